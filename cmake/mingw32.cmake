@@ -1,0 +1,20 @@
+# Cross-compiles for 32-bit Windows with the tools that scripts/setup installs.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86)
+set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
+
+if(DEFINED ENV{MORVANE_TOOLS})
+    set(MORVANE_TOOLS $ENV{MORVANE_TOOLS})
+elseif(DEFINED ENV{XDG_CACHE_HOME})
+    set(MORVANE_TOOLS $ENV{XDG_CACHE_HOME}/morvane)
+else()
+    set(MORVANE_TOOLS $ENV{HOME}/.cache/morvane)
+endif()
+
+set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32 ${MORVANE_TOOLS}/i686-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/desktop wine32)

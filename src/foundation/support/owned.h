@@ -1,0 +1,62 @@
+// Ownership of Windows handles.
+#pragma once
+
+#include <windows.h>
+
+#include <utility>
+
+// Releases a handle in the way that its type asks for. Pass another releaser to Owned where the type does not tell.
+struct ReleaseByType {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+    void operator()(HBITMAP bitmap) const { DeleteObject(bitmap); }
+    void operator()(HBRUSH brush) const { DeleteObject(brush); }
+    void operator()(HDC dc) const { DeleteDC(dc); }
+    void operator()(HENHMETAFILE metafile) const { DeleteEnhMetaFile(metafile); }
+    void operator()(HFONT font) const { DeleteObject(font); }
+    void operator()(HICON icon) const { DestroyIcon(icon); }
+    void operator()(HKEY key) const { RegCloseKey(key); }
+    void operator()(HMENU menu) const { DestroyMenu(menu); }
+    void operator()(HMETAFILE metafile) const { DeleteMetaFile(metafile); }
+    void operator()(HMODULE module) const { FreeLibrary(module); }
+    void operator()(HPALETTE palette) const { DeleteObject(palette); }
+    void operator()(HPEN pen) const { DeleteObject(pen); }
+    void operator()(HRGN region) const { DeleteObject(region); }
+    void operator()(HWND window) const { DestroyWindow(window); }
+};
+
+// Releases a handle by calling the given function: Owned<HANDLE, ReleaseWith<FindClose>>.
+template <auto release>
+struct ReleaseWith {
+    void operator()(auto handle) const { release(handle); }
+};
+
+// The sole owner of a handle. INVALID_HANDLE_VALUE is taken as no handle.
+template <typename Handle, typename Release = ReleaseByType>
+class Owned {
+public:
+    Owned() = default;
+    explicit Owned(Handle handle) : handle{handle == INVALID_HANDLE_VALUE ? nullptr : handle} {}
+    Owned(Owned&& other) noexcept : handle{other.release()} {}
+    ~Owned() { reset(); }
+
+    Owned& operator=(Owned&& other) noexcept
+    {
+        reset(other.release());
+        return *this;
+    }
+
+    Handle get() const { return handle; }
+    explicit operator bool() const { return handle != nullptr; }
+    Handle release() { return std::exchange(handle, nullptr); }
+
+    void reset(Handle replacement = nullptr)
+    {
+        if (const Handle old = std::exchange(handle, replacement == INVALID_HANDLE_VALUE ? nullptr : replacement))
+            Release{}(old);
+    }
+
+private:
+    Handle handle = nullptr;
+};
+
+using OwnedGlobal = Owned<HGLOBAL, ReleaseWith<GlobalFree>>;

@@ -1,0 +1,95 @@
+// Scope guards for device contexts and global memory.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <span>
+
+// The base of classes that can be neither copied nor moved.
+class Pinned {
+public:
+    Pinned() = default;
+    Pinned(const Pinned&) = delete;
+    Pinned& operator=(const Pinned&) = delete;
+};
+
+// Keeps a pen, brush, font or bitmap selected into a DC. A null object selects nothing.
+class Selected : Pinned {
+public:
+    Selected(HDC dc, HGDIOBJ object) : dc{dc}, previous{object ? SelectObject(dc, object) : nullptr} {}
+
+    ~Selected()
+    {
+        if (previous)
+            SelectObject(dc, previous);
+    }
+
+private:
+    HDC dc;
+    HGDIOBJ previous;
+};
+
+// Restores the whole state of a DC.
+class SavedDC : Pinned {
+public:
+    explicit SavedDC(HDC dc) : dc{dc}, level{SaveDC(dc)} {}
+    ~SavedDC() { RestoreDC(dc, level); }
+
+private:
+    HDC dc;
+    int level;
+};
+
+// The DC of a window's client area, of the whole window, or, without a window, of the screen.
+class WindowDC : Pinned {
+public:
+    enum class Area { Client, Whole };
+
+    explicit WindowDC(HWND window = nullptr, Area area = Area::Client)
+        : window{window}, dc{area == Area::Client ? GetDC(window) : GetWindowDC(window)}
+    {
+    }
+    ~WindowDC() { ReleaseDC(window, dc); }
+
+    HDC get() const { return dc; }
+
+private:
+    HWND window;
+    HDC dc;
+};
+
+// BeginPaint and EndPaint.
+class Painting : Pinned {
+public:
+    explicit Painting(HWND window) : window{window} { BeginPaint(window, &paint); }
+    ~Painting() { EndPaint(window, &paint); }
+
+    HDC dc() const { return paint.hdc; }
+    const RECT& area() const { return paint.rcPaint; }
+    bool mustErase() const { return paint.fErase; }
+
+private:
+    HWND window;
+    PAINTSTRUCT paint{};
+};
+
+// The bytes of a global memory block; none when the block cannot be locked.
+class LockedGlobal : Pinned {
+public:
+    explicit LockedGlobal(HGLOBAL block) : block{block}, start{block ? GlobalLock(block) : nullptr} {}
+
+    ~LockedGlobal()
+    {
+        if (start)
+            GlobalUnlock(block);
+    }
+
+    explicit operator bool() const { return start != nullptr; }
+    std::uint8_t* data() const { return static_cast<std::uint8_t*>(start); }
+    std::span<std::uint8_t> bytes() const { return {data(), start ? GlobalSize(block) : 0}; }
+
+private:
+    HGLOBAL block;
+    void* start;
+};
