@@ -1,0 +1,123 @@
+// The Ufos without storage in the program's memory: held values and computed ones.
+#pragma once
+
+#include <morvane/ufo.h>
+
+struct tagVARIANT;
+
+// Holds a value of its own, and takes the kind of whatever it is assigned: Long, Real, Decimal, String, BString or
+// Variant. Type and BaseType both answer that kind.
+class MOR_CLASS ValueUfo : public Ufo {
+public:
+    ValueUfo();
+    explicit ValueUfo(long value);
+    explicit ValueUfo(int value) : ValueUfo(long{value}) {}
+    explicit ValueUfo(double value);
+    explicit ValueUfo(const char* text);
+    ~ValueUfo() override;
+
+    using Ufo::Assign;
+    int Type() const override;
+    void ToMem(vmem& stream) const override;
+    void FromMem(vmem& stream) override;
+    void Pop() override;
+    void Push() const override;
+    void DPop() override;
+    void DPush() const override;
+    double Real() const override;
+    long Long() const override;
+    void Free() override;
+    void Clear(char mode) override;
+    char* Address() const override;
+    void Assign(long value) override;
+    void Assign(double value) override;
+    void Assign(const Ufo& source) override;
+    unsigned Size() const override;
+    int BaseType() const override;
+    int ComparisonType() const override;
+
+protected:
+    void BecomeEmptyText();
+
+private:
+    static constexpr unsigned kDecimalSize = 32;
+    static constexpr unsigned kDecimalPlaces = 31;
+
+    // Releases the old value and leaves a zeroed cell of the new kind.
+    void Become(int kind);
+    // Pushes a text, BSTRING or VARIANT without copying it; false for the other kinds.
+    bool PushBorrowed() const;
+    void ReadDecimal(vmem& stream);
+
+    union Cell {
+        uint8_t decimal[kDecimalSize];
+        long integer;
+        double real;
+        struct {
+            char* bytes;
+            unsigned length;
+        } text;
+        wchar_t* bstring;
+        tagVARIANT* variant;
+    } cell_{};
+    int8_t kind_ = TypeCode::Long;
+};
+
+// A held value that keeps whatever it is assigned as text.
+class MOR_CLASS StrValueUfo : public ValueUfo {
+public:
+    StrValueUfo();
+    explicit StrValueUfo(const char* text);
+
+    using Ufo::Assign;
+    void DPop() override;
+    void Free() override;
+    void Clear(char mode) override;
+    void Assign(long value) override;
+    void Assign(double value) override;
+    void Assign(const Ufo& source) override;
+};
+
+// What a ComputedUfo needs of a parse-tree node. Each evaluation runs in the calling thread's current evaluator.
+class UfoExpression {
+public:
+    // The node's value type: 0 and 1 are integers, 2 and 3 reals, anything else is text.
+    virtual int ResultKind() const = 0;
+    virtual void EvaluateAndPush() = 0;
+    virtual long EvaluateLong() = 0;
+    virtual double EvaluateReal() = 0;
+    virtual void Release() = 0;
+
+protected:
+    ~UfoExpression() = default;
+};
+
+// An expression that is evaluated anew on every read, and cannot be written. It owns its node; its clones share the
+// node and must not outlive it.
+class MOR_CLASS ComputedUfo final : public Ufo {
+public:
+    explicit ComputedUfo(UfoExpression* node);
+    ~ComputedUfo() override;
+
+    using Ufo::Assign;
+    int Type() const override;
+    void ToMem(vmem& stream) const override;
+    void FromMem(vmem& stream) override;
+    void Push() const override;
+    void DPush() const override;
+    double Real() const override;
+    long Long() const override;
+    void Free() override;
+    void Clear(char mode) override;
+    char* Address() const override;
+    void Assign(long value) override;
+    void Assign(double value) override;
+    void Assign(const Ufo& source) override;
+    Ufo* AClone(char own) const override;
+    unsigned Size() const override;
+    int BaseType() const override;
+
+private:
+    UfoExpression* node_;
+    bool ownsNode_ = true;
+};
