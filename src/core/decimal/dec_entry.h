@@ -1,0 +1,88 @@
+// One exact decimal number, as the decimal stack holds it.
+#pragma once
+
+#include <cstdint>
+
+// One digit to a cell, with a fixed point: cell Units + k holds the digit of 10 to the k. Only the cells from first
+// to last are defined, and they may include leading and trailing zeros until the number is normalised. An entry has
+// no value until Init or one of the loads has run.
+struct DecEntry {
+    static constexpr int CellCount = 64;
+    static constexpr int Units = 32;
+    static constexpr int TopCell = CellCount - 1;
+
+    // Values of `flags`. Any other value k says that the number is plus or minus 10 to the k.
+    static constexpr int8_t Ordinary = INT8_MIN;
+    static constexpr int8_t Overflowed = INT8_MAX; // the zero left by a product that was too large
+
+    // Room for the plain text of any number and its terminator.
+    static constexpr unsigned TextSize = 80;
+
+    uint8_t digits[CellCount];
+    int8_t sign;
+    uint8_t first;
+    uint8_t last;
+    int8_t flags;
+
+    // Sets the number to zero.
+    void Init()
+    {
+        sign = 0;
+        first = last = Units;
+        digits[Units] = 0;
+        flags = Ordinary;
+    }
+
+    void Copy(const DecEntry& source) { *this = source; }
+
+    // Drops leading and trailing zeros. Only after this does a zero always have the sign 0.
+    void Normalise();
+
+    // The digit in any cell, in use or not.
+    int DigitAt(int cell) const { return cell >= first && cell <= last ? digits[cell] : 0; }
+
+    // Loads. Digits below the lowest cell are dropped; a number that reaches above the top cell gives zero.
+    void UnpackDec(const void* field, unsigned size, unsigned places);
+    void UnpackPdec(const void* field, unsigned size, unsigned places);
+    void FromDigits(const uint8_t* values, unsigned count, unsigned places, bool negative);
+    void FromLong(long value);
+    void FromULong(unsigned long value);
+    void FromInt64(const int64_t* value);
+    void FromUInt64(const uint64_t* value);
+    void FromReal(double value);
+    void FromText(const char* text);
+    void FromPictured(const char* text, unsigned length, const char* picture);
+
+    // Stores, which may normalise or round the entry itself. The 64-bit ones answer 1 on overflow.
+    void Pack(void* field, unsigned size, unsigned places);
+    void PackP(void* field, unsigned size, unsigned places);
+    long ToLong();
+    unsigned long ToULong();
+    int ToInt64(int64_t* result);
+    int ToUInt64(uint64_t* result);
+    double ToReal();
+    void ToText(char* buffer, unsigned size);
+    void ToPicture(char* buffer, unsigned size, const char* picture);
+
+    // Writes the digits, always including the units, and answers the count of integer digits (0 below 1).
+    int Digits(char* buffer);
+
+    // Arithmetic. The operand may be this entry itself; it may be normalised, and a divisor rounded.
+    int Compare(DecEntry& other);
+    void Add(DecEntry& other);
+    void Sub(DecEntry& other);
+    void Mul(DecEntry& other);
+    void Div(DecEntry& divisor);
+    void Power(unsigned long exponent);
+    void PowerSigned(long exponent);
+    void Negate() { sign = static_cast<int8_t>(-sign); }
+
+    // Rounds half away from zero, so that `cell` is the lowest cell kept.
+    void Round(int cell);
+    void RoundTo(DecEntry& order);
+    void Int();
+
+    // Divides by 10 to the power.
+    void Shift(int power);
+};
+static_assert(sizeof(DecEntry) == 68);
