@@ -1,0 +1,142 @@
+// The numbers of the language's events and of the library's private window messages.
+#pragma once
+
+// An event as it travels inside the library: the program's EVENT() value plus Event::Base.
+using EventCode = unsigned;
+
+namespace Event {
+enum : EventCode {
+    Base = 0xA000,
+
+    // Events of a field.
+    Accepted = 0xA001,
+    NewSelection = 0xA002,
+    ScrollUp = 0xA003,
+    ScrollDown = 0xA004,
+    PageUp = 0xA005,
+    PageDown = 0xA006,
+    ScrollTop = 0xA007,
+    ScrollBottom = 0xA008,
+    Locate = 0xA009,
+    MouseUp = 0xA00A,
+    MouseIn = 0xA00B,
+    MouseOut = 0xA00C,
+    MouseMove = 0xA00D,
+    AlertKey = 0xA00F,
+    PreAlert = 0xA010,
+    Dragging = 0xA011,
+    Drag = 0xA012,
+    Drop = 0xA013,
+    ScrollDrag = 0xA014,
+    TabChanging = 0xA015,
+    Expanding = 0xA016,
+    Contracting = 0xA017,
+    Expanded = 0xA018,
+    Contracted = 0xA019,
+    Rejected = 0xA01A,
+    DroppingDown = 0xA01B,
+    DroppedDown = 0xA01C,
+    ScrollTrack = 0xA01D,
+    ColumnResize = 0xA01E,
+    HeaderPressed = 0xA01F,
+    Selected = 0xA101,
+    Selecting = 0xA102,
+
+    // Events of a window.
+    CloseWindow = 0xA201,
+    CloseDown = 0xA202,
+    OpenWindow = 0xA203,
+    OpenFailed = 0xA204,
+    LoseFocus = 0xA205,
+    GainFocus = 0xA206,
+    NestedLoop = 0xA207,
+    Suspend = 0xA208,
+    Resume = 0xA209,
+    Notify = 0xA20A,
+    Timer = 0xA20B,
+    DDErequest = 0xA20C,
+    DDEadvise = 0xA20D,
+    DDEdata = 0xA20E,
+    DDEexecute = 0xA20F,
+    DDEpoke = 0xA210,
+    DDEclosed = 0xA211,
+    Move = 0xA220,
+    Size = 0xA221,
+    Restore = 0xA222,
+    Maximize = 0xA223,
+    Iconize = 0xA224,
+    Completed = 0xA225,
+    Moved = 0xA230,
+    Sized = 0xA231,
+    Restored = 0xA232,
+    Maximized = 0xA233,
+    Iconized = 0xA234,
+    Docked = 0xA235,
+    UnDocked = 0xA236,
+    BuildFile = 0xA240,
+    BuildKey = 0xA241,
+    BuildDone = 0xA242,
+
+    // In a handler's registration: whatever the event.
+    Every = 0xFFFFFFFF,
+};
+} // namespace Event
+
+// What an ACCEPT body answers, and with it the delivery of an event. Any other value also means "taken".
+namespace Delivery {
+enum : int {
+    Break = -1,   // the loop ends
+    NotTaken = 0, // the body ran to its end: the library goes on with what it announced
+    Taken = 1,    // CYCLE: the announced action is cancelled
+};
+} // namespace Delivery
+
+// The private window messages.
+enum : unsigned {
+    QUERY_SETUSE = 0xB001,   // fields should look at their USE variables again
+    QUERY_SELECTED = 0xB002, // lParam: the field that gained the focus
+    QUERY_COMMAND = 0xB003,  // a WM_COMMAND, reflected to its control
+    QUERY_HOTCHANGE = 0xB004,
+    QUERY_HELP = 0xB005,
+    QUERY_QUIT = 0xB006, // the window's owner is closing
+    QUERY_REPLY = 0xB007,
+    QUERY_LOSEFOCUS = 0xB008, // a toolbox gives the focus back
+    QUERY_CHILDACTIVATE = 0xB009,
+    QUERY_REFRESHMENU = 0xB00A, // wParam: rebuild even when nothing changed
+    QUERY_DOCKQUERY = 0xB00B,   // wParam: the command, lParam: the request
+    QUERY_COLOR = 0xB00C,
+    QUERY_FINDINLIST = 0xB00D,
+    QUERY_HSCROLL = 0xB00E, // lParam: the WINMSG of a scroll message, reflected to its control
+    QUERY_SETFOCUS = 0xB00F,
+    QUERY_NOTIFY = 0xB010, // a WM_NOTIFY, reflected to its control
+    QUERY_NEWSELECTION = 0xB011,
+    QUERY_LOCATE = 0xB012,
+    QUERY_CLIPTOWINDOW = 0xB013,
+    QUERY_STARTTHREAD = 0xB014, // lets a new thread run
+    QUERY_BRINGTOTOP = 0xB015,  // raises the thread's current window
+    QUERY_TIMER = 0xB016,
+    QUERY_DRAG = 0xB017,
+    QUERY_DRAGOVER = 0xB018,
+    QUERY_DRAGMOVE = 0xB019,
+    QUERY_DRAGSIG = 0xB01A,
+    QUERY_EVENT = 0xB01B, // wParam: ahead of the waiting events, lParam: the EventRecord
+    QUERY_WAKE = 0xB01C,  // makes an ACCEPT loop look at its events
+    QUERY_EDITDONE = 0xB01D,
+    QUERY_CLOSEDONE = 0xB01E, // no window is being destroyed any more
+    QUERY_HOVERCHANGE = 0xB01F,
+    QUERY_BUILDFILE = 0xB020, // lParam: the FILE whose BUILD goes on
+    QUERY_MDIRESIZEMAX = 0xB021,
+    QUERY_MDIPREMAX = 0xB022,
+    QUERY_DESTROY = 0xB023,
+    QUERY_UPDATE = 0xB024,
+    QUERY_SETBARS = 0xB026,
+    QUERY_DIRTYBARS = 0xB027,
+    QUERY_MERGE = 0xB028, // wParam: the sender's counter or null, lParam: the WindowRequest
+    QUERY_SAFEMAXIMIZE = 0xB029,
+    QUERY_SAFERESTORE = 0xB02A,
+    QUERY_MDIMAXIMIZE = 0xB02B,
+    QUERY_MDIRESTORE = 0xB02C,
+    QUERY_HOT = 0xB02D,
+    QUERY_SIZEMOVE = 0xB02E, // lay the client area out again
+    QUERY_TABBARCHANGE = 0xB02F,
+};

@@ -1,0 +1,27 @@
+// Activating windows, and following the focus among their fields.
+#pragma once
+
+#include <windows.h>
+
+class control;
+class field;
+class screen;
+
+void ForceForeground(HWND window);
+bool IsActiveInForeground(const screen* window);
+// Activates the window, or passes the activation on from it.
+void ActivateWindow(screen* window, bool activate);
+// Counts the modal windows above a window, which is disabled while there are any.
+void ModalDisable(screen* window, bool enable, bool noActivate = false);
+void ReleaseCaptureOnFocusLoss(screen* window, HWND newFocus);
+
+// A field has gained the focus: runs EVENT:Selecting and posts EVENT:Selected if that is news to the program.
+void SetFocusedField(screen* window, field* focused);
+// The field that the program knows as the selected one.
+field* SelectedField(const screen* window);
+// FORWARDKEY: replays the key of the current event to a control.
+void ForwardKey(screen* window, int equate);
+
+// While any window is being destroyed, controls must not act; see screen::MayActNow.
+void CloseGuardEnter(screen* window);
+void CloseGuardLeave();

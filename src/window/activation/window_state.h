@@ -1,0 +1,81 @@
+// The windows of one thread.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class control;
+class reportscreen;
+class screen;
+class ThreadToolTips;
+class WindowMenuBar;
+struct LoopPass;
+struct THREAD;
+
+// A change to the frame's menus or toolbar that the MDI windows of every thread must repeat on their copies.
+class WindowRequest {
+public:
+    virtual ~WindowRequest() = default;
+
+    // The copy that goes to another thread.
+    virtual std::unique_ptr<WindowRequest> Clone() const = 0;
+    virtual void Apply(reportscreen* window) = 0;
+};
+
+// The number of copies of a request that other threads have yet to apply.
+using RequestCounter = std::atomic<int>;
+
+class WindowState {
+public:
+    explicit WindowState(THREAD* owner);
+    ~WindowState();
+
+    // The window becomes the current one, above those that are open.
+    void RegisterWindow(screen* window);
+    void UnregisterWindow(screen* window);
+    void ForgetTarget(const reportscreen* window);
+    void CloseWindows();
+
+    void AddTip(control* tool);
+    void RemoveTip(control* tool);
+
+    bool IsCallingThread() const;
+
+    THREAD* const owner;
+    // The window that ACCEPT works on. The earlier ones follow through screen::below; another thread may walk that
+    // chain only under WindowListMutex.
+    screen* current = nullptr;
+    reportscreen* target = nullptr; // SETTARGET
+    int targetControl = 0;
+    WindowMenuBar* menuBar = nullptr; // the bar built last, with which new menus register
+    std::unique_ptr<ThreadToolTips> toolTips;
+    LoopPass* innermostPass = nullptr;
+};
+
+// Guards the chains of all threads, the activation, the lists of dependent windows and the setting of screen::closing.
+// Never hold it while sending a message or running the program's code.
+std::recursive_mutex& WindowListMutex();
+
+// The state of a thread, or with null of the calling one. Null when it has never needed one.
+WindowState* WindowStateOf(THREAD* thread = nullptr);
+// The same, created on first use. Null for a thread that is ending or suspended.
+WindowState* ThreadWindowContextCreate(THREAD* thread);
+// The same by Windows' thread id; null when that is no thread of the language.
+WindowState* WindowContextOfThread(DWORD threadId);
+// Whether the window belongs to a thread of the language that is neither ending nor suspended.
+bool IsLiveThreadWindow(HWND window);
+
+// The window that ACCEPT works on.
+screen* ThreadActiveWindow(THREAD* thread = nullptr);
+bool IsThreadActiveWindow(const screen* window);
+// The SETTARGET window, else the one that ACCEPT works on.
+reportscreen* TargetWindowOfThread(THREAD* thread = nullptr);
+
+// Hands a copy of the request to every running thread that has an MDI window. The counter may be null.
+void MergeIntoAllThreads(const WindowRequest& request, RequestCounter* counter);
+// QUERY_MERGE: applies the copy to each MDI window of the thread.
+void ApplyRequestToThread(WindowState* state, RequestCounter* counter, std::unique_ptr<WindowRequest> request);
+void DrainMergeRequests(screen* window);

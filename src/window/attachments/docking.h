@@ -1,0 +1,78 @@
+// What windows need of docking, and how a dockable window reaches the thread of its owner, on which all docking runs.
+// The docking code installs its builder at start-up.
+#pragma once
+
+#include "window/screens/placement.h"
+
+#include <atomic>
+#include <memory>
+#include <span>
+
+class screen;
+
+// The dock bars along the edges of an owner window.
+class WindowDockSite {
+public:
+    virtual ~WindowDockSite() = default;
+
+    virtual void SetLazyDisplay(bool lazy) = 0;
+    virtual void Idle() = 0;
+    // Moves the docked windows to the edges of the area.
+    virtual void Place(const RECT& area) = 0;
+    // Shrinks the area to what they leave for the client window.
+    virtual void LeaveClientArea(RECT& area) = 0;
+};
+
+// What makes a TOOLBOX window dockable.
+class DockableFrame {
+public:
+    virtual void SetSizes(std::span<const SIZE> snapSizes) = 0;
+    virtual void AttachToDockSite(WindowDockSite& site) = 0;
+
+    virtual bool IsDocked() const = 0;
+    // The values of PROP:Dock and PROP:Docked.
+    virtual int AllowedSides() const = 0;
+    virtual int DockedSide() const = 0;
+    virtual void SetAllowedSides(int sides) = 0;
+    virtual void SetDockedSide(int side) = 0;
+
+    virtual void SetPosition(const WindowPlace& place) = 0;
+    virtual WindowPlace GetPosition() const = 0;
+    virtual void Show(bool show) = 0;
+    // From a client rectangle to the outer one.
+    virtual void AdjustRect(RECT& rect) const = 0;
+
+    // Its window closes and lets go of it.
+    virtual void Release() = 0;
+
+protected:
+    ~DockableFrame() = default;
+};
+
+class DockingBuilder {
+public:
+    virtual std::unique_ptr<WindowDockSite> MakeDockSite(screen& owner) = 0;
+    virtual DockableFrame* MakeDockFrame(screen& window) = 0;
+    // While a docked window is dragged or a bar resized, the window that holds the mouse.
+    virtual HWND CaptureWindow() const = 0;
+
+protected:
+    ~DockingBuilder() = default;
+};
+
+inline DockingBuilder* dockingBuilder = nullptr;
+
+enum class DockOperation : WPARAM { GetSite, Attach, SetSides, SetPosition, GetPosition, Show, Hide };
+
+struct DockRequest {
+    DockableFrame* frame = nullptr;
+    WindowDockSite* site = nullptr; // answered by GetSite, used by Attach
+    int onlyProperty = 0;           // Prop::Dock or Prop::Docked, or 0 for SetSides to set both
+    int dock = 0;
+    int docked = 0;
+    WindowPlace place{};
+    std::atomic<bool> pending{};
+};
+
+// Runs the operation on the owner's thread, and returns when it has run or the owner is gone.
+void DockCommand(DockRequest& request, screen* owner, DockOperation operation);

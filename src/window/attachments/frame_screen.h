@@ -1,0 +1,19 @@
+// What other windows and the message loop need of the application frame, which derives from this class and publishes
+// itself in `application`.
+#pragma once
+
+#include <morvane/screen.h>
+
+class FrameScreen : public screen {
+public:
+    // True while it activates a child or refreshes its menu: the loop then delivers no events.
+    virtual bool IsBusy() const = 0;
+    // Brings the menu bar and the scroll bars up to date before the loop waits.
+    virtual void IdleRefresh() = 0;
+
+    virtual screen* ActiveChild() const = 0;
+    virtual bool ChildrenMaximized() const = 0;
+    virtual WindowStatusBar* ShownStatusBar() const = 0;
+    // Shows the window's menu bar, toolbar and status bar. From any thread.
+    virtual void RequestSetBars(screen* window, bool post) = 0;
+};

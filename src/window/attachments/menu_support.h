@@ -1,0 +1,64 @@
+// What windows need of menus. The menu code installs itself at start-up.
+#pragma once
+
+#include <morvane/description.h>
+
+#include <windows.h>
+
+class field;
+class property;
+class screen;
+struct WINMSG;
+
+// The MENUBAR of a window.
+class WindowMenuBar {
+public:
+    virtual property& Object() = 0;
+    virtual HMENU winmenu() = 0;
+    // The window closes: destroys the bar with its items.
+    virtual void Release() = 0;
+
+    // Turns the KEY of an item into a WM_COMMAND for `owner`, and tells whether there was one.
+    virtual bool MatchHotKey(HWND owner, const MSG& message) = 0;
+
+    virtual bool IsFrozen() const = 0;
+    virtual bool NeedsRebuild() const = 0;
+    virtual void SetDirty(bool dirty) = 0;
+    virtual void Rebuild() = 0;
+
+protected:
+    ~WindowMenuBar() = default;
+};
+
+class MenuSupport {
+public:
+    // Before each OPEN of a window.
+    virtual void InitializeRTLMenu() = 0;
+    // The bar of a WINDOW that is no MDI child, if its record has one.
+    virtual WindowMenuBar* MakeMenuBar(screen& window, const Dwindow& record) = 0;
+
+    // Sees WM_NCCALCSIZE (to lay the bar out), WM_MENUCHAR, WM_INITMENUPOPUP for other than the system menu, and
+    // WM_MEASUREITEM and WM_DRAWITEM for menus. What it leaves unhandled gets the default processing.
+    virtual void HandleMenuMessage(screen& window, WINMSG& message) = 0;
+
+    // A pop-up menu is tracked for the client window, or no longer; see screen::contextMenu.
+    virtual void EnterContextMenu(screen& window) = 0;
+
+    // The MENU behind a pop-up of the bar, or null; and its column breaks, laid out when the user reaches it.
+    virtual field* MenuFromHandle(HMENU popup) = 0;
+    virtual void SplitColumns(field& menu) = 0;
+    // The user chose the ITEM: flips its check mark and USE variable.
+    virtual void ToggleItem(field& item) = 0;
+
+protected:
+    ~MenuSupport() = default;
+};
+
+// What the menu code keeps while a pop-up menu of a window's client is shown.
+class ContextMenuState {
+public:
+    virtual ~ContextMenuState() = default;
+    virtual void InitPopup(HMENU popup) = 0;
+};
+
+inline MenuSupport* menuSupport = nullptr;

@@ -1,0 +1,66 @@
+// Services that windows call on and that install themselves at start-up.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+class control;
+struct WINMSG;
+
+// The Show operations tell whether help appeared.
+class HelpService {
+public:
+    // A window opens: gives the thread its hook for F1 and aliased keys.
+    virtual void EnsureHelpHook() = 0;
+    // An empty id shows the contents.
+    virtual bool ShowHelpForId(HWND owner, const std::string& id) = 0;
+    virtual bool ShowHelpKey(HWND owner, const std::string& key) = 0;
+    virtual bool ShowHelpIndex(HWND owner) = 0;
+    virtual bool ShowHelpOnHelp(HWND owner) = 0;
+    virtual void CloseHelpForWindow(HWND owner) = 0;
+
+protected:
+    ~HelpService() = default;
+};
+
+inline HelpService* helpService = nullptr;
+
+// STD:PrintSetup.
+inline void (*showPrinterSetup)() = nullptr;
+
+// The tool tips of a thread's controls.
+class ThreadToolTips {
+public:
+    virtual ~ThreadToolTips() = default;
+
+    virtual void AddTool(control* tool) = 0;
+    virtual void RemoveTool(control* tool) = 0;
+};
+
+inline std::unique_ptr<ThreadToolTips> (*makeThreadToolTips)() = nullptr;
+
+// A DDE server or conversation that ends with its window; see screen::ddeLinks.
+class WindowDdeLink {
+public:
+    virtual ~WindowDdeLink() = default;
+
+    // WM_DDE_INITIATE has reached the window.
+    virtual void Initiate(const WINMSG& message) = 0;
+};
+
+// An in-place active object of a companion library; see screen::embeddedSite.
+class EmbeddedSite {
+public:
+    // True to consume the message.
+    virtual bool PreTranslate(MSG& message) = 0;
+    // May make room for the object's own tools.
+    virtual void AdjustClientRect(RECT& rect) = 0;
+    virtual void WindowResized() = 0;
+    // Its MDI window is activated or deactivated.
+    virtual void Activate(bool active) = 0;
+
+protected:
+    ~EmbeddedSite() = default;
+};

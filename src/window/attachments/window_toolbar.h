@@ -1,0 +1,38 @@
+// What windows need of their TOOLBAR. The toolbar code installs its builder at start-up.
+#pragma once
+
+#include <morvane/description.h>
+
+#include <windows.h>
+
+class control;
+class property;
+class screen;
+
+class WindowToolbar {
+public:
+    // Destroys the toolbar with its controls.
+    virtual ~WindowToolbar() = default;
+
+    virtual property& Object() = 0;
+    virtual HWND ToolbarHwnd() const = 0;
+    virtual bool IsShown() const = 0;
+    virtual int Height() const = 0;
+
+    // The windowless control under the mouse, if any.
+    virtual control* GraphicAtCursor() = 0;
+    // Turns the KEY or the hot letter of a control into its command, and tells whether there was one.
+    virtual bool MatchHotKey(HWND owner, const MSG& message) = 0;
+};
+
+class ToolbarBuilder {
+public:
+    // The window has just got its HWND. Sets screen::toolbar: to the record's own, registered among the window's
+    // fields, or for an MDI child without one to the frame's. The record may be null.
+    virtual void AttachToolbar(screen& window, const Dwindow* record) = 0;
+
+protected:
+    ~ToolbarBuilder() = default;
+};
+
+inline ToolbarBuilder* toolbarBuilder = nullptr;

@@ -1,0 +1,53 @@
+// From a window's attributes and AT values to Windows styles and rectangles, and back.
+#pragma once
+
+#include <morvane/reportscreen.h>
+
+// A position and size in which each value may be NotGiven.
+struct WindowPlace {
+    int x = NotGiven;
+    int y = NotGiven;
+    int width = NotGiven;
+    int height = NotGiven;
+};
+
+enum class Measure { Units, Pixels };
+
+inline DWORD StyleOf(HWND window)
+{
+    return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
+}
+
+// The frame, caption boxes and state that the attributes ask for. It notes that state as the program's own doing.
+DWORD WindowStyleFromFlags(screen* window);
+void ApplyWindowStyle(screen* window);
+void SetStyleAndFrame(screen* window, DWORD oldStyle, DWORD newStyle);
+void RedrawFrame(screen* window, bool keepCaption);
+
+// The outer window's pixels for a position and a client size. Values that are left out come from the existing window,
+// else from CENTER or the cascade, or stay unset for Windows to choose.
+WindowPlace WindowRectFromAt(screen* window, WindowPlace at, Measure measure, DWORD style);
+// Fills what is left out so that the window is centred on its owner, the frame or the monitor. All in outer pixels.
+WindowPlace DefaultPlacement(screen* window, WindowPlace place, const RECT& insets);
+// The client size in units for an outer size in pixels; unset values stay unset.
+SIZE ClientSizeToUnits(const screen* window, SIZE outer, DWORD style);
+// The snap size nearest to an outer size, of which the dragged edge (a WMSZ_ value, 0 for none) tells what counts.
+SIZE SnapSize(screen* window, SIZE outer, int edge);
+
+// Where the client window belongs inside the outer one. False while the window is closing.
+bool IntendedRect(screen* window, RECT& rect);
+// For the client window's WM_WINDOWPOSCHANGING: keeps it where it belongs.
+void EnforceIntendedRect(screen* window, WINDOWPOS& position);
+void ShowClientWindow(screen* window, bool show);
+
+void MinimizeWindow(screen* window);
+void MaximizeWindow(screen* window);
+void RestoreFromIconized(screen* window);
+void RestoreFromMaximized(screen* window);
+
+// SetWindowPos, except that under SYSTEM{PROP:Hide} it neither shows nor activates.
+void WindowSetPos(HWND window, HWND after, int x, int y, int width, int height, UINT flags);
+void HideMenuIfInvisible(screen* window);
+
+// For EnumChildWindows when GRAY changes.
+BOOL CALLBACK GrayChildCallback(HWND child, LPARAM on);

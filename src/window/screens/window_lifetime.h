@@ -1,0 +1,12 @@
+// For the built-ins that declare windows and reports, and for code under which the program may free a window.
+#pragma once
+
+#include <morvane/reportscreen.h>
+
+// The body of every declaring built-in: names the new object and stores it in the program's reference.
+void DeclareStructure(reportscreen* object, reportscreen** reference, const char* name, const char* key,
+                      std::va_list ids);
+
+// Keeps the object of a window alive across a call into the program, which may close and free it meanwhile.
+void PinWindow(reportscreen* window);
+void UnpinWindow(reportscreen* window);

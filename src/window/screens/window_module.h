@@ -1,0 +1,44 @@
+// What all the windows of the process share.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+class FrameScreen;
+class screen;
+
+// Kept by the application frame; all null while there is none.
+struct FrameGlobals {
+    std::atomic<FrameScreen*> frame;
+    std::atomic<HWND> frameHwnd;
+    std::atomic<HWND> mdiClient;
+    std::atomic<screen*> activeWindow; // whose bars the frame shows: the active MDI child, or the frame itself
+};
+inline FrameGlobals application;
+
+// The window that last received the focus among those of the library. Controls keep it.
+inline std::atomic<HWND> lastFocusedHwnd;
+// The control whose list is dropped down, if any.
+inline std::atomic<HWND> activeDrop;
+// The input locale that the user chose last; a window that is activated restores it.
+inline std::atomic<HKL> keyboardLayout;
+// Whether the user is in a menu.
+inline std::atomic<bool> inMenuLoop;
+
+void CloseActiveDrop();
+
+// The file name of the program, without folder and extension.
+const std::string& ApplicationName();
+
+// The bits of Wsl$SetInternalFlags.
+namespace InternalFlag {
+enum : std::uint32_t {
+    AutoEverywhere = 0x2, // every window behaves as if it had AUTO
+    ProductTitle = 0x8,   // the product's name, not the program's, heads the end-session box
+};
+} // namespace InternalFlag
+
+std::uint32_t InternalFlags();
