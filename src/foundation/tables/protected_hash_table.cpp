@@ -1,0 +1,43 @@
+#include <morvane/hash_table.h>
+
+#include <morvane/sync.h>
+
+ProtectedHashTable::ProtectedHashTable(int keyKind, IWaitableSyncObject* lock)
+    : HashTable(keyKind), ownsLock_(!lock), lock_(lock ? lock : NewMutex())
+{
+}
+
+ProtectedHashTable::~ProtectedHashTable()
+{
+    DropStorage();
+    if (ownsLock_ && lock_)
+        lock_->Destroy();
+}
+
+void ProtectedHashTable::Lock() const
+{
+    if (lock_ && !IsClosing())
+        lock_->Wait();
+}
+
+void ProtectedHashTable::Release() const
+{
+    if (lock_ && !IsClosing())
+        lock_->Release();
+}
+
+void ProtectedHashTable::Kill(int lock)
+{
+    if (lock)
+        Lock();
+    DropStorage();
+    if (lock)
+        Release();
+}
+
+void ProtectedHashTable::Ensure()
+{
+    Lock();
+    EnsureStorage();
+    Release();
+}
