@@ -10,9 +10,9 @@ namespace {
 
 // By release index.
 using namespace WindowsVersion;
-constexpr std::array kWorkstationCodes{Unknown,   Windows95,    Windows95,   Windows98,  Windows98,
-                                       WindowsMe, WindowsNT35,  WindowsNT4,  Windows2000, WindowsXP,
-                                       WindowsVista, Windows7,  Windows8,    Windows81,  Windows10};
+constexpr std::array kWorkstationCodes{Unknown,      Windows95,   Windows95,  Windows98,   Windows98,
+                                       WindowsMe,    WindowsNT35, WindowsNT4, Windows2000, WindowsXP,
+                                       WindowsVista, Windows7,    Windows8,   Windows81,   Windows10};
 constexpr std::array kServerCodes{Unknown,      WindowsNT35, WindowsNT4,   Windows2000, HomeServer,   Server2003,
                                   Server2003R2, Server2008,  Server2008R2, Server2012,  Server2012R2, Server2016};
 
@@ -24,8 +24,10 @@ struct ModernRelease {
 };
 
 constexpr ModernRelease kModernReleases[] = {
-    {6, 0, WorkstationRelease::Vista, ServerRelease::Of2008},  {6, 1, WorkstationRelease::Win7, ServerRelease::Of2008R2},
-    {6, 2, WorkstationRelease::Win8, ServerRelease::Of2012},   {6, 3, WorkstationRelease::Win81, ServerRelease::Of2012R2},
+    {6, 0, WorkstationRelease::Vista, ServerRelease::Of2008},
+    {6, 1, WorkstationRelease::Win7, ServerRelease::Of2008R2},
+    {6, 2, WorkstationRelease::Win8, ServerRelease::Of2012},
+    {6, 3, WorkstationRelease::Win81, ServerRelease::Of2012R2},
     {10, 0, WorkstationRelease::Win10, ServerRelease::Of2016},
 };
 

@@ -94,7 +94,9 @@ inline int WindowsVersionCode()
 }
 
 // These append the description, the product name from the registry, and SYSTEM{PROP:WindowsVersion, item}.
-void OsVersionText(DynStr& out, const OsVersionRecord& os = OsVersion(), const VersionQueries& system = RunningSystem());
-void OsProductName(DynStr& out, const OsVersionRecord& os = OsVersion(), const VersionQueries& system = RunningSystem());
+void OsVersionText(DynStr& out, const OsVersionRecord& os = OsVersion(),
+                   const VersionQueries& system = RunningSystem());
+void OsProductName(DynStr& out, const OsVersionRecord& os = OsVersion(),
+                   const VersionQueries& system = RunningSystem());
 void OsVersionItem(DynStr& out, int item, const OsVersionRecord& os = OsVersion(),
                    const VersionQueries& system = RunningSystem());

@@ -91,7 +91,8 @@ public:
         const Owned<HKEY> key{opened};
         char text[kLongestValue + 1] = {};
         DWORD size = kLongestValue;
-        if (RegQueryValueExA(key.get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size) != ERROR_SUCCESS ||
+        if (RegQueryValueExA(key.get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size) !=
+                ERROR_SUCCESS ||
             size == 0)
             return std::nullopt;
         return text;

@@ -36,7 +36,8 @@ public:
     const char* Text() const { return text_; }
 
     // Runs a system call that takes the name and answers whether it succeeded.
-    template <class Call> OsError Apply(Call call) const
+    template <class Call>
+    OsError Apply(Call call) const
     {
         return fits_ ? ErrorUnless(call(text_)) : ERROR_BUFFER_OVERFLOW;
     }

@@ -24,10 +24,3 @@ HashElement* AtomTable::NewHashElement() const
 {
     return new (std::nothrow) Atom;
 }
-
-ProtectedAtomTable::ProtectedAtomTable(IWaitableSyncObject* lock) : ProtectedHashTable(kTextKeys, lock) {}
-
-HashElement* ProtectedAtomTable::NewHashElement() const
-{
-    return new (std::nothrow) Atom;
-}

@@ -11,7 +11,8 @@ class alignas(double) DataElement final : public HashElement {
 public:
     static DataElement* Make(unsigned dataSize)
     {
-        void* block = dataSize <= SIZE_MAX - sizeof(DataElement) ? std::calloc(1, sizeof(DataElement) + dataSize) : nullptr;
+        void* block =
+            dataSize <= SIZE_MAX - sizeof(DataElement) ? std::calloc(1, sizeof(DataElement) + dataSize) : nullptr;
         return block ? new (block) DataElement : nullptr;
     }
 

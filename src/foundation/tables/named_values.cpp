@@ -22,7 +22,8 @@ unsigned long TextSize(const char* text)
 }
 
 // A stored copy that owns its text keeps it right behind its fields, so that both go with one block.
-template <class Element> const char* StoreTextBehind(Element* copy, const char* text)
+template <class Element>
+const char* StoreTextBehind(Element* copy, const char* text)
 {
     char* room = reinterpret_cast<char*>(copy + 1);
     _copystring(room, text, TextSize(text));
@@ -35,13 +36,6 @@ long NumberOf(const WxNamedValue* group)
 }
 
 } // namespace
-
-char* _strupcase(char* text, unsigned length)
-{
-    if (text && length != 0)
-        Mor$isfupper(text, length);
-    return text;
-}
 
 WxStaticAtom::WxStaticAtom(const char* text) : text_(text) {}
 

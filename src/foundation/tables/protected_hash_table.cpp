@@ -2,6 +2,8 @@
 
 #include <morvane/sync.h>
 
+#include <new>
+
 ProtectedHashTable::ProtectedHashTable(int keyKind, IWaitableSyncObject* lock)
     : HashTable(keyKind), ownsLock_(!lock), lock_(lock ? lock : NewMutex())
 {
@@ -40,4 +42,11 @@ void ProtectedHashTable::Ensure()
     Lock();
     EnsureStorage();
     Release();
+}
+
+ProtectedAtomTable::ProtectedAtomTable(IWaitableSyncObject* lock) : ProtectedHashTable(kTextKeys, lock) {}
+
+HashElement* ProtectedAtomTable::NewHashElement() const
+{
+    return new (std::nothrow) Atom;
 }

@@ -1,5 +1,7 @@
 #include <morvane/string_routines.h>
 
+#include <morvane/collation.h>
+
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -58,6 +60,13 @@ Character* NewText(unsigned length)
 }
 
 } // namespace
+
+char* _strupcase(char* text, unsigned length)
+{
+    if (text && length != 0)
+        Mor$isfupper(text, length);
+    return text;
+}
 
 char* _makestring(const char* text, unsigned length)
 {
