@@ -7,7 +7,7 @@
 
 class DropIdList;
 class ScrollInterface;
-class ScrollToPoint;
+class MoveTarget;
 class control;
 struct InputData;
 
@@ -47,7 +47,7 @@ public:
     virtual void EndDragging() {}
 
     virtual ScrollInterface* Scrollable() { return nullptr; }
-    virtual ScrollToPoint* Moveable() { return nullptr; }
+    virtual MoveTarget* Moveable() { return nullptr; }
     // Whether the point lies on the target.
     virtual bool TestPosition(POINT point) const
     {

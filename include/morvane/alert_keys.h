@@ -1,0 +1,47 @@
+// Keys that a window, a control, a menu bar or a tool bar catches before the control with the focus gets them.
+#pragma once
+
+#include <morvane/api.h>
+#include <morvane/key_codes.h>
+
+#include <windows.h>
+
+#include <vector>
+
+class MOR_CLASS AlertKeyList {
+public:
+    // A pre-alert list only recognises its keys (ALERT). A routing list turns each into the WM_COMMAND of a target.
+    enum Kind { PreAlert, Routing };
+
+    explicit AlertKeyList(Kind kind = PreAlert) : kind{kind} {}
+
+    // Replaces an entry, or appends one when there is none at the index. A target is a field equate, 0 for none.
+    void Set(unsigned index, KeyCode key, int target);
+    void Add(int target, KeyCode key);
+
+    // Adds Alt with the key that types the character.
+    void AddHotLetter(int target, char letter);
+
+    void RemoveTarget(int target);
+    void ClearUntargeted() { RemoveTarget(0); }
+
+    unsigned Count() const { return entries.size(); }
+
+    // 0 beyond the end.
+    KeyCode KeyAt(unsigned index) const;
+
+    // Whether the message is one of the keys. A routing list has then sent `owner` the command of the first visible
+    // target of that key, or else of its first target.
+    bool Match(HWND owner, const MSG& message) const;
+
+private:
+    struct Entry {
+        KeyCode key;
+        int target;
+    };
+
+    int TargetOf(HWND owner, KeyCode key) const;
+
+    std::vector<Entry> entries;
+    Kind kind;
+};

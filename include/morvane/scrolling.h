@@ -1,0 +1,179 @@
+// Scrolling: the interfaces through which the wheel and pan gestures reach anything that scrolls, and the scrollable
+// surface of windows and IMAGE controls.
+#pragma once
+
+#include <morvane/api.h>
+#include <morvane/graphic_object.h>
+
+#include <climits>
+
+// How a delta is meant. For lines and pages, WHEEL_DELTA is one step towards the start. A pan is the distance from
+// where BeginPan was called.
+enum class ScrollMode { Absolute, Line, Page, Pan };
+
+// The input for which an axis is looked for.
+enum class ScrollInput { Wheel = 1, Gesture = 2 };
+
+// Absolute positions that stand for the ends, and the answer of an axis that has no position to give.
+constexpr int ScrollToStart = INT_MIN;
+constexpr int ScrollToEnd = INT_MAX;
+constexpr int NoScrollPosition = INT_MIN;
+
+// What an axis that can be panned with one finger answers for PanGestureFlags.
+constexpr DWORD VerticalPanFlags = 0x12;
+constexpr DWORD HorizontalPanFlags = 0x14;
+
+// One direction in which something scrolls.
+class ScrollAxis {
+public:
+    virtual bool IsHorizontal() const = 0;
+    virtual bool CanScroll(ScrollMode mode) const = 0;
+
+    // Answers by how much the position changed.
+    virtual int ScrollBy(int delta, ScrollMode mode) = 0;
+
+    virtual void BeginPan() {}
+    virtual void EndPan() {}
+
+    // The GC_PAN_ bits that the axis wants.
+    virtual DWORD PanGestureFlags() const { return 0; }
+
+protected:
+    ~ScrollAxis() = default;
+};
+
+// What InputTarget::Scrollable hands out.
+class ScrollInterface {
+public:
+    // The axis that takes such input at a point of the screen, or anywhere when there is no point; or null.
+    virtual ScrollAxis* FindAxis(const POINT* point, ScrollInput input, bool horizontal) = 0;
+
+    // Scrolls an axis that FindAxis gave, and with it the contents. A null axis is ignored.
+    virtual void Scroll(ScrollAxis* axis, int delta, ScrollMode mode)
+    {
+        if (axis)
+            axis->ScrollBy(delta, mode);
+    }
+
+protected:
+    ~ScrollInterface() = default;
+};
+
+// What InputTarget::Moveable hands out.
+class MoveTarget {
+public:
+    // Brings a point of the contents as near to the top left corner as it can get.
+    virtual void ScrollToPoint(int x, int y) = 0;
+
+protected:
+    ~MoveTarget() = default;
+};
+
+// An axis in pixels that mirrors one of a window's own scroll bars.
+class MOR_CLASS WindowScrollAxis final : public ScrollAxis {
+public:
+    explicit WindowScrollAxis(int bar) : bar{bar} {}
+
+    bool IsHorizontal() const override { return bar == SB_HORZ; }
+    bool CanScroll(ScrollMode) const override { return page != 0 && page < total; }
+    int ScrollBy(int delta, ScrollMode mode) override;
+    void BeginPan() override { panAnchor = position; }
+    void EndPan() override { panAnchor = NoPan; }
+    DWORD PanGestureFlags() const override { return IsHorizontal() ? HorizontalPanFlags : VerticalPanFlags; }
+
+    // Whether the bar is switched on and there is more than a page.
+    bool Scrolls() const { return active && total > page; }
+
+    // Both stay within the range and answer the change.
+    int SetPosition(int wanted);
+    int MakeVisible(int low, int high);
+
+    // The scale of PROP:HScrollPos and PROP:VScrollPos.
+    int ScrollPosition255() const;
+    int PositionFrom255(int value) const;
+
+    // Gives the bar the axis's range. False, with nothing done, when there is no more than a page.
+    bool ApplyBarInfo(HWND window) const;
+    void HideBar(HWND window) const;
+
+    // These convert, for a bar whose range Windows maintains. NoScrollPosition stands for where the thumb is now.
+    int PositionToBar(HWND window) const;
+    int BarToPosition(HWND window, int barPosition) const;
+    void SyncBar(HWND window) const;
+    void SyncFromBar(HWND window);
+
+    bool active = false;
+    int position = 0;
+    int page = 0;
+    int total = 0;
+
+private:
+    static constexpr int NoPan = -1;
+
+    int bar;
+    int panAnchor = NoPan;
+};
+
+// The surface on which child controls and the recorded drawing lie. Their content coordinates are fixed; the client
+// area shows them less the scroll origin. It is also the recorder of that drawing.
+class MOR_CLASS Scroller : public ScrollInterface, public MoveTarget, public GraphicObject {
+public:
+    enum Bars { HorizontalBar = 1, VerticalBar = 2 };
+
+    // The window whose contents scroll.
+    virtual HWND Window() = 0;
+
+    ScrollAxis* FindAxis(const POINT* point, ScrollInput input, bool horizontal) override;
+    void Scroll(ScrollAxis* axis, int delta, ScrollMode mode) override;
+    void ScrollToPoint(int x, int y) override;
+
+    // Enlarges the used area.
+    void AddArea(const RECT* area, bool deferred) override;
+    void Invalidate(const RECT* area, BOOL erase) override;
+    void GetExtent(int* width, int* height) override;
+    void InvalidateChanged() override;
+    void Relayout() override { RelayoutClient(); }
+
+    // To be called when the owner's size changes or a scrolling control moves.
+    virtual void RelayoutClient();
+
+    // Switching a bar off resets its position without moving the contents.
+    void SetHorizontalBar(bool on) { SwitchBar(horizontalAxis, on); }
+    void SetVerticalBar(bool on) { SwitchBar(verticalAxis, on); }
+
+    // Switches on the given `Bars` of a new window.
+    void SetBars(unsigned bars);
+
+    // Takes the pages from the client area and the totals from the used area.
+    void UpdateBars();
+
+    // The used area becomes this rectangle together with the scrolling controls and the drawing.
+    void MoveChildren(int x, int y, int width, int height);
+
+    // Makes controls, pixels and bars follow a change of the positions.
+    void ScrollContents(int dx, int dy, bool fullRedraw = false);
+
+    // To a thumb position, or to a value from 0 to 255. Nothing happens for a null axis or one that is switched off.
+    void ScrollTo(WindowScrollAxis* axis, int value, bool isBarPosition);
+
+    // For WM_HSCROLL and WM_VSCROLL, with the two halves of wParam.
+    void OnScroll(UINT message, UINT code, UINT thumb);
+
+    void MakeRectVisible(const RECT* contentArea);
+
+    // Replays the drawing for an area given in client coordinates.
+    void PlayDrawing(HDC dc, const RECT* clip);
+    void FreeDrawing() { Clear(); }
+
+    bool ScrollsHorizontally() const { return horizontalAxis.Scrolls(); }
+    bool ScrollsVertically() const { return verticalAxis.Scrolls(); }
+    int ScrollOriginX() const { return ScrollsHorizontally() ? usedArea.left + horizontalAxis.position : 0; }
+    int ScrollOriginY() const { return ScrollsVertically() ? usedArea.top + verticalAxis.position : 0; }
+
+    RECT usedArea{0, 0, 1, 1};
+    WindowScrollAxis horizontalAxis{SB_HORZ};
+    WindowScrollAxis verticalAxis{SB_VERT};
+
+private:
+    void SwitchBar(WindowScrollAxis& axis, bool on);
+};

@@ -1,0 +1,72 @@
+// The mouse capture, and the point at which a press becomes a drag.
+#pragma once
+
+#include "window/input/input_owner.h"
+
+class InputState;
+
+// The side of a drag that knows about drag ids and drop targets. It is called with the input lock held.
+class DragFollower {
+public:
+    // The cursor has left the neighbourhood of the press.
+    virtual void DragBegan() = 0;
+
+    // For each move during the capture: finds the window under the cursor and, while `dragging`, negotiates with it.
+    virtual void Follow(const InputOwner& source, POINT point, bool dragging) = 0;
+    virtual HWND WindowUnderCursor() const = 0;
+
+    // The last button was released during a drag.
+    virtual void Drop(const InputOwner& source) = 0;
+
+    // Forgets the drop data: in any case, or when the drop target lies within `gone`.
+    virtual void ResetDrop() = 0;
+    virtual void ForgetDrop(const InputOwner& gone) = 0;
+
+protected:
+    ~DragFollower() = default;
+};
+
+// Only BeginCapture takes the input lock itself. Points are in screen coordinates.
+class DragState {
+public:
+    explicit DragState(InputState& input) : input{input} {}
+
+    // Until a follower is installed, no press becomes a drag.
+    void SetFollower(DragFollower* installed) { follower = installed; }
+
+    // False while another window has the capture.
+    bool BeginCapture(screen* window, InputTarget* target);
+    bool Capture(screen* window, InputTarget* target);
+
+    // In these a null target means any in the window. The capture is forgotten when WM_CAPTURECHANGED arrives.
+    bool IsCapturedBy(screen* window, InputTarget* target) const { return captor.IsWithin({window, target}); }
+    void ReleaseCapture(screen* window, InputTarget* target);
+    void EndCaptureIfOwner(screen* window, InputTarget* target);
+    void ForgetDrop(screen* window, InputTarget* target);
+
+    const InputOwner& Captor() const { return captor; }
+    HWND WindowUnderCursor() const { return follower ? follower->WindowUnderCursor() : nullptr; }
+
+    // The capture lasts while one of the recorded buttons is down. KeepButtons answers whether it ended.
+    void SetButtons(unsigned pressed);
+    void ReleaseButtons(unsigned released);
+    bool KeepButtons(unsigned keyState);
+
+    void BeginDrag(POINT point);
+
+    // Answers whether the move is part of a drag.
+    bool Move(POINT point);
+    bool EndCapture();
+
+private:
+    enum class Phase { Idle, Captured, Pressed, DragPending, Dragging, Dropped };
+
+    void NotifyInput(InputCode code, POINT point);
+
+    InputState& input;
+    DragFollower* follower = nullptr;
+    InputOwner captor;
+    unsigned buttons = 0;
+    Phase phase = Phase::Idle;
+    POINT start{};
+};
