@@ -117,7 +117,8 @@ public:
     // The technology of the face; 0 when it is not installed.
     std::uint8_t FaceType();
 
-    // In pixels of the provider's device. A length of -1 means up to the NUL. With `strip`, hot-letter marks do not count.
+    // In pixels of the provider's device. A length of -1 means up to the NUL. With `strip`, hot-letter marks do not
+    // count.
     std::int32_t MeasureText(const char* text, int length = -1, bool strip = false);
     void TextExtent(SIZE* extent, const char* text, int length = -1);
     void TextMetrics(TEXTMETRICA* metrics);

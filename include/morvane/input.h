@@ -112,4 +112,3 @@ struct PointerInput {
     const PointerContact* contact;
     const PointerContact* firstActive; // Null while there is none.
 };
-

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-class DrawTarget;
+class GraphicObject;
 class DynStr;
 class FieldCreator;
 class FontHolder;
@@ -71,7 +71,7 @@ public:
     virtual void GetPosition(int& x, int& y, int& width, int& height) const;
     virtual FontHolder* GetFontHolder();
     // Where drawing statements aimed at the object go.
-    virtual DrawTarget* getmetatarget();
+    virtual GraphicObject* getmetatarget();
     // `own` tells that the object itself was asked, rather than something that contains it.
     virtual void hide(bool on, bool own);
     // Enters the object in another window's field table, or takes it out.

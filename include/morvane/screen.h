@@ -106,7 +106,7 @@ public:
     void gettext(DynStr& out) const override;
     void SetPosition(int x, int y, int width, int height) override;
     void GetPosition(int& x, int& y, int& width, int& height) const override;
-    DrawTarget* getmetatarget() override;
+    GraphicObject* getmetatarget() override;
     void hide(bool on, bool own) override;
     bool IsScreen() const override { return true; }
 

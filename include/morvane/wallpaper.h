@@ -28,7 +28,8 @@ public:
     // Shows the same picture in the same layout as another wallpaper.
     void Share(const Wallpaper& other);
 
-    // PROP:WallPaper, PROP:Tiled and PROP:Centered; false for any other. The getter pushes the value. The owner repaints.
+    // PROP:WallPaper, PROP:Tiled and PROP:Centered; false for any other. The getter pushes the value. The owner
+    // repaints.
     bool SetProperty(int property, const char* text, graphictarget* target, ImageHost* window);
     bool GetProperty(int property) const;
 
