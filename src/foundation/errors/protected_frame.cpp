@@ -1,0 +1,188 @@
+#include "foundation/errors/unwinding.h"
+
+#include <morvane/exceptions.h>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr unsigned resumeRequested = 0x80000000;
+
+// What the compiler's own setjmp stores. The C library's would unwind the frames a second time.
+using JumpBuffer = void* [5];
+
+struct ProtectedFrame : ExceptionFrame {
+    explicit ProtectedFrame(CPPEH& guard) : ExceptionFrame{OnException}, guard{guard} {}
+
+    static EXCEPTION_DISPOSITION OnException(EXCEPTION_RECORD* record, ExceptionFrame* link, CONTEXT* context, void*)
+    {
+        auto& frame = static_cast<ProtectedFrame&>(*link);
+        EXCEPTION_POINTERS pointers{record, context};
+        if (frame.handled)
+            return ExceptionContinueSearch;
+        if (IsUnwinding(*record)) {
+            frame.guard.Unwind(&pointers);
+            return ExceptionContinueSearch;
+        }
+
+        const int verdict = frame.guard.Filter(&pointers);
+        if (verdict == EXCEPTION_CONTINUE_SEARCH)
+            return ExceptionContinueSearch;
+        if (verdict < 0)
+            return ExceptionContinueExecution;
+
+        EXCEPTION_RECORD unwinding = *record; // unwinding marks the record that it is given
+        UnwindTo(&frame, &unwinding);
+        frame.handled = true;
+        frame.guard.Handler(&pointers);
+        __builtin_longjmp(frame.afterBody, 1);
+    }
+
+    CPPEH& guard;
+    bool handled = false;
+    JumpBuffer afterBody;
+};
+
+void Raise(DWORD code, DWORD flags, std::initializer_list<ULONG_PTR> parameters)
+{
+    RaiseException(code, flags, parameters.size(), parameters.begin());
+}
+
+} // namespace
+
+// RtlUnwind does not preserve the registers that a caller relies on.
+[[gnu::noinline]] void ExceptionFrame::UnwindTo(ExceptionFrame* target, EXCEPTION_RECORD* record)
+{
+    auto* unwind = &RtlUnwind;
+    asm volatile("pushl %%ebp\n\t"
+                 "pushl $0\n\t"
+                 "pushl %1\n\t"
+                 "pushl $1f\n\t"
+                 "pushl %0\n\t"
+                 "call *%2\n"
+                 "1:\tpopl %%ebp"
+                 : "+a"(target), "+c"(record), "+d"(unwind)
+                 :
+                 : "ebx", "esi", "edi", "memory", "cc");
+}
+
+void ExceptionFrame::UnwindBelow(const void* stackAddress)
+{
+    // The chain ends with -1, which lies above every stack.
+    ExceptionFrame* target = Innermost();
+    while (std::less<const void*>{}(target, stackAddress))
+        target = target->outer;
+    if (target != Innermost())
+        UnwindTo(target);
+}
+
+void _ProtectedRun(CPPEH* guard)
+{
+    if (!guard)
+        return;
+    ProtectedFrame frame{*guard};
+    if (__builtin_setjmp(frame.afterBody) == 0)
+        frame.guard.Body();
+}
+
+void RaiseAbort(int mode)
+{
+    Raise(abortExceptionCode, EXCEPTION_NONCONTINUABLE, {static_cast<ULONG_PTR>(mode)});
+}
+
+void RaiseVoid()
+{
+    Raise(voidExceptionCode, 0, {});
+}
+
+void RaiseString(const char* text, int owned)
+{
+    Raise(stringExceptionCode, 0, {reinterpret_cast<ULONG_PTR>(text), static_cast<ULONG_PTR>(owned)});
+}
+
+void RaiseLong(int code)
+{
+    Raise(longExceptionCode, 0, {static_cast<ULONG_PTR>(code)});
+}
+
+int CPPEH::Filter(EXCEPTION_POINTERS* pointers)
+{
+    exception = pointers;
+    return PassThrough(pointers) ? EXCEPTION_CONTINUE_SEARCH : RTLFilter();
+}
+
+bool CPPEH::PassThrough(const EXCEPTION_POINTERS* pointers)
+{
+    // Those of debuggers, of managed code and of other compilers' C++.
+    constexpr DWORD foreignCodes[] = {EXCEPTION_BREAKPOINT, EXCEPTION_SINGLE_STEP, 0x4000001E, 0x4000001F,
+                                      0xE0434F4D,           0xE0434F4E,            0xE0434352, 0xE06D7363};
+    constexpr DWORD examinedCodes[] = {EXCEPTION_ACCESS_VIOLATION, abortExceptionCode, voidExceptionCode,
+                                       stringExceptionCode, longExceptionCode};
+
+    const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
+    if (std::ranges::count(foreignCodes, record.ExceptionCode))
+        return true;
+    return !ExceptionFrame::IsUnwinding(record) && !std::ranges::count(examinedCodes, record.ExceptionCode);
+}
+
+int CPPEH::RTLFilter()
+{
+    const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
+    if (record.ExceptionCode == abortExceptionCode)
+        return EXCEPTION_CONTINUE_SEARCH;
+
+    bool handled = false;
+    if (record.ExceptionCode == longExceptionCode && (mask & catchLong))
+        handled = CatchLong(static_cast<int>(record.ExceptionInformation[0]));
+    else if (record.ExceptionCode == stringExceptionCode && (mask & catchString))
+        handled = CatchString(reinterpret_cast<const char*>(record.ExceptionInformation[0]));
+    else if (mask >= catchAll)
+        handled = CatchAll();
+
+    const bool resume = mask & resumeRequested;
+    mask &= ~resumeRequested;
+    if (handled)
+        return EXCEPTION_EXECUTE_HANDLER;
+    return resume ? EXCEPTION_CONTINUE_EXECUTION : EXCEPTION_CONTINUE_SEARCH;
+}
+
+void CPPEH::Handler(EXCEPTION_POINTERS* pointers)
+{
+    const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
+    if (record.ExceptionCode == stringExceptionCode && record.ExceptionInformation[1])
+        std::free(reinterpret_cast<void*>(record.ExceptionInformation[0]));
+}
+
+void CPPEH::Unwind(EXCEPTION_POINTERS*)
+{
+    Destruct();
+}
+
+void CPPEH::Destruct() {}
+
+void CPPEH::Delete()
+{
+    Destruct();
+    operator delete(this);
+}
+
+bool CPPEH::CatchLong(int)
+{
+    return false;
+}
+
+bool CPPEH::CatchString(const char*)
+{
+    return false;
+}
+
+bool CPPEH::CatchAll()
+{
+    return false;
+}
+
+bool CPPEH::Continue()
+{
+    mask |= resumeRequested;
+    return false;
+}

@@ -1,0 +1,196 @@
+#include "foundation/process/close_down.h"
+
+#include "foundation/process/module_registry.h"
+#include "foundation/process/shared_block.h"
+#include "foundation/stdlib/exit_list.h"
+#include "foundation/sync/pumping_wait.h"
+#include "foundation/system/system_settings.h"
+#include "foundation/threads/thread_life.h"
+#include "foundation/threads/thread_table.h"
+
+namespace {
+
+constexpr int haltExitCode = 255;
+
+// A forced stop takes hold only when its thread comes back from the system, so no wait here is endless.
+constexpr DWORD waitSlice = 50;
+
+// Lets exactly one caller request a close-down, and exactly one finish it.
+class StageGuard {
+public:
+    bool Request()
+    {
+        Stage idle = Stage::Idle;
+        return stage.compare_exchange_strong(idle, Stage::Requested);
+    }
+
+    bool EnterFinalStage() { return stage.exchange(Stage::Final) != Stage::Final; }
+
+private:
+    enum class Stage { Idle, Requested, Final };
+
+    std::atomic<Stage> stage = Stage::Idle;
+};
+
+StageGuard closeDownGuard;
+StageGuard exitJumpGuard;
+std::atomic<int> storedExitCode = 0;
+std::atomic<bool> closing = false;
+
+// A started thread that has not ended yet. Those that are closing down themselves do not wait for each other.
+Owned<HANDLE> ThreadToWaitFor(const THREAD* caller)
+{
+    const bool callerIsStarted = caller && !caller->IsMain() && !caller->IsAttached();
+    const auto locked = LockedThreadList();
+    ThreadListIterator iterator;
+    ThreadListFirst(&iterator);
+    while (const THREAD* thread = ThreadListNext(&iterator)) {
+        if (!thread->handle || (callerIsStarted && thread->isClosingDown))
+            continue;
+        if (WaitForSingleObject(thread->handle, 0) == WAIT_TIMEOUT)
+            return DuplicateOf(thread->handle);
+    }
+    return {};
+}
+
+void WaitForStartedThreads()
+{
+    THREAD* caller = ThreadSlot::Get();
+    if (caller)
+        caller->isClosingDown = true;
+    ReleasePendingThreads(caller);
+    while (const Owned<HANDLE> thread = ThreadToWaitFor(caller))
+        WaitForSingleObject(thread.get(), waitSlice);
+}
+
+void CloseMainRecord(MainThread& main)
+{
+    if (InterlockedExchange(&main.closed, 1))
+        return;
+    if (main.shutdown)
+        main.shutdown();
+    CloseThreadObjects(main);
+}
+
+void ReleaseProgram()
+{
+    constexpr int withTheProcess = 1;
+    SharedBlock$ReleaseMainWindowState(RtlState());
+    if (ProgramModule())
+        __systerm(ProgramInstance(), ProgramModule(), withTheProcess);
+}
+
+// Answers true when the main thread has taken the close-down over.
+bool HandOverToMainThread(CloseDownMode mode)
+{
+    MainThread* main = MainThreadRecord();
+    if (!main || !StopThreadSafely(main, mode))
+        return false;
+    if (mode != CloseDownMode::CloseDown) {
+        // The caller asked for the end of the process and must not go on with the program meanwhile.
+        WaitAnsweringMessages(main->handle);
+        ExitProcess(storedExitCode);
+    }
+    return true;
+}
+
+void RequestCloseDown(int exitCode, CloseDownMode mode)
+{
+    if (!closeDownGuard.Request())
+        return;
+    storedExitCode = exitCode;
+    if (!HandOverToMainThread(mode))
+        CloseDownFinal(mode);
+}
+
+void FinishExitJump(MainThread* recordToClose)
+{
+    if (!exitJumpGuard.EnterFinalStage())
+        return;
+    Wsl$CloseDown();
+    if (recordToClose)
+        CloseMainRecord(*recordToClose);
+    RunExitProcedures();
+    ExitProcess(storedExitCode);
+}
+
+} // namespace
+
+bool IsClosing()
+{
+    return closing;
+}
+
+int StoredExitCode()
+{
+    return storedExitCode;
+}
+
+void THREAD$SetExitCode(int exitCode)
+{
+    storedExitCode = exitCode;
+}
+
+void Wsl$CloseDown()
+{
+    systemSettings.active = false;
+}
+
+void THREAD$CloseDown(THREAD* mainThread)
+{
+    if (!mainThread || !mainThread->IsMain())
+        return;
+    mainThread->state = ThreadState::Ending;
+    if (ThreadWindows* windows = mainThread->Windows())
+        windows->CloseWindows();
+    ReleasePendingThreads(mainThread);
+    WaitForStartedThreads();
+    Wsl$CloseDown();
+    CloseMainRecord(static_cast<MainThread&>(*mainThread));
+}
+
+void RTLCloseDown(int exitCode)
+{
+    if (MainThread* main = MainThreadRecord())
+        THREAD$CloseDown(main);
+    else
+        Wsl$CloseDown();
+    RequestCloseDown(exitCode, CloseDownMode::CloseDown);
+}
+
+void RTLExit(int exitCode)
+{
+    RequestCloseDown(exitCode, CloseDownMode::Exit);
+}
+
+void RTLExitJump(int exitCode)
+{
+    closing = true;
+    const bool isFirst = exitJumpGuard.Request();
+    if (!isFirst)
+        return;
+    if (!closeDownGuard.EnterFinalStage())
+        ExitProcess(exitCode);
+    storedExitCode = exitCode;
+    if (!HandOverToMainThread(CloseDownMode::ExitJump))
+        FinishExitJump(nullptr);
+}
+
+void Standard$HALT()
+{
+    closing = true;
+    ExitProcess(haltExitCode);
+}
+
+void CloseDownFinal(CloseDownMode mode)
+{
+    if (mode == CloseDownMode::ExitJump)
+        return FinishExitJump(MainThreadRecord());
+    if ((mode != CloseDownMode::CloseDown && mode != CloseDownMode::Exit) || !closeDownGuard.EnterFinalStage())
+        return;
+    Wsl$CloseDown();
+    RunExitProcedures();
+    ReleaseProgram();
+    if (mode == CloseDownMode::Exit)
+        ExitProcess(storedExitCode);
+}

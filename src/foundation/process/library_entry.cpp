@@ -1,0 +1,86 @@
+// The library as a module like any other: its descriptor, its init table and its DLL entry.
+#include "foundation/process/library_init.h"
+#include "foundation/process/shared_block.h"
+#include "foundation/process/thread_data.h"
+#include "foundation/system/system_settings.h"
+#include "foundation/threads/thread_life.h"
+#include "foundation/threads/thread_local.h"
+#include "foundation/threads/thread_table.h"
+
+namespace {
+
+constexpr std::size_t initTableCapacity = 128;
+
+constinit std::array<ModuleInitRecord, initTableCapacity> initTable{};
+constinit std::size_t initRecordCount = 0;
+alignas(4) constinit MarkedModuleDescriptor library;
+
+const LibraryInit detach{{.priority = InitPriority::Threads, .processTerm = [] { SharedBlock$Detach(RtlState()); }}};
+
+void DescribeLibrary()
+{
+    ModuleDescriptor& module = library.descriptor;
+    module.initTable = initTable.data();
+    module.initTableEnd = initTable.data() + initRecordCount;
+    module.threadData = &libraryThreadData.header;
+    module.threadDataInitialisedEnd = module.threadDataZeroStart = libraryThreadData.cells;
+    module.threadDataEnd = &libraryThreadData + 1;
+    module.version = morvaneVersion;
+    module.release = morvaneRelease;
+    module.build = morvaneBuild;
+    libraryThreadData.header.module = &module;
+}
+
+// The library starts and ends whichever thread loads or frees it, so that thread needs a record.
+bool StartLibrary(HINSTANCE instance, int loadFlag)
+{
+    systemSettings.libraryInstance = instance;
+    systemSettings.appInstance = systemSettings.imageInstance = GetModuleHandleA(nullptr);
+    systemSettings.active = true;
+    DescribeLibrary();
+    SharedBlock$Attach(RtlState(), &library.descriptor);
+    AttachThreadToMorvane(false);
+    return __sysinit(instance, &library.descriptor, loadFlag);
+}
+
+// The modules that depend on the library have had their own notifications by now. Those that are not DLLs get none,
+// and whatever THREAD data they still have here would keep the record alive.
+void LeaveThread()
+{
+    THREAD* thread = FindOwnThreadRecord();
+    if (!thread)
+        return;
+    ThreadUse(thread);
+    if (!thread->IsMain())
+        EndThread(*thread);
+    for (ModuleDescriptor* module : RegisteredModules()) {
+        TerminateForThread(*module, *thread);
+        if (module == &library.descriptor)
+            break;
+    }
+    ThreadUnuse(thread);
+}
+
+} // namespace
+
+LibraryInit::LibraryInit(const ModuleInitRecord& record)
+{
+    initTable.at(initRecordCount++) = record;
+}
+
+ModuleDescriptor& LibraryModule()
+{
+    return library.descriptor;
+}
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void* reserved)
+{
+    const int flag = reserved != nullptr;
+    switch (reason) {
+    case DLL_PROCESS_ATTACH: return StartLibrary(instance, flag);
+    case DLL_THREAD_ATTACH: __systhrinit(instance, &library.descriptor); break;
+    case DLL_THREAD_DETACH: LeaveThread(); break;
+    case DLL_PROCESS_DETACH: __systerm(instance, &library.descriptor, flag); break;
+    }
+    return TRUE;
+}

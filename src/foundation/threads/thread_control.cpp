@@ -1,0 +1,151 @@
+// What a program does with its threads once they exist: numbering, suspending, locking, IDLE and sleeping.
+#include "foundation/sync/pumping_wait.h"
+#include "foundation/system/system_settings.h"
+#include "foundation/threads/thread_table.h"
+
+#include <cfloat>
+
+namespace {
+
+constexpr DWORD anyInput = QS_ALLINPUT | 0x800 | 0x1000; // with touch and pointer input
+
+void CallHook(Hook which)
+{
+    if (const auto hook = systemSettings.HookAs<void()>(which))
+        hook();
+}
+
+MainThread* AsMain(THREAD* thread)
+{
+    return thread && thread->IsMain() ? static_cast<MainThread*>(thread) : nullptr;
+}
+
+const char* ReasonNotToSuspend(const THREAD& thread)
+{
+    if (!thread.handle)
+        return "External thread can't be suspended";
+    if (thread.IsMain() || (thread.Windows() && !thread.Windows()->CanSuspend()))
+        return "Thread can't be suspended to avoid lockup";
+    return nullptr;
+}
+
+void ShowRefusal(const char* reason, HWND owner)
+{
+    MessageBoxA(IsWindow(owner) ? owner : nullptr, reason, "SUSPEND Fault", MB_ICONEXCLAMATION);
+    // Code that the box brings in may leave the floating-point unit in another state.
+    _clearfp();
+    _controlfp(_PC_64, _MCW_PC);
+}
+
+} // namespace
+
+int Mor$THREAD()
+{
+    const THREAD* thread = ThreadSlot::Get();
+    return thread ? thread->Number() : 0;
+}
+
+int Mor$SUSPEND(int threadNumber, int quiet)
+{
+    const char* refusal = nullptr;
+    HWND owner = nullptr;
+    {
+        // With the table locked, the thread can neither go away nor be caught holding the lock.
+        const auto locked = LockedThreadList();
+        THREAD* thread = threadNumber > 0 ? THREAD::Thread(threadNumber - 1) : nullptr;
+        if (!thread)
+            return 0;
+        refusal = ReasonNotToSuspend(*thread);
+        if (refusal) {
+            owner = thread->Windows() ? thread->Windows()->FirstWindowHandle() : nullptr;
+        } else {
+            thread->state = ThreadState::Suspended;
+            if (thread->id != GetCurrentThreadId()) {
+                SuspendThread(thread->handle);
+                return 1;
+            }
+        }
+    }
+    if (!refusal) {
+        SuspendThread(GetCurrentThread());
+        return 1;
+    }
+    if (!quiet)
+        ShowRefusal(refusal, owner);
+    return 0;
+}
+
+void Mor$LOCKTHREAD()
+{
+    CallHook(Hook::LockThread);
+}
+
+void Mor$UNLOCKTHREAD()
+{
+    CallHook(Hook::UnlockThread);
+}
+
+void Mor$LOCKTHREAD_NCT()
+{
+    Mor$LOCKTHREAD();
+}
+
+void Mor$UNLOCKTHREAD_NCT()
+{
+    Mor$UNLOCKTHREAD();
+}
+
+void Wsl$LOCKTHREAD()
+{
+    Mor$LOCKTHREAD();
+}
+
+int Wsl$UNLOCKTHREAD()
+{
+    Mor$UNLOCKTHREAD();
+    return 0;
+}
+
+int Mor$THREADLOCKED()
+{
+    const auto isLocked = systemSettings.HookAs<int()>(Hook::ThreadLocked);
+    return isLocked && systemSettings.HookAs<void()>(Hook::LockThread) ? isLocked() : 0;
+}
+
+Procedure THREAD$SetIdleTimer(THREAD* thread, Procedure procedure, int seconds)
+{
+    MainThread* main = AsMain(thread);
+    if (!main)
+        return nullptr;
+    if (main->idleTimer)
+        KillTimer(nullptr, main->idleTimer);
+    main->idleTimer = procedure ? SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000, nullptr) : 0;
+    main->idleSeconds = procedure ? seconds : 0;
+    return std::exchange(main->idle, procedure);
+}
+
+int RunIdleProcedure(THREAD* thread)
+{
+    const MainThread* main = AsMain(thread);
+    if (!main || !main->idle)
+        return 0;
+    main->idle();
+    return 1;
+}
+
+void THREAD$SetShutdown(THREAD* thread, Procedure procedure)
+{
+    if (MainThread* main = AsMain(thread))
+        main->shutdown = procedure;
+}
+
+void THREAD$Sleep(THREAD* thread, unsigned milliseconds)
+{
+    if (!thread || !thread->handle || !thread->Windows() || !thread->Windows()->HasTargetWindow()) {
+        Sleep(milliseconds);
+        return;
+    }
+    // A running thread's own handle is never signalled, so only the time or a message ends this wait.
+    MsgWaitForMultipleObjects(1, &thread->handle, FALSE, milliseconds, milliseconds == 0 ? anyInput : QS_SENDMESSAGE);
+    AnswerSentMessages();
+}

@@ -1,0 +1,191 @@
+#include "foundation/threads/thread_life.h"
+
+#include "foundation/errors/exception_report.h"
+#include "foundation/process/module_registry.h"
+#include "foundation/process/shared_block.h"
+#include "foundation/process/thread_data.h"
+#include "foundation/system/system_settings.h"
+#include "foundation/threads/thread_table.h"
+
+#include <morvane/close_down.h>
+
+namespace {
+
+constexpr int minimumStackSize = 20000;
+
+void SendStartMessage(const THREAD& child)
+{
+    PostThreadMessageA(child.id, startThreadMessage, 0, 0);
+}
+
+void AddPendingChild(THREAD& creator, THREAD& child)
+{
+    (creator.firstPendingChild ? creator.lastPendingChild->nextPendingSibling : creator.firstPendingChild) = &child;
+    creator.lastPendingChild = &child;
+}
+
+THREAD* TakePendingChild(THREAD& creator, int number)
+{
+    THREAD* previous = nullptr;
+    for (THREAD* child = creator.firstPendingChild; child; previous = std::exchange(child, child->nextPendingSibling)) {
+        if (child->Number() != number)
+            continue;
+        (previous ? previous->nextPendingSibling : creator.firstPendingChild) = child->nextPendingSibling;
+        if (creator.lastPendingChild == child)
+            creator.lastPendingChild = previous;
+        child->nextPendingSibling = nullptr;
+        return child;
+    }
+    return nullptr;
+}
+
+DWORD WINAPI ThreadRoutine(void* argument)
+{
+    THREAD& thread = *static_cast<THREAD*>(argument);
+    MSG message;
+    PeekMessageA(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE); // makes the message queue
+    ThreadSlot::Set(&thread);
+    thread.informationBlock = ThreadInformationBlock();
+    SetEvent(thread.event);
+
+    // A WM_QUIT passes every filter.
+    while (GetMessageA(&message, nullptr, startThreadMessage, startThreadMessage) == 0)
+        continue;
+
+    thread.state = ThreadState::Running;
+    __systhrinit(ProgramInstance(), ProgramModule());
+    ActivateKeyboardLayout(thread.keyboardLayout, 0);
+    RunThreadBody(thread);
+    EndThread(thread);
+    ThreadUnuse(&thread);
+    return 0;
+}
+
+} // namespace
+
+Procedure Wsl$OleTermHook = nullptr;
+
+NT_TIB* ThreadInformationBlock()
+{
+    NT_TIB* block;
+    asm volatile("movl %%fs:0x18, %0" : "=r"(block));
+    return block;
+}
+
+Owned<HANDLE> DuplicateOf(HANDLE handle)
+{
+    HANDLE duplicate = nullptr;
+    if (handle)
+        DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &duplicate, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    return Owned<HANDLE>{duplicate};
+}
+
+THREAD* CreateLanguageThread(THREAD& creator, Procedure procedure, int stackSize)
+{
+    THREAD* thread = ThreadAlloc();
+    if (!thread)
+        return nullptr;
+    ThreadSetup(thread);
+    thread->informationBlock = nullptr;
+    thread->state = ThreadState::Waiting;
+    thread->procedure = procedure;
+    thread->keyboardLayout = GetKeyboardLayout(0);
+    thread->ownerMark = TheSharedBlock()->identification;
+    if (thread->event) {
+        thread->handle = CreateThread(nullptr, std::max(stackSize, minimumStackSize), ThreadRoutine, thread,
+                                      CREATE_SUSPENDED, &thread->id);
+    }
+    if (!thread->handle) {
+        ThreadRelease(*thread);
+        return nullptr;
+    }
+
+    ThreadUse(thread); // the thread routine's
+    ThreadRegisterId(thread);
+    InheritServices(creator, *thread);
+
+    // The start message can be posted only when the thread has its queue.
+    ResetEvent(thread->event);
+    ResumeThread(thread->handle);
+    WaitForSingleObject(thread->event, INFINITE);
+    AddPendingChild(creator, *thread);
+    return thread;
+}
+
+void RunThreadBody(THREAD& thread)
+{
+    if (!thread.IsMain())
+        Mor$LOCKTHREAD();
+    RunReported(thread, [&thread] {
+        reinterpret_cast<void (*)(THREAD*)>(thread.procedure)(&thread);
+        if (thread.IsMain())
+            THREAD$CloseDown(&thread);
+    });
+    Mor$UNLOCKTHREAD();
+}
+
+void EndThread(THREAD& thread)
+{
+    if (std::exchange(thread.hasEnded, true))
+        return;
+    thread.state = ThreadState::Ending;
+    ReleasePendingThreads(&thread);
+    NotifyServicesOfEnd(thread);
+    if (!thread.IsAttached() || thread.terminatesProgramData)
+        __systhrterm(ProgramInstance(), ProgramModule());
+    if (Wsl$OleTermHook)
+        Wsl$OleTermHook();
+    ReleaseWindowState(thread);
+    CloseThreadObjects(thread);
+}
+
+void ReleasePendingThreads(THREAD* thread)
+{
+    if (!thread || !thread->firstPendingChild)
+        return;
+    // A close-down releases the main thread's children from another thread.
+    const auto locked = LockedThreadList();
+    THREAD* child = std::exchange(thread->firstPendingChild, nullptr);
+    thread->lastPendingChild = nullptr;
+    while (child) {
+        THREAD* next = std::exchange(child->nextPendingSibling, nullptr);
+        SendStartMessage(*child);
+        child = next;
+    }
+}
+
+void Mor$RESUME(int threadNumber)
+{
+    if (threadNumber < 1)
+        return;
+    const auto locked = LockedThreadList();
+    THREAD* caller = ThreadSlot::Get();
+    if (const THREAD* child = caller ? TakePendingChild(*caller, threadNumber) : nullptr)
+        SendStartMessage(*child);
+
+    THREAD* thread = THREAD::Thread(threadNumber - 1);
+    if (!thread || !thread->handle)
+        return;
+    if (thread->state == ThreadState::Suspended)
+        thread->state = ThreadState::Running;
+    ResumeThread(thread->handle);
+}
+
+void AttachThreadToMorvane(int initialiseModules)
+{
+    if (FindOwnThreadRecord() || !ThreadSlot::IsAllocated())
+        return;
+    THREAD* thread = ThreadAlloc();
+    if (!thread)
+        return;
+    ThreadSetup(thread);
+    thread->id = GetCurrentThreadId();
+    ThreadRegisterId(thread);
+    ThreadSlot::Set(thread);
+    if (!initialiseModules)
+        return;
+
+    thread->terminatesProgramData = systemSettings.libraryInstance != ProgramInstance();
+    for (ModuleDescriptor* module : RegisteredModules())
+        InitialiseForThread(*module);
+}

@@ -1,0 +1,21 @@
+// Starting, running and ending a language thread.
+#pragma once
+
+#include "foundation/support/owned.h"
+#include "foundation/threads/thread_record.h"
+
+// Makes a thread that waits for the start message, as a pending child of its creator. Null when that fails.
+THREAD* CreateLanguageThread(THREAD& creator, Procedure procedure, int stackSize);
+
+// Runs the record's procedure on the calling thread, under an exception report.
+void RunThreadBody(THREAD& thread);
+
+// Commits, terminates the program's THREAD data and closes the windows of the calling thread, once. The caller holds
+// a use of the record.
+void EndThread(THREAD& thread);
+
+// The calling thread's information block.
+NT_TIB* ThreadInformationBlock();
+
+// A handle of one's own to an object whose handle another thread may close.
+Owned<HANDLE> DuplicateOf(HANDLE handle);

@@ -1,0 +1,168 @@
+// The record of a thread that runs language code, and the services that hang from it.
+//
+// All copies of the library in a process work on the same records, so their layout is fixed.
+#pragma once
+
+#include <morvane/threads.h>
+
+#include <atomic>
+#include <bitset>
+
+class ExceptionReport;
+struct SharedAttachment;
+
+constexpr std::size_t moduleSlotCount = 256;
+
+// This copy of the library's attachment to the shared block.
+SharedAttachment* RtlState();
+
+// Per-thread state that every copy of the library sees. It is deleted with the record, or when the copy that made
+// it is unloaded. A derived class names its place:  static constexpr auto recordField = &THREAD::valueStack;
+class ThreadService {
+public:
+    ThreadService() = default;
+    ThreadService(const ThreadService&) = delete;
+    virtual ~ThreadService() = default;
+
+    // The thread is ending, but its THREAD variables and all its services still exist.
+    virtual void ThreadEnding() {}
+
+    // What a thread started by this one inherits, if anything.
+    virtual ThreadService* CopyFor(THREAD&) const { return nullptr; }
+
+    SharedAttachment* const owner = RtlState();
+};
+
+// What the life of a thread needs to know about its windows. The destructor closes those still open.
+class ThreadWindows : public ThreadService {
+public:
+    virtual void CloseWindows() = 0;
+    // False when suspending the thread would lock the application up.
+    virtual bool CanSuspend() = 0;
+    virtual bool HasTargetWindow() = 0;
+    virtual HWND FirstWindowHandle() = 0;
+};
+
+enum class ThreadState : int { Running, Waiting, Ending, Released, Suspended = 6 };
+
+struct THREAD {
+    // Null for an id that is not known, or an index that is not in use.
+    static THREAD* Find(DWORD threadId);
+    static THREAD* Thread(int index);
+
+    int Number() const { return index + 1; }
+    bool IsMain() const { return index == 0; }
+    bool IsAttached() const { return ownerMark == nullptr; }
+    ThreadWindows* Windows() const { return static_cast<ThreadWindows*>(windowState); }
+
+    std::atomic<int> uses;
+    const void* ownerMark; // null unless this is the main thread or START made it
+    Procedure procedure;
+    DWORD id;
+    HANDLE handle; // null for an attached thread
+    int index;
+    void* informationBlock;
+    HANDLE event; // signalled except while the thread is being started or stopped
+    ThreadService* windowState; // a ThreadWindows
+    HKL keyboardLayout;
+    ThreadState state;
+    ThreadService* valueStack;
+    ThreadService* decimalStack;
+    ThreadService* evaluator;
+    ThreadService* helpState;
+    ThreadService* keyState;
+    ThreadService* errorState;
+    void* messageBox; // the run-time message box that is showing
+    ThreadService* deferredMoves;
+    THREAD* firstPendingChild;
+    union {
+        THREAD* lastPendingChild;
+        THREAD* nextPendingSibling; // a thread has no children before it is released
+    };
+    ExceptionReport* currentReport;
+    ThreadService* transactions; // commits in ThreadEnding
+    bool terminatesProgramData;
+    bool hasEnded;
+    bool isClosingDown;
+    std::bitset<moduleSlotCount> liveModules;
+    void* threadData[moduleSlotCount];
+    CRITICAL_SECTION section;
+};
+static_assert(sizeof(THREAD) == 1176 && offsetof(THREAD, state) == 40 && offsetof(THREAD, threadData) == 128);
+
+struct MainThread : THREAD {
+    Procedure shutdown;
+    LONG closed;
+    Procedure idle;
+    UINT_PTR idleTimer;
+    int idleSeconds;
+};
+static_assert(sizeof(MainThread) == 1196);
+
+// The thread-local slot that points to each thread's record. Unlike TlsGetValue it keeps the system's last error.
+class ThreadSlot {
+public:
+    [[gnu::always_inline]] static THREAD* Get()
+    {
+        if (index >= TLS_MINIMUM_AVAILABLE) [[unlikely]]
+            return GetFromExpansion();
+        // The first slots lie at a fixed place in the thread's environment block.
+        THREAD* thread;
+        asm volatile("movl %%fs:0xE10(,%1,4), %0" : "=r"(thread) : "r"(index));
+        return thread;
+    }
+
+    static void Set(THREAD* thread);
+    static bool IsAllocated() { return index != TLS_OUT_OF_INDEXES; }
+
+    static inline DWORD index = TLS_OUT_OF_INDEXES;
+
+private:
+    static THREAD* GetFromExpansion();
+};
+
+// Null while this copy of the library is not attached.
+MainThread* MainThreadRecord();
+
+// The calling thread's record. A thread without one raises NoThreadRecord, and is attached if that is resumed.
+THREAD& RequireThreadRecord();
+
+// A thread's service, or null when the thread has not needed it yet.
+template <typename Service>
+[[gnu::always_inline]] inline Service* FindService(const THREAD* thread = ThreadSlot::Get())
+{
+    return thread ? static_cast<Service*>(thread->*Service::recordField) : nullptr;
+}
+
+// A thread's service, made on first use from the record or from nothing.
+template <typename Service>
+Service& ServiceOf(THREAD& thread)
+{
+    ThreadService*& service = thread.*Service::recordField;
+    if (!service) {
+        if constexpr (std::is_constructible_v<Service, THREAD&>)
+            service = new Service(thread);
+        else
+            service = new Service;
+    }
+    return static_cast<Service&>(*service);
+}
+
+// The calling thread's service. Once it exists, this takes three loads.
+template <typename Service>
+[[gnu::always_inline]] inline Service& CurrentService()
+{
+    if (Service* service = FindService<Service>()) [[likely]]
+        return *service;
+    return ServiceOf<Service>(RequireThreadRecord());
+}
+
+// Tells the services that their thread is ending.
+void NotifyServicesOfEnd(THREAD& thread);
+
+void InheritServices(const THREAD& creator, THREAD& child);
+
+void ReleaseWindowState(THREAD& thread);
+
+// Deletes the services that the given copy of the library made; null stands for any copy.
+void ThreadReleaseServices(THREAD* thread, const SharedAttachment* owner);

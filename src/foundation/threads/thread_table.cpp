@@ -1,0 +1,245 @@
+#include "foundation/threads/thread_table.h"
+
+#include "foundation/process/shared_block.h"
+#include "foundation/sync/pumping_wait.h"
+#include "foundation/threads/thread_life.h"
+
+#include <morvane/exceptions.h>
+
+#include <bit>
+
+namespace {
+
+int SlotOf(int index)
+{
+    return (index - 1) % ThreadPage::slotCount;
+}
+
+bool IsInUse(const ThreadPage& page, int slot)
+{
+    return !(page.freeMask >> slot & 1);
+}
+
+ThreadPage* PageOf(int index)
+{
+    ThreadPage* page = TheSharedBlock()->firstPage;
+    while (page && page->firstIndex != index - SlotOf(index))
+        page = page->next;
+    return page;
+}
+
+ThreadPage* PageWithFreeSlot(SharedBlock& block)
+{
+    int firstIndex = 1;
+    ThreadPage** link = &block.firstPage;
+    for (; *link; link = &(*link)->next, firstIndex += ThreadPage::slotCount) {
+        if ((*link)->freeMask != 0)
+            return *link;
+    }
+    auto* page =
+        static_cast<ThreadPage*>(VirtualAlloc(nullptr, sizeof(ThreadPage), MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    if (page) {
+        page->firstIndex = firstIndex;
+        page->freeMask = ThreadPage::allFree;
+        *link = page;
+    }
+    return page;
+}
+
+void ReleaseTrailingPages(ThreadPage*& page)
+{
+    if (!page)
+        return;
+    ReleaseTrailingPages(page->next);
+    if (!page->next && page->freeMask == ThreadPage::allFree)
+        VirtualFree(std::exchange(page, nullptr), 0, MEM_RELEASE);
+}
+
+THREAD* TakeRecord(SharedBlock& block)
+{
+    const auto locked = LockedThreadList();
+    if (block.threadCount == 0) {
+        block.threadCount = 1;
+        return new (&block.mainThread) MainThread{};
+    }
+
+    ThreadPage* page = PageWithFreeSlot(block);
+    if (!page)
+        return nullptr;
+    const int slot = std::countr_zero(page->freeMask);
+    THREAD* thread = new (&page->records[slot]) THREAD{};
+    thread->index = page->firstIndex + slot;
+    page->freeMask &= ~(1u << slot);
+    ++block.threadCount;
+    return thread;
+}
+
+// Fails for a record that is not yet set up, or whose last use is gone and which is about to be released.
+bool TryUse(THREAD& thread)
+{
+    int uses = thread.uses;
+    while (uses > 0 || thread.IsMain()) {
+        if (thread.uses.compare_exchange_weak(uses, uses + 1))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void ThreadListLock()
+{
+    if (const SharedBlock* block = TheSharedBlock(); block && block->threadListMutex)
+        WaitAnsweringMessages(block->threadListMutex);
+}
+
+void ThreadListUnlock()
+{
+    if (const SharedBlock* block = TheSharedBlock(); block && block->threadListMutex)
+        ReleaseMutex(block->threadListMutex);
+}
+
+THREAD* ThreadListFirst(ThreadListIterator* iterator)
+{
+    SharedBlock* block = TheSharedBlock();
+    *iterator = {block ? block->firstPage : nullptr, 0};
+    return block ? &block->mainThread : nullptr;
+}
+
+THREAD* ThreadListNext(ThreadListIterator* iterator)
+{
+    for (; iterator->page; *iterator = {iterator->page->next, 0}) {
+        while (iterator->slot < ThreadPage::slotCount) {
+            const int slot = iterator->slot++;
+            if (IsInUse(*iterator->page, slot))
+                return &iterator->page->records[slot];
+        }
+    }
+    return nullptr;
+}
+
+THREAD* THREAD::Find(DWORD threadId)
+{
+    SharedBlock* block = TheSharedBlock();
+    if (!block || threadId == 0)
+        return nullptr;
+    if (block->mainThread.id == threadId)
+        return &block->mainThread;
+
+    const auto locked = LockedThreadList();
+    for (ThreadPage* page = block->firstPage; page; page = page->next) {
+        if (const DWORD* found = std::ranges::find(page->ids, threadId); found != std::end(page->ids))
+            return &page->records[found - page->ids];
+    }
+    return nullptr;
+}
+
+THREAD* THREAD::Thread(int index)
+{
+    if (index == 0)
+        return MainThreadRecord();
+    if (index < 0 || !TheSharedBlock())
+        return nullptr;
+    const auto locked = LockedThreadList();
+    ThreadPage* page = PageOf(index);
+    return page && IsInUse(*page, SlotOf(index)) ? &page->records[SlotOf(index)] : nullptr;
+}
+
+THREAD* FindOwnThreadRecord()
+{
+    if (!ThreadSlot::Get())
+        ThreadSlot::Set(THREAD::Find(GetCurrentThreadId()));
+    return ThreadSlot::Get();
+}
+
+THREAD* ThreadAlloc()
+{
+    THREAD* thread = TheSharedBlock() ? TakeRecord(*TheSharedBlock()) : nullptr;
+    if (!thread)
+        RaiseLong(LongException::NoSharedBlock);
+    return thread;
+}
+
+void ThreadSetup(THREAD* thread)
+{
+    thread->event = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+    thread->informationBlock = ThreadInformationBlock();
+    InitializeCriticalSection(&thread->section);
+}
+
+void CloseThreadObjects(THREAD& thread)
+{
+    const auto locked = LockedThreadList();
+    if (const Owned<HANDLE> event{std::exchange(thread.event, nullptr)}) {
+        SetEvent(event.get());
+        DeleteCriticalSection(&thread.section);
+    }
+}
+
+void ThreadRegisterId(THREAD* thread)
+{
+    if (thread->IsMain())
+        return;
+    const auto locked = LockedThreadList();
+    PageOf(thread->index)->ids[SlotOf(thread->index)] = thread->id;
+}
+
+void ThreadUse(THREAD* thread)
+{
+    ++thread->uses;
+}
+
+void ThreadUnuse(THREAD* thread)
+{
+    if (--thread->uses != 0 || thread->IsMain())
+        return;
+    if (thread->IsAttached() && !thread->hasEnded) {
+        ThreadUse(thread);
+        {
+            const auto acting = ActingAs(*thread);
+            EndThread(*thread);
+        }
+        ThreadUnuse(thread);
+        return;
+    }
+    ThreadRelease(*thread);
+}
+
+void ThreadRelease(THREAD& thread)
+{
+    {
+        // Releasing a service may run the program's code, which must not find the table locked.
+        const auto acting = ActingAs(thread);
+        ThreadReleaseServices(&thread, nullptr);
+    }
+    if (ThreadSlot::Get() == &thread)
+        ThreadSlot::Set(nullptr);
+
+    const auto locked = LockedThreadList();
+    CloseThreadObjects(thread);
+    if (thread.handle)
+        CloseHandle(std::exchange(thread.handle, nullptr));
+    thread.id = 0;
+    thread.informationBlock = nullptr;
+    thread.state = ThreadState::Released;
+
+    SharedBlock& block = *TheSharedBlock();
+    --block.threadCount;
+    if (!thread.IsMain()) {
+        ThreadRegisterId(&thread);
+        PageOf(thread.index)->freeMask |= 1u << SlotOf(thread.index);
+        ReleaseTrailingPages(block.firstPage);
+    }
+}
+
+std::vector<THREAD*> UseAllThreads()
+{
+    std::vector<THREAD*> threads;
+    const auto locked = LockedThreadList();
+    ThreadListIterator iterator;
+    for (THREAD* thread = ThreadListFirst(&iterator); thread; thread = ThreadListNext(&iterator)) {
+        if (TryUse(*thread))
+            threads.push_back(thread);
+    }
+    return threads;
+}
