@@ -114,8 +114,10 @@ int CPPEH::Filter(EXCEPTION_POINTERS* pointers)
 bool CPPEH::PassThrough(const EXCEPTION_POINTERS* pointers)
 {
     // Those of debuggers, of managed code and of other compilers' C++.
-    constexpr DWORD foreignCodes[] = {EXCEPTION_BREAKPOINT, EXCEPTION_SINGLE_STEP, 0x4000001E, 0x4000001F,
-                                      0xE0434F4D,           0xE0434F4E,            0xE0434352, 0xE06D7363};
+    constexpr DWORD foreignCodes[] = {EXCEPTION_BREAKPOINT, EXCEPTION_SINGLE_STEP,
+                                      0x4000001E,           0x4000001F,
+                                      0xE0434F4D,           0xE0434F4E,
+                                      0xE0434352,           0xE06D7363};
     constexpr DWORD examinedCodes[] = {EXCEPTION_ACCESS_VIOLATION, abortExceptionCode, voidExceptionCode,
                                        stringExceptionCode, longExceptionCode};
 

@@ -73,7 +73,8 @@ void RuntimeTrap(int number, const void* point, const void* frame)
     const int length = text ? std::snprintf(report, sizeof report, "%.*s", static_cast<int>(text->size()), text->data())
                             : std::snprintf(report, sizeof report, "Run-time error: %d", number);
     if (point)
-        std::snprintf(report + length, sizeof report - length, "\r\nError point: %08lX", reinterpret_cast<DWORD>(point));
+        std::snprintf(report + length, sizeof report - length, "\r\nError point: %08lX",
+                      reinterpret_cast<DWORD>(point));
     RuntimeErrorHalt(number, report, frame);
 }
 
@@ -119,8 +120,8 @@ void Mor$TrapStackOverflow()
 
 void __a_chkstk(std::uint32_t bytes)
 {
-    const std::uint64_t inUse = static_cast<char*>(ThreadInformationBlock()->StackBase) -
-                                static_cast<char*>(__builtin_frame_address(0));
+    const std::uint64_t inUse =
+        static_cast<char*>(ThreadInformationBlock()->StackBase) - static_cast<char*>(__builtin_frame_address(0));
     if (inUse + bytes > DefaultStackSize())
         Mor$TrapStackOverflow();
 }

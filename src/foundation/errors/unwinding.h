@@ -74,8 +74,7 @@ template <typename Object>
 class Unwound : ExceptionFrame {
 public:
     template <typename... Arguments>
-    explicit Unwound(Arguments&&... arguments)
-        : ExceptionFrame{OnException}
+    explicit Unwound(Arguments&&... arguments) : ExceptionFrame{OnException}
     {
         new (std::addressof(object)) Object(std::forward<Arguments>(arguments)...);
         alive = true;

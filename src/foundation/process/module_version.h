@@ -5,8 +5,8 @@
 
 #include <string>
 
-constexpr VersionRecord libraryVersion{morvaneVersion / 100 % 10, morvaneVersion / 1000, morvaneRelease, 0, 0,
-                                       morvaneBuild};
+constexpr VersionRecord libraryVersion{
+    morvaneVersion / 100 % 10, morvaneVersion / 1000, morvaneRelease, 0, 0, morvaneBuild};
 
 VersionRecord VersionOf(const ModuleDescriptor& module);
 

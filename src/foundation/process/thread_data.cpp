@@ -15,7 +15,7 @@ constexpr int highestPriority = 255;
 constexpr std::size_t largestHeapCopy = 128 * 1024;
 
 // The routines that a walk runs of each record, in their order.
-using Passes = std::span<Procedure ModuleInitRecord::* const>;
+using Passes = std::span<Procedure ModuleInitRecord::*const>;
 
 constexpr std::array earlyPasses{&ModuleInitRecord::earlyProcessInit};
 constexpr std::array processInitPasses{&ModuleInitRecord::attachInit, &ModuleInitRecord::processInit,

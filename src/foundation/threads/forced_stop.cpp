@@ -69,7 +69,7 @@ int StopThreadSafely(THREAD* thread, CloseDownMode mode)
         return 0;
     if (thread->id == GetCurrentThreadId())
         RaiseAbort(static_cast<int>(mode));
-    if (Wsl$GetWindowsVersion() < WindowsVersion::Nt4)
+    if (Wsl$GetWindowsVersion() < WindowsVersion::WindowsNT4)
         return 0;
 
     const DWORD id = thread->id;

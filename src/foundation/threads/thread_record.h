@@ -62,7 +62,7 @@ struct THREAD {
     HANDLE handle; // null for an attached thread
     int index;
     void* informationBlock;
-    HANDLE event; // signalled except while the thread is being started or stopped
+    HANDLE event;               // signalled except while the thread is being started or stopped
     ThreadService* windowState; // a ThreadWindows
     HKL keyboardLayout;
     ThreadState state;
