@@ -15,9 +15,6 @@ struct DecEntry {
     static constexpr int8_t Ordinary = INT8_MIN;
     static constexpr int8_t Overflowed = INT8_MAX; // the zero left by a product that was too large
 
-    // Room for the plain text of any number and its terminator.
-    static constexpr unsigned TextSize = 80;
-
     uint8_t digits[CellCount];
     int8_t sign;
     uint8_t first;
@@ -40,6 +37,27 @@ struct DecEntry {
 
     // The digit in any cell, in use or not.
     int DigitAt(int cell) const { return cell >= first && cell <= last ? digits[cell] : 0; }
+
+    // Extends the cells in use with zeros, so that they reach at least from low to high.
+    void Widen(int low, int high);
+
+    // Loads a normalised number from `count` digits whose least significant one belongs in `lowCell`. digitAt(0) is
+    // that digit. Digits below cell 0 are dropped; a digit other than 0 above the top cell gives zero.
+    template <typename DigitSource>
+    void Load(int count, int lowCell, bool negative, DigitSource digitAt)
+    {
+        while (count > 0 && digitAt(count - 1) == 0)
+            --count;
+        const int highCell = lowCell + count - 1;
+        if (count == 0 || highCell < 0 || highCell > TopCell)
+            return Init();
+        sign = negative ? -1 : 1;
+        first = lowCell < 0 ? 0 : lowCell;
+        last = highCell;
+        for (int cell = first; cell <= highCell; ++cell)
+            digits[cell] = digitAt(cell - lowCell);
+        Normalise();
+    }
 
     // Loads. Digits below the lowest cell are dropped; a number that reaches above the top cell gives zero.
     void UnpackDec(const void* field, unsigned size, unsigned places);

@@ -1,0 +1,33 @@
+// Whole numbers in base 10000, in which products and quotients take a sixteenth of the steps that single digits would.
+#pragma once
+
+#include "core/decimal/dec_entry.h"
+
+class DecLimbs {
+public:
+    // The entry's magnitude counted in units of `lowCell`, which may lie below cell 0; lower digits are dropped.
+    DecLimbs(const DecEntry& entry, int lowCell);
+
+    DecLimbs Times(const DecLimbs& factor) const;
+
+    // The quotient, truncated. The divisor's leading digit must not be 0. Both numbers are used up.
+    DecLimbs DividedBy(DecLimbs& divisor);
+
+    // Makes this the entry's magnitude, in units of `lowCell`, and normalises it. It must fit below the top cell.
+    void StoreInto(DecEntry& entry, int lowCell) const;
+
+    static constexpr int DigitsPerLimb = 4;
+    static constexpr unsigned Base = 10000;
+
+private:
+    // A product of two entries, which is longer than any dividend.
+    static constexpr int Capacity = 2 * DecEntry::CellCount / DigitsPerLimb;
+
+    DecLimbs() = default;
+
+    unsigned Scale(unsigned factor);
+    unsigned TakeQuotientLimb(int position, const DecLimbs& divisor);
+
+    int count = 0;
+    unsigned limbs[Capacity]; // the least significant first
+};

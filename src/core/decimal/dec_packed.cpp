@@ -1,0 +1,139 @@
+// DECIMAL and PDECIMAL fields.
+#include "core/decimal/dec_entry.h"
+
+#include <morvane/decimal.h>
+#include <morvane/type_codes.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr int Units = DecEntry::Units;
+
+constexpr uint8_t DecimalMinus = 0xF0;
+constexpr uint8_t ClearedDecimalMinus = 0x80; // only CLEAR writes this one
+constexpr uint8_t PackedMinus = 0x0D;
+constexpr uint8_t PackedPlus = 0x0F;
+constexpr uint8_t LowHalf = 0x0F;
+constexpr uint8_t TwoNines = 0x99;
+
+// Both formats are a row of half-bytes. They differ in which end holds the sign, and so in how many half-bytes lie
+// below the lowest digit.
+enum Layout { SignFirst = 0, SignLast = 1 };
+
+// The two digits of each byte, the less significant first. A damaged or uncleared field may hold half-bytes above 9.
+constexpr auto DigitPairs = [] {
+    std::array<std::array<uint8_t, 2>, 256> pairs{};
+    for (int byte = 0; byte < 256; ++byte)
+        pairs[byte] = {std::min<uint8_t>(byte & LowHalf, 9), std::min<uint8_t>(byte >> 4, 9)};
+    return pairs;
+}();
+
+// Where a field's half-bytes, the sign's included, lie among the cells.
+struct Placement {
+    Placement(Layout layout, int size, int places)
+        : digitCount(2 * size - 1), lowestDigit(Units - places), low(lowestDigit - layout), high(low + digitCount)
+    {
+    }
+
+    // Such a field, which is nearly every one, can be moved a byte at a time.
+    bool WithinEntry() const { return low >= 0 && high <= DecEntry::TopCell; }
+
+    int digitCount;
+    int lowestDigit;
+    int low;
+    int high;
+};
+
+void Unpack(DecEntry& entry, Layout layout, const uint8_t* field, int size, int places, bool negative)
+{
+    const Placement placement(layout, size, places);
+    if (!placement.WithinEntry()) {
+        return entry.Load(placement.digitCount, placement.lowestDigit, negative, [&](int index) {
+            const int half = index + layout;
+            return DigitPairs[field[size - 1 - half / 2]][half % 2];
+        });
+    }
+    uint8_t* cell = entry.digits + placement.low;
+    for (int index = size - 1; index >= 0; --index, cell += 2)
+        std::memcpy(cell, &DigitPairs[field[index]], 2);
+    entry.sign = negative ? -1 : 1;
+    entry.first = placement.lowestDigit;
+    entry.last = placement.lowestDigit + placement.digitCount - 1;
+    entry.Normalise();
+}
+
+// Writes the digits and a sign half-byte of 0. Answers whether the stored value is below zero, which it is not when
+// only zeros were kept.
+bool PackDigits(DecEntry& entry, Layout layout, uint8_t* field, int size, unsigned places)
+{
+    if (places > 2u * size - 1) {
+        std::fill_n(field, size, 0);
+        return false;
+    }
+    const Placement placement(layout, size, places);
+    entry.Round(placement.lowestDigit);
+    const auto packPairs = [&](auto digitAt) {
+        for (int index = size - 1, cell = placement.low; index >= 0; --index, cell += 2)
+            field[index] = digitAt(cell) | digitAt(cell + 1) << 4;
+    };
+    if (placement.WithinEntry()) {
+        entry.Widen(placement.low, placement.high);
+        packPairs([&](int cell) { return entry.digits[cell]; });
+    } else {
+        packPairs([&](int cell) { return entry.DigitAt(cell); });
+    }
+    if (layout == SignFirst)
+        field[0] &= LowHalf;
+    else
+        field[size - 1] &= ~LowHalf;
+    return entry.sign < 0 && std::any_of(field, field + size, [](uint8_t byte) { return byte != 0; });
+}
+
+} // namespace
+
+void DecEntry::UnpackDec(const void* field, unsigned size, unsigned places)
+{
+    if (!field || size == 0)
+        return Init();
+    const auto* bytes = static_cast<const uint8_t*>(field);
+    Unpack(*this, SignFirst, bytes, size, places, bytes[0] > LowHalf);
+}
+
+void DecEntry::UnpackPdec(const void* field, unsigned size, unsigned places)
+{
+    if (!field || size == 0)
+        return Init();
+    const auto* bytes = static_cast<const uint8_t*>(field);
+    Unpack(*this, SignLast, bytes, size, places, (bytes[size - 1] & LowHalf) == PackedMinus);
+}
+
+void DecEntry::Pack(void* field, unsigned size, unsigned places)
+{
+    auto* bytes = static_cast<uint8_t*>(field);
+    if (field && size != 0 && PackDigits(*this, SignFirst, bytes, size, places))
+        bytes[0] |= DecimalMinus;
+}
+
+void DecEntry::PackP(void* field, unsigned size, unsigned places)
+{
+    if (!field || size == 0)
+        return;
+    auto* bytes = static_cast<uint8_t*>(field);
+    const bool negative = PackDigits(*this, SignLast, bytes, size, places);
+    bytes[size - 1] |= negative ? PackedMinus : PackedPlus;
+}
+
+MOR_API void Mor$ClearDec(void* field, unsigned size, int type, int direction)
+{
+    if (!field || size == 0)
+        return;
+    auto* bytes = static_cast<uint8_t*>(field);
+    std::fill_n(bytes, size, direction == 0 ? 0 : TwoNines);
+    if (type == static_cast<int>(TypeCode::Decimal))
+        bytes[0] = (bytes[0] & LowHalf) | (direction < 0 ? ClearedDecimalMinus : 0);
+    else
+        bytes[size - 1] = (bytes[size - 1] & ~LowHalf) | (direction < 0 ? PackedMinus : PackedPlus);
+}
