@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+class ByteReader;
+
 constexpr unsigned kMaxDimensions = 20;
 
 // One decoded element. Number 0 is the structure itself; its fields follow from 1 in declaration order, the members of
@@ -74,7 +76,7 @@ public:
 
 private:
     void Build(const void* descriptor, Ownership ownership);
-    const uint8_t* DecodeMembers(size_t group, const uint8_t* next);
+    void DecodeMembers(size_t group, ByteReader& reader);
 
     const uint8_t* bytes_ = nullptr;
     std::vector<field_descriptor> fields_;

@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+struct tagVARIANT;
+
 // A STRING, padded with blanks, and the base of the other text views.
 class MOR_CLASS StringUfo : public VarUfo {
 public:
@@ -177,4 +179,8 @@ public:
     // The serialised image, which may be many more bytes than Size().
     unsigned CopyOut(void* buffer) const override;
     bool HoldsResources() const override;
+
+private:
+    // Releases the old value and takes over the new one.
+    void Replace(const tagVARIANT& value);
 };
