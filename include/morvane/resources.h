@@ -28,8 +28,9 @@ enum : WORD { CloseBox = 30994 };
 
 // The compiler writes the name of a standard image as four bytes: 0xFF, a kind and a 16-bit identifier.
 struct EncodedImageName {
-    enum Kind : std::uint8_t { System = 1, Library = 2 };
+    enum Kind : std::uint8_t { System = 1, Library, SmallShellImage, LargeShellImage };
     static constexpr char Mark = '\xFF';
+    static constexpr std::size_t size = 4;
 
     Kind kind;
     WORD identifier; // The resource's number plus 1; 0 for no image.

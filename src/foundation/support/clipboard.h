@@ -1,0 +1,28 @@
+#pragma once
+
+#include "foundation/support/owned.h"
+#include "foundation/support/scopes.h"
+
+// Keeps the clipboard open. False when another window holds it.
+class OpenedClipboard : Pinned {
+public:
+    explicit OpenedClipboard(HWND owner) : open{OpenClipboard(owner) != FALSE} {}
+
+    ~OpenedClipboard()
+    {
+        if (open)
+            CloseClipboard();
+    }
+
+    explicit operator bool() const { return open; }
+
+    // Hands the data to the clipboard, or releases it when the clipboard refuses.
+    template <typename Handle, typename Release>
+    bool Put(UINT format, Owned<Handle, Release> data) const
+    {
+        return data && SetClipboardData(format, data.get()) && data.release();
+    }
+
+private:
+    bool open;
+};

@@ -1,0 +1,45 @@
+// Makes small picture files of each format. A picture is written in the letters of Canvas, '.' being transparent.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Sketch {
+    Sketch(const char* letters);
+    Sketch(int width, int height, std::string letters) : width{width}, height{height}, letters{std::move(letters)} {}
+
+    char At(int x, int y) const { return letters[y * width + x]; }
+
+    int width = 0;
+    int height = 0;
+    std::string letters;
+};
+
+struct GifFrameSketch {
+    Sketch pixels;
+    int left = 0;
+    int top = 0;
+    int delay = 0;
+    int disposal = 0;
+    bool localColours = false;
+    bool interlaced = false;
+};
+
+// With 1 bit, black and white only. With 16 bits the masks are 5-6-5.
+std::string BmpFile(const Sketch& sketch, int bitCount, bool topDown = false);
+std::string RunLengthBmpFile(int width, int height, const std::string& codes);
+std::string PcxFile(const Sketch& sketch, int bitCount, int planes);
+std::string GifFile(int width, int height, const std::vector<GifFrameSketch>& frames, std::optional<int> loops = {});
+
+// With a palette, transparency is a tRNS chunk.
+std::string PngFile(const Sketch& sketch, bool withPalette);
+std::string JpegFile(const Sketch& sketch);
+
+// The sketch is at most 16 pixels each way, and is placed in the corner of an icon of that size.
+std::string IconFile(const Sketch& sketch);
+
+// One rectangle for each pixel.
+std::string WmfFile(const Sketch& sketch);
+std::string EmfFile(const Sketch& sketch);
