@@ -70,7 +70,7 @@ protected:
     ~DropService() = default;
 };
 
-void InstallDropService(DropService* service);
+inline DropService* dropService = nullptr;
 
 // The DROPID list of a control or window.
 class MOR_CLASS droptarget : public DropIdList {

@@ -29,6 +29,29 @@ enum : std::uint32_t {
 };
 } // namespace Mode
 
+// The values of the STD attribute.
+namespace StdAction {
+enum : int {
+    WindowList = 1,
+    TileWindow,
+    CascadeWindow,
+    ArrangeIcons,
+    HelpIndex,
+    HelpOnHelp,
+    HelpSearch,
+    Help,
+    Cut = 10,
+    Copy,
+    Paste,
+    Clear,
+    Undo,
+    Close,
+    PrintSetup,
+    TileHorizontal,
+    TileVertical,
+};
+} // namespace StdAction
+
 // Something that is enabled only while its standard action (STD) makes sense.
 class StdActionListener {
 public:
@@ -128,7 +151,7 @@ public:
 
 private:
     bool SetUseAddress(std::int32_t address);
-    void ForgetEvents();
+    void LeaveScreen();
 
     int stdAction_ = 0;
 };

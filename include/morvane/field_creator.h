@@ -8,11 +8,10 @@
 
 class ChildList;
 class FieldCreator;
-class ToolbarObject;
+class WindowMenuBar;
+class WindowToolbar;
 class control;
 class field;
-class menubar;
-class property;
 class reportscreen;
 class screen;
 
@@ -43,20 +42,19 @@ struct RecordParts {
 // Lives on the stack of whatever opens a window, creates a control or builds a bar, and holds no resources.
 class MOR_CLASS FieldCreator : public CreationContext {
 public:
-    // Makes the record the current one. Without a record the field number that was set beforehand is kept.
+    // Makes the record, which may be null, the current one.
     template <class Record>
     void UseRecord(ObjectType objectType, const Record* record)
     {
         type = objectType;
-        if (record)
-            recordFeq = record->feq;
+        recordFeq = record ? record->feq : 0;
         UseParts(record);
     }
     template <class Record>
     void UseParts(const Record* record);
 
-    // Null for a type that nobody makes. The control is not yet in its list. CREATE passes no record, and sets
-    // recordFeq first.
+    // Null for a type that nobody makes. The control is not yet in its list. CREATE passes no record, and gives
+    // the field number as numberingOffset.
     control* MakeControl(ObjectType controlType, const Dcontrolfield* record);
     // Makes the controls of a chain and adds them to the list.
     void CreateChildren(ChildList* list, const Dcontrolfield* first);
@@ -69,11 +67,11 @@ public:
     field* InitFromControl(const field* source, ChildList* list, int feq);
 
     // The record may be null; its own field number wins over `feq`.
-    menubar* makemenubar(const Dmenubar* record, screen* owner, BarMode barMode, int feq);
-    ToolbarObject* maketoolbar(const Dtoolbar* record, screen* owner, BarMode barMode, int feq);
+    WindowMenuBar* makemenubar(const Dmenubar* record, screen* owner, BarMode barMode, int feq);
+    WindowToolbar* maketoolbar(const Dtoolbar* record, screen* owner, BarMode barMode, int feq);
     // Give an MDI child its own copy of the frame's bar; null for any other window.
-    menubar* MergeFrameMenubar(screen* child);
-    ToolbarObject* MergeFrameToolbar(screen* child);
+    WindowMenuBar* MergeFrameMenubar(screen* child);
+    WindowToolbar* MergeFrameToolbar(screen* child);
     // The new entry belongs to the list but is not yet in it.
     field* MakeMenu(const Dmenu* record, ChildList* list);
     field* MakeMenuItem(const Dmenuitem* record, ChildList* list);
@@ -139,9 +137,8 @@ MOR_API void Mor$SetOleHook(ControlFactory factory);
 class MenuFactory {
 public:
     // The bar that MDI children merge with, or null.
-    virtual menubar* FrameBar() = 0;
-    virtual property& PropertyOf(menubar& bar) = 0;
-    virtual menubar* NewBar(menubar* base, const Dmenubar* record, FieldCreator& creator) = 0;
+    virtual WindowMenuBar* FrameBar() = 0;
+    virtual WindowMenuBar* NewBar(WindowMenuBar* base, const Dmenubar* record, FieldCreator& creator) = 0;
     virtual field* NewMenu(const Dmenu* record, FieldCreator& creator) = 0;
     virtual field* NewItem(const Dmenuitem* record, FieldCreator& creator) = 0;
     // Makes the entries of a chain in the list of a menu or bar, merging them with those that it holds.
@@ -154,13 +151,12 @@ protected:
 // Installed by the TOOLBAR, likewise.
 class ToolbarFactory {
 public:
-    virtual ToolbarObject* FrameBar() = 0;
-    virtual property& PropertyOf(ToolbarObject& bar) = 0;
-    virtual ToolbarObject* NewBar(ToolbarObject* base, const Dtoolbar* record, FieldCreator& creator) = 0;
+    virtual WindowToolbar* FrameBar() = 0;
+    virtual WindowToolbar* NewBar(WindowToolbar* base, const Dtoolbar* record, FieldCreator& creator) = 0;
 
 protected:
     ~ToolbarFactory() = default;
 };
 
-void InstallMenuFactory(MenuFactory* factory);
-void InstallToolbarFactory(ToolbarFactory* factory);
+inline MenuFactory* menuFactory = nullptr;
+inline ToolbarFactory* toolbarFactory = nullptr;

@@ -30,6 +30,7 @@ struct FontRequest {
     std::int32_t colour = -1;
     int style = 0;
     std::uint8_t charSet = DEFAULT_CHARSET;
+    int angle = 0; // always applied
 };
 
 // Owners derive from it to supply their own device context and to react to a change.

@@ -117,5 +117,5 @@ inline bool AnswerAddress(const void* address)
     return AnswerLong(static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(address)));
 }
 
-// For property writers: the leading decimal number of a value's text, wrapped to 32 bits; 0 without one.
+// For property writers: the decimal number with which a value's text begins; 0 without one.
 MOR_CLASS std::int32_t PropertyNumber(const char* text);

@@ -83,6 +83,7 @@ struct SystemSettings {
     bool noTips = false;
     bool oldTreeColor = true;
     bool logErrors = false;
+    bool look3D = true; // SET3DLOOK
 };
 
 // Not to be used from the constructor or destructor of another static object.

@@ -11,6 +11,7 @@ public:
     // Brings the menu bar and the scroll bars up to date before the loop waits.
     virtual void IdleRefresh() = 0;
 
+    virtual int ChildCount() const = 0;
     virtual screen* ActiveChild() const = 0;
     virtual bool ChildrenMaximized() const = 0;
     virtual WindowStatusBar* ShownStatusBar() const = 0;

@@ -37,6 +37,13 @@ public:
 
     virtual void AddTool(control* tool) = 0;
     virtual void RemoveTool(control* tool) = 0;
+    // A mouse message of a control, with its TipFlag bits.
+    virtual void RelayEvent(WINMSG& message, unsigned flags) = 0;
+    // A notification of the tip window, by its code.
+    virtual LRESULT OnNotify(int code) = 0;
+    // The text is about to be shown.
+    virtual void PrepareText(const char* text) = 0;
+    virtual UINT CodePage() const = 0;
 };
 
 inline std::unique_ptr<ThreadToolTips> (*makeThreadToolTips)() = nullptr;

@@ -25,6 +25,8 @@ inline std::atomic<HWND> lastFocusedHwnd;
 inline std::atomic<HWND> activeDrop;
 // The input locale that the user chose last; a window that is activated restores it.
 inline std::atomic<HKL> keyboardLayout;
+// SETCURSOR: shown over every client area in place of its own; null when there is none.
+inline std::atomic<HCURSOR> programCursor;
 // Whether the user is in a menu.
 inline std::atomic<bool> inMenuLoop;
 
@@ -36,8 +38,10 @@ const std::string& ApplicationName();
 // The bits of Wsl$SetInternalFlags.
 namespace InternalFlag {
 enum : std::uint32_t {
-    AutoEverywhere = 0x2, // every window behaves as if it had AUTO
-    ProductTitle = 0x8,   // the product's name, not the program's, heads the end-session box
+    AutoEverywhere = 0x2,        // every window behaves as if it had AUTO
+    ProductTitle = 0x8,          // the product's name, not the program's, heads the end-session box
+    ScreenTextInReports = 0x10,  // a report's FONT without a colour takes the window text colour, not black
+    NoUseCopiesInReports = 0x20, // PROP:Use in a report does not copy the variable's value
 };
 } // namespace InternalFlag
 

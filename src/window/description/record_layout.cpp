@@ -1,0 +1,102 @@
+// Holds every record of a compiled description to the offsets at which the compiler writes it.
+#include <morvane/description.h>
+
+#include <cstddef>
+
+char* _dumpbase = nullptr;
+
+// The records extend each other, which packs them end to end but makes offsetof formally optional.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+static_assert(offsetof(FontBlock, size) == 0x04 && offsetof(FontBlock, charSet) == 0x05);
+static_assert(offsetof(FontBlock, colour) == 0x08 && offsetof(FontBlock, style) == 0x0C);
+static_assert(offsetof(FieldBlock, tip) == 0x04 && offsetof(FieldBlock, help) == 0x08);
+static_assert(offsetof(FieldBlock, hotKey) == 0x0C && offsetof(FieldBlock, alerts) == 0x10);
+static_assert(offsetof(UseDescriptor, size) == 0x01 && offsetof(UseDescriptor, picture) == 0x05);
+static_assert(offsetof(WallpaperBlock, name) == 0x01);
+static_assert(offsetof(Dcontrolfield, next) == 0x01 && offsetof(Dcontrolfield, flags) == 0x05);
+static_assert(offsetof(Dcontrolfield, dropIds) == 0x09 && offsetof(Dcontrolfield, feq) == 0x0D);
+static_assert(offsetof(Dcontrolfield, name) == 0x11);
+static_assert(offsetof(Dgenctrl, use) == 0x15);
+static_assert(offsetof(Dstring, position) == 0x15 && offsetof(Dstring, font) == 0x2D);
+static_assert(offsetof(Dstring, cursor) == 0x31 && offsetof(Dstring, colours) == 0x35);
+static_assert(offsetof(Dstring, layout) == 0x3F);
+static_assert(offsetof(Dvarstring, position) == 0x19 && offsetof(Dvarstring, font) == 0x31);
+static_assert(offsetof(Dvarstring, kind) == 0x35 && offsetof(Dvarstring, resetBand) == 0x36);
+static_assert(offsetof(Dvarstring, totalVariable) == 0x3A && offsetof(Dvarstring, cursor) == 0x3E);
+static_assert(offsetof(Dvarstring, colours) == 0x42 && offsetof(Dvarstring, tally) == 0x46);
+static_assert(offsetof(Dvarstring, layout) == 0x50);
+static_assert(offsetof(Dimage, picture) == 0x25 && offsetof(Dimage, cursor) == 0x29);
+static_assert(offsetof(Dimage, arrangement) == 0x2D && offsetof(Dimage, extend) == 0x2E);
+static_assert(offsetof(Dimage, layout) == 0x32);
+static_assert(offsetof(Dregion, outlineAndFill) == 0x25 && offsetof(Dregion, cursor) == 0x2D);
+static_assert(offsetof(Dregion, dragIds) == 0x31 && offsetof(Dregion, bevel) == 0x35);
+static_assert(offsetof(Dregion, layout) == 0x3B && offsetof(Dregion, fieldBlock) == 0x3C);
+static_assert(offsetof(Dpanel, colours) == 0x25 && offsetof(Dpanel, lineWidth) == 0x29);
+static_assert(offsetof(Dpanel, extend) == 0x2D && offsetof(Dpanel, layout) == 0x31);
+static_assert(offsetof(Dpanel, bevel) == 0x32);
+static_assert(offsetof(Dplaincontrol, position) == 0x15 && offsetof(Dplaincontrol, fieldBlock) == 0x25);
+static_assert(offsetof(Dplaincontrol, font) == 0x39 && offsetof(Dplaincontrol, cursor) == 0x3D);
+static_assert(offsetof(Dplaincontrol, colours) == 0x41);
+static_assert(offsetof(Dbutton, text) == 0x45 && offsetof(Dbutton, icon) == 0x49);
+static_assert(offsetof(Dbutton, layout) == 0x55 && offsetof(Dbutton, stdAction) == 0x56);
+static_assert(offsetof(Dbutton, options) == 0x5A && offsetof(Dbutton, delay) == 0x5C);
+static_assert(offsetof(Dbutton, repeat) == 0x5E);
+static_assert(offsetof(Dradio, text) == 0x45 && offsetof(Dradio, icon) == 0x49);
+static_assert(offsetof(Dradio, value) == 0x4D && offsetof(Dradio, extend) == 0x51);
+static_assert(offsetof(Dradio, layout) == 0x55);
+static_assert(offsetof(Dgroup, layout) == 0x57);
+static_assert(offsetof(Dtoolbar, children) == 0x45 && offsetof(Dtoolbar, layout) == 0x4E);
+static_assert(offsetof(Dinputcontrol, position) == 0x19 && offsetof(Dinputcontrol, fieldBlock) == 0x29);
+static_assert(offsetof(Dinputcontrol, font) == 0x3D && offsetof(Dinputcontrol, cursor) == 0x41);
+static_assert(offsetof(Dinputcontrol, colours) == 0x45);
+static_assert(offsetof(Dentry, picture) == 0x49 && offsetof(Dentry, indent) == 0x4D);
+static_assert(offsetof(Dentry, options) == 0x51 && offsetof(Dentry, extraOptions) == 0x52);
+static_assert(offsetof(Dentry, layout) == 0x53);
+static_assert(offsetof(Dspin, rangeLow) == 0x54 && offsetof(Dspin, rangeHigh) == 0x5C);
+static_assert(offsetof(Dspin, delay) == 0x64 && offsetof(Dspin, repeat) == 0x66);
+static_assert(offsetof(Dspin, step) == 0x68 && offsetof(Dspin, from) == 0x70);
+static_assert(offsetof(Dtext, extend) == 0x54);
+static_assert(offsetof(Dstate3, text) == 0x49 && offsetof(Dstate3, icon) == 0x4D);
+static_assert(offsetof(Dstate3, trueValue) == 0x55 && offsetof(Dstate3, falseValue) == 0x59);
+static_assert(offsetof(Dstate3, extend) == 0x5D && offsetof(Dstate3, layout) == 0x61);
+static_assert(offsetof(Dstate3, thirdValue) == 0x62);
+static_assert(offsetof(Dsheet, layout) == 0x5B && offsetof(Dsheet, tabSize) == 0x5C);
+static_assert(offsetof(Dsheet, options) == 0x60);
+static_assert(offsetof(Dslider, layout) == 0x66);
+static_assert(offsetof(Dtab, fieldBlock) == 0x15 && offsetof(Dtab, options) == 0x29);
+static_assert(offsetof(Dtab, font) == 0x2B && offsetof(Dtab, colours) == 0x2F);
+static_assert(offsetof(Dtab, text) == 0x33 && offsetof(Dtab, icon) == 0x37);
+static_assert(offsetof(Dtab, children) == 0x3B && offsetof(Dtab, layout) == 0x3F);
+static_assert(offsetof(Dprogress, cursor) == 0x29 && offsetof(Dprogress, rangeLow) == 0x2D);
+static_assert(offsetof(Dprogress, rangeHigh) == 0x35 && offsetof(Dprogress, colours) == 0x3D);
+static_assert(offsetof(Dprogress, layout) == 0x41);
+static_assert(offsetof(Dlist, position) == 0x1D && offsetof(Dlist, fieldBlock) == 0x2D);
+static_assert(offsetof(Dlist, font) == 0x41 && offsetof(Dlist, cursor) == 0x45);
+static_assert(offsetof(Dlist, colours) == 0x49 && offsetof(Dlist, dropCount) == 0x4D);
+static_assert(offsetof(Dlist, dropWidth) == 0x52 && offsetof(Dlist, indent) == 0x58);
+static_assert(offsetof(Dlist, listOptions) == 0x64 && offsetof(Dlist, layout) == 0x6D);
+static_assert(offsetof(Dcombo, picture) == 0x6E && offsetof(Dcombo, options) == 0x72);
+static_assert(offsetof(Dcombo, extraOptions) == 0x73);
+static_assert(offsetof(Dmenubar, children) == 0x15 && offsetof(Dmenubar, fieldBlock) == 0x29);
+static_assert(offsetof(Dmenubar, font) == 0x3D);
+static_assert(offsetof(Dmenu, text) == 0x19 && offsetof(Dmenu, size.width) == 0x25);
+static_assert(offsetof(Dmenu, fieldBlock) == 0x2D && offsetof(Dmenu, font) == 0x41);
+static_assert(offsetof(Dmenu, itemColours) == 0x49 && offsetof(Dmenu, stdAction) == 0x4D);
+static_assert(offsetof(Dmenu, icon) == 0x51 && offsetof(Dmenu, leftOffset) == 0x55);
+static_assert(offsetof(Dmenu, children) == 0x59);
+static_assert(offsetof(Dsection, children) == 0x15 && offsetof(Dsection, font) == 0x19);
+static_assert(offsetof(Dsection, position) == 0x1D && offsetof(Dsection, colours) == 0x2D);
+static_assert(offsetof(Dsection, layout) == 0x36 && offsetof(Dsection, withPrior) == 0x37);
+static_assert(offsetof(Dsection, pageAfter) == 0x43);
+static_assert(offsetof(Dbreak, children) == 0x19 && offsetof(Dbreak, variable) == 0x1D);
+static_assert(offsetof(Dpaper, code) == 0x05 && offsetof(Dpaper, width) == 0x07);
+static_assert(offsetof(Dpaper, length) == 0x09);
+static_assert(offsetof(Dwindow, position) == 0x0D && offsetof(Dwindow, children) == 0x1D);
+static_assert(offsetof(Dwindow, key) == 0x21 && offsetof(Dwindow, font) == 0x25);
+static_assert(offsetof(Dwindow, title) == 0x29 && offsetof(Dwindow, paper) == 0x2D);
+static_assert(offsetof(Dwindow, preview) == 0x31 && offsetof(Dwindow, colours) == 0x35);
+static_assert(offsetof(Dwindow, layout) == 0x39 && offsetof(Dwindow, icon) == 0x3A);
+static_assert(offsetof(Dwindow, fieldBlock) == 0x3E && offsetof(Dwindow, extendedFlags) == 0x52);
+static_assert(offsetof(Dwindow, menuBar) == 0x5E && offsetof(Dwindow, toolBar) == 0x62);
+static_assert(offsetof(Dwindow, cursor) == 0x66 && offsetof(Dwindow, wallpaper) == 0x6E);

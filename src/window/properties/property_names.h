@@ -1,0 +1,41 @@
+// The names by which a program may address properties at run time: the built-in ones, and those it makes up.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <span>
+#include <string>
+
+// A type code tells tools what kind of value a property has; the library itself gives it no meaning.
+struct BuiltInPropName {
+    const char* name;
+    std::uint16_t number;
+    std::uint16_t type;
+};
+
+std::span<const BuiltInPropName> BuiltInPropNames();
+
+struct PropName {
+    static constexpr int UserType = 0x64;
+
+    int number; // -1 for a name of the program's
+    int type;
+};
+
+// The entry of one of the program's names under an index, which lives as long as the process. Null for a built-in
+// name and, unless it is to be created, for one that has not been used yet.
+const PropName* PropNameUser(const char* name, int index, bool create);
+
+// The values that one object holds under names of the program's. Index 0 is the same as index 1.
+class NamedPropertyTable {
+public:
+    // An empty value removes the property. A built-in name is ignored.
+    void Set(const char* name, const char* value, int index);
+    // Empty when there is none.
+    std::string Get(const char* name, int index) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<const PropName*, std::string> values_;
+};
