@@ -55,6 +55,8 @@ public:
     }
     // Overwrites an entry with a heap text, which it then owns.
     static void AdoptText(StrStackEntry& entry, HeapText text);
+    // Overwrites an entry with an empty VARIANT in its own buffer, and answers that.
+    static VARIANT* HoldVariant(StrStackEntry& entry);
 
     // Frees what the entry owns, and leaves its fields as they are.
     static void ReleaseEntry(StrStackEntry& entry)
@@ -102,6 +104,8 @@ private:
     static StrStackEntry* Fail(int failure);
     static void ReleaseValue(StrStackEntry& entry);
     static void ConvertToText(StrStackEntry& entry);
+    // Moves a text to a new heap block. False, with nothing changed, when memory is short.
+    static bool Reserve(StrStackEntry& entry, unsigned capacity);
 
     // Every copy of the library in the process reads these fields.
     StrStackEntry* entries = storage;
@@ -112,6 +116,11 @@ private:
 };
 
 static_assert(sizeof(StrStack) == 16 + StrStack::Capacity * sizeof(StrStackEntry));
+
+inline bool IsOleValue(const StrStackEntry& entry)
+{
+    return entry.type == StrStackEntry::Type::BString || entry.type == StrStackEntry::Type::Variant;
+}
 
 // The calling thread's stack, made on first use; null when a handler resumed after a failure.
 StrStack* ThreadStringStack();
