@@ -1,6 +1,7 @@
 // MATCH and REGULAR.
 #include "core/stack/stack_text.h"
 #include "foundation/collation/intl_tables.h"
+#include "foundation/threads/thread_local.h"
 
 #include <morvane/patterns.h>
 
@@ -33,7 +34,7 @@ private:
     bool ignoreCase = false;
 };
 
-PerThread<RegexCache> regexCache;
+ThreadLocal<RegexCache> regexCache;
 
 char SoundexDigit(uint8_t upperCase)
 {

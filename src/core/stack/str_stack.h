@@ -1,24 +1,25 @@
 // The value stack of a thread, and the operations on its entries. stack_text.h has the short ways to use it.
 #pragma once
 
+#include "foundation/threads/thread_record.h"
+
 #include <morvane/value_stack.h>
 
 #include <string_view>
 
-class StrStack {
+// Its thread record owns it, so that every copy of the library in the process works on the same stack.
+class StrStack final : public ThreadService {
 public:
+    static constexpr auto recordField = &THREAD::valueStack;
     static constexpr unsigned Capacity = 32;
     static constexpr int AllEntries = -1;
 
     enum class Justification { Left, Right, Centre };
 
-    // An empty stack that belongs to this copy of the library; null when memory is short.
-    static StrStack* New();
-    // Frees the stack and answers `instance` when that copy of the library made it; otherwise answers null.
-    static const void* Release(StrStack* stack, const void* instance);
+    ~StrStack() override { Clear(); }
 
     // These raise their failure, and answer null when a handler resumes. Position 0 is the top.
-    StrStackEntry* Push() { return depth < capacity ? &Empty(entries[depth++]) : Fail(ValueStackFailure::Overflow); }
+    StrStackEntry* Push() { return depth < Capacity ? &Empty(entries[depth++]) : Fail(ValueStackFailure::Overflow); }
     // The entry still holds its value, which must be released or handed on before the next push.
     StrStackEntry* Pop() { return depth ? &entries[--depth] : Fail(ValueStackFailure::Underflow); }
     StrStackEntry* Peek(unsigned position = 0)
@@ -99,33 +100,46 @@ public:
     static bool Differs(StrStackEntry& left, StrStackEntry& right);
 
 private:
-    StrStack();
-
     static StrStackEntry* Fail(int failure);
     static void ReleaseValue(StrStackEntry& entry);
     static void ConvertToText(StrStackEntry& entry);
     // Moves a text to a new heap block. False, with nothing changed, when memory is short.
     static bool Reserve(StrStackEntry& entry, unsigned capacity);
 
-    // Every copy of the library in the process reads these fields.
-    StrStackEntry* entries = storage;
-    unsigned capacity = Capacity;
     unsigned depth = 0;
-    const void* instance;
-    StrStackEntry storage[Capacity];
+    StrStackEntry entries[Capacity];
 };
-
-static_assert(sizeof(StrStack) == 16 + StrStack::Capacity * sizeof(StrStackEntry));
 
 inline bool IsOleValue(const StrStackEntry& entry)
 {
     return entry.type == StrStackEntry::Type::BString || entry.type == StrStackEntry::Type::Variant;
 }
 
+// The slow half of ThreadStringStack.
+StrStack* CreateThreadStringStack();
+
 // The calling thread's stack, made on first use; null when a handler resumed after a failure.
-StrStack* ThreadStringStack();
+inline StrStack* ThreadStringStack()
+{
+    StrStack* const stack = FindService<StrStack>();
+    return stack ? stack : CreateThreadStringStack();
+}
 
 // Push, Pop and Peek on the calling thread's stack.
-StrStackEntry* PushEntry();
-StrStackEntry* PopEntry();
-StrStackEntry* TopEntry();
+inline StrStackEntry* PushEntry()
+{
+    StrStack* const stack = ThreadStringStack();
+    return stack ? stack->Push() : nullptr;
+}
+
+inline StrStackEntry* PopEntry()
+{
+    StrStack* const stack = ThreadStringStack();
+    return stack ? stack->Pop() : nullptr;
+}
+
+inline StrStackEntry* TopEntry()
+{
+    StrStack* const stack = ThreadStringStack();
+    return stack ? stack->Peek() : nullptr;
+}
