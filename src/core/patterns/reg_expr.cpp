@@ -39,7 +39,8 @@ struct RegProgram {
         matchCopy.assign(bounds[0], bounds[1]);
         for (unsigned group = 0; group < RegexGroupCount; ++group) {
             if (const char* const start = bounds[2 * group])
-                groupTexts[group] = std::string_view{matchCopy}.substr(start - bounds[0], bounds[2 * group + 1] - start);
+                groupTexts[group] =
+                    std::string_view{matchCopy}.substr(start - bounds[0], bounds[2 * group + 1] - start);
         }
         return bounds[0];
     }

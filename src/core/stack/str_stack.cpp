@@ -14,13 +14,14 @@ const LibraryInit init{{.priority = InitPriority::System, .processInit = [] { pu
 
 } // namespace
 
-StrStack* CreateThreadStringStack()
+StrStack* ThreadValueStackEnsure(THREAD* thread)
 {
-    THREAD* const thread = ThreadSlot::Get();
     if (!thread) {
         RaiseLong(ValueStackFailure::NoThread);
         return nullptr;
     }
+    if (StrStack* const stack = FindService<StrStack>(thread))
+        return stack;
 
     const DWORD lastError = GetLastError();
     auto* const stack = new (std::nothrow) StrStack;

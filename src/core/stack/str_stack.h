@@ -115,14 +115,14 @@ inline bool IsOleValue(const StrStackEntry& entry)
     return entry.type == StrStackEntry::Type::BString || entry.type == StrStackEntry::Type::Variant;
 }
 
-// The slow half of ThreadStringStack.
-StrStack* CreateThreadStringStack();
+// A thread's stack, made when it has none. Raises for a null thread, or when memory is short.
+StrStack* ThreadValueStackEnsure(THREAD* thread);
 
 // The calling thread's stack, made on first use; null when a handler resumed after a failure.
 inline StrStack* ThreadStringStack()
 {
     StrStack* const stack = FindService<StrStack>();
-    return stack ? stack : CreateThreadStringStack();
+    return stack ? stack : ThreadValueStackEnsure(ThreadSlot::Get());
 }
 
 // Push, Pop and Peek on the calling thread's stack.

@@ -135,7 +135,8 @@ MOR_API void Mor$SetSafeVariantClear(SafeVariantClear procedure)
 MOR_API void Mor$ClearVariant(VARIANT* variant)
 {
     // An extra reference shows whether this was the last one, after which the object's text must not name it.
-    IUnknown* const watched = HoldsInterface(*variant) && IsKnownInterface(variant->punkVal) ? variant->punkVal : nullptr;
+    IUnknown* const watched =
+        HoldsInterface(*variant) && IsKnownInterface(variant->punkVal) ? variant->punkVal : nullptr;
     if (watched)
         watched->AddRef();
 
