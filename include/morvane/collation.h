@@ -62,8 +62,8 @@ MOR_API unsigned Mor$CollationVal();
 MOR_API void Mor$CollationChar(unsigned value);
 
 // These convert a value, or every text field of a record, between the code pages in place.
-MOR_API int Mor$CONVERTOEMTOANSI(Ufo* value);
-MOR_API int Mor$CONVERTANSITOOEM(Ufo* value);
+MOR_API void Mor$CONVERTOEMTOANSI(Ufo* value);
+MOR_API void Mor$CONVERTANSITOOEM(Ufo* value);
 MOR_API void Mor$OEMTOANSIdesc(void* record, const void* typeDescriptor);
 MOR_API void Mor$ANSITOOEMdesc(void* record, const void* typeDescriptor);
 
