@@ -1,5 +1,7 @@
 #include <morvane/hash_table.h>
 
+#include "foundation/process/close_down.h"
+
 #include <morvane/sync.h>
 
 #include <new>
