@@ -26,10 +26,12 @@ struct ReleaseInterface {
 };
 
 // Holds one use.
-template <class Interface> using InterfacePtr = std::unique_ptr<Interface, ReleaseInterface>;
+template <class Interface>
+using InterfacePtr = std::unique_ptr<Interface, ReleaseInterface>;
 
 // The object, which may be null, with one more use.
-template <class Interface> Interface* Linked(Interface* object)
+template <class Interface>
+Interface* Linked(Interface* object)
 {
     if (object)
         object->Link();
@@ -59,7 +61,8 @@ private:
 };
 
 // Answers the first three operations of an interface from a ThreadedCInterface, or from a class derived from it.
-template <class Interface, class Base = ThreadedCInterface> class Counted : public Interface, public Base {
+template <class Interface, class Base = ThreadedCInterface>
+class Counted : public Interface, public Base {
 public:
     using Base::Base;
 

@@ -150,7 +150,8 @@ private:
 };
 
 // An array behind an interface that has the operations of IArray, in whatever order of slots.
-template <class Interface, class Base = Array> class ArrayObject : public Counted<Interface, Base> {
+template <class Interface, class Base = Array>
+class ArrayObject : public Counted<Interface, Base> {
 public:
     using Counted<Interface, Base>::Counted;
 
@@ -161,7 +162,10 @@ public:
     unsigned MOR_CDECL SetBase(unsigned base) override { return Base::SetBase(base); }
     int MOR_CDECL Add(IInterface* element, int adopt) override { return Base::Add(element, adopt); }
     unsigned MOR_CDECL AddIArray(const IArray* other, int adopt) override { return Base::AddIArray(other, adopt); }
-    int MOR_CDECL Insert(IInterface* element, unsigned index, char adopt) override { return Base::Insert(element, index, adopt); }
+    int MOR_CDECL Insert(IInterface* element, unsigned index, char adopt) override
+    {
+        return Base::Insert(element, index, adopt);
+    }
     int MOR_CDECL RemovePos(unsigned position) override { return Base::RemoveAtPosition(position); }
     IInterface* MOR_CDECL GetElement(unsigned position) const override { return Base::GetAtPosition(position); }
     IInterface* MOR_CDECL QueryElement(unsigned position) const override { return Base::QueryAtPosition(position); }
@@ -170,7 +174,8 @@ public:
 };
 
 // The same for the operations of IUniqueArray.
-template <class Interface> class UniqueArrayObject : public ArrayObject<Interface, UniqueArray> {
+template <class Interface>
+class UniqueArrayObject : public ArrayObject<Interface, UniqueArray> {
 public:
     using ArrayObject<Interface, UniqueArray>::ArrayObject;
 
@@ -179,11 +184,20 @@ public:
     int MOR_CDECL Find(const IInterface* key) const override { return UniqueArray::PositionOf(key); }
     InterfaceCompare MOR_CDECL SetSort(InterfaceCompare order) override { return UniqueArray::SetSort(order); }
     void MOR_CDECL Sort() override { UniqueArray::Sort(); }
-    InterfaceCompare MOR_CDECL SetArrayCompare(InterfaceCompare equal) override { return UniqueArray::SetArrayCompare(equal); }
+    InterfaceCompare MOR_CDECL SetArrayCompare(InterfaceCompare equal) override
+    {
+        return UniqueArray::SetArrayCompare(equal);
+    }
     int MOR_CDECL ContainsAll(const IUniqueArray* other) const override { return UniqueArray::ContainsAll(other); }
     int MOR_CDECL ContainsAny(const IUniqueArray* other) const override { return UniqueArray::ContainsAny(other); }
-    unsigned MOR_CDECL Intersection(const IUniqueArray* other) const override { return UniqueArray::Intersection(other); }
-    IUniqueArray* MOR_CDECL GetIntersection(const IUniqueArray* other, ISyncObject* lock) const override { return UniqueArray::GetIntersection(other, lock); }
+    unsigned MOR_CDECL Intersection(const IUniqueArray* other) const override
+    {
+        return UniqueArray::Intersection(other);
+    }
+    IUniqueArray* MOR_CDECL GetIntersection(const IUniqueArray* other, ISyncObject* lock) const override
+    {
+        return UniqueArray::GetIntersection(other, lock);
+    }
 };
 
 // Arrays of IStringVal objects.

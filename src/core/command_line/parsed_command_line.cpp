@@ -100,7 +100,8 @@ int HasSameName(const IInterface* key, const IInterface* element)
     const auto nameOf = [](const IInterface* entry) { return static_cast<const ICommandEntry*>(entry)->QueryName(); };
     if (!key || !element)
         return false;
-    const bool keyIsEntry = std::memcmp(static_cast<const void*>(key), static_cast<const void*>(element), sizeof(void*)) == 0;
+    const bool keyIsEntry =
+        std::memcmp(static_cast<const void*>(key), static_cast<const void*>(element), sizeof(void*)) == 0;
     return nameOf(element)->EqualsNoCaseI(keyIsEntry ? nameOf(key) : static_cast<const IStringVal*>(key));
 }
 

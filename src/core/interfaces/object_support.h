@@ -9,7 +9,8 @@
 #include <utility>
 
 // A new object, or null when it or its members find no memory.
-template <class Object, class... Arguments> Object* NewOrNull(Arguments&&... arguments)
+template <class Object, class... Arguments>
+Object* NewOrNull(Arguments&&... arguments)
 {
     try {
         return new Object(std::forward<Arguments>(arguments)...);

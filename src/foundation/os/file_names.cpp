@@ -95,7 +95,8 @@ std::optional<Location> Locate(const std::string& name, const Network& network, 
     return location;
 }
 
-template <std::size_t Size> bool Store(char (&field)[Size], const std::string& text)
+template <std::size_t Size>
+bool Store(char (&field)[Size], const std::string& text)
 {
     _copystring(field, text.c_str(), Size);
     return text.size() < Size;

@@ -36,7 +36,8 @@ std::unique_ptr<wchar_t, ReleaseWith<std::free>> Wide(const std::string& text)
 std::string Narrow(const wchar_t* text)
 {
     std::string narrow(_nullstrlenW(text) * sizeof(wchar_t), '\0');
-    narrow.resize(WideCharToMultiByte(CP_ACP, 0, text, _nullstrlenW(text), narrow.data(), narrow.size(), nullptr, nullptr));
+    narrow.resize(
+        WideCharToMultiByte(CP_ACP, 0, text, _nullstrlenW(text), narrow.data(), narrow.size(), nullptr, nullptr));
     return narrow;
 }
 
@@ -92,7 +93,8 @@ ShareLookup FindShareOnNt(const std::string& server, const std::string& share)
         if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA)
             return {false, status, std::nullopt};
         for (const SHARE_INFO_2& entry : std::span(reinterpret_cast<const SHARE_INFO_2*>(batch), read)) {
-            if ((entry.shi2_type & kShareKindMask) == STYPE_DISKTREE && lstrcmpiW(entry.shi2_netname, wideShare.get()) == 0)
+            if ((entry.shi2_type & kShareKindMask) == STYPE_DISKTREE &&
+                lstrcmpiW(entry.shi2_netname, wideShare.get()) == 0)
                 return {true, 0, Narrow(entry.shi2_path)};
         }
     }

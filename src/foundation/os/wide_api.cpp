@@ -31,8 +31,9 @@ bool FillOnce()
 WideApiTable MakeWideApiTable(int windowsVersion)
 {
     if (windowsVersion < WindowsVersion::Windows95 || windowsVersion > WindowsVersion::WindowsMe)
-        return {nullptr, GetWindowTextLengthW, GetWindowTextW, GetStringTypeW, GetStringTypeExW, GetCharacterPlacementW,
-                ExtTextOutW, CreateWindowExW, SendMessageW, ShellExecuteExW};
+        return {nullptr,          GetWindowTextLengthW,   GetWindowTextW, GetStringTypeW,
+                GetStringTypeExW, GetCharacterPlacementW, ExtTextOutW,    CreateWindowExW,
+                SendMessageW,     ShellExecuteExW};
 
     WideApiTable table{LoadLibraryA("unicows.dll")};
     FindFunction(table.GetWindowTextLengthW, table.library, "GetWindowTextLengthW");
