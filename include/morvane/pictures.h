@@ -9,6 +9,7 @@
 #include <span>
 
 class Ufo;
+struct DecEntry;
 
 enum class PicKind : uint8_t { Numeric, Scientific, Date, Time, Pattern, String, KeyIn };
 
@@ -104,6 +105,7 @@ struct MOR_CLASS PicDesc : PicBaseDesc {
     void StoreLong(char* out, unsigned size, long value) const;
     void StoreReal(char* out, unsigned size, double value) const;
     void StoreDec(char* out, unsigned size) const; // pops the decimal stack
+    void StoreEntry(char* out, unsigned size, DecEntry& entry) const;
 
     // FORMAT of the unsigned, NUL-terminated digits, of which `point` stand before the decimal point.
     void FormatPict(char* out, unsigned size, int point, bool negative, const char* digits) const;

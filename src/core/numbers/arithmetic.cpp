@@ -1,6 +1,7 @@
 #include "core/numbers/number_text.h"
 
 #include <morvane/arithmetic.h>
+#include <morvane/standard_library.h>
 
 #include <bit>
 #include <cerrno>
@@ -204,4 +205,16 @@ MOR_API long Mor$BSHIFT(long value, long count)
         return 0;
     const auto bits = static_cast<unsigned long>(value);
     return static_cast<long>(count < 0 ? bits >> -count : bits << count);
+}
+
+MOR_API long Mor$RANDOM(long low, long high)
+{
+    constexpr int BitsPerDraw = 15;
+    if (low == high)
+        return low;
+    unsigned long bits = 0;
+    for (unsigned drawn = 0; drawn < sizeof bits * CHAR_BIT; drawn += BitsPerDraw)
+        bits = (bits << BitsPerDraw) + StdRand();
+    const unsigned long range = static_cast<unsigned long>(high) - low + 1; // 0 for the whole span
+    return static_cast<long>((range == 0 ? bits : bits % range) + low);
 }

@@ -1,0 +1,189 @@
+// FORMAT through @N, @E and @P pictures.
+#include "core/numbers/number_text.h"
+#include "core/pictures/formatting.h"
+
+#include <cstdlib>
+
+namespace {
+
+using enum PicCellKind;
+
+constexpr char OverflowMark = '#';
+constexpr int ExponentLimit = 1000; // three digits
+
+// A number rounded to the cells of a picture.
+class FittedNumber {
+public:
+    FittedNumber(const PicCounts& counts, DigitString number) : number(number), counts(counts)
+    {
+        Place();
+        if (!overflows && Round())
+            Place();
+    }
+    FittedNumber(const FittedNumber&) = delete;
+
+    DigitString number;
+    int exponent = 0;
+    bool overflows = false;
+
+private:
+    void DropLeadingZerosAbove(int point)
+    {
+        while (number.point > point && number.digits.starts_with('0')) {
+            number.digits.remove_prefix(1);
+            --number.point;
+        }
+    }
+
+    void Place()
+    {
+        if (!counts.hasExponent) {
+            DropLeadingZerosAbove(counts.integerDigits);
+            overflows = number.point > counts.integerDigits + counts.groupingCells;
+            return;
+        }
+        DropLeadingZerosAbove(-ExponentLimit);
+        if (!number.digits.empty())
+            exponent += number.point - counts.integerDigits;
+        number.point = counts.integerDigits;
+        overflows = std::abs(exponent) >= ExponentLimit;
+    }
+
+    // Answers whether a carry made the number a digit longer.
+    bool Round()
+    {
+        const int kept = number.point + counts.fractionDigits;
+        if (number[kept] < '5')
+            return false;
+        // The nines at the end become zeros, which need not be stored.
+        const size_t raised = number.digits.substr(0, kept).find_last_not_of('9');
+        if (raised == std::string_view::npos) {
+            number.digits = "1";
+            ++number.point;
+            return true;
+        }
+        number.digits = {rounded, number.digits.copy(rounded, raised + 1)};
+        ++rounded[raised];
+        return false;
+    }
+
+    const PicCounts& counts;
+    char rounded[MaxPictureCells];
+};
+
+class NumberPrinter {
+public:
+    NumberPrinter(std::span<const PicCell> cells, const PicCounts& counts, const FittedNumber& fitted, FieldWriter out)
+        : cells(cells), fitted(fitted), number(fitted.number), out(out),
+          digitIndex(std::min(number.point - counts.integerDigits, 0)),
+          extraDigits(number.point - counts.integerDigits), beforeNumber(counts.hasSuppressedDigits)
+    {
+    }
+
+    void Print()
+    {
+        for (size_t index = 0; index < cells.size(); ++index)
+            PrintCell(index);
+        PrintFloatingCells();
+    }
+
+private:
+    void PrintCell(size_t index)
+    {
+        const PicCell cell = cells[index];
+        switch (cell.kind) {
+        case Digit:
+        case SuppressedDigit:
+        case ImpliedPoint: return PrintFigure(DigitFor(index));
+        case Grouping: return PrintFigure(GroupingFor(cell));
+        case DecimalPoint: PrintFloatingCells(); return out.Put(cell.character);
+        case ExponentSign:
+            exponentPlace = ExponentLimit;
+            return out.Put(fitted.exponent < 0 ? '-' : '+');
+        case Sign:
+            if (!number.negative)
+                return out.Put(' ');
+            [[fallthrough]];
+        case Currency:
+            if (!beforeNumber)
+                return out.Put(cell.character);
+            floatingCells = index + 1;
+            return;
+        default: return out.Put(cell.character);
+        }
+    }
+
+    char DigitFor(size_t index)
+    {
+        const PicCell cell = cells[index];
+        if (fitted.overflows)
+            return OverflowMark;
+        if (exponentPlace > 1) {
+            exponentPlace /= 10;
+            return static_cast<char>('0' + std::abs(fitted.exponent) / exponentPlace % 10);
+        }
+        const bool isDue = digitIndex >= 0 || cell.kind == ImpliedPoint;
+        const char digit = isDue ? number[digitIndex] : cell.character;
+        ++digitIndex;
+        return digit == '0' && cell.kind == SuppressedDigit && IsLeading(index) ? ' ' : digit;
+    }
+
+    bool IsLeading(size_t index) const
+    {
+        return index != 0 && !IsDecimalDigit(out.Previous()) && cells[index - 1].kind != Grouping &&
+               cells[index - 1].kind != DecimalPoint;
+    }
+
+    char GroupingFor(PicCell cell)
+    {
+        if (fitted.overflows)
+            return OverflowMark;
+        if (extraDigits-- > 0)
+            return number[digitIndex++];
+        if (IsDecimalDigit(out.Previous()))
+            return cell.character;
+        return out.Previous() == '*' ? '*' : ' ';
+    }
+
+    void PrintFigure(char character)
+    {
+        if (IsDecimalDigit(character) || character == OverflowMark)
+            PrintFloatingCells();
+        out.Put(character);
+    }
+
+    // Where leading zeros show as blanks, the currency and the minus sign wait to stand right before the number.
+    void PrintFloatingCells()
+    {
+        for (const PicCell cell : cells.first(floatingCells)) {
+            if (cell.kind == Currency || number.negative)
+                out.Put(cell.character);
+        }
+        floatingCells = 0;
+        beforeNumber = false;
+    }
+
+    std::span<const PicCell> cells;
+    const FittedNumber& fitted;
+    const DigitString& number;
+    FieldWriter out;
+    int digitIndex;  // below 0 while the cells lie above the number's first digit
+    int extraDigits; // those for which grouping cells must make room
+    bool beforeNumber;
+    size_t floatingCells = 0;
+    int exponentPlace = 0;
+};
+
+} // namespace
+
+void FormatNumber(const PicDesc& picture, FieldWriter out, DigitString number)
+{
+    if (picture.blankWhenZero && number.digits.find_first_not_of('0') == std::string_view::npos)
+        return;
+    PicCounts counts;
+    picture.Count(counts);
+    const FittedNumber fitted(counts, number);
+    if (fitted.overflows && picture.kind == PicKind::Pattern && counts.integerDigits == 0)
+        return;
+    NumberPrinter(picture.Cells(), counts, fitted, out).Print();
+}

@@ -1,0 +1,54 @@
+// What the parsers of the several kinds of picture share.
+#pragma once
+
+#include <morvane/pictures.h>
+
+#include <string_view>
+
+inline constexpr std::string_view FillOptions = "0_*";
+inline constexpr std::string_view SeparatorOptions = ".-_`";
+
+// The character that an option in a picture stands for.
+constexpr char PicFillChar(char option)
+{
+    switch (option) {
+    case '_': return ' ';
+    case '`': return ',';
+    case 'v': return '0';
+    default: return option;
+    }
+}
+
+// The text of a picture after its letter, consumed from the front.
+class PictureReader {
+public:
+    explicit PictureReader(std::string_view text) : rest(text) {}
+
+    // The character that many places ahead; 0 beyond the end.
+    char Peek(size_t ahead = 0) const { return ahead < rest.size() ? rest[ahead] : '\0'; }
+
+    // The next character; 0 at the end.
+    char Take();
+
+    // The next character if it is one of these, else 0.
+    char TakeOneOf(std::string_view options);
+
+    // The number in the digits at hand, or 0. A long one stops growing well above every limit that pictures have.
+    unsigned PicReadNumber();
+
+    // Whether anything but white space is left.
+    bool PicHasMore() const;
+
+    std::string_view rest;
+};
+
+constexpr bool IsOneOf(char character, std::string_view options)
+{
+    return options.find(character) != std::string_view::npos;
+}
+
+// Each of these fills in the cells of a cleared descriptor and answers whether the picture is valid.
+bool ParseNumericPicture(PicBaseDesc& picture, PictureReader reader);
+bool ParseScientificPicture(PicBaseDesc& picture, PictureReader reader);
+bool ParseDatePicture(PicBaseDesc& picture, PictureReader reader);
+bool ParseTimePicture(PicBaseDesc& picture, PictureReader reader);
