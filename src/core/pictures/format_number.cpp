@@ -97,9 +97,7 @@ private:
         case ImpliedPoint: return PrintFigure(DigitFor(index));
         case Grouping: return PrintFigure(GroupingFor(cell));
         case DecimalPoint: PrintFloatingCells(); return out.Put(cell.character);
-        case ExponentSign:
-            exponentPlace = ExponentLimit;
-            return out.Put(fitted.exponent < 0 ? '-' : '+');
+        case ExponentSign: exponentPlace = ExponentLimit; return out.Put(fitted.exponent < 0 ? '-' : '+');
         case Sign:
             if (!number.negative)
                 return out.Put(' ');

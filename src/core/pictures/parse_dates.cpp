@@ -12,15 +12,17 @@ using enum PicCellKind;
 // In a layout, a lower-case letter is a digit with a leading zero and a capital one with a leading blank. A character
 // that is not listed here is a separator.
 constexpr std::pair<char, PicCell> LayoutCells[] = {
-    {'m', {'0', Month}},  {'M', {' ', Month}},     {'d', {'0', Day}},  {'D', {' ', Day}},     {'y', {'0', Year}},
-    {'h', {'0', Hour}},   {'H', {' ', Hour}},      {'n', {'0', Minute}}, {'s', {'0', Second}}, {'N', {' ', MonthName}},
-    {'X', {'X', AmPm}},   {'x', {'M', Literal}},   {'_', {' ', Literal}},
+    {'m', {'0', Month}}, {'M', {' ', Month}},   {'d', {'0', Day}},     {'D', {' ', Day}},    {'y', {'0', Year}},
+    {'h', {'0', Hour}},  {'H', {' ', Hour}},    {'n', {'0', Minute}},  {'s', {'0', Second}}, {'N', {' ', MonthName}},
+    {'X', {'X', AmPm}},  {'x', {'M', Literal}}, {'_', {' ', Literal}},
 };
 
 // The two numbers after the last layout of each list are the formats of Windows.
 constexpr std::string_view DateLayouts[] = {
-    "Mm/dd/yy", "Mm/dd/yyyy", "NNN_Dd,yyyy", "NNNNNNNNNNNN_Dd,_yyyy", "Dd/mm/yy", "Dd/mm/yyyy", "Dd NNN yy",
-    "Dd NNN yyyy", "yy/mm/dd", "yyyy/mm/dd", "yymmdd", "yyyymmdd", "mm/yy", "mm/yyyy", "yy/mm", "yyyy/mm",
+    "Mm/dd/yy", "Mm/dd/yyyy", "NNN_Dd,yyyy", "NNNNNNNNNNNN_Dd,_yyyy",
+    "Dd/mm/yy", "Dd/mm/yyyy", "Dd NNN yy",   "Dd NNN yyyy",
+    "yy/mm/dd", "yyyy/mm/dd", "yymmdd",      "yyyymmdd",
+    "mm/yy",    "mm/yyyy",    "yy/mm",       "yyyy/mm",
 };
 constexpr std::string_view TimeLayouts[] = {"Hh:nn", "Hhnn", "Hh:nnXx", "Hh:nn:ss", "Hhnnss", "Hh:nn:ssXx"};
 
