@@ -47,7 +47,7 @@ MOR_API double VariantToReal(const VARIANT* variant);
 MOR_API int VariantToLong(const VARIANT* variant);
 // The language's type code: BYTE, SHORT, USHORT, LONG, SREAL, REAL, or else STRING.
 MOR_API int VariantTypeCode(const VARIANT* variant);
-MOR_API void Ufo2Variant(VARIANT* variant, Ufo* value);
+MOR_API void Ufo2Variant(VARIANT* variant, const Ufo* value);
 
 // An interface travels through texts as "`" and its address in decimal. Without `onCopy` the variant is used up.
 MOR_API void VariantToText(HeapText* result, VARIANT* variant, int onCopy);

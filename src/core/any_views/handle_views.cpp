@@ -312,7 +312,7 @@ void VariantUfo::Assign(const Ufo& source)
 {
     // The source may be a view of this very VARIANT.
     VARIANT converted{};
-    Ufo2Variant(&converted, const_cast<Ufo*>(&source));
+    Ufo2Variant(&converted, &source);
     Replace(converted);
 }
 

@@ -28,7 +28,7 @@ VARTYPE VariantTypeFor(int typeCode)
 
 } // namespace
 
-MOR_API void Ufo2Variant(VARIANT* variant, Ufo* value)
+MOR_API void Ufo2Variant(VARIANT* variant, const Ufo* value)
 {
     ScopedVariant result;
     const VARTYPE type = value ? VariantTypeFor(value->Type()) : VARTYPE{VT_EMPTY};
