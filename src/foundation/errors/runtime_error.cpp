@@ -3,6 +3,7 @@
 #include "foundation/errors/exception_report.h"
 #include "foundation/process/module_registry.h"
 #include "foundation/system/system_settings.h"
+#include "foundation/text/text_buf.h"
 #include "foundation/threads/thread_life.h"
 
 #include <morvane/close_down.h>
@@ -13,17 +14,19 @@ namespace {
 
 constexpr int fatalErrorExitCode = 2;
 
-// Composed on the stack: the error may be that memory has run out.
-using Report = char[512];
+// Reports are composed on the stack: the error may be that memory has run out.
+constexpr unsigned reportCapacity = 512;
 
-// Sets the error and answers its text, or nothing in a thread that has no error state.
-std::optional<std::string_view> SetAndDescribe(int number)
+// Sets the error and starts the report with its text. Answers false in a thread that has no error state.
+bool SetAndDescribe(int number, TextBuf& report)
 {
     const ErrorBlock* block = ThreadSlot::Get() ? ErrorBlock::Current() : nullptr;
     if (!block)
-        return std::nullopt;
+        return false;
     Mor$seterror(number);
-    return Unpadded(block->state.text);
+    TextSpan text{block->state.text, sizeof block->state.text};
+    TextBufClip(TextBufAppendSpan(report, text));
+    return true;
 }
 
 // Expands inside a trap entry, whose caller is the code that failed.
@@ -52,30 +55,29 @@ void RuntimeErrorHalt(int number, const char* text, const void* frame)
 
 void Mor$rterr(int number, const char* message)
 {
-    if (!message)
-        message = "";
-    Report report;
-    if (const auto text = number != 0 ? SetAndDescribe(number) : std::nullopt) {
-        std::snprintf(report, sizeof report, "%.*s%s%s", static_cast<int>(text->size()), text->data(),
-                      *message ? " : " : "", message);
-    } else {
-        std::snprintf(report, sizeof report, "%s", message);
-    }
-    RuntimeErrorHalt(number, report, __builtin_frame_address(0));
+    char storage[reportCapacity];
+    TextBuf report;
+    TextBufInit(report, sizeof storage, storage);
+    if (number != 0 && SetAndDescribe(number, report) && message && *message)
+        TextBufAppend(report, " : ");
+    RuntimeErrorHalt(number, TextBufText(TextBufAppend(report, message)), __builtin_frame_address(0));
 }
 
 void RuntimeTrap(int number, const void* point, const void* frame)
 {
     if (number == 0)
         return;
-    Report report;
-    const auto text = SetAndDescribe(number);
-    const int length = text ? std::snprintf(report, sizeof report, "%.*s", static_cast<int>(text->size()), text->data())
-                            : std::snprintf(report, sizeof report, "Run-time error: %d", number);
-    if (point)
-        std::snprintf(report + length, sizeof report - length, "\r\nError point: %08lX",
-                      reinterpret_cast<DWORD>(point));
-    RuntimeErrorHalt(number, report, frame);
+    char storage[reportCapacity];
+    TextBuf report;
+    TextBufInit(report, sizeof storage, storage);
+    if (!SetAndDescribe(number, report))
+        TextBufAppendInt(TextBufAppend(report, "Run-time error: "), number);
+    if (point) {
+        char line[32];
+        std::snprintf(line, sizeof line, "\r\nError point: %08lX", reinterpret_cast<DWORD>(point));
+        TextBufAppend(report, line);
+    }
+    RuntimeErrorHalt(number, TextBufText(report), frame);
 }
 
 void Mor$TrapNilPointer()

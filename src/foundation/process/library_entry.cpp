@@ -15,7 +15,16 @@ constinit std::array<ModuleInitRecord, initTableCapacity> initTable{};
 constinit std::size_t initRecordCount = 0;
 alignas(4) constinit MarkedModuleDescriptor library;
 
-const LibraryInit detach{{.priority = InitPriority::Threads, .processTerm = [] { SharedBlock$Detach(RtlState()); }}};
+bool processIsEnding = false;
+
+// When the process ends its other threads have been killed at any point, and their services are best left alone.
+void DetachUnlessEnding()
+{
+    if (!processIsEnding)
+        SharedBlock$Detach(RtlState());
+}
+
+const LibraryInit detach{{.priority = InitPriority::Threads, .processTerm = DetachUnlessEnding}};
 
 void DescribeLibrary()
 {
@@ -43,6 +52,14 @@ bool StartLibrary(HINSTANCE instance, int loadFlag)
     return __sysinit(instance, &library.descriptor, loadFlag);
 }
 
+void StopLibrary(HINSTANCE instance, int unloadFlag)
+{
+    processIsEnding = unloadFlag != 0;
+    if (!processIsEnding)
+        SharedBlock$ReleaseMainWindowState(RtlState()); // while the window layer still works
+    __systerm(instance, &library.descriptor, unloadFlag);
+}
+
 // The modules that depend on the library have had their own notifications by now. Those that are not DLLs get none,
 // and whatever THREAD data they still have here would keep the record alive.
 void LeaveThread()
@@ -51,8 +68,7 @@ void LeaveThread()
     if (!thread)
         return;
     ThreadUse(thread);
-    if (!thread->IsMain())
-        EndThread(*thread);
+    EndThread(*thread);
     for (ModuleDescriptor* module : RegisteredModules()) {
         TerminateForThread(*module, *thread);
         if (module == &library.descriptor)
@@ -80,7 +96,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void* reserved)
     case DLL_PROCESS_ATTACH: return StartLibrary(instance, flag);
     case DLL_THREAD_ATTACH: __systhrinit(instance, &library.descriptor); break;
     case DLL_THREAD_DETACH: LeaveThread(); break;
-    case DLL_PROCESS_DETACH: __systerm(instance, &library.descriptor, flag); break;
+    case DLL_PROCESS_DETACH: StopLibrary(instance, flag); break;
     }
     return TRUE;
 }

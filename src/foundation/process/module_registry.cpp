@@ -153,7 +153,7 @@ int __sysinit(HINSTANCE instance, ModuleDescriptor* module, int loadFlag)
 void __systerm(HINSTANCE instance, ModuleDescriptor* module, int unloadFlag)
 {
     if (ModuleDescriptor* leaving = LeavingModule(instance, module)) {
-        TerminateForProcess(*leaving);
+        TerminateForProcess(*leaving, unloadFlag != 0);
         Unregister(*leaving, unloadFlag);
     }
     SharedBlock$Free(RtlState());

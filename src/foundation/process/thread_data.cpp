@@ -4,6 +4,7 @@
 #include "foundation/process/close_down.h"
 #include "foundation/process/library_init.h"
 #include "foundation/process/shared_block.h"
+#include "foundation/threads/thread_life.h"
 #include "foundation/threads/thread_table.h"
 
 #include <cstring>
@@ -204,19 +205,20 @@ void TerminateForThread(ModuleDescriptor& module, THREAD& thread)
         Terminate(module, thread, threadTermPasses);
 }
 
-void TerminateForProcess(ModuleDescriptor& module)
+void TerminateForProcess(ModuleDescriptor& module, bool processIsEnding)
 {
     if (IsClosing() || (module.unloadMode & UnloadMode::Terminated))
         return;
+    const bool needsTemporaryRecord = !FindOwnThreadRecord();
     AttachThreadToMorvane(false);
     THREAD* own = ThreadSlot::Get();
     if (!own)
         return;
 
-    // A record that nothing else uses was made, now or earlier, by attaching without modules.
+    // By the time the library ends with the process, the other threads have been killed in the middle of its work.
     const bool isLibrary = &module == &LibraryModule();
-    ThreadUse(own);
-    TerminateInOtherThreads(module, *own);
+    if (!isLibrary || !processIsEnding)
+        TerminateInOtherThreads(module, *own);
 
     // The library must end even when it is freed by a thread that never used it.
     const bool isAlive = IsAliveIn(*own, module);
@@ -227,7 +229,8 @@ void TerminateForProcess(ModuleDescriptor& module)
         Terminate(module, *own, lastThreadTermPasses);
     else if (mustEnd)
         WalkTerminating(module, *own, processTermPasses);
-    ThreadUnuse(own);
+    if (needsTemporaryRecord)
+        EndThread(*own);
 }
 
 void* THR$GetInstance(void* address, const void* threadData)

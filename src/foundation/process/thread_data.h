@@ -22,4 +22,4 @@ void InitialiseForThread(ModuleDescriptor& module);
 void TerminateForThread(ModuleDescriptor& module, THREAD& thread);
 
 // Terminates the module in every other thread, then in the calling one together with its process termination.
-void TerminateForProcess(ModuleDescriptor& module);
+void TerminateForProcess(ModuleDescriptor& module, bool processIsEnding);

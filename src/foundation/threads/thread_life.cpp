@@ -57,7 +57,6 @@ DWORD WINAPI ThreadRoutine(void* argument)
     ActivateKeyboardLayout(thread.keyboardLayout, 0);
     RunThreadBody(thread);
     EndThread(thread);
-    ThreadUnuse(&thread);
     return 0;
 }
 
@@ -100,7 +99,7 @@ THREAD* CreateLanguageThread(THREAD& creator, Procedure procedure, int stackSize
         return nullptr;
     }
 
-    ThreadUse(thread); // the thread routine's
+    ThreadUse(thread); // the thread's own, until it ends
     ThreadRegisterId(thread);
     InheritServices(creator, *thread);
 
@@ -126,7 +125,7 @@ void RunThreadBody(THREAD& thread)
 
 void EndThread(THREAD& thread)
 {
-    if (std::exchange(thread.hasEnded, true))
+    if (thread.IsMain() || std::exchange(thread.hasEnded, true))
         return;
     thread.state = ThreadState::Ending;
     ReleasePendingThreads(&thread);
@@ -137,6 +136,7 @@ void EndThread(THREAD& thread)
         Wsl$OleTermHook();
     ReleaseWindowState(thread);
     CloseThreadObjects(thread);
+    ThreadUnuse(&thread);
 }
 
 void ReleasePendingThreads(THREAD* thread)
@@ -179,6 +179,7 @@ void AttachThreadToMorvane(int initialiseModules)
     if (!thread)
         return;
     ThreadSetup(thread);
+    ThreadUse(thread); // the thread's own, until it ends
     thread->id = GetCurrentThreadId();
     ThreadRegisterId(thread);
     ThreadSlot::Set(thread);

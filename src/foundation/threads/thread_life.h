@@ -10,8 +10,8 @@ THREAD* CreateLanguageThread(THREAD& creator, Procedure procedure, int stackSize
 // Runs the record's procedure on the calling thread, under an exception report.
 void RunThreadBody(THREAD& thread);
 
-// Commits, terminates the program's THREAD data and closes the windows of the calling thread, once. The caller holds
-// a use of the record.
+// Commits, terminates the program's THREAD data, closes the windows and gives up the thread's own use of its record.
+// It runs once, on that thread; the main thread is closed down instead.
 void EndThread(THREAD& thread);
 
 // The calling thread's information block.

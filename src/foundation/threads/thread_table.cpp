@@ -191,18 +191,8 @@ void ThreadUse(THREAD* thread)
 
 void ThreadUnuse(THREAD* thread)
 {
-    if (--thread->uses != 0 || thread->IsMain())
-        return;
-    if (thread->IsAttached() && !thread->hasEnded) {
-        ThreadUse(thread);
-        {
-            const auto acting = ActingAs(*thread);
-            EndThread(*thread);
-        }
-        ThreadUnuse(thread);
-        return;
-    }
-    ThreadRelease(*thread);
+    if (--thread->uses == 0 && !thread->IsMain())
+        ThreadRelease(*thread);
 }
 
 void ThreadRelease(THREAD& thread)

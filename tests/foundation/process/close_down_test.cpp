@@ -1,0 +1,129 @@
+#include "foundation/system/system_settings.h"
+#include "support/child_process.h"
+#include "support/compiled_module.h"
+#include "support/test_thread.h"
+
+#include <morvane/close_down.h>
+#include <morvane/errors.h>
+#include <morvane/standard_library.h>
+#include <morvane/threads.h>
+
+namespace {
+
+// Registers a program whose every way of ending leaves a trace.
+void RegisterProgram()
+{
+    (new CompiledModule{{{.priority = 1, .processTerm = [] { Trace("module "); }}}})->RegisterAsProgram();
+    THREAD$SetShutdown(CurrentThreadRecord(), [] { Trace("shutdown "); });
+    StdAtExit([] { Trace("older "); });
+    StdAtExit([] { Trace("newer "); });
+}
+
+// What the EXE's start-up code does.
+void RunProgram(Procedure mainProcedure)
+{
+    RegisterProgram();
+    const int exitCode = __sysstart(mainProcedure);
+    Trace("returned ");
+    RTLExit(exitCode);
+    ExitProcess(exitCode);
+}
+
+// A main procedure that starts the given one and then keeps busy, or waits for messages, for ever.
+template <Procedure started, bool waits>
+void StartAndStay()
+{
+    Mor$RESUME(Mor$START(started, 0));
+    MSG message;
+    for (volatile bool forEver = true; forEver;) {
+        if (waits)
+            GetMessageA(&message, nullptr, 0, 0);
+    }
+}
+
+void CloseDown()
+{
+    RTLCloseDown(4);
+}
+
+void Exit()
+{
+    RTLExit(5);
+    Trace("went on ");
+}
+
+void ExitJump()
+{
+    RTLExitJump(6);
+    Trace("went on ");
+}
+
+void ReturnWithAThreadPending()
+{
+    THREAD$SetExitCode(3);
+    Mor$START([] { Trace("thread "); }, 0);
+}
+
+void ReturnWhileAThreadClosesDown()
+{
+    THREAD$SetExitCode(4);
+    Mor$START(CloseDown, 0);
+}
+
+void FatalError()
+{
+    systemSettings.SetHook(Hook::FatalError, reinterpret_cast<void*>(+[](int) { Trace("hook "); }));
+    RunTimeError(Error::WindowNotOpen);
+}
+
+void NeedTooMuchStack()
+{
+    __a_chkstk(1000);
+    Trace("fits ");
+    __a_chkstk(0xFFFFFFFF);
+}
+
+TEST(CloseDown, EveryPathGivesItsExitCodeAndRunsEachProcedureOnce)
+{
+    const struct {
+        Procedure main;
+        int exitCode;
+        const char* trace;
+    } cases[] = {
+        {ReturnWithAThreadPending, 3, "thread shutdown returned newer older module "},
+        {CloseDown, 4, "shutdown newer older module returned "},
+        {Exit, 5, "newer older module "},
+        {ExitJump, 6, "shutdown newer older "},
+        {Standard$HALT, 255, ""},
+        {FatalError, 2, "hook shutdown newer older "},
+        {NeedTooMuchStack, 401, "fits newer older module "},
+        {StartAndStay<CloseDown, true>, 4, "shutdown newer older module returned "},
+        {StartAndStay<Exit, false>, 5, "newer older module "},
+        {StartAndStay<ExitJump, true>, 6, "shutdown newer older "},
+    };
+    for (const auto& [main, exitCode, trace] : cases)
+        EXPECT_CHILD(RunProgram(main), exitCode, trace);
+}
+
+TEST(CloseDown, AThreadThatTheMainOneWaitsForMayCloseDown)
+{
+    EXPECT_EXIT(RunProgram(ReturnWhileAThreadClosesDown), testing::ExitedWithCode(4), "shutdown .*older module ");
+}
+
+TEST(CloseDown, OutsideAProtectedFrameRunsOnceAndReturns)
+{
+    const auto closeTwice = [] {
+        RegisterProgram();
+        RTLCloseDown(1);
+        RTLCloseDown(2);
+        RTLExit(3);
+        TestThread{[] {
+            AttachThreadToMorvane(false);
+            Trace(std::to_string(Mor$ERRORCODE()));
+        }};
+        RTLExitJump(7);
+    };
+    EXPECT_CHILD(closeTwice(), 7, "shutdown newer older module 99");
+}
+
+} // namespace

@@ -1,0 +1,54 @@
+// The per-thread state that the layers of the library keep.
+#include "foundation/process/library_init.h"
+#include "foundation/threads/thread_local.h"
+#include "support/test_thread.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string happened;
+
+struct Counter {
+    ~Counter() { happened += "counter" + std::to_string(value) + " "; }
+
+    int value = 0;
+};
+
+ThreadLocal<Counter> counter;
+
+const LibraryInit init{{.priority = InitPriority::Default, .threadTerm = [] { happened += "terminated "; }}};
+
+struct Transactions : ThreadService {
+    static constexpr auto recordField = &THREAD::transactions;
+
+    ~Transactions() override { happened += "deleted "; }
+    void ThreadEnding() override { happened += "ending" + std::to_string(counter->value) + " "; }
+    ThreadService* CopyFor(THREAD&) const override { return new Transactions; }
+};
+
+TEST(ThreadState, GoesInOrderWhenAnAttachedThreadEnds)
+{
+    counter->value = 1;
+    happened.clear();
+    TestThread{[] {
+        EXPECT_EQ(counter.Find(), nullptr);
+        counter->value += 2;
+        const Transactions* own = &CurrentService<Transactions>();
+        EXPECT_EQ(FindService<Transactions>(THREAD::Thread(1)), own);
+    }};
+    EXPECT_EQ(happened, "ending2 counter2 terminated deleted ");
+    EXPECT_EQ(counter->value, 1);
+    EXPECT_EQ(THREAD::Thread(1), nullptr);
+}
+
+TEST(ThreadState, IsInheritedByAStartedThreadAndGoesWithIt)
+{
+    CurrentService<Transactions>();
+    happened.clear();
+    Mor$RESUME(Mor$START([] { counter->value = 3; }, 0));
+    ASSERT_TRUE(Eventually([] { return !THREAD::Thread(1); }));
+    EXPECT_EQ(happened, "ending3 counter3 terminated deleted ");
+}
+
+} // namespace
