@@ -19,7 +19,9 @@ struct ThreadVariables {
 };
 
 ModuleWithThreadData<ThreadVariables> program{{
-    {.priority = 10, .processInit = [] { std::puts("module started"); }, .processTerm = [] { std::puts("module ended"); }},
+    {.priority = 10,
+     .processInit = [] { std::puts("module started"); },
+     .processTerm = [] { std::puts("module ended"); }},
 }};
 
 ISyncObject* console;

@@ -38,9 +38,12 @@ TEST(ErrorState, TakesItsTextFromTheCodeOrTheSystem)
         int errorCode;
         const char* text;
     } cases[] = {
-        {35, 5, 35, "Record Not Found"},    {0, 5, 305, "Access Denied"},
-        {0, 0, 0, ""},                      {9999, 0, 9999, "Unknown Error Posted : 9999"},
-        {515, 0, 515, "Internal error 15"}, {0, 0, 0, ""},
+        {35, 5, 35, "Record Not Found"},
+        {0, 5, 305, "Access Denied"},
+        {0, 0, 0, ""},
+        {9999, 0, 9999, "Unknown Error Posted : 9999"},
+        {515, 0, 515, "Internal error 15"},
+        {0, 0, 0, ""},
     };
     for (const auto& [code, systemError, errorCode, text] : cases) {
         SetLastError(systemError);

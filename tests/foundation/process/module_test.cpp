@@ -72,7 +72,8 @@ TEST(Modules, RegisteredWithoutARecordStartOnFirstUse)
 TEST(Modules, EachThreadHasItsOwnVariablesUntilTheModuleGoes)
 {
     static std::vector<int> terminatedIn;
-    ModuleWithThreadData<Variables> module{{{.priority = 1, .threadTerm = [] { terminatedIn.push_back(Mor$THREAD()); }}}};
+    ModuleWithThreadData<Variables> module{
+        {{.priority = 1, .threadTerm = [] { terminatedIn.push_back(Mor$THREAD()); }}}};
     ASSERT_TRUE(module.Load());
     int* inTemplate = &module.Template().counter;
     int* own = &module.Own().counter;
