@@ -1,0 +1,156 @@
+#include "decimals.h"
+
+#include <morvane/exceptions.h>
+#include <morvane/int64.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Runs some work, noting each long exception and resuming after it.
+class Resuming final : public CPPEH {
+public:
+    explicit Resuming(std::function<void()> work) : CPPEH(catchLong), work(std::move(work)) { _ProtectedRun(this); }
+
+    void MOR_CDECL Body() override { work(); }
+    bool MOR_CDECL CatchLong(int code) override
+    {
+        codes.push_back(code);
+        return Continue();
+    }
+
+    std::function<void()> work;
+    std::vector<int> codes;
+};
+
+} // namespace
+
+TEST(DecimalArithmetic, AgreesWithTheReferenceTable)
+{
+    const struct {
+        const char *a, *b, *sum, *difference, *product, *quotient;
+    } rows[] = {
+#include "reference_table.inc"
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.a) + " and " + row.b);
+        EXPECT_EQ(Apply(row.a, Mor$DecAdd, row.b), row.sum);
+        EXPECT_EQ(Apply(row.a, Mor$DecSub, row.b), row.difference);
+        EXPECT_EQ(Apply(row.b, Mor$DecSubR, row.a), row.difference);
+        EXPECT_EQ(Apply(row.a, Mor$DecMul, row.b), row.product);
+        EXPECT_EQ(Apply(row.a, Mor$DecDivide, row.b), row.quotient);
+        EXPECT_EQ(Apply(row.b, Mor$DecDivideR, row.a), row.quotient);
+        EXPECT_EQ(Apply(row.product, Mor$DecDivide, row.b), row.a);
+    }
+}
+
+TEST(DecimalArithmetic, RoundsAndOverflowsByFixedRules)
+{
+    const struct {
+        const char* a;
+        void (*operation)();
+        const char *b, *result;
+    } rows[] = {
+        {"2", Mor$DecDivide, "3", "0.66666666666666666666666666666667"},
+        {"2", Mor$DecDivide, "12", "0.16666666666666666666666666666666"},
+        {"1.99999999999999999999999999999999", Mor$DecDivide, "-2", "-1"},
+        {"10", Mor$DecDivide, "25", "0.4"},
+        {"12.5", Mor$DecDivide, "0.01", "1250"},
+        {"1", Mor$DecDivide, "0", "0"},
+        {"1", Mor$DecDivide, "4e-30", "0"},
+        {"9e30", Mor$DecDivide, "0.3", "0"},
+        // The first estimate of a quotient limb is one too high here.
+        {"500000000000", Mor$DecDivide, "500000000001", "0.99999999999800000000000399999999"},
+        {"0.1", Mor$DecMul, "0.1", "0.01"},
+        {"19e-32", Mor$DecMul, "0.5", "0.00000000000000000000000000000009"},
+        {"9e-32", Mor$DecMul, "0.99", "0.00000000000000000000000000000008"},
+        {"1e15", Mor$DecMul, "9e15", "9000000000000000000000000000000"},
+        {"2e15", Mor$DecMul, "5e15", "0"},
+        {"999.99", Mor$DecAdd, "0.01", "1000"},
+        {"9e31", Mor$DecAdd, "2e31", "10000000000000000000000000000000"},
+        {"1.50", Mor$DecSub, "1.5", "0"},
+        {"0", Mor$DecSub, "7", "-7"},
+        {"2.5", Mor$DRound, "1", "3"},
+        {"-2.5", Mor$DRound, "0", "-3"},
+        {"1234.5678", Mor$DRound, "0.05", "1234.57"},
+        {"995", Mor$DRound, "25", "1000"},
+        {"0.004", Mor$DRound, "0.01", "0"},
+        {"0.005", Mor$DRound, "0.01", "0.01"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(Apply(row.a, row.operation, row.b), row.result) << row.a << " and " << row.b;
+}
+
+TEST(DecimalArithmetic, Powers)
+{
+    const struct {
+        const char* base;
+        long exponent;
+        const char* result;
+    } rows[] = {{"2", 10, "1024"}, {"-2", 3, "-8"},    {"0", 0, "0"},         {"-7", 0, "1"},
+                {"2", -2, "0.25"}, {"10", 40, "0"},    {"10", -40, "0"},      {"-1", LONG_MIN, "1"},
+                {"0.1", 99, "0"},  {"1.5", 2, "2.25"}, {"10", 20, "100000000000000000000"}};
+    for (const auto& row : rows) {
+        Mor$DPushCString(row.base);
+        Mor$Dlongpower(row.exponent);
+        EXPECT_EQ(PopDecimal(), row.result) << row.base << " ^ " << row.exponent;
+    }
+    Mor$DPushLong(-1);
+    Mor$Dulongpower(ULONG_MAX);
+    EXPECT_EQ(PopDecimal(), "-1");
+}
+
+TEST(DecimalArithmetic, Compares)
+{
+    const char* const ascending[] = {"-10", "-2.01", "-2", "0.00", "0.5", "1.5", "1.51", "15"};
+    for (int a = 0; a < std::ssize(ascending); ++a) {
+        for (int b = 0; b < std::ssize(ascending); ++b) {
+            for (const auto& [compare, direction] : {std::pair{&Mor$DecDistinct, 1}, {&Mor$DecDistinctR, -1}}) {
+                Mor$DPushCString(ascending[a]);
+                Mor$DPushCString(ascending[b]);
+                EXPECT_EQ(compare(), direction * ((a > b) - (a < b))) << a << ' ' << b;
+            }
+        }
+        Mor$DPushCString(ascending[a]);
+        EXPECT_EQ(Mor$DecCompareN(), ascending[a] != std::string("0.00"));
+    }
+}
+
+TEST(DecimalStack, ChangesTheTopInPlace)
+{
+    Mor$DPushCString("-7.9");
+    Mor$DPushCString("-0.9");
+    Mor$DInt();
+    Mor$DSwap();
+    Mor$DAbs();
+    Mor$DInt();
+    Mor$DNegate();
+    EXPECT_EQ(PopDecimal(), "-7");
+    EXPECT_EQ(PopDecimal(), "0");
+}
+
+TEST(DecimalStack, RaisesAtItsLimitsAndGoesOnWhenResumed)
+{
+    const Resuming run([] {
+        for (long value = 1; value <= 11; ++value)
+            Mor$DPushLong(value);
+        Mor$DPopPict(nullptr, 0, "@N5");
+        for (long value = 10; value >= 0; --value)
+            EXPECT_EQ(Mor$DPopLong(), value);
+        int64_t wide = 5;
+        EXPECT_EQ(Mor$i64DPop(&wide), Int64Status::NoDecimal);
+        Mor$DNegate();
+    });
+    EXPECT_EQ(run.codes, (std::vector{0x180000, 0x300000, 0x600000}));
+}
+
+TEST(DecimalStack, BelongsToItsThread)
+{
+    Mor$DPushLong(1);
+    std::thread([] { Mor$DPushLong(2); }).join();
+    EXPECT_EQ(Mor$DPopLong(), 1);
+}

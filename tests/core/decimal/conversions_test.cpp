@@ -1,0 +1,194 @@
+#include "decimals.h"
+#include "support/faults.h"
+
+#include <morvane/int64.h>
+#include <morvane/storage.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+TEST(PackedFields, StoreAndLoad)
+{
+    const struct {
+        const char* value;
+        unsigned places;
+        Bytes decimal, packed;
+        const char* loaded;
+    } rows[] = {
+        {"1234.56", 2, {0x00, 0x12, 0x34, 0x56}, {0x01, 0x23, 0x45, 0x6F}, "1234.56"},
+        {"-1234.565", 2, {0xF0, 0x12, 0x34, 0x57}, {0x01, 0x23, 0x45, 0x7D}, "-1234.57"},
+        {"-0.004", 2, {0x00, 0x00}, {0x00, 0x0F}, "0"},
+        {"12345", 0, {0x03, 0x45}, {0x34, 0x5F}, "345"},
+        {"-1000", 0, {0x00, 0x00}, {0x00, 0x0F}, "0"},
+        {"0.1235", 3, {0x01, 0x24}, {0x12, 0x4F}, "0.124"},
+        {"0.5", 4, {0x00, 0x00}, {0x00, 0x0F}, "0"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.value);
+        Bytes field(row.decimal.size(), 0xEE);
+        Mor$DPushCString(row.value);
+        Mor$DPopDec(field.data(), field.size(), row.places);
+        EXPECT_EQ(field, row.decimal);
+        Mor$DPushDec(field.data(), field.size(), row.places);
+        Mor$DPopPdec(field.data(), field.size(), row.places);
+        EXPECT_EQ(field, row.packed);
+        Mor$DPushPdec(field.data(), field.size(), row.places);
+        EXPECT_EQ(PopDecimal(), row.loaded);
+    }
+}
+
+TEST(PackedFields, WiderThanAnEntryKeepTheirValue)
+{
+    Bytes field(20);
+    for (const auto& [value, places] : {std::pair{"-12345678901234567890123456789012", 0}, {"123.456", 35}}) {
+        Mor$DPushCString(value);
+        Mor$DPopDec(field.data(), field.size(), places);
+        Mor$DPushDec(field.data(), field.size(), places);
+        Mor$DPopPdec(field.data(), field.size(), places);
+        Mor$DPushPdec(field.data(), field.size(), places);
+        EXPECT_EQ(PopDecimal(), value);
+    }
+    Mor$DPushPdec(field.data(), field.size(), 0);
+    EXPECT_EQ(PopDecimal(), "0");
+}
+
+TEST(PackedFields, DamagedOnesLoadAsNinesAndStayInBounds)
+{
+    const uint8_t damaged[] = {0x1A, 0xF2};
+    Mor$DPushDec(damaged, 2, 0);
+    EXPECT_EQ(PopDecimal(), "-992");
+    Mor$DPushDec(nullptr, 4, 2);
+    EXPECT_EQ(PopDecimal(), "0");
+
+    std::mt19937 random(1);
+    for (int round = 0; round < 1500; ++round) {
+        Bytes noise(1 + random() % 34);
+        std::ranges::generate(noise, std::ref(random));
+        const GuardedBytes field(noise.data(), noise.size());
+        Mor$DPushDec(field.data(), field.size(), random() % 40);
+        Mor$DPushPdec(field.data(), field.size(), random() % 40);
+        std::array{Mor$DecMul, Mor$DecDivide, Mor$DecAdd, Mor$DRound}[round % 4]();
+        Mor$DPopPdec(field.data(), field.size(), random() % 40);
+        for (size_t index = 0; index + 1 < field.size(); ++index)
+            ASSERT_TRUE(field.data()[index] < 0xA0 && field.data()[index] % 16 < 10) << round;
+    }
+}
+
+TEST(PackedFields, Clear)
+{
+    const struct {
+        int type, direction;
+        Bytes bytes;
+    } rows[] = {{10, 0, {0, 0, 0}},    {10, 1, {0x09, 0x99, 0x99}}, {10, -1, {0x89, 0x99, 0x99}},
+                {11, 0, {0, 0, 0x0F}}, {11, 1, {0x99, 0x99, 0x9F}}, {11, -1, {0x99, 0x99, 0x9D}}};
+    for (const auto& row : rows) {
+        Bytes field(3, 0x55);
+        Mor$ClearDec(field.data(), 3, row.type, row.direction);
+        EXPECT_EQ(field, row.bytes);
+    }
+}
+
+TEST(DecimalConversions, Texts)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"0.05", "0.05"}, {" -12,5", "-12.5"}, {"1.5e2", "150"},  {"15E-3", "0.015"},      {"+5", "0"},
+        {"12abc", "12"},  {"-0.00", "0"},      {"-.5", "-0.5"},   {"1e32", "0"},           {"1.9e-33", "0"},
+        {"", "0"},        {nullptr, "0"},      {"00100.", "100"}, {"1e99999999999", "0"}, {"7e", "7"},
+    };
+    for (const auto& [text, plain] : rows) {
+        Mor$DPushCString(text);
+        EXPECT_EQ(PopDecimal(), plain) << text;
+    }
+    Mor$DPushStringP("-$1,234.50 and 7", 10);
+    EXPECT_EQ(PopDecimal(), "-1234.5");
+
+    char tight[5];
+    for (const auto& [text, plain] : {std::pair{"-1.5", "-1.5"}, {"-1.25", ""}}) {
+        Mor$DPushCString(text);
+        DecPopText(tight, sizeof tight);
+        EXPECT_STREQ(tight, plain);
+    }
+}
+
+TEST(DecimalConversions, ConstantsAndDigits)
+{
+    const uint8_t constant[] = {0, 0, 5};
+    Mor$DPushConstant(constant, 3, 0xFF02);
+    char digits[DecDigitsSize];
+    int sign;
+    EXPECT_EQ(DecPopDigits(digits, &sign), 1);
+    EXPECT_STREQ(digits, "005");
+    EXPECT_EQ(sign, -1);
+    Mor$DPushConstant(constant, 3, 0x0101);
+    EXPECT_EQ(PopDecimal(), "0.5");
+}
+
+TEST(DecimalConversions, LongsTruncateAndWrap)
+{
+    const std::pair<const char*, long> rows[] = {{"-7.9", -7}, {"0.9", 0}, {"4294967296", 0}, {"1200", 1200}};
+    for (const auto& [text, value] : rows) {
+        Mor$DPushCString(text);
+        EXPECT_EQ(Mor$DPopLong(), value);
+    }
+    Mor$DPushLong(LONG_MIN);
+    EXPECT_EQ(Mor$DPopUlong(), 2147483648u);
+    Mor$DPushULong(ULONG_MAX);
+    EXPECT_EQ(PopDecimal(), "4294967295");
+}
+
+TEST(DecimalConversions, Reals)
+{
+    const std::pair<double, const char*> rows[] = {
+        {0.1 + 0.2, "0.3"}, {-1e20, "-100000000000000000000"}, {1e32, "0"}, {1e-33, "0"}, {INFINITY, "0"}};
+    for (const auto& [value, plain] : rows) {
+        Mor$DPushReal(value);
+        EXPECT_EQ(PopDecimal(), plain);
+    }
+    for (const double value : {0.0, -1234.56, 1e31, 1.25e-20, 999999999999.999}) {
+        Mor$DPushReal(value);
+        EXPECT_EQ(Mor$DPopReal(), value);
+    }
+    uint8_t field[4];
+    Mor$storedec(field, 4, 2, 2.675);
+    EXPECT_EQ(Mor$loaddec(field, 4, 2), 2.68);
+    Mor$pstoredec(field, 4, 2, -2.675);
+    EXPECT_EQ(field[3], 0x8D);
+    EXPECT_EQ(Mor$ploaddec(field, 4, 2), -2.68);
+}
+
+TEST(DecimalConversions, WideIntegersRoundAndReportOverflow)
+{
+    const struct {
+        const char* text;
+        int status;
+        int64_t value;
+    } rows[] = {{"0.5", 0, 1},
+                {"0.09", 0, 0},
+                {"-1.5", 0, -2},
+                {"1e18", 0, 1'000'000'000'000'000'000},
+                {"-9223372036854775808", 0, INT64_MIN},
+                {"9223372036854775807.5", 1, 0}};
+    for (const auto& row : rows) {
+        int64_t value = 99;
+        Mor$DPushCString(row.text);
+        EXPECT_EQ(Mor$i64DPop(&value), row.status) << row.text;
+        EXPECT_EQ(value, row.value) << row.text;
+    }
+    uint64_t large = UINT64_MAX;
+    uint8_t field[11];
+    Mor$i64ToDecU(1, sizeof field, field, &large);
+    EXPECT_EQ(Mor$i64FromDecU(&large, 1, sizeof field, field), 0);
+    EXPECT_EQ(large, UINT64_MAX);
+    field[10] |= 5;
+    EXPECT_EQ(Mor$i64FromDecU(&large, 1, sizeof field, field), 1);
+
+    int64_t smallest = INT64_MIN;
+    Mor$i64ToDecS(0, sizeof field, field, &smallest);
+    EXPECT_EQ(Mor$i64FromDecS(&smallest, 0, sizeof field, field), 0);
+    EXPECT_EQ(smallest, INT64_MIN);
+}

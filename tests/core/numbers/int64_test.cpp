@@ -1,0 +1,104 @@
+#include <morvane/int64.h>
+
+#include <gtest/gtest.h>
+
+using namespace Int64Status;
+
+TEST(Int64, DividesWithItsOwnSignRules)
+{
+    const struct {
+        int64_t a, b, quotient, remainder;
+        int quotientStatus, remainderStatus;
+    } rows[] = {{-7, 2, -3, -1, Done, Done},
+                {7, -2, -3, -1, Done, Done},
+                {-7, -2, 3, -1, Done, Done},
+                {5, -1, -5, 0, Done, Done},
+                {7, 0, 0, 0, DivisionByZero, DivisionByZero},
+                {0, 0, 0, 0, Done, Done},
+                {INT64_MIN, -1, INT64_MIN, 0, Overflow, Done}};
+    for (const auto& row : rows) {
+        int64_t result = row.a;
+        EXPECT_EQ(Mor$i64Div(&result, &row.b, &result), row.quotientStatus);
+        EXPECT_EQ(result, row.quotient);
+        result = row.b;
+        EXPECT_EQ(Mor$i64Mod(&row.a, &result, &result), row.remainderStatus);
+        EXPECT_EQ(result, row.remainder);
+    }
+    const uint64_t largest = UINT64_MAX, ten = 10, zero = 0;
+    uint64_t result;
+    EXPECT_EQ(Mor$i64DivU(&largest, &ten, &result), Done);
+    EXPECT_EQ(result, 1844674407370955161u);
+    EXPECT_EQ(Mor$i64ModU(&largest, &ten, &result), Done);
+    EXPECT_EQ(result, 5u);
+    EXPECT_EQ(Mor$i64ModU(&ten, &zero, &result), DivisionByZero);
+}
+
+TEST(Int64, WrapsButCannotNegateTheSmallest)
+{
+    int64_t value = INT64_MAX;
+    const int64_t one = 1, minusThree = -3;
+    EXPECT_EQ(Mor$i64Add(&value, &one), Done);
+    EXPECT_EQ(Mor$i64ABS(&value), Overflow);
+    EXPECT_EQ(value, INT64_MIN);
+    Mor$i64Sub(&value, &one);
+    Mor$i64Mult(&value, &minusThree, &value);
+    EXPECT_EQ(value, INT64_MIN + 3);
+}
+
+TEST(Int64, Shifts)
+{
+    const struct {
+        int64_t value;
+        int count;
+        int64_t withSign;
+        uint64_t withoutSign;
+    } rows[] = {{-8, -1, -4, INT64_MAX - 3}, {-8, -70, -1, 0},         {1, 63, INT64_MIN, 1ull << 63},
+                {1, 64, 0, 0},               {-8, INT_MIN, -1, 0}, {5, 0, 5, 5}};
+    for (const auto& row : rows) {
+        int64_t withSign;
+        uint64_t withoutSign = row.value;
+        Mor$i64Shift(&row.value, row.count, &withSign);
+        Mor$i64ShiftU(&withoutSign, row.count, &withoutSign);
+        EXPECT_EQ(withSign, row.withSign);
+        EXPECT_EQ(withoutSign, row.withoutSign);
+    }
+}
+
+TEST(Int64, DigitSteps)
+{
+    const struct {
+        int64_t tens;
+        unsigned digit;
+        int64_t whole;
+    } rows[] = {{-2, 5, -15}, {0, 0, 0}, {INT64_MAX / 10, 7, INT64_MAX}, {INT64_MIN / 10 - 1, 2, INT64_MIN}};
+    for (const auto& row : rows) {
+        int64_t value = row.tens;
+        unsigned digit;
+        EXPECT_EQ(Mor$i64Mult10(&value, row.digit), 0);
+        EXPECT_EQ(value, row.whole);
+        Mor$i64Div10(&value, &digit);
+        EXPECT_EQ(std::pair(value, digit), std::pair(row.tens, row.digit));
+    }
+    for (int64_t value : {INT64_MAX / 10, INT64_MAX / 4, INT64_MIN / 5})
+        EXPECT_EQ(Mor$i64Mult10(&value, 8), 1);
+    int64_t half = 1ll << 62;
+    EXPECT_EQ(Mor$i64Mult2(&half), 1);
+    uint64_t bits = 3ull << 61;
+    EXPECT_EQ(Mor$i64Mult2U(&bits), 0);
+    EXPECT_EQ(Mor$i64Mult2U(&bits), 1);
+    EXPECT_EQ(bits, 1ull << 63);
+}
+
+TEST(Int64, NarrowingTellsWhatWasLost)
+{
+    const std::pair<int64_t, int> rows[] = {{-1, Done},           {2147483648, SignChange},  {-4294967296, SignChange},
+                                            {INT32_MIN, Done},    {4294967296, Overflow},    {-4294967297, Overflow}};
+    for (const auto& [value, status] : rows) {
+        long low;
+        uint64_t copy;
+        EXPECT_EQ(Mor$i64To32(&value, &low), status) << value;
+        EXPECT_EQ(low, static_cast<long>(value));
+        EXPECT_EQ(Mor$is32Bit(&value), status == Done);
+        EXPECT_EQ(Mor$i64AssignUS(&copy, &value), value < 0 ? SignChange : Done);
+    }
+}

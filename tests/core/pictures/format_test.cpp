@@ -1,0 +1,207 @@
+#include "support/faults.h"
+
+#include <morvane/dates.h>
+#include <morvane/decimal.h>
+#include <morvane/international.h>
+#include <morvane/pictures.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+std::string Through(decltype(PictFormatText)* convert, std::string_view text, const char* picture)
+{
+    HeapText result;
+    convert(&result, text.data(), text.size(), picture);
+    std::string copy(result.text, result.text + result.length);
+    Mor$freestr(&result);
+    return copy;
+}
+
+std::string Format(std::string_view text, const char* picture)
+{
+    return Through(PictFormatText, text, picture);
+}
+
+std::string Deformat(std::string_view text, const char* picture)
+{
+    return Through(PictDeformatText, text, picture);
+}
+
+// Lets a test change the international tables.
+class IntlChange {
+public:
+    ~IntlChange() { tables = saved; }
+
+    IntlTables& tables = *Mor$isfinfo();
+
+private:
+    IntlTables saved = tables;
+};
+
+} // namespace
+
+TEST(Format, NumbersLookTheSameFromTextsRealsAndDecimals)
+{
+    const char* const rows[][3] = {
+        {"@N5", "123", "  123"},
+        {"@N5", "1234", "1,234"},
+        {"@N5", "12345", "12345"},
+        {"@N10", "123456789", "123456,789"},
+        {"@N3", "12345", "###"},
+        {"@N-6", "-123", "  -123"},
+        {"@N6-", "-123", "  123-"},
+        {"@N10.2", "1234.565", "  1,234.57"},
+        {"@N10.2", "0.005", "      0.01"},
+        {"@N10.2", "0.0005", "      0.00"},
+        {"@N10.2", "999.995", "  1,000.00"},
+        {"@N9.2", "99999.995", "100000.00"},
+        {"@N9.2", "999999.995", "######.##"},
+        {"@N5.4", "0.5", ".5000"},
+        {"@N5.4", "0.99995", ".####"},
+        {"@N23", "1e17", "100,000,000,000,000,000"},
+        {"@N$10.2", "1234.5", " $1,234.50"},
+        {"@N$-10.2", "-0.5", "    $-0.50"},
+        {"@N$-10.2", "0.5", "     $0.50"},
+        {"@N(10.2)", "-5", "    (5.00)"},
+        {"@N(10.2)", "5", "     5.00 "},
+        {"@N-*10.2", "-5", "-*****5.00"},
+        {"@N07", "42", "0000042"},
+        {"@N10`2~ kr~", "1234.5", "1234,50 kr"},
+        {"@N10v2", "1234.5", "    123450"},
+        {"@N6V2", "0.05", "   005"},
+        {"@N6.2B", "0", "      "},
+        {"@N6.2", "0", "  0.00"},
+        {"@E12.2", "1234.5", " 12.345E+002"},
+        {"@E10.1", "-0.00099999", "-1.00E-003"},
+        {"@E10.1", "0", " 0.00E+000"},
+        {"@P<<#-####P", "51234", "  5-1234"},
+        {"@P##-#P", "1234", "##-#"},
+        {"@PxP", "1", " "},
+        {"@S6", "-12.5", "-12.5 "},
+    };
+    for (const auto& [picture, value, expected] : rows) {
+        SCOPED_TRACE(std::string(picture) + " " + value);
+        std::string field(Mor$getpicturewidth(picture), '?');
+        EXPECT_EQ(Format(value, picture), expected);
+        Mor$pictstorereal(field.data(), field.size(), picture, std::atof(value));
+        EXPECT_EQ(field, expected);
+        Mor$DPushCString(value);
+        Mor$DPopPict(field.data(), field.size(), picture);
+        EXPECT_EQ(field, expected);
+    }
+    std::string field(16, '?');
+    Mor$pictstorelong(field.data(), field.size(), "@N-14", LONG_MIN);
+    EXPECT_EQ(field, "-2,147,483,648  ");
+    EXPECT_EQ(Format("abc", "@K^^K"), "ab");
+    EXPECT_EQ(Format("1", "@X"), "");
+}
+
+TEST(Format, EveryDateAndTimeFormatReadsBack)
+{
+    const char* const rows[][3] = {
+        {"@D1", "72687", " 1/01/00"},        {"@D2", "2994626", "12/31/9999"},
+        {"@D3", "72687", "JAN  1,2000"},     {"@D4", "72687", "January  1, 2000     "},
+        {"@D5", "72751", " 5/03/00"},        {"@D06-", "72751", "05-03-2000"},
+        {"@D7", "72751", " 5 MAR 00"},       {"@D8", "72751", " 5 MAR 2000"},
+        {"@D9", "72751", "00/03/05"},        {"@D10`", "72751", "2000,03,05"},
+        {"@D11", "72751", "000305"},         {"@D12", "72751", "20000305"},
+        {"@D13", "72687", "01/00"},          {"@D14", "72687", "01/2000"},
+        {"@D15", "72687", "00/01"},          {"@D16", "72687", "2000/01"},
+        {"@D*2", "72696", "*1/10/2000"},     {"@D1", "0", "  /  /  "},
+        {"@D3B", "0", "           "},        {"@T1", "4500001", "12:30"},
+        {"@T2", "3420001", " 930"},          {"@T3", "4860001", " 1:30PM"},
+        {"@T3", "1", "12:00AM"},             {"@T04.", "366101", "01.01.01"},
+        {"@T5", "8639901", "235959"},        {"@T6", "4500001", "12:30:00PM"},
+        {"@T1B", "0", "     "},
+    };
+    for (const auto& [picture, value, text] : rows) {
+        EXPECT_EQ(Format(value, picture), text) << picture;
+        EXPECT_EQ(Deformat(text, picture), value) << picture;
+    }
+    EXPECT_EQ(Format("-5", "@D1"), "  /  /  ");
+    std::string field(8, '?');
+    Mor$pictstorereal(field.data(), field.size(), "@D12", 72751);
+    EXPECT_EQ(field, "20000305");
+}
+
+TEST(Format, FollowsTheInternationalSettings)
+{
+    IntlChange change;
+    IntlTables& tables = change.tables;
+    std::strcpy(tables.months.shortNames[4], "Mai");
+    std::strcpy(tables.months.longNames[4], "Maggio");
+    std::strcpy(tables.pm, "n");
+    std::strcpy(tables.windowsPm, "pm");
+    tables.shortDate = {4, 0, 2, 1, {{' ', 8}, {'0', 8}, {'.', 19}, {'0', 7}}};
+    tables.longDate = {4, 0, 2, 1, {{' ', 10}, {' ', 10}, {' ', 10}, {' ', 10}}};
+    tables.time = {4, 0, 3, 1, {{'0', 11}, {'0', 11}, {'X', 20}, {'M', 0}}};
+    tables.timeWithSeconds = {2, 0, 3, 1, {{'0', 13}, {'0', 13}}};
+    const char* const rows[][3] = {{"@D7", "72808", " 1 MAI 00"}, {"@D17-", "72808", " 1-5"},
+                                   {"@D18", "72808", "Magg"},     {"@T3", "4860001", " 1:30n "},
+                                   {"@T7", "4860001", "01pm"},    {"@T8", "4201", "42"}};
+    for (const auto& [picture, value, text] : rows)
+        EXPECT_EQ(Format(value, picture), text) << picture;
+    for (const auto& [name, month] : {std::pair{"mai", 5}, {"MAGG", 5}, {"may", 5}, {"ma", -2}, {"mayo", -1}, {"", 0}})
+        EXPECT_EQ(MonthMatch(name, std::strlen(name)), month) << name;
+    EXPECT_EQ(AmPmMatch("N", 1), 2);
+    EXPECT_EQ(AmPmMatch("p", 1), 2);
+}
+
+TEST(Deformat, ReadsWhatItCan)
+{
+    const char* const rows[][3] = {
+        {"@N10.2", "  1,234.56", "001234.56"},
+        {"@N(8`2)", "  (5,00)", "-05.00"},
+        {"@N7v2", "  12345", "00123.45"},
+        {"@E10.1", "-1.25E-003", "-1.25e-003"},
+        {"@P##-##P", "12-34", "1234"},
+        {"@K^?-#K", "A*-1", "A*1"},
+        {"@S8", "  -12.5e+3x", "12.5e"},
+        {nullptr, "-$1,2.3.4E-5e", "-12.34E-5"},
+        {"@X", "12", ""},
+        {"@D2", "13/01/1999", "72687"},
+        {"@D2", "1/1/2000", "72687"},
+        {"@D2", "0/1/2000", "-1"},
+        {"@D8", "5 march 2000", "72751"},
+        {"@D8", "5 ma 2000", "-1"},
+        {"@T3", "1:30p", "4860001"},
+        {"@T3", "12:30AM", "180001"},
+        {"@T4", "25:00:00", "-1"},
+    };
+    for (const auto& [picture, text, plain] : rows)
+        EXPECT_EQ(Deformat(text, picture), plain) << text;
+    const long thisYear = Mor$YEAR(Mor$TODAY());
+    const std::string nextYear = Format(std::to_string(Mor$DATE(1, 1, thisYear + 1)), "@D11");
+    EXPECT_EQ(Mor$YEAR(Mor$pictloadlong(nextYear.data(), 6, "@D11>0")), thisYear - 99);
+    EXPECT_EQ(Mor$pictloadlong("-1,234.9", 8, "@N-8.1"), -1234);
+    EXPECT_EQ(Mor$pictloadlong("2147483648", 10, nullptr), LONG_MIN);
+    EXPECT_EQ(Mor$pictloadreal(" 12.345E+002", 12, "@E12.2"), 1234.5);
+    EXPECT_EQ(Mor$pictloadreal("1e-999", 6, nullptr), 0);
+}
+
+TEST(Pictures, MutatedPicturesAndTextsStayInBounds)
+{
+    const std::string pictures[] = {"@N~kr~(*20.`3)B", "@N255v2-$", "@E255_.99", "@D04-<30", "@T_6.", "@P<#-#P", "@K\\#?K"};
+    const std::string values[] = {"-99999.9995", "9.99e307", "72687", "1e-300", std::string(300, '9'), "12:30PM"};
+    const std::string_view alphabet = "0123456789.,-_`vV*~$()<>#\\ BeEPK\xFF";
+    std::mt19937 random(2);
+    const auto mutated = [&](std::string text) {
+        for (int changes = random() % 3; changes > 0; --changes)
+            text.replace(random() % text.size(), random() % 2, 1 - random() % 4 / 3, alphabet[random() % alphabet.size()]);
+        return text;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const std::string text = mutated(pictures[round % std::size(pictures)]);
+        const std::string value = mutated(values[round % std::size(values)]);
+        const GuardedBytes guardedPicture(text.c_str(), text.size() + 1);
+        const GuardedBytes guardedValue(value.data(), value.size());
+        const auto* picture = reinterpret_cast<const char*>(guardedPicture.data());
+        auto* field = reinterpret_cast<char*>(guardedValue.data());
+        ASSERT_EQ(Format({field, value.size()}, picture).size(), Mor$getpicturewidth(picture)) << text;
+        ASSERT_LT(Deformat({field, value.size()}, picture).size(), DeformatBufferSize) << text;
+        Mor$pictstorereal(field, value.size(), picture, Mor$pictloadreal(field, value.size(), nullptr));
+    }
+}
