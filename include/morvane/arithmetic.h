@@ -1,5 +1,5 @@
 // The numeric built-ins on REALs and LONGs. None uses a stack or sets ERRORCODE. Angles are in radians. A function
-// that has no real value for its argument answers 0 and sets the C library's errno.
+// that has no real value for its argument answers 0 and sets the thread's StdErrno.
 #pragma once
 
 #include <morvane/api.h>

@@ -63,7 +63,7 @@ double OrZero(double result)
 {
     if (!std::isnan(result))
         return result;
-    errno = EDOM;
+    *StdErrno() = EDOM;
     return 0;
 }
 
@@ -71,7 +71,7 @@ double Logarithm(double (*function)(double), double x)
 {
     if (x > 0)
         return function(x);
-    errno = x == 0 ? ERANGE : EDOM;
+    *StdErrno() = x == 0 ? ERANGE : EDOM;
     return 0;
 }
 

@@ -11,8 +11,8 @@ TEST(Dates, EveryDaySurvivesTheWayToItsPartsAndBack)
         for (int month = 1; month <= 12; ++month) {
             for (int day = 1; day <= lengths[month - 1]; ++day, ++date) {
                 DateParts parts;
-                if (Mor$abs2date(date, &parts) != 0 || parts.year != year || parts.month != month ||
-                    parts.day != day || Mor$date2abs(&parts) != date)
+                if (Mor$abs2date(date, &parts) != 0 || parts.year != year || parts.month != month || parts.day != day ||
+                    Mor$date2abs(&parts) != date)
                     FAIL() << date;
             }
         }
@@ -22,9 +22,10 @@ TEST(Dates, EveryDaySurvivesTheWayToItsPartsAndBack)
 
 TEST(Dates, DateRollsOverWithinTheValidRange)
 {
-    const long rows[][4] = {{1, 1, 2000, 72687},  {13, 1, 1999, 72687}, {1, 0, 2000, 72686},     {2, -30, 2000, 72687},
-                            {0, 1, 2000, -1},     {12, 31, 1800, -1},   {1, 1, 10000, -1},       {12, 32, 9999, -1},
-                            {1, 0, 1801, -1},     {1, 1, -5, -1},       {LONG_MAX, 1, 2000, -1}, {1, LONG_MAX, 2000, -1}};
+    const long rows[][4] = {{1, 1, 2000, 72687},   {13, 1, 1999, 72687},    {1, 0, 2000, 72686},
+                            {2, -30, 2000, 72687}, {0, 1, 2000, -1},        {12, 31, 1800, -1},
+                            {1, 1, 10000, -1},     {12, 32, 9999, -1},      {1, 0, 1801, -1},
+                            {1, 1, -5, -1},        {LONG_MAX, 1, 2000, -1}, {1, LONG_MAX, 2000, -1}};
     for (const auto& [month, day, year, date] : rows)
         EXPECT_EQ(Mor$DATE(month, day, year), date) << month << '/' << day << '/' << year;
     for (const DateParts parts : {DateParts{1900, 29, 2}, {2000, 31, 4}, {2000, 1, 13}, {}})

@@ -2,6 +2,7 @@
 
 #include <morvane/exceptions.h>
 #include <morvane/int64.h>
+#include <morvane/threads.h>
 
 #include <gtest/gtest.h>
 
@@ -91,9 +92,17 @@ TEST(DecimalArithmetic, Powers)
         const char* base;
         long exponent;
         const char* result;
-    } rows[] = {{"2", 10, "1024"}, {"-2", 3, "-8"},    {"0", 0, "0"},         {"-7", 0, "1"},
-                {"2", -2, "0.25"}, {"10", 40, "0"},    {"10", -40, "0"},      {"-1", LONG_MIN, "1"},
-                {"0.1", 99, "0"},  {"1.5", 2, "2.25"}, {"10", 20, "100000000000000000000"}};
+    } rows[] = {{"2", 10, "1024"},
+                {"-2", 3, "-8"},
+                {"0", 0, "0"},
+                {"-7", 0, "1"},
+                {"2", -2, "0.25"},
+                {"10", 40, "0"},
+                {"10", -40, "0"},
+                {"-1", LONG_MIN, "1"},
+                {"0.1", 99, "0"},
+                {"1.5", 2, "2.25"},
+                {"10", 20, "100000000000000000000"}};
     for (const auto& row : rows) {
         Mor$DPushCString(row.base);
         Mor$Dlongpower(row.exponent);
@@ -151,6 +160,10 @@ TEST(DecimalStack, RaisesAtItsLimitsAndGoesOnWhenResumed)
 TEST(DecimalStack, BelongsToItsThread)
 {
     Mor$DPushLong(1);
-    std::thread([] { Mor$DPushLong(2); }).join();
+    std::thread([] {
+        EXPECT_EQ(Resuming([] { Mor$DPushLong(2); }).codes, std::vector{0x6000000});
+        AttachThreadToMorvane(0);
+        Mor$DPushLong(3);
+    }).join();
     EXPECT_EQ(Mor$DPopLong(), 1);
 }

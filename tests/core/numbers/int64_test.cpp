@@ -52,8 +52,8 @@ TEST(Int64, Shifts)
         int count;
         int64_t withSign;
         uint64_t withoutSign;
-    } rows[] = {{-8, -1, -4, INT64_MAX - 3}, {-8, -70, -1, 0},         {1, 63, INT64_MIN, 1ull << 63},
-                {1, 64, 0, 0},               {-8, INT_MIN, -1, 0}, {5, 0, 5, 5}};
+    } rows[] = {{-8, -1, -4, INT64_MAX - 3}, {-8, -70, -1, 0}, {1, 63, INT64_MIN, 1ull << 63}, {1, 64, 0, 0},
+                {-8, INT_MIN, -1, 0},        {5, 0, 5, 5}};
     for (const auto& row : rows) {
         int64_t withSign;
         uint64_t withoutSign = row.value;
@@ -91,8 +91,8 @@ TEST(Int64, DigitSteps)
 
 TEST(Int64, NarrowingTellsWhatWasLost)
 {
-    const std::pair<int64_t, int> rows[] = {{-1, Done},           {2147483648, SignChange},  {-4294967296, SignChange},
-                                            {INT32_MIN, Done},    {4294967296, Overflow},    {-4294967297, Overflow}};
+    const std::pair<int64_t, int> rows[] = {{-1, Done},        {2147483648, SignChange}, {-4294967296, SignChange},
+                                            {INT32_MIN, Done}, {4294967296, Overflow},   {-4294967297, Overflow}};
     for (const auto& [value, status] : rows) {
         long low;
         uint64_t copy;

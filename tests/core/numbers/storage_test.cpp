@@ -38,8 +38,8 @@ TEST(Storage, PStrings)
         const char* source;
         int length;
         std::string_view stored;
-    } rows[] = {{4, "ab", 2, "\2ab.."},         {4, "abcde", 5, "\3abc."},         {1, "ab", 2, "\0...."sv},
-                {0, "ab", 2, "....."},          {4, nullptr, 1, "\3\xFF\xFF\xFF."}, {4, nullptr, -1, "\3\0\0\0."sv},
+    } rows[] = {{4, "ab", 2, "\2ab.."},     {4, "abcde", 5, "\3abc."},          {1, "ab", 2, "\0...."sv},
+                {0, "ab", 2, "....."},      {4, nullptr, 1, "\3\xFF\xFF\xFF."}, {4, nullptr, -1, "\3\0\0\0."sv},
                 {4, nullptr, 0, "\0...."sv}};
     for (const auto& row : rows) {
         std::string field(5, '.');

@@ -67,7 +67,8 @@ int main()
     static char text[32];
     static volatile double amount = 1234567.89;
     static volatile long count = 1234567;
-    Compare("FORMAT of a REAL with @N15.2 / snprintf", 2, Repeated([] { Mor$pictstorereal(text, 15, "@N15.2", amount); }),
+    Compare("FORMAT of a REAL with @N15.2 / snprintf", 2,
+            Repeated([] { Mor$pictstorereal(text, 15, "@N15.2", amount); }),
             Repeated([] { std::snprintf(text, sizeof text, "%15.2f", amount); }));
     Compare("FORMAT of a LONG with @N11 / snprintf", 2, Repeated([] { Mor$pictstorelong(text, 11, "@N11", count); }),
             Repeated([] { std::snprintf(text, sizeof text, "%11ld", count); }));
