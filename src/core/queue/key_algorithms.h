@@ -1,0 +1,100 @@
+// Searching and sorting by a key.
+//
+// Programs can tell these algorithms from others: the merge decides where equal entries end up, and an ADD or PUT with
+// another key runs the binary search over a sequence that is not in that key's order.
+#pragma once
+
+#include "core/queue/sort_key.h"
+
+// Gives a key class the algorithms, with its own Compare inlined into them.
+template <typename Key>
+class OrderingKey : public SortKey {
+public:
+    int UpperBound(const PointerArray& entries, const char* probe, int low, int high) final
+    {
+        for (;;) {
+            const int middle = (low + high) / 2;
+            const bool goesAfter = Against(probe, entries[middle]) >= 0;
+            if (middle == (goesAfter ? high : low))
+                return middle + goesAfter;
+            if (goesAfter)
+                low = middle + 1;
+            else
+                high = middle - 1;
+        }
+    }
+
+    int LowerEqual(const PointerArray& entries, const char* probe, int low, int high) final
+    {
+        for (;;) {
+            const int middle = (low + high) / 2;
+            const int order = Against(probe, entries[middle]);
+            if (middle == (order > 0 ? high : low))
+                return order == 0 ? middle : notFound;
+            if (order > 0)
+                low = middle + 1;
+            else
+                high = order == 0 ? middle : middle - 1;
+        }
+    }
+
+    void SortAll(PointerArray& entries) final
+    {
+        const auto scratch = std::make_unique_for_overwrite<QueueRecord*[]>(entries.size());
+        SortRange(entries, 0, static_cast<int>(entries.size()) - 1, scratch.get());
+    }
+
+protected:
+    OrderingKey(const KeyName& name, RecordStore& store) : SortKey{name}, store{store} {}
+
+    RecordStore& store;
+
+private:
+    static constexpr int longestInsertionSort = 9;
+
+    [[gnu::always_inline]] int Against(const char* probe, const QueueRecord* entry)
+    {
+        return static_cast<Key*>(this)->Compare(probe, store.Candidate(entry));
+    }
+
+    void SortRange(PointerArray& entries, int low, int high, QueueRecord** scratch)
+    {
+        if (high - low < longestInsertionSort)
+            return InsertionSort(entries, low, high);
+        const int middle = (low + high) / 2;
+        SortRange(entries, low, middle, scratch);
+        SortRange(entries, middle + 1, high, scratch);
+        Merge(entries, low, middle, high, scratch);
+    }
+
+    void InsertionSort(PointerArray& entries, int low, int high)
+    {
+        for (int next = low + 1; next <= high; ++next) {
+            const int place = UpperBound(entries, store.Probe(entries[next]), low, next - 1);
+            for (int moving = next; moving > place; --moving)
+                std::swap(entries[moving], entries[moving - 1]);
+        }
+    }
+
+    // The two runs take turns, the upper one first; each goes on while its entries do not sort after the other's next.
+    // The sequence changes only at the end, so a compare function that raises leaves every entry in it.
+    void Merge(PointerArray& entries, int low, int middle, int high, QueueRecord** scratch)
+    {
+        const auto start = entries.begin() + UpperBound(entries, store.Probe(entries[middle + 1]), low, middle);
+        const auto lowerEnd = entries.begin() + middle + 1, upperEnd = entries.begin() + high + 1;
+        auto lower = start, upper = lowerEnd;
+        QueueRecord** out = scratch;
+        const auto takeTurn = [&](auto& run, auto end, const QueueRecord* held) {
+            const char* probe = store.Probe(held);
+            do
+                *out++ = *run++;
+            while (run != end && Against(probe, *run) >= 0);
+        };
+        while (lower != lowerEnd && upper != upperEnd) {
+            takeTurn(upper, upperEnd, *lower);
+            if (upper != upperEnd)
+                takeTurn(lower, lowerEnd, *upper);
+        }
+        std::copy(scratch, std::copy(lower, lowerEnd, out), start);
+    }
+};

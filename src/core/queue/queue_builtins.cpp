@@ -1,0 +1,310 @@
+#include <morvane/queue.h>
+
+#include "core/queue/key_arguments.h"
+#include "core/queue/queue_object.h"
+
+#include <morvane/any.h>
+#include <morvane/errors.h>
+#include <morvane/value_stack.h>
+
+#include <cstdlib>
+
+namespace {
+
+// The ways of naming a key, each as a function from the record's fields to the KeyName.
+
+auto NoKey()
+{
+    return [](const field_list&) { return KeyName{}; };
+}
+
+auto Numbered(std::va_list numbers)
+{
+    return [name = QueueFieldListArgs(numbers)](const field_list&) -> const KeyName& { return name; };
+}
+
+auto PoppedSortString()
+{
+    std::array<char, 256> text;
+    Mor$PopCString(text.data(), text.size());
+    return [text](const field_list& fields) { return SortStringParse(fields, text.data()); };
+}
+
+auto ByFunction(QueueCompareFunction compare)
+{
+    return [compare](const field_list&) { return KeyName{.function = compare}; };
+}
+
+// Runs an operation on the block's object, which is made if need be.
+void WithObject(QueueBlock* block, auto operation)
+try {
+    if (QueueEnsureObject(block) == 0)
+        operation(*block->object);
+} catch (const std::bad_alloc&) {
+    SetError(Error::InsufficientMemory);
+}
+
+void WithKey(QueueBlock* block, const auto& naming, auto operation)
+{
+    WithObject(block, [&](QueueObject& queue) {
+        const KeyName& name = naming(queue);
+        HasAllFields(queue, name) ? operation(queue, name) : SetError(Error::InvalidFieldTypeDescriptor);
+    });
+}
+
+void ExpectEntry(bool found)
+{
+    if (!found)
+        SetError(Error::EntryNotFound);
+}
+
+void Add(QueueObject& queue, const KeyName& name)
+{
+    queue.SelectKey(name);
+    queue.Add();
+}
+
+void Get(QueueObject& queue, const KeyName& name)
+{
+    queue.SelectKey(name);
+    ExpectEntry(queue.GetByKey());
+}
+
+// POINTER depends on the order that was selected last, so it is taken before the key is.
+void Put(QueueObject& queue, const KeyName& name)
+{
+    const int position = queue.Pointer();
+    queue.SelectKey(name);
+    ExpectEntry(queue.PutAt(position));
+}
+
+void Sort(QueueObject& queue, const KeyName& name)
+{
+    queue.SelectKey(name);
+    queue.Sort();
+}
+
+void DropOrder(QueueBlock* block, const auto& naming)
+{
+    Mor$clearerror();
+    if (block && block->object)
+        WithKey(block, naming, [](QueueObject& queue, const KeyName& name) { queue.DropOrder(name); });
+}
+
+bool QueueHasNoObject(const QueueBlock* block)
+{
+    SetError(block ? Error::None : Error::MemoryCorrupted);
+    return !block || !block->object;
+}
+
+} // namespace
+
+int QueueEnsureObject(QueueBlock* block)
+{
+    if (!QueueHasNoObject(block))
+        return 0;
+    if (!block)
+        return 1;
+    try {
+        auto queue = std::make_unique<QueueObject>(*block);
+        if (CurrentError() == Error::None)
+            block->object = queue.release();
+    } catch (const std::bad_alloc&) {
+        SetError(Error::InsufficientMemory);
+    }
+    return block->object ? 0 : 1;
+}
+
+QueueBlock* Mor$NEWqueue(const void* descriptor)
+try {
+    const ClassDesc layout{descriptor};
+    const unsigned size = layout.Field(0) ? layout.Field(0)->TotalSize() : 0;
+    auto* block = static_cast<QueueBlock*>(size <= INT_MAX ? std::calloc(1, sizeof(QueueBlock) + size) : nullptr);
+    if (block) {
+        *block = {block + 1, descriptor, nullptr, size};
+        Mor$CLEAR(block->buffer, descriptor, 0);
+    }
+    return block;
+} catch (const std::bad_alloc&) {
+    return nullptr;
+}
+
+void Mor$DISPOSEqueue(QueueBlock* block)
+{
+    Mor$FREEqueue(block);
+    std::free(block);
+}
+
+void Mor$CLEARqueue(QueueBlock* block, char mode)
+{
+    if (block && block->object)
+        block->object->ClearBuffer(mode);
+    else if (block)
+        Mor$CLEAR(block->buffer, block->descriptor, mode);
+}
+
+void Mor$FREEqueue(QueueBlock* block)
+{
+    if (block)
+        delete std::exchange(block->object, nullptr);
+}
+
+void Mor$FREEqueuea(QueueBlock* block)
+{
+    Mor$clearerror();
+    if (block && block->object)
+        block->object->Empty();
+}
+
+void Mor$FREEqueuekey(QueueBlock* block, ...)
+{
+    std::va_list numbers;
+    va_start(numbers, block);
+    DropOrder(block, Numbered(numbers));
+    va_end(numbers);
+}
+
+void Mor$FREEqueueskey(QueueBlock* block)
+{
+    DropOrder(block, PoppedSortString());
+}
+
+void Mor$FREEqueuefkey(QueueBlock* block, QueueCompareFunction compare)
+{
+    compare ? DropOrder(block, ByFunction(compare)) : Mor$clearerror();
+}
+
+int Mor$RECORDSqueue(QueueBlock* block)
+{
+    return QueueHasNoObject(block) ? 0 : block->object->Count();
+}
+
+int Mor$POINTERqueue(QueueBlock* block)
+{
+    return QueueHasNoObject(block) ? 0 : block->object->Pointer();
+}
+
+int Mor$NUMCHANGESqueue(QueueBlock* block)
+{
+    return QueueEnsureObject(block) == 0 ? block->object->Changes() : 0;
+}
+
+int Mor$POSITIONqueue(QueueBlock* block)
+{
+    QueueObject::Place place{};
+    WithObject(block, [&](QueueObject& queue) {
+        place = queue.Position();
+        ExpectEntry(place.found);
+    });
+    return place.position;
+}
+
+void Mor$ADDqueue(QueueBlock* block)
+{
+    WithObject(block, [](QueueObject& queue) {
+        queue.SelectNoKey();
+        queue.Add();
+    });
+}
+
+void Mor$ADDqueueptr(QueueBlock* block, int position)
+{
+    WithObject(block, [position](QueueObject& queue) {
+        queue.SelectNoKey();
+        queue.AddAt(position);
+    });
+}
+
+void Mor$GETqueueptr(QueueBlock* block, int position)
+{
+    WithObject(block, [position](QueueObject& queue) {
+        queue.SelectNoKey();
+        ExpectEntry(queue.GetByPosition(position));
+    });
+}
+
+void Mor$PUTqueue(QueueBlock* block)
+{
+    WithKey(block, NoKey(), Put);
+}
+
+void Mor$DELETEqueue(QueueBlock* block)
+{
+    WithObject(block, [](QueueObject& queue) { ExpectEntry(queue.DeleteCurrent()); });
+}
+
+void Mor$ADDqueuekey(QueueBlock* block, ...)
+{
+    std::va_list numbers;
+    va_start(numbers, block);
+    WithKey(block, Numbered(numbers), Add);
+    va_end(numbers);
+}
+
+void Mor$ADDqueueskey(QueueBlock* block)
+{
+    WithKey(block, PoppedSortString(), Add);
+}
+
+void Mor$ADDqueuefkey(QueueBlock* block, QueueCompareFunction compare)
+{
+    if (compare)
+        WithKey(block, ByFunction(compare), Add);
+}
+
+void Mor$GETqueuekey(QueueBlock* block, ...)
+{
+    std::va_list numbers;
+    va_start(numbers, block);
+    WithKey(block, Numbered(numbers), Get);
+    va_end(numbers);
+}
+
+void Mor$GETqueueskey(QueueBlock* block)
+{
+    WithKey(block, PoppedSortString(), Get);
+}
+
+void Mor$GETqueuefkey(QueueBlock* block, QueueCompareFunction compare)
+{
+    if (compare)
+        WithKey(block, ByFunction(compare), Get);
+}
+
+void Mor$PUTqueuekey(QueueBlock* block, ...)
+{
+    std::va_list numbers;
+    va_start(numbers, block);
+    WithKey(block, Numbered(numbers), Put);
+    va_end(numbers);
+}
+
+void Mor$PUTqueueskey(QueueBlock* block)
+{
+    WithKey(block, PoppedSortString(), Put);
+}
+
+void Mor$PUTqueuefkey(QueueBlock* block, QueueCompareFunction compare)
+{
+    if (compare)
+        WithKey(block, ByFunction(compare), Put);
+}
+
+void Mor$SORTqueuekey(QueueBlock* block, ...)
+{
+    std::va_list numbers;
+    va_start(numbers, block);
+    WithKey(block, Numbered(numbers), Sort);
+    va_end(numbers);
+}
+
+void Mor$SORTqueueskey(QueueBlock* block)
+{
+    WithKey(block, PoppedSortString(), Sort);
+}
+
+void Mor$SORTqueuefkey(QueueBlock* block, QueueCompareFunction compare)
+{
+    if (compare)
+        WithKey(block, ByFunction(compare), Sort);
+}

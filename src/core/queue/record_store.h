@@ -1,0 +1,64 @@
+// Where the entries of a QUEUE live.
+#pragma once
+
+#include <morvane/class_desc.h>
+
+#include <memory>
+#include <vector>
+
+// A stored entry. Its address stays the same for as long as it is in the QUEUE.
+struct QueueRecord;
+
+// The entries in one sequence.
+using PointerArray = std::vector<QueueRecord*>;
+
+// Short records are kept as they are, long ones packed where that pays. Whatever needs memory may throw
+// std::bad_alloc, and has then changed nothing.
+class RecordStore {
+public:
+    // The packed form of a record, made before the entry that is to hold it is touched.
+    struct PackedQueueRecord {
+        std::unique_ptr<char[]> bytes;
+        unsigned packedLength = 0; // 0 when the bytes are the record itself
+    };
+
+    RecordStore(const field_list& fields, unsigned recordSize);
+
+    unsigned RecordSize() const { return recordSize; }
+    bool IsPacked() const { return packed; }
+
+    // NewRecord and Prepare first tidy the unused ends of the record's long strings, so that they pack well.
+    QueueRecord* NewRecord(char* record);
+    PackedQueueRecord Prepare(char* record);
+    void Store(QueueRecord* entry, const char* record, PackedQueueRecord prepared);
+    void Load(const QueueRecord* entry, char* destination) const;
+    void Destroy(QueueRecord* entry);
+
+    // Destroys all the entries, which the caller lists.
+    void Clear(const PointerArray& entries);
+
+    // The record of an entry, for reading. It is valid until the next call of the same function.
+    const char* Probe(const QueueRecord* entry) { return Read(entry, probeArea); }
+    const char* Candidate(const QueueRecord* entry) { return Read(entry, candidateArea); }
+
+private:
+    const char* Read(const QueueRecord* entry, std::vector<char>& area) const
+    {
+        return packed ? Unpack(entry, area.data()) : reinterpret_cast<const char*>(entry);
+    }
+
+    const char* Unpack(const QueueRecord* entry, char* area) const;
+    void* NewCell();
+
+    const unsigned recordSize;
+    const bool packed;
+    StringTailNormaliser normaliser;
+    std::vector<char> packScratch, probeArea, candidateArea;
+
+    // An entry is a cell in a slab. It holds the record, or its PackedQueueRecord.
+    const unsigned cellSize;
+    std::vector<std::unique_ptr<char[]>> slabs;
+    char* unused = nullptr;
+    char* unusedEnd = nullptr;
+    void* freeCells = nullptr; // each holds the address of the next
+};
