@@ -51,7 +51,8 @@ MOR_API int Mor$POINTERqueue(QueueBlock* block);
 // Grows by 1 with every ADD, PUT, DELETE, SORT and FREE that keeps the object.
 MOR_API int Mor$NUMCHANGESqueue(QueueBlock* block);
 
-// The first entry that equals the buffer by the current order's key; else sets 30 and answers where the buffer would go.
+// The first entry that equals the buffer by the current order's key; else sets 30 and answers where the buffer would
+// go.
 MOR_API int Mor$POSITIONqueue(QueueBlock* block);
 
 // Add a copy of the buffer: at the end; at a position, or at the end when there is no such position; or after the

@@ -29,7 +29,8 @@ std::string ConvertPath(const std::string& path, auto convert)
 
 std::string FullPath(const std::string& path)
 {
-    return ConvertPath(path.empty() ? "." : path, [](const char* name, char* out) { return GetFullPathNameA(name, MAX_PATH, out, nullptr); });
+    return ConvertPath(path.empty() ? "." : path,
+                       [](const char* name, char* out) { return GetFullPathNameA(name, MAX_PATH, out, nullptr); });
 }
 
 SYSTEMTIME LocalTime(const FILETIME& time, Precision precision)
@@ -52,11 +53,11 @@ void StoreName(char (&field)[size], const char* name)
 DirectoryEntry Describe(const WIN32_FIND_DATAA& found, Precision precision)
 {
     const SYSTEMTIME written = LocalTime(found.ftLastWriteTime, precision);
-    TimeParts time{};
-    time.hour = written.wHour;
-    time.minute = written.wMinute;
-    time.second = written.wSecond;
-    DirectoryEntry entry{{}, Mor$DATE(written.wMonth, written.wDay, written.wYear), Mor$time2abs(&time), found.nFileSizeLow,
+    const TimeParts time{LOBYTE(written.wHour), LOBYTE(written.wMinute), LOBYTE(written.wSecond), 0};
+    DirectoryEntry entry{{},
+                         Mor$DATE(written.wMonth, written.wDay, written.wYear),
+                         Mor$time2abs(&time),
+                         found.nFileSizeLow,
                          static_cast<std::uint8_t>(found.dwFileAttributes & reportedAttributes)};
     StoreName(entry.shortName, *found.cAlternateFileName ? found.cAlternateFileName : found.cFileName);
     return entry;
@@ -66,7 +67,8 @@ void ForEachMatch(auto visit)
 {
     const SystemName pattern{PopClipped().c_str()};
     WIN32_FIND_DATAA found;
-    const Owned<HANDLE, ReleaseWith<FindClose>> search{pattern.Fits() ? FindFirstFileA(pattern.Text(), &found) : nullptr};
+    const Owned<HANDLE, ReleaseWith<FindClose>> search{pattern.Fits() ? FindFirstFileA(pattern.Text(), &found)
+                                                                      : nullptr};
     for (bool more = static_cast<bool>(search); more; more = FindNextFileA(search.get(), &found)) {
         SystemNameToAnsi(found.cFileName);
         SystemNameToAnsi(found.cAlternateFileName);
@@ -95,15 +97,17 @@ void Mor$SHORTPATH()
 {
     Mor$clearerror();
     const std::string path = PopClipped();
-    PushText(ConvertPath(path.empty() ? FullPath(path) : path, [](const char* name, char* out) { return GetShortPathNameA(name, out, MAX_PATH); }));
+    PushText(ConvertPath(path.empty() ? FullPath(path) : path,
+                         [](const char* name, char* out) { return GetShortPathNameA(name, out, MAX_PATH); }));
 }
 
 void Mor$LONGPATH()
 {
     Mor$clearerror();
     const std::string full = FullPath(PopClipped());
-    char expanded[MAX_PATH + 1];
-    PushText(_OsShortToLongFilename(full.c_str(), expanded) == 0 ? expanded : full.c_str());
+    char expanded[MAX_PATH] = "";
+    _OsShortToLongFilename(full.c_str(), expanded);
+    PushText(*expanded ? expanded : full.c_str());
 }
 
 void Mor$DIRECTORY(QueueBlock* queue, int attributes)

@@ -123,7 +123,8 @@ int Mor$fnsplit(const char* path, char* drive, char* directory, char* name, char
             dot = at;
             found |= PathPart::Extension;
         } else if (character == '\\' || character == '/' || endsDrive) {
-            found = (found & ~(PathPart::Extension | PathPart::Name)) | (endsDrive ? PathPart::Drive : PathPart::Directory);
+            found =
+                (found & ~(PathPart::Extension | PathPart::Name)) | (endsDrive ? PathPart::Drive : PathPart::Directory);
             directoryEnd = at + 1;
             driveEnd = endsDrive ? directoryEnd : driveEnd;
         } else if (character != ':') {

@@ -38,5 +38,6 @@ KeyName SortStringParse(const field_list& fields, std::string_view text)
 bool HasAllFields(const field_list& fields, const KeyName& name)
 {
     const int count = fields.NFields();
-    return std::ranges::all_of(name.Fields(), [count](int number) { return number != 0 && number >= -count && number <= count; });
+    return std::ranges::all_of(name.Fields(),
+                               [count](int number) { return number != 0 && number >= -count && number <= count; });
 }

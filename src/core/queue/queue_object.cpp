@@ -45,7 +45,8 @@ void QueueObject::RemoveOrder(const SortOrder* order)
 
 SortOrder* QueueObject::FindOrder(const KeyName& name)
 {
-    const auto found = std::ranges::find_if(orders, [&](const auto& order) { return order->Key() && order->Key()->Name() == name; });
+    const auto found =
+        std::ranges::find_if(orders, [&](const auto& order) { return order->Key() && order->Key()->Name() == name; });
     return found == orders.end() ? nullptr : found->get();
 }
 
@@ -162,7 +163,9 @@ bool QueueObject::PutAt(int position)
 void QueueObject::Replace(QueueRecord* entry, char* record, int position)
 {
     RecordStore::PackedQueueRecord prepared = store.Prepare(record);
-    const auto keyChanges = [&](const SortOrder& order) { return order.Key() && order.Key()->Compare(record, store.Candidate(entry)) != 0; };
+    const auto keyChanges = [&](const SortOrder& order) {
+        return order.Key() && order.Key()->Compare(record, store.Candidate(entry)) != 0;
+    };
 
     std::array<int, mostOrders> leaves;
     for (std::size_t n = orders.size(); n-- > 0;) {

@@ -20,7 +20,10 @@ class PackedWriter {
 public:
     PackedWriter(char* destination, unsigned limit) : destination{destination}, limit{limit} {}
 
-    bool Literal(std::string_view bytes) { return bytes.empty() || (Code(literalBit, bytes.size()) && Put(bytes.data(), bytes.size())); }
+    bool Literal(std::string_view bytes)
+    {
+        return bytes.empty() || (Code(literalBit, bytes.size()) && Put(bytes.data(), bytes.size()));
+    }
     bool Run(char byte, unsigned length) { return Code(0, length) && Put(&byte, 1); }
     unsigned Length() const { return used; }
 

@@ -27,8 +27,9 @@ PackedQueueRecord* AsPacked(QueueRecord* entry)
 } // namespace
 
 RecordStore::RecordStore(const field_list& fields, unsigned recordSize)
-    : recordSize{recordSize}, packed{recordSize >= shortestPackedRecord},
-      cellSize{CellSizeFor(packed ? sizeof(PackedQueueRecord) : recordSize)}
+    : recordSize{recordSize}, packed{recordSize >= shortestPackedRecord}, cellSize{CellSizeFor(
+                                                                              packed ? sizeof(PackedQueueRecord)
+                                                                                     : recordSize)}
 {
     if (!packed)
         return;
@@ -55,7 +56,8 @@ PackedQueueRecord RecordStore::Prepare(char* record)
         return {};
     normaliser.Apply(record);
     const unsigned length = QueueRecordPack(recordSize, record, packScratch.data(), recordSize - leastSaving + 1);
-    const std::string_view bytes = length ? std::string_view{packScratch.data(), length} : std::string_view{record, recordSize};
+    const std::string_view bytes =
+        length ? std::string_view{packScratch.data(), length} : std::string_view{record, recordSize};
     PackedQueueRecord prepared{std::make_unique_for_overwrite<char[]>(bytes.size()), length};
     std::ranges::copy(bytes, prepared.bytes.get());
     return prepared;
@@ -97,7 +99,7 @@ void RecordStore::Destroy(QueueRecord* entry)
 {
     if (packed)
         std::destroy_at(AsPacked(entry));
-    freeCells = new (entry) void*{freeCells};
+    freeCells = new (entry) void* {freeCells};
 }
 
 void RecordStore::Clear(const PointerArray& entries)

@@ -109,7 +109,10 @@ public:
         return 0;
     }
 
-    bool SuitsHashing() const override { return (fields.size() == 1 && width <= widestSmallKey) || width >= narrowestWideKey; }
+    bool SuitsHashing() const override
+    {
+        return (fields.size() == 1 && width <= widestSmallKey) || width >= narrowestWideKey;
+    }
 
     std::uint32_t Hash(const char* record) const override
     {
@@ -126,7 +129,10 @@ private:
 
 class FunctionKey final : public OrderingKey<FunctionKey> {
 public:
-    FunctionKey(const KeyName& name, const ClassDesc& layout, RecordStore& store) : OrderingKey{name, store}, descriptor{layout.Bytes()} {}
+    FunctionKey(const KeyName& name, const ClassDesc& layout, RecordStore& store)
+        : OrderingKey{name, store}, descriptor{layout.Bytes()}
+    {
+    }
 
     int Compare(const char* first, const char* second) override
     {

@@ -16,7 +16,10 @@ struct KeyName {
 
     bool IsEmpty() const { return !function && count == 0; }
     std::span<const int> Fields() const { return {fields.data(), count}; }
-    bool operator==(const KeyName& other) const { return function == other.function && std::ranges::equal(Fields(), other.Fields()); }
+    bool operator==(const KeyName& other) const
+    {
+        return function == other.function && std::ranges::equal(Fields(), other.Fields());
+    }
 
     QueueCompareFunction function = nullptr;
     unsigned count = 0;
