@@ -22,7 +22,7 @@ inline OsError ErrorUnless(bool succeeded)
 // An ANSI name in the code page of the file functions. Null is the empty name.
 class SystemName {
 public:
-    explicit SystemName(const char* name) : fits_(!name || strnlen(name, MAX_PATH) < MAX_PATH)
+    explicit SystemName(const char* name) : fits_(!name || std::strlen(name) < MAX_PATH)
     {
         if (!name || !fits_)
             return;
