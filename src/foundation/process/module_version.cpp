@@ -4,6 +4,7 @@
 #include "foundation/process/shared_block.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -21,39 +22,38 @@ constexpr int buildsPerSeries = 100;
     return text;
 }
 
-std::string VersionText(const VersionRecord& version)
+std::string Complaint(VersionVerdict verdict, const char* name, const VersionRecord& module,
+                      const VersionRecord& runTime, const char* kind)
 {
-    return Formatted("%d.%03d", version.Number() / 1000, version.Number() % 1000);
-}
-
-// What follows the module's name in the message.
-std::string Complaint(VersionVerdict verdict, const VersionRecord& module, const VersionRecord& runTime, bool isExe)
-{
-    const char* kind = isExe ? "program" : "DLL";
-    const std::string wanted = VersionText(module);
-    const std::string current = VersionText(runTime);
-    const std::string incorrect =
-        Formatted("can work incorrectly with Morvane version %s (RTL%d)\r\n", current.c_str(), runTime.build);
-    const std::string currentLine = Formatted("\r\nCurrent version is %s.%d", current.c_str(), runTime.release);
+    const auto [wanted, wantedPart] = std::div(module.Number(), 1000);
+    const auto [current, currentPart] = std::div(runTime.Number(), 1000);
 
     switch (verdict) {
     case VersionVerdict::Obsolete:
-        return Formatted("was built using Morvane 6.0 or below\r\nPlease, obtain a newer version of this %s", kind);
+        return Formatted("%s was built using Morvane 6.0 or below\r\nPlease, obtain a newer version of this %s", name, kind);
     case VersionVerdict::Beta:
-        return Formatted("was built using the beta version of Morvane %s.%d\r\n"
+        return Formatted("%s was built using the beta version of Morvane %d.%03d.%d\r\n"
                          "Please, obtain a newer version of this %s",
-                         wanted.c_str(), module.release, kind);
+                         name, wanted, wantedPart, module.release, kind);
     case VersionVerdict::OlderBuild:
-        return Formatted("or one of its component DLLs was linked to a Morvane RTL version older than %s (RTL%d)\r\n"
-                         "All binaries must use the same RTL version, please obtain a newer version of this %s",
-                         current.c_str(), runTime.build, kind);
+        return Formatted("%s or one of its component DLLs was linked to a Morvane RTL version older than %d.%03d "
+                         "(RTL%d)\r\nAll binaries must use the same RTL version, "
+                         "please obtain a newer version of this %s",
+                         name, current, currentPart, runTime.build, kind);
     case VersionVerdict::NewerBuild:
-        return incorrect + Formatted("The RTL%dxx is required", module.build / buildsPerSeries);
-    case VersionVerdict::OtherMajor: return "requires Morvane version " + wanted + currentLine;
+        return Formatted("%s can work incorrectly with Morvane version %d.%03d (RTL%d)\r\nThe RTL%dxx is required",
+                         name, current, currentPart, runTime.build, module.build / buildsPerSeries);
+    case VersionVerdict::OtherMajor:
+        return Formatted("%s requires Morvane version %d.%03d\r\nCurrent version is %d.%03d.%d", name, wanted,
+                         wantedPart, current, currentPart, runTime.release);
     default:
-        if (module.build != 0)
-            return incorrect + Formatted("The RTL%d or newer is required", module.build);
-        return Formatted("requires Morvane version %s.%d or later", wanted.c_str(), module.release) + currentLine;
+        if (module.build == 0) {
+            return Formatted("%s requires Morvane version %d.%03d.%d or later\r\nCurrent version is %d.%03d.%d", name,
+                             wanted, wantedPart, module.release, current, currentPart, runTime.release);
+        }
+        return Formatted("%s can work incorrectly with Morvane version %d.%03d (RTL%d)\r\n"
+                         "The RTL%d or newer is required",
+                         name, current, currentPart, runTime.build, module.build);
     }
 }
 
@@ -117,7 +117,7 @@ int CheckModuleVersion(const ModuleDescriptor* module)
     std::string name = ModuleFileName(module->instance);
     if (name.empty())
         name = module->isExe ? "This program" : "A component DLL";
-    const std::string message = name + ' ' + Complaint(verdict, version, runTime, module->isExe);
+    const std::string message = Complaint(verdict, name.c_str(), version, runTime, module->isExe ? "program" : "DLL");
     MessageBoxA(nullptr, message.c_str(), "Morvane 10.0", MB_ICONSTOP);
     return 0;
 }

@@ -96,42 +96,47 @@ void FreeCopy(const ModuleDescriptor& module, void* copy)
         HeapFree(GetProcessHeap(), 0, copy);
 }
 
-void*& CopyIn(THREAD& thread, const ModuleDescriptor& module)
+// The EXE is unregistered outside the loader's lock, possibly while other threads are ending. So a module's slot
+// is read only once, and whoever clears a thread's bit under the lock is the one to terminate the module there.
+std::optional<std::uint32_t> ChangeAlive(THREAD& thread, const ModuleDescriptor& module, bool alive)
 {
-    return thread.threadData[module.threadData->slot];
+    const auto locked = LockedThreadList();
+    const std::uint32_t slot = module.threadData->slot;
+    if (slot >= moduleSlotCount || thread.liveModules[slot] == alive)
+        return std::nullopt;
+    thread.liveModules[slot] = alive;
+    if (alive)
+        ThreadUse(&thread);
+    return slot;
 }
 
-bool IsAliveIn(const THREAD& thread, const ModuleDescriptor& module)
+char* CopyIn(const THREAD& thread, const ModuleDescriptor& module)
 {
-    return thread.liveModules[module.threadData->slot];
-}
-
-// Answers false when the module is alive in the thread already.
-bool MarkAlive(THREAD& thread, const ModuleDescriptor& module)
-{
-    if (IsAliveIn(thread, module))
-        return false;
-    thread.liveModules[module.threadData->slot] = true;
-    ThreadUse(&thread);
-    return true;
+    const std::uint32_t slot = module.threadData->slot;
+    return slot < moduleSlotCount ? static_cast<char*>(thread.threadData[slot]) : nullptr;
 }
 
 void Initialise(ModuleDescriptor& module, Passes early, Passes passes)
 {
     THREAD* thread = FindOwnThreadRecord();
-    if (!thread || !MarkAlive(*thread, module))
+    const auto slot = thread ? ChangeAlive(*thread, module, true) : std::nullopt;
+    if (!slot)
         return;
     WalkInitialising(module, early);
-    CopyIn(*thread, module) = AllocateCopy(module);
+    thread->threadData[*slot] = AllocateCopy(module);
     RunReported(*thread, [&] { WalkInitialising(module, passes); });
 }
 
-void Terminate(ModuleDescriptor& module, THREAD& thread, Passes passes)
+// Answers false when the module is not alive in the thread.
+bool Terminate(ModuleDescriptor& module, THREAD& thread, Passes passes)
 {
+    const auto slot = ChangeAlive(thread, module, false);
+    if (!slot)
+        return false;
     WalkTerminating(module, thread, passes);
-    FreeCopy(module, std::exchange(CopyIn(thread, module), nullptr));
-    thread.liveModules[module.threadData->slot] = false;
+    FreeCopy(module, std::exchange(thread.threadData[*slot], nullptr));
     ThreadUnuse(&thread);
+    return true;
 }
 
 void TerminateInOtherThreads(ModuleDescriptor& module, const THREAD& own)
@@ -160,7 +165,7 @@ const ModuleDescriptor* ModuleHolding(const void* address)
 const ModuleDescriptor* ModuleWhoseCopyHolds(THREAD& thread, const void* address)
 {
     for (const ModuleDescriptor* module = TheSharedBlock()->newestModule; module; module = module->next) {
-        const void* copy = IsRegistered(*module) ? CopyIn(thread, *module) : nullptr;
+        const void* copy = CopyIn(thread, *module);
         if (copy && OffsetFrom(copy, address) < TemplateSize(*module))
             return module;
     }
@@ -170,7 +175,8 @@ const ModuleDescriptor* ModuleWhoseCopyHolds(THREAD& thread, const void* address
 const ModuleDescriptor* ModuleOfTemplate(const ThreadDataHeader& header)
 {
     const SharedBlock* block = TheSharedBlock();
-    const ModuleDescriptor* module = block && header.slot < moduleSlotCount ? block->modules[header.slot] : nullptr;
+    const std::uint32_t slot = header.slot;
+    const ModuleDescriptor* module = block && slot < moduleSlotCount ? block->modules[slot] : nullptr;
     return module && module->threadData == &header ? module : nullptr;
 }
 
@@ -179,11 +185,11 @@ const ModuleDescriptor* ModuleOfTemplate(const ThreadDataHeader& header)
     const ModuleDescriptor* module = header ? ModuleOfTemplate(*header) : ModuleHolding(address);
     if (!module || !module->hasThreadData)
         return address;
-    if (MarkAlive(thread, *module)) {
-        CopyIn(thread, *module) = AllocateCopy(*module);
+    if (const auto slot = CopyIn(thread, *module) ? std::nullopt : ChangeAlive(thread, *module, true)) {
+        thread.threadData[*slot] = AllocateCopy(*module);
         WalkInitialising(*module, threadInitPasses);
     }
-    char* copy = static_cast<char*>(CopyIn(thread, *module));
+    char* copy = CopyIn(thread, *module);
     return copy ? copy + OffsetFrom(module->threadData, address) : address;
 }
 
@@ -201,7 +207,7 @@ void InitialiseForThread(ModuleDescriptor& module)
 
 void TerminateForThread(ModuleDescriptor& module, THREAD& thread)
 {
-    if (!IsClosing() && IsAliveIn(thread, module))
+    if (!IsClosing())
         Terminate(module, thread, threadTermPasses);
 }
 
@@ -221,13 +227,11 @@ void TerminateForProcess(ModuleDescriptor& module, bool processIsEnding)
         TerminateInOtherThreads(module, *own);
 
     // The library must end even when it is freed by a thread that never used it.
-    const bool isAlive = IsAliveIn(*own, module);
-    const bool mustEnd = isLibrary || (own->IsMain() && module.unloadMode == UnloadMode::LoadedAtRunTime);
-    if ((isAlive || mustEnd) && module.unloadMode == UnloadMode::LoadedAtRunTime)
+    const bool loadedAtRunTime = module.unloadMode == UnloadMode::LoadedAtRunTime;
+    const bool mustEnd = isLibrary || (own->IsMain() && loadedAtRunTime);
+    if (loadedAtRunTime)
         module.unloadMode |= UnloadMode::Terminated;
-    if (isAlive)
-        Terminate(module, *own, lastThreadTermPasses);
-    else if (mustEnd)
+    if (!Terminate(module, *own, lastThreadTermPasses) && mustEnd)
         WalkTerminating(module, *own, processTermPasses);
     if (needsTemporaryRecord)
         EndThread(*own);
@@ -239,8 +243,9 @@ void* THR$GetInstance(void* address, const void* threadData)
     if (!thread)
         return address;
     const auto* header = static_cast<const ThreadDataHeader*>(threadData);
-    if (header && header->slot < moduleSlotCount && header->module && header->module->threadData == header) {
-        if (char* copy = static_cast<char*>(thread->threadData[header->slot])) [[likely]]
+    const std::uint32_t slot = header ? header->slot : ThreadDataHeader::unregistered;
+    if (slot < moduleSlotCount && header->module && header->module->threadData == header) {
+        if (char* copy = static_cast<char*>(thread->threadData[slot])) [[likely]]
             return copy + OffsetFrom(header, address);
     }
     return MakeInstance(*thread, address, header);
@@ -261,6 +266,6 @@ void* Mor$INSTANCE(void* address, int threadNumber)
     }
     if (!module)
         return address;
-    char* wanted = static_cast<char*>(thread ? CopyIn(*thread, *module) : module->threadData);
+    char* wanted = thread ? CopyIn(*thread, *module) : reinterpret_cast<char*>(module->threadData);
     return wanted ? wanted + OffsetFrom(start, address) : nullptr;
 }
