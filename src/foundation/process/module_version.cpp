@@ -30,7 +30,8 @@ std::string Complaint(VersionVerdict verdict, const char* name, const VersionRec
 
     switch (verdict) {
     case VersionVerdict::Obsolete:
-        return Formatted("%s was built using Morvane 6.0 or below\r\nPlease, obtain a newer version of this %s", name, kind);
+        return Formatted("%s was built using Morvane 6.0 or below\r\nPlease, obtain a newer version of this %s", name,
+                         kind);
     case VersionVerdict::Beta:
         return Formatted("%s was built using the beta version of Morvane %d.%03d.%d\r\n"
                          "Please, obtain a newer version of this %s",
