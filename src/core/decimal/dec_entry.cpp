@@ -24,11 +24,31 @@ void Align(DecEntry& a, DecEntry& b)
     b.Widen(a.first, a.last);
 }
 
+// Adds four cells in one step and answers the carry. With 246 added to each byte, a sum of ten carries into the next
+// byte by itself; the bytes that did not carry have their top bit set, and give the 246 back.
+int AddFourCells(uint8_t* sum, const uint8_t* addend, int carry)
+{
+    constexpr uint32_t EachByte = 0x01010101;
+    constexpr uint32_t Bias = 256 - 10;
+    uint32_t word, other;
+    std::memcpy(&word, sum, sizeof word);
+    std::memcpy(&other, addend, sizeof other);
+    word += other + Bias * EachByte + carry;
+    const uint32_t withoutCarry = word >> 7 & EachByte;
+    word -= withoutCarry * Bias;
+    std::memcpy(sum, &word, sizeof word);
+    return (withoutCarry >> 24) ^ 1;
+}
+
 void AddMagnitude(DecEntry& a, DecEntry& b)
 {
     Align(a, b);
+    const int last = a.last;
+    int cell = a.first;
     int carry = 0;
-    for (int cell = a.first, last = a.last; cell <= last; ++cell) {
+    for (; cell + 3 <= last; cell += 4)
+        carry = AddFourCells(a.digits + cell, b.digits + cell, carry);
+    for (; cell <= last; ++cell) {
         const int sum = a.digits[cell] + b.digits[cell] + carry;
         carry = sum >= 10;
         a.digits[cell] = sum - carry * 10;
@@ -70,7 +90,7 @@ void Accumulate(DecEntry& a, DecEntry& b, int direction)
         AddMagnitude(a, b);
     else
         SubtractMagnitude(a, b);
-    a.Normalise();
+    a.flags = DecEntry::Ordinary;
 }
 
 } // namespace
@@ -107,12 +127,12 @@ int DecEntry::Compare(DecEntry& other)
     return sign == 0 ? 0 : sign * CompareMagnitudes(*this, other);
 }
 
-void DecEntry::Add(DecEntry& other)
+[[gnu::flatten]] void DecEntry::Add(DecEntry& other)
 {
     Accumulate(*this, other, 1);
 }
 
-void DecEntry::Sub(DecEntry& other)
+[[gnu::flatten]] void DecEntry::Sub(DecEntry& other)
 {
     Accumulate(*this, other, -1);
 }

@@ -62,7 +62,7 @@ void Unpack(DecEntry& entry, Layout layout, const uint8_t* field, int size, int 
     entry.sign = negative ? -1 : 1;
     entry.first = placement.lowestDigit;
     entry.last = placement.lowestDigit + placement.digitCount - 1;
-    entry.Normalise();
+    entry.flags = DecEntry::Ordinary;
 }
 
 // Writes the digits and a sign half-byte of 0. Answers whether the stored value is below zero, which it is not when
@@ -94,7 +94,7 @@ bool PackDigits(DecEntry& entry, Layout layout, uint8_t* field, int size, unsign
 
 } // namespace
 
-void DecEntry::UnpackDec(const void* field, unsigned size, unsigned places)
+[[gnu::flatten]] void DecEntry::UnpackDec(const void* field, unsigned size, unsigned places)
 {
     if (!field || size == 0)
         return Init();
@@ -102,7 +102,7 @@ void DecEntry::UnpackDec(const void* field, unsigned size, unsigned places)
     Unpack(*this, SignFirst, bytes, size, places, bytes[0] > LowHalf);
 }
 
-void DecEntry::UnpackPdec(const void* field, unsigned size, unsigned places)
+[[gnu::flatten]] void DecEntry::UnpackPdec(const void* field, unsigned size, unsigned places)
 {
     if (!field || size == 0)
         return Init();

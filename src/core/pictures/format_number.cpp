@@ -174,7 +174,7 @@ private:
 
 } // namespace
 
-void FormatNumber(const PicDesc& picture, FieldWriter out, DigitString number)
+[[gnu::flatten]] void FormatNumber(const PicDesc& picture, FieldWriter out, DigitString number)
 {
     if (picture.blankWhenZero && number.digits.find_first_not_of('0') == std::string_view::npos)
         return;

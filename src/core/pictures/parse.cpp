@@ -98,18 +98,6 @@ bool Parse(PicBaseDesc& picture, std::string_view text)
 
 } // namespace
 
-char PictureReader::Take()
-{
-    const char character = Peek();
-    rest.remove_prefix(!rest.empty());
-    return character;
-}
-
-char PictureReader::TakeOneOf(std::string_view options)
-{
-    return IsOneOf(Peek(), options) ? Take() : '\0';
-}
-
 unsigned PictureReader::PicReadNumber()
 {
     unsigned number = 0;

@@ -19,6 +19,16 @@ constexpr char PicFillChar(char option)
     }
 }
 
+// The lists are so short that calling the C library's search would cost more than the whole loop.
+constexpr bool IsOneOf(char character, std::string_view options)
+{
+    for (const char option : options) {
+        if (option == character)
+            return true;
+    }
+    return false;
+}
+
 // The text of a picture after its letter, consumed from the front.
 class PictureReader {
 public:
@@ -28,10 +38,15 @@ public:
     char Peek(size_t ahead = 0) const { return ahead < rest.size() ? rest[ahead] : '\0'; }
 
     // The next character; 0 at the end.
-    char Take();
+    char Take()
+    {
+        const char character = Peek();
+        rest.remove_prefix(!rest.empty());
+        return character;
+    }
 
     // The next character if it is one of these, else 0.
-    char TakeOneOf(std::string_view options);
+    char TakeOneOf(std::string_view options) { return IsOneOf(Peek(), options) ? Take() : '\0'; }
 
     // The number in the digits at hand, or 0. A long one stops growing well above every limit that pictures have.
     unsigned PicReadNumber();
@@ -41,11 +56,6 @@ public:
 
     std::string_view rest;
 };
-
-constexpr bool IsOneOf(char character, std::string_view options)
-{
-    return options.find(character) != std::string_view::npos;
-}
 
 // Each of these fills in the cells of a cleared descriptor and answers whether the picture is valid.
 bool ParseNumericPicture(PicBaseDesc& picture, PictureReader reader);

@@ -1,4 +1,5 @@
 #include "support/faults.h"
+#include "support/values.h"
 
 #include <morvane/dates.h>
 #include <morvane/decimal.h>
@@ -179,6 +180,15 @@ TEST(Deformat, ReadsWhatItCan)
     EXPECT_EQ(Mor$pictloadlong("2147483648", 10, nullptr), LONG_MIN);
     EXPECT_EQ(Mor$pictloadreal(" 12.345E+002", 12, "@E12.2"), 1234.5);
     EXPECT_EQ(Mor$pictloadreal("1e-999", 6, nullptr), 0);
+}
+
+TEST(Pictures, PlainTextsReachTheValueStack)
+{
+    PicDesc("@D12").PushDeformatted("20000101");
+    Mor$DPushCString("-0.050");
+    Mor$DStack2Stack();
+    EXPECT_EQ(Pop(), "-0.05");
+    EXPECT_EQ(Pop(), "72687");
 }
 
 TEST(Pictures, MutatedPicturesAndTextsStayInBounds)
