@@ -96,6 +96,7 @@ int main()
     Search("INSTRING of a character / string_view::find", prose, "!");
 
     MatchAnAddress();
-    Compare("appending up to 1 MB / ten times up to 100 KB", 1.5, [] { Append(1'000'000); },
-            Times(10, [] { Append(100'000); }));
+    Compare(
+        "appending up to 1 MB / ten times up to 100 KB", 1.5, [] { Append(1'000'000); },
+        Times(10, [] { Append(100'000); }));
 }

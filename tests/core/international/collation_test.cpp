@@ -78,14 +78,21 @@ TEST_F(Collation, TheOrderOfWindowsIsAPermutation)
 
 TEST_F(Collation, ADigraphSortsAsTwoCharacters)
 {
-    Locale("MORDIGRAPH", "\xDFss,\xC6" "AE");
+    Locale("MORDIGRAPH", "\xDFss,\xC6"
+                         "AE");
     EXPECT_EQ(Compare("\xDF", "ss"), 0xDF - 's');
-    EXPECT_EQ(Compare("x\xDF" "a", "xssb"), -1);
+    EXPECT_EQ(Compare("x\xDF"
+                      "a",
+                      "xssb"),
+              -1);
     EXPECT_EQ(Compare("\xDF", "s"), 's' - ' ');
     EXPECT_EQ(CollatedCompare("\xDF", "ss"), 0);
     EXPECT_EQ(CollatedCompareNoCase("\xC6s", "aeS"), 0);
     EXPECT_EQ(Mor$isficompare("\xDF", "ss", 1), 1);
-    EXPECT_EQ(Mor$isfoemcompare("\xE1" "a", "st", 2), -1);
+    EXPECT_EQ(Mor$isfoemcompare("\xE1"
+                                "a",
+                                "st", 2),
+              -1);
     EXPECT_EQ(Converted("a\xDF\xC6xyz", Mor$isfconvert), "assAEx");
     EXPECT_EQ(Converted("\xDF\xE9 ", Mor$isfoemconvert), "ss\x82");
 }
@@ -129,7 +136,8 @@ TEST_F(Collation, CasePairs)
 TEST_F(Collation, TheNextText)
 {
     const std::tuple<std::string, std::string, int> cases[] = {
-        {"ab ", "ab\1", 0}, {"   ", "\1  ", 0}, {"az", "a{", 0}, {"a\xFF", "b ", 0}, {"\xFF\xFF", "\xFF\xFF", -1}, {"", "", -1},
+        {"ab ", "ab\1", 0}, {"   ", "\1  ", 0},           {"az", "a{", 0},
+        {"a\xFF", "b ", 0}, {"\xFF\xFF", "\xFF\xFF", -1}, {"", "", -1},
     };
     for (auto [text, next, result] : cases) {
         EXPECT_EQ(CollationNextString(text.data(), text.size()), result);

@@ -64,10 +64,14 @@ TEST_F(Settings, NamesAreCutAndListsEndAtAGap)
     Locale("MORAMPM", ",ignored");
 
     const std::pair<const char*, const char*> names[] = {
-        {tables.months.shortNames[0], "jan"},         {tables.months.shortNames[1], "fev"},
-        {tables.months.shortNames[3], "Apr"},         {tables.months.longNames[0], R"(a "b", c)"},
-        {tables.months.longNames[1], "second"},       {tables.months.longNames[2], "far too long"},
-        {tables.months.longNames[3], "April"},        {tables.am, "vo"},
+        {tables.months.shortNames[0], "jan"},
+        {tables.months.shortNames[1], "fev"},
+        {tables.months.shortNames[3], "Apr"},
+        {tables.months.longNames[0], R"(a "b", c)"},
+        {tables.months.longNames[1], "second"},
+        {tables.months.longNames[2], "far too long"},
+        {tables.months.longNames[3], "April"},
+        {tables.am, "vo"},
         {tables.pm, "PM"},
     };
     for (const auto& [name, expected] : names)

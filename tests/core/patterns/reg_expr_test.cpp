@@ -42,13 +42,26 @@ TEST(RegExpr, Syntax)
         long position;
         const char* match;
     } cases[] = {
-        {"a{bc}*d", "xabcbcd", 2, "abcbcd"}, {"a{bc}*d", "ad", 1, "ad"},     {"{a|b}c", "bc", 1, "bc"},
-        {"(a)", "a(a)", 2, "(a)"},           {"[~0-9]+", "12ab3", 3, "ab"},  {"[^0-9]", "1x", 2, "x"},
-        {"[]a]+", "x]a", 2, "]a"},           {"[a-]+", "b-a", 2, "-a"},      {"[-a]+", "b-a", 2, "-a"},
-        {"[a-c-e]+", "-ade", 2, "ade"},      {"[\\]", "a\\", 2, "\\"},       {"a\\*", "aa*", 2, "a*"},
-        {"ab*", "abab", 1, "ab"},            {"a|ab", "ab", 1, "a"},         {"", "abc", 1, ""},
-        {"^b", "ab", 0, ""},                 {"x|^a", "ab", 1, "a"},         {"$", "ab", 3, ""},
-        {"[\xE0-\xFF]", "a\xFF", 2, "\xFF"}, {"colou?r", "color", 1, "color"},
+        {"a{bc}*d", "xabcbcd", 2, "abcbcd"},
+        {"a{bc}*d", "ad", 1, "ad"},
+        {"{a|b}c", "bc", 1, "bc"},
+        {"(a)", "a(a)", 2, "(a)"},
+        {"[~0-9]+", "12ab3", 3, "ab"},
+        {"[^0-9]", "1x", 2, "x"},
+        {"[]a]+", "x]a", 2, "]a"},
+        {"[a-]+", "b-a", 2, "-a"},
+        {"[-a]+", "b-a", 2, "-a"},
+        {"[a-c-e]+", "-ade", 2, "ade"},
+        {"[\\]", "a\\", 2, "\\"},
+        {"a\\*", "aa*", 2, "a*"},
+        {"ab*", "abab", 1, "ab"},
+        {"a|ab", "ab", 1, "a"},
+        {"", "abc", 1, ""},
+        {"^b", "ab", 0, ""},
+        {"x|^a", "ab", 1, "a"},
+        {"$", "ab", 3, ""},
+        {"[\xE0-\xFF]", "a\xFF", 2, "\xFF"},
+        {"colou?r", "color", 1, "color"},
     };
     for (const auto& row : cases) {
         Expression expression{row.pattern};
@@ -60,8 +73,8 @@ TEST(RegExpr, Syntax)
 
 TEST(RegExpr, InvalidPatternsFindNothing)
 {
-    for (const char* pattern : {"*a", "a|+", "a**", "a+?", "{a*}+", "{a|}*", "^*", "a\\", "[z-a]", "[ab", "[]", "{a", "a}",
-                                "{{{{{{{{{{a}}}}}}}}}}"}) {
+    for (const char* pattern : {"*a", "a|+", "a**", "a+?", "{a*}+", "{a|}*", "^*", "a\\", "[z-a]", "[ab", "[]", "{a",
+                                "a}", "{{{{{{{{{{a}}}}}}}}}}"}) {
         Expression expression{pattern};
         EXPECT_FALSE(expression.valid) << pattern;
         EXPECT_EQ(expression.In("a"), 0);
@@ -73,9 +86,9 @@ TEST(RegExpr, InvalidPatternsFindNothing)
 
 TEST(RegExpr, RandomPatternsAgreeWithTheStandardLibrary)
 {
-    const std::pair<const char*, const char*> tokens[] = {{"a", "a"}, {"b", "b"}, {"a", "a"}, {".", "."}, {"[ab]", "[ab]"},
-                                                          {"[~a]", "[^a]"}, {"{", "("}, {"}", ")"}, {"{a|ab}", "(a|ab)"},
-                                                          {"|", "|"}, {"*", "*"}, {"+", "+"}, {"?", "?"}, {"$", "($)"}};
+    const std::pair<const char*, const char*> tokens[] = {
+        {"a", "a"}, {"b", "b"},           {"a", "a"}, {".", "."}, {"[ab]", "[ab]"}, {"[~a]", "[^a]"}, {"{", "("},
+        {"}", ")"}, {"{a|ab}", "(a|ab)"}, {"|", "|"}, {"*", "*"}, {"+", "+"},       {"?", "?"},       {"$", "($)"}};
     std::mt19937 random{3};
     int compared = 0;
     for (int round = 0; round < 3000; ++round) {
@@ -165,14 +178,10 @@ TEST(RegExpr, ReplacesInPlace)
         long count;
         std::string after;
     } cases[] = {
-        {"abc       ", "c$", "xyz", 0, "abxyz     "},
-        {"abcdef", "bcd", "-", 0, "a-ef  "},
-        {"abcdef", "b", "123", 0, "a123cd"},
-        {"abcd\0."s, "b", "wxyz", 99, "awxyz\0"s},
-        {"abcd\0."s, "b", "1234567", 99, "a1234\0"s},
-        {"abcd\0."s, "bc", "", 99, "ad\0d\0."s},
-        {"abcdef\0.."s, "b", "123", 3, "a123cdef\0"s},
-        {"abcdef\0"s, "ab", "1", 3, "1cdef\0\0"s},
+        {"abc       ", "c$", "xyz", 0, "abxyz     "},  {"abcdef", "bcd", "-", 0, "a-ef  "},
+        {"abcdef", "b", "123", 0, "a123cd"},           {"abcd\0."s, "b", "wxyz", 99, "awxyz\0"s},
+        {"abcd\0."s, "b", "1234567", 99, "a1234\0"s},  {"abcd\0."s, "bc", "", 99, "ad\0d\0."s},
+        {"abcdef\0.."s, "b", "123", 3, "a123cdef\0"s}, {"abcdef\0"s, "ab", "1", 3, "1cdef\0\0"s},
     };
     for (const auto& row : cases) {
         const Field field{row.before};

@@ -70,7 +70,7 @@ TEST(StackNumbers, PassThroughPictures)
     Mor$PushPictLong(5, "@Q");
     EXPECT_EQ(Pop(), "");
 
-    Push("1,234.50", "1,234");
+    Push(" 1,234.50", " 1,234");
     EXPECT_EQ(Mor$PopPictLong("@N6"), 1234);
     EXPECT_EQ(Mor$PopPictReal("@N9.2"), 1234.5);
 
@@ -89,7 +89,7 @@ TEST(StackNumbers, CrossToTheDecimalStackAndBack)
     Mor$PushPictDec(nullptr);
     EXPECT_EQ(Pop(), "12345678901234567890.25");
 
-    Push("1,234.50");
+    Push(" 1,234.50");
     Mor$DPushStringStackP("@N9.2");
     Mor$PushPictDec("@N_7.1");
     EXPECT_EQ(Pop(), " 1234.5");

@@ -5,6 +5,7 @@
 #include <morvane/bstring.h>
 #include <morvane/errors.h>
 #include <morvane/strings.h>
+#include <morvane/threads.h>
 #include <morvane/variant.h>
 
 #include <gtest/gtest.h>
@@ -162,6 +163,8 @@ TEST(ValueStack, EachThreadHasItsOwnAndKeepsItsLastError)
 {
     const StackMark mark;
     TestThread{[] {
+        EXPECT_EQ(RaisedLong(Mor$PushNull), 0x4000000) << "the run-time does not know this thread yet";
+        AttachThreadToMorvane(false);
         SetLastError(1234);
         Push("left behind, for the end of the thread to free");
         EXPECT_EQ(GetLastError(), 1234u);

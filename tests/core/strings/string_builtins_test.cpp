@@ -87,8 +87,13 @@ TEST(Strings, Justify)
 TEST(Strings, All)
 {
     const std::tuple<const char*, int, std::string> cases[] = {
-        {"ab", 5, "ababa"}, {"abcdef", 2, "ab"}, {"", 3, "   "},  {"x", 4, "xxxx"},
-        {"x", 0, ""},       {"ab", -1, ""},      {"x", 30, std::string(30, 'x')},
+        {"ab", 5, "ababa"},
+        {"abcdef", 2, "ab"},
+        {"", 3, "   "},
+        {"x", 4, "xxxx"},
+        {"x", 0, ""},
+        {"ab", -1, ""},
+        {"x", 30, std::string(30, 'x')},
     };
     for (const auto& [text, length, expected] : cases)
         ExpectResult(text, std::bind(Mor$StackALL, length), expected);
@@ -152,9 +157,9 @@ TEST(Strings, Instring)
         const char *sought, *text;
         int step, start, expected;
     } cases[] = {
-        {"b", "abcabc", 1, 3, 5},   {"b", "abcabc", -1, 6, 5}, {"bc", "abcabc", -1, 99, 5}, {"bc", "abcabc", -1, 4, 2},
-        {"cd", "abcdef", 2, 1, 2},  {"bc", "abcdef", 2, 1, 0}, {"ef", "abcdef", 0, 1, 3},   {"", "abc", 1, 1, 0},
-        {"abcd", "abc", 1, 1, 0},   {"a", "abc", 1, 0, 0},     {"a", "abc", 1, 9, 0},       {"a", "abc", 1, -1, 0},
+        {"b", "abcabc", 1, 3, 5},    {"b", "abcabc", -1, 6, 5}, {"bc", "abcabc", -1, 99, 5}, {"bc", "abcabc", -1, 4, 2},
+        {"cd", "abcdef", 2, 1, 2},   {"bc", "abcdef", 2, 1, 0}, {"ef", "abcdef", 0, 1, 3},   {"", "abc", 1, 1, 0},
+        {"abcd", "abc", 1, 1, 0},    {"a", "abc", 1, 0, 0},     {"a", "abc", 1, 9, 0},       {"a", "abc", 1, -1, 0},
         {"c", "abc", INT_MAX, 1, 0},
     };
     for (const auto& row : cases)
@@ -181,11 +186,13 @@ TEST(Strings, QuoteAndUnquote)
         {"a<65", "a<65"},     {"'<65,>", "'<65,>"},    {"'a{3", "'a{3"},  {"a{0}", "a"},
     };
     for (const auto& [text, expected] : expansions)
-        ExpectResult(text, [] { Mor$QUOTE(1); }, expected);
+        ExpectResult(
+            text, [] { Mor$QUOTE(1); }, expected);
 
     ExpectResult("ab'cd", Mor$UNQUOTE, "ab");
     ExpectResult("a<65,66>b", Mor$UNQUOTE, "aABb");
-    ExpectResult("it's\r\n< {\0rest"s, [] { Mor$QUOTE(0), Mor$UNQUOTE(); }, "it's\r\n< {");
+    ExpectResult(
+        "it's\r\n< {\0rest"s, [] { Mor$QUOTE(0), Mor$UNQUOTE(); }, "it's\r\n< {");
 }
 
 TEST(Strings, ValAndAge)
@@ -203,8 +210,8 @@ TEST(StringComparisons, Order)
         const char *left, *right;
         int plain, prefix, noCase;
     } cases[] = {
-        {"abc", "abc  ", 0, 0, 0},         {"abc", "abd", -1, -1, -1},           {"ab", "abc", ' ' - 'c', 0, ' ' - 'C'},
-        {"abc", "ABC ", 32, 32, 0},        {"abc!", "ABC", 32, 32, '!' - ' '},   {"", " ", 0, 0, 0},
+        {"abc", "abc  ", 0, 0, 0},  {"abc", "abd", -1, -1, -1},         {"ab", "abc", ' ' - 'c', 0, ' ' - 'C'},
+        {"abc", "ABC ", 32, 32, 0}, {"abc!", "ABC", 32, 32, '!' - ' '}, {"", " ", 0, 0, 0},
     };
     const StackMark mark;
     for (const auto& row : cases) {

@@ -86,7 +86,9 @@ TEST(BString, ConvertsAndJoins)
 
     EXPECT_EQ(BStringConcat(nullptr, nullptr), nullptr);
     BStringToAnsi(&text, BStringConcat(string, string), false);
-    EXPECT_EQ(std::string(text.text, text.length), std::string("a\0\x80" "a\0\x80", 6));
+    EXPECT_EQ(std::string(text.text, text.length), std::string("a\0\x80"
+                                                               "a\0\x80",
+                                                               6));
     Mor$freestr(&text);
     SysFreeString(string);
 }

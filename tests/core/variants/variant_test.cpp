@@ -120,7 +120,9 @@ TEST(Variant, SurvivesItsImage)
         {{VT_I1, -1}, "\x10\1\0\0\0\xFF"s},
         {{VT_R8, 2.0}, "\5\x08\0\0\0\0\0\0\0\0\0\0\x40"s},
         {{VT_BYREF | VT_I2, &referenced}, "\2\2\0\0\0\2\1"s},
-        {{VT_I8, 9LL}, "\x14\2\0\0\0" "9\0"s},
+        {{VT_I8, 9LL},
+         "\x14\2\0\0\0"
+         "9\0"s},
         {{}, "\0\0\0\0\0"s},
     };
     for (const auto& row : cases) {
