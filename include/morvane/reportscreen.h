@@ -24,6 +24,8 @@ public:
     void Add(int equate, property* object);
     // With an object, only if the number is still that object's.
     void Remove(int equate, const property* object = nullptr);
+    // Under whichever numbers it stands.
+    void RemoveObject(const property* object);
     void Clear();
 
     property* Find(int equate) const;
