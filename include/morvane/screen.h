@@ -83,6 +83,7 @@ struct ScreenVariables {
     bool sized = false;            // the program expects EVENT:Sized while the size changes
     bool inSizeMove = false;       // the user is dragging the frame or the caption
     bool maximizeBoxAdded = false; // only because the window is maximized without MAX
+    bool maximizeOnShow = false;   // MAXIMIZE has yet to take effect
     bool helpShown = false;
     bool deferredClose = false; // CLOSE waits for the end of the loop
     bool wakeWaiting = false;   // a QUERY_WAKE is known to be in the message queue

@@ -13,6 +13,21 @@ struct WindowPlace {
 
 enum class Measure { Units, Pixels };
 
+inline int Width(const RECT& rect)
+{
+    return rect.right - rect.left;
+}
+
+inline int Height(const RECT& rect)
+{
+    return rect.bottom - rect.top;
+}
+
+inline void MapRect(HWND from, HWND to, RECT& rect)
+{
+    MapWindowPoints(from, to, reinterpret_cast<POINT*>(&rect), 2);
+}
+
 inline DWORD StyleOf(HWND window)
 {
     return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
@@ -28,14 +43,20 @@ void RedrawFrame(screen* window, bool keepCaption);
 // else from CENTER or the cascade, or stay unset for Windows to choose.
 WindowPlace WindowRectFromAt(screen* window, WindowPlace at, Measure measure, DWORD style);
 // Fills what is left out so that the window is centred on its owner, the frame or the monitor. All in outer pixels.
-WindowPlace DefaultPlacement(screen* window, WindowPlace place, const RECT& insets);
+WindowPlace DefaultPlacement(screen* window, WindowPlace place);
 // The client size in units for an outer size in pixels; unset values stay unset.
 SIZE ClientSizeToUnits(const screen* window, SIZE outer, DWORD style);
 // The snap size nearest to an outer size, of which the dragged edge (a WMSZ_ value, 0 for none) tells what counts.
 SIZE SnapSize(screen* window, SIZE outer, int edge);
 
+// The outer window's rectangle, or for an iconized window the one it will be restored to. An MDI child's is given in
+// the MDI client, any other on the screen.
+RECT OuterRect(const screen* window);
+
 // Where the client window belongs inside the outer one. False while the window is closing.
 bool IntendedRect(screen* window, RECT& rect);
+// Where it is, in the same terms.
+RECT ClientWindowRect(const screen* window);
 // For the client window's WM_WINDOWPOSCHANGING: keeps it where it belongs.
 void EnforceIntendedRect(screen* window, WINDOWPOS& position);
 void ShowClientWindow(screen* window, bool show);
@@ -47,6 +68,8 @@ void RestoreFromMaximized(screen* window);
 
 // SetWindowPos, except that under SYSTEM{PROP:Hide} it neither shows nor activates.
 void WindowSetPos(HWND window, HWND after, int x, int y, int width, int height, UINT flags);
+// Changes the options of a move so that it neither shows nor activates.
+void KeepHidden(UINT& options);
 void HideMenuIfInvisible(screen* window);
 
 // For EnumChildWindows when GRAY changes.

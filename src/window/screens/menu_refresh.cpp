@@ -1,0 +1,102 @@
+#include "window/screens/menu_refresh.h"
+
+#include "window/activation/window_state.h"
+#include "window/attachments/menu_support.h"
+#include "window/events/event_posting.h"
+#include "window/screens/placement.h"
+#include "window/screens/window_module.h"
+
+#include <morvane/field.h>
+#include <morvane/screen.h>
+
+namespace {
+
+// Removes the refreshes that wait, and tells whether any was forced.
+bool DrainRefreshMenu(const screen* window)
+{
+    bool force = false;
+    MSG waiting;
+    while (TakeMessage(waiting, window->hwnd, QUERY_REFRESHMENU))
+        force |= waiting.wParam != 0;
+    return force;
+}
+
+} // namespace
+
+void RefreshMenuBar(screen* window, bool force)
+{
+    WindowMenuBar* bar = window->MenuBarToShow();
+    if (window->closing || !bar || bar->IsFrozen())
+        return;
+    force |= DrainRefreshMenu(window);
+    if (!force && !bar->NeedsRebuild())
+        return;
+    if (!IsWindowVisible(window->hwnd))
+        return bar->SetDirty(true);
+
+    if (window->IsFrame())
+        SendMessageA(window->clientHwnd, WM_MDIREFRESHMENU, 0, 0);
+    bar->Rebuild();
+    bar->SetDirty(false);
+    DrawMenuBar(window->hwnd);
+}
+
+void PostRefreshMenu(screen* window, bool force)
+{
+    if (window->hwnd)
+        PostMessageA(window->hwnd, QUERY_REFRESHMENU, force, 0);
+}
+
+void PostRefreshMenuOfFrame(screen* window)
+{
+    if (const HWND holder = window->IsMDIChild() ? application.frameHwnd.load() : window->hwnd)
+        PostMessageA(holder, QUERY_REFRESHMENU, FALSE, 0);
+}
+
+void RefreshMenusOfAllThreads()
+{
+    ForEachRunningThread([](WindowState& state) {
+        for (screen* window = state.current; window; window = window->below) {
+            if (!window->IsMDIChild())
+                PostRefreshMenu(window, true);
+        }
+    });
+}
+
+void RefreshAfterSystemChange(screen* window)
+{
+    if (!IsWindowVisible(window->hwnd))
+        return;
+    RedrawFrame(window, true);
+    if (window->IsMDIChild())
+        return;
+    window->RefreshBars(Bars::All);
+    PostRefreshMenu(window, true);
+}
+
+void HandleMenuSelect(screen* window, WPARAM wParam, HMENU menu)
+{
+    constexpr UINT menuClosed = 0xFFFF;
+    const int item = LOWORD(wParam);
+    const UINT itemFlags = HIWORD(wParam);
+    if ((itemFlags == menuClosed && !menu) || (itemFlags & MF_SYSMENU))
+        return window->ShowFieldStatus(nullptr, true);
+
+    const bool popup = itemFlags & MF_POPUP;
+    const auto find = [&]() -> field* {
+        if (!popup)
+            return window->GetFieldData(item - reportscreen::childIdBase);
+        return window->menuBar ? menuSupport->MenuFromHandle(GetSubMenu(menu, item)) : nullptr;
+    };
+    field* selected = find();
+    // The frame also shows the menus of MDI windows, whose events only their own threads can deliver.
+    if (selected && selected->HasFlag(Attr::Imm) && window->state && window->state->IsCallingThread()) {
+        window->RunModalEvent(std::make_unique<EventRecord>(window, Event::Selected, selected));
+        selected = find(); // the program may have destroyed it
+    }
+    if (!selected)
+        return;
+    window->ShowFieldStatus(selected, true);
+    if (popup)
+        menuSupport->SplitColumns(*selected);
+}
