@@ -50,7 +50,7 @@ struct ScreenVariables {
 
     field* focusedField = nullptr;          // has the focus, or is about to get it
     field* lastSelectedField = nullptr;     // of the last EVENT:Selected that was delivered
-    EventRecord* pendingSelected = nullptr; // the EVENT:Selected that waits
+    field* pendingSelected = nullptr; // of the EVENT:Selected that waits
     field* statusField = nullptr;           // whose MSG the status bar shows
     control* hotControl = nullptr;          // held back by MayActNow
 

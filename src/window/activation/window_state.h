@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -12,7 +13,9 @@ class reportscreen;
 class screen;
 class ThreadToolTips;
 class WindowMenuBar;
+struct KeyState;
 struct LoopPass;
+struct RunningLevel;
 struct THREAD;
 
 // A change to the frame's menus or toolbar that the MDI windows of every thread must repeat on their copies.
@@ -43,6 +46,7 @@ public:
     void RemoveTip(control* tool);
 
     bool IsCallingThread() const;
+    bool HasWindow(const screen* window) const;
 
     THREAD* const owner;
     // The window that ACCEPT works on. The earlier ones follow through screen::below; another thread may walk that
@@ -52,6 +56,9 @@ public:
     int targetControl = 0;
     WindowMenuBar* menuBar = nullptr; // the bar built last, with which new menus register
     std::unique_ptr<ThreadToolTips> toolTips;
+    KeyState* keys = nullptr;           // the thread's last key, once it has opened a window
+    std::atomic<int> eventMessages = 0; // QUERY_EVENTs on their way, which spares looking for them in vain
+    RunningLevel* innermostLevel = nullptr;
     LoopPass* innermostPass = nullptr;
 };
 
@@ -73,6 +80,9 @@ screen* ThreadActiveWindow(THREAD* thread = nullptr);
 bool IsThreadActiveWindow(const screen* window);
 // The SETTARGET window, else the one that ACCEPT works on.
 reportscreen* TargetWindowOfThread(THREAD* thread = nullptr);
+
+// Visits the state of each thread that is neither ending nor suspended, under WindowListMutex.
+void ForEachRunningThread(const std::function<void(WindowState&)>& visit);
 
 // Hands a copy of the request to every running thread that has an MDI window. The counter may be null.
 void MergeIntoAllThreads(const WindowRequest& request, RequestCounter* counter);

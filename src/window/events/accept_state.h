@@ -10,7 +10,7 @@ class AcceptState {
 public:
     // Begins a level. Without a frame of its own it borrows the body of the running level, if there is one.
     void Enter(const void* body, LoopFrame* loop);
-    // Ends the level and resumes the enclosing one, if any, which it answers. A close event stays current there.
+    // Ends the level and resumes the enclosing one, and tells whether there is one. A close event stays current there.
     bool Leave();
 
     bool IsRunning() const { return resumePoint != nullptr; }
@@ -33,11 +33,11 @@ public:
     const void* resumePoint = nullptr;
     EventPtr currentEvent;
     int depth = 0;         // non-zero while the body or the handlers run
-    bool borrowed = false; // the level is one of Wsl$DoEvent
     unsigned entered = 0;  // tells this level from every other of the window; 0 when there is none
 
 private:
     void SetBusy(EventCode code, bool busy);
+    void Reset();
 
     unsigned busyMask = 0;
 };

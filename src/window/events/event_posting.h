@@ -10,7 +10,7 @@ enum class QueueEnd { Back, Front };
 bool EventPostingEnabled();
 void DisableEventPosting();
 
-// These may be called from any thread.
+// These may be called from any thread. To keep the window of another thread from going away, hold WindowListMutex.
 
 // Posts a new event, unless its field has no number that the program knows.
 void PostEventIfEnabled(screen* window, EventCode code, field* subject = nullptr);
@@ -31,12 +31,11 @@ bool HasPendingEvents(const screen* window);
 // Discards the events of a field that is being destroyed, and unlinks it from the others.
 void DropFieldEvents(screen* window, const field* gone);
 
-// Take the events that came as QUERY_EVENT messages, for the window or for the thread, into their queues.
-void AddEventIfOwnWindow(screen* window, EventPtr event, QueueEnd end);
+// Take events that came as QUERY_EVENT messages into their queues: one, all of the window's, all of the thread's.
+void ReceiveEventMessage(WPARAM wParam, LPARAM lParam);
 void ReceiveWindowEvents(screen* window);
 void ReceiveThreadEvents(screen* window);
 
-// For a closing window: of the events still in messages, and of those in its queue, EVENT:Notify passes to the next
-// live window below and the rest is discarded.
-void DrainWindowEvents(screen* window);
+// Empties the queue of a closing window: EVENT:Notify passes to the next live window below, the rest is discarded. The
+// same happens to events that are received for such a window.
 void MoveNotifyEvents(screen* window);

@@ -24,8 +24,10 @@ int DispatchPendingEvents(screen* window);
 // Offers an event to the registered handlers and then to the body. Run-time error 545 on a foreign thread.
 int DeliverEvent(screen* window, EventPtr event);
 
-// Ends the window's innermost level; after the last one, carries out a CLOSE that waited for it.
-void LeaveLevel(screen* window);
+// The loops of the thread that are run by the procedure with this frame or by those it has called.
+int CountLevels(const void* procedureFrame);
+// Ends that many loops, innermost first, and answers the frame of the last. Their pumps must not run on.
+LoopFrame* LeaveLoops(int count);
 
 // Has the fields follow their QUEUEs and, with `all`, in an AUTO window or for a STRING, their USE variables.
 void RefreshUseVariables(screen* window, bool all);

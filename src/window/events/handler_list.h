@@ -1,12 +1,10 @@
 // The procedures that REGISTEREVENT attaches to the events of a window. Only the window's thread touches the list.
 #pragma once
 
+#include <morvane/event_builtins.h>
 #include <morvane/event_record.h>
 
 #include <vector>
-
-// Answers 0 to pass the event on; 5 takes it, and 3 also ends the pass over the waiting events.
-using EventHandlerProc = std::uint8_t (*)(void* object);
 
 namespace HandlerFlag {
 enum : unsigned {
@@ -31,7 +29,7 @@ public:
 
 private:
     struct RegisteredHandler {
-        bool Matches(EventCode eventCode, const int* eventEquate) const;
+        bool Matches(EventCode eventCode, int eventEquate) const;
         int Call() const;
 
         unsigned serial;

@@ -1,6 +1,8 @@
 // For the built-ins that declare windows and reports, and for code under which the program may free a window.
 #pragma once
 
+#include "GUARD_H"
+
 #include <morvane/reportscreen.h>
 
 // The body of every declaring built-in: names the new object and stores it in the program's reference.
@@ -8,5 +10,15 @@ void DeclareStructure(reportscreen* object, reportscreen** reference, const char
                       std::va_list ids);
 
 // Keeps the object of a window alive across a call into the program, which may close and free it meanwhile.
-void PinWindow(reportscreen* window);
-void UnpinWindow(reportscreen* window);
+class WindowPin {
+public:
+    explicit WindowPin(reportscreen* window) : unpin{Unpin{window}} { ++window->pins; }
+
+private:
+    struct Unpin {
+        void operator()() const;
+        reportscreen* window;
+    };
+
+    ScopeExit<Unpin> unpin;
+};

@@ -32,6 +32,13 @@ inline std::atomic<bool> inMenuLoop;
 
 void CloseActiveDrop();
 
+// For the two below: the messages that were posted to the thread itself.
+inline const HWND threadMessages = reinterpret_cast<HWND>(-1);
+
+// Whether a message of this number waits for the window, and the same but removing it. A null window has none.
+bool MessageWaits(HWND window, UINT id);
+bool TakeMessage(MSG& taken, HWND window, UINT id);
+
 // The file name of the program, without folder and extension.
 const std::string& ApplicationName();
 

@@ -1,0 +1,120 @@
+#include "window/events/accept_state.h"
+
+#include "ERRORS_H"
+#include "GUARD_H"
+#include "THREADS_H"
+#include "window/events/accept_frame.h"
+#include "window/events/handler_list.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<unsigned> levelsEntered = 0;
+
+unsigned BusyBit(EventCode code)
+{
+    switch (code) {
+    case Event::Timer: return 1;
+    case Event::Sized: return 2;
+    case Event::Moved: return 4;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+void AcceptState::Reset()
+{
+    *this = {};
+}
+
+void AcceptState::Enter(const void* body, LoopFrame* loop)
+{
+    body = body ? body : resumePoint;
+    loop = loop ? loop : frame;
+    if (IsActive()) {
+        auto saved = std::make_unique<AcceptState>(std::move(*this));
+        Reset();
+        outer = std::move(saved);
+    }
+    resumePoint = body;
+    frame = loop;
+    do
+        entered = ++levelsEntered;
+    while (entered == 0);
+}
+
+bool AcceptState::Leave()
+{
+    EventPtr last = std::move(currentEvent);
+    const std::unique_ptr<AcceptState> saved = std::move(outer);
+    if (!saved) {
+        // The code after the loop may still ask which event ended it.
+        Reset();
+        currentEvent = std::move(last);
+        return false;
+    }
+    *this = std::move(*saved);
+    if (last && (last->code == Event::CloseWindow || last->code == Event::CloseDown))
+        currentEvent = std::move(last);
+    return true;
+}
+
+bool AcceptState::CanEnterBody() const
+{
+    return depth == 0 && resumePoint && !IsBadCodePtr(reinterpret_cast<FARPROC>(resumePoint));
+}
+
+bool AcceptState::NotBusy(EventCode code) const
+{
+    return !(busyMask & BusyBit(code));
+}
+
+void AcceptState::SetBusy(EventCode code, bool busy)
+{
+    busyMask = busy ? busyMask | BusyBit(code) : busyMask & ~BusyBit(code);
+}
+
+int AcceptState::RunBody(EventPtr event)
+{
+    const EventCode code = event->code;
+    currentEvent = std::move(event);
+    Mor$clearerror();
+    currentEvent->Begin();
+    SetBusy(code, true);
+    ++depth;
+
+    // A body that is left for good takes its level with it, so nothing here needs a guard.
+    Mor$LOCKTHREAD();
+    const int result = EnterLoopBody(resumePoint, frame);
+    Mor$UNLOCKTHREAD();
+
+    --depth;
+    SetBusy(code, false);
+    currentEvent->End();
+    if (result == Delivery::Break)
+        Finish();
+    return result;
+}
+
+int AcceptState::RunHandlers(EventPtr& event, HandlerList& handlers)
+{
+    const EventCode code = event->code;
+    const unsigned level = entered;
+    ErrorBlock errors;
+    errors.save();
+    std::swap(currentEvent, event);
+    SetBusy(code, true);
+    ++depth;
+
+    const ScopeExit restore{[&] {
+        if (entered != level)
+            return;
+        --depth;
+        SetBusy(code, false);
+        std::swap(currentEvent, event);
+        errors.restore();
+    }};
+    return handlers.Run(*currentEvent);
+}
