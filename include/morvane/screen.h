@@ -96,6 +96,9 @@ struct ScreenVariables {
 
 class MOR_CLASS screen : public reportscreen, public InputTarget, public ScreenVariables {
 public:
+    // The Windows timer behind TIMER.
+    static constexpr UINT_PTR timerId = 1;
+
     screen();
     ~screen() override;
 
@@ -233,6 +236,8 @@ public:
     // The DC to paint into, which is `dc` itself without PROP:Buffer.
     HDC BeginBufferedPaint(HDC dc, const RECT* area);
     bool EndBufferedPaint(HDC dc, const RECT* area, bool keep);
+    // SETCURSOR's, else that of the field under the mouse (which may be null), else the window's.
+    HCURSOR CursorToShow(const field* under) const;
     // SYSTEM's palette, else the window's own, else null.
     WindowPalette* PaletteRecord() const;
 

@@ -5,6 +5,18 @@
 
 #include <atomic>
 
+// The icons of a window's class. Where the name is empty or does not load, they are SYSTEM's or the library's.
+struct MOR_CLASS ClassIcons {
+    static ClassIcons Load(const char* name);
+    void Destroy() const;
+
+    HICON largeIcon = nullptr;
+    HICON smallIcon = nullptr;
+};
+
+// The arrow where the name is empty or does not load.
+MOR_CLASS HCURSOR LoadClassCursor(const char* name);
+
 class MOR_CLASS classbase {
 public:
     constexpr classbase() = default;

@@ -11,6 +11,8 @@ void ForceForeground(HWND window);
 bool IsActiveInForeground(const screen* window);
 // Activates the window, or passes the activation on from it.
 void ActivateWindow(screen* window, bool activate);
+// Brings the next enabled window in the z-order to the top.
+void ActivateNextWindow(HWND leaving);
 // Counts the modal windows above a window, which is disabled while there are any.
 void ModalDisable(screen* window, bool enable, bool noActivate = false);
 void ReleaseCaptureOnFocusLoss(screen* window, HWND newFocus);

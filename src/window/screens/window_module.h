@@ -53,3 +53,13 @@ enum : std::uint32_t {
 } // namespace InternalFlag
 
 std::uint32_t InternalFlags();
+
+inline bool IsKeyMessage(UINT id)
+{
+    return id >= WM_KEYDOWN && id <= WM_SYSDEADCHAR + 1;
+}
+
+inline bool IsMouseMessage(UINT id)
+{
+    return id >= WM_MOUSEMOVE && id <= WM_MOUSEHWHEEL;
+}

@@ -1,0 +1,139 @@
+// Activating windows, disabling them for modal ones, and holding actions back while windows are destroyed.
+#include "foundation/errors/unwinding.h"
+#include "window/activation/focus.h"
+#include "window/activation/window_state.h"
+#include "window/attachments/frame_screen.h"
+#include "window/input/input_state.h"
+#include "window/screens/window_module.h"
+
+#include <morvane/control.h>
+#include <morvane/window_utilities.h>
+#include <morvane/windows_version.h>
+
+namespace {
+
+std::atomic<bool> forcingForeground = false;
+
+// Both under WindowListMutex.
+int windowsBeingDestroyed = 0;
+screen* waitingForClose = nullptr;
+
+} // namespace
+
+void ForceForeground(HWND window)
+{
+    if (!IsWindowVisible(window) || systemSettings.hide || forcingForeground.exchange(true))
+        return;
+    const Finally done{[] { forcingForeground = false; }};
+
+    BringWindowToTop(window);
+    const int version = Wsl$GetWindowsVersion();
+    if (version == WindowsVersion::WindowsNT35 || version == WindowsVersion::WindowsNT4)
+        SetFocus(window);
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(window);
+}
+
+bool IsActiveInForeground(const screen* window)
+{
+    HWND active = GetForegroundWindow();
+    if (!IsOwnProcessWindow(active))
+        active = systemSettings.frameWindow;
+    if (const FrameScreen* frame = application.frame; frame && window->IsMDIChild() && active == frame->hwnd) {
+        const screen* child = frame->ActiveChild();
+        active = child ? child->hwnd : nullptr;
+    }
+    return active && window->hwnd && (active == window->hwnd || IsChild(window->hwnd, active));
+}
+
+void ActivateNextWindow(HWND leaving)
+{
+    if (systemSettings.hide || !IsWindowEnabled(leaving))
+        return;
+    HWND next = GetWindow(leaving, GW_HWNDNEXT);
+    while (next && !(IsWindowEnabled(next) && IsWindowVisible(next)))
+        next = GetWindow(next, GW_HWNDNEXT);
+    if (next)
+        BringWindowToTop(next);
+}
+
+void ActivateWindow(screen* window, bool activate)
+{
+    if (systemSettings.hide || !IsWindowEnabled(window->hwnd))
+        return;
+    if (activate)
+        window->BringToFront();
+    else if (IsActiveInForeground(window))
+        ActivateNextWindow(window->hwnd);
+}
+
+void ModalDisable(screen* window, bool enable, bool noActivate)
+{
+    {
+        const std::scoped_lock held{WindowListMutex()};
+        if (window->closing || (enable && window->modalDisables == 0))
+            return;
+        window->modalDisables += enable ? -1 : 1;
+        if (window->modalDisables != (enable ? 0 : 1))
+            return;
+    }
+    EnableWindow(window->hwnd, enable && !systemSettings.hide);
+
+    const FrameScreen* frame = application.frame;
+    if (!window->IsMDIChild() || !frame)
+        return;
+    if (enable && !noActivate && IsThreadActiveWindow(window) && frame->closeState != CloseState::WaitingForDependent)
+        ActivateWindow(window, true);
+    else
+        PostMessageA(frame->hwnd, QUERY_DIRTYBARS, TRUE, 0);
+}
+
+void ReleaseCaptureOnFocusLoss(screen* window, HWND newFocus)
+{
+    const InputOwner captor = InputState::Instance().drag.Captor();
+    if (captor.window != window || !captor.target || captor.target->Handle() == newFocus)
+        return;
+    if (control* holder = captor.target->Control())
+        holder->releasecapture();
+}
+
+screen* screen::ActivationTarget()
+{
+    screen* target = IsToolbox() ? owner : this;
+    if (!target || target->closing)
+        target = application.frame;
+    if (target && target->IsFrame())
+        target = application.activeWindow;
+    return target && !target->closing ? target : nullptr;
+}
+
+void CloseGuardEnter(screen* window)
+{
+    const std::scoped_lock held{WindowListMutex()};
+    if (waitingForClose == window)
+        waitingForClose = nullptr;
+    ++windowsBeingDestroyed;
+}
+
+void CloseGuardLeave()
+{
+    std::unique_lock held{WindowListMutex()};
+    if (windowsBeingDestroyed == 0 || --windowsBeingDestroyed != 0 || !waitingForClose)
+        return;
+    const HWND waiting = std::exchange(waitingForClose, nullptr)->hwnd;
+    held.unlock();
+    SendNotifyMessageA(waiting, QUERY_CLOSEDONE, 0, 0);
+}
+
+bool screen::MayActNow(control* actor)
+{
+    const std::scoped_lock held{WindowListMutex()};
+    if (closing)
+        return false;
+    const bool allowed = windowsBeingDestroyed == 0;
+    hotControl = allowed ? nullptr : actor;
+    if (!allowed)
+        waitingForClose = this;
+    return allowed;
+}

@@ -1,0 +1,386 @@
+#include "window/activation/activation_sync.h"
+
+#include "foundation/errors/unwinding.h"
+#include "window/activation/focus.h"
+#include "window/activation/window_state.h"
+#include "window/attachments/frame_screen.h"
+#include "window/events/event_posting.h"
+#include "window/screens/window_module.h"
+
+namespace {
+
+// How long a window holds its events back for another thread's EVENT:LoseFocus. That thread may be busy for minutes,
+// or be waiting for this one.
+constexpr DWORD handOverPatience = 250;
+
+// Never takes the messages of the calling thread, and so may run under the lock.
+void Nudge(const screen* window)
+{
+    if (window && window->hwnd)
+        PostMessageA(window->hwnd, QUERY_WAKE, 0, 0);
+}
+
+bool IsOwn(const screen* window)
+{
+    return window && window->state && window->state->IsCallingThread();
+}
+
+bool IsLastOfThread(const screen* window)
+{
+    return window->state && window->state->current == window && !window->below;
+}
+
+} // namespace
+
+WinActivationSync& WinActivationSync::Instance()
+{
+    // Threads may still end after the library's static objects have gone.
+    static WinActivationSync& instance = *new WinActivationSync;
+    return instance;
+}
+
+bool WinActivationSync::CanActivate(const screen* window, bool needVisible)
+{
+    if (!window || !IsWindow(window->hwnd) || !IsWindowEnabled(window->hwnd) || window->IsToolbox() ||
+        (needVisible && !IsWindowVisible(window->hwnd)))
+        return false;
+    return !window->IsMDIChild() || CanActivate(application.frame, needVisible);
+}
+
+screen* WinActivationSync::FindWindow(const screen* exclude, bool allowDisabled, bool allowHidden) const
+{
+    const std::scoped_lock held{WindowListMutex()};
+    for (const WindowState* state : recent) {
+        screen* window = state->current;
+        if (window && window == exclude)
+            window = window->below;
+        if (!window || window->closing)
+            continue;
+        if (window->IsMDIChild() ? IsWindow(window->hwnd) && (allowDisabled || IsWindowEnabled(window->hwnd)) &&
+                                       (allowHidden || IsWindowVisible(window->hwnd))
+                                 : !window->IsToolbox())
+            return window;
+    }
+    return nullptr;
+}
+
+WindowState* WinActivationSync::ActiveState() const
+{
+    const std::scoped_lock held{WindowListMutex()};
+    const FrameScreen* frame = application.frame;
+    for (WindowState* state : {frameHeld, active, focusState}) {
+        if (state)
+            return state;
+    }
+    return frame ? frame->state : nullptr;
+}
+
+bool WinActivationSync::IsFocusWindow(const screen* window) const
+{
+    const std::scoped_lock held{WindowListMutex()};
+    return window == pending || window == waiting;
+}
+
+void WinActivationSync::SetClosingDown(bool closing)
+{
+    const std::scoped_lock held{WindowListMutex()};
+    closingDown = closing;
+}
+
+// The thread that had the focus loses it in its topmost window that can take events, if it has one.
+void WinActivationSync::RecomputePendingWindow()
+{
+    pending = focusState ? focusState->current : nullptr;
+    while (pending && !CanActivate(pending, false))
+        pending = pending->below;
+    if (!pending || pending->closing) {
+        pending = nullptr;
+        focusState = nullptr;
+    }
+}
+
+// True when the activation has moved.
+bool WinActivationSync::StepLocked()
+{
+    if (closingDown)
+        active = requested = frameHeld = nullptr;
+    if (requested == active)
+        return false;
+    if (!requested || !CanActivate(requested->current, true)) {
+        requested = active;
+        return false;
+    }
+    if (active)
+        active->givenActivation = false;
+    active = requested;
+    active->givenActivation = true;
+
+    if (focusState == active) {
+        pending = waiting = nullptr;
+        return true;
+    }
+    RecomputePendingWindow();
+    waiting = active->current;
+    waitingSince = GetTickCount();
+    handedOver = pending != nullptr;
+    Nudge(pending ? pending : waiting);
+    return true;
+}
+
+void WinActivationSync::Step()
+{
+    std::unique_lock held{WindowListMutex()};
+    const bool moved = StepLocked();
+    held.unlock();
+    if (moved)
+        Sleep(0);
+}
+
+void WinActivationSync::DeliverLoseFocus(screen* window)
+{
+    std::unique_lock held{WindowListMutex()};
+    if (pending && !CanActivate(pending, false))
+        RecomputePendingWindow();
+    if (!pending || pending->state != window->state)
+        return;
+    screen* loser = std::exchange(pending, nullptr);
+    focusState = nullptr;
+    inFocusEvent = true;
+    held.unlock();
+
+    const Finally done{[this] {
+        const std::scoped_lock again{WindowListMutex()};
+        inFocusEvent = false;
+        Nudge(waiting);
+    }};
+    RunEventIfWanted(loser, Event::LoseFocus);
+}
+
+bool WinActivationSync::DeliverGainFocus(screen* window)
+{
+    std::unique_lock held{WindowListMutex()};
+    if (!waiting || waiting->state != window->state)
+        return false;
+    if (!CanActivate(window, true)) {
+        waiting = nullptr;
+        return false;
+    }
+    if (focusState || inFocusEvent) {
+        if (GetTickCount() - waitingSince >= handOverPatience)
+            return false;
+        Nudge(window);
+        held.unlock();
+        Sleep(1);
+        return true;
+    }
+
+    // A new window sees EVENT:OpenWindow first, and no EVENT:GainFocus unless another thread has lost it the focus.
+    if (!window->dispatchedOnce && handedOver) {
+        Nudge(window);
+        return false;
+    }
+    waiting = nullptr;
+    focusState = window->state;
+    held.unlock();
+    if (window->dispatchedOnce)
+        RunEventIfWanted(window, Event::GainFocus);
+    return false;
+}
+
+bool WinActivationSync::DeliverFocus(screen* window)
+{
+    DeliverLoseFocus(window);
+    return DeliverGainFocus(window);
+}
+
+void WinActivationSync::WindowActivated(screen* window)
+{
+    if (WindowState* state = window->state) {
+        const std::scoped_lock held{WindowListMutex()};
+        std::erase(recent, state);
+        recent.insert(recent.begin(), state);
+        requested = state;
+        deferred = false;
+    }
+    Step();
+}
+
+void WinActivationSync::WindowDeactivated(screen* window)
+{
+    if (!IsOwn(window) || window->closing)
+        return;
+    {
+        const std::scoped_lock held{WindowListMutex()};
+        if (requested == window->state)
+            requested = nullptr;
+        else if (active == window->state)
+            active = nullptr;
+
+        if (application.activeWindow == window) {
+            const screen* latest = FindWindow(nullptr, false, false);
+            if (window->IsFrame())
+                application.activeWindow = nullptr;
+            else if (!latest || !latest->IsMDIChild())
+                application.activeWindow = application.frame;
+        }
+    }
+    Step();
+}
+
+// The frame passes its activation on to the thread that had it last. Answers the MDI child to activate, if any.
+screen* WinActivationSync::TakeFrameActivation()
+{
+    screen* latest = FindWindow(nullptr, false, false);
+    if (frameHeld) {
+        requested = frameHeld;
+        return latest && latest->IsMDIChild() ? latest : nullptr;
+    }
+    if (latest)
+        requested = latest->state;
+    return nullptr;
+}
+
+// False when the activation only moves to where it already is.
+bool WinActivationSync::NoteDeactivation(screen* window, WindowState* partner)
+{
+    if (frameHeld)
+        return true;
+    deferred |= !partner;
+    WindowState* holder = active ? active : requested;
+    if (!holder) {
+        if (window->IsFrame()) {
+            const screen* latest = FindWindow(nullptr, false, false);
+            frameHeld = latest ? latest->state : nullptr;
+            focusState = nullptr;
+        }
+        return true;
+    }
+    if (window->IsMDIChild())
+        frameHeld = holder;
+    if (holder == partner)
+        return false;
+    requested = nullptr;
+    return true;
+}
+
+void WinActivationSync::ActivationRequest(screen* window, WindowState* partner, bool activating)
+{
+    if (!IsOwn(window) || (activating && (window->closing || window->IsToolbox())))
+        return;
+    HWND child = nullptr;
+    {
+        const std::scoped_lock held{WindowListMutex()};
+        if (activating) {
+            requested = window->state;
+            if (const screen* latest = window->IsFrame() ? TakeFrameActivation() : nullptr)
+                child = latest->hwnd;
+            frameHeld = nullptr;
+            deferred = false;
+        } else if (!NoteDeactivation(window, partner)) {
+            return;
+        }
+    }
+    if (child)
+        SendMessageA(systemSettings.mdiClientWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+    Step();
+}
+
+WinActivationSync::Successor WinActivationSync::ChooseNext(screen* window)
+{
+    if (!IsOwn(window) || systemSettings.hide)
+        return {};
+    const std::scoped_lock held{WindowListMutex()};
+    const WindowState* holder = ActiveState();
+    screen* next = closingDown ? application.frame.load() : holder && holder != window->state ? holder->current : nullptr;
+    if (!next || next == window)
+        next = FindWindow(window, false, false);
+    if (!next)
+        next = window->owner ? window->owner : application.frame.load();
+    if (!next || next == window)
+        return {};
+
+    const bool activate = !next->closing && !next->freeOnClose && !deferred &&
+                          (next->IsFrame() || (IsWindowEnabled(next->hwnd) && !frameHeld));
+    if (frameHeld == window->state)
+        frameHeld = next->state;
+    return {next, activate};
+}
+
+void WinActivationSync::WindowGone(screen* window)
+{
+    const std::scoped_lock held{WindowListMutex()};
+    if (IsLastOfThread(window)) {
+        for (WindowState** state : {&frameHeld, &active, &requested, &focusState}) {
+            if (*state == window->state)
+                *state = nullptr;
+        }
+    }
+    if (window == waiting)
+        waiting = window->below;
+    if (window == pending) {
+        pending = window->below;
+        if (!pending)
+            focusState = nullptr;
+        Nudge(pending ? pending : waiting);
+    }
+}
+
+void WinActivationSync::Forget(WindowState* state)
+{
+    const std::scoped_lock held{WindowListMutex()};
+    std::erase(recent, state);
+    for (WindowState** known : {&frameHeld, &active, &requested, &focusState}) {
+        if (*known == state)
+            *known = nullptr;
+    }
+    state->givenActivation = false;
+}
+
+void WinActivationSync::ForgetThread(WindowState* state)
+{
+    {
+        const std::scoped_lock held{WindowListMutex()};
+        if (frameHeld == state)
+            frameHeld = nullptr;
+        if (active == state)
+            active = nullptr;
+        if (requested == state)
+            requested = active;
+    }
+    Step();
+}
+
+void WinActivationSync::PassActivationOn(WindowState* state)
+{
+    std::unique_lock held{WindowListMutex()};
+    screen* latest = FindWindow(nullptr, true, false);
+    const bool wasLatest = latest && latest->state == state;
+    const bool hasFocus = GetWindowThreadProcessId(GetFocus(), nullptr) == state->thread->id;
+    if (!state->current || !(wasLatest || focusState == state || hasFocus || state->givenActivation))
+        return;
+    const HWND leaving = (wasLatest ? latest : state->current)->hwnd;
+    held.unlock();
+    ActivateNextWindow(leaving);
+}
+
+bool WinActivationSync::CanSuspend(WindowState* state)
+{
+    std::unique_lock held{WindowListMutex()};
+    if (!state || !state->current || closingDown)
+        return true;
+    if (const FrameScreen* frame = application.frame; frame && frame->state == state)
+        return false;
+    held.unlock();
+    PassActivationOn(state);
+    held.lock();
+
+    if (active == state)
+        active = nullptr;
+    if (requested == state)
+        requested = active;
+    if (std::exchange(state->givenActivation, false))
+        return false;
+    StepLocked();
+    return !(pending && pending->state == state) && !(waiting && waiting->state == state) &&
+           GetWindowThreadProcessId(GetFocus(), nullptr) != state->thread->id;
+}

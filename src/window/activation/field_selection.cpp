@@ -1,0 +1,188 @@
+// The focus among the fields of a window, and the events that tell the program about it.
+#include "window/activation/focus.h"
+#include "window/activation/window_state.h"
+#include "window/attachments/window_toolbar.h"
+#include "window/events/accept_state.h"
+#include "window/events/event_posting.h"
+#include "window/screens/placement.h"
+#include "window/screens/window_module.h"
+
+#include <morvane/control.h>
+#include <morvane/keyboard.h>
+#include <morvane/screen.h>
+#include <morvane/window_utilities.h>
+
+namespace {
+
+control* IfWilling(control* candidate)
+{
+    return candidate && !candidate->destroying && !candidate->RefusesFocus() ? candidate : nullptr;
+}
+
+bool CanTakeFocus(HWND window)
+{
+    if (!IsWindowEnabled(window) || !(StyleOf(window) & WS_VISIBLE))
+        return false;
+    const control* object = WslObjectFromHwnd(window);
+    return !object || !object->RefusesFocus();
+}
+
+// The window itself, or the next tab stop after it that can take the focus; null when there is none.
+HWND FirstToTakeFocus(HWND parent, HWND candidate)
+{
+    for (HWND firstTried = nullptr; candidate && !CanTakeFocus(candidate);) {
+        candidate = NextTabStopChild(parent, candidate, TabSearch::Nested);
+        if (candidate == firstTried)
+            return nullptr;
+        firstTried = firstTried ? firstTried : candidate;
+    }
+    return candidate;
+}
+
+void DropFocusMoves(HWND dialog)
+{
+    MSG message;
+    while (TakeMessage(message, dialog, WM_NEXTDLGCTL)) {
+    }
+}
+
+bool IsInUse(const screen* window)
+{
+    return !window->closing && !window->deferredClose && window->closeState == CloseState::None &&
+           IsWindowEnabled(window->hwnd) && (StyleOf(window->hwnd) & WS_VISIBLE);
+}
+
+} // namespace
+
+control* screen::ChooseFocusControl(control* leaving)
+{
+    if (leaving && leaving->window != this)
+        leaving = nullptr;
+    if (control* focused = AsControl(focusedField)) {
+        if (!focused->destroying && (!focused->RefusesFocus() || focused->HasCapture(false)))
+            return focused;
+        focusedField = nullptr;
+        if (!leaving && !focused->InNoFocusState())
+            leaving = focused;
+    }
+    const HWND last = lastFocusedHwnd;
+    if (control* previous = IsChild(hwnd, last) ? WslObjectFromHwnd(last) : nullptr;
+        IfWilling(previous) && previous->window == this)
+        return previous;
+
+    const HWND next = NextTabStopChild(clientHwnd, leaving ? leaving->hwnd : nullptr, TabSearch::Nested);
+    return leaving && next == leaving->hwnd ? nullptr : IfWilling(WslObjectFromHwnd(next));
+}
+
+bool screen::RestoreFocus(control* leaving, bool post)
+{
+    if (!state)
+        return false;
+    for (const screen* upper = state->current; upper && upper != this; upper = upper->below) {
+        if (IsInUse(upper))
+            return true;
+    }
+    control* chosen = IsToolbox() ? nullptr : ChooseFocusControl(leaving);
+    if (!chosen)
+        return false;
+    if (!MayActNow(chosen))
+        return true;
+
+    DropFocusMoves(clientHwnd);
+    if (post)
+        PostMessageA(clientHwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(chosen->hwnd), TRUE);
+    else
+        chosen->TakeFocus(clientHwnd, nullptr);
+    return true;
+}
+
+void screen::SetFocusToClient()
+{
+    if (IsToolbox() || !clientHwnd)
+        return;
+    if (const HWND first = NextTabStopChild(clientHwnd, nullptr, 0))
+        PostMessageA(clientHwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
+    else
+        SetFocus(clientHwnd);
+}
+
+field* SelectedField(const screen* window)
+{
+    const AcceptState& level = *window->accept;
+    const bool selecting = level.depth != 0 && level.currentEvent && level.currentEvent->code == Event::Selected;
+    return selecting ? level.currentEvent->subject : window->lastSelectedField;
+}
+
+void SetFocusedField(screen* window, field* focused)
+{
+    const bool reported = window->accept->IsRunning() || (window->shownOnce && !window->closing);
+    const bool changed = focused != (window->pendingSelected ? window->pendingSelected : SelectedField(window));
+    window->focusedField = focused;
+    if (!reported || !changed || RunEventIfWanted(window, Event::Selecting) == Delivery::Taken)
+        return;
+
+    // The program may have moved the focus on, or destroyed the field.
+    if (!focused || window->focusedField != focused)
+        return;
+    window->pendingSelected = focused;
+    PostEventToWindow(window, std::make_unique<EventRecord>(window, Event::Selected, focused));
+}
+
+void screen::SelectField(int equate, unsigned start, unsigned end, bool ownOnly)
+{
+    if (equate == 0) {
+        acceptAllPosition.reset();
+        acceptAll = true;
+        return;
+    }
+    if (acceptAll) {
+        const EventRecord* event = accept->currentEvent.get();
+        if (!event || !event->subject || event->subject->feq != equate)
+            return;
+        acceptAll = false;
+    }
+    control* wanted = GetControlByEquate(this, equate, ownOnly);
+    if (!wanted)
+        return;
+    wanted->preselect(start, end);
+
+    const HWND parent = wanted->HasMode(Mode::InToolBar) && toolbar ? toolbar->ToolbarHwnd() : clientHwnd;
+    const HWND found = FirstToTakeFocus(parent, wanted->hwnd);
+    control* target = found == wanted->hwnd ? wanted : WslObjectFromHwnd(found);
+    if (target && target != focusedField) {
+        DropFocusMoves(clientHwnd);
+        focusedField = target;
+        if (shownOnce)
+            target->TakeFocus(clientHwnd, nullptr);
+    }
+    // Moving the focus may have run the program's code.
+    if (GetControlByEquate(this, equate, ownOnly) == wanted)
+        wanted->select(start, end);
+}
+
+int screen::FindIncomplete() const
+{
+    for (std::optional<int> equate = fieldTable.First(); equate; equate = fieldTable.After(*equate)) {
+        if (field* candidate = GetFieldData(*equate, true); candidate && candidate->incomplete())
+            return *equate;
+    }
+    return 0;
+}
+
+void screen::ForgetField(const field* gone)
+{
+    for (field** member : {&focusedField, &lastSelectedField, &pendingSelected, &statusField}) {
+        if (*member == gone)
+            *member = nullptr;
+    }
+    if (hotControl == gone)
+        hotControl = nullptr;
+    for (const AcceptState* level = accept.get(); level; level = level->outer.get()) {
+        EventRecord* event = level->currentEvent.get();
+        if (event && event->subject == gone)
+            event->subject = nullptr;
+        if (event && event->focusedField == gone)
+            event->focusedField = nullptr;
+    }
+    linkedTable.RemoveObject(gone);
+}

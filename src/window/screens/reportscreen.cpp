@@ -1,0 +1,227 @@
+// The life of what windows and reports share, and its properties.
+#include "window/activation/window_state.h"
+#include "window/events/handler_list.h"
+#include "window/screens/system_look.h"
+
+#include <morvane/errors.h>
+#include <morvane/exceptions.h>
+#include <morvane/resources.h>
+#include <morvane/screen.h>
+
+namespace {
+
+constexpr char moduleName[] = "WSLDIAL";
+constexpr std::uint16_t firstAutoEquate = 0x8000;
+
+std::uint32_t UnitsOfProperty(int prop)
+{
+    return prop == Prop::MM ? Attr::Millimetres : prop == Prop::Thous ? Attr::Thousandths : Attr::Points;
+}
+
+bool AnswerEquate(std::optional<int> equate)
+{
+    return equate ? AnswerLong(*equate) : AnswerText(nullptr);
+}
+
+} // namespace
+
+reportscreen::reportscreen(ObjectType objectType) : property{objectType}, handlers{std::make_unique<HandlerList>()} {}
+
+reportscreen::~reportscreen() = default;
+
+void reportscreen::SetStructureName(const char* name, const char* key, std::va_list ids)
+{
+    if (key) {
+        resourceName = name ? name : "";
+        structureKey = key;
+    } else {
+        structureInMemory = reinterpret_cast<const Dwindow*>(name);
+    }
+    while (const std::int32_t id = va_arg(ids, std::int32_t))
+        idList.push_back(id);
+}
+
+const Dwindow* reportscreen::LoadStructure()
+{
+    THREAD* thread = ThreadSlot::Get();
+    if (!thread || thread->state == ThreadState::Ending) {
+        RunTimeError(Error::InternalError04, moduleName);
+        RaiseLong(static_cast<int>(Error::CannotOpenWindow));
+    }
+    state = &CurrentService<WindowState>();
+    flags = 0;
+    equates = fieldRange = {};
+    autoEquate = firstAutoEquate;
+    idCursor = 0;
+    freeOnClose = false;
+
+    const Dwindow* record = structureInMemory;
+    if (structureKey) {
+        record = static_cast<const Dwindow*>(LoadDescriptionImage(resourceName.c_str(), structureKey->c_str()));
+        if (!record)
+            RunTimeError(Error::InternalError02, moduleName);
+    } else if (record) {
+        LockDescriptionImage();
+    }
+    holdsImage = record != nullptr;
+    resourceModule = record ? ImageInstance() : nullptr;
+    if (record && layout == ReadingOrder::Inherited && RightToLeftAvailable())
+        layout = LayoutFromRecord(*record);
+    return record;
+}
+
+void reportscreen::ReleaseStructure()
+{
+    if (std::exchange(holdsImage, false))
+        ReleaseDescriptionImage();
+}
+
+std::int32_t reportscreen::NextId()
+{
+    if (idCursor < idList.size())
+        return idList[idCursor++];
+    RunTimeError(Error::InternalError01, moduleName);
+    return 0;
+}
+
+void reportscreen::Close()
+{
+    if (state)
+        state->ForgetTarget(this);
+    ForEachRunningThread([this](WindowState& other) { other.ForgetTarget(this); });
+    fieldTable.Clear();
+    linkedTable.Clear();
+    fontHolder.Release();
+    hwnd = nullptr;
+    state = nullptr;
+}
+
+ReadingOrder reportscreen::LayoutFromRecord(const Dwindow& record) const
+{
+    DWORD processLayout = 0;
+    if (record.layout != ReadingOrder::Inherited || !SystemGetLayout(nullptr, &processLayout))
+        return record.layout;
+    return processLayout ? ReadingOrder::RightToLeft : ReadingOrder::LeftToRight;
+}
+
+void SetLayout(reportscreen* window, bool rightToLeft)
+{
+    if (!RightToLeftAvailable())
+        return;
+    window->layout = rightToLeft ? ReadingOrder::RightToLeft : ReadingOrder::LeftToRight;
+    if (!window->hwnd)
+        return;
+    MirrorWindow(window->hwnd, rightToLeft);
+    if (window->IsScreen())
+        MirrorWindow(static_cast<screen*>(window)->clientHwnd, rightToLeft);
+    const HDC dc = window->GetDC();
+    SystemSetLayout(dc, rightToLeft);
+    window->ReleaseDC(dc);
+    InvalidateRect(window->hwnd, nullptr, TRUE);
+}
+
+void reportscreen::GetClientRect(RECT* area) const
+{
+    ::GetClientRect(hwnd, area);
+}
+
+HDC reportscreen::GetDC()
+{
+    return ::GetDC(hwnd);
+}
+
+void reportscreen::ReleaseDC(HDC dc)
+{
+    ::ReleaseDC(hwnd, dc);
+}
+
+FontInstance* reportscreen::FontObject(int)
+{
+    return fontHolder.font;
+}
+
+ImageHost::Traits reportscreen::ImageTraits()
+{
+    return {IsReport(), nullptr, resourceModule};
+}
+
+SIZE reportscreen::ImageResolution()
+{
+    const HDC dc = GetDC();
+    const SIZE resolution{GetDeviceCaps(dc, LOGPIXELSX), GetDeviceCaps(dc, LOGPIXELSY)};
+    ReleaseDC(dc);
+    return resolution;
+}
+
+BrushDescriptor* reportscreen::DefaultColour(int kind) const
+{
+    switch (kind) {
+    case ColourTriple::Background: return WhiteBrush;
+    case ColourTriple::SelectedText: return StockSysBrushes.highlightText;
+    case ColourTriple::SelectedFill: return StockSysBrushes.highlight;
+    default: return nullptr;
+    }
+}
+
+BrushDescriptor* reportscreen::ColourEntry(int kind, bool useDefault, BrushDescriptor* fallback) const
+{
+    if (BrushDescriptor* own = colours.Entry(kind))
+        return own;
+    return fallback || !useDefault ? fallback : DefaultColour(kind);
+}
+
+bool reportscreen::SetProperty(int prop, const char* value)
+{
+    const std::int32_t number = PropertyNumber(value);
+    switch (prop) {
+    case Prop::Color:
+    case Prop::SelectedColor:
+    case Prop::SelectedFillColor: colours.SetColour(prop - Prop::Color, number); return true;
+    case Prop::WNDProc: SetWindowLongA(hwnd, GWL_WNDPROC, number); return true;
+    case Prop::MM:
+    case Prop::Thous:
+    case Prop::Points: SetUnitMode(this, UnitsOfProperty(prop), number != 0); return true;
+    case Prop::Layout: SetLayout(this, number != 0); return true;
+    default: return property::SetProperty(prop, value);
+    }
+}
+
+bool reportscreen::GetProperty(int prop) const
+{
+    switch (prop) {
+    case Prop::Color:
+    case Prop::SelectedColor:
+    case Prop::SelectedFillColor: colours.PushProperty(prop); return true;
+    case Prop::Target: return AnswerAddress(this);
+    case Prop::Thread: return AnswerLong(state ? state->thread->Number() : 0);
+    case Prop::Handle: return AnswerAddress(hwnd);
+    case Prop::WNDProc: return AnswerLong(GetWindowLongA(hwnd, GWL_WNDPROC));
+    case Prop::MM:
+    case Prop::Thous:
+    case Prop::Points: return AnswerBool((flags & Attr::Units) == UnitsOfProperty(prop));
+    case Prop::NextField: return AnswerEquate(fieldTable.First());
+    case Prop::Layout:
+        return RightToLeftAvailable() && AnswerLong((GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0);
+    default: return property::GetProperty(prop);
+    }
+}
+
+bool reportscreen::GetIndexProperty(int prop, int index) const
+{
+    if (prop != Prop::NextField)
+        return property::GetIndexProperty(prop, index);
+    // The program's index is a field number, from which 1 has been taken as from any other.
+    const auto equate = static_cast<int>(index + 1u);
+    if (equate == 0)
+        return AnswerEquate(fieldTable.First());
+    return AnswerEquate(fieldTable.Find(equate) ? fieldTable.After(equate) : std::nullopt);
+}
+
+WindowCondition WindowStatus(const reportscreen* window)
+{
+    if (!window || IsBadReadPtr(window, sizeof *window))
+        return WindowCondition::BadReference;
+    if (!window->hwnd || !IsWindow(window->hwnd))
+        return WindowCondition::NotOpen;
+    return window->IsScreen() ? static_cast<const screen*>(window)->CloseStatus() : WindowCondition::Open;
+}

@@ -1,0 +1,218 @@
+// Closing a window, after the windows of other threads that depend on it.
+#include "foundation/errors/unwinding.h"
+#include "foundation/process/close_down.h"
+#include "window/activation/activation_sync.h"
+#include "window/activation/window_state.h"
+#include "window/attachments/docking.h"
+#include "window/attachments/frame_screen.h"
+#include "window/attachments/menu_support.h"
+#include "window/attachments/window_services.h"
+#include "window/attachments/window_status_bar.h"
+#include "window/attachments/window_toolbar.h"
+#include "window/events/accept_state.h"
+#include "window/events/pending_event_queue.h"
+#include "window/input/input_state.h"
+#include "window/screens/paint_buffer.h"
+#include "window/screens/window_module.h"
+
+#include <morvane/palette.h>
+#include <morvane/scrolling.h>
+#include <morvane/wallpaper.h>
+#include <morvane/window_utilities.h>
+
+namespace {
+
+// One thread at a time destroys windows, and meanwhile another's choice of the window to activate stays valid.
+std::recursive_mutex destroying;
+
+// A halt may have ended the thread that holds the turn.
+[[nodiscard]] auto TurnToDestroy()
+{
+    bool taken = destroying.try_lock();
+    for (; !taken && !IsClosing(); taken = destroying.try_lock())
+        YieldToOtherThreads();
+    return Finally{[taken] {
+        if (taken)
+            destroying.unlock();
+    }};
+}
+
+// The topmost window of the successor's thread that no modal window has disabled.
+HWND TopEnabledWindow(const screen* successor, const screen* closing)
+{
+    const std::scoped_lock held{WindowListMutex()};
+    const screen* window = successor->state ? successor->state->current : successor;
+    while (window && window != successor && (window == closing || !IsWindowEnabled(window->hwnd)))
+        window = window->below;
+    return (window ? window : successor)->hwnd;
+}
+
+// Activates another window in place of one that closes. Answers the one to raise afterwards, if any.
+HWND PassActivationOn(screen* window)
+{
+    const auto [next, activate] =
+        window->IsFrame() ? WinActivationSync::Successor{} : WinActivationSync::Instance().ChooseNext(window);
+    if (window->IsMDIChild())
+        SendMessageA(systemSettings.frameWindow, QUERY_DESTROY, reinterpret_cast<WPARAM>(next),
+                     reinterpret_cast<LPARAM>(window));
+    if (!activate)
+        return nullptr;
+    if (next->IsMDIChild()) {
+        SetForegroundWindow(systemSettings.frameWindow);
+        SendMessageA(systemSettings.mdiClientWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(next->hwnd), 0);
+        return nullptr;
+    }
+    const HWND top = TopEnabledWindow(next, window);
+    SetForegroundWindow(top);
+    return window->IsMDIChild() && top == systemSettings.frameWindow ? nullptr : top;
+}
+
+void ForgetInGlobals(screen* window)
+{
+    const HWND focused = lastFocusedHwnd;
+    if (focused == window->hwnd || IsChild(window->hwnd, focused))
+        lastFocusedHwnd = window->IsFrame() ? nullptr : systemSettings.frameWindow;
+    application.activeWindow.compare_exchange_strong(window, application.frame);
+}
+
+void DestroyWindows(screen* window)
+{
+    const HWND hwnd = window->hwnd;
+    ShowWindow(hwnd, SW_HIDE);
+    HideMenuIfInvisible(window); // or Windows would destroy the menu too
+    if (window->IsMDIChild())
+        SendMessageA(systemSettings.mdiClientWindow, WM_MDIDESTROY, reinterpret_cast<WPARAM>(hwnd), 0);
+    if (IsWindow(hwnd))
+        DestroyWindow(hwnd);
+    if (IsWindow(window->clientHwnd))
+        DestroyWindow(window->clientHwnd);
+
+    // Those of another thread survive, and must not lead to the object any more.
+    ClearOwnClassObject(hwnd);
+    if (!window->IsFrame())
+        ClearExtraObject(window->clientHwnd);
+}
+
+} // namespace
+
+WindowCondition screen::CloseStatus() const
+{
+    if (closing)
+        return WindowCondition::Closing;
+    return closeState == CloseState::None ? WindowCondition::Open : WindowCondition::CloseRequested;
+}
+
+bool screen::Alive() const
+{
+    return !closing && systemSettings.active && IsWindow(hwnd);
+}
+
+void screen::RequestClose()
+{
+    if (freeOnClose || IsClosing() || (!accept->IsActive() && IsThreadActiveWindow(this))) {
+        WindowState* const thread = state;
+        Close();
+        // A window without a loop has no other occasion for the CLOSE that had to wait for this one.
+        screen* lower = thread ? thread->current : nullptr;
+        if (lower && lower->deferredClose && !lower->accept->IsActive())
+            lower->RequestClose();
+        else if (lower && !lower->pendingEvents->IsEmpty())
+            WakeAcceptLoop(lower);
+        return;
+    }
+    accept->Finish();
+    deferredClose = true;
+    WakeAcceptLoop(this);
+}
+
+void screen::AskDependentsToQuit()
+{
+    std::vector<HWND> windows;
+    {
+        const std::scoped_lock held{WindowListMutex()};
+        closeState = CloseState::ClosingDependents;
+        for (const screen* dependent : dependents)
+            windows.push_back(dependent->hwnd);
+    }
+    for (; !windows.empty(); windows.pop_back())
+        SendNotifyMessageA(windows.back(), QUERY_QUIT, 0, 0);
+}
+
+void screen::WaitForDependents()
+{
+    constexpr DWORD betweenLooks = 10;
+    std::unique_lock held{WindowListMutex()};
+    closeState = CloseState::ClosingDependents;
+    while (!dependents.empty() && !IsClosing()) {
+        held.unlock();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, betweenLooks, QS_SENDMESSAGE);
+        YieldToOtherThreads();
+        held.lock();
+    }
+    for (screen* dependent : std::exchange(dependents, {}))
+        dependent->owner = nullptr;
+}
+
+void screen::LeaveOwner()
+{
+    const std::scoped_lock held{WindowListMutex()};
+    if (!owner)
+        return;
+    std::erase(owner->dependents, this);
+    CloseState waiting = CloseState::WaitingForDependent;
+    if (owner->closeState.compare_exchange_strong(waiting, CloseState::Requested))
+        PostMessageA(owner->hwnd, QUERY_WAKE, 0, 0);
+    owner = nullptr;
+}
+
+void screen::DestroyHwnd()
+{
+    {
+        const std::scoped_lock held{WindowListMutex()};
+        closing = true;
+    }
+    InputState::Instance().ForgetWindow(this, nullptr);
+    ddeLinks.clear();
+    if (hwnd)
+        ForgetInGlobals(this);
+
+    const auto turn = TurnToDestroy();
+    AskDependentsToQuit();
+    const bool exists = IsWindow(hwnd);
+    const HWND next = exists ? PassActivationOn(this) : nullptr;
+    WinActivationSync::Instance().WindowGone(this);
+    if (exists)
+        DestroyWindows(this);
+    hwnd = clientHwnd = nullptr;
+    windowClass.Unregister();
+    largeIcon = smallIcon = nullptr;
+    if (next)
+        WindowSetPos(next, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_ASYNCWINDOWPOS);
+}
+
+void screen::Close()
+{
+    if (!state)
+        return;
+    WaitForDependents();
+    MoveNotifyEvents(this);
+    WinActivationSync::Instance().WindowGone(this);
+    state->UnregisterWindow(this);
+    accept->Finish();
+    if (accept->depth == 0)
+        accept->currentEvent.reset();
+
+    if (WindowMenuBar* bar = std::exchange(menuBar, nullptr))
+        bar->Release();
+    delete std::exchange(toolbar, nullptr);
+    delete std::exchange(statusBar, nullptr);
+    scroller->FreeDrawing();
+    palette.reset();
+    wallpaper->Clear();
+    reportscreen::Close();
+
+    dockSite.reset();
+    paintBuffer.reset();
+    contextMenu.reset();
+    LeaveOwner();
+}

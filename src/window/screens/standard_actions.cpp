@@ -1,0 +1,62 @@
+// What a button or menu item with the STD attribute does.
+#include "window/attachments/window_services.h"
+#include "window/screens/window_module.h"
+
+#include <morvane/control.h>
+#include <morvane/screen.h>
+#include <morvane/window_utilities.h>
+
+namespace {
+
+void TellMdiClient(UINT id, WPARAM how = 0)
+{
+    if (const HWND client = systemSettings.mdiClientWindow)
+        SendMessageA(client, id, how, 0);
+}
+
+void TellFocusedControl(UINT id)
+{
+    if (const HWND focused = lastFocusedHwnd; WslObjectFromHwnd(focused))
+        SendMessageA(focused, id, 0, 0);
+}
+
+bool ShowHelp(screen& window, int action)
+{
+    switch (action) {
+    case StdAction::HelpIndex: return helpService->ShowHelpIndex(window.hwnd);
+    case StdAction::HelpOnHelp: return helpService->ShowHelpOnHelp(window.hwnd);
+    case StdAction::HelpSearch: return helpService->ShowHelpKey(window.hwnd, "");
+    default:
+        const field* focused = window.statusField ? window.statusField : window.focusedField;
+        return helpService->ShowHelpForId(window.hwnd, focused && !focused->help.empty() ? focused->help : window.help);
+    }
+}
+
+} // namespace
+
+bool screen::DoStdAction(int action)
+{
+    switch (action) {
+    case StdAction::TileWindow:
+    case StdAction::TileVertical: TellMdiClient(WM_MDITILE, MDITILE_VERTICAL); break;
+    case StdAction::TileHorizontal: TellMdiClient(WM_MDITILE, MDITILE_HORIZONTAL); break;
+    case StdAction::CascadeWindow: TellMdiClient(WM_MDICASCADE); break;
+    case StdAction::ArrangeIcons: TellMdiClient(WM_MDIICONARRANGE); break;
+    case StdAction::HelpIndex:
+    case StdAction::HelpOnHelp:
+    case StdAction::HelpSearch:
+    case StdAction::Help: helpShown |= helpService && ShowHelp(*this, action); break;
+    case StdAction::Cut: TellFocusedControl(WM_CUT); break;
+    case StdAction::Copy: TellFocusedControl(WM_COPY); break;
+    case StdAction::Paste: TellFocusedControl(WM_PASTE); break;
+    case StdAction::Clear: TellFocusedControl(WM_CLEAR); break;
+    case StdAction::Undo: TellFocusedControl(WM_UNDO); break;
+    case StdAction::Close: SendMessageA(hwnd, WM_CLOSE, 0, 0); break;
+    case StdAction::PrintSetup:
+        if (showPrinterSetup)
+            showPrinterSetup();
+        break;
+    default: return false;
+    }
+    return true;
+}

@@ -1,0 +1,67 @@
+#include "window/screens/window_module.h"
+
+#include "foundation/process/library_init.h"
+
+#include <morvane/accept.h>
+
+namespace {
+
+std::atomic<std::uint32_t> internalFlags = 0;
+
+void WindowModuleStart()
+{
+    keyboardLayout = GetKeyboardLayout(0);
+}
+
+const LibraryInit init{{.priority = InitPriority::Default, .processInit = WindowModuleStart}};
+
+bool Peek(MSG& found, HWND window, UINT id, UINT options)
+{
+    if (!window || !PeekMessageA(&found, window, id, id, options))
+        return false;
+    // WM_QUIT passes every filter.
+    if (found.message != id && options == PM_REMOVE)
+        PostQuitMessage(static_cast<int>(found.wParam));
+    return found.message == id;
+}
+
+} // namespace
+
+void CloseActiveDrop()
+{
+    if (const HWND dropped = activeDrop)
+        SendMessageA(dropped, CB_SHOWDROPDOWN, FALSE, 0);
+}
+
+bool MessageWaits(HWND window, UINT id)
+{
+    MSG found;
+    return Peek(found, window, id, PM_NOREMOVE);
+}
+
+bool TakeMessage(MSG& taken, HWND window, UINT id)
+{
+    return Peek(taken, window, id, PM_REMOVE);
+}
+
+const std::string& ApplicationName()
+{
+    static const std::string name = [] {
+        char path[MAX_PATH + 1]{};
+        GetModuleFileNameA(nullptr, path, MAX_PATH);
+        std::string file{path};
+        file.erase(0, file.find_last_of("\\/:") + 1);
+        return file.substr(0, file.rfind('.'));
+    }();
+    return name;
+}
+
+std::uint32_t InternalFlags()
+{
+    return internalFlags;
+}
+
+std::uint32_t Wsl$SetInternalFlags(std::uint32_t flags)
+{
+    return internalFlags.exchange(flags);
+}
