@@ -253,6 +253,8 @@ public:
     // Matches the ALERT keys of the control and its containers; true swallows the message.
     virtual bool TranslateAccel(MSG& input);
     virtual bool OleTranslateMessage(MSG& input);
+    // A BUTTON becomes the default one of its window's dialog.
+    virtual void SetDefault() {}
     // Whether the control can perform the standard action now.
     virtual bool enableSTD(int action);
 

@@ -278,6 +278,4 @@ private:
     void AskDependentsToQuit();
     void WaitForDependents();
     void LeaveOwner();
-
-    HANDLE dependentGone = nullptr; // an event, while the window waits for its dependents
 };

@@ -45,6 +45,7 @@ protected:
     enum class State { Registering = -1, None, Registered, BaseClass };
 
     std::atomic<State> state = State::None;
+    HINSTANCE instance = nullptr;
 };
 
 // A class whose windows carry an object. It may be a superclass of one of the system's.

@@ -53,6 +53,7 @@ private:
     bool NoteDeactivation(screen* window, WindowState* partner);
     void DeliverLoseFocus(screen* window);
     bool DeliverGainFocus(screen* window);
+    void PassActivationOn(WindowState* state);
 
     std::vector<WindowState*> recent; // most recently activated first
     WindowState* active = nullptr;

@@ -1,7 +1,7 @@
 // The windows of one thread.
 #pragma once
 
-#include <windows.h>
+#include "foundation/threads/thread_record.h"
 
 #include <atomic>
 #include <functional>
@@ -16,7 +16,6 @@ class WindowMenuBar;
 struct KeyState;
 struct LoopPass;
 struct RunningLevel;
-struct THREAD;
 
 // A change to the frame's menus or toolbar that the MDI windows of every thread must repeat on their copies.
 class WindowRequest {
@@ -31,29 +30,36 @@ public:
 // The number of copies of a request that other threads have yet to apply.
 using RequestCounter = std::atomic<int>;
 
-class WindowState {
+class WindowState final : public ThreadWindows {
 public:
-    explicit WindowState(THREAD* owner);
-    ~WindowState();
+    static constexpr auto recordField = &THREAD::windowState;
+
+    explicit WindowState(THREAD& record);
+    ~WindowState() override;
+
+    void CloseWindows() override;
+    bool CanSuspend() override;
+    bool HasTargetWindow() override { return target || current; }
+    HWND FirstWindowHandle() override;
 
     // The window becomes the current one, above those that are open.
     void RegisterWindow(screen* window);
     void UnregisterWindow(screen* window);
     void ForgetTarget(const reportscreen* window);
-    void CloseWindows();
 
     void AddTip(control* tool);
     void RemoveTip(control* tool);
 
-    bool IsCallingThread() const;
+    bool IsCallingThread() const { return thread == ThreadSlot::Get(); }
     bool HasWindow(const screen* window) const;
 
-    THREAD* const owner;
+    THREAD* const thread;
     // The window that ACCEPT works on. The earlier ones follow through screen::below; another thread may walk that
     // chain only under WindowListMutex.
     screen* current = nullptr;
     reportscreen* target = nullptr; // SETTARGET
     int targetControl = 0;
+    bool givenActivation = false; // and has not had to give it up since
     WindowMenuBar* menuBar = nullptr; // the bar built last, with which new menus register
     std::unique_ptr<ThreadToolTips> toolTips;
     KeyState* keys = nullptr;           // the thread's last key, once it has opened a window
@@ -68,9 +74,7 @@ std::recursive_mutex& WindowListMutex();
 
 // The state of a thread, or with null of the calling one. Null when it has never needed one.
 WindowState* WindowStateOf(THREAD* thread = nullptr);
-// The same, created on first use. Null for a thread that is ending or suspended.
-WindowState* ThreadWindowContextCreate(THREAD* thread);
-// The same by Windows' thread id; null when that is no thread of the language.
+// The same by Windows' thread id; null too when that is no thread of the language.
 WindowState* WindowContextOfThread(DWORD threadId);
 // Whether the window belongs to a thread of the language that is neither ending nor suspended.
 bool IsLiveThreadWindow(HWND window);

@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include <memory>
+
+class ContextMenuState;
 class field;
 class property;
 class screen;
@@ -41,8 +44,8 @@ public:
     // WM_MEASUREITEM and WM_DRAWITEM for menus. What it leaves unhandled gets the default processing.
     virtual void HandleMenuMessage(screen& window, WINMSG& message) = 0;
 
-    // A pop-up menu is tracked for the client window, or no longer; see screen::contextMenu.
-    virtual void EnterContextMenu(screen& window) = 0;
+    // A control's pop-up menu is about to be tracked for the client window.
+    virtual std::unique_ptr<ContextMenuState> MakeContextMenu(screen& window) = 0;
 
     // The MENU behind a pop-up of the bar, or null; and its column breaks, laid out when the user reaches it.
     virtual field* MenuFromHandle(HMENU popup) = 0;

@@ -1,9 +1,9 @@
 // The ACCEPT built-ins, as far as they can be written without assembly.
 #include "window/events/accept_frame.h"
 
-#include "ERRORS_H"
-#include "GUARD_H"
-#include "THREADS_H"
+#include "foundation/errors/error_state.h"
+#include "foundation/errors/unwinding.h"
+#include "foundation/threads/thread_record.h"
 #include "window/activation/window_state.h"
 #include "window/events/event_pump.h"
 
@@ -43,7 +43,7 @@ extern "C" void RunAcceptLoop(LoopFrame* frame)
 {
     screen* window = ThreadActiveWindow();
     if (!window)
-        return RunTimeErrorAt(Error::AcceptRequiresWindow, nullptr);
+        return RunTimeError(Error::AcceptRequiresWindow);
     Mor$UNLOCKTHREAD();
     EventPump(window, frame->returnPoint, frame);
     Mor$LOCKTHREAD();
@@ -57,7 +57,7 @@ int EnterLoopBody(const void* resumePoint, LoopFrame* frame)
     WindowState& state = *WindowStateOf();
     LoopPass pass{frame, state.innermostPass};
     state.innermostPass = &pass;
-    const ScopeExit passEnds{[&] { state.innermostPass = pass.outer; }};
+    const Finally passEnds{[&] { state.innermostPass = pass.outer; }};
     return SwitchToBody(resumePoint, frame, &pass.loopStack);
 }
 
@@ -80,7 +80,7 @@ extern "C" LoopFrame* FindLoopFrame(const void* procedureFrame, std::int32_t kee
     if (surplus <= 0)
         return nullptr;
     LoopFrame* frame = LeaveLoops(surplus);
-    UnwindTo(frame->exceptionChain);
+    ExceptionFrame::UnwindTo(frame->exceptionChain);
     return frame;
 }
 
@@ -100,7 +100,7 @@ std::int32_t Wsl$DoEvent(std::int32_t code, std::int32_t withErrorState)
     const bool ticking = SetTimer(hwnd, InjectedEvent::timerId, 1, nullptr) != 0;
     if (!ticking)
         PostMessageA(hwnd, WM_TIMER, InjectedEvent::timerId, 0);
-    const ScopeExit stopTimer{[=] {
+    const Finally stopTimer{[=] {
         if (ticking)
             KillTimer(hwnd, InjectedEvent::timerId);
     }};

@@ -6,13 +6,15 @@
 
 #include <cstdint>
 
+class ExceptionFrame;
+
 struct CalleeSavedRegisters {
     std::uint32_t ebx, esi, edi;
 };
 
 // The stack frame of Mor$StartEventLoop.
 struct LoopFrame {
-    void* exceptionChain;        // fs:[0] when it was called
+    ExceptionFrame* exceptionChain;        // fs:[0] when it was called
     CalleeSavedRegisters atHead; // for each pass
     CalleeSavedRegisters atExit; // for the code after the loop
     const void* procedureFrame;

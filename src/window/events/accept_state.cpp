@@ -1,8 +1,8 @@
 #include "window/events/accept_state.h"
 
-#include "ERRORS_H"
-#include "GUARD_H"
-#include "THREADS_H"
+#include "foundation/errors/error_state.h"
+#include "foundation/errors/unwinding.h"
+#include "foundation/threads/thread_record.h"
 #include "window/events/accept_frame.h"
 #include "window/events/handler_list.h"
 
@@ -24,18 +24,13 @@ unsigned BusyBit(EventCode code)
 
 } // namespace
 
-void AcceptState::Reset()
-{
-    *this = {};
-}
-
 void AcceptState::Enter(const void* body, LoopFrame* loop)
 {
     body = body ? body : resumePoint;
     loop = loop ? loop : frame;
     if (IsActive()) {
         auto saved = std::make_unique<AcceptState>(std::move(*this));
-        Reset();
+        *this = {};
         outer = std::move(saved);
     }
     resumePoint = body;
@@ -50,9 +45,7 @@ bool AcceptState::Leave()
     EventPtr last = std::move(currentEvent);
     const std::unique_ptr<AcceptState> saved = std::move(outer);
     if (!saved) {
-        // The code after the loop may still ask which event ended it.
-        Reset();
-        currentEvent = std::move(last);
+        *this = {};
         return false;
     }
     *this = std::move(*saved);
@@ -102,19 +95,17 @@ int AcceptState::RunHandlers(EventPtr& event, HandlerList& handlers)
 {
     const EventCode code = event->code;
     const unsigned level = entered;
-    ErrorBlock errors;
-    errors.save();
+    const auto errors = KeepingErrorState();
     std::swap(currentEvent, event);
     SetBusy(code, true);
     ++depth;
 
-    const ScopeExit restore{[&] {
+    const Finally restore{[&] {
         if (entered != level)
             return;
         --depth;
         SetBusy(code, false);
         std::swap(currentEvent, event);
-        errors.restore();
     }};
     return handlers.Run(*currentEvent);
 }

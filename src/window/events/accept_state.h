@@ -37,7 +37,6 @@ public:
 
 private:
     void SetBusy(EventCode code, bool busy);
-    void Reset();
 
     unsigned busyMask = 0;
 };

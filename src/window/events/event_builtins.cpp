@@ -1,4 +1,4 @@
-#include "THREADS_H"
+#include "foundation/threads/thread_record.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/frame_screen.h"
 #include "window/events/event_posting.h"
@@ -26,8 +26,8 @@ void WithWindowOfThread(int number, auto post)
             post(window);
         return;
     }
-    ForEachWindowState([&](WindowState& state) {
-        if (state.owner->Number() == number && state.current)
+    ForEachRunningThread([&](WindowState& state) {
+        if (state.thread->Number() == number && state.current)
             post(state.current);
     });
 }

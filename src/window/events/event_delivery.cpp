@@ -1,5 +1,6 @@
 // From a window's queue to its handlers and its ACCEPT body, and what follows from their answers.
-#include "ERRORS_H"
+#include "foundation/errors/error_state.h"
+#include "foundation/system/system_settings.h"
 #include "window/activation/activation_sync.h"
 #include "window/activation/window_state.h"
 #include "window/events/accept_state.h"
@@ -51,7 +52,7 @@ bool Admit(screen* window, const EventRecord& event)
         if (event.subject != window->focusedField)
             return false;
     }
-    if (!EventPostingEnabled()) {
+    if (!systemSettings.active) {
         if (event.code == Event::CloseWindow || event.code == Event::CloseDown)
             window->closeState = CloseState::Requested;
         return false;
@@ -135,7 +136,7 @@ int Deliver(screen* window, EventPtr event, bool& bodyRan)
 {
     if (!window->state || !window->state->IsCallingThread()) {
         event.reset();
-        RunTimeErrorAt(Error::ModalEventWrongThread, nullptr);
+        RunTimeError(Error::ModalEventOnOtherThread);
         return Delivery::Break;
     }
     const WindowPin pin{window};
@@ -151,7 +152,7 @@ int Deliver(screen* window, EventPtr event, bool& bodyRan)
     bodyRan = true;
     result = level.RunBody(std::move(event));
     if (window->state) {
-        THREAD$FlushDeferredMoves(window->state->owner);
+        THREAD$FlushDeferredMoves(window->state->thread);
         window->Idle();
     }
     PostSetUseToActiveWindows();

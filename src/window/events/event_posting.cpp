@@ -1,6 +1,6 @@
 #include "window/events/event_posting.h"
 
-#include "THREADS_H"
+#include "foundation/threads/thread_record.h"
 #include "window/activation/activation_sync.h"
 #include "window/activation/window_state.h"
 #include "window/events/accept_state.h"
@@ -13,11 +13,9 @@
 
 namespace {
 
-std::atomic<bool> postingEnabled = true;
-
 bool MayPost(EventCode code)
 {
-    return postingEnabled || code == Event::CloseWindow || code == Event::CloseDown;
+    return systemSettings.active || code == Event::CloseWindow || code == Event::CloseDown;
 }
 
 void QueueEventForWindow(screen* window, EventPtr event, QueueEnd end)
@@ -35,7 +33,7 @@ void QueueEventForWindow(screen* window, EventPtr event, QueueEnd end)
     const HWND hwnd = window->hwnd;
     ++state->eventMessages;
     if ((hwnd && PostMessageA(hwnd, QUERY_EVENT, front, record)) ||
-        PostThreadMessageA(state->owner->id, QUERY_EVENT, front, record))
+        PostThreadMessageA(state->thread->id, QUERY_EVENT, front, record))
         event.release();
     else
         --state->eventMessages;
@@ -55,16 +53,6 @@ void RedirectNotifyEvent(screen* candidate, EventPtr event)
 
 } // namespace
 
-bool EventPostingEnabled()
-{
-    return postingEnabled;
-}
-
-void DisableEventPosting()
-{
-    postingEnabled = false;
-}
-
 void PostEventIfEnabled(screen* window, EventCode code, field* subject)
 {
     if (MayPost(code) && (!subject || subject->numbered))
@@ -79,7 +67,7 @@ void PostEventToWindow(screen* window, EventPtr event, QueueEnd end)
 
 void PostEventForEquate(screen* window, EventCode code, int equate, QueueEnd end)
 {
-    if (!postingEnabled || window->closing)
+    if (!systemSettings.active || window->closing)
         return;
     field* subject = window->GetFieldData(equate, true);
     const EventRecord* current = CurrentEvent();

@@ -6,9 +6,7 @@
 
 enum class QueueEnd { Back, Front };
 
-// True from start-up until close-down. Afterwards only EVENT:CloseWindow and EVENT:CloseDown are posted.
-bool EventPostingEnabled();
-void DisableEventPosting();
+// After Wsl$CloseDown only EVENT:CloseWindow and EVENT:CloseDown are posted.
 
 // These may be called from any thread. To keep the window of another thread from going away, hold WindowListMutex.
 

@@ -1,9 +1,9 @@
 #include "window/events/event_pump.h"
 
-#include "ERRORS_H"
-#include "GUARD_H"
-#include "SYSTEM_H"
-#include "THREADS_H"
+#include "foundation/errors/error_state.h"
+#include "foundation/errors/unwinding.h"
+#include "foundation/system/system_settings.h"
+#include "foundation/threads/thread_record.h"
 #include "window/activation/focus.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/frame_screen.h"
@@ -37,7 +37,7 @@ constexpr DWORD keystrokePatience = 10;
 // Lets the body see the error state of the code that called Wsl$DoEvent, and gives it back to that code afterwards.
 class EventRecordWithErrorState final : public EventRecord {
 public:
-    EventRecordWithErrorState(screen* window, EventCode code, const ErrorBlock& errors)
+    EventRecordWithErrorState(screen* window, EventCode code, const ErrorState& errors)
         : EventRecord{window, code}, errors{errors}
     {
     }
@@ -47,19 +47,19 @@ public:
 
     void Begin() override
     {
-        errors.restore();
+        ErrorBlock::restore(&errors);
         EventRecord::Begin();
     }
 
     void End() override
     {
         if (activationCount != 0)
-            errors.restore();
+            ErrorBlock::restore(&errors);
         EventRecord::End();
     }
 
 private:
-    ErrorBlock errors;
+    ErrorState errors;
 };
 
 class Pump {
@@ -69,7 +69,7 @@ public:
         if (window->IsFrame())
             frame = static_cast<FrameScreen*>(window);
         if (injected.keepErrorState)
-            callersErrors.save();
+            ErrorBlock::save(&callersErrors);
     }
 
     int Run()
@@ -147,7 +147,7 @@ private:
     static void RaiseCurrentWindow()
     {
         if (const screen* current = ThreadActiveWindow())
-            BringWindowToTop(current->IsMDIChild() ? application.frameHwnd.load() : current->hwnd);
+            BringWindowToTop(current->IsMDIChild() ? systemSettings.frameWindow : current->hwnd);
     }
 
     void OnTimer(const MSG& message)
@@ -175,7 +175,7 @@ private:
     screen* const window;
     FrameScreen* frame = nullptr;
     const InjectedEvent injected;
-    ErrorBlock callersErrors;
+    ErrorState callersErrors{};
     bool refreshDue = false;
 };
 
@@ -222,7 +222,7 @@ int EventPump(screen* window, const void* body, LoopFrame* frame, InjectedEvent 
     window->accept->Enter(body, frame);
     RunningLevel level{window, window->accept->entered, frame, state.innermostLevel};
     state.innermostLevel = &level;
-    const ScopeExit levelEnds{[&] {
+    const Finally levelEnds{[&] {
         EndLevel(level, false);
         state.innermostLevel = level.outer;
     }};

@@ -1,4 +1,4 @@
-#include "THREADS_H"
+#include "foundation/threads/thread_record.h"
 #include "window/activation/window_state.h"
 #include "window/events/accept_state.h"
 

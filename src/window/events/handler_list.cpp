@@ -1,6 +1,6 @@
 #include "window/events/handler_list.h"
 
-#include "THREADS_H"
+#include "foundation/threads/thread_record.h"
 #include "window/events/accept_frame.h"
 
 #include <morvane/field.h>

@@ -38,7 +38,7 @@ public:
     bool Pan(const InputData& input) override;
     bool MouseWheel(const InputData& input) override;
     DropIdList* DropTarget() override;
-    ScrollInterface* Scrollable() override;
+    MoveTarget* Moveable() override;
 
     // The client window's procedure; DefDlgProc gets what it leaves unhandled.
     virtual void ClientMessage(WINMSG& msg);
@@ -93,6 +93,8 @@ private:
     void HandlePaintMessage(WINMSG& msg);
     void HandleActivationMessage(WINMSG& msg);
     void HandleFrameMessage(WINMSG& msg);
+    void HandleFieldMessage(WINMSG& msg);
+    bool TranslateCtrlTab(MSG& input);
     void OnSetFocus(WINMSG& msg);
     void RestoreFocusOnce();
 

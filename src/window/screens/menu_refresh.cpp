@@ -49,7 +49,7 @@ void PostRefreshMenu(screen* window, bool force)
 
 void PostRefreshMenuOfFrame(screen* window)
 {
-    if (const HWND holder = window->IsMDIChild() ? application.frameHwnd.load() : window->hwnd)
+    if (const HWND holder = window->IsMDIChild() ? systemSettings.frameWindow : window->hwnd)
         PostMessageA(holder, QUERY_REFRESHMENU, FALSE, 0);
 }
 

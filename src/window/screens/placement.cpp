@@ -35,9 +35,9 @@ std::optional<POINT> CascadeOrigin(const screen* window, int step)
     if (window->IsFrame())
         return std::nullopt;
     const screen* reference = window->below;
-    if (!window->IsMDIChild() && application.mdiClient && (!reference || reference->IsFrame())) {
+    if (!window->IsMDIChild() && systemSettings.mdiClientWindow && (!reference || reference->IsFrame())) {
         RECT client{};
-        GetWindowRect(application.mdiClient, &client);
+        GetWindowRect(systemSettings.mdiClientWindow, &client);
         return POINT{client.left, client.top};
     }
     if (!reference)
@@ -45,7 +45,7 @@ std::optional<POINT> CascadeOrigin(const screen* window, int step)
 
     RECT rect = OuterRect(reference);
     if (reference->IsMDIChild() && !window->IsMDIChild())
-        MapRect(application.mdiClient, nullptr, rect);
+        MapRect(systemSettings.mdiClientWindow, nullptr, rect);
     return POINT{rect.left + step, rect.top + step};
 }
 
@@ -112,7 +112,7 @@ RECT OuterRect(const screen* window)
     }
     GetWindowRect(window->hwnd, &rect);
     if (window->IsMDIChild())
-        MapRect(nullptr, application.mdiClient, rect);
+        MapRect(nullptr, systemSettings.mdiClientWindow, rect);
     return rect;
 }
 
@@ -120,8 +120,8 @@ WindowPlace WindowRectFromAt(screen* window, WindowPlace at, Measure measure, DW
 {
     // While there is a frame, the program gives every other window's position from the corner of the MDI client.
     POINT origin{};
-    if (application.mdiClient && !window->IsFrame() && !window->IsMDIChild())
-        ClientToScreen(application.mdiClient, &origin);
+    if (systemSettings.mdiClientWindow && !window->IsFrame() && !window->IsMDIChild())
+        ClientToScreen(systemSettings.mdiClientWindow, &origin);
 
     const auto convert = [&](int value, auto scale, int addition) {
         if (value == NotGiven)
@@ -145,7 +145,7 @@ WindowPlace DefaultPlacement(screen* window, WindowPlace place)
 {
     RECT reference{};
     if (window->IsMDIChild()) {
-        GetClientRect(application.mdiClient, &reference);
+        GetClientRect(systemSettings.mdiClientWindow, &reference);
         if (!IsRectEmpty(&reference)) {
             CentreSpan(place.x, place.width, 0, reference.right, 0, INT_MAX);
             CentreSpan(place.y, place.height, 0, reference.bottom, 0, INT_MAX);

@@ -1,5 +1,5 @@
 // Showing, placing and titling a window.
-#include "SYSTEM_H"
+#include "foundation/system/system_settings.h"
 #include "window/activation/focus.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/docking.h"
@@ -9,6 +9,7 @@
 #include "window/events/accept_state.h"
 #include "window/events/event_posting.h"
 #include "window/screens/placement.h"
+#include "window/screens/system_look.h"
 #include "window/screens/window_module.h"
 
 #include <morvane/deferred_moves.h>
@@ -56,7 +57,7 @@ void screen::settext(const char* text)
 
     // The frame's caption includes the title of a maximized child.
     if (IsMDIChild() && application.activeWindow == this && IsZoomed(hwnd))
-        WindowSetPos(application.frameHwnd, nullptr, 0, 0, 0, 0, inPlace | SWP_FRAMECHANGED | SWP_ASYNCWINDOWPOS);
+        WindowSetPos(systemSettings.frameWindow, nullptr, 0, 0, 0, 0, inPlace | SWP_FRAMECHANGED | SWP_ASYNCWINDOWPOS);
 }
 
 void screen::gettext(DynStr& out) const
@@ -71,7 +72,7 @@ void screen::SetPosition(int x, int y, int width, int height)
     const WindowPlace place = WindowRectFromAt(this, {x, y, width, height}, Measure::Units, StyleOf(hwnd));
     const SIZE size = SnapSize(this, {place.width, place.height}, 0);
     const auto move = [&](int outerHeight) {
-        return THREAD$DeferWindowPos(state->owner, nullptr, hwnd, nullptr, place.x, place.y, size.cx, outerHeight,
+        return THREAD$DeferWindowPos(state->thread, nullptr, hwnd, nullptr, place.x, place.y, size.cx, outerHeight,
                                      SWP_NOZORDER | SWP_NOACTIVATE);
     };
     if (!move(size.cy) || !menuBar || IsMDIChild() || height == NotGiven || size.cy != place.height)
@@ -86,8 +87,8 @@ void screen::SetPosition(int x, int y, int width, int height)
 void screen::GetPosition(int& x, int& y, int& width, int& height) const
 {
     RECT outer = OuterRect(this);
-    if (application.mdiClient && !IsFrame() && !IsMDIChild())
-        MapRect(nullptr, application.mdiClient, outer);
+    if (systemSettings.mdiClientWindow && !IsFrame() && !IsMDIChild())
+        MapRect(nullptr, systemSettings.mdiClientWindow, outer);
     RECT client = ProgramClientRect(this);
     SnapWidth(this, &client);
     SnapHeight(this, &client);
@@ -98,7 +99,7 @@ void screen::GetPosition(int& x, int& y, int& width, int& height) const
     height = UnscaleY(this, Height(client));
 }
 
-DrawTarget* screen::getmetatarget()
+GraphicObject* screen::getmetatarget()
 {
     return scroller.get();
 }
@@ -190,14 +191,14 @@ void screen::Show()
         WindowSetPos(hwnd, nullptr, 0, 0, 0, 0, inPlace | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
     }
     if (IsMDIChild())
-        PostMessageA(application.frameHwnd, QUERY_DIRTYBARS, !activationPending, 1);
+        PostMessageA(systemSettings.frameWindow, QUERY_DIRTYBARS, !activationPending, 1);
 }
 
 void screen::Activated()
 {
     activationPending = false;
     if (state)
-        THREAD$FlushDeferredMoves(state->owner);
+        THREAD$FlushDeferredMoves(state->thread);
     Idle();
 }
 
@@ -283,7 +284,7 @@ int screen::StatusBarHeight() const
 
 WindowPalette* screen::PaletteRecord() const
 {
-    return systemSettings.palette ? systemSettings.palette : palette.get();
+    return applicationPalette ? applicationPalette.get() : palette.get();
 }
 
 ScrollInterface* screen::Scrollable()

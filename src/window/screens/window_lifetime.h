@@ -1,7 +1,7 @@
 // For the built-ins that declare windows and reports, and for code under which the program may free a window.
 #pragma once
 
-#include "GUARD_H"
+#include "foundation/errors/unwinding.h"
 
 #include <morvane/reportscreen.h>
 
@@ -20,5 +20,5 @@ private:
         reportscreen* window;
     };
 
-    ScopeExit<Unpin> unpin;
+    Finally<Unpin> unpin;
 };

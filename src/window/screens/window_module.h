@@ -1,7 +1,7 @@
 // What all the windows of the process share.
 #pragma once
 
-#include <windows.h>
+#include "foundation/system/system_settings.h"
 
 #include <atomic>
 #include <cstdint>
@@ -10,16 +10,14 @@
 class FrameScreen;
 class screen;
 
-// Kept by the application frame; all null while there is none.
+// Kept by the application frame, like systemSettings.frameWindow and mdiClientWindow; all null while there is none.
 struct FrameGlobals {
     std::atomic<FrameScreen*> frame;
-    std::atomic<HWND> frameHwnd;
-    std::atomic<HWND> mdiClient;
     std::atomic<screen*> activeWindow; // whose bars the frame shows: the active MDI child, or the frame itself
 };
 inline FrameGlobals application;
 
-// The window that last received the focus among those of the library. Controls keep it.
+// The window that last received the focus among those of the library, and to which standard actions apply.
 inline std::atomic<HWND> lastFocusedHwnd;
 // The control whose list is dropped down, if any.
 inline std::atomic<HWND> activeDrop;

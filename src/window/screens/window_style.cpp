@@ -1,5 +1,5 @@
 // The Windows styles and states of a window, and the place of its client window.
-#include "SYSTEM_H"
+#include "foundation/system/system_settings.h"
 #include "foundation/support/owned.h"
 #include "window/attachments/window_services.h"
 #include "window/screens/placement.h"

@@ -1,0 +1,259 @@
+#include "window/procedures/sdiscreen.h"
+
+#include "foundation/errors/unwinding.h"
+#include "window/activation/activation_sync.h"
+#include "window/activation/focus.h"
+#include "window/activation/window_state.h"
+#include "window/attachments/docking.h"
+#include "window/attachments/frame_screen.h"
+#include "window/attachments/menu_support.h"
+#include "window/attachments/window_status_bar.h"
+#include "window/attachments/window_toolbar.h"
+#include "window/screens/menu_refresh.h"
+#include "window/screens/window_module.h"
+
+#include <morvane/error_codes.h>
+#include <morvane/scrolling.h>
+
+namespace {
+
+// A docked window's client covers the border that its dock frame has taken away.
+constexpr int dockedBorder = 2;
+
+LRESULT CALLBACK FrameWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    WINMSG msg{hwnd, id, wParam, lParam};
+    void* creation = id == WM_NCCREATE || id == WM_CREATE ? reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams : nullptr;
+    return winscreen::RouteOuterMessage(msg, static_cast<winscreen::Creation*>(creation), DefWindowProcA);
+}
+
+} // namespace
+
+void sdiscreen::Load(reportscreen* newOwner)
+{
+    const Dwindow* record = LoadDescription();
+    RegisterWindowClass(FrameWindowProc);
+    AttachToOwnerAndCreate(below ? below->owner : newOwner ? newOwner : application.frame.load(), record);
+}
+
+ReadingOrder sdiscreen::LayoutFromRecord(const Dwindow& record) const
+{
+    const screen* parent = ThreadActiveWindow();
+    parent = parent ? parent : application.frame.load();
+    if (record.layout == ReadingOrder::Inherited && parent && parent->layout != ReadingOrder::Inherited)
+        return parent->layout;
+    return screen::LayoutFromRecord(record);
+}
+
+HWND sdiscreen::OwnerHwnd() const
+{
+    if (below)
+        return below->hwnd;
+    if (!owner)
+        return nullptr;
+    return owner->IsMDIChild() ? systemSettings.frameWindow : owner->hwnd;
+}
+
+void sdiscreen::Create(const Dwindow* record)
+{
+    if (record) {
+        menuBar = menuSupport ? menuSupport->MakeMenuBar(*this, *record) : nullptr;
+        MakeStatusBarAndPalette(*record);
+    }
+    const DWORD style = InitialStyle(record) | (systemSettings.hide ? WS_DISABLED : 0);
+    const WindowPlace place = WindowRectFromAt(this, InitialPlace(record), Measure::Units, style);
+
+    // NotGiven is CW_USEDEFAULT. Windows chooses only for an overlapped window, and only both sizes together.
+    const bool sizeGiven = place.width != NotGiven && place.height != NotGiven;
+    Creation creation{record, this};
+    CreateWindowExA(0, windowClass.ClassName(), record ? record->title.c_str() : "", style, place.x, place.y,
+                    sizeGiven ? place.width : CW_USEDEFAULT, sizeGiven ? place.height : CW_USEDEFAULT, OwnerHwnd(),
+                    menuBar ? menuBar->winmenu() : nullptr, classbase::Instance(), &creation);
+    CheckCreation(creation, static_cast<int>(Error::CannotOpenWindow));
+
+    // That has also given it a caption, whether or not it should have one.
+    SetWindowLongA(hwnd, GWL_STYLE, style | (OwnerHwnd() ? WS_POPUP : 0));
+    if (!IsIconic(hwnd)) {
+        const RECT made = OuterRect(this);
+        WindowSetPos(hwnd, nullptr, 0, 0, place.width == NotGiven ? Width(made) : place.width,
+                     place.height == NotGiven ? Height(made) : place.height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        Relayout();
+    }
+    if (record) {
+        SetTimerInterval(record->timer);
+        if (record->dock != 0 || record->docked != 0)
+            SetDocking(0, record->dock, record->docked);
+    }
+    scroller->SetBars(flags & (Attr::HScroll | Attr::VScroll));
+}
+
+void sdiscreen::Close()
+{
+    if (std::exchange(shownOnce, false)) {
+        if (FrameScreen* frame = application.frame; frame && modalToFrame)
+            ModalDisable(frame, true);
+        if (below)
+            ModalDisable(below, true);
+    }
+    if (DockableFrame* released = std::exchange(dockFrame, nullptr))
+        released->Release();
+    winscreen::Close();
+}
+
+void sdiscreen::SetDocking(int source, int dock, int docked)
+{
+    if (!owner || !IsToolbox() || !dockingBuilder)
+        return;
+    const bool wanted = source == 0 || docked != 0 || (source == Prop::Dock && dock != 0);
+    if (wanted && !dockFrame) {
+        DockRequest request{.frame = dockingBuilder->MakeDockFrame(*this)};
+        dockFrame = request.frame;
+        if (snapSizes)
+            dockFrame->SetSizes(*snapSizes);
+        DockCommand(request, owner, DockOperation::GetSite);
+        DockCommand(request, owner, DockOperation::Attach);
+    }
+    if (dockFrame) {
+        DockRequest request{.frame = dockFrame, .onlyProperty = source, .dock = dock | docked, .docked = docked};
+        DockCommand(request, owner, DockOperation::SetSides);
+    }
+}
+
+bool sdiscreen::IsDocked() const
+{
+    return dockFrame && owner && dockFrame->IsDocked();
+}
+
+bool sdiscreen::SetProperty(int prop, const char* value)
+{
+    if (prop != Prop::Dock && prop != Prop::Docked)
+        return winscreen::SetProperty(prop, value);
+    const auto sides = static_cast<std::uint8_t>(PropertyNumber(value));
+    SetDocking(prop, prop == Prop::Dock ? sides : 0, prop == Prop::Docked ? sides : 0);
+    return true;
+}
+
+bool sdiscreen::GetProperty(int prop) const
+{
+    if (!dockFrame || (prop != Prop::Dock && prop != Prop::Docked))
+        return winscreen::GetProperty(prop);
+    return AnswerLong(prop == Prop::Dock ? dockFrame->AllowedSides() : dockFrame->DockedSide());
+}
+
+void sdiscreen::SetPosition(int x, int y, int width, int height)
+{
+    if (!IsDocked())
+        return screen::SetPosition(x, y, width, height);
+    DockRequest request{.frame = dockFrame, .place = {x, y, width, height}};
+    DockCommand(request, owner, DockOperation::SetPosition);
+}
+
+void sdiscreen::GetPosition(int& x, int& y, int& width, int& height) const
+{
+    if (!IsDocked())
+        return screen::GetPosition(x, y, width, height);
+    DockRequest request{.frame = dockFrame, .place = {0, 0, 0, 0}};
+    DockCommand(request, owner, DockOperation::GetPosition);
+    x = request.place.x;
+    y = request.place.y;
+    width = request.place.width;
+    height = request.place.height;
+}
+
+void sdiscreen::RefreshBars(unsigned bars)
+{
+    if (statusBar && (bars & Bars::StatusBar))
+        statusBar->Repaint();
+    if (toolbar && (bars & Bars::Toolbar))
+        SendNotifyMessageA(toolbar->ToolbarHwnd(), QUERY_SIZEMOVE, 0, 0);
+}
+
+void sdiscreen::Show()
+{
+    if (!dockFrame || !owner || !IsToolbox())
+        return screen::Show();
+
+    // Until the window is released for display, the dock frame could not show it.
+    const bool show = !HasFlag(Attr::Hide) && !systemSettings.hide;
+    displayed |= show;
+    DockRequest request{.frame = dockFrame};
+    DockCommand(request, owner, show ? DockOperation::Show : DockOperation::Hide);
+    if (!IsDocked())
+        screen::Show();
+}
+
+void sdiscreen::Activated()
+{
+    if (!IsToolbox())
+        ForceForeground(hwnd);
+    screen::Activated();
+}
+
+bool sdiscreen::AdjustRect(RECT* area, DWORD style) const
+{
+    if (!dockFrame)
+        return screen::AdjustRect(area, style);
+    dockFrame->AdjustRect(*area);
+    return false;
+}
+
+void sdiscreen::DockingRect(RECT* area)
+{
+    if (dockFrame)
+        InflateRect(area, dockedBorder, dockedBorder);
+    else
+        screen::DockingRect(area);
+}
+
+void sdiscreen::AdjustClientRect(RECT* area) const
+{
+    if (toolbar && toolbar->IsShown())
+        area->top += toolbar->Height();
+    area->bottom = std::max(area->top, area->bottom - StatusBarHeight());
+}
+
+void sdiscreen::SetSnap(int index, int width, int height)
+{
+    screen::SetSnap(index, width, height);
+    if (dockFrame && snapSizes)
+        dockFrame->SetSizes(*snapSizes);
+}
+
+void sdiscreen::MenuAttach()
+{
+    if (closing && menuBar)
+        return;
+    const HMENU menu = menuBar ? menuBar->winmenu() : nullptr;
+    const bool replaced = !(StyleOf(hwnd) & WS_CHILD) && GetMenu(hwnd) != menu;
+    if (replaced)
+        SetMenu(hwnd, menu);
+    if (menuBar && IsWindowVisible(hwnd))
+        RefreshMenuBar(this, replaced);
+}
+
+void sdiscreen::HandleMessage(WINMSG& msg)
+{
+    if (msg.msg == WM_CREATE) {
+        Relayout();
+        RefreshBars(Bars::All);
+        if (toolbar && toolbar->IsShown())
+            ShowWindow(toolbar->ToolbarHwnd(), SW_SHOWNORMAL);
+    } else if (msg.msg == WM_CHILDACTIVATE) {
+        if (IsWindowVisible(hwnd) && !closing && activationGuard == 0) {
+            ++activationGuard;
+            const Finally done{[this] { --activationGuard; }};
+            WinActivationSync::Instance().WindowActivated(this);
+            DefaultMessage(msg);
+        }
+        return msg.Answer();
+    }
+    winscreen::HandleMessage(msg);
+}
+
+void sdiscreen::ClientMessage(WINMSG& msg)
+{
+    if (msg.msg == WM_WINDOWPOSCHANGING && !dockFrame)
+        EnforceIntendedRect(this, *reinterpret_cast<WINDOWPOS*>(msg.lParam));
+    winscreen::ClientMessage(msg);
+}

@@ -1,0 +1,219 @@
+#include "window/input/input_state.h"
+#include "window/screens/system_look.h"
+
+#include <morvane/control.h>
+#include <morvane/errors.h>
+#include <morvane/resources.h>
+#include <morvane/screen.h>
+#include <morvane/system.h>
+#include <morvane/window_class.h>
+#include <morvane/window_utilities.h>
+
+namespace {
+
+constexpr char moduleName[] = "WSLCLASS";
+
+std::atomic<unsigned> screenClasses = 0;
+
+// Keeps the classes of several copies of the library apart.
+std::string InstanceLiteral()
+{
+    char text[16];
+    wsprintfA(text, "0%lXH", reinterpret_cast<unsigned long>(classbase::Instance()));
+    return text;
+}
+
+WNDCLASSEXA EmptyDescription()
+{
+    WNDCLASSEXA description{};
+    description.cbSize = sizeof description;
+    return description;
+}
+
+// A size of 0 is the standard one.
+HICON LoadClassIcon(const char* name, int width, int height)
+{
+    HINSTANCE module = FileModule;
+    const UINT options = width == 0 ? LR_DEFAULTSIZE : 0;
+    const HICON named = name && *name ? WslUtil$LoadNamedIcon(name, &module, options, width, height) : nullptr;
+    return named ? named : SystemIcon(width, height);
+}
+
+} // namespace
+
+ClassIcons ClassIcons::Load(const char* name)
+{
+    constexpr int smallSide = 16;
+    const char* const ownIcon = MAKEINTRESOURCEA(LibraryIcon::Program);
+    ClassIcons icons{LoadClassIcon(name, 0, 0),
+                     LoadClassIcon(name, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON))};
+    if (!icons.largeIcon)
+        icons.largeIcon = LoadIconA(classbase::Instance(), ownIcon);
+    if (!icons.smallIcon)
+        icons.smallIcon = static_cast<HICON>(LoadImageA(classbase::Instance(), ownIcon, IMAGE_ICON, smallSide, smallSide, 0));
+    if (!icons.smallIcon)
+        icons.smallIcon = icons.largeIcon;
+    return icons;
+}
+
+void ClassIcons::Destroy() const
+{
+    if (smallIcon && smallIcon != largeIcon)
+        DestroyIcon(smallIcon);
+    if (largeIcon)
+        DestroyIcon(largeIcon);
+}
+
+HCURSOR LoadClassCursor(const char* name)
+{
+    HINSTANCE module = FileModule;
+    const HCURSOR named = name && *name ? LoadNamedCursor(name, &module, 0) : nullptr;
+    return named ? named : LoadCursorA(nullptr, IDC_ARROW);
+}
+
+classbase::~classbase()
+{
+    Unregister();
+}
+
+HINSTANCE classbase::Instance()
+{
+    return Wsl$GetLibInstance();
+}
+
+bool classbase::Claim()
+{
+    for (;; SleepEx(0, FALSE)) {
+        State seen = State::None;
+        if (state.compare_exchange_strong(seen, State::Registering))
+            return true;
+        if (seen != State::Registering)
+            return false;
+    }
+}
+
+bool classbase::Register(const WNDCLASSEXA& description)
+{
+    instance = description.hInstance;
+    atom = RegisterClassExA(&description);
+    state = atom ? State::Registered : State::None;
+    if (!atom)
+        RunTimeError(Error::InternalError01, moduleName);
+    return atom != 0;
+}
+
+bool classbase::GetInfo(WNDCLASSEXA& description) const
+{
+    description = EmptyDescription();
+    return atom && GetClassInfoExA(instance, ClassName(), &description);
+}
+
+void classbase::Unregister()
+{
+    if (state != State::Registered)
+        return;
+    if (WNDCLASSEXA description; GetInfo(description) && UnregisterClassA(ClassName(), instance)) {
+        ClassIcons{description.hIcon, description.hIconSm}.Destroy();
+        if (description.hCursor)
+            DestroyCursor(description.hCursor);
+    }
+    atom = 0;
+    state = State::None;
+}
+
+bool classbase::RegisterScreenClass(WNDPROC procedure, const char* iconName, const char* cursorName)
+{
+    char name[40];
+    wsprintfA(name, "MorWin%s_%u", InstanceLiteral().c_str(), ++screenClasses);
+    const ClassIcons icons = ClassIcons::Load(iconName);
+
+    WNDCLASSEXA description = EmptyDescription();
+    description.style = CS_DBLCLKS;
+    description.lpfnWndProc = procedure;
+    description.cbWndExtra = sizeof(screen*);
+    description.hInstance = Instance();
+    description.hIcon = icons.largeIcon;
+    description.hIconSm = icons.smallIcon;
+    description.hCursor = LoadClassCursor(cursorName);
+    description.lpszClassName = name;
+    return Register(description);
+}
+
+bool classinfo::init(const char* prefix, WNDPROC procedure, const char* baseClass, unsigned style)
+{
+    if (!Claim())
+        return false;
+    WNDCLASSEXA description = EmptyDescription();
+    if (baseClass && !GetClassInfoExA(nullptr, baseClass, &description)) {
+        state = State::None;
+        RunTimeError(Error::InternalError02, moduleName);
+        return false;
+    }
+    baseProcedure = description.lpfnWndProc;
+    ownProcedure = procedure ? procedure : baseProcedure;
+    if (!procedure) {
+        state = State::BaseClass;
+        return false;
+    }
+
+    const std::string name = prefix + ('_' + InstanceLiteral());
+    objectSlot = description.cbWndExtra;
+    description.cbSize = sizeof description;
+    description.style = (description.style & ~CS_GLOBALCLASS) | style;
+    description.lpfnWndProc = procedure;
+    description.cbWndExtra += sizeof(void*);
+    description.hInstance = Instance();
+    description.hCursor = nullptr; // controls set their own
+    description.lpszClassName = name.c_str();
+    return Register(description);
+}
+
+void classinfo::SetThisPtr(HWND window, void* object) const
+{
+    SetWindowLongA(window, objectSlot, reinterpret_cast<LONG>(object));
+}
+
+void* classinfo::GetThisPtr(HWND window) const
+{
+    if (GetClassWord(window, GCW_ATOM) != atom && !IsMorClassWindow(window))
+        return ObjectFromFieldProp(window);
+    return reinterpret_cast<void*>(GetWindowLongA(window, objectSlot));
+}
+
+void DefaultMessage(const classinfo& info, WINMSG& message)
+{
+    const auto [window, id, wParam, lParam, result, handled] = message;
+    message.Answer(info.baseProcedure ? CallWindowProcA(info.baseProcedure, window, id, wParam, lParam)
+                                      : DefWindowProcA(window, id, wParam, lParam));
+}
+
+void ctlclassinfo::docallback(WINMSG& message)
+{
+    if (message.msg == QUERY_DESTROY) {
+        DestroyWindow(message.hwnd);
+        return message.Answer();
+    }
+
+    const bool first = message.msg == WM_NCCREATE;
+    auto* object = static_cast<control*>(first ? reinterpret_cast<const CREATESTRUCTA*>(message.lParam)->lpCreateParams
+                                               : GetThisPtr(message.hwnd));
+    if (object && first) {
+        SetThisPtr(message.hwnd, object);
+        object->hwnd = message.hwnd;
+        object->SetLayout(object->layout);
+    }
+    if (object && (object->inReport || !InputState::Instance().HandleMessage(message, object->Screen(), object)))
+        object->HandleMessage(message);
+    if (!message.handled && message.msg < Event::Base)
+        DefaultMessage(*this, message);
+}
+
+bool wndclassinfo::Register()
+{
+    if (!Claim())
+        return true;
+    WNDCLASSEXA description = EmptyDescription();
+    FillClass(description);
+    description.hInstance = Instance();
+    return classbase::Register(description);
+}
