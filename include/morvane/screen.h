@@ -48,11 +48,11 @@ struct ScreenVariables {
     WindowToolbar* toolbar = nullptr;
     WindowStatusBar* statusBar = nullptr;
 
-    field* focusedField = nullptr;          // has the focus, or is about to get it
-    field* lastSelectedField = nullptr;     // of the last EVENT:Selected that was delivered
-    field* pendingSelected = nullptr; // of the EVENT:Selected that waits
-    field* statusField = nullptr;           // whose MSG the status bar shows
-    control* hotControl = nullptr;          // held back by MayActNow
+    field* focusedField = nullptr;      // has the focus, or is about to get it
+    field* lastSelectedField = nullptr; // of the last EVENT:Selected that was delivered
+    field* pendingSelected = nullptr;   // of the EVENT:Selected that waits
+    field* statusField = nullptr;       // whose MSG the status bar shows
+    control* hotControl = nullptr;      // held back by MayActNow
 
     bool acceptAll = false;
     std::optional<int> acceptAllPosition; // the number of the field visited last

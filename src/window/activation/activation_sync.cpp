@@ -291,7 +291,9 @@ WinActivationSync::Successor WinActivationSync::ChooseNext(screen* window)
         return {};
     const std::scoped_lock held{WindowListMutex()};
     const WindowState* holder = ActiveState();
-    screen* next = closingDown ? application.frame.load() : holder && holder != window->state ? holder->current : nullptr;
+    screen* next = closingDown                         ? application.frame.load()
+                   : holder && holder != window->state ? holder->current
+                                                       : nullptr;
     if (!next || next == window)
         next = FindWindow(window, false, false);
     if (!next)

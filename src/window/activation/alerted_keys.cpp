@@ -46,7 +46,8 @@ bool screen::AlertKeys(MSG& input)
 
 bool screen::PreAlert(const MSG& input, control* alerted)
 {
-    const bool release = input.message == WM_LBUTTONUP || input.message == WM_MBUTTONUP || input.message == WM_RBUTTONUP;
+    const bool release =
+        input.message == WM_LBUTTONUP || input.message == WM_MBUTTONUP || input.message == WM_RBUTTONUP;
     if (alerted && !alerted->numbered && !release)
         return false;
 

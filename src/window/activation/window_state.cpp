@@ -204,7 +204,8 @@ void MergeIntoAllThreads(const WindowRequest& request, RequestCounter* counter)
 
 void ApplyRequestToThread(WindowState* state, RequestCounter* counter, std::unique_ptr<WindowRequest> request)
 {
-    for (screen* window = state && IsRunning(state->thread) ? state->current : nullptr; window; window = window->below) {
+    for (screen* window = state && IsRunning(state->thread) ? state->current : nullptr; window;
+         window = window->below) {
         if (MergesFrameBars(window))
             request->Apply(window);
     }

@@ -59,7 +59,7 @@ public:
     screen* current = nullptr;
     reportscreen* target = nullptr; // SETTARGET
     int targetControl = 0;
-    bool givenActivation = false; // and has not had to give it up since
+    bool givenActivation = false;     // and has not had to give it up since
     WindowMenuBar* menuBar = nullptr; // the bar built last, with which new menus register
     std::unique_ptr<ThreadToolTips> toolTips;
     KeyState* keys = nullptr;           // the thread's last key, once it has opened a window

@@ -139,7 +139,7 @@ void control::NotifyHotChangeAndScroller()
 
 bool control::Alive() const
 {
-    return !destroying && EventPostingEnabled() && (inReport || !static_cast<const screen*>(window)->closing);
+    return !destroying && systemSettings.active && (inReport || !static_cast<const screen*>(window)->closing);
 }
 
 HWND control::Handle() const

@@ -298,7 +298,7 @@ void control::ReleaseFromWindow()
     if (owner.lastSelectedField == this)
         owner.lastSelectedField = nullptr;
     if (HWND expected = hwnd)
-        lastFocusedHwnd.compare_exchange_strong(expected, application.frameHwnd);
+        lastFocusedHwnd.compare_exchange_strong(expected, systemSettings.frameWindow);
     dropTarget.Revoke();
     InputState::Instance().ForgetWindow(Screen(), this);
     if (owner.hotControl == this)

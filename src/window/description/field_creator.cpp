@@ -125,7 +125,7 @@ void FieldCreator::BeginBar(screen* owner, BarMode barMode)
     window = owner;
     message = owner->message.c_str();
     help = owner->help.c_str();
-    parentHwnd = owner->IsMDIChild() ? application.frameHwnd.load() : owner->hwnd;
+    parentHwnd = owner->IsMDIChild() ? systemSettings.frameWindow : owner->hwnd;
     mode = barMode == BarMode::Frame ? std::uint32_t{Mode::FromFrame} : 0;
 }
 

@@ -14,9 +14,9 @@ struct CalleeSavedRegisters {
 
 // The stack frame of Mor$StartEventLoop.
 struct LoopFrame {
-    ExceptionFrame* exceptionChain;        // fs:[0] when it was called
-    CalleeSavedRegisters atHead; // for each pass
-    CalleeSavedRegisters atExit; // for the code after the loop
+    ExceptionFrame* exceptionChain; // fs:[0] when it was called
+    CalleeSavedRegisters atHead;    // for each pass
+    CalleeSavedRegisters atExit;    // for the code after the loop
     const void* procedureFrame;
     const void* returnPoint; // moves to the end of the body with the first completed pass
 };

@@ -32,8 +32,8 @@ public:
     LoopFrame* frame = nullptr;
     const void* resumePoint = nullptr;
     EventPtr currentEvent;
-    int depth = 0;         // non-zero while the body or the handlers run
-    unsigned entered = 0;  // tells this level from every other of the window; 0 when there is none
+    int depth = 0;        // non-zero while the body or the handlers run
+    unsigned entered = 0; // tells this level from every other of the window; 0 when there is none
 
 private:
     void SetBusy(EventCode code, bool busy);

@@ -15,7 +15,8 @@ void OnParentNotify(winscreen* window, UINT what)
 {
     if ((what != WM_LBUTTONDOWN && what != WM_MBUTTONDOWN && what != WM_RBUTTONDOWN) || IsActiveInForeground(window))
         return;
-    if (control* clicked = window->children.ControlAtCursor(Qualify::Visible | Qualify::Enabled | Qualify::KeyboardInput))
+    if (control* clicked =
+            window->children.ControlAtCursor(Qualify::Visible | Qualify::Enabled | Qualify::KeyboardInput))
         window->focusedField = clicked;
 }
 
@@ -46,7 +47,8 @@ void HandleContextMenu(winscreen* window, WINMSG& msg)
         window->contextMenu->InitPopup(reinterpret_cast<HMENU>(msg.wParam));
         msg.Answer();
     } else if (const bool isPopup = msg.wParam != 0; isPopup) {
-        window->contextMenu = msg.msg == WM_ENTERMENULOOP && menuSupport ? menuSupport->MakeContextMenu(*window) : nullptr;
+        window->contextMenu =
+            msg.msg == WM_ENTERMENULOOP && menuSupport ? menuSupport->MakeContextMenu(*window) : nullptr;
     }
 }
 
@@ -57,7 +59,8 @@ void winscreen::ClientMessage(WINMSG& msg)
     if (msg.msg == QueryScreenMessage())
         return HandleMessage(msg);
     if (msg.msg >= WM_CTLCOLORMSGBOX && msg.msg <= WM_CTLCOLORSTATIC) {
-        const HBRUSH brush = CtlColorRelay(msg, colours.Entry(ColourTriple::Background), DefaultColour(ColourTriple::Background));
+        const HBRUSH brush =
+            CtlColorRelay(msg, colours.Entry(ColourTriple::Background), DefaultColour(ColourTriple::Background));
         return msg.Answer(reinterpret_cast<LRESULT>(brush));
     }
 

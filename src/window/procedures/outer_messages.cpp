@@ -146,7 +146,8 @@ bool IsCoveredAt(const screen* window, POINT point)
     if (window->IsMDIChild()) {
         POINT inClient = point;
         ScreenToClient(systemSettings.mdiClientWindow, &inClient);
-        if (ChildWindowFromPointEx(systemSettings.mdiClientWindow, inClient, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT) != top)
+        if (ChildWindowFromPointEx(systemSettings.mdiClientWindow, inClient, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT) !=
+            top)
             return true;
         top = systemSettings.frameWindow;
     }

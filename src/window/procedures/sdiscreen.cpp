@@ -23,7 +23,8 @@ constexpr int dockedBorder = 2;
 LRESULT CALLBACK FrameWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam)
 {
     WINMSG msg{hwnd, id, wParam, lParam};
-    void* creation = id == WM_NCCREATE || id == WM_CREATE ? reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams : nullptr;
+    void* creation =
+        id == WM_NCCREATE || id == WM_CREATE ? reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams : nullptr;
     return winscreen::RouteOuterMessage(msg, static_cast<winscreen::Creation*>(creation), DefWindowProcA);
 }
 

@@ -50,7 +50,8 @@ ClassIcons ClassIcons::Load(const char* name)
     if (!icons.largeIcon)
         icons.largeIcon = LoadIconA(classbase::Instance(), ownIcon);
     if (!icons.smallIcon)
-        icons.smallIcon = static_cast<HICON>(LoadImageA(classbase::Instance(), ownIcon, IMAGE_ICON, smallSide, smallSide, 0));
+        icons.smallIcon =
+            static_cast<HICON>(LoadImageA(classbase::Instance(), ownIcon, IMAGE_ICON, smallSide, smallSide, 0));
     if (!icons.smallIcon)
         icons.smallIcon = icons.largeIcon;
     return icons;

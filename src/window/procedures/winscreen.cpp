@@ -74,12 +74,13 @@ LRESULT winscreen::RouteOuterMessage(WINMSG& msg, Creation* creation, WNDPROC fa
 {
     if (creation) {
         CreationGuard guard{*creation, [&] {
-            if (msg.msg == WM_NCCREATE)
-                creation->window->WindowNcCreate(creation->record, msg.hwnd);
-            else if (!creation->window->CreateClient(creation->record))
-                RaiseLong(static_cast<int>(creation->window->IsMDIChild() ? Error::CannotOpenMdiWindow
-                                                                          : Error::CannotOpenWindow));
-        }};
+                                if (msg.msg == WM_NCCREATE)
+                                    creation->window->WindowNcCreate(creation->record, msg.hwnd);
+                                else if (!creation->window->CreateClient(creation->record))
+                                    RaiseLong(static_cast<int>(creation->window->IsMDIChild()
+                                                                   ? Error::CannotOpenMdiWindow
+                                                                   : Error::CannotOpenWindow));
+                            }};
         _ProtectedRun(&guard);
         if (creation->failure)
             return msg.msg == WM_NCCREATE ? FALSE : -1;

@@ -1,4 +1,5 @@
 // The life of what windows and reports share, and its properties.
+#include "foundation/system/system_settings.h"
 #include "window/activation/window_state.h"
 #include "window/events/handler_list.h"
 #include "window/screens/system_look.h"
@@ -64,7 +65,7 @@ const Dwindow* reportscreen::LoadStructure()
         LockDescriptionImage();
     }
     holdsImage = record != nullptr;
-    resourceModule = record ? ImageInstance() : nullptr;
+    resourceModule = record ? systemSettings.imageInstance : nullptr;
     if (record && layout == ReadingOrder::Inherited && RightToLeftAvailable())
         layout = LayoutFromRecord(*record);
     return record;

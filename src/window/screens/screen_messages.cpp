@@ -130,8 +130,8 @@ void OnPositionChanging(screen* window, WINMSG& msg)
     OffsetRect(&rect, position.flags & SWP_NOMOVE ? now.left : position.x,
                position.flags & SWP_NOMOVE ? now.top : position.y);
     SnapDragged(window, rect, window->sizingEdge);
-    position = {position.hwnd, position.hwndInsertAfter, rect.left,     rect.top,
-                Width(rect),   Height(rect),             position.flags & ~SWP_NOMOVE};
+    position = {position.hwnd, position.hwndInsertAfter,    rect.left, rect.top, Width(rect),
+                Height(rect),  position.flags & ~SWP_NOMOVE};
     msg.Answer();
 }
 
@@ -153,7 +153,8 @@ void OnPositionChanged(screen* window, WINDOWPOS& position)
     if (!IsIconic(window->hwnd) && !window->IsMDIChild()) {
         if (!window->displayed || window->HasFlag(Attr::Hide))
             KeepHidden(position.flags);
-        if (!(position.flags & SWP_NOSIZE) && std::exchange(window->lastSize, {position.cx, position.cy}).cx != position.cx)
+        if (!(position.flags & SWP_NOSIZE) &&
+            std::exchange(window->lastSize, {position.cx, position.cy}).cx != position.cx)
             window->RefreshBars(Bars::All);
     }
     ReportStateChange(window);
