@@ -1,6 +1,7 @@
 // Events, the focus, the mouse and ALERT keys, as far as all controls treat them alike.
 #include <morvane/control.h>
 
+#include "foundation/system/system_settings.h"
 #include "window/events/event_posting.h"
 #include "window/fields/std_listeners.h"
 #include "window/input/input_state.h"
