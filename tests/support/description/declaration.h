@@ -147,7 +147,7 @@ inline constexpr Structure Button{ObjectType::Button}, Check{ObjectType::Check},
 inline constexpr Structure Entry{ObjectType::Entry}, Spin{ObjectType::Spin}, Text{ObjectType::Text},
     SingleLine{ObjectType::SingleLine}, RichText{ObjectType::RichText}, List{ObjectType::List},
     DropList{ObjectType::DropList}, Combo{ObjectType::Combo}, DropCombo{ObjectType::DropCombo};
-// Its record is laid out like an ENTRY's, for a factory that the test installs.
+// Its record is laid out like an OPTION's, for a factory that the test installs; see probe_control.h.
 inline constexpr Structure Ole{ObjectType::Ole};
 
 // ---- Attributes ----
@@ -165,7 +165,7 @@ inline constexpr auto Label = Sets<&Node::name>; // for a window or report, its 
 inline constexpr auto Msg = Sets<&Node::message>;
 inline constexpr auto Tip = Sets<&Node::tip>;
 inline constexpr auto Hlp = Sets<&Node::help>;
-inline constexpr auto Key = Sets<&Node::hotKey>;
+inline constexpr auto HotKey = Sets<&Node::hotKey>;
 inline constexpr auto Cursor = Sets<&Node::cursor>;
 inline constexpr auto Icon = Sets<&Node::icon>;
 inline constexpr auto Extend = Sets<&Node::extend>;

@@ -301,6 +301,7 @@ std::uint32_t ImageWriter::Write(const Node& node)
     case Check: return WriteAs<Dcheck>(node);
     case State3: return WriteAs<Dstate3>(node);
     case Radio: return WriteAs<Dradio>(node);
+    case Ole:
     case Option: return WriteAs<Doption>(node);
     case Group: return WriteAs<Dgroup>(node);
     case Sheet: return WriteAs<Dsheet>(node);

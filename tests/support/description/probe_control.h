@@ -1,0 +1,47 @@
+// The plainest control that the base class allows, built outside the library as a companion module would.
+#pragma once
+
+#include "support/description/description.h"
+
+#include <morvane/control.h>
+#include <morvane/reportscreen.h>
+
+// It takes the focus, shows its USE variable as its text, paints its background, posts EVENT:Accepted when it is
+// clicked, and may contain other probes.
+class ProbeControl : public control {
+public:
+    ProbeControl(const Doption* record, FieldCreator& creator);
+    ProbeControl(const ProbeControl& source, FieldCreator& creator);
+    ~ProbeControl() override;
+
+    control* Clone(FieldCreator& creator) const override;
+    const char* TypeKeyword() const override { return "PROBE"; }
+    ChildList* Owns() override { return &children; }
+    void postcreate(const Dcontrolfield* record, FieldCreator& creator) override;
+    void postcreate(const control& source, FieldCreator& creator) override;
+    bool SetProperty(int prop, const char* value) override;
+    void hide(bool on, bool own) override;
+    void dim(bool on, bool own) override;
+    void usechanged() override;
+    bool Paint(HDC dc, const RECT* area, unsigned paintFlags) override;
+    bool MouseUp(const InputData& input) override;
+    bool enableSTD(int action) override { return action == possibleAction; }
+
+    ControlChildList children{*this};
+    int timesShown = 0; // calls of usechanged
+    int possibleAction = 0;
+};
+
+void InstallProbeFactory();
+
+// Declares one: Probe("text", Feq(1), At(...), Use(...), Probe(...)).
+decl::Node Probe(const auto&... parts)
+{
+    InstallProbeFactory();
+    return decl::Ole(parts...);
+}
+
+inline ProbeControl& ProbeOf(const Opened& window, int feq)
+{
+    return dynamic_cast<ProbeControl&>(*GetControlByEquate(window.get(), feq));
+}
