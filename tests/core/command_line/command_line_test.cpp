@@ -1,0 +1,149 @@
+#include "support/slots.h"
+#include "support/values.h"
+
+#include <morvane/command_line.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string Command(std::string_view argument, int omitted = 0)
+{
+    Push(argument);
+    Mor$COMMAND(omitted);
+    return Pop();
+}
+
+void SetCommand(std::string_view text)
+{
+    Push(text);
+    Mor$SETCOMMAND();
+}
+
+std::string ProgramPath()
+{
+    char path[MAX_PATH];
+    return {path, GetModuleFileNameA(nullptr, path, MAX_PATH)};
+}
+
+InterfacePtr<IParsedCommandLine> Parse(std::string_view text)
+{
+    Push(text);
+    return InterfacePtr<IParsedCommandLine>{GetParsedCommandLineMor()};
+}
+
+std::string Describe(const void* entry)
+{
+    enum { QueryValue = 4, QueryName = 6 };
+    const auto* value = CallSlot<IStringVal*>(entry, QueryValue);
+    return std::string("[") + CallSlot<IStringVal*>(entry, QueryName)->GetValue() + (value ? std::string(":") + value->GetValue() : "") + "]";
+}
+
+std::string Entries(const void* line)
+{
+    enum { First = 3, Next, More, QueryCurrent = 7 };
+    std::string entries;
+    for (CallSlot(line, First); CallSlot(line, More); CallSlot(line, Next))
+        entries += Describe(CallSlot<void*>(line, QueryCurrent));
+    return entries;
+}
+
+} // namespace
+
+// Only the first command line of a process is tested for the program's name, so these run in fresh processes.
+TEST(Command, ReadsTheRealCommandLineWithoutTheProgramsName)
+{
+    const auto readsOwnParameters = [] {
+        const std::string whole = GetCommandLineA();
+        const std::string parameters = Command("ignored", 1);
+        return parameters.starts_with(" --gtest") && whole.ends_with(parameters) && Command("1").starts_with("--gtest") &&
+               Command("--GTEST_FILTER").starts_with("Command.");
+    };
+    EXPECT_EXIT(std::exit(readsOwnParameters()), testing::ExitedWithCode(1), "");
+
+    const auto stripsOnlyOnce = [] {
+        const std::string path = ProgramPath();
+        const std::size_t name = path.rfind('\\') + 1;
+        SetCurrentDirectoryA(path.substr(0, name).c_str());
+        const std::string line = path.substr(name, path.size() - name - std::strlen(".exe")) + " x";
+        SetCommand(line);
+        const bool stripped = Command("") == " x";
+        SetCommand(line);
+        return stripped && Command("2") == "x";
+    };
+    EXPECT_EXIT(std::exit(stripsOnlyOnce()), testing::ExitedWithCode(1), "");
+}
+
+TEST(Command, LooksUpParameters)
+{
+    SetCommand(R"(  /x user=Bob,,"a b" /y=1 0x=n ,a""b,  )");
+    const std::pair<const char*, const char*> cases[] = {
+        {"  ", R"( /x user=Bob,,"a b" /y=1 0x=n ,a""b,)"}, {"1", "/x"}, {" /X ", "x"}, {"USER", "Bob"}, {"use", ""}, {"3", ""},
+        {"4abc", "a b"}, {"007", "a\"b"}, {"8", ""}, {"99999999999", ""}, {"0x", "n"}, {"/", ""}, {"/y", ""},
+    };
+    for (const auto& [argument, answer] : cases)
+        EXPECT_EQ(Command(argument), answer) << argument;
+    EXPECT_EQ(Command("00"), ProgramPath());
+}
+
+TEST(ParsedCommandLine, SplitsIntoEntries)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"a=1 b = 2 c", "[a:1][b:2][c]"}, {R"("my name"  = x=y)", "[my name:x=y]"}, {R"(a="b""c"d)", "[a:b\"c][d]"},
+        {"a= ", "[a]"}, {R"(a="open end)", "[a:open end]"}, {"  ", ""},
+    };
+    for (const auto& [text, entries] : cases)
+        EXPECT_EQ(Entries(Parse(text).get()), entries);
+}
+
+TEST(ParsedCommandLine, WhatAddCommandWritesParsesBack)
+{
+    CStringVal out;
+    AddCommand(&out, "my name", "x");
+    Push("a\"b", "plain");
+    AddCommandMor(&out, 0);
+    EXPECT_STREQ(out.GetValue(), R"("my name" = x plain = a"b)");
+    out.ClearValue();
+    AddCommand(&out, "empty", "");
+    AddCommand(&out, "\"q", "\"v\"");
+    AddCommand(&out, "a=b", "c=d");
+    AddCommand(&out, "", nullptr);
+    EXPECT_EQ(Entries(Parse(out.GetValue()).get()), R"([empty:]["q:"v"][a=b:c=d][])");
+}
+
+TEST(ParsedCommandLine, LooksUpNamesAndIsAnArray)
+{
+    enum { QueryCommand = 8, GetCommand, QueryCommandPopped, GetText = 12, Items, SetBase = 17, Add, QueryElement = 23, Remove = 30, Find };
+    const auto other = Parse("A=3 z");
+    IParsedCommandLine* line = Parse("a=1 b A=2").release();
+    CallSlot(line, SetBase, 1);
+    EXPECT_EQ(Describe(CallSlot<void*>(line, QueryCommand, "A")), "[a:1]");
+    Push("missing");
+    EXPECT_EQ(CallSlot<void*>(line, QueryCommandPopped), nullptr);
+    EXPECT_EQ(CallSlot(line, Add, other->QueryElement(0), 0), 0);
+    EXPECT_EQ(CallSlot(line, Add, other->QueryElement(1), 0), 1);
+    const CStringVal key{"B"};
+    EXPECT_EQ(CallSlot(line, Find, &key), 2);
+    EXPECT_EQ(CallSlot(line, Remove, &key), 1);
+    EXPECT_EQ(Entries(line), "[a:1][A:2][z]");
+    EXPECT_STREQ(CallSlot<char*>(line, GetText), "a=1 b A=2");
+
+    const InterfacePtr<ICommandEntry> kept{CallSlot<ICommandEntry*>(line, GetCommand, "a")};
+    EXPECT_EQ(line->GetUsage(), 2U);
+    EXPECT_EQ(line->Release(), 0U);
+    EXPECT_EQ(kept->GetUsage(), 1U);
+}
+
+TEST(ParsedCommandLine, TheEmptyOneStillPops)
+{
+    const StackMark mark;
+    Push("a", "a=1");
+    const InterfacePtr<ICommandLine> line{GetParsedCommandLine(1)};
+    EXPECT_EQ(line->GetCommandPopped(), nullptr);
+    EXPECT_EQ(line->GetText(), nullptr);
+    EXPECT_EQ(Entries(line.get()), "");
+    EXPECT_TRUE(mark.Reached());
+}

@@ -1,0 +1,155 @@
+#include "support/in_parallel.h"
+#include "support/slots.h"
+
+#include <morvane/hash_table.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+
+namespace {
+
+std::string KeysInSlotOrder(const HashTable& table)
+{
+    std::string keys;
+    for (const HashElement* element = table.HNext(nullptr); element; element = table.HNext(element))
+        keys += element->key;
+    return keys;
+}
+
+} // namespace
+
+TEST(HashTable, GrowsAtThreeQuarters)
+{
+    AtomTable table;
+    std::map<unsigned, unsigned> firstCountOfCapacity;
+    while (table.Count() < 1600) {
+        table.HAdd(std::to_string(table.Count()).c_str());
+        firstCountOfCapacity.emplace(table.Capacity(), table.Count());
+    }
+    EXPECT_EQ(firstCountOfCapacity, (std::map<unsigned, unsigned>{{15, 1}, {31, 12}, {63, 24}, {127, 48}, {255, 96}, {511, 192}, {1023, 384}, {2047, 768}, {3071, 1536}}));
+}
+
+TEST(HashTable, IteratesInSlotOrderAndClosesHoles)
+{
+    // Of 15 slots, J, Y and h all belong in the last, and K in the first.
+    AtomTable table;
+    for (const char* key : {"J", "Y", "K", "h"})
+        table.HAdd(key);
+    EXPECT_EQ(KeysInSlotOrder(table), "YKhJ");
+    table.HDelete(table.HFind("J"));
+    EXPECT_EQ(KeysInSlotOrder(table), "KhY");
+}
+
+TEST(HashTable, AgreesWithAMapOfUseCounts)
+{
+    AtomTable table;
+    std::map<std::string, unsigned> expected;
+    std::minstd_rand random;
+    for (int step = 0; step < 6000; ++step) {
+        const std::string key = "name" + std::to_string(random() % 700);
+        if (random() % 2) {
+            ASSERT_EQ(table.HAdd(key.c_str())->usage, ++expected[key]);
+            continue;
+        }
+        ASSERT_EQ(table.HFind(key.c_str()) != nullptr, expected.contains(key));
+        table.HDelete(table.HFind(key.c_str()));
+        if (expected.contains(key) && --expected[key] == 0)
+            expected.erase(key);
+    }
+    std::map<std::string, unsigned> found;
+    for (const HashElement* element = table.HNext(nullptr); element; element = table.HNext(element))
+        found[element->key] += element->usage;
+    EXPECT_EQ(found, expected);
+}
+
+TEST(HashTable, KeepsPermanentAndForeignElements)
+{
+    AtomTable table;
+    AtomTable other;
+    Atom* atom = table.HAdd("WINDOW");
+    other.HAdd("WINDOW");
+    other.HDelete(atom);
+    atom->usage = HashElement::kPermanent - 1;
+    table.HAdd("WINDOW");
+    table.HAdd("WINDOW");
+    table.HDelete(atom);
+    EXPECT_EQ(atom->usage, HashElement::kPermanent);
+    EXPECT_EQ(other.Count(), 1U);
+
+    char name[10];
+    EXPECT_EQ(Atom::CopyAtomName(atom, name, 4), 4U);
+    EXPECT_STREQ(name, "WIN");
+    EXPECT_EQ(Atom::CopyAtomName(atom, name, 10), 7U);
+    EXPECT_EQ(Atom::CopyAtomName(nullptr, name, 10), 1U);
+}
+
+TEST(HashTableHandle, ComparesKeysByTheirKind)
+{
+    const struct {
+        int kind;
+        bool ignoreCase;
+        const char* first;
+        const char* second;
+        bool same;
+    } cases[] = {
+        {0, false, "Name", "NAME", false}, {0, true, "Name", "NAME", true}, {0, false, "", "", true},
+        {3, true, "a\0bX", "a\0bY", true}, {3, true, "a\0b", "a\0B", false},
+        {-4, false, "\1\0\0\0ABCDEFG", "\1\0\0\0ABCDEFX", false}, {-1, true, "aBC", "abc", true}, {-1, true, "Abc", "abc", false},
+        {kLengthPrefixedKeys, false, "\0x", "\0y", true}, {kLengthPrefixedKeys, false, "\2xy", "\2xz", false},
+    };
+    for (const auto& [kind, ignoreCase, first, second, same] : cases) {
+        HashTableHandle* table = Mor$NewHashTable(kind, 0);
+        table->SetIgnoreCase(ignoreCase);
+        EXPECT_EQ(table->Add(first) == table->Add(second), same) << kind << ' ' << first;
+        table->Dispose();
+    }
+}
+
+TEST(HashTableHandle, IsDrivenBySlot)
+{
+    enum { Add, Count, Delete, Find, Next, Kill, SetIgnoreCase, Key, Link, Usage, Table, Dispose };
+    void* table = Mor$NewHashTable(0, 8);
+    CallSlot<void>(table, SetIgnoreCase, 1);
+    auto* data = CallSlot<long long*>(table, Add, "key");
+    EXPECT_EQ(*data, 0);
+    *data = -1;
+    EXPECT_STREQ(CallSlot<char*>(table, Key, data), "key");
+    EXPECT_EQ(CallSlot<void*>(table, Find, "KEY"), data);
+    EXPECT_EQ(CallSlot<void*>(table, Next, nullptr), data);
+    EXPECT_EQ(CallSlot<void*>(table, Next, data), nullptr);
+    CallSlot<void>(table, Link, data);
+    EXPECT_EQ(CallSlot(table, Usage, data), 2);
+    CallSlot<void>(table, Delete, data);
+    CallSlot<void>(table, Delete, nullptr);
+    EXPECT_EQ(CallSlot<HashTable*>(table, Table)->Count(), 1U);
+    CallSlot<void>(table, Kill);
+    EXPECT_EQ(CallSlot(table, Count), 0);
+    CallSlot<void>(table, Dispose);
+}
+
+TEST(ProtectedHashTable, StaysConsistentUnderManyThreads)
+{
+    ProtectedAtomTable table;
+    table.Kill(1);
+    EXPECT_EQ(table.Capacity(), 0U);
+    table.Ensure();
+    EXPECT_EQ(table.Capacity(), 15U);
+    InParallel([&](int) {
+        for (int number = 0; number < 100; ++number) {
+            const std::string name = std::to_string(number);
+            table.Lock();
+            Atom* atom = table.HAdd(name.c_str());
+            table.Release();
+            if (number % 2 == 0)
+                continue;
+            table.Lock();
+            table.HDelete(atom);
+            table.Release();
+        }
+    });
+    EXPECT_EQ(table.Count(), 50U);
+    EXPECT_EQ(table.HFind("42")->usage, 8U);
+}
