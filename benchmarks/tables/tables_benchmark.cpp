@@ -39,7 +39,10 @@ int main()
         };
     };
     const auto plain = lookingUp([&](const char* text) { return baseline.find(text); });
-    Compare("HashTable look-up / unordered_map", kGoal, lookingUp([&](const char* text) { return open.HFind(text); }), plain);
-    Compare("WxAtomTable look-up / unordered_map", kGoal, lookingUp([&](const char* text) { return chained.HFind(text); }), plain);
-    Compare("IHashTable look-up / unordered_map", kGoal, lookingUp([&](const char* text) { return objects->ContainsKey(text); }), plain);
+    Compare("HashTable look-up / unordered_map", kGoal, lookingUp([&](const char* text) { return open.HFind(text); }),
+            plain);
+    Compare("WxAtomTable look-up / unordered_map", kGoal,
+            lookingUp([&](const char* text) { return chained.HFind(text); }), plain);
+    Compare("IHashTable look-up / unordered_map", kGoal,
+            lookingUp([&](const char* text) { return objects->ContainsKey(text); }), plain);
 }

@@ -21,4 +21,5 @@
 #define MOR_CLASS MOR_LINKAGE
 
 // A virtual operation that outside code calls or implements by slot: cdecl, with the object as first argument.
-#define MOR_CDECL __attribute__((cdecl))
+// The underscores matter: windows.h defines the bare word as nothing.
+#define MOR_CDECL __attribute__((__cdecl__))

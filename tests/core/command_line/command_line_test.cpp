@@ -39,7 +39,8 @@ std::string Describe(const void* entry)
 {
     enum { QueryValue = 4, QueryName = 6 };
     const auto* value = CallSlot<IStringVal*>(entry, QueryValue);
-    return std::string("[") + CallSlot<IStringVal*>(entry, QueryName)->GetValue() + (value ? std::string(":") + value->GetValue() : "") + "]";
+    return std::string("[") + CallSlot<IStringVal*>(entry, QueryName)->GetValue() +
+           (value ? std::string(":") + value->GetValue() : "") + "]";
 }
 
 std::string Entries(const void* line)
@@ -59,8 +60,8 @@ TEST(Command, ReadsTheRealCommandLineWithoutTheProgramsName)
     const auto readsOwnParameters = [] {
         const std::string whole = GetCommandLineA();
         const std::string parameters = Command("ignored", 1);
-        return parameters.starts_with(" --gtest") && whole.ends_with(parameters) && Command("1").starts_with("--gtest") &&
-               Command("--GTEST_FILTER").starts_with("Command.");
+        return parameters.starts_with(" --gtest") && whole.ends_with(parameters) &&
+               Command("1").starts_with("--gtest") && Command("--GTEST_FILTER").starts_with("Command.");
     };
     EXPECT_EXIT(std::exit(readsOwnParameters()), testing::ExitedWithCode(1), "");
 
@@ -81,8 +82,19 @@ TEST(Command, LooksUpParameters)
 {
     SetCommand(R"(  /x user=Bob,,"a b" /y=1 0x=n ,a""b,  )");
     const std::pair<const char*, const char*> cases[] = {
-        {"  ", R"( /x user=Bob,,"a b" /y=1 0x=n ,a""b,)"}, {"1", "/x"}, {" /X ", "x"}, {"USER", "Bob"}, {"use", ""}, {"3", ""},
-        {"4abc", "a b"}, {"007", "a\"b"}, {"8", ""}, {"99999999999", ""}, {"0x", "n"}, {"/", ""}, {"/y", ""},
+        {"  ", R"( /x user=Bob,,"a b" /y=1 0x=n ,a""b,)"},
+        {"1", "/x"},
+        {" /X ", "x"},
+        {"USER", "Bob"},
+        {"use", ""},
+        {"3", ""},
+        {"4abc", "a b"},
+        {"007", "a\"b"},
+        {"8", ""},
+        {"99999999999", ""},
+        {"0x", "n"},
+        {"/", ""},
+        {"/y", ""},
     };
     for (const auto& [argument, answer] : cases)
         EXPECT_EQ(Command(argument), answer) << argument;
@@ -92,8 +104,9 @@ TEST(Command, LooksUpParameters)
 TEST(ParsedCommandLine, SplitsIntoEntries)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"a=1 b = 2 c", "[a:1][b:2][c]"}, {R"("my name"  = x=y)", "[my name:x=y]"}, {R"(a="b""c"d)", "[a:b\"c][d]"},
-        {"a= ", "[a]"}, {R"(a="open end)", "[a:open end]"}, {"  ", ""},
+        {"a=1 b = 2 c", "[a:1][b:2][c]"},   {R"("my name"  = x=y)", "[my name:x=y]"},
+        {R"(a="b""c"d)", "[a:b\"c][d]"},    {"a= ", "[a]"},
+        {R"(a="open end)", "[a:open end]"}, {"  ", ""},
     };
     for (const auto& [text, entries] : cases)
         EXPECT_EQ(Entries(Parse(text).get()), entries);
@@ -116,7 +129,18 @@ TEST(ParsedCommandLine, WhatAddCommandWritesParsesBack)
 
 TEST(ParsedCommandLine, LooksUpNamesAndIsAnArray)
 {
-    enum { QueryCommand = 8, GetCommand, QueryCommandPopped, GetText = 12, Items, SetBase = 17, Add, QueryElement = 23, Remove = 30, Find };
+    enum {
+        QueryCommand = 8,
+        GetCommand,
+        QueryCommandPopped,
+        GetText = 12,
+        Items,
+        SetBase = 17,
+        Add,
+        QueryElement = 23,
+        Remove = 30,
+        Find
+    };
     const auto other = Parse("A=3 z");
     IParsedCommandLine* line = Parse("a=1 b A=2").release();
     CallSlot(line, SetBase, 1);

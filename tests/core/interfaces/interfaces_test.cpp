@@ -67,8 +67,28 @@ InterfacePtr<IUniqueArray> SetOf(std::string_view names, unsigned base = 0)
 
 TEST(DynStrHandle, BuildsAndStoresText)
 {
-    enum { PushString, Text, Kill, PopString, Cat, CatDecimal, CatCString, CatBase, CatChar, Clip, Trunc, Length, Quote,
-           UnQuote, PadTo, StoreString, StoreCString, CharAt, CStr, GetDynStr };
+    enum {
+        PushString,
+        Text,
+        Kill,
+        PopString,
+        Cat,
+        CatDecimal,
+        CatCString,
+        CatBase,
+        CatChar,
+        Clip,
+        Trunc,
+        Length,
+        Quote,
+        UnQuote,
+        PadTo,
+        StoreString,
+        StoreCString,
+        CharAt,
+        CStr,
+        GetDynStr
+    };
     const StackMark mark;
     IDynStr* text = Mor$NewDynStr();
     CallSlot<void>(text, Cat, 4, "ab  ");
@@ -111,9 +131,30 @@ TEST(DynStrHandle, BuildsAndStoresText)
 
 TEST(StringVal, HoldsAText)
 {
-    enum { GetValue = 3, GetValue1, GetValue2, SetValue, SetValueI, SetMorValue, AppendMorValue, AppendValueS,
-           AppendValueUL, AppendValueL, AppendValueC, AppendValueI, AppendValue, ClearValue, Length, Upper, Equals,
-           EqualsNoCase, EqualsI, EqualsNoCaseI, PopString, PushString };
+    enum {
+        GetValue = 3,
+        GetValue1,
+        GetValue2,
+        SetValue,
+        SetValueI,
+        SetMorValue,
+        AppendMorValue,
+        AppendValueS,
+        AppendValueUL,
+        AppendValueL,
+        AppendValueC,
+        AppendValueI,
+        AppendValue,
+        ClearValue,
+        Length,
+        Upper,
+        Equals,
+        EqualsNoCase,
+        EqualsI,
+        EqualsNoCaseI,
+        PopString,
+        PushString
+    };
     IStringVal* text = MakeStringVal("abcdef");
     EXPECT_STREQ(CallSlot<char*>(text, GetValue2, 2, 4), "bc");
     EXPECT_STREQ(CallSlot<char*>(text, GetValue2, 3, 3), "");
@@ -165,7 +206,21 @@ TEST(DataValue, HoldsBytes)
 
 TEST(InterfaceArray, OwnsItsElementsAndShiftsPositionsByItsBase)
 {
-    enum { Items = 3, Empty, Contains, GetSyncObject, SetBase, Add, AddIArray, Insert, RemovePos, GetElement, QueryElement, GetTop, QueryTop };
+    enum {
+        Items = 3,
+        Empty,
+        Contains,
+        GetSyncObject,
+        SetBase,
+        Add,
+        AddIArray,
+        Insert,
+        RemovePos,
+        GetElement,
+        QueryElement,
+        GetTop,
+        QueryTop
+    };
     std::string destroyed;
     IArray* array = NewArray(1, nullptr);
     Named linked{'l'};
@@ -194,7 +249,18 @@ TEST(InterfaceArray, OwnsItsElementsAndShiftsPositionsByItsBase)
 
 TEST(InterfaceArray, FindsSortsAndCombinesUniqueElements)
 {
-    enum { SetCompare = 16, Remove, Find, SetSort, Sort, SetArrayCompare, ContainsAll, ContainsAny, Intersection, GetIntersection };
+    enum {
+        SetCompare = 16,
+        Remove,
+        Find,
+        SetSort,
+        Sort,
+        SetArrayCompare,
+        ContainsAll,
+        ContainsAny,
+        Intersection,
+        GetIntersection
+    };
     const auto owner = SetOf("cabb", 1);
     IUniqueArray* array = owner.get();
     Named key{'a'};
@@ -239,8 +305,23 @@ TEST(StringLists, EachHasItsOwnCaseRule)
 
 TEST(InterfaceTable, MapsKeysToTheirLatestValues)
 {
-    enum { Items = 3, Empty, ContainsValue, GetSyncObject, NewIterator, Add, GetValue, QueryValue, ContainsKey, Remove,
-           AddPopped, GetValuePopped, QueryValuePopped, ContainsKeyPopped, RemovePopped };
+    enum {
+        Items = 3,
+        Empty,
+        ContainsValue,
+        GetSyncObject,
+        NewIterator,
+        Add,
+        GetValue,
+        QueryValue,
+        ContainsKey,
+        Remove,
+        AddPopped,
+        GetValuePopped,
+        QueryValuePopped,
+        ContainsKeyPopped,
+        RemovePopped
+    };
     const StackMark mark;
     std::string destroyed;
     const InterfacePtr<IHashTable> owner{NewStringHashTable(0, nullptr)};

@@ -41,7 +41,8 @@ TEST_F(ExpArray, GrowsByItsOwnSteps)
         if (array.capacity() != steps.back())
             steps.push_back(array.capacity());
     }
-    EXPECT_EQ(steps, (std::vector<unsigned>{0, 2, 4, 8, 16, 32, 64, 128, 256, 1024, 2048, 4096, 8192, 16'000, 32'000, 65'000, 130'000}));
+    EXPECT_EQ(steps, (std::vector<unsigned>{0, 2, 4, 8, 16, 32, 64, 128, 256, 1024, 2048, 4096, 8192, 16'000, 32'000,
+                                            65'000, 130'000}));
 }
 
 TEST_F(ExpArray, DestroysWhatLeavesItUnlessKept)

@@ -31,7 +31,9 @@ TEST(Locks, OnlyTheRecursiveOneLetsItsOwnerInAgain)
     EXPECT_GE(GetTickCount() - start, 50U);
 
     ExclusiveRecursiveLock recursive;
-    const auto otherThreadGetsIt = [&] { return std::async(std::launch::async, [&] { return recursive.TryRead(0); }).get(); };
+    const auto otherThreadGetsIt = [&] {
+        return std::async(std::launch::async, [&] { return recursive.TryRead(0); }).get();
+    };
     recursive.LockRead();
     EXPECT_TRUE(recursive.TryWrite(0));
     recursive.UnlockRead();
@@ -48,9 +50,9 @@ TEST(SpinWord, HandsItsValueFromHolderToHolder)
     SpinRelease(&word, 0);
     InParallel([&](int) {
         for (int round = 0; round < 2000; ++round) {
-SpinGuard guard{word};
-++guard.value;
-}
+            SpinGuard guard{word};
+            ++guard.value;
+        }
     });
     EXPECT_EQ(word, 16'000);
 }

@@ -17,8 +17,10 @@ public:
 
     ShareLookup FindShare(const std::string& server, const std::string& share) const override
     {
-        const std::map<std::string, std::string> paths{{"books", R"(D:\Accounts)"}, {"root", R"(D:\)"},
-            {"link", R"(\\here\books\old)"}, {"loop", R"(\\here\loop)"}};
+        const std::map<std::string, std::string> paths{{"books", R"(D:\Accounts)"},
+                                                       {"root", R"(D:\)"},
+                                                       {"link", R"(\\here\books\old)"},
+                                                       {"loop", R"(\\here\loop)"}};
         if (server == R"(\\secret)")
             return {false, 5, std::nullopt};
         return {true, 0, paths.contains(share) ? std::optional{paths.at(share)} : std::nullopt};
@@ -44,9 +46,10 @@ TEST(NetworkNames, LeadToWhereTheFileReallyIs)
     };
     for (const auto& [name, expected] : cases) {
         ParsedFileName parts{};
-        const std::string outcome = ResolveLongName(name, SmallNetwork(), parts)
-            ? std::string(parts.computer) + '|' + parts.share + '|' + parts.directory + '|' + parts.file
-            : "error " + std::to_string(parts.error);
+        const std::string outcome =
+            ResolveLongName(name, SmallNetwork(), parts)
+                ? std::string(parts.computer) + '|' + parts.share + '|' + parts.directory + '|' + parts.file
+                : "error " + std::to_string(parts.error);
         EXPECT_EQ(outcome, expected) << name;
     }
 }

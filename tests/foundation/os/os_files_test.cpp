@@ -57,7 +57,8 @@ TEST_F(OsFiles, SharesAsTheModesSay)
         unsigned first;
         unsigned second;
         OsError answer;
-    } cases[] = {{0x22, 0x42, 5}, {0x22, 0x40, 0}, {0x22, 0x43, 0}, {0x02, 0x02, 0}, {0x10, 0x40, 5}, {0x31, 0x41, 0}, {0x31, 0x40, 5}, {0x50, 0x40, 5}};
+    } cases[] = {{0x22, 0x42, 5}, {0x22, 0x40, 0}, {0x22, 0x43, 0}, {0x02, 0x02, 0},
+                 {0x10, 0x40, 5}, {0x31, 0x41, 0}, {0x31, 0x40, 5}, {0x50, 0x40, 5}};
     MakeFile("data");
     for (const auto& [first, second, answer] : cases) {
         OsHandle file = 0;
@@ -93,7 +94,8 @@ TEST_F(OsFiles, ReadsSeeksTruncatesAndDates)
     SYSTEMTIME time;
     GetFileTime(reinterpret_cast<HANDLE>(file), nullptr, nullptr, &written);
     FileTimeToSystemTime(&written, &time);
-    EXPECT_EQ(std::tuple(time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond), std::tuple(2001, 3, 15, 10, 20, 30));
+    EXPECT_EQ(std::tuple(time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond),
+              std::tuple(2001, 3, 15, 10, 20, 30));
     __OsSetFileDate(file, kMarch2001 + 1);
     __OsFileDate(file, &number);
     EXPECT_EQ(number, kMarch2001 + 1);
@@ -110,7 +112,8 @@ TEST_F(OsFiles, RecordLocksHoldAgainstAnotherProcess)
     ASSERT_EQ(__OsOpenFile("records", &file, 0x42), 0U);
     if (isParent)
         __OsLockFile(file, 10, 20);
-    EXPECT_EXIT(std::exit(__OsLockFile(file, 30, 5) == 0 ? __OsLockFile(file, 29, 1) : 1), testing::ExitedWithCode(ERROR_LOCK_VIOLATION), "");
+    EXPECT_EXIT(std::exit(__OsLockFile(file, 30, 5) == 0 ? __OsLockFile(file, 29, 1) : 1),
+                testing::ExitedWithCode(ERROR_LOCK_VIOLATION), "");
     EXPECT_EQ(__OsUnlockFile(file, 10, 20), 0U);
     EXPECT_NE(__OsUnlockFile(file, 10, 20), 0U);
     __OsCloseFile(file);

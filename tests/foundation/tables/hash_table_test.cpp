@@ -29,7 +29,10 @@ TEST(HashTable, GrowsAtThreeQuarters)
         table.HAdd(std::to_string(table.Count()).c_str());
         firstCountOfCapacity.emplace(table.Capacity(), table.Count());
     }
-    EXPECT_EQ(firstCountOfCapacity, (std::map<unsigned, unsigned>{{15, 1}, {31, 12}, {63, 24}, {127, 48}, {255, 96}, {511, 192}, {1023, 384}, {2047, 768}, {3071, 1536}}));
+    EXPECT_EQ(
+        firstCountOfCapacity,
+        (std::map<unsigned, unsigned>{
+            {15, 1}, {31, 12}, {63, 24}, {127, 48}, {255, 96}, {511, 192}, {1023, 384}, {2047, 768}, {3071, 1536}}));
 }
 
 TEST(HashTable, IteratesInSlotOrderAndClosesHoles)
@@ -95,10 +98,16 @@ TEST(HashTableHandle, ComparesKeysByTheirKind)
         const char* second;
         bool same;
     } cases[] = {
-        {0, false, "Name", "NAME", false}, {0, true, "Name", "NAME", true}, {0, false, "", "", true},
-        {3, true, "a\0bX", "a\0bY", true}, {3, true, "a\0b", "a\0B", false},
-        {-4, false, "\1\0\0\0ABCDEFG", "\1\0\0\0ABCDEFX", false}, {-1, true, "aBC", "abc", true}, {-1, true, "Abc", "abc", false},
-        {kLengthPrefixedKeys, false, "\0x", "\0y", true}, {kLengthPrefixedKeys, false, "\2xy", "\2xz", false},
+        {0, false, "Name", "NAME", false},
+        {0, true, "Name", "NAME", true},
+        {0, false, "", "", true},
+        {3, true, "a\0bX", "a\0bY", true},
+        {3, true, "a\0b", "a\0B", false},
+        {-4, false, "\1\0\0\0ABCDEFG", "\1\0\0\0ABCDEFX", false},
+        {-1, true, "aBC", "abc", true},
+        {-1, true, "Abc", "abc", false},
+        {kLengthPrefixedKeys, false, "\0x", "\0y", true},
+        {kLengthPrefixedKeys, false, "\2xy", "\2xz", false},
     };
     for (const auto& [kind, ignoreCase, first, second, same] : cases) {
         HashTableHandle* table = Mor$NewHashTable(kind, 0);

@@ -58,8 +58,11 @@ TEST(DynStr, WritesNumbersAsLiterals)
         unsigned long value;
         unsigned radix;
         const char* text;
-    } cases[] = {{0, 16, "00H"}, {255, 16, "0FFH"}, {18, 16, "012H"}, {0, 8, "0O"}, {8, 8, "10O"}, {5, 2, "101B"},
-                 {35, 36, "z"}, {5, 1, ""}, {5, 37, ""}, {0x80000000, 2, "10000000000000000000000000000000B"}};
+    } cases[] = {{0, 16, "00H"},   {255, 16, "0FFH"},
+                 {18, 16, "012H"}, {0, 8, "0O"},
+                 {8, 8, "10O"},    {5, 2, "101B"},
+                 {35, 36, "z"},    {5, 1, ""},
+                 {5, 37, ""},      {0x80000000, 2, "10000000000000000000000000000000B"}};
     for (const auto& [value, radix, expected] : cases) {
         DynStr text;
         text.catbase(value, radix);

@@ -11,10 +11,21 @@ TEST(LiteralCoding, Writes)
         int escapeAll;
         const char* coded;
     } cases[] = {
-        {"ab\tc", 0, "ab<09H>c"}, {"it's", 0, "it''s"}, {"xxxxxxxx", 0, "xxxxxxxx"}, {"xxxxxxxxxy", 0, "x{9}y"},
-        {"\t\t\t\t\t\t\t\t\t", 0, "<09H>{9}"}, {"\t\t\t\r", 0, "<09H,09H,09H,0DH>"}, {"<12,3>", 0, "<12,3>"},
-        {"<,1>", 0, "<<,1>"}, {"<x>", 0, "<<x>"}, {"<0DH>", 0, "<<0DH>"}, {"{3}", 0, "{3}"}, {"{x}", 0, "{{x}"},
-        {"<12>{3}", 1, "<<12>{{3}"}, {"\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9", 0, "\xE9{9}"}, {nullptr, 0, ""},
+        {"ab\tc", 0, "ab<09H>c"},
+        {"it's", 0, "it''s"},
+        {"xxxxxxxx", 0, "xxxxxxxx"},
+        {"xxxxxxxxxy", 0, "x{9}y"},
+        {"\t\t\t\t\t\t\t\t\t", 0, "<09H>{9}"},
+        {"\t\t\t\r", 0, "<09H,09H,09H,0DH>"},
+        {"<12,3>", 0, "<12,3>"},
+        {"<,1>", 0, "<<,1>"},
+        {"<x>", 0, "<<x>"},
+        {"<0DH>", 0, "<<0DH>"},
+        {"{3}", 0, "{3}"},
+        {"{x}", 0, "{{x}"},
+        {"<12>{3}", 1, "<<12>{{3}"},
+        {"\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9", 0, "\xE9{9}"},
+        {nullptr, 0, ""},
     };
     for (const auto& [text, escapeAll, expected] : cases) {
         DynStr coded;
@@ -31,9 +42,9 @@ TEST(LiteralCoding, Reads)
         int closed;
         const char* rest;
     } cases[] = {
-        {"a{5}", "aaaaa", 0, ""}, {"{5}", "{5}", 0, ""}, {"<65,42H>", "AB", 0, ""}, {"<<65>", "<65>", 0, ""},
-        {"<x", "<x", 0, ""}, {"it''s", "it's", 0, ""}, {"abc'def", "abc", 1, "def"}, {"<65", "A", 0, ""},
-        {"<13,>", "\r", 0, ""}, {"a<256>b", "a", 0, ""}, {"ab<0>cd'e", "ab", 1, "e"}, {"a{0}{1}", "a", 0, ""},
+        {"a{5}", "aaaaa", 0, ""},  {"{5}", "{5}", 0, ""},    {"<65,42H>", "AB", 0, ""},    {"<<65>", "<65>", 0, ""},
+        {"<x", "<x", 0, ""},       {"it''s", "it's", 0, ""}, {"abc'def", "abc", 1, "def"}, {"<65", "A", 0, ""},
+        {"<13,>", "\r", 0, ""},    {"a<256>b", "a", 0, ""},  {"ab<0>cd'e", "ab", 1, "e"},  {"a{0}{1}", "a", 0, ""},
         {"<65;>'", "A", 0, ";>'"}, {"a{2x", "aa", 0, "x"},
     };
     for (const auto& [coded, text, closed, rest] : cases) {
@@ -67,8 +78,9 @@ TEST(LiteralCoding, ReadsNumbers)
         const char* text;
         long value;
         const char* rest;
-    } cases[] = {{"0FFH", 255, ""}, {"17o,", 15, ","}, {"101B1", 5, "1"}, {"1B3H", 435, ""}, {"-12 ", -12, " "},
-                 {"FFH", 0, "FFH"}, {"+x", 0, "+x"}, {"12AB", 12, "B"}, {"19O", 19, "O"}, {"4294967297", 1, ""}, {"", 0, ""}};
+    } cases[] = {{"0FFH", 255, ""},  {"17o,", 15, ","},     {"101B1", 5, "1"}, {"1B3H", 435, ""},
+                 {"-12 ", -12, " "}, {"FFH", 0, "FFH"},     {"+x", 0, "+x"},   {"12AB", 12, "B"},
+                 {"19O", 19, "O"},   {"4294967297", 1, ""}, {"", 0, ""}};
     for (const auto& [text, value, rest] : cases) {
         const char* cursor = text;
         EXPECT_EQ(Wsl$StrToLong(&cursor), value) << text;

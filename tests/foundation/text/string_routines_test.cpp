@@ -9,7 +9,8 @@ using namespace std::string_view_literals;
 
 namespace {
 
-template <class Character> std::basic_string<Character> Taken(Character* heapText)
+template <class Character>
+std::basic_string<Character> Taken(Character* heapText)
 {
     std::basic_string<Character> text = heapText;
     std::free(heapText);

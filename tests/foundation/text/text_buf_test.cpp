@@ -24,6 +24,7 @@ TEST(TextBuf, AppendsNumbers)
 {
     char storage[32];
     TextBuf buffer;
-    TextBufAppendUnsigned(TextBufPad(TextBufAppendInt(TextBufInit(buffer, sizeof storage, storage), INT_MIN), ' ', 2), ULONG_MAX);
+    TextBufAppendUnsigned(TextBufPad(TextBufAppendInt(TextBufInit(buffer, sizeof storage, storage), INT_MIN), ' ', 2),
+                          ULONG_MAX);
     EXPECT_STREQ(TextBufText(buffer), "-2147483648  4294967295");
 }
