@@ -3,13 +3,6 @@
 
 #include <windows.h>
 
-// The address of a function in a module that may be null, as a pointer of the right type.
-template <typename Function>
-void BindFunction(Function*& pointer, HMODULE module, const char* name)
-{
-    pointer = module ? reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
-}
-
 struct BlendFunctions {
     decltype(&::AlphaBlend) AlphaBlend;
     decltype(&::TransparentBlt) TransparentBlt;
@@ -37,5 +30,8 @@ struct TouchFunctions {
     decltype(&::RegisterPointerInputTarget) RegisterPointerInputTarget;
 };
 
-// Gestures are bound from Windows 7 on, pointers from Windows 8 on.
+// Gestures exist from Windows 7 on, pointers from Windows 8 on.
+TouchFunctions TouchFunctionsOf(int windowsVersion);
+
+// Those of the running system.
 TouchFunctions& Touch();

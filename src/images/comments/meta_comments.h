@@ -148,7 +148,7 @@ void WriteBandMarker(HDC dc, MetaCommentKind startOrEnd, std::string_view name);
 
 // A comment inside a metafile record.
 struct CommentView {
-    // The fixed fields; zeros when the comment is too short for them.
+    // The fixed fields; their initial values when the comment is too short for them.
     template <typename Comment>
     Comment As() const
     {

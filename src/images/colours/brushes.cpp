@@ -1,0 +1,177 @@
+#include <morvane/brushes.h>
+
+#include <morvane/close_down.h>
+#include <morvane/synchro.h>
+
+#include <map>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+// A descriptor that outlives all of its users.
+class PermanentBrush : public BrushDescriptor {
+public:
+    using BrushDescriptor::BrushDescriptor;
+
+    BrushDescriptor* AddRef() override { return this; }
+    void Release() override {}
+};
+
+class SysColourBrush final : public PermanentBrush {
+public:
+    SysColourBrush(int index) : PermanentBrush{SystemColour(index), BS_SOLID, 0} {}
+
+    operator HBRUSH() override { return GetSysColorBrush(LOWORD(Colour())); }
+};
+
+using Description = std::tuple<UINT, ColourValue, ULONG_PTR>;
+
+struct Brushes {
+    ExclusiveRecursiveLock lock;
+    std::map<Description, std::unique_ptr<BrushDescriptor>> cached;
+    std::vector<BlendBrush*> blends;
+
+    PermanentBrush white{RGB(255, 255, 255), BS_SOLID, 0};
+    SysColourBrush system[12] = {COLOR_WINDOWFRAME,  COLOR_WINDOW,    COLOR_WINDOWTEXT, COLOR_BTNFACE,
+                                 COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW, COLOR_BTNTEXT,    COLOR_HIGHLIGHTTEXT,
+                                 COLOR_HIGHLIGHT,    COLOR_GRAYTEXT,  COLOR_INFOBK,     COLOR_3DLIGHT};
+};
+
+// Other static objects hold brushes, so this one is made before them and destroyed after them.
+[[gnu::init_priority(200)]] Brushes brushes;
+
+// A thread that the close-down has stopped may still hold the lock.
+ISynchro* CacheLock()
+{
+    return RtlHaltFlag ? nullptr : &brushes.lock;
+}
+
+HBRUSH NullBrush()
+{
+    return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+}
+
+void DropBrush(HBRUSH& brush)
+{
+    if (brush)
+        DeleteObject(std::exchange(brush, nullptr));
+}
+
+} // namespace
+
+constinit const StockBrushSet StockSysBrushes = {
+    &brushes.system[0], &brushes.system[1], &brushes.system[2],  &brushes.system[3],
+    &brushes.system[4], &brushes.system[5], &brushes.system[6],  &brushes.system[7],
+    &brushes.system[8], &brushes.system[9], &brushes.system[10], &brushes.system[11],
+};
+constinit BrushDescriptor* const WhiteBrush = &brushes.white;
+
+BrushDescriptor::~BrushDescriptor()
+{
+    DropBrush(brush);
+    if (style == BS_PATTERN)
+        DeleteObject(reinterpret_cast<HBITMAP>(hatch));
+}
+
+BrushDescriptor::operator HBRUSH()
+{
+    const WriteGuard guard{CacheLock()};
+    if (!brush) {
+        const LOGBRUSH description{style, ResolveColour(colour), hatch};
+        brush = IsNull() ? NullBrush() : CreateBrushIndirect(&description);
+    }
+    return brush;
+}
+
+COLORREF BrushDescriptor::rgb() const
+{
+    return style == BS_SOLID && colour != NoColour ? ResolveColour(colour) : 0;
+}
+
+bool BrushDescriptor::IsNull() const
+{
+    return style == BS_NULL || (style == BS_SOLID && colour == NoColour);
+}
+
+BrushDescriptor* BrushDescriptor::AddRef()
+{
+    const WriteGuard guard{CacheLock()};
+    ++uses;
+    return this;
+}
+
+void BrushDescriptor::Release()
+{
+    const WriteGuard guard{CacheLock()};
+    if (--uses == 0)
+        brushes.cached.erase({style, colour, hatch});
+}
+
+BrushDescriptor* BrushCache::Acquire(ColourValue colour, UINT style, ULONG_PTR hatch)
+{
+    const WriteGuard guard{CacheLock()};
+    std::unique_ptr<BrushDescriptor>& descriptor = brushes.cached[{style, colour, hatch}];
+    if (descriptor)
+        return descriptor->AddRef();
+    descriptor = std::make_unique<BrushDescriptor>(colour, style, hatch);
+    return descriptor.get();
+}
+
+BrushDescriptor* BrushCache::AddRef(BrushDescriptor* descriptor)
+{
+    return descriptor ? descriptor->AddRef() : nullptr;
+}
+
+void BrushCache::Release(BrushDescriptor* descriptor)
+{
+    if (descriptor)
+        descriptor->Release();
+}
+
+void BrushCache::SysColourChanged()
+{
+    const WriteGuard guard{CacheLock()};
+    for (const auto& [description, descriptor] : brushes.cached) {
+        if (IsSystemColour(descriptor->colour))
+            DropBrush(descriptor->brush);
+    }
+    for (BlendBrush* blend : brushes.blends) {
+        if (IsSystemColour(blend->first) || IsSystemColour(blend->second))
+            DropBrush(blend->brush);
+    }
+}
+
+BlendBrush::BlendBrush(ColourValue first, ColourValue second, bool nearest)
+    : first{first}, second{second}, nearest{nearest}
+{
+    const WriteGuard guard{CacheLock()};
+    brushes.blends.push_back(this);
+}
+
+BlendBrush::~BlendBrush()
+{
+    const WriteGuard guard{CacheLock()};
+    std::erase(brushes.blends, this);
+    DropBrush(brush);
+}
+
+HBRUSH BlendBrush::GetBrush()
+{
+    if (first == NoColour || second == NoColour)
+        return NullBrush();
+    const WriteGuard guard{CacheLock()};
+    if (!brush)
+        brush = CreateSolidBrush(nearest ? NearestDeviceColour(BlendColour(), second) : BlendColour());
+    return brush;
+}
+
+COLORREF BlendBrush::BlendColour() const
+{
+    if (first == NoColour || second == NoColour)
+        return 0;
+    const COLORREF a = ResolveColour(first);
+    const COLORREF b = ResolveColour(second);
+    return RGB((GetRValue(a) + GetRValue(b)) / 2, (GetGValue(a) + GetGValue(b)) / 2, (GetBValue(a) + GetBValue(b)) / 2);
+}

@@ -1,0 +1,88 @@
+#include <morvane/palette.h>
+
+#include "foundation/support/owned.h"
+#include "foundation/support/scopes.h"
+#include "images/colours/median_cut.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+namespace {
+
+constexpr int paletteSize = 256;
+
+constexpr std::size_t PaddedRow(std::size_t bytes)
+{
+    return (bytes + 3) & ~std::size_t{3};
+}
+
+struct TrueColourPixels {
+    COLORREF At(int x, int y) const
+    {
+        const BYTE* pixel = rows + y * PaddedRow(3 * width) + 3 * x;
+        return RGB(pixel[2], pixel[1], pixel[0]);
+    }
+
+    const BYTE* rows;
+    int width;
+    int height;
+};
+
+std::vector<COLORREF> SortedColours(const TrueColourPixels& pixels)
+{
+    std::set<COLORREF> colours;
+    COLORREF previous = CLR_INVALID;
+    for (int y = 0; y < pixels.height; ++y) {
+        for (int x = 0; x < pixels.width && colours.size() < MedianCut::mostColours; ++x) {
+            if (const COLORREF colour = pixels.At(x, y); colour != std::exchange(previous, colour))
+                colours.insert(colour);
+        }
+    }
+    return {colours.begin(), colours.end()};
+}
+
+void WriteIndices(const TrueColourPixels& pixels, const MedianCut& cut, BYTE* row)
+{
+    COLORREF previous = CLR_INVALID;
+    int index = 0;
+    for (int y = 0; y < pixels.height; ++y, row += PaddedRow(pixels.width)) {
+        for (int x = 0; x < pixels.width; ++x) {
+            if (const COLORREF colour = pixels.At(x, y); colour != std::exchange(previous, colour))
+                index = cut.Lookup(colour);
+            row[x] = index;
+        }
+    }
+}
+
+} // namespace
+
+HGLOBAL Palette_ToIndexedDib(const BYTE* bitmapFile, std::size_t headerSize)
+{
+    const auto& source = *reinterpret_cast<const BITMAPINFOHEADER*>(bitmapFile + sizeof(BITMAPFILEHEADER));
+    const TrueColourPixels pixels{bitmapFile + headerSize, std::max<int>(source.biWidth, 0), std::abs(source.biHeight)};
+    const MedianCut cut{SortedColours(pixels), paletteSize};
+
+    const std::size_t pixelOffset = headerSize + paletteSize * sizeof(RGBQUAD);
+    const std::size_t pixelBytes = PaddedRow(pixels.width) * pixels.height;
+    OwnedGlobal block{GlobalAlloc(GMEM_ZEROINIT, pixelOffset + pixelBytes)};
+    const LockedGlobal file{block.get()};
+    if (!file)
+        return nullptr;
+
+    std::memcpy(file.data(), bitmapFile, headerSize);
+    auto& fileHeader = *reinterpret_cast<BITMAPFILEHEADER*>(file.data());
+    fileHeader.bfSize = pixelOffset + pixelBytes;
+    fileHeader.bfOffBits = pixelOffset;
+    auto& info = *reinterpret_cast<BITMAPINFOHEADER*>(&fileHeader + 1);
+    info.biBitCount = 8;
+    info.biSizeImage = pixelBytes;
+    info.biClrUsed = 0;
+    info.biClrImportant = cut.Palette().size();
+
+    std::ranges::transform(cut.Palette(), reinterpret_cast<RGBQUAD*>(file.data() + headerSize), [](COLORREF colour) {
+        return RGBQUAD{GetBValue(colour), GetGValue(colour), GetRValue(colour), 0};
+    });
+    WriteIndices(pixels, cut, file.data() + pixelOffset);
+    return block.release();
+}

@@ -1,0 +1,149 @@
+#include "images/fonts/font_cache.h"
+
+#include <morvane/close_down.h>
+#include <morvane/synchro.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <tuple>
+
+namespace {
+
+auto KeyOf(const FontDescription& font)
+{
+    return std::tuple{font.height, font.style, font.angle, font.charSet, font.width, std::string_view{font.face}};
+}
+
+struct DescriptionOrder {
+    bool operator()(const FontDescription& a, const FontDescription& b) const { return KeyOf(a) < KeyOf(b); }
+};
+
+class FontCache {
+public:
+    FontCache()
+    {
+        for (const int id :
+             {SYSTEM_FONT, SYSTEM_FIXED_FONT, OEM_FIXED_FONT, ANSI_FIXED_FONT, ANSI_VAR_FONT, DEFAULT_GUI_FONT})
+            AddStockFont(static_cast<HFONT>(GetStockObject(id)));
+    }
+
+    FontRecord* Acquire(const FontDescription& description)
+    {
+        const WriteGuard guard{Lock()};
+        FontRecord& record = records.try_emplace(description, description).first->second;
+        ++record.uses;
+        return &record;
+    }
+
+    void AddUse(FontRecord& record)
+    {
+        const WriteGuard guard{Lock()};
+        ++record.uses;
+    }
+
+    void Release(FontRecord& record)
+    {
+        const WriteGuard guard{Lock()};
+        if (--record.uses == 0)
+            records.erase(records.find(record.description));
+    }
+
+private:
+    // A thread that the close-down has stopped may still hold the lock.
+    ISynchro* Lock() { return RtlHaltFlag ? nullptr : &lock; }
+
+    void AddStockFont(HFONT font)
+    {
+        const std::optional description = DescriptionOf(font);
+        if (!description || records.contains(*description))
+            return;
+        FontRecord* record = Acquire(*description);
+        record->isStock = true;
+        record->handle = font;
+    }
+
+    ExclusiveNotRecursiveLock lock;
+    std::map<FontDescription, FontRecord, DescriptionOrder> records;
+};
+
+// Other static objects hold fonts, so this one is made before them and destroyed after them.
+[[gnu::init_priority(200)]] FontCache cache;
+
+} // namespace
+
+bool operator==(const FontDescription& a, const FontDescription& b)
+{
+    return KeyOf(a) == KeyOf(b);
+}
+
+FontDescription DescriptionOf(const LOGFONTA& font)
+{
+    constexpr BYTE pitchBits = FIXED_PITCH | VARIABLE_PITCH;
+    FontDescription description;
+    description.SetFace({font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE)});
+    description.height = font.lfHeight;
+    description.width = font.lfWidth;
+    description.angle = font.lfEscapement;
+    description.charSet = font.lfCharSet;
+    description.style = (font.lfWeight & FontStyleBit::Weight) | (font.lfItalic ? FontStyleBit::Italic : 0) |
+                        (font.lfUnderline ? FontStyleBit::Underline : 0) |
+                        (font.lfStrikeOut ? FontStyleBit::Strikeout : 0) |
+                        ((font.lfPitchAndFamily & pitchBits) == FIXED_PITCH ? FontStyleBit::FixedPitch : 0);
+    return description;
+}
+
+std::optional<FontDescription> DescriptionOf(HFONT font)
+{
+    LOGFONTA logFont{};
+    return GetObjectA(font, sizeof logFont, &logFont) ? std::optional{DescriptionOf(logFont)} : std::nullopt;
+}
+
+LOGFONTA LogFontOf(const FontDescription& description)
+{
+    LOGFONTA font{};
+    font.lfHeight = description.height;
+    font.lfWidth = description.width;
+    font.lfEscapement = font.lfOrientation = description.angle;
+    font.lfWeight = description.style & FontStyleBit::Weight;
+    font.lfItalic = (description.style & FontStyleBit::Italic) != 0;
+    font.lfUnderline = (description.style & FontStyleBit::Underline) != 0;
+    font.lfStrikeOut = (description.style & FontStyleBit::Strikeout) != 0;
+    font.lfCharSet = description.charSet;
+    font.lfPitchAndFamily = description.style & FontStyleBit::FixedPitch ? FIXED_PITCH : DEFAULT_PITCH;
+    std::strcpy(font.lfFaceName, description.face);
+    return font;
+}
+
+FontRecord::~FontRecord()
+{
+    if (handle && !isStock)
+        DeleteObject(handle);
+    DropAssociated();
+}
+
+void FontRecord::AdoptHandle(HFONT font)
+{
+    HFONT none = nullptr;
+    if (!handle.compare_exchange_strong(none, font))
+        DeleteObject(font);
+}
+
+void FontRecord::DropAssociated()
+{
+    std::free(reinterpret_cast<void*>(associated.exchange(0)));
+}
+
+SharedFont::SharedFont(const FontDescription& description) : record{cache.Acquire(description)} {}
+
+SharedFont::SharedFont(const SharedFont& other) : record{other.record}
+{
+    if (record)
+        cache.AddUse(*record);
+}
+
+SharedFont::~SharedFont()
+{
+    if (record)
+        cache.Release(*record);
+}

@@ -1,0 +1,134 @@
+#include "images/fonts/font_device.h"
+
+#include <morvane/font_holder.h>
+#include <morvane/synchro.h>
+#include <morvane/system.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr int pointsPerInch = 72;
+constexpr int defaultPoints = 8;
+constexpr char defaultFace[] = "System";
+constexpr std::int32_t styleBits = 0x7FFF;
+
+// Every control of a window asks for its family, and enumerating is slow. Only what the display has is remembered,
+// as a missing face may yet be installed.
+SpinWord familiesWord = 0;
+[[gnu::init_priority(200)]] std::map<std::string, FontDevice::Family, std::less<>> displayFamilies;
+
+int CALLBACK TakeFirstFamily(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD type, LPARAM result)
+{
+    std::uint8_t faceType = type & (RASTER_FONTTYPE | DEVICE_FONTTYPE | TRUETYPE_FONTTYPE);
+    if (type & (DEVICE_FONTTYPE | TRUETYPE_FONTTYPE)) {
+        const DWORD flags = reinterpret_cast<const NEWTEXTMETRICA*>(metrics)->ntmFlags;
+        faceType |= (flags & NTM_PS_OPENTYPE ? FaceTypeBit::PostScriptOpenType : 0) |
+                    (flags & NTM_TT_OPENTYPE ? FaceTypeBit::TrueTypeOpenType : 0) |
+                    (flags & NTM_TYPE1 ? FaceTypeBit::Type1 : 0);
+    }
+    *reinterpret_cast<std::optional<FontDevice::Family>*>(result) = {font->lfCharSet, faceType};
+    return FALSE;
+}
+
+bool IsSpecialCharSet(BYTE charSet)
+{
+    return charSet == OEM_CHARSET || charSet == SYMBOL_CHARSET;
+}
+
+// Measures in pixels whatever the DC's mapping is.
+class Measuring : Pinned {
+public:
+    Measuring(HDC dc, HFONT font) : selected{dc, font}
+    {
+        // Setting the old mode back would not bring back the extents of a scaled mapping.
+        if (GetMapMode(dc) != MM_TEXT) {
+            saved.emplace(dc);
+            SetMapMode(dc, MM_TEXT);
+        }
+    }
+
+private:
+    Selected selected;
+    std::optional<SavedDC> saved;
+};
+
+} // namespace
+
+FontDevice::FontDevice(FontInterface* provider) : provider{provider}, dc{provider ? provider->GetDC() : GetDC(nullptr)}
+{
+}
+
+FontDevice::~FontDevice()
+{
+    if (provider)
+        provider->ReleaseDC(dc);
+    else
+        ReleaseDC(nullptr, dc);
+}
+
+int FontDevice::PointSize(int height) const
+{
+    return height < 0 ? -MulDiv(height, pointsPerInch, GetDeviceCaps(dc, LOGPIXELSY)) : height;
+}
+
+std::optional<FontDevice::Family> FontDevice::FindFamily(const char* face) const
+{
+    const bool remember = IsDisplay();
+    if (remember) {
+        const SpinGuard guard{familiesWord};
+        if (const auto known = displayFamilies.find(face); known != displayFamilies.end())
+            return known->second;
+    }
+    std::optional<Family> family;
+    EnumFontFamiliesA(dc, face, TakeFirstFamily, reinterpret_cast<LPARAM>(&family));
+    if (remember && family) {
+        const SpinGuard guard{familiesWord};
+        displayFamilies.emplace(face, *family);
+    }
+    return family;
+}
+
+FontDescription FontDevice::AdaptToDevice(FontDescription request) const
+{
+    if (request.height == 0)
+        request.height = defaultPoints;
+    if (request.height > 0)
+        request.height = -MulDiv(request.height, GetDeviceCaps(dc, LOGPIXELSY), pointsPerInch);
+    request.style &= styleBits;
+    if (!*request.face)
+        request.SetFace(defaultFace);
+    if (request.charSet == DEFAULT_CHARSET)
+        request.charSet = Wsl$GetDefaultCharSet();
+
+    // Windows would rather change the face than the character set.
+    const std::optional family = FindFamily(request.face);
+    if (family && (request.charSet == DEFAULT_CHARSET || IsSpecialCharSet(request.charSet) ||
+                   IsSpecialCharSet(family->charSet) || (family->faceType & RASTER_FONTTYPE)))
+        request.charSet = family->charSet;
+    return request;
+}
+
+SIZE FontDevice::Extent(HFONT font, std::string_view text) const
+{
+    const Measuring measuring{dc, font};
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, text.data(), text.size(), &extent);
+    return extent;
+}
+
+TEXTMETRICA FontDevice::Metrics(HFONT font) const
+{
+    const Measuring measuring{dc, font};
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    return metrics;
+}
+
+SIZE FontDevice::CharacterSize(HFONT font) const
+{
+    constexpr std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    constexpr int alphabetSize = letters.size() / 2;
+    return {(Extent(font, letters).cx / alphabetSize + 1) / 2, Metrics(font).tmHeight};
+}

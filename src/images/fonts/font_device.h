@@ -1,0 +1,42 @@
+// The device for which a font is meant, and what depends on it.
+#pragma once
+
+#include "foundation/support/scopes.h"
+
+#include <morvane/fonts.h>
+
+#include <optional>
+
+// Borrows the provider's DC, or the screen's when there is no provider.
+class FontDevice : Pinned {
+public:
+    struct Family {
+        BYTE charSet;
+        std::uint8_t faceType;
+    };
+
+    explicit FontDevice(FontInterface* provider);
+    ~FontDevice();
+
+    bool IsDisplay() const { return GetDeviceCaps(dc, TECHNOLOGY) == DT_RASDISPLAY; }
+    int HorizontalResolution() const { return GetDeviceCaps(dc, LOGPIXELSX); }
+
+    // A description's height in points.
+    int PointSize(int height) const;
+
+    // The first installed family of that name.
+    std::optional<Family> FindFamily(const char* face) const;
+
+    // Fills in the defaults, turns points into pixels and picks a character set that the face has.
+    FontDescription AdaptToDevice(FontDescription request) const;
+
+    SIZE Extent(HFONT font, std::string_view text) const;
+    TEXTMETRICA Metrics(HFONT font) const;
+
+    // The average character width and the height.
+    SIZE CharacterSize(HFONT font) const;
+
+private:
+    FontInterface* provider;
+    HDC dc;
+};
