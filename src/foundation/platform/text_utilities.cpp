@@ -66,8 +66,9 @@ wchar_t* MultiByteToWideN(const char* text, int length, UINT codePage, wchar_t* 
 {
     if (!text)
         return nullptr;
-    return ConvertInto(buffer, size,
-                       [&](wchar_t* out, int room) { return MultiByteToWideChar(codePage, 0, text, length, out, room); });
+    return ConvertInto(buffer, size, [&](wchar_t* out, int room) {
+        return MultiByteToWideChar(codePage, 0, text, length, out, room);
+    });
 }
 
 wchar_t* MultiByteToWide(const char* text, UINT codePage, wchar_t* buffer, int size)

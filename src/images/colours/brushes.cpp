@@ -1,6 +1,7 @@
 #include <morvane/brushes.h>
 
-#include <morvane/close_down.h>
+#include "foundation/process/close_down.h"
+
 #include <morvane/synchro.h>
 
 #include <map>
@@ -45,7 +46,7 @@ struct Brushes {
 // A thread that the close-down has stopped may still hold the lock.
 ISynchro* CacheLock()
 {
-    return RtlHaltFlag ? nullptr : &brushes.lock;
+    return IsClosing() ? nullptr : &brushes.lock;
 }
 
 HBRUSH NullBrush()

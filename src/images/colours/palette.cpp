@@ -137,7 +137,8 @@ void WindowPalette::Append(std::span<const COLORREF> colours)
         CreateDefault();
     const int first = defaultCount + added;
     if (ResizePalette(palette, first + colours.size()))
-        added += SetPaletteEntries(palette, first, colours.size(), reinterpret_cast<const PALETTEENTRY*>(colours.data()));
+        added +=
+            SetPaletteEntries(palette, first, colours.size(), reinterpret_cast<const PALETTEENTRY*>(colours.data()));
 }
 
 void WindowPalette::Select(HDC dc)

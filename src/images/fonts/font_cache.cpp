@@ -1,6 +1,7 @@
 #include "images/fonts/font_cache.h"
 
-#include <morvane/close_down.h>
+#include "foundation/process/close_down.h"
+
 #include <morvane/synchro.h>
 
 #include <cstdlib>
@@ -51,7 +52,7 @@ public:
 
 private:
     // A thread that the close-down has stopped may still hold the lock.
-    ISynchro* Lock() { return RtlHaltFlag ? nullptr : &lock; }
+    ISynchro* Lock() { return IsClosing() ? nullptr : &lock; }
 
     void AddStockFont(HFONT font)
     {

@@ -58,8 +58,8 @@ bool WriteNewFile(const std::string& path, const Content& content)
     if (__OsCreateFile(path.c_str(), &file, CreateAttribute::Normal) != 0)
         return false;
     unsigned long written = 0;
-    const bool complete =
-        __OsWriteFile(file, content.bytes.size(), content.bytes.data(), &written) == 0 && written == content.bytes.size();
+    const bool complete = __OsWriteFile(file, content.bytes.size(), content.bytes.data(), &written) == 0 &&
+                          written == content.bytes.size();
     if (complete && content.date != 0)
         __OsSetFileDate(file, content.date);
     if (__OsCloseFile(file) == 0 && complete)
@@ -117,7 +117,7 @@ int CacheImageFile(ImageCache kind, const void* data, DynStr& name, std::uint32_
     const std::string_view given = name.view();
     const std::string fileName{given.substr(given.find_last_of("\\/:") + 1)};
     const CachedFile file = FindOrWrite(Directories(kind), fileName, {BytesAt(data, length), fileDate});
-    name.clear();
+    name.kill();
     name.cat(file.path.c_str());
     return file.isNew;
 }

@@ -105,7 +105,8 @@ int CutIndex(std::string_view& name)
 
 std::optional<EncodedImageName> DecodeImageName(const char* name)
 {
-    if (name[0] != EncodedImageName::Mark || (name[1] != EncodedImageName::System && name[1] != EncodedImageName::Library))
+    if (name[0] != EncodedImageName::Mark ||
+        (name[1] != EncodedImageName::System && name[1] != EncodedImageName::Library))
         return std::nullopt;
     return EncodedImageName{static_cast<EncodedImageName::Kind>(name[1]), MAKEWORD(name[2], name[3])};
 }

@@ -63,7 +63,8 @@ std::optional<SIZE> ChooseFileSize(const char* name, int width, int height)
 
 HICON LoadFromResources(HINSTANCE module, const char* name, bool isIcon, UINT flags, int width, int height)
 {
-    const Bytes directory = ResourceBytes(module, FindResourceA(module, name, isIcon ? RT_GROUP_ICON : RT_GROUP_CURSOR));
+    const Bytes directory =
+        ResourceBytes(module, FindResourceA(module, name, isIcon ? RT_GROUP_ICON : RT_GROUP_CURSOR));
     ByteReader reader{directory};
     const int count = reader.Read<IconDirectoryHeader>().count;
     const Bytes entries = reader.Take(count * resourceEntrySize);
@@ -71,9 +72,10 @@ HICON LoadFromResources(HINSTANCE module, const char* name, bool isIcon, UINT fl
         return nullptr;
 
     const SIZE size = ChooseIconEntrySize(entries.data(), resourceEntrySize, count, width, height);
-    const int number =
-        LookupIconIdFromDirectoryEx(const_cast<BYTE*>(directory.data()), isIcon, size.cx, size.cy, flags & LR_MONOCHROME);
-    const Bytes bits = ResourceBytes(module, FindResourceA(module, MAKEINTRESOURCEA(number), isIcon ? RT_ICON : RT_CURSOR));
+    const int number = LookupIconIdFromDirectoryEx(const_cast<BYTE*>(directory.data()), isIcon, size.cx, size.cy,
+                                                   flags & LR_MONOCHROME);
+    const Bytes bits =
+        ResourceBytes(module, FindResourceA(module, MAKEINTRESOURCEA(number), isIcon ? RT_ICON : RT_CURSOR));
     if (bits.empty())
         return nullptr;
     return CreateIconFromResourceEx(const_cast<BYTE*>(bits.data()), bits.size(), isIcon, iconFormatVersion, size.cx,

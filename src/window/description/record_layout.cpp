@@ -3,8 +3,6 @@
 
 #include <cstddef>
 
-char* _dumpbase = nullptr;
-
 // The records extend each other, which packs them end to end but makes offsetof formally optional.
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
