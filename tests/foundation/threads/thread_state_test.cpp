@@ -51,4 +51,28 @@ TEST(ThreadState, IsInheritedByAStartedThreadAndGoesWithIt)
     EXPECT_EQ(happened, "ending3 counter3 terminated deleted ");
 }
 
+struct BusyWindows : ThreadWindows {
+    static constexpr auto recordField = &THREAD::windowState;
+
+    void CloseWindows() override {}
+    bool CanSuspend() override { return false; }
+    bool HasTargetWindow() override { return true; }
+    HWND FirstWindowHandle() override { return nullptr; }
+};
+
+TEST(ThreadState, AThreadWithWindowsRefusesSuspensionAndAnswersWhileItSleeps)
+{
+    static std::atomic<HWND> window;
+    const auto procedure = [] {
+        CurrentService<BusyWindows>();
+        window = CreateWindowA("STATIC", "text", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        THREAD$Sleep(CurrentThreadRecord(), 60000);
+    };
+    Mor$RESUME(Mor$START(procedure, 0));
+    ASSERT_TRUE(Eventually([] { return window != nullptr; }));
+    EXPECT_EQ(Mor$SUSPEND(2, true), 0);
+    EXPECT_EQ(SendMessageA(window, WM_GETTEXTLENGTH, 0, 0), 4);
+    EXPECT_TRUE(Eventually([] { return !THREAD::Thread(1); }));
+}
+
 } // namespace
