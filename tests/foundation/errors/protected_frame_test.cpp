@@ -84,6 +84,22 @@ TEST(ProtectedFrames, OfferWhatTheMaskAsksFor)
     }
 }
 
+TEST(ProtectedFrames, RunAGuardThatCompiledCodeBuiltFromSlots)
+{
+    struct Guard {
+        void* const* slots;
+        std::string calls;
+    };
+    void* const slots[] = {
+        reinterpret_cast<void*>(+[](Guard* guard) { guard->calls += "body ", RaiseLong(1); }),
+        reinterpret_cast<void*>(+[](Guard* guard, void*) { return guard->calls += "filter ", 1; }),
+        reinterpret_cast<void*>(+[](Guard* guard, void*) { guard->calls += "handler"; }),
+    };
+    Guard guard{slots, ""};
+    _ProtectedRun(reinterpret_cast<CPPEH*>(&guard));
+    EXPECT_EQ(guard.calls, "body filter handler");
+}
+
 TEST(ProtectedFrames, ResumeAtARepairedFaultButOnlyWhenAsked)
 {
     const ExpectedFaults expected;

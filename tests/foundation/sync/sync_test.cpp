@@ -1,3 +1,4 @@
+#include "support/slots.h"
 #include "support/test_thread.h"
 #include "support/values.h"
 
@@ -31,6 +32,18 @@ TEST(Semaphores, HaveTheirCountsNormalised)
             semaphore->Release();
         EXPECT_EQ(drain(), capacity);
     }
+}
+
+TEST(Semaphores, AnswerBySlot)
+{
+    IWaitableSyncObject* semaphore = NewSemaphore(0, 5);
+    CallSlot<void>(semaphore, 1);
+    CallSlot<void>(semaphore, 4, 2);
+    EXPECT_EQ(CallSlot<int>(semaphore, 0), 0);
+    EXPECT_EQ(WaitForSingleObject(CallSlot<HANDLE>(semaphore, 5), 0), WAIT_OBJECT_0);
+    EXPECT_EQ(CallSlot<int>(semaphore, 3, 0), 0);
+    EXPECT_EQ(CallSlot<int>(semaphore, 3, 0), 1);
+    CallSlot<void>(semaphore, 2);
 }
 
 TEST(NamedObjects, AreCreatedOnceAndOpenedByName)
