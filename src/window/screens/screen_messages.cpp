@@ -1,4 +1,5 @@
 // The messages that every window of the language treats alike.
+#include "foundation/system/theme_state.h"
 #include "window/activation/focus.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/docking.h"
@@ -245,10 +246,7 @@ void HandleAppearanceMessage(screen* window, WINMSG& msg)
         BrushCache::SysColourChanged();
         RefreshAfterSystemChange(window);
         break;
-    case WM_THEMECHANGED:
-        if (resetThemeState)
-            resetThemeState();
-        [[fallthrough]];
+    case WM_THEMECHANGED: ResetThemeState(); [[fallthrough]];
     case WM_SETTINGCHANGE: RefreshAfterSystemChange(window); break;
     }
 }

@@ -30,6 +30,3 @@ HICON SystemIcon(int width, int height);
 
 // SYSTEM{PROP:Palette}: when there is one, it serves every window.
 inline std::unique_ptr<WindowPalette> applicationPalette;
-
-// Installed by the visual styles, and called when the user changes the theme.
-inline void (*resetThemeState)() = nullptr;
