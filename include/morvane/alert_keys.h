@@ -36,6 +36,8 @@ public:
 
 private:
     struct Entry {
+        bool Is(KeyCode code) const { return (key & Key::CodeMask) == code; }
+
         KeyCode key;
         int target;
     };

@@ -102,7 +102,7 @@ private:
     HDC BeginObject(const ObjectMarker& marker);
     void CloseRecording();
     void ReleaseMarkerObject(const ObjectMarker& marker);
-    void CopyObjectsOutside(HDC dc, const RECT& erased);
+    void MoveObjectsOutside(HDC dc, const RECT& erased);
 
     // At most one of the two exists.
     HMETAFILE metafile = nullptr;

@@ -55,6 +55,9 @@ MOR_API void PressString(const char* text, unsigned length);
 // own afterwards.
 class MOR_CLASS KeyInjector {
 public:
+    // A caller that dispatches no messages cannot wait for the queue to empty.
+    enum class Pace { AfterMessages, AtOnce };
+
     static void PressKey(KeyCode code);
     static void PressText(const char* text, unsigned length);
 
@@ -63,7 +66,7 @@ public:
 
     // For each turn of the pump: plays at most one key movement, and none while a message waits. Answers whether that
     // made the injector idle.
-    static bool Step();
+    static bool Step(Pace pace = Pace::AfterMessages);
 
     // Drops the waiting keystrokes and restores the user's modifiers.
     static void Cancel();

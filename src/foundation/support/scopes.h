@@ -34,7 +34,8 @@ private:
 class SavedDC : Pinned {
 public:
     explicit SavedDC(HDC dc) : dc{dc}, level{SaveDC(dc)} {}
-    ~SavedDC() { RestoreDC(dc, level); }
+    // A metafile is replayed on top of other saved states, so it must count from the top.
+    ~SavedDC() { RestoreDC(dc, GetObjectType(dc) == OBJ_METADC ? -1 : level); }
 
 private:
     HDC dc;

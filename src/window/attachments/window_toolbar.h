@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+class Wallpaper;
 class control;
 class property;
 class screen;
@@ -18,6 +19,7 @@ public:
     virtual HWND ToolbarHwnd() const = 0;
     virtual bool IsShown() const = 0;
     virtual int Height() const = 0;
+    virtual const Wallpaper& Background() const = 0;
 
     // The windowless control under the mouse, if any.
     virtual control* GraphicAtCursor() = 0;

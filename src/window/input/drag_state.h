@@ -11,9 +11,8 @@ public:
     // The cursor has left the neighbourhood of the press.
     virtual void DragBegan() = 0;
 
-    // For each move during the capture: finds the window under the cursor and, while `dragging`, negotiates with it.
-    virtual void Follow(const InputOwner& source, POINT point, bool dragging) = 0;
-    virtual HWND WindowUnderCursor() const = 0;
+    // For each move during the capture: answers the window under the cursor and, while `dragging`, negotiates with it.
+    virtual HWND Follow(const InputOwner& source, POINT point, bool dragging) = 0;
 
     // The last button was released during a drag.
     virtual void Drop(const InputOwner& source) = 0;
@@ -26,7 +25,7 @@ protected:
     ~DragFollower() = default;
 };
 
-// Only BeginCapture takes the input lock itself. Points are in screen coordinates.
+// Only BeginCapture and ReleaseCapture take the input lock itself. Points are in screen coordinates.
 class DragState {
 public:
     explicit DragState(InputState& input) : input{input} {}
@@ -45,7 +44,7 @@ public:
     void ForgetDrop(screen* window, InputTarget* target);
 
     const InputOwner& Captor() const { return captor; }
-    HWND WindowUnderCursor() const { return follower ? follower->WindowUnderCursor() : nullptr; }
+    HWND WindowUnderCursor() const { return underCursor; }
 
     // The capture lasts while one of the recorded buttons is down. KeepButtons answers whether it ended.
     void SetButtons(unsigned pressed);
@@ -69,4 +68,5 @@ private:
     unsigned buttons = 0;
     Phase phase = Phase::Idle;
     POINT start{};
+    HWND underCursor = nullptr;
 };

@@ -38,8 +38,10 @@ private:
     Gesture Read(const GESTUREINFO& info) const;
     bool Begin(const Gesture& gesture, const InputOwner& messageOwner);
     bool Dispatch(const Gesture& gesture);
-    bool DescribeZoom(const Gesture& gesture, InputData& data) const;
-    bool DescribePan(const Gesture& gesture, InputData& data) const;
+
+    // These leave the code alone when there is nothing to deliver.
+    void DescribeZoom(const Gesture& gesture, InputData& data) const;
+    void DescribePan(const Gesture& gesture, InputData& data) const;
 
     InputState& input;
     InputOwner owner;

@@ -24,3 +24,26 @@ struct InputOwner {
     screen* window = nullptr;
     InputTarget* target = nullptr;
 };
+
+inline bool IsOnCallingThread(const InputTarget& target)
+{
+    return GetWindowThreadProcessId(target.Handle(), nullptr) == GetCurrentThreadId();
+}
+
+inline InputPoint PointOn(InputTarget& target, POINT screenPoint)
+{
+    InputPoint point{screenPoint};
+    point.ToClient(target);
+    return point;
+}
+
+inline bool SamePoint(POINT a, POINT b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
+// MK_SHIFT and MK_CONTROL, for input whose message does not carry them.
+inline std::uint16_t KeysDownNow()
+{
+    return (GetAsyncKeyState(VK_SHIFT) < 0 ? MK_SHIFT : 0) | (GetAsyncKeyState(VK_CONTROL) < 0 ? MK_CONTROL : 0);
+}

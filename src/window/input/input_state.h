@@ -28,11 +28,11 @@ public:
     InputLock lock;
     DragState drag{*this};
     PressTracker press;
+    MouseTracker mouse{*this};
 
 private:
-    bool Route(const WINMSG& message, const InputOwner& owner);
+    bool Route(WINMSG& message, const InputOwner& owner);
 
-    MouseTracker mouse{*this};
     GestureTracker gestures{*this};
     PointerTracker pointers{*this};
 };

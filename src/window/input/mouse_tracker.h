@@ -12,13 +12,13 @@ class MouseTracker {
 public:
     explicit MouseTracker(InputState& input) : input{input} {}
 
-    bool Handle(const WINMSG& message, const InputOwner& owner);
+    bool Handle(WINMSG& message, const InputOwner& owner);
 
     // The control that was hovered over gets Leave. The new owner gets Enter when it is a control.
     void HoverChange(const InputOwner& owner);
 
     // No message tells a control that the cursor has gone to another program, so a timer looks.
-    void CheckHover(HWND window, UINT_PTR timer, DWORD time);
+    void CheckHover(HWND window, DWORD time);
 
     void Forget(const InputOwner& gone);
 

@@ -19,7 +19,7 @@ public:
 
 private:
     bool Offer(const PointerContact& contact);
-    void Remember(PointerContact contact, bool down);
+    void Remember(PointerContact contact);
 
     InputState& input;
     InputOwner owner;

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+class InputTarget;
 class control;
 
 // A button that lives inside a control's window.
@@ -38,7 +39,11 @@ public:
 
     void StartTimer(control* owner, UINT milliseconds);
 
+    // The target is being destroyed, and its items with it.
+    void Forget(const InputTarget* gone);
+
 private:
+    const InputTarget* itemOwner = nullptr;
     PressableItem* item = nullptr;
     UINT_PTR timer = 0;
     bool pressed = false;

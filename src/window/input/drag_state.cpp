@@ -1,0 +1,129 @@
+#include "window/input/drag_state.h"
+
+#include "window/input/input_state.h"
+
+#include <cstdlib>
+
+bool DragState::BeginCapture(screen* window, InputTarget* target)
+{
+    const auto held = input.lock.Hold();
+    return Capture(window, target);
+}
+
+bool DragState::Capture(screen* window, InputTarget* target)
+{
+    const HWND holder = GetCapture();
+    if (!holder)
+        SetCapture(target->Handle());
+    else if (holder != target->Handle())
+        return false;
+    captor = {window, target};
+    buttons = 0;
+    phase = Phase::Captured;
+    underCursor = nullptr;
+    return true;
+}
+
+void DragState::ReleaseCapture(screen* window, InputTarget* target)
+{
+    HWND holder = nullptr;
+    if (const auto held = input.lock.Hold(); IsCapturedBy(window, nullptr))
+        holder = (target ? target : captor.target)->Handle();
+    if (holder && GetCapture() == holder)
+        ::ReleaseCapture();
+}
+
+void DragState::EndCaptureIfOwner(screen* window, InputTarget* target)
+{
+    if (!IsCapturedBy(window, target))
+        return;
+    if (phase == Phase::DragPending || phase == Phase::Dragging)
+        follower->ResetDrop();
+    captor = {};
+    buttons = 0;
+    phase = Phase::Idle;
+}
+
+void DragState::ForgetDrop(screen* window, InputTarget* target)
+{
+    if (follower)
+        follower->ForgetDrop({window, target});
+}
+
+void DragState::SetButtons(unsigned pressed)
+{
+    if (buttons == 0)
+        buttons = pressed ? pressed : MK_LBUTTON;
+}
+
+void DragState::ReleaseButtons(unsigned released)
+{
+    KeepButtons(~(released & InputFlag::AnyButton));
+}
+
+bool DragState::KeepButtons(unsigned keyState)
+{
+    const unsigned before = std::exchange(buttons, buttons & keyState);
+    return before != 0 && buttons == 0 && EndCapture();
+}
+
+void DragState::BeginDrag(POINT point)
+{
+    if (phase != Phase::Captured)
+        return;
+    phase = Phase::Pressed;
+    if (captor.target->StartDragging(point) && phase == Phase::Pressed && captor.target->DragHost() && follower) {
+        start = point;
+        phase = Phase::DragPending;
+        follower->ResetDrop();
+    }
+}
+
+bool DragState::Move(POINT point)
+{
+    if (phase == Phase::DragPending && (std::abs(point.x - start.x) > GetSystemMetrics(SM_CXDRAG) ||
+                                        std::abs(point.y - start.y) > GetSystemMetrics(SM_CYDRAG))) {
+        phase = Phase::Dragging;
+        follower->DragBegan();
+        NotifyInput(InputCode::DraggingStarted, start);
+    }
+    if (phase == Phase::Idle)
+        return false;
+    const InputOwner source = captor;
+    underCursor = follower ? follower->Follow(source, point, phase == Phase::Dragging) : WindowFromPoint(point);
+    return phase == Phase::Dragging;
+}
+
+bool DragState::EndCapture()
+{
+    if (phase == Phase::Idle)
+        return false;
+    const HWND holder = captor.target->Handle();
+    const bool pressed = phase >= Phase::Pressed;
+    if (phase >= Phase::Dragging) {
+        if (captor.target->DragHost()) {
+            phase = Phase::Dropped;
+            follower->Drop(captor);
+        }
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        NotifyInput(InputCode::EndDragging, cursor);
+    }
+    if (GetCapture() != holder)
+        return false;
+    if (pressed) {
+        const auto suspended = input.lock.Suspend();
+        ::ReleaseCapture();
+    }
+    return true;
+}
+
+void DragState::NotifyInput(InputCode code, POINT point)
+{
+    if (!captor.target)
+        return;
+    const InputPoint place = PointOn(*captor.target, point);
+    InputData data = captor.MakeInput(code);
+    data.point = &place;
+    input.Dispatch(&data);
+}

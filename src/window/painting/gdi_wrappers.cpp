@@ -1,0 +1,88 @@
+#include "window/painting/gdi_wrappers.h"
+
+#include "foundation/support/scopes.h"
+
+#include <morvane/colours.h>
+
+namespace {
+
+HRGN CreateFrameRegion(const RECT& area, const SIZE& thickness)
+{
+    RECT inside = area;
+    InflateRect(&inside, -thickness.cx, -thickness.cy);
+    IntersectRect(&inside, &inside, &area);
+    const HRGN frame = CreateRectRgnIndirect(&area);
+    const GdiRegion hole{CreateRectRgnIndirect(&inside)};
+    CombineRgn(frame, frame, hole.get(), RGN_XOR);
+    return frame;
+}
+
+void Invert(DeviceContext& dc, const GdiRegion& region, HBRUSH brush)
+{
+    dc.SelectClipRgn(&region);
+    RECT box;
+    dc.GetClipBox(&box);
+    const Selected selected{dc.get(), brush};
+    PatBlt(dc.get(), box.left, box.top, box.right - box.left, box.bottom - box.top, PATINVERT);
+}
+
+HBRUSH CreateHalftoneBrush()
+{
+    constexpr WORD rows[] = {0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA};
+    const Owned<HBITMAP> pattern{CreateBitmap(std::size(rows), std::size(rows), 1, 1, rows)};
+    return CreatePatternBrush(pattern.get());
+}
+
+} // namespace
+
+void DeviceContext::FillSolidRect(const RECT* area, COLORREF colour)
+{
+    FillWithColour(get(), *area, colour);
+}
+
+void DeviceContext::FillSolidRect(int x, int y, int width, int height, COLORREF colour)
+{
+    FillWithColour(get(), {x, y, x + width, y + height}, colour);
+}
+
+void DWordArray::SetAtGrow(int index, DWORD value)
+{
+    if (index >= std::ssize(values))
+        SetSize(index + 1);
+    values[index] = value;
+}
+
+void DWordArray::InsertAt(int index, DWORD value, int count)
+{
+    if (index > std::ssize(values))
+        SetSize(index);
+    values.insert(values.begin() + index, count, value);
+}
+
+void DWordArray::RemoveAt(int index, int count)
+{
+    values.erase(values.begin() + index, values.begin() + index + count);
+}
+
+HBRUSH HalftoneBrush()
+{
+    static const Owned<HBRUSH> brush{CreateHalftoneBrush()};
+    return brush.get();
+}
+
+void DrawDragRect(DeviceContext* dc, const RECT* area, const SIZE* thickness, const RECT* lastArea, HBRUSH lastBrush,
+                  HBRUSH brush, const SIZE* lastThickness)
+{
+    if (!brush)
+        brush = HalftoneBrush();
+    const GdiRegion frame{CreateFrameRegion(*area, *thickness)};
+    if (lastArea) {
+        const GdiRegion lastFrame{CreateFrameRegion(*lastArea, *lastThickness)};
+        if (lastBrush && lastBrush != brush)
+            Invert(*dc, lastFrame, lastBrush);
+        else
+            CombineRgn(frame.get(), frame.get(), lastFrame.get(), RGN_XOR);
+    }
+    Invert(*dc, frame, brush);
+    dc->SelectClipRgn(nullptr);
+}
