@@ -343,10 +343,10 @@ private:
     class DrawContext final : public FontHolder {
     public:
         explicit DrawContext(control& owner) : owner_(owner) {}
-        FontInstance* GetFont(int which) override { return owner_.Font(which); }
-        HDC GetDC() override { return owner_.Context(); }
-        void ReleaseDC(HDC dc) override { owner_.FreeContext(dc); }
-        void FontChanged() override { owner_.FontChanged(); }
+        FontInstance* MOR_CDECL GetFont(int which) override { return owner_.Font(which); }
+        HDC MOR_CDECL GetDC() override { return owner_.Context(); }
+        void MOR_CDECL ReleaseDC(HDC dc) override { owner_.FreeContext(dc); }
+        void MOR_CDECL FontChanged() override { owner_.FontChanged(); }
 
     private:
         control& owner_;

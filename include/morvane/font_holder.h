@@ -12,12 +12,12 @@ class Ufo;
 // How the font layer and painting code reach an object's font and a device context for it.
 class FontInterface {
 public:
-    virtual FontInstance* CreateFont() = 0;
+    virtual FontInstance* MOR_CDECL CreateFont() = 0;
     // `which` is 0 for the object's own font, else Prop::TipsFont or Prop::StatusFont.
-    virtual FontInstance* GetFont(int which) = 0;
-    virtual HDC GetDC() = 0;
-    virtual void ReleaseDC(HDC dc) = 0;
-    virtual void FontChanged() = 0;
+    virtual FontInstance* MOR_CDECL GetFont(int which) = 0;
+    virtual HDC MOR_CDECL GetDC() = 0;
+    virtual void MOR_CDECL ReleaseDC(HDC dc) = 0;
+    virtual void MOR_CDECL FontChanged() = 0;
 
 protected:
     ~FontInterface() = default;
@@ -42,11 +42,11 @@ public:
     FontHolder& operator=(const FontHolder&) = delete;
     virtual ~FontHolder();
 
-    FontInstance* CreateFont() override;
-    FontInstance* GetFont(int which) override;
-    HDC GetDC() override;
-    void ReleaseDC(HDC dc) override;
-    void FontChanged() override;
+    FontInstance* MOR_CDECL CreateFont() override;
+    FontInstance* MOR_CDECL GetFont(int which) override;
+    HDC MOR_CDECL GetDC() override;
+    void MOR_CDECL ReleaseDC(HDC dc) override;
+    void MOR_CDECL FontChanged() override;
 
     // These three replace the font without calling FontChanged. Parent and block may be null.
     void Init(FontInstance* parent, const FontBlock* block, bool forReport);

@@ -134,10 +134,10 @@ public:
         explicit WindowFont(reportscreen& holder) : holder{holder} {}
 
         using FontHolder::GetFont;
-        FontInstance* GetFont(int which) override { return holder.FontObject(which); }
-        HDC GetDC() override { return holder.GetDC(); }
-        void ReleaseDC(HDC dc) override { holder.ReleaseDC(dc); }
-        void FontChanged() override { holder.UpdateFontMetrics(); }
+        FontInstance* MOR_CDECL GetFont(int which) override { return holder.FontObject(which); }
+        HDC MOR_CDECL GetDC() override { return holder.GetDC(); }
+        void MOR_CDECL ReleaseDC(HDC dc) override { holder.ReleaseDC(dc); }
+        void MOR_CDECL FontChanged() override { holder.UpdateFontMetrics(); }
 
     private:
         reportscreen& holder;
