@@ -16,7 +16,8 @@ void Wallpaper::Clear()
     picture.reset();
 }
 
-void Wallpaper::Load(ImageHost* window, const char* name, HINSTANCE module, graphictarget* target, ImageLayout newLayout)
+void Wallpaper::Load(ImageHost* window, const char* name, HINSTANCE module, graphictarget* target,
+                     ImageLayout newLayout)
 {
     Clear();
     layout = newLayout;

@@ -90,11 +90,13 @@ void GestureTracker::Prepare(const WINMSG& message, const InputOwner& newOwner)
         return;
     Reset();
     owner = newOwner;
-    notification = {.target = notice->hwndTarget, .instance = notice->dwInstanceID, .location = PointOf(notice->ptsLocation)};
+    notification = {
+        .target = notice->hwndTarget, .instance = notice->dwInstanceID, .location = PointOf(notice->ptsLocation)};
 
     InputTarget& target = *owner.target;
-    for (GESTURECONFIG configuration : {Switched(GID_ROTATE, target.SupportsRotate()), Switched(GID_ZOOM, target.SupportsZoom()),
-                                        PanConfiguration(target, notification.location)})
+    for (GESTURECONFIG configuration :
+         {Switched(GID_ROTATE, target.SupportsRotate()), Switched(GID_ZOOM, target.SupportsZoom()),
+          PanConfiguration(target, notification.location)})
         Touch().SetGestureConfig(message.hwnd, 0, 1, &configuration, sizeof configuration);
 }
 
@@ -103,13 +105,15 @@ bool GestureTracker::Handle(const WINMSG& message, const InputOwner& messageOwne
     const auto handle = reinterpret_cast<HGESTUREINFO>(message.lParam);
     GESTUREINFO info{};
     info.cbSize = sizeof info;
-    if (!Touch().GetGestureInfo || !Touch().GetGestureInfo(handle, &info) || info.dwID == GID_BEGIN || info.dwID == GID_END)
+    if (!Touch().GetGestureInfo || !Touch().GetGestureInfo(handle, &info) || info.dwID == GID_BEGIN ||
+        info.dwID == GID_END)
         return false;
 
     const Gesture gesture = Read(info);
     if (gesture.flags & GF_BEGIN ? !Begin(gesture, messageOwner) : !begun)
         return false;
-    const bool handled = ((gesture.flags & (GF_BEGIN | GF_END)) || DiffersEnough(gesture, dispatched)) && Dispatch(gesture);
+    const bool handled =
+        ((gesture.flags & (GF_BEGIN | GF_END)) || DiffersEnough(gesture, dispatched)) && Dispatch(gesture);
     if (gesture.flags & GF_END)
         begun.reset();
     if (handled)

@@ -1,11 +1,13 @@
 // Plays the keystrokes of PRESS and PRESSKEY into Windows.
 #include <morvane/keyboard.h>
 
+#include "core/stack/stack_text.h"
 #include "foundation/errors/unwinding.h"
 #include "foundation/process/close_down.h"
 #include "window/keyboard/key_record.h"
 
 #include <morvane/exceptions.h>
+#include <morvane/strings.h>
 #include <morvane/synchro.h>
 #include <morvane/window_utilities.h>
 
@@ -30,9 +32,9 @@ struct ModifierKey {
 };
 
 constexpr ModifierKey modifierKeys[] = {
-    {0x01, VK_LSHIFT, VK_SHIFT, ScanCode::LeftShift, false},  {0x02, VK_LCONTROL, VK_CONTROL, ScanCode::Ctrl, false},
-    {0x04, VK_LMENU, VK_MENU, ScanCode::Alt, false},          {0x10, VK_RSHIFT, VK_SHIFT, ScanCode::RightShift, false},
-    {0x20, VK_RCONTROL, VK_CONTROL, ScanCode::Ctrl, true},    {0x40, VK_RMENU, VK_MENU, ScanCode::Alt, true},
+    {0x01, VK_LSHIFT, VK_SHIFT, ScanCode::LeftShift, false}, {0x02, VK_LCONTROL, VK_CONTROL, ScanCode::Ctrl, false},
+    {0x04, VK_LMENU, VK_MENU, ScanCode::Alt, false},         {0x10, VK_RSHIFT, VK_SHIFT, ScanCode::RightShift, false},
+    {0x20, VK_RCONTROL, VK_CONTROL, ScanCode::Ctrl, true},   {0x40, VK_RMENU, VK_MENU, ScanCode::Alt, true},
 };
 
 Modifiers ModifiersDown(decltype(&GetKeyState) read)
@@ -258,4 +260,10 @@ void Mor$PRESSKEY(KeyCode code)
 void PressString(const char* text, unsigned length)
 {
     KeyInjector::PressText(text, length);
+}
+
+void Mor$StackPRESS()
+{
+    const Unwound<std::string> text{PopText()};
+    PressString(text->data(), text->size());
 }

@@ -25,8 +25,8 @@ constexpr KeyBit modifierScanCodes[] = {{ScanCode::LeftShift, Key::Shift},
                                         {ScanCode::Ctrl, Key::Ctrl},
                                         {ScanCode::Alt, Key::Alt}};
 constexpr KeyBit buttonPresses[] = {
-    {WM_LBUTTONDOWN, Key::MouseLeft},         {WM_RBUTTONDOWN, Key::MouseRight},
-    {WM_MBUTTONDOWN, Key::MouseMiddle},       {WM_LBUTTONDBLCLK, Key::MouseLeftDouble},
+    {WM_LBUTTONDOWN, Key::MouseLeft},          {WM_RBUTTONDOWN, Key::MouseRight},
+    {WM_MBUTTONDOWN, Key::MouseMiddle},        {WM_LBUTTONDBLCLK, Key::MouseLeftDouble},
     {WM_RBUTTONDBLCLK, Key::MouseRightDouble}, {WM_MBUTTONDBLCLK, Key::MouseMiddleDouble}};
 constexpr KeyBit buttonReleases[] = {
     {WM_LBUTTONUP, Key::MouseLeftUp}, {WM_RBUTTONUP, Key::MouseRightUp}, {WM_MBUTTONUP, Key::MouseMiddleUp}};

@@ -36,7 +36,8 @@ RECT WallpaperArea(const winscreen& window)
 void FillBackground(const winscreen& window, HDC dc, const RECT* area, const RECT& spared)
 {
     const SavedDC saved{dc};
-    if (!IsRectEmpty(&spared) && ExcludeClipRect(dc, spared.left, spared.top, spared.right, spared.bottom) == NULLREGION)
+    if (!IsRectEmpty(&spared) &&
+        ExcludeClipRect(dc, spared.left, spared.top, spared.right, spared.bottom) == NULLREGION)
         return;
     const auto brush = reinterpret_cast<HBRUSH>(SendMessageA(
         window.clientHwnd, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(window.clientHwnd)));
@@ -74,7 +75,8 @@ void winscreen::HandlePaintMessage(WINMSG& msg)
         msg.Answer(TRUE);
         break;
     case WM_PRINTCLIENT:
-        if ((!(msg.lParam & PRF_CHECKVISIBLE) || IsWindowVisible(clientHwnd)) && GetClipBox(givenDC, &area) > NULLREGION)
+        if ((!(msg.lParam & PRF_CHECKVISIBLE) || IsWindowVisible(clientHwnd)) &&
+            GetClipBox(givenDC, &area) > NULLREGION)
             PaintClient(givenDC, &area, false);
         break;
     }

@@ -363,8 +363,8 @@ void GraphicObject::RecordAsBitmap(GraphicObject& target, FontInterface& window)
         FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         Play(dc);
     }
-    StretchBlt(target.BeginShape(area.left, area.top, size.cx, size.cy, NoColour), area.left, area.top, size.cx, size.cy,
-               dc, 0, 0, bitmapSize.cx, bitmapSize.cy, SRCCOPY);
+    StretchBlt(target.BeginShape(area.left, area.top, size.cx, size.cy, NoColour), area.left, area.top, size.cx,
+               size.cy, dc, 0, 0, bitmapSize.cx, bitmapSize.cy, SRCCOPY);
     target.EndObject();
     target.InvalidateChanged();
 }

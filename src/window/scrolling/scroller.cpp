@@ -144,7 +144,8 @@ void Scroller::UpdateBars()
         horizontalAxis.ApplyBarInfo(window);
     if (ScrollsVertically())
         verticalAxis.ApplyBarInfo(window);
-    ScrollContents(horizontalAxis.SetPosition(horizontalAxis.position), verticalAxis.SetPosition(verticalAxis.position));
+    ScrollContents(horizontalAxis.SetPosition(horizontalAxis.position),
+                   verticalAxis.SetPosition(verticalAxis.position));
 }
 
 void Scroller::MoveChildren(int x, int y, int width, int height)

@@ -93,7 +93,8 @@ int WindowScrollAxis::BarToPosition(HWND window, int barPosition) const
     if (!range || range->last <= range->first)
         return 0;
     const int thumb = barPosition == NoScrollPosition ? range->thumb : barPosition;
-    return MulDiv(std::clamp(thumb, range->first, range->last) - range->first, total - page, range->last - range->first);
+    return MulDiv(std::clamp(thumb, range->first, range->last) - range->first, total - page,
+                  range->last - range->first);
 }
 
 void WindowScrollAxis::SyncBar(HWND window) const

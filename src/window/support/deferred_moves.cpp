@@ -88,7 +88,9 @@ private:
 int THREAD$DeferWindowPos(THREAD* thread, control* moved, HWND window, HWND insertAfter, int x, int y, int width,
                           int height, UINT flags)
 {
-    const Move move{moved, moved ? std::optional{LifeWatch{*moved}} : std::nullopt, window, insertAfter, x, y, width, height, flags};
+    const Move move{
+        moved, moved ? std::optional{LifeWatch{*moved}} : std::nullopt, window, insertAfter, x, y, width, height,
+        flags};
     DeferredMoves* batch = FindService<DeferredMoves>(thread);
     if (systemSettings.hide) {
         const UINT hiding = (flags & ~SWP_SHOWWINDOW) | SWP_NOACTIVATE | SWP_NOZORDER | SWP_HIDEWINDOW;
