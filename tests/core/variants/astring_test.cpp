@@ -1,3 +1,4 @@
+#include "foundation/system/system_settings.h"
 #include "support/test_thread.h"
 
 #include <morvane/astring.h>
@@ -37,6 +38,16 @@ TEST(AString, ThreadsAgreeWhileTheTableGrows)
     }
     EXPECT_EQ(seen[0], seen[1]);
     EXPECT_STREQ(seen[0][639], "639");
+}
+
+TEST(AString, TheProgramsHookHearsOfEachNewText)
+{
+    static int calls;
+    systemSettings.SetHook(Hook::InitAString, reinterpret_cast<void*>(+[] { ++calls; }));
+    for (const char* text : {"new", "new ", "", "newer"})
+        Mor$CString2AString(text);
+    systemSettings.SetHook(Hook::InitAString, nullptr);
+    EXPECT_EQ(calls, 2);
 }
 
 TEST(AString, CarriesTiedValues)
