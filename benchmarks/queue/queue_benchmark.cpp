@@ -1,0 +1,64 @@
+// ADD, SORT and GET against a vector of heap copies.
+#include "benchmark.h"
+#include "support/queues.h"
+
+#include <memory>
+#include <random>
+
+namespace {
+
+struct Record {
+    std::int32_t id;
+    char name[28];
+};
+
+struct Times {
+    double add, sort, get;
+};
+
+constexpr auto idOf = [](const std::unique_ptr<Record>& record) { return record->id; };
+
+Times TimeQueue(const std::vector<int>& ids)
+{
+    DeclaredQueue queue{Declare::Long("Id"), Declare::String("Name", 28)};
+    auto& buffer = *reinterpret_cast<Record*>(queue.data());
+    const auto each = [&](auto work) { return Seconds([&] { for (const int id : ids) { buffer.id = id; work(); } }, 1); };
+    return {each([&] { Mor$ADDqueue(queue); }), Seconds([&] { Mor$SORTqueuekey(queue, 1, 0); }, 1),
+            each([&] { Mor$GETqueuekey(queue, 1, 0); })};
+}
+
+Times TimeVector(const std::vector<int>& ids)
+{
+    std::vector<std::unique_ptr<Record>> records;
+    Record buffer{};
+    const auto each = [&](auto work) { return Seconds([&] { for (const int id : ids) { buffer.id = id; work(); } }, 1); };
+    return {each([&] { records.push_back(std::make_unique<Record>(buffer)); }),
+            Seconds([&] { std::ranges::stable_sort(records, {}, idOf); }, 1),
+            each([&] { Keep(buffer = **std::ranges::lower_bound(records, buffer.id, {}, idOf)); })};
+}
+
+Times Best(Times (*measure)(const std::vector<int>&), const std::vector<int>& ids)
+{
+    const Times first = measure(ids), second = measure(ids);
+    return {std::min(first.add, second.add), std::min(first.sort, second.sort), std::min(first.get, second.get)};
+}
+
+double CompareAt(int count)
+{
+    std::vector<int> ids(count);
+    std::ranges::generate(ids, std::minstd_rand{});
+    const Times queue = Best(TimeQueue, ids), vector = Best(TimeVector, ids);
+    const std::string entries = ", " + std::to_string(count) + " entries";
+    PrintRatio(("ADD / vector of heap copies" + entries).c_str(), queue.add, vector.add, 3);
+    PrintRatio(("SORT / std::stable_sort" + entries).c_str(), queue.sort, vector.sort, 1.5);
+    PrintRatio(("GET by key / std::lower_bound" + entries).c_str(), queue.get, vector.get, 2);
+    return queue.add + queue.sort + queue.get;
+}
+
+} // namespace
+
+int main()
+{
+    const double fewer = CompareAt(100'000);
+    PrintRatio("All three, ten times the entries", CompareAt(1'000'000), fewer, 15);
+}

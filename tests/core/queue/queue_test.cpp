@@ -1,0 +1,229 @@
+#include "support/queues.h"
+#include "support/values.h"
+
+#include <morvane/any.h>
+#include <morvane/errors.h>
+
+#include <gtest/gtest.h>
+
+using namespace Declare;
+
+namespace {
+
+constexpr int id = 1, name = 2;
+
+class People : public testing::Test {
+protected:
+    People()
+    {
+        people.Add({"3", "Cy"});
+        people.Add({"1", "Bo"});
+        people.Add({"2", "Al"});
+    }
+
+    Error Find(const char* wanted)
+    {
+        people.Set("Name", wanted);
+        Mor$GETqueuekey(people, name, 0);
+        return CurrentError();
+    }
+
+    DeclaredQueue people{Long("Id"), String("Name", 8)};
+};
+
+int ByLastLetter(void* first, unsigned size, const void*, void* second, unsigned, const void*)
+{
+    EXPECT_EQ(size, 12u);
+    return static_cast<char*>(first)[5] - static_cast<char*>(second)[5];
+}
+
+} // namespace
+
+TEST_F(People, RenamingThroughASecondKeyKeepsTheOrder)
+{
+    Mor$SORTqueuekey(people, id, 0);
+    ASSERT_EQ(Find("Cy"), Error::None);
+    EXPECT_EQ(Mor$POINTERqueue(people), 3);
+    people.Set("Name", "Ab");
+    Mor$PUTqueue(people);
+    EXPECT_EQ(Find("Cy"), Error::EntryNotFound);
+    EXPECT_EQ(Find("Ab"), Error::None);
+    EXPECT_EQ(people.Column("Name"), "Bo Al Ab");
+}
+
+TEST_F(People, AKeyedPutMovesTheEntryAndAPlainOneUnsortsTheQueue)
+{
+    Mor$SORTqueuekey(people, id, 0);
+    Mor$GETqueueptr(people, 1);
+    people.Set("Id", 9);
+    Mor$PUTqueuekey(people, id, 0);
+    EXPECT_EQ(Mor$POINTERqueue(people), 3);
+    people.Set("Id", 0L);
+    Mor$PUTqueue(people);
+    EXPECT_EQ(people.Column("Id"), "2 3 0");
+    Mor$SORTqueuekey(people, id, 0);
+    EXPECT_EQ(people.Column("Id"), "0 2 3");
+}
+
+TEST_F(People, KeysAreNamedByTextAndByFunction)
+{
+    const StackMark mark;
+    people.Add({"2", "Zu"});
+    Push(" -id,,  +NAME ");
+    Mor$SORTqueueskey(people);
+    EXPECT_EQ(people.Column("Name"), "Cy Al Zu Bo");
+    Mor$SORTqueuefkey(people, ByLastLetter);
+    EXPECT_EQ(people.Column("Name"), "Al Bo Zu Cy");
+
+    for (const char* bad : {",Id", "Id Nope", "-"}) {
+        Push(bad);
+        Mor$ADDqueueskey(people);
+        EXPECT_EQ(CurrentError(), Error::InvalidFieldTypeDescriptor) << bad;
+    }
+    Mor$GETqueuekey(people, INT_MIN, 0);
+    Mor$SORTqueuefkey(people, nullptr);
+    EXPECT_EQ(CurrentError(), Error::InvalidFieldTypeDescriptor);
+    Push("Id");
+    Mor$GETqueueskey(nullptr);
+    EXPECT_EQ(CurrentError(), Error::MemoryCorrupted);
+    EXPECT_EQ(Mor$RECORDSqueue(people), 4);
+    EXPECT_TRUE(mark.Reached());
+}
+
+TEST_F(People, PositionNamesTheFirstEqualOrWhereTheRecordWouldGo)
+{
+    people.Add({"2", "Di"});
+    Mor$SORTqueuekey(people, id, 0);
+    for (const auto& [wanted, position, error] : {std::tuple{0, 1, 30}, {2, 2, 0}, {3, 4, 0}, {7, 5, 30}}) {
+        people.Set("Id", wanted);
+        EXPECT_EQ(Mor$POSITIONqueue(people), position);
+        EXPECT_EQ(Mor$ERRORCODE(), error);
+    }
+}
+
+TEST_F(People, ThePointerOutlivesItsEntry)
+{
+    const int changes = Mor$NUMCHANGESqueue(people);
+    Mor$DELETEqueue(people);
+    EXPECT_EQ(Mor$POINTERqueue(people), 3);
+    Mor$DELETEqueue(people);
+    EXPECT_EQ(CurrentError(), Error::EntryNotFound);
+    Mor$GETqueueptr(people, 0);
+    EXPECT_EQ(Mor$POINTERqueue(people), 0);
+    Mor$FREEqueuekey(people, name, 0);
+    Mor$FREEqueuea(people);
+    EXPECT_EQ(Mor$NUMCHANGESqueue(people), changes + 3);
+    EXPECT_EQ(Mor$RECORDSqueue(people), 0);
+}
+
+TEST_F(People, AKeyLeftPendingGivesWayToAnother)
+{
+    Mor$SORTqueuekey(people, id, 0);
+    Mor$GETqueueptr(people, 0);
+    Mor$PUTqueuekey(people, -name, 0);
+    ASSERT_EQ(CurrentError(), Error::EntryNotFound);
+    people.Set("Id", 1);
+    people.Set("Name", "Cy");
+    Mor$GETqueuekey(people, id, 0);
+    EXPECT_EQ(people.Get("Name"), "Bo");
+}
+
+TEST_F(People, AListEditsAnEntryWithoutTheBuffer)
+{
+    ASSERT_EQ(Find("Bo"), Error::None);
+    people.Set("Name", "Zo");
+    QueueObject* object = people.block.object;
+    EXPECT_EQ(QueueGetAt(object, 4), 1);
+    ASSERT_EQ(QueueGetAt(object, 2), 0);
+    Push("Zo");
+    QueueEntryFieldUfo(object, name)->Pop();
+    QueuePutEntry(object);
+    EXPECT_EQ(Find("Zo"), Error::None);
+    EXPECT_EQ(people.Column("Name"), "Cy Zo Al");
+}
+
+// Worked out by hand: the upper run goes first, and each run goes on over its equals.
+TEST(Queue, AMergeMovesEqualEntriesPastEachOther)
+{
+    DeclaredQueue queue{Long("Key"), String("Tag", 1)};
+    for (int n = 0; n < 10; ++n)
+        queue.Add({std::string(1, "2233412235"[n]), std::string(1, 'a' + n)});
+    Mor$SORTqueuekey(queue, 1, 0);
+    EXPECT_EQ(queue.Column("Tag"), "f g h a b c d i e j");
+}
+
+TEST(Queue, EachTypeOfKeySortsByValue)
+{
+    for (const FieldDeclaration& field : {Short("K"), Real("K"), Decimal("K", 4, 0), Pictured("K", "@N-3"), {TypeCode::Sreal, "K"}}) {
+        DeclaredQueue queue{field};
+        for (const char* value : {"10", "-12", "9"})
+            queue.Add({value});
+        Mor$SORTqueuekey(queue, 1, 0);
+        std::string values;
+        for (int position = 1; position <= 3; ++position) {
+            Mor$GETqueueptr(queue, position);
+            values += std::to_string(queue.View("K")->Long()) + " ";
+        }
+        EXPECT_EQ(values, "-12 9 10 ") << int{field.type};
+    }
+}
+
+TEST(Queue, EqualKeysWithOtherBytesAreFoundHoweverOftenTheyAreSought)
+{
+    DeclaredQueue queue{Cstring("Code", 4)};
+    for (int n = 0; n < 90; ++n)
+        queue.Add({std::to_string(n)});
+    for (int round = 0; round < 200; ++round) {
+        std::memcpy(queue.data(), round % 2 ? "7\0xy" : "7 \0z", 4);
+        Mor$GETqueuekey(queue, 1, 0);
+        ASSERT_EQ(Mor$POINTERqueue(queue), 8);
+    }
+}
+
+TEST(Queue, ANewOneIsClearedAndALongRecordHasItsStringTailsTidied)
+{
+    const DeclaredRecord layout{Cstring("Note", 200), String("Code", 2)};
+    QueueBlock* queue = Mor$NEWqueue(layout.descriptor());
+    ASSERT_EQ(queue->recordSize, 202u);
+    char* buffer = static_cast<char*>(queue->buffer);
+    EXPECT_EQ(std::string_view(buffer + 200, 2), "  ");
+    EXPECT_EQ(Mor$RECORDSqueue(queue), 0);
+    EXPECT_EQ(queue->object, nullptr);
+
+    std::memcpy(buffer, "hi\0old", 6);
+    Mor$ADDqueue(queue);
+    EXPECT_EQ(buffer[3], 0);
+    Mor$CLEARqueue(queue, 0);
+    EXPECT_STREQ(buffer, "");
+    Mor$GETqueueptr(queue, 1);
+    const UfoPtr note{Mor$WHATqueue(queue, 1, 0)};
+    note->Push();
+    EXPECT_EQ(Pop(), "hi");
+    EXPECT_EQ(Mor$WHEREqueue(queue, note.get()), 1u);
+    Mor$DISPOSEqueue(queue);
+}
+
+TEST(Queue, LackOfMemoryLeavesItWhole)
+{
+    DeclaredQueue queue{String("Text", 1 << 20)};
+    for (unsigned n = 0; n < queue.size(); ++n)
+        queue.data()[n] = n % 251;
+    Mor$ADDqueue(queue);
+
+    std::vector<void*> reserved;
+    reserved.reserve(100'000);
+    for (std::size_t size = 1 << 28; size >= 1 << 19; size /= 2) {
+        while (void* pages = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS))
+            reserved.push_back(pages);
+    }
+    int added = 0;
+    do
+        Mor$ADDqueue(queue);
+    while (CurrentError() == Error::None && ++added < 100);
+    const Error error = CurrentError();
+    for (void* pages : reserved)
+        VirtualFree(pages, 0, MEM_RELEASE);
+
+    EXPECT_EQ(error, Error::InsufficientMemory);
+    EXPECT_EQ(Mor$RECORDSqueue(queue), 1 + added);
+}

@@ -1,0 +1,119 @@
+#include "picture_tools.h"
+
+#include <morvane/resources.h>
+
+#include <fstream>
+#include <random>
+
+namespace {
+
+struct Sample {
+    const char* name;
+    std::string file;
+    const char* pixels;
+};
+
+std::vector<Sample> Samples()
+{
+    const char* opaque = "RGB/YKW";
+    const char* holed = "R.B/YK.";
+    return {
+        {"one.bmp", BmpFile("KWW/WKK", 1), "KWW/WKK"},
+        {"four.bmp", BmpFile(opaque, 4), opaque},
+        {"eight.BMP", BmpFile(opaque, 8), opaque},
+        {"masks.bmp", BmpFile(opaque, 16), opaque},
+        {"top-down.bmp", BmpFile(opaque, 24, true), opaque},
+        {"deep.bmp", BmpFile(opaque, 32), opaque},
+        {"four.pcx", PcxFile(opaque, 4, 1), opaque},
+        {"eight.pcx", PcxFile(opaque, 8, 1), opaque},
+        {"planes.pcx", PcxFile(opaque, 8, 3), opaque},
+        {"holed.gif", GifFile(3, 2, {{holed}}), holed},
+        {"inset.gif", GifFile(3, 3, {{.pixels = "RG", .left = 1, .top = 2}}), "YYY/YYY/YRG"},
+        {"interlaced.gif", GifFile(1, 6, {{.pixels = "R/G/B/Y/K/W", .interlaced = true}}), "R/G/B/Y/K/W"},
+        {"alpha.png", PngFile(holed, false), holed},
+        {"palette.png", PngFile(holed, true), holed},
+        {"clear.png", PngFile("../..", false), "../.."},
+        {"dot.jpeg", JpegFile("R"), "R"},
+        {"holed.wmf", WmfFile(holed), holed},
+        {"page.tmp", WmfFile(opaque), opaque},
+    };
+}
+
+ImagePtr LoadNamed(const char* name, std::uint16_t flags = 0)
+{
+    return ImagePtr{graphicfilterlist::Create().loadimage(nullptr, FileModule, name, flags, nullptr)};
+}
+
+ImagePtr LoadThroughFile(const char* name, const std::string& bytes, std::uint16_t flags = 0)
+{
+    char folder[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    SetCurrentDirectoryA(folder);
+    std::ofstream{name, std::ios::binary} << bytes;
+    const ImagePtr picture = LoadNamed(name, flags);
+    DeleteFileA(name);
+    return picture;
+}
+
+} // namespace
+
+TEST(Formats, EachPaintsItsPixelsFromMemoryAndFromAFile)
+{
+    for (const Sample& sample : Samples()) {
+        EXPECT_EQ(Drawn(Load(sample.file)), sample.pixels) << sample.name;
+        EXPECT_EQ(Drawn(LoadThroughFile(sample.name, sample.file, ImageFlag::DropSource)), sample.pixels) << sample.name;
+    }
+}
+
+TEST(Formats, AnEnhancedMetafileScalesToItsBox)
+{
+    const ImagePtr picture = Load(EmfFile(Sketch{20, 10, std::string(100, 'R') + std::string(100, 'B')}));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(std::pair(picture->width, picture->height), std::pair(20, 10));
+    const Canvas canvas{60, 60};
+    DrawImage(picture.get(), canvas.dc(), &canvas.area, ImageEffect::Plain, ImageLayout::Stretched);
+    EXPECT_EQ(canvas.At(30, 10), RGB(255, 0, 0));
+    EXPECT_EQ(canvas.At(30, 50), RGB(0, 0, 255));
+}
+
+TEST(Formats, AJpegKeepsItsRowsInOrder)
+{
+    const std::string pixels = Drawn(Load(JpegFile(Sketch{1, 16, std::string(8, 'W') + std::string(8, 'B')})));
+    EXPECT_EQ(pixels, "W/W/W/W/W/W/W/W/B/B/B/B/B/B/B/B");
+}
+
+TEST(Formats, AGifOutgrowsItsCodeTable)
+{
+    std::minstd_rand random{7};
+    Sketch noise{200, 150, {}};
+    while (std::ssize(noise.letters) < noise.width * noise.height)
+        noise.letters += "RGBYKW"[random() % 6];
+    EXPECT_TRUE(Sketch{Drawn(Load(GifFile(200, 150, {{noise}}))).c_str()}.letters == noise.letters);
+}
+
+TEST(Names, TheDiskComesFirstUnlessTheNameHasATilde)
+{
+    EXPECT_EQ(Drawn(LoadNamed("logo.bmp")), "RG/BW");
+    EXPECT_EQ(Drawn(LoadThroughFile("logo.bmp", BmpFile("YY/YY", 8))), "YY/YY");
+    EXPECT_EQ(Drawn(LoadThroughFile("~logo.bmp", BmpFile("YY/YY", 8))), "RG/BW");
+    for (const char* unknown : {"", "logo", "missing.bmp", "c:\\dir.old\\logo", "!IMAGE:0", "missing.ico"})
+        EXPECT_FALSE(LoadNamed(unknown)) << unknown;
+}
+
+TEST(Names, IconsHaveTheirOwnSize)
+{
+    const ImagePtr icon = LoadThroughFile("holed.ico", IconFile("R./.B"), ImageFlag::SmallIcon);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(Drawn(icon, 3, 2), "R../.B.");
+    EXPECT_EQ(Drawn(icon, 3, 2, ImageLayout::Stretched, ImageEffect::Grey), "?../.?.");
+
+    const ImagePtr none = LoadNamed("!icon:none", ImageFlag::StandardIcon);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->width, GetSystemMetrics(SM_CXICON));
+    EXPECT_EQ(Drawn(none, 2, 1), "..");
+
+    const ImagePtr shell = LoadNamed("!IMAGE:-3");
+    ASSERT_TRUE(shell);
+    EXPECT_EQ(std::pair(shell->name, shell->width), std::pair(std::string{"!IMAGE:3"}, GetSystemMetrics(SM_CXSMICON)));
+    EXPECT_TRUE(LoadNamed("\xFF\x01\x01\x7F"));
+}
