@@ -45,13 +45,13 @@ void Mor$OUT(unsigned port, const void* variable, unsigned size)
 {
     std::uint16_t value = 0;
     std::memcpy(&value, variable, size < sizeof value ? 1 : sizeof value);
-    const PortAccess access;
+    PortAccess access;
     size < sizeof value ? __outbyte(port, value) : __outword(port, value);
 }
 
 void Mor$IN(unsigned port, void* variable, unsigned size)
 {
-    const PortAccess access;
+    PortAccess access;
     const std::uint32_t value = size < sizeof(std::uint16_t) ? __inbyte(port) : __inword(port);
     if (!access.Refused())
         std::memcpy(variable, &value, std::clamp<unsigned>(size, 1, sizeof value));
