@@ -13,6 +13,20 @@ int Span(std::int64_t low, std::int64_t high)
     return std::clamp<std::int64_t>(high - low + 1, INT_MIN, INT_MAX);
 }
 
+// Playing a record whose size is 0 never ends.
+bool HasSoundRecords(Bytes bytes)
+{
+    for (ByteReader records{bytes}; records.Remaining() > 0;) {
+        const auto record = records.Read<EMR>();
+        if (record.nSize < sizeof record || record.nSize - sizeof record > records.Remaining())
+            return false;
+        if (record.iType == EMR_EOF)
+            break;
+        records.Skip(record.nSize - sizeof record);
+    }
+    return true;
+}
+
 class EmfImage : public MetafileImage {
 public:
     EmfImage(Bytes bytes, const ENHMETAHEADER& header, std::uint16_t flags);
@@ -47,9 +61,10 @@ EmfImage::EmfImage(Bytes bytes, const ENHMETAHEADER& header, std::uint16_t flags
 {
     width = Span(header.rclBounds.left, header.rclBounds.right);
     height = Span(header.rclBounds.top, header.rclBounds.bottom);
-    if (IsEmptyImage() || header.nBytes < sizeof header)
+    bytes = bytes.first(std::min<std::size_t>(header.nBytes, bytes.size()));
+    if (IsEmptyImage() || bytes.size() < sizeof header || !HasSoundRecords(bytes))
         return;
-    metafile.reset(SetEnhMetaFileBits(std::min<UINT>(header.nBytes, bytes.size()), bytes.data()));
+    metafile.reset(SetEnhMetaFileBits(bytes.size(), bytes.data()));
     const std::size_t mostEntries = std::min<std::size_t>(UINT16_MAX, bytes.size() / sizeof(PALETTEENTRY));
     if (metafile && header.nPalEntries > 0 && header.nPalEntries <= mostEntries)
         ReadPalette(header.nPalEntries);
