@@ -27,7 +27,8 @@ Sketch Streaks()
 
 void Load(const std::string& file)
 {
-    const ImagePtr picture{graphicfilterlist::Create().loadimagedata(nullptr, file.data(), file.size(), ImageFlag::DropSource, nullptr)};
+    const ImagePtr picture{
+        graphicfilterlist::Create().loadimagedata(nullptr, file.data(), file.size(), ImageFlag::DropSource, nullptr)};
     if (!picture)
         std::abort();
 }
@@ -65,7 +66,10 @@ int main()
 {
     const Sketch sketch = Streaks();
     const std::string png = PngFile(sketch, false), jpeg = JpegFile(sketch), gif = GifFile(side, side, {{sketch}});
-    Compare("Loading a PNG / libpng", 1.3, [&] { Load(png); }, [&] { DecodePng(png); }, runs);
-    Compare("Loading a JPEG / libjpeg", 1.3, [&] { Load(jpeg); }, [&] { DecodeJpeg(jpeg); }, runs);
-    Compare("Loading a GIF / loading the PNG", 2, [&] { Load(gif); }, [&] { Load(png); }, runs);
+    Compare(
+        "Loading a PNG / libpng", 1.3, [&] { Load(png); }, [&] { DecodePng(png); }, runs);
+    Compare(
+        "Loading a JPEG / libjpeg", 1.3, [&] { Load(jpeg); }, [&] { DecodeJpeg(jpeg); }, runs);
+    Compare(
+        "Loading a GIF / loading the PNG", 2, [&] { Load(gif); }, [&] { Load(png); }, runs);
 }

@@ -22,7 +22,16 @@ Times TimeQueue(const std::vector<int>& ids)
 {
     DeclaredQueue queue{Declare::Long("Id"), Declare::String("Name", 28)};
     auto& buffer = *reinterpret_cast<Record*>(queue.data());
-    const auto each = [&](auto work) { return Seconds([&] { for (const int id : ids) { buffer.id = id; work(); } }, 1); };
+    const auto each = [&](auto work) {
+        return Seconds(
+            [&] {
+                for (const int id : ids) {
+                    buffer.id = id;
+                    work();
+                }
+            },
+            1);
+    };
     return {each([&] { Mor$ADDqueue(queue); }), Seconds([&] { Mor$SORTqueuekey(queue, 1, 0); }, 1),
             each([&] { Mor$GETqueuekey(queue, 1, 0); })};
 }
@@ -31,7 +40,16 @@ Times TimeVector(const std::vector<int>& ids)
 {
     std::vector<std::unique_ptr<Record>> records;
     Record buffer{};
-    const auto each = [&](auto work) { return Seconds([&] { for (const int id : ids) { buffer.id = id; work(); } }, 1); };
+    const auto each = [&](auto work) {
+        return Seconds(
+            [&] {
+                for (const int id : ids) {
+                    buffer.id = id;
+                    work();
+                }
+            },
+            1);
+    };
     return {each([&] { records.push_back(std::make_unique<Record>(buffer)); }),
             Seconds([&] { std::ranges::stable_sort(records, {}, idOf); }, 1),
             each([&] { Keep(buffer = **std::ranges::lower_bound(records, buffer.id, {}, idOf)); })};

@@ -6,6 +6,7 @@
 #include <morvane/errors.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include <intrin.h>
@@ -17,11 +18,16 @@ class PortAccess : ExceptionFrame {
 public:
     PortAccess() : ExceptionFrame{OnException} {}
 
-    bool Refused() const { return refused; }
+    // The compiler cannot see that the handler runs in the middle of an instruction.
+    bool Refused()
+    {
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        return refused;
+    }
 
     ~PortAccess()
     {
-        if (refused)
+        if (Refused())
             SetError(Error::AccessDenied);
     }
 
@@ -36,7 +42,7 @@ private:
         return ExceptionContinueExecution;
     }
 
-    volatile bool refused = false;
+    bool refused = false;
 };
 
 } // namespace

@@ -23,7 +23,8 @@ protected:
         SetFileAttributesW((path / "secret").c_str(), FILE_ATTRIBUTE_HIDDEN);
         std::ofstream{path / "some long name.txt"} << "12345";
 
-        const Owned<HANDLE> file{CreateFileW((path / "some long name.txt").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr)};
+        const Owned<HANDLE> file{
+            CreateFileW((path / "some long name.txt").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr)};
         const SYSTEMTIME written{2001, 1, 0, 1, 10, 15, 37, 0};
         FILETIME local, time;
         SystemTimeToFileTime(&written, &local);
@@ -45,7 +46,8 @@ protected:
 TEST_F(Folder, IsListedByAttributes)
 {
     DeclaredQueue brief{String("Short", 13), Long("Date"), Long("Time"), Long("Size"), Byte("Attributes")};
-    DeclaredQueue full{String("Name", 256), String("Short", 13), Long("Date"), Long("Time"), Long("Size"), Byte("Attributes")};
+    DeclaredQueue full{String("Name", 256), String("Short", 13), Long("Date"),
+                       Long("Time"),        Long("Size"),        Byte("Attributes")};
     const std::string pattern = (path / "s*").string() + "   ";
     for (const auto& [attributes, briefCount, fullCount] : {std::tuple{0x12, 2, 2}, {0x10, 1, 2}, {0x21, 1, 1}}) {
         Mor$FREEqueue(brief);
@@ -80,8 +82,10 @@ TEST_F(Folder, HasAShortAndALongPath)
 
 TEST(SmallBuiltIns, SplitPaths)
 {
-    for (const auto& [path, parts, flags] : {std::tuple{"C:\\DIR\\FILE.TXT", "C:|\\DIR\\|FILE|.TXT", 30}, {"*.*", "||*|.*", 7},
-                                            {"a.b/c", "|a.b/|c|", 12}, {"x:", "x:|||", 16}}) {
+    for (const auto& [path, parts, flags] : {std::tuple{"C:\\DIR\\FILE.TXT", "C:|\\DIR\\|FILE|.TXT", 30},
+                                             {"*.*", "||*|.*", 7},
+                                             {"a.b/c", "|a.b/|c|", 12},
+                                             {"x:", "x:|||", 16}}) {
         char drive[3], directory[256], name[256], extension[256];
         EXPECT_EQ(Mor$fnsplit(path, drive, directory, name, extension), flags);
         EXPECT_EQ(std::string{drive} + "|" + directory + "|" + name + "|" + extension, parts);
@@ -101,7 +105,8 @@ TEST(SmallBuiltIns, ReadReferencesChecksumsAndFlags)
 
     EXPECT_EQ(Mor$crc32("abc", 3, 0xFFFFFFFF), 0xCADBBE3D);
     EXPECT_EQ(Mor$crc32("abc", 3, 0), 0xCA6598D0);
-    EXPECT_EQ(std::tuple(Mor$Omitted(2, 3, 1, 0, 1), Mor$Omitted(3, 3, 0, 0, 1), Mor$Omitted(4, 3, 0, 0, 0)), std::tuple(0, 1, 1));
+    EXPECT_EQ(std::tuple(Mor$Omitted(2, 3, 1, 0, 1), Mor$Omitted(3, 3, 0, 0, 1), Mor$Omitted(4, 3, 0, 0, 0)),
+              std::tuple(0, 1, 1));
 }
 
 TEST(SmallBuiltIns, ReportARefusedPort)

@@ -25,7 +25,8 @@ struct Key {
 class Model {
 public:
     Model(unsigned padding, int keyCount)
-        : queue{Declare::Long("Serial"), Declare::Long("A"), Declare::Long("B"), Declare::Long("C"), Declare::Long("D"), Declare::String("Pad", padding)},
+        : queue{Declare::Long("Serial"), Declare::Long("A"), Declare::Long("B"),
+                Declare::Long("C"),      Declare::Long("D"), Declare::String("Pad", padding)},
           keyCount{keyCount}
     {
     }

@@ -154,7 +154,8 @@ TEST(Queue, AMergeMovesEqualEntriesPastEachOther)
 
 TEST(Queue, EachTypeOfKeySortsByValue)
 {
-    for (const FieldDeclaration& field : {Short("K"), Real("K"), Decimal("K", 4, 0), Pictured("K", "@N-3"), {TypeCode::Sreal, "K"}}) {
+    for (const FieldDeclaration& field :
+         {Short("K"), Real("K"), Decimal("K", 4, 0), Pictured("K", "@N-3"), {TypeCode::Sreal, "K"}}) {
         DeclaredQueue queue{field};
         for (const char* value : {"10", "-12", "9"})
             queue.Add({value});

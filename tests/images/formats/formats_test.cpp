@@ -61,7 +61,8 @@ TEST(Formats, EachPaintsItsPixelsFromMemoryAndFromAFile)
 {
     for (const Sample& sample : Samples()) {
         EXPECT_EQ(Drawn(Load(sample.file)), sample.pixels) << sample.name;
-        EXPECT_EQ(Drawn(LoadThroughFile(sample.name, sample.file, ImageFlag::DropSource)), sample.pixels) << sample.name;
+        EXPECT_EQ(Drawn(LoadThroughFile(sample.name, sample.file, ImageFlag::DropSource)), sample.pixels)
+            << sample.name;
     }
 }
 

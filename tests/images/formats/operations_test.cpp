@@ -36,8 +36,8 @@ TEST(Effects, ChangeEachColour)
 {
     const ImagePtr red = Load(BmpFile("RR", 24));
     for (const auto& [effect, expected] : {std::pair{ImageEffect::Grey, RGB(76, 76, 76)},
-                                          {ImageEffect::LightGrey, RGB(112, 112, 112)},
-                                          {ImageEffect::ColourShift, RGB(234, 0, 0)}}) {
+                                           {ImageEffect::LightGrey, RGB(112, 112, 112)},
+                                           {ImageEffect::ColourShift, RGB(234, 0, 0)}}) {
         const Canvas canvas{2, 1};
         DrawImage(red.get(), canvas.dc(), &canvas.area, effect, ImageLayout::Stretched);
         EXPECT_EQ(canvas.At(0, 0), expected);
@@ -47,9 +47,12 @@ TEST(Effects, ChangeEachColour)
 TEST(Turning, WorksOnTheDecodedPictureOfEveryDepth)
 {
     const char* pixels = "KWW/KKW";
-    const std::string runs{"\2\0\1\1\0\0" "\0\2\1\0\2\1\0\1", 14};
-    for (const std::string& file : {BmpFile(pixels, 1), BmpFile(pixels, 8), BmpFile(pixels, 16), BmpFile(pixels, 24, true),
-                                    RunLengthBmpFile(3, 2, runs), PcxFile(pixels, 8, 3), GifFile(3, 2, {{pixels}})}) {
+    const std::string runs{"\2\0\1\1\0\0"
+                           "\0\2\1\0\2\1\0\1",
+                           14};
+    for (const std::string& file :
+         {BmpFile(pixels, 1), BmpFile(pixels, 8), BmpFile(pixels, 16), BmpFile(pixels, 24, true),
+          RunLengthBmpFile(3, 2, runs), PcxFile(pixels, 8, 3), GifFile(3, 2, {{pixels}})}) {
         EXPECT_EQ(Drawn(Turned(Load(file), 900)), "KK/KW/WW");
         EXPECT_EQ(Drawn(Turned(Load(file), 2700)), "WW/WK/KK");
         const ImagePtr twice = Turned(Turned(Load(file), 900), 1800);
@@ -92,7 +95,8 @@ TEST(Monochrome, TakesTheColoursOfTheDC)
 
 TEST(Clipboard, GetsTheDecodedPicture)
 {
-    for (const std::string& file : {BmpFile("RG/BW", 24), GifFile(2, 2, {{"RG/BW"}}), PcxFile("RG/BW", 8, 1), PngFile("RG/BW", false)}) {
+    for (const std::string& file :
+         {BmpFile("RG/BW", 24), GifFile(2, 2, {{"RG/BW"}}), PcxFile("RG/BW", 8, 1), PngFile("RG/BW", false)}) {
         Load(file)->copytoclipboard(nullptr);
         ASSERT_TRUE(OpenClipboard(nullptr));
         {
@@ -100,7 +104,8 @@ TEST(Clipboard, GetsTheDecodedPicture)
             ASSERT_TRUE(dib);
             const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
             const Canvas canvas{2, 2};
-            SetDIBitsToDevice(canvas.dc(), 0, 0, 2, 2, 0, 0, 0, 2, info->bmiColors + info->bmiHeader.biClrUsed, info, DIB_RGB_COLORS);
+            SetDIBitsToDevice(canvas.dc(), 0, 0, 2, 2, 0, 0, 0, 2, info->bmiColors + info->bmiHeader.biClrUsed, info,
+                              DIB_RGB_COLORS);
             EXPECT_EQ(canvas.Letters(), "RG/BW");
         }
         EmptyClipboard();
