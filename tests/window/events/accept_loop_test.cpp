@@ -1,0 +1,177 @@
+#include "foundation/system/system_settings.h"
+#include "support/protected_call.h"
+#include "support/window/window_script.h"
+
+#include <morvane/accept.h>
+#include <morvane/errors.h>
+#include <morvane/screen.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace decl;
+
+constexpr EventCode first = Event::Base + 0x400;
+constexpr EventCode second = Event::Base + 0x401;
+
+// A body that notes each event and answers what the table has for it.
+AcceptBody Noting(Events& seen, std::map<EventCode, int> answers)
+{
+    return [&seen, answers] {
+        seen.push_back({CurrentEventCode()});
+        const auto answer = answers.find(CurrentEventCode());
+        return answer == answers.end() ? 0 : answer->second;
+    };
+}
+
+TEST(AcceptLoop, NeedsAWindow)
+{
+    EXPECT_EQ(ReportedRuntimeError([] { Accept([] { return 0; }); }).number, 537);
+    EXPECT_EQ(Wsl$DoEvent(first, 0), -1);
+    Mor$EndEventLoops(0);
+}
+
+TEST(AcceptLoop, BreakEndsTheLoopAndLeavesTheRestForTheNext)
+{
+    const Opened window{Window("T")};
+    PostEvent(first);
+    PostEvent(second);
+    Events seen;
+    EXPECT_TRUE(AcceptNested(Noting(seen, {{first, Delivery::Break}}), {}));
+    EXPECT_EQ(seen, (Events{{Event::OpenWindow}, {first}}));
+    EXPECT_EQ(Mor$EVENT(), 0);
+    EXPECT_EQ(PlayFromStart(), (Events{{second}}));
+}
+
+TEST(AcceptLoop, ReturnLeavesNestedLoopsAndEverythingWorksAfterwards)
+{
+    const Opened window{Window("T")};
+    Events outer, inner;
+    PostEvent(first);
+    EXPECT_TRUE(AcceptNested(Noting(outer, {{Event::OpenWindow, EnterInnerLoop}}),
+                             Noting(inner, {{first, ReturnFromProcedure}})));
+    EXPECT_EQ(outer, (Events{{Event::OpenWindow}}));
+    EXPECT_EQ(inner, (Events{{Event::NestedLoop}, {first}}));
+
+    EXPECT_EQ(RaisedLong([] { RaiseLong(7); }), 7);
+    PostEvent(second);
+    EXPECT_EQ(PlayFromStart(), (Events{{second}}));
+    Mor$CLOSEwindow(window.get());
+    EXPECT_EQ(window->hwnd, nullptr);
+}
+
+TEST(AcceptLoop, ReturnKeepsTheOuterLoopsThatItIsAskedToAndThoseOfItsCaller)
+{
+    const Opened window{Window("T")};
+    PostEvent(first);
+    Events outer, inner;
+    EXPECT_TRUE(AcceptNested(Noting(outer, {{Event::OpenWindow, EnterInnerLoop}, {first, Delivery::Break}}),
+                             Noting(inner, {{Event::NestedLoop, ReturnFromProcedure}}), 1));
+    EXPECT_EQ(outer, (Events{{Event::OpenWindow}, {first}}));
+
+    const Events seen = Play({[] { PostEvent(first); }, [] { PostEvent(second); }}, [] {
+        if (CurrentEventCode() == first)
+            Accept([] { return ReturnFromProcedure; });
+        return 0;
+    });
+    EXPECT_EQ(seen, (Events{{first}, {second}}));
+}
+
+TEST(AcceptLoop, AnExceptionEndsTheLoopsThatItPassesThrough)
+{
+    const Opened window{Window("T")};
+    EXPECT_EQ(RaisedLong([] { AcceptNested([] { return EnterInnerLoop; }, [] { return RaiseLong(9), 0; }); }), 9);
+    PostEvent(first);
+    EXPECT_EQ(PlayFromStart(), (Events{{first}}));
+}
+
+TEST(AcceptLoop, ACloseEventEndsNestedLoopsUnlessItIsCycled)
+{
+    const Opened window{Window("T")};
+    PostEvent(Event::CloseWindow);
+    Events outer, inner;
+    EXPECT_TRUE(AcceptNested(Noting(outer, {{Event::OpenWindow, EnterInnerLoop}}), Noting(inner, {})));
+    EXPECT_EQ(inner, (Events{{Event::NestedLoop}, {Event::CloseWindow}}));
+    EXPECT_TRUE(IsWindow(window->hwnd));
+
+    const auto close = [&] { SendMessageA(window->hwnd, WM_CLOSE, 0, 0); };
+    const auto quit = [] { PostQuitMessage(0); };
+    EXPECT_EQ(Play({close, quit, [] { PostEvent(first); }}, [] { return Delivery::Taken; }),
+              (Events{{Event::CloseWindow}, {first}}));
+    EXPECT_EQ(Play({[] { user::Press(VK_ESCAPE); }, [] { PostEvent(first); }}), (Events{{Event::CloseWindow}}));
+}
+
+TEST(AcceptLoop, CloseInsideTheBodyWaitsForTheEndOfThePass)
+{
+    const Opened window{Window("T")};
+    const HWND hwnd = window->hwnd;
+    Accept([&] {
+        Mor$CLOSEwindow(window.get());
+        EXPECT_TRUE(IsWindow(hwnd));
+        return 0;
+    });
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(WindowStatus(window.get()), WindowCondition::NotOpen);
+}
+
+TEST(AcceptLoop, TheBodyMayFreeItsOwnWindow)
+{
+    const Description description{Window("T")};
+    for (const int answer : {+Delivery::NotTaken, ReturnFromProcedure}) {
+        reportscreen* window = description.Declare();
+        Mor$OPENwindow(window);
+        const HWND hwnd = window->hwnd;
+        const auto body = [&] {
+            Mor$freewindow(window);
+            EXPECT_FALSE(IsWindow(hwnd));
+            return answer;
+        };
+        EXPECT_TRUE(AcceptNested(body, {}));
+    }
+}
+
+TEST(AcceptLoop, DoEventRunsTheBodyAgainWithTheCallersErrorState)
+{
+    const Opened window{Window("T")};
+    Events seen;
+    Accept([&] {
+        seen.push_back({CurrentEventCode(), Mor$ERRORCODE()});
+        if (CurrentEventCode() != Event::OpenWindow)
+            return 0;
+        Mor$seterror(35);
+        EXPECT_EQ(Wsl$DoEvent(Event::BuildKey, 1), 0);
+        EXPECT_EQ(Mor$ERRORCODE(), 35);
+        EXPECT_EQ(CurrentEventCode(), Event::OpenWindow);
+        return +Delivery::Break;
+    });
+    EXPECT_EQ(seen, (Events{{Event::OpenWindow}, {Event::NestedLoop}, {Event::BuildKey, 35}}));
+}
+
+TEST(AcceptLoop, TheThreadLockIsHeldOnlyWhileTheProgramRuns)
+{
+    static int locks;
+    locks = 1;
+    const Opened window{Window("T")};
+    systemSettings.SetHook(Hook::LockThread, reinterpret_cast<void*>(+[] { ++locks; }));
+    systemSettings.SetHook(Hook::UnlockThread, reinterpret_cast<void*>(+[] { --locks; }));
+    std::vector<int> held;
+    Play({[&] { held.push_back(locks); }}, [&] { return held.push_back(locks), 0; });
+    held.push_back(locks);
+    PostEvent(first);
+    Accept([] { return ReturnFromProcedure; });
+    held.push_back(locks);
+    systemSettings.SetHook(Hook::LockThread, nullptr);
+    systemSettings.SetHook(Hook::UnlockThread, nullptr);
+    EXPECT_EQ(held, (std::vector{1, 0, 1, 1}));
+}
+
+TEST(AcceptLoop, TheMessageHookMayConsumeMessages)
+{
+    const Opened window{Window("T")};
+    SetASLMessageHook([](MSG* message) { return int{message->message == WM_CLOSE}; });
+    EXPECT_EQ(Play({[&] { PostMessageA(window->hwnd, WM_CLOSE, 0, 0); }}), Events{});
+    SetASLMessageHook(nullptr);
+}
+
+} // namespace

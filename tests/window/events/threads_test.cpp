@@ -1,0 +1,172 @@
+#include "support/protected_call.h"
+#include "support/test_thread.h"
+#include "support/window/window_script.h"
+
+#include <morvane/screen.h>
+#include <morvane/threads.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace decl;
+
+constexpr EventCode ping = Event::Base + 0x400;
+constexpr EventCode pong = Event::Base + 0x401;
+
+// A thread of the language.
+class Started {
+public:
+    explicit Started(std::function<void()> procedure) : work{std::move(procedure)}
+    {
+        starting = this;
+        number = Mor$START(Run, 0);
+        Mor$RESUME(number);
+    }
+
+    ~Started()
+    {
+        EXPECT_TRUE(Eventually([this] {
+            MSG sent;
+            PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE);
+            return ended.load();
+        }));
+    }
+
+    int number;
+    std::atomic<bool> ended = false;
+
+private:
+    static void Run()
+    {
+        Started& self = *starting;
+        self.work();
+        self.ended = true;
+    }
+
+    static inline Started* starting;
+    std::function<void()> work;
+};
+
+TEST(WindowThreads, PostAndNotifyReachTheOtherThreadsWindow)
+{
+    const Opened window{Window("Main", At(0, 0, 100, 50))};
+    Play({});
+    std::int32_t sender = 0, parameter = 0;
+    Started worker{[&] {
+        const Opened own{Window("Worker", At(150, 0, 100, 50))};
+        Accept([&] {
+            if (CurrentEventCode() == Event::OpenWindow)
+                PostEvent(ping, 0, 1);
+            if (!Mor$NOTIFICATION(nullptr, &sender, &parameter))
+                return 0;
+            PostEvent(pong, 0, 1);
+            return +Delivery::Break;
+        });
+    }};
+    const Events seen = PlayFromStart({Until([&] { return worker.ended.load(); })}, [&] {
+        if (CurrentEventCode() == ping)
+            Mor$NOTIFY(1, worker.number, 42);
+        return 0;
+    });
+    EXPECT_EQ(Only(seen, {ping, pong}), (Events{{ping}, {pong}}));
+    EXPECT_EQ(std::pair(sender, parameter), std::pair(1, 42));
+    PostEvent(ping, 0, worker.number);
+    PostEvent(ping, 0, 99);
+}
+
+TEST(WindowThreads, TheFocusIsLostToAnotherThreadAndRegained)
+{
+    const Opened window{Window("Main", At(0, 0, 100, 50))};
+    Play({});
+    Events ofWorker;
+    std::atomic<bool> gained = false;
+    Started worker{[&] {
+        const Opened own{Window("Worker", At(150, 0, 100, 50))};
+        ofWorker = PlayFromStart({Until([&] { return gained.load(); })},
+                                 [&] { return gained = gained || CurrentEventCode() == Event::GainFocus, 0; });
+    }};
+    bool back = false;
+    const Events seen = PlayFromStart({Until([&] { return back; })},
+                                      [&] { return back |= CurrentEventCode() == Event::GainFocus, 0; });
+    EXPECT_EQ(seen, (Events{{Event::LoseFocus}, {Event::GainFocus}}));
+    ASSERT_TRUE(Eventually([&] { return worker.ended.load(); }));
+    EXPECT_EQ(ofWorker, (Events{{Event::OpenWindow}, {Event::GainFocus}}));
+}
+
+TEST(WindowThreads, ABusyThreadDoesNotHoldUpTheWindowsOfOthers)
+{
+    const Opened window{Window("Main")};
+    Play({});
+    const Started worker{[] {
+        const Opened own{Window("Worker")};
+        EXPECT_EQ(PlayFromStart(), (Events{{Event::OpenWindow}}));
+    }};
+}
+
+TEST(WindowThreads, AnEventCannotBeRunForAnotherThreadsWindow)
+{
+    const Opened window{Window("Main")};
+    int error = 0;
+    Play({[&] { Started{[&] { error = ReportedRuntimeError([&] { ScreenOf(window).ModalEvent(ping); }).number; }}; }});
+    EXPECT_EQ(error, 545);
+}
+
+// Opens an owned window, which refuses the first so many EVENT:CloseDown.
+struct Dependent {
+    Dependent(reportscreen* owner, int refusals)
+        : thread{[=, this] {
+              const Description description{Window("Owned", At(150, 0, 100, 50))};
+              reportscreen* own = description.Declare();
+              Mor$OPENowned(own, owner);
+              Accept([&] {
+                  open = true;
+                  return CurrentEventCode() == Event::CloseDown && ++asked <= refusals ? Delivery::Taken : 0;
+              });
+              Mor$freewindow(own);
+          }}
+    {
+    }
+
+    std::atomic<bool> open = false;
+    std::atomic<int> asked = 0;
+    Started thread;
+};
+
+TEST(WindowThreads, AnOwnerClosesOnlyWhenItsDependentAgrees)
+{
+    const Opened window{Window("Owner", At(0, 0, 100, 50))};
+    Dependent dependent{window.get(), 1};
+    const auto close = [] { PostEvent(Event::CloseWindow); };
+    const auto refused = [&] { return dependent.asked == 1 && WindowStatus(window.get()) == WindowCondition::Open; };
+    bool outlasted = false;
+    const Events seen = Play({Until([&] { return dependent.open.load(); }), close, Until(refused), close,
+                              Until([] { return false; }), [&] { outlasted = true; }});
+    EXPECT_EQ(Only(seen, {Event::CloseWindow}).size(), 2u);
+    EXPECT_EQ(dependent.asked, 2);
+    EXPECT_FALSE(outlasted);
+}
+
+TEST(WindowThreads, ClosingAnOwnerEndsItsDependentsWithoutAsking)
+{
+    const Opened window{Window("Owner", At(0, 0, 100, 50))};
+    Dependent dependent{window.get(), 100};
+    Play({Until([&] { return dependent.open.load(); })});
+    Mor$CLOSEwindow(window.get());
+    EXPECT_EQ(dependent.asked, 0);
+}
+
+TEST(WindowThreads, AThreadsWindowsCloseWhenItEnds)
+{
+    const Description description{Window("Left open")};
+    std::atomic<HWND> hwnd = nullptr;
+    reportscreen* left = description.Declare();
+    Started{[&] {
+        Mor$OPENwindow(left);
+        hwnd = left->hwnd;
+    }};
+    EXPECT_TRUE(Eventually([&] { return !IsWindow(hwnd) && !left->state; }));
+    Mor$freewindow(left);
+}
+
+} // namespace
