@@ -1,0 +1,123 @@
+#include "support/description/probe_control.h"
+#include "support/window/window_script.h"
+
+#include <morvane/keyboard.h>
+#include <morvane/screen.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace decl;
+
+Node Field(int equate, const auto&... parts)
+{
+    return Probe(Feq(equate), At(10, equate * 30, 80, 20), parts...);
+}
+
+Node Dialog(const auto&... parts)
+{
+    return Window("T", Pixels, At(20, 20, 200, 200), parts...);
+}
+
+Events Selections(const Events& events)
+{
+    return Only(events, {Event::Selected});
+}
+
+TEST(Focus, TabMovesOnAndTheProgramHearsOfIt)
+{
+    const Opened window{Dialog(Field(1), Field(2, Disable), Field(3), Field(4))};
+    EXPECT_EQ(Play({[] { user::Press(VK_TAB); }}), (Events{{Event::Selecting}, {Event::Selected, 3}}));
+    EXPECT_EQ(Selections(Play({[] { user::Press(VK_TAB); }, [] { user::Press(VK_TAB); }, [] { user::Press(Key::Shift | VK_TAB); }})),
+              (Events{{Event::Selected, 4}, {Event::Selected, 1}, {Event::Selected, 4}}));
+    EXPECT_EQ(GetFocus(), HwndOf(window, 4));
+}
+
+TEST(Focus, ABurstOfMovesSelectsOnlyTheLastField)
+{
+    const Opened window{Dialog(Field(1), Field(2), Field(3))};
+    const auto moveTwice = [&] {
+        SetFocus(HwndOf(window, 2));
+        SetFocus(HwndOf(window, 3));
+    };
+    EXPECT_EQ(Play({moveTwice}), (Events{{Event::Selecting}, {Event::Selecting}, {Event::Selected, 3}}));
+    EXPECT_EQ(Play({[&] { SetFocus(HwndOf(window, 1)); }}, [] { return Delivery::Taken; }), (Events{{Event::Selecting}}));
+    EXPECT_EQ(ScreenOf(window).focusedField->feq, 1);
+}
+
+TEST(Focus, SelectSkipsWhatCannotTakeTheFocusEvenBeforeTheWindowShows)
+{
+    const Opened window{Dialog(Field(1), Field(2, Disable), Field(3))};
+    ScreenOf(window).SelectField(2, 0, 0, false);
+    ScreenOf(window).SelectField(77, 0, 0, false);
+    EXPECT_EQ(Selections(PlayFromStart()), (Events{{Event::Selected, 3}}));
+    EXPECT_EQ(Selections(Play({[&] { ScreenOf(window).SelectField(1, 0, 0, false); }})), (Events{{Event::Selected, 1}}));
+    EXPECT_EQ(GetFocus(), HwndOf(window, 1));
+}
+
+TEST(Focus, AcceptAllVisitsTheVariablesUntilOneIsSelected)
+{
+    int a = 0, b = 0;
+    const Opened window{Dialog(Field(1, Use(a)), Field(2), Field(3, Use(b)))};
+    const auto acceptAll = [&] { ScreenOf(window).SelectField(0, 0, 0, false); };
+    EXPECT_EQ(Play({acceptAll}), (Events{{Event::Accepted, 1}, {Event::Accepted, 3}, {Event::Completed}}));
+    const auto rejectFirst = [&] {
+        if (Mor$ACCEPTED() == 1) {
+            ScreenOf(window).SelectField(2, 0, 0, false);
+            ScreenOf(window).SelectField(1, 0, 0, false);
+        }
+        return 0;
+    };
+    EXPECT_EQ(Play({acceptAll}, rejectFirst), (Events{{Event::Accepted, 1}}));
+}
+
+TEST(Input, AClickGivesItsEventKeyAndPlace)
+{
+    const Opened window{Dialog(Field(1), Field(2))};
+    std::tuple<int, int, int> seen;
+    const Events events = Play({[&] { user::Click(user::PointIn(HwndOf(window), 15, 66)); }}, [&] {
+        if (Mor$ACCEPTED() == 2)
+            seen = {Mor$KEYCODE(), Mor$MOUSEX(), Mor$MOUSEY()};
+        return 0;
+    });
+    EXPECT_EQ(Only(events, {Event::Accepted}), (Events{{Event::Accepted, 2}}));
+    EXPECT_EQ(seen, std::tuple(1, 15, 66));
+}
+
+TEST(Input, AnAlertKeyIsSwallowedUnlessThePreAlertIsCycled)
+{
+    const Opened window{Dialog(Alrt(VK_TAB, Key::Ctrl | 'K'), Field(1, Alrt(VK_F5)), Field(2))};
+    std::vector<unsigned> keys;
+    const auto noteKeys = [&] {
+        if (CurrentEventCode() == Event::AlertKey)
+            keys.push_back(Mor$KEYCODE());
+        return 0;
+    };
+    const auto press = [] {
+        for (const unsigned key : std::initializer_list<unsigned>{VK_TAB, 'K', Key::Ctrl | 'K', VK_F5})
+            user::Press(key);
+    };
+    EXPECT_EQ(Play({press}, noteKeys), (Events{{Event::PreAlert}, {Event::AlertKey}, {Event::PreAlert}, {Event::AlertKey},
+                                               {Event::PreAlert, 1}, {Event::AlertKey, 1}}));
+    EXPECT_EQ(keys, (std::vector<unsigned>{VK_TAB, Key::Ctrl | 'K', VK_F5}));
+
+    const auto cycle = [] { return int{CurrentEventCode() == Event::PreAlert}; };
+    EXPECT_EQ(Selections(Play({[] { user::Press(VK_TAB); }}, cycle)), (Events{{Event::Selected, 2}}));
+}
+
+TEST(Refresh, VariablesShowAfterEventsOnlyInAnAutoWindow)
+{
+    int value = 1;
+    const Opened window{Dialog(Field(1, Use(value)))};
+    const auto shownAfterChange = [&] {
+        int before = 0;
+        Play({[&] { before = ProbeOf(window, 1).timesShown, ++value, PostEvent(Event::Base + 0x400); }, [] {}});
+        return ProbeOf(window, 1).timesShown - before;
+    };
+    EXPECT_EQ(shownAfterChange(), 0);
+    window->SetProperty(Prop::Auto, "1");
+    EXPECT_EQ(shownAfterChange(), 1);
+}
+
+} // namespace

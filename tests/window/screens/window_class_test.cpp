@@ -1,0 +1,73 @@
+#include "support/protected_call.h"
+#include "support/window/window_script.h"
+
+#include <morvane/screen.h>
+#include <morvane/window_utilities.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace decl;
+
+std::string ClassOf(HWND window)
+{
+    char name[64]{};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+std::string InstanceLiteral()
+{
+    return (std::ostringstream{} << '0' << std::hex << std::uppercase << std::uintptr_t(classbase::Instance()) << 'H').str();
+}
+
+ctlclassinfo editClass;
+
+TEST(WindowClass, EachOpenWindowHasAClassOfItsOwn)
+{
+    const Opened first{Window("A")};
+    std::string secondClass;
+    WNDCLASSA found;
+    {
+        const Opened second{Window("B")};
+        secondClass = ClassOf(second->hwnd);
+        EXPECT_TRUE(secondClass.starts_with("MorWin" + InstanceLiteral() + "_"));
+        EXPECT_NE(secondClass, ClassOf(first->hwnd));
+        EXPECT_EQ(ClassOf(HwndOf(second)), "MorChildClient");
+        EXPECT_EQ(SendMessageA(HwndOf(second), QueryScreenMessage(), 0, 0), reinterpret_cast<LRESULT>(second.get()));
+        EXPECT_NE(SendMessageA(second->hwnd, WM_GETICON, ICON_SMALL, 0), 0);
+    }
+    EXPECT_FALSE(GetClassInfoA(classbase::Instance(), secondClass.c_str(), &found));
+    EXPECT_TRUE(GetClassInfoA(classbase::Instance(), ClassOf(first->hwnd).c_str(), &found));
+}
+
+TEST(WindowClass, AControlClassExtendsItsBaseOnce)
+{
+    EXPECT_TRUE(editClass.init("MorTestEdit", ControlProcedure<editClass>, "Edit", CS_VREDRAW));
+    EXPECT_FALSE(editClass.init("MorTestEdit", ControlProcedure<editClass>, "Edit", CS_VREDRAW));
+    WNDCLASSA base;
+    WNDCLASSEXA own;
+    ASSERT_TRUE(GetClassInfoA(nullptr, "Edit", &base) && editClass.GetInfo(own));
+    EXPECT_EQ(own.style, (base.style & ~CS_GLOBALCLASS) | CS_VREDRAW);
+    EXPECT_EQ(own.cbWndExtra, base.cbWndExtra + 4);
+    EXPECT_EQ(own.hCursor, nullptr);
+
+    const HWND edit = CreateWindowA(editClass.ClassName(), "abc", 0, 0, 0, 9, 9, nullptr, nullptr, own.hInstance, nullptr);
+    EXPECT_EQ(ClassOf(edit), "MorTestEdit_" + InstanceLiteral());
+    EXPECT_EQ(SendMessageA(edit, EM_LINELENGTH, 0, 0), 3);
+    SendMessageA(edit, QUERY_DESTROY, 0, 0);
+    EXPECT_FALSE(IsWindow(edit));
+}
+
+TEST(WindowClass, TheBaseMayServeAsItIsButMustExist)
+{
+    classinfo plain, unknown;
+    EXPECT_FALSE(plain.init("MorPlain", nullptr, "Static", 0));
+    EXPECT_NE(plain.ownProcedure, nullptr);
+    EXPECT_EQ(plain.atom, 0);
+    EXPECT_EQ(ReportedRuntimeError([&] { unknown.init("MorNone", DefWindowProcA, "No such class", 0); }).number, 502);
+    EXPECT_TRUE(unknown.init("MorNone", DefWindowProcA, nullptr, 0));
+}
+
+} // namespace
