@@ -38,7 +38,8 @@ void PostFromBody()
 void PostFromProcedure()
 {
     const HWND poster = CreateWindowA("Static", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    const WNDPROC procedure = [](HWND window, UINT id, WPARAM wParam, LPARAM lParam) __stdcall -> LRESULT {
+    const WNDPROC procedure = [](HWND window, UINT id, WPARAM wParam, LPARAM lParam) __stdcall->LRESULT
+    {
         return id == WM_APP ? (PostEvent(tick), 0) : DefWindowProcA(window, id, wParam, lParam);
     };
     SetWindowLongA(poster, GWL_WNDPROC, reinterpret_cast<LONG>(procedure));
@@ -69,8 +70,10 @@ int main()
     static int variables[500];
     std::vector<Node> controls;
     for (int& variable : variables)
-        controls.push_back(Probe(Feq(controls.size() + 1), At(controls.size() % 25 * 8, controls.size() / 25 * 8, 6, 6), Use(variable)));
+        controls.push_back(Probe(Feq(controls.size() + 1), At(controls.size() % 25 * 8, controls.size() / 25 * 8, 6, 6),
+                                 Use(variable)));
     const Opened window{Window("Full", Auto, controls)};
     PrintRatio("POST from the body, 500 controls / none", Seconds(PostFromBody), fromBody, 2);
-    PrintRatio("POST from a window procedure, 500 controls / none", Seconds(PostFromProcedure) - bare, fromProcedure, 2);
+    PrintRatio("POST from a window procedure, 500 controls / none", Seconds(PostFromProcedure) - bare, fromProcedure,
+               2);
 }

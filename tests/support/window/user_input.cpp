@@ -7,15 +7,18 @@
 
 namespace {
 
-constexpr std::pair<unsigned, BYTE> modifiers[] = {{Key::Shift, VK_SHIFT}, {Key::Ctrl, VK_CONTROL}, {Key::Alt, VK_MENU}};
+constexpr std::pair<unsigned, BYTE> modifiers[] = {
+    {Key::Shift, VK_SHIFT}, {Key::Ctrl, VK_CONTROL}, {Key::Alt, VK_MENU}};
 
 // The time stamps of the mouse run ahead of the clock by this much.
 DWORD mouseClockLead = 0;
 
 void SendKey(BYTE virtualKey, DWORD flags)
 {
-    const bool extended = (virtualKey >= VK_PRIOR && virtualKey <= VK_DOWN) || virtualKey == VK_INSERT || virtualKey == VK_DELETE;
-    keybd_event(virtualKey, MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC), flags | (extended ? KEYEVENTF_EXTENDEDKEY : 0), 0);
+    const bool extended =
+        (virtualKey >= VK_PRIOR && virtualKey <= VK_DOWN) || virtualKey == VK_INSERT || virtualKey == VK_DELETE;
+    keybd_event(virtualKey, MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC), flags | (extended ? KEYEVENTF_EXTENDEDKEY : 0),
+                0);
 }
 
 void SendMouse(DWORD flags, int data = 0)

@@ -59,7 +59,8 @@ private:
 
 Events Filtered(Events events, std::initializer_list<EventCode> codes, bool keepListed)
 {
-    std::erase_if(events, [&](const SeenEvent& event) { return (std::ranges::count(codes, event.code) != 0) != keepListed; });
+    std::erase_if(events,
+                  [&](const SeenEvent& event) { return (std::ranges::count(codes, event.code) != 0) != keepListed; });
     return events;
 }
 

@@ -19,6 +19,8 @@
 #include <iosfwd>
 #include <vector>
 
+class screen;
+
 struct SeenEvent {
     EventCode code;
     int field = 0;

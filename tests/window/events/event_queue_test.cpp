@@ -19,8 +19,8 @@ TEST(EventQueue, KeepsTheOrderAndMergesRepeats)
     } cases[] = {
         {{user1, user2, Event::Moved, Event::Moved, Event::Moved}, {{user1}, {user2}, {Event::Moved}}},
         {{Event::Sized, user1, Event::Sized, user1}, {{Event::Sized}, {user1}, {user1}}},
-        {{Event::Timer, user1}, {{user1}}},                         // the window has no TIMER
-        {{Event::BuildDone, user1}, {{Event::BuildDone}}},          // ends the loop
+        {{Event::Timer, user1}, {{user1}}},                // the window has no TIMER
+        {{Event::BuildDone, user1}, {{Event::BuildDone}}}, // ends the loop
         {{Event::OpenFailed, user1}, {{Event::OpenFailed}}},
     };
     for (auto [posted, seen] : cases) {

@@ -87,8 +87,8 @@ TEST(WindowThreads, TheFocusIsLostToAnotherThreadAndRegained)
                                  [&] { return gained = gained || CurrentEventCode() == Event::GainFocus, 0; });
     }};
     bool back = false;
-    const Events seen = PlayFromStart({Until([&] { return back; })},
-                                      [&] { return back |= CurrentEventCode() == Event::GainFocus, 0; });
+    const Events seen =
+        PlayFromStart({Until([&] { return back; })}, [&] { return back |= CurrentEventCode() == Event::GainFocus, 0; });
     EXPECT_EQ(seen, (Events{{Event::LoseFocus}, {Event::GainFocus}}));
     ASSERT_TRUE(Eventually([&] { return worker.ended.load(); }));
     EXPECT_EQ(ofWorker, (Events{{Event::OpenWindow}, {Event::GainFocus}}));

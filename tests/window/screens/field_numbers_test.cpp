@@ -54,7 +54,8 @@ TEST(Units, ScaleByFontResolutionOrNotAtAll)
     EXPECT_EQ(area.right, 17);
 
     const int perInch = object->ImageResolution().cx;
-    for (const auto& [prop, units, pixels] : {std::tuple{Prop::MM, 254, 10 * perInch}, {Prop::Thous, 1000, perInch}, {Prop::Points, 33, 33}}) {
+    for (const auto& [prop, units, pixels] :
+         {std::tuple{Prop::MM, 254, 10 * perInch}, {Prop::Thous, 1000, perInch}, {Prop::Points, 33, 33}}) {
         object->SetProperty(prop, "1");
         EXPECT_EQ(ScaleX(object, units), pixels);
     }

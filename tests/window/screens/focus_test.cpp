@@ -29,7 +29,8 @@ TEST(Focus, TabMovesOnAndTheProgramHearsOfIt)
 {
     const Opened window{Dialog(Field(1), Field(2, Disable), Field(3), Field(4))};
     EXPECT_EQ(Play({[] { user::Press(VK_TAB); }}), (Events{{Event::Selecting}, {Event::Selected, 3}}));
-    EXPECT_EQ(Selections(Play({[] { user::Press(VK_TAB); }, [] { user::Press(VK_TAB); }, [] { user::Press(Key::Shift | VK_TAB); }})),
+    EXPECT_EQ(Selections(Play({[] { user::Press(VK_TAB); }, [] { user::Press(VK_TAB); },
+                               [] { user::Press(Key::Shift | VK_TAB); }})),
               (Events{{Event::Selected, 4}, {Event::Selected, 1}, {Event::Selected, 4}}));
     EXPECT_EQ(GetFocus(), HwndOf(window, 4));
 }
@@ -42,7 +43,8 @@ TEST(Focus, ABurstOfMovesSelectsOnlyTheLastField)
         SetFocus(HwndOf(window, 3));
     };
     EXPECT_EQ(Play({moveTwice}), (Events{{Event::Selecting}, {Event::Selecting}, {Event::Selected, 3}}));
-    EXPECT_EQ(Play({[&] { SetFocus(HwndOf(window, 1)); }}, [] { return Delivery::Taken; }), (Events{{Event::Selecting}}));
+    EXPECT_EQ(Play({[&] { SetFocus(HwndOf(window, 1)); }}, [] { return Delivery::Taken; }),
+              (Events{{Event::Selecting}}));
     EXPECT_EQ(ScreenOf(window).focusedField->feq, 1);
 }
 
@@ -52,7 +54,8 @@ TEST(Focus, SelectSkipsWhatCannotTakeTheFocusEvenBeforeTheWindowShows)
     ScreenOf(window).SelectField(2, 0, 0, false);
     ScreenOf(window).SelectField(77, 0, 0, false);
     EXPECT_EQ(Selections(PlayFromStart()), (Events{{Event::Selected, 3}}));
-    EXPECT_EQ(Selections(Play({[&] { ScreenOf(window).SelectField(1, 0, 0, false); }})), (Events{{Event::Selected, 1}}));
+    EXPECT_EQ(Selections(Play({[&] { ScreenOf(window).SelectField(1, 0, 0, false); }})),
+              (Events{{Event::Selected, 1}}));
     EXPECT_EQ(GetFocus(), HwndOf(window, 1));
 }
 
@@ -98,8 +101,12 @@ TEST(Input, AnAlertKeyIsSwallowedUnlessThePreAlertIsCycled)
         for (const unsigned key : std::initializer_list<unsigned>{VK_TAB, 'K', Key::Ctrl | 'K', VK_F5})
             user::Press(key);
     };
-    EXPECT_EQ(Play({press}, noteKeys), (Events{{Event::PreAlert}, {Event::AlertKey}, {Event::PreAlert}, {Event::AlertKey},
-                                               {Event::PreAlert, 1}, {Event::AlertKey, 1}}));
+    EXPECT_EQ(Play({press}, noteKeys), (Events{{Event::PreAlert},
+                                               {Event::AlertKey},
+                                               {Event::PreAlert},
+                                               {Event::AlertKey},
+                                               {Event::PreAlert, 1},
+                                               {Event::AlertKey, 1}}));
     EXPECT_EQ(keys, (std::vector<unsigned>{VK_TAB, Key::Ctrl | 'K', VK_F5}));
 
     const auto cycle = [] { return int{CurrentEventCode() == Event::PreAlert}; };

@@ -23,7 +23,10 @@ std::string TitleOf(HWND window)
 
 template <typename Procedure>
 struct Hooked {
-    Hooked(Hook hook, Procedure* procedure) : hook{hook} { systemSettings.SetHook(hook, reinterpret_cast<void*>(procedure)); }
+    Hooked(Hook hook, Procedure* procedure) : hook{hook}
+    {
+        systemSettings.SetHook(hook, reinterpret_cast<void*>(procedure));
+    }
     ~Hooked() { systemSettings.SetHook(hook, nullptr); }
 
     Hook hook;
@@ -175,7 +178,9 @@ struct Holdings {
     static Holdings Now()
     {
         Holdings now;
-        EnumThreadWindows(GetCurrentThreadId(), [](HWND, LPARAM count) __stdcall { return ++*reinterpret_cast<int*>(count), TRUE; }, reinterpret_cast<LPARAM>(&now.windows));
+        EnumThreadWindows(
+            GetCurrentThreadId(), [](HWND, LPARAM count) __stdcall { return ++*reinterpret_cast<int*>(count), TRUE; },
+            reinterpret_cast<LPARAM>(&now.windows));
         for (_HEAPINFO block{}; _heapwalk(&block) == _HEAPOK;)
             now.heapBlocks += block._useflag == _USEDENTRY;
         for (std::uintptr_t index = 1; index < 4096; ++index) {
@@ -192,7 +197,8 @@ struct Holdings {
 TEST(OpenClose, FiveHundredRoundsLeaveNothingBehind)
 {
     int value = 0;
-    const Description description{Window("T", At(0, 0, 60, 30), Font("Arial", 9), Color(0xFF), Timer(100), Alrt(VK_F2), Probe(Feq(1), Use(value)))};
+    const Description description{Window("T", At(0, 0, 60, 30), Font("Arial", 9), Color(0xFF), Timer(100), Alrt(VK_F2),
+                                         Probe(Feq(1), Use(value)))};
     const auto round = [&](bool shown) {
         reportscreen* window = description.Declare();
         Mor$OPENwindow(window);

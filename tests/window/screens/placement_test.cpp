@@ -103,7 +103,8 @@ TEST(Placement, SetPositionKeepsWhatIsNotGivenAndSurvivesIconizing)
 TEST(Placement, DraggingSnapsToTheNearestSize)
 {
     const Opened window{Window(NoFrame, Pixels, At(0, 0, 200, 100))};
-    for (const auto& [index, width, height] : {std::tuple{0, "200", "100"}, {1, "400", "300"}, {-1, "310", "90"}, {10, "310", "90"}}) {
+    for (const auto& [index, width, height] :
+         {std::tuple{0, "200", "100"}, {1, "400", "300"}, {-1, "310", "90"}, {10, "310", "90"}}) {
         window->SetIndexProperty(Prop::SnapWidth, index, width);
         window->SetIndexProperty(Prop::SnapHeight, index, height);
     }
@@ -122,7 +123,9 @@ TEST(Placement, AnImmWindowHearsOfStateChangesAndMayVetoThem)
     const auto states = [](const Events& events) {
         return Only(events, {Event::Maximize, Event::Maximized, Event::Restore, Event::Restored});
     };
-    const auto command = [&](WPARAM which) { return [&, which] { SendMessageA(window->hwnd, WM_SYSCOMMAND, which, 0); }; };
+    const auto command = [&](WPARAM which) {
+        return [&, which] { SendMessageA(window->hwnd, WM_SYSCOMMAND, which, 0); };
+    };
     EXPECT_EQ(states(Play({command(SC_MAXIMIZE)}, [] { return Delivery::Taken; })), (Events{{Event::Maximize}}));
     EXPECT_FALSE(IsZoomed(window->hwnd));
     EXPECT_EQ(states(Play({command(SC_MAXIMIZE), command(SC_RESTORE)})),

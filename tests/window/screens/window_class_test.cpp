@@ -19,7 +19,8 @@ std::string ClassOf(HWND window)
 
 std::string InstanceLiteral()
 {
-    return (std::ostringstream{} << '0' << std::hex << std::uppercase << std::uintptr_t(classbase::Instance()) << 'H').str();
+    return (std::ostringstream{} << '0' << std::hex << std::uppercase << std::uintptr_t(classbase::Instance()) << 'H')
+        .str();
 }
 
 ctlclassinfo editClass;
@@ -53,7 +54,8 @@ TEST(WindowClass, AControlClassExtendsItsBaseOnce)
     EXPECT_EQ(own.cbWndExtra, base.cbWndExtra + 4);
     EXPECT_EQ(own.hCursor, nullptr);
 
-    const HWND edit = CreateWindowA(editClass.ClassName(), "abc", 0, 0, 0, 9, 9, nullptr, nullptr, own.hInstance, nullptr);
+    const HWND edit =
+        CreateWindowA(editClass.ClassName(), "abc", 0, 0, 0, 9, 9, nullptr, nullptr, own.hInstance, nullptr);
     EXPECT_EQ(ClassOf(edit), "MorTestEdit_" + InstanceLiteral());
     EXPECT_EQ(SendMessageA(edit, EM_LINELENGTH, 0, 0), 3);
     SendMessageA(edit, QUERY_DESTROY, 0, 0);
