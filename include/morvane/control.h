@@ -423,6 +423,3 @@ inline control* AsControl(field* object)
 
 // Appends a sample of what the picture displays: "<" for a digit that may be blank, "#" for one that is always shown.
 MOR_API void Wsl$GetPictureString(const char* picture, DynStr& out);
-
-// Installed by the visual styles: whether they are active for the program.
-inline bool (*visualStylesActive)() = nullptr;

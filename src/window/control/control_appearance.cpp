@@ -1,6 +1,7 @@
 // A control's font and colours, and the marks it leaves when it is printed.
 #include <morvane/control.h>
 
+#include "foundation/system/theme_state.h"
 #include "images/comments/meta_comments.h"
 
 #include <morvane/fonts.h>
@@ -145,7 +146,7 @@ void control::SelectWindowPalette(HDC dc) const
 
 bool control::IsThemed() const
 {
-    return !inReport && !themesOff && visualStylesActive && visualStylesActive();
+    return !inReport && !themesOff && UsesVisualStyles();
 }
 
 void control::ThemeChanged()

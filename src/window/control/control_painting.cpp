@@ -3,6 +3,7 @@
 
 #include "foundation/support/owned.h"
 #include "foundation/support/scopes.h"
+#include "window/support/rectangles.h"
 
 #include <morvane/clip_info.h>
 #include <morvane/window_class.h>
@@ -11,12 +12,6 @@
 namespace {
 
 constexpr UINT RedrawThroughParent = RDW_INVALIDATE | RDW_ALLCHILDREN;
-
-RECT Mapped(RECT rect, HWND from, HWND to)
-{
-    MapWindowPoints(from, to, reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
-}
 
 // Lets somebody whose origin lies at (x, y) draw in their own coordinates.
 class ShiftedOrigin : Pinned {

@@ -1,6 +1,8 @@
 // From a window's attributes and AT values to Windows styles and rectangles, and back.
 #pragma once
 
+#include "window/support/rectangles.h"
+
 #include <morvane/reportscreen.h>
 
 // A position and size in which each value may be NotGiven.
@@ -12,16 +14,6 @@ struct WindowPlace {
 };
 
 enum class Measure { Units, Pixels };
-
-inline int Width(const RECT& rect)
-{
-    return rect.right - rect.left;
-}
-
-inline int Height(const RECT& rect)
-{
-    return rect.bottom - rect.top;
-}
 
 inline void MapRect(HWND from, HWND to, RECT& rect)
 {
