@@ -244,7 +244,7 @@ bool control::InScrollingArea() const
 
 Scroller* control::ParentScroller() const
 {
-    control* host = ObjectFromFieldProp(GetParent(hwnd));
+    control* host = WslObjectFromHwnd(GetParent(hwnd));
     if (Scroller* own = host ? host->ChildScroller() : nullptr)
         return own;
     return window && window->IsScreen() ? static_cast<screen*>(window)->scroller.get() : nullptr;

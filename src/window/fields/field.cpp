@@ -82,15 +82,8 @@ void field::LeaveScreen()
     auto* owner = static_cast<screen*>(window);
     owner->ForgetField(this);
     // The children of a destroyed container go without being asked, and their events must not outlive them either.
-    if (owner->closing && !destroyRequested)
-        return;
-    if (EventRecord* current = CurrentEvent()) {
-        if (current->subject == this)
-            current->subject = nullptr;
-        if (current->focusedField == this)
-            current->focusedField = nullptr;
-    }
-    DropFieldEvents(owner, this);
+    if (destroyRequested || !owner->closing)
+        DropFieldEvents(owner, this);
 }
 
 void field::initfromdescriptor(const FieldBlock* block, FieldCreator& creator)

@@ -28,11 +28,12 @@ unsigned ChangesOf(const QueueBlock* queue)
 } // namespace
 
 QueueUseBinding::QueueUseBinding(QueueBlock* queue, int fieldNumber)
-    : UseBinding(nullptr), queue_(queue), field_(queue ? fieldNumber : 0), seenChanges_(ChangesOf(queue))
+    : UseBinding(nullptr), queue_(queue), field_(queue ? fieldNumber : 0)
 {
     QueueObject* object = ObjectOf(queue);
     if (!object)
         return;
+    seenChanges_ = ChangesOf(queue);
     if (field_ == 0 && FieldCount() == 1)
         field_ = 1;
     if (field_ == 0)

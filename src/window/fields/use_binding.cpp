@@ -14,9 +14,9 @@ bool Differ(const Ufo& held, const Ufo& offered)
     if (!IsStringType(held.Type()) || !IsStringType(offered.Type()))
         return held.Distincts(offered) != 0;
     held.Push();
-    const unsigned heldLength = Mor$StackLen();
+    const unsigned heldLength = Mor$StackLen2();
     offered.Push();
-    const bool lengthsDiffer = Mor$StackLen() != heldLength;
+    const bool lengthsDiffer = Mor$StackLen2() != heldLength;
     return Mor$StackCompare() != 0 || lengthsDiffer;
 }
 

@@ -203,8 +203,14 @@ void ctlclassinfo::docallback(WINMSG& message)
         object->hwnd = message.hwnd;
         object->SetLayout(object->layout);
     }
-    if (object && (object->inReport || !InputState::Instance().HandleMessage(message, object->Screen(), object)))
-        object->HandleMessage(message);
+    if (object) {
+        // Input may run the program's code, which may destroy the control.
+        const LifeWatch watch{*object};
+        const bool consumed =
+            !object->inReport && InputState::Instance().HandleMessage(message, object->Screen(), object);
+        if (!consumed && watch.alive())
+            object->HandleMessage(message);
+    }
     if (!message.handled && message.msg < Event::Base)
         DefaultMessage(*this, message);
 }

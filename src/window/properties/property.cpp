@@ -124,9 +124,7 @@ property::~property()
     if (!window)
         return;
     window->fieldTable.Remove(feq, this);
-    FieldTable& targets = window->linkedTable;
-    for (auto number = targets.First(); number; number = targets.After(*number))
-        targets.Remove(*number, this);
+    window->linkedTable.RemoveObject(this);
 }
 
 bool property::SetProperty(int prop, const char* value)

@@ -1,0 +1,69 @@
+#include "support/description/object_properties.h"
+#include "support/description/probe_control.h"
+
+#include <morvane/fonts.h>
+
+#include <gtest/gtest.h>
+
+using namespace decl;
+
+namespace {
+
+constexpr int Red = 0x0000FF;
+constexpr int Blue = 0xFF0000;
+constexpr int WindowText = INT32_MIN + 8;
+
+TEST(FontHolder, DefaultsDifferBetweenWindowsAndReports)
+{
+    const FontBlock sizeOnly{.face = {}, .size = 12, .charSet = 1, .reserved = 0, .colour = -1, .style = 0};
+    FontHolder holder;
+    holder.Init(nullptr, nullptr, true);
+    EXPECT_EQ(holder.font->GetSize(), 10);
+    EXPECT_EQ(holder.font->GetColour(), 0);
+    holder.Init(nullptr, &sizeOnly, true);
+    EXPECT_EQ(holder.font->GetColour(), 0);
+    holder.Init(nullptr, &sizeOnly, false);
+    EXPECT_EQ(holder.font->GetColour(), WindowText);
+}
+
+TEST(FontHolder, CutsALongFaceAndKeepsItTerminated)
+{
+    FontHolder holder;
+    holder.Create({.face = std::string(40, 'x').c_str()});
+    EXPECT_EQ(holder.font->GetFace(), std::string(31, 'x'));
+}
+
+TEST(FontHolder, TellsItsOwnerOfRealChangesOnly)
+{
+    struct Counting : FontHolder {
+        void MOR_CDECL FontChanged() override { ++changes; }
+        int changes = 0;
+    } holder;
+    EXPECT_FALSE(holder.SetProperty(Prop::FontSize, "12"));
+    holder.Create({.face = "Tahoma", .size = 9});
+    EXPECT_TRUE(holder.SetFont(holder.font, {.size = 14}));
+    EXPECT_FALSE(holder.SetFont(holder.font, {.size = 14}));
+    EXPECT_STREQ(holder.font->GetFace(), "Tahoma");
+    holder.SetProperty(Prop::FontStyle, "700");
+    EXPECT_EQ(holder.changes, 2);
+}
+
+TEST(FontHolder, ControlsInheritWhatTheirFontLeavesOpen)
+{
+    const Opened window{Window(Font("Tahoma", 9, Red), Probe(Feq(1)), Probe(Feq(2), Font(nullptr, 18)),
+                               Probe(Feq(3), Font(nullptr, 0, Blue)))};
+    for (const auto& [feq, size, colour] : {std::array{1, 9, Red}, {2, 18, Red}, {3, 9, Blue}}) {
+        EXPECT_EQ(Read(ProbeOf(window, feq), Prop::FontName), "Tahoma");
+        EXPECT_EQ(Read(ProbeOf(window, feq), Prop::FontSize), std::to_string(size));
+        EXPECT_EQ(Read(ProbeOf(window, feq), Prop::FontColor), std::to_string(colour));
+    }
+    Write(ProbeOf(window, 3), Prop::FontColor, -1);
+    EXPECT_EQ(Read(ProbeOf(window, 3), Prop::FontColor), std::to_string(Red));
+
+    // An automatic size follows the font.
+    Write(ProbeOf(window, 1), Prop::FontSize, 18);
+    EXPECT_EQ(Read(ProbeOf(window, 1), Prop::Height), Read(ProbeOf(window, 2), Prop::Height));
+    EXPECT_NE(Read(ProbeOf(window, 1), Prop::Height), Read(ProbeOf(window, 3), Prop::Height));
+}
+
+} // namespace
