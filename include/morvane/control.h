@@ -396,6 +396,8 @@ private:
 class LifeWatch {
 public:
     explicit LifeWatch(const control& watched) : life_(watched.life_) {}
+    // Null is never alive.
+    explicit LifeWatch(const control* watched) : life_(watched ? watched->life_ : nullptr) {}
     bool alive() const { return !life_.expired(); }
 
 private:

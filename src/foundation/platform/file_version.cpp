@@ -4,7 +4,7 @@
 #include "foundation/support/owned.h"
 
 #include <optional>
-#include <vector>
+#include <memory>
 
 namespace {
 
@@ -20,10 +20,11 @@ std::optional<VS_FIXEDFILEINFO> ReadFixedInfo(const char* file)
         return std::nullopt;
 
     DWORD unused = 0;
-    std::vector<char> block(getSize(file, &unused));
+    const DWORD length = getSize(file, &unused);
+    const auto block = std::make_unique<char[]>(length);
     void* root = nullptr;
     UINT size = 0;
-    if (block.empty() || !getInfo(file, 0, block.size(), block.data()) || !query(block.data(), "\\", &root, &size) ||
+    if (length == 0 || !getInfo(file, 0, length, block.get()) || !query(block.get(), "\\", &root, &size) ||
         size < sizeof(VS_FIXEDFILEINFO))
         return std::nullopt;
     return *static_cast<const VS_FIXEDFILEINFO*>(root);

@@ -84,7 +84,7 @@ bool MouseTracker::Handle(WINMSG& message, const InputOwner& owner)
 {
     messageTick = GetTickCount();
     control* subject = owner.target->Control();
-    const std::optional life = subject ? std::optional{LifeWatch{*subject}} : std::nullopt;
+    const LifeWatch life{subject};
     InputData data = Describe(message, owner);
     const InputPoint point = PointOf(message);
 
@@ -95,7 +95,7 @@ bool MouseTracker::Handle(WINMSG& message, const InputOwner& owner)
     const bool consumed = DeliverFiltered(data, point);
 
     // The program may have destroyed the control meanwhile, which must then see no more of the message.
-    if (life && !life->alive())
+    if (subject && !life.alive())
         return true;
     if (subject)
         subject->RelayTipEvent(message);

@@ -16,7 +16,7 @@ struct Move {
 
     void TellControl() const
     {
-        if (!life || !life->alive())
+        if (!life.alive())
             return;
         if (ShowsOrHides())
             moved->NotifyHotChangeAndScroller();
@@ -25,7 +25,7 @@ struct Move {
     }
 
     control* moved;
-    std::optional<LifeWatch> life; // The control may be destroyed while its move waits.
+    LifeWatch life; // The control may be destroyed while its move waits.
     HWND window;
     HWND insertAfter;
     int x, y, width, height;
@@ -88,9 +88,7 @@ private:
 int THREAD$DeferWindowPos(THREAD* thread, control* moved, HWND window, HWND insertAfter, int x, int y, int width,
                           int height, UINT flags)
 {
-    const Move move{
-        moved, moved ? std::optional{LifeWatch{*moved}} : std::nullopt, window, insertAfter, x, y, width, height,
-        flags};
+    const Move move{moved, LifeWatch{moved}, window, insertAfter, x, y, width, height, flags};
     DeferredMoves* batch = FindService<DeferredMoves>(thread);
     if (systemSettings.hide) {
         const UINT hiding = (flags & ~SWP_SHOWWINDOW) | SWP_NOACTIVATE | SWP_NOZORDER | SWP_HIDEWINDOW;
