@@ -140,7 +140,7 @@ public:
     void UnscrollRect(RECT& rect) const;
     void ScrollRect(RECT& rect) const;
 
-    // The order itself if it is given, else the window's.
+    // The order itself if it is given, else the window's; Inherited where the system cannot mirror.
     ReadingOrder InheritedLayout(ReadingOrder given) const;
     void SetLayout(ReadingOrder order);
     // Applies the reading order to the window; true when that changed it.

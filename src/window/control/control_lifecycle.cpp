@@ -4,6 +4,7 @@
 #include "window/activation/window_state.h"
 #include "window/attachments/frame_screen.h"
 #include "window/input/input_state.h"
+#include "window/screens/system_look.h"
 #include "window/screens/window_module.h"
 
 #include <morvane/errors.h>
@@ -357,6 +358,8 @@ ChildList* control::TopList() const
 
 ReadingOrder control::InheritedLayout(ReadingOrder given) const
 {
+    if (!RightToLeftAvailable())
+        return ReadingOrder::Inherited;
     if (given != ReadingOrder::Inherited)
         return given;
     return window ? window->layout : parentList->layout;
@@ -368,14 +371,14 @@ void control::SetLayout(ReadingOrder order)
     if (!SetLayoutStyles())
         return;
     const HDC dc = Context();
-    ::SetLayout(dc, order == ReadingOrder::RightToLeft ? LAYOUT_RTL : 0);
+    SystemSetLayout(dc, order == ReadingOrder::RightToLeft ? LAYOUT_RTL : 0);
     FreeContext(dc);
     redraw();
 }
 
 bool control::SetLayoutStyles()
 {
-    if (inReport || layout == ReadingOrder::Inherited)
+    if (!RightToLeftAvailable() || inReport || layout == ReadingOrder::Inherited)
         return false;
     const LONG exStyle = GetWindowLongA(hwnd, GWL_EXSTYLE);
     if (((exStyle & WS_EX_LAYOUTRTL) != 0) == (layout == ReadingOrder::RightToLeft))

@@ -1,6 +1,8 @@
 // The properties and the text that every control has.
 #include <morvane/control.h>
 
+#include "window/screens/system_look.h"
+
 #include <morvane/dynstr.h>
 #include <morvane/errors.h>
 #include <morvane/fonts.h>
@@ -104,7 +106,7 @@ bool control::GetProperty(int prop) const
     case Prop::NoWidth: return AnswerBool(HasMode(Mode::AutoWidth));
     case Prop::NoHeight: return AnswerBool(HasMode(Mode::AutoHeight));
     case Prop::InToolBar: return AnswerBool(HasMode(Mode::InToolBar));
-    case Prop::Layout: return AnswerBool(layout == ReadingOrder::RightToLeft);
+    case Prop::Layout: return AnswerBool(RightToLeftAvailable() && layout == ReadingOrder::RightToLeft);
     case Prop::ThemeActive: return AnswerBool(false);
     case Prop::NoTheme: return AnswerBool(themesOff);
     default: return field::GetProperty(prop);
