@@ -30,8 +30,8 @@ class DragState {
 public:
     explicit DragState(InputState& input) : input{input} {}
 
-    // Until a follower is installed, no press becomes a drag.
-    void SetFollower(DragFollower* installed) { follower = installed; }
+    // Until a follower is installed, no press becomes a drag. Answers the previous one.
+    DragFollower* SetFollower(DragFollower* installed) { return std::exchange(follower, installed); }
 
     // False while another window has the capture.
     bool BeginCapture(screen* window, InputTarget* target);

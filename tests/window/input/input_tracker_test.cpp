@@ -1,0 +1,260 @@
+#include "support/description/probe_control.h"
+#include "support/window/window_script.h"
+
+#include "foundation/platform/optional_functions.h"
+#include "window/input/input_state.h"
+
+#include <morvane/screen.h>
+#include <morvane/windows_version.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace decl;
+using enum InputCode;
+using Codes = std::vector<InputCode>;
+
+class InputTracker : public testing::Test, public InputFilter {
+protected:
+    InputTracker()
+    {
+        user::MoveTo({0, 0});
+        Play({});
+        ScreenOf(window).InputRouter()->SetFirst(this);
+    }
+
+    ~InputTracker() override
+    {
+        ScreenOf(window).InputRouter()->SetFirst(nullptr);
+        Touch() = TouchFunctionsOf(Wsl$GetWindowsVersion());
+    }
+
+    bool MOR_CDECL Filter(const InputData* data) override
+    {
+        seen.push_back(*data);
+        if (data->point)
+            clientPoint = data->point->clientPoint;
+        return consumes;
+    }
+
+    Codes TakeCodes()
+    {
+        Codes codes;
+        for (const InputData& data : std::exchange(seen, {}))
+            codes.push_back(data.code);
+        return codes;
+    }
+
+    void Send(UINT id, WPARAM keys, int x, int y) { SendMessageA(probe.hwnd, id, keys, MAKELPARAM(x, y)); }
+
+    const Opened window{Window("Input", At(30, 30, 100, 60), Probe(Feq(1), At(10, 10, 40, 20)), Probe(Feq(2), At(60, 10, 20, 20)))};
+    ProbeControl& probe = ProbeOf(window, 1);
+    const InputOwner owner{&ScreenOf(window), &probe};
+    InputState& input = InputState::Instance();
+    std::vector<InputData> seen;
+    POINT clientPoint{};
+    bool consumes = false;
+};
+
+TEST_F(InputTracker, DropsRepeatedMovesAndCapturesWhileAButtonIsDown)
+{
+    Send(WM_MOUSEMOVE, 0, 3, 4);
+    Send(WM_MOUSEMOVE, 0, 3, 4);
+    EXPECT_EQ(TakeCodes(), (Codes{Enter, MouseMove}));
+    EXPECT_EQ(std::pair(clientPoint.x, clientPoint.y), std::pair(3l, 4l));
+
+    Send(WM_XBUTTONDOWN, MAKEWPARAM(MK_XBUTTON2, XBUTTON2), 3, 4);
+    EXPECT_EQ(seen.back().flags, InputFlag::SecondExtraButton | InputFlag::Captured);
+    EXPECT_EQ(seen.back().field, 1);
+    Send(WM_LBUTTONUP, MK_XBUTTON2, 3, 4);
+    EXPECT_EQ(GetCapture(), probe.hwnd);
+    // The release itself may get lost.
+    Send(WM_MOUSEMOVE, 0, 5, 4);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(seen.back().flags, 0);
+    TakeCodes();
+
+    Send(WM_MOUSEHWHEEL, MAKEWPARAM(0, -120), 0, 0);
+    Send(WM_MOUSEHWHEEL, MAKEWPARAM(0, -120), 0, 0);
+    EXPECT_EQ(seen.back().horizontalAmount, -120);
+    EXPECT_EQ(TakeCodes(), (Codes{MouseWheel, MouseWheel}));
+}
+
+TEST_F(InputTracker, NoticesThatTheCursorHasLeftWithoutAMessage)
+{
+    Play({[&] { user::MoveTo(user::CentreOf(probe.hwnd)); }, Until([&] { return probe.hot; })});
+    EXPECT_TRUE(probe.hot);
+    Play({[] { user::MoveTo({0, 0}); }, Until([&] { return !probe.hot; })});
+    EXPECT_FALSE(probe.hot);
+}
+
+TEST_F(InputTracker, ForgetsADestroyedControl)
+{
+    Send(WM_MOUSEMOVE, 0, 3, 4);
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 3, 4);
+    delete &probe;
+    EXPECT_EQ(input.drag.Captor().target, nullptr);
+    TakeCodes();
+    SendMessageA(HwndOf(window, 2), WM_MOUSEMOVE, 0, 0);
+    EXPECT_EQ(TakeCodes(), (Codes{Enter, MouseMove}));
+}
+
+TEST_F(InputTracker, APressBecomesADragBeyondTheThreshold)
+{
+    struct Source : InputTarget, DragFollower {
+        bool Alive() const override { return true; }
+        HWND Handle() const override { return hwnd; }
+        void PostEvent(unsigned, bool) override {}
+        int ModalEvent(unsigned, bool) override { return 0; }
+        DropIdList* DragHost() override { return &ids; }
+
+        void DragBegan() override { story += "began "; }
+        HWND Follow(const InputOwner&, POINT, bool) override { return nullptr; }
+        void Drop(const InputOwner&) override { story += "dropped"; }
+        void ResetDrop() override { story += "reset "; }
+        void ForgetDrop(const InputOwner&) override {}
+
+        HWND hwnd;
+        DropIdList ids;
+        std::string story;
+    } source;
+    source.hwnd = probe.hwnd;
+    DragState& drag = input.drag;
+    DragFollower* usual = drag.SetFollower(&source);
+    const auto send = [&](UINT id, WPARAM keys, int x) {
+        WINMSG message{source.hwnd, id, keys, MAKELPARAM(x, 0)};
+        input.HandleMessage(message, owner.window, &source);
+    };
+    const int threshold = GetSystemMetrics(SM_CXDRAG);
+    consumes = true;
+    send(WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    send(WM_MOUSEMOVE, MK_LBUTTON, threshold);
+    send(WM_MOUSEMOVE, MK_LBUTTON, threshold + 1);
+    send(WM_LBUTTONUP, 0, threshold + 1);
+    send(WM_CAPTURECHANGED, 0, 0);
+    drag.SetFollower(usual);
+    EXPECT_EQ(TakeCodes(), (Codes{MouseDown, MouseMove, DraggingStarted, Dragging, EndDragging, MouseUp}));
+    EXPECT_EQ(source.story, "reset began dropped");
+}
+
+TEST_F(InputTracker, APressedItemRepeatsUntilTheCaptureEnds)
+{
+    struct Item : PressableItem {
+        void PaintNow() override { ++paints; }
+        UINT InitialDelay() override { return 1; }
+        int paints = 0;
+    } item;
+    input.press.Begin(&probe, &item);
+    MSG timer;
+    ASSERT_TRUE(GetMessageA(&timer, probe.hwnd, WM_TIMER, WM_TIMER));
+    EXPECT_EQ(timer.wParam, 0x123u);
+    input.press.SetPressed(false);
+    input.press.SetPressed(false);
+    EXPECT_TRUE(input.press.IsPressed(&item, true));
+    EXPECT_FALSE(input.press.IsPressed(&item, false));
+    ReleaseCapture();
+    EXPECT_FALSE(input.press.CheckCapture(&probe));
+    EXPECT_FALSE(input.press.IsPressed(&item, true));
+    EXPECT_EQ(item.paints, 2);
+}
+
+// There is no touch screen, so stand-ins describe the gestures and pointers.
+class Gestures : public InputTracker {
+protected:
+    Gestures()
+    {
+        Touch().GetGestureInfo = [](HGESTUREINFO handle, GESTUREINFO* info) WINAPI {
+            return *info = *reinterpret_cast<GESTUREINFO*>(handle), TRUE;
+        };
+    }
+
+    // The record that the gesture gives, if any.
+    std::optional<InputData> Make(DWORD id, DWORD flags, POINTS at, ULONGLONG arguments)
+    {
+        const GESTUREINFO info{sizeof info, flags, id, probe.hwnd, at, 1, 0, arguments, 0};
+        seen.clear();
+        tracker.Handle({probe.hwnd, WM_GESTURE, id, reinterpret_cast<LPARAM>(&info)}, owner);
+        return seen.empty() ? std::nullopt : std::optional{seen.back()};
+    }
+
+    GestureTracker tracker{input};
+};
+
+TEST_F(Gestures, AreConfiguredForTheTarget)
+{
+    static std::vector<std::tuple<DWORD, DWORD, DWORD>> configured;
+    Touch().SetGestureConfig = [](HWND, DWORD, UINT, GESTURECONFIG* wish, UINT) WINAPI {
+        return configured.emplace_back(wish->dwID, wish->dwWant, wish->dwBlock), TRUE;
+    };
+    probe.zoomGesture = true;
+    const GESTURENOTIFYSTRUCT notice{sizeof notice, 0, probe.hwnd, {}, 1};
+    tracker.Prepare({probe.hwnd, WM_GESTURENOTIFY, 0, reinterpret_cast<LPARAM>(&notice)}, owner);
+    EXPECT_EQ(configured, (decltype(configured){{GID_ROTATE, 0, 1}, {GID_ZOOM, 1, 0}, {GID_PAN, 0, 1}}));
+}
+
+TEST_F(Gestures, ZoomAndRotationNeedEnoughChange)
+{
+    EXPECT_FALSE(Make(GID_ZOOM, GF_END, {}, 100));
+    EXPECT_EQ(Make(GID_ZOOM, GF_BEGIN, {}, 100).value().flags, InputFlag::Begin);
+    EXPECT_FALSE(Make(GID_ZOOM, 0, {}, 105));
+    EXPECT_EQ(Make(GID_ZOOM, 0, {}, 108).value().code, ZoomIn);
+    const InputData out = Make(GID_ZOOM, GF_END, {}, 50).value();
+    EXPECT_EQ(std::pair(out.code, out.argument), std::pair(ZoomOut, 2.0));
+
+    Make(GID_ROTATE, GF_BEGIN, {}, 1234);
+    EXPECT_FALSE(Make(GID_ROTATE, 0, {}, 32768 + 100));
+    EXPECT_NEAR(Make(GID_ROTATE, 0, {}, 32768 + 8192).value().argument, 1.571, 0.001);
+}
+
+TEST_F(Gestures, ANearlyLevelPanIsHorizontalOnly)
+{
+    Make(GID_PAN, GF_BEGIN, {0, 0}, 0);
+    const InputData level = Make(GID_PAN, 0, {100, 10}, 0).value();
+    EXPECT_EQ(std::tuple(level.flags, level.horizontalAmount, level.verticalAmount), std::tuple(InputFlag::Horizontal, 100, 0));
+    const InputData steep = Make(GID_PAN, GF_INERTIA, {110, 50}, 0xFFFE'0003'0000'0007).value();
+    EXPECT_EQ(std::tuple(steep.flags, steep.horizontalAmount, steep.verticalAmount), std::tuple(0xE200, 10, 40));
+    EXPECT_EQ(std::tuple(steep.distance, steep.inertiaX, steep.inertiaY), std::tuple(7u, 3, -2));
+}
+
+TEST_F(InputTracker, OffersEachNewStateOfAFingerToThePointerFilter)
+{
+    struct Listener : PointerFilter {
+        bool MOR_CDECL Filter(const PointerInput* record) override
+        {
+            seen.emplace_back(record->contact->pressure, record->firstActive ? record->firstActive->downTick : 0);
+            return true;
+        }
+        std::vector<std::pair<int, int>> seen;
+    } listener;
+    static POINTER_TOUCH_INFO finger{};
+    Touch().GetPointerType = [](UINT32, POINTER_INPUT_TYPE* type) WINAPI { return *type = PT_TOUCH, TRUE; };
+    Touch().GetPointerTouchInfo = [](UINT32, POINTER_TOUCH_INFO* info) WINAPI { return *info = finger, TRUE; };
+    owner.window->InputRouter()->SetSecond(&listener);
+    PointerTracker tracker{input};
+    const auto touch = [&](UINT pressure, DWORD flags) {
+        finger.touchMask = TOUCH_MASK_PRESSURE;
+        finger.pressure = pressure;
+        finger.pointerInfo.pointerFlags = flags;
+        finger.pointerInfo.dwTime += 10;
+        return tracker.Handle({probe.hwnd, WM_POINTERUPDATE, 7, 0}, owner);
+    };
+    constexpr DWORD down = POINTER_FLAG_INRANGE | POINTER_FLAG_DOWN;
+    EXPECT_TRUE(touch(1, down));
+    EXPECT_FALSE(touch(1, down));
+    touch(2, down);
+    touch(3, 0);
+    touch(4, down);
+    EXPECT_EQ(listener.seen, (decltype(listener.seen){{1, 0}, {2, 10}, {3, 10}, {4, 0}}));
+}
+
+TEST(OptionalFunctions, FollowTheVersionOfWindows)
+{
+    EXPECT_TRUE(MsImgLoaded() && MsImg().AlphaBlend && MsImg().TransparentBlt && MsImg().GradientFill);
+    EXPECT_FALSE(TouchFunctionsOf(WindowsVersion::WindowsVista).GetGestureInfo);
+    EXPECT_TRUE(TouchFunctionsOf(WindowsVersion::Windows7).GetGestureInfo);
+    EXPECT_FALSE(TouchFunctionsOf(WindowsVersion::Windows7).GetPointerType);
+    EXPECT_TRUE(TouchFunctionsOf(WindowsVersion::Windows8).GetPointerType);
+}
+
+} // namespace

@@ -1,0 +1,252 @@
+// The client area of real windows: its painting, its scrolling and the moving of its controls.
+#include "support/canvas.h"
+#include "support/description/object_properties.h"
+#include "support/description/probe_control.h"
+#include "support/pictures/picture_files.h"
+#include "support/window/window_script.h"
+
+#include <morvane/deferred_moves.h>
+#include <morvane/palette.h>
+#include <morvane/properties.h>
+#include <morvane/screen.h>
+#include <morvane/scrolling.h>
+#include <morvane/wallpaper.h>
+#include <morvane/window_utilities.h>
+
+#include "foundation/system/system_settings.h"
+#include "foundation/threads/thread_record.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using namespace decl;
+
+// The letters of some pixels of the client area, as it paints into a DC.
+std::string Painted(const Opened& window, std::initializer_list<POINT> points)
+{
+    RECT client;
+    GetClientRect(HwndOf(window), &client);
+    const Canvas canvas{client.right, client.bottom};
+    EXPECT_EQ(SendMessageA(HwndOf(window), WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas.dc()), 0), 1);
+    SendMessageA(HwndOf(window), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas.dc()), PRF_CLIENT);
+    const std::string all = canvas.Letters();
+    std::string letters;
+    for (const POINT point : points)
+        letters += all[point.y * (client.right + 1) + point.x];
+    return letters;
+}
+
+POINT PlaceOf(HWND child)
+{
+    POINT corner{};
+    MapWindowPoints(child, GetParent(child), &corner, 1);
+    return corner;
+}
+
+void RecordBox(GraphicObject& drawing, const RECT& box, char colour)
+{
+    drawing.pen.colour = NoColour;
+    Rectangle(drawing.BeginShape(box.left, box.top, box.right - box.left, box.bottom - box.top, ColourOfLetter(colour)),
+              box.left, box.top, box.right, box.bottom);
+    drawing.EndObject();
+    drawing.InvalidateChanged();
+}
+
+TEST(ClientPainting, LaysWallpaperAndDrawingOverTheBackground)
+{
+    std::ofstream{"paper.bmp", std::ios::binary} << BmpFile("RG/RG", 24);
+    const Opened window{Window("Paper", At(0, 0, 100, 60), Color(ColourOfLetter('B')))};
+    Play({});
+    RECT client;
+    GetClientRect(HwndOf(window), &client);
+    const POINT middle{(client.right - 2) / 2, client.bottom / 2};
+    const auto sample = [&] { return Painted(window, {{0, 0}, {1, 0}, middle, {client.right - 1, 0}, {12, 12}}); };
+    RecordBox(*ScreenOf(window).scroller, {10, 10, 20, 20}, 'Y');
+    EXPECT_EQ(sample(), "BBBBY");
+
+    Write(ScreenOf(window), Prop::WallPaper, "paper.bmp");
+    EXPECT_EQ(sample(), "RRRGY");
+    Write(ScreenOf(window), Prop::Centered, 1);
+    EXPECT_EQ(sample(), "BBRBY");
+    Write(ScreenOf(window), Prop::Tiled, 1);
+    Write(ScreenOf(window), Prop::Centered, 0);
+    EXPECT_EQ(sample().substr(0, 2), "RG");
+    EXPECT_EQ(Read(ScreenOf(window), Prop::WallPaper), "paper.bmp");
+
+    DeleteFileA("paper.bmp");
+    Write(ScreenOf(window), Prop::WallPaper, "missing.bmp");
+    EXPECT_EQ(sample(), "BBBBY");
+    EXPECT_EQ(Read(ScreenOf(window), Prop::WallPaper), "");
+    EXPECT_EQ(Read(ScreenOf(window), Prop::Tiled), "1");
+}
+
+TEST(ClientPainting, APaletteTakesTheColoursOfTheDrawing)
+{
+    const Opened window{Window("Palette", At(0, 0, 100, 60))};
+    RecordBox(*ScreenOf(window).scroller, {0, 0, 5, 5}, 'Y');
+    WindowPalette palette{10, 236};
+    EXPECT_FALSE(palette.OnPaletteMessage(window->hwnd, &ScreenOf(window)));
+    PALETTEENTRY entries[2];
+    ASSERT_EQ(GetPaletteEntries(palette.Handle(), 20, 2, entries), 1u);
+    EXPECT_EQ(RGB(entries[0].peRed, entries[0].peGreen, entries[0].peBlue), ColourOfLetter('Y'));
+}
+
+TEST(ScrollAxis, StaysInItsRange)
+{
+    WindowScrollAxis axis{SB_VERT};
+    axis.total = 1000;
+    axis.page = 100;
+    EXPECT_EQ(axis.ScrollBy(-120, ScrollMode::Line), 4);
+    EXPECT_EQ(axis.ScrollBy(-120, ScrollMode::Page), 88);
+    axis.BeginPan();
+    EXPECT_EQ(axis.ScrollBy(-10, ScrollMode::Pan), 10);
+    EXPECT_EQ(axis.ScrollBy(-15, ScrollMode::Pan), 5);
+
+    axis.page = 400;
+    axis.SetPosition(700);
+    EXPECT_EQ(std::pair(axis.position, axis.ScrollPosition255()), std::pair(600, 255));
+    EXPECT_EQ(axis.MakeVisible(650, 700), 0);
+    EXPECT_EQ(axis.MakeVisible(500, 550), -100);
+    EXPECT_EQ(axis.MakeVisible(900, 950), 50);
+    axis.MakeVisible(200, 800);
+    EXPECT_EQ(axis.position, 300);
+    axis.total = 400;
+    EXPECT_EQ(axis.SetPosition(0), 0);
+}
+
+TEST(Scrolling, MovesScrollingControlsTheDrawingAndTheBar)
+{
+    const Opened window{Window("Scroll", At(0, 0, 100, 60), VScroll, Color(ColourOfLetter('W')),
+                               Probe(Feq(1), At(40, 10, 20, 10), Scroll), Probe(Feq(2), At(70, 10, 20, 10)))};
+    Play({});
+    Scroller& scroller = *ScreenOf(window).scroller;
+    const HWND client = HwndOf(window);
+    EXPECT_EQ(Read(ScreenOf(window), Prop::VScrollPos), "");
+    RecordBox(scroller, {0, 990, 10, 1000}, 'R');
+    ASSERT_TRUE(scroller.ScrollsVertically());
+
+    const int page = scroller.verticalAxis.page;
+    const POINT scrolling = PlaceOf(HwndOf(window, 1));
+    const POINT fixed = PlaceOf(HwndOf(window, 2));
+    const HWND barWindow = scroller.Window();
+    const std::pair<WPARAM, int> steps[] = {{SB_LINEDOWN, (page + 12) / 24}, {MAKEWPARAM(SB_THUMBTRACK, 300), 300},
+                                            {SB_TOP, 0},                     {SB_LINEUP, 0},
+                                            {SB_BOTTOM, 1000 - page}};
+    for (const auto& [request, origin] : steps) {
+        SendMessageA(barWindow, WM_VSCROLL, request, 0);
+        EXPECT_EQ(scroller.ScrollOriginY(), origin);
+        EXPECT_EQ(GetScrollPos(barWindow, SB_VERT), origin);
+        EXPECT_EQ(PlaceOf(HwndOf(window, 1)).y, scrolling.y - origin);
+        EXPECT_EQ(PlaceOf(HwndOf(window, 2)).y, fixed.y);
+    }
+    EXPECT_EQ(Painted(window, {{5, page - 5}, {5, page - 15}}), "RW");
+    EXPECT_EQ(Read(ScreenOf(window), Prop::VScrollPos), "255");
+
+    Write(ScreenOf(window), Prop::VScrollPos, -5);
+    EXPECT_EQ(scroller.ScrollOriginY(), 0);
+    const POINT inside = user::PointIn(client, 5, 5);
+    SendMessageA(client, WM_MOUSEWHEEL, MAKEWPARAM(0, -240), MAKELPARAM(inside.x, inside.y));
+    EXPECT_EQ(scroller.ScrollOriginY(), (page + 6) / 12);
+    const RECT wanted{0, 500, 10, 520};
+    scroller.MakeRectVisible(&wanted);
+    EXPECT_EQ(scroller.ScrollOriginY(), 520 - page);
+}
+
+TEST(DeferredMoves, WaitForTheirBatch)
+{
+    const Opened window{Window("Moves", At(0, 0, 100, 60), Probe(Feq(1), At(0, 0, 20, 10)), Probe(Feq(2), At(0, 20, 20, 10)))};
+    Play({});
+    THREAD* thread = ThreadSlot::Get();
+    const HWND child = HwndOf(window, 1);
+    // The answer, and where the control then is.
+    const auto move = [&](int x, UINT flags = 0) {
+        const int atOnce = THREAD$DeferWindowPos(thread, &ProbeOf(window, 1), child, nullptr, x, 0, 0, 0,
+                                                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | flags);
+        return std::pair<int, int>{atOnce, PlaceOf(child).x};
+    };
+    THREAD$SetDeferMove(thread, 3);
+    EXPECT_EQ(move(1), std::pair(0, 0));
+    EXPECT_EQ(move(2), std::pair(0, 0));
+    EXPECT_EQ(move(3), std::pair(0, 3));
+    EXPECT_EQ(move(4), std::pair(1, 4));
+
+    EXPECT_EQ(THREAD$SetDeferMove(thread, -2), 0);
+    EXPECT_EQ(move(5), std::pair(0, 4));
+    EXPECT_EQ(move(6), std::pair(0, 6));
+    EXPECT_EQ(move(7), std::pair(0, 6));
+    EXPECT_EQ(move(8, SWP_SHOWWINDOW), std::pair(0, 7));
+    EXPECT_EQ(THREAD$SetDeferMove(thread, 5), -2);
+    EXPECT_EQ(PlaceOf(child).x, 8);
+
+    // A control that goes while its move waits spoils nothing.
+    THREAD$DeferWindowPos(thread, &ProbeOf(window, 2), HwndOf(window, 2), nullptr, 9, 9, 9, 9, SWP_NOZORDER);
+    delete &ProbeOf(window, 2);
+    move(9);
+    THREAD$FlushDeferredMoves(thread);
+    EXPECT_EQ(PlaceOf(child).x, 9);
+    EXPECT_EQ(THREAD$GetDeferMove(thread), 0);
+
+    systemSettings.hide = true;
+    EXPECT_EQ(move(10, SWP_SHOWWINDOW), std::pair(1, 10));
+    systemSettings.hide = false;
+    EXPECT_FALSE(IsWindowVisible(child));
+}
+
+TEST(WindowUtilities, FindTabStopsAndObjects)
+{
+    const Opened window{Window("Tabs", At(0, 0, 100, 60), Probe(Feq(1)), Probe(Feq(2), Disable), Probe(Feq(3)), Probe(Feq(4), Hide))};
+    Play({});
+    const HWND client = HwndOf(window);
+    using namespace TabSearch;
+    const unsigned cases[][3] = {{1, 0, 3},      {3, 0, 1},        {3, NoWrap, 0},   {0, 0, 1},
+                                 {0, Backward, 3}, {1, Backward, 3}, {2, Backward, 1}, {1, Backward | NoWrap, 0}};
+    for (const auto [from, flags, to] : cases) {
+        EXPECT_EQ(NextTabStopChild(client, from ? HwndOf(window, from) : nullptr, flags), to ? HwndOf(window, to) : nullptr)
+            << from << " with " << flags;
+    }
+    EXPECT_EQ(WslObjectFromHwnd(HwndOf(window, 3)), &ProbeOf(window, 3));
+    EXPECT_EQ(WslObjectFromHwnd(GetDesktopWindow()), nullptr);
+    EXPECT_EQ(OwnClassObject(window->hwnd), &ScreenOf(window));
+    EXPECT_EQ(GetExtraObject(client), &ScreenOf(window));
+    EXPECT_FALSE(IsMorClassWindow(GetDesktopWindow()));
+    EXPECT_EQ(Wsl$GetActiveWindow(), window->hwnd);
+}
+
+TEST(WindowUtilities, APopUpAtTheEdgeOpensAboveItsPoint)
+{
+    RECT work;
+    SystemWorkArea(&work);
+    const POINT at{work.right - 10, work.bottom - 20};
+    RECT popup{at.x, at.y, at.x + 50, at.y + 100};
+    FitRectToWorkArea(at.x, at.y, &popup);
+    const RECT expected{work.right - 50, at.y - 100, work.right, at.y};
+    EXPECT_TRUE(EqualRect(&popup, &expected));
+}
+
+TEST(WindowUtilities, TidySeparators)
+{
+    const auto make = [](std::string_view items) {
+        const HMENU menu = CreatePopupMenu();
+        for (const char item : items)
+            AppendMenuA(menu, item == '-' ? MF_SEPARATOR : MF_STRING, item, "item");
+        return menu;
+    };
+    const auto read = [](HMENU menu) {
+        std::string items;
+        for (int i = 0; i < GetMenuItemCount(menu); ++i)
+            items += GetSubMenu(menu, i) ? '>' : static_cast<char>(GetMenuItemID(menu, i));
+        return items;
+    };
+    const Owned<HMENU> menu{make("--a--b-c-")};
+    const HMENU inner = make("-defghijk--");
+    AppendMenuA(menu.get(), MF_POPUP, reinterpret_cast<UINT_PTR>(inner), "more");
+    TidyMenuSeparators(menu.get());
+    RemoveSeparatorBefore(menu.get(), 'c');
+    EXPECT_EQ(read(menu.get()), "a-bc->");
+    EXPECT_EQ(read(inner), "defghijk");
+}
+
+} // namespace
