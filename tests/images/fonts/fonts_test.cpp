@@ -141,7 +141,7 @@ TEST(Fonts, MeasuresInPixelsOnTheProvidersDevice)
 
 TEST(Fonts, ThreadsShareTheCache)
 {
-    InParallel(4, [](auto...) {
+    InParallel([](int) {
         for (int i = 0; i < 100; ++i)
             EXPECT_EQ(LogFontOf(*NewFont("Tahoma", 9 + i % 2 * 3)).lfHeight, i % 2 ? -16 : -12);
     });

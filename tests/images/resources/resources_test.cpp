@@ -68,7 +68,7 @@ TEST(NamedResources, IconsLoadInTheSizeThatSuits)
 
 TEST(NamedResources, UnequalSidesAreMadeEqual)
 {
-    const int cases[][5] = {{16, 32, 20, 32, 16}, {32, 16, 32, 10, 16}, {48, 32, 48, 32, 32}, {16, 16, 99, 1, 16}};
+    int cases[][5] = {{16, 32, 20, 32, 16}, {32, 16, 32, 10, 16}, {48, 32, 48, 32, 32}, {16, 16, 99, 1, 16}};
     for (auto [width, height, wantedWidth, wantedHeight, side] : cases) {
         EqualiseIconSize(&width, &height, wantedWidth, wantedHeight);
         EXPECT_EQ(std::pair(width, height), std::pair(side, side));
