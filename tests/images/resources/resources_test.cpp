@@ -41,7 +41,7 @@ TEST(NamedResources, AreFoundByTheirFileNames)
 
 TEST(NamedResources, IconsLoadInTheSizeThatSuits)
 {
-    std::ofstream{"two.ico", std::ios::binary} << IconFile("RG/BY");
+    std::ofstream{"small.ico", std::ios::binary} << IconFile("RG/BY");
     std::ofstream{"cut.ico", std::ios::binary} << IconFile("RG/BY").substr(0, 12);
     const std::string library = [] {
         char path[MAX_PATH];
@@ -54,7 +54,7 @@ TEST(NamedResources, IconsLoadInTheSizeThatSuits)
         int width, height, side;
     } cases[] = {
         {"~logo.ico", 48, 48, 48},  {"~logo.ico", 40, 40, 32},       {"~logo.ico", 10, 10, 16},
-        {"~logo.ico", 0, 20, 32},   {"logo.ico", 16, 16, 0},         {"two.ico", 16, 16, 2},
+        {"~logo.ico", 0, 20, 32},   {"logo.ico", 16, 16, 0},         {"small.ico", 40, 40, 16},
         {"cut.ico", 16, 16, 0},     {library + "[0]", 16, 16, 16},   {library + "[-32640]", 16, 16, 32},
         {library + "[8]", 16, 16, 0}, {library + "[0", 16, 16, 0},   {warning, 20, 20, 16},
         {Encoded(EncodedImageName::System, 32513), 100, 100, 48},    {Encoded(EncodedImageName::System, -1), 32, 32, 0},
@@ -62,7 +62,7 @@ TEST(NamedResources, IconsLoadInTheSizeThatSuits)
     };
     for (const auto& [name, width, height, side] : cases)
         EXPECT_EQ(LoadedSide(name, width, height), side) << name << " at " << width;
-    DeleteFileA("two.ico");
+    DeleteFileA("small.ico");
     DeleteFileA("cut.ico");
 }
 

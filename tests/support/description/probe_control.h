@@ -45,3 +45,9 @@ inline ProbeControl& ProbeOf(const Opened& window, int feq)
 {
     return dynamic_cast<ProbeControl&>(*GetControlByEquate(window.get(), feq));
 }
+
+inline void DestroyField(field& doomed)
+{
+    doomed.parentList->RemoveChild(&doomed);
+    delete &doomed;
+}

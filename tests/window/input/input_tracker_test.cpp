@@ -93,7 +93,7 @@ TEST_F(InputTracker, ForgetsADestroyedControl)
 {
     Send(WM_MOUSEMOVE, 0, 3, 4);
     Send(WM_LBUTTONDOWN, MK_LBUTTON, 3, 4);
-    delete &probe;
+    DestroyField(probe);
     EXPECT_EQ(input.drag.Captor().target, nullptr);
     TakeCodes();
     SendMessageA(HwndOf(window, 2), WM_MOUSEMOVE, 0, 0);

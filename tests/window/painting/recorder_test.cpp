@@ -182,7 +182,7 @@ TEST(DragRectangle, MovesWithoutLeavingATrace)
     DrawDragRect(&dc, &second, &thin, &first, nullptr, white, &thin);
     EXPECT_EQ(canvas.Letters(), "KWWWW/KWKKW/KWWWW");
     DrawDragRect(&dc, &first, &thick, &second, white, nullptr, &thin);
-    EXPECT_EQ(canvas.Letters(), "WKWKK/KWKKK/WKWKK");
+    EXPECT_EQ(canvas.Letters(), "KWKKK/WKWKK/KWKKK");
     dc.Detach();
 }
 

@@ -143,6 +143,8 @@ TEST(Scrolling, MovesScrollingControlsTheDrawingAndTheBar)
         EXPECT_EQ(PlaceOf(HwndOf(window, 2)).y, fixed.y);
     }
     EXPECT_EQ(Painted(window, {{5, page - 5}, {5, page - 15}}), "RW");
+    Play({});
+    EXPECT_EQ(GetPixel(WindowDC{client}.get(), 5, page - 5), ColourOfLetter('R'));
     EXPECT_EQ(Read(ScreenOf(window), Prop::VScrollPos), "255");
 
     Write(ScreenOf(window), Prop::VScrollPos, -5);
@@ -183,7 +185,7 @@ TEST(DeferredMoves, WaitForTheirBatch)
 
     // A control that goes while its move waits spoils nothing.
     THREAD$DeferWindowPos(thread, &ProbeOf(window, 2), HwndOf(window, 2), nullptr, 9, 9, 9, 9, SWP_NOZORDER);
-    delete &ProbeOf(window, 2);
+    DestroyField(ProbeOf(window, 2));
     move(9);
     THREAD$FlushDeferredMoves(thread);
     EXPECT_EQ(PlaceOf(child).x, 9);
