@@ -16,7 +16,8 @@ constexpr int headerSize = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
 Colours AddedEntries(const WindowPalette& palette)
 {
     Colours colours(256);
-    colours.resize(GetPaletteEntries(palette.Handle(), defaultEntries, 256, reinterpret_cast<PALETTEENTRY*>(colours.data())));
+    colours.resize(
+        GetPaletteEntries(palette.Handle(), defaultEntries, 256, reinterpret_cast<PALETTEENTRY*>(colours.data())));
     return colours;
 }
 
@@ -85,7 +86,8 @@ TEST(Palette, AnIndexedBitmapShowsFewColoursExactly)
 
         const Canvas canvas{sketch.width, sketch.height};
         SetDIBitsToDevice(canvas.dc(), 0, 0, sketch.width, sketch.height, 0, 0, 0, sketch.height,
-                          file.data() + reinterpret_cast<const BITMAPFILEHEADER*>(file.data())->bfOffBits, info, DIB_RGB_COLORS);
+                          file.data() + reinterpret_cast<const BITMAPFILEHEADER*>(file.data())->bfOffBits, info,
+                          DIB_RGB_COLORS);
         EXPECT_EQ(canvas.Letters(), letters);
     }
 }

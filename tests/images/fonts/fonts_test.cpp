@@ -51,9 +51,9 @@ TEST(Fonts, ANewInstanceGetsItsDefaultsWithItsHandle)
 TEST(Fonts, PropertiesReachTheWindowsFontAndReadBack)
 {
     const OwnedFont font = NewFont("Tahoma");
-    const std::pair<int, std::int32_t> settings[] = {{Prop::FontSize, 12}, {Prop::FontStyle, 700 + 0x5800},
+    const std::pair<int, std::int32_t> settings[] = {{Prop::FontSize, 12},   {Prop::FontStyle, 700 + 0x5800},
                                                      {Prop::FontColor, 255}, {Prop::FontCharSet, RUSSIAN_CHARSET},
-                                                     {Prop::Angle, 900},   {Prop::CPI, 12}};
+                                                     {Prop::Angle, 900},     {Prop::CPI, 12}};
     for (const auto& [property, value] : settings) {
         std::int32_t read = 0;
         EXPECT_TRUE(font->SetNumberProperty(property, value)) << property;
@@ -63,7 +63,8 @@ TEST(Fonts, PropertiesReachTheWindowsFontAndReadBack)
     }
     const LOGFONTA made = LogFontOf(*font);
     EXPECT_EQ(std::tuple(made.lfHeight, made.lfWidth, made.lfWeight, made.lfOrientation), std::tuple(-16, 8, 700, 900));
-    EXPECT_EQ(std::tuple(made.lfItalic, made.lfUnderline, made.lfStrikeOut, made.lfPitchAndFamily), std::tuple(1, 0, 1, 1));
+    EXPECT_EQ(std::tuple(made.lfItalic, made.lfUnderline, made.lfStrikeOut, made.lfPitchAndFamily),
+              std::tuple(1, 0, 1, 1));
 
     FontDescription description;
     EXPECT_EQ(font->GetDescription(&description), FontField::All);

@@ -16,7 +16,8 @@ namespace {
 
 std::string Encoded(EncodedImageName::Kind kind, int number)
 {
-    return {EncodedImageName::Mark, static_cast<char>(kind), static_cast<char>(number + 1), static_cast<char>((number + 1) >> 8)};
+    return {EncodedImageName::Mark, static_cast<char>(kind), static_cast<char>(number + 1),
+            static_cast<char>((number + 1) >> 8)};
 }
 
 // 0 when nothing loads.
@@ -53,11 +54,20 @@ TEST(NamedResources, IconsLoadInTheSizeThatSuits)
         std::string name;
         int width, height, side;
     } cases[] = {
-        {"~logo.ico", 48, 48, 48},  {"~logo.ico", 40, 40, 32},       {"~logo.ico", 10, 10, 16},
-        {"~logo.ico", 0, 20, 32},   {"logo.ico", 16, 16, 0},         {"small.ico", 40, 40, 16},
-        {"cut.ico", 16, 16, 0},     {library + "[0]", 16, 16, 16},   {library + "[-32640]", 16, 16, 32},
-        {library + "[8]", 16, 16, 0}, {library + "[0", 16, 16, 0},   {warning, 20, 20, 16},
-        {Encoded(EncodedImageName::System, 32513), 100, 100, 48},    {Encoded(EncodedImageName::System, -1), 32, 32, 0},
+        {"~logo.ico", 48, 48, 48},
+        {"~logo.ico", 40, 40, 32},
+        {"~logo.ico", 10, 10, 16},
+        {"~logo.ico", 0, 20, 32},
+        {"logo.ico", 16, 16, 0},
+        {"small.ico", 40, 40, 16},
+        {"cut.ico", 16, 16, 0},
+        {library + "[0]", 16, 16, 16},
+        {library + "[-32640]", 16, 16, 32},
+        {library + "[8]", 16, 16, 0},
+        {library + "[0", 16, 16, 0},
+        {warning, 20, 20, 16},
+        {Encoded(EncodedImageName::System, 32513), 100, 100, 48},
+        {Encoded(EncodedImageName::System, -1), 32, 32, 0},
         {Encoded(EncodedImageName::Library, LibraryIcon::Program), 16, 16, 16},
     };
     for (const auto& [name, width, height, side] : cases)

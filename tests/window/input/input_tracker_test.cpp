@@ -48,7 +48,8 @@ protected:
 
     void Send(UINT id, WPARAM keys, int x, int y) { SendMessageA(probe.hwnd, id, keys, MAKELPARAM(x, y)); }
 
-    const Opened window{Window("Input", At(30, 30, 100, 60), Probe(Feq(1), At(10, 10, 40, 20)), Probe(Feq(2), At(60, 10, 20, 20)))};
+    const Opened window{
+        Window("Input", At(30, 30, 100, 60), Probe(Feq(1), At(10, 10, 40, 20)), Probe(Feq(2), At(60, 10, 20, 20)))};
     ProbeControl& probe = ProbeOf(window, 1);
     const InputOwner owner{&ScreenOf(window), &probe};
     InputState& input = InputState::Instance();
@@ -164,9 +165,8 @@ class Gestures : public InputTracker {
 protected:
     Gestures()
     {
-        Touch().GetGestureInfo = [](HGESTUREINFO handle, GESTUREINFO* info) WINAPI {
-            return *info = *reinterpret_cast<GESTUREINFO*>(handle), TRUE;
-        };
+        Touch().GetGestureInfo = [](HGESTUREINFO handle, GESTUREINFO* info)
+                                     WINAPI { return *info = *reinterpret_cast<GESTUREINFO*>(handle), TRUE; };
     }
 
     // The record that the gesture gives, if any.
@@ -211,7 +211,8 @@ TEST_F(Gestures, ANearlyLevelPanIsHorizontalOnly)
 {
     Make(GID_PAN, GF_BEGIN, {0, 0}, 0);
     const InputData level = Make(GID_PAN, 0, {100, 10}, 0).value();
-    EXPECT_EQ(std::tuple(level.flags, level.horizontalAmount, level.verticalAmount), std::tuple(InputFlag::Horizontal, 100, 0));
+    EXPECT_EQ(std::tuple(level.flags, level.horizontalAmount, level.verticalAmount),
+              std::tuple(InputFlag::Horizontal, 100, 0));
     const InputData steep = Make(GID_PAN, GF_INERTIA, {110, 50}, 0xFFFE'0003'0000'0007).value();
     EXPECT_EQ(std::tuple(steep.flags, steep.horizontalAmount, steep.verticalAmount), std::tuple(0xE200, 10, 40));
     EXPECT_EQ(std::tuple(steep.distance, steep.inertiaX, steep.inertiaY), std::tuple(7u, 3, -2));

@@ -29,7 +29,8 @@ protected:
                 typed += static_cast<char>(wParam);
             return CallWindowProcA(original, hwnd, id, wParam, lParam);
         };
-        original = reinterpret_cast<WNDPROC>(SetWindowLongA(HwndOf(window, 1), GWL_WNDPROC, reinterpret_cast<LONG>(listen)));
+        original =
+            reinterpret_cast<WNDPROC>(SetWindowLongA(HwndOf(window, 1), GWL_WNDPROC, reinterpret_cast<LONG>(listen)));
         Play({press, Until(KeyInjector::IsIdle)});
         SetWindowLongA(HwndOf(window, 1), GWL_WNDPROC, reinterpret_cast<LONG>(original));
         return std::exchange(typed, {});

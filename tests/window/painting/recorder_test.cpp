@@ -40,7 +40,8 @@ std::vector<std::string> CommentsOf(GraphicObject& recorder)
 {
     const auto add = [](HDC, HANDLETABLE*, METARECORD* record, int, LPARAM comments) WINAPI {
         if (const std::optional comment = ReadComment(*record))
-            reinterpret_cast<std::vector<std::string>*>(comments)->emplace_back(comment->bytes.begin(), comment->bytes.end());
+            reinterpret_cast<std::vector<std::string>*>(comments)->emplace_back(comment->bytes.begin(),
+                                                                                comment->bytes.end());
         return TRUE;
     };
     std::vector<std::string> comments;

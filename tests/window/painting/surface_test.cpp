@@ -132,8 +132,10 @@ TEST(Scrolling, MovesScrollingControlsTheDrawingAndTheBar)
     const POINT scrolling = PlaceOf(HwndOf(window, 1));
     const POINT fixed = PlaceOf(HwndOf(window, 2));
     const HWND barWindow = scroller.Window();
-    const std::pair<WPARAM, int> steps[] = {{SB_LINEDOWN, (page + 12) / 24}, {MAKEWPARAM(SB_THUMBTRACK, 300), 300},
-                                            {SB_TOP, 0},                     {SB_LINEUP, 0},
+    const std::pair<WPARAM, int> steps[] = {{SB_LINEDOWN, (page + 12) / 24},
+                                            {MAKEWPARAM(SB_THUMBTRACK, 300), 300},
+                                            {SB_TOP, 0},
+                                            {SB_LINEUP, 0},
                                             {SB_BOTTOM, 1000 - page}};
     for (const auto& [request, origin] : steps) {
         SendMessageA(barWindow, WM_VSCROLL, request, 0);
@@ -159,7 +161,8 @@ TEST(Scrolling, MovesScrollingControlsTheDrawingAndTheBar)
 
 TEST(DeferredMoves, WaitForTheirBatch)
 {
-    const Opened window{Window("Moves", At(0, 0, 100, 60), Probe(Feq(1), At(0, 0, 20, 10)), Probe(Feq(2), At(0, 20, 20, 10)))};
+    const Opened window{
+        Window("Moves", At(0, 0, 100, 60), Probe(Feq(1), At(0, 0, 20, 10)), Probe(Feq(2), At(0, 20, 20, 10)))};
     Play({});
     THREAD* thread = ThreadSlot::Get();
     const HWND child = HwndOf(window, 1);
@@ -199,14 +202,16 @@ TEST(DeferredMoves, WaitForTheirBatch)
 
 TEST(WindowUtilities, FindTabStopsAndObjects)
 {
-    const Opened window{Window("Tabs", At(0, 0, 100, 60), Probe(Feq(1)), Probe(Feq(2), Disable), Probe(Feq(3)), Probe(Feq(4), Hide))};
+    const Opened window{
+        Window("Tabs", At(0, 0, 100, 60), Probe(Feq(1)), Probe(Feq(2), Disable), Probe(Feq(3)), Probe(Feq(4), Hide))};
     Play({});
     const HWND client = HwndOf(window);
     using namespace TabSearch;
-    const unsigned cases[][3] = {{1, 0, 3},      {3, 0, 1},        {3, NoWrap, 0},   {0, 0, 1},
+    const unsigned cases[][3] = {{1, 0, 3},        {3, 0, 1},        {3, NoWrap, 0},   {0, 0, 1},
                                  {0, Backward, 3}, {1, Backward, 3}, {2, Backward, 1}, {1, Backward | NoWrap, 0}};
     for (const auto [from, flags, to] : cases) {
-        EXPECT_EQ(NextTabStopChild(client, from ? HwndOf(window, from) : nullptr, flags), to ? HwndOf(window, to) : nullptr)
+        EXPECT_EQ(NextTabStopChild(client, from ? HwndOf(window, from) : nullptr, flags),
+                  to ? HwndOf(window, to) : nullptr)
             << from << " with " << flags;
     }
     EXPECT_EQ(WslObjectFromHwnd(HwndOf(window, 3)), &ProbeOf(window, 3));
