@@ -1,6 +1,7 @@
 // One event of the language, on its way from its maker through a window's queue to the ACCEPT body.
 #pragma once
 
+#include <morvane/api.h>
 #include <morvane/events.h>
 
 #include <cstdint>
@@ -14,7 +15,7 @@ using EventPtr = std::unique_ptr<EventRecord>;
 
 enum class EventKind { Plain, Dde, WithValue, Drag, WithErrorState, Notify };
 
-class EventRecord {
+class MOR_CLASS EventRecord {
 public:
     // The keys and the mouse position are those of `source`, or else the present ones of the window's thread.
     EventRecord(screen* window, EventCode code, field* subject = nullptr, const EventRecord* source = nullptr);
@@ -51,7 +52,7 @@ protected:
 };
 
 // EVENT:Rejected with its REJECTCODE.
-class EventRecordWithValue : public EventRecord {
+class MOR_CLASS EventRecordWithValue : public EventRecord {
 public:
     EventRecordWithValue(screen* window, EventCode code, field* subject, const EventRecord* source, int value);
 
@@ -74,4 +75,4 @@ public:
 };
 
 // The event that the ACCEPT loop of the calling thread's current window works on, or last worked on; null when none.
-EventRecord* CurrentEvent();
+MOR_CLASS EventRecord* CurrentEvent();

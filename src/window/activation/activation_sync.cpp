@@ -294,14 +294,14 @@ WinActivationSync::Successor WinActivationSync::ChooseNext(screen* window)
     screen* next = closingDown                         ? application.frame.load()
                    : holder && holder != window->state ? holder->current
                                                        : nullptr;
-    if (!next || next == window)
+    if (!next || next == window || next->closing)
         next = FindWindow(window, false, false);
     if (!next)
         next = window->owner ? window->owner : application.frame.load();
-    if (!next || next == window)
+    if (!next || next->closing)
         return {};
 
-    const bool activate = !next->closing && !next->freeOnClose && !deferred &&
+    const bool activate = !next->freeOnClose && !deferred &&
                           (next->IsFrame() || (IsWindowEnabled(next->hwnd) && !frameHeld));
     if (frameHeld == window->state)
         frameHeld = next->state;

@@ -78,6 +78,21 @@ TEST(AcceptLoop, ReturnKeepsTheOuterLoopsThatItIsAskedToAndThoseOfItsCaller)
     EXPECT_EQ(seen, (Events{{first}, {second}}));
 }
 
+TEST(AcceptLoop, ReturnWorksFromAnEventThatAWindowProcedureDelivers)
+{
+    const Opened window{Window("T", Imm, Max)};
+    PostMessageA(window->hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    EXPECT_TRUE(AcceptNested([] { return CurrentEventCode() == Event::Maximize ? ReturnFromProcedure : 0; }, {}));
+
+    // This one is delivered several callbacks deep.
+    Play({});
+    PostMessageA(window->hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    EXPECT_TRUE(AcceptNested([] { return CurrentEventCode() == Event::Sized ? ReturnFromProcedure : 0; }, {}));
+    EXPECT_EQ(Only(Play({[] { PostEvent(first); }}), {first}), (Events{{first}}));
+    Mor$CLOSEwindow(window.get());
+    EXPECT_EQ(window->hwnd, nullptr);
+}
+
 TEST(AcceptLoop, AnExceptionEndsTheLoopsThatItPassesThrough)
 {
     const Opened window{Window("T")};

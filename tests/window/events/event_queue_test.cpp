@@ -1,4 +1,5 @@
 #include "support/child_process.h"
+#include "support/description/probe_control.h"
 #include "support/window/window_script.h"
 
 #include <morvane/close_down.h>
@@ -30,6 +31,22 @@ TEST(EventQueue, KeepsTheOrderAndMergesRepeats)
         seen.insert(seen.begin(), {Event::OpenWindow});
         EXPECT_EQ(PlayFromStart(), seen);
     }
+}
+
+TEST(EventQueue, NewSelectionMergesPerFieldAndARejectionCarriesItsCode)
+{
+    const Opened window{Window("T", Probe(Feq(1)), Probe(Feq(2)))};
+    int rejectCodes = 0;
+    const auto post = [&] {
+        for (const int equate : {1, 2, 1})
+            PostEvent(Event::NewSelection, equate);
+        PostEvent(user1, 77);
+        screen& target = ScreenOf(window);
+        target.RunModalEvent(std::make_unique<EventRecordWithValue>(&target, Event::Rejected, target.GetFieldData(2), nullptr, 3));
+    };
+    EXPECT_EQ(Play({post}, [&] { return rejectCodes += Mor$REJECTCODE(), 0; }),
+              (Events{{Event::Rejected, 2}, {Event::NewSelection, 1}, {Event::NewSelection, 2}, {user1}}));
+    EXPECT_EQ(rejectCodes, 3);
 }
 
 TEST(EventQueue, BuildProgressDoesNotMergeAcrossItsEnd)
