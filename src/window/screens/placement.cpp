@@ -45,7 +45,7 @@ std::optional<POINT> CascadeOrigin(const screen* window, int step)
 
     RECT rect = OuterRect(reference);
     if (reference->IsMDIChild() && !window->IsMDIChild())
-        MapRect(systemSettings.mdiClientWindow, nullptr, rect);
+        rect = Mapped(rect, systemSettings.mdiClientWindow, nullptr);
     return POINT{rect.left + step, rect.top + step};
 }
 
@@ -112,7 +112,7 @@ RECT OuterRect(const screen* window)
     }
     GetWindowRect(window->hwnd, &rect);
     if (window->IsMDIChild())
-        MapRect(nullptr, systemSettings.mdiClientWindow, rect);
+        rect = Mapped(rect, nullptr, systemSettings.mdiClientWindow);
     return rect;
 }
 

@@ -15,11 +15,6 @@ struct WindowPlace {
 
 enum class Measure { Units, Pixels };
 
-inline void MapRect(HWND from, HWND to, RECT& rect)
-{
-    MapWindowPoints(from, to, reinterpret_cast<POINT*>(&rect), 2);
-}
-
 inline DWORD StyleOf(HWND window)
 {
     return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));

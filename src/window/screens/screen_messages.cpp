@@ -166,7 +166,7 @@ void OnMove(screen* window)
     if (!IsIconic(window->hwnd)) {
         RECT outer{};
         GetWindowRect(window->hwnd, &outer);
-        MapRect(nullptr, window->clientHwnd ? window->clientHwnd : window->hwnd, outer);
+        outer = Mapped(outer, nullptr, window->clientHwnd ? window->clientHwnd : window->hwnd);
         window->clientOffset = {-outer.left, -outer.top};
         if (window->IsImm())
             window->PostEvent(Event::Moved);

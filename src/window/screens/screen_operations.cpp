@@ -88,7 +88,7 @@ void screen::GetPosition(int& x, int& y, int& width, int& height) const
 {
     RECT outer = OuterRect(this);
     if (systemSettings.mdiClientWindow && !IsFrame() && !IsMDIChild())
-        MapRect(nullptr, systemSettings.mdiClientWindow, outer);
+        outer = Mapped(outer, nullptr, systemSettings.mdiClientWindow);
     RECT client = ProgramClientRect(this);
     SnapWidth(this, &client);
     SnapHeight(this, &client);

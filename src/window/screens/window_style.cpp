@@ -90,7 +90,7 @@ void RedrawFrame(screen* window, bool keepCaption)
     RECT inner{};
     if (!GetWindowRect(window->hwnd, &outer) || !GetClientRect(window->hwnd, &inner))
         return;
-    MapRect(nullptr, window->hwnd, outer);
+    outer = Mapped(outer, nullptr, window->hwnd);
     if (!window->IsMDIChild() && !keepCaption)
         inner.top += GetSystemMetrics(SM_CYCAPTION);
     inner.bottom -= window->StatusBarHeight();
@@ -115,7 +115,7 @@ RECT ClientWindowRect(const screen* window)
 {
     RECT rect{};
     GetWindowRect(window->clientHwnd, &rect);
-    MapRect(nullptr, window->hwnd, rect);
+    rect = Mapped(rect, nullptr, window->hwnd);
     return rect;
 }
 
