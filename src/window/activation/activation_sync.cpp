@@ -301,8 +301,8 @@ WinActivationSync::Successor WinActivationSync::ChooseNext(screen* window)
     if (!next || next->closing)
         return {};
 
-    const bool activate = !next->freeOnClose && !deferred &&
-                          (next->IsFrame() || (IsWindowEnabled(next->hwnd) && !frameHeld));
+    const bool activate =
+        !next->freeOnClose && !deferred && (next->IsFrame() || (IsWindowEnabled(next->hwnd) && !frameHeld));
     if (frameHeld == window->state)
         frameHeld = next->state;
     return {next, activate};

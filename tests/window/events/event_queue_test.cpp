@@ -42,7 +42,8 @@ TEST(EventQueue, NewSelectionMergesPerFieldAndARejectionCarriesItsCode)
             PostEvent(Event::NewSelection, equate);
         PostEvent(user1, 77);
         screen& target = ScreenOf(window);
-        target.RunModalEvent(std::make_unique<EventRecordWithValue>(&target, Event::Rejected, target.GetFieldData(2), nullptr, 3));
+        target.RunModalEvent(
+            std::make_unique<EventRecordWithValue>(&target, Event::Rejected, target.GetFieldData(2), nullptr, 3));
     };
     EXPECT_EQ(Play({post}, [&] { return rejectCodes += Mor$REJECTCODE(), 0; }),
               (Events{{Event::Rejected, 2}, {Event::NewSelection, 1}, {Event::NewSelection, 2}, {user1}}));
