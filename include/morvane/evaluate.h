@@ -1,7 +1,7 @@
 // EVALUATE: computing the value of an expression that is given as text, over the names of <morvane/bind.h>.
 //
 // A text that does not parse sets error 1010, or 1011 for a name that is not bound. Evaluation sets 1015 for a built-in
-// function that lacks an argument, and 1010 for a subscript outside its variable; that part then counts as empty.
+// function that lacks an argument, and 1010 for a subscript that is missing or out of range; that part is then empty.
 // Everything here sets 1013 when the thread has no evaluator.
 #pragma once
 

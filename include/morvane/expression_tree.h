@@ -99,7 +99,7 @@ public:
     void Release() final;
     // A further use of this same node.
     NodePtr Share();
-    // Takes the use that a binding holds, so that the node outlives the release of the tree it came as.
+    // The same for a holder that will call Release itself.
     void MarkShared();
     // True when a binding or another tree uses the node too. Nothing in or below it may then be replaced.
     bool IsShared() const { return uses_ > 1; }
@@ -260,7 +260,6 @@ public:
     std::span<NodePtr> Operands() override { return operands_; }
     NodePtr Copy() override;
     Ufo* MakeUfo(EVALUATOR& evaluator) override;
-    void PrintText(EVALUATOR& evaluator, PrintEngine& printer) override;
     void PrintSQLText(EVALUATOR& evaluator, PrintEngine& printer) override;
     void PrintSQLOrderText(EVALUATOR& evaluator, PrintEngine& printer) override;
 };

@@ -83,6 +83,8 @@ public:
 
     // The base type, except that a held BSTRING or VARIANT counts as what it contains.
     virtual int ComparisonType() const;
+    // The last position that a slice may include; 0 for a value that cannot be sliced.
+    virtual unsigned SliceLimit() const { return 0; }
     virtual ~Ufo();
 
     void Assign(int value) { Assign(long{value}); }

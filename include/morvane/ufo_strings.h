@@ -32,6 +32,7 @@ public:
     Ufo* Select(unsigned n) const override;
     // Slices the bytes of storage as they lie, without copying them.
     Ufo* Select(unsigned first, unsigned last) const override;
+    unsigned SliceLimit() const override { return size_; }
     unsigned Size() const override;
     int BaseType() const override;
     int Distincts(const Ufo& other) const override;
@@ -112,6 +113,7 @@ public:
     VarUfo* AClone(char own) const override;
     // The slice views the interned text itself.
     Ufo* Select(unsigned first, unsigned last) const override;
+    unsigned SliceLimit() const override;
     int Null() const override;
     void OEMANSITRANS() override;
     void ANSIOEMTRANS() override;
@@ -137,6 +139,7 @@ public:
     void Clear(char mode) override;
     VarUfo* AClone(char own) const override;
     Ufo* Select(unsigned first, unsigned last) const override;
+    unsigned SliceLimit() const override { return 0; }
     int Null() const override;
     void OEMANSITRANS() override;
     void ANSIOEMTRANS() override;

@@ -1,15 +1,13 @@
 #include <morvane/ufo_structures.h>
 
-#include "core/any_views/field_binder.h"
 #include "core/any_views/record_members.h"
 
+#include <morvane/bind.h>
 #include <morvane/value_stack.h>
 
 #include <algorithm>
 
 namespace {
-
-FieldBinder fieldBinder = nullptr;
 
 // Element 0, or an empty structure when the descriptor is not one.
 const field_descriptor& Structure(const field_list& layout)
@@ -25,11 +23,6 @@ bool HoldsOwnText(const field_descriptor& field)
 }
 
 } // namespace
-
-void InstallFieldBinder(FieldBinder binder)
-{
-    fieldBinder = binder;
-}
 
 GroupUfo::GroupUfo(void* address, const void* descriptor, char copy)
     : GroupUfo{std::make_unique<ClassDesc>(descriptor), address, copy}
@@ -128,13 +121,11 @@ void GroupUfo::ConvertTexts(void (Ufo::*convert)())
 
 void GroupUfo::Bind()
 {
-    if (!fieldBinder)
-        return Ufo::Bind();
     for (unsigned n = 1; n <= layout_->NFields(); ++n) {
         for (const char* name : {layout_->FieldLabel(n), layout_->FieldComment(n)}) {
             if (Ufo* field = *name ? views_->FieldUfo(n) : nullptr) {
                 Mor$PushCString(name);
-                fieldBinder(field);
+                Mor$BindV(field);
             }
         }
     }

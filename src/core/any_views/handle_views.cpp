@@ -82,6 +82,11 @@ Ufo* AStringUfo::Select(unsigned first, unsigned last) const
     return StringUfo{const_cast<char*>(text.data()), text.size(), false}.Select(first, last);
 }
 
+unsigned AStringUfo::SliceLimit() const
+{
+    return TextAt(Address()).size();
+}
+
 int AStringUfo::Null() const
 {
     return AStringAt(Address()) == nullptr;

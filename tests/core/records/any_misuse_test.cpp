@@ -1,7 +1,6 @@
-// Run-time errors, which reach a program through its fatal-error hook, and the binding of a GROUP's fields.
+// Run-time errors, which reach a program through its fatal-error hook.
 #include "ufo_tools.h"
 
-#include "core/any_views/field_binder.h"
 #include "foundation/system/system_settings.h"
 
 #include <morvane/exceptions.h>
@@ -84,20 +83,6 @@ TEST_F(AnyMisuse, ATypeWithoutAViewIsRefused)
         EXPECT_EQ(ErrorOf([type] { Mor$Mem2Ufo(nullptr, type, 0, 4, true); }), 501) << type;
         EXPECT_TRUE(report.ends_with("Make UFO Error")) << report;
     }
-}
-
-TEST(GroupBinding, OffersEachFieldUnderBothItsNames)
-{
-    static std::string bound;
-    InstallFieldBinder([](Ufo* variable) {
-        bound += Pop();
-        bound += '=' + TextOf(*variable) + ';';
-    });
-    DeclaredRecord record{Long("Id").Name("Key"), Byte(""), Group("G", {String("S", 2)})};
-    record.Set("Id", 7);
-    record.Set("S", "ab");
-    Mor$BindG(record.View().get());
-    EXPECT_EQ(bound, "Id=7;Key=7;G=ab;S=ab;");
 }
 
 } // namespace

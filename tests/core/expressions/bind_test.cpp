@@ -1,0 +1,116 @@
+#include "bound_record.h"
+
+#include "support/protected_call.h"
+#include "support/test_thread.h"
+
+namespace {
+
+using Bind = BoundRecord;
+
+void BindValue(std::string_view name, long value)
+{
+    Push(name);
+    Mor$BindV(UfoPtr{Mor$Long2Ufo(value)}.get());
+}
+
+void Unbind(std::string_view name)
+{
+    Push(name);
+    Mor$UnbindV();
+}
+
+TEST_F(Bind, LevelsShadowAndHide)
+{
+    Mor$PushBind(1);
+    BindValue("QTY", 7);
+    BindValue("Len", 1);
+    ExpectValues({{"Qty+Debt+LEN", "3"}});
+    Mor$PushBind(0);
+    ExpectValues({{"Qty", "!1011"}, {"LEN('ab')", "2"}});
+    Mor$PopBind();
+    Unbind("len");
+    ExpectValues({{"Qty+LEN('ab')", "9"}});
+    Mor$UnbindA();
+    ExpectValues({{"Qty", "3"}});
+    Mor$PopBind();
+
+    BindValue("LEN", 5);
+    Unbind("LEN");
+    ExpectValues({{"LEN('a')", "!1011"}});
+    Mor$UnbindA();
+    ExpectValues({{"LEN('a')", "1"}, {"Qty", "!1011"}});
+    Unbind("Gone");
+    EXPECT_EQ(ErrorText(), "BIND has not been called for Gone");
+}
+
+TEST_F(Bind, Names)
+{
+    BindValue("Cus:Name  extra", 1);
+    BindValue("Amount$$", 2);
+    BindValue(Repeated("n", 120), 3);
+    BindValue("?List", 4);
+    DeclaredRecord named{Declare::Long("Id").Name("Key"), Declare::Group("G", {Declare::String("S", 2)})};
+    named.Set("Id", 7);
+    named.Set("S", "ab");
+    Mor$BindG(named.View().get());
+    ExpectValues({{"cus:name & Amount$ & " + Repeated("N", 105) + " & ?list", "1234"}, {"Id&Key&G&S", "77abab"}});
+
+    EXPECT_EQ(
+        UfoPtr { EVALUATOR::CURRENT()->Variable("key") } -> Long(), 7);
+    EXPECT_FALSE(EVALUATOR::CURRENT()->Variable("Nope"));
+    EXPECT_EQ(Mor$ERRORCODE(), 1011);
+}
+
+TEST_F(Bind, Procedures)
+{
+    static long calls;
+    calls = 0;
+    BindProcedure(
+        "Tick", +[] { return ++calls; }, 0, TypeCode::Long);
+    BindProcedure(
+        "Half", +[] { return Mor$PopReal() / 2; }, 1, TypeCode::Real);
+    const auto list = +[] {
+        std::string text;
+        for (int argument = 0; argument < 3; ++argument)
+            text += Pop() + '|';
+        Push(text);
+    };
+    BindProcedure("List", list, 3, TypeCode::String);
+    ExpectValues({{"Half(5)", "2.5"},
+                  {"List(1,,Half(Qty))", "1||1.5|"},
+                  {"List('a')", "a|||"},
+                  {"Half(1,2)", "!1010"},
+                  {"(0 AND Tick()) & (1 OR Tick()) & (1 XOR Tick()) & Tick()", "0102"},
+                  {"Tick()-Tick()", "-1"}});
+}
+
+TEST_F(Bind, AnExpressionLivesAsLongAsItIsUsed)
+{
+    BindExpression("A", "Qty+1");
+    BindExpression("B", "A*A");
+    Mor$FreeParsed(Mor$ParseCString("A"));
+    const NodePtr tree = Parsed("B+A");
+    Unbind("A");
+    BindExpression("B", "B+1");
+    record.Set("Qty", 4);
+    ExpectValues({{"B", "26"}, {"A", "!1011"}});
+    Mor$UnbindA();
+    EXPECT_EQ(ValueOf(tree), "30");
+
+    Mor$clearerror();
+    BindExpression("Bad", "1 )");
+    EXPECT_EQ(Mor$ERRORCODE(), 1010);
+    ExpectValues({{"Bad", "!1011"}});
+}
+
+TEST_F(Bind, BindingsBelongToTheirThread)
+{
+    TestThread{[] {
+        BindValue("Mine", 1);
+        ExpectValues({{"Qty", "!1011"}, {"Mine", "1"}});
+        EXPECT_EQ(ReportedRuntimeError(Mor$PopBind).number, 1012);
+    }};
+    ExpectValues({{"Mine", "!1011"}});
+}
+
+} // namespace
