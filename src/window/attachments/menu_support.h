@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 
 class ContextMenuState;
@@ -24,10 +25,20 @@ public:
     // Turns the KEY of an item into a WM_COMMAND for `owner`, and tells whether there was one.
     virtual bool MatchHotKey(HWND owner, const MSG& message) = 0;
 
+    // A frozen bar is not rebuilt. Any thread may freeze it; when the last lets go, with `rebuild` the bar is due a
+    // refresh, which is posted to `window` if that shows it, and without it the window's loop is woken.
+    virtual void Freeze() = 0;
+    virtual void Unfreeze(screen* window, bool rebuild) = 0;
     virtual bool IsFrozen() const = 0;
     virtual bool NeedsRebuild() const = 0;
     virtual void SetDirty(bool dirty) = 0;
     virtual void Rebuild() = 0;
+
+    // The pop-up in which the MDI client lists its children, or null; and the news that this list has changed.
+    virtual HMENU WindowListMenu() = 0;
+    virtual void WindowListChanged() = 0;
+
+    std::atomic<bool> refreshDue = false; // the application frame rebuilds the bar when it is next idle
 
 protected:
     ~WindowMenuBar() = default;
