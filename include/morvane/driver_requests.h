@@ -49,7 +49,7 @@ enum DriverOpcode : int {
     Rollback = 40,
     SetFile = 41,
     SetFileKey = 42,       // key
-    SetFilePointer = 43,   // pointer
+    SetFileAtPointer = 43, // pointer
     SetKey = 44,           // key
     SetKeyKey = 45,        // key, key
     SetKeyPointer = 46,    // key, pointer

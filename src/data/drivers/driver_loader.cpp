@@ -89,8 +89,7 @@ struct LoadedDriver {
             return;
         }
         module.reset(loaded);
-        entry = FindFunction<DriverEntry>(loaded, MAKEINTRESOURCEA(kDriverEntryOrdinal));
-        if (!entry)
+        if (!FindFunction(entry, loaded, MAKEINTRESOURCEA(kDriverEntryOrdinal)))
             DFSeterror(DFErrType::File, FileReason::NotADriver, "DRIVER", 0);
     }
 };

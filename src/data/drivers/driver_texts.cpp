@@ -12,10 +12,10 @@
 namespace {
 
 constexpr const char* kReservedWords[] = {
-    "ACCEPT",  "AND",  "BEGIN", "BREAK",  "BY",       "CASE",    "COMPILE", "CYCLE",    "DO",        "EJECT",
-    "ELSE",    "ELSIF", "EMBED", "END",   "ENDEMBED", "EXECUTE", "EXIT",    "FUNCTION", "GOTO",      "IF",
-    "INCLUDE", "LOOP", "MEMBER", "NOT",   "OF",       "OMIT",    "OR",      "OROF",     "PROCEDURE", "PROGRAM",
-    "RETURN",  "ROUTINE", "SECTION", "THEN", "TIMES", "TO",      "UNTIL",   "WHILE",    "XOR",
+    "ACCEPT",  "AND",     "BEGIN",   "BREAK", "BY",       "CASE",    "COMPILE", "CYCLE",    "DO",        "EJECT",
+    "ELSE",    "ELSIF",   "EMBED",   "END",   "ENDEMBED", "EXECUTE", "EXIT",    "FUNCTION", "GOTO",      "IF",
+    "INCLUDE", "LOOP",    "MEMBER",  "NOT",   "OF",       "OMIT",    "OR",      "OROF",     "PROCEDURE", "PROGRAM",
+    "RETURN",  "ROUTINE", "SECTION", "THEN",  "TIMES",    "TO",      "UNTIL",   "WHILE",    "XOR",
 };
 
 } // namespace

@@ -39,24 +39,46 @@ constexpr auto kRules = [] {
     };
     define({Add}, {.classes = Acts | Transfers, .required = IsOpen | Write, .set = Record, .cleared = Watched | Held});
     define({Bof, Eof}, {.required = IsOpen | Sequence});
-    define({BuildFile, BuildEvent}, {.classes = Acts, .required = Write | Exclusive, .forbidden = InLogout, .clearedOnFailure = Record | Sequence | Positioned});
+    define({BuildFile, BuildEvent}, {.classes = Acts,
+                                     .required = Write | Exclusive,
+                                     .forbidden = InLogout,
+                                     .clearedOnFailure = Record | Sequence | Positioned});
     define({Append}, {.classes = Acts | Transfers, .required = IsOpen | Write});
-    define({BuildDynamic, BuildDynamicFilter}, {.classes = Acts, .required = IsOpen, .forbidden = InLogout, .set = KeyUsable});
+    define({BuildDynamic, BuildDynamicFilter},
+           {.classes = Acts, .required = IsOpen, .forbidden = InLogout, .set = KeyUsable});
     define({BuildKey}, {.classes = Acts, .required = Write | Exclusive, .forbidden = InLogout});
-    define({Close}, {.classes = Acts | Closes, .required = IsOpen, .forbidden = InLogout, .cleared = IsOpen | KeyUsable});
+    define({Close},
+           {.classes = Acts | Closes, .required = IsOpen, .forbidden = InLogout, .cleared = IsOpen | KeyUsable});
     define({Commit, Rollback}, {.classes = Acts, .required = IsOpen | InLogout, .cleared = InLogout});
     define({Copy, Create, Remove, Rename}, {.classes = Acts, .forbidden = IsOpen});
     define({Delete}, {.classes = Acts, .required = IsOpen | Record | Write, .cleared = Record});
     define({Duplicate}, {.classes = Acts, .required = IsOpen | Write});
     define({Empty}, {.classes = Acts, .required = IsOpen | Write | Exclusive, .forbidden = InLogout});
-    define({GetFileKey, GetKeyPointer}, {.classes = Acts | Transfers, .required = IsOpen | KeyUsable, .set = Record, .cleared = WatchPending | HoldPending, .clearedOnFailure = Record});
-    define({GetFilePointer, GetFilePointerLength}, {.classes = Acts | Transfers, .required = IsOpen, .set = Record, .cleared = WatchPending | HoldPending, .clearedOnFailure = Record});
+    define({GetFileKey, GetKeyPointer}, {.classes = Acts | Transfers,
+                                         .required = IsOpen | KeyUsable,
+                                         .set = Record,
+                                         .cleared = WatchPending | HoldPending,
+                                         .clearedOnFailure = Record});
+    define({GetFilePointer, GetFilePointerLength}, {.classes = Acts | Transfers,
+                                                    .required = IsOpen,
+                                                    .set = Record,
+                                                    .cleared = WatchPending | HoldPending,
+                                                    .clearedOnFailure = Record});
     define({Hold, HoldSeconds}, {.classes = Acts, .required = IsOpen, .set = HoldPending});
-    define({Lock, LockSeconds}, {.classes = Acts, .required = IsOpen, .forbidden = IsLocked, .set = IsLocked | Exclusive});
+    define({Lock, LockSeconds},
+           {.classes = Acts, .required = IsOpen, .forbidden = IsLocked, .set = IsLocked | Exclusive});
     define({Logout}, {.classes = Acts, .required = IsOpen, .forbidden = InLogout, .set = InLogout});
-    define({Next, Previous}, {.classes = Acts | Moves | Transfers, .required = IsOpen | Sequence, .set = Record, .cleared = WatchPending | HoldPending, .clearedOnFailure = Record | Sequence | Positioned});
+    define({Next, Previous}, {.classes = Acts | Moves | Transfers,
+                              .required = IsOpen | Sequence,
+                              .set = Record,
+                              .cleared = WatchPending | HoldPending,
+                              .clearedOnFailure = Record | Sequence | Positioned});
     define({Open, Share}, {.classes = Acts, .forbidden = IsOpen, .set = IsOpen});
-    define({Pack}, {.classes = Acts, .required = Write | Exclusive, .forbidden = InLogout, .cleared = Record | Sequence, .clearedOnFailure = Record | Sequence | Positioned});
+    define({Pack}, {.classes = Acts,
+                    .required = Write | Exclusive,
+                    .forbidden = InLogout,
+                    .cleared = Record | Sequence,
+                    .clearedOnFailure = Record | Sequence | Positioned});
     define({PointerFile, BlobSize}, {.required = IsOpen | Record});
     define({PointerKey}, {.required = IsOpen | Record | KeyUsable});
     define({Flush}, {.classes = Acts, .required = IsOpen, .cleared = Streaming});
@@ -64,13 +86,27 @@ constexpr auto kRules = [] {
     define({RecordsFile, NoMemo, CountRecords}, {.required = IsOpen});
     define({RecordsKey, QueryKey}, {.required = IsOpen | KeyUsable});
     define({Release}, {.classes = Acts, .required = IsOpen, .cleared = Held});
-    define({SetFile, SetFilePointer, ResetFile}, {.classes = Acts | Moves | Starts, .required = IsOpen, .set = Sequence | Positioned, .clearedOnFailure = Sequence | Positioned});
-    define({SetFileKey, SetKey, SetKeyKey, SetKeyPointer, SetKeyKeyPointer, ResetKey}, {.classes = Acts | Moves | Starts, .required = IsOpen | KeyUsable, .set = Sequence | Positioned, .clearedOnFailure = Sequence | Positioned});
-    define({Skip}, {.classes = Acts | Moves | Transfers, .required = IsOpen | Sequence, .cleared = Record, .clearedOnFailure = Record | Sequence | Positioned});
+    define({SetFile, SetFileAtPointer, ResetFile}, {.classes = Acts | Moves | Starts,
+                                                    .required = IsOpen,
+                                                    .set = Sequence | Positioned,
+                                                    .clearedOnFailure = Sequence | Positioned});
+    define({SetFileKey, SetKey, SetKeyKey, SetKeyPointer, SetKeyKeyPointer, ResetKey},
+           {.classes = Acts | Moves | Starts,
+            .required = IsOpen | KeyUsable,
+            .set = Sequence | Positioned,
+            .clearedOnFailure = Sequence | Positioned});
+    define({Skip}, {.classes = Acts | Moves | Transfers,
+                    .required = IsOpen | Sequence,
+                    .cleared = Record,
+                    .clearedOnFailure = Record | Sequence | Positioned});
     define({Unlock}, {.classes = Acts, .required = IsOpen | IsLocked, .forbidden = InLogout, .cleared = IsLocked});
     define({AddLength}, {.classes = Acts | Transfers, .required = IsOpen, .cleared = Watched | Held});
-    define({Bytes, Null, SetNull, SetNoNull, BlobYield, BlobTake, BlobSetProperty, BlobGetProperty, Buffer, SetNulls}, {.classes = Acts, .required = IsOpen});
-    define({PutPointer, PutPointerLength}, {.classes = Acts | Transfers, .required = IsOpen | Write, .cleared = Watched | Held, .clearedOnFailure = Record});
+    define({Bytes, Null, SetNull, SetNoNull, BlobYield, BlobTake, BlobSetProperty, BlobGetProperty, Buffer, SetNulls},
+           {.classes = Acts, .required = IsOpen});
+    define({PutPointer, PutPointerLength}, {.classes = Acts | Transfers,
+                                            .required = IsOpen | Write,
+                                            .cleared = Watched | Held,
+                                            .clearedOnFailure = Record});
     define({Stream}, {.classes = Acts, .required = IsOpen, .forbidden = Streaming, .set = Streaming});
     define({DuplicateKey}, {.classes = Acts, .required = IsOpen | KeyUsable});
     define({Watch}, {.classes = Acts, .required = IsOpen, .set = WatchPending});
@@ -78,10 +114,17 @@ constexpr auto kRules = [] {
     define({Send, SetProperty, SetKeyProperty, DoProperty, DoKeyProperty, DoBlobProperty}, {.classes = Acts});
     define({PositionFile, GetNulls}, {.classes = Acts, .required = IsOpen | Record});
     define({PositionKey}, {.classes = Acts, .required = IsOpen | Record | KeyUsable});
-    define({RegetFile}, {.classes = Acts | Transfers, .required = IsOpen, .set = Record, .cleared = WatchPending | HoldPending});
-    define({RegetKey}, {.classes = Acts | Transfers, .required = IsOpen | KeyUsable, .set = Record, .cleared = WatchPending | HoldPending});
+    define({RegetFile},
+           {.classes = Acts | Transfers, .required = IsOpen, .set = Record, .cleared = WatchPending | HoldPending});
+    define({RegetKey}, {.classes = Acts | Transfers,
+                        .required = IsOpen | KeyUsable,
+                        .set = Record,
+                        .cleared = WatchPending | HoldPending});
     define({SetView}, {.classes = Acts | Moves, .required = IsOpen, .set = Sequence, .clearedOnFailure = Sequence});
-    define({ResetViewFile}, {.classes = Acts | Moves, .required = IsOpen, .set = Sequence | Positioned, .clearedOnFailure = Sequence | Positioned});
+    define({ResetViewFile}, {.classes = Acts | Moves,
+                             .required = IsOpen,
+                             .set = Sequence | Positioned,
+                             .clearedOnFailure = Sequence | Positioned});
     define({InView}, {.classes = Acts, .required = IsOpen, .forbidden = InAView, .set = InAView});
     define({EndView}, {.classes = Acts, .required = IsOpen, .cleared = InAView});
     define({Internal94}, {.classes = Acts, .forbidden = IsOpen});
@@ -200,7 +243,7 @@ void drv_update_any_state(Drv_KCB* key, unsigned* state, unsigned* second, int r
     if (!rule)
         return;
     if (result != 0) {
-        const unsigned kept = request == DriverOp::SetFilePointer ? unsigned{Sequence} : 0;
+        const unsigned kept = request == DriverOp::SetFileAtPointer ? unsigned{Sequence} : 0;
         *state &= ~((rule->clearedOnFailure & ~kept) | WatchPending | Watched);
         return;
     }

@@ -72,7 +72,7 @@ std::vector<RequestShape> MakeShapes()
     define({BuildKey, DuplicateKey, GetFileKey, PointerKey, RecordsKey, SetFileKey, SetKey}, {{Key1}});
     define({Open, Share}, {{Mode}});
     define({GetFilePointerLength, PutPointerLength}, {{Pointer, Length}});
-    define({GetFilePointer, PutPointer, SetFilePointer}, {{Pointer}});
+    define({GetFilePointer, PutPointer, SetFileAtPointer}, {{Pointer}});
     define({GetKeyPointer, SetKeyPointer}, {{Key1, Pointer}});
     define({HoldSeconds, LockSeconds}, {{Seconds}});
     define({SetKeyKey}, {{Key1, Key2}});

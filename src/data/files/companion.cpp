@@ -29,11 +29,8 @@ CompanionRoutine changeDriver;
 
 bool TakeRoutinesFrom(HMODULE module)
 {
-    if (!module)
-        return false;
-    changeFile = FindFunction<CompanionRoutine>(module, "_Mor$CHANGE_FILE");
-    changeDriver = FindFunction<CompanionRoutine>(module, "_Mor$CHANGE_DRIVER");
-    return changeFile && changeDriver;
+    return FindFunction(changeFile, module, "_Mor$CHANGE_FILE") &&
+           FindFunction(changeDriver, module, "_Mor$CHANGE_DRIVER");
 }
 
 bool Search()

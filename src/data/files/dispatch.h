@@ -29,9 +29,9 @@ int DispatchWithInitialisation(int request, RequestBlock& block, const RequestWo
 // Most requests have nothing to do on the way, and go to the driver without a further call or a lock.
 [[gnu::always_inline]] inline int Dispatch(int request, RequestBlock& block, const RequestWord* arguments)
 {
-    const bool isSettled = !block.initialise || (block.IsFile() && request != DriverOp::Close &&
-                                                 request != DriverOp::Destroy &&
-                                                 (static_cast<Mor_FCBBLK&>(block).flags & FileFlag::Initialised));
+    const bool isSettled =
+        !block.initialise || (block.IsFile() && request != DriverOp::Close && request != DriverOp::Destroy &&
+                              (static_cast<Mor_FCBBLK&>(block).flags & FileFlag::Initialised));
     if (isSettled && !MayHaveCallbacks(block)) [[likely]]
         return block.entry(request, &block, arguments);
     return DispatchWithInitialisation(request, block, arguments);

@@ -118,7 +118,7 @@ int Mor$FILE_SETfk(RequestBlock* block, Mor_KEYDESC* key)
 
 int Mor$FILE_SETfl(RequestBlock* block, int pointer)
 {
-    return SendRequest(DriverOp::SetFilePointer, block, pointer);
+    return SendRequest(DriverOp::SetFileAtPointer, block, pointer);
 }
 
 int Mor$FILE_SETk(Mor_KEYDESC* key)

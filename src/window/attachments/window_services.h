@@ -30,9 +30,6 @@ inline HelpService* helpService = nullptr;
 // STD:PrintSetup.
 inline void (*showPrinterSetup)() = nullptr;
 
-// QUERY_BUILDFILE: lets the driver of the FILE go on with its BUILD.
-inline void (*continueFileBuild)(void* file) = nullptr;
-
 // The tool tips of a thread's controls.
 class ThreadToolTips {
 public:

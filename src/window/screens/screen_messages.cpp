@@ -13,6 +13,7 @@
 #include "window/screens/window_module.h"
 
 #include <morvane/control.h>
+#include <morvane/files.h>
 #include <morvane/window_utilities.h>
 
 #include <dde.h>
@@ -271,10 +272,7 @@ void screen::HandleQueryMessage(WINMSG& msg)
         return msg.Answer(reinterpret_cast<LRESULT>(this));
 
     switch (msg.msg) {
-    case QUERY_BUILDFILE:
-        if (continueFileBuild)
-            continueFileBuild(reinterpret_cast<void*>(msg.lParam));
-        break;
+    case QUERY_BUILDFILE: FileBuildEvent(reinterpret_cast<void*>(msg.lParam)); break;
     case QUERY_LOSEFOCUS: GiveFocusBack(this, msg); break;
     case QUERY_DOCKQUERY: ServeDockRequest(this, msg.wParam, msg.lParam); break;
     case QUERY_HELP: ShowContextHelp(this); break;
