@@ -14,6 +14,7 @@
 
 #include <morvane/control.h>
 #include <morvane/files.h>
+#include <morvane/files.h>
 #include <morvane/window_utilities.h>
 
 #include <dde.h>
