@@ -3,6 +3,8 @@
 #include "support/protected_call.h"
 #include "support/test_thread.h"
 
+#include <morvane/threads.h>
+
 namespace {
 
 using Bind = BoundRecord;
@@ -106,6 +108,8 @@ TEST_F(Bind, AnExpressionLivesAsLongAsItIsUsed)
 TEST_F(Bind, BindingsBelongToTheirThread)
 {
     TestThread{[] {
+        EXPECT_EQ(RaisedLong(EVALUATOR::CURRENT), 0x8000000);
+        AttachThreadToMorvane(false);
         BindValue("Mine", 1);
         ExpectValues({{"Qty", "!1011"}, {"Mine", "1"}});
         EXPECT_EQ(ReportedRuntimeError(Mor$PopBind).number, 1012);

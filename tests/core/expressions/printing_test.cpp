@@ -116,7 +116,7 @@ TEST_F(Printing, SqlOrders)
 
 TEST_F(Printing, OnlyLanguageTextIsEverCut)
 {
-    const NodePtr tree = Parsed("Qty=1" + Repeated(" OR Qty=1", 20000));
+    const NodePtr tree = Parsed("Qty=10" + Repeated(" OR Qty=1", 20000));
     EXPECT_EQ(columns.Printed(Mor$PrintMorvane, tree).size(), 31999U);
     EXPECT_EQ(columns.Printed(Mor$PrintSQL, tree), "null");
     EXPECT_EQ(columns.Printed(Mor$PrintSQLOrder, Parsed('\'' + Repeated("a", 31997) + '\'')).size(), 31999U);
