@@ -1,0 +1,229 @@
+// Hiding, disabling, placing and freezing fields, and their fonts.
+#include <morvane/field_statements.h>
+
+#include "core/stack/stack_text.h"
+#include "window/attachments/frame_screen.h"
+#include "window/attachments/menu_support.h"
+#include "window/builtins/targets.h"
+#include "window/screens/window_module.h"
+
+#include <morvane/control.h>
+#include <morvane/event_builtins.h>
+#include <morvane/fonts.h>
+#include <morvane/ufo.h>
+
+namespace {
+
+constexpr int nothingFrozen = -1;
+
+struct HideRequest : CopiedRequest<HideRequest> {
+    HideRequest(EquateRange range, bool hide) : range{range}, hide{hide} {}
+
+    void Apply(reportscreen* window) override
+    {
+        ForEachEquate(window, range, [&](int equate) {
+            if (property* object = FindFieldByEquate(window, equate); Concerns(window, object))
+                object->hide(hide, true);
+        });
+    }
+
+    EquateRange range;
+    bool hide;
+};
+
+struct EnableRequest : CopiedRequest<EnableRequest> {
+    EnableRequest(EquateRange range, bool disable) : range{range}, disable{disable} {}
+
+    void Apply(reportscreen* window) override
+    {
+        ForEachEquate(window, range, [&](int equate) {
+            if (field* object = window->GetFieldData(equate); Concerns(window, object))
+                object->dim(disable, true);
+        });
+    }
+
+    EquateRange range;
+    bool disable;
+};
+
+struct SetFontRequest : CopiedRequest<SetFontRequest> {
+    // Pops the typeface.
+    SetFontRequest(int equate, int size, int colour, int style, std::uint8_t charSet)
+        : equate{equate}, face{PopClipped().substr(0, LF_FACESIZE - 1)},
+          font{nullptr, size, colour, style, charSet == DEFAULT_CHARSET ? systemSettings.defaultCharSet : charSet}
+    {
+    }
+
+    void Apply(reportscreen* window) override
+    {
+        property* object = FindFieldByEquate(window, equate);
+        FontHolder* holder = Concerns(window, object) ? object->GetFontHolder() : nullptr;
+        if (!holder)
+            return;
+        font.face = face.c_str();
+        font.angle = holder->font ? holder->font->GetAngle() : 0;
+        if (holder->SetFont(nullptr, font))
+            holder->FontChanged();
+    }
+
+    int equate;
+    std::string face;
+    FontRequest font;
+};
+
+struct PositionRequest : CopiedRequest<PositionRequest> {
+    PositionRequest(int equate, PositionBlock place) : equate{equate}, place{place} {}
+
+    void Apply(reportscreen* window) override
+    {
+        if (property* object = FindFieldByEquate(window, equate); Concerns(window, object))
+            object->SetPosition(place.x, place.y, place.width, place.height);
+    }
+
+    int equate;
+    PositionBlock place;
+};
+
+template <typename Request>
+void SendToRange(int first, int last, bool on)
+{
+    reportscreen* window = Wsl$GetTargetWindow();
+    if (const std::optional range = FieldsNamed(window, first, last))
+        SendRequest(window, *range, Request{*range, on});
+}
+
+// A change to the window itself concerns no other window.
+void SendToField(reportscreen* window, int equate, WindowRequest&& request)
+{
+    if (window)
+        equate == 0 ? request.Apply(window) : SendRequest(window, {equate, equate}, std::move(request));
+}
+
+property* FieldOfTarget(int equate)
+{
+    reportscreen* window = Wsl$GetTargetWindow();
+    return window ? FindFieldByEquate(window, equate) : nullptr;
+}
+
+void StorePosition(const property* object, std::array<int*, 4> targets)
+{
+    std::array<int, 4> values{};
+    if (object)
+        object->GetPosition(values[0], values[1], values[2], values[3]);
+    for (std::size_t n = 0; n < values.size(); ++n) {
+        if (targets[n])
+            *targets[n] = values[n];
+    }
+}
+
+// An MDI child's menus are shown by the frame.
+WindowMenuBar* ShownMenuBar(screen& window)
+{
+    const screen* owner = window.IsMDIChild() ? application.frame.load() : &window;
+    return owner ? owner->menuBar : nullptr;
+}
+
+} // namespace
+
+void Mor$HIDE(int first, int last)
+{
+    SendToRange<HideRequest>(first, last, true);
+}
+
+void Mor$UNHIDE(int first, int last)
+{
+    SendToRange<HideRequest>(first, last, false);
+}
+
+void Mor$DISABLE(int first, int last)
+{
+    SendToRange<EnableRequest>(first, last, true);
+}
+
+void Mor$ENABLE(int first, int last)
+{
+    SendToRange<EnableRequest>(first, last, false);
+}
+
+void Mor$SETFONT(int equate, int size, int colour, int style, std::uint8_t charSet)
+{
+    SendToField(Wsl$GetTargetWindow(), equate, SetFontRequest{equate, size, colour, style, charSet});
+}
+
+void Mor$SETFONTEX(reportscreen* window, int size, int colour, int style, std::uint8_t charSet)
+{
+    SendToField(WindowOrTarget(window), 0, SetFontRequest{0, size, colour, style, charSet});
+}
+
+void Mor$GETFONT(int equate, Ufo* face, Ufo* size, Ufo* colour, Ufo* style)
+{
+    Mor$GETFONTEX(equate, face, size, colour, style, nullptr);
+}
+
+void Mor$GETFONTEX(int equate, Ufo* face, Ufo* size, Ufo* colour, Ufo* style, Ufo* charSet)
+{
+    property* object = FieldOfTarget(equate);
+    if (FontHolder* holder = object ? object->GetFontHolder() : nullptr)
+        return holder->GetFont(face, size, colour, charSet, style);
+    if (face)
+        face->Clear(0);
+    for (const auto& [variable, value] : {std::pair{size, 0}, {colour, NoColour}, {style, 0}, {charSet, DEFAULT_CHARSET}}) {
+        if (variable)
+            variable->Assign(value);
+    }
+}
+
+void Mor$SETPOSITION(int equate, int x, int y, int width, int height)
+{
+    SendToField(Wsl$GetTargetWindow(), equate, PositionRequest{equate, {x, y, width, height}});
+}
+
+void Mor$SETPOSITIONw(reportscreen* window, int x, int y, int width, int height)
+{
+    SendToField(WindowOrTarget(window), 0, PositionRequest{0, {x, y, width, height}});
+}
+
+void Mor$GETPOSITION(int equate, int* x, int* y, int* width, int* height)
+{
+    StorePosition(FieldOfTarget(equate), {x, y, width, height});
+}
+
+void Mor$GETPOSITIONw(reportscreen* window, int* x, int* y, int* width, int* height)
+{
+    StorePosition(WindowOrTarget(window), {x, y, width, height});
+}
+
+int Mor$FREEZEcontrol(int equate)
+{
+    screen* window = AsScreen(Wsl$GetTargetWindow());
+    if (!window)
+        return nothingFrozen;
+    if (equate == MenuBarEquate) {
+        WindowMenuBar* bar = ShownMenuBar(*window);
+        if (bar)
+            bar->Freeze();
+        return reinterpret_cast<std::intptr_t>(bar);
+    }
+    control* frozen = GetControlByEquate(window, equate);
+    return frozen ? frozen->DisableRedraw() : nothingFrozen;
+}
+
+void Mor$UNFREEZEcontrol(int equate, int state)
+{
+    screen* window = AsScreen(Wsl$GetTargetWindow());
+    if (!window || state < 0)
+        return;
+    if (equate == MenuBarEquate) {
+        if (WindowMenuBar* bar = ShownMenuBar(*window); bar && state == reinterpret_cast<std::intptr_t>(bar))
+            bar->Unfreeze();
+    } else if (control* frozen = GetControlByEquate(window, equate); frozen && frozen->IsRedrawLocked()) {
+        frozen->EnableRedraw(state != 0);
+        frozen->redraw();
+    }
+}
+
+void Mor$SETLAYOUT(reportscreen* window, std::uint8_t rightToLeft)
+{
+    if (reportscreen* target = WindowOrTarget(window))
+        SetLayout(target, rightToLeft != 0);
+}

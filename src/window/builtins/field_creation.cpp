@@ -1,0 +1,235 @@
+// CREATE, CLONE and DESTROY.
+#include <morvane/field_statements.h>
+
+#include "foundation/sync/pumping_wait.h"
+#include "window/attachments/frame_screen.h"
+#include "window/attachments/menu_support.h"
+#include "window/attachments/window_toolbar.h"
+#include "window/builtins/create_request.h"
+#include "window/screens/window_module.h"
+
+#include <morvane/control.h>
+#include <morvane/errors.h>
+#include <morvane/event_builtins.h>
+#include <morvane/threads.h>
+
+#include <ranges>
+
+namespace {
+
+bool IsAnyOf(ObjectType type, std::initializer_list<ObjectType> types)
+{
+    return std::ranges::find(types, type) != types.end();
+}
+
+bool IsMenuEntry(ObjectType type)
+{
+    return type == ObjectType::Menu || type == ObjectType::Item;
+}
+
+bool IsReportPart(ObjectType type)
+{
+    using enum ObjectType;
+    return IsAnyOf(type, {Header, Footer, Break, Form, Detail});
+}
+
+bool MayStandIn(ObjectType type, const property& parent, const reportscreen& window)
+{
+    using enum ObjectType;
+    if (type == Radio)
+        return parent.type == Option;
+    if (type == Tab || parent.type == Sheet)
+        return type == Tab && parent.type == Sheet;
+    return window.IsScreen() || !IsAnyOf(type, {Region, Entry, Prompt, Combo, Spin, DropList, DropCombo, Progress, Slider, Sheet, SingleLine});
+}
+
+ChildList* ChildrenOf(property& object)
+{
+    control* container = object.IsField() ? AsControl(static_cast<field*>(&object)) : nullptr;
+    return container ? container->Owns() : nullptr;
+}
+
+// The control behind which a new child of a container comes in the tab order.
+field* LastDescendant(ChildList& list)
+{
+    for (field* child : list.children() | std::views::reverse) {
+        if (child->type == ObjectType::Region)
+            continue;
+        ChildList* inner = ChildrenOf(*child);
+        field* deeper = inner ? LastDescendant(*inner) : nullptr;
+        return deeper ? deeper : child;
+    }
+    return nullptr;
+}
+
+int CreateControl(int equate, int type, int parent, int position, const field* source)
+{
+    CreateRequest request;
+    request.type = static_cast<ObjectType>(type & ~CreateOnToolbar);
+    if (RtlModalFlag() && !IsMenuEntry(request.type)) {
+        RunTimeError(Error::CreateControlWhileModal);
+        return 0;
+    }
+    reportscreen* window = Wsl$GetTargetWindow();
+    if (!window || !window->hwnd || type < 0 || type > UINT8_MAX || (equate != 0 && window->fieldTable.Find(equate)))
+        return 0;
+    if (const screen* shown = AsScreen(window); shown && (shown->closing || equate > screen::childIdBase || equate < -screen::childIdBase))
+        return 0;
+
+    const property* parentObject = FindFieldByEquate(window, parent);
+    request.source = source;
+    request.equate = equate;
+    request.parent = parent;
+    request.position = position;
+    request.fromFrame = window->IsFrame();
+    request.onToolbar = (type & CreateOnToolbar) || (parentObject && parentObject->type == ObjectType::ToolBar);
+    request.Apply(window);
+    if (!request.created)
+        return 0;
+
+    // The source may be gone by the time that another thread comes to its copy, so that clones the frame's new field.
+    if (const field* made = request.fromFrame ? window->GetFieldData(request.equate, true) : nullptr) {
+        request.source = source ? made : nullptr;
+        MergeIntoAllThreads(request, nullptr);
+    }
+    return request.equate;
+}
+
+struct DestroyRequest : CopiedRequest<DestroyRequest> {
+    explicit DestroyRequest(int equate) : equate{equate} {}
+
+    void Apply(reportscreen* window) override
+    {
+        field* doomed = window->GetFieldData(equate, true);
+        if (!doomed)
+            return;
+        ShrinkFieldRange(window, equate);
+        if (!Concerns(window, doomed))
+            return doomed->copyfeq(AsScreen(window), false);
+        doomed->destroyRequested = true;
+        if (doomed->HasMode(Mode::Windowless))
+            doomed->redraw();
+        if (doomed->parentList)
+            doomed->parentList->RemoveChild(doomed);
+        delete doomed;
+    }
+
+    int equate;
+};
+
+// No MDI child may still hold the frame's field when that goes.
+void DestroyInAllThreads(const DestroyRequest& request)
+{
+    RequestCounter waiting = 0;
+    MergeIntoAllThreads(request, &waiting);
+    while (waiting != 0) {
+        AnswerSentMessages();
+        Sleep(0);
+    }
+}
+
+} // namespace
+
+void CreateRequest::Apply(reportscreen* window)
+{
+    if (equate == 0)
+        equate = NewEquate(window, type, onToolbar);
+    if (window->fieldTable.Find(equate))
+        return;
+    if (isCopy && source && !(source = application.frame ? application.frame.load()->GetFieldData(equate, true) : nullptr))
+        return;
+
+    FieldCreator creator;
+    creator.window = window;
+    creator.parentHwnd = window->hwnd;
+    creator.numberingOffset = source ? 0 : equate;
+    creator.mode = fromFrame ? std::uint32_t{Mode::FromFrame} : 0;
+    created = CreateIn(window, creator);
+}
+
+bool CreateRequest::CreateIn(reportscreen* window, FieldCreator& creator)
+{
+    screen* shown = AsScreen(window);
+    if (IsMenuEntry(type) || type == ObjectType::MenuBar)
+        return shown && menuSupport && menuSupport->CreateAtRunTime(*shown, *this, creator);
+    if (type == ObjectType::ToolBar)
+        return shown && toolbarBuilder && toolbarBuilder->CreateAtRunTime(*shown, *this, creator);
+    if (shown && (onToolbar || fromFrame))
+        return CreateOnWindowToolbar(*shown, creator);
+
+    property* parentObject = FindFieldByEquate(window, parent);
+    if (!parentObject)
+        return false;
+    if (IsReportPart(type))
+        return window->CreatePart(*parentObject, type, creator);
+    if (!shown)
+        return CreateUnder(*parentObject, parentObject->IsField() ? ChildrenOf(*parentObject) : window->ControlsOfPart(*parentObject), creator);
+    if (parentObject->IsField() && static_cast<field*>(parentObject)->HasMode(Mode::InToolBar))
+        return CreateOnWindowToolbar(*shown, creator);
+    creator.parentHwnd = shown->clientHwnd;
+    return CreateUnder(*parentObject, parent == 0 ? shown->InputRouter() : ChildrenOf(*parentObject), creator);
+}
+
+bool CreateRequest::CreateOnWindowToolbar(screen& window, FieldCreator& creator)
+{
+    if (!window.toolbar)
+        return false;
+    if (window.IsMDIChild() && window.toolbar == toolbarFactory->FrameBar()) {
+        if (isCopy) {
+            if (field* shared = application.frame.load()->GetFieldData(equate, true))
+                shared->copyfeq(&window, true);
+            return true;
+        }
+        toolbarBuilder->TakeOwnCopy(window);
+    }
+    creator.parentHwnd = window.toolbar->ToolbarHwnd();
+    creator.mode |= Mode::InToolBar;
+    property* container = FindFieldByEquate(&window, parent);
+    if (!container)
+        return false;
+    if (container->IsField() && static_cast<field*>(container)->HasMode(Mode::InToolBar))
+        return CreateUnder(*container, ChildrenOf(*container), creator);
+    return CreateUnder(window.toolbar->Object(), &window.toolbar->Controls(), creator);
+}
+
+bool CreateRequest::CreateUnder(property& parentObject, ChildList* list, FieldCreator& creator) const
+{
+    if (!list || !MayStandIn(type, parentObject, *creator.window))
+        return false;
+    creator.parentList = list;
+    control* made = source ? AsControl(creator.InitFromControl(source, list, equate)) : creator.MakeControl(type, nullptr);
+    if (!made)
+        return false;
+    if (source)
+        made->createcopy(static_cast<const control&>(*source), creator);
+    made->createdAtRunTime = true;
+    list->AddChild(made, list->Owner() && type != ObjectType::Region ? LastDescendant(*list) : nullptr);
+    return true;
+}
+
+int Mor$CREATE(int equate, int type, int parent, int position)
+{
+    return CreateControl(equate, type, parent, position, nullptr);
+}
+
+int Mor$CLONE(int equate, int source, int parent, int position, reportscreen* sourceWindow)
+{
+    const reportscreen* window = WindowOrTarget(sourceWindow);
+    const field* original = window ? window->GetFieldData(source) : nullptr;
+    return original ? CreateControl(equate, static_cast<int>(original->type), parent, position, original) : 0;
+}
+
+void Mor$DESTROY(int first, int last)
+{
+    reportscreen* window = Wsl$GetTargetWindow();
+    const std::optional range = FieldsNamed(window, first, last);
+    if (!range)
+        return;
+    ForEachEquate(window, *range, [window](int equate) {
+        if (!window->GetFieldData(equate, true))
+            return;
+        DestroyRequest request{equate};
+        window->IsFrame() ? DestroyInAllThreads(request) : window->RefreshBarFields(equate, equate);
+        request.Apply(window);
+    });
+}

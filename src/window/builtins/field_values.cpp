@@ -1,0 +1,64 @@
+// Moving values between controls and their USE variables.
+#include <morvane/field_statements.h>
+
+#include "core/stack/stack_text.h"
+#include "foundation/errors/error_state.h"
+#include "window/builtins/targets.h"
+#include "window/events/event_pump.h"
+
+#include <morvane/event_builtins.h>
+#include <morvane/field.h>
+#include <morvane/screen.h>
+#include <morvane/use_binding.h>
+
+namespace {
+
+void ForEachField(reportscreen* window, int first, int last, auto visit)
+{
+    if (const std::optional range = FieldsNamed(window, first, last)) {
+        ForEachEquate(window, *range, [&](int equate) {
+            if (field* found = window->GetFieldData(equate))
+                visit(*found);
+        });
+    }
+}
+
+} // namespace
+
+void Mor$DISPLAY(int first, int last)
+{
+    screen* window = AsScreen(Wsl$GetTargetWindow());
+    if (!window || !NormaliseRange(first, last))
+        return;
+    const auto kept = KeepingErrorState();
+    if (first == 0)
+        RefreshUseVariables(window, true);
+    else
+        ForEachField(window, first, last, [](field& shown) { shown.checkusechanged(); });
+    PrepareWindowForLoop(window);
+}
+
+void Mor$UPDATE(int first, int last)
+{
+    ForEachField(AsScreen(Wsl$GetTargetWindow()), first, last, [](field& edited) {
+        if (edited.use)
+            edited.update();
+    });
+}
+
+void Mor$ERASE(int first, int last)
+{
+    ForEachField(Wsl$GetTargetWindow(), first, last, [](field& erased) { erased.erase(); });
+}
+
+void Mor$CHANGE(int equate)
+{
+    const reportscreen* window = Wsl$GetTargetWindow();
+    const field* changed = window ? window->GetFieldData(equate) : nullptr;
+    if (!changed || !changed->use) {
+        PopText();
+        return;
+    }
+    changed->use->SetFromStack();
+    Mor$DISPLAY(equate, 0);
+}

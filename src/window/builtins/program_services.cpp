@@ -1,0 +1,153 @@
+#include <morvane/program_services.h>
+
+#include "core/stack/stack_text.h"
+#include "foundation/process/close_down.h"
+#include "foundation/support/byte_reader.h"
+#include "foundation/support/clipboard.h"
+#include "window/activation/window_state.h"
+#include "window/events/event_pump.h"
+#include "window/screens/window_module.h"
+
+#include <morvane/close_down.h>
+#include <morvane/screen.h>
+#include <morvane/standard_library.h>
+#include <morvane/threads.h>
+#include <morvane/value_stack.h>
+#include <morvane/window_utilities.h>
+
+namespace {
+
+constexpr int simpleBeepSound = 150;
+
+screen* CurrentWindowOf(int threadNumber)
+{
+    THREAD* thread = threadNumber > 0 ? THREAD::Thread(threadNumber - 1) : nullptr;
+    return thread || threadNumber == 0 ? ThreadActiveWindow(thread) : nullptr;
+}
+
+// Only a window's TIMER is the program's; the timers of controls and animations get their usual message.
+void ServeTimer(const MSG& tick)
+{
+    if (!tick.hwnd) {
+        if (RunIdleProcedure(CurrentThreadRecord()))
+            PostSetUseToActiveWindows();
+    } else if (const screen* window = ThreadActiveWindow(); window && tick.hwnd == window->hwnd && tick.wParam == screen::timerId) {
+        SendMessageA(tick.hwnd, QUERY_TIMER, tick.wParam, tick.lParam);
+    } else {
+        DispatchMessageA(&tick);
+    }
+}
+
+} // namespace
+
+void Mor$SETTARGET(reportscreen* window, int equateOrThread)
+{
+    WindowState* state = WindowStateOf();
+    if (!state)
+        return;
+    const property* named = window && equateOrThread != 0 ? FindFieldByEquate(window, equateOrThread) : nullptr;
+    state->targetControl = named ? named->feq : 0;
+    state->target = window ? window : CurrentWindowOf(equateOrThread);
+}
+
+void Mor$YIELD()
+{
+    if (Mor$THREADLOCKED()) {
+        Mor$UNLOCKTHREAD();
+        Mor$LOCKTHREAD();
+    }
+    THREAD* thread = CurrentThreadRecord();
+    thread ? THREAD$Sleep(thread, 0) : Sleep(0);
+
+    // A timer that is due again by the time its work is done waits for the next call.
+    std::vector<std::pair<HWND, WPARAM>> served;
+    for (MSG tick; PeekMessageA(&tick, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE);) {
+        if (tick.message == WM_QUIT)
+            return PostQuitMessage(tick.wParam);
+        ServeTimer(tick);
+        if (std::ranges::count(served, std::pair{tick.hwnd, tick.wParam}) > 0)
+            break;
+        served.emplace_back(tick.hwnd, tick.wParam);
+    }
+}
+
+void Mor$DELAY(unsigned milliseconds)
+{
+    THREAD* thread = CurrentThreadRecord();
+    if (!thread)
+        return;
+    const bool locked = Mor$THREADLOCKED();
+    if (locked)
+        Mor$UNLOCKTHREAD();
+    THREAD$Sleep(thread, milliseconds);
+    if (locked)
+        Mor$LOCKTHREAD();
+}
+
+Procedure Mor$IDLE(Procedure procedure, int seconds)
+{
+    return MainThreadRecord() ? THREAD$SetIdleTimer(MainThreadRecord(), procedure, seconds) : nullptr;
+}
+
+void Mor$SHUTDOWN(Procedure procedure)
+{
+    if (MainThreadRecord())
+        THREAD$SetShutdown(MainThreadRecord(), procedure);
+}
+
+void Mor$SETEXITCODE(int code)
+{
+    THREAD$SetExitCode(code);
+}
+
+int Mor$GETEXITCODE()
+{
+    return StoredExitCode();
+}
+
+void Mor$SETCLIPBOARD()
+{
+    const std::string text = PopClipped();
+    const OpenedClipboard clipboard{Wsl$GetActiveWindow()};
+    if (!clipboard)
+        return;
+    EmptyClipboard();
+    if (!text.empty())
+        clipboard.Put(CF_TEXT, GlobalCopyOf(BytesAt(text.c_str(), text.size() + 1)));
+}
+
+void Mor$CLIPBOARD(unsigned format)
+{
+    format = format == 0 ? CF_TEXT : format;
+    if (!IsClipboardFormatAvailable(format))
+        return Mor$PushNull();
+    const OpenedClipboard clipboard{Wsl$GetActiveWindow()};
+    const HANDLE data = clipboard ? GetClipboardData(format) : nullptr;
+    if (data && (format == CF_BITMAP || format == CF_PALETTE))
+        return Mor$PushLong(reinterpret_cast<std::intptr_t>(data));
+
+    // An enhanced metafile is no block of memory.
+    const LockedGlobal block{format == CF_ENHMETAFILE ? nullptr : data};
+    const std::string_view bytes{reinterpret_cast<const char*>(block.data()), block.bytes().size()};
+    PushText(format == CF_TEXT ? ByteReader{block.bytes()}.Text() : bytes);
+}
+
+void Mor$BEEP(int sound, int enable)
+{
+    if (enable)
+        MessageBeep(sound == simpleBeepSound ? -1 : sound);
+}
+
+void Mor$SET3DLOOK(int on)
+{
+    systemSettings.look3D = on != 0;
+}
+
+void Mor$init()
+{
+    static std::atomic_flag done;
+    if (!done.test_and_set())
+        _randomize();
+}
+
+void Mor$DEBUGHOOK() {}

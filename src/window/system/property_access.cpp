@@ -1,0 +1,251 @@
+#include <morvane/property_access.h>
+
+#include "window/attachments/frame_screen.h"
+#include "window/attachments/window_services.h"
+#include "window/builtins/targets.h"
+#include "window/screens/window_module.h"
+#include "window/system/property_designator.h"
+#include "window/system/system_object.h"
+
+#include <morvane/any.h>
+#include <morvane/control.h>
+#include <morvane/queue.h>
+#include <morvane/value_stack.h>
+#include <morvane/window_utilities.h>
+
+namespace {
+
+bool IsSpecialTarget(const reportscreen* window)
+{
+    return window == SystemTarget || window == PrinterTarget;
+}
+
+oldproperty* PropertySpecialTarget(const reportscreen* window)
+{
+    if (window == SystemTarget)
+        return &SystemObject::Instance();
+    return window == PrinterTarget && printerObject ? &printerObject() : nullptr;
+}
+
+// Null unless the window is open.
+reportscreen* ResolveWindow(reportscreen* window)
+{
+    window = IsSpecialTarget(window) ? nullptr : WindowOrTarget(window);
+    return WindowStatus(window) == WindowCondition::Open ? window : nullptr;
+}
+
+// A redirection is itself a property of the field that it hides.
+property* FindTarget(reportscreen* window, int feq, const PropertyDesignator& designator)
+{
+    return FindFieldByEquate(window, feq, designator.prop == Prop::Target);
+}
+
+// One write, of whichever kind of value.
+class PropertyAccess : public CopiedRequest<PropertyAccess> {
+public:
+    explicit PropertyAccess(int feq) : feq{feq} {}
+
+    PropertyAccess(const PropertyAccess& other)
+        : CopiedRequest{other}, text{other.text}, queue{other.queue}, fieldNumber{other.fieldNumber}, isMethodCall{other.isMethodCall},
+          feq{other.feq}, designator{other.designator}, clonedValue{Mor$CloneUfo(other.value, CloneView)},
+          snapshot{Mor$CloneUfo(other.value, CloneSnapshot)}
+    {
+        value = clonedValue.get();
+    }
+
+    // Pops the designator and writes.
+    void Run(int index, reportscreen* window);
+    void Apply(reportscreen* window) override;
+
+    DynStr text;
+    Ufo* value = nullptr;
+    QueueBlock* queue = nullptr;
+    int fieldNumber = 0;
+    bool isMethodCall = false;
+
+private:
+    void PropertyApply(oldproperty& object, PropertyDesignator named) const;
+    bool ApplyQueue(oldproperty& object, int prop, UfoPtr& queueField) const;
+
+    int feq;
+    PropertyDesignator designator;
+
+    // A copy is applied later, when the caller's variable may have gone. Only a property that binds to the variable
+    // gets the view; any other gets the value as it was.
+    UfoPtr clonedValue, snapshot;
+};
+
+void PropertyAccess::Run(int index, reportscreen* window)
+{
+    designator = PropertyDesignatorParse(index);
+    if (oldproperty* special = PropertySpecialTarget(window))
+        return PropertyApply(*special, designator);
+    reportscreen* target = ResolveWindow(window);
+    if (!target)
+        return;
+    if (target->IsScreen() && feq != 0)
+        SendRequest(target, {feq, feq}, std::move(*this));
+    else
+        Apply(target);
+}
+
+void PropertyAccess::Apply(reportscreen* window)
+{
+    if (property* object = FindTarget(window, feq, designator); Concerns(window, object))
+        PropertyApply(*object, designator.For(*object));
+}
+
+// When the object does not take the QUEUE, this leaves a view of the field in its buffer.
+bool PropertyAccess::ApplyQueue(oldproperty& object, int prop, UfoPtr& queueField) const
+{
+    if (fieldNumber == 0 && object.SetQueueProperty(prop, queue))
+        return true;
+    const int number = fieldNumber == 0 ? 1 : fieldNumber;
+    if (object.SetQueueFieldProperty(prop, queue, number))
+        return true;
+    queueField.reset(UfoPtr{Mor$Group2Ufo(queue->buffer, queue->descriptor)}->Designate(number));
+    return false;
+}
+
+void PropertyAccess::PropertyApply(oldproperty& object, PropertyDesignator named) const
+{
+    if (isMethodCall)
+        return object.DoNamedProperty(named.name);
+    UfoPtr queueField;
+    if (queue && ApplyQueue(object, named.prop, queueField))
+        return;
+
+    DynStr given = text;
+    if (Ufo* variable = queueField ? queueField.get() : value) {
+        if (object.SetVarProperty(named.prop, variable))
+            return;
+        (snapshot ? snapshot.get() : variable)->Push();
+        given = PopPropertyText();
+    }
+    named.Write(object, given);
+}
+
+struct ClassPropertyAccess : CopiedRequest<ClassPropertyAccess> {
+    ClassPropertyAccess(int feq, int prop, void* object) : feq{feq}, prop{prop}, object{object} {}
+
+    void Apply(reportscreen* window) override
+    {
+        if (control* target = GetControlByEquate(window, feq); Concerns(window, target))
+            target->SetClassProperty(prop, object);
+    }
+
+    int feq;
+    int prop;
+    void* object;
+};
+
+void SetPlainProperty(property* object, int prop, const char* text)
+{
+    if (object && prop < Prop::FirstIndexed)
+        object->SetProperty(prop, text);
+}
+
+} // namespace
+
+void Mor$GetPropS(int feq, int index, reportscreen* window)
+{
+    PropertyDesignator designator = PropertyDesignatorParse(index);
+    bool handled = false;
+    if (const oldproperty* special = PropertySpecialTarget(window))
+        handled = designator.Read(*special);
+    else if (reportscreen* target = ResolveWindow(window))
+        if (const property* object = FindTarget(target, feq, designator))
+            handled = designator.For(*object).Read(*object);
+    if (!handled)
+        Mor$PushNull();
+}
+
+void Mor$SetPropS(int feq, int index, reportscreen* window)
+{
+    PropertyAccess access{feq};
+    access.text = PopPropertyText();
+    access.Run(index, window);
+}
+
+void Mor$SetPropV(int feq, Ufo* value, int index, reportscreen* window)
+{
+    PropertyAccess access{feq};
+    access.value = value;
+    access.Run(index, window);
+}
+
+void Mor$SetPropQ(int feq, QueueBlock* queue, int index, reportscreen* window)
+{
+    Mor$SetPropF(feq, queue, 0, index, window);
+}
+
+void Mor$SetPropF(int feq, QueueBlock* queue, int fieldNumber, int index, reportscreen* window)
+{
+    PropertyAccess access{feq};
+    access.queue = queue;
+    access.fieldNumber = fieldNumber;
+    access.Run(index, window);
+}
+
+void Mor$DoProp(int feq, reportscreen* window)
+{
+    PropertyAccess access{feq};
+    access.isMethodCall = true;
+    access.Run(0, window);
+}
+
+int Mor$STATUSwindow(reportscreen* window)
+{
+    if (IsSpecialTarget(window))
+        return static_cast<int>(WindowCondition::Open);
+    return static_cast<int>(reinterpret_cast<std::intptr_t>(window) < 0 ? WindowCondition::BadReference : WindowStatus(WindowOrTarget(window)));
+}
+
+void Wsl$GetControlProperty(HWND window, int prop, DynStr& out)
+{
+    if (const control* object = window ? WslObjectFromHwnd(window) : nullptr; object && object->GetProperty(prop))
+        out.PopString();
+}
+
+void Wsl$GetFieldProperty(int feq, int prop, char* buffer, unsigned size)
+{
+    Mor$PushLong(prop);
+    Mor$GetPropS(feq, 0, nullptr);
+    Mor$PopCString(buffer, size);
+}
+
+void Wsl$SetWindowProperty(int prop, int index, const char* text)
+{
+    constexpr int charSetElement = 4;
+    screen* window = ThreadActiveWindow();
+    const int element = index >= 1 ? index - 1 : index;
+    if (window && prop >= Prop::FirstIndexed)
+        window->SetIndexProperty(prop, element, text);
+    else if (window)
+        window->SetProperty(prop == Prop::Font && element == charSetElement ? Prop::FontCharSet : prop + element, text);
+}
+
+void Wsl$SetFieldProperty(int feq, int prop, const char* text)
+{
+    if (screen* window = ThreadActiveWindow())
+        SetPlainProperty(FindFieldByEquate(window, feq), prop, text);
+}
+
+void Wsl$SetControlProperty(HWND window, int prop, const char* text)
+{
+    if (window)
+        SetPlainProperty(WslObjectFromHwnd(window), prop, text);
+}
+
+void Wsl$SetFieldUse(int feq, Ufo* variable)
+{
+    const screen* window = ThreadActiveWindow();
+    if (field* bound = window ? window->GetFieldData(feq) : nullptr)
+        bound->SetVarProperty(Prop::Use, variable);
+}
+
+void Wsl$SetClassProperty(int feq, int prop, void* object)
+{
+    if (screen* window = WindowStateOf() && feq != 0 ? QueryWindow(Prefer::Frame) : nullptr)
+        SendRequest(window, {feq, feq}, ClassPropertyAccess{feq, prop, object});
+}
