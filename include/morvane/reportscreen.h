@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class ChildList;
 class HandlerList;
 class WindowState;
 class control;
@@ -103,6 +104,10 @@ public:
     virtual void UpdateMenu() {}
     // The fields of this range are about to change: an MDI child takes its own copy of those that are the frame's.
     virtual void RefreshBarFields(int /*first*/, int /*last*/) {}
+
+    // CREATE in a report: a new section or BREAK under a part of it, and the list of a section's controls.
+    virtual bool CreatePart(property& /*parent*/, ObjectType, FieldCreator&) { return false; }
+    virtual ChildList* ControlsOfPart(property& /*part*/) { return nullptr; }
 
     // A device context in which to measure.
     virtual HDC GetDC();

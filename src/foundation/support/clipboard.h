@@ -3,6 +3,17 @@
 #include "foundation/support/owned.h"
 #include "foundation/support/scopes.h"
 
+#include <cstring>
+
+// A moveable block with a copy of the bytes; null without memory.
+inline OwnedGlobal GlobalCopyOf(std::span<const std::uint8_t> bytes)
+{
+    OwnedGlobal block{GlobalAlloc(GMEM_MOVEABLE, bytes.size())};
+    if (const LockedGlobal locked{block.get()})
+        std::memcpy(locked.data(), bytes.data(), bytes.size());
+    return block;
+}
+
 // Keeps the clipboard open. False when another window holds it.
 class OpenedClipboard : Pinned {
 public:

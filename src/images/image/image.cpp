@@ -1,8 +1,7 @@
 #include <morvane/resources.h>
 #include <morvane/image.h>
 
-#include "foundation/support/owned.h"
-#include "foundation/support/scopes.h"
+#include "foundation/support/clipboard.h"
 #include "images/image/image_source.h"
 #include "images/comments/meta_comments.h"
 
@@ -55,10 +54,8 @@ void image::freedata()
 
 bool image::copydata(const void* bytes, std::uint32_t size)
 {
-    OwnedGlobal copy{GlobalAlloc(GMEM_MOVEABLE, size)};
-    if (const LockedGlobal locked{copy.get()})
-        std::memcpy(locked.data(), bytes, size);
-    else
+    OwnedGlobal copy = GlobalCopyOf(BytesAt(bytes, size));
+    if (!copy)
         return false;
     freedata();
     source = copy.release();

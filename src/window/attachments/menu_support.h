@@ -9,6 +9,8 @@
 #include <memory>
 
 class ContextMenuState;
+class CreateRequest;
+class FieldCreator;
 class field;
 class property;
 class screen;
@@ -29,6 +31,9 @@ public:
     // refresh, which is posted to `window` if that shows it, and without it the window's loop is woken.
     virtual void Freeze() = 0;
     virtual void Unfreeze(screen* window, bool rebuild) = 0;
+    // FREEZE and UNFREEZE nest; the last UNFREEZE redraws the bar.
+    virtual void Freeze() = 0;
+    virtual void Unfreeze() = 0;
     virtual bool IsFrozen() const = 0;
     virtual bool NeedsRebuild() const = 0;
     virtual void SetDirty(bool dirty) = 0;
@@ -50,6 +55,8 @@ public:
     virtual void InitializeRTLMenu() = 0;
     // The bar of a WINDOW that is no MDI child, if its record has one.
     virtual WindowMenuBar* MakeMenuBar(screen& window, const Dwindow& record) = 0;
+    // CREATE or CLONE of a MENUBAR, MENU or ITEM; false when nothing was made.
+    virtual bool CreateAtRunTime(screen& window, const CreateRequest& request, FieldCreator& creator) = 0;
 
     // Sees WM_NCCALCSIZE (to lay the bar out), WM_MENUCHAR, WM_INITMENUPOPUP for other than the system menu, and
     // WM_MEASUREITEM and WM_DRAWITEM for menus. What it leaves unhandled gets the default processing.

@@ -7,6 +7,7 @@
 #include <string>
 
 class control;
+class oldproperty;
 struct WINMSG;
 
 // The Show operations tell whether help appeared.
@@ -21,11 +22,19 @@ public:
     virtual bool ShowHelpOnHelp(HWND owner) = 0;
     virtual void CloseHelpForWindow(HWND owner) = 0;
 
+    // SYSTEM{PROP:HelpEngine, n}, as GetIndexProperty and SetIndexProperty.
+    virtual bool GetEngineProperty(int index) = 0;
+    virtual bool SetEngineProperty(int index, const char* value) = 0;
+
 protected:
     ~HelpService() = default;
 };
 
 inline HelpService* helpService = nullptr;
+
+// The target of PRINTER{PROP:...}, and the value of SYSTEM{PROP:MenuStyle}.
+inline oldproperty& (*printerObject)() = nullptr;
+inline void* (*menuStyleObject)() = nullptr;
 
 // STD:PrintSetup.
 inline void (*showPrinterSetup)() = nullptr;

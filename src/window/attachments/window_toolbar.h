@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+class ChildList;
+class CreateRequest;
+class FieldCreator;
 class Wallpaper;
 class control;
 class property;
@@ -16,6 +19,7 @@ public:
     virtual ~WindowToolbar() = default;
 
     virtual property& Object() = 0;
+    virtual ChildList& Controls() = 0;
     virtual HWND ToolbarHwnd() const = 0;
     virtual bool IsShown() const = 0;
     virtual int Height() const = 0;
@@ -32,6 +36,10 @@ public:
     // The window has just got its HWND. Sets screen::toolbar: to the record's own, registered among the window's
     // fields, or for an MDI child without one to the frame's. The record may be null.
     virtual void AttachToolbar(screen& window, const Dwindow* record) = 0;
+    // CREATE of a TOOLBAR; false when the window already has one of its own.
+    virtual bool CreateAtRunTime(screen& window, const CreateRequest& request, FieldCreator& creator) = 0;
+    // Gives an MDI child that shows the frame's toolbar a copy of its own.
+    virtual void TakeOwnCopy(screen& child) = 0;
 
 protected:
     ~ToolbarBuilder() = default;

@@ -10,11 +10,7 @@ void OrderedChildList::AddChild(field* child, field* after)
         return;
     }
     const int anchor = IndexOf(after);
-    if (anchor < 0) {
-        ChildList::AddChild(child, nullptr);
-        return;
-    }
-    InsertAt(child, anchor + 1);
+    InsertAt(child, anchor < 0 ? count() : anchor + 1);
     SetWindowPos(static_cast<control*>(child)->hwnd, static_cast<control*>(after)->hwnd, 0, 0, 0, 0,
                  SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
 }
