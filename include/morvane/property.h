@@ -104,10 +104,6 @@ private:
     void ChangeText(const char* text);
 };
 
-// What a program passes in place of a window to name PRINTER and SYSTEM.
-inline constexpr int PrinterTarget = -1;
-inline constexpr int SystemTarget = -4;
-
 // STATUS of a window, as a WindowCondition. Null stands for the thread's target window; PRINTER and SYSTEM are open.
 MOR_API int Prop$WindowStatus(reportscreen* window);
 // The window on which a property built-in acts, with null the thread's target window; null unless it is open.

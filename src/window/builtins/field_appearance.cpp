@@ -62,8 +62,7 @@ struct SetFontRequest : CopiedRequest<SetFontRequest> {
             return;
         font.face = face.c_str();
         font.angle = holder->font ? holder->font->GetAngle() : 0;
-        if (holder->SetFont(nullptr, font))
-            holder->FontChanged();
+        holder->SetFont(nullptr, font);
     }
 
     int equate;

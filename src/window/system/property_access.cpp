@@ -15,23 +15,11 @@
 
 namespace {
 
-bool IsSpecialTarget(const reportscreen* window)
-{
-    return window == SystemTarget || window == PrinterTarget;
-}
-
 oldproperty* PropertySpecialTarget(const reportscreen* window)
 {
     if (window == SystemTarget)
         return &SystemObject::Instance();
     return window == PrinterTarget && printerObject ? &printerObject() : nullptr;
-}
-
-// Null unless the window is open.
-reportscreen* ResolveWindow(reportscreen* window)
-{
-    window = IsSpecialTarget(window) ? nullptr : WindowOrTarget(window);
-    return WindowStatus(window) == WindowCondition::Open ? window : nullptr;
 }
 
 // A redirection is itself a property of the field that it hides.
@@ -80,7 +68,7 @@ void PropertyAccess::Run(int index, reportscreen* window)
     designator = PropertyDesignatorParse(index);
     if (oldproperty* special = PropertySpecialTarget(window))
         return PropertyApply(*special, designator);
-    reportscreen* target = ResolveWindow(window);
+    reportscreen* target = window == PrinterTarget ? nullptr : Prop$ResolveWindow(window);
     if (!target)
         return;
     if (target->IsScreen() && feq != 0)
@@ -153,7 +141,7 @@ void Mor$GetPropS(int feq, int index, reportscreen* window)
     bool handled = false;
     if (const oldproperty* special = PropertySpecialTarget(window))
         handled = designator.Read(*special);
-    else if (reportscreen* target = ResolveWindow(window))
+    else if (reportscreen* target = window == PrinterTarget ? nullptr : Prop$ResolveWindow(window))
         if (const property* object = FindTarget(target, feq, designator))
             handled = designator.For(*object).Read(*object);
     if (!handled)
@@ -196,9 +184,7 @@ void Mor$DoProp(int feq, reportscreen* window)
 
 int Mor$STATUSwindow(reportscreen* window)
 {
-    if (IsSpecialTarget(window))
-        return static_cast<int>(WindowCondition::Open);
-    return static_cast<int>(reinterpret_cast<std::intptr_t>(window) < 0 ? WindowCondition::BadReference : WindowStatus(WindowOrTarget(window)));
+    return Prop$WindowStatus(window);
 }
 
 void Wsl$GetControlProperty(HWND window, int prop, DynStr& out)

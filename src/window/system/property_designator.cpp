@@ -11,7 +11,7 @@ int ArrayElement(int prop, int index)
 {
     if (prop == Prop::Alrt)
         return index >= 1 && index <= lastAlertElement ? index - 1 : lastAlertElement;
-    return index == INT32_MIN || (index == 0 && prop != Prop::ColumnExists) ? index : index - 1;
+    return index == INT32_MIN || (index == 0 && prop != ListProp::ColumnExists) ? index : index - 1;
 }
 
 bool TakesVersionItem(int prop)

@@ -1,0 +1,112 @@
+#include "support/description/probe_control.h"
+#include "support/records.h"
+#include "support/window/properties.h"
+#include "support/window/window_script.h"
+
+#include <morvane/field_statements.h>
+#include <morvane/program_services.h>
+
+#include <gtest/gtest.h>
+
+using namespace decl;
+
+namespace {
+
+constexpr int probeType = static_cast<int>(ObjectType::Ole);
+
+class Fields : public testing::Test {
+protected:
+    static std::string Each(int prop)
+    {
+        std::string values;
+        for (int equate = Mor$FIRSTFIELD(); equate <= Mor$LASTFIELD(); ++equate)
+            values += Get(equate, prop) == "1" ? 'x' : '-';
+        return values;
+    }
+
+    long amount = 5;
+    const Opened window{Window("Fields", Pixels, At(0, 0, 200, 100), Probe(Feq(1), Label("?Amount"), At(0, 0, 50, 20), Use(amount)),
+                               Probe("two", Feq(2), At(0, 30, 50, 20)), Probe(Feq(3), At(0, 60, 50, 20)))};
+};
+
+} // namespace
+
+TEST_F(Fields, AreNamedByRanges)
+{
+    for (const auto& [first, last, expected] : {std::tuple{2, 0, "-x-"}, {3, 2, "-xx"}, {0, 2, "xxx"}, {INT_MIN, INT_MAX, "xxx"}, {INT_MAX, 0, "---"}}) {
+        Mor$HIDE(first, last);
+        Mor$DISABLE(first, last);
+        EXPECT_EQ(Each(Prop::Hide) + Each(Prop::Disable), std::string{expected} + expected) << first;
+        Mor$UNHIDE(0, 0);
+        Mor$ENABLE(0, 0);
+    }
+    EXPECT_STREQ(Mor$FIELDNAME(1), "?Amount");
+    EXPECT_EQ(Mor$FIELDNAME(9), nullptr);
+}
+
+TEST_F(Fields, ShowAndChangeTheirVariables)
+{
+    const StackMark mark;
+    amount = 6;
+    Mor$DISPLAY(0, 0);
+    EXPECT_TRUE(IsWindowVisible(window->hwnd));
+    EXPECT_EQ(Get(1, Prop::Text), "6");
+    Push("dropped", "7");
+    Mor$CHANGE(1);
+    Mor$CHANGE(2);
+    Mor$StackCONTENTS(1);
+    EXPECT_EQ(Pop() + Get(1, Prop::Text), "77");
+    Mor$ERASE(0, 0);
+    EXPECT_EQ(amount, 0);
+    EXPECT_TRUE(mark.Reached());
+}
+
+TEST_F(Fields, TakeFontsAndPositions)
+{
+    DeclaredRecord font{Declare::String("Face", 32), Declare::Long("Size"), Declare::Long("Colour")};
+    const auto read = [&](int equate) {
+        Mor$GETFONT(equate, font.View("Face").get(), font.View("Size").get(), font.View("Colour").get(), nullptr);
+        return font.Get("Face") + " " + font.Get("Size") + " " + font.Get("Colour");
+    };
+    Push("Tahoma  ");
+    Mor$SETFONT(2, 14, 255, 0, DEFAULT_CHARSET);
+    EXPECT_EQ(read(2), "Tahoma 14 255");
+    EXPECT_EQ(read(9), " 0 -1");
+
+    int x = -1, width = -1;
+    Mor$SETPOSITION(2, 8, NotGiven, NotGiven, NotGiven);
+    Mor$GETPOSITION(2, &x, nullptr, &width, nullptr);
+    EXPECT_EQ(std::pair(x, width), std::pair(8, 50));
+}
+
+TEST_F(Fields, AreCreatedClonedAndDestroyed)
+{
+    EXPECT_EQ(Mor$CREATE(0, probeType, 0, 0), 4);
+    EXPECT_EQ(Mor$CLONE(5, 2, 3, 0, nullptr), 5);
+    EXPECT_EQ(Get(5, Prop::Text) + Get(5, Prop::Parent) + Get(4, Prop::Hide), "two31");
+
+    const int radio = static_cast<int>(ObjectType::Radio);
+    for (const auto& [equate, type, parent] : {std::tuple{2, probeType, 0}, {16385, probeType, 0}, {6, probeType, 99}, {6, radio, 0}, {6, probeType | CreateOnToolbar, 0}})
+        EXPECT_EQ(Mor$CREATE(equate, type, parent, 0), 0) << equate << " " << type << " " << parent;
+
+    const HWND clone = HwndOf(window, 5);
+    Mor$DESTROY(3, 9);
+    EXPECT_FALSE(IsWindow(clone));
+    EXPECT_EQ(Mor$LASTFIELD(), 2);
+}
+
+TEST_F(Fields, FollowSelectAndAlert)
+{
+    const Events seen = Play({[] { Mor$SELECT(3, 0, 0); }, [] { Mor$ALERT(VK_F6, VK_F5); }, [] { user::Press(VK_F6); },
+                              [] { Mor$ALERT(0, 0); }, [] { user::Press(VK_F5); }, [] { EXPECT_EQ(Mor$FOCUS(), 3); }});
+    EXPECT_EQ(Only(seen, {Event::AlertKey}).size(), 1u);
+}
+
+TEST_F(Fields, OfAnotherWindowAreReachedThroughSetTarget)
+{
+    const Opened above{Window("Above", Probe("other", Feq(2)))};
+    Mor$SETTARGET(window.get(), 0);
+    EXPECT_EQ(Get(2, Prop::Text), "two");
+    Mor$SETTARGET(nullptr, 0);
+    EXPECT_EQ(Get(2, Prop::Text), "other");
+}
