@@ -31,9 +31,6 @@ public:
     // refresh, which is posted to `window` if that shows it, and without it the window's loop is woken.
     virtual void Freeze() = 0;
     virtual void Unfreeze(screen* window, bool rebuild) = 0;
-    // FREEZE and UNFREEZE nest; the last UNFREEZE redraws the bar.
-    virtual void Freeze() = 0;
-    virtual void Unfreeze() = 0;
     virtual bool IsFrozen() const = 0;
     virtual bool NeedsRebuild() const = 0;
     virtual void SetDirty(bool dirty) = 0;

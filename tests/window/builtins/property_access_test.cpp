@@ -88,8 +88,8 @@ TEST(System, StoresItsSettings)
 
 TEST(System, KeepsItsFontsApartAndInTheDefaultCharacterSet)
 {
-    Set(SystemTarget, Prop::FontName + Prop::TipsFont, 17, 2);
-    EXPECT_EQ(Get(SystemTarget, Prop::FontSize + Prop::TipsFont), "17");
+    Set(SystemTarget, Prop::FontName + int{Prop::TipsFont}, 17, 2);
+    EXPECT_EQ(Get(SystemTarget, Prop::FontSize + int{Prop::TipsFont}), "17");
     EXPECT_NE(Get(SystemTarget, Prop::FontSize), "17");
     Wsl$SetDefaultCharSet(RUSSIAN_CHARSET);
     EXPECT_EQ(Get(SystemTarget, Prop::FontCharSet), "204");
