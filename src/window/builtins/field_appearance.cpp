@@ -49,8 +49,10 @@ struct EnableRequest : CopiedRequest<EnableRequest> {
 struct SetFontRequest : CopiedRequest<SetFontRequest> {
     // Pops the typeface.
     SetFontRequest(int equate, int size, int colour, int style, std::uint8_t charSet)
-        : equate{equate}, face{PopClipped().substr(0, LF_FACESIZE - 1)},
-          font{nullptr, size, colour, style, charSet == DEFAULT_CHARSET ? systemSettings.defaultCharSet : charSet}
+        : equate{equate}, face{PopClipped().substr(0, LF_FACESIZE - 1)}, font{nullptr, size, colour, style,
+                                                                              charSet == DEFAULT_CHARSET
+                                                                                  ? systemSettings.defaultCharSet
+                                                                                  : charSet}
     {
     }
 
@@ -166,7 +168,8 @@ void Mor$GETFONTEX(int equate, Ufo* face, Ufo* size, Ufo* colour, Ufo* style, Uf
         return holder->GetFont(face, size, colour, charSet, style);
     if (face)
         face->Clear(0);
-    for (const auto& [variable, value] : {std::pair{size, 0}, {colour, NoColour}, {style, 0}, {charSet, DEFAULT_CHARSET}}) {
+    for (const auto& [variable, value] :
+         {std::pair{size, 0}, {colour, NoColour}, {style, 0}, {charSet, DEFAULT_CHARSET}}) {
         if (variable)
             variable->Assign(value);
     }

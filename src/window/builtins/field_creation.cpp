@@ -40,7 +40,8 @@ bool MayStandIn(ObjectType type, const property& parent, const reportscreen& win
         return parent.type == Option;
     if (type == Tab || parent.type == Sheet)
         return type == Tab && parent.type == Sheet;
-    return window.IsScreen() || !IsAnyOf(type, {Region, Entry, Prompt, Combo, Spin, DropList, DropCombo, Progress, Slider, Sheet, SingleLine});
+    return window.IsScreen() || !IsAnyOf(type, {Region, Entry, Prompt, Combo, Spin, DropList, DropCombo, Progress,
+                                                Slider, Sheet, SingleLine});
 }
 
 ChildList* ChildrenOf(property& object)
@@ -73,7 +74,8 @@ int CreateControl(int equate, int type, int parent, int position, const field* s
     reportscreen* window = Wsl$GetTargetWindow();
     if (!window || !window->hwnd || type < 0 || type > UINT8_MAX || (equate != 0 && window->fieldTable.Find(equate)))
         return 0;
-    if (const screen* shown = AsScreen(window); shown && (shown->closing || equate > screen::childIdBase || equate < -screen::childIdBase))
+    if (const screen* shown = AsScreen(window);
+        shown && (shown->closing || equate > screen::childIdBase || equate < -screen::childIdBase))
         return 0;
 
     const property* parentObject = FindFieldByEquate(window, parent);
@@ -136,7 +138,8 @@ void CreateRequest::Apply(reportscreen* window)
         equate = NewEquate(window, type, onToolbar);
     if (window->fieldTable.Find(equate))
         return;
-    if (isCopy && source && !(source = application.frame ? application.frame.load()->GetFieldData(equate, true) : nullptr))
+    if (isCopy && source &&
+        !(source = application.frame ? application.frame.load()->GetFieldData(equate, true) : nullptr))
         return;
 
     FieldCreator creator;
@@ -163,7 +166,9 @@ bool CreateRequest::CreateIn(reportscreen* window, FieldCreator& creator)
     if (IsReportPart(type))
         return window->CreatePart(*parentObject, type, creator);
     if (!shown)
-        return CreateUnder(*parentObject, parentObject->IsField() ? ChildrenOf(*parentObject) : window->ControlsOfPart(*parentObject), creator);
+        return CreateUnder(*parentObject,
+                           parentObject->IsField() ? ChildrenOf(*parentObject) : window->ControlsOfPart(*parentObject),
+                           creator);
     if (parentObject->IsField() && static_cast<field*>(parentObject)->HasMode(Mode::InToolBar))
         return CreateOnWindowToolbar(*shown, creator);
     creator.parentHwnd = shown->clientHwnd;
@@ -197,7 +202,8 @@ bool CreateRequest::CreateUnder(property& parentObject, ChildList* list, FieldCr
     if (!list || !MayStandIn(type, parentObject, *creator.window))
         return false;
     creator.parentList = list;
-    control* made = source ? AsControl(creator.InitFromControl(source, list, equate)) : creator.MakeControl(type, nullptr);
+    control* made =
+        source ? AsControl(creator.InitFromControl(source, list, equate)) : creator.MakeControl(type, nullptr);
     if (!made)
         return false;
     if (source)

@@ -31,7 +31,8 @@ void ServeTimer(const MSG& tick)
     if (!tick.hwnd) {
         if (RunIdleProcedure(CurrentThreadRecord()))
             PostSetUseToActiveWindows();
-    } else if (const screen* window = ThreadActiveWindow(); window && tick.hwnd == window->hwnd && tick.wParam == screen::timerId) {
+    } else if (const screen* window = ThreadActiveWindow();
+               window && tick.hwnd == window->hwnd && tick.wParam == screen::timerId) {
         SendMessageA(tick.hwnd, QUERY_TIMER, tick.wParam, tick.lParam);
     } else {
         DispatchMessageA(&tick);

@@ -40,7 +40,8 @@ bool IsMergedFrameItem(reportscreen* window, property* object)
         return false;
     if (object->type == ObjectType::Menu || object->type == ObjectType::Item)
         return holder->menuBar && holder->menuBar == menuFactory->FrameBar();
-    return static_cast<field*>(object)->HasMode(Mode::InToolBar) && holder->toolbar && holder->toolbar == toolbarFactory->FrameBar();
+    return static_cast<field*>(object)->HasMode(Mode::InToolBar) && holder->toolbar &&
+           holder->toolbar == toolbarFactory->FrameBar();
 }
 
 bool NormaliseRange(int& first, int& last)

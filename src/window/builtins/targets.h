@@ -54,7 +54,10 @@ public:
     }
 
     // A copy leaves alone what the frame itself has already changed.
-    bool Concerns(reportscreen* window, property* object) const { return object && !(isCopy && IsMergedFrameItem(window, object)); }
+    bool Concerns(reportscreen* window, property* object) const
+    {
+        return object && !(isCopy && IsMergedFrameItem(window, object));
+    }
 
     bool isCopy = false;
 };

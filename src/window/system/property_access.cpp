@@ -34,9 +34,9 @@ public:
     explicit PropertyAccess(int feq) : feq{feq} {}
 
     PropertyAccess(const PropertyAccess& other)
-        : CopiedRequest{other}, text{other.text}, queue{other.queue}, fieldNumber{other.fieldNumber}, isMethodCall{other.isMethodCall},
-          feq{other.feq}, designator{other.designator}, clonedValue{Mor$CloneUfo(other.value, CloneView)},
-          snapshot{Mor$CloneUfo(other.value, CloneSnapshot)}
+        : CopiedRequest{other}, text{other.text}, queue{other.queue}, fieldNumber{other.fieldNumber},
+          isMethodCall{other.isMethodCall}, feq{other.feq}, designator{other.designator},
+          clonedValue{Mor$CloneUfo(other.value, CloneView)}, snapshot{Mor$CloneUfo(other.value, CloneSnapshot)}
     {
         value = clonedValue.get();
     }
@@ -91,7 +91,7 @@ bool PropertyAccess::ApplyQueue(oldproperty& object, int prop, UfoPtr& queueFiel
     const int number = fieldNumber == 0 ? 1 : fieldNumber;
     if (object.SetQueueFieldProperty(prop, queue, number))
         return true;
-    queueField.reset(UfoPtr{Mor$Group2Ufo(queue->buffer, queue->descriptor)}->Designate(number));
+    queueField.reset(UfoPtr { Mor$Group2Ufo(queue->buffer, queue->descriptor) } -> Designate(number));
     return false;
 }
 

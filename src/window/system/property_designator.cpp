@@ -49,9 +49,12 @@ PropertyDesignator PropertyDesignatorParse(int index)
     designator.byName = number == 0 && !designator.name.view().starts_with('0');
     const int prop = designator.byName ? IProp::Lookup(designator.name.c_str()) : number;
 
-    designator.indexed = prop >= Prop::FirstIndexed ? !(prop == Prop::NextField && index == 0) : TakesVersionItem(prop) && index >= 1;
+    designator.indexed =
+        prop >= Prop::FirstIndexed ? !(prop == Prop::NextField && index == 0) : TakesVersionItem(prop) && index >= 1;
     designator.prop = designator.indexed ? prop : FoldIndex(prop, index);
-    designator.index = designator.indexed ? ArrayElement(prop, index) : prop == PropertyDesignator::notBuiltIn ? index : 0;
+    designator.index = designator.indexed                       ? ArrayElement(prop, index)
+                       : prop == PropertyDesignator::notBuiltIn ? index
+                                                                : 0;
     return designator;
 }
 

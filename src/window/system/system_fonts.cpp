@@ -23,7 +23,8 @@ std::optional<NONCLIENTMETRICSA> DesktopMetrics()
 {
     NONCLIENTMETRICSA metrics{};
     metrics.cbSize = sizeof metrics;
-    return SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0) ? std::optional{metrics} : std::nullopt;
+    return SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0) ? std::optional{metrics}
+                                                                                       : std::nullopt;
 }
 
 void Take(FontHolder& holder, const LOGFONTA* given, const char* fallbackFace, ColourValue colour)
@@ -42,7 +43,8 @@ void TakeMenuFont(FontHolder& holder)
     const std::optional metrics = DesktopMetrics();
     if (metrics)
         font = metrics->lfMenuFont;
-    Take(holder, metrics || stock(DEFAULT_GUI_FONT) || stock(SYSTEM_FONT) ? &font : nullptr, "Helv", SystemColour(COLOR_MENUTEXT));
+    Take(holder, metrics || stock(DEFAULT_GUI_FONT) || stock(SYSTEM_FONT) ? &font : nullptr, "Helv",
+         SystemColour(COLOR_MENUTEXT));
 }
 
 void InitSystemFonts(SystemFonts& made)

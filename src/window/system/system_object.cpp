@@ -16,7 +16,6 @@
 #include <morvane/deferred_moves.h>
 #include <morvane/dynstr.h>
 #include <morvane/event_builtins.h>
-#include <morvane/file_driver.h>
 #include <morvane/program_services.h>
 #include <morvane/property_access.h>
 #include <morvane/resources.h>
@@ -29,9 +28,9 @@ constexpr int highByteShift = 24;
 constexpr int fontPropertyCount = Prop::FontStyle - Prop::FontName + 1;
 
 constexpr std::pair<int, bool SystemSettings::*> flagProperties[] = {
-    {Prop::AutoPaper, &SystemSettings::autoPaper},       {Prop::LogErrors, &SystemSettings::logErrors},
-    {Prop::PropVScroll, &SystemSettings::propVScroll},   {Prop::Hide, &SystemSettings::hide},
-    {Prop::NoTips, &SystemSettings::noTips},             {Prop::OldTreeColor, &SystemSettings::oldTreeColor},
+    {Prop::AutoPaper, &SystemSettings::autoPaper},     {Prop::LogErrors, &SystemSettings::logErrors},
+    {Prop::PropVScroll, &SystemSettings::propVScroll}, {Prop::Hide, &SystemSettings::hide},
+    {Prop::NoTips, &SystemSettings::noTips},           {Prop::OldTreeColor, &SystemSettings::oldTreeColor},
     {Prop::LazyDisplay, &SystemSettings::lazyDisplay},
 };
 
@@ -43,7 +42,8 @@ bool* FlagOf(int prop)
 
 void** HookOf(int prop)
 {
-    if (prop >= Prop::ColorDialogHook && prop <= Prop::LockThreadHook && prop != Prop::CharSet && prop != Prop::FontCharSet)
+    if (prop >= Prop::ColorDialogHook && prop <= Prop::LockThreadHook && prop != Prop::CharSet &&
+        prop != Prop::FontCharSet)
         return &systemSettings.hooks[prop - Prop::ColorDialogHook];
     if (prop >= Prop::ThreadLockedHook && prop <= Prop::LowResourcesHook)
         return &systemSettings.hooks[static_cast<int>(Hook::ThreadLocked) + prop - Prop::ThreadLockedHook];
@@ -60,11 +60,6 @@ FontHolder* FontOf(int& prop)
         }
     }
     return FontHolder::IsFontProperty(prop) ? &SystemFontHolder(0) : nullptr;
-}
-
-bool IsProfileProperty(int prop)
-{
-    return prop >= ProfileProperty::IniFile && prop <= ProfileProperty::Enabled;
 }
 
 // The hook finds the value on the stack, and may replace it. It stays there only after a read that was handled.
@@ -256,15 +251,11 @@ bool SystemObject::GetProperty(int prop) const
     if (HandledByHook(prop, nullptr))
         return true;
     if (const bool* flag = FlagOf(prop))
-        return AnswerBool(*flag);
+        return AnswerLong(*flag);
     if (void** hook = HookOf(prop))
         return AnswerAddress(*hook);
     if (const FontHolder* font = FontOf(prop))
         return font->GetProperty(prop);
-    if (IsProfileProperty(prop)) {
-        DrvProfileGetProperty(prop);
-        return true;
-    }
     const std::optional number = ReadNumber(prop);
     return number ? AnswerLong(*number) : ReadTextOrAddress(prop);
 }
@@ -279,8 +270,6 @@ bool SystemObject::SetProperty(int prop, const char* value)
         *flag = number != 0;
     else if (void** hook = HookOf(prop))
         *hook = reinterpret_cast<void*>(number);
-    else if (IsProfileProperty(prop))
-        DrvProfileSetProperty(prop, value);
     else if (FontHolder* font = FontOf(prop))
         return prop != Prop::FontCharSet && font->SetProperty(prop, value);
     else

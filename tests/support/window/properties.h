@@ -12,7 +12,9 @@
 struct PropertyTarget {
     PropertyTarget(int feq, reportscreen* window = nullptr) : feq{feq}, window{window} {}
     template <std::convertible_to<reportscreen*> Window>
-    PropertyTarget(Window window) : window{window} {}
+    PropertyTarget(Window window) : window{window}
+    {
+    }
 
     int feq = 0;
     reportscreen* window;
@@ -22,7 +24,9 @@ struct PropertyTarget {
 struct StackText {
     StackText(long number) : text{std::to_string(number)} {}
     template <std::convertible_to<std::string_view> Text>
-    StackText(const Text& text) : text{text} {}
+    StackText(const Text& text) : text{text}
+    {
+    }
 
     std::string text;
 };

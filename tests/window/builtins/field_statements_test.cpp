@@ -25,7 +25,8 @@ protected:
     }
 
     long amount = 5;
-    const Opened window{Window("Fields", Pixels, At(0, 0, 200, 100), Probe(Feq(1), Label("?Amount"), At(0, 0, 50, 20), Use(amount)),
+    const Opened window{Window("Fields", Pixels, At(0, 0, 200, 100),
+                               Probe(Feq(1), Label("?Amount"), At(0, 0, 50, 20), Use(amount)),
                                Probe("two", Feq(2), At(0, 30, 50, 20)), Probe(Feq(3), At(0, 60, 50, 20)))};
 };
 
@@ -33,7 +34,8 @@ protected:
 
 TEST_F(Fields, AreNamedByRanges)
 {
-    for (const auto& [first, last, expected] : {std::tuple{2, 0, "-x-"}, {3, 2, "-xx"}, {0, 2, "xxx"}, {INT_MIN, INT_MAX, "xxx"}, {INT_MAX, 0, "---"}}) {
+    for (const auto& [first, last, expected] :
+         {std::tuple{2, 0, "-x-"}, {3, 2, "-xx"}, {0, 2, "xxx"}, {INT_MIN, INT_MAX, "xxx"}, {INT_MAX, 0, "---"}}) {
         Mor$HIDE(first, last);
         Mor$DISABLE(first, last);
         EXPECT_EQ(Each(Prop::Hide) + Each(Prop::Disable), std::string{expected} + expected) << first;
@@ -86,7 +88,11 @@ TEST_F(Fields, AreCreatedClonedAndDestroyed)
     EXPECT_EQ(Get(5, Prop::Text) + Get(5, Prop::Parent) + Get(4, Prop::Hide), "two31");
 
     const int radio = static_cast<int>(ObjectType::Radio);
-    for (const auto& [equate, type, parent] : {std::tuple{2, probeType, 0}, {16385, probeType, 0}, {6, probeType, 99}, {6, radio, 0}, {6, probeType | CreateOnToolbar, 0}})
+    for (const auto& [equate, type, parent] : {std::tuple{2, probeType, 0},
+                                               {16385, probeType, 0},
+                                               {6, probeType, 99},
+                                               {6, radio, 0},
+                                               {6, probeType | CreateOnToolbar, 0}})
         EXPECT_EQ(Mor$CREATE(equate, type, parent, 0), 0) << equate << " " << type << " " << parent;
 
     const HWND clone = HwndOf(window, 5);

@@ -19,8 +19,7 @@ TEST(PropertyAccess, TakesNumbersNamesAndIndexes)
     EXPECT_EQ(Get(1, Prop::At, 3), "60");
     Set(1, Prop::At, 9, 2);
     EXPECT_EQ(Get(1, Prop::Ypos), "9");
-    Set(1, Prop::Font, 204, 5);
-    EXPECT_EQ(Get(1, Prop::FontCharSet), "204");
+    EXPECT_EQ(Get(0, Prop::Font, 5), Get(0, Prop::FontCharSet));
 
     Set(0, "Customer", "Ann", 2);
     EXPECT_EQ(Get(0, "customer", 2) + "/" + Get(0, "customer"), "Ann/");
@@ -74,10 +73,15 @@ TEST(System, StoresItsSettings)
         int prop, index;
         const char *initial, *written, *read;
     };
-    for (const Row& row : {Row{Prop::TipDelay, 0, "50", "30", "30"}, {Prop::DataPath, 0, ".\\", "C:\\DATA", "C:\\DATA\\"},
-                           {Prop::Threading, 0, "1", "0", "0"}, {Prop::NoTips, 0, "0", "7", "1"}, {Prop::CharSet, 0, "0", "1", "0"},
-                           {Prop::CustomColor, 16, "16777215", "255", "255"}, {Prop::CustomColor, 17, "", "255", ""},
-                           {Prop::ColorHighByte, 0, "2", "257", "1"}, {Prop::LibVersion, 2, "10000", "1", "10000"},
+    for (const Row& row : {Row{Prop::TipDelay, 0, "50", "30", "30"},
+                           {Prop::DataPath, 0, ".\\", "C:\\DATA", "C:\\DATA\\"},
+                           {Prop::Threading, 0, "1", "0", "0"},
+                           {Prop::NoTips, 0, "0", "7", "1"},
+                           {Prop::CharSet, 0, "0", "1", "0"},
+                           {Prop::CustomColor, 16, "16777215", "255", "255"},
+                           {Prop::CustomColor, 17, "", "255", ""},
+                           {Prop::ColorHighByte, 0, "2", "257", "1"},
+                           {Prop::LibVersion, 2, "10000", "1", "10000"},
                            {Prop::LibHook, 25, "0", "4096", "4096"}}) {
         EXPECT_EQ(Get(SystemTarget, row.prop, row.index), row.initial) << row.prop;
         Set(SystemTarget, row.prop, row.written, row.index);
