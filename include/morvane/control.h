@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class DynStr;
@@ -45,8 +46,14 @@ enum : unsigned { Visible = 0x01, Enabled = 0x02, KeyboardInput = 0x04, TakesFoc
 
 // What control::gettipflags tells the tool-tip window.
 namespace TipFlag {
-enum : unsigned { Entered = 0x04, Left = 0x08, Show = 0x10 };
-}
+enum : unsigned {
+    TextChanged = 0x01,
+    FollowMouse = 0x02,
+    Entered = 0x04,
+    Left = 0x08,
+    Show = 0x10,
+};
+} // namespace TipFlag
 
 class MOR_CLASS control : public field, public InputTarget {
 public:
@@ -162,6 +169,9 @@ public:
     BrushDescriptor* ColourEntry(int kind, bool useDefault, BrushDescriptor* fallback = nullptr) const;
     // From a colour value, or -1 for the default; grey when the control is disabled.
     COLORREF TextColorFor(std::int32_t colour) const;
+    // The text colour of a button or a box, given that of its own FONT attribute. Nothing where the program has made
+    // no choice, so that the system or the theme decides.
+    std::optional<COLORREF> ChosenTextColour(std::int32_t declared) const;
     static COLORREF DisabledTextColor(COLORREF background);
     HBRUSH ParentCtlColor(HDC dc) const;
     virtual void mappalette();
@@ -228,6 +238,10 @@ public:
     virtual char DecimalChar() const;
     // Whether hot letters are underlined at present.
     bool ShowAccelerators() const;
+    // What DrawText needs to heed that and the reading order.
+    UINT DrawTextOptions() const;
+    // The room that DrawText takes in the control's font, with that format and within that width.
+    SIZE MeasureLines(const char* text, int width, UINT format) const;
 
     // ---- Printing ----
 

@@ -78,6 +78,9 @@ enum : std::uint32_t {
     Full = 0x2000,
     Flat = 0x4000,
 
+    // CHECK, 3STATE and OPTION.
+    ReadOnly = 0x0100,
+
     // Windows and reports. No unit means dialog units.
     Millimetres = 0x0100,
     Thousandths = 0x0200,

@@ -44,6 +44,7 @@ public:
     bool bkgndtransparent() const override { return HasFlag(Attr::Trn); }
     bool redrawparent(bool noErase) override;
     bool redrawparent(const RECT& area, bool noErase) override;
+    void SizeChanged(int width, int height) override;
     void ThemeChanged() override;
     bool print(HDC dc, HDC referenceDc, bool& done) override;
     const char* PrintText() const override { return extend_ ? extend_->c_str() : nullptr; }
@@ -67,6 +68,7 @@ protected:
 private:
     void ReadRecord(const GroupBlock* block, const FieldCreator& creator);
     void SetBoxed(bool on);
+    void RedrawAll();
     RECT InnerRect() const;
     RECT CaptionRect(HDC dc, const RECT& client, const char* caption) const;
     void PaintBox(HDC dc, const RECT& client);

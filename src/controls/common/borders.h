@@ -51,8 +51,6 @@ public:
     ColourValue BackColour() const { return colour_; }
 
 private:
-    HBRUSH Light();
-
     ColourValue colour_ = NoColour;
     SharedBrush face_;
     SharedBrush shadow_;

@@ -13,6 +13,7 @@ namespace {
 
 constexpr COLORREF MidGrey = RGB(0x80, 0x80, 0x80);
 constexpr COLORREF Black = RGB(0, 0, 0);
+constexpr COLORREF White = RGB(0xFF, 0xFF, 0xFF);
 
 bool HasButtonText(ObjectType type)
 {
@@ -105,9 +106,20 @@ COLORREF control::TextColorFor(std::int32_t colour) const
     return ResolveColour(greysOut && !IsWindowEnabled(hwnd) ? SystemColour(COLOR_GRAYTEXT) : colour);
 }
 
+std::optional<COLORREF> control::ChosenTextColour(std::int32_t declared) const
+{
+    const ColourValue colour = declared != NoColour ? declared : Font()->GetColour();
+    if (colour == NoColour || declared == SystemColour(COLOR_BTNTEXT))
+        return std::nullopt;
+    const COLORREF resolved = ResolveColour(colour);
+    if (declared == NoColour && (resolved & White) == GetSysColor(COLOR_WINDOWTEXT))
+        return std::nullopt;
+    return resolved;
+}
+
 COLORREF control::DisabledTextColor(COLORREF background)
 {
-    background &= RGB(0xFF, 0xFF, 0xFF);
+    background &= White;
     if (const COLORREF grey = GetSysColor(COLOR_GRAYTEXT); grey != background)
         return grey;
     return background != MidGrey ? MidGrey : Black;

@@ -82,6 +82,26 @@ void control::TextOut(HDC dc, int x, int y, UINT options, const RECT* area, cons
     ExtTextOutA(dc, x, y, options, area, text, length < 0 ? std::strlen(text) : length, nullptr);
 }
 
+UINT control::DrawTextOptions() const
+{
+    return (ShowAccelerators() ? 0 : DT_HIDEPREFIX) | (layout == ReadingOrder::RightToLeft ? DT_RTLREADING : 0);
+}
+
+SIZE control::MeasureLines(const char* text, int width, UINT format) const
+{
+    RECT room{0, 0, width, 0};
+    const HDC dc = Context();
+    {
+        const SavedDC saved{dc};
+        SetMapMode(dc, MM_TEXT);
+        SetTextAlign(dc, TA_LEFT);
+        SelectObject(dc, Font()->GetFont());
+        DrawTextA(dc, text, -1, &room, format | DT_CALCRECT);
+    }
+    FreeContext(dc);
+    return {*text ? room.right : 0, room.bottom};
+}
+
 char control::DecimalChar() const
 {
     return 0;
