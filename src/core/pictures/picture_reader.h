@@ -48,6 +48,12 @@ public:
     // The next character if it is one of these, else 0.
     char TakeOneOf(std::string_view options) { return IsOneOf(Peek(), options) ? Take() : '\0'; }
 
+    void SkipBlanks()
+    {
+        while (Peek() == ' ')
+            Take();
+    }
+
     // The number in the digits at hand, or 0. A long one stops growing well above every limit that pictures have.
     unsigned PicReadNumber();
 
