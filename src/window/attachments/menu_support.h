@@ -77,6 +77,8 @@ class ContextMenuState {
 public:
     virtual ~ContextMenuState() = default;
     virtual void InitPopup(HMENU popup) = 0;
+    // WM_MEASUREITEM and WM_DRAWITEM that a control gets for the menu. Answers those that it has dealt with.
+    virtual void HandleItemMessage(WINMSG& message) = 0;
 };
 
 inline MenuSupport* menuSupport = nullptr;

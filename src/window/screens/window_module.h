@@ -27,6 +27,8 @@ inline std::atomic<HKL> keyboardLayout;
 inline std::atomic<HCURSOR> programCursor;
 // Whether the user is in a menu.
 inline std::atomic<bool> inMenuLoop;
+// The WM_SYSCOMMAND messages that the frame and its children are handling; the focus is away only for their duration.
+inline std::atomic<int> systemCommandCount;
 
 void CloseActiveDrop();
 

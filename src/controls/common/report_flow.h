@@ -1,0 +1,26 @@
+// What a report offers to the controls whose printed text may run beyond their designed height.
+#pragma once
+
+#include <morvane/control.h>
+#include <morvane/reportscreen.h>
+
+// The report's class implements this beside reportscreen. All measures are pixels in the section being printed.
+class ReportFlow {
+public:
+    // Null for a control of a window.
+    static ReportFlow* Of(const control& printed) { return dynamic_cast<ReportFlow*>(printed.window); }
+
+    // Whether the device takes a stream of characters and no graphics.
+    virtual bool IsTextPrinter() const = 0;
+
+    // How much of the section is used.
+    virtual POINT SectionExtent() const = 0;
+    virtual void SetSectionExtent(POINT extent) = 0;
+    virtual void GrowSectionExtent(POINT reached) = 0;
+
+    // A control that begins at `start` needs `growth` more than its designed bottom; what lies below moves down.
+    virtual void AddGrowthPoint(int start, int designBottom, int growth) = 0;
+
+protected:
+    ~ReportFlow() = default;
+};

@@ -1,0 +1,239 @@
+// Where an ENTRY's text lies, and how it is painted.
+#include "controls/entry/entry_control.h"
+
+#include "images/backgrounds/buffered_drawing.h"
+#include "window/screens/system_look.h"
+#include "window/support/rectangles.h"
+
+#include <morvane/fonts.h>
+
+#include <algorithm>
+
+namespace {
+
+void SetReadingOrder(HDC dc, ReadingOrder order)
+{
+    SetTextAlign(dc, TA_LEFT | TA_TOP | (order == ReadingOrder::RightToLeft ? TA_RTLREADING : 0));
+}
+
+COLORREF ColourOr(const BrushDescriptor* brush, int systemColour)
+{
+    return brush ? brush->rgb() : GetSysColor(systemColour);
+}
+
+} // namespace
+
+// ---- Layout ----
+
+void EntryControl::EnsureLayout()
+{
+    if (lineValid_)
+        return;
+    const WindowDC dc{hwnd};
+    const SavedDC saved{dc.get()};
+    SelectObject(dc.get(), Font()->GetFont());
+    SetReadingOrder(dc.get(), layout);
+    Layout(dc.get());
+}
+
+RECT EntryControl::TextArea() const
+{
+    int left, right;
+    GetMargins(&left, &right);
+    const int border = HasMode(Mode::EditsInList) ? BorderWidth() : 0;
+    RECT area = clientRect;
+    area.left += border + std::max(left, 0);
+    area.right = std::max(area.left, area.right - border - std::max(right, 0));
+    return area;
+}
+
+void EntryControl::Layout(HDC dc)
+{
+    line_.Analyse(hwnd, dc, HasOption(EditOption::Password));
+    lineValid_ = true;
+
+    unsigned alignment = HasFlag(Attr::Justification) ? flags & Attr::Justification : Attr::Left;
+    int offset = indent;
+    if (layout == ReadingOrder::RightToLeft) {
+        if (alignment == Attr::Center)
+            offset = -offset;
+        else if (alignment != Attr::Decimal)
+            alignment = alignment == Attr::Left ? Attr::Right : Attr::Left;
+    }
+    textTop_ = std::max<int>((clientRect.top + clientRect.bottom - charHeight) / 2, 0);
+    const RECT area = textRect_ = TextArea();
+    if (alignment == Attr::Left)
+        textRect_.left += std::max(offset, 0);
+    else if (alignment == Attr::Right)
+        textRect_.right -= std::max(offset, 0);
+
+    if (line_.TextWidth() <= Width(textRect_))
+        AlignText(alignment, offset, area);
+    else
+        ScrollText();
+    realign_ = false;
+    caretX_ = std::min<int>(textOrigin_ + line_.CharToX(selection.end), textRect_.right);
+}
+
+void EntryControl::AlignText(unsigned alignment, int offset, const RECT& area)
+{
+    const int width = line_.TextWidth();
+    switch (alignment) {
+    case Attr::Right: textOrigin_ = textRect_.right - width; break;
+    case Attr::Center: textOrigin_ = (textRect_.left + textRect_.right - width) / 2 + offset; break;
+    case Attr::Decimal: {
+        // The decimal mark ends on the line that the indent sets, and the decimals fall into the indent.
+        const int afterMark = line_.FindLastChar(DecimalChar());
+        const bool hasDecimals = afterMark != 0 && afterMark != line_.Length();
+        textOrigin_ = textRect_.right - offset - (hasDecimals ? line_.CharEdgeX(afterMark, false) : width);
+        break;
+    }
+    default: textOrigin_ = textRect_.left;
+    }
+    textOrigin_ = std::clamp<int>(textOrigin_, area.left, area.right);
+}
+
+// In characters.
+int EntryControl::ScrollStep() const
+{
+    constexpr std::pair<int, int> StepsByWidth[] = {{4, 1}, {10, 4}, {16, 7}};
+    constexpr int WidestStep = 10;
+    for (const auto& [narrowerThan, step] : StepsByWidth) {
+        if (Width(textRect_) < narrowerThan * charWidth)
+            return step;
+    }
+    return WidestStep;
+}
+
+// Keeps the caret in view, with a step of text beyond it.
+void EntryControl::ScrollText()
+{
+    const int width = line_.TextWidth();
+    const int x = line_.CharToX(selection.end);
+    const int step = ScrollStep() * charWidth;
+    if (realign_)
+        textOrigin_ = textRect_.left;
+    if (textOrigin_ + x < textRect_.left)
+        textOrigin_ = textRect_.left - std::clamp(x - step, 0, width - Width(textRect_));
+    else if (textOrigin_ + x >= textRect_.right)
+        textOrigin_ = textRect_.right - std::min(x + step, width);
+    textOrigin_ = std::min<int>(textOrigin_, textRect_.left);
+}
+
+void EntryControl::ShowCaret()
+{
+    if (!state.focused || updates_ > 0)
+        return;
+    SetCaretPos(caretX_, textTop_);
+    ::ShowCaret(hwnd);
+}
+
+// ---- Painting ----
+
+BrushDescriptor* EntryControl::getcolorbrush(int kind, bool useDefault) const
+{
+    if (kind == ColourTriple::Background)
+        return ColourEntry(kind, false, StockSysBrushes.window);
+    return BorderedControl::getcolorbrush(kind, useDefault);
+}
+
+// In mixed scripts, neighbours in the text need not be neighbours on the screen.
+std::vector<RECT> EntryControl::SelectedRuns(const RECT& band) const
+{
+    const auto [first, last] = std::minmax(selection.start, selection.end);
+    if (!state.focused || first == last)
+        return {};
+    if (first == 0 && last >= line_.Length())
+        return {band};
+    std::vector<RECT> runs;
+    for (int index = first; index < std::min(last, line_.Length()); ++index) {
+        const auto [left, right] = std::minmax({line_.CharEdgeX(index, false), line_.CharEdgeX(index, true)});
+        RECT cell{textOrigin_ + left, band.top, textOrigin_ + right + 1, band.bottom};
+        if (!IntersectRect(&cell, &cell, &band))
+            continue;
+        if (!runs.empty() && Meet(runs.back(), cell))
+            UnionRect(&runs.back(), &runs.back(), &cell);
+        else
+            runs.push_back(cell);
+    }
+    return runs;
+}
+
+void EntryControl::PaintText(HDC dc, const RECT& band)
+{
+    const bool grey = !enabled() || !IsWindowEnabled(hwnd);
+    const ColourValue colour = Font()->GetColour();
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, ResolveColour(colour == NoColour ? SystemColour(COLOR_WINDOWTEXT) : colour));
+    line_.Draw(dc, textOrigin_, textTop_, grey, &band);
+    for (const RECT& run : SelectedRuns(band)) {
+        FillWithColour(dc, run, ColourOr(getcolorbrush(ColourTriple::SelectedFill, false), COLOR_HIGHLIGHT));
+        SetTextColor(dc, ColourOr(getcolorbrush(ColourTriple::SelectedText, false), COLOR_HIGHLIGHTTEXT));
+        line_.Draw(dc, textOrigin_, textTop_, grey, &run);
+    }
+}
+
+bool EntryControl::Paint(HDC dc, const RECT*, unsigned)
+{
+    SelectWindowPalette(dc);
+    ClipPaint(dc);
+    const RECT whole = ClientRectOf(hwnd);
+    if (IsRectEmpty(&whole))
+        return true;
+    MemDC buffer;
+    MemDC_Begin(&buffer, dc, &whole);
+    SystemSetLayout(buffer.dc, 0);
+    const Selected font{buffer.dc, Font()->GetFont()};
+    EraseBackground(buffer.dc, &whole, false);
+    SetReadingOrder(buffer.dc, layout);
+    Layout(buffer.dc);
+
+    RECT band{textRect_.left, whole.top, textRect_.right, whole.bottom};
+    if (!HasMode(Mode::EditsInList)) {
+        band.top = textTop_;
+        band.bottom = std::min<int>(textTop_ + charHeight + 1, whole.bottom);
+    }
+    PaintText(buffer.dc, band);
+    MemDC_Blit(&buffer, dc, &whole);
+    return true;
+}
+
+int EntryControl::ThemeState() const
+{
+    if (!IsWindowEnabled(hwnd))
+        return ETS_DISABLED;
+    if (hot)
+        return ETS_HOT;
+    if (HasOption(EditOption::ReadOnly))
+        return ETS_READONLY;
+    return state.focused ? ETS_FOCUSED : ETS_NORMAL;
+}
+
+bool EntryControl::PaintNonClient(HRGN update)
+{
+    if (!state.hasButton)
+        return false;
+    // The system's frame first, so that it cannot cover the button.
+    if (!PaintThemedBorder(EP_EDITTEXT, ThemeState(), update, true))
+        DefaultProc(WM_NCPAINT, reinterpret_cast<WPARAM>(update), 0);
+    PaintButtonArea(update);
+    return true;
+}
+
+void EntryControl::PaintButtonArea(HRGN update)
+{
+    RECT area = buttonRect;
+    if (RECT box; reinterpret_cast<UINT_PTR>(update) > NULLREGION && GetRgnBox(update, &box)) {
+        box = Mapped(box, nullptr, hwnd);
+        IntersectRect(&area, &area, &box);
+    }
+    const WindowDC frame{hwnd, WindowDC::Area::Whole};
+    const HDC dc = frame.get();
+    const SavedDC saved{dc};
+    const RECT whole = OwnWindowRect();
+    const RECT client = ClientRectOf(hwnd);
+    SetWindowOrgEx(dc, whole.left, whole.top, nullptr);
+    ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
+    if (IntersectClipRect(dc, area.left, area.top, area.right, area.bottom) != NULLREGION)
+        PaintButton(dc);
+}

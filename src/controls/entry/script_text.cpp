@@ -1,0 +1,218 @@
+#include "controls/entry/script_text.h"
+
+#include "foundation/os/system_function.h"
+#include "foundation/os/wide_api.h"
+#include "foundation/support/scopes.h"
+
+#include <usp10.h>
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+
+namespace {
+
+struct UniscribeApi {
+    decltype(&ScriptStringAnalyse) Analyse;
+    decltype(&ScriptStringFree) Free;
+    decltype(&ScriptString_pSize) Size;
+    decltype(&ScriptStringCPtoX) CPtoX;
+    decltype(&ScriptStringXtoCP) XtoCP;
+    decltype(&ScriptStringOut) Out;
+
+    // Null when the system has none. It is looked for once, and stays loaded.
+    static const UniscribeApi* Load()
+    {
+        static UniscribeApi api;
+        static const bool found = api.Find(LoadLibraryA("usp10.dll"));
+        return found ? &api : nullptr;
+    }
+
+    bool Find(HMODULE library)
+    {
+        return FindFunction(Analyse, library, "ScriptStringAnalyse") &&
+               FindFunction(Free, library, "ScriptStringFree") && FindFunction(Size, library, "ScriptString_pSize") &&
+               FindFunction(CPtoX, library, "ScriptStringCPtoX") && FindFunction(XtoCP, library, "ScriptStringXtoCP") &&
+               FindFunction(Out, library, "ScriptStringOut");
+    }
+};
+
+} // namespace
+
+void ScriptText::Clear()
+{
+    if (analysis_)
+        UniscribeApi::Load()->Free(&analysis_);
+    analysis_ = nullptr;
+    text_.clear();
+    cells_.clear();
+    glyphs_.clear();
+    advances_.clear();
+    width_ = 0;
+}
+
+void ScriptText::Analyse(HWND edit, HDC dc, bool passwordField)
+{
+    Clear();
+    const WideApiTable& wide = LoadUnicodeLayer();
+    text_.resize(wide.GetWindowTextLengthW(edit));
+    text_.resize(wide.GetWindowTextW(edit, text_.data(), text_.size() + 1));
+    if (text_.empty())
+        return;
+    cells_.resize(text_.size());
+    const wchar_t mask = passwordField ? wide.SendMessageW(edit, EM_GETPASSWORDCHAR, 0, 0) : 0;
+    if (mask)
+        std::ranges::fill(text_, mask);
+    else
+        ClassifyCharacters();
+
+    std::optional<WindowDC> ownDc;
+    if (!dc)
+        dc = ownDc.emplace(edit).get();
+    if (!AnalyseWithUniscribe(dc, mask != 0))
+        AnalyseWithPlacement(dc);
+}
+
+void ScriptText::ClassifyCharacters()
+{
+    std::vector<WORD> kinds(text_.size()), directions(text_.size());
+    LoadUnicodeLayer().GetStringTypeW(CT_CTYPE1, text_.data(), text_.size(), kinds.data());
+    LoadUnicodeLayer().GetStringTypeW(CT_CTYPE2, text_.data(), text_.size(), directions.data());
+    for (size_t i = 0; i < cells_.size(); ++i) {
+        cells_[i].isDigit = kinds[i] & C1_DIGIT;
+        cells_[i].rightToLeft = directions[i] == C2_RIGHTTOLEFT;
+    }
+}
+
+bool ScriptText::AnalyseWithUniscribe(HDC dc, bool password)
+{
+    constexpr int WideCharacters = -1;
+    constexpr int SpareGlyphs = 16; // which Uniscribe asks for, however short the text
+    const UniscribeApi* api = withoutUniscribe ? nullptr : UniscribeApi::Load();
+    if (!api)
+        return false;
+    const DWORD options = SSA_GLYPHS | SSA_FALLBACK | SSA_TAB | (GetTextAlign(dc) & TA_RTLREADING ? SSA_RTL : 0) |
+                          (password ? SSA_PASSWORD : 0);
+    SCRIPT_CONTROL control{};
+    SCRIPT_STATE state{};
+    if (FAILED(api->Analyse(dc, text_.c_str(), Length(), 2 * Length() + SpareGlyphs, WideCharacters, options, 0,
+                            &control, &state, nullptr, nullptr, nullptr, &analysis_))) {
+        if (analysis_)
+            api->Free(&analysis_);
+        analysis_ = nullptr;
+        return false;
+    }
+    if (const SIZE* size = api->Size(analysis_))
+        width_ = size->cx;
+    for (int i = 0; i < Length(); ++i) {
+        api->CPtoX(analysis_, i, FALSE, &cells_[i].leadX);
+        api->CPtoX(analysis_, i, TRUE, &cells_[i].trailX);
+    }
+    return true;
+}
+
+void ScriptText::AnalyseWithPlacement(HDC dc)
+{
+    constexpr DWORD LanguageOptions = GCP_DBCS | GCP_REORDER | GCP_USEKERNING | GCP_LIGATE | GCP_DIACRITIC;
+    const DWORD options = (GetFontLanguageInfo(dc) & LanguageOptions) | GCP_GLYPHSHAPE;
+    const size_t room = 2 * text_.size();
+    std::wstring reordered(room, L'\0');
+    std::vector<UINT> order(room);
+    std::iota(order.begin(), order.end(), 0);
+    glyphs_.resize(room);
+    advances_.resize(room);
+
+    GCP_RESULTSW placement{};
+    placement.lStructSize = sizeof placement;
+    placement.lpOutString = reordered.data();
+    placement.lpOrder = options & GCP_REORDER ? order.data() : nullptr;
+    placement.lpDx = advances_.data();
+    placement.lpGlyphs = glyphs_.data();
+    placement.nGlyphs = room;
+    if (!LoadUnicodeLayer().GetCharacterPlacementW(dc, text_.data(), Length(), 0, &placement, options)) {
+        glyphs_.clear();
+        advances_.clear();
+        return;
+    }
+    glyphs_.resize(std::min<size_t>(placement.nGlyphs, room));
+    FillFromPlacement(order);
+}
+
+// Characters that share a glyph have the same display position, and so the same edges.
+void ScriptText::FillFromPlacement(const std::vector<UINT>& order)
+{
+    std::vector<int> edges(advances_.size() + 1);
+    std::partial_sum(advances_.begin(), advances_.end(), edges.begin() + 1);
+    for (size_t i = 0; i < cells_.size(); ++i) {
+        const size_t position = std::min<size_t>(order[i], advances_.size() - 1);
+        ScriptCell& cell = cells_[i];
+        cell.leadX = edges[position + cell.rightToLeft];
+        cell.trailX = edges[position + !cell.rightToLeft];
+        width_ = std::max(width_, edges[position + 1]);
+    }
+}
+
+int ScriptText::FindLastChar(char character) const
+{
+    wchar_t wanted = L'.';
+    if (character)
+        MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, &character, 1, &wanted, 1);
+    if (const size_t found = text_.rfind(wanted); found != text_.npos)
+        return found + 1;
+    return cells_.rend() - std::ranges::find_if(cells_.rbegin(), cells_.rend(), &ScriptCell::isDigit);
+}
+
+void ScriptText::XToChar(int x, int& index, int& trailing) const
+{
+    index = trailing = 0;
+    if (x < 0 || cells_.empty())
+        return;
+    if (x >= width_) {
+        index = Length() - 1;
+        trailing = 1;
+        return;
+    }
+    if (analysis_) {
+        UniscribeApi::Load()->XtoCP(analysis_, x, &index, &trailing);
+        return;
+    }
+    for (int i = 0; i < Length(); ++i) {
+        const auto [left, right] = std::minmax(cells_[i].leadX, cells_[i].trailX);
+        if (x >= left && x <= right) {
+            index = i;
+            trailing = (x >= (left + right) / 2) != cells_[i].rightToLeft;
+            return;
+        }
+    }
+}
+
+int ScriptText::CharEdgeX(int index, bool trailing) const
+{
+    if (index < 0 || index >= Length())
+        return -1;
+    return trailing ? cells_[index].trailX : cells_[index].leadX;
+}
+
+int ScriptText::CharToX(int caret) const
+{
+    if (cells_.empty())
+        return 0;
+    const int x = caret <= 0 ? cells_.front().leadX : cells_[std::min(caret, Length()) - 1].trailX;
+    return x == width_ - 1 ? width_ : x;
+}
+
+void ScriptText::Draw(HDC dc, int x, int y, bool grey, const RECT* clip) const
+{
+    if (text_.empty())
+        return;
+    const COLORREF colour = grey ? SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT)) : GetTextColor(dc);
+    const UINT options = clip ? ETO_CLIPPED : 0;
+    if (analysis_) {
+        UniscribeApi::Load()->Out(analysis_, x, y, options, clip, 0, 0, grey);
+    } else {
+        const std::wstring& shown = glyphs_.empty() ? text_ : glyphs_;
+        LoadUnicodeLayer().ExtTextOutW(dc, x, y, options | (glyphs_.empty() ? 0 : ETO_GLYPH_INDEX), clip, shown.data(),
+                                       shown.size(), advances_.empty() ? nullptr : advances_.data());
+    }
+    SetTextColor(dc, colour);
+}

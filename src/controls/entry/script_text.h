@@ -1,0 +1,56 @@
+// One line of text laid out for display, also in right-to-left and other complex scripts.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// Uniscribe does the work where there is one, and GetCharacterPlacement elsewhere. Indexes count characters in the
+// order in which they were typed, and x runs from the left end of the text.
+class ScriptText {
+public:
+    ScriptText() = default;
+    ScriptText(const ScriptText&) = delete;
+    ScriptText& operator=(const ScriptText&) = delete;
+    ~ScriptText() { Clear(); }
+
+    // Lays out an edit window's text in the font and reading order of the DC, which may be null for the window's own.
+    void Analyse(HWND edit, HDC dc, bool passwordField);
+    void Clear();
+
+    int Length() const { return cells_.size(); }
+    int TextWidth() const { return width_; }
+    // The position after the last such character (0 stands for '.'), else after the last digit, else 0.
+    int FindLastChar(char character) const;
+    // The character under x, and 1 when x lies in its trailing half.
+    void XToChar(int x, int& index, int& trailing) const;
+    // -1 for a character that does not exist.
+    int CharEdgeX(int index, bool trailing) const;
+    int CharToX(int caret) const;
+    // The DC must be the one that the text was analysed with.
+    void Draw(HDC dc, int x, int y, bool grey, const RECT* clip) const;
+
+    // Lays out as on a system without Uniscribe.
+    bool withoutUniscribe = false;
+
+private:
+    struct ScriptCell {
+        int leadX = 0;
+        int trailX = 0;
+        bool isDigit = false;
+        bool rightToLeft = false;
+    };
+
+    void ClassifyCharacters();
+    bool AnalyseWithUniscribe(HDC dc, bool password);
+    void AnalyseWithPlacement(HDC dc);
+    void FillFromPlacement(const std::vector<UINT>& order);
+
+    std::wstring text_;
+    std::vector<ScriptCell> cells_;
+    int width_ = 0;
+    void* analysis_ = nullptr; // Uniscribe's
+    std::wstring glyphs_;      // without it, in the order of display
+    std::vector<int> advances_;
+};
