@@ -7,6 +7,7 @@
 
 #include <morvane/dynstr.h>
 #include <morvane/field_creator.h>
+#include <morvane/fonts.h>
 #include <morvane/screen.h>
 #include <morvane/ufo_strings.h>
 #include <morvane/use_binding.h>
@@ -24,8 +25,8 @@ const ControlRegistration registration{ObjectType::Entry, MakeFromRecord<EntryCo
 } // namespace
 
 EntryControl::EntryControl(const Dgenctrl* record, FieldCreator& creator, const EntryDeclaration& declaration)
-    : BorderedControl(record, creator), options(declaration.options), picture(InputPicture::Create(declaration.picture)),
-      value(picture->MakeValueHolder())
+    : BorderedControl(record, creator), options(declaration.options),
+      picture(InputPicture::Create(declaration.picture)), value(picture->MakeValueHolder())
 {
     entryClass.init("MorEdit", ControlProcedure<entryClass>, "Edit", CS_DBLCLKS);
     windowClass = &entryClass;

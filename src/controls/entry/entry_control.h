@@ -149,8 +149,6 @@ protected:
     UfoPtr value;
 
 private:
-
-
     void BindOwnVariable(UfoPtr variable);
     void SetPicture(const char* text);
     void SetOption(std::uint8_t option, bool on);

@@ -200,7 +200,8 @@ void EntryControl::PictureEdit(const WINMSG& event)
     PictureKeyEditor& editor = *picture->GetKeyEditor();
     const unsigned before = editor.GetChangeCount();
     editor.SetSelection(selection.start, selection.end);
-    const bool types = (event.msg == WM_CHAR && !IsBackspace(event)) || event.msg == WM_PASTE || event.msg == EM_REPLACESEL;
+    const bool types =
+        (event.msg == WM_CHAR && !IsBackspace(event)) || event.msg == WM_PASTE || event.msg == EM_REPLACESEL;
     if (!selection.empty())
         editor.DeleteSelection();
     else if (IsBackspace(event))

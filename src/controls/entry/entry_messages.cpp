@@ -67,9 +67,7 @@ bool EntryControl::OnWindowMessage(WINMSG& event)
         if (IsRedrawLocked())
             event.Answer();
         break;
-    case WM_SIZE:
-        clientRect = ClientRectOf(hwnd);
-        [[fallthrough]];
+    case WM_SIZE: clientRect = ClientRectOf(hwnd); [[fallthrough]];
     case WM_ENABLE:
     case WM_HSCROLL:
     case EM_LINESCROLL:

@@ -17,11 +17,26 @@ using Cells = std::vector<PictureCell>;
 
 // A capital letter is a digit whose leading zero is blanked.
 constexpr std::string_view DateLayouts[] = {
-    "Mm/dd/yy", "Mm/dd/yyyy", "NNN Dd, yyyy",         "NNNNNNNNNNNN Dd, yyyy",
-    "Dd/mm/yy", "Dd/mm/yyyy", "Dd NNN yy",            "Dd NNN yyyy",
-    "yy/mm/dd", "yyyy/mm/dd", "yymmdd",               "yyyymmdd",
-    "Mm/yy",    "Mm/yyyy",    "yy/mm",                "yyyy/mm",
-    "",         "",           "Dd NNNNNNNNNNNN yyyy", "NNNNNNNNNNNN Dd yyyy",
+    "Mm/dd/yy",
+    "Mm/dd/yyyy",
+    "NNN Dd, yyyy",
+    "NNNNNNNNNNNN Dd, yyyy",
+    "Dd/mm/yy",
+    "Dd/mm/yyyy",
+    "Dd NNN yy",
+    "Dd NNN yyyy",
+    "yy/mm/dd",
+    "yyyy/mm/dd",
+    "yymmdd",
+    "yyyymmdd",
+    "Mm/yy",
+    "Mm/yyyy",
+    "yy/mm",
+    "yyyy/mm",
+    "",
+    "",
+    "Dd NNNNNNNNNNNN yyyy",
+    "NNNNNNNNNNNN Dd yyyy",
 };
 constexpr std::string_view TimeLayouts[] = {"hh:mm", "hhmm", "Hh:mmPP", "hh:mm:ss", "hhmmss", "Hh:mm:ssPP", "", ""};
 constexpr int ShortMonthNameLength = 3;
@@ -110,8 +125,9 @@ bool ParseNumbered(PictureLayout& layout, PictureReader& reader, std::span<const
     if (number < 1 || number > layouts.size())
         return false;
     const std::string_view letters = layouts[number - 1];
-    layout.cells = letters.empty() ? CellsOfWindowsFormat(((isDate ? "@D" : "@T") + std::to_string(number)).c_str(), isDate)
-                                   : CellsOfLayout(letters, isDate);
+    layout.cells = letters.empty()
+                       ? CellsOfWindowsFormat(((isDate ? "@D" : "@T") + std::to_string(number)).c_str(), isDate)
+                       : CellsOfLayout(letters, isDate);
     Summarise(layout, PicFillChar(reader.TakeOneOf(SeparatorOptions)));
     return true;
 }

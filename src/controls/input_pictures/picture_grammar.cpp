@@ -77,8 +77,10 @@ void AddMantissa(PictureLayout& layout)
     if (layout.decimalCount == 0)
         return;
     const bool implied = std::tolower(layout.decimalMark) == 'v';
-    cells.push_back(
-        {.kind = DecimalPoint, .character = implied ? '.' : layout.decimalMark, .groupStart = true, .implied = implied});
+    cells.push_back({.kind = DecimalPoint,
+                     .character = implied ? '.' : layout.decimalMark,
+                     .groupStart = true,
+                     .implied = implied});
     cells.insert(cells.end(), layout.decimalCount, {.kind = Digit, .character = '0', .groupStart = true});
 }
 

@@ -13,9 +13,7 @@
 
 using enum CellKind;
 
-PictureKeyEditor::PictureKeyEditor(InputPicture& picture) : picture_(picture), cells_(picture.layout_.cells)
-{
-}
+PictureKeyEditor::PictureKeyEditor(InputPicture& picture) : picture_(picture), cells_(picture.layout_.cells) {}
 
 void PictureKeyEditor::GetSelection(int& start, int& caret) const
 {
@@ -167,7 +165,8 @@ void PictureKeyEditor::ShiftDigits(int from, int to, char incoming)
 
 int PictureKeyEditor::GroupBeginning(int index) const
 {
-    while (index > 0 && !cells_[index].groupStart && (cells_[index - 1].IsDigit() || cells_[index - 1].kind == Grouping))
+    while (index > 0 && !cells_[index].groupStart &&
+           (cells_[index - 1].IsDigit() || cells_[index - 1].kind == Grouping))
         --index;
     return index;
 }
@@ -239,7 +238,10 @@ bool PictureKeyEditor::ClearCell(int index)
             cells_[index] = {NameChar, ' '};
         return true;
     }
-    const char empty = cell.IsShownDigit() ? '0' : cell.TakesText() ? ' ' : cell.kind == ExponentSign ? '+' : cell.character;
+    const char empty = cell.IsShownDigit()         ? '0'
+                       : cell.TakesText()          ? ' '
+                       : cell.kind == ExponentSign ? '+'
+                                                   : cell.character;
     return std::exchange(cell.character, empty) != empty;
 }
 

@@ -136,7 +136,8 @@ bool DeformatDateTime(const PictureLayout& layout, Ufo& holder, std::string_view
 int TakeYear(PictureReader& reader)
 {
     constexpr int LargestPair = 99;
-    const bool fourDigits = IsDecimalDigit(reader.Peek(1)) && IsDecimalDigit(reader.Peek(2)) && IsDecimalDigit(reader.Peek(3));
+    const bool fourDigits =
+        IsDecimalDigit(reader.Peek(1)) && IsDecimalDigit(reader.Peek(2)) && IsDecimalDigit(reader.Peek(3));
     const int year = TakeUpTo(reader, LargestPair);
     return fourDigits ? year * (LargestPair + 1) + TakeUpTo(reader, LargestPair) : year;
 }

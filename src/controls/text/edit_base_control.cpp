@@ -110,7 +110,7 @@ bool EditBaseControl::incomplete()
 // The frame itself is left out, so that it does not flicker.
 bool EditBaseControl::redrawparent(bool)
 {
-    const ChildList* container = inReport ? nullptr : BackgroundContainer();
+    ChildList* container = inReport ? nullptr : BackgroundContainer();
     if (!container || IsRedrawLocked())
         return container != nullptr;
     const HWND surface = container->ClientHwnd();
