@@ -27,6 +27,9 @@ struct WINMSG;
 // A control's window has the child id of its field number plus this.
 inline constexpr int ControlIdBase = 0x4000;
 
+// The notification code of a WM_COMMAND that a hot key has caused.
+inline constexpr UINT FromAccelerator = 1;
+
 // A kind of border, as bordered controls number them.
 using BorderStyle = int;
 inline constexpr BorderStyle CurrentBorder = -1;

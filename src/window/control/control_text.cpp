@@ -99,7 +99,7 @@ SIZE control::MeasureLines(const char* text, int width, UINT format) const
         DrawTextA(dc, text, -1, &room, format | DT_CALCRECT);
     }
     FreeContext(dc);
-    return {*text ? room.right : 0, room.bottom};
+    return *text ? SIZE{room.right, room.bottom} : SIZE{};
 }
 
 char control::DecimalChar() const

@@ -14,9 +14,6 @@
 
 namespace {
 
-// The notification code of a WM_COMMAND that a hot key has caused.
-constexpr UINT FromAccelerator = 1;
-
 ThreadToolTips* ToolTips()
 {
     const WindowState* state = WindowStateOf();
