@@ -38,16 +38,14 @@ public:
         }
     }
 
-    void SortAll(PointerArray& entries) final
+    void SortAll(PointerArray& entries) override
     {
-        const auto scratch = std::make_unique_for_overwrite<QueueRecord*[]>(entries.size());
-        SortRange(entries, 0, static_cast<int>(entries.size()) - 1, scratch.get());
+        const auto scratch = std::make_unique_for_overwrite<QueueRecord*[]>(entries.Count());
+        SortRange(entries, 0, entries.Count() - 1, scratch.get());
     }
 
 protected:
-    OrderingKey(const KeyName& name, RecordStore& store) : SortKey{name}, store{store} {}
-
-    RecordStore& store;
+    OrderingKey(const KeyName& name, RecordStore& store) : SortKey{name, store} {}
 
 private:
     static constexpr int longestInsertionSort = 9;

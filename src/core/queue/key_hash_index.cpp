@@ -1,55 +1,399 @@
 #include "core/queue/key_hash_index.h"
 
+#include "core/queue/sort_key.h"
+
+#include <morvane/errors.h>
+#include <morvane/type_codes.h>
+
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
-constexpr std::size_t fewestSlots = 256;
+constexpr std::uint32_t widestValueKey = 4;
+
+// The bytes of a small key field in a form that equal values share: a text keeps no bytes after its end nor trailing
+// blanks, which the comparison pads with, and a negative zero is zero.
+std::array<std::uint8_t, widestValueKey> Normalised(const char* bytes, unsigned size, std::uint8_t type)
+{
+    std::array<std::uint8_t, widestValueKey> value{};
+    const auto clippedLength = [](const char* text, unsigned length) {
+        while (length > 0 && text[length - 1] == ' ')
+            --length;
+        return length;
+    };
+    switch (type) {
+    case TypeCode::Cstring: {
+        const unsigned length = clippedLength(bytes, strnlen(bytes, size - 1));
+        std::memcpy(value.data(), bytes, length);
+        break;
+    }
+    case TypeCode::Pstring: {
+        const unsigned length =
+            clippedLength(bytes + 1, std::min<unsigned>(static_cast<std::uint8_t>(*bytes), size - 1));
+        value[0] = static_cast<std::uint8_t>(length);
+        std::memcpy(value.data() + 1, bytes + 1, length);
+        break;
+    }
+    case TypeCode::Sreal: {
+        float number;
+        std::memcpy(&number, bytes, sizeof number);
+        if (number != 0)
+            std::memcpy(value.data(), bytes, sizeof number);
+        break;
+    }
+    default: std::memcpy(value.data(), bytes, size);
+    }
+    return value;
+}
 
 } // namespace
 
-std::size_t KeyHashIndex::SlotForAdd(std::uint32_t hash, const QueueRecord* entry) const
+void KeyHashTable::Reinsert(KeyHashTable& from)
 {
-    std::size_t place = Wrap(hash);
-    while (slots[place].entry && slots[place].entry != entry)
-        place = Wrap(place + 1);
-    return place;
-}
-
-bool KeyHashIndex::Grow()
-try {
-    const std::vector<Slot> old = std::exchange(slots, std::vector<Slot>(std::max(fewestSlots, 2 * slots.size())));
-    for (const Slot& slot : old) {
-        if (slot.entry)
-            slots[SlotForAdd(slot.hash, slot.entry)] = slot;
+    for (KeySlot* slot = from.First(); slot; slot = from.Next()) {
+        if (!slot->first)
+            continue;
+        std::uint32_t probe = slot->hash;
+        while (SlotAt(probe).first)
+            probe += probeStep;
+        SlotAt(probe) = *slot;
     }
-    return true;
-} catch (const std::bad_alloc&) {
-    return false;
 }
 
-void KeyHashIndex::Add(std::uint32_t hash, QueueRecord* entry)
+FlatKeyHashTable::FlatKeyHashTable(std::uint32_t capacity) : slots{new KeySlot[capacity]{}}, capacity{capacity} {}
+
+KeySlot* FlatKeyHashTable::First()
 {
-    if (used >= slots.size() / 4 * 3 && !Grow())
-        return;
-    Slot& slot = slots[SlotForAdd(hash, entry)];
-    used += !slot.entry;
-    slot = {hash, entry};
+    visited = 0;
+    return slots.get();
 }
 
-void KeyHashIndex::Remove(std::uint32_t hash, const QueueRecord* entry)
+KeySlot* FlatKeyHashTable::Next()
 {
-    if (IsEmpty())
-        return;
-    std::size_t gap = SlotForAdd(hash, entry);
-    if (!slots[gap].entry)
-        return;
-    --used;
+    return ++visited < capacity ? &slots[visited] : nullptr;
+}
 
-    // Later slots whose walk passes the gap move up into it, so that no walk ends early.
-    for (std::size_t next = Wrap(gap + 1); slots[next].entry; next = Wrap(next + 1)) {
-        if (Wrap(next - slots[next].hash) >= Wrap(next - gap))
-            slots[std::exchange(gap, next)] = slots[next];
+std::unique_ptr<KeyHashTable> FlatKeyHashTable::Grow()
+{
+    std::unique_ptr<KeyHashTable> larger;
+    if (capacity < pageSlots)
+        larger = std::make_unique<FlatKeyHashTable>(2 * capacity);
+    else
+        larger = std::make_unique<PagedKeyHashTable>(2);
+    larger->Reinsert(*this);
+    return larger;
+}
+
+std::unique_ptr<KeyHashTable> FlatKeyHashTable::Shrink()
+{
+    if (capacity == fewestSlots)
+        return nullptr;
+    auto smaller = std::make_unique<FlatKeyHashTable>(capacity / 2);
+    smaller->Reinsert(*this);
+    return smaller;
+}
+
+std::unique_ptr<KeyHashTable> FlatKeyHashTable::Rehash()
+{
+    auto same = std::make_unique<FlatKeyHashTable>(capacity);
+    same->Reinsert(*this);
+    return same;
+}
+
+PagedKeyHashTable::PagedKeyHashTable(std::uint32_t pageCount) : pages(pageCount)
+{
+    for (auto& page : pages)
+        page.reset(new KeySlot[pageSlots]{});
+}
+
+KeySlot* PagedKeyHashTable::First()
+{
+    visited = 0;
+    return &pages[0][0];
+}
+
+KeySlot* PagedKeyHashTable::Next()
+{
+    return ++visited < Capacity() ? &pages[visited / pageSlots][visited % pageSlots] : nullptr;
+}
+
+std::unique_ptr<KeyHashTable> PagedKeyHashTable::Grow()
+{
+    std::unique_ptr<KeyHashTable> larger;
+    if (pages.size() < mostPages)
+        larger = std::make_unique<PagedKeyHashTable>(2 * pages.size());
+    else
+        larger = std::make_unique<GroupedKeyHashTable>(2);
+    larger->Reinsert(*this);
+    return larger;
+}
+
+std::unique_ptr<KeyHashTable> PagedKeyHashTable::Shrink()
+{
+    std::unique_ptr<KeyHashTable> smaller;
+    if (pages.size() == 1)
+        smaller = std::make_unique<FlatKeyHashTable>(pageSlots / 2);
+    else
+        smaller = std::make_unique<PagedKeyHashTable>(pages.size() / 2);
+    smaller->Reinsert(*this);
+    return smaller;
+}
+
+std::unique_ptr<KeyHashTable> PagedKeyHashTable::Rehash()
+{
+    auto same = std::make_unique<PagedKeyHashTable>(pages.size());
+    same->Reinsert(*this);
+    return same;
+}
+
+GroupedKeyHashTable::GroupedKeyHashTable(std::uint32_t groupCount) : groups(groupCount)
+{
+    for (auto& group : groups)
+        group = std::make_unique<PagedKeyHashTable>(PagedKeyHashTable::mostPages);
+}
+
+KeySlot* GroupedKeyHashTable::First()
+{
+    visitedGroup = 0;
+    return groups[0]->First();
+}
+
+KeySlot* GroupedKeyHashTable::Next()
+{
+    if (KeySlot* slot = groups[visitedGroup]->Next())
+        return slot;
+    return ++visitedGroup < groups.size() ? groups[visitedGroup]->First() : nullptr;
+}
+
+std::unique_ptr<KeyHashTable> GroupedKeyHashTable::Grow()
+{
+    if (groups.size() == mostGroups)
+        throw std::bad_alloc{};
+    auto larger = std::make_unique<GroupedKeyHashTable>(2 * groups.size());
+    larger->Reinsert(*this);
+    return larger;
+}
+
+std::unique_ptr<KeyHashTable> GroupedKeyHashTable::Shrink()
+{
+    std::unique_ptr<KeyHashTable> smaller;
+    if (groups.size() == 1)
+        smaller = std::make_unique<PagedKeyHashTable>(PagedKeyHashTable::mostPages / 2);
+    else
+        smaller = std::make_unique<GroupedKeyHashTable>(groups.size() / 2);
+    smaller->Reinsert(*this);
+    return smaller;
+}
+
+std::unique_ptr<KeyHashTable> GroupedKeyHashTable::Rehash()
+{
+    auto same = std::make_unique<GroupedKeyHashTable>(groups.size());
+    same->Reinsert(*this);
+    return same;
+}
+
+std::unique_ptr<KeyHashIndex> KeyHashIndex::Create(const PointerArray& entries, SortKey& key, RecordStore& store)
+{
+    const KeyShape shape = key.Shape();
+    if (shape.fieldCount == 1 && shape.width == 1 && shape.type != TypeCode::Any)
+        return std::make_unique<ByteKeyIndex>(entries, key, store, shape.offset, shape.type);
+    if (shape.fieldCount == 1 && shape.width >= 2 && shape.width <= widestValueKey && shape.type != TypeCode::Any)
+        return std::make_unique<ValueHashIndex>(entries, key, store, shape.offset, shape.width, shape.type);
+    return std::make_unique<FieldHashIndex>(entries, key, store);
+}
+
+void KeyHashIndex::Clear()
+{
+    distinct = deletedCount = 0;
+}
+
+void KeyHashIndex::Rebuild()
+{
+    Clear();
+    for (QueueRecord* entry : entries)
+        Add(entry);
+}
+
+bool KeyHashIndex::SameKey(const KeySlot& slot, const char* probe, std::uint32_t hash)
+{
+    return slot.hash == hash && key.Compare(probe, store.Candidate(slot.first)) == 0;
+}
+
+// A walk ends at the latest when it is back at its first slot: the step is odd and capacities are powers of two.
+KeySlot* KeyHashIndex::Lookup(const char* probe, std::uint32_t hash)
+{
+    std::uint32_t& walk = foundAt = hash;
+    for (std::uint64_t step = 0; step < Capacity(); ++step, walk += KeyHashTable::probeStep) {
+        KeySlot* slot = SlotAt(walk);
+        if (!slot->first && slot->count == 0)
+            return nullptr;
+        if (slot->first && SameKey(*slot, probe, hash))
+            return slot;
     }
-    slots[gap] = {};
+    return nullptr;
+}
+
+QueueRecord* KeyHashIndex::FindEqual(const char* probe)
+{
+    const KeySlot* slot = Lookup(probe, Hash(probe));
+    return slot ? slot->first : nullptr;
+}
+
+void KeyHashIndex::Add(QueueRecord* entry)
+{
+    const char* probe = store.Probe(entry);
+    const std::uint32_t hash = Hash(probe);
+    KeySlot& slot = SlotForAdd(probe, hash);
+    if (slot.count == KeySlot::deleted) {
+        slot.count = 0;
+        --deletedCount;
+    }
+    if (slot.count == 0) {
+        slot = {1, hash, entry};
+        ++distinct;
+    } else {
+        ++slot.count;
+    }
+    Resized(true);
+}
+
+void KeyHashIndex::Remove(QueueRecord* entry)
+{
+    const char* probe = store.Probe(entry);
+    const std::uint32_t hash = Hash(probe);
+    KeySlot* slot = Lookup(probe, hash);
+    if (!slot || slot->count <= 0)
+        return;
+    if (--slot->count > 0) {
+        if (slot->first == entry) {
+            const int position = FindPosition(entry);
+            slot->first = position >= 0 && position + 1 < entries.Count() ? entries[position + 1] : nullptr;
+        }
+        return;
+    }
+    --distinct;
+    ++deletedCount;
+    Emptied(*slot, foundAt);
+    Resized(false);
+}
+
+int KeyHashIndex::FindPosition(const QueueRecord* entry)
+{
+    if (entries.IsEmpty())
+        return -1;
+    const char* probe = store.Probe(entry);
+    const KeySlot* slot = Lookup(probe, Hash(probe));
+    if (!slot)
+        return -1;
+    const int first = key.LowerEqual(entries, probe, 0, entries.Count() - 1);
+    if (first < 0)
+        return -1;
+    const int end = std::min(entries.Count(), first + std::max(slot->count, 1));
+    for (int position = first; position < end; ++position) {
+        if (entries[position] == entry)
+            return position;
+    }
+    return -1;
+}
+
+void ByteKeyIndex::Clear()
+{
+    KeyHashIndex::Clear();
+    slots.fill({});
+}
+
+std::uint32_t ByteKeyIndex::Hash(const char* record) const
+{
+    const bool textless = type == TypeCode::Cstring || type == TypeCode::Pstring;
+    return textless ? 0 : static_cast<std::uint8_t>(record[offset]);
+}
+
+KeySlot* ByteKeyIndex::Lookup(const char*, std::uint32_t hash)
+{
+    KeySlot& slot = slots[hash & 0xFF];
+    return slot.count > 0 ? &slot : nullptr;
+}
+
+void TableKeyIndex::Clear()
+{
+    KeyHashIndex::Clear();
+    table = std::make_unique<FlatKeyHashTable>();
+}
+
+KeySlot& TableKeyIndex::SlotForAdd(const char* probe, std::uint32_t hash)
+{
+    for (;;) {
+        KeySlot* reusable = nullptr;
+        std::uint32_t walk = hash;
+        for (std::uint64_t step = 0; step < table->Capacity(); ++step, walk += KeyHashTable::probeStep) {
+            KeySlot& slot = table->SlotAt(walk);
+            if (slot.first && SameKey(slot, probe, hash))
+                return slot;
+            if (!slot.first && slot.count == 0)
+                return reusable ? *reusable : slot;
+            if (!slot.first && !reusable)
+                reusable = &slot;
+        }
+        table = table->Grow();
+        deletedCount = 0;
+    }
+}
+
+// The walk is judged from where the slot stands on it, which is past its hash when other keys were there first.
+void TableKeyIndex::Emptied(KeySlot& slot, std::uint32_t at)
+{
+    slot.first = nullptr;
+    if (table->SlotAt(at + KeyHashTable::probeStep).count != 0) {
+        slot.count = KeySlot::deleted;
+        return;
+    }
+    slot.count = 0;
+    --deletedCount;
+    std::uint32_t walk = at - KeyHashTable::probeStep;
+    for (std::uint64_t step = 1; step < table->Capacity(); ++step, walk -= KeyHashTable::probeStep) {
+        KeySlot& before = table->SlotAt(walk);
+        if (before.count != KeySlot::deleted)
+            break;
+        before.count = 0;
+        --deletedCount;
+    }
+}
+
+void TableKeyIndex::Replace(std::unique_ptr<KeyHashTable> (KeyHashTable::*change)())
+{
+    try {
+        if (std::unique_ptr<KeyHashTable> changed = ((*table).*change)())
+            table = std::move(changed);
+        deletedCount = 0;
+    } catch (const std::bad_alloc&) {
+        SetError(Error::InsufficientMemory);
+    }
+}
+
+void TableKeyIndex::Resized(bool grew)
+{
+    const std::uint64_t used = distinct, free = table->Capacity() - used;
+    if (grew && 3 * free < used)
+        Replace(&KeyHashTable::Grow);
+    else if (!grew && free > 2 * used && table->Capacity() > FlatKeyHashTable::fewestSlots)
+        Replace(&KeyHashTable::Shrink);
+    else if (free < 2 * std::uint64_t(deletedCount))
+        Replace(&KeyHashTable::Rehash);
+}
+
+std::uint32_t ValueHashIndex::Hash(const char* record) const
+{
+    const auto bytes = Normalised(record + offset, size, type);
+    const auto low16 = static_cast<std::uint32_t>(static_cast<std::int16_t>(bytes[0] | bytes[1] << 8));
+    switch (size) {
+    case 2: return low16;
+    case 3: return low16 + bytes[2] * 65536u;
+    default: return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    }
+}
+
+std::uint32_t FieldHashIndex::Hash(const char* record) const
+{
+    return key.HashFields(record);
 }

@@ -1,45 +1,229 @@
+// The hash index of a field-list key: from each key value to the first entry of its run in the order's sequence.
 #pragma once
 
+#include "core/queue/pointer_array.h"
 #include "core/queue/record_store.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-// Remembers the entries that searches by one key have found, each under the hash of its own key bytes. It is only a
-// short cut: what it does not know is searched for, so keys that are equal without having equal bytes are still found.
-class KeyHashIndex {
+class SortKey;
+
+struct KeySlot {
+    static constexpr std::int32_t deleted = -1;
+
+    std::int32_t count = 0; // 0 empty, -1 deleted, else the entries with this key value
+    std::uint32_t hash = 0;
+    QueueRecord* first = nullptr;
+};
+
+// The slots of an open-addressing table. Capacities are powers of two; past 4096 slots a table is made of pages of
+// 4096 slots, and past 4096 pages of groups of pages, so that no block is ever larger than one page. Grow, Shrink and
+// Rehash answer the table to use afterwards, which may be this one or a new one of another kind; they throw
+// std::bad_alloc, and then leave this table as it was.
+class KeyHashTable {
 public:
-    bool IsEmpty() const { return used == 0; }
+    static constexpr std::uint32_t probeStep = 10007;
+    static constexpr std::uint32_t pageSlots = 4096;
 
-    // The entry with this hash that passes the test, or null.
-    QueueRecord* Lookup(std::uint32_t hash, auto matches) const
-    {
-        if (IsEmpty())
-            return nullptr;
-        for (std::size_t place = Wrap(hash); slots[place].entry; place = Wrap(place + 1)) {
-            if (slots[place].hash == hash && matches(slots[place].entry))
-                return slots[place].entry;
-        }
-        return nullptr;
-    }
+    virtual ~KeyHashTable() = default;
 
-    // Without memory the entry is simply not remembered.
-    void Add(std::uint32_t hash, QueueRecord* entry);
-    void Remove(std::uint32_t hash, const QueueRecord* entry);
-    void Clear() { *this = {}; }
+    virtual KeySlot& SlotAt(std::uint32_t probe) = 0;
+
+    // Every slot once, then null.
+    virtual KeySlot* First() = 0;
+    virtual KeySlot* Next() = 0;
+
+    virtual std::unique_ptr<KeyHashTable> Grow() = 0;
+    virtual std::unique_ptr<KeyHashTable> Shrink() = 0;
+    virtual std::unique_ptr<KeyHashTable> Rehash() = 0;
+    virtual std::uint64_t Capacity() const = 0;
+
+    // Copies the slots of another table that have a first entry, each to the first slot of its walk that has none.
+    void Reinsert(KeyHashTable& from);
+};
+
+class FlatKeyHashTable final : public KeyHashTable {
+public:
+    static constexpr std::uint32_t fewestSlots = 256;
+
+    explicit FlatKeyHashTable(std::uint32_t capacity = fewestSlots);
+
+    KeySlot& SlotAt(std::uint32_t probe) override { return slots[probe & (capacity - 1)]; }
+    KeySlot* First() override;
+    KeySlot* Next() override;
+    std::unique_ptr<KeyHashTable> Grow() override;
+    std::unique_ptr<KeyHashTable> Shrink() override;
+    std::unique_ptr<KeyHashTable> Rehash() override;
+    std::uint64_t Capacity() const override { return capacity; }
 
 private:
-    struct Slot {
-        std::uint32_t hash = 0;
-        QueueRecord* entry = nullptr;
-    };
+    std::unique_ptr<KeySlot[]> slots;
+    std::uint32_t capacity;
+    std::uint32_t visited = 0;
+};
 
-    std::size_t Wrap(std::size_t place) const { return place & (slots.size() - 1); }
+class PagedKeyHashTable final : public KeyHashTable {
+public:
+    static constexpr std::uint32_t mostPages = 4096;
 
-    // The slot that holds the entry, or else the empty one where it would go.
-    std::size_t SlotForAdd(std::uint32_t hash, const QueueRecord* entry) const;
-    bool Grow();
+    explicit PagedKeyHashTable(std::uint32_t pageCount);
 
-    std::vector<Slot> slots; // a power of two, at most three quarters used
-    std::size_t used = 0;
+    KeySlot& SlotAt(std::uint32_t probe) override
+    {
+        return pages[(probe >> 12) & (pages.size() - 1)][probe & (pageSlots - 1)];
+    }
+    KeySlot* First() override;
+    KeySlot* Next() override;
+    std::unique_ptr<KeyHashTable> Grow() override;
+    std::unique_ptr<KeyHashTable> Shrink() override;
+    std::unique_ptr<KeyHashTable> Rehash() override;
+    std::uint64_t Capacity() const override { return std::uint64_t{pageSlots} * pages.size(); }
+
+private:
+    std::vector<std::unique_ptr<KeySlot[]>> pages;
+    std::uint64_t visited = 0;
+};
+
+class GroupedKeyHashTable final : public KeyHashTable {
+public:
+    static constexpr std::uint32_t mostGroups = 256;
+
+    explicit GroupedKeyHashTable(std::uint32_t groupCount);
+
+    KeySlot& SlotAt(std::uint32_t probe) override { return groups[(probe >> 24) & (groups.size() - 1)]->SlotAt(probe); }
+    KeySlot* First() override;
+    KeySlot* Next() override;
+    std::unique_ptr<KeyHashTable> Grow() override;
+    std::unique_ptr<KeyHashTable> Shrink() override;
+    std::unique_ptr<KeyHashTable> Rehash() override;
+    std::uint64_t Capacity() const override { return (std::uint64_t{1} << 24) * groups.size(); }
+
+private:
+    std::vector<std::unique_ptr<PagedKeyHashTable>> groups;
+    std::size_t visitedGroup = 0;
+};
+
+// Kept in step with every insertion into and removal from the order, and rebuilt after each sort. Each slot's first
+// entry is the first of its run, because an entry with a key that is already there always goes after its equals.
+class KeyHashIndex {
+public:
+    KeyHashIndex(const PointerArray& entries, SortKey& key, RecordStore& store)
+        : entries{entries}, key{key}, store{store}
+    {
+    }
+    virtual ~KeyHashIndex() = default;
+
+    // The kind that suits the key: one byte, one small field, or anything else.
+    static std::unique_ptr<KeyHashIndex> Create(const PointerArray& entries, SortKey& key, RecordStore& store);
+
+    int DistinctCount() const { return distinct; }
+    int DeletedCount() const { return deletedCount; }
+
+    virtual void Clear();
+    void Rebuild();
+    void Add(QueueRecord* entry);
+
+    // To be called while the entry is still in the order's sequence.
+    void Remove(QueueRecord* entry);
+
+    virtual std::uint32_t Hash(const char* record) const = 0;
+
+    // The entry's position in the order, or -1.
+    int FindPosition(const QueueRecord* entry);
+
+    // The slot of the probe's key value, or null.
+    virtual KeySlot* Lookup(const char* probe, std::uint32_t hash);
+    QueueRecord* FindEqual(const char* probe);
+
+    virtual KeySlot* SlotAt(std::uint32_t probe) = 0;
+
+    // Exposed for the tests of the table's growth.
+    virtual std::uint64_t Capacity() const = 0;
+
+protected:
+    virtual KeySlot& SlotForAdd(const char* probe, std::uint32_t hash) = 0;
+    virtual void Emptied(KeySlot& slot, std::uint32_t at) = 0;
+    virtual void Resized(bool grew) = 0;
+    bool SameKey(const KeySlot& slot, const char* probe, std::uint32_t hash);
+
+    const PointerArray& entries;
+    SortKey& key;
+    RecordStore& store;
+    int distinct = 0;
+    int deletedCount = 0;
+    std::uint32_t foundAt = 0; // the probe index at which Lookup stopped
+};
+
+// One field of one byte: slot b belongs to byte value b, so there is nothing to probe and nothing to grow.
+class ByteKeyIndex final : public KeyHashIndex {
+public:
+    ByteKeyIndex(const PointerArray& entries, SortKey& key, RecordStore& store, unsigned offset, std::uint8_t type)
+        : KeyHashIndex{entries, key, store}, offset{offset}, type{type}
+    {
+    }
+
+    void Clear() override;
+    std::uint32_t Hash(const char* record) const override;
+    KeySlot* Lookup(const char* probe, std::uint32_t hash) override;
+    KeySlot* SlotAt(std::uint32_t probe) override { return &slots[probe & 0xFF]; }
+    std::uint64_t Capacity() const override { return slots.size(); }
+
+private:
+    KeySlot& SlotForAdd(const char*, std::uint32_t hash) override { return slots[hash & 0xFF]; }
+    void Emptied(KeySlot& slot, std::uint32_t) override
+    {
+        slot = {};
+        --deletedCount;
+    }
+    void Resized(bool) override {}
+
+    std::array<KeySlot, 256> slots{};
+    unsigned offset;
+    std::uint8_t type;
+};
+
+// The kinds that keep their slots in a KeyHashTable.
+class TableKeyIndex : public KeyHashIndex {
+public:
+    using KeyHashIndex::KeyHashIndex;
+
+    void Clear() override;
+    KeySlot* SlotAt(std::uint32_t probe) override { return &table->SlotAt(probe); }
+    std::uint64_t Capacity() const override { return table->Capacity(); }
+
+private:
+    KeySlot& SlotForAdd(const char* probe, std::uint32_t hash) override;
+    void Emptied(KeySlot& slot, std::uint32_t at) override;
+    void Resized(bool grew) override;
+    void Replace(std::unique_ptr<KeyHashTable> (KeyHashTable::*change)());
+
+    std::unique_ptr<KeyHashTable> table = std::make_unique<FlatKeyHashTable>();
+};
+
+// One field of 2 to 4 bytes, hashed as the number its bytes make.
+class ValueHashIndex final : public TableKeyIndex {
+public:
+    ValueHashIndex(const PointerArray& entries, SortKey& key, RecordStore& store, unsigned offset, unsigned size,
+                   std::uint8_t type)
+        : TableKeyIndex{entries, key, store}, offset{offset}, size{size}, type{type}
+    {
+    }
+
+    std::uint32_t Hash(const char* record) const override;
+
+private:
+    unsigned offset;
+    unsigned size;
+    std::uint8_t type;
+};
+
+// Any other key: the hashes of the field values, combined in key order.
+class FieldHashIndex final : public TableKeyIndex {
+public:
+    using TableKeyIndex::TableKeyIndex;
+
+    std::uint32_t Hash(const char* record) const override;
 };

@@ -22,7 +22,7 @@ QueueObject::QueueObject(const QueueBlock& block)
 
 QueueObject::~QueueObject()
 {
-    store.Clear(current->Entries());
+    store.Clear(current->Entries().Span());
 }
 
 int QueueObject::Pointer()
@@ -46,7 +46,7 @@ void QueueObject::RemoveOrder(const SortOrder* order)
 SortOrder* QueueObject::FindOrder(const KeyName& name)
 {
     const auto found =
-        std::ranges::find_if(orders, [&](const auto& order) { return order->Key() && order->Key()->Name() == name; });
+        std::ranges::find_if(orders, [&](const auto& order) { return order->Key() && order->Key()->Names(name); });
     return found == orders.end() ? nullptr : found->get();
 }
 
@@ -61,7 +61,7 @@ void QueueObject::SelectKey(const KeyName& name)
     if (name.IsEmpty())
         return SelectNoKey();
     keyGiven = true;
-    if (pendingKey && pendingKey->Name() == name)
+    if (pendingKey && pendingKey->Names(name))
         return;
     pendingKey.reset();
     if (SortOrder* order = FindOrder(name))
@@ -89,7 +89,7 @@ void QueueObject::AttachPendingKey(Purpose purpose)
 
     // The new order joins the list only once it is sorted.
     const bool recycles = orders.size() == mostOrders;
-    auto order = std::make_unique<SortOrder>(store, (recycles ? SpareOrder() : *current).Entries());
+    auto order = std::make_unique<SortOrder>(store, &(recycles ? SpareOrder() : *current).Entries());
     order->SetKey(std::move(key));
     if (recycles)
         RemoveOrder(&SpareOrder());
@@ -140,7 +140,7 @@ bool QueueObject::GetByKey()
     if (!keyGiven || Count() == 0)
         return false;
     AttachPendingKey(Purpose::Get);
-    const QueueRecord* entry = Front().FindEqual(buffer);
+    const QueueRecord* entry = Front().FindBuffer(buffer);
     if (entry)
         store.Load(entry, buffer);
     return entry;
@@ -178,8 +178,10 @@ void QueueObject::Replace(QueueRecord* entry, char* record, int position)
     if (!keyGiven && keyChanges(*current))
         current->MakeUnsorted();
 
-    for (std::size_t n = 0; n < orders.size(); ++n)
-        leaves[n] == SortOrder::none ? orders[n]->Unindex(entry) : orders[n]->RemoveAt(leaves[n]);
+    for (std::size_t n = 0; n < orders.size(); ++n) {
+        if (leaves[n] != SortOrder::none)
+            orders[n]->RemoveAt(leaves[n]);
+    }
     store.Store(entry, record, std::move(prepared));
     for (std::size_t n = orders.size(); n-- > 0;) {
         if (leaves[n] != SortOrder::none)
@@ -196,7 +198,6 @@ bool QueueObject::DeleteCurrent()
     for (const auto& order : orders) {
         if (const int place = order.get() == current ? position - 1 : order->IndexOf(entry); place != SortOrder::none)
             order->RemoveAt(place);
-        order->ReleaseSpareRoom();
     }
     if (entry == shownEntry)
         shownEntry = nullptr;
@@ -240,7 +241,7 @@ QueueObject::Place QueueObject::Position()
 void QueueObject::DropOrder(const KeyName& name)
 {
     ++changes;
-    if (pendingKey && !name.IsEmpty() && pendingKey->Name() != name)
+    if (pendingKey && !name.IsEmpty() && !pendingKey->Names(name))
         pendingKey.reset();
     SortOrder* order = FindOrder(name);
     if (order == current) {
@@ -254,7 +255,7 @@ void QueueObject::DropOrder(const KeyName& name)
 void QueueObject::Empty()
 {
     SelectNoKey();
-    store.Clear(current->Entries());
+    store.Clear(current->Entries().Span());
     orders.resize(1);
     current->Reset();
     pendingKey.reset();

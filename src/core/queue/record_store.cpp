@@ -102,7 +102,7 @@ void RecordStore::Destroy(QueueRecord* entry)
     freeCells = new (entry) void* {freeCells};
 }
 
-void RecordStore::Clear(const PointerArray& entries)
+void RecordStore::Clear(std::span<QueueRecord* const> entries)
 {
     if (packed)
         std::ranges::for_each(entries, [](QueueRecord* entry) { std::destroy_at(AsPacked(entry)); });

@@ -4,13 +4,11 @@
 #include <morvane/class_desc.h>
 
 #include <memory>
+#include <span>
 #include <vector>
 
 // A stored entry. Its address stays the same for as long as it is in the QUEUE.
 struct QueueRecord;
-
-// The entries in one sequence.
-using PointerArray = std::vector<QueueRecord*>;
 
 // Short records are kept as they are, long ones packed where that pays. Whatever needs memory may throw
 // std::bad_alloc, and has then changed nothing.
@@ -35,7 +33,7 @@ public:
     void Destroy(QueueRecord* entry);
 
     // Destroys all the entries, which the caller lists.
-    void Clear(const PointerArray& entries);
+    void Clear(std::span<QueueRecord* const> entries);
 
     // The record of an entry, for reading. It is valid until the next call of the same function.
     const char* Probe(const QueueRecord* entry) { return Read(entry, probeArea); }

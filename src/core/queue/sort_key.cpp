@@ -1,6 +1,7 @@
 #include "core/queue/sort_key.h"
 
 #include "core/queue/key_algorithms.h"
+#include "core/queue/key_hash_index.h"
 #include "foundation/collation/intl_tables.h"
 
 #include <bit>
@@ -10,6 +11,10 @@ namespace {
 
 constexpr unsigned widestSmallKey = 4;
 constexpr unsigned narrowestWideKey = 17;
+constexpr unsigned usesBeforeHashing = 64;
+constexpr int mostEntriesUnhashed = 32;
+constexpr int fewestHashedValues = 16;
+constexpr int longestIdentityScan = 16;
 
 template <typename Number>
 int CompareNumbers(const char* first, const char* second)
@@ -30,6 +35,8 @@ public:
     }
 
     unsigned Size() const { return size; }
+    unsigned Offset() const { return offset; }
+    std::uint8_t Type() const { return type; }
 
     [[gnu::always_inline]] int Compare(const char* first, const char* second)
     {
@@ -49,7 +56,45 @@ public:
         return {bytes, size};
     }
 
+    // Values that compare equal hash alike: texts are hashed without the blanks that the comparison pads with, zero
+    // has one sign, and what is compared through value objects is hashed by its number or not at all.
+    std::uint32_t Hash(const char* record) const
+    {
+        switch (type) {
+        case TypeCode::String:
+        case TypeCode::Group:
+        case TypeCode::Cstring:
+        case TypeCode::Pstring: return std::hash<std::string_view>{}(Clipped(Value(record)));
+        case TypeCode::Real: return HashNumber(Read<double>(record + offset));
+        case TypeCode::Any: return HashThroughView(record);
+        default: return std::hash<std::string_view>{}(Value(record));
+        }
+    }
+
 private:
+    template <typename Number>
+    static Number Read(const char* bytes)
+    {
+        Number value;
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
+    }
+
+    static std::uint32_t HashNumber(double value) { return std::hash<double>{}(value == 0 ? 0.0 : value); }
+
+    std::uint32_t HashThroughView(const char* record) const
+    {
+        const VarUfoPtr view{field->field2ufo(const_cast<char*>(record), 0)};
+        if (!view)
+            return 0;
+        switch (view->BaseType()) {
+        case TypeCode::Long:
+        case TypeCode::Real:
+        case TypeCode::Decimal: return HashNumber(view->Real());
+        default: return 0;
+        }
+    }
+
     int CompareOtherType(const char* first, const char* second)
     {
         switch (type) {
@@ -92,15 +137,16 @@ private:
     VarUfoPtr firstView, secondView;
 };
 
-class FieldListKey final : public OrderingKey<FieldListKey> {
+class FieldListKey : public OrderingKey<FieldListKey> {
 public:
-    FieldListKey(const KeyName& name, const ClassDesc& layout, RecordStore& store) : OrderingKey{name, store}
+    FieldListKey(const KeyName& name, const ClassDesc& layout, RecordStore& store)
+        : OrderingKey{name, store}, layout{layout}
     {
         for (const int number : name.Fields())
             width += fields.emplace_back(*layout.Field(std::abs(number)), number < 0).Size();
     }
 
-    [[gnu::always_inline]] int Compare(const char* first, const char* second) override
+    [[gnu::always_inline]] int Compare(const char* first, const char* second) final
     {
         for (KeyField& field : fields) {
             if (const int order = field.Compare(first, second))
@@ -109,23 +155,103 @@ public:
         return 0;
     }
 
-    bool SuitsHashing() const override
+    std::unique_ptr<SortKey> Reconsider(const PointerArray& entries) override;
+
+    KeyShape Shape() const override
     {
-        return (fields.size() == 1 && width <= widestSmallKey) || width >= narrowestWideKey;
+        return {static_cast<unsigned>(fields.size()), width, fields.front().Offset(), fields.front().Type()};
     }
 
-    std::uint32_t Hash(const char* record) const override
+    std::uint32_t HashFields(const char* record) const override
     {
         std::uint32_t hash = 0;
         for (const KeyField& field : fields)
-            hash = std::rotr(hash, 1) ^ std::hash<std::string_view>{}(field.Value(record));
+            hash = std::rotr(hash, 1) ^ field.Hash(record);
         return hash;
     }
 
+protected:
+    const ClassDesc& layout;
+
 private:
+    bool SuitsHashing() const { return (fields.size() == 1 && width <= widestSmallKey) || width >= narrowestWideKey; }
+
     std::vector<KeyField> fields;
     unsigned width = 0;
+    unsigned uses = 0;
 };
+
+// A field-list key that is used often on a large order keeps a hash index of its values, which stays in step with
+// every insertion and removal. Its order's sequence is still sorted by the key.
+class HashedFieldListKey final : public FieldListKey {
+public:
+    HashedFieldListKey(const KeyName& name, const ClassDesc& layout, RecordStore& store, const PointerArray& entries)
+        : FieldListKey{name, layout, store}, index{KeyHashIndex::Create(entries, *this, store)}
+    {
+        index->Rebuild();
+    }
+
+    std::unique_ptr<SortKey> Reconsider(const PointerArray& entries) override;
+
+    void SortAll(PointerArray& entries) override
+    {
+        FieldListKey::SortAll(entries);
+        Renew([&] { index->Rebuild(); });
+    }
+
+    void Inserted(QueueRecord* entry) override
+    {
+        Renew([&] { index->Add(entry); });
+    }
+
+    void RemoveAt(PointerArray& entries, int position) override
+    {
+        Renew([&] { index->Remove(entries[position]); });
+        entries.RemoveAt(position);
+    }
+
+    int FindEntry(const PointerArray& entries, const QueueRecord* entry) override
+    {
+        return whole ? index->FindPosition(entry) : FieldListKey::FindEntry(entries, entry);
+    }
+
+    QueueRecord* FindEqual(const PointerArray& entries, const char* probe, int& position) override
+    {
+        if (!whole)
+            return FieldListKey::FindEqual(entries, probe, position);
+        position = notFound;
+        return index->FindEqual(probe);
+    }
+
+private:
+    // An index that missed a change for lack of memory is no longer used; the next search makes the key plain.
+    void Renew(auto change)
+    {
+        try {
+            if (whole)
+                change();
+        } catch (const std::bad_alloc&) {
+            whole = false;
+        }
+    }
+
+    std::unique_ptr<KeyHashIndex> index;
+    bool whole = true;
+};
+
+std::unique_ptr<SortKey> FieldListKey::Reconsider(const PointerArray& entries)
+{
+    if (++uses <= usesBeforeHashing || entries.Count() <= mostEntriesUnhashed || !SuitsHashing())
+        return nullptr;
+    return std::make_unique<HashedFieldListKey>(Name(), layout, store, entries);
+}
+
+std::unique_ptr<SortKey> HashedFieldListKey::Reconsider(const PointerArray&)
+{
+    if (whole && index->DistinctCount() >= fewestHashedValues)
+        return nullptr;
+    return std::make_unique<FieldListKey>(Name(), layout, store);
+}
 
 class FunctionKey final : public OrderingKey<FunctionKey> {
 public:
@@ -145,6 +271,44 @@ private:
 };
 
 } // namespace
+
+int SortKey::InsertAt(PointerArray& entries, QueueRecord* entry, int position)
+{
+    if (position < 0 || position > entries.Count())
+        position = entries.Count();
+    if (!entries.InsertAt(entry, position))
+        return notFound;
+    Inserted(entry);
+    return position;
+}
+
+int SortKey::InsertSorted(PointerArray& entries, QueueRecord* entry, const char* record)
+{
+    return InsertAt(entries, entry, Locate(entries, record));
+}
+
+int SortKey::FindEntry(const PointerArray& entries, const QueueRecord* entry)
+{
+    const int count = entries.Count();
+    if (count == 0)
+        return notFound;
+    const int first = LowerEqual(entries, store.Probe(entry), 0, count - 1);
+    if (first == notFound || entries[first] == entry)
+        return first;
+    const int end =
+        count - first >= longestIdentityScan ? UpperBound(entries, store.Probe(entry), first + 1, count - 1) : count;
+    for (int position = first + 1; position < end; ++position) {
+        if (entries[position] == entry)
+            return position;
+    }
+    return notFound;
+}
+
+QueueRecord* SortKey::FindEqual(const PointerArray& entries, const char* probe, int& position)
+{
+    position = entries.IsEmpty() ? notFound : LowerEqual(entries, probe, 0, entries.Count() - 1);
+    return position == notFound ? nullptr : entries[position];
+}
 
 std::unique_ptr<SortKey> SortKey::Create(const KeyName& name, const ClassDesc& layout, RecordStore& store)
 {

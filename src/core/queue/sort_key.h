@@ -1,6 +1,7 @@
 // The keys by which the entries of a QUEUE are ordered.
 #pragma once
 
+#include "core/queue/pointer_array.h"
 #include "core/queue/record_store.h"
 
 #include <morvane/queue.h>
@@ -26,7 +27,17 @@ struct KeyName {
     std::array<int, mostFields> fields{};
 };
 
-// The record that a search looks for is the probe. Ranges include both ends and are never empty.
+// The shape of a key, from which its hash index takes its kind. Offset and type are those of the first field; the
+// type is Any when the field is compared through value objects.
+struct KeyShape {
+    unsigned fieldCount = 0;
+    unsigned width = 0;
+    unsigned offset = 0;
+    std::uint8_t type = 0;
+};
+
+// The record that a search looks for is the probe. Ranges include both ends and are never empty. An order without a
+// key has no SortKey at all, and keeps its entries in insertion order.
 class SortKey {
 public:
     static constexpr int notFound = -1;
@@ -37,6 +48,15 @@ public:
     virtual ~SortKey() = default;
 
     const KeyName& Name() const { return name; }
+    bool SameFields(std::span<const int> fields) const
+    {
+        return !name.function && std::ranges::equal(name.Fields(), fields);
+    }
+    bool SameFunction(QueueCompareFunction function) const { return name.function && name.function == function; }
+    bool Names(const KeyName& other) const
+    {
+        return other.function ? SameFunction(other.function) : SameFields(other.Fields());
+    }
 
     // Below, at or above 0 as the first record sorts before, with or after the second.
     virtual int Compare(const char* first, const char* second) = 0;
@@ -49,12 +69,37 @@ public:
 
     virtual void SortAll(PointerArray& entries) = 0;
 
-    // Whether a hash of the key's bytes is likely to find an entry sooner than a binary search does.
-    virtual bool SuitsHashing() const { return false; }
-    virtual std::uint32_t Hash(const char* /*record*/) const { return 0; }
+    // The key that should take this one's place in its order, now that it has been used once more; null to stay.
+    virtual std::unique_ptr<SortKey> Reconsider(const PointerArray& /*entries*/) { return nullptr; }
+
+    // Where the probe goes: after its equals.
+    int Locate(const PointerArray& entries, const char* probe)
+    {
+        return entries.IsEmpty() ? 0 : UpperBound(entries, probe, 0, entries.Count() - 1);
+    }
+
+    // The entries of the key's own order pass through these, so that an index stays in step. Inserting answers the
+    // position, or -1 when the sequence cannot grow.
+    int InsertSorted(PointerArray& entries, QueueRecord* entry, const char* record);
+    int InsertAt(PointerArray& entries, QueueRecord* entry, int position);
+    virtual void Inserted(QueueRecord* /*entry*/) {}
+    virtual void RemoveAt(PointerArray& entries, int position) { entries.RemoveAt(position); }
+
+    // The position of a stored entry, found by its key and then by identity among its equals; -1 when not there.
+    virtual int FindEntry(const PointerArray& entries, const QueueRecord* entry);
+
+    // The first entry that equals the probe; the position is -1 when it has still to be looked up.
+    virtual QueueRecord* FindEqual(const PointerArray& entries, const char* probe, int& position);
+
+    virtual KeyShape Shape() const { return {}; }
+
+    // Equal keys hash alike.
+    virtual std::uint32_t HashFields(const char* /*record*/) const { return 0; }
 
 protected:
-    explicit SortKey(const KeyName& name) : name{name} {}
+    SortKey(const KeyName& name, RecordStore& store) : store{store}, name{name} {}
+
+    RecordStore& store;
 
 private:
     KeyName name;

@@ -1,12 +1,12 @@
 #include "core/queue/sort_order.h"
 
-namespace {
+#include <algorithm>
 
-constexpr unsigned searchesBeforeHashing = 64;
-constexpr int mostEntriesUnhashed = 32;
-constexpr std::size_t leastCapacity = 16;
-
-} // namespace
+SortOrder::SortOrder(RecordStore& store, const PointerArray* sequence) : store{store}
+{
+    if (sequence)
+        entries.Copy(*sequence);
+}
 
 void SortOrder::SetKey(std::unique_ptr<SortKey> newKey)
 {
@@ -19,15 +19,13 @@ void SortOrder::SetKey(std::unique_ptr<SortKey> newKey)
 void SortOrder::MakeUnsorted()
 {
     key.reset();
-    index.Clear();
-    searches = 0;
 }
 
 void SortOrder::Reset()
 {
     MakeUnsorted();
     ForgetCurrent();
-    entries = PointerArray{};
+    entries.Release();
 }
 
 QueueRecord* SortOrder::EntryAt(int position)
@@ -49,19 +47,15 @@ int SortOrder::CurrentIndex()
 }
 
 // The key only says where to start looking: a compare function need not be consistent, and the collation may have
-// changed since the entries were sorted.
+// changed since the entries were sorted. What the key cannot find is looked for by identity.
 int SortOrder::IndexOf(const QueueRecord* entry)
 {
-    if (!entry || entries.empty())
+    if (!entry || entries.IsEmpty())
         return none;
-    const int first = key ? key->LowerEqual(entries, store.Probe(entry), 0, Count() - 1) : 0;
-    auto found = std::find(entries.begin() + std::max(first, 0), entries.end(), entry);
-    if (found == entries.end())
-        found = std::ranges::find(entries, entry);
-    if (found == entries.end())
-        return none;
-    const int position = found - entries.begin();
-    if (entry == currentEntry)
+    int position = key ? key->FindEntry(entries, entry) : none;
+    if (position == none)
+        position = entries.Find(entry);
+    if (position != none && entry == currentEntry)
         currentPosition = position;
     return position;
 }
@@ -74,55 +68,44 @@ void SortOrder::ForgetCurrent()
 
 int SortOrder::Locate(SortKey* by, const char* record) const
 {
-    return by && !entries.empty() ? by->UpperBound(entries, record, 0, Count() - 1) : Count();
+    return by ? by->Locate(entries, record) : Count();
 }
 
-// Counts a search, and answers whether the order is now searched often enough, and large enough, to use its index.
-bool SortOrder::Reconsider()
+void SortOrder::Reconsider()
 {
-    if (searches < searchesBeforeHashing) {
-        ++searches;
-        return false;
-    }
-    if (Count() > mostEntriesUnhashed)
-        return key->SuitsHashing();
-    index.Clear();
-    return false;
+    if (std::unique_ptr<SortKey> replacement = key->Reconsider(entries))
+        key = std::move(replacement);
 }
 
-QueueRecord* SortOrder::FindEqual(const char* record)
+QueueRecord* SortOrder::FindBuffer(const char* record)
 {
     ForgetCurrent();
-    const bool hashed = Reconsider();
-    if (hashed) {
-        const auto equals = [&](const QueueRecord* entry) { return key->Compare(record, store.Candidate(entry)) == 0; };
-        if ((currentEntry = index.Lookup(key->Hash(record), equals)))
-            return currentEntry;
-    }
-    const int position = key->LowerEqual(entries, record, 0, Count() - 1);
-    if (position == SortKey::notFound)
-        return nullptr;
-    if (hashed)
-        index.Add(key->Hash(store.Candidate(entries[position])), entries[position]);
-    return EntryAt(position);
+    Reconsider();
+    int position;
+    currentEntry = key->FindEqual(entries, record, position);
+    currentPosition = position;
+    return currentEntry;
 }
 
-void SortOrder::MakeRoom()
-{
-    if (entries.size() == entries.capacity())
-        entries.reserve(std::max(leastCapacity, 2 * entries.size()));
-}
-
-// An entry goes behind its equals, so what the index holds is still the first of them.
+// An entry goes behind its equals, so what an index holds is still the first of them.
 void SortOrder::Insert(QueueRecord* entry, int position)
 {
-    entries.insert(entries.begin() + position, entry);
+    if (key)
+        position = key->InsertAt(entries, entry, position);
+    else if (!entries.InsertAt(entry, position))
+        position = none;
+    if (position == none)
+        throw std::bad_alloc{};
     currentEntry = entry;
     currentPosition = position;
 }
 
 void SortOrder::InsertByKey(QueueRecord* entry, SortKey* by)
 {
+    if (key && by == key.get()) {
+        Reconsider();
+        by = key.get();
+    }
     const int position = Locate(by, store.Probe(entry));
     if (by != key.get())
         MakeUnsorted();
@@ -140,20 +123,10 @@ void SortOrder::InsertAtPosition(QueueRecord* entry, int position)
 
 void SortOrder::RemoveAt(int position)
 {
-    Unindex(entries[position]);
     if (currentEntry == entries[position])
         currentEntry = nullptr;
-    entries.erase(entries.begin() + position);
-}
-
-void SortOrder::ReleaseSpareRoom()
-{
-    if (entries.capacity() > 4 * std::max(leastCapacity, entries.size()))
-        entries.shrink_to_fit();
-}
-
-void SortOrder::Unindex(const QueueRecord* entry)
-{
-    if (!index.IsEmpty())
-        index.Remove(key->Hash(store.Candidate(entry)), entry);
+    if (key)
+        key->RemoveAt(entries, position);
+    else
+        entries.RemoveAt(position);
 }

@@ -1,0 +1,236 @@
+// The pointer array and the key hash index behind the sort orders.
+#include "core/queue/key_hash_index.h"
+#include "core/queue/pointer_array.h"
+#include "core/queue/sort_key.h"
+#include "support/records.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+QueueRecord* Fake(std::uintptr_t n)
+{
+    return reinterpret_cast<QueueRecord*>(n * 8);
+}
+
+void Fill(PointerArray& array, int count)
+{
+    while (array.Count() < count)
+        ASSERT_TRUE(array.InsertAt(Fake(array.Count() + 1), array.Count()));
+}
+
+} // namespace
+
+TEST(PointerArray, GrowsAndShrinksByItsClasses)
+{
+    PointerArray array;
+    const std::pair<int, unsigned> growth[] = {{1, 2}, {3, 4}, {5, 8}, {129, 256}, {256, 256}, {257, 1024}};
+    for (const auto& [count, capacity] : growth) {
+        Fill(array, count);
+        EXPECT_EQ(PointerArray::Capacity(array.SizeClass()), capacity) << count;
+    }
+
+    PointerArray shrinking;
+    Fill(shrinking, 128);
+    ASSERT_EQ(shrinking.SizeClass(), 7u);
+    while (shrinking.Count() > 48)
+        shrinking.RemoveAt(0);
+    EXPECT_EQ(shrinking.SizeClass(), 7u);
+    shrinking.RemoveAt(0);
+    EXPECT_EQ(shrinking.Count(), 47);
+    EXPECT_EQ(PointerArray::Capacity(shrinking.SizeClass()), 64u);
+    while (shrinking.Count() > 0)
+        shrinking.RemoveAt(0);
+    EXPECT_EQ(shrinking.SizeClass(), 6u) << "classes 1 to 6 never shrink";
+}
+
+TEST(PointerArray, KeepsItsSequenceThroughInsertionsAndRemovals)
+{
+    PointerArray array;
+    Fill(array, 3);
+    ASSERT_TRUE(array.InsertAt(Fake(9), 1));
+    array.RemoveAt(0);
+    EXPECT_EQ(std::vector<QueueRecord*>(array.begin(), array.end()), (std::vector{Fake(9), Fake(2), Fake(3)}));
+    EXPECT_EQ(array.Find(Fake(3)), 2);
+    EXPECT_EQ(array.Find(Fake(1)), -1);
+
+    PointerArray copy;
+    copy.Copy(array);
+    EXPECT_EQ(copy.SizeClass(), array.SizeClass());
+    EXPECT_TRUE(std::equal(copy.begin(), copy.end(), array.begin(), array.end()));
+
+    // The classes were worked out from their rule: 32 below the powers of two, then below the multiples of 1 Mi and
+    // of 16 Mi; each threshold fits the class beneath.
+    EXPECT_EQ(PointerArray::Capacity(13), 16384u - 32);
+    EXPECT_EQ(PointerArray::Capacity(23), 9u * 1048576 - 32);
+    EXPECT_EQ(PointerArray::Capacity(35), 6u * 16777216 - 32);
+    for (unsigned sizeClass = 1; sizeClass <= 35; ++sizeClass)
+        EXPECT_LE(PointerArray::ShrinkThreshold(sizeClass), PointerArray::Capacity(sizeClass - 1)) << sizeClass;
+}
+
+namespace {
+
+// A sequence of records kept sorted by one key, with its index, as a sort order keeps them.
+class Indexed : public testing::Test {
+protected:
+    explicit Indexed(FieldDeclaration field = Declare::Long("K"))
+        : record{field, Declare::Long("Serial")}, store{record.layout(), record.size()},
+          key{SortKey::Create(KeyName{.count = 1, .fields = {1}}, record.layout(), store)}
+    {
+    }
+
+    ~Indexed() override { store.Clear(entries.Span()); }
+
+    void Add(std::string_view value)
+    {
+        record.Set("K", value);
+        record.Set("Serial", ++serial);
+        QueueRecord* entry = store.NewRecord(record.data());
+        ASSERT_GE(key->InsertSorted(entries, entry, store.Probe(entry)), 0);
+        if (index)
+            index->Add(entry);
+    }
+
+    void MakeIndex()
+    {
+        index = KeyHashIndex::Create(entries, *key, store);
+        index->Rebuild();
+    }
+
+    KeySlot* Slot(std::string_view value)
+    {
+        record.Set("K", value);
+        return index->Lookup(record.data(), index->Hash(record.data()));
+    }
+
+    DeclaredRecord record;
+    RecordStore store;
+    std::unique_ptr<SortKey> key;
+    PointerArray entries;
+    std::unique_ptr<KeyHashIndex> index;
+    int serial = 0;
+};
+
+} // namespace
+
+TEST_F(Indexed, CountsTheRunOfEachValue)
+{
+    for (const char* value : {"5", "7", "5", "9", "5"})
+        Add(value);
+    MakeIndex();
+    EXPECT_EQ(index->DistinctCount(), 3);
+    EXPECT_EQ(Slot("5")->count, 3);
+    EXPECT_EQ(Slot("7")->count, 1);
+    EXPECT_EQ(Slot("4"), nullptr);
+
+    // The first of a run is the first in the sequence; removing it makes the next one first.
+    EXPECT_EQ(Slot("5")->first, entries[0]);
+    QueueRecord* second = entries[1];
+    index->Remove(entries[0]);
+    key->RemoveAt(entries, 0);
+    EXPECT_EQ(Slot("5")->first, second);
+    EXPECT_EQ(index->FindPosition(entries[1]), 1);
+    while (Slot("5")) {
+        index->Remove(entries[0]);
+        key->RemoveAt(entries, 0);
+    }
+    EXPECT_EQ(index->DistinctCount(), 2);
+    EXPECT_EQ(index->FindPosition(entries[0]), 0);
+}
+
+TEST_F(Indexed, GrowsPastThreeQuartersAndShrinksBelowAThird)
+{
+    MakeIndex();
+    for (int n = 1; n <= 192; ++n)
+        Add(std::to_string(n * 1000));
+    EXPECT_EQ(index->Capacity(), 256u);
+    Add("193000");
+    EXPECT_EQ(index->Capacity(), 512u);
+    for (int n = 194; n <= 5000; ++n)
+        Add(std::to_string(n * 1000));
+    EXPECT_EQ(index->Capacity(), 8192u) << "paged, past 4096 slots";
+    while (entries.Count() > 100) {
+        index->Remove(entries[0]);
+        key->RemoveAt(entries, 0);
+    }
+    EXPECT_EQ(index->Capacity(), 256u);
+    for (int n = 4901; n <= 5000; ++n)
+        ASSERT_NE(Slot(std::to_string(n * 1000)), nullptr) << n;
+}
+
+TEST_F(Indexed, FindsValuesThatShareAHash)
+{
+    // 65536 and 0 differ only above the bits that pick a slot of 256.
+    for (const char* value : {"0", "65536", "256", "0"})
+        Add(value);
+    MakeIndex();
+    EXPECT_EQ(index->DistinctCount(), 3);
+    EXPECT_EQ(Slot("65536")->count, 1);
+    EXPECT_EQ(Slot("0")->count, 2);
+    index->Remove(entries[0]);
+    key->RemoveAt(entries, 0);
+    index->Remove(entries[0]);
+    key->RemoveAt(entries, 0);
+    EXPECT_EQ(Slot("0"), nullptr);
+    EXPECT_EQ(Slot("65536")->count, 1);
+    EXPECT_EQ(Slot("256")->count, 1);
+}
+
+namespace {
+
+class ByteIndexed : public Indexed {
+protected:
+    ByteIndexed() : Indexed{Declare::Byte("K")} {}
+};
+
+} // namespace
+
+TEST_F(ByteIndexed, HasASlotForEachByteAndNeverGrows)
+{
+    for (int n = 0; n < 256; ++n)
+        Add(std::to_string(n));
+    MakeIndex();
+    EXPECT_EQ(index->DistinctCount(), 256);
+    EXPECT_EQ(index->Capacity(), 256u);
+    EXPECT_EQ(Slot("200")->first, entries[200]);
+}
+
+// Keys that compare equal must hash alike, or an index sends the search to the wrong slot.
+TEST(KeyHash, EqualKeysHashAlike)
+{
+    using namespace Declare;
+    const std::tuple<FieldDeclaration, std::string_view, std::string_view> cases[] = {
+        {Cstring("K", 4), {"ab\0x", 4}, {"ab\0y", 4}},
+        {Cstring("K", 4), {"ab \0", 4}, {"ab\0\0", 4}},
+        {Pstring("K", 4),
+         {"\x02"
+          "abz",
+          4},
+         {"\x02"
+          "abq",
+          4}},
+        {Pstring("K", 3),
+         {"\x02"
+          "a ",
+          3},
+         {"\x01"
+          "a!",
+          3}},
+        {{TypeCode::Sreal, "K"}, {"\0\0\0\x80", 4}, {"\0\0\0\0", 4}},
+        {Real("K"), {"\0\0\0\0\0\0\0\x80", 8}, {"\0\0\0\0\0\0\0\0", 8}},
+        {Cstring("K", 20), {"abc\0xxxxxxxxxxxxxxxx", 20}, {"abc  \0yyyyyyyyyyyyyy", 20}},
+        {Cstring("K", 1), {"x", 1}, {"y", 1}},
+    };
+    for (const auto& [field, first, second] : cases) {
+        DeclaredRecord record{field};
+        RecordStore store{record.layout(), record.size()};
+        const auto key = SortKey::Create(KeyName{.count = 1, .fields = {1}}, record.layout(), store);
+        PointerArray entries;
+        const auto index = KeyHashIndex::Create(entries, *key, store);
+        std::string a{first}, b{second};
+        ASSERT_EQ(key->Compare(a.data(), b.data()), 0) << field.label << int{field.type};
+        EXPECT_EQ(index->Hash(a.data()), index->Hash(b.data())) << int{field.type} << " " << field.size;
+    }
+}
