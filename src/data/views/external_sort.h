@@ -1,0 +1,202 @@
+// The external sort of the view engine: records stay in memory while they are few, go to sorted runs in a temporary
+// file when they are many, and are merged on demand into stores from which any rank can be read back.
+#pragma once
+
+#include <morvane/vmem.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// A vmem whose bytes move in blocks.
+class SortStream : public vmem {
+public:
+    virtual void WriteBlock(const void* bytes, unsigned count) = 0;
+    virtual void ReadBlock(void* bytes, unsigned count) = 0;
+
+    char MOR_CDECL get_char() override;
+    void MOR_CDECL get_chars(void* bytes, unsigned count) override { ReadBlock(bytes, count); }
+    void MOR_CDECL put_char(char byte) override { WriteBlock(&byte, 1); }
+    void MOR_CDECL put_chars(const void* bytes, unsigned count) override { WriteBlock(bytes, count); }
+
+protected:
+    ~SortStream() = default;
+};
+
+// What the sort needs to know of its records, which are opaque to it.
+class SortOps {
+public:
+    virtual int Compare(void* a, void* b) = 0;
+    virtual void Write(void* record, SortStream& out) = 0;
+    // A new record, read back from what Write wrote.
+    virtual void* Read(SortStream& in) = 0;
+    // The number of bytes that Write produces.
+    virtual unsigned Size(void* record);
+    virtual void Free(void* record) = 0;
+
+protected:
+    ~SortOps() = default;
+};
+
+class ByteCounter final : public SortStream {
+public:
+    void WriteBlock(const void*, unsigned count) override { this->count += count; }
+    void ReadBlock(void*, unsigned) override {}
+
+    unsigned count = 0;
+};
+
+// A temporary file written through a buffer. Every failure of the file is remembered.
+class FileStream : public SortStream {
+public:
+    static constexpr unsigned kBufferSize = 16384;
+
+    FileStream() = default;
+    FileStream(const FileStream&) = delete;
+    virtual ~FileStream();
+
+    void WriteBlock(const void* bytes, unsigned count) override;
+    void ReadBlock(void* bytes, unsigned count) override;
+    virtual void Seek(unsigned position);
+
+    bool Failed() const { return failed_; }
+
+protected:
+    // Makes a new file of a name of its own in the user's temporary folder; false when that cannot be done.
+    bool CreateTemporary();
+    void Fail() { failed_ = true; }
+
+private:
+    void Flush();
+    // Reads or writes at a place of the file; false, with the bytes read zeroed, when that fails.
+    bool Transfer(unsigned position, void* bytes, unsigned count, bool writing);
+
+    std::string name_;
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    bool failed_ = false;
+    unsigned position_ = 0;
+    std::unique_ptr<char[]> buffer_; // what is still to be written from writeStart_ on
+    unsigned buffered_ = 0;
+    unsigned writeStart_ = 0;
+    std::unique_ptr<char[]> cache_; // what was last read from cacheStart_ on
+    unsigned cacheStart_ = 0;
+    unsigned cached_ = 0;
+};
+
+// Lives in memory up to kBufferSize bytes, and in a temporary file beyond.
+class SpillStore final : public FileStream {
+public:
+    SpillStore();
+    ~SpillStore() override;
+
+    void WriteBlock(const void* bytes, unsigned count) override;
+    void ReadBlock(void* bytes, unsigned count) override;
+    void Seek(unsigned position) override;
+
+    bool InMemory() const { return memory_ != nullptr; }
+
+private:
+    std::unique_ptr<char[]> memory_;
+    unsigned memoryPosition_ = 0;
+    unsigned memorySize_ = 0;
+};
+
+// Reads one run of a store that the readers of every run share, through a small buffer of its own.
+class RunReader : public SortStream {
+public:
+    static constexpr unsigned kBufferSize = 500;
+
+    RunReader(SpillStore& source, unsigned start, unsigned end) : source_{source}, position_{start}, end_{end} {}
+
+    void WriteBlock(const void*, unsigned) override {}
+    void ReadBlock(void* bytes, unsigned count) override;
+    bool AtEnd() const { return position_ >= end_; }
+
+private:
+    SpillStore& source_;
+    unsigned position_;
+    unsigned end_;
+    std::unique_ptr<char[]> buffer_;
+    unsigned index_ = kBufferSize;
+};
+
+struct RunCursor final : RunReader {
+    using RunReader::RunReader;
+
+    void* current = nullptr;
+};
+
+// Orders the cursors of the runs by their current records.
+class CursorOrder final : public SortOps {
+public:
+    explicit CursorOrder(SortOps& records) : records_{records} {}
+
+    int Compare(void* a, void* b) override;
+    void Write(void* cursor, SortStream& out) override;
+    void* Read(SortStream& in) override;
+    void Free(void* cursor) override;
+
+private:
+    SortOps& records_;
+};
+
+class MinHeap {
+public:
+    static constexpr unsigned kLimit = 1073741798;
+
+    explicit MinHeap(SortOps* order) : order_{order} {}
+    MinHeap(const MinHeap&) = delete;
+
+    // False when the heap is full.
+    bool Push(void* item);
+    void* Pop();
+    unsigned Count() const { return items_.size(); }
+    // Frees every item with the heap's order.
+    void FreeAll();
+    void Reorder(SortOps* order) { order_ = order; }
+
+private:
+    SortOps* order_;
+    std::vector<void*> items_;
+};
+
+class ExternalSort {
+public:
+    enum FinishResult : int { Ready = 0, TooManyRuns = 1, WriteFailed = 2 };
+    static constexpr unsigned kRunBytes = 1000000;
+
+    explicit ExternalSort(SortOps& records);
+    ExternalSort(const ExternalSort&) = delete;
+    ~ExternalSort();
+
+    void Add(void* record);
+    FinishResult Finish();
+    // A new record, to be given back with Release; null beyond the last rank, and when Failed.
+    void* Fetch(unsigned rank);
+    void Release(void* record) { records_.Free(record); }
+
+    unsigned Count() const { return recordCount_; }
+    // True once a store could not be read or written: what it gives is then not to be trusted.
+    bool Failed() const;
+    bool UsesRunStore() const { return runStore_ != nullptr; }
+
+private:
+    void WriteRun();
+    void* NextMerged();
+
+    SortOps& records_;
+    CursorOrder cursorOrder_;
+    MinHeap heap_;
+    std::unique_ptr<SpillStore> runStore_;
+    unsigned bytesInRun_ = 0;
+    unsigned runs_ = 0;
+    unsigned recordCount_ = 0;
+    bool merging_ = false;
+    bool fetchFailed_ = false;
+    SpillStore index_;
+    SpillStore data_;
+    unsigned delivered_ = 0;
+    unsigned dataBytes_ = 0;
+};

@@ -1,0 +1,183 @@
+// The external sort, with records that are plain numbers and a tag that tells equal numbers apart.
+#include "data/views/external_sort.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+
+namespace {
+
+struct Item {
+    int key;
+    int tag;
+    unsigned padding; // the bytes of filler that Write adds, to make runs from few records
+};
+
+class Items final : public SortOps {
+public:
+    int Compare(void* a, void* b) override { return Of(a).key - Of(b).key; }
+    void Write(void* record, SortStream& out) override
+    {
+        out.put_long(Of(record).key);
+        out.put_long(Of(record).tag);
+        out.put_unsigned(Of(record).padding);
+        const std::string filler(Of(record).padding, 'x');
+        out.WriteBlock(filler.data(), filler.size());
+    }
+    void* Read(SortStream& in) override
+    {
+        auto* item = new Item{in.get_long(), in.get_long(), in.get_unsigned()};
+        std::string filler(item->padding, '\0');
+        in.ReadBlock(filler.data(), filler.size());
+        ++reads;
+        return item;
+    }
+    void Free(void* record) override
+    {
+        delete static_cast<Item*>(record);
+        ++frees;
+    }
+
+    static Item& Of(void* record) { return *static_cast<Item*>(record); }
+
+    int reads = 0;
+    int frees = 0;
+};
+
+// The spill files of the sort in the temporary folder.
+unsigned SpillFiles()
+{
+    unsigned count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator{std::filesystem::temp_directory_path()})
+        count += entry.path().filename().string().starts_with("MVS");
+    return count;
+}
+
+std::pair<int, int> FetchKeyAndTag(ExternalSort& sort, unsigned rank)
+{
+    void* const record = sort.Fetch(rank);
+    if (!record)
+        return {-1, -1};
+    const std::pair result{Items::Of(record).key, Items::Of(record).tag};
+    sort.Release(record);
+    return result;
+}
+
+TEST(ExternalSort, FewRecordsStayInMemoryAndComeOutInOrder)
+{
+    Items items;
+    const unsigned before = SpillFiles();
+    {
+        ExternalSort sort{items};
+        for (const int key : {5, 3, 9, 1, 7, 2, 8, 6, 4, 0})
+            sort.Add(new Item{key, 0, 0});
+        EXPECT_EQ(sort.Finish(), ExternalSort::Ready);
+        EXPECT_FALSE(sort.UsesRunStore());
+        for (unsigned rank = 0; rank < 10; ++rank)
+            EXPECT_EQ(FetchKeyAndTag(sort, rank).first, static_cast<int>(rank));
+        EXPECT_EQ(sort.Fetch(10), nullptr);
+        // Revisited ranks come back from the data store.
+        EXPECT_EQ(FetchKeyAndTag(sort, 3).first, 3);
+        EXPECT_EQ(SpillFiles(), before);
+    }
+}
+
+TEST(ExternalSort, EqualRecordsFollowTheHeapRules)
+{
+    // Worked by hand through the sift rules: pushes of 1a, 1b, 0 and 1c leave 0 on top, 1b at the left, 1a at the
+    // right and 1c below 1b. Popping 0 moves 1c up to the top, which it keeps against the equal 1b; popping 1c moves
+    // 1a to the top; then come 1a and 1b.
+    Items items;
+    ExternalSort sort{items};
+    sort.Add(new Item{1, 1, 0});
+    sort.Add(new Item{1, 2, 0});
+    sort.Add(new Item{0, 0, 0});
+    sort.Add(new Item{1, 3, 0});
+    ASSERT_EQ(sort.Finish(), ExternalSort::Ready);
+    const std::vector<std::pair<int, int>> expected{{0, 0}, {1, 3}, {1, 1}, {1, 2}};
+    for (unsigned rank = 0; rank < expected.size(); ++rank)
+        EXPECT_EQ(FetchKeyAndTag(sort, rank), expected[rank]) << rank;
+}
+
+TEST(ExternalSort, ManyRecordsGoThroughRunsAndMergeOnDemand)
+{
+    Items items;
+    const unsigned before = SpillFiles();
+    std::mt19937 random{17};
+    std::vector<int> keys(3000);
+    for (int& key : keys)
+        key = random() % 1000;
+    {
+        ExternalSort sort{items};
+        // 1,000 bytes of filler each: a run of a thousand records, and three runs.
+        for (unsigned n = 0; n < keys.size(); ++n)
+            sort.Add(new Item{keys[n], static_cast<int>(n), 1000});
+        ASSERT_EQ(sort.Finish(), ExternalSort::Ready);
+        EXPECT_TRUE(sort.UsesRunStore());
+        EXPECT_GT(SpillFiles(), before);
+
+        std::vector<int> sorted = keys;
+        std::ranges::sort(sorted);
+        items.reads = 0;
+        EXPECT_EQ(FetchKeyAndTag(sort, 0).first, sorted[0]);
+        const int afterFirst = items.reads;
+        EXPECT_EQ(FetchKeyAndTag(sort, 5).first, sorted[5]);
+        // Five more merged, each replaced by one read from its run, and handed out without reading back.
+        EXPECT_EQ(items.reads - afterFirst, 5 + 1);
+        const int beforeRevisit = items.reads;
+        EXPECT_EQ(FetchKeyAndTag(sort, 2).first, sorted[2]);
+        EXPECT_EQ(items.reads - beforeRevisit, 1);
+        for (unsigned rank = 0; rank < sorted.size(); ++rank)
+            ASSERT_EQ(FetchKeyAndTag(sort, rank).first, sorted[rank]) << rank;
+        for (unsigned rank = sorted.size(); rank-- > 0;)
+            ASSERT_EQ(FetchKeyAndTag(sort, rank).first, sorted[rank]) << rank;
+        EXPECT_EQ(sort.Fetch(sorted.size()), nullptr);
+        EXPECT_FALSE(sort.Failed());
+    }
+    EXPECT_EQ(SpillFiles(), before);
+}
+
+TEST(ExternalSort, AStoreSpillsOnlyBeyondItsMemory)
+{
+    const unsigned before = SpillFiles();
+    {
+        SpillStore store;
+        const std::string bytes(FileStream::kBufferSize, 'a');
+        store.WriteBlock(bytes.data(), bytes.size());
+        EXPECT_TRUE(store.InMemory());
+        EXPECT_EQ(SpillFiles(), before);
+        store.put_char('b');
+        EXPECT_FALSE(store.InMemory());
+        EXPECT_EQ(SpillFiles(), before + 1);
+        store.Seek(FileStream::kBufferSize - 1);
+        EXPECT_EQ(store.get_char(), 'a');
+        EXPECT_EQ(store.get_char(), 'b');
+        EXPECT_FALSE(store.Failed());
+    }
+    EXPECT_EQ(SpillFiles(), before);
+}
+
+TEST(ExternalSort, AFolderThatCannotBeWrittenFailsTheSort)
+{
+    char saved[MAX_PATH] = {};
+    GetEnvironmentVariableA("TMP", saved, sizeof saved);
+    SetEnvironmentVariableA("TMP", "Z:\\no\\such\\folder");
+    SetEnvironmentVariableA("TEMP", "Z:\\no\\such\\folder");
+    Items items;
+    ExternalSort::FinishResult result;
+    {
+        ExternalSort sort{items};
+        for (int n = 0; n < 3000; ++n)
+            sort.Add(new Item{n, n, 1000});
+        result = sort.Finish();
+        EXPECT_EQ(sort.Fetch(0), nullptr);
+    }
+    SetEnvironmentVariableA("TMP", saved);
+    SetEnvironmentVariableA("TEMP", saved);
+    EXPECT_EQ(result, ExternalSort::WriteFailed);
+    EXPECT_EQ(items.frees, 3000);
+}
+
+} // namespace
