@@ -2,6 +2,7 @@
 #include "core/numbers/number_text.h"
 #include "core/pictures/picture_reader.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -118,15 +119,22 @@ void PicBaseDesc::Clear()
 
 void PicBaseDesc::Init(const char* picture)
 {
-    Clear();
+    // A picture is parsed for every FORMAT, and only the cells in use have meaning, so the others are left alone.
+    std::memset(this, 0, offsetof(PicBaseDesc, cells));
+    text = nullptr;
+    centuryWindow = 0;
+    number = 0;
     if (!picture) {
         cellCount = MaxPictureCells;
         kind = PicKind::String;
     } else if (Parse(*this, picture)) {
         text = picture;
     } else {
-        Clear();
+        return Clear();
     }
+    // A string picture lays out no cells of its own; those it counts read as empty literals.
+    if (kind == PicKind::String)
+        std::memset(cells, 0, cellCount * sizeof *cells);
 }
 
 MOR_API unsigned Mor$storepict(const char* picture, PicBaseDesc* parsed)
