@@ -49,6 +49,25 @@ TEST(DecimalArithmetic, AgreesWithTheReferenceTable)
     }
 }
 
+// Operands that fill the whole entry, where the digits that products and quotients keep are decided by fixed rules.
+TEST(DecimalArithmetic, AgreesWithTheWideReferenceTable)
+{
+    const struct {
+        const char *a, *b, *sum, *difference, *product, *reversedProduct, *quotient;
+    } rows[] = {
+#include "wide_reference_table.inc"
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.a) + " and " + row.b);
+        EXPECT_EQ(Apply(row.a, Mor$DecAdd, row.b), row.sum);
+        EXPECT_EQ(Apply(row.a, Mor$DecSub, row.b), row.difference);
+        EXPECT_EQ(Apply(row.a, Mor$DecMul, row.b), row.product);
+        EXPECT_EQ(Apply(row.b, Mor$DecMul, row.a), row.reversedProduct);
+        EXPECT_EQ(Apply(row.a, Mor$DecDivide, row.b), row.quotient);
+        EXPECT_EQ(Apply(row.b, Mor$DecDivideR, row.a), row.quotient);
+    }
+}
+
 TEST(DecimalArithmetic, RoundsAndOverflowsByFixedRules)
 {
     const struct {
