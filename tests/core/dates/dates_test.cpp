@@ -20,6 +20,27 @@ TEST(Dates, EveryDaySurvivesTheWayToItsPartsAndBack)
     EXPECT_EQ(date - 1, 2994626);
 }
 
+// Day numbers counted by Python's proleptic Gregorian calendar: date.toordinal() - date(1801, 1, 1).toordinal() + 4.
+TEST(Dates, AgreeWithAnIndependentCalendar)
+{
+    const struct {
+        unsigned year, month, day;
+        long date;
+    } rows[] = {{1801, 1, 1, 4},      {1801, 12, 31, 368},   {1804, 2, 29, 1158},    {1899, 12, 31, 36162},
+                {1900, 2, 28, 36221}, {1900, 3, 1, 36222},   {1999, 12, 31, 72686},  {2000, 2, 29, 72746},
+                {2000, 3, 1, 72747},  {2024, 2, 29, 81512},  {2026, 12, 28, 82545},  {2100, 2, 28, 109270},
+                {2100, 3, 1, 109271}, {2400, 2, 29, 218843}, {5000, 6, 15, 1168580}, {9999, 12, 31, 2994626}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(Mor$DATE(row.month, row.day, row.year), row.date) << row.year << '-' << row.month << '-' << row.day;
+        EXPECT_EQ(Mor$YEAR(row.date) * 10000 + Mor$MONTH(row.date) * 100 + Mor$DAY(row.date),
+                  row.year * 10000 + row.month * 100 + row.day);
+    }
+    for (const unsigned year : {1900u, 2100u, 2200u, 2300u, 2500u, 9900u})
+        EXPECT_FALSE(IsLeapYear(year)) << year;
+    for (const unsigned year : {1804u, 2000u, 2400u, 2024u, 9996u})
+        EXPECT_TRUE(IsLeapYear(year)) << year;
+}
+
 TEST(Dates, DateRollsOverWithinTheValidRange)
 {
     const long rows[][4] = {{1, 1, 2000, 72687},   {13, 1, 1999, 72687},    {1, 0, 2000, 72686},

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -41,6 +42,11 @@ public:
 private:
     IntlTables saved = tables;
 };
+
+bool IsDigit(char character)
+{
+    return character >= '0' && character <= '9';
+}
 
 } // namespace
 
@@ -98,6 +104,28 @@ TEST(Format, NumbersLookTheSameFromTextsRealsAndDecimals)
     EXPECT_EQ(field, "-2,147,483,648  ");
     EXPECT_EQ(Format("abc", "@K^^K"), "ab");
     EXPECT_EQ(Format("1", "@X"), "");
+}
+
+TEST(Format, NumbersAgreeWithAnIndependentFormatter)
+{
+    const char* const rows[][3] = {
+#include "number_pictures.inc"
+    };
+    for (const auto& [picture, value, expected] : rows) {
+        SCOPED_TRACE(std::string(picture) + " " + value);
+        EXPECT_EQ(Format(value, picture), expected);
+        std::string field(Mor$getpicturewidth(picture), '?');
+        Mor$DPushCString(value);
+        Mor$DPopPict(field.data(), field.size(), picture);
+        EXPECT_EQ(field, expected);
+        // A REAL keeps 15 significant digits.
+        const std::string_view digits = std::string_view(value).substr(value[0] == '-');
+        const size_t significant = std::min(digits.find_first_not_of("0."), digits.size());
+        if (std::ranges::count_if(digits.substr(significant), IsDigit) <= 15) {
+            Mor$pictstorereal(field.data(), field.size(), picture, std::atof(value));
+            EXPECT_EQ(field, expected);
+        }
+    }
 }
 
 TEST(Format, EveryDateAndTimeFormatReadsBack)
