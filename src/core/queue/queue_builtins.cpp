@@ -60,35 +60,39 @@ void ExpectEntry(bool found)
 
 void Add(QueueObject& queue, const KeyName& name)
 {
-    queue.SelectKey(name);
-    queue.Add();
+    QueueApplyFieldList(queue, KeyMode::Use, name);
+    QueueAddWorker(queue);
 }
 
 void Get(QueueObject& queue, const KeyName& name)
 {
-    queue.SelectKey(name);
-    ExpectEntry(queue.GetByKey());
+    QueueApplyFieldList(queue, KeyMode::Use, name);
+    ExpectEntry(QueueGetByKey(queue));
 }
 
 // POINTER depends on the order that was selected last, so it is taken before the key is.
 void Put(QueueObject& queue, const KeyName& name)
 {
     const int position = queue.Pointer();
-    queue.SelectKey(name);
-    ExpectEntry(queue.PutAt(position));
+    QueueApplyFieldList(queue, KeyMode::Use, name);
+    ExpectEntry(QueuePutAt(queue, position));
 }
 
 void Sort(QueueObject& queue, const KeyName& name)
 {
-    queue.SelectKey(name);
-    queue.Sort();
+    QueueApplyFieldList(queue, KeyMode::Use, name);
+    QueueSortWorker(queue);
 }
 
 void DropOrder(QueueBlock* block, const auto& naming)
 {
     Mor$clearerror();
-    if (block && block->object)
-        WithKey(block, naming, [](QueueObject& queue, const KeyName& name) { queue.DropOrder(name); });
+    if (block && block->object) {
+        WithKey(block, naming, [](QueueObject& queue, const KeyName& name) {
+            QueueApplyFieldList(queue, KeyMode::Free, name);
+            QueueDropOrder(queue);
+        });
+    }
 }
 
 bool QueueHasNoObject(const QueueBlock* block)
@@ -138,7 +142,7 @@ void Mor$DISPOSEqueue(QueueBlock* block)
 void Mor$CLEARqueue(QueueBlock* block, char mode)
 {
     if (block && block->object)
-        block->object->ClearBuffer(mode);
+        QueueClearBuffer(*block->object, mode);
     else if (block)
         Mor$CLEAR(block->buffer, block->descriptor, mode);
 }
@@ -153,7 +157,7 @@ void Mor$FREEqueuea(QueueBlock* block)
 {
     Mor$clearerror();
     if (block && block->object)
-        block->object->Empty();
+        QueueEmpty(*block->object);
 }
 
 void Mor$FREEqueuekey(QueueBlock* block, ...)
@@ -193,7 +197,7 @@ int Mor$POSITIONqueue(QueueBlock* block)
 {
     QueueObject::Place place{};
     WithObject(block, [&](QueueObject& queue) {
-        place = queue.Position();
+        place = QueuePositionWorker(queue);
         ExpectEntry(place.found);
     });
     return place.position;
@@ -202,24 +206,24 @@ int Mor$POSITIONqueue(QueueBlock* block)
 void Mor$ADDqueue(QueueBlock* block)
 {
     WithObject(block, [](QueueObject& queue) {
-        queue.SelectNoKey();
-        queue.Add();
+        QueueSelectOrder(queue, 0);
+        QueueAddWorker(queue);
     });
 }
 
 void Mor$ADDqueueptr(QueueBlock* block, int position)
 {
     WithObject(block, [position](QueueObject& queue) {
-        queue.SelectNoKey();
-        queue.AddAt(position);
+        QueueSelectOrder(queue, 0);
+        QueueAddAt(queue, position);
     });
 }
 
 void Mor$GETqueueptr(QueueBlock* block, int position)
 {
     WithObject(block, [position](QueueObject& queue) {
-        queue.SelectNoKey();
-        ExpectEntry(queue.GetByPosition(position));
+        QueueSelectOrder(queue, 0);
+        ExpectEntry(QueueGetByPosition(queue, position));
     });
 }
 
@@ -230,7 +234,7 @@ void Mor$PUTqueue(QueueBlock* block)
 
 void Mor$DELETEqueue(QueueBlock* block)
 {
-    WithObject(block, [](QueueObject& queue) { ExpectEntry(queue.DeleteCurrent()); });
+    WithObject(block, [](QueueObject& queue) { ExpectEntry(QueueDeleteAt(queue, queue.Pointer())); });
 }
 
 void Mor$ADDqueuekey(QueueBlock* block, ...)

@@ -74,27 +74,31 @@ int QueuePointer(QueueObject* queue)
 
 VarUfo* QueueBufferFieldUfo(QueueObject* queue, unsigned n, unsigned element)
 {
-    return queue->BufferFields().FieldUfo(n, element);
+    return queue->BufferView().Fields().FieldUfo(n, element);
 }
 
 int QueueGetAt(QueueObject* queue, int position)
 {
-    return queue->ShowEntry(position) ? 0 : 1;
+    return QueueShowEntry(*queue, position) ? 0 : 1;
 }
 
 VarUfo* QueueEntryFieldUfo(QueueObject* queue, unsigned n)
 {
-    return queue->EntryFields().FieldUfo(n);
+    return queue->EntryView().Fields().FieldUfo(n);
 }
 
 char* QueueEntryRecord(QueueObject* queue)
 {
-    return queue->EntryFields().Record();
+    return queue->EntryView().Record();
 }
 
 void QueuePutEntry(QueueObject* queue)
 try {
-    queue->PutEntry();
+    QueueObject& object = *queue;
+    QueueSelectOrder(object, 0);
+    QueueView& entryView = object.EntryView();
+    if (QueueRecord* entry = entryView.Shown())
+        QueuePutWorker(object, entryView, entry, 0);
 } catch (const std::bad_alloc&) {
     SetError(Error::InsufficientMemory);
 }

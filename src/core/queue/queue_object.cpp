@@ -13,11 +13,13 @@ constexpr std::uint32_t changeSeedFactor = 25781083;
 
 QueueObject::QueueObject(const QueueBlock& block)
     : ClassDesc{block.descriptor}, buffer{static_cast<char*>(block.buffer)}, store{*this, block.recordSize},
-      changes{static_cast<std::uint32_t>(Mor$CLOCK()) * changeSeedFactor}, bufferFields{*this, buffer},
-      entryArea(block.recordSize), entryFields{*this, store.IsPacked() ? entryArea.data() : buffer}
+      changes{static_cast<std::uint32_t>(Mor$CLOCK()) * changeSeedFactor},
+      bufferView{*this, store, buffer, QueueView::Kind::Buffer}, entryView{*this, store, buffer,
+                                                                           QueueView::Kind::Private}
 {
     orders.reserve(mostOrders);
     current = orders.emplace_back(std::make_unique<SortOrder>(store)).get();
+    entryView.ShowAddress(buffer);
 }
 
 QueueObject::~QueueObject()
@@ -30,17 +32,10 @@ int QueueObject::Pointer()
     return 1 + (&Front() == current ? current->CurrentIndex() : current->IndexOf(Front().CurrentEntry()));
 }
 
-void QueueObject::SelectOrder(SortOrder& order)
+void QueueObject::MoveToFront(SortOrder& order)
 {
-    if (&Front() == &order)
-        return;
     const auto place = std::ranges::find(orders, &order, &std::unique_ptr<SortOrder>::get);
     std::rotate(orders.begin(), place, place + 1);
-}
-
-void QueueObject::RemoveOrder(const SortOrder* order)
-{
-    std::erase_if(orders, [order](const auto& listed) { return listed.get() == order; });
 }
 
 SortOrder* QueueObject::FindOrder(const KeyName& name)
@@ -50,24 +45,61 @@ SortOrder* QueueObject::FindOrder(const KeyName& name)
     return found == orders.end() ? nullptr : found->get();
 }
 
-void QueueObject::SelectNoKey()
-{
-    keyGiven = false;
-    SelectOrder(*current);
-}
-
+// A pending key that a call ending early left behind gives way to any other key that is named.
 void QueueObject::SelectKey(const KeyName& name)
 {
-    if (name.IsEmpty())
-        return SelectNoKey();
     keyGiven = true;
     if (pendingKey && pendingKey->Names(name))
         return;
     pendingKey.reset();
     if (SortOrder* order = FindOrder(name))
-        SelectOrder(*order);
+        MoveToFront(*order);
     else
         pendingKey = SortKey::Create(name, *this, store);
+}
+
+void QueueSelectOrder(QueueObject& queue, int n)
+{
+    queue.keyGiven = n != 0;
+    const bool listed = n > 0 && static_cast<std::size_t>(n) <= queue.orders.size();
+    queue.MoveToFront(listed ? *queue.orders[n - 1] : *queue.current);
+}
+
+void QueueSelectFieldKey(QueueObject& queue, const KeyName& name)
+{
+    queue.SelectKey(name);
+}
+
+void QueueSelectFunctionKey(QueueObject& queue, QueueCompareFunction function)
+{
+    queue.SelectKey(KeyName{.function = function});
+}
+
+void QueueApplyFieldList(QueueObject& queue, KeyMode mode, const KeyName& name)
+{
+    if (mode == KeyMode::Use) {
+        if (name.IsEmpty())
+            QueueSelectOrder(queue, 0);
+        else if (name.function)
+            QueueSelectFunctionKey(queue, name.function);
+        else
+            QueueSelectFieldKey(queue, name);
+        return;
+    }
+    queue.keyGiven = false;
+    if (name.IsEmpty())
+        return;
+    if (queue.pendingKey && !queue.pendingKey->Names(name))
+        queue.pendingKey.reset();
+    if (SortOrder* order = queue.FindOrder(name)) {
+        queue.MoveToFront(*order);
+        queue.keyGiven = true;
+    }
+}
+
+void QueueRemoveOrder(QueueObject& queue, const SortOrder* order)
+{
+    std::erase_if(queue.orders, [order](const auto& listed) { return listed.get() == order; });
 }
 
 // The order that was selected longest ago, never the current one.
@@ -76,32 +108,30 @@ SortOrder& QueueObject::SpareOrder()
     return orders.back().get() == current ? *orders[orders.size() - 2] : *orders.back();
 }
 
-void QueueObject::AttachPendingKey(Purpose purpose)
+void QueueAttachPendingKey(QueueObject& queue, KeyUse use)
 {
-    if (!pendingKey)
+    if (!queue.pendingKey)
         return;
-    std::unique_ptr<SortKey> key = std::move(pendingKey);
-    keyGiven = true;
-    if ((purpose == Purpose::Sort && !current->Key()) || (purpose == Purpose::Add && Count() == 0)) {
+    std::unique_ptr<SortKey> key = std::move(queue.pendingKey);
+    queue.keyGiven = true;
+    SortOrder* current = queue.current;
+    if ((use == KeyUse::Sort && !current->Key()) || (use == KeyUse::Add && queue.Count() == 0)) {
         current->SetKey(std::move(key));
-        return SelectOrder(*current);
+        return queue.MoveToFront(*current);
     }
 
     // The new order joins the list only once it is sorted.
-    const bool recycles = orders.size() == mostOrders;
-    auto order = std::make_unique<SortOrder>(store, &(recycles ? SpareOrder() : *current).Entries());
+    const bool recycles = queue.orders.size() == QueueObject::mostOrders;
+    auto order = std::make_unique<SortOrder>(queue.store, &(recycles ? queue.SpareOrder() : *current).Entries());
     order->SetKey(std::move(key));
     if (recycles)
-        RemoveOrder(&SpareOrder());
-    orders.insert(orders.begin(), std::move(order));
+        QueueRemoveOrder(queue, &queue.SpareOrder());
+    queue.orders.insert(queue.orders.begin(), std::move(order));
 }
 
-// Makes an entry of the buffer, which the caller then puts into the current order.
-QueueRecord* QueueObject::AddToOtherOrders()
+// Every order but the current one takes the new entry by its own key, from the back of the list.
+QueueRecord* QueueObject::AddToOtherOrders(QueueRecord* entry)
 {
-    for (const auto& order : orders)
-        order->MakeRoom();
-    QueueRecord* entry = store.NewRecord(buffer);
     for (auto order = orders.rbegin(); order != orders.rend(); ++order) {
         if (order->get() != current)
             (*order)->InsertByKey(entry, (*order)->Key());
@@ -110,183 +140,182 @@ QueueRecord* QueueObject::AddToOtherOrders()
     return entry;
 }
 
-void QueueObject::Add()
+// Room is made in every order before the entry exists, so that nothing can fail once it is being placed.
+void QueueAddWorker(QueueObject& queue)
 {
-    AttachPendingKey(Purpose::Add);
-    QueueRecord* entry = AddToOtherOrders();
-    if (keyGiven)
-        current->InsertByKey(entry, Front().Key());
+    QueueAttachPendingKey(queue, KeyUse::Add);
+    for (const auto& order : queue.orders)
+        order->MakeRoom();
+    QueueRecord* entry = queue.AddToOtherOrders(queue.bufferView.NewRecord());
+    if (queue.keyGiven)
+        queue.current->InsertByKey(entry, queue.Front().Key());
     else
-        current->InsertAtPosition(entry, Count());
+        queue.current->InsertAtPosition(entry, queue.Count());
 }
 
-void QueueObject::AddAt(int position)
+void QueueAddAt(QueueObject& queue, int position)
 {
-    current->InsertAtPosition(AddToOtherOrders(), position > 0 ? position - 1 : SortOrder::none);
+    for (const auto& order : queue.orders)
+        order->MakeRoom();
+    QueueRecord* entry = queue.AddToOtherOrders(queue.bufferView.NewRecord());
+    queue.current->InsertAtPosition(entry, position > 0 ? position - 1 : SortOrder::none);
 }
 
-bool QueueObject::GetByPosition(int position)
+bool QueueGetByPosition(QueueObject& queue, int position)
 {
     if (position == 0)
-        current->ForgetCurrent();
-    if (!HasPosition(position))
+        queue.current->ForgetCurrent();
+    if (!queue.HasPosition(position))
         return false;
-    store.Load(current->EntryAt(position - 1), buffer);
+    queue.bufferView.ShowRecord(queue.current->EntryAt(position - 1));
     return true;
 }
 
-bool QueueObject::GetByKey()
+bool QueueGetByKey(QueueObject& queue)
 {
-    if (!keyGiven || Count() == 0)
+    if (!queue.keyGiven || queue.Count() == 0)
         return false;
-    AttachPendingKey(Purpose::Get);
-    const QueueRecord* entry = Front().FindBuffer(buffer);
-    if (entry)
-        store.Load(entry, buffer);
+    QueueAttachPendingKey(queue, KeyUse::Get);
+    QueueRecord* entry = queue.Front().FindBuffer(queue.buffer);
+    queue.bufferView.ShowRecord(entry);
     return entry;
 }
 
-bool QueueObject::PutAt(int position)
+bool QueuePutAt(QueueObject& queue, int position)
 {
-    if (!HasPosition(position))
+    if (!queue.HasPosition(position))
         return false;
-    AttachPendingKey(Purpose::Put);
-    ++changes;
-    QueueRecord* entry = current->EntryAt(position - 1);
-    Replace(entry, buffer, position);
-    if (entry == shownEntry)
-        store.Load(entry, entryArea.data());
+    QueueAttachPendingKey(queue, KeyUse::Put);
+    ++queue.changes;
+    QueuePutWorker(queue, queue.bufferView, queue.current->EntryAt(position - 1), position);
     return true;
 }
 
-// The entry moves in every other order whose key changes, and in the current order only when a key was given.
-void QueueObject::Replace(QueueRecord* entry, char* record, int position)
+void QueuePutWorker(QueueObject& queue, QueueView& source, QueueRecord* entry, int position)
 {
-    RecordStore::PackedQueueRecord prepared = store.Prepare(record);
+    RecordStore::PackedQueueRecord prepared = source.Prepare();
+    const char* record = source.Record();
     const auto keyChanges = [&](const SortOrder& order) {
-        return order.Key() && order.Key()->Compare(record, store.Candidate(entry)) != 0;
+        return order.Key() && order.Key()->Compare(record, queue.store.Candidate(entry)) != 0;
     };
 
-    std::array<int, mostOrders> leaves;
+    auto& orders = queue.orders;
+    std::array<int, QueueObject::mostOrders> leaves;
     for (std::size_t n = orders.size(); n-- > 0;) {
         SortOrder& order = *orders[n];
-        if (&order == current)
-            leaves[n] = keyGiven ? position - 1 : SortOrder::none;
+        if (&order == queue.current)
+            leaves[n] = queue.keyGiven ? (position > 0 ? position - 1 : order.IndexOf(entry)) : SortOrder::none;
         else
             leaves[n] = keyChanges(order) ? order.IndexOf(entry) : SortOrder::none;
     }
-    if (!keyGiven && keyChanges(*current))
-        current->MakeUnsorted();
+    if (!queue.keyGiven && keyChanges(*queue.current))
+        queue.current->MakeUnsorted();
 
     for (std::size_t n = 0; n < orders.size(); ++n) {
         if (leaves[n] != SortOrder::none)
             orders[n]->RemoveAt(leaves[n]);
     }
-    store.Store(entry, record, std::move(prepared));
+    source.StoreInto(entry, std::move(prepared));
+    if (&source != &queue.entryView && entry == queue.entryView.Shown())
+        queue.entryView.ShowRecord(entry);
     for (std::size_t n = orders.size(); n-- > 0;) {
         if (leaves[n] != SortOrder::none)
-            orders[n]->InsertByKey(entry, orders[n].get() == current ? Front().Key() : orders[n]->Key());
+            orders[n]->InsertByKey(entry, orders[n].get() == queue.current ? queue.Front().Key() : orders[n]->Key());
     }
 }
 
-bool QueueObject::DeleteCurrent()
+bool QueueDeleteAt(QueueObject& queue, int position)
 {
-    const int position = Pointer();
-    if (!HasPosition(position))
+    if (!queue.HasPosition(position))
         return false;
-    QueueRecord* entry = current->EntryAt(position - 1);
-    for (const auto& order : orders) {
-        if (const int place = order.get() == current ? position - 1 : order->IndexOf(entry); place != SortOrder::none)
+    QueueRecord* entry = queue.current->EntryAt(position - 1);
+    for (const auto& order : queue.orders) {
+        const int place = order.get() == queue.current ? position - 1 : order->IndexOf(entry);
+        if (place != SortOrder::none)
             order->RemoveAt(place);
     }
-    if (entry == shownEntry)
-        shownEntry = nullptr;
-    store.Destroy(entry);
-    if (Count() == 0)
-        store.Clear({});
-    ++changes;
+    if (entry == queue.entryView.Shown())
+        queue.entryView.ShowAddress(queue.buffer);
+    queue.store.Destroy(entry);
+    if (queue.Count() == 0)
+        queue.store.Clear({});
+    ++queue.changes;
     return true;
 }
 
-void QueueObject::Sort()
+void QueueSortWorker(QueueObject& queue)
 {
-    if (!keyGiven)
+    if (!queue.keyGiven)
         return;
-    AttachPendingKey(Purpose::Sort);
-    SortOrder* previous = std::exchange(current, &Front());
-    if (previous != current)
-        previous->Key() ? previous->ForgetCurrent() : RemoveOrder(previous);
-    ++changes;
+    QueueAttachPendingKey(queue, KeyUse::Sort);
+    SortOrder* previous = std::exchange(queue.current, &queue.Front());
+    if (previous != queue.current)
+        previous->Key() ? previous->ForgetCurrent() : QueueRemoveOrder(queue, previous);
+    ++queue.changes;
 }
 
-QueueObject::Place QueueObject::Position()
+QueueObject::Place QueuePositionWorker(QueueObject& queue)
 {
-    const int before = current->Locate(buffer);
+    SortOrder& current = *queue.current;
+    const char* buffer = queue.buffer;
+    const int before = current.Locate(buffer);
     if (before == 0)
         return {1, false};
-    const char* last = store.Candidate(current->EntryAt(before - 1));
-    SortKey* key = current->Key();
-    if ((key ? key->Compare(buffer, last) : std::memcmp(buffer, last, store.RecordSize())) != 0)
+    const char* last = queue.store.Candidate(current.EntryAt(before - 1));
+    SortKey* key = current.Key();
+    const unsigned size = queue.store.RecordSize();
+    if ((key ? key->Compare(buffer, last) : std::memcmp(buffer, last, size)) != 0)
         return {before + 1, false};
     if (key)
-        return {key->LowerEqual(current->Entries(), buffer, 0, before - 1) + 1, true};
+        return {key->LowerEqual(current.Entries(), buffer, 0, before - 1) + 1, true};
 
     // Without a key, the equal entries that end the sequence are the ones that count.
     int first = before;
-    while (first > 1 && std::memcmp(buffer, store.Candidate(current->Entries()[first - 2]), store.RecordSize()) == 0)
+    while (first > 1 && std::memcmp(buffer, queue.store.Candidate(current.Entries()[first - 2]), size) == 0)
         --first;
     return {first, true};
 }
 
-void QueueObject::DropOrder(const KeyName& name)
+void QueueDropOrder(QueueObject& queue)
 {
-    ++changes;
-    if (pendingKey && !name.IsEmpty() && !pendingKey->Names(name))
-        pendingKey.reset();
-    SortOrder* order = FindOrder(name);
-    if (order == current) {
-        SelectOrder(*current);
-        current->MakeUnsorted();
-    } else if (order) {
-        RemoveOrder(order);
-    }
+    ++queue.changes;
+    if (!queue.keyGiven)
+        return;
+    SortOrder* order = &queue.Front();
+    if (order == queue.current)
+        order->MakeUnsorted();
+    else
+        QueueRemoveOrder(queue, order);
 }
 
-void QueueObject::Empty()
+void QueueEmpty(QueueObject& queue)
 {
-    SelectNoKey();
-    store.Clear(current->Entries().Span());
-    orders.resize(1);
-    current->Reset();
-    pendingKey.reset();
-    ShowEntry(0);
-    ++changes;
+    QueueSelectOrder(queue, 0);
+    queue.store.Clear(queue.current->Entries().Span());
+    queue.orders.resize(1);
+    queue.current->Reset();
+    queue.pendingKey.reset();
+    queue.entryView.ShowAddress(queue.buffer);
+    queue.bufferView.Forget();
+    ++queue.changes;
 }
 
-void QueueObject::ClearBuffer(char mode)
+void QueueClearBuffer(QueueObject& queue, char mode)
 {
-    for (unsigned n = 1; n <= NFields(); ++n) {
-        if (VarUfo* field = bufferFields.FieldUfo(n))
+    for (unsigned n = 1; n <= queue.NFields(); ++n) {
+        if (VarUfo* field = queue.bufferView.Fields().FieldUfo(n))
             field->Clear(mode);
     }
 }
 
-bool QueueObject::ShowEntry(int position)
+bool QueueShowEntry(QueueObject& queue, int position)
 {
-    if (position != 0 && !HasPosition(position))
+    if (position == 0) {
+        queue.entryView.ShowAddress(queue.buffer);
+        return true;
+    }
+    if (!queue.HasPosition(position))
         return false;
-    shownEntry = position == 0 ? nullptr : current->Entries()[position - 1];
-    if (shownEntry)
-        store.Load(shownEntry, entryArea.data());
-    else if (store.IsPacked())
-        std::memcpy(entryArea.data(), buffer, entryArea.size());
-    entryFields.Rebase(shownEntry || store.IsPacked() ? entryArea.data() : buffer);
+    queue.entryView.ShowRecord(queue.current->Entries()[position - 1]);
     return true;
-}
-
-void QueueObject::PutEntry()
-{
-    SelectNoKey();
-    if (shownEntry)
-        Replace(shownEntry, entryArea.data(), 0);
 }

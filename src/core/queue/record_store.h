@@ -25,6 +25,13 @@ public:
     unsigned RecordSize() const { return recordSize; }
     bool IsPacked() const { return packed; }
 
+    // Makes the unused ends of the record's long strings uniform; nothing for records stored as they are.
+    void FillTails(char* record)
+    {
+        if (packed)
+            normaliser.Apply(record);
+    }
+
     // NewRecord and Prepare first tidy the unused ends of the record's long strings, so that they pack well.
     QueueRecord* NewRecord(char* record);
     PackedQueueRecord Prepare(char* record);
