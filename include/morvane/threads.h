@@ -55,5 +55,9 @@ MOR_API void THREAD$SetShutdown(THREAD* thread, Procedure procedure);
 // DELAY and YIELD. A thread with a window answers sent messages, which end the sleep.
 MOR_API void THREAD$Sleep(THREAD* thread, unsigned milliseconds);
 
+// The window layer calls these where it lets go of its windows and takes them again. They do nothing and answer 0.
+MOR_API int WindowLockStub();
+MOR_API int WindowLockStub2();
+
 // SYSTEM{PROP:Modal}.
 MOR_API int RtlModalFlag();

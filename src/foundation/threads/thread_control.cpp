@@ -149,3 +149,13 @@ void THREAD$Sleep(THREAD* thread, unsigned milliseconds)
     MsgWaitForMultipleObjects(1, &thread->handle, FALSE, milliseconds, milliseconds == 0 ? anyInput : QS_SENDMESSAGE);
     AnswerSentMessages();
 }
+
+int WindowLockStub()
+{
+    return 0;
+}
+
+int WindowLockStub2()
+{
+    return 0;
+}

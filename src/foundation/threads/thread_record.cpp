@@ -10,6 +10,13 @@ constexpr ThreadService* THREAD::*serviceFields[] = {
     &THREAD::decimalStack, &THREAD::valueStack,   &THREAD::deferredMoves, &THREAD::errorState,
 };
 
+ThreadWindowsMaker windowsMaker = nullptr;
+
+bool MayHaveWindows(const THREAD& thread)
+{
+    return thread.state != ThreadState::Ending && thread.state != ThreadState::Suspended;
+}
+
 // The record keeps pointing to the service while its destructor runs.
 void Release(ThreadService*& service)
 {
@@ -49,6 +56,26 @@ THREAD& RequireThreadRecord()
         AttachThreadToMorvane(false);
     } while (!ThreadSlot::Get());
     return *ThreadSlot::Get();
+}
+
+void SetThreadWindowsMaker(ThreadWindowsMaker maker)
+{
+    windowsMaker = maker;
+}
+
+ThreadWindows* ThreadWindowContext()
+{
+    const THREAD* thread = ThreadSlot::Get();
+    return thread && MayHaveWindows(*thread) ? thread->Windows() : nullptr;
+}
+
+ThreadWindows* ThreadWindowContextCreate(THREAD* thread)
+{
+    if (!thread || !MayHaveWindows(*thread))
+        return nullptr;
+    if (!thread->windowState && windowsMaker)
+        thread->windowState = windowsMaker(*thread);
+    return thread->Windows();
 }
 
 void NotifyServicesOfEnd(THREAD& thread)

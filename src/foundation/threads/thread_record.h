@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <bitset>
+#include <new>
+#include <type_traits>
 
 class ExceptionReport;
 struct SharedAttachment;
@@ -156,6 +158,34 @@ template <typename Service>
         return *service;
     return ServiceOf<Service>(RequireThreadRecord());
 }
+
+// Makes a thread's service when it is missing. Answers 1 when the service exists afterwards, 0 when there is no
+// record or no memory for it.
+template <typename Service>
+int EnsureService(THREAD* thread)
+{
+    if (!thread)
+        return 0;
+    ThreadService*& service = thread->*Service::recordField;
+    if (!service) {
+        if constexpr (std::is_constructible_v<Service, THREAD&>)
+            service = new (std::nothrow) Service(*thread);
+        else
+            service = new (std::nothrow) Service;
+    }
+    return service != nullptr;
+}
+
+// How the window layer makes a thread's window state. It installs this when it starts.
+using ThreadWindowsMaker = ThreadWindows* (*)(THREAD& thread);
+void SetThreadWindowsMaker(ThreadWindowsMaker maker);
+
+// The calling thread's window state; null without a record, while the thread is ending or suspended, or before the
+// thread needs one.
+ThreadWindows* ThreadWindowContext();
+// The record's window state, made on first use; null for a null record, while it is ending or suspended, or when none
+// can be made.
+ThreadWindows* ThreadWindowContextCreate(THREAD* thread);
 
 // Tells the services that their thread is ending.
 void NotifyServicesOfEnd(THREAD& thread);

@@ -1,6 +1,7 @@
 #include "window/activation/window_state.h"
 
 #include "foundation/process/close_down.h"
+#include "foundation/process/library_init.h"
 #include "window/activation/activation_sync.h"
 #include "window/attachments/window_services.h"
 #include "window/screens/window_module.h"
@@ -35,6 +36,14 @@ void SendRequestToThread(HWND receiver, const WindowRequest& request, RequestCou
     else if (counter)
         --*counter;
 }
+
+ThreadWindows* MakeWindowState(THREAD& record)
+{
+    return new (std::nothrow) WindowState(record);
+}
+
+const LibraryInit init{
+    {.priority = InitPriority::System, .processInit = [] { SetThreadWindowsMaker(MakeWindowState); }}};
 
 } // namespace
 

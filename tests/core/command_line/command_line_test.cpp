@@ -1,10 +1,13 @@
+#include "support/in_parallel.h"
 #include "support/slots.h"
 #include "support/values.h"
 
 #include <morvane/command_line.h>
+#include <morvane/threads.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 
@@ -99,6 +102,21 @@ TEST(Command, LooksUpParameters)
     for (const auto& [argument, answer] : cases)
         EXPECT_EQ(Command(argument), answer) << argument;
     EXPECT_EQ(Command("00"), ProgramPath());
+}
+
+TEST(Command, ThreadsThatReadANewLineTogetherSplitItOnce)
+{
+    for (int round = 0; round < 20; ++round) {
+        SetCommand("a b");
+        std::atomic<int> wrong = 0;
+        InParallel([&](int index) {
+            AttachThreadToMorvane(0);
+            if (Command(index % 2 == 0 ? "2" : "3") != (index % 2 == 0 ? "b" : ""))
+                ++wrong;
+        });
+        ASSERT_EQ(wrong, 0) << round;
+        EXPECT_EQ(Command("3"), "");
+    }
 }
 
 TEST(ParsedCommandLine, SplitsIntoEntries)

@@ -75,4 +75,38 @@ TEST(ThreadState, AThreadWithWindowsRefusesSuspensionAndAnswersWhileItSleeps)
     EXPECT_TRUE(Eventually([] { return !THREAD::Thread(1); }));
 }
 
+TEST(ThreadState, TheWindowStateIsMadeOnFirstUseAndHiddenWhileTheThreadIsAway)
+{
+    EXPECT_EQ(ThreadWindowContextCreate(nullptr), nullptr);
+    EXPECT_EQ(EnsureService<Transactions>(nullptr), 0);
+    happened.clear();
+    TestThread{[] {
+        AttachThreadToMorvane(1);
+        THREAD& thread = *CurrentThreadRecord();
+        SetThreadWindowsMaker(nullptr);
+        EXPECT_EQ(ThreadWindowContextCreate(&thread), nullptr);
+
+        SetThreadWindowsMaker([](THREAD&) -> ThreadWindows* { return new BusyWindows; });
+        EXPECT_EQ(ThreadWindowContext(), nullptr);
+        ThreadWindows* made = ThreadWindowContextCreate(&thread);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(ThreadWindowContextCreate(&thread), made);
+        EXPECT_EQ(ThreadWindowContext(), made);
+        for (const ThreadState away : {ThreadState::Ending, ThreadState::Suspended}) {
+            thread.state = away;
+            EXPECT_EQ(ThreadWindowContext(), nullptr);
+            EXPECT_EQ(ThreadWindowContextCreate(&thread), nullptr);
+        }
+        thread.state = ThreadState::Running;
+        EXPECT_EQ(ThreadWindowContext(), made);
+        SetThreadWindowsMaker(nullptr);
+
+        EXPECT_EQ(EnsureService<Transactions>(&thread), 1);
+        const ThreadService* made2 = thread.transactions;
+        EXPECT_EQ(EnsureService<Transactions>(&thread), 1);
+        EXPECT_EQ(thread.transactions, made2);
+    }};
+    EXPECT_EQ(happened, "ending0 counter0 terminated deleted ");
+}
+
 } // namespace
