@@ -157,17 +157,37 @@ protected:
     IHashElement* Find(unsigned long hash, Order order, const void* sought) const;
     void Delete(unsigned long hash, Order order, const void* sought);
 
+    // A table of texts files a fingerprint of each key's bytes beside its hash, so that a look-up by text seldom
+    // needs to visit an element that it does not want. Only for chains in the order of Compare(const char*), and
+    // before the first element is added.
+    void KeepTextFingerprints(bool keep);
+    IHashElement* FindText(const char* text) const;
+    void DeleteText(const char* text);
+
 private:
     friend class NullHashIterator;
 
+    // A bucket's chain: the elements are linked in this order too, for the iterators.
+    struct ChainEntry {
+        unsigned long hash;
+        unsigned long fingerprint;
+        HashLink* element;
+    };
+    using Chain = std::vector<ChainEntry>;
+
     struct Place {
-        HashLink** link; // to the match, or to where it would be inserted
+        Chain* chain;
+        std::size_t index; // of the match, or of where it would be inserted
         bool found;
     };
     Place Locate(unsigned long hash, Order order, const void* sought) const;
+    Place LocateText(const char* text) const;
+    bool Insert(const Place& place, unsigned long hash, HashLink* element);
+    void Remove(const Place& place);
 
     ISynchro* lock_ = nullptr;
-    mutable std::vector<HashLink*> buckets_;
+    mutable std::vector<Chain> buckets_;
+    bool keepsFingerprints_ = false;
     volatile unsigned count_ = 0;
     ClassToken elementClass_ = nullptr;
 };

@@ -1,8 +1,9 @@
 #include <morvane/chained_hash_table.h>
 
-#include <morvane/string_routines.h>
+#include "foundation/text/text_hash.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <ranges>
 #include <utility>
@@ -52,7 +53,7 @@ void BaseHashTable::Destroy()
 {
     Init(nullptr);
     BaseHashTable::HFree();
-    std::vector<HashLink*>().swap(buckets_);
+    std::vector<Chain>().swap(buckets_);
 }
 
 void BaseHashTable::HDestroy()
@@ -63,28 +64,82 @@ void BaseHashTable::HDestroy()
 void BaseHashTable::HFree()
 {
     const WriteGuard guard{lock_};
-    for (HashLink*& head : buckets_ | std::views::reverse) {
+    for (Chain& chain : buckets_ | std::views::reverse) {
         if (count_ == 0)
             break;
-        for (HashLink* element = std::exchange(head, nullptr); element;) {
+        for (const ChainEntry& entry : std::exchange(chain, {})) {
             count_ = count_ - 1;
-            std::exchange(element, element->next_)->Destroy();
+            entry.element->Destroy();
         }
     }
     elementClass_ = nullptr;
 }
 
+void BaseHashTable::KeepTextFingerprints(bool keep)
+{
+    keepsFingerprints_ = keep;
+}
+
 // A chain ascends by hash, and among equal hashes by the elements' own order.
 BaseHashTable::Place BaseHashTable::Locate(unsigned long hash, Order order, const void* sought) const
 {
-    HashLink** link = &buckets_[hash % buckets_.size()];
-    for (; *link && (*link)->hash_ <= hash; link = &(*link)->next_) {
-        if ((*link)->hash_ != hash)
-            continue;
-        if (const int comparison = order(**link, sought); comparison >= 0)
-            return {link, comparison == 0};
+    Chain& chain = buckets_[hash % buckets_.size()];
+    std::size_t index = std::ranges::lower_bound(chain, hash, {}, &ChainEntry::hash) - chain.begin();
+    for (; index < chain.size() && chain[index].hash == hash; ++index) {
+        if (const int comparison = order(*chain[index].element, sought); comparison >= 0)
+            return {&chain, index, comparison == 0};
     }
-    return {link, false};
+    return {&chain, index, false};
+}
+
+// A table holds no two keys that compare equal, so a key with the very bytes sought is the one that the walk by
+// order would stop at. Only when there is none must the walk decide.
+BaseHashTable::Place BaseHashTable::LocateText(const char* text) const
+{
+    const TextHashes hashes = HashText(text);
+    if (keepsFingerprints_ && text) {
+        Chain& chain = buckets_[hashes.hash % buckets_.size()];
+        auto entry = std::ranges::lower_bound(chain, hashes.hash, {}, &ChainEntry::hash);
+        for (; entry != chain.end() && entry->hash == hashes.hash; ++entry) {
+            if (entry->fingerprint != hashes.fingerprint)
+                continue;
+            const char* key = static_cast<const StringHashElement&>(*entry->element).Key();
+            if (key && std::strcmp(key, text) == 0)
+                return {&chain, static_cast<std::size_t>(entry - chain.begin()), true};
+        }
+    }
+    return Locate(hashes.hash, OrderByText, text);
+}
+
+bool BaseHashTable::Insert(const Place& place, unsigned long hash, HashLink* element)
+{
+    Chain& chain = *place.chain;
+    unsigned long fingerprint = 0;
+    if (keepsFingerprints_)
+        fingerprint = HashText(static_cast<const StringHashElement&>(*element).Key()).fingerprint;
+    try {
+        chain.insert(chain.begin() + place.index, {hash, fingerprint, element});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    element->hash_ = hash;
+    element->next_ = place.index + 1 < chain.size() ? chain[place.index + 1].element : nullptr;
+    if (place.index > 0)
+        chain[place.index - 1].element->next_ = element;
+    return true;
+}
+
+// The element has gone already; only its place is left.
+void BaseHashTable::Remove(const Place& place)
+{
+    Chain& chain = *place.chain;
+    HashLink* successor = place.index + 1 < chain.size() ? chain[place.index + 1].element : nullptr;
+    if (place.index > 0)
+        chain[place.index - 1].element->next_ = successor;
+    chain.erase(chain.begin() + place.index);
+    count_ = count_ - 1;
+    if (count_ == 0)
+        elementClass_ = nullptr;
 }
 
 IHashElement* BaseHashTable::Find(unsigned long hash, Order order, const void* sought) const
@@ -93,7 +148,7 @@ IHashElement* BaseHashTable::Find(unsigned long hash, Order order, const void* s
         return nullptr;
     const ReadGuard guard{lock_};
     const Place place = Locate(hash, order, sought);
-    return place.found ? *place.link : nullptr;
+    return place.found ? place.chain->at(place.index).element : nullptr;
 }
 
 void BaseHashTable::Delete(unsigned long hash, Order order, const void* sought)
@@ -101,16 +156,27 @@ void BaseHashTable::Delete(unsigned long hash, Order order, const void* sought)
     if (count_ == 0)
         return;
     const WriteGuard guard{lock_};
-    const Place place = Locate(hash, order, sought);
-    if (!place.found)
-        return;
-    HashLink* successor = (*place.link)->next_;
-    if ((*place.link)->HRelease() != 0)
-        return;
-    *place.link = successor;
-    count_ = count_ - 1;
+    if (const Place place = Locate(hash, order, sought);
+        place.found && (*place.chain)[place.index].element->HRelease() == 0)
+        Remove(place);
+}
+
+IHashElement* BaseHashTable::FindText(const char* text) const
+{
     if (count_ == 0)
-        elementClass_ = nullptr;
+        return nullptr;
+    const ReadGuard guard{lock_};
+    const Place place = LocateText(text);
+    return place.found ? (*place.chain)[place.index].element : nullptr;
+}
+
+void BaseHashTable::DeleteText(const char* text)
+{
+    if (count_ == 0)
+        return;
+    const WriteGuard guard{lock_};
+    if (const Place place = LocateText(text); place.found && (*place.chain)[place.index].element->HRelease() == 0)
+        Remove(place);
 }
 
 IHashElement* BaseHashTable::HAdd(IHashElement& key)
@@ -121,15 +187,18 @@ IHashElement* BaseHashTable::HAdd(IHashElement& key)
     const unsigned long hash = key.HashValue();
     const Place place = Locate(hash, OrderByElement, &key);
     if (place.found) {
-        (*place.link)->HLink();
-        return *place.link;
+        HashLink* found = (*place.chain)[place.index].element;
+        found->HLink();
+        return found;
     }
 
     auto* copy = static_cast<HashLink*>(Clone(key));
     if (!copy)
         return nullptr;
-    copy->hash_ = hash;
-    copy->next_ = std::exchange(*place.link, copy);
+    if (!Insert(place, hash, copy)) {
+        copy->Destroy();
+        return nullptr;
+    }
     if (count_ == 0)
         elementClass_ = copy->__cid();
     count_ = count_ + 1;
@@ -152,10 +221,9 @@ IHashElement* BaseHashTable::HGet(long handle) const
         return nullptr;
     const ReadGuard guard{lock_};
     const auto* sought = reinterpret_cast<const HashLink*>(handle);
-    HashLink* element = buckets_[sought->hash_ % buckets_.size()];
-    while (element && element != sought)
-        element = element->next_;
-    return element;
+    const Chain& chain = buckets_[sought->hash_ % buckets_.size()];
+    const auto found = std::ranges::find(chain, sought, &ChainEntry::element);
+    return found == chain.end() ? nullptr : found->element;
 }
 
 void* BaseHashTable::HNew(unsigned long size)
@@ -189,8 +257,10 @@ IHashElement* NullHashIterator::First()
 IHashElement* NullHashIterator::Next()
 {
     const ReadGuard guard{table_.lock_};
-    while (!prefetched_ && nextBucket_ < table_.buckets_.size())
-        prefetched_ = table_.buckets_[nextBucket_++];
+    while (!prefetched_ && nextBucket_ < table_.buckets_.size()) {
+        const auto& chain = table_.buckets_[nextBucket_++];
+        prefetched_ = chain.empty() ? nullptr : chain.front().element;
+    }
     return prefetched_ ? std::exchange(prefetched_, prefetched_->next_) : nullptr;
 }
 
@@ -218,14 +288,17 @@ void IntegerHashTable::HDelete(long key)
     Delete(key, OrderByNumber, &key);
 }
 
-StringHashTable::StringHashTable(unsigned buckets) : BaseHashTable(buckets) {}
+StringHashTable::StringHashTable(unsigned buckets) : BaseHashTable(buckets)
+{
+    KeepTextFingerprints(true);
+}
 
 IHashElement* StringHashTable::HFind(const char* text) const
 {
-    return Find(_strhash(text), OrderByText, text);
+    return FindText(text);
 }
 
 void StringHashTable::HDelete(const char* text)
 {
-    Delete(_strhash(text), OrderByText, text);
+    DeleteText(text);
 }

@@ -172,6 +172,8 @@ void WxNamedValue::Associate(long value)
 WxNamedValues::WxNamedValues(unsigned char caseSensitive, unsigned buckets, ISynchro* lock)
     : WxAtomTable(buckets, lock), ignoreCase_(!caseSensitive)
 {
+    // The chains go by group first, which a look-up by text alone knows nothing of.
+    KeepTextFingerprints(false);
 }
 
 WxNamedValue* WxNamedValues::__cast(long element)

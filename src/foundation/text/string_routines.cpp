@@ -1,5 +1,7 @@
 #include <morvane/string_routines.h>
 
+#include "foundation/text/text_hash.h"
+
 #include <morvane/collation.h>
 
 #include <bit>
@@ -11,13 +13,8 @@
 
 namespace {
 
-constexpr std::uint32_t kHashSeed = 0x7B7B7B7B;
-
-std::uint32_t AddToLowByte(std::uint32_t hash, unsigned addend)
-{
-    constexpr std::uint32_t kLowByte = 0xFF;
-    return (hash & ~kLowByte) | ((hash + addend) & kLowByte);
-}
+using text_hash::AddToLowByte;
+using text_hash::kSeed;
 
 // Answers how many characters it copied; writes no terminator.
 template <class Character>
@@ -89,14 +86,7 @@ void _strcpyn(char* destination, const char* source, unsigned count)
 
 unsigned long _strhash(const char* text)
 {
-    std::uint32_t hash = kHashSeed;
-    for (unsigned index = 0; text; ++index) {
-        hash = std::rotl(AddToLowByte(~hash, static_cast<unsigned char>(text[index])), 3);
-        hash = std::rotr(hash + index + (hash & 1), 1);
-        if (text[index] == '\0')
-            break;
-    }
-    return hash;
+    return HashText(text).hash;
 }
 
 unsigned _strlenW(const wchar_t* text)
@@ -126,7 +116,7 @@ int _strcmpW(const wchar_t* first, const wchar_t* second)
 
 unsigned long _strhashW(const wchar_t* text)
 {
-    std::uint32_t hash = kHashSeed;
+    std::uint32_t hash = kSeed;
     for (; text; ++text) {
         hash = std::rotl(hash, 3);
         hash = std::rotr(AddToLowByte(hash, LOBYTE(*text) + (hash & 1)), 1);

@@ -1,10 +1,12 @@
 #include "support/in_parallel.h"
 
 #include <morvane/named_values.h>
+#include <morvane/string_routines.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -97,6 +99,38 @@ TEST(AtomTables, TheFirstAdditionDecidesWhetherAnAtomIsStatic)
     EXPECT_NE(table.HFind("Text"), nullptr);
     EXPECT_EQ(table.HAdd(nullptr, 0), nullptr);
     EXPECT_EQ(WxNamedValues::__cast(reinterpret_cast<long>(table.HFind("Text"))), nullptr);
+}
+
+// Names that differ only in their numbers share hashes often (about ten to a hash over these), which tells a
+// look-up by order apart from one by the bytes.
+TEST(AtomTables, FindTextsThatShareAHashAfterOthersHaveGone)
+{
+    constexpr int kNames = 3000;
+    std::vector<std::string> names; // static atoms keep them
+    for (int number = 0; number < kNames; ++number)
+        names.push_back("Customer:Field" + std::to_string(number));
+    const auto name = [&](int number) -> const std::string& { return names[number]; };
+    std::map<unsigned long, int> sharing;
+    for (int number = 0; number < kNames; ++number)
+        ++sharing[_strhash(name(number).c_str())];
+    ASSERT_LT(sharing.size(), kNames / 5U);
+
+    WxAtomTable table{64};
+    for (int number = 0; number < kNames; ++number)
+        table.HAdd(name(number).c_str(), number % 2);
+    for (int number = 0; number < kNames; number += 3)
+        table.HDelete(name(number).c_str());
+    int wrong = 0;
+    for (int number = 0; number < kNames; ++number) {
+        const IHashElement* found = table.HFind(name(number).c_str());
+        const auto* atom = static_cast<const WxStaticAtom*>(found);
+        const bool kept = number % 3 != 0 || number % 2 != 0;
+        wrong += kept ? !atom || atom->Key() != name(number) : found != nullptr;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(table.HFind("Customer:Field"), nullptr);
+    EXPECT_EQ(table.HFind(""), nullptr);
+    EXPECT_EQ(table.Count(), kNames - kNames / 6U);
 }
 
 TEST(NamedValues, NumbersGroupsAndKeepsTheFirstValue)
