@@ -250,3 +250,17 @@ std::vector<ModuleDescriptor*> RegisteredModules()
         modules.push_back(module);
     return modules;
 }
+
+std::size_t CopyRegisteredModules(ModuleDescriptor** modules, std::size_t capacity)
+{
+    // The report of a fault may run while a thread that died holds the semaphore.
+    constexpr DWORD patience = 2000;
+    const bool held = thisCopy.semaphore && WaitForSingleObject(thisCopy.semaphore, patience) == WAIT_OBJECT_0;
+    std::size_t count = 0;
+    for (auto* module = thisCopy.block ? thisCopy.block->newestModule : nullptr; module && count < capacity;
+         module = module->next)
+        modules[count++] = module;
+    if (held)
+        ReleaseSemaphore(thisCopy.semaphore, 1, nullptr);
+    return count;
+}

@@ -54,3 +54,6 @@ void SharedBlock$ReleaseMainWindowState(SharedAttachment* attachment);
 
 // The registered modules, newest first.
 std::vector<ModuleDescriptor*> RegisteredModules();
+
+// The same without allocating, under the semaphore unless it cannot be had soon. Answers the count copied.
+std::size_t CopyRegisteredModules(ModuleDescriptor** modules, std::size_t capacity);
