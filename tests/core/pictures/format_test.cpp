@@ -108,10 +108,10 @@ TEST(Format, NumbersLookTheSameFromTextsRealsAndDecimals)
 
 TEST(Format, NumbersAgreeWithAnIndependentFormatter)
 {
-    const char* const rows[][3] = {
+    const char* const rows[][4] = {
 #include "number_pictures.inc"
     };
-    for (const auto& [picture, value, expected] : rows) {
+    for (const auto& [picture, value, expected, readBack] : rows) {
         SCOPED_TRACE(std::string(picture) + " " + value);
         EXPECT_EQ(Format(value, picture), expected);
         std::string field(Mor$getpicturewidth(picture), '?');
@@ -124,6 +124,11 @@ TEST(Format, NumbersAgreeWithAnIndependentFormatter)
         if (std::ranges::count_if(digits.substr(significant), IsDigit) <= 15) {
             Mor$pictstorereal(field.data(), field.size(), picture, std::atof(value));
             EXPECT_EQ(field, expected);
+        }
+        if (*readBack) {
+            Mor$DPushCString(Deformat(expected, picture).c_str());
+            Mor$DPushCString(readBack);
+            EXPECT_EQ(Mor$DecDistinct(), 0) << Deformat(expected, picture);
         }
     }
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Prints the rows of number_pictures.inc: an @N picture, a number and what FORMAT makes of it, worked out with
-Python's decimal module and its own grouping of thousands.
+"""Prints the rows of number_pictures.inc: an @N picture, a number, what FORMAT makes of it and the rounded number that
+DEFORMAT reads back from that (empty when the number does not fit), worked out with Python's decimal module and its
+own grouping of thousands.
 
 The pictures are @N with an optional leading $, an optional leading or trailing minus sign, a width and places. The
 number is rounded half away from zero to the places. Its integer digits fill the integer cells from the right, in
@@ -70,6 +71,10 @@ while len(rows) < 200:
     value = number(width)
     if value.quantize(Decimal(1).scaleb(-places), ROUND_HALF_UP) == 0 and value < 0:
         continue  # the sign of a number that rounds to zero is no concern here
-    rows.append((text, format(value, "f"), formatted(value, width, places, currency, sign, cells)))
+    shown = formatted(value, width, places, currency, sign, cells)
+    rounded = value.quantize(Decimal(1).scaleb(-places), ROUND_HALF_UP)
+    if not sign:
+        rounded = abs(rounded)
+    rows.append((text, format(value, "f"), shown, "" if "#" in shown else format(rounded, "f")))
 for row in rows:
-    print('{"%s", "%s", "%s"},' % row)
+    print('{"%s", "%s", "%s", "%s"},' % row)
