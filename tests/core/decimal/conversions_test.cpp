@@ -2,6 +2,7 @@
 #include "support/faults.h"
 
 #include <morvane/int64.h>
+#include <morvane/pictures.h>
 #include <morvane/storage.h>
 
 #include <gtest/gtest.h>
@@ -191,4 +192,50 @@ TEST(DecimalConversions, WideIntegersRoundAndReportOverflow)
     Mor$i64ToDecS(0, sizeof field, field, &smallest);
     EXPECT_EQ(Mor$i64FromDecS(&smallest, 0, sizeof field, field), 0);
     EXPECT_EQ(smallest, INT64_MIN);
+}
+
+// Damaged number texts are read as far as they make sense, never beyond their end, and what is read shows the same
+// way when it is read again.
+TEST(DecimalConversions, MutatedTextsStayInBoundsAndReadAlike)
+{
+    const std::string seeds[] = {"-1234.565",
+                                 " 0,05e-3",
+                                 "99999999999999999999999999999999.5",
+                                 "1.E+31",
+                                 "-.000000000000000000000000000000015",
+                                 "12abc",
+                                 "7e",
+                                 "00100."};
+    const std::string alphabet = "0123456789-+.,eE \t\x01\xFFx";
+    const char* const pictures[] = {nullptr, "@N-12.2", "@N$15`3", "@E12.2", "@S10", "@P##-###P", "@D2", "@T4"};
+    std::mt19937 random{9};
+    Mor$DPushLong(77);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = seeds[round % std::size(seeds)];
+        for (int edits = 1 + random() % 3; edits--;) {
+            const size_t at = random() % (text.size() + 1);
+            text.replace(at, random() % 3, random() % 3, alphabet[random() % alphabet.size()]);
+        }
+        SCOPED_TRACE(text);
+        const GuardedBytes counted(text.data(), text.size());
+        const GuardedBytes terminated(text.c_str(), text.size() + 1);
+        const char* const picture = pictures[round % std::size(pictures)];
+
+        Mor$DPushStringP(reinterpret_cast<const char*>(counted.data()), counted.size());
+        const std::string plain = PopDecimal();
+        Mor$DPushCString(plain.c_str());
+        ASSERT_EQ(PopDecimal(), plain);
+        Mor$DPushCString(reinterpret_cast<const char*>(terminated.data()));
+        ASSERT_LT(PopDecimal().size(), DecDigitsSize);
+
+        std::vector<char> formatted(picture ? Mor$getpicturewidth(picture) : 40);
+        if (!formatted.empty()) {
+            const GuardedBytes field(formatted.data(), formatted.size());
+            Mor$DPushCString(plain.c_str());
+            Mor$DPopPict(reinterpret_cast<char*>(field.data()), field.size(), picture);
+            Mor$pictloadreal(reinterpret_cast<const char*>(counted.data()), counted.size(), picture);
+            Mor$pictloadlong(reinterpret_cast<const char*>(counted.data()), counted.size(), picture);
+        }
+    }
+    EXPECT_EQ(Mor$DPopLong(), 77);
 }
