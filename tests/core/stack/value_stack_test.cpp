@@ -12,6 +12,9 @@
 
 #include <oleauto.h>
 
+#include <functional>
+#include <string>
+
 using namespace std::string_literals;
 using Ownership = StrStackEntry::Ownership;
 
@@ -69,6 +72,36 @@ TEST(ValueStack, ShortTextsStayInTheEntry)
         EXPECT_EQ(entry->ownership, ownership);
         EXPECT_EQ(entry->capacity, length);
         EXPECT_EQ(Mor$StackLen(), length);
+    }
+}
+
+// An owned text is a heap block, so a join that stays inline has allocated nothing.
+TEST(ValueStack, JoinsOfUpTo24BytesStayInTheEntry)
+{
+    struct Case {
+        std::function<void()> pushBoth;
+        std::string joined;
+        Ownership ownership;
+    };
+    const Case cases[] = {
+        {[] { Push("Lovelace", ", Ada King"); }, "Lovelace, Ada King", Ownership::Inline},
+        {[] { Push(std::string(12, 'a'), std::string(12, 'b')); }, std::string(12, 'a') + std::string(12, 'b'),
+         Ownership::Inline},
+        {[] {
+             Mor$PushLong(-7);
+             Push("abc");
+         },
+         "-7abc", Ownership::Inline},
+        {[] { Push(std::string(12, 'a'), std::string(13, 'b')); }, std::string(12, 'a') + std::string(13, 'b'),
+         Ownership::Owned},
+    };
+    for (const Case& joining : cases) {
+        joining.pushBoth();
+        Mor$StackConcat();
+        const StrStackEntry* top = Mor$StackHeap();
+        EXPECT_EQ(top->ownership, joining.ownership) << joining.joined;
+        EXPECT_EQ(std::string(top->text, top->length), joining.joined);
+        Mor$STACKpop();
     }
 }
 
