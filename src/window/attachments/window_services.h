@@ -8,6 +8,7 @@
 
 class control;
 class oldproperty;
+class reportscreen;
 struct WINMSG;
 
 // The Show operations tell whether help appeared.
@@ -80,3 +81,20 @@ public:
 protected:
     ~EmbeddedSite() = default;
 };
+
+// The printers' side of PRINTERDIALOG and of the font dialog's printer fonts.
+class PrinterService {
+public:
+    // The process-wide printer's dialog for the mode (0 print, 1 setup, 2 page setup). Pops the title, which shows
+    // unless `noTitle`. Answers 1 when the user confirmed and the settings were taken.
+    virtual int Dialog(int mode, bool noTitle) = 0;
+    // The same for a report's own printer; false when the report has none, and nothing was popped.
+    virtual bool ReportDialog(reportscreen* report, bool noTitle, int& result) = 0;
+    // An information context for the process-wide printer, which the caller deletes; null without a printer.
+    virtual HDC CreateInformationContext() = 0;
+
+protected:
+    ~PrinterService() = default;
+};
+
+inline PrinterService* printerService = nullptr;
