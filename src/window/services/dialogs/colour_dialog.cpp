@@ -79,6 +79,13 @@ void ForgetSystemColour(HWND list, ColourHookData& data)
     data.systemColour = 0;
 }
 
+// The dialog fills the three edits one after another whenever its colour changes, and the hook does not always
+// know; only an edit that has the focus holds what the user typed.
+bool IsColourEdit(int control)
+{
+    return control == kRedEdit || control == kGreenEdit || control == kBlueEdit;
+}
+
 COLORREF TypedColour(HWND dialog)
 {
     const auto part = [&](int edit) { return GetDlgItemInt(dialog, edit, nullptr, FALSE) & 0xFF; };
@@ -126,7 +133,7 @@ UINT_PTR CALLBACK ColorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         return 0;
     if (message == WM_COMMAND) {
         const int control = LOWORD(wParam);
-        if (data->busy == 0 && (control == kRedEdit || control == kGreenEdit || control == kBlueEdit) &&
+        if (data->busy == 0 && IsColourEdit(control) && GetFocus() == reinterpret_cast<HWND>(lParam) &&
             TypedColour(dialog) != SystemColourAt(selected))
             ForgetSystemColour(list, *data);
         else if (control == kStandardColours && HIWORD(wParam) == CBN_SELCHANGE)
