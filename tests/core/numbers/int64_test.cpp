@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace Int64Status;
 
 TEST(Int64, DividesWithItsOwnSignRules)
@@ -31,6 +33,39 @@ TEST(Int64, DividesWithItsOwnSignRules)
     EXPECT_EQ(Mor$i64ModU(&largest, &ten, &result), Done);
     EXPECT_EQ(result, 5u);
     EXPECT_EQ(Mor$i64ModU(&ten, &zero, &result), DivisionByZero);
+}
+
+TEST(Int64, AgreesWithTheReferenceTable)
+{
+    const struct {
+        int64_t a, b, sum, difference, product, quotient, remainder;
+        uint64_t unsignedQuotient, unsignedRemainder;
+    } rows[] = {
+#include "int64_table.inc"
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.a) + " and " + std::to_string(row.b));
+        int64_t result;
+        Mor$i64Add3(&row.a, &row.b, &result);
+        EXPECT_EQ(result, row.sum);
+        Mor$i64Sub3(&row.a, &row.b, &result);
+        EXPECT_EQ(result, row.difference);
+        Mor$i64Mult(&row.a, &row.b, &result);
+        EXPECT_EQ(result, row.product);
+        EXPECT_EQ(Mor$i64Div(&row.a, &row.b, &result), Done);
+        EXPECT_EQ(result, row.quotient);
+        EXPECT_EQ(Mor$i64Mod(&row.a, &row.b, &result), Done);
+        EXPECT_EQ(result, row.remainder);
+
+        const auto a = static_cast<uint64_t>(row.a), b = static_cast<uint64_t>(row.b);
+        uint64_t unsignedResult;
+        Mor$i64MultU(&a, &b, &unsignedResult);
+        EXPECT_EQ(unsignedResult, static_cast<uint64_t>(row.product));
+        EXPECT_EQ(Mor$i64DivU(&a, &b, &unsignedResult), Done);
+        EXPECT_EQ(unsignedResult, row.unsignedQuotient);
+        EXPECT_EQ(Mor$i64ModU(&a, &b, &unsignedResult), Done);
+        EXPECT_EQ(unsignedResult, row.unsignedRemainder);
+    }
 }
 
 TEST(Int64, WrapsButCannotNegateTheSmallest)
