@@ -105,6 +105,10 @@ public:
     // The fields of this range are about to change: an MDI child takes its own copy of those that are the frame's.
     virtual void RefreshBarFields(int /*first*/, int /*last*/) {}
 
+    // ENDPAGE and PRINT, which only a report answers; the built-ins raise their errors for any other object.
+    virtual void EndPage(bool /*noFlush*/) {}
+    virtual void Print(int /*band*/) {}
+
     // CREATE in a report: a new section or BREAK under a part of it, and the list of a section's controls.
     virtual bool CreatePart(property& /*parent*/, ObjectType, FieldCreator&) { return false; }
     virtual ChildList* ControlsOfPart(property& /*part*/) { return nullptr; }

@@ -20,3 +20,8 @@ public:
     // Shows the window's menu bar, toolbar and status bar. From any thread.
     virtual void RequestSetBars(screen* window, bool post) = 0;
 };
+
+// The frame code installs these at start-up. Without them, as with SYSTEM{PROP:Threading} = 0, an APPLICATION and an
+// MDI WINDOW are declared as ordinary windows.
+MOR_DATA reportscreen* (*makeApplicationFrame)();
+MOR_DATA reportscreen* (*makeMdiWindow)();

@@ -1,12 +1,14 @@
 // What windows need of menus. The menu code installs itself at start-up.
 #pragma once
 
+#include <morvane/api.h>
 #include <morvane/description.h>
 
 #include <windows.h>
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 class ContextMenuState;
 class CreateRequest;
@@ -68,6 +70,10 @@ public:
     // The user chose the ITEM: flips its check mark and USE variable.
     virtual void ToggleItem(field& item) = 0;
 
+    // POPUP: shows the menu that the text describes at a point of the screen, or where the mouse is for a coordinate
+    // that is NotGiven, and waits. Answers the number of the entry chosen, or 0 when none was.
+    virtual int Popup(const std::string& menu, POINT at) = 0;
+
 protected:
     ~MenuSupport() = default;
 };
@@ -81,4 +87,4 @@ public:
     virtual void HandleItemMessage(WINMSG& message) = 0;
 };
 
-inline MenuSupport* menuSupport = nullptr;
+MOR_DATA MenuSupport* menuSupport;

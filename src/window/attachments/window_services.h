@@ -1,6 +1,8 @@
 // Services that windows call on and that install themselves at start-up.
 #pragma once
 
+#include <morvane/api.h>
+
 #include <windows.h>
 
 #include <memory>
@@ -22,6 +24,8 @@ public:
     virtual bool ShowHelpIndex(HWND owner) = 0;
     virtual bool ShowHelpOnHelp(HWND owner) = 0;
     virtual void CloseHelpForWindow(HWND owner) = 0;
+    // HELP(file): later requests use this help file.
+    virtual void SetHelpFile(const std::string& file) = 0;
 
     // SYSTEM{PROP:HelpEngine, n}, as GetIndexProperty and SetIndexProperty.
     virtual bool GetEngineProperty(int index) = 0;
@@ -31,7 +35,12 @@ protected:
     ~HelpService() = default;
 };
 
-inline HelpService* helpService = nullptr;
+MOR_DATA HelpService* helpService;
+
+// The run-time's own message box, without the MESSAGE hook, which the message-box code installs. The buttons and the
+// default are BUTTON: codes, the style is MESSAGE's ICON: and mode bits; answers the code of the button chosen.
+MOR_DATA unsigned (*showRunTimeBox)(const char* text, unsigned defaultButton, const char* caption, unsigned buttons,
+                                    unsigned style);
 
 // The target of PRINTER{PROP:...}, and the value of SYSTEM{PROP:MenuStyle}.
 inline oldproperty& (*printerObject)() = nullptr;

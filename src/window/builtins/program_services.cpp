@@ -5,6 +5,9 @@
 #include "foundation/support/byte_reader.h"
 #include "foundation/support/clipboard.h"
 #include "window/activation/window_state.h"
+#include "window/attachments/menu_support.h"
+#include "window/attachments/window_services.h"
+#include "window/builtins/targets.h"
 #include "window/events/event_pump.h"
 #include "window/screens/window_module.h"
 
@@ -131,6 +134,45 @@ void Mor$CLIPBOARD(unsigned format)
     const LockedGlobal block{format == CF_ENHMETAFILE ? nullptr : data};
     const std::string_view bytes{reinterpret_cast<const char*>(block.data()), block.bytes().size()};
     PushText(format == CF_TEXT ? ByteReader{block.bytes()}.Text() : bytes);
+}
+
+int Mor$POPUP(int x, int y, int positioned)
+{
+    const std::string menu = PopClipped();
+    POINT at{x, y};
+    if (const screen* window = ThreadActiveWindow(); window && positioned && (x != NotGiven || y != NotGiven)) {
+        POINT mapped{ScaleX(window, x), ScaleY(window, y)};
+        MapWindowPoints(window->clientHwnd, nullptr, &mapped, 1);
+        at = {x == NotGiven ? NotGiven : mapped.x, y == NotGiven ? NotGiven : mapped.y};
+    }
+    return menuSupport ? menuSupport->Popup(menu, at) : 0;
+}
+
+void Mor$HELP(int keywordOmitted)
+{
+    if (!CurrentThreadRecord()) {
+        PopText();
+        PopText();
+        return;
+    }
+    constexpr std::size_t longestFileName = 259;
+    std::string file = PopClipped();
+    file.resize(std::min(file.size(), longestFileName));
+    const std::string keyword = PopClipped();
+    if (!helpService)
+        return;
+    if (!file.empty())
+        helpService->SetHelpFile(file);
+
+    screen* window = QueryWindow(Prefer::MdiChild);
+    const HWND owner = window ? window->hwnd : nullptr;
+    bool shown = false;
+    if (!keywordOmitted && !keyword.empty())
+        shown = helpService->ShowHelpKey(owner, keyword);
+    else if (file.empty())
+        shown = helpService->ShowHelpIndex(owner);
+    if (shown && window)
+        window->helpShown = true;
 }
 
 void Mor$BEEP(int sound, int enable)

@@ -335,14 +335,12 @@ constexpr BuiltInPropName builtInNames[] = {
     {"CustomColor", Prop::CustomColor, 0x102},
     {"TabBarColor", Prop::TabBarColor, 0x102},
     {"HelpEngine", Prop::HelpEngine, 0x102},
+};
 
-    // Other spellings.
-    {"ToolTip", Prop::Tip, 1},
-    {"CreateFromFile", Prop::Document, 0},
-    {"CreateLinkToFile", Prop::Link, 0},
-    {"TileImage", Prop::Tiled, 3},
-    {"CenterImage", Prop::Centered, 3},
-    {"GradientFromColor", Prop::Fill, 2},
+// Each takes the number and type of the name that it stands for.
+constexpr PropNameAliasEntry aliases[] = {
+    {"ToolTip", "Tip"},     {"CreateFromFile", "Document"}, {"CreateLinkToFile", "Link"},
+    {"TileImage", "Tiled"}, {"CenterImage", "Centered"},    {"GradientFromColor", "Fill"},
 };
 
 } // namespace
@@ -350,4 +348,9 @@ constexpr BuiltInPropName builtInNames[] = {
 std::span<const BuiltInPropName> BuiltInPropNames()
 {
     return builtInNames;
+}
+
+std::span<const PropNameAliasEntry> BuiltInPropNameAliases()
+{
+    return aliases;
 }

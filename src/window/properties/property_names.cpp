@@ -7,21 +7,16 @@
 
 namespace {
 
-// Names in different groups have nothing to do with each other. A name of the program's lives in the group of the
-// index that it is used with.
-constexpr int BuiltInGroup = 1;
+constexpr std::uint32_t unknownValue = 0xFFFF;
 
 // Upper case, without the prefix.
 std::string KeyOf(const char* name)
 {
-    constexpr std::string_view Prefix = "PROP:";
-    std::string key = name ? name : "";
+    std::string key = PropStripPrefix(name ? name : "");
     for (char& character : key) {
         if (character >= 'a' && character <= 'z')
             character += 'A' - 'a';
     }
-    if (key.starts_with(Prefix))
-        key.erase(0, Prefix.size());
     return key;
 }
 
@@ -50,11 +45,20 @@ public:
         return &groups_[group].try_emplace(KeyOf(name), value).first->second;
     }
 
+    // The built-in names are entered while the table is made, so that no caller sees it without them.
+    static PropNameTable& ToFill() { return building ? *building : Instance(); }
+
 private:
+    static inline PropNameTable* building = nullptr;
+
     PropNameTable()
     {
+        building = this;
         for (const BuiltInPropName& entry : BuiltInPropNames())
-            FindOrAdd(entry.name, BuiltInGroup, {entry.number, entry.type});
+            PropNameAdd(entry.name, entry.number, entry.type);
+        for (const PropNameAliasEntry& entry : BuiltInPropNameAliases())
+            PropNameAlias(entry.alias, entry.existing);
+        building = nullptr;
     }
 
     std::mutex mutex_;
@@ -63,16 +67,59 @@ private:
 
 } // namespace
 
+const char* PropStripPrefix(const char* name)
+{
+    constexpr std::string_view prefix = "PROP";
+    for (std::size_t index = 0; index < prefix.size(); ++index) {
+        if ((name[index] & ~0x20) != prefix[index])
+            return name;
+    }
+    return name[prefix.size()] == ':' ? name + prefix.size() + 1 : name;
+}
+
+const PropName* PropNameFind(int group, const char* name)
+{
+    return name ? PropNameTable::Instance().Find(name, group) : nullptr;
+}
+
+void PropNameAdd(const char* name, int number, int type)
+{
+    PropNameTable::ToFill().FindOrAdd(name, BuiltInPropGroup,
+                                      {static_cast<std::int16_t>(number), static_cast<std::uint16_t>(type)});
+}
+
+void PropNameAlias(const char* alias, const char* existing)
+{
+    PropNameTable& table = PropNameTable::ToFill();
+    if (const PropName* entry = table.Find(existing, BuiltInPropGroup))
+        table.FindOrAdd(alias, BuiltInPropGroup, *entry);
+}
+
+std::uint32_t PropNameValue(const char* name)
+{
+    const PropName* entry = PropNameFind(BuiltInPropGroup, name);
+    return entry ? static_cast<std::uint16_t>(entry->number) | static_cast<std::uint32_t>(entry->type) << 16
+                 : unknownValue;
+}
+
+int PropNameType(const char* name)
+{
+    return static_cast<int>(PropNameValue(name) >> 16);
+}
+
+int PropNameNumber(const char* name)
+{
+    return static_cast<std::int16_t>(PropNameValue(name) & 0xFFFF);
+}
+
 int IProp::Lookup(const char* name)
 {
-    const PropName* entry = PropNameTable::Instance().Find(name, BuiltInGroup);
-    return entry ? entry->number : -1;
+    return PropNameNumber(name);
 }
 
 MOR_API int Wsl$GetPropType(const char* name)
 {
-    const PropName* entry = PropNameTable::Instance().Find(name, BuiltInGroup);
-    return entry ? entry->type : 0;
+    return PropNameType(name);
 }
 
 const PropName* PropNameUser(const char* name, int index, bool create)
@@ -80,7 +127,7 @@ const PropName* PropNameUser(const char* name, int index, bool create)
     if (!name || !*name)
         return nullptr;
     PropNameTable& table = PropNameTable::Instance();
-    const int group = index == 0 ? BuiltInGroup : index;
+    const int group = index == 0 ? BuiltInPropGroup : index;
     const PropName* entry = create ? table.FindOrAdd(name, group, {-1, PropName::UserType}) : table.Find(name, group);
     return entry && entry->type == PropName::UserType ? entry : nullptr;
 }

@@ -14,7 +14,13 @@ struct BuiltInPropName {
     std::uint16_t type;
 };
 
+struct PropNameAliasEntry {
+    const char* alias;
+    const char* existing;
+};
+
 std::span<const BuiltInPropName> BuiltInPropNames();
+std::span<const PropNameAliasEntry> BuiltInPropNameAliases();
 
 struct PropName {
     static constexpr int UserType = 0x64;
@@ -22,6 +28,25 @@ struct PropName {
     int number; // -1 for a name of the program's
     int type;
 };
+
+// The group in which the built-in names live, with the program's names that are used without an index or with index 1.
+inline constexpr int BuiltInPropGroup = 1;
+
+// The text after a leading "PROP:" in any case; otherwise the text itself.
+const char* PropStripPrefix(const char* name);
+
+// The entry of a name, which may carry the prefix, in a group; null when there is none.
+const PropName* PropNameFind(int group, const char* name);
+
+// Enter a built-in name, and another name for one that is already there (nothing when it is not).
+void PropNameAdd(const char* name, int number, int type);
+void PropNameAlias(const char* alias, const char* existing);
+
+// The value word of a name: its number in the low 16 bits and its type in the high ones, 0xFFFF for an unknown name.
+std::uint32_t PropNameValue(const char* name);
+int PropNameType(const char* name);
+// Sign-extended: -1 for an unknown name and for one of the program's.
+int PropNameNumber(const char* name);
 
 // The entry of one of the program's names under an index, which lives as long as the process. Null for a built-in
 // name and, unless it is to be created, for one that has not been used yet.

@@ -1,5 +1,6 @@
 #include "foundation/process/close_down.h"
 #include "foundation/system/system_settings.h"
+#include "window/attachments/frame_screen.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/menu_support.h"
 #include "window/procedures/sdiscreen.h"
@@ -114,6 +115,47 @@ void Mor$pwopen(reportscreen** reference, const char* name, const char* key, ...
     va_start(ids, key);
     DeclareStructure(new sdiscreen, reference, name, key, ids);
     va_end(ids);
+}
+
+namespace {
+
+// Without the frame code, or in a program that runs on one thread, the window is an ordinary one.
+reportscreen* NewFrameObject(reportscreen* (*make)())
+{
+    reportscreen* made = make && !systemSettings.singleThreaded ? make() : nullptr;
+    return made ? made : new sdiscreen;
+}
+
+} // namespace
+
+void Mor$paopen(reportscreen** reference, const char* name, const char* key, ...)
+{
+    std::va_list ids;
+    va_start(ids, key);
+    DeclareStructure(NewFrameObject(makeApplicationFrame), reference, name, key, ids);
+    va_end(ids);
+}
+
+void Mor$pmopen(reportscreen** reference, const char* name, const char* key, ...)
+{
+    std::va_list ids;
+    va_start(ids, key);
+    DeclareStructure(NewFrameObject(makeMdiWindow), reference, name, key, ids);
+    va_end(ids);
+}
+
+void Mor$ENDPAGE(reportscreen* report, int noFlush)
+{
+    if (!report || !report->IsReport())
+        return RunTimeError(Error::EndPageRequiresReport);
+    report->EndPage(noFlush != 0);
+}
+
+void Mor$PRINTreport(reportscreen* report, int band)
+{
+    if (!report || !report->IsReport())
+        return RunTimeError(Error::PrintRequiresReport);
+    report->Print(band);
 }
 
 void Mor$OPENwindow(reportscreen* window)

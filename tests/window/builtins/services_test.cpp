@@ -1,9 +1,139 @@
+#include "support/description/description.h"
 #include "support/test_thread.h"
 #include "support/values.h"
+#include "window/attachments/menu_support.h"
+#include "window/attachments/window_services.h"
 
 #include <morvane/program_services.h>
+#include <morvane/screen.h>
 
 #include <gtest/gtest.h>
+
+using namespace decl;
+
+namespace {
+
+// Notes what help was asked to show, and answers that it appeared.
+class HelpStandIn final : public HelpService {
+public:
+    HelpStandIn() : previous{std::exchange(helpService, this)} {}
+    ~HelpStandIn() { helpService = previous; }
+
+    void EnsureHelpHook() override {}
+    bool ShowHelpForId(HWND, const std::string& id) override { return Note("id " + id); }
+    bool ShowHelpKey(HWND owner, const std::string& key) override { return Note("key " + key, owner); }
+    bool ShowHelpIndex(HWND owner) override { return Note("contents", owner); }
+    bool ShowHelpOnHelp(HWND) override { return Note("help on help"); }
+    void CloseHelpForWindow(HWND) override {}
+    bool GetEngineProperty(int) override { return false; }
+    bool SetEngineProperty(int, const char*) override { return false; }
+    void SetHelpFile(const std::string& file) override { Note("file " + file); }
+
+    std::string asked;
+    HWND owner = nullptr;
+
+private:
+    bool Note(const std::string& request, HWND to = nullptr)
+    {
+        asked += request + ";";
+        owner = to;
+        return true;
+    }
+
+    HelpService* const previous;
+};
+
+// Answers each POPUP with an entry, and notes the text and the place.
+class PopupStandIn final : public MenuSupport {
+public:
+    PopupStandIn() : previous{std::exchange(menuSupport, this)} {}
+    ~PopupStandIn() { menuSupport = previous; }
+
+    void InitializeRTLMenu() override {}
+    WindowMenuBar* MakeMenuBar(screen&, const Dwindow&) override { return nullptr; }
+    bool CreateAtRunTime(screen&, const CreateRequest&, FieldCreator&) override { return false; }
+    void HandleMenuMessage(screen&, WINMSG&) override {}
+    std::unique_ptr<ContextMenuState> MakeContextMenu(screen&) override { return nullptr; }
+    field* MenuFromHandle(HMENU) override { return nullptr; }
+    void SplitColumns(field&) override {}
+    void ToggleItem(field&) override {}
+    int Popup(const std::string& menu, POINT at) override
+    {
+        shown = menu;
+        place = at;
+        return 3;
+    }
+
+    std::string shown;
+    POINT place{};
+
+private:
+    MenuSupport* const previous;
+};
+
+} // namespace
+
+TEST(Help, SetsTheFileAndShowsTheKeywordOrTheContents)
+{
+    HelpStandIn help;
+    const struct {
+        const char* file;
+        const char* keyword;
+        bool keywordOmitted;
+        const char* asked;
+    } cases[] = {
+        {"orders.hlp  ", "Totals ", false, "file orders.hlp;key Totals;"},
+        {"", "", true, "contents;"},
+        {"orders.hlp", "", true, "file orders.hlp;"},
+        {"", "Totals", false, "key Totals;"},
+    };
+    for (const auto& row : cases) {
+        const StackMark mark;
+        Push(row.keyword, row.file);
+        help.asked.clear();
+        Mor$HELP(row.keywordOmitted);
+        EXPECT_EQ(help.asked, row.asked) << row.file << "," << row.keyword;
+        EXPECT_TRUE(mark.Reached());
+    }
+
+    const Opened window{Window("Help")};
+    Push("Totals", "");
+    Mor$HELP(false);
+    EXPECT_EQ(help.owner, window->hwnd);
+    EXPECT_TRUE(static_cast<screen*>(window.get())->helpShown);
+}
+
+TEST(Popup, PlacesTheMenuInTheWindowAndAnswersTheEntry)
+{
+    {
+        const StackMark mark;
+        Push("One|Two");
+        EXPECT_EQ(Mor$POPUP(NotGiven, NotGiven, 0), 0);
+        EXPECT_TRUE(mark.Reached());
+    }
+    const PopupStandIn menus;
+    const Opened window{Window("Menu", Pixels, At(0, 0, 200, 100))};
+    const HWND client = static_cast<screen*>(window.get())->clientHwnd;
+    POINT corner{10, 20};
+    ClientToScreen(client, &corner);
+    const struct {
+        int x, y, positioned;
+        POINT expected;
+    } cases[] = {
+        {10, 20, 1, corner},
+        {NotGiven, 20, 1, {NotGiven, corner.y}},
+        {10, NotGiven, 1, {corner.x, NotGiven}},
+        {NotGiven, NotGiven, 1, {NotGiven, NotGiven}},
+        {10, 20, 0, {10, 20}},
+    };
+    for (const auto& row : cases) {
+        Push("One|Two  ");
+        EXPECT_EQ(Mor$POPUP(row.x, row.y, row.positioned), 3);
+        EXPECT_EQ(menus.shown, "One|Two");
+        EXPECT_EQ(menus.place.x, row.expected.x) << row.x << "," << row.y;
+        EXPECT_EQ(menus.place.y, row.expected.y) << row.x << "," << row.y;
+    }
+}
 
 TEST(Clipboard, HoldsATextUntilABlankOneEmptiesIt)
 {

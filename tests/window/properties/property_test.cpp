@@ -44,6 +44,11 @@ TEST(PropertyNames, GiveNumbersAndTypes)
         {"LibHook", 0x7A30, 0x302},
         {"HelpEngine", 0x7D40, 0x102},
         {"GradientFromColor", 0x7C61, 2},
+        {"pRoP:ToolTip", 0x7CA0, 1},
+        {"CenterImage", 0x7A17, 3},
+        {"CreateLinkToFile", 0x7CF1, 0},
+        {"PROP:", -1, 0},
+        {"PRO", -1, 0},
     };
     for (const auto& row : cases) {
         EXPECT_EQ(IProp::Lookup(row.name), row.number) << row.name;

@@ -1,4 +1,5 @@
 #include "foundation/system/system_settings.h"
+#include "window/attachments/frame_screen.h"
 #include "support/description/probe_control.h"
 #include "support/protected_call.h"
 #include "support/window/window_script.h"
@@ -171,6 +172,74 @@ TEST(OpenClose, ALaterWindowIsModalAndClosesWithAnEarlierOne)
     Accept([&] { return Mor$CLOSEwindow(lower.get()), 0; });
     EXPECT_EQ(upper->hwnd, nullptr);
     EXPECT_EQ(lower->hwnd, nullptr);
+}
+
+// What the frame code would install: ordinary windows, told apart by who made them.
+std::vector<std::pair<int, reportscreen*>> madeByFrame;
+
+template <int kind>
+reportscreen* FrameStandIn()
+{
+    reportscreen* made = nullptr;
+    Mor$pwopen(&made, nullptr, nullptr, 0);
+    madeByFrame.emplace_back(kind, made);
+    return made;
+}
+
+TEST(OpenClose, ApplicationsAndMdiWindowsAreOrdinaryWithoutTheFrameOrWithOneThread)
+{
+    const Description description{Window("Frame")};
+    const auto declared = [&](DeclaringBuiltIn builtIn) {
+        reportscreen* object = description.Declare(builtIn);
+        int kind = object && object->IsScreen() ? 0 : -1;
+        for (const auto& [maker, made] : madeByFrame)
+            kind = made == object ? maker : kind;
+        madeByFrame.clear();
+        Mor$OPENwindow(object);
+        EXPECT_EQ(WindowStatus(object), WindowCondition::Open);
+        Mor$freewindow(object);
+        return kind;
+    };
+    EXPECT_EQ(declared(Mor$paopen), 0);
+    EXPECT_EQ(declared(Mor$pmopen), 0);
+
+    makeApplicationFrame = FrameStandIn<1>;
+    makeMdiWindow = FrameStandIn<2>;
+    EXPECT_EQ(declared(Mor$paopen), 1);
+    EXPECT_EQ(declared(Mor$pmopen), 2);
+    systemSettings.singleThreaded = true;
+    EXPECT_EQ(declared(Mor$paopen), 0);
+    EXPECT_EQ(declared(Mor$pmopen), 0);
+    systemSettings.singleThreaded = false;
+    makeApplicationFrame = makeMdiWindow = nullptr;
+}
+
+// Keeps what the report statements ask of it.
+class ReportStandIn final : public reportscreen {
+public:
+    ReportStandIn() : reportscreen{ObjectType::Report} {}
+    bool IsReport() const override { return true; }
+    void Load(reportscreen*) override {}
+    void Create(const Dwindow*) override {}
+    void EndPage(bool noFlush) override { calls.push_back(noFlush ? "endpage kept" : "endpage"); }
+    void Print(int band) override { calls.push_back("print " + std::to_string(band)); }
+
+    std::vector<std::string> calls;
+};
+
+TEST(OpenClose, EndPageAndPrintReachOnlyReports)
+{
+    ReportStandIn report;
+    Mor$PRINTreport(&report, 7);
+    Mor$ENDPAGE(&report, 1);
+    Mor$ENDPAGE(&report, 0);
+    EXPECT_EQ(report.calls, (std::vector<std::string>{"print 7", "endpage kept", "endpage"}));
+
+    const Opened window{Window("Not a report")};
+    for (reportscreen* other : {window.get(), static_cast<reportscreen*>(nullptr)}) {
+        EXPECT_EQ(ReportedRuntimeError([&] { Mor$ENDPAGE(other, 0); }).number, 539);
+        EXPECT_EQ(ReportedRuntimeError([&] { Mor$PRINTreport(other, 1); }).number, 538);
+    }
 }
 
 // What a leak would add to.
