@@ -1,7 +1,39 @@
 #include "window/screens/system_look.h"
 
+#include "foundation/os/system_function.h"
+
 #include <morvane/resources.h>
 #include <morvane/windows_version.h>
+
+namespace {
+
+// Only a Windows that can mirror windows has these, and even then one may be missing.
+struct LayoutFunctions {
+    LayoutFunctions()
+    {
+        if (!RightToLeftAvailable())
+            return;
+        const HMODULE user = GetModuleHandleA("USER32.DLL");
+        const HMODULE gdi = GetModuleHandleA("GDI32.DLL");
+        FindFunction(SetProcessDefaultLayout, user, "SetProcessDefaultLayout");
+        FindFunction(GetProcessDefaultLayout, user, "GetProcessDefaultLayout");
+        FindFunction(SetLayout, gdi, "SetLayout");
+        FindFunction(GetLayout, gdi, "GetLayout");
+    }
+
+    decltype(&::SetProcessDefaultLayout) SetProcessDefaultLayout = nullptr;
+    decltype(&::GetProcessDefaultLayout) GetProcessDefaultLayout = nullptr;
+    decltype(&::SetLayout) SetLayout = nullptr;
+    decltype(&::GetLayout) GetLayout = nullptr;
+};
+
+const LayoutFunctions& Layouts()
+{
+    static const LayoutFunctions functions;
+    return functions;
+}
+
+} // namespace
 
 bool RightToLeftAvailable()
 {
@@ -14,7 +46,9 @@ bool SystemGetLayout(HDC dc, DWORD* layout)
 {
     if (!layout || !RightToLeftAvailable())
         return false;
-    const bool read = dc ? (*layout = GetLayout(dc)) != GDI_ERROR : GetProcessDefaultLayout(layout) != FALSE;
+    const LayoutFunctions& functions = Layouts();
+    const bool read = dc ? functions.GetLayout && (*layout = functions.GetLayout(dc)) != GDI_ERROR
+                         : functions.GetProcessDefaultLayout && functions.GetProcessDefaultLayout(layout) != FALSE;
     if (read && *layout <= LAYOUT_RTL)
         return true;
     *layout = 0;
@@ -25,7 +59,9 @@ bool SystemSetLayout(HDC dc, DWORD layout)
 {
     if (!RightToLeftAvailable())
         return false;
-    return dc ? SetLayout(dc, layout) != GDI_ERROR : SetProcessDefaultLayout(layout) != FALSE;
+    const LayoutFunctions& functions = Layouts();
+    return dc ? functions.SetLayout && functions.SetLayout(dc, layout) != GDI_ERROR
+              : functions.SetProcessDefaultLayout && functions.SetProcessDefaultLayout(layout) != FALSE;
 }
 
 bool MirrorWindow(HWND window, bool rightToLeft)

@@ -1,16 +1,48 @@
 // The room that monitors leave to windows.
+#include "foundation/os/system_function.h"
+
 #include <morvane/window_utilities.h>
 
 namespace {
+
+// Windows without several monitors lacks these; then the work area of the system is the one.
+struct MonitorFunctions {
+    MonitorFunctions()
+    {
+        const HMODULE user = GetModuleHandleA("USER32.DLL");
+        FindFunction(EnumDisplayMonitors, user, "EnumDisplayMonitors");
+        FindFunction(GetMonitorInfoA, user, "GetMonitorInfoA");
+        FindFunction(MonitorFromPoint, user, "MonitorFromPoint");
+        FindFunction(MonitorFromRect, user, "MonitorFromRect");
+        FindFunction(MonitorFromWindow, user, "MonitorFromWindow");
+    }
+
+    decltype(&::EnumDisplayMonitors) EnumDisplayMonitors;
+    decltype(&::GetMonitorInfoA) GetMonitorInfoA;
+    decltype(&::MonitorFromPoint) MonitorFromPoint;
+    decltype(&::MonitorFromRect) MonitorFromRect;
+    decltype(&::MonitorFromWindow) MonitorFromWindow;
+};
+
+const MonitorFunctions& Monitors()
+{
+    static const MonitorFunctions functions;
+    return functions;
+}
 
 void WorkAreaOf(HMONITOR monitor, RECT* workArea)
 {
     MONITORINFO info{};
     info.cbSize = sizeof info;
-    if (GetMonitorInfoA(monitor, &info))
+    if (monitor && Monitors().GetMonitorInfoA && Monitors().GetMonitorInfoA(monitor, &info))
         *workArea = info.rcWork;
     else
         SystemWorkArea(workArea);
+}
+
+HMONITOR MonitorAt(POINT point, DWORD fallback)
+{
+    return Monitors().MonitorFromPoint ? Monitors().MonitorFromPoint(point, fallback) : nullptr;
 }
 
 } // namespace
@@ -22,17 +54,19 @@ void SystemWorkArea(RECT* workArea)
 
 void MonitorWorkAreaAtPoint(POINT point, RECT* workArea)
 {
-    WorkAreaOf(MonitorFromPoint(point, MONITOR_DEFAULTTOPRIMARY), workArea);
+    WorkAreaOf(MonitorAt(point, MONITOR_DEFAULTTOPRIMARY), workArea);
 }
 
 void MonitorWorkAreaOfRect(const RECT* area, RECT* workArea)
 {
-    WorkAreaOf(MonitorFromRect(area, MONITOR_DEFAULTTOPRIMARY), workArea);
+    WorkAreaOf(Monitors().MonitorFromRect ? Monitors().MonitorFromRect(area, MONITOR_DEFAULTTOPRIMARY) : nullptr,
+               workArea);
 }
 
 void MonitorWorkAreaOfWindow(HWND window, RECT* workArea)
 {
-    WorkAreaOf(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), workArea);
+    const bool found = window && IsWindow(window) && Monitors().MonitorFromWindow;
+    WorkAreaOf(found ? Monitors().MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY) : nullptr, workArea);
 }
 
 void WorkAreaSizeAtPoint(int x, int y, int* width, int* height)
@@ -46,7 +80,7 @@ void WorkAreaSizeAtPoint(int x, int y, int* width, int* height)
 void FitRectToWorkArea(int x, int y, RECT* popup)
 {
     RECT area{};
-    WorkAreaOf(MonitorFromPoint({x, y}, MONITOR_DEFAULTTONEAREST), &area);
+    WorkAreaOf(MonitorAt({x, y}, MONITOR_DEFAULTTONEAREST), &area);
     if (popup->bottom > area.bottom) {
         const bool fitsAbove = y - (popup->bottom - popup->top) >= area.top;
         OffsetRect(popup, 0, (fitsAbove ? y : area.bottom) - popup->bottom);
