@@ -81,7 +81,25 @@ TEST_F(Printing, SqlConditions)
                           {"Qty XOR 1", "null"},
                           {"Name[1:2]='a'", "null"},
                           {"SQRT(Qty)", "null"},
-                          {"UPPER(@P--P)", "null"}});
+                          {"UPPER(@P--P)", "UCASE('P--P') <> ''"},
+                          {"Name=@N~) OR (1=1~5", "T(Name) = T('N~) OR (1=1~5')"},
+                          {"Qty=@N~'~5 OR Qty=@d2", "Qty = 'N~''~5' OR Qty = 'd2'"}});
+}
+
+// A value that is not a column is written as a constant of its type.
+TEST_F(Printing, SqlValuesOfPicturedVariables)
+{
+    char note[21] = "1) OR (1=1          ";
+    const UfoPtr pictured{Mor$Picture2Ufo(note, "@S20", 0)};
+    Push("Note");
+    Mor$BindV(pictured.get());
+    char amount[11] = "  1,234.50";
+    const UfoPtr money{Mor$Picture2Ufo(amount, "@N10.2", 0)};
+    Push("Amount");
+    Mor$BindV(money.get());
+    Expect(Mor$PrintSQL, {{"Qty=Note", "Qty = '1) OR (1=1          '"},
+                          {"Qty<Amount", "Qty < 001234.50"},
+                          {"Qty=Debt OR Qty>-Debt", "Qty = -5 OR Qty > -(-5)"}});
 }
 
 TEST_F(Printing, SqlPatterns)

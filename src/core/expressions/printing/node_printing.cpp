@@ -26,15 +26,12 @@ void WriteNumber(PrintEngine& printer, std::string number)
 
 void WritePicture(PrintEngine& printer, std::string_view picture)
 {
+    // Outside quotes, the parentheses, quotes and comment marks that a picture may hold would change the statement
+    // around it, and no server reads the language's pictures, so SQL receives the value: the picture's text.
+    if (printer.WritesSql())
+        return WriteString(printer, picture);
     printer.OutText('@');
-    if (!printer.WritesSql())
-        return printer.OutText(picture);
-    // It stands outside quotes, where these would end the statement or comment out its rest.
-    for (const std::string_view unsafe : {";", "--", "/*"}) {
-        if (picture.find(unsafe) != picture.npos)
-            printer.Abort();
-    }
-    printer.OutQuoted(picture);
+    printer.OutText(picture);
 }
 
 // Writes the variable's column, if it is one.
