@@ -1,0 +1,277 @@
+// Seeded random files read through VIEWs with JOINs, filters and orders, against plain nested loops and a sort.
+#include "declared_view.h"
+#include "support/values.h"
+
+#include <morvane/any.h>
+#include <morvane/bind.h>
+#include <morvane/errors.h>
+#include <morvane/files.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+using namespace Declare;
+
+namespace {
+
+struct RowA {
+    int ak, av;
+};
+struct RowB {
+    int ba, bk, bv;
+};
+struct RowC {
+    int cb, ck, cv;
+};
+
+// A row of the VIEW as plain numbers: a blank level reads as zeros, as its cleared buffer does.
+struct Joined {
+    int ak = 0, av = 0, bk = 0, bv = 0, ck = 0, cv = 0;
+
+    int Field(const std::string& name) const
+    {
+        const std::pair<const char*, int> fields[] = {{"AK", ak}, {"AV", av}, {"BK", bk},
+                                                      {"BV", bv}, {"CK", ck}, {"CV", cv}};
+        for (const auto& [label, value] : fields) {
+            if (name == label)
+                return value;
+        }
+        throw std::invalid_argument{name};
+    }
+    std::string Text() const { return std::to_string(ak) + "/" + std::to_string(bk) + "/" + std::to_string(ck); }
+};
+
+// A condition as text, with the same condition as a function.
+struct Condition {
+    std::string text;
+    std::function<bool(const Joined&)> holds;
+};
+
+class Comparison : public testing::Test {
+protected:
+    Comparison()
+    {
+        a.Create();
+        b.Create();
+        c.Create();
+        Mor$PushBind(0);
+        Mor$BindG(a.View().get());
+        Mor$BindG(b.View().get());
+        Mor$BindG(c.View().get());
+    }
+    ~Comparison() override { Mor$PopBind(); }
+
+    void Fill(std::mt19937& random)
+    {
+        for (DeclaredFile* file : {&a, &b, &c}) {
+            Mor$FILE_CLOSE(*file);
+            file->Create();
+        }
+        rowsA.clear(), rowsB.clear(), rowsC.clear();
+        const int countA = 5 + random() % 20;
+        std::vector<int> keys(countA);
+        for (int n = 0; n < countA; ++n)
+            keys[n] = n * 3 + 1;
+        std::ranges::shuffle(keys, random);
+        for (const int key : keys) {
+            rowsA.push_back({key, static_cast<int>(random() % 5)});
+            a.Add({std::to_string(key), std::to_string(rowsA.back().av)});
+            // Children only for some parents, and for a key that no parent has.
+            for (int child = 1, children = random() % 4; child <= children; ++child)
+                rowsB.push_back({random() % 7 ? key : 1000, child * 2, static_cast<int>(random() % 4)});
+        }
+        for (const RowB& row : rowsB)
+            b.Add({std::to_string(row.ba), std::to_string(row.bk), std::to_string(row.bv)});
+        for (int child = 1; child <= 9; ++child) {
+            for (int n = 0, count = random() % 3; n < count; ++n) {
+                rowsC.push_back({child * 2, n + 1, static_cast<int>(random() % 3)});
+                c.Add({std::to_string(rowsC.back().cb), std::to_string(rowsC.back().ck),
+                       std::to_string(rowsC.back().cv)});
+            }
+        }
+    }
+
+    // The nested loops.
+    std::vector<Joined> Expected(int levels, bool innerB, bool innerC, const Condition& filter)
+    {
+        std::vector<Joined> rows;
+        for (const RowA& ra : rowsA) {
+            std::vector<Joined> ofA;
+            for (const RowB& rb : rowsB) {
+                if (levels < 2 || rb.ba != ra.ak)
+                    continue;
+                std::vector<Joined> ofB;
+                for (const RowC& rc : rowsC) {
+                    if (levels == 3 && rc.cb == rb.bk)
+                        ofB.push_back({ra.ak, ra.av, rb.bk, rb.bv, rc.ck, rc.cv});
+                }
+                if (ofB.empty() && (levels < 3 || !innerC))
+                    ofB.push_back({ra.ak, ra.av, rb.bk, rb.bv});
+                ofA.insert(ofA.end(), ofB.begin(), ofB.end());
+            }
+            if (ofA.empty() && (levels == 1 || !innerB))
+                ofA.push_back({ra.ak, ra.av});
+            rows.insert(rows.end(), ofA.begin(), ofA.end());
+        }
+        std::erase_if(rows, [&](const Joined& row) { return !filter.holds(row); });
+        return rows;
+    }
+
+    Condition RandomComparison(std::mt19937& random, int levels)
+    {
+        static const char* const names[] = {"AV", "AK", "BV", "BK", "CV", "CK"};
+        static const char* const operators[] = {"=", "<>", "<", ">", "<=", ">="};
+        const std::string name = names[random() % (2 * levels)];
+        const int op = random() % 6;
+        const int value = random() % 8;
+        const auto test = [op, value](int field) {
+            switch (op) {
+            case 0: return field == value;
+            case 1: return field != value;
+            case 2: return field < value;
+            case 3: return field > value;
+            case 4: return field <= value;
+            default: return field >= value;
+            }
+        };
+        return {name + " " + operators[op] + " " + std::to_string(value),
+                [=](const Joined& row) { return test(row.Field(name)); }};
+    }
+
+    Condition RandomFilter(std::mt19937& random, int levels)
+    {
+        switch (random() % 5) {
+        case 0: return {"", [](const Joined&) { return true; }};
+        case 1: return RandomComparison(random, levels);
+        case 2:
+        case 3: {
+            const Condition left = RandomComparison(random, levels), right = RandomComparison(random, levels);
+            const bool both = random() % 3 != 0;
+            return {left.text + (both ? " AND " : " OR ") + right.text, [=](const Joined& row) {
+                        return both ? left.holds(row) && right.holds(row) : left.holds(row) || right.holds(row);
+                    }};
+        }
+        default: {
+            const Condition inner = RandomComparison(random, levels);
+            return {"NOT (" + inner.text + ")", [=](const Joined& row) { return !inner.holds(row); }};
+        }
+        }
+    }
+
+    DeclaredFile a{
+        "CompareA", {Long("AK"), Long("AV")}, {Declare::Key("AByK", {"AK"}), Declare::Key("AByV", {"AV", "AK"})}};
+    DeclaredFile b{"CompareB",
+                   {Long("BA"), Long("BK"), Long("BV")},
+                   {Declare::Key("BByA", {"BA", "BK"}).Dup(), Declare::Key("BByV", {"BV"}).Dup()}};
+    DeclaredFile c{"CompareC", {Long("CB"), Long("CK"), Long("CV")}, {Declare::Key("CByB", {"CB", "CK"})}};
+    std::vector<RowA> rowsA;
+    std::vector<RowB> rowsB;
+    std::vector<RowC> rowsC;
+};
+
+std::string Texts(const std::vector<Joined>& rows)
+{
+    std::string text;
+    for (const Joined& row : rows)
+        text += row.Text() + " ";
+    return text;
+}
+
+TEST_F(Comparison, ViewsGiveTheRowsOfNestedLoops)
+{
+    // Orders that are total over the rows, so that one sequence is right; some of them a key serves in part.
+    struct Order {
+        const char* text;
+        std::vector<std::pair<const char*, bool>> entries; // name, descending
+    };
+    const Order orders[] = {
+        {"AK, BK, CK", {{"AK", false}, {"BK", false}, {"CK", false}}},
+        {"-AK, BK, CK", {{"AK", true}, {"BK", false}, {"CK", false}}},
+        {"AV, AK, BK, CK", {{"AV", false}, {"AK", false}, {"BK", false}, {"CK", false}}},
+        {"-AV, AK, -BK, CK", {{"AV", true}, {"AK", false}, {"BK", true}, {"CK", false}}},
+        {"BV, AK, BK, CK", {{"BV", false}, {"AK", false}, {"BK", false}, {"CK", false}}},
+        {"AK, -BV, BK, CK", {{"AK", false}, {"BV", true}, {"BK", false}, {"CK", false}}},
+    };
+    unsigned rowsCompared = 0;
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        std::mt19937 random{seed};
+        Fill(random);
+        const int levels = 1 + seed % 3;
+        const bool innerB = random() % 2, innerC = random() % 2;
+        const Condition filter = RandomFilter(random, levels);
+        const Order& order = orders[random() % std::size(orders)];
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(levels) + " levels, inner " +
+                     std::to_string(innerB) + std::to_string(innerC) + ", filter " + filter.text + ", order " +
+                     order.text);
+
+        std::vector<Joined> expected = Expected(levels, innerB, innerC, filter);
+        rowsCompared += expected.size();
+        std::ranges::sort(expected, [&](const Joined& x, const Joined& y) {
+            for (const auto& [name, descending] : order.entries) {
+                if (x.Field(name) != y.Field(name))
+                    return descending ? x.Field(name) > y.Field(name) : x.Field(name) < y.Field(name);
+            }
+            return false;
+        });
+
+        ViewLevel third{.file = &c, .key = c.Key("CByB"), .links = {2}, .inner = innerC};
+        ViewLevel second{.file = &b, .key = b.Key("BByA"), .links = {1}, .inner = innerB};
+        if (levels == 3)
+            second.joins.push_back(third);
+        ViewLevel primary{.file = &a};
+        if (levels >= 2)
+            primary.joins.push_back(second);
+        DeclaredView view{primary};
+        view.SetOrder(order.text);
+        if (!filter.text.empty())
+            view.SetFilter(filter.text);
+        Mor$FILE_OPEN(view, 0);
+        ASSERT_EQ(CurrentError(), Error::None);
+
+        const auto current = [&] {
+            Joined row{std::stoi(a.Get("AK")), std::stoi(a.Get("AV"))};
+            if (levels >= 2)
+                row.bk = std::stoi(b.Get("BK")), row.bv = std::stoi(b.Get("BV"));
+            if (levels == 3)
+                row.ck = std::stoi(c.Get("CK")), row.cv = std::stoi(c.Get("CV"));
+            return row;
+        };
+        const auto readAll = [&](int (*step)(RequestBlock*), std::vector<std::string>* positions = nullptr) {
+            std::vector<Joined> rows;
+            while (step(view), CurrentError() == Error::None) {
+                rows.push_back(current());
+                if (positions) {
+                    Mor$FILE_POSITIONf(view);
+                    positions->push_back(Pop());
+                }
+            }
+            EXPECT_EQ(CurrentError(), Error::RecordNotAvailable);
+            return rows;
+        };
+
+        Mor$VIEW_SETvl(view, 0);
+        std::vector<std::string> positions;
+        EXPECT_EQ(Texts(readAll(Mor$FILE_NEXT, &positions)), Texts(expected));
+        Mor$VIEW_SETvl(view, 0);
+        std::vector<Joined> backwards = expected;
+        std::ranges::reverse(backwards);
+        EXPECT_EQ(Texts(readAll(Mor$FILE_PREV)), Texts(backwards));
+
+        if (expected.empty())
+            continue;
+        const unsigned chosen = random() % expected.size();
+        Push(positions[chosen]);
+        Mor$FILE_REGETf(view);
+        EXPECT_EQ(current().Text(), expected[chosen].Text()) << "REGET";
+        Push(positions[chosen]);
+        Mor$FILE_RESETf(view);
+        const std::vector<Joined> rest(expected.begin() + chosen, expected.end());
+        EXPECT_EQ(Texts(readAll(Mor$FILE_NEXT)), Texts(rest)) << "RESET";
+    }
+    // The seeds give enough rows to mean something.
+    EXPECT_GT(rowsCompared, 400U);
+}
+
+} // namespace

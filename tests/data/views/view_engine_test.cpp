@@ -1,0 +1,317 @@
+// The library's view engine through the DLL's exports, over files of the MEMORY driver.
+#include "declared_view.h"
+#include "support/values.h"
+
+#include <morvane/any.h>
+#include <morvane/bind.h>
+#include <morvane/errors.h>
+#include <morvane/files.h>
+#include <morvane/view_driver.h>
+
+#include <gtest/gtest.h>
+
+using namespace Declare;
+
+namespace {
+
+struct Parents : DeclaredFile {
+    Parents() : DeclaredFile{"Parents", {Long("PId"), String("PName", 8)}, {Declare::Key("ById", {"PId"})}} {}
+};
+
+struct Children : DeclaredFile {
+    Children()
+        : DeclaredFile{"Children",
+                       {Long("CParent"), Long("CSeq"), String("CNote", 8)},
+                       {Declare::Key("ByParent", {"CParent", "CSeq"}), Declare::Key("BySeq", {"CSeq"}).Dup()},
+                       {Declare::Memo("CMemo", 6)}}
+    {
+    }
+};
+
+class ViewEngine : public testing::Test {
+protected:
+    ViewEngine()
+    {
+        parents.Create({{"1", "one"}, {"2", "two"}, {"3", "three"}});
+        children.Create({{"2", "1", "a"}, {"2", "2", "b"}});
+        Mor$PushBind(0);
+        Mor$BindG(parents.View().get());
+        Mor$BindG(children.View().get());
+    }
+    ~ViewEngine() override { Mor$PopBind(); }
+
+    // Reads on from where the VIEW stands, and notes each row with the fields asked for, until a read fails.
+    std::string Rows(DeclaredView& view, std::vector<std::pair<DeclaredFile*, const char*>> fields,
+                     int (*step)(RequestBlock*) = Mor$FILE_NEXT)
+    {
+        std::string rows;
+        while (step(view), CurrentError() == Error::None) {
+            for (auto& [file, label] : fields)
+                rows += file->Get(label) + (&label == &fields.back().second ? " " : "/");
+        }
+        lastError = CurrentError();
+        return rows;
+    }
+
+    ViewLevel ChildJoin(bool inner)
+    {
+        return {.file = &children, .key = children.Key("ByParent"), .links = {1}, .inner = inner};
+    }
+
+    Parents parents;
+    Children children;
+    Error lastError = Error::None;
+};
+
+TEST_F(ViewEngine, ReadsOneFileWhereTheProgramSetIt)
+{
+    DeclaredView view{{.file = &parents}};
+    Mor$FILE_OPEN(view, 0);
+    ASSERT_EQ(CurrentError(), Error::None);
+    Mor$FILE_SETk(parents.Key("ById"));
+    Mor$VIEW_SETvl(view, 0);
+    EXPECT_EQ(Rows(view, {{&parents, "PId"}}), "1 2 3 ");
+    EXPECT_EQ(lastError, Error::RecordNotAvailable);
+    // The sequence is lost until the next SET.
+    Mor$FILE_NEXT(view);
+    EXPECT_EQ(CurrentError(), Error::RecordNotAvailable);
+    Mor$VIEW_SETvl(view, 0);
+    EXPECT_EQ(Rows(view, {{&parents, "PId"}}), "1 2 3 ");
+    Mor$FILE_CLOSE(view);
+    EXPECT_EQ(CurrentError(), Error::None);
+    EXPECT_EQ(view.block()->record, nullptr);
+}
+
+TEST_F(ViewEngine, OuterJoinsGiveABlankRowAndInnerJoinsNone)
+{
+    for (const bool inner : {false, true}) {
+        DeclaredView view{{.file = &parents, .joins = {ChildJoin(inner)}}};
+        view.SetOrder("PId");
+        Mor$FILE_OPEN(view, 0);
+        Mor$VIEW_SETvl(view, 0);
+        std::string rows;
+        while (Mor$FILE_NEXT(view), CurrentError() == Error::None)
+            rows += parents.Get("PId") + "/" + children.Get("CSeq") + "/" + children.Get("CNote") + " ";
+        EXPECT_EQ(rows, inner ? "2/1/a 2/2/b " : "1/0/ 2/1/a 2/2/b 3/0/ ") << inner;
+        EXPECT_EQ(CurrentError(), Error::RecordNotAvailable);
+    }
+}
+
+TEST_F(ViewEngine, AChildlessParentComesWithErrorCodeZero)
+{
+    DeclaredView view{{.file = &parents, .joins = {ChildJoin(false)}}};
+    view.SetOrder("PId");
+    Mor$FILE_OPEN(view, 0);
+    Mor$VIEW_SETvl(view, 0);
+    Mor$FILE_NEXT(view);
+    EXPECT_EQ(Mor$ERRORCODE(), 0);
+    EXPECT_EQ(parents.Get("PId"), "1");
+}
+
+struct Numbers : DeclaredFile {
+    Numbers()
+        : DeclaredFile{
+              "Numbers", {Long("K"), String("S", 6)}, {Declare::Key("ByK", {"K"}), Declare::Key("ByS", {"S"}).Dup()}}
+    {
+    }
+};
+
+class KeyRanges : public testing::Test {
+protected:
+    KeyRanges()
+    {
+        numbers.Create();
+        for (int k = 1000; k >= 1; --k)
+            numbers.Add({std::to_string(k), k % 2 ? "odd" : "even"});
+        Mor$PushBind(0);
+        Mor$BindG(numbers.View().get());
+        numbers.TakeReadCount();
+    }
+    ~KeyRanges() override { Mor$PopBind(); }
+
+    // The K of every row in that direction until a read fails, and the error that ended the reads.
+    std::string Read(DeclaredView& view, int (*step)(RequestBlock*) = Mor$FILE_NEXT)
+    {
+        std::string rows;
+        while (step(view), CurrentError() == Error::None)
+            rows += numbers.Get("K") + " ";
+        return rows + std::to_string(Mor$ERRORCODE());
+    }
+
+    Numbers numbers;
+};
+
+TEST_F(KeyRanges, AFilteredOrderReadsOnlyItsRange)
+{
+    DeclaredView view{{.file = &numbers}};
+    view.SetOrder("K");
+    view.SetFilter("K >= 5 AND K <= 9");
+    Mor$FILE_OPEN(view, 0);
+    Mor$VIEW_SETvl(view, 0);
+    EXPECT_EQ(Read(view), "5 6 7 8 9 33");
+    EXPECT_LT(numbers.TakeReadCount(), 10U);
+    Mor$VIEW_SETvl(view, 0);
+    EXPECT_EQ(Read(view, Mor$FILE_PREV), "9 8 7 6 5 33");
+    EXPECT_LT(numbers.TakeReadCount(), 10U);
+}
+
+TEST_F(KeyRanges, RangesJumpAndSkip)
+{
+    struct Case {
+        const char* filter;
+        const char* forwards;
+        const char* backwards;
+    };
+    const Case cases[] = {
+        {"K = 1 OR K = 7", "1 7 33", "7 1 33"},
+        {"K <> 2 AND K < 5", "1 3 4 33", "4 3 1 33"},
+        {"K > 997", "998 999 1000 33", "1000 999 998 33"},
+        {"NOT (K >= 3) AND K > 0", "1 2 33", "2 1 33"},
+        {"K * 2 = 8", "4 33", "4 33"},
+        {"K >= 20 AND K <= 10", "33", "33"},
+    };
+    for (const Case& row : cases) {
+        DeclaredView view{{.file = &numbers}};
+        view.SetOrder("K");
+        view.SetFilter(row.filter);
+        Mor$FILE_OPEN(view, 0);
+        Mor$VIEW_SETvl(view, 0);
+        EXPECT_EQ(Read(view), row.forwards) << row.filter;
+        Mor$VIEW_SETvl(view, 0);
+        EXPECT_EQ(Read(view, Mor$FILE_PREV), row.backwards) << row.filter;
+    }
+}
+
+TEST_F(KeyRanges, APrefixTestOnATextKeyBecomesARange)
+{
+    struct Case {
+        const char* filter;
+        const char* rows;
+        bool isRange;
+    };
+    const Case cases[] = {
+        {"SUB(S, 1, 3) = 'eve'", "500", true},
+        {"SUB(S, 1, 2) = 'od'", "500", true},
+        // These stay plain conditions: a text of another length, another start, and a final blank.
+        {"SUB(S, 1, 3) = 'od'", "0", false},
+        {"SUB(S, 2, 2) = 'dd'", "500", false},
+        {"SUB(S, 1, 4) = 'odd '", "500", false},
+    };
+    for (const Case& row : cases) {
+        DeclaredView view{{.file = &numbers}};
+        view.SetOrder("S");
+        view.SetFilter(row.filter);
+        Mor$FILE_OPEN(view, 0);
+        Mor$VIEW_SETvl(view, 0);
+        unsigned count = 0;
+        while (Mor$FILE_NEXT(view), CurrentError() == Error::None)
+            ++count;
+        EXPECT_EQ(std::to_string(count), row.rows) << row.filter;
+        const unsigned reads = numbers.TakeReadCount();
+        if (row.isRange)
+            EXPECT_LE(reads, count + 2) << row.filter;
+        else
+            EXPECT_GE(reads, 1000U) << row.filter;
+    }
+}
+
+TEST_F(KeyRanges, AnOrderThatNoKeyServesIsSorted)
+{
+    DeclaredView view{{.file = &numbers}};
+    view.SetOrder("-S, K");
+    view.SetFilter("K < 6");
+    Mor$FILE_OPEN(view, 0);
+    Mor$VIEW_SETvl(view, 0);
+    EXPECT_EQ(Read(view), "1 3 5 2 4 33");
+    Mor$VIEW_SETvl(view, 0);
+    EXPECT_EQ(Read(view, Mor$FILE_PREV), "4 2 5 3 1 33");
+    EXPECT_EQ(Mor$FILE_RECORDSf(view), 5);
+}
+
+TEST_F(KeyRanges, ASecondSetCapturesItsStartValuesAnew)
+{
+    DeclaredView view{{.file = &numbers}};
+    view.SetOrder("K");
+    Mor$FILE_OPEN(view, 0);
+    numbers.Set("K", 5);
+    Mor$VIEW_SETvl(view, 1);
+    numbers.Set("K", 8);
+    Mor$VIEW_SETvl(view, 1);
+    Mor$FILE_NEXT(view);
+    EXPECT_EQ(numbers.Get("K"), "8");
+    // A value given by property stays.
+    view.Set(29509, "600", 1);
+    numbers.Set("K", 8);
+    Mor$VIEW_SETvl(view, 1);
+    Mor$FILE_NEXT(view);
+    EXPECT_EQ(numbers.Get("K"), "600");
+}
+
+TEST_F(KeyRanges, FailuresFailTheRequest)
+{
+    {
+        DeclaredView view{{.file = &numbers}};
+        view.SetOrder("K");
+        Mor$FILE_OPEN(view, 0);
+        view.Set(31928, "K >>> 3");
+        EXPECT_EQ(CurrentError(), Error::InvalidExpression);
+        Mor$VIEW_SETvl(view, 0);
+        EXPECT_EQ(Read(view), "1010");
+    }
+    {
+        // A driver error while the whole VIEW is read for its sort: no row at all.
+        DeclaredView view{{.file = &numbers}};
+        view.SetOrder("S, K");
+        Mor$FILE_OPEN(view, 0);
+        Mor$VIEW_SETvl(view, 0);
+        numbers.FailOn(DriverOp::Next, Error::FileSystemError, 300);
+        EXPECT_EQ(Read(view), "90");
+        Mor$FILEERRORCODE();
+        EXPECT_NE(Pop().find("M1"), std::string::npos);
+    }
+    {
+        // And while it is read row by row: the rows before it.
+        DeclaredView view{{.file = &numbers}};
+        view.SetOrder("K");
+        Mor$FILE_OPEN(view, 0);
+        Mor$VIEW_SETvl(view, 0);
+        numbers.FailOn(DriverOp::Next, Error::FileSystemError, 2);
+        EXPECT_EQ(Read(view), "1 2 90");
+    }
+}
+
+TEST_F(KeyRanges, PositionsComeBack)
+{
+    DeclaredView view{{.file = &numbers}};
+    view.SetOrder("S, K");
+    view.SetFilter("K <= 6");
+    Mor$FILE_OPEN(view, 0);
+    Mor$VIEW_SETvl(view, 0);
+    std::vector<std::string> positions;
+    std::string rows;
+    while (Mor$FILE_NEXT(view), CurrentError() == Error::None) {
+        rows += numbers.Get("K") + " ";
+        Mor$FILE_POSITIONf(view);
+        positions.push_back(Pop());
+    }
+    ASSERT_EQ(rows, "2 4 6 1 3 5 ");
+    Push(positions[3]);
+    Mor$FILE_REGETf(view);
+    EXPECT_EQ(numbers.Get("K"), "1");
+    Push(positions[1]);
+    Mor$FILE_RESETf(view);
+    EXPECT_EQ(Read(view), "4 6 1 3 5 33");
+    Push(positions[0].substr(0, 3));
+    Mor$FILE_RESETf(view);
+    EXPECT_EQ(CurrentError(), Error::InvalidNumberOfParameters);
+    Push("   ");
+    Mor$FILE_RESETf(view);
+    EXPECT_EQ(CurrentError(), Error::RecordNotFound);
+    // After FLUSH the position is carried into a pipeline built anew.
+    Mor$FILE_FLUSH(view);
+    Push(positions[4]);
+    Mor$FILE_RESETf(view);
+    EXPECT_EQ(Read(view), "3 5 33");
+}
+
+} // namespace
