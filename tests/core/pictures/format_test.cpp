@@ -133,6 +133,23 @@ TEST(Format, NumbersAgreeWithAnIndependentFormatter)
     }
 }
 
+TEST(Format, DatesAndTimesAgreeWithAnIndependentCalendar)
+{
+    const char* const rows[][4] = {
+#include "date_pictures.inc"
+    };
+    for (const auto& [picture, value, expected, readBack] : rows) {
+        SCOPED_TRACE(std::string(picture) + " " + value);
+        EXPECT_EQ(Format(value, picture), expected);
+        std::string field(Mor$getpicturewidth(picture), '?');
+        Mor$pictstorelong(field.data(), field.size(), picture, std::atol(value));
+        EXPECT_EQ(field, expected);
+        if (*readBack) {
+            EXPECT_EQ(Deformat(expected, picture), readBack);
+        }
+    }
+}
+
 TEST(Format, EveryDateAndTimeFormatReadsBack)
 {
     const char* const rows[][3] = {
