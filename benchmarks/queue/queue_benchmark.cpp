@@ -2,6 +2,10 @@
 #include "benchmark.h"
 #include "support/queues.h"
 
+#include <windows.h>
+
+#include <psapi.h>
+
 #include <memory>
 #include <random>
 
@@ -61,7 +65,11 @@ Times Best(Times (*measure)(const std::vector<int>&), const std::vector<int>& id
     return {std::min(first.add, second.add), std::min(first.sort, second.sort), std::min(first.get, second.get)};
 }
 
-double CompareAt(int count)
+struct Totals {
+    double queue, vector;
+};
+
+Totals CompareAt(int count)
 {
     std::vector<int> ids(count);
     std::ranges::generate(ids, std::minstd_rand{});
@@ -70,13 +78,37 @@ double CompareAt(int count)
     PrintRatio(("ADD / vector of heap copies" + entries).c_str(), queue.add, vector.add, 3);
     PrintRatio(("SORT / std::stable_sort" + entries).c_str(), queue.sort, vector.sort, 1.5);
     PrintRatio(("GET by key / std::lower_bound" + entries).c_str(), queue.get, vector.get, 2);
-    return queue.add + queue.sort + queue.get;
+    return {queue.add + queue.sort + queue.get, vector.add + vector.sort + vector.get};
+}
+
+// The memory that a million entries in one order commit, beyond their records. It is measured before anything else
+// has run, so that the heap has no freed blocks to hand out again.
+double BytesPerEntryBeyondTheRecord()
+{
+    constexpr int count = 1'000'000;
+    const auto freeSpace = [] {
+        PROCESS_MEMORY_COUNTERS counters{};
+        K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+        return -static_cast<double>(counters.PagefileUsage);
+    };
+    DeclaredQueue queue{Declare::Long("Id"), Declare::String("Name", 28)};
+    auto& buffer = *reinterpret_cast<Record*>(queue.data());
+    Mor$ADDqueue(queue);
+    const double before = freeSpace();
+    for (int id = 1; id < count; ++id) {
+        buffer.id = id;
+        Mor$ADDqueue(queue);
+    }
+    return (before - freeSpace()) / (count - 1) - sizeof(Record);
 }
 
 } // namespace
 
 int main()
 {
-    const double fewer = CompareAt(100'000);
-    PrintRatio("All three, ten times the entries", CompareAt(1'000'000), fewer, 15);
+    PrintRatio("Bytes per entry of one order beyond its record (over 1 byte)", BytesPerEntryBeyondTheRecord(), 1, 32);
+    const Totals fewer = CompareAt(100'000), more = CompareAt(1'000'000);
+    PrintRatio("All three, ten times the entries", more.queue, fewer.queue, 15);
+    PrintRatio("(the same for the baselines, which shows what the machine's caches add)", more.vector, fewer.vector,
+               15);
 }

@@ -47,6 +47,9 @@ public:
 protected:
     OrderingKey(const KeyName& name, RecordStore& store) : SortKey{name, store} {}
 
+    // Set by a key whose comparison runs no code of the program and raises no error.
+    bool mergesInPlace = false;
+
 private:
     static constexpr int longestInsertionSort = 9;
 
@@ -75,24 +78,40 @@ private:
     }
 
     // The two runs take turns, the upper one first; each goes on while its entries do not sort after the other's next.
-    // The sequence changes only at the end, so a compare function that raises leaves every entry in it.
+    // Unless the key compares in place, the sequence changes only at the end, so that a compare function that raises
+    // leaves every entry in it. In place, the lower run waits in the scratch and the output overtakes no entry of the
+    // upper run that is still to be read; what is left of the upper run at the end is where it belongs already.
     void Merge(PointerArray& entries, int low, int middle, int high, QueueRecord** scratch)
     {
         const auto start = entries.begin() + UpperBound(entries, store.Probe(entries[middle + 1]), low, middle);
         const auto lowerEnd = entries.begin() + middle + 1, upperEnd = entries.begin() + high + 1;
-        auto lower = start, upper = lowerEnd;
-        QueueRecord** out = scratch;
+        auto upper = lowerEnd;
+        QueueRecord** out;
+        QueueRecord** lower;
+        QueueRecord** lowerStop;
+        if (mergesInPlace) {
+            lowerStop = std::copy(start, lowerEnd, scratch);
+            lower = scratch;
+            out = start;
+        } else {
+            lower = start;
+            lowerStop = lowerEnd;
+            out = scratch;
+        }
         const auto takeTurn = [&](auto& run, auto end, const QueueRecord* held) {
             const char* probe = store.Probe(held);
             do
                 *out++ = *run++;
             while (run != end && Against(probe, *run) >= 0);
         };
-        while (lower != lowerEnd && upper != upperEnd) {
+        while (lower != lowerStop && upper != upperEnd) {
             takeTurn(upper, upperEnd, *lower);
             if (upper != upperEnd)
-                takeTurn(lower, lowerEnd, *upper);
+                takeTurn(lower, lowerStop, *upper);
         }
-        std::copy(scratch, std::copy(lower, lowerEnd, out), start);
+        if (mergesInPlace)
+            std::copy(lower, lowerStop, out);
+        else
+            std::copy(scratch, std::copy(lower, lowerStop, out), start);
     }
 };

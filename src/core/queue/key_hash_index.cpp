@@ -224,7 +224,8 @@ bool KeyHashIndex::SameKey(const KeySlot& slot, const char* probe, std::uint32_t
 KeySlot* KeyHashIndex::Lookup(const char* probe, std::uint32_t hash)
 {
     std::uint32_t& walk = foundAt = hash;
-    for (std::uint64_t step = 0; step < Capacity(); ++step, walk += KeyHashTable::probeStep) {
+    const std::uint64_t capacity = Capacity();
+    for (std::uint64_t step = 0; step < capacity; ++step, walk += KeyHashTable::probeStep) {
         KeySlot* slot = SlotAt(walk);
         if (!slot->first && slot->count == 0)
             return nullptr;
@@ -326,7 +327,8 @@ KeySlot& TableKeyIndex::SlotForAdd(const char* probe, std::uint32_t hash)
     for (;;) {
         KeySlot* reusable = nullptr;
         std::uint32_t walk = hash;
-        for (std::uint64_t step = 0; step < table->Capacity(); ++step, walk += KeyHashTable::probeStep) {
+        const std::uint64_t capacity = table->Capacity();
+        for (std::uint64_t step = 0; step < capacity; ++step, walk += KeyHashTable::probeStep) {
             KeySlot& slot = table->SlotAt(walk);
             if (slot.first && SameKey(slot, probe, hash))
                 return slot;

@@ -16,20 +16,21 @@ constexpr int mostEntriesUnhashed = 32;
 constexpr int fewestHashedValues = 16;
 constexpr int longestIdentityScan = 16;
 
+// Without branches: in a sort the outcome is as good as random, and a mispredicted jump costs more than the compare.
 template <typename Number>
 int CompareNumbers(const char* first, const char* second)
 {
     Number a, b;
     std::memcpy(&a, first, sizeof a);
     std::memcpy(&b, second, sizeof b);
-    return a < b ? -1 : a > b;
+    return (a > b) - (a < b);
 }
 
 // One field of a key. The common types are compared in place, the others through a pair of views.
 class KeyField {
 public:
     KeyField(const field_descriptor& field, bool descending)
-        : field{&field}, offset{field.offset}, size{field.TotalSize()}, descending{descending},
+        : field{&field}, offset{field.offset}, size{field.TotalSize()}, direction{descending ? -1 : 1},
           type{*field.picture || field.dimensionCount > 0 ? std::uint8_t{TypeCode::Any} : field.type}
     {
     }
@@ -42,7 +43,7 @@ public:
     {
         const int order = type == TypeCode::Long ? CompareNumbers<std::int32_t>(first + offset, second + offset)
                                                  : CompareOtherType(first, second);
-        return descending ? -order : order;
+        return order * direction;
     }
 
     // The bytes that make up the value.
@@ -132,7 +133,7 @@ private:
     const field_descriptor* field;
     unsigned offset;
     unsigned size;
-    bool descending;
+    int direction; // -1 for descending
     std::uint8_t type;
     VarUfoPtr firstView, secondView;
 };
@@ -144,6 +145,8 @@ public:
     {
         for (const int number : name.Fields())
             width += fields.emplace_back(*layout.Field(std::abs(number)), number < 0).Size();
+        mergesInPlace =
+            std::ranges::none_of(fields, [](const KeyField& field) { return field.Type() == TypeCode::Any; });
     }
 
     [[gnu::always_inline]] int Compare(const char* first, const char* second) final
