@@ -6,29 +6,21 @@
 
 #include "core/queue/sort_key.h"
 
-// Gives a key class the algorithms, with its own Compare inlined into them.
+// Gives a key class the algorithms, with its own Compare inlined into them. A key may sort with a comparison of its
+// own that gives the same results faster (SortWith).
 template <typename Key>
 class OrderingKey : public SortKey {
 public:
     int UpperBound(const PointerArray& entries, const char* probe, int low, int high) final
     {
-        for (;;) {
-            const int middle = (low + high) / 2;
-            const bool goesAfter = Against(probe, entries[middle]) >= 0;
-            if (middle == (goesAfter ? high : low))
-                return middle + goesAfter;
-            if (goesAfter)
-                low = middle + 1;
-            else
-                high = middle - 1;
-        }
+        return UpperBoundWith(OwnCompare(), entries, probe, low, high);
     }
 
     int LowerEqual(const PointerArray& entries, const char* probe, int low, int high) final
     {
         for (;;) {
             const int middle = (low + high) / 2;
-            const int order = Against(probe, entries[middle]);
+            const int order = Against(OwnCompare(), probe, entries[middle]);
             if (middle == (order > 0 ? high : low))
                 return order == 0 ? middle : notFound;
             if (order > 0)
@@ -38,14 +30,18 @@ public:
         }
     }
 
-    void SortAll(PointerArray& entries) override
-    {
-        const auto scratch = std::make_unique_for_overwrite<QueueRecord*[]>(entries.Count());
-        SortRange(entries, 0, entries.Count() - 1, scratch.get());
-    }
+    void SortAll(PointerArray& entries) override { SortWith(entries, OwnCompare()); }
 
 protected:
     OrderingKey(const KeyName& name, RecordStore& store) : SortKey{name, store} {}
+
+    // compare(first, second) compares two records as the key does.
+    template <typename Compare>
+    void SortWith(PointerArray& entries, Compare compare)
+    {
+        const auto scratch = std::make_unique_for_overwrite<QueueRecord*[]>(entries.Count());
+        SortRange(compare, entries, 0, entries.Count() - 1, scratch.get());
+    }
 
     // Set by a key whose comparison runs no code of the program and raises no error.
     bool mergesInPlace = false;
@@ -53,25 +49,49 @@ protected:
 private:
     static constexpr int longestInsertionSort = 9;
 
-    [[gnu::always_inline]] int Against(const char* probe, const QueueRecord* entry)
+    auto OwnCompare()
     {
-        return static_cast<Key*>(this)->Compare(probe, store.Candidate(entry));
+        return
+            [this](const char* first, const char* second) { return static_cast<Key*>(this)->Compare(first, second); };
     }
 
-    void SortRange(PointerArray& entries, int low, int high, QueueRecord** scratch)
+    template <typename Compare>
+    [[gnu::always_inline]] int Against(Compare compare, const char* probe, const QueueRecord* entry)
+    {
+        return compare(probe, store.Candidate(entry));
+    }
+
+    template <typename Compare>
+    int UpperBoundWith(Compare compare, const PointerArray& entries, const char* probe, int low, int high)
+    {
+        for (;;) {
+            const int middle = (low + high) / 2;
+            const bool goesAfter = Against(compare, probe, entries[middle]) >= 0;
+            if (middle == (goesAfter ? high : low))
+                return middle + goesAfter;
+            if (goesAfter)
+                low = middle + 1;
+            else
+                high = middle - 1;
+        }
+    }
+
+    template <typename Compare>
+    void SortRange(Compare compare, PointerArray& entries, int low, int high, QueueRecord** scratch)
     {
         if (high - low < longestInsertionSort)
-            return InsertionSort(entries, low, high);
+            return InsertionSort(compare, entries, low, high);
         const int middle = (low + high) / 2;
-        SortRange(entries, low, middle, scratch);
-        SortRange(entries, middle + 1, high, scratch);
-        Merge(entries, low, middle, high, scratch);
+        SortRange(compare, entries, low, middle, scratch);
+        SortRange(compare, entries, middle + 1, high, scratch);
+        Merge(compare, entries, low, middle, high, scratch);
     }
 
-    void InsertionSort(PointerArray& entries, int low, int high)
+    template <typename Compare>
+    void InsertionSort(Compare compare, PointerArray& entries, int low, int high)
     {
         for (int next = low + 1; next <= high; ++next) {
-            const int place = UpperBound(entries, store.Probe(entries[next]), low, next - 1);
+            const int place = UpperBoundWith(compare, entries, store.Probe(entries[next]), low, next - 1);
             for (int moving = next; moving > place; --moving)
                 std::swap(entries[moving], entries[moving - 1]);
         }
@@ -81,9 +101,11 @@ private:
     // Unless the key compares in place, the sequence changes only at the end, so that a compare function that raises
     // leaves every entry in it. In place, the lower run waits in the scratch and the output overtakes no entry of the
     // upper run that is still to be read; what is left of the upper run at the end is where it belongs already.
-    void Merge(PointerArray& entries, int low, int middle, int high, QueueRecord** scratch)
+    template <typename Compare>
+    void Merge(Compare compare, PointerArray& entries, int low, int middle, int high, QueueRecord** scratch)
     {
-        const auto start = entries.begin() + UpperBound(entries, store.Probe(entries[middle + 1]), low, middle);
+        const auto start =
+            entries.begin() + UpperBoundWith(compare, entries, store.Probe(entries[middle + 1]), low, middle);
         const auto lowerEnd = entries.begin() + middle + 1, upperEnd = entries.begin() + high + 1;
         auto upper = lowerEnd;
         QueueRecord** out;
@@ -102,7 +124,7 @@ private:
             const char* probe = store.Probe(held);
             do
                 *out++ = *run++;
-            while (run != end && Against(probe, *run) >= 0);
+            while (run != end && Against(compare, probe, *run) >= 0);
         };
         while (lower != lowerStop && upper != upperEnd) {
             takeTurn(upper, upperEnd, *lower);

@@ -61,6 +61,17 @@ void KeyHashTable::Reinsert(KeyHashTable& from)
     }
 }
 
+std::unique_ptr<KeyHashTable> KeyHashTable::WithCapacity(std::uint64_t slots)
+{
+    constexpr std::uint64_t groupSlots = std::uint64_t{pageSlots} * PagedKeyHashTable::mostPages;
+    if (slots <= pageSlots)
+        return std::make_unique<FlatKeyHashTable>(std::max<std::uint32_t>(slots, FlatKeyHashTable::fewestSlots));
+    if (slots <= groupSlots)
+        return std::make_unique<PagedKeyHashTable>((slots + pageSlots - 1) / pageSlots);
+    return std::make_unique<GroupedKeyHashTable>(
+        std::min<std::uint64_t>((slots + groupSlots - 1) / groupSlots, GroupedKeyHashTable::mostGroups));
+}
+
 FlatKeyHashTable::FlatKeyHashTable(std::uint32_t capacity) : slots{new KeySlot[capacity]{}}, capacity{capacity} {}
 
 KeySlot* FlatKeyHashTable::First()
@@ -208,11 +219,22 @@ void KeyHashIndex::Clear()
     distinct = deletedCount = 0;
 }
 
+// The entries are in key order, so their records and their slots are met in no order at all: both are fetched ahead.
 void KeyHashIndex::Rebuild()
 {
+    constexpr int recordsAhead = 16, slotsAhead = 8;
     Clear();
-    for (QueueRecord* entry : entries)
-        Add(entry);
+    Reserve(entries.Count());
+    const int count = entries.Count();
+    const bool storedAsTheyAre = !store.IsPacked();
+    for (int position = 0; position < count; ++position) {
+        if (storedAsTheyAre && position + recordsAhead < count)
+            __builtin_prefetch(entries[position + recordsAhead]);
+        if (storedAsTheyAre && position + slotsAhead < count)
+            __builtin_prefetch(SlotAt(Hash(store.Candidate(entries[position + slotsAhead]))));
+        Add(entries[position]);
+    }
+    Fit();
 }
 
 bool KeyHashIndex::SameKey(const KeySlot& slot, const char* probe, std::uint32_t hash)
@@ -320,6 +342,27 @@ void TableKeyIndex::Clear()
 {
     KeyHashIndex::Clear();
     table = std::make_unique<FlatKeyHashTable>();
+}
+
+void TableKeyIndex::Reserve(int values)
+{
+    std::uint64_t slots = FlatKeyHashTable::fewestSlots;
+    while (3 * (slots - values) < std::uint64_t(values))
+        slots *= 2;
+    if (slots <= table->Capacity())
+        return;
+    try {
+        table = KeyHashTable::WithCapacity(slots);
+    } catch (const std::bad_alloc&) {
+        // The table grows as the values come instead.
+    }
+}
+
+void TableKeyIndex::Fit()
+{
+    while (table->Capacity() > FlatKeyHashTable::fewestSlots &&
+           table->Capacity() - distinct > 2 * std::uint64_t(distinct))
+        Replace(&KeyHashTable::Shrink);
 }
 
 KeySlot& TableKeyIndex::SlotForAdd(const char* probe, std::uint32_t hash)

@@ -41,6 +41,9 @@ public:
     virtual std::unique_ptr<KeyHashTable> Rehash() = 0;
     virtual std::uint64_t Capacity() const = 0;
 
+    // An empty table of at least this many slots, of the kind that holds them.
+    static std::unique_ptr<KeyHashTable> WithCapacity(std::uint64_t slots);
+
     // Copies the slots of another table that have a first entry, each to the first slot of its walk that has none.
     void Reinsert(KeyHashTable& from);
 };
@@ -144,6 +147,9 @@ public:
     virtual std::uint64_t Capacity() const = 0;
 
 protected:
+    // Before and after a rebuild: room for as many values as there are entries, and then only for those there are.
+    virtual void Reserve(int /*values*/) {}
+    virtual void Fit() {}
     virtual KeySlot& SlotForAdd(const char* probe, std::uint32_t hash) = 0;
     virtual void Emptied(KeySlot& slot, std::uint32_t at) = 0;
     virtual void Resized(bool grew) = 0;
@@ -195,6 +201,8 @@ public:
     std::uint64_t Capacity() const override { return table->Capacity(); }
 
 private:
+    void Reserve(int values) override;
+    void Fit() override;
     KeySlot& SlotForAdd(const char* probe, std::uint32_t hash) override;
     void Emptied(KeySlot& slot, std::uint32_t at) override;
     void Resized(bool grew) override;

@@ -37,6 +37,7 @@ public:
 
     unsigned Size() const { return size; }
     unsigned Offset() const { return offset; }
+    int Direction() const { return direction; }
     std::uint8_t Type() const { return type; }
 
     [[gnu::always_inline]] int Compare(const char* first, const char* second)
@@ -159,6 +160,18 @@ public:
     }
 
     std::unique_ptr<SortKey> Reconsider(const PointerArray& entries) override;
+
+    // A key of one LONG, the commonest, sorts with the number compared in place of the loop over the fields.
+    void SortAll(PointerArray& entries) override
+    {
+        if (fields.size() != 1 || fields.front().Type() != TypeCode::Long)
+            return OrderingKey::SortAll(entries);
+        const unsigned offset = fields.front().Offset();
+        const int direction = fields.front().Direction();
+        SortWith(entries, [offset, direction](const char* first, const char* second) {
+            return CompareNumbers<std::int32_t>(first + offset, second + offset) * direction;
+        });
+    }
 
     KeyShape Shape() const override
     {
