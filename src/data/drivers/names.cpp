@@ -6,7 +6,7 @@ namespace {
 
 // clang-format off
 constexpr const char* kRequestNames[] = {
-    "SYSTEM", "FILE", "FIELD", "MEMO/BLOB", "KEY", "COMPONENT", "UNKNOWN", "Cannot LOGOUT file", "COMMIT", "COPY",
+    "(0)", "ADD", "BOF", "BUILDfile", "APPEND", "BUILDdyn", "BUILDkey", "CLOSE", "COMMIT", "COPY",
     "CREATE", "DELETE", "DUPLICATE", "EMPTY", "EOF", "GETfilekey", "GETfileptr", "GETkeyptr", "HOLDfile",
     "HOLDfilesec", "LOCKfile", "LOCKfilesec", "LOGOUT", "NAME", "NEXT", "OPEN", "PACK", "POINTERfile", "POINTERkey",
     "FLUSH", "PUT", "PREVIOUS", "RECORDSfile", "RECORDSkey", "BUILDdynfilter", "STARTRAN", "RELEASE", "REMOVE",
