@@ -1,0 +1,244 @@
+// The services that the library exports to file drivers: names of requests and types, file names, option strings
+// and the loading of drivers.
+#include "foundation/support/owned.h"
+#include "support/test_thread.h"
+#include "support/values.h"
+
+#include <morvane/errors.h>
+#include <morvane/file_driver.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+std::string FileErrorCode()
+{
+    Mor$FILEERRORCODE();
+    return Trimmed(Pop());
+}
+
+std::string FileErrorMessage()
+{
+    Mor$FILEERRORMSG();
+    return Trimmed(Pop());
+}
+
+std::string CurrentDirectory()
+{
+    char directory[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, directory);
+    return directory;
+}
+
+} // namespace
+
+TEST(DriverServices, NameRequestsAndTypes)
+{
+    const std::pair<int, const char*> requests[] = {
+        {0, "(0)"},        {1, "ADD"},      {2, "BOF"},       {3, "BUILDfile"}, {4, "APPEND"},
+        {5, "BUILDdyn"},   {6, "BUILDkey"}, {7, "CLOSE"},     {8, "COMMIT"},    {24, "NEXT"},
+        {73, "QUERY_KEY"}, {101, "(101)"},  {104, "DESTROY"}, {105, ""},        {-1, ""},
+    };
+    for (const auto& [request, name] : requests)
+        EXPECT_STREQ(drv_GetOpcodeName(request), name) << request;
+    const std::pair<int, const char*> types[] = {{0, "END"},     {10, "DECIMAL"}, {17, "(17)"},
+                                                 {18, "STRING"}, {30, "STDNUM"},  {31, "UNKNOWN"}};
+    for (const auto& [type, name] : types)
+        EXPECT_STREQ(drv_GetTypeName(type), name) << type;
+}
+
+class FileNames : public testing::Test {
+protected:
+    FileNames()
+    {
+        char temporary[MAX_PATH];
+        GetTempPathA(MAX_PATH, temporary);
+        folder = std::string{temporary} + "chkname" + std::to_string(GetCurrentProcessId());
+        CreateDirectoryA(folder.c_str(), nullptr);
+        CreateDirectoryA((folder + "\\sub").c_str(), nullptr);
+        previous = CurrentDirectory();
+        SetCurrentDirectoryA(folder.c_str());
+        folder = CurrentDirectory();
+    }
+    ~FileNames() override
+    {
+        SetCurrentDirectoryA(previous.c_str());
+        RemoveDirectoryA((folder + "\\sub").c_str());
+        RemoveDirectoryA(folder.c_str());
+    }
+
+    static std::pair<int, std::string> Check(const std::string& name, const char* extension, int force = 0)
+    {
+        char out[MAX_PATH + 16] = {};
+        const int answer = drv_ChkName(name.c_str(), out, extension, force);
+        return {answer, answer == 0 ? out : ""};
+    }
+
+    std::string folder;
+    std::string previous;
+};
+
+TEST_F(FileNames, CompleteANameWithTheFolderAndTheExtension)
+{
+    using Answer = std::pair<int, std::string>;
+    const std::string drive = folder.substr(0, 2);
+    EXPECT_EQ(Check("DATA", ".DAT"), (Answer{0, folder + "\\DATA.DAT"}));
+    EXPECT_EQ(Check("DATA.TXT", ".DAT"), (Answer{0, folder + "\\DATA.TXT"}));
+    EXPECT_EQ(Check("DATA.TXT", ".DAT", 1), (Answer{0, folder + "\\DATA.DAT"}));
+    EXPECT_EQ(Check("sub\\x", "DAT"), (Answer{0, folder + "\\sub\\x.DAT"}));
+    EXPECT_EQ(Check("\\\\server\\share\\orders", ".DAT"), (Answer{0, "\\\\server\\share\\orders.DAT"}));
+    EXPECT_EQ(Check(drive + "sub\\x", ".DAT"), (Answer{0, folder + "\\sub\\x.DAT"}));
+    EXPECT_NE(Check(drive + "nothere\\x", ".DAT").first, 0);
+    EXPECT_EQ(CurrentDirectory(), folder);
+}
+
+// A result must fit the 260 characters of the caller's buffer with its terminator.
+TEST_F(FileNames, RefuseANameThatDoesNotFit)
+{
+    const std::size_t room = MAX_PATH - 1 - (folder.size() + 1);
+    EXPECT_EQ(Check(std::string(room, 'n'), nullptr).second.size(), MAX_PATH - 1U);
+    EXPECT_EQ(Check(std::string(room + 1, 'n'), nullptr).first, 45);
+    EXPECT_EQ(Check(std::string(room - 3, 'n'), ".DAT").first, 45);
+    EXPECT_EQ(Check(std::string(MAX_PATH, 'n'), nullptr).first, 45);
+    EXPECT_EQ(Check("\\\\server\\" + std::string(MAX_PATH - 12, 'n'), ".DAT").first, 45);
+}
+
+// Another thread that works with relative names meanwhile never sees another current directory.
+TEST_F(FileNames, LeaveTheCurrentDirectoryAlone)
+{
+    const std::string drive = folder.substr(0, 2);
+    std::atomic<bool> done = false;
+    std::atomic<int> strays = 0;
+    {
+        const TestThread watcher{[&] {
+            while (!done) {
+                if (CurrentDirectory() != folder)
+                    ++strays;
+            }
+        }};
+        for (int i = 0; i < 300; ++i)
+            Check(drive + "sub\\x", ".DAT");
+        done = true;
+    }
+    EXPECT_EQ(strays, 0);
+}
+
+namespace {
+
+struct Options : DriverStringParser {
+    int MOR_CDECL OnOption(const char* name, const char* value) override
+    {
+        seen.push_back(value ? std::string{name} + "=[" + value + "]" : std::string{name});
+        return std::string_view{name} == "STOP" ? 7 : 0;
+    }
+
+    std::vector<std::string> seen;
+};
+
+} // namespace
+
+TEST(DriverServices, ParseOptionStrings)
+{
+    struct Row {
+        const char* text;
+        unsigned char list;
+        int answer;
+        std::vector<std::string> seen;
+    };
+    const Row rows[] = {
+        {"/X=''", 1, 0, {"X=[]"}},
+        {"/X=\"\"", 1, 0, {"X=[]"}},
+        {"/LOGFILE='C:\\LOG.TXT' /ALLOWDETAILS", 1, 0, {"LOGFILE=[C:\\LOG.TXT]", "ALLOWDETAILS"}},
+        {"/Q='It''s'", 1, 0, {"Q=[It's]"}},
+        {"/A/B = 1 /C", 1, 0, {"A", "B=[1]", "C"}},
+        {"/X='a/b'/Y", 1, 0, {"X=[a/b]", "Y"}},
+        {"LOGFILE=x", 1, 0, {}},
+        {"/A junk", 1, 0, {"A junk"}},
+        {"/A/STOP/B", 1, 7, {"A", "STOP"}},
+        {"NAME = v", 0, 0, {"NAME=[v]"}},
+        {"=v", 0, 0, {"=v"}},
+        {"", 1, 0, {}},
+    };
+    for (const Row& row : rows) {
+        Options options;
+        EXPECT_EQ(options.Parse(row.text, row.list), row.answer) << row.text;
+        EXPECT_EQ(options.seen, row.seen) << row.text;
+    }
+}
+
+TEST(DriverServices, ReportDriversThatCannotBeLoaded)
+{
+    EXPECT_NE(DFLoad("memory"), nullptr);
+    EXPECT_EQ(DFLoad("MEMORY"), DFLoad("memory"));
+
+    Mor$setfileerror("", "");
+    EXPECT_EQ(DFLoad("NOSUCHDRIVER"), nullptr);
+    EXPECT_EQ(FileErrorCode(), "FILE : 0 : DRIVER : S00004");
+    EXPECT_EQ(FileErrorMessage(), "File Driver not defined");
+
+    // A name of the standard table whose DLL is not there.
+    EXPECT_EQ(DFLoad("JOURNAL"), nullptr);
+    EXPECT_TRUE(FileErrorCode().ends_with(" : DRIVER : S00002"));
+    EXPECT_EQ(FileErrorMessage(), "File Driver could not be loaded");
+    Mor$setfileerror("", "");
+    EXPECT_EQ(DFLoad("journal"), nullptr);
+    EXPECT_EQ(FileErrorCode(), "") << "a driver that failed once is not reported again";
+
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\Ambervale\\Omnidrive\\Mor", &key), ERROR_SUCCESS);
+    const Owned<HKEY> driverKey{key};
+    constexpr char dll[] = "Mornon.dll";
+    RegSetValueExA(key, "NOENTRY", 0, REG_SZ, reinterpret_cast<const BYTE*>(dll), sizeof dll);
+    EXPECT_EQ(DFLoad("NOENTRY"), nullptr);
+    EXPECT_EQ(FileErrorCode(), "FILE : 0 : DRIVER : S00003");
+    EXPECT_EQ(FileErrorMessage(), "The DLL is not a valid file driver");
+    RegDeleteValueA(key, "NOENTRY");
+}
+
+// This program reads no profile otherwise, so it may point the profile at the registry before the first read.
+TEST(DriverServices, ReadTheProfileFromTheRegistry)
+{
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\MorvaneProfileTest\\SECTION", &key), ERROR_SUCCESS);
+    const Owned<HKEY> section{key};
+    // Stored without a terminator; the data of any type is taken as it is.
+    RegSetValueExA(key, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>("abcdef"), 6);
+    RegSetValueExA(key, "Cut", 0, REG_BINARY, reinterpret_cast<const BYTE*>("abcdef"), 6);
+    const DWORD number = 42;
+    RegSetValueExA(key, "Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    DrvProfileSetProperty(ProfileProperty::RegistryPath, "hkey_current_user\\Software\\MorvaneProfileTest");
+    DrvProfileGetProperty(ProfileProperty::RegistryPath);
+    EXPECT_EQ(Pop(), "hkey_current_user\\Software\\MorvaneProfileTest");
+
+    char buffer[32];
+    std::memset(buffer, 'x', sizeof buffer);
+    DrvGetProfileString("section", "Name", "none", buffer, 20);
+    EXPECT_STREQ(buffer, "abcdef");
+    std::memset(buffer, 'x', sizeof buffer);
+    DrvGetProfileString("SECTION", "Cut", "none", buffer, 6);
+    EXPECT_STREQ(buffer, "abcde") << "the value fills the buffer and is still terminated inside it";
+    std::memset(buffer, 'x', sizeof buffer);
+    DrvGetProfileString("SECTION", "Missing", "none", buffer, 20);
+    EXPECT_STREQ(buffer, "none");
+    EXPECT_EQ(DrvGetProfileInt("SECTION", "Count", 7), 42);
+    EXPECT_EQ(DrvGetProfileInt("SECTION", "Absent", 7), 7);
+
+    // Read once: a later change does not reach the value.
+    RegSetValueExA(key, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>("changed"), 8);
+    DrvGetProfileString("SECTION", "Name", "none", buffer, 20);
+    EXPECT_STREQ(buffer, "abcdef");
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\MorvaneProfileTest\\SECTION");
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\MorvaneProfileTest");
+}
