@@ -5,6 +5,7 @@
 
 #include <morvane/api.h>
 
+#include <cstddef>
 #include <cstdint>
 
 class reportscreen;
@@ -45,3 +46,27 @@ MOR_API void Mor$UNREGISTEREVENT(std::int32_t event, EventHandlerProc handler, v
 
 // What statements work on: the SETTARGET window, else the thread's current one, else the application frame, else null.
 MOR_API reportscreen* Wsl$GetTargetWindow();
+
+// What a debugger reads about the event that a body is about to see. While it keeps Wsl$EventSnapshotSwitch set, the
+// block is filled before each pass of a body and before each registered handler, by whichever thread enters one.
+// Numbers are texts such as "12 (0CH)"; a name, where one is known, goes first: "EVENT:Accepted (1 (01H))".
+struct EventSnapshotBlock {
+    static constexpr unsigned valueSize = 60;
+
+    std::int32_t thread;
+    char errorText[256];
+    std::int32_t errorCode;
+    char lastField[valueSize];
+    char firstField[valueSize];
+    char accepted[valueSize];
+    char focus[valueSize];
+    char field[valueSize];
+    char event[valueSize];
+    std::uint32_t keyCode;
+};
+static_assert(sizeof(EventSnapshotBlock) == 628);
+static_assert(offsetof(EventSnapshotBlock, lastField) == 264);
+static_assert(offsetof(EventSnapshotBlock, keyCode) == 624);
+
+MOR_DATA volatile std::uint32_t Wsl$EventSnapshotSwitch;
+MOR_DATA EventSnapshotBlock Wsl$EventSnapshot;

@@ -31,8 +31,8 @@ namespace {
 
 void TakeSnapshotIfWanted()
 {
-    if (eventSnapshotSwitch && takeEventSnapshot)
-        takeEventSnapshot();
+    if (Wsl$EventSnapshotSwitch)
+        TakeEventSnapshot();
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "foundation/system/system_settings.h"
+#include "support/description/probe_control.h"
 #include "support/protected_call.h"
 #include "support/window/window_script.h"
 
 #include <morvane/accept.h>
 #include <morvane/errors.h>
 #include <morvane/screen.h>
+#include <morvane/threads.h>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,39 @@ AcceptBody Noting(Events& seen, std::map<EventCode, int> answers)
         const auto answer = answers.find(CurrentEventCode());
         return answer == answers.end() ? 0 : answer->second;
     };
+}
+
+TEST(AcceptLoop, WhileTheSwitchIsSetADebuggerFindsTheEventInTheSnapshot)
+{
+    InstallProbeFactory();
+    const Opened window{Window("T", Probe(Feq(1), Label("?Amount")), Probe(Feq(26)))};
+    // The event's name comes from the diagnostics' table of message names, where the library has one.
+    const bool named = GetProcAddress(GetModuleHandleA("MorRUN.dll"), "WslDebug$NameMessage") != nullptr;
+    Wsl$EventSnapshotSwitch = 1;
+    PostEvent(Event::Accepted, 1);
+    EventSnapshotBlock block{};
+    int errorCode = 0;
+    Play({}, [&] {
+        if (CurrentEventCode() == Event::Accepted) {
+            block = Wsl$EventSnapshot;
+            errorCode = Mor$ERRORCODE();
+        }
+        return 0;
+    });
+    Wsl$EventSnapshotSwitch = 0;
+
+    EXPECT_STREQ(block.event, named ? "EVENT:Accepted (1 (01H))" : "1 (01H)");
+    EXPECT_STREQ(block.accepted, "?Amount (1 (01H))");
+    EXPECT_STREQ(block.field, "?Amount (1 (01H))");
+    EXPECT_STREQ(block.firstField, "?Amount (1 (01H))");
+    EXPECT_STREQ(block.lastField, "26 (01AH)");
+    EXPECT_EQ(block.errorCode, errorCode);
+    EXPECT_EQ(block.thread, Mor$THREAD());
+
+    const std::string lastTaken = Wsl$EventSnapshot.event;
+    PostEvent(Event::Base + 0x400);
+    Play({});
+    EXPECT_EQ(Wsl$EventSnapshot.event, lastTaken) << "taken only while the switch is set";
 }
 
 TEST(AcceptLoop, NeedsAWindow)
