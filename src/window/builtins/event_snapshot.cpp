@@ -47,7 +47,7 @@ void WriteEvent(std::span<char> text, int event)
 
 } // namespace
 
-void TakeEventSnapshot()
+void EventSnapshot()
 {
     if (!systemSettings.active)
         return;

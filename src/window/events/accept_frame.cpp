@@ -32,7 +32,7 @@ namespace {
 void TakeSnapshotIfWanted()
 {
     if (Wsl$EventSnapshotSwitch)
-        TakeEventSnapshot();
+        EventSnapshot();
 }
 
 } // namespace

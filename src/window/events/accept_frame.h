@@ -30,4 +30,4 @@ std::uint8_t CallHandlerProc(EventHandlerProc handler, void* object);
 // For debuggers. The hook is called before each pass, as a place for a breakpoint. While a debugger keeps the switch
 // set, the snapshot of the event is taken before each pass and each handler.
 extern void (*volatile loopDebugHook)(const void* resumePoint);
-void TakeEventSnapshot();
+void EventSnapshot();

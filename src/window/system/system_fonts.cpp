@@ -2,6 +2,7 @@
 
 #include "foundation/process/library_init.h"
 #include "foundation/system/system_settings.h"
+#include "window/themes/themes.h"
 
 #include <morvane/fonts.h>
 #include <morvane/properties.h>
@@ -87,6 +88,21 @@ void SetMenuFont(const LOGFONTA& font, ColourValue colour)
 {
     FontHolder& menu = Fonts().menu;
     menu.Adopt(menu.SetFromLogFont(font, colour));
+}
+
+void ReloadMenuFontFromTheme(HTHEME theme)
+{
+    FontHolder& menu = Fonts().menu;
+    LOGFONTW themed{};
+    if (theme && SUCCEEDED(ThemeGetSysFont(theme, TMT_MENUFONT, &themed))) {
+        if (!menu.font)
+            ResetMenuFont();
+        menu.font->SetFromLogFontW(&themed);
+        menu.font->SetColour(ThemeGetSysColor(theme, TMT_MENUTEXT));
+    } else {
+        ResetMenuFont();
+    }
+    menu.FontChanged();
 }
 
 void ChangeDefaultCharSet(std::uint8_t charSet)
