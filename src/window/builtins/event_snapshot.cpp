@@ -2,6 +2,7 @@
 #include "foundation/system/system_settings.h"
 #include "window/events/accept_frame.h"
 
+#include <morvane/diagnostics.h>
 #include <morvane/errors.h>
 #include <morvane/event_builtins.h>
 #include <morvane/events.h>
@@ -12,9 +13,6 @@
 #include <cstdio>
 #include <span>
 #include <string_view>
-
-// The message-name table of the diagnostics, when the library has one. It writes a number without a name in hex.
-extern "C" [[gnu::weak]] void WslDebug$NameMessage(char* buffer, unsigned number);
 
 volatile std::uint32_t Wsl$EventSnapshotSwitch = 0;
 EventSnapshotBlock Wsl$EventSnapshot{};
@@ -38,8 +36,9 @@ void WriteField(std::span<char> text, int equate)
 
 void WriteEvent(std::span<char> text, int event)
 {
+    // The table writes a number that has no name in hexadecimal.
     char name[100] = "";
-    if (WslDebug$NameMessage && event != 0)
+    if (event != 0)
         WslDebug$NameMessage(name, static_cast<unsigned>(event) + Event::Base);
     const bool named = !std::string_view{name}.starts_with("0x");
     WriteValue(text, event, named ? name : nullptr);

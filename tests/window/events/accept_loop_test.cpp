@@ -31,22 +31,25 @@ TEST(AcceptLoop, WhileTheSwitchIsSetADebuggerFindsTheEventInTheSnapshot)
 {
     InstallProbeFactory();
     const Opened window{Window("T", Probe(Feq(1), Label("?Amount")), Probe(Feq(26)))};
-    // The event's name comes from the diagnostics' table of message names, where the library has one.
-    const bool named = GetProcAddress(GetModuleHandleA("MorRUN.dll"), "WslDebug$NameMessage") != nullptr;
     Wsl$EventSnapshotSwitch = 1;
     PostEvent(Event::Accepted, 1);
+    PostEvent(first);
     EventSnapshotBlock block{};
+    std::string unnamedEvent;
     int errorCode = 0;
     Play({}, [&] {
         if (CurrentEventCode() == Event::Accepted) {
             block = Wsl$EventSnapshot;
             errorCode = Mor$ERRORCODE();
         }
+        if (CurrentEventCode() == first)
+            unnamedEvent = Wsl$EventSnapshot.event;
         return 0;
     });
     Wsl$EventSnapshotSwitch = 0;
 
-    EXPECT_STREQ(block.event, named ? "EVENT:Accepted (1 (01H))" : "1 (01H)");
+    EXPECT_STREQ(block.event, "EVENT:Accepted (1 (01H))");
+    EXPECT_EQ(unnamedEvent, "1024 (0400H)");
     EXPECT_STREQ(block.accepted, "?Amount (1 (01H))");
     EXPECT_STREQ(block.field, "?Amount (1 (01H))");
     EXPECT_STREQ(block.firstField, "?Amount (1 (01H))");
@@ -55,7 +58,7 @@ TEST(AcceptLoop, WhileTheSwitchIsSetADebuggerFindsTheEventInTheSnapshot)
     EXPECT_EQ(block.thread, Mor$THREAD());
 
     const std::string lastTaken = Wsl$EventSnapshot.event;
-    PostEvent(Event::Base + 0x400);
+    PostEvent(second);
     Play({});
     EXPECT_EQ(Wsl$EventSnapshot.event, lastTaken) << "taken only while the switch is set";
 }
