@@ -24,6 +24,7 @@ public:
     bool ShowHelpIndex(HWND owner) override { return Command(HelpCommand::Index, owner); }
     bool ShowHelpOnHelp(HWND owner) override { return Command(HelpCommand::HelpOnHelp, owner); }
     void CloseHelpForWindow(HWND owner) override { Command(HelpCommand::Close, owner); }
+    void SetHelpFile(const std::string& file) override { HelpState::Current().SetFile(file.c_str()); }
 
     bool GetEngineProperty(int index) override
     {

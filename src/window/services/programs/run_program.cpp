@@ -4,11 +4,10 @@
 #include "foundation/os/os_version.h"
 #include "foundation/os/wide_api.h"
 #include "foundation/support/owned.h"
-#include "foundation/system/system_settings.h"
 #include "foundation/threads/thread_local.h"
 #include "window/services/programs/command_split.h"
 
-#include <morvane/close_down.h>
+#include <morvane/program_services.h>
 #include <morvane/errors.h>
 #include <morvane/text_utilities.h>
 #include <morvane/threads.h>
@@ -129,17 +128,6 @@ Outcome Run(std::string_view text, bool wait)
     return OpenWithShell(command, wait);
 }
 
-// HALT with exit code 0 and no message. Called on another thread, it leaves the end to the main thread.
-void HaltQuietly()
-{
-    PushText("");
-    if (const auto hook = systemSettings.HookAs<void(int)>(Hook::Halt))
-        hook(0);
-    else
-        PopText();
-    RTLExitJump(0);
-}
-
 } // namespace
 
 MOR_API void Mor$RUN(int wait)
@@ -162,5 +150,6 @@ MOR_API int Mor$RUNCODE()
 MOR_API void Mor$CHAIN()
 {
     Mor$RUN(0);
-    HaltQuietly();
+    PushText("");
+    Mor$HALT(0, 1);
 }
