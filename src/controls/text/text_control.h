@@ -1,0 +1,44 @@
+// TEXT: several lines of free text in a system edit window, with scroll bars, the wheel and pan gestures.
+#pragma once
+
+#include "controls/text/text_base_control.h"
+#include "controls/text/text_scrolling.h"
+
+#include <string>
+
+class TextControl final : public TextBaseControl {
+public:
+    TextControl(const Dtext* record, FieldCreator& creator);
+    TextControl(const TextControl& source, FieldCreator& creator);
+
+    control* Clone(FieldCreator& creator) const override;
+    const char* TypeKeyword() const override { return "TEXT"; }
+    bool SetProperty(int prop, const char* value) override;
+    bool GetProperty(int prop) const override;
+    bool GetIndexProperty(int prop, int index) const override;
+    void postcreate(const Dcontrolfield* record, FieldCreator& creator) override;
+    using TextBaseControl::postcreate;
+    void createcopy(const control& source, FieldCreator& creator) override;
+    void FontChanged() override;
+    void WindowProc(WINMSG& event) override;
+    void UpdateLayout() override;
+
+    ScrollInterface* Scrollable() override;
+    MoveTarget* Moveable() override;
+    bool Pan(const InputData& input) override;
+
+    void SetupScrolling();
+    void SetHBar(bool on) { scroller.hBar = on ? &scroller.columns : nullptr; }
+    void SetVBar(bool on) { scroller.vBar = on ? &scroller.lines : nullptr; }
+    void UpdateMetrics();
+    // The text of a line from 0, without its line break.
+    std::string GetLine(int line) const;
+
+private:
+    // Within the window's layout, which the edit window keeps for itself.
+    void FitFormatRect();
+    void RebuildWithStyle(DWORD style);
+    void SetScrollBar(std::uint32_t attribute, DWORD styles, bool on);
+
+    TextScrollTarget scroller;
+};

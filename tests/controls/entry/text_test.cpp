@@ -1,0 +1,258 @@
+#include "support/window/properties.h"
+#include "support/window/window_script.h"
+
+#include <morvane/control.h>
+#include <morvane/field_statements.h>
+#include <morvane/input.h>
+#include <morvane/keyboard.h>
+#include <morvane/reportscreen.h>
+#include <morvane/screen.h>
+#include <morvane/scrolling.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <utility>
+
+namespace {
+
+using namespace decl;
+
+Node Dialog(const auto&... parts)
+{
+    return Window("T", Pixels, At(20, 20, 320, 240), parts...);
+}
+
+std::string WindowText(HWND window)
+{
+    char text[512]{};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+control& ControlOf(const Opened& window, int equate)
+{
+    return *GetControlByEquate(window.get(), equate);
+}
+
+std::pair<DWORD, DWORD> SelectionOf(HWND edit)
+{
+    DWORD start = 0, end = 0;
+    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return {start, end};
+}
+
+template <std::size_t N>
+std::array<char, N> Blanked(const char* text)
+{
+    std::array<char, N> value;
+    value.fill(' ');
+    std::memcpy(value.data(), text, std::strlen(text));
+    return value;
+}
+
+TEST(Text, ShowsTheVariableWithoutTrailingBlanksAndTakesNoMoreThanItHolds)
+{
+    auto name = Blanked<20>("abc");
+    char code[20] = "xyz";
+    auto sixteen = Blanked<30>("abcdefghijklmnop");
+    auto seventeen = Blanked<30>("abcdefghijklmnopq");
+    const Opened window{Dialog(Text(Feq(1), At(4, 4, 200, 40), Use(name)), Text(Feq(2), At(4, 50, 200, 40), Use(code)),
+                               SingleLine(Feq(3), At(4, 100, 200, 20), Use(sixteen)),
+                               SingleLine(Feq(4), At(4, 130, 200, 20), Use(seventeen)))};
+    EXPECT_EQ(WindowText(HwndOf(window, 1)), "abc");
+    EXPECT_EQ(SendMessageA(HwndOf(window, 1), EM_GETLIMITTEXT, 0, 0), 20);
+    EXPECT_EQ(WindowText(HwndOf(window, 2)), "xyz");
+    EXPECT_EQ(SendMessageA(HwndOf(window, 2), EM_GETLIMITTEXT, 0, 0), 19);
+    EXPECT_EQ(WindowText(HwndOf(window, 3)), "abcdefghijklmnop");
+    EXPECT_EQ(WindowText(HwndOf(window, 4)), "abcdefghijklmnopq");
+    EXPECT_EQ(ControlOf(window, 3).TypeKeyword(), std::string("SINGLELINE"));
+    EXPECT_EQ(ControlOf(window, 1).TypeKeyword(), std::string("TEXT"));
+}
+
+TEST(Text, OneEditPostsOneAcceptedAndStoresTheText)
+{
+    auto note = Blanked<10>("");
+    int other = 0;
+    const Opened window{
+        Dialog(Text(Feq(1), At(4, 4, 200, 60), Use(note)), Entry("@N5", Feq(2), At(4, 80, 80, 20), Use(other)))};
+    const Events seen = Play({[] { user::Type("hello world, too long"); }, [] { user::Press(VK_TAB); }});
+    EXPECT_EQ(Only(seen, {Event::Accepted}), (Events{{Event::Accepted, 1}}));
+    EXPECT_EQ(std::string(note.data(), note.size()), "hello worl");
+    // Leaving again without an edit posts nothing.
+    const Events again = Play({[&] { SetFocus(HwndOf(window, 1)); }, [] { user::Press(VK_TAB); }});
+    EXPECT_EQ(Only(again, {Event::Accepted}), (Events{}));
+}
+
+TEST(Text, WrapsLongLinesAndCountsThem)
+{
+    char note[200] = "";
+    const Opened window{Dialog(Text(Feq(1), At(4, 4, 80, 100), Use(note)))};
+    EXPECT_EQ(GetNumber(1, Prop::LineCount), 1);
+    Play({[] { user::Type("one two three four five six seven eight nine ten"); }});
+    EXPECT_GT(GetNumber(1, Prop::LineCount), 3);
+    EXPECT_EQ(Get(1, Prop::Single), "");
+    EXPECT_EQ(Get(1, Prop::Line, 1).substr(0, 4), "one ");
+    std::strcpy(note, "first\r\nsecond\r\nlast");
+    Play({Until([&] { return GetNumber(1, Prop::LineCount) == 3; })});
+    EXPECT_EQ(Get(1, Prop::Line, 2), "second");
+    EXPECT_EQ(Get(1, Prop::Line, 3), "last");
+}
+
+TEST(Text, SelectionPropertiesCountFromOne)
+{
+    char note[40] = "abcdefghij";
+    const Opened window{Dialog(Text(Feq(1), At(4, 4, 200, 60), Use(note)))};
+    const HWND edit = HwndOf(window, 1);
+    Set(1, Prop::SelStart, 3);
+    EXPECT_EQ(SelectionOf(edit), (std::pair<DWORD, DWORD>{2, 2}));
+    EXPECT_EQ(GetNumber(1, Prop::SelEnd), 0);
+    EXPECT_EQ(GetNumber(1, Prop::SelStart), 3);
+    Set(1, Prop::SelEnd, 5);
+    EXPECT_EQ(SelectionOf(edit), (std::pair<DWORD, DWORD>{2, 5}));
+    EXPECT_EQ(GetNumber(1, Prop::SelEnd), 5);
+    Mor$SELECT(1, 4, 6);
+    EXPECT_EQ(SelectionOf(edit), (std::pair<DWORD, DWORD>{3, 6}));
+}
+
+TEST(Text, FocusSelectsAllOfASingleLineOnlyAndDialogsNeverSelect)
+{
+    char a[20] = "first", b[20] = "second";
+    const Opened window{
+        Dialog(SingleLine(Feq(1), At(4, 4, 200, 20), Use(a)), Text(Feq(2), At(4, 40, 200, 60), Use(b)))};
+    Play({[&] { SetFocus(HwndOf(window, 2)); }, [&] { SetFocus(HwndOf(window, 1)); }});
+    EXPECT_EQ(SelectionOf(HwndOf(window, 1)), (std::pair<DWORD, DWORD>{0, 5}));
+    Play({[&] { SetFocus(HwndOf(window, 2)); }});
+    const auto [start, end] = SelectionOf(HwndOf(window, 2));
+    EXPECT_EQ(start, end);
+    for (const int equate : {1, 2})
+        EXPECT_EQ(SendMessageA(HwndOf(window, equate), WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL, 0);
+}
+
+TEST(Text, ReadOnlyRefusesPasteButCopies)
+{
+    char a[20] = "text";
+    const Opened window{Dialog(Text(Feq(1), At(4, 4, 200, 60), Use(a), ReadOnly))};
+    control& text = ControlOf(window, 1);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, 6);
+    std::memcpy(GlobalLock(memory), "paste", 6);
+    GlobalUnlock(memory);
+    SetClipboardData(CF_TEXT, memory);
+    CloseClipboard();
+    SendMessageA(text.hwnd, EM_SETSEL, 0, 2);
+    EXPECT_FALSE(text.enableSTD(StdAction::Paste));
+    EXPECT_FALSE(text.enableSTD(StdAction::Cut));
+    EXPECT_TRUE(text.enableSTD(StdAction::Copy));
+    EXPECT_EQ(Get(1, Prop::ReadOnly), "1");
+    Set(1, Prop::ReadOnly, 0);
+    EXPECT_TRUE(text.enableSTD(StdAction::Paste));
+}
+
+TEST(Text, AlignmentRebuildsTheWindowAndKeepsTheText)
+{
+    char a[20] = "kept";
+    const Opened window{Dialog(Text(Feq(1), At(4, 4, 200, 60), Use(a)))};
+    Set(1, Prop::Right, 1);
+    const HWND edit = HwndOf(window, 1);
+    EXPECT_TRUE(GetWindowLongA(edit, GWL_STYLE) & ES_RIGHT);
+    EXPECT_EQ(WindowText(edit), "kept");
+    EXPECT_EQ(SendMessageA(edit, EM_GETLIMITTEXT, 0, 0), 19);
+    // Clearing the right alignment leaves the field right-aligned, with the style cleared.
+    Set(1, Prop::Right, 0);
+    EXPECT_FALSE(GetWindowLongA(HwndOf(window, 1), GWL_STYLE) & ES_RIGHT);
+    EXPECT_EQ(ControlOf(window, 1).flags & Attr::Justification, Attr::Right);
+}
+
+TEST(SingleLine, TransparentFieldWithoutVariablePostsOneAcceptedPerEdit)
+{
+    const Opened window{Dialog(SingleLine(Feq(1), At(4, 4, 200, 20), Trn), SingleLine(Feq(2), At(4, 40, 200, 20)))};
+    const Events seen = Play({[] { user::Type("abc"); }, [] { user::Press(VK_TAB); }});
+    EXPECT_EQ(Only(seen, {Event::Accepted}), (Events{{Event::Accepted, 1}}));
+    EXPECT_EQ(Get(1, Prop::Single), "1");
+}
+
+// Scrolls as the framework does for the wheel.
+int FirstVisibleLine(HWND edit)
+{
+    return SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
+}
+
+TEST(Text, TheWheelScrollsByLinesAndPages)
+{
+    std::string lines;
+    for (int line = 1; line <= 50; ++line)
+        lines += "line " + std::to_string(line) + "\r\n";
+    static char note[1000];
+    std::strcpy(note, lines.c_str());
+    const Opened window{Dialog(Text(Feq(1), At(4, 4, 200, 120), Use(note), VScroll),
+                               Text(Feq(2), At(4, 140, 200, 60), Use(note), HScroll),
+                               Text(Feq(3), At(210, 4, 90, 60)))};
+    control& text = ControlOf(window, 1);
+    const HWND edit = text.hwnd;
+    SendMessageA(edit, EM_LINESCROLL, 0, 20);
+    ASSERT_EQ(FirstVisibleLine(edit), 20);
+
+    ScrollInterface* scrolling = text.Scrollable();
+    ASSERT_NE(scrolling, nullptr);
+    ScrollAxis* axis = scrolling->FindAxis(nullptr, ScrollInput::Wheel, false);
+    ASSERT_NE(axis, nullptr);
+    EXPECT_FALSE(axis->IsHorizontal());
+    scrolling->Scroll(axis, WHEEL_DELTA, ScrollMode::Line);
+    EXPECT_EQ(FirstVisibleLine(edit), 19);
+    scrolling->Scroll(axis, -2 * WHEEL_DELTA, ScrollMode::Line);
+    EXPECT_EQ(FirstVisibleLine(edit), 21);
+    TEXTMETRICA metrics{};
+    const HDC dc = GetDC(edit);
+    SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(edit, WM_GETFONT, 0, 0)));
+    GetTextMetricsA(dc, &metrics);
+    ReleaseDC(edit, dc);
+    RECT client{};
+    GetClientRect(edit, &client);
+    const int page = client.bottom / metrics.tmHeight;
+    scrolling->Scroll(axis, WHEEL_DELTA, ScrollMode::Page);
+    EXPECT_EQ(FirstVisibleLine(edit), 21 - (page - 1));
+    // Moving to a point beyond the end stops where the last page shows.
+    text.Moveable()->ScrollToPoint(0, 1000 * metrics.tmHeight);
+    EXPECT_EQ(FirstVisibleLine(edit), SendMessageA(edit, EM_GETLINECOUNT, 0, 0) - page);
+
+    // With only a horizontal bar the vertical wheel scrolls sideways; without bars there is nothing to scroll.
+    ScrollAxis* sideways = ControlOf(window, 2).Scrollable()->FindAxis(nullptr, ScrollInput::Wheel, false);
+    ASSERT_NE(sideways, nullptr);
+    EXPECT_TRUE(sideways->IsHorizontal());
+    EXPECT_EQ(ControlOf(window, 3).Scrollable()->FindAxis(nullptr, ScrollInput::Wheel, false), nullptr);
+    Set(1, Prop::Disable, 1);
+    EXPECT_EQ(text.Scrollable(), nullptr);
+}
+
+TEST(Text, APanMovesTheTextWithTheFingerAndStopsAtTheFirstLine)
+{
+    static char note[1000];
+    note[0] = 0;
+    for (int line = 1; line <= 40; ++line)
+        std::strcat(note, "row\r\n");
+    const Opened window{Dialog(Text(Feq(1), At(4, 4, 200, 100), Use(note), VScroll))};
+    control& text = ControlOf(window, 1);
+    SendMessageA(text.hwnd, EM_LINESCROLL, 0, 10);
+    const int height = text.charHeight;
+    InputPoint start, now;
+    start.screenPoint = {100, 100};
+    now.screenPoint = {100, 100 + 3 * height};
+    InputData pan;
+    pan.point = &start;
+    pan.flags = InputFlag::Begin;
+    text.Pan(pan);
+    pan.point = &now;
+    pan.thirdPoint = &start;
+    pan.flags = InputFlag::Vertical;
+    text.Pan(pan);
+    EXPECT_EQ(FirstVisibleLine(text.hwnd), 7);
+    now.screenPoint.y = 100 + 30 * height;
+    text.Pan(pan);
+    EXPECT_EQ(FirstVisibleLine(text.hwnd), 0);
+}
+
+} // namespace
