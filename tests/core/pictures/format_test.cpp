@@ -133,6 +133,20 @@ TEST(Format, NumbersAgreeWithAnIndependentFormatter)
     }
 }
 
+TEST(Format, ScientificNumbersAgreeWithAnIndependentFormatter)
+{
+    const char* const rows[][3] = {
+#include "scientific_pictures.inc"
+    };
+    for (const auto& [picture, value, expected] : rows) {
+        SCOPED_TRACE(std::string(picture) + " " + value);
+        EXPECT_EQ(Format(value, picture), expected);
+        std::string field(Mor$getpicturewidth(picture), '?');
+        Mor$pictstorereal(field.data(), field.size(), picture, std::atof(value));
+        EXPECT_EQ(field, expected);
+    }
+}
+
 TEST(Format, DatesAndTimesAgreeWithAnIndependentCalendar)
 {
     const char* const rows[][4] = {
