@@ -48,6 +48,12 @@ bool CompiledModule::Load()
     return registered;
 }
 
+bool CompiledModule::LoadAs(HINSTANCE loaded)
+{
+    image = loaded;
+    return Load();
+}
+
 void CompiledModule::Unload()
 {
     if (std::exchange(loaded, false))

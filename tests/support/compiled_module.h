@@ -13,13 +13,15 @@ public:
 
     // As a DLL that the program loads at run time. It is unloaded at the latest by the destructor.
     bool Load();
+    // The same for a module whose image is the one given.
+    bool LoadAs(HINSTANCE image);
     void Unload();
 
     // As the program's EXE, which the close-down unregisters.
     bool RegisterAsProgram();
 
-    // No real image is behind this handle.
-    HINSTANCE Instance() { return reinterpret_cast<HINSTANCE>(&marked.descriptor.build); }
+    // Unless LoadAs gave one, no real image is behind this handle.
+    HINSTANCE Instance() { return image ? image : reinterpret_cast<HINSTANCE>(&marked.descriptor.build); }
     ModuleDescriptor& Descriptor() { return marked.descriptor; }
 
     alignas(4) MarkedModuleDescriptor marked;
@@ -31,6 +33,7 @@ private:
     std::vector<ModuleInitRecord> initTable;
     ThreadDataHeader emptyTemplate;
     bool loaded = false;
+    HINSTANCE image = nullptr;
 };
 
 // A module whose THREAD variables are the members of a plain structure, with their initial values.

@@ -1,26 +1,36 @@
 #include "foundation/errors/exception_report.h"
 
-#include "foundation/process/close_down.h"
+#include "foundation/diagnostics/exception_dialog.h"
+#include "foundation/diagnostics/memory_read.h"
+#include "foundation/diagnostics/report_writer.h"
+#include "foundation/system/system_settings.h"
 
-#include <cstdio>
+#include <morvane/close_down.h>
+
+#include <cstring>
 
 namespace {
 
-void CloseApplication()
-{
-    RTLExitJump(StoredExitCode());
-}
+constexpr const char* defaultCaptions[dialogChoiceCount] = {
+    "Continue", "DebugBreak", "Invoke Debugger", "Log Info", "Close Thread", "Close Application",
+};
+
+constexpr std::size_t fpuRegisterSize = 10;
+constexpr std::uint8_t fpuRegisterCount = 8;
 
 } // namespace
 
 ExceptionReport::ExceptionReport(THREAD& owner) : CPPEH{catchAll}, owner{owner}
 {
+    std::copy(std::begin(defaultCaptions), std::end(defaultCaptions), captions);
     owner.currentReport = this;
 }
 
 void ExceptionReport::Destruct()
 {
     owner.currentReport = nullptr;
+    if (captionStore)
+        HeapFree(GetProcessHeap(), 0, std::exchange(captionStore, nullptr));
 }
 
 int ExceptionReport::Filter(EXCEPTION_POINTERS* pointers)
@@ -29,14 +39,26 @@ int ExceptionReport::Filter(EXCEPTION_POINTERS* pointers)
     if (PassThrough(pointers))
         return EXCEPTION_CONTINUE_SEARCH;
 
-    // The IDLE procedure must not run inside the dialog.
+    // The IDLE procedure must not run inside the dialog. Answers that abandon the body leave it off.
     const int idleSeconds = owner.IsMain() ? static_cast<MainThread&>(owner).idleSeconds : 0;
     const Procedure idle = THREAD$SetIdleTimer(&owner, nullptr, 0);
-    if (pointers->ExceptionRecord->ExceptionCode == abortExceptionCode)
-        return FinishAbort(*pointers->ExceptionRecord);
+    const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
+    if (record.ExceptionCode == abortExceptionCode)
+        return FinishAbort(record);
+
+    if (const auto hook = systemSettings.HookAs<int MOR_CDECL(ExceptionInfo*)>(Hook::LastChance)) {
+        const int verdict = hook(this);
+        if (verdict > 0)
+            return EXCEPTION_EXECUTE_HANDLER;
+        if (verdict < 0 && !(record.ExceptionFlags & EXCEPTION_NONCONTINUABLE)) {
+            THREAD$SetIdleTimer(&owner, idle, idleSeconds);
+            return EXCEPTION_CONTINUE_EXECUTION;
+        }
+    }
 
     const int verdict = RTLFilter();
-    THREAD$SetIdleTimer(&owner, idle, idleSeconds);
+    if (verdict != EXCEPTION_EXECUTE_HANDLER)
+        THREAD$SetIdleTimer(&owner, idle, idleSeconds);
     return verdict;
 }
 
@@ -51,18 +73,174 @@ int ExceptionReport::FinishAbort(const EXCEPTION_RECORD& abort)
 
 bool ExceptionReport::CatchAll()
 {
-    const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
-    char text[80];
-    std::snprintf(text, sizeof text, "Exception %08lX (%08lX) at address %p", record.ExceptionCode,
-                  record.NumberParameters > 0 ? record.ExceptionInformation[0] : 0, record.ExceptionAddress);
-    MessageBoxA(nullptr, text, "Exception", MB_ICONSTOP);
-    CloseApplication();
-    return true;
+    const bool cannotContinue = exception->ExceptionRecord->ExceptionFlags & cannotContinueFlags;
+    switch (ShowExceptionDialog(*this, cannotContinue)) {
+    case DialogChoice::Continue: return Continue();
+    case DialogChoice::DebugBreak: return false;
+    case DialogChoice::CloseThread: return true;
+    default: CloseApplication(); return true;
+    }
 }
 
-void Exception$RuntimeErrorDialog(const char* text, const char* title, const void*, bool cannotContinue)
+CONTEXT* ExceptionReport::ContextRecord()
 {
-    const UINT buttons = cannotContinue ? MB_OK : MB_OKCANCEL | MB_DEFBUTTON2;
-    if (MessageBoxA(nullptr, text, title, MB_ICONSTOP | buttons) != IDOK || cannotContinue)
-        CloseApplication();
+    return exception ? exception->ContextRecord : nullptr;
+}
+
+EXCEPTION_RECORD* ExceptionReport::ExceptionRecord()
+{
+    return exception ? exception->ExceptionRecord : nullptr;
+}
+
+DWORD ExceptionReport::Register(int index)
+{
+    const CONTEXT* context = ContextRecord();
+    if (!context)
+        return 0;
+    const DWORD registers[] = {context->Eax, context->Ecx, context->Edx, context->Ebx, context->Esi,
+                               context->Edi, context->Eip, context->Esp, context->Ebp};
+    return index >= 0 && index < static_cast<int>(std::size(registers)) ? registers[index] : 0;
+}
+
+DWORD ExceptionReport::SegmentRegister(int index)
+{
+    const CONTEXT* context = ContextRecord();
+    if (!context)
+        return 0;
+    const DWORD segments[] = {context->SegSs, context->SegCs, context->SegDs,
+                              context->SegEs, context->SegFs, context->SegGs};
+    return index >= 0 && index < static_cast<int>(std::size(segments)) ? segments[index] : 0;
+}
+
+DWORD ExceptionReport::Flags()
+{
+    const CONTEXT* context = ContextRecord();
+    return context ? context->EFlags : 0;
+}
+
+double ExceptionReport::FpuRegister(std::uint8_t index)
+{
+    const CONTEXT* context = ContextRecord();
+    if (!context || index >= fpuRegisterCount)
+        return 0.0;
+    long double extended = 0;
+    static_assert(sizeof extended >= fpuRegisterSize);
+    std::memcpy(&extended, context->FloatSave.RegisterArea + index * fpuRegisterSize, fpuRegisterSize);
+    return static_cast<double>(extended);
+}
+
+DWORD ExceptionReport::FpuControlWord()
+{
+    const CONTEXT* context = ContextRecord();
+    return context ? context->FloatSave.ControlWord : 0;
+}
+
+DWORD ExceptionReport::FpuStatusWord()
+{
+    const CONTEXT* context = ContextRecord();
+    return context ? context->FloatSave.StatusWord : 0;
+}
+
+DWORD ExceptionReport::ExceptionCode()
+{
+    const EXCEPTION_RECORD* record = ExceptionRecord();
+    return record ? record->ExceptionCode : 0;
+}
+
+DWORD ExceptionReport::ExceptionFlags()
+{
+    const EXCEPTION_RECORD* record = ExceptionRecord();
+    return record ? record->ExceptionFlags : 0;
+}
+
+void* ExceptionReport::ExceptionAddress()
+{
+    const EXCEPTION_RECORD* record = ExceptionRecord();
+    return record ? record->ExceptionAddress : nullptr;
+}
+
+DWORD ExceptionReport::ParameterCount()
+{
+    const EXCEPTION_RECORD* record = ExceptionRecord();
+    return record ? std::min<DWORD>(record->NumberParameters, EXCEPTION_MAXIMUM_PARAMETERS) : 0;
+}
+
+ULONG_PTR ExceptionReport::Parameter(DWORD number)
+{
+    return number == 0 || number > ParameterCount() ? 0 : ExceptionRecord()->ExceptionInformation[number - 1];
+}
+
+DWORD ExceptionReport::LinearAddress(int segment, DWORD offset)
+{
+    LDT_ENTRY entry{};
+    if (!GetThreadSelectorEntry(GetCurrentThread(), SegmentRegister(segment), &entry))
+        return offset;
+    const DWORD base =
+        entry.BaseLow | (DWORD{entry.HighWord.Bytes.BaseMid} << 16) | (DWORD{entry.HighWord.Bytes.BaseHi} << 24);
+    return base + offset;
+}
+
+DWORD ExceptionReport::ReadMemory(const void* address, void* buffer, DWORD count)
+{
+    return ProtectedRead(address, buffer, count);
+}
+
+void ExceptionReport::WriteLog(const char* fileName)
+{
+    ReportWriter writer;
+    writer.InitException(this);
+    Exception$WriteLog(&writer, fileName, nullptr);
+}
+
+void ExceptionReport::SetCaption(DialogChoice choice, const char* text, bool canHide)
+{
+    const int slot = static_cast<int>(choice);
+    if (!text && canHide) {
+        captions[slot] = nullptr;
+        return;
+    }
+    if (!text || !*text) {
+        captions[slot] = defaultCaptions[slot];
+        return;
+    }
+    if (!captionStore) {
+        captionStore = static_cast<char(*)[captionRoom]>(
+            HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, dialogChoiceCount * captionRoom));
+        if (!captionStore)
+            return;
+    }
+    char* stored = captionStore[slot];
+    std::strncpy(stored, text, captionRoom - 1);
+    stored[captionRoom - 1] = '\0';
+    captions[slot] = stored;
+}
+
+void ExceptionReport::SetCloseApplicationCaption(const char* text)
+{
+    SetCaption(DialogChoice::CloseApplication, text, false);
+}
+
+void ExceptionReport::SetCloseThreadCaption(const char* text)
+{
+    SetCaption(DialogChoice::CloseThread, text, true);
+}
+
+void ExceptionReport::SetInvokeDebuggerCaption(const char* text)
+{
+    SetCaption(DialogChoice::InvokeDebugger, text, true);
+}
+
+void ExceptionReport::SetDebugBreakCaption(const char* text)
+{
+    SetCaption(DialogChoice::DebugBreak, text, true);
+}
+
+void ExceptionReport::SetContinueCaption(const char* text)
+{
+    SetCaption(DialogChoice::Continue, text, true);
+}
+
+void ExceptionReport::SetLogInfoCaption(const char* text)
+{
+    SetCaption(DialogChoice::LogInfo, text, true);
 }

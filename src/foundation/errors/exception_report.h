@@ -3,9 +3,14 @@
 
 #include "foundation/threads/thread_record.h"
 
+#include <morvane/diagnostics.h>
 #include <morvane/exceptions.h>
 
-class ExceptionReport : public CPPEH {
+// The choices of the exception dialog, which are also the slots of its captions.
+enum class DialogChoice : int { Continue, DebugBreak, InvokeDebugger, LogInfo, CloseThread, CloseApplication };
+constexpr int dialogChoiceCount = 6;
+
+class ExceptionReport : public CPPEH, public ExceptionInfo {
 public:
     // The report is the thread's current one from here until it is destructed.
     explicit ExceptionReport(THREAD& owner);
@@ -14,13 +19,46 @@ public:
     void MOR_CDECL Destruct() override;
     bool MOR_CDECL CatchAll() override;
 
+    CONTEXT* MOR_CDECL ContextRecord() override;
+    EXCEPTION_RECORD* MOR_CDECL ExceptionRecord() override;
+    DWORD MOR_CDECL Register(int index) override;
+    DWORD MOR_CDECL SegmentRegister(int index) override;
+    DWORD MOR_CDECL Flags() override;
+    double MOR_CDECL FpuRegister(std::uint8_t index) override;
+    DWORD MOR_CDECL FpuControlWord() override;
+    DWORD MOR_CDECL FpuStatusWord() override;
+    DWORD MOR_CDECL ExceptionCode() override;
+    DWORD MOR_CDECL ExceptionFlags() override;
+    void* MOR_CDECL ExceptionAddress() override;
+    DWORD MOR_CDECL ParameterCount() override;
+    ULONG_PTR MOR_CDECL Parameter(DWORD number) override;
+    DWORD MOR_CDECL LinearAddress(int segment, DWORD offset) override;
+    DWORD MOR_CDECL ReadMemory(const void* address, void* buffer, DWORD count) override;
+    void MOR_CDECL WriteLog(const char* fileName) override;
+    void MOR_CDECL SetCloseApplicationCaption(const char* text) override;
+    void MOR_CDECL SetCloseThreadCaption(const char* text) override;
+    void MOR_CDECL SetInvokeDebuggerCaption(const char* text) override;
+    void MOR_CDECL SetDebugBreakCaption(const char* text) override;
+    void MOR_CDECL SetContinueCaption(const char* text) override;
+    void MOR_CDECL SetLogInfoCaption(const char* text) override;
+
+    // Null for a hidden button.
+    const char* Caption(DialogChoice choice) const { return captions[static_cast<int>(choice)]; }
+    // Whether the guard has an exception to describe.
+    bool HasException() const { return exception != nullptr; }
+
 protected:
     ~ExceptionReport() { ExceptionReport::Destruct(); }
 
 private:
+    static constexpr unsigned captionRoom = 40;
+
     int FinishAbort(const EXCEPTION_RECORD& abort);
+    void SetCaption(DialogChoice choice, const char* text, bool canHide);
 
     THREAD& owner;
+    const char* captions[dialogChoiceCount];
+    char (*captionStore)[captionRoom] = nullptr;
 };
 
 // Runs a body on the calling thread under an exception report.

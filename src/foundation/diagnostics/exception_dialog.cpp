@@ -1,0 +1,149 @@
+#include "foundation/diagnostics/exception_dialog.h"
+
+#include "foundation/diagnostics/debugger_start.h"
+#include "foundation/diagnostics/report_writer.h"
+#include "foundation/diagnostics/runtime_message_box.h"
+#include "foundation/process/close_down.h"
+#include "foundation/system/system_settings.h"
+#include "foundation/text/text_buf.h"
+
+#include <morvane/close_down.h>
+
+namespace {
+
+constexpr unsigned buttonListRoom = 320;
+constexpr unsigned dialogStyle = MessageBoxStyle::SelectableText | MessageBoxStyle::Exclamation;
+
+const char* const defaultCaptions[dialogChoiceCount] = {
+    "Continue", "DebugBreak", "Invoke Debugger", "Log Info", "Close Thread", "Close Application",
+};
+
+class ButtonList {
+public:
+    explicit ButtonList(const ExceptionReport* report) : report{report} { TextBufInit(list, sizeof storage, storage); }
+
+    void Add(DialogChoice choice)
+    {
+        const char* caption = report ? report->Caption(choice) : defaultCaptions[static_cast<int>(choice)];
+        if (!caption)
+            return;
+        if (count > 0)
+            TextBufAppendChar(list, '|');
+        TextBufAppend(list, caption);
+        choices[count++] = choice;
+    }
+
+    // Position 0 is no button at all, as when the box could not be shown.
+    DialogChoice ChoiceAt(int position) const
+    {
+        return position >= 1 && position <= count ? choices[position - 1] : DialogChoice::CloseApplication;
+    }
+
+    const char* Text() { return TextBufText(list); }
+
+private:
+    const ExceptionReport* report;
+    char storage[buttonListRoom];
+    TextBuf list;
+    DialogChoice choices[dialogChoiceCount];
+    int count = 0;
+};
+
+bool OnMainThread()
+{
+    const MainThread* main = MainThreadRecord();
+    return main && main->id == GetCurrentThreadId();
+}
+
+void BreakIntoDebugger()
+{
+    DebugBreak();
+}
+
+} // namespace
+
+void CloseApplication()
+{
+    for (;;)
+        RTLExitJump(StoredExitCode());
+}
+
+DialogChoice Exception$Dialog(const char* text, const char* title, bool cannotContinue, ExceptionReport* report,
+                              DebuggerState* debugger)
+{
+    if (!ThreadSlot::IsAllocated()) {
+        MessageBoxA(nullptr, text, title, MB_ICONSTOP);
+        return DialogChoice::CloseApplication;
+    }
+    const bool logErrors = systemSettings.logErrors;
+    const bool debuggerPresent = IsDebuggerPresent();
+    const bool canInvoke =
+        !debuggerPresent && Debugger$CanUseAdmin(debugger) && (logErrors || Debugger$ReadAeDebug(debugger) == 0);
+
+    ButtonList buttons{report};
+    buttons.Add(DialogChoice::CloseApplication);
+    if (!logErrors) {
+        if (!OnMainThread() && !cannotContinue)
+            buttons.Add(DialogChoice::CloseThread);
+        if (debuggerPresent)
+            buttons.Add(DialogChoice::DebugBreak);
+        else if (canInvoke)
+            buttons.Add(DialogChoice::InvokeDebugger);
+        buttons.Add(DialogChoice::LogInfo);
+        if (!cannotContinue)
+            buttons.Add(DialogChoice::Continue);
+    }
+    const unsigned style = dialogStyle | (report ? MessageBoxStyle::FixedPitch : 0);
+    const int position = RuntimeMessageBoxExt(text, 1, title, buttons.Text(), style);
+    return logErrors ? DialogChoice::LogInfo : buttons.ChoiceAt(position);
+}
+
+DialogChoice ShowExceptionDialog(ExceptionReport& report, bool cannotContinue)
+{
+    DialogChoice choice;
+    {
+        ReportWriter writer;
+        writer.InitException(&report);
+        DebuggerState debugger;
+        choice = Exception$Dialog(writer.Text(), "Exception", cannotContinue, &report, &debugger);
+        if (choice == DialogChoice::InvokeDebugger)
+            choice = Debugger$Invoke(&debugger) == 0 ? DialogChoice::DebugBreak : DialogChoice::CloseApplication;
+        if (choice == DialogChoice::LogInfo) {
+            Exception$WriteLog(&writer, nullptr, nullptr);
+            choice = DialogChoice::CloseApplication;
+        }
+    }
+    return choice;
+}
+
+void Exception$RuntimeErrorDialog(const char* text, const char* title, const void* frame, bool cannotContinue)
+{
+    THREAD* thread = THREAD::Find(GetCurrentThreadId());
+    ExceptionReport* report = thread ? thread->currentReport : nullptr;
+    DialogChoice choice;
+    {
+        ReportWriter writer;
+        writer.InitRuntimeError(report && report->HasException() ? report : nullptr, text, frame);
+        DebuggerState debugger;
+        const char* shown = *writer.Text() ? writer.Text() : text;
+        choice = Exception$Dialog(shown, title, cannotContinue, nullptr, &debugger);
+        if (choice == DialogChoice::InvokeDebugger) {
+            if (Debugger$Invoke(&debugger) != 0)
+                choice = DialogChoice::CloseApplication;
+        } else if (choice == DialogChoice::LogInfo) {
+            Exception$WriteLog(&writer, nullptr, frame ? frame : __builtin_frame_address(0));
+        }
+    }
+    switch (choice) {
+    case DialogChoice::Continue: return;
+    case DialogChoice::InvokeDebugger: return BreakIntoDebugger();
+    case DialogChoice::DebugBreak: BreakIntoDebugger(); break;
+    case DialogChoice::CloseThread:
+        // Abandons the body through the thread's own guard; a thread outside every guard closes the application.
+        if (thread && !thread->IsMain())
+            StopThreadSafely(thread, CloseDownMode::StopThread);
+        break;
+    default: break;
+    }
+    CloseApplication();
+}

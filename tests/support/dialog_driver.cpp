@@ -1,0 +1,123 @@
+#include "support/dialog_driver.h"
+
+#include <set>
+
+namespace {
+
+constexpr int messageTextId = 0xFFFF;
+constexpr DWORD pollInterval = 20;
+
+std::string WindowText(HWND window)
+{
+    char text[4096] = "";
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+std::string ClassOf(HWND window)
+{
+    char name[64] = "";
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+struct Search {
+    const std::set<HWND>* handled;
+    HWND found;
+};
+
+BOOL CALLBACK FindDialog(HWND window, LPARAM searchAddress)
+{
+    auto& search = *reinterpret_cast<Search*>(searchAddress);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != GetCurrentProcessId() || !IsWindowVisible(window) || ClassOf(window) != "#32770" ||
+        search.handled->contains(window))
+        return TRUE;
+    search.found = window;
+    return FALSE;
+}
+
+BOOL CALLBACK ListButton(HWND child, LPARAM dialogAddress)
+{
+    auto& dialog = *reinterpret_cast<ShownDialog*>(dialogAddress);
+    if (ClassOf(child) == "Button")
+        dialog.buttons.push_back(WindowText(child));
+    return TRUE;
+}
+
+ShownDialog Describe(HWND window)
+{
+    ShownDialog dialog{window, WindowText(window), "", {}};
+    if (const HWND text = GetDlgItem(window, messageTextId))
+        dialog.text = WindowText(text);
+    EnumChildWindows(window, ListButton, reinterpret_cast<LPARAM>(&dialog));
+    return dialog;
+}
+
+} // namespace
+
+DialogDriver::DialogDriver(int count, DialogAnswer answer, DWORD patience)
+    : count{count}, answer{std::move(answer)}, patience{patience}
+{
+    thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+}
+
+DialogDriver::~DialogDriver()
+{
+    Seen();
+    CloseHandle(thread);
+}
+
+std::string DialogDriver::Seen()
+{
+    WaitForSingleObject(thread, INFINITE);
+    return seen;
+}
+
+DWORD WINAPI DialogDriver::Run(void* address)
+{
+    auto& driver = *static_cast<DialogDriver*>(address);
+    std::set<HWND> handled;
+    for (int index = 0; index < driver.count; ++index) {
+        Search search{&handled, nullptr};
+        for (DWORD waited = 0; !search.found && waited < driver.patience; waited += pollInterval) {
+            Sleep(pollInterval);
+            EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&search));
+        }
+        if (!search.found)
+            break;
+        Sleep(pollInterval); // the dialog finishes its initialisation
+        handled.insert(search.found);
+        const ShownDialog dialog = Describe(search.found);
+        std::string buttons;
+        for (const std::string& button : dialog.buttons)
+            buttons += (buttons.empty() ? "" : "|") + button;
+        driver.seen += dialog.caption + "[" + buttons + "] ";
+        const std::string press = driver.answer(dialog);
+        if (!press.empty() && !PressButton(search.found, press))
+            driver.seen += "(no " + press + ") ";
+    }
+    return 0;
+}
+
+bool PressButton(HWND dialog, const std::string& caption)
+{
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (ClassOf(child) == "Button" && WindowText(child) == caption) {
+            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(child), BN_CLICKED),
+                         reinterpret_cast<LPARAM>(child));
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string FocusedButton(HWND dialog)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info) || !info.hwndFocus)
+        return "";
+    return WindowText(info.hwndFocus);
+}

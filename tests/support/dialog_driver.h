@@ -1,0 +1,45 @@
+// Answering the dialogs that this process shows, from a thread of its own, as a user would.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct ShownDialog {
+    HWND window;
+    std::string caption;
+    std::string text;                 // of the item 0xFFFF, where boxes keep their message
+    std::vector<std::string> buttons; // in the tab order
+};
+
+// Answers the dialog by naming the button to press, or "" to leave the dialog alone.
+using DialogAnswer = std::function<std::string(const ShownDialog&)>;
+
+// Waits for each dialog in turn, at most the given time for each, and hands it to the answer. Stops after `count`
+// dialogs, or when one does not come.
+class DialogDriver {
+public:
+    DialogDriver(int count, DialogAnswer answer, DWORD patience = 30000);
+    DialogDriver(const DialogDriver&) = delete;
+    ~DialogDriver();
+
+    // Waits until the driver has stopped. Answers the dialogs seen, each as "caption[button|button] ".
+    std::string Seen();
+
+private:
+    static DWORD WINAPI Run(void* driver);
+
+    int count;
+    DialogAnswer answer;
+    DWORD patience;
+    std::string seen;
+    HANDLE thread;
+};
+
+// Presses a dialog's button by its caption. False when it has none such.
+bool PressButton(HWND dialog, const std::string& caption);
+
+// The dialog's item with the keyboard focus, by caption, or "" for none.
+std::string FocusedButton(HWND dialog);
