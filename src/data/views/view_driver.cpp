@@ -24,6 +24,8 @@ struct ViewRecordList {
         section.enter();
         while (ViewRecord* const record = head) {
             head = record->next;
+            // The files may be gone by now: the record is freed without a word to them.
+            record->ClosePipeline(false);
             delete record;
         }
         section.leave();
@@ -109,7 +111,9 @@ int ViewRequest::Serve()
 
     if (PushesText(request_))
         PushText(answer_);
-    const bool closing = request_ == Close && (result == 0 || result == static_cast<int>(Error::FileNotOpen));
+    // A destroyed block takes its record along: nothing may be left that still points at the block or its files.
+    const bool closing =
+        (request_ == Close && (result == 0 || result == static_cast<int>(Error::FileNotOpen))) || request_ == Destroy;
     if (tracing)
         record_.trace->WriteOp(&record_.block, request_, start, result);
     if (closing) {
@@ -142,7 +146,8 @@ int ViewRequest::Carry()
         if (const Drv_FCB* file = Primary().driverFile)
             record_.state |= file->state & (FileState::Write | FileState::Exclusive);
         return 0;
-    case Close: return 0;
+    case Close:
+    case Destroy: return 0;
     case SetView: return SetWithValues(FirstArgument());
     case ResetViewFile: return ResetToFile();
     case Flush: record_.rebuild = true; return 0;

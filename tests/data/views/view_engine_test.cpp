@@ -28,6 +28,14 @@ struct Children : DeclaredFile {
     }
 };
 
+struct Numbers : DeclaredFile {
+    Numbers()
+        : DeclaredFile{
+              "Numbers", {Long("K"), String("S", 6)}, {Declare::Key("ByK", {"K"}), Declare::Key("ByS", {"S"}).Dup()}}
+    {
+    }
+};
+
 class ViewEngine : public testing::Test {
 protected:
     ViewEngine()
@@ -108,13 +116,230 @@ TEST_F(ViewEngine, AChildlessParentComesWithErrorCodeZero)
     EXPECT_EQ(parents.Get("PId"), "1");
 }
 
-struct Numbers : DeclaredFile {
-    Numbers()
-        : DeclaredFile{
-              "Numbers", {Long("K"), String("S", 6)}, {Declare::Key("ByK", {"K"}), Declare::Key("ByS", {"S"}).Dup()}}
+// A driver that offers a view of its own, in front of the MEMORY driver.
+DriverEntry memoryEntry = nullptr;
+std::vector<int> ownViewRequests;
+int queryViews = 0;
+
+int OwnView(int request, void*, const RequestWord*)
+{
+    ownViewRequests.push_back(request);
+    return 0;
+}
+
+int OfferingDriver(int request, void* block, const RequestWord* arguments)
+{
+    if (request == DriverOp::QueryView)
+        return reinterpret_cast<int>(OwnView);
+    return memoryEntry(request, block, arguments);
+}
+
+int CountingDriver(int request, void* block, const RequestWord* arguments)
+{
+    queryViews += request == DriverOp::QueryView;
+    return memoryEntry(request, block, arguments);
+}
+
+TEST_F(ViewEngine, ADriverWithAViewOfItsOwnGetsTheRequests)
+{
+    memoryEntry = parents.block()->entry;
+    parents.block()->entry = OfferingDriver;
     {
+        DeclaredView view{{.file = &parents}};
+        Mor$FILE_OPEN(view, 0);
+        Mor$FILE_NEXT(view);
+        EXPECT_EQ(view.block()->entry, &OwnView);
+        EXPECT_EQ(view.block()->record, nullptr);
     }
-};
+    EXPECT_EQ(ownViewRequests, (std::vector<int>{DriverOp::Open, DriverOp::Next, DriverOp::Destroy}));
+
+    // One that answers 0 is asked at every request.
+    parents.block()->entry = CountingDriver;
+    DeclaredView view{{.file = &parents}};
+    Mor$FILE_OPEN(view, 0);
+    Mor$VIEW_SETvl(view, 0);
+    Mor$FILE_NEXT(view);
+    EXPECT_EQ(queryViews, 3);
+    EXPECT_EQ(view.block()->entry, &VIEWDRIVER);
+    Mor$FILE_CLOSE(view);
+    parents.block()->entry = memoryEntry;
+}
+
+TEST_F(ViewEngine, CloseOfAViewNeverUsedMakesNothing)
+{
+    DeclaredView view{{.file = &parents}};
+    EXPECT_EQ(Mor$FILE_CLOSE(view), 0);
+    EXPECT_EQ(view.block()->record, nullptr);
+    EXPECT_EQ(CurrentError(), Error::None);
+}
+
+TEST_F(ViewEngine, CloseForgetsTheRecordForBothKindsOfBlock)
+{
+    for (const std::uint32_t kind : {BlockKind::View, BlockKind::AlternateView}) {
+        DeclaredView view{{.file = &parents}};
+        view.block()->kind = kind;
+        Mor$FILE_OPEN(view, 0);
+        Mor$VIEW_SETvl(view, 0);
+        Mor$FILE_NEXT(view);
+        EXPECT_NE(view.block()->record, nullptr);
+        Mor$FILE_CLOSE(view);
+        EXPECT_EQ(view.block()->record, nullptr) << kind;
+        // The block can be used again.
+        Mor$FILE_OPEN(view, 0);
+        Mor$VIEW_SETvl(view, 0);
+        EXPECT_EQ(Rows(view, {{&parents, "PId"}}), "1 2 3 ") << kind;
+        Mor$FILE_CLOSE(view);
+    }
+}
+
+TEST_F(ViewEngine, SkipStopsAtTheEndWithBlankBuffers)
+{
+    DeclaredView view{{.file = &parents}};
+    view.SetOrder("PId");
+    Mor$FILE_OPEN(view, 0);
+    Mor$VIEW_SETvl(view, 0);
+    Mor$FILE_NEXT(view);
+    Mor$FILE_SKIP(view, 3);
+    EXPECT_EQ(CurrentError(), Error::RecordNotAvailable);
+    EXPECT_EQ(parents.Get("PId"), "0");
+    EXPECT_EQ(parents.Get("PName"), "");
+    Mor$VIEW_SETvl(view, 0);
+    Mor$FILE_SKIP(view, 2);
+    EXPECT_EQ(parents.Get("PId"), "2");
+    Mor$FILE_SKIP(view, -1);
+    EXPECT_EQ(parents.Get("PId"), "1");
+}
+
+TEST_F(ViewEngine, RequestsThatTheEngineDoesNotServe)
+{
+    DeclaredView view{{.file = &parents}};
+    Mor$FILE_OPEN(view, 0);
+    const StackMark mark;
+    Mor$FILE_NAME(view);
+    EXPECT_EQ(CurrentError(), Error::UnsupportedDriverFunction);
+    EXPECT_EQ(Pop(), "");
+    Push("message");
+    Mor$FILE_SEND(view);
+    EXPECT_EQ(CurrentError(), Error::UnsupportedDriverFunction);
+    EXPECT_EQ(Pop(), "");
+    EXPECT_TRUE(mark.Reached());
+}
+
+TEST_F(ViewEngine, ResetToTheFileStartsWhereTheFileStands)
+{
+    DeclaredView view{{.file = &parents}};
+    view.SetOrder("PId");
+    Mor$FILE_OPEN(view, 0);
+    Mor$FILE_GETfl(parents, 2);
+    Mor$VIEW_RESETvf(view, parents);
+    EXPECT_EQ(Rows(view, {{&parents, "PId"}}), "2 3 ");
+}
+
+TEST_F(ViewEngine, AJoinConditionGivenByPropertyOutlivesARebuild)
+{
+    DeclaredView view{{.file = &parents, .joins = {{.file = &children, .condition = "CParent = 0", .inner = true}}}};
+    view.SetOrder("PId, CSeq");
+    Mor$FILE_OPEN(view, 0);
+    view.Set(29202, "CParent = PId", 1);
+    Mor$VIEW_SETvl(view, 0);
+    EXPECT_EQ(Rows(view, {{&parents, "PId"}, {&children, "CSeq"}}), "2/1 2/2 ");
+    // A new ORDER builds the pipeline again, still with the condition given.
+    view.Set(31974, "PId, -CSeq");
+    Mor$VIEW_SETvl(view, 0);
+    EXPECT_EQ(Rows(view, {{&parents, "PId"}, {&children, "CSeq"}}), "2/2 2/1 ");
+    EXPECT_EQ(view.Get(29202, 1), "0");
+}
+
+TEST_F(ViewEngine, AConditionThatDoesNotParseFailsTheBuild)
+{
+    DeclaredView view{{.file = &parents, .joins = {{.file = &children, .condition = "CParent = = PId"}}}};
+    Mor$FILE_OPEN(view, 0);
+    Mor$VIEW_SETvl(view, 0);
+    Mor$FILE_NEXT(view);
+    EXPECT_EQ(CurrentError(), Error::InvalidExpression);
+    // No pipeline was kept: the next read tries again, and fails again.
+    Mor$VIEW_SETvl(view, 0);
+    Mor$FILE_NEXT(view);
+    EXPECT_EQ(CurrentError(), Error::InvalidExpression);
+}
+
+TEST_F(ViewEngine, OperatorsMustAgreeForOneExpression)
+{
+    // With A + B and A - B taken as one, the bound on PId + 1 would rewrite PId - 1 and lose rows.
+    DeclaredView view{{.file = &parents}};
+    view.SetOrder("PId");
+    view.SetFilter("PId + 1 >= 3 AND PId - 1 <= 1");
+    Mor$FILE_OPEN(view, 0);
+    Mor$VIEW_SETvl(view, 0);
+    EXPECT_EQ(Rows(view, {{&parents, "PId"}}), "2 ");
+}
+
+TEST_F(ViewEngine, ANumericPrefixTestStaysAsItIs)
+{
+    DeclaredView view{{.file = &parents}};
+    view.SetOrder("PId");
+    view.SetFilter("SUB(PId, 1, 1) = '3'");
+    Mor$FILE_OPEN(view, 0);
+    Mor$VIEW_SETvl(view, 0);
+    EXPECT_EQ(Rows(view, {{&parents, "PId"}}), "3 ");
+}
+
+TEST_F(ViewEngine, PropertiesDescribeTheView)
+{
+    Numbers numbers;
+    numbers.Create({{"2", "x"}});
+    DeclaredView view{{.file = &parents,
+                       .joins = {{.file = &children,
+                                  .key = children.Key("ByParent"),
+                                  .links = {1},
+                                  .inner = true,
+                                  .projection = {2, -1},
+                                  .joins = {{.file = &numbers, .condition = "K = CSeq"}}}}}};
+    view.SetOrder("+PId, -PName");
+    Mor$FILE_OPEN(view, 0);
+    struct Case {
+        int property;
+        unsigned index;
+        std::string answer;
+    };
+    const auto address = [](void* block) { return std::to_string(reinterpret_cast<std::uintptr_t>(block)); };
+    const Case cases[] = {
+        {31974, 0, "+PId, -PName"},
+        {31974, 1, "+PId"},
+        {31974, 2, " -PName"},
+        {31974, 3, ""},
+        {29477, 0, "3"},
+        {29477, 1, "2"},
+        {29477, 2, "1"},
+        {29477, 4, "0"},
+        {29478, 2, address(children.block())},
+        {29478, 4, "0"},
+        {29480, 0, "0"},
+        {29480, 1, "1"},
+        {29480, 2, "0"},
+        {29458, 0, "6"},
+        {29458, 2, "2"},
+        {29471, 3, "2"},
+        {29471, 4, "4294967295"},
+        {29471, 7, "0"},
+        {29514, 5, address(numbers.block())},
+        {29514, 0, "0"},
+        {29202, 1, "0"},
+        {29479, 0, "0"},
+        {12345, 0, "0"},
+        {31928, 0, ""},
+    };
+    for (const Case& row : cases)
+        EXPECT_EQ(view.Get(row.property, row.index), row.answer) << row.property << " " << row.index;
+    view.Set(29479, "1");
+    EXPECT_EQ(view.Get(29479), "1");
+    view.Set(31928, "PId > 1");
+    EXPECT_EQ(view.Get(31928), "PId > 1");
+    parents.Set("PId", 7);
+    EXPECT_EQ(view.Get(29509, 1), "7");
+    view.Set(31974, "");
+    EXPECT_EQ(view.Get(31974), "");
+}
 
 class KeyRanges : public testing::Test {
 protected:

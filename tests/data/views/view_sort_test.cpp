@@ -1,0 +1,109 @@
+// A VIEW whose ORDER no key serves, over a file large enough that the sort goes through temporary files.
+#include "declared_view.h"
+#include "support/values.h"
+
+#include <morvane/any.h>
+#include <morvane/bind.h>
+#include <morvane/errors.h>
+#include <morvane/files.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace Declare;
+
+namespace {
+
+// The spill files of the view engine's sorts in the temporary folder.
+unsigned SpillFiles()
+{
+    unsigned count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator{std::filesystem::temp_directory_path(), error})
+        count += entry.path().filename().string().starts_with("MVS");
+    return count;
+}
+
+class LargeSort : public testing::Test {
+protected:
+    void Fill(unsigned count)
+    {
+        file.Create();
+        // K runs up, V is K scrambled: every V differs, and V's order is known without sorting.
+        for (unsigned k = 0; k < count; ++k) {
+            file.Set("K", static_cast<long>(k));
+            file.Set("V", static_cast<long>(Scrambled(k, count)));
+            Mor$FILE_ADDf(file);
+            ASSERT_EQ(CurrentError(), Error::None);
+        }
+        Mor$PushBind(0);
+        Mor$BindG(file.View().get());
+    }
+    ~LargeSort() override { Mor$PopBind(); }
+
+    // A permutation of 0 to count - 1 for a prime count.
+    static unsigned Scrambled(unsigned k, unsigned count)
+    {
+        return (static_cast<unsigned long long>(k) * 7919) % count;
+    }
+
+    DeclaredFile file{"Large", {Long("K"), Long("V")}, {Declare::Key("ByK", {"K"})}};
+};
+
+TEST_F(LargeSort, AMillionRowsGoThroughSpillFilesThatCloseRemoves)
+{
+    constexpr unsigned count = 1000003; // a prime
+    Fill(count);
+    const unsigned before = SpillFiles();
+    {
+        DeclaredView view{{.file = &file}};
+        view.SetOrder("V");
+        Mor$FILE_OPEN(view, 0);
+        Mor$VIEW_SETvl(view, 0);
+        std::vector<unsigned> inverse(count);
+        for (unsigned k = 0; k < count; ++k)
+            inverse[Scrambled(k, count)] = k;
+        unsigned rows = 0, wrong = 0;
+        while (Mor$FILE_NEXT(view), CurrentError() == Error::None) {
+            if (file.Get("V") != std::to_string(rows) || file.Get("K") != std::to_string(inverse[rows]))
+                ++wrong;
+            ++rows;
+            if (rows == 1) {
+                EXPECT_GT(SpillFiles(), before);
+            }
+        }
+        EXPECT_EQ(CurrentError(), Error::RecordNotAvailable);
+        EXPECT_EQ(rows, count);
+        EXPECT_EQ(wrong, 0U);
+        EXPECT_EQ(Mor$FILE_RECORDSf(view), static_cast<int>(count));
+        Mor$FILE_CLOSE(view);
+        EXPECT_EQ(CurrentError(), Error::None);
+        EXPECT_EQ(SpillFiles(), before);
+    }
+}
+
+TEST_F(LargeSort, ASpillFileThatCannotBeWrittenFailsTheRequest)
+{
+    Fill(100003);
+    char saved[MAX_PATH] = {};
+    GetEnvironmentVariableA("TMP", saved, sizeof saved);
+    char savedTemp[MAX_PATH] = {};
+    GetEnvironmentVariableA("TEMP", savedTemp, sizeof savedTemp);
+    SetEnvironmentVariableA("TMP", "Z:\\no\\such\\folder\\");
+    SetEnvironmentVariableA("TEMP", "Z:\\no\\such\\folder\\");
+    DeclaredView view{{.file = &file}};
+    view.SetOrder("V");
+    Mor$FILE_OPEN(view, 0);
+    Mor$VIEW_SETvl(view, 0);
+    Mor$FILE_NEXT(view);
+    const Error error = CurrentError();
+    SetEnvironmentVariableA("TMP", saved);
+    SetEnvironmentVariableA("TEMP", savedTemp);
+    EXPECT_EQ(error, Error::FileSystemError);
+    // The request fails, and no part of the rows comes as if it were all of them.
+    Mor$FILE_NEXT(view);
+    EXPECT_NE(CurrentError(), Error::None);
+}
+
+} // namespace
