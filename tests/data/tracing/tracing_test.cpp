@@ -1,4 +1,4 @@
-// The driver trace log as the profile switches it on: its lines, the FILE declaration, field values, and lines that
+// The driver trace log as drivers.ini switches it on: its lines, the FILE declaration, field values, and lines that
 // stay whole while several threads write. The profile is read once in a process, so this program has one of its own.
 #include "support/files/declared_file.h"
 #include "support/test_thread.h"
@@ -8,6 +8,7 @@
 #include <morvane/threads.h>
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <atomic>
 #include <fstream>
@@ -29,19 +30,28 @@ std::string TemporaryFile(const char* name)
 
 const std::string logName = TemporaryFile("memory_trace.log");
 
-// The profile: tracing on with details for the driver MEMORY, into a log of this program's own.
+std::string ApplicationData()
+{
+    char folder[MAX_PATH] = "";
+    SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, folder);
+    return folder;
+}
+
+const std::string profileFolder = ApplicationData() + "\\Ambervale\\Morvane\\";
+
+// The profile: tracing on with details for the driver MEMORY, into a log of this program's own. It is left where an
+// earlier release kept it, from where the first read moves it.
 class TracedProfile : public testing::Environment {
 public:
     void SetUp() override
     {
         DeleteFileA(logName.c_str());
-        std::ofstream{iniName} << "[MVMEMORY]\r\nProfile=1\r\nDetails=1\r\nTraceFile=" << logName << "\r\n";
-        DrvProfileSetProperty(ProfileProperty::IniFile, iniName.c_str());
+        SHCreateDirectoryExA(nullptr, (profileFolder + "10.0").c_str(), nullptr);
+        DeleteFileA((profileFolder + "drivers.ini").c_str());
+        std::ofstream{profileFolder + "10.0\\drivers.ini"}
+            << "[MVMEMORY]\r\nProfile=1\r\nDetails=1\r\nTraceFile=" << logName << "\r\n";
     }
-    void TearDown() override { DeleteFileA(iniName.c_str()); }
-
-private:
-    const std::string iniName = TemporaryFile("drivers.ini");
+    void TearDown() override { DeleteFileA((profileFolder + "drivers.ini").c_str()); }
 };
 
 const auto* const profile = testing::AddGlobalTestEnvironment(new TracedProfile);
@@ -96,6 +106,8 @@ TEST(TraceLog, WritesTheDeclarationRequestsAndValues)
         Mor$FILE_NEXT(file);
         Mor$FILE_GETfl(file, 99);
     }
+    EXPECT_STREQ(DriversIniPath(), (profileFolder + "drivers.ini").c_str());
+    EXPECT_EQ(GetFileAttributesA((profileFolder + "10.0\\drivers.ini").c_str()), INVALID_FILE_ATTRIBUTES);
     const auto lines = LogLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), (std::pair<int, std::string>{-1, "Version: 10.0.12258"}));
