@@ -242,3 +242,42 @@ TEST(DriverServices, ReadTheProfileFromTheRegistry)
     RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\MorvaneProfileTest\\SECTION");
     RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\MorvaneProfileTest");
 }
+
+TEST(DriverServices, DescribeAWrongDeclaration)
+{
+    static Drv_FLD field{};
+    field.index = 2;
+    static Drv_KCB key{};
+    static Mor_MEMODESC memoBlock{};
+    memoBlock.number = 4;
+    static Drv_MCB memo{nullptr, &memoBlock};
+    struct Row {
+        int (*report)();
+        const char* code;
+        const char* message;
+    };
+    const Row rows[] = {
+        {[] { return DFSeterror(DFErrType::File, 1, "DRIVER", 0); }, "FILE : 0 : DRIVER : S00002",
+         "File Driver could not be loaded"},
+        {[] { return DFSetFielderror(&field, 1, nullptr, nullptr); }, "FIELD : 3 : LABEL : D00002",
+         "No Name or Label Specified"},
+        {[] { return DFSetFielderror(nullptr, 3, nullptr, "As the driver says"); }, "FIELD : 1 : DIM : D00004",
+         "As the driver says"},
+        {[] { return DFSetComponentError(&key, 2, 1, nullptr, nullptr); }, "COMPONENT : 1003 : ASCENDING : D00002",
+         "Driver does not support Descending Key Components"},
+        {[] { return DFSetKeyerror(nullptr, 3, nullptr, nullptr); }, "KEY : 1 : UNKNOWN : D00004", "Unknown Error"},
+        {[] { return DFSetMemoerror(&memo, 6, nullptr, nullptr); }, "MEMO/BLOB : 4 : BINARY : D00007",
+         "Driver does not support BINARY memos or blobs"},
+        {[] { return DFSetDrivererror(static_cast<DFErrType>(9), 0, "X", 5, "ignored"); }, "SYSTEM : 5 : X : D00001",
+         "Unknown Error"},
+        {[] { return DFSetFileerror(0, "NAME", nullptr); }, "FILE : 0 : NAME : D00001",
+         "Component does not match physical file structure"},
+    };
+    for (const Row& row : rows) {
+        Mor$clearerror();
+        EXPECT_EQ(row.report(), 47) << row.code;
+        EXPECT_EQ(FileErrorCode(), row.code);
+        EXPECT_EQ(FileErrorMessage(), row.message) << row.code;
+        EXPECT_EQ(Mor$ERRORCODE(), 0) << "the caller posts the error";
+    }
+}
