@@ -71,10 +71,13 @@ int SortOrder::Locate(SortKey* by, const char* record) const
     return by ? by->Locate(entries, record) : Count();
 }
 
+// A key changes form only to search faster, so a change that finds no memory is left undone: it may come in the middle
+// of an ADD or a PUT, which must not leave the entry out of an order.
 void SortOrder::Reconsider()
-{
+try {
     if (std::unique_ptr<SortKey> replacement = key->Reconsider(entries))
         key = std::move(replacement);
+} catch (const std::bad_alloc&) {
 }
 
 QueueRecord* SortOrder::FindBuffer(const char* record)

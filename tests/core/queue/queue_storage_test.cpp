@@ -234,3 +234,23 @@ TEST(KeyHash, EqualKeysHashAlike)
         EXPECT_EQ(index->Hash(a.data()), index->Hash(b.data())) << int{field.type} << " " << field.size;
     }
 }
+
+// A 128-byte record is kept packed only when that saves 16 bytes: a literal of 108 bytes (110 with its length) and a
+// run of 20 blanks (2) make 112; one more literal byte makes 113.
+TEST(RecordStore, PacksARecordOnlyWhenThatSavesSixteenBytes)
+{
+    DeclaredRecord record{Declare::String("Text", 128)};
+    RecordStore store{record.layout(), record.size()};
+    ASSERT_TRUE(store.IsPacked());
+    for (const auto& [literal, packedLength] : {std::pair{108u, 112u}, {109u, 0u}}) {
+        std::memset(record.data(), ' ', 128);
+        for (unsigned n = 0; n < literal; ++n)
+            record.data()[n] = static_cast<char>('a' + n % 2);
+        QueueRecord* entry = store.NewRecord(record.data());
+        EXPECT_EQ(reinterpret_cast<RecordStore::PackedQueueRecord*>(entry)->packedLength, packedLength) << literal;
+        std::string loaded(128, '\0');
+        store.Load(entry, loaded.data());
+        EXPECT_EQ(loaded, std::string_view(record.data(), 128));
+        store.Destroy(entry);
+    }
+}
