@@ -239,7 +239,7 @@ void KeyHashIndex::Rebuild()
 
 bool KeyHashIndex::SameKey(const KeySlot& slot, const char* probe, std::uint32_t hash)
 {
-    return slot.hash == hash && key.Compare(probe, store.Candidate(slot.first)) == 0;
+    return slot.hash == hash && (hashIsValue || key.Compare(probe, store.Candidate(slot.first)) == 0);
 }
 
 // A walk ends at the latest when it is back at its first slot: the step is odd and capacities are powers of two.

@@ -161,6 +161,10 @@ protected:
     int distinct = 0;
     int deletedCount = 0;
     std::uint32_t foundAt = 0; // the probe index at which Lookup stopped
+
+    // Set by the kinds whose hash is the key value itself, tidied as the comparison sees it, so that equal hashes are
+    // equal keys and the entry need not be read to tell.
+    bool hashIsValue = false;
 };
 
 // One field of one byte: slot b belongs to byte value b, so there is nothing to probe and nothing to grow.
@@ -169,6 +173,7 @@ public:
     ByteKeyIndex(const PointerArray& entries, SortKey& key, RecordStore& store, unsigned offset, std::uint8_t type)
         : KeyHashIndex{entries, key, store}, offset{offset}, type{type}
     {
+        hashIsValue = true;
     }
 
     void Clear() override;
@@ -218,6 +223,7 @@ public:
                    std::uint8_t type)
         : TableKeyIndex{entries, key, store}, offset{offset}, size{size}, type{type}
     {
+        hashIsValue = true;
     }
 
     std::uint32_t Hash(const char* record) const override;

@@ -68,8 +68,43 @@ public:
         case TypeCode::Cstring:
         case TypeCode::Pstring: return std::hash<std::string_view>{}(Clipped(Value(record)));
         case TypeCode::Real: return HashNumber(Read<double>(record + offset));
-        case TypeCode::Any: return HashThroughView(record);
-        default: return std::hash<std::string_view>{}(Value(record));
+        case TypeCode::Sreal: return HashNumber(Read<float>(record + offset));
+        default: return EqualsByBytes() ? std::hash<std::string_view>{}(Value(record)) : HashThroughView(record);
+        }
+    }
+
+    // Whether equal values can be given equal hashes that differ enough: texts seen through a picture or an array are
+    // compared in ways that no hash of the bytes follows, so such keys are never hashed.
+    bool Hashes() const
+    {
+        switch (type) {
+        case TypeCode::Real:
+        case TypeCode::Sreal:
+        case TypeCode::Decimal:
+        case TypeCode::Pdecimal:
+        case TypeCode::Bfloat4:
+        case TypeCode::Bfloat8: return true;
+        default: return EqualsByBytes();
+        }
+    }
+
+    // Whether two values of the field are equal exactly when their bytes are, once a text is taken without what
+    // follows its end: not so for decimals, which have two zeros, nor for what is compared through value objects.
+    bool EqualsByBytes() const
+    {
+        switch (type) {
+        case TypeCode::Byte:
+        case TypeCode::Short:
+        case TypeCode::Ushort:
+        case TypeCode::Date:
+        case TypeCode::Time:
+        case TypeCode::Long:
+        case TypeCode::Ulong:
+        case TypeCode::String:
+        case TypeCode::Group:
+        case TypeCode::Cstring:
+        case TypeCode::Pstring: return true;
+        default: return false;
         }
     }
 
@@ -84,17 +119,11 @@ private:
 
     static std::uint32_t HashNumber(double value) { return std::hash<double>{}(value == 0 ? 0.0 : value); }
 
+    // The numbers that are compared through value objects hash by their value, so that both zeros hash alike.
     std::uint32_t HashThroughView(const char* record) const
     {
         const VarUfoPtr view{field->field2ufo(const_cast<char*>(record), 0)};
-        if (!view)
-            return 0;
-        switch (view->BaseType()) {
-        case TypeCode::Long:
-        case TypeCode::Real:
-        case TypeCode::Decimal: return HashNumber(view->Real());
-        default: return 0;
-        }
+        return view ? HashNumber(view->Real()) : 0;
     }
 
     int CompareOtherType(const char* first, const char* second)
@@ -175,7 +204,10 @@ public:
 
     KeyShape Shape() const override
     {
-        return {static_cast<unsigned>(fields.size()), width, fields.front().Offset(), fields.front().Type()};
+        const KeyField& first = fields.front();
+        const bool byBytes = first.EqualsByBytes() || first.Type() == TypeCode::Sreal;
+        return {static_cast<unsigned>(fields.size()), width, first.Offset(),
+                byBytes ? first.Type() : std::uint8_t{TypeCode::Any}};
     }
 
     std::uint32_t HashFields(const char* record) const override
@@ -190,7 +222,11 @@ protected:
     const ClassDesc& layout;
 
 private:
-    bool SuitsHashing() const { return (fields.size() == 1 && width <= widestSmallKey) || width >= narrowestWideKey; }
+    bool SuitsHashing() const
+    {
+        const bool shaped = (fields.size() == 1 && width <= widestSmallKey) || width >= narrowestWideKey;
+        return shaped && std::ranges::all_of(fields, &KeyField::Hashes);
+    }
 
     std::vector<KeyField> fields;
     unsigned width = 0;
