@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
+#include <utility>
 #include <morvane/threads.h>
 
 using namespace DriverOp;
@@ -306,7 +308,14 @@ TEST_F(Dispatch, SendsEachStatementWithItsRequestAndArguments)
          [&](RecordedFile& f) { return MOR$FILE_SQLCALLBACK(f, &fieldValue, 1); },
          SqlCallback,
          {field, 1}},
-        {"FIXFORMAT", [](RecordedFile& f) { return Mor$FILE_FIXFORMAT(f); }, FixFormat, {}},
+        {"FIXFORMAT",
+         [](RecordedFile& f) {
+             const int result = Mor$FILE_FIXFORMAT(f);
+             f.block.entry = std::exchange(f.block.savedEntry, nullptr);
+             return result;
+         },
+         FixFormat,
+         {}},
         {".NET set",
          [&](RecordedFile& f) { return Mor$FILE_DOTNET_SET_PROPERTY(f, &fieldValue); },
          DotNetSetProperty,
@@ -554,4 +563,121 @@ TEST_F(Transactions, TakeTheFilesOfTheLogoutList)
     Mor$COMMIT();
     EXPECT_EQ(Mor$getLogoutNumber(second), 0);
     EXPECT_EQ(Mor$deleteLogoutFile(second), 48);
+}
+
+namespace {
+
+int initialisations = 0;
+
+void CountInitialisation(void*)
+{
+    ++initialisations;
+}
+
+} // namespace
+
+// A FILE block's deferred initialisation runs before its first request, and again after CLOSE or DESTROY; a VIEW
+// block's runs once in its life.
+TEST_F(Dispatch, RunsTheDeferredInitialisationWhenItIsDue)
+{
+    initialisations = 0;
+    file.block.initialise = CountInitialisation;
+    Mor$FILE_OPEN(file, 0);
+    Mor$FILE_NEXT(file);
+    EXPECT_EQ(initialisations, 1);
+    Mor$FILE_CLOSE(file);
+    EXPECT_EQ(initialisations, 1);
+    Mor$FILE_OPEN(file, 0);
+    EXPECT_EQ(initialisations, 2);
+    MOR$FILE_DESTROY(file, 0);
+    Mor$FILE_NEXT(file);
+    EXPECT_EQ(initialisations, 3);
+
+    initialisations = 0;
+    void* components[] = {&file.block};
+    Mor_VCBBLK view{};
+    view.kind = BlockKind::View;
+    view.entry = Recording::DriverA;
+    view.initialise = CountInitialisation;
+    view.components = components;
+    Mor$FILE_SETf(&view);
+    Mor$FILE_CLOSE(&view);
+    Mor$FILE_NEXT(&view);
+    EXPECT_EQ(initialisations, 1);
+    EXPECT_EQ(view.initialise, nullptr);
+}
+
+TEST_F(Dispatch, UndoesAFixedFormat)
+{
+    Mor$FILE_UNFIXFORMAT(file);
+    EXPECT_EQ(Mor$ERRORCODE(), 80);
+    EXPECT_TRUE(Recording::seen.empty());
+
+    Mor$FILE_FIXFORMAT(file);
+    ASSERT_EQ(file.block.entry, Recording::DriverB);
+    Recording::Clear();
+    Mor$FILE_UNFIXFORMAT(file);
+    EXPECT_EQ(Mor$ERRORCODE(), 0);
+    EXPECT_EQ(file.block.entry, Recording::DriverA);
+    EXPECT_EQ(file.block.savedEntry, nullptr);
+    ASSERT_EQ(Recording::seen.size(), 1U);
+    EXPECT_EQ(Recording::seen[0].driver, 'B');
+    EXPECT_EQ(Recording::seen[0].request, Destroy);
+
+    // Both entries hear of DESTROY.
+    Mor$FILE_FIXFORMAT(file);
+    Recording::Clear();
+    MOR$FILE_DESTROY(file, 3);
+    ASSERT_EQ(Recording::seen.size(), 2U);
+    EXPECT_EQ((std::pair{Recording::seen[0].driver, Recording::seen[0].words[0]}), (std::pair{'B', 3U}));
+    EXPECT_EQ((std::pair{Recording::seen[1].driver, Recording::seen[1].words[0]}), (std::pair{'A', 3U}));
+    file.block.entry = Recording::DriverA;
+    file.block.savedEntry = nullptr;
+}
+
+TEST_F(Dispatch, RunsTheCallbacksOfAViewsPrimaryFile)
+{
+    Veto veto;
+    MOR$FILE_CALLBACK(file, &veto, 0);
+    void* components[] = {&file.block};
+    Mor_VCBBLK view{};
+    view.kind = BlockKind::View;
+    view.entry = Recording::DriverA;
+    view.components = components;
+    Mor$FILE_DELETE(&view);
+    EXPECT_EQ(Mor$ERRORCODE(), static_cast<int>(Error::TriggerError));
+    EXPECT_TRUE(Recording::seen.empty());
+    Mor$FILE_NEXT(&view);
+    EXPECT_EQ(Recording::Sequence(), "VIEW:24");
+    EXPECT_EQ(veto.after, (std::vector<int>{CallbackChange, Delete, Next}));
+    MOR$FILE_CALLBACK(file, &veto, 1);
+}
+
+// Posted messages may name blocks that are gone: the test must not read what it cannot.
+TEST_F(Dispatch, TellsAValidBlockFromAStaleOne)
+{
+    EXPECT_EQ(IsValidDriverBlock(nullptr), 0);
+    EXPECT_EQ(IsValidDriverBlock(&file.block), 1);
+    file.block.kind = 0x55;
+    EXPECT_EQ(IsValidDriverBlock(&file.block), 0);
+    file.block.kind = BlockKind::File;
+    file.block.driverFile = nullptr;
+    EXPECT_EQ(IsValidDriverBlock(&file.block), 0);
+    file.block.driverFile = &file.driverFile;
+
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    auto* pages = static_cast<char*>(VirtualAlloc(nullptr, 2 * system.dwPageSize, MEM_COMMIT, PAGE_READWRITE));
+    ASSERT_NE(pages, nullptr);
+    DWORD old;
+    VirtualProtect(pages + system.dwPageSize, system.dwPageSize, PAGE_NOACCESS, &old);
+    // Only the kind tag and the entry lie on the readable page.
+    char* const straddling = pages + system.dwPageSize - 8;
+    std::memcpy(straddling, &file.block, 8);
+    EXPECT_EQ(IsValidDriverBlock(straddling), 0);
+    FileBuildEvent(straddling);
+    VirtualFree(pages, 0, MEM_RELEASE);
+    EXPECT_EQ(IsValidDriverBlock(pages), 0);
+    FileBuildEvent(pages);
+    EXPECT_TRUE(Recording::seen.empty());
 }

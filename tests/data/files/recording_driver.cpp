@@ -69,7 +69,8 @@ std::string Recording::Sequence()
 int Recording::Serve(char driver, int request, void* block, const RequestWord* arguments)
 {
     auto& file = *static_cast<Mor_FCBBLK*>(block);
-    SeenRequest seenRequest{driver, std::string(file.name, file.nameLength), request, block, {}, {}};
+    const std::string name = file.IsFile() ? std::string(file.name, file.nameLength) : "VIEW";
+    SeenRequest seenRequest{driver, name, request, block, {}, {}};
     if (arguments)
         std::memcpy(seenRequest.words, arguments, sizeof seenRequest.words);
     for (unsigned i = TextsTaken(request); i > 0; --i)
@@ -85,5 +86,10 @@ int Recording::Serve(char driver, int request, void* block, const RequestWord* a
         Push("answer " + std::to_string(request));
     if (request == Identify)
         return driver;
+    // Driver A has a fixed-format entry: driver B.
+    if (request == FixFormat && driver == 'A') {
+        file.savedEntry = file.entry;
+        file.entry = DriverB;
+    }
     return 1000 + request;
 }
