@@ -1,12 +1,16 @@
 // The statements reach the driver with their request numbers and arguments, through the callbacks when a file has
 // them, and LOGOUT, COMMIT and ROLLBACK send the requests that span several files.
 #include "recording_driver.h"
+#include "support/records.h"
 #include "support/test_thread.h"
 
 #include <morvane/file_callbacks.h>
 #include <morvane/file_driver.h>
 #include <morvane/files.h>
 #include <morvane/transactions.h>
+#include <morvane/any.h>
+#include <morvane/type_codes.h>
+#include <morvane/ufo.h>
 
 #include <gtest/gtest.h>
 
@@ -680,4 +684,78 @@ TEST_F(Dispatch, TellsAValidBlockFromAStaleOne)
     EXPECT_EQ(IsValidDriverBlock(pages), 0);
     FileBuildEvent(pages);
     EXPECT_TRUE(Recording::seen.empty());
+}
+
+namespace {
+
+// A FILE declaration's storage as compiled code lays it down, in one piece.
+struct DeclarationStorage {
+    Mor_FCBBLK block;
+    char record[8];
+    Mor_KEYDESC* keys[1];
+    Mor_KEYDESC key;
+    Mor_MEMODESC* memos[1];
+    Mor_MEMODESC memo;
+};
+
+} // namespace
+
+TEST_F(Dispatch, MakesAThreadsCopyOfADeclarationItsOwn)
+{
+    using namespace Declare;
+    const std::vector<uint8_t> descriptor = DescriptorOf(Group("", {String("Name", 8)}));
+    static DeclarationStorage master{};
+    master.block = file.block;
+    master.block.descriptor = descriptor.data();
+    master.block.record = master.record;
+    master.block.keys = master.keys;
+    master.block.keyCount = 1;
+    master.keys[0] = &master.key;
+    master.key.file = &master.block;
+    master.key.backReference = &master;
+    master.block.memos = master.memos;
+    master.block.memoCount = 1;
+    master.memos[0] = &master.memo;
+    master.memo.data = master.record;
+    master.block.flags = FileFlag::Initialised;
+    std::memcpy(master.record, "occupied", 8);
+
+    static DeclarationStorage copy;
+    std::memcpy(&copy, &master, sizeof copy);
+    Mor$THREAD_FILE(&copy.block, &master.block);
+    EXPECT_EQ(copy.block.record, copy.record);
+    EXPECT_EQ(std::string(copy.record, 8), std::string(8, ' '));
+    EXPECT_EQ(std::string(master.record, 8), "occupied");
+    EXPECT_EQ(copy.block.driverFile, nullptr);
+    EXPECT_EQ(copy.block.keys, copy.keys);
+    EXPECT_EQ(copy.keys[0], &copy.key);
+    EXPECT_EQ(copy.key.file, &copy.block);
+    EXPECT_EQ(copy.key.backReference, nullptr);
+    EXPECT_EQ(copy.memos[0], &copy.memo);
+    EXPECT_EQ(copy.memo.data, nullptr);
+    EXPECT_EQ(master.keys[0], &master.key);
+
+    initialisations = 0;
+    copy.block.initialise = CountInitialisation;
+    Mor$FILE_OPEN(&copy.block, 0);
+    EXPECT_EQ(initialisations, 1);
+}
+
+TEST_F(Dispatch, NamesTheNullFieldByAnAnyValue)
+{
+    char field[20];
+    const VarUfoPtr value{Mor$Mem2Ufo(field, TypeCode::String, 0, sizeof field, 0)};
+    EXPECT_EQ(Mor$FILE_NULL2(file, nullptr), 0);
+    Mor$FILE_SETNULL2(file, nullptr);
+    EXPECT_TRUE(Recording::seen.empty());
+    EXPECT_EQ(Mor$FILE_NULL2(file, value.get()), 1000 + Null);
+    Mor$FILE_SETNULL2(file, value.get());
+    Mor$FILE_SETNONULL2(file, value.get());
+    ASSERT_EQ(Recording::seen.size(), 3U);
+    const auto address = reinterpret_cast<RequestWord>(field);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Recording::seen[i].request, Null + i);
+        EXPECT_EQ((std::vector<RequestWord>{Recording::seen[i].words[0], Recording::seen[i].words[1]}),
+                  (std::vector<RequestWord>{address, 20}));
+    }
 }
