@@ -6,6 +6,7 @@
 
 #include <morvane/file_callbacks.h>
 #include <morvane/file_driver.h>
+#include <morvane/file_operations.h>
 #include <morvane/files.h>
 #include <morvane/transactions.h>
 #include <morvane/any.h>
@@ -758,4 +759,30 @@ TEST_F(Dispatch, NamesTheNullFieldByAnAnyValue)
         EXPECT_EQ((std::vector<RequestWord>{Recording::seen[i].words[0], Recording::seen[i].words[1]}),
                   (std::vector<RequestWord>{address, 20}));
     }
+}
+
+// The program itself carries the companion of CHANGE_FILE and CHANGE_DRIVER, so the library need not look further.
+namespace {
+std::vector<std::uintptr_t> companionCalls;
+} // namespace
+
+extern "C" __declspec(dllexport) int _Mor$CHANGE_FILE(void* first, RequestWord second, RequestWord third)
+{
+    companionCalls = {1, reinterpret_cast<std::uintptr_t>(first), second, third};
+    return 1;
+}
+
+extern "C" __declspec(dllexport) int _Mor$CHANGE_DRIVER(void* first, RequestWord second)
+{
+    companionCalls = {2, reinterpret_cast<std::uintptr_t>(first), second};
+    return 42;
+}
+
+TEST_F(Dispatch, PassesChangesOfFileAndDriverToTheCompanion)
+{
+    EXPECT_EQ(FindCompanion(), 1);
+    EXPECT_EQ(Mor$CHANGE_FILE(&file.block, 5, 6), 1);
+    EXPECT_EQ(companionCalls, (std::vector<std::uintptr_t>{1, reinterpret_cast<std::uintptr_t>(&file.block), 5, 6}));
+    EXPECT_EQ(Mor$CHANGE_DRIVER(&file.block, 7), 42);
+    EXPECT_EQ(companionCalls, (std::vector<std::uintptr_t>{2, reinterpret_cast<std::uintptr_t>(&file.block), 7}));
 }
