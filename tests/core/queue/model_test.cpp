@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 namespace {
@@ -40,7 +41,7 @@ public:
         else if (choice == 9)
             Sort(key);
         else if (Get(key))
-            choice < 5 ? Delete() : Put();
+            choice < 5 ? Delete() : choice < 7 ? PutEntry() : Put();
         ASSERT_EQ(Contents(), rows);
     }
 
@@ -114,6 +115,20 @@ private:
     {
         rows[pointer - 1] = NewRow();
         Mor$PUTqueue(queue);
+    }
+
+    // As a list control writes: the entry is edited beside the buffer, which holds what GET found or, to tell whether
+    // the entry's old place is found by its stored contents, already the new values.
+    void PutEntry()
+    {
+        const Row row{++serial, Random(60), Random(20), Random(5), Random(3)};
+        if (Random(2))
+            Buffer() = row;
+        QueueObject* object = queue.block.object;
+        ASSERT_EQ(QueueGetAt(object, pointer), 0);
+        std::memcpy(QueueEntryRecord(object), &row, sizeof row);
+        QueuePutEntry(object);
+        rows[pointer - 1] = row;
     }
 
     void Delete()
