@@ -2,6 +2,7 @@
 
 #include "core/queue/key_algorithms.h"
 #include "core/queue/key_hash_index.h"
+#include "foundation/collation/digraph_reader.h"
 #include "foundation/collation/intl_tables.h"
 
 #include <bit>
@@ -86,6 +87,12 @@ public:
         case TypeCode::Bfloat8: return true;
         default: return EqualsByBytes();
         }
+    }
+
+    bool IsText() const
+    {
+        return type == TypeCode::String || type == TypeCode::Group || type == TypeCode::Cstring ||
+               type == TypeCode::Pstring;
     }
 
     // Whether two values of the field are equal exactly when their bytes are, once a text is taken without what
@@ -225,7 +232,20 @@ private:
     bool SuitsHashing() const
     {
         const bool shaped = (fields.size() == 1 && width <= widestSmallKey) || width >= narrowestWideKey;
-        return shaped && std::ranges::all_of(fields, &KeyField::Hashes);
+        return shaped && std::ranges::all_of(fields, &KeyField::Hashes) &&
+               (std::ranges::none_of(fields, &KeyField::IsText) || CollationTellsEveryByteApart());
+    }
+
+    // Texts hash by their bytes, which is right only while the collation gives every character a weight of its own
+    // and expands none into two.
+    static bool CollationTellsEveryByteApart()
+    {
+        std::array<bool, 256> taken{};
+        for (const std::uint8_t weight : intlTables.weights) {
+            if (std::exchange(taken[weight], true))
+                return false;
+        }
+        return !HasDigraphs(intlTables.digraphs);
     }
 
     std::vector<KeyField> fields;

@@ -3,6 +3,7 @@
 
 #include <morvane/any.h>
 #include <morvane/errors.h>
+#include <morvane/international.h>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,25 @@ TEST(Queue, EqualKeysWithOtherBytesAreFoundHoweverOftenTheyAreSought)
         Mor$GETqueuekey(queue, 1, 0);
         ASSERT_EQ(Mor$POINTERqueue(queue), 8);
     }
+}
+
+// Under a collation in which two letters weigh the same, texts with different bytes are equal, which no hash of the
+// bytes follows: such keys must keep to the binary search.
+TEST(Queue, TextsThatACollationMakesEqualAreFoundHoweverOftenTheyAreSought)
+{
+    IntlTables& tables = *Mor$isfinfo();
+    const IntlTables saved = tables;
+    tables.weights['y'] = tables.weights['x'];
+    DeclaredQueue queue{Cstring("Code", 4)};
+    for (int n = 10; n < 60; ++n)
+        queue.Add({std::to_string(n) + "x"});
+    Mor$SORTqueuekey(queue, 1, 0);
+    for (int round = 0; round < 200; ++round) {
+        std::memcpy(queue.data(), "17y", 4);
+        Mor$GETqueuekey(queue, 1, 0);
+        ASSERT_EQ(Mor$POINTERqueue(queue), 8) << round;
+    }
+    tables = saved;
 }
 
 TEST(Queue, ANewOneIsClearedAndALongRecordHasItsStringTailsTidied)
