@@ -267,6 +267,12 @@ bool IsLabelCharacter(char character)
     return Mor$isfisalnum(byte) || byte >= 0xC0 || byte == '_' || byte == ':';
 }
 
+char* DfHeapCopy(const DynStr& text, std::uint32_t& length)
+{
+    length = text.length();
+    return text.empty() ? nullptr : DynStr{text}.cut(0);
+}
+
 const char* DfTypeName(unsigned type)
 {
     switch (type) {

@@ -308,8 +308,14 @@ Kind& AttributeOf(DfAttribute* attribute)
 // Label characters are the language's letters and digits, every character from 0xC0 up, '_' and ':'.
 bool IsLabelCharacter(char character);
 
+// A terminated heap copy with its length, or null for an empty text.
+char* DfHeapCopy(const DynStr& text, std::uint32_t& length);
+
 // The language's name of a field type, or null.
 const char* DfTypeName(unsigned type);
+
+// The most keys, BLOBs/MEMOs or key components.
+inline constexpr unsigned kDfMostElements = 255;
 
 // The largest record, and the largest field.
 inline constexpr std::uint32_t kDfMaxRecord = 4194304;

@@ -7,12 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-constexpr int kMostKeys = 255;
-
-} // namespace
-
 DFFile::DFFile(Mor_FCBBLK* block)
     : DFObject{DFErrType::File, 0}, block_{block}, fields_{new DFFields{labels_, prefix_}},
       keys_{new DFKeys{labels_, prefix_, block, *fields_}}, memos_{new DFMemos{labels_, prefix_}},
@@ -105,7 +99,7 @@ DfAttribute* DFFile::FindAttribute(int property, int index)
         AttributeOf<RemoverAttribute>(fieldRemover_).Prime(index - 1);
         return fieldRemover_;
     case DfProperty::Key:
-        if (index < 1 || index > kMostKeys)
+        if (index < 1 || index > static_cast<int>(kDfMostElements))
             return unknown_;
         keys_->Query(index - 1);
         AttributeOf<RemoverAttribute>(keyRemover_).Prime(index - 1);
@@ -152,8 +146,10 @@ int DFFile::Populate()
 {
     const DriverEntry remembered = block_->entry;
     block_->entry = nullptr;
-    if (!CheckOwnProperties() || (block_->ownerLength != 0 && (block_->attributes |= FileAttribute::Owner, false)) ||
-        !PopulateComponents()) {
+    const bool isChecked = CheckOwnProperties();
+    if (isChecked && block_->ownerLength != 0)
+        block_->attributes |= FileAttribute::Owner;
+    if (!isChecked || !PopulateComponents()) {
         block_->entry = remembered;
         return DfAnswer::CheckFailed;
     }

@@ -6,19 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-constexpr unsigned kMostElements = 255;
-
-// A terminated heap copy with its length, or null for an empty text.
-char* HeapCopy(const DynStr& text, std::uint32_t& length)
-{
-    length = text.length();
-    return text.empty() ? nullptr : DynStr{text}.cut(0);
-}
-
-} // namespace
-
 DFComponent::DFComponent(DFFields& fields, unsigned position)
     : DFObject{DFErrType::Component, position}, fields_{fields}
 {
@@ -66,7 +53,7 @@ void DFComponent::Set(unsigned field, char ascending)
 }
 
 DFComponents::DFComponents(DFFields& fields, unsigned keyPosition)
-    : DFObjects{kMostElements}, fields_{fields}, keyPosition_{keyPosition}
+    : DFObjects{kDfMostElements}, fields_{fields}, keyPosition_{keyPosition}
 {
 }
 
@@ -172,13 +159,13 @@ bool DFKey::Build(Mor_KEYDESC& descriptor)
             descriptor.flags |= KeyFlag::Dynamic;
     }
     descriptor.file = keyBlock_.file;
-    descriptor.name = HeapCopy(Name(), descriptor.nameLength);
-    descriptor.label = HeapCopy(Label(), descriptor.labelLength);
+    descriptor.name = DfHeapCopy(Name(), descriptor.nameLength);
+    descriptor.label = DfHeapCopy(Label(), descriptor.labelLength);
     return true;
 }
 
 DFKeys::DFKeys(DfLabelTable& labels, DynStr& prefix, Mor_FCBBLK* file, DFFields& fields)
-    : DFObjects{kMostElements}, labels_{labels}, prefix_{prefix}, file_{file}, fields_{fields}
+    : DFObjects{kDfMostElements}, labels_{labels}, prefix_{prefix}, file_{file}, fields_{fields}
 {
     fields_.Link();
 }

@@ -5,18 +5,6 @@
 
 #include <cstdlib>
 
-namespace {
-
-constexpr unsigned kMostElements = 255;
-
-char* HeapCopy(const DynStr& text, std::uint32_t& length)
-{
-    length = text.length();
-    return text.empty() ? nullptr : DynStr{text}.cut(0);
-}
-
-} // namespace
-
 DFMemoBlob::DFMemoBlob(DfLabelTable& labels, unsigned position, DynStr& prefix)
     : DFNamedObject{labels, DFErrType::MemoBlob, position, prefix}
 {
@@ -51,15 +39,15 @@ bool DFMemoBlob::Build(Mor_MEMODESC& descriptor)
 {
     if (!CheckProperties())
         return false;
-    descriptor.name = HeapCopy(Name(), descriptor.nameLength);
-    descriptor.label = HeapCopy(Label(), descriptor.labelLength);
+    descriptor.name = DfHeapCopy(Name(), descriptor.nameLength);
+    descriptor.label = DfHeapCopy(Label(), descriptor.labelLength);
     descriptor.flags = flags_ | (isBlob_ ? MemoFlag::Blob : MemoFlag::Memo);
     descriptor.size = isBlob_ ? 0 : size_;
     descriptor.number = static_cast<std::uint8_t>(Position());
     return true;
 }
 
-DFMemos::DFMemos(DfLabelTable& labels, DynStr& prefix) : DFObjects{kMostElements}, labels_{labels}, prefix_{prefix} {}
+DFMemos::DFMemos(DfLabelTable& labels, DynStr& prefix) : DFObjects{kDfMostElements}, labels_{labels}, prefix_{prefix} {}
 
 DFObject* DFMemos::NewElement(unsigned position)
 {

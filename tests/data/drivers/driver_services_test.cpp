@@ -1,6 +1,7 @@
 // The services that the library exports to file drivers: names of requests and types, file names, option strings
 // and the loading of drivers.
 #include "foundation/support/owned.h"
+#include "support/files/file_errors.h"
 #include "support/test_thread.h"
 #include "support/values.h"
 
@@ -15,25 +16,6 @@
 #include <vector>
 
 namespace {
-
-std::string Trimmed(std::string text)
-{
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
-}
-
-std::string FileErrorCode()
-{
-    Mor$FILEERRORCODE();
-    return Trimmed(Pop());
-}
-
-std::string FileErrorMessage()
-{
-    Mor$FILEERRORMSG();
-    return Trimmed(Pop());
-}
 
 std::string CurrentDirectory()
 {

@@ -1,6 +1,7 @@
 // FILE declarations made at run time: the property protocol, population into the control block, the checks and their
 // reports, removals, and the requests that reach the driver.
 #include "support/files/declared_file.h"
+#include "support/files/file_errors.h"
 #include "support/records.h"
 #include "support/values.h"
 
@@ -20,25 +21,6 @@
 using namespace DfProperty;
 
 namespace {
-
-std::string Trimmed(std::string text)
-{
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
-}
-
-std::string FileErrorCode()
-{
-    Mor$FILEERRORCODE();
-    return Trimmed(Pop());
-}
-
-std::string FileErrorMessage()
-{
-    Mor$FILEERRORMSG();
-    return Trimmed(Pop());
-}
 
 // Drives any declaration object as a driver's property requests would.
 class Properties {
@@ -153,7 +135,7 @@ std::string GetField(Mor_FCBBLK& block, unsigned field)
     {
         layout.Field2Ufo(field, block.record, 0)
         } -> Push();
-    return Trimmed(Pop());
+    return WithoutTrailingBlanks(Pop());
 }
 
 std::vector<std::uint8_t> DescriptorBytes(const Mor_FCBBLK& block, std::size_t count)

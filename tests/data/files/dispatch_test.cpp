@@ -1,6 +1,7 @@
 // The statements reach the driver with their request numbers and arguments, through the callbacks when a file has
 // them, and LOGOUT, COMMIT and ROLLBACK send the requests that span several files.
 #include "recording_driver.h"
+#include "support/files/file_errors.h"
 #include "support/records.h"
 #include "support/test_thread.h"
 
@@ -24,19 +25,6 @@
 using namespace DriverOp;
 
 namespace {
-
-std::string Trimmed(std::string text)
-{
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
-}
-
-std::string Pushed(void (*push)())
-{
-    push();
-    return Trimmed(Pop());
-}
 
 bool LeavesText(int request)
 {
@@ -393,9 +381,9 @@ TEST_F(Dispatch, LetsACallbackVetoARequest)
     EXPECT_TRUE(Recording::seen.empty());
     EXPECT_EQ(veto.after, (std::vector<int>{CallbackChange, Delete}));
     EXPECT_EQ(Mor$ERRORCODE(), static_cast<int>(Error::TriggerError));
-    EXPECT_EQ(Pushed(Mor$FILEERRORMSG), "Not today");
-    EXPECT_EQ(Pushed(Mor$FILEERRORCODE), "V1");
-    EXPECT_EQ(Pushed(Mor$ERRORFILE), "A1");
+    EXPECT_EQ(FileErrorMessage(), "Not today");
+    EXPECT_EQ(FileErrorCode(), "V1");
+    EXPECT_EQ(ErrorFileName(), "A1");
 
     // The text operands of a request that never reaches the driver leave the stack, however often it happens.
     const StackMark mark;
@@ -488,9 +476,9 @@ TEST_F(Transactions, RefuseAFileOfAnotherDriverAndRollBack)
 {
     Mor$LOGOUT(5, &file.block, &foreign.block, nullptr);
     EXPECT_EQ(Mor$ERRORCODE(), 48);
-    EXPECT_EQ(Pushed(Mor$FILEERRORCODE), "5");
-    EXPECT_EQ(Pushed(Mor$FILEERRORMSG), "Attempting to LOGOUT files from different file drivers");
-    EXPECT_EQ(Pushed(Mor$ERRORFILE), "B1");
+    EXPECT_EQ(FileErrorCode(), "5");
+    EXPECT_EQ(FileErrorMessage(), "Attempting to LOGOUT files from different file drivers");
+    EXPECT_EQ(ErrorFileName(), "B1");
     EXPECT_EQ(Recording::Sequence(), "A1:91 A1:35(22) A1:22 B1:91 A1:39(22) A1:35(40) A1:40 A1:39(40)");
     Mor$COMMIT();
     EXPECT_EQ(Mor$ERRORCODE(), 91);
@@ -502,7 +490,7 @@ TEST_F(Transactions, ReportEveryFailure)
     Recording::failures[Logout] = Error::FileSystemError;
     Mor$LOGOUT(5, &file.block, &second.block, nullptr);
     EXPECT_EQ(Mor$ERRORCODE(), 48);
-    EXPECT_EQ(Pushed(Mor$ERRORFILE), "A1");
+    EXPECT_EQ(ErrorFileName(), "A1");
     Mor$COMMIT();
     EXPECT_EQ(Mor$ERRORCODE(), 91);
 
@@ -510,8 +498,8 @@ TEST_F(Transactions, ReportEveryFailure)
     Recording::failures[Logout] = Error::AccessDenied;
     Mor$LOGOUT(5, &file.block, &second.block, nullptr);
     EXPECT_EQ(Mor$ERRORCODE(), 48);
-    EXPECT_EQ(Pushed(Mor$FILEERRORCODE), "7");
-    EXPECT_EQ(Pushed(Mor$FILEERRORMSG), "Cannot LOGOUT file");
+    EXPECT_EQ(FileErrorCode(), "7");
+    EXPECT_EQ(FileErrorMessage(), "Cannot LOGOUT file");
 
     Recording::Clear();
     Mor$LOGOUT(5, &file.block, &second.block, nullptr);
