@@ -774,3 +774,57 @@ TEST_F(Dispatch, PassesChangesOfFileAndDriverToTheCompanion)
     EXPECT_EQ(Mor$CHANGE_DRIVER(&file.block, 7), 42);
     EXPECT_EQ(companionCalls, (std::vector<std::uintptr_t>{2, reinterpret_cast<std::uintptr_t>(&file.block), 7}));
 }
+
+namespace {
+
+// Changes the operands of GET and COPY, the result of GET, and stops SKIP.
+class Editor final : public FileCallback {
+public:
+    std::uint8_t MOR_CDECL BeforeRequest(int request, FileCallbackParameters* parameters, unsigned, char*, unsigned,
+                                         char*, unsigned, const void*) override
+    {
+        if (request == GetFilePointer)
+            parameters->pointer = 9;
+        if (request == Copy)
+            parameters->text = {"other", 5};
+        if (request == Skip) {
+            parameters->stopOperation = 1;
+            parameters->returnLong = 5;
+        }
+        return 1;
+    }
+    std::uint8_t MOR_CDECL AfterRequest(int request, FileCallbackParameters* parameters, unsigned, char*, unsigned,
+                                        char*, unsigned, const void*) override
+    {
+        after.push_back(request);
+        if (request == GetFilePointer)
+            parameters->returnLong = 77;
+        return 1;
+    }
+
+    std::vector<int> after;
+};
+
+} // namespace
+
+TEST_F(Dispatch, LetsACallbackChangeOrStopARequest)
+{
+    Editor editor;
+    MOR$FILE_CALLBACK(file, &editor, 0);
+    const StackMark mark;
+    EXPECT_EQ(Mor$FILE_GETfl(file, 5), 77);
+    Push("target");
+    Mor$FILE_COPY(file);
+    EXPECT_EQ(Mor$FILE_SKIP(file, 3), 5);
+    EXPECT_EQ(Mor$ERRORCODE(), 0);
+    Push("7");
+    Mor$FILE_GET_PROPERTY(file, 1);
+    EXPECT_EQ(Pop(), "answer 72");
+    EXPECT_TRUE(mark.Reached());
+    EXPECT_EQ(Recording::Sequence(), "A1:16 A1:9 A1:72");
+    EXPECT_EQ(Recording::seen[0].words[0], 9U);
+    EXPECT_EQ(Recording::seen[1].texts, std::vector<std::string>{"other"});
+    EXPECT_EQ(Recording::seen[2].texts, std::vector<std::string>{"7"});
+    EXPECT_EQ(editor.after, (std::vector<int>{CallbackChange, GetFilePointer, Copy, GetProperty}));
+    MOR$FILE_CALLBACK(file, &editor, 1);
+}
