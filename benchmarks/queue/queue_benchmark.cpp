@@ -59,10 +59,20 @@ Times TimeVector(const std::vector<int>& ids)
             each([&] { Keep(buffer = **std::ranges::lower_bound(records, buffer.id, {}, idOf)); })};
 }
 
-Times Best(Times (*measure)(const std::vector<int>&), const std::vector<int>& ids)
+// The library and the baseline take turns, so that a busy moment of a shared machine spoils one run of each at most.
+std::pair<Times, Times> Best(const std::vector<int>& ids)
 {
-    const Times first = measure(ids), second = measure(ids);
-    return {std::min(first.add, second.add), std::min(first.sort, second.sort), std::min(first.get, second.get)};
+    constexpr int turns = 3;
+    constexpr double none = std::numeric_limits<double>::max();
+    Times queue{none, none, none}, vector{none, none, none};
+    const auto keepBest = [](Times& best, const Times& run) {
+        best = {std::min(best.add, run.add), std::min(best.sort, run.sort), std::min(best.get, run.get)};
+    };
+    for (int turn = 0; turn < turns; ++turn) {
+        keepBest(queue, TimeQueue(ids));
+        keepBest(vector, TimeVector(ids));
+    }
+    return {queue, vector};
 }
 
 struct Totals {
@@ -73,7 +83,7 @@ Totals CompareAt(int count)
 {
     std::vector<int> ids(count);
     std::ranges::generate(ids, std::minstd_rand{});
-    const Times queue = Best(TimeQueue, ids), vector = Best(TimeVector, ids);
+    const auto [queue, vector] = Best(ids);
     const std::string entries = ", " + std::to_string(count) + " entries";
     PrintRatio(("ADD / vector of heap copies" + entries).c_str(), queue.add, vector.add, 3);
     PrintRatio(("SORT / std::stable_sort" + entries).c_str(), queue.sort, vector.sort, 1.5);

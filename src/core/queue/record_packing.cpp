@@ -92,6 +92,9 @@ unsigned QueueRecordUnpack(unsigned packedLength, const char* source, char* dest
     while (input.Remaining() > 0) {
         const auto code = input.Read<std::uint8_t>();
         const unsigned length = ReadLength(code, input);
+        // A length code is always followed by the bytes it counts, or by the byte of its run.
+        if (input.Remaining() == 0)
+            return 0;
         const Bytes bytes = input.Take(code & literalBit ? length : 1);
         if (input.Failed() || length > capacity - written)
             return 0;

@@ -34,3 +34,17 @@ TEST(RecordPacking, CodesRunsAndLiterals)
         EXPECT_TRUE(restored == record);
     }
 }
+
+TEST(RecordPacking, RefusesACodeThatEndsThePackedForm)
+{
+    char output[8];
+    for (const std::string_view packed : {"\x81"
+                                          "A\x80"sv,
+                                          "\x81"
+                                          "A\x40"sv,
+                                          "\x81"
+                                          "A\x05"sv}) {
+        EXPECT_EQ(QueueRecordUnpack(packed.size(), packed.data(), output, sizeof output), 0u)
+            << testing::PrintToString(packed);
+    }
+}
