@@ -1,9 +1,15 @@
+#include "support/window/properties.h"
 #include "support/window/window_script.h"
 
+#include <morvane/control.h>
 #include <morvane/keyboard.h>
+#include <morvane/reportscreen.h>
 #include <morvane/screen.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -19,6 +25,22 @@ Node Field(const char* picture, int equate, const auto&... parts)
     return Entry(picture, Feq(equate), At(10, equate * 30, 120, 22), parts...);
 }
 
+std::string WindowText(HWND window)
+{
+    char text[256]{};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+AcceptBody NotingRejects(std::vector<int>& codes)
+{
+    return [&codes] {
+        if (CurrentEventCode() == Event::Rejected)
+            codes.push_back(Mor$REJECTCODE());
+        return 0;
+    };
+}
+
 TEST(Entry, TypedNumberIsStoredWithOneAccepted)
 {
     int number = 0;
@@ -26,6 +48,34 @@ TEST(Entry, TypedNumberIsStoredWithOneAccepted)
     const Events seen = Play({[] { user::Type("123"); }, [] { user::Press(VK_TAB); }});
     EXPECT_EQ(Only(seen, {Event::Accepted, Event::Rejected}), (Events{{Event::Accepted, 1}}));
     EXPECT_EQ(number, 123);
+}
+
+TEST(Entry, TextThatThePictureCannotReadIsRejectedAndLeavesTheVariable)
+{
+    int number = 7;
+    const Opened window{Dialog(Field("@N5", 1, Use(number)), Field("@N5", 2))};
+    std::vector<int> codes;
+    const Events seen = Play({[] { user::Type("12x4"); }, [] { user::Press(VK_TAB); }}, NotingRejects(codes));
+    EXPECT_EQ(Only(seen, {Event::Accepted, Event::Rejected}), (Events{{Event::Rejected, 1}}));
+    EXPECT_EQ(codes, (std::vector{4}));
+    EXPECT_EQ(number, 7);
+}
+
+TEST(Entry, DatesAreReadAndShownThroughTheirPicture)
+{
+    int date = 0;
+    const Opened window{Dialog(Field("@D2", 1, Use(date)), Field("@N5", 2))};
+    Play({[] { user::Type("01-05-2024"); }, [] { user::Press(VK_TAB); }});
+    // Days since 28 December 1800, as an independent calendar counts them.
+    EXPECT_EQ(date, 81457);
+    EXPECT_EQ(WindowText(HwndOf(window, 1)), "1/05/2024");
+    std::vector<int> codes;
+    const Events seen =
+        Play({[&] { SetFocus(HwndOf(window, 1)); }, [] { user::Type("2/30/2024"); }, [] { user::Press(VK_TAB); }},
+             NotingRejects(codes));
+    EXPECT_EQ(Only(seen, {Event::Rejected}), (Events{{Event::Rejected, 1}}));
+    EXPECT_EQ(codes, (std::vector{4}));
+    EXPECT_EQ(date, 81457);
 }
 
 } // namespace

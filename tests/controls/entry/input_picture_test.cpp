@@ -1,0 +1,278 @@
+// The picture engine of ENTRY without a window: values into cells and out as display text, typed text back into
+// values, and masked editing key by key.
+#include "controls/input_pictures/input_picture.h"
+#include "controls/input_pictures/picture_key_editor.h"
+
+#include <morvane/dynstr.h>
+#include <morvane/ufo.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+std::string Shown(InputPicture& picture, const Ufo& value)
+{
+    DynStr out;
+    if (picture.LoadValue(value))
+        picture.Format(out, value, false);
+    else
+        picture.RenderOverflow(out);
+    return out.c_str();
+}
+
+std::string TextOf(const Ufo& value)
+{
+    DynStr out;
+    out.cat(&value);
+    return out.c_str();
+}
+
+struct NumberCase {
+    const char* picture;
+    double value;
+    const char* shown;
+};
+
+TEST(InputPicture, ShowsNumbersInTheirLayout)
+{
+    const NumberCase cases[] = {
+        {"@N9.2", 1234.5, "1,234.50"},
+        {"@N9.2", 123456.78, "123456.78"},
+        {"@N9.2", 1234567, "##,###.##"},
+        {"@N-7.2", -12.5, "-12.50"},
+        {"@N-7.2", 12.5, "12.50"},
+        {"@N06v2", 12.5, "01250"},
+        {"@N(9.2)", -3, "(3.00)"},
+        {"@N5", 0, "0"},
+        {"@N5B", 0, ""},
+        {"@N12`2", 1234.5, "1.234,50"},
+        {"@N5", 123, "123"},
+        {"@N-5", -42, "-42"},
+    };
+    for (const NumberCase& row : cases) {
+        const auto picture = InputPicture::Create(row.picture);
+        const UfoPtr value = picture->MakeValueHolder();
+        value->Assign(row.value);
+        DynStr out;
+        if (picture->LoadValue(*value))
+            picture->Format(out, *value, true);
+        else
+            picture->RenderOverflow(out);
+        std::string shown = out.c_str();
+        while (!shown.empty() && shown.front() == ' ')
+            shown.erase(0, 1);
+        EXPECT_EQ(shown, row.shown) << row.picture << " " << row.value;
+    }
+}
+
+TEST(InputPicture, AnInvalidPictureBecomesATwentyCharacterString)
+{
+    const auto picture = InputPicture::Create("@N(9.2");
+    EXPECT_STREQ(picture->GetPictureText(), "S20");
+    EXPECT_TRUE(picture->HasNoCells());
+    EXPECT_EQ(picture->GetDisplayWidth(), 20);
+}
+
+struct DateCase {
+    const char* picture;
+    long value;
+    const char* shown;
+};
+
+// 5 January 2024 is day 81457, counted by an independent calendar from 28 December 1800.
+TEST(InputPicture, ShowsDatesAndTimes)
+{
+    const DateCase cases[] = {
+        {"@D2", 81457, "1/05/2024"},   {"@D02", 81457, "01/05/2024"},
+        {"@D3", 81457, "Jan 5, 2024"}, {"@T3", 13 * 360000 + 5 * 6000 + 1, "1:05PM"},
+        {"@T3", 1, "12:00AM"},         {"@P###-####P", 5551234, "555-1234"},
+    };
+    for (const DateCase& row : cases) {
+        const auto picture = InputPicture::Create(row.picture);
+        const UfoPtr value = picture->MakeValueHolder();
+        value->Assign(row.value);
+        std::string shown = Shown(*picture, *value);
+        while (!shown.empty() && shown.front() == ' ')
+            shown.erase(0, 1);
+        EXPECT_EQ(shown, row.shown) << row.picture;
+    }
+    const auto blank = InputPicture::Create("@D2");
+    const UfoPtr zero = blank->MakeValueHolder();
+    zero->Assign(0L);
+    EXPECT_EQ(Shown(*blank, *zero).find_first_not_of(' '), std::string::npos);
+}
+
+TEST(InputPicture, KeyInPicturesFillTheirPositions)
+{
+    const auto ssn = InputPicture::Create("@K###-##-####K");
+    const UfoPtr empty = ssn->MakeValueHolder();
+    EXPECT_EQ(Shown(*ssn, *empty), "000-00-0000");
+    const auto tail = InputPicture::Create("@K##|-##K");
+    const UfoPtr twelve = tail->MakeValueHolder();
+    EXPECT_EQ(tail->Deformat(*twelve, "12"), Reject::None);
+    EXPECT_EQ(Shown(*tail, *twelve), "12");
+}
+
+struct TypedCase {
+    const char* picture;
+    const char* typed;
+    int reject;
+    const char* value; // what the holder then shows as a text
+};
+
+TEST(InputPicture, ReadsTypedTextOrRejectsIt)
+{
+    const TypedCase cases[] = {
+        {"@N5", "123", Reject::None, "123"},
+        {"@N5", "12x4", Reject::Invalid, nullptr},
+        {"@N-7.2", "-12.5", Reject::None, "-12.5"},
+        {"@N9.2", "1,234.5", Reject::None, "1234.5"},
+        {"@D2", "01-05-2024", Reject::None, "81457"},
+        {"@D2", "2/30/2024", Reject::Invalid, nullptr},
+        {"@D2", "2/29/2024", Reject::None, "81512"},
+        {"@D2", "2/29/2023", Reject::Invalid, nullptr},
+        {"@T4", "13:05:09", Reject::None, "4710901"},
+        {"@T4", "25:00:00", Reject::Invalid, nullptr},
+        {"@P###-####P", "555-1234", Reject::None, "5551234"},
+    };
+    for (const TypedCase& row : cases) {
+        const auto picture = InputPicture::Create(row.picture);
+        const UfoPtr holder = picture->MakeValueHolder();
+        EXPECT_EQ(picture->Deformat(*holder, row.typed), row.reject) << row.picture << " " << row.typed;
+        if (row.value) {
+            EXPECT_EQ(TextOf(*holder), row.value) << row.picture << " " << row.typed;
+        }
+    }
+}
+
+// Keys typed into a masked picture from a caret position, with what the editing text then shows.
+struct KeyCase {
+    const char* picture;
+    int caret;
+    const char* keys; // '<' is Backspace, '>' Delete
+    const char* edited;
+    bool rightEntry = false;
+};
+
+// As the field shows it while keys are typed.
+std::string EditedText(InputPicture& picture)
+{
+    DynStr out;
+    picture.RenderEdit(out, false);
+    return out.c_str();
+}
+
+std::string Trimmed(std::string text)
+{
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+TEST(PictureKeyEditor, TypesIntoThePositionsThatTakeTheKeys)
+{
+    const KeyCase cases[] = {
+        {"@P###-####P", 0, "5551234", "555-1234"},
+        {"@P###-####P", 0, "55x5", "555-0000"},
+        {"@D1", 0, "1/5/24", "1/05/24"},
+        {"@D1", 0, "123124", "12/31/24"},
+        {"@D3", 0, "F", "Feb   ,"},
+        {"@D3", 0, "Jul", "Jul   ,"},
+        {"@D3", 0, "Q", ","},
+        {"@K###K", 0, "1a2", "120"},
+        {"@K^^^K", 0, "abc", "ABC"},
+        {"@K###-##-####K", 0, "12345", "123-45-0000"},
+        {"@N9.2", 6, "123", "123.00", true},
+        {"@N9.2", 6, "1234567", "12,345.67", true},
+        {"@N9.2", 0, "-", "00,000.00"},
+        {"@P###-####P", 0, "555<<9", "590-0000"},
+        {"@P###-####P", 0, "5551234\x01>", "555-1234"},
+    };
+    for (const KeyCase& row : cases) {
+        const auto picture = InputPicture::Create(row.picture);
+        picture->CreateKeyEditor();
+        picture->SetEditFill(true);
+        const UfoPtr empty = picture->MakeValueHolder();
+        picture->LoadValue(*empty);
+        // The field first shows the empty template, with its separators.
+        DynStr shownFirst;
+        picture->RenderEdit(shownFirst, true);
+        PictureKeyEditor& editor = *picture->GetKeyEditor();
+        editor.SetLeftToRight(!row.rightEntry);
+        editor.SetSelection(row.caret, row.caret);
+        for (const char* key = row.keys; *key; ++key) {
+            if (*key == '<')
+                editor.DeleteBack();
+            else if (*key == '>')
+                editor.DeleteForward();
+            else
+                editor.TypeChar(*key);
+        }
+        EXPECT_EQ(Trimmed(EditedText(*picture)), row.edited) << row.picture << " " << row.keys;
+    }
+}
+
+TEST(PictureKeyEditor, DeletingPutsEmptyPositionsBack)
+{
+    const auto picture = InputPicture::Create("@P###-####P");
+    picture->CreateKeyEditor();
+    const UfoPtr value = picture->MakeValueHolder();
+    value->Assign(5551234L);
+    picture->LoadValue(*value);
+    PictureKeyEditor& editor = *picture->GetKeyEditor();
+    editor.SetSelection(1, 1);
+    editor.DeleteForward();
+    int start = 0, caret = 0;
+    editor.GetSelection(start, caret);
+    EXPECT_EQ(caret, 2);
+    EXPECT_EQ(EditedText(*picture), "505-1234");
+    editor.SetSelection(0, 0);
+    const unsigned before = editor.GetChangeCount();
+    editor.DeleteBack();
+    EXPECT_EQ(editor.GetChangeCount(), before);
+    editor.SetSelection(0, -1);
+    editor.DeleteSelection();
+    EXPECT_EQ(EditedText(*picture), "000-0000");
+    EXPECT_EQ(picture->StoreValue(*value), Reject::None);
+    EXPECT_EQ(TextOf(*value), "0");
+}
+
+// Whatever is typed, the cells hold something that the picture either stores or refuses with code 4, and the text
+// never grows past the display width.
+TEST(PictureKeyEditor, RandomKeysNeverLeaveAValueThatThePictureRefusesToShow)
+{
+    std::mt19937 random{12};
+    const char* pictures[] = {"@N-9.2", "@N06v2", "@E12.2", "@D2", "@D3", "@T3", "@T4", "@P###-####P", "@K^^##|-##K"};
+    const std::string keys = "0123456789-.,/: aAbPpMm<>";
+    for (const char* text : pictures) {
+        const auto picture = InputPicture::Create(text);
+        picture->CreateKeyEditor();
+        picture->SetEditFill(true);
+        const UfoPtr holder = picture->MakeValueHolder();
+        picture->LoadValue(*holder);
+        PictureKeyEditor& editor = *picture->GetKeyEditor();
+        for (int round = 0; round < 400; ++round) {
+            const char key = keys[random() % keys.size()];
+            const int where = static_cast<int>(random() % (picture->GetDisplayWidth() + 1));
+            editor.SetSelection(where, where);
+            if (key == '<')
+                editor.DeleteBack();
+            else if (key == '>')
+                editor.DeleteForward();
+            else
+                editor.TypeChar(key);
+            ASSERT_LE(EditedText(*picture).size(), static_cast<size_t>(picture->GetDisplayWidth())) << text;
+            const int reject = picture->StoreValue(*holder);
+            ASSERT_TRUE(reject == Reject::None || reject == Reject::Invalid) << text;
+            if (reject == Reject::None) {
+                const auto check = InputPicture::Create(text);
+                EXPECT_TRUE(check->LoadValue(*holder)) << text << " " << EditedText(*picture);
+            }
+        }
+    }
+}
+
+} // namespace
