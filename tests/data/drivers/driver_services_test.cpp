@@ -203,6 +203,10 @@ TEST(DriverServices, ReadTheProfileFromTheRegistry)
     DrvProfileSetProperty(ProfileProperty::RegistryPath, "hkey_current_user\\Software\\MorvaneProfileTest");
     DrvProfileGetProperty(ProfileProperty::RegistryPath);
     EXPECT_EQ(Pop(), "hkey_current_user\\Software\\MorvaneProfileTest");
+    DrvProfileGetProperty(ProfileProperty::Enabled);
+    EXPECT_EQ(Pop(), "1");
+    DrvProfileGetProperty(ProfileProperty::IniFile);
+    EXPECT_EQ(Pop(), "");
 
     char buffer[32];
     std::memset(buffer, 'x', sizeof buffer);
@@ -262,4 +266,62 @@ TEST(DriverServices, DescribeAWrongDeclaration)
         EXPECT_EQ(FileErrorMessage(), row.message) << row.code;
         EXPECT_EQ(Mor$ERRORCODE(), 0) << "the caller posts the error";
     }
+}
+
+// The state word of a file as a driver keeps it, and what each request finds in it.
+TEST(DriverServices, CheckTheStateOfAFile)
+{
+    using namespace DriverOp;
+    namespace S = FileState;
+    struct Row {
+        int request;
+        unsigned state;
+        int answer;
+        const char* position = "";
+    };
+    const Row rows[] = {
+        {Next, 0, 37},
+        {Next, S::Open, 33},
+        {Next, S::Open | S::Sequence, 0},
+        {Put, S::Open | S::Record, 5},
+        {Put, S::Open | S::Record | S::Write, 0},
+        {BuildFile, S::Open | S::Write, 63},
+        {BuildFile, S::Open | S::Write | S::Exclusive, 0},
+        {Open, S::Open, 52},
+        {Close, S::Open | S::Logout, 56},
+        {RegetFile, S::Open, 35, "   "},
+        {RegetFile, S::Open, 0, "12"},
+        {Next, S::Open | S::Sequence | S::Building, 92},
+        {Close, S::Open | S::Building, 0},
+        {Name, S::Open | S::Building, 0},
+        {0, S::Open, 80},
+        {113, S::Open, 80},
+        {Create, 0, 0},
+        {Copy, S::Open, 52},
+    };
+    for (const Row& row : rows) {
+        unsigned second = 123;
+        const TextReference position{row.position, static_cast<std::uint32_t>(std::strlen(row.position))};
+        EXPECT_EQ(drv_check_any_state(nullptr, row.state, &second, row.request, &position), row.answer)
+            << row.request << " in state " << row.state;
+        EXPECT_EQ(second, 0U);
+    }
+
+    Drv_FCB file{};
+    Drv_FCB other{};
+    Drv_KCB key{};
+    key.file = &other;
+    EXPECT_EQ(drv_check_state(&file, &key, Next, {}), 38);
+    file.state = S::Open | S::Sequence | S::Record | S::Watched;
+    drv_update_state(&file, nullptr, Close, 0);
+    EXPECT_EQ(file.state, 0U);
+    drv_update_state(&file, nullptr, Open, 0);
+    EXPECT_EQ(file.state, static_cast<unsigned>(S::Open));
+    drv_update_state(&file, nullptr, 113, 0);
+    EXPECT_EQ(file.state, static_cast<unsigned>(S::Open));
+    drv_update_state(&file, nullptr, SetFile, 0);
+    drv_update_state(&file, nullptr, Next, 0);
+    EXPECT_EQ(file.state, static_cast<unsigned>(S::Open | S::Sequence | S::Positioned | S::Record));
+    drv_update_state(&file, nullptr, Next, 33);
+    EXPECT_EQ(file.state, static_cast<unsigned>(S::Open)) << "a failed NEXT loses the sequence";
 }
