@@ -828,3 +828,19 @@ TEST_F(Dispatch, LetsACallbackChangeOrStopARequest)
     EXPECT_EQ(editor.after, (std::vector<int>{CallbackChange, GetFilePointer, Copy, GetProperty}));
     MOR$FILE_CALLBACK(file, &editor, 1);
 }
+
+namespace {
+std::atomic<int> numberInNewThread{-1};
+} // namespace
+
+TEST_F(Transactions, StartAThreadWithAnEmptyLogoutList)
+{
+    threadFiles[0] = file;
+    ASSERT_EQ(Mor$addLogoutFile(file, 3), 0);
+    Mor$RESUME(Mor$START([] { numberInNewThread = Mor$getLogoutNumber(threadFiles[0]); }, 0));
+    ASSERT_TRUE(Eventually([] { return numberInNewThread >= 0; }));
+    EXPECT_EQ(numberInNewThread, 0);
+    EXPECT_EQ(Mor$getLogoutNumber(file), 3);
+    EXPECT_EQ(Mor$deleteLogoutFile(file), 0);
+    EXPECT_EQ(Mor$getLogoutNumber(file), 0);
+}
