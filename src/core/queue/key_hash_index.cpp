@@ -61,6 +61,31 @@ void KeyHashTable::Reinsert(KeyHashTable& from)
     }
 }
 
+// The kind of a table follows from its capacity alone, so every change of size or kind is a refill of a new table.
+std::unique_ptr<KeyHashTable> KeyHashTable::Refilled(std::uint64_t slots)
+{
+    std::unique_ptr<KeyHashTable> table = WithCapacity(slots);
+    table->Reinsert(*this);
+    return table;
+}
+
+std::unique_ptr<KeyHashTable> KeyHashTable::Grow()
+{
+    if (Capacity() >= mostSlots)
+        throw std::bad_alloc{};
+    return Refilled(2 * Capacity());
+}
+
+std::unique_ptr<KeyHashTable> KeyHashTable::Shrink()
+{
+    return Capacity() > FlatKeyHashTable::fewestSlots ? Refilled(Capacity() / 2) : nullptr;
+}
+
+std::unique_ptr<KeyHashTable> KeyHashTable::Rehash()
+{
+    return Refilled(Capacity());
+}
+
 std::unique_ptr<KeyHashTable> KeyHashTable::WithCapacity(std::uint64_t slots)
 {
     constexpr std::uint64_t groupSlots = std::uint64_t{pageSlots} * PagedKeyHashTable::mostPages;
@@ -85,33 +110,6 @@ KeySlot* FlatKeyHashTable::Next()
     return ++visited < capacity ? &slots[visited] : nullptr;
 }
 
-std::unique_ptr<KeyHashTable> FlatKeyHashTable::Grow()
-{
-    std::unique_ptr<KeyHashTable> larger;
-    if (capacity < pageSlots)
-        larger = std::make_unique<FlatKeyHashTable>(2 * capacity);
-    else
-        larger = std::make_unique<PagedKeyHashTable>(2);
-    larger->Reinsert(*this);
-    return larger;
-}
-
-std::unique_ptr<KeyHashTable> FlatKeyHashTable::Shrink()
-{
-    if (capacity == fewestSlots)
-        return nullptr;
-    auto smaller = std::make_unique<FlatKeyHashTable>(capacity / 2);
-    smaller->Reinsert(*this);
-    return smaller;
-}
-
-std::unique_ptr<KeyHashTable> FlatKeyHashTable::Rehash()
-{
-    auto same = std::make_unique<FlatKeyHashTable>(capacity);
-    same->Reinsert(*this);
-    return same;
-}
-
 PagedKeyHashTable::PagedKeyHashTable(std::uint32_t pageCount) : pages(pageCount)
 {
     for (auto& page : pages)
@@ -127,35 +125,6 @@ KeySlot* PagedKeyHashTable::First()
 KeySlot* PagedKeyHashTable::Next()
 {
     return ++visited < Capacity() ? &pages[visited / pageSlots][visited % pageSlots] : nullptr;
-}
-
-std::unique_ptr<KeyHashTable> PagedKeyHashTable::Grow()
-{
-    std::unique_ptr<KeyHashTable> larger;
-    if (pages.size() < mostPages)
-        larger = std::make_unique<PagedKeyHashTable>(2 * pages.size());
-    else
-        larger = std::make_unique<GroupedKeyHashTable>(2);
-    larger->Reinsert(*this);
-    return larger;
-}
-
-std::unique_ptr<KeyHashTable> PagedKeyHashTable::Shrink()
-{
-    std::unique_ptr<KeyHashTable> smaller;
-    if (pages.size() == 1)
-        smaller = std::make_unique<FlatKeyHashTable>(pageSlots / 2);
-    else
-        smaller = std::make_unique<PagedKeyHashTable>(pages.size() / 2);
-    smaller->Reinsert(*this);
-    return smaller;
-}
-
-std::unique_ptr<KeyHashTable> PagedKeyHashTable::Rehash()
-{
-    auto same = std::make_unique<PagedKeyHashTable>(pages.size());
-    same->Reinsert(*this);
-    return same;
 }
 
 GroupedKeyHashTable::GroupedKeyHashTable(std::uint32_t groupCount) : groups(groupCount)
@@ -175,33 +144,6 @@ KeySlot* GroupedKeyHashTable::Next()
     if (KeySlot* slot = groups[visitedGroup]->Next())
         return slot;
     return ++visitedGroup < groups.size() ? groups[visitedGroup]->First() : nullptr;
-}
-
-std::unique_ptr<KeyHashTable> GroupedKeyHashTable::Grow()
-{
-    if (groups.size() == mostGroups)
-        throw std::bad_alloc{};
-    auto larger = std::make_unique<GroupedKeyHashTable>(2 * groups.size());
-    larger->Reinsert(*this);
-    return larger;
-}
-
-std::unique_ptr<KeyHashTable> GroupedKeyHashTable::Shrink()
-{
-    std::unique_ptr<KeyHashTable> smaller;
-    if (groups.size() == 1)
-        smaller = std::make_unique<PagedKeyHashTable>(PagedKeyHashTable::mostPages / 2);
-    else
-        smaller = std::make_unique<GroupedKeyHashTable>(groups.size() / 2);
-    smaller->Reinsert(*this);
-    return smaller;
-}
-
-std::unique_ptr<KeyHashTable> GroupedKeyHashTable::Rehash()
-{
-    auto same = std::make_unique<GroupedKeyHashTable>(groups.size());
-    same->Reinsert(*this);
-    return same;
 }
 
 std::unique_ptr<KeyHashIndex> KeyHashIndex::Create(const PointerArray& entries, SortKey& key, RecordStore& store)

@@ -36,16 +36,23 @@ public:
     virtual KeySlot* First() = 0;
     virtual KeySlot* Next() = 0;
 
-    virtual std::unique_ptr<KeyHashTable> Grow() = 0;
-    virtual std::unique_ptr<KeyHashTable> Shrink() = 0;
-    virtual std::unique_ptr<KeyHashTable> Rehash() = 0;
+    // Twice, half or the same capacity; Shrink answers null at 256 slots.
+    virtual std::unique_ptr<KeyHashTable> Grow();
+    virtual std::unique_ptr<KeyHashTable> Shrink();
+    virtual std::unique_ptr<KeyHashTable> Rehash();
     virtual std::uint64_t Capacity() const = 0;
 
-    // An empty table of at least this many slots, of the kind that holds them.
+    // An empty table of at least this many slots, of the kind that holds them: one block up to 4096 slots, pages up
+    // to 4096 pages, groups of pages beyond.
     static std::unique_ptr<KeyHashTable> WithCapacity(std::uint64_t slots);
 
     // Copies the slots of another table that have a first entry, each to the first slot of its walk that has none.
     void Reinsert(KeyHashTable& from);
+
+private:
+    static constexpr std::uint64_t mostSlots = std::uint64_t{pageSlots} * 4096 * 256;
+
+    std::unique_ptr<KeyHashTable> Refilled(std::uint64_t slots);
 };
 
 class FlatKeyHashTable final : public KeyHashTable {
@@ -57,9 +64,6 @@ public:
     KeySlot& SlotAt(std::uint32_t probe) override { return slots[probe & (capacity - 1)]; }
     KeySlot* First() override;
     KeySlot* Next() override;
-    std::unique_ptr<KeyHashTable> Grow() override;
-    std::unique_ptr<KeyHashTable> Shrink() override;
-    std::unique_ptr<KeyHashTable> Rehash() override;
     std::uint64_t Capacity() const override { return capacity; }
 
 private:
@@ -80,9 +84,6 @@ public:
     }
     KeySlot* First() override;
     KeySlot* Next() override;
-    std::unique_ptr<KeyHashTable> Grow() override;
-    std::unique_ptr<KeyHashTable> Shrink() override;
-    std::unique_ptr<KeyHashTable> Rehash() override;
     std::uint64_t Capacity() const override { return std::uint64_t{pageSlots} * pages.size(); }
 
 private:
@@ -99,9 +100,6 @@ public:
     KeySlot& SlotAt(std::uint32_t probe) override { return groups[(probe >> 24) & (groups.size() - 1)]->SlotAt(probe); }
     KeySlot* First() override;
     KeySlot* Next() override;
-    std::unique_ptr<KeyHashTable> Grow() override;
-    std::unique_ptr<KeyHashTable> Shrink() override;
-    std::unique_ptr<KeyHashTable> Rehash() override;
     std::uint64_t Capacity() const override { return (std::uint64_t{1} << 24) * groups.size(); }
 
 private:
