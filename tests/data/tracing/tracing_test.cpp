@@ -5,6 +5,7 @@
 #include "support/values.h"
 
 #include <morvane/file_driver.h>
+#include <morvane/trace_file.h>
 #include <morvane/threads.h>
 
 #include <gtest/gtest.h>
@@ -168,4 +169,59 @@ TEST(TraceLog, KeepsTheLinesOfSeveralThreadsWhole)
         return Squeezed(line.second) == "Text : 'a text of some length, to make it long'";
     };
     EXPECT_EQ(std::ranges::count_if(lines, isValue), kThreads * kRowsEach);
+}
+
+namespace {
+
+std::vector<std::pair<int, std::string>> LinesOf(const std::string& name)
+{
+    std::ifstream file{name, std::ios::binary};
+    std::vector<std::pair<int, std::string>> lines;
+    const std::regex prefix{R"(^0[0-9A-F]+H\((\d+)\) \d\d:\d\d:\d\d\.\d\d\d (.*)$)"};
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::smatch match;
+        lines.emplace_back(std::regex_match(line, match, prefix) ? std::pair{std::stoi(match[1]), match[2].str()}
+                                                                 : std::pair{-1, line});
+    }
+    return lines;
+}
+
+} // namespace
+
+// The driver string of a file may send its lines elsewhere, with a first line of its own.
+TEST(TraceLog, FollowsTheLogFileOfTheDriverString)
+{
+    const std::string otherLog = TemporaryFile("other_trace.log");
+    DeleteFileA(otherLog.c_str());
+    {
+        DeclaredFile file{"Elsewhere", {Long("Id")}};
+        file.SetDriverString("/LOGFILE=" + otherLog + "[Started here]");
+        file.Create({{"5"}});
+    }
+    const auto lines = LinesOf(otherLog);
+    ASSERT_GE(lines.size(), 3U);
+    EXPECT_EQ(lines[0].second, "Version: 10.0.12258");
+    EXPECT_TRUE(Contains(lines, "Started here"));
+    EXPECT_TRUE(std::ranges::any_of(lines, [](const auto& line) { return line.second.starts_with("ADD(Elsewhere:"); }));
+    DeleteFileA(otherLog.c_str());
+}
+
+TEST(TraceLog, EscapesWhatCannotBePrinted)
+{
+    const std::string name = TemporaryFile("escaped.log");
+    DeleteFileA(name.c_str());
+    {
+        TraceFile trace{"SAMPLE", nullptr};
+        trace.StartLogging(name.c_str());
+        trace.Message("a\tb\x85", 0);
+        trace.MessageStr("\0z", 2, 0);
+        trace.Message(nullptr, 1);
+        trace.StopLogging();
+    }
+    const auto lines = LinesOf(name);
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_EQ(lines[1].second, "a<09H>b<085H><00H>z");
+    DeleteFileA(name.c_str());
 }
