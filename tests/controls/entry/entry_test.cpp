@@ -2,6 +2,8 @@
 #include "support/window/window_script.h"
 
 #include <morvane/control.h>
+#include <morvane/field_statements.h>
+#include <morvane/key_codes.h>
 #include <morvane/keyboard.h>
 #include <morvane/reportscreen.h>
 #include <morvane/screen.h>
@@ -76,6 +78,23 @@ TEST(Entry, DatesAreReadAndShownThroughTheirPicture)
     EXPECT_EQ(Only(seen, {Event::Rejected}), (Events{{Event::Rejected, 1}}));
     EXPECT_EQ(codes, (std::vector{4}));
     EXPECT_EQ(date, 81457);
+}
+
+// An ENTRY without USE variable keeps what was typed in a variable of its own, and so does each of its clones.
+TEST(Entry, ACloneWithoutVariableKeepsAValueOfItsOwn)
+{
+    const Opened window{Dialog(Field("@s10", 1), Field("@s10", 2))};
+    Play({[] { user::Type("first"); }, [] { user::Press(VK_TAB); }});
+    ASSERT_EQ(Mor$CLONE(5, 1, 0, 0, nullptr), 5);
+    Set(5, Prop::Hide, 0);
+    Play({[&] { SetFocus(HwndOf(window, 5)); }, [] { user::Press(Key::Shift | VK_END); }, [] { user::Type("second"); },
+          [] { user::Press(VK_TAB); }});
+    EXPECT_EQ(Get(1, Prop::ScreenText), "first");
+    EXPECT_EQ(Get(5, Prop::ScreenText), "second");
+    Mor$DESTROY(1, 1);
+    Play({[&] { SetFocus(HwndOf(window, 5)); }, [] { user::Press(VK_END); }, [] { user::Type("!"); },
+          [] { user::Press(VK_TAB); }});
+    EXPECT_EQ(Get(5, Prop::ScreenText), "second!");
 }
 
 } // namespace
