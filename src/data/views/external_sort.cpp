@@ -17,25 +17,6 @@ std::string TemporaryFolder()
     return path;
 }
 
-// A record's bytes in memory, so that a record just merged is handed out without reading it back from the store.
-class MemoryStream final : public SortStream {
-public:
-    void WriteBlock(const void* bytes, unsigned count) override
-    {
-        this->bytes.append(static_cast<const char*>(bytes), count);
-    }
-    void ReadBlock(void* bytes, unsigned count) override
-    {
-        const unsigned available = std::min<unsigned>(count, this->bytes.size() - position);
-        std::memcpy(bytes, this->bytes.data() + position, available);
-        std::memset(static_cast<char*>(bytes) + available, 0, count - available);
-        position += available;
-    }
-
-    std::string bytes;
-    unsigned position = 0;
-};
-
 } // namespace
 
 char SortStream::get_char()
@@ -271,20 +252,27 @@ void CursorOrder::Free(void* cursor)
     delete run;
 }
 
+bool CursorOrder::Prefix(void* cursor, std::int64_t& prefix)
+{
+    return records_.Prefix(static_cast<RunCursor*>(cursor)->current, prefix);
+}
+
 bool MinHeap::Push(void* item)
 {
     if (items_.size() >= kLimit)
         return false;
-    items_.push_back(item);
-    size_t slot = items_.size() - 1;
-    while (slot > 0) {
-        const size_t parent = (slot - 1) / 2;
-        if (order_->Compare(item, items_[parent]) >= 0)
+    Slot slot{0, false, item};
+    slot.hasPrefix = order_->Prefix(item, slot.prefix);
+    items_.push_back(slot);
+    size_t place = items_.size() - 1;
+    while (place > 0) {
+        const size_t parent = (place - 1) / 2;
+        if (Compare(slot, items_[parent]) >= 0)
             break;
-        items_[slot] = items_[parent];
-        slot = parent;
+        items_[place] = items_[parent];
+        place = parent;
     }
-    items_[slot] = item;
+    items_[place] = slot;
     return true;
 }
 
@@ -292,30 +280,30 @@ void* MinHeap::Pop()
 {
     if (items_.empty())
         return nullptr;
-    void* const top = items_.front();
-    void* const moving = items_.back();
+    void* const top = items_.front().item;
+    const Slot moving = items_.back();
     items_.pop_back();
     const size_t count = items_.size();
     if (count == 0)
         return top;
-    size_t slot = 0;
-    while (2 * slot + 1 < count) {
-        size_t child = 2 * slot + 1;
-        if (child + 1 < count && order_->Compare(items_[child + 1], items_[child]) < 0)
+    size_t place = 0;
+    while (2 * place + 1 < count) {
+        size_t child = 2 * place + 1;
+        if (child + 1 < count && Compare(items_[child + 1], items_[child]) < 0)
             ++child;
-        if (order_->Compare(moving, items_[child]) <= 0)
+        if (Compare(moving, items_[child]) <= 0)
             break;
-        items_[slot] = items_[child];
-        slot = child;
+        items_[place] = items_[child];
+        place = child;
     }
-    items_[slot] = moving;
+    items_[place] = moving;
     return top;
 }
 
 void MinHeap::FreeAll()
 {
-    for (void* const item : items_)
-        order_->Free(item);
+    for (const Slot& slot : items_)
+        order_->Free(slot.item);
     items_.clear();
     items_.shrink_to_fit();
 }
@@ -405,27 +393,28 @@ void* ExternalSort::Fetch(unsigned rank)
         index_.Seek(delivered_ * 4);
         data_.Seek(dataBytes_);
     }
-    MemoryStream last;
-    bool merged = false;
+    void* merged = nullptr;
     while (delivered_ <= rank) {
-        void* const record = NextMerged();
-        if (!record) {
+        if (merged)
+            records_.Free(merged);
+        merged = NextMerged();
+        if (!merged) {
             fetchFailed_ = true;
             return nullptr;
         }
-        last.bytes.clear();
-        records_.Write(record, last);
-        records_.Free(record);
         index_.put_unsigned(dataBytes_);
-        data_.WriteBlock(last.bytes.data(), last.bytes.size());
-        dataBytes_ += last.bytes.size();
+        records_.Write(merged, data_);
+        dataBytes_ += records_.Size(merged);
         ++delivered_;
-        merged = true;
     }
-    if (Failed())
+    // The record just merged is the one asked for: it needs no reading back.
+    if (merged && !Failed())
+        return merged;
+    if (merged || Failed()) {
+        if (merged)
+            records_.Free(merged);
         return nullptr;
-    if (merged)
-        return records_.Read(last);
+    }
 
     index_.Seek(rank * 4);
     data_.Seek(index_.get_unsigned());

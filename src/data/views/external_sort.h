@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ public:
     // The number of bytes that Write produces.
     virtual unsigned Size(void* record);
     virtual void Free(void* record) = 0;
+    // A number whose order is that of the record's first sort value, where there is one; records whose numbers differ
+    // compare as their numbers do.
+    virtual bool Prefix(void*, std::int64_t&) { return false; }
 
 protected:
     ~SortOps() = default;
@@ -137,6 +141,7 @@ public:
     void Write(void* cursor, SortStream& out) override;
     void* Read(SortStream& in) override;
     void Free(void* cursor) override;
+    bool Prefix(void* cursor, std::int64_t& prefix) override;
 
 private:
     SortOps& records_;
@@ -158,8 +163,22 @@ public:
     void Reorder(SortOps* order) { order_ = order; }
 
 private:
+    // An item with its prefix, so that most comparisons need not reach the item.
+    struct Slot {
+        std::int64_t prefix;
+        bool hasPrefix;
+        void* item;
+    };
+
+    int Compare(const Slot& a, const Slot& b) const
+    {
+        if (a.hasPrefix && b.hasPrefix && a.prefix != b.prefix)
+            return a.prefix < b.prefix ? -1 : 1;
+        return order_->Compare(a.item, b.item);
+    }
+
     SortOps* order_;
-    std::vector<void*> items_;
+    std::vector<Slot> items_;
 };
 
 class ExternalSort {

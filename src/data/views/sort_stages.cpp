@@ -117,10 +117,10 @@ Error SortStage::Start()
             return error;
         auto record = std::make_unique<SortRecord>();
         for (unsigned n = 0; n < keys_.Count(); ++n)
-            record->values.push_back(EvaluateToValue(keys_[n].node.get()));
+            record->Evaluate(keys_[n].node.get());
         ByteBuffer position;
         input_->SavePosition(position);
-        record->position = position.Bytes();
+        record->position = position.Take();
         sorter_.Add(record.release());
     }
     input_->ClearRecords();
@@ -187,7 +187,7 @@ Error SortStage::Next(int&)
 int SortStage::CompareEntry(SortRecord& entry, const ValueList& values, unsigned count)
 {
     for (unsigned n = 0; n < count && n < keys_.Count(); ++n) {
-        if (const int sign = CompareValues(*entry.values[n], *values[n]))
+        if (const int sign = CompareValues(entry[n], *values[n]))
             return keys_.Descending(n) ? -sign : sign;
     }
     return 0;
@@ -284,11 +284,11 @@ bool RangeSortStage::UseKey(node* expression, FilterStage&)
 
 bool RangeSortStage::LiesBefore(SortRecord& entry)
 {
-    for (unsigned b = 0; b < filter_.BoundCount() && b < entry.values.size(); ++b) {
+    for (unsigned b = 0; b < filter_.BoundCount() && b < entry.Count(); ++b) {
         const KeyBound& bound = filter_.Bound(b);
         if (!bound.present)
             return false;
-        const int sign = CompareValues(*entry.values[b], *bound.value) * bound.direction;
+        const int sign = CompareValues(entry[b], *bound.value) * bound.direction;
         if (sign != 0)
             return sign < 0;
         if (bound.exclusive)
@@ -328,9 +328,9 @@ Error RangeSortStage::Next(int&)
         SortRecord* const record = Entry(current_);
         if (!record)
             return SortFailure();
-        for (unsigned b = 0; b < filter_.BoundCount() && b < record->values.size(); ++b) {
+        for (unsigned b = 0; b < filter_.BoundCount() && b < record->Count(); ++b) {
             KeyBound& bound = filter_.Bound(b);
-            bound.value->Assign(*record->values[b]);
+            bound.value->Assign((*record)[b]);
             bound.present = true;
             bound.exclusive = false;
         }

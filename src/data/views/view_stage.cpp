@@ -88,12 +88,123 @@ void ExprList::Add(NodePtr node, std::uint8_t flag, std::int32_t number, std::in
     entries_.push_back({std::move(node), flag, number, extra});
 }
 
+namespace {
+
+// Gives a byte that was read ahead, then the rest of the stream.
+class ReadAhead final : public SortStream {
+public:
+    ReadAhead(char first, SortStream& rest) : first_{first}, rest_{rest} {}
+
+    void WriteBlock(const void*, unsigned) override {}
+    void ReadBlock(void* bytes, unsigned count) override
+    {
+        if (count && pending_) {
+            *static_cast<char*>(bytes) = first_;
+            pending_ = false;
+            bytes = static_cast<char*>(bytes) + 1;
+            --count;
+        }
+        if (count)
+            rest_.ReadBlock(bytes, count);
+    }
+
+private:
+    char first_;
+    bool pending_ = true;
+    SortStream& rest_;
+};
+
+} // namespace
+
+void SortRecord::Append(Value value)
+{
+    if (count_ < kInline)
+        first_[count_] = std::move(value);
+    else
+        rest_.push_back(std::move(value));
+    ++count_;
+}
+
+void SortRecord::Evaluate(node* expression)
+{
+    // An integer is computed as EvaluateToUfo would assign it, without the Ufo.
+    if (expression && expression->Type() == node_type::Long) {
+        if (EVALUATOR* const evaluator = EVALUATOR::CURRENT())
+            return Append({evaluator->Long(expression), nullptr});
+    }
+    UfoPtr value = EvaluateToValue(expression);
+    if (value->Type() == TypeCode::Long)
+        Append({value->Long(), nullptr});
+    else
+        Append({std::nullopt, std::move(value)});
+}
+
+Ufo& SortRecord::operator[](unsigned n)
+{
+    Value& value = At(n);
+    if (!value.held)
+        value.held = std::make_unique<ValueUfo>(*value.integer);
+    return *value.held;
+}
+
+void SortRecord::Write(SortStream& out) const
+{
+    for (unsigned n = 0; n < count_; ++n) {
+        const Value& value = At(n);
+        if (value.integer) {
+            // As a ValueUfo writes itself.
+            out.put_char(TypeCode::Long);
+            out.put_long(*value.integer);
+        } else {
+            value.held->ToMem(out);
+        }
+    }
+    out.put_unsigned(position.size());
+    out.WriteBlock(position.data(), position.size());
+}
+
+void SortRecord::Read(SortStream& in, unsigned count)
+{
+    for (unsigned n = 0; n < count; ++n) {
+        const char kind = in.get_char();
+        if (kind == TypeCode::Long) {
+            Append({in.get_long(), nullptr});
+            continue;
+        }
+        auto value = std::make_unique<ValueUfo>();
+        ReadAhead stream{kind, in};
+        value->FromMem(stream);
+        Append({std::nullopt, std::move(value)});
+    }
+    position.resize(in.get_unsigned());
+    in.ReadBlock(position.data(), position.size());
+}
+
+unsigned SortRecord::Size() const
+{
+    unsigned size = sizeof(std::uint32_t) + position.size();
+    for (unsigned n = 0; n < count_; ++n) {
+        const Value& value = At(n);
+        if (value.integer) {
+            size += 1 + sizeof(std::int32_t);
+        } else {
+            ByteCounter counter;
+            value.held->ToMem(counter);
+            size += counter.count;
+        }
+    }
+    return size;
+}
+
 int ExprList::Compare(void* a, void* b)
 {
-    const auto& left = *static_cast<SortRecord*>(a);
-    const auto& right = *static_cast<SortRecord*>(b);
+    auto& left = *static_cast<SortRecord*>(a);
+    auto& right = *static_cast<SortRecord*>(b);
     for (unsigned n = 0; n < entries_.size(); ++n) {
-        if (const int sign = CompareValues(*left.values[n], *right.values[n]))
+        const std::optional<long>& x = std::as_const(left).At(n).integer;
+        const std::optional<long>& y = std::as_const(right).At(n).integer;
+        const int sign = x && y ? (*x > *y) - (*x < *y) : CompareValues(left[n], right[n]);
+        if (sign)
             return Descending(n) ? -sign : sign;
     }
     return 0;
@@ -101,24 +212,29 @@ int ExprList::Compare(void* a, void* b)
 
 void ExprList::Write(void* record, SortStream& out)
 {
-    const auto& sorted = *static_cast<SortRecord*>(record);
-    for (const UfoPtr& value : sorted.values)
-        value->ToMem(out);
-    out.put_unsigned(sorted.position.size());
-    out.WriteBlock(sorted.position.data(), sorted.position.size());
+    static_cast<SortRecord*>(record)->Write(out);
 }
 
 void* ExprList::Read(SortStream& in)
 {
-    auto record = std::make_unique<SortRecord>();
-    for (unsigned n = 0; n < entries_.size(); ++n) {
-        auto value = std::make_unique<ValueUfo>();
-        value->FromMem(in);
-        record->values.push_back(std::move(value));
-    }
-    record->position.resize(in.get_unsigned());
-    in.ReadBlock(record->position.data(), record->position.size());
-    return record.release();
+    auto* const record = new SortRecord;
+    record->Read(in, entries_.size());
+    return record;
+}
+
+bool ExprList::Prefix(void* record, std::int64_t& prefix)
+{
+    const auto& sorted = *static_cast<const SortRecord*>(record);
+    if (entries_.empty() || !sorted.Count() || !sorted.At(0).integer)
+        return false;
+    const std::int64_t value = *sorted.At(0).integer;
+    prefix = Descending(0) ? -value : value;
+    return true;
+}
+
+unsigned ExprList::Size(void* record)
+{
+    return static_cast<SortRecord*>(record)->Size();
 }
 
 void ExprList::Free(void* record)

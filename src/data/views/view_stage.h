@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ public:
     void AppendPopped();
 
     const std::string& Bytes() const { return bytes_; }
+    std::string Take() { return std::move(bytes_); }
     unsigned Length() const { return bytes_.size(); }
     bool operator==(const ByteBuffer&) const = default;
 
@@ -82,16 +84,44 @@ public:
     int Compare(void* a, void* b) override;
     void Write(void* record, SortStream& out) override;
     void* Read(SortStream& in) override;
+    unsigned Size(void* record) override;
     void Free(void* record) override;
+    bool Prefix(void* record, std::int64_t& prefix) override;
 
 private:
     std::vector<Entry> entries_;
 };
 
-// An entry of a sort: the values of the sort expressions and the position of the row.
-struct SortRecord {
-    std::vector<UfoPtr> values;
+// An entry of a sort: the values of the sort expressions and the position of the row. A value that is a plain integer
+// is kept as the number alone, which compares without the general rules; its Ufo is made when someone asks for it.
+class SortRecord {
+public:
+    struct Value {
+        std::optional<long> integer;
+        UfoPtr held;
+    };
+
+    // The value of the expression for the present row.
+    void Evaluate(node* expression);
+    Ufo& operator[](unsigned n);
+    const Value& At(unsigned n) const { return n < kInline ? first_[n] : rest_[n - kInline]; }
+    unsigned Count() const { return count_; }
+    void Write(SortStream& out) const;
+    void Read(SortStream& in, unsigned count);
+    unsigned Size() const;
+
     std::string position;
+
+private:
+    // The first values live in the record itself, which keeps the comparisons of a sort close together in memory.
+    static constexpr unsigned kInline = 3;
+
+    Value& At(unsigned n) { return n < kInline ? first_[n] : rest_[n - kInline]; }
+    void Append(Value value);
+
+    Value first_[kInline];
+    std::vector<Value> rest_;
+    unsigned count_ = 0;
 };
 
 // A list of values, such as the start values of SET or the group values of an ORDER.

@@ -32,18 +32,24 @@ public:
         std::string filler(item->padding, '\0');
         in.ReadBlock(filler.data(), filler.size());
         ++reads;
+        Made();
         return item;
     }
     void Free(void* record) override
     {
         delete static_cast<Item*>(record);
         ++frees;
+        --live;
     }
+    // Counts a record that the test or the sort has made.
+    void Made() { mostLive = std::max(mostLive, ++live); }
 
     static Item& Of(void* record) { return *static_cast<Item*>(record); }
 
     int reads = 0;
     int frees = 0;
+    int live = 0;
+    int mostLive = 0;
 };
 
 // The spill files of the sort in the temporary folder.
@@ -124,8 +130,8 @@ TEST(ExternalSort, ManyRecordsGoThroughRunsAndMergeOnDemand)
         EXPECT_EQ(FetchKeyAndTag(sort, 0).first, sorted[0]);
         const int afterFirst = items.reads;
         EXPECT_EQ(FetchKeyAndTag(sort, 5).first, sorted[5]);
-        // Five more merged, each replaced by one read from its run, and handed out without reading back.
-        EXPECT_EQ(items.reads - afterFirst, 5 + 1);
+        // Five more merged, each replaced in the merge by one read from its run; the last is handed out as it is.
+        EXPECT_EQ(items.reads - afterFirst, 5);
         const int beforeRevisit = items.reads;
         EXPECT_EQ(FetchKeyAndTag(sort, 2).first, sorted[2]);
         EXPECT_EQ(items.reads - beforeRevisit, 1);
@@ -137,6 +143,32 @@ TEST(ExternalSort, ManyRecordsGoThroughRunsAndMergeOnDemand)
         EXPECT_FALSE(sort.Failed());
     }
     EXPECT_EQ(SpillFiles(), before);
+}
+
+TEST(ExternalSort, MemoryStaysBoundedAsTheRecordsGrow)
+{
+    // Records of 1,012 written bytes: a run holds 989 of them (988 bring it to 999,856 bytes, one more passes a
+    // million), and the merge holds one current record per run.
+    for (const int count : {20000, 80000}) {
+        Items items;
+        {
+            ExternalSort sort{items};
+            for (int n = 0; n < count; ++n) {
+                items.Made();
+                sort.Add(new Item{(n * 7919) % count, n, 1000});
+            }
+            ASSERT_EQ(sort.Finish(), ExternalSort::Ready);
+            for (int rank = 0; rank < count; ++rank) {
+                const auto [key, tag] = FetchKeyAndTag(sort, rank);
+                ASSERT_EQ(key, rank);
+            }
+        }
+        const int runs = (count + 988) / 989;
+        EXPECT_LE(items.mostLive, 989 + 1) << count;
+        EXPECT_GE(items.mostLive, 989) << count;
+        EXPECT_EQ(items.live, 0) << count;
+        EXPECT_LT(runs, 989);
+    }
 }
 
 TEST(ExternalSort, AStoreSpillsOnlyBeyondItsMemory)
