@@ -1,3 +1,6 @@
+#include "support/canvas.h"
+#include "support/description/object_properties.h"
+#include "support/pictures/picture_files.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
@@ -13,6 +16,7 @@
 
 #include <array>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <utility>
 
@@ -173,6 +177,38 @@ TEST(SingleLine, TransparentFieldWithoutVariablePostsOneAcceptedPerEdit)
     const Events seen = Play({[] { user::Type("abc"); }, [] { user::Press(VK_TAB); }});
     EXPECT_EQ(Only(seen, {Event::Accepted}), (Events{{Event::Accepted, 1}}));
     EXPECT_EQ(Get(1, Prop::Single), "1");
+}
+
+// What the field paints into a DC, as letters of its pixels; see Canvas.
+std::string PaintedLetters(HWND field, RECT& client)
+{
+    GetClientRect(field, &client);
+    const Canvas canvas{client.right, client.bottom};
+    SendMessageA(field, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas.dc()), PRF_CLIENT);
+    return canvas.Letters();
+}
+
+TEST(SingleLine, ATransparentFieldShowsWhatLiesBeneathBehindItsText)
+{
+    char plain[20] = "Wide", clear[20] = "Wide";
+    std::ofstream{"stripes.bmp", std::ios::binary} << BmpFile("BB/BB", 24);
+    const Opened window{Window("T", Pixels, At(20, 20, 320, 120), SingleLine(Feq(1), At(4, 4, 200, 24), Use(plain)),
+                               SingleLine(Feq(2), At(4, 40, 200, 24), Use(clear), Trn))};
+    Write(ScreenOf(window), Prop::WallPaper, "stripes.bmp");
+    Play({});
+    DeleteFileA("stripes.bmp");
+    RECT client{};
+    const std::string opaque = PaintedLetters(HwndOf(window, 1), client);
+    const auto at = [&](const std::string& letters, int x, int y) { return letters[y * (client.right + 1) + x]; };
+    EXPECT_EQ(at(opaque, client.right - 3, client.bottom / 2), 'W');
+    const std::string see = PaintedLetters(HwndOf(window, 2), client);
+    EXPECT_EQ(at(see, client.right - 3, client.bottom / 2), 'B');
+    // The text itself is drawn: somewhere in its first characters a pixel is neither the background nor untouched.
+    bool inked = false;
+    for (int y = 0; y < client.bottom; ++y)
+        for (int x = 0; x < 30; ++x)
+            inked |= at(see, x, y) != 'B' && at(see, x, y) != '.';
+    EXPECT_TRUE(inked);
 }
 
 // Scrolls as the framework does for the wheel.

@@ -1,0 +1,64 @@
+// A keystroke and the repaint it causes: in an ENTRY and in a TEXT, against a plain system edit control.
+#include "benchmark.h"
+#include "support/description/description.h"
+
+#include <morvane/control.h>
+#include <morvane/reportscreen.h>
+#include <morvane/screen.h>
+
+namespace {
+
+constexpr int Keystrokes = 400;
+
+// Types a character and takes it back again, so that the text keeps its length, and paints after each key.
+void TypeInto(HWND edit)
+{
+    for (int key = 0; key < Keystrokes; ++key) {
+        const bool back = key % 2 != 0;
+        const WPARAM virtualKey = back ? VK_BACK : 'A';
+        SendMessageA(edit, WM_KEYDOWN, virtualKey, 1);
+        SendMessageA(edit, WM_CHAR, back ? '\b' : 'a', 1);
+        SendMessageA(edit, WM_KEYUP, virtualKey, 0xC0000001);
+        UpdateWindow(edit);
+    }
+}
+
+} // namespace
+
+int main()
+{
+    using namespace decl;
+    static char name[64] = "A text of some length to start from";
+    static char note[64] = "A text of some length to start from";
+    const Opened window{Window(Pixels, At(0, 0, 400, 200), Entry("@s60", Feq(1), At(10, 10, 300, 22), Use(name)),
+                               Text(Feq(2), At(10, 50, 300, 60), Use(note)))};
+    static_cast<screen*>(window.get())->Show();
+    const HWND entry = GetControlByEquate(window.get(), 1)->hwnd;
+    const HWND text = GetControlByEquate(window.get(), 2)->hwnd;
+
+    const HWND parent = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 420, 0, 400, 200, nullptr,
+                                        nullptr, nullptr, nullptr);
+    const HWND plain = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", name, WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10,
+                                       300, 22, parent, nullptr, nullptr, nullptr);
+    SendMessageA(plain, WM_SETFONT, SendMessageA(entry, WM_GETFONT, 0, 0), FALSE);
+
+    for (const HWND edit : {entry, text, plain}) {
+        SetFocus(edit);
+        SendMessageA(edit, EM_SETSEL, 10, 10);
+    }
+    const auto inEntry = [&] {
+        SetFocus(entry);
+        TypeInto(entry);
+    };
+    const auto inText = [&] {
+        SetFocus(text);
+        TypeInto(text);
+    };
+    const auto inPlain = [&] {
+        SetFocus(plain);
+        TypeInto(plain);
+    };
+    Compare("keystroke and repaint: ENTRY / system edit", 3, inEntry, inPlain);
+    Compare("keystroke and repaint: TEXT / system edit", 3, inText, inPlain);
+    DestroyWindow(parent);
+}
