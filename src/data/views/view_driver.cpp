@@ -119,8 +119,7 @@ int ViewRequest::Serve()
     if (closing) {
         RemoveViewRecord(record_.block);
     } else {
-        if (record_.top && !record_.trace->intoFiles)
-            record_.top->UnmuteTrace();
+        record_.UnmuteFiles();
         UpdateState(result);
     }
 
@@ -348,7 +347,6 @@ int VIEWDRIVER2(int request, void* address, const RequestWord* arguments)
     if (!view.record && (request == Close || request == Destroy))
         return 0;
     ViewRecord* const record = FindOrMakeViewRecord(view);
-    if (record->top && !record->trace->intoFiles)
-        record->top->MuteTrace();
+    record->MuteFiles();
     return ViewRequest{*record, request, arguments}.Serve();
 }

@@ -181,17 +181,32 @@ Error ViewRecord::CompletePipeline()
         direction = 0;
     }
     top = std::move(built);
-    if (!trace->intoFiles && top)
-        top->MuteTrace();
+    MuteFiles();
     if (result != Error::None)
         ClosePipeline();
     return result;
 }
 
+void ViewRecord::MuteFiles()
+{
+    if (top && !muted_ && !trace->intoFiles) {
+        top->MuteTrace();
+        muted_ = true;
+    }
+}
+
+void ViewRecord::UnmuteFiles()
+{
+    if (top && muted_)
+        top->UnmuteTrace();
+    muted_ = false;
+}
+
 void ViewRecord::ClosePipeline(bool unmute)
 {
-    if (unmute && !trace->intoFiles && top)
-        top->UnmuteTrace();
+    if (unmute)
+        UnmuteFiles();
+    muted_ = false;
     top.reset();
     filterExpression_.reset();
     nodesToFree_.FreeNodes();

@@ -25,6 +25,9 @@ public:
     // Builds the pipeline from the description. A failure leaves none.
     Error CompletePipeline();
     void ClosePipeline(bool unmute = true);
+    // Keep the files' own logs quiet while a request runs, unless the VIEW's log says otherwise.
+    void MuteFiles();
+    void UnmuteFiles();
 
     // The properties that change how the VIEW reads.
     void SetFilter(const char* text);
@@ -56,6 +59,7 @@ public:
     ViewTrace* trace;
 
 private:
+    bool muted_ = false;
     friend class PipelineBuilder;
 
     std::optional<std::string> filterText_;

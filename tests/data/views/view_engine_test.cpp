@@ -284,6 +284,94 @@ TEST_F(ViewEngine, ANumericPrefixTestStaysAsItIs)
     EXPECT_EQ(Rows(view, {{&parents, "PId"}}), "3 ");
 }
 
+TEST_F(ViewEngine, ChangesGoToThePrimaryFile)
+{
+    DeclaredView view{{.file = &parents, .joins = {ChildJoin(true)}}};
+    view.SetOrder("PId, CSeq");
+    Mor$FILE_OPEN(view, 0);
+    Mor$VIEW_SETvl(view, 0);
+    Mor$FILE_NEXT(view);
+    ASSERT_EQ(parents.Get("PId"), "2");
+    parents.Set("PName", "deux");
+    Mor$FILE_PUTf(view);
+    EXPECT_EQ(CurrentError(), Error::None);
+    Mor$FILE_GETfl(parents, 2);
+    EXPECT_EQ(parents.Get("PName"), "deux");
+    // The VIEW answers as its primary file does: one opened for reading refuses to write.
+    DeclaredView reading{{.file = &parents}};
+    Mor$FILE_CLOSE(parents);
+    Mor$FILE_OPEN(parents, OpenMode::Read | OpenMode::DenyNone);
+    Mor$FILE_OPEN(reading, 0);
+    Mor$VIEW_SETvl(reading, 0);
+    Mor$FILE_NEXT(reading);
+    Mor$FILE_PUTf(reading);
+    EXPECT_EQ(CurrentError(), Error::AccessDenied);
+}
+
+TEST_F(ViewEngine, AWatchedRowNoticesAChange)
+{
+    DeclaredView view{{.file = &parents}};
+    view.SetOrder("PId");
+    Mor$FILE_OPEN(view, 0);
+    Mor$VIEW_SETvl(view, 0);
+    Mor$FILE_WATCH(view);
+    Mor$FILE_NEXT(view);
+    Parents other;
+    Mor$FILE_OPEN(other, DeclaredFile::kShared);
+    Mor$FILE_GETfl(other, 1);
+    other.Set("PName", "changed");
+    Mor$FILE_PUTf(other);
+    ASSERT_EQ(CurrentError(), Error::None);
+    parents.Set("PName", "mine");
+    Mor$FILE_PUTf(view);
+    EXPECT_EQ(CurrentError(), Error::RecordChanged);
+}
+
+TEST_F(ViewEngine, TheFilesOwnLogsStaySilentUnlessAsked)
+{
+    char folder[MAX_PATH] = {};
+    GetTempPathA(sizeof folder, folder);
+    const std::string log = std::string{folder} + "view_engine_trace.log";
+    DeleteFileA(log.c_str());
+    Numbers traced;
+    traced.SetDriverString("/LOGFILE=" + log);
+    traced.Create({{"1", "a"}, {"2", "b"}, {"3", "c"}});
+    Mor$BindG(traced.View().get());
+    const auto nextLines = [&] {
+        Mor$FILE_CLOSE(traced); // which writes the log out
+        std::string text;
+        if (FILE* file = std::fopen(log.c_str(), "rb")) {
+            char buffer[4096];
+            for (size_t read; (read = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+                text.append(buffer, read);
+            std::fclose(file);
+        }
+        unsigned lines = 0;
+        for (size_t at = 0; (at = text.find("NEXT(", at)) != text.npos; ++at)
+            ++lines;
+        Mor$FILE_OPEN(traced, DeclaredFile::kShared);
+        return lines;
+    };
+    for (const char* filter : {"", "K > 0"}) {
+        DeclaredView view{{.file = &traced}};
+        view.SetOrder("K");
+        if (*filter)
+            view.SetFilter(filter);
+        Mor$FILE_OPEN(view, 0);
+        const unsigned before = nextLines();
+        Mor$VIEW_SETvl(view, 0);
+        Mor$FILE_NEXT(view);
+        Mor$FILE_NEXT(view);
+        EXPECT_EQ(nextLines(), before) << filter;
+        view.Set(29479, "1");
+        Mor$VIEW_SETvl(view, 0);
+        Mor$FILE_NEXT(view);
+        EXPECT_GT(nextLines(), before) << filter;
+    }
+    Mor$FILE_CLOSE(traced);
+    DeleteFileA(log.c_str());
+}
+
 TEST_F(ViewEngine, PropertiesDescribeTheView)
 {
     Numbers numbers;
