@@ -113,11 +113,26 @@ bool PressButton(HWND dialog, const std::string& caption)
     return false;
 }
 
-std::string FocusedButton(HWND dialog)
+namespace {
+
+HWND FocusOf(HWND dialog)
 {
     GUITHREADINFO info{};
     info.cbSize = sizeof info;
-    if (!GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info) || !info.hwndFocus)
-        return "";
-    return WindowText(info.hwndFocus);
+    return GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
+} // namespace
+
+void TypeKey(HWND dialog, WPARAM key)
+{
+    const HWND focus = FocusOf(dialog);
+    PostMessageA(focus ? focus : dialog, WM_KEYDOWN, key, 0);
+    PostMessageA(focus ? focus : dialog, WM_KEYUP, key, 0);
+}
+
+std::string FocusedButton(HWND dialog)
+{
+    const HWND focus = FocusOf(dialog);
+    return focus ? WindowText(focus) : "";
 }

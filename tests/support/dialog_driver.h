@@ -41,5 +41,8 @@ private:
 // Presses a dialog's button by its caption. False when it has none such.
 bool PressButton(HWND dialog, const std::string& caption);
 
+// Posts a key's press and release to the dialog's item with the focus, as typing it would.
+void TypeKey(HWND dialog, WPARAM key);
+
 // The dialog's item with the keyboard focus, by caption, or "" for none.
 std::string FocusedButton(HWND dialog);

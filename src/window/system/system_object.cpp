@@ -14,6 +14,7 @@
 
 #include <morvane/dates.h>
 #include <morvane/deferred_moves.h>
+#include <morvane/diagnostics.h>
 #include <morvane/dynstr.h>
 #include <morvane/event_builtins.h>
 #include <morvane/program_services.h>
@@ -221,6 +222,7 @@ bool WriteText(int prop, const char* text)
     case Prop::TempImagePath: systemSettings.tempImagePath = text; break;
     case Prop::DataPath: SetDataPath(text); break;
     case Prop::Icon: SetIcon(text); break;
+    case Prop::DebugLogFile: WslDebug$SetLogFile(text); break;
     default: return false;
     }
     return true;
