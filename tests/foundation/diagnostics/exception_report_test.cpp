@@ -10,6 +10,7 @@
 #include <morvane/diagnostics.h>
 #include <morvane/errors.h>
 #include <morvane/threads.h>
+#include <morvane/value_stack.h>
 
 #include <fstream>
 #include <regex>
@@ -155,6 +156,200 @@ TEST(ExceptionDialog, DoesWhatEachChoiceSays)
     // The stack dump: address, colon, then 16 bytes in groups of four.
     EXPECT_TRUE(std::regex_search(
         log, std::regex{"\r\n[0-9A-F]{8}:( [0-9A-F]{2} [0-9A-F]{2} [0-9A-F]{2} [0-9A-F]{2} ){4}\r\n"}));
+}
+
+// A page that faults until the hook repairs it.
+volatile int* const guardedPage =
+    static_cast<volatile int*>(VirtualAlloc(nullptr, 8192, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+
+void ProtectSecondPage(DWORD protection)
+{
+    DWORD old;
+    VirtualProtect(const_cast<int*>(guardedPage) + 1024, 4096, protection, &old);
+}
+
+void WriteToGuardedPage()
+{
+    ProtectSecondPage(PAGE_NOACCESS);
+    guardedPage[1024] = 5;
+    Trace("went on ");
+}
+
+void RaiseNoncontinuable()
+{
+    RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+}
+
+int MOR_CDECL AbandonTheBody(ExceptionInfo*)
+{
+    Trace("hook ");
+    return 1;
+}
+
+int MOR_CDECL RepairAndResume(ExceptionInfo*)
+{
+    Trace("hook ");
+    ProtectSecondPage(PAGE_READWRITE);
+    return -1;
+}
+
+int MOR_CDECL AskToResume(ExceptionInfo*)
+{
+    Trace("hook ");
+    return -1;
+}
+
+int MOR_CDECL HideEveryButton(ExceptionInfo* info)
+{
+    for (auto set : {&ExceptionInfo::SetCloseThreadCaption, &ExceptionInfo::SetInvokeDebuggerCaption,
+                     &ExceptionInfo::SetDebugBreakCaption, &ExceptionInfo::SetContinueCaption,
+                     &ExceptionInfo::SetLogInfoCaption, &ExceptionInfo::SetCloseApplicationCaption})
+        (info->*set)(nullptr);
+    return 0;
+}
+
+int MOR_CDECL RenameButtons(ExceptionInfo* info)
+{
+    info->SetCloseApplicationCaption("Quit");
+    info->SetContinueCaption("Try once more, and then again, and then once more");
+    info->SetLogInfoCaption("Hidden");
+    info->SetLogInfoCaption("");
+    return 0;
+}
+
+std::string Hex(unsigned long value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%lX", value);
+    return text;
+}
+
+int MOR_CDECL ReadTheException(ExceptionInfo* info)
+{
+    const auto* page = reinterpret_cast<const char*>(const_cast<int*>(guardedPage));
+    char buffer[16] = {};
+    const bool addressIsEip = info->Register(6) == reinterpret_cast<DWORD>(info->ExceptionAddress()) &&
+                              info->ContextRecord()->Eip == info->Register(6) &&
+                              info->ExceptionRecord()->ExceptionCode == info->ExceptionCode();
+    Trace(Hex(info->ExceptionCode()) + " " + Hex(info->ExceptionFlags()) + " " + Hex(info->ParameterCount()) + " " +
+          Hex(info->Parameter(1)) + " " + Hex(info->Parameter(2) - reinterpret_cast<ULONG_PTR>(page)) + " " +
+          Hex(info->Parameter(0)) + Hex(info->Parameter(3)) + " " + (addressIsEip ? "eip " : "") +
+          Hex(info->Register(9)) + Hex(info->SegmentRegister(6)) + " " + Hex(info->LinearAddress(2, 0x1234)) + " " +
+          Hex(info->ReadMemory(page, buffer, 8)) + Hex(info->ReadMemory(page + 4092, buffer, 8)) +
+          Hex(info->ReadMemory(page + 4096, buffer, 8)) + Hex(info->ReadMemory(page, nullptr, 8)) + " " +
+          (info->FpuRegister(8) == 0.0 ? "fpu " : ""));
+    info->WriteLog("hook.log");
+    ProtectSecondPage(PAGE_READWRITE);
+    return 1;
+}
+
+TEST(ExceptionDialog, ObeysTheLastChanceHook)
+{
+    EmptyFolder();
+    const RecordedModule module;
+    const struct {
+        int (*hook)(ExceptionInfo*);
+        Procedure main;
+        std::vector<std::string> presses;
+        const char* trace;
+    } cases[] = {
+        {AbandonTheBody, FailInTheModule, {}, "hook returned "},
+        {RepairAndResume, WriteToGuardedPage, {}, "hook went on returned "},
+        {AskToResume, RaiseNoncontinuable, {"Close Application"}, "hook Exception[Close Application|Log Info] "},
+        {HideEveryButton, FailInTheModule, {"Close Application"}, "Exception[Close Application] "},
+        {RenameButtons, FailInTheModule, {"Quit"}, "Exception[Quit|Log Info|Try once more, and then again, and then] "},
+        {ReadTheException, WriteToGuardedPage, {}, "C0000005 0 2 1 1000 00 eip 00 1234 8400 fpu returned "},
+    };
+    for (const auto& [hook, main, presses, trace] : cases) {
+        const auto child = [&] {
+            SetDebuggerCommand("");
+            systemSettings.SetHook(Hook::LastChance, reinterpret_cast<void*>(hook));
+            Answer(presses);
+            RunProgram(main, module.path);
+        };
+        EXPECT_CHILD(child(), programExitCode, trace);
+    }
+    const std::string log = ContentOf(Folder() / "hook.log");
+    EXPECT_TRUE(log.starts_with("Exception occurred at address ")) << log;
+    EXPECT_NE(log.find("Exception code C0000005: Access Violation"), std::string::npos);
+    EXPECT_NE(log.find("\r\n\r\nMorvane modules:\r\n"), std::string::npos);
+    EXPECT_TRUE(Logs("EXCEPTION").empty());
+}
+
+void StartFailingThread()
+{
+    Mor$RESUME(Mor$START(FailInTheModule, 0));
+}
+
+TEST(ExceptionDialog, ClosesAThreadThatIsNotTheMainOne)
+{
+    EmptyFolder();
+    const RecordedModule module;
+    const auto child = [&] {
+        SetDebuggerCommand("");
+        Answer({"Close Thread"});
+        RunProgram(StartFailingThread, module.path);
+    };
+    EXPECT_CHILD(child(), programExitCode, "Exception[Close Application|Close Thread|Log Info|Continue] returned ");
+}
+
+TEST(ExceptionDialog, WithLogErrorsOnlyLogsAndCloses)
+{
+    EmptyFolder();
+    const RecordedModule module;
+    const auto child = [&] {
+        systemSettings.logErrors = true;
+        Answer({"Close Application", "OK"});
+        RunProgram(FailInTheModule, module.path);
+    };
+    EXPECT_CHILD(child(), programExitCode, "Exception[Close Application] Exception[OK] ");
+    EXPECT_EQ(Logs("EXCEPTION").size(), 1u);
+}
+
+void FailAtRunTime()
+{
+    Mor$rterr(537, "X");
+    Trace("went on ");
+}
+
+TEST(RuntimeErrors, GoToTheFatalErrorHook)
+{
+    const auto child = [] {
+        systemSettings.SetHook(Hook::FatalError, reinterpret_cast<void*>(+[](int number) {
+                                   char text[100];
+                                   Mor$PopCString(text, sizeof text);
+                                   Trace(std::to_string(number) + " " + text + " ");
+                               }));
+        RunProgram(FailAtRunTime, Folder() / "none.dll");
+    };
+    EXPECT_CHILD(child(), 2, "537 ACCEPT loop requires a window : X ");
+}
+
+TEST(RuntimeErrors, EndInTheDialog)
+{
+    EmptyFolder();
+    const auto child = [] {
+        SetDebuggerCommand("");
+        new DialogDriver{2, [next = 0](const ShownDialog& dialog) mutable {
+                             std::string buttons;
+                             for (const std::string& button : dialog.buttons)
+                                 buttons += (buttons.empty() ? "" : "|") + button;
+                             Trace(dialog.caption + "[" + buttons + "] ");
+                             const bool shape =
+                                 dialog.text.starts_with("ACCEPT loop requires a window : X\r\nProcess PID=") &&
+                                 dialog.text.find("\r\n\r\nStack frame: ") != std::string::npos &&
+                                 dialog.text.find("\r\n\r\nCall Stack:\r\n") != std::string::npos;
+                             Trace(next == 0 && shape ? "report " : "");
+                             return next++ == 0 ? "Log Info" : "OK";
+                         }};
+        RunProgram(FailAtRunTime, Folder() / "none.dll");
+    };
+    EXPECT_CHILD(child(), programExitCode, "Runtime error[Close Application|Log Info] report Run-time Error[OK] ");
+    const std::vector<fs::path> logs = Logs("RT_ERROR");
+    ASSERT_EQ(logs.size(), 1u);
+    const std::string log = ContentOf(logs[0]);
+    EXPECT_TRUE(log.starts_with("ACCEPT loop requires a window : X\r\n")) << log;
+    EXPECT_NE(log.find("\r\nThread stack:\r\n"), std::string::npos);
 }
 
 } // namespace
