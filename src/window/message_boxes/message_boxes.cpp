@@ -5,6 +5,7 @@
 #include "foundation/errors/error_state.h"
 #include "foundation/process/library_init.h"
 #include "foundation/system/system_settings.h"
+#include "window/attachments/window_services.h"
 
 #include <morvane/dynstr.h>
 #include <morvane/message_boxes.h>
@@ -77,9 +78,24 @@ public:
 
 DialogBoxes dialogBoxes;
 
-const LibraryInit init{{.priority = InitPriority::System,
-                        .processInit = [] { InstallRuntimeMessageBoxes(&dialogBoxes); },
-                        .processTerm = [] { InstallRuntimeMessageBoxes(nullptr); }}};
+unsigned ShowWithoutHook(const char* text, unsigned defaultButton, const char* caption, unsigned buttons, unsigned style)
+{
+    return MsgBox$ShowMask(text, defaultButton, caption, buttons, style);
+}
+
+void Install()
+{
+    InstallRuntimeMessageBoxes(&dialogBoxes);
+    showRunTimeBox = ShowWithoutHook;
+}
+
+void Uninstall()
+{
+    InstallRuntimeMessageBoxes(nullptr);
+    showRunTimeBox = nullptr;
+}
+
+const LibraryInit init{{.priority = InitPriority::System, .processInit = Install, .processTerm = Uninstall}};
 
 MessageHook* InstalledHook()
 {

@@ -1,6 +1,6 @@
 #include "foundation/system/system_settings.h"
 #include "support/child_process.h"
-#include "support/system_message_box.h"
+#include "support/dialog_driver.h"
 #include "support/values.h"
 #include "window/attachments/window_services.h"
 
@@ -84,9 +84,22 @@ protected:
     static inline std::string heard;
 };
 
+// Continues after the assertion's report, and answers its caption and the message it starts with.
+std::string ContinuedReport(const std::function<void()>& body)
+{
+    std::string shown;
+    DialogDriver driver{1, [&](const ShownDialog& dialog) {
+                            shown = dialog.caption + ": " + dialog.text.substr(0, dialog.text.find("\r\nProcess PID="));
+                            return std::string{"Continue"};
+                        }};
+    body();
+    driver.Seen();
+    return shown;
+}
+
 TEST_F(Assertions, ReportThePlaceAndTheMessageCutTo512Characters)
 {
-    EXPECT_EQ(SystemMessageBoxes([] { Mor$AssertFailed(12, "orders.clw"); }),
+    EXPECT_EQ(ContinuedReport([] { Mor$AssertFailed(12, "orders.clw"); }),
               "Assertion Failed: Assertion failed  on line: 12 in file orders.clw");
 
     const std::string longMessage = std::string(600, 'x');
@@ -94,7 +107,7 @@ TEST_F(Assertions, ReportThePlaceAndTheMessageCutTo512Characters)
                                          {std::string{"   "}, std::string{}},
                                          {longMessage, longMessage.substr(0, 512)}}) {
         Push(message);
-        EXPECT_EQ(SystemMessageBoxes([] { Mor$AssertFailedM(4000000000u, "a.clw"); }),
+        EXPECT_EQ(ContinuedReport([] { Mor$AssertFailedM(4000000000u, "a.clw"); }),
                   "Assertion Failed: Assertion failed  on line: 4000000000 in file a.clw\r\nMessage: " + shown);
     }
 }
