@@ -319,6 +319,15 @@ void SpinControl::OnPositionChanged(const WINMSG& event)
 
 // ---- Painting ----
 
+// Within a 3D edge the buttons draw a frame on every side.
+unsigned SpinControl::ChildButtonStyle() const
+{
+    unsigned style = BorderKind() == Border::Edge ? FaceFlag::AllSides | FaceFlag::WantsFrame : 0;
+    if (!enabled())
+        style |= FaceFlag::Disabled;
+    return style;
+}
+
 void SpinControl::PaintButton(HDC dc)
 {
     const RECT area = buttonRect;

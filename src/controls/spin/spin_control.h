@@ -53,6 +53,7 @@ public:
     int CheckValue() override;
     void ValueStored() override;
     void PaintButton(HDC dc) override;
+    unsigned ChildButtonStyle() const override;
 
     // The wheel, as the framework hands it over.
     ScrollAxis* FindAxis(const POINT* point, ScrollInput input, bool horizontal) override;

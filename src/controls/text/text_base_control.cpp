@@ -247,7 +247,8 @@ void TextBaseControl::Rebuild(DWORD style)
     const std::uint32_t savedFlags = flags;
     rebuilding = true;
     ApplyBorder(false);
-    selection = GetSel();
+    // The new window's text arrives with a selection of its own, which must not replace this one.
+    const EditSelection kept = selection = GetSel();
 
     RecreateWindow(style & ~WS_BORDER, GetWindowLongA(hwnd, GWL_EXSTYLE) & ~WS_EX_CLIENTEDGE);
 
@@ -256,7 +257,8 @@ void TextBaseControl::Rebuild(DWORD style)
     borderKind = Border::NotApplied;
     ReapplyBorder();
     SetLayout(order);
-    SetSel(selection.start, selection.end);
+    SetSel(kept.start, kept.end);
+    TrackSelection();
     SendMessageA(hwnd, EM_LIMITTEXT, limit, 0);
 }
 

@@ -159,6 +159,41 @@ TEST(Spin, ACloneStepsThroughItsOwnBindingOfTheQueue)
     EXPECT_EQ(numbers.Column("N"), "1 2 3");
 }
 
+TEST(Spin, FromAndRangePropertiesSwitchBetweenListAndRange)
+{
+    int number = 3;
+    const Opened window{Dialog(SpinField("@n3", 1, Use(number), Range(0, 5)), Entry("@s5", Feq(2)))};
+    Set(1, Prop::From, "1|3|5");
+    EXPECT_EQ(Get(1, Prop::From), "1|3|5");
+    EXPECT_EQ(Get(1, Prop::RangeLow), "");
+    Set(1, Prop::RangeHigh, 100); // not for a list
+    // The new list has not yet found the shown value, so the first step starts before its first item.
+    Play({Press(VK_DOWN)});
+    EXPECT_EQ(number, 1);
+    Play({Press(VK_DOWN)});
+    EXPECT_EQ(number, 3);
+    Set(1, Prop::From, "");
+    EXPECT_EQ(Get(1, Prop::From), "");
+    Play({Press(VK_UP), Press(VK_UP), Press(VK_UP), Press(VK_UP), Press(VK_UP)});
+    EXPECT_EQ(number, 8);
+    Set(1, Prop::Step, "2.5");
+    EXPECT_EQ(Get(1, Prop::Step), "2.5");
+    Set(1, Prop::Delay, 50);
+    EXPECT_EQ(Get(1, Prop::Delay), "50");
+}
+
+TEST(Spin, HorizontalButtonsSitSideBySideAndReverseTheList)
+{
+    std::array<char, 6> letter{};
+    letter.fill(' ');
+    letter[0] = 'b';
+    const Opened window{Dialog(SpinField("@s6", 1, Use(letter), FromText("a|b|c"), HScroll), Entry("@s5", Feq(2)))};
+    Play({Press(VK_UP)});
+    EXPECT_EQ(letter[0], 'c');
+    Play({Press(VK_DOWN), Press(VK_DOWN)});
+    EXPECT_EQ(letter[0], 'a');
+}
+
 TEST(Spin, TheWheelStepsOncePerMessageAndNotWithControl)
 {
     int number = 0;

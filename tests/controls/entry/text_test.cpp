@@ -171,6 +171,39 @@ TEST(Text, AlignmentRebuildsTheWindowAndKeepsTheText)
     EXPECT_EQ(ControlOf(window, 1).flags & Attr::Justification, Attr::Right);
 }
 
+TEST(Text, ScrollBarPropertiesRebuildTheWindowAndFollowTheAttribute)
+{
+    char a[100] = "some text";
+    const Opened window{Dialog(Text(Feq(1), At(4, 4, 200, 60), Use(a)))};
+    EXPECT_EQ(Get(1, Prop::VScroll), "");
+    Set(1, Prop::SelStart, 3);
+    Set(1, Prop::VScroll, 1);
+    const HWND edit = HwndOf(window, 1);
+    EXPECT_TRUE(GetWindowLongA(edit, GWL_STYLE) & WS_VSCROLL);
+    EXPECT_EQ(Get(1, Prop::VScroll), "1");
+    EXPECT_EQ(WindowText(edit), "some text");
+    EXPECT_EQ(SelectionOf(edit), (std::pair<DWORD, DWORD>{2, 2}));
+    EXPECT_NE(ControlOf(window, 1).Scrollable()->FindAxis(nullptr, ScrollInput::Wheel, false), nullptr);
+    Set(1, Prop::VScroll, 0);
+    EXPECT_FALSE(GetWindowLongA(HwndOf(window, 1), GWL_STYLE) & WS_VSCROLL);
+    EXPECT_EQ(ControlOf(window, 1).Scrollable()->FindAxis(nullptr, ScrollInput::Wheel, false), nullptr);
+}
+
+TEST(Text, TouchedUpperCaseAndLineHeight)
+{
+    char a[40] = "";
+    const Opened window{Dialog(Text(Feq(1), At(4, 4, 200, 60), Use(a)), Entry("@s5", Feq(2), At(4, 80, 60, 20)))};
+    EXPECT_EQ(Get(1, Prop::Touched), "");
+    Set(1, Prop::Touched, 1);
+    EXPECT_EQ(Get(1, Prop::Touched), "1");
+    Set(1, Prop::Upr, 1);
+    EXPECT_TRUE(GetWindowLongA(HwndOf(window, 1), GWL_STYLE) & ES_UPPERCASE);
+    Play({[&] { SetFocus(HwndOf(window, 1)); }, [] { user::Type("mixed"); }, [] { user::Press(VK_TAB); }});
+    EXPECT_EQ(std::string(a), "MIXED");
+    // Pixels, as the window counts, so the font's own height.
+    EXPECT_GE(GetNumber(1, Prop::LineHeight), ControlOf(window, 1).charHeight);
+}
+
 TEST(SingleLine, TransparentFieldWithoutVariablePostsOneAcceptedPerEdit)
 {
     const Opened window{Dialog(SingleLine(Feq(1), At(4, 4, 200, 20), Trn), SingleLine(Feq(2), At(4, 40, 200, 20)))};
