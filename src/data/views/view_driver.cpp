@@ -156,8 +156,8 @@ int ViewRequest::Carry()
     case DriverOp::Hold:
     case HoldSeconds:
     case Release: Primary().entry(request_, &Primary(), arguments_); return Mor$ERRORCODE();
-    case SetProperty: SetViewProperty(record_, texts_[1].c_str(), texts_[0].c_str(), FirstArgument()); return 0;
-    case GetProperty: GetViewProperty(record_, texts_[0].c_str(), FirstArgument(), answer_); return 0;
+    case SetProperty: SetViewProperty(record_, texts_[1], texts_[0], FirstArgument()); return 0;
+    case GetProperty: GetViewProperty(record_, texts_[0], FirstArgument(), answer_); return 0;
     default: return static_cast<int>(Error::UnsupportedDriverFunction);
     }
 }
@@ -216,8 +216,15 @@ Error ViewRequest::Read(int direction)
     }
     if (record_.pendingStart == ViewRecord::AtStartValues) {
         top.Start();
-        if (!record_.startValues.empty())
-            top.StartAt(record_.startValues);
+        // The leading values that are there: a property may have made room for more than SET gave.
+        ValueList values;
+        for (const UfoPtr& value : record_.startValues) {
+            if (!value)
+                break;
+            values.push_back(UfoPtr{value->Clone(CloneSnapshot)});
+        }
+        if (!values.empty())
+            top.StartAt(values);
     } else if (record_.pendingStart == ViewRecord::AtPosition) {
         PositionReader reader{record_.pendingPosition->Bytes()};
         top.RestoreState(reader, true);

@@ -31,9 +31,10 @@ enum : int {
 }
 
 // A text without its trailing blanks, or nothing for an empty or blank one.
-std::optional<std::string> Clipped(const char* text)
+std::optional<std::string> Clipped(const std::string& text)
 {
-    std::unique_ptr<char, decltype(&std::free)> copy{drv_MakeCSTRING(text, LengthCode::Terminated), &std::free};
+    std::unique_ptr<char, decltype(&std::free)> copy{drv_MakeCSTRING(text.data(), static_cast<int>(text.size())),
+                                                     &std::free};
     if (!copy)
         return std::nullopt;
     return std::string{copy.get()};
@@ -204,7 +205,7 @@ void ViewRecord::SetStartValue(unsigned n, const char* text)
 
 // The properties.
 
-void SetViewProperty(ViewRecord& record, const char* property, const char* value, unsigned index)
+void SetViewProperty(ViewRecord& record, const std::string& property, const std::string& value, unsigned index)
 {
     const std::optional<std::string> number = Clipped(property);
     const std::optional<std::string> text = Clipped(value);
@@ -228,7 +229,7 @@ void SetViewProperty(ViewRecord& record, const char* property, const char* value
     }
 }
 
-void GetViewProperty(ViewRecord& record, const char* property, unsigned index, std::string& answer)
+void GetViewProperty(ViewRecord& record, const std::string& property, unsigned index, std::string& answer)
 {
     const std::optional<std::string> number = Clipped(property);
     answer = "0";

@@ -77,5 +77,5 @@ ViewRecord* FindOrMakeViewRecord(Mor_VCBBLK& block);
 void RemoveViewRecord(Mor_VCBBLK& block);
 
 // The properties of a VIEW, which the VIEW driver hands over: GET pushes its answer.
-void GetViewProperty(ViewRecord& record, const char* property, unsigned index, std::string& answer);
-void SetViewProperty(ViewRecord& record, const char* property, const char* value, unsigned index);
+void GetViewProperty(ViewRecord& record, const std::string& property, unsigned index, std::string& answer);
+void SetViewProperty(ViewRecord& record, const std::string& property, const std::string& value, unsigned index);

@@ -28,12 +28,12 @@ struct RowC {
 
 // A row of the VIEW as plain numbers: a blank level reads as zeros, as its cleared buffer does.
 struct Joined {
-    int ak = 0, av = 0, bk = 0, bv = 0, ck = 0, cv = 0;
+    int ak = 0, av = 0, bk = 0, bv = 0, ck = 0, cv = 0, cb = 0;
 
     int Field(const std::string& name) const
     {
-        const std::pair<const char*, int> fields[] = {{"AK", ak}, {"AV", av}, {"BK", bk},
-                                                      {"BV", bv}, {"CK", ck}, {"CV", cv}};
+        const std::pair<const char*, int> fields[] = {{"AK", ak}, {"AV", av}, {"BK", bk}, {"BV", bv},
+                                                      {"CK", ck}, {"CV", cv}, {"CB", cb}};
         for (const auto& [label, value] : fields) {
             if (name == label)
                 return value;
@@ -94,7 +94,8 @@ protected:
     }
 
     // The nested loops.
-    std::vector<Joined> Expected(int levels, bool innerB, bool innerC, const Condition& filter)
+    // A JOIN by condition pairs C with B by value, where no key serves the condition.
+    std::vector<Joined> Expected(int levels, bool innerB, bool innerC, bool byCondition, const Condition& filter)
     {
         std::vector<Joined> rows;
         for (const RowA& ra : rowsA) {
@@ -104,8 +105,8 @@ protected:
                     continue;
                 std::vector<Joined> ofB;
                 for (const RowC& rc : rowsC) {
-                    if (levels == 3 && rc.cb == rb.bk)
-                        ofB.push_back({ra.ak, ra.av, rb.bk, rb.bv, rc.ck, rc.cv});
+                    if (levels == 3 && (byCondition ? rc.cv == rb.bv : rc.cb == rb.bk))
+                        ofB.push_back({ra.ak, ra.av, rb.bk, rb.bv, rc.ck, rc.cv, rc.cb});
                 }
                 if (ofB.empty() && (levels < 3 || !innerC))
                     ofB.push_back({ra.ak, ra.av, rb.bk, rb.bv});
@@ -187,26 +188,26 @@ TEST_F(Comparison, ViewsGiveTheRowsOfNestedLoops)
         std::vector<std::pair<const char*, bool>> entries; // name, descending
     };
     const Order orders[] = {
-        {"AK, BK, CK", {{"AK", false}, {"BK", false}, {"CK", false}}},
-        {"-AK, BK, CK", {{"AK", true}, {"BK", false}, {"CK", false}}},
-        {"AV, AK, BK, CK", {{"AV", false}, {"AK", false}, {"BK", false}, {"CK", false}}},
-        {"-AV, AK, -BK, CK", {{"AV", true}, {"AK", false}, {"BK", true}, {"CK", false}}},
-        {"BV, AK, BK, CK", {{"BV", false}, {"AK", false}, {"BK", false}, {"CK", false}}},
-        {"AK, -BV, BK, CK", {{"AK", false}, {"BV", true}, {"BK", false}, {"CK", false}}},
+        {"AK, BK, CK, CB", {{"AK", false}, {"BK", false}, {"CK", false}, {"CB", false}}},
+        {"-AK, BK, CK, CB", {{"AK", true}, {"BK", false}, {"CK", false}, {"CB", false}}},
+        {"AV, AK, BK, CK, CB", {{"AV", false}, {"AK", false}, {"BK", false}, {"CK", false}, {"CB", false}}},
+        {"-AV, AK, -BK, CK, -CB", {{"AV", true}, {"AK", false}, {"BK", true}, {"CK", false}, {"CB", true}}},
+        {"BV, AK, BK, CK, CB", {{"BV", false}, {"AK", false}, {"BK", false}, {"CK", false}, {"CB", false}}},
+        {"AK, -BV, BK, CK, CB", {{"AK", false}, {"BV", true}, {"BK", false}, {"CK", false}, {"CB", false}}},
     };
     unsigned rowsCompared = 0;
-    for (unsigned seed = 1; seed <= 60; ++seed) {
+    for (unsigned seed = 1; seed <= 100; ++seed) {
         std::mt19937 random{seed};
         Fill(random);
         const int levels = 1 + seed % 3;
-        const bool innerB = random() % 2, innerC = random() % 2;
+        const bool innerB = random() % 2, innerC = random() % 2, byCondition = random() % 2;
         const Condition filter = RandomFilter(random, levels);
         const Order& order = orders[random() % std::size(orders)];
         SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(levels) + " levels, inner " +
-                     std::to_string(innerB) + std::to_string(innerC) + ", filter " + filter.text + ", order " +
-                     order.text);
+                     std::to_string(innerB) + std::to_string(innerC) + (byCondition ? ", by condition" : "") +
+                     ", filter " + filter.text + ", order " + order.text);
 
-        std::vector<Joined> expected = Expected(levels, innerB, innerC, filter);
+        std::vector<Joined> expected = Expected(levels, innerB, innerC, byCondition, filter);
         rowsCompared += expected.size();
         std::ranges::sort(expected, [&](const Joined& x, const Joined& y) {
             for (const auto& [name, descending] : order.entries) {
@@ -218,6 +219,10 @@ TEST_F(Comparison, ViewsGiveTheRowsOfNestedLoops)
 
         ViewLevel third{.file = &c, .key = c.Key("CByB"), .links = {2}, .inner = innerC};
         ViewLevel second{.file = &b, .key = b.Key("BByA"), .links = {1}, .inner = innerB};
+        if (byCondition) {
+            third = {.file = &c, .condition = "CV = BV", .inner = innerC};
+            second = {.file = &b, .condition = "BA = AK", .inner = innerB};
+        }
         if (levels == 3)
             second.joins.push_back(third);
         ViewLevel primary{.file = &a};
@@ -235,7 +240,7 @@ TEST_F(Comparison, ViewsGiveTheRowsOfNestedLoops)
             if (levels >= 2)
                 row.bk = std::stoi(b.Get("BK")), row.bv = std::stoi(b.Get("BV"));
             if (levels == 3)
-                row.ck = std::stoi(c.Get("CK")), row.cv = std::stoi(c.Get("CV"));
+                row.ck = std::stoi(c.Get("CK")), row.cv = std::stoi(c.Get("CV")), row.cb = std::stoi(c.Get("CB"));
             return row;
         };
         const auto readAll = [&](int (*step)(RequestBlock*), std::vector<std::string>* positions = nullptr) {

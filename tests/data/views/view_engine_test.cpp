@@ -274,6 +274,34 @@ TEST_F(ViewEngine, OperatorsMustAgreeForOneExpression)
     EXPECT_EQ(Rows(view, {{&parents, "PId"}}), "2 ");
 }
 
+TEST_F(ViewEngine, ASortedJoinInputKeepsTwoExpressionsApart)
+{
+    // No key serves CSeq + CParent, so the JOIN's rows are sorted by it and found by range; CSeq - CParent, which
+    // differs only in its operator, must keep its own value.
+    DeclaredView view{
+        {.file = &parents,
+         .joins = {
+             {.file = &children, .condition = "CSeq + CParent = PId + 1 AND CSeq - CParent < 0", .inner = true}}}};
+    view.SetOrder("PId");
+    Mor$FILE_OPEN(view, 0);
+    Mor$VIEW_SETvl(view, 0);
+    EXPECT_EQ(Rows(view, {{&parents, "PId"}, {&children, "CSeq"}}), "2/1 ");
+}
+
+TEST_F(ViewEngine, StartValuesThatAPropertyGivesLater)
+{
+    DeclaredView view{{.file = &parents}};
+    view.SetOrder("PId, PName");
+    Mor$FILE_OPEN(view, 0);
+    Mor$VIEW_SETvl(view, 0);
+    view.Set(29509, "2", 1);
+    Mor$FILE_NEXT(view);
+    EXPECT_EQ(parents.Get("PId"), "2");
+    // A property value with trailing blanks loses them.
+    view.Set(31928, "PId > 2   ");
+    EXPECT_EQ(view.Get(31928), "PId > 2");
+}
+
 TEST_F(ViewEngine, ANumericPrefixTestStaysAsItIs)
 {
     DeclaredView view{{.file = &parents}};
