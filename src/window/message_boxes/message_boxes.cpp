@@ -78,7 +78,8 @@ public:
 
 DialogBoxes dialogBoxes;
 
-unsigned ShowWithoutHook(const char* text, unsigned defaultButton, const char* caption, unsigned buttons, unsigned style)
+unsigned ShowWithoutHook(const char* text, unsigned defaultButton, const char* caption, unsigned buttons,
+                         unsigned style)
 {
     return MsgBox$ShowMask(text, defaultButton, caption, buttons, style);
 }
