@@ -142,7 +142,7 @@ int Mor$POPUP(int x, int y, int positioned)
     POINT at{x, y};
     if (const screen* window = ThreadActiveWindow(); window && positioned && (x != NotGiven || y != NotGiven)) {
         POINT mapped{ScaleX(window, x), ScaleY(window, y)};
-        MapWindowPoints(window->clientHwnd, nullptr, &mapped, 1);
+        MapWindowPoints(window->clientHwnd ? window->clientHwnd : window->hwnd, nullptr, &mapped, 1);
         at = {x == NotGiven ? NotGiven : mapped.x, y == NotGiven ? NotGiven : mapped.y};
     }
     return menuSupport ? menuSupport->Popup(menu, at) : 0;

@@ -49,6 +49,33 @@ TEST(Halt, EndsTheProgramWithItsCodeAfterTheMessageOrTheHook)
     EXPECT_CHILD(hooked(), 5, "hook 5 Bye");
 }
 
+// Traces the caption and text of each box that the thread shows, and closes it with its first button.
+LRESULT CALLBACK TraceAndClose(int code, WPARAM wParam, LPARAM lParam)
+{
+    constexpr int messageTextId = 0xFFFF;
+    const auto& message = *reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && message.message == WM_INITDIALOG) {
+        char caption[100] = "";
+        char text[1000] = "";
+        GetWindowTextA(message.hwnd, caption, sizeof caption);
+        GetDlgItemTextA(message.hwnd, messageTextId, text, sizeof text);
+        Trace(std::string{caption} + ": " + text);
+        PostMessageA(message.hwnd, WM_COMMAND, IDOK, 0);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST(Halt, WithoutTheRunTimeBoxTheSystemsBoxShowsTheMessage)
+{
+    const auto halt = [] {
+        showRunTimeBox = nullptr;
+        SetWindowsHookExA(WH_CALLWNDPROCRET, TraceAndClose, nullptr, GetCurrentThreadId());
+        Push("Bye");
+        Mor$HALT(6, 0);
+    };
+    EXPECT_CHILD(halt(), 6, "Halt: Bye");
+}
+
 TEST(Stop, AsksAndEndsOnlyOnAbort)
 {
     const auto stop = [](const char* message, unsigned given) {
