@@ -352,6 +352,91 @@ TEST(RuntimeErrors, EndInTheDialog)
     EXPECT_NE(log.find("\r\nThread stack:\r\n"), std::string::npos);
 }
 
+std::string StandInCommand(const fs::path& log)
+{
+    return "\"" + (SupportFolder() / "standin_debugger.exe").string() + "\" %ld %ld \"" + log.string() + "\"";
+}
+
+TEST(JustInTimeDebugger, AttachesWhenInvoked)
+{
+    EmptyFolder();
+    const RecordedModule module;
+    const fs::path seen = Folder() / "debugger.log";
+    const auto child = [&] {
+        SetDebuggerCommand(StandInCommand(seen));
+        Answer({"Invoke Debugger"});
+        RunProgram(FailInTheModule, module.path);
+    };
+    EXPECT_EXIT(child(), testing::ExitedWithCode(static_cast<int>(EXCEPTION_ACCESS_VIOLATION)),
+                "Exception\\[Close Application\\|Invoke Debugger\\|Log Info\\|Continue\\] ");
+    const std::string log = ContentOf(seen);
+    EXPECT_TRUE(log.starts_with("attached\r\n")) << log;
+    EXPECT_NE(log.find("\r\nexception C0000005 last\r\n"), std::string::npos) << log;
+}
+
+TEST(JustInTimeDebugger, BreaksIntoARunTimeError)
+{
+    EmptyFolder();
+    const fs::path seen = Folder() / "breaks.log";
+    const auto child = [&] {
+        SetDebuggerCommand(StandInCommand(seen));
+        Answer({"Invoke Debugger"});
+        RunProgram(FailAtRunTime, Folder() / "none.dll");
+    };
+    EXPECT_CHILD(child(), programExitCode,
+                 "Runtime error[Close Application|Invoke Debugger|Log Info] went on returned ");
+    const std::string log = ContentOf(seen);
+    EXPECT_TRUE(log.starts_with("attached\r\n")) << log;
+    EXPECT_NE(log.find("breakpoint"), std::string::npos) << log;
+}
+
+TEST(JustInTimeDebugger, ExpandsTheVariablesOfItsCommand)
+{
+    EmptyFolder();
+    const RecordedModule module;
+    const fs::path seen = Folder() / "expanded.log";
+    const auto child = [&] {
+        SetEnvironmentVariableA("STANDIN_FOLDER", SupportFolder().string().c_str());
+        const std::string command = "\"%STANDIN_FOLDER%\\standin_debugger.exe\" %ld %ld \"" + seen.string() + "\"";
+        HKEY key;
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, aeDebugKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+        RegSetValueExA(key, "Debugger", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                       command.size() + 1);
+        RegCloseKey(key);
+        Answer({"Invoke Debugger"});
+        RunProgram(FailInTheModule, module.path);
+    };
+    EXPECT_EXIT(child(), testing::ExitedWithCode(static_cast<int>(EXCEPTION_ACCESS_VIOLATION)), "");
+    EXPECT_TRUE(ContentOf(seen).starts_with("attached\r\n")) << ContentOf(seen);
+}
+
+TEST(JustInTimeDebugger, ThatCannotStartClosesTheApplication)
+{
+    EmptyFolder();
+    const RecordedModule module;
+    const std::string tooLong = StandInCommand(Folder() / "x.log") + std::string(300, ' ');
+    const struct {
+        std::string command;
+        const char* trace;
+    } cases[] = {
+        {"\"" + (Folder() / "missing.exe").string() + "\" %ld %ld",
+         "Exception[Close Application|Invoke Debugger|Log Info|Continue] Unable to invoke debugger[OK] "},
+        // A text field would read the process id as an address.
+        {StandInCommand(Folder() / "x.log") + " %s",
+         "Exception[Close Application|Invoke Debugger|Log Info|Continue] Unable to invoke debugger[OK] "},
+        {tooLong, "Exception[Close Application|Invoke Debugger|Log Info|Continue] Unable to invoke debugger[OK] "},
+    };
+    for (const auto& [command, trace] : cases) {
+        const auto child = [&] {
+            SetDebuggerCommand(command);
+            Answer({"Invoke Debugger", "OK"});
+            RunProgram(FailInTheModule, module.path);
+        };
+        EXPECT_CHILD(child(), programExitCode, trace);
+    }
+    EXPECT_FALSE(fs::exists(Folder() / "x.log"));
+}
+
 } // namespace
 
 namespace {

@@ -29,7 +29,9 @@ int main(int count, char** arguments)
         DWORD verdict = DBG_CONTINUE;
         if (debugEvent.dwDebugEventCode == EXCEPTION_DEBUG_EVENT) {
             const EXCEPTION_DEBUG_INFO& info = debugEvent.u.Exception;
-            if (info.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT) {
+            if (info.ExceptionRecord.ExceptionCode == EXCEPTION_BREAKPOINT) {
+                std::fprintf(log, "breakpoint\n");
+            } else {
                 std::fprintf(log, "exception %08lX %s\n", info.ExceptionRecord.ExceptionCode,
                              info.dwFirstChance ? "first" : "last");
                 verdict = DBG_EXCEPTION_NOT_HANDLED;
