@@ -232,6 +232,11 @@ TEST(Spin, ButtonsLieInTheFrameAndStepWhenClicked)
     Play({[&] { user::Click({buttonX, whole.bottom - 4}); }, Until([&] { return number == 4; })});
     EXPECT_EQ(number, 4);
     EXPECT_EQ(GetFocus(), spin);
+
+    // Held down, the button goes on stepping by itself.
+    Play({[&] { user::MoveTo({buttonX, whole.top + 4}); }, [] { user::ButtonDown(); },
+          Until([&] { return number >= 8; }), [] { user::ButtonUp(); }});
+    EXPECT_GE(number, 8);
 }
 
 } // namespace
