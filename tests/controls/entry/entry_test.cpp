@@ -80,6 +80,77 @@ TEST(Entry, DatesAreReadAndShownThroughTheirPicture)
     EXPECT_EQ(date, 81457);
 }
 
+TEST(Entry, LeavingUnchangedPostsNothingAndARejectedTextGivesWayToTheValue)
+{
+    int number = 5;
+    const Opened window{Dialog(Field("@N5", 1, Use(number)), Field("@N5", 2))};
+    const auto tabOutAndBack = [&] { user::Press(VK_TAB); };
+    EXPECT_EQ(Only(Play({tabOutAndBack}), {Event::Accepted, Event::Rejected}), (Events{}));
+    std::vector<int> codes;
+    Play({[&] { SetFocus(HwndOf(window, 1)); }, [] { user::Type("1x"); }, [] { user::Press(VK_TAB); }},
+         NotingRejects(codes));
+    EXPECT_EQ(codes, (std::vector{4}));
+    // Once the window looks at its variables again, the rejected field shows the variable's value once more.
+    Play({[&] { SetFocus(HwndOf(window, 1)); }});
+    EXPECT_EQ(WindowText(HwndOf(window, 1)), "5");
+    EXPECT_EQ(number, 5);
+}
+
+TEST(Entry, FocusSelectsAllAndSelEndReadsZeroWithoutSelection)
+{
+    char name[20] = "abcdef";
+    const Opened window{Dialog(Field("@s10", 1, Use(name)), Field("@s10", 2))};
+    Play({[&] { SetFocus(HwndOf(window, 2)); }, [&] { SetFocus(HwndOf(window, 1)); }});
+    EXPECT_EQ(GetNumber(1, Prop::SelStart), 1);
+    EXPECT_EQ(GetNumber(1, Prop::SelEnd), 6);
+    Play({[] { user::Press(VK_END); }});
+    EXPECT_EQ(GetNumber(1, Prop::SelEnd), 0);
+    Play({[] { user::Press(VK_LEFT); }, [] { user::Press(VK_LEFT); }, [] { user::Press(Key::Shift | VK_RIGHT); }});
+    EXPECT_EQ(GetNumber(1, Prop::SelStart), 5);
+    EXPECT_EQ(GetNumber(1, Prop::SelEnd), 5);
+}
+
+TEST(Entry, PasswordRecreatesTheWindowAndKeepsTextAndFocus)
+{
+    char secret[20] = "hush";
+    const Opened window{Dialog(Field("@s10", 1, Use(secret)), Field("@s10", 2))};
+    Play({[&] { SetFocus(HwndOf(window, 1)); }});
+    Set(1, Prop::Password, 1);
+    const HWND edit = HwndOf(window, 1);
+    EXPECT_TRUE(GetWindowLongA(edit, GWL_STYLE) & ES_PASSWORD);
+    EXPECT_EQ(WindowText(edit), "hush");
+    EXPECT_EQ(GetFocus(), edit);
+}
+
+TEST(Entry, AnEditWhileNotFocusedIsStoredAtOnce)
+{
+    char name[20] = "";
+    const Opened window{Dialog(Field("@s10", 1, Use(name)), Field("@s10", 2))};
+    Play({[&] { SetFocus(HwndOf(window, 2)); }});
+    SendMessageA(HwndOf(window, 1), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("toolbar"));
+    EXPECT_EQ(std::string(name), "toolbar");
+}
+
+TEST(Entry, CapitalsAfterBlanksAndHyphensButNotWithShiftOrAfterApostrophes)
+{
+    char name[30] = "";
+    const Opened window{Dialog(Field("@s20", 1, Use(name), Cap), Field("@s10", 2))};
+    Play({[] { user::Type("an o'hara-"); }, [] { user::Press(Key::Shift | 'B'); }, [] { user::Type(" x"); },
+          [] { user::Press(VK_TAB); }});
+    EXPECT_EQ(std::string(name), "An O'hara-B X");
+}
+
+TEST(Entry, ARepeatedCharacterIsTypedAsOftenInMaskedEditing)
+{
+    char digits[20] = "";
+    Node field = Field("@p######p", 1, Use(digits));
+    field.extraOptions |= EditExtra::Mask;
+    const Opened window{Dialog(field, Field("@s10", 2))};
+    Play({[&] { SetFocus(HwndOf(window, 1)); }, [&] { SendMessageA(HwndOf(window, 1), WM_CHAR, '7', 3); },
+          [] { user::Press(VK_TAB); }});
+    EXPECT_EQ(std::string(digits), "777000");
+}
+
 // An ENTRY without USE variable keeps what was typed in a variable of its own, and so does each of its clones.
 TEST(Entry, ACloneWithoutVariableKeepsAValueOfItsOwn)
 {

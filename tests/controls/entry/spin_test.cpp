@@ -234,8 +234,10 @@ TEST(Spin, ButtonsLieInTheFrameAndStepWhenClicked)
     EXPECT_EQ(GetFocus(), spin);
 
     // Held down, the button goes on stepping by itself.
-    Play({[&] { user::MoveTo({buttonX, whole.top + 4}); }, [] { user::ButtonDown(); },
-          Until([&] { return number >= 8; }), [] { user::ButtonUp(); }});
+    Play({[&] {
+              user::MoveTo({buttonX, whole.top + 4});
+          },
+          [] { user::ButtonDown(); }, Until([&] { return number >= 8; }), [] { user::ButtonUp(); }});
     EXPECT_GE(number, 8);
 }
 
