@@ -11,8 +11,6 @@
 #include <morvane/ufo_values.h>
 #include <morvane/view_driver.h>
 
-#include <ctime>
-
 namespace {
 
 using namespace DriverOp;
@@ -96,7 +94,7 @@ private:
 int ViewRequest::Serve()
 {
     const bool tracing = record_.trace->tracing;
-    const long start = tracing ? std::clock() : 0;
+    const long start = tracing ? record_.trace->StartTiming(nullptr) : 0;
     for (unsigned n = 0; n < TextsPopped(request_); ++n)
         texts_[n] = PopText();
 
