@@ -69,7 +69,6 @@ DdeClientChannel* OpenClient(unsigned handle)
     return client;
 }
 
-
 } // namespace
 
 unsigned Mor$DDEserver()

@@ -123,14 +123,16 @@ void CloseDdeChannel(DdeChannel* channel)
     const HWND parent = GetParent(channel->hidden);
     if (auto* window = parent ? reinterpret_cast<screen*>(SendMessageA(parent, QueryScreenMessage(), 0, 0)) : nullptr) {
         // The window's list owns it; what is taken out of the list is destroyed after the list is consistent again.
-        const auto found = std::ranges::find_if(window->ddeLinks, [&](const auto& link) { return link.get() == channel; });
+        const auto found =
+            std::ranges::find_if(window->ddeLinks, [&](const auto& link) { return link.get() == channel; });
         if (found != window->ddeLinks.end()) {
             const std::unique_ptr<WindowDdeLink> closing = std::move(*found);
             window->ddeLinks.erase(found);
         }
         return;
     }
-    const auto found = std::ranges::find_if(windowlessChannels, [&](const auto& held) { return held.get() == channel; });
+    const auto found =
+        std::ranges::find_if(windowlessChannels, [&](const auto& held) { return held.get() == channel; });
     if (found != windowlessChannels.end()) {
         const std::unique_ptr<DdeChannel> closing = std::move(*found);
         windowlessChannels.erase(found);
@@ -217,16 +219,11 @@ DdeConversation::Reply DdeConversation::WaitReply(UINT message, ATOM awaitedItem
         return Reply::Positive;
     const bool wantsData = message == WM_DDE_REQUEST;
     const DWORD deadline = GetTickCount() + systemSettings.ddeTimeOut;
-    for (;;) {
-        const DWORD now = GetTickCount();
-        const auto left = static_cast<LONG>(deadline - now);
-        if (left <= 0 || MsgWaitForMultipleObjects(0, nullptr, FALSE, left, kWakeMask) == WAIT_TIMEOUT) {
-            Mor$seterror(static_cast<int>(Error::DdeTimedOut));
-            return Reply::TimedOut;
-        }
+    for (MSG answer;;) {
+        // What came before this reset is in the queue now; what comes later wakes the wait below.
+        PeekMessageA(&answer, nullptr, 0, 0, PM_NOREMOVE | PM_NOYIELD);
         if (!owner.hidden || !partner)
             return Reply::Failed;
-        MSG answer;
         if (TakeMessage(answer, owner.hidden, WM_DDE_ACK)) {
             UINT_PTR status = 0;
             UINT_PTR high = 0;
@@ -239,20 +236,26 @@ DdeConversation::Reply DdeConversation::WaitReply(UINT message, ATOM awaitedItem
                 return Reply::Negative;
             if (!wantsData)
                 return Reply::Positive;
+            continue;
         }
-        if (wantsData) {
-            // Every item's data is handled as it comes, so that a hot link loses none while the read waits.
-            while (TakeMessage(answer, owner.hidden, WM_DDE_DATA)) {
-                UINT_PTR low = 0;
-                UINT_PTR item = 0;
-                UnpackDDElParam(WM_DDE_DATA, answer.lParam, &low, &item);
-                owner.HandleMessage(WM_DDE_DATA, answer.wParam, answer.lParam);
-                if (static_cast<ATOM>(item) == awaitedItem)
-                    return Reply::Positive;
-            }
+        // Every item's data is handled as it comes, so that a hot link loses none while the read waits.
+        if (wantsData && TakeMessage(answer, owner.hidden, WM_DDE_DATA)) {
+            UINT_PTR low = 0;
+            UINT_PTR item = 0;
+            UnpackDDElParam(WM_DDE_DATA, answer.lParam, &low, &item);
+            owner.HandleMessage(WM_DDE_DATA, answer.wParam, answer.lParam);
+            if (static_cast<ATOM>(item) == awaitedItem)
+                return Reply::Positive;
+            continue;
         }
-        if (TakeMessage(answer, nullptr, WM_PAINT))
+        if (TakeMessage(answer, nullptr, WM_PAINT)) {
             DispatchMessageA(&answer);
-        PeekMessageA(&answer, nullptr, 0, 0, PM_NOREMOVE | PM_NOYIELD);
+            continue;
+        }
+        const auto left = static_cast<LONG>(deadline - GetTickCount());
+        if (left <= 0 || MsgWaitForMultipleObjects(0, nullptr, FALSE, left, kWakeMask) == WAIT_TIMEOUT) {
+            Mor$seterror(static_cast<int>(Error::DdeTimedOut));
+            return Reply::TimedOut;
+        }
     }
 }

@@ -25,7 +25,8 @@ bool DdeClientChannel::Open(const char* application, const char* topic)
 {
     const AtomReference app = AtomReference::ForText(application);
     const AtomReference subject = AtomReference::ForText(topic);
-    SendMessageA(HWND_BROADCAST, WM_DDE_INITIATE, reinterpret_cast<WPARAM>(hidden), MAKELPARAM(app.get(), subject.get()));
+    SendMessageA(HWND_BROADCAST, WM_DDE_INITIATE, reinterpret_cast<WPARAM>(hidden),
+                 MAKELPARAM(app.get(), subject.get()));
     return !IsClosed();
 }
 
@@ -119,7 +120,8 @@ void DdeClientChannel::Read(const char* item, Ufo* value, int mode)
         for (size_t index = links.size(); index-- > 0;) {
             if (index >= links.size() || links[index]->item.get() != wanted.get() || !links[index]->Refers(value))
                 continue;
-            conversation->PostAndWait(WM_DDE_UNADVISE, 0, AtomReference::ForText(item));
+            // The links are all of text, and some servers look for a link of the very format named.
+            conversation->PostAndWait(WM_DDE_UNADVISE, CF_TEXT, AtomReference::ForText(item));
             if (index < links.size())
                 links.erase(links.begin() + index);
         }

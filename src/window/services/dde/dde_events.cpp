@@ -53,10 +53,11 @@ DdeEventRecord::DdeEventRecord(screen* target, EventCode eventCode, DdeChannel& 
 
 DdeEventRecord::~DdeEventRecord()
 {
-    if (conversation) {
+    if (!conversation)
+        return;
+    if (acknowledged.use_count() == 1)
         Acknowledge(false);
-        DropReference(conversation);
-    }
+    DropReference(conversation);
 }
 
 EventPtr DdeEventRecord::Clone(screen* target, EventCode newCode, field*) const
@@ -75,9 +76,9 @@ void DdeEventRecord::Answered(int result)
 
 void DdeEventRecord::Acknowledge(bool positive)
 {
-    if (acknowledged || !conversation)
+    if (*acknowledged || !conversation)
         return;
-    acknowledged = true;
+    *acknowledged = true;
     if (!conversation->partner)
         return;
     if (code == Event::DDEpoke) {
@@ -93,8 +94,8 @@ void DdeEventRecord::Acknowledge(bool positive)
 void PostDdeEvent(DdeChannel& channel, EventCode code, AtomReference item, AtomReference application,
                   AtomReference topic, HGLOBAL data, DdeServerConversation* conversation)
 {
-    screen* window = (systemSettings.ddeMode & kToCurrentWindow) ? ThreadActiveWindow()
-                                                                  : WindowObjectOf(GetParent(channel.hidden));
+    screen* window =
+        (systemSettings.ddeMode & kToCurrentWindow) ? ThreadActiveWindow() : WindowObjectOf(GetParent(channel.hidden));
     if (!window) {
         // Nobody hears the poke or the command, so its client hears no at once.
         if (conversation && code == Event::DDEpoke)
@@ -103,9 +104,9 @@ void PostDdeEvent(DdeChannel& channel, EventCode code, AtomReference item, AtomR
             conversation->AckExecute(false, data);
         return;
     }
-    PostEventToWindow(window, std::make_unique<DdeEventRecord>(window, code, channel, std::move(item),
-                                                               std::move(application), std::move(topic), data,
-                                                               conversation));
+    PostEventToWindow(window,
+                      std::make_unique<DdeEventRecord>(window, code, channel, std::move(item), std::move(application),
+                                                       std::move(topic), data, conversation));
 }
 
 DdeEventRecord* CurrentDdeEvent()

@@ -18,7 +18,7 @@ public:
     EventKind Kind() const override { return EventKind::Dde; }
     void Answered(int result) override;
 
-    // Only the first call answers the client of a poke or an execute.
+    // Only the first call answers the client of a poke or an execute, whichever copy of the record makes it.
     void Acknowledge(bool positive);
 
     DdeChannel* channel;
@@ -27,7 +27,10 @@ public:
     AtomReference topic;
     HGLOBAL data;
     DdeServerConversation* conversation;
-    bool acknowledged = false;
+
+private:
+    // The copies of one record share whether the client has had its answer.
+    std::shared_ptr<bool> acknowledged = std::make_shared<bool>(false);
 };
 
 // Raises the event on the window that owns the channel, or with SYSTEM{PROP:DDEmode} bit 0 the thread's current

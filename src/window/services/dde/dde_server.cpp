@@ -112,8 +112,8 @@ void DdeServerChannel::OnInitiate(HWND client, LPARAM lParam)
     const ATOM askedTopic = HIWORD(lParam);
     if ((askedApplication && askedApplication != application.get()) || (askedTopic && askedTopic != topic.get()))
         return;
-    conversations.push_back(std::make_unique<DdeServerConversation>(
-        *this, AtomReference::Share(askedApplication), AtomReference::Share(askedTopic), client));
+    conversations.push_back(std::make_unique<DdeServerConversation>(*this, AtomReference::Share(askedApplication),
+                                                                    AtomReference::Share(askedTopic), client));
     AtomReference app = AtomReference::Share(application.get());
     AtomReference subject = AtomReference::Share(topic.get());
     SendMessageA(client, WM_DDE_ACK, reinterpret_cast<WPARAM>(hidden), MAKELPARAM(app.Release(), subject.Release()));
@@ -158,7 +158,8 @@ void DdeServerChannel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         // Options that are missing or short, or not for text, are refused.
         const std::optional<DdeBlock> options = ReadDdeBlock(reinterpret_cast<HGLOBAL>(low));
         const bool usable = options && options->format == CF_TEXT;
-        const DdeAdvise::Kind kind = usable && (options->flags & DdeFlag::DeferUpdate) ? DdeAdvise::Warm : DdeAdvise::Hot;
+        const DdeAdvise::Kind kind =
+            usable && (options->flags & DdeFlag::DeferUpdate) ? DdeAdvise::Warm : DdeAdvise::Hot;
         const ATOM wanted = item.get();
         if (conversation.AckItem(usable, AtomReference::Share(wanted)))
             return;
@@ -194,12 +195,13 @@ void DdeServerChannel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 void DdeServerChannel::ServeNew(DdeServerConversation& conversation, DdeAdvise advise)
 {
-    const auto found = std::ranges::find_if(links, [&](const auto& link) { return link->item.get() == advise.item.get(); });
+    const auto found =
+        std::ranges::find_if(links, [&](const auto& link) { return link->item.get() == advise.item.get(); });
     if (found == links.end()) {
         const EventCode code = advise.kind == DdeAdvise::Request ? Event::DDErequest : Event::DDEadvise;
         PostDdeEvent(*this, code, AtomReference::Share(advise.item.get()),
-                     AtomReference::Share(conversation.application.get()), AtomReference::Share(conversation.topic.get()),
-                     nullptr, nullptr);
+                     AtomReference::Share(conversation.application.get()),
+                     AtomReference::Share(conversation.topic.get()), nullptr, nullptr);
         conversation.advises.push_back(std::move(advise));
         return;
     }
