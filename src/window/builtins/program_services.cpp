@@ -170,7 +170,7 @@ void Mor$HELP(int keywordOmitted)
     if (!keywordOmitted && !keyword.empty())
         shown = helpService->ShowHelpKey(owner, keyword);
     else if (file.empty())
-        shown = helpService->ShowHelpIndex(owner);
+        shown = helpService->ShowHelpForId(owner, {}); // the contents
     if (shown && window)
         window->helpShown = true;
 }

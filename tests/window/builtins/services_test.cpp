@@ -1,9 +1,11 @@
 #include "support/description/description.h"
 #include "support/test_thread.h"
 #include "support/values.h"
+#include "support/window/properties.h"
 #include "window/attachments/menu_support.h"
 #include "window/attachments/window_services.h"
 
+#include <morvane/help.h>
 #include <morvane/program_services.h>
 #include <morvane/screen.h>
 
@@ -20,7 +22,10 @@ public:
     ~HelpStandIn() { helpService = previous; }
 
     void EnsureHelpHook() override {}
-    bool ShowHelpForId(HWND, const std::string& id) override { return Note("id " + id); }
+    bool ShowHelpForId(HWND owner, const std::string& id) override
+    {
+        return Note(id.empty() ? "contents" : "id " + id, owner);
+    }
     bool ShowHelpKey(HWND owner, const std::string& key) override { return Note("key " + key, owner); }
     bool ShowHelpIndex(HWND owner) override { return Note("contents", owner); }
     bool ShowHelpOnHelp(HWND) override { return Note("help on help"); }
@@ -101,6 +106,40 @@ TEST(Help, SetsTheFileAndShowsTheKeywordOrTheContents)
     Mor$HELP(false);
     EXPECT_EQ(help.owner, window->hwnd);
     EXPECT_TRUE(static_cast<screen*>(window.get())->helpShown);
+}
+
+// Notes each request that reaches it.
+class NotingEngine final : public HelpEngine {
+public:
+    int MOR_CDECL Accepts(const char*) override { return 1; }
+    int MOR_CDECL Show(int command, HWND, const char* file, const char* key) override
+    {
+        shown += std::to_string(command) + " " + file + " " + (key ? key : "-") + ";";
+        return 1;
+    }
+
+    std::string shown;
+};
+
+TEST(Help, ReachesTheEngineOfTheThreadsHelpFile)
+{
+    NotingEngine engine;
+    Set(SystemTarget, Prop::HelpEngine, reinterpret_cast<long>(&engine), 0);
+    Push("Totals", "C:\\DOCS\\APP.HLP");
+    Mor$HELP(false);
+    Push("", "");
+    Mor$HELP(true);
+    Push("", "C:\\DOCS\\OTHER.HLP");
+    Mor$HELP(true);
+    Push("Orders", "");
+    Mor$HELP(false);
+    Set(SystemTarget, Prop::HelpEngine, 0L, 0);
+    WslHelp$SetHelpFile(nullptr);
+
+    const std::string key = std::to_string(HelpCommand::Key);
+    const std::string contents = std::to_string(HelpCommand::Contents);
+    EXPECT_EQ(engine.shown, key + " C:\\DOCS\\APP.HLP Totals;" + contents + " C:\\DOCS\\APP.HLP -;" + key +
+                                " C:\\DOCS\\OTHER.HLP Orders;");
 }
 
 TEST(Popup, PlacesTheMenuInTheWindowAndAnswersTheEntry)
