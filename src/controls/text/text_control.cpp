@@ -215,8 +215,10 @@ void TextControl::WindowProc(WINMSG& event)
     case EM_GETLINE:
     case EM_GETLINECOUNT: checkusechanged(); return;
     case WM_SETFOCUS:
-        TextBaseControl::WindowProc(event);
-        NotifyFocus();
+        if (OnFocusMessage(event)) {
+            OnFocus(event);
+            NotifyFocus();
+        }
         return;
     case WM_PAINT: OnPaint(event, true); return;
     default: TextBaseControl::WindowProc(event); return;

@@ -288,6 +288,13 @@ TEST(Text, TheWheelScrollsByLinesAndPages)
     text.Moveable()->ScrollToPoint(0, 1000 * metrics.tmHeight);
     EXPECT_EQ(FirstVisibleLine(edit), SendMessageA(edit, EM_GETLINECOUNT, 0, 0) - page);
 
+    // The real wheel comes the same way.
+    SendMessageA(edit, EM_LINESCROLL, 0, -100);
+    SendMessageA(edit, EM_LINESCROLL, 0, 10);
+    Play({[&] { SetFocus(edit); }, [&] { user::Wheel(user::CentreOf(edit), -2); },
+          Until([&] { return FirstVisibleLine(edit) == 12; })});
+    EXPECT_EQ(FirstVisibleLine(edit), 12);
+
     // With only a horizontal bar the vertical wheel scrolls sideways; without bars there is nothing to scroll.
     ScrollAxis* sideways = ControlOf(window, 2).Scrollable()->FindAxis(nullptr, ScrollInput::Wheel, false);
     ASSERT_NE(sideways, nullptr);
