@@ -400,6 +400,56 @@ TEST_F(ViewEngine, TheFilesOwnLogsStaySilentUnlessAsked)
     DeleteFileA(log.c_str());
 }
 
+TEST_F(ViewEngine, APositionHoldsAnItemForEachFile)
+{
+    DeclaredView view{{.file = &parents, .joins = {ChildJoin(true)}}};
+    Mor$FILE_OPEN(view, 0);
+    Mor$FILE_SETk(parents.Key("ById"));
+    Mor$VIEW_SETvl(view, 0);
+    Mor$FILE_NEXT(view);
+    ASSERT_EQ(children.Get("CSeq"), "1");
+    Mor$FILE_POSITIONf(view);
+    const std::string position = Pop();
+    // Two items, each a 16-bit length and the file's own position.
+    ASSERT_GE(position.size(), 2U);
+    const unsigned first = static_cast<unsigned char>(position[0]) | static_cast<unsigned char>(position[1]) << 8;
+    ASSERT_GT(position.size(), 2 + first + 2);
+    const unsigned second =
+        static_cast<unsigned char>(position[2 + first]) | static_cast<unsigned char>(position[3 + first]) << 8;
+    EXPECT_EQ(position.size(), 2 + first + 2 + second);
+    Push(position.substr(0, 2 + first));
+    Mor$FILE_REGETf(view);
+    EXPECT_EQ(CurrentError(), Error::InvalidNumberOfParameters);
+    Mor$FILE_NEXT(view);
+    Push(position);
+    Mor$FILE_REGETf(view);
+    EXPECT_EQ(children.Get("CSeq") + parents.Get("PId"), "12");
+}
+
+TEST_F(ViewEngine, MemosAreReadOnlyWhenTheViewProjectsThem)
+{
+    Mor$FILE_GETfl(children, 1);
+    std::ranges::copy(std::string_view{"memo 1"}, children.Memo("CMemo").begin());
+    Mor$FILE_PUTf(children);
+    const auto memo = [&] { return std::string{children.Memo("CMemo").data(), 6}; };
+    for (const bool projected : {false, true}) {
+        std::ranges::fill(children.Memo("CMemo"), '.');
+        ViewLevel level = ChildJoin(true);
+        level.projection = projected ? std::vector<int>{2, -1} : std::vector<int>{2};
+        DeclaredView view{{.file = &parents, .joins = {level}}};
+        view.SetOrder("PId");
+        Mor$FILE_OPEN(view, 0);
+        Mor$VIEW_SETvl(view, 0);
+        Mor$FILE_NEXT(view);
+        EXPECT_EQ(memo(), projected ? "memo 1" : "......") << projected;
+        // A REGET that the program asks for reads them all the same.
+        Mor$FILE_POSITIONf(view);
+        std::ranges::fill(children.Memo("CMemo"), '.');
+        Mor$FILE_REGETf(view);
+        EXPECT_EQ(memo(), "memo 1") << projected;
+    }
+}
+
 TEST_F(ViewEngine, PropertiesDescribeTheView)
 {
     Numbers numbers;
