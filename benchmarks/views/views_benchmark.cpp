@@ -1,5 +1,6 @@
 // A filtered and a sorted VIEW against hand-written loops over the same driver.
 #include "benchmark.h"
+#include "support/values.h"
 #include "data/views/declared_view.h"
 
 #include <morvane/any.h>
@@ -94,6 +95,31 @@ public:
         return records.size();
     }
 
+    // The same, leaving the file on each row as a VIEW does, so that PUT and DELETE would reach it: the loop keeps each
+    // row's position and reads the row again when its turn comes.
+    unsigned SortedRereadingLoop()
+    {
+        struct Entry {
+            std::int32_t v;
+            std::string position;
+        };
+        std::vector<Entry> entries;
+        Mor$FILE_SETf(file);
+        while (Mor$FILE_NEXT(file), Mor$ERRORCODE() == 0) {
+            Mor$FILE_POSITIONf(file);
+            entries.push_back({Buffer().v, Pop()});
+        }
+        std::ranges::stable_sort(entries, {}, &Entry::v);
+        std::int64_t sum = 0;
+        for (const Entry& entry : entries) {
+            Push(entry.position);
+            Mor$FILE_REGETf(file);
+            sum += Buffer().v;
+        }
+        Keep(sum);
+        return entries.size();
+    }
+
     DeclaredFile file{"Bench", {Long("K"), Long("V"), String("S", 20)}, {Declare::Key("ByK", {"K"})}};
 };
 
@@ -157,6 +183,9 @@ int main(int argc, char** argv)
     Compare(
         "Sorted VIEW / hand-written loop with std::stable_sort", 4, [&] { table.ReadView("V, K", nullptr); },
         [&] { table.SortedLoop(); }, 3);
+    Compare(
+        "Sorted VIEW / the same loop, reading each row again as a VIEW does", 4,
+        [&] { table.ReadView("V, K", nullptr); }, [&] { table.SortedRereadingLoop(); }, 3);
 
     const double fewer = SortPeak(count), more = SortPeak(4 * count);
     std::printf("Peak memory that a sort adds: %.0f KB for %u rows, %.0f KB for %u rows\n", fewer / 1024, count,
