@@ -46,3 +46,6 @@ void TypeKey(HWND dialog, WPARAM key);
 
 // The dialog's item with the keyboard focus, by caption, or "" for none.
 std::string FocusedButton(HWND dialog);
+
+// Saves the whole screen as a bitmap file, for a person to look at.
+void SaveScreen(const std::string& file);

@@ -441,33 +441,6 @@ TEST(JustInTimeDebugger, ThatCannotStartClosesTheApplication)
 
 namespace {
 
-// Saves the screen as a bitmap file.
-void SaveScreen(const fs::path& file)
-{
-    const int width = GetSystemMetrics(SM_CXSCREEN);
-    const int height = GetSystemMetrics(SM_CYSCREEN);
-    const HDC screen = GetDC(nullptr);
-    const HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    const HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-    const DWORD stride = (width * 3 + 3) & ~3;
-    BITMAPFILEHEADER header{0x4D42,
-                            static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + stride * height),
-                            0, 0, sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
-    std::ofstream out{file, std::ios::binary};
-    out.write(reinterpret_cast<const char*>(&header), sizeof header);
-    out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
-    out.write(static_cast<const char*>(bits), stride * height);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-}
-
 // Run by hand, with MORVANE_SHOTS naming a folder: pictures of the dialog and a copy of its log.
 TEST(ExceptionDialog, DISABLED_Pictures)
 {
@@ -479,7 +452,7 @@ TEST(ExceptionDialog, DISABLED_Pictures)
     const auto child = [&] {
         new DialogDriver{2, [&, next = 0](const ShownDialog&) mutable {
                              Sleep(500);
-                             SaveScreen(target / (next == 0 ? "exception.bmp" : "saved.bmp"));
+                             SaveScreen((target / (next == 0 ? "exception.bmp" : "saved.bmp")).string());
                              return next++ == 0 ? "Log Info" : "OK";
                          }};
         RunProgram(FailInTheModule, module.path);

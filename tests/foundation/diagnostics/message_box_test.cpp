@@ -272,4 +272,31 @@ TEST(MessageBoxes, ShowLocalisedCaptions)
     EXPECT_CHILD(localised(), 0, "Maybe 100 focus; Abbrechen 2; 2");
 }
 
+// Run by hand, with MORVANE_SHOTS naming a folder: pictures of boxes with long texts and many buttons.
+TEST(MessageBoxes, DISABLED_Pictures)
+{
+    const char* shots = std::getenv("MORVANE_SHOTS");
+    ASSERT_TRUE(shots);
+    std::string text = "A text long enough to be wrapped over several lines, with a\ttab and words that go on for a "
+                       "while before the line ends.\r\n";
+    for (int line = 1; line <= 40; ++line)
+        text += "Line " + std::to_string(line) + " of a long report\r\n";
+    const struct {
+        const char* name;
+        std::function<int()> show;
+    } boxes[] = {
+        {"captions.bmp", [&] { return Captions("&Yes|Maybe|Cancel|A longer caption|5|6|7|8|9", 2, 0x20, text.c_str()); }},
+        {"selectable.bmp", [&] { return Captions("Continue|Log Info", 1, 0xC030, text.c_str()); }},
+        {"mask.bmp", [] { return Wsl$MsgBox("Abort, retry or ignore?", 0x10, "Standard", 0xFF, 0x40); }},
+    };
+    for (const auto& [name, show] : boxes) {
+        DialogDriver driver{1, [&](const ShownDialog& dialog) {
+                                Sleep(400);
+                                SaveScreen(std::string{shots} + "\\" + name);
+                                return dialog.buttons.back();
+                            }};
+        show();
+    }
+}
+
 } // namespace
