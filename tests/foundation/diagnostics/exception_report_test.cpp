@@ -5,6 +5,7 @@
 #include "support/debug_record.h"
 #include "support/dialog_driver.h"
 #include "support/faults.h"
+#include "support/window/properties.h"
 
 #include <morvane/close_down.h>
 #include <morvane/diagnostics.h>
@@ -45,8 +46,11 @@ std::vector<fs::path> Logs(const std::string& kind)
     return found;
 }
 
+// Each child process runs the test from its start again, and must not remove what the children before it wrote.
 void EmptyFolder()
 {
+    if (testing::internal::InDeathTestChild())
+        return;
     fs::remove_all(Folder());
     fs::create_directories(Folder());
 }
@@ -350,6 +354,86 @@ TEST(RuntimeErrors, EndInTheDialog)
     const std::string log = ContentOf(logs[0]);
     EXPECT_TRUE(log.starts_with("ACCEPT loop requires a window : X\r\n")) << log;
     EXPECT_NE(log.find("\r\nThread stack:\r\n"), std::string::npos);
+}
+
+TEST(ExceptionLogs, GoToTheDataPathWhenItIsUsable)
+{
+    EmptyFolder();
+    const RecordedModule module;
+    const fs::path data = Folder() / "data";
+    fs::create_directories(data);
+    const std::string tooLong = "C:\\" + std::string(230, 'd');
+    const struct {
+        std::string dataPath;
+        std::vector<std::string> presses;
+        fs::path folder;
+        const char* trace;
+    } cases[] = {
+        {data.string(), {"Log Info", "OK"}, data, "Exception[Close Application|Log Info|Continue] Exception[OK] "},
+        {tooLong, {"Log Info", "OK"}, Folder(), "Exception[Close Application|Log Info|Continue] Exception[OK] "},
+        {(Folder() / "missing").string(), {"Log Info"}, {}, "Exception[Close Application|Log Info|Continue] "},
+    };
+    for (const auto& [dataPath, presses, folder, trace] : cases) {
+        const auto child = [&] {
+            SetDebuggerCommand("");
+            Set(SystemTarget, Prop::DataPath, dataPath);
+            Answer(presses);
+            RunProgram(FailInTheModule, module.path);
+        };
+        EXPECT_CHILD(child(), programExitCode, trace);
+    }
+    std::size_t logs = 0;
+    for (const auto& entry : fs::recursive_directory_iterator{Folder()}) {
+        if (entry.path().extension() == ".LOG") {
+            ++logs;
+            EXPECT_TRUE(entry.path().parent_path() == data || entry.path().parent_path() == Folder()) << entry.path();
+        }
+    }
+    EXPECT_EQ(logs, 2u);
+    EXPECT_EQ(std::distance(fs::directory_iterator{data}, {}), 1);
+}
+
+// Code whose frame pointer leads nowhere when it fails.
+[[gnu::noinline]] void FailWithBrokenFrames()
+{
+    asm volatile("pushl %%ebp\n\t"
+                 "movl $0x13, %%ebp\n\t"
+                 "movl $0, 0\n\t"
+                 "popl %%ebp" ::
+                     : "memory");
+}
+
+TEST(ExceptionLogs, EndTheCallStackWhereTheFramesBreak)
+{
+    EmptyFolder();
+    const RecordedModule module;
+    const auto child = [&] {
+        SetDebuggerCommand("");
+        systemSettings.SetHook(Hook::LastChance, reinterpret_cast<void*>(+[](ExceptionInfo* info) {
+                                   info->WriteLog("broken.log");
+                                   return 1;
+                               }));
+        RunProgram(FailWithBrokenFrames, module.path);
+    };
+    EXPECT_CHILD(child(), programExitCode, "returned ");
+    const std::string log = ContentOf(Folder() / "broken.log");
+    const std::size_t stack = log.find("\r\n\r\nCall Stack:\r\n");
+    ASSERT_NE(stack, std::string::npos) << log;
+    EXPECT_NE(log.find("EBP=00000013"), std::string::npos);
+    // Only the failing address, then the modules.
+    EXPECT_TRUE(
+        std::regex_search(log.substr(stack), std::regex{"^\r\n\r\nCall Stack:\r\n[0-9A-F]{8}\r\n\r\nMorvane modules:"}))
+        << log.substr(stack);
+}
+
+TEST(ExceptionLogs, TheDiagnosticLogIsNamedBySystem)
+{
+    const fs::path log = fs::temp_directory_path() / "named_by_system.log";
+    Set(SystemTarget, Prop::DebugLogFile, log.string());
+    WslDebug$Diagnostic("named\r\n");
+    Set(SystemTarget, Prop::DebugLogFile, "");
+    EXPECT_EQ(ContentOf(log), "named\r\n");
+    fs::remove(log);
 }
 
 std::string StandInCommand(const fs::path& log)

@@ -285,7 +285,8 @@ TEST(MessageBoxes, DISABLED_Pictures)
         const char* name;
         std::function<int()> show;
     } boxes[] = {
-        {"captions.bmp", [&] { return Captions("&Yes|Maybe|Cancel|A longer caption|5|6|7|8|9", 2, 0x20, text.c_str()); }},
+        {"captions.bmp",
+         [&] { return Captions("&Yes|Maybe|Cancel|A longer caption|5|6|7|8|9", 2, 0x20, text.c_str()); }},
         {"selectable.bmp", [&] { return Captions("Continue|Log Info", 1, 0xC030, text.c_str()); }},
         {"mask.bmp", [] { return Wsl$MsgBox("Abort, retry or ignore?", 0x10, "Standard", 0xFF, 0x40); }},
     };
