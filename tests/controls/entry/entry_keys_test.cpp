@@ -1,6 +1,7 @@
 // ENTRY editing with real keys: a table of keystrokes for each kind of picture, the clipboard, undo, PASSWORD, UPR,
 // CAP and a right-to-left field, and random keys that must never break the variable.
 #include "support/window/properties.h"
+#include "controls/entry/entry_windows.h"
 #include "support/window/window_script.h"
 
 #include <morvane/control.h>
@@ -18,11 +19,7 @@
 namespace {
 
 using namespace decl;
-
-Node Dialog(const auto&... parts)
-{
-    return Window("T", Pixels, At(20, 20, 300, 200), parts...);
-}
+using namespace entry_tests;
 
 // Keys as a text: most characters are typed; these stand for keys.
 //   < Backspace   ~ Delete   [ Home   ] End   { Shift+Home   } Shift+End   ( Left   ) Right   + Shift+Right

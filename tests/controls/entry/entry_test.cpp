@@ -1,4 +1,5 @@
 #include "support/window/properties.h"
+#include "controls/entry/entry_windows.h"
 #include "support/window/window_script.h"
 
 #include <morvane/control.h>
@@ -16,31 +17,11 @@
 namespace {
 
 using namespace decl;
-
-Node Dialog(const auto&... parts)
-{
-    return Window("T", Pixels, At(20, 20, 300, 200), parts...);
-}
+using namespace entry_tests;
 
 Node Field(const char* picture, int equate, const auto&... parts)
 {
     return Entry(picture, Feq(equate), At(10, equate * 30, 120, 22), parts...);
-}
-
-std::string WindowText(HWND window)
-{
-    char text[256]{};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
-
-AcceptBody NotingRejects(std::vector<int>& codes)
-{
-    return [&codes] {
-        if (CurrentEventCode() == Event::Rejected)
-            codes.push_back(Mor$REJECTCODE());
-        return 0;
-    };
 }
 
 TEST(Entry, TypedNumberIsStoredWithOneAccepted)

@@ -13,14 +13,17 @@
 
 namespace {
 
-std::string Shown(InputPicture& picture, const Ufo& value)
+// The display text without its leading blanks, or the overflow mask when the value does not fit.
+std::string Shown(InputPicture& picture, const Ufo& value, bool blankZero = false)
 {
     DynStr out;
     if (picture.LoadValue(value))
-        picture.Format(out, value, false);
+        picture.Format(out, value, blankZero);
     else
         picture.RenderOverflow(out);
-    return out.c_str();
+    std::string shown = out.c_str();
+    shown.erase(0, shown.find_first_not_of(' ') == std::string::npos ? shown.size() : shown.find_first_not_of(' '));
+    return shown;
 }
 
 std::string TextOf(const Ufo& value)
@@ -56,15 +59,7 @@ TEST(InputPicture, ShowsNumbersInTheirLayout)
         const auto picture = InputPicture::Create(row.picture);
         const UfoPtr value = picture->MakeValueHolder();
         value->Assign(row.value);
-        DynStr out;
-        if (picture->LoadValue(*value))
-            picture->Format(out, *value, true);
-        else
-            picture->RenderOverflow(out);
-        std::string shown = out.c_str();
-        while (!shown.empty() && shown.front() == ' ')
-            shown.erase(0, 1);
-        EXPECT_EQ(shown, row.shown) << row.picture << " " << row.value;
+        EXPECT_EQ(Shown(*picture, *value, true), row.shown) << row.picture << " " << row.value;
     }
 }
 
@@ -94,15 +89,12 @@ TEST(InputPicture, ShowsDatesAndTimes)
         const auto picture = InputPicture::Create(row.picture);
         const UfoPtr value = picture->MakeValueHolder();
         value->Assign(row.value);
-        std::string shown = Shown(*picture, *value);
-        while (!shown.empty() && shown.front() == ' ')
-            shown.erase(0, 1);
-        EXPECT_EQ(shown, row.shown) << row.picture;
+        EXPECT_EQ(Shown(*picture, *value), row.shown) << row.picture;
     }
     const auto blank = InputPicture::Create("@D2");
     const UfoPtr zero = blank->MakeValueHolder();
     zero->Assign(0L);
-    EXPECT_EQ(Shown(*blank, *zero).find_first_not_of(' '), std::string::npos);
+    EXPECT_EQ(Shown(*blank, *zero), "");
 }
 
 TEST(InputPicture, KeyInPicturesFillTheirPositions)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -27,13 +28,13 @@ protected:
         ReleaseDC(edit, dc);
     }
 
-    // The width of a character of the fixed font, measured by the system.
-    int CharWidth() const
+    // The width of a text in the fixed font, measured by the system.
+    int Measured(const char* text) const
     {
         const HDC dc = GetDC(edit);
         const HGDIOBJ previous = SelectObject(dc, GetStockObject(ANSI_FIXED_FONT));
         SIZE size{};
-        GetTextExtentPoint32A(dc, "0", 1, &size);
+        GetTextExtentPoint32A(dc, text, std::strlen(text), &size);
         SelectObject(dc, previous);
         ReleaseDC(edit, dc);
         return size.cx;
@@ -71,7 +72,7 @@ TEST_P(ScriptTextTest, FindsTheDecimalSeparatorOrTheLastDigit)
 TEST_P(ScriptTextTest, MapsCaretPositionsAndPointsOntoCharacters)
 {
     Lay("abcd");
-    const int width = CharWidth();
+    const int width = Measured("0");
     EXPECT_EQ(layout.TextWidth(), 4 * width);
     EXPECT_EQ(layout.CharToX(0), 0);
     EXPECT_EQ(layout.CharToX(2), 2 * width);
@@ -92,13 +93,7 @@ TEST_P(ScriptTextTest, APasswordFieldMeasuresItsPasswordCharacter)
     SendMessageA(edit, EM_SETPASSWORDCHAR, '*', 0);
     Lay("secret", true);
     EXPECT_EQ(layout.Length(), 6);
-    const HDC dc = GetDC(edit);
-    const HGDIOBJ previous = SelectObject(dc, GetStockObject(ANSI_FIXED_FONT));
-    SIZE stars{};
-    GetTextExtentPoint32A(dc, "******", 6, &stars);
-    SelectObject(dc, previous);
-    ReleaseDC(edit, dc);
-    EXPECT_EQ(layout.TextWidth(), stars.cx);
+    EXPECT_EQ(layout.TextWidth(), Measured("******"));
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutUniscribe, ScriptTextTest, testing::Bool());

@@ -1,5 +1,6 @@
 #include "support/queues.h"
 #include "support/window/properties.h"
+#include "controls/entry/entry_windows.h"
 #include "support/window/window_script.h"
 
 #include <morvane/control.h>
@@ -18,37 +19,16 @@
 namespace {
 
 using namespace decl;
-
-Node Dialog(const auto&... parts)
-{
-    return Window("T", Pixels, At(20, 20, 320, 240), parts...);
-}
+using namespace entry_tests;
 
 Node SpinField(const char* picture, int equate, const auto&... parts)
 {
     return Spin(picture, Feq(equate), At(10, equate * 30, 120, 22), parts...);
 }
 
-std::string WindowText(HWND window)
-{
-    char text[256]{};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
-
 auto Press(unsigned key)
 {
     return [key] { user::Press(key); };
-}
-
-// Notes the REJECTCODE of each EVENT:Rejected.
-AcceptBody NotingRejects(std::vector<int>& codes)
-{
-    return [&codes] {
-        if (CurrentEventCode() == Event::Rejected)
-            codes.push_back(Mor$REJECTCODE());
-        return 0;
-    };
 }
 
 Events NewSelections(const Events& events)

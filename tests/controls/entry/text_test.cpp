@@ -2,6 +2,7 @@
 #include "support/description/object_properties.h"
 #include "support/pictures/picture_files.h"
 #include "support/window/properties.h"
+#include "controls/entry/entry_windows.h"
 #include "support/window/window_script.h"
 
 #include <morvane/control.h>
@@ -23,18 +24,7 @@
 namespace {
 
 using namespace decl;
-
-Node Dialog(const auto&... parts)
-{
-    return Window("T", Pixels, At(20, 20, 320, 240), parts...);
-}
-
-std::string WindowText(HWND window)
-{
-    char text[512]{};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
+using namespace entry_tests;
 
 control& ControlOf(const Opened& window, int equate)
 {
