@@ -292,9 +292,16 @@ Error KeyOrderStage::StartAt(const ValueList& values)
     return error;
 }
 
+void KeyOrderStage::MatchRangeValues()
+{
+    while (filter_ && rangeValues_.size() < filter_->BoundCount())
+        rangeValues_.push_back(std::make_unique<ValueUfo>());
+}
+
 Error KeyOrderStage::RangeStep(int& restart)
 {
     restart = 1;
+    MatchRangeValues();
     const auto components = key_->Components();
     unsigned inUse = filter_->BoundCount();
     bool skipEqual = false;
@@ -355,6 +362,7 @@ Error KeyOrderStage::Next(int& restart)
                     filter_->Bound(b).TakeValue();
             }
             bool deliver = false;
+            MatchRangeValues();
             if (!restart_ && positioned_) {
                 for (unsigned b = 0; b < filter_->BoundCount(); ++b) {
                     const KeyBound& bound = filter_->Bound(b);

@@ -110,6 +110,8 @@ private:
     void SetComponents(const ValueList& values, unsigned given);
     Error SetKeyKey();
     Error RangeStep(int& restart);
+    // One range value for each bound of the filter, also for bounds that came after the first Start.
+    void MatchRangeValues();
 
     std::vector<std::uint8_t> usable_;
     Mor_KEYDESC* key_ = nullptr;
