@@ -661,6 +661,15 @@ TEST_F(KeyRanges, FailuresFailTheRequest)
         EXPECT_NE(Pop().find("M1"), std::string::npos);
     }
     {
+        // The same when no key serves any of the ORDER and the whole VIEW is sorted at once.
+        DeclaredView view{{.file = &numbers}};
+        view.SetOrder("K % 7, K");
+        Mor$FILE_OPEN(view, 0);
+        Mor$VIEW_SETvl(view, 0);
+        numbers.FailOn(DriverOp::Next, Error::FileSystemError, 500);
+        EXPECT_EQ(Read(view), "90");
+    }
+    {
         // And while it is read row by row: the rows before it.
         DeclaredView view{{.file = &numbers}};
         view.SetOrder("K");
