@@ -1,5 +1,6 @@
 #include "foundation/system/system_settings.h"
 #include "support/child_process.h"
+#include "support/system_message_box.h"
 #include "support/dialog_driver.h"
 #include "support/values.h"
 #include "window/attachments/window_services.h"
@@ -49,27 +50,11 @@ TEST(Halt, EndsTheProgramWithItsCodeAfterTheMessageOrTheHook)
     EXPECT_CHILD(hooked(), 5, "hook 5 Bye");
 }
 
-// Traces the caption and text of each box that the thread shows, and closes it with its first button.
-LRESULT CALLBACK TraceAndClose(int code, WPARAM wParam, LPARAM lParam)
-{
-    constexpr int messageTextId = 0xFFFF;
-    const auto& message = *reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-    if (code == HC_ACTION && message.message == WM_INITDIALOG) {
-        char caption[100] = "";
-        char text[1000] = "";
-        GetWindowTextA(message.hwnd, caption, sizeof caption);
-        GetDlgItemTextA(message.hwnd, messageTextId, text, sizeof text);
-        Trace(std::string{caption} + ": " + text);
-        PostMessageA(message.hwnd, WM_COMMAND, IDOK, 0);
-    }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
 TEST(Halt, WithoutTheRunTimeBoxTheSystemsBoxShowsTheMessage)
 {
     const auto halt = [] {
         showRunTimeBox = nullptr;
-        SetWindowsHookExA(WH_CALLWNDPROCRET, TraceAndClose, nullptr, GetCurrentThreadId());
+        TraceSystemMessageBoxes();
         Push("Bye");
         Mor$HALT(6, 0);
     };
