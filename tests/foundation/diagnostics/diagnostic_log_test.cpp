@@ -83,6 +83,13 @@ TEST_F(DiagnosticLog, WritesTextsValuesAndLines)
     EXPECT_EQ(ContentOf(log), "%s and %d stay\r\nbeef%s unformatted");
 }
 
+TEST_F(DiagnosticLog, PrintsTheCurrentEvent)
+{
+    // Outside every ACCEPT loop there is no event and no field.
+    WslDebug$PrintEvent();
+    EXPECT_EQ(ContentOf(log), "0xa000" + std::string(19, ' ') + " 0\r\n");
+}
+
 TEST_F(DiagnosticLog, KeepsTheLinesOfThreadsApart)
 {
     constexpr int linesEach = 200;

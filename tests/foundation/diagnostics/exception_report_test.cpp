@@ -10,6 +10,7 @@
 #include <morvane/close_down.h>
 #include <morvane/diagnostics.h>
 #include <morvane/errors.h>
+#include <morvane/program_services.h>
 #include <morvane/threads.h>
 #include <morvane/value_stack.h>
 
@@ -242,7 +243,13 @@ int MOR_CDECL ReadTheException(ExceptionInfo* info)
           Hex(info->ReadMemory(page, buffer, 8)) + Hex(info->ReadMemory(page + 4092, buffer, 8)) +
           Hex(info->ReadMemory(page + 4096, buffer, 8)) + Hex(info->ReadMemory(page, nullptr, 8)) + " " +
           (info->FpuRegister(8) == 0.0 ? "fpu " : ""));
-    info->WriteLog("hook.log");
+    // Compiled programs call by slot, with the interface first.
+    void* const* const slots = *reinterpret_cast<void* const* const*>(info);
+    const auto code = reinterpret_cast<DWORD(MOR_CDECL*)(ExceptionInfo*)>(slots[8]);
+    const auto parameter = reinterpret_cast<ULONG_PTR(MOR_CDECL*)(ExceptionInfo*, DWORD)>(slots[12]);
+    const auto logSlot = reinterpret_cast<void(MOR_CDECL*)(ExceptionInfo*, const char*)>(slots[15]);
+    Trace(code(info) == info->ExceptionCode() && parameter(info, 1) == 1 ? "slots " : "");
+    logSlot(info, "hook.log");
     ProtectSecondPage(PAGE_READWRITE);
     return 1;
 }
@@ -262,7 +269,7 @@ TEST(ExceptionDialog, ObeysTheLastChanceHook)
         {AskToResume, RaiseNoncontinuable, {"Close Application"}, "hook Exception[Close Application|Log Info] "},
         {HideEveryButton, FailInTheModule, {"Close Application"}, "Exception[Close Application] "},
         {RenameButtons, FailInTheModule, {"Quit"}, "Exception[Quit|Log Info|Try once more, and then again, and then] "},
-        {ReadTheException, WriteToGuardedPage, {}, "C0000005 0 2 1 1000 00 eip 00 1234 8400 fpu returned "},
+        {ReadTheException, WriteToGuardedPage, {}, "C0000005 0 2 1 1000 00 eip 00 1234 8400 fpu slots returned "},
     };
     for (const auto& [hook, main, presses, trace] : cases) {
         const auto child = [&] {
@@ -295,6 +302,36 @@ TEST(ExceptionDialog, ClosesAThreadThatIsNotTheMainOne)
         RunProgram(StartFailingThread, module.path);
     };
     EXPECT_CHILD(child(), programExitCode, "Exception[Close Application|Close Thread|Log Info|Continue] returned ");
+}
+
+void AssertInAThread()
+{
+    Mor$RESUME(Mor$START(
+        [] {
+            Mor$AssertFailed(12, "orders.mv");
+            Trace("went on ");
+        },
+        0));
+}
+
+TEST(ExceptionDialog, ClosesAThreadAfterAFailedAssertion)
+{
+    EmptyFolder();
+    const struct {
+        std::string press;
+        const char* trace;
+    } cases[] = {
+        {"Close Thread", "Assertion Failed[Close Application|Close Thread|Log Info|Continue] returned "},
+        {"Continue", "Assertion Failed[Close Application|Close Thread|Log Info|Continue] went on returned "},
+    };
+    for (const auto& [press, trace] : cases) {
+        const auto child = [&] {
+            SetDebuggerCommand("");
+            Answer({press});
+            RunProgram(AssertInAThread, Folder() / "none.dll");
+        };
+        EXPECT_CHILD(child(), programExitCode, trace);
+    }
 }
 
 TEST(ExceptionDialog, WithLogErrorsOnlyLogsAndCloses)
