@@ -58,18 +58,7 @@ private:
 
 std::optional<std::string_view> ClassParser::ReadLength()
 {
-    std::size_t digits = 0;
-    std::size_t length = 0;
-    while (digits < rest.size() && IsDigit(rest[digits])) {
-        length = length * 10 + (rest[digits++] - '0');
-        if (length > rest.size())
-            return std::nullopt;
-    }
-    if (digits == 0 || length == 0 || length > rest.size() - digits)
-        return std::nullopt;
-    const std::string_view text = rest.substr(digits, length);
-    rest.remove_prefix(digits + length);
-    return text;
+    return TakeCountedName(rest);
 }
 
 // A qualifier may carry template arguments after "%$t".
@@ -318,6 +307,22 @@ bool ClassParser::Parse(DemangleBuffer& out)
 }
 
 } // namespace
+
+std::optional<std::string_view> TakeCountedName(std::string_view& text)
+{
+    std::size_t digits = 0;
+    std::size_t length = 0;
+    while (digits < text.size() && IsDigit(text[digits])) {
+        length = length * 10 + (text[digits++] - '0');
+        if (length > text.size())
+            return std::nullopt;
+    }
+    if (digits == 0 || length == 0 || length > text.size() - digits)
+        return std::nullopt;
+    const std::string_view name = text.substr(digits, length);
+    text.remove_prefix(digits + length);
+    return name;
+}
 
 bool DemangleBuffer::EndsWithWord() const
 {

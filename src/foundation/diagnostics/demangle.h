@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 // Text written into the caller's storage; whatever passes its size - 1 characters is dropped.
@@ -32,6 +33,10 @@ private:
             text[length] = '\0';
     }
 };
+
+// Both schemes write names as a decimal length, not 0, and that many characters. Takes such a name from the front of
+// the text, or nothing when the text does not hold one.
+std::optional<std::string_view> TakeCountedName(std::string_view& text);
 
 // The scheme of classes, members and operators: "5CPPEH__ct__@FUl" reads "CPPEH::CPPEH(unsigned long)".
 void DemangleName(const char* mangled, char* buffer, std::size_t size);

@@ -45,18 +45,7 @@ private:
 
 std::optional<std::string_view> LanguageParser::ReadLength()
 {
-    std::size_t digits = 0;
-    std::size_t length = 0;
-    while (digits < rest.size() && std::isdigit(static_cast<unsigned char>(rest[digits]))) {
-        length = length * 10 + (rest[digits++] - '0');
-        if (length > rest.size())
-            return std::nullopt;
-    }
-    if (digits == 0 || length == 0 || length > rest.size() - digits)
-        return std::nullopt;
-    const std::string_view text = rest.substr(digits, length);
-    rest.remove_prefix(digits + length);
-    return text;
+    return TakeCountedName(rest);
 }
 
 bool LanguageParser::ReadType(std::string_view& type, bool& ended)

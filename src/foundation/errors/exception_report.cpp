@@ -39,7 +39,7 @@ int ExceptionReport::Filter(EXCEPTION_POINTERS* pointers)
     if (PassThrough(pointers))
         return EXCEPTION_CONTINUE_SEARCH;
 
-    // The IDLE procedure must not run inside the dialog. Answers that abandon the body leave it off.
+    // The IDLE procedure must not run inside the dialog. The abort and a hook that abandons the body leave it off.
     const int idleSeconds = owner.IsMain() ? static_cast<MainThread&>(owner).idleSeconds : 0;
     const Procedure idle = THREAD$SetIdleTimer(&owner, nullptr, 0);
     const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
@@ -57,8 +57,7 @@ int ExceptionReport::Filter(EXCEPTION_POINTERS* pointers)
     }
 
     const int verdict = RTLFilter();
-    if (verdict != EXCEPTION_EXECUTE_HANDLER)
-        THREAD$SetIdleTimer(&owner, idle, idleSeconds);
+    THREAD$SetIdleTimer(&owner, idle, idleSeconds);
     return verdict;
 }
 
