@@ -1,5 +1,6 @@
 // Exceptions that escape the program's bodies, in child processes: the dialog, its choices, the hooks and the logs.
 #include "foundation/system/system_settings.h"
+#include "foundation/threads/thread_record.h"
 #include "support/child_process.h"
 #include "support/compiled_module.h"
 #include "support/debug_record.h"
@@ -285,6 +286,42 @@ TEST(ExceptionDialog, ObeysTheLastChanceHook)
     EXPECT_NE(log.find("Exception code C0000005: Access Violation"), std::string::npos);
     EXPECT_NE(log.find("\r\n\r\nMorvane modules:\r\n"), std::string::npos);
     EXPECT_TRUE(Logs("EXCEPTION").empty());
+}
+
+void Idle() {}
+
+std::string IdleState()
+{
+    const auto* main = static_cast<const MainThread*>(CurrentThreadRecord());
+    return main->idle == Idle && main->idleSeconds == 3 && main->idleTimer ? "on " : !main->idle ? "off " : "? ";
+}
+
+void FailWhileIdleRuns()
+{
+    THREAD$SetIdleTimer(CurrentThreadRecord(), Idle, 3);
+    WriteToGuardedPage();
+    Trace(IdleState());
+}
+
+TEST(ExceptionDialog, StopsTheIdleProcedureMeanwhile)
+{
+    EmptyFolder();
+    const RecordedModule module;
+    const struct {
+        int (*hook)(ExceptionInfo*);
+        const char* trace;
+    } cases[] = {
+        {[](ExceptionInfo* info) { return Trace(IdleState()), RepairAndResume(info); },
+         "off hook went on on returned "},
+        {[](ExceptionInfo*) { return Trace(IdleState()), 1; }, "off returned "},
+    };
+    for (const auto& [hook, trace] : cases) {
+        const auto child = [&] {
+            systemSettings.SetHook(Hook::LastChance, reinterpret_cast<void*>(hook));
+            RunProgram(FailWhileIdleRuns, module.path);
+        };
+        EXPECT_CHILD(child(), programExitCode, trace);
+    }
 }
 
 void StartFailingThread()
