@@ -26,10 +26,13 @@ public:
     bool Paint(HDC dc, const RECT* area, unsigned paintFlags) override;
     bool MouseUp(const InputData& input) override;
     bool enableSTD(int action) override { return action == possibleAction; }
+    // A probe with drag ids may be dragged from.
+    DropIdList* DragHost() override { return dragIds.empty() ? nullptr : &dragIds; }
 
     ControlChildList children{*this};
     int timesShown = 0; // calls of usechanged
     int possibleAction = 0;
+    DropIdList dragIds;
 };
 
 void InstallProbeFactory();

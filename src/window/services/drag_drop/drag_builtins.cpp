@@ -1,0 +1,90 @@
+#include <morvane/drag_drop.h>
+
+#include "core/stack/stack_text.h"
+#include "window/activation/window_state.h"
+#include "window/input/input_state.h"
+#include "window/screens/window_module.h"
+#include "window/services/drag_drop/drop_data.h"
+
+#include <morvane/image.h>
+#include <morvane/input_target.h>
+#include <morvane/resources.h>
+#include <morvane/screen.h>
+#include <morvane/ufo.h>
+#include <morvane/window_utilities.h>
+
+namespace {
+
+constexpr size_t kLongestCursorName = MAX_PATH - 1;
+
+long ThreadNumberOf(const screen* window)
+{
+    return window && window->state && window->state->thread ? window->state->thread->Number() : 0;
+}
+
+void AssignIfGiven(Ufo* variable, long value)
+{
+    if (variable)
+        variable->Assign(value);
+}
+
+} // namespace
+
+void Mor$DRAGID(Ufo* thread, Ufo* control)
+{
+    InputState& input = InputState::Instance();
+    const auto held = input.lock.Hold();
+    const InputOwner& source = input.drag.Captor();
+    AssignIfGiven(thread, ThreadNumberOf(source.window));
+    AssignIfGiven(control, source.target ? source.target->ID() : 0);
+    PushText(CurrentDrop().dragId);
+}
+
+void Mor$DROPID(Ufo* thread, Ufo* control)
+{
+    const auto held = InputState::Instance().lock.Hold();
+    DropData& drop = CurrentDrop();
+    AssignIfGiven(thread, ThreadNumberOf(drop.targetWindow));
+    AssignIfGiven(control, drop.targetOwner ? drop.targetOwner->ID() : 0);
+    if (drop.dropText.empty())
+        drop.dropText = drop.dragId;
+    PushText(drop.dropText);
+}
+
+void Mor$SETDROPID()
+{
+    const std::string text = PopText();
+    HWND foreign = nullptr;
+    {
+        const auto held = InputState::Instance().lock.Hold();
+        CurrentDrop().dropText = text;
+        foreign = CurrentDrop().foreignDropWindow;
+    }
+    // The target in another program keeps a drag state of its own; the text goes there as an atom.
+    if (foreign && IsMorClassWindow(foreign) && !IsOwnProcessWindow(foreign)) {
+        const ATOM atom = GlobalAddAtomA(text.c_str());
+        SendMessageA(foreign, QUERY_DRAGSIG, kOutsideDrop, atom);
+        if (atom)
+            GlobalDeleteAtom(atom);
+    }
+}
+
+void Mor$SETCURSOR(int omitted)
+{
+    const std::string name = PopClipped().substr(0, kLongestCursorName);
+    if (inMenuLoop)
+        return;
+    if (omitted) {
+        const HCURSOR old = programCursor.exchange(nullptr);
+        if (old && GetCursor() == old)
+            RefreshCursor();
+        if (old)
+            DestroyCursor(old);
+        return;
+    }
+    HINSTANCE module = nullptr;
+    const HCURSOR loaded = LoadNamedCursor(name.c_str(), &module, 0);
+    if (const HCURSOR old = programCursor.exchange(loaded))
+        DestroyCursor(old);
+    SetCursor(loaded);
+}

@@ -1,0 +1,238 @@
+// The side of a drag that knows about ids: finding the window under the cursor, asking it, and posting the drop.
+#include "window/services/drag_drop/drop_data.h"
+
+#include "foundation/process/library_init.h"
+#include "window/events/event_posting.h"
+#include "window/input/drag_state.h"
+#include "window/input/input_state.h"
+#include "window/screens/window_module.h"
+
+#include <morvane/control.h>
+#include <morvane/drop_target.h>
+#include <morvane/events.h>
+#include <morvane/image.h>
+#include <morvane/resources.h>
+#include <morvane/screen.h>
+#include <morvane/window_utilities.h>
+
+namespace {
+
+constexpr char kPublicMark = '~';
+
+DropData drop;
+
+// EVENT:Drag; when the source's loop is done with it, the target hears of the drop.
+class DragEventRecord final : public EventRecord {
+public:
+    DragEventRecord(screen* window, field* source, HWND target)
+        : EventRecord{window, Event::Drag, source}, dropWindow{target}
+    {
+    }
+
+    EventKind Kind() const override { return EventKind::Drag; }
+
+    void End() override
+    {
+        if (activationCount == 0)
+            return;
+        activationCount = 0;
+        if (dropWindow)
+            SendMessageA(dropWindow, QUERY_DRAGOVER, 1, 0);
+    }
+
+    EventPtr Clone(screen* target, EventCode newCode, field* newSubject) const override
+    {
+        if (newCode != Event::Drag)
+            return EventRecord::Clone(target, newCode, newSubject);
+        return std::make_unique<DragEventRecord>(target, newSubject, std::exchange(dropWindow, nullptr));
+    }
+
+private:
+    mutable HWND dropWindow;
+};
+
+bool AnswersProbe(HWND window)
+{
+    return SendMessageA(window, QUERY_DRAG, 0, 0) != 0;
+}
+
+bool Contains(HWND window, POINT point)
+{
+    RECT area{};
+    return GetWindowRect(window, &area) && PtInRect(&area, point);
+}
+
+struct ChildSearch {
+    POINT point;
+    HWND answering = nullptr;
+    HWND first = nullptr;
+};
+
+BOOL CALLBACK ConsiderChild(HWND child, LPARAM parameter)
+{
+    auto& search = *reinterpret_cast<ChildSearch*>(parameter);
+    if (!IsWindowEnabled(child) || !IsWindowVisible(child) || !Contains(child, search.point))
+        return TRUE;
+    if (!search.first)
+        search.first = child;
+    if (!AnswersProbe(child))
+        return TRUE;
+    search.answering = child;
+    return FALSE;
+}
+
+HWND FindDropWindow(const InputOwner& source, POINT point)
+{
+    const HWND sourceWindow = source.target->Handle();
+    if (Contains(sourceWindow, point))
+        return sourceWindow;
+    const HWND captureWindow = source.window->hwnd;
+    HWND root = captureWindow;
+    if (!Contains(captureWindow, point)) {
+        POINT onDesktop = point;
+        ScreenToClient(GetDesktopWindow(), &onDesktop);
+        root = ChildWindowFromPointEx(GetDesktopWindow(), onDesktop, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED);
+    } else if (const HWND under = WindowFromPoint(point); under && IsOwnProcessWindow(under)) {
+        if (IsMorClassWindow(under))
+            root = under;
+        else if (WslObjectFromHwnd(under))
+            return under;
+    }
+    if (!root)
+        return nullptr;
+    ChildSearch search{point};
+    EnumChildWindows(root, ConsiderChild, reinterpret_cast<LPARAM>(&search));
+    return search.answering ? search.answering : search.first ? search.first : root;
+}
+
+// Offers each id in turn; another program sees only the public ones.
+const std::string* OfferIds(const DropIdList& ids, HWND window, bool foreign)
+{
+    for (const std::string& id : ids.ids()) {
+        if (foreign && !id.starts_with(kPublicMark))
+            continue;
+        const ATOM atom = GlobalAddAtomA(id.c_str());
+        const LRESULT taken = SendMessageA(window, QUERY_DRAG, foreign, atom);
+        GlobalDeleteAtom(atom);
+        if (taken)
+            return &id;
+    }
+    return nullptr;
+}
+
+HCURSOR dropPossible = nullptr;
+HCURSOR noDrop = nullptr;
+
+void ShowDropCursor(bool matched)
+{
+    if (!programCursor.load())
+        SetCursor(matched ? dropPossible : noDrop);
+}
+
+void RestoreCursor()
+{
+    if (const HCURSOR program = programCursor.load())
+        SetCursor(program);
+    else
+        RefreshCursor();
+}
+
+class IdFollower final : public DragFollower {
+public:
+    void DragBegan() override
+    {
+        underCursor = nullptr;
+        drop.dropWindow = nullptr;
+        drop.foreignDropWindow = nullptr;
+    }
+
+    HWND Follow(const InputOwner& source, POINT point, bool dragging) override
+    {
+        const HWND previous = underCursor;
+        underCursor = FindDropWindow(source, point);
+        if (!dragging)
+            return underCursor;
+        if (underCursor != previous) {
+            if (drop.dropWindow)
+                SendMessageA(drop.dropWindow, QUERY_DRAGOVER, 0, 0);
+            const HWND found = underCursor;
+            ResetDrop();
+            underCursor = found;
+            Match(source, found);
+            source.target->ModalEvent(Event::Dragging, true);
+            ShowDropCursor(!drop.dragId.empty());
+        }
+        if (drop.dropWindow)
+            SendMessageA(drop.dropWindow, QUERY_DRAGMOVE, 0, MAKELPARAM(point.x, point.y));
+        return underCursor;
+    }
+
+    void Drop(const InputOwner& source) override
+    {
+        if (!drop.dragId.empty() && source.target->Alive() && source.target->ID() != 0)
+            PostEventToWindow(source.window, std::make_unique<DragEventRecord>(source.window, source.target->Control(),
+                                                                               drop.dropWindow));
+        underCursor = nullptr;
+        drop.dropWindow = nullptr;
+        RestoreCursor();
+    }
+
+    void ResetDrop() override
+    {
+        underCursor = nullptr;
+        drop.Reset();
+    }
+
+    void ForgetDrop(const InputOwner& gone) override
+    {
+        if (drop.targetWindow == gone.window && (!gone.target || gone.target == drop.targetOwner))
+            ResetDrop();
+    }
+
+private:
+    // Walks up from the window until one of its ancestors takes one of the source's ids.
+    static void Match(const InputOwner& source, HWND window)
+    {
+        const DropIdList* ids = source.target->DragHost();
+        for (bool foreign = false; window && ids;
+             window = (GetWindowLongA(window, GWL_STYLE) & WS_CHILD) ? GetParent(window) : nullptr) {
+            if (IsMorClassWindow(window))
+                foreign = !IsOwnProcessWindow(window);
+            if (!AnswersProbe(window))
+                continue;
+            if (const std::string* matched = OfferIds(*ids, window, foreign)) {
+                drop.dragId = *matched;
+                drop.dropWindow = window;
+                if (foreign)
+                    drop.foreignDropWindow = window;
+                return;
+            }
+        }
+    }
+
+    HWND underCursor = nullptr;
+};
+
+IdFollower follower;
+
+void InstallFollower()
+{
+    dropPossible = LoadCursorA(systemSettings.libraryInstance, MAKEINTRESOURCEA(LibraryCursor::DropPossible));
+    noDrop = LoadCursorA(systemSettings.libraryInstance, MAKEINTRESOURCEA(LibraryCursor::NoDrop));
+    InputState::Instance().drag.SetFollower(&follower);
+}
+
+void RemoveFollower()
+{
+    InputState::Instance().drag.SetFollower(nullptr);
+}
+
+const LibraryInit init{
+    {.priority = InitPriority::Default, .processInit = InstallFollower, .processTerm = RemoveFollower}};
+
+} // namespace
+
+DropData& CurrentDrop()
+{
+    return drop;
+}

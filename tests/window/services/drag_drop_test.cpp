@@ -1,0 +1,151 @@
+#include "support/description/probe_control.h"
+#include "support/values.h"
+#include "support/window/window_script.h"
+
+#include <morvane/drag_drop.h>
+#include <morvane/ufo_values.h>
+
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+
+namespace {
+
+using namespace decl;
+
+std::string Pushed(void (*builtIn)(Ufo*, Ufo*), Ufo* thread = nullptr, Ufo* control = nullptr)
+{
+    builtIn(thread, control);
+    return Pop();
+}
+
+// Moves the real mouse in steps, so that the drag passes its threshold and then reaches the point.
+ScriptStep MoveInSteps(POINT from, POINT to)
+{
+    return [=] {
+        for (int step = 1; step <= 8; ++step) {
+            user::MoveTo({from.x + (to.x - from.x) * step / 8, from.y + (to.y - from.y) * step / 8});
+            Sleep(10);
+        }
+    };
+}
+
+class DragAndDrop : public testing::Test {
+protected:
+    Node Dialog(const auto&... targetParts)
+    {
+        return Window("Drag", Pixels, At(20, 20, 300, 120), Probe(Feq(1), At(10, 10, 80, 30)),
+                      Probe(Feq(2), At(150, 10, 80, 30), targetParts...), Probe(Feq(3), At(150, 60, 80, 30)));
+    }
+};
+
+TEST_F(DragAndDrop, ADragFromAnIdToAMatchingIdGivesDragThenDrop)
+{
+    const Opened window{Dialog(DropId("orders"))};
+    ProbeOf(window, 1).dragIds.SetId(-1, "~ORDERS");
+    std::vector<std::string> seen;
+    const auto body = [&] {
+        const EventCode code = CurrentEventCode();
+        if (code == Event::Dragging && seen.empty()) {
+            ValueUfo thread{9L}, control{9L};
+            const std::string id = Pushed(Mor$DRAGID, &thread, &control);
+            seen.push_back("dragging from " + std::to_string(thread.Long()) + "/" + std::to_string(control.Long()));
+        } else if (code == Event::Drag) {
+            // The capture has ended by now.
+            ValueUfo thread{9L}, control{9L};
+            const std::string id = Pushed(Mor$DRAGID, &thread, &control);
+            seen.push_back("drag " + id + " from " + std::to_string(thread.Long()) + "/" +
+                           std::to_string(control.Long()));
+            Push("ABC");
+            Mor$SETDROPID();
+        } else if (code == Event::Drop) {
+            ValueUfo thread{0L}, control{0L};
+            const std::string text = Pushed(Mor$DROPID, &thread, &control);
+            seen.push_back("drop " + text + " on " + std::to_string(thread.Long()) + "/" +
+                           std::to_string(control.Long()));
+            seen.push_back("dragged " + Pushed(Mor$DRAGID));
+        }
+        return Delivery::NotTaken;
+    };
+    const POINT from = user::CentreOf(HwndOf(window, 1));
+    const POINT over = user::CentreOf(HwndOf(window, 2));
+    const Events events = Play({[&] { user::MoveTo(from); }, [] { user::ButtonDown(); }, MoveInSteps(from, over),
+                                [] { user::ButtonUp(); }, Until([&] { return seen.size() >= 4; })},
+                               body);
+    EXPECT_EQ(Only(events, {Event::Drag, Event::Drop}), (Events{{Event::Drag, 1}, {Event::Drop, 2}}));
+    EXPECT_FALSE(Only(events, {Event::Dragging}).empty());
+    EXPECT_EQ(seen, (std::vector<std::string>{"dragging from 1/1", "drag ~ORDERS from 0/0", "drop ABC on 1/2",
+                                              "dragged ~ORDERS"}));
+}
+
+TEST_F(DragAndDrop, WithoutAMatchThereIsNoDragAndTheDropIdFallsBackToTheMatchedId)
+{
+    const Opened window{Dialog(DropId("invoices"), DropId("orders"))};
+    ProbeOf(window, 1).dragIds.SetId(-1, "~ORDERS");
+    std::string dropped;
+    const POINT from = user::CentreOf(HwndOf(window, 1));
+    const auto body = [&] {
+        if (CurrentEventCode() == Event::Drop)
+            dropped = Pushed(Mor$DROPID);
+        return Delivery::NotTaken;
+    };
+    // Over the field without drop ids, nothing matches.
+    Events events =
+        Play({[&] { user::MoveTo(from); }, [] { user::ButtonDown(); },
+              MoveInSteps(from, user::CentreOf(HwndOf(window, 3))), [] { user::ButtonUp(); }, [] { Sleep(50); }},
+             body);
+    EXPECT_TRUE(Only(events, {Event::Drag, Event::Drop}).empty());
+    events = Play({[&] { user::MoveTo(from); }, [] { user::ButtonDown(); },
+                   MoveInSteps(from, user::CentreOf(HwndOf(window, 2))), [] { user::ButtonUp(); },
+                   Until([&] { return !dropped.empty(); })},
+                  body);
+    EXPECT_EQ(Only(events, {Event::Drag, Event::Drop}), (Events{{Event::Drag, 1}, {Event::Drop, 2}}));
+    EXPECT_EQ(dropped, "~ORDERS");
+}
+
+// The shell's description of dropped files, as Explorer hands it over.
+HGLOBAL DroppedFiles(const std::vector<std::string>& names)
+{
+    std::string list;
+    for (const std::string& name : names)
+        list += name + '\0';
+    list += '\0';
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + list.size());
+    auto* header = static_cast<DROPFILES*>(GlobalLock(block));
+    header->pFiles = sizeof(DROPFILES);
+    list.copy(reinterpret_cast<char*>(header + 1), list.size());
+    GlobalUnlock(block);
+    return block;
+}
+
+TEST_F(DragAndDrop, DroppedFilesArriveJoinedByCommas)
+{
+    const Opened window{Dialog(DropId("~FILE"))};
+    std::string dropped;
+    ValueUfo control{0L};
+    Play({[&] {
+              SendMessageA(HwndOf(window, 2), WM_DROPFILES,
+                           reinterpret_cast<WPARAM>(DroppedFiles({"C:\\a.txt", "C:\\dir\\b c.txt", "D:\\x"})), 0);
+          },
+          Until([&] { return !dropped.empty(); })},
+         [&] {
+             if (CurrentEventCode() == Event::Drop)
+                 dropped = Pushed(Mor$DROPID, nullptr, &control);
+             return Delivery::NotTaken;
+         });
+    EXPECT_EQ(dropped, "C:\\a.txt,C:\\dir\\b c.txt,D:\\x");
+    EXPECT_EQ(control.Long(), 2);
+}
+
+TEST_F(DragAndDrop, AProgramCursorStaysUntilItIsWithdrawn)
+{
+    Push("");
+    Mor$SETCURSOR(1);
+    Push("!NoSuchCursor");
+    Mor$SETCURSOR(0);
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW));
+    Push("");
+    Mor$SETCURSOR(1);
+}
+
+} // namespace
