@@ -171,15 +171,9 @@ TEST_F(DdeAsClient, ReadsPokesAndExecutes)
     Variable greeting{"before"};
     EXPECT_EQ(Read("Greeting", greeting), 0);
     EXPECT_EQ(greeting.Value(), "Hello");
-    // Another program holds the item's atom too; the refusal drops only the reference that the request carried.
-    const ATOM held = GlobalAddAtomA("Missing");
     Variable missing{"kept"};
-    for (int tries = 0; tries < 3; ++tries) {
-        EXPECT_EQ(Read("Missing", missing), 0) << "a refused read is silent";
-        EXPECT_EQ(missing.Value(), "kept");
-    }
-    EXPECT_EQ(GlobalFindAtomA("Missing"), held);
-    GlobalDeleteAtom(held);
+    EXPECT_EQ(Read("Missing", missing), 0) << "a refused read is silent";
+    EXPECT_EQ(missing.Value(), "kept");
 
     EXPECT_EQ(Poke("Good", "abc"), 0);
     EXPECT_EQ(Poke("Bad", "xyz"), 604);
@@ -522,6 +516,12 @@ TEST(DdeClient, SurvivesBrokenDataAndAServerThatDies)
                                        GlobalAddAtomA(name)));
             return true;
         }
+        if (wanted == "Refused") {
+            // The refusal hands the request's atom back.
+            PostMessageA(from, WM_DDE_ACK, reinterpret_cast<WPARAM>(partner.window),
+                         PackDDElParam(WM_DDE_ACK, 0, item));
+            return true;
+        }
         const std::string answer = DataHeader(0x1000) + DataHeader(CF_TEXT);
         HGLOBAL data = nullptr;
         if (wanted == "Short")
@@ -548,6 +548,18 @@ TEST(DdeClient, SurvivesBrokenDataAndAServerThatDies)
         EXPECT_EQ(Mor$ERRORCODE(), 0) << row.item;
         EXPECT_EQ(read.Value(), row.value) << row.item;
     }
+    // Another program holds the item's atom too; each refusal drops only the reference that its request carried.
+    const ATOM held = GlobalAddAtomA("Refused");
+    for (int tries = 0; tries < 3; ++tries) {
+        Variable refused{"kept"};
+        Push("Refused");
+        Mor$DDEread(channel, -1, &refused);
+        EXPECT_EQ(Mor$ERRORCODE(), 0);
+        EXPECT_EQ(refused.Value(), "kept");
+    }
+    EXPECT_EQ(GlobalFindAtomA("Refused"), held);
+    GlobalDeleteAtom(held);
+
     Variable linked{"kept"};
     Push("Linked");
     Mor$DDEread(channel, 0, &linked);
