@@ -94,6 +94,8 @@ public:
             owner->Enter();
             *effect = Effect(*effect, nullptr);
         } else {
+            // A drop leaves the mark set, and no DragLeave follows it; data of a kind not taken starts afresh.
+            flags &= ~kDataOver;
             *effect = DROPEFFECT_NONE;
         }
         return S_OK;
