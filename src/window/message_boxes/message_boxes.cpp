@@ -5,6 +5,7 @@
 #include "foundation/errors/error_state.h"
 #include "foundation/process/library_init.h"
 #include "foundation/system/system_settings.h"
+#include "foundation/threads/thread_record.h"
 #include "window/attachments/window_services.h"
 
 #include <morvane/dynstr.h>
@@ -13,6 +14,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -50,15 +52,22 @@ DynStr WithLineBreaks(const DynStr& text)
     return lines;
 }
 
-template <typename Build>
-int ShowBuilt(const Build& build)
+int BuildAndRun(const std::function<void(MsgBoxDialog&)>& build)
 {
-    const auto kept = KeepingErrorState();
     MsgBoxDialog box;
     build(box);
     const int answer = MsgBox$Run(&box);
     MsgBox$FreeTemplate(&box);
     return answer;
+}
+
+// A thread without a record has no error state to keep; building its box raises the long exception.
+int ShowBuilt(const std::function<void(MsgBoxDialog&)>& build)
+{
+    if (!ThreadSlot::Get())
+        return BuildAndRun(build);
+    const auto kept = KeepingErrorState();
+    return BuildAndRun(build);
 }
 
 class DialogBoxes final : public RuntimeMessageBoxes {
@@ -128,15 +137,13 @@ int Mor$MessageBox(std::uint8_t captionOmitted, unsigned defaultButton, std::uin
     const std::string_view given = buttons.view();
     const bool isMask = given.empty() || (std::isdigit(static_cast<unsigned char>(given[0])) &&
                                           given.find('|') == std::string_view::npos);
-    MsgBoxDialog box;
-    if (isMask)
-        MsgBox$BuildTemplate2(&box, text, caption, icon, style, defaultButton,
-                              given.empty() ? 0 : std::strtoul(buttons, nullptr, 10));
-    else
-        MsgBox$BuildTemplate(&box, text, caption, icon, style, defaultButton, buttons);
-    const int answer = MsgBox$Run(&box);
-    MsgBox$FreeTemplate(&box);
-    return answer;
+    return BuildAndRun([&](MsgBoxDialog& box) {
+        if (isMask)
+            MsgBox$BuildTemplate2(&box, text, caption, icon, style, defaultButton,
+                                  given.empty() ? 0 : std::strtoul(buttons, nullptr, 10));
+        else
+            MsgBox$BuildTemplate(&box, text, caption, icon, style, defaultButton, buttons);
+    });
 }
 
 int MsgBox$ShowMask(const char* text, unsigned defaultButton, const char* caption, unsigned buttonMask, unsigned style)

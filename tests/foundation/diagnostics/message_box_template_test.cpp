@@ -1,10 +1,14 @@
 // The dialog template of the run-time's message box, read back item by item.
+#include "support/protected_call.h"
 #include "window/message_boxes/message_box_dialog.h"
+
+#include <morvane/message_boxes.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -162,6 +166,22 @@ TEST(MessageBoxTemplates, SelectableTextIsAReadOnlyEdit)
     ASSERT_EQ(read.items.size(), 2u); // no icon
     EXPECT_EQ(read.items[0].atom, 0x81);
     EXPECT_EQ(read.items[0].style, 0x50000804u);
+}
+
+TEST(MessageBoxTemplates, NeedAThreadRecord)
+{
+    std::optional<int> built, shown;
+    int answer = -1;
+    std::thread{[&] {
+        built = RaisedLong([] {
+            MsgBoxDialog box;
+            MsgBox$BuildTemplate2(&box, "Text", "Box", nullptr, 0, 1, 1);
+        });
+        shown = RaisedLong([&] { answer = MsgBox$ShowMask("Text", 1, "Box", 1, 0); });
+    }}.join();
+    EXPECT_EQ(built, 0x12000000);
+    EXPECT_EQ(shown, 0x12000000);
+    EXPECT_EQ(answer, -1);
 }
 
 } // namespace
