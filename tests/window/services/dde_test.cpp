@@ -489,6 +489,40 @@ TEST_F(DdeAsServer, SurvivesBrokenBlocksAndAPartnerThatDies)
     EXPECT_EQ(Mor$ERRORCODE(), 0);
 }
 
+TEST_F(DdeAsServer, ATimedItemIsSentAgainWhenItChanged)
+{
+    ASSERT_NE(channel, 0u);
+    CVariable timed{"one"}, once{"now"};
+    // Written once while nobody waits, an item goes nowhere and is not kept.
+    Write("Once", &once, -1);
+    std::unique_ptr<RawPartner> partner;
+    const std::string textOptions = DataHeader(0) + DataHeader(CF_TEXT);
+    DWORD changed = 0, arrived = 0;
+    Play({[&] { partner = std::make_unique<RawPartner>("MORTEST", "ORDERS", Record, true); },
+          Until([&] { return partner->ready && partner->peer; }),
+          [&] {
+              Write("Timed", &timed, 1);
+              partner->Post(WM_DDE_ADVISE, reinterpret_cast<UINT_PTR>(Block(textOptions)), "Timed");
+              partner->Post(WM_DDE_REQUEST, CF_TEXT, "Once");
+          },
+          Until([&] { return partner->answers.size() >= 2; }),
+          [&] {
+              // A snapshot answers the request that waits for it, with fResponse, and goes.
+              Write("Once", &once, -1);
+          },
+          Until([&] { return partner->answers.size() >= 3; }),
+          [&] {
+              timed.Set("two");
+              changed = GetTickCount();
+          },
+          Until([&] { return partner->answers.size() >= 4 && (arrived = GetTickCount()); }),
+          // Unchanged, it is not sent again.
+          [] { Sleep(2500); }, [] {}});
+    EXPECT_EQ(partner->answers, "+ddd");
+    EXPECT_LT(arrived - changed, 3000u);
+    partner->Stop();
+}
+
 // The library reads from a server that sends broken data.
 TEST(DdeClient, SurvivesBrokenDataAndAServerThatDies)
 {
