@@ -73,6 +73,15 @@ protected:
         RegCloseKey(overrides);
     }
 
+    static void TearDownTestSuite()
+    {
+        HKEY overrides = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\DllOverrides", 0, KEY_SET_VALUE, &overrides) == 0) {
+            RegDeleteValueA(overrides, "hhctrl.ocx");
+            RegCloseKey(overrides);
+        }
+    }
+
     ~BuiltInEngines() override
     {
         for (int slot = 0; slot < 16; ++slot)
