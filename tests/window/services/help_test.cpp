@@ -1,3 +1,4 @@
+#include "foundation/system/system_settings.h"
 #include "support/description/probe_control.h"
 #include "support/test_thread.h"
 #include "support/window/properties.h"
@@ -37,14 +38,16 @@ public:
         });
     }
 
-    int MOR_CDECL Show(int command, HWND, const char* file, const char* key) override
+    int MOR_CDECL Show(int command, HWND window, const char* file, const char* key) override
     {
         shown.push_back({command, file ? file : "", key ? key : "<null>"});
+        windows.push_back(window);
         return 1;
     }
 
     std::vector<std::string> extensions;
     std::vector<ShownHelp> shown;
+    std::vector<HWND> windows;
 };
 
 void InstallEngine(HelpEngine* engine, int slot)
@@ -142,6 +145,24 @@ TEST_F(Help, AnEngineInALaterSlotServesWhatTheFirstDoesNotAccept)
     EXPECT_TRUE(engine.shown.empty());
     // Closing the window closed the help that it had shown.
     EXPECT_EQ(chm.shown.back(), (ShownHelp{HelpCommand::Close, "C:\\DOCS\\APP.CHM", "<null>"}));
+}
+
+TEST_F(Help, GlobalHelpBelongsToTheApplicationFrame)
+{
+    WslHelp$SetHelpFile("C:\\DOCS\\APP.HLP");
+    const HWND frame = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    const HWND savedFrame = std::exchange(systemSettings.frameWindow, frame);
+    Set(SystemTarget, Prop::GlobalHelp, 1);
+    engine.windows.clear();
+    const std::vector<ShownHelp> shown = PressF1("key");
+    EXPECT_EQ(shown, (std::vector<ShownHelp>{{HelpCommand::Key, "C:\\DOCS\\APP.HLP", "key"}}));
+    ASSERT_FALSE(engine.windows.empty());
+    EXPECT_EQ(engine.windows.front(), frame);
+    // Closing the window left the help open.
+    EXPECT_EQ(engine.shown, shown);
+    Set(SystemTarget, Prop::GlobalHelp, 0);
+    systemSettings.frameWindow = savedFrame;
+    DestroyWindow(frame);
 }
 
 TEST_F(Help, AStartedThreadInheritsTheHelpFile)
