@@ -251,6 +251,24 @@ TEST(MessageBoxes, MessageReadsItsArguments)
     }
 }
 
+TEST(MessageBoxes, MessageShowsTheNamedIcon)
+{
+    for (const auto& [icon, shown] : {std::pair{"\xFF\x01\x03\x7F", true}, {"", false}}) {
+        bool hasIcon = false;
+        DialogDriver driver{1, [&](const ShownDialog& dialog) {
+                                hasIcon = GetDlgItem(dialog.window, 0xA90) != nullptr;
+                                return std::string{"OK"};
+                            }};
+        Mor$PushCString("");
+        Mor$PushCString(icon);
+        Mor$PushCString("Caption");
+        Mor$PushCString("Text");
+        EXPECT_EQ(Mor$MessageBox(0, 1, 0, 0, 0), 1);
+        driver.Seen();
+        EXPECT_EQ(hasIcon, shown);
+    }
+}
+
 TEST(MessageBoxes, KeepTheErrorState)
 {
     Mor$seterror(5);
