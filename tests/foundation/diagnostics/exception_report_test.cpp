@@ -532,6 +532,40 @@ TEST(JustInTimeDebugger, AttachesWhenInvoked)
     EXPECT_NE(log.find("\r\nexception C0000005 last\r\n"), std::string::npos) << log;
 }
 
+// Starts the stand-in debugger on this process and waits until it has attached.
+void AttachDebugger(const fs::path& log)
+{
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    const HANDLE attached = CreateEventA(&inherited, TRUE, FALSE, nullptr);
+    std::string command = "\"" + (SupportFolder() / "standin_debugger.exe").string() + "\" " +
+                          std::to_string(GetCurrentProcessId()) + " " +
+                          std::to_string(reinterpret_cast<unsigned long>(attached)) + " \"" + log.string() + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    WaitForSingleObject(attached, 20000);
+    for (int tries = 0; tries < 1000 && !IsDebuggerPresent(); ++tries)
+        Sleep(10);
+}
+
+TEST(ExceptionDialog, LetsAnAttachedDebuggerHaveTheException)
+{
+    EmptyFolder();
+    const RecordedModule module;
+    const fs::path seen = Folder() / "attached.log";
+    const auto child = [&] {
+        SetDebuggerCommand("");
+        AttachDebugger(seen);
+        Answer({"DebugBreak"});
+        RunProgram(FailInTheModule, module.path);
+    };
+    EXPECT_EXIT(child(), testing::ExitedWithCode(static_cast<int>(EXCEPTION_ACCESS_VIOLATION)),
+                "Exception\\[Close Application\\|DebugBreak\\|Log Info\\|Continue\\] ");
+    const std::string log = ContentOf(seen);
+    EXPECT_NE(log.find("\r\nexception C0000005 last\r\n"), std::string::npos) << log;
+}
+
 TEST(JustInTimeDebugger, BreaksIntoARunTimeError)
 {
     EmptyFolder();
