@@ -262,6 +262,28 @@ TEST_F(DdeAsClient, TheEndOfThePartnerClosesTheChannel)
     EXPECT_EQ(Poke("Good", "x"), 602);
 }
 
+TEST(DdeClient, WorksWithoutAWindow)
+{
+    const StackMark mark;
+    Partner partner{"serve"};
+    ASSERT_TRUE(Eventually([] { return Query("PARTNER", "DATA") == "PARTNER:DATA"; }, 20000));
+    const unsigned channel = Client("PARTNER", "DATA");
+    ASSERT_NE(channel, 0u);
+    Variable greeting;
+    Push("Greeting");
+    Mor$DDEread(channel, -1, &greeting);
+    EXPECT_EQ(greeting.Value(), "Hello");
+    EXPECT_EQ(Client("NOBODY", "DATA"), 0u);
+    Push("quit");
+    Mor$DDEexecute(channel);
+    Mor$DDEclose(channel);
+    EXPECT_TRUE(Eventually([&] { return partner.HasEnded(); }));
+    // A closed channel is no channel.
+    Push("Greeting");
+    Mor$DDEread(channel, -1, &greeting);
+    EXPECT_EQ(Mor$ERRORCODE(), 601);
+}
+
 // The library serves; the partner runs its fixed conversation as a client.
 class DdeAsServer : public testing::Test {
 protected:

@@ -41,18 +41,21 @@ class DdeWindowClass final : public wndclassinfo {
 
 DdeWindowClass ddeWindowClass;
 
-void UnregisterClass()
-{
-    ddeWindowClass.Unregister();
-}
-
-const LibraryInit init{{.priority = InitPriority::Default, .processTerm = UnregisterClass}};
-
 // Every channel that exists, which the built-ins check their handles against.
 SpinWord liveChannelsLock = 0;
 std::vector<const DdeChannel*> liveChannels;
 // The client channels that the program made while it had no window.
 std::vector<std::unique_ptr<DdeChannel>> windowlessChannels;
+
+// The channels without a window go, terminating their conversations, before their window class does.
+void EndDdeModule()
+{
+    std::vector<std::unique_ptr<DdeChannel>> ending = std::move(windowlessChannels);
+    ending.clear();
+    ddeWindowClass.Unregister();
+}
+
+const LibraryInit init{{.priority = InitPriority::Default, .processTerm = EndDdeModule}};
 
 bool TakeMessage(MSG& message, HWND window, UINT id)
 {
