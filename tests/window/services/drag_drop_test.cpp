@@ -1,4 +1,5 @@
 #include "support/description/probe_control.h"
+#include "support/test_thread.h"
 #include "support/values.h"
 #include "support/window/window_script.h"
 
@@ -8,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <shlobj.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -101,6 +106,82 @@ TEST_F(DragAndDrop, WithoutAMatchThereIsNoDragAndTheDropIdFallsBackToTheMatchedI
                   body);
     EXPECT_EQ(Only(events, {Event::Drag, Event::Drop}), (Events{{Event::Drag, 1}, {Event::Drop, 2}}));
     EXPECT_EQ(dropped, "~ORDERS");
+}
+
+// The other program of a drag between programs: this test program again, told by its environment where to report.
+TEST(DragTarget, InAnotherProgram)
+{
+    char report[MAX_PATH] = "";
+    if (!GetEnvironmentVariableA("MORRUN_DRAG_TARGET", report, sizeof report))
+        GTEST_SKIP() << "runs only as the target of DragAndDrop.BetweenProgramsOnlyPublicIdsCountAndTheTextTravels";
+    const Opened window{Window("Drop target", Pixels, At(400, 300, 240, 100),
+                               Probe(Feq(1), At(0, 0, 120, 100), DropId("~ORDERS")),
+                               Probe(Feq(2), At(120, 0, 120, 100), DropId("orders")))};
+    std::string result;
+    const auto write = [&](const std::string& text) { std::ofstream{report} << text; };
+    Play({[&] {
+              write("ready " + std::to_string(reinterpret_cast<std::uintptr_t>(HwndOf(window, 1))) + " " +
+                    std::to_string(reinterpret_cast<std::uintptr_t>(HwndOf(window, 2))) + "\n");
+          },
+          Until([&] { return !result.empty(); }), Until([&] { return !result.empty(); }),
+          Until([&] { return !result.empty(); })},
+         [&] {
+             if (CurrentEventCode() == Event::Drop) {
+                 ValueUfo control{0L};
+                 const std::string text = Pushed(Mor$DROPID, nullptr, &control);
+                 result = "drop " + text + " as " + Pushed(Mor$DRAGID) + " on " + std::to_string(control.Long());
+             }
+             return Delivery::NotTaken;
+         });
+    write(result.empty() ? "no drop\n" : result + "\n");
+}
+
+TEST_F(DragAndDrop, BetweenProgramsOnlyPublicIdsCountAndTheTextTravels)
+{
+    char name[MAX_PATH];
+    GetModuleFileNameA(nullptr, name, sizeof name);
+    const std::filesystem::path report =
+        std::filesystem::temp_directory_path() / ("drag_target_" + std::to_string(GetCurrentProcessId()) + ".txt");
+    SetEnvironmentVariableA("MORRUN_DRAG_TARGET", report.string().c_str());
+    std::string line = "\"" + std::string{name} + "\" --gtest_filter=DragTarget.InAnotherProgram";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started));
+    SetEnvironmentVariableA("MORRUN_DRAG_TARGET", nullptr);
+    const auto reported = [&] {
+        std::ifstream in{report};
+        return std::string{std::istreambuf_iterator<char>{in}, {}};
+    };
+    ASSERT_TRUE(Eventually([&] { return reported().starts_with("ready"); }));
+    std::uintptr_t publicTarget = 0, privateTarget = 0;
+    std::istringstream{reported().substr(6)} >> publicTarget >> privateTarget;
+
+    const Opened window{Dialog()};
+    ProbeOf(window, 1).dragIds.SetId(-1, "orders");
+    ProbeOf(window, 1).dragIds.SetId(-1, "~ORDERS");
+    std::vector<std::string> seen;
+    const POINT from = user::CentreOf(HwndOf(window, 1));
+    const POINT overPrivate = user::CentreOf(reinterpret_cast<HWND>(privateTarget));
+    const POINT overPublic = user::CentreOf(reinterpret_cast<HWND>(publicTarget));
+    Play({[&] { user::MoveTo(from); }, [] { user::ButtonDown(); }, MoveInSteps(from, overPrivate),
+          [&] { seen.push_back("over the private id: " + Pushed(Mor$DRAGID)); }, MoveInSteps(overPrivate, overPublic),
+          [] { user::ButtonUp(); }, Until([&] { return seen.size() >= 2; })},
+         [&] {
+             if (CurrentEventCode() == Event::Drag) {
+                 seen.push_back("drag " + Pushed(Mor$DRAGID));
+                 Push("from afar");
+                 Mor$SETDROPID();
+             }
+             return Delivery::NotTaken;
+         });
+    EXPECT_EQ(seen, (std::vector<std::string>{"over the private id: ", "drag ~ORDERS"}));
+    EXPECT_TRUE(Eventually([&] { return reported().starts_with("drop") || reported().starts_with("no drop"); }));
+    EXPECT_EQ(reported(), "drop from afar as ~ORDERS on 1\n");
+    WaitForSingleObject(started.hProcess, 20000);
+    CloseHandle(started.hProcess);
+    CloseHandle(started.hThread);
+    std::filesystem::remove(report);
 }
 
 // The shell's description of dropped files, as Explorer hands it over.
