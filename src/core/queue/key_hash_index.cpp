@@ -161,20 +161,42 @@ void KeyHashIndex::Clear()
     distinct = deletedCount = 0;
 }
 
-// The entries are in key order, so their records and their slots are met in no order at all: both are fetched ahead.
+// The entries are in key order, so that the entries of one value follow each other, and their records and their
+// slots are met in no order at all: both are fetched ahead. With room for every entry reserved, an entry either
+// continues the run of the one before it or starts a value that the table does not have yet.
 void KeyHashIndex::Rebuild()
 {
     constexpr int recordsAhead = 16, slotsAhead = 8;
     Clear();
-    Reserve(entries.Count());
+    bool reserved = Reserve(entries.Count());
     const int count = entries.Count();
     const bool storedAsTheyAre = !store.IsPacked();
+    KeySlot* run = nullptr;
     for (int position = 0; position < count; ++position) {
         if (storedAsTheyAre && position + recordsAhead < count)
             __builtin_prefetch(entries[position + recordsAhead]);
         if (storedAsTheyAre && position + slotsAhead < count)
             __builtin_prefetch(SlotAt(Hash(store.Candidate(entries[position + slotsAhead]))));
-        Add(entries[position]);
+        QueueRecord* entry = entries[position];
+        if (reserved && 4 * std::uint64_t(distinct + 1) > 3 * Capacity())
+            reserved = false; // only when the sequence holds more values than entries, which it cannot
+        if (!reserved) {
+            Add(entry);
+            continue;
+        }
+        const char* record = store.Probe(entry);
+        const std::uint32_t hash = Hash(record);
+        if (run && SameKey(*run, record, hash)) {
+            ++run->count;
+            continue;
+        }
+        run = &FreeSlot(hash);
+        if (run->count > 0) {
+            ++run->count; // a byte's slot, when a collation since changed keeps its entries apart
+            continue;
+        }
+        *run = {1, hash, entry};
+        ++distinct;
     }
     Fit();
 }
@@ -286,18 +308,27 @@ void TableKeyIndex::Clear()
     table = std::make_unique<FlatKeyHashTable>();
 }
 
-void TableKeyIndex::Reserve(int values)
+bool TableKeyIndex::Reserve(int values)
 {
     std::uint64_t slots = FlatKeyHashTable::fewestSlots;
-    while (3 * (slots - values) < std::uint64_t(values))
+    while (3 * slots < 4 * std::uint64_t(values))
         slots *= 2;
     if (slots <= table->Capacity())
-        return;
+        return true;
     try {
         table = KeyHashTable::WithCapacity(slots);
+        return true;
     } catch (const std::bad_alloc&) {
-        // The table grows as the values come instead.
+        return false; // the table grows as the values come instead
     }
+}
+
+KeySlot& TableKeyIndex::FreeSlot(std::uint32_t hash)
+{
+    std::uint32_t walk = hash;
+    while (table->SlotAt(walk).first)
+        walk += KeyHashTable::probeStep;
+    return table->SlotAt(walk);
 }
 
 void TableKeyIndex::Fit()

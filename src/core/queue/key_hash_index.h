@@ -146,7 +146,9 @@ public:
 
 protected:
     // Before and after a rebuild: room for as many values as there are entries, and then only for those there are.
-    virtual void Reserve(int /*values*/) {}
+    // Reserve answers whether there is that room, so that a new value can take the first free slot of its walk.
+    virtual bool Reserve(int values) = 0;
+    virtual KeySlot& FreeSlot(std::uint32_t hash) = 0;
     virtual void Fit() {}
     virtual KeySlot& SlotForAdd(const char* probe, std::uint32_t hash) = 0;
     virtual void Emptied(KeySlot& slot, std::uint32_t at) = 0;
@@ -181,6 +183,8 @@ public:
     std::uint64_t Capacity() const override { return slots.size(); }
 
 private:
+    bool Reserve(int) override { return true; }
+    KeySlot& FreeSlot(std::uint32_t hash) override { return slots[hash & 0xFF]; }
     KeySlot& SlotForAdd(const char*, std::uint32_t hash) override { return slots[hash & 0xFF]; }
     void Emptied(KeySlot& slot, std::uint32_t) override
     {
@@ -204,7 +208,8 @@ public:
     std::uint64_t Capacity() const override { return table->Capacity(); }
 
 private:
-    void Reserve(int values) override;
+    bool Reserve(int values) override;
+    KeySlot& FreeSlot(std::uint32_t hash) override;
     void Fit() override;
     KeySlot& SlotForAdd(const char* probe, std::uint32_t hash) override;
     void Emptied(KeySlot& slot, std::uint32_t at) override;

@@ -160,6 +160,21 @@ TEST_F(Indexed, GrowsPastThreeQuartersAndShrinksBelowAThird)
         ASSERT_NE(Slot(std::to_string(n * 1000)), nullptr) << n;
 }
 
+TEST_F(Indexed, IsBuiltAtTheSizeItsEntriesNeed)
+{
+    for (int n = 0; n < 1000; ++n)
+        Add(std::to_string(n % 500 * 7));
+    MakeIndex();
+    EXPECT_EQ(index->DistinctCount(), 500);
+    EXPECT_EQ(index->Capacity(), 1024u) << "room for 1000 values, then fitted to 500";
+    for (int n = 0; n < 500; ++n) {
+        const KeySlot* slot = Slot(std::to_string(n * 7));
+        ASSERT_NE(slot, nullptr) << n;
+        EXPECT_EQ(slot->count, 2);
+        EXPECT_EQ(slot->first, entries[2 * n]);
+    }
+}
+
 TEST_F(Indexed, FindsValuesThatShareAHash)
 {
     // 65536 and 0 differ only above the bits that pick a slot of 256.
