@@ -71,11 +71,9 @@ SpinControl::SpinControl(const Dspin* record, FieldCreator& creator)
 {
     if (record) {
         if (const UseDescriptor* from = record->from.get(); from && NamesQueueField(*from)) {
-            fromUse = UseDesc::Create(window, from);
-            if (fromUse)
-                contents = std::make_unique<QueueItems>(*fromUse);
+            contents = ListContents::Create(window, from);
         } else if (from) {
-            contents = std::make_unique<FromTextItems>(from->fromText.get() ? from->fromText.get() : "");
+            contents = ListContents::ForText(from->fromText.get());
         } else {
             rangeLow = record->rangeLow;
             rangeHigh = record->rangeHigh;
@@ -103,12 +101,12 @@ SpinControl::SpinControl(const Dspin* record, FieldCreator& creator)
 
 SpinControl::SpinControl(const SpinControl& source, FieldCreator& creator)
     : EntryControl(source, creator), rangeLow(source.rangeLow), rangeHigh(source.rangeHigh), step(source.step),
-      fromUse(source.fromUse ? source.fromUse->Clone() : nullptr), delay(source.delay), repeat(source.repeat)
+      delay(source.delay), repeat(source.repeat)
 {
     state.hasButton = true;
-    // A QUEUE list reads through the copy's own binding, which lives as long as the copy does.
+    // A QUEUE list reads through the copy's own binding.
     if (source.contents)
-        contents = source.contents->Clone(fromUse.get());
+        contents.reset(source.contents->Clone());
 }
 
 SpinControl::~SpinControl() = default;
@@ -123,7 +121,6 @@ control* SpinControl::Clone(FieldCreator& creator) const
 void SpinControl::ClearFrom()
 {
     contents.reset();
-    fromUse.reset();
     current = -1;
 }
 
@@ -131,7 +128,7 @@ void SpinControl::SetFromText(const char* text)
 {
     ClearFrom();
     if (text && *text) {
-        contents = std::make_unique<FromTextItems>(text);
+        contents = ListContents::ForText(text);
         return;
     }
     rangeLow = -NoLimit;
@@ -139,11 +136,10 @@ void SpinControl::SetFromText(const char* text)
     step = 1.0;
 }
 
-void SpinControl::SetFromQueue(QueueBlock* queue, int fieldNumber, bool)
+void SpinControl::SetFromQueue(QueueBlock* queue, int fieldNumber, bool wholeQueue)
 {
     ClearFrom();
-    fromUse = UseDesc::CreateForQueue(queue, fieldNumber);
-    contents = std::make_unique<QueueItems>(*fromUse);
+    contents = wholeQueue ? ListContents::ForQueue(queue) : ListContents::ForQueueField(queue, fieldNumber);
 }
 
 bool SpinControl::SetQueueFieldProperty(int prop, QueueBlock* queue, int fieldNumber)
@@ -212,7 +208,12 @@ bool SpinControl::GetProperty(int prop) const
             return false;
         Mor$PushReal(prop == Prop::RangeHigh ? rangeHigh : prop == Prop::RangeLow ? rangeLow : step);
         return true;
-    case Prop::From: return AnswerText(contents ? contents->FromText() : std::string{});
+    case Prop::From: {
+        DynStr text;
+        if (contents)
+            contents->BuildFROMStr(text);
+        return AnswerText(text.c_str());
+    }
     default: return EntryControl::GetProperty(prop);
     }
 }

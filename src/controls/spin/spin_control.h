@@ -4,8 +4,8 @@
 
 #include "controls/common/child_button.h"
 #include "controls/entry/entry_control.h"
-#include "controls/spin/spin_items.h"
 
+#include <morvane/list_contents.h>
 #include <morvane/scrolling.h>
 
 #include <limits>
@@ -79,14 +79,14 @@ public:
     // One edge of a button, in client coordinates: 0 left, 1 top, 2 right, 3 bottom.
     int ButtonEdge(bool up, int side) const;
 
-    std::unique_ptr<SpinItems> contents;
+    // The FROM list; without one the SPIN steps through its range.
+    std::unique_ptr<ListContents> contents;
     SpinChildButton upButton{*this, true};
     SpinChildButton downButton{*this, false};
     double rangeLow = -NoLimit;
     double rangeHigh = NoLimit;
     double step = 1.0;
     int current = -1;
-    std::unique_ptr<UseDesc> fromUse;
     UINT delay = DefaultDelay;
     UINT repeat = DefaultRepeat;
 
@@ -97,6 +97,8 @@ private:
     void SetFromText(const char* text);
     void SetFromQueue(QueueBlock* queue, int fieldNumber, bool wholeQueue);
     void ClearFrom();
+    // What an item of the FROM list shows, which also goes into the USE variable; valid until the next call.
+    const Ufo* Item(int index);
     void OnCalcSize(WINMSG& event);
     void OnPositionChanged(const WINMSG& event);
     bool Classic() const { return !IsThemed(); }

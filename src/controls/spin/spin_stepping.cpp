@@ -32,8 +32,14 @@ void SpinControl::usechanged()
 
 void SpinControl::checkqueuechanged()
 {
-    if (fromUse)
-        fromUse->CheckChanged(false);
+    if (contents)
+        contents->Changed();
+}
+
+const Ufo* SpinControl::Item(int index)
+{
+    contents->SetRecord(index);
+    return contents->GetField(0);
 }
 
 void SpinControl::ValueStored()
@@ -53,9 +59,9 @@ int SpinControl::CheckValue()
         return number > rangeHigh ? Reject::RangeHigh : Reject::None;
     }
     const Ufo* held = use->Value();
-    const int count = contents->Count();
+    const int count = contents->RecordCount();
     for (int index = 0; index < count; ++index) {
-        if (const Ufo* item = contents->Item(index); item && held->Distincts(*item) == 0)
+        if (const Ufo* item = Item(index); item && held->Distincts(*item) == 0)
             return Reject::None;
     }
     return use->binding().IsNull() ? Reject::None : Reject::Range;
@@ -96,7 +102,7 @@ bool SpinControl::StepList(int key, int count, bool typed)
     int d = key == VK_DOWN ? count : -count;
     if (ArrowsHorizontal())
         d = -d;
-    const int items = contents->Count();
+    const int items = contents->RecordCount();
     if (items == 0)
         return false;
     int old = current;
@@ -109,7 +115,7 @@ bool SpinControl::StepList(int key, int count, bool typed)
     current = std::clamp(current, 0, items - 1);
     if (current == old)
         return false;
-    const Ufo* item = contents->Item(current);
+    const Ufo* item = Item(current);
     if (!item)
         return false;
     use->binding().Assign(item);
@@ -142,7 +148,7 @@ int SpinControl::FindIndex(int d)
 {
     if (!contents)
         return -1;
-    const int items = contents->Count();
+    const int items = contents->RecordCount();
     const int kind = use ? use->Value()->BaseType() : TypeCode::String;
     const Ufo* held = value.get();
     if (use) {
@@ -150,7 +156,7 @@ int SpinControl::FindIndex(int d)
         if (rejectCode != Reject::None)
             return current;
         if (static_cast<unsigned>(current) < static_cast<unsigned>(items)) {
-            if (const Ufo* item = contents->Item(current); item && held->Distincts(*item) == 0)
+            if (const Ufo* item = Item(current); item && held->Distincts(*item) == 0)
                 return current + d;
         }
     }
@@ -160,7 +166,7 @@ int SpinControl::FindIndex(int d)
         const std::string wanted = ComparableText(held, upper);
         int prefixMatch = -1;
         for (int index = 0; index < items; ++index) {
-            const std::string text = ComparableText(contents->Item(index), upper);
+            const std::string text = ComparableText(Item(index), upper);
             if (text.size() < wanted.size())
                 continue;
             if (Mor$comparestr(text.data(), wanted.size(), wanted.data(), wanted.size()) != 0)
@@ -176,7 +182,7 @@ int SpinControl::FindIndex(int d)
     int candidate = -1;
     UfoPtr kept;
     for (int index = 0; index < items; ++index) {
-        const Ufo* item = contents->Item(index);
+        const Ufo* item = Item(index);
         if (!item)
             continue;
         const int order = held->Distincts(*item);
