@@ -14,17 +14,13 @@ namespace {
 constexpr unsigned buttonListRoom = 320;
 constexpr unsigned dialogStyle = MessageBoxStyle::SelectableText | MessageBoxStyle::Exclamation;
 
-const char* const defaultCaptions[dialogChoiceCount] = {
-    "Continue", "DebugBreak", "Invoke Debugger", "Log Info", "Close Thread", "Close Application",
-};
-
 class ButtonList {
 public:
     explicit ButtonList(const ExceptionReport* report) : report{report} { TextBufInit(list, sizeof storage, storage); }
 
     void Add(DialogChoice choice)
     {
-        const char* caption = report ? report->Caption(choice) : defaultCaptions[static_cast<int>(choice)];
+        const char* caption = report ? report->Caption(choice) : DefaultCaption(choice);
         if (!caption)
             return;
         if (count > 0)

@@ -1,6 +1,8 @@
 // The text of an exception or run-time error report, and the log file that holds it with the modules and the stack.
 #pragma once
 
+#include "foundation/text/text_buf.h"
+
 #include <morvane/diagnostics.h>
 #include <morvane/modules.h>
 
@@ -30,12 +32,12 @@ public:
     ModuleDescriptor* Module(std::size_t index) const { return modules[index]; }
 
     // The " source:line - name" or " module:offset" that follows an address in the call stack.
-    void AppendSymbolPart(struct TextBuf& out, DWORD address) const;
+    void AppendSymbolPart(TextBuf& out, DWORD address) const;
 
 private:
     void TakeSnapshot();
-    bool StartText(struct TextBuf& out);
-    void AppendCallStack(struct TextBuf& out, DWORD address, DWORD frame) const;
+    bool StartText(TextBuf& out);
+    void AppendCallStack(TextBuf& out, DWORD address, DWORD frame) const;
 
     ModuleDescriptor* modules[moduleRoom]{};
     SymbolTable* tables[moduleRoom]{};

@@ -20,6 +20,11 @@ constexpr std::uint8_t fpuRegisterCount = 8;
 
 } // namespace
 
+const char* DefaultCaption(DialogChoice choice)
+{
+    return defaultCaptions[static_cast<int>(choice)];
+}
+
 ExceptionReport::ExceptionReport(THREAD& owner) : CPPEH{catchAll}, owner{owner}
 {
     std::copy(std::begin(defaultCaptions), std::end(defaultCaptions), captions);

@@ -10,6 +10,9 @@
 enum class DialogChoice : int { Continue, DebugBreak, InvokeDebugger, LogInfo, CloseThread, CloseApplication };
 constexpr int dialogChoiceCount = 6;
 
+// "Continue", "DebugBreak", "Invoke Debugger", "Log Info", "Close Thread" and "Close Application".
+const char* DefaultCaption(DialogChoice choice);
+
 class ExceptionReport : public CPPEH, public ExceptionInfo {
 public:
     // The report is the thread's current one from here until it is destructed.

@@ -9,11 +9,6 @@ extern "C" __declspec(dllexport) __attribute__((noinline)) void WriteThroughPoin
     *target = 1;
 }
 
-extern "C" __declspec(dllexport) __attribute__((noinline)) int Twice(int value)
-{
-    return value * 2;
-}
-
 BOOL WINAPI DllMain(HINSTANCE, DWORD, void*)
 {
     return TRUE;
