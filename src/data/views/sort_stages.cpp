@@ -364,6 +364,8 @@ Error OrderStage::Start()
         const unsigned leading = input_->OrderedBy(order_, input_);
         for (unsigned n = 0; n < order_.Count(); ++n)
             (n < leading ? leading_ : remaining_).Add(order_[n].node->Share(), order_[n].flag);
+        // A group is sorted anew for each position that comes back, and in either direction.
+        remaining_.OrderTiesByPosition();
         group_ = std::make_unique<GroupStage>(*input_, leading_);
         group_->SetParent(driving_, this);
     }

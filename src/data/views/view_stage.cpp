@@ -207,7 +207,10 @@ int ExprList::Compare(void* a, void* b)
         if (sign)
             return Descending(n) ? -sign : sign;
     }
-    return 0;
+    if (!tiesByPosition_)
+        return 0;
+    const int order = left.position.compare(right.position);
+    return (order > 0) - (order < 0);
 }
 
 void ExprList::Write(void* record, SortStream& out)

@@ -80,6 +80,9 @@ public:
     Entry& operator[](unsigned n) { return entries_[n]; }
     const Entry& operator[](unsigned n) const { return entries_[n]; }
     bool Descending(unsigned n) const { return entries_[n].flag != 0; }
+    // Rows whose values are all equal then come in the order of their positions, which is the same whichever way the
+    // rows were read: a sort built backwards gives each row the index that one built forwards gives it.
+    void OrderTiesByPosition() { tiesByPosition_ = true; }
 
     int Compare(void* a, void* b) override;
     void Write(void* record, SortStream& out) override;
@@ -90,6 +93,7 @@ public:
 
 private:
     std::vector<Entry> entries_;
+    bool tiesByPosition_ = false;
 };
 
 // An entry of a sort: the values of the sort expressions and the position of the row. A value that is a plain integer

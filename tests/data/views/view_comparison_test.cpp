@@ -49,6 +49,8 @@ struct Condition {
     std::function<bool(const Joined&)> holds;
 };
 
+struct Scenario;
+
 class Comparison : public testing::Test {
 protected:
     Comparison()
@@ -161,6 +163,10 @@ protected:
         }
     }
 
+    Scenario Make(unsigned seed);
+    // The row that the record buffers hold.
+    Joined Current(int levels);
+
     DeclaredFile a{
         "CompareA", {Long("AK"), Long("AV")}, {Declare::Key("AByK", {"AK"}), Declare::Key("AByV", {"AV", "AK"})}};
     DeclaredFile b{"CompareB",
@@ -180,73 +186,94 @@ std::string Texts(const std::vector<Joined>& rows)
     return text;
 }
 
+// Orders that are total over the rows, so that one sequence is right; some of them a key serves in part.
+struct Order {
+    const char* text;
+    std::vector<std::pair<const char*, bool>> entries; // name, descending
+};
+const Order kOrders[] = {
+    {"AK, BK, CK, CB", {{"AK", false}, {"BK", false}, {"CK", false}, {"CB", false}}},
+    {"-AK, BK, CK, CB", {{"AK", true}, {"BK", false}, {"CK", false}, {"CB", false}}},
+    {"AV, AK, BK, CK, CB", {{"AV", false}, {"AK", false}, {"BK", false}, {"CK", false}, {"CB", false}}},
+    {"-AV, AK, -BK, CK, -CB", {{"AV", true}, {"AK", false}, {"BK", true}, {"CK", false}, {"CB", true}}},
+    {"BV, AK, BK, CK, CB", {{"BV", false}, {"AK", false}, {"BK", false}, {"CK", false}, {"CB", false}}},
+    {"AK, -BV, BK, CK, CB", {{"AK", false}, {"BV", true}, {"BK", false}, {"CK", false}, {"CB", false}}},
+};
+
+// One seeded case: the files filled, the VIEW declared and open, and the rows that it must give.
+struct Scenario {
+    int levels = 1;
+    std::string trace{};
+    std::vector<Joined> expected{};
+    std::unique_ptr<DeclaredView> view{};
+};
+
+Scenario Comparison::Make(unsigned seed)
+{
+    std::mt19937 random{seed};
+    Fill(random);
+    Scenario scenario{.levels = static_cast<int>(1 + seed % 3)};
+    const int levels = scenario.levels;
+    const bool innerB = random() % 2, innerC = random() % 2, byCondition = random() % 2;
+    const Condition filter = RandomFilter(random, levels);
+    const Order& order = kOrders[random() % std::size(kOrders)];
+    scenario.trace = "seed " + std::to_string(seed) + ", " + std::to_string(levels) + " levels, inner " +
+                     std::to_string(innerB) + std::to_string(innerC) + (byCondition ? ", by condition" : "") +
+                     ", filter " + filter.text + ", order " + order.text;
+
+    scenario.expected = Expected(levels, innerB, innerC, byCondition, filter);
+    std::ranges::sort(scenario.expected, [&](const Joined& x, const Joined& y) {
+        for (const auto& [name, descending] : order.entries) {
+            if (x.Field(name) != y.Field(name))
+                return descending ? x.Field(name) > y.Field(name) : x.Field(name) < y.Field(name);
+        }
+        return false;
+    });
+
+    ViewLevel third{.file = &c, .key = c.Key("CByB"), .links = {2}, .inner = innerC};
+    ViewLevel second{.file = &b, .key = b.Key("BByA"), .links = {1}, .inner = innerB};
+    if (byCondition) {
+        third = {.file = &c, .condition = "CV = BV", .inner = innerC};
+        second = {.file = &b, .condition = "BA = AK", .inner = innerB};
+    }
+    if (levels == 3)
+        second.joins.push_back(third);
+    ViewLevel primary{.file = &a};
+    if (levels >= 2)
+        primary.joins.push_back(second);
+    scenario.view = std::make_unique<DeclaredView>(primary);
+    scenario.view->SetOrder(order.text);
+    if (!filter.text.empty())
+        scenario.view->SetFilter(filter.text);
+    Mor$FILE_OPEN(*scenario.view, 0);
+    return scenario;
+}
+
+Joined Comparison::Current(int levels)
+{
+    Joined row{std::stoi(a.Get("AK")), std::stoi(a.Get("AV"))};
+    if (levels >= 2)
+        row.bk = std::stoi(b.Get("BK")), row.bv = std::stoi(b.Get("BV"));
+    if (levels == 3)
+        row.ck = std::stoi(c.Get("CK")), row.cv = std::stoi(c.Get("CV")), row.cb = std::stoi(c.Get("CB"));
+    return row;
+}
+
 TEST_F(Comparison, ViewsGiveTheRowsOfNestedLoops)
 {
-    // Orders that are total over the rows, so that one sequence is right; some of them a key serves in part.
-    struct Order {
-        const char* text;
-        std::vector<std::pair<const char*, bool>> entries; // name, descending
-    };
-    const Order orders[] = {
-        {"AK, BK, CK, CB", {{"AK", false}, {"BK", false}, {"CK", false}, {"CB", false}}},
-        {"-AK, BK, CK, CB", {{"AK", true}, {"BK", false}, {"CK", false}, {"CB", false}}},
-        {"AV, AK, BK, CK, CB", {{"AV", false}, {"AK", false}, {"BK", false}, {"CK", false}, {"CB", false}}},
-        {"-AV, AK, -BK, CK, -CB", {{"AV", true}, {"AK", false}, {"BK", true}, {"CK", false}, {"CB", true}}},
-        {"BV, AK, BK, CK, CB", {{"BV", false}, {"AK", false}, {"BK", false}, {"CK", false}, {"CB", false}}},
-        {"AK, -BV, BK, CK, CB", {{"AK", false}, {"BV", true}, {"BK", false}, {"CK", false}, {"CB", false}}},
-    };
     unsigned rowsCompared = 0;
     for (unsigned seed = 1; seed <= 100; ++seed) {
-        std::mt19937 random{seed};
-        Fill(random);
-        const int levels = 1 + seed % 3;
-        const bool innerB = random() % 2, innerC = random() % 2, byCondition = random() % 2;
-        const Condition filter = RandomFilter(random, levels);
-        const Order& order = orders[random() % std::size(orders)];
-        SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(levels) + " levels, inner " +
-                     std::to_string(innerB) + std::to_string(innerC) + (byCondition ? ", by condition" : "") +
-                     ", filter " + filter.text + ", order " + order.text);
-
-        std::vector<Joined> expected = Expected(levels, innerB, innerC, byCondition, filter);
-        rowsCompared += expected.size();
-        std::ranges::sort(expected, [&](const Joined& x, const Joined& y) {
-            for (const auto& [name, descending] : order.entries) {
-                if (x.Field(name) != y.Field(name))
-                    return descending ? x.Field(name) > y.Field(name) : x.Field(name) < y.Field(name);
-            }
-            return false;
-        });
-
-        ViewLevel third{.file = &c, .key = c.Key("CByB"), .links = {2}, .inner = innerC};
-        ViewLevel second{.file = &b, .key = b.Key("BByA"), .links = {1}, .inner = innerB};
-        if (byCondition) {
-            third = {.file = &c, .condition = "CV = BV", .inner = innerC};
-            second = {.file = &b, .condition = "BA = AK", .inner = innerB};
-        }
-        if (levels == 3)
-            second.joins.push_back(third);
-        ViewLevel primary{.file = &a};
-        if (levels >= 2)
-            primary.joins.push_back(second);
-        DeclaredView view{primary};
-        view.SetOrder(order.text);
-        if (!filter.text.empty())
-            view.SetFilter(filter.text);
-        Mor$FILE_OPEN(view, 0);
+        Scenario scenario = Make(seed);
+        SCOPED_TRACE(scenario.trace);
         ASSERT_EQ(CurrentError(), Error::None);
+        const std::vector<Joined>& expected = scenario.expected;
+        rowsCompared += expected.size();
+        DeclaredView& view = *scenario.view;
 
-        const auto current = [&] {
-            Joined row{std::stoi(a.Get("AK")), std::stoi(a.Get("AV"))};
-            if (levels >= 2)
-                row.bk = std::stoi(b.Get("BK")), row.bv = std::stoi(b.Get("BV"));
-            if (levels == 3)
-                row.ck = std::stoi(c.Get("CK")), row.cv = std::stoi(c.Get("CV")), row.cb = std::stoi(c.Get("CB"));
-            return row;
-        };
         const auto readAll = [&](int (*step)(RequestBlock*), std::vector<std::string>* positions = nullptr) {
             std::vector<Joined> rows;
             while (step(view), CurrentError() == Error::None) {
-                rows.push_back(current());
+                rows.push_back(Current(scenario.levels));
                 if (positions) {
                     Mor$FILE_POSITIONf(view);
                     positions->push_back(Pop());
@@ -266,10 +293,11 @@ TEST_F(Comparison, ViewsGiveTheRowsOfNestedLoops)
 
         if (expected.empty())
             continue;
+        std::mt19937 random{seed};
         const unsigned chosen = random() % expected.size();
         Push(positions[chosen]);
         Mor$FILE_REGETf(view);
-        EXPECT_EQ(current().Text(), expected[chosen].Text()) << "REGET";
+        EXPECT_EQ(Current(scenario.levels).Text(), expected[chosen].Text()) << "REGET";
         Push(positions[chosen]);
         Mor$FILE_RESETf(view);
         const std::vector<Joined> rest(expected.begin() + chosen, expected.end());
@@ -277,6 +305,57 @@ TEST_F(Comparison, ViewsGiveTheRowsOfNestedLoops)
     }
     // The seeds give enough rows to mean something.
     EXPECT_GT(rowsCompared, 400U);
+}
+
+// PREVIOUS after some NEXTs gives the rows before, and positions taken while reading backwards come back.
+TEST_F(Comparison, DirectionChangesAndBackwardPositions)
+{
+    for (unsigned seed = 101; seed <= 200; ++seed) {
+        Scenario scenario = Make(seed);
+        SCOPED_TRACE(scenario.trace);
+        ASSERT_EQ(CurrentError(), Error::None);
+        const std::vector<Joined>& expected = scenario.expected;
+        if (expected.size() < 2)
+            continue;
+        DeclaredView& view = *scenario.view;
+        std::mt19937 random{seed};
+        const unsigned forwards = 2 + random() % (expected.size() - 1);
+        Mor$VIEW_SETvl(view, 0);
+        std::string rows, wanted;
+        for (unsigned n = 0; n < forwards; ++n) {
+            Mor$FILE_NEXT(view);
+            ASSERT_EQ(CurrentError(), Error::None);
+        }
+        // Back to the first row, noting the positions on the way.
+        std::vector<std::string> positions(forwards);
+        for (unsigned n = forwards - 1; n-- > 0;) {
+            Mor$FILE_PREV(view);
+            ASSERT_EQ(CurrentError(), Error::None) << n;
+            rows += Current(scenario.levels).Text() + " ";
+            wanted += expected[n].Text() + " ";
+            Mor$FILE_POSITIONf(view);
+            positions[n] = Pop();
+        }
+        Mor$FILE_PREV(view);
+        EXPECT_EQ(CurrentError(), Error::RecordNotAvailable);
+        EXPECT_EQ(rows, wanted) << "PREVIOUS after " << forwards << " NEXT";
+
+        const unsigned chosen = random() % (forwards - 1);
+        Push(positions[chosen]);
+        Mor$FILE_REGETf(view);
+        EXPECT_EQ(Current(scenario.levels).Text(), expected[chosen].Text()) << "REGET " << chosen;
+        Push(positions[chosen]);
+        Mor$FILE_RESETf(view);
+        rows.clear(), wanted.clear();
+        for (unsigned n = chosen; n < expected.size(); ++n) {
+            Mor$FILE_NEXT(view);
+            if (CurrentError() != Error::None)
+                break;
+            rows += Current(scenario.levels).Text() + " ";
+            wanted += expected[n].Text() + " ";
+        }
+        EXPECT_EQ(rows, wanted) << "RESET " << chosen;
+    }
 }
 
 } // namespace

@@ -714,4 +714,31 @@ TEST_F(KeyRanges, PositionsComeBack)
     EXPECT_EQ(Read(view), "3 5 33");
 }
 
+// ORDER (S, K % 3): a key serves S, and each group of S is sorted by K % 3, among whose equal values a position must
+// still name its own row, also when the group was read backwards.
+TEST_F(KeyRanges, PositionsAmongEqualValuesComeBackInEitherDirection)
+{
+    for (int (*step)(RequestBlock*) : {Mor$FILE_NEXT, Mor$FILE_PREV}) {
+        DeclaredView view{{.file = &numbers}};
+        view.SetOrder("S, K % 3");
+        Mor$FILE_OPEN(view, 0);
+        Mor$VIEW_SETvl(view, 0);
+        std::vector<std::pair<std::string, std::string>> seen;
+        while (seen.size() < 40 && (step(view), CurrentError() == Error::None)) {
+            Mor$FILE_POSITIONf(view);
+            seen.emplace_back(numbers.Get("K"), Pop());
+        }
+        ASSERT_EQ(seen.size(), 40U);
+        for (const auto& [k, position] : seen) {
+            Push(position);
+            Mor$FILE_REGETf(view);
+            EXPECT_EQ(numbers.Get("K"), k) << "REGET";
+            Push(position);
+            Mor$FILE_RESETf(view);
+            step(view);
+            EXPECT_EQ(numbers.Get("K"), k) << "RESET";
+        }
+    }
+}
+
 } // namespace
