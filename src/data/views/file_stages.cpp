@@ -79,12 +79,18 @@ void FileStage::Hold(bool on)
     if (on && !held_ && file_.driverFile && !(file_.driverFile->state & FileState::InView)) {
         FileViewBracket(&file_, 1);
         held_ = true;
-        TakeDriverError();
     } else if (!on && held_) {
         held_ = false;
         FileViewBracket(&file_, 0);
-        TakeDriverError();
+    } else {
+        return;
     }
+    // A driver need not serve the brackets. Its refusal is no error of the request, and must not stand in the place
+    // of the error that a read saved.
+    if (CurrentError() == Error::UnsupportedDriverFunction)
+        Mor$clearerror();
+    else
+        TakeDriverError();
 }
 
 void FileStage::Watch(bool)

@@ -121,7 +121,7 @@ int ViewRequest::Serve()
         UpdateState(result);
     }
 
-    if (result != 0 && result != Mor$ERRORCODE() && !RestoreSavedViewError())
+    if (result != 0 && result != Mor$ERRORCODE() && !RestoreSavedViewError(result))
         Mor$seterror(result);
     return request_ == RecordsFile && result == 0 ? records_ : 0;
 }

@@ -336,10 +336,10 @@ void ClearSavedViewError()
     savedViewError->isSet = false;
 }
 
-bool RestoreSavedViewError()
+bool RestoreSavedViewError(int result)
 {
     SavedViewError& saved = *savedViewError;
-    if (!saved.isSet)
+    if (!saved.isSet || saved.state.code != result)
         return false;
     ErrorBlock::restore(&saved.state);
     return true;

@@ -234,9 +234,10 @@ Error TakeDriverError();
 Error EndOfData();
 // Saves whatever the error state now holds, and answers its code.
 void SaveViewError();
-// The thread's saved error, for the VIEW driver: cleared when a request begins and restored at its end.
+// The thread's saved error, for the VIEW driver: cleared when a request begins and restored at its end, when it is the
+// error with which the request ends.
 void ClearSavedViewError();
-bool RestoreSavedViewError();
+bool RestoreSavedViewError(int result);
 
 // The value of an expression in a new value of its own type.
 UfoPtr EvaluateToValue(node* expression);

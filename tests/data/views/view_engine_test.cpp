@@ -165,6 +165,41 @@ TEST_F(ViewEngine, ADriverWithAViewOfItsOwnGetsTheRequests)
     parents.block()->entry = memoryEntry;
 }
 
+// A driver that serves neither INVIEW nor ENDVIEW, in front of the MEMORY driver.
+int UnbracketedDriver(int request, void* block, const RequestWord* arguments)
+{
+    if (request == DriverOp::InView || request == DriverOp::EndView) {
+        Mor$seterror(static_cast<int>(Error::UnsupportedDriverFunction));
+        return 0;
+    }
+    return memoryEntry(request, block, arguments);
+}
+
+TEST_F(ViewEngine, ErrorsAreReportedAsTheyAreWhatEverTheBracketsAnswered)
+{
+    memoryEntry = parents.block()->entry;
+    parents.block()->entry = UnbracketedDriver;
+    for (const char* order : {"PId", "PName"}) {
+        DeclaredView view{{.file = &parents}};
+        view.SetOrder(order);
+        Mor$FILE_OPEN(view, 0);
+        Mor$VIEW_SETvl(view, 0);
+        EXPECT_EQ(Rows(view, {{&parents, "PId"}}), order == std::string{"PId"} ? "1 2 3 " : "1 3 2 ");
+        EXPECT_EQ(lastError, Error::RecordNotAvailable) << order;
+    }
+    // A driver error keeps its texts too.
+    DeclaredView view{{.file = &parents}};
+    view.SetOrder("PId");
+    Mor$FILE_OPEN(view, 0);
+    Mor$VIEW_SETvl(view, 0);
+    parents.FailOn(DriverOp::Next, Error::FileSystemError, 1);
+    EXPECT_EQ(Rows(view, {{&parents, "PId"}}), "1 ");
+    EXPECT_EQ(lastError, Error::FileSystemError);
+    Mor$FILEERRORCODE();
+    EXPECT_NE(Pop().find("M1"), std::string::npos);
+    parents.block()->entry = memoryEntry;
+}
+
 TEST_F(ViewEngine, CloseOfAViewNeverUsedMakesNothing)
 {
     DeclaredView view{{.file = &parents}};
