@@ -212,8 +212,11 @@ Error ViewRequest::Read(int direction)
         top.Reverse();
         record_.direction = direction;
     }
+    // A start that fails, such as the sort of the group where the start values lie, fails the read: the rows that
+    // follow it would not be those asked for.
+    Error result = Error::None;
     if (record_.pendingStart == ViewRecord::AtStartValues) {
-        top.Start();
+        result = top.Start();
         // The leading values that are there: a property may have made room for more than SET gave.
         ValueList values;
         for (const UfoPtr& value : record_.startValues) {
@@ -221,19 +224,21 @@ Error ViewRequest::Read(int direction)
                 break;
             values.push_back(UfoPtr{value->Clone(CloneSnapshot)});
         }
-        if (!values.empty())
-            top.StartAt(values);
+        if (result == Error::None && !values.empty())
+            result = top.StartAt(values);
     } else if (record_.pendingStart == ViewRecord::AtPosition) {
         PositionReader reader{record_.pendingPosition->Bytes()};
         top.RestoreState(reader, true);
         record_.pendingPosition.reset();
     }
     record_.pendingStart = ViewRecord::None;
-    int restart = 0;
-    const Error result = top.Next(restart);
-    if (result == Error::RecordNotAvailable) {
-        top.ClearRecords();
-        top.Start();
+    if (result == Error::None) {
+        int restart = 0;
+        result = top.Next(restart);
+        if (result == Error::RecordNotAvailable) {
+            top.ClearRecords();
+            top.Start();
+        }
     }
     record_.startValues.clear();
     record_.givenByProperty.clear();

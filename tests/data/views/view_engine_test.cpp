@@ -673,6 +673,24 @@ TEST_F(KeyRanges, ASecondSetCapturesItsStartValuesAnew)
     EXPECT_EQ(numbers.Get("K"), "600");
 }
 
+TEST_F(KeyRanges, SetWithValuesStartsInsideTheSortedGroup)
+{
+    DeclaredView view{{.file = &numbers}};
+    view.SetOrder("S, K");
+    Mor$FILE_OPEN(view, 0);
+    numbers.Set("S", "even");
+    numbers.Set("K", 995);
+    Mor$VIEW_SETvl(view, 2);
+    std::string rows;
+    for (int n = 0; n < 5 && (Mor$FILE_NEXT(view), CurrentError() == Error::None); ++n)
+        rows += numbers.Get("K") + " ";
+    EXPECT_EQ(rows, "996 998 1000 1 3 ");
+    numbers.Set("S", "odd");
+    numbers.Set("K", 7);
+    Mor$VIEW_SETvl(view, 2);
+    EXPECT_EQ(Read(view, Mor$FILE_PREV).substr(0, 12), "7 5 3 1 1000");
+}
+
 TEST_F(KeyRanges, FailuresFailTheRequest)
 {
     {
@@ -702,6 +720,17 @@ TEST_F(KeyRanges, FailuresFailTheRequest)
         Mor$FILE_OPEN(view, 0);
         Mor$VIEW_SETvl(view, 0);
         numbers.FailOn(DriverOp::Next, Error::FileSystemError, 500);
+        EXPECT_EQ(Read(view), "90");
+    }
+    {
+        // A SET with values starts in the ORDER's group of those values, whose sort fails: the NEXT fails.
+        DeclaredView view{{.file = &numbers}};
+        view.SetOrder("S, K");
+        Mor$FILE_OPEN(view, 0);
+        numbers.Set("S", "odd");
+        numbers.Set("K", 7);
+        Mor$VIEW_SETvl(view, 2);
+        numbers.FailOn(DriverOp::Next, Error::FileSystemError, 100);
         EXPECT_EQ(Read(view), "90");
     }
     {
