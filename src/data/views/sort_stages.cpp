@@ -87,6 +87,13 @@ private:
     ByteBuffer lastRow_;
 };
 
+// The sort of one group, whose GroupStage belongs to the OrderStage.
+class GroupSortStage final : public SortStage {
+public:
+    GroupSortStage(GroupStage& group, ExprList& keys) : SortStage{StagePtr{&group}, keys} {}
+    ~GroupSortStage() override { (void)input_.release(); }
+};
+
 // SortStage.
 
 SortStage::SortStage(StagePtr input, ExprList& keys) : WrapStage{std::move(input)}, keys_{keys}, sorter_{keys} {}
@@ -96,11 +103,7 @@ SortStage::SortStage(StagePtr input, std::unique_ptr<ExprList> ownKeys)
 {
 }
 
-SortStage::~SortStage()
-{
-    if (!ownsInput_)
-        (void)input_.release();
-}
+SortStage::~SortStage() = default;
 
 Error SortStage::Start()
 {
@@ -402,8 +405,7 @@ Error OrderStage::MakeGroupSorter(bool keepDirection)
     if (keepDirection)
         Reverse();
     sorter_.reset();
-    sorter_ = std::make_unique<SortStage>(StagePtr{group_.get()}, remaining_);
-    sorter_->BorrowInput();
+    sorter_ = std::make_unique<GroupSortStage>(*group_, remaining_);
     sorter_->SetParent(driving_, this);
     group_->SetParent(driving_, sorter_.get());
     const Error error = sorter_->Start();

@@ -26,8 +26,6 @@ public:
     // A row position to find among the entries at the next Next.
     void Resync(const ByteBuffer& position);
     void SetFinishError(Error error) { finishError_ = error; }
-    // The input belongs to someone else, as a group does to its OrderStage.
-    void BorrowInput() { ownsInput_ = false; }
 
 protected:
     SortStage(StagePtr input, std::unique_ptr<ExprList> ownKeys);
@@ -50,7 +48,6 @@ protected:
     unsigned current_ = 0;
     ByteBuffer resync_;
     bool resyncPending_ = false;
-    bool ownsInput_ = true;
     Error finishError_ = Error::None;
 };
 

@@ -17,7 +17,7 @@ public:
     PipelineBuilder(ViewRecord& record, ViewDesc& description) : record_{record}, description_{description} {}
 
     // The stage of the level at which the description stands; null when a JOIN's condition gives no expression.
-    StagePtr BuildLevel(Ufo* parent);
+    StagePtr BuildViewPipeline(Ufo* parent);
 
 private:
     void Project(RecordOrderStage& source, Ufo& group);
@@ -110,7 +110,7 @@ void PipelineBuilder::AttachKeyLinks(StagePtr& stage, RecordOrderStage& source, 
     }
 }
 
-StagePtr PipelineBuilder::BuildLevel(Ufo* parent)
+StagePtr PipelineBuilder::BuildViewPipeline(Ufo* parent)
 {
     const unsigned joinNumber = joinCounter_;
     const bool isJoin = record_.componentIndex != 0;
@@ -130,7 +130,7 @@ StagePtr PipelineBuilder::BuildLevel(Ufo* parent)
         for (int n = 1; n <= joins; ++n) {
             description_.set_join(n);
             ++joinCounter_;
-            StagePtr inner = BuildLevel(group.get());
+            StagePtr inner = BuildViewPipeline(group.get());
             if (!inner)
                 return nullptr;
             if (!(description_.get_flags() & ViewDesc::kInnerJoin))
@@ -155,7 +155,7 @@ Error ViewRecord::CompletePipeline()
 {
     ViewDesc description{block.description};
     componentIndex = 0;
-    StagePtr built = PipelineBuilder{*this, description}.BuildLevel(nullptr);
+    StagePtr built = PipelineBuilder{*this, description}.BuildViewPipeline(nullptr);
     if (built && filterText_) {
         filterExpression_.reset(Mor$ParseCString(filterText_->c_str()));
         if (filterExpression_) {
