@@ -188,6 +188,9 @@ reportscreen* FrameStandIn()
 
 TEST(OpenClose, ApplicationsAndMdiWindowsAreOrdinaryWithoutTheFrameOrWithOneThread)
 {
+    // The frame code installs its own makers; this test stands in for it.
+    const auto installedFrame = std::exchange(makeApplicationFrame, nullptr);
+    const auto installedMdi = std::exchange(makeMdiWindow, nullptr);
     const Description description{Window("Frame")};
     const auto declared = [&](DeclaringBuiltIn builtIn) {
         reportscreen* object = description.Declare(builtIn);
@@ -211,7 +214,8 @@ TEST(OpenClose, ApplicationsAndMdiWindowsAreOrdinaryWithoutTheFrameOrWithOneThre
     EXPECT_EQ(declared(Mor$paopen), 0);
     EXPECT_EQ(declared(Mor$pmopen), 0);
     systemSettings.singleThreaded = false;
-    makeApplicationFrame = makeMdiWindow = nullptr;
+    makeApplicationFrame = installedFrame;
+    makeMdiWindow = installedMdi;
 }
 
 // Keeps what the report statements ask of it.

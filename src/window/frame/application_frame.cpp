@@ -1,0 +1,277 @@
+// Opening and closing the application frame, and its properties.
+#include "window/frame/application_frame.h"
+
+#include "foundation/process/library_init.h"
+#include "window/activation/focus.h"
+#include "window/attachments/menu_support.h"
+#include "window/attachments/window_status_bar.h"
+#include "window/attachments/window_toolbar.h"
+#include "window/frame/tab_bar.h"
+#include "window/screens/placement.h"
+#include "window/screens/window_lifetime.h"
+#include "window/screens/system_look.h"
+#include "window/screens/window_module.h"
+
+#include <morvane/errors.h>
+#include <morvane/exceptions.h>
+#include <morvane/scrolling.h>
+#include <morvane/window_utilities.h>
+#include <morvane/winmsg.h>
+
+namespace {
+
+struct FrameCreation {
+    const Dwindow* record;
+    ApplicationFrame* frame;
+};
+
+constexpr DWORD defaultFrameStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr int tabColourCount = 8;
+
+LRESULT CALLBACK FrameWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    if (id == WM_NCCREATE) {
+        const auto* creation =
+            static_cast<const FrameCreation*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        systemSettings.frameWindow = hwnd;
+        application.frame = creation->frame;
+        creation->frame->WindowNcCreate(creation->record, hwnd);
+    }
+    screen* window = OwnClassObject(hwnd);
+    if (!window)
+        return DefFrameProcA(hwnd, nullptr, id, wParam, lParam);
+    WINMSG msg{hwnd, id, wParam, lParam};
+    const WindowPin pin{window};
+    window->HandleMessage(msg);
+    return msg.result;
+}
+
+reportscreen* MakeFrame()
+{
+    return new ApplicationFrame;
+}
+
+} // namespace
+
+BarsLock::BarsLock(HANDLE mutex) : mutex{mutex}
+{
+    WaitForSingleObject(mutex, INFINITE);
+}
+
+BarsLock::~BarsLock()
+{
+    ReleaseMutex(mutex);
+}
+
+ApplicationFrame::ApplicationFrame() : barsLock{CreateMutexA(nullptr, FALSE, nullptr)}
+{
+    type = ObjectType::Application;
+}
+
+ApplicationFrame::~ApplicationFrame() = default;
+
+ApplicationFrame* ApplicationFrame::Current()
+{
+    return static_cast<ApplicationFrame*>(application.frame.load());
+}
+
+void ApplicationFrame::Load(reportscreen* newOwner)
+{
+    if (systemSettings.mdiClientWindow)
+        return RunTimeError(Error::ApplicationAlreadyActive);
+    const Dwindow* record = LoadDescription();
+    clientProcedure = nullptr;
+    childCount = 0;
+    shownMenuBar = nullptr;
+    shownToolbar = nullptr;
+    shownStatusBar = nullptr;
+    frameMenuBar = nullptr;
+    frameToolbar = nullptr;
+    newestChild = nullptr;
+    moveFreeze = activationFreeze = resizeNesting = 0;
+    cycling = childrenMaximized = activationGuard = refreshGuard = refreshForce = lastMaximized = false;
+    dirtyBars = visibleBars = 0;
+    usedArea = {};
+    autoEquate = 0x8000;
+    RegisterWindowClass(FrameWindowProc);
+    AttachToOwnerAndCreate(newOwner && !newOwner->IsReport() ? newOwner : nullptr, record);
+}
+
+void ApplicationFrame::Create(const Dwindow* record)
+{
+    if (record) {
+        menuBar = menuSupport ? menuSupport->MakeMenuBar(*this, *record) : nullptr;
+        if (menuBar && !(record->menuBar->flags & Attr::NoMerge))
+            frameMenuBar = menuBar;
+        MakeStatusBarAndPalette(*record);
+        shownStatusBar = statusBar;
+    } else {
+        flags |= Attr::HScroll | Attr::VScroll;
+    }
+    const DWORD style =
+        (record ? WindowStyleFromFlags(this) | WS_CLIPCHILDREN | (*record->title.c_str() ? WS_CAPTION : 0)
+                : defaultFrameStyle) |
+        (systemSettings.hide ? WS_DISABLED : 0);
+    const WindowPlace place = WindowRectFromAt(
+        this,
+        record ? WindowPlace{record->position.x, record->position.y, record->position.width, record->position.height}
+               : WindowPlace{},
+        Measure::Units, style);
+    const auto orDefault = [](int value) { return value == NotGiven ? CW_USEDEFAULT : value; };
+    FrameCreation creation{record, this};
+    CreateWindowExA(0, windowClass.ClassName(), record ? record->title.c_str() : "", style, orDefault(place.x),
+                    orDefault(place.y), orDefault(place.width), orDefault(place.height), owner ? owner->hwnd : nullptr,
+                    menuBar ? menuBar->winmenu() : nullptr, classbase::Instance(), &creation);
+    if (!hwnd || !IsWindow(hwnd) || !clientHwnd) {
+        if (hwnd && IsWindow(hwnd))
+            DestroyWindow(hwnd);
+        systemSettings.frameWindow = systemSettings.mdiClientWindow = nullptr;
+        application.frame = nullptr;
+        RaiseLong(static_cast<int>(Error::CannotOpenApplication));
+    }
+    if (record) {
+        SetTimerInterval(record->timer);
+        if (toolbar && record->toolBar && !(record->toolBar->flags & Attr::NoMerge))
+            frameToolbar = toolbar;
+    }
+    application.activeWindow = this;
+    scroller->SetBars(flags & (Attr::HScroll | Attr::VScroll));
+}
+
+void ApplicationFrame::Close()
+{
+    if (!state)
+        return;
+    if (std::exchange(shownOnce, false) && below)
+        ModalDisable(below, true);
+    if (tabBar)
+        tabBar->Destroy();
+    tabBar.reset();
+    {
+        const BarsLock held{barsLock.get()};
+        shownMenuBar = nullptr;
+        shownToolbar = nullptr;
+        shownStatusBar = nullptr;
+    }
+    DestroyHwnd();
+    frameMenuBar = nullptr;
+    frameToolbar = nullptr;
+    systemSettings.frameWindow = nullptr;
+    systemSettings.mdiClientWindow = nullptr;
+    application.frame = nullptr;
+    application.activeWindow = nullptr;
+    screen::Close();
+}
+
+int ApplicationFrame::NextAutoEquate()
+{
+    return --autoEquate;
+}
+
+void ApplicationFrame::PlacementRect(RECT* area) const
+{
+    *area = {0, 0, lastSize.cx, lastSize.cy};
+}
+
+void ApplicationFrame::Update()
+{
+    if (shownToolbar)
+        UpdateWindow(shownToolbar->ToolbarHwnd());
+    RedrawWindow(clientHwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_NOFRAME);
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_NOERASE | RDW_NOCHILDREN | RDW_FRAME);
+}
+
+void ApplicationFrame::Activated()
+{
+    ForceForeground(hwnd);
+    screen::Activated();
+}
+
+void ApplicationFrame::DefaultMessage(WINMSG& msg)
+{
+    msg.Answer(DefFrameProcA(msg.hwnd, clientHwnd, msg.msg, msg.wParam, msg.lParam));
+}
+
+bool ApplicationFrame::HasVisibleTabBar() const
+{
+    return tabBar && tabBar->Hwnd() && IsWindowVisible(tabBar->Hwnd());
+}
+
+void ApplicationFrame::SetTabBar(bool shown)
+{
+    if (!shown) {
+        if (tabBar)
+            tabBar->Destroy();
+        tabBar.reset();
+    } else if (!tabBar) {
+        tabBar = std::make_unique<TabBar>(*this);
+        tabBar->SetStyle(tabStyle);
+        tabBar->SetOrientation(tabPosition);
+        tabBar->Create();
+        tabBar->Enable(true);
+    }
+    Relayout();
+    RefreshBars(Bars::All);
+}
+
+bool ApplicationFrame::SetProperty(int prop, const char* value)
+{
+    switch (prop) {
+    case Prop::TabBarVisible: SetTabBar(std::atol(value) != 0); return true;
+    case Prop::TabBarPosition:
+        tabPosition = std::atol(value);
+        if (tabBar) {
+            tabBar->SetOrientation(tabPosition);
+            Relayout();
+            RefreshBars(Bars::All);
+        }
+        return true;
+    case Prop::TabBarStyle:
+        tabStyle = std::atol(value);
+        if (tabBar)
+            tabBar->SetStyle(tabStyle);
+        return true;
+    default: return screen::SetProperty(prop, value);
+    }
+}
+
+bool ApplicationFrame::SetIndexProperty(int prop, int index, const char* value)
+{
+    if (prop != Prop::TabBarColor)
+        return screen::SetIndexProperty(prop, index, value);
+    if (index < 0 || index >= tabColourCount)
+        return false;
+    if (tabBar)
+        tabBar->SetColour(index, static_cast<COLORREF>(std::atol(value)));
+    return true;
+}
+
+bool ApplicationFrame::GetProperty(int prop) const
+{
+    switch (prop) {
+    case Prop::TabBarVisible: return AnswerLong(HasVisibleTabBar());
+    case Prop::TabBarPosition: return AnswerLong(tabPosition);
+    case Prop::TabBarStyle: return AnswerLong(tabStyle);
+    default: return screen::GetProperty(prop);
+    }
+}
+
+bool ApplicationFrame::GetIndexProperty(int prop, int index) const
+{
+    if (prop != Prop::TabBarColor)
+        return screen::GetIndexProperty(prop, index);
+    if (index < 0 || index >= tabColourCount)
+        return false;
+    return AnswerLong(tabBar ? static_cast<std::int32_t>(tabBar->GetColour(index)) : -1);
+}
+
+namespace {
+
+void InstallFrame()
+{
+    makeApplicationFrame = MakeFrame;
+}
+
+const LibraryInit init{{.priority = InitPriority::Default, .processInit = InstallFrame}};
+
+} // namespace

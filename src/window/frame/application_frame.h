@@ -1,0 +1,144 @@
+// The APPLICATION: a top-level window whose client is the MDI client, in which the MDI windows of every thread live.
+// It shows the menu bar, toolbar and status bar of the active MDI window, or its own.
+#pragma once
+
+#include "foundation/support/owned.h"
+#include "window/attachments/frame_screen.h"
+
+#include <atomic>
+#include <memory>
+
+class TabBar;
+
+class ApplicationFrame final : public FrameScreen {
+public:
+    ApplicationFrame();
+    ~ApplicationFrame() override;
+
+    static ApplicationFrame* Current();
+
+    bool SetProperty(int prop, const char* value) override;
+    bool SetIndexProperty(int prop, int index, const char* value) override;
+    bool GetProperty(int prop) const override;
+    bool GetIndexProperty(int prop, int index) const override;
+    bool IsFrame() const override { return true; }
+    void UpdateMenu() override { DropMenu(); }
+    int NextAutoEquate() override;
+
+    void Load(reportscreen* newOwner) override;
+    void Create(const Dwindow* record) override;
+    void Close() override;
+    void RefreshBars(unsigned bars) override;
+    void Update() override;
+    void Activated() override;
+    void ShowFieldStatus(field* shown, bool hover) override;
+    bool checkcontrolalrt(MSG& input) override;
+    bool AlertKeys(MSG& input) override;
+    void MenuAttach() override;
+    WindowMenuBar* MenuBarToShow() const override { return shownMenuBar; }
+    void RefreshMenu() override;
+    void AdjustClientRect(RECT* area) const override { ClientArea(area, true); }
+    void PlacementRect(RECT* area) const override;
+    void DefaultMessage(WINMSG& msg) override;
+    void HandleMessage(WINMSG& msg) override;
+
+    bool IsBusy() const override { return activationGuard || refreshGuard; }
+    void IdleRefresh() override;
+    int ChildCount() const override { return childCount; }
+    screen* ActiveChild() const override;
+    bool ChildrenMaximized() const override { return childrenMaximized; }
+    WindowMenuBar* FrameMenuBar() const override { return frameMenuBar; }
+    WindowStatusBar* ShownStatusBar() const override { return shownStatusBar; }
+    void RequestSetBars(screen* window, bool post) override;
+
+    // ---- Bars ----
+
+    // Shows the window's bars. On the frame's thread only; true when the layout changed.
+    bool SetBars(screen* window);
+    // The window goes away: the frame stops showing its bars, and it stops holding the frame's own.
+    void ForgetBars(screen* window);
+    void ApplyMenu();
+    void RefreshMenuIfChanged(bool force);
+    // Takes the bars out of the rectangle, and with `withTabBar` the tab bar too.
+    void ClientArea(RECT* area, bool withTabBar) const;
+    void ChooseStatusBar(screen* window);
+    void UpdateTabBar();
+    // Keeps the shown menu bar from being rebuilt; answers it, to be given back to UnfreezeMenu.
+    WindowMenuBar* FreezeMenu();
+    void UnfreezeMenu(WindowMenuBar* bar, bool rebuild);
+    void DropMenu();
+    WindowToolbar* FrameToolbar() const { return frameToolbar; }
+    WindowToolbar* ShownToolbar() const { return shownToolbar; }
+
+    // ---- The MDI client and its children ----
+
+    // The HWND of the active MDI child, or of the active window when there is no child.
+    HWND ActiveChildHwnd(BOOL* maximized = nullptr) const;
+    void ReactivateChild();
+    void ActivateFirstChild();
+    void ChildActivated(int mode, screen* window);
+    RECT UsedArea() const;
+    void UpdateClientScrollBars(bool force);
+    LRESULT ClientMessage(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam);
+
+    // Kept by the MDI windows: while non-zero, children neither move nor size, or keep their Z order.
+    std::atomic<int> moveFreeze = 0;
+    std::atomic<int> activationFreeze = 0;
+    std::atomic<bool> cycling = false; // SC_NEXTWINDOW or SC_PREVWINDOW runs
+    std::atomic<int> resizeNesting = 0;
+
+private:
+    void CreateClient();
+    void RouteCommand(WINMSG& msg);
+    void OnSysCommand(WINMSG& msg);
+    void OnActivateApp(WINMSG& msg);
+    void OnActivate(WINMSG& msg);
+    void OnQueryDestroy(WINMSG& msg);
+    void OnSetBarsMessage(WINMSG& msg);
+    void OnPaletteChanged(WINMSG& msg);
+    void OnPaint();
+    void OnChildActivate(int mode, screen* window);
+    void OnParentNotify(WINMSG& msg);
+    void OnClientSize(WINMSG& msg);
+    void OnClientPositionChanged(WINMSG& msg);
+    void OnClientErase(WINMSG& msg);
+    void OnMaximizeChild(WINMSG& msg);
+    void OnRestoreChild(WINMSG& msg);
+    void SetTabBar(bool shown);
+    bool HasVisibleTabBar() const;
+    LRESULT CallClient(const WINMSG& msg) const;
+
+    WNDPROC clientProcedure = nullptr;
+    std::atomic<int> childCount = 0;
+    Owned<HANDLE> barsLock;
+    WindowMenuBar* shownMenuBar = nullptr;
+    WindowToolbar* shownToolbar = nullptr;
+    WindowStatusBar* shownStatusBar = nullptr;
+    std::atomic<HWND> newestChild = nullptr;
+    bool childrenMaximized = false;
+    bool activationGuard = false;
+    bool refreshGuard = false;
+    bool refreshForce = false;
+    bool lastMaximized = false;
+    bool statusRepaintDue = false;
+    std::uint8_t dirtyBars = 0;
+    std::uint8_t visibleBars = 0;
+    RECT usedArea{};
+    WindowMenuBar* frameMenuBar = nullptr;
+    WindowToolbar* frameToolbar = nullptr;
+    std::unique_ptr<TabBar> tabBar;
+    int tabPosition = 0;
+    int tabStyle = 0;
+    std::uint16_t autoEquate = 0x8000;
+};
+
+// The lock of the bars, held by a scope.
+class BarsLock {
+public:
+    explicit BarsLock(HANDLE mutex);
+    ~BarsLock();
+    BarsLock(const BarsLock&) = delete;
+
+private:
+    HANDLE mutex;
+};

@@ -1,0 +1,316 @@
+// Which menu bar, toolbar and status bar the application frame shows, and the room they take.
+#include "window/activation/focus.h"
+#include "window/activation/window_state.h"
+#include "window/attachments/menu_support.h"
+#include "window/attachments/window_status_bar.h"
+#include "window/attachments/window_toolbar.h"
+#include "window/events/event_posting.h"
+#include "window/frame/application_frame.h"
+#include "window/frame/tab_bar.h"
+#include "window/screens/menu_refresh.h"
+#include "window/screens/placement.h"
+#include "window/screens/window_module.h"
+
+#include <morvane/control.h>
+#include <morvane/field.h>
+#include <morvane/window_utilities.h>
+#include <morvane/winmsg.h>
+
+namespace {
+
+// The change flags of SetBars; Bars::Toolbar and Bars::StatusBar are among them.
+constexpr unsigned heightChanged = 0x08;
+constexpr unsigned menuChanged = 0x80;
+
+bool HasZones(const WindowStatusBar* bar)
+{
+    return bar && bar->ZoneWidth(0) != 0;
+}
+
+} // namespace
+
+bool ApplicationFrame::SetBars(screen* window)
+{
+    if (!window)
+        return false;
+    const bool maximizedChild = window->IsMDIChild() && IsZoomed(window->hwnd);
+    unsigned changes = 0;
+    bool menuRebuild = false;
+    bool menuReplaced = false;
+    HWND toHide = nullptr;
+    HWND toShow = nullptr;
+    {
+        const BarsLock held{barsLock.get()};
+        if (displayed) {
+            if (shownMenuBar != window->menuBar) {
+                shownMenuBar = window->menuBar;
+                menuReplaced = true;
+                changes |= menuChanged;
+                menuRebuild = true;
+            } else if (shownMenuBar) {
+                menuRebuild = maximizedChild != lastMaximized || shownMenuBar->NeedsRebuild();
+            }
+            lastMaximized = maximizedChild;
+        }
+
+        WindowStatusBar* before = shownStatusBar;
+        ChooseStatusBar(window == this || window == application.activeWindow ? window : nullptr);
+        if (shownStatusBar != before)
+            changes |= Bars::StatusBar;
+        else if (shownStatusBar && statusRepaintDue)
+            shownStatusBar->Repaint();
+        statusRepaintDue = false;
+
+        if (shownToolbar != window->toolbar) {
+            int oldHeight = 0;
+            if (shownToolbar && shownToolbar->IsShown()) {
+                toHide = shownToolbar->ToolbarHwnd();
+                oldHeight = shownToolbar->Height();
+            }
+            shownToolbar = window->toolbar;
+            if (shownToolbar && shownToolbar->ToolbarHwnd() != toHide)
+                changes |= Bars::Toolbar;
+            int newHeight = 0;
+            if (shownToolbar && shownToolbar->IsShown()) {
+                newHeight = shownToolbar->Height();
+                if (newHeight != 0)
+                    toShow = shownToolbar->ToolbarHwnd();
+            }
+            if (newHeight != oldHeight)
+                changes |= heightChanged;
+        }
+    }
+    // Nothing is sent to another thread under the lock: that thread may be waiting for it.
+    if (menuReplaced)
+        ApplyMenu();
+    UpdateTabBar();
+    if (toHide && toHide != toShow)
+        ShowWindow(toHide, SW_HIDE);
+    if (shownMenuBar) {
+        if (menuRebuild) {
+            PostRefreshMenu(this, true);
+        } else if (displayed) {
+            SendMessageA(clientHwnd, WM_MDIREFRESHMENU, 0, 0);
+            shownMenuBar->WindowListChanged();
+        }
+    }
+    if (window->HasExtendedFlag(WindowAttr::Max) && (maximizedChild || childrenMaximized)) {
+        if (const DWORD style = StyleOf(window->hwnd); !(style & WS_MAXIMIZEBOX))
+            SetWindowLongA(window->hwnd, GWL_STYLE, static_cast<LONG>(style | WS_MAXIMIZEBOX));
+    }
+    if (changes) {
+        Relayout();
+        RefreshBars(changes);
+    }
+    if (toShow)
+        ShowWindow(toShow, SW_SHOWNORMAL);
+    return changes != 0;
+}
+
+void ApplicationFrame::RequestSetBars(screen* window, bool post)
+{
+    {
+        const std::scoped_lock held{WindowListMutex()};
+        if (!window || closeState != CloseState::None || window->closing || (window != this && !window->hwnd))
+            return;
+    }
+    if (state && state->IsCallingThread()) {
+        SetBars(window);
+        return;
+    }
+    if (post)
+        PostMessageA(hwnd, QUERY_SETBARS, 1, reinterpret_cast<LPARAM>(window));
+    else
+        SendNotifyMessageA(hwnd, QUERY_SETBARS, 0, reinterpret_cast<LPARAM>(window));
+}
+
+void ApplicationFrame::ForgetBars(screen* window)
+{
+    bool menuGone = false;
+    {
+        const BarsLock held{barsLock.get()};
+        if (window->menuBar && window->menuBar == frameMenuBar && window != this)
+            window->menuBar = nullptr;
+        else if (window->menuBar && window->menuBar == shownMenuBar)
+            menuGone = (shownMenuBar = nullptr, true);
+        if (window->toolbar && window->toolbar == frameToolbar && window != this)
+            window->toolbar = nullptr;
+        else if (window->toolbar && window->toolbar == shownToolbar)
+            shownToolbar = nullptr;
+        if (window->statusBar && window->statusBar == statusBar && window != this)
+            window->statusBar = nullptr;
+        else if (window->statusBar && window->statusBar == shownStatusBar)
+            shownStatusBar = statusBar;
+    }
+    if (menuGone) {
+        // Another thread may not change the frame's menu; the frame's own thread puts its bar back.
+        if (state && state->IsCallingThread())
+            ApplyMenu();
+        else
+            PostMessageA(hwnd, QUERY_SETBARS, 1, reinterpret_cast<LPARAM>(application.activeWindow.load()));
+    }
+}
+
+void ApplicationFrame::ApplyMenu()
+{
+    if (shownMenuBar) {
+        SendMessageA(clientHwnd, WM_MDISETMENU, reinterpret_cast<WPARAM>(shownMenuBar->winmenu()),
+                     reinterpret_cast<LPARAM>(shownMenuBar->WindowListMenu()));
+    } else {
+        SendMessageA(clientHwnd, WM_MDISETMENU, 0, 0);
+        HideMenuIfInvisible(this);
+    }
+    DrawMenuBar(hwnd);
+}
+
+void ApplicationFrame::RefreshMenuIfChanged(bool force)
+{
+    bool due = false;
+    {
+        const BarsLock held{barsLock.get()};
+        due = shownMenuBar && !shownMenuBar->IsFrozen();
+    }
+    if (due)
+        RefreshMenuBar(this, force);
+}
+
+void ApplicationFrame::ClientArea(RECT* area, bool withTabBar) const
+{
+    if (const WindowStatusBar* bar = shownStatusBar)
+        area->bottom = std::max(area->top, area->bottom - bar->Height());
+    if (const WindowToolbar* bar = shownToolbar; bar && bar->IsShown())
+        area->top = std::min(area->bottom, area->top + bar->Height());
+    if (withTabBar && HasVisibleTabBar()) {
+        if (tabPosition == 0)
+            area->top = std::min(area->bottom, area->top + tabBar->Height());
+        else
+            area->bottom = std::max(area->top, area->bottom - tabBar->Height());
+    }
+}
+
+void ApplicationFrame::RefreshBars(unsigned bars)
+{
+    if (WindowStatusBar* bar = shownStatusBar; bar && (bars & Bars::StatusBar))
+        bar->Repaint();
+    if (WindowToolbar* bar = shownToolbar; bar && (bars & Bars::Toolbar))
+        SendNotifyMessageA(bar->ToolbarHwnd(), QUERY_SIZEMOVE, 0, 0);
+    if (tabBar)
+        tabBar->Position();
+}
+
+void ApplicationFrame::ChooseStatusBar(screen* window)
+{
+    screen* active = application.activeWindow;
+    if (window && window != this && window != active)
+        return;
+    window = window ? window : active;
+    WindowStatusBar* wanted = window && HasZones(window->statusBar) ? window->statusBar : statusBar;
+    if (wanted != shownStatusBar) {
+        shownStatusBar = wanted;
+        statusRepaintDue = true;
+    }
+}
+
+void ApplicationFrame::UpdateTabBar()
+{
+    if (tabBar)
+        tabBar->Update();
+}
+
+WindowMenuBar* ApplicationFrame::FreezeMenu()
+{
+    const BarsLock held{barsLock.get()};
+    if (shownMenuBar)
+        shownMenuBar->Freeze();
+    return shownMenuBar;
+}
+
+void ApplicationFrame::UnfreezeMenu(WindowMenuBar* bar, bool rebuild)
+{
+    if (bar)
+        bar->Unfreeze(this, rebuild);
+}
+
+void ApplicationFrame::DropMenu()
+{
+    {
+        const BarsLock held{barsLock.get()};
+        shownMenuBar = nullptr;
+    }
+    RequestSetBars(application.activeWindow, false);
+}
+
+void ApplicationFrame::IdleRefresh()
+{
+    MSG waiting;
+    if (PeekMessageA(&waiting, hwnd, QUERY_DIRTYBARS, QUERY_DIRTYBARS, PM_NOREMOVE))
+        return;
+    if (WindowMenuBar* bar = shownMenuBar; bar && bar->IsFrozen()) {
+        WakeAcceptLoop(this);
+    } else if (bar && bar->refreshDue && !refreshGuard) {
+        refreshGuard = true;
+        RefreshMenuIfChanged(refreshForce);
+        refreshGuard = false;
+        bar->refreshDue = false;
+        refreshForce = false;
+    }
+    if (dirtyBars) {
+        UpdateClientScrollBars(false);
+        dirtyBars = 0;
+    }
+}
+
+void ApplicationFrame::ShowFieldStatus(field* shown, bool hover)
+{
+    if (closing || closeState != CloseState::None)
+        return;
+    if (!hover && (!shown || shown->STDID() != StdAction::Help))
+        statusField = shown;
+    if (WindowStatusBar* bar = shownStatusBar)
+        bar->SetZoneMessage(shown ? shown->message : std::string{}, hover);
+}
+
+bool ApplicationFrame::checkcontrolalrt(MSG& input)
+{
+    if (IsMouseMessage(input.message) && shownToolbar && input.hwnd == shownToolbar->ToolbarHwnd()) {
+        if (control* graphic = shownToolbar->GraphicAtCursor(); graphic && graphic->TranslateAccel(input))
+            return true;
+    }
+    return screen::checkcontrolalrt(input);
+}
+
+bool ApplicationFrame::AlertKeys(MSG& input)
+{
+    const bool keyboard = input.message >= WM_KEYDOWN && input.message <= WM_SYSDEADCHAR;
+    const bool mouse = input.message >= WM_LBUTTONDOWN && input.message <= WM_MOUSEHWHEEL;
+    if (!keyboard && !mouse)
+        return false;
+    HWND top = input.hwnd;
+    while (top && (StyleOf(top) & WS_CHILD))
+        top = GetParent(top);
+    if (top != hwnd)
+        return false;
+    return (application.activeWindow == this && screen::AlertKeys(input)) ||
+           (shownMenuBar && shownMenuBar->MatchHotKey(hwnd, input)) ||
+           (shownToolbar && shownToolbar->MatchHotKey(hwnd, input)) || TranslateMDISysAccel(clientHwnd, &input);
+}
+
+void ApplicationFrame::MenuAttach()
+{
+    if (closing || !menuBar)
+        return;
+    {
+        const BarsLock held{barsLock.get()};
+        shownMenuBar = menuBar;
+    }
+    ApplyMenu();
+    if (IsWindowVisible(hwnd))
+        RefreshMenuIfChanged(true);
+}
+
+void ApplicationFrame::RefreshMenu()
+{
+    if (WindowMenuBar* bar = shownMenuBar)
+        bar->SetDirty(true);
+    screen::RefreshMenu();
+}

@@ -1,0 +1,320 @@
+// The messages of the application frame's own window.
+#include "window/activation/activation_sync.h"
+#include "window/activation/focus.h"
+#include "window/activation/window_state.h"
+#include "window/attachments/menu_support.h"
+#include "window/attachments/window_status_bar.h"
+#include "window/attachments/window_toolbar.h"
+#include "window/events/event_posting.h"
+#include "window/frame/application_frame.h"
+#include "window/frame/mdi_screen.h"
+#include "window/frame/tab_bar.h"
+#include "window/screens/menu_refresh.h"
+#include "window/screens/placement.h"
+#include "window/screens/system_look.h"
+#include "window/screens/window_module.h"
+
+#include <morvane/control.h>
+#include <morvane/palette.h>
+#include <morvane/window_utilities.h>
+#include <morvane/winmsg.h>
+
+namespace {
+
+constexpr UINT clientId = 0xA000;
+constexpr UINT firstChildId = 0xA001;
+
+LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    ApplicationFrame* frame = ApplicationFrame::Current();
+    if (!frame || frame->clientHwnd != hwnd)
+        return DefWindowProcA(hwnd, id, wParam, lParam);
+    return frame->ClientMessage(hwnd, id, wParam, lParam);
+}
+
+} // namespace
+
+void ApplicationFrame::CreateClient()
+{
+    CLIENTCREATESTRUCT client{nullptr, firstChildId};
+    const DWORD style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | MDIS_ALLCHILDSTYLES |
+                        (HasFlag(Attr::HScroll) ? WS_HSCROLL : 0) | (HasFlag(Attr::VScroll) ? WS_VSCROLL : 0);
+    const HWND made =
+        CreateWindowExA(0, "MDICLIENT", nullptr, style, 0, 0, 0, 0, hwnd,
+                        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(clientId)), classbase::Instance(), &client);
+    if (!made)
+        return;
+    clientHwnd = made;
+    systemSettings.mdiClientWindow = made;
+    clientProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongA(made, GWL_WNDPROC, static_cast<LONG>(reinterpret_cast<LONG_PTR>(MdiClientProc))));
+    application.activeWindow = this;
+    if (!SetBars(this)) {
+        Relayout();
+        RefreshBars(Bars::All);
+    }
+    usedArea = UsedArea();
+    visibleBars = 0;
+}
+
+void ApplicationFrame::HandleMessage(WINMSG& msg)
+{
+    if (msg.msg == WM_SETFOCUS && systemCommandCount != 0)
+        return msg.Answer();
+    if (msg.msg == QUERY_REFRESHMENU) {
+        if (shownMenuBar) {
+            shownMenuBar->refreshDue = true;
+            refreshForce = (msg.wParam & 0xFF) != 0;
+            WakeAcceptLoop(this);
+        }
+        return msg.Answer();
+    }
+    HandleQueryMessage(msg);
+    if (!msg.handled)
+        HandleCommonMessage(msg);
+    if (msg.handled)
+        return;
+
+    switch (msg.msg) {
+    case WM_GETMINMAXINFO: HandleMinMaxInfo(*reinterpret_cast<MINMAXINFO*>(msg.lParam)); break;
+    case WM_SIZE:
+        if (msg.wParam == SIZE_MINIMIZED)
+            return msg.Answer();
+        Relayout();
+        break;
+    case WM_SYSCOMMAND: return OnSysCommand(msg);
+    case WM_PALETTECHANGED: return OnPaletteChanged(msg);
+    case WM_QUERYNEWPALETTE: {
+        WindowPalette* palette = applicationPalette         ? applicationPalette.get()
+                                 : application.activeWindow ? application.activeWindow.load()->PaletteRecord()
+                                                            : nullptr;
+        return msg.Answer(palette ? palette->OnPaletteMessage(hwnd, this) : 0);
+    }
+    case WM_CREATE: CreateClient(); return msg.Answer();
+    case QUERY_SELECTED: {
+        auto* selected = reinterpret_cast<field*>(msg.lParam);
+        screen* active = application.activeWindow;
+        if (active == this || (selected && selected->HasMode(Mode::FromFrame))) {
+            ShowFieldStatus(selected, false);
+            SetFocusedField(this, selected);
+        } else if (active) {
+            SendNotifyMessageA(active->hwnd, QUERY_SELECTED, msg.wParam, msg.lParam);
+        }
+        return msg.Answer();
+    }
+    case WM_COMMAND: return RouteCommand(msg);
+    case WM_CLOSE: PostEvent(Event::CloseWindow); return msg.Answer();
+    case WM_MENUSELECT:
+        if (screen* active = application.activeWindow)
+            HandleMenuSelect(active, msg.wParam, reinterpret_cast<HMENU>(msg.lParam));
+        break;
+    case WM_PAINT: OnPaint(); return msg.Answer();
+    case WM_ERASEBKGND: return msg.Answer(1);
+    case WM_ACTIVATEAPP: return OnActivateApp(msg);
+    case WM_ACTIVATE: return OnActivate(msg);
+    case WM_INPUTLANGCHANGE: keyboardLayout = reinterpret_cast<HKL>(msg.lParam); break;
+    case QUERY_CHILDACTIVATE:
+        OnChildActivate(static_cast<int>(msg.wParam), reinterpret_cast<screen*>(msg.lParam));
+        return msg.Answer();
+    case QUERY_SETBARS: return OnSetBarsMessage(msg);
+    case QUERY_DIRTYBARS:
+        dirtyBars |= static_cast<std::uint8_t>(msg.lParam);
+        if (msg.wParam && shownMenuBar) {
+            shownMenuBar->refreshDue = true;
+            refreshForce = true;
+        }
+        if (dirtyBars) {
+            UpdateClientScrollBars(false);
+            dirtyBars = 0;
+        }
+        return msg.Answer();
+    case QUERY_DESTROY: return OnQueryDestroy(msg);
+    case WM_NEXTMENU: {
+        BOOL maximized = FALSE;
+        const HWND active =
+            reinterpret_cast<HWND>(SendMessageA(clientHwnd, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized)));
+        auto* next = reinterpret_cast<MDINEXTMENU*>(msg.lParam);
+        if (!active || maximized)
+            break;
+        if (next->hmenuIn == GetSystemMenu(hwnd, FALSE)) {
+            if (msg.wParam == VK_LEFT || !shownMenuBar)
+                break;
+            next->hmenuNext = shownMenuBar->winmenu();
+        } else {
+            next->hmenuNext = GetSystemMenu(hwnd, FALSE);
+        }
+        next->hwndNext = hwnd;
+        return msg.Answer();
+    }
+    case QUERY_SIZEMOVE: Relayout(); return msg.Answer();
+    case QUERY_TABBARCHANGE:
+        if (!tabBar)
+            break;
+        if (static_cast<int>(msg.wParam) == 0)
+            UpdateTabBar();
+        else
+            tabBar->Rebuild(static_cast<int>(msg.wParam) > 0 ? reinterpret_cast<screen*>(msg.lParam) : nullptr);
+        return msg.Answer();
+    default: break;
+    }
+    DefaultMessage(msg);
+}
+
+void ApplicationFrame::OnSysCommand(WINMSG& msg)
+{
+    ++systemCommandCount;
+    if ((msg.wParam & 0xFFF0) == SC_KEYMENU || !IsWindowVisible(hwnd)) {
+        DefaultMessage(msg);
+    } else {
+        while (mdiBusyCount != 0)
+            Sleep(1);
+        const HWND previous = SetFocus(hwnd);
+        DefaultMessage(msg);
+        SetFocus(previous && previous != hwnd && IsWindow(previous) ? previous : clientHwnd);
+    }
+    --systemCommandCount;
+}
+
+void ApplicationFrame::OnPaletteChanged(WINMSG& msg)
+{
+    static std::atomic<bool> broadcasting = false;
+    const HWND changer = reinterpret_cast<HWND>(msg.wParam);
+    if (applicationPalette) {
+        msg.Answer(changer != hwnd ? applicationPalette->OnPaletteMessage(hwnd, this) : 0);
+        return;
+    }
+    msg.Answer();
+    if (broadcasting.exchange(true))
+        return;
+    screen* active = application.activeWindow;
+    const HWND skip = changer == hwnd && active && active->PaletteRecord() ? active->hwnd : nullptr;
+    for (HWND child = GetWindow(clientHwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (child != skip && IsLiveThreadWindow(child))
+            SendMessageA(child, WM_PALETTECHANGED, msg.wParam, msg.lParam);
+    }
+    broadcasting = false;
+}
+
+void ApplicationFrame::OnPaint()
+{
+    PAINTSTRUCT paint;
+    const HDC dc = BeginPaint(hwnd, &paint);
+    if (WindowStatusBar* bar = shownStatusBar)
+        bar->Paint(dc, paint.rcPaint);
+    EndPaint(hwnd, &paint);
+}
+
+void ApplicationFrame::OnActivateApp(WINMSG& msg)
+{
+    WindowState* partner = WindowContextOfThread(static_cast<DWORD>(msg.lParam));
+    if (msg.wParam == 0) {
+        {
+            const std::scoped_lock held{WindowListMutex()};
+            if (partner && partner->current && partner->current->IsToolbox())
+                return msg.Answer();
+        }
+        WinActivationSync::Instance().ActivationRequest(this, partner, false);
+    } else {
+        WindowSetPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        if (shownStatusBar)
+            shownStatusBar->Repaint();
+        WinActivationSync::Instance().ActivationRequest(this, partner, true);
+        ReactivateChild();
+    }
+    DefaultMessage(msg);
+}
+
+void ApplicationFrame::OnActivate(WINMSG& msg)
+{
+    if (LOWORD(msg.wParam) != WA_INACTIVE) {
+        WindowSetPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        if (shownStatusBar)
+            shownStatusBar->Repaint();
+        ReactivateChild();
+        if (const HKL wanted = keyboardLayout)
+            ActivateKeyboardLayout(wanted, 0);
+    }
+    DefaultMessage(msg);
+}
+
+void ApplicationFrame::OnSetBarsMessage(WINMSG& msg)
+{
+    auto* window = reinterpret_cast<screen*>(msg.lParam);
+    MSG queued;
+    while (PeekMessageA(&queued, hwnd, QUERY_SETBARS, QUERY_SETBARS, PM_REMOVE)) {
+        if (msg.wParam && queued.lParam)
+            window = reinterpret_cast<screen*>(queued.lParam);
+    }
+    bool exists = false;
+    {
+        const std::scoped_lock held{WindowListMutex()};
+        exists = window && (window == this || (window->hwnd && IsWindow(window->hwnd) && !window->closing));
+    }
+    msg.Answer(exists && SetBars(window));
+}
+
+void ApplicationFrame::OnQueryDestroy(WINMSG& msg)
+{
+    auto* going = reinterpret_cast<screen*>(msg.lParam);
+    auto* offered = reinterpret_cast<screen*>(msg.wParam);
+    screen* replacement = this;
+    {
+        const std::scoped_lock held{WindowListMutex()};
+        if (offered && offered != going && !offered->closing && offered->IsMDIChild() &&
+            closeState != CloseState::WaitingForDependent)
+            replacement = offered;
+    }
+    MSG queued;
+    while (PeekMessageA(&queued, hwnd, QUERY_SETBARS, QUERY_SETBARS, PM_REMOVE)) {
+    }
+    screen* expected = going;
+    application.activeWindow.compare_exchange_strong(expected, replacement);
+    const bool showsGoing =
+        going && ((shownMenuBar && shownMenuBar == going->menuBar && shownMenuBar != replacement->menuBar) ||
+                  (shownToolbar && shownToolbar == going->toolbar && shownToolbar != replacement->toolbar) ||
+                  (shownStatusBar && shownStatusBar == going->statusBar && shownStatusBar != replacement->statusBar));
+    if (showsGoing)
+        return msg.Answer(SetBars(replacement));
+    PostMessageA(hwnd, QUERY_SETBARS, 1, reinterpret_cast<LPARAM>(replacement));
+    msg.Answer();
+}
+
+void ApplicationFrame::RouteCommand(WINMSG& msg)
+{
+    constexpr int firstControlCommand = 0x8001;
+    constexpr int lastControlCommand = 0x9FFF;
+    const int id = LOWORD(msg.wParam);
+    screen* active = application.activeWindow;
+    field* item = (active ? active : this)->GetFieldData(id - ControlIdBase, true);
+    if (!item && active != this)
+        item = GetFieldData(id - ControlIdBase, true);
+    if (!item) {
+        if (msg.lParam == 0 && id >= firstControlCommand && id <= lastControlCommand) {
+            if (const control* receiver = AsControl(focusedField); receiver && IsWindow(receiver->hwnd)) {
+                SendMessageA(receiver->hwnd, QUERY_COMMAND, msg.wParam, msg.lParam);
+                return msg.Answer();
+            }
+        }
+        return DefaultMessage(msg);
+    }
+    screen* target = item->HasMode(Mode::FromFrame) ? nullptr
+                     : item->window                 ? static_cast<screen*>(item->window)
+                                                    : active;
+    if (item->STDID() != 0 && item->type != ObjectType::Button) {
+        if ((target ? target : this)->DoStdAction(item->STDID()))
+            return msg.Answer();
+        return DefaultMessage(msg);
+    }
+    msg.Answer();
+    if (target && target != this) {
+        msg.Answer(SendMessageA(target->hwnd, WM_COMMAND, msg.wParam, msg.lParam));
+    } else if (item->HasMode(Mode::MenuElement)) {
+        if (item->STDID() != 0 && DoStdAction(item->STDID()))
+            return;
+        if (menuSupport)
+            menuSupport->ToggleItem(*item);
+        PostEventIfEnabled(this, Event::Accepted, item);
+    } else if (toolbar) {
+        msg.Answer(SendDlgItemMessageA(toolbar->ToolbarHwnd(), id, QUERY_COMMAND, msg.wParam, msg.lParam));
+    }
+}

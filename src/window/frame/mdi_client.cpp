@@ -1,0 +1,442 @@
+// What the application frame adds to its MDI client: the count of the children, which one is active, the maximize
+// protocol between them, the background and the scroll bars.
+#include "foundation/support/scopes.h"
+#include "window/activation/activation_sync.h"
+#include "window/activation/focus.h"
+#include "window/activation/window_state.h"
+#include "window/attachments/menu_support.h"
+#include "window/fields/std_listeners.h"
+#include "window/frame/application_frame.h"
+#include "window/frame/mdi_screen.h"
+#include "window/input/input_state.h"
+#include "window/screens/paint_buffer.h"
+#include "window/screens/placement.h"
+#include "window/screens/window_lifetime.h"
+#include "window/screens/window_module.h"
+
+#include <morvane/brushes.h>
+#include <morvane/palette.h>
+#include <morvane/scrolling.h>
+#include <morvane/wallpaper.h>
+#include <morvane/window_utilities.h>
+#include <morvane/winmsg.h>
+
+namespace {
+
+mdiscreen* MdiObject(HWND window)
+{
+    screen* object = OwnClassObject(window);
+    return object && object->IsMDIChild() ? static_cast<mdiscreen*>(object) : nullptr;
+}
+
+bool IsEligible(HWND child)
+{
+    return IsLiveThreadWindow(child) && (StyleOf(child) & WS_MAXIMIZEBOX);
+}
+
+// Sends the message to each eligible child but one that passes the test.
+template <typename Test>
+void Broadcast(HWND client, HWND excluded, UINT message, Test test)
+{
+    for (HWND child = GetWindow(client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (child != excluded && IsEligible(child) && test(child))
+            SendMessageA(child, message, 0, 0);
+    }
+}
+
+struct ResizeChange {
+    int width;
+    int height;
+    HWND active;
+};
+
+} // namespace
+
+LRESULT ApplicationFrame::CallClient(const WINMSG& msg) const
+{
+    return CallWindowProcA(clientProcedure, msg.hwnd, msg.msg, msg.wParam, msg.lParam);
+}
+
+LRESULT ApplicationFrame::ClientMessage(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    WINMSG msg{hwnd, id, wParam, lParam};
+    const WindowPin pin{this};
+    if (InputState::Instance().HandleMessage(msg, this, this) && msg.handled)
+        return msg.result;
+    msg.handled = FALSE;
+
+    switch (id) {
+    case WM_WINDOWPOSCHANGING: EnforceIntendedRect(this, *reinterpret_cast<WINDOWPOS*>(lParam)); break;
+    case WM_WINDOWPOSCHANGED: OnClientPositionChanged(msg); break;
+    case WM_SIZE:
+        if (wParam != SIZE_MINIMIZED)
+            OnClientSize(msg);
+        break;
+    case WM_PARENTNOTIFY: OnParentNotify(msg); break;
+    case WM_ERASEBKGND: OnClientErase(msg); break;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        if (LOWORD(wParam) != SB_ENDSCROLL) {
+            msg.Answer(CallClient(msg));
+            if (wallpaper->IsSet())
+                RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN);
+            WindowScrollAxis& axis = id == WM_HSCROLL ? scroller->horizontalAxis : scroller->verticalAxis;
+            axis.SyncFromBar(hwnd);
+        }
+        break;
+    case WM_INPUTLANGCHANGE: keyboardLayout = reinterpret_cast<HKL>(lParam); break;
+    case WM_MDIDESTROY: {
+        const HWND going = reinterpret_cast<HWND>(wParam);
+        const bool wasActive = ActiveChildHwnd() == going;
+        const bool wasVisible = IsWindowVisible(going);
+        msg.Answer(CallClient(msg));
+        if (wasActive)
+            ReactivateChild();
+        if (wasVisible)
+            UpdateClientScrollBars(true);
+        break;
+    }
+    case WM_MDIMAXIMIZE: OnMaximizeChild(msg); break;
+    case WM_MDIRESTORE: OnRestoreChild(msg); break;
+    case WM_MDITILE:
+    case WM_MDICASCADE: childrenMaximized = false; break;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_KEYMENU && lParam == '-') {
+            if (const HWND active = ActiveChildHwnd(); active && IsIconic(active)) {
+                SendNotifyMessageA(active, id, wParam, lParam);
+                msg.Answer();
+            }
+        }
+        break;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+        if (screen* target = application.activeWindow; target && target != this && target->hwnd) {
+            PostMessageA(target->hwnd, id, wParam, lParam);
+            msg.Answer();
+        }
+        break;
+    default: break;
+    }
+    return msg.handled ? msg.result : CallClient(msg);
+}
+
+void ApplicationFrame::OnClientPositionChanged(WINMSG& msg)
+{
+    const auto& position = *reinterpret_cast<const WINDOWPOS*>(msg.lParam);
+    if (position.flags & SWP_NOSIZE)
+        return;
+    RECT client{};
+    if (childrenMaximized) {
+        ++resizeNesting;
+        msg.Answer(CallClient(msg));
+        --resizeNesting;
+        ::GetClientRect(clientHwnd, &client);
+        const SIZE now{Width(client), Height(client)};
+        if (now.cx != 0 && (now.cx != lastSize.cx || now.cy != lastSize.cy)) {
+            BOOL maximized = FALSE;
+            const HWND active = ActiveChildHwnd(&maximized);
+            ResizeChange change{now.cx - lastSize.cx, now.cy - lastSize.cy, active};
+            for (HWND child = GetWindow(clientHwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                if (child != active && IsEligible(child))
+                    SendMessageA(child, QUERY_MDIRESIZEMAX, 0, reinterpret_cast<LPARAM>(&change));
+            }
+            if (active && active != hwnd && !IsIconic(active) && (StyleOf(active) & WS_MAXIMIZEBOX))
+                SendMessageA(active, QUERY_MDIRESIZEMAX, 0, reinterpret_cast<LPARAM>(&change));
+            lastSize = now;
+        }
+    } else if (!IsIconic(hwnd)) {
+        ::GetClientRect(clientHwnd, &client);
+        lastSize = {Width(client), Height(client)};
+    }
+}
+
+void ApplicationFrame::OnClientSize(WINMSG& msg)
+{
+    if (childCount > 0)
+        UpdateClientScrollBars(true);
+    SizeChanged();
+    RefreshBars(Bars::All);
+    msg.Answer(CallClient(msg));
+    if (childCount > 0)
+        SendMessageA(clientHwnd, WM_MDIICONARRANGE, 0, 0);
+}
+
+void ApplicationFrame::OnParentNotify(WINMSG& msg)
+{
+    const HWND subject = reinterpret_cast<HWND>(msg.lParam);
+    switch (LOWORD(msg.wParam)) {
+    case WM_CREATE:
+        if (MdiObject(subject)) {
+            ++childCount;
+            newestChild = subject;
+            if (WindowMenuBar* bar = shownMenuBar)
+                bar->WindowListChanged();
+            NotifyListeners(nullptr);
+        }
+        break;
+    case WM_DESTROY: {
+        HWND expected = subject;
+        newestChild.compare_exchange_strong(expected, nullptr);
+        mdiscreen* child = MdiObject(subject);
+        if (!OwnClassObject(subject))
+            ForgetPlacement(subject);
+        if (child) {
+            child->frameHidden = true;
+            if (--childCount <= 0) {
+                childCount = 0;
+                childrenMaximized = false;
+            }
+            if (WindowMenuBar* bar = shownMenuBar)
+                bar->WindowListChanged();
+            NotifyListeners(nullptr);
+        }
+        break;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN: {
+        const POINT point{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
+        const HWND child = ChildWindowFromPointEx(clientHwnd, point, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
+        POINT onScreen = point;
+        ClientToScreen(clientHwnd, &onScreen);
+        const HWND under = WindowFromPoint(onScreen);
+        const screen* object = child ? OwnClassObject(child) : nullptr;
+        if (child && child != clientHwnd &&
+            ((under != child && !IsChild(child, under)) || (object && object->HasExtendedFlag(WindowAttr::ToolBox))))
+            msg.Answer();
+        break;
+    }
+    default: break;
+    }
+}
+
+void ApplicationFrame::OnClientErase(WINMSG& msg)
+{
+    const HDC dc = reinterpret_cast<HDC>(msg.wParam);
+    RECT area;
+    ::GetClientRect(clientHwnd, &area);
+    RECT opaque{};
+    const bool covered = wallpaper->GetOpaqueRect(&area, &area, &opaque);
+    if (!covered) {
+        const int saved = SaveDC(dc);
+        ExcludeClipRect(dc, opaque.left, opaque.top, opaque.right, opaque.bottom);
+        RECT clip;
+        if (GetClipBox(dc, &clip) != NULLREGION) {
+            if (BrushDescriptor* colour = ColourEntry(ColourTriple::Background, false, nullptr))
+                FillRect(dc, &area, *colour);
+            else
+                CallWindowProcA(clientProcedure, msg.hwnd, msg.msg, msg.wParam, msg.lParam);
+        }
+        RestoreDC(dc, saved);
+    }
+    if (wallpaper->IsSet()) {
+        const HDC buffer = BeginBufferedPaint(dc, &area);
+        if (!covered)
+            CallWindowProcA(clientProcedure, msg.hwnd, msg.msg, reinterpret_cast<WPARAM>(buffer), msg.lParam);
+        if (WindowPalette* palette = PaletteRecord())
+            palette->SelectInto(buffer, this);
+        const int saved = SaveDC(buffer);
+        IntersectClipRect(buffer, opaque.left, opaque.top, opaque.right, opaque.bottom);
+        wallpaper->Draw(buffer, &area);
+        RestoreDC(buffer, saved);
+        EndBufferedPaint(dc, &area, false);
+    }
+    msg.Answer(1);
+}
+
+void ApplicationFrame::OnMaximizeChild(WINMSG& msg)
+{
+    const HWND child = reinterpret_cast<HWND>(msg.wParam);
+    if (childrenMaximized) {
+        SendNotifyMessageA(child, QUERY_MDIMAXIMIZE, 0, 0);
+        return msg.Answer();
+    }
+    Broadcast(clientHwnd, nullptr, QUERY_MDIPREMAX, [](HWND other) { return !IsIconic(other) && !IsZoomed(other); });
+    childrenMaximized = true;
+    msg.Answer(CallClient(msg));
+    if (!IsZoomed(child)) {
+        childrenMaximized = false;
+        return;
+    }
+    Broadcast(clientHwnd, child, QUERY_SAFEMAXIMIZE, [](HWND other) { return !IsIconic(other) && !IsZoomed(other); });
+    childrenMaximized = true;
+    if (child == ActiveChildHwnd())
+        SetBars(OwnClassObject(child));
+}
+
+void ApplicationFrame::OnRestoreChild(WINMSG& msg)
+{
+    const HWND child = reinterpret_cast<HWND>(msg.wParam);
+    msg.Answer();
+    if (!IsZoomed(child) && !IsIconic(child))
+        return;
+    if (child != ActiveChildHwnd()) {
+        SendNotifyMessageA(child, QUERY_MDIRESTORE, 0, 0);
+        return;
+    }
+    Broadcast(clientHwnd, child, QUERY_SAFERESTORE, [](HWND other) { return !IsIconic(other); });
+    SendMessageA(child, QUERY_SAFERESTORE, 0, 0);
+    if (!IsZoomed(child)) {
+        childrenMaximized = false;
+        SetBars(OwnClassObject(child));
+    }
+}
+
+HWND ApplicationFrame::ActiveChildHwnd(BOOL* maximized) const
+{
+    if (childCount > 0 && clientHwnd) {
+        const HWND active =
+            reinterpret_cast<HWND>(SendMessageA(clientHwnd, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(maximized)));
+        if (active)
+            return active;
+        if (const HWND newest = newestChild)
+            return newest;
+    }
+    const screen* active = application.activeWindow;
+    const HWND window = active ? active->hwnd : hwnd;
+    if (maximized)
+        *maximized = IsZoomed(window);
+    return window;
+}
+
+screen* ApplicationFrame::ActiveChild() const
+{
+    const HWND active = ActiveChildHwnd();
+    return active == hwnd ? const_cast<ApplicationFrame*>(this) : OwnClassObject(active);
+}
+
+void ApplicationFrame::ReactivateChild()
+{
+    const HWND candidate =
+        clientHwnd ? reinterpret_cast<HWND>(SendMessageA(clientHwnd, WM_MDIGETACTIVE, 0, 0)) : nullptr;
+    if (candidate && !IsIconic(candidate)) {
+        SendMessageA(clientHwnd, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(candidate), 0);
+        return;
+    }
+    if (WindowMenuBar* bar = shownMenuBar)
+        bar->SetDirty(true);
+    application.activeWindow = this;
+    SetBars(this);
+    ShowFieldStatus(nullptr, false);
+    WinActivationSync::Instance().WindowActivated(this);
+}
+
+void ApplicationFrame::ActivateFirstChild()
+{
+    SendMessageA(hwnd, QUERY_CHILDACTIVATE, 0, 0);
+}
+
+void ApplicationFrame::ChildActivated(int mode, screen* window)
+{
+    SendMessageA(hwnd, QUERY_CHILDACTIVATE, static_cast<WPARAM>(mode), reinterpret_cast<LPARAM>(window));
+}
+
+void ApplicationFrame::OnChildActivate(int mode, screen* window)
+{
+    if (!window) {
+        HWND first = nullptr;
+        for (HWND child = GetWindow(clientHwnd, GW_CHILD); child && !first; child = GetWindow(child, GW_HWNDNEXT)) {
+            if (!IsIconic(child) && IsWindowEnabled(child) && IsWindowVisible(child) && IsLiveThreadWindow(child))
+                first = child;
+        }
+        lastMaximized = false;
+        if (first) {
+            SendMessageA(clientHwnd, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(first), 0);
+        } else {
+            application.activeWindow = this;
+            SetBars(this);
+        }
+        return;
+    }
+    {
+        const std::scoped_lock held{WindowListMutex()};
+        if (window->closing || !window->hwnd)
+            return;
+    }
+    application.activeWindow = window;
+    if (activationGuard)
+        return;
+    activationGuard = true;
+    const Finally done{[this] { activationGuard = false; }};
+    if (mode == 0) {
+        ForceForeground(window->hwnd);
+        ActivateWindow(this, true);
+        window->screen::Activated();
+        SetBars(window);
+    } else if (mode == 2 && !window->activationPending &&
+               reinterpret_cast<HWND>(SendMessageA(clientHwnd, WM_MDIGETACTIVE, 0, 0)) == window->hwnd) {
+        SetBars(window);
+    }
+}
+
+RECT ApplicationFrame::UsedArea() const
+{
+    RECT used{};
+    if (!clientHwnd)
+        return used;
+    for (HWND child = GetWindow(clientHwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (IsWindowVisible(child) && !IsIconic(child) && !IsZoomed(child)) {
+            const RECT rect = RectInMdiClient(child);
+            UnionRect(&used, &used, &rect);
+        }
+    }
+    return used;
+}
+
+void ApplicationFrame::UpdateClientScrollBars(bool force)
+{
+    if (!clientHwnd)
+        return;
+    unsigned hide = 0;
+    unsigned show = 0;
+    const bool wantsAny = HasFlag(Attr::HScroll) || HasFlag(Attr::VScroll);
+    RECT client{};
+    if (!wantsAny) {
+        hide = SB_BOTH + 1;
+    } else {
+        ::GetClientRect(clientHwnd, &client);
+        RECT used{};
+        if (childrenMaximized) {
+            used = client;
+            hide = SB_BOTH + 1;
+        } else {
+            const RECT children = UsedArea();
+            UnionRect(&used, &children, &client);
+            if (!force && EqualRect(&used, &usedArea))
+                return;
+            const bool across = HasFlag(Attr::HScroll) && (used.left != client.left || used.right != client.right);
+            const bool down = HasFlag(Attr::VScroll) && (used.top != client.top || used.bottom != client.bottom);
+            show = (across ? 1u : 0u) | (down ? 2u : 0u);
+            hide = 3u & ~show;
+        }
+        usedArea = used;
+    }
+    const DWORD style = StyleOf(clientHwnd);
+    visibleBars |= ((style & WS_HSCROLL) ? 1 : 0) | ((style & WS_VSCROLL) ? 2 : 0);
+    const unsigned hiding = hide & visibleBars;
+    const unsigned showing = show & ~visibleBars;
+    const auto barOf = [](unsigned bits) { return bits == 1 ? SB_HORZ : bits == 2 ? SB_VERT : SB_BOTH; };
+    if (hiding) {
+        visibleBars &= static_cast<std::uint8_t>(~hiding);
+        ShowScrollBar(clientHwnd, barOf(hiding), FALSE);
+    }
+    if (showing) {
+        visibleBars |= static_cast<std::uint8_t>(showing);
+        ShowScrollBar(clientHwnd, barOf(showing), TRUE);
+    }
+    if (visibleBars & 1) {
+        SendMessageA(clientHwnd, WM_HSCROLL, SB_ENDSCROLL, 0);
+        scroller->SetHorizontalBar(true);
+    } else if (scroller->ScrollsHorizontally()) {
+        scroller->SetHorizontalBar(false);
+    }
+    if (visibleBars & 2) {
+        SendMessageA(clientHwnd, WM_VSCROLL, SB_ENDSCROLL, 0);
+        scroller->SetVerticalBar(true);
+    } else if (scroller->ScrollsVertically()) {
+        scroller->SetVerticalBar(false);
+    }
+}

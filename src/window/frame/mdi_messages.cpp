@@ -1,0 +1,394 @@
+// The messages of an MDI window's outer and client windows.
+#include "foundation/errors/unwinding.h"
+#include "foundation/support/scopes.h"
+#include "window/activation/activation_sync.h"
+#include "window/attachments/menu_support.h"
+#include "window/frame/application_frame.h"
+#include "window/frame/mdi_screen.h"
+#include "window/screens/placement.h"
+#include "window/screens/system_look.h"
+#include "window/screens/window_module.h"
+
+#include <morvane/palette.h>
+#include <morvane/winmsg.h>
+
+namespace {
+
+thread_local mdiscreen* doubleClickWindow = nullptr;
+
+// Raises a counter for the life of the scope.
+template <typename Counter>
+class Raised {
+public:
+    explicit Raised(Counter& counter) : counter{counter} { ++counter; }
+    ~Raised() { --counter; }
+    Raised(const Raised&) = delete;
+
+private:
+    Counter& counter;
+};
+
+bool FrameUsable(const ApplicationFrame* frame)
+{
+    return frame && !frame->closing && IsWindow(systemSettings.mdiClientWindow);
+}
+
+} // namespace
+
+void mdiscreen::HandleMessage(WINMSG& msg)
+{
+    ApplicationFrame* frame = ApplicationFrame::Current();
+    switch (msg.msg) {
+    case WM_CREATE: Relayout(); break;
+    case WM_CHILDACTIVATE:
+        if (!OnChildActivate(msg))
+            return msg.Answer();
+        break;
+    case WM_MDIACTIVATE:
+        if (!OnMdiActivate(msg))
+            return msg.Answer();
+        return;
+    case WM_ACTIVATE: {
+        if (closing)
+            return msg.Answer();
+        const MdiLock lock{1};
+        if (!lock.Held())
+            return msg.Answer();
+        const Raised busy{mdiBusyCount};
+        winscreen::HandleMessage(msg);
+        if (!msg.handled)
+            DefaultMessage(msg);
+        return;
+    }
+    case QUERY_SAFEMAXIMIZE:
+        if (maxState == MaxState::Normal)
+            SafeMaximize();
+        return msg.Answer();
+    case QUERY_SAFERESTORE:
+        if (maxState != MaxState::Normal)
+            SafeRestore();
+        return msg.Answer();
+    case WM_SIZE:
+        if (!CheckSize(msg))
+            return DefaultMessage(msg);
+        break;
+    case WM_WINDOWPOSCHANGING: OnWindowPosChanging(*reinterpret_cast<WINDOWPOS*>(msg.lParam)); break;
+    case WM_WINDOWPOSCHANGED: return OnWindowPosChanged(msg);
+    case QUERY_MDIPREMAX:
+        if (maxState == MaxState::Normal)
+            SaveNormalRect();
+        return msg.Answer(1);
+    case QUERY_MDIMAXIMIZE: Maximize(true); return msg.Answer(1);
+    case QUERY_MDIRESTORE: Restore(false); return msg.Answer(1);
+    case QUERY_MDIRESIZEMAX: {
+        const auto* change = reinterpret_cast<const int*>(msg.lParam);
+        if ((maxState == MaxState::SafeMaximized || maxState == MaxState::Maximized) && !minimizePending) {
+            RECT rect;
+            GetWindowRect(hwnd, &rect);
+            const Raised moving{internalMove};
+            SetWindowPos(hwnd, nullptr, 0, 0, Width(rect) + change[0], Height(rect) + change[1],
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        return msg.Answer();
+    }
+    case WM_SYSCOMMAND: return OnSysCommand(msg);
+    case WM_NEXTMENU: {
+        auto* next = reinterpret_cast<MDINEXTMENU*>(msg.lParam);
+        next->hmenuNext = next->hmenuIn;
+        next->hwndNext = hwnd;
+        return msg.Answer();
+    }
+    case WM_MOUSEACTIVATE: OnMouseActivate(msg); break;
+    case WM_TIMER:
+        if (msg.wParam == doubleClickTimerId) {
+            ReleaseDoubleClick();
+            return msg.Answer();
+        }
+        break;
+    case WM_NCLBUTTONDOWN:
+        if (doubleClickTimer && msg.wParam != HTSYSMENU)
+            ReleaseDoubleClick();
+        break;
+    default: break;
+    }
+    if (!frame && !msg.handled)
+        return DefaultMessage(msg);
+    winscreen::HandleMessage(msg);
+}
+
+void mdiscreen::ClientMessage(WINMSG& msg)
+{
+    switch (msg.msg) {
+    case WM_NEXTDLGCTL: {
+        if (closing)
+            return msg.Answer();
+        const MdiLock lock{1};
+        if (!lock.Held())
+            return msg.Answer();
+        const Raised busy{mdiBusyCount};
+        return winscreen::ClientMessage(msg);
+    }
+    case WM_SYSCOMMAND: {
+        const WPARAM command = msg.wParam & 0xFFF0;
+        if (IsZoomed(hwnd) && command != SC_VSCROLL && command != SC_HSCROLL) {
+            PostMessageA(systemSettings.frameWindow, msg.msg, msg.wParam, msg.lParam);
+            return msg.Answer();
+        }
+        const Raised commands{systemCommandCount};
+        return msg.Answer(DefDlgProcA(msg.hwnd, msg.msg, msg.wParam, msg.lParam));
+    }
+    default: winscreen::ClientMessage(msg);
+    }
+}
+
+void mdiscreen::OnSysCommand(WINMSG& msg)
+{
+    ApplicationFrame* frame = ApplicationFrame::Current();
+    switch (msg.wParam & 0xFFF0) {
+    case SC_NEXTWINDOW:
+    case SC_PREVWINDOW:
+        if (frame)
+            frame->cycling = true;
+        winscreen::HandleMessage(msg);
+        if (frame)
+            frame->cycling = false;
+        return;
+    case SC_MINIMIZE: MinimizeChild(); return msg.Answer();
+    case SC_RESTORE:
+        restoring = true;
+        Restore(false);
+        restoring = false;
+        return msg.Answer();
+    case SC_MAXIMIZE: return msg.Answer(MaximizeChild(true));
+    default: winscreen::HandleMessage(msg);
+    }
+}
+
+void mdiscreen::OnMouseActivate(WINMSG& msg)
+{
+    if (HIWORD(msg.lParam) != WM_LBUTTONDOWN || LOWORD(msg.lParam) != HTSYSMENU)
+        return;
+    const DWORD position = GetMessagePos();
+    click = {static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
+    doubleClickTimer = SetTimer(hwnd, doubleClickTimerId, GetDoubleClickTime(), nullptr);
+    if (!hook) {
+        doubleClickWindow = this;
+        hook = SetWindowsHookExA(WH_MOUSE, MouseHook, nullptr, GetCurrentThreadId());
+    }
+}
+
+LRESULT CALLBACK mdiscreen::MouseHook(int code, WPARAM message, LPARAM lParam)
+{
+    mdiscreen* window = doubleClickWindow;
+    const HHOOK hook = window ? window->hook : nullptr;
+    if (code == HC_ACTION && window && window->doubleClickTimer &&
+        (message == WM_NCLBUTTONDOWN || message == WM_NCLBUTTONDBLCLK)) {
+        const auto* mouse = reinterpret_cast<const MOUSEHOOKSTRUCT*>(lParam);
+        const int dx = std::abs(mouse->pt.x - window->click.x);
+        const int dy = std::abs(mouse->pt.y - window->click.y);
+        if (mouse->hwnd == window->hwnd && mouse->wHitTestCode == HTSYSMENU && dx <= GetSystemMetrics(SM_CXDOUBLECLK) &&
+            dy <= GetSystemMetrics(SM_CYDOUBLECLK)) {
+            const HWND target = window->hwnd;
+            window->ReleaseDoubleClick();
+            PostMessageA(target, WM_SYSCOMMAND, SC_CLOSE, 0);
+            return 1;
+        }
+    }
+    return CallNextHookEx(hook, code, message, lParam);
+}
+
+void mdiscreen::OnWindowPosChanging(WINDOWPOS& position)
+{
+    ApplicationFrame* frame = ApplicationFrame::Current();
+    if (closing) {
+        position.flags |= SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_HIDEWINDOW;
+        return;
+    }
+    if (frame && internalMove == 0) {
+        if (frame->moveFreeze != 0)
+            position.flags |= SWP_NOSIZE | SWP_NOMOVE;
+        else if (frame->resizeNesting != 0)
+            position.flags |= SWP_NOSIZE;
+    }
+    if (!guard && frame && (frame->activationFreeze != 0 || safeSize != 0))
+        position.flags |= SWP_NOZORDER | SWP_NOACTIVATE;
+    if (frameHidden || !displayed || HasExtendedFlag(WindowAttr::ToolBox)) {
+        position.flags &= ~SWP_SHOWWINDOW;
+        position.flags |= SWP_NOACTIVATE;
+    } else if (!IsWindowEnabled(hwnd)) {
+        position.flags |= SWP_NOZORDER;
+    }
+}
+
+void mdiscreen::OnWindowPosChanged(WINMSG& msg)
+{
+    ApplicationFrame* frame = ApplicationFrame::Current();
+    auto& position = *reinterpret_cast<WINDOWPOS*>(msg.lParam);
+    if (frameHidden || !displayed || HasExtendedFlag(WindowAttr::ToolBox)) {
+        position.flags &= ~SWP_SHOWWINDOW;
+        position.flags |= SWP_NOACTIVATE;
+    }
+    if (closing) {
+        position.flags |= SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_HIDEWINDOW;
+        return DefaultMessage(msg);
+    }
+    if (frame && frame->ChildrenMaximized() && (StyleOf(hwnd) & WS_MAXIMIZEBOX)) {
+        const Raised frozen{frame->moveFreeze};
+        winscreen::HandleMessage(msg);
+    } else {
+        // The MDI client's scroll bars follow the children; the frame recomputes them.
+        if ((position.flags & (SWP_NOSIZE | SWP_NOMOVE)) != (SWP_NOSIZE | SWP_NOMOVE) && frame)
+            PostMessageA(frame->hwnd, QUERY_DIRTYBARS, 0, 1);
+        winscreen::HandleMessage(msg);
+    }
+    if (frame && (position.flags & SWP_HIDEWINDOW) && !closing && frame->ActiveChildHwnd() == hwnd)
+        SendNotifyMessageA(frame->hwnd, QUERY_CHILDACTIVATE, 0, 0);
+}
+
+bool mdiscreen::CheckSize(WINMSG& msg)
+{
+    if (msg.wParam == SIZE_MAXIMIZED) {
+        maxState = MaxState::Maximized;
+        return true;
+    }
+    if (msg.wParam != SIZE_MINIMIZED || minimizePending)
+        return true;
+    if (maxState == MaxState::SafeMaximized || maxState == MaxState::Maximized) {
+        const SIZE largest = MaximumSize();
+        msg.wParam = SIZE_MAXIMIZED;
+        msg.lParam = MAKELPARAM(largest.cx, largest.cy);
+    } else {
+        msg.wParam = SIZE_RESTORED;
+        msg.lParam = 0;
+    }
+    return false;
+}
+
+bool mdiscreen::OnMdiActivate(WINMSG& msg)
+{
+    const ApplicationFrame* frame = ApplicationFrame::Current();
+    if (!FrameUsable(frame))
+        return false;
+    const HWND activated = reinterpret_cast<HWND>(msg.lParam);
+    if (activated != hwnd) {
+        Deactivate(activated);
+        msg.Answer(1);
+        return true;
+    }
+    if (!IsWindowVisible(hwnd))
+        return false;
+    Activate();
+    msg.Answer(1);
+    return true;
+}
+
+void mdiscreen::Deactivate(HWND next)
+{
+    ApplicationFrame* frame = ApplicationFrame::Current();
+    WINMSG deactivation{hwnd, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(next)};
+    if (closing)
+        return DefaultMessage(deactivation);
+    bool raiseResize = true;
+    bool quiet = false;
+    const bool maximized = maxState == MaxState::SafeMaximized || maxState == MaxState::Maximized;
+    if (maximized && frame->ChildrenMaximized() && (StyleOf(hwnd) & WS_MAXIMIZEBOX)) {
+        if (next && !(StyleOf(next) & WS_MAXIMIZEBOX)) {
+            raiseResize = false;
+            const bool otherThread = GetWindowThreadProcessId(next, nullptr) != GetCurrentThreadId();
+            const Raised moving{internalMove};
+            const Raised frozen{frame->activationFreeze};
+            if (otherThread)
+                LockRedraw();
+            DefaultChild(WM_SIZE, SIZE_RESTORED, 0);
+            if (otherThread)
+                UnlockRedraw();
+        } else if (!minimizePending) {
+            quiet = true;
+        }
+    }
+    if (raiseResize)
+        ++resizeDepth;
+    if (quiet)
+        QuietRestore();
+    {
+        const Raised moving{internalMove};
+        DefaultMessage(deactivation);
+    }
+    if (raiseResize)
+        --resizeDepth;
+    WinActivationSync::Instance().WindowDeactivated(this);
+}
+
+void mdiscreen::Activate()
+{
+    ApplicationFrame* frame = ApplicationFrame::Current();
+    if (closing)
+        return;
+    guard = true;
+    const bool maximized = maxState == MaxState::SafeMaximized || maxState == MaxState::Maximized;
+    if ((maximized || (frame->ChildrenMaximized() && (StyleOf(hwnd) & WS_MAXIMIZEBOX))) && IsWindowEnabled(hwnd) &&
+        (frame->cycling || !minimizePending)) {
+        {
+            const Raised moving{internalMove};
+            const Raised resizing{resizeDepth};
+            const Raised frozen{frame->activationFreeze};
+            ShowWindow(hwnd, SW_MAXIMIZE);
+        }
+        BOOL reported = FALSE;
+        const HWND active = reinterpret_cast<HWND>(
+            SendMessageA(systemSettings.mdiClientWindow, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&reported)));
+        if (active == hwnd && !reported) {
+            const SIZE largest = MaximumSize();
+            DefaultChild(WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(largest.cx, largest.cy));
+        }
+        minimizePending = false;
+    }
+    WINMSG activation{hwnd, WM_MDIACTIVATE, 0, reinterpret_cast<LPARAM>(hwnd)};
+    if (minimizePending) {
+        DefaultMessage(activation);
+    } else {
+        const Raised moving{internalMove};
+        DefaultMessage(activation);
+    }
+    if (!applicationPalette && palette)
+        palette->OnPaletteMessage(systemSettings.frameWindow, this);
+    if (const HKL wanted = keyboardLayout; wanted && wanted != GetKeyboardLayout(0))
+        ActivateKeyboardLayout(wanted, 0);
+    guard = false;
+}
+
+bool mdiscreen::OnChildActivate(WINMSG& msg)
+{
+    ApplicationFrame* frame = ApplicationFrame::Current();
+    if (safeSize != 0 || closing || guard || activationGuard)
+        return false;
+    if (!FrameUsable(frame))
+        return false;
+    const MdiLock lock{1};
+    if (!lock.Held())
+        return false;
+    WindowMenuBar* frozen = frame->FreezeMenu();
+    bool activated = false;
+    {
+        const Finally unguard{[this] { guard = false; }};
+        guard = true;
+        if (!IsWindowVisible(frame->hwnd)) {
+            DefaultMessage(msg);
+        } else {
+            if (frame->ChildrenMaximized() && !(StyleOf(hwnd) & WS_MAXIMIZEBOX)) {
+                const Raised frozenMoves{frame->moveFreeze};
+                DefaultMessage(msg);
+            } else {
+                DefaultMessage(msg);
+            }
+            if (!IsIconic(hwnd)) {
+                WinActivationSync::Instance().WindowActivated(this);
+                SendNotifyMessageA(frame->hwnd, QUERY_CHILDACTIVATE, 2, reinterpret_cast<LPARAM>(this));
+                activated = true;
+            }
+        }
+    }
+    frame->UnfreezeMenu(frozen, activated);
+    msg.Answer();
+    return false;
+}

@@ -1,0 +1,452 @@
+// Opening and closing an MDI window, and its group operations: maximize, restore, minimize and activation.
+#include "foundation/process/library_init.h"
+#include "window/activation/activation_sync.h"
+#include "window/activation/focus.h"
+#include "window/activation/window_state.h"
+#include "window/attachments/menu_support.h"
+#include "window/attachments/window_toolbar.h"
+#include "window/events/event_posting.h"
+#include "window/frame/application_frame.h"
+#include "window/frame/mdi_screen.h"
+#include "window/screens/window_module.h"
+
+#include <morvane/errors.h>
+#include <morvane/exceptions.h>
+#include <morvane/field.h>
+#include <morvane/field_creator.h>
+#include <morvane/scrolling.h>
+#include <morvane/window_utilities.h>
+#include <morvane/winmsg.h>
+
+#include <map>
+#include <mutex>
+
+namespace {
+
+Owned<HANDLE> mdiMutex{CreateMutexA(nullptr, FALSE, nullptr)};
+
+// The normal rectangles of the MDI client's children that are no windows of the library.
+std::mutex placementLock;
+std::map<HWND, RECT> placements;
+
+LRESULT CALLBACK MdiChildWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    WINMSG msg{hwnd, id, wParam, lParam};
+    winscreen::Creation* creation = nullptr;
+    if (id == WM_NCCREATE || id == WM_CREATE) {
+        const auto* mdi =
+            static_cast<const MDICREATESTRUCTA*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        creation = reinterpret_cast<winscreen::Creation*>(mdi->lParam);
+    }
+    if (!application.frame && !creation)
+        return DefMDIChildProcA(hwnd, id, wParam, lParam);
+    return winscreen::RouteOuterMessage(msg, creation, DefMDIChildProcA);
+}
+
+reportscreen* MakeMdiWindow()
+{
+    return new mdiscreen;
+}
+
+void InstallMdiWindows()
+{
+    makeMdiWindow = MakeMdiWindow;
+}
+
+const LibraryInit init{{.priority = InitPriority::Default, .processInit = InstallMdiWindows}};
+
+} // namespace
+
+MdiLock::MdiLock(DWORD wait)
+{
+    // Other threads' MDI windows may send to this one meanwhile, and wait for it while they hold the lock.
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (WaitForSingleObject(mdiMutex.get(), 0) != WAIT_TIMEOUT) {
+            held = true;
+            return;
+        }
+        const DWORD spent = GetTickCount() - start;
+        if (wait != INFINITE && spent >= wait) {
+            held = false;
+            return;
+        }
+        const HANDLE mutex = mdiMutex.get();
+        const DWORD left = wait == INFINITE ? INFINITE : wait - spent;
+        if (MsgWaitForMultipleObjects(1, &mutex, FALSE, left, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+            MSG sent;
+            PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+    }
+}
+
+MdiLock::~MdiLock()
+{
+    if (held)
+        ReleaseMutex(mdiMutex.get());
+}
+
+RECT RectInMdiClient(HWND child)
+{
+    RECT rect{};
+    GetWindowRect(child, &rect);
+    MapWindowPoints(nullptr, systemSettings.mdiClientWindow, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+void ForgetPlacement(HWND child)
+{
+    const std::scoped_lock held{placementLock};
+    placements.erase(child);
+}
+
+void mdiscreen::Load(reportscreen* newOwner)
+{
+    ApplicationFrame* frame = ApplicationFrame::Current();
+    if (!systemSettings.mdiClientWindow || !frame || frame->closeState != CloseState::None)
+        return RunTimeError(Error::MdiWithoutApplication);
+    if (frame->state && frame->state->IsCallingThread())
+        return RunTimeError(Error::MdiOnApplicationThread);
+    maxState = MaxState::Normal;
+    normalRect = {};
+    frameHidden = false;
+    click = {NotGiven, NotGiven};
+    doubleClickTimer = 0;
+    hook = nullptr;
+    internalMove = safeSize = resizeDepth = 0;
+    minimizePending = restoring = guard = false;
+
+    const Dwindow* record = LoadDescription();
+    RegisterWindowClass(MdiChildWindowProc);
+    AttachToOwnerAndCreate(newOwner && !newOwner->IsReport() ? newOwner : frame, record);
+}
+
+ReadingOrder mdiscreen::LayoutFromRecord(const Dwindow& record) const
+{
+    const screen* frame = application.frame.load();
+    if (record.layout == ReadingOrder::Inherited && frame)
+        return frame->layout;
+    return screen::LayoutFromRecord(record);
+}
+
+void mdiscreen::Create(const Dwindow* record)
+{
+    ApplicationFrame* frame = ApplicationFrame::Current();
+    DWORD style = InitialStyle(record) | WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    SetExtendedFlag(WindowAttr::ToolBox, false);
+    if (record && record->menuBar) {
+        FieldCreator creator;
+        menuBar = creator.makemenubar(record->menuBar.get(), this, BarMode::MdiChild, 0);
+    } else if (WindowMenuBar* shared = frame->FrameMenuBar()) {
+        menuBar = shared;
+        shared->Object().copyfeq(this, true);
+    }
+    if (record)
+        MakeStatusBarAndPalette(*record);
+    const WindowPlace place = WindowRectFromAt(this, InitialPlace(record), Measure::Units, style);
+    const auto orDefault = [](int value) { return value == NotGiven ? CW_USEDEFAULT : value; };
+
+    WindowMenuBar* frozen = frame->FreezeMenu();
+    Creation creation{record, this};
+    CreateMDIWindowA(windowClass.ClassName(), record ? record->title.c_str() : "", style, orDefault(place.x),
+                     orDefault(place.y), orDefault(place.width), orDefault(place.height),
+                     systemSettings.mdiClientWindow, classbase::Instance(), reinterpret_cast<LPARAM>(&creation));
+    if (creation.failure || !hwnd || !IsWindow(hwnd)) {
+        frame->UnfreezeMenu(frozen, false);
+        RaiseLong(creation.failure.value_or(static_cast<int>(Error::CannotOpenMdiWindow)));
+    }
+    if (record)
+        SetTimerInterval(record->timer);
+    scroller->SetBars(flags & (Attr::HScroll | Attr::VScroll));
+    if (!IsZoomed(hwnd))
+        SaveNormalRect();
+    minimizePending = (StyleOf(hwnd) & WS_MINIMIZE) != 0;
+    SendNotifyMessageA(systemSettings.frameWindow, QUERY_TABBARCHANGE, 1, reinterpret_cast<LPARAM>(this));
+    frame->UnfreezeMenu(frozen, true);
+}
+
+void mdiscreen::Close()
+{
+    if (!state)
+        return;
+    ApplicationFrame* frame = ApplicationFrame::Current();
+    WindowMenuBar* frozen = frame ? frame->FreezeMenu() : nullptr;
+    if (std::exchange(shownOnce, false) && below && below != frame)
+        ModalDisable(below, true);
+    {
+        const std::scoped_lock held{WindowListMutex()};
+        closing = true;
+    }
+    if (frame) {
+        SendNotifyMessageA(frame->hwnd, QUERY_TABBARCHANGE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(this));
+        frame->ForgetBars(this);
+    }
+    ReleaseDoubleClick();
+    winscreen::Close();
+    if (frame && application.frame == frame)
+        frame->UnfreezeMenu(frozen, true);
+}
+
+void mdiscreen::UpdateMenu()
+{
+    if (FrameScreen* frame = application.frame)
+        frame->UpdateMenu();
+}
+
+bool mdiscreen::GetProperty(int prop) const
+{
+    if (prop == Prop::Maximize)
+        return AnswerLong(maxState == MaxState::SafeMaximized || maxState == MaxState::Maximized);
+    return winscreen::GetProperty(prop);
+}
+
+void mdiscreen::settext(const char* text)
+{
+    winscreen::settext(text);
+    SendNotifyMessageA(systemSettings.frameWindow, QUERY_TABBARCHANGE, 0, 0);
+}
+
+void mdiscreen::RefreshBarFields(int first, int last)
+{
+    ApplicationFrame* frame = ApplicationFrame::Current();
+    if (!frame)
+        return;
+    const bool sharesMenu = menuBar && menuBar == frame->FrameMenuBar();
+    const bool sharesToolbar = toolbar && toolbar == frame->FrameToolbar();
+    if (!sharesMenu && !sharesToolbar)
+        return;
+    bool changed = false;
+    for (int equate = first; equate <= last; ++equate) {
+        field* item = GetFieldData(equate, true);
+        if (!item)
+            continue;
+        FieldCreator creator;
+        if (item->HasMode(Mode::MenuElement) && menuBar == frame->FrameMenuBar()) {
+            menuBar = creator.MergeFrameMenubar(this);
+            changed = true;
+        } else if (item->HasMode(Mode::InToolBar) && toolbar == frame->FrameToolbar()) {
+            toolbar = creator.MergeFrameToolbar(this);
+            changed = true;
+        }
+    }
+    if (changed)
+        SendNotifyMessageA(frame->hwnd, QUERY_CHILDACTIVATE, 2, reinterpret_cast<LPARAM>(this));
+}
+
+void mdiscreen::BringToFront()
+{
+    if (closing)
+        return;
+    const FrameScreen* frame = application.frame;
+    if (frame && frame->state && frame->state->IsCallingThread()) {
+        SendMessageA(systemSettings.mdiClientWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(hwnd), 0);
+    } else if (!state || !state->IsCallingThread()) {
+        SendNotifyMessageA(systemSettings.mdiClientWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(hwnd), 0);
+    } else if (const MdiLock lock{1}; lock.Held()) {
+        SendMessageA(systemSettings.mdiClientWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(hwnd), 0);
+        SetForegroundWindow(hwnd);
+    }
+}
+
+void mdiscreen::Show()
+{
+    ApplicationFrame* frame = ApplicationFrame::Current();
+    const bool wasVisible = IsWindowVisible(hwnd);
+    WindowMenuBar* frozen = frame ? frame->FreezeMenu() : nullptr;
+    screen::Show();
+    const bool visible = IsWindowVisible(hwnd);
+    if (frame && visible && !wasVisible && IsWindowEnabled(hwnd) && frame->ActiveChildHwnd() == hwnd)
+        WinActivationSync::Instance().WindowActivated(this);
+    if (frame)
+        frame->UnfreezeMenu(frozen, visible != wasVisible);
+}
+
+void mdiscreen::Activated()
+{
+    SendMessageA(systemSettings.frameWindow, QUERY_CHILDACTIVATE, 0, reinterpret_cast<LPARAM>(this));
+}
+
+void mdiscreen::Maximize(bool now)
+{
+    const bool show = now || IsWindowVisible(hwnd);
+    if (!IsZoomed(hwnd)) {
+        MaximizeChild(show);
+        if (!IsZoomed(hwnd) && show)
+            ShowWindow(hwnd, SW_MAXIMIZE);
+    }
+    if (show)
+        ShowClientWindow(this, true);
+}
+
+void mdiscreen::Restore(bool now)
+{
+    if (now || IsWindowVisible(hwnd))
+        ShowClientWindow(this, true);
+    if (IsZoomed(hwnd))
+        RestoreChild();
+}
+
+void mdiscreen::SaveNormalRect()
+{
+    normalRect = RectInMdiClient(hwnd);
+}
+
+SIZE mdiscreen::MaximumSize() const
+{
+    MINMAXINFO limits{};
+    SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    return {limits.ptMaxSize.x, limits.ptMaxSize.y};
+}
+
+LRESULT mdiscreen::DefaultChild(UINT id, WPARAM wParam, LPARAM lParam)
+{
+    return DefMDIChildProcA(hwnd, id, wParam, lParam);
+}
+
+void mdiscreen::DefaultMessage(WINMSG& msg)
+{
+    msg.Answer(DefMDIChildProcA(msg.hwnd, msg.msg, msg.wParam, msg.lParam));
+}
+
+bool mdiscreen::MaximizeChild(bool show)
+{
+    ApplicationFrame* frame = ApplicationFrame::Current();
+    if (!frame)
+        return false;
+    const MdiLock lock;
+    if (HasFlag(Attr::Imm) && RunEventIfWanted(this, Event::Maximize) == Delivery::Taken)
+        return false;
+    const MaxState before = maxState;
+    if (minimizePending) {
+        minimizePending = false;
+    } else if (maxState == MaxState::Normal) {
+        SaveNormalRect();
+        maxState = MaxState::Saving;
+    }
+    if (maximizeBoxAdded)
+        SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(StyleOf(hwnd) | WS_MAXIMIZEBOX));
+    ++internalMove;
+    if (!frame->ChildrenMaximized() && frame->ActiveChildHwnd() == hwnd && IsWindowVisible(hwnd)) {
+        SendMessageA(systemSettings.mdiClientWindow, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(hwnd), 0);
+    } else {
+        ++frame->moveFreeze;
+        DefaultChild(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+        --frame->moveFreeze;
+    }
+    --internalMove;
+    if (show && shownOnce)
+        ShowWindow(hwnd, SW_MAXIMIZE);
+    PostMessageA(frame->hwnd, QUERY_DIRTYBARS, 1, 1);
+    Relayout();
+    if (IsZoomed(hwnd))
+        maxState = MaxState::Maximized;
+    else if (maxState != MaxState::SafeMaximized)
+        maxState = before;
+    return true;
+}
+
+bool mdiscreen::RestoreChild()
+{
+    ApplicationFrame* frame = ApplicationFrame::Current();
+    if (!frame)
+        return false;
+    const MdiLock lock;
+    if (HasFlag(Attr::Imm) && RunEventIfWanted(this, Event::Restore) == Delivery::Taken)
+        return false;
+    minimizePending = false;
+    if (maximizeBoxAdded)
+        SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(StyleOf(hwnd) & ~WS_MAXIMIZEBOX));
+    ++internalMove;
+    if (frame->ChildrenMaximized() && !IsIconic(hwnd) && IsWindowVisible(hwnd)) {
+        SendMessageA(systemSettings.mdiClientWindow, WM_MDIRESTORE, reinterpret_cast<WPARAM>(hwnd), 0);
+    } else {
+        ++frame->moveFreeze;
+        DefaultChild(WM_SYSCOMMAND, SC_RESTORE, 0);
+        --frame->moveFreeze;
+    }
+    --internalMove;
+    PostMessageA(frame->hwnd, QUERY_DIRTYBARS, 1, 1);
+    Relayout();
+    maxState = IsZoomed(hwnd) ? MaxState::Maximized : MaxState::Normal;
+    return true;
+}
+
+void mdiscreen::MinimizeChild()
+{
+    ApplicationFrame* frame = ApplicationFrame::Current();
+    if (!frame || IsIconic(hwnd))
+        return;
+    const MdiLock lock;
+    if (HasFlag(Attr::Imm) && RunEventIfWanted(this, Event::Iconize) == Delivery::Taken)
+        return;
+    minimizePending = true;
+    if (!(StyleOf(hwnd) & WS_MAXIMIZE) && !IsZoomed(hwnd) && maxState == MaxState::Normal)
+        SaveNormalRect();
+    DefaultChild(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    if (!IsIconic(hwnd)) {
+        minimizePending = false;
+    } else if (frame->ActiveChildHwnd() == hwnd) {
+        SendNotifyMessageA(frame->hwnd, QUERY_CHILDACTIVATE, 0, 0);
+        PostMessageA(frame->hwnd, QUERY_DIRTYBARS, 1, 1);
+    }
+}
+
+void mdiscreen::SafeMaximize()
+{
+    ++safeSize;
+    const MINMAXINFO limits = [this] {
+        MINMAXINFO info{};
+        SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+        return info;
+    }();
+    const bool visible = IsWindowVisible(hwnd);
+    if (visible)
+        LockRedraw();
+    SetWindowPos(hwnd, nullptr, limits.ptMaxPosition.x, limits.ptMaxPosition.y, limits.ptMaxSize.x, limits.ptMaxSize.y,
+                 SWP_NOZORDER | SWP_NOACTIVATE | (visible ? 0 : SWP_HIDEWINDOW));
+    if (visible)
+        UnlockRedraw();
+    Relayout();
+    if (maxState != MaxState::Maximized)
+        maxState = MaxState::SafeMaximized;
+    --safeSize;
+}
+
+void mdiscreen::SafeRestore()
+{
+    ++internalMove;
+    ++safeSize;
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    GetWindowPlacement(hwnd, &placement);
+    placement.rcNormalPosition = normalRect;
+    placement.showCmd = IsWindowVisible(hwnd) ? SW_RESTORE : SW_HIDE;
+    placement.flags &= ~WPF_RESTORETOMAXIMIZED;
+    SetWindowPlacement(hwnd, &placement);
+    Relayout();
+    maxState = MaxState::Normal;
+    --safeSize;
+    --internalMove;
+}
+
+void mdiscreen::QuietRestore()
+{
+    ApplicationFrame* frame = ApplicationFrame::Current();
+    ++frame->activationFreeze;
+    LockRedraw();
+    ++frame->moveFreeze;
+    DefaultChild(WM_SYSCOMMAND, SC_RESTORE, 0);
+    --frame->moveFreeze;
+    UnlockRedraw();
+    --frame->activationFreeze;
+    minimizePending = false;
+}
+
+void mdiscreen::ReleaseDoubleClick()
+{
+    if (std::exchange(doubleClickTimer, 0) == 0)
+        return;
+    KillTimer(hwnd, doubleClickTimerId);
+    if (HHOOK installed = std::exchange(hook, nullptr))
+        UnhookWindowsHookEx(installed);
+}

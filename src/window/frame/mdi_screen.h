@@ -1,0 +1,98 @@
+// An MDI WINDOW: a child of the application frame's MDI client, on a thread of its own. Activation, maximizing,
+// restoring and minimizing run under one lock across all those threads.
+#pragma once
+
+#include "window/procedures/winscreen.h"
+
+#include <atomic>
+
+class ApplicationFrame;
+
+class mdiscreen final : public winscreen {
+public:
+    // Runs while a click on the system-menu icon may become a double click.
+    static constexpr UINT_PTR doubleClickTimerId = 0x9347;
+
+    bool GetProperty(int prop) const override;
+    void settext(const char* text) override;
+    bool IsMDIChild() const override { return true; }
+    void UpdateMenu() override;
+    void Load(reportscreen* newOwner) override;
+    void Create(const Dwindow* record) override;
+    void Close() override;
+    void RefreshBarFields(int first, int last) override;
+    ReadingOrder LayoutFromRecord(const Dwindow& record) const override;
+
+    void RefreshBars(unsigned) override {}
+    void BringToFront() override;
+    void Show() override;
+    void Activated() override;
+    void Maximize(bool now) override;
+    void Restore(bool now) override;
+    bool IsImm() const override { return resizeDepth == 0 && screen::IsImm(); }
+    void DefaultMessage(WINMSG& msg) override;
+    void HandleMessage(WINMSG& msg) override;
+    void ClientMessage(WINMSG& msg) override;
+
+    // The program's or the user's requests; false when an event handler refused the change.
+    bool MaximizeChild(bool show);
+    bool RestoreChild();
+    void MinimizeChild();
+
+    enum class MaxState { Normal, Saving, SafeMaximized, Maximized };
+
+    MaxState maxState = MaxState::Normal;
+    RECT normalRect{};
+    bool frameHidden = false; // the MDI client has seen the window go
+
+private:
+    void OnWindowPosChanging(WINDOWPOS& position);
+    void OnWindowPosChanged(WINMSG& msg);
+    bool CheckSize(WINMSG& msg);
+    bool OnMdiActivate(WINMSG& msg);
+    void Deactivate(HWND next);
+    void Activate();
+    bool OnChildActivate(WINMSG& msg);
+    void SafeMaximize();
+    void SafeRestore();
+    void QuietRestore();
+    void OnSysCommand(WINMSG& msg);
+    void OnMouseActivate(WINMSG& msg);
+    void ReleaseDoubleClick();
+    static LRESULT CALLBACK MouseHook(int code, WPARAM message, LPARAM lParam);
+    void SaveNormalRect();
+    SIZE MaximumSize() const;
+    LRESULT DefaultChild(UINT id, WPARAM wParam, LPARAM lParam);
+
+    POINT click{NotGiven, NotGiven};
+    UINT_PTR doubleClickTimer = 0;
+    HHOOK hook = nullptr;
+    int internalMove = 0;
+    int safeSize = 0;
+    int resizeDepth = 0;
+    bool minimizePending = false;
+    bool restoring = false;
+    bool guard = false;
+};
+
+// Serializes the group operations of MDI windows across their threads.
+class MdiLock {
+public:
+    // With a time-out the lock may not be taken; see Held.
+    explicit MdiLock(DWORD wait = INFINITE);
+    ~MdiLock();
+    MdiLock(const MdiLock&) = delete;
+
+    bool Held() const { return held; }
+
+private:
+    bool held;
+};
+
+// The passes of MDI windows that run under the lock; the frame's system commands wait for none to be running.
+inline std::atomic<int> mdiBusyCount = 0;
+
+// The rectangle of a child of the MDI client, in the MDI client.
+RECT RectInMdiClient(HWND child);
+// The MDI client's children that are no windows of the library keep their normal rectangle here.
+void ForgetPlacement(HWND child);

@@ -1,0 +1,110 @@
+// The MDI tab bar: a strip above or below the MDI client with a tab for each thread's MDI window, a close button and
+// two scroll buttons. It lives on the frame's thread.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+class ApplicationFrame;
+class screen;
+
+class TabBar {
+public:
+    static constexpr int colourCount = 8;
+    enum Button { NoButton, CloseButton, ScrollLeftButton, ScrollRightButton };
+
+    struct Tab {
+        screen* window;
+        HWND hwnd;
+        std::string title;
+        RECT rect; // in strip coordinates
+    };
+
+    explicit TabBar(ApplicationFrame& frame);
+    ~TabBar();
+    TabBar(const TabBar&) = delete;
+
+    void Create();
+    void Destroy();
+    void Enable(bool on);
+    void SetStyle(int style);
+    void SetOrientation(int orientation);
+    bool SetColour(int index, COLORREF colour);
+    COLORREF GetColour(int index) const;
+
+    // Rebuilds the tabs and selects the frame's active child, or the given window when there is one.
+    void Update();
+    void Rebuild(screen* select);
+    void SelectActive(HWND child);
+    void Position();
+    void Invalidate() const;
+
+    HWND Hwnd() const { return hwnd; }
+    int Height() const;
+    const std::vector<Tab>& Tabs() const { return tabs; }
+    int ActiveTab() const { return active; }
+    int ScrollOffset() const { return offset; }
+    int StripWidth() const { return stripWidth; }
+    RECT ButtonRect(int which) const;
+    RECT TabRect(const Tab& tab) const;
+    int VisibleWidth() const;
+    int HitTestButton(POINT point) const;
+    int HitTestTab(POINT point) const;
+    void ScrollLeft(int pixels);
+    void ScrollRight(int pixels);
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT id, WPARAM wParam, LPARAM lParam);
+    void Relayout();
+    void RebuildTabs();
+    void EnsureActiveVisible();
+    bool IsTabVisible(const RECT& rect) const { return rect.right > 0 && rect.left < VisibleWidth(); }
+    bool CanScrollLeft() const { return offset > 0; }
+    bool CanScrollRight() const { return offset + VisibleWidth() < stripWidth; }
+    bool HasActiveTab() const { return !tabs.empty() && active >= 0; }
+    RECT ButtonsArea() const;
+    void OnLeftButtonDown(POINT point);
+    void OnLeftButtonUp();
+    void OnTimer();
+
+    // Painting.
+    void Paint(HDC dc) const;
+    void PaintBackground(HDC dc) const;
+    void PaintButtons(HDC dc) const;
+    void PaintTabs(HDC dc) const;
+    void PaintPathTabs(HDC dc, HFONT bold, HPEN black, HPEN grey) const;
+    void Paint3DTabs(HDC dc, HFONT bold) const;
+    void PaintFlatTabs(HDC dc, HFONT bold) const;
+    void DrawTabContent(const Tab& tab, HDC dc, RECT rect) const;
+    COLORREF Background() const;
+    COLORREF PaletteColour(int index) const;
+
+    ApplicationFrame& frame;
+    HWND hwnd = nullptr;
+    std::vector<Tab> tabs; // from left to right
+    RECT bar{};
+    int style = 0;
+    int orientation = 0;
+    int stripWidth = 0;
+    int offset = 0;
+    int redrawSuspension = 0;
+    bool enabled = false;
+    bool rebuilding = false;
+    std::array<COLORREF, colourCount> colours;
+    int hot = -1;
+    int active = -1;
+    int hotButton = NoButton;
+    int pressedButton = NoButton;
+};
+
+// The tab bar's geometry: icon and button size, and the first tab's left edge.
+namespace TabGeometry {
+int IconWidth();
+int IconHeight();
+inline constexpr int firstTab = 20;
+inline constexpr int tabInset = 10;
+} // namespace TabGeometry

@@ -1,0 +1,60 @@
+// An APPLICATION with MDI windows on threads of their own, for the tests of the frame.
+#pragma once
+
+#include "support/test_thread.h"
+#include "support/window/window_script.h"
+
+#include <morvane/screen.h>
+#include <morvane/threads.h>
+
+#include <atomic>
+#include <functional>
+
+// A thread of the language that runs the procedure, started at once.
+class LanguageThread {
+public:
+    explicit LanguageThread(std::function<void()> procedure);
+    ~LanguageThread();
+    LanguageThread(const LanguageThread&) = delete;
+
+    int number;
+    std::atomic<bool> ended = false;
+
+private:
+    static void Run();
+    static inline std::atomic<LanguageThread*> starting;
+    std::function<void()> work;
+};
+
+// Lets the messages that other threads send to this one through, until the condition holds or the limit passes.
+bool PumpUntil(const std::function<bool()>& condition, DWORD limit = 20000);
+
+// An MDI window on its own thread. It opens at once and stays in its loop until Finish, or until it is closed.
+class MdiThread {
+public:
+    explicit MdiThread(const decl::Node& structure);
+    ~MdiThread();
+
+    // Ends the window's loop, which closes it.
+    void Finish() { finish = true; }
+    bool Opened() const { return opened.load(); }
+    HWND Hwnd() const { return hwnd.load(); }
+    screen* Window() const { return window.load(); }
+    bool Ended() const { return thread.ended.load(); }
+    // What the thread saw when it opened the window: the run-time error, or 0.
+    int OpenError() const { return openError.load(); }
+
+    // Runs on the window's thread, between its events.
+    void RunOnThread(std::function<void()> action);
+
+private:
+    Description description;
+    std::atomic<bool> finish = false;
+    std::atomic<bool> opened = false;
+    std::atomic<int> openError = 0;
+    std::atomic<HWND> hwnd = nullptr;
+    std::atomic<screen*> window = nullptr;
+    std::mutex actionsLock;
+    std::vector<std::function<void()>> actions;
+    LanguageThread thread;
+};

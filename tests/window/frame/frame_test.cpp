@@ -1,0 +1,74 @@
+#include "window/frame/frame_support.h"
+
+#include "support/protected_call.h"
+
+#include <morvane/open_close.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace decl;
+
+HWND MdiClientOf(HWND frame)
+{
+    return FindWindowExA(frame, nullptr, "MDICLIENT", nullptr);
+}
+
+TEST(ApplicationFrame, OpensWithAnMdiClientAndRefusesASecondOne)
+{
+    const Opened frame{Application("Orders", At(0, 0, 400, 300)), Mor$paopen};
+    const HWND hwnd = frame->hwnd;
+    ASSERT_TRUE(IsWindow(hwnd));
+    EXPECT_TRUE(frame->IsFrame());
+    const HWND client = MdiClientOf(hwnd);
+    ASSERT_TRUE(client);
+    EXPECT_EQ(ScreenOf(frame).clientHwnd, client);
+    EXPECT_EQ(Only(PlayFromStart(), {Event::OpenWindow}), (Events{{Event::OpenWindow}}));
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    EXPECT_TRUE(IsWindowVisible(client));
+
+    const Description second{Application("Second")};
+    reportscreen* other = second.Declare(Mor$paopen);
+    EXPECT_EQ(ReportedRuntimeError([&] { Mor$OPENwindow(other); }).number, 526);
+    Mor$freewindow(other);
+}
+
+TEST(ApplicationFrame, AfterTheFrameClosesAnotherOpens)
+{
+    for (int round = 0; round < 2; ++round) {
+        const Opened frame{Application("Round", At(0, 0, 300, 200)), Mor$paopen};
+        EXPECT_TRUE(MdiClientOf(frame->hwnd));
+        Play({});
+    }
+}
+
+TEST(MdiWindow, NeedsAnApplicationAndAThreadOfItsOwn)
+{
+    const Description child{Window("Child", At(0, 0, 100, 60))};
+    reportscreen* orphan = child.Declare(Mor$pmopen);
+    const RuntimeErrorReport withoutFrame = ReportedRuntimeError([&] { Mor$OPENwindow(orphan); });
+    EXPECT_EQ(withoutFrame.number, 530);
+    EXPECT_NE(withoutFrame.text.find("No APPLICATION active"), std::string::npos);
+
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    const RuntimeErrorReport onFrameThread = ReportedRuntimeError([&] { Mor$OPENwindow(orphan); });
+    EXPECT_EQ(onFrameThread.number, 532);
+    EXPECT_NE(onFrameThread.text.find("APPLICATION's thread"), std::string::npos);
+    Mor$freewindow(orphan);
+
+    MdiThread worker{Window("Child", At(10, 10, 120, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return worker.Opened(); }));
+    EXPECT_EQ(worker.OpenError(), 0);
+    const HWND hwnd = worker.Hwnd();
+    ASSERT_TRUE(IsWindow(hwnd));
+    EXPECT_EQ(GetParent(hwnd), MdiClientOf(frame->hwnd));
+    EXPECT_NE(GetWindowThreadProcessId(hwnd, nullptr), GetCurrentThreadId());
+    EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(hwnd); }));
+    worker.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return worker.Ended(); }));
+    EXPECT_FALSE(IsWindow(hwnd));
+}
+
+} // namespace
