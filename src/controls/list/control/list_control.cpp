@@ -1,0 +1,261 @@
+// The LIST's life: its source, its columns, and how it keeps in step with the source and the USE variable.
+#include "controls/list/control/list_control.h"
+
+#include <morvane/dynstr.h>
+#include <morvane/events.h>
+#include <morvane/field_creator.h>
+#include <morvane/properties.h>
+#include <morvane/property.h>
+#include <morvane/reportscreen.h>
+#include <morvane/use_binding.h>
+#include <morvane/window_class.h>
+
+#include <algorithm>
+
+namespace {
+
+ctlclassinfo listClass;
+const ControlRegistration registration{ObjectType::List, MakeFromRecord<ListControl, Dlist>};
+
+// Without a FORMAT every field gets a column of this many units.
+constexpr int DefaultColumnUnits = 60;
+
+} // namespace
+
+ListControl::ListControl(const Dlist* record, FieldCreator& creator) : BorderedControl(record, creator)
+{
+    contents_ = record ? ListContents::Create(window, record->from.get()) : std::make_unique<ListContents>();
+    if (record && record->format)
+        format_ = record->format.get();
+    listClass.init("MorList", ControlProcedure<listClass>, nullptr, CS_DBLCLKS);
+    windowClass = &listClass;
+    DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN | WS_BORDER;
+    if (HasFlag(Attr::VScroll))
+        style |= WS_VSCROLL;
+    if (HasFlag(Attr::Trn))
+        style &= ~WS_BORDER;
+    create(record, creator, style, nullptr, 0);
+    borderKind = Border::NotApplied;
+    ApplyBorder(false);
+}
+
+ListControl::ListControl(const ListControl& source, FieldCreator& creator)
+    : BorderedControl(source, creator), contents_(source.contents_->Clone()), format_(source.format_),
+      selected_(source.selected_)
+{
+}
+
+ListControl::~ListControl() = default;
+
+control* ListControl::Clone(FieldCreator& creator) const
+{
+    return new ListControl(*this, creator);
+}
+
+void ListControl::postcreate(const Dcontrolfield* record, FieldCreator& creator)
+{
+    BorderedControl::postcreate(record, creator);
+    ApplyFormat(format_);
+    creatingList_ = false;
+    Refresh();
+    if (std::exchange(useChangeWaits_, false) && use)
+        usechanged();
+}
+
+void ListControl::postcreate(const control& source, FieldCreator& creator)
+{
+    BorderedControl::postcreate(source, creator);
+    ApplyFormat(format_);
+    creatingList_ = false;
+    Refresh();
+}
+
+// ---- Source and columns ----
+
+void ListControl::ReplaceContents(std::unique_ptr<ListContents> replacement)
+{
+    contents_ = std::move(replacement);
+    contents_->SetWidth(defaultColumns_ ? contents_->FieldCount() : static_cast<int>(columns_.size()));
+    if (!creatingList_)
+        Refresh();
+}
+
+void ListControl::ApplyFormat(const std::string& text)
+{
+    ParsedFormat parsed = ParseListFormat(text);
+    defaultColumns_ = parsed.columns.empty();
+    columns_ = std::move(parsed.columns);
+    if (defaultColumns_)
+        DefaultColumns();
+    hasCaptions_ = std::ranges::any_of(columns_, [](const ListColumn& column) { return column.hasCaption; });
+    int widest = 0;
+    for (const ListColumn& column : columns_)
+        widest = std::max(widest, column.fieldNumber);
+    contents_->SetWidth(std::max(widest, 1));
+    MeasureRows();
+    if (hwnd)
+        InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void ListControl::DefaultColumns()
+{
+    const int fields = std::max(contents_->FieldCount(), 1);
+    for (int field = 1; field <= fields; ++field) {
+        ListColumn column;
+        column.width = field == fields ? 0 : DefaultColumnUnits;
+        column.fieldNumber = field;
+        columns_.push_back(column);
+    }
+}
+
+void ListControl::MeasureRows()
+{
+    rowHeight_ = std::max(charHeight, 1) + 2;
+}
+
+int ListControl::LocatorField() const
+{
+    for (const ListColumn& column : columns_) {
+        if (column.locator)
+            return column.fieldNumber - 1;
+    }
+    return columns_.empty() ? 0 : columns_.front().fieldNumber - 1;
+}
+
+// ---- Rows and selection ----
+
+Ufo* ListControl::UseValue() const
+{
+    return use ? use->Value() : nullptr;
+}
+
+int ListControl::FindValue(const Ufo& value) const
+{
+    const int field = LocatorField();
+    const int rows = RowCount();
+    for (int row = 0; row < rows; ++row) {
+        contents_->SetRecord(row);
+        if (value.Distincts(*contents_->GetValue(field)) == 0)
+            return row;
+    }
+    return -1;
+}
+
+void ListControl::Refresh()
+{
+    const Ufo* value = UseValue();
+    int row = value ? FindValue(*value) : selected_;
+    const int rows = RowCount();
+    if (row >= rows)
+        row = rows - 1;
+    if (row != selected_) {
+        SetSelection(row);
+        if (row != -1 && !creating)
+            PostEvent(Event::NewSelection, false);
+        StoreSelection(false);
+    }
+    if (top_ + PageRows() > rows)
+        top_ = std::max(rows - PageRows(), 0);
+    UpdateVScroll();
+    if (hwnd)
+        InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void ListControl::SetSelection(int row)
+{
+    InvalidateRow(selected_);
+    selected_ = row;
+    InvalidateRow(selected_);
+    RevealRow(row);
+}
+
+void ListControl::SelectRow(int row)
+{
+    const int rows = RowCount();
+    if (rows == 0)
+        return;
+    row = std::clamp(row, 0, rows - 1);
+    if (row == selected_)
+        return;
+    SetSelection(row);
+    PostEvent(Event::NewSelection, false);
+    StoreSelection(true);
+}
+
+void ListControl::StoreSelection(bool postAccepted)
+{
+    if (!use)
+        return;
+    if (ValidRow(selected_)) {
+        contents_->SetRecord(selected_);
+        use->binding().Assign(contents_->GetValue(LocatorField()));
+    } else {
+        use->binding().AssignString("");
+    }
+    use->UpdateCopy();
+    if (postAccepted)
+        PostEvent(Event::Accepted, false);
+}
+
+void ListControl::usechanged()
+{
+    if (creatingList_) {
+        useChangeWaits_ = true;
+        return;
+    }
+    const Ufo* value = UseValue();
+    SetSelection(value ? FindValue(*value) : -1);
+}
+
+void ListControl::checkqueuechanged()
+{
+    if (contents_->Changed())
+        Refresh();
+}
+
+void ListControl::select(unsigned row, unsigned)
+{
+    checkqueuechanged();
+    if (row == 0)
+        return;
+    const int wanted = static_cast<int>(row) - 1;
+    SetSelection(ValidRow(wanted) ? wanted : -1);
+    StoreSelection(false);
+}
+
+int ListControl::choice() const
+{
+    return ValidRow(selected_) ? contents_->RealRecord(selected_) + 1 : 0;
+}
+
+// ---- Properties ----
+
+bool ListControl::GetProperty(int prop) const
+{
+    switch (prop) {
+    case Prop::From: {
+        DynStr text;
+        contents_->BuildFROMStr(text);
+        return AnswerText(text.c_str());
+    }
+    case Prop::Format: return AnswerText(defaultColumns_ ? std::string{} : WriteListFormat(columns_));
+    case Prop::Selected: return AnswerLong(choice());
+    case Prop::Items: return AnswerLong(PageRows());
+    case Prop::VScroll: return AnswerBool(HasFlag(Attr::VScroll));
+    default: return BorderedControl::GetProperty(prop);
+    }
+}
+
+bool ListControl::SetProperty(int prop, const char* value)
+{
+    switch (prop) {
+    case Prop::From: ReplaceContents(ListContents::ForText(value)); return true;
+    case Prop::Format:
+        format_ = value ? value : "";
+        ApplyFormat(format_);
+        Refresh();
+        return true;
+    case Prop::Selected: select(std::max(PropertyNumber(value), 0), 0); return true;
+    default: return BorderedControl::SetProperty(prop, value);
+    }
+}

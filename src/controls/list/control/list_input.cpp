@@ -1,0 +1,227 @@
+// How a LIST follows the keys, the mouse and its scroll bar.
+#include "controls/list/control/list_control.h"
+
+#include <morvane/events.h>
+#include <morvane/winmsg.h>
+
+#include <windowsx.h>
+
+#include <algorithm>
+
+void ListControl::WindowProc(WINMSG& event)
+{
+    switch (event.msg) {
+    case WM_GETDLGCODE: event.Answer(DLGC_WANTARROWS); return;
+    case WM_ERASEBKGND: event.Answer(TRUE); return;
+    case WM_KEYDOWN:
+        OnKeyDown(event.wParam);
+        event.Answer();
+        return;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        OnButtonDown(event.Point(), event.msg == WM_LBUTTONDBLCLK);
+        event.Answer();
+        return;
+    case WM_MOUSEMOVE:
+        if (tracking_) {
+            const int row = RowAtPoint(event.Point());
+            if (row >= 0)
+                SetSelection(row);
+        }
+        break;
+    case WM_LBUTTONUP: OnButtonUp(event.Point()); break;
+    case WM_VSCROLL:
+        OnVScroll(event.wParam);
+        event.Answer();
+        return;
+    case WM_MOUSEWHEEL:
+        OnWheel(GET_WHEEL_DELTA_WPARAM(event.wParam));
+        event.Answer();
+        return;
+    case WM_SIZE: UpdateVScroll(); break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        hasFocus_ = event.msg == WM_SETFOCUS;
+        InvalidateRow(selected_);
+        break;
+    }
+    BorderedControl::WindowProc(event);
+}
+
+int ListControl::RowForKey(WPARAM key) const
+{
+    const int rows = RowCount();
+    const int page = std::max(PageRows() - 1, 1);
+    const int s = selected_;
+    switch (key) {
+    case VK_HOME: return 0;
+    case VK_END: return rows - 1;
+    case VK_UP: return s < 0 ? 0 : std::max(s - 1, 0);
+    case VK_DOWN: return s < 0 ? 0 : std::min(s + 1, rows - 1);
+    case VK_PRIOR:
+        if (s < 0)
+            return 0;
+        return std::max(top_ < s && s <= top_ + page ? top_ : s - page, 0);
+    case VK_NEXT:
+        if (s < 0)
+            return 0;
+        return std::min(top_ <= s && s < top_ + page ? top_ + page : s + page, rows - 1);
+    default: return s;
+    }
+}
+
+void ListControl::OnKeyDown(WPARAM key)
+{
+    if (HasFlag(Attr::Imm)) {
+        const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+        unsigned scroll = 0;
+        switch (key) {
+        case VK_HOME: scroll = Event::ScrollTop; break;
+        case VK_END: scroll = Event::ScrollBottom; break;
+        case VK_UP: scroll = Event::ScrollUp; break;
+        case VK_DOWN: scroll = Event::ScrollDown; break;
+        case VK_PRIOR: scroll = ctrl ? Event::ScrollTop : Event::PageUp; break;
+        case VK_NEXT: scroll = ctrl ? Event::ScrollBottom : Event::PageDown; break;
+        }
+        if (scroll) {
+            ModalEvent(scroll, false);
+            return;
+        }
+    }
+    switch (key) {
+    case VK_HOME:
+    case VK_END:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT: break;
+    default: return;
+    }
+    if (RowCount() == 0)
+        return;
+    const int row = RowForKey(key);
+    if (row == selected_)
+        return;
+    SelectRow(row);
+    const int page = PageRows();
+    if (key == VK_DOWN || key == VK_NEXT || key == VK_END) {
+        if (row >= top_ + page)
+            ScrollTo(row - page + 1);
+    } else if (row < top_) {
+        ScrollTo(row);
+    }
+}
+
+void ListControl::OnButtonDown(POINT point, bool doubleClick)
+{
+    SetFocus(hwnd);
+    const int row = RowAtPoint(point);
+    if (row < 0)
+        return;
+    if (doubleClick) {
+        SelectRow(row);
+        return;
+    }
+    // The row is shown as selected at once and reported when the button goes up.
+    SetSelection(row);
+    tracking_ = true;
+    SetCapture(hwnd);
+}
+
+void ListControl::OnButtonUp(POINT)
+{
+    if (!tracking_)
+        return;
+    tracking_ = false;
+    ReleaseCapture();
+    const int row = selected_;
+    if (!ValidRow(row))
+        return;
+    PostEvent(Event::NewSelection, false);
+    StoreSelection(true);
+}
+
+// ---- Scrolling ----
+
+void ListControl::ScrollTo(int top)
+{
+    const int most = std::max(RowCount() - PageRows(), 0);
+    top = std::clamp(top, 0, most);
+    if (top == top_)
+        return;
+    const int moved = top_ - top;
+    top_ = top;
+    const RECT rows = RowsRect();
+    if (std::abs(moved) < PageRows())
+        ScrollWindowEx(hwnd, 0, moved * rowHeight_, &rows, &rows, nullptr, nullptr, SW_INVALIDATE);
+    else
+        InvalidateRect(hwnd, &rows, FALSE);
+    UpdateVScroll();
+}
+
+void ListControl::RevealRow(int row)
+{
+    if (!hwnd)
+        return;
+    if (row < 0)
+        ScrollTo(0);
+    else if (row < top_)
+        ScrollTo(row);
+    else if (row >= top_ + PageRows())
+        ScrollTo(row - PageRows() + 1);
+}
+
+void ListControl::UpdateVScroll()
+{
+    if (!hwnd || !HasFlag(Attr::VScroll))
+        return;
+    SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, 0, 0, 0, 0};
+    info.nMax = std::max(RowCount() - 1, 0);
+    info.nPage = PageRows();
+    info.nPos = top_;
+    SetScrollInfo(hwnd, SB_VERT, &info, TRUE);
+}
+
+void ListControl::OnVScroll(WPARAM request)
+{
+    if (HasFlag(Attr::Imm)) {
+        const unsigned events[] = {Event::ScrollUp, Event::ScrollDown, Event::PageUp, Event::PageDown};
+        if (LOWORD(request) <= SB_PAGEDOWN) {
+            ModalEvent(events[LOWORD(request)], false);
+            return;
+        }
+    }
+    const int page = PageRows();
+    switch (LOWORD(request)) {
+    case SB_LINEUP: ScrollTo(top_ - 1); break;
+    case SB_LINEDOWN: ScrollTo(top_ + 1); break;
+    case SB_PAGEUP: ScrollTo(top_ - page); break;
+    case SB_PAGEDOWN: ScrollTo(top_ + page); break;
+    case SB_TOP: ScrollTo(0); break;
+    case SB_BOTTOM: ScrollTo(RowCount()); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+        SCROLLINFO info{sizeof info, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+        GetScrollInfo(hwnd, SB_VERT, &info);
+        ScrollTo(info.nTrackPos);
+        break;
+    }
+    }
+}
+
+void ListControl::OnWheel(int delta)
+{
+    wheelRest_ += delta;
+    const int rows = wheelRest_ / (WHEEL_DELTA / 3);
+    wheelRest_ -= rows * (WHEEL_DELTA / 3);
+    if (rows)
+        ScrollTo(top_ - rows);
+}
+
+void ListControl::InvalidateRow(int row)
+{
+    if (!hwnd || row < top_ || row >= top_ + PageRows() + 1)
+        return;
+    const RECT rect = RowRect(row);
+    InvalidateRect(hwnd, &rect, FALSE);
+}

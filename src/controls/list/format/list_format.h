@@ -1,0 +1,40 @@
+// The columns that a FORMAT string describes, one after another:
+//   width, then L, R, C or D with an optional (indent), then options in any order:
+//   ~caption~ with its own justification, @picture@, #field#, | (a line at the right), M (resizable),
+//   _ (underlined) and ? (the locator's column).
+// Widths and indents are in the window's units.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class Justification { Left, Right, Centre, Decimal };
+
+struct ListColumn {
+    int width = 0;
+    Justification justification = Justification::Left;
+    int indent = 0;
+    bool hasCaption = false;
+    std::string caption;
+    Justification captionJustification = Justification::Left;
+    int captionIndent = 0;
+    std::string picture; // without its "@"s
+    int fieldNumber = 0; // from 1; 0 takes the one after the previous column's
+    bool explicitField = false;
+    bool rightLine = false;
+    bool resizable = false;
+    bool underline = false;
+    bool locator = false;
+};
+
+struct ParsedFormat {
+    std::vector<ListColumn> columns;
+    // From 1: the character after the last one read when the text is malformed; 0 when it is sound.
+    std::size_t errorPosition = 0;
+};
+
+ParsedFormat ParseListFormat(std::string_view text);
+// Reads back as the same columns.
+std::string WriteListFormat(const std::vector<ListColumn>& columns);

@@ -1,0 +1,167 @@
+// The LIST through the DLL: real keys and clicks, the events they raise, the USE variable and what is painted.
+#include "support/queues.h"
+#include "support/window/properties.h"
+#include "support/window/window_script.h"
+
+#include <morvane/events.h>
+#include <morvane/field_statements.h>
+#include <morvane/properties.h>
+#include <morvane/queue.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+namespace {
+
+using namespace decl;
+
+Node Dialog(const auto&... parts)
+{
+    return Window("T", Pixels, At(20, 20, 320, 260), parts...);
+}
+
+auto Press(unsigned key)
+{
+    return [key] { user::Press(key); };
+}
+
+Events Choices(const Events& events)
+{
+    return Only(events, {Event::NewSelection, Event::Accepted});
+}
+
+std::string Text(const std::array<char, 4>& value)
+{
+    std::string text(value.data(), value.size());
+    return text.erase(text.find_last_not_of(' ') + 1);
+}
+
+TEST(List, EndChoosesTheLastTitleAndStoresItsValue)
+{
+    std::array<char, 4> title{};
+    title.fill(' ');
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 150, 100), Use(title), FromText("Mr|#1|Mrs|#2|Ms|#3")))};
+    const Events seen = Play({[&] { SetFocus(HwndOf(window, 1)); }, Press(VK_END)});
+    EXPECT_EQ(Choices(seen), (Events{{Event::NewSelection, 1}, {Event::Accepted, 1}}));
+    EXPECT_EQ(Mor$CHOICE(1), 3);
+    EXPECT_EQ(Text(title), "3");
+    EXPECT_EQ(Get(1, Prop::From), "Mr|#1|Mrs|#2|Ms|#3");
+
+    EXPECT_EQ(Choices(Play({Press(VK_END)})), Events{}) << "no change, no event";
+    Play({Press(VK_UP)});
+    EXPECT_EQ(Text(title), "2");
+    Play({Press(VK_HOME)});
+    EXPECT_EQ(Mor$CHOICE(1), 1);
+    EXPECT_EQ(Text(title), "1");
+}
+
+TEST(List, AClickReportsTheRowWhenTheButtonGoesUp)
+{
+    std::array<char, 4> title{};
+    title.fill(' ');
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 150, 100), Use(title), FromText("Mr|#1|Mrs|#2|Ms|#3")))};
+    const HWND list = HwndOf(window, 1);
+    RECT client{};
+    GetClientRect(list, &client);
+    // Rows are as tall as a line of the font; the second one's middle lies below the first's bottom.
+    TEXTMETRICA metrics{};
+    const HDC dc = GetDC(list);
+    SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(GetParent(list), WM_GETFONT, 0, 0)));
+    GetTextMetricsA(dc, &metrics);
+    ReleaseDC(list, dc);
+    const Events seen = Play({[&] { user::Click(user::PointIn(list, 20, metrics.tmHeight * 3 / 2 + 2)); }});
+    EXPECT_EQ(Choices(seen), (Events{{Event::NewSelection, 1}, {Event::Accepted, 1}}));
+    EXPECT_EQ(Mor$CHOICE(1), 2);
+    EXPECT_EQ(Text(title), "2");
+}
+
+TEST(List, PagesThroughAQueueAndScrolls)
+{
+    DeclaredQueue names{Declare::String("Name", 10)};
+    for (int i = 1; i <= 100; ++i)
+        names.Add({"Name" + std::to_string(i)});
+    std::array<char, 10> chosen{};
+    chosen.fill(' ');
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 150, 120), VScroll, Use(chosen), From(QueueField(names, 1))))};
+    const HWND list = HwndOf(window, 1);
+    Play({[&] { SetFocus(list); }, Press(VK_DOWN)});
+    EXPECT_EQ(Mor$CHOICE(1), 1);
+    EXPECT_EQ(GetScrollPos(list, SB_VERT), 0);
+    const int page = GetNumber(1, Prop::Items);
+    ASSERT_GT(page, 2);
+    Play({Press(VK_NEXT)});
+    EXPECT_EQ(Mor$CHOICE(1), page) << "to the last whole row shown";
+    EXPECT_EQ(GetScrollPos(list, SB_VERT), 0);
+    Play({Press(VK_NEXT)});
+    EXPECT_EQ(Mor$CHOICE(1), 2 * page - 1);
+    EXPECT_EQ(GetScrollPos(list, SB_VERT), page - 1) << "the selection stays on the last row shown";
+    EXPECT_EQ(std::string(chosen.data(), 10), "Name" + std::to_string(2 * page - 1) + std::string(10 - 4 - 2, ' '));
+    Play({Press(VK_END)});
+    EXPECT_EQ(Mor$CHOICE(1), 100);
+    EXPECT_EQ(GetScrollPos(list, SB_VERT), 100 - page);
+    Play({Press(VK_HOME)});
+    EXPECT_EQ(GetScrollPos(list, SB_VERT), 0);
+
+    SendMessageA(list, WM_VSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_EQ(GetScrollPos(list, SB_VERT), page);
+    EXPECT_EQ(Mor$CHOICE(1), 1) << "the scroll bar moves no selection";
+}
+
+TEST(List, ARemovedEntryMovesTheSelectionToTheLastRow)
+{
+    DeclaredQueue names{Declare::String("Name", 10)};
+    for (const char* name : {"a", "b", "c"})
+        names.Add({name});
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 150, 120), From(QueueField(names, 1))))};
+    Play({[&] { SetFocus(HwndOf(window, 1)); }, Press(VK_END)});
+    EXPECT_EQ(Mor$CHOICE(1), 3);
+    Mor$GETqueueptr(names, 3);
+    Mor$DELETEqueue(names);
+    const Events seen = PlayFromStart({Until([] { return Mor$CHOICE(1) != 3; })});
+    EXPECT_EQ(Mor$CHOICE(1), 2);
+    EXPECT_EQ(Only(seen, {Event::NewSelection}), (Events{{Event::NewSelection, 1}}));
+    Mor$FREEqueue(names);
+    Play({Until([] { return Mor$CHOICE(1) == 0; })});
+    EXPECT_EQ(Mor$CHOICE(1), 0) << "a freed QUEUE shows no rows";
+}
+
+TEST(List, FormatIsReadBackAndShapesTheColumns)
+{
+    DeclaredQueue people{Declare::String("Name", 10), Declare::String("Town", 10)};
+    people.Add({"Ada", "Rome"});
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 200, 100), From(Variable{static_cast<QueueBlock*>(people)}),
+                                    Format("60L(2)|M~Name~C@s10@40R~Town~")))};
+    EXPECT_EQ(Get(1, Prop::Format), "60L(2)|M~Name~C@s10@40R~Town~L");
+    Set(1, Prop::Format, "30R#2#");
+    EXPECT_EQ(Get(1, Prop::Format), "30R#2#");
+}
+
+TEST(List, TheSelectedRowIsPaintedInTheHighlightColour)
+{
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 150, 100), FromText("a|b|c")))};
+    const HWND list = HwndOf(window, 1);
+    Play({[&] { SetFocus(list); }, Press(VK_DOWN), Press(VK_DOWN)});
+    ASSERT_EQ(Mor$CHOICE(1), 2);
+    UpdateWindow(list);
+    const HDC dc = GetDC(list);
+    // A column of pixels right of the texts.
+    RECT client{};
+    GetClientRect(list, &client);
+    int highlighted = 0;
+    int firstHighlighted = -1;
+    for (int y = 0; y < client.bottom; ++y) {
+        if (GetPixel(dc, client.right - 3, y) == GetSysColor(COLOR_HIGHLIGHT)) {
+            ++highlighted;
+            if (firstHighlighted < 0)
+                firstHighlighted = y;
+        }
+    }
+    ReleaseDC(list, dc);
+    EXPECT_GT(highlighted, 4) << "one row's height";
+    EXPECT_GT(firstHighlighted, highlighted - 3) << "below the first row";
+    EXPECT_LT(firstHighlighted, 3 * highlighted) << "the second row";
+}
+
+} // namespace
