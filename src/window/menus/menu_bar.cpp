@@ -1,0 +1,189 @@
+#include "window/menus/menu_objects.h"
+
+#include "window/activation/window_state.h"
+#include "window/attachments/frame_screen.h"
+#include "window/events/event_posting.h"
+#include "window/menus/menu_owner.h"
+#include "window/screens/menu_refresh.h"
+#include "window/screens/window_module.h"
+
+#include <morvane/field_creator.h>
+#include <morvane/properties.h>
+#include <morvane/screen.h>
+#include <morvane/window_utilities.h>
+
+namespace {
+
+bool IsDecoration(HMENU menu, int at, bool leading)
+{
+    MENUITEMINFOA entry{};
+    entry.cbSize = MenuItemInfoSize();
+    entry.fMask = MIIM_FTYPE | MIIM_DATA | MIIM_BITMAP;
+    if (!GetMenuItemInfoA(menu, at, TRUE, &entry))
+        return false;
+    const auto bitmap = reinterpret_cast<INT_PTR>(entry.hbmpItem);
+    if (leading)
+        return entry.dwItemData == NoItemData || (entry.dwItemData == 0 && bitmap == 1);
+    return entry.dwItemData == 0 && bitmap >= 1 && bitmap <= 11;
+}
+
+} // namespace
+
+MenuBar::MenuBar(MenuBar* base, const Dmenubar* record, FieldCreator& creator)
+    : property(record, creator), MenuContainer(*this, true)
+{
+    if (window && window->state)
+        window->state->menuBar = this;
+    RegisterField(window, this);
+    CreateHandle();
+
+    if (base) {
+        const auto savedMode = std::exchange(creator.mode, Mode::MenuElement | Mode::FromFrame);
+        const auto savedList = std::exchange(creator.parentList, this);
+        for (field* child : base->children()) {
+            if (field* copy = creator.InitFromControl(child, this, 0))
+                InsertAt(*static_cast<MenuItem*>(copy), count());
+        }
+        creator.parentList = savedList;
+        creator.mode = savedMode;
+    }
+    if (record) {
+        noMerge = record->flags & Attr::NoMerge;
+        creator.CreateMenuChildren(this, record->children.get());
+    }
+    TidyMenuSeparators(handle);
+    Prepare(false);
+}
+
+MenuBar::~MenuBar()
+{
+    DestroyChildren();
+    if (handle && IsMenu(handle))
+        DestroyMenu(handle);
+}
+
+void MenuBar::Release()
+{
+    delete this;
+}
+
+bool MenuBar::OnFrame() const
+{
+    const FrameScreen* frame = application.frame;
+    return frame && frame->MenuBarToShow() == this;
+}
+
+void MenuBar::Freeze()
+{
+    ++freezeCount_;
+}
+
+void MenuBar::Unfreeze(screen* shower, bool rebuild)
+{
+    if (freezeCount_ == 0 || --freezeCount_ != 0)
+        return;
+    if (rebuild) {
+        refreshDue = true;
+        if (shower && shower->MenuBarToShow() == this)
+            PostRefreshMenu(shower, true);
+    } else if (shower) {
+        WakeAcceptLoop(shower);
+    }
+}
+
+bool MenuBar::NeedsRebuild() const
+{
+    return const_cast<MenuBar*>(this)->MenuMap::NeedsRebuild();
+}
+
+bool MenuBar::BeginPass()
+{
+    if (IsFrozen())
+        return false;
+    Freeze();
+    TidyMdiItems();
+    return true;
+}
+
+void MenuBar::EndPass()
+{
+    Unfreeze(nullptr, false);
+}
+
+void MenuBar::TidyMdiItems()
+{
+    const FrameScreen* frame = application.frame;
+    if (!OnFrame() || GetMenuItemCount(handle) <= 0)
+        return;
+    const screen* child = frame->ActiveChild();
+    const bool maximised = child && child->IsMDIChild() && IsZoomed(child->hwnd);
+    int keepLeading = maximised ? 1 : 0;
+    while (GetMenuItemCount(handle) > 0 && IsDecoration(handle, 0, true)) {
+        if (keepLeading-- > 0)
+            break;
+        RemoveMenu(handle, 0, MF_BYPOSITION);
+    }
+    int keepTrailing = maximised ? 3 : 0;
+    for (int at = GetMenuItemCount(handle) - 1; at >= 0 && IsDecoration(handle, at, false); --at) {
+        if (keepTrailing-- > 0)
+            continue;
+        RemoveMenu(handle, at, MF_BYPOSITION);
+    }
+}
+
+void MenuBar::ChildChanged(field* child)
+{
+    hotKeys_.RemoveTarget(child->feq);
+    const auto* item = static_cast<const MenuItem*>(child);
+    if (child->hotKey && item->Enabled() && item->Shown())
+        hotKeys_.Add(child->feq, child->hotKey);
+}
+
+void MenuBar::RegisterMenu(Menu& menu)
+{
+    menu.registeredBar = this;
+    if (menu.STDID() == StdAction::WindowList)
+        windowList_ = menu.handle;
+}
+
+void MenuBar::SetWindowMenu(Menu* menu)
+{
+    if ((menu && menu->handle == windowList_) || (!menu && !windowList_))
+        return;
+    if (menu && windowList_)
+        SetWindowMenu(nullptr);
+
+    Menu* removed = nullptr;
+    int at = -1;
+    if (!menu) {
+        removed = Menu::FromHandle(windowList_);
+        at = removed ? removed->PositionInMenu() : -1;
+        if (at >= 0)
+            RemoveMenu(handle, at, MF_BYPOSITION);
+        windowList_ = nullptr;
+    } else {
+        windowList_ = menu->handle;
+    }
+    if (systemSettings.mdiClientWindow)
+        SendMessageA(systemSettings.mdiClientWindow, WM_MDISETMENU, reinterpret_cast<WPARAM>(handle),
+                     reinterpret_cast<LPARAM>(windowList_));
+    if (removed && at >= 0)
+        removed->Rebuild(*this, at);
+    MenuMap::SetDirty(true);
+}
+
+bool MenuBar::GetProperty(int prop) const
+{
+    switch (prop) {
+    case Prop::Handle: return AnswerAddress(handle);
+    case Prop::MenuStyle: return AnswerAddress(&StyleOwner());
+    case Prop::Interface: return AnswerAddress(static_cast<const MenuContainer*>(this));
+    default: return property::GetProperty(prop);
+    }
+}
+
+void MenuBar::copyfeq(screen* other, bool add)
+{
+    property::copyfeq(other, add);
+    ChildList::copyfeq(other, add);
+}

@@ -1,0 +1,364 @@
+#include "window/menus/menu_objects.h"
+
+#include "window/screens/menu_refresh.h"
+#include "window/screens/window_module.h"
+
+#include <morvane/dynstr.h>
+#include <morvane/field_creator.h>
+#include <morvane/properties.h>
+#include <morvane/screen.h>
+#include <morvane/use_binding.h>
+
+namespace {
+
+MenuContainer* ContainerOf(const FieldCreator& creator)
+{
+    return static_cast<MenuContainer*>(creator.parentList);
+}
+
+FontInstance* ParentFont(MenuContainer* container)
+{
+    return container ? container->Font() : nullptr;
+}
+
+// SYSTEM{PROP:WindowsMenu} bit 0: hidden entries stay in the Windows menu, drawn as nothing.
+bool KeepsHiddenEntries()
+{
+    return (systemSettings.windowsMenuSetting & 1) != 0;
+}
+
+} // namespace
+
+MenuItem::MenuItem(const Dmenuitem* record, FieldCreator& creator) : field(record, creator), data{ContainerOf(creator)}
+{
+    initfromdescriptor(record ? &record->fieldBlock : nullptr, creator);
+    if (MenuContainer* container = Container()) {
+        hiddenByParent = container->IsHidden();
+        disabledByParent = container->IsDisabled();
+        container->Attach(&data);
+    }
+    ownHidden = HasFlag(Attr::Hide);
+    if (!record)
+        return;
+    if (!record->text || !*record->text.c_str() || HasFlag(Attr::Separator))
+        SetFlag(Attr::Separator, true);
+    ownDisabled = HasFlag(Attr::Disable);
+    SetStdAction(record->stdAction);
+    use = UseDesc::Create(window, record->use.get());
+    data.InitFromRecord(window, record, ParentFont(Container()));
+    data.SetText(record->text.c_str());
+    if (HasFlag(Attr::Separator)) {
+        data.menuFlags |= MF_SEPARATOR;
+        data.Set(ItemFlag::Separator, true);
+    }
+}
+
+MenuItem::MenuItem(const MenuItem& source, FieldCreator& creator)
+    : field(source, creator), data{source.data}, hiddenByParent{source.hiddenByParent},
+      disabledByParent{source.disabledByParent}, ownHidden{source.ownHidden}, ownDisabled{source.ownDisabled}
+{
+    data.menu = nullptr;
+    if (MenuContainer* container = Container()) {
+        container->Attach(&data);
+        hiddenByParent = container->IsHidden();
+        disabledByParent = container->IsDisabled();
+    }
+}
+
+MenuItem::~MenuItem() = default;
+
+field* MenuItem::Clone(FieldCreator& creator) const
+{
+    return new MenuItem(*this, creator);
+}
+
+HMENU MenuItem::ParentMenuHandle() const
+{
+    return Container() ? Container()->handle : nullptr;
+}
+
+int MenuItem::PositionInMenu() const
+{
+    const HMENU menu = ParentMenuHandle();
+    if (!menu)
+        return -1;
+    for (int at = GetMenuItemCount(menu) - 1; at >= 0; --at) {
+        const UINT id = GetMenuItemID(menu, at);
+        if (id == static_cast<UINT>(-1) ? GetSubMenu(menu, at) == SubMenu() && SubMenu()
+                                        : id == static_cast<UINT>(CommandId()) && !IsMenu())
+            return at;
+    }
+    return -1;
+}
+
+UINT MenuItem::EntryFlags() const
+{
+    UINT entry = data.menuFlags | MF_OWNERDRAW;
+    if (!Enabled())
+        entry |= MF_GRAYED;
+    if (IsMenu())
+        entry |= MF_POPUP;
+    return entry;
+}
+
+UINT_PTR MenuItem::EntryId() const
+{
+    return IsMenu() ? reinterpret_cast<UINT_PTR>(SubMenu()) : static_cast<UINT_PTR>(CommandId());
+}
+
+LPCSTR MenuItem::EntryContent() const
+{
+    return reinterpret_cast<LPCSTR>(&data);
+}
+
+void MenuItem::Rewrite(int at)
+{
+    if (at >= 0)
+        ModifyMenuA(ParentMenuHandle(), at, MF_BYPOSITION | EntryFlags(), EntryId(), EntryContent());
+}
+
+void MenuItem::InsertIntoMenu(int at)
+{
+    if (Shown() || KeepsHiddenEntries()) {
+        data.SetHidden(!Shown());
+        Refresh(true);
+        InsertMenuA(ParentMenuHandle(), at, MF_BYPOSITION | EntryFlags(), EntryId(), EntryContent());
+        Refresh(false);
+    }
+    if (use)
+        usechanged();
+}
+
+void MenuItem::Refresh(bool deferred)
+{
+    MenuContainer* container = Container();
+    if (!container)
+        return;
+    container->SetDirty(true);
+    if (MenuBar* bar = container->TopBar(); bar && !deferred) {
+        bar->SetDirty(true);
+        if (window && window->IsScreen())
+            PostRefreshMenuOfFrame(static_cast<screen*>(window));
+    }
+}
+
+void MenuItem::settext(const char* text)
+{
+    data.SetText(text);
+    if (Shown()) {
+        const int at = PositionInMenu();
+        Rewrite(at);
+        data.ApplyToMenu(at, true);
+    }
+    Refresh(false);
+}
+
+void MenuItem::gettext(DynStr& out) const
+{
+    out.cat(data.Text());
+}
+
+void MenuItem::SetPosition(int, int, int width, int height)
+{
+    data.SetPosition(window, width, height);
+    Refresh(false);
+}
+
+void MenuItem::GetPosition(int& x, int& y, int& width, int& height) const
+{
+    x = y = NotGiven;
+    data.GetPosition(window, width, height);
+}
+
+void MenuItem::SetMenuFlagBits(UINT mask, bool on)
+{
+    if (((data.menuFlags & mask) == mask) != on) {
+        data.menuFlags ^= mask;
+        data.Set(ItemFlag::Changed, true);
+        if (Shown())
+            Rewrite(PositionInMenu());
+    }
+    Refresh(false);
+}
+
+void MenuItem::SetColumnBreak(bool force)
+{
+    SetMenuFlagBits(MF_MENUBARBREAK, force || HasFlag(Attr::ColumnBreak));
+}
+
+void MenuItem::hide(bool on, bool)
+{
+    const bool wasShown = Shown();
+    ownHidden = on;
+    if (!hiddenByParent && wasShown != Shown())
+        ApplyHidden(on, true);
+}
+
+void MenuItem::SetInheritedHidden(bool hidden)
+{
+    const bool wasShown = Shown();
+    hiddenByParent = hidden || (Container() && Container()->IsHidden());
+    if (!ownHidden && wasShown != Shown())
+        ApplyHidden(!Shown(), false);
+}
+
+void MenuItem::ApplyHidden(bool on, bool own)
+{
+    property::hide(on, own);
+    data.SetFlagsFromMask(flags);
+    data.SetHidden(!Shown());
+    if (parentList)
+        parentList->ChildChanged(this);
+    if (KeepsHiddenEntries()) {
+        Refresh(true);
+        data.ApplyToMenu(PositionInMenu(), true);
+        Refresh(false);
+        return;
+    }
+    Refresh(true);
+    const HMENU menu = ParentMenuHandle();
+    if (!Shown()) {
+        if (const int at = PositionInMenu(); at >= 0)
+            RemoveMenu(menu, at, MF_BYPOSITION);
+    } else if (menu && PositionInMenu() < 0) {
+        InsertMenuA(menu, Container()->PositionAfter(*this), MF_BYPOSITION | EntryFlags(), EntryId(), EntryContent());
+        if (use)
+            usechanged();
+    }
+    Refresh(false);
+}
+
+void MenuItem::dim(bool on, bool)
+{
+    const bool wasEnabled = Enabled();
+    ownDisabled = on;
+    if (!disabledByParent && wasEnabled != Enabled())
+        ApplyDisabled(on, true);
+}
+
+void MenuItem::SetInheritedDisabled(bool disabled)
+{
+    const bool wasEnabled = Enabled();
+    disabledByParent = disabled || (Container() && Container()->IsDisabled());
+    if (!ownDisabled && wasEnabled != Enabled())
+        ApplyDisabled(!Enabled(), false);
+}
+
+void MenuItem::ApplyDisabled(bool on, bool own)
+{
+    field::dim(on, own);
+    if (own)
+        data.SetMenuFlag(MF_GRAYED, on);
+    data.Set(ItemFlag::Changed, true);
+    if (Shown()) {
+        if (const int at = PositionInMenu(); at >= 0)
+            EnableMenuItem(ParentMenuHandle(), at, MF_BYPOSITION | (Enabled() ? MF_ENABLED : MF_GRAYED));
+    }
+    Refresh(false);
+}
+
+void MenuItem::usechanged()
+{
+    if (!use)
+        return;
+    const bool checked = !use->binding().IsNull();
+    data.SetMenuFlag(MF_CHECKED, checked);
+    if (const int at = PositionInMenu(); at >= 0) {
+        CheckMenuItem(ParentMenuHandle(), at, MF_BYPOSITION | (checked ? MF_CHECKED : MF_UNCHECKED));
+        Refresh(false);
+    }
+}
+
+void MenuItem::ChangeCheck(bool checked)
+{
+    data.SetMenuFlag(MF_CHECKED, checked);
+    if (const int at = PositionInMenu(); at >= 0)
+        CheckMenuItem(ParentMenuHandle(), at, MF_BYPOSITION | (checked ? MF_CHECKED : MF_UNCHECKED));
+    if (use) {
+        use->binding().SetBool(checked);
+        use->UpdateCopy();
+    }
+    Refresh(false);
+}
+
+void MenuItem::Toggle()
+{
+    if (!HasFlag(Attr::Check))
+        return;
+    const int at = PositionInMenu();
+    const bool checked = at >= 0 ? (GetMenuState(ParentMenuHandle(), at, MF_BYPOSITION) & MF_CHECKED) != 0
+                                 : (data.menuFlags & MF_CHECKED);
+    ChangeCheck(!checked);
+}
+
+void MenuItem::SetChecked(bool checked)
+{
+    if (!HasFlag(Attr::Check))
+        return;
+    const int at = PositionInMenu();
+    const bool now = at >= 0 ? (GetMenuState(ParentMenuHandle(), at, MF_BYPOSITION) & MF_CHECKED) != 0
+                             : (data.menuFlags & MF_CHECKED);
+    if (now != checked)
+        ChangeCheck(checked);
+}
+
+void MenuItem::MoveAfter(int target)
+{
+    const field* other = window ? window->GetFieldData(target) : nullptr;
+    if (!other || other == this || !other->HasMode(Mode::MenuElement) || other->parentList != parentList || !Shown())
+        return;
+    const auto& sibling = static_cast<const MenuItem&>(*other);
+    const int from = PositionInMenu();
+    if (from < 0 || sibling.PositionInMenu() < 0)
+        return;
+    RemoveMenu(ParentMenuHandle(), from, MF_BYPOSITION);
+    InsertMenuA(ParentMenuHandle(), sibling.PositionInMenu() + 1, MF_BYPOSITION | EntryFlags(), EntryId(),
+                EntryContent());
+    parentList->MoveAfter(this, other);
+    Refresh(false);
+}
+
+bool MenuItem::GetProperty(int prop) const
+{
+    switch (prop) {
+    case Prop::Hide: return AnswerBool(ownHidden);
+    case Prop::Disable: return AnswerBool(ownDisabled);
+    case Prop::Right: return AnswerBool(data.menuFlags & MF_RIGHTJUSTIFY);
+    case Prop::Separate: return AnswerBool(data.menuFlags & MF_SEPARATOR);
+    case Prop::First: return AnswerBool(HasFlag(Attr::First));
+    case Prop::Last: return AnswerBool(HasFlag(Attr::Last));
+    case Prop::Check: return AnswerBool(HasFlag(Attr::Check));
+    case Prop::Checked: return AnswerBool(HasFlag(Attr::Check) && (data.menuFlags & MF_CHECKED));
+    default: return data.GetProperty(prop) || field::GetProperty(prop);
+    }
+}
+
+bool MenuItem::SetProperty(int prop, const char* value)
+{
+    const int number = PropertyNumber(value);
+    switch (prop) {
+    case Prop::Max: SetFlag(Attr::ColumnBreak, number != 0); return true;
+    case Prop::Right: SetMenuFlagBits(MF_RIGHTJUSTIFY, number != 0); return true;
+    case Prop::Separate:
+        SetFlag(Attr::Separator, number != 0);
+        data.Set(ItemFlag::Separator, number != 0);
+        SetMenuFlagBits(MF_SEPARATOR, number != 0);
+        return true;
+    case Prop::First: SetFlag(Attr::First, number != 0); return true;
+    case Prop::Last: SetFlag(Attr::Last, number != 0); return true;
+    case Prop::Check:
+        SetFlag(Attr::Check, number != 0);
+        data.Set(ItemFlag::Checkable, number != 0);
+        return true;
+    case Prop::Checked: SetChecked(number != 0); return true;
+    case Prop::Follows: MoveAfter(number); return true;
+    default:
+        if (data.SetProperty(window, prop, value)) {
+            if (Shown())
+                data.ApplyToMenu(PositionInMenu(), true);
+            Refresh(false);
+            return true;
+        }
+        return field::SetProperty(prop, value);
+    }
+}

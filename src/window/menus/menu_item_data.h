@@ -1,0 +1,116 @@
+// What an owner-drawn menu entry carries: its text, font, colours, picture, explicit size and the sizes measured for
+// it. Its address is the entry's item data, so every live one is registered, and a value that Windows hands back is
+// used only when it is found there.
+#pragma once
+
+#include "foundation/support/owned.h"
+
+#include <morvane/colours.h>
+#include <morvane/font_holder.h>
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+class MenuMap;
+class reportscreen;
+struct Dmenuitem;
+
+namespace ItemFlag {
+enum : std::uint8_t {
+    WidthGiven = 0x01,
+    HeightGiven = 0x02,
+    Hidden = 0x04,
+    Separator = 0x08,
+    Checkable = 0x10, // keeps a check column even while unchecked
+    Changed = 0x20,   // must be written to its Windows menu again
+    Fresh = 0x40,     // not yet measured since it was made
+    NeedsMeasuring = 0x80,
+};
+} // namespace ItemFlag
+
+// The entry's colours, by the index of PROP:Color, SelectedColor and SelectedFillColor.
+enum class ItemColour { Fill, SelectedText, SelectedFill };
+
+// The item data that Windows handed back as a menu entry's dwItemData when the entry has none of its own.
+inline constexpr ULONG_PTR NoItemData = 1;
+
+class MenuItemData {
+public:
+    explicit MenuItemData(MenuMap* menu);
+    MenuItemData(const MenuItemData& source);
+    MenuItemData& operator=(const MenuItemData&) = delete;
+    ~MenuItemData();
+
+    // The font is built on that of the menu, or of the given parent font.
+    void InitFromRecord(reportscreen* window, const Dmenuitem* record, FontInstance* parentFont);
+
+    // A get that answers true has pushed its value; false means the property is not the entry's.
+    bool GetProperty(int prop) const;
+    bool SetProperty(reportscreen* window, int prop, const char* text);
+
+    void SetText(const char* text);
+    const std::string& Text() const { return text_; }
+    void SetHidden(bool hidden);
+    // Takes hidden, separator and checkable from the flags of an ITEM.
+    void SetFlagsFromMask(std::uint32_t mask);
+    void SetMenuFlag(UINT mask, bool on);
+    bool MatchesAccelerator(char character) const;
+
+    // In the window's units; NotGiven for a size that is not set.
+    void GetPosition(const reportscreen* window, int& width, int& height) const;
+    void SetPosition(const reportscreen* window, int width, int height);
+    void StoreMeasured(int measuredWidth, int measuredHeight);
+
+    // Reads what Windows knows of the entry at its position.
+    void RefreshInfo();
+    // Writes a changed entry back, so that Windows measures it again.
+    void ApplyToMenu(int at, bool force);
+
+    // The entry's own font, made from the menu's on first use.
+    FontInstance* Font();
+    // The style's font when the entry was given none of its own.
+    FontInstance* EffectiveFont(FontInstance* styleFont);
+
+    HBITMAP ItemBitmap() const;
+    HBITMAP CheckBitmap() const;
+    SIZE PictureSize() const;
+    // Arrives holding the style's check-mark size.
+    void CheckMarkSize(int& checkWidth, int& checkHeight) const;
+
+    bool Has(std::uint8_t flag) const { return (flags & flag) != 0; }
+    void Set(std::uint8_t flag, bool on) { flags = on ? flags | flag : flags & ~flag; }
+    bool Checked() const { return (info.fState & MFS_CHECKED) != 0; }
+    bool HasPicture() const { return icon || ItemBitmap(); }
+    bool InBar() const;
+    ColourValue Colour(ItemColour which) const { return colours[static_cast<int>(which)]; }
+    HMENU MenuHandle() const;
+
+    ColourValue colours[3]{NoColour, NoColour, NoColour};
+    MenuItemData* next = nullptr; // in one of the two lists of its menu
+    MenuMap* menu;
+    Owned<HICON> icon;
+    std::string iconName;
+    HBITMAP bitmap = nullptr; // 1 stands for the system button of a menu bar
+    MENUITEMINFOA info{};     // as Windows last told it; fMask holds what is valid
+    int width = 0;
+    int height = 0;
+    int barExtraWidth = 0; // taken off the width reported to Windows
+    int acceleratorWidth = 0;
+    int leftPartWidth = 0;
+    int leftOffset = 0;
+    UINT menuFlags = MF_OWNERDRAW; // used when the entry is inserted
+    int position = -1;
+    std::uint8_t flags = ItemFlag::Changed | ItemFlag::Fresh | ItemFlag::NeedsMeasuring;
+
+private:
+    void LoadIcon(const char* name);
+    void Rewrite(int at);
+
+    std::string text_;
+    FontHolder font_;
+};
+
+// The registered item data at that address, else null.
+MenuItemData* MenuItemLookup(ULONG_PTR value);

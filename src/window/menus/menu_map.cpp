@@ -1,0 +1,439 @@
+#include "window/menus/menu_map.h"
+
+#include "window/menus/menu_item_data.h"
+#include "window/menus/menu_owner.h"
+#include "window/menus/menu_style.h"
+
+#include "foundation/os/os_version.h"
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+struct MenuTable {
+    std::mutex lock;
+    std::unordered_map<HMENU, MenuMap*> menus{79};
+};
+
+MenuTable& Menus()
+{
+    static MenuTable table;
+    return table;
+}
+
+bool IsBreak(UINT type)
+{
+    return (type & (MFT_MENUBARBREAK | MFT_MENUBREAK)) != 0;
+}
+
+// Bitmaps that Windows draws itself: the MDI buttons of a maximised child, and the callback.
+bool IsPredefinedBitmap(HBITMAP bitmap)
+{
+    const auto value = reinterpret_cast<INT_PTR>(bitmap);
+    return value == -1 || (value >= 2 && value <= 11);
+}
+
+} // namespace
+
+UINT MenuItemInfoSize()
+{
+    const int code = WindowsVersionCode();
+    return code <= 2 || code == 5 || code == 6 ? 44 : sizeof(MENUITEMINFOA);
+}
+
+void MenuLayout::Clear()
+{
+    open = false;
+    widestLeftPart = widestAccelerator = 0;
+    flags = 0;
+}
+
+void MenuLayout::Reset()
+{
+    if (!open)
+        totalWidth = totalHeight = lineWidth = lineHeight = 0;
+}
+
+void MenuLayout::Add(bool inBar, int width, int height, UINT type)
+{
+    bar = inBar;
+    if (!bar) {
+        if (IsBreak(type)) {
+            totalHeight = std::max(totalHeight, lineHeight);
+            totalWidth += lineWidth;
+            lineWidth = lineHeight = 0;
+        }
+        lineHeight += height;
+        lineWidth = std::max(lineWidth, width);
+    } else {
+        if (IsBreak(type)) {
+            totalWidth = std::max(totalWidth, lineWidth);
+            totalHeight += lineHeight;
+            lineWidth = lineHeight = 0;
+        }
+        if (!(type & MFT_RIGHTJUSTIFY))
+            lineWidth += width;
+        lineHeight = std::max(lineHeight, height);
+    }
+    open = true;
+}
+
+bool MenuLayout::Finish()
+{
+    if (!open)
+        return false;
+    if (!bar) {
+        totalHeight = std::max(totalHeight, lineHeight);
+        totalWidth += lineWidth;
+    } else {
+        totalWidth = std::max(totalWidth, lineWidth);
+        totalHeight += lineHeight;
+    }
+    open = false;
+    return true;
+}
+
+MenuMap::MenuMap(MenuOwner* owner, bool bar) : isBar{bar}, owner_{owner ? owner : MenuOwnerInstance()}
+{
+    owner_->Link();
+}
+
+MenuMap::~MenuMap()
+{
+    ReleaseHandle();
+    DeleteCreated();
+    for (MenuItemData* item = attached_; item; item = std::exchange(item->next, nullptr))
+        item->menu = nullptr;
+    owner_->Unlink();
+}
+
+MenuMap* MenuMap::Find(HMENU menu)
+{
+    if (!menu)
+        return nullptr;
+    MenuTable& table = Menus();
+    const std::scoped_lock held{table.lock};
+    const auto found = table.menus.find(menu);
+    return found == table.menus.end() ? nullptr : found->second;
+}
+
+void MenuMap::Dump()
+{
+    MenuTable& table = Menus();
+    const std::scoped_lock held{table.lock};
+    if (table.menus.empty()) {
+        OutputDebugStringA("Menu cache is empty\r\n");
+        return;
+    }
+    std::string line;
+    for (std::size_t bucket = 0; bucket < table.menus.bucket_count(); ++bucket) {
+        for (auto entry = table.menus.begin(bucket); entry != table.menus.end(bucket); ++entry) {
+            char menuText[16], mapText[16];
+            std::snprintf(menuText, sizeof menuText, "%08lX",
+                          static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(entry->first)));
+            std::snprintf(mapText, sizeof mapText, "%08lX\r\n",
+                          static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(entry->second)));
+            line = "idx=" + std::to_string(bucket) + "; hMenu=" + menuText + "; menu=" + mapText;
+            OutputDebugStringA(line.c_str());
+        }
+    }
+}
+
+void MenuMap::CreateHandle()
+{
+    Adopt(isBar ? CreateMenu() : CreatePopupMenu());
+}
+
+void MenuMap::Adopt(HMENU menu)
+{
+    ReleaseHandle();
+    handle = menu;
+    if (!handle)
+        return;
+    MenuTable& table = Menus();
+    const std::scoped_lock held{table.lock};
+    table.menus[handle] = this;
+}
+
+void MenuMap::ReleaseHandle()
+{
+    if (!handle)
+        return;
+    MenuTable& table = Menus();
+    const std::scoped_lock held{table.lock};
+    if (const auto found = table.menus.find(handle); found != table.menus.end() && found->second == this)
+        table.menus.erase(found);
+    handle = nullptr;
+}
+
+FontInstance* MenuMap::Font() const
+{
+    return owner_->Font();
+}
+
+bool MenuMap::GetItemInfo(int at, MENUITEMINFOA& info) const
+{
+    info.cbSize = MenuItemInfoSize();
+    return handle && GetMenuItemInfoA(handle, at, TRUE, &info);
+}
+
+bool MenuMap::SetItemInfo(int at, MENUITEMINFOA& info) const
+{
+    info.cbSize = MenuItemInfoSize();
+    return handle && SetMenuItemInfoA(handle, at, TRUE, &info);
+}
+
+void MenuMap::Attach(MenuItemData* data)
+{
+    if (Owns(data, false))
+        return;
+    data->menu = this;
+    data->next = std::exchange(attached_, data);
+}
+
+void MenuMap::Detach(MenuItemData* data)
+{
+    for (MenuItemData** list : {&attached_, &created_}) {
+        for (MenuItemData** link = list; *link; link = &(*link)->next) {
+            if (*link == data) {
+                *link = std::exchange(data->next, nullptr);
+                return;
+            }
+        }
+    }
+}
+
+MenuItemData* MenuMap::AddNew()
+{
+    auto* made = new MenuItemData(this);
+    made->next = std::exchange(created_, made);
+    return made;
+}
+
+void MenuMap::DeleteCreated()
+{
+    while (MenuItemData* item = created_) {
+        created_ = item->next;
+        item->menu = nullptr;
+        delete item;
+    }
+}
+
+bool MenuMap::Owns(const MenuItemData* data, bool attachedOnly) const
+{
+    for (const MenuItemData* item = attached_; item; item = item->next) {
+        if (item == data)
+            return true;
+    }
+    if (attachedOnly)
+        return false;
+    for (const MenuItemData* item = created_; item; item = item->next) {
+        if (item == data)
+            return true;
+    }
+    return false;
+}
+
+void MenuMap::SetDirty(bool on)
+{
+    dirty_ = on;
+    if (!on)
+        stamp_ = owner_->ChangeCount();
+}
+
+bool MenuMap::NeedsRebuild()
+{
+    if (stamp_ != owner_->ChangeCount())
+        dirty_ = true;
+    return dirty_;
+}
+
+void MenuMap::PrepareIfNeeded()
+{
+    if (NeedsRebuild())
+        Prepare(false);
+}
+
+void MenuMap::Prepare(bool rebuild)
+{
+    if (busy_ != 0 || !handle)
+        return;
+    busy_ = 1;
+    owner_->Refresh();
+    layout.Clear();
+    Refresh(rebuild);
+    busy_ = 0;
+}
+
+char MenuMap::KindAt(int at) const
+{
+    if (!isBar)
+        return '|';
+    return at >= 0 && at < static_cast<int>(kinds_.size()) ? kinds_[at] : '>';
+}
+
+void MenuMap::Refresh(bool rebuild)
+{
+    if (busy_ > 1 || !BeginPass())
+        return;
+    ++busy_;
+    const bool styleChanged = NeedsRebuild() && stamp_ != owner_->ChangeCount();
+    SetDirty(false);
+    layout.Reset();
+
+    const int count = GetMenuItemCount(handle);
+    for (int at = 0; at < count; ++at) {
+        MENUITEMINFOA entry{};
+        entry.fMask = MIIM_FTYPE | MIIM_DATA;
+        if (!GetItemInfo(at, entry))
+            continue;
+        MenuItemData* data = nullptr;
+        bool converted = false;
+        if (!(entry.fType & MFT_OWNERDRAW)) {
+            data = MakeOwnerDrawn(at);
+            converted = true;
+        } else if (entry.dwItemData == 0) {
+            continue;
+        } else if (entry.dwItemData != NoItemData) {
+            data = MenuItemLookup(entry.dwItemData);
+            if (!data) {
+                data = AddNew();
+                entry.fMask = MIIM_DATA;
+                entry.dwItemData = reinterpret_cast<ULONG_PTR>(data);
+                SetItemInfo(at, entry);
+                converted = true;
+            } else if (!Owns(data, true) && data->menu != this) {
+                data->menu = this; // made for this menu once, and kept while it was elsewhere
+            }
+        }
+        if (data) {
+            data->position = at;
+            if (converted || styleChanged || rebuild || data->Has(ItemFlag::Changed)) {
+                data->ApplyToMenu(at, rebuild);
+                data->RefreshInfo();
+                data->Set(ItemFlag::NeedsMeasuring, true);
+            }
+        }
+        Measure(data, at, entry.fType);
+    }
+    layout.Finish();
+    if (isBar && count > 0)
+        BuildLayout();
+    EndPass();
+    --busy_;
+}
+
+void MenuMap::Measure(MenuItemData* data, int, UINT type)
+{
+    SIZE size{};
+    if (data && !data->Has(ItemFlag::NeedsMeasuring)) {
+        size = {data->width, data->height};
+    } else {
+        owner_->MeasureItem(&size, this, data);
+        if (data)
+            data->Set(ItemFlag::NeedsMeasuring, false);
+    }
+    if (data && !data->Has(ItemFlag::Hidden)) {
+        if (!isBar)
+            layout.MaxLeftPart(data->leftPartWidth);
+        layout.Add(isBar, data->width, data->height, data->info.fMask ? data->info.fType : type);
+    } else {
+        layout.Add(isBar, size.cx, size.cy, 0);
+    }
+}
+
+MenuItemData* MenuMap::MakeOwnerDrawn(int at)
+{
+    char text[256] = {};
+    MENUITEMINFOA entry{};
+    entry.fMask = MIIM_STATE | MIIM_TYPE | MIIM_DATA;
+    entry.dwTypeData = text;
+    entry.cch = sizeof text - 1;
+    if (!GetItemInfo(at, entry))
+        return nullptr;
+    HBITMAP picture = nullptr;
+    if (entry.fType & MFT_BITMAP)
+        picture =
+            reinterpret_cast<HBITMAP>(static_cast<UINT_PTR>(LOWORD(reinterpret_cast<UINT_PTR>(entry.dwTypeData))));
+    else if (MenuItemInfoSize() == sizeof(MENUITEMINFOA))
+        picture = entry.hbmpItem;
+
+    bool withData = true;
+    if (entry.fType & MFT_BITMAP) {
+        if (picture == reinterpret_cast<HBITMAP>(NoItemData))
+            withData = false;
+        else if (picture && ((entry.fType & MFT_OWNERDRAW) || IsPredefinedBitmap(picture)))
+            return nullptr;
+    } else if (!(entry.fType & MFT_SEPARATOR) && (entry.fType & MFT_OWNERDRAW)) {
+        return nullptr;
+    }
+
+    MenuItemData* data = nullptr;
+    if (withData) {
+        data = AddNew();
+        data->info = entry;
+        data->info.fMask = 0;
+        data->SetText((entry.fType & (MFT_BITMAP | MFT_SEPARATOR)) ? "" : text);
+        if (picture && !IsPredefinedBitmap(picture))
+            data->bitmap = picture;
+        else if (entry.fType & MFT_SEPARATOR)
+            data->Set(ItemFlag::Separator, true);
+    }
+    MENUITEMINFOA changed{};
+    changed.fMask = MIIM_FTYPE | MIIM_DATA;
+    changed.fType = (entry.fType & ~MFT_BITMAP) | MFT_OWNERDRAW;
+    if (!data)
+        changed.fType = entry.fType | MFT_OWNERDRAW;
+    changed.dwItemData = data ? reinterpret_cast<ULONG_PTR>(data) : NoItemData;
+    SetItemInfo(at, changed);
+    return data;
+}
+
+int CountWithoutMdiButtons(HMENU menu)
+{
+    const int count = GetMenuItemCount(menu);
+    if (count <= 0)
+        return -1;
+    for (int at = count - 1; at >= 0; --at) {
+        MENUITEMINFOA entry{};
+        entry.cbSize = MenuItemInfoSize();
+        entry.fMask = MIIM_FTYPE;
+        if (!GetMenuItemInfoA(menu, at, TRUE, &entry))
+            return -1;
+        if ((entry.fType & (MFT_BITMAP | MFT_RIGHTJUSTIFY)) != (MFT_BITMAP | MFT_RIGHTJUSTIFY))
+            return at + 1;
+    }
+    return 0;
+}
+
+void MenuMap::BuildLayout()
+{
+    kinds_.clear();
+    const int count = CountWithoutMdiButtons(handle);
+    if (count < 0)
+        return;
+    kinds_.assign(count, '\0');
+    for (int at = 0; at < count; ++at) {
+        MENUITEMINFOA entry{};
+        entry.fMask = MIIM_FTYPE;
+        GetItemInfo(at, entry);
+        if (at > 0) {
+            char& previous = kinds_[at - 1];
+            if (IsBreak(entry.fType))
+                previous = '>';
+            else if (previous == '>')
+                previous = 'L';
+        }
+        if (!(entry.fType & MFT_RIGHTJUSTIFY))
+            kinds_[at] = '>';
+        else
+            kinds_[at] = at > 0 && (kinds_[at - 1] == '<' || kinds_[at - 1] == 'R') ? 'R' : '<';
+        if (at == 0 && (entry.fType & MFT_BITMAP))
+            kinds_[at] = 'S';
+    }
+    if (count > 0 && kinds_.front() == 'S' && kinds_.back() == '>')
+        kinds_.back() = ']';
+}

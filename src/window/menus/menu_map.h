@@ -1,0 +1,104 @@
+// A Windows menu that the library draws: menu bars, their menus, POPUP menus and the context menus of controls. It
+// turns the menu's entries into owner-drawn ones before the menu is shown, and finds its way back from an HMENU.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+class FontInstance;
+class MenuItemData;
+class MenuOwner;
+
+// Collects the size of a menu while its entries are measured, in columns for a drop-down menu and rows for a bar.
+class MenuLayout {
+public:
+    void Clear();
+    void Reset();
+    void Add(bool bar, int width, int height, UINT type);
+    bool Finish();
+
+    void AddFlags(std::uint8_t bits) { flags |= bits; }
+    void MaxLeftPart(int value) { widestLeftPart = std::max(widestLeftPart, value); }
+    void MaxAccelerator(int value) { widestAccelerator = std::max(widestAccelerator, value); }
+
+    bool open = false;
+    bool bar = false;
+    int widestLeftPart = 0;
+    int widestAccelerator = 0;
+    int totalWidth = 0;
+    int totalHeight = 0;
+    int lineWidth = 0;
+    int lineHeight = 0;
+    std::uint8_t flags = 0; // 1: some entry is checked
+};
+
+class MenuMap {
+public:
+    MenuMap(MenuOwner* owner, bool bar);
+    MenuMap(const MenuMap&) = delete;
+    MenuMap& operator=(const MenuMap&) = delete;
+    virtual ~MenuMap();
+
+    static MenuMap* Find(HMENU menu);
+    // Writes the table of menus to the debugger.
+    static void Dump();
+
+    // Makes the Windows menu and registers it; a map made around an existing menu registers that.
+    void CreateHandle();
+    void Adopt(HMENU menu);
+    // Forgets the Windows menu without destroying it.
+    void ReleaseHandle();
+
+    // Brings the entries up to date for owner drawing; `rebuild` asks every entry to be measured again.
+    virtual void Prepare(bool rebuild);
+    void PrepareIfNeeded();
+    bool NeedsRebuild();
+    void SetDirty(bool on);
+
+    // MENUITEMINFOA by position, with the structure size that the running Windows accepts.
+    bool GetItemInfo(int at, MENUITEMINFOA& info) const;
+    bool SetItemInfo(int at, MENUITEMINFOA& info) const;
+
+    // The data of an entry that the library made, or that an item object of this menu carries.
+    void Attach(MenuItemData* data);
+    void Detach(MenuItemData* data);
+    MenuItemData* AddNew();
+
+    MenuOwner& StyleOwner() const { return *owner_; }
+    FontInstance* Font() const;
+    // The character that tells the painter how a bar's entry stands in its row; '|' for a drop-down menu.
+    char KindAt(int at) const;
+
+    HMENU handle = nullptr;
+    const bool isBar;
+    MenuLayout layout;
+
+protected:
+    // Before and after the pass over the entries: a bar freezes itself and tidies its MDI decorations.
+    virtual bool BeginPass() { return true; }
+    virtual void EndPass() {}
+    // Rebuilds the marks of a bar's rows.
+    void BuildLayout();
+
+private:
+    void Refresh(bool rebuild);
+    MenuItemData* MakeOwnerDrawn(int at);
+    void Measure(MenuItemData* data, int at, UINT type);
+    bool Owns(const MenuItemData* data, bool attachedOnly) const;
+    void DeleteCreated();
+
+    MenuOwner* owner_;
+    MenuItemData* attached_ = nullptr; // carried by the menu's item objects
+    MenuItemData* created_ = nullptr;  // made for entries without one, owned
+    std::string kinds_;
+    int stamp_ = -1;
+    int busy_ = 0;
+    bool dirty_ = true;
+};
+
+// MENUITEMINFOA's size for this Windows.
+UINT MenuItemInfoSize();
+// The position of the last entry before a bar's MDI buttons, plus one; -1 for an empty bar.
+int CountWithoutMdiButtons(HMENU menu);

@@ -1,0 +1,189 @@
+// The language's MENUBAR, MENU and ITEM. Each ITEM and MENU keeps its entry in the Windows menu of its parent in step
+// with what the program sees: text, check mark, state, order and visibility.
+#pragma once
+
+#include "window/attachments/menu_support.h"
+#include "window/menus/menu_item_data.h"
+#include "window/menus/menu_map.h"
+
+#include <morvane/alert_keys.h>
+#include <morvane/child_list.h>
+#include <morvane/control.h>
+#include <morvane/field.h>
+
+#include <atomic>
+
+class Menu;
+class MenuBar;
+class MenuItem;
+
+// What a menu bar and a menu share: the items in order, and the Windows menu that shows them.
+class MenuContainer : public ChildList, public MenuMap {
+public:
+    MenuContainer(property& object, bool bar);
+
+    property* ParentObject() override { return &object_; }
+    void AddChild(field* child, field* after) override;
+    void RemoveChild(field* child) override;
+
+    // The bar that the container belongs to; null while it belongs to none.
+    virtual MenuBar* TopBar() const = 0;
+    // Whether an enclosing menu, or the bar, hides or disables the container's items.
+    virtual bool IsHidden() const = 0;
+    virtual bool IsDisabled() const = 0;
+
+    void InsertMerged(MenuItem& item);
+    void InsertAt(MenuItem& item, std::size_t index);
+    void ReinsertAll();
+    // Where an item that becomes visible goes in the Windows menu; -1 appends.
+    int PositionAfter(const MenuItem& item) const;
+    // The answer to WM_MENUCHAR.
+    LRESULT MenuChar(char character) const;
+    // 1 on the frame's bar while a maximised MDI child's system menu stands first.
+    int FirstPosition() const;
+
+    MenuItem* ItemAt(std::size_t index) const;
+
+private:
+    property& object_;
+};
+
+class MenuItem : public field {
+public:
+    MenuItem(const Dmenuitem* record, FieldCreator& creator);
+    MenuItem(const MenuItem& source, FieldCreator& creator);
+    ~MenuItem() override;
+
+    bool SetProperty(int prop, const char* value) override;
+    bool GetProperty(int prop) const override;
+    void settext(const char* text) override;
+    void gettext(DynStr& out) const override;
+    void SetPosition(int x, int y, int width, int height) override;
+    void GetPosition(int& x, int& y, int& width, int& height) const override;
+    void hide(bool on, bool own) override;
+    void dim(bool on, bool own) override;
+    void usechanged() override;
+    field* Clone(FieldCreator& creator) const override;
+
+    // Puts the entry into the parent's Windows menu at the position, -1 at the end.
+    void InsertIntoMenu(int at);
+    // A menu's own pop-up, which its entry opens.
+    virtual HMENU SubMenu() const { return nullptr; }
+    bool IsMenu() const { return SubMenu() != nullptr; }
+
+    int CommandId() const { return feq + ControlIdBase; }
+    MenuContainer* Container() const { return static_cast<MenuContainer*>(parentList); }
+    HMENU ParentMenuHandle() const;
+    int PositionInMenu() const;
+    bool Shown() const { return !hiddenByParent && !ownHidden; }
+    bool Enabled() const { return !disabledByParent && !ownDisabled; }
+
+    // Tells the bar to be drawn again; `deferred` only marks it.
+    void Refresh(bool deferred);
+    void SetMenuFlagBits(UINT mask, bool on);
+    void SetColumnBreak(bool force);
+    void SetInheritedHidden(bool hidden);
+    void SetInheritedDisabled(bool disabled);
+    // For a CHECK item: the user chose it.
+    void Toggle();
+    void SetChecked(bool checked);
+
+    MenuItemData data;
+    bool hiddenByParent = false;
+    bool disabledByParent = false;
+    bool ownHidden = false;
+    bool ownDisabled = false;
+
+protected:
+    void ApplyHidden(bool on, bool own);
+    void ApplyDisabled(bool on, bool own);
+    // The flags, identifier and content with which Windows gets the entry.
+    UINT EntryFlags() const;
+    UINT_PTR EntryId() const;
+    LPCSTR EntryContent() const;
+    void Rewrite(int at);
+
+private:
+    void ChangeCheck(bool checked);
+    void MoveAfter(int target);
+};
+
+class Menu final : public MenuItem, public MenuContainer {
+public:
+    Menu(const Dmenu* record, FieldCreator& creator);
+    Menu(const Menu& source, FieldCreator& creator);
+    ~Menu() override;
+
+    static Menu* FromHandle(HMENU menu);
+
+    bool SetProperty(int prop, const char* value) override;
+    bool GetProperty(int prop) const override;
+    bool GetIndexProperty(int prop, int index) const override;
+    void hide(bool on, bool own) override;
+    void dim(bool on, bool own) override;
+    void copyfeq(screen* other, bool add) override;
+    field* Clone(FieldCreator& creator) const override;
+    HMENU SubMenu() const override { return handle; }
+
+    MenuBar* TopBar() const override;
+    bool IsHidden() const override;
+    bool IsDisabled() const override;
+    void ChildChanged(field* child) override;
+    // Column breaks for a pop-up taller than the screen.
+    void SplitColumns();
+    // Gives the menu a new pop-up with its items, after the MDI client has written into the old one.
+    void Rebuild(MenuBar& owner, int at);
+
+    MenuBar* registeredBar = nullptr; // the bar it registered with
+};
+
+class MenuBar final : public property, public MenuContainer, public WindowMenuBar {
+public:
+    MenuBar(MenuBar* base, const Dmenubar* record, FieldCreator& creator);
+    ~MenuBar() override;
+
+    property& Object() override { return *this; }
+    HMENU winmenu() override { return handle; }
+    void Release() override;
+    bool MatchHotKey(HWND owner, const MSG& message) override { return hotKeys_.Match(owner, message); }
+    void Freeze() override;
+    void Unfreeze(screen* window, bool rebuild) override;
+    bool IsFrozen() const override { return freezeCount_ != 0; }
+    bool NeedsRebuild() const override;
+    void SetDirty(bool dirty) override { MenuMap::SetDirty(dirty); }
+    void Rebuild() override { Prepare(false); }
+    HMENU WindowListMenu() override { return windowList_; }
+    void WindowListChanged() override { MenuMap::SetDirty(true); }
+
+    bool GetProperty(int prop) const override;
+    void copyfeq(screen* other, bool add) override;
+
+    MenuBar* TopBar() const override { return const_cast<MenuBar*>(this); }
+    bool IsHidden() const override { return HasFlag(Attr::Hide); }
+    bool IsDisabled() const override { return false; }
+    void ChildChanged(field* child) override;
+
+    void RegisterMenu(Menu& menu);
+    void SetWindowMenu(Menu* menu);
+    // Whether the bar is the one that the application frame shows.
+    bool OnFrame() const;
+    bool noMerge = false;
+
+protected:
+    bool BeginPass() override;
+    void EndPass() override;
+
+private:
+    void TidyMdiItems();
+
+    AlertKeyList hotKeys_{AlertKeyList::Routing};
+    HMENU windowList_ = nullptr;
+    std::atomic<int> freezeCount_ = 0;
+};
+
+// The item data of owner-drawn entries is resolved through these for WM_MEASUREITEM and WM_DRAWITEM. The default menu
+// serves entries that carry no item data. They answer whether the message was handled.
+bool MenuMeasureItemRelay(WINMSG& message, MenuMap* defaultMenu);
+bool MenuDrawItemRelay(WINMSG& message, MenuMap* defaultMenu);
+// WM_MENUCHAR for the library's menus that are no menu bar or MENU.
+void OwnerDrawnMenuChar(WINMSG& message);

@@ -1,0 +1,401 @@
+#include "window/menus/menu_owner.h"
+
+#include "window/attachments/window_services.h"
+#include "window/menus/menu_item_data.h"
+#include "window/menus/menu_map.h"
+#include "window/menus/menu_style.h"
+#include "window/screens/menu_refresh.h"
+#include "window/system/system_fonts.h"
+#include "window/themes/themes.h"
+
+#include "foundation/os/os_version.h"
+#include "foundation/support/scopes.h"
+#include "foundation/system/theme_state.h"
+
+#include <morvane/fonts.h>
+#include <morvane/window_class.h>
+
+#include <mutex>
+
+namespace {
+
+// The owner's hidden window, through which the themes are opened and the width that Windows adds to an owner-drawn
+// entry of a bar is found out.
+struct OwnerWindow {
+    std::once_flag made;
+    MenuOwner* owner = nullptr;
+    std::recursive_mutex lock; // the window, the themes and the probe
+    HWND window = nullptr;
+    HTHEME menuTheme = nullptr;
+    HTHEME windowTheme = nullptr;
+    bool menuThemeTried = false;
+    bool windowThemeTried = false;
+    int measuredWidth = -1;
+    int drawnWidth = -1;
+    classinfo windowClass;
+};
+
+constexpr UINT ProbeItem = 1234;
+
+OwnerWindow& Owner()
+{
+    static OwnerWindow record;
+    return record;
+}
+
+// Rebuilding a style object is one owner's business at a time.
+std::mutex& RefreshLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+void OpenWindowTheme(OwnerWindow& record)
+{
+    record.windowThemeTried = true;
+    record.windowTheme = UsesVisualStyles() ? ThemeOpen(record.window, ThemeClass::Window) : nullptr;
+}
+
+LRESULT CALLBACK OwnerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    OwnerWindow& record = Owner();
+    switch (message) {
+    case WM_MEASUREITEM: {
+        auto* request = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (request->CtlType != ODT_MENU || request->itemID != ProbeItem)
+            break;
+        record.measuredWidth = 10;
+        request->itemWidth = 10;
+        request->itemHeight = GetSystemMetrics(SM_CYMENU);
+        return 1;
+    }
+    case WM_DRAWITEM: {
+        const auto* request = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (request->CtlType != ODT_MENU || request->itemID != ProbeItem ||
+            !(request->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)))
+            break;
+        record.drawnWidth = request->rcItem.right - request->rcItem.left;
+        return 1;
+    }
+    case WM_THEMECHANGED: {
+        const std::scoped_lock held{record.lock};
+        ThemeReset(record.windowTheme, ThemeClass::Window);
+        ThemeReset(record.menuTheme, ThemeClass::Menu);
+        record.windowTheme = record.menuTheme = nullptr;
+        record.menuThemeTried = false;
+        OpenWindowTheme(record);
+        break;
+    }
+    default: break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND EnsureWindow()
+{
+    OwnerWindow& record = Owner();
+    const std::scoped_lock held{record.lock};
+    if (record.window)
+        return record.window;
+    record.windowClass.init("MorMenuOwner", OwnerWindowProc, nullptr, 0);
+    record.window = CreateWindowExA(WS_EX_NOACTIVATE, record.windowClass.ClassName(), "", WS_POPUP, -10000, -10000, 40,
+                                    40, nullptr, nullptr, classbase::Instance(), nullptr);
+    if (record.window)
+        OpenWindowTheme(record);
+    return record.window;
+}
+
+void MakeOwner()
+{
+    OwnerWindow& record = Owner();
+    std::call_once(record.made, [&] {
+        record.owner = new MenuOwner();
+        menuStyleObject = [] { return static_cast<void*>(MenuOwnerInstance()); };
+    });
+}
+
+} // namespace
+
+HWND InitializeMenuOwner()
+{
+    MakeOwner();
+    return EnsureWindow();
+}
+
+MenuOwner* MenuOwnerInstance()
+{
+    MakeOwner();
+    EnsureWindow();
+    return Owner().owner;
+}
+
+HTHEME MenuThemeHandle()
+{
+    OwnerWindow& record = Owner();
+    if (!EnsureWindow())
+        return nullptr;
+    const std::scoped_lock held{record.lock};
+    if (!record.menuThemeTried) {
+        record.menuThemeTried = true;
+        record.menuTheme =
+            UsesVisualStyles() && WindowsVersionCode() >= 11 ? ThemeOpen(record.window, ThemeClass::Menu) : nullptr;
+    }
+    return record.menuTheme;
+}
+
+int MenuBarExtraWidth()
+{
+    OwnerWindow& record = Owner();
+    const HWND window = EnsureWindow();
+    if (!window)
+        return 0;
+    const std::scoped_lock held{record.lock};
+    const Owned<HMENU> menu{CreateMenu()};
+    char star[] = "*";
+    AppendMenuA(menu.get(), MF_OWNERDRAW, ProbeItem, star);
+    SetMenu(window, menu.get());
+    if (const HDC windowDc = GetWindowDC(window)) {
+        const Owned<HDC> memory{CreateCompatibleDC(windowDc)};
+        const Owned<HBITMAP> bitmap{CreateCompatibleBitmap(windowDc, 40, 40)};
+        {
+            const Selected selected{memory.get(), bitmap.get()};
+            SendMessageA(window, WM_PRINT, reinterpret_cast<WPARAM>(memory.get()), PRF_NONCLIENT);
+        }
+        ReleaseDC(window, windowDc);
+    }
+    SetMenu(window, nullptr);
+    if (record.measuredWidth < 0 || record.drawnWidth < 0)
+        return 0;
+    const int extra = record.drawnWidth - record.measuredWidth;
+    record.measuredWidth = record.drawnWidth = -1;
+    return extra;
+}
+
+FontInstance* SystemMenuFontInstance()
+{
+    FontHolder& holder = SystemMenuFontHolder();
+    return holder.font ? holder.CopyFrom(holder.font) : nullptr;
+}
+
+// ---- The owner ----
+
+MenuOwner::MenuOwner()
+{
+    ChooseStyle(nullptr);
+}
+
+MenuOwner::MenuOwner(const MenuOwner& source) : owned_{true}, custom_{source.custom_}
+{
+    ChooseStyle(source.style_.get());
+}
+
+void MenuOwner::ChooseStyle(const MenuStylePainter* previous)
+{
+    if (!custom_ && previous && MenuThemeHandle())
+        style_ = CopyThemedPainter(*previous);
+    else if (!previous)
+        style_ = MakeClassicPainter();
+    else
+        style_ = CopyClassicPainter(*previous);
+    style_->Initialise();
+}
+
+MenuOwner* MenuOwner::Clone()
+{
+    return new MenuOwner(*this);
+}
+
+std::int32_t MenuOwner::Release()
+{
+    const std::int32_t left = --usage_;
+    if (left == 0)
+        Destroy();
+    return left;
+}
+
+void MenuOwner::Apply()
+{
+    Changed();
+    RefreshMenusOfAllThreads();
+}
+
+FontInstance* MenuOwner::Font()
+{
+    return style_->Font();
+}
+
+BackgroundBrush* MenuOwner::Brush(std::int32_t index)
+{
+    return style_->Brush(index);
+}
+
+void MenuOwner::SetTextColour(std::int32_t index, std::int32_t colour)
+{
+    if (style_->SetTextColour(index, colour))
+        Changed();
+}
+
+std::int32_t MenuOwner::TextColour(std::int32_t index)
+{
+    return style_->TextColour(index);
+}
+
+void MenuOwner::SetFlatMode(std::int32_t mode)
+{
+    if (style_->SetFlatMode(mode)) {
+        Changed();
+        style_->RefreshColours();
+    }
+}
+
+std::int32_t MenuOwner::FlatMode()
+{
+    return style_->FlatMode();
+}
+
+void MenuOwner::SetAlignAccelerators(std::uint8_t on)
+{
+    if (style_->SetAlignAccelerators(on != 0))
+        Changed();
+}
+
+std::uint8_t MenuOwner::AlignAccelerators()
+{
+    return style_->AlignAccelerators();
+}
+
+void MenuOwner::SetBarFillMode(std::int32_t mode)
+{
+    if (style_->SetBarFillMode(mode))
+        Changed();
+}
+
+std::int32_t MenuOwner::BarFillMode()
+{
+    return style_->BarFillKind();
+}
+
+void MenuOwner::SetMetric(std::int32_t index, std::int32_t value)
+{
+    if (custom_ && style_->SetMetric(index, value))
+        Changed();
+}
+
+std::int32_t MenuOwner::Metric(std::int32_t index)
+{
+    return style_->Metric(index);
+}
+
+void MenuOwner::SetLineStyle(std::uint8_t style)
+{
+    if (style_->SetLineStyle(style))
+        Changed();
+}
+
+std::uint8_t MenuOwner::LineStyle()
+{
+    return style_->LineStyle();
+}
+
+void MenuOwner::SetCustom(std::uint8_t on)
+{
+    if (custom_ == (on != 0))
+        return;
+    custom_ = on != 0;
+    Changed();
+    Refresh();
+}
+
+std::uint8_t MenuOwner::IsCustom()
+{
+    return custom_;
+}
+
+std::uint8_t MenuOwner::ThemeAvailable()
+{
+    return MenuThemeHandle() != nullptr;
+}
+
+void MenuOwner::SetUseColours(std::uint8_t on)
+{
+    if (style_->UseColours() == (on != 0))
+        return;
+    if (!on)
+        custom_ = false;
+    style_->SetUseColours(on != 0);
+    Changed();
+    Refresh();
+}
+
+std::uint8_t MenuOwner::UseColours()
+{
+    return style_->UseColours();
+}
+
+std::int32_t MenuOwner::Link()
+{
+    return ++usage_;
+}
+
+std::int32_t MenuOwner::Unlink()
+{
+    return Release();
+}
+
+std::int32_t MenuOwner::ChangeCount()
+{
+    return changes_;
+}
+
+void MenuOwner::Refresh()
+{
+    const std::scoped_lock held{RefreshLock()};
+    const std::int32_t changes = changes_;
+    if (changes == applied_)
+        return;
+    std::unique_ptr<MenuStylePainter> previous = std::move(style_);
+    ChooseStyle(previous.get());
+    applied_ = changes;
+}
+
+void MenuOwner::SetBarWindow(HWND window)
+{
+    style_->SetBarWindow(window);
+}
+
+void MenuOwner::MeasureItem(SIZE* size, MenuMap* menu, MenuItemData* item)
+{
+    *size = style_->MeasureItem(*menu, item);
+}
+
+void MenuOwner::DrawItem(const DRAWITEMSTRUCT* request, MenuMap* menu, MenuItemData* item, char kind)
+{
+    drawn = style_->DrawItem(*request, *menu, item, kind);
+}
+
+std::int32_t MenuOwner::ItemHeight(MenuItemData* item)
+{
+    return style_->ItemHeight(item);
+}
+
+MenuLayout* MenuOwner::NewLayout()
+{
+    return new MenuLayout();
+}
+
+void MenuOwner::DestroyBody()
+{
+    style_.reset();
+}
+
+void MenuOwner::Destroy()
+{
+    if (owned_)
+        Delete();
+}
+
+void MenuOwner::Delete()
+{
+    DestroyBody();
+    delete this;
+}

@@ -1,0 +1,235 @@
+// What windows and the field creator need of the menus, installed when the library starts.
+#include "window/attachments/frame_screen.h"
+#include "window/attachments/menu_support.h"
+#include "window/builtins/create_request.h"
+#include "window/menus/context_menu.h"
+#include "window/menus/menu_objects.h"
+#include "window/menus/menu_owner.h"
+#include "window/menus/menu_style.h"
+#include "window/menus/popup_menu.h"
+#include "window/screens/window_module.h"
+
+#include <morvane/collation.h>
+#include <morvane/field_creator.h>
+#include <morvane/screen.h>
+
+namespace {
+
+// The entry's item data and menu; false for item data that the library did not make.
+bool ResolveEntry(ULONG_PTR value, UINT id, MenuMap* defaultMenu, MenuItemData*& data, MenuMap*& menu)
+{
+    if (value == 0 && id == 0)
+        value = NoItemData;
+    data = nullptr;
+    menu = defaultMenu;
+    if (value != NoItemData) {
+        data = MenuItemLookup(value);
+        if (!data)
+            return false;
+        if (data->menu)
+            menu = data->menu;
+    }
+    return menu != nullptr;
+}
+
+MenuMap* ShownBar(screen& window)
+{
+    return static_cast<MenuBar*>(window.MenuBarToShow());
+}
+
+class MenuServices final : public MenuSupport, public MenuFactory {
+public:
+    MenuServices()
+    {
+        menuSupport = this;
+        menuFactory = this;
+    }
+
+    void InitializeRTLMenu() override { InitializeMenuOwner(); }
+
+    WindowMenuBar* MakeMenuBar(screen& window, const Dwindow& record) override
+    {
+        const Dmenubar* bar = record.menuBar.get();
+        if (!bar)
+            return nullptr;
+        FieldCreator creator;
+        return creator.makemenubar(bar, &window, window.IsFrame() ? BarMode::Frame : BarMode::Window, 0);
+    }
+
+    bool CreateAtRunTime(screen& window, const CreateRequest& request, FieldCreator& creator) override;
+    void HandleMenuMessage(screen& window, WINMSG& message) override;
+
+    std::unique_ptr<ContextMenuState> MakeContextMenu(screen&) override { return std::make_unique<ContextMenu>(); }
+
+    field* MenuFromHandle(HMENU popup) override { return Menu::FromHandle(popup); }
+    void SplitColumns(field& menu) override
+    {
+        if (menu.type == ObjectType::Menu)
+            static_cast<Menu&>(menu).SplitColumns();
+    }
+    void ToggleItem(field& item) override
+    {
+        if (item.type == ObjectType::Item && item.HasMode(Mode::MenuElement))
+            static_cast<MenuItem&>(item).Toggle();
+    }
+    int Popup(const std::string& menu, POINT at) override { return PopupMenu::Execute(menu, at.x, at.y); }
+
+    WindowMenuBar* FrameBar() override
+    {
+        const FrameScreen* frame = application.frame;
+        return frame ? frame->FrameMenuBar() : nullptr;
+    }
+    WindowMenuBar* NewBar(WindowMenuBar* base, const Dmenubar* record, FieldCreator& creator) override
+    {
+        return new MenuBar(static_cast<MenuBar*>(base), record, creator);
+    }
+    field* NewMenu(const Dmenu* record, FieldCreator& creator) override { return new Menu(record, creator); }
+    field* NewItem(const Dmenuitem* record, FieldCreator& creator) override { return new MenuItem(record, creator); }
+    void MergeRecords(ChildList& list, const Dcontrolfield* first, FieldCreator& creator) override;
+};
+
+void MenuServices::MergeRecords(ChildList& list, const Dcontrolfield* first, FieldCreator& creator)
+{
+    auto& container = static_cast<MenuContainer&>(list);
+    for (const Dcontrolfield* record = first; record; record = record->next.get()) {
+        if (record->type == ObjectType::Item) {
+            if (field* item = creator.MakeMenuItem(static_cast<const Dmenuitem*>(record), &list))
+                container.InsertMerged(*static_cast<MenuItem*>(item));
+            continue;
+        }
+        // A menu of the same name takes the new entries in.
+        const auto* menuRecord = static_cast<const Dmenu*>(record);
+        Menu* same = nullptr;
+        for (field* child : container.children()) {
+            if (child->type == ObjectType::Menu &&
+                CollatedCompare(static_cast<Menu*>(child)->data.Text().c_str(), menuRecord->text.c_str()) == 0)
+                same = static_cast<Menu*>(child);
+        }
+        if (same)
+            creator.CreateMenuChildren(same, menuRecord->children.get());
+        else if (field* made = creator.MakeMenu(menuRecord, &list))
+            container.InsertMerged(*static_cast<Menu*>(made));
+    }
+}
+
+bool MenuServices::CreateAtRunTime(screen& window, const CreateRequest& request, FieldCreator& creator)
+{
+    const BarMode mode = window.IsFrame() ? BarMode::Frame : BarMode::Window;
+    if (request.type == ObjectType::MenuBar) {
+        if (window.menuBar)
+            return false;
+        window.menuBar = creator.makemenubar(nullptr, &window, mode, request.equate);
+        window.MenuAttach();
+        return window.menuBar != nullptr;
+    }
+    MenuContainer* container = nullptr;
+    if (request.parent != 0) {
+        property* parent = FindFieldByEquate(&window, request.parent);
+        if (parent && parent->type == ObjectType::Menu)
+            container = static_cast<Menu*>(static_cast<field*>(parent));
+        else if (parent && parent->type == ObjectType::MenuBar)
+            container = static_cast<MenuBar*>(parent);
+    } else if (window.menuBar) {
+        container = static_cast<MenuBar*>(window.menuBar);
+    }
+    if (!container)
+        return false;
+    creator.window = &window;
+    creator.parentHwnd = window.IsMDIChild() ? systemSettings.frameWindow : window.hwnd;
+    field* made = nullptr;
+    if (request.source)
+        made = creator.InitFromControl(request.source, container, request.equate);
+    else if (request.type == ObjectType::Menu)
+        made = creator.MakeMenu(nullptr, container);
+    else
+        made = creator.MakeMenuItem(nullptr, container);
+    if (!made)
+        return false;
+    auto* item = static_cast<MenuItem*>(made);
+    container->InsertAt(*item, request.position > 0 ? request.position - 1 : container->count());
+    item->Refresh(false);
+    return true;
+}
+
+void MenuServices::HandleMenuMessage(screen& window, WINMSG& message)
+{
+    switch (message.msg) {
+    case WM_NCCALCSIZE:
+        if (MenuMap* bar = ShownBar(window))
+            bar->PrepareIfNeeded();
+        return;
+    case WM_MENUCHAR: {
+        const auto menu = reinterpret_cast<HMENU>(message.lParam);
+        auto* container = dynamic_cast<MenuContainer*>(MenuMap::Find(menu));
+        if (!container)
+            return OwnerDrawnMenuChar(message);
+        return message.Answer(container->MenuChar(static_cast<char>(LOBYTE(LOWORD(message.wParam)))));
+    }
+    case WM_INITMENUPOPUP: {
+        const auto popup = reinterpret_cast<HMENU>(message.wParam);
+        if (Menu* menu = Menu::FromHandle(popup)) {
+            if (menu->NeedsRebuild()) {
+                menu->Prepare(false);
+                menu->MenuMap::SetDirty(false);
+            }
+        } else if (window.contextMenu) {
+            window.contextMenu->InitPopup(popup);
+        }
+        return;
+    }
+    case WM_MEASUREITEM:
+        if (!MenuMeasureItemRelay(message, ShownBar(window)) && window.contextMenu)
+            window.contextMenu->HandleItemMessage(message);
+        return;
+    case WM_DRAWITEM:
+        if (!MenuDrawItemRelay(message, ShownBar(window)) && window.contextMenu)
+            window.contextMenu->HandleItemMessage(message);
+        return;
+    default: return;
+    }
+}
+
+MenuServices services;
+
+} // namespace
+
+bool MenuMeasureItemRelay(WINMSG& message, MenuMap* defaultMenu)
+{
+    auto* request = reinterpret_cast<MEASUREITEMSTRUCT*>(message.lParam);
+    MenuItemData* data = nullptr;
+    MenuMap* menu = nullptr;
+    if (!ResolveEntry(request->itemData, request->itemID, defaultMenu, data, menu))
+        return false;
+    menu->PrepareIfNeeded();
+    SIZE size{};
+    if (data && !data->Has(ItemFlag::NeedsMeasuring)) {
+        size = {data->width - data->barExtraWidth, data->height};
+    } else {
+        menu->StyleOwner().MeasureItem(&size, menu, data);
+        if (data)
+            data->Set(ItemFlag::NeedsMeasuring, false);
+    }
+    request->itemWidth = size.cx;
+    request->itemHeight = size.cy;
+    message.Answer(1);
+    return true;
+}
+
+bool MenuDrawItemRelay(WINMSG& message, MenuMap* defaultMenu)
+{
+    const auto* request = reinterpret_cast<const DRAWITEMSTRUCT*>(message.lParam);
+    MenuItemData* data = nullptr;
+    MenuMap* menu = nullptr;
+    if (!ResolveEntry(request->itemData, request->itemID, defaultMenu, data, menu))
+        return false;
+    menu->PrepareIfNeeded();
+    MenuOwner& owner = menu->StyleOwner();
+    if (menu->isBar)
+        owner.SetBarWindow(message.hwnd);
+    const char kind = !data ? 'S' : menu->KindAt(data->position);
+    if (data)
+        data->RefreshInfo();
+    owner.DrawItem(request, menu, data, kind);
+    message.Answer(1);
+    return true;
+}

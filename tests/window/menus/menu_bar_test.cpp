@@ -1,0 +1,136 @@
+#include "support/window/properties.h"
+#include "support/window/window_script.h"
+
+#include <morvane/field_statements.h>
+#include <morvane/key_codes.h>
+#include <morvane/screen.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace decl;
+
+constexpr int FileMenu = 10, OpenItem = 11, SaveItem = 12, ExitItem = 13, HelpItem = 20, WrapItem = 21;
+
+HMENU BarOf(const Opened& window)
+{
+    return GetMenu(ScreenOf(window).hwnd);
+}
+
+// The middle of the bar's entry on the screen.
+POINT EntryCentre(const Opened& window, int position)
+{
+    RECT rect{};
+    GetMenuItemRect(ScreenOf(window).hwnd, BarOf(window), position, &rect);
+    return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+Events Accepted(const Events& events)
+{
+    return Only(events, {Event::Accepted});
+}
+
+Node Editor(const auto&... extra)
+{
+    return Window("Editor", Pixels, At(40, 40, 320, 200),
+                  MenuBar(SubMenu("&File", Feq(FileMenu), Item("&Open", Feq(OpenItem)),
+                                  Item("&Save", Feq(SaveItem), HotKey(Key::Ctrl | 'S')), Item(Separator),
+                                  Item("E&xit", Feq(ExitItem))),
+                          Item("&Help", Feq(HelpItem)), extra...));
+}
+
+TEST(MenuBar, EveryEntryIsOwnerDrawnByTheLibrary)
+{
+    const Opened window{Editor()};
+    PlayFromStart();
+    const HMENU bar = BarOf(window);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(GetMenuItemCount(bar), 2);
+    const HMENU file = GetSubMenu(bar, 0);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(GetMenuItemCount(file), 4);
+    for (const auto& [menu, position] : {std::pair{bar, 0}, {bar, 1}, {file, 0}, {file, 2}, {file, 3}}) {
+        MENUITEMINFOA info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_DATA;
+        ASSERT_TRUE(GetMenuItemInfoA(menu, position, TRUE, &info));
+        EXPECT_TRUE(info.fType & MFT_OWNERDRAW) << position;
+        EXPECT_GT(info.dwItemData, 1u) << position;
+    }
+    EXPECT_EQ(GetMenuItemID(bar, 1), static_cast<UINT>(0x4000 + HelpItem));
+    EXPECT_EQ(GetMenuItemID(file, 3), static_cast<UINT>(0x4000 + ExitItem));
+    // The bar's entries have been measured: they take room side by side.
+    RECT help{}, fileRect{};
+    GetMenuItemRect(ScreenOf(window).hwnd, bar, 0, &fileRect);
+    GetMenuItemRect(ScreenOf(window).hwnd, bar, 1, &help);
+    EXPECT_GT(fileRect.right - fileRect.left, 10);
+    EXPECT_GE(help.left, fileRect.right);
+    EXPECT_EQ(Get(HelpItem, Prop::Text), "&Help");
+}
+
+TEST(MenuBar, ItemsAnswerTheMouseTheMnemonicAndTheHotKey)
+{
+    const Opened window{Editor()};
+    PlayFromStart();
+    EXPECT_EQ(Accepted(Play({[&] { user::Click(EntryCentre(window, 1)); }})), (Events{{Event::Accepted, HelpItem}}));
+    EXPECT_EQ(Accepted(Play({[] { user::Press(Key::Alt | 'F'); }, [] { user::Press('X'); }})),
+              (Events{{Event::Accepted, ExitItem}}));
+    EXPECT_EQ(Accepted(Play({[] { user::Press(Key::Ctrl | 'S'); }})), (Events{{Event::Accepted, SaveItem}}));
+    EXPECT_EQ(Accepted(Play({[] { user::Press(Key::Alt | 'H'); }})), (Events{{Event::Accepted, HelpItem}}));
+}
+
+TEST(MenuBar, ACheckItemFollowsItsVariableBothWays)
+{
+    int wrap = 0;
+    const Opened window{Editor(SubMenu("&View", Item("&Wrap", Feq(WrapItem), Checkable, Use(wrap))))};
+    PlayFromStart();
+    const HMENU view = GetSubMenu(BarOf(window), 2);
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(GetMenuState(view, 0, MF_BYPOSITION) & MF_CHECKED);
+    EXPECT_EQ(Accepted(Play({[] { user::Press(Key::Alt | 'V'); }, [] { user::Press('W'); }})),
+              (Events{{Event::Accepted, WrapItem}}));
+    EXPECT_EQ(wrap, 1);
+    EXPECT_TRUE(GetMenuState(view, 0, MF_BYPOSITION) & MF_CHECKED);
+    EXPECT_EQ(Get(WrapItem, Prop::Checked), "1");
+
+    wrap = 0;
+    Mor$DISPLAY(0, 0);
+    EXPECT_FALSE(GetMenuState(view, 0, MF_BYPOSITION) & MF_CHECKED);
+    EXPECT_EQ(Get(WrapItem, Prop::Checked), "");
+}
+
+TEST(MenuBar, HiddenAndDisabledItemsLeaveTheMenuAndComeBack)
+{
+    const Opened window{Editor()};
+    PlayFromStart();
+    const HMENU file = GetSubMenu(BarOf(window), 0);
+    Set(SaveItem, Prop::Hide, 1);
+    EXPECT_EQ(GetMenuItemCount(file), 3);
+    EXPECT_EQ(Get(SaveItem, Prop::Hide), "1");
+    // A hidden item's hot key does nothing.
+    EXPECT_EQ(Accepted(Play({[] { user::Press(Key::Ctrl | 'S'); }, [] { PostEvent(Event::Base + 0x400); }})), Events{});
+    Set(SaveItem, Prop::Hide, 0);
+    ASSERT_EQ(GetMenuItemCount(file), 4);
+    EXPECT_EQ(GetMenuItemID(file, 1), static_cast<UINT>(0x4000 + SaveItem));
+
+    Set(ExitItem, Prop::Disable, 1);
+    EXPECT_TRUE(GetMenuState(file, 3, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_EQ(
+        Accepted(Play({[] { user::Press(Key::Alt | 'F'); }, [] { user::Press('X'); }, [] { user::Press(VK_ESCAPE); },
+                       [] { user::Press(VK_ESCAPE); }, [] { PostEvent(Event::Base + 0x400); }})),
+        Events{});
+
+    // Hiding the menu keeps the items' own states: Save stays hidden when it comes back.
+    Set(SaveItem, Prop::Hide, 1);
+    Set(FileMenu, Prop::Hide, 1);
+    EXPECT_EQ(GetMenuItemCount(BarOf(window)), 1);
+    Set(FileMenu, Prop::Hide, 0);
+    ASSERT_EQ(GetMenuItemCount(BarOf(window)), 2);
+    EXPECT_EQ(GetMenuItemCount(file), 3);
+    EXPECT_EQ(Get(SaveItem, Prop::Hide), "1");
+}
+
+} // namespace
