@@ -2,6 +2,7 @@
 #include "support/test_thread.h"
 #include "support/values.h"
 #include "support/window/properties.h"
+#include "support/window/user_input.h"
 #include "window/attachments/menu_support.h"
 #include "window/attachments/window_services.h"
 
@@ -145,6 +146,11 @@ TEST(Help, ReachesTheEngineOfTheThreadsHelpFile)
 TEST(Popup, PlacesTheMenuInTheWindowAndAnswersTheEntry)
 {
     {
+        // Dismissed from another thread, as the user would with Escape.
+        const TestThread dismiss{[] {
+            if (Eventually([] { return IsWindowVisible(FindWindowA("#32768", nullptr)) != FALSE; }))
+                user::Press(VK_ESCAPE);
+        }};
         const StackMark mark;
         Push("One|Two");
         EXPECT_EQ(Mor$POPUP(NotGiven, NotGiven, 0), 0);

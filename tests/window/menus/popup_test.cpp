@@ -1,0 +1,164 @@
+#include "support/test_thread.h"
+#include "support/values.h"
+#include "support/window/user_input.h"
+
+#include <morvane/description.h>
+#include <morvane/program_services.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What one entry of a Windows menu is, as a test can read it from outside.
+struct Entry {
+    UINT id;
+    bool popup, separator, grayed, checked, columnBreak;
+};
+
+std::vector<Entry> EntriesOf(HMENU menu)
+{
+    std::vector<Entry> entries;
+    for (int at = 0; at < GetMenuItemCount(menu); ++at) {
+        MENUITEMINFOA info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU;
+        GetMenuItemInfoA(menu, at, TRUE, &info);
+        entries.push_back({info.hSubMenu ? 0 : info.wID, info.hSubMenu != nullptr, (info.fType & MFT_SEPARATOR) != 0,
+                           (info.fState & MFS_GRAYED) != 0, (info.fState & MFS_CHECKED) != 0,
+                           (info.fType & MFT_MENUBARBREAK) != 0});
+    }
+    return entries;
+}
+
+HWND ShownMenu()
+{
+    const HWND menu = FindWindowA("#32768", nullptr);
+    return IsWindowVisible(menu) ? menu : nullptr;
+}
+
+// Runs POPUP with the text; once the menu shows, `user` runs on another thread with the menu's handle, and then,
+// unless it has closed the menu itself, Escape closes it.
+int Popup(const std::string& text, const std::function<void(HMENU)>& user)
+{
+    const TestThread driver{[&] {
+        if (!Eventually(ShownMenu, 10000))
+            return;
+        const auto menu = reinterpret_cast<HMENU>(SendMessageA(ShownMenu(), MN_GETHMENU, 0, 0));
+        user(menu);
+        for (int tries = 0; tries < 3 && !Eventually([] { return !ShownMenu(); }, 2000); ++tries)
+            user::Press(VK_ESCAPE);
+    }};
+    Push(text);
+    return Mor$POPUP(NotGiven, NotGiven, 0);
+}
+
+bool IsEntry(const Entry& entry, UINT id, bool grayed = false, bool checked = false)
+{
+    return entry.id == id && !entry.popup && !entry.separator && entry.grayed == grayed && entry.checked == checked;
+}
+
+TEST(Popup, TheTextBecomesNumberedEntriesSubMenusAndSeparators)
+{
+    std::vector<Entry> root, file;
+    EXPECT_EQ(Popup("File{&Open|&Save}|-|~Gone|E&xit",
+                    [&](HMENU menu) {
+                        root = EntriesOf(menu);
+                        file = EntriesOf(GetSubMenu(menu, 0));
+                        user::Press('X');
+                    }),
+              4);
+    ASSERT_EQ(root.size(), 4u);
+    EXPECT_TRUE(root[0].popup);
+    EXPECT_TRUE(root[1].separator);
+    EXPECT_TRUE(IsEntry(root[2], 3, true));
+    EXPECT_TRUE(IsEntry(root[3], 4));
+    ASSERT_EQ(file.size(), 2u);
+    EXPECT_TRUE(IsEntry(file[0], 1));
+    EXPECT_TRUE(IsEntry(file[1], 2));
+
+    EXPECT_EQ(Popup("File{&Open|&Save}|-|~Gone|E&xit", [](HMENU) { user::Press(VK_ESCAPE); }), 0);
+}
+
+TEST(Popup, TheUserPicksByMnemonicByKeysAndByMouse)
+{
+    EXPECT_EQ(Popup("&Red|&Green|&Blue", [](HMENU) { user::Press('G'); }), 2);
+    // A disabled entry's mnemonic is passed over for the next entry with the letter.
+    EXPECT_EQ(Popup("~&Gone|&Green", [](HMENU) { user::Press('G'); }), 2);
+    EXPECT_EQ(Popup("~&Gone|&Red", [](HMENU) { user::Press('G'); }), 0);
+    EXPECT_EQ(Popup("One|Two|Three", [](HMENU) { user::Press(VK_DOWN), user::Press(VK_DOWN), user::Press(VK_RETURN); }), 2);
+    EXPECT_EQ(Popup("One|Two|Three",
+                    [](HMENU menu) {
+                        RECT rect{};
+                        GetMenuItemRect(nullptr, menu, 2, &rect);
+                        user::Click({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+                    }),
+              3);
+}
+
+TEST(Popup, MarkersAndBarsFollowTheGrammar)
+{
+    const struct {
+        const char* text;
+        std::vector<UINT> ids; // 0 for a separator or a sub-menu
+    } cases[] = {
+        {"A|B|C", {1, 2, 3}},
+        {"|A", {1}},
+        {"A||B", {1, 2}},
+        {"A|", {1}},
+        {"A|-|B", {1, 0, 2}},
+        {"-x|-", {1, 0}},
+        {"{A|B}|C", {1, 2}},   // an untitled sub-menu adds its entries here, and its brace ends this menu
+        {"A}B", {1}},          // an unbalanced brace ends the menu early
+        {"S{A|B", {0}},        // the end of the text closes the sub-menu
+        {"[31296,31297]X", {1}},
+        {"[9999(unclosed", {1}}, // a bad attribute list leaves an entry without text
+        {"", {}},
+    };
+    for (const auto& row : cases) {
+        std::vector<Entry> entries;
+        Popup(row.text, [&](HMENU menu) { entries = EntriesOf(menu); });
+        std::vector<UINT> ids;
+        for (const Entry& entry : entries)
+            ids.push_back(entry.id);
+        EXPECT_EQ(ids, row.ids) << row.text;
+    }
+}
+
+TEST(Popup, CheckMarksAndDisabledEntriesShow)
+{
+    std::vector<Entry> entries;
+    Popup("~Gone|+On|-Off", [&](HMENU menu) { entries = EntriesOf(menu); });
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_TRUE(IsEntry(entries[0], 1, true, false));
+    EXPECT_TRUE(IsEntry(entries[1], 2, false, true));
+    EXPECT_TRUE(IsEntry(entries[2], 3, false, false));
+}
+
+TEST(Popup, AMenuTallerThanTheScreenBreaksIntoColumns)
+{
+    std::string text;
+    for (int n = 1; n <= 150; ++n)
+        text += "Entry " + std::to_string(n) + "|";
+    std::vector<Entry> entries;
+    Popup(text, [&](HMENU menu) { entries = EntriesOf(menu); });
+    ASSERT_EQ(entries.size(), 150u);
+    int breaks = 0;
+    for (const Entry& entry : entries)
+        breaks += entry.columnBreak;
+    EXPECT_FALSE(entries[0].columnBreak);
+    EXPECT_GE(breaks, 1);
+    // Each column is as tall as the work area allows: breaks come at even steps.
+    std::vector<int> starts;
+    for (std::size_t n = 0; n < entries.size(); ++n) {
+        if (entries[n].columnBreak)
+            starts.push_back(static_cast<int>(n));
+    }
+    for (std::size_t n = 1; n < starts.size(); ++n)
+        EXPECT_EQ(starts[n] - starts[n - 1], starts[0]);
+}
+
+} // namespace
