@@ -89,7 +89,8 @@ TEST(Popup, TheUserPicksByMnemonicByKeysAndByMouse)
     // A disabled entry's mnemonic is passed over for the next entry with the letter.
     EXPECT_EQ(Popup("~&Gone|&Green", [](HMENU) { user::Press('G'); }), 2);
     EXPECT_EQ(Popup("~&Gone|&Red", [](HMENU) { user::Press('G'); }), 0);
-    EXPECT_EQ(Popup("One|Two|Three", [](HMENU) { user::Press(VK_DOWN), user::Press(VK_DOWN), user::Press(VK_RETURN); }), 2);
+    EXPECT_EQ(Popup("One|Two|Three", [](HMENU) { user::Press(VK_DOWN), user::Press(VK_DOWN), user::Press(VK_RETURN); }),
+              2);
     EXPECT_EQ(Popup("One|Two|Three",
                     [](HMENU menu) {
                         RECT rect{};
@@ -111,9 +112,9 @@ TEST(Popup, MarkersAndBarsFollowTheGrammar)
         {"A|", {1}},
         {"A|-|B", {1, 0, 2}},
         {"-x|-", {1, 0}},
-        {"{A|B}|C", {1, 2}},   // an untitled sub-menu adds its entries here, and its brace ends this menu
-        {"A}B", {1}},          // an unbalanced brace ends the menu early
-        {"S{A|B", {0}},        // the end of the text closes the sub-menu
+        {"{A|B}|C", {1, 2}}, // an untitled sub-menu adds its entries here, and its brace ends this menu
+        {"A}B", {1}},        // an unbalanced brace ends the menu early
+        {"S{A|B", {0}},      // the end of the text closes the sub-menu
         {"[31296,31297]X", {1}},
         {"[9999(unclosed", {1}}, // a bad attribute list leaves an entry without text
         {"", {}},
