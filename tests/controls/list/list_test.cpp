@@ -165,3 +165,51 @@ TEST(List, TheSelectedRowIsPaintedInTheHighlightColour)
 }
 
 } // namespace
+
+namespace {
+
+struct MarkedQueue {
+    explicit MarkedQueue(int count)
+    {
+        for (int i = 1; i <= count; ++i)
+            queue.Add({"N" + std::to_string(i), ""});
+    }
+    std::string MarkOf(int position)
+    {
+        Mor$GETqueueptr(queue, position);
+        return queue.Get("Mark");
+    }
+    DeclaredQueue queue{Declare::String("Name", 8), Declare::String("Mark", 1)};
+};
+
+TEST(List, MarksFollowTheQueueAndTheSpaceBar)
+{
+    MarkedQueue names{6};
+    Mor$GETqueueptr(names.queue, 2);
+    names.queue.Set("Mark", "1");
+    Mor$PUTqueue(names.queue);
+    const Opened window{
+        Dialog(List(Feq(1), At(10, 10, 150, 120), From(QueueField(names.queue, 1)), Mark(QueueField(names.queue, 2))))};
+    EXPECT_EQ(Mor$CHOICE(1), 1) << "a list with marks starts on its first row";
+    Play({[&] { SetFocus(HwndOf(window, 1)); }, Press(VK_DOWN), Press(VK_SPACE), Press(VK_DOWN), Press(VK_SPACE)});
+    EXPECT_EQ(names.queue.Column("Mark"), "  1   ") << "entry 2 unmarked, entry 3 marked";
+    EXPECT_EQ(names.MarkOf(3), "1");
+}
+
+TEST(List, SetSelTakesTheWholeRowNumber)
+{
+    MarkedQueue names{70001};
+    const Opened window{
+        Dialog(List(Feq(1), At(10, 10, 150, 120), From(QueueField(names.queue, 1)), Mark(QueueField(names.queue, 2))))};
+    const HWND list = HwndOf(window, 1);
+    SendMessageA(list, LB_SETSEL, TRUE, 70000);
+    // Space unmarks the last row only if it was marked, and stores that.
+    Play({[&] { SetFocus(list); }, Press(VK_END), Press(VK_SPACE)});
+    ASSERT_EQ(Mor$CHOICE(1), 70001);
+    EXPECT_EQ(names.MarkOf(70001), "");
+    Play({Press(VK_SPACE)});
+    EXPECT_EQ(names.MarkOf(70001), "1");
+    EXPECT_EQ(names.MarkOf(70000 - 65536 + 1), "");
+}
+
+} // namespace

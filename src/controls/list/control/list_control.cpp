@@ -27,6 +27,10 @@ ListControl::ListControl(const Dlist* record, FieldCreator& creator) : BorderedC
     contents_ = record ? ListContents::Create(window, record->from.get()) : std::make_unique<ListContents>();
     if (record && record->format)
         format_ = record->format.get();
+    if (record && !inReport)
+        marks_ = ListMark::Create(window, record->mark.get());
+    if (marks_)
+        selected_ = 0;
     listClass.init("MorList", ControlProcedure<listClass>, nullptr, CS_DBLCLKS);
     windowClass = &listClass;
     DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN | WS_BORDER;
@@ -40,8 +44,8 @@ ListControl::ListControl(const Dlist* record, FieldCreator& creator) : BorderedC
 }
 
 ListControl::ListControl(const ListControl& source, FieldCreator& creator)
-    : BorderedControl(source, creator), contents_(source.contents_->Clone()), format_(source.format_),
-      selected_(source.selected_)
+    : BorderedControl(source, creator), contents_(source.contents_->Clone()),
+      marks_(source.marks_ ? source.marks_->Clone() : nullptr), format_(source.format_), selected_(source.selected_)
 {
 }
 
@@ -58,6 +62,7 @@ void ListControl::postcreate(const Dcontrolfield* record, FieldCreator& creator)
     ApplyFormat(format_);
     creatingList_ = false;
     Refresh();
+    SyncMarks();
     if (std::exchange(useChangeWaits_, false) && use)
         usechanged();
 }
@@ -68,6 +73,7 @@ void ListControl::postcreate(const control& source, FieldCreator& creator)
     ApplyFormat(format_);
     creatingList_ = false;
     Refresh();
+    SyncMarks();
 }
 
 // ---- Source and columns ----
@@ -211,6 +217,52 @@ void ListControl::checkqueuechanged()
 {
     if (contents_->Changed())
         Refresh();
+    if (marks_ && marks_->MarkChanged())
+        SyncMarks();
+}
+
+void ListControl::SyncMarks()
+{
+    if (!marks_)
+        return;
+    marked_.Grow(RowCount());
+    SetMarks(false, -1);
+    for (int real = marks_->NextMarked(-1); real >= 0; real = marks_->NextMarked(real)) {
+        if (const int row = contents_->VisibleRecord(real); row >= 0)
+            SetMarks(true, row);
+    }
+    marks_->ClearChanged();
+}
+
+void ListControl::SetMarks(bool on, int row)
+{
+    const int rows = RowCount();
+    marked_.Grow(rows);
+    if (row == -1) {
+        for (int r = 0; r < rows; ++r)
+            marked_.Set(r, on);
+    } else if (ValidRow(row)) {
+        marked_.Set(row, on);
+    }
+    if (hwnd)
+        InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+bool ListControl::ToggleMark(int row)
+{
+    if (!marks_)
+        return false;
+    if (!ValidRow(row))
+        return true;
+    // The list's own store is no change of the QUEUE for the list to follow.
+    const bool pending = marks_->MarkChanged();
+    marked_.Grow(RowCount());
+    marked_.Toggle(row);
+    marks_->StoreMark(marked_, row, contents_->RealRecord(row));
+    if (!pending)
+        marks_->ClearChanged();
+    InvalidateRow(row);
+    return true;
 }
 
 void ListControl::select(unsigned row, unsigned)
@@ -221,6 +273,10 @@ void ListControl::select(unsigned row, unsigned)
     const int wanted = static_cast<int>(row) - 1;
     SetSelection(ValidRow(wanted) ? wanted : -1);
     StoreSelection(false);
+    if (marks_ && wanted < 0)
+        SetMarks(false, -1);
+    else if (marks_)
+        SetMarks(true, wanted);
 }
 
 int ListControl::choice() const

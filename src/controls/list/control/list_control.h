@@ -5,6 +5,7 @@
 #include "controls/common/bordered_control.h"
 #include "controls/list/format/list_format.h"
 
+#include <morvane/bit_set.h>
 #include <morvane/list_contents.h>
 
 #include <memory>
@@ -61,6 +62,7 @@ public:
     void WindowProc(WINMSG& event) override;
 
     const std::vector<ListColumn>& Columns() const { return columns_; }
+    bool IsMarked(int row) const { return marks_ && row >= 0 && marked_.IsSet(row); }
 
 private:
     void ReplaceContents(std::unique_ptr<ListContents> replacement);
@@ -71,6 +73,12 @@ private:
     int FindValue(const Ufo& value) const;
     int LocatorField() const;
     void StoreSelection(bool postAccepted);
+    // The flags follow the MARK field of the QUEUE.
+    void SyncMarks();
+    // Marks or unmarks one row, or every row for -1, without storing anything.
+    void SetMarks(bool on, int row);
+    // Toggles the row's mark and stores it into its entry; false without marks.
+    bool ToggleMark(int row);
 
     // list_painting.cpp
     void PaintHeader(HDC dc, const RECT& client) const;
@@ -92,6 +100,8 @@ private:
     void InvalidateRow(int row);
 
     std::unique_ptr<ListContents> contents_; // never null
+    std::unique_ptr<ListMark> marks_;
+    BitSet marked_;
     std::vector<ListColumn> columns_;
     std::string format_;
     bool defaultColumns_ = true;

@@ -39,6 +39,18 @@ void ListControl::WindowProc(WINMSG& event)
         event.Answer();
         return;
     case WM_SIZE: UpdateVScroll(); break;
+    // The whole of lParam is the row: its low word alone would reach only the first 65536.
+    case LB_SETSEL:
+        SetMarks(event.wParam != 0, static_cast<int>(event.lParam));
+        event.Answer(0);
+        return;
+    case LB_SETCURSEL:
+    case LB_SETCARETINDEX:
+        if (static_cast<int>(event.wParam) != selected_) {
+            selected_ = static_cast<int>(event.wParam);
+            InvalidateRect(hwnd, nullptr, FALSE);
+        }
+        break;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         hasFocus_ = event.msg == WM_SETFOCUS;
@@ -88,6 +100,13 @@ void ListControl::OnKeyDown(WPARAM key)
             return;
         }
     }
+    if (key == VK_SPACE) {
+        if (!ToggleMark(selected_) && selected_ < 0 && RowCount() > 0) {
+            SetSelection(0);
+            StoreSelection(false);
+        }
+        return;
+    }
     switch (key) {
     case VK_HOME:
     case VK_END:
@@ -122,6 +141,7 @@ void ListControl::OnButtonDown(POINT point, bool doubleClick)
         SelectRow(row);
         return;
     }
+    ToggleMark(row);
     // The row is shown as selected at once and reported when the button goes up.
     SetSelection(row);
     tracking_ = true;

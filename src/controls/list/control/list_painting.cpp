@@ -113,7 +113,8 @@ void ListControl::PaintHeader(HDC dc, const RECT& client) const
 
 void ListControl::PaintRow(HDC dc, int row, const RECT& place) const
 {
-    const bool highlighted = row == selected_;
+    // With marks the highlight shows the marks, and the selection only its focus mark.
+    const bool highlighted = marks_ ? IsMarked(row) : row == selected_;
     FillRect(dc, &place, GetSysColorBrush(highlighted ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     SetTextColor(dc, GetSysColor(highlighted ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     contents_->SetRecord(row);
@@ -132,7 +133,7 @@ void ListControl::PaintRow(HDC dc, int row, const RECT& place) const
             SelectObject(dc, old);
         }
     }
-    if (highlighted && hasFocus_)
+    if (row == selected_ && hasFocus_)
         DrawFocusRect(dc, &place);
 }
 
