@@ -513,6 +513,9 @@ void OrderStage::RestoreState(PositionReader& reader, bool primaryOnly)
     savedState_ = reader.Rest();
     restorePending_ = true;
     restorePrimaryOnly_ = primaryOnly;
+    // The group that a sorter holds may be another: the next Next sorts the group of the restored row anew.
+    sorter_.reset();
+    group_->BeginGroup();
     ValueList values;
     for (unsigned n = 0; n < leading_.Count(); ++n)
         values.push_back(EvaluateToValue(leading_[n].node.get()));

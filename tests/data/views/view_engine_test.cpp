@@ -805,4 +805,41 @@ TEST_F(KeyRanges, PositionsAmongEqualValuesComeBackInEitherDirection)
     }
 }
 
+// RESET(view, file) starts at the row where the program has put the primary file, whatever serves the ORDER: a key, a
+// key and a sort of each group, or a sort of the whole VIEW; and in either direction.
+TEST_F(KeyRanges, ResetToTheFileStartsWhereTheFileStandsInEveryOrder)
+{
+    struct Case {
+        const char* order;
+        const char* filter;
+        int (*step)(RequestBlock*);
+        int k; // in another group than the one read first
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"K", "", Mor$FILE_NEXT, 20, "20 21 22 23 "},        {"-K", "", Mor$FILE_NEXT, 20, "20 19 18 17 "},
+        {"S, K", "", Mor$FILE_NEXT, 21, "21 23 25 27 "},     {"S, -K", "", Mor$FILE_NEXT, 21, "21 19 17 15 "},
+        {"S, K", "", Mor$FILE_PREV, 20, "20 18 16 14 "},     {"S, K", "K > 5", Mor$FILE_NEXT, 21, "21 23 25 27 "},
+        {"K % 7, K", "", Mor$FILE_NEXT, 20, "20 27 34 41 "}, {"K % 7, K", "", Mor$FILE_PREV, 20, "20 13 6 999 "},
+    };
+    for (const Case& row : cases) {
+        DeclaredView view{{.file = &numbers}};
+        view.SetOrder(row.order);
+        if (*row.filter)
+            view.SetFilter(row.filter);
+        Mor$FILE_OPEN(view, 0);
+        Mor$VIEW_SETvl(view, 0);
+        for (int n = 0; n < 3; ++n)
+            row.step(view);
+        // The rows were added from K = 1000 down.
+        Mor$FILE_GETfl(numbers, 1001 - row.k);
+        ASSERT_EQ(numbers.Get("K"), std::to_string(row.k));
+        Mor$VIEW_RESETvf(view, numbers);
+        std::string rows;
+        for (int n = 0; n < 4 && (row.step(view), CurrentError() == Error::None); ++n)
+            rows += numbers.Get("K") + " ";
+        EXPECT_EQ(rows, row.rows) << row.order << " " << row.filter << (row.step == Mor$FILE_PREV ? " backwards" : "");
+    }
+}
+
 } // namespace
