@@ -14,6 +14,8 @@ MOR_API void Mor$pwopen(reportscreen** reference, const char* name, const char* 
 // both are declared as ordinary windows.
 MOR_API void Mor$paopen(reportscreen** reference, const char* name, const char* key, ...);
 MOR_API void Mor$pmopen(reportscreen** reference, const char* name, const char* key, ...);
+// The same for a REPORT. Its PREVIEW QUEUE takes the first of the words.
+MOR_API void Mor$propen(reportscreen** reference, const char* name, const char* key, ...);
 
 // OPEN, which the OpenWindowHook or OpenReportHook may take over. Run-time error 502 without a description of that
 // name, 535 when already open; 528, 529 or 533 when Windows refuses, unless the LowResourcesHook answers non-zero.

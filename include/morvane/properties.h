@@ -364,7 +364,8 @@ enum : int {
     TempImageStatus = 0x7A1F,
     DebugLogFile = 0x7A22,
     ListCellQuery = 0x7A53,
-    UseAlias = 0x7C8A,
+    UseAlias = 0x7C8A, // also a BREAK's variable
+    BreakCompareExact = 0x731D,
     ModalToFrame = 0x7C9D,
     WindowsMenu = 0x7CEE,
 };
@@ -397,6 +398,8 @@ enum : int {
     Device = 0x7B28,
     Port = 0x7B29,
     Context = 0x7B2A,
+    PreviewAll = 0x7B2B,   // a report's preview keeps every page whatever the range
+    BandComments = 0x7B2C, // a report marks its bands in the pages
     SupportCopies = 0x7B2D,
     SupportCollate = 0x7B2E,
 };

@@ -1,0 +1,419 @@
+// The REPORT object: OPEN, CLOSE, its settings, reference device context and page area.
+#include "reports/engine/report.h"
+
+#include "foundation/system/system_settings.h"
+#include "reports/engine/smart_string.h"
+#include "reports/printers/printer_object.h"
+
+#include <morvane/errors.h>
+#include <morvane/fonts.h>
+#include <morvane/exceptions.h>
+#include <morvane/open_close.h>
+#include <morvane/queue.h>
+
+#include <algorithm>
+#include <cstdarg>
+
+namespace {
+
+constexpr char windowClassName[] = "MorReportClass";
+constexpr UINT controlColourQuery = 0xB00C;
+constexpr int tenthsOfMillimetrePerInch = 254;
+constexpr int thousandthsToTenthsOfMillimetre = 254; // per 1000
+constexpr int textPrinterResolution = 10;
+
+LRESULT CALLBACK ReportWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: {
+        if (const LRESULT answer = SendMessageA(reinterpret_cast<HWND>(lParam), controlColourQuery, wParam, 0))
+            return answer;
+        SetBkColor(reinterpret_cast<HDC>(wParam), RGB(255, 255, 255));
+        return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+    }
+    case WM_CTLCOLORDLG: return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+    default: return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+}
+
+void RegisterReportClass()
+{
+    static const bool registered = [] {
+        WNDCLASSA description{};
+        description.lpfnWndProc = ReportWindowProc;
+        description.hInstance = systemSettings.libraryInstance;
+        description.lpszClassName = windowClassName;
+        return RegisterClassA(&description) != 0;
+    }();
+    (void)registered;
+}
+
+} // namespace
+
+report::report() : reportscreen{ObjectType::Report} {}
+
+report::~report()
+{
+    if (hwnd)
+        Close();
+    FreeSettings(settings);
+}
+
+HDC report::GetDC()
+{
+    return referenceDC;
+}
+
+bool report::RightToLeft() const
+{
+    return layout == ReadingOrder::RightToLeft;
+}
+
+// ---- OPEN and CLOSE ----
+
+void report::Load(reportscreen*)
+{
+    if (hwnd)
+        return RunTimeError(Error::ReportAlreadyOpen);
+    const Dwindow* record = LoadStructure();
+    outputName.clear();
+    formMetafile.reset();
+    pageHeaderMetafile.reset();
+    form = pageHeader = pageFooter = nullptr;
+    currentLevel = nullptr;
+    lineWidth = pendingHeight = 0;
+    currentRecord.reset();
+    lastPosition = nextPosition = {};
+    nextPageNumber = 1;
+    state = BandComments;
+    RegisterReportClass();
+    Create(record);
+    ReleaseStructure();
+}
+
+void report::Create(const Dwindow* record)
+{
+    flags = record ? record->flags : 0;
+    hwnd = CreateWindowExA(0, windowClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                           systemSettings.libraryInstance, nullptr);
+    if (!hwnd)
+        RaiseLong(static_cast<int>(Error::CannotOpenWindow));
+    FreeSettings(settings);
+    settings = {};
+    PrinterObject::Instance().CopySettings(&settings);
+    ReadCapabilities(settings, driverCopies, driverCollates);
+    ApplyPrinterSettings();
+    CreateFromDescription(record);
+}
+
+void report::CreateFromDescription(const Dwindow* record)
+{
+    if (!fontHolder.font)
+        fontHolder.Init(nullptr, record ? record->font.get() : nullptr, true);
+    if (fontHolder.font)
+        fontHolder.font->GetMetrics(&averageCharWidth, &charHeight);
+    colours.Clear();
+    colours.LoadCompiled(record ? record->colours.get() : nullptr);
+    SetUnitScale(this, referenceDC);
+
+    previewQueue = record ? UseDesc::Create(this, record->preview.get()) : nullptr;
+    state = previewQueue ? state | PreviewMode : state & ~PreviewMode;
+
+    const PositionBlock position = record ? record->position : PositionBlock{NotGiven, NotGiven, NotGiven, NotGiven};
+    const auto given = [](int value) { return value == NotGiven ? 0 : value; };
+    state |= AutoWidth | AutoHeight;
+    if (position.width != NotGiven)
+        state &= ~AutoWidth;
+    if (position.height != NotGiven)
+        state &= ~AutoHeight;
+    pageArea.left = ScaleX(this, given(position.x));
+    pageArea.top = ScaleY(this, given(position.y));
+    pageArea.right = ScaleX(this, given(position.x) + given(position.width) + 1);
+    pageArea.bottom = ScaleY(this, given(position.y) + given(position.height) + 1);
+
+    if (record)
+        ApplyPaper(record->paper.get());
+    jobName = record ? record->title.c_str() : "";
+    PageLayout();
+    if (!record)
+        return;
+    FieldCreator creator;
+    creator.window = this;
+    creator.parentHwnd = hwnd;
+    for (const Dcontrolfield* child = record->children.get(); child; child = child->next.get())
+        AddChildFromRecord(child, creator);
+}
+
+void report::ApplyPaper(const Dpaper* paper)
+{
+    if (!paper || paper->type != ObjectType::Paper || (!paper->code && !paper->width && !paper->length))
+        return;
+    {
+        const GlobalView<DEVMODEA> mode{settings.hDevMode};
+        if (!mode)
+            return;
+        mode->dmPaperSize = static_cast<short>(paper->code);
+        mode->dmFields |= DM_PAPERSIZE;
+        if (paper->code == DMPAPER_USER) {
+            mode->dmPaperLength = static_cast<short>(paper->length * thousandthsToTenthsOfMillimetre / 1000);
+            mode->dmPaperWidth = static_cast<short>(paper->width * thousandthsToTenthsOfMillimetre / 1000);
+            mode->dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
+        }
+    }
+    PrinterFitPaper(settings);
+}
+
+void report::AddChildFromRecord(const Dcontrolfield* record, FieldCreator& creator)
+{
+    FieldCreator inner = creator;
+    inner.UseRecord(record->type, record);
+    switch (record->type) {
+    case ObjectType::Form:
+    case ObjectType::Header:
+    case ObjectType::Footer: {
+        reportcontainer*& slot = record->type == ObjectType::Form     ? form
+                                 : record->type == ObjectType::Header ? pageHeader
+                                                                      : pageFooter;
+        if (slot)
+            return;
+        auto container = std::make_unique<reportcontainer>(*this, inner);
+        RegisterField(this, container.get());
+        container->Init(static_cast<const Dsection*>(record), inner);
+        slot = container.get();
+        sections.push_back(std::move(container));
+        return;
+    }
+    case ObjectType::Detail: {
+        auto section = std::make_unique<reportsection>(*this, inner, nullptr);
+        RegisterField(this, section.get());
+        section->Init(static_cast<const Dsection*>(record), inner);
+        sections.push_back(std::move(section));
+        return;
+    }
+    case ObjectType::Break: {
+        auto level = std::make_unique<reportbreak>(*this, inner, nullptr);
+        RegisterField(this, level.get());
+        reportbreak& made = *level;
+        breaks.push_back(std::move(level));
+        made.Init(static_cast<const Dbreak*>(record), inner);
+        return;
+    }
+    default: return;
+    }
+}
+
+void report::Close()
+{
+    if (!hwnd)
+        return;
+    while (currentLevel)
+        CloseLevel(currentLevel);
+    FlushPages();
+    for (const std::string& name : filesToDelete)
+        DeleteFileA(name.c_str());
+    filesToDelete.clear();
+    previewQueue.reset();
+    formMetafile.reset();
+    pageHeaderMetafile.reset();
+    pending.clear();
+    currentRecord.reset();
+    jobName.clear();
+    outputName.clear();
+    if (state & JobStarted)
+        EndDoc(referenceDC);
+    state = 0;
+    for (const auto& section : sections)
+        section->children.DestroyChildren();
+    totals.clear();
+    DestroyWindow(std::exchange(hwnd, nullptr));
+    breaks.clear();
+    sections.clear();
+    form = pageHeader = pageFooter = currentSection = nullptr;
+    DeleteReferenceDC();
+    FreeSettings(settings);
+    reportscreen::Close();
+}
+
+void report::AddTempImage(const char* name)
+{
+    if (!name || pageNameProcedure)
+        return;
+    std::string path = name;
+    if (path.find_first_of("\\:") == std::string::npos) {
+        std::string directory = systemSettings.tempImagePath;
+        if (!directory.empty() && directory.back() != '\\')
+            directory += '\\';
+        path = directory + path;
+    }
+    filesToDelete.push_back(path);
+}
+
+void report::LinkControl(SmartStringControl* total)
+{
+    if (std::ranges::find(totals, total) == totals.end())
+        totals.push_back(total);
+}
+
+void report::UnlinkControl(SmartStringControl* total)
+{
+    std::erase(totals, total);
+}
+
+// ---- The reference device context and the page ----
+
+void report::DeleteReferenceDC()
+{
+    if (referenceDC)
+        DeleteDC(std::exchange(referenceDC, nullptr));
+    if (placeholder)
+        DeleteObject(std::exchange(placeholder, nullptr));
+}
+
+void report::OpenOutput(bool printerDC)
+{
+    if (!(state & OutputOpen))
+        DeleteReferenceDC();
+    state &= ~TextPrinter;
+    if (settings.hDevNames) {
+        {
+            const GlobalView<DEVMODEA> mode{settings.hDevMode};
+            if (mode) {
+                mode->dmOrientation = HasFlag(Attr::Landscape) ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+                mode->dmFields |= DM_ORIENTATION;
+                if (mode->dmYResolution != 0 && mode->dmYResolution <= textPrinterResolution)
+                    state |= TextPrinter;
+            }
+        }
+        if (!printerDC) {
+            referenceDC = CreateSettingsDC(settings, true);
+        } else if (!referenceDC || placeholder) {
+            DeleteReferenceDC();
+            referenceDC = CreateSettingsDC(settings, false);
+        } else {
+            const GlobalView<const DEVMODEA> mode{settings.hDevMode};
+            ResetDCA(referenceDC, mode.get());
+        }
+    }
+    if (!referenceDC) {
+        const HDC screenDC = ::GetDC(hwnd);
+        referenceDC = CreateCompatibleDC(screenDC);
+        placeholder = CreateCompatibleBitmap(screenDC, 1, 1);
+        ::ReleaseDC(hwnd, screenDC);
+        SelectObject(referenceDC, placeholder);
+        physicalOffset = {};
+    } else {
+        physicalOffset = {GetDeviceCaps(referenceDC, PHYSICALOFFSETX), GetDeviceCaps(referenceDC, PHYSICALOFFSETY)};
+        if (GetDeviceCaps(referenceDC, TECHNOLOGY) == DT_CHARSTREAM)
+            state |= TextPrinter;
+    }
+    if (RightToLeft())
+        SetLayout(referenceDC, LAYOUT_RTL);
+}
+
+void report::ApplyPrinterSettings()
+{
+    if (state & (Stopped | OutputOpen))
+        return;
+    outputName = settings.Flags & PD_PRINTTOFILE ? ThreadOutputName() : "";
+    OpenOutput(false);
+}
+
+void report::EnsureStarted()
+{
+    if (state & (Stopped | OutputOpen))
+        return;
+    OpenOutput(true);
+    state |= OutputOpen;
+}
+
+// The paper's size in pixels of the reference device, whatever the units of the report.
+void report::PageLayout()
+{
+    if (state & (AutoWidth | AutoHeight)) {
+        int paperWidth = 0;
+        int paperLength = 0;
+        {
+            const GlobalView<const DEVMODEA> mode{settings.hDevMode};
+            PrinterPaperSize(mode.get(), &paperWidth, &paperLength);
+        }
+        const bool landscape = HasFlag(Attr::Landscape);
+        const int dpiX = referenceDC ? GetDeviceCaps(referenceDC, LOGPIXELSX) : 96;
+        const int dpiY = referenceDC ? GetDeviceCaps(referenceDC, LOGPIXELSY) : 96;
+        if (state & AutoWidth)
+            pageArea.right = MulDiv(landscape ? paperLength : paperWidth, dpiX, tenthsOfMillimetrePerInch);
+        if (state & AutoHeight)
+            pageArea.bottom = MulDiv(landscape ? paperWidth : paperLength, dpiY, tenthsOfMillimetrePerInch);
+    }
+    pageHeight = pageArea.bottom - pageArea.top;
+}
+
+void report::SwapOrientation()
+{
+    std::swap(pageArea.left, pageArea.top);
+    std::swap(pageArea.right, pageArea.bottom);
+    const std::uint16_t automatic = state & (AutoWidth | AutoHeight);
+    if (automatic == AutoWidth || automatic == AutoHeight)
+        state ^= AutoWidth | AutoHeight;
+    PageLayout();
+}
+
+// ---- ReportFlow ----
+
+POINT report::SectionExtent() const
+{
+    return currentSection ? currentSection->GetExtent() : POINT{};
+}
+
+void report::SetSectionExtent(POINT extent)
+{
+    if (currentSection)
+        currentSection->SetExtent(extent);
+}
+
+void report::GrowSectionExtent(POINT reached)
+{
+    if (currentSection)
+        currentSection->GrowExtent(reached.x, reached.y);
+}
+
+void report::AddGrowthPoint(int start, int designBottom, int growth)
+{
+    growthPoints.push_back({start, designBottom, growth});
+}
+
+// ---- The report's printer dialog ----
+
+int report::PrinterDialog(int mode, bool titleAbsent)
+{
+    ReadCapabilities(settings, driverCopies, driverCollates);
+    const std::optional<std::string> title = PopDialogTitle(titleAbsent);
+    if (!PrintSetupDialog(settings, mode, driverCopies, driverCollates != 0, false, title ? title->c_str() : nullptr))
+        return 0;
+    ConfirmPrintToFile(settings);
+    ApplyPrinterSettings();
+    return 1;
+}
+
+bool ReportPrinterDialog(reportscreen* target, int mode, bool titleAbsent, int& result)
+{
+    auto* owner = dynamic_cast<report*>(target);
+    if (!owner || !owner->hwnd)
+        return false;
+    result = owner->PrinterDialog(mode, titleAbsent);
+    return true;
+}
+
+MOR_API void Mor$propen(reportscreen** reference, const char* name, const char* key, ...)
+{
+    std::va_list ids;
+    va_start(ids, key);
+    auto* object = new report;
+    object->SetStructureName(name, key, ids);
+    *reference = object;
+    va_end(ids);
+}

@@ -1,0 +1,328 @@
+// Putting a band's metafile on a page: mapping records go to a separate DC, coordinates are converted through it, and
+// the report's own comments are resolved on the way.
+#include "reports/engine/report.h"
+
+#include "images/comments/meta_comments.h"
+#include "reports/engine/smart_string.h"
+
+#include <morvane/errors.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t longestRecord = 0x8000; // words
+constexpr WORD headerWords = 3;               // rdSize and rdFunction
+
+struct Playback {
+    report& owner;
+    POINT page;  // the drawing position less the physical offsets
+    POINT child; // the origin of the child being drawn
+    bool listShift;
+    HDC mapping;
+};
+
+// A record's words, which can be changed and played.
+class RecordCopy {
+public:
+    explicit RecordCopy(const METARECORD& record)
+    {
+        if (record.rdSize > longestRecord)
+            RunTimeError(Error::MetafileRecordTooLarge);
+        const std::size_t words = std::max<std::size_t>(record.rdSize, headerWords);
+        words_.assign(reinterpret_cast<const WORD*>(&record), reinterpret_cast<const WORD*>(&record) + words);
+    }
+
+    METARECORD* Record() { return reinterpret_cast<METARECORD*>(words_.data()); }
+    std::size_t Count() const { return words_.size() - headerWords; }
+    bool Has(std::size_t index) const { return index < Count(); }
+    WORD& operator[](std::size_t index) { return words_[headerWords + index]; }
+
+private:
+    std::vector<WORD> words_;
+};
+
+POINT ToDevice(HDC mapping, int x, int y)
+{
+    POINT point{x, y};
+    LPtoDP(mapping, &point, 1);
+    return point;
+}
+
+class Converter {
+public:
+    Converter(HDC mapping, RecordCopy& copy) : mapping{mapping}, copy{copy} {}
+
+    // A point stored y before x, or x before y.
+    void Point(std::size_t at, bool xFirst = false)
+    {
+        const std::size_t xAt = xFirst ? at : at + 1;
+        const std::size_t yAt = xFirst ? at + 1 : at;
+        if (!copy.Has(xAt) || !copy.Has(yAt))
+            return;
+        const POINT converted = ToDevice(mapping, static_cast<short>(copy[xAt]), static_cast<short>(copy[yAt]));
+        copy[xAt] = static_cast<WORD>(converted.x);
+        copy[yAt] = static_cast<WORD>(converted.y);
+    }
+    void Points(std::size_t at, std::size_t count, bool xFirst = false)
+    {
+        for (std::size_t index = 0; index < count; ++index)
+            Point(at + 2 * index, xFirst);
+    }
+    void Horizontal(std::size_t at)
+    {
+        if (const int d = copy.Has(at) ? static_cast<short>(copy[at]) : 0)
+            copy[at] = static_cast<WORD>(ToDevice(mapping, d, 0).x - ToDevice(mapping, 0, 0).x);
+    }
+    void Vertical(std::size_t at)
+    {
+        if (const int d = copy.Has(at) ? static_cast<short>(copy[at]) : 0)
+            copy[at] = static_cast<WORD>(ToDevice(mapping, 0, d).y - ToDevice(mapping, 0, 0).y);
+    }
+
+private:
+    HDC mapping;
+    RecordCopy& copy;
+};
+
+bool CarriesBitmap(const METARECORD& record)
+{
+    return record.rdSize != static_cast<DWORD>((record.rdFunction >> 8) + headerWords);
+}
+
+void ConvertText(Converter& convert, RecordCopy& copy)
+{
+    const std::size_t length = copy.Has(0) ? copy[0] : 0;
+    convert.Point(1 + (length + 1) / 2);
+}
+
+void ConvertExtText(Converter& convert, RecordCopy& copy)
+{
+    convert.Point(0);
+    if (copy.Count() < 4)
+        return;
+    const std::size_t length = copy[2];
+    const WORD options = copy[3];
+    std::size_t text = 4;
+    if (options != 0 && copy.Count() >= 8) {
+        convert.Points(4, 2, true);
+        text = 8;
+    }
+    for (std::size_t at = text + (length + 1) / 2; at < copy.Count(); ++at)
+        convert.Horizontal(at);
+}
+
+// Converts in place; answers whether the record carries coordinates.
+bool Convert(HDC mapping, const METARECORD& record, RecordCopy& copy)
+{
+    Converter convert{mapping, copy};
+    switch (record.rdFunction) {
+    case META_ARC:
+    case META_PIE:
+    case META_CHORD: convert.Points(0, 4); return true;
+    case META_EXCLUDECLIPRECT:
+    case META_INTERSECTCLIPRECT:
+    case META_RECTANGLE:
+    case META_ELLIPSE: convert.Points(0, 2); return true;
+    case META_OFFSETCLIPRGN:
+    case META_LINETO:
+    case META_MOVETO: convert.Point(0); return true;
+    case META_SETPIXEL:
+    case META_FLOODFILL: convert.Point(2); return true;
+    case META_EXTFLOODFILL: convert.Point(3); return true;
+    case META_POLYGON:
+    case META_POLYLINE: convert.Points(1, copy.Has(0) ? copy[0] : 0, true); return true;
+    case META_POLYPOLYGON: {
+        const std::size_t polygons = copy.Has(0) ? copy[0] : 0;
+        const std::size_t first = 1 + polygons;
+        convert.Points(first, first < copy.Count() ? (copy.Count() - first) / 2 : 0, true);
+        return true;
+    }
+    case META_TEXTOUT: ConvertText(convert, copy); return true;
+    case META_EXTTEXTOUT: ConvertExtText(convert, copy); return true;
+    case META_CREATEFONTINDIRECT:
+        convert.Vertical(0);
+        convert.Horizontal(1);
+        return true;
+    case META_CREATEPENINDIRECT:
+        convert.Horizontal(1);
+        convert.Vertical(2);
+        return true;
+    case META_ROUNDRECT:
+        convert.Points(2, 2);
+        convert.Horizontal(1);
+        convert.Vertical(0);
+        return true;
+    case META_PATBLT:
+        convert.Point(4);
+        convert.Horizontal(3);
+        convert.Vertical(2);
+        return true;
+    case META_SETTEXTJUSTIFICATION: convert.Horizontal(1); return true;
+    case META_SETTEXTCHAREXTRA: convert.Horizontal(0); return true;
+    case META_SETDIBTODEV: convert.Point(7); return true;
+    case META_DIBBITBLT:
+    case META_BITBLT: {
+        // With a bitmap the fields stand one word earlier.
+        const std::size_t at = CarriesBitmap(record) ? 4 : 5;
+        convert.Vertical(at);
+        convert.Horizontal(at + 1);
+        convert.Point(at + 2);
+        return true;
+    }
+    case META_STRETCHDIB:
+        convert.Vertical(7);
+        convert.Horizontal(8);
+        convert.Point(9);
+        return true;
+    case META_DIBSTRETCHBLT:
+    case META_STRETCHBLT:
+        convert.Vertical(6);
+        convert.Horizontal(7);
+        convert.Point(8);
+        return true;
+    default: return false;
+    }
+}
+
+void MoveViewport(const Playback& playback)
+{
+    SetViewportOrgEx(playback.mapping, playback.page.x + playback.child.x, playback.page.y + playback.child.y, nullptr);
+}
+
+void PlayConverted(HDC dc, HANDLETABLE* table, const METARECORD& record, int objects, HDC mapping)
+{
+    RecordCopy copy{record};
+    Convert(mapping, record, copy);
+    PlayMetaFileRecord(dc, table, copy.Record(), objects);
+}
+
+int CALLBACK PlaybackRecord(HDC dc, HANDLETABLE* table, METARECORD* record, int objects, LPARAM parameter);
+
+void PlayDeferredTotal(Playback& playback, HDC dc, const CommentView& comment)
+{
+    const auto head = comment.As<DeferredTotalComment>();
+    auto* total = static_cast<SmartStringControl*>(head.total);
+    if (!total || std::ranges::find(playback.owner.totals, total) == playback.owner.totals.end())
+        return;
+    const std::string picture{comment.TextAfter<DeferredTotalComment>()};
+    const HDC value = CreateMetaFileA(nullptr);
+    if (!value)
+        return;
+    if (playback.owner.RightToLeft())
+        SetLayout(value, LAYOUT_RTL);
+    total->PrintValue(value, picture.c_str());
+    const HMETAFILE recorded = CloseMetaFile(value);
+    EnumMetaFile(dc, recorded, PlaybackRecord, reinterpret_cast<LPARAM>(&playback));
+    DeleteMetaFile(recorded);
+}
+
+void PlayImageComment(Playback& playback, HDC dc, HANDLETABLE* table, const METARECORD& record, int objects)
+{
+    RecordCopy copy{record};
+    // The comment's fields follow the escape number, its byte count and the head of the comment.
+    constexpr std::size_t fields = 2 + sizeof(MetaComment) / sizeof(WORD);
+    Converter convert{playback.mapping, copy};
+    convert.Points(fields, 2);
+    PlayMetaFileRecord(dc, table, copy.Record(), objects);
+}
+
+bool PlayComment(Playback& playback, HDC dc, HANDLETABLE* table, const METARECORD& record, int objects)
+{
+    const std::optional<CommentView> comment = ReadComment(record);
+    if (!comment)
+        return false;
+    switch (comment->kind) {
+    case MetaCommentKind::DeferredTotal: PlayDeferredTotal(playback, dc, *comment); return true;
+    case MetaCommentKind::ChildOrigin: {
+        const auto origin = comment->As<ChildOriginComment>();
+        playback.child = {origin.left, origin.top};
+        MoveViewport(playback);
+        return true;
+    }
+    case MetaCommentKind::ListShift:
+        if (playback.listShift) {
+            playback.child.y += comment->As<NumberComment>().value;
+            MoveViewport(playback);
+        }
+        return true;
+    case MetaCommentKind::LineAdvance:
+        playback.child.y += comment->As<NumberComment>().value;
+        MoveViewport(playback);
+        return true;
+    case MetaCommentKind::ClipStart: {
+        RECT area = comment->As<ClipStartComment>().area;
+        OffsetRect(&area, playback.page.x, playback.page.y);
+        SaveDC(dc);
+        IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
+        return true;
+    }
+    case MetaCommentKind::ClipEnd: RestoreDC(dc, -1); return true;
+    case MetaCommentKind::ImageFile: PlayImageComment(playback, dc, table, record, objects); return true;
+    default: return false;
+    }
+}
+
+int CALLBACK PlaybackRecord(HDC dc, HANDLETABLE* table, METARECORD* record, int objects, LPARAM parameter)
+{
+    auto& playback = *reinterpret_cast<Playback*>(parameter);
+    if (PlayComment(playback, dc, table, *record, objects))
+        return 1;
+    switch (record->rdFunction) {
+    case META_SETMAPMODE:
+    case META_SETWINDOWORG:
+    case META_SETWINDOWEXT:
+    case META_SETVIEWPORTEXT: PlayMetaFileRecord(playback.mapping, table, record, objects); return 1;
+    case META_SETVIEWPORTORG:
+        if (record->rdSize >= headerWords + 2) {
+            const auto y = static_cast<short>(record->rdParm[0]);
+            const auto x = static_cast<short>(record->rdParm[1]);
+            SetViewportOrgEx(playback.mapping, x + playback.page.x + playback.child.x,
+                             y + playback.page.y + playback.child.y, nullptr);
+        }
+        return 1;
+    case META_OFFSETVIEWPORTORG:
+    case META_OFFSETWINDOWORG:
+    case META_SCALEWINDOWEXT:
+    case META_SCALEVIEWPORTEXT: return 1;
+    case META_SAVEDC:
+    case META_RESTOREDC:
+        PlayMetaFileRecord(playback.mapping, table, record, objects);
+        PlayMetaFileRecord(dc, table, record, objects);
+        return 1;
+    default: PlayConverted(dc, table, *record, objects, playback.mapping); return 1;
+    }
+}
+
+const char* SectionName(const reportcontainer* section)
+{
+    switch (section ? section->type : ObjectType::None) {
+    case ObjectType::Header: return "HEADER";
+    case ObjectType::Footer: return "FOOTER";
+    case ObjectType::Detail: return "DETAIL";
+    case ObjectType::Form: return "FORM";
+    default: return "";
+    }
+}
+
+} // namespace
+
+void DrawBand(report& owner, const reportcontainer* section, HMETAFILE band, POINT position, bool listShift)
+{
+    if (!band || !owner.pageDC)
+        return;
+    const HDC mapping = ::GetDC(owner.hwnd);
+    const int saved = SaveDC(mapping);
+    Playback playback{
+        owner, {position.x - owner.physicalOffset.x, position.y - owner.physicalOffset.y}, {}, listShift, mapping};
+    const bool marked = (owner.state & report::BandComments) && section;
+    if (marked)
+        WriteBandMarker(owner.pageDC, MetaCommentKind::BandStart, SectionName(section));
+    MoveViewport(playback);
+    EnumMetaFile(owner.pageDC, band, PlaybackRecord, reinterpret_cast<LPARAM>(&playback));
+    if (marked)
+        WriteBandMarker(owner.pageDC, MetaCommentKind::BandEnd, SectionName(section));
+    RestoreDC(mapping, saved);
+    ::ReleaseDC(owner.hwnd, mapping);
+}

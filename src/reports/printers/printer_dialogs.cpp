@@ -1,0 +1,153 @@
+// The print, print-setup and page-setup dialogs over the printer's settings.
+#include "reports/printers/printer_object.h"
+
+#include "core/stack/stack_text.h"
+#include "foundation/process/library_init.h"
+#include "window/attachments/window_services.h"
+#include "window/builtins/targets.h"
+#include "window/services/dialogs/dialog_support.h"
+
+namespace {
+
+constexpr std::size_t longestTitle = 79;
+constexpr DWORD keptPrintFlags = PD_PAGENUMS | PD_COLLATE | PD_PRINTTOFILE;
+constexpr DWORD keptPageSetupFlags = PSD_INTHOUSANDTHSOFINCHES | PSD_INHUNDREDTHSOFMILLIMETERS;
+constexpr int printMode = 0;
+constexpr int setupMode = 1;
+constexpr int pageSetupMode = 2;
+
+template <class Request>
+UINT_PTR CALLBACK TitleHook(HWND dialog, UINT message, WPARAM, LPARAM lParam)
+{
+    if (message != WM_INITDIALOG)
+        return 0;
+    if (const auto* title = reinterpret_cast<const char*>(reinterpret_cast<const Request*>(lParam)->lCustData)) {
+        SetWindowTextA(dialog, title);
+        return 1;
+    }
+    return 0;
+}
+
+int PageSetupDialog(PAGESETUPDLGA& request, const PRINTDLGA& settings, bool returnDefault, const char* title)
+{
+    if (request.lStructSize == 0) {
+        request.lStructSize = sizeof request;
+        request.Flags = 0;
+    } else {
+        request.Flags = (request.Flags & keptPageSetupFlags) | PSD_MINMARGINS | PSD_MARGINS;
+    }
+    request.hwndOwner = TargetWindowHandle();
+    if (returnDefault) {
+        request.Flags |= PSD_RETURNDEFAULT;
+        request.hDevMode = request.hDevNames = nullptr;
+    } else {
+        request.hDevMode = settings.hDevMode;
+        request.hDevNames = settings.hDevNames;
+        request.Flags |= PSD_ENABLEPAGESETUPHOOK;
+        request.lpfnPageSetupHook = TitleHook<PAGESETUPDLGA>;
+        request.lCustData = reinterpret_cast<LPARAM>(title);
+    }
+    const ThreadLockReleased unlocked;
+    return PageSetupDlgA(&request) ? 1 : 0;
+}
+
+// The run-time's side of PRINTERDIALOG and PRINTERDIALOGA.
+class PrinterDialogs final : public PrinterService {
+public:
+    int Dialog(int mode, bool noTitle) override { return PrinterObject::Instance().Dialog(mode, noTitle, false); }
+
+    bool ReportDialog(reportscreen* report, bool noTitle, int& result) override
+    {
+        return ReportPrinterDialog(report, printMode, noTitle, result);
+    }
+
+    HDC CreateInformationContext() override { return PrinterObject::Instance().CreateIC(); }
+};
+
+PrinterDialogs printerDialogs;
+
+const LibraryInit init{{.priority = InitPriority::Default, .processInit = [] { printerService = &printerDialogs; }}};
+
+} // namespace
+
+std::optional<std::string> PopDialogTitle(bool titleAbsent)
+{
+    std::string title = PopText();
+    if (titleAbsent)
+        return std::nullopt;
+    title.resize(std::min(title.size(), longestTitle));
+    return title;
+}
+
+int PrintSetupDialog(PRINTDLGA& settings, int mode, int driverCopies, bool driverCollates, bool returnDefault,
+                     const char* title)
+{
+    settings.lStructSize = sizeof settings;
+    settings.Flags = (settings.Flags & keptPrintFlags) | PD_NOSELECTION | (mode == setupMode ? PD_PRINTSETUP : 0);
+    if (settings.nMinPage == PageNotSet || settings.nMaxPage == PageNotSet)
+        settings.Flags |= PD_NOPAGENUMS;
+    if (returnDefault) {
+        settings.Flags |= PD_RETURNDEFAULT;
+        settings.hDevMode = settings.hDevNames = nullptr;
+        settings.lCustData = 0;
+    } else {
+        settings.Flags |= PD_ENABLEPRINTHOOK | PD_ENABLESETUPHOOK;
+        settings.lpfnPrintHook = TitleHook<PRINTDLGA>;
+        settings.lpfnSetupHook = TitleHook<PRINTDLGA>;
+        settings.lCustData = reinterpret_cast<LPARAM>(title);
+        if (driverCopies > 1 && settings.nCopies < 2)
+            settings.nCopies = static_cast<WORD>(PrinterGetCopies(settings, true));
+        if (driverCollates && !(settings.Flags & PD_COLLATE) && PrinterGetCollate(settings, true))
+            settings.Flags |= PD_COLLATE;
+        if (driverCopies > 1 && driverCollates)
+            settings.Flags |= PD_USEDEVMODECOPIESANDCOLLATE;
+    }
+    const bool unlimited = settings.nMaxPage == NoPageLimit;
+    if (unlimited)
+        settings.nMaxPage = PageNotSet;
+    settings.hwndOwner = TargetWindowHandle();
+    BOOL confirmed = FALSE;
+    {
+        const ThreadLockReleased unlocked;
+        confirmed = PrintDlgA(&settings);
+    }
+    if (unlimited)
+        settings.nMaxPage = NoPageLimit;
+    settings.lCustData = 0;
+    if (!confirmed)
+        return 0;
+    if (settings.nCopies < 2 && PrinterGetCopies(settings, true) > 1)
+        settings.nCopies = static_cast<WORD>(PrinterGetCopies(settings, true));
+    if (!(settings.Flags & PD_COLLATE) && PrinterGetCollate(settings, true))
+        settings.Flags |= PD_COLLATE;
+    return 1;
+}
+
+void ConfirmPrintToFile(PRINTDLGA& settings)
+{
+    if ((settings.Flags & PD_PRINTTOFILE) && !PrinterAskOutputFile())
+        settings.Flags &= ~PD_PRINTTOFILE;
+}
+
+int PrinterObject::Dialog(int mode, bool titleAbsent, bool returnDefault)
+{
+    const std::optional<std::string> title = PopDialogTitle(titleAbsent);
+    if (mode != printMode && mode != setupMode && mode != pageSetupMode)
+        return 0;
+    const char* caption = title ? title->c_str() : nullptr;
+    if (mode == pageSetupMode) {
+        EnsureSettings();
+        return PageSetupDialog(pageSetup, settings, returnDefault, caption);
+    }
+    EnsureSettings();
+    if (!PrintSetupDialog(settings, mode, driverCopies, driverCollates != 0, returnDefault, caption))
+        return 0;
+    DropCachedDC();
+    const int copies = PrinterGetCopies(settings, driverCopies > 1);
+    const bool collate = PrinterGetCollate(settings, driverCollates != 0);
+    PrinterSetCopies(settings, copies, driverCopies);
+    PrinterSetCollate(settings, collate, driverCollates != 0);
+    ReadDriverCapabilities();
+    ConfirmPrintToFile(settings);
+    return 1;
+}

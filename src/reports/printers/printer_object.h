@@ -1,0 +1,75 @@
+// The process-wide printer: the target of PRINTER{prop}, its settings, its shared device context and its dialogs.
+#pragma once
+
+#include "reports/printers/printer_settings.h"
+
+#include <morvane/property.h>
+
+class PrinterObject final : public oldproperty {
+public:
+    PrinterObject();
+    ~PrinterObject() override;
+
+    // Made on first use and kept for the process.
+    static PrinterObject& Instance();
+    // Destroys the object at the end of the library.
+    static void Destroy();
+
+    bool SetProperty(int prop, const char* value) override;
+    bool SetVarProperty(int prop, Ufo* value) override;
+    bool GetProperty(int prop) const override;
+
+    // Fetches the default printer's settings when there are none, and drops settings that no longer work.
+    // Answers the common-dialog error, 0 when settings exist.
+    DWORD EnsureSettings(DWORD extraFlags = 0);
+    // Owned by the object; null without a printer.
+    HDC GetDC();
+    // Owned by the caller.
+    HDC CreateIC();
+    // Copies the settings with blocks of their own into target; answers 0 or the common-dialog error.
+    DWORD CopySettings(PRINTDLGA* target);
+    // Mode 0 print, 1 setup, 2 page setup; pops the title. 1 when confirmed.
+    int Dialog(int mode, bool titleAbsent, bool returnDefault);
+
+    // The printer named, or numbered, by the text; true when the settings changed.
+    bool Select(const char* text);
+    bool ChangePort(const char* port);
+
+    void ReadDriverCapabilities();
+    void DropCachedDC();
+
+    PRINTDLGA settings{};
+    PAGESETUPDLGA pageSetup{};
+    HDC printerDC = nullptr;
+    WORD driverCopies = 0;
+    BYTE driverCollates = 0;
+
+private:
+    bool AfterSet(bool handled);
+};
+
+// What PRINTER properties and a report's printer properties share: they read and change one PRINTDLGA.
+struct PrinterSettingsAccess {
+    PRINTDLGA& settings;
+    int driverCopies;
+    bool driverCollates;
+};
+
+// The printer numbers 0x7B01 to 0x7B2E on any settings, answered on the value stack; false for other numbers.
+bool GetPrinterNumber(const PrinterSettingsAccess& access, int prop);
+bool SetPrinterNumber(PrinterSettingsAccess access, int prop, const char* value, bool& changedPrinter);
+// PROP:DevMode from a variable's bytes. Keeps the old DEVMODE unless the new one is whole and a printer accepts it.
+bool SetDevModeFromBytes(PRINTDLGA& settings, const char* bytes, std::size_t size);
+
+// Reads the driver's copies and collation for the settings' printer.
+void ReadCapabilities(const PRINTDLGA& settings, WORD& copies, BYTE& collates);
+// The print or print-setup dialog over any settings.
+int PrintSetupDialog(PRINTDLGA& settings, int mode, int driverCopies, bool driverCollates, bool returnDefault,
+                     const char* title);
+// Pops the title as the dialogs take it; null when it is absent.
+std::optional<std::string> PopDialogTitle(bool titleAbsent);
+// Asks for the output name when PD_PRINTTOFILE is set, and clears it when none is chosen.
+void ConfirmPrintToFile(PRINTDLGA& settings);
+
+// A report's own printer dialog, which the report engine supplies; false when the object is no open report.
+bool ReportPrinterDialog(reportscreen* report, int mode, bool titleAbsent, int& result);

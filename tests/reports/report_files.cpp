@@ -1,0 +1,96 @@
+#include "report_files.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+constexpr std::uint16_t escapeFunction = 0x0626;
+constexpr std::uint16_t commentEscape = 15;
+constexpr std::uint16_t signature = 0x0527;
+constexpr std::uint16_t controlTextKind = 11;
+constexpr std::size_t keywordSize = 20;
+constexpr std::uint16_t bandStartKind = 14;
+constexpr std::uint16_t bandEndKind = 15;
+constexpr std::size_t bandNameSize = 10;
+
+template <typename T>
+T At(const std::vector<unsigned char>& bytes, std::size_t offset)
+{
+    T value{};
+    if (offset + sizeof value <= bytes.size())
+        std::memcpy(&value, bytes.data() + offset, sizeof value);
+    return value;
+}
+
+} // namespace
+
+std::vector<PageComment> CommentsOf(const std::vector<unsigned char>& bits)
+{
+    std::vector<PageComment> comments;
+    // The metafile header's size is counted in words.
+    std::size_t at = At<std::uint16_t>(bits, 2) * 2u;
+    while (at + 6 <= bits.size()) {
+        const auto words = At<std::uint32_t>(bits, at);
+        const auto function = At<std::uint16_t>(bits, at + 4);
+        if (words < 3 || function == 0)
+            break;
+        if (function == escapeFunction && At<std::uint16_t>(bits, at + 6) == commentEscape &&
+            At<std::uint16_t>(bits, at + 10) == signature) {
+            const std::size_t data = at + 10;
+            const std::size_t count = At<std::uint16_t>(bits, at + 8);
+            PageComment comment{At<std::uint16_t>(bits, data + 2), {}, {}};
+            if ((comment.kind == bandStartKind || comment.kind == bandEndKind) && count >= 4 + bandNameSize) {
+                const char* name = reinterpret_cast<const char*>(bits.data() + data + 4);
+                comment.keyword.assign(name, strnlen(name, bandNameSize));
+            }
+            if (comment.kind == controlTextKind && count >= 4 + keywordSize + 4) {
+                const char* keyword = reinterpret_cast<const char*>(bits.data() + data + 4);
+                comment.keyword.assign(keyword, strnlen(keyword, keywordSize));
+                const std::size_t length = At<std::uint16_t>(bits, data + 4 + keywordSize);
+                const std::size_t text = data + 4 + keywordSize + 4;
+                if (text + length <= bits.size())
+                    comment.text.assign(reinterpret_cast<const char*>(bits.data() + text), length);
+            }
+            comments.push_back(comment);
+        }
+        at += std::size_t{words} * 2;
+    }
+    return comments;
+}
+
+PreviewFile ReadPreviewFile(const std::string& name)
+{
+    std::ifstream file{name, std::ios::binary};
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>{file}, {}};
+    PreviewFile page;
+    if (bytes.size() < 22)
+        return page;
+    std::uint16_t checksum = 0;
+    for (std::size_t word = 0; word < 10; ++word)
+        checksum ^= At<std::uint16_t>(bytes, word * 2);
+    page.headerValid = At<std::uint32_t>(bytes, 0) == 0x9AC6CDD7 && At<std::uint16_t>(bytes, 20) == checksum;
+    page.right = At<std::int16_t>(bytes, 10);
+    page.bottom = At<std::int16_t>(bytes, 12);
+    page.unitsPerInch = At<std::uint16_t>(bytes, 14);
+    page.metafile.assign(bytes.begin() + 22, bytes.end());
+    return page;
+}
+
+std::vector<std::string> TextsOf(const std::vector<PageComment>& comments, const std::string& keyword)
+{
+    std::vector<std::string> texts;
+    for (const PageComment& comment : comments) {
+        if (comment.keyword == keyword)
+            texts.push_back(comment.text);
+    }
+    return texts;
+}
+
+bool FileExists(const std::string& name)
+{
+    return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+}

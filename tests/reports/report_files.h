@@ -1,0 +1,31 @@
+// Reading what a report leaves behind: the library's comments in page metafiles and preview files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A comment record of the library: its kind, and the text that a text comment carries.
+struct PageComment {
+    std::uint16_t kind;
+    std::string keyword;
+    std::string text;
+};
+
+// The comments of a Windows metafile's bits, in order.
+std::vector<PageComment> CommentsOf(const std::vector<unsigned char>& metafileBits);
+
+// A preview file: its 22-byte header, checked, and then the metafile.
+struct PreviewFile {
+    bool headerValid = false;
+    std::int16_t right = 0;
+    std::int16_t bottom = 0;
+    std::uint16_t unitsPerInch = 0;
+    std::vector<unsigned char> metafile;
+};
+PreviewFile ReadPreviewFile(const std::string& name);
+
+// The texts of the text comments with this keyword.
+std::vector<std::string> TextsOf(const std::vector<PageComment>& comments, const std::string& keyword);
+
+bool FileExists(const std::string& name);
