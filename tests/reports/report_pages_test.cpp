@@ -120,4 +120,113 @@ TEST(ReportPages, ABreakPrintsItsHeaderDetailsAndFooterWithTheGroupsTotal)
                                                "BREAK", "FOOTER"}));
 }
 
+TEST(ReportPages, EveryKindOfTotalTalliesTheDetailsItFollows)
+{
+    int value = 0;
+    PreviewReport report{{Detail(Feq(detailFeq), At(0, 0, 300, 10), String("@n1", Use(value), At(0, 0, 50, 10))),
+                          Footer(At(0, 110, 300, 20), String("@n02", Use(value), TotalKind(1), At(0, 0, 20, 10)),
+                                 String("@n02", Use(value), TotalKind(2), At(20, 0, 20, 10)),
+                                 String("@n02", Use(value), TotalKind(3), At(40, 0, 20, 10)),
+                                 String("@n02", Use(value), TotalKind(4), At(60, 0, 20, 10)),
+                                 String("@n02", Use(value), TotalKind(5), At(80, 0, 20, 10)),
+                                 String("@n02", Use(value), TotalKind(6), At(100, 0, 20, 10)))}};
+    for (const int number : {5, 9, 2, 4}) {
+        value = number;
+        Mor$PRINTreport(report.get(), detailFeq);
+    }
+    Mor$ENDPAGE(report.get(), 0);
+    // Sum 20, average 20 / 4, largest 9, smallest 2, count 4, page 1.
+    EXPECT_EQ(report.PageTexts(), (Texts{{"5", "9", "2", "4", "20", "05", "09", "02", "04", "01"}}));
+}
+
+TEST(ReportPages, PageBeforeStartsANumberedPageAndAloneStandsOnItsOwn)
+{
+    int value = 0;
+    PreviewReport report{
+        {Detail(Feq(detailFeq), At(0, 0, 300, 10), String("@n1", Use(value), At(0, 0, 50, 10))),
+         Detail(Feq(detailFeq + 1), PageBefore(5), At(0, 0, 300, 10), String("@n1", Use(value), At(0, 0, 50, 10))),
+         Detail(Feq(detailFeq + 2), Alone, At(0, 0, 300, 10), String("@n1", Use(value), At(0, 0, 50, 10))),
+         Footer(At(0, 110, 300, 20), String("@n1", TotalKind(6), At(0, 0, 50, 10)))}};
+    for (const auto& [band, number] :
+         {std::pair{detailFeq, 1}, {detailFeq + 1, 2}, {detailFeq, 3}, {detailFeq + 2, 4}, {detailFeq, 5}}) {
+        value = number;
+        Mor$PRINTreport(report.get(), band);
+    }
+    Mor$ENDPAGE(report.get(), 0);
+    // The ALONE band's page has no footer, though it still counts as page 6.
+    EXPECT_EQ(report.PageTexts(), (Texts{{"1", "1"}, {"2", "3", "5"}, {"4"}, {"5", "7"}}));
+}
+
+TEST(ReportPages, WithNextMovesTheChainToTheNextPageUnlessItStartsThePage)
+{
+    int value = 0;
+    PreviewReport report{
+        {Detail(Feq(detailFeq), At(0, 0, 300, 40), String("@n1", Use(value), At(0, 0, 50, 20))),
+         Detail(Feq(detailFeq + 1), WithNext(1), At(0, 0, 300, 40), String("@n1", Use(value), At(0, 0, 50, 20)))}};
+    for (const auto& [band, number] : {std::pair{detailFeq, 1},
+                                       {detailFeq + 1, 2},
+                                       {detailFeq, 3},
+                                       {detailFeq + 1, 4},
+                                       {detailFeq + 1, 5},
+                                       {detailFeq, 6}}) {
+        value = number;
+        Mor$PRINTreport(report.get(), band);
+    }
+    Mor$ENDPAGE(report.get(), 0);
+    EXPECT_EQ(report.PageTexts(), (Texts{{"1"}, {"2", "3"}, {"4", "5"}, {"6"}}));
+}
+
+TEST(ReportPages, ABandTallerThanThePageIsCutBetweenItsControlsUnlessItIsKeptTogether)
+{
+    char text[2] = "";
+    const auto tall = [&](auto... attributes) {
+        return Detail(Feq(detailFeq), At(0, 0, 300, 250), attributes..., String("@s1", Use(text), At(0, 0, 50, 20)),
+                      String("@s1", Use(text), At(0, 100, 50, 20)), String("@s1", Use(text), At(0, 200, 50, 20)));
+    };
+    {
+        PreviewReport report{{tall()}};
+        strcpy(text, "x");
+        Mor$PRINTreport(report.get(), detailFeq);
+        Mor$ENDPAGE(report.get(), 0);
+        EXPECT_EQ(report.PageTexts(), (Texts{{"x"}, {"x"}, {"x"}}));
+    }
+    {
+        PreviewReport report{{tall(Together)}};
+        strcpy(text, "y");
+        Mor$PRINTreport(report.get(), detailFeq);
+        Mor$PRINTreport(report.get(), detailFeq);
+        Mor$ENDPAGE(report.get(), 0);
+        EXPECT_EQ(report.PageTexts(), (Texts{{"y", "y", "y"}, {"y", "y", "y"}}));
+    }
+}
+
+TEST(ReportPages, NestedBreaksCloseInnerFirstAndTheFormAndPageHeaderAreOnEveryPage)
+{
+    char outer[2] = "";
+    char inner[2] = "";
+    char title[2] = "T";
+    int value = 0;
+    const auto line = [](auto& variable, const char* picture, auto... attributes) {
+        return String(picture, Use(variable), At(0, 0, 50, 10), attributes...);
+    };
+    PreviewReport report{
+        {Form(At(0, 0, 300, 10), line(title, "@s1")), Header(At(0, 0, 300, 10), line(title, "@s1")),
+         Break(Feq(breakFeq), Use(outer),
+               Footer(At(0, 0, 300, 10), line(value, "@n02", TotalKind(sum), Reset(breakFeq))),
+               Break(Feq(breakFeq + 1), Use(inner), Header(At(0, 0, 300, 10), line(inner, "@s1")),
+                     Detail(Feq(detailFeq), At(0, 0, 300, 10), line(value, "@n1")),
+                     Footer(At(0, 0, 300, 10), line(value, "@n02", TotalKind(sum), Reset(breakFeq + 1)))))},
+        60};
+    for (const auto& [first, second, number] : {std::tuple{"A", "a", 1}, {"A", "b", 2}, {"A", "b", 3}, {"B", "b", 4}}) {
+        strcpy(outer, first);
+        strcpy(inner, second);
+        value = number;
+        Mor$PRINTreport(report.get(), detailFeq);
+    }
+    Mor$ENDPAGE(report.get(), 0);
+    // Pages of 60 take six bands of 10; the FORM and page HEADER stand outside the page area.
+    EXPECT_EQ(report.PageTexts(),
+              (Texts{{"T", "T", "a", "1", "01", "b", "2", "3"}, {"T", "T", "05", "06", "b", "4", "04", "04"}}));
+}
+
 } // namespace
