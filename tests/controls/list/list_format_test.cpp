@@ -27,6 +27,12 @@ TEST(ListFormat, ReadsEachColumn)
     EXPECT_TRUE(parsed.columns[1].locator);
     EXPECT_EQ(parsed.columns[2].fieldNumber, 5) << "the field after the one before";
     EXPECT_EQ(parsed.columns[2].justification, Justification::Centre);
+
+    const ParsedFormat tree = ParseListFormat("20LT(1)10L");
+    ASSERT_EQ(tree.columns.size(), 2u);
+    EXPECT_TRUE(tree.columns[0].tree);
+    EXPECT_EQ(tree.columns[0].treeOffset, 1);
+    EXPECT_EQ(tree.columns[1].fieldNumber, 3) << "field 2 holds the levels";
 }
 
 TEST(ListFormat, ReportsWhereAMalformedTextGoesWrong)
@@ -56,6 +62,8 @@ TEST(ListFormat, WritesWhatReadsBack)
         {"10r#3#", "10R#3#"},
         {"30L~It~~s~L", "30L~It~~s~L"},
         {"12D(-3)@n10.2@?", "12D(-3)?@n10.2@"},
+        {"20LT(B1L)10L", "20LT(L1B)10L"},
+        {"20LT", "20LT"},
     };
     for (const auto& [text, written] : cases) {
         const ParsedFormat parsed = ParseListFormat(text);
@@ -77,7 +85,7 @@ TEST(ListFormat, APictureGivenWithItsAtSignIsWrittenWithOneOnEachSide)
 TEST(ListFormat, RandomTextsNeverCrash)
 {
     std::mt19937 random{1234};
-    const std::string alphabet = "0123456789LRCD()~@#|M_?-x";
+    const std::string alphabet = "0123456789LRCD()~@#|M_?-xTB";
     for (int round = 0; round < 20000; ++round) {
         std::string text(random() % 24, ' ');
         for (char& c : text)

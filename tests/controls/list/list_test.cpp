@@ -213,3 +213,54 @@ TEST(List, SetSelTakesTheWholeRowNumber)
 }
 
 } // namespace
+
+namespace {
+
+TEST(List, AnOutlineHidesTheChildrenOfAContractedRow)
+{
+    DeclaredQueue tree{Declare::String("Name", 8), Declare::Long("Level")};
+    for (const auto& [name, level] : {std::pair{"a", "1"}, {"b", "-2"}, {"c", "3"}, {"d", "2"}})
+        tree.Add({name, level});
+    const Opened window{
+        Dialog(List(Feq(1), At(10, 10, 150, 120), From(Variable{static_cast<QueueBlock*>(tree)}), Format("80L(2)T")))};
+    const HWND list = HwndOf(window, 1);
+    Play({[&] { SetFocus(list); }, Press(VK_HOME), Press(VK_DOWN), Press(VK_DOWN)});
+    EXPECT_EQ(Mor$CHOICE(1), 4) << "three rows: a, b and d";
+    Mor$SELECT(1, 3, 0);
+    EXPECT_EQ(Mor$CHOICE(1), 3);
+    Play({Press(VK_HOME), Press(VK_DOWN), Press(VK_DOWN), Press(VK_DOWN)});
+    EXPECT_EQ(Mor$CHOICE(1), 4) << "four rows now";
+    EXPECT_EQ(Get(1, Prop::Format), "80L(2)T");
+}
+
+TEST(List, ClickingTheBoxContractsAndExpands)
+{
+    DeclaredQueue tree{Declare::String("Name", 8), Declare::Long("Level")};
+    for (const auto& [name, level] : {std::pair{"a", "1"}, {"b", "2"}, {"c", "2"}, {"d", "1"}})
+        tree.Add({name, level});
+    const Opened window{
+        Dialog(List(Feq(1), At(10, 10, 150, 120), From(Variable{static_cast<QueueBlock*>(tree)}), Format("80L(2)T")))};
+    const HWND list = HwndOf(window, 1);
+    TEXTMETRICA metrics{};
+    const HDC dc = GetDC(list);
+    SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(GetParent(list), WM_GETFONT, 0, 0)));
+    GetTextMetricsA(dc, &metrics);
+    ReleaseDC(list, dc);
+    // The box of level 1 lies within the first indent, in the middle of the row.
+    const int rowHeight = metrics.tmHeight + 2;
+    const POINT box = user::PointIn(list, rowHeight * 5 / 8, rowHeight / 2);
+    const Events contracted = Play({[&] { user::Click(box); }});
+    EXPECT_EQ(Only(contracted, {Event::Contracting, Event::Contracted}),
+              (Events{{Event::Contracting, 1}, {Event::Contracted, 1}}));
+    Play({[&] { SetFocus(list); }, Press(VK_END)});
+    EXPECT_EQ(Mor$CHOICE(1), 4);
+    Play({Press(VK_UP)});
+    EXPECT_EQ(Mor$CHOICE(1), 1) << "b and c are hidden";
+    const Events expanded = Play({[&] { user::Click(box); }});
+    EXPECT_EQ(Only(expanded, {Event::Expanding, Event::Expanded}),
+              (Events{{Event::Expanding, 1}, {Event::Expanded, 1}}));
+    Play({Press(VK_DOWN)});
+    EXPECT_EQ(Mor$CHOICE(1), 2);
+}
+
+} // namespace

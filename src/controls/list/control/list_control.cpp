@@ -44,7 +44,7 @@ ListControl::ListControl(const Dlist* record, FieldCreator& creator) : BorderedC
 }
 
 ListControl::ListControl(const ListControl& source, FieldCreator& creator)
-    : BorderedControl(source, creator), contents_(source.contents_->Clone()),
+    : BorderedControl(source, creator), contents_(source.Rows().Clone()),
       marks_(source.marks_ ? source.marks_->Clone() : nullptr), format_(source.format_), selected_(source.selected_)
 {
 }
@@ -80,8 +80,10 @@ void ListControl::postcreate(const control& source, FieldCreator& creator)
 
 void ListControl::ReplaceContents(std::unique_ptr<ListContents> replacement)
 {
+    tree_.reset();
     contents_ = std::move(replacement);
-    contents_->SetWidth(defaultColumns_ ? contents_->FieldCount() : static_cast<int>(columns_.size()));
+    RebuildTree();
+    Rows().SetWidth(defaultColumns_ ? Rows().FieldCount() : static_cast<int>(columns_.size()));
     if (!creatingList_)
         Refresh();
 }
@@ -96,16 +98,37 @@ void ListControl::ApplyFormat(const std::string& text)
     hasCaptions_ = std::ranges::any_of(columns_, [](const ListColumn& column) { return column.hasCaption; });
     int widest = 0;
     for (const ListColumn& column : columns_)
-        widest = std::max(widest, column.fieldNumber);
+        widest = std::max(widest, column.fieldNumber + (column.tree ? 1 : 0));
     contents_->SetWidth(std::max(widest, 1));
+    RebuildTree();
     MeasureRows();
     if (hwnd)
         InvalidateRect(hwnd, nullptr, TRUE);
 }
 
+// The outline is read anew whenever the columns or the rows change; the selection stays on its real row.
+void ListControl::RebuildTree()
+{
+    const int real = tree_ && selected_ >= 0 ? tree_->RealRecord(selected_) : selected_;
+    tree_.reset();
+    treeColumn_ = -1;
+    for (int c = 0; c < static_cast<int>(columns_.size()); ++c) {
+        if (!columns_[c].tree)
+            continue;
+        treeColumn_ = c;
+        tree_ = std::make_unique<TreeRows>(*contents_, columns_[c].fieldNumber, columns_[c].treeOffset);
+        break;
+    }
+    if (tree_ && real >= 0) {
+        int row = real;
+        tree_->EnsureVisible(row);
+        selected_ = row;
+    }
+}
+
 void ListControl::DefaultColumns()
 {
-    const int fields = std::max(contents_->FieldCount(), 1);
+    const int fields = std::max(Rows().FieldCount(), 1);
     for (int field = 1; field <= fields; ++field) {
         ListColumn column;
         column.width = field == fields ? 0 : DefaultColumnUnits;
@@ -140,8 +163,8 @@ int ListControl::FindValue(const Ufo& value) const
     const int field = LocatorField();
     const int rows = RowCount();
     for (int row = 0; row < rows; ++row) {
-        contents_->SetRecord(row);
-        if (value.Distincts(*contents_->GetValue(field)) == 0)
+        Rows().SetRecord(row);
+        if (value.Distincts(*Rows().GetValue(field)) == 0)
             return row;
     }
     return -1;
@@ -149,6 +172,8 @@ int ListControl::FindValue(const Ufo& value) const
 
 void ListControl::Refresh()
 {
+    if (tree_)
+        RebuildTree();
     const Ufo* value = UseValue();
     int row = value ? FindValue(*value) : selected_;
     const int rows = RowCount();
@@ -193,8 +218,8 @@ void ListControl::StoreSelection(bool postAccepted)
     if (!use)
         return;
     if (ValidRow(selected_)) {
-        contents_->SetRecord(selected_);
-        use->binding().Assign(contents_->GetValue(LocatorField()));
+        Rows().SetRecord(selected_);
+        use->binding().Assign(Rows().GetValue(LocatorField()));
     } else {
         use->binding().AssignString("");
     }
@@ -215,7 +240,7 @@ void ListControl::usechanged()
 
 void ListControl::checkqueuechanged()
 {
-    if (contents_->Changed())
+    if (Rows().Changed())
         Refresh();
     if (marks_ && marks_->MarkChanged())
         SyncMarks();
@@ -228,7 +253,7 @@ void ListControl::SyncMarks()
     marked_.Grow(RowCount());
     SetMarks(false, -1);
     for (int real = marks_->NextMarked(-1); real >= 0; real = marks_->NextMarked(real)) {
-        if (const int row = contents_->VisibleRecord(real); row >= 0)
+        if (const int row = Rows().VisibleRecord(real); row >= 0)
             SetMarks(true, row);
     }
     marks_->ClearChanged();
@@ -258,7 +283,7 @@ bool ListControl::ToggleMark(int row)
     const bool pending = marks_->MarkChanged();
     marked_.Grow(RowCount());
     marked_.Toggle(row);
-    marks_->StoreMark(marked_, row, contents_->RealRecord(row));
+    marks_->StoreMark(marked_, row, Rows().RealRecord(row));
     if (!pending)
         marks_->ClearChanged();
     InvalidateRow(row);
@@ -270,7 +295,13 @@ void ListControl::select(unsigned row, unsigned)
     checkqueuechanged();
     if (row == 0)
         return;
-    const int wanted = static_cast<int>(row) - 1;
+    int wanted = static_cast<int>(row) - 1;
+    // A row hidden in the outline is opened up first.
+    if (tree_ && wanted >= 0 && tree_->EnsureVisible(wanted)) {
+        UpdateVScroll();
+        if (hwnd)
+            InvalidateRect(hwnd, nullptr, FALSE);
+    }
     SetSelection(ValidRow(wanted) ? wanted : -1);
     StoreSelection(false);
     if (marks_ && wanted < 0)
@@ -281,7 +312,7 @@ void ListControl::select(unsigned row, unsigned)
 
 int ListControl::choice() const
 {
-    return ValidRow(selected_) ? contents_->RealRecord(selected_) + 1 : 0;
+    return ValidRow(selected_) ? Rows().RealRecord(selected_) + 1 : 0;
 }
 
 // ---- Properties ----
@@ -291,7 +322,7 @@ bool ListControl::GetProperty(int prop) const
     switch (prop) {
     case Prop::From: {
         DynStr text;
-        contents_->BuildFROMStr(text);
+        Rows().BuildFROMStr(text);
         return AnswerText(text.c_str());
     }
     case Prop::Format: return AnswerText(defaultColumns_ ? std::string{} : WriteListFormat(columns_));

@@ -4,6 +4,7 @@
 
 #include "controls/common/bordered_control.h"
 #include "controls/list/format/list_format.h"
+#include "controls/list/sources/tree_rows.h"
 
 #include <morvane/bit_set.h>
 #include <morvane/list_contents.h>
@@ -30,7 +31,7 @@ public:
     void select(unsigned row, unsigned column) override;
     int choice() const override;
 
-    int RowCount() const { return contents_->RecordCount(); }
+    int RowCount() const { return Rows().RecordCount(); }
     bool ValidRow(int row) const { return row >= 0 && row < RowCount(); }
     // Brings the list in step with its source after rows were added, removed or replaced.
     void Refresh();
@@ -65,6 +66,15 @@ public:
     bool IsMarked(int row) const { return marks_ && row >= 0 && marked_.IsSet(row); }
 
 private:
+    // The rows as shown: the outline of the tree column, if there is one, over the source.
+    ListContents& Rows() const { return tree_ ? *tree_ : *contents_; }
+    void RebuildTree();
+    int TreeIndent() const { return rowHeight_ * 5 / 4; }
+    int ColumnAtX(int x) const;
+    // Answers true when the click was the outline's.
+    bool ClickOutline(int row, POINT point, bool doubleClick);
+    void PaintOutline(HDC dc, int row, RECT& cell, unsigned options) const;
+
     void ReplaceContents(std::unique_ptr<ListContents> replacement);
     void ApplyFormat(const std::string& text);
     void DefaultColumns();
@@ -100,6 +110,8 @@ private:
     void InvalidateRow(int row);
 
     std::unique_ptr<ListContents> contents_; // never null
+    std::unique_ptr<TreeRows> tree_;
+    int treeColumn_ = -1;
     std::unique_ptr<ListMark> marks_;
     BitSet marked_;
     std::vector<ListColumn> columns_;

@@ -135,7 +135,7 @@ void ListControl::OnButtonDown(POINT point, bool doubleClick)
 {
     SetFocus(hwnd);
     const int row = RowAtPoint(point);
-    if (row < 0)
+    if (row < 0 || ClickOutline(row, point, doubleClick))
         return;
     if (doubleClick) {
         SelectRow(row);
@@ -146,6 +146,45 @@ void ListControl::OnButtonDown(POINT point, bool doubleClick)
     SetSelection(row);
     tracking_ = true;
     SetCapture(hwnd);
+}
+
+int ListControl::ColumnAtX(int x) const
+{
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    for (int c = 0; c < static_cast<int>(Columns().size()); ++c) {
+        const int left = ColumnLeft(c);
+        if (x >= left && x < left + ColumnWidth(c, client.right))
+            return c;
+    }
+    return -1;
+}
+
+bool ListControl::ClickOutline(int row, POINT point, bool doubleClick)
+{
+    if (!tree_ || ColumnAtX(point.x) != treeColumn_)
+        return false;
+    const int real = tree_->RealRecord(row);
+    const TreeZone zone =
+        tree_->HitTest(real, point.x - ColumnLeft(treeColumn_), TreeIndent(), Columns()[treeColumn_].treeOptions);
+    const TreeRows::State state = tree_->RowState(row);
+    if (state == TreeRows::State::Leaf || (zone != TreeZone::ExpandBox && !doubleClick))
+        return false;
+    const bool expanded = state == TreeRows::State::Expanded;
+    const LifeWatch alive{*this};
+    if (ModalEvent(expanded ? Event::Contracting : Event::Expanding, false) == 1 || !alive.alive())
+        return true;
+    PostEvent(expanded ? Event::Contracted : Event::Expanded, false);
+    const int old = selected_;
+    selected_ = tree_->Toggle(row, selected_);
+    if (selected_ != old) {
+        PostEvent(Event::NewSelection, false);
+        StoreSelection(false);
+    }
+    UpdateVScroll();
+    SyncMarks();
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return true;
 }
 
 void ListControl::OnButtonUp(POINT)

@@ -86,7 +86,7 @@ int ListControl::ColumnWidth(int column, int clientWidth) const
 std::string ListControl::CellText(int column) const
 {
     const ListColumn& format = columns_[column];
-    const Ufo* value = contents_->GetField(format.fieldNumber - 1);
+    const Ufo* value = Rows().GetField(format.fieldNumber - 1);
     DynStr text;
     const std::string picture = format.picture.empty() ? std::string{} : "@" + format.picture;
     UseDesc::GetFormatted(value, text, picture.empty() ? nullptr : picture.c_str());
@@ -94,6 +94,58 @@ std::string ListControl::CellText(int column) const
     if (format.justification == Justification::Left)
         shown.erase(0, std::min(shown.find_first_not_of(' '), shown.size()));
     return shown;
+}
+
+// Lines in grey and boxes with a black sign, all of them filled rectangles.
+void ListControl::PaintOutline(HDC dc, int row, RECT& cell, unsigned options) const
+{
+    const TreeWord word = tree_->WordOf(tree_->RealRecord(row));
+    const int level = TreeLevelCount(word);
+    if (level == 0 || (options & TreeOption::NoIndent))
+        return;
+    const int indent = TreeIndent();
+    const int height = cell.bottom - cell.top;
+    const int q = indent / 4;
+    const int box = 2 * q + 1;
+    const int top = (height - box) / 2;
+    const int inset = box < 7 ? 0 : box < 11 ? 1 : 2;
+    const int xc = q + box / 2;
+    const int yc = top + box / 2;
+    const COLORREF grey = 0x808080;
+    const auto fill = [&](int left, int y1, int right, int y2, COLORREF colour) {
+        const RECT part{cell.left + left, cell.top + y1, cell.left + right, cell.top + y2};
+        SetBkColor(dc, colour);
+        ExtTextOutA(dc, 0, 0, ETO_OPAQUE | ETO_CLIPPED, &part, "", 0, nullptr);
+    };
+    for (int k = 1; k <= level; ++k, cell.left += indent) {
+        if (!(word & (TreeWord{1} << (k - 1))))
+            continue;
+        const bool lines = TreeLinesShown(options, k);
+        if (k < level) {
+            if (lines)
+                fill(xc, 0, xc + 1, height, grey);
+            continue;
+        }
+        const int lineBottom = word & TreeBit::LastOfLevel ? yc + 1 : height;
+        if ((word & TreeBit::Box) && !(options & TreeOption::NoBoxes)) {
+            fill(q + 1 + inset, yc, q + box - 1 - inset, yc + 1, 0);
+            if (word & TreeBit::Contracted)
+                fill(xc, top + 1 + inset, xc + 1, top + box - 1 - inset, 0);
+            fill(q, top, q + box, top + 1, grey);
+            fill(q, top + 1, q + 1, top + box - 1, grey);
+            fill(q + box - 1, top + 1, q + box, top + box - 1, grey);
+            fill(q, top + box - 1, q + box, top + box, grey);
+            if (!(options & TreeOption::NoLines))
+                fill(q + box, yc, indent, yc + 1, grey);
+            if (lines && row != 0)
+                fill(xc, 0, xc + 1, top, grey);
+            if (lines && !(word & TreeBit::LastOfLevel))
+                fill(xc, top + box, xc + 1, height, grey);
+        } else if (lines) {
+            fill(xc, row == 0 ? yc : 0, xc + 1, lineBottom, grey);
+            fill(xc + 1, yc, indent, yc + 1, grey);
+        }
+    }
 }
 
 void ListControl::PaintHeader(HDC dc, const RECT& client) const
@@ -117,12 +169,14 @@ void ListControl::PaintRow(HDC dc, int row, const RECT& place) const
     const bool highlighted = marks_ ? IsMarked(row) : row == selected_;
     FillRect(dc, &place, GetSysColorBrush(highlighted ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     SetTextColor(dc, GetSysColor(highlighted ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    contents_->SetRecord(row);
+    Rows().SetRecord(row);
     const HPEN grid = static_cast<HPEN>(GetStockObject(BLACK_PEN));
     for (int c = 0; c < static_cast<int>(columns_.size()); ++c) {
         const ListColumn& column = columns_[c];
         RECT cell{ColumnLeft(c), place.top, 0, place.bottom};
         cell.right = cell.left + ColumnWidth(c, place.right);
+        if (c == treeColumn_)
+            PaintOutline(dc, row, cell, column.treeOptions);
         const std::string text = CellText(c);
         RECT inner = Inset(cell, column.justification, ScaleX(window, column.indent));
         DrawTextA(dc, text.c_str(), text.size(), &inner, DrawFlags(column.justification));

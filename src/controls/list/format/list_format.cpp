@@ -1,11 +1,23 @@
 #include "controls/list/format/list_format.h"
+#include "controls/list/sources/tree_rows.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 
 namespace {
 
 constexpr std::string_view JustificationLetters = "LRCD";
+
+struct TreeLetter {
+    char letter;
+    unsigned option;
+};
+// In the order in which they are written; 1 is the level offset.
+constexpr TreeLetter TreeLetters[] = {
+    {'L', TreeOption::NoLines},  {'1', 0}, {'R', TreeOption::NoRootLines}, {'B', TreeOption::NoBoxes},
+    {'I', TreeOption::NoIndent},
+};
 // Keeps sums of widths far from overflow.
 constexpr int LargestUnits = 0xFFFF;
 
@@ -109,6 +121,25 @@ bool ReadOption(Reader& reader, ListColumn& column)
         column.explicitField = true;
         return true;
     }
+    case 'T': {
+        reader.Skip();
+        column.tree = true;
+        if (reader.Peek() != '(')
+            return true;
+        reader.Skip();
+        while (reader.Peek() != ')') {
+            const char letter = reader.PeekUpper();
+            const auto found = std::ranges::find(TreeLetters, letter, &TreeLetter::letter);
+            if (letter == '\0' || found == std::end(TreeLetters))
+                return false;
+            if (letter == '1')
+                column.treeOffset = 1;
+            column.treeOptions |= found->option;
+            reader.Skip();
+        }
+        reader.Skip();
+        return true;
+    }
     case '|': column.rightLine = true; break;
     case 'M': column.resizable = true; break;
     case '_': column.underline = true; break;
@@ -165,7 +196,8 @@ ParsedFormat ParseListFormat(std::string_view text)
         }
         if (!column.explicitField)
             column.fieldNumber = nextField;
-        nextField = column.fieldNumber + 1;
+        // A tree's level is the field after the column's own.
+        nextField = column.fieldNumber + (column.tree ? 2 : 1);
         parsed.columns.push_back(std::move(column));
     }
     return parsed;
@@ -185,6 +217,14 @@ std::string WriteListFormat(const std::vector<ListColumn>& columns)
             out += '_';
         if (column.locator)
             out += '?';
+        if (column.tree) {
+            std::string letters;
+            for (const TreeLetter& letter : TreeLetters) {
+                if (letter.letter == '1' ? column.treeOffset != 0 : (column.treeOptions & letter.option) != 0)
+                    letters += letter.letter;
+            }
+            out += letters.empty() ? "T" : "T(" + letters + ")";
+        }
         if (column.hasCaption) {
             WriteDelimited(out, column.caption, '~');
             WriteJustification(out, column.captionJustification, column.captionIndent);

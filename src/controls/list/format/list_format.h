@@ -1,7 +1,8 @@
 // The columns that a FORMAT string describes, one after another:
 //   width, then L, R, C or D with an optional (indent), then options in any order:
 //   ~caption~ with its own justification, @picture@, #field#, | (a line at the right), M (resizable),
-//   _ (underlined) and ? (the locator's column).
+//   _ (underlined), ? (the locator's column) and T (a tree, whose level is the next field), with options
+//   T(L1RBI).
 // Widths and indents are in the window's units.
 #pragma once
 
@@ -27,6 +28,9 @@ struct ListColumn {
     bool resizable = false;
     bool underline = false;
     bool locator = false;
+    bool tree = false;
+    unsigned treeOptions = 0; // TreeOption bits
+    int treeOffset = 0;       // 1 with T(1)
 };
 
 struct ParsedFormat {
