@@ -365,8 +365,11 @@ bool mdiscreen::OnChildActivate(WINMSG& msg)
     if (!FrameUsable(frame))
         return false;
     const MdiLock lock{1};
-    if (!lock.Held())
+    if (!lock.Held()) {
+        // Another child holds the lock for a moment; the activation that this asks for must not be lost.
+        PostMessageA(systemSettings.mdiClientWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(hwnd), 0);
         return false;
+    }
     WindowMenuBar* frozen = frame->FreezeMenu();
     bool activated = false;
     {

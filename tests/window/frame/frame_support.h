@@ -41,6 +41,12 @@ public:
     HWND Hwnd() const { return hwnd.load(); }
     screen* Window() const { return window.load(); }
     bool Ended() const { return thread.ended.load(); }
+    // The window is shown and its loop has taken the activation that a new window takes.
+    bool Settled() const
+    {
+        const screen* shown = window.load();
+        return shown && IsWindowVisible(hwnd.load()) && !shown->activationPending;
+    }
     // What the thread saw when it opened the window: the run-time error, or 0.
     int OpenError() const { return openError.load(); }
 

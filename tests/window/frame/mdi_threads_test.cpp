@@ -1,0 +1,146 @@
+#include "window/frame/frame_support.h"
+
+#include <morvane/open_close.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+namespace {
+
+using namespace decl;
+
+HWND MdiClientOf(HWND frame)
+{
+    return FindWindowExA(frame, nullptr, "MDICLIENT", nullptr);
+}
+
+HWND ActiveChild(HWND client)
+{
+    return reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
+}
+
+int ChildCount(HWND client)
+{
+    int count = 0;
+    for (HWND child = GetWindow(client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        count += IsWindowVisible(child) ? 1 : 0;
+    return count;
+}
+
+DWORD HandleCount()
+{
+    DWORD count = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &count);
+    return count;
+}
+
+TEST(MdiThreads, ActivationGoesToTheChildThatTheUserPicks)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    const HWND client = MdiClientOf(frame->hwnd);
+    MdiThread first{Window("First", At(0, 0, 120, 80))};
+    MdiThread second{Window("Second", At(40, 40, 120, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return first.Opened() && second.Opened(); }));
+    // Each takes the activation once when its loop first runs.
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && second.Settled(); }));
+
+    for (MdiThread* picked : {&first, &second, &first}) {
+        SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(picked->Hwnd()), 0);
+        EXPECT_TRUE(PumpUntil([&] { return ActiveChild(client) == picked->Hwnd(); }, 3000))
+            << (picked == &first ? "first " : "second ") << ActiveChild(client) << " " << first.Hwnd() << " "
+            << second.Hwnd();
+    }
+    second.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return second.Ended(); }));
+    EXPECT_TRUE(PumpUntil([&] { return ActiveChild(client) == first.Hwnd(); }));
+}
+
+TEST(MdiThreads, MaximizingOneMaximizesTheOthersAndRestoringRestoresThem)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    const HWND client = MdiClientOf(frame->hwnd);
+    MdiThread first{Window("First", At(0, 0, 120, 80), Max)};
+    MdiThread second{Window("Second", At(40, 40, 120, 80), Max)};
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && second.Settled(); }));
+
+    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(second.Hwnd()), 0);
+    SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(second.Hwnd()), 0);
+    EXPECT_TRUE(PumpUntil([&] { return IsZoomed(second.Hwnd()); }));
+    RECT area;
+    GetClientRect(client, &area);
+    EXPECT_TRUE(PumpUntil([&] {
+        RECT other;
+        GetWindowRect(first.Hwnd(), &other);
+        return other.right - other.left >= area.right;
+    })) << "the other child fills the client too";
+
+    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(first.Hwnd()), 0);
+    EXPECT_TRUE(PumpUntil([&] { return ActiveChild(client) == first.Hwnd() && IsZoomed(first.Hwnd()); }));
+
+    SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(first.Hwnd()), 0);
+    EXPECT_TRUE(PumpUntil([&] { return !IsZoomed(first.Hwnd()) && !IsZoomed(second.Hwnd()); }));
+    RECT restored;
+    GetWindowRect(second.Hwnd(), &restored);
+    EXPECT_LT(restored.right - restored.left, area.right);
+}
+
+// Twenty children, each on its own thread, opened, activated, maximized, restored and closed in an order that a seed
+// fixes; then the frame closes with some of them still open.
+TEST(MdiThreads, TwentyChildrenInRandomOrderNeitherDeadlockNorLeak)
+{
+    constexpr int childCount = 20;
+    const DWORD handlesBefore = HandleCount();
+    for (const unsigned seed : {7u, 1234u}) {
+        std::mt19937 random{seed};
+        auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 600, 450), HScroll, VScroll), Mor$paopen);
+        Play({});
+        const HWND client = MdiClientOf((*frame)->hwnd);
+        std::vector<std::unique_ptr<MdiThread>> children;
+        for (int index = 0; index < childCount; ++index) {
+            const int offset = static_cast<int>(random() % 200);
+            children.push_back(std::make_unique<MdiThread>(
+                Window("Child " + std::to_string(index), At(offset, offset / 2, 100, 60), Max, Resize)));
+        }
+        ASSERT_TRUE(PumpUntil([&] {
+            return std::ranges::all_of(children, [](const auto& child) { return child->Opened(); });
+        }));
+        ASSERT_TRUE(PumpUntil([&] { return ChildCount(client) == childCount; }));
+
+        for (int step = 0; step < 60; ++step) {
+            MdiThread& child = *children[random() % children.size()];
+            if (!IsWindow(child.Hwnd()))
+                continue;
+            switch (random() % 5) {
+            case 0: SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child.Hwnd()), 0); break;
+            case 1: SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child.Hwnd()), 0); break;
+            case 2: SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(child.Hwnd()), 0); break;
+            case 3: child.RunOnThread([&child] { child.Window()->BringToFront(); }); break;
+            case 4:
+                if (step % 3 == 0)
+                    child.Finish();
+                break;
+            }
+            ASSERT_TRUE(PumpUntil([] { return true; }, 50));
+        }
+        // Those that remain are still open when the frame goes.
+        ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) || ChildCount(client) == 0; }));
+        const HWND frameHwnd = (*frame)->hwnd;
+        const DWORD start = GetTickCount();
+        frame.reset();
+        EXPECT_FALSE(IsWindow(frameHwnd));
+        EXPECT_TRUE(PumpUntil([&] {
+            return std::ranges::all_of(children, [](const auto& child) { return child->Ended(); });
+        }));
+        EXPECT_LT(GetTickCount() - start, 20000u);
+        children.clear();
+    }
+    // A thread keeps a few handles of its own until the loader has finished with it.
+    EXPECT_TRUE(PumpUntil([&] { return HandleCount() <= handlesBefore + 20; }, 5000))
+        << HandleCount() << " handles, " << handlesBefore << " before";
+}
+
+} // namespace
