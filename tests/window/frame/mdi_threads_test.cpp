@@ -105,9 +105,8 @@ TEST(MdiThreads, TwentyChildrenInRandomOrderNeitherDeadlockNorLeak)
             children.push_back(std::make_unique<MdiThread>(
                 Window("Child " + std::to_string(index), At(offset, offset / 2, 100, 60), Max, Resize)));
         }
-        ASSERT_TRUE(PumpUntil([&] {
-            return std::ranges::all_of(children, [](const auto& child) { return child->Opened(); });
-        }));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return std::ranges::all_of(children, [](const auto& child) { return child->Opened(); }); }));
         ASSERT_TRUE(PumpUntil([&] { return ChildCount(client) == childCount; }));
 
         for (int step = 0; step < 60; ++step) {
@@ -132,9 +131,8 @@ TEST(MdiThreads, TwentyChildrenInRandomOrderNeitherDeadlockNorLeak)
         const DWORD start = GetTickCount();
         frame.reset();
         EXPECT_FALSE(IsWindow(frameHwnd));
-        EXPECT_TRUE(PumpUntil([&] {
-            return std::ranges::all_of(children, [](const auto& child) { return child->Ended(); });
-        }));
+        EXPECT_TRUE(
+            PumpUntil([&] { return std::ranges::all_of(children, [](const auto& child) { return child->Ended(); }); }));
         EXPECT_LT(GetTickCount() - start, 20000u);
         children.clear();
     }

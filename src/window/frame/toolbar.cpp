@@ -1,0 +1,609 @@
+// The TOOLBAR: its window, its controls and its properties.
+#include "window/frame/toolbar.h"
+
+#include "foundation/process/library_init.h"
+#include "window/frame/application_frame.h"
+#include "window/screens/window_module.h"
+
+#include <morvane/background_brush.h>
+#include <morvane/control.h>
+#include <morvane/dynstr.h>
+#include <morvane/events.h>
+#include <morvane/field_creator.h>
+#include <morvane/resources.h>
+#include <morvane/screen.h>
+#include <morvane/text_utilities.h>
+#include <morvane/window_class.h>
+#include <morvane/window_utilities.h>
+#include <morvane/winmsg.h>
+
+namespace {
+
+constexpr int objectOffset = DLGWINDOWEXTRA;
+constexpr std::int32_t toolbarTypeAnswer = 0x80;
+
+class ToolbarClass final : public wndclassinfo {
+public:
+    explicit ToolbarClass(WNDPROC procedure) : procedure{procedure} {}
+
+private:
+    void FillClass(WNDCLASSEXA& description) override
+    {
+        description.lpfnWndProc = procedure;
+        description.cbWndExtra = DLGWINDOWEXTRA + sizeof(ToolbarObject*);
+        description.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        description.lpszClassName = "MorToolBar";
+    }
+
+    WNDPROC procedure;
+};
+
+ToolbarObject* ObjectOf(HWND window)
+{
+    return reinterpret_cast<ToolbarObject*>(GetWindowLongA(window, objectOffset));
+}
+
+int Border()
+{
+    return GetSystemMetrics(SM_CYBORDER);
+}
+
+} // namespace
+
+ToolbarObject::ToolbarObject(ToolbarObject* base, const Dtoolbar* record, FieldCreator& creator)
+    : property{record, creator}
+{
+    static ToolbarClass windowClass{WindowProc};
+    windowClass.Register();
+    const bool merges = base && !base->noMerge;
+    DWORD extendedStyle = base ? static_cast<DWORD>(GetWindowLongA(base->hwnd, GWL_EXSTYLE)) : 0;
+    children.layout = creator.parts.layout != ReadingOrder::Inherited ? creator.parts.layout
+                      : creator.window                                ? creator.window->layout
+                                                                      : ReadingOrder::Inherited;
+    if (children.layout == ReadingOrder::RightToLeft)
+        extendedStyle |= WS_EX_LAYOUTRTL;
+    hwnd = CreateWindowExA(extendedStyle, windowClass.ClassName(), nullptr, WS_CHILD, 0, 0, 0, 0, creator.parentHwnd,
+                           nullptr, classbase::Instance(), this);
+
+    colours.LoadCompiled(creator.parts.colours);
+    fill = colours.GetRGB(ColourTriple::Background);
+    if (fill == CLR_INVALID && merges) {
+        fill = base->fill;
+        gradient = base->gradient;
+        gradientType = base->gradientType;
+        coloursInherited = true;
+    }
+    if (record)
+        wallpaper.LoadFromDescription(creator.window, &record->wallpaper, nullptr);
+    fontHolder.Init(merges           ? base->fontHolder.font
+                    : creator.window ? creator.window->fontHolder.font
+                                     : nullptr,
+                    creator.parts.font, false);
+
+    FieldCreator own = creator;
+    own.parentHwnd = hwnd;
+    own.parentList = &children;
+    if (merges) {
+        if (!record) {
+            colours.CopyFrom(base->colours);
+            wallpaper.Share(base->wallpaper);
+        }
+        own.mode = Mode::InToolBar | Mode::FromFrame;
+        own.CloneChildren(&children, &base->children);
+        base->ComputeSize();
+        contentRight = base->contentWidth;
+        contentBottom = base->height ? base->height - Border() : 0;
+        cursorName = base->cursorName;
+        cursor = base->cursor;
+    }
+    own.mode = (own.mode & ~Mode::FromFrame) | Mode::InToolBar;
+    if (creator.mode & Mode::FromFrame)
+        own.mode |= Mode::FromFrame;
+    if (record)
+        AddRecordContent(*record, own);
+    height = contentBottom + Border();
+    contentWidth = contentRight;
+    noMerge = record && (record->flags & Attr::NoMerge);
+}
+
+ToolbarObject::~ToolbarObject()
+{
+    children.DestroyChildren();
+    if (hwnd) {
+        SetWindowLongA(hwnd, objectOffset, 0);
+        DestroyWindow(hwnd);
+    }
+}
+
+void ToolbarObject::AddRecordContent(const Dtoolbar& record, FieldCreator& creator)
+{
+    creator.origin.x += ScaleX(window, record.position.x == NotGiven ? 0 : record.position.x);
+    creator.origin.y = ScaleY(window, record.position.y == NotGiven ? 0 : record.position.y);
+    contentRight = std::max<int>(contentRight, ScaleX(window, record.position.width) + creator.origin.x);
+    contentBottom = std::max<int>(contentBottom, ScaleY(window, record.position.height) + creator.origin.y);
+    creator.CreateChildren(&children, record.children.get());
+    if (const char* name = record.cursor.c_str(); name && *name) {
+        cursor = LoadNamedCursor(name, nullptr, 0);
+        cursorName = name;
+    }
+}
+
+screen* ToolbarObject::OwnerWindow() const
+{
+    return window && window->IsScreen() ? static_cast<screen*>(window) : nullptr;
+}
+
+bool ToolbarObject::MatchHotKey(HWND owner, const MSG& message)
+{
+    return keys.Match(owner, message) || letters.Match(owner, message);
+}
+
+void ToolbarObject::ComputeSize()
+{
+    RECT own{};
+    GetWindowRect(hwnd, &own);
+    int newHeight = own.bottom - own.top;
+    int newWidth = 0;
+    for (auto child = children.children().rbegin(); child != children.children().rend(); ++child) {
+        const control* item = AsControl(*child);
+        if (!item || !item->hwnd)
+            continue;
+        RECT rect;
+        GetWindowRect(item->hwnd, &rect);
+        MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&rect), 2);
+        const bool autoSized = item->HasFlag(0x2000);
+        if (rect.right > 0 && !(autoSized && item->HasMode(Mode::AutoWidth)))
+            newWidth = std::max<int>(newWidth, rect.right);
+        if (rect.bottom > 0 && !(autoSized && item->HasMode(Mode::AutoHeight)))
+            newHeight = std::max<int>(newHeight, rect.bottom);
+    }
+    height = std::max(newHeight, height);
+    contentWidth = newWidth;
+}
+
+void ToolbarObject::Resize(int width)
+{
+    MoveWindow(hwnd, 0, 0, width, height, FALSE);
+    if (IsWindowVisible(hwnd))
+        Redraw();
+}
+
+void ToolbarObject::Redraw() const
+{
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void ToolbarObject::GetPosition(int& x, int& y, int& width, int& newHeight) const
+{
+    RECT rect{};
+    ::GetClientRect(hwnd, &rect);
+    x = 0;
+    y = 0;
+    width = UnscaleX(window, rect.right);
+    newHeight = UnscaleY(window, rect.bottom - Border());
+}
+
+void ToolbarObject::SetPosition(int, int, int, int newHeight)
+{
+    if (newHeight == NotGiven)
+        return;
+    const int pixels = ScaleY(window, newHeight) + Border();
+    if (pixels == height)
+        return;
+    height = pixels;
+    RECT rect{};
+    ::GetClientRect(hwnd, &rect);
+    MoveWindow(hwnd, 0, 0, rect.right, height, TRUE);
+    if (screen* owner = OwnerWindow())
+        SendNotifyMessageA(owner->IsMDIChild() ? systemSettings.frameWindow : owner->hwnd, QUERY_SIZEMOVE, 0, 0);
+}
+
+void ToolbarObject::hide(bool on, bool own)
+{
+    if (HasFlag(Attr::Hide) == on)
+        return property::hide(on, own);
+    SetFlag(Attr::Hide, on);
+    if (!hiddenByFrame)
+        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | (on ? SWP_HIDEWINDOW : SWP_SHOWWINDOW));
+    if (screen* owner = OwnerWindow()) {
+        if (owner->IsMDIChild()) {
+            if (FrameScreen* frame = application.frame)
+                frame->Relayout();
+        } else {
+            owner->Relayout();
+        }
+    }
+}
+
+COLORREF ToolbarObject::FillColour() const
+{
+    return ownFill || coloursInherited ? fill : colours.GetRGB(ColourTriple::Background);
+}
+
+bool ToolbarObject::SetProperty(int prop, const char* value)
+{
+    const auto number = static_cast<COLORREF>(std::atol(value));
+    switch (prop) {
+    case Prop::Fill:
+    case Prop::GradientToColor:
+        (prop == Prop::Fill ? fill : gradient) = number;
+        coloursInherited = false;
+        ownFill = true;
+        Redraw();
+        return true;
+    case Prop::GradientType:
+        gradientType = static_cast<int>(number);
+        Redraw();
+        return true;
+    case Prop::Color:
+    case Prop::SelectedColor:
+    case Prop::SelectedFillColor:
+        if (prop == Prop::Color)
+            coloursInherited = false;
+        if (colours.SetProperty(prop, value))
+            Redraw();
+        return true;
+    case Prop::Cursor:
+        cursorName = value;
+        cursor = *value ? LoadNamedCursor(value, nullptr, 0) : nullptr;
+        return true;
+    default:
+        if (wallpaper.SetProperty(prop, value, nullptr, window)) {
+            Redraw();
+            return true;
+        }
+        return property::SetProperty(prop, value);
+    }
+}
+
+bool ToolbarObject::GetProperty(int prop) const
+{
+    switch (prop) {
+    case Prop::Fill: return AnswerLong(static_cast<std::int32_t>(fill));
+    case Prop::GradientToColor: return AnswerLong(static_cast<std::int32_t>(gradient));
+    case Prop::GradientType: return AnswerLong(gradientType);
+    case Prop::Color:
+    case Prop::SelectedColor:
+    case Prop::SelectedFillColor: colours.PushProperty(prop); return true;
+    case Prop::Type: return AnswerLong(toolbarTypeAnswer);
+    case Prop::Cursor: return AnswerText(cursorName);
+    case Prop::TouchInterface: return AnswerAddress(static_cast<const TouchInterface*>(&children));
+    default: return wallpaper.GetProperty(prop) || property::GetProperty(prop);
+    }
+}
+
+bool ToolbarObject::GetIndexProperty(int prop, int index) const
+{
+    return children.GetChildProperty(prop, static_cast<unsigned>(index)) || property::GetIndexProperty(prop, index);
+}
+
+void ToolbarObject::PostEvent(unsigned event, bool conditional)
+{
+    if (screen* owner = OwnerWindow())
+        owner->PostEvent(event, conditional);
+}
+
+int ToolbarObject::ModalEvent(unsigned event, bool conditional)
+{
+    screen* owner = OwnerWindow();
+    return owner ? owner->ModalEvent(event, conditional) : 0;
+}
+
+bool ToolbarObject::MouseDown(const InputData& input)
+{
+    screen* owner = OwnerWindow();
+    return owner && owner->MouseDown(input);
+}
+
+void ToolbarObject::EraseBackground(HDC dc, const RECT*, bool noClip)
+{
+    const int saved = SaveDC(dc);
+    RECT area{};
+    ::GetClientRect(hwnd, &area);
+    if (!noClip) {
+        for (field* child : children.children()) {
+            const control* item = AsControl(child);
+            if (!item || !item->hwnd || !IsWindowVisible(item->hwnd) || item->HasMode(Mode::Windowless))
+                continue;
+            RECT rect;
+            GetWindowRect(item->hwnd, &rect);
+            MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&rect), 2);
+            ExcludeClipRect(dc, rect.left, rect.top, rect.right, rect.bottom);
+        }
+    }
+    RECT clip;
+    if (GetClipBox(dc, &clip) != NULLREGION) {
+        RECT opaque{};
+        const bool covered = wallpaper.GetOpaqueRect(&area, &area, &opaque);
+        if (!covered) {
+            const int inner = SaveDC(dc);
+            ExcludeClipRect(dc, opaque.left, opaque.top, opaque.right, opaque.bottom);
+            const COLORREF colour = FillColour();
+            if (colour == CLR_INVALID && gradient == CLR_INVALID && gradientType == 0) {
+                auto brush = reinterpret_cast<HBRUSH>(
+                    SendMessageA(hwnd, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
+                FillRect(dc, &area, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
+            } else {
+                const BackgroundBrush brush{static_cast<ColourValue>(colour), static_cast<ColourValue>(gradient),
+                                            gradientType};
+                brush.Fill(dc, &area);
+            }
+            RestoreDC(dc, inner);
+        }
+        if (wallpaper.IsSet()) {
+            if (!IsRectEmpty(&opaque))
+                IntersectClipRect(dc, opaque.left, opaque.top, opaque.right, opaque.bottom);
+            wallpaper.Draw(dc, &area);
+        }
+    }
+    RestoreDC(dc, saved);
+}
+
+void ToolbarObject::PaintClient(HDC dc, const RECT* area)
+{
+    const int saved = SaveDC(dc);
+    children.DrawGraphics(dc, area);
+    RECT client{};
+    ::GetClientRect(hwnd, &client);
+    const RECT line{client.left, client.bottom - Border(), client.right, client.bottom};
+    FillRect(dc, &line, GetSysColorBrush(COLOR_WINDOWFRAME));
+    RestoreDC(dc, saved);
+}
+
+void ToolbarObject::OnHotChange(control* changed)
+{
+    if (!changed)
+        return;
+    letters.RemoveTarget(changed->feq);
+    DynStr shown;
+    changed->gettext(shown);
+    const char* letter = changed->enabled() && changed->visible() ? FindAccelerator(shown.c_str()) : nullptr;
+    if (letter && *letter)
+        letters.AddHotLetter(changed->feq, *letter);
+}
+
+LRESULT CALLBACK ToolbarObject::WindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    if (id == WM_NCCREATE) {
+        auto* created = static_cast<ToolbarObject*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        created->hwnd = hwnd;
+        SetWindowLongA(hwnd, objectOffset, reinterpret_cast<LONG>(created));
+        return DefDlgProcA(hwnd, id, wParam, lParam);
+    }
+    if (id == QueryScreenMessage())
+        return SendMessageA(GetParent(hwnd), id, wParam, lParam);
+    ToolbarObject* self = ObjectOf(hwnd);
+    return self ? self->HandleMessage(id, wParam, lParam) : DefDlgProcA(hwnd, id, wParam, lParam);
+}
+
+LRESULT ToolbarObject::HandleMessage(UINT id, WPARAM wParam, LPARAM lParam)
+{
+    const HWND window = hwnd;
+    switch (id) {
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        const HDC dc = BeginPaint(window, &paint);
+        if (!hiddenByFrame)
+            PaintClient(dc, &paint.rcPaint);
+        EndPaint(window, &paint);
+        return 1;
+    }
+    case WM_ERASEBKGND: {
+        const HDC dc = reinterpret_cast<HDC>(wParam);
+        RECT clip;
+        if (!hiddenByFrame && GetClipBox(dc, &clip) != NULLREGION)
+            EraseBackground(dc, &clip, false);
+        return 1;
+    }
+    case WM_PRINTCLIENT: {
+        RECT clip;
+        const HDC dc = reinterpret_cast<HDC>(wParam);
+        if (!((lParam & PRF_CHECKVISIBLE) && !IsWindowVisible(window)) && GetClipBox(dc, &clip) != NULLREGION)
+            PaintClient(dc, &clip);
+        break;
+    }
+    case WM_SETCURSOR:
+        if (LOWORD(lParam) == HTCLIENT) {
+            HCURSOR shown = programCursor;
+            if (!shown)
+                if (const control* graphic = children.GraphicAtCursor(); graphic && graphic->cursor.handle())
+                    shown = graphic->cursor.handle();
+            if (!shown)
+                shown = cursor ? cursor : reinterpret_cast<HCURSOR>(GetClassLongA(GetParent(window), GCL_HCURSOR));
+            if (shown) {
+                SetCursor(shown);
+                return 1;
+            }
+        }
+        break;
+    case WM_MOUSEACTIVATE:
+        if (GetParent(window) != GetActiveWindow())
+            SetActiveWindow(GetParent(window));
+        return MA_NOACTIVATE;
+    case QUERY_SELECTED:
+    case WM_COMMAND:
+        if (screen* owner = OwnerWindow(); owner && owner->IsFrame()) {
+            application.activeWindow.compare_exchange_strong(owner, owner);
+            if (!owner->toolbar && application.activeWindow == owner)
+                owner->toolbar = this;
+        }
+        SendNotifyMessageA(GetParent(window), id, wParam, lParam);
+        return 0;
+    case WM_NOTIFY:
+        if (screen* owner = OwnerWindow())
+            if (const control* sender = GetControlByEquate(owner, static_cast<int>(wParam) - ControlIdBase, true))
+                SendMessageA(sender->hwnd, QUERY_NOTIFY, reinterpret_cast<WPARAM>(window), lParam);
+        break;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        if (lParam) {
+            WINMSG msg{window, id, wParam, lParam};
+            if (SendMessageA(reinterpret_cast<HWND>(lParam), QUERY_HSCROLL, 0, reinterpret_cast<LPARAM>(&msg)) == 0)
+                return 0;
+        }
+        break;
+    case QUERY_HOTCHANGE: OnHotChange(reinterpret_cast<control*>(lParam)); return 0;
+    case WM_SIZE:
+        if (wallpaper.CoverKind() != Wallpaper::IndependentOfSize)
+            Redraw();
+        children.WindowResized();
+        break;
+    case WM_NCDESTROY: hwnd = nullptr; break;
+    case QUERY_SIZEMOVE: {
+        RECT parent{};
+        RECT own{};
+        ::GetClientRect(GetParent(window), &parent);
+        ::GetClientRect(window, &own);
+        if (parent.right != own.right || own.bottom != height)
+            Resize(parent.right);
+        return 0;
+    }
+    default:
+        if (id >= WM_CTLCOLORMSGBOX && id <= WM_CTLCOLORSTATIC) {
+            WINMSG msg{window, id, wParam, lParam};
+            return reinterpret_cast<LRESULT>(CtlColorRelay(msg, colours.Entry(ColourTriple::Background), nullptr));
+        }
+        break;
+    }
+    return DefDlgProcA(window, id, wParam, lParam);
+}
+
+HDC ToolbarObject::Font::GetDC()
+{
+    screen* owner = holder.OwnerWindow();
+    return owner ? owner->GetDC() : ::GetDC(nullptr);
+}
+
+void ToolbarObject::Font::ReleaseDC(HDC dc)
+{
+    if (screen* owner = holder.OwnerWindow())
+        owner->ReleaseDC(dc);
+    else
+        ::ReleaseDC(nullptr, dc);
+}
+
+void ToolbarObject::Font::FontChanged()
+{
+    holder.ComputeSize();
+    if (holder.IsShown())
+        holder.Redraw();
+}
+
+void ToolbarObject::Children::RemoveChild(field* child)
+{
+    WindowChildList::RemoveChild(child);
+    holder.ComputeSize();
+}
+
+void ToolbarObject::Children::ChildChanged(field* child)
+{
+    holder.keys.RemoveTarget(child->feq);
+    if (child->hotKey != 0 && child->enabled() && child->visible())
+        holder.keys.Add(child->feq, child->hotKey);
+}
+
+BrushDescriptor* ToolbarObject::Children::InheritedColour(int kind, bool useDefault, BrushDescriptor* fallback)
+{
+    if (BrushDescriptor* own = holder.colours.Entry(kind))
+        return own;
+    if (screen* owner = holder.OwnerWindow(); owner && useDefault)
+        return owner->DefaultColour(kind);
+    return fallback;
+}
+
+void ToolbarObject::Children::EraseBackground(HDC dc, const RECT* area, bool noClip)
+{
+    holder.EraseBackground(dc, area, noClip);
+}
+
+void ToolbarObject::Children::PaintClient(HDC dc, const RECT* area, bool)
+{
+    holder.PaintClient(dc, area);
+}
+
+void ToolbarObject::Children::GrowExtent(int x, int y)
+{
+    holder.contentRight = std::max(holder.contentRight, x);
+    holder.contentBottom = std::max(holder.contentBottom, y);
+}
+
+InputTarget* ToolbarObject::Children::ParentInterface(int equate)
+{
+    if (equate == holder.feq)
+        return &holder;
+    screen* owner = holder.OwnerWindow();
+    if (equate == 0)
+        return owner;
+    return owner ? GetControlByEquate(owner, equate, true) : nullptr;
+}
+
+namespace {
+
+BarMode ModeFor(const screen& window)
+{
+    return window.IsFrame() ? BarMode::Frame : window.IsMDIChild() ? BarMode::MdiChild : BarMode::Window;
+}
+
+class Toolbars final : public ToolbarBuilder, public ToolbarFactory {
+public:
+    void AttachToolbar(screen& window, const Dwindow* record) override
+    {
+        if (record && record->toolBar) {
+            FieldCreator creator;
+            window.toolbar = creator.maketoolbar(record->toolBar.get(), &window, ModeFor(window), 0);
+            if (window.toolbar)
+                RegisterField(&window, &window.toolbar->Object());
+        } else if (window.IsMDIChild()) {
+            if (WindowToolbar* shared = FrameBar()) {
+                window.toolbar = shared;
+                shared->Object().copyfeq(&window, true);
+            }
+        }
+    }
+
+    bool CreateAtRunTime(screen& window, const CreateRequest&, FieldCreator& creator) override
+    {
+        if (window.toolbar && (!window.IsMDIChild() || window.toolbar != FrameBar()))
+            return false;
+        if (window.toolbar)
+            window.toolbar->Object().copyfeq(&window, false);
+        window.toolbar = creator.maketoolbar(nullptr, &window, ModeFor(window), creator.numberingOffset);
+        if (!window.toolbar)
+            return false;
+        RegisterField(&window, &window.toolbar->Object());
+        window.Relayout();
+        return true;
+    }
+
+    void TakeOwnCopy(screen& child) override
+    {
+        if (child.toolbar && child.toolbar == FrameBar())
+            child.toolbar->Object().copyfeq(&child, false);
+        FieldCreator creator;
+        child.toolbar = creator.MergeFrameToolbar(&child);
+    }
+
+    WindowToolbar* FrameBar() override
+    {
+        const ApplicationFrame* frame = ApplicationFrame::Current();
+        return frame ? frame->FrameToolbar() : nullptr;
+    }
+
+    WindowToolbar* NewBar(WindowToolbar* base, const Dtoolbar* record, FieldCreator& creator) override
+    {
+        return new ToolbarObject(static_cast<ToolbarObject*>(base), record, creator);
+    }
+};
+
+Toolbars toolbars;
+
+void InstallToolbars()
+{
+    toolbarBuilder = &toolbars;
+    toolbarFactory = &toolbars;
+}
+
+const LibraryInit init{{.priority = InitPriority::Default, .processInit = InstallToolbars}};
+
+} // namespace

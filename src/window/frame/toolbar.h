@@ -1,0 +1,115 @@
+// A TOOLBAR: a strip along the top of a window's client area that holds controls, in a window of its own whose dialog
+// procedure lets them behave as in the client. An MDI window's TOOLBAR starts as a copy of the frame's.
+#pragma once
+
+#include "window/attachments/window_toolbar.h"
+
+#include <morvane/alert_keys.h>
+#include <morvane/brushes.h>
+#include <morvane/child_list.h>
+#include <morvane/font_holder.h>
+#include <morvane/input_target.h>
+#include <morvane/property.h>
+#include <morvane/wallpaper.h>
+
+class ToolbarObject final : public property, public WindowToolbar, public InputTarget {
+public:
+    ToolbarObject(ToolbarObject* base, const Dtoolbar* record, FieldCreator& creator);
+    ~ToolbarObject() override;
+
+    // WindowToolbar
+    property& Object() override { return *this; }
+    ChildList& Controls() override { return children; }
+    HWND ToolbarHwnd() const override { return hwnd; }
+    bool IsShown() const override { return !HasFlag(Attr::Hide); }
+    int Height() const override { return height; }
+    const Wallpaper& Background() const override { return wallpaper; }
+    control* GraphicAtCursor() override { return children.GraphicAtCursor(); }
+    bool MatchHotKey(HWND owner, const MSG& message) override;
+
+    // property
+    bool SetProperty(int prop, const char* value) override;
+    bool GetProperty(int prop) const override;
+    bool GetIndexProperty(int prop, int index) const override;
+    void SetPosition(int x, int y, int width, int height) override;
+    void GetPosition(int& x, int& y, int& width, int& height) const override;
+    FontHolder* GetFontHolder() override { return &fontHolder; }
+    void hide(bool on, bool own) override;
+
+    // InputTarget
+    bool Alive() const override { return IsWindow(hwnd); }
+    HWND Handle() const override { return hwnd; }
+    int ID() const override { return feq; }
+    void PostEvent(unsigned event, bool conditional) override;
+    int ModalEvent(unsigned event, bool conditional) override;
+    bool MouseDown(const InputData& input) override;
+
+    void ComputeSize();
+    void Resize(int width);
+    void Redraw() const;
+    // The window of the language whose client holds the toolbar.
+    screen* OwnerWindow() const;
+    void EraseBackground(HDC dc, const RECT* area, bool noClip);
+    void PaintClient(HDC dc, const RECT* area);
+
+    bool noMerge = false;
+    bool hiddenByFrame = false; // another window's toolbar is shown in its place
+    int contentWidth = 0;
+
+private:
+    class Children final : public WindowChildList {
+    public:
+        explicit Children(ToolbarObject& holder) : holder{holder} {}
+
+        property* ParentObject() override { return &holder; }
+        void RemoveChild(field* child) override;
+        void ChildChanged(field* child) override;
+        BrushDescriptor* InheritedColour(int kind, bool useDefault, BrushDescriptor* fallback) override;
+        FontInterface* DrawContext() override { return &holder.fontHolder; }
+        HWND ClientHwnd() override { return holder.hwnd; }
+        void GetClientRect(RECT* area) override { ::GetClientRect(holder.hwnd, area); }
+        void EraseBackground(HDC dc, const RECT* area, bool noClip) override;
+        void PaintClient(HDC dc, const RECT* area, bool noClip) override;
+        void GrowExtent(int x, int y) override;
+        InputTarget* ParentInterface(int equate) override;
+        InputTarget* FieldInterface() override { return &holder; }
+
+    private:
+        ToolbarObject& holder;
+    };
+
+    class Font final : public FontHolder {
+    public:
+        explicit Font(ToolbarObject& holder) : holder{holder} {}
+        HDC MOR_CDECL GetDC() override;
+        void MOR_CDECL ReleaseDC(HDC dc) override;
+        void MOR_CDECL FontChanged() override;
+
+    private:
+        ToolbarObject& holder;
+    };
+
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT id, WPARAM wParam, LPARAM lParam);
+    void AddRecordContent(const Dtoolbar& record, FieldCreator& creator);
+    void OnHotChange(control* changed);
+    COLORREF FillColour() const;
+
+    Children children{*this};
+    Font fontHolder{*this};
+    ColourTriple colours;
+    Wallpaper wallpaper;
+    HWND hwnd = nullptr;
+    int height = 0;
+    int contentRight = 0;
+    int contentBottom = 0;
+    AlertKeyList keys{AlertKeyList::Routing};
+    AlertKeyList letters{AlertKeyList::Routing};
+    bool coloursInherited = false;
+    bool ownFill = false;
+    COLORREF fill = CLR_INVALID;
+    COLORREF gradient = CLR_INVALID;
+    int gradientType = 0;
+    HCURSOR cursor = nullptr;
+    std::string cursorName;
+};

@@ -1,0 +1,79 @@
+#include "window/frame/frame_support.h"
+
+#include "window/attachments/window_toolbar.h"
+
+#include <morvane/control.h>
+#include <morvane/open_close.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace decl;
+
+HWND ToolbarOf(HWND window)
+{
+    return FindWindowExA(window, nullptr, "MorToolBar", nullptr);
+}
+
+std::vector<int> ButtonsOn(const WindowToolbar* bar)
+{
+    std::vector<int> equates;
+    for (const field* child : const_cast<WindowToolbar*>(bar)->Controls().children())
+        equates.push_back(child->feq);
+    return equates;
+}
+
+TEST(Toolbar, HoldsButtonsThatRaiseTheirEventsInTheWindow)
+{
+    const Opened window{
+        Window("Tools", At(0, 0, 200, 120), ToolBar(At(0, 0, 200, 20), Button("Go", Feq(1), At(2, 2, 40, 14))))};
+    const HWND bar = ToolbarOf(window->hwnd);
+    ASSERT_TRUE(bar);
+    const HWND button = HwndOf(window, 1);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(GetParent(button), bar);
+    const Events seen = PlayFromStart({[&] { user::Click(user::CentreOf(button)); }});
+    EXPECT_TRUE(IsWindowVisible(bar));
+    EXPECT_EQ(Only(seen, {Event::Accepted}), (Events{{Event::Accepted, 1}}));
+
+    // The client area starts below the toolbar.
+    RECT client;
+    GetWindowRect(HwndOf(window), &client);
+    RECT strip;
+    GetWindowRect(bar, &strip);
+    EXPECT_GE(client.top, strip.bottom);
+    EXPECT_GT(strip.bottom - strip.top, 0);
+}
+
+TEST(Toolbar, AnMdiWindowMergesItsOwnWithTheFramesAndTheFrameShowsItWhileItIsActive)
+{
+    const Opened frame{
+        Application("Frame", At(0, 0, 500, 400), ToolBar(At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14)))),
+        Mor$paopen};
+    Play({});
+    const screen& frameScreen = ScreenOf(frame);
+    ASSERT_TRUE(frameScreen.toolbar);
+    EXPECT_EQ(ButtonsOn(frameScreen.toolbar), std::vector<int>{10});
+
+    MdiThread plain{Window("Plain", At(0, 0, 150, 80))};
+    MdiThread own{
+        Window("Own", At(60, 60, 150, 80), ToolBar(At(0, 0, 100, 20), Button("Print", Feq(20), At(60, 2, 40, 14))))};
+    ASSERT_TRUE(PumpUntil([&] { return plain.Settled() && own.Settled(); }));
+    EXPECT_EQ(plain.Window()->toolbar, frameScreen.toolbar) << "a window without one shares the frame's";
+    WindowToolbar* merged = own.Window()->toolbar;
+    ASSERT_TRUE(merged);
+    EXPECT_NE(merged, frameScreen.toolbar);
+    EXPECT_EQ(ButtonsOn(merged), (std::vector<int>{10, 20})) << "the frame's buttons come first";
+
+    const HWND client = FindWindowExA(frame->hwnd, nullptr, "MDICLIENT", nullptr);
+    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(own.Hwnd()), 0);
+    EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(merged->ToolbarHwnd()); }));
+    EXPECT_FALSE(IsWindowVisible(frameScreen.toolbar->ToolbarHwnd()));
+
+    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(plain.Hwnd()), 0);
+    EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(frameScreen.toolbar->ToolbarHwnd()); }));
+    EXPECT_FALSE(IsWindowVisible(merged->ToolbarHwnd()));
+}
+
+} // namespace
