@@ -155,8 +155,15 @@ void JoinStage::SaveState(ByteBuffer& buffer, bool primaryOnly)
 
 void JoinStage::RestoreState(PositionReader& reader, bool primaryOnly)
 {
-    for (unsigned n = 0; n < Inputs(primaryOnly); ++n)
-        inputs_[n]->RestoreState(reader, primaryOnly);
+    // The next row begins with the restored outer row, whatever input the join was reading. Inputs that get no state
+    // start over for it, from the start of their range.
+    depth_ = 0;
+    for (unsigned n = 0; n < inputs_.size(); ++n) {
+        if (n < Inputs(primaryOnly))
+            inputs_[n]->RestoreState(reader, primaryOnly);
+        else
+            inputs_[n]->Start();
+    }
 }
 
 void JoinStage::Hold(bool on)

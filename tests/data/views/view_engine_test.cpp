@@ -270,6 +270,35 @@ TEST_F(ViewEngine, ResetToTheFileStartsWhereTheFileStands)
     EXPECT_EQ(Rows(view, {{&parents, "PId"}}), "2 3 ");
 }
 
+// The condition gives the children no range, so that they are read in record order and only the condition tells.
+TEST_F(ViewEngine, ResetToTheFileStartsAJoinAtTheFilesRow)
+{
+    Mor$FILE_CLOSE(children);
+    children.Create({{"3", "5", "c"}, {"2", "1", "a"}, {"2", "2", "b"}, {"3", "6", "d"}});
+    struct Case {
+        const char* order;
+        const char* rows;
+    };
+    // By PName the parents are one, three, two.
+    const Case cases[] = {{"", "3/5 3/6 "}, {"PId", "3/5 3/6 "}, {"PName, CSeq", "3/5 3/6 2/1 2/2 "}};
+    for (const Case& row : cases) {
+        DeclaredView view{
+            {.file = &parents, .joins = {{.file = &children, .condition = "CParent = PId OR CSeq = 99"}}}};
+        if (*row.order)
+            view.SetOrder(row.order);
+        Mor$FILE_OPEN(view, 0);
+        Mor$FILE_SETk(parents.Key("ById"));
+        Mor$VIEW_SETvl(view, 0);
+        // Into the JOIN of another parent.
+        while (Mor$FILE_NEXT(view), CurrentError() == Error::None && children.Get("CSeq") != "1") {
+        }
+        ASSERT_EQ(parents.Get("PId") + "/" + children.Get("CSeq"), "2/1") << row.order;
+        Mor$FILE_GETfl(parents, 3);
+        Mor$VIEW_RESETvf(view, parents);
+        EXPECT_EQ(Rows(view, {{&parents, "PId"}, {&children, "CSeq"}}), row.rows) << row.order;
+    }
+}
+
 TEST_F(ViewEngine, AJoinConditionGivenByPropertyOutlivesARebuild)
 {
     DeclaredView view{{.file = &parents, .joins = {{.file = &children, .condition = "CParent = 0", .inner = true}}}};
