@@ -1,0 +1,97 @@
+#include "postscript_printer.h"
+
+#include <windows.h>
+#include <winspool.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+constexpr char printerName[] = "Morvane Test PostScript";
+constexpr char driverFile[] = "wineps.drv";
+
+constexpr char description[] = R"ppd(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "MORTEST.PPD"
+*Manufacturer: "Morvane"
+*Product: "(Morvane Test)"
+*ModelName: "Morvane Test PostScript"
+*ShortNickName: "Morvane Test PostScript"
+*NickName: "Morvane Test PostScript"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: True
+*DefaultColorSpace: RGB
+*DefaultResolution: 300dpi
+*OpenUI *PageSize: PickOne
+*DefaultPageSize: Letter
+*PageSize Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
+*PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion: PickOne
+*DefaultPageRegion: Letter
+*PageRegion Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
+*PageRegion A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: Letter
+*ImageableArea Letter/US Letter: "18 36 594 756"
+*ImageableArea A4/A4: "18 36 577 806"
+*DefaultPaperDimension: Letter
+*PaperDimension Letter/US Letter: "612 792"
+*PaperDimension A4/A4: "595 842"
+)ppd";
+
+std::string Install()
+{
+    const std::string ppd = TemporaryName("ppd");
+    std::ofstream{ppd, std::ios::binary} << description;
+
+    DRIVER_INFO_3A driver{};
+    driver.cVersion = 3;
+    driver.pName = const_cast<char*>(printerName);
+    driver.pDriverPath = const_cast<char*>(driverFile);
+    driver.pConfigFile = const_cast<char*>(driverFile);
+    driver.pDataFile = const_cast<char*>(ppd.c_str());
+    if (!AddPrinterDriverExA(nullptr, 3, reinterpret_cast<BYTE*>(&driver),
+                             APD_COPY_NEW_FILES | APD_COPY_FROM_DIRECTORY))
+        return {};
+
+    PRINTER_INFO_2A printer{};
+    printer.pPrinterName = const_cast<char*>(printerName);
+    printer.pPortName = const_cast<char*>("FILE:");
+    printer.pDriverName = const_cast<char*>(printerName);
+    printer.pPrintProcessor = const_cast<char*>("WinPrint");
+    printer.pDatatype = const_cast<char*>("RAW");
+    const HANDLE added = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&printer));
+    if (!added)
+        return {};
+    ClosePrinter(added);
+    return SetDefaultPrinterA(printerName) ? printerName : "";
+}
+
+} // namespace
+
+std::string InstallPostScriptPrinter()
+{
+    static const std::string installed = Install();
+    return installed;
+}
+
+std::string FileText(const std::string& name)
+{
+    std::ifstream file{name, std::ios::binary};
+    return {std::istreambuf_iterator<char>{file}, {}};
+}
+
+std::string TemporaryName(const std::string& prefix)
+{
+    char directory[MAX_PATH] = {};
+    char name[MAX_PATH] = {};
+    GetTempPathA(sizeof directory, directory);
+    GetTempFileNameA(directory, prefix.c_str(), 0, name);
+    return name;
+}

@@ -1,0 +1,140 @@
+// The process printer's properties and real print jobs, on a PostScript printer that writes to files.
+#include "postscript_printer.h"
+#include "support/description/description.h"
+#include "support/window/properties.h"
+
+#include <morvane/open_close.h>
+#include <morvane/ufo_strings.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+
+namespace {
+
+using namespace decl;
+
+constexpr int detailFeq = 10;
+
+class Printing : public testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_FALSE(InstallPostScriptPrinter().empty()); }
+};
+
+// The pages of a PostScript job, by their comments, and whether each is turned.
+struct Job {
+    explicit Job(const std::string& file) : text{FileText(file)}
+    {
+        const std::regex page{"%%Page: "};
+        pages = std::distance(std::sregex_iterator{text.begin(), text.end(), page}, std::sregex_iterator{});
+        // Keeps the job for a look at its pictures.
+        if (const char* keep = std::getenv("MORVANE_KEEP_JOBS"))
+            CopyFileA(file.c_str(),
+                      (std::string{keep} + "\\" + testing::UnitTest::GetInstance()->current_test_info()->name() + ".ps")
+                          .c_str(),
+                      FALSE);
+    }
+
+    std::string text;
+    long pages = 0;
+};
+
+// Prints five details 40 high on pages 100 high into a file, after the settings are made.
+std::string PrintFiveDetails(const std::function<void(reportscreen*)>& settings, bool landscape = false)
+{
+    int value = 0;
+    Node report = Report(std::string{"Five details"}, At(0, 0, 300, 100), Points,
+                         Detail(Feq(detailFeq), At(0, 0, 300, 40), String("@n1", Use(value), At(10, 10, 50, 20))),
+                         Footer(At(0, 110, 300, 20), String("@n1", TotalKind(6), At(100, 0, 80, 20))));
+    if (landscape)
+        Add(report, Landscape);
+    const Description description{report};
+    reportscreen* object = description.Declare(Mor$propen);
+    Mor$OPENwindow(object);
+    const std::string file = TemporaryName("job");
+    Set(object, PrintProp::PrintToName, file);
+    settings(object);
+    for (value = 1; value <= 5; ++value)
+        Mor$PRINTreport(object, detailFeq);
+    Mor$CLOSEwindow(object);
+    Mor$freewindow(object);
+    return file;
+}
+
+TEST_F(Printing, PrinterPropertiesReadAndChangeTheDefaultPrintersSettings)
+{
+    EXPECT_EQ(Get(PrinterTarget, PrintProp::Device), InstallPostScriptPrinter());
+    EXPECT_EQ(Get(PrinterTarget, PrintProp::Port), "FILE:");
+    EXPECT_EQ(GetNumber(PrinterTarget, PrintProp::FromPage), -1);
+    Set(PrinterTarget, PrintProp::FromPage, 3);
+    EXPECT_EQ(GetNumber(PrinterTarget, PrintProp::FromPage), 3);
+    EXPECT_EQ(GetNumber(PrinterTarget, PrintProp::ToPage), -1);
+    Set(PrinterTarget, PrintProp::FromPage, 0xFFFF);
+    EXPECT_EQ(GetNumber(PrinterTarget, PrintProp::FromPage), -1);
+
+    Set(PrinterTarget, PrintProp::Copies, 0);
+    EXPECT_EQ(GetNumber(PrinterTarget, PrintProp::Copies), 1);
+    Set(PrinterTarget, PrintProp::Paper, DMPAPER_A4);
+    EXPECT_EQ(GetNumber(PrinterTarget, PrintProp::Paper), DMPAPER_A4);
+    Set(PrinterTarget, PrintProp::Paper, DMPAPER_LETTER);
+
+    // A printer that does not exist leaves the settings as they are.
+    Set(PrinterTarget, PrintProp::Device, "No such printer");
+    EXPECT_EQ(Get(PrinterTarget, PrintProp::Device), InstallPostScriptPrinter());
+}
+
+TEST_F(Printing, TheOutputNameIsCutToTheBufferOfTheThread)
+{
+    const std::string longName(400, 'n');
+    Set(PrinterTarget, PrintProp::PrintToName, longName);
+    EXPECT_EQ(GetNumber(PrinterTarget, PrintProp::PrintToFile), 1);
+    EXPECT_EQ(Get(PrinterTarget, PrintProp::PrintToName), longName.substr(0, MAX_PATH - 1));
+    Set(PrinterTarget, PrintProp::PrintToName, "");
+    EXPECT_EQ(GetNumber(PrinterTarget, PrintProp::PrintToFile), 0);
+}
+
+TEST_F(Printing, ADevModeThatClaimsMoreThanItHoldsIsRefused)
+{
+    const std::string before = Get(PrinterTarget, PrintProp::DevMode);
+    ASSERT_GE(before.size(), sizeof(DEVMODEA));
+    std::string claimed = before;
+    DEVMODEA head{};
+    std::memcpy(&head, claimed.data(), sizeof head);
+    head.dmDriverExtra = 0x4000;
+    head.dmCopies = 7;
+    std::memcpy(claimed.data(), &head, sizeof head);
+    CstringUfo variable{claimed.data(), static_cast<unsigned>(claimed.size()), 0};
+    Push(std::to_string(PrintProp::DevMode));
+    Mor$SetPropV(0, &variable, 0, PrinterTarget);
+    EXPECT_EQ(Get(PrinterTarget, PrintProp::DevMode), before);
+}
+
+TEST_F(Printing, AJobReachesThePrinterWithAllItsPages)
+{
+    const Job job{PrintFiveDetails([](reportscreen*) {})};
+    EXPECT_EQ(job.pages, 3);
+    EXPECT_NE(job.text.find("%%Title: Five details"), std::string::npos);
+}
+
+TEST_F(Printing, APageRangeWithOneEndLeavesTheOtherOpen)
+{
+    EXPECT_EQ(Job{PrintFiveDetails([](reportscreen* report) { Set(report, PrintProp::FromPage, 2); })}.pages, 2);
+    EXPECT_EQ(Job{PrintFiveDetails([](reportscreen* report) { Set(report, PrintProp::ToPage, 2); })}.pages, 2);
+    EXPECT_EQ(Job{PrintFiveDetails([](reportscreen* report) {
+                  Set(report, PrintProp::FromPage, 3);
+                  Set(report, PrintProp::ToPage, 3);
+              })}.pages,
+              1);
+}
+
+TEST_F(Printing, ALandscapeReportTurnsItsPages)
+{
+    const Job portrait{PrintFiveDetails([](reportscreen*) {})};
+    const Job landscape{PrintFiveDetails([](reportscreen*) {}, true)};
+    EXPECT_EQ(landscape.pages, 3);
+    EXPECT_EQ(portrait.text.find("%%Orientation: Landscape"), std::string::npos);
+    EXPECT_NE(landscape.text.find("Landscape"), std::string::npos);
+}
+
+} // namespace
