@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+namespace {
+
+constexpr char testProgramEnded[] = "All tests ran and the test program ended normally.\n";
+
+} // namespace
+
 // Defined only in programs that hold the library itself.
 [[gnu::weak]] void AttachEmbeddedLibrary();
 
@@ -11,5 +19,12 @@ int main(int argc, char** argv)
     if (AttachEmbeddedLibrary)
         AttachEmbeddedLibrary();
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // A process that dies of its own stack's overflow under Wine may still exit with 0; CTest passes a program only
+    // when it prints this line.
+    if (result == 0) {
+        std::fputs(testProgramEnded, stdout);
+        std::fflush(stdout);
+    }
+    return result;
 }

@@ -7,6 +7,8 @@
 namespace {
 
 constexpr std::string_view qualifierMark = "_@_";
+// Procedure types nest; a garbled name must not nest deeper than the stack of a failing thread allows.
+constexpr int deepestProcedureType = 12;
 
 struct TypeName {
     std::string_view code;
@@ -41,6 +43,7 @@ private:
 
     std::string_view rest;
     bool raw = false;
+    int depth = 0;
 };
 
 std::optional<std::string_view> LanguageParser::ReadLength()
@@ -93,6 +96,9 @@ bool LanguageParser::ReadType(std::string_view& type, bool& ended)
 // The parameters of a procedure type, up to the '_' that ends them.
 bool LanguageParser::SkipParameters()
 {
+    if (depth >= deepestProcedureType)
+        return false;
+    ++depth;
     const bool wasRaw = raw;
     char scratch[64];
     while (!rest.empty() && rest[0] != '_') {
@@ -101,6 +107,7 @@ bool LanguageParser::SkipParameters()
         if (!ReadParameter(ignored, ended) || ended)
             return false;
     }
+    --depth;
     raw = wasRaw;
     if (rest.empty())
         return false;

@@ -90,6 +90,7 @@ TEST(LanguageNames, ReadProceduresMethodsAndParameters)
         {"Call@Fc", false, "Call(CSTRING),RAW"},
         {"Call@FvUc", false, "Call(GROUP,BYTE),RAW"},
         {"Run@FFl_Bq", false, "Run(PROCTYPE,QUEUE)"},
+        {"Run@FFFc__l", false, "Run(PROCTYPE,LONG)"},
         {"Show@F8Customerbd", false, "Show(Customer,DATE)"},
         {"Show@Fsxl", false, "Show(SHORT,,LONG)"},
         {"Show@Fzl", false, "Show(,LONG)"},
@@ -126,6 +127,19 @@ TEST(LanguageNames, LeaveWhatDoesNotParseAsItIsStored)
     };
     for (const auto& [mangled, isMethod] : cases)
         EXPECT_EQ(Language(mangled, isMethod), mangled) << mangled;
+}
+
+// A damaged record may hold a name of any length: nesting must not exhaust the stack of a thread that already failed.
+TEST(Demangling, SurvivesNamesNestedWithoutEnd)
+{
+    const std::string procedureTypes = "Run@F" + std::string(200000, 'F');
+    EXPECT_EQ(Language(procedureTypes.c_str()), procedureTypes.substr(0, 295));
+    const std::string arrays = "Run@F" + std::string(200000, 'A') + "l";
+    EXPECT_EQ(Language(arrays.c_str()).substr(0, 9), "Run(LONG[");
+    const std::string pointers = "Get@F" + std::string(200000, 'M') + "i";
+    EXPECT_EQ(Class(pointers.c_str()), pointers.substr(0, 295));
+    const std::string functions = "Get@F" + std::string(200000, 'F');
+    EXPECT_EQ(Class(functions.c_str()), functions.substr(0, 295));
 }
 
 } // namespace
