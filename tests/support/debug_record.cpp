@@ -89,7 +89,7 @@ std::vector<std::uint8_t> DebugRecord::Bytes() const
 }
 
 bool WriteModuleWithRecord(const std::filesystem::path& source, const std::filesystem::path& target,
-                           const std::vector<std::uint8_t>& record)
+                           const std::vector<std::uint8_t>& record, std::uint32_t claimedSize)
 {
     std::ifstream in{source, std::ios::binary};
     std::vector<std::uint8_t> image{std::istreambuf_iterator<char>{in}, {}};
@@ -110,7 +110,7 @@ bool WriteModuleWithRecord(const std::filesystem::path& source, const std::files
         const auto recordOffset = static_cast<std::uint32_t>(image.size());
         if (!record.empty()) {
             std::memcpy(image.data() + locator + 0x0C, "QMDR", 4);
-            Put32(image, locator + 0x10, static_cast<std::uint32_t>(record.size()));
+            Put32(image, locator + 0x10, claimedSize ? claimedSize : static_cast<std::uint32_t>(record.size()));
             Put32(image, locator + 0x18, recordOffset);
         }
         image.insert(image.end(), record.begin(), record.end());

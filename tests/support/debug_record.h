@@ -34,9 +34,10 @@ constexpr std::size_t lineCount = 0x18, lineTable = 0x1C, procedureCount = 0x30,
 }
 
 // Copies a module that has a locator section to `target`, with the locator pointing at the record appended to it.
-// An empty record leaves the locator without its mark.
+// An empty record leaves the locator without its mark. A claimed size other than 0 is written in place of the
+// record's own, as a damaged locator would hold it.
 bool WriteModuleWithRecord(const std::filesystem::path& source, const std::filesystem::path& target,
-                           const std::vector<std::uint8_t>& record);
+                           const std::vector<std::uint8_t>& record, std::uint32_t claimedSize = 0);
 
 // The folder of the running program, where the support programs and modules are built.
 std::filesystem::path SupportFolder();

@@ -110,16 +110,36 @@ std::optional<ImageFacts> ReadImage(HINSTANCE module)
     return facts;
 }
 
-bool ReadRecord(const char* fileName, DWORD offset, DWORD size, std::uint8_t* into)
-{
-    OsHandle file;
-    if (__OsOpenFile(fileName, &file, denyWriteMode) != 0)
-        return false;
-    unsigned long read = 0;
-    const bool whole = __OsSeekFile(file, offset, 0) == 0 && __OsReadFile(file, size, into, &read) == 0 && read == size;
-    __OsCloseFile(file);
-    return whole;
-}
+// The module's file, open while its record is read.
+class RecordFile {
+public:
+    // A null name opens nothing: a module without a locator needs no file.
+    explicit RecordFile(const char* name) { opened = name && __OsOpenFile(name, &file, denyWriteMode) == 0; }
+    ~RecordFile()
+    {
+        if (opened)
+            __OsCloseFile(file);
+    }
+    RecordFile(const RecordFile&) = delete;
+
+    // Whether the file holds the record's bytes: a damaged locator must not make the report take a block larger
+    // than the file.
+    bool Holds(DWORD offset, DWORD size) const
+    {
+        unsigned long length = 0;
+        return opened && __OsGetFileLen(file, &length) == 0 && offset <= length && size <= length - offset;
+    }
+
+    bool Read(DWORD offset, DWORD size, std::uint8_t* into) const
+    {
+        unsigned long read = 0;
+        return __OsSeekFile(file, offset, 0) == 0 && __OsReadFile(file, size, into, &read) == 0 && read == size;
+    }
+
+private:
+    OsHandle file{};
+    bool opened = false;
+};
 
 Bytes RecordOf(const SymbolTable& table)
 {
@@ -185,24 +205,28 @@ SymbolTable* LoadSymbolTable(HINSTANCE module)
     if (!module || reinterpret_cast<std::uintptr_t>(module) % imageAlignment != 0)
         return nullptr;
     const std::optional facts = ReadImage(module);
-    if (!facts || facts->recordSize > MAXDWORD - sizeof(SymbolTable))
+    if (!facts)
         return nullptr;
-    auto* table = static_cast<SymbolTable*>(
-        HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(SymbolTable) + facts->recordSize));
+    char fileName[sizeof SymbolTable::fileName] = "";
+    GetModuleFileNameA(module, fileName, sizeof fileName - 1);
+    const RecordFile file{facts->recordSize > 0 ? fileName : nullptr};
+    const DWORD recordSize = file.Holds(facts->fileOffset, facts->recordSize) ? facts->recordSize : 0;
+    auto* table =
+        static_cast<SymbolTable*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(SymbolTable) + recordSize));
     if (!table)
         return nullptr;
     table->base = module;
     table->imageSize = facts->imageSize;
-    GetModuleFileNameA(module, table->fileName, sizeof table->fileName - 1);
+    std::memcpy(table->fileName, fileName, sizeof fileName);
     table->namePart = table->fileName;
     for (const char* at = table->fileName; *at; ++at) {
         if (*at == '\\' || *at == ':' || *at == '/')
             table->namePart = at + 1;
     }
     auto* record = reinterpret_cast<std::uint8_t*>(table + 1);
-    if (facts->recordSize > 0 && ReadRecord(table->fileName, facts->fileOffset, facts->recordSize, record)) {
+    if (recordSize > 0 && file.Read(facts->fileOffset, recordSize, record)) {
         table->record = record;
-        table->recordSize = facts->recordSize;
+        table->recordSize = recordSize;
     }
     return table;
 }

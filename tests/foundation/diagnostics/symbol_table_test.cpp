@@ -13,10 +13,11 @@ namespace fs = std::filesystem;
 // The original module tells where its functions lie; the copy with the record is loaded under another name.
 class ModuleWithRecord {
 public:
-    explicit ModuleWithRecord(const std::vector<std::uint8_t>& record, const std::string& name = "recorded.dll")
+    explicit ModuleWithRecord(const std::vector<std::uint8_t>& record, const std::string& name = "recorded.dll",
+                              std::uint32_t claimedSize = 0)
         : path{fs::temp_directory_path() / name}
     {
-        if (!WriteModuleWithRecord(SupportFolder() / "debug_record_module.dll", path, record))
+        if (!WriteModuleWithRecord(SupportFolder() / "debug_record_module.dll", path, record, claimedSize))
             ADD_FAILURE() << "cannot write " << path;
         module = LoadLibraryA(path.string().c_str());
         table = LoadSymbolTable(module);
@@ -142,6 +143,25 @@ TEST(SymbolTables, OfModulesWithoutRecordsMatchNothing)
     EXPECT_FALSE(LoadSymbolTable(reinterpret_cast<HINSTANCE>(notAnImage + 4)));
     EXPECT_FALSE(LoadSymbolTable(reinterpret_cast<HINSTANCE>(0x10000)));
     EXPECT_FALSE(LoadSymbolTable(nullptr));
+}
+
+// A locator may claim more than the file holds; the table then has no record, and taking it costs no more memory
+// than that of a module without one.
+TEST(SymbolTables, OfLocatorsThatClaimTooMuchHaveNoRecord)
+{
+    const std::vector<std::uint8_t> whole = SampleRecord().Bytes();
+    for (const std::uint32_t claimed :
+         {static_cast<std::uint32_t>(whole.size() + 1), 0x04000000u, 0x7FFFFFF0u, 0xFFFFFFF0u}) {
+        const ModuleWithRecord loaded{whole, "overclaimed.dll", claimed};
+        ASSERT_TRUE(loaded.table) << std::hex << claimed;
+        EXPECT_FALSE(loaded.table->record) << std::hex << claimed;
+        EXPECT_EQ(loaded.table->recordSize, 0u);
+        EXPECT_EQ(HeapSize(GetProcessHeap(), 0, loaded.table), sizeof(SymbolTable)) << std::hex << claimed;
+        EXPECT_EQ(LineAt(loaded.table, loaded.At(0x1000)), "none");
+    }
+    const ModuleWithRecord exact{whole, "exact.dll", static_cast<std::uint32_t>(whole.size())};
+    ASSERT_TRUE(exact.table);
+    EXPECT_EQ(LineAt(exact.table, exact.At(0x1000)), "main.mv:10");
 }
 
 // Whatever the damage, a lookup answers, and an answer points inside the record.
