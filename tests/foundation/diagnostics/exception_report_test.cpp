@@ -16,6 +16,7 @@
 #include <morvane/value_stack.h>
 
 #include <fstream>
+#include <functional>
 #include <regex>
 
 namespace {
@@ -70,7 +71,10 @@ void SetDebuggerCommand(const std::string& command)
 
 // The module in which the program's code fails, with a record that names the failing procedure.
 struct RecordedModule {
-    RecordedModule()
+    // The record may be damaged before it is written.
+    explicit RecordedModule(const std::string& procedure = "Write_@_Crasher_@_Tools@F7CrasherRl",
+                            std::uint8_t nameKind = 6,
+                            const std::function<void(std::vector<std::uint8_t>&)>& damage = nullptr)
     {
         const fs::path original = SupportFolder() / "debug_record_module.dll";
         const HMODULE plain = LoadLibraryA(original.string().c_str());
@@ -81,9 +85,12 @@ struct RecordedModule {
         DebugRecord record;
         record.sources = {"crash.mv"};
         record.lines = {{offset, 12, 0}};
-        record.procedures = {{offset, 0x40, "Write_@_Crasher_@_Tools@F7CrasherRl", 6, {}}};
+        record.procedures = {{offset, 0x40, procedure, nameKind, {}}};
+        std::vector<std::uint8_t> bytes = record.Bytes();
+        if (damage)
+            damage(bytes);
         path = Folder() / "crash_module.dll";
-        WriteModuleWithRecord(original, path, record.Bytes());
+        WriteModuleWithRecord(original, path, bytes);
     }
 
     fs::path path;
@@ -498,6 +505,56 @@ TEST(ExceptionLogs, EndTheCallStackWhereTheFramesBreak)
     EXPECT_TRUE(
         std::regex_search(log.substr(stack), std::regex{"^\r\n\r\nCall Stack:\r\n[0-9A-F]{8}\r\n\r\nMorvane modules:"}))
         << log.substr(stack);
+}
+
+// The failing module's record is damaged or names its procedure in a garbled way; the log is written all the same.
+TEST(ExceptionLogs, SurviveDamagedRecordsAndGarbledNames)
+{
+    const std::string nested = "Write@F" + std::string(100000, 'F');
+    const auto put = [](std::size_t field, std::uint32_t value) {
+        return [=](std::vector<std::uint8_t>& bytes) { std::memcpy(bytes.data() + field, &value, 4); };
+    };
+    const struct {
+        std::string procedure;
+        std::uint8_t nameKind;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
+        std::string failingLine; // what follows the failing address
+    } cases[] = {
+        {"Write", 1, nullptr, "  crash.mv:12 - Write\r\n"},
+        {"Get@F" + std::string(100000, 'M') + "i", 0, nullptr, "  crash.mv:12 - Get@FMMMMMMMMMMMMM"},
+        {"5CPPEH__Get@X", 0, nullptr, "  crash.mv:12 - 5CPPEH__Get@X\r\n"},
+        {"Save@FBx", 6, nullptr, "  crash.mv:12 - Save@FBx\r\n"},
+        {"Write", 1, put(DebugRecordField::lineCount, 0xFFFFFFFF), "  crash_module.dll:"},
+        {"Write", 1, put(DebugRecordField::lineTable, 0xFFFFFFF0), "  crash_module.dll:"},
+        {"Write", 1, put(DebugRecordField::procedureIndex, 0xFFFFFFFC), "  crash.mv:12\r\n"},
+        {"Write", 1, put(0x0C, 0xFFFFFF00), "  crash_module.dll:"},
+        {"Write", 1, [](std::vector<std::uint8_t>& bytes) { bytes.resize(0x30); }, "  crash_module.dll:"},
+        {"Write", 1, [](std::vector<std::uint8_t>& bytes) { bytes.back() = 'x'; }, "  crash.mv:12\r\n"},
+        {nested, 6, nullptr, "  crash.mv:12 - " + nested.substr(0, 60) + "...\r\n"},
+    };
+    // Each child runs the cases before its own again, and so finds the logs of the children before it.
+    EmptyFolder();
+    static std::string logName;
+    for (std::size_t index = 0; index < std::size(cases); ++index) {
+        const auto& [procedure, nameKind, damage, failingLine] = cases[index];
+        logName = "damaged" + std::to_string(index) + ".log";
+        const RecordedModule module{procedure, nameKind, damage};
+        const auto child = [&] {
+            SetDebuggerCommand("");
+            systemSettings.SetHook(Hook::LastChance, reinterpret_cast<void*>(+[](ExceptionInfo* info) {
+                                       info->WriteLog(logName.c_str());
+                                       return 1;
+                                   }));
+            RunProgram(FailInTheModule, module.path);
+        };
+        EXPECT_CHILD(child(), programExitCode, "returned ");
+        const std::string log = ContentOf(Folder() / logName);
+        const std::size_t stack = log.find("\r\n\r\nCall Stack:\r\n");
+        ASSERT_NE(stack, std::string::npos) << index << "\n" << log;
+        const std::size_t failing = stack + std::strlen("\r\n\r\nCall Stack:\r\n") + 8;
+        EXPECT_EQ(log.substr(failing, failingLine.size()), failingLine) << index;
+        EXPECT_NE(log.find("\r\nThread stack:\r\n"), std::string::npos) << index;
+    }
 }
 
 TEST(ExceptionLogs, TheDiagnosticLogIsNamedBySystem)
