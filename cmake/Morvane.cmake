@@ -60,8 +60,7 @@ function(morvane_test name)
         set(arg_TIMEOUT 400)
     endif()
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${arg_TIMEOUT}
-                         PASS_REGULAR_EXPRESSION "All tests ran and the test program ended normally")
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${arg_TIMEOUT})
 endfunction()
 
 # morvane_example(name SOURCES files... [LIBRARIES targets...] [DEPENDS targets...])

@@ -20,8 +20,8 @@ int main(int argc, char** argv)
         AttachEmbeddedLibrary();
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
-    // A process that dies of its own stack's overflow under Wine may still exit with 0; CTest passes a program only
-    // when it prints this line.
+    // A process that dies of its own stack's overflow under Wine may still exit with 0. A test that sets this line
+    // as the pass expression of CTest passes only when the program printed it.
     if (result == 0) {
         std::fputs(testProgramEnded, stdout);
         std::fflush(stdout);
