@@ -1,0 +1,242 @@
+// The menu styles paint: checked by chosen pixels of the bar and of an open menu. With MENU_SHOTS naming a folder,
+// each look is also saved there as a bitmap.
+#include "support/window/properties.h"
+#include "support/window/window_script.h"
+
+#include <morvane/background_brush.h>
+#include <morvane/colours.h>
+#include <morvane/key_codes.h>
+#include <morvane/screen.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace decl;
+
+// SYSTEM{PROP:MenuStyle} as a program calls it, by slot.
+class MenuStyle {
+public:
+    virtual MenuStyle* MOR_CDECL Clone() = 0;
+    virtual std::int32_t MOR_CDECL Release() = 0;
+    virtual void MOR_CDECL Apply() = 0;
+    virtual void* MOR_CDECL Font() = 0;
+    virtual BackgroundBrush* MOR_CDECL Brush(std::int32_t index) = 0;
+    virtual void MOR_CDECL SetTextColour(std::int32_t index, std::int32_t colour) = 0;
+    virtual std::int32_t MOR_CDECL TextColour(std::int32_t index) = 0;
+    virtual void MOR_CDECL SetFlatMode(std::int32_t mode) = 0;
+    virtual std::int32_t MOR_CDECL FlatMode() = 0;
+    virtual void MOR_CDECL SetAlignAccelerators(std::uint8_t on) = 0;
+    virtual std::uint8_t MOR_CDECL AlignAccelerators() = 0;
+    virtual void MOR_CDECL SetBarFillMode(std::int32_t mode) = 0;
+    virtual std::int32_t MOR_CDECL BarFillMode() = 0;
+    virtual void MOR_CDECL SetMetric(std::int32_t index, std::int32_t value) = 0;
+    virtual std::int32_t MOR_CDECL Metric(std::int32_t index) = 0;
+    virtual void MOR_CDECL SetLineStyle(std::uint8_t style) = 0;
+    virtual std::uint8_t MOR_CDECL LineStyle() = 0;
+    virtual void MOR_CDECL SetCustom(std::uint8_t on) = 0;
+    virtual std::uint8_t MOR_CDECL IsCustom() = 0;
+    virtual std::uint8_t MOR_CDECL ThemeAvailable() = 0;
+    virtual void MOR_CDECL SetUseColours(std::uint8_t on) = 0;
+    virtual std::uint8_t MOR_CDECL UseColours() = 0;
+
+protected:
+    ~MenuStyle() = default;
+};
+
+MenuStyle& Style()
+{
+    return *reinterpret_cast<MenuStyle*>(GetNumber(SystemTarget, Prop::MenuStyle));
+}
+
+constexpr int OpenItem = 11, SaveItem = 12, GoneItem = 13, WrapItem = 14, HelpItem = 20;
+
+Node Editor()
+{
+    return Window(
+        "Styles", Pixels, At(40, 40, 360, 240),
+        MenuBar(SubMenu("&File", Item("&Open\tCtrl+O", Feq(OpenItem)), Item("&Save", Feq(SaveItem)), Item(Separator),
+                        Item("&Gone", Feq(GoneItem), Disable), Item("&Wrap", Feq(WrapItem), Checkable)),
+                Item("&Help", Feq(HelpItem))));
+}
+
+// The pixels of a part of the screen, top row first.
+struct Shot {
+    RECT area{};
+    std::vector<COLORREF> pixels;
+
+    int Width() const { return area.right - area.left; }
+    int Height() const { return area.bottom - area.top; }
+    COLORREF At(int x, int y) const { return pixels[y * Width() + x]; }
+
+    int Count(COLORREF colour, const RECT& part) const
+    {
+        int found = 0;
+        for (int y = std::max<int>(part.top, 0); y < std::min<int>(part.bottom, Height()); ++y)
+            for (int x = std::max<int>(part.left, 0); x < std::min<int>(part.right, Width()); ++x)
+                found += At(x, y) == colour;
+        return found;
+    }
+};
+
+Shot Capture(const RECT& area)
+{
+    Shot shot{area,
+              std::vector<COLORREF>(static_cast<std::size_t>((area.right - area.left) * (area.bottom - area.top)))};
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = shot.Width();
+    info.bmiHeader.biHeight = -shot.Height();
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, shot.Width(), shot.Height(), screen, area.left, area.top, SRCCOPY);
+    GdiFlush();
+    const auto* quads = static_cast<const RGBQUAD*>(bits);
+    for (std::size_t n = 0; n < shot.pixels.size(); ++n)
+        shot.pixels[n] = RGB(quads[n].rgbRed, quads[n].rgbGreen, quads[n].rgbBlue);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return shot;
+}
+
+void Save(const Shot& shot, const std::string& name)
+{
+    const char* folder = std::getenv("MENU_SHOTS");
+    if (!folder)
+        return;
+    std::FILE* file = std::fopen((std::string(folder) + "/" + name + ".bmp").c_str(), "wb");
+    if (!file)
+        return;
+    const int rowBytes = (shot.Width() * 3 + 3) & ~3;
+    BITMAPFILEHEADER header{0x4D42, static_cast<DWORD>(54 + rowBytes * shot.Height()), 0, 0, 54};
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = shot.Width();
+    info.biHeight = shot.Height();
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    std::fwrite(&header, sizeof header, 1, file);
+    std::fwrite(&info, sizeof info, 1, file);
+    std::vector<unsigned char> row(rowBytes);
+    for (int y = shot.Height() - 1; y >= 0; --y) {
+        for (int x = 0; x < shot.Width(); ++x) {
+            const COLORREF pixel = shot.At(x, y);
+            row[x * 3] = GetBValue(pixel);
+            row[x * 3 + 1] = GetGValue(pixel);
+            row[x * 3 + 2] = GetRValue(pixel);
+        }
+        std::fwrite(row.data(), 1, row.size(), file);
+    }
+    std::fclose(file);
+}
+
+HWND ShownMenu()
+{
+    const HWND menu = FindWindowA("#32768", nullptr);
+    return IsWindowVisible(menu) ? menu : nullptr;
+}
+
+struct Looks {
+    Shot bar, menu;
+    RECT selected{}; // the second entry of the open menu, in the menu's shot
+};
+
+// Opens File with the keyboard, moves to Save, and takes both pictures.
+Looks Photograph(const Opened& window, const std::string& name)
+{
+    Looks looks;
+    const HWND frame = ScreenOf(window).hwnd;
+    Play({[] { user::Press(Key::Alt | 'F'); }, Until([] { return ShownMenu() != nullptr; }),
+          [] { user::Press(VK_DOWN); },
+          [&] {
+              Sleep(200);
+              MENUBARINFO bar{};
+              bar.cbSize = sizeof bar;
+              GetMenuBarInfo(frame, OBJID_MENU, 0, &bar);
+              looks.bar = Capture(bar.rcBar);
+              RECT menu{};
+              GetWindowRect(ShownMenu(), &menu);
+              looks.menu = Capture(menu);
+              const auto popup = reinterpret_cast<HMENU>(SendMessageA(ShownMenu(), MN_GETHMENU, 0, 0));
+              GetMenuItemRect(nullptr, popup, 1, &looks.selected);
+              OffsetRect(&looks.selected, -menu.left, -menu.top);
+          },
+          [] { user::Press(VK_ESCAPE); }, [] { user::Press(VK_ESCAPE); }});
+    Save(looks.bar, name + "_bar");
+    Save(looks.menu, name + "_menu");
+    return looks;
+}
+
+COLORREF System(int index)
+{
+    return GetSysColor(index) & 0xFFFFFF;
+}
+
+TEST(MenuStyles, TheClassicLookUsesTheSystemColours)
+{
+    const Opened window{Editor()};
+    PlayFromStart();
+    Style().SetFlatMode(0);
+    const Looks looks = Photograph(window, "classic");
+    ASSERT_GT(looks.menu.Width(), 0);
+    // The selected entry is filled with the highlight, the others with the menu colour.
+    const RECT& selected = looks.selected;
+    const int area = (selected.right - selected.left) * (selected.bottom - selected.top);
+    EXPECT_GT(looks.menu.Count(System(COLOR_HIGHLIGHT), selected), area / 2);
+    EXPECT_GT(looks.menu.Count(System(COLOR_HIGHLIGHTTEXT), selected), 0);
+    EXPECT_GT(looks.menu.Count(System(COLOR_MENU), {0, 0, looks.menu.Width(), selected.top}), 0);
+    EXPECT_GT(looks.bar.Count(System(COLOR_MENUTEXT), {0, 0, looks.bar.Width(), looks.bar.Height()}), 0);
+}
+
+TEST(MenuStyles, AProgramsColoursAndLinesShow)
+{
+    const Opened window{Editor()};
+    PlayFromStart();
+    MenuStyle& style = Style();
+    style.SetCustom(1);
+    style.SetUseColours(1);
+    constexpr COLORREF selection = RGB(200, 0, 0), bar = RGB(0, 160, 0), text = RGB(0, 0, 255);
+    style.Brush(2)->SetColour(selection);
+    style.Brush(5)->SetColour(bar);
+    style.Brush(4)->SetColour(RGB(230, 230, 160));
+    style.SetTextColour(1, text);
+    style.SetLineStyle(1 | 4);
+    style.Apply();
+    const Looks looks = Photograph(window, "custom");
+    const RECT& selected = looks.selected;
+    const int area = (selected.right - selected.left) * (selected.bottom - selected.top);
+    EXPECT_GT(looks.menu.Count(selection, selected), area / 2);
+    EXPECT_GT(looks.bar.Count(bar, {0, 0, looks.bar.Width(), looks.bar.Height()}), looks.bar.Width());
+    EXPECT_GT(looks.bar.Count(text, {0, 0, looks.bar.Width(), looks.bar.Height()}), 0);
+    EXPECT_GT(looks.menu.Count(RGB(230, 230, 160), {0, 0, selected.left + 20, looks.menu.Height()}), 0);
+
+    // Back to the system's look for the tests that follow.
+    style.SetUseColours(0);
+    style.SetLineStyle(0);
+    style.Apply();
+}
+
+TEST(MenuStyles, TheThemedLookPaintsWhereTheSystemHasAMenuTheme)
+{
+    MenuStyle& style = Style();
+    if (!style.ThemeAvailable())
+        GTEST_SKIP() << "no visual style with a MENU class";
+    const Opened window{Editor()};
+    PlayFromStart();
+    const Looks looks = Photograph(window, "themed");
+    EXPECT_GT(looks.menu.Width(), 0);
+}
+
+} // namespace
