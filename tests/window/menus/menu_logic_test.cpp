@@ -1,0 +1,274 @@
+// The parts of the menus that need no window of the language: layout marks, measuring rules, item data and the
+// style object's settings.
+#include "window/menus/menu_item_data.h"
+#include "window/menus/menu_map.h"
+#include "window/menus/menu_owner.h"
+#include "window/menus/menu_style.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct BarEntry {
+    const char* text;
+    UINT flags;
+};
+
+// The painter's mark of each entry of a bar.
+std::string MarksOf(const std::vector<BarEntry>& entries)
+{
+    MenuMap bar{nullptr, true};
+    bar.CreateHandle();
+    UINT id = 100;
+    for (const BarEntry& entry : entries)
+        AppendMenuA(bar.handle, MF_STRING | entry.flags, id++, entry.text);
+    bar.Prepare(false);
+    std::string marks;
+    for (int at = 0; at < GetMenuItemCount(bar.handle); ++at)
+        marks += bar.KindAt(at);
+    DestroyMenu(bar.handle);
+    return marks;
+}
+
+TEST(MenuLayout, TheBarMarksHowEachEntryStandsInItsRow)
+{
+    const struct {
+        std::vector<BarEntry> entries;
+        const char* marks;
+    } cases[] = {
+        {{{"A", 0}}, ">"},
+        {{{"A", 0}, {"B", 0}, {"C", MF_RIGHTJUSTIFY}}, "LL<"},
+        {{{"A", 0}, {"B", 0}, {"C", MF_RIGHTJUSTIFY}, {"D", MF_RIGHTJUSTIFY}}, "LL<R"},
+        {{{"A", 0}, {"B", 0}, {"C", MF_RIGHTJUSTIFY | MF_MENUBARBREAK}}, "L><"},
+        {{{"A", 0}, {"B", MF_MENUBARBREAK}, {"C", 0}}, ">L>"},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(MarksOf(row.entries), row.marks);
+}
+
+TEST(MenuLayout, ColumnsAndRowsAddUp)
+{
+    MenuLayout popup;
+    popup.Clear();
+    popup.Reset();
+    popup.Add(false, 50, 10, 0);
+    popup.Add(false, 70, 10, 0);
+    popup.Add(false, 30, 15, MFT_MENUBARBREAK);
+    EXPECT_TRUE(popup.Finish());
+    EXPECT_EQ(popup.totalWidth, 100); // 70 + 30
+    EXPECT_EQ(popup.totalHeight, 20);
+    EXPECT_FALSE(popup.Finish());
+
+    MenuLayout bar;
+    bar.Add(true, 40, 19, 0);
+    bar.Add(true, 30, 19, MFT_RIGHTJUSTIFY); // takes no width of the row
+    bar.Add(true, 25, 21, MFT_MENUBREAK);
+    EXPECT_TRUE(bar.Finish());
+    EXPECT_EQ(bar.totalWidth, 40);
+    EXPECT_EQ(bar.totalHeight, 40); // 19 + 21
+}
+
+TEST(MenuLayout, TrailingMdiButtonsDoNotCount)
+{
+    const HMENU bar = CreateMenu();
+    EXPECT_EQ(CountWithoutMdiButtons(bar), -1);
+    AppendMenuA(bar, MF_STRING, 1, "A");
+    AppendMenuA(bar, MF_STRING, 2, "B");
+    EXPECT_EQ(CountWithoutMdiButtons(bar), 2);
+    AppendMenuA(bar, MF_BITMAP | MF_RIGHTJUSTIFY, 3, reinterpret_cast<LPCSTR>(HBMMENU_MBAR_MINIMIZE));
+    AppendMenuA(bar, MF_BITMAP | MF_RIGHTJUSTIFY, 4, reinterpret_cast<LPCSTR>(HBMMENU_MBAR_CLOSE));
+    EXPECT_EQ(CountWithoutMdiButtons(bar), 2);
+    DestroyMenu(bar);
+}
+
+TEST(MenuItemData, AnEmptyTextIsASeparatorOnlyInADropDownMenu)
+{
+    MenuMap popup{nullptr, false}, bar{nullptr, true};
+    MenuItemData inPopup{&popup}, inBar{&bar}, alone{nullptr};
+    inPopup.SetText("");
+    inBar.SetText("");
+    EXPECT_TRUE(inPopup.Has(ItemFlag::Separator));
+    EXPECT_FALSE(inBar.Has(ItemFlag::Separator));
+    inPopup.SetText("Open");
+    EXPECT_FALSE(inPopup.Has(ItemFlag::Separator));
+    EXPECT_TRUE(inPopup.Has(ItemFlag::Changed));
+
+    inPopup.bitmap = reinterpret_cast<HBITMAP>(NoItemData);
+    inPopup.SetText("");
+    EXPECT_FALSE(inPopup.Has(ItemFlag::Separator)) << "an entry with a picture stays an entry";
+}
+
+TEST(MenuItemData, ExplicitSizesAndTheRegistry)
+{
+    auto* item = new MenuItemData(nullptr);
+    const auto address = reinterpret_cast<ULONG_PTR>(item);
+    EXPECT_EQ(MenuItemLookup(address), item);
+    EXPECT_EQ(MenuItemLookup(NoItemData), nullptr);
+
+    item->SetPosition(nullptr, NotGiven, 0);
+    EXPECT_EQ(item->height, GetSystemMetrics(SM_CYMENU));
+    EXPECT_TRUE(item->Has(ItemFlag::HeightGiven));
+    item->StoreMeasured(80, 30);
+    EXPECT_EQ(item->width, 80);
+    EXPECT_EQ(item->height, GetSystemMetrics(SM_CYMENU));
+
+    EXPECT_TRUE(item->SetProperty(nullptr, 0x7A40, "0")); // NoWidth 0: the width counts as given
+    EXPECT_TRUE(item->Has(ItemFlag::WidthGiven));
+    EXPECT_TRUE(item->SetProperty(nullptr, 0x7A40, "1"));
+    EXPECT_FALSE(item->Has(ItemFlag::WidthGiven));
+    EXPECT_FALSE(item->SetProperty(nullptr, 0x7C65, "1")) << "Hide is the item's, not its data's";
+
+    int width = 13, height = 13;
+    item->CheckMarkSize(width, height);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+    item->Set(ItemFlag::Checkable, true);
+    width = height = 13;
+    item->CheckMarkSize(width, height);
+    EXPECT_EQ(width, 13);
+
+    delete item;
+    EXPECT_EQ(MenuItemLookup(address), nullptr);
+}
+
+TEST(MenuItemData, HotLettersFollowTheLastSingleAmpersand)
+{
+    MenuItemData item{nullptr};
+    for (const auto& [text, letter, matches] : {std::tuple{"E&xit", 'x', true}, {"E&xit", 'X', true},
+                                                {"Save && &Quit", 'q', true}, {"Save && Quit", 'q', false},
+                                                {"Fish && Chips", '&', false}, {"&Open", 'p', false}}) {
+        item.SetText(text);
+        EXPECT_EQ(item.MatchesAccelerator(letter), matches) << text << " " << letter;
+    }
+    item.SetText("&Open");
+    item.SetHidden(true);
+    EXPECT_FALSE(item.MatchesAccelerator('o'));
+}
+
+TEST(MenuOwner, TheProgramsInterfaceKeepsItsRules)
+{
+    MenuOwner& owner = *MenuOwnerInstance();
+    ASSERT_EQ(owner.IsCustom(), 0);
+    const int changes = owner.ChangeCount();
+    const int before = owner.Metric(MenuMetric::AcceleratorGap);
+    owner.SetMetric(MenuMetric::AcceleratorGap, before + 5);
+    EXPECT_EQ(owner.Metric(MenuMetric::AcceleratorGap), before) << "only a custom style takes metrics";
+    EXPECT_EQ(owner.ChangeCount(), changes);
+    EXPECT_EQ(owner.Metric(0), 0);
+    EXPECT_EQ(owner.Metric(19), 0);
+
+    owner.SetCustom(1);
+    owner.SetMetric(MenuMetric::AcceleratorGap, 7);
+    owner.SetMetric(MenuMetric::AcceleratorGap, 7);
+    EXPECT_EQ(owner.Metric(MenuMetric::AcceleratorGap), 7);
+    EXPECT_EQ(owner.ChangeCount(), changes + 3) << "custom, and both settings, count";
+    const int extra = owner.Metric(MenuMetric::BarExtraWidth);
+    owner.SetMetric(MenuMetric::BarExtraWidth, extra + 9);
+    EXPECT_EQ(owner.Metric(MenuMetric::BarExtraWidth), extra) << "read-only";
+
+    owner.SetMetric(MenuMetric::SeparatorThickness, 0);
+    EXPECT_EQ(owner.Metric(MenuMetric::SeparatorThickness), 1);
+
+    owner.SetLineStyle(3);
+    EXPECT_EQ(owner.LineStyle(), 1);
+    owner.SetLineStyle(5);
+    EXPECT_EQ(owner.Metric(MenuMetric::GutterGap), 0);
+    EXPECT_EQ(owner.Metric(MenuMetric::SeparatorThickness), 2);
+    owner.SetLineStyle(4);
+    EXPECT_EQ(owner.Metric(MenuMetric::GutterGap), 2);
+    owner.SetLineStyle(0);
+    EXPECT_EQ(owner.Metric(MenuMetric::GutterGap), 1);
+    EXPECT_EQ(owner.Metric(MenuMetric::SeparatorThickness), 1);
+
+    owner.Destroy(); // the process-wide owner stays
+    EXPECT_EQ(MenuOwnerInstance(), &owner);
+    owner.SetMetric(MenuMetric::AcceleratorGap, before);
+    owner.SetCustom(0);
+    owner.Refresh();
+}
+
+TEST(MenuOwner, ACloneLivesUntilItsLastRelease)
+{
+    MenuOwner& owner = *MenuOwnerInstance();
+    MenuOwner* copy = owner.Clone();
+    EXPECT_NE(copy, &owner);
+    EXPECT_EQ(copy->Metric(MenuMetric::TextLineMargin), owner.Metric(MenuMetric::TextLineMargin));
+    EXPECT_EQ(copy->Link(), 2);
+    EXPECT_EQ(copy->Release(), 1);
+    EXPECT_EQ(copy->Release(), 0);
+}
+
+TEST(MeasuringMenuItems, ClassicSizesFollowTheMetrics)
+{
+    MenuOwner& owner = *MenuOwnerInstance();
+    owner.Refresh();
+    MenuMap popup{nullptr, false}, bar{nullptr, true};
+    popup.CreateHandle();
+    bar.CreateHandle();
+
+    MenuItemData separator{&popup};
+    separator.SetText("");
+    SIZE size{};
+    owner.MeasureItem(&size, &popup, &separator);
+    EXPECT_EQ(size.cx, 1);
+    EXPECT_EQ(size.cy, 9); // thickness 1 and margins of 4
+
+    MenuItemData hidden{&popup};
+    hidden.SetText("Hidden");
+    hidden.SetHidden(true);
+    owner.MeasureItem(&size, &popup, &hidden);
+    EXPECT_EQ(size.cx, 0);
+    EXPECT_EQ(size.cy, 0);
+
+    // A bar entry of a given width is reported less what Windows adds to it.
+    MenuItemData wide{&bar};
+    wide.SetText("Wide");
+    wide.SetPosition(nullptr, 120, NotGiven);
+    owner.MeasureItem(&size, &bar, &wide);
+    EXPECT_EQ(size.cx, 120 - owner.Metric(MenuMetric::BarExtraWidth));
+    EXPECT_EQ(wide.width, 120);
+
+    // In the classic look an entry without accelerator adds no gap for one; with one, the gap and its width.
+    MenuItemData plain{&popup}, withKeys{&popup};
+    plain.SetText("Open");
+    withKeys.SetText("Open\tCtrl+O");
+    SIZE plainSize{}, keysSize{};
+    owner.MeasureItem(&plainSize, &popup, &plain);
+    owner.MeasureItem(&keysSize, &popup, &withKeys);
+    EXPECT_GT(keysSize.cx - plainSize.cx, owner.Metric(MenuMetric::AcceleratorGap));
+    EXPECT_EQ(withKeys.acceleratorWidth + owner.Metric(MenuMetric::AcceleratorGap), keysSize.cx - plainSize.cx);
+    EXPECT_EQ(keysSize.cy, plainSize.cy);
+    DestroyMenu(popup.handle);
+    DestroyMenu(bar.handle);
+}
+
+TEST(MeasuringMenuItems, AlignedAcceleratorsTakeTheWidestOfTheMenu)
+{
+    MenuOwner& owner = *MenuOwnerInstance();
+    MenuMap popup{nullptr, false};
+    popup.CreateHandle();
+    MenuItemData* narrow = popup.AddNew();
+    MenuItemData* wide = popup.AddNew();
+    narrow->SetText("A\tX");
+    wide->SetText("A\tCtrl+Shift+Alt+W");
+    // Entries are measured in order: those after the widest accelerator make room for it.
+    InsertMenuA(popup.handle, -1, MF_BYPOSITION | MF_OWNERDRAW, 1, reinterpret_cast<LPCSTR>(wide));
+    InsertMenuA(popup.handle, -1, MF_BYPOSITION | MF_OWNERDRAW, 2, reinterpret_cast<LPCSTR>(narrow));
+    for (const bool aligned : {false, true}) {
+        owner.SetAlignAccelerators(aligned);
+        owner.Refresh();
+        popup.Prepare(true);
+        if (aligned)
+            EXPECT_EQ(narrow->width, wide->width);
+        else
+            EXPECT_LT(narrow->width, wide->width);
+    }
+    owner.SetAlignAccelerators(false);
+    owner.Refresh();
+    DestroyMenu(popup.handle);
+}
+
+} // namespace
