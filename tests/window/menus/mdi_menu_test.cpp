@@ -1,0 +1,66 @@
+#include "window/frame/frame_support.h"
+
+#include <morvane/field.h>
+#include <morvane/open_close.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using namespace decl;
+
+constexpr UINT Command(int equate)
+{
+    return 0x4000 + equate;
+}
+
+// The command of each entry, and 0 for one that opens a sub-menu.
+std::vector<UINT> CommandsOf(HMENU menu)
+{
+    std::vector<UINT> commands;
+    for (int at = 0; at < GetMenuItemCount(menu); ++at)
+        commands.push_back(GetSubMenu(menu, at) ? 0 : GetMenuItemID(menu, at));
+    return commands;
+}
+
+TEST(MdiMenus, AChildsMenusMergeWithTheFramesWhileItIsActive)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300),
+                                   MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))),
+                                           SubMenu("&Window", Feq(3), Std(StdAction::WindowList),
+                                                   Item("&Tile", Feq(4), Std(StdAction::TileWindow))))),
+                       Mor$paopen};
+    Play({});
+    const HMENU own = GetMenu(frame->hwnd);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(CommandsOf(own), (std::vector<UINT>{0, 0}));
+
+    MdiThread child{Window("Child", At(10, 10, 200, 120),
+                           MenuBar(SubMenu("&File", Item("&Close", Feq(20))), SubMenu("&Edit", Item("&Copy", Feq(21))),
+                                   Item("&Last", Feq(22), Last), Item("&First", Feq(23), First)))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Opened(); }));
+    ASSERT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) && GetMenu(frame->hwnd) != own; }));
+    const HMENU merged = GetMenu(frame->hwnd);
+    // FIRST goes before all, the frame's menus keep their places ahead of the window's own, LAST goes after all;
+    // the window's File adds its entry to the frame's File.
+    EXPECT_EQ(CommandsOf(merged), (std::vector<UINT>{Command(23), 0, 0, 0, Command(22)}));
+    EXPECT_EQ(CommandsOf(GetSubMenu(merged, 1)), (std::vector<UINT>{Command(2), Command(20)}));
+    EXPECT_EQ(CommandsOf(GetSubMenu(merged, 3)), (std::vector<UINT>{Command(21)}));
+    // Every entry is the library's to draw.
+    for (int at = 0; at < GetMenuItemCount(merged); ++at) {
+        MENUITEMINFOA info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE;
+        GetMenuItemInfoA(merged, at, TRUE, &info);
+        EXPECT_TRUE(info.fType & MFT_OWNERDRAW) << at;
+    }
+
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own; }));
+    EXPECT_EQ(CommandsOf(GetSubMenu(own, 0)), (std::vector<UINT>{Command(2)}));
+}
+
+} // namespace
