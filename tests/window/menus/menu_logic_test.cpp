@@ -137,9 +137,12 @@ TEST(MenuItemData, ExplicitSizesAndTheRegistry)
 TEST(MenuItemData, HotLettersFollowTheLastSingleAmpersand)
 {
     MenuItemData item{nullptr};
-    for (const auto& [text, letter, matches] : {std::tuple{"E&xit", 'x', true}, {"E&xit", 'X', true},
-                                                {"Save && &Quit", 'q', true}, {"Save && Quit", 'q', false},
-                                                {"Fish && Chips", '&', false}, {"&Open", 'p', false}}) {
+    for (const auto& [text, letter, matches] : {std::tuple{"E&xit", 'x', true},
+                                                {"E&xit", 'X', true},
+                                                {"Save && &Quit", 'q', true},
+                                                {"Save && Quit", 'q', false},
+                                                {"Fish && Chips", '&', false},
+                                                {"&Open", 'p', false}}) {
         item.SetText(text);
         EXPECT_EQ(item.MatchesAccelerator(letter), matches) << text << " " << letter;
     }
