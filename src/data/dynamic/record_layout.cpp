@@ -58,6 +58,9 @@ bool RecordLayout::Measure(unsigned start, unsigned count, std::uint64_t& length
         std::uint64_t size = field.Size();
         unsigned next = i + 1;
         if (field.TypeCode() == TypeCode::Group) {
+            // The members of a nested GROUP lie inside its own group, or they would be laid out twice.
+            if (next + field.MemberCount() > end)
+                return Fail(DFErrType::Field, FieldReason::TooManyMembers, "FIELDS", field.Position());
             size = 0;
             if (!Measure(i + 1, field.MemberCount(), size))
                 return false;

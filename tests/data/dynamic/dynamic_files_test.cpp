@@ -485,6 +485,31 @@ TEST(DynamicFile, LaysOutGroupsAndArrays)
     EXPECT_EQ(DescriptorBytes(d.block, expected.size()), expected);
 }
 
+// A GROUP inside another must end with it: members beyond the outer GROUP would otherwise be laid out in both places.
+TEST(DynamicFile, KeepsANestedGroupInsideItsGroup)
+{
+    Declaration d;
+    d.Set(DriverName, "MEMORY");
+    d.Field(1, "GROUP", "Outer");
+    d.Set(Fields, "2", 1);
+    d.Field(2, "GROUP", "Inner");
+    d.Set(Fields, "2", 2);
+    d.Field(3, "LONG", "A");
+    d.Field(4, "LONG", "B");
+    d.Field(5, "LONG", "C");
+    EXPECT_EQ(d.file->Populate(), 90);
+    EXPECT_EQ(FileErrorCode(), "FIELD : 2 : FIELDS : S00005");
+    EXPECT_EQ(FileErrorMessage(), "The Group has more fields than has been defined");
+
+    d.Set(Fields, "3", 1);
+    ASSERT_EQ(d.file->Populate(), 0) << FileErrorCode();
+    EXPECT_EQ(d.block.recordLength, 12U);
+    using namespace Declare;
+    const std::vector<uint8_t> expected =
+        DescriptorOf(Group("", {Group("OUTER", {Group("INNER", {Long("A"), Long("B")})}), Long("C")}));
+    EXPECT_EQ(DescriptorBytes(d.block, expected.size()), expected);
+}
+
 TEST(DynamicFile, BuildsKeyAndMemoBlocks)
 {
     Orders orders;
@@ -535,6 +560,40 @@ TEST(DynamicFile, LeavesNoUndefinedKeysAfterAFailure)
     Properties{orders.Key(2)}.Set(Type, "INDEX");
     ASSERT_EQ(orders.file->Populate(), 0) << FileErrorCode();
     EXPECT_EQ(orders.Components(2), std::vector<std::int32_t>{1});
+}
+
+// Likewise for the BLOBs and MEMOs: those after the one that failed are absent, not undefined.
+TEST(DynamicFile, LeavesNoUndefinedMemosAfterAFailure)
+{
+    Orders orders;
+    orders.Set(Label, "Notes", -1);
+    orders.Set(Type, "BLOB", -2);
+    orders.Set(Type, "BLOB", -3);
+    EXPECT_EQ(orders.file->Populate(), 90);
+    EXPECT_EQ(FileErrorCode(), "MEMO/BLOB : 1 : SIZE : S00003");
+    ASSERT_EQ(orders.block.memoCount, 3);
+    EXPECT_EQ(orders.block.memos[1], nullptr);
+    EXPECT_EQ(orders.block.memos[2], nullptr);
+    orders.Set(Size, "50", -1);
+    ASSERT_EQ(orders.file->Populate(), 0) << FileErrorCode();
+    ASSERT_EQ(orders.block.memoCount, 3);
+    EXPECT_EQ(orders.block.memos[0]->size, 50U);
+    EXPECT_EQ(orders.block.memos[2]->number, 3);
+}
+
+// The removers of BLOBs/MEMOs and of key components take the whole index too: 257 is not 1.
+TEST(DynamicFile, RemovesNothingBeyondTheLastMemoOrComponent)
+{
+    Orders orders;
+    orders.Set(Type, "BLOB", -1);
+    EXPECT_EQ(orders.Set(MemoRemover, "", -257), 0);
+    EXPECT_EQ(orders.Get(Memos).second, "1");
+    Properties key{orders.Key(1)};
+    EXPECT_EQ(key.Set(ComponentRemover, "", 257), 0);
+    EXPECT_EQ(key.Get(ComponentCount).second, "2");
+    ASSERT_EQ(orders.file->Populate(), 0) << FileErrorCode();
+    EXPECT_EQ(orders.Components(0), (std::vector<std::int32_t>{2, -3}));
+    EXPECT_EQ(orders.block.memoCount, 1);
 }
 
 TEST(DynamicFile, KeyComponentsFollowARemovedField)
