@@ -510,6 +510,25 @@ TEST(DynamicFile, KeepsANestedGroupInsideItsGroup)
     EXPECT_EQ(DescriptorBytes(d.block, expected.size()), expected);
 }
 
+// The size pass lets a field over a GROUP's member through; writing the record refuses it.
+TEST(DynamicFile, RefusesAFieldOverAMemberOfAnotherGroup)
+{
+    Declaration d;
+    d.Set(DriverName, "MEMORY");
+    d.Field(1, "GROUP", "G");
+    d.Set(Fields, "1", 1);
+    d.Field(2, "LONG", "A");
+    d.Field(3, "LONG", "B");
+    d.Set(Over, "2", 3);
+    EXPECT_EQ(d.file->Populate(), 90);
+    EXPECT_EQ(FileErrorCode(), "FIELD : 3 : OVER : S00014");
+    EXPECT_EQ(FileErrorMessage(), "Field cannot be over a field inside another GROUP");
+    EXPECT_EQ(d.block.descriptor, nullptr);
+    d.Set(Over, "1", 3);
+    ASSERT_EQ(d.file->Populate(), 0) << FileErrorCode();
+    EXPECT_EQ(d.block.recordLength, 4U);
+}
+
 TEST(DynamicFile, BuildsKeyAndMemoBlocks)
 {
     Orders orders;
@@ -706,4 +725,63 @@ TEST(DynamicFile, SendsTheSpecifiedRequestsToItsDriver)
     const std::vector<std::string> expected{"A:60 IMPORTFILE", "A:108", "A:107 SELECT 1 100 0",
                                             "A:104",           "B:108", "B:72 " + std::to_string(DriverInfo) + " 2"};
     EXPECT_EQ(requests, expected);
+}
+
+TEST(DynamicFile, EmptiesItsPartsWithOrWithoutTheKeys)
+{
+    Orders orders;
+    orders.Set(Type, "BLOB", -1);
+    orders.file->Empty(1);
+    EXPECT_EQ(orders.Get(Fields).second, "0");
+    EXPECT_EQ(orders.Get(Memos).second, "0");
+    EXPECT_EQ(orders.Get(Keys).second, "1");
+    orders.file->Empty(0);
+    EXPECT_EQ(orders.Get(Keys).second, "0");
+}
+
+namespace {
+
+// A driver that, asked to import, describes a file of its own: one field, and names and flags in its file record.
+Drv_FCB describedFile{};
+
+int DescribingDriver(int request, void* block, const RequestWord*)
+{
+    if (request == DriverOp::Send) {
+        Pop();
+        static_cast<DFField*>(importing->Fields().Query(0))->Set("Code", nullptr, TypeCode::Long);
+        describedFile.name = "Imported";
+        describedFile.owner = "Secret";
+        describedFile.driverString = "/ANSI";
+        describedFile.flags = DriverFileFlag::Encrypt | DriverFileFlag::Oem;
+        static_cast<Mor_FCBBLK*>(block)->driverFile = &describedFile;
+        Push("done");
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(DynamicFile, TakesTheNamesAndFlagsThatTheDriverDescribes)
+{
+    Declaration d;
+    importing = d.file;
+    Mor_FCBBLK source{};
+    source.kind = BlockKind::File;
+    source.entry = DescribingDriver;
+    d.Set(DriverByBlock, std::to_string(reinterpret_cast<unsigned long>(&source)));
+    d.Set(Reclaim, "0");
+    EXPECT_EQ(d.Do(Import), 0);
+    using Answer = std::pair<int, std::string>;
+    EXPECT_EQ(d.Get(Name), (Answer{0, "Imported"}));
+    EXPECT_EQ(d.Get(Owner), (Answer{0, "Secret"}));
+    EXPECT_EQ(d.Get(DriverString), (Answer{0, "/ANSI"}));
+    EXPECT_EQ(d.Get(Encrypt), (Answer{0, "1"}));
+    EXPECT_EQ(d.Get(Oem), (Answer{0, "1"}));
+    EXPECT_EQ(d.Get(Reclaim), (Answer{0, "0"}));
+    ASSERT_EQ(d.file->Populate(), 0) << FileErrorCode();
+    d.block.driverFile = nullptr;
+    EXPECT_EQ(std::string(d.block.name, d.block.nameLength), "Imported");
+    EXPECT_EQ(std::string(d.block.owner, d.block.ownerLength), "Secret");
+    EXPECT_EQ(d.block.attributes, FileAttribute::Owner | FileAttribute::Encrypt | FileAttribute::Oem);
+    EXPECT_EQ(d.block.recordLength, 4U);
 }
