@@ -1,6 +1,7 @@
 // The process printer's properties and real print jobs, on a PostScript printer that writes to files.
 #include "postscript_printer.h"
 #include "support/description/description.h"
+#include "support/queues.h"
 #include "support/window/properties.h"
 
 #include <morvane/open_close.h>
@@ -135,6 +136,42 @@ TEST_F(Printing, ALandscapeReportTurnsItsPages)
     EXPECT_EQ(landscape.pages, 3);
     EXPECT_EQ(portrait.text.find("%%Orientation: Landscape"), std::string::npos);
     EXPECT_NE(landscape.text.find("Landscape"), std::string::npos);
+}
+
+// Stores five details as preview pages 100 high, then prints the stored pages.
+std::string FlushStoredPreview(bool previewAll)
+{
+    DeclaredQueue pages{Declare::String("Name", MAX_PATH)};
+    int value = 0;
+    const Description description{
+        Report(At(0, 0, 300, 100), Points, Use(QueueField(pages, 1)),
+               Detail(Feq(detailFeq), At(0, 0, 300, 40), String("@n1", Use(value), At(10, 10, 50, 20))))};
+    reportscreen* report = description.Declare(Mor$propen);
+    Mor$OPENwindow(report);
+    const std::string file = TemporaryName("job");
+    Set(report, PrintProp::PrintToName, file);
+    Set(report, PrintProp::PreviewAll, previewAll ? 1 : 0);
+    Set(report, PrintProp::FromPage, 2);
+    for (value = 1; value <= 5; ++value)
+        Mor$PRINTreport(report, detailFeq);
+    Mor$ENDPAGE(report, 0);
+    EXPECT_EQ(Mor$RECORDSqueue(pages), previewAll ? 3 : 2);
+    Set(report, Prop::FlushPreview, 1);
+    EXPECT_EQ(Mor$RECORDSqueue(pages), 0);
+    Mor$CLOSEwindow(report);
+    Mor$freewindow(report);
+    return file;
+}
+
+TEST_F(Printing, AStoredPreviewPrintsThePagesOfTheRangeWhetherItHoldsThemAllOrNot)
+{
+    for (const bool previewAll : {true, false}) {
+        const Job job{FlushStoredPreview(previewAll)};
+        EXPECT_EQ(job.pages, 2) << previewAll;
+        EXPECT_EQ(job.text.find("/one glyphshow"), std::string::npos) << previewAll;
+        EXPECT_NE(job.text.find("/three glyphshow"), std::string::npos) << previewAll;
+        EXPECT_NE(job.text.find("/five glyphshow"), std::string::npos) << previewAll;
+    }
 }
 
 } // namespace

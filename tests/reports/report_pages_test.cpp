@@ -2,6 +2,7 @@
 #include "report_files.h"
 #include "support/description/description.h"
 #include "support/queues.h"
+#include "support/window/properties.h"
 
 #include <morvane/open_close.h>
 #include <morvane/properties.h>
@@ -22,8 +23,8 @@ constexpr char totalKeyword[] = "SMARTSTRING";
 // A report in points whose pages are 100 high, with its preview QUEUE.
 class PreviewReport {
 public:
-    explicit PreviewReport(const std::vector<Node>& bands, int pageHeight = 100)
-        : description_{MakeReport(bands, pageHeight)}, report_{description_.Declare(Mor$propen)}
+    explicit PreviewReport(const std::vector<Node>& bands, int pageHeight = 100, std::uint32_t flags = 0)
+        : description_{MakeReport(bands, pageHeight, flags)}, report_{description_.Declare(Mor$propen)}
     {
         Mor$OPENwindow(report_);
     }
@@ -42,9 +43,9 @@ public:
     }
 
 private:
-    Node MakeReport(const std::vector<Node>& bands, int pageHeight)
+    Node MakeReport(const std::vector<Node>& bands, int pageHeight, std::uint32_t flags)
     {
-        Node report = Report(At(0, 0, 300, pageHeight), Points, Use(QueueField(pages_, 1)));
+        Node report = Report(At(0, 0, 300, pageHeight), Points, Flags{flags}, Use(QueueField(pages_, 1)));
         Add(report, bands);
         return report;
     }
@@ -227,6 +228,84 @@ TEST(ReportPages, NestedBreaksCloseInnerFirstAndTheFormAndPageHeaderAreOnEveryPa
     // Pages of 60 take six bands of 10; the FORM and page HEADER stand outside the page area.
     EXPECT_EQ(report.PageTexts(),
               (Texts{{"T", "T", "a", "1", "01", "b", "2", "3"}, {"T", "T", "05", "06", "b", "4", "04", "04"}}));
+}
+
+// The run-time's files in the temporary folder.
+int TemporaryPageFiles()
+{
+    char directory[MAX_PATH] = {};
+    GetTempPathA(sizeof directory, directory);
+    WIN32_FIND_DATAA found{};
+    const HANDLE search = FindFirstFileA((std::string{directory} + "MOR*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return 0;
+    int count = 1;
+    while (FindNextFileA(search, &found))
+        ++count;
+    FindClose(search);
+    return count;
+}
+
+TEST(ReportFaults, WithoutAPrinterPagesForThePrinterAreDrawnAndLost)
+{
+    EXPECT_EQ(Get(PrinterTarget, PrintProp::Device), "");
+    const int before = TemporaryPageFiles();
+    int value = 0;
+    const Description description{
+        Report(At(0, 0, 300, 100), Points,
+               Detail(Feq(detailFeq), At(0, 0, 300, 40), String("@n1", Use(value), At(0, 0, 50, 20))))};
+    reportscreen* report = description.Declare(Mor$propen);
+    Mor$OPENwindow(report);
+    for (value = 1; value <= 3; ++value)
+        Mor$PRINTreport(report, detailFeq);
+    Mor$ENDPAGE(report, 0);
+    EXPECT_EQ(GetNumber(report, Prop::NextPageNo), 3);
+    Mor$CLOSEwindow(report);
+    Mor$freewindow(report);
+    EXPECT_EQ(TemporaryPageFiles(), before);
+}
+
+TEST(ReportFaults, ATemporaryFolderThatCannotBeWrittenStoresNoPage)
+{
+    char saved[MAX_PATH] = {};
+    GetEnvironmentVariableA("TMP", saved, sizeof saved);
+    SetEnvironmentVariableA("TMP", "Z:\\no such folder for pages");
+    int value = 0;
+    {
+        PreviewReport report{{Detail(Feq(detailFeq), At(0, 0, 300, 40), String("@n1", Use(value), At(0, 0, 50, 20)))}};
+        for (value = 1; value <= 3; ++value)
+            Mor$PRINTreport(report.get(), detailFeq);
+        Mor$ENDPAGE(report.get(), 0);
+        EXPECT_TRUE(report.Pages().empty());
+    }
+    SetEnvironmentVariableA("TMP", saved);
+}
+
+TEST(ReportFaults, AHiddenReportOnlyTalliesItsTotals)
+{
+    int value = 0;
+    int total = 0;
+    PreviewReport report{
+        {Detail(Feq(detailFeq), At(0, 0, 300, 10), String("@n1", Use(value), At(0, 0, 50, 10))),
+         Footer(At(0, 110, 300, 20), String("@n3", Use(value), TotalKind(sum), TotalInto(total), At(0, 0, 50, 10)))},
+        100,
+        Attr::Hide};
+    for (value = 1; value <= 4; ++value)
+        Mor$PRINTreport(report.get(), detailFeq);
+    Mor$ENDPAGE(report.get(), 0);
+    EXPECT_EQ(total, 10);
+    EXPECT_TRUE(report.Pages().empty());
+}
+
+TEST(ReportFaults, APrintOfWhatIsNoDetailOfTheReportDoesNothing)
+{
+    int value = 1;
+    PreviewReport report{{Detail(Feq(detailFeq), At(0, 0, 300, 10), String("@n1", Use(value), At(0, 0, 50, 10))),
+                          Footer(Feq(detailFeq + 1), At(0, 110, 300, 20))}};
+    Mor$PRINTreport(report.get(), detailFeq + 1);
+    Mor$PRINTreport(report.get(), 999);
+    Mor$ENDPAGE(report.get(), 0);
+    EXPECT_TRUE(report.Pages().empty());
 }
 
 } // namespace
