@@ -77,9 +77,15 @@ void JoinStage::GetNull()
 
 Error JoinStage::StartAt(const ValueList& values)
 {
-    const Error error = inputs_.front()->StartAt(values);
+    // As Start does, the inner inputs start over: the outer row that comes first is another.
     depth_ = 0;
-    return error;
+    if (const Error error = inputs_.front()->StartAt(values); error != Error::None)
+        return error;
+    for (unsigned n = 1; n < inputs_.size(); ++n) {
+        if (const Error error = inputs_[n]->Start(); error != Error::None)
+            return error;
+    }
+    return Error::None;
 }
 
 bool JoinStage::Owns(const Ufo& value)

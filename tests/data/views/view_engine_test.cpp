@@ -280,7 +280,8 @@ TEST_F(ViewEngine, ResetToTheFileStartsAJoinAtTheFilesRow)
         const char* rows;
     };
     // By PName the parents are one, three, two.
-    const Case cases[] = {{"", "3/5 3/6 "}, {"PId", "3/5 3/6 "}, {"PName, CSeq", "3/5 3/6 2/1 2/2 "}};
+    const Case cases[] = {
+        {"", "3/5 3/6 "}, {"PId", "3/5 3/6 "}, {"PId, CSeq", "3/5 3/6 "}, {"PName, CSeq", "3/5 3/6 2/1 2/2 "}};
     for (const Case& row : cases) {
         DeclaredView view{
             {.file = &parents, .joins = {{.file = &children, .condition = "CParent = PId OR CSeq = 99"}}}};
