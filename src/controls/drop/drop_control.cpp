@@ -9,7 +9,6 @@
 #include <morvane/reportscreen.h>
 #include <morvane/use_binding.h>
 #include <morvane/window_class.h>
-#include <morvane/window_utilities.h>
 #include <morvane/winmsg.h>
 
 #include <algorithm>
@@ -38,7 +37,7 @@ DropControl::DropControl(const Dlist* record, FieldCreator& creator) : BorderedC
 }
 
 DropControl::DropControl(const DropControl& source, FieldCreator& creator)
-    : BorderedControl(source, creator), contents_(source.contents_->Clone()), format_(source.format_),
+    : BorderedControl(source, creator), contents_(source.rows_->contents->Clone()), format_(source.format_),
       selected_(source.selected_), dropCount_(source.dropCount_), dropWidth_(source.dropWidth_),
       alwaysDrop_(source.alwaysDrop_)
 {
@@ -68,12 +67,7 @@ void DropControl::postcreate(const control& source, FieldCreator& creator)
 
 void DropControl::TakeSource(std::unique_ptr<ListContents> source)
 {
-    contents_ = std::move(source);
-    columns_ = ParseListFormat(format_).columns;
-    int widest = 1;
-    for (const ListColumn& column : columns_)
-        widest = std::max(widest, column.fieldNumber);
-    contents_->SetWidth(widest);
+    rows_ = std::make_unique<DropRows>(std::move(source), format_);
     if (!popup_ && hwnd)
         popup_.reset(CreateDropPopup(*this, GetAncestor(hwnd, GA_ROOT)));
     usechanged();
@@ -81,47 +75,12 @@ void DropControl::TakeSource(std::unique_ptr<ListContents> source)
 
 // ---- Rows ----
 
-int DropControl::LocatorField() const
-{
-    for (const ListColumn& column : columns_) {
-        if (column.locator)
-            return column.fieldNumber - 1;
-    }
-    return columns_.empty() ? 0 : columns_.front().fieldNumber - 1;
-}
-
-std::string DropControl::RowText(int row) const
-{
-    if (row < 0 || row >= RowCount())
-        return {};
-    contents_->SetRecord(row);
-    const ListColumn* column = columns_.empty() ? nullptr : &columns_.front();
-    const std::string picture = column && !column->picture.empty() ? "@" + column->picture : std::string{};
-    DynStr text;
-    UseDesc::GetFormatted(contents_->GetField(column ? column->fieldNumber - 1 : 0), text,
-                          picture.empty() ? nullptr : picture.c_str());
-    std::string shown = text.c_str();
-    return shown.erase(0, std::min(shown.find_first_not_of(' '), shown.size()));
-}
-
-int DropControl::FindValue(const Ufo& value) const
-{
-    const int field = LocatorField();
-    for (int row = 0; row < RowCount(); ++row) {
-        contents_->SetRecord(row);
-        if (value.Distincts(*contents_->GetValue(field)) == 0)
-            return row;
-    }
-    return -1;
-}
-
 void DropControl::StoreSelection()
 {
     if (!use)
         return;
     if (selected_ >= 0 && selected_ < RowCount()) {
-        contents_->SetRecord(selected_);
-        use->binding().Assign(contents_->GetValue(LocatorField()));
+        use->binding().Assign(rows_->ValueOf(selected_));
     } else {
         use->binding().AssignString("");
     }
@@ -162,14 +121,14 @@ void DropControl::Choose(int row)
 void DropControl::usechanged()
 {
     const Ufo* value = use ? use->Value() : nullptr;
-    selected_ = value ? FindValue(*value) : -1;
+    selected_ = value && rows_ ? rows_->Find(*value) : -1;
     if (hwnd)
         InvalidateRect(hwnd, nullptr, FALSE);
 }
 
 void DropControl::checkqueuechanged()
 {
-    if (!contents_->Changed())
+    if (!rows_ || !rows_->contents->Changed())
         return;
     if (selected_ >= RowCount())
         selected_ = RowCount() - 1;
@@ -218,9 +177,7 @@ void DropControl::Open(bool on)
     if (const int height = ListHeight()) {
         RECT box{};
         GetWindowRect(hwnd, &box);
-        const int width = dropWidth_ ? dropWidth_ : box.right - box.left;
-        RECT place{box.right - width, box.bottom, box.right, box.bottom + height};
-        FitRectToWorkArea(box.left, box.top + 1, &place);
+        const RECT place = PlaceDropPopup(hwnd, dropWidth_ ? dropWidth_ : box.right - box.left, height);
         SetWindowPos(popup_.get(), HWND_TOPMOST, place.left, place.top, place.right - place.left,
                      place.bottom - place.top, SWP_NOACTIVATE);
     }
@@ -241,7 +198,7 @@ bool DropControl::GetProperty(int prop) const
     case Prop::Selected: return AnswerLong(choice());
     case Prop::From: {
         DynStr text;
-        contents_->BuildFROMStr(text);
+        rows_->contents->BuildFROMStr(text);
         return AnswerText(text.c_str());
     }
     default: return BorderedControl::GetProperty(prop);
@@ -361,4 +318,15 @@ void DropControl::WindowProc(WINMSG& event)
         break;
     }
     BorderedControl::WindowProc(event);
+}
+
+bool DropControl::TranslateAccel(MSG& input)
+{
+    const bool closing = input.wParam == VK_RETURN || input.wParam == VK_ESCAPE || input.wParam == VK_TAB;
+    if (open_ && input.hwnd == hwnd && input.message == WM_KEYDOWN && closing) {
+        WINMSG event{input.hwnd, input.message, input.wParam, input.lParam};
+        OnKey(event);
+        return true;
+    }
+    return BorderedControl::TranslateAccel(input);
 }

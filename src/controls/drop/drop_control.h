@@ -11,7 +11,39 @@
 #include <string>
 #include <vector>
 
-class DropControl : public BorderedControl {
+// What the open list of a DROP or COMBO shows, and where its clicks go.
+class PopupRows {
+public:
+    virtual int RowCount() const = 0;
+    virtual int Selected() const = 0;
+    virtual std::string RowText(int row) const = 0;
+    virtual int RowHeight() const = 0;
+    // A click in the list: the choice is complete.
+    virtual void Choose(int row) = 0;
+    // The window whose font the list uses.
+    virtual HWND FontWindow() const = 0;
+
+protected:
+    ~PopupRows() = default;
+};
+
+// The rows of a source as a FORMAT's first column shows them, and which of them is chosen.
+class DropRows {
+public:
+    DropRows(std::unique_ptr<ListContents> source, const std::string& format);
+
+    int Count() const { return contents->RecordCount(); }
+    std::string Text(int row) const;
+    int LocatorField() const;
+    int Find(const Ufo& value) const;
+    // The value that goes into the USE variable.
+    Ufo* ValueOf(int row) const;
+
+    std::unique_ptr<ListContents> contents; // never null
+    std::vector<ListColumn> columns;
+};
+
+class DropControl : public BorderedControl, public PopupRows {
 public:
     static constexpr int DefaultDropCount = 4;
 
@@ -34,23 +66,22 @@ public:
 
     bool Paint(HDC dc, const RECT* area, unsigned paintFlags) override;
     void WindowProc(WINMSG& event) override;
+    // Enter, Escape and Tab close an open list before the window sees them.
+    bool TranslateAccel(MSG& input) override;
 
     // ---- What the popup list asks ----
 
-    int RowCount() const { return contents_->RecordCount(); }
-    int Selected() const { return selected_; }
-    // The text of a row as the list shows it.
-    std::string RowText(int row) const;
-    int RowHeight() const { return std::max(charHeight, 1) + 2; }
-    // A click in the list: the choice is complete.
-    void Choose(int row);
+    int RowCount() const override { return rows_ ? rows_->Count() : 0; }
+    int Selected() const override { return selected_; }
+    std::string RowText(int row) const override { return rows_ ? rows_->Text(row) : std::string{}; }
+    int RowHeight() const override { return std::max(charHeight, 1) + 2; }
+    void Choose(int row) override;
+    HWND FontWindow() const override { return hwnd; }
     void Open(bool on);
     bool IsOpen() const { return open_; }
 
 private:
     void TakeSource(std::unique_ptr<ListContents> source);
-    int LocatorField() const;
-    int FindValue(const Ufo& value) const;
     // NewSelection and the USE variable; Accepted waits for the choice to be complete.
     void MoveSelection(int row);
     void CommitChange();
@@ -59,8 +90,8 @@ private:
     int ListHeight() const;
     void OnKey(WINMSG& event);
 
-    std::unique_ptr<ListContents> contents_; // never null
-    std::vector<ListColumn> columns_;
+    std::unique_ptr<ListContents> contents_; // until the window is made
+    std::unique_ptr<DropRows> rows_;
     std::string format_;
     Owned<HWND> popup_;
     int selected_ = -1;
@@ -73,4 +104,6 @@ private:
 };
 
 // The window of the open list, a popup that never takes the focus.
-HWND CreateDropPopup(DropControl& drop, HWND owner);
+HWND CreateDropPopup(PopupRows& rows, HWND owner);
+// The rectangle of an open list of that height, below or above the box (in screen coordinates).
+RECT PlaceDropPopup(HWND box, int width, int height);

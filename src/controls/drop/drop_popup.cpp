@@ -1,7 +1,10 @@
 // The open list of a DROP: a popup window that shows the rows and hands a click back to its DROP.
 #include "controls/drop/drop_control.h"
 
+#include <morvane/dynstr.h>
+#include <morvane/use_binding.h>
 #include <morvane/window_class.h>
+#include <morvane/window_utilities.h>
 #include <morvane/winmsg.h>
 
 #include <algorithm>
@@ -10,25 +13,26 @@ namespace {
 
 constexpr char PopupClassName[] = "MorDropList";
 
-DropControl* DropOf(HWND window)
+PopupRows* DropOf(HWND window)
 {
-    return reinterpret_cast<DropControl*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    return reinterpret_cast<PopupRows*>(GetWindowLongPtrA(window, GWLP_USERDATA));
 }
 
-int TopRow(const DropControl& drop, const RECT& client)
+int TopRow(const PopupRows& drop, const RECT& client)
 {
     const int page = std::max<int>((client.bottom - client.top) / drop.RowHeight(), 1);
     const int most = std::max(drop.RowCount() - page, 0);
     return std::clamp(drop.Selected() - page + 1, 0, most);
 }
 
-void PaintRows(HWND window, DropControl& drop)
+void PaintRows(HWND window, PopupRows& drop)
 {
     PAINTSTRUCT paint{};
     const HDC dc = BeginPaint(window, &paint);
     RECT client{};
     GetClientRect(window, &client);
-    const HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(drop.hwnd, WM_GETFONT, 0, 0)));
+    const HGDIOBJ oldFont =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(drop.FontWindow(), WM_GETFONT, 0, 0)));
     SetBkMode(dc, TRANSPARENT);
     const int height = drop.RowHeight();
     const int top = TopRow(drop, client);
@@ -48,7 +52,7 @@ void PaintRows(HWND window, DropControl& drop)
     EndPaint(window, &paint);
 }
 
-int RowAt(HWND window, DropControl& drop, POINT point)
+int RowAt(HWND window, PopupRows& drop, POINT point)
 {
     RECT client{};
     GetClientRect(window, &client);
@@ -60,7 +64,7 @@ int RowAt(HWND window, DropControl& drop, POINT point)
 
 LRESULT CALLBACK PopupProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    DropControl* drop = DropOf(window);
+    PopupRows* drop = DropOf(window);
     if (!drop)
         return DefWindowProcA(window, message, wParam, lParam);
     const WINMSG packed{window, message, wParam, lParam};
@@ -92,7 +96,7 @@ ATOM PopupClass()
 
 } // namespace
 
-HWND CreateDropPopup(DropControl& drop, HWND owner)
+HWND CreateDropPopup(PopupRows& drop, HWND owner)
 {
     PopupClass();
     const HWND window = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, PopupClassName, "", WS_POPUP | WS_BORDER, 0,
@@ -100,4 +104,62 @@ HWND CreateDropPopup(DropControl& drop, HWND owner)
     if (window)
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&drop));
     return window;
+}
+
+RECT PlaceDropPopup(HWND box, int width, int height)
+{
+    RECT frame{};
+    GetWindowRect(box, &frame);
+    RECT place{frame.right - width, frame.bottom, frame.right, frame.bottom + height};
+    FitRectToWorkArea(frame.left, frame.top + 1, &place);
+    return place;
+}
+
+DropRows::DropRows(std::unique_ptr<ListContents> source, const std::string& format)
+    : contents(std::move(source)), columns(ParseListFormat(format).columns)
+{
+    int widest = 1;
+    for (const ListColumn& column : columns)
+        widest = std::max(widest, column.fieldNumber);
+    contents->SetWidth(widest);
+}
+
+int DropRows::LocatorField() const
+{
+    for (const ListColumn& column : columns) {
+        if (column.locator)
+            return column.fieldNumber - 1;
+    }
+    return columns.empty() ? 0 : columns.front().fieldNumber - 1;
+}
+
+std::string DropRows::Text(int row) const
+{
+    if (row < 0 || row >= Count())
+        return {};
+    contents->SetRecord(row);
+    const ListColumn* column = columns.empty() ? nullptr : &columns.front();
+    const std::string picture = column && !column->picture.empty() ? "@" + column->picture : std::string{};
+    DynStr text;
+    UseDesc::GetFormatted(contents->GetField(column ? column->fieldNumber - 1 : 0), text,
+                          picture.empty() ? nullptr : picture.c_str());
+    std::string shown = text.c_str();
+    return shown.erase(0, std::min(shown.find_first_not_of(' '), shown.size()));
+}
+
+int DropRows::Find(const Ufo& value) const
+{
+    const int field = LocatorField();
+    for (int row = 0; row < Count(); ++row) {
+        contents->SetRecord(row);
+        if (value.Distincts(*contents->GetValue(field)) == 0)
+            return row;
+    }
+    return -1;
+}
+
+Ufo* DropRows::ValueOf(int row) const
+{
+    contents->SetRecord(row);
+    return contents->GetValue(LocatorField());
 }

@@ -88,3 +88,80 @@ TEST(Drop, KeysOpenTheListAndMoveTheChoice)
 }
 
 } // namespace
+
+namespace {
+
+std::string Text(const std::array<char, 8>& value)
+{
+    std::string text(value.data(), value.size());
+    return text.erase(text.find_last_not_of(' ') + 1);
+}
+
+POINT ButtonPoint(HWND combo)
+{
+    RECT frame{};
+    GetWindowRect(combo, &frame);
+    return {frame.right - (frame.bottom - frame.top) / 2, (frame.top + frame.bottom) / 2};
+}
+
+TEST(Combo, TakesTypedTextAndListChoices)
+{
+    std::array<char, 8> fruit{};
+    fruit.fill(' ');
+    const Opened window{
+        Dialog(DropCombo("@s8", Feq(1), At(10, 10, 140, 22), Drop(5), Use(fruit), FromText("apple|banana|cherry")),
+               Entry("@s5", Feq(2), At(10, 80, 80, 20)))};
+    const HWND combo = HwndOf(window, 1);
+    const Events typed = Play({[&] { SetFocus(combo); }, [] { user::Type("kiwi"); }, [] { user::Press(VK_TAB); }});
+    EXPECT_EQ(Only(typed, {Event::Accepted}), (Events{{Event::Accepted, 1}}));
+    EXPECT_EQ(Text(fruit), "kiwi");
+
+    const Events opened = Play({[&] { user::Click(ButtonPoint(combo)); }, Until([] { return OpenList() != nullptr; })});
+    EXPECT_EQ(Only(opened, {Event::DroppingDown}), (Events{{Event::DroppingDown, 1}}));
+    const HWND list = OpenList();
+    ASSERT_NE(list, nullptr);
+    RECT client{};
+    GetClientRect(list, &client);
+    const int rowHeight = client.bottom / 3;
+    const Events chosen = Play({[&] { user::Click(user::PointIn(list, 10, rowHeight + rowHeight / 2)); },
+                                Until([] { return OpenList() == nullptr; })});
+    EXPECT_EQ(Only(chosen, {Event::NewSelection, Event::Accepted}),
+              (Events{{Event::NewSelection, 1}, {Event::Accepted, 1}}));
+    EXPECT_EQ(Text(fruit), "banana");
+    EXPECT_EQ(Mor$CHOICE(1), 2);
+}
+
+TEST(Combo, EnterWithTheListOpenTakesAnItemThatTheTextBegins)
+{
+    std::array<char, 8> fruit{};
+    fruit.fill(' ');
+    const Opened window{
+        Dialog(DropCombo("@s8", Feq(1), At(10, 10, 140, 22), Drop(5), Use(fruit), FromText("apple|banana|cherry")))};
+    const HWND combo = HwndOf(window, 1);
+    Play({[&] { SetFocus(combo); }, [] { user::Press(VK_DOWN); }, Until([] { return OpenList() != nullptr; }),
+          [] { user::Press(VK_DOWN); }, [] { user::Press(VK_DOWN); }});
+    EXPECT_EQ(Text(fruit), "banana");
+    const Events entered = Play({[] { user::Press(VK_RETURN); }});
+    EXPECT_EQ(Only(entered, {Event::NewSelection, Event::Accepted}),
+              (Events{{Event::NewSelection, 1}, {Event::Accepted, 1}}));
+    EXPECT_EQ(OpenList(), nullptr);
+}
+
+TEST(Combo, TextThatThePictureCannotReadIsNotAccepted)
+{
+    int number = 2;
+    const Opened window{Dialog(DropCombo("@n3", Feq(1), At(10, 10, 140, 22), Drop(5), Use(number), FromText("1|2|3")),
+                               Entry("@s5", Feq(2), At(10, 80, 80, 20)))};
+    const HWND combo = HwndOf(window, 1);
+    Play({[&] { SetFocus(combo); }, [] { user::Press(VK_DOWN); }, Until([] { return OpenList() != nullptr; }),
+          [&] {
+              SetWindowTextA(combo, "x9");
+              SendMessageA(combo, EM_SETMODIFY, TRUE, 0);
+          }});
+    const Events entered = Play({[] { user::Press(VK_RETURN); }});
+    EXPECT_EQ(Only(entered, {Event::Accepted}), Events{}) << "nothing was stored";
+    EXPECT_EQ(number, 2);
+    EXPECT_EQ(SendMessageA(combo, EM_GETMODIFY, 0, 0), TRUE) << "still modified";
+}
+
+} // namespace
