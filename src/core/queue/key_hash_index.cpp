@@ -331,11 +331,14 @@ KeySlot& TableKeyIndex::FreeSlot(std::uint32_t hash)
     return table->SlotAt(walk);
 }
 
+// A shrink that finds no memory leaves the table larger than it need be, which is no reason to try again.
 void TableKeyIndex::Fit()
 {
     while (table->Capacity() > FlatKeyHashTable::fewestSlots &&
-           table->Capacity() - distinct > 2 * std::uint64_t(distinct))
-        Replace(&KeyHashTable::Shrink);
+           table->Capacity() - distinct > 2 * std::uint64_t(distinct)) {
+        if (!Replace(&KeyHashTable::Shrink))
+            return;
+    }
 }
 
 KeySlot& TableKeyIndex::SlotForAdd(const char* probe, std::uint32_t hash)
@@ -378,14 +381,16 @@ void TableKeyIndex::Emptied(KeySlot& slot, std::uint32_t at)
     }
 }
 
-void TableKeyIndex::Replace(std::unique_ptr<KeyHashTable> (KeyHashTable::*change)())
+bool TableKeyIndex::Replace(std::unique_ptr<KeyHashTable> (KeyHashTable::*change)())
 {
     try {
         if (std::unique_ptr<KeyHashTable> changed = ((*table).*change)())
             table = std::move(changed);
         deletedCount = 0;
+        return true;
     } catch (const std::bad_alloc&) {
         SetError(Error::InsufficientMemory);
+        return false;
     }
 }
 

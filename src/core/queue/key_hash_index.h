@@ -214,7 +214,8 @@ private:
     KeySlot& SlotForAdd(const char* probe, std::uint32_t hash) override;
     void Emptied(KeySlot& slot, std::uint32_t at) override;
     void Resized(bool grew) override;
-    void Replace(std::unique_ptr<KeyHashTable> (KeyHashTable::*change)());
+    // False when the change found no memory; the table stays as it was.
+    bool Replace(std::unique_ptr<KeyHashTable> (KeyHashTable::*change)());
 
     std::unique_ptr<KeyHashTable> table = std::make_unique<FlatKeyHashTable>();
 };

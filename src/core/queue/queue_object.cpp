@@ -55,7 +55,7 @@ void QueueObject::SelectKey(const KeyName& name)
     if (SortOrder* order = FindOrder(name))
         MoveToFront(*order);
     else
-        pendingKey = SortKey::Create(name, *this, store);
+        pendingKey = SortKey::Create(name, *this, store, buffer);
 }
 
 void QueueSelectOrder(QueueObject& queue, int n)
@@ -228,11 +228,15 @@ bool QueueDeleteAt(QueueObject& queue, int position)
 {
     if (!queue.HasPosition(position))
         return false;
+    // Every place is found before any is emptied, so that an order that cannot find its place removes from none.
     QueueRecord* entry = queue.current->EntryAt(position - 1);
-    for (const auto& order : queue.orders) {
-        const int place = order.get() == queue.current ? position - 1 : order->IndexOf(entry);
-        if (place != SortOrder::none)
-            order->RemoveAt(place);
+    auto& orders = queue.orders;
+    std::array<int, QueueObject::mostOrders> places;
+    for (std::size_t n = 0; n < orders.size(); ++n)
+        places[n] = orders[n].get() == queue.current ? position - 1 : orders[n]->IndexOf(entry);
+    for (std::size_t n = 0; n < orders.size(); ++n) {
+        if (places[n] != SortOrder::none)
+            orders[n]->RemoveAt(places[n]);
     }
     if (entry == queue.entryView.Shown())
         queue.entryView.ShowAddress(queue.buffer);

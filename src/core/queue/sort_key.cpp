@@ -27,13 +27,19 @@ int CompareNumbers(const char* first, const char* second)
     return (a > b) - (a < b);
 }
 
-// One field of a key. The common types are compared in place, the others through a pair of views.
+// One field of a key. The common types are compared in place, the others through a pair of views. The views are made
+// with the key, over any record of the layout, so that comparing and hashing need no memory: an ADD, PUT or DELETE
+// that has begun to change the orders must not stop half way.
 class KeyField {
 public:
-    KeyField(const field_descriptor& field, bool descending)
-        : field{&field}, offset{field.offset}, size{field.TotalSize()}, direction{descending ? -1 : 1},
+    KeyField(const field_descriptor& field, bool descending, char* sample)
+        : offset{field.offset}, size{field.TotalSize()}, direction{descending ? -1 : 1},
           type{*field.picture || field.dimensionCount > 0 ? std::uint8_t{TypeCode::Any} : field.type}
     {
+        if (!ComparesInPlace()) {
+            for (VarUfoPtr* view : {&firstView, &secondView, &hashView})
+                view->reset(field.field2ufo(sample, 0));
+        }
     }
 
     unsigned Size() const { return size; }
@@ -89,6 +95,9 @@ public:
         }
     }
 
+    // Whether the value is compared without its value object.
+    bool ComparesInPlace() const { return EqualsByBytes() || type == TypeCode::Real; }
+
     bool IsText() const
     {
         return type == TypeCode::String || type == TypeCode::Group || type == TypeCode::Cstring ||
@@ -129,8 +138,7 @@ private:
     // The numbers that are compared through value objects hash by their value, so that both zeros hash alike.
     std::uint32_t HashThroughView(const char* record) const
     {
-        const VarUfoPtr view{field->field2ufo(const_cast<char*>(record), 0)};
-        return view ? HashNumber(view->Real()) : 0;
+        return Show(hashView, record) ? HashNumber(hashView->Real()) : 0;
     }
 
     int CompareOtherType(const char* first, const char* second)
@@ -157,31 +165,29 @@ private:
         return viewable ? firstView->CompareFast(*secondView) : 0;
     }
 
-    bool Show(VarUfoPtr& view, const char* record) const
+    bool Show(const VarUfoPtr& view, const char* record) const
     {
-        char* const bytes = const_cast<char*>(record);
         if (view)
-            view->SetAddress(bytes + offset);
-        else
-            view.reset(field->field2ufo(bytes, 0));
+            view->SetAddress(const_cast<char*>(record) + offset);
         return view != nullptr;
     }
 
-    const field_descriptor* field;
     unsigned offset;
     unsigned size;
     int direction; // -1 for descending
     std::uint8_t type;
     VarUfoPtr firstView, secondView;
+    mutable VarUfoPtr hashView;
 };
 
 class FieldListKey : public OrderingKey<FieldListKey> {
 public:
-    FieldListKey(const KeyName& name, const ClassDesc& layout, RecordStore& store)
-        : OrderingKey{name, store}, layout{layout}
+    FieldListKey(const KeyName& name, const ClassDesc& layout, RecordStore& store, char* sample)
+        : OrderingKey{name, store}, layout{layout}, sample{sample}
     {
+        fields.reserve(name.count);
         for (const int number : name.Fields())
-            width += fields.emplace_back(*layout.Field(std::abs(number)), number < 0).Size();
+            width += fields.emplace_back(*layout.Field(std::abs(number)), number < 0, sample).Size();
         mergesInPlace =
             std::ranges::none_of(fields, [](const KeyField& field) { return field.Type() == TypeCode::Any; });
     }
@@ -227,6 +233,7 @@ public:
 
 protected:
     const ClassDesc& layout;
+    char* const sample; // a record of the layout, over which the fields' views are made
 
 private:
     bool SuitsHashing() const
@@ -257,8 +264,9 @@ private:
 // every insertion and removal. Its order's sequence is still sorted by the key.
 class HashedFieldListKey final : public FieldListKey {
 public:
-    HashedFieldListKey(const KeyName& name, const ClassDesc& layout, RecordStore& store, const PointerArray& entries)
-        : FieldListKey{name, layout, store}, index{KeyHashIndex::Create(entries, *this, store)}
+    HashedFieldListKey(const KeyName& name, const ClassDesc& layout, RecordStore& store, char* sample,
+                       const PointerArray& entries)
+        : FieldListKey{name, layout, store, sample}, index{KeyHashIndex::Create(entries, *this, store)}
     {
         index->Rebuild();
     }
@@ -315,14 +323,14 @@ std::unique_ptr<SortKey> FieldListKey::Reconsider(const PointerArray& entries)
 {
     if (++uses <= usesBeforeHashing || entries.Count() <= mostEntriesUnhashed || !SuitsHashing())
         return nullptr;
-    return std::make_unique<HashedFieldListKey>(Name(), layout, store, entries);
+    return std::make_unique<HashedFieldListKey>(Name(), layout, store, sample, entries);
 }
 
 std::unique_ptr<SortKey> HashedFieldListKey::Reconsider(const PointerArray&)
 {
     if (whole && index->DistinctCount() >= fewestHashedValues)
         return nullptr;
-    return std::make_unique<FieldListKey>(Name(), layout, store);
+    return std::make_unique<FieldListKey>(Name(), layout, store, sample);
 }
 
 class FunctionKey final : public OrderingKey<FunctionKey> {
@@ -382,9 +390,9 @@ QueueRecord* SortKey::FindEqual(const PointerArray& entries, const char* probe, 
     return position == notFound ? nullptr : entries[position];
 }
 
-std::unique_ptr<SortKey> SortKey::Create(const KeyName& name, const ClassDesc& layout, RecordStore& store)
+std::unique_ptr<SortKey> SortKey::Create(const KeyName& name, const ClassDesc& layout, RecordStore& store, char* sample)
 {
     if (name.function)
         return std::make_unique<FunctionKey>(name, layout, store);
-    return std::make_unique<FieldListKey>(name, layout, store);
+    return std::make_unique<FieldListKey>(name, layout, store, sample);
 }

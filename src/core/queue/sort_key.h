@@ -42,8 +42,10 @@ class SortKey {
 public:
     static constexpr int notFound = -1;
 
-    // The fields of the name must exist. An empty name is not a key.
-    static std::unique_ptr<SortKey> Create(const KeyName& name, const ClassDesc& layout, RecordStore& store);
+    // The fields of the name must exist. An empty name is not a key. The sample is a record of the layout that lives
+    // as long as the key, such as the QUEUE's buffer.
+    static std::unique_ptr<SortKey> Create(const KeyName& name, const ClassDesc& layout, RecordStore& store,
+                                           char* sample);
 
     virtual ~SortKey() = default;
 

@@ -77,7 +77,7 @@ class Indexed : public testing::Test {
 protected:
     explicit Indexed(FieldDeclaration field = Declare::Long("K"))
         : record{field, Declare::Long("Serial")}, store{record.layout(), record.size()},
-          key{SortKey::Create(KeyName{.count = 1, .fields = {1}}, record.layout(), store)}
+          key{SortKey::Create(KeyName{.count = 1, .fields = {1}}, record.layout(), store, record.data())}
     {
     }
 
@@ -241,7 +241,7 @@ TEST(KeyHash, EqualKeysHashAlike)
     for (const auto& [field, first, second] : cases) {
         DeclaredRecord record{field};
         RecordStore store{record.layout(), record.size()};
-        const auto key = SortKey::Create(KeyName{.count = 1, .fields = {1}}, record.layout(), store);
+        const auto key = SortKey::Create(KeyName{.count = 1, .fields = {1}}, record.layout(), store, record.data());
         PointerArray entries;
         const auto index = KeyHashIndex::Create(entries, *key, store);
         std::string a{first}, b{second};
