@@ -90,6 +90,35 @@ std::vector<std::string> TextsOf(const std::vector<PageComment>& comments, const
     return texts;
 }
 
+std::vector<std::string> DrawnTextsOf(const std::vector<unsigned char>& bits)
+{
+    constexpr std::uint16_t textOut = 0x0521;
+    constexpr std::uint16_t extTextOut = 0x0A32;
+    constexpr std::uint16_t withRectangle = ETO_OPAQUE | ETO_CLIPPED;
+    std::vector<std::string> texts;
+    std::size_t at = At<std::uint16_t>(bits, 2) * 2u;
+    while (at + 6 <= bits.size()) {
+        const auto words = At<std::uint32_t>(bits, at);
+        const auto function = At<std::uint16_t>(bits, at + 4);
+        if (words < 3 || function == 0)
+            break;
+        const std::size_t parameters = at + 6;
+        std::size_t text = 0;
+        std::size_t length = 0;
+        if (function == textOut) {
+            length = At<std::uint16_t>(bits, parameters);
+            text = parameters + 2;
+        } else if (function == extTextOut) {
+            length = At<std::uint16_t>(bits, parameters + 4);
+            text = parameters + 8 + (At<std::uint16_t>(bits, parameters + 6) & withRectangle ? 8 : 0);
+        }
+        if (text && text + length <= bits.size())
+            texts.emplace_back(reinterpret_cast<const char*>(bits.data() + text), length);
+        at += std::size_t{words} * 2;
+    }
+    return texts;
+}
+
 bool FileExists(const std::string& name)
 {
     return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;

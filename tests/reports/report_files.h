@@ -28,4 +28,7 @@ PreviewFile ReadPreviewFile(const std::string& name);
 // The texts of the text comments with this keyword.
 std::vector<std::string> TextsOf(const std::vector<PageComment>& comments, const std::string& keyword);
 
+// The texts that TEXTOUT and EXTTEXTOUT records draw, in order.
+std::vector<std::string> DrawnTextsOf(const std::vector<unsigned char>& metafileBits);
+
 bool FileExists(const std::string& name);

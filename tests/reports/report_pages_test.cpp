@@ -246,6 +246,31 @@ int TemporaryPageFiles()
     return count;
 }
 
+TEST(ReportPages, ALongTextIsCutBetweenItsLinesWithNoLineLostOrDrawnTwice)
+{
+    char text[400] = "";
+    std::vector<std::string> lines;
+    for (int number = 1; number <= 24; ++number) {
+        lines.push_back("line " + std::to_string(number));
+        strcat(text, (lines.back() + (number < 24 ? "\r\n" : "")).c_str());
+    }
+    PreviewReport report{{Detail(Feq(detailFeq), At(0, 0, 300, 40), Text(Use(text), At(0, 0, 100, 40), Grows))}};
+    Mor$PRINTreport(report.get(), detailFeq);
+    Mor$ENDPAGE(report.get(), 0);
+
+    std::vector<std::string> printed;
+    std::vector<std::size_t> perPage;
+    for (const std::string& page : report.Pages()) {
+        const std::vector<std::string> drawn = DrawnTextsOf(ReadPreviewFile(page).metafile);
+        printed.insert(printed.end(), drawn.begin(), drawn.end());
+        perPage.push_back(drawn.size());
+    }
+    EXPECT_EQ(printed, lines);
+    ASSERT_GE(perPage.size(), 2u);
+    for (const std::size_t count : perPage)
+        EXPECT_GT(count, 0u);
+}
+
 TEST(ReportFaults, WithoutAPrinterPagesForThePrinterAreDrawnAndLost)
 {
     EXPECT_EQ(Get(PrinterTarget, PrintProp::Device), "");

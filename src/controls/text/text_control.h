@@ -26,6 +26,8 @@ public:
     ScrollInterface* Scrollable() override;
     MoveTarget* Moveable() override;
     bool Pan(const InputData& input) override;
+    // Prints every line that fits, or all of them when the TEXT may grow.
+    bool print(HDC dc, HDC referenceDc, bool& done) override;
 
     void SetupScrolling();
     void SetHBar(bool on) { scroller.hBar = on ? &scroller.columns : nullptr; }

@@ -105,7 +105,11 @@ int CALLBACK ReplayPart(HDC dc, HANDLETABLE* table, METARECORD* record, int obje
             if (part.child.childClass != ChildClass::Control)
                 part.running = part.child.top;
             part.inFirst = part.child.top < part.split;
-            part.inSecond = part.split < part.child.top + part.child.height;
+            // The lines of a flowing text before the cut belong to the first part alone; the cut line starts the
+            // second part, so that no line is drawn twice, even hidden by the clip.
+            part.inSecond = part.child.childClass == ChildClass::FlowingText
+                                ? part.split <= part.child.top
+                                : part.split < part.child.top + part.child.height;
             if (part.second && part.inSecond) {
                 ChildOriginComment moved = part.child;
                 moved.top -= part.split;
