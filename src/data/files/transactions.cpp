@@ -191,7 +191,7 @@ public:
         auto joined = std::make_unique<LogoutFrame>();
         std::optional<Refusal> refusal;
         for (auto entry = files.begin(); entry != files.end() && !refusal; ++entry)
-            refusal = Join(*joined, *entry->file, entry->priority, timeout);
+            refusal = Join(*joined, *entry->FILE, entry->PRIORITY, timeout);
         if (joined->first)
             Attempt(DriverOp::EndTransaction, joined->first, DriverOp::Logout);
         if (refusal) {
