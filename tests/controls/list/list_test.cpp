@@ -7,10 +7,12 @@
 #include <morvane/field_statements.h>
 #include <morvane/properties.h>
 #include <morvane/queue.h>
+#include <morvane/value_stack.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -261,6 +263,62 @@ TEST(List, ClickingTheBoxContractsAndExpands)
               (Events{{Event::Expanding, 1}, {Event::Expanded, 1}}));
     Play({Press(VK_DOWN)});
     EXPECT_EQ(Mor$CHOICE(1), 2);
+}
+
+} // namespace
+
+namespace {
+
+// Answers 50 rows of one column, "v<row>"; the value given is added to the row number.
+void MOR_CDECL Rows50(long value, long row, long column)
+{
+    if (row == -1)
+        Mor$PushLong(50);
+    else if (row == -2)
+        Mor$PushLong(1);
+    else if (row == -3)
+        Mor$PushLong(0);
+    else
+        Mor$PushCString(("v" + std::to_string(row + value) + "c" + std::to_string(column)).c_str());
+}
+
+TEST(List, SourcesCanBeReplacedByProperties)
+{
+    std::array<char, 10> chosen{};
+    chosen.fill(' ');
+    DeclaredQueue names{Declare::Long("Id"), Declare::String("Name", 10)};
+    names.Add({"7", "Ada"});
+    names.Add({"8", "Bob"});
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 150, 120), Use(chosen), FromText("a|b")))};
+    const HWND list = HwndOf(window, 1);
+
+    Set(1, Prop::VLBVal, 100);
+    Set(1, Prop::VLBProc, static_cast<long>(reinterpret_cast<std::intptr_t>(&Rows50)));
+    EXPECT_EQ(GetNumber(1, Prop::VLBVal), 100);
+    Play({[&] { SetFocus(list); }, Press(VK_END)});
+    EXPECT_EQ(Mor$CHOICE(1), 50);
+    EXPECT_EQ(std::string(chosen.data(), 8), "v150c1  ");
+
+    Push(std::to_string(Prop::From));
+    Mor$SetPropF(1, names, 2, 0, nullptr);
+    Play({Press(VK_HOME)});
+    EXPECT_EQ(std::string(chosen.data(), 3), "Ada");
+    Push(std::to_string(Prop::From));
+    Mor$SetPropQ(1, names, 0, nullptr);
+    Play({Press(VK_END)});
+    EXPECT_EQ(Mor$CHOICE(1), 2);
+    EXPECT_EQ(std::string(chosen.data(), 2), "8 ") << "the first field of the QUEUE is the value";
+}
+
+TEST(List, ImmReportsScrollingInsteadOfMoving)
+{
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 150, 120), Imm, VScroll, FromText("a|b|c")))};
+    const HWND list = HwndOf(window, 1);
+    const Events seen = Play({[&] { SetFocus(list); }, Press(VK_DOWN), Press(VK_NEXT), Press(VK_HOME),
+                              [&] { SendMessageA(list, WM_VSCROLL, SB_LINEUP, 0); }});
+    EXPECT_EQ(Only(seen, {Event::ScrollDown, Event::PageDown, Event::ScrollTop, Event::ScrollUp, Event::NewSelection}),
+              (Events{{Event::ScrollDown, 1}, {Event::PageDown, 1}, {Event::ScrollTop, 1}, {Event::ScrollUp, 1}}));
+    EXPECT_EQ(Mor$CHOICE(1), 0);
 }
 
 } // namespace

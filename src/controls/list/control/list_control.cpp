@@ -11,6 +11,7 @@
 #include <morvane/window_class.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -82,8 +83,7 @@ void ListControl::ReplaceContents(std::unique_ptr<ListContents> replacement)
 {
     tree_.reset();
     contents_ = std::move(replacement);
-    RebuildTree();
-    Rows().SetWidth(defaultColumns_ ? Rows().FieldCount() : static_cast<int>(columns_.size()));
+    ApplyFormat(format_);
     if (!creatingList_)
         Refresh();
 }
@@ -327,6 +327,8 @@ bool ListControl::GetProperty(int prop) const
     }
     case Prop::Format: return AnswerText(defaultColumns_ ? std::string{} : WriteListFormat(columns_));
     case Prop::Selected: return AnswerLong(choice());
+    case Prop::VLBProc: return AnswerLong(reinterpret_cast<std::intptr_t>(contents_->GetVLBProc()));
+    case Prop::VLBVal: return AnswerLong(contents_->GetVLBVal());
     case Prop::Items: return AnswerLong(PageRows());
     case Prop::VScroll: return AnswerBool(HasFlag(Attr::VScroll));
     default: return BorderedControl::GetProperty(prop);
@@ -343,6 +345,30 @@ bool ListControl::SetProperty(int prop, const char* value)
         Refresh();
         return true;
     case Prop::Selected: select(std::max(PropertyNumber(value), 0), 0); return true;
+    case Prop::VLBProc:
+        ReplaceContents(ListContents::ForProcedure(
+            reinterpret_cast<VlbProcedure>(static_cast<std::intptr_t>(PropertyNumber(value))), vlbValue_));
+        return true;
+    case Prop::VLBVal:
+        vlbValue_ = PropertyNumber(value);
+        contents_->SetVLBVal(vlbValue_);
+        return true;
     default: return BorderedControl::SetProperty(prop, value);
     }
+}
+
+bool ListControl::SetQueueFieldProperty(int prop, QueueBlock* queue, int fieldNumber)
+{
+    if (prop != Prop::From)
+        return BorderedControl::SetQueueFieldProperty(prop, queue, fieldNumber);
+    ReplaceContents(ListContents::ForQueueField(queue, fieldNumber));
+    return true;
+}
+
+bool ListControl::SetQueueProperty(int prop, QueueBlock* queue)
+{
+    if (prop != Prop::From)
+        return BorderedControl::SetQueueProperty(prop, queue);
+    ReplaceContents(ListContents::ForQueue(queue));
+    return true;
 }

@@ -44,6 +44,8 @@ public:
 
     bool GetProperty(int prop) const override;
     bool SetProperty(int prop, const char* value) override;
+    bool SetQueueFieldProperty(int prop, QueueBlock* queue, int fieldNumber) override;
+    bool SetQueueProperty(int prop, QueueBlock* queue) override;
 
     // ---- Geometry ----
 
@@ -126,4 +128,5 @@ private:
     bool creatingList_ = true;
     bool useChangeWaits_ = false;
     int wheelRest_ = 0;
+    long vlbValue_ = 0;
 };
