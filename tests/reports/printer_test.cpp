@@ -1,9 +1,11 @@
 // The process printer's properties and real print jobs, on a PostScript printer that writes to files.
 #include "postscript_printer.h"
 #include "support/description/description.h"
+#include "support/dialog_driver.h"
 #include "support/queues.h"
 #include "support/window/properties.h"
 
+#include <morvane/common_dialogs.h>
 #include <morvane/open_close.h>
 #include <morvane/ufo_strings.h>
 
@@ -172,6 +174,34 @@ TEST_F(Printing, AStoredPreviewPrintsThePagesOfTheRangeWhetherItHoldsThemAllOrNo
         EXPECT_NE(job.text.find("/three glyphshow"), std::string::npos) << previewAll;
         EXPECT_NE(job.text.find("/five glyphshow"), std::string::npos) << previewAll;
     }
+}
+
+TEST_F(Printing, TheDialogsShowTheirTitleAndACancelChangesNothing)
+{
+    const std::string device = Get(PrinterTarget, PrintProp::Device);
+    for (const int mode : {0, 1}) {
+        const DialogDriver driver{1, [](const ShownDialog&) { return std::string{"Cancel"}; }};
+        Push("Choose a printer");
+        EXPECT_EQ(Mor$PRINTERDIALOG(0, mode), 0);
+        EXPECT_NE(const_cast<DialogDriver&>(driver).Seen().find("Choose a printer"), std::string::npos) << mode;
+    }
+    EXPECT_EQ(Get(PrinterTarget, PrintProp::Device), device);
+
+    int value = 0;
+    const Description description{
+        Report(At(0, 0, 300, 100), Points,
+               Detail(Feq(detailFeq), At(0, 0, 300, 40), String("@n1", Use(value), At(10, 10, 50, 20))))};
+    reportscreen* report = description.Declare(Mor$propen);
+    Mor$OPENwindow(report);
+    {
+        const DialogDriver driver{1, [](const ShownDialog&) { return std::string{"Cancel"}; }};
+        Push("The report's printer");
+        EXPECT_EQ(Mor$PRINTERDIALOGA(0, 0, report), 0);
+        EXPECT_NE(const_cast<DialogDriver&>(driver).Seen().find("The report's printer"), std::string::npos);
+    }
+    EXPECT_EQ(Get(report, PrintProp::Device), device);
+    Mor$CLOSEwindow(report);
+    Mor$freewindow(report);
 }
 
 } // namespace

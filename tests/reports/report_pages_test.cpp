@@ -271,6 +271,20 @@ TEST(ReportPages, ALongTextIsCutBetweenItsLinesWithNoLineLostOrDrawnTwice)
         EXPECT_GT(count, 0u);
 }
 
+TEST(ReportPages, APageWithoutSizeTakesThePapersInEveryUnit)
+{
+    // Without a printer the paper is Letter, 8.5 by 11 inches.
+    for (const auto& [units, width, height] : {std::tuple{Attr::Points, 612, 792}, {Attr::Millimetres, 215, 279}}) {
+        const Description description{Report(Flags{units})};
+        reportscreen* report = description.Declare(Mor$propen);
+        Mor$OPENwindow(report);
+        EXPECT_NEAR(GetNumber(report, Prop::Width), width, 1) << units;
+        EXPECT_NEAR(GetNumber(report, Prop::Height), height, 1) << units;
+        Mor$CLOSEwindow(report);
+        Mor$freewindow(report);
+    }
+}
+
 TEST(ReportFaults, WithoutAPrinterPagesForThePrinterAreDrawnAndLost)
 {
     EXPECT_EQ(Get(PrinterTarget, PrintProp::Device), "");
