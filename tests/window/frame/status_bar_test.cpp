@@ -1,0 +1,135 @@
+#include "window/frame/frame_support.h"
+
+#include "window/attachments/frame_screen.h"
+#include "window/attachments/window_status_bar.h"
+
+#include <morvane/open_close.h>
+#include <morvane/properties.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace decl;
+
+struct BarPixels {
+    int top;    // of the bar, in the client area of the window that shows it
+    int bottom; // of that client area
+};
+
+BarPixels BarOf(HWND shower, const WindowStatusBar& bar)
+{
+    RECT client;
+    GetClientRect(shower, &client);
+    return {client.bottom - bar.Height(), client.bottom};
+}
+
+// How many pixels of the rectangle differ from the colour.
+int PixelsOtherThan(HWND window, RECT area, COLORREF colour)
+{
+    const HDC dc = GetDC(window);
+    int count = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            count += GetPixel(dc, x, y) != colour ? 1 : 0;
+    ReleaseDC(window, dc);
+    return count;
+}
+
+COLORREF PixelAt(HWND window, int x, int y)
+{
+    const HDC dc = GetDC(window);
+    const COLORREF colour = GetPixel(dc, x, y);
+    ReleaseDC(window, dc);
+    return colour;
+}
+
+TEST(StatusBar, KeepsItsZonesAndAppendsOneAtATime)
+{
+    const Opened window{Window("Zones", At(0, 0, 300, 120), Status(40, -20, -20))};
+    Play({});
+    WindowStatusBar* bar = ScreenOf(window).statusBar;
+    ASSERT_TRUE(bar);
+    const auto widths = [&] {
+        std::vector<int> found;
+        for (int zone = 0; bar->ZoneWidth(zone) != 0; ++zone)
+            found.push_back(bar->ZoneWidth(zone));
+        return found;
+    };
+    EXPECT_EQ(widths(), (std::vector<int>{40, -20, -20}));
+
+    struct Row {
+        int zone, width;
+        bool changed;
+        std::vector<int> after;
+    };
+    const Row rows[] = {
+        {1, -20, false, {40, -20, -20}},     // the same width again
+        {7, 30, true, {40, -20, -20, 30}},   // beyond the end: appended as the next zone
+        {-1, 25, false, {40, -20, -20, 30}}, // a negative zone is no zone
+        {9, 0, false, {40, -20, -20, 30}},   // no such zone to remove
+        {-3, 0, false, {40, -20, -20, 30}},
+        {2, 0, true, {40, -20}}, // removes it and those after it
+        {1, 15, true, {40, 15}},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(bar->SetZoneWidth(row.zone, row.width), row.changed) << row.zone << " " << row.width;
+        EXPECT_EQ(widths(), row.after) << row.zone << " " << row.width;
+    }
+    EXPECT_TRUE(bar->SetZoneText(1, "Ready"));
+    EXPECT_FALSE(bar->SetZoneText(1, "Ready"));
+    EXPECT_FALSE(bar->SetZoneText(2, "Nowhere"));
+    EXPECT_FALSE(bar->SetZoneText(-1, "Nowhere"));
+    EXPECT_EQ(bar->ZoneText(1), "Ready");
+    EXPECT_EQ(bar->ZoneText(5), "");
+    EXPECT_EQ(bar->ZoneWidth(-2), 0);
+}
+
+TEST(StatusBar, PaintsItsFramesAndShowsTheMessageOfTheFocusedControl)
+{
+    std::array<char, 10> name{};
+    const Opened window{Window("Messages", At(0, 0, 300, 120), Status(60, -20),
+                               Entry("@s10", Feq(1), At(4, 4, 60, 12), Use(name), Msg("Type the customer's name")),
+                               Button("Plain", Feq(2), At(4, 30, 60, 14)))};
+    Play({});
+    const HWND shower = window->hwnd;
+    WindowStatusBar* bar = ScreenOf(window).statusBar;
+    ASSERT_TRUE(bar);
+    ASSERT_GT(bar->Height(), 0);
+    UpdateWindow(shower);
+    const BarPixels pixels = BarOf(shower, *bar);
+    const int u = GetSystemMetrics(SM_CYBORDER);
+    EXPECT_EQ(PixelAt(shower, 20, pixels.top), GetSysColor(COLOR_WINDOWFRAME));
+    EXPECT_EQ(PixelAt(shower, 20, pixels.top + u), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(PixelAt(shower, 2 * u, pixels.top + 6 * u), GetSysColor(COLOR_BTNFACE)) << "the left margin";
+    EXPECT_EQ(PixelAt(shower, 8 * u, pixels.top + 6 * u), GetSysColor(COLOR_BTNSHADOW)) << "zone 0's left line";
+    EXPECT_EQ(PixelAt(shower, 20, pixels.bottom - 3 * u), GetSysColor(COLOR_BTNHIGHLIGHT)) << "zone 0's bottom line";
+
+    const RECT text{11 * u, pixels.top + 5 * u, 11 * u + 40, pixels.bottom - 3 * u};
+    EXPECT_GT(PixelsOtherThan(shower, text, GetSysColor(COLOR_BTNFACE)), 0) << "the entry has the focus";
+    Play({[&] { SetFocus(HwndOf(window, 2)); }});
+    UpdateWindow(shower);
+    EXPECT_EQ(PixelsOtherThan(shower, text, GetSysColor(COLOR_BTNFACE)), 0) << "the button has no MSG";
+}
+
+TEST(StatusBar, AnMdiWindowsBarIsShownByTheFrameWhileItHasZones)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400), Status(50)), Mor$paopen};
+    Play({});
+    const auto* frameScreen = static_cast<const FrameScreen*>(&ScreenOf(frame));
+    WindowStatusBar* own = frameScreen->statusBar;
+    ASSERT_TRUE(own);
+    EXPECT_EQ(frameScreen->ShownStatusBar(), own);
+
+    MdiThread child{Window("Child", At(0, 0, 150, 80), Status(30, 30))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    WindowStatusBar* lent = child.Window()->statusBar;
+    ASSERT_TRUE(lent);
+    EXPECT_TRUE(PumpUntil([&] { return frameScreen->ShownStatusBar() == lent; }));
+
+    child.RunOnThread([&] { child.Window()->SetIndexProperty(Prop::Status, 0, "0"); });
+    EXPECT_TRUE(PumpUntil([&] { return frameScreen->ShownStatusBar() == own; }))
+        << "without zones the frame's own returns";
+}
+
+} // namespace
