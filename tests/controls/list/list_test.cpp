@@ -4,7 +4,9 @@
 #include "support/window/window_script.h"
 
 #include <morvane/events.h>
+#include <morvane/dynstr.h>
 #include <morvane/field_statements.h>
+#include <morvane/list_format.h>
 #include <morvane/properties.h>
 #include <morvane/queue.h>
 #include <morvane/value_stack.h>
@@ -319,6 +321,49 @@ TEST(List, ImmReportsScrollingInsteadOfMoving)
     EXPECT_EQ(Only(seen, {Event::ScrollDown, Event::PageDown, Event::ScrollTop, Event::ScrollUp, Event::NewSelection}),
               (Events{{Event::ScrollDown, 1}, {Event::PageDown, 1}, {Event::ScrollTop, 1}, {Event::ScrollUp, 1}}));
     EXPECT_EQ(Mor$CHOICE(1), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(List, FormatTextsThroughTheExports)
+{
+    EXPECT_EQ(Wsl$ValidTabString("20L|M~Name~@s20@30R"), 0);
+    EXPECT_EQ(Wsl$ValidTabString(nullptr), 0);
+    EXPECT_EQ(Wsl$ValidTabString("20L~Name"), 9);
+    const std::pair<int, const char*> cases[] = {{0, "20L|M~Name~@s20@"}, {1, "30R"}, {2, ""}, {-1, ""}};
+    for (const auto& [index, text] : cases) {
+        DynStr column;
+        Wsl$GetFieldTabString("20L|M~Name~@s20@30R", index, column);
+        EXPECT_STREQ(column.c_str(), text) << index;
+    }
+    DynStr none;
+    Wsl$GetFieldTabString("20L~x", 0, none);
+    EXPECT_STREQ(none.c_str(), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(List, TheMouseDragsTheEdgeOfAResizableColumn)
+{
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 200, 100), FromText("a|b"), Format("60L|M~A~60L~B~")))};
+    const HWND list = HwndOf(window, 1);
+    Play({[&] {
+              user::MoveTo(user::PointIn(list, 60, 5));
+              user::ButtonDown();
+          },
+          [&] { user::MoveTo(user::PointIn(list, 90, 5)); }, [] { user::ButtonUp(); }});
+    EXPECT_EQ(Get(1, Prop::Format), "90L|M~A~L60L~B~L");
+    EXPECT_EQ(Mor$CHOICE(1), 0) << "dragging an edge selects nothing";
+    Play({[&] {
+              user::MoveTo(user::PointIn(list, 150, 5));
+              user::ButtonDown();
+          },
+          [&] { user::MoveTo(user::PointIn(list, 170, 5)); }, [] { user::ButtonUp(); }});
+    EXPECT_EQ(Get(1, Prop::Format), "90L|M~A~L60L~B~L") << "a column without M keeps its width";
 }
 
 } // namespace

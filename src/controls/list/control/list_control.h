@@ -75,6 +75,9 @@ private:
     int ColumnAtX(int x) const;
     // Answers true when the click was the outline's.
     bool ClickOutline(int row, POINT point, bool doubleClick);
+    // The resizable column whose right edge lies at x, or -1.
+    int ResizeEdgeAt(int x) const;
+    void FinishResize(int x);
     void PaintOutline(HDC dc, int row, RECT& cell, unsigned options) const;
 
     void ReplaceContents(std::unique_ptr<ListContents> replacement);
@@ -124,6 +127,7 @@ private:
     int top_ = 0;
     int selected_ = -1;
     bool tracking_ = false;
+    int resizing_ = -1; // the column whose edge is being dragged
     bool hasFocus_ = false;
     bool creatingList_ = true;
     bool useChangeWaits_ = false;

@@ -2,6 +2,7 @@
 #include "controls/list/control/list_control.h"
 
 #include <morvane/events.h>
+#include <morvane/reportscreen.h>
 #include <morvane/winmsg.h>
 
 #include <windowsx.h>
@@ -30,6 +31,18 @@ void ListControl::WindowProc(WINMSG& event)
         }
         break;
     case WM_LBUTTONUP: OnButtonUp(event.Point()); break;
+    case WM_SETCURSOR:
+        if (LOWORD(event.lParam) == HTCLIENT) {
+            POINT cursor{};
+            GetCursorPos(&cursor);
+            ScreenToClient(hwnd, &cursor);
+            if (resizing_ >= 0 || ResizeEdgeAt(cursor.x) >= 0) {
+                SetCursor(LoadCursorA(nullptr, IDC_SIZEWE));
+                event.Answer(TRUE);
+                return;
+            }
+        }
+        break;
     case WM_VSCROLL:
         OnVScroll(event.wParam);
         event.Answer();
@@ -131,9 +144,38 @@ void ListControl::OnKeyDown(WPARAM key)
     }
 }
 
+// Within this many pixels of a resizable column's right edge the mouse drags the edge.
+constexpr int EdgeReach = 3;
+
+int ListControl::ResizeEdgeAt(int x) const
+{
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    for (int c = 0; c < static_cast<int>(Columns().size()); ++c) {
+        const int right = ColumnLeft(c) + ColumnWidth(c, client.right);
+        if (Columns()[c].resizable && std::abs(x - right) <= EdgeReach)
+            return c;
+    }
+    return -1;
+}
+
+void ListControl::FinishResize(int x)
+{
+    const int column = std::exchange(resizing_, -1);
+    ReleaseCapture();
+    columns_[column].width = std::max(UnscaleX(window, x - ColumnLeft(column)), 0);
+    defaultColumns_ = false;
+    InvalidateRect(hwnd, nullptr, TRUE);
+}
+
 void ListControl::OnButtonDown(POINT point, bool doubleClick)
 {
     SetFocus(hwnd);
+    if (const int column = ResizeEdgeAt(point.x); column >= 0) {
+        resizing_ = column;
+        SetCapture(hwnd);
+        return;
+    }
     const int row = RowAtPoint(point);
     if (row < 0 || ClickOutline(row, point, doubleClick))
         return;
@@ -187,8 +229,12 @@ bool ListControl::ClickOutline(int row, POINT point, bool doubleClick)
     return true;
 }
 
-void ListControl::OnButtonUp(POINT)
+void ListControl::OnButtonUp(POINT point)
 {
+    if (resizing_ >= 0) {
+        FinishResize(point.x);
+        return;
+    }
     if (!tracking_)
         return;
     tracking_ = false;

@@ -181,6 +181,7 @@ ParsedFormat ParseListFormat(std::string_view text)
     Reader reader{text};
     int nextField = 1;
     while (!reader.AtEnd()) {
+        const std::size_t start = reader.Read();
         ListColumn column;
         const std::optional<int> width = reader.Number();
         bool sound = width && reader.Justify(column.justification, column.indent);
@@ -191,6 +192,7 @@ ParsedFormat ParseListFormat(std::string_view text)
         }
         if (!sound) {
             parsed.columns.clear();
+            parsed.spans.clear();
             parsed.errorPosition = reader.Read() + 1;
             return parsed;
         }
@@ -199,6 +201,7 @@ ParsedFormat ParseListFormat(std::string_view text)
         // A tree's level is the field after the column's own.
         nextField = column.fieldNumber + (column.tree ? 2 : 1);
         parsed.columns.push_back(std::move(column));
+        parsed.spans.emplace_back(start, reader.Read());
     }
     return parsed;
 }

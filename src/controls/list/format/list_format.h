@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 enum class Justification { Left, Right, Centre, Decimal };
@@ -35,6 +36,8 @@ struct ListColumn {
 
 struct ParsedFormat {
     std::vector<ListColumn> columns;
+    // Where each column's text lies: its first character and the one after its last.
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
     // From 1: the character after the last one read when the text is malformed; 0 when it is sound.
     std::size_t errorPosition = 0;
 };
