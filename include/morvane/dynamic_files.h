@@ -107,6 +107,8 @@ protected:
 
     // Adopts the attribute's use.
     void AddProperty(int number, DfAttribute* attribute);
+    // Gives the object another position, which its reports then name.
+    void MoveTo(unsigned position);
     // Null when the object's own table has no such number.
     DfAttribute* OwnProperty(int number) const;
     DfAttribute* DefaultProperty() const;
@@ -251,6 +253,8 @@ public:
     unsigned DeclaredField() const;
     // Names another field, as when an earlier field was removed.
     void Refer(unsigned field);
+    // The key moved down one place.
+    void FollowKey();
 
 private:
     bool CheckField(unsigned value);
@@ -264,6 +268,8 @@ class MOR_CLASS DFComponents : public DFObjects {
 public:
     DFComponents(DFFields& fields, unsigned keyPosition);
     DFComponent* Component(unsigned index) const { return static_cast<DFComponent*>(At(index)); }
+    // The key moved down one place: its components, and those still to come, take its new number.
+    void FollowKey();
 
 protected:
     DFObject* NewElement(unsigned position) override;
@@ -285,6 +291,7 @@ public:
 
     int IndexOfRequest(const char* request) const override;
     DfAttribute* FindAttribute(int property, int index) override;
+    void Renumber() override;
 
     DFComponents& Components() { return *components_; }
     // The block that stands for the key towards the program.

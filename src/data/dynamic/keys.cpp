@@ -45,6 +45,11 @@ unsigned DFComponent::DeclaredField() const
     return field.isSet ? field.Value() : 0;
 }
 
+void DFComponent::FollowKey()
+{
+    MoveTo(Position() - ComponentNumber(1, 0));
+}
+
 void DFComponent::Set(unsigned field, char ascending)
 {
     Touch();
@@ -60,6 +65,13 @@ DFComponents::DFComponents(DFFields& fields, unsigned keyPosition)
 DFObject* DFComponents::NewElement(unsigned position)
 {
     return new DFComponent{fields_, ComponentNumber(keyPosition_, position)};
+}
+
+void DFComponents::FollowKey()
+{
+    --keyPosition_;
+    for (unsigned i = 0; i < Count(); ++i)
+        Component(i)->FollowKey();
 }
 
 DFKey::DFKey(DfLabelTable& labels, unsigned position, DynStr& prefix, Mor_FCBBLK* file, DFFields& fields)
@@ -112,6 +124,12 @@ void DFKey::Set(const char* label, const char* name, const KeyState& options)
     flag(DfProperty::Opt, DriverKeyFlag::Opt);
     flag(DfProperty::NoCase, DriverKeyFlag::NoCase);
     flag(DfProperty::Primary, DriverKeyFlag::Primary);
+}
+
+void DFKey::Renumber()
+{
+    DFObject::Renumber();
+    components_->FollowKey();
 }
 
 int DFKey::IndexOfRequest(const char* request) const

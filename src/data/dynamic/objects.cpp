@@ -39,8 +39,13 @@ DfAttribute* DFObject::FindAttribute(int property, int)
 
 void DFObject::Renumber()
 {
-    --position_;
-    properties_->Renumber(position_);
+    MoveTo(position_ - 1);
+}
+
+void DFObject::MoveTo(unsigned position)
+{
+    position_ = position;
+    properties_->Renumber(position);
 }
 
 bool DFObject::CheckProperties()

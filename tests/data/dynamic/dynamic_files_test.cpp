@@ -633,6 +633,26 @@ TEST(DynamicFile, KeyComponentsFollowARemovedField)
     EXPECT_EQ(d.Components(0), (std::vector<std::int32_t>{1, -3}));
 }
 
+// A key that moves down when an earlier key goes takes its components with it, old and new.
+TEST(DynamicFile, NumbersTheComponentsOfAKeyThatMovedDown)
+{
+    Orders orders;
+    Properties second{orders.Key(2)};
+    second.Set(DfProperty::Field, "1", 1);
+    second.Set(DfProperty::Field, "9", 2);
+    EXPECT_EQ(orders.Set(DfProperty::Key, "", 1), 0);
+    EXPECT_EQ(orders.Get(Keys).second, "1");
+    EXPECT_EQ(orders.file->Populate(), 90);
+    EXPECT_EQ(FileErrorCode(), "COMPONENT : 1002 : FIELD : S00001");
+    second.Set(DfProperty::Field, "2", 2);
+    second.Set(DfProperty::Field, "0", 3);
+    EXPECT_EQ(orders.file->Populate(), 90);
+    EXPECT_EQ(FileErrorCode(), "COMPONENT : 1003 : FIELD : S00001");
+    second.Set(DfProperty::Field, "3", 3);
+    ASSERT_EQ(orders.file->Populate(), 0) << FileErrorCode();
+    EXPECT_EQ(orders.Components(0), (std::vector<std::int32_t>{1, 2, 3}));
+}
+
 TEST(DynamicFile, TakesADescriptionFromTheExportedSetters)
 {
     Declaration d;
