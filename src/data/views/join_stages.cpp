@@ -271,3 +271,11 @@ Error OuterJoinStage::ResetPosition(PositionReader& reader)
     state_ = BlankRowNext;
     return Error::None;
 }
+
+void OuterJoinStage::RestoreState(PositionReader& reader, bool primaryOnly)
+{
+    // The restored row is a row of the input: whatever row was current before, blank or not, is gone.
+    state_ = NoRow;
+    marks_ = 0;
+    input_->RestoreState(reader, primaryOnly);
+}

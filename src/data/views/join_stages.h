@@ -49,6 +49,7 @@ public:
     void SavePosition(ByteBuffer& buffer) override;
     Error RestorePosition(PositionReader& reader, bool explicitly) override;
     Error ResetPosition(PositionReader& reader) override;
+    void RestoreState(PositionReader& reader, bool primaryOnly) override;
     bool UseKey(node*, FilterStage&) override { return false; }
 
 private:

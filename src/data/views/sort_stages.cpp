@@ -167,22 +167,29 @@ void SortStage::Resync(const ByteBuffer& position)
     resyncPending_ = true;
 }
 
-Error SortStage::Next(int&)
+Error SortStage::ApplyResync()
 {
-    if (std::exchange(resyncPending_, false)) {
-        for (unsigned index = 1; index <= Count(); ++index) {
-            SortRecord* const record = Entry(index);
-            if (!record)
-                return SortFailure();
-            const bool found = record->position == resync_.Bytes();
-            Release(record);
-            if (found) {
-                current_ = index;
-                positioned_ = true;
-                break;
-            }
+    if (!std::exchange(resyncPending_, false))
+        return Error::None;
+    for (unsigned index = 1; index <= Count(); ++index) {
+        SortRecord* const record = Entry(index);
+        if (!record)
+            return SortFailure();
+        const bool found = record->position == resync_.Bytes();
+        Release(record);
+        if (found) {
+            current_ = index;
+            positioned_ = true;
+            break;
         }
     }
+    return Error::None;
+}
+
+Error SortStage::Next(int&)
+{
+    if (const Error error = ApplyResync(); error != Error::None)
+        return error;
     Advance();
     return Fetch(current_, false);
 }
@@ -324,6 +331,8 @@ unsigned RangeSortStage::FindRangeStart()
 
 Error RangeSortStage::Next(int&)
 {
+    if (const Error error = ApplyResync(); error != Error::None)
+        return error;
     Advance();
     for (;;) {
         if (current_ == 0 || current_ > Count())

@@ -30,6 +30,8 @@ public:
 protected:
     SortStage(StagePtr input, std::unique_ptr<ExprList> ownKeys);
 
+    // Makes the entry of the resync position current, when one is pending.
+    Error ApplyResync();
     void Advance();
     Error Fetch(unsigned index, bool explicitly);
     // The entry's record, or null when the sort cannot give it back; Release it.

@@ -355,6 +355,19 @@ TEST_F(Comparison, DirectionChangesAndBackwardPositions)
             wanted += expected[n].Text() + " ";
         }
         EXPECT_EQ(rows, wanted) << "RESET " << chosen;
+
+        // The same after FLUSH, which carries the position into a pipeline built anew.
+        Mor$FILE_FLUSH(view);
+        Push(positions[chosen]);
+        Mor$FILE_RESETf(view);
+        std::string rebuilt;
+        for (unsigned n = chosen; n < expected.size(); ++n) {
+            Mor$FILE_NEXT(view);
+            if (CurrentError() != Error::None)
+                break;
+            rebuilt += Current(scenario.levels).Text() + " ";
+        }
+        EXPECT_EQ(rebuilt, wanted) << "RESET after FLUSH " << chosen;
     }
 }
 

@@ -300,6 +300,34 @@ TEST_F(ViewEngine, ResetToTheFileStartsAJoinAtTheFilesRow)
     }
 }
 
+// The children have no key for the condition: the JOIN reads them through a sorted buffer, whose rows a RESET that
+// builds the pipeline anew must find again.
+TEST_F(ViewEngine, ARebuildingResetComesBackToTheRowOfASortedJoin)
+{
+    Mor$FILE_CLOSE(children);
+    children.Create({{"5", "1", "x"}, {"6", "1", "y"}, {"7", "2", "z"}, {"8", "1", "w"}});
+    DeclaredView view{{.file = &parents, .joins = {{.file = &children, .condition = "CSeq + 0 = PId", .inner = true}}}};
+    view.SetOrder("PId");
+    Mor$FILE_OPEN(view, 0);
+    Mor$VIEW_SETvl(view, 0);
+    std::vector<std::string> rows, positions;
+    while (Mor$FILE_NEXT(view), CurrentError() == Error::None) {
+        rows.push_back(parents.Get("PId") + "/" + children.Get("CParent") + " ");
+        Mor$FILE_POSITIONf(view);
+        positions.push_back(Pop());
+    }
+    ASSERT_EQ(rows.size(), 4U);
+    for (unsigned n = 0; n < rows.size(); ++n) {
+        Mor$FILE_FLUSH(view);
+        Push(positions[n]);
+        Mor$FILE_RESETf(view);
+        std::string rest;
+        for (unsigned m = n; m < rows.size(); ++m)
+            rest += rows[m];
+        EXPECT_EQ(Rows(view, {{&parents, "PId"}, {&children, "CParent"}}), rest) << n;
+    }
+}
+
 TEST_F(ViewEngine, AJoinConditionGivenByPropertyOutlivesARebuild)
 {
     DeclaredView view{{.file = &parents, .joins = {{.file = &children, .condition = "CParent = 0", .inner = true}}}};
