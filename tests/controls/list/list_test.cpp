@@ -367,3 +367,24 @@ TEST(List, TheMouseDragsTheEdgeOfAResizableColumn)
 }
 
 } // namespace
+
+namespace {
+
+TEST(List, LineHeightSetsTheHeightOfTheRows)
+{
+    DeclaredQueue names{Declare::String("Name", 10)};
+    for (int i = 1; i <= 40; ++i)
+        names.Add({"N" + std::to_string(i)});
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 150, 104), From(QueueField(names, 1))))};
+    const long fontLines = GetNumber(1, Prop::LineHeight);
+    EXPECT_GT(fontLines, 0);
+    Set(1, Prop::LineHeight, 25);
+    EXPECT_EQ(GetNumber(1, Prop::LineHeight), 25);
+    RECT client{};
+    GetClientRect(HwndOf(window, 1), &client);
+    EXPECT_EQ(GetNumber(1, Prop::Items), client.bottom / 25) << "whole rows of 25 pixels";
+    Set(1, Prop::LineHeight, 0);
+    EXPECT_EQ(GetNumber(1, Prop::LineHeight), fontLines) << "back to the font's";
+}
+
+} // namespace

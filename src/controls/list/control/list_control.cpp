@@ -139,7 +139,7 @@ void ListControl::DefaultColumns()
 
 void ListControl::MeasureRows()
 {
-    rowHeight_ = std::max(charHeight, 1) + 2;
+    rowHeight_ = lineHeightSetting_ > 0 ? lineHeightSetting_ : std::max(charHeight, 1) + 2;
 }
 
 int ListControl::LocatorField() const
@@ -329,6 +329,7 @@ bool ListControl::GetProperty(int prop) const
     case Prop::Selected: return AnswerLong(choice());
     case Prop::VLBProc: return AnswerLong(reinterpret_cast<std::intptr_t>(contents_->GetVLBProc()));
     case Prop::VLBVal: return AnswerLong(contents_->GetVLBVal());
+    case Prop::LineHeight: return AnswerLong(UnscaleY(window, rowHeight_));
     case Prop::Items: return AnswerLong(PageRows());
     case Prop::VScroll: return AnswerBool(HasFlag(Attr::VScroll));
     default: return BorderedControl::GetProperty(prop);
@@ -348,6 +349,14 @@ bool ListControl::SetProperty(int prop, const char* value)
     case Prop::VLBProc:
         ReplaceContents(ListContents::ForProcedure(
             reinterpret_cast<VlbProcedure>(static_cast<std::intptr_t>(PropertyNumber(value))), vlbValue_));
+        return true;
+    case Prop::LineHeight:
+        lineHeightSetting_ = std::max(ScaleY(window, PropertyNumber(value)), 0);
+        MeasureRows();
+        top_ = std::clamp(top_, 0, std::max(RowCount() - PageRows(), 0));
+        UpdateVScroll();
+        if (hwnd)
+            InvalidateRect(hwnd, nullptr, TRUE);
         return true;
     case Prop::VLBVal:
         vlbValue_ = PropertyNumber(value);

@@ -133,4 +133,5 @@ private:
     bool useChangeWaits_ = false;
     int wheelRest_ = 0;
     long vlbValue_ = 0;
+    int lineHeightSetting_ = 0; // pixels; 0 follows the font
 };
