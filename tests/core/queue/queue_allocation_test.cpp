@@ -67,7 +67,7 @@ public:
 // hashed, and is the one selected last unless the operation's set-up selects another.
 class Ledger {
 public:
-    Ledger(int count, int groups)
+    Ledger(int count, int groups, int roundsByAmount = 70)
     {
         // 4001 is prime, so that n * 17 % 4001 gives every n up to 4000 its own amount.
         for (int n = 1; n <= count; ++n) {
@@ -77,7 +77,7 @@ public:
             Mor$ADDqueue(queue);
         }
         Mor$SORTqueuekey(queue, id, 0);
-        for (int round = 0; round < 70; ++round) {
+        for (int round = 0; round < roundsByAmount; ++round) {
             queue.Set("Amount", (round % count + 1) * 17 % 4001);
             Mor$GETqueuekey(queue, amount, 0);
         }
@@ -134,10 +134,10 @@ struct Operation {
 
 // Runs the operation on a new ledger with its first allocation refused, then its second, and so on, until it needs
 // no more than it is granted.
-void ExpectWholeWhateverIsRefused(const Operation& operation, int count, int groups)
+void ExpectWholeWhateverIsRefused(const Operation& operation, int count, int groups, int roundsByAmount = 70)
 {
     for (int grantedFirst = 0;; ++grantedFirst) {
-        Ledger ledger(count, groups);
+        Ledger ledger(count, groups, roundsByAmount);
         operation.setUp(ledger);
         int refused;
         {
@@ -189,6 +189,21 @@ TEST(QueueWithoutMemory, KeepsEveryEntryInEveryOrderOrInNone)
     };
     for (const Operation& operation : operations)
         ExpectWholeWhateverIsRefused(operation, 40, 4);
+}
+
+// Orders of one entry were sorted without comparing anything. The ADD is the first to compare by the Amount keys, after
+// the orders by Id and Group, which it meets first, have taken the entry.
+TEST(QueueWithoutMemory, AddsToEveryOrderOrToNoneWhenItIsTheFirstToCompare)
+{
+    const Operation adding{"ADD after SORTs of one entry",
+                           [](Ledger& ledger) {
+                               Mor$SORTqueuekey(ledger.queue, group, 0);
+                               Mor$SORTqueuekey(ledger.queue, amount, 0);
+                               Mor$SORTqueuekey(ledger.queue, -amount, 0);
+                               NewEntry(ledger);
+                           },
+                           [](Ledger& ledger) { Mor$ADDqueue(ledger.queue); }};
+    ExpectWholeWhateverIsRefused(adding, 1, 1, 0);
 }
 
 // Two thousand entries in twenty groups: when the Group key turns hashed, its index is made for two thousand values
