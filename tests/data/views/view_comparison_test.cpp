@@ -205,6 +205,7 @@ struct Scenario {
     int levels = 1;
     std::string trace{};
     std::vector<Joined> expected{};
+    const Order* order = nullptr;
     std::unique_ptr<DeclaredView> view{};
 };
 
@@ -221,6 +222,7 @@ Scenario Comparison::Make(unsigned seed)
                      std::to_string(innerB) + std::to_string(innerC) + (byCondition ? ", by condition" : "") +
                      ", filter " + filter.text + ", order " + order.text;
 
+    scenario.order = &order;
     scenario.expected = Expected(levels, innerB, innerC, byCondition, filter);
     std::ranges::sort(scenario.expected, [&](const Joined& x, const Joined& y) {
         for (const auto& [name, descending] : order.entries) {
@@ -368,6 +370,61 @@ TEST_F(Comparison, DirectionChangesAndBackwardPositions)
             rebuilt += Current(scenario.levels).Text() + " ";
         }
         EXPECT_EQ(rebuilt, wanted) << "RESET after FLUSH " << chosen;
+    }
+}
+
+// SET with values starts at the first row whose leading ORDER values are not before them, and PREVIOUS at the last
+// that is not after them.
+TEST_F(Comparison, SetWithValuesStartsWhereTheValuesLie)
+{
+    for (unsigned seed = 201; seed <= 300; ++seed) {
+        Scenario scenario = Make(seed);
+        SCOPED_TRACE(scenario.trace);
+        ASSERT_EQ(CurrentError(), Error::None);
+        const std::vector<Joined>& expected = scenario.expected;
+        if (expected.empty())
+            continue;
+        DeclaredView& view = *scenario.view;
+        std::mt19937 random{seed};
+        const Joined& given = expected[random() % expected.size()];
+        const unsigned count = 1 + random() % scenario.order->entries.size();
+        // The sign of a row against the given values, over the first count entries of the ORDER.
+        const auto compare = [&](const Joined& row) {
+            for (unsigned n = 0; n < count; ++n) {
+                const auto& [name, descending] = scenario.order->entries[n];
+                if (const int difference = row.Field(name) - given.Field(name))
+                    return (difference < 0) != descending ? -1 : 1;
+            }
+            return 0;
+        };
+        for (const bool forwards : {true, false}) {
+            std::string wanted;
+            if (forwards) {
+                for (const Joined& row : expected) {
+                    if (compare(row) >= 0)
+                        wanted += row.Text() + " ";
+                }
+            } else {
+                for (auto row = expected.rbegin(); row != expected.rend(); ++row) {
+                    if (compare(*row) <= 0)
+                        wanted += row->Text() + " ";
+                }
+            }
+            const std::pair<DeclaredFile*, std::vector<std::pair<const char*, int>>> buffers[] = {
+                {&a, {{"AK", given.ak}, {"AV", given.av}}},
+                {&b, {{"BK", given.bk}, {"BV", given.bv}}},
+                {&c, {{"CK", given.ck}, {"CV", given.cv}, {"CB", given.cb}}},
+            };
+            for (const auto& [file, fields] : buffers) {
+                for (const auto& [name, value] : fields)
+                    file->Set(name, static_cast<long>(value));
+            }
+            Mor$VIEW_SETvl(view, count);
+            std::string rows;
+            while ((forwards ? Mor$FILE_NEXT(view) : Mor$FILE_PREV(view)), CurrentError() == Error::None)
+                rows += Current(scenario.levels).Text() + " ";
+            EXPECT_EQ(rows, wanted) << count << " values of " << given.Text() << (forwards ? "" : ", backwards");
+        }
     }
 }
 
