@@ -153,19 +153,14 @@ void ComboControl::Open(bool on)
         return;
     open_ = on;
     if (!on) {
-        SetWindowPos(popup_.get(), nullptr, 0, 0, 0, 0,
-                     SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER);
+        ShowDropPopup(popup_.get(), false);
         return;
     }
-    const int rows = RowCount() != 0 ? std::min(RowCount(), dropCount_) : dropCount_;
-    const int height = rows * RowHeight() + 2 * GetSystemMetrics(SM_CYBORDER);
     RECT box{};
     GetWindowRect(hwnd, &box);
-    const RECT place = PlaceDropPopup(hwnd, box.right - box.left, height);
-    SetWindowPos(popup_.get(), HWND_TOPMOST, place.left, place.top, Width(place), Height(place), SWP_NOACTIVATE);
+    PlaceDropPopup(popup_.get(), hwnd, Width(box), DropListHeight(*this, dropCount_));
     PostEvent(Event::DroppingDown, false);
-    SetWindowPos(popup_.get(), nullptr, 0, 0, 0, 0,
-                 SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER);
+    ShowDropPopup(popup_.get(), true);
 }
 
 // ---- Painting and input ----

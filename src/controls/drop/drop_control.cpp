@@ -154,37 +154,26 @@ int DropControl::choice() const
 
 // ---- Opening and closing ----
 
-// A list that has fewer rows than the drop count is only as high as its rows; an empty one is as high as the count.
-int DropControl::ListHeight() const
-{
-    if (dropCount_ == 0)
-        return 0;
-    const int rows = RowCount() != 0 ? std::min(RowCount(), dropCount_) : dropCount_;
-    return rows * RowHeight() + 2 * GetSystemMetrics(SM_CYBORDER);
-}
-
 void DropControl::Open(bool on)
 {
     if (!popup_ || destroying || on == open_)
         return;
     open_ = on;
     if (!on) {
-        SetWindowPos(popup_.get(), nullptr, 0, 0, 0, 0,
-                     SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER);
+        ShowDropPopup(popup_.get(), false);
         InvalidateRect(hwnd, nullptr, FALSE);
         return;
     }
-    if (const int height = ListHeight()) {
+    const int height = DropListHeight(*this, dropCount_);
+    if (height) {
         RECT box{};
         GetWindowRect(hwnd, &box);
-        const RECT place = PlaceDropPopup(hwnd, dropWidth_ ? dropWidth_ : box.right - box.left, height);
-        SetWindowPos(popup_.get(), HWND_TOPMOST, place.left, place.top, place.right - place.left,
-                     place.bottom - place.top, SWP_NOACTIVATE);
+        PlaceDropPopup(popup_.get(), hwnd, dropWidth_ ? dropWidth_ : box.right - box.left, height);
     }
+    // Announced even when a drop count of 0 leaves nothing to show.
     PostEvent(Event::DroppingDown, false);
-    if (ListHeight())
-        SetWindowPos(popup_.get(), nullptr, 0, 0, 0, 0,
-                     SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER);
+    if (height)
+        ShowDropPopup(popup_.get(), true);
 }
 
 // ---- Properties ----

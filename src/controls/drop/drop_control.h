@@ -87,7 +87,6 @@ private:
     void CommitChange();
     void StoreSelection();
     RECT ButtonRect() const;
-    int ListHeight() const;
     void OnKey(WINMSG& event);
 
     std::unique_ptr<ListContents> contents_; // until the window is made
@@ -105,5 +104,8 @@ private:
 
 // The window of the open list, a popup that never takes the focus.
 HWND CreateDropPopup(PopupRows& rows, HWND owner);
-// The rectangle of an open list of that height, below or above the box (in screen coordinates).
-RECT PlaceDropPopup(HWND box, int width, int height);
+// A list shows as many rows as it has, but no more than the drop count; an empty one as many as the count.
+int DropListHeight(const PopupRows& rows, int dropCount);
+// Puts the list right-aligned below the box, or above it when the screen has no room below.
+void PlaceDropPopup(HWND popup, HWND box, int width, int height);
+void ShowDropPopup(HWND popup, bool show);

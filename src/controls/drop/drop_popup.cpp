@@ -106,13 +106,28 @@ HWND CreateDropPopup(PopupRows& drop, HWND owner)
     return window;
 }
 
-RECT PlaceDropPopup(HWND box, int width, int height)
+int DropListHeight(const PopupRows& rows, int dropCount)
+{
+    if (dropCount == 0)
+        return 0;
+    const int shown = rows.RowCount() != 0 ? std::min(rows.RowCount(), dropCount) : dropCount;
+    return shown * rows.RowHeight() + 2 * GetSystemMetrics(SM_CYBORDER);
+}
+
+void PlaceDropPopup(HWND popup, HWND box, int width, int height)
 {
     RECT frame{};
     GetWindowRect(box, &frame);
     RECT place{frame.right - width, frame.bottom, frame.right, frame.bottom + height};
     FitRectToWorkArea(frame.left, frame.top + 1, &place);
-    return place;
+    SetWindowPos(popup, HWND_TOPMOST, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                 SWP_NOACTIVATE);
+}
+
+void ShowDropPopup(HWND popup, bool show)
+{
+    SetWindowPos(popup, nullptr, 0, 0, 0, 0,
+                 (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW) | SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER);
 }
 
 DropRows::DropRows(std::unique_ptr<ListContents> source, const std::string& format)
