@@ -123,7 +123,8 @@ void TextControl::SetScrollBar(std::uint32_t attribute, DWORD styles, bool on)
 // The edit window lays its lines out in its client area less the margins.
 void TextControl::FitFormatRect()
 {
-    if (hwnd)
+    ResetLines();
+    if (hwnd && !lines)
         SendMessageA(hwnd, EM_SETRECTNP, 0, 0);
 }
 
@@ -205,6 +206,7 @@ void TextControl::WindowProc(WINMSG& event)
     case EM_FMTLINES:
     case WM_SETTEXT:
     case WM_SIZE: {
+        ResetLines();
         const EditSelection saved = GetSel();
         SetSel(saved.start, saved.end);
         TrackedDefault(event);
@@ -213,7 +215,17 @@ void TextControl::WindowProc(WINMSG& event)
         return;
     }
     case EM_GETLINE:
-    case EM_GETLINECOUNT: checkusechanged(); return;
+    case EM_GETLINECOUNT:
+        checkusechanged();
+        AnswerLineQuery(event);
+        return;
+    case EM_LINELENGTH:
+    case EM_LINEINDEX:
+        if (lines)
+            ResetLines();
+        if (!AnswerLineQuery(event))
+            TextBaseControl::WindowProc(event);
+        return;
     case WM_SETFOCUS:
         if (OnFocusMessage(event)) {
             OnFocus(event);

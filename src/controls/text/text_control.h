@@ -2,8 +2,10 @@
 #pragma once
 
 #include "controls/text/text_base_control.h"
+#include "controls/text/text_line_table.h"
 #include "controls/text/text_scrolling.h"
 
+#include <memory>
 #include <string>
 
 class TextControl final : public TextBaseControl {
@@ -40,7 +42,11 @@ private:
     // Within the window's layout, which the edit window keeps for itself.
     void FitFormatRect();
     void RebuildWithStyle(DWORD style);
+    // On a text printer the lines are broken by the table, which each change of text, size or margins empties.
+    void ResetLines();
+    bool AnswerLineQuery(WINMSG& event);
     void SetScrollBar(std::uint32_t attribute, DWORD styles, bool on);
 
     TextScrollTarget scroller;
+    std::unique_ptr<TextLineTable> lines;
 };

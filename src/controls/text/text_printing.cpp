@@ -3,6 +3,9 @@
 #include "controls/text/text_control.h"
 #include "window/support/rectangles.h"
 
+#include <morvane/reportscreen.h>
+#include <morvane/winmsg.h>
+
 #include <algorithm>
 
 namespace {
@@ -66,4 +69,50 @@ bool TextControl::print(HDC dc, HDC referenceDc, bool& done)
     }
     PrintComment(dc);
     return true;
+}
+
+// ---- The line table of a text printer ----
+
+void TextControl::ResetLines()
+{
+    const ReportFlow* flow = inReport ? ReportFlow::Of(*this) : nullptr;
+    if (!flow || !flow->IsTextPrinter())
+        return;
+    if (lines)
+        lines->Reset();
+    else
+        lines = std::make_unique<TextLineTable>();
+}
+
+bool TextControl::AnswerLineQuery(WINMSG& event)
+{
+    if (!lines)
+        return false;
+    if (!lines->IsBuilt()) {
+        std::string text(GetWindowTextLengthA(hwnd) + 1, '\0');
+        text.resize(GetWindowTextA(hwnd, text.data(), static_cast<int>(text.size())));
+        const DWORD margins = static_cast<DWORD>(SendMessageA(hwnd, EM_GETMARGINS, 0, 0));
+        const int width = std::max<int>(Width(ClientRectOf(hwnd)) - LOWORD(margins) - HIWORD(margins), 0);
+        const HDC dc = window->GetDC();
+        const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)));
+        lines->Build(std::move(text), width, [dc](std::string_view piece) {
+            SIZE size{};
+            GetTextExtentPoint32A(dc, piece.data(), static_cast<int>(piece.size()), &size);
+            return static_cast<int>(size.cx);
+        });
+        SelectObject(dc, previous);
+        window->ReleaseDC(dc);
+    }
+    switch (event.msg) {
+    case EM_GETLINE: {
+        auto* buffer = reinterpret_cast<char*>(event.lParam);
+        const std::uint32_t size = buffer ? *reinterpret_cast<const WORD*>(buffer) : 0;
+        event.Answer(lines->GetLine(static_cast<std::uint32_t>(event.wParam), buffer, size));
+        return true;
+    }
+    case EM_GETLINECOUNT: event.Answer(lines->Count()); return true;
+    case EM_LINELENGTH: event.Answer(lines->LineLength(static_cast<std::uint32_t>(event.wParam))); return true;
+    case EM_LINEINDEX: event.Answer(lines->LineIndex(static_cast<std::uint32_t>(event.wParam))); return true;
+    default: return false;
+    }
 }
