@@ -285,6 +285,51 @@ TEST(ReportPages, APageWithoutSizeTakesThePapersInEveryUnit)
     }
 }
 
+std::string namedPageFolder;
+
+// A page name procedure of the program: every page but the second gets a name of its own.
+void MOR_CDECL NamePage(int page)
+{
+    Push(page == 2 ? std::string{"   "} : namedPageFolder + "page" + std::to_string(page) + ".wmf   ");
+}
+
+TEST(ReportPages, APageNameProcedureNamesThePagesThatCloseThenLeaves)
+{
+    char directory[MAX_PATH] = {};
+    GetTempPathA(sizeof directory, directory);
+    namedPageFolder = directory;
+    int value = 0;
+    std::vector<std::string> pages;
+    {
+        PreviewReport report{{Detail(Feq(detailFeq), At(0, 0, 300, 40), String("@n1", Use(value), At(0, 0, 50, 20)))}};
+        Set(report.get(), Prop::TempNameFunc, std::to_string(reinterpret_cast<std::uintptr_t>(&NamePage)));
+        for (value = 1; value <= 5; ++value)
+            Mor$PRINTreport(report.get(), detailFeq);
+        Mor$ENDPAGE(report.get(), 0);
+        pages = report.Pages();
+        EXPECT_EQ(report.PageTexts(), (Texts{{"1", "2"}, {"5"}}));
+        Mor$CLOSEwindow(report.get());
+    }
+    EXPECT_EQ(pages, (std::vector<std::string>{namedPageFolder + "page1.wmf", namedPageFolder + "page3.wmf"}));
+    for (const std::string& page : pages) {
+        EXPECT_TRUE(FileExists(page)) << page;
+        DeleteFileA(page.c_str());
+    }
+}
+
+TEST(ReportPages, LandscapeBeforeTheFirstPrintTurnsThePageArea)
+{
+    const Description description{Report(At(0, 0, 300, 100), Points)};
+    reportscreen* report = description.Declare(Mor$propen);
+    Mor$OPENwindow(report);
+    Set(report, Prop::Landscape, 1);
+    EXPECT_EQ(GetNumber(report, Prop::Landscape), 1);
+    EXPECT_NEAR(GetNumber(report, Prop::Width), 100, 1);
+    EXPECT_NEAR(GetNumber(report, Prop::Height), 300, 1);
+    Mor$CLOSEwindow(report);
+    Mor$freewindow(report);
+}
+
 TEST(ReportFaults, WithoutAPrinterPagesForThePrinterAreDrawnAndLost)
 {
     EXPECT_EQ(Get(PrinterTarget, PrintProp::Device), "");

@@ -24,3 +24,14 @@ public:
 protected:
     ~ReportFlow() = default;
 };
+
+// A control of a band whose printout has a head and a tail of its own, such as the column headers of a LIST: the report
+// draws the head where the band starts a page or follows another band, and the tail after the band's last piece.
+class PrintsInParts {
+public:
+    // Answers the height of the head.
+    virtual int PrintParts(HDC header, HDC trailer, HDC referenceDc) = 0;
+
+protected:
+    ~PrintsInParts() = default;
+};

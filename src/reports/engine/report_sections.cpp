@@ -1,6 +1,7 @@
 // Report bands and BREAKs: built from their records, rendered into band metafiles.
 #include "reports/engine/report_sections.h"
 
+#include "controls/common/report_flow.h"
 #include "images/comments/meta_comments.h"
 #include "reports/engine/report.h"
 #include "reports/engine/smart_string.h"
@@ -261,7 +262,27 @@ int reportcontainer::RenderListHeaders(Metafile& header, Metafile& trailer)
 {
     header.reset();
     trailer.reset();
-    return 0;
+    HDC headerDC = nullptr;
+    HDC trailerDC = nullptr;
+    int height = 0;
+    for (field* child : children.children()) {
+        control* list = child->type == ObjectType::List ? AsControl(child) : nullptr;
+        auto* parts = dynamic_cast<PrintsInParts*>(list);
+        if (!parts || !list->visible())
+            continue;
+        if (!headerDC) {
+            headerDC = NewMetafileDC(RightToLeft());
+            trailerDC = NewMetafileDC(RightToLeft());
+            if (!headerDC || !trailerDC)
+                break;
+        }
+        height = std::max(height, parts->PrintParts(headerDC, trailerDC, owner.referenceDC));
+    }
+    if (headerDC)
+        header.reset(CloseMetaFile(headerDC));
+    if (trailerDC)
+        trailer.reset(CloseMetaFile(trailerDC));
+    return height;
 }
 
 // ---- Sections ----
