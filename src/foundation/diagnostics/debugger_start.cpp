@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -121,6 +122,22 @@ long ReadCommand(DebuggerState& state)
     return 0;
 }
 
+// Whether no width or precision of a number field passes the whole line, which could never hold it.
+bool FitsTheLine(std::string_view field)
+{
+    unsigned long number = 0;
+    for (const char character : field) {
+        if (!std::isdigit(static_cast<unsigned char>(character))) {
+            number = 0;
+            continue;
+        }
+        number = number * 10 + (character - '0');
+        if (number >= commandRoom)
+            return false;
+    }
+    return true;
+}
+
 // The registered command is a format for the process id and the event handle. Only whole-number fields are filled
 // in: a field for a text would read a number as an address.
 bool FormatCommand(const char* command, DWORD processId, HANDLE event, char (&line)[commandRoom])
@@ -154,9 +171,10 @@ bool FormatCommand(const char* command, DWORD processId, HANDLE event, char (&li
             ++at;
         if (!*at || !std::strchr("dilouxX", *at) || nextValue == std::size(values))
             return false;
-        char format[16];
+        char format[24];
         const std::size_t length = at - field + 1;
-        if (length >= sizeof format)
+        // Room for the field, the 'l' that may be added and the terminator.
+        if (length + 2 > sizeof format || !FitsTheLine({field, length}))
             return false;
         std::memcpy(format, field, length);
         format[length] = '\0';

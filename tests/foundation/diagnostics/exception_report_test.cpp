@@ -639,6 +639,22 @@ TEST(JustInTimeDebugger, BreaksIntoARunTimeError)
     EXPECT_NE(log.find("breakpoint"), std::string::npos) << log;
 }
 
+// The command's number fields may carry flags and widths, as long as the line fits its room.
+TEST(JustInTimeDebugger, FillsInNumberFieldsWithFlags)
+{
+    EmptyFolder();
+    const RecordedModule module;
+    const fs::path seen = Folder() / "padded.log";
+    const auto child = [&] {
+        SetDebuggerCommand("\"" + (SupportFolder() / "standin_debugger.exe").string() +
+                           "\" %0000000000000u %-0000000009d \"" + seen.string() + "\"");
+        Answer({"Invoke Debugger"});
+        RunProgram(FailInTheModule, module.path);
+    };
+    EXPECT_EXIT(child(), testing::ExitedWithCode(static_cast<int>(EXCEPTION_ACCESS_VIOLATION)), "");
+    EXPECT_TRUE(ContentOf(seen).starts_with("attached\r\n")) << ContentOf(seen);
+}
+
 TEST(JustInTimeDebugger, ExpandsTheVariablesOfItsCommand)
 {
     EmptyFolder();
