@@ -18,6 +18,8 @@ struct MsgBoxDialog {
     static constexpr int maxButtons = 8;
 
     THREAD* thread = nullptr;
+    // The box that was showing when this one was built, which is current again once this one is freed.
+    MsgBoxDialog* outer = nullptr;
     HGLOBAL dialogTemplate = nullptr;
     HICON icon = nullptr;
     WNDPROC iconProcedure = nullptr;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -390,7 +391,7 @@ void Build(MsgBoxDialog* box, const char* text, const char* caption, const char*
         RaiseLong(noThreadForBox);
         return;
     }
-    box->thread->messageBox = box;
+    box->outer = static_cast<MsgBoxDialog*>(std::exchange(box->thread->messageBox, box));
     box->dialogTemplate = nullptr;
     box->icon = nullptr;
     box->iconProcedure = nullptr;
@@ -428,5 +429,5 @@ void MsgBox$FreeTemplate(MsgBoxDialog* box)
     if (box->textFont)
         std::exchange(box->textFont, nullptr)->Release();
     if (box->thread && box->thread->messageBox == box)
-        box->thread->messageBox = nullptr;
+        box->thread->messageBox = std::exchange(box->outer, nullptr);
 }

@@ -113,6 +113,40 @@ TEST(MessageBoxes, EndOnEscapeOnlyWithACancelButton)
     EXPECT_EQ(Captions("&Yes|Maybe"), 2);
 }
 
+// A box shown while another one waits, as the program's timer or a failure in it may do. When it has gone, the first
+// box answers its buttons again.
+int innerAnswer = -1;
+UINT_PTR giveUp = 0;
+
+HWND OuterBox()
+{
+    return FindWindowA("#32770", "Outer");
+}
+
+void CALLBACK GiveUpOnTheOuterBox(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    EndDialog(OuterBox(), 0);
+}
+
+void CALLBACK ShowTheInnerBox(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    innerAnswer = Wsl$MsgBox("Inner text", 1, "Inner", 0x01, 0);
+    giveUp = SetTimer(nullptr, 0, 5000, GiveUpOnTheOuterBox);
+    PressButton(OuterBox(), "Two");
+}
+
+TEST(MessageBoxes, AnswerAgainAfterABoxShownInsideThem)
+{
+    DialogDriver driver{2, [](const ShownDialog& dialog) { return dialog.caption == "Inner" ? "OK" : ""; }};
+    SetTimer(nullptr, 0, 200, ShowTheInnerBox);
+    EXPECT_EQ(Wsl$MsgBoxExt("Outer text", 1, "Outer", "One|Two", 0), 2);
+    EXPECT_EQ(innerAnswer, 0x01);
+    EXPECT_EQ(driver.Seen(), "Outer[One|Two] Inner[OK] ");
+    KillTimer(nullptr, giveUp);
+}
+
 TEST(MessageBoxes, TakeStandardButtonsByTheirBits)
 {
     const struct {
