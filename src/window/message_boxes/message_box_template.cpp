@@ -49,6 +49,7 @@ constexpr StandardButton standardButtons[MsgBoxDialog::maxButtons] = {
     {IDOK, 0x01, "OK"},        {IDYES, 0x02, "&Yes"},       {IDNO, 0x04, "&No"},        {IDABORT, 0x08, "&Abort"},
     {IDRETRY, 0x10, "&Retry"}, {IDIGNORE, 0x20, "&Ignore"}, {IDCANCEL, 0x40, "Cancel"}, {IDHELP, 0x80, "&Help"},
 };
+constexpr unsigned allStandardButtons = 0xFF;
 
 const char* LocalisedCaption(int row)
 {
@@ -314,12 +315,13 @@ void MsgBoxLayout::AddButton(std::uint16_t id, const char* caption, int result, 
 
 void MsgBoxLayout::ButtonsFromMask(unsigned defaultMask, unsigned mask)
 {
-    if (mask == 0)
+    // Bits beyond the eight buttons would leave a box that nothing can close.
+    if ((mask & allStandardButtons) == 0)
         mask = standardButtons[0].bit;
     int defaultRow = 0;
     if (mask & defaultMask)
         defaultRow = __builtin_ctz(defaultMask);
-    const int count = __builtin_popcount(mask & 0xFF);
+    const int count = __builtin_popcount(mask & allStandardButtons);
     LayOutRow(count);
     for (int row = 0; row < MsgBoxDialog::maxButtons; ++row) {
         if (mask & standardButtons[row].bit)

@@ -14,7 +14,6 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <functional>
 
 namespace {
 
@@ -52,7 +51,10 @@ DynStr WithLineBreaks(const DynStr& text)
     return lines;
 }
 
-int BuildAndRun(const std::function<void(MsgBoxDialog&)>& build)
+// The report of a damaged process comes this way too: the builders are templates, so that nothing is allocated for
+// them.
+template <typename Build>
+int BuildAndRun(const Build& build)
 {
     MsgBoxDialog box;
     build(box);
@@ -62,7 +64,8 @@ int BuildAndRun(const std::function<void(MsgBoxDialog&)>& build)
 }
 
 // A thread without a record has no error state to keep; building its box raises the long exception.
-int ShowBuilt(const std::function<void(MsgBoxDialog&)>& build)
+template <typename Build>
+int ShowBuilt(const Build& build)
 {
     if (!ThreadSlot::Get())
         return BuildAndRun(build);

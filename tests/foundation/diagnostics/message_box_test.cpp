@@ -147,6 +147,24 @@ TEST(MessageBoxes, AnswerAgainAfterABoxShownInsideThem)
     KillTimer(nullptr, giveUp);
 }
 
+void CALLBACK GiveUpOnTheBox(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    EndDialog(FindWindowA("#32770", "Box"), 0);
+}
+
+// A box without a button could not be closed at all.
+TEST(MessageBoxes, OfAMaskWithoutKnownButtonsShowOK)
+{
+    for (const unsigned mask : {0x100u, 0x8000u, 0x80000000u}) {
+        const UINT_PTR timer = SetTimer(nullptr, 0, 5000, GiveUpOnTheBox);
+        const Outcome outcome = Show([&] { return Wsl$MsgBox("Text", 0x100, "Box", mask, 0); }, "OK");
+        KillTimer(nullptr, timer);
+        EXPECT_EQ(outcome.answer, 0x01) << std::hex << mask;
+        EXPECT_EQ(outcome.look.buttons, "OK 1 focus; ") << std::hex << mask;
+    }
+}
+
 TEST(MessageBoxes, TakeStandardButtonsByTheirBits)
 {
     const struct {
