@@ -428,4 +428,32 @@ TEST_F(Comparison, SetWithValuesStartsWhereTheValuesLie)
     }
 }
 
+// NEXT and PREVIOUS in a random walk: each gives the row after or before the one that the last read gave.
+TEST_F(Comparison, AWalkOfNextAndPreviousStepsRowByRow)
+{
+    for (unsigned seed = 301; seed <= 400; ++seed) {
+        Scenario scenario = Make(seed);
+        SCOPED_TRACE(scenario.trace);
+        const std::vector<Joined>& expected = scenario.expected;
+        if (expected.size() < 3)
+            continue;
+        DeclaredView& view = *scenario.view;
+        std::mt19937 random{seed};
+        Mor$VIEW_SETvl(view, 0);
+        int current = -1;
+        std::string steps;
+        for (int step = 0; step < 12; ++step) {
+            const bool forwards = current < 0 || random() % 2;
+            const int wanted = forwards ? current + 1 : current - 1;
+            if (wanted < 0 || wanted >= static_cast<int>(expected.size()))
+                break;
+            forwards ? Mor$FILE_NEXT(view) : Mor$FILE_PREV(view);
+            steps += forwards ? "N" : "P";
+            ASSERT_EQ(CurrentError(), Error::None) << steps;
+            ASSERT_EQ(Current(scenario.levels).Text(), expected[wanted].Text()) << steps;
+            current = wanted;
+        }
+    }
+}
+
 } // namespace
