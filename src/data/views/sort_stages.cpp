@@ -30,7 +30,10 @@ public:
 
     Error Next(int& restart) override
     {
+        if (first_)
+            hasRows_ = false;
         Error result = input_->Next(restart);
+        const bool rowRead = result == Error::None;
         for (unsigned n = 0; result == Error::None && n < keys_.Count(); ++n) {
             UfoPtr value = EvaluateToValue(keys_[n].node.get());
             if (!first_ && CompareValues(*value, *values_[n]) != 0)
@@ -42,9 +45,18 @@ public:
             if (first_) {
                 groupStart_.Clear();
                 input_->SavePosition(groupStart_);
+                hasRows_ = true;
             }
             lastRow_.Clear();
             input_->SavePosition(lastRow_);
+        } else if (result == Error::RecordNotAvailable) {
+            endedByRow_ = rowRead;
+            endedByInput_ = !rowRead;
+            // The row that ended the group is the first of the next.
+            if (rowRead) {
+                nextGroup_.Clear();
+                input_->SavePosition(nextGroup_);
+            }
         }
         first_ = result == Error::RecordNotAvailable;
         return result;
@@ -53,20 +65,35 @@ public:
     void Reverse() override
     {
         std::swap(groupStart_, lastRow_);
+        endedByRow_ = endedByInput_ = false;
         input_->Reverse();
     }
 
-    // Puts the input back on the last row of the group that has ended, so that the next row begins the next group.
-    void Rewind()
+    // Puts the input where the group after the one that has ended begins; false when none follows. After a group with
+    // rows the input stands on its last row again, so that the next row begins the next group. A group without rows,
+    // as one at start values or at a restored row can be, has no last row: the row that ended it begins the next.
+    bool Rewind()
     {
-        PositionReader reader{lastRow_.Bytes()};
-        input_->ResetPosition(reader);
-        int restart = 0;
-        input_->Next(restart);
         first_ = true;
+        if (hasRows_ && !endedByInput_) {
+            PositionReader reader{lastRow_.Bytes()};
+            input_->ResetPosition(reader);
+            int restart = 0;
+            input_->Next(restart);
+            return true;
+        }
+        if (!endedByRow_)
+            return false;
+        PositionReader reader{nextGroup_.Bytes()};
+        input_->ResetPosition(reader);
+        return true;
     }
 
-    void BeginGroup() { first_ = true; }
+    void BeginGroup()
+    {
+        first_ = true;
+        hasRows_ = endedByRow_ = endedByInput_ = false;
+    }
     void Follow(ViewStage& input) { (void)input_.release(), input_.reset(&input); }
     bool DiffersFrom(const ValueList& values, unsigned count)
     {
@@ -85,6 +112,10 @@ private:
     ValueList values_;
     ByteBuffer groupStart_;
     ByteBuffer lastRow_;
+    ByteBuffer nextGroup_;
+    bool hasRows_ = false;
+    bool endedByRow_ = false;
+    bool endedByInput_ = false;
 };
 
 // The sort of one group, whose GroupStage belongs to the OrderStage.
@@ -442,7 +473,10 @@ Error OrderStage::Next(int& restart)
     }
     Error result = sorter_->Next(restart);
     if (result == Error::RecordNotAvailable) {
-        group_->Rewind();
+        if (!group_->Rewind()) {
+            Start();
+            return result;
+        }
         if (const Error error = MakeGroupSorter(false); error != Error::None)
             return error;
         result = sorter_->Next(restart);

@@ -206,6 +206,8 @@ struct Scenario {
     std::string trace{};
     std::vector<Joined> expected{};
     const Order* order = nullptr;
+    bool byCondition = false;
+    std::string filter{};
     std::unique_ptr<DeclaredView> view{};
 };
 
@@ -223,6 +225,8 @@ Scenario Comparison::Make(unsigned seed)
                      ", filter " + filter.text + ", order " + order.text;
 
     scenario.order = &order;
+    scenario.byCondition = byCondition;
+    scenario.filter = filter.text;
     scenario.expected = Expected(levels, innerB, innerC, byCondition, filter);
     std::ranges::sort(scenario.expected, [&](const Joined& x, const Joined& y) {
         for (const auto& [name, descending] : order.entries) {
@@ -454,6 +458,45 @@ TEST_F(Comparison, AWalkOfNextAndPreviousStepsRowByRow)
             current = wanted;
         }
     }
+}
+
+// RESET(view, file) goes on from the row of the primary file's record where the program put it: with an ORDER led by
+// that file's key and JOINs by key, from the first row of that record or of the next one in the ORDER, also when no
+// row of the record is in the VIEW.
+TEST_F(Comparison, ResetToThePrimaryFileGoesOnFromItsRecord)
+{
+    unsigned resets = 0;
+    for (unsigned seed = 401; seed <= 700; ++seed) {
+        Scenario scenario = Make(seed);
+        SCOPED_TRACE(scenario.trace);
+        const std::string order = scenario.order->text;
+        const bool descending = order.starts_with("-AK");
+        // A filter on AV takes the key on AV, and the whole VIEW is sorted: the row after the record in that key's
+        // order is then where it goes on.
+        if (scenario.byCondition || !(order.starts_with("AK, BK") || descending) || scenario.expected.empty() ||
+            scenario.filter.find("AV") != std::string::npos)
+            continue;
+        DeclaredView& view = *scenario.view;
+        std::mt19937 random{seed};
+        Mor$VIEW_SETvl(view, 0);
+        for (unsigned n = random() % scenario.expected.size(); n-- > 0;)
+            Mor$FILE_NEXT(view);
+        const RowA& chosen = rowsA[random() % rowsA.size()];
+        Mor$FILE_GETfl(a, 1 + (&chosen - rowsA.data()));
+        ASSERT_EQ(a.Get("AK"), std::to_string(chosen.ak));
+        std::string wanted;
+        for (const Joined& row : scenario.expected) {
+            if (descending ? row.ak <= chosen.ak : row.ak >= chosen.ak)
+                wanted += row.Text() + " ";
+        }
+        Mor$VIEW_RESETvf(view, a);
+        std::string rows;
+        while (Mor$FILE_NEXT(view), CurrentError() == Error::None)
+            rows += Current(scenario.levels).Text() + " ";
+        EXPECT_EQ(rows, wanted) << "RESET to " << chosen.ak;
+        ++resets;
+    }
+    EXPECT_GT(resets, 20U);
 }
 
 } // namespace
