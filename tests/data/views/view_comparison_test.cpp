@@ -390,7 +390,12 @@ TEST_F(Comparison, SetWithValuesStartsWhereTheValuesLie)
             continue;
         DeclaredView& view = *scenario.view;
         std::mt19937 random{seed};
-        const Joined& given = expected[random() % expected.size()];
+        // Values near those of a row, which need not be those of any row.
+        Joined given = expected[random() % expected.size()];
+        given.ak += static_cast<int>(random() % 5) - 2;
+        given.av += static_cast<int>(random() % 3) - 1;
+        if (scenario.levels >= 2)
+            given.bk += static_cast<int>(random() % 3) - 1;
         const unsigned count = 1 + random() % scenario.order->entries.size();
         // The sign of a row against the given values, over the first count entries of the ORDER.
         const auto compare = [&](const Joined& row) {
