@@ -330,6 +330,35 @@ TEST(ReportPages, LandscapeBeforeTheFirstPrintTurnsThePageArea)
     Mor$freewindow(report);
 }
 
+TEST(ReportPages, AListPrintsItsHeaderOnEveryPageAndARowForEachBand)
+{
+    DeclaredQueue names{Declare::String("Name", 10)};
+    PreviewReport report{
+        {Detail(Feq(detailFeq), At(0, 0, 300, 30),
+                List(From(static_cast<QueueBlock*>(names)), Format("40L~Name~@s10@"), At(0, 0, 100, 10)))}};
+    const std::vector<std::string> rows{"alpha", "beta", "gamma", "delta", "epsilon"};
+    for (const std::string& row : rows) {
+        names.Set("Name", row);
+        Mor$PRINTreport(report.get(), detailFeq);
+    }
+    Mor$ENDPAGE(report.get(), 0);
+
+    std::vector<std::string> printed;
+    std::size_t headers = 0;
+    const std::vector<std::string> pages = report.Pages();
+    for (const std::string& page : pages) {
+        for (const std::string& text : DrawnTextsOf(ReadPreviewFile(page).metafile)) {
+            if (text == "Name")
+                ++headers;
+            else
+                printed.push_back(text);
+        }
+    }
+    EXPECT_GE(pages.size(), 2u);
+    EXPECT_EQ(headers, pages.size());
+    EXPECT_EQ(printed, rows);
+}
+
 TEST(ReportFaults, WithoutAPrinterPagesForThePrinterAreDrawnAndLost)
 {
     EXPECT_EQ(Get(PrinterTarget, PrintProp::Device), "");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "controls/common/bordered_control.h"
+#include "controls/common/report_flow.h"
 #include "controls/list/format/list_format.h"
 #include "controls/list/sources/tree_rows.h"
 
@@ -13,7 +14,7 @@
 #include <string>
 #include <vector>
 
-class ListControl : public BorderedControl {
+class ListControl : public BorderedControl, public PrintsInParts {
 public:
     ListControl(const Dlist* record, FieldCreator& creator);
     ListControl(const ListControl& source, FieldCreator& creator);
@@ -64,6 +65,14 @@ public:
     bool Paint(HDC dc, const RECT* area, unsigned paintFlags) override;
     void WindowProc(WINMSG& event) override;
 
+    // ---- Printing in a report ----
+
+    // The header where the list stands on a page, and the closing line after its last row; answers the height of the
+    // window and the header together.
+    int PrintParts(HDC header, HDC trailer, HDC referenceDc) override;
+    // One row: the record that is current in the source when the band prints.
+    bool print(HDC dc, HDC referenceDc, bool& done) override;
+
     const std::vector<ListColumn>& Columns() const { return columns_; }
     bool IsMarked(int row) const { return marks_ && row >= 0 && marked_.IsSet(row); }
 
@@ -101,6 +110,9 @@ private:
     std::string CellText(int column) const;
     int ColumnLeft(int column) const;
     int ColumnWidth(int column, int clientWidth) const;
+
+    // list_printing.cpp; part 0 the rows' sides, 1 the header's lines, 2 the closing line
+    void PrintFrame(HDC dc, int part, int spanHeight) const;
 
     // list_input.cpp
     void OnKeyDown(WPARAM key);
