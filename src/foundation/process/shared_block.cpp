@@ -1,5 +1,6 @@
 #include "foundation/process/shared_block.h"
 
+#include "foundation/diagnostics/memory_read.h"
 #include "foundation/process/module_version.h"
 #include "foundation/threads/thread_life.h"
 #include "foundation/threads/thread_table.h"
@@ -256,9 +257,12 @@ std::size_t CopyRegisteredModules(ModuleDescriptor** modules, std::size_t capaci
     // The report of a fault may run while a thread that died holds the semaphore.
     constexpr DWORD patience = 2000;
     const bool held = thisCopy.semaphore && WaitForSingleObject(thisCopy.semaphore, patience) == WAIT_OBJECT_0;
+    // The descriptors lie in the modules' own data, which the fault may have overwritten: the list ends at the first
+    // descriptor that cannot be read whole.
     std::size_t count = 0;
-    for (auto* module = thisCopy.block ? thisCopy.block->newestModule : nullptr; module && count < capacity;
-         module = module->next)
+    ModuleDescriptor copy;
+    for (auto* module = thisCopy.block ? thisCopy.block->newestModule : nullptr;
+         module && count < capacity && ProtectedReadValue(module, copy); module = copy.next)
         modules[count++] = module;
     if (held)
         ReleaseSemaphore(thisCopy.semaphore, 1, nullptr);

@@ -97,6 +97,7 @@ struct RecordedModule {
 };
 
 void (*writeThroughPointer)(volatile int*) = nullptr;
+CompiledModule* failingModule = nullptr;
 
 // What the EXE's start-up code does, with the failing module loaded and registered.
 void RunProgram(Procedure main, const fs::path& module)
@@ -105,7 +106,8 @@ void RunProgram(Procedure main, const fs::path& module)
     new ExpectedFaults;
     (new CompiledModule{})->RegisterAsProgram();
     const HMODULE recorded = LoadLibraryA(module.string().c_str());
-    (new CompiledModule{})->LoadAs(recorded);
+    failingModule = new CompiledModule{};
+    failingModule->LoadAs(recorded);
     writeThroughPointer = reinterpret_cast<void (*)(volatile int*)>(
         reinterpret_cast<void*>(GetProcAddress(recorded, "WriteThroughPointer")));
     THREAD$SetExitCode(programExitCode);
@@ -555,6 +557,33 @@ TEST(ExceptionLogs, SurviveDamagedRecordsAndGarbledNames)
         EXPECT_EQ(log.substr(failing, failingLine.size()), failingLine) << index;
         EXPECT_NE(log.find("\r\nThread stack:\r\n"), std::string::npos) << index;
     }
+}
+
+// The modules' descriptors lie in the program's own data, which the failure may have overwritten.
+TEST(ExceptionLogs, ListTheModulesUpToABrokenLink)
+{
+    EmptyFolder();
+    const RecordedModule module;
+    const auto child = [&] {
+        SetDebuggerCommand("");
+        systemSettings.SetHook(Hook::LastChance, reinterpret_cast<void*>(+[](ExceptionInfo* info) {
+                                   ModuleDescriptor*& next = failingModule->Descriptor().next;
+                                   ModuleDescriptor* const kept =
+                                       std::exchange(next, reinterpret_cast<ModuleDescriptor*>(0x13));
+                                   info->WriteLog("linked.log");
+                                   next = kept;
+                                   return 1;
+                               }));
+        RunProgram(FailInTheModule, module.path);
+    };
+    EXPECT_CHILD(child(), programExitCode, "returned ");
+    const std::string log = ContentOf(Folder() / "linked.log");
+    const std::size_t modules = log.find("\r\n\r\nMorvane modules:\r\n");
+    ASSERT_NE(modules, std::string::npos) << log;
+    EXPECT_TRUE(std::regex_search(
+        log.substr(modules),
+        std::regex{"^\r\n\r\nMorvane modules:\r\n[0-9A-F]{8}  [^\r]*crash_module\\.dll\r\n\r\nThread stack:\r\n"}))
+        << log.substr(modules);
 }
 
 TEST(ExceptionLogs, TheDiagnosticLogIsNamedBySystem)
