@@ -5,11 +5,13 @@
 
 #include <morvane/dynstr.h>
 #include <morvane/ufo.h>
+#include <morvane/ufo_strings.h>
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -262,6 +264,110 @@ TEST(PictureKeyEditor, RandomKeysNeverLeaveAValueThatThePictureRefusesToShow)
             if (reject == Reject::None) {
                 const auto check = InputPicture::Create(text);
                 EXPECT_TRUE(check->LoadValue(*holder)) << text << " " << EditedText(*picture);
+            }
+        }
+    }
+}
+
+// A variable with guard bytes on both sides, to see that a store never writes past it.
+struct GuardedString {
+    static constexpr unsigned char Guard = 0xA5;
+    explicit GuardedString(unsigned size) : bytes(size + 16, Guard), variable(bytes.data() + 8, size, 0) {}
+    bool GuardsIntact(unsigned size) const
+    {
+        for (unsigned i = 0; i < 8; ++i)
+            if (bytes[i] != Guard || bytes[8 + size + i] != Guard)
+                return false;
+        return true;
+    }
+    std::vector<unsigned char> bytes;
+    StringUfo variable;
+};
+
+// Every picture kind, with insert at random places, selections replaced, right-to-left numbers and pasted text of
+// any length: the text stays within the display width, a store either succeeds or refuses with code 4, a value that
+// is stored shows again, and copying it into a short variable writes nothing past its end.
+TEST(PictureKeyEditor, RandomEditsInEveryKindStayInsideTheVariable)
+{
+    std::mt19937 random{2024};
+    const char* pictures[] = {"@N-9.2",      "@N06v2", "@E12.2",    "@N$12.2",     "@N_9",        "@N9B",
+                              "@N-7.3B",     "@D1",    "@D2",       "@D3",         "@D4",         "@D6",
+                              "@D8",         "@D10",   "@D12",      "@D17",        "@T1",         "@T3",
+                              "@T4",         "@T6",    "@T8",       "@P###-####P", "@P<#/##/##P", "@P(###) ###-####P",
+                              "@K^^##|-##K", "@K<<<K", "@K###-??K", "@N3"};
+    const std::string keys = "0123456789-.,/:() aAbzPpMm$~<>#";
+    for (const char* text : pictures) {
+        SCOPED_TRACE(text);
+        const auto picture = InputPicture::Create(text);
+        picture->CreateKeyEditor();
+        picture->SetEditFill(true);
+        const UfoPtr holder = picture->MakeValueHolder();
+        picture->LoadValue(*holder);
+        ASSERT_NE(picture->GetKeyEditor(), nullptr);
+        PictureKeyEditor& editor = *picture->GetKeyEditor();
+        const int width = picture->GetDisplayWidth();
+        for (int round = 0; round < 600; ++round) {
+            const int what = static_cast<int>(random() % 10);
+            const int from = static_cast<int>(random() % (width + 2)) - 1;
+            const int to = static_cast<int>(random() % (width + 2)) - 1;
+            editor.SetLeftToRight(random() % 3 != 0);
+            editor.SetSelection(from, what < 3 ? to : from);
+            if (what == 0) {
+                editor.DeleteSelection();
+            } else if (what == 1) {
+                editor.DeleteBack();
+            } else if (what == 2) {
+                editor.DeleteForward();
+            } else if (what == 3) {
+                std::string paste(random() % (2 * width + 3), ' ');
+                for (char& c : paste)
+                    c = keys[random() % keys.size()];
+                editor.TypeText(paste.c_str());
+            } else {
+                editor.TypeChar(keys[random() % keys.size()]);
+            }
+            int start = 0, caret = 0;
+            editor.GetSelection(start, caret);
+            ASSERT_GE(caret, PictureKeyEditor::ToEnd);
+            ASSERT_LE(caret, width);
+            ASSERT_LE(EditedText(*picture).size(), static_cast<size_t>(width)) << round;
+            const int reject = picture->StoreValue(*holder);
+            ASSERT_TRUE(reject == Reject::None || reject == Reject::Invalid) << round << " " << EditedText(*picture);
+            if (reject == Reject::None) {
+                const auto check = InputPicture::Create(text);
+                EXPECT_TRUE(check->LoadValue(*holder)) << round << " " << EditedText(*picture);
+                GuardedString shortVariable{3};
+                shortVariable.variable.Assign(*holder);
+                ASSERT_TRUE(shortVariable.GuardsIntact(3)) << round;
+            }
+        }
+    }
+}
+
+// Text typed with the picture off is read back the same way: random text never gives a value that the picture
+// refuses to show, nor writes past a short variable.
+TEST(InputPicture, RandomTypedTextIsReadOrRejected)
+{
+    std::mt19937 random{77};
+    const char* pictures[] = {"@N-9.2", "@N06v2", "@E12.2", "@N$12.2", "@N9B", "@S6", "@S1",         "@D1",    "@D2",
+                              "@D3",    "@D6",    "@D17",   "@T1",     "@T4",  "@T8", "@P###-####P", "@K^^##K"};
+    const std::string keys = "0123456789-.,/: aAJjPpMmnr$~";
+    for (const char* text : pictures) {
+        SCOPED_TRACE(text);
+        const auto picture = InputPicture::Create(text);
+        const UfoPtr holder = picture->MakeValueHolder();
+        for (int round = 0; round < 800; ++round) {
+            std::string typed(random() % 30, ' ');
+            for (char& c : typed)
+                c = keys[random() % keys.size()];
+            const int reject = picture->Deformat(*holder, typed);
+            ASSERT_TRUE(reject == Reject::None || reject == Reject::Invalid) << typed;
+            if (reject == Reject::None) {
+                const auto check = InputPicture::Create(text);
+                EXPECT_TRUE(check->LoadValue(*holder)) << "'" << typed << "' gave " << TextOf(*holder);
+                GuardedString shortVariable{2};
+                shortVariable.variable.Assign(*holder);
+                ASSERT_TRUE(shortVariable.GuardsIntact(2)) << typed;
             }
         }
     }
