@@ -7,6 +7,7 @@
 #include "window/services/dde/dde_events.h"
 
 #include <morvane/errors.h>
+#include <morvane/memory.h>
 #include <morvane/screen.h>
 #include <morvane/value_stack.h>
 #include <morvane/window_utilities.h>
@@ -27,10 +28,8 @@ std::string ProgramName()
 {
     char path[MAX_PATH] = "";
     GetModuleFileNameA(systemSettings.appInstance, path, sizeof path);
-    std::string name = path;
-    name.erase(0, name.find_last_of("\\:/") + 1);
-    if (const size_t dot = name.rfind('.'); dot != std::string::npos)
-        name.resize(dot);
+    char name[MAX_PATH] = "";
+    Mor$fnsplit(path, nullptr, nullptr, name, nullptr);
     return name;
 }
 
