@@ -10,6 +10,7 @@
 #include <vector>
 
 class InputTarget;
+class WxStaticAtom;
 class droptarget;
 class screen;
 struct WINMSG;
@@ -24,7 +25,7 @@ public:
     DropIdList() = default;
     DropIdList(const DropIdList&) = delete;
     DropIdList& operator=(const DropIdList&) = delete;
-    virtual ~DropIdList() = default;
+    virtual ~DropIdList();
 
     // Pushes the id at the position, or an empty text.
     void PushId(int position) const;
@@ -33,10 +34,15 @@ public:
     void SetId(int position, const char* text);
     void AddCompiled(const IdEntry* chain);
     void CopyFrom(const DropIdList& source);
-    // The first id that equals the text without regard to case and, unless exact, to a leading "~"; or null.
-    const std::string* FindId(const char* text, bool exact) const;
+    // The first id that equals the text without regard to case and, unless exact, to a leading "~"; or null. The
+    // text lasts while the id stays in the list.
+    const char* FindId(const char* text, bool exact) const;
 
-    const std::vector<std::string>& ids() const { return ids_; }
+    // The texts of the ids, in order.
+    std::vector<std::string> ids() const;
+    std::size_t size() const { return ids_.size(); }
+    // The text of the id at the position, which must exist.
+    const char* IdText(std::size_t position) const;
     bool empty() const { return ids_.empty(); }
 
 protected:
@@ -44,7 +50,8 @@ protected:
     virtual void SysDrop(std::string_view id, bool add);
 
 private:
-    std::vector<std::string> ids_;
+    // Each id is one use of its shared atom.
+    std::vector<WxStaticAtom*> ids_;
 };
 
 // A target's connection to the system's drag and drop.

@@ -1,5 +1,7 @@
 #include <morvane/drop_target.h>
 
+#include "window/fields/drag_atoms.h"
+
 #include <morvane/collation.h>
 #include <morvane/property.h>
 
@@ -10,29 +12,48 @@ namespace {
 // Marks an id that other programs may match.
 constexpr char PublicMark = '~';
 
-bool IsSystemId(std::string_view id)
+} // namespace
+
+DropIdList::~DropIdList()
 {
-    return id == FileDropId || id == TextDropId;
+    for (WxStaticAtom* atom : ids_)
+        DragAtoms::Release(atom);
 }
 
-} // namespace
+std::vector<std::string> DropIdList::ids() const
+{
+    std::vector<std::string> texts;
+    for (const WxStaticAtom* atom : ids_)
+        texts.emplace_back(DragAtoms::Text(atom));
+    return texts;
+}
+
+const char* DropIdList::IdText(std::size_t position) const
+{
+    return DragAtoms::Text(ids_[position]);
+}
 
 void DropIdList::PushId(int position) const
 {
-    AnswerText(static_cast<std::size_t>(position) < ids_.size() ? ids_[position].c_str() : nullptr);
+    AnswerText(static_cast<std::size_t>(position) < ids_.size() ? IdText(position) : nullptr);
 }
 
 void DropIdList::SetId(int position, const char* text)
 {
     const auto place = ids_.begin() + std::min<std::size_t>(position, ids_.size());
     if (text && *text) {
-        if (IsSystemId(text))
-            SysDrop(text, true);
-        ids_.emplace(place, text);
+        WxStaticAtom* atom = DragAtoms::Intern(text);
+        if (!atom)
+            return;
+        if (DragAtoms::IsSpecial(atom))
+            SysDrop(DragAtoms::Text(atom), true);
+        ids_.insert(place, atom);
     } else if (place != ids_.end()) {
-        if (IsSystemId(*place))
-            SysDrop(*place, false);
+        WxStaticAtom* atom = *place;
+        if (DragAtoms::IsSpecial(atom))
+            SysDrop(DragAtoms::Text(atom), false);
         ids_.erase(place);
+        DragAtoms::Release(atom);
     }
 }
 
@@ -44,19 +65,19 @@ void DropIdList::AddCompiled(const IdEntry* chain)
 
 void DropIdList::CopyFrom(const DropIdList& source)
 {
-    for (const std::string& id : source.ids_)
-        SetId(-1, id.c_str());
+    for (const WxStaticAtom* atom : source.ids_)
+        SetId(-1, DragAtoms::Text(atom));
 }
 
-const std::string* DropIdList::FindId(const char* text, bool exact) const
+const char* DropIdList::FindId(const char* text, bool exact) const
 {
     if (!text || !*text)
         return nullptr;
     const auto significant = [exact](const char* id) { return !exact && *id == PublicMark ? id + 1 : id; };
-    const auto found = std::ranges::find_if(ids_, [&](const std::string& id) {
-        return CollatedCompareNoCase(significant(id.c_str()), significant(text)) == 0;
+    const auto found = std::ranges::find_if(ids_, [&](const WxStaticAtom* atom) {
+        return CollatedCompareNoCase(significant(DragAtoms::Text(atom)), significant(text)) == 0;
     });
-    return found == ids_.end() ? nullptr : &*found;
+    return found == ids_.end() ? nullptr : DragAtoms::Text(*found);
 }
 
 void DropIdList::SysDrop(std::string_view, bool) {}

@@ -106,16 +106,17 @@ HWND FindDropWindow(const InputOwner& source, POINT point)
 }
 
 // Offers each id in turn; another program sees only the public ones.
-const std::string* OfferIds(const DropIdList& ids, HWND window, bool foreign)
+const char* OfferIds(const DropIdList& ids, HWND window, bool foreign)
 {
-    for (const std::string& id : ids.ids()) {
-        if (foreign && !id.starts_with(kPublicMark))
+    for (std::size_t position = 0; position < ids.size(); ++position) {
+        const char* id = ids.IdText(position);
+        if (foreign && *id != kPublicMark)
             continue;
-        const ATOM atom = GlobalAddAtomA(id.c_str());
+        const ATOM atom = GlobalAddAtomA(id);
         const LRESULT taken = SendMessageA(window, QUERY_DRAG, foreign, atom);
         GlobalDeleteAtom(atom);
         if (taken)
-            return &id;
+            return id;
     }
     return nullptr;
 }
@@ -200,8 +201,8 @@ private:
                 foreign = !IsOwnProcessWindow(window);
             if (!AnswersProbe(window))
                 continue;
-            if (const std::string* matched = OfferIds(*ids, window, foreign)) {
-                drop.dragId = *matched;
+            if (const char* matched = OfferIds(*ids, window, foreign)) {
+                drop.dragId = matched;
                 drop.dropWindow = window;
                 if (foreign)
                     drop.foreignDropWindow = window;

@@ -288,7 +288,7 @@ public:
             return message.Answer(1);
         char text[256] = "";
         GlobalGetAtomNameA(static_cast<ATOM>(message.lParam), text, sizeof text);
-        const std::string* matched = target.FindId(text, message.wParam != 0);
+        const char* matched = target.FindId(text, message.wParam != 0);
         if (!matched)
             return message.Answer(0);
         DropData& drop = CurrentDrop();
@@ -296,7 +296,7 @@ public:
         drop.targetOwner = target.owner;
         drop.cookie = static_cast<unsigned>(message.wParam);
         if (message.wParam)
-            drop.dragId = *matched;
+            drop.dragId = matched;
         message.Answer(1);
     }
 
