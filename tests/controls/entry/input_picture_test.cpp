@@ -395,4 +395,42 @@ TEST(InputPicture, RandomTypedTextIsReadOrRejected)
     }
 }
 
+// A sign key marks a signed number negative or positive where the caret stands, and an unsigned one refuses it.
+TEST(PictureKeyEditor, SignKeysChangeOnlyASignedNumberAndLeaveTheCaret)
+{
+    struct SignCase {
+        const char* picture;
+        const char* keys;
+        const char* stored;
+        bool changes;
+    };
+    const SignCase cases[] = {
+        {"@N-9.2", "-", "-5", true}, {"@N-9.2", "-+", "5", true}, {"@N-9.2", "--", "-5", true},
+        {"@N9.2", "-", "5", false},  {"@N9.2", "+", "5", false},
+    };
+    for (const SignCase& row : cases) {
+        const auto picture = InputPicture::Create(row.picture);
+        picture->CreateKeyEditor();
+        const UfoPtr value = picture->MakeValueHolder();
+        value->Assign(5L);
+        ASSERT_TRUE(picture->LoadValue(*value));
+        PictureKeyEditor& editor = *picture->GetKeyEditor();
+        editor.SetSelection(2, 2);
+        const std::string before = EditedText(*picture);
+        const unsigned changes = editor.GetChangeCount();
+        for (const char* key = row.keys; *key; ++key)
+            editor.TypeChar(*key);
+        int start = 0, caret = 0;
+        editor.GetSelection(start, caret);
+        EXPECT_EQ(caret, 2) << row.picture << " " << row.keys;
+        EXPECT_EQ(editor.GetChangeCount() != changes, row.changes) << row.picture << " " << row.keys;
+        if (!row.changes) {
+            EXPECT_EQ(EditedText(*picture), before) << row.picture << " " << row.keys;
+        }
+        const UfoPtr stored = picture->MakeValueHolder();
+        EXPECT_EQ(picture->StoreValue(*stored), Reject::None);
+        EXPECT_EQ(TextOf(*stored), row.stored) << row.picture << " " << row.keys;
+    }
+}
+
 } // namespace
