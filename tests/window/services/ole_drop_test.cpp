@@ -1,3 +1,4 @@
+#include "window/input/input_state.h"
 #include "window/services/drag_drop/drop_data.h"
 
 #include <morvane/drop_target.h>
@@ -8,6 +9,9 @@
 
 #include <ole2.h>
 #include <shlobj.h>
+
+#include <functional>
+#include <thread>
 
 using namespace std::string_literals;
 
@@ -72,6 +76,8 @@ public:
         medium->hGlobal = format->cfFormat == CF_TEXT ? Block(*text) : DroppedFiles(*files);
         medium->pUnkForRelease = nullptr;
         ++taken;
+        if (whileGiving)
+            whileGiving();
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
@@ -89,6 +95,8 @@ public:
 
     std::optional<std::string> text, files;
     int taken = 0;
+    // Runs while the source hands its data over.
+    std::function<void()> whileGiving;
 };
 
 class OleDrops : public testing::Test {
@@ -137,6 +145,27 @@ TEST_F(OleDrops, TextArrivesUnchangedAndBoundedByItsBlock)
     EXPECT_EQ(CurrentDrop().dragId, "~TEXT");
     EXPECT_EQ(CurrentDrop().targetOwner, &owner);
     EXPECT_EQ(CurrentDrop().cookie, 1u);
+}
+
+// A source in another program may take long over its data, and other threads must not wait for it meanwhile.
+TEST_F(OleDrops, TheDragStateIsFreeWhileTheSourceGivesItsData)
+{
+    IDropTarget& system = Accepting({"~TEXT"});
+    DraggedData data{"slow"s, std::nullopt};
+    bool free = false;
+    data.whileGiving = [&] {
+        std::thread other{[&] {
+            InputLock& lock = InputState::Instance().lock;
+            free = lock.TryLock(2000);
+            if (free)
+                lock.Unlock();
+        }};
+        other.join();
+    };
+    EXPECT_EQ(DropAt(system, data, inside), static_cast<DWORD>(DROPEFFECT_COPY));
+    EXPECT_TRUE(free);
+    EXPECT_EQ(data.taken, 1);
+    EXPECT_EQ(owner.events, std::vector<unsigned>{Event::Drop});
 }
 
 TEST_F(OleDrops, FilesArriveJoinedByCommasAndTextWinsWhereBothAreOffered)

@@ -220,11 +220,12 @@ private:
         const CLIPFORMAT format = QueryFormat(data);
         if (!format)
             return;
-        const auto held = InputState::Instance().lock.Hold();
+        // The data may come from another program, which takes its time: the drag state waits only for its update.
         FORMATETC wanted = FormatOf(format);
         STGMEDIUM medium{};
         if (data->GetData(&wanted, &medium) != S_OK)
             return;
+        const auto held = InputState::Instance().lock.Hold();
         DropData& drop = CurrentDrop();
         if (format == CF_TEXT) {
             drop.dropText = BoundedGlobalText(medium.hGlobal);
