@@ -321,4 +321,47 @@ TEST(Text, APanMovesTheTextWithTheFingerAndStopsAtTheFirstLine)
     EXPECT_EQ(FirstVisibleLine(text.hwnd), 0);
 }
 
+// VSCROLLPOS counts from 0 at the top to 255 where the last page shows, and a position beyond either end stops there.
+TEST(Text, ScrollPositionsRunFromTheTopToTheLastPage)
+{
+    std::string lines;
+    for (int line = 1; line <= 50; ++line)
+        lines += "line " + std::to_string(line) + "\r\n";
+    static char note[1000];
+    std::strcpy(note, lines.c_str());
+    const Opened window{Dialog(Text(Feq(1), At(4, 4, 200, 120), Use(note), VScroll))};
+    const HWND edit = HwndOf(window, 1);
+    const int lineCount = static_cast<int>(SendMessageA(edit, EM_GETLINECOUNT, 0, 0));
+    Set(1, Prop::VScrollPos, 300);
+    const int lastTop = FirstVisibleLine(edit);
+    EXPECT_GT(lastTop, 30);
+    EXPECT_LT(lastTop, lineCount);
+    EXPECT_EQ(Get(1, Prop::VScrollPos), "255");
+    SendMessageA(edit, EM_LINESCROLL, 0, 5);
+    EXPECT_EQ(FirstVisibleLine(edit), lastTop);
+    Set(1, Prop::VScrollPos, -5);
+    EXPECT_EQ(FirstVisibleLine(edit), 0);
+    EXPECT_EQ(Get(1, Prop::VScrollPos), "0");
+}
+
+// An empty required TEXT is incomplete while it is enabled and shown.
+TEST(Text, AnEmptyRequiredFieldIsIncompleteOnlyWhileActive)
+{
+    static char note[40];
+    std::memset(note, ' ', sizeof note);
+    const Opened window{Dialog(Text(Feq(1), At(4, 4, 200, 60), Use(note)), Text(Feq(2), At(4, 80, 200, 60)))};
+    EXPECT_EQ(Mor$INCOMPLETE(), 0);
+    Set(1, Prop::Req, 1);
+    EXPECT_EQ(Get(1, Prop::Req), "1");
+    EXPECT_EQ(Mor$INCOMPLETE(), 1);
+    Set(1, Prop::Disable, 1);
+    EXPECT_EQ(Mor$INCOMPLETE(), 0);
+    Set(1, Prop::Disable, 0);
+    Set(1, Prop::Hide, 1);
+    EXPECT_EQ(Mor$INCOMPLETE(), 0);
+    Set(1, Prop::Hide, 0);
+    Play({[&] { SetFocus(HwndOf(window, 1)); }, [] { user::Type("x"); }});
+    EXPECT_EQ(Mor$INCOMPLETE(), 0);
+}
+
 } // namespace
