@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -50,10 +51,13 @@ public:
             const DWORD error = GetLastError();
             return error ? static_cast<int>(error) : kUnexplainedLoadFailure;
         }
-        if (auto* added = static_cast<LoadedDll*>(HAdd(name.c_str())))
-            added->module = module;
-        else
-            FreeLibrary(module);
+        // Without its element nothing would hold the module for the call.
+        auto* added = static_cast<LoadedDll*>(HAdd(name.c_str()));
+        if (!added) {
+            FreeLibrary(std::exchange(module, nullptr));
+            return ERROR_NOT_ENOUGH_MEMORY;
+        }
+        added->module = module;
         return 0;
     }
 
