@@ -1,0 +1,381 @@
+// Buttons, check boxes, OPTIONs and the controls around them, driven by real mouse and keyboard input. The same tests
+// run with and without visual styles. With BUTTON_SHOTS naming a folder, the painted window is saved there.
+#include "support/window/properties.h"
+#include "support/window/window_script.h"
+
+#include <morvane/field_statements.h>
+#include <morvane/key_codes.h>
+#include <morvane/description.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace decl;
+
+Node Dialog(const auto&... parts)
+{
+    return Window("T", Pixels, At(20, 20, 360, 260), parts...);
+}
+
+template <std::size_t N>
+std::string Text(const std::array<char, N>& text)
+{
+    std::string value(text.data(), N);
+    return value.substr(0, value.find_last_not_of(' ') + 1);
+}
+
+bool IsChecked(HWND control)
+{
+    return SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+TEST(Check, StoresItsValuesWithOneAcceptedForEachClickAndNoneForAReleaseOutside)
+{
+    std::array<char, 1> answer{'N'};
+    const Opened window{Dialog(Check("&Paid", Feq(1), At(10, 10, 120, 20), Use(answer), Value("Y", "N")),
+                               Button("OK", Feq(2), At(10, 60, 80, 24)))};
+    const HWND check = HwndOf(window, 1);
+    const auto click = [&] { user::Click(user::CentreOf(check)); };
+    EXPECT_EQ(Only(Play({click}), {Event::Accepted}), (Events{{Event::Accepted, 1}}));
+    EXPECT_EQ(Text(answer), "Y");
+    EXPECT_TRUE(IsChecked(check));
+    EXPECT_EQ(Only(Play({click}), {Event::Accepted}), (Events{{Event::Accepted, 1}}));
+    EXPECT_EQ(Text(answer), "N");
+    EXPECT_FALSE(IsChecked(check));
+    const Events outside = Play({[&] { user::MoveTo(user::CentreOf(check)); }, [] { user::ButtonDown(); },
+                                 [&] { user::MoveTo(user::CentreOf(HwndOf(window, 2))); }, [] { user::ButtonUp(); }});
+    EXPECT_EQ(Only(outside, {Event::Accepted}), (Events{}));
+    EXPECT_EQ(Text(answer), "N");
+    // The space bar and the mnemonic work as a click does.
+    EXPECT_EQ(Only(Play({[] { user::Press(Key::Alt | 'P'); }}), {Event::Accepted}), (Events{{Event::Accepted, 1}}));
+    EXPECT_EQ(Text(answer), "Y");
+    EXPECT_EQ(Only(Play({[&] { SetFocus(check); }, [] { user::Press(VK_SPACE); }}), {Event::Accepted}),
+              (Events{{Event::Accepted, 1}}));
+    EXPECT_EQ(Text(answer), "N");
+}
+
+TEST(Check, ThreeStateGoesOneTwoNought)
+{
+    int state = 0;
+    const Opened window{Dialog(State3("Maybe", Feq(1), At(10, 10, 120, 20), Use(state)))};
+    const auto click = [&] { user::Click(user::CentreOf(HwndOf(window, 1))); };
+    std::vector<int> values;
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_EQ(Only(Play({click}), {Event::Accepted}), (Events{{Event::Accepted, 1}}));
+        values.push_back(state);
+    }
+    EXPECT_EQ(values, (std::vector{1, 2, 0}));
+}
+
+constexpr int Colours = 1, Red = 2, Green = 3, Blue = 4, Okay = 5;
+
+Node ColourWindow(std::array<char, 8>& colour)
+{
+    return Dialog(Option("Colour", Feq(Colours), At(10, 10, 150, 100), Use(colour), Boxed,
+                         Radio("&Red", Feq(Red), At(20, 25, 100, 20)), Radio("&Green", Feq(Green), At(20, 50, 100, 20)),
+                         Radio("&Blue", Feq(Blue), At(20, 75, 100, 20))),
+                  Button("OK", Feq(Okay), At(10, 130, 80, 24)));
+}
+
+TEST(Option, AClickStoresTheRadiosTextOnceAndDisplayMovesTheChoiceQuietly)
+{
+    std::array<char, 8> colour{};
+    colour.fill(' ');
+    const Opened window{ColourWindow(colour)};
+    const auto click = [&] { user::Click(user::CentreOf(HwndOf(window, Green))); };
+    int choice = -1;
+    const Events seen = Play({click}, [&] {
+        if (CurrentEventCode() == Event::Accepted)
+            choice = Mor$CHOICE(Colours);
+        return 0;
+    });
+    EXPECT_EQ(Only(seen, {Event::Accepted}), (Events{{Event::Accepted, Colours}}));
+    EXPECT_EQ(Text(colour), "Green");
+    EXPECT_EQ(choice, 2);
+    EXPECT_TRUE(IsChecked(HwndOf(window, Green)));
+    EXPECT_EQ(Only(Play({click}), {Event::Accepted}), (Events{}));
+
+    const Events shown = Play({[&] {
+        colour.fill(' ');
+        colour[0] = 'B', colour[1] = 'l', colour[2] = 'u', colour[3] = 'e';
+        Mor$DISPLAY(Colours, Colours);
+    }});
+    EXPECT_EQ(Only(shown, {Event::Accepted, Event::NewSelection}), (Events{}));
+    EXPECT_EQ(Mor$CHOICE(Colours), 3);
+    EXPECT_TRUE(IsChecked(HwndOf(window, Blue)));
+    EXPECT_FALSE(IsChecked(HwndOf(window, Green)));
+
+    // The arrow keys move the choice within the OPTION, and a mnemonic chooses from outside it.
+    const Events keys = Play({[&] { SetFocus(HwndOf(window, Blue)); }, [] { user::Press(VK_UP); }});
+    EXPECT_EQ(Text(colour), "Green");
+    EXPECT_EQ(Only(keys, {Event::Accepted}), (Events{{Event::Accepted, Colours}}));
+    Play({[&] { SetFocus(HwndOf(window, Okay)); }, [] { user::Press(Key::Alt | 'R'); }});
+    EXPECT_EQ(Text(colour), "Red");
+}
+
+TEST(Option, SelectOnAnOptionWithoutChildrenDoesNothing)
+{
+    std::array<char, 8> colour{};
+    const Opened window{Dialog(Option("Empty", Feq(1), At(10, 10, 150, 60), Use(colour), Boxed),
+                               Button("OK", Feq(2), At(10, 100, 80, 24)))};
+    const Events seen = Play({[] { Mor$SELECT(1, 1, 0); }, [] { Mor$SELECT(1, 5, 0); }});
+    EXPECT_EQ(Only(seen, {Event::Accepted, Event::NewSelection}), (Events{}));
+    EXPECT_EQ(Mor$CHOICE(1), 0);
+    EXPECT_EQ(Only(Play({[&] { user::Click(user::CentreOf(HwndOf(window, 2))); }}), {Event::Accepted}),
+              (Events{{Event::Accepted, 2}}));
+}
+
+TEST(Button, TabOrderFollowsTheDeclarationAndSkipsDisabledAndHiddenControls)
+{
+    int check = 0;
+    const Opened window{
+        Dialog(Button("&One", Feq(1), At(10, 10, 80, 24)),
+               Group("G", Feq(2), At(100, 5, 150, 120), Boxed, Check("Two", Feq(3), At(110, 20, 100, 20), Use(check)),
+                     Button("Three", Feq(4), At(110, 50, 80, 24))),
+               Button("Four", Feq(5), At(10, 140, 80, 24)))};
+    const auto next = [] { user::Press(VK_TAB); };
+    const std::vector<HWND> expected{HwndOf(window, 1), HwndOf(window, 3), HwndOf(window, 4), HwndOf(window, 5),
+                                     HwndOf(window, 1)};
+    std::vector<HWND> got;
+    Play({[&] { SetFocus(HwndOf(window, 1)); }, [&] { got.push_back(GetFocus()); }, next,
+          [&] { got.push_back(GetFocus()); }, next, [&] { got.push_back(GetFocus()); }, next,
+          [&] { got.push_back(GetFocus()); }, next, [&] { got.push_back(GetFocus()); }});
+    EXPECT_EQ(got, expected);
+
+    // Disabling the GROUP disables what is in it; hiding it hides them.
+    got.clear();
+    Play({[] { Mor$DISABLE(2, 2); }, [&] { SetFocus(HwndOf(window, 1)); }, next, [&] { got.push_back(GetFocus()); }});
+    EXPECT_EQ(got, (std::vector{HwndOf(window, 5)}));
+    EXPECT_FALSE(IsWindowEnabled(HwndOf(window, 3)));
+    EXPECT_FALSE(IsWindowEnabled(HwndOf(window, 4)));
+    Play({[] { Mor$ENABLE(2, 2); }, [] { Mor$HIDE(2, 2); }});
+    EXPECT_TRUE(IsWindowEnabled(HwndOf(window, 3)));
+    EXPECT_FALSE(IsWindowVisible(HwndOf(window, 3)));
+    EXPECT_FALSE(IsWindowVisible(HwndOf(window, 4)));
+    got.clear();
+    Play({[] { Mor$UNHIDE(2, 2); }, [&] { SetFocus(HwndOf(window, 1)); }, next, [&] { got.push_back(GetFocus()); }});
+    EXPECT_EQ(got, (std::vector{HwndOf(window, 3)}));
+}
+
+TEST(Button, EnterPressesTheDefaultButtonFromAnotherControl)
+{
+    int check = 0;
+    const Opened window{Dialog(Check("C", Feq(1), At(10, 10, 100, 20), Use(check)),
+                               Button("OK", Feq(2), At(10, 60, 80, 24), Default),
+                               Button("Other", Feq(3), At(100, 60, 80, 24)))};
+    EXPECT_EQ(GetNumber(2, Prop::Default), 1);
+    const Events seen = Play({[&] { SetFocus(HwndOf(window, 1)); }, [] { user::Press(VK_RETURN); }});
+    EXPECT_EQ(Only(seen, {Event::Accepted}), (Events{{Event::Accepted, 2}}));
+    EXPECT_TRUE(GetWindowLongA(HwndOf(window, 2), GWL_STYLE) & BS_DEFPUSHBUTTON);
+    // Another button takes the default look while the Tab key has put the focus on it.
+    Play({[&] { SetFocus(HwndOf(window, 1)); }, [] { user::Press(VK_TAB); }, [] { user::Press(VK_TAB); }});
+    EXPECT_EQ(GetFocus(), HwndOf(window, 3));
+    EXPECT_TRUE(GetWindowLongA(HwndOf(window, 3), GWL_STYLE) & BS_DEFPUSHBUTTON);
+    EXPECT_FALSE(GetWindowLongA(HwndOf(window, 2), GWL_STYLE) & BS_DEFPUSHBUTTON);
+    const Events other = Play({[] { user::Press(VK_RETURN); }});
+    EXPECT_EQ(Only(other, {Event::Accepted}), (Events{{Event::Accepted, 3}}));
+}
+
+TEST(Button, DestroyingTheFocusedDefaultButtonLeavesTheWindowSound)
+{
+    int check = 0;
+    const Opened window{Dialog(Check("C", Feq(1), At(10, 10, 100, 20), Use(check)),
+                               Button("OK", Feq(2), At(10, 60, 80, 24), Default),
+                               Button("Other", Feq(3), At(100, 60, 80, 24)))};
+    Play({[&] { SetFocus(HwndOf(window, 2)); }, [] { Mor$DESTROY(2, 2); }, [&] { SetFocus(HwndOf(window, 3)); },
+          [&] { SetFocus(HwndOf(window, 1)); }});
+    EXPECT_EQ(GetNumber(3, Prop::Default), 0);
+    // Enter now presses nothing, and the other button can become the default.
+    const Events seen = Play({[] { user::Press(VK_RETURN); }});
+    EXPECT_EQ(Only(seen, {Event::Accepted}), (Events{}));
+    Set(3, Prop::Default, 1);
+    EXPECT_EQ(GetNumber(3, Prop::Default), 1);
+    const Events again = Play({[&] { SetFocus(HwndOf(window, 1)); }, [] { user::Press(VK_RETURN); }});
+    EXPECT_EQ(Only(again, {Event::Accepted}), (Events{{Event::Accepted, 3}}));
+    Play({[] { Mor$DESTROY(3, 3); }, [&] { SetFocus(HwndOf(window, 1)); }});
+    EXPECT_EQ(Only(Play({[] { user::Press(VK_RETURN); }}), {Event::Accepted}), (Events{}));
+}
+
+TEST(Button, ImmRepeatsWhileHeldDown)
+{
+    int check = 0;
+    const Opened window{Dialog(Button("More", Feq(1), At(10, 10, 80, 24), Imm, Delay(20), Repeat(5)),
+                               Check("C", Feq(2), At(10, 60, 100, 20), Use(check)))};
+    int fired = 0;
+    const AcceptBody count = [&] {
+        fired += CurrentEventCode() == Event::Accepted && Mor$FIELD() == 1;
+        return 0;
+    };
+    Play({[&] { user::MoveTo(user::CentreOf(HwndOf(window, 1))); }, [] { user::ButtonDown(); },
+          Until([&] { return fired >= 4; }), [] { user::ButtonUp(); }},
+         count);
+    EXPECT_GE(fired, 4);
+    const int held = fired;
+    Play({[] { Sleep(0); }}, count);
+    EXPECT_LE(fired, held + 1);
+}
+
+TEST(Button, RequiredButtonChecksTheRequiredFields)
+{
+    std::array<char, 6> name{};
+    name.fill(' ');
+    const Opened window{Dialog(Entry("@s5", Feq(1), At(10, 10, 100, 22), Use(name), Req),
+                               Button("OK", Feq(2), At(10, 60, 80, 24), Req),
+                               Button("Plain", Feq(3), At(100, 60, 80, 24)))};
+    const Events seen = Play({[&] { user::Click(user::CentreOf(HwndOf(window, 2))); }});
+    EXPECT_EQ(Only(seen, {Event::Accepted}), (Events{}));
+    EXPECT_EQ(GetFocus(), HwndOf(window, 1));
+    const Events plain = Play({[&] { user::Click(user::CentreOf(HwndOf(window, 3))); }});
+    EXPECT_EQ(Only(plain, {Event::Accepted}), (Events{{Event::Accepted, 3}}));
+}
+
+TEST(Button, AMissingIconLeavesTheTextAndTheClick)
+{
+    const Opened window{Dialog(Button("&Go", Feq(1), At(10, 10, 80, 24), Icon("no-such-icon.ico")),
+                               Button("Ok", Feq(2), At(10, 60, 80, 24)))};
+    EXPECT_EQ(Only(Play({[&] { user::Click(user::CentreOf(HwndOf(window, 1))); }}), {Event::Accepted}),
+              (Events{{Event::Accepted, 1}}));
+    Set(1, Prop::Icon, "also-missing.ico");
+    EXPECT_EQ(Only(Play({[] { user::Press(Key::Alt | 'G'); }}), {Event::Accepted}), (Events{{Event::Accepted, 1}}));
+}
+
+TEST(Button, CreatedClonedMovedAndDestroyedAtRunTime)
+{
+    const Opened window{Dialog(Button("OK", Feq(1), At(10, 10, 80, 24)))};
+    Play({[&] {
+        EXPECT_EQ(Mor$CREATE(10, static_cast<int>(ObjectType::Button), 0, 0), 10);
+        Set(10, Prop::Text, "&New");
+        Mor$SETPOSITION(10, 100, 10, 90, 30);
+        Mor$UNHIDE(10, 10);
+        EXPECT_EQ(Mor$CLONE(11, 10, 0, 0, nullptr), 11);
+        Mor$SETPOSITION(11, 100, 60, 90, 30);
+        Mor$UNHIDE(11, 11);
+        EXPECT_EQ(Mor$CREATE(12, static_cast<int>(ObjectType::Check), 0, 0), 12);
+        Set(12, Prop::Text, "Chk");
+        Mor$SETPOSITION(12, 100, 110, 90, 20);
+        Mor$UNHIDE(12, 12);
+    }});
+    RECT area{};
+    GetWindowRect(HwndOf(window, 11), &area);
+    MapWindowPoints(nullptr, HwndOf(window), reinterpret_cast<POINT*>(&area), 2);
+    EXPECT_EQ(area.right - area.left, 90);
+    EXPECT_EQ(area.bottom - area.top, 30);
+    EXPECT_EQ(Get(11, Prop::Text), "&New");
+    EXPECT_EQ(Only(Play({[&] { user::Click(user::CentreOf(HwndOf(window, 11))); }}), {Event::Accepted}),
+              (Events{{Event::Accepted, 11}}));
+    EXPECT_EQ(Only(Play({[&] { user::Click(user::CentreOf(HwndOf(window, 12))); }}), {Event::Accepted}),
+              (Events{{Event::Accepted, 12}}));
+    EXPECT_TRUE(IsChecked(HwndOf(window, 12)));
+    Play({[&] { SetFocus(HwndOf(window, 11)); }, [] { Mor$DESTROY(10, 12); }});
+    EXPECT_EQ(HwndOf(window, 11), nullptr);
+    EXPECT_EQ(Only(Play({[&] { user::Click(user::CentreOf(HwndOf(window, 1))); }}), {Event::Accepted}),
+              (Events{{Event::Accepted, 1}}));
+}
+
+// The pixels of a window's client area, top row first, as the screen shows them.
+std::vector<COLORREF> Capture(HWND window, int width, int height)
+{
+    POINT origin{};
+    ClientToScreen(window, &origin);
+    std::vector<COLORREF> pixels(static_cast<std::size_t>(width * height));
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof info.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+    const auto* quads = static_cast<const RGBQUAD*>(bits);
+    for (std::size_t n = 0; n < pixels.size(); ++n)
+        pixels[n] = RGB(quads[n].rgbRed, quads[n].rgbGreen, quads[n].rgbBlue);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+void Save(const std::vector<COLORREF>& pixels, int width, int height, const std::string& name)
+{
+    const char* folder = std::getenv("BUTTON_SHOTS");
+    if (!folder)
+        return;
+    std::FILE* file = std::fopen((std::string(folder) + "/" + name + ".bmp").c_str(), "wb");
+    if (!file)
+        return;
+    const int rowBytes = (width * 3 + 3) & ~3;
+    const BITMAPFILEHEADER header{0x4D42, static_cast<DWORD>(54 + rowBytes * height), 0, 0, 54};
+    const BITMAPINFOHEADER info{sizeof info, width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    std::fwrite(&header, sizeof header, 1, file);
+    std::fwrite(&info, sizeof info, 1, file);
+    std::vector<unsigned char> row(rowBytes);
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x) {
+            const COLORREF pixel = pixels[y * width + x];
+            row[x * 3] = GetBValue(pixel);
+            row[x * 3 + 1] = GetGValue(pixel);
+            row[x * 3 + 2] = GetRValue(pixel);
+        }
+        std::fwrite(row.data(), 1, row.size(), file);
+    }
+    std::fclose(file);
+}
+
+bool Styled()
+{
+    return FindResourceA(nullptr, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24)) != nullptr;
+}
+
+// Counts the pixels of a part of the window that differ from the window's background at its top left corner.
+int Drawn(const std::vector<COLORREF>& pixels, int width, RECT part)
+{
+    int found = 0;
+    for (int y = part.top; y < part.bottom; ++y)
+        for (int x = part.left; x < part.right; ++x)
+            found += pixels[y * width + x] != pixels[0];
+    return found;
+}
+
+TEST(Painting, EveryControlPaintsAndAMarkShowsWhenChecked)
+{
+    int on = 0, state = 0;
+    std::array<char, 8> colour{'G', 'r', 'e', 'e', 'n', ' ', ' ', ' '};
+    const Opened window{
+        Dialog(Button("&Button", Feq(1), At(10, 10, 90, 26)), Check("&Check", Feq(2), At(10, 50, 100, 20), Use(on)),
+               State3("&Three", Feq(3), At(10, 80, 100, 20), Use(state)),
+               Option("Colour", Feq(4), At(130, 10, 150, 90), Use(colour), Boxed,
+                      Radio("&Red", Feq(5), At(140, 30, 100, 20)), Radio("&Green", Feq(6), At(140, 60, 100, 20))),
+               Group("Group", Feq(7), At(10, 110, 270, 60), Boxed, Prompt("&Prompt:", Feq(8), At(20, 135, 60, 20)),
+                     String("A string", Feq(9), At(90, 135, 100, 20))))};
+    constexpr int Width = 300, Height = 180;
+    Play({[] {}});
+    const std::vector<COLORREF> before = Capture(HwndOf(window), Width, Height);
+    Play({[&] { user::Click(user::CentreOf(HwndOf(window, 2))); },
+          [&] { user::Click(user::CentreOf(HwndOf(window, 3))); }, [] {}});
+    const std::vector<COLORREF> after = Capture(HwndOf(window), Width, Height);
+    const std::string look = Styled() ? "styled" : "classic";
+    Save(before, Width, Height, look + "_before");
+    Save(after, Width, Height, look + "_after");
+    // The button's face and frame, the group's frame and each caption are drawn.
+    EXPECT_GT(Drawn(before, Width, {10, 10, 100, 36}), 200);
+    EXPECT_GT(Drawn(before, Width, {10, 110, 280, 114}) + Drawn(before, Width, {10, 166, 280, 170}), 100);
+    EXPECT_GT(Drawn(before, Width, {20, 135, 80, 155}), 10);
+    EXPECT_GT(Drawn(before, Width, {90, 135, 190, 155}), 10);
+    // The box of a check is at its left; the mark changes its pixels. The chosen radio shows its dot.
+    const RECT checkBox{10, 50, 26, 70}, radioRed{140, 30, 156, 50}, radioGreen{140, 60, 156, 80};
+    EXPECT_GT(Drawn(after, Width, checkBox), Drawn(before, Width, checkBox) + 4);
+    EXPECT_GT(Drawn(before, Width, radioGreen), Drawn(before, Width, radioRed));
+    EXPECT_EQ(on, 1);
+    EXPECT_EQ(state, 1);
+}
+
+} // namespace
