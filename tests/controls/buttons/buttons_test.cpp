@@ -7,6 +7,7 @@
 #include <morvane/key_codes.h>
 #include <morvane/description.h>
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -376,6 +377,53 @@ TEST(Painting, EveryControlPaintsAndAMarkShowsWhenChecked)
     EXPECT_GT(Drawn(before, Width, radioGreen), Drawn(before, Width, radioRed));
     EXPECT_EQ(on, 1);
     EXPECT_EQ(state, 1);
+}
+
+// The thread's tip window, once it shows.
+BOOL CALLBACK NoteTip(HWND window, LPARAM found)
+{
+    char name[64]{};
+    GetClassNameA(window, name, sizeof name);
+    if (!IsWindowVisible(window) || !std::string(name).starts_with("MorToolTip"))
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+HWND ShownTip()
+{
+    HWND shown = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), NoteTip, reinterpret_cast<LPARAM>(&shown));
+    return shown;
+}
+
+std::string TipText(HWND tips, HWND tool)
+{
+    char text[128]{};
+    TOOLINFOA info{};
+    info.cbSize = TTTOOLINFOA_V2_SIZE;
+    info.hwnd = tool;
+    info.uId = reinterpret_cast<UINT_PTR>(tool);
+    info.lpszText = text;
+    SendMessageA(tips, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&info));
+    return text;
+}
+
+TEST(ToolTip, ShowsOverTheControlWithItsTextAndGoesWhenTheMouseLeaves)
+{
+    int on = 0;
+    const Opened window{Dialog(Button("OK", Feq(1), At(10, 10, 80, 24), Tip("Saves the form")),
+                               Check("C", Feq(2), At(10, 120, 100, 20), Use(on), Tip("Marks it paid")))};
+    HWND tip = nullptr;
+    Play({[&] { user::MoveTo(user::PointIn(HwndOf(window, 1), 5, 5)); },
+          [&] { user::MoveTo(user::CentreOf(HwndOf(window, 1))); },
+          Until([&] { return (tip = ShownTip()) != nullptr; })});
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(TipText(tip, HwndOf(window, 1)), "Saves the form");
+    EXPECT_EQ(TipText(tip, HwndOf(window, 2)), "Marks it paid");
+    Play({[&] { user::MoveTo(user::PointIn(HwndOf(window), 200, 200)); },
+          [&] { user::MoveTo(user::PointIn(HwndOf(window), 210, 200)); }, Until([&] { return !ShownTip(); })});
+    EXPECT_EQ(ShownTip(), nullptr);
 }
 
 } // namespace
