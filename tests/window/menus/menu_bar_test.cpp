@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -131,6 +132,98 @@ TEST(MenuBar, HiddenAndDisabledItemsLeaveTheMenuAndComeBack)
     ASSERT_EQ(GetMenuItemCount(BarOf(window)), 2);
     EXPECT_EQ(GetMenuItemCount(file), 3);
     EXPECT_EQ(Get(SaveItem, Prop::Hide), "1");
+}
+
+TEST(MenuBar, ItemsMadeAtRunTimeTakeTheirPlaceAndMove)
+{
+    const Opened window{Editor()};
+    PlayFromStart();
+    const HMENU file = GetSubMenu(BarOf(window), 0);
+    constexpr int Added = 40, Copied = 41;
+    EXPECT_EQ(Mor$CREATE(Added, static_cast<int>(ObjectType::Item), FileMenu, 2), Added);
+    Set(Added, Prop::Text, "&Print");
+    ASSERT_EQ(GetMenuItemCount(file), 5);
+    EXPECT_EQ(GetMenuItemID(file, 1), static_cast<UINT>(0x4000 + Added));
+    EXPECT_EQ(Get(Added, Prop::Text), "&Print");
+    EXPECT_EQ(Accepted(Play({[] { user::Press(Key::Alt | 'F'); }, [] { user::Press('P'); }})),
+              (Events{{Event::Accepted, Added}}));
+
+    // FOLLOWS moves the entry behind another of the same menu, and nowhere else.
+    Set(Added, Prop::Follows, ExitItem);
+    EXPECT_EQ(GetMenuItemID(file, 4), static_cast<UINT>(0x4000 + Added));
+    for (const int elsewhere : {HelpItem, Added, 999}) {
+        Set(Added, Prop::Follows, elsewhere);
+        EXPECT_EQ(GetMenuItemID(file, 4), static_cast<UINT>(0x4000 + Added)) << elsewhere;
+    }
+
+    EXPECT_EQ(Mor$CLONE(Copied, OpenItem, FileMenu, 0, nullptr), Copied);
+    EXPECT_EQ(GetMenuItemCount(file), 6);
+    EXPECT_EQ(Get(Copied, Prop::Text), "&Open");
+
+    Set(Copied, Prop::Separate, 1);
+    EXPECT_EQ(Get(Copied, Prop::Separate), "1");
+    EXPECT_TRUE(GetMenuState(file, 5, MF_BYPOSITION) & MF_SEPARATOR);
+    Set(HelpItem, Prop::Right, 1);
+    EXPECT_TRUE(GetMenuState(BarOf(window), 1, MF_BYPOSITION) & MF_RIGHTJUSTIFY);
+    // CHECKED answers false for an item that is no CHECK item, whatever was set.
+    Set(OpenItem, Prop::Checked, 1);
+    EXPECT_EQ(Get(OpenItem, Prop::Checked), "");
+
+    Mor$DESTROY(Added, Added);
+    EXPECT_EQ(GetMenuItemCount(file), 5);
+    Mor$DESTROY(FileMenu, FileMenu);
+    EXPECT_EQ(GetMenuItemCount(BarOf(window)), 1);
+    EXPECT_FALSE(IsMenu(file));
+}
+
+TEST(MenuBar, AMenuTallerThanTheScreenBreaksIntoColumnsWhenItOpens)
+{
+    std::vector<Node> items;
+    for (int n = 0; n < 120; ++n)
+        items.push_back(Item("Entry " + std::to_string(n), Feq(100 + n)));
+    const Opened window{Window("Long", Pixels, At(40, 40, 320, 200), MenuBar(SubMenu("&List", Feq(FileMenu), items)))};
+    PlayFromStart();
+    const HMENU list = GetSubMenu(BarOf(window), 0);
+    int breaks = 0;
+    Play({[] { user::Press(Key::Alt | 'L'); }, Until([&] {
+              breaks = 0;
+              for (int at = 0; at < GetMenuItemCount(list); ++at)
+                  breaks += (GetMenuState(list, at, MF_BYPOSITION) & MF_MENUBARBREAK) != 0;
+              return breaks > 0;
+          }),
+          [] { user::Press(VK_ESCAPE); }, [] { user::Press(VK_ESCAPE); }});
+    EXPECT_GT(breaks, 0);
+    EXPECT_FALSE(GetMenuState(list, 0, MF_BYPOSITION) & MF_MENUBARBREAK);
+}
+
+TEST(ContextMenus, AnEditControlsOwnMenuIsDrawnInTheLibrarysLook)
+{
+    char name[21] = "Ann";
+    const Opened window{
+        Window("Edit", Pixels, At(40, 40, 320, 200), Entry("@s20", Feq(1), At(10, 10, 150, 20), Use(name)))};
+    PlayFromStart();
+    int entries = 0, ownerDrawn = 0;
+    Play({[&] { user::Click(user::CentreOf(HwndOf(window, 1)), user::Button::Right); }, Until([&] {
+              const HWND shown = FindWindowA("#32768", nullptr);
+              if (!IsWindowVisible(shown))
+                  return false;
+              const auto menu = reinterpret_cast<HMENU>(SendMessageA(shown, MN_GETHMENU, 0, 0));
+              // Windows' edit control tells its window that the menu opens; Wine's does not, so the test does.
+              SendMessageA(HwndOf(window, 1), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+              entries = GetMenuItemCount(menu);
+              ownerDrawn = 0;
+              for (int at = 0; at < entries; ++at) {
+                  MENUITEMINFOA info{};
+                  info.cbSize = sizeof info;
+                  info.fMask = MIIM_FTYPE | MIIM_DATA;
+                  GetMenuItemInfoA(menu, at, TRUE, &info);
+                  ownerDrawn += (info.fType & MFT_OWNERDRAW) && info.dwItemData > 1;
+              }
+              return entries > 0;
+          }),
+          [] { user::Press(VK_ESCAPE); }});
+    EXPECT_GT(entries, 3);
+    EXPECT_EQ(ownerDrawn, entries);
 }
 
 } // namespace
