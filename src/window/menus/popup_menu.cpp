@@ -1,11 +1,14 @@
 #include "window/menus/popup_menu.h"
 
+#include "window/activation/window_state.h"
 #include "window/builtins/targets.h"
 #include "window/menus/menu_item_data.h"
 #include "window/menus/menu_objects.h"
 #include "window/menus/menu_owner.h"
 
 #include <morvane/collation.h>
+#include <morvane/control.h>
+#include <morvane/screen.h>
 #include <morvane/description.h>
 #include <morvane/text_utilities.h>
 #include <morvane/window_class.h>
@@ -299,9 +302,22 @@ int PopupMenu::Execute(std::string_view text, int x, int y)
     return picked;
 }
 
+namespace {
+
+// Where the focus goes once the menu has closed: back where it was, unless a control had it that may not keep it.
+HWND FocusAfterMenu(HWND previous)
+{
+    const screen* current = ThreadActiveWindow();
+    const control* focused = current ? AsControl(current->focusedField) : nullptr;
+    return focused && focused->hwnd == previous && focused->RefusesFocus() ? current->hwnd : previous;
+}
+
+} // namespace
+
 int PopupMenu::Track(int x, int y)
 {
     const HWND previous = SetFocus(nullptr);
+    const HWND giveBack = FocusAfterMenu(previous);
     classinfo& windowClass = PopupClass();
     windowClass.init("MorPopup", PopupWindowProc, nullptr, 0);
     const HWND owner = TargetWindowHandle();
@@ -320,7 +336,7 @@ int PopupMenu::Track(int x, int y)
         windowClass.SetThisPtr(window, nullptr);
         DestroyWindow(window);
     }
-    if (previous && IsWindow(previous))
-        SetFocus(previous);
+    if (giveBack && IsWindow(giveBack))
+        SetFocus(giveBack);
     return result;
 }

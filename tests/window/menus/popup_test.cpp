@@ -1,6 +1,7 @@
 #include "support/test_thread.h"
 #include "support/values.h"
 #include "support/window/user_input.h"
+#include "support/window/window_script.h"
 
 #include <morvane/description.h>
 #include <morvane/program_services.h>
@@ -14,14 +15,14 @@
 namespace {
 
 // What one entry of a Windows menu is, as a test can read it from outside.
-struct Entry {
+struct MenuEntry {
     UINT id;
     bool popup, separator, grayed, checked, columnBreak;
 };
 
-std::vector<Entry> EntriesOf(HMENU menu)
+std::vector<MenuEntry> EntriesOf(HMENU menu)
 {
-    std::vector<Entry> entries;
+    std::vector<MenuEntry> entries;
     for (int at = 0; at < GetMenuItemCount(menu); ++at) {
         MENUITEMINFOA info{};
         info.cbSize = sizeof info;
@@ -56,14 +57,14 @@ int Popup(const std::string& text, const std::function<void(HMENU)>& user)
     return Mor$POPUP(NotGiven, NotGiven, 0);
 }
 
-bool IsEntry(const Entry& entry, UINT id, bool grayed = false, bool checked = false)
+bool IsEntry(const MenuEntry& entry, UINT id, bool grayed = false, bool checked = false)
 {
     return entry.id == id && !entry.popup && !entry.separator && entry.grayed == grayed && entry.checked == checked;
 }
 
 TEST(Popup, TheTextBecomesNumberedEntriesSubMenusAndSeparators)
 {
-    std::vector<Entry> root, file;
+    std::vector<MenuEntry> root, file;
     EXPECT_EQ(Popup("File{&Open|&Save}|-|~Gone|E&xit",
                     [&](HMENU menu) {
                         root = EntriesOf(menu);
@@ -120,10 +121,10 @@ TEST(Popup, MarkersAndBarsFollowTheGrammar)
         {"", {}},
     };
     for (const auto& row : cases) {
-        std::vector<Entry> entries;
+        std::vector<MenuEntry> entries;
         Popup(row.text, [&](HMENU menu) { entries = EntriesOf(menu); });
         std::vector<UINT> ids;
-        for (const Entry& entry : entries)
+        for (const MenuEntry& entry : entries)
             ids.push_back(entry.id);
         EXPECT_EQ(ids, row.ids) << row.text;
     }
@@ -131,7 +132,7 @@ TEST(Popup, MarkersAndBarsFollowTheGrammar)
 
 TEST(Popup, CheckMarksAndDisabledEntriesShow)
 {
-    std::vector<Entry> entries;
+    std::vector<MenuEntry> entries;
     Popup("~Gone|+On|-Off", [&](HMENU menu) { entries = EntriesOf(menu); });
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_TRUE(IsEntry(entries[0], 1, true, false));
@@ -144,11 +145,11 @@ TEST(Popup, AMenuTallerThanTheScreenBreaksIntoColumns)
     std::string text;
     for (int n = 1; n <= 150; ++n)
         text += "Entry " + std::to_string(n) + "|";
-    std::vector<Entry> entries;
+    std::vector<MenuEntry> entries;
     Popup(text, [&](HMENU menu) { entries = EntriesOf(menu); });
     ASSERT_EQ(entries.size(), 150u);
     int breaks = 0;
-    for (const Entry& entry : entries)
+    for (const MenuEntry& entry : entries)
         breaks += entry.columnBreak;
     EXPECT_FALSE(entries[0].columnBreak);
     EXPECT_GE(breaks, 1);
@@ -160,6 +161,19 @@ TEST(Popup, AMenuTallerThanTheScreenBreaksIntoColumns)
     }
     for (std::size_t n = 1; n < starts.size(); ++n)
         EXPECT_EQ(starts[n] - starts[n - 1], starts[0]);
+}
+
+TEST(Popup, TheFocusComesBackToTheControlThatHadIt)
+{
+    using namespace decl;
+    char name[21] = "";
+    const Opened window{Window("Focus", Pixels, At(40, 40, 300, 160),
+                               Entry("@s20", Feq(1), At(10, 10, 120, 20), Use(name)),
+                               Entry("@s20", Feq(2), At(10, 40, 120, 20), Use(name)))};
+    PlayFromStart({[&] { SetFocus(HwndOf(window, 2)); }});
+    ASSERT_EQ(GetFocus(), HwndOf(window, 2));
+    EXPECT_EQ(Popup("&One|&Two", [](HMENU) { user::Press('T'); }), 2);
+    EXPECT_EQ(GetFocus(), HwndOf(window, 2));
 }
 
 } // namespace
