@@ -163,6 +163,10 @@ int MenuBarExtraWidth()
         }
         ReleaseDC(window, windowDc);
     }
+    // Where the system does not paint the non-client area for WM_PRINT, the probe's place in the bar tells the same.
+    if (RECT laidOut{};
+        record.drawnWidth < 0 && record.measuredWidth >= 0 && GetMenuItemRect(window, menu.get(), 0, &laidOut))
+        record.drawnWidth = laidOut.right - laidOut.left;
     SetMenu(window, nullptr);
     if (record.measuredWidth < 0 || record.drawnWidth < 0)
         return 0;

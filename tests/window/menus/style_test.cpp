@@ -228,6 +228,37 @@ TEST(MenuStyles, AProgramsColoursAndLinesShow)
     style.Apply();
 }
 
+TEST(MenuStyles, AGradientBarStretchesOverTheLeftAlignedEntries)
+{
+    const Opened window{Editor()};
+    PlayFromStart();
+    MenuStyle& style = Style();
+    style.SetUseColours(1);
+    style.SetFlatMode(1);
+    style.SetLineStyle(2);
+    style.Brush(5)->SetGradient(RGB(255, 0, 0), RGB(0, 0, 255), GradientType::Right);
+    style.SetBarFillMode(2);
+    style.Apply();
+    const Looks looks = Photograph(window, "gradient");
+    RECT help{};
+    GetMenuItemRect(ScreenOf(window).hwnd, GetMenu(ScreenOf(window).hwnd), 1, &help);
+    const int end = help.right - looks.bar.area.left;
+    ASSERT_GT(end, 4);
+    // One gradient from the bar's left edge to the end of the last entry: red at the start, blue at the end.
+    const COLORREF first = looks.bar.At(help.left - looks.bar.area.left + 1, 1);
+    const COLORREF last = looks.bar.At(end - 2, 1);
+    EXPECT_GT(GetRValue(first), GetBValue(first));
+    EXPECT_GT(GetBValue(last), GetRValue(last));
+    EXPECT_GT(GetBValue(last), 200);
+
+    style.Brush(5)->SetColour(NoColour);
+    style.SetUseColours(0);
+    style.SetBarFillMode(0);
+    style.SetLineStyle(0);
+    style.SetFlatMode(2);
+    style.Apply();
+}
+
 TEST(MenuStyles, TheThemedLookPaintsWhereTheSystemHasAMenuTheme)
 {
     MenuStyle& style = Style();
