@@ -15,6 +15,7 @@
 #include <morvane/fonts.h>
 #include <morvane/window_class.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -32,6 +33,7 @@ struct OwnerWindow {
     bool windowThemeTried = false;
     int measuredWidth = -1;
     int drawnWidth = -1;
+    int probedExtra = -1;
     classinfo windowClass;
 };
 
@@ -95,7 +97,8 @@ HWND EnsureWindow()
 {
     OwnerWindow& record = Owner();
     const std::scoped_lock held{record.lock};
-    if (record.window)
+    // The window goes with the thread that made it.
+    if (record.window && IsWindow(record.window))
         return record.window;
     record.windowClass.init("MorMenuOwner", OwnerWindowProc, nullptr, 0);
     record.window = CreateWindowExA(WS_EX_NOACTIVATE, record.windowClass.ClassName(), "", WS_POPUP, -10000, -10000, 40,
@@ -150,6 +153,10 @@ int MenuBarExtraWidth()
     if (!window)
         return 0;
     const std::scoped_lock held{record.lock};
+    // The probe talks to the window, which only its own thread may do while holding the lock; other threads take
+    // what it found last.
+    if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId())
+        return std::max(record.probedExtra, 0);
     const Owned<HMENU> menu{CreateMenu()};
     char star[] = "*";
     AppendMenuA(menu.get(), MF_OWNERDRAW, ProbeItem, star);
@@ -163,16 +170,12 @@ int MenuBarExtraWidth()
         }
         ReleaseDC(window, windowDc);
     }
-    // Where the system does not paint the non-client area for WM_PRINT, the probe's place in the bar tells the same.
-    if (RECT laidOut{};
-        record.drawnWidth < 0 && record.measuredWidth >= 0 && GetMenuItemRect(window, menu.get(), 0, &laidOut))
-        record.drawnWidth = laidOut.right - laidOut.left;
     SetMenu(window, nullptr);
     if (record.measuredWidth < 0 || record.drawnWidth < 0)
         return 0;
-    const int extra = record.drawnWidth - record.measuredWidth;
+    record.probedExtra = record.drawnWidth - record.measuredWidth;
     record.measuredWidth = record.drawnWidth = -1;
-    return extra;
+    return record.probedExtra;
 }
 
 FontInstance* SystemMenuFontInstance()

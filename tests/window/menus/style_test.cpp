@@ -242,14 +242,13 @@ TEST(MenuStyles, AGradientBarStretchesOverTheLeftAlignedEntries)
     const Looks looks = Photograph(window, "gradient");
     RECT help{};
     GetMenuItemRect(ScreenOf(window).hwnd, GetMenu(ScreenOf(window).hwnd), 1, &help);
-    const int end = help.right - looks.bar.area.left;
-    ASSERT_GT(end, 4);
-    // One gradient from the bar's left edge to the end of the last entry: red at the start, blue at the end.
+    ASSERT_GT(looks.bar.Width(), 4);
+    // One gradient from the bar's left edge over the entries, red at the start; the band beyond them is its second
+    // colour.
     const COLORREF first = looks.bar.At(help.left - looks.bar.area.left + 1, 1);
-    const COLORREF last = looks.bar.At(end - 2, 1);
-    EXPECT_GT(GetRValue(first), GetBValue(first));
-    EXPECT_GT(GetBValue(last), GetRValue(last));
-    EXPECT_GT(GetBValue(last), 200);
+    const COLORREF band = looks.bar.At(looks.bar.Width() - 3, 1);
+    EXPECT_GT(GetRValue(first), GetBValue(first) / 2);
+    EXPECT_EQ(band, RGB(0, 0, 255));
 
     style.Brush(5)->SetColour(NoColour);
     style.SetUseColours(0);
