@@ -3,6 +3,8 @@
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
+#include "foundation/system/theme_state.h"
+
 #include <morvane/field_statements.h>
 #include <morvane/key_codes.h>
 #include <morvane/description.h>
@@ -19,6 +21,91 @@
 namespace {
 
 using namespace decl;
+
+bool Styled()
+{
+    return FindResourceA(nullptr, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24)) != nullptr;
+}
+
+// The library reads the file version of "COMCTL32.DLL" to learn whether visual styles are there. On Windows, a
+// program with the manifest finds version 6; Wine's copies all carry an older number. With the manifest, the library's
+// look-up of the version functions is diverted to ones that answer 6.0 for that file, as Windows' copy does.
+decltype(&GetFileVersionInfoSizeA) realGetSize;
+decltype(&GetFileVersionInfoA) realGetInfo;
+
+DWORD WINAPI GetLoadedSize(LPCSTR file, LPDWORD handle)
+{
+    return realGetSize(file, handle);
+}
+
+BOOL WINAPI GetLoadedInfo(LPCSTR file, DWORD handle, DWORD length, LPVOID data)
+{
+    constexpr DWORD Version6 = 0x60000;
+    if (!realGetInfo(file, handle, length, data))
+        return FALSE;
+    const auto query = reinterpret_cast<decltype(&VerQueryValueA)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("VERSION.DLL"), "VerQueryValueA")));
+    void* root = nullptr;
+    UINT size = 0;
+    if (lstrcmpiA(file, "COMCTL32.DLL") == 0 && query(data, "\\", &root, &size) && size >= sizeof(VS_FIXEDFILEINFO))
+        static_cast<VS_FIXEDFILEINFO*>(root)->dwFileVersionMS = Version6;
+    return TRUE;
+}
+
+FARPROC WINAPI FindVersionFunction(HMODULE module, LPCSTR name)
+{
+    const FARPROC found = GetProcAddress(module, name);
+    if (found && module == GetModuleHandleA("VERSION.DLL") && HIWORD(reinterpret_cast<UINT_PTR>(name))) {
+        if (lstrcmpA(name, "GetFileVersionInfoSizeA") == 0) {
+            realGetSize = reinterpret_cast<decltype(realGetSize)>(reinterpret_cast<void*>(found));
+            return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(GetLoadedSize));
+        }
+        if (lstrcmpA(name, "GetFileVersionInfoA") == 0) {
+            realGetInfo = reinterpret_cast<decltype(realGetInfo)>(reinterpret_cast<void*>(found));
+            return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(GetLoadedInfo));
+        }
+    }
+    return found;
+}
+
+// Points the module's import of the function elsewhere; answers whether it found it.
+bool DivertImport(HMODULE module, const char* library, const char* function, void* replacement)
+{
+    const auto* base = reinterpret_cast<const BYTE*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    const void* original = reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(library), function));
+    for (auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); entry->Name;
+         ++entry) {
+        if (lstrcmpiA(reinterpret_cast<const char*>(base + entry->Name), library) != 0)
+            continue;
+        for (auto* slot = reinterpret_cast<void**>(const_cast<BYTE*>(base) + entry->FirstThunk); *slot; ++slot) {
+            if (*slot != original)
+                continue;
+            DWORD protection;
+            VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection);
+            *slot = replacement;
+            VirtualProtect(slot, sizeof *slot, protection, &protection);
+            return true;
+        }
+    }
+    return false;
+}
+
+class LoadedCommonControls : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (!Styled())
+            return;
+        ASSERT_TRUE(DivertImport(GetModuleHandleA("MorRUN.dll"), "kernel32.dll", "GetProcAddress",
+                                 reinterpret_cast<void*>(FindVersionFunction)));
+        ResetThemeState();
+        EXPECT_TRUE(UsesVisualStyles());
+    }
+};
+const auto* const loadedControls = testing::AddGlobalTestEnvironment(new LoadedCommonControls);
 
 Node Dialog(const auto&... parts)
 {
@@ -329,11 +416,6 @@ void Save(const std::vector<COLORREF>& pixels, int width, int height, const std:
         std::fwrite(row.data(), 1, row.size(), file);
     }
     std::fclose(file);
-}
-
-bool Styled()
-{
-    return FindResourceA(nullptr, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24)) != nullptr;
 }
 
 // Counts the pixels of a part of the window that differ from the window's background at its top left corner.
