@@ -508,4 +508,20 @@ TEST(ToolTip, ShowsOverTheControlWithItsTextAndGoesWhenTheMouseLeaves)
     EXPECT_EQ(ShownTip(), nullptr);
 }
 
+TEST(Prompt, ItsMnemonicMovesTheFocusToTheNextControlThatTakesIt)
+{
+    std::array<char, 6> name{};
+    name.fill(' ');
+    int on = 0;
+    const Opened window{
+        Dialog(Button("OK", Feq(1), At(10, 10, 80, 24)), Prompt("&Name:", Feq(2), At(10, 50, 60, 20)),
+               String("label", Feq(3), At(80, 50, 60, 20)), Entry("@s5", Feq(4), At(150, 50, 100, 22), Use(name)),
+               Prompt("&Skip:", Feq(5), At(10, 90, 60, 20)), Check("Off", Feq(6), At(80, 90, 60, 20), Use(on), Disable),
+               Button("Last", Feq(7), At(150, 90, 80, 24)))};
+    std::vector<HWND> got;
+    Play({[&] { SetFocus(HwndOf(window, 1)); }, [] { user::Press(Key::Alt | 'N'); }, [&] { got.push_back(GetFocus()); },
+          [] { user::Press(Key::Alt | 'S'); }, [&] { got.push_back(GetFocus()); }});
+    EXPECT_EQ(got, (std::vector{HwndOf(window, 4), HwndOf(window, 7)}));
+}
+
 } // namespace
