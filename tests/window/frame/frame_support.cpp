@@ -41,8 +41,10 @@ bool PumpUntil(const std::function<bool()>& condition, DWORD limit)
     return true;
 }
 
-MdiThread::MdiThread(const decl::Node& structure)
-    : description{structure}, thread{[this] {
+MdiThread::MdiThread(const decl::Node& structure, std::function<void()> beforeOpen)
+    : description{structure}, beforeOpen{std::move(beforeOpen)}, thread{[this] {
+          if (this->beforeOpen)
+              this->beforeOpen();
           reportscreen* object = description.Declare(Mor$pmopen);
           openError = ReportedRuntimeError([&] { Mor$OPENwindow(object); }).number;
           if (openError == 0 && object->hwnd) {

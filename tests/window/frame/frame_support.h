@@ -32,7 +32,8 @@ bool PumpUntil(const std::function<bool()>& condition, DWORD limit = 20000);
 // An MDI window on its own thread. It opens at once and stays in its loop until Finish, or until it is closed.
 class MdiThread {
 public:
-    explicit MdiThread(const decl::Node& structure);
+    // `beforeOpen` runs on the new thread first.
+    explicit MdiThread(const decl::Node& structure, std::function<void()> beforeOpen = {});
     ~MdiThread();
 
     // Ends the window's loop, which closes it.
@@ -55,6 +56,7 @@ public:
 
 private:
     Description description;
+    std::function<void()> beforeOpen;
     std::atomic<bool> finish = false;
     std::atomic<bool> opened = false;
     std::atomic<int> openError = 0;

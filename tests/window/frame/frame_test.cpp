@@ -72,3 +72,48 @@ TEST(MdiWindow, NeedsAnApplicationAndAThreadOfItsOwn)
 }
 
 } // namespace
+
+namespace {
+
+// Makes Windows refuse the client windows that the thread creates.
+LRESULT CALLBACK RefuseClients(int code, WPARAM window, LPARAM)
+{
+    char name[32]{};
+    GetClassNameA(reinterpret_cast<HWND>(window), name, sizeof name);
+    return code == HCBT_CREATEWND && std::string_view{name} == "MorChildClient";
+}
+
+TEST(MdiWindow, WithoutItsClientWindowTheOpenFails)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    HHOOK hook = nullptr;
+    {
+        MdiThread refused{Window("Refused", At(0, 0, 100, 60)),
+                          [&] { hook = SetWindowsHookExA(WH_CBT, RefuseClients, nullptr, GetCurrentThreadId()); }};
+        ASSERT_TRUE(PumpUntil([&] { return refused.Opened(); }));
+        EXPECT_EQ(refused.OpenError(), 533);
+        EXPECT_EQ(GetWindow(ScreenOf(frame).clientHwnd, GW_CHILD), nullptr) << "no child is left behind";
+    }
+    UnhookWindowsHookEx(hook);
+}
+
+TEST(MdiWindow, TheFrameShowsScrollBarsWhileAChildLiesOutsideTheClient)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300), HScroll, VScroll), Mor$paopen};
+    Play({});
+    const HWND client = ScreenOf(frame).clientHwnd;
+    MdiThread child{Window("Moving", At(0, 0, 100, 60))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    const auto bars = [&] { return GetWindowLongA(client, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL); };
+    EXPECT_TRUE(PumpUntil([&] { return bars() == 0; }));
+
+    RECT area;
+    GetClientRect(client, &area);
+    SetWindowPos(child.Hwnd(), nullptr, area.right - 30, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(PumpUntil([&] { return bars() == WS_HSCROLL; })) << "only the horizontal one";
+    SetWindowPos(child.Hwnd(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(PumpUntil([&] { return bars() == 0; }));
+}
+
+} // namespace
