@@ -1,5 +1,6 @@
 // Buttons, check boxes, OPTIONs and the controls around them, driven by real mouse and keyboard input. The same tests
 // run with and without visual styles. With BUTTON_SHOTS naming a folder, the painted window is saved there.
+#include "support/pictures/picture_files.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
@@ -12,7 +13,9 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -522,6 +525,32 @@ TEST(Prompt, ItsMnemonicMovesTheFocusToTheNextControlThatTakesIt)
     Play({[&] { SetFocus(HwndOf(window, 1)); }, [] { user::Press(Key::Alt | 'N'); }, [&] { got.push_back(GetFocus()); },
           [] { user::Press(Key::Alt | 'S'); }, [&] { got.push_back(GetFocus()); }});
     EXPECT_EQ(got, (std::vector{HwndOf(window, 4), HwndOf(window, 7)}));
+}
+
+TEST(Painting, AButtonShowsItsIconAndDropsItWhenTheIconIsMissing)
+{
+    std::string rows;
+    for (int row = 0; row < 16; ++row)
+        rows += std::string(16, 'R') + (row < 15 ? "/" : "");
+    std::ofstream{"red.ico", std::ios::binary} << IconFile(Sketch{rows.c_str()});
+    const Opened window{Dialog(Button("&Go", Feq(1), At(10, 10, 120, 40)), Check("Ok", Feq(2), At(10, 60, 120, 40)))};
+    constexpr int Width = 150, Height = 110;
+    const auto reds = [&] {
+        Play({[] {}});
+        const std::vector<COLORREF> pixels = Capture(HwndOf(window), Width, Height);
+        return static_cast<int>(std::count(pixels.begin(), pixels.end(), RGB(255, 0, 0)));
+    };
+    EXPECT_EQ(reds(), 0);
+    Set(1, Prop::Icon, "red.ico");
+    EXPECT_EQ(Get(1, Prop::Icon), "red.ico");
+    EXPECT_GE(reds(), 16 * 16);
+    Set(2, Prop::Icon, "red.ico");
+    EXPECT_GE(reds(), 2 * 16 * 16);
+    Set(1, Prop::Icon, "not-there.ico");
+    Set(2, Prop::Icon, "not-there.ico");
+    EXPECT_EQ(reds(), 0);
+    EXPECT_EQ(Only(Play({[] { user::Press(Key::Alt | 'G'); }}), {Event::Accepted}), (Events{{Event::Accepted, 1}}));
+    std::remove("red.ico");
 }
 
 } // namespace
