@@ -230,6 +230,45 @@ TEST(ReportPages, NestedBreaksCloseInnerFirstAndTheFormAndPageHeaderAreOnEveryPa
               (Texts{{"T", "T", "a", "1", "01", "b", "2", "3"}, {"T", "T", "05", "06", "b", "4", "04", "04"}}));
 }
 
+TEST(ReportPages, BreaksNestedDeeperThanTenLevelsPrintEveryBandOnceAcrossPages)
+{
+    constexpr int levels = 12;
+    char group[2] = "";
+    int value = 0;
+    Node nested = Detail(Feq(detailFeq), At(0, 0, 300, 10), String("@n1", Use(value), At(0, 0, 50, 10)));
+    for (int level = levels - 1; level >= 0; --level) {
+        nested = Break(Feq(breakFeq + level), Use(group),
+                       Header(At(0, 0, 300, 10), String("@s1", Use(group), At(0, 0, 50, 10))), nested,
+                       Footer(At(0, 0, 300, 10),
+                              String("@n02", Use(value), TotalKind(sum), Reset(breakFeq + level), At(0, 0, 50, 10))));
+    }
+    PreviewReport report{{nested}};
+    for (const auto& [name, number] : {std::pair{"A", 1}, {"A", 2}, {"B", 4}}) {
+        strcpy(group, name);
+        value = number;
+        Mor$PRINTreport(report.get(), detailFeq);
+    }
+    Mor$ENDPAGE(report.get(), 0);
+
+    // Twelve headers, the details, and twelve footers with the group's sum, for each group in turn.
+    std::vector<std::string> expected;
+    expected.insert(expected.end(), levels, "A");
+    expected.insert(expected.end(), {"1", "2"});
+    expected.insert(expected.end(), levels, "03");
+    expected.insert(expected.end(), levels, "B");
+    expected.push_back("4");
+    expected.insert(expected.end(), levels, "04");
+    std::vector<std::string> printed;
+    const Texts pages = report.PageTexts();
+    for (const std::vector<std::string>& page : pages) {
+        EXPECT_FALSE(page.empty());
+        printed.insert(printed.end(), page.begin(), page.end());
+    }
+    EXPECT_EQ(printed, expected);
+    // Pages of 100 hold ten bands of 10, so the 51 bands fill six pages.
+    EXPECT_EQ(pages.size(), 6u);
+}
+
 // The run-time's files in the temporary folder.
 int TemporaryPageFiles()
 {
