@@ -283,6 +283,14 @@ TEST(Button, DestroyingTheFocusedDefaultButtonLeavesTheWindowSound)
     Play({[&] { SetFocus(HwndOf(window, 2)); }, [] { Mor$DESTROY(2, 2); }, [&] { SetFocus(HwndOf(window, 3)); },
           [&] { SetFocus(HwndOf(window, 1)); }});
     EXPECT_EQ(GetNumber(3, Prop::Default), 0);
+    // A button made in the freed one's place is no default button either.
+    Play({[] {
+        Mor$CREATE(20, static_cast<int>(ObjectType::Button), 0, 0);
+        Mor$SETPOSITION(20, 200, 60, 80, 24);
+        Mor$UNHIDE(20, 20);
+    }});
+    EXPECT_EQ(GetNumber(20, Prop::Default), 0);
+    EXPECT_FALSE(GetWindowLongA(HwndOf(window, 20), GWL_STYLE) & BS_DEFPUSHBUTTON);
     // Enter now presses nothing, and the other button can become the default.
     const Events seen = Play({[] { user::Press(VK_RETURN); }});
     EXPECT_EQ(Only(seen, {Event::Accepted}), (Events{}));
