@@ -540,7 +540,9 @@ TEST(Painting, AButtonShowsItsIconAndDropsItWhenTheIconIsMissing)
     std::string rows;
     for (int row = 0; row < 16; ++row)
         rows += std::string(16, 'R') + (row < 15 ? "/" : "");
-    std::ofstream{"red.ico", std::ios::binary} << IconFile(Sketch{rows.c_str()});
+    // The classic and the styled test programs run side by side in one folder, so each writes an icon of its own.
+    const std::string icon = "red-" + std::to_string(GetCurrentProcessId()) + ".ico";
+    std::ofstream{icon, std::ios::binary} << IconFile(Sketch{rows.c_str()});
     const Opened window{Dialog(Button("&Go", Feq(1), At(10, 10, 120, 40)), Check("Ok", Feq(2), At(10, 60, 120, 40)))};
     constexpr int Width = 150, Height = 110;
     const auto reds = [&] {
@@ -549,16 +551,16 @@ TEST(Painting, AButtonShowsItsIconAndDropsItWhenTheIconIsMissing)
         return static_cast<int>(std::count(pixels.begin(), pixels.end(), RGB(255, 0, 0)));
     };
     EXPECT_EQ(reds(), 0);
-    Set(1, Prop::Icon, "red.ico");
-    EXPECT_EQ(Get(1, Prop::Icon), "red.ico");
+    Set(1, Prop::Icon, icon);
+    EXPECT_EQ(Get(1, Prop::Icon), icon);
     EXPECT_GE(reds(), 16 * 16);
-    Set(2, Prop::Icon, "red.ico");
+    Set(2, Prop::Icon, icon);
     EXPECT_GE(reds(), 2 * 16 * 16);
     Set(1, Prop::Icon, "not-there.ico");
     Set(2, Prop::Icon, "not-there.ico");
     EXPECT_EQ(reds(), 0);
     EXPECT_EQ(Only(Play({[] { user::Press(Key::Alt | 'G'); }}), {Event::Accepted}), (Events{{Event::Accepted, 1}}));
-    std::remove("red.ico");
+    std::remove(icon.c_str());
 }
 
 } // namespace
