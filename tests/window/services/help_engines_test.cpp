@@ -1,3 +1,4 @@
+#include "support/import_diversion.h"
 #include "support/description/probe_control.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
@@ -24,31 +25,6 @@ BOOL WINAPI RecordWinHelp(HWND, const char* file, UINT command, ULONG_PTR data)
         call += std::string{" "} + reinterpret_cast<const char*>(data);
     winHelpCalls.push_back(call);
     return TRUE;
-}
-
-// Points the module's import of the function elsewhere; answers whether it found it.
-bool DivertImport(HMODULE module, const char* library, const char* function, void* replacement)
-{
-    const auto* base = reinterpret_cast<const BYTE*>(module);
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& imports = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    const void* original = reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(library), function));
-    for (auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); entry->Name;
-         ++entry) {
-        if (lstrcmpiA(reinterpret_cast<const char*>(base + entry->Name), library) != 0)
-            continue;
-        for (auto* slot = reinterpret_cast<void**>(const_cast<BYTE*>(base) + entry->FirstThunk); *slot; ++slot) {
-            if (*slot != original)
-                continue;
-            DWORD protection;
-            VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection);
-            *slot = replacement;
-            VirtualProtect(slot, sizeof *slot, protection, &protection);
-            return true;
-        }
-    }
-    return false;
 }
 
 std::string TakeHtmlHelpCalls()
