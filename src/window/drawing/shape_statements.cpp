@@ -1,0 +1,225 @@
+// The pen, the outlined and filled shapes, erasing, and the replay of a target's drawing.
+#include "window/drawing/drawing_target.h"
+
+#include "core/stack/stack_text.h"
+#include "foundation/support/scopes.h"
+
+#include <morvane/drawing.h>
+#include <morvane/value_stack.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+enum class Shape { Box, Line, RoundBox, Ellipse, Arc, Chord };
+
+const char* KeywordOf(Shape shape)
+{
+    switch (shape) {
+    case Shape::Box:
+    case Shape::RoundBox: return "BOX";
+    case Shape::Line: return "LINE";
+    case Shape::Ellipse: return "ELLIPSE";
+    case Shape::Arc: return "ARC";
+    case Shape::Chord: return "CHORD";
+    }
+    return "?";
+}
+
+bool Flag(int value)
+{
+    return (value & 0xFF) != 0;
+}
+
+void DropAnnotation()
+{
+    Mor$STACKpop();
+}
+
+void CloseObject(GraphicObject& recorder, const char* keyword)
+{
+    recorder.EndObject();
+    recorder.EndNamed(keyword);
+    recorder.InvalidateChanged();
+}
+
+void DrawShapeStatement(Shape shape, int x, int y, int width, int height, ColourValue fill)
+{
+    const std::optional target = DrawTarget::Current();
+    if (!target)
+        return DropAnnotation();
+    target->Scale(x, y, width, height);
+    GraphicObject& recorder = *target->recorder;
+    const char* keyword = KeywordOf(shape);
+    BeginAnnotated(recorder, keyword);
+    const HDC dc = recorder.BeginShape(x, y, width, height, fill);
+    // The corners stay as given, so that a negative size draws to the left or upwards.
+    const int right = x + width;
+    const int bottom = y + height;
+    switch (shape) {
+    case Shape::Box: Rectangle(dc, x, y, right, bottom); break;
+    case Shape::Ellipse: Ellipse(dc, x, y, right, bottom); break;
+    case Shape::RoundBox: RoundRect(dc, x, y, right, bottom, width / 10, height / 10); break;
+    case Shape::Line:
+        MoveToEx(dc, x, y, nullptr);
+        LineTo(dc, right, bottom);
+        break;
+    default: break;
+    }
+    CloseObject(recorder, keyword);
+}
+
+void DrawArcStatement(Shape shape, int x, int y, int width, int height, int startAngle, int endAngle, ColourValue fill)
+{
+    const std::optional target = DrawTarget::Current();
+    if (!target)
+        return DropAnnotation();
+    target->Scale(x, y, width, height);
+    GraphicObject& recorder = *target->recorder;
+    const char* keyword = KeywordOf(shape);
+    BeginAnnotated(recorder, keyword);
+    const POINT from = EllipsePoint(x, y, width, height, startAngle);
+    const POINT to = EllipsePoint(x, y, width, height, endAngle);
+    const HDC dc = recorder.BeginShape(x, y, width, height, fill);
+    // Equal end points make GDI draw the whole outline, which only a sweep of more than half a turn may mean.
+    const bool nothing =
+        from.x == to.x && from.y == to.y && std::abs(static_cast<long long>(endAngle) - startAngle) <= 1800;
+    if (!nothing) {
+        if (shape == Shape::Arc)
+            Arc(dc, x, y, x + width, y + height, from.x, from.y, to.x, to.y);
+        else
+            Chord(dc, x, y, x + width, y + height, from.x, from.y, to.x, to.y);
+    }
+    CloseObject(recorder, keyword);
+}
+
+} // namespace
+
+void RecordPolygon(GraphicObject& recorder, const POINT* points, int count, ColourValue fill)
+{
+    if (count <= 0)
+        return;
+    const auto [left, right] = std::minmax_element(points, points + count, [](POINT a, POINT b) { return a.x < b.x; });
+    const auto [top, bottom] = std::minmax_element(points, points + count, [](POINT a, POINT b) { return a.y < b.y; });
+    const HDC dc = recorder.BeginShape(left->x, top->y, right->x - left->x, bottom->y - top->y, fill);
+    Polygon(dc, points, count);
+    recorder.EndObject();
+    recorder.InvalidateChanged();
+}
+
+// ---- The pen ----
+
+int Mor$PENCOLOR()
+{
+    const std::optional target = DrawTarget::Current();
+    return target ? target->recorder->pen.colour : SystemColour(COLOR_WINDOWTEXT);
+}
+
+int Mor$PENSTYLE()
+{
+    const std::optional target = DrawTarget::Current();
+    return target ? target->recorder->pen.style : 0;
+}
+
+int Mor$PENWIDTH()
+{
+    const std::optional target = DrawTarget::Current();
+    return target ? target->recorder->pen.width : 0;
+}
+
+void Mor$SETPENCOLOR(int colour)
+{
+    if (const std::optional target = DrawTarget::Current())
+        target->recorder->pen.colour = colour;
+}
+
+void Mor$SETPENSTYLE(int style)
+{
+    if (const std::optional target = DrawTarget::Current())
+        target->recorder->pen.style = style;
+}
+
+void Mor$SETPENWIDTH(int width)
+{
+    if (const std::optional target = DrawTarget::Current())
+        target->recorder->pen.width = width;
+}
+
+// ---- Shapes ----
+
+void Mor$BOX(int x, int y, int width, int height, int fill, int)
+{
+    DrawShapeStatement(Shape::Box, x, y, width, height, fill);
+}
+
+void Mor$ROUNDBOX(int x, int y, int width, int height, int fill, int)
+{
+    DrawShapeStatement(Shape::RoundBox, x, y, width, height, fill);
+}
+
+void Mor$ELLIPSE(int x, int y, int width, int height, int fill, int)
+{
+    DrawShapeStatement(Shape::Ellipse, x, y, width, height, fill);
+}
+
+void Mor$LINE(int x, int y, int width, int height, int)
+{
+    DrawShapeStatement(Shape::Line, x, y, width, height, NoColour);
+}
+
+void Mor$ARC(int x, int y, int width, int height, int startAngle, int endAngle, int)
+{
+    DrawArcStatement(Shape::Arc, x, y, width, height, startAngle, endAngle, NoColour);
+}
+
+void Mor$CHORD(int x, int y, int width, int height, int startAngle, int endAngle, int fill, int)
+{
+    DrawArcStatement(Shape::Chord, x, y, width, height, startAngle, endAngle, fill);
+}
+
+void Mor$POLYGON(int count, const std::int32_t* points, int fill, int)
+{
+    const std::optional target = DrawTarget::Current();
+    if (!target)
+        return DropAnnotation();
+    std::vector<POINT> corners(count > 1 && points ? count / 2 : 0);
+    for (std::size_t n = 0; n < corners.size(); ++n)
+        corners[n] = {target->X(points[2 * n]), target->Y(points[2 * n + 1])};
+    if (corners.empty())
+        return DropAnnotation();
+    GraphicObject& recorder = *target->recorder;
+    BeginAnnotated(recorder, "POLYGON");
+    RecordPolygon(recorder, corners.data(), static_cast<int>(corners.size()), fill);
+    recorder.EndNamed("POLYGON");
+}
+
+// ---- Erasing and replaying ----
+
+void Mor$BLANK(int x, int xOmitted, int y, int yOmitted, int width, int widthOmitted, int height, int heightOmitted)
+{
+    const std::optional target = DrawTarget::Current();
+    if (!target)
+        return;
+    if (Flag(xOmitted))
+        x = 0;
+    if (Flag(yOmitted))
+        y = 0;
+    const bool noWidth = Flag(widthOmitted);
+    const bool noHeight = Flag(heightOmitted);
+    if (x == 0 && y == 0 && noWidth && noHeight)
+        return target->recorder->EraseAll();
+    target->Scale(x, y, width, height);
+    target->recorder->EraseArea(x, y, width, height, noWidth, noHeight);
+}
+
+int Wsl$DrawCopy(HDC dc)
+{
+    const std::optional target = DrawTarget::Current();
+    if (!target)
+        return 0;
+    const SavedDC saved{dc};
+    target->recorder->Play(dc);
+    return 1;
+}
