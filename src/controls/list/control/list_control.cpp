@@ -148,7 +148,8 @@ int ListControl::LocatorField() const
         if (column.locator)
             return column.fieldNumber - 1;
     }
-    return columns_.empty() ? 0 : columns_.front().fieldNumber - 1;
+    // Without a column marked '?', the value is the row's first field, whatever the columns show.
+    return 0;
 }
 
 // ---- Rows and selection ----

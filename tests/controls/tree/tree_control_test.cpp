@@ -1,0 +1,259 @@
+// The tree control and its locator over a real LIST: keys, the events the program forwards, and the LIST's rows.
+#include "tree_fixture.h"
+
+#include "support/window/properties.h"
+#include "support/window/window_script.h"
+
+#include <morvane/events.h>
+#include <morvane/field_statements.h>
+#include <morvane/key_codes.h>
+#include <morvane/keyboard.h>
+#include <morvane/properties.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace decl;
+
+constexpr int ListFeq = 1;
+constexpr int EntryFeq = 2;
+constexpr int FindFeq = 3;
+
+Node Dialog(const auto&... parts)
+{
+    return Window("T", Pixels, At(20, 20, 360, 300), parts...);
+}
+
+auto Press(unsigned key)
+{
+    return [key] { user::Press(key); };
+}
+
+// A program's procedure: a tree shown in a LIST, with every event forwarded as the kit asks.
+struct TreeWindow {
+    TreeWindow()
+        : window{Dialog(List(Feq(ListFeq), At(10, 10, 200, 200)), Entry("@s20", Feq(EntryFeq), At(220, 10, 120, 22)),
+                        Button("Find", Feq(FindFeq), At(220, 40, 80, 24)))}
+    {
+        control = MakeMVTreeControl(window.get(), ListFeq);
+        control->SetTree(tree);
+    }
+
+    ~TreeWindow()
+    {
+        if (control)
+            control->Dispose();
+        if (locator)
+            locator->Dispose();
+        tree->Release();
+    }
+
+    NamedRow* Top(const std::string& name)
+    {
+        NamedRow* row = context.Row(tree, name);
+        tree->AddRow(row);
+        return row;
+    }
+
+    // The event forwarded to the control and the locator; -1 refuses it.
+    AcceptBody Forward()
+    {
+        return [this] {
+            const int event = Mor$EVENT();
+            if (locator && locator->TakeEvent(event))
+                return int{Delivery::NotTaken};
+            return control && control->TakeEvent(event) == -1 ? int{Delivery::Taken} : int{Delivery::NotTaken};
+        };
+    }
+
+    Events Play(const std::vector<ScriptStep>& steps) { return ::Play(steps, Forward()); }
+
+    std::string SelectedName() const
+    {
+        IWxNode* node = control->SelectedNode();
+        return node ? static_cast<NamedRow*>(node->Row())->Name() : "-";
+    }
+
+    // The rows that the LIST shows, as their names.
+    std::string Shown()
+    {
+        std::string names;
+        const HWND list = HwndOf(window, ListFeq);
+        SetFocus(list);
+        Play({Press(VK_HOME)});
+        for (int row = 0; row < 20; ++row) {
+            const std::string name = SelectedName();
+            if (!names.empty() && names.ends_with(" " + name))
+                break;
+            names += " " + name;
+            Play({Press(VK_DOWN)});
+        }
+        return names;
+    }
+
+    NamedContext context;
+    // The level of a tree column's row follows its text.
+    IWxTree* tree = context.CreateTree("120L(2)T#2#", 0, 0);
+    const Opened window;
+    WxTreeControl* control = nullptr;
+    WxLocator* locator = nullptr;
+};
+
+TEST(TreeControl, ShowsTheRowsAndExpandsAndContractsThem)
+{
+    TreeWindow program;
+    NamedRow* fruit = program.Top("fruit");
+    fruit->LinkRow(program.context.Row(program.tree, "apple"));
+    fruit->LinkRow(program.context.Row(program.tree, "pear"));
+    program.Top("nuts");
+    program.control->SetTree(program.tree);
+    EXPECT_EQ(program.Shown(), " fruit apple pear nuts");
+
+    program.Play({Press(VK_HOME), Press(VK_LEFT)});
+    EXPECT_EQ(fruit->calls.contracting, 1);
+    EXPECT_EQ(program.Shown(), " fruit nuts");
+    program.Play({Press(VK_HOME), Press(VK_RIGHT)});
+    EXPECT_EQ(fruit->calls.expanding, 1);
+    EXPECT_EQ(program.Shown(), " fruit apple pear nuts");
+    program.Play({Press(Key::Ctrl | VK_LEFT)});
+    EXPECT_EQ(program.Shown(), " fruit nuts");
+    program.Play({Press(Key::Ctrl | VK_RIGHT)});
+    EXPECT_EQ(program.Shown(), " fruit apple pear nuts");
+    EXPECT_EQ(GetNumber(ListFeq, Prop::Imm), 0);
+}
+
+TEST(TreeControl, TheLocatorFindsTheNextRowAndWraps)
+{
+    TreeWindow program;
+    for (const char* name : {"Apple", "Cherry", "Berry"})
+        program.Top(name);
+    program.control->SetTree(program.tree);
+    program.locator = MakeMVLocator(program.window.get(), EntryFeq, FindFeq);
+    program.control->SetLocator(program.locator);
+    EXPECT_EQ(GetNumber(FindFeq, Prop::Disable), 1) << "nothing to find yet";
+
+    const HWND entry = HwndOf(program.window, EntryFeq);
+    program.Play({[&] { SetFocus(entry); }, [] { user::Type("err"); }});
+    EXPECT_EQ(program.SelectedName(), "Cherry");
+    EXPECT_STREQ(program.locator->Text(), "err");
+    EXPECT_EQ(GetNumber(FindFeq, Prop::Disable), 0);
+    EXPECT_EQ(Mor$CHOICE(ListFeq), 2) << "the LIST shows the selection";
+
+    const POINT find = user::CentreOf(HwndOf(program.window, FindFeq));
+    program.Play({[&] { user::Click(find); }});
+    EXPECT_EQ(program.SelectedName(), "Berry");
+    program.Play({[&] { user::Click(find); }});
+    EXPECT_EQ(program.SelectedName(), "Cherry") << "the search wraps around";
+
+    // Characters typed in the LIST go to the locator too.
+    program.Play({[&] { SetFocus(entry); }, [] { user::Press(VK_BACK); }, [] { user::Press(VK_BACK); },
+                  [] { user::Press(VK_BACK); }});
+    EXPECT_STREQ(program.locator->Text(), "");
+    EXPECT_EQ(GetNumber(FindFeq, Prop::Disable), 1);
+    EXPECT_EQ(program.SelectedName(), "Apple") << "an empty text selects the first row";
+}
+
+TEST(TreeControl, KeysForTheContextMenuAnswerMinusTwo)
+{
+    TreeWindow program;
+    program.Top("a");
+    program.control->SetTree(program.tree);
+    int answers = 0;
+    KeyCode seen = 1;
+    const HWND list = HwndOf(program.window, ListFeq);
+    ::Play({[&] { SetFocus(list); }, Press(VK_APPS), Press(Key::Shift | VK_F10)}, [&] {
+        if (Mor$EVENT() + Event::Base == Event::AlertKey && program.control->TakeEvent(Mor$EVENT()) == -2) {
+            ++answers;
+            seen = Mor$KEYCODE();
+        }
+        return int{Delivery::NotTaken};
+    });
+    EXPECT_EQ(answers, 2);
+    EXPECT_EQ(seen, 0u);
+}
+
+TEST(TreeControl, InsertAndDeleteChangeTheRowsAndTheList)
+{
+    TreeWindow program;
+    program.Top("a");
+    program.Top("b");
+    program.control->SetTree(program.tree);
+    program.context.next = "c";
+    const HWND list = HwndOf(program.window, ListFeq);
+    program.Play({[&] { SetFocus(list); }, Press(VK_INSERT)});
+    EXPECT_EQ(program.SelectedName(), "c");
+    EXPECT_TRUE(program.control->Modified());
+    EXPECT_EQ(program.Shown(), " a b c");
+
+    // Deleting the selected row leaves no selection behind that names it.
+    program.Play({Press(VK_HOME), Press(VK_DOWN), Press(VK_DELETE)});
+    EXPECT_EQ(program.control->SelectedNode(), nullptr);
+    program.control->DeleteSelected(false);
+    program.control->EditSelected();
+    EXPECT_EQ(LiveRows().size(), 2u);
+    EXPECT_EQ(program.Shown(), " a c");
+}
+
+TEST(TreeControl, TheTreeMayGoBeforeTheListAndTheListBeforeTheControl)
+{
+    {
+        TreeWindow program;
+        program.Top("a");
+        program.control->SetTree(program.tree);
+        program.tree->Release();
+        program.tree = program.context.CreateTree("", 0, 0);
+        EXPECT_EQ(program.control->GetTree(), nullptr);
+        const HWND list = HwndOf(program.window, ListFeq);
+        program.Play({[&] { SetFocus(list); }, Press(VK_DOWN), Press(VK_RIGHT), Press(VK_DELETE)});
+        EXPECT_EQ(program.control->SelectedNode(), nullptr);
+    }
+    EXPECT_TRUE(LiveRows().empty());
+
+    // The LIST's window goes while the control and its locator live on, and then they go.
+    NamedContext context;
+    IWxTree* tree = context.CreateTree("", 0, 0);
+    tree->AddRow(context.Row(tree, "a"));
+    WxTreeControl* control = nullptr;
+    WxLocator* locator = nullptr;
+    {
+        const Opened window{Dialog(List(Feq(ListFeq), At(10, 10, 200, 200)), Entry("@s20", Feq(EntryFeq)))};
+        control = MakeMVTreeControl(window.get(), ListFeq);
+        control->SetTree(tree);
+        locator = MakeMVLocator(window.get(), EntryFeq, 0);
+        control->SetLocator(locator);
+    }
+    EXPECT_EQ(control->GetLocator(), nullptr) << "the LIST's window took the locator away";
+    locator->Dispose();
+    control->Dispose();
+    tree->Release();
+    EXPECT_TRUE(LiveRows().empty());
+}
+
+TEST(TreeControl, ControlAndLocatorLetGoOfTheirVariablesWhenTheyGo)
+{
+    NamedContext context;
+    IWxTree* tree = context.CreateTree("", 0, 0);
+    tree->AddRow(context.Row(tree, "apple"));
+    tree->AddRow(context.Row(tree, "pear"));
+    const Opened window{Dialog(List(Feq(ListFeq), At(10, 10, 200, 200)), Entry("@s20", Feq(EntryFeq)))};
+    WxTreeControl* control = MakeMVTreeControl(window.get(), ListFeq);
+    control->SetTree(tree);
+    WxLocator* locator = MakeMVLocator(window.get(), EntryFeq, 0);
+    control->SetLocator(locator);
+    EXPECT_NE(GetNumber(ListFeq, Prop::UseAddress), 0);
+    EXPECT_NE(GetNumber(EntryFeq, Prop::UseAddress), 0);
+    locator->Delete();
+    control->Delete();
+    EXPECT_EQ(GetNumber(ListFeq, Prop::UseAddress), 0);
+    EXPECT_EQ(GetNumber(EntryFeq, Prop::UseAddress), 0);
+    // Moving in the LIST and typing in the ENTRY now write nowhere.
+    const HWND list = HwndOf(window, ListFeq);
+    const HWND entry = HwndOf(window, EntryFeq);
+    Play({[&] { SetFocus(list); }, Press(VK_DOWN), [&] { SetFocus(entry); }, [] { user::Type("xyz"); }});
+    tree->Release();
+}
+
+} // namespace
