@@ -1,0 +1,236 @@
+#include "window/docking/bar_frame.h"
+
+#include "foundation/system/system_settings.h"
+#include "window/docking/dock_bar.h"
+#include "window/support/rectangles.h"
+
+#include <morvane/events.h>
+
+#include <vector>
+
+namespace {
+
+// Bars are moved in one batch per layout.
+constexpr int batchSize = 8;
+
+RECT Inset(RECT rect, const RECT& insets)
+{
+    rect.left += insets.left;
+    rect.top += insets.top;
+    rect.right -= insets.right;
+    rect.bottom -= insets.bottom;
+    return rect;
+}
+
+} // namespace
+
+BarFrame::~BarFrame()
+{
+    bars.kill();
+}
+
+bool BarFrame::PreCreateWindow(CREATESTRUCTA& create)
+{
+    create.dwExStyle |= WS_EX_CLIENTEDGE;
+    return true;
+}
+
+void BarFrame::AddControlBar(ControlBar& bar)
+{
+    bars.append(bar);
+}
+
+void BarFrame::RemoveControlBar(ControlBar& bar)
+{
+    bars.zap(&bar, 1);
+    if (bar.dockSite == this)
+        bar.dockSite = nullptr;
+}
+
+ControlBar* BarFrame::GetControlBar(UINT id) const
+{
+    if (id == 0)
+        return nullptr;
+    for (selement* element : bars) {
+        auto* bar = static_cast<ControlBar*>(element);
+        if (bar && static_cast<UINT>(GetDlgCtrlID(bar->hwnd)) == id)
+            return bar;
+    }
+    return nullptr;
+}
+
+void BarFrame::RepositionBars(UINT firstId, UINT lastId, UINT clientPaneId, bool stretch, const RECT* area,
+                              RECT* result, BarsMode mode)
+{
+    BarLayoutRecord record{};
+    record.stretch = stretch;
+    if (area)
+        record.rect = *area;
+    else
+        ::GetClientRect(hwnd, &record.rect);
+    if (mode != BarsMode::Query)
+        record.hdwp = BeginDeferWindowPos(batchSize);
+
+    HWND clientPane = nullptr;
+    for (HWND child = GetTopWindow(hwnd); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        const auto id = static_cast<UINT>(GetDlgCtrlID(child));
+        if (id == clientPaneId)
+            clientPane = child;
+        else if (id >= firstId && id <= lastId && FromHandle(child))
+            SendMessageA(child, BarLayoutMsg, 0, reinterpret_cast<LPARAM>(&record));
+        else
+            ModifyStyle(child, 0, WS_CLIPSIBLINGS);
+    }
+
+    if (mode == BarsMode::Query) {
+        *result = stretch ? record.rect : RECT{0, 0, record.total.cx, record.total.cy};
+        return;
+    }
+    if (clientPaneId && clientPane) {
+        if (mode == BarsMode::PlaceAll)
+            record.rect = Inset(record.rect, result ? *result : borderInsets);
+        if (DockWindow* pane = FromHandle(clientPane))
+            pane->CalcWindowRect(&record.rect, 0);
+        if (mode == BarsMode::PlaceAll)
+            RepositionWindow(&record.hdwp, clientPane, record.rect);
+    }
+    if (record.hdwp)
+        EndDeferWindowPos(record.hdwp);
+}
+
+void BarFrame::RecalcLayout(const RECT* area, bool leaveClientPane)
+{
+    if (inLayout)
+        return;
+    inLayout = true;
+    layoutFlags &= ~(LayoutFlags::Delayed | LayoutFlags::Pending | LayoutFlags::NeverLaidOut);
+    const BarsMode mode = leaveClientPane ? BarsMode::PlaceBars : BarsMode::PlaceAll;
+
+    if (GetWindowLongA(hwnd, GWL_STYLE) & FrameSizeToBars) {
+        RECT room{0, 0, StretchedLength, StretchedLength};
+        RepositionBars(0, 0xFFFF, ClientPaneId, false, &room, &room, BarsMode::Query);
+        RepositionBars(0, 0xFFFF, ClientPaneId, true, &room, &borderInsets, mode);
+        CalcWindowRect(&room, 0);
+        SetWindowPos(hwnd, nullptr, 0, 0, Width(room), Height(room),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+    } else {
+        RepositionBars(0, 0xFFFF, ClientPaneId, true, area, &borderInsets, mode);
+    }
+    inLayout = false;
+}
+
+void BarFrame::QueryClientRect(const RECT* area, RECT& result)
+{
+    RepositionBars(0, 0xFFFF, ClientPaneId, true, area, &result, BarsMode::Query);
+}
+
+void BarFrame::DelayRecalcLayout()
+{
+    layoutFlags |= LayoutFlags::Pending | LayoutFlags::Delayed;
+    if ((layoutFlags & LayoutFlags::Immediate) && !systemSettings.lazyDisplay) {
+        RecalcLayout(nullptr, false);
+        return;
+    }
+    if (MSG waiting; !PeekMessageA(&waiting, hwnd, 0, 0, PM_NOREMOVE))
+        PostMessageA(hwnd, QUERY_WAKE, 0, 0);
+}
+
+bool BarFrame::IdleLayout()
+{
+    bool ran = false;
+    if (layoutFlags & LayoutFlags::Pending) {
+        RecalcLayout(nullptr, false);
+        ran = true;
+    }
+    layoutFlags = (layoutFlags & LayoutFlags::NeverLaidOut) ? LayoutFlags::Initial : 0;
+    return ran;
+}
+
+void BarFrame::DestroyDockBars()
+{
+    std::vector<ControlBar*> dockBars;
+    for (selement* element : bars) {
+        auto* bar = static_cast<ControlBar*>(element);
+        if (bar && bar->IsDockBar())
+            dockBars.push_back(bar);
+    }
+    for (ControlBar* bar : dockBars) {
+        const bool remove = !bar->autoDelete;
+        bar->DestroyWindow();
+        if (remove)
+            RemoveControlBar(*bar);
+    }
+}
+
+void BarFrame::EnableDocking(DWORD sides)
+{
+    for (const DockSide& side : dockSides) {
+        if (!(side.style & sides & BarStyle::AlignAny) || GetControlBar(side.id))
+            continue;
+        auto* dockBar = new DockBar(false);
+        if (!dockBar->Create(this, side.style | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, side.id))
+            delete dockBar;
+    }
+}
+
+void BarFrame::OnDestroy(WINMSG& msg)
+{
+    DestroyDockBars();
+    DockWindow::OnDestroy(msg);
+}
+
+void BarFrame::OnSize(WINMSG& msg)
+{
+    Default(msg);
+    if (msg.wParam != SIZE_MINIMIZED)
+        RecalcLayout(nullptr, false);
+}
+
+void BarFrame::OnIdleLayout(WINMSG& msg)
+{
+    if (IdleLayout())
+        UpdateWindow(hwnd);
+    msg.Answer(0);
+}
+
+void BarFrame::OnEnableDocking(WINMSG& msg)
+{
+    EnableDocking(static_cast<DWORD>(msg.lParam));
+    msg.Answer(0);
+}
+
+BarFrame* GetParentFrame(const DockWindow* window)
+{
+    if (!window || !window->hwnd)
+        return nullptr;
+    for (HWND parent = GetParent(window->hwnd); parent; parent = GetParent(parent)) {
+        DockWindow* object = DockWindow::FromHandle(parent);
+        if (!object)
+            return nullptr;
+        if (object->IsFrame())
+            return static_cast<BarFrame*>(object);
+    }
+    return nullptr;
+}
+
+DockWindow* GetTopParent(const DockWindow* window)
+{
+    if (!window || !window->hwnd)
+        return nullptr;
+    DockWindow* top = const_cast<DockWindow*>(window);
+    for (HWND parent = GetParent(window->hwnd); parent; parent = GetParent(parent)) {
+        DockWindow* object = DockWindow::FromHandle(parent);
+        if (!object)
+            break;
+        top = object;
+    }
+    return top;
+}
+
+bool IsAncestorOrSelf(HWND ancestor, HWND window)
+{
+    for (; window; window = GetParent(window))
+        if (window == ancestor)
+            return true;
+    return false;
+}

@@ -1,0 +1,68 @@
+// A window whose client area control bars share along its edges, with one client pane in the room that is left.
+#pragma once
+
+#include "window/docking/control_bar.h"
+
+// The control id of the client pane.
+constexpr UINT ClientPaneId = 0xE900;
+// With this style the frame takes the size of its bars (the floating frames).
+constexpr DWORD FrameSizeToBars = 0x2000;
+
+namespace LayoutFlags {
+constexpr DWORD Delayed = 0x4;
+constexpr DWORD Pending = 0x8;
+constexpr DWORD Immediate = 0x10;
+constexpr DWORD NeverLaidOut = 0x20;
+constexpr DWORD Initial = Immediate | NeverLaidOut;
+} // namespace LayoutFlags
+
+enum class BarsMode { PlaceBars, Query, PlaceAll };
+
+class BarFrame : public DockWindow {
+public:
+    BarFrame() = default;
+    // Deletes the bars still in the list.
+    ~BarFrame() override;
+
+    void PostNcDestroy() override { delete this; }
+    bool PreCreateWindow(CREATESTRUCTA& create) override;
+    bool IsFrame() const override { return true; }
+
+    virtual void RecalcLayout(const RECT* area, bool leaveClientPane);
+    virtual void QueryClientRect(const RECT* area, RECT& result);
+
+    void AddControlBar(ControlBar& bar);
+    void RemoveControlBar(ControlBar& bar);
+    ControlBar* GetControlBar(UINT id) const;
+    void DelayRecalcLayout();
+    bool IdleLayout();
+    void RepositionBars(UINT firstId, UINT lastId, UINT clientPaneId, bool stretch, const RECT* area, RECT* result,
+                        BarsMode mode);
+    void DestroyDockBars();
+    void EnableDocking(DWORD sides);
+
+    // Docking and floating.
+    void DockControlBar(ControlBar& bar, DockBar* dockBar, const RECT* drop);
+    void DockControlBar(ControlBar& bar, UINT dockBarId, const RECT* drop);
+    void FloatControlBar(ControlBar& bar, bool show);
+    void FloatControlBarAt(ControlBar& bar, bool show, POINT corner);
+    // The side bits of the first dock bar that meets the rectangle, among the sides given.
+    DWORD CanDockBar(const RECT& rect, DWORD sides, DockBar** found) const;
+
+    RECT borderInsets{};
+    exp_array bars;
+    DWORD layoutFlags = LayoutFlags::Initial;
+    bool inLayout = false;
+
+protected:
+    void OnDestroy(WINMSG& msg) override;
+    void OnSize(WINMSG& msg) override;
+    void OnIdleLayout(WINMSG& msg) override;
+    void OnEnableDocking(WINMSG& msg) override;
+};
+
+// The object of the nearest ancestor window that is a frame.
+BarFrame* GetParentFrame(const DockWindow* window);
+// The outermost ancestor that still has an object.
+DockWindow* GetTopParent(const DockWindow* window);
+bool IsAncestorOrSelf(HWND ancestor, HWND window);

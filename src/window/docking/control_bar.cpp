@@ -1,0 +1,280 @@
+#include "window/docking/control_bar.h"
+
+#include "window/docking/bar_frame.h"
+#include "window/docking/dock_bar.h"
+#include "window/docking/drag_tracker.h"
+#include "window/support/rectangles.h"
+
+#include <algorithm>
+
+namespace {
+
+struct BorderFix {
+    DWORD from;
+    DWORD borders;
+};
+
+// The border lines that a docked bar draws, by its side and the border that it was given.
+constexpr BorderFix borderFixes[] = {
+    {BarStyle::AlignLeft | BarStyle::BorderRight, BarStyle::BorderTop | BarStyle::BorderBottom},
+    {BarStyle::AlignTop | BarStyle::BorderBottom, BarStyle::BorderTop},
+    {BarStyle::AlignRight | BarStyle::BorderLeft, BarStyle::BorderTop | BarStyle::BorderBottom},
+    {BarStyle::AlignBottom | BarStyle::BorderTop, BarStyle::BorderBottom},
+};
+
+constexpr int borderLine = 2;
+
+// The rectangle from (x, y) to (x + cx, y + cy), whichever way round it lies.
+void Line(DeviceContext& dc, int x, int y, int cx, int cy, COLORREF colour)
+{
+    RECT line{std::min(x, x + cx), std::min(y, y + cy), std::max(x, x + cx), std::max(y, y + cy)};
+    dc.FillSolidRect(&line, colour);
+}
+
+} // namespace
+
+RECT RectInParent(HWND window)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return Mapped(rect, nullptr, GetParent(window));
+}
+
+void RepositionWindow(HDWP* batch, HWND window, const RECT& rect)
+{
+    if (batch && !*batch)
+        return;
+    const RECT current = RectInParent(window);
+    if (EqualRect(&current, &rect))
+        return;
+    if (batch)
+        *batch = DeferWindowPos(*batch, window, nullptr, rect.left, rect.top, Width(rect), Height(rect),
+                                SWP_NOZORDER | SWP_NOACTIVATE);
+    else
+        SetWindowPos(window, nullptr, rect.left, rect.top, Width(rect), Height(rect),
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+}
+
+ControlBar::~ControlBar()
+{
+    if (dockSite)
+        dockSite->RemoveControlBar(*this);
+    // The object is going already; PostNcDestroy must not delete it again.
+    autoDelete = 0;
+    DestroyWindow();
+    delete std::exchange(tracker, nullptr);
+}
+
+void ControlBar::PostNcDestroy()
+{
+    if (autoDelete)
+        delete this;
+}
+
+bool ControlBar::PreCreateWindow(CREATESTRUCTA& create)
+{
+    DockWindow::PreCreateWindow(create);
+    create.style |= WS_CLIPSIBLINGS;
+    FixBorders();
+    return true;
+}
+
+bool ControlBar::IsVisible() const
+{
+    return GetWindowLongA(hwnd, GWL_STYLE) & WS_VISIBLE;
+}
+
+SIZE ControlBar::CalcFixedLayout(bool stretch, bool horizontal)
+{
+    if (!stretch)
+        return {0, 0};
+    return horizontal ? SIZE{StretchedLength, 0} : SIZE{0, StretchedLength};
+}
+
+SIZE ControlBar::CalcDynamicSize(bool)
+{
+    return {0, 0};
+}
+
+RECT ControlBar::FloatFrameRect(POINT screenPoint)
+{
+    return {screenPoint.x, screenPoint.y, screenPoint.x + 10, screenPoint.y + 10};
+}
+
+DWORD ControlBar::GetBarStyle() const
+{
+    return (style & (BarStyle::AlignAny | BarStyle::BorderAny)) | (GetWindowLongA(hwnd, GWL_STYLE) & WS_VISIBLE);
+}
+
+void ControlBar::CalcInsideRect(RECT& rect, bool horizontal) const
+{
+    if (style & BarStyle::BorderLeft)
+        rect.left += borderLine;
+    if (style & BarStyle::BorderTop)
+        rect.top += borderLine;
+    if (style & BarStyle::BorderRight)
+        rect.right -= borderLine;
+    if (style & BarStyle::BorderBottom)
+        rect.bottom -= borderLine;
+    if (horizontal) {
+        rect.left += leadBorder;
+        rect.top += topBorder;
+        rect.right -= trailBorder;
+        rect.bottom -= bottomBorder;
+    } else {
+        rect.left += topBorder;
+        rect.top += leadBorder;
+        rect.right -= bottomBorder;
+        rect.bottom -= trailBorder;
+    }
+}
+
+void ControlBar::DrawBorders(DeviceContext& dc, const RECT& rect) const
+{
+    if (!(style & BarStyle::BorderAny))
+        return;
+    RECT outer = rect;
+    RECT inner = rect;
+    const bool threeD = style & BarStyle::Border3D;
+    if (threeD) {
+        --outer.right;
+        --outer.bottom;
+    }
+    if (style & BarStyle::BorderTop)
+        inner.top += borderLine;
+    if (style & BarStyle::BorderBottom)
+        inner.bottom -= borderLine;
+
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+    const int innerHeight = Height(inner);
+    if (style & BarStyle::BorderLeft)
+        Line(dc, 0, inner.top, 1, innerHeight, shadow);
+    if (style & BarStyle::BorderTop)
+        Line(dc, 0, 0, rect.right, 1, shadow);
+    if (style & BarStyle::BorderRight)
+        Line(dc, outer.right, inner.top, -1, innerHeight, shadow);
+    if (style & BarStyle::BorderBottom)
+        Line(dc, 0, outer.bottom, rect.right, -1, shadow);
+    if (!threeD)
+        return;
+
+    const COLORREF highlight = GetSysColor(COLOR_BTNHIGHLIGHT);
+    if (style & BarStyle::BorderLeft)
+        Line(dc, 1, inner.top, 1, innerHeight, highlight);
+    if (style & BarStyle::BorderTop)
+        Line(dc, 0, 1, rect.right, 1, highlight);
+    if (style & BarStyle::BorderRight)
+        Line(dc, rect.right, inner.top, -1, innerHeight, highlight);
+    if (style & BarStyle::BorderBottom)
+        Line(dc, 0, rect.bottom, rect.right, -1, highlight);
+}
+
+void ControlBar::FixBorders()
+{
+    if (style & BarStyle::Border3D)
+        return;
+    const DWORD given = style & (BarStyle::AlignAny | BarStyle::BorderAny);
+    for (const BorderFix& fix : borderFixes) {
+        if (given == fix.from) {
+            style = (style & ~BarStyle::BorderAny) | fix.borders | BarStyle::Border3D;
+            return;
+        }
+    }
+}
+
+bool ControlBar::IsFloating() const
+{
+    if (IsDockBar())
+        return static_cast<const DockBar*>(this)->floating;
+    return dockBar && dockBar->floating;
+}
+
+BarFrame* ControlBar::GetDockingFrame() const
+{
+    BarFrame* frame = GetParentFrame(this);
+    return frame ? frame : dockSite;
+}
+
+void ControlBar::EnableDocking(DWORD sides)
+{
+    allowedSides = sides;
+    if (!tracker)
+        tracker = new DragTracker(*this);
+    if (!owner)
+        owner = GetParent(hwnd);
+}
+
+void ControlBar::OnCreate(WINMSG& msg)
+{
+    Default(msg);
+    if (msg.result == -1)
+        return;
+    DockWindow* parent = FromHandle(GetParent(hwnd));
+    if (parent && parent->IsFrame()) {
+        dockSite = static_cast<BarFrame*>(parent);
+        dockSite->AddControlBar(*this);
+    }
+}
+
+void ControlBar::LeaveFrame()
+{
+    if (dockSite)
+        dockSite->RemoveControlBar(*this);
+    if (dockBar)
+        dockBar->RemoveControlBar(*this, -1);
+}
+
+void ControlBar::OnDestroy(WINMSG& msg)
+{
+    LeaveFrame();
+    DockWindow::OnDestroy(msg);
+}
+
+void ControlBar::OnLButtonDown(WINMSG& msg, POINT point)
+{
+    Default(msg);
+    if (dockBar && tracker) {
+        ClientToScreen(hwnd, &point);
+        tracker->StartDrag(hwnd, point);
+    }
+    msg.Answer(0);
+}
+
+void ControlBar::OnBarLayout(WINMSG& msg)
+{
+    auto& record = *reinterpret_cast<BarLayoutRecord*>(msg.lParam);
+    msg.Answer(0);
+    const DWORD barStyle = GetBarStyle();
+    if (!(barStyle & WS_VISIBLE) || !(barStyle & BarStyle::AlignAny))
+        return;
+
+    RECT rect = record.rect;
+    const SIZE available{Width(rect), Height(rect)};
+    SIZE size = CalcFixedLayout(record.stretch, barStyle & BarStyle::Horizontal);
+    size.cx = std::min(size.cx, available.cx);
+    size.cy = std::min(size.cy, available.cy);
+
+    if (barStyle & BarStyle::Horizontal) {
+        record.total.cy += size.cy;
+        record.total.cx = std::max(record.total.cx, size.cx);
+        if (barStyle & BarStyle::AlignTop) {
+            record.rect.top += size.cy;
+        } else {
+            rect.top = rect.bottom - size.cy;
+            record.rect.bottom -= size.cy;
+        }
+    } else {
+        record.total.cx += size.cx;
+        record.total.cy = std::max(record.total.cy, size.cy);
+        if (barStyle & BarStyle::AlignLeft) {
+            record.rect.left += size.cx;
+        } else {
+            rect.left = rect.right - size.cx;
+            record.rect.right -= size.cx;
+        }
+    }
+    rect.right = rect.left + size.cx;
+    rect.bottom = rect.top + size.cy;
+    if (record.hdwp)
+        RepositionWindow(&record.hdwp, hwnd, rect);
+}

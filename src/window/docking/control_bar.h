@@ -1,0 +1,97 @@
+// A bar that takes a strip of its frame's client area along one edge, or floats in a small frame of its own, and how
+// a frame asks its bars for room.
+#pragma once
+
+#include "window/docking/dock_window.h"
+
+#include <morvane/exp_array.h>
+
+class BarFrame;
+class DockBar;
+class DragTracker;
+
+// The bar style word. The same bits give the allowed sides and PROP:Dock, PROP:Docked.
+namespace BarStyle {
+constexpr DWORD AlignLeft = 0x1;
+constexpr DWORD AlignTop = 0x2;
+constexpr DWORD AlignRight = 0x4;
+constexpr DWORD AlignBottom = 0x8;
+constexpr DWORD Float = 0x10; // only among the allowed sides
+constexpr DWORD BorderLeft = 0x100;
+constexpr DWORD BorderTop = 0x200;
+constexpr DWORD BorderRight = 0x400;
+constexpr DWORD BorderBottom = 0x800;
+constexpr DWORD Border3D = 0x8000;
+
+constexpr DWORD AlignAny = 0xF;
+constexpr DWORD Horizontal = AlignTop | AlignBottom;
+constexpr DWORD Vertical = AlignLeft | AlignRight;
+constexpr DWORD BorderAny = 0xF00;
+constexpr DWORD Sides = 0x1F;
+} // namespace BarStyle
+
+// Passed in lParam of BarLayoutMsg.
+struct BarLayoutRecord {
+    HDWP hdwp;  // null when the frame only asks how much room the bars need
+    RECT rect;  // the room not yet taken, in the frame's client coordinates
+    SIZE total; // what the bars need together
+    BOOL stretch;
+};
+
+// Stretched bars ask for this much along their edge.
+constexpr int StretchedLength = 32767;
+
+class ControlBar : public DockWindow, public selement {
+public:
+    ControlBar() = default;
+    // Leaves the frame's bar list and destroys the window.
+    ~ControlBar() override;
+
+    void PostNcDestroy() override;
+    bool PreCreateWindow(CREATESTRUCTA& create) override;
+
+    bool IsVisible() const;
+    virtual bool IsDockBar() const { return false; }
+    virtual SIZE CalcFixedLayout(bool stretch, bool horizontal);
+    // The size the bar would have docked in that orientation.
+    virtual SIZE CalcDynamicSize(bool horizontal);
+    // Where the floating frame lies for a drag that starts at the point.
+    virtual RECT FloatFrameRect(POINT screenPoint);
+    DWORD GetBarStyle() const;
+    virtual BarFrame* GetFloatingFrame() const { return nullptr; }
+    // The bar has just been put into a dock bar.
+    virtual void OnDocked() {}
+
+    void CalcInsideRect(RECT& rect, bool horizontal) const;
+    void DrawBorders(DeviceContext& dc, const RECT& rect) const;
+    void FixBorders();
+    bool IsFloating() const;
+    BarFrame* GetDockingFrame() const;
+    void EnableDocking(DWORD sides);
+
+    DWORD autoDelete = 0;
+    int leadBorder = 6;
+    int trailBorder = 6;
+    int topBorder = 1;
+    int bottomBorder = 1;
+    DWORD style = 0;
+    DWORD allowedSides = 0;
+    BarFrame* dockSite = nullptr;
+    DockBar* dockBar = nullptr;
+    DragTracker* tracker = nullptr;
+
+protected:
+    void OnCreate(WINMSG& msg) override;
+    void OnDestroy(WINMSG& msg) override;
+    void OnLButtonDown(WINMSG& msg, POINT point) override;
+    void OnBarLayout(WINMSG& msg) override;
+
+    // Out of the frame's bar list and out of the dock bar.
+    void LeaveFrame();
+};
+
+// Moves a window in the batch, or at once without one; a window already in place is left alone.
+void RepositionWindow(HDWP* batch, HWND window, const RECT& rect);
+
+// The window's rectangle in its parent's client coordinates.
+RECT RectInParent(HWND window);

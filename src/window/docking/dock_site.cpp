@@ -1,0 +1,103 @@
+#include "window/docking/dock_site.h"
+
+#include "window/support/rectangles.h"
+
+AppDockSite::~AppDockSite()
+{
+    if (record && record->site == this)
+        record->site = nullptr;
+}
+
+void AppDockSite::RecalcLayout(const RECT* given, bool leaveClientPane)
+{
+    if (given)
+        area = *given;
+    const RECT shared = area;
+    BarFrame::RecalcLayout(&shared, leaveClientPane);
+}
+
+void AppDockSite::OnRecalcFrame(WINMSG& msg)
+{
+    RecalcLayout(nullptr, false);
+    msg.Answer(0);
+}
+
+namespace DockSite {
+
+void Init(DockSiteRecord& record)
+{
+    record = {};
+}
+
+void Enable(DockSiteRecord& record, HWND frame, HWND client)
+{
+    auto* clientObject = new DockWindow;
+    clientObject->Subclass(client);
+    SetWindowLongA(client, GWL_ID, ClientPaneId);
+
+    auto* site = new AppDockSite(record);
+    site->Subclass(frame);
+    RECT clientRect{};
+    GetWindowRect(client, &clientRect);
+    site->area = Mapped(clientRect, nullptr, frame);
+
+    record.site = site;
+    record.client = clientObject;
+    SendMessageA(frame, EnableDockingMsg, 0, BarStyle::AlignAny);
+    site->DelayRecalcLayout();
+}
+
+void SetLazy(DockSiteRecord& record, bool lazy)
+{
+    if (!record.site)
+        return;
+    if (lazy)
+        record.site->layoutFlags &= ~LayoutFlags::Immediate;
+    else
+        record.site->layoutFlags |= LayoutFlags::Immediate;
+}
+
+void IdleLayout(DockSiteRecord& record)
+{
+    if (record.site)
+        record.site->IdleLayout();
+}
+
+bool LayoutInRect(DockSiteRecord& record, const RECT* area, bool leaveClientPane)
+{
+    if (!record.site || !area)
+        return false;
+    const RECT copy = *area;
+    record.site->RecalcLayout(&copy, leaveClientPane);
+    return true;
+}
+
+bool GetClientRect(DockSiteRecord& record, RECT* area)
+{
+    if (!record.site)
+        return false;
+    const RECT given = *area;
+    record.site->QueryClientRect(&given, *area);
+    return true;
+}
+
+void FloatBar(DockSiteRecord& record, ControlBar& bar)
+{
+    if (record.site)
+        record.site->FloatControlBar(bar, false);
+}
+
+void Release(DockSiteRecord& record)
+{
+    // Windows that outlive their objects must not lead to them any more.
+    if (DockWindow* client = std::exchange(record.client, nullptr)) {
+        client->Detach();
+        delete client;
+    }
+    if (AppDockSite* site = std::exchange(record.site, nullptr)) {
+        site->Detach();
+        delete site;
+    }
+}
+
+} // namespace DockSite

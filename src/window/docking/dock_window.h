@@ -1,0 +1,127 @@
+// The docking framework's own window objects: every window that docking manages is bound to a DockWindow, whose
+// operations receive its messages.
+#pragma once
+
+#include "window/painting/gdi_wrappers.h"
+
+#include <morvane/dynstr.h>
+#include <morvane/sync.h>
+#include <morvane/winmsg.h>
+
+// The framework's private messages.
+constexpr UINT BarLayoutMsg = 0x361;     // lParam: the BarLayoutRecord that the bar takes its room from
+constexpr UINT IdleLayoutMsg = 0x363;    // the thread is idle: run a layout that waits
+constexpr UINT RecalcFrameMsg = 0x368;   // lay the frame out again
+constexpr UINT EnableDockingMsg = 0x36B; // lParam: the sides that get dock bars
+
+// The window classes of the framework.
+inline constexpr const char* MiniFrameClass = "MiniToolbar";
+inline constexpr const char* DockBarClass = "WCMorDockBar";
+
+class DockWindow : public GdiWrapperBase {
+public:
+    DockWindow() = default;
+    DockWindow(const DockWindow&) = delete;
+    DockWindow& operator=(const DockWindow&) = delete;
+    // Neither detaches nor destroys the window.
+    ~DockWindow() override = default;
+
+    // Called last while WM_NCDESTROY is handled; derived objects that own themselves delete themselves here.
+    virtual void PostNcDestroy() {}
+    // May change what is created; false stops the creation.
+    virtual bool PreCreateWindow(CREATESTRUCTA&) { return true; }
+    // From a client rectangle to the window's. Adjust kind 0 leaves the client edge out.
+    virtual void CalcWindowRect(RECT* rect, int adjustKind);
+    virtual bool Create(const char* className, const char* windowName, DWORD style, UINT id, DockWindow* parent,
+                        const RECT& rect);
+    virtual bool DestroyWindow();
+    // 1 for the frames whose client area bars share.
+    virtual bool IsFrame() const { return false; }
+
+    // The window procedure of the framework's classes and of every window that it subclasses.
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam);
+    // Null for a null window or one that has no object.
+    static DockWindow* FromHandle(HWND window);
+
+    bool Attach(HWND window);
+    HWND Detach();
+    bool Subclass(HWND window);
+    bool CreateEx(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x, int y, int cx,
+                  int cy, HWND parent, HMENU menuOrId, void* parameter);
+    // The previous window procedure, or the default one; answers the message.
+    void Default(WINMSG& msg);
+    void SetText(const char* text);
+    void GetText(DynStr& text) const;
+
+    HWND hwnd = nullptr;
+    HWND owner = nullptr;       // the window to which a bar or floating frame belongs
+    WNDPROC previous = nullptr; // before Subclass; null for windows created by the framework
+    int activationDepth = 0;    // WM_ACTIVATE messages being handled now
+
+protected:
+    // An operation that leaves the record unhandled lets the default processing run after it.
+    virtual void OnCreate(WINMSG&) {}
+    virtual void OnDestroy(WINMSG&) {}
+    virtual void OnNcDestroy(WINMSG& msg);
+    virtual void OnNcActivate(WINMSG&) {}
+    virtual void OnNcCalcSize(WINMSG&) {}
+    virtual void OnNcHitTest(WINMSG&, POINT) {}
+    virtual void OnNcPaint(WINMSG&) {}
+    virtual void OnNcLButtonDown(WINMSG&, POINT) {}
+    virtual void OnNcRButtonDown(WINMSG&, POINT) {}
+    virtual void OnLButtonUp(WINMSG&, POINT) {}
+    virtual void OnMouseMove(WINMSG&, POINT) {}
+    virtual void OnSysCommand(WINMSG&) {}
+    virtual void OnGetMinMaxInfo(WINMSG&) {}
+    virtual void OnGetText(WINMSG&) {}
+    virtual void OnGetTextLength(WINMSG&) {}
+    virtual void OnSetText(WINMSG&) {}
+    virtual void OnNcCreate(WINMSG&) {}
+    virtual void OnWindowPosChanging(WINMSG&) {}
+    virtual void OnLButtonDown(WINMSG&, POINT) {}
+    virtual void OnSize(WINMSG&) {}
+    virtual void OnBarLayout(WINMSG&) {}
+    virtual void OnPaint(WINMSG&) {}
+    virtual void OnIdleLayout(WINMSG&) {}
+    virtual void OnEnableDocking(WINMSG&) {}
+    virtual void OnRecalcFrame(WINMSG&) {}
+
+private:
+    void Dispatch(WINMSG& msg);
+    void OnActivate(WINMSG& msg);
+};
+
+// 1 when the style word changed.
+bool ModifyStyle(HWND window, DWORD remove, DWORD add);
+bool ModifyStyleEx(HWND window, DWORD remove, DWORD add);
+
+// Windows from 3.80 on draw small captions themselves.
+bool NewShell();
+void DetectShell(DWORD version);
+
+// Guards window creation and the drawing objects that all frames share.
+CriticalSection& DockingLock();
+
+// The DC of a whole window, or of the screen for a null object.
+class DockWindowDC : public DeviceContext {
+public:
+    explicit DockWindowDC(const DockWindow* window);
+    ~DockWindowDC() override;
+
+private:
+    HWND hwnd;
+};
+
+class PaintDC : public DeviceContext {
+public:
+    explicit PaintDC(const DockWindow& window);
+    ~PaintDC() override;
+
+    PAINTSTRUCT paint{};
+
+private:
+    HWND hwnd;
+};
+
+// Drawing code makes its brushes in these, so that leaving the routine frees them.
+using OwnedGdiObject = GdiObject;

@@ -1,0 +1,312 @@
+#include "window/docking/docked_window_bar.h"
+
+#include "window/docking/dock_bar.h"
+#include "window/docking/dock_site.h"
+#include "window/docking/mini_frame.h"
+#include "window/support/rectangles.h"
+
+#include <morvane/events.h>
+#include <morvane/properties.h>
+#include <morvane/screen.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// The border that a docked window's bar draws round its content.
+constexpr int frameBorder = 2;
+
+SIZE Grown(SIZE size)
+{
+    return {size.cx + 2 * frameBorder, size.cy + 2 * frameBorder};
+}
+
+// The first entry with the smallest non-zero extent that `of` picks.
+SIZE Smallest(std::span<const SIZE> sizes, LONG SIZE::*of)
+{
+    SIZE chosen{};
+    for (const SIZE& size : sizes)
+        if (size.*of != 0 && (chosen.*of == 0 || size.*of < chosen.*of))
+            chosen = size;
+    return chosen;
+}
+
+// The nearest of the window's allowed client sizes.
+void SnapToSizeList(const screen* window, int& width, int& height)
+{
+    if (!window || !window->snapSizes)
+        return;
+    long long best = LLONG_MAX;
+    for (const SIZE& size : *window->snapSizes) {
+        if (size.cx == 0)
+            continue;
+        const long long dx = size.cx - width;
+        const long long dy = size.cy - height;
+        if (const long long distance = dx * dx + dy * dy; distance < best) {
+            best = distance;
+            width = size.cx;
+            height = size.cy;
+        }
+    }
+}
+
+struct DockedPlace {
+    int side;
+    UINT id;
+};
+
+constexpr DockedPlace dockedPlaces[] = {
+    {BarStyle::AlignTop, DockBarTopId},
+    {BarStyle::AlignLeft, DockBarLeftId},
+    {BarStyle::AlignBottom, DockBarBottomId},
+    {BarStyle::AlignRight, DockBarRightId},
+};
+
+} // namespace
+
+DockedWindowBar::DockedWindowBar()
+{
+    allowedSides = 0;
+}
+
+DockedWindowBar::~DockedWindowBar()
+{
+    autoDelete = 0;
+    ControlBar::DestroyWindow();
+}
+
+void DockedWindowBar::PostNcDestroy()
+{
+    // Until the window layer has let go of the bar, it still reads it.
+    if (autoDelete && released)
+        delete this;
+}
+
+void DockedWindowBar::Release()
+{
+    released = true;
+    ownerWindow = nullptr;
+    if (!hwnd)
+        delete this;
+}
+
+void DockedWindowBar::Attach(HWND popup, HWND content)
+{
+    window = popup;
+    Subclass(content);
+    RECT rect{};
+    GetWindowRect(content, &rect);
+    floatingSize = Grown({Width(rect), Height(rect)});
+    verticalSize = horizontalSize = {};
+    autoDelete = 1;
+    floatingFrame = nullptr;
+    style = static_cast<DWORD>(GetWindowLongA(content, GWL_STYLE)) | BarStyle::Border3D;
+    FixBorders();
+    ModifyStyle(content, 0, WS_CLIPSIBLINGS);
+    allowedSides = BarStyle::Sides;
+}
+
+void DockedWindowBar::SetSizes(std::span<const SIZE> sizes)
+{
+    horizontalSize = Smallest(sizes, &SIZE::cy);
+    verticalSize = Smallest(sizes, &SIZE::cx);
+}
+
+BarFrame* DockedWindowBar::GetFloatingFrame() const
+{
+    // The frame goes with the popup window, which may be destroyed before the bar.
+    return floatingFrame && DockWindow::FromHandle(window) == floatingFrame ? floatingFrame : nullptr;
+}
+
+void DockedWindowBar::AttachToDockSite(DockSiteRecord* record)
+{
+    if (!record || !record->site)
+        return;
+    DynStr title;
+    title.catwindowtext(window);
+
+    auto* frame = new FloatingDockFrame;
+    floatingFrame = frame;
+    frame->Subclass(window);
+    frame->SetText(title.c_str());
+    frame->CreateDockBar(*record->site);
+
+    dockSite = record->site;
+    record->site->AddControlBar(*this);
+    owner = record->site->hwnd;
+    EnableDocking(allowedSides);
+}
+
+void DockedWindowBar::AttachToDockSite(WindowDockSite& site)
+{
+    DockSiteRecord* record = RecordOf(site);
+    AttachToDockSite(record);
+    if (record)
+        DockSite::FloatBar(*record, *this);
+}
+
+int DockedWindowBar::GetProperty(int prop) const
+{
+    if (prop == Prop::Dock)
+        return static_cast<int>(allowedSides & BarStyle::Sides);
+    if (prop != Prop::Docked)
+        return 0;
+    if (IsFloating())
+        return BarStyle::Float;
+    return dockBar ? static_cast<int>(dockBar->style & BarStyle::AlignAny) : 0;
+}
+
+void DockedWindowBar::SetProperty(int prop, int value)
+{
+    if (prop == Prop::Dock) {
+        EnableDocking(static_cast<DWORD>(value) & BarStyle::Sides);
+        return;
+    }
+    if (prop != Prop::Docked || !dockSite)
+        return;
+    const auto place = std::ranges::find(dockedPlaces, value, &DockedPlace::side);
+    if (place != std::end(dockedPlaces))
+        dockSite->DockControlBar(*this, place->id, nullptr);
+    else
+        dockSite->FloatControlBar(*this, true);
+}
+
+bool DockedWindowBar::IsDocked() const
+{
+    return !IsFloating();
+}
+
+int DockedWindowBar::AllowedSides() const
+{
+    return GetProperty(Prop::Dock);
+}
+
+int DockedWindowBar::DockedSide() const
+{
+    return GetProperty(Prop::Docked);
+}
+
+void DockedWindowBar::SetAllowedSides(int sides)
+{
+    SetProperty(Prop::Dock, sides);
+}
+
+void DockedWindowBar::SetDockedSide(int side)
+{
+    SetProperty(Prop::Docked, side);
+}
+
+RECT DockedWindowBar::InnerRect() const
+{
+    RECT rect{};
+    GetWindowRect(hwnd, &rect);
+    InflateRect(&rect, -frameBorder, -frameBorder);
+    return Mapped(rect, nullptr, dockBar ? dockBar->hwnd : GetParent(hwnd));
+}
+
+WindowPlace DockedWindowBar::GetPosition() const
+{
+    if (!ownerWindow)
+        return {0, 0, 0, 0};
+    if (dockSite)
+        dockSite->IdleLayout();
+    const RECT rect = InnerRect();
+    return {UnscaleX(ownerWindow, rect.left), UnscaleY(ownerWindow, rect.top), UnscaleX(ownerWindow, Width(rect)),
+            UnscaleY(ownerWindow, Height(rect))};
+}
+
+void DockedWindowBar::SetPosition(const WindowPlace& place)
+{
+    if (!ownerWindow || !dockBar)
+        return;
+    RECT rect = InnerRect();
+    int width = place.width != NotGiven ? ScaleX(ownerWindow, place.width) : Width(rect);
+    int height = place.height != NotGiven ? ScaleY(ownerWindow, place.height) : Height(rect);
+    SnapToSizeList(ownerWindow, width, height);
+    if (place.x != NotGiven)
+        rect.left = ScaleX(ownerWindow, place.x);
+    if (place.y != NotGiven)
+        rect.top = ScaleY(ownerWindow, place.y);
+    rect.right = rect.left + width;
+    rect.bottom = rect.top + height;
+    (dockBar->style & BarStyle::Horizontal ? horizontalSize : verticalSize) = {width, height};
+
+    InflateRect(&rect, frameBorder, frameBorder);
+    rect = Mapped(rect, dockBar->hwnd, nullptr);
+    dockBar->DockControlBar(*this, &rect);
+}
+
+void DockedWindowBar::Show(bool show)
+{
+    constexpr UINT keep = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, keep | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+    if (BarFrame* frame = GetDockingFrame())
+        frame->DelayRecalcLayout();
+}
+
+void DockedWindowBar::AdjustRect(RECT& rect) const
+{
+    const_cast<DockedWindowBar*>(this)->CalcWindowRect(&rect, 1);
+}
+
+void DockedWindowBar::CalcWindowRect(RECT* rect, int adjustKind)
+{
+    if (!IsFloating())
+        return;
+    if (BarFrame* frame = GetParentFrame(this))
+        frame->CalcWindowRect(rect, adjustKind);
+}
+
+SIZE DockedWindowBar::CalcFixedLayout(bool, bool horizontal)
+{
+    return IsFloating() ? floatingSize : CalcDynamicSize(horizontal);
+}
+
+SIZE DockedWindowBar::CalcDynamicSize(bool horizontal)
+{
+    if (horizontal)
+        return horizontalSize.cx != 0 ? Grown(horizontalSize) : floatingSize;
+    return verticalSize.cy != 0 ? Grown(verticalSize) : floatingSize;
+}
+
+RECT DockedWindowBar::FloatFrameRect(POINT point)
+{
+    RECT rect{point.x, point.y, point.x + floatingSize.cx, point.y + floatingSize.cy};
+    InflateRect(&rect, -frameBorder, -frameBorder);
+    if (BarFrame* frame = GetFloatingFrame())
+        frame->CalcWindowRect(&rect, 0);
+    return rect;
+}
+
+void DockedWindowBar::OnDocked()
+{
+    if (ownerWindow)
+        ownerWindow->PostEvent(IsFloating() ? Event::UnDocked : Event::Docked);
+}
+
+void DockedWindowBar::OnNcCalcSize(WINMSG& msg)
+{
+    InflateRect(reinterpret_cast<RECT*>(msg.lParam), -frameBorder, -frameBorder);
+    msg.Answer(0);
+}
+
+void DockedWindowBar::OnNcPaint(WINMSG& msg)
+{
+    DockWindowDC dc{this};
+    RECT rect{};
+    GetWindowRect(hwnd, &rect);
+    OffsetRect(&rect, -rect.left, -rect.top);
+    DrawBorders(dc, rect);
+    msg.Answer(0);
+}
+
+void DockedWindowBar::OnSize(WINMSG& msg)
+{
+    Default(msg);
+    if (IsFloating()) {
+        RECT rect{};
+        GetWindowRect(hwnd, &rect);
+        floatingSize = {Width(rect), Height(rect)};
+    }
+}

@@ -1,0 +1,64 @@
+// The bar that carries a dockable WINDOW: the WINDOW's content window becomes the bar, its popup window the bar's
+// floating frame.
+#pragma once
+
+#include "window/attachments/docking.h"
+#include "window/docking/control_bar.h"
+
+class FloatingDockFrame;
+struct DockSiteRecord;
+
+class DockedWindowBar final : public ControlBar, public DockableFrame {
+public:
+    DockedWindowBar();
+    ~DockedWindowBar() override;
+
+    void PostNcDestroy() override;
+    void CalcWindowRect(RECT* rect, int adjustKind) override;
+    SIZE CalcFixedLayout(bool stretch, bool horizontal) override;
+    SIZE CalcDynamicSize(bool horizontal) override;
+    RECT FloatFrameRect(POINT screenPoint) override;
+    BarFrame* GetFloatingFrame() const override;
+    void OnDocked() override;
+
+    void Attach(HWND popup, HWND content);
+    void SetOwner(screen* window) { ownerWindow = window; }
+    void AttachToDockSite(DockSiteRecord* record);
+    // PROP:Dock and PROP:Docked.
+    int GetProperty(int prop) const;
+    void SetProperty(int prop, int value);
+
+    // What the window layer asks of a dockable window.
+    void SetSizes(std::span<const SIZE> sizes) override;
+    void AttachToDockSite(WindowDockSite& site) override;
+    bool IsDocked() const override;
+    int AllowedSides() const override;
+    int DockedSide() const override;
+    void SetAllowedSides(int sides) override;
+    void SetDockedSide(int side) override;
+    void SetPosition(const WindowPlace& place) override;
+    WindowPlace GetPosition() const override;
+    void Show(bool show) override;
+    void AdjustRect(RECT& rect) const override;
+    void Release() override;
+
+    HWND window = nullptr;         // the WINDOW's popup window
+    screen* ownerWindow = nullptr; // for units and events
+    FloatingDockFrame* floatingFrame = nullptr;
+    SIZE floatingSize{};
+    SIZE verticalSize{};
+    SIZE horizontalSize{};
+
+protected:
+    void OnNcCalcSize(WINMSG& msg) override;
+    void OnNcPaint(WINMSG& msg) override;
+    void OnSize(WINMSG& msg) override;
+
+private:
+    // The bar's window rectangle inside its frame, in its dock bar's client coordinates.
+    RECT InnerRect() const;
+    bool released = false;
+};
+
+// From the window layer's object of a frame's dock site to its record.
+DockSiteRecord* RecordOf(WindowDockSite& site);

@@ -1,0 +1,270 @@
+#include "window/docking/drag_tracker.h"
+
+#include "foundation/threads/thread_record.h"
+#include "window/docking/bar_frame.h"
+#include "window/docking/dock_bar.h"
+
+#include <morvane/brushes.h>
+#include <morvane/events.h>
+#include <morvane/threads.h>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<HWND> dragInProgress = nullptr;
+
+constexpr DWORD wakeInterval = 50;
+
+// The dock bar under the outline is drawn thin and white, a floating outline thick and dithered.
+HBRUSH OutlineBrush()
+{
+    return static_cast<HBRUSH>(*WhiteBrush);
+}
+
+} // namespace
+
+void AdjustRectToPoint(RECT& rect, POINT point)
+{
+    const POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    if (point.x < rect.left || point.x > rect.right)
+        OffsetRect(&rect, point.x - centre.x, 0);
+    if (point.y < rect.top || point.y > rect.bottom)
+        OffsetRect(&rect, 0, point.y - centre.y);
+}
+
+DragTracker::DragTracker(ControlBar& bar) : bar{bar}, dockSite{bar.dockSite} {}
+
+HWND DragTracker::DragInProgress()
+{
+    return dragInProgress.load();
+}
+
+void DragTracker::StartDrag(HWND window, POINT point)
+{
+    // The screen must be up to date before the outline is drawn over it.
+    for (MSG paint; PeekMessageA(&paint, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE);)
+        DispatchMessageA(&paint);
+
+    allowed = bar.allowedSides;
+    startAlignment = bar.style & BarStyle::AlignAny;
+    lastRect = {};
+    lastSize = {};
+    lastDithered = false;
+    forceFloat = false;
+    if (!dockSite)
+        dockSite = bar.dockSite;
+
+    RECT window_{};
+    GetWindowRect(bar.hwnd, &window_);
+    lastPoint = point;
+    const POINT corner{window_.left, window_.top};
+    const SIZE vertical = bar.CalcDynamicSize(false);
+    const SIZE horizontal = bar.CalcDynamicSize(true);
+    verticalRect = {corner.x, corner.y, corner.x + vertical.cx, corner.y + vertical.cy};
+    horizontalRect = {corner.x, corner.y, corner.x + horizontal.cx, corner.y + horizontal.cy};
+    floatingRect = bar.FloatFrameRect(corner);
+    AdjustRectToPoint(verticalRect, point);
+    AdjustRectToPoint(horizontalRect, point);
+    AdjustRectToPoint(floatingRect, point);
+
+    screenDC.Attach(GetDCEx(GetDesktopWindow(), nullptr, DCX_WINDOW | DCX_CACHE | DCX_LOCKWINDOWUPDATE));
+    dockSide = CanDock();
+    Move(point);
+
+    const HWND previous = SetFocus(window);
+    Track(window);
+    SetFocus(previous);
+}
+
+bool DragTracker::Track(HWND window)
+{
+    HWND idle = nullptr;
+    if (GetCapture() != window || !dragInProgress.compare_exchange_strong(idle, window)) {
+        EndDrag();
+        return false;
+    }
+    dragging = window;
+    const THREAD* record = CurrentThreadRecord();
+    const HANDLE thread = record ? record->handle : nullptr;
+    const int button = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
+    bool firstCheck = true;
+    while (GetCapture() == window) {
+        MSG message;
+        if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+            MsgWaitForMultipleObjects(thread ? 1 : 0, &thread, FALSE, wakeInterval, QS_ALLINPUT);
+            if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+                // The button may have come up where this loop could not see it.
+                const SHORT state = GetAsyncKeyState(button);
+                if (state >= 0 || ((state & 1) && !firstCheck))
+                    break;
+                firstCheck = false;
+                PostMessageA(window, QUERY_WAKE, 0, 0);
+                continue;
+            }
+        }
+        GetMessageA(&message, nullptr, 0, 0);
+        switch (message.message) {
+        case WM_QUIT:
+            PostQuitMessage(static_cast<int>(message.wParam));
+            EndDrag();
+            return false;
+        case WM_LBUTTONUP: EndDragDock(); return true;
+        case WM_MOUSEMOVE: {
+            POINT at{static_cast<short>(LOWORD(message.lParam)), static_cast<short>(HIWORD(message.lParam))};
+            ClientToScreen(message.hwnd, &at);
+            Move(at);
+            break;
+        }
+        case WM_KEYUP: OnKey(message.wParam, false); break;
+        case WM_KEYDOWN:
+            OnKey(message.wParam, true);
+            if (message.wParam == VK_ESCAPE) {
+                EndDrag();
+                return false;
+            }
+            break;
+        case WM_RBUTTONDOWN:
+        case WM_CANCELMODE: EndDrag(); return false;
+        default: DispatchMessageA(&message);
+        }
+    }
+    EndDrag();
+    return false;
+}
+
+void DragTracker::Move(POINT point)
+{
+    const int dx = point.x - lastPoint.x;
+    const int dy = point.y - lastPoint.y;
+    OffsetRect(&horizontalRect, dx, dy);
+    OffsetRect(&floatingRect, dx, dy);
+    OffsetRect(&verticalRect, dx, dy);
+    lastPoint = point;
+    dockSide = forceFloat ? 0 : CanDock();
+    DrawFocusRect(false);
+}
+
+void DragTracker::OnKey(WPARAM key, bool down)
+{
+    if (key != VK_CONTROL || forceFloat == down)
+        return;
+    forceFloat = down;
+    dockSide = forceFloat ? 0 : CanDock();
+    DrawFocusRect(false);
+}
+
+DWORD DragTracker::CanDock() const
+{
+    if (!dockSite)
+        return 0;
+    const bool horizontal = startAlignment & BarStyle::Horizontal;
+    const DWORD withoutVertical = allowed & ~BarStyle::Vertical;
+    const DWORD withoutHorizontal = allowed & ~BarStyle::Horizontal;
+    DWORD side = 0;
+    if (horizontal && (allowed & BarStyle::Horizontal))
+        side = dockSite->CanDockBar(horizontalRect, withoutVertical, nullptr);
+    else if (allowed & BarStyle::Vertical)
+        side = dockSite->CanDockBar(verticalRect, withoutHorizontal, nullptr);
+    if (side)
+        return side;
+    if (allowed & BarStyle::Horizontal) {
+        const DWORD a = dockSite->CanDockBar(verticalRect, withoutVertical, nullptr);
+        const DWORD b = dockSite->CanDockBar(horizontalRect, withoutVertical, nullptr);
+        if (a == b && b)
+            return b;
+    }
+    if (allowed & BarStyle::Vertical) {
+        const DWORD a = dockSite->CanDockBar(horizontalRect, withoutHorizontal, nullptr);
+        const DWORD b = dockSite->CanDockBar(verticalRect, withoutHorizontal, nullptr);
+        if (a == b && b)
+            return b;
+    }
+    return 0;
+}
+
+void DragTracker::DrawFocusRect(bool erase)
+{
+    SIZE size{1, 1};
+    RECT rect{};
+    HBRUSH brush = OutlineBrush();
+    if (dockSide & BarStyle::Horizontal) {
+        rect = horizontalRect;
+    } else if (dockSide & BarStyle::Vertical) {
+        rect = verticalRect;
+    } else {
+        size = {GetSystemMetrics(SM_CXFRAME) - 1, GetSystemMetrics(SM_CYFRAME) - 1};
+        rect = floatingRect;
+        brush = HalftoneBrush();
+    }
+    if (erase)
+        size = {0, 0};
+    if (dockSide)
+        InflateRect(&rect, -1, -1);
+    if (screenDC.get())
+        DrawDragRect(&screenDC, &rect, &size, &lastRect, lastDithered ? HalftoneBrush() : OutlineBrush(), brush,
+                     &lastSize);
+    lastRect = rect;
+    lastSize = size;
+    lastDithered = brush == HalftoneBrush();
+}
+
+void DragTracker::EndDrag()
+{
+    DrawFocusRect(true);
+    ReleaseCapture();
+    // A drag refused at its start leaves the one that runs alone.
+    if (HWND mine = std::exchange(dragging, nullptr))
+        dragInProgress.compare_exchange_strong(mine, nullptr);
+    if (const HDC dc = screenDC.Detach())
+        ReleaseDC(GetDesktopWindow(), dc);
+}
+
+DockBar* DragTracker::GetDockBar() const
+{
+    DockBar* found = nullptr;
+    if (dockSide & BarStyle::Horizontal)
+        dockSite->CanDockBar(horizontalRect, dockSide & ~BarStyle::Vertical, &found);
+    else if (dockSide & BarStyle::Vertical)
+        dockSite->CanDockBar(verticalRect, dockSide & ~BarStyle::Horizontal, &found);
+    return found;
+}
+
+void DragTracker::EndDragDock()
+{
+    EndDrag();
+    if (dockSide) {
+        const RECT& drop = (dockSide & BarStyle::Vertical) ? verticalRect : horizontalRect;
+        dockSite->DockControlBar(bar, GetDockBar(), &drop);
+        PostMessageA(dockSite->hwnd, RecalcFrameMsg, 0, 0);
+    } else if (allowed & BarStyle::Float) {
+        dockSite->FloatControlBarAt(bar, true, {floatingRect.left, floatingRect.top});
+    }
+}
+
+DWORD BarFrame::CanDockBar(const RECT& rect, DWORD sides, DockBar** found) const
+{
+    sides &= BarStyle::AlignAny;
+    if (found)
+        *found = nullptr;
+    for (selement* element : bars) {
+        auto* candidate = static_cast<ControlBar*>(element);
+        if (!candidate || !candidate->IsDockBar())
+            continue;
+        auto* dockBar = static_cast<DockBar*>(candidate);
+        if (dockBar->floating || !(dockBar->style & sides))
+            continue;
+        RECT area{};
+        GetWindowRect(dockBar->hwnd, &area);
+        if (area.right == area.left)
+            ++area.right;
+        if (area.bottom == area.top)
+            ++area.bottom;
+        if (RECT common; IntersectRect(&common, &area, &rect)) {
+            if (found)
+                *found = dockBar;
+            return dockBar->style & sides;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,53 @@
+// One bar's drag: the modal loop while the button is held, the outline that follows the cursor, and the decision
+// whether the bar docks or floats where it is dropped.
+#pragma once
+
+#include "window/painting/gdi_wrappers.h"
+
+class BarFrame;
+class ControlBar;
+class DockBar;
+
+class DragTracker {
+public:
+    explicit DragTracker(ControlBar& bar);
+    DragTracker(const DragTracker&) = delete;
+    virtual ~DragTracker() = default;
+
+    // Returns when the drag is over.
+    virtual void StartDrag(HWND window, POINT screenPoint);
+
+    // The window of the drag in progress anywhere in the process, or null.
+    static HWND DragInProgress();
+
+    POINT lastPoint{};
+    RECT lastRect{};
+    SIZE lastSize{};
+    bool lastDithered = false;
+    RECT horizontalRect{};
+    RECT verticalRect{};
+    RECT floatingRect{};
+    ControlBar& bar;
+    BarFrame* dockSite;
+    DWORD allowed = 0;
+    DWORD dockSide = 0;
+    DWORD startAlignment = 0;
+    bool forceFloat = false;
+    DeviceContext screenDC;
+
+private:
+    HWND dragging = nullptr; // while this tracker's drag is the one in progress
+
+    // True after a drop, false after a cancel.
+    bool Track(HWND window);
+    void Move(POINT point);
+    void OnKey(WPARAM key, bool down);
+    DWORD CanDock() const;
+    void DrawFocusRect(bool erase);
+    void EndDrag();
+    void EndDragDock();
+    DockBar* GetDockBar() const;
+};
+
+// Moves the rectangle so that its centre comes under the point, along each axis on which the point lies outside it.
+void AdjustRectToPoint(RECT& rect, POINT point);

@@ -1,0 +1,224 @@
+#include "window/docking/mini_frame.h"
+
+#include "foundation/support/scopes.h"
+#include "foundation/sync/locked.h"
+#include "foundation/system/system_settings.h"
+#include "window/support/rectangles.h"
+
+#include <morvane/resources.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+SmallCaption shared;
+
+// The caption font is kept only when its letters fit the height of the close box.
+HFONT MakeCaptionFont(int bitmapHeight)
+{
+    const char* face = GetSystemMetrics(SM_DBCSENABLED) ? "Terminal" : "Small Fonts";
+    HFONT font =
+        CreateFontA(-(bitmapHeight - 1), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0x20, face);
+    if (!font)
+        return nullptr;
+    const HDC screen = GetDC(nullptr);
+    TEXTMETRICA metrics{};
+    bool fits = false;
+    {
+        const Selected selected{screen, font};
+        fits = GetTextMetricsA(screen, &metrics) && metrics.tmHeight - metrics.tmInternalLeading <= bitmapHeight;
+    }
+    ReleaseDC(nullptr, screen);
+    if (fits)
+        return font;
+    DeleteObject(font);
+    return nullptr;
+}
+
+void LoadSmallCaption()
+{
+    const Locked held{DockingLock()};
+    if (!shared.bitmap) {
+        shared.bitmap = LoadBitmapA(systemSettings.libraryInstance, MAKEINTRESOURCEA(LibraryBitmap::CloseBox));
+        BITMAP info{};
+        if (shared.bitmap && GetObjectA(shared.bitmap, sizeof info, &info))
+            shared.size = {info.bmWidth, info.bmHeight};
+    }
+    if (!shared.font)
+        shared.font = MakeCaptionFont(shared.size.cy);
+}
+
+} // namespace
+
+const SmallCaption& SharedSmallCaption()
+{
+    return shared;
+}
+
+void ReleaseSmallCaption()
+{
+    if (const HBITMAP bitmap = std::exchange(shared.bitmap, nullptr))
+        DeleteObject(bitmap);
+    if (const HFONT font = std::exchange(shared.font, nullptr))
+        DeleteObject(font);
+    shared.size = {};
+}
+
+MiniFrame::MiniFrame()
+{
+    if (!NewShell())
+        LoadSmallCaption();
+}
+
+void MiniFrame::OnNcActivate(WINMSG& msg)
+{
+    if (!NewShell())
+        return msg.Answer(1);
+    // The caption is always drawn inactive.
+    msg.wParam = FALSE;
+}
+
+void MiniFrame::OnNcRButtonDown(WINMSG& msg, POINT)
+{
+    msg.Answer(0);
+}
+
+void MiniFrame::OnSysCommand(WINMSG& msg)
+{
+    const UINT command = msg.wParam & 0xFFF0;
+    const DWORD style = Style();
+    const bool altF4 = GetKeyState(VK_F4) < 0 && GetKeyState(VK_MENU) < 0;
+    const bool forward = ((style & WS_POPUP) && command != SC_CLOSE) ||
+                         (command == SC_CLOSE && altF4 && (style & MiniStyle::CloseTopLevel));
+    if (forward && ForwardSysCommand(command, msg.lParam))
+        msg.Answer(0);
+}
+
+bool MiniFrame::ForwardSysCommand(UINT command, LPARAM lParam)
+{
+    DockWindow* top = GetTopParent(this);
+    if (!top)
+        return false;
+    switch (command) {
+    case SC_NEXTWINDOW:
+    case SC_PREVWINDOW:
+        if (LOWORD(lParam) != VK_F6)
+            return false;
+        SetFocus(top->hwnd);
+        return true;
+    case SC_CLOSE:
+    case SC_KEYMENU:
+        if (command == SC_CLOSE || lParam != 0) {
+            const HWND focus = GetFocus();
+            SetActiveWindow(top->hwnd);
+            SendMessageA(top->hwnd, WM_SYSCOMMAND, command, lParam);
+            SetActiveWindow(hwnd);
+            if (focus)
+                SetFocus(focus);
+        }
+        return true;
+    }
+    return false;
+}
+
+void MiniFrame::OnGetMinMaxInfo(WINMSG& msg)
+{
+    Default(msg);
+    auto& limits = *reinterpret_cast<MINMAXINFO*>(msg.lParam);
+    RECT window{};
+    GetWindowRect(hwnd, &window);
+    const RECT client = ClientRectOf(hwnd);
+    limits.ptMinTrackSize.x = std::min<LONG>(limits.ptMinTrackSize.x, Width(window) - Width(client));
+    limits.ptMinTrackSize.y = std::min<LONG>(limits.ptMinTrackSize.y, Height(window) - Height(client));
+    msg.Answer(0);
+}
+
+void MiniFrame::OnGetText(WINMSG& msg)
+{
+    if (NewShell())
+        return;
+    const auto room = static_cast<unsigned>(msg.wParam);
+    auto* buffer = reinterpret_cast<char*>(msg.lParam);
+    if (room == 0 || !buffer)
+        return msg.Answer(0);
+    const unsigned copied = std::min(room - 1, caption.length());
+    std::memcpy(buffer, caption.c_str(), copied);
+    buffer[copied] = '\0';
+    msg.Answer(copied);
+}
+
+void MiniFrame::OnGetTextLength(WINMSG& msg)
+{
+    if (!NewShell())
+        msg.Answer(caption.length());
+}
+
+void MiniFrame::OnSetText(WINMSG& msg)
+{
+    if (NewShell())
+        return;
+    const auto* text = reinterpret_cast<const char*>(msg.lParam);
+    caption.trunc(0);
+    caption.cat(text ? text : "");
+    SendMessageA(hwnd, WM_NCPAINT, 0, 0);
+    msg.Answer(1);
+}
+
+FloatingDockFrame::FloatingDockFrame()
+{
+    dockBar.autoDelete = 0;
+}
+
+void FloatingDockFrame::PostNcDestroy()
+{
+    // Where the dock bar's last message comes after the frame's, it must not reach the object that goes with it.
+    dockBar.Detach();
+    delete this;
+}
+
+void FloatingDockFrame::RecalcLayout(const RECT* area, bool leaveClientPane)
+{
+    if (!creating)
+        MiniFrame::RecalcLayout(area, leaveClientPane);
+}
+
+bool FloatingDockFrame::CreateDockBar(BarFrame& site)
+{
+    creating = true;
+    if (const DWORD style = GetWindowLongA(hwnd, GWL_STYLE); style & WS_CAPTION) {
+        if (NewShell())
+            ModifyStyleEx(hwnd, 0, WS_EX_TOOLWINDOW);
+        else if (style & WS_SYSMENU)
+            ModifyStyle(hwnd, WS_SYSMENU, FrameSizeToBars);
+    }
+    if (!dockBar.Create(&site, FloatingDockBarStyle, DockBarFloatId)) {
+        creating = false;
+        return false;
+    }
+    SetParent(dockBar.hwnd, hwnd);
+    creating = false;
+    return true;
+}
+
+void BarFrame::FloatControlBar(ControlBar& bar, bool show)
+{
+    if (bar.IsFloating())
+        return;
+    BarFrame* frame = bar.GetFloatingFrame();
+    if (!frame)
+        return;
+    ModifyStyle(frame->hwnd, 0, FrameSizeToBars);
+    if (auto* floatingBar = static_cast<DockBar*>(FromHandle(GetDlgItem(frame->hwnd, DockBarFloatId))))
+        floatingBar->DockControlBar(bar, nullptr);
+    frame->RecalcLayout(nullptr, false);
+    if (show)
+        ShowWindow(frame->hwnd, SW_SHOWNA);
+}
+
+void BarFrame::FloatControlBarAt(ControlBar& bar, bool show, POINT corner)
+{
+    if (BarFrame* frame = bar.GetFloatingFrame())
+        SetWindowPos(frame->hwnd, nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    FloatControlBar(bar, show);
+}

@@ -1,0 +1,108 @@
+#include "window/docking/docking_support.h"
+
+#include "support/protected_call.h"
+
+#include <morvane/open_close.h>
+
+#include <gtest/gtest.h>
+
+ToolThread::ToolThread(const decl::Node& structure)
+    : description{structure}, thread{[this] {
+          reportscreen* object = description.Declare(Mor$pwopen);
+          const int error = ReportedRuntimeError([&] { Mor$OPENwindow(object); }).number;
+          EXPECT_EQ(error, 0);
+          if (error == 0 && object->hwnd) {
+              window = static_cast<screen*>(object);
+              hwnd = object->hwnd;
+              client = window.load()->clientHwnd;
+              opened = true;
+              while (!finish.load() && IsWindow(hwnd.load()))
+                  Play({Until([this] {
+                           std::vector<std::function<void()>> now;
+                           {
+                               const std::scoped_lock held{lock};
+                               now.swap(actions);
+                           }
+                           for (auto& action : now)
+                               action();
+                           return finish.load() || !IsWindow(hwnd.load());
+                       })},
+                       [this] {
+                           const std::scoped_lock held{lock};
+                           seen.push_back({CurrentEventCode(), Mor$FIELD()});
+                           return Delivery::NotTaken;
+                       });
+          } else {
+              opened = true;
+          }
+          window = nullptr;
+          Mor$freewindow(object);
+      }}
+{
+}
+
+ToolThread::~ToolThread()
+{
+    Finish();
+}
+
+Events ToolThread::Seen() const
+{
+    const std::scoped_lock held{lock};
+    return seen;
+}
+
+void ToolThread::RunOnThread(std::function<void()> action)
+{
+    std::atomic<bool> done = false;
+    {
+        const std::scoped_lock held{lock};
+        actions.push_back([&] {
+            action();
+            done = true;
+        });
+    }
+    EXPECT_TRUE(PumpUntil([&] { return done.load() || Ended(); }));
+}
+
+namespace {
+
+BOOL CALLBACK CountWindow(HWND window, LPARAM count)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId()) {
+        ++*reinterpret_cast<int*>(count);
+        EnumChildWindows(window, CountWindow, count);
+    }
+    return TRUE;
+}
+
+} // namespace
+
+Resources CountResources()
+{
+    int windows = 0;
+    EnumWindows(CountWindow, reinterpret_cast<LPARAM>(&windows));
+    return {windows, GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)};
+}
+
+RECT ScreenRect(HWND window)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+HWND DockBarOf(HWND frame, UINT id)
+{
+    const HWND bar = GetDlgItem(frame, static_cast<int>(id));
+    char name[32]{};
+    GetClassNameA(bar, name, sizeof name);
+    return std::string_view{name} == "WCMorDockBar" ? bar : nullptr;
+}
+
+HWND MdiClientOf(HWND frame)
+{
+    return FindWindowExA(frame, nullptr, "MDICLIENT", nullptr);
+}

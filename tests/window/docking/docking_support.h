@@ -1,0 +1,51 @@
+// A TOOLBOX on a thread of its own beside the APPLICATION, and what the docking tests look at.
+#pragma once
+
+#include "window/frame/frame_support.h"
+
+#include <mutex>
+#include <vector>
+
+// A window opened with Mor$pwopen as the first window of a new thread, which makes the frame its owner. It stays in
+// its loop until Finish, or until it is closed, and keeps the events that its loop saw.
+class ToolThread {
+public:
+    explicit ToolThread(const decl::Node& structure);
+    ~ToolThread();
+
+    void Finish() { finish = true; }
+    bool Opened() const { return opened.load(); }
+    bool Ended() const { return thread.ended.load(); }
+    HWND Hwnd() const { return hwnd.load(); }
+    // The content window, which docks.
+    HWND Client() const { return client.load(); }
+    screen* Window() const { return window.load(); }
+    Events Seen() const;
+    // Runs on the window's thread, between its events, and waits for it.
+    void RunOnThread(std::function<void()> action);
+
+private:
+    Description description;
+    std::atomic<bool> finish = false;
+    std::atomic<bool> opened = false;
+    std::atomic<HWND> hwnd = nullptr;
+    std::atomic<HWND> client = nullptr;
+    std::atomic<screen*> window = nullptr;
+    mutable std::mutex lock;
+    Events seen;
+    std::vector<std::function<void()>> actions;
+    LanguageThread thread;
+};
+
+// Windows of the process and GDI objects, for the leak checks.
+struct Resources {
+    int windows;
+    DWORD gdiObjects;
+    bool operator==(const Resources&) const = default;
+};
+Resources CountResources();
+
+RECT ScreenRect(HWND window);
+// The frame's dock bar with that control id.
+HWND DockBarOf(HWND frame, UINT id);
+HWND MdiClientOf(HWND frame);
