@@ -405,6 +405,16 @@ enum : int {
 };
 } // namespace PrintProp
 
+// The rich-text control's font properties of the selection, beside those of its default format.
+namespace RtfProp {
+enum : int {
+    SelFontName = 0x7C20,
+    SelFontSize = 0x7C21,
+    SelFontColor = 0x7C22,
+    SelFontStyle = 0x7C23,
+};
+} // namespace RtfProp
+
 // The properties of a LIST as a whole. Those of its columns, groups and styles are a base plus an attribute.
 namespace ListProp {
 enum : int {

@@ -7,6 +7,8 @@
 #include "window/builtins/targets.h"
 #include "window/services/dialogs/dialog_support.h"
 
+#include <morvane/value_stack.h>
+
 namespace {
 
 constexpr std::size_t longestTitle = 79;
@@ -62,6 +64,20 @@ public:
     }
 
     HDC CreateInformationContext() override { return PrinterObject::Instance().CreateIC(); }
+
+    HDC PrinterDC() override { return PrinterObject::Instance().GetDC(); }
+
+    const char* OutputFile() override { return PrinterGetOutputFile(PrinterObject::Instance().settings); }
+
+    bool DefaultPageSetup(PAGESETUPDLGA& result) override
+    {
+        Mor$PushString("", 0);
+        PrinterObject& printer = PrinterObject::Instance();
+        if (printer.Dialog(pageSetupMode, true, true) == 0)
+            return false;
+        result = printer.pageSetup;
+        return true;
+    }
 };
 
 PrinterDialogs printerDialogs;

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <commdlg.h>
+
 #include <memory>
 #include <string>
 
@@ -101,6 +103,16 @@ public:
     virtual bool ReportDialog(reportscreen* report, bool noTitle, int& result) = 0;
     // An information context for the process-wide printer, which the caller deletes; null without a printer.
     virtual HDC CreateInformationContext() = 0;
+    // The process-wide printer's own device context, which stays the printer's; null without a printer.
+    virtual HDC PrinterDC() { return nullptr; }
+    // The file that a print job goes to, or null for the printer itself.
+    virtual const char* OutputFile() { return nullptr; }
+    // Fills the page setup of the default printer without showing a dialog; false when there is none.
+    virtual bool DefaultPageSetup(PAGESETUPDLGA& result)
+    {
+        result = {};
+        return false;
+    }
 
 protected:
     ~PrinterService() = default;
