@@ -90,6 +90,8 @@ void MOR_CDECL RtfControl::Save(const char* fileName, int format)
         return;
     const char* name = fileName && *fileName ? fileName : source->FileName();
     const std::string chosen = name ? name : "";
+    if (Mor$ERRORCODE() == StreamError)
+        Mor$clearerror();
     const std::uint32_t written = source->SaveFile(chosen.c_str(), format);
     if (written == 0)
         return;

@@ -31,15 +31,50 @@ constexpr DWORD NotEnoughRoom = ERROR_NOT_ENOUGH_MEMORY; // 8: what a full buffe
 constexpr std::uint32_t MaxTextLimit = 0x7FFFFFFF;
 constexpr char RtfSignature[] = "{\\rtf";
 
+// The window shows malformed RTF as far as it can read it and says nothing, so the groups are counted on the way
+// in: a document whose braces do not pair up is reported.
+class GroupBalance {
+public:
+    void Feed(const BYTE* bytes, std::size_t count)
+    {
+        for (std::size_t index = 0; index < count; ++index) {
+            const char next = static_cast<char>(bytes[index]);
+            if (escaped_) {
+                escaped_ = false;
+            } else if (next == '\\') {
+                escaped_ = true;
+            } else if (next == '{') {
+                ++depth_;
+            } else if (next == '}' && --depth_ < 0) {
+                broken_ = true;
+            }
+        }
+    }
+    bool Balanced() const { return !broken_ && depth_ == 0; }
+
+private:
+    int depth_ = 0;
+    bool escaped_ = false;
+    bool broken_ = false;
+};
+
+// What a stream-in reads through: the cookie of the window's callback, and the count of the groups.
+struct ReadState {
+    RtfStreamCookie cookie;
+    GroupBalance groups;
+};
+
 DWORD CALLBACK ReadMemChunk(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* done)
 {
-    auto& state = *reinterpret_cast<RtfStreamCookie*>(cookie);
+    auto& read = *reinterpret_cast<ReadState*>(cookie);
+    auto& state = read.cookie;
     *done = 0;
     if (!state.target || state.length == 0)
         return 0;
     const std::uint32_t amount = std::min<std::uint32_t>(state.length - state.count, wanted);
     std::memcpy(buffer, reinterpret_cast<const char*>(state.target) + state.count, amount);
     state.count += amount;
+    read.groups.Feed(buffer, amount);
     *done = static_cast<LONG>(amount);
     return 0;
 }
@@ -74,15 +109,17 @@ DWORD CALLBACK WriteStackChunk(DWORD_PTR cookie, LPBYTE buffer, LONG chunk, LONG
 
 DWORD CALLBACK ReadFileChunk(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* done)
 {
-    auto& state = *reinterpret_cast<RtfStreamCookie*>(cookie);
-    DWORD read = 0;
-    if (!ReadFile(reinterpret_cast<HANDLE>(state.target), buffer, static_cast<DWORD>(wanted), &read, nullptr)) {
+    auto& read = *reinterpret_cast<ReadState*>(cookie);
+    auto& state = read.cookie;
+    DWORD count = 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(state.target), buffer, static_cast<DWORD>(wanted), &count, nullptr)) {
         const DWORD error = GetLastError();
         if (error != ERROR_HANDLE_EOF)
             return error;
     }
-    state.count += read;
-    *done = static_cast<LONG>(read);
+    state.count += count;
+    read.groups.Feed(buffer, count);
+    *done = static_cast<LONG>(count);
     return 0;
 }
 
@@ -192,8 +229,8 @@ std::uint32_t RtfStream::StreamIn(const char* text, std::uint32_t length, bool i
         SetFileName(nullptr);
         loadedFormat_ = detected;
     }
-    RtfStreamCookie cookie{reinterpret_cast<DWORD_PTR>(text), text ? length : 0, 0};
-    EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&cookie), 0, ReadMemChunk};
+    ReadState read{{reinterpret_cast<DWORD_PTR>(text), text ? length : 0, 0}, {}};
+    EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&read), 0, ReadMemChunk};
     int format = detected;
     if (format == 0)
         format = intoSelection ? (saveFormat_ & (SF_TEXT | SF_RTF) ? saveFormat_ : SF_TEXT) : SF_RTF;
@@ -202,6 +239,8 @@ std::uint32_t RtfStream::StreamIn(const char* text, std::uint32_t length, bool i
     SendMessageA(window_, EM_STREAMIN, format, reinterpret_cast<LPARAM>(&stream));
     if (stream.dwError)
         ReportError(stream.dwError);
+    else if ((format & SF_RTF) && !read.groups.Balanced())
+        ReportError(ERROR_INVALID_DATA);
     RichEditor* editor = Editor();
     if (editor && editor->TabStops())
         editor->TabStops()->Read();
@@ -211,7 +250,7 @@ std::uint32_t RtfStream::StreamIn(const char* text, std::uint32_t length, bool i
         editor->SetModified(intoSelection);
     host_.NotifyChanged(RtfChange::Document);
     host_.QueryCallback(RtfQuery::Loaded);
-    return cookie.count;
+    return read.cookie.count;
 }
 
 void RtfStream::SaveIfModified()
@@ -397,17 +436,20 @@ std::uint32_t RtfStream::LoadFile(const char* name, bool ask)
     host_.ApplyControlFont();
     SetTextLimit(size + 4096);
     SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN);
-    RtfStreamCookie cookie{reinterpret_cast<DWORD_PTR>(file.get()), 0, 0};
-    EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&cookie), 0, ReadFileChunk};
+    ReadState read{{reinterpret_cast<DWORD_PTR>(file.get()), 0, 0}, {}};
+    EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&read), 0, ReadFileChunk};
+    const int format = loadedFormat_ ? loadedFormat_ : SF_RTF;
     {
         const WaitCursor waiting;
-        SendMessageA(window_, EM_STREAMIN, loadedFormat_ ? loadedFormat_ : SF_RTF, reinterpret_cast<LPARAM>(&stream));
+        SendMessageA(window_, EM_STREAMIN, format, reinterpret_cast<LPARAM>(&stream));
     }
     if (stream.dwError)
         ReportError(stream.dwError);
+    else if (format == SF_RTF && read.cookie.count != 0 && !read.groups.Balanced())
+        ReportError(ERROR_INVALID_DATA);
     else if (RichEditor* editor = Editor(); editor && editor->TabStops())
         editor->TabStops()->Read();
-    return cookie.count;
+    return read.cookie.count;
 }
 
 std::uint32_t RtfStream::SaveFile(const char* name, int format)
@@ -469,6 +511,8 @@ std::uint32_t RtfFileStream::Load()
 
 std::uint32_t RtfFileStream::Save()
 {
+    if (Mor$ERRORCODE() == StreamError)
+        Mor$clearerror();
     const std::uint32_t written = SaveFile(fileName_, 0);
     if (written != 0 && Mor$ERRORCODE() != StreamError)
         if (RichEditor* editor = Editor())

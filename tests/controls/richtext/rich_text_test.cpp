@@ -1,44 +1,25 @@
-#include "support/slots.h"
-#include "support/window/properties.h"
-#include "support/window/window_script.h"
+#include "controls/richtext/rich_text_windows.h"
+#include "support/dialog_driver.h"
 
 #include <morvane/control.h>
 #include <morvane/errors.h>
 #include <morvane/field_statements.h>
-#include <morvane/properties.h>
 #include <morvane/reportscreen.h>
-#include <morvane/rich_text.h>
-#include <morvane/value_stack.h>
-
-#include <richedit.h>
+#include <morvane/type_codes.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace {
 
 using namespace decl;
+using namespace rich_text_tests;
 
-inline decl::Node Dialog(const auto&... parts)
-{
-    return Window("T", Pixels, At(20, 20, 400, 300), parts...);
-}
-
-RtfHost& HostOf(int equate)
-{
-    return *reinterpret_cast<RtfHost*>(static_cast<std::intptr_t>(GetNumber(equate, Prop::Interface)));
-}
-
-// The whole text as the window holds it.
-std::string DocumentText(RtfHost& host)
-{
-    char text[400]{};
-    host.GetTextRangeC(sizeof text, text, 0, -1);
-    return text;
-}
+constexpr char FormattedDocument[] = "{\\rtf1\\pard\\qc plain {\\b bold} {\\i it}\\par}";
 
 TEST(RichText, ReplacingInAnRtfDocumentKeepsItRtf)
 {
@@ -47,13 +28,188 @@ TEST(RichText, ReplacingInAnRtfDocumentKeepsItRtf)
     RtfHost& host = HostOf(1);
     EXPECT_EQ(GetControlByEquate(window.get(), 1)->TypeKeyword(), std::string("RTF"));
     EXPECT_EQ(DocumentText(host), "a b a");
+    EXPECT_EQ(GetNumber(1, Prop::Touched), 0);
     EXPECT_EQ(host.Replace("a", "xy", RtfFind::ReplaceAll, 0), 5);
     EXPECT_EQ(DocumentText(host), "xy b xy");
+    EXPECT_EQ(EffectsAt(host, 3, 4) & CFE_BOLD, static_cast<std::uint32_t>(CFE_BOLD));
     EXPECT_EQ(GetNumber(1, Prop::Touched), 1);
     Mor$UPDATE(1, 1);
     EXPECT_EQ(std::string(document, 5), "{\\rtf");
     EXPECT_NE(std::string(document).find("xy"), std::string::npos);
     EXPECT_EQ(GetNumber(1, Prop::Touched), 0);
+}
+
+// Bold, italic and centring must come through each way the document travels.
+void ExpectFormatted(RtfHost& host)
+{
+    EXPECT_EQ(DocumentText(host).substr(0, 13), "plain bold it");
+    EXPECT_EQ(EffectsAt(host, 6, 10) & (CFE_BOLD | CFE_ITALIC), static_cast<std::uint32_t>(CFE_BOLD));
+    EXPECT_EQ(EffectsAt(host, 11, 13) & (CFE_BOLD | CFE_ITALIC), static_cast<std::uint32_t>(CFE_ITALIC));
+    EXPECT_EQ(EffectsAt(host, 0, 5) & (CFE_BOLD | CFE_ITALIC), 0u);
+    EXPECT_EQ(host.Editor()->GetAlignment(), PFA_CENTER);
+}
+
+TEST(RichText, ADocumentSurvivesVariablesAndFilesAsRtf)
+{
+    char first[2000]{};
+    char second[2000]{};
+    char third[2000]{};
+    std::strcpy(first, FormattedDocument);
+    const Opened window{Dialog(RichText(Feq(1), At(4, 4, 300, 60), Use(first)),
+                               RichText(Feq(2), At(4, 70, 300, 60), Use(second)),
+                               RichText(Feq(3), At(4, 140, 300, 60), Use(third)))};
+    ExpectFormatted(HostOf(1));
+
+    // Through the variable: what UPDATE stores, another control reads back.
+    HostOf(1).Editor()->SetModified(true);
+    Mor$UPDATE(1, 1);
+    ASSERT_EQ(std::string(first, 5), "{\\rtf");
+    std::strcpy(second, first);
+    Mor$DISPLAY(2, 2);
+    ExpectFormatted(HostOf(2));
+
+    // Through a file.
+    const std::string path = TempPath("rich_text_survives.rtf");
+    std::remove(path.c_str());
+    HostOf(2).Save(path.c_str(), SF_RTF);
+    EXPECT_EQ(Mor$ERRORCODE(), 0);
+    EXPECT_EQ(FileText(path).substr(0, 5), "{\\rtf");
+    EXPECT_EQ(GetNumber(2, Prop::Touched), 0);
+    HostOf(3).Open(path.c_str());
+    ExpectFormatted(HostOf(3));
+    EXPECT_EQ(std::string(third, 5), "{\\rtf");
+    std::remove(path.c_str());
+}
+
+TEST(RichText, ADocumentSurvivesAFileAsPlainText)
+{
+    char first[2000]{};
+    std::strcpy(first, FormattedDocument);
+    const std::string path = TempPath("rich_text_plain.txt");
+    std::remove(path.c_str());
+    auto named = std::array<char, 260>{};
+    named.fill(' ');
+    std::memcpy(named.data(), path.data(), path.size());
+    const Opened window{Dialog(RichText(Feq(1), At(4, 4, 300, 60), Use(first)),
+                               RichText(Feq(2), At(4, 70, 300, 60), Use(named), RtfFile))};
+    HostOf(1).Save(path.c_str(), SF_TEXT);
+    EXPECT_EQ(WithoutLineEnds(FileText(path)), "plain bold it");
+
+    // A document named by its variable loads the file, and saves it as text again.
+    RtfHost& named2 = HostOf(2);
+    named2.Open(nullptr);
+    EXPECT_EQ(named2.UseIsFileName(), 1);
+    EXPECT_EQ(WithoutLineEnds(DocumentText(named2)), "plain bold it");
+    char fileName[300]{};
+    named2.Editor()->GetFileName(sizeof fileName, fileName);
+    EXPECT_EQ(std::string(fileName), path);
+    named2.Select(0, 5);
+    named2.ReplaceSelection("PLAIN");
+    Mor$UPDATE(2, 2);
+    EXPECT_EQ(WithoutLineEnds(FileText(path)), "PLAIN bold it");
+    EXPECT_EQ(GetNumber(2, Prop::Touched), 0);
+    std::remove(path.c_str());
+}
+
+TEST(RichText, EachKindOfStringLoadsWithoutTrailingBlanksAndStoresBack)
+{
+    auto string = std::array<char, 20>{};
+    string.fill(' ');
+    std::memcpy(string.data(), "abc", 3);
+    char pstring[256]{};
+    pstring[0] = static_cast<char>(200);
+    std::memset(pstring + 1, 'p', 197);
+    std::memset(pstring + 198, ' ', 3);
+    pstring[250] = 'z'; // beyond the length byte
+    const Opened window{Dialog(RichText(Feq(1), At(4, 4, 300, 60), Use(string)),
+                               RichText(Feq(2), At(4, 70, 300, 60), Use({TypeCode::Pstring, pstring, 256})))};
+    EXPECT_EQ(DocumentText(HostOf(1)), "abc");
+    EXPECT_EQ(DocumentText(HostOf(2)), std::string(197, 'p'));
+
+    HostOf(1).SetCaret(3);
+    HostOf(1).ReplaceSelection("de");
+    Mor$UPDATE(1, 1);
+    EXPECT_EQ(std::string(string.data(), string.size()), "abcde" + std::string(15, ' '));
+
+    HostOf(2).Select(0, -1);
+    HostOf(2).ReplaceSelection("short");
+    Mor$UPDATE(2, 2);
+    EXPECT_EQ(pstring[0], 5);
+    EXPECT_EQ(std::string(pstring + 1, 5), "short");
+}
+
+TEST(RichText, ADocumentTooBigForItsVariableIsReportedAndStaysModified)
+{
+    char small[100] = "tiny";
+    const Opened window{Dialog(RichText(Feq(1), At(4, 4, 300, 60), Use(small)))};
+    RtfHost& host = HostOf(1);
+    host.Select(0, -1);
+    host.ReplaceSelection(std::string(5000, 'w').c_str());
+    ASSERT_EQ(host.Editor()->GetTextLength(), 5000);
+    Mor$UPDATE(1, 1);
+    EXPECT_EQ(Mor$ERRORCODE(), 97);
+    char error[200]{};
+    EXPECT_EQ(std::string(Mor$ERROR(error, sizeof error)).substr(0, 14), "Stream Error :");
+    EXPECT_EQ(std::string(small), "tiny");
+    EXPECT_EQ(GetNumber(1, Prop::Touched), 1);
+}
+
+TEST(RichText, MalformedRtfIsReportedAndShownAsFarAsItGoes)
+{
+    char broken[200] = "{\\rtf1 {\\b half";
+    const Opened window{Dialog(RichText(Feq(1), At(4, 4, 300, 60), Use(broken)))};
+    EXPECT_EQ(Mor$ERRORCODE(), 97);
+    RtfHost& host = HostOf(1);
+    EXPECT_EQ(DocumentText(host).substr(0, 4), "half");
+    EXPECT_EQ(EffectsAt(host, 0, 4) & CFE_BOLD, static_cast<std::uint32_t>(CFE_BOLD));
+    EXPECT_EQ(GetNumber(1, Prop::Touched), 0);
+}
+
+TEST(RichText, EscapedBracesAreTextAndNoMalformedGroups)
+{
+    char escaped[200] = "{\\rtf1 a\\{b\\}\\\\}";
+    Mor$clearerror();
+    const Opened window{Dialog(RichText(Feq(1), At(4, 4, 300, 60), Use(escaped)))};
+    EXPECT_EQ(Mor$ERRORCODE(), 0);
+    EXPECT_EQ(DocumentText(HostOf(1)), "a{b}\\");
+}
+
+TEST(RichText, AFileThatCannotBeWrittenAsksOnceAndThenReports)
+{
+    char text[200] = "some text";
+    const Opened window{Dialog(RichText(Feq(1), At(4, 4, 300, 60), Use(text)))};
+    RtfHost& host = HostOf(1);
+    host.Editor()->SetModified(true);
+    const std::string unwritable = "C:\\no such folder\\here\\document.rtf";
+    {
+        DialogDriver driver{1, [&](const ShownDialog& dialog) {
+                                SetDlgItemTextA(dialog.window, 0x47C, "C:\\no such folder\\again.rtf");
+                                SetDlgItemTextA(dialog.window, 0x480, "C:\\no such folder\\again.rtf");
+                                return std::string("&Save");
+                            }};
+        host.Save(unwritable.c_str(), SF_RTF);
+        EXPECT_NE(driver.Seen().find("Save"), std::string::npos);
+    }
+    EXPECT_EQ(Mor$ERRORCODE(), 97);
+    EXPECT_EQ(GetNumber(1, Prop::Touched), 1);
+}
+
+TEST(RichText, ACancelledSaveDialogLeavesTheDocumentModifiedAndItsVariableAlone)
+{
+    char text[200] = "unsaved";
+    const Opened window{Dialog(RichText(Feq(1), At(4, 4, 300, 60), Use(text)))};
+    RtfHost& host = HostOf(1);
+    host.SetCaret(7);
+    host.ReplaceSelection(" edit");
+    ASSERT_EQ(GetNumber(1, Prop::Touched), 1);
+    {
+        DialogDriver driver{1, [](const ShownDialog&) { return std::string("Cancel"); }};
+        host.Save(nullptr, 0);
+        EXPECT_NE(driver.Seen().find("Cancel"), std::string::npos);
+    }
+    EXPECT_EQ(Mor$ERRORCODE(), 0);
+    EXPECT_EQ(GetNumber(1, Prop::Touched), 1);
+    EXPECT_EQ(std::string(text), "unsaved");
 }
 
 } // namespace

@@ -1,0 +1,106 @@
+// What the tests of the rich-text control share: a window for it, its interface, and a callback that notes what
+// it is told.
+#pragma once
+
+#include "support/window/properties.h"
+#include "support/window/window_script.h"
+
+#include <morvane/properties.h>
+#include <morvane/rich_text.h>
+#include <morvane/value_stack.h>
+
+#include <richedit.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace rich_text_tests {
+
+inline decl::Node Dialog(const auto&... parts)
+{
+    using namespace decl;
+    return Window("T", Pixels, At(20, 20, 420, 320), parts...);
+}
+
+inline RtfHost& HostOf(int equate)
+{
+    return *reinterpret_cast<RtfHost*>(static_cast<std::intptr_t>(GetNumber(equate, Prop::Interface)));
+}
+
+// The whole text as the window holds it.
+inline std::string DocumentText(RtfHost& host)
+{
+    char text[8000]{};
+    host.GetTextRangeC(sizeof text, text, 0, -1);
+    return text;
+}
+
+// The format of the characters from start to end.
+inline std::uint32_t EffectsAt(RtfHost& host, std::int32_t start, std::int32_t end)
+{
+    host.Editor()->Selection()->Set(start, end);
+    return host.Editor()->CharFormat(false)->GetEffects();
+}
+
+inline std::string FileText(const std::string& path)
+{
+    std::string text;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            text.append(buffer, read);
+        std::fclose(file);
+    }
+    return text;
+}
+
+inline std::string WithoutLineEnds(std::string text)
+{
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+        text.pop_back();
+    return text;
+}
+
+// Notes each call; Query answers what `answers` holds for its code, else 1.
+class NotingCallback final : public RtfCallback {
+public:
+    void MOR_CDECL Changed(std::uint32_t code) override { changes.push_back(code); }
+    std::int32_t MOR_CDECL Query(int code) override
+    {
+        queries.push_back(code);
+        return code >= 0 && code < 8 ? answers[code] : 1;
+    }
+    void MOR_CDECL GetText() override { Mor$PushCString(menuText.c_str()); }
+    void MOR_CDECL Command(int number) override { commands.push_back(number); }
+    void MOR_CDECL Filter() override
+    {
+        char given[100]{};
+        Mor$PopCString(given, sizeof given);
+        filtered.push_back(given);
+        Mor$PushCString(given == std::string("Copy") ? "Duplicate" : "   ");
+    }
+    void MOR_CDECL LinkClicked() override
+    {
+        char given[200]{};
+        Mor$PopCString(given, sizeof given);
+        links.push_back(given);
+    }
+
+    std::int32_t answers[8]{1, 1, 1, 1, 1, 1, 1, 1};
+    std::string menuText;
+    std::vector<std::uint32_t> changes;
+    std::vector<int> queries;
+    std::vector<int> commands;
+    std::vector<std::string> filtered;
+    std::vector<std::string> links;
+};
+
+inline std::string TempPath(const char* name)
+{
+    char folder[MAX_PATH]{};
+    GetTempPathA(sizeof folder, folder);
+    return std::string(folder) + name;
+}
+
+} // namespace rich_text_tests
