@@ -12,6 +12,8 @@
 #include <richedit.h>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,5 +104,37 @@ inline std::string TempPath(const char* name)
     GetTempPathA(sizeof folder, folder);
     return std::string(folder) + name;
 }
+
+// Stands in for the window's answer to some messages, as a subclass of the rich-edit window, for as long as it lives.
+class AnsweredMessages {
+public:
+    using Answer = std::function<std::optional<LRESULT>(UINT message, WPARAM wParam, LPARAM lParam)>;
+
+    AnsweredMessages(HWND window, Answer answer) : window_(window), answer_(std::move(answer))
+    {
+        current_ = this;
+        previous_ = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AnsweredMessages::Procedure)));
+    }
+    AnsweredMessages(const AnsweredMessages&) = delete;
+    ~AnsweredMessages()
+    {
+        SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
+        current_ = nullptr;
+    }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (const std::optional<LRESULT> answer = current_->answer_(message, wParam, lParam))
+            return *answer;
+        return CallWindowProcA(current_->previous_, window, message, wParam, lParam);
+    }
+
+    static inline AnsweredMessages* current_ = nullptr;
+    HWND window_;
+    Answer answer_;
+    WNDPROC previous_ = nullptr;
+};
 
 } // namespace rich_text_tests
