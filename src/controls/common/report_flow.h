@@ -21,6 +21,9 @@ public:
     // A control that begins at `start` needs `growth` more than its designed bottom; what lies below moves down.
     virtual void AddGrowthPoint(int start, int designBottom, int growth) = 0;
 
+    // A file that a printed picture was saved to; the report deletes it with its pages.
+    virtual void AddTempImage(const char* name) = 0;
+
 protected:
     ~ReportFlow() = default;
 };

@@ -81,7 +81,7 @@ public:
     void AddGrowthPoint(int start, int designBottom, int growth) override;
 
     void AddChildFromRecord(const Dcontrolfield* record, FieldCreator& creator);
-    void AddTempImage(const char* name);
+    void AddTempImage(const char* name) override;
     void LinkControl(SmartStringControl* total);
     void UnlinkControl(SmartStringControl* total);
     int PrinterDialog(int mode, bool titleAbsent);
