@@ -125,12 +125,27 @@ public:
     void AddChild(field* child, field* after) override;
 };
 
+// A container that decides itself where children go when they are added, and what follows when one is taken out.
+// It calls ChildList's own AddChild and RemoveChild to change the list.
+class ChildListKeeper {
+public:
+    virtual void InsertChild(field* child, field* after) = 0;
+    virtual void RemoveChild(field* child) = 0;
+
+protected:
+    ~ChildListKeeper() = default;
+};
+
 // The list of a GROUP, OPTION, SHEET or TAB. What the container does not have itself comes from the list that holds
 // the container.
 class MOR_CLASS ControlChildList : public OrderedChildList {
 public:
     // Without a font of their own, the children inherit the one that the container inherits.
     explicit ControlChildList(control& container, FontInterface* childFont = nullptr);
+
+    // Both go to the keeper when there is one.
+    void AddChild(field* child, field* after) override;
+    void RemoveChild(field* child) override;
 
     property* ParentObject() override;
     field* Owner() override;
@@ -142,6 +157,8 @@ public:
     void GetClientRect(RECT* area) override;
     void EraseBackground(HDC dc, const RECT* area, bool noClip) override;
     void PaintClient(HDC dc, const RECT* area, bool noClip) override;
+
+    ChildListKeeper* keeper = nullptr;
 
 private:
     control& container_;

@@ -20,6 +20,22 @@ ControlChildList::ControlChildList(control& container, FontInterface* childFont)
 {
 }
 
+void ControlChildList::AddChild(field* child, field* after)
+{
+    if (keeper)
+        keeper->InsertChild(child, after);
+    else
+        OrderedChildList::AddChild(child, after);
+}
+
+void ControlChildList::RemoveChild(field* child)
+{
+    if (keeper)
+        keeper->RemoveChild(child);
+    else
+        OrderedChildList::RemoveChild(child);
+}
+
 property* ControlChildList::ParentObject()
 {
     return &container_;

@@ -1,0 +1,342 @@
+// Which tab of a SHEET is selected, how a change by the user runs its events, and how pages are hidden and shown.
+//
+// A change by the user runs EVENT:TabChanging (at once, and the program may refuse it), the check of a REQ page, the
+// hiding of the old page, the new selection, the showing of the new page, EVENT:NewSelection (posted) and the update
+// of the USE variable. A change by the program runs no events.
+#include "controls/sheet/sheet_control.h"
+
+#include <morvane/events.h>
+#include <morvane/program_services.h>
+#include <morvane/screen.h>
+#include <morvane/window_utilities.h>
+#include <morvane/winmsg.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+namespace {
+
+} // namespace
+
+TabControl* SheetControl::CurrentTab() const
+{
+    return TabAt(CurrentIndex());
+}
+
+int SheetControl::CurrentIndex() const
+{
+    if (IsWizard())
+        return wizardTab;
+    return strip.TabFromOrdinal(static_cast<int>(SendMessageA(hwnd, SheetMessage::GetCurrentSelection, 0, 0)));
+}
+
+bool SheetControl::SelectTab(int number, bool scroll)
+{
+    if (number <= 0)
+        return true;
+    const int count = static_cast<int>(children.count());
+    TabControl* tab = TabAt(std::min(number, count) - 1);
+    if (!tab || !ischoice(tab) || tab->IsTabHidden() || tab->IsTabDisabled())
+        return false;
+    SetChoice(tab, false);
+    if (scroll)
+        ScrollIntoView(current);
+    return true;
+}
+
+void SheetControl::RequestSelection(int index)
+{
+    if (IsWizard())
+        wizardTab = index;
+    else
+        SendMessageA(hwnd, SheetMessage::SetCurrentSelection, static_cast<WPARAM>(strip.OrdinalOfTab(index)), 0);
+}
+
+void SheetControl::showchoice()
+{
+    SetPageHidden(true);
+    RequestSelection(choice() - 1);
+    SetPageHidden(false);
+    if (IsWizard())
+        Relayout();
+    else
+        ScrollIntoView(current);
+}
+
+void SheetControl::ChooseInitialTab()
+{
+    if (const int first = strip.FirstEnabledTab(); first >= 0) {
+        SelectTab(first + 1, false);
+    } else if (const int shown = strip.FirstTab(); shown >= 0) {
+        RequestSelection(shown);
+    } else {
+        RequestSelection(0);
+        control::hide(true, true);
+    }
+}
+
+void SheetControl::SetSelection(int index, bool notify)
+{
+    const int count = static_cast<int>(children.count());
+    if (index < 0 || index >= count)
+        index = -1;
+    if (TabControl* tab = TabAt(index); tab && (tab->IsTabHidden() || tab->IsTabDisabled())) {
+        if (strip.FirstEnabledTab() >= 0) {
+            index = -1;
+        } else {
+            index = std::max(strip.FirstTab(), 0);
+            notify = false;
+        }
+    }
+    if (index == current) {
+        if (HasFlag(Attr::Imm))
+            PostEvent(Event::NewSelection, false);
+        return;
+    }
+    const LifeWatch watch{*this};
+    if (notify && (Notify(TCN_SELCHANGING) != 0 || !watch.alive()))
+        return;
+    if (TabBrush(index) != TabBrush(current))
+        RedrawPage();
+    RedrawCurrentTab();
+    if (strip.BringRowToFront(index))
+        RedrawStrip();
+    current = index;
+    if (hasFocus)
+        SetFocusTab(index);
+    RedrawCurrentTab();
+    if (notify) {
+        Notify(TCN_SELCHANGE);
+        if (!watch.alive())
+            return;
+    }
+    if (strip.SingleRow()) {
+        upArrow.Redraw();
+        downArrow.Redraw();
+    }
+}
+
+int SheetControl::Notify(int code)
+{
+    NMHDR header{hwnd, static_cast<UINT_PTR>(GetDlgCtrlID(hwnd)), static_cast<UINT>(code)};
+    bool mayHandle = true;
+    return static_cast<int>(notification(&header, mayHandle));
+}
+
+LRESULT SheetControl::notification(NMHDR* header, bool& mayHandle)
+{
+    switch (static_cast<int>(header->code)) {
+    case static_cast<int>(TCN_SELCHANGING): return OnSelChanging() ? 1 : 0;
+    case static_cast<int>(TCN_SELCHANGE): OnSelChange(); return 0;
+    case static_cast<int>(TTN_GETDISPINFOA):
+        if (TabControl* tab = TabAt(TabAtCursor()))
+            return tab->notification(header, mayHandle);
+        return ChoiceGroupControl::notification(header, mayHandle);
+    default: return ChoiceGroupControl::notification(header, mayHandle);
+    }
+}
+
+// True refuses the change.
+bool SheetControl::OnSelChanging()
+{
+    screen* owner = Screen();
+    if (!owner || WindowStatus(owner) == WindowCondition::Closing ||
+        WindowStatus(owner) == WindowCondition::CloseRequested)
+        return true;
+    TabControl* tab = CurrentTab();
+    control* focus = nullptr;
+    if (tab) {
+        focus = AsControl(owner->focusedField);
+        if (!focus || focus->destroying)
+            focus = WslObjectFromHwnd(GetFocus());
+        if (focus && tab->children.IsAncestorOf(focus))
+            SendMessageA(focus->hwnd, WM_KILLFOCUS, 0, 0);
+        else
+            focus = nullptr;
+    }
+    const LifeWatch watch{*this};
+    const LifeWatch focusWatch{focus};
+    bool refused = ModalEvent(Event::TabChanging, false) == Delivery::Taken;
+    if (!watch.alive())
+        return true;
+    tab = CurrentTab();
+    // An incomplete required control has been selected, and keeps the focus.
+    if (!refused && tab && tab->IsRequired() && tab->CheckRequired())
+        return true;
+    if (refused) {
+        if (focus && focusWatch.alive())
+            focus->TakeFocus(owner->clientHwnd, nullptr);
+        return true;
+    }
+    SetPageHidden(true);
+    return false;
+}
+
+void SheetControl::OnSelChange()
+{
+    SetPageHidden(false);
+    PostEvent(Event::NewSelection, false);
+    SetChoice(CurrentTab(), true);
+}
+
+void SheetControl::SetPageHidden(bool hide)
+{
+    if (TabControl* tab = CurrentTab())
+        tab->SetPageHidden(hide);
+}
+
+void SheetControl::EnableCurrentPage(bool disable)
+{
+    if (TabControl* tab = CurrentTab())
+        tab->SetEnabledState(disable);
+    RedrawStrip();
+}
+
+void SheetControl::ActivateTab(TabControl& tab)
+{
+    if (tab.IsTabHidden() || tab.IsTabDisabled())
+        return;
+    control* previousFocus = Screen() ? AsControl(Screen()->focusedField) : nullptr;
+    const LifeWatch watch{*this};
+    if (chosen != &tab) {
+        if (Notify(TCN_SELCHANGING) != 0 || !watch.alive())
+            return;
+        SelectTab(IndexOf(&tab) + 1, false);
+        Notify(TCN_SELCHANGE);
+        if (!watch.alive())
+            return;
+    }
+    MoveFocusAfterChange(previousFocus);
+}
+
+void SheetControl::MoveFocusAfterChange(control* previousFocus)
+{
+    screen* owner = Screen();
+    if (!owner)
+        return;
+    TabControl* tab = CurrentTab();
+    if (previousFocus && children.IsAncestorOf(previousFocus) && tab && !tab->children.IsAncestorOf(previousFocus)) {
+        for (field* child : tab->children.children()) {
+            control* candidate = AsControl(child);
+            if (candidate && candidate->enabled() && !candidate->RefusesFocus()) {
+                owner->SelectField(candidate->feq, 0, 0, true);
+                return;
+            }
+        }
+        owner->SelectField(feq, 0, 0, true);
+    } else if (previousFocus) {
+        previousFocus->TakeFocus(owner->clientHwnd, nullptr);
+    } else {
+        owner->SetFocusToClient();
+    }
+}
+
+// ---- TABs hidden, shown, enabled, disabled and removed ----
+
+void SheetControl::SetTabHidden(TabControl& tab, bool hide)
+{
+    if (tab.IsTabHidden() == hide)
+        return;
+    const bool lastOne = strip.ShownTabCount() == (hide ? 1 : 0);
+    bool reselect = false;
+    if (IndexOf(&tab) == current && current >= 0) {
+        SetPageHidden(true);
+        SetSelection(-1, false);
+        reselect = true;
+    }
+    tab.place.flags = hide ? tab.place.flags | TabFlag::Hidden : tab.place.flags & ~TabFlag::Hidden;
+    ExtentsChanged(&tab);
+    if (lastOne) {
+        control::hide(hide, true);
+        reselect = reselect || !hide;
+    }
+    if (reselect || current < 0) {
+        SetSelection(strip.FirstTab(), false);
+        SetChoice(CurrentTab(), false);
+        SetPageHidden(false);
+    }
+    Layout();
+}
+
+void SheetControl::SetTabDisabled(TabControl& tab, bool disable)
+{
+    if (tab.IsTabDisabled() == disable)
+        return;
+    const bool isCurrent = IndexOf(&tab) == current;
+    const bool reselect = !tab.IsTabHidden() && ((isCurrent && disable && strip.EnabledTabCount() > 1) ||
+                                                 (strip.EnabledTabCount() == 0 && !isCurrent && !disable));
+    if (reselect) {
+        SetPageHidden(true);
+        SetSelection(-1, false);
+    }
+    tab.place.flags = disable ? tab.place.flags | TabFlag::Disabled : tab.place.flags & ~TabFlag::Disabled;
+    if (reselect || current < 0) {
+        SetSelection(strip.FirstEnabledTab(), false);
+        SetChoice(CurrentTab(), false);
+        SetPageHidden(false);
+    }
+    Layout();
+}
+
+void SheetControl::RemoveTab(TabControl& tab)
+{
+    // Taken before hiding, which selects the first tab: after the removal the same index names the TAB that followed.
+    const int previous = current;
+    SetTabHidden(tab, true);
+    const int position = IndexOf(&tab);
+    if (position >= 0) {
+        for (int* index : {&hotTab, &focusTab}) {
+            if (*index > position)
+                --*index;
+            else if (*index == position)
+                *index = -1;
+        }
+    }
+    // The tip window may still ask the removed TAB for its text.
+    if (tipControl == &tab)
+        tipControl = nullptr;
+    if (chosen == &tab)
+        chosen = nullptr;
+    SetPageHidden(true);
+    SetSelection(-1, false);
+    children.ChildList::RemoveChild(&tab);
+    if (position >= 0)
+        strip.tabs.erase(strip.tabs.begin() + position);
+    SetSelection(previous, false);
+    if (current < 0)
+        SetSelection(strip.FirstTab(), false);
+    SetPageHidden(false);
+    // The variable must name the page that shows.
+    if (!destroying)
+        SetChoice(CurrentTab(), true);
+    strip.UpdateShownRange();
+    if (!destroying)
+        Layout();
+}
+
+// ---- Wizard mode ----
+
+void SheetControl::SetWizard(bool on)
+{
+    if (on == IsWizard())
+        return;
+    if (on) {
+        wizardTab = CurrentIndex();
+        SetSheetFlag(SheetOption::Wizard, true);
+        if (!HasFlag(Attr::Disable)) {
+            ChoiceGroupControl::dim(true, false);
+            EnableWindow(hwnd, FALSE);
+        }
+    } else {
+        // The strip must select the wizard's page, or two pages would show, or none.
+        SetPageHidden(true);
+        SetSheetFlag(SheetOption::Wizard, false);
+        SetSelection(wizardTab, false);
+        if (!HasFlag(Attr::Disable))
+            ChoiceGroupControl::dim(false, false);
+    }
+    ExtentsChanged(nullptr);
+    Layout();
+    SetPageHidden(false);
+}

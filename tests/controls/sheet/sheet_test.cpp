@@ -1,0 +1,268 @@
+// SHEET and TAB, driven by real mouse and keyboard input. The same tests run with and without visual styles.
+#include "support/import_diversion.h"
+#include "support/window/properties.h"
+#include "support/window/window_script.h"
+
+#include "foundation/system/theme_state.h"
+
+#include <morvane/field_statements.h>
+#include <morvane/key_codes.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+#include <string>
+
+namespace {
+
+using namespace decl;
+
+bool Styled()
+{
+    return FindResourceA(nullptr, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24)) != nullptr;
+}
+
+// Wine's common controls all carry a version below 6, which is what the library looks for before it uses visual
+// styles. With the manifest, the library's look-up of the version functions is diverted to ones that answer 6.0.
+decltype(&GetFileVersionInfoSizeA) realGetSize;
+decltype(&GetFileVersionInfoA) realGetInfo;
+
+DWORD WINAPI GetLoadedSize(LPCSTR file, LPDWORD handle)
+{
+    return realGetSize(file, handle);
+}
+
+BOOL WINAPI GetLoadedInfo(LPCSTR file, DWORD handle, DWORD length, LPVOID data)
+{
+    if (!realGetInfo(file, handle, length, data))
+        return FALSE;
+    const auto query = reinterpret_cast<decltype(&VerQueryValueA)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("VERSION.DLL"), "VerQueryValueA")));
+    void* root = nullptr;
+    UINT size = 0;
+    if (lstrcmpiA(file, "COMCTL32.DLL") == 0 && query(data, "\\", &root, &size) && size >= sizeof(VS_FIXEDFILEINFO))
+        static_cast<VS_FIXEDFILEINFO*>(root)->dwFileVersionMS = 0x60000;
+    return TRUE;
+}
+
+FARPROC WINAPI FindVersionFunction(HMODULE module, LPCSTR name)
+{
+    const FARPROC found = GetProcAddress(module, name);
+    if (!found || module != GetModuleHandleA("VERSION.DLL") || !HIWORD(reinterpret_cast<UINT_PTR>(name)))
+        return found;
+    if (lstrcmpA(name, "GetFileVersionInfoSizeA") == 0) {
+        realGetSize = reinterpret_cast<decltype(realGetSize)>(reinterpret_cast<void*>(found));
+        return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(GetLoadedSize));
+    }
+    if (lstrcmpA(name, "GetFileVersionInfoA") == 0) {
+        realGetInfo = reinterpret_cast<decltype(realGetInfo)>(reinterpret_cast<void*>(found));
+        return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(GetLoadedInfo));
+    }
+    return found;
+}
+
+class StyledEnvironment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (!Styled())
+            return;
+        ASSERT_TRUE(DivertImport(GetModuleHandleA("MorRUN.dll"), "kernel32.dll", "GetProcAddress",
+                                 reinterpret_cast<void*>(FindVersionFunction)));
+        ResetThemeState();
+        EXPECT_TRUE(UsesVisualStyles());
+    }
+};
+const auto* const styledEnvironment = testing::AddGlobalTestEnvironment(new StyledEnvironment);
+
+constexpr int Pages = 1, General = 2, Details = 3, Extra = 4, Name = 11, Street = 12, Note = 13, Okay = 20;
+
+Node Dialog(const auto&... parts)
+{
+    return Window("T", Pixels, At(20, 20, 420, 300), parts...);
+}
+
+// The point on the screen inside the tab that the tab-control message names by its ordinal among the shown tabs.
+std::optional<POINT> TabPoint(HWND sheet, int ordinal)
+{
+    RECT client;
+    GetClientRect(sheet, &client);
+    for (int y = 2; y < client.bottom; y += 3) {
+        for (int x = 2; x < client.right; x += 3) {
+            POINT inside{x, y};
+            if (SendMessageA(sheet, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&inside)) == ordinal) {
+                // The middle of the tab along its row.
+                int right = x;
+                while (right < client.right) {
+                    POINT next{right + 1, y};
+                    if (SendMessageA(sheet, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&next)) != ordinal)
+                        break;
+                    ++right;
+                }
+                POINT point{(x + right) / 2, y + 3};
+                ClientToScreen(sheet, &point);
+                return point;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+auto ClickTab(const Opened& window, int ordinal)
+{
+    return [&window, ordinal] {
+        const std::optional<POINT> point = TabPoint(HwndOf(window, Pages), ordinal);
+        ASSERT_TRUE(point);
+        user::Click(*point);
+    };
+}
+
+bool Shown(const Opened& window, int equate)
+{
+    return IsWindowVisible(HwndOf(window, equate)) != FALSE;
+}
+
+int CycleTabChanging()
+{
+    return CurrentEventCode() == Event::TabChanging ? Delivery::Taken : Delivery::NotTaken;
+}
+
+Node ThreePages(int& choice, std::array<char, 10>& name, std::array<char, 10>& street, std::array<char, 10>& note)
+{
+    return Dialog(Sheet(Feq(Pages), At(10, 10, 380, 200), Use(choice),
+                        Tab("&General", Feq(General), Entry("@s10", Feq(Name), At(30, 60, 100, 20), Use(name))),
+                        Tab("&Details", Feq(Details), Entry("@s10", Feq(Street), At(30, 60, 100, 20), Use(street))),
+                        Tab("E&xtra", Feq(Extra), Entry("@s10", Feq(Note), At(30, 90, 100, 20), Use(note)))),
+                  Button("OK", Feq(Okay), At(10, 240, 80, 24)));
+}
+
+struct ThreePageWindow {
+    int choice = 0;
+    std::array<char, 10> name{}, street{}, note{};
+    Opened window{ThreePages(choice, name, street, note)};
+};
+
+TEST(Sheet, AClickOnASecondTabAsksFirstThenSelectsStoresAndSwapsThePages)
+{
+    ThreePageWindow form;
+    const Opened& window = form.window;
+    EXPECT_EQ(form.choice, 1);
+    const Events first = PlayFromStart();
+    EXPECT_TRUE(Shown(window, Name));
+    EXPECT_FALSE(Shown(window, Street));
+    EXPECT_FALSE(Shown(window, Note));
+
+    int choiceAtNewSelection = -1;
+    const Events seen = Play({ClickTab(window, 1)}, [&] {
+        if (CurrentEventCode() == Event::NewSelection)
+            choiceAtNewSelection = form.choice;
+        return Delivery::NotTaken;
+    });
+    EXPECT_EQ(Only(seen, {Event::TabChanging, Event::NewSelection}),
+              (Events{{Event::TabChanging, Pages}, {Event::NewSelection, Pages}}));
+    EXPECT_EQ(form.choice, 2);
+    EXPECT_EQ(choiceAtNewSelection, 2);
+    EXPECT_FALSE(Shown(window, Name));
+    EXPECT_FALSE(IsWindowEnabled(HwndOf(window, Name)));
+    EXPECT_TRUE(Shown(window, Street));
+    EXPECT_TRUE(IsWindowEnabled(HwndOf(window, Street)));
+    EXPECT_EQ(Mor$CHOICE(Pages), 2);
+    EXPECT_EQ(SendMessageA(HwndOf(window, Pages), TCM_GETCURSEL, 0, 0), 1);
+
+    // Refused by CYCLE: the page and the variable stay.
+    const Events refused = Play({ClickTab(window, 0)}, CycleTabChanging);
+    EXPECT_EQ(Only(refused, {Event::TabChanging, Event::NewSelection}), (Events{{Event::TabChanging, Pages}}));
+    EXPECT_EQ(form.choice, 2);
+    EXPECT_TRUE(Shown(window, Street));
+    EXPECT_FALSE(Shown(window, Name));
+
+    // A click on the current tab changes nothing.
+    EXPECT_EQ(Only(Play({ClickTab(window, 1)}), {Event::TabChanging, Event::NewSelection}), (Events{}));
+}
+
+TEST(Sheet, TheProgramChoosesQuietlyThroughTheVariableAndItsProperties)
+{
+    ThreePageWindow form;
+    const Opened& window = form.window;
+    const Events seen = PlayFromStart({[&] {
+                                           form.choice = 3;
+                                           Mor$DISPLAY(Pages, Pages);
+                                       },
+                                       [] { Set(Pages, Prop::Selected, 2); }});
+    EXPECT_EQ(Only(seen, {Event::TabChanging, Event::NewSelection}), (Events{}));
+    EXPECT_EQ(form.choice, 2);
+    EXPECT_TRUE(Shown(window, Street));
+    EXPECT_FALSE(Shown(window, Note));
+    Play({[] { Set(Pages, Prop::ChoiceFEQ, Extra); }});
+    EXPECT_EQ(form.choice, 3);
+    EXPECT_TRUE(Shown(window, Note));
+    EXPECT_EQ(GetNumber(Pages, Prop::NumTabs), 3);
+    EXPECT_EQ(GetNumber(Pages, Prop::TabRows), 1);
+    EXPECT_EQ(Get(Pages, Prop::ThemeActive), Styled() ? "1" : "");
+    EXPECT_EQ(Get(General, Prop::ThemeActive), Styled() ? "1" : "");
+
+    // A hidden TAB still counts; its tab leaves the strip.
+    Play({[] { Mor$HIDE(Details, Details); }});
+    EXPECT_EQ(GetNumber(Pages, Prop::NumTabs), 3);
+    EXPECT_EQ(Get(Details, Prop::Hide), "1");
+    EXPECT_FALSE(TabPoint(HwndOf(window, Pages), 2));
+    EXPECT_TRUE(Shown(window, Note));
+    Play({[] { Mor$UNHIDE(Details, Details); }});
+    EXPECT_EQ(Get(Details, Prop::Hide), "");
+    EXPECT_TRUE(TabPoint(HwndOf(window, Pages), 2));
+}
+
+TEST(Sheet, KeysStepThroughTheEnabledTabsAndWrapAround)
+{
+    ThreePageWindow form;
+    const Opened& window = form.window;
+    const HWND sheet = HwndOf(window, Pages);
+    std::optional<POINT> details;
+    PlayFromStart({[&] { details = TabPoint(sheet, 1); }, [] { Mor$DISABLE(Details, Details); }});
+    ASSERT_TRUE(details);
+    const Events right = Play({[&] { SetFocus(sheet); }, [] { user::Press(VK_RIGHT); }});
+    EXPECT_EQ(form.choice, 3); // the disabled tab is passed over
+    EXPECT_EQ(Only(right, {Event::TabChanging, Event::NewSelection}),
+              (Events{{Event::TabChanging, Pages}, {Event::NewSelection, Pages}}));
+    Play({[&] { SetFocus(sheet); }, [] { user::Press(Key::Ctrl | VK_TAB); }});
+    EXPECT_EQ(form.choice, 1);
+    Play({[&] { SetFocus(sheet); }, [] { user::Press(VK_LEFT); }});
+    EXPECT_EQ(form.choice, 3);
+    Play({[&] { SetFocus(sheet); }, [] { user::Press(Key::Ctrl | Key::Shift | VK_TAB); }});
+    EXPECT_EQ(form.choice, 1);
+    // Up and Down do nothing.
+    Play({[&] { SetFocus(sheet); }, [] { user::Press(VK_DOWN); }});
+    EXPECT_EQ(form.choice, 1);
+    // A disabled tab takes no click.
+    const Events clicked = Play({[&] { user::Click(*details); }});
+    EXPECT_EQ(Only(clicked, {Event::TabChanging}), (Events{}));
+    EXPECT_EQ(form.choice, 1);
+}
+
+TEST(Sheet, RemovingTheCurrentOrTheLastTabDoesNoHarm)
+{
+    ThreePageWindow form;
+    const Opened& window = form.window;
+    PlayFromStart({[] { Set(Pages, Prop::Selected, 2); }});
+    ASSERT_TRUE(Shown(window, Street));
+    // The TAB that follows takes the place of the current one.
+    Play({[] { Mor$DESTROY(Details, Details); }});
+    EXPECT_EQ(GetNumber(Pages, Prop::NumTabs), 2);
+    EXPECT_EQ(Mor$CHOICE(Pages), 2);
+    EXPECT_TRUE(Shown(window, Note));
+    EXPECT_FALSE(Shown(window, Name));
+    // Now the last one, which is current: the first shown TAB follows.
+    Play({[] { Mor$DESTROY(Extra, Extra); }});
+    EXPECT_EQ(Mor$CHOICE(Pages), 1);
+    EXPECT_TRUE(Shown(window, Name));
+    // The only one left: the SHEET hides itself and the clicks go on working elsewhere.
+    Play({[] { Mor$DESTROY(General, General); }});
+    EXPECT_EQ(GetNumber(Pages, Prop::NumTabs), 0);
+    EXPECT_FALSE(Shown(window, Pages));
+    EXPECT_EQ(Only(Play({[&] { user::Click(user::CentreOf(HwndOf(window, Okay))); }}), {Event::Accepted}),
+              (Events{{Event::Accepted, Okay}}));
+}
+
+} // namespace
