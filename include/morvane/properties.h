@@ -436,12 +436,68 @@ enum : int {
     SortedBackColor = 0x7C2F,
     HasSortColumn = 0x7C30,
     SortColumn = 0x7C31,
+    // A cell style's, indexed by its number from 1.
+    StyleFontName = 0x7D10,
+    StyleFontSize = 0x7D11,
+    StyleFontColor = 0x7D12,
+    StyleFontStyle = 0x7D13,
+    StyleTextColor = 0x7D14,
+    StyleBackColor = 0x7D15,
+    StyleSelectedTextColor = 0x7D16,
+    StyleSelectedBackColor = 0x7D17,
+    StylePicture = 0x7D18,
+    StyleFontCharSet = 0x7D19,
+    StyleFrameColor = 0x7D1A,
+    StyleLast = 0x7D3F, // the end of the range that cell styles take
     ColumnBase = 0x7E00,
     ColumnExists = 0x7E0A,
     GroupBase = 0x7E40,
     StyleBase = 0x7E80,
+    ColumnEnd = 0x7EC0,
 };
 } // namespace ListProp
+
+// The attributes that ListProp::ColumnBase, GroupBase and StyleBase are added to.
+namespace ColumnAttr {
+enum : int {
+    Underline = 0x00,
+    Resizable = 0x01,
+    RightBorder = 0x02,
+    Header = 0x03,
+    Width = 0x04,
+    Picture = 0x05,
+    Fixed = 0x06,
+    ScrollWidth = 0x07,
+    NewLine = 0x08,
+    Locator = 0x09,
+    Exists = 0x0A,
+    Previous = 0x0B,
+    Next = 0x0C,
+    Group = 0x0D,
+    FieldNumber = 0x0E,
+    Format = 0x0F,
+    Left = 0x10, // then its offset, and the same for right, centred and decimal
+    HeaderLeft = 0x18,
+    Icon = 0x20,
+    Colours = 0x21,
+    Tree = 0x22,
+    TreeNoLines = 0x23,
+    TreeNoBoxes = 0x24,
+    TreeNoIndent = 0x25,
+    TreeOffset = 0x26,
+    TreeNoRootLines = 0x27,
+    TextColor = 0x28, // then background, selected text and selected background
+    Style = 0x2C,
+    DefaultStyle = 0x2D,
+    TransparentIcon = 0x2E,
+    TipField = 0x2F,
+    Tip = 0x30,
+    BarColor = 0x31,
+    HeaderTextColor = 0x32,
+    HeaderBackColor = 0x33,
+    Count = 0x40,
+};
+} // namespace ColumnAttr
 
 class MOR_CLASS IProp {
 public:

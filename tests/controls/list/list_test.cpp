@@ -137,7 +137,8 @@ TEST(List, FormatIsReadBackAndShapesTheColumns)
     people.Add({"Ada", "Rome"});
     const Opened window{Dialog(List(Feq(1), At(10, 10, 200, 100), From(Variable{static_cast<QueueBlock*>(people)}),
                                     Format("60L(2)|M~Name~C@s10@40R~Town~")))};
-    EXPECT_EQ(Get(1, Prop::Format), "60L(2)|M~Name~C@s10@40R~Town~L");
+    // A header letter is written only where it differs from the column's own justification.
+    EXPECT_EQ(Get(1, Prop::Format), "60L(2)|M~Name~C@s10@40R~Town~");
     Set(1, Prop::Format, "30R#2#");
     EXPECT_EQ(Get(1, Prop::Format), "30R#2#");
 }
@@ -356,14 +357,15 @@ TEST(List, TheMouseDragsTheEdgeOfAResizableColumn)
               user::ButtonDown();
           },
           [&] { user::MoveTo(user::PointIn(list, 90, 5)); }, [] { user::ButtonUp(); }});
-    EXPECT_EQ(Get(1, Prop::Format), "90L|M~A~L60L~B~L");
+    // The group's edge, one border right of its column, lands where the button went up.
+    EXPECT_EQ(Get(1, Prop::Format), "89L|M~A~60L~B~");
     EXPECT_EQ(Mor$CHOICE(1), 0) << "dragging an edge selects nothing";
     Play({[&] {
               user::MoveTo(user::PointIn(list, 150, 5));
               user::ButtonDown();
           },
           [&] { user::MoveTo(user::PointIn(list, 170, 5)); }, [] { user::ButtonUp(); }});
-    EXPECT_EQ(Get(1, Prop::Format), "90L|M~A~L60L~B~L") << "a column without M keeps its width";
+    EXPECT_EQ(Get(1, Prop::Format), "89L|M~A~60L~B~") << "a column without M keeps its width";
 }
 
 } // namespace

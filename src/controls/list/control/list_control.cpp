@@ -1,6 +1,8 @@
 // The LIST's life: its source, its columns, and how it keeps in step with the source and the USE variable.
 #include "controls/list/control/list_control.h"
 
+#include "controls/list/format/format_check.h"
+
 #include <morvane/dynstr.h>
 #include <morvane/events.h>
 #include <morvane/field_creator.h>
@@ -17,9 +19,6 @@ namespace {
 
 ctlclassinfo listClass;
 const ControlRegistration registration{ObjectType::List, MakeFromRecord<ListControl, Dlist>};
-
-// Without a FORMAT every field gets a column of this many units.
-constexpr int DefaultColumnUnits = 60;
 
 } // namespace
 
@@ -81,75 +80,72 @@ void ListControl::postcreate(const control& source, FieldCreator& creator)
 
 void ListControl::ReplaceContents(std::unique_ptr<ListContents> replacement)
 {
-    tree_.reset();
+    // The outline wraps the old source.
+    for (const auto& column : model_.columns)
+        column->tree.reset();
     contents_ = std::move(replacement);
     ApplyFormat(format_);
     if (!creatingList_)
         Refresh();
 }
 
+ColumnMetrics ListControl::Metrics() const
+{
+    return {.window = window, .lineHeight = lineHeight_, .headerBorder = 0};
+}
+
 void ListControl::ApplyFormat(const std::string& text)
 {
-    ParsedFormat parsed = ParseListFormat(text);
-    defaultColumns_ = parsed.columns.empty();
-    columns_ = std::move(parsed.columns);
-    if (defaultColumns_)
-        DefaultColumns();
-    hasCaptions_ = std::ranges::any_of(columns_, [](const ListColumn& column) { return column.hasCaption; });
-    int widest = 0;
-    for (const ListColumn& column : columns_)
-        widest = std::max(widest, column.fieldNumber + (column.tree ? 1 : 0));
-    contents_->SetWidth(std::max(widest, 1));
-    RebuildTree();
     MeasureRows();
+    const int real = Tree() && selected_ >= 0 ? Tree()->RealRecord(selected_) : selected_;
+    int fields = 0;
+    if (!text.empty() && CheckListFormat(text).errorPosition == 0) {
+        fields = model_.ApplyFormat(text, Metrics());
+    } else {
+        fields = std::max(contents_->FieldCount(), 1);
+        RECT client{};
+        if (hwnd)
+            GetClientRect(hwnd, &client);
+        model_.DefaultLayout(fields, Metrics(), client.right - client.left);
+    }
+    contents_->SetWidth(std::max(fields, 1));
+    RebuildTree(real);
     if (hwnd)
         InvalidateRect(hwnd, nullptr, TRUE);
 }
 
-// The outline is read anew whenever the columns or the rows change; the selection stays on its real row.
-void ListControl::RebuildTree()
+TreeRows* ListControl::Tree() const
 {
-    const int real = tree_ && selected_ >= 0 ? tree_->RealRecord(selected_) : selected_;
-    tree_.reset();
-    treeColumn_ = -1;
-    for (int c = 0; c < static_cast<int>(columns_.size()); ++c) {
-        if (!columns_[c].tree)
-            continue;
-        treeColumn_ = c;
-        tree_ = std::make_unique<TreeRows>(*contents_, columns_[c].fieldNumber, columns_[c].treeOffset);
-        break;
-    }
-    if (tree_ && real >= 0) {
-        int row = real;
-        tree_->EnsureVisible(row);
-        selected_ = row;
-    }
+    return model_.treeColumn >= 0 ? model_.columns[model_.treeColumn]->tree.get() : nullptr;
 }
 
-void ListControl::DefaultColumns()
+// The outline is read anew whenever the columns or the rows change; the selection stays on its real row.
+void ListControl::RebuildTree(int real)
 {
-    const int fields = std::max(Rows().FieldCount(), 1);
-    for (int field = 1; field <= fields; ++field) {
-        ListColumn column;
-        column.width = field == fields ? 0 : DefaultColumnUnits;
-        column.fieldNumber = field;
-        columns_.push_back(column);
+    if (model_.treeColumn < 0)
+        return;
+    model_.columns[model_.treeColumn]->PrepareTree(*contents_);
+    if (Tree() && real >= 0) {
+        int row = real;
+        Tree()->EnsureVisible(row);
+        selected_ = row;
     }
 }
 
 void ListControl::MeasureRows()
 {
-    rowHeight_ = lineHeightSetting_ > 0 ? lineHeightSetting_ : std::max(charHeight, 1) + 2;
+    const int old = lineHeight_;
+    lineHeight_ = lineHeightSetting_ > 0 ? lineHeightSetting_ : std::max(charHeight, 1) + 2;
+    if (old != lineHeight_ && old > 0)
+        model_.SetLineHeight(lineHeight_, old);
 }
 
 int ListControl::LocatorField() const
 {
-    for (const ListColumn& column : columns_) {
-        if (column.locator)
-            return column.fieldNumber - 1;
-    }
     // Without a column marked '?', the value is the row's first field, whatever the columns show.
-    return 0;
+    if (!model_.hasLocator || model_.columns.empty())
+        return 0;
+    return model_.columns[model_.locatorColumn]->fieldNumber - 1;
 }
 
 // ---- Rows and selection ----
@@ -173,8 +169,8 @@ int ListControl::FindValue(const Ufo& value) const
 
 void ListControl::Refresh()
 {
-    if (tree_)
-        RebuildTree();
+    if (Tree())
+        RebuildTree(Tree()->RealRecord(selected_));
     const Ufo* value = UseValue();
     int row = value ? FindValue(*value) : selected_;
     const int rows = RowCount();
@@ -298,7 +294,7 @@ void ListControl::select(unsigned row, unsigned)
         return;
     int wanted = static_cast<int>(row) - 1;
     // A row hidden in the outline is opened up first.
-    if (tree_ && wanted >= 0 && tree_->EnsureVisible(wanted)) {
+    if (Tree() && wanted >= 0 && Tree()->EnsureVisible(wanted)) {
         UpdateVScroll();
         if (hwnd)
             InvalidateRect(hwnd, nullptr, FALSE);
@@ -326,11 +322,11 @@ bool ListControl::GetProperty(int prop) const
         Rows().BuildFROMStr(text);
         return AnswerText(text.c_str());
     }
-    case Prop::Format: return AnswerText(defaultColumns_ ? std::string{} : WriteListFormat(columns_));
+    case Prop::Format: return AnswerText(model_.BuildFormat(window));
     case Prop::Selected: return AnswerLong(choice());
     case Prop::VLBProc: return AnswerLong(reinterpret_cast<std::intptr_t>(contents_->GetVLBProc()));
     case Prop::VLBVal: return AnswerLong(contents_->GetVLBVal());
-    case Prop::LineHeight: return AnswerLong(UnscaleY(window, rowHeight_));
+    case Prop::LineHeight: return AnswerLong(UnscaleY(window, lineHeight_));
     case Prop::Items: return AnswerLong(PageRows());
     case Prop::VScroll: return AnswerBool(HasFlag(Attr::VScroll));
     default: return BorderedControl::GetProperty(prop);

@@ -4,12 +4,15 @@
 
 #include "controls/common/bordered_control.h"
 #include "controls/common/report_flow.h"
-#include "controls/list/format/list_format.h"
+#include "controls/list/columns/column_model.h"
+#include "controls/list/columns/style_table.h"
 #include "controls/list/sources/tree_rows.h"
 
 #include <morvane/bit_set.h>
+#include <morvane/image.h>
 #include <morvane/list_contents.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,13 +48,16 @@ public:
 
     bool GetProperty(int prop) const override;
     bool SetProperty(int prop, const char* value) override;
+    bool GetIndexProperty(int prop, int index) const override;
+    bool SetIndexProperty(int prop, int index, const char* value) override;
     bool SetQueueFieldProperty(int prop, QueueBlock* queue, int fieldNumber) override;
     bool SetQueueProperty(int prop, QueueBlock* queue) override;
 
     // ---- Geometry ----
 
-    int RowHeight() const { return rowHeight_; }
-    int HeaderHeight() const { return hasCaptions_ ? rowHeight_ : 0; }
+    int RowHeight() const { return std::max(model_.rowHeight, lineHeight_); }
+    int LineHeight() const { return lineHeight_; }
+    int HeaderHeight() const { return model_.headerHeight; }
     // The rows without the header.
     RECT RowsRect() const;
     RECT RowRect(int row) const;
@@ -73,25 +79,50 @@ public:
     // One row: the record that is current in the source when the band prints.
     bool print(HDC dc, HDC referenceDc, bool& done) override;
 
-    const std::vector<ListColumn>& Columns() const { return columns_; }
+    const ColumnModel& Columns() const { return model_; }
     bool IsMarked(int row) const { return marks_ && row >= 0 && marked_.IsSet(row); }
 
 private:
     // The rows as shown: the outline of the tree column, if there is one, over the source.
-    ListContents& Rows() const { return tree_ ? *tree_ : *contents_; }
-    void RebuildTree();
-    int TreeIndent() const { return rowHeight_ * 5 / 4; }
+    ListContents& Rows() const { return Tree() ? *Tree() : *contents_; }
+    TreeRows* Tree() const;
+    // Keeps the selection on the real row given.
+    void RebuildTree(int real);
     int ColumnAtX(int x) const;
     // Answers true when the click was the outline's.
     bool ClickOutline(int row, POINT point, bool doubleClick);
-    // The resizable column whose right edge lies at x, or -1.
-    int ResizeEdgeAt(int x) const;
+    // list_resizing.cpp: dragging the right edge of a resizable column or group.
+    // Whether x lies on a resizable edge; with begin the edge's column or group becomes the target.
+    bool ResizeHandleAt(int x, bool begin);
+    // An inverted line over the header and the rows; drawing it again at the same x removes it.
+    void DrawResizeLine(int x);
+    void MoveResizeLine(int x);
     void FinishResize(int x);
-    void PaintOutline(HDC dc, int row, RECT& cell, unsigned options) const;
+    void UpdateResizeCursor(POINT point);
+    static HCURSOR ColumnEdgeCursor();
+    // Ends every pointer interaction; a resize that has not finished is dropped.
+    void EndTracking();
+    // Rebuilds the FORMAT from the records and applies it again, keeping the trees when the columns stay.
+    void Reformat();
+    void SetFormat(const std::string& text);
+    ListCellColours CellColourDefaults() const;
+    // The picture of an icon number of PROP:IconList, or null.
+    image* IconImage(int icon) const;
+    bool SetIconProperty(int index, const char* name);
+    bool GetIconProperty(int index) const;
+    // list_column_properties.cpp: the column, group and style forms; the index counts from 0.
+    bool GetColumnProperty(int prop, int index) const;
+    bool SetColumnProperty(int prop, int index, const char* value);
+    // list_column_changes.cpp; form 0 a column, 1 its group, 2 a cell style.
+    void ChangeAttribute(FormatItem& target, int form, int k, int n, const char* text, int index);
+    void MoveColumn(int index, int step);
+    std::string ColumnText(int column) const;
+    int NeighbourNumber(int column, int step) const;
+    // The frame colour of a selected cell whose column gives none.
+    void ComputeBoxColor();
 
     void ReplaceContents(std::unique_ptr<ListContents> replacement);
     void ApplyFormat(const std::string& text);
-    void DefaultColumns();
     void MeasureRows();
     Ufo* UseValue() const;
     int FindValue(const Ufo& value) const;
@@ -108,8 +139,12 @@ private:
     void PaintHeader(HDC dc, const RECT& client) const;
     void PaintRow(HDC dc, int row, const RECT& place) const;
     std::string CellText(int column) const;
+    // The column's left and right edges in client coordinates, on its line of a row.
     int ColumnLeft(int column) const;
-    int ColumnWidth(int column, int clientWidth) const;
+    int ColumnRight(int column) const;
+    // How far a line-ending column of the group reaches, in the group.
+    int GroupRight(const GroupFormat& group) const;
+    ColumnMetrics Metrics() const;
 
     // list_printing.cpp; part 0 the rows' sides, 1 the header's lines, 2 the closing line
     void PrintFrame(HDC dc, int part, int spanHeight) const;
@@ -127,19 +162,21 @@ private:
     void InvalidateRow(int row);
 
     std::unique_ptr<ListContents> contents_; // never null
-    std::unique_ptr<TreeRows> tree_;
-    int treeColumn_ = -1;
     std::unique_ptr<ListMark> marks_;
     BitSet marked_;
-    std::vector<ListColumn> columns_;
+    mutable ColumnModel model_; // writing the FORMAT back numbers the columns again
+    StyleTable styles_;
     std::string format_;
-    bool defaultColumns_ = true;
-    bool hasCaptions_ = false;
-    int rowHeight_ = 16;
+    int lineHeight_ = 16;
     int top_ = 0;
     int selected_ = -1;
     bool tracking_ = false;
-    int resizing_ = -1; // the column whose edge is being dragged
+    FormatItem* resizeTarget = nullptr; // the column or group whose width is being dragged
+    int resizeLeft = 0;                 // the client x of its left edge
+    int resizeLineX = 0;
+    int boxColor_ = -1;
+    HCURSOR savedCursor = nullptr; // the cursor that the column-edge cursor replaced
+    std::vector<ImagePtr> icons_;  // PROP:IconList, from 1
     bool hasFocus_ = false;
     bool creatingList_ = true;
     bool useChangeWaits_ = false;

@@ -24,6 +24,12 @@ void ListControl::WindowProc(WINMSG& event)
         event.Answer();
         return;
     case WM_MOUSEMOVE:
+        if (resizeTarget) {
+            MoveResizeLine(event.Point().x);
+            event.Answer();
+            return;
+        }
+        UpdateResizeCursor(event.Point());
         if (tracking_) {
             const int row = RowAtPoint(event.Point());
             if (row >= 0)
@@ -32,15 +38,10 @@ void ListControl::WindowProc(WINMSG& event)
         break;
     case WM_LBUTTONUP: OnButtonUp(event.Point()); break;
     case WM_SETCURSOR:
-        if (LOWORD(event.lParam) == HTCLIENT) {
-            POINT cursor{};
-            GetCursorPos(&cursor);
-            ScreenToClient(hwnd, &cursor);
-            if (resizing_ >= 0 || ResizeEdgeAt(cursor.x) >= 0) {
-                SetCursor(LoadCursorA(nullptr, IDC_SIZEWE));
-                event.Answer(TRUE);
-                return;
-            }
+        if (reinterpret_cast<HWND>(event.wParam) == hwnd && LOWORD(event.lParam) == HTCLIENT && savedCursor) {
+            SetCursor(ColumnEdgeCursor());
+            event.Answer(TRUE);
+            return;
         }
         break;
     case WM_VSCROLL:
@@ -64,8 +65,15 @@ void ListControl::WindowProc(WINMSG& event)
             InvalidateRect(hwnd, nullptr, FALSE);
         }
         break;
-    case WM_SETFOCUS:
     case WM_KILLFOCUS:
+        if (resizeTarget) {
+            POINT cursor{};
+            GetCursorPos(&cursor);
+            ScreenToClient(hwnd, &cursor);
+            OnButtonUp(cursor);
+        }
+        [[fallthrough]];
+    case WM_SETFOCUS:
         hasFocus_ = event.msg == WM_SETFOCUS;
         InvalidateRow(selected_);
         break;
@@ -144,35 +152,11 @@ void ListControl::OnKeyDown(WPARAM key)
     }
 }
 
-// Within this many pixels of a resizable column's right edge the mouse drags the edge.
-constexpr int EdgeReach = 3;
-
-int ListControl::ResizeEdgeAt(int x) const
-{
-    RECT client{};
-    GetClientRect(hwnd, &client);
-    for (int c = 0; c < static_cast<int>(Columns().size()); ++c) {
-        const int right = ColumnLeft(c) + ColumnWidth(c, client.right);
-        if (Columns()[c].resizable && std::abs(x - right) <= EdgeReach)
-            return c;
-    }
-    return -1;
-}
-
-void ListControl::FinishResize(int x)
-{
-    const int column = std::exchange(resizing_, -1);
-    ReleaseCapture();
-    columns_[column].width = std::max(UnscaleX(window, x - ColumnLeft(column)), 0);
-    defaultColumns_ = false;
-    InvalidateRect(hwnd, nullptr, TRUE);
-}
-
 void ListControl::OnButtonDown(POINT point, bool doubleClick)
 {
     SetFocus(hwnd);
-    if (const int column = ResizeEdgeAt(point.x); column >= 0) {
-        resizing_ = column;
+    if (point.y < RowsRect().bottom && ResizeHandleAt(point.x, true)) {
+        DrawResizeLine(point.x);
         SetCapture(hwnd);
         return;
     }
@@ -192,11 +176,11 @@ void ListControl::OnButtonDown(POINT point, bool doubleClick)
 
 int ListControl::ColumnAtX(int x) const
 {
-    RECT client{};
-    GetClientRect(hwnd, &client);
-    for (int c = 0; c < static_cast<int>(Columns().size()); ++c) {
-        const int left = ColumnLeft(c);
-        if (x >= left && x < left + ColumnWidth(c, client.right))
+    for (int c = 0; c < model_.ColumnCount(); ++c) {
+        const int g = model_.GroupOfColumn(c);
+        if (g < 0 || !model_.groups[g]->Placed() || model_.columns[c]->lineTop != 0)
+            continue;
+        if (x >= ColumnLeft(c) && x < ColumnRight(c))
             return c;
     }
     return -1;
@@ -204,12 +188,14 @@ int ListControl::ColumnAtX(int x) const
 
 bool ListControl::ClickOutline(int row, POINT point, bool doubleClick)
 {
-    if (!tree_ || ColumnAtX(point.x) != treeColumn_)
+    TreeRows* tree = Tree();
+    if (!tree || ColumnAtX(point.x) != model_.treeColumn)
         return false;
-    const int real = tree_->RealRecord(row);
+    const ColumnFormat& column = *model_.columns[model_.treeColumn];
+    const int real = tree->RealRecord(row);
     const TreeZone zone =
-        tree_->HitTest(real, point.x - ColumnLeft(treeColumn_), TreeIndent(), Columns()[treeColumn_].treeOptions);
-    const TreeRows::State state = tree_->RowState(row);
+        tree->HitTest(real, point.x - ColumnLeft(model_.treeColumn), column.GlyphCell(), column.flags);
+    const TreeRows::State state = tree->RowState(row);
     if (state == TreeRows::State::Leaf || (zone != TreeZone::ExpandBox && !doubleClick))
         return false;
     const bool expanded = state == TreeRows::State::Expanded;
@@ -218,7 +204,7 @@ bool ListControl::ClickOutline(int row, POINT point, bool doubleClick)
         return true;
     PostEvent(expanded ? Event::Contracted : Event::Expanded, false);
     const int old = selected_;
-    selected_ = tree_->Toggle(row, selected_);
+    selected_ = tree->Toggle(row, selected_);
     if (selected_ != old) {
         PostEvent(Event::NewSelection, false);
         StoreSelection(false);
@@ -231,8 +217,11 @@ bool ListControl::ClickOutline(int row, POINT point, bool doubleClick)
 
 void ListControl::OnButtonUp(POINT point)
 {
-    if (resizing_ >= 0) {
+    if (resizeTarget) {
+        DrawResizeLine(resizeLineX);
+        ReleaseCapture();
         FinishResize(point.x);
+        EndTracking();
         return;
     }
     if (!tracking_)
@@ -258,7 +247,7 @@ void ListControl::ScrollTo(int top)
     top_ = top;
     const RECT rows = RowsRect();
     if (std::abs(moved) < PageRows())
-        ScrollWindowEx(hwnd, 0, moved * rowHeight_, &rows, &rows, nullptr, nullptr, SW_INVALIDATE);
+        ScrollWindowEx(hwnd, 0, moved * RowHeight(), &rows, &rows, nullptr, nullptr, SW_INVALIDATE);
     else
         InvalidateRect(hwnd, &rows, FALSE);
     UpdateVScroll();

@@ -54,10 +54,10 @@ void ListControl::PrintFrame(HDC dc, int part, int spanHeight) const
     frame.Line(area.right - 1, 0, area.right - 1, spanHeight);
     if (spanHeight <= 0)
         return;
-    for (int c = 0; c < static_cast<int>(columns_.size()); ++c) {
-        if (!columns_[c].rightLine)
+    for (int c = 0; c < model_.ColumnCount(); ++c) {
+        if (!model_.columns[c]->Has(FormatFlag::RightBorder))
             continue;
-        const int right = ColumnLeft(c) + ColumnWidth(c, area.right) - 1;
+        const int right = ColumnRight(c) - 1;
         frame.Line(right, 0, right, spanHeight);
     }
 }
@@ -90,8 +90,8 @@ bool ListControl::print(HDC dc, HDC, bool& done)
     if (HeaderHeight() != 0)
         WriteComment(dc, NumberComment{MetaCommentKind::ListShift, HeaderHeight()});
     const RECT area = ClientRectOf(hwnd);
-    PaintRow(dc, ListContents::BufferRow, {area.left, 0, area.right, rowHeight_});
-    PrintFrame(dc, 0, rowHeight_);
+    PaintRow(dc, ListContents::BufferRow, {area.left, 0, area.right, RowHeight()});
+    PrintFrame(dc, 0, RowHeight());
     PrintComment(dc);
     done = false;
     return true;

@@ -1,9 +1,5 @@
-// The columns that a FORMAT string describes, one after another:
-//   width, then L, R, C or D with an optional (indent), then options in any order:
-//   ~caption~ with its own justification, @picture@, #field#, | (a line at the right), M (resizable),
-//   _ (underlined), ? (the locator's column) and T (a tree, whose level is the next field), with options
-//   T(L1RBI).
-// Widths and indents are in the window's units.
+// The columns of a FORMAT as plain values in window units, for controls that need no more than a column's width,
+// justification, caption, picture and field. The LIST itself keeps the full records (format_records.h).
 #pragma once
 
 #include <optional>
@@ -23,7 +19,7 @@ struct ListColumn {
     Justification captionJustification = Justification::Left;
     int captionIndent = 0;
     std::string picture; // without its "@"s
-    int fieldNumber = 0; // from 1; 0 takes the one after the previous column's
+    int fieldNumber = 0; // from 1
     bool explicitField = false;
     bool rightLine = false;
     bool resizable = false;
@@ -42,6 +38,5 @@ struct ParsedFormat {
     std::size_t errorPosition = 0;
 };
 
+// Every column, the ones inside brackets one by one.
 ParsedFormat ParseListFormat(std::string_view text);
-// Reads back as the same columns.
-std::string WriteListFormat(const std::vector<ListColumn>& columns);
