@@ -3,6 +3,7 @@
 #include "controls/list/columns/style_table.h"
 #include "controls/list/columns/tree_glyphs.h"
 #include "controls/list/format/format_records.h"
+#include "foundation/support/owned.h"
 #include "foundation/support/scopes.h"
 
 #include <morvane/brushes.h>
@@ -21,10 +22,13 @@ int TextWidth(HDC dc, std::string_view text)
     return size.cx;
 }
 
+// With a brush: what a report records of it is no text.
 void FillStrip(HDC dc, RECT rect, COLORREF colour)
 {
-    if (rect.right > rect.left && rect.bottom > rect.top && colour != CLR_INVALID)
-        FillWithColour(dc, rect, colour);
+    if (rect.right <= rect.left || rect.bottom <= rect.top || colour == CLR_INVALID)
+        return;
+    const Owned<HBRUSH> brush{CreateSolidBrush(colour)};
+    FillRect(dc, &rect, brush.get());
 }
 
 // Where the decimal alignment splits the text: after its last decimal character, else after its rightmost digit,
@@ -72,6 +76,9 @@ void FormatItem::DrawAlignedText(HDC dc, std::string_view text, const RECT& cell
         }
     }
     const bool transparent = header || (options & TextOption::Transparent);
+    // An empty text only ever fills the cell.
+    if (transparent && text.empty())
+        return;
     const int oldMode = SetBkMode(dc, transparent ? TRANSPARENT : OPAQUE);
     const UINT oldAlign = SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
     UINT flags = ETO_CLIPPED | (transparent ? 0 : ETO_OPAQUE) | (mirrored ? ETO_RTLREADING : 0);

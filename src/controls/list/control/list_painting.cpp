@@ -94,8 +94,11 @@ ListCellColours ListControl::CellColourDefaults() const
 void ListControl::PaintHeader(HDC dc, const RECT& client) const
 {
     const RECT band{client.left, client.top, client.right, client.top + HeaderHeight()};
-    FillWithColour(dc, band, GetSysColor(COLOR_BTNFACE));
+    // Paper shows through what a report prints.
+    if (!inReport)
+        FillRect(dc, &band, GetSysColorBrush(COLOR_BTNFACE));
     CellPainting paint{.dc = dc, .origin = {RowsRect().left, band.top}, .clip = band, .header = true};
+    paint.transparent = inReport;
     paint.minLineHeight = lineHeight_;
     paint.gridColour = GetSysColor(COLOR_BTNSHADOW);
     for (const auto& group : model_.groups) {
@@ -105,7 +108,7 @@ void ListControl::PaintHeader(HDC dc, const RECT& client) const
         const int left = paint.origin.x + group->x;
         if (group->headerSpan > 0) {
             RECT caption{left, band.top, left + paint.groupRight, band.top + group->headerSpan * lineHeight_};
-            if (group->headerBackColour != -1)
+            if (group->headerBackColour != -1 && !inReport)
                 FillWithColour(dc, caption, CellColour(group->headerBackColour));
             DrawEdge(dc, &caption, EDGE_RAISED, BF_RECT);
             SetTextColor(dc, group->headerTextColour != -1 ? CellColour(group->headerTextColour)
@@ -130,9 +133,11 @@ void ListControl::PaintRow(HDC dc, int row, const RECT& place) const
 {
     // With marks the highlight shows the marks, and the selection only its focus mark.
     const bool highlighted = marks_ ? IsMarked(row) : row == selected_;
-    FillWithColour(dc, place, GetSysColor(COLOR_WINDOW));
+    if (!inReport)
+        FillRect(dc, &place, GetSysColorBrush(COLOR_WINDOW));
     Rows().SetRecord(row);
     CellPainting paint{.dc = dc, .origin = {place.left, place.top}, .clip = place};
+    paint.transparent = inReport;
     paint.textOffsetY = std::max((lineHeight_ - charHeight) / 2, 0);
     paint.gridColour = GetSysColor(COLOR_BTNSHADOW);
     paint.selected = highlighted;
