@@ -9,7 +9,10 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
@@ -55,7 +58,9 @@ SliderControl::SliderControl(const Dslider* record, FieldCreator& creator) : con
     if (record) {
         rangeLow = Truncated(record->rangeLow);
         rangeHigh = Truncated(record->rangeHigh);
-        step = Truncated(record->step);
+        // A record without a step keeps the default one: a step of 0 would give no ticks and no page.
+        if (const int given = Truncated(record->step); given != 0)
+            step = given;
         style = (style & ~Placements) | PlacementFromRecord(record->flags);
         if (record->vertical) {
             style |= TBS_VERT;
@@ -97,10 +102,35 @@ void SliderControl::postcreate(const control&, FieldCreator&)
 
 void SliderControl::SendRangeAndStep() const
 {
-    SendMessageA(hwnd, TBM_SETTICFREQ, static_cast<WPARAM>(step), 0);
-    SendMessageA(hwnd, TBM_SETPAGESIZE, 0, step);
-    SendMessageA(hwnd, TBM_SETRANGEMIN, FALSE, rangeLow);
-    SendMessageA(hwnd, TBM_SETRANGEMAX, TRUE, rangeHigh);
+    SendStep();
+    SendRange(false, true);
+}
+
+// The trackbar divides by its tick frequency, which is therefore at least 1.
+void SliderControl::SendStep() const
+{
+    const int frequency = std::max(step, 1);
+    SendMessageA(hwnd, TBM_SETTICFREQ, static_cast<WPARAM>(frequency), 0);
+    SendMessageA(hwnd, TBM_SETPAGESIZE, 0, frequency);
+}
+
+// A trackbar divides by the width of its range, which it works out in 32 bits. So it gets the two bounds in order, at
+// least one apart, and less than 2^31 apart; positions are held to the program's range (see Clamp).
+void SliderControl::SendRange(bool redrawLow, bool redrawHigh) const
+{
+    constexpr std::int64_t widest = INT_MAX - 1;
+    std::int64_t low = std::min(rangeLow, rangeHigh);
+    std::int64_t high = std::max(rangeLow, rangeHigh);
+    if (high == low)
+        high == INT_MAX ? --low : ++high;
+    high = std::min(high, low + widest);
+    SendMessageA(hwnd, TBM_SETRANGEMIN, redrawLow, static_cast<LPARAM>(low));
+    SendMessageA(hwnd, TBM_SETRANGEMAX, redrawHigh, static_cast<LPARAM>(high));
+}
+
+int SliderControl::Clamp(int position) const
+{
+    return std::clamp(position, std::min(rangeLow, rangeHigh), std::max(rangeLow, rangeHigh));
 }
 
 // A style that the trackbar reads only when it is made needs a new window.
@@ -178,7 +208,7 @@ void SliderControl::usechanged()
 void SliderControl::update()
 {
     if (use)
-        use->binding().SetLong(Position());
+        use->binding().SetLong(Clamp(Position()));
 }
 
 // ---- Properties ----
@@ -191,20 +221,19 @@ bool SliderControl::SetProperty(int prop, const char* value)
     case Prop::RangeLow:
         if (number != rangeLow) {
             rangeLow = number;
-            SendMessageA(hwnd, TBM_SETRANGEMIN, TRUE, rangeLow);
+            SendRange(true, true);
         }
         return true;
     case Prop::RangeHigh:
         if (number != rangeHigh) {
             rangeHigh = number;
-            SendMessageA(hwnd, TBM_SETRANGEMAX, TRUE, rangeHigh);
+            SendRange(true, true);
         }
         return true;
     case Prop::Step:
         if (number != step) {
-            SendMessageA(hwnd, TBM_SETTICFREQ, static_cast<WPARAM>(number), 0);
-            SendMessageA(hwnd, TBM_SETPAGESIZE, 0, number);
             step = number;
+            SendStep();
         }
         return true;
     case Prop::Smooth:

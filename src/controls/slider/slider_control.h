@@ -61,6 +61,9 @@ private:
     DWORD Style() const { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
     bool HasStyle(DWORD bits) const { return (Style() & bits) != 0; }
     void SendRangeAndStep() const;
+    void SendRange(bool redrawLow, bool redrawHigh) const;
+    void SendStep() const;
+    int Clamp(int position) const;
     void Rebuild(DWORD style);
     void SetTicks(DWORD placement, bool on);
     int Thickness() const;

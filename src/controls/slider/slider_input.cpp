@@ -10,11 +10,21 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <utility>
 
 namespace {
 
 constexpr int WheelNotch = WHEEL_DELTA;
+
+// a * b / c rounded half away from zero, as MulDiv does, for products beyond 32 bits.
+std::int64_t ScaledRounded(std::int64_t a, std::int64_t b, std::int64_t c)
+{
+    const std::int64_t product = a * b;
+    const std::int64_t half = c / 2;
+    return (product < 0 ? product - half : product + half) / c;
+}
 
 } // namespace
 
@@ -67,6 +77,7 @@ LRESULT SliderControl::OnScrollNotification(WINMSG& scroll)
 
 void SliderControl::OnSetPos(WINMSG& event)
 {
+    event.lParam = Clamp(static_cast<int>(event.lParam));
     if (HasSelection())
         event.lParam = std::clamp(static_cast<int>(event.lParam), selStart, selEnd);
     DefaultProc(event);
@@ -151,23 +162,25 @@ int SliderControl::ScrollBy(int delta, ScrollMode mode)
     if (!CanScroll(mode))
         return 0;
     const int before = Position();
-    int wanted = before;
+    // In 64 bits: a range may span all 32-bit numbers.
+    std::int64_t wanted = before;
     if (mode == ScrollMode::Line) {
-        wanted = before + MulDiv(delta, step, WheelNotch);
+        wanted += ScaledRounded(delta, step, WheelNotch);
     } else {
         RECT channel{};
         SendMessageA(hwnd, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
         // The channel is reported as if the slider were horizontal.
-        const int length = std::max(1L, channel.right - channel.left);
-        wanted = (panStart == None ? before : panStart) + MulDiv(delta, rangeHigh - rangeLow, length);
+        const std::int64_t length = std::max(1L, channel.right - channel.left);
+        const std::int64_t span = std::int64_t{rangeHigh} - rangeLow;
+        wanted = (panStart == None ? before : panStart) + ScaledRounded(delta, span, length);
     }
-    wanted = std::clamp(wanted, std::min(rangeLow, rangeHigh), std::max(rangeLow, rangeHigh));
+    wanted = std::clamp<std::int64_t>(wanted, std::min(rangeLow, rangeHigh), std::max(rangeLow, rangeHigh));
     if (wanted != before) {
-        SendMessageA(hwnd, TBM_SETPOS, TRUE, wanted);
+        SendMessageA(hwnd, TBM_SETPOS, TRUE, static_cast<LPARAM>(wanted));
         if (HasFlag(Attr::Imm))
             PostEvent(Event::NewSelection, false);
     }
-    return wanted - before;
+    return static_cast<int>(std::clamp<std::int64_t>(wanted - before, INT_MIN, INT_MAX));
 }
 
 void SliderControl::BeginPan()

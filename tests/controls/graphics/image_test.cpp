@@ -7,7 +7,10 @@
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
+#include <morvane/any.h>
 #include <morvane/control.h>
+#include <morvane/property_access.h>
+#include <morvane/ufo.h>
 #include <morvane/drawing.h>
 #include <morvane/field_statements.h>
 #include <morvane/open_close.h>
@@ -288,6 +291,40 @@ TEST(Image, InAReportThePrintModeChoosesDrawingAFileOrBoth)
     // Each print names the control; modes 1 and 3 also mark the file that holds the picture.
     EXPECT_EQ(kinds, (std::vector<int>{11, 9, 11, 9, 11}));
     Mor$freewindow(report);
+}
+
+TEST(Image, TakesItsBitsFromAVariableAndIsGreyedWhenDisabled)
+{
+    const Opened window{White(Image(Feq(Picture), At(10, 10, 40, 20)))};
+    std::string bytes = BmpFile(halves, 24);
+    const UfoPtr variable{Mor$Mem2Ufo(bytes.data(), TypeCode::String, 0, static_cast<unsigned>(bytes.size()), 0)};
+    Push(std::to_string(Prop::ImageBits));
+    Mor$SetPropV(Picture, variable.get(), 0, nullptr);
+    EXPECT_EQ(Get(Picture, Prop::MaxWidth), "8");
+    // The picture keeps no reference to the variable.
+    bytes.assign(bytes.size(), '\0');
+    EXPECT_EQ(Painted(window, {{11, 11}, {48, 28}}), "RB");
+    Set(Picture, Prop::Disable, 1);
+    EXPECT_EQ(Painted(window, {{11, 11}, {48, 28}}), "??");
+    Set(Picture, Prop::Disable, 0);
+    EXPECT_EQ(Painted(window, {{11, 11}, {48, 28}}), "RB");
+}
+
+TEST(Image, WhenWindowedItTellsOfTheMouseComingAndGoing)
+{
+    const PictureFile file{"halves.bmp", BmpFile(halves, 24)};
+    const Opened window{
+        White(Image(file.name(), Feq(Picture), At(10, 10, 80, 60)), Button("OK", Feq(2), At(150, 150, 80, 24)))};
+    const HWND image = HwndOf(window, Picture);
+    const auto visit = [&] {
+        return Only(
+            Play({[&] { user::MoveTo(user::CentreOf(image)); }, [&] { user::MoveTo(user::PointIn(image, 5, 5)); },
+                  [&] { user::MoveTo(user::CentreOf(HwndOf(window, 2))); }}),
+            {Event::MouseIn, Event::MouseOut});
+    };
+    EXPECT_EQ(visit(), (Events{}));
+    Set(Picture, Prop::Active, 1);
+    EXPECT_EQ(visit(), (Events{{Event::MouseIn, Picture}, {Event::MouseOut, Picture}}));
 }
 
 } // namespace

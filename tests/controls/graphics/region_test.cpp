@@ -4,6 +4,7 @@
 #include "support/window/window_script.h"
 
 #include <morvane/control.h>
+#include <morvane/field_statements.h>
 #include <morvane/reportscreen.h>
 
 #include <gtest/gtest.h>
@@ -98,6 +99,18 @@ TEST(Region, DragIdsMakeItADragSourceWhileItIsEnabled)
     ASSERT_NE(region.DragHost(), nullptr);
     Set(Area, Prop::Disable, 1);
     EXPECT_EQ(region.DragHost(), nullptr);
+}
+
+TEST(Region, ACloneKeepsTheDragIdsAndARegionCannotFollowAnother)
+{
+    const Opened window{
+        Dialog(Region(Feq(Area), At(20, 20, 100, 60), DragId("first", "second"), Color(ColourOfLetter('R'))))};
+    ASSERT_EQ(Mor$CLONE(10, Area, 0, 0, nullptr), 10);
+    EXPECT_EQ(Get(10, Prop::DragID, 1), "first");
+    EXPECT_EQ(Get(10, Prop::DragID, 2), "second");
+    EXPECT_EQ(Get(10, Prop::Color), std::to_string(ColourOfLetter('R')));
+    EXPECT_NE(GetControlByEquate(window.get(), 10)->DragHost(), nullptr);
+    EXPECT_FALSE(GetControlByEquate(window.get(), Area)->SetProperty(Prop::Follows, "2"));
 }
 
 } // namespace

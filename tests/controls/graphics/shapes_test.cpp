@@ -205,6 +205,17 @@ TEST(Shapes, ALineRunsInItsOwnDirectionAndMovesWithItsWindow)
     EXPECT_EQ(Snapshot{window}({{15, 100}, {25, 100}, {75, 100}, {40, 120}}), "WRRW");
 }
 
+TEST(Shapes, AFullLineWithAnAutomaticWidthReachesTheRightEdge)
+{
+    const Opened window{White(Line(Feq(1), At(10, 50, NotGiven, 0), Full, Color(ColourOfLetter('B'))))};
+    RECT client;
+    GetClientRect(HwndOf(window), &client);
+    Mor$DISPLAY(1, 1);
+    ControlOf(window, 1).resize();
+    const long right = client.right - 1;
+    EXPECT_EQ(Snapshot{window}({{10, 50}, {POINT{right - 2, 50}}}), "BB");
+}
+
 TEST(Shapes, InAReportTheyPrintBetweenTheirComments)
 {
     DeclaredQueue pages{Declare::String("Name", MAX_PATH)};

@@ -4,12 +4,15 @@
 #include "support/window/window_script.h"
 
 #include <morvane/control.h>
+#include <morvane/input.h>
 #include <morvane/field_statements.h>
 #include <morvane/reportscreen.h>
 #include <morvane/scrolling.h>
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+
+#include <climits>
 
 namespace {
 
@@ -215,6 +218,42 @@ TEST(Slider, TheWheelMovesByTheStepAndADisabledSliderIgnoresIt)
 
 namespace {
 
+TEST(Slider, APanMovesItByTheRangeOverTheChannelLength)
+{
+    int value = 50;
+    const Opened window{Dialog(Slider(Feq(Slide), At(10, 10, 300, 40), Range(0, 100), Use(value)))};
+    const HWND slider = HwndOf(window, Slide);
+    control& object = *GetControlByEquate(window.get(), Slide);
+    RECT channel{};
+    SendMessageA(slider, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+    const int length = channel.right - channel.left;
+    InputPoint start;
+    start.screenPoint = user::CentreOf(slider);
+    InputPoint now = start;
+    InputData pan;
+    pan.code = InputCode::Pan;
+    pan.point = &now;
+    pan.thirdPoint = &start;
+    pan.flags = InputFlag::Begin;
+    EXPECT_TRUE(object.Pan(pan));
+    pan.flags = 0;
+    // A quarter of the channel is a quarter of the range, from where the pan began.
+    now.screenPoint.x += length / 4;
+    EXPECT_TRUE(object.Pan(pan));
+    EXPECT_EQ(value, 50 + MulDiv(length / 4, 100, length));
+    now.screenPoint.x = start.screenPoint.x - length;
+    object.Pan(pan);
+    EXPECT_EQ(value, 0);
+    pan.flags = InputFlag::End;
+    EXPECT_TRUE(object.Pan(pan));
+    EXPECT_EQ(object.Scrollable()->FindAxis(&start.screenPoint, ScrollInput::Gesture, true)->PanGestureFlags(),
+              static_cast<DWORD>(GC_PAN_WITH_SINGLE_FINGER_HORIZONTALLY | GC_PAN_WITH_GUTTER));
+}
+
+} // namespace
+
+namespace {
+
 TEST(Slider, ATransparentOneShowsTheWindowBeneathItself)
 {
     constexpr COLORREF Blue = RGB(0, 0, 255);
@@ -236,6 +275,43 @@ TEST(Slider, ATransparentOneShowsTheWindowBeneathItself)
     const Canvas canvas{4, 4};
     EXPECT_EQ(SendMessageA(HwndOf(window, Slide), WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas.dc()), 0), 1);
     EXPECT_EQ(canvas.At(1, 1), Canvas::untouched);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Slider, AnEmptyOrReversedRangeDoesNoHarm)
+{
+    int value = 250;
+    const Opened window{Dialog(Slider(Feq(Slide), At(10, 10, 300, 40), Use(value), Step(10)),
+                               Slider(Feq(3), At(10, 60, 300, 40), Range(100, 0), Use(value)))};
+    // A record's range of nothing is 0 to 0.
+    EXPECT_EQ(Get(Slide, Prop::RangeHigh), "0");
+    Play({[&] { SetFocus(HwndOf(window, 3)); }, [] { user::Press(VK_RIGHT); }, [] { user::Press(VK_NEXT); }});
+    EXPECT_GE(value, 0);
+    EXPECT_LE(value, 100);
+    // No step gives the ticks and the page no width.
+    Set(3, Prop::Step, 0);
+    Set(3, Prop::Both, 1);
+    EXPECT_EQ(Get(3, Prop::Step), "0");
+    Play({[&] { SetFocus(HwndOf(window, 3)); }, [] { user::Press(VK_NEXT); }});
+    EXPECT_GE(value, 0);
+    EXPECT_LE(value, 100);
+    Set(3, Prop::Step, 10);
+    Mor$SELECT(3, 40, 20);
+    Set(3, Prop::RangeLow, INT_MIN);
+    Set(3, Prop::RangeHigh, INT_MAX);
+    control& object = *GetControlByEquate(window.get(), 3);
+    ScrollInterface* scrollable = object.Scrollable();
+    ScrollAxis* axis = scrollable->FindAxis(nullptr, ScrollInput::Wheel, false);
+    ASSERT_NE(axis, nullptr);
+    // The trackbar holds less than 2^31 positions from the range's start: INT_MIN + INT_MAX - 1 is its last.
+    Set(3, Prop::SliderPos, INT_MAX - 5);
+    EXPECT_EQ(GetNumber(3, Prop::SliderPos), -2);
+    scrollable->Scroll(axis, -1200, ScrollMode::Line);
+    EXPECT_EQ(Get(3, Prop::Step), "10");
+    EXPECT_EQ(GetNumber(3, Prop::SliderPos), -102);
 }
 
 } // namespace
