@@ -83,6 +83,11 @@ enum : EventCode {
 } // namespace Event
 
 // What an ACCEPT body answers, and with it the delivery of an event. Any other value also means "taken".
+// The system's messages of its old drag and drop, which the Windows headers leave out.
+namespace SystemDrag {
+enum : unsigned { DropObject = 0x022A, DragSelect = 0x022E, DragMove = 0x022F };
+} // namespace SystemDrag
+
 namespace Delivery {
 enum : int {
     Break = -1,   // the loop ends

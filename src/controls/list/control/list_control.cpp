@@ -29,6 +29,11 @@ ListControl::ListControl(const Dlist* record, FieldCreator& creator) : BorderedC
         format_ = record->format.get();
     if (record && !inReport)
         marks_ = ListMark::Create(window, record->mark.get());
+    if (record) {
+        dragIds.AddCompiled(record->dragIds.get());
+        const VcrBlock* vcr = record->vcr.get();
+        SetVcr(record->listOptions & ListOption::Vcr, vcr ? vcr->target : 0, vcr ? vcr->text.c_str() : "");
+    }
     if (marks_)
         selected_ = 0;
     listClass.init("MorList", ControlProcedure<listClass>, nullptr, CS_DBLCLKS);
@@ -49,7 +54,10 @@ ListControl::ListControl(const ListControl& source, FieldCreator& creator)
 {
 }
 
-ListControl::~ListControl() = default;
+ListControl::~ListControl()
+{
+    StopTimer();
+}
 
 control* ListControl::Clone(FieldCreator& creator) const
 {
@@ -110,6 +118,9 @@ void ListControl::ApplyFormat(const std::string& text)
     }
     contents_->SetWidth(std::max(fields, 1));
     RebuildTree(real);
+    ComputeBoxColor();
+    if (model_.groupsScroll)
+        CreateGroupBars();
     if (hwnd)
         InvalidateRect(hwnd, nullptr, TRUE);
 }

@@ -9,6 +9,7 @@
 #include "controls/list/sources/tree_rows.h"
 
 #include <morvane/bit_set.h>
+#include <morvane/drop_target.h>
 #include <morvane/image.h>
 #include <morvane/list_contents.h>
 
@@ -16,6 +17,18 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// Bits of ListControl::listFlags.
+namespace ListFlag {
+enum : unsigned {
+    VcrOn = 0x10,
+    VcrLocate = 0x20,   // the strip has its seventh button
+    VcrNoTarget = 0x40, // the seventh button has no control to read
+    VcrHeld = 0x100,
+    VcrShownPressed = 0x200,
+    Dragging = 0x8000,
+};
+} // namespace ListFlag
 
 class ListControl : public BorderedControl, public PrintsInParts {
 public:
@@ -110,6 +123,34 @@ private:
     image* IconImage(int icon) const;
     bool SetIconProperty(int index, const char* name);
     bool GetIconProperty(int index) const;
+    // list_vcr.cpp: the strip of VCR buttons below the rows.
+    static int VcrButtonWidth() { return GetSystemMetrics(SM_CYHSCROLL) + 2; }
+    static int VcrStripHeight() { return GetSystemMetrics(SM_CYHSCROLL) - 1; }
+    void SetVcr(bool on, int targetFeq, const char* text);
+    // -1 outside the strip's buttons.
+    int VcrButtonAtX(int x) const;
+    void PressVcrButton(int x);
+    void TrackVcrButton(POINT point);
+    void VcrAction();
+    void ReleaseVcrButton();
+    void PaintVcrStrip(HDC dc) const;
+    void PaintVcrButton(HDC dc, int button, bool pressed) const;
+    RECT VcrButtonRect(int button) const;
+    // The band of the groups' own scroll bars and the VCR strip, below the rows.
+    int BandsHeight() const;
+    void StartTimer(UINT milliseconds);
+    void StopTimer();
+    // list_dragging.cpp: rows dragged out of the list, and where a dragged object would land.
+    DropIdList* DragHost() override;
+    bool StartDragging(POINT screenPoint) override;
+    void DraggingStarted(POINT screenPoint) override;
+    void DragMove();
+    void DragEnd();
+    // list_groups.cpp: the groups' own horizontal scroll bars.
+    void CreateGroupBars();
+    void PlaceGroupBars();
+    bool GroupScroll(WPARAM request, HWND bar);
+    void PaintScrollBand(HDC dc) const;
     // list_column_properties.cpp: the column, group and style forms; the index counts from 0.
     bool GetColumnProperty(int prop, int index) const;
     bool SetColumnProperty(int prop, int index, const char* value);
@@ -175,6 +216,15 @@ private:
     int resizeLeft = 0;                 // the client x of its left edge
     int resizeLineX = 0;
     int boxColor_ = -1;
+    // The VCR strip and the pointer's other interactions.
+    int vcrWidth = 0; // 0 without the strip
+    control* vcrTarget = nullptr;
+    int vcrTargetFeq_ = 0; // looked up when the locate button first needs it
+    int pressedVcrButton = -1;
+    UINT_PTR autoScrollTimer = 0;
+    int autoScrollDir = 0; // 0 none, 1 up, 2 down
+    unsigned listFlags = 0;
+    DropIdList dragIds;
     HCURSOR savedCursor = nullptr; // the cursor that the column-edge cursor replaced
     std::vector<ImagePtr> icons_;  // PROP:IconList, from 1
     bool hasFocus_ = false;

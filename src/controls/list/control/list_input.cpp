@@ -23,7 +23,62 @@ void ListControl::WindowProc(WINMSG& event)
         OnButtonDown(event.Point(), event.msg == WM_LBUTTONDBLCLK);
         event.Answer();
         return;
+    case WM_NCHITTEST: {
+        // The strip below the rows and the group bars is non-client area, so its presses come as such.
+        POINT point{static_cast<short>(LOWORD(event.lParam)), static_cast<short>(HIWORD(event.lParam))};
+        ScreenToClient(hwnd, &point);
+        const RECT rows = RowsRect();
+        const int stripTop = rows.bottom + (model_.groupsScroll ? GetSystemMetrics(SM_CYHSCROLL) : 0);
+        if (vcrWidth != 0 && point.y >= stripTop && point.x < rows.right && point.y < stripTop + BandsHeight()) {
+            event.Answer(HTBORDER);
+            return;
+        }
+        break;
+    }
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCRBUTTONDBLCLK:
+    case WM_NCMBUTTONDOWN:
+    case WM_NCMBUTTONDBLCLK:
+        if (vcrWidth != 0 && event.wParam == HTBORDER) {
+            POINT point{static_cast<short>(LOWORD(event.lParam)), static_cast<short>(HIWORD(event.lParam))};
+            ScreenToClient(hwnd, &point);
+            PressVcrButton(point.x);
+        }
+        break;
+    case WM_TIMER:
+        if (event.wParam == 275) {
+            if (listFlags & ListFlag::VcrHeld)
+                VcrAction();
+            else if (autoScrollDir != 0)
+                ScrollTo(top_ + (autoScrollDir == 1 ? -1 : 1));
+            else
+                StopTimer();
+            event.Answer();
+            return;
+        }
+        break;
+    case WM_HSCROLL:
+        if (GroupScroll(event.wParam, reinterpret_cast<HWND>(event.lParam))) {
+            event.Answer();
+            return;
+        }
+        break;
+    case QUERY_DRAGMOVE:
+    case SystemDrag::DragMove: DragMove(); break;
+    case QUERY_DRAGOVER:
+    case SystemDrag::DropObject: DragEnd(); break;
+    case SystemDrag::DragSelect:
+        if (event.wParam == 0)
+            DragEnd();
+        break;
     case WM_MOUSEMOVE:
+        if (listFlags & ListFlag::VcrHeld) {
+            TrackVcrButton(event.Point());
+            event.Answer();
+            return;
+        }
         if (resizeTarget) {
             MoveResizeLine(event.Point().x);
             event.Answer();
@@ -36,7 +91,15 @@ void ListControl::WindowProc(WINMSG& event)
                 SetSelection(row);
         }
         break;
-    case WM_LBUTTONUP: OnButtonUp(event.Point()); break;
+    case WM_LBUTTONUP:
+    case WM_NCLBUTTONUP:
+        if (listFlags & ListFlag::VcrHeld) {
+            ReleaseVcrButton();
+            break;
+        }
+        if (event.msg == WM_LBUTTONUP)
+            OnButtonUp(event.Point());
+        break;
     case WM_SETCURSOR:
         if (reinterpret_cast<HWND>(event.wParam) == hwnd && LOWORD(event.lParam) == HTCLIENT && savedCursor) {
             SetCursor(ColumnEdgeCursor());
@@ -52,7 +115,10 @@ void ListControl::WindowProc(WINMSG& event)
         OnWheel(GET_WHEEL_DELTA_WPARAM(event.wParam));
         event.Answer();
         return;
-    case WM_SIZE: UpdateVScroll(); break;
+    case WM_SIZE:
+        UpdateVScroll();
+        PlaceGroupBars();
+        break;
     // The whole of lParam is the row: its low word alone would reach only the first 65536.
     case LB_SETSEL:
         SetMarks(event.wParam != 0, static_cast<int>(event.lParam));

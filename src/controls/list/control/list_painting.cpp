@@ -15,6 +15,7 @@ RECT ListControl::RowsRect() const
     if (hwnd)
         GetClientRect(hwnd, &client);
     client.top = std::min(client.top + HeaderHeight(), client.bottom);
+    client.bottom = std::max(client.bottom - BandsHeight(), client.top);
     return client;
 }
 
@@ -192,6 +193,8 @@ bool ListControl::Paint(HDC dc, const RECT*, unsigned)
     }
     RECT below{rows.left, std::min(place.top, rows.bottom), rows.right, rows.bottom};
     FillRect(dc, &below, GetSysColorBrush(COLOR_WINDOW));
+    PaintScrollBand(dc);
+    PaintVcrStrip(dc);
     SelectObject(dc, oldFont);
     return true;
 }

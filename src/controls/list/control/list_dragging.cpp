@@ -1,0 +1,112 @@
+// Rows dragged out of a LIST that has DRAGID entries, and the mark that shows where a dragged object would land.
+#include "controls/list/control/list_control.h"
+
+#include <morvane/events.h>
+
+namespace {
+
+constexpr UINT_PTR TimerId = 275;
+constexpr UINT AutoScrollMilliseconds = 100;
+
+// One drag passes over one list at a time, so the whole process has one mark.
+struct DropMark {
+    HWND list = nullptr;
+    RECT drawn{};
+    bool shown = false;
+    int row = -1;
+};
+DropMark dropMark;
+
+void XorMark(HWND list, const RECT& rect)
+{
+    const HDC dc = GetDC(list);
+    DrawFocusRect(dc, &rect);
+    ReleaseDC(list, dc);
+}
+
+void HideMark()
+{
+    if (dropMark.shown && IsWindow(dropMark.list))
+        XorMark(dropMark.list, dropMark.drawn);
+    dropMark.shown = false;
+}
+
+} // namespace
+
+DropIdList* ListControl::DragHost()
+{
+    return !dragIds.empty() && enabled() ? &dragIds : nullptr;
+}
+
+bool ListControl::StartDragging(POINT screenPoint)
+{
+    POINT point = screenPoint;
+    ScreenToClient(hwnd, &point);
+    if (GetFocus() != hwnd)
+        SetFocus(hwnd);
+    const RECT rows = RowsRect();
+    if (point.y >= rows.bottom)
+        return false;
+    if (ResizeHandleAt(point.x, true)) {
+        DrawResizeLine(point.x);
+        SetCapture(hwnd);
+        return false;
+    }
+    // A caption or a tree's expand box starts no drag.
+    const int column = ColumnAtX(point.x);
+    if (column < 0 || point.y < rows.top)
+        return false;
+    if (column == model_.treeColumn && Tree()) {
+        const int row = RowAtPoint(point);
+        if (row >= 0) {
+            const ColumnFormat& tree = *model_.columns[column];
+            const int real = Tree()->RealRecord(row);
+            if (Tree()->HitTest(real, point.x - ColumnLeft(column), tree.GlyphCell(), tree.flags) ==
+                TreeZone::ExpandBox)
+                return false;
+        }
+    }
+    return true;
+}
+
+void ListControl::DraggingStarted(POINT)
+{
+    // The selection stays where the press put it; the release still reports it.
+    if (tracking_)
+        listFlags |= ListFlag::Dragging;
+}
+
+void ListControl::DragMove()
+{
+    POINT point{};
+    GetCursorPos(&point);
+    ScreenToClient(hwnd, &point);
+    const RECT rows = RowsRect();
+    const int half = RowHeight() / 2;
+    int row = RowAtPoint(point);
+    if (point.y < rows.top + half) {
+        autoScrollDir = 1;
+        row = top_;
+    } else if (point.y > rows.bottom - half) {
+        autoScrollDir = 2;
+        row = top_ + PageRows() - 1;
+    } else {
+        autoScrollDir = 0;
+    }
+    if (autoScrollDir != 0)
+        StartTimer(AutoScrollMilliseconds);
+    if (!ValidRow(row))
+        row = 0;
+    if (dropMark.shown && dropMark.list == hwnd && dropMark.row == row)
+        return;
+    HideMark();
+    dropMark = {hwnd, RowRect(row), true, row};
+    XorMark(hwnd, dropMark.drawn);
+}
+
+void ListControl::DragEnd()
+{
+    HideMark();
+    autoScrollDir = 0;
+    StopTimer();
+}
