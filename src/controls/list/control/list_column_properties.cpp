@@ -97,26 +97,34 @@ bool Inverted(int k)
 bool ListControl::GetIndexProperty(int prop, int index) const
 {
     if (prop == Prop::IconList)
-        return GetIconProperty(index);
+        return GetIconProperty(index + 1);
+    if (prop == Prop::DragID) {
+        dragIds.PushId(index);
+        return true;
+    }
     if (prop >= ListProp::StyleFontName && prop <= ListProp::StyleLast)
-        return styles_.GetProperty(prop, index - 1) || AnswerText("");
+        return styles_.GetProperty(prop, index) || BorderedControl::GetIndexProperty(prop, index);
     if (prop >= ListProp::ColumnBase && prop < ListProp::ColumnEnd)
-        return GetColumnProperty(prop, index - 1);
+        return GetColumnProperty(prop, index) || BorderedControl::GetIndexProperty(prop, index);
     return BorderedControl::GetIndexProperty(prop, index);
 }
 
 bool ListControl::SetIndexProperty(int prop, int index, const char* value)
 {
     if (prop == Prop::IconList)
-        return SetIconProperty(index, value);
+        return SetIconProperty(index + 1, value);
+    if (prop == Prop::DragID) {
+        dragIds.SetId(index, value ? value : "");
+        return true;
+    }
     if (prop >= ListProp::StyleFontName && prop <= ListProp::StyleLast) {
-        styles_.SetProperty(prop, index - 1, value);
+        styles_.SetProperty(prop, index, value);
         if (hwnd)
             InvalidateRect(hwnd, nullptr, FALSE);
         return true;
     }
     if (prop >= ListProp::ColumnBase && prop < ListProp::ColumnEnd)
-        return SetColumnProperty(prop, index - 1, value);
+        return SetColumnProperty(prop, index, value) || BorderedControl::SetIndexProperty(prop, index, value);
     return BorderedControl::SetIndexProperty(prop, index, value);
 }
 

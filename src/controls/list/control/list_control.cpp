@@ -67,6 +67,7 @@ control* ListControl::Clone(FieldCreator& creator) const
 void ListControl::postcreate(const Dcontrolfield* record, FieldCreator& creator)
 {
     BorderedControl::postcreate(record, creator);
+    styles_.Init(GetFontHolder(), Font(), inReport);
     ApplyFormat(format_);
     creatingList_ = false;
     Refresh();
@@ -78,6 +79,7 @@ void ListControl::postcreate(const Dcontrolfield* record, FieldCreator& creator)
 void ListControl::postcreate(const control& source, FieldCreator& creator)
 {
     BorderedControl::postcreate(source, creator);
+    styles_.Init(GetFontHolder(), Font(), inReport);
     ApplyFormat(format_);
     creatingList_ = false;
     Refresh();
@@ -340,7 +342,8 @@ bool ListControl::GetProperty(int prop) const
     case Prop::LineHeight: return AnswerLong(UnscaleY(window, lineHeight_));
     case Prop::Items: return AnswerLong(PageRows());
     case Prop::VScroll: return AnswerBool(HasFlag(Attr::VScroll));
-    default: return BorderedControl::GetProperty(prop);
+    case Prop::VCR: return AnswerBool(vcrWidth != 0);
+    default: return GetColumnProperty(prop, 0) || BorderedControl::GetProperty(prop);
     }
 }
 
@@ -370,7 +373,15 @@ bool ListControl::SetProperty(int prop, const char* value)
         vlbValue_ = PropertyNumber(value);
         contents_->SetVLBVal(vlbValue_);
         return true;
-    default: return BorderedControl::SetProperty(prop, value);
+    case Prop::VCR:
+        SetVcr(PropertyNumber(value) != 0, 0, nullptr);
+        Refresh();
+        return true;
+    case Prop::VCRFeq:
+        SetVcr(true, PropertyNumber(value), nullptr);
+        Refresh();
+        return true;
+    default: return SetColumnProperty(prop, 0, value) || BorderedControl::SetProperty(prop, value);
     }
 }
 

@@ -1,0 +1,217 @@
+// The columns of a LIST through the DLL: column, group and style properties, the colours and icons of painted cells,
+// column edges dragged with the mouse, and the VCR buttons.
+#include "support/queues.h"
+#include "support/window/properties.h"
+#include "support/window/window_script.h"
+
+#include <morvane/events.h>
+#include <morvane/field_statements.h>
+#include <morvane/properties.h>
+#include <morvane/queue.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace decl;
+
+Node Dialog(const auto&... parts)
+{
+    return Window("T", Pixels, At(20, 20, 360, 260), parts...);
+}
+
+constexpr int Column = ListProp::ColumnBase;
+constexpr int Group = ListProp::GroupBase;
+constexpr int Style = ListProp::StyleBase;
+
+struct Change {
+    const char* format;
+    int prop;
+    int index; // the program's, from 1
+    const char* value;
+    const char* written;
+};
+
+// Each write changes the records, and the FORMAT read back shows it.
+TEST(ListColumns, PropertiesRewriteTheFormat)
+{
+    const Change changes[] = {
+        {"20L~A~30L~B~40L~C~", Column + ColumnAttr::Exists, 2, "1", "20L~A~30L~B~30L~B~40L~C~"},
+        {"20L~A~30L~B~40L~C~", Column + ColumnAttr::Exists, 2, "0", "20L~A~40L~C~"},
+        {"20L?30L40L", Column + ColumnAttr::Locator, 3, "1", "20L30L40L?"},
+        {"20L30L40L", Column + ColumnAttr::Width, 2, "55", "20L55L40L"},
+        {"[20L30L]40L", Column + ColumnAttr::Width, 1, "25", "[25L30L]40L"},
+        {"[20L30L]40L", Column + ColumnAttr::Next, 2, "1", "[20L]30L40L"},
+        {"[20L30L]40L", Column + ColumnAttr::Previous, 2, "1", "[30L20L]40L"},
+        {"[20L30L]40L", Column + ColumnAttr::Previous, 3, "1", "[20L30L40L]"},
+        {"20L30L40L", Column + ColumnAttr::Next, 1, "1", "30L20L40L"},
+        {"20L30L", Column + ColumnAttr::Header, 2, "Name~R", "20L30L~Name~R"},
+        {"20L30L", Column + ColumnAttr::Left + 2, 2, "1", "20L30R"},
+        {"20L30R", Column + ColumnAttr::Left + 2, 2, "0", "20L30L"},
+        {"20L30L", Column + ColumnAttr::Left + 5, 2, "4", "20L30C(4)"},
+        {"20L30L40L", Column + ColumnAttr::Icon, 2, "1", "20L30LI40L"},
+        {"20L30L40L", Column + ColumnAttr::FieldNumber, 2, "5", "20L30L#5#40L"},
+        {"20L30L#5#40L", Column + ColumnAttr::FieldNumber, 2, "0", "20L30L40L"},
+        {"20L30L", Column + ColumnAttr::Tip, 2, "it's  ", "20L30LQ'it''s'"},
+        {"20L30L", Column + ColumnAttr::Picture, 2, "@n6.2", "20L30L@n6.2@"},
+        {"20L30L@s5@", Column + ColumnAttr::Picture, 2, "@q9", "20L30L"},
+        {"20L30L40L", Column + ColumnAttr::Fixed, 2, "1", "20LF30LF40L"},
+        {"20LF30LF40L", Column + ColumnAttr::Fixed, 2, "0", "20LF30L40L"},
+        {"20L30L", Column + ColumnAttr::ScrollWidth, 1, "50", "20LS(50)30L"},
+        {"20L30L", Column + ColumnAttr::TextColor, 2, "255", "20L30LE(0FFH,,,)"},
+        {"20L30LE(0FFH,,,)", Column + ColumnAttr::TextColor, 2, "-1", "20L30L"},
+        {"20L30L", Column + ColumnAttr::HeaderTextColor, 2, "255", "20L30LHT(0FFH)"},
+        {"20L30L", Column + ColumnAttr::BarColor, 1, "65280", "20LB(0FF00H)30L"},
+        {"20L30LT", Column + ColumnAttr::TreeNoLines, 2, "0", "20L30LT(L)"},
+        {"20L30LT(LB)", Column + ColumnAttr::TreeNoBoxes, 2, "1", "20L30LT(L)"},
+        {"20L30L", Column + ColumnAttr::Format, 1, "33R~X~", "33R~X~30L"},
+        {"20L30L", Column + ColumnAttr::Format, 1, "33R[", "20L30L"},
+        {"20L30L", Group + ColumnAttr::Exists, 2, "1", "20L[30L]"},
+        {"[20L30L]", Group + ColumnAttr::Width, 1, "60", "[20L30L](59)"},
+        {"[20L30L]40L", Group + ColumnAttr::Format, 2, "[5C6R]", "[5C6R]40L"},
+        {"[20L30L]40L", Group + ColumnAttr::Header, 1, "Both", "[20L30L]~Both~40L"},
+    };
+    for (const Change& change : changes) {
+        const Opened window{Dialog(List(Feq(1), At(10, 10, 300, 120), FromText("a|b"), Format(change.format)))};
+        Set(1, change.prop, change.value, change.index);
+        EXPECT_EQ(Get(1, Prop::Format), change.written) << change.format << " " << std::hex << change.prop;
+    }
+}
+
+TEST(ListColumns, PropertiesReadTheColumns)
+{
+    const Opened window{
+        Dialog(List(Feq(1), At(10, 10, 300, 120), FromText("a|b"), Format("[20L(3)30R~B~C]~G~40L#4#@n6.2@T(1)")))};
+    EXPECT_EQ(Get(1, Column + ColumnAttr::Exists), "3") << "index 0 asks for the number of columns";
+    EXPECT_EQ(Get(1, Column + ColumnAttr::Width, 2), "30");
+    EXPECT_EQ(Get(1, Column + ColumnAttr::Width, 1), "20") << "less the border that the layout added";
+    EXPECT_EQ(Get(1, Column + ColumnAttr::Left + 1, 1), "3");
+    EXPECT_EQ(Get(1, Column + ColumnAttr::Left + 1, 2), "") << "an offset of another alignment";
+    EXPECT_EQ(Get(1, Column + ColumnAttr::Left + 2, 2), "1");
+    EXPECT_EQ(Get(1, Column + ColumnAttr::HeaderLeft + 4, 2), "1") << "the header is centred";
+    EXPECT_EQ(Get(1, Column + ColumnAttr::Header, 2), "B");
+    EXPECT_EQ(Get(1, Group + ColumnAttr::Header, 1), "G");
+    EXPECT_EQ(Get(1, Group + ColumnAttr::Exists, 2), "2");
+    EXPECT_EQ(Get(1, Group + ColumnAttr::Group, 3), "0") << "an unbracketed group";
+    EXPECT_EQ(Get(1, Column + ColumnAttr::Group, 3), "2");
+    EXPECT_EQ(Get(1, Column + ColumnAttr::Previous, 2), "1");
+    EXPECT_EQ(Get(1, Column + ColumnAttr::Previous, 1), "1");
+    EXPECT_EQ(Get(1, Column + ColumnAttr::Previous, 3), "3") << "the neighbour is a bracketed group";
+    EXPECT_EQ(Get(1, Column + ColumnAttr::Next, 3), "-1");
+    EXPECT_EQ(Get(1, Column + ColumnAttr::FieldNumber, 3), "4");
+    EXPECT_EQ(Get(1, Column + ColumnAttr::Picture, 3), "@n6.2");
+    EXPECT_EQ(Get(1, Column + ColumnAttr::TreeOffset, 3), "1");
+    EXPECT_EQ(Get(1, Column + ColumnAttr::TreeNoLines, 3), "1") << "true while L is not set";
+    EXPECT_EQ(Get(1, Column + ColumnAttr::Format, 3), "40LT(1)@n6.2@#4#");
+    EXPECT_EQ(Get(1, Group + ColumnAttr::Format, 1), "[20L(3)30R~B~C]~G~");
+    EXPECT_EQ(Get(1, Column + ColumnAttr::Width, 9), "") << "no such column";
+    EXPECT_EQ(Get(1, Group + ColumnAttr::Picture, 3), "") << "no group form";
+}
+
+TEST(ListColumns, AnyWriteTurnsTheDefaultLayoutIntoAFormat)
+{
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 300, 120), FromText("a|b")))};
+    EXPECT_EQ(Get(1, Prop::Format), "");
+    Set(1, Column + ColumnAttr::HeaderTextColor, "5", 1);
+    EXPECT_NE(Get(1, Prop::Format), "");
+}
+
+// A style of any number takes cell attributes, however few columns the list has.
+TEST(ListColumns, StylesKeepTheirAttributesAndColours)
+{
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 300, 120), FromText("a|b"), Format("20L30L")))};
+    EXPECT_EQ(Get(1, Style + ColumnAttr::Left + 2, 1), "") << "no style yet";
+    Set(1, Style + ColumnAttr::Left + 2, "1", 1);
+    EXPECT_EQ(Get(1, Style + ColumnAttr::Left + 2, 1), "1");
+    Set(1, Style + ColumnAttr::Left + 3, "7", 5);
+    EXPECT_EQ(Get(1, Style + ColumnAttr::Left + 2, 5), "1") << "style 5, above the column count";
+    EXPECT_EQ(Get(1, Style + ColumnAttr::Left + 3, 5), "7");
+    EXPECT_EQ(Get(1, Prop::Format), "20L30L") << "styles are no part of the FORMAT";
+
+    Set(1, Style + ColumnAttr::TextColor + 1, "255", 2);
+    EXPECT_EQ(Get(1, ListProp::StyleBackColor, 2), "255") << "passed on to the style table";
+
+    Set(1, ListProp::StyleTextColor, "255", 3);
+    EXPECT_EQ(Get(1, ListProp::StyleTextColor, 3), "255");
+    EXPECT_EQ(Get(1, ListProp::StyleFontColor, 3), "255") << "the font follows the text colour";
+    Set(1, ListProp::StyleTextColor, "0", 4);
+    Set(1, ListProp::StyleFontColor, "255", 4);
+    EXPECT_EQ(Get(1, ListProp::StyleTextColor, 4), "0");
+    Set(1, ListProp::StylePicture, "@n5", 4);
+    EXPECT_EQ(Get(1, ListProp::StylePicture, 4), "@n5");
+    Set(1, ListProp::StylePicture, "", 4);
+    EXPECT_EQ(Get(1, ListProp::StylePicture, 4), "");
+    EXPECT_EQ(Get(1, ListProp::StyleBackColor, 7), "") << "never set";
+    Set(1, ListProp::StyleFrameColor + 3, "9", 6);
+    EXPECT_EQ(Get(1, ListProp::StyleBackColor, 6), "-1") << "an unhandled number still made the style";
+}
+
+COLORREF PixelAt(HWND window, int x, int y)
+{
+    UpdateWindow(window);
+    const HDC dc = GetDC(window);
+    const COLORREF colour = GetPixel(dc, x, y);
+    ReleaseDC(window, dc);
+    return colour;
+}
+
+// Cells take the colours of their row's fields, else the column's E colours, else a style's, else the list's.
+TEST(ListColumns, CellsArePaintedInTheirColours)
+{
+    DeclaredQueue rows{Declare::String("Name", 8), Declare::Long("Text"),    Declare::Long("Back"),
+                       Declare::Long("SelText"),   Declare::Long("SelBack"), Declare::String("Other", 8),
+                       Declare::Long("Style")};
+    rows.Add({"", "0", "255", "0", "0", "", "0"});
+    rows.Add({"", "0", "-1", "0", "0", "", "2"});
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 300, 120), From(Variable{static_cast<QueueBlock*>(rows)}),
+                                    Format("60L*60LE(,0FF0000H)Y60LZ(2)")))};
+    const HWND list = HwndOf(window, 1);
+    Set(1, ListProp::StyleBackColor, std::to_string(0x00FF00), 2);
+    Play({[] {}});
+    constexpr int y = 4;
+    EXPECT_EQ(PixelAt(list, 30, y), RGB(255, 0, 0)) << "the row's background field";
+    EXPECT_EQ(PixelAt(list, 90, y), RGB(0, 0, 255)) << "the column's E colour";
+    EXPECT_EQ(PixelAt(list, 150, y), RGB(0, 255, 0)) << "Z(2): style 2's background";
+}
+
+TEST(ListColumns, TheMouseDragsAColumnEdgeNoNarrowerThanFifteenPixels)
+{
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 300, 100), FromText("a|b"), Format("[60L|M40L]60L")))};
+    const HWND list = HwndOf(window, 1);
+    const Events seen = Play({[&] {
+                                  user::MoveTo(user::PointIn(list, 61, 20));
+                                  user::ButtonDown();
+                              },
+                              [&] { user::MoveTo(user::PointIn(list, 5, 20)); }, [] { user::ButtonUp(); }});
+    EXPECT_EQ(Get(1, Prop::Format), "[15L|M40L]60L");
+    EXPECT_EQ(Only(seen, {Event::ColumnResize}), (Events{{Event::ColumnResize, 1}}));
+    EXPECT_EQ(Get(1, Column + ColumnAttr::Width, 1), "15");
+}
+
+TEST(ListColumns, VcrButtonsMoveTheSelectionAsTheKeysDo)
+{
+    std::string choice;
+    const Opened window{
+        Dialog(List(Feq(1), At(10, 10, 200, 120), FromText("a|b|c|d|e|f|g|h|i|j|k|l"), Vcr(), VScroll))};
+    const HWND list = HwndOf(window, 1);
+    RECT client{};
+    GetClientRect(list, &client);
+    const int width = GetSystemMetrics(SM_CYHSCROLL) + 2;
+    const int y = client.bottom - (GetSystemMetrics(SM_CYHSCROLL) - 1) / 2 - 1;
+    const auto press = [&](int button) {
+        return [&, button] { user::Click(user::PointIn(list, button * width + width / 2, y)); };
+    };
+    Play({press(6)});
+    EXPECT_EQ(Mor$CHOICE(1), 12) << "last";
+    Play({press(0)});
+    EXPECT_EQ(Mor$CHOICE(1), 1) << "first";
+    Play({press(4)});
+    EXPECT_EQ(Mor$CHOICE(1), 2) << "down, once per click";
+    Play({press(2)});
+    EXPECT_EQ(Mor$CHOICE(1), 1) << "up";
+    EXPECT_EQ(Get(1, Prop::VCR), "1");
+}
+
+} // namespace
