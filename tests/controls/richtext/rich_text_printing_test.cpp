@@ -1,0 +1,222 @@
+// Printing goes through a stand-in printer: the library's calls for the default printer's settings, its device
+// context and its print job are diverted here, and the window's page layout is answered by a subclass.
+#include "controls/richtext/rich_text_windows.h"
+#include "support/import_diversion.h"
+
+#include <morvane/control.h>
+#include <morvane/reportscreen.h>
+#include <morvane/value_stack.h>
+
+#include <gtest/gtest.h>
+
+#include <commdlg.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace decl;
+using namespace rich_text_tests;
+
+constexpr char StandInDriver[] = "stand-in";
+
+struct PrintJob {
+    std::vector<std::string> documents;
+    int pages = 0;
+    int ended = 0;
+};
+PrintJob job;
+
+HGLOBAL DeviceNamesBlock()
+{
+    const char texts[] = "stand-in\0Stand-in printer\0LPT9:\0";
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DEVNAMES) + sizeof texts);
+    auto* names = static_cast<DEVNAMES*>(GlobalLock(block));
+    names->wDriverOffset = sizeof(DEVNAMES);
+    names->wDeviceOffset = sizeof(DEVNAMES) + 9;
+    names->wOutputOffset = sizeof(DEVNAMES) + 9 + 17;
+    std::memcpy(reinterpret_cast<char*>(names) + sizeof(DEVNAMES), texts, sizeof texts);
+    GlobalUnlock(block);
+    return block;
+}
+
+HDC StandInDC()
+{
+    const HDC screen = GetDC(nullptr);
+    const HDC dc = CreateEnhMetaFileA(screen, nullptr, nullptr, nullptr);
+    ReleaseDC(nullptr, screen);
+    return dc;
+}
+
+BOOL WINAPI StandInPrintDlg(PRINTDLGA* settings)
+{
+    settings->hDevNames = DeviceNamesBlock();
+    settings->hDevMode = nullptr;
+    if (settings->Flags & PD_RETURNDC)
+        settings->hDC = StandInDC();
+    return TRUE;
+}
+
+// Letter paper with margins of an inch, in thousandths of an inch.
+BOOL WINAPI StandInPageSetupDlg(PAGESETUPDLGA* request)
+{
+    request->Flags |= PSD_INTHOUSANDTHSOFINCHES;
+    request->ptPaperSize = {8500, 11000};
+    request->rtMargin = {1000, 1000, 1000, 1000};
+    return TRUE;
+}
+
+HDC WINAPI StandInCreateDC(const char* driver, const char* device, const char* output, const DEVMODEA* mode)
+{
+    if (driver && std::strcmp(driver, StandInDriver) == 0)
+        return StandInDC();
+    return CreateDCA(driver, device, output, mode);
+}
+
+HDC WINAPI StandInCreateIC(const char* driver, const char* device, const char* output, const DEVMODEA* mode)
+{
+    if (driver && std::strcmp(driver, StandInDriver) == 0)
+        return StandInDC();
+    return CreateICA(driver, device, output, mode);
+}
+
+int WINAPI StandInStartDoc(HDC, const DOCINFOA* document)
+{
+    job.documents.push_back(document->lpszDocName ? document->lpszDocName : "");
+    return 1;
+}
+
+int WINAPI StandInStartPage(HDC)
+{
+    ++job.pages;
+    return 1;
+}
+
+int WINAPI StandInEndPage(HDC)
+{
+    return 1;
+}
+
+int WINAPI StandInEndDoc(HDC)
+{
+    ++job.ended;
+    return 1;
+}
+
+class StandInPrinter : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        const HMODULE library = GetModuleHandleA("MorRUN.dll");
+        ASSERT_TRUE(DivertImport(library, "comdlg32.dll", "PrintDlgA", reinterpret_cast<void*>(StandInPrintDlg)));
+        ASSERT_TRUE(
+            DivertImport(library, "comdlg32.dll", "PageSetupDlgA", reinterpret_cast<void*>(StandInPageSetupDlg)));
+        ASSERT_TRUE(DivertImport(library, "gdi32.dll", "CreateDCA", reinterpret_cast<void*>(StandInCreateDC)));
+        ASSERT_TRUE(DivertImport(library, "gdi32.dll", "CreateICA", reinterpret_cast<void*>(StandInCreateIC)));
+        ASSERT_TRUE(DivertImport(library, "gdi32.dll", "StartDocA", reinterpret_cast<void*>(StandInStartDoc)));
+        ASSERT_TRUE(DivertImport(library, "gdi32.dll", "StartPage", reinterpret_cast<void*>(StandInStartPage)));
+        ASSERT_TRUE(DivertImport(library, "gdi32.dll", "EndPage", reinterpret_cast<void*>(StandInEndPage)));
+        ASSERT_TRUE(DivertImport(library, "gdi32.dll", "EndDoc", reinterpret_cast<void*>(StandInEndDoc)));
+    }
+};
+const auto* const standIn = testing::AddGlobalTestEnvironment(new StandInPrinter);
+
+// Lays out `step` characters a page, or none when the step is 0; counts the layouts and the bands rendered.
+struct PageLayout {
+    int step;
+    int measured = 0;
+    int released = 0;
+    int rendered = 0;
+    RECT page{};
+
+    std::optional<LRESULT> operator()(UINT message, WPARAM, LPARAM lParam)
+    {
+        if (message == EM_FORMATRANGE) {
+            if (!lParam) {
+                ++released;
+                return 0;
+            }
+            ++measured;
+            const auto* range = reinterpret_cast<const FORMATRANGE*>(lParam);
+            page = range->rcPage;
+            return range->chrg.cpMin + step;
+        }
+        if (message == EM_DISPLAYBAND) {
+            ++rendered;
+            return TRUE;
+        }
+        return std::nullopt;
+    }
+};
+
+int PrintWithName(RtfHost& host, const char* name, std::uint8_t defaultName)
+{
+    Mor$PushCString(name);
+    return host.Print(defaultName, 2);
+}
+
+TEST(RichTextPrinting, TheDocumentPrintsPageByPageAndStopsWhereTheLayoutStalls)
+{
+    char text[200] = "twenty-five characters!!!";
+    const Opened window{Dialog(RichText(Feq(1), At(4, 4, 300, 100), Use(text)))};
+    RtfHost& host = HostOf(1);
+    ASSERT_EQ(host.Editor()->GetTextLength(), 25);
+    host.Editor()->SetModified(true);
+    const std::int32_t changes = host.changeCount;
+    job = {};
+    {
+        PageLayout layout{10};
+        const AnsweredMessages pages{host.Editor()->Window(), std::ref(layout)};
+        EXPECT_EQ(PrintWithName(host, "Report", 0), 0);
+        EXPECT_EQ(layout.measured, 3);
+        EXPECT_EQ(layout.rendered, 3);
+        EXPECT_EQ(layout.released, 2);
+        // Letter paper less an inch on each side, in twips.
+        EXPECT_EQ(layout.page.left, 1440);
+        EXPECT_EQ(layout.page.top, 1440);
+        EXPECT_EQ(layout.page.right, 12240 - 1440);
+        EXPECT_EQ(layout.page.bottom, 15840 - 1440);
+    }
+    EXPECT_EQ(job.pages, 3);
+    EXPECT_EQ(job.ended, 1);
+    EXPECT_EQ(job.documents, std::vector<std::string>{"Report"});
+    EXPECT_EQ(host.changeCount, changes);
+
+    job = {};
+    {
+        PageLayout stalled{0};
+        const AnsweredMessages pages{host.Editor()->Window(), std::ref(stalled)};
+        // The program's page size wins; the margins still come from the printer.
+        host.Editor()->PageSetup()->SetPageSize(10000, 20000, 3);
+        EXPECT_EQ(PrintWithName(host, "", 0), 0);
+        EXPECT_EQ(stalled.measured, 1);
+        EXPECT_EQ(stalled.page.right, 10000 - 1440);
+        EXPECT_EQ(stalled.page.bottom, 20000 - 1440);
+    }
+    EXPECT_EQ(job.pages, 1);
+    EXPECT_EQ(job.documents, std::vector<std::string>{"JOB_MVDEFAULT"});
+}
+
+TEST(RichTextPrinting, TheJobNameIsTheDefaultWhenAskedForAndAnEmptyDocumentIsNotPrinted)
+{
+    char text[200] = "";
+    const Opened window{Dialog(RichText(Feq(1), At(4, 4, 300, 100), Use(text)))};
+    RtfHost& host = HostOf(1);
+    job = {};
+    Mor$PushCString("kept below");
+    EXPECT_EQ(PrintWithName(host, "Named", 0), 13);
+    char below[20]{};
+    Mor$PopCString(below, sizeof below);
+    EXPECT_STREQ(below, "kept below");
+    EXPECT_EQ(job.pages, 0);
+
+    host.ReplaceSelection("some text");
+    PageLayout layout{100};
+    const AnsweredMessages pages{host.Editor()->Window(), std::ref(layout)};
+    EXPECT_EQ(PrintWithName(host, "Named", 1), 0);
+    EXPECT_EQ(job.documents, std::vector<std::string>{"JOB_MVDEFAULT"});
+}
+
+} // namespace
