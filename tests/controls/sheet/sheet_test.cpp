@@ -265,4 +265,64 @@ TEST(Sheet, RemovingTheCurrentOrTheLastTabDoesNoHarm)
               (Events{{Event::Accepted, Okay}}));
 }
 
+TEST(Sheet, LeavingWizardModeSelectsTheTabWhosePageShows)
+{
+    ThreePageWindow form;
+    const Opened& window = form.window;
+    PlayFromStart({[] { Set(Pages, Prop::Wizard, 1); }});
+    EXPECT_EQ(Get(Pages, Prop::Wizard), "1");
+    EXPECT_EQ(GetNumber(Pages, Prop::TabRows), 0);
+    EXPECT_FALSE(IsWindowEnabled(HwndOf(window, Pages)));
+    // In wizard mode only the program turns the pages.
+    Play({[] { Set(Pages, Prop::Selected, 3); }});
+    EXPECT_EQ(form.choice, 3);
+    EXPECT_TRUE(Shown(window, Note));
+    EXPECT_TRUE(IsWindowEnabled(HwndOf(window, Note)));
+    EXPECT_FALSE(Shown(window, Name));
+
+    Play({[] { Set(Pages, Prop::Wizard, 0); }});
+    EXPECT_EQ(Get(Pages, Prop::Wizard), "");
+    EXPECT_TRUE(IsWindowEnabled(HwndOf(window, Pages)));
+    EXPECT_EQ(GetNumber(Pages, Prop::TabRows), 1);
+    EXPECT_EQ(SendMessageA(HwndOf(window, Pages), TCM_GETCURSEL, 0, 0), 2);
+    EXPECT_TRUE(Shown(window, Note));
+    EXPECT_FALSE(Shown(window, Name));
+    EXPECT_FALSE(Shown(window, Street));
+    EXPECT_EQ(form.choice, 3);
+    // And the strip goes on from there.
+    Play({ClickTab(window, 0)});
+    EXPECT_EQ(form.choice, 1);
+    EXPECT_TRUE(Shown(window, Name));
+    EXPECT_FALSE(Shown(window, Note));
+}
+
+// What the SHEET answers when the tip window asks it for the text of the tab whose tip shows.
+std::optional<std::string> TipText(HWND sheet)
+{
+    NMTTDISPINFOA request{};
+    request.hdr = {sheet, static_cast<UINT_PTR>(GetDlgCtrlID(sheet)), TTN_GETDISPINFOA};
+    const char unanswered[] = "unanswered";
+    request.lpszText = const_cast<char*>(unanswered);
+    SendMessageA(sheet, WM_NOTIFY, request.hdr.idFrom, reinterpret_cast<LPARAM>(&request));
+    if (!request.lpszText)
+        return std::nullopt;
+    return std::string{request.lpszText};
+}
+
+TEST(Sheet, RemovingTheTabWhoseTipShowsLeavesNoTipBehind)
+{
+    int choice = 0;
+    const Opened window{Dialog(Sheet(Feq(Pages), At(10, 10, 380, 200), Use(choice), Color(0xFFFFFF),
+                                     Tab("&General", Feq(General), Tip("The first page")),
+                                     Tab("&Details", Feq(Details), Tip("The second page"))))};
+    const HWND sheet = HwndOf(window, Pages);
+    // The mouse rests on the page, which names the current TAB.
+    PlayFromStart({[&] { user::MoveTo(user::PointIn(sheet, 200, 150)); },
+                   Until([&] { return TipText(sheet) == "The first page"; })});
+    ASSERT_EQ(TipText(sheet), "The first page");
+    Play({[] { Mor$DESTROY(General, General); }});
+    EXPECT_EQ(TipText(sheet), std::nullopt);
+    EXPECT_EQ(Mor$CHOICE(Pages), 1);
+}
+
 } // namespace
