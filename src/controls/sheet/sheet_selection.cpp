@@ -90,7 +90,8 @@ void SheetControl::SetSelection(int index, bool notify)
         }
     }
     if (index == current) {
-        if (HasFlag(Attr::Imm))
+        // Only the user's choice of the same tab is news; the program's runs no events.
+        if (notify && HasFlag(Attr::Imm))
             PostEvent(Event::NewSelection, false);
         return;
     }
@@ -263,9 +264,11 @@ void SheetControl::SetTabDisabled(TabControl& tab, bool disable)
 {
     if (tab.IsTabDisabled() == disable)
         return;
+    // While every tab was disabled the strip may mark this one without its page showing, so enabling it chooses it
+    // even when it is the current one.
     const bool isCurrent = IndexOf(&tab) == current;
     const bool reselect = !tab.IsTabHidden() && ((isCurrent && disable && strip.EnabledTabCount() > 1) ||
-                                                 (strip.EnabledTabCount() == 0 && !isCurrent && !disable));
+                                                 (strip.EnabledTabCount() == 0 && !disable));
     if (reselect) {
         SetPageHidden(true);
         SetSelection(-1, false);

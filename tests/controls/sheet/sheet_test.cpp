@@ -14,6 +14,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -323,6 +324,204 @@ TEST(Sheet, RemovingTheTabWhoseTipShowsLeavesNoTipBehind)
     Play({[] { Mor$DESTROY(General, General); }});
     EXPECT_EQ(TipText(sheet), std::nullopt);
     EXPECT_EQ(Mor$CHOICE(Pages), 1);
+}
+
+// The page area on the screen, as the tab-control message gives it for the SHEET's window.
+RECT PageOnScreen(HWND sheet)
+{
+    RECT page;
+    GetWindowRect(sheet, &page);
+    SendMessageA(sheet, TCM_ADJUSTRECT, 0, reinterpret_cast<LPARAM>(&page));
+    return page;
+}
+
+COLORREF ScreenPixel(int x, int y)
+{
+    const HDC screen = GetDC(nullptr);
+    const COLORREF colour = GetPixel(screen, x, y);
+    ReleaseDC(nullptr, screen);
+    return colour;
+}
+
+TEST(Sheet, TheStripGoesToEverySideThatThePropertiesName)
+{
+    ThreePageWindow form;
+    const Opened& window = form.window;
+    PlayFromStart();
+    // The SHEET's client area is 380 by 200; the strip keeps 2 pixels from the edges that it touches.
+    const struct {
+        int prop;
+        int edge;
+        int value;
+    } sides[] = {{Prop::Left, 0, 2}, {Prop::Right, 2, 378}, {Prop::Below, 3, 198}, {Prop::Above, 1, 2}};
+    for (const auto& side : sides) {
+        Play({[&] { Set(Pages, side.prop, 0); }});
+        EXPECT_EQ(Get(Pages, side.prop), "1") << side.prop;
+        EXPECT_EQ(GetNumber(Pages, Prop::TabRect, side.edge + 1), side.value) << side.prop;
+        for (const int other : {Prop::Left, Prop::Above, Prop::Right, Prop::Below}) {
+            if (other != side.prop) {
+                EXPECT_EQ(Get(Pages, other), "") << side.prop;
+            }
+        }
+        // The page lies on the other side of the strip.
+        const RECT page = PageOnScreen(HwndOf(window, Pages));
+        RECT whole;
+        GetWindowRect(HwndOf(window, Pages), &whole);
+        const LONG pageEdge[] = {page.left - whole.left, page.top - whole.top, page.right - whole.left,
+                                 page.bottom - whole.top};
+        const int opposite = (side.edge + 2) % 4;
+        EXPECT_EQ(pageEdge[side.edge], GetNumber(Pages, Prop::TabRect, opposite + 1)) << side.prop;
+        form.choice = 1;
+        Play({[] { Mor$DISPLAY(Pages, Pages); }, ClickTab(window, 2)});
+        EXPECT_EQ(form.choice, 3) << side.prop;
+        EXPECT_TRUE(Shown(window, Note)) << side.prop;
+    }
+}
+
+TEST(Sheet, ATabInABackRowComesNextToThePageWhenItIsSelected)
+{
+    int choice = 1;
+    std::vector<Node> tabs;
+    for (int n = 0; n < 8; ++n)
+        tabs.push_back(Tab("Page number " + std::to_string(n + 1), Feq(General + n)));
+    const Opened window{Dialog(Sheet(Feq(Pages), At(10, 10, 240, 200), Use(choice), tabs))};
+    PlayFromStart();
+    const int rows = GetNumber(Pages, Prop::TabRows);
+    ASSERT_GE(rows, 2);
+    const HWND sheet = HwndOf(window, Pages);
+    // The selected first tab lies in the row next to the page, the last one farther back.
+    const std::optional<POINT> first = TabPoint(sheet, 0);
+    const std::optional<POINT> last = TabPoint(sheet, 7);
+    ASSERT_TRUE(first && last);
+    EXPECT_LT(last->y, first->y);
+    Play({[&] { user::Click(*last); }});
+    EXPECT_EQ(choice, 8);
+    const std::optional<POINT> moved = TabPoint(sheet, 7);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->y, first->y);
+    EXPECT_LT(TabPoint(sheet, 0)->y, first->y);
+    EXPECT_EQ(GetNumber(Pages, Prop::TabRows), rows);
+}
+
+TEST(Sheet, TheScrollArrowsOfASingleRowMoveTheSelectionAndTheStripFollows)
+{
+    int choice = 1;
+    std::vector<Node> tabs;
+    for (int n = 0; n < 8; ++n)
+        tabs.push_back(Tab("Page number " + std::to_string(n + 1), Feq(General + n)));
+    const Opened window{Dialog(Sheet(Feq(Pages), At(10, 10, 240, 200), Use(choice), HScroll, tabs))};
+    PlayFromStart();
+    EXPECT_EQ(GetNumber(Pages, Prop::TabRows), 1);
+    const HWND sheet = HwndOf(window, Pages);
+    EXPECT_FALSE(TabPoint(sheet, 7));
+    // The second arrow answers the hit test with its own code.
+    const std::optional<POINT> forward = TabPoint(sheet, -5);
+    ASSERT_TRUE(forward);
+    EXPECT_FALSE(TabPoint(sheet, -4)); // at the first tab, the first arrow is disabled
+    for (int step = 2; step <= 8; ++step) {
+        const Events seen = Play({[&] { user::Click(*forward); }});
+        EXPECT_EQ(Only(seen, {Event::TabChanging, Event::NewSelection}),
+                  (Events{{Event::TabChanging, Pages}, {Event::NewSelection, Pages}}));
+        EXPECT_EQ(choice, step);
+    }
+    EXPECT_TRUE(TabPoint(sheet, 7));
+    EXPECT_FALSE(TabPoint(sheet, 0));
+    EXPECT_FALSE(TabPoint(sheet, -5));
+    EXPECT_TRUE(TabPoint(sheet, -4));
+    // The first arrow steps back.
+    const std::optional<POINT> back = TabPoint(sheet, -4);
+    Play({[&] { user::Click(*back); }});
+    EXPECT_EQ(choice, 7);
+    EXPECT_TRUE(TabPoint(sheet, 6));
+}
+
+TEST(Sheet, LeavingARequiredPageWithAnEmptyControlKeepsThePage)
+{
+    std::array<char, 10> name{}, street{};
+    name.fill(' ');
+    int choice = 0;
+    const Opened window{
+        Dialog(Sheet(Feq(Pages), At(10, 10, 380, 200), Use(choice),
+                     Tab("&General", Feq(General), Req, Entry("@s10", Feq(Name), At(30, 60, 100, 20), Use(name), Req)),
+                     Tab("&Details", Feq(Details), Entry("@s10", Feq(Street), At(30, 60, 100, 20), Use(street)))))};
+    EXPECT_EQ(Get(General, Prop::Req), "1");
+    const Events seen = PlayFromStart({ClickTab(window, 1)});
+    EXPECT_EQ(Only(seen, {Event::TabChanging, Event::NewSelection}), (Events{{Event::TabChanging, Pages}}));
+    EXPECT_EQ(choice, 1);
+    EXPECT_TRUE(Shown(window, Name));
+    Play({Until([&] { return GetFocus() == HwndOf(window, Name); })});
+    EXPECT_EQ(GetFocus(), HwndOf(window, Name));
+    // Once it is filled in, the page may be left.
+    Play({[] { user::Type("Ann"); }, ClickTab(window, 1)});
+    EXPECT_EQ(choice, 2);
+    EXPECT_TRUE(Shown(window, Street));
+    Play({[] { Set(General, Prop::Req, 0); }});
+    EXPECT_EQ(Get(General, Prop::Req), "");
+}
+
+TEST(Sheet, WithImmAClickOnTheCurrentTabPostsNewSelection)
+{
+    int choice = 0;
+    const Opened window{Dialog(Sheet(Feq(Pages), At(10, 10, 380, 200), Use(choice), Imm, Tab("&General", Feq(General)),
+                                     Tab("&Details", Feq(Details))))};
+    const Events seen = PlayFromStart({ClickTab(window, 0)});
+    EXPECT_EQ(Only(seen, {Event::TabChanging, Event::NewSelection}), (Events{{Event::NewSelection, Pages}}));
+    EXPECT_EQ(choice, 1);
+}
+
+TEST(Sheet, ASheetWhoseTabsAreAllDisabledShowsNoPage)
+{
+    int choice = 0;
+    std::array<char, 10> name{};
+    const Opened window{
+        Dialog(Sheet(Feq(Pages), At(10, 10, 380, 200), Use(choice),
+                     Tab("&General", Feq(General), Disable, Entry("@s10", Feq(Name), At(30, 60, 100, 20), Use(name))),
+                     Tab("&Details", Feq(Details), Disable)))};
+    PlayFromStart();
+    EXPECT_EQ(choice, 0);
+    EXPECT_FALSE(Shown(window, Name));
+    EXPECT_EQ(SendMessageA(HwndOf(window, Pages), TCM_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(Get(General, Prop::Disable), "1");
+    // Enabling one chooses it.
+    Play({[] { Mor$ENABLE(General, General); }});
+    EXPECT_EQ(choice, 1);
+    EXPECT_TRUE(Shown(window, Name));
+}
+
+TEST(Sheet, AllTabsHiddenHideTheSheetAndOneShownAgainBringsItBack)
+{
+    ThreePageWindow form;
+    const Opened& window = form.window;
+    PlayFromStart({[] { Mor$HIDE(General, Extra); }});
+    EXPECT_FALSE(Shown(window, Pages));
+    EXPECT_FALSE(Shown(window, Name));
+    Play({[] { Mor$UNHIDE(Details, Details); }});
+    EXPECT_TRUE(Shown(window, Pages));
+    EXPECT_EQ(form.choice, 2);
+    EXPECT_TRUE(Shown(window, Street));
+    EXPECT_FALSE(Shown(window, Name));
+}
+
+TEST(Sheet, TheClassicPageHasARaisedFrameAndTheSheetsColour)
+{
+    if (Styled())
+        GTEST_SKIP() << "with visual styles the theme draws the page";
+    int choice = 0;
+    const Opened window{Dialog(Sheet(Feq(Pages), At(10, 10, 380, 200), Use(choice), Color(0x00FF00),
+                                     Tab("&General", Feq(General)), Tab("&Details", Feq(Details))))};
+    const HWND sheet = HwndOf(window, Pages);
+    RECT page{};
+    const auto painted = [&] {
+        page = PageOnScreen(sheet);
+        return ScreenPixel((page.left + page.right) / 2, (page.top + page.bottom) / 2) == RGB(0, 0xFF, 0);
+    };
+    PlayFromStart({Until(painted)});
+    EXPECT_TRUE(painted());
+    const int middle = (page.top + page.bottom) / 2;
+    EXPECT_EQ(ScreenPixel(page.left, middle), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(ScreenPixel(page.right - 1, middle), GetSysColor(COLOR_WINDOWFRAME));
+    EXPECT_EQ(ScreenPixel(page.right - 2, middle), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(ScreenPixel((page.left + page.right) / 2, page.bottom - 1), GetSysColor(COLOR_WINDOWFRAME));
 }
 
 } // namespace
