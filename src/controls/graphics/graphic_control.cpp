@@ -95,6 +95,17 @@ void GraphicControl::WindowProc(WINMSG& event)
     control::WindowProc(event);
 }
 
+bool GraphicControl::redrawparent(bool noErase)
+{
+    ChildList* container = BackgroundContainer();
+    if (!container || IsRedrawLocked())
+        return container != nullptr;
+    RECT area{};
+    getdrawrect(container->ClientHwnd(), area);
+    RedrawWindow(container->ClientHwnd(), &area, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | (noErase ? 0 : RDW_ERASE));
+    return true;
+}
+
 bool GraphicControl::print(HDC dc, HDC, bool&)
 {
     drawgraphic(dc, nullptr);

@@ -22,6 +22,8 @@ public:
     bool drawtransparent() const override { return HasMode(Mode::Windowless); }
     bool print(HDC dc, HDC referenceDc, bool& done) override;
     void SizeChanged(int, int) override {}
+    // Invalidates in the container what getdrawrect covers, which a wide outline makes larger than the window.
+    bool redrawparent(bool noErase) override;
 
     // In the parent's client coordinates, at least one pixel wide and high.
     virtual RECT AreaRect() const;

@@ -45,15 +45,26 @@ void CloseObject(GraphicObject& recorder, const char* keyword)
     recorder.InvalidateChanged();
 }
 
-void DrawShapeStatement(Shape shape, int x, int y, int width, int height, ColourValue fill)
+// Resolves the target, brings the rectangle to pixels and opens the object's named comment. Without a target the
+// annotation is dropped and there is no recorder.
+GraphicObject* BeginShapeStatement(Shape shape, int& x, int& y, int& width, int& height)
 {
     const std::optional target = DrawTarget::Current();
-    if (!target)
-        return DropAnnotation();
+    if (!target) {
+        DropAnnotation();
+        return nullptr;
+    }
     target->Scale(x, y, width, height);
-    GraphicObject& recorder = *target->recorder;
-    const char* keyword = KeywordOf(shape);
-    BeginAnnotated(recorder, keyword);
+    BeginAnnotated(*target->recorder, KeywordOf(shape));
+    return target->recorder;
+}
+
+void DrawShapeStatement(Shape shape, int x, int y, int width, int height, ColourValue fill)
+{
+    GraphicObject* const statement = BeginShapeStatement(shape, x, y, width, height);
+    if (!statement)
+        return;
+    GraphicObject& recorder = *statement;
     const HDC dc = recorder.BeginShape(x, y, width, height, fill);
     // The corners stay as given, so that a negative size draws to the left or upwards.
     const int right = x + width;
@@ -68,18 +79,15 @@ void DrawShapeStatement(Shape shape, int x, int y, int width, int height, Colour
         break;
     default: break;
     }
-    CloseObject(recorder, keyword);
+    CloseObject(recorder, KeywordOf(shape));
 }
 
 void DrawArcStatement(Shape shape, int x, int y, int width, int height, int startAngle, int endAngle, ColourValue fill)
 {
-    const std::optional target = DrawTarget::Current();
-    if (!target)
-        return DropAnnotation();
-    target->Scale(x, y, width, height);
-    GraphicObject& recorder = *target->recorder;
-    const char* keyword = KeywordOf(shape);
-    BeginAnnotated(recorder, keyword);
+    GraphicObject* const statement = BeginShapeStatement(shape, x, y, width, height);
+    if (!statement)
+        return;
+    GraphicObject& recorder = *statement;
     const POINT from = EllipsePoint(x, y, width, height, startAngle);
     const POINT to = EllipsePoint(x, y, width, height, endAngle);
     const HDC dc = recorder.BeginShape(x, y, width, height, fill);
@@ -92,7 +100,7 @@ void DrawArcStatement(Shape shape, int x, int y, int width, int height, int star
         else
             Chord(dc, x, y, x + width, y + height, from.x, from.y, to.x, to.y);
     }
-    CloseObject(recorder, keyword);
+    CloseObject(recorder, KeywordOf(shape));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "support/pictures/picture_files.h"
 #include "support/queues.h"
 #include "support/window/properties.h"
+#include "support/window/painted_letters.h"
 #include "support/window/window_script.h"
 
 #include <morvane/any.h>
@@ -46,19 +47,9 @@ Node White(const auto&... parts)
     return Window("Images", Pixels, At(0, 0, 300, 200), Color(ColourOfLetter('W')), parts...);
 }
 
-// The letters of the client area's pixels, as its window paints it.
 std::string Painted(const Opened& window, std::initializer_list<POINT> points)
 {
-    RECT client;
-    GetClientRect(HwndOf(window), &client);
-    const Canvas canvas{client.right, client.bottom};
-    SendMessageA(HwndOf(window), WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas.dc()), 0);
-    SendMessageA(HwndOf(window), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas.dc()), PRF_CLIENT);
-    const std::string all = canvas.Letters();
-    std::string letters;
-    for (const POINT point : points)
-        letters += all[point.y * (client.right + 1) + point.x];
-    return letters;
+    return PaintedLetters(HwndOf(window), points);
 }
 
 RECT PlaceOf(HWND child)

@@ -147,6 +147,22 @@ TEST(Shapes, HidingAndShowingRepaintsTheAreaButNeverShowsTheWindow)
     EXPECT_EQ(Snapshot{window}({{40, 25}}), "R");
 }
 
+TEST(Shapes, TheSameColourRepaintsButTheSameFillDoesNot)
+{
+    const Opened window{White(Box(Feq(1), At(10, 10, 40, 30), Color(Red, Blue), LineWidth(5)))};
+    Play({});
+    const auto invalidAfter = [&](int prop, ColourValue value) {
+        ValidateRect(HwndOf(window), nullptr);
+        Set(1, prop, value);
+        RECT invalid{};
+        return GetUpdateRect(HwndOf(window), &invalid, FALSE) ? Edges(invalid) : Edges(RECT{});
+    };
+    // The area grows by half the line width on each side.
+    EXPECT_EQ(invalidAfter(Prop::Color, Red), Edges(RECT{8, 8, 52, 42}));
+    EXPECT_EQ(invalidAfter(Prop::Fill, Blue), Edges(RECT{}));
+    EXPECT_EQ(invalidAfter(Prop::Fill, Green), Edges(RECT{8, 8, 52, 42}));
+}
+
 TEST(Shapes, LineWidthRoundAndThePanelsBevel)
 {
     const Opened window{White(Box(Feq(1), At(10, 10, 40, 30), Round), Panel(Feq(2), At(60, 10, 40, 30)),

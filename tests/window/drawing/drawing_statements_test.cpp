@@ -3,6 +3,7 @@
 #include "support/canvas.h"
 #include "support/pictures/picture_files.h"
 #include "support/queues.h"
+#include "support/window/painted_letters.h"
 #include "support/window/window_script.h"
 
 #include "images/comments/meta_comments.h"
@@ -30,18 +31,9 @@ constexpr ColourValue Red = RGB(255, 0, 0);
 constexpr ColourValue Blue = RGB(0, 0, 255);
 constexpr ColourValue Yellow = RGB(255, 255, 0);
 
-// The letters of some pixels of the client area, as it paints into a DC.
 std::string Painted(const Opened& window, std::initializer_list<POINT> points)
 {
-    RECT client;
-    GetClientRect(HwndOf(window), &client);
-    const Canvas canvas{client.right, client.bottom};
-    SendMessageA(HwndOf(window), WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas.dc()), 0);
-    SendMessageA(HwndOf(window), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas.dc()), PRF_CLIENT);
-    std::string letters;
-    for (const POINT point : points)
-        letters += canvas.Letters()[point.y * (client.right + 1) + point.x];
-    return letters;
+    return PaintedLetters(HwndOf(window), points);
 }
 
 Node White(const auto&... parts)
