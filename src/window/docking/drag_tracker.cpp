@@ -89,19 +89,22 @@ bool DragTracker::Track(HWND window)
     const HANDLE thread = record ? record->handle : nullptr;
     const int button = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
     bool firstCheck = true;
+    DWORD lastCheck = GetTickCount();
     while (GetCapture() == window) {
+        // The button may have come up where this loop could not see it. Timers can keep the queue from ever being
+        // empty for long, so the button is looked at whenever a wake-up interval has passed.
+        if (GetTickCount() - lastCheck >= wakeInterval && !HIWORD(GetQueueStatus(QS_INPUT))) {
+            lastCheck = GetTickCount();
+            const SHORT state = GetAsyncKeyState(button);
+            if (state >= 0 || ((state & 1) && !firstCheck))
+                break;
+            firstCheck = false;
+            PostMessageA(window, QUERY_WAKE, 0, 0);
+        }
         MSG message;
         if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
             MsgWaitForMultipleObjects(thread ? 1 : 0, &thread, FALSE, wakeInterval, QS_ALLINPUT);
-            if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
-                // The button may have come up where this loop could not see it.
-                const SHORT state = GetAsyncKeyState(button);
-                if (state >= 0 || ((state & 1) && !firstCheck))
-                    break;
-                firstCheck = false;
-                PostMessageA(window, QUERY_WAKE, 0, 0);
-                continue;
-            }
+            continue;
         }
         GetMessageA(&message, nullptr, 0, 0);
         switch (message.message) {

@@ -212,8 +212,9 @@ void BarFrame::FloatControlBar(ControlBar& bar, bool show)
     if (auto* floatingBar = static_cast<DockBar*>(FromHandle(GetDlgItem(frame->hwnd, DockBarFloatId))))
         floatingBar->DockControlBar(bar, nullptr);
     frame->RecalcLayout(nullptr, false);
+    // Shown without activation, and above its owner: an owned window that was hidden does not always come back there.
     if (show)
-        ShowWindow(frame->hwnd, SW_SHOWNA);
+        SetWindowPos(frame->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
 void BarFrame::FloatControlBarAt(ControlBar& bar, bool show, POINT corner)

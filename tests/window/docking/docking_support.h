@@ -37,15 +37,21 @@ private:
     LanguageThread thread;
 };
 
-// Windows of the process and GDI objects, for the leak checks.
+// Windows of the process, and the GDI objects and DCs that the library holds, for the leak checks. Wine counts no
+// GDI objects for GetGuiResources, so the library's imports of the functions that make and free them are diverted to
+// count them; those made before the first count are not seen.
 struct Resources {
     int windows;
-    DWORD gdiObjects;
+    std::size_t gdiObjects;
     bool operator==(const Resources&) const = default;
 };
+std::ostream& operator<<(std::ostream& out, const Resources& resources);
 Resources CountResources();
 
 RECT ScreenRect(HWND window);
+POINT CentreOf(const RECT& rect);
+// The window that holds the mouse capture on the thread of the given window.
+HWND CaptureOnThreadOf(HWND window);
 // The frame's dock bar with that control id.
 HWND DockBarOf(HWND frame, UINT id);
 HWND MdiClientOf(HWND frame);

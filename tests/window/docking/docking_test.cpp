@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -39,12 +40,55 @@ UINT HolderId(const ToolThread& tool)
     return static_cast<UINT>(GetDlgCtrlID(GetParent(tool.Client())));
 }
 
+bool IsAbove(HWND upper, HWND lower)
+{
+    for (HWND window = GetTopWindow(nullptr); window; window = GetWindow(window, GW_HWNDNEXT)) {
+        if (window == upper)
+            return true;
+        if (window == lower)
+            return false;
+    }
+    return false;
+}
+
+COLORREF PixelAt(POINT point)
+{
+    const HDC screen = GetDC(nullptr);
+    const COLORREF colour = GetPixel(screen, point.x, point.y);
+    ReleaseDC(nullptr, screen);
+    return colour;
+}
+
+int PixelsUnlike(const RECT& area, COLORREF colour)
+{
+    const HDC screen = GetDC(nullptr);
+    int count = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            count += GetPixel(screen, x, y) != colour;
+    ReleaseDC(nullptr, screen);
+    return count;
+}
+
 int Count(const Events& events, EventCode code)
 {
     return static_cast<int>(std::ranges::count(events, code, &SeenEvent::code));
 }
 
 class DockingTest : public ::testing::Test {
+public:
+    // Presses the button on the window, drags it in two moves and lets it go.
+    void Drag(const ToolThread& tool, POINT from, POINT to)
+    {
+        Play({[&] { user::MoveTo(from); }, [] { user::ButtonDown(); },
+              Until([&] { return CaptureOnThreadOf(tool.Client()) == tool.Client(); }),
+              [&] {
+                  user::MoveTo({(from.x + to.x) / 2, (from.y + to.y) / 2});
+              },
+              [&] { user::MoveTo(to); }, [] { user::ButtonUp(); },
+              Until([&] { return !CaptureOnThreadOf(tool.Client()); })});
+    }
+
 protected:
     const Opened frame{Application("Frame", At(0, 0, 300, 200)), Mor$paopen};
 
@@ -132,6 +176,171 @@ TEST_F(DockingTest, SettingDockedPutsTheWindowOnEachEdgeAndTheMdiClientGivesWay)
         EXPECT_EQ(answer, "16");
     }
     EXPECT_EQ(Count(tool.Seen(), Event::UnDocked), 2); // on opening, and once floated
+}
+
+TEST_F(DockingTest, DraggingFloatsTheWindowAndDocksItOnAnotherEdge)
+{
+    ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+    ASSERT_TRUE(Wait([&] { return tool.Opened() && HolderId(tool) == topBar; }));
+    const RECT frameClient = ClientOnScreen(frame->hwnd);
+    const POINT middle = CentreOf(ScreenRect(MdiClientOf(frame->hwnd)));
+    const int undocked = Count(tool.Seen(), Event::UnDocked), docked = Count(tool.Seen(), Event::Docked);
+
+    Drag(tool, CentreOf(ScreenRect(tool.Client())), middle);
+    ASSERT_TRUE(Wait([&] { return HolderId(tool) == floatBar && IsWindowVisible(tool.Hwnd()); }));
+    EXPECT_TRUE(Wait([&] { return Count(tool.Seen(), Event::UnDocked) == undocked + 1; }));
+    // The floating frame lies round the point where the window was dropped, above the frame that owns it.
+    EXPECT_TRUE(PtInRect(std::array{ScreenRect(tool.Hwnd())}.data(), middle));
+    EXPECT_TRUE(IsAbove(tool.Hwnd(), frame->hwnd));
+    EXPECT_TRUE(Wait([&] { return EqualRect(&frameClient, std::array{ScreenRect(MdiClientOf(frame->hwnd))}.data()); }));
+
+    const POINT leftEdge{frameClient.left + 5, middle.y};
+    Drag(tool, CentreOf(ScreenRect(tool.Client())), leftEdge);
+    ASSERT_TRUE(Wait([&] { return HolderId(tool) == leftBar; }));
+    EXPECT_TRUE(Wait([&] { return Count(tool.Seen(), Event::Docked) == docked + 1; }));
+    EXPECT_FALSE(IsWindowVisible(tool.Hwnd()));
+    EXPECT_EQ(ScreenRect(MdiClientOf(frame->hwnd)).left, ScreenRect(GetParent(tool.Client())).right);
+}
+
+TEST_F(DockingTest, WindowsShareARowOrWrapToANewOne)
+{
+    ToolThread first{Window("First", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+    ToolThread second{Window("Second", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+    ASSERT_TRUE(Wait([&] { return second.Opened() && HolderId(first) == topBar && HolderId(second) == topBar; }));
+    const HWND dockBar = DockBarOf(frame->hwnd, topBar);
+    const HWND mdi = MdiClientOf(frame->hwnd);
+    const RECT one = ScreenRect(first.Client());
+    const int height = Height(one);
+    // Each docked by the property starts a row of its own; rows overlap by 2.
+    ASSERT_TRUE(Wait([&] { return Height(ScreenRect(dockBar)) == 2 * height - 4; }));
+    EXPECT_EQ(ScreenRect(second.Client()).top, one.top + height - 2);
+    EXPECT_EQ(ScreenRect(mdi).top, ScreenRect(dockBar).bottom);
+
+    // Dropped beside the first, the second joins its row where it was let go, and the second row goes.
+    const RECT two = ScreenRect(second.Client());
+    const POINT grip = CentreOf(two);
+    const POINT beside{one.right + 30 + Width(two) / 2, CentreOf(one).y};
+    Drag(second, grip, beside);
+    ASSERT_TRUE(Wait([&] { return Height(ScreenRect(dockBar)) == height - 2; }));
+    EXPECT_EQ(ScreenRect(second.Client()).top, one.top);
+    EXPECT_EQ(ScreenRect(second.Client()).left, one.right + 30);
+    EXPECT_EQ(ScreenRect(first.Client()).left, one.left);
+    EXPECT_TRUE(Wait([&] { return ScreenRect(mdi).top == ScreenRect(dockBar).bottom; }));
+
+    // Dropped with its middle below the row, it wraps to a new row under it.
+    const POINT below{CentreOf(one).x, one.top + height + 8};
+    Drag(second, CentreOf(ScreenRect(second.Client())), below);
+    ASSERT_TRUE(Wait([&] { return Height(ScreenRect(dockBar)) == 2 * height - 4; }));
+    EXPECT_EQ(ScreenRect(second.Client()).top, one.top + height - 2);
+    EXPECT_EQ(ScreenRect(second.Client()).left, one.left);
+    EXPECT_TRUE(Wait([&] { return ScreenRect(mdi).top == ScreenRect(dockBar).bottom; }));
+}
+
+TEST_F(DockingTest, EscapeAndTheRightButtonCancelAndCtrlFloats)
+{
+    ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(8))};
+    ASSERT_TRUE(Wait([&] { return tool.Opened() && HolderId(tool) == bottomBar; }));
+    const RECT before = ScreenRect(tool.Client());
+    const POINT grip = CentreOf(before);
+    const POINT middle = CentreOf(ScreenRect(MdiClientOf(frame->hwnd)));
+    const Events seen = tool.Seen();
+    const Resources resources = CountResources();
+
+    struct Cancel {
+        std::function<void()> press, release;
+    };
+    const Cancel cancels[] = {
+        {[] { user::KeyDown(VK_ESCAPE); }, [] { user::KeyUp(VK_ESCAPE); }},
+        {[] { user::ButtonDown(user::Button::Right); }, [] { user::ButtonUp(user::Button::Right); }},
+    };
+    // The outline is drawn on the screen while the drag lasts and is gone after it.
+    const RECT around{middle.x - 90, middle.y - 60, middle.x + 90, middle.y + 60};
+    const COLORREF background = PixelAt({around.left, around.top});
+    for (const Cancel& cancel : cancels) {
+        int outlined = 0;
+        Play({[&] { user::MoveTo(grip); }, [] { user::ButtonDown(); },
+              Until([&] { return CaptureOnThreadOf(tool.Client()) == tool.Client(); }),
+              [&] {
+                  user::MoveTo({grip.x, (grip.y + middle.y) / 2});
+              },
+              [&] { user::MoveTo(middle); }, Until([&] { return (outlined = PixelsUnlike(around, background)) > 0; }),
+              cancel.press, Until([&] { return !CaptureOnThreadOf(tool.Client()); }), cancel.release,
+              [] { user::ButtonUp(); }});
+        EXPECT_GT(outlined, 0);
+        EXPECT_EQ(PixelsUnlike(around, background), 0);
+        EXPECT_EQ(HolderId(tool), bottomBar);
+        EXPECT_TRUE(EqualRect(&before, std::array{ScreenRect(tool.Client())}.data()));
+        EXPECT_EQ(tool.Seen(), seen);
+        EXPECT_EQ(CountResources(), resources);
+    }
+
+    // With Ctrl held the outline floats, even over the dock bar that holds the window.
+    Play({[&] { user::MoveTo(grip); }, [] { user::ButtonDown(); },
+          Until([&] { return CaptureOnThreadOf(tool.Client()) == tool.Client(); }),
+          [&] {
+              user::MoveTo({grip.x + 10, grip.y});
+          },
+          [] { user::KeyDown(VK_CONTROL); },
+          [&] {
+              user::MoveTo({grip.x + 20, grip.y});
+          },
+          [] { user::ButtonUp(); }, Until([&] { return !CaptureOnThreadOf(tool.Client()); }),
+          [] { user::KeyUp(VK_CONTROL); }});
+    EXPECT_TRUE(Wait([&] { return HolderId(tool) == floatBar && IsWindowVisible(tool.Hwnd()); }));
+}
+
+UINT HolderFor(int docked)
+{
+    switch (docked) {
+    case 1: return leftBar;
+    case 2: return topBar;
+    case 4: return rightBar;
+    case 8: return bottomBar;
+    }
+    return floatBar;
+}
+
+// Opens a TOOLBOX, places it, closes the window or the frame under it, and counts what is left.
+TEST(DockingLifetime, ClosingADockedOrFloatingWindowOrTheFrameUnderItLeavesNothingBehind)
+{
+    struct Case {
+        const char* name;
+        int docked;
+        bool closeFrame;
+    };
+    const Case cases[] = {{"first, which may fill caches", 2, false},
+                          {"docked", 1, false},
+                          {"floating", 16, false},
+                          {"frame under a docked one", 4, true},
+                          {"frame under a floating one", 16, true}};
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const bool counted = &each != &cases[0];
+        const Resources start = CountResources();
+        {
+            std::optional<Opened> frame{std::in_place, Application("Frame", At(0, 0, 300, 200)), Mor$paopen};
+            Play({});
+            const Resources frameOnly = CountResources();
+
+            ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(each.docked))};
+            Play({Until([&] { return tool.Opened() && HolderId(tool) == HolderFor(each.docked); })});
+            EXPECT_EQ(HolderId(tool), HolderFor(each.docked));
+            if (each.closeFrame) {
+                frame.reset();
+            } else {
+                tool.Finish();
+                EXPECT_TRUE(PumpUntil([&] { return tool.Ended(); }));
+                // The four dock bars stay as long as the frame.
+                if (counted) {
+                    EXPECT_EQ(CountResources(), (Resources{frameOnly.windows + 4, frameOnly.gdiObjects}));
+                }
+            }
+            EXPECT_TRUE(PumpUntil([&] { return tool.Ended(); }));
+        }
+        if (counted) {
+            EXPECT_EQ(CountResources(), start);
+        }
+    }
 }
 
 } // namespace
