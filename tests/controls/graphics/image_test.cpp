@@ -318,4 +318,19 @@ TEST(Image, WhenWindowedItTellsOfTheMouseComingAndGoing)
     EXPECT_EQ(visit(), (Events{{Event::MouseIn, Picture}, {Event::MouseOut, Picture}}));
 }
 
+TEST(Image, ACloneSharesThePictureAndBoxesCloneTheirColours)
+{
+    const PictureFile file{"halves.bmp", BmpFile(halves, 24)};
+    const Opened window{White(Image(file.name(), Feq(Picture), At(10, 10, 40, 20)),
+                              Box(Feq(2), At(100, 10, 20, 20), Color(NoColour, ColourOfLetter('G'))))};
+    ASSERT_EQ(Mor$CLONE(8, Picture, 0, 0, nullptr), 8);
+    ASSERT_EQ(Mor$CLONE(9, 2, 0, 0, nullptr), 9);
+    Set(8, Prop::Xpos, 10);
+    Set(8, Prop::Ypos, 60);
+    Set(9, Prop::Xpos, 150);
+    EXPECT_FALSE(IsWindowVisible(HwndOf(window, 8)));
+    EXPECT_EQ(Painted(window, {{11, 61}, {48, 78}, {155, 15}}), "RBG");
+    EXPECT_EQ(Get(8, Prop::MaxWidth), "8");
+}
+
 } // namespace

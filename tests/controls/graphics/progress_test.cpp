@@ -155,4 +155,15 @@ TEST(Progress, ATransparentBarLeavesItsBackgroundToTheWindow)
     EXPECT_EQ(Get(2, Prop::ThemeActive), "");
 }
 
+TEST(Progress, ACloneKeepsTheWideRange)
+{
+    const Opened window{Dialog(Progress(Feq(1), At(10, 10, 100, 20)))};
+    Set(1, Prop::RangeLow, INT_MIN);
+    Set(1, Prop::RangeHigh, INT_MAX);
+    ASSERT_EQ(Mor$CLONE(5, 1, 0, 0, nullptr), 5);
+    EXPECT_EQ(BarHigh(HwndOf(window, 5)), 42949672);
+    Set(5, Prop::Progress, 2000000000);
+    EXPECT_EQ(GetNumber(5, Prop::Progress), 1999999952);
+}
+
 } // namespace

@@ -315,3 +315,22 @@ TEST(Slider, AnEmptyOrReversedRangeDoesNoHarm)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Slider, ACloneHasTheRangeStepAndSelection)
+{
+    int value = 30;
+    const Opened window{Dialog(Slider(Feq(Slide), At(10, 10, 300, 40), Range(-10, 90), Step(5), Use(value)))};
+    Mor$SELECT(Slide, 20, 60);
+    ASSERT_EQ(Mor$CLONE(7, Slide, 0, 0, nullptr), 7);
+    EXPECT_EQ(Get(7, Prop::RangeLow), "-10");
+    EXPECT_EQ(Get(7, Prop::RangeHigh), "90");
+    EXPECT_EQ(Get(7, Prop::Step), "5");
+    EXPECT_EQ(Get(7, Prop::SelStart), "20");
+    EXPECT_EQ(Get(7, Prop::SelEnd), "60");
+    Set(7, Prop::SliderPos, 80);
+    EXPECT_EQ(Get(7, Prop::SliderPos), "60");
+}
+
+} // namespace
