@@ -1,10 +1,12 @@
 // SHEET and TAB, driven by real mouse and keyboard input. The same tests run with and without visual styles.
 #include "support/import_diversion.h"
+#include "support/pictures/picture_files.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
 #include "foundation/system/theme_state.h"
 
+#include <morvane/control.h>
 #include <morvane/field_statements.h>
 #include <morvane/key_codes.h>
 
@@ -12,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -522,6 +526,170 @@ TEST(Sheet, TheClassicPageHasARaisedFrameAndTheSheetsColour)
     EXPECT_EQ(ScreenPixel(page.right - 1, middle), GetSysColor(COLOR_WINDOWFRAME));
     EXPECT_EQ(ScreenPixel(page.right - 2, middle), GetSysColor(COLOR_BTNSHADOW));
     EXPECT_EQ(ScreenPixel((page.left + page.right) / 2, page.bottom - 1), GetSysColor(COLOR_WINDOWFRAME));
+}
+
+// The extent of a tab along a strip above, from the hit test of the SHEET's window.
+int TabWidth(HWND sheet, int ordinal)
+{
+    const std::optional<POINT> inside = TabPoint(sheet, ordinal);
+    if (!inside)
+        return 0;
+    POINT point = *inside;
+    ScreenToClient(sheet, &point);
+    int width = 0;
+    for (int x = 0; x < 2000; ++x) {
+        POINT probe{x, point.y};
+        width += SendMessageA(sheet, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&probe)) == ordinal ? 1 : 0;
+    }
+    return width;
+}
+
+TEST(Sheet, PropertiesReadBackWhatWasWritten)
+{
+    ThreePageWindow form;
+    PlayFromStart();
+    EXPECT_EQ(Get(Pages, Prop::BrokenTabs), "1");
+    EXPECT_EQ(Get(Pages, Prop::Angle), "0");
+    const struct {
+        int prop;
+        const char* value;
+        int readProp;
+        const char* read;
+    } cases[] = {
+        {Prop::Up, "1", Prop::Angle, "900"},
+        {Prop::Up, "1", Prop::Up, "1"},
+        {Prop::Down, "1", Prop::Angle, "2700"},
+        {Prop::Down, "1", Prop::Up, ""},
+        {Prop::UpsideDown, "1", Prop::Angle, "1800"},
+        {Prop::UpsideDown, "0", Prop::Angle, "0"},
+        {Prop::Angle, "450", Prop::Angle, "450"},
+        {Prop::Angle, "900", Prop::Up, "1"},
+        {Prop::Angle, "0", Prop::Up, ""},
+        {Prop::BrokenTabs, "0", Prop::BrokenTabs, ""},
+        {Prop::HScroll, "1", Prop::HScroll, "1"},
+        {Prop::HScroll, "0", Prop::HScroll, ""},
+        {Prop::Join, "1", Prop::Join, "1"},
+        {Prop::Join, "0", Prop::Join, ""},
+        {Prop::Spread, "1", Prop::Spread, "1"},
+        {Prop::Spread, "0", Prop::Spread, ""},
+        {Prop::MinWidth, "120", Prop::MinWidth, "120"},
+        {Prop::TabSheetStyle, "3", Prop::TabSheetStyle, "3"},
+        {Prop::TabSheetStyle, "0", Prop::TabSheetStyle, "0"},
+    };
+    for (const auto& each : cases) {
+        Set(Pages, each.prop, each.value);
+        EXPECT_EQ(Get(Pages, each.readProp), each.read) << std::hex << each.prop << " " << each.value;
+    }
+    // BOXED belongs to no SHEET.
+    EXPECT_EQ(Get(Pages, Prop::Boxed), "");
+
+    // Each tab is at least as long as the least width.
+    Play({});
+    EXPECT_EQ(TabWidth(HwndOf(form.window, Pages), 2), 120);
+    Set(Pages, Prop::MinWidth, 0);
+
+    // NOSHEET puts the strip against the bottom and leaves no page.
+    Set(Pages, Prop::NoSheet, 1);
+    EXPECT_EQ(Get(Pages, Prop::NoSheet), "1");
+    EXPECT_EQ(GetNumber(Pages, Prop::TabRect, 4), 200);
+    const RECT page = PageOnScreen(HwndOf(form.window, Pages));
+    EXPECT_EQ(page.top, page.bottom);
+    Set(Pages, Prop::NoSheet, 0);
+    EXPECT_EQ(GetNumber(Pages, Prop::TabRect, 2), 2);
+}
+
+TEST(Sheet, SelectingAControlOfAnotherPageBringsThatPage)
+{
+    ThreePageWindow form;
+    const Opened& window = form.window;
+    const Events seen =
+        PlayFromStart({[] { Mor$SELECT(Street, 0, 0); }, Until([&] { return GetFocus() == HwndOf(window, Street); })});
+    EXPECT_EQ(form.choice, 2);
+    EXPECT_TRUE(Shown(window, Street));
+    EXPECT_FALSE(Shown(window, Name));
+    EXPECT_EQ(Only(seen, {Event::TabChanging, Event::NewSelection}), (Events{{Event::NewSelection, Pages}}));
+    EXPECT_EQ(GetFocus(), HwndOf(window, Street));
+
+    // After a click the focus follows into the new page, as it was inside the SHEET.
+    Play({ClickTab(window, 2), Until([&] { return GetFocus() == HwndOf(window, Note); })});
+    EXPECT_EQ(form.choice, 3);
+    EXPECT_EQ(GetFocus(), HwndOf(window, Note));
+    // From outside the SHEET the focus stays where it was.
+    Play({[&] { SetFocus(HwndOf(window, Okay)); }, ClickTab(window, 0)});
+    EXPECT_EQ(form.choice, 1);
+    EXPECT_EQ(GetFocus(), HwndOf(window, Okay));
+}
+
+TEST(Sheet, AHotKeyCommandForATabSelectsItAsTheUserWould)
+{
+    ThreePageWindow form;
+    const Opened& window = form.window;
+    const HWND tab = HwndOf(window, Extra);
+    const Events seen = PlayFromStart(
+        {[&] { SendMessageA(GetParent(tab), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(tab), FromAccelerator), 0); }});
+    EXPECT_EQ(Only(seen, {Event::TabChanging, Event::NewSelection}),
+              (Events{{Event::TabChanging, Pages}, {Event::NewSelection, Pages}}));
+    EXPECT_EQ(form.choice, 3);
+    EXPECT_TRUE(Shown(window, Note));
+    EXPECT_FALSE(Shown(window, Name));
+    // A disabled TAB takes none.
+    Play({[] { Mor$DISABLE(Details, Details); },
+          [&] {
+              const HWND details = HwndOf(window, Details);
+              SendMessageA(GetParent(details), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(details), FromAccelerator), 0);
+          }});
+    EXPECT_EQ(form.choice, 3);
+}
+
+TEST(Sheet, AnIconWidensItsTabAndShowsInIt)
+{
+    std::string rows;
+    for (int row = 0; row < 16; ++row)
+        rows += std::string(16, 'R') + (row < 15 ? "/" : "");
+    const std::string icon = "tab-" + std::to_string(GetCurrentProcessId()) + ".ico";
+    std::ofstream{icon, std::ios::binary} << IconFile(Sketch{rows.c_str()});
+    ThreePageWindow form;
+    const HWND sheet = HwndOf(form.window, Pages);
+    PlayFromStart();
+    const int plain = TabWidth(sheet, 1);
+    const auto reds = [&] {
+        const std::optional<POINT> centre = TabPoint(sheet, 1);
+        int count = 0;
+        for (int dx = -40; dx <= 40; ++dx) {
+            for (int dy = -12; dy <= 12; ++dy)
+                count += ScreenPixel(centre->x + dx, centre->y + dy) == RGB(255, 0, 0) ? 1 : 0;
+        }
+        return count;
+    };
+    EXPECT_EQ(reds(), 0);
+    Set(Details, Prop::Icon, icon);
+    EXPECT_EQ(Get(Details, Prop::Icon), icon);
+    Play({Until([&] { return reds() > 0; })});
+    EXPECT_GT(reds(), 0);
+    EXPECT_EQ(TabWidth(sheet, 1), plain + GetSystemMetrics(SM_CXSMICON) + 2);
+    Set(Details, Prop::Icon, "");
+    EXPECT_EQ(Get(Details, Prop::Icon), "");
+    EXPECT_EQ(TabWidth(sheet, 1), plain);
+    std::remove(icon.c_str());
+}
+
+TEST(Sheet, ACopyKeepsTheTabStyleAndStartsWithTheDefaultStrip)
+{
+    ThreePageWindow form;
+    constexpr int Copy = 50;
+    PlayFromStart({[] {
+        Set(Pages, Prop::TabSheetStyle, 3);
+        Set(Pages, Prop::Left, 1);
+        Mor$CLONE(Copy, Pages, 0, 0, nullptr);
+    }});
+    EXPECT_EQ(GetNumber(Copy, Prop::TabSheetStyle), 3);
+    EXPECT_EQ(Get(Copy, Prop::Left), "");
+    EXPECT_EQ(Get(Copy, Prop::Above), "1");
+    EXPECT_EQ(GetNumber(Copy, Prop::NumTabs), 0);
+    EXPECT_EQ(GetNumber(Copy, Prop::TabRows), 0);
+    // The original is untouched.
+    EXPECT_EQ(Get(Pages, Prop::Left), "1");
+    EXPECT_EQ(GetNumber(Pages, Prop::NumTabs), 3);
 }
 
 } // namespace
