@@ -275,6 +275,16 @@ TEST(Slider, ATransparentOneShowsTheWindowBeneathItself)
     const Canvas canvas{4, 4};
     EXPECT_EQ(SendMessageA(HwndOf(window, Slide), WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas.dc()), 0), 1);
     EXPECT_EQ(canvas.At(1, 1), Canvas::untouched);
+
+    // Its thumb is dragged as an opaque one's, and what it leaves behind is repainted from beneath.
+    const HWND slider = HwndOf(window, Slide);
+    const Events dragged = Play({[&] { user::MoveTo(ThumbCentre(slider)); }, [] { user::ButtonDown(); },
+                                 [&] { user::MoveTo(ChannelPoint(slider, 50, 0, 100)); },
+                                 [&] { user::MoveTo(ChannelPoint(slider, 80, 0, 100)); }, [] { user::ButtonUp(); },
+                                 [&] { SetFocus(HwndOf(window, 2)); }});
+    EXPECT_EQ(Only(dragged, {Event::Accepted}), (Events{{Event::Accepted, Slide}}));
+    EXPECT_NEAR(GetNumber(Slide, Prop::SliderPos), 80, 1);
+    EXPECT_EQ(corner(Slide), Blue);
 }
 
 } // namespace
