@@ -108,8 +108,9 @@ TEST(List, PagesThroughAQueueAndScrolls)
     Play({Press(VK_HOME)});
     EXPECT_EQ(GetScrollPos(list, SB_VERT), 0);
 
+    // A page keeps the last row of the previous one in view.
     SendMessageA(list, WM_VSCROLL, SB_PAGEDOWN, 0);
-    EXPECT_EQ(GetScrollPos(list, SB_VERT), page);
+    EXPECT_EQ(GetScrollPos(list, SB_VERT), page - 1);
     EXPECT_EQ(Mor$CHOICE(1), 1) << "the scroll bar moves no selection";
 }
 

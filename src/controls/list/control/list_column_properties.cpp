@@ -96,6 +96,9 @@ bool Inverted(int k)
 
 bool ListControl::GetIndexProperty(int prop, int index) const
 {
+    // Without a column the bar colour is the list's selection box.
+    if (prop == int{ListProp::ColumnBase} + int{ColumnAttr::BarColor} && index == 0)
+        return AnswerLong(boxColor_);
     if (prop == Prop::IconList)
         return GetIconProperty(index + 1);
     if (prop == Prop::DragID) {

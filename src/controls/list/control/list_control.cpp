@@ -2,6 +2,7 @@
 #include "controls/list/control/list_control.h"
 
 #include "controls/list/format/format_check.h"
+#include "foundation/system/system_settings.h"
 
 #include <morvane/dynstr.h>
 #include <morvane/events.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -24,11 +26,22 @@ const ControlRegistration registration{ObjectType::List, MakeFromRecord<ListCont
 
 ListControl::ListControl(const Dlist* record, FieldCreator& creator) : BorderedControl(record, creator)
 {
+    propVScroll_ = systemSettings.propVScroll;
+    oldTreeColor_ = systemSettings.oldTreeColor;
+    theme.themeClass = ThemeClass::ListView;
     contents_ = record ? ListContents::Create(window, record->from.get()) : std::make_unique<ListContents>();
     if (record && record->format)
         format_ = record->format.get();
+    if (record && record->extend)
+        extendText_ = record->extend.get();
+    if (record && record->gridColour != NoColour)
+        gridColor = static_cast<COLORREF>(record->gridColour);
+    if (record)
+        recordBits_ = record->listOptions;
     if (record && !inReport)
         marks_ = ListMark::Create(window, record->mark.get());
+    if (!marks_ && (recordBits_ & ListOption::Column))
+        listFlags |= ListFlag::CellMode;
     if (record) {
         dragIds.AddCompiled(record->dragIds.get());
         const VcrBlock* vcr = record->vcr.get();
@@ -36,6 +49,7 @@ ListControl::ListControl(const Dlist* record, FieldCreator& creator) : BorderedC
     }
     if (marks_)
         selected_ = 0;
+    notifyWnd = creator.parentHwnd;
     listClass.init("MorList", ControlProcedure<listClass>, nullptr, CS_DBLCLKS);
     windowClass = &listClass;
     DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN | WS_BORDER;
@@ -50,13 +64,31 @@ ListControl::ListControl(const Dlist* record, FieldCreator& creator) : BorderedC
 
 ListControl::ListControl(const ListControl& source, FieldCreator& creator)
     : BorderedControl(source, creator), contents_(source.Rows().Clone()),
-      marks_(source.marks_ ? source.marks_->Clone() : nullptr), format_(source.format_), selected_(source.selected_)
+      marks_(source.marks_ ? source.marks_->Clone() : nullptr), format_(source.format_),
+      extendText_(source.extendText_), selected_(source.selected_)
 {
+    theme.themeClass = ThemeClass::ListView;
+    listFlags = source.listFlags & ~(ListFlag::VcrHeld | ListFlag::VcrShownPressed | ListFlag::Tracking |
+                                     ListFlag::ForeignContents | ListFlag::ForeignMarks | ListFlag::Dragging);
+    recordBits_ = source.recordBits_;
+    gridColor = source.gridColor;
+    boxColor_ = source.boxColor_;
+    vcrWidth = source.vcrWidth;
+    propVScroll_ = source.propVScroll_;
+    oldTreeColor_ = source.oldTreeColor_;
 }
 
 ListControl::~ListControl()
 {
     StopTimer();
+    // What the program lent is not the list's to free.
+    if (listFlags & ListFlag::ForeignContents) {
+        for (const auto& column : model_.columns)
+            column->tree.reset();
+        (void)contents_.release();
+    }
+    if (listFlags & ListFlag::ForeignMarks)
+        (void)marks_.release();
 }
 
 control* ListControl::Clone(FieldCreator& creator) const
@@ -68,6 +100,7 @@ void ListControl::postcreate(const Dcontrolfield* record, FieldCreator& creator)
 {
     BorderedControl::postcreate(record, creator);
     styles_.Init(GetFontHolder(), Font(), inReport);
+    CreateHorizontalBar();
     ApplyFormat(format_);
     creatingList_ = false;
     Refresh();
@@ -80,6 +113,7 @@ void ListControl::postcreate(const control& source, FieldCreator& creator)
 {
     BorderedControl::postcreate(source, creator);
     styles_.Init(GetFontHolder(), Font(), inReport);
+    CreateHorizontalBar();
     ApplyFormat(format_);
     creatingList_ = false;
     Refresh();
@@ -93,10 +127,15 @@ void ListControl::ReplaceContents(std::unique_ptr<ListContents> replacement)
     // The outline wraps the old source.
     for (const auto& column : model_.columns)
         column->tree.reset();
+    if (listFlags & ListFlag::ForeignContents)
+        (void)contents_.release();
+    listFlags &= ~ListFlag::ForeignContents;
     contents_ = std::move(replacement);
     ApplyFormat(format_);
-    if (!creatingList_)
+    if (!creatingList_) {
         Refresh();
+        SetCurrentRow(selected_);
+    }
 }
 
 ColumnMetrics ListControl::Metrics() const
@@ -123,8 +162,22 @@ void ListControl::ApplyFormat(const std::string& text)
     ComputeBoxColor();
     if (model_.groupsScroll)
         CreateGroupBars();
-    if (hwnd)
+    columnStepper.groupCount = model_.GroupCount();
+    columnStepper.fixedGroups = model_.fixedGroups;
+    if (columnStepper.column >= model_.ColumnCount())
+        columnStepper.column = 0;
+    if (sortColumn >= model_.ColumnCount())
+        sortColumn = -1;
+    const int position = std::clamp(columnStepper.firstGroup, 0, columnStepper.LastPosition());
+    columnStepper.firstGroup = -1;
+    PlaceGroups(position);
+    columnStepper.firstGroup = position;
+    if (hwnd) {
+        ComputeRowArea();
+        UpdateVScroll();
+        PlaceHorizontalBar();
         InvalidateRect(hwnd, nullptr, TRUE);
+    }
 }
 
 TreeRows* ListControl::Tree() const
@@ -148,7 +201,7 @@ void ListControl::RebuildTree(int real)
 void ListControl::MeasureRows()
 {
     const int old = lineHeight_;
-    lineHeight_ = lineHeightSetting_ > 0 ? lineHeightSetting_ : std::max(charHeight, 1) + 2;
+    lineHeight_ = lineHeightSetting > 0 ? lineHeightSetting : std::max(charHeight, 1) + 2;
     if (old != lineHeight_ && old > 0)
         model_.SetLineHeight(lineHeight_, old);
 }
@@ -159,6 +212,11 @@ int ListControl::LocatorField() const
     if (!model_.hasLocator || model_.columns.empty())
         return 0;
     return model_.columns[model_.locatorColumn]->fieldNumber - 1;
+}
+
+int ListControl::LocatorSelectColumn() const
+{
+    return model_.hasLocator ? model_.locatorColumn : 0;
 }
 
 // ---- Rows and selection ----
@@ -187,55 +245,59 @@ void ListControl::Refresh()
     const Ufo* value = UseValue();
     int row = value ? FindValue(*value) : selected_;
     const int rows = RowCount();
-    if (row >= rows)
-        row = rows - 1;
+    if (row != -1)
+        row = rows == 0 ? -1 : std::min(row, rows - 1);
     if (row != selected_) {
         SetSelection(row);
         if (row != -1 && !creating)
             PostEvent(Event::NewSelection, false);
         StoreSelection(false);
     }
-    if (top_ + PageRows() > rows)
-        top_ = std::max(rows - PageRows(), 0);
     UpdateVScroll();
-    if (hwnd)
-        InvalidateRect(hwnd, nullptr, TRUE);
+    const int page = rowStepper.page;
+    if (rowStepper.top + page > rows) {
+        int top = 0;
+        if (page < rows)
+            top = selected_ < 0 || selected_ + page > rows ? rows - page : selected_;
+        rowStepper.top = std::clamp(top, 0, rowStepper.maxTop);
+        SetVScrollRange();
+    }
+    marked_.Grow(rows);
+    RedrawRows();
 }
 
-void ListControl::SetSelection(int row)
+void ListControl::SetCurrentRow(int row)
 {
-    InvalidateRow(selected_);
-    selected_ = row;
-    InvalidateRow(selected_);
-    RevealRow(row);
-}
-
-void ListControl::SelectRow(int row)
-{
-    const int rows = RowCount();
-    if (rows == 0)
-        return;
-    row = std::clamp(row, 0, rows - 1);
-    if (row == selected_)
-        return;
+    if (!ValidRow(row))
+        row = -1;
     SetSelection(row);
-    PostEvent(Event::NewSelection, false);
-    StoreSelection(true);
+    StoreSelection(false);
 }
 
 void ListControl::StoreSelection(bool postAccepted)
 {
-    if (!use)
-        return;
-    if (ValidRow(selected_)) {
+    if (use && ValidRow(selected_)) {
         Rows().SetRecord(selected_);
         use->binding().Assign(Rows().GetValue(LocatorField()));
-    } else {
+    } else if (use) {
         use->binding().AssignString("");
     }
-    use->UpdateCopy();
+    if (use)
+        use->UpdateCopy();
     if (postAccepted)
         PostEvent(Event::Accepted, false);
+}
+
+void ListControl::NotifySelection(Report kind)
+{
+    if (listFlags & (ListFlag::ComboList | ListFlag::DropDown)) {
+        if (notifyWnd)
+            SendMessageA(notifyWnd, QUERY_NEWSELECTION, static_cast<WPARAM>(kind), 0);
+        StoreSelection(feq != 0);
+        return;
+    }
+    PostEvent(Event::NewSelection, false);
+    StoreSelection(true);
 }
 
 void ListControl::usechanged()
@@ -244,6 +306,7 @@ void ListControl::usechanged()
         useChangeWaits_ = true;
         return;
     }
+    columnStepper.column = LocatorSelectColumn();
     const Ufo* value = UseValue();
     SetSelection(value ? FindValue(*value) : -1);
 }
@@ -279,8 +342,7 @@ void ListControl::SetMarks(bool on, int row)
     } else if (ValidRow(row)) {
         marked_.Set(row, on);
     }
-    if (hwnd)
-        InvalidateRect(hwnd, nullptr, FALSE);
+    RedrawRows();
 }
 
 bool ListControl::ToggleMark(int row)
@@ -300,24 +362,26 @@ bool ListControl::ToggleMark(int row)
     return true;
 }
 
-void ListControl::select(unsigned row, unsigned)
+void ListControl::select(unsigned row, unsigned column)
 {
     checkqueuechanged();
-    if (row == 0)
-        return;
-    int wanted = static_cast<int>(row) - 1;
-    // A row hidden in the outline is opened up first.
-    if (Tree() && wanted >= 0 && Tree()->EnsureVisible(wanted)) {
-        UpdateVScroll();
-        if (hwnd)
-            InvalidateRect(hwnd, nullptr, FALSE);
+    if (row != 0) {
+        int wanted = static_cast<int>(row) - 1;
+        if (wanted < -1)
+            wanted = -1;
+        // A row hidden in the outline is opened up first.
+        if (Tree() && wanted >= 0 && Tree()->EnsureVisible(wanted)) {
+            UpdateVScroll();
+            RedrawRows();
+        }
+        SetCurrentRow(wanted);
+        if (marks_ && wanted < 0)
+            SetMarks(false, -1);
+        else if (marks_ && ValidRow(wanted))
+            SetMarks(true, wanted);
     }
-    SetSelection(ValidRow(wanted) ? wanted : -1);
-    StoreSelection(false);
-    if (marks_ && wanted < 0)
-        SetMarks(false, -1);
-    else if (marks_)
-        SetMarks(true, wanted);
+    if (column != 0 && CellMode())
+        SetProperty(Prop::Column, std::to_string(column).c_str());
 }
 
 int ListControl::choice() const
@@ -325,68 +389,22 @@ int ListControl::choice() const
     return ValidRow(selected_) ? Rows().RealRecord(selected_) + 1 : 0;
 }
 
-// ---- Properties ----
-
-bool ListControl::GetProperty(int prop) const
+void ListControl::hide(bool on, bool own)
 {
-    switch (prop) {
-    case Prop::From: {
-        DynStr text;
-        Rows().BuildFROMStr(text);
-        return AnswerText(text.c_str());
-    }
-    case Prop::Format: return AnswerText(model_.BuildFormat(window));
-    case Prop::Selected: return AnswerLong(choice());
-    case Prop::VLBProc: return AnswerLong(reinterpret_cast<std::intptr_t>(contents_->GetVLBProc()));
-    case Prop::VLBVal: return AnswerLong(contents_->GetVLBVal());
-    case Prop::LineHeight: return AnswerLong(UnscaleY(window, lineHeight_));
-    case Prop::Items: return AnswerLong(PageRows());
-    case Prop::VScroll: return AnswerBool(HasFlag(Attr::VScroll));
-    case Prop::VCR: return AnswerBool(vcrWidth != 0);
-    default: return GetColumnProperty(prop, 0) || BorderedControl::GetProperty(prop);
-    }
-}
-
-bool ListControl::SetProperty(int prop, const char* value)
-{
-    switch (prop) {
-    case Prop::From: ReplaceContents(ListContents::ForText(value)); return true;
-    case Prop::Format:
-        format_ = value ? value : "";
-        ApplyFormat(format_);
-        Refresh();
-        return true;
-    case Prop::Selected: select(std::max(PropertyNumber(value), 0), 0); return true;
-    case Prop::VLBProc:
-        ReplaceContents(ListContents::ForProcedure(
-            reinterpret_cast<VlbProcedure>(static_cast<std::intptr_t>(PropertyNumber(value))), vlbValue_));
-        return true;
-    case Prop::LineHeight:
-        lineHeightSetting_ = std::max(ScaleY(window, PropertyNumber(value)), 0);
-        MeasureRows();
-        top_ = std::clamp(top_, 0, std::max(RowCount() - PageRows(), 0));
-        UpdateVScroll();
-        if (hwnd)
-            InvalidateRect(hwnd, nullptr, TRUE);
-        return true;
-    case Prop::VLBVal:
-        vlbValue_ = PropertyNumber(value);
-        contents_->SetVLBVal(vlbValue_);
-        return true;
-    case Prop::VCR:
-        SetVcr(PropertyNumber(value) != 0, 0, nullptr);
-        Refresh();
-        return true;
-    case Prop::VCRFeq:
-        SetVcr(true, PropertyNumber(value), nullptr);
-        Refresh();
-        return true;
-    default: return SetColumnProperty(prop, 0, value) || BorderedControl::SetProperty(prop, value);
-    }
+    BorderedControl::hide(on, own);
+    RecheckHover();
 }
 
 bool ListControl::SetQueueFieldProperty(int prop, QueueBlock* queue, int fieldNumber)
 {
+    if (prop == Prop::Mark) {
+        if (listFlags & ListFlag::ForeignMarks)
+            (void)marks_.release();
+        listFlags &= ~ListFlag::ForeignMarks;
+        marks_ = std::make_unique<ListMark>(queue, fieldNumber);
+        SyncMarks();
+        return true;
+    }
     if (prop != Prop::From)
         return BorderedControl::SetQueueFieldProperty(prop, queue, fieldNumber);
     ReplaceContents(ListContents::ForQueueField(queue, fieldNumber));
@@ -399,4 +417,22 @@ bool ListControl::SetQueueProperty(int prop, QueueBlock* queue)
         return BorderedControl::SetQueueProperty(prop, queue);
     ReplaceContents(ListContents::ForQueue(queue));
     return true;
+}
+
+bool ListControl::SetClassProperty(int prop, void* object)
+{
+    if (prop == Prop::From && object) {
+        ReplaceContents(std::unique_ptr<ListContents>(static_cast<ListContents*>(object)));
+        listFlags |= ListFlag::ForeignContents;
+        return true;
+    }
+    if (prop == Prop::Mark && object) {
+        if (listFlags & ListFlag::ForeignMarks)
+            (void)marks_.release();
+        marks_.reset(static_cast<ListMark*>(object));
+        listFlags |= ListFlag::ForeignMarks;
+        SyncMarks();
+        return true;
+    }
+    return BorderedControl::SetClassProperty(prop, object);
 }

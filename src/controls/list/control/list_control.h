@@ -6,31 +6,60 @@
 #include "controls/common/report_flow.h"
 #include "controls/list/columns/column_model.h"
 #include "controls/list/columns/style_table.h"
+#include "controls/list/control/list_steppers.h"
 #include "controls/list/sources/tree_rows.h"
 
 #include <morvane/bit_set.h>
+#include <morvane/colours.h>
 #include <morvane/drop_target.h>
 #include <morvane/image.h>
 #include <morvane/list_contents.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-// Bits of ListControl::listFlags.
+// The bits of ListControl::listFlags.
 namespace ListFlag {
-enum : unsigned {
-    VcrOn = 0x10,
+enum : std::uint32_t {
+    CellMode = 0x2,     // the cursor moves by cell
+    ComboList = 0x4,    // the drop-down list of a COMBO, with the COMBO's USE binding
+    DropDown = 0x8,     // a popup window
+    VcrOn = 0x10,       // the VCR strip is shown
     VcrLocate = 0x20,   // the strip has its seventh button
     VcrNoTarget = 0x40, // the seventh button has no control to read
     VcrHeld = 0x100,
     VcrShownPressed = 0x200,
+    Tracking = 0x800, // a button is held on a row
+    ForeignMarks = 0x2000,
+    ForeignContents = 0x4000,
     Dragging = 0x8000,
 };
 } // namespace ListFlag
 
-class ListControl : public BorderedControl, public PrintsInParts {
+// Where a hit test found the point.
+namespace HitZone {
+enum : std::uint8_t {
+    Cell = 0,
+    ResizeEdge = 1,
+    Caption = 2,
+    ExpandBox = 3,
+    Indent = 4,
+    Icon = 5,
+    Nowhere = 6,
+    GroupCaption = 7,
+};
+} // namespace HitZone
+
+// The three moments of ListControl's hit tests.
+namespace HitAt {
+enum : int { Press = 0, Move = 1, Release = 2 };
+}
+
+class ListControl : public BorderedControl, public PrintsInParts, public ListStepperHost, public ScrollInterface {
 public:
     ListControl(const Dlist* record, FieldCreator& creator);
     ListControl(const ListControl& source, FieldCreator& creator);
@@ -40,6 +69,7 @@ public:
     void postcreate(const Dcontrolfield* record, FieldCreator& creator) override;
     void postcreate(const control& source, FieldCreator& creator) override;
     const char* TypeKeyword() const override { return "LIST"; }
+    const char* PrintText() const override { return extendText_.empty() ? nullptr : extendText_.c_str(); }
 
     // ---- Rows and selection ----
 
@@ -47,6 +77,7 @@ public:
     void checkqueuechanged() override;
     void select(unsigned row, unsigned column) override;
     int choice() const override;
+    void hide(bool on, bool own) override;
 
     int RowCount() const { return Rows().RecordCount(); }
     bool ValidRow(int row) const { return row >= 0 && row < RowCount(); }
@@ -54,8 +85,13 @@ public:
     void Refresh();
     // Moves the bar and brings the row into view, telling nobody.
     void SetSelection(int row);
-    // The user's choice: NewSelection, the USE variable, then Accepted. A row out of range is the nearest one.
-    void SelectRow(int row);
+    // Kinds of SelectRow: a key reports a change, Always reports even none, Never reports nothing.
+    enum class Report { Key, Always, Never };
+    // Rows out of range become the nearest row; in cell mode the column moves too.
+    void SelectRow(int row, int column, Report kind);
+    void SelectRow(int row) { SelectRow(row, columnStepper.column, Report::Key); }
+    // A row outside the rows becomes none; the USE variable follows without an event.
+    void SetCurrentRow(int row);
 
     // ---- Properties ----
 
@@ -65,24 +101,46 @@ public:
     bool SetIndexProperty(int prop, int index, const char* value) override;
     bool SetQueueFieldProperty(int prop, QueueBlock* queue, int fieldNumber) override;
     bool SetQueueProperty(int prop, QueueBlock* queue) override;
+    bool SetClassProperty(int prop, void* object) override;
 
     // ---- Geometry ----
 
     int RowHeight() const { return std::max(model_.rowHeight, lineHeight_); }
     int LineHeight() const { return lineHeight_; }
     int HeaderHeight() const { return model_.headerHeight; }
+    // The client area less the strips below the rows; the header lies at its top.
+    const RECT& RowArea() const { return rowArea; }
     // The rows without the header.
     RECT RowsRect() const;
     RECT RowRect(int row) const;
-    int PageRows() const;
-    int TopRow() const { return top_; }
+    int PageRows() const { return std::max(rowStepper.page, 1); }
+    int TopRow() const { return rowStepper.top; }
     // -1 over the header, -2 below the last row.
     int RowAtPoint(POINT point) const;
+    bool CellMode() const { return (listFlags & ListFlag::CellMode) != 0; }
 
     // ---- Painting and messages ----
 
     bool Paint(HDC dc, const RECT* area, unsigned paintFlags) override;
     void WindowProc(WINMSG& event) override;
+    void ThemeChanged() override;
+    void gettiptext(NMHDR* header) override;
+    unsigned gettipflags(WINMSG& event) override;
+
+    // ---- Input ----
+
+    bool Pan(const InputData& input) override;
+    ScrollInterface* Scrollable() override;
+    // For WM_KEYDOWN, and for a DROP or COMBO that moves its popup list.
+    void KeyDown(WPARAM key);
+
+    // ---- Scrolling (steppers and the scroll interface) ----
+
+    int VStepperUnits(int pixels) override;
+    int HStepperUnits(int pixels) override;
+    void VStepperScroll(int code, int amount) override;
+    void HStepperScroll(int code, int amount) override;
+    ScrollAxis* FindAxis(const POINT* point, ScrollInput input, bool horizontal) override;
 
     // ---- Printing in a report ----
 
@@ -94,6 +152,33 @@ public:
 
     const ColumnModel& Columns() const { return model_; }
     bool IsMarked(int row) const { return marks_ && row >= 0 && marked_.IsSet(row); }
+
+    ListRowStepper rowStepper{*this};
+    ListColumnStepper columnStepper{*this};
+    std::uint32_t listFlags = 0;
+    control* owner = this;    // a DROP or COMBO for its popup list
+    HWND notifyWnd = nullptr; // told of a popup list's selections
+    control* vcrTarget = nullptr;
+    int vcrWidth = 0;
+    COLORREF gridColor = 0x808080;
+    // Header text and background, sorted caption text and background, sorted cell text and background.
+    std::array<ColourValue, 6> colorSet{NoColour, NoColour, NoColour, NoColour, NoColour, NoColour};
+    std::array<int, 3> hitRow{-1, -1, -1};
+    std::array<int, 3> hitColumn{-1, -1, -1};
+    std::array<std::uint8_t, 3> hitZone{HitZone::Nowhere, HitZone::Nowhere, HitZone::Nowhere};
+    int sortColumn = -1;
+    int hotColumn = -1;
+    int hotGroup = -1;
+    int tipRow = -1;
+    int tipColumn = -1;
+    std::string tipText;
+    RECT rowArea{};
+    int stripGap = 0;
+    RECT focusRect{};
+    UINT_PTR autoScrollTimer = 0;
+    int autoScrollDir = 0;     // 0 none, 1 up, 2 down
+    int lineHeightSetting = 0; // pixels; 0 follows the font
+    long vlbValue = 0;
 
 private:
     // The rows as shown: the outline of the tree column, if there is one, over the source.
@@ -168,7 +253,10 @@ private:
     Ufo* UseValue() const;
     int FindValue(const Ufo& value) const;
     int LocatorField() const;
+    // The column that the locator selects in cell mode.
+    int LocatorSelectColumn() const;
     void StoreSelection(bool postAccepted);
+    void NotifySelection(Report kind);
     // The flags follow the MARK field of the QUEUE.
     void SyncMarks();
     // Marks or unmarks one row, or every row for -1, without storing anything.
@@ -177,8 +265,8 @@ private:
     bool ToggleMark(int row);
 
     // list_painting.cpp
-    void PaintHeader(HDC dc, const RECT& client) const;
-    void PaintRow(HDC dc, int row, const RECT& place) const;
+    void PaintHeader(HDC dc, const RECT& client, bool onScreen = false) const;
+    void PaintRow(HDC dc, int row, const RECT& place, bool onScreen = false) const;
     std::string CellText(int column) const;
     // The column's left and right edges in client coordinates, on its line of a row.
     int ColumnLeft(int column) const;
@@ -186,21 +274,64 @@ private:
     // How far a line-ending column of the group reaches, in the group.
     int GroupRight(const GroupFormat& group) const;
     ColumnMetrics Metrics() const;
+    bool RowHighlighted(int row) const;
+    // -2 none, -1 the whole row, else the column.
+    int HighlightColumn(bool highlighted) const;
+    COLORREF HeaderBackColour(bool onScreen) const;
+    COLORREF HeaderTextColour(COLORREF background, bool onScreen) const;
+    HTHEME HeaderTheme() const;
+    void PaintHeaderCell(HDC dc, HTHEME theme, const GroupFormat& group, const RECT& cell, bool onScreen) const;
+    RECT FocusCellRect(int row, int column) const;
+    void SetFocusRect(int row, int column);
+    void DrawFocusMark(HDC dc);
+    void HideFocusMark(HDC dc);
+    void ShowFocusMark(HDC dc);
+    void MoveFocusMark(HDC dc, int row, int column);
+    void FocusChanged(bool gained);
+    void RedrawRows();
 
     // list_printing.cpp; part 0 the rows' sides, 1 the header's lines, 2 the closing line
     void PrintFrame(HDC dc, int part, int spanHeight) const;
 
     // list_input.cpp
-    void OnKeyDown(WPARAM key);
-    int RowForKey(WPARAM key) const;
-    void OnButtonDown(POINT point, bool doubleClick);
-    void OnButtonUp(POINT point);
-    void OnVScroll(WPARAM request);
-    void OnWheel(int delta);
-    void ScrollTo(int top);
-    void RevealRow(int row);
+    void ButtonDown(POINT point, bool doubleClick);
+    bool ButtonUp(POINT point);
+    void PointerMove(POINT point, bool given);
+    void RecheckHover();
+    void HitTest(int index, POINT point);
+    void TrackSelection(int index, POINT point);
+    void LocateChar(char typed);
+    void LocateText(const char* text, int length);
+    void StepColumnSideways(int direction);
+    void UpdateHotHeader(POINT point);
+
+    // list_scrolling.cpp
+    void ComputeRowArea();
     void UpdateVScroll();
+    void SetVScrollRange();
+    void ScrollCommand(int code, int target);
+    void ScrollTo(int top);
+    bool SelectionOutOfView() const;
+    void ImmScrollEvent(int code, int position);
+    void OnVScroll(WPARAM request);
+    void OnHScroll(WPARAM request, HWND bar);
+    void HScrollCommand(int code, int position);
+    void ScrollHorizontalTo(int position);
+    // Scrolling groups before the position are not shown; groups that never scroll stay at the left.
+    void PlaceGroups(int position);
+    void MakeColumnVisible(int column);
+    void SetVScrollPos(int code, int target);
+    void AutoScrollStep();
+    void StartAutoScroll(int direction);
+    void StopAutoScroll();
+    void CreateHorizontalBar();
+    void PlaceHorizontalBar();
+    void RevealRow(int row);
     void InvalidateRow(int row);
+
+    // list_messages.cpp
+    bool HandleListMessage(WINMSG& event);
+    void OnChar(unsigned char typed);
 
     std::unique_ptr<ListContents> contents_; // never null
     std::unique_ptr<ListMark> marks_;
@@ -209,28 +340,26 @@ private:
     StyleTable styles_;
     std::string format_;
     int lineHeight_ = 16;
-    int top_ = 0;
+    std::string extendText_;
     int selected_ = -1;
-    bool tracking_ = false;
     FormatItem* resizeTarget = nullptr; // the column or group whose width is being dragged
     int resizeLeft = 0;                 // the client x of its left edge
     int resizeLineX = 0;
-    int boxColor_ = -1;
-    // The VCR strip and the pointer's other interactions.
-    int vcrWidth = 0; // 0 without the strip
-    control* vcrTarget = nullptr;
+    int boxColor_ = -1;    // the selection box; none draws a dotted focus rectangle
     int vcrTargetFeq_ = 0; // looked up when the locate button first needs it
     int pressedVcrButton = -1;
-    UINT_PTR autoScrollTimer = 0;
-    int autoScrollDir = 0; // 0 none, 1 up, 2 down
-    unsigned listFlags = 0;
     DropIdList dragIds;
     HCURSOR savedCursor = nullptr; // the cursor that the column-edge cursor replaced
     std::vector<ImagePtr> icons_;  // PROP:IconList, from 1
     bool hasFocus_ = false;
+    bool markDrawn_ = false;
+    bool boxDrawn_ = false;
+    bool gainingFocus_ = false;
+    bool losingFocus_ = false;
+    bool propVScroll_ = false;
+    bool oldTreeColor_ = false;
+    bool showsSortColumn_ = false;
     bool creatingList_ = true;
     bool useChangeWaits_ = false;
-    int wheelRest_ = 0;
-    long vlbValue_ = 0;
-    int lineHeightSetting_ = 0; // pixels; 0 follows the font
+    std::uint8_t recordBits_ = 0;
 };

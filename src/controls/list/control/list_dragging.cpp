@@ -72,7 +72,7 @@ bool ListControl::StartDragging(POINT screenPoint)
 void ListControl::DraggingStarted(POINT)
 {
     // The selection stays where the press put it; the release still reports it.
-    if (tracking_)
+    if (listFlags & ListFlag::Tracking)
         listFlags |= ListFlag::Dragging;
 }
 
@@ -86,10 +86,10 @@ void ListControl::DragMove()
     int row = RowAtPoint(point);
     if (point.y < rows.top + half) {
         autoScrollDir = 1;
-        row = top_;
+        row = rowStepper.top;
     } else if (point.y > rows.bottom - half) {
         autoScrollDir = 2;
-        row = top_ + PageRows() - 1;
+        row = rowStepper.top + PageRows() - 1;
     } else {
         autoScrollDir = 0;
     }

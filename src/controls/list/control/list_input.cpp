@@ -1,178 +1,75 @@
-// How a LIST follows the keys, the mouse and its scroll bar.
+// How a LIST follows the keys and the mouse: the selection and, in cell mode, the current column; marks; the
+// locators; hit tests; selection by dragging; and the hot header.
 #include "controls/list/control/list_control.h"
 
 #include <morvane/events.h>
 #include <morvane/reportscreen.h>
-#include <morvane/winmsg.h>
+#include <morvane/use_binding.h>
 
 #include <windowsx.h>
 
 #include <algorithm>
+#include <string_view>
 
-void ListControl::WindowProc(WINMSG& event)
+// ---- Selection ----
+
+void ListControl::SetSelection(int row)
 {
-    switch (event.msg) {
-    case WM_GETDLGCODE: event.Answer(DLGC_WANTARROWS); return;
-    case WM_ERASEBKGND: event.Answer(TRUE); return;
-    case WM_KEYDOWN:
-        OnKeyDown(event.wParam);
-        event.Answer();
-        return;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        OnButtonDown(event.Point(), event.msg == WM_LBUTTONDBLCLK);
-        event.Answer();
-        return;
-    case WM_NCHITTEST: {
-        // The strip below the rows and the group bars is non-client area, so its presses come as such.
-        POINT point{static_cast<short>(LOWORD(event.lParam)), static_cast<short>(HIWORD(event.lParam))};
-        ScreenToClient(hwnd, &point);
-        const RECT rows = RowsRect();
-        const int stripTop = rows.bottom + (model_.groupsScroll ? GetSystemMetrics(SM_CYHSCROLL) : 0);
-        if (vcrWidth != 0 && point.y >= stripTop && point.x < rows.right && point.y < stripTop + BandsHeight()) {
-            event.Answer(HTBORDER);
-            return;
-        }
-        break;
+    InvalidateRow(selected_);
+    selected_ = row;
+    InvalidateRow(selected_);
+    if (hwnd) {
+        const HDC dc = GetDC(hwnd);
+        HideFocusMark(dc);
+        RevealRow(row);
+        if (hasFocus_)
+            ShowFocusMark(dc);
+        ReleaseDC(hwnd, dc);
     }
-    case WM_NCLBUTTONDOWN:
-    case WM_NCLBUTTONDBLCLK:
-    case WM_NCRBUTTONDOWN:
-    case WM_NCRBUTTONDBLCLK:
-    case WM_NCMBUTTONDOWN:
-    case WM_NCMBUTTONDBLCLK:
-        if (vcrWidth != 0 && event.wParam == HTBORDER) {
-            POINT point{static_cast<short>(LOWORD(event.lParam)), static_cast<short>(HIWORD(event.lParam))};
-            ScreenToClient(hwnd, &point);
-            PressVcrButton(point.x);
-        }
-        break;
-    case WM_TIMER:
-        if (event.wParam == 275) {
-            if (listFlags & ListFlag::VcrHeld)
-                VcrAction();
-            else if (autoScrollDir != 0)
-                ScrollTo(top_ + (autoScrollDir == 1 ? -1 : 1));
-            else
-                StopTimer();
-            event.Answer();
-            return;
-        }
-        break;
-    case WM_HSCROLL:
-        if (GroupScroll(event.wParam, reinterpret_cast<HWND>(event.lParam))) {
-            event.Answer();
-            return;
-        }
-        break;
-    case QUERY_DRAGMOVE:
-    case SystemDrag::DragMove: DragMove(); break;
-    case QUERY_DRAGOVER:
-    case SystemDrag::DropObject: DragEnd(); break;
-    case SystemDrag::DragSelect:
-        if (event.wParam == 0)
-            DragEnd();
-        break;
-    case WM_MOUSEMOVE:
-        if (listFlags & ListFlag::VcrHeld) {
-            TrackVcrButton(event.Point());
-            event.Answer();
-            return;
-        }
-        if (resizeTarget) {
-            MoveResizeLine(event.Point().x);
-            event.Answer();
-            return;
-        }
-        UpdateResizeCursor(event.Point());
-        if (tracking_) {
-            const int row = RowAtPoint(event.Point());
-            if (row >= 0)
-                SetSelection(row);
-        }
-        break;
-    case WM_LBUTTONUP:
-    case WM_NCLBUTTONUP:
-        if (listFlags & ListFlag::VcrHeld) {
-            ReleaseVcrButton();
-            break;
-        }
-        if (event.msg == WM_LBUTTONUP)
-            OnButtonUp(event.Point());
-        break;
-    case WM_SETCURSOR:
-        if (reinterpret_cast<HWND>(event.wParam) == hwnd && LOWORD(event.lParam) == HTCLIENT && savedCursor) {
-            SetCursor(ColumnEdgeCursor());
-            event.Answer(TRUE);
-            return;
-        }
-        break;
-    case WM_VSCROLL:
-        OnVScroll(event.wParam);
-        event.Answer();
-        return;
-    case WM_MOUSEWHEEL:
-        OnWheel(GET_WHEEL_DELTA_WPARAM(event.wParam));
-        event.Answer();
-        return;
-    case WM_SIZE:
-        UpdateVScroll();
-        PlaceGroupBars();
-        break;
-    // The whole of lParam is the row: its low word alone would reach only the first 65536.
-    case LB_SETSEL:
-        SetMarks(event.wParam != 0, static_cast<int>(event.lParam));
-        event.Answer(0);
-        return;
-    case LB_SETCURSEL:
-    case LB_SETCARETINDEX:
-        if (static_cast<int>(event.wParam) != selected_) {
-            selected_ = static_cast<int>(event.wParam);
-            InvalidateRect(hwnd, nullptr, FALSE);
-        }
-        break;
-    case WM_KILLFOCUS:
-        if (resizeTarget) {
-            POINT cursor{};
-            GetCursorPos(&cursor);
-            ScreenToClient(hwnd, &cursor);
-            OnButtonUp(cursor);
-        }
-        [[fallthrough]];
-    case WM_SETFOCUS:
-        hasFocus_ = event.msg == WM_SETFOCUS;
-        InvalidateRow(selected_);
-        break;
-    }
-    BorderedControl::WindowProc(event);
 }
 
-int ListControl::RowForKey(WPARAM key) const
+void ListControl::SelectRow(int row, int column, Report kind)
 {
     const int rows = RowCount();
-    const int page = std::max(PageRows() - 1, 1);
-    const int s = selected_;
-    switch (key) {
-    case VK_HOME: return 0;
-    case VK_END: return rows - 1;
-    case VK_UP: return s < 0 ? 0 : std::max(s - 1, 0);
-    case VK_DOWN: return s < 0 ? 0 : std::min(s + 1, rows - 1);
-    case VK_PRIOR:
-        if (s < 0)
-            return 0;
-        return std::max(top_ < s && s <= top_ + page ? top_ : s - page, 0);
-    case VK_NEXT:
-        if (s < 0)
-            return 0;
-        return std::min(top_ <= s && s < top_ + page ? top_ + page : s + page, rows - 1);
-    default: return s;
+    if (rows == 0)
+        return;
+    const int old = kind == Report::Always ? -2 : selected_;
+    const int oldColumn = columnStepper.column;
+    if (row < 0 || row >= rows) {
+        row = std::clamp(row, 0, rows - 1);
+        column = columnStepper.column;
     }
+    if (CellMode() && column == -1)
+        return;
+    if (!CellMode())
+        column = columnStepper.column;
+    const bool moves = row != selected_ || (CellMode() && column != columnStepper.column);
+    if (moves) {
+        if (!marks_) {
+            InvalidateRow(selected_);
+            InvalidateRow(row);
+        }
+        const HDC dc = hwnd ? GetDC(hwnd) : nullptr;
+        if (dc)
+            HideFocusMark(dc);
+        selected_ = row;
+        columnStepper.column = column;
+        if (dc) {
+            if (hasFocus_)
+                ShowFocusMark(dc);
+            ReleaseDC(hwnd, dc);
+        }
+    }
+    if (kind != Report::Never && (selected_ != old || (CellMode() && columnStepper.column != oldColumn)))
+        NotifySelection(kind);
 }
 
-void ListControl::OnKeyDown(WPARAM key)
+// ---- Keys ----
+
+void ListControl::KeyDown(WPARAM key)
 {
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
     if (HasFlag(Attr::Imm)) {
-        const bool ctrl = GetKeyState(VK_CONTROL) < 0;
         unsigned scroll = 0;
         switch (key) {
         case VK_HOME: scroll = Event::ScrollTop; break;
@@ -187,57 +84,267 @@ void ListControl::OnKeyDown(WPARAM key)
             return;
         }
     }
-    if (key == VK_SPACE) {
-        if (!ToggleMark(selected_) && selected_ < 0 && RowCount() > 0) {
+    const int rows = RowCount();
+    const int s = selected_;
+    const int top = rowStepper.top;
+    const int p = rowStepper.page - 1;
+    int target = s;
+    switch (key) {
+    case VK_HOME: target = 0; break;
+    case VK_END: target = rows - 1; break;
+    case VK_UP: target = s < 0 ? 0 : std::max(s - 1, 0); break;
+    case VK_DOWN: target = s < 0 ? 0 : std::min(s + 1, rows - 1); break;
+    case VK_PRIOR: target = s < 0 ? 0 : std::max(top < s && s <= top + p ? top : s - p, 0); break;
+    case VK_NEXT: target = s < 0 ? 0 : std::min(top <= s && s < top + p ? top + p : s + p, rows - 1); break;
+    case VK_LEFT:
+    case VK_RIGHT:
+        if (CellMode()) {
+            if (ctrl) {
+                const int column = key == VK_LEFT ? 0 : model_.ColumnCount() - 1;
+                MakeColumnVisible(column);
+                SelectRow(selected_, column, Report::Key);
+            } else {
+                StepColumnSideways(key == VK_LEFT ? -1 : 1);
+            }
+        } else {
+            const int code = key == VK_LEFT ? (ctrl ? SB_LEFT : SB_LINELEFT) : (ctrl ? SB_RIGHT : SB_LINERIGHT);
+            SendMessageA(hwnd, WM_HSCROLL, code, 0);
+        }
+        return;
+    case VK_SPACE:
+        if (!ToggleMark(selected_) && selected_ < 0 && rows > 0) {
             SetSelection(0);
             StoreSelection(false);
         }
         return;
-    }
-    switch (key) {
-    case VK_HOME:
-    case VK_END:
-    case VK_UP:
-    case VK_DOWN:
-    case VK_PRIOR:
-    case VK_NEXT: break;
     default: return;
     }
-    if (RowCount() == 0)
+    if (rows == 0 || target == s)
         return;
-    const int row = RowForKey(key);
-    if (row == selected_)
+    SelectRow(target, columnStepper.column, Report::Key);
+    if (key == VK_HOME)
+        return ScrollCommand(ScrollCode::Top, 0);
+    if (key == VK_END)
+        return ScrollCommand(ScrollCode::Bottom, 0);
+    if (!SelectionOutOfView())
         return;
-    SelectRow(row);
-    const int page = PageRows();
-    if (key == VK_DOWN || key == VK_NEXT || key == VK_END) {
-        if (row >= top_ + page)
-            ScrollTo(row - page + 1);
-    } else if (row < top_) {
-        ScrollTo(row);
+    if (key == VK_UP || key == VK_PRIOR)
+        ScrollTo(target);
+    else
+        ScrollTo(std::max(target - p, 0));
+}
+
+// The neighbouring column on the same line of the row; at a group's edge the next group that is shown.
+void ListControl::StepColumnSideways(int direction)
+{
+    const int columns = model_.ColumnCount();
+    const int current = std::clamp(columnStepper.column, 0, std::max(columns - 1, 0));
+    const int line = columns > 0 ? model_.columns[current]->lineTop : 0;
+    int found = -1;
+    for (int c = current + direction; c >= 0 && c < columns; c += direction) {
+        const ColumnFormat& format = *model_.columns[c];
+        const int g = model_.GroupOfColumn(c);
+        // Columns of no width and groups scrolled out of view take no part.
+        if (g < 0 || !model_.groups[g]->Placed() || format.right <= format.left)
+            continue;
+        if (format.lineTop == line || model_.GroupOfColumn(c) != model_.GroupOfColumn(current)) {
+            found = c;
+            break;
+        }
+    }
+    if (found < 0)
+        return;
+    MakeColumnVisible(found);
+    SelectRow(ValidRow(selected_) ? selected_ : 0, found, Report::Key);
+}
+
+// Each character jumps to the next row that starts with it, from the one after the selection and round again.
+void ListControl::LocateChar(char typed)
+{
+    const int rows = RowCount();
+    if (rows == 0)
+        return;
+    const int field = LocatorField();
+    const std::string_view wanted{&typed, 1};
+    for (int n = 0, row = selected_ + 1; n < rows; ++n, ++row) {
+        if (row >= rows)
+            row = 0;
+        Rows().SetRecord(row);
+        if (UseDesc::ComparePrefix(Rows().GetField(field), wanted, true) != 0)
+            continue;
+        SelectRow(row, LocatorSelectColumn(), Report::Always);
+        if (SelectionOutOfView())
+            ScrollTo(row);
+        return;
     }
 }
 
-void ListControl::OnButtonDown(POINT point, bool doubleClick)
+// For rows sorted on the locator: the first that starts with the text, or else the last that sorts below it.
+void ListControl::LocateText(const char* text, int length)
+{
+    const int rows = RowCount();
+    if (rows == 0 || !text)
+        return;
+    const std::string_view wanted{text, static_cast<std::size_t>(std::max(length, 0))};
+    const int field = LocatorField();
+    int found = 0;
+    int row = 0;
+    for (; row < rows; ++row) {
+        Rows().SetRecord(row);
+        const Ufo* value = Rows().GetField(field);
+        const int order = UseDesc::ComparePrefix(value, wanted, true);
+        if (order == 0 && UseDesc::Compare(value, wanted, true) <= 0)
+            break;
+        if (order < 0) {
+            row = std::max(row - 1, 0);
+            break;
+        }
+    }
+    found = row < rows ? row : 0;
+    SelectRow(found, LocatorSelectColumn(), Report::Never);
+    StoreSelection(false);
+    if (SelectionOutOfView())
+        ScrollTo(found);
+}
+
+// ---- Mouse ----
+
+void ListControl::HitTest(int index, POINT point)
+{
+    const int row = RowAtPoint(point);
+    hitRow[index] = row >= 0 ? Rows().RealRecord(row) : row;
+    hitColumn[index] = -1;
+    hitZone[index] = HitZone::Nowhere;
+    const int headerY = point.y - rowArea.top;
+    const int rowY = row >= 0 ? point.y - RowRect(row).top : 0;
+    for (int g = 0; g < model_.GroupCount(); ++g) {
+        const GroupFormat& group = *model_.groups[g];
+        const int left = rowArea.left + group.x;
+        if (!group.Placed() || point.x < left || point.x >= left + GroupRight(group))
+            continue;
+        if (group.HitTestResize(point.x - rowArea.left) == 1) {
+            hitColumn[index] = static_cast<int>(group.endColumn) - 1;
+            hitZone[index] = HitZone::ResizeEdge;
+            return;
+        }
+        if (row == -1 && group.headerSpan > 0 && headerY < group.headerSpan * lineHeight_) {
+            hitColumn[index] = g;
+            hitZone[index] = HitZone::GroupCaption;
+            return;
+        }
+        int caption = -1;
+        for (unsigned c = group.firstColumn; c < group.endColumn; ++c) {
+            const ColumnFormat& column = *model_.columns[c];
+            const int x = point.x - left + group.scrollPos;
+            const int zone = row == -1 ? column.HitTest(x, headerY, -1, 0) : column.HitTest(x, rowY, 0, row);
+            if (zone == HitZone::Caption) {
+                caption = static_cast<int>(c);
+            } else if (zone != HitZone::Nowhere && (row >= 0 || zone == HitZone::ResizeEdge)) {
+                hitColumn[index] = static_cast<int>(c);
+                hitZone[index] = static_cast<std::uint8_t>(zone);
+                return;
+            }
+        }
+        if (row == -1 && caption >= 0) {
+            hitColumn[index] = caption;
+            hitZone[index] = HitZone::Caption;
+        }
+        return;
+    }
+}
+
+void ListControl::ButtonDown(POINT point, bool doubleClick)
 {
     SetFocus(hwnd);
-    if (point.y < RowsRect().bottom && ResizeHandleAt(point.x, true)) {
+    HitTest(HitAt::Press, point);
+    if (point.y >= rowArea.bottom + stripGap)
+        return;
+    if (point.y < rowArea.bottom && ResizeHandleAt(point.x, true)) {
         DrawResizeLine(point.x);
         SetCapture(hwnd);
         return;
     }
     const int row = RowAtPoint(point);
-    if (row < 0 || ClickOutline(row, point, doubleClick))
+    if (row >= 0 && ClickOutline(row, point, doubleClick))
         return;
-    if (doubleClick) {
-        SelectRow(row);
+    if (showsSortColumn_ && hitZone[HitAt::Press] == HitZone::Caption) {
+        const LifeWatch alive{*this};
+        if (ModalEvent(Event::HeaderPressed, false) == 1 || !alive.alive())
+            return;
+        sortColumn = hitColumn[HitAt::Press];
+        SyncMarks();
+        InvalidateRect(hwnd, nullptr, FALSE);
         return;
     }
-    ToggleMark(row);
-    // The row is shown as selected at once and reported when the button goes up.
-    SetSelection(row);
-    tracking_ = true;
+    const int column = CellMode() ? hitColumn[HitAt::Press] : 0;
+    if (column < 0 || row < 0)
+        return;
+    if (doubleClick) {
+        SelectRow(row, CellMode() ? column : columnStepper.column, Report::Always);
+        return;
+    }
+    if (!ToggleMark(row))
+        InvalidateRow(selected_);
+    listFlags |= ListFlag::Tracking;
     SetCapture(hwnd);
+    TrackSelection(HitAt::Press, point);
+}
+
+// The selection follows the pointer at once; it is reported when the button goes up.
+void ListControl::TrackSelection(int index, POINT point)
+{
+    const int row = RowAtPoint(point);
+    const int column = CellMode() ? hitColumn[index] : columnStepper.column;
+    if ((listFlags & ListFlag::Tracking) && row < 0 && (row == -1 || point.y >= rowArea.bottom)) {
+        StartAutoScroll(row == -1 ? 1 : 2);
+        return;
+    }
+    if (row < 0)
+        return;
+    if (autoScrollDir)
+        StopAutoScroll();
+    SelectRow(row, column < 0 ? columnStepper.column : column, Report::Never);
+}
+
+bool ListControl::ButtonUp(POINT point)
+{
+    HitTest(HitAt::Release, point);
+    if (resizeTarget) {
+        DrawResizeLine(resizeLineX);
+        ReleaseCapture();
+        FinishResize(point.x);
+        EndTracking();
+        return true;
+    }
+    if (listFlags & (ListFlag::Tracking | ListFlag::Dragging))
+        SelectRow(selected_, columnStepper.column, Report::Always);
+    EndTracking();
+    return false;
+}
+
+void ListControl::PointerMove(POINT point, bool given)
+{
+    if (resizeTarget) {
+        MoveResizeLine(point.x);
+        return;
+    }
+    HitTest(HitAt::Move, point);
+    if (listFlags & ListFlag::Tracking)
+        TrackSelection(HitAt::Move, point);
+    else if (given)
+        UpdateResizeCursor(point);
+    if (given)
+        UpdateHotHeader(point);
+}
+
+void ListControl::RecheckHover()
+{
+    if (!hwnd)
+        return;
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    ScreenToClient(hwnd, &cursor);
+    PointerMove(cursor, true);
 }
 
 int ListControl::ColumnAtX(int x) const
@@ -250,6 +357,26 @@ int ListControl::ColumnAtX(int x) const
             return c;
     }
     return -1;
+}
+
+// The caption under the pointer is drawn hot with visual styles.
+void ListControl::UpdateHotHeader(POINT point)
+{
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    const bool inside = PtInRect(&client, point) != FALSE;
+    const int hot = inside && HeaderHeight() > 0 && point.y >= rowArea.top && point.y < rowArea.top + HeaderHeight()
+                        ? ColumnAtX(point.x)
+                        : -1;
+    if (hot == hotColumn)
+        return;
+    hotColumn = hot;
+    RECT header{rowArea.left, rowArea.top, rowArea.right, rowArea.top + HeaderHeight()};
+    InvalidateRect(hwnd, &header, FALSE);
+    if (hot >= 0) {
+        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd, 0};
+        TrackMouseEvent(&track);
+    }
 }
 
 bool ListControl::ClickOutline(int row, POINT point, bool doubleClick)
@@ -279,109 +406,4 @@ bool ListControl::ClickOutline(int row, POINT point, bool doubleClick)
     SyncMarks();
     InvalidateRect(hwnd, nullptr, FALSE);
     return true;
-}
-
-void ListControl::OnButtonUp(POINT point)
-{
-    if (resizeTarget) {
-        DrawResizeLine(resizeLineX);
-        ReleaseCapture();
-        FinishResize(point.x);
-        EndTracking();
-        return;
-    }
-    if (!tracking_)
-        return;
-    tracking_ = false;
-    ReleaseCapture();
-    const int row = selected_;
-    if (!ValidRow(row))
-        return;
-    PostEvent(Event::NewSelection, false);
-    StoreSelection(true);
-}
-
-// ---- Scrolling ----
-
-void ListControl::ScrollTo(int top)
-{
-    const int most = std::max(RowCount() - PageRows(), 0);
-    top = std::clamp(top, 0, most);
-    if (top == top_)
-        return;
-    const int moved = top_ - top;
-    top_ = top;
-    const RECT rows = RowsRect();
-    if (std::abs(moved) < PageRows())
-        ScrollWindowEx(hwnd, 0, moved * RowHeight(), &rows, &rows, nullptr, nullptr, SW_INVALIDATE);
-    else
-        InvalidateRect(hwnd, &rows, FALSE);
-    UpdateVScroll();
-}
-
-void ListControl::RevealRow(int row)
-{
-    if (!hwnd)
-        return;
-    if (row < 0)
-        ScrollTo(0);
-    else if (row < top_)
-        ScrollTo(row);
-    else if (row >= top_ + PageRows())
-        ScrollTo(row - PageRows() + 1);
-}
-
-void ListControl::UpdateVScroll()
-{
-    if (!hwnd || !HasFlag(Attr::VScroll))
-        return;
-    SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, 0, 0, 0, 0};
-    info.nMax = std::max(RowCount() - 1, 0);
-    info.nPage = PageRows();
-    info.nPos = top_;
-    SetScrollInfo(hwnd, SB_VERT, &info, TRUE);
-}
-
-void ListControl::OnVScroll(WPARAM request)
-{
-    if (HasFlag(Attr::Imm)) {
-        const unsigned events[] = {Event::ScrollUp, Event::ScrollDown, Event::PageUp, Event::PageDown};
-        if (LOWORD(request) <= SB_PAGEDOWN) {
-            ModalEvent(events[LOWORD(request)], false);
-            return;
-        }
-    }
-    const int page = PageRows();
-    switch (LOWORD(request)) {
-    case SB_LINEUP: ScrollTo(top_ - 1); break;
-    case SB_LINEDOWN: ScrollTo(top_ + 1); break;
-    case SB_PAGEUP: ScrollTo(top_ - page); break;
-    case SB_PAGEDOWN: ScrollTo(top_ + page); break;
-    case SB_TOP: ScrollTo(0); break;
-    case SB_BOTTOM: ScrollTo(RowCount()); break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-        SCROLLINFO info{sizeof info, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-        GetScrollInfo(hwnd, SB_VERT, &info);
-        ScrollTo(info.nTrackPos);
-        break;
-    }
-    }
-}
-
-void ListControl::OnWheel(int delta)
-{
-    wheelRest_ += delta;
-    const int rows = wheelRest_ / (WHEEL_DELTA / 3);
-    wheelRest_ -= rows * (WHEEL_DELTA / 3);
-    if (rows)
-        ScrollTo(top_ - rows);
-}
-
-void ListControl::InvalidateRow(int row)
-{
-    if (!hwnd || row < top_ || row >= top_ + PageRows() + 1)
-        return;
-    const RECT rect = RowRect(row);
-    InvalidateRect(hwnd, &rect, FALSE);
 }

@@ -1,44 +1,67 @@
-// How a LIST paints its header and the rows on show.
+// How a LIST paints its header and the rows on show: into a bitmap of the client area that is copied in one blit, and
+// then the focus mark directly on the window, where it can be taken away and drawn again without a repaint.
 #include "controls/list/control/list_control.h"
 
 #include "controls/list/columns/column_cells.h"
+#include "foundation/support/owned.h"
 
+#include <morvane/brushes.h>
 #include <morvane/dynstr.h>
+#include <morvane/errors.h>
 #include <morvane/reportscreen.h>
 #include <morvane/use_binding.h>
 
+#include <uxtheme.h>
+#include <vssym32.h>
+
 #include <algorithm>
+
+namespace {
+
+void Fill(HDC dc, const RECT& area, COLORREF colour)
+{
+    if (area.right > area.left && area.bottom > area.top && colour != CLR_INVALID)
+        FillWithColour(dc, area, colour);
+}
+
+COLORREF Resolved(ColourValue colour, COLORREF fallback)
+{
+    return colour == NoColour ? fallback : ResolveColour(colour);
+}
+
+// Restores the error state that formatting a cell may leave behind.
+class KeptErrors {
+public:
+    KeptErrors() { Mor$pusherrcodes(); }
+    ~KeptErrors() { Mor$poperrcodes(); }
+    KeptErrors(const KeptErrors&) = delete;
+    KeptErrors& operator=(const KeptErrors&) = delete;
+};
+
+} // namespace
 
 RECT ListControl::RowsRect() const
 {
-    RECT client{};
-    if (hwnd)
-        GetClientRect(hwnd, &client);
-    client.top = std::min(client.top + HeaderHeight(), client.bottom);
-    client.bottom = std::max(client.bottom - BandsHeight(), client.top);
-    return client;
+    RECT rows = rowArea;
+    rows.top = std::min(rows.top + HeaderHeight(), rows.bottom);
+    return rows;
 }
 
 RECT ListControl::RowRect(int row) const
 {
     RECT rect = RowsRect();
-    rect.top += (row - top_) * RowHeight();
+    rect.top += (row - rowStepper.top) * RowHeight();
     rect.bottom = rect.top + RowHeight();
     return rect;
 }
 
-int ListControl::PageRows() const
-{
-    const RECT rows = RowsRect();
-    return std::max<int>((rows.bottom - rows.top) / std::max(RowHeight(), 1), 1);
-}
-
 int ListControl::RowAtPoint(POINT point) const
 {
-    const RECT rows = RowsRect();
-    if (point.y < rows.top)
+    if (point.y < rowArea.top + HeaderHeight())
         return -1;
-    const int row = top_ + (point.y - rows.top) / std::max(RowHeight(), 1);
+    if (point.y >= rowArea.bottom)
+        return -2;
+    const int row = rowStepper.top + (point.y - rowArea.top - HeaderHeight()) / std::max(RowHeight(), 1);
     return row < RowCount() ? row : -2;
 }
 
@@ -47,28 +70,27 @@ int ListControl::GroupRight(const GroupFormat& group) const
     if (!group.Has(FormatFlag::LineEnd) && !model_.defaultLayout)
         return group.width;
     // The last group reaches to the right edge.
-    const RECT rows = RowsRect();
-    return std::max<int>(group.width, rows.right - rows.left - group.x);
+    return std::max<int>(group.width, rowArea.right - rowArea.left - group.x);
 }
 
 int ListControl::ColumnLeft(int column) const
 {
     const int g = model_.GroupOfColumn(column);
-    if (g < 0)
+    if (g < 0 || !model_.groups[g]->Placed())
         return 0;
     const GroupFormat& group = *model_.groups[g];
-    return RowsRect().left + group.x - group.scrollPos + model_.columns[column]->left;
+    return rowArea.left + group.x - group.scrollPos + model_.columns[column]->left;
 }
 
 int ListControl::ColumnRight(int column) const
 {
     const int g = model_.GroupOfColumn(column);
-    if (g < 0)
+    if (g < 0 || !model_.groups[g]->Placed())
         return 0;
     const GroupFormat& group = *model_.groups[g];
     const ColumnFormat& format = *model_.columns[column];
     const int right = format.Has(FormatFlag::LineEnd) ? std::max(format.right, GroupRight(group)) : format.right;
-    return RowsRect().left + group.x - group.scrollPos + right;
+    return rowArea.left + group.x - group.scrollPos + right;
 }
 
 std::string ListControl::CellText(int column) const
@@ -92,63 +114,163 @@ ListCellColours ListControl::CellColourDefaults() const
             .fontColour = SystemColour(COLOR_WINDOWTEXT)};
 }
 
-void ListControl::PaintHeader(HDC dc, const RECT& client) const
+// ---- Colours and highlight ----
+
+COLORREF ListControl::HeaderBackColour(bool onScreen) const
 {
-    const RECT band{client.left, client.top, client.right, client.top + HeaderHeight()};
+    return Resolved(colorSet[1], onScreen ? GetSysColor(COLOR_BTNFACE) : 0xFFFFFF);
+}
+
+COLORREF ListControl::HeaderTextColour(COLORREF background, bool onScreen) const
+{
+    if (colorSet[0] != NoColour)
+        return ResolveColour(colorSet[0]);
+    if (onScreen && hwnd && !IsWindowEnabled(hwnd))
+        return DisabledTextColor(background);
+    return GetSysColor(COLOR_BTNTEXT);
+}
+
+HTHEME ListControl::HeaderTheme() const
+{
+    static_assert(HP_HEADERITEM == 1);
+    if (!hwnd || !IsThemed() || colorSet[1] != NoColour)
+        return nullptr;
+    return ThemeOpen(hwnd, ThemeClass::Header);
+}
+
+bool ListControl::RowHighlighted(int row) const
+{
+    if (hwnd && !IsWindowEnabled(hwnd))
+        return false;
+    if (marks_) {
+        const_cast<BitSet&>(marked_).Grow(RowCount());
+        return IsMarked(row);
+    }
+    return row == selected_;
+}
+
+int ListControl::HighlightColumn(bool highlighted) const
+{
+    if (!highlighted || (!hasFocus_ && HasFlag(Attr::Round)))
+        return -2;
+    return CellMode() ? columnStepper.column : -1;
+}
+
+// ---- Header ----
+
+// With visual styles each caption is a header item, hot under the pointer and sorted for the sorted column.
+void ListControl::PaintHeaderCell(HDC dc, HTHEME theme, const GroupFormat& group, const RECT& cell, bool onScreen) const
+{
+    if (theme) {
+        int state = HIS_NORMAL;
+        for (unsigned c = group.firstColumn; c < group.endColumn; ++c) {
+            const int column = static_cast<int>(c);
+            const bool sorted = showsSortColumn_ && column == sortColumn;
+            if (column == hotColumn)
+                state = sorted ? HIS_SORTEDHOT : HIS_HOT;
+            else if (sorted && state == HIS_NORMAL)
+                state = HIS_SORTEDNORMAL;
+        }
+        // Without a right border the divider falls outside.
+        RECT item = cell;
+        if (!group.Has(FormatFlag::RightBorder))
+            item.right += 2;
+        ThemeDrawBackground(theme, dc, HP_HEADERITEM, state, &item, &cell);
+        return;
+    }
+    const COLORREF back =
+        group.headerBackColour != -1 ? CellColour(group.headerBackColour) : HeaderBackColour(onScreen);
+    Fill(dc, cell, back);
+    if (HasMode(Mode::Look3D) && !HasFlag(Attr::Flat)) {
+        RECT edge = cell;
+        DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
+    } else if (onScreen) {
+        Fill(dc, {cell.left, cell.top, cell.left + 1, cell.bottom}, GetSysColor(COLOR_BTNHIGHLIGHT));
+        Fill(dc, {cell.right - 1, cell.top, cell.right, cell.bottom}, GetSysColor(COLOR_WINDOWFRAME));
+    }
+}
+
+void ListControl::PaintHeader(HDC dc, const RECT& client, bool onScreen) const
+{
+    const int saved = SaveDC(dc);
+    const RECT band{client.left, client.top, client.right, std::min(client.top + HeaderHeight(), client.bottom)};
+    const HTHEME theme = onScreen ? HeaderTheme() : nullptr;
+    const COLORREF back = HeaderBackColour(onScreen);
+    const COLORREF text = HeaderTextColour(back, onScreen);
     // Paper shows through what a report prints.
-    if (!inReport)
-        FillRect(dc, &band, GetSysColorBrush(COLOR_BTNFACE));
-    CellPainting paint{.dc = dc, .origin = {RowsRect().left, band.top}, .clip = band, .header = true};
-    paint.transparent = inReport;
+    if (onScreen)
+        Fill(dc, band, Resolved(colours.ColourValue(ColourTriple::Background), GetSysColor(COLOR_WINDOW)));
+    CellPainting paint{.dc = dc, .origin = {rowArea.left, band.top}, .clip = band, .header = true};
+    paint.transparent = !onScreen;
     paint.minLineHeight = lineHeight_;
     paint.gridColour = GetSysColor(COLOR_BTNSHADOW);
+    paint.window = hwnd;
+    paint.headerTheme = theme;
     for (const auto& group : model_.groups) {
         if (!group->Placed())
             continue;
         paint.groupRight = GroupRight(*group);
         const int left = paint.origin.x + group->x;
+        if (left >= band.right)
+            break;
+        const RECT cell{left, band.top, left + paint.groupRight, band.bottom};
+        if (onScreen)
+            PaintHeaderCell(dc, theme, *group, cell, onScreen);
         if (group->headerSpan > 0) {
             RECT caption{left, band.top, left + paint.groupRight, band.top + group->headerSpan * lineHeight_};
-            if (group->headerBackColour != -1 && !inReport)
-                FillWithColour(dc, caption, CellColour(group->headerBackColour));
-            DrawEdge(dc, &caption, EDGE_RAISED, BF_RECT);
-            SetTextColor(dc, group->headerTextColour != -1 ? CellColour(group->headerTextColour)
-                                                           : GetSysColor(COLOR_BTNTEXT));
+            SetTextColor(dc, group->headerTextColour != -1 ? CellColour(group->headerTextColour) : text);
             group->PaintHeaderText(dc, caption, band, lineHeight_, TextOption::Transparent);
         }
         for (unsigned c = group->firstColumn; c < group->endColumn; ++c) {
             const ColumnFormat& column = *model_.columns[c];
             if (!group->IsColumnVisible(column))
                 continue;
+            const bool sorted = showsSortColumn_ && static_cast<int>(c) == sortColumn;
             CellInfo info;
-            info.textColour = CellColour(column.headerTextColour);
+            info.textColour = column.headerTextColour != -1 ? CellColour(column.headerTextColour) : text;
             info.backColour = CellColour(column.headerBackColour);
+            if (sorted && colorSet[2] != NoColour)
+                info.textColour = ResolveColour(colorSet[2]);
+            if (sorted && colorSet[3] != NoColour)
+                info.backColour = ResolveColour(colorSet[3]);
+            if (theme && info.backColour == CLR_INVALID)
+                info.backColour = CLR_INVALID;
             column.PaintCell(paint, *group, info);
-            RECT cell = column.CellRect(*group, paint.origin, true, paint.groupRight);
-            DrawEdge(dc, &cell, EDGE_RAISED, BF_RECT);
+            if (!theme && onScreen && group->ColumnCount() > 1) {
+                RECT edge = column.CellRect(*group, paint.origin, true, paint.groupRight);
+                DrawEdge(dc, &edge, BDR_RAISEDINNER, BF_RECT);
+            }
         }
     }
+    if (onScreen && !theme && !(HasMode(Mode::Look3D) && !HasFlag(Attr::Flat)))
+        Fill(dc, {band.left, band.bottom - 1, band.right, band.bottom}, GetSysColor(COLOR_WINDOWFRAME));
+    RestoreDC(dc, saved);
 }
 
-void ListControl::PaintRow(HDC dc, int row, const RECT& place) const
+// ---- Rows ----
+
+void ListControl::PaintRow(HDC dc, int row, const RECT& place, bool onScreen) const
 {
-    // With marks the highlight shows the marks, and the selection only its focus mark.
-    const bool highlighted = marks_ ? IsMarked(row) : row == selected_;
-    if (!inReport)
-        FillRect(dc, &place, GetSysColorBrush(COLOR_WINDOW));
+    const bool highlighted = onScreen && RowHighlighted(row);
+    const int highlight = HighlightColumn(highlighted);
+    const bool disabled = onScreen && hwnd && !IsWindowEnabled(hwnd);
+    // Without the focus a list with a selection box shows only the box, not the bar.
+    const bool barShown = hasFocus_ || (boxColor_ == NoColour && !HasFlag(Attr::Round));
+    const ListCellColours colours = CellColourDefaults();
+    const COLORREF plainBack = CellColour(colours.background);
+    if (onScreen)
+        Fill(dc, place, plainBack);
     Rows().SetRecord(row);
     CellPainting paint{.dc = dc, .origin = {place.left, place.top}, .clip = place};
-    paint.transparent = inReport;
+    paint.transparent = !onScreen;
     paint.textOffsetY = std::max((lineHeight_ - charHeight) / 2, 0);
-    paint.gridColour = GetSysColor(COLOR_BTNSHADOW);
-    paint.selected = highlighted;
+    paint.gridColour = gridColor;
     paint.row = row;
-    const ListCellColours colours = CellColourDefaults();
     for (const auto& group : model_.groups) {
         if (!group->Placed())
             continue;
         paint.groupRight = GroupRight(*group);
-        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        SetBkColor(dc, plainBack);
         RECT span{place.left + group->x, place.top, place.left + group->x + paint.groupRight, place.bottom};
         RECT clip{};
         if (!IntersectRect(&clip, &span, &place))
@@ -160,41 +282,217 @@ void ListControl::PaintRow(HDC dc, int row, const RECT& place) const
             const ColumnFormat& column = *model_.columns[c];
             if (!group->IsColumnVisible(column))
                 continue;
+            const bool lit = highlighted && (highlight == -1 || highlight == static_cast<int>(c));
             CellInfo info;
             info.text.cat(CellText(static_cast<int>(c)));
             const int styleNumber = column.StyleOf(&Rows());
             const StyleElement* style = styleNumber > 0 ? styles_.Find(styleNumber - 1) : nullptr;
-            column.CellColours(colours, style, &Rows(), info, highlighted);
+            column.CellColours(colours, style, &Rows(), info, lit && barShown);
+            if (!lit && static_cast<int>(c) == sortColumn) {
+                if (colorSet[5] != NoColour)
+                    info.backColour = ResolveColour(colorSet[5]);
+                if (colorSet[4] != NoColour)
+                    info.textColour = ResolveColour(colorSet[4]);
+            }
+            if (disabled)
+                info.textColour = DisabledTextColor(info.backColour == CLR_INVALID ? plainBack : info.backColour);
             info.icon = IconImage(column.IconOf(&Rows()));
+            paint.selected = lit;
             column.PaintCell(paint, *group, info);
         }
         SelectClipRgn(dc, nullptr);
         DeleteObject(region);
     }
-    if (row == selected_ && hasFocus_)
-        DrawFocusRect(dc, &place);
+    if (onScreen && rowArea.left + model_.totalWidth < place.right && !model_.defaultLayout)
+        Fill(dc, {rowArea.left + model_.totalWidth, place.top, place.right, place.bottom}, plainBack);
 }
 
-bool ListControl::Paint(HDC dc, const RECT*, unsigned)
+bool ListControl::Paint(HDC target, const RECT* area, unsigned)
 {
+    const KeptErrors keptErrors;
     RECT client{};
     GetClientRect(hwnd, &client);
+    const RECT update = area ? *area : client;
+    const Owned<HDC> memory{CreateCompatibleDC(target)};
+    const Owned<HBITMAP> bitmap{
+        CreateCompatibleBitmap(target, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1))};
+    const HDC dc = memory && bitmap ? memory.get() : target;
+    const HGDIOBJ oldBitmap = dc != target ? SelectObject(dc, bitmap.get()) : nullptr;
     const HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)));
     SetBkMode(dc, TRANSPARENT);
-    if (HeaderHeight() > 0)
-        PaintHeader(dc, client);
+    const COLORREF background = Resolved(colours.ColourValue(ColourTriple::Background), GetSysColor(COLOR_WINDOW));
+    // The strips below the rows: the VCR buttons' place and the horizontal bar's.
+    Fill(dc, {client.left, rowArea.bottom, client.right, client.bottom}, GetSysColor(COLOR_BTNFACE));
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, rowArea.left, rowArea.top, rowArea.right, rowArea.bottom);
+    if (HeaderHeight() != 0 && update.top < rowArea.top + HeaderHeight())
+        PaintHeader(dc, rowArea, true);
     const RECT rows = RowsRect();
     const int count = RowCount();
-    const int height = RowHeight();
-    RECT place{rows.left, rows.top, rows.right, rows.top + height};
-    for (int row = top_; row < count && place.top < rows.bottom; ++row) {
-        PaintRow(dc, row, place);
-        OffsetRect(&place, 0, height);
+    RECT place{rows.left, rows.top, rows.right, rows.top + RowHeight()};
+    for (int row = rowStepper.top; row < count && place.top < rows.bottom; ++row) {
+        if (place.bottom > update.top && place.top < update.bottom)
+            PaintRow(dc, row, place, true);
+        OffsetRect(&place, 0, RowHeight());
     }
-    RECT below{rows.left, std::min(place.top, rows.bottom), rows.right, rows.bottom};
-    FillRect(dc, &below, GetSysColorBrush(COLOR_WINDOW));
+    Fill(dc, {rows.left, std::min(place.top, rows.bottom), rows.right, rows.bottom}, background);
+    RestoreDC(dc, saved);
     PaintScrollBand(dc);
     PaintVcrStrip(dc);
     SelectObject(dc, oldFont);
+    if (dc != target) {
+        BitBlt(target, update.left, update.top, update.right - update.left, update.bottom - update.top, dc, update.left,
+               update.top, SRCCOPY);
+        SelectObject(dc, oldBitmap);
+    }
+    if ((boxColor_ != NoColour && !hasFocus_ && !HasFlag(Attr::Round)) || markDrawn_) {
+        // The blit has covered the old dotted mark.
+        if (boxColor_ == NoColour)
+            markDrawn_ = false;
+        ShowFocusMark(target);
+    }
     return true;
+}
+
+void ListControl::RedrawRows()
+{
+    if (hwnd)
+        InvalidateRect(hwnd, &rowArea, FALSE);
+}
+
+void ListControl::ThemeChanged()
+{
+    BorderedControl::ThemeChanged();
+    RedrawRows();
+}
+
+// ---- The focus mark ----
+
+// The room that the outline and the icon take at the start of a column's cell.
+static int GlyphsBefore(const ColumnFormat& column, TreeRows* tree, int row)
+{
+    int room = 0;
+    if (column.Has(FormatFlag::Tree) && tree && row >= 0 && !column.Has(FormatFlag::TreeNoIndent))
+        room += TreeLevelCount(tree->WordOf(tree->RealRecord(row))) * column.GlyphCell();
+    if (column.Has(FormatFlag::Icon))
+        room += column.GlyphCell();
+    return room;
+}
+
+RECT ListControl::FocusCellRect(int row, int column) const
+{
+    RECT rect = RowRect(row);
+    const int rowTop = rect.top;
+    if (CellMode() && column >= 0 && column < model_.ColumnCount()) {
+        const ColumnFormat& format = *model_.columns[column];
+        const int g = model_.GroupOfColumn(column);
+        if (g < 0 || !model_.groups[g]->Placed() || !model_.groups[g]->IsColumnVisible(format))
+            return {};
+        rect.left = ColumnLeft(column) + GlyphsBefore(format, Tree(), ValidRow(row) ? row : -1);
+        rect.right = ColumnRight(column);
+        rect.top = rowTop + format.lineTop;
+        rect.bottom = rowTop + std::max(format.lineBottom, format.lineTop + lineHeight_);
+    } else {
+        // The mark starts where the text of the first column with an outline or an icon starts.
+        for (int c = 0; c < model_.ColumnCount(); ++c) {
+            const ColumnFormat& format = *model_.columns[c];
+            const int g = model_.GroupOfColumn(c);
+            if (g < 0 || !model_.groups[g]->Placed() || !model_.groups[g]->IsColumnVisible(format))
+                continue;
+            if (format.Has(FormatFlag::Tree | FormatFlag::Icon))
+                rect.left = ColumnLeft(c) + GlyphsBefore(format, Tree(), ValidRow(row) ? row : -1);
+            break;
+        }
+    }
+    rect.bottom = std::min(rect.bottom, rowArea.bottom);
+    rect.top = std::max<LONG>(rect.top, rowArea.top + HeaderHeight());
+    rect.right = std::min(rect.right, rowArea.right);
+    if (rect.bottom <= rect.top || rect.right <= rect.left)
+        return {};
+    return rect;
+}
+
+void ListControl::SetFocusRect(int row, int column)
+{
+    focusRect = FocusCellRect(row, column);
+}
+
+void ListControl::DrawFocusMark(HDC dc)
+{
+    if (IsRectEmpty(&focusRect))
+        return;
+    if (boxColor_ == NoColour) {
+        DrawFocusRect(dc, &focusRect);
+        return;
+    }
+    const bool framed = !ValidRow(selected_) || !(hasFocus_ || HasFlag(Attr::Round));
+    if (framed) {
+        const SharedBrush brush{static_cast<ColourValue>(boxColor_)};
+        FrameRect(dc, &focusRect, static_cast<HBRUSH>(*brush.get()));
+        if (!ValidRow(selected_))
+            boxDrawn_ = true;
+    } else if (gainingFocus_) {
+        InvalidateRect(hwnd, &focusRect, FALSE);
+    }
+}
+
+void ListControl::HideFocusMark(HDC dc)
+{
+    if (!markDrawn_)
+        return;
+    if (boxColor_ == NoColour) {
+        DrawFocusRect(dc, &focusRect);
+    } else if (boxDrawn_) {
+        boxDrawn_ = false;
+        InvalidateRect(hwnd, &focusRect, FALSE);
+    } else if (losingFocus_) {
+        InvalidateRect(hwnd, &focusRect, FALSE);
+    }
+    markDrawn_ = false;
+}
+
+void ListControl::ShowFocusMark(HDC dc)
+{
+    MoveFocusMark(dc, selected_, columnStepper.column);
+}
+
+// A list without a selection shows its mark on the first row.
+void ListControl::MoveFocusMark(HDC dc, int row, int column)
+{
+    if (!ValidRow(row)) {
+        row = 0;
+        column = 0;
+        if (boxColor_ == NoColour)
+            HideFocusMark(dc);
+    } else {
+        HideFocusMark(dc);
+    }
+    if (RowCount() == 0) {
+        focusRect = {};
+        return;
+    }
+    SetFocusRect(row, column);
+    DrawFocusMark(dc);
+    markDrawn_ = true;
+}
+
+void ListControl::FocusChanged(bool gained)
+{
+    if (!hwnd)
+        return;
+    const HDC dc = GetDC(hwnd);
+    if (gained) {
+        hasFocus_ = true;
+        gainingFocus_ = true;
+        ShowFocusMark(dc);
+        gainingFocus_ = false;
+    } else {
+        hasFocus_ = false;
+        losingFocus_ = true;
+        HideFocusMark(dc);
+        losingFocus_ = false;
+    }
+    ReleaseDC(hwnd, dc);
+    // The bar's colours depend on the focus.
+    InvalidateRow(selected_);
 }

@@ -92,7 +92,7 @@ void ListControl::FinishResize(int x)
 
 void ListControl::UpdateResizeCursor(POINT point)
 {
-    if (resizeTarget || tracking_)
+    if (resizeTarget || (listFlags & ListFlag::Tracking))
         return;
     const bool onEdge = point.y < RowsRect().bottom && ResizeHandleAt(point.x, false);
     if (onEdge && !savedCursor)
@@ -104,10 +104,11 @@ void ListControl::UpdateResizeCursor(POINT point)
 void ListControl::EndTracking()
 {
     resizeTarget = nullptr;
-    if (tracking_) {
-        tracking_ = false;
+    const bool tracked = (listFlags & (ListFlag::Tracking | ListFlag::Dragging)) != 0;
+    listFlags &= ~(ListFlag::Tracking | ListFlag::Dragging);
+    StopAutoScroll();
+    if (tracked && GetCapture() == hwnd)
         ReleaseCapture();
-    }
 }
 
 void ListControl::SetFormat(const std::string& text)

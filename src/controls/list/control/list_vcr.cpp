@@ -76,7 +76,8 @@ void ListControl::SetVcr(bool on, int targetFeq, const char* text)
     if (!on)
         return;
     vcrWidth = 6 * VcrButtonWidth();
-    if (targetFeq != 0 || text) {
+    // A COMBO's list, a target or a text (even an empty one) bring the locate button.
+    if ((listFlags & ListFlag::ComboList) || targetFeq != 0 || text) {
         listFlags |= ListFlag::VcrLocate;
         vcrWidth += VcrButtonWidth();
         if (!(text && *text)) {

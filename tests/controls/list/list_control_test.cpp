@@ -1,0 +1,474 @@
+// The LIST's scrolling, locators, cell mode, hit tests, painting and properties, through real input.
+#include "support/queues.h"
+#include "support/window/properties.h"
+#include "support/window/window_script.h"
+
+#include <morvane/events.h>
+#include <morvane/field_statements.h>
+#include <morvane/properties.h>
+#include <morvane/queue.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+namespace {
+
+using namespace decl;
+
+Node Dialog(const auto&... parts)
+{
+    return Window("T", Pixels, At(20, 20, 320, 260), parts...);
+}
+
+auto Press(unsigned key)
+{
+    return [key] { user::Press(key); };
+}
+
+Events Choices(const Events& events)
+{
+    return Only(events, {Event::NewSelection, Event::Accepted});
+}
+
+// The height of a row: a line of the window's font and two pixels.
+int RowHeightOf(HWND list)
+{
+    TEXTMETRICA metrics{};
+    const HDC dc = GetDC(list);
+    SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(GetParent(list), WM_GETFONT, 0, 0)));
+    GetTextMetricsA(dc, &metrics);
+    ReleaseDC(list, dc);
+    return metrics.tmHeight + 2;
+}
+
+COLORREF PixelAt(HWND list, int x, int y)
+{
+    Play({[] {}});
+    RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    const HDC dc = GetDC(list);
+    const COLORREF colour = GetPixel(dc, x, y);
+    ReleaseDC(list, dc);
+    return colour;
+}
+
+struct Numbers {
+    explicit Numbers(int count)
+    {
+        for (int i = 1; i <= count; ++i)
+            queue.Add({"Row" + std::to_string(i)});
+    }
+    DeclaredQueue queue{Declare::String("Name", 10)};
+};
+
+// ---- Scrolling ----
+
+TEST(ListScrolling, ImmReportsEachScrollRequestAndStaysWhereItIs)
+{
+    Numbers rows{3};
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 150, 120), VScroll, Imm, From(QueueField(rows.queue, 1))))};
+    const HWND list = HwndOf(window, 1);
+    int low = -1;
+    int high = -1;
+    GetScrollRange(list, SB_VERT, &low, &high);
+    EXPECT_EQ(high, 100) << "the rows fit, yet the bar stays for rows the program has not loaded";
+    const auto scroll = [&](int code) { return [=] { SendMessageA(list, WM_VSCROLL, code, 0); }; };
+    const Events seen =
+        Play({[&] { SetFocus(list); }, Press(VK_DOWN), Press(VK_NEXT), Press(VK_END), Press(VK_UP), Press(VK_PRIOR),
+              Press(VK_HOME), scroll(SB_LINEDOWN), scroll(SB_PAGEUP), scroll(SB_THUMBTRACK), scroll(SB_THUMBPOSITION),
+              scroll(SB_BOTTOM), scroll(SB_ENDSCROLL)});
+    EXPECT_EQ(Only(seen, {Event::ScrollUp, Event::ScrollDown, Event::PageUp, Event::PageDown, Event::ScrollTop,
+                          Event::ScrollBottom, Event::ScrollTrack, Event::ScrollDrag, Event::NewSelection}),
+              (Events{{Event::ScrollDown, 1},
+                      {Event::PageDown, 1},
+                      {Event::ScrollBottom, 1},
+                      {Event::ScrollUp, 1},
+                      {Event::PageUp, 1},
+                      {Event::ScrollTop, 1},
+                      {Event::ScrollDown, 1},
+                      {Event::PageUp, 1},
+                      {Event::ScrollTrack, 1},
+                      {Event::ScrollDrag, 1},
+                      {Event::ScrollBottom, 1}}));
+    EXPECT_EQ(Mor$CHOICE(1), 0) << "the keys moved no selection";
+}
+
+TEST(ListScrolling, TheWheelMovesThreeRowsANotchThroughTheRowStepper)
+{
+    Numbers rows{100};
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 150, 120), VScroll, From(QueueField(rows.queue, 1))))};
+    const HWND list = HwndOf(window, 1);
+    const POINT middle = user::CentreOf(list);
+    Play({[&] { SetFocus(list); }, [&] { user::Wheel(middle, -1); },
+          Until([&] { return GetScrollPos(list, SB_VERT) != 0; })});
+    EXPECT_EQ(GetNumber(1, Prop::YOrigin), 4);
+    EXPECT_EQ(GetScrollPos(list, SB_VERT), 3);
+    Play({[&] { user::Wheel(middle, 1); }, Until([&] { return GetScrollPos(list, SB_VERT) == 0; })});
+    EXPECT_EQ(GetNumber(1, Prop::YOrigin), 1);
+
+    // With 1000 to a row a notch of 120 rounds to no row at all.
+    Set(1, Prop::WheelScroll, "1000");
+    EXPECT_EQ(GetNumber(1, Prop::WheelScroll), 1000);
+    Play({[&] { user::Wheel(middle, -1); }});
+    EXPECT_EQ(GetNumber(1, Prop::YOrigin), 1);
+    Set(1, Prop::WheelScroll, "0");
+    EXPECT_EQ(GetNumber(1, Prop::WheelScroll), 1) << "at least one";
+}
+
+TEST(ListScrolling, InImmModeAWheelNotchIsThreeScrollDownEvents)
+{
+    Numbers rows{3};
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 150, 120), VScroll, Imm, From(QueueField(rows.queue, 1))))};
+    const HWND list = HwndOf(window, 1);
+    const Events seen = Play({[&] { SetFocus(list); }, [&] { user::Wheel(user::CentreOf(list), -1); }});
+    EXPECT_EQ(Only(seen, {Event::ScrollDown, Event::PageDown}),
+              (Events{{Event::ScrollDown, 1}, {Event::ScrollDown, 1}, {Event::ScrollDown, 1}}));
+    EXPECT_EQ(GetNumber(1, Prop::YOrigin), 1);
+}
+
+TEST(ListScrolling, TheOriginsAndTheBarFollowThePropertiesAndStayInRange)
+{
+    Numbers rows{50};
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 150, 120), VScroll, From(QueueField(rows.queue, 1))))};
+    const HWND list = HwndOf(window, 1);
+    const int page = GetNumber(1, Prop::Items);
+    ASSERT_GT(page, 2);
+    Set(1, Prop::YOrigin, "11");
+    EXPECT_EQ(GetNumber(1, Prop::YOrigin), 11);
+    EXPECT_EQ(GetNumber(1, Prop::VScrollPos), 10);
+    EXPECT_EQ(GetNumber(1, Prop::RangeHigh), 50 - page) << "a position is a top row";
+    Set(1, Prop::YOrigin, "1000");
+    EXPECT_EQ(GetNumber(1, Prop::YOrigin), 50 - page + 1) << "no further than the last page";
+    Set(1, Prop::VScrollPos, "5");
+    EXPECT_EQ(GetNumber(1, Prop::YOrigin), 6);
+    // With a proportional thumb the range grows by a page and the thumb is a page long.
+    Set(1, Prop::PropVScroll, "1");
+    SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
+    GetScrollInfo(list, SB_VERT, &info);
+    EXPECT_EQ(info.nMax, 50 - 1);
+    EXPECT_EQ(static_cast<int>(info.nPage), page);
+    EXPECT_EQ(info.nPos, 5);
+
+    // Down at the last row shown scrolls by one; PageUp from a row inside the page goes to the top row.
+    Play({[&] { SetFocus(list); }, [&] { Mor$SELECT(1, 6 + page - 1, 0); }, Press(VK_DOWN)});
+    EXPECT_EQ(GetNumber(1, Prop::YOrigin), 7);
+    Play({Press(VK_UP), Press(VK_PRIOR)});
+    EXPECT_EQ(Mor$CHOICE(1), 7);
+    EXPECT_EQ(GetNumber(1, Prop::YOrigin), 7);
+}
+
+TEST(ListScrolling, AShrunkQueueBringsTheTopRowBackAndAFreedOneDoesNoHarm)
+{
+    Numbers rows{60};
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 150, 120), VScroll, From(QueueField(rows.queue, 1))))};
+    const HWND list = HwndOf(window, 1);
+    Play({[&] { SetFocus(list); }, Press(VK_END)});
+    ASSERT_GT(GetNumber(1, Prop::YOrigin), 40);
+    while (Mor$RECORDSqueue(rows.queue) > 5) {
+        Mor$GETqueueptr(rows.queue, Mor$RECORDSqueue(rows.queue));
+        Mor$DELETEqueue(rows.queue);
+    }
+    Play({Until([] { return Mor$CHOICE(1) == 5; })});
+    EXPECT_EQ(GetNumber(1, Prop::YOrigin), 1) << "five rows fit";
+    EXPECT_EQ(GetNumber(1, Prop::LineCount), 5);
+    Mor$FREEqueue(rows.queue);
+    Play({Until([] { return Mor$CHOICE(1) == 0; }), Press(VK_DOWN), Press(VK_END), Press('R'),
+          [&] { SendMessageA(list, WM_VSCROLL, SB_PAGEDOWN, 0); }, [&] { user::Click(user::CentreOf(list)); }});
+    EXPECT_EQ(Mor$CHOICE(1), 0);
+    EXPECT_EQ(GetNumber(1, Prop::YOrigin), 1);
+    rows.queue.Add({"Back"});
+    Play({Until([] { return GetNumber(1, Prop::LineCount) == 1; }), Press(VK_HOME)});
+    EXPECT_EQ(Mor$CHOICE(1), 1);
+}
+
+TEST(ListScrolling, DraggingBelowTheRowsScrollsAndReportsOnceOnRelease)
+{
+    Numbers rows{40};
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 150, 120), VScroll, From(QueueField(rows.queue, 1))))};
+    const HWND list = HwndOf(window, 1);
+    const int height = RowHeightOf(list);
+    RECT client{};
+    GetClientRect(list, &client);
+    const Events seen = Play({[&] { user::MoveTo(user::PointIn(list, 20, height / 2)); }, [] { user::ButtonDown(); },
+                              [&] { user::MoveTo(user::PointIn(list, 20, client.bottom + 15)); },
+                              Until([&] { return GetNumber(1, Prop::YOrigin) > 4; }), [] { user::ButtonUp(); }});
+    EXPECT_EQ(Choices(seen), (Events{{Event::NewSelection, 1}, {Event::Accepted, 1}}));
+    const int top = GetNumber(1, Prop::YOrigin);
+    EXPECT_GT(top, 4);
+    EXPECT_EQ(Mor$CHOICE(1), top) << "the selection went down a row with each row scrolled";
+    Play({[&] { user::MoveTo(user::PointIn(list, 20, client.bottom + 15)); }});
+    EXPECT_EQ(GetNumber(1, Prop::YOrigin), top) << "no scrolling once the button is up";
+}
+
+// ---- Locators ----
+
+TEST(ListLocator, EachLetterGoesToTheNextRowThatStartsWithIt)
+{
+    std::array<char, 12> fruit{};
+    fruit.fill(' ');
+    const Opened window{
+        Dialog(List(Feq(1), At(10, 10, 150, 120), Use(fruit), FromText("Apple|Banana|blueberry|Cherry|Bean")))};
+    const HWND list = HwndOf(window, 1);
+    const Events seen = Play({[&] { SetFocus(list); }, Press('B')});
+    EXPECT_EQ(Choices(seen), (Events{{Event::NewSelection, 1}, {Event::Accepted, 1}}));
+    EXPECT_EQ(Mor$CHOICE(1), 2);
+    // Case does not count; the search starts after the selection and wraps round.
+    const int expected[] = {3, 5, 2, 3};
+    for (const int row : expected) {
+        Play({Press('B')});
+        EXPECT_EQ(Mor$CHOICE(1), row);
+    }
+    EXPECT_EQ(std::string(fruit.data(), 9), "blueberry");
+    Play({Press('Z'), Press(' ')});
+    EXPECT_EQ(Mor$CHOICE(1), 3) << "no row starts with Z, and space locates nothing";
+}
+
+TEST(ListLocator, LocateFindsTheFirstRowStartingWithTheTextOrTheLastBelowIt)
+{
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 150, 120), FromText("Apple|Banana|Cherry|Date")))};
+    const HWND list = HwndOf(window, 1);
+    struct Case {
+        const char* text;
+        int row;
+    };
+    const Case cases[] = {{"Bz", 2}, {"ch", 3}, {"Cherry", 3}, {"Zebra", 1}, {"A", 1}, {"Da", 4}, {"Cz", 3}};
+    for (const Case& c : cases) {
+        const Events seen = Play({[&] {
+            SendMessageA(list, QUERY_LOCATE, std::string_view{c.text}.size(), reinterpret_cast<LPARAM>(c.text));
+        }});
+        EXPECT_EQ(Mor$CHOICE(1), c.row) << c.text;
+        EXPECT_EQ(Choices(seen), Events{}) << "a located row is not reported";
+    }
+}
+
+// ---- Cell mode and hit tests ----
+
+struct Table {
+    Table()
+    {
+        for (const auto& row : {std::array{"a1", "b1", "c1"}, {"a2", "b2", "c2"}, {"a3", "b3", "c3"}})
+            queue.Add({row[0], row[1], row[2]});
+    }
+    DeclaredQueue queue{Declare::String("A", 4), Declare::String("B", 4), Declare::String("C", 4)};
+};
+
+TEST(ListCells, TheColumnPropertyTurnsCellModeOnAndTheArrowsMoveTheColumn)
+{
+    Table table;
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 200, 100), From(Variable{static_cast<QueueBlock*>(table.queue)}),
+                                    Format("40L~A~40L~B~40L~C~")))};
+    const HWND list = HwndOf(window, 1);
+    EXPECT_EQ(GetNumber(1, Prop::Column), 0);
+    Set(1, Prop::Column, "2");
+    EXPECT_EQ(GetNumber(1, Prop::Column), 2);
+    const Events seen =
+        Play({[&] { SetFocus(list); }, Press(VK_DOWN), Press(VK_RIGHT), Press(VK_RIGHT), Press(VK_LEFT)});
+    EXPECT_EQ(Choices(seen), (Events{{Event::NewSelection, 1},
+                                     {Event::Accepted, 1},
+                                     {Event::NewSelection, 1},
+                                     {Event::Accepted, 1},
+                                     {Event::NewSelection, 1},
+                                     {Event::Accepted, 1}}))
+        << "Down, then Right to C, then nothing beyond it, then Left to B";
+    EXPECT_EQ(GetNumber(1, Prop::Column), 2);
+    Play({Press(VK_DOWN)});
+    EXPECT_EQ(GetNumber(1, Prop::Column), 2) << "Up and Down keep the column";
+    Set(1, Prop::Column, "9");
+    EXPECT_EQ(GetNumber(1, Prop::Column), 2) << "beyond the columns cell mode stays on and the column where it was";
+    Set(1, Prop::Column, "0");
+    EXPECT_EQ(GetNumber(1, Prop::Column), 0);
+}
+
+TEST(ListCells, HitTestsTellRowColumnAndZoneOfPressMoveAndRelease)
+{
+    Table table;
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 200, 100), From(Variable{static_cast<QueueBlock*>(table.queue)}),
+                                    Format("40L~A~40L~B~40L~C~")))};
+    const HWND list = HwndOf(window, 1);
+    const int height = RowHeightOf(list);
+    // The header is one row high; the third row's middle in column B.
+    Play({[&] { user::Click(user::PointIn(list, 60, height * 3 + height / 2)); }});
+    EXPECT_EQ(GetNumber(1, ListProp::MouseDownRow), 3);
+    EXPECT_EQ(GetNumber(1, ListProp::MouseDownColumn), 2);
+    EXPECT_EQ(GetNumber(1, ListProp::MouseDownZone), 0);
+    EXPECT_EQ(GetNumber(1, ListProp::MouseUpRow), 3);
+    EXPECT_EQ(Mor$CHOICE(1), 3);
+    Play({[&] { user::Click(user::PointIn(list, 100, height / 2)); }});
+    EXPECT_EQ(GetNumber(1, ListProp::MouseDownRow), 0) << "the header is row -1";
+    EXPECT_EQ(GetNumber(1, ListProp::MouseDownColumn), 3);
+    EXPECT_EQ(GetNumber(1, ListProp::MouseDownZone), 2);
+    Play({[&] { user::MoveTo(user::PointIn(list, 20, height + height / 2)); },
+          Until([] { return GetNumber(1, ListProp::MouseMoveRow) == 1; })});
+    EXPECT_EQ(GetNumber(1, ListProp::MouseMoveColumn), 1);
+    Set(1, ListProp::MouseUpZone, "7");
+    EXPECT_EQ(GetNumber(1, ListProp::MouseUpZone), 7);
+}
+
+TEST(ListCells, APressedCaptionIsTheSortedColumnUnlessTheProgramRefuses)
+{
+    Table table;
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 200, 100), From(Variable{static_cast<QueueBlock*>(table.queue)}),
+                                    Format("40L~A~40L~B~40L~C~")))};
+    const HWND list = HwndOf(window, 1);
+    const int height = RowHeightOf(list);
+    const POINT captionB = user::PointIn(list, 60, height / 2);
+    const POINT captionC = user::PointIn(list, 100, height / 2);
+    Set(1, ListProp::SortColumn, "1");
+    EXPECT_EQ(GetNumber(1, ListProp::SortColumn), 0) << "not shown until the header shows a sorted column";
+    Set(1, ListProp::HasSortColumn, "1");
+    EXPECT_EQ(GetNumber(1, ListProp::SortColumn), 1);
+    const Events seen = Play({[&] { user::Click(captionB); }});
+    EXPECT_EQ(Only(seen, {Event::HeaderPressed}), (Events{{Event::HeaderPressed, 1}}));
+    EXPECT_EQ(GetNumber(1, ListProp::SortColumn), 2);
+    Play({[&] { user::Click(captionC); }},
+         [] { return CurrentEventCode() == Event::HeaderPressed ? Delivery::Taken : Delivery::NotTaken; });
+    EXPECT_EQ(GetNumber(1, ListProp::SortColumn), 2) << "refused";
+    Set(1, ListProp::SortColumn, "4");
+    EXPECT_EQ(GetNumber(1, ListProp::SortColumn), 0);
+}
+
+// ---- Horizontal scrolling ----
+
+TEST(ListScrolling, SidewaysScrollingHidesWholeColumnsAtTheLeft)
+{
+    Table table;
+    const Opened window{
+        Dialog(List(Feq(1), At(10, 10, 100, 100), HScroll, From(Variable{static_cast<QueueBlock*>(table.queue)}),
+                    Format("40L~A~40L~B~40L~C~")))};
+    const HWND list = HwndOf(window, 1);
+    const int height = RowHeightOf(list);
+    Set(1, Prop::XOrigin, "2");
+    EXPECT_EQ(GetNumber(1, Prop::XOrigin), 2);
+    EXPECT_EQ(GetNumber(1, Prop::HScrollPos), 1);
+    Play({[&] { user::Click(user::PointIn(list, 10, height + height / 2)); }});
+    EXPECT_EQ(GetNumber(1, ListProp::MouseDownColumn), 2) << "B stands at the left";
+    SendMessageA(list, WM_HSCROLL, SB_RIGHT, 0);
+    EXPECT_EQ(GetNumber(1, Prop::XOrigin), 3) << "no further than the last column";
+    SendMessageA(list, WM_HSCROLL, SB_PAGELEFT, 0);
+    EXPECT_EQ(GetNumber(1, Prop::XOrigin), 1);
+    Play({[&] { SetFocus(list); }, Press(VK_RIGHT)});
+    EXPECT_EQ(GetNumber(1, Prop::XOrigin), 2) << "outside cell mode Right scrolls sideways";
+    SendMessageA(list, WM_HSCROLL, SB_ENDSCROLL, 0);
+    EXPECT_EQ(GetNumber(1, Prop::XOrigin), 2);
+}
+
+// ---- Painting ----
+
+TEST(ListPainting, GridLinesHeaderAndSortedCellsTakeTheirColours)
+{
+    Table table;
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 200, 100), From(Variable{static_cast<QueueBlock*>(table.queue)}),
+                                    Format("40L|~A~40L~B~40L~C~")))};
+    const HWND list = HwndOf(window, 1);
+    const int height = RowHeightOf(list);
+    const int belowText = height * 2 + height - 2;
+    // The line is one pixel more than the column's 40.
+    EXPECT_EQ(PixelAt(list, 40, belowText), 0x808080u) << "the right line of column A";
+    EXPECT_EQ(PixelAt(list, 39, belowText), GetSysColor(COLOR_WINDOW));
+    Set(1, ListProp::GridColor, std::to_string(0x0000FF).c_str());
+    EXPECT_EQ(PixelAt(list, 40, belowText), 0x0000FFu);
+    Set(1, ListProp::HeaderBackColor, std::to_string(0x00FF00).c_str());
+    EXPECT_EQ(PixelAt(list, 70, 2), 0x00FF00u) << "the header's background";
+    Set(1, ListProp::SortedBackColor, std::to_string(0xFF0000).c_str());
+    Set(1, ListProp::SortColumn, "3");
+    EXPECT_EQ(PixelAt(list, 118, belowText), 0xFF0000u) << "a cell of the sorted column";
+    EXPECT_EQ(PixelAt(list, 70, belowText), GetSysColor(COLOR_WINDOW)) << "any other cell";
+}
+
+TEST(ListPainting, NoBarShowsTheBarOnlyWithTheFocusAndADisabledListShowsNone)
+{
+    const Opened window{
+        Dialog(List(Feq(1), At(10, 10, 150, 100), FromText("a|b|c")), Button("OK", Feq(2), At(10, 150, 60, 20)))};
+    const HWND list = HwndOf(window, 1);
+    const int height = RowHeightOf(list);
+    const POINT inSecond{140, height + height / 2};
+    Play({[&] { SetFocus(list); }, Press(VK_DOWN), Press(VK_DOWN)});
+    ASSERT_EQ(Mor$CHOICE(1), 2);
+    EXPECT_EQ(PixelAt(list, inSecond.x, inSecond.y), GetSysColor(COLOR_HIGHLIGHT));
+    Play({[&] { SetFocus(HwndOf(window, 2)); }});
+    EXPECT_EQ(PixelAt(list, inSecond.x, inSecond.y), GetSysColor(COLOR_HIGHLIGHT)) << "the bar stays without NoBar";
+    Set(1, Prop::NoBar, "1");
+    EXPECT_EQ(GetNumber(1, Prop::NoBar), 1);
+    EXPECT_EQ(PixelAt(list, inSecond.x, inSecond.y), GetSysColor(COLOR_WINDOW));
+    Play({[&] { SetFocus(list); }});
+    EXPECT_EQ(PixelAt(list, inSecond.x, inSecond.y), GetSysColor(COLOR_HIGHLIGHT));
+    EnableWindow(list, FALSE);
+    EXPECT_EQ(PixelAt(list, inSecond.x, inSecond.y), GetSysColor(COLOR_WINDOW)) << "disabled: no highlight";
+}
+
+TEST(ListPainting, TheFocusMarkIsADottedFrameThatComesAndGoesWithTheFocus)
+{
+    const Opened window{
+        Dialog(List(Feq(1), At(10, 10, 150, 100), FromText("a|b|c")), Button("OK", Feq(2), At(10, 150, 60, 20)))};
+    const HWND list = HwndOf(window, 1);
+    const int height = RowHeightOf(list);
+    // The left edge of the first row, where the dotted frame runs; no row is selected yet.
+    const auto frameDots = [&] {
+        const HDC dc = GetDC(list);
+        int dots = 0;
+        for (int y = 1; y < height - 1; ++y)
+            dots += GetPixel(dc, 0, y) != GetSysColor(COLOR_WINDOW);
+        ReleaseDC(list, dc);
+        return dots;
+    };
+    Play({[&] { SetFocus(HwndOf(window, 2)); }});
+    UpdateWindow(list);
+    EXPECT_EQ(frameDots(), 0);
+    Play({[&] { SetFocus(list); }});
+    UpdateWindow(list);
+    EXPECT_GT(frameDots(), 2) << "a list without a selection shows its mark on the first row";
+    RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_GT(frameDots(), 2) << "a repaint draws it again";
+    Play({[&] { SetFocus(HwndOf(window, 2)); }});
+    UpdateWindow(list);
+    EXPECT_EQ(frameDots(), 0);
+}
+
+// ---- Properties ----
+
+TEST(ListProperties, ReadAndWrittenAsTheListKeepsThem)
+{
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 150, 100), FromText("a|b|c")))};
+    struct Case {
+        int prop;
+        const char* value;
+        const char* read;
+    };
+    const Case cases[] = {
+        {Prop::WheelScroll, "-5", "1"},
+        {Prop::PropVScroll, "1", "1"},
+        {Prop::PropVScroll, "0", ""},
+        {Prop::VCR, "1", "1"},
+        {Prop::VCR, "0", ""},
+        {ListProp::HasSortColumn, "1", "1"},
+        {ListProp::HeaderTextColor, "255", "255"},
+        {ListProp::SortedTextColor, "16", "16"},
+        {Prop::OldTreeColor, "0", ""},
+        {Prop::Flat, "1", "1"},
+        {Prop::Column, "1", "1"},
+        {Prop::Column, "4", "1"},
+        {Prop::Column, "0", "0"},
+        {ListProp::MouseMoveRow, "7", "7"},
+        {ListProp::MouseDownColumn, "2", "2"},
+    };
+    for (const Case& c : cases) {
+        Set(1, c.prop, c.value);
+        EXPECT_EQ(Get(1, c.prop), c.read) << std::hex << c.prop << " = " << c.value;
+    }
+    EXPECT_EQ(GetNumber(1, Prop::LineCount), 3);
+    EXPECT_EQ(GetNumber(1, Prop::Last), 1);
+    EXPECT_EQ(GetNumber(1, Prop::Mark), 0);
+    EXPECT_EQ(GetNumber(1, ListProp::GridColor), 0x808080);
+    EXPECT_EQ(GetNumber(1, ListProp::ColumnBase + 0x31), -1) << "no selection box";
+    EXPECT_NE(GetNumber(1, Prop::ListContents), 0);
+    EXPECT_EQ(Get(1, Prop::Extend), "") << "no EXTEND text";
+    Set(1, Prop::Extend, "Wide");
+    EXPECT_EQ(Get(1, Prop::Extend), "Wide");
+    Set(1, Prop::Selected, "2");
+    EXPECT_EQ(GetNumber(1, Prop::Selected), 2);
+    Set(1, Prop::Selected, "0");
+    EXPECT_EQ(GetNumber(1, Prop::Selected), 0) << "0 removes the selection";
+}
+
+} // namespace
