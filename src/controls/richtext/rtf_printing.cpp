@@ -108,11 +108,8 @@ int PlayPiece(HENHMETAFILE piece, HDC page, HDC referenceDc)
 HDC MOR_CDECL RtfControl::TargetDC(int kind)
 {
     if (IsWindowless()) {
-        // A report's control lays out for the report's device, which the report keeps.
-        const HDC dc = window ? window->GetDC() : nullptr;
-        if (window && dc)
-            window->ReleaseDC(dc);
-        targetDC = dc;
+        // A report's control lays out for the report's reference device, which the report keeps.
+        targetDC = window ? window->GetDC() : nullptr;
     } else if (kind == PrinterKind) {
         targetDC = printerService ? printerService->PrinterDC() : nullptr;
     } else {
@@ -127,9 +124,11 @@ void MOR_CDECL RtfControl::SetTargetDevice(std::uint8_t force, HDC device)
 {
     if (!HasWindow() || !editor)
         return;
+    // TargetDC notes the device it answers, so the device in use is taken first.
+    const HDC inUse = targetDC;
     if (!device)
         device = TargetDC(editor->GetTargetDevice());
-    if (device == targetDC && !force)
+    if (device == inUse && !force)
         return;
     targetDC = device;
     if (IsWindowless()) {

@@ -5,6 +5,7 @@
 
 #include "core/stack/stack_text.h"
 #include "foundation/system/system_settings.h"
+#include "window/screens/window_module.h"
 
 #include <morvane/errors.h>
 #include <morvane/common_dialogs.h>
@@ -388,7 +389,7 @@ void RtfStream::SetHostNames()
     if (systemSettings.frameWindow)
         GetWindowTextA(systemSettings.frameWindow, application, sizeof application);
     if (!*application)
-        GetModuleFileNameA(nullptr, application, sizeof application);
+        std::strncpy(application, ApplicationName().c_str(), sizeof application - 1);
     const control* owner = host_.Control();
     std::string document = *fileName_ ? fileName_ : owner->label;
     if (document.empty())
@@ -570,6 +571,9 @@ std::uint32_t RtfVarStream::Load()
 // A document that does not fit leaves the variable as it was, and still modified.
 std::uint32_t RtfVarStream::Save()
 {
+    // Without the window there is no document to store, and the variable keeps what it holds.
+    if (!HasWindow())
+        return 0;
     std::uint32_t written = 0;
     if (text_) {
         std::vector<char> buffer(std::max<std::uint32_t>(size_, 1));

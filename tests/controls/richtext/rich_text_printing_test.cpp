@@ -4,6 +4,7 @@
 #include "support/import_diversion.h"
 
 #include <morvane/control.h>
+#include <morvane/open_close.h>
 #include <morvane/reportscreen.h>
 #include <morvane/value_stack.h>
 
@@ -217,6 +218,55 @@ TEST(RichTextPrinting, TheJobNameIsTheDefaultWhenAskedForAndAnEmptyDocumentIsNot
     const AnsweredMessages pages{host.Editor()->Window(), std::ref(layout)};
     EXPECT_EQ(PrintWithName(host, "Named", 1), 0);
     EXPECT_EQ(job.documents, std::vector<std::string>{"JOB_MVDEFAULT"});
+}
+
+TEST(RichTextPrinting, AControlOfAReportLaysOutForTheReportAndPrintsIntoItsPage)
+{
+    constexpr int detail = 10;
+    char text[400] = "{\\rtf1 first line\\par second line}";
+    const Description description{
+        Report(At(0, 0, 300, 400), Points,
+               Detail(Feq(detail), At(0, 0, 300, 60), RichText(Feq(1), At(0, 0, 200, 50), Use(text))))};
+    reportscreen* report = description.Declare(Mor$propen);
+    Mor$OPENwindow(report);
+    RtfHost& host =
+        *reinterpret_cast<RtfHost*>(static_cast<std::intptr_t>(GetNumber(PropertyTarget{1, report}, Prop::Interface)));
+    RtfEditor& editor = *host.Editor();
+    // The windowless editor: the report's device, the fixed line width and thousandths of an inch.
+    EXPECT_EQ(editor.GetTargetDevice(), 2);
+    EXPECT_EQ(editor.GetWrapMode(), 2);
+    EXPECT_EQ(editor.GetUnits(), 2);
+    editor.SetWrapMode(0);
+    EXPECT_EQ(editor.GetWrapMode(), 2);
+    EXPECT_EQ(editor.GetLineCount(), 2);
+    // The line width is the control's client width on the report's device, 200 points, within a pixel.
+    EXPECT_NEAR(editor.GetLineWidth(3), 4000, 15);
+
+    // The same device again sends nothing.
+    int targets = 0;
+    {
+        const AnsweredMessages counted{editor.Window(), [&](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+                                           targets += message == EM_SETTARGETDEVICE;
+                                           return std::nullopt;
+                                       }};
+        const HDC device = host.TargetDC(2);
+        host.SetTargetDevice(0, device);
+        host.SetTargetDevice(0, device);
+        host.SetTargetDevice(1, device);
+    }
+    EXPECT_EQ(targets, 1);
+
+    job = {};
+    PageLayout layout{40};
+    {
+        const AnsweredMessages pages{editor.Window(), std::ref(layout)};
+        Mor$PRINTreport(report, detail);
+        Mor$ENDPAGE(report, 0);
+    }
+    EXPECT_GE(layout.measured, 1);
+    EXPECT_EQ(layout.measured, layout.rendered);
+    Mor$CLOSEwindow(report);
+    Mor$freewindow(report);
 }
 
 } // namespace
