@@ -1,0 +1,486 @@
+// The docking objects by themselves, in windows of their own, without the window layer.
+#include "window/docking/bar_frame.h"
+#include "window/docking/dock_bar.h"
+#include "window/docking/docked_window_bar.h"
+#include "window/docking/drag_tracker.h"
+#include "window/docking/mini_frame.h"
+
+#include <morvane/events.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+namespace {
+
+// A bar of a fixed docked size.
+class FixedBar : public ControlBar {
+public:
+    explicit FixedBar(SIZE size) : size{size} {}
+    SIZE CalcFixedLayout(bool, bool) override { return size; }
+    SIZE size;
+};
+
+// A bar whose layout is the base class's.
+class PlainBar : public ControlBar {};
+
+struct TopFrame {
+    explicit TopFrame(DWORD sides = BarStyle::AlignAny, int width = 800, int height = 600)
+    {
+        frame->CreateEx(0, MiniFrameClass, "Frame", WS_OVERLAPPED | WS_CLIPCHILDREN, 0, 0, width, height, nullptr,
+                        nullptr, nullptr);
+        frame->layoutFlags |= LayoutFlags::Immediate;
+        frame->EnableDocking(sides);
+    }
+    ~TopFrame() { DestroyWindow(frame->hwnd); }
+
+    DockBar* Side(UINT id) const { return static_cast<DockBar*>(frame->GetControlBar(id)); }
+
+    BarFrame* frame = new BarFrame;
+};
+
+ControlBar& MakeBar(ControlBar& bar, const TopFrame& top, DWORD style = WS_VISIBLE)
+{
+    bar.style = BarStyle::AlignTop;
+    EXPECT_TRUE(bar.Create(DockBarClass, nullptr, style, 0, top.frame, RECT{0, 0, 10, 10}));
+    return bar;
+}
+
+RECT InParent(const ControlBar& bar)
+{
+    return RectInParent(bar.hwnd);
+}
+
+std::vector<DWORD> Entries(const DockBar& dockBar)
+{
+    return dockBar.bars.values;
+}
+
+DWORD Entry(const ControlBar& bar)
+{
+    return reinterpret_cast<DWORD>(&bar);
+}
+
+RECT OnScreen(const DockBar& dockBar, RECT rect)
+{
+    MapWindowPoints(dockBar.hwnd, nullptr, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// ---- Routing ----
+
+struct Seen {
+    WNDPROC procedureAtEnd = nullptr;
+    HANDLE propertyAtEnd = nullptr;
+    POINT move{};
+    int activations = 0;
+    int nested = 0;
+};
+Seen* seen = nullptr;
+
+LRESULT CALLBACK Earlier(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    if (id == WM_ACTIVATE) {
+        ++seen->activations;
+        // Each activation starts another while it is being handled, as a frame that activates itself would.
+        if (seen->nested++ < 6)
+            SendMessageA(window, WM_ACTIVATE, WA_ACTIVE, 0);
+        return 7;
+    }
+    return DefWindowProcA(window, id, wParam, lParam);
+}
+
+class Recorder : public DockWindow {
+public:
+    void PostNcDestroy() override
+    {
+        seen->procedureAtEnd = reinterpret_cast<WNDPROC>(GetWindowLongA(window, GWL_WNDPROC));
+        seen->propertyAtEnd = GetPropA(window, "MFCWNDPTR");
+    }
+    HWND window = nullptr;
+
+protected:
+    void OnMouseMove(WINMSG& msg, POINT point) override
+    {
+        seen->move = point;
+        msg.Answer(0);
+    }
+};
+
+TEST(DockWindowRouting, SubclassingRoutesUntilDestructionAndThenRestoresTheEarlierProcedure)
+{
+    Seen record;
+    seen = &record;
+    WNDCLASSA type{};
+    type.lpfnWndProc = Earlier;
+    type.hInstance = GetModuleHandleA(nullptr);
+    type.lpszClassName = "DockingEarlier";
+    RegisterClassA(&type);
+    const HWND window =
+        CreateWindowExA(0, "DockingEarlier", "", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, type.hInstance, nullptr);
+    Recorder recorder;
+    recorder.window = window;
+    ASSERT_TRUE(recorder.Subclass(window));
+    EXPECT_EQ(DockWindow::FromHandle(window), &recorder);
+    EXPECT_EQ(recorder.previous, Earlier);
+
+    SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(-10, 5));
+    EXPECT_EQ(record.move.x, -10);
+    EXPECT_EQ(record.move.y, 5);
+
+    // Four nested activations reach the earlier procedure; the fifth is answered 0 without it.
+    EXPECT_EQ(SendMessageA(window, WM_ACTIVATE, WA_ACTIVE, 0), 7);
+    EXPECT_EQ(record.activations, 4);
+    EXPECT_EQ(recorder.activationDepth, 0);
+
+    DestroyWindow(window);
+    EXPECT_EQ(record.procedureAtEnd, Earlier);
+    EXPECT_EQ(record.propertyAtEnd, nullptr);
+    EXPECT_EQ(recorder.hwnd, nullptr);
+    EXPECT_EQ(DockWindow::FromHandle(nullptr), nullptr);
+}
+
+TEST(DockWindowRouting, TheShellDrawsSmallCaptionsFromVersionThreePointEighty)
+{
+    const struct {
+        DWORD version;
+        bool newShell;
+    } rows[] = {{0x3303, false}, {0x4F03, false}, {0x5003, true}, {0x0004, true}, {0x0A06, true}};
+    for (const auto& row : rows) {
+        DetectShell(row.version);
+        EXPECT_EQ(NewShell(), row.newShell) << std::hex << row.version;
+    }
+    DetectShell(GetVersion());
+}
+
+// ---- Bars and their layout ----
+
+TEST(ControlBarLayout, ABarCutsItsStripOffTheRecordAndAHiddenOrUnalignedOneTakesNothing)
+{
+    const TopFrame top;
+    FixedBar tall{{60, 40}};
+    MakeBar(tall, top);
+    BarLayoutRecord record{nullptr, {0, 0, 100, 25}, {0, 0}, FALSE};
+    SendMessageA(tall.hwnd, BarLayoutMsg, 0, reinterpret_cast<LPARAM>(&record));
+    EXPECT_EQ(record.rect.top, 25);
+    EXPECT_EQ(record.rect.bottom, 25);
+    EXPECT_EQ(record.total.cx, 60);
+    EXPECT_EQ(record.total.cy, 25);
+    EXPECT_EQ(InParent(tall).left, 0) << "a query moves nothing";
+    EXPECT_EQ(InParent(tall).right, 10);
+
+    tall.style = BarStyle::AlignBottom;
+    record = {nullptr, {0, 0, 100, 100}, {0, 0}, FALSE};
+    SendMessageA(tall.hwnd, BarLayoutMsg, 0, reinterpret_cast<LPARAM>(&record));
+    EXPECT_EQ(record.rect.bottom, 60);
+
+    PlainBar stretched;
+    MakeBar(stretched, top);
+    record = {nullptr, {0, 0, 300, 200}, {0, 0}, TRUE};
+    SendMessageA(stretched.hwnd, BarLayoutMsg, 0, reinterpret_cast<LPARAM>(&record));
+    EXPECT_EQ(record.total.cx, 300);
+
+    PlainBar hidden;
+    MakeBar(hidden, top, 0);
+    PlainBar unaligned;
+    MakeBar(unaligned, top);
+    unaligned.style = 0;
+    for (ControlBar* bar : {static_cast<ControlBar*>(&hidden), static_cast<ControlBar*>(&unaligned)}) {
+        record = {nullptr, {0, 0, 300, 200}, {0, 0}, TRUE};
+        SendMessageA(bar->hwnd, BarLayoutMsg, 0, reinterpret_cast<LPARAM>(&record));
+        EXPECT_EQ(record.rect.top, 0);
+        EXPECT_EQ(record.total.cx, 0);
+        EXPECT_EQ(record.total.cy, 0);
+    }
+}
+
+TEST(ControlBarLayout, FixBordersTurnsTheGivenBorderIntoTheDrawnOnesOnce)
+{
+    const struct {
+        DWORD given, fixed;
+    } rows[] = {
+        {0x401, 0x8A01}, {0x802, 0x8202}, {0x104, 0x8A04}, {0x208, 0x8808}, {0x302, 0x302}, {0x8802, 0x8802},
+    };
+    for (const auto& row : rows) {
+        PlainBar bar;
+        bar.style = row.given;
+        bar.FixBorders();
+        EXPECT_EQ(bar.style, row.fixed) << std::hex << row.given;
+        bar.FixBorders();
+        EXPECT_EQ(bar.style, row.fixed) << std::hex << row.given;
+    }
+}
+
+TEST(ControlBarLayout, InsideRectTakesTheBorderLinesAndTheBordersAlongAndAcross)
+{
+    PlainBar bar;
+    bar.style = BarStyle::BorderLeft | BarStyle::BorderBottom;
+    RECT horizontal{0, 0, 100, 50};
+    bar.CalcInsideRect(horizontal, true);
+    EXPECT_TRUE(EqualRect(&horizontal, std::array{RECT{8, 1, 94, 47}}.data()));
+    RECT vertical{0, 0, 100, 50};
+    bar.CalcInsideRect(vertical, false);
+    EXPECT_TRUE(EqualRect(&vertical, std::array{RECT{3, 6, 99, 42}}.data()));
+}
+
+// ---- Dock bars ----
+
+TEST(DockBarRows, BarsKeepWhereTheyWereDroppedUnlessTheyWouldOverlapTheOneBefore)
+{
+    const TopFrame top;
+    DockBar& dockBar = *top.Side(DockBarTopId);
+    SIZE empty = dockBar.CalcFixedLayout(false, true);
+    EXPECT_EQ(empty.cx, 0);
+    EXPECT_EQ(empty.cy, 0);
+    empty = dockBar.CalcFixedLayout(true, true);
+    EXPECT_EQ(empty.cx, StretchedLength);
+    EXPECT_EQ(empty.cy, 0);
+
+    FixedBar first{{100, 28}}, second{{100, 28}};
+    MakeBar(first, top);
+    MakeBar(second, top);
+    top.frame->DockControlBar(first, nullptr, nullptr);
+    EXPECT_EQ(first.dockBar, &dockBar);
+    const RECT firstPlace = OnScreen(dockBar, {-2, -2, 98, 26});
+    dockBar.DockControlBar(second, std::array{OnScreen(dockBar, {300, -2, 400, 26})}.data());
+    EXPECT_EQ(Entries(dockBar), (std::vector<DWORD>{0, Entry(first), Entry(second), 0}));
+    top.frame->RecalcLayout(nullptr, false);
+    EXPECT_TRUE(EqualRect(std::array{InParent(first)}.data(), std::array{RECT{-2, -2, 98, 26}}.data()));
+    EXPECT_EQ(InParent(second).left, 300);
+    // One row of 28, less the overlap of 2 at both ends, and the 2-pixel line at the top.
+    EXPECT_EQ(RectInParent(dockBar.hwnd).bottom, 26);
+    (void)firstPlace;
+
+    dockBar.DockControlBar(second, std::array{OnScreen(dockBar, {50, -2, 150, 26})}.data());
+    top.frame->RecalcLayout(nullptr, false);
+    EXPECT_EQ(InParent(second).left, 96);
+    EXPECT_EQ(Entries(dockBar), (std::vector<DWORD>{0, Entry(first), Entry(second), 0}));
+
+    // Docking it again where it is changes nothing.
+    RECT now{};
+    GetWindowRect(second.hwnd, &now);
+    dockBar.DockControlBar(second, &now);
+    EXPECT_EQ(Entries(dockBar), (std::vector<DWORD>{0, Entry(first), Entry(second), 0}));
+
+    // Dropped with its middle above the first row, it starts a new first row.
+    dockBar.DockControlBar(second, std::array{OnScreen(dockBar, {10, -40, 110, -12})}.data());
+    EXPECT_EQ(Entries(dockBar), (std::vector<DWORD>{0, Entry(second), 0, Entry(first), 0}));
+
+    // Removing the only bar of a row removes the row.
+    dockBar.RemoveControlBar(second, -1);
+    EXPECT_EQ(Entries(dockBar), (std::vector<DWORD>{0, Entry(first), 0}));
+    EXPECT_EQ(second.dockBar, nullptr);
+}
+
+TEST(DockBarRows, AHiddenBarTakesNoRoomInADockedDockBarButDoesInAFloatingOne)
+{
+    const TopFrame top;
+    DockBar& docked = *top.Side(DockBarTopId);
+    FixedBar bar{{100, 28}};
+    MakeBar(bar, top);
+    top.frame->DockControlBar(bar, nullptr, nullptr);
+    docked.query = true;
+    EXPECT_EQ(docked.CalcFixedLayout(false, true).cy, 26);
+    ShowWindow(bar.hwnd, SW_HIDE);
+    EXPECT_EQ(docked.CalcFixedLayout(false, true).cy, 0);
+    docked.floating = true;
+    EXPECT_EQ(docked.CalcFixedLayout(false, true).cy, 26);
+    docked.floating = false;
+    docked.query = false;
+}
+
+// ---- Frames ----
+
+TEST(BarFrameLayout, TheDockBarsAreMadeOnlyForTheSidesAskedFor)
+{
+    const TopFrame top{BarStyle::AlignLeft | BarStyle::AlignRight};
+    EXPECT_FALSE(top.Side(DockBarTopId));
+    EXPECT_FALSE(top.Side(DockBarBottomId));
+    DockBar* left = top.Side(DockBarLeftId);
+    ASSERT_TRUE(left);
+    ASSERT_TRUE(top.Side(DockBarRightId));
+    top.frame->EnableDocking(BarStyle::AlignAny);
+    EXPECT_TRUE(top.Side(DockBarTopId));
+    EXPECT_TRUE(top.Side(DockBarBottomId));
+    EXPECT_EQ(top.Side(DockBarLeftId), left);
+    // Left and right dock bars draw lines across them, top and bottom ones along their edge.
+    EXPECT_EQ(top.Side(DockBarTopId)->style & 0xFFFF, 0x8202u);
+    EXPECT_EQ(top.Side(DockBarBottomId)->style & 0xFFFF, 0x8808u);
+    EXPECT_EQ(left->style & 0xFFFF, 0x8A01u);
+}
+
+TEST(BarFrameLayout, TheClientPaneGetsTheRoomThatTheBarsLeaveAndQueriesMoveNothing)
+{
+    TopFrame top;
+    const HWND frame = top.frame->hwnd;
+    RECT client{};
+    GetClientRect(frame, &client);
+    const HWND upper = CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE, 5, 5, 10, 10, frame,
+                                       reinterpret_cast<HMENU>(ClientPaneId), nullptr, nullptr);
+    const HWND pane = CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE, 5, 5, 10, 10, frame,
+                                      reinterpret_cast<HMENU>(ClientPaneId), nullptr, nullptr);
+    SetWindowPos(pane, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    const HWND stranger =
+        CreateWindowExA(0, "Static", "", WS_CHILD, 0, 0, 10, 10, frame, reinterpret_cast<HMENU>(7), nullptr, nullptr);
+
+    FixedBar bar{{100, 32}};
+    MakeBar(bar, top);
+    top.frame->DockControlBar(bar, nullptr, nullptr);
+    SetWindowPos(pane, nullptr, 5, 5, 10, 10, SWP_NOZORDER);
+    RECT area{0, 0, 800, 600};
+    RECT left{};
+    top.frame->QueryClientRect(&area, left);
+    EXPECT_TRUE(EqualRect(&left, std::array{RECT{0, 30, 800, 600}}.data()));
+    EXPECT_EQ(RectInParent(pane).left, 5) << "a query moves nothing";
+
+    top.frame->RecalcLayout(&area, false);
+    EXPECT_TRUE(EqualRect(std::array{RectInParent(pane)}.data(), std::array{RECT{0, 30, 800, 600}}.data()));
+    EXPECT_EQ(RectInParent(upper).left, 5);
+    EXPECT_TRUE(GetWindowLongA(stranger, GWL_STYLE) & WS_CLIPSIBLINGS);
+    (void)client;
+
+    // A minimised frame does not lay out.
+    const HWND dockBar = top.Side(DockBarTopId)->hwnd;
+    SetWindowPos(dockBar, nullptr, 0, 50, 800, 30, SWP_NOZORDER);
+    SendMessageA(frame, WM_SIZE, SIZE_MINIMIZED, MAKELPARAM(0, 0));
+    EXPECT_EQ(RectInParent(dockBar).top, 50);
+    SendMessageA(frame, WM_SIZE, SIZE_RESTORED, MAKELPARAM(800, 600));
+    EXPECT_EQ(RectInParent(dockBar).top, 0);
+}
+
+TEST(BarFrameLayout, ALazyLayoutPostsOneWakeUpForABurstOfChanges)
+{
+    const TopFrame top;
+    for (MSG drained; PeekMessageA(&drained, top.frame->hwnd, 0, 0, PM_REMOVE);)
+        ;
+    top.frame->layoutFlags = 0;
+    top.frame->DelayRecalcLayout();
+    top.frame->DelayRecalcLayout();
+    int wakes = 0;
+    for (MSG queued; PeekMessageA(&queued, top.frame->hwnd, QUERY_WAKE, QUERY_WAKE, PM_REMOVE);)
+        ++wakes;
+    EXPECT_EQ(wakes, 1);
+    EXPECT_EQ(top.frame->layoutFlags, LayoutFlags::Pending | LayoutFlags::Delayed);
+    EXPECT_TRUE(top.frame->IdleLayout());
+    EXPECT_EQ(top.frame->layoutFlags, 0u);
+    EXPECT_FALSE(top.frame->IdleLayout());
+}
+
+// ---- Dragging ----
+
+TEST(DragDecision, RectanglesFollowTheCursorOnlyAlongTheAxesWhereItLiesOutside)
+{
+    const struct {
+        POINT point;
+        RECT expected;
+    } rows[] = {
+        {{50, 20}, {0, 0, 100, 40}},    // inside: stays
+        {{150, 20}, {100, 0, 200, 40}}, // right of it: centred across
+        {{-30, 60}, {-80, 40, 20, 80}}, // outside on both axes
+        {{100, 40}, {0, 0, 100, 40}},   // on the edges counts as inside
+    };
+    for (const auto& row : rows) {
+        RECT rect{0, 0, 100, 40};
+        AdjustRectToPoint(rect, row.point);
+        EXPECT_TRUE(EqualRect(&rect, &row.expected)) << row.point.x << "," << row.point.y;
+    }
+}
+
+TEST(DragDecision, AtACornerTopWinsAndAnEmptyDockBarIsAStripAlongItsEdge)
+{
+    const TopFrame top;
+    RECT client{};
+    GetClientRect(top.frame->hwnd, &client);
+    MapWindowPoints(top.frame->hwnd, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    top.frame->RecalcLayout(nullptr, false);
+    DockBar* found = nullptr;
+    const RECT corner{client.left - 5, client.top - 5, client.left + 5, client.top + 5};
+    EXPECT_EQ(top.frame->CanDockBar(corner, BarStyle::AlignAny, &found), BarStyle::AlignTop);
+    EXPECT_EQ(found, top.Side(DockBarTopId));
+    EXPECT_EQ(top.frame->CanDockBar(corner, BarStyle::Vertical, &found), BarStyle::AlignLeft);
+    const RECT middle{client.left + 100, client.top + 100, client.left + 150, client.top + 150};
+    EXPECT_EQ(top.frame->CanDockBar(middle, BarStyle::AlignAny, &found), 0u);
+    EXPECT_EQ(found, nullptr);
+    const RECT nearRight{client.right - 10, client.top + 100, client.right - 1, client.top + 150};
+    EXPECT_EQ(top.frame->CanDockBar(nearRight, BarStyle::AlignAny, nullptr), 0u);
+    const RECT onRight{client.right - 10, client.top + 100, client.right + 1, client.top + 150};
+    EXPECT_EQ(top.frame->CanDockBar(onRight, BarStyle::AlignAny, nullptr), BarStyle::AlignRight);
+}
+
+// ---- Docked windows ----
+
+TEST(DockedWindowSizes, TheSmallestHeightAndWidthInTheListGiveTheDockedSizes)
+{
+    DockedWindowBar bar;
+    const std::array<SIZE, 10> sizes{SIZE{0, 0}, {120, 30}, {60, 200}, {120, 24}, {60, 300}};
+    bar.SetSizes(sizes);
+    EXPECT_EQ(bar.horizontalSize.cx, 120);
+    EXPECT_EQ(bar.horizontalSize.cy, 24);
+    EXPECT_EQ(bar.verticalSize.cx, 60);
+    EXPECT_EQ(bar.verticalSize.cy, 200);
+    bar.style = BarStyle::AlignTop;
+    const SIZE docked = bar.CalcDynamicSize(true);
+    EXPECT_EQ(docked.cx, 124);
+    EXPECT_EQ(docked.cy, 28);
+
+    bar.SetSizes(std::array<SIZE, 2>{SIZE{50, 0}, {0, 0}});
+    bar.floatingSize = {90, 70};
+    EXPECT_EQ(bar.CalcDynamicSize(true).cx, 90) << "no height: the floating size";
+    EXPECT_EQ(bar.CalcDynamicSize(true).cy, 70);
+    bar.Release();
+}
+
+// ---- Self-drawn small captions ----
+
+class SelfDrawn : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DetectShell(0x3303);
+        frame = new MiniFrame;
+        frame->CreateEx(0, MiniFrameClass, "", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 100, 100, 200, 120,
+                        nullptr, nullptr, nullptr);
+    }
+    void TearDown() override
+    {
+        DestroyWindow(frame->hwnd);
+        DetectShell(GetVersion());
+    }
+
+    MiniFrame* frame = nullptr;
+};
+
+TEST_F(SelfDrawn, TheFrameKeepsItsCaptionText)
+{
+    EXPECT_EQ(SendMessageA(frame->hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Tools")), 1);
+    EXPECT_STREQ(frame->caption.c_str(), "Tools");
+    EXPECT_EQ(SendMessageA(frame->hwnd, WM_GETTEXTLENGTH, 0, 0), 5);
+    char text[4]{'x', 'x', 'x', 'x'};
+    EXPECT_EQ(SendMessageA(frame->hwnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text)), 3);
+    EXPECT_STREQ(text, "Too");
+    EXPECT_EQ(SendMessageA(frame->hwnd, WM_SETTEXT, 0, 0), 1);
+    EXPECT_EQ(SendMessageA(frame->hwnd, WM_GETTEXTLENGTH, 0, 0), 0);
+}
+
+TEST_F(SelfDrawn, TheHitTestFindsTheCloseBoxTheCaptionAndTheClientArea)
+{
+    const SmallCaption& small = SharedSmallCaption();
+    ASSERT_EQ(small.size.cx, 12);
+    ASSERT_EQ(small.size.cy, 10);
+    RECT window{};
+    GetWindowRect(frame->hwnd, &window);
+    RECT client{};
+    GetClientRect(frame->hwnd, &client);
+    MapWindowPoints(frame->hwnd, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    const int border = GetSystemMetrics(SM_CYBORDER);
+    // A one-pixel frame, then a caption as high as the close box and a border.
+    EXPECT_EQ(client.top, window.top + border + 10 + border);
+    const auto hit = [&](int x, int y) { return SendMessageA(frame->hwnd, WM_NCHITTEST, 0, MAKELPARAM(x, y)); };
+    EXPECT_EQ(hit(window.left + 3, window.top + 4), HTSYSMENU);
+    EXPECT_EQ(hit(window.left + 60, window.top + 4), HTCAPTION);
+    EXPECT_EQ(hit(client.left + 10, client.top + 10), HTCLIENT);
+    EXPECT_EQ(hit(window.left - 5, window.top + 4), HTNOWHERE);
+    EXPECT_EQ(hit(window.left, client.top + 10), HTERROR);
+}
+} // namespace
