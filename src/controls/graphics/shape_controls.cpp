@@ -254,6 +254,8 @@ void PanelControl::drawgraphic(HDC dc, const RECT* area)
     const std::uint32_t style = plain ? 0 : ConvertBevelStyle(bevel.style);
     const int outer = plain ? 1 : bevel.outer;
     const int inner = plain ? 1 : bevel.inner;
+    // Without a fill the face has the system's 3-D colour, as the rings have.
+    const BackgroundBrush systemFace{SystemColour(COLOR_BTNFACE)};
     const bool hasFace = holder.Kind() != BackgroundKind::None;
-    PaintBevelFrameWithFace(dc, style, fill, hasFace ? &holder : nullptr, inner, outer, drawn);
+    PaintBevelFrameWithFace(dc, style, fill, hasFace ? &holder : &systemFace, inner, outer, drawn);
 }

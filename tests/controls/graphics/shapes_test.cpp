@@ -187,12 +187,13 @@ TEST(Shapes, LineWidthRoundAndThePanelsBevel)
     EXPECT_EQ(Edges(drawn), Edges(RECT{108, 8, 152, 42}));
 
     // A panel without bevel values still has its two raised rings: light at the top left, dark at the bottom
-    // right. Without a fill its face is left to what lies beneath.
+    // right. Without a fill its face has the system's 3-D colour.
     const Snapshot painted{window};
     EXPECT_EQ(painted.At(60, 10), GetSysColor(COLOR_BTNHIGHLIGHT));
     EXPECT_NE(painted({{99, 39}}), "W");
     EXPECT_NE(painted({{98, 38}}), "W");
-    EXPECT_EQ(painted({{97, 37}, {80, 25}}), "WW");
+    EXPECT_EQ(painted.At(80, 25), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(painted.At(97, 37), GetSysColor(COLOR_BTNFACE));
     Set(2, Prop::Fill, Yellow);
     Set(2, Prop::BevelOuter, -2);
     EXPECT_EQ(Get(2, Prop::BevelOuter), "-2");
