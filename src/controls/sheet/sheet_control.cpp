@@ -293,7 +293,7 @@ const char* SheetControl::getdeepesthelp()
     return tab ? tab->getdeepesthelp() : nullptr;
 }
 
-bool SheetControl::preselect(unsigned, unsigned position)
+bool SheetControl::preselect(unsigned position, unsigned)
 {
     if (!field::preselectchild(nullptr))
         return false;

@@ -64,7 +64,9 @@ TabControl::TabControl(const Dtab* record, FieldCreator& creator) : control{reco
     InitFontFromBlock(childFont, creator.parts.font);
     SetFlag(Attr::Hide, true);
     create(record, creator, WS_CLIPCHILDREN, record ? record->text.get() : nullptr, 0);
+    // The TAB's own window stays enabled, for the focus; the page's controls are disabled until it shows.
     SetFlag(Attr::Disable, true);
+    children.ForEachEnabled(true);
 }
 
 TabControl::TabControl(const TabControl& source, FieldCreator& creator) : control{source, creator}

@@ -158,6 +158,10 @@ TEST(Sheet, AClickOnASecondTabAsksFirstThenSelectsStoresAndSwapsThePages)
     EXPECT_TRUE(Shown(window, Name));
     EXPECT_FALSE(Shown(window, Street));
     EXPECT_FALSE(Shown(window, Note));
+    // The controls of the pages not shown are disabled too, from the start.
+    EXPECT_TRUE(IsWindowEnabled(HwndOf(window, Name)));
+    EXPECT_FALSE(IsWindowEnabled(HwndOf(window, Street)));
+    EXPECT_FALSE(IsWindowEnabled(HwndOf(window, Note)));
 
     int choiceAtNewSelection = -1;
     const Events seen = Play({ClickTab(window, 1)}, [&] {
@@ -618,6 +622,31 @@ TEST(Sheet, SelectingAControlOfAnotherPageBringsThatPage)
     Play({[&] { SetFocus(HwndOf(window, Okay)); }, ClickTab(window, 0)});
     EXPECT_EQ(form.choice, 1);
     EXPECT_EQ(GetFocus(), HwndOf(window, Okay));
+    // SELECT of the SHEET itself chooses a tab by its position, quietly.
+    const Events selected = Play({[] { Mor$SELECT(Pages, 3, 0); }});
+    EXPECT_EQ(Only(selected, {Event::TabChanging, Event::NewSelection}), (Events{}));
+    EXPECT_EQ(form.choice, 3);
+    EXPECT_TRUE(Shown(window, Note));
+}
+
+TEST(Sheet, HidingOrDisablingTheSheetReachesTheShownPageOnly)
+{
+    ThreePageWindow form;
+    const Opened& window = form.window;
+    PlayFromStart({[] { Mor$DISABLE(Pages, Pages); }});
+    EXPECT_FALSE(IsWindowEnabled(HwndOf(window, Pages)));
+    EXPECT_FALSE(IsWindowEnabled(HwndOf(window, Name)));
+    Play({[] { Mor$ENABLE(Pages, Pages); }});
+    EXPECT_TRUE(IsWindowEnabled(HwndOf(window, Name)));
+    EXPECT_FALSE(IsWindowEnabled(HwndOf(window, Street)));
+    Play({[] { Mor$HIDE(Pages, Pages); }});
+    EXPECT_FALSE(Shown(window, Pages));
+    EXPECT_FALSE(Shown(window, Name));
+    Play({[] { Mor$UNHIDE(Pages, Pages); }});
+    EXPECT_TRUE(Shown(window, Pages));
+    EXPECT_TRUE(Shown(window, Name));
+    EXPECT_FALSE(Shown(window, Street));
+    EXPECT_FALSE(Shown(window, Note));
 }
 
 TEST(Sheet, AHotKeyCommandForATabSelectsItAsTheUserWould)
