@@ -250,8 +250,10 @@ void ApplicationFrame::OnClientErase(WINMSG& msg)
 void ApplicationFrame::OnMaximizeChild(WINMSG& msg)
 {
     const HWND child = reinterpret_cast<HWND>(msg.wParam);
+    // The child runs these in its own loop: delivered as sent messages, they could reach it while it answers another
+    // child that holds the MDI lock, and it would wait for that lock for ever.
     if (childrenMaximized) {
-        SendNotifyMessageA(child, QUERY_MDIMAXIMIZE, 0, 0);
+        PostMessageA(child, QUERY_MDIMAXIMIZE, 0, 0);
         return msg.Answer();
     }
     Broadcast(clientHwnd, nullptr, QUERY_MDIPREMAX, [](HWND other) { return !IsIconic(other) && !IsZoomed(other); });
@@ -274,7 +276,7 @@ void ApplicationFrame::OnRestoreChild(WINMSG& msg)
     if (!IsZoomed(child) && !IsIconic(child))
         return;
     if (child != ActiveChildHwnd()) {
-        SendNotifyMessageA(child, QUERY_MDIRESTORE, 0, 0);
+        PostMessageA(child, QUERY_MDIRESTORE, 0, 0);
         return;
     }
     Broadcast(clientHwnd, child, QUERY_SAFERESTORE, [](HWND other) { return !IsIconic(other); });

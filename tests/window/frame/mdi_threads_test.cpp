@@ -146,13 +146,14 @@ void TwentyChildren(bool closeFrameFirst)
         << HandleCount() << " handles, " << handlesBefore << " before";
 }
 
-// On a loaded machine some children that close at once can still wait for one another for ever; until that is found
-// these two stay out of the regular runs (--gtest_also_run_disabled_tests runs them).
-TEST(MdiThreads, DISABLED_TwentyChildrenInRandomOrderNeitherDeadlockNorLeak)
+TEST(MdiThreads, TwentyChildrenInRandomOrderNeitherDeadlockNorLeak)
 {
     TwentyChildren(false);
 }
 
+// On a loaded machine this one can still hang now and then, with children stuck in the system's painting while one
+// of them activates another; until that is found it stays out of the regular runs (--gtest_also_run_disabled_tests
+// runs it).
 TEST(MdiThreads, DISABLED_TheFrameClosesWithTwentyChildrenOpen)
 {
     TwentyChildren(true);
