@@ -234,11 +234,16 @@ void RtfControl::MakeSource()
         source = new RtfVarStream(*this, hwnd, use.get());
 }
 
+// The settings that the window is given on the way count as changes; a new control without a variable to load
+// from still starts unmodified.
 void RtfControl::LoadFromUse(bool acknowledge)
 {
     const Loading during{*this};
-    if (!use || !source)
+    if (!use || !source) {
+        if (editor)
+            editor->SetModified(false);
         return;
+    }
     source->Load();
     if (acknowledge)
         use->CheckChanged(false);
