@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -483,4 +485,109 @@ TEST_F(SelfDrawn, TheHitTestFindsTheCloseBoxTheCaptionAndTheClientArea)
     EXPECT_EQ(hit(window.left - 5, window.top + 4), HTNOWHERE);
     EXPECT_EQ(hit(window.left, client.top + 10), HTERROR);
 }
+// ---- Small frames that the system draws ----
+
+struct Logged {
+    HWND window;
+    UINT id;
+    WPARAM wParam;
+};
+std::vector<Logged> logged;
+
+LRESULT CALLBACK Logging(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    if (id == WM_NCACTIVATE || id == WM_NCRBUTTONDOWN || id == WM_SYSCOMMAND) {
+        logged.push_back({window, id, wParam});
+        if (id == WM_SYSCOMMAND)
+            return 0;
+    }
+    return DefWindowProcA(window, id, wParam, lParam);
+}
+
+class SystemDrawn : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DetectShell(0x0004);
+        WNDCLASSA type{};
+        type.lpfnWndProc = Logging;
+        type.hInstance = GetModuleHandleA(nullptr);
+        type.lpszClassName = "DockingLogged";
+        RegisterClassA(&type);
+        top = CreateWindowExA(0, "DockingLogged", "Top", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                              nullptr, type.hInstance, nullptr);
+        topFrame->Subclass(top);
+        popup = CreateWindowExA(0, "DockingLogged", "Tools", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 50, 50,
+                                150, 100, top, nullptr, type.hInstance, nullptr);
+        frame->Subclass(popup);
+        logged.clear();
+    }
+    void TearDown() override
+    {
+        DestroyWindow(popup);
+        DestroyWindow(top);
+        DetectShell(GetVersion());
+    }
+
+    static std::vector<Logged> LoggedFor(HWND window, UINT id = 0)
+    {
+        std::vector<Logged> found;
+        std::ranges::copy_if(logged, std::back_inserter(found), [&](const Logged& entry) {
+            return entry.window == window && (id == 0 || entry.id == id);
+        });
+        return found;
+    }
+
+    HWND top = nullptr, popup = nullptr;
+    BarFrame* topFrame = new BarFrame;
+    MiniFrame* frame = new MiniFrame;
+};
+
+TEST_F(SystemDrawn, TheCaptionIsDrawnInactiveAndARightClickOpensNoMenu)
+{
+    SendMessageA(popup, WM_NCACTIVATE, TRUE, 0);
+    EXPECT_EQ(SendMessageA(popup, WM_NCRBUTTONDOWN, HTCAPTION, MAKELPARAM(60, 55)), 0);
+    const auto seen = LoggedFor(popup);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].id, static_cast<UINT>(WM_NCACTIVATE));
+    EXPECT_EQ(seen[0].wParam, static_cast<WPARAM>(FALSE));
+
+    MINMAXINFO limits{};
+    limits.ptMinTrackSize = {500, 500};
+    SendMessageA(popup, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    RECT window{}, client{};
+    GetWindowRect(popup, &window);
+    GetClientRect(popup, &client);
+    EXPECT_EQ(limits.ptMinTrackSize.x, (window.right - window.left) - client.right);
+    EXPECT_EQ(limits.ptMinTrackSize.y, (window.bottom - window.top) - client.bottom);
+}
+
+TEST_F(SystemDrawn, SystemCommandsGoToTheTopLevelWindowWhereTheyBelongThere)
+{
+    // Ctrl+F6 moves the focus to the top-level window.
+    SetFocus(popup);
+    SendMessageA(popup, WM_SYSCOMMAND, SC_NEXTWINDOW, VK_F6);
+    EXPECT_EQ(GetFocus(), top);
+
+    // A plain close closes the small frame itself.
+    SendMessageA(popup, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(LoggedFor(popup, WM_SYSCOMMAND).size(), 1u);
+    EXPECT_TRUE(LoggedFor(top, WM_SYSCOMMAND).empty());
+
+    // Alt+F4 goes to the top-level window when the frame asks for it.
+    BYTE keys[256]{};
+    GetKeyboardState(keys);
+    keys[VK_F4] = keys[VK_MENU] = 0x80;
+    SetKeyboardState(keys);
+    SendMessageA(popup, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(LoggedFor(popup, WM_SYSCOMMAND).size(), 2u) << "without the style it stays with the frame";
+    SetWindowLongA(popup, GWL_STYLE, GetWindowLongA(popup, GWL_STYLE) | MiniStyle::CloseTopLevel);
+    SendMessageA(popup, WM_SYSCOMMAND, SC_CLOSE, 0);
+    keys[VK_F4] = keys[VK_MENU] = 0;
+    SetKeyboardState(keys);
+    EXPECT_EQ(LoggedFor(popup, WM_SYSCOMMAND).size(), 2u);
+    ASSERT_EQ(LoggedFor(top, WM_SYSCOMMAND).size(), 1u);
+    EXPECT_EQ(LoggedFor(top, WM_SYSCOMMAND)[0].wParam, static_cast<WPARAM>(SC_CLOSE));
+}
+
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "support/window/properties.h"
 
+#include <morvane/field_statements.h>
 #include <morvane/open_close.h>
+#include <morvane/reportscreen.h>
 #include <morvane/screen.h>
 
 #include <gtest/gtest.h>
@@ -287,6 +289,40 @@ TEST_F(DockingTest, EscapeAndTheRightButtonCancelAndCtrlFloats)
           [] { user::ButtonUp(); }, Until([&] { return !CaptureOnThreadOf(tool.Client()); }),
           [] { user::KeyUp(VK_CONTROL); }});
     EXPECT_TRUE(Wait([&] { return HolderId(tool) == floatBar && IsWindowVisible(tool.Hwnd()); }));
+}
+
+TEST_F(DockingTest, PositionsOfADockedWindowAreInItsUnitsAndANewSizeIsKeptForItsSide)
+{
+    ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+    ASSERT_TRUE(Wait([&] { return tool.Opened() && HolderId(tool) == topBar; }));
+    const auto position = [&] {
+        std::array<int, 4> place{};
+        tool.RunOnThread([&] { Mor$GETPOSITIONw(tool.Window(), &place[0], &place[1], &place[2], &place[3]); });
+        return place;
+    };
+    const std::array<int, 4> start = position();
+    EXPECT_EQ(start[0], 0);
+    EXPECT_EQ(start[1], 0);
+    const RECT before = ScreenRect(tool.Client());
+    // Inside the bar's 2-pixel frame.
+    EXPECT_EQ(ScaleX(tool.Window(), start[2]), Width(before) - 4);
+
+    // Only x given: the window moves along its row and keeps its size and row.
+    tool.RunOnThread([&] { Mor$SETPOSITIONw(tool.Window(), 50, NotGiven, NotGiven, NotGiven); });
+    EXPECT_EQ(position(), (std::array<int, 4>{50, 0, start[2], start[3]}));
+    const RECT moved = ScreenRect(tool.Client());
+    EXPECT_EQ(moved.left, before.left + ScaleX(tool.Window(), 50));
+    EXPECT_EQ(moved.top, before.top);
+
+    // A new width is what the window has whenever it docks on a horizontal side again.
+    tool.RunOnThread([&] { Mor$SETPOSITIONw(tool.Window(), NotGiven, NotGiven, 40, NotGiven); });
+    EXPECT_EQ(position(), (std::array<int, 4>{50, 0, 40, start[3]}));
+    tool.RunOnThread([&] { Set(tool.Window(), Prop::Docked, 1); });
+    ASSERT_TRUE(Wait([&] { return HolderId(tool) == leftBar; }));
+    EXPECT_EQ(Width(ScreenRect(tool.Client())), Width(before));
+    tool.RunOnThread([&] { Set(tool.Window(), Prop::Docked, 8); });
+    ASSERT_TRUE(Wait([&] { return HolderId(tool) == bottomBar; }));
+    EXPECT_EQ(Width(ScreenRect(tool.Client())), ScaleX(tool.Window(), 40) + 4);
 }
 
 UINT HolderFor(int docked)
