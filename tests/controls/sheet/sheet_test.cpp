@@ -721,4 +721,27 @@ TEST(Sheet, ACopyKeepsTheTabStyleAndStartsWithTheDefaultStrip)
     EXPECT_EQ(GetNumber(Pages, Prop::NumTabs), 3);
 }
 
+TEST(Sheet, ADisabledTabHasAnEmbossedCaption)
+{
+    ThreePageWindow form;
+    const HWND sheet = HwndOf(form.window, Pages);
+    std::optional<POINT> extra;
+    PlayFromStart({[&] { extra = TabPoint(sheet, 2); }});
+    ASSERT_TRUE(extra);
+    const auto count = [&](COLORREF colour) {
+        int found = 0;
+        for (int dx = -12; dx <= 12; ++dx) {
+            for (int dy = -5; dy <= 5; ++dy)
+                found += ScreenPixel(extra->x + dx, extra->y + dy) == colour ? 1 : 0;
+        }
+        return found;
+    };
+    const COLORREF text = GetSysColor(COLOR_BTNTEXT);
+    Play({Until([&] { return count(text) > 0; })});
+    EXPECT_GT(count(text), 0);
+    Play({[] { Mor$DISABLE(Extra, Extra); }, Until([&] { return count(text) == 0; })});
+    EXPECT_EQ(count(text), 0);
+    EXPECT_GT(count(GetSysColor(COLOR_BTNSHADOW)), 0);
+}
+
 } // namespace
