@@ -1,5 +1,6 @@
 // The columns of a LIST through the DLL: column, group and style properties, the colours and icons of painted cells,
 // column edges dragged with the mouse, and the VCR buttons.
+#include "support/pictures/picture_files.h"
 #include "support/queues.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 namespace {
@@ -212,6 +214,63 @@ TEST(ListColumns, VcrButtonsMoveTheSelectionAsTheKeysDo)
     Play({press(2)});
     EXPECT_EQ(Mor$CHOICE(1), 1) << "up";
     EXPECT_EQ(Get(1, Prop::VCR), "1");
+}
+
+} // namespace
+
+namespace {
+
+// An icon column shows the icon that its row's field numbers, in a cell as wide as 5/4 of the line.
+TEST(ListColumns, IconColumnsDrawTheIconsOfTheirRows)
+{
+    std::string rows;
+    for (int row = 0; row < 16; ++row)
+        rows += std::string(16, 'R') + (row < 15 ? "/" : "");
+    const std::string icon = "list-red-" + std::to_string(GetCurrentProcessId()) + ".ico";
+    std::ofstream{icon, std::ios::binary} << IconFile(Sketch{rows.c_str()});
+    DeclaredQueue entries{Declare::String("Name", 8), Declare::Long("Icon")};
+    entries.Add({"one", "1"});
+    entries.Add({"two", "0"});
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 300, 120), From(Variable{static_cast<QueueBlock*>(entries)}),
+                                    Format("80LI~Name~40L")))};
+    Set(1, Prop::IconList, icon, 1);
+    EXPECT_EQ(Get(1, Prop::IconList, 1), icon);
+    Play({[] {}});
+    const HWND list = HwndOf(window, 1);
+    const int header = static_cast<int>(GetNumber(1, Prop::LineHeight));
+    const auto reds = [&](int top, int bottom) {
+        UpdateWindow(list);
+        const HDC dc = GetDC(list);
+        int count = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = 0; x < 40; ++x)
+                count += GetPixel(dc, x, y) == RGB(255, 0, 0);
+        }
+        ReleaseDC(list, dc);
+        return count;
+    };
+    EXPECT_GE(reds(header, 2 * header), 8 * 8) << "the first row's icon";
+    EXPECT_EQ(reds(2 * header, 3 * header), 0) << "icon 0 is none";
+    DeleteFileA(icon.c_str());
+}
+
+} // namespace
+
+namespace {
+
+// A right border is a strip of the grid colour along the cell's right edge, one border wide.
+TEST(ListColumns, RightBordersAndUnderlinesAreDrawnInTheGridColour)
+{
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 300, 120), FromText("a|b"), Format("[40L|MI20L_]60L|70L")))};
+    Play({[] {}});
+    const HWND list = HwndOf(window, 1);
+    const COLORREF grid = GetSysColor(COLOR_BTNSHADOW);
+    const int line = static_cast<int>(GetNumber(1, Prop::LineHeight));
+    EXPECT_EQ(PixelAt(list, 40, 2), grid) << "the last pixel of the first column, 41 wide with its border";
+    EXPECT_NE(PixelAt(list, 39, 2), grid);
+    EXPECT_EQ(PixelAt(list, 50, line - 2), grid) << "the underline, inside the line that it shortened";
+    EXPECT_EQ(PixelAt(list, 62 + 61 - 1, 2), grid) << "the third column's border, at its group's edge";
+    EXPECT_NE(PixelAt(list, 62 + 61 + 69, 2), grid) << "the last group has none";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "controls/list/columns/style_table.h"
 #include "controls/list/control/list_steppers.h"
 #include "controls/list/sources/tree_rows.h"
+#include "window/themes/themes.h"
 
 #include <morvane/bit_set.h>
 #include <morvane/colours.h>
@@ -347,10 +348,12 @@ private:
     int resizeLineX = 0;
     int boxColor_ = -1;    // the selection box; none draws a dotted focus rectangle
     int vcrTargetFeq_ = 0; // looked up when the locate button first needs it
+    ThemeHandle buttonTheme_{ThemeClass::Button};
     int pressedVcrButton = -1;
     DropIdList dragIds;
     HCURSOR savedCursor = nullptr; // the cursor that the column-edge cursor replaced
     std::vector<ImagePtr> icons_;  // PROP:IconList, from 1
+    std::vector<std::string> iconNames_;
     bool hasFocus_ = false;
     bool markDrawn_ = false;
     bool boxDrawn_ = false;

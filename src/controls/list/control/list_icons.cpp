@@ -12,10 +12,15 @@ bool ListControl::SetIconProperty(int index, const char* name)
 {
     if (index < 1)
         return true;
-    if (static_cast<std::size_t>(index) > icons_.size())
+    if (static_cast<std::size_t>(index) > icons_.size()) {
         icons_.resize(index);
-    icons_[index - 1].reset(name && *name ? graphicfilterlist::Create().loadimage(window, ImageModule, name, 0, nullptr)
-                                          : nullptr);
+        iconNames_.resize(index);
+    }
+    iconNames_[index - 1] = name ? name : "";
+    icons_[index - 1].reset(name && *name
+                                ? graphicfilterlist::Create().loadimage(
+                                      window, FileModule, name, ImageFlag::DropSource | ImageFlag::SmallIcon, nullptr)
+                                : nullptr);
     if (hwnd)
         InvalidateRect(hwnd, nullptr, FALSE);
     return true;
@@ -23,6 +28,6 @@ bool ListControl::SetIconProperty(int index, const char* name)
 
 bool ListControl::GetIconProperty(int index) const
 {
-    const image* picture = IconImage(index);
-    return AnswerText(picture ? picture->name : std::string{});
+    const bool known = index >= 1 && static_cast<std::size_t>(index) <= iconNames_.size();
+    return AnswerText(known ? iconNames_[index - 1] : std::string{});
 }

@@ -2,6 +2,8 @@
 // do, and the four that step repeat while they are held.
 #include "controls/list/control/list_control.h"
 
+#include "controls/common/button_painters.h"
+
 #include <morvane/dynstr.h>
 #include <morvane/events.h>
 #include <morvane/reportscreen.h>
@@ -17,52 +19,6 @@ constexpr int LocateButton = 3;
 bool Repeats(int button)
 {
     return button == 1 || button == 2 || button == 4 || button == 5;
-}
-
-// The glyph of a button: triangles pointing up or down, with a bar for the first and last.
-void PaintGlyph(HDC dc, const RECT& cell, int button)
-{
-    const int cx = (cell.left + cell.right) / 2;
-    const int cy = (cell.top + cell.bottom) / 2;
-    const int size = std::max<int>((cell.bottom - cell.top) / 4, 2);
-    const HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    const auto triangle = [&](int tipY, bool up) {
-        const int baseY = up ? tipY + size : tipY - size;
-        for (int y = std::min(tipY, baseY); y <= std::max(tipY, baseY); ++y) {
-            const int half = std::abs(y - tipY);
-            const RECT line{cx - half, y, cx + half + 1, y + 1};
-            FillRect(dc, &line, black);
-        }
-    };
-    const auto bar = [&](int y) {
-        const RECT line{cx - size, y, cx + size + 1, y + 1};
-        FillRect(dc, &line, black);
-    };
-    switch (button) {
-    case 0:
-        bar(cy - size);
-        triangle(cy - size + 1, true);
-        break;
-    case 1:
-        triangle(cy - size, true);
-        triangle(cy, true);
-        break;
-    case 2: triangle(cy - size / 2, true); break;
-    case LocateButton: {
-        const RECT dot{cx - size / 2, cy - size / 2, cx + size / 2 + 1, cy + size / 2 + 1};
-        FillRect(dc, &dot, black);
-        break;
-    }
-    case 4: triangle(cy + size / 2, false); break;
-    case 5:
-        triangle(cy, false);
-        triangle(cy + size, false);
-        break;
-    case 6:
-        bar(cy + size);
-        triangle(cy + size - 1, false);
-        break;
-    }
 }
 
 } // namespace
@@ -125,11 +81,9 @@ void ListControl::PaintVcrButton(HDC dc, int button, bool pressed) const
 {
     if (button == LocateButton && !(listFlags & ListFlag::VcrLocate))
         return;
-    RECT cell = VcrButtonRect(button);
-    DrawFrameControl(dc, &cell, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0));
-    if (pressed)
-        OffsetRect(&cell, 1, 1);
-    PaintGlyph(dc, cell, button);
+    const RECT cell = VcrButtonRect(button);
+    IconButtonPainter painter{this, static_cast<ButtonIcon>(button), buttonTheme_.Get(hwnd, IsThemed())};
+    painter.Paint(dc, &cell, pressed, borderKind == Border::Edge);
 }
 
 void ListControl::PaintVcrStrip(HDC dc) const
