@@ -264,7 +264,7 @@ TEST(ListColumns, RightBordersAndUnderlinesAreDrawnInTheGridColour)
     const Opened window{Dialog(List(Feq(1), At(10, 10, 300, 120), FromText("a|b"), Format("[40L|MI20L_]60L|70L")))};
     Play({[] {}});
     const HWND list = HwndOf(window, 1);
-    const COLORREF grid = GetSysColor(COLOR_BTNSHADOW);
+    const COLORREF grid = RGB(128, 128, 128); // the grid colour of a list that sets none
     const int line = static_cast<int>(GetNumber(1, Prop::LineHeight));
     EXPECT_EQ(PixelAt(list, 40, 2), grid) << "the last pixel of the first column, 41 wide with its border";
     EXPECT_NE(PixelAt(list, 39, 2), grid);
