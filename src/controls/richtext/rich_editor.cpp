@@ -181,22 +181,38 @@ bool MOR_CDECL RichEditor::IsReadOnly()
     return !HasWindow() || (GetWindowLongA(window_, GWL_STYLE) & ES_READONLY) != 0;
 }
 
+// Undo and redo go alike: a question, the step itself, and the name of what would be taken back or done again.
+bool RichEditor::CanStep(UINT question)
+{
+    return !IsReadOnly() && Send(question) != 0;
+}
+
+void RichEditor::Step(UINT message)
+{
+    if (IsReadOnly())
+        return;
+    Send(message);
+    host_->NotifyChanged(RtfChange::Document);
+}
+
+std::uint8_t RichEditor::StepName(UINT question, UINT message)
+{
+    return CanStep(question) ? static_cast<std::uint8_t>(Send(message)) : 0;
+}
+
 bool MOR_CDECL RichEditor::CanUndo()
 {
-    return !IsReadOnly() && Send(EM_CANUNDO) != 0;
+    return CanStep(EM_CANUNDO);
 }
 
 void MOR_CDECL RichEditor::Undo()
 {
-    if (IsReadOnly())
-        return;
-    Send(EM_UNDO);
-    host_->NotifyChanged(RtfChange::Document);
+    Step(EM_UNDO);
 }
 
 std::uint8_t MOR_CDECL RichEditor::GetUndoName()
 {
-    return CanUndo() ? static_cast<std::uint8_t>(Send(EM_GETUNDONAME)) : 0;
+    return StepName(EM_CANUNDO, EM_GETUNDONAME);
 }
 
 void MOR_CDECL RichEditor::EmptyUndoBuffer()
@@ -213,20 +229,17 @@ void MOR_CDECL RichEditor::SetUndoLimit(int limit)
 
 bool MOR_CDECL RichEditor::CanRedo()
 {
-    return !IsReadOnly() && Send(EM_CANREDO) != 0;
+    return CanStep(EM_CANREDO);
 }
 
 void MOR_CDECL RichEditor::Redo()
 {
-    if (IsReadOnly())
-        return;
-    Send(EM_REDO);
-    host_->NotifyChanged(RtfChange::Document);
+    Step(EM_REDO);
 }
 
 std::uint8_t MOR_CDECL RichEditor::GetRedoName()
 {
-    return CanRedo() ? static_cast<std::uint8_t>(Send(EM_GETREDONAME)) : 0;
+    return StepName(EM_CANREDO, EM_GETREDONAME);
 }
 
 bool MOR_CDECL RichEditor::IsModified()

@@ -256,6 +256,9 @@ public:
 protected:
     virtual ~RichEditor();
     bool ParaFormat(PARAFORMAT2& format, bool set);
+    bool CanStep(UINT question);
+    void Step(UINT message);
+    std::uint8_t StepName(UINT question, UINT message);
     bool EnsureAdvancedTypography();
 
     RtfHost* host_ = nullptr;

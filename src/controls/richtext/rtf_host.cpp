@@ -96,7 +96,7 @@ void MOR_CDECL RtfControl::Save(const char* fileName, int format)
     if (written == 0)
         return;
     if (useIsFileName)
-        source->SetFileNameFromUse(source->FileName());
+        source->SetFileNameFromUse(std::string(source->SavedName()).c_str());
     if (Mor$ERRORCODE() != StreamError && editor)
         editor->SetModified(false);
 }

@@ -201,7 +201,9 @@ int MOR_CDECL RtfControl::Print(std::uint8_t defaultName, std::uint8_t target)
         document.fwType = 1;
         const KeptMapMode mapMode{printer};
         if (StartDocA(printer, &document) <= 0) {
-            result = static_cast<int>(GetLastError());
+            // A failure without a system error still fails.
+            const DWORD error = GetLastError();
+            result = static_cast<int>(error ? error : ERROR_GEN_FAILURE);
         } else {
             SendMessageA(hwnd, EM_FORMATRANGE, 0, 0);
             const std::int32_t length = editor->GetTextLength();

@@ -481,6 +481,7 @@ std::uint32_t RtfStream::SaveFile(const char* name, int format)
         dialogDue = true;
     }
     const FileHandle file{handle};
+    savedName_ = chosen;
     if (!host_.useIsFileName)
         SetFileName(chosen);
     RtfStreamCookie cookie{reinterpret_cast<DWORD_PTR>(file.get()), 0, 0};

@@ -67,6 +67,8 @@ public:
     void SetFileNameFromUse(const char* name);
     void SetHostNames();
     int LoadedFormat() const { return loadedFormat_; }
+    // The name that the last SaveFile wrote, which a file named by the variable does not take as its own.
+    const std::string& SavedName() const { return savedName_; }
 
 protected:
     bool HasWindow() const;
@@ -80,6 +82,7 @@ protected:
     int loadedFormat_ = 0;
     int saveFormat_ = 0;
     char fileName_[256] = "";
+    std::string savedName_;
 
 private:
     void SetFileName(const char* name);

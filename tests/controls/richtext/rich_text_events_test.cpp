@@ -83,7 +83,14 @@ TEST(RichTextEvents, SwitchingToAFileNamedDocumentLoadsTheFile)
     EXPECT_EQ(DocumentText(host), "from the file");
     EXPECT_EQ(EffectsAt(host, 5, 8) & CFE_BOLD, static_cast<std::uint32_t>(CFE_BOLD));
     EXPECT_STREQ(name, path.c_str());
+
+    // Saved under another name, the document is that file from now on.
+    const std::string copy = TempPath("rich_text_switch_copy.rtf");
+    host.Save(copy.c_str(), SF_RTF);
+    EXPECT_STREQ(name, copy.c_str());
+    EXPECT_NE(FileText(copy).find("file"), std::string::npos);
     std::remove(path.c_str());
+    std::remove(copy.c_str());
 }
 
 TEST(RichTextEvents, TheFontsOfTheDeviceFillAQueueOnce)
