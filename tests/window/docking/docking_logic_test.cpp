@@ -7,10 +7,13 @@
 
 #include <morvane/events.h>
 
+#include "support/window/user_input.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -443,14 +446,18 @@ protected:
         frame = new MiniFrame;
         frame->CreateEx(0, MiniFrameClass, "", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 100, 100, 200, 120,
                         nullptr, nullptr, nullptr);
+        created = frame->hwnd;
     }
+    // The frame deletes itself with its window.
     void TearDown() override
     {
-        DestroyWindow(frame->hwnd);
+        if (IsWindow(created))
+            DestroyWindow(created);
         DetectShell(GetVersion());
     }
 
     MiniFrame* frame = nullptr;
+    HWND created = nullptr;
 };
 
 TEST_F(SelfDrawn, TheFrameKeepsItsCaptionText)
@@ -485,6 +492,49 @@ TEST_F(SelfDrawn, TheHitTestFindsTheCloseBoxTheCaptionAndTheClientArea)
     EXPECT_EQ(hit(window.left - 5, window.top + 4), HTNOWHERE);
     EXPECT_EQ(hit(window.left, client.top + 10), HTERROR);
 }
+bool PumpUntil(const std::function<bool()>& condition)
+{
+    for (const DWORD start = GetTickCount(); !condition();
+         MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT)) {
+        for (MSG message; PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);)
+            DispatchMessageA(&message);
+        if (GetTickCount() - start > 10000)
+            return false;
+    }
+    return true;
+}
+
+TEST_F(SelfDrawn, TheCloseBoxClosesTheFrameOnlyWhenTheButtonComesUpOverIt)
+{
+    RECT window{};
+    GetWindowRect(frame->hwnd, &window);
+    const POINT box{window.left + 4, window.top + 5};
+    const POINT caption{window.left + 80, window.top + 5};
+    const HWND hwnd = frame->hwnd;
+
+    user::MoveTo(box);
+    user::ButtonDown();
+    ASSERT_TRUE(PumpUntil([&] { return frame->pressed; }));
+    EXPECT_TRUE(frame->tracking);
+    EXPECT_EQ(GetCapture(), hwnd);
+    user::MoveTo(caption);
+    ASSERT_TRUE(PumpUntil([&] { return !frame->pressed; }));
+    user::MoveTo(box);
+    ASSERT_TRUE(PumpUntil([&] { return frame->pressed; }));
+    user::MoveTo(caption);
+    ASSERT_TRUE(PumpUntil([&] { return !frame->pressed; }));
+    user::ButtonUp();
+    ASSERT_TRUE(PumpUntil([&] { return !frame->tracking; }));
+    EXPECT_TRUE(IsWindow(hwnd));
+    EXPECT_EQ(GetCapture(), nullptr);
+
+    user::MoveTo(box);
+    user::ButtonDown();
+    ASSERT_TRUE(PumpUntil([&] { return GetCapture() == hwnd; }));
+    user::ButtonUp();
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hwnd); }));
+}
+
 // ---- Small frames that the system draws ----
 
 struct Logged {
