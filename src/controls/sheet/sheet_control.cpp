@@ -269,10 +269,8 @@ bool SheetControl::GetIndexProperty(int prop, int index) const
 void SheetControl::hide(bool on, bool own)
 {
     control::hide(on, own);
-    for (field* child : children.children()) {
-        if (child->type == ObjectType::Tab && !static_cast<TabControl*>(child)->IsTabHidden())
-            child->hidechild(on);
-    }
+    // Only the TAB whose page shows lacks its own HIDE flag.
+    children.ForEachEnabledAlt(on);
 }
 
 int SheetControl::findincomplete()
