@@ -1,21 +1,32 @@
-// The COMBO's drop button and list, and how typed text and list choices become its value and its events.
+// The COMBO's life, its list, its value, and the properties it shares out between the ENTRY, the DROP and the list.
 #include "controls/drop/combo_control.h"
 
-#include "controls/input_pictures/input_picture.h"
-#include "window/support/rectangles.h"
-
+#include <morvane/dynstr.h>
 #include <morvane/events.h>
 #include <morvane/field_creator.h>
+#include <morvane/properties.h>
+#include <morvane/property.h>
 #include <morvane/use_binding.h>
-#include <morvane/winmsg.h>
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace {
 
-const ControlRegistration registration{ObjectType::Combo, MakeFromRecord<ComboControl, Dcombo>};
-const ControlRegistration dropRegistration{ObjectType::DropCombo, MakeFromRecord<ComboControl, Dcombo>};
+control* MakeCombo(const Dcontrolfield* record, FieldCreator& creator)
+{
+    const auto* combo = static_cast<const Dcombo*>(record);
+    return new ComboControl(combo, creator, combo && combo->dropCount != 0);
+}
+
+control* MakeDropCombo(const Dcontrolfield* record, FieldCreator& creator)
+{
+    return new ComboControl(static_cast<const Dcombo*>(record), creator, true);
+}
+
+const ControlRegistration registration{ObjectType::Combo, MakeCombo};
+const ControlRegistration dropRegistration{ObjectType::DropCombo, MakeDropCombo};
 
 bool IsPrefixIgnoringCase(std::string_view prefix, std::string_view text)
 {
@@ -26,32 +37,54 @@ bool IsPrefixIgnoringCase(std::string_view prefix, std::string_view text)
     });
 }
 
+// While the inner controls are made, the creator numbers no field.
+class NoNumbering {
+public:
+    explicit NoNumbering(FieldCreator& creator)
+        : creator_{creator}, recordFeq_{std::exchange(creator.recordFeq, 0)}, numbering_{std::exchange(
+                                                                                  creator.numberingOffset, 0)}
+    {
+    }
+    ~NoNumbering()
+    {
+        creator_.recordFeq = recordFeq_;
+        creator_.numberingOffset = numbering_;
+    }
+
+private:
+    FieldCreator& creator_;
+    int recordFeq_;
+    int numbering_;
+};
+
 } // namespace
 
-ComboControl::ComboControl(const Dcombo* record, FieldCreator& creator)
+ComboControl::ComboControl(const Dcombo* record, FieldCreator& creator, bool dropForm)
     : EntryControl(record, creator, EntryDeclaration::Of(record))
 {
-    contents_ = record ? ListContents::Create(window, record->from.get()) : std::make_unique<ListContents>();
-    if (record) {
-        if (record->format)
-            format_ = record->format.get();
-        if (record->dropCount)
-            dropCount_ = record->dropCount;
+    if (record && (record->listOptions & ListOption::Vcr))
+        comboFlags &= ~LocateAsTyped;
+    DWORD style = WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
+    if (dropForm) {
+        style |= WS_BORDER;
+        comboFlags |= DropForm;
+    } else {
+        style |= WS_BORDER | WS_CLIPCHILDREN;
     }
-    state.hasButton = true;
-    CreateEntryWindow(record, creator, EntryStyle);
+    CreateEntryWindow(record, creator, style);
 }
 
 ComboControl::ComboControl(const ComboControl& source, FieldCreator& creator)
-    : EntryControl(source, creator), contents_(source.rows_->contents->Clone()), format_(source.format_),
-      selected_(source.selected_), dropCount_(source.dropCount_)
+    : EntryControl(source, creator), fullHeight_{source.fullHeight_}, fullWidth_{source.fullWidth_}
 {
-    state.hasButton = true;
+    comboFlags = source.comboFlags & (DropForm | LocateAsTyped | NotAuto);
 }
 
 ComboControl::~ComboControl()
 {
-    popup_.reset();
+    destroying = true;
+    list_ = nullptr;
+    delete std::exchange(dropControl_, nullptr);
 }
 
 control* ComboControl::Clone(FieldCreator& creator) const
@@ -59,211 +92,303 @@ control* ComboControl::Clone(FieldCreator& creator) const
     return new ComboControl(*this, creator);
 }
 
+DropControl* ComboControl::Drop() const
+{
+    return comboFlags & DropForm ? static_cast<DropControl*>(dropControl_) : nullptr;
+}
+
 void ComboControl::postcreate(const Dcontrolfield* record, FieldCreator& creator)
 {
     EntryControl::postcreate(record, creator);
-    TakeSource(std::move(contents_));
+    const auto* combo = static_cast<const Dcombo*>(record);
+    {
+        const NoNumbering unnumbered{creator};
+        if (comboFlags & DropForm) {
+            auto* drop = new DropControl(combo, creator, this);
+            dropControl_ = drop;
+            list_ = drop->List();
+        } else {
+            list_ = MakeDropDownList(combo, creator, 1, hwnd, this, this, false);
+            list_->borderKind = Border::NotApplied;
+            list_->ApplyBorder(false);
+            dropControl_ = list_;
+            // It shows with the COMBO.
+            if (!HasFlag(Attr::Hide))
+                ShowWindow(list_->hwnd, SW_SHOWNA);
+        }
+    }
+    if (!HasFlag(Attr::Full)) {
+        const RECT place = GetRectInParent();
+        SetWindowPos(hwnd, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    }
+    ValueStored();
 }
 
 void ComboControl::postcreate(const control& source, FieldCreator& creator)
 {
     EntryControl::postcreate(source, creator);
-    TakeSource(std::move(contents_));
+    const auto& combo = static_cast<const ComboControl&>(source);
+    if (combo.dropControl_) {
+        const HWND parent = std::exchange(creator.parentHwnd, hwnd);
+        dropControl_ = static_cast<control*>(creator.InitFromControl(combo.dropControl_, nullptr, 0));
+        creator.parentHwnd = parent;
+        if (DropControl* drop = Drop()) {
+            drop->createcopy(*combo.dropControl_, creator);
+            list_ = drop->List();
+        } else if (dropControl_) {
+            list_ = static_cast<PopupListControl*>(dropControl_);
+            list_->AttachOwner(hwnd, this, this);
+            list_->createcopy(*combo.dropControl_, creator);
+            list_->borderKind = Border::NotApplied;
+            list_->ApplyBorder(false);
+        }
+    }
+    SetIBeamCursor();
+    usechanged();
+    if (!HasFlag(Attr::Full)) {
+        const RECT place = GetRectInParent();
+        SetWindowPos(hwnd, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    }
 }
 
-void ComboControl::TakeSource(std::unique_ptr<ListContents> source)
+// ---- Value and list ----
+
+void ComboControl::usechanged()
 {
-    rows_ = std::make_unique<DropRows>(std::move(source), format_);
-    if (!popup_ && hwnd)
-        popup_.reset(CreateDropPopup(*this, GetAncestor(hwnd, GA_ROOT)));
+    if (creating || !list_ || !dropControl_)
+        return EntryControl::usechanged();
+    const bool modified = state.modified;
+    EntryControl::usechanged();
+    state.modified = modified;
     ValueStored();
-    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-}
-
-// ---- Rows and values ----
-
-int ComboControl::choice() const
-{
-    return selected_ >= 0 && selected_ < RowCount() ? selected_ + 1 : 0;
 }
 
 void ComboControl::ValueStored()
 {
-    const Ufo* held = use ? use->Value() : nullptr;
-    if (held && rows_)
-        selected_ = rows_->Find(*held);
-    if (popup_)
-        InvalidateRect(popup_.get(), nullptr, FALSE);
+    if (use && list_ && list_->hwnd)
+        SendMessageA(list_->hwnd, QUERY_FINDINLIST, 0, 0);
 }
 
 void ComboControl::checkqueuechanged()
 {
-    if (rows_ && rows_->contents->Changed())
-        ValueStored();
+    if (list_)
+        list_->checkqueuechanged();
 }
 
-// The item's value goes into the USE variable and the text shows it.
-void ComboControl::TakeItem(int row, bool complete)
+void ComboControl::select(unsigned start, unsigned end)
 {
-    if (!use || row < 0 || row >= RowCount())
+    if (start == 0 || !list_)
         return;
-    selected_ = row;
-    use->binding().Assign(rows_->ValueOf(row));
-    use->UpdateCopy();
-    usechanged();
-    SendMessageA(hwnd, EM_SETMODIFY, FALSE, 0);
-    state.modified = false;
-    PostEvent(Event::NewSelection, false);
-    if (complete)
-        PostEvent(Event::Accepted, false);
+    list_->select(start, end);
+    TakeListText();
 }
 
-void ComboControl::MoveInList(int row)
+int ComboControl::choice() const
 {
-    const int rows = RowCount();
-    if (rows == 0)
-        return;
-    row = std::clamp(row, 0, rows - 1);
-    if (row != selected_)
-        TakeItem(row, false);
+    return list_ ? list_->choice() : 0;
 }
 
-void ComboControl::Choose(int row)
+int ComboControl::CommitTypedText()
 {
-    Open(false);
-    TakeItem(row, true);
-}
-
-ComboControl::Commit ComboControl::CommitTypedText()
-{
-    const std::string item = RowText(selected_);
-    if (!item.empty() && IsPrefixIgnoringCase(screenText, item))
-        return Commit::Item;
-    // A text that the picture cannot read stores nothing, and stays modified so that leaving the field rejects it.
+    if (!list_ || creating)
+        return 0;
+    DynStr item;
+    list_->SelectedText(item);
+    const std::string_view itemText = item.c_str();
+    if (!itemText.empty() && IsPrefixIgnoringCase(screenText, itemText))
+        return 0;
+    // A text that the picture cannot read stores nothing.
     if (ParseText() != Reject::None || StoreValue() != Reject::None)
-        return Commit::Refused;
-    return Commit::Typed;
+        return 2;
+    return 1;
 }
 
-// ---- Opening and closing ----
-
-void ComboControl::Open(bool on)
+bool ComboControl::IsDropped() const
 {
-    if (!popup_ || destroying || on == open_)
+    const DropControl* drop = Drop();
+    return drop && drop->IsOpen();
+}
+
+void ComboControl::RepositionDrop()
+{
+    if (DropControl* drop = Drop())
+        drop->PlaceList();
+}
+
+void ComboControl::RepaintFrame()
+{
+    SendMessageA(hwnd, WM_NCPAINT, 1, 0);
+}
+
+void ComboControl::TakeListText()
+{
+    if (!list_)
         return;
-    open_ = on;
-    if (!on) {
-        ShowDropPopup(popup_.get(), false);
-        return;
-    }
-    RECT box{};
-    GetWindowRect(hwnd, &box);
-    PlaceDropPopup(popup_.get(), hwnd, Width(box), DropListHeight(*this, dropCount_));
-    PostEvent(Event::DroppingDown, false);
-    ShowDropPopup(popup_.get(), true);
+    DynStr item;
+    list_->SelectedText(item);
+    if (*item.c_str())
+        SetValueText(item.c_str());
 }
 
-// ---- Painting and input ----
-
-void ComboControl::PaintButton(HDC dc)
+void ComboControl::OnNewSelection(WPARAM complete)
 {
-    RECT button = buttonRect;
-    DrawFrameControl(dc, &button, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | (open_ ? DFCS_PUSHED : 0));
-}
-
-void ComboControl::ButtonClick(WINMSG& event)
-{
-    if (event.msg != WM_NCLBUTTONDOWN && event.msg != WM_NCLBUTTONDBLCLK)
-        return;
-    if (GetFocus() != hwnd)
-        SetFocus(hwnd);
-    Open(!open_);
-    event.Answer();
-}
-
-void ComboControl::OnCalcSize(WINMSG& event)
-{
-    if (!event.wParam)
-        return;
-    RECT& proposed = reinterpret_cast<NCCALCSIZE_PARAMS*>(event.lParam)->rgrc[0];
-    proposed.right -= std::min(Height(proposed), Width(proposed));
-}
-
-// True when the key is dealt with here and goes no further.
-bool ComboControl::OnKey(WPARAM key)
-{
-    const bool alt = GetKeyState(VK_MENU) < 0;
-    switch (key) {
-    case VK_DOWN:
-    case VK_UP:
-        if (alt || !open_) {
-            Open(!open_);
-            return true;
-        }
-        MoveInList(selected_ < 0 ? 0 : selected_ + (key == VK_DOWN ? 1 : -1));
-        return true;
-    case VK_ESCAPE:
-        if (!open_)
-            return false;
-        Open(false);
-        return true;
-    case VK_RETURN:
-    case VK_TAB:
-        if (!open_)
-            return false;
-        Open(false);
-        switch (CommitTypedText()) {
-        case Commit::Item: TakeItem(selected_, true); break;
-        case Commit::Typed:
-            SendMessageA(hwnd, EM_SETMODIFY, FALSE, 0);
-            state.modified = false;
-            PostEvent(Event::Accepted, false);
-            break;
-        case Commit::Refused: break;
-        }
-        if (key == VK_TAB)
-            PostMessageA(GetParent(hwnd), WM_NEXTDLGCTL, GetKeyState(VK_SHIFT) < 0, 0);
-        return true;
-    default: return false;
+    TakeListText();
+    if (list_->numbered)
+        list_->PostEvent(Event::NewSelection, false);
+    else
+        PostEvent(Event::NewSelection, false);
+    if (complete) {
+        PostLoseFocus();
+        PostEvent(Event::Accepted, false);
+        state.modified = false;
+        SendMessageA(hwnd, EM_SETMODIFY, FALSE, 0);
     }
 }
 
-void ComboControl::WindowProc(WINMSG& event)
+// ---- Properties ----
+
+bool ComboControl::GetProperty(int prop) const
 {
-    if (event.hwnd != hwnd)
-        return;
-    switch (event.msg) {
-    case WM_NCCALCSIZE:
-        EntryControl::WindowProc(event);
-        if (!event.handled)
-            DefaultProc(event);
-        OnCalcSize(event);
-        return;
-    case WM_WINDOWPOSCHANGED:
-        clientRect = ClientRectOf(hwnd);
-        buttonRect = {clientRect.right, clientRect.top, clientRect.right + Height(clientRect), clientRect.bottom};
+    switch (prop) {
+    case Prop::ButtonFEQ: return AnswerLong(Drop() ? Drop()->feq : 0);
+    case Prop::ListFEQ: return AnswerLong(list_ ? list_->feq : 0);
+    case Prop::From: return list_ && list_->GetProperty(prop);
+    case Prop::Auto: return AnswerBool(!(comboFlags & NotAuto));
+    case Prop::Icon:
+        if (Drop())
+            return Drop()->GetProperty(prop);
         break;
-    case WM_NCHITTEST:
-        DefaultProc(event);
-        if (event.result == HTNOWHERE)
-            event.result = HTVSCROLL;
-        return;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-        if (OnKey(event.wParam)) {
-            event.Answer();
-            return;
-        }
-        break;
-    case WM_KILLFOCUS: Open(false); break;
+    default: break;
     }
-    EntryControl::WindowProc(event);
+    return EntryControl::GetProperty(prop) || (dropControl_ && dropControl_->GetProperty(prop));
 }
 
-bool ComboControl::TranslateAccel(MSG& input)
+bool ComboControl::SetProperty(int prop, const char* value)
 {
-    const bool closing = input.wParam == VK_RETURN || input.wParam == VK_ESCAPE || input.wParam == VK_TAB;
-    if (open_ && input.hwnd == hwnd && input.message == WM_KEYDOWN && closing)
-        return OnKey(input.wParam);
-    return EntryControl::TranslateAccel(input);
+    switch (prop) {
+    case Prop::ButtonFEQ:
+        if (Drop())
+            Drop()->feq = PropertyNumber(value);
+        return true;
+    case Prop::ListFEQ:
+        if (list_)
+            list_->feq = PropertyNumber(value);
+        return true;
+    case Prop::From:
+        if (!list_)
+            return false;
+        list_->SetProperty(prop, value);
+        RepositionDrop();
+        ValueStored();
+        return true;
+    case Prop::Auto:
+        comboFlags = PropertyNumber(value) == 0 ? comboFlags | NotAuto : comboFlags & ~NotAuto;
+        return true;
+    case Prop::Flat:
+        if (DropControl* drop = Drop()) {
+            comboFlags |= ButtonSuspended;
+            EntryControl::SetProperty(prop, value);
+            comboFlags &= ~ButtonSuspended;
+            return drop->SetProperty(prop, value);
+        }
+        EntryControl::SetProperty(prop, value);
+        return list_ ? list_->SetProperty(prop, value) : true;
+    case Prop::Icon:
+        if (DropControl* drop = Drop()) {
+            if (drop->SetProperty(prop, value))
+                SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                             SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        }
+        return true;
+    default: break;
+    }
+    return EntryControl::SetProperty(prop, value) || (dropControl_ && dropControl_->SetProperty(prop, value));
+}
+
+bool ComboControl::GetIndexProperty(int prop, int index) const
+{
+    if (prop == Prop::DragID || prop == Prop::DropID || prop == Prop::Alrt)
+        return EntryControl::GetIndexProperty(prop, index) || (Drop() && Drop()->GetIndexProperty(prop, index));
+    return (list_ && list_->GetIndexProperty(prop, index)) || EntryControl::GetIndexProperty(prop, index) ||
+           (Drop() && Drop()->GetIndexProperty(prop, index));
+}
+
+bool ComboControl::SetIndexProperty(int prop, int index, const char* value)
+{
+    if (prop == Prop::DragID || prop == Prop::DropID || prop == Prop::Alrt)
+        return EntryControl::SetIndexProperty(prop, index, value) ||
+               (Drop() && Drop()->SetIndexProperty(prop, index, value));
+    return (list_ && list_->SetIndexProperty(prop, index, value)) ||
+           EntryControl::SetIndexProperty(prop, index, value) ||
+           (Drop() && Drop()->SetIndexProperty(prop, index, value));
+}
+
+bool ComboControl::SetVarProperty(int prop, Ufo* value)
+{
+    if ((prop == Prop::From || prop == Prop::Mark) && list_) {
+        const bool taken = list_->SetVarProperty(prop, value);
+        RepositionDrop();
+        return taken;
+    }
+    return EntryControl::SetVarProperty(prop, value) || (list_ && list_->SetVarProperty(prop, value));
+}
+
+bool ComboControl::SetQueueProperty(int prop, QueueBlock* queue)
+{
+    if ((prop == Prop::From || prop == Prop::Mark) && list_) {
+        const bool taken = list_->SetQueueProperty(prop, queue);
+        RepositionDrop();
+        ValueStored();
+        return taken;
+    }
+    return EntryControl::SetQueueProperty(prop, queue);
+}
+
+bool ComboControl::SetQueueFieldProperty(int prop, QueueBlock* queue, int fieldNumber)
+{
+    if (prop == Prop::From && list_) {
+        const bool taken = list_->SetQueueFieldProperty(prop, queue, fieldNumber);
+        RepositionDrop();
+        ValueStored();
+        return taken;
+    }
+    return EntryControl::SetQueueFieldProperty(prop, queue, fieldNumber);
+}
+
+void ComboControl::hide(bool on, bool own)
+{
+    if (on == HasFlag(Attr::Hide))
+        return;
+    if (on) {
+        if (DropControl* drop = Drop())
+            drop->CloseList();
+    }
+    EntryControl::hide(on, own);
+    for (control* inner : {static_cast<control*>(Drop()), static_cast<control*>(list_)}) {
+        if (inner)
+            inner->SetFlag(Attr::Hide, HasFlag(Attr::Hide));
+    }
+}
+
+void ComboControl::dim(bool on, bool own)
+{
+    EntryControl::dim(on, own);
+    if (dropControl_)
+        dropControl_->dim(on, own);
+}
+
+void ComboControl::attach3d(bool on)
+{
+    EntryControl::attach3d(on);
+    if (dropControl_)
+        dropControl_->attach3d(on);
+}
+
+void ComboControl::copyfeq(screen* other, bool add)
+{
+    EntryControl::copyfeq(other, add);
+    if (dropControl_)
+        dropControl_->copyfeq(other, add);
 }

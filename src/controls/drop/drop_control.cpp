@@ -1,5 +1,6 @@
-// The DROP's box, how it opens and closes its list, and how a choice becomes its events and its USE variable.
+// The DROP's life, how it sizes, opens and closes its list, and which properties stay with the box.
 #include "controls/drop/drop_control.h"
+#include "window/screens/window_module.h"
 
 #include <morvane/dynstr.h>
 #include <morvane/events.h>
@@ -7,45 +8,73 @@
 #include <morvane/properties.h>
 #include <morvane/property.h>
 #include <morvane/reportscreen.h>
-#include <morvane/use_binding.h>
+#include <morvane/resources.h>
 #include <morvane/window_class.h>
-#include <morvane/winmsg.h>
+#include <morvane/window_utilities.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
 ctlclassinfo dropClass;
-const ControlRegistration registration{ObjectType::DropList, MakeFromRecord<DropControl, Dlist>};
+
+control* MakeDrop(const Dcontrolfield* record, FieldCreator& creator)
+{
+    return new DropControl(static_cast<const Dlist*>(record), creator, nullptr);
+}
+
+const ControlRegistration registration{ObjectType::DropList, MakeDrop};
+
+// The PROP:Type of the drop part of a COMBO.
+constexpr long OwnedDropType = 271;
+
+// The justification properties, from PROP:Left to PROP:DecimalOffSet.
+bool IsJustification(int prop)
+{
+    return prop >= Prop::Left && prop <= Prop::DecimalOffSet;
+}
 
 } // namespace
 
-DropControl::DropControl(const Dlist* record, FieldCreator& creator) : BorderedControl(record, creator)
+DropControl::DropControl(const Dlist* record, FieldCreator& creator, control* owner)
+    : BorderedControl(record, creator, owner != nullptr), owner_{owner}
 {
-    contents_ = record ? ListContents::Create(window, record->from.get()) : std::make_unique<ListContents>();
-    if (record) {
-        if (record->format)
-            format_ = record->format.get();
-        dropCount_ = record->dropCount;
-        dropWidth_ = ScaleX(window, record->dropWidth);
-    }
+    theme.themeClass = ThemeClass::Edit;
     dropClass.init("MorDrop", ControlProcedure<dropClass>, nullptr, CS_HREDRAW | CS_VREDRAW);
     windowClass = &dropClass;
-    create(record, creator, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER, nullptr, 0);
+    ownRecord_ = numbered;
+    if (record)
+        dropWidth_ = ScaleX(window, record->dropWidth);
+    if (owner) {
+        dropFlags |= Owned;
+        DWORD style = WS_CHILD | WS_VISIBLE;
+        if (HasFlag(Attr::Disable))
+            style |= WS_DISABLED;
+        CreateWithStyles(owner->hwnd, record, creator, RECT{}, 0, style);
+    } else {
+        mode |= Mode::KeyboardInput;
+        create(record, creator, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER, nullptr, 0);
+    }
     borderKind = Border::NotApplied;
     ApplyBorder(true);
+    TakeText();
 }
 
 DropControl::DropControl(const DropControl& source, FieldCreator& creator)
-    : BorderedControl(source, creator), contents_(source.rows_->contents->Clone()), format_(source.format_),
-      selected_(source.selected_), dropCount_(source.dropCount_), dropWidth_(source.dropWidth_),
-      alwaysDrop_(source.alwaysDrop_)
+    : BorderedControl(source, creator), owner_{nullptr}, icon_{source.icon_}, iconName_{source.iconName_},
+      height_{source.height_}, listWidth_{source.listWidth_}, width_{source.width_}, dropWidth_{source.dropWidth_},
+      dropCount_{source.dropCount_}, ownRecord_{source.ownRecord_}
 {
+    dropFlags = source.dropFlags & (Owned | AlwaysDrop);
 }
 
 DropControl::~DropControl()
 {
-    popup_.reset();
+    destroying = true;
+    if (activeDrop == hwnd)
+        activeDrop = nullptr;
+    delete std::exchange(list_, nullptr);
 }
 
 control* DropControl::Clone(FieldCreator& creator) const
@@ -53,269 +82,411 @@ control* DropControl::Clone(FieldCreator& creator) const
     return new DropControl(*this, creator);
 }
 
+void DropControl::createcopy(const control& source, FieldCreator& creator)
+{
+    BorderedControl::createcopy(source, creator);
+    borderKind = Border::NotApplied;
+    ApplyBorder(true);
+}
+
 void DropControl::postcreate(const Dcontrolfield* record, FieldCreator& creator)
 {
     BorderedControl::postcreate(record, creator);
-    TakeSource(std::move(contents_));
+    const auto* list = static_cast<const Dlist*>(record);
+    dropCount_ = list ? list->dropCount : DefaultDropCount;
+    // A COMBO's record may leave the count to the default.
+    if ((dropFlags & Owned) && dropCount_ == 0)
+        dropCount_ = DefaultDropCount;
+    MakeList(list, creator);
+    SetWindowTextA(hwnd, " ");
+    const RECT place = GetRectInParent();
+    SetWindowPos(hwnd, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void DropControl::postcreate(const control& source, FieldCreator& creator)
 {
     BorderedControl::postcreate(source, creator);
-    TakeSource(std::move(contents_));
-}
-
-void DropControl::TakeSource(std::unique_ptr<ListContents> source)
-{
-    rows_ = std::make_unique<DropRows>(std::move(source), format_);
-    if (!popup_ && hwnd)
-        popup_.reset(CreateDropPopup(*this, GetAncestor(hwnd, GA_ROOT)));
-    usechanged();
-}
-
-// ---- Rows ----
-
-void DropControl::StoreSelection()
-{
-    if (!use)
-        return;
-    if (selected_ >= 0 && selected_ < RowCount()) {
-        use->binding().Assign(rows_->ValueOf(selected_));
-    } else {
-        use->binding().AssignString("");
+    const auto& drop = static_cast<const DropControl&>(source);
+    if (drop.list_) {
+        const HWND parent = std::exchange(creator.parentHwnd, hwnd);
+        list_ = static_cast<PopupListControl*>(creator.InitFromControl(drop.list_, nullptr, 0));
+        creator.parentHwnd = parent;
+        if (list_) {
+            if (!(dropFlags & Owned))
+                list_->AttachOwner(hwnd, nullptr, this);
+            list_->createcopy(*drop.list_, creator);
+        }
     }
-    use->UpdateCopy();
+    SetWindowTextA(hwnd, " ");
+    const RECT place = GetRectInParent();
+    SetWindowPos(hwnd, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
-void DropControl::MoveSelection(int row)
+void DropControl::MakeList(const Dlist* record, FieldCreator& creator)
 {
-    const int rows = RowCount();
-    if (rows == 0)
-        return;
-    row = std::clamp(row, 0, rows - 1);
-    if (row == selected_)
-        return;
-    selected_ = row;
-    changed_ = true;
-    StoreSelection();
-    PostEvent(Event::NewSelection, false);
-    InvalidateRect(hwnd, nullptr, FALSE);
-    if (popup_)
-        InvalidateRect(popup_.get(), nullptr, FALSE);
+    const bool owned = (dropFlags & Owned) != 0;
+    list_ =
+        MakeDropDownList(record, creator, owned ? 1 : 0, hwnd, owned ? owner_ : nullptr, owned ? owner_ : this, true);
 }
 
-void DropControl::CommitChange()
-{
-    changed_ = false;
-    PostEvent(Event::Accepted, false);
-}
-
-void DropControl::Choose(int row)
-{
-    MoveSelection(row);
-    Open(false);
-    if (std::exchange(changed_, false))
-        PostEvent(Event::Accepted, false);
-}
+// ---- The list ----
 
 void DropControl::usechanged()
 {
-    const Ufo* value = use ? use->Value() : nullptr;
-    selected_ = value && rows_ ? rows_->Find(*value) : -1;
-    if (hwnd)
-        InvalidateRect(hwnd, nullptr, FALSE);
+    if (list_)
+        list_->Reload();
+    RefreshText();
 }
 
 void DropControl::checkqueuechanged()
 {
-    if (!rows_ || !rows_->contents->Changed())
+    if (!list_)
         return;
-    if (selected_ >= RowCount())
-        selected_ = RowCount() - 1;
-    InvalidateRect(hwnd, nullptr, FALSE);
-    if (popup_)
-        InvalidateRect(popup_.get(), nullptr, FALSE);
+    list_->checkqueuechanged();
+    RefreshText();
 }
 
-void DropControl::select(unsigned row, unsigned)
+void DropControl::select(unsigned start, unsigned end)
 {
-    if (row == 0)
+    if (!list_)
         return;
-    const int wanted = static_cast<int>(row) - 1;
-    selected_ = wanted < RowCount() ? wanted : -1;
-    StoreSelection();
-    InvalidateRect(hwnd, nullptr, FALSE);
+    list_->select(start, end);
+    if (!(dropFlags & Owned))
+        RefreshText();
 }
 
 int DropControl::choice() const
 {
-    return selected_ >= 0 && selected_ < RowCount() ? selected_ + 1 : 0;
+    return list_ ? list_->choice() : 0;
 }
 
-// ---- Opening and closing ----
-
-void DropControl::Open(bool on)
+int DropControl::ListHeight() const
 {
-    if (!popup_ || destroying || on == open_)
+    if (dropCount_ == 0 || !list_ || destroying)
+        return 0;
+    int rows = dropCount_;
+    if (const int count = list_->RowCount(); count != 0 && count < rows)
+        rows = count;
+    int height = list_->HeaderHeight() + rows * list_->RowHeight() + 2 * BorderHeight();
+    if (GetWindowLongA(list_->hwnd, GWL_STYLE) & WS_HSCROLL)
+        height += GetSystemMetrics(SM_CYHSCROLL);
+    return height;
+}
+
+void DropControl::PlaceList()
+{
+    if (list_ && list_->hwnd)
+        list_->SetWindowPos(list_->hwnd, nullptr, 0, 0, listWidth_, ListHeight(),
+                            SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+}
+
+void DropControl::CloseList()
+{
+    if (list_ && (dropFlags & Dropped) && dropCount_ != 0)
+        SendMessageA(hwnd, CB_SHOWDROPDOWN, FALSE, 0);
+}
+
+HWND DropControl::ReferenceWindow() const
+{
+    return (dropFlags & Owned) && owner_ ? owner_->hwnd : hwnd;
+}
+
+void DropControl::ShowList(bool open)
+{
+    if (destroying || !list_)
         return;
-    open_ = on;
-    if (!on) {
-        ShowDropPopup(popup_.get(), false);
-        InvalidateRect(hwnd, nullptr, FALSE);
+    dropFlags = open ? dropFlags | Dropped : dropFlags & ~Dropped;
+    const HWND listWindow = list_->hwnd;
+    if (!open) {
+        if (activeDrop == hwnd)
+            activeDrop = nullptr;
+        SetWindowPos(listWindow, nullptr, 0, 0, 0, 0,
+                     SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER);
         return;
     }
-    const int height = DropListHeight(*this, dropCount_);
-    if (height) {
+    if (const int height = ListHeight(); height != 0) {
         RECT box{};
-        GetWindowRect(hwnd, &box);
-        PlaceDropPopup(popup_.get(), hwnd, dropWidth_ ? dropWidth_ : box.right - box.left, height);
+        GetWindowRect(ReferenceWindow(), &box);
+        RECT place{box.right - listWidth_, box.bottom, box.right, box.bottom + height};
+        FitRectToWorkArea(box.left, box.top + 1, &place);
+        SetWindowPos(listWindow, nullptr, place.left, place.top, listWidth_, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        activeDrop = hwnd;
     }
     // Announced even when a drop count of 0 leaves nothing to show.
-    PostEvent(Event::DroppingDown, false);
-    if (height)
-        ShowDropPopup(popup_.get(), true);
+    if ((dropFlags & Owned) && owner_ && !ownRecord_)
+        owner_->PostEvent(Event::DroppingDown, false);
+    else
+        PostEvent(Event::DroppingDown, false);
+    SetWindowPos(listWindow, nullptr, 0, 0, 0, 0,
+                 SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER);
+}
+
+void DropControl::OnWindowPosChanging(WINDOWPOS& place)
+{
+    if (!list_ || destroying)
+        return;
+    if (place.flags & SWP_NOMOVE) {
+        const RECT now = GetRectInParent();
+        place.x = now.left;
+        place.y = now.top;
+    }
+    if (place.flags & SWP_NOSIZE) {
+        place.cx = width_;
+        place.cy = height_;
+    }
+    height_ = place.cy;
+    if ((dropFlags & Owned) && owner_) {
+        RECT frame{};
+        GetWindowRect(owner_->hwnd, &frame);
+        width_ = frame.right - frame.left;
+        listWidth_ = width_ - 18;
+        // The DROP's window is the square at the right end of the rectangle asked for.
+        place.flags &= ~(SWP_NOMOVE | SWP_NOSIZE);
+        place.x += place.cx - place.cy;
+        place.cx = place.cy;
+    } else {
+        width_ = listWidth_ = place.cx;
+    }
+    if (dropWidth_ != 0)
+        listWidth_ = dropWidth_;
+    PlaceList();
+}
+
+void DropControl::TakeText()
+{
+    text_.clear();
+    if (!list_)
+        return;
+    DynStr shown;
+    list_->SelectedText(shown);
+    text_ = shown.c_str();
+}
+
+void DropControl::RefreshText()
+{
+    if (!list_)
+        return;
+    TakeText();
+    RedrawText();
+}
+
+void DropControl::RedrawText()
+{
+    if ((dropFlags & Owned) || !hwnd)
+        return;
+    RECT text{};
+    TextRect(text);
+    InvalidateRect(hwnd, &text, FALSE);
+}
+
+void DropControl::CommitChange()
+{
+    dropFlags &= ~Changed;
+    if ((dropFlags & Owned) && !ownRecord_)
+        return;
+    PostEvent(Event::Accepted, false);
 }
 
 // ---- Properties ----
 
-bool DropControl::GetProperty(int prop) const
+bool DropControl::IsOwnProperty(int prop)
 {
     switch (prop) {
+    case Prop::Font:
+    case Prop::FontSize:
+    case Prop::FontColor:
+    case Prop::FontStyle:
+    case Prop::FontCharSet:
+    case Prop::CPI:
+    case Prop::Follows:
+    case Prop::Disable:
+    case Prop::Hide:
+    case Prop::At:
+    case Prop::Ypos:
+    case Prop::Width:
+    case Prop::Height:
+    case Prop::FEQ:
+    case Prop::Msg:
+    case Prop::Hlp:
+    case Prop::Key:
+    case Prop::Cursor:
+    case Prop::Use:
+    case Prop::Parent:
+    case Prop::Full:
+    case Prop::Skip:
+    case Prop::Scroll:
+    case Prop::Tip:
+    case Prop::Handle:
+    case Prop::WNDProc: return true;
+    default: return false;
+    }
+}
+
+bool DropControl::GetProperty(int prop) const
+{
+    if (!list_)
+        return BorderedControl::GetProperty(prop);
+    switch (prop) {
+    case Prop::Icon: return AnswerText(icon_ ? iconName_.c_str() : "");
     case Prop::Drop: return AnswerLong(dropCount_);
-    case Prop::AlwaysDrop: return AnswerBool(alwaysDrop_);
+    case Prop::AlwaysDrop: return AnswerBool((dropFlags & AlwaysDrop) != 0);
     case Prop::DropWidth: return AnswerLong(UnscaleX(window, dropWidth_));
-    case Prop::Selected: return AnswerLong(choice());
-    case Prop::From: {
-        DynStr text;
-        rows_->contents->BuildFROMStr(text);
-        return AnswerText(text.c_str());
+    case Prop::ThemeActive: return AnswerBool(IsThemed());
+    case Prop::ListFEQ: return AnswerLong(list_->feq);
+    case Prop::Type:
+        if (dropFlags & Owned)
+            return AnswerLong(OwnedDropType);
+        break;
+    default: break;
     }
-    default: return BorderedControl::GetProperty(prop);
+    return BorderedControl::GetProperty(prop) || list_->GetProperty(prop);
+}
+
+bool DropControl::SetBorderFlag(unsigned flag, const char* value)
+{
+    if ((PropertyNumber(value) != 0) != HasFlag(flag)) {
+        SetFlag(flag, !HasFlag(flag));
+        ApplyBorder(true);
+        redraw();
     }
+    return true;
+}
+
+bool DropControl::SetIcon(const char* name)
+{
+    icon_.reset();
+    iconName_ = name ? name : "";
+    if (!iconName_.empty())
+        icon_.reset(graphicfilterlist::Create().loadimage(window, ImageModule, iconName_.c_str(), ImageFlag::DropSource,
+                                                          nullptr));
+    if (!icon_)
+        iconName_.clear();
+    redraw();
+    return true;
 }
 
 bool DropControl::SetProperty(int prop, const char* value)
 {
+    if (!list_)
+        return BorderedControl::SetProperty(prop, value);
     const int number = PropertyNumber(value);
     switch (prop) {
-    case Prop::Drop: dropCount_ = std::max(number, 0); return true;
-    case Prop::AlwaysDrop: alwaysDrop_ = number != 0; return true;
-    case Prop::DropWidth: dropWidth_ = ScaleX(window, number); return true;
+    case Prop::Icon: return SetIcon(value);
+    case Prop::Drop:
+        dropCount_ = std::max(number, 0);
+        PlaceList();
+        return true;
+    case Prop::AlwaysDrop: dropFlags = number != 0 ? dropFlags | AlwaysDrop : dropFlags & ~AlwaysDrop; return true;
+    case Prop::DropWidth: dropWidth_ = listWidth_ = ScaleX(window, number); return true;
+    case Prop::Boxed: return SetBorderFlag(Attr::Boxed, value);
+    case Prop::Flat: return SetBorderFlag(Attr::Flat, value);
     case Prop::Selected: select(std::max(number, 0), 0); return true;
-    case Prop::From: TakeSource(ListContents::ForText(value)); return true;
-    default: return BorderedControl::SetProperty(prop, value);
+    case Prop::From:
+        if (!list_->SetProperty(prop, value))
+            return false;
+        PlaceList();
+        RefreshText();
+        return true;
+    default: break;
     }
-}
-
-// ---- Painting and input ----
-
-RECT DropControl::ButtonRect() const
-{
-    RECT client{};
-    GetClientRect(hwnd, &client);
-    client.left = std::max(client.left, client.right - (client.bottom - client.top));
-    return client;
-}
-
-bool DropControl::Paint(HDC dc, const RECT*, unsigned)
-{
-    RECT client{};
-    GetClientRect(hwnd, &client);
-    FillRect(dc, &client, GetSysColorBrush(focused_ ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    RECT button = ButtonRect();
-    RECT text{client.left + 2, client.top, button.left - 2, client.bottom};
-    const HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)));
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(focused_ ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    const std::string shown = RowText(selected_);
-    DrawTextA(dc, shown.c_str(), shown.size(), &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-    SelectObject(dc, oldFont);
-    DrawFrameControl(dc, &button, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | (open_ ? DFCS_PUSHED : 0));
-    return true;
-}
-
-void DropControl::OnKey(WINMSG& event)
-{
-    const bool alt = GetKeyState(VK_MENU) < 0;
-    switch (event.wParam) {
-    case VK_UP:
-    case VK_DOWN:
-        if (alt || (alwaysDrop_ && !open_)) {
-            Open(!open_);
-        } else {
-            MoveSelection(selected_ + (event.wParam == VK_DOWN ? 1 : -1));
-        }
-        event.Answer();
-        return;
-    case VK_HOME:
-        MoveSelection(0);
-        event.Answer();
-        return;
-    case VK_END:
-        MoveSelection(RowCount() - 1);
-        event.Answer();
-        return;
-    case VK_RETURN:
-        if (open_) {
-            Open(false);
-            CommitChange();
-        }
-        return;
-    case VK_ESCAPE: Open(false); return;
-    case VK_TAB:
-        PostMessageA(GetParent(hwnd), WM_NEXTDLGCTL, GetKeyState(VK_SHIFT) < 0, 0);
-        if (open_) {
-            Open(false);
-            CommitChange();
-        }
-        event.Answer();
-        return;
-    }
-}
-
-void DropControl::WindowProc(WINMSG& event)
-{
-    switch (event.msg) {
-    case WM_GETDLGCODE:
-        event.Answer(open_ ? DLGC_WANTCHARS | DLGC_WANTALLKEYS | DLGC_WANTARROWS : DLGC_WANTCHARS | DLGC_WANTARROWS);
-        return;
-    case WM_ERASEBKGND: event.Answer(TRUE); return;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-        OnKey(event);
-        if (event.handled)
-            return;
-        break;
-    case WM_LBUTTONDOWN:
-        SetFocus(hwnd);
-        Open(!open_);
-        event.Answer();
-        return;
-    case CB_SHOWDROPDOWN:
-        Open(event.wParam & 1);
-        event.Answer(TRUE);
-        return;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        focused_ = event.msg == WM_SETFOCUS;
-        if (!focused_) {
-            Open(false);
-            if (changed_)
-                CommitChange();
-        }
-        InvalidateRect(hwnd, nullptr, FALSE);
-        break;
-    }
-    BorderedControl::WindowProc(event);
-}
-
-bool DropControl::TranslateAccel(MSG& input)
-{
-    const bool closing = input.wParam == VK_RETURN || input.wParam == VK_ESCAPE || input.wParam == VK_TAB;
-    if (open_ && input.hwnd == hwnd && input.message == WM_KEYDOWN && closing) {
-        WINMSG event{input.hwnd, input.message, input.wParam, input.lParam};
-        OnKey(event);
+    if (IsJustification(prop))
+        return dropFlags & Owned ? list_->SetProperty(prop, value) : BorderedControl::SetProperty(prop, value);
+    if (IsOwnProperty(prop))
+        return BorderedControl::SetProperty(prop, value);
+    if (list_->SetProperty(prop, value)) {
+        RefreshText();
         return true;
     }
-    return BorderedControl::TranslateAccel(input);
+    return BorderedControl::SetProperty(prop, value);
+}
+
+bool DropControl::GetIndexProperty(int prop, int index) const
+{
+    if (prop == Prop::DragID || prop == Prop::DropID || prop == Prop::Alrt || !list_)
+        return BorderedControl::GetIndexProperty(prop, index);
+    return list_->GetIndexProperty(prop, index) || BorderedControl::GetIndexProperty(prop, index);
+}
+
+bool DropControl::SetIndexProperty(int prop, int index, const char* value)
+{
+    if (prop == Prop::DragID || prop == Prop::DropID || prop == Prop::Alrt || !list_)
+        return BorderedControl::SetIndexProperty(prop, index, value);
+    return list_->SetIndexProperty(prop, index, value) || BorderedControl::SetIndexProperty(prop, index, value);
+}
+
+bool DropControl::SetVarProperty(int prop, Ufo* value)
+{
+    if (!list_)
+        return BorderedControl::SetVarProperty(prop, value);
+    if (prop == Prop::Use || prop == Prop::UseAlias) {
+        // The box and its list share the variable.
+        BorderedControl::SetVarProperty(prop, value);
+        return list_->SetVarProperty(prop, value);
+    }
+    const bool taken = list_->SetVarProperty(prop, value);
+    if (taken && prop == Prop::From) {
+        PlaceList();
+        RefreshText();
+    }
+    return taken;
+}
+
+bool DropControl::SetQueueProperty(int prop, QueueBlock* queue)
+{
+    if (!list_ || (prop != Prop::From && prop != Prop::Mark))
+        return BorderedControl::SetQueueProperty(prop, queue);
+    const bool taken = list_->SetQueueProperty(prop, queue);
+    if (taken && prop == Prop::From) {
+        PlaceList();
+        RefreshText();
+    }
+    return taken;
+}
+
+bool DropControl::SetQueueFieldProperty(int prop, QueueBlock* queue, int fieldNumber)
+{
+    if (!list_ || prop != Prop::From)
+        return BorderedControl::SetQueueFieldProperty(prop, queue, fieldNumber);
+    const bool taken = list_->SetQueueFieldProperty(prop, queue, fieldNumber);
+    if (taken) {
+        PlaceList();
+        RefreshText();
+    }
+    return taken;
+}
+
+void DropControl::hide(bool on, bool own)
+{
+    if (on == HasFlag(Attr::Hide))
+        return;
+    if (on)
+        CloseList();
+    BorderedControl::hide(on, own);
+    if (list_)
+        list_->SetFlag(Attr::Hide, HasFlag(Attr::Hide));
+}
+
+void DropControl::dim(bool on, bool own)
+{
+    if (on)
+        CloseList();
+    BorderedControl::dim(on, own);
+    if (list_)
+        list_->dim(on, own);
+}
+
+void DropControl::attach3d(bool on)
+{
+    BorderedControl::attach3d(on);
+    if (list_)
+        list_->attach3d(on);
+}
+
+void DropControl::copyfeq(screen* other, bool add)
+{
+    BorderedControl::copyfeq(other, add);
+    if (list_)
+        list_->copyfeq(other, add);
 }

@@ -26,6 +26,32 @@ const ControlRegistration registration{ObjectType::List, MakeFromRecord<ListCont
 
 ListControl::ListControl(const Dlist* record, FieldCreator& creator) : BorderedControl(record, creator)
 {
+    Init(record, 0);
+    notifyWnd = creator.parentHwnd;
+    listClass.init("MorList", ControlProcedure<listClass>, nullptr, CS_DBLCLKS);
+    windowClass = &listClass;
+    DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN | WS_BORDER;
+    if (HasFlag(Attr::VScroll))
+        style |= WS_VSCROLL;
+    if (HasFlag(Attr::Trn))
+        style &= ~WS_BORDER;
+    create(record, creator, style, nullptr, 0);
+    borderKind = Border::NotApplied;
+    ApplyBorder(false);
+}
+
+ListControl::ListControl(const Dlist* record, FieldCreator& creator, int comboOwned)
+    : BorderedControl(record, creator, true)
+{
+    Init(record, comboOwned);
+    listClass.init("MorList", ControlProcedure<listClass>, nullptr, CS_DBLCLKS);
+    windowClass = &listClass;
+}
+
+void ListControl::Init(const Dlist* record, int comboOwned)
+{
+    if (comboOwned)
+        listFlags |= ListFlag::ComboList;
     propVScroll_ = systemSettings.propVScroll;
     oldTreeColor_ = systemSettings.oldTreeColor;
     theme.themeClass = ThemeClass::ListView;
@@ -49,17 +75,82 @@ ListControl::ListControl(const Dlist* record, FieldCreator& creator) : BorderedC
     }
     if (marks_)
         selected_ = 0;
-    notifyWnd = creator.parentHwnd;
-    listClass.init("MorList", ControlProcedure<listClass>, nullptr, CS_DBLCLKS);
-    windowClass = &listClass;
-    DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN | WS_BORDER;
+}
+
+DWORD ListControl::WindowStyle(bool popup)
+{
+    DWORD style = WS_CLIPCHILDREN | WS_BORDER;
+    if (popup) {
+        style |= WS_POPUP;
+        listFlags |= ListFlag::DropDown;
+        SetMode(Mode::Look3D, false);
+        SetFlag(Attr::Trn, false);
+        SetFlag(Attr::Skip, true);
+    } else {
+        style |= WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+        mode |= Mode::KeyboardInput;
+    }
     if (HasFlag(Attr::VScroll))
         style |= WS_VSCROLL;
     if (HasFlag(Attr::Trn))
         style &= ~WS_BORDER;
-    create(record, creator, style, nullptr, 0);
-    borderKind = Border::NotApplied;
-    ApplyBorder(false);
+    return style;
+}
+
+void ListControl::AttachOwner(HWND window, control* vcrTargetControl, control* ownerControl)
+{
+    notifyWnd = window;
+    owner = ownerControl;
+    SetFlag(Attr::Full, false);
+    if (listFlags & ListFlag::VcrNoTarget)
+        vcrTarget = vcrTargetControl;
+}
+
+void ListControl::CreatePopupWindow(const Dlist* record, FieldCreator& creator, bool popup)
+{
+    DWORD style = WindowStyle(popup) & ~WS_TABSTOP;
+    RECT rect{};
+    GetClientRect(notifyWnd, &rect);
+    HWND parent = creator.parentHwnd;
+    if (!popup) {
+        parent = notifyWnd;
+        style |= WS_CHILD;
+    }
+    CreateWithStyles(parent, record, creator, rect, WS_EX_NOPARENTNOTIFY, style);
+    Refresh();
+}
+
+void ListControl::SelectedText(DynStr& out) const
+{
+    if (!ValidRow(selected_))
+        return;
+    const int column = CellMode() ? columnStepper.column : LocatorSelectColumn();
+    if (column < 0 || column >= static_cast<int>(model_.columns.size())) {
+        out.trunc(0);
+        return;
+    }
+    const ColumnFormat& format = *model_.columns[column];
+    Rows().SetRecord(selected_);
+    DynStr text;
+    UseDesc::GetFormatted(Rows().GetField(std::max(format.fieldNumber - 1, 0)), text, format.PictureText());
+    std::string shown = text.c_str();
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    out.cat(shown.c_str());
+}
+
+void ListControl::PostEvent(unsigned event, bool conditional)
+{
+    if (!numbered && owner && owner != this)
+        owner->PostEvent(event, conditional);
+    else
+        BorderedControl::PostEvent(event, conditional);
+}
+
+int ListControl::ModalEvent(unsigned event, bool conditional)
+{
+    if (!numbered && owner && owner != this)
+        return owner->ModalEvent(event, conditional);
+    return BorderedControl::ModalEvent(event, conditional);
 }
 
 ListControl::ListControl(const ListControl& source, FieldCreator& creator)
@@ -223,6 +314,9 @@ int ListControl::LocatorSelectColumn() const
 
 Ufo* ListControl::UseValue() const
 {
+    // A COMBO's list compares with the COMBO's value.
+    if ((listFlags & ListFlag::ComboList) && owner && owner != this)
+        return owner->use ? owner->use->Value() : nullptr;
     return use ? use->Value() : nullptr;
 }
 
@@ -293,7 +387,7 @@ void ListControl::NotifySelection(Report kind)
     if (listFlags & (ListFlag::ComboList | ListFlag::DropDown)) {
         if (notifyWnd)
             SendMessageA(notifyWnd, QUERY_NEWSELECTION, static_cast<WPARAM>(kind), 0);
-        StoreSelection(feq != 0);
+        StoreSelection(numbered);
         return;
     }
     PostEvent(Event::NewSelection, false);

@@ -152,6 +152,26 @@ public:
     bool print(HDC dc, HDC referenceDc, bool& done) override;
 
     const ColumnModel& Columns() const { return model_; }
+
+    // ---- The drop-down list of a DROP or COMBO ----
+
+    // The members without a window and without a USE binding: a COMBO's list (comboOwned) uses the COMBO's, and
+    // a DROP hands its list a copy of its own.
+    ListControl(const Dlist* record, FieldCreator& creator, int comboOwned);
+    // Where notifications go, who takes the list's events, and the VCR's target when it has none.
+    void AttachOwner(HWND window, control* vcrTargetControl, control* ownerControl);
+    // A popup window under the creator's parent, or else a child of the notify window.
+    void CreatePopupWindow(const Dlist* record, FieldCreator& creator, bool popup);
+    DWORD WindowStyle(bool popup);
+    bool IsDropDown() const { return (listFlags & (ListFlag::ComboList | ListFlag::DropDown)) != 0; }
+    // Appends the selected row's text as the locator's column shows it; nothing without a selection.
+    void SelectedText(DynStr& out) const;
+    // Shows or hides the focus as the owner gains or loses it.
+    void ShowFocus(bool gained) { FocusChanged(gained); }
+    // A drop-down list reports its events as its owner's.
+    void PostEvent(unsigned event, bool conditional) override;
+    int ModalEvent(unsigned event, bool conditional) override;
+
     bool IsMarked(int row) const { return marks_ && row >= 0 && marked_.IsSet(row); }
 
     ListRowStepper rowStepper{*this};
@@ -182,6 +202,8 @@ public:
     long vlbValue = 0;
 
 private:
+    // What both constructors from a record set up.
+    void Init(const Dlist* record, int comboOwned);
     // The rows as shown: the outline of the tree column, if there is one, over the source.
     ListContents& Rows() const { return Tree() ? *Tree() : *contents_; }
     TreeRows* Tree() const;

@@ -255,7 +255,11 @@ void ListControl::HitTest(int index, POINT point)
 
 void ListControl::ButtonDown(POINT point, bool doubleClick)
 {
-    SetFocus(hwnd);
+    // A drop-down list leaves the focus with its owner.
+    if (!(listFlags & ListFlag::DropDown))
+        SetFocus(hwnd);
+    else if (notifyWnd)
+        SendMessageA(notifyWnd, QUERY_SETFOCUS, 0, 0);
     HitTest(HitAt::Press, point);
     if (point.y >= rowArea.bottom + stripGap)
         return;

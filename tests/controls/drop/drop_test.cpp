@@ -10,6 +10,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -20,11 +21,13 @@ Node Dialog(const auto&... parts)
     return Window("T", Pixels, At(20, 20, 320, 260), parts...);
 }
 
+// The drop-down list that shows: a top-level window of the LIST's class.
 HWND OpenList()
 {
-    for (HWND window = FindWindowExA(nullptr, nullptr, "MorDropList", nullptr); window;
-         window = FindWindowExA(nullptr, window, "MorDropList", nullptr)) {
-        if (IsWindowVisible(window))
+    for (HWND window = GetTopWindow(nullptr); window; window = GetWindow(window, GW_HWNDNEXT)) {
+        char name[64] = {};
+        GetClassNameA(window, name, sizeof name);
+        if (std::string_view{name}.starts_with("MorList") && IsWindowVisible(window))
             return window;
     }
     return nullptr;

@@ -1,0 +1,47 @@
+// The drop-down list, and how a DROP or COMBO builds it from its own record.
+#include "controls/drop/popup_list_control.h"
+
+#include <morvane/field_creator.h>
+
+#include <utility>
+
+PopupListControl::PopupListControl(const Dlist* record, FieldCreator& creator, int comboOwned)
+    : ListControl(record, creator, comboOwned)
+{
+}
+
+PopupListControl::PopupListControl(const PopupListControl& source, FieldCreator& creator) : ListControl(source, creator)
+{
+}
+
+control* PopupListControl::Clone(FieldCreator& creator) const
+{
+    return new PopupListControl(*this, creator);
+}
+
+void PopupListControl::usechanged()
+{
+    if (owner && owner != this)
+        owner->usechanged();
+    else
+        ListControl::usechanged();
+}
+
+PopupListControl* MakeDropDownList(const Dlist* record, FieldCreator& creator, int comboOwned, HWND notifyWindow,
+                                   control* vcrTarget, control* owner, bool popup)
+{
+    // The list gets no field number: the owner's record must not number it.
+    const int recordFeq = std::exchange(creator.recordFeq, 0);
+    const int numbering = std::exchange(creator.numberingOffset, 0);
+    const ObjectType type = std::exchange(creator.type, ObjectType::List);
+    auto* list = new PopupListControl(record, creator, comboOwned);
+    // A standalone DROP and its list store into the same variable.
+    if (!comboOwned && owner && owner->use)
+        list->use = owner->use->Clone();
+    list->AttachOwner(notifyWindow, vcrTarget, owner);
+    list->CreatePopupWindow(record, creator, popup);
+    creator.recordFeq = recordFeq;
+    creator.numberingOffset = numbering;
+    creator.type = type;
+    return list;
+}

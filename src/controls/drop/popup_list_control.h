@@ -1,0 +1,24 @@
+// The drop-down list of a DROP or COMBO: a LIST built from its owner's record, without a field number of its own,
+// so that its events and notifications go to the owner.
+#pragma once
+
+#include "controls/list/control/list_control.h"
+
+class PopupListControl final : public ListControl {
+public:
+    // With comboOwned the COMBO's USE binding serves the list.
+    PopupListControl(const Dlist* record, FieldCreator& creator, int comboOwned);
+    PopupListControl(const PopupListControl& source, FieldCreator& creator);
+
+    control* Clone(FieldCreator& creator) const override;
+    // The owner reloads, and the list with it.
+    void usechanged() override;
+    // Never painted transparent, whatever Trn says.
+    bool drawtransparent() const override { return false; }
+    // The list as its owner reloads it.
+    void Reload() { ListControl::usechanged(); }
+};
+
+// Builds and attaches a drop-down list from the owner's record while the creator numbers no field.
+PopupListControl* MakeDropDownList(const Dlist* record, FieldCreator& creator, int comboOwned, HWND notifyWindow,
+                                   control* vcrTarget, control* owner, bool popup);

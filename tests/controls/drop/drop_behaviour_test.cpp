@@ -1,0 +1,249 @@
+// What the DROP and the COMBO do around their lists: heights and places, the wheel, Tab, Escape, AUTO, hiding,
+// the simple COMBO, and the drop-down list's own binding.
+#include "support/window/properties.h"
+#include "support/window/window_script.h"
+
+#include <morvane/events.h>
+#include <morvane/field_statements.h>
+#include <morvane/key_codes.h>
+#include <morvane/properties.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using namespace decl;
+
+Node Dialog(const auto&... parts)
+{
+    return Window("T", Pixels, At(20, 20, 320, 260), parts...);
+}
+
+HWND OpenList()
+{
+    for (HWND window = GetTopWindow(nullptr); window; window = GetWindow(window, GW_HWNDNEXT)) {
+        char name[64] = {};
+        GetClassNameA(window, name, sizeof name);
+        if (std::string_view{name}.starts_with("MorList") && IsWindowVisible(window))
+            return window;
+    }
+    return nullptr;
+}
+
+RECT ScreenRect(HWND window)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+template <size_t N>
+std::string Text(const std::array<char, N>& value)
+{
+    std::string text(value.data(), value.size());
+    return text.erase(text.find_last_not_of(' ') + 1);
+}
+
+template <size_t N>
+std::array<char, N> Blank()
+{
+    std::array<char, N> value{};
+    value.fill(' ');
+    return value;
+}
+
+auto Press(unsigned key)
+{
+    return [key] { user::Press(key); };
+}
+
+auto Opens()
+{
+    return Until([] { return OpenList() != nullptr; });
+}
+
+auto Closes()
+{
+    return Until([] { return OpenList() == nullptr; });
+}
+
+// The height of the open list for a FROM text.
+int OpenHeight(HWND box, const char* items)
+{
+    Set(1, Prop::From, items);
+    Play({[&] { SendMessageA(box, CB_SHOWDROPDOWN, TRUE, 0); }, Opens()});
+    const RECT rect = ScreenRect(OpenList());
+    Play({[&] { SendMessageA(box, CB_SHOWDROPDOWN, FALSE, 0); }, Closes()});
+    return rect.bottom - rect.top;
+}
+
+TEST(DropList, OpensAsManyRowsAsItHasUpToTheDropCount)
+{
+    const Opened window{Dialog(DropList(Feq(1), At(10, 10, 120, 22), Drop(4), FromText("a")))};
+    const HWND box = HwndOf(window, 1);
+    const int two = OpenHeight(box, "a|b");
+    const int three = OpenHeight(box, "a|b|c");
+    const int six = OpenHeight(box, "a|b|c|d|e|f");
+    const int none = OpenHeight(box, "");
+    const int row = three - two;
+    EXPECT_GT(row, 4);
+    EXPECT_EQ(six - two, 2 * row) << "four rows at most";
+    EXPECT_EQ(none, six) << "an empty list opens the drop count high";
+
+    // Without a drop count no row shows, yet the opening is announced.
+    Set(1, Prop::Drop, 0);
+    const Events clicked = Play({[&] { user::Click(user::CentreOf(box)); }});
+    EXPECT_EQ(Only(clicked, {Event::DroppingDown}), (Events{{Event::DroppingDown, 1}}));
+    if (const HWND list = OpenList()) {
+        RECT client{};
+        GetClientRect(list, &client);
+        EXPECT_EQ(client.bottom, 0) << "no rows";
+    }
+}
+
+TEST(DropList, StaysOnTheScreenNearItsEdges)
+{
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    const Opened window{Window("T", Pixels, At(screenWidth - 150, screenHeight - 120, 140, 80),
+                               DropList(Feq(1), At(0, 10, 200, 22), Drop(4), FromText("a|b|c|d")))};
+    const HWND box = HwndOf(window, 1);
+    Play({[&] { SendMessageA(box, CB_SHOWDROPDOWN, TRUE, 0); }, Opens()});
+    const RECT list = ScreenRect(OpenList());
+    const RECT frame = ScreenRect(box);
+    EXPECT_LE(list.bottom, frame.top + 1) << "above the box";
+    EXPECT_LE(list.right, screenWidth);
+    EXPECT_GE(list.left, 0);
+}
+
+TEST(DropList, TheWheelMovesTheClosedChoiceOneRowPerTurn)
+{
+    auto letter = Blank<4>();
+    const Opened window{Dialog(DropList(Feq(1), At(10, 10, 120, 22), Drop(4), Use(letter), FromText("a|b|c|d")),
+                               Entry("@s5", Feq(2), At(10, 80, 80, 20)))};
+    const HWND box = HwndOf(window, 1);
+    Play({[&] { SetFocus(box); }, [] { Set(1, Prop::Selected, 1); }});
+    EXPECT_EQ(Text(letter), "a");
+    const Events wheeled = Play({[&] { user::Wheel(user::CentreOf(box), -3); }});
+    EXPECT_EQ(Only(wheeled, {Event::NewSelection}), (Events{{Event::NewSelection, 1}}));
+    EXPECT_EQ(Text(letter), "b") << "one row, however far the wheel turned";
+    Play({[&] { user::Wheel(user::CentreOf(box), 1); }});
+    EXPECT_EQ(Text(letter), "a");
+    EXPECT_EQ(OpenList(), nullptr);
+
+    // Leaving after a new selection accepts it once.
+    Play({[&] { user::Wheel(user::CentreOf(box), -1); }});
+    const Events left = Play({[&] { SetFocus(HwndOf(window, 2)); }});
+    EXPECT_EQ(Only(left, {Event::Accepted}), (Events{{Event::Accepted, 1}}));
+}
+
+TEST(DropList, TabClosesTheListAcceptsAndMovesOn)
+{
+    auto letter = Blank<4>();
+    const Opened window{Dialog(Entry("@s5", Feq(3), At(10, 80, 80, 20)),
+                               DropList(Feq(1), At(10, 10, 120, 22), Drop(4), Use(letter), FromText("a|b|c")),
+                               Entry("@s5", Feq(2), At(10, 120, 80, 20)))};
+    const HWND box = HwndOf(window, 1);
+    Play({[&] { SetFocus(box); }, Press(VK_DOWN), Opens(), Press(VK_DOWN)});
+    const Events tabbed = Play({Press(VK_TAB), Closes(), Until([&] { return GetFocus() == HwndOf(window, 2); })});
+    EXPECT_EQ(Only(tabbed, {Event::Accepted}), (Events{{Event::Accepted, 1}}));
+    EXPECT_EQ(GetFocus(), HwndOf(window, 2));
+    Play({[&] { SetFocus(box); }, Press(VK_DOWN), Opens(), Press(Key::Shift | VK_TAB),
+          Until([&] { return GetFocus() == HwndOf(window, 3); })});
+    EXPECT_EQ(GetFocus(), HwndOf(window, 3)) << "Shift+Tab goes back";
+    EXPECT_EQ(OpenList(), nullptr);
+    EXPECT_EQ(GetNumber(1, Prop::Type), 0x21) << "a DROP's own type";
+}
+
+TEST(Combo, EscapeOnlyClosesTheListAndAutoOffOnlyCloses)
+{
+    auto fruit = Blank<8>();
+    const Opened window{
+        Dialog(DropCombo("@s8", Feq(1), At(10, 10, 140, 22), Drop(5), Use(fruit), FromText("apple|banana|cherry")),
+               Entry("@s5", Feq(2), At(10, 80, 80, 20)))};
+    const HWND combo = HwndOf(window, 1);
+    Play({[&] { SetFocus(combo); }, Press(VK_DOWN), Opens(), Press(VK_DOWN)});
+    EXPECT_EQ(Text(fruit), "apple");
+    const Events escaped = Play({Press(VK_ESCAPE), Closes()});
+    EXPECT_EQ(Only(escaped, {Event::Accepted, Event::NewSelection}), Events{});
+    EXPECT_EQ(GetFocus(), combo) << "the ENTRY saw no Escape";
+
+    Set(1, Prop::Auto, 0);
+    EXPECT_EQ(GetNumber(1, Prop::Auto), 0);
+    Play({Press(VK_DOWN), Opens(), [] { user::Type("b"); }});
+    const Events entered = Play({Press(VK_RETURN), Closes()});
+    EXPECT_EQ(Only(entered, {Event::Accepted, Event::NewSelection}), Events{}) << "only closes";
+    EXPECT_EQ(Text(fruit), "apple");
+}
+
+TEST(Combo, TheWheelMovesTheChoiceAndTheTextFollows)
+{
+    auto fruit = Blank<8>();
+    const Opened window{
+        Dialog(DropCombo("@s8", Feq(1), At(10, 10, 140, 22), Drop(5), Use(fruit), FromText("apple|banana|cherry")))};
+    const HWND combo = HwndOf(window, 1);
+    Play({[&] { SetFocus(combo); }, [&] { user::Wheel(user::CentreOf(combo), -2); }});
+    Play({[&] { user::Wheel(user::CentreOf(combo), -1); }});
+    char shown[16] = {};
+    GetWindowTextA(combo, shown, sizeof shown);
+    EXPECT_STREQ(shown, "banana");
+    EXPECT_EQ(Text(fruit), "banana");
+    EXPECT_EQ(OpenList(), nullptr);
+}
+
+TEST(Combo, ItsListHangsBelowItNarrowerByTheButtonsRoomAndGoesWhenHidden)
+{
+    auto fruit = Blank<8>();
+    const Opened window{
+        Dialog(DropCombo("@s8", Feq(1), At(10, 10, 140, 22), Drop(5), Use(fruit), FromText("apple|banana|cherry")))};
+    const HWND combo = HwndOf(window, 1);
+    Play({[&] { SetFocus(combo); }, Press(VK_DOWN), Opens()});
+    const RECT list = ScreenRect(OpenList());
+    const RECT frame = ScreenRect(combo);
+    EXPECT_EQ(list.top, frame.bottom);
+    EXPECT_EQ(list.right, frame.right);
+    EXPECT_EQ(list.right - list.left, frame.right - frame.left - 18);
+    Play({[] { Mor$HIDE(1, 0); }, Closes()});
+    EXPECT_EQ(OpenList(), nullptr);
+
+    // The list belongs to the COMBO: it has no variable of its own.
+    const long listFeq = GetNumber(1, Prop::ListFEQ);
+    EXPECT_NE(listFeq, 0);
+    EXPECT_EQ(GetNumber(listFeq, Prop::UseAddress), 0);
+    EXPECT_EQ(GetNumber(listFeq, Prop::Type), 270);
+}
+
+TEST(Combo, TheSimpleFormShowsItsListBelowTheEntryLine)
+{
+    auto fruit = Blank<8>();
+    const Opened window{Dialog(Combo("@s8", Feq(1), At(10, 10, 140, 120), Use(fruit), FromText("apple|banana|cherry")),
+                               Entry("@s5", Feq(2), At(10, 200, 80, 20)))};
+    const HWND combo = HwndOf(window, 1);
+    const HWND list = FindWindowExA(combo, nullptr, nullptr, nullptr);
+    ASSERT_NE(list, nullptr) << "the list is a child of the COMBO";
+    Play({[&] { SetFocus(combo); }});
+    EXPECT_TRUE(IsWindowVisible(list));
+    RECT inList{};
+    GetClientRect(list, &inList);
+    const RECT place = ScreenRect(list);
+    const RECT frame = ScreenRect(combo);
+    EXPECT_GT(place.top, frame.top + 10) << "below the entry line";
+
+    // A click in the list takes its text as the value.
+    const POINT first = user::PointIn(list, 20, 4);
+    const Events clicked = Play({[&] { user::Click(first); }});
+    EXPECT_EQ(Only(clicked, {Event::NewSelection, Event::Accepted}),
+              (Events{{Event::NewSelection, 1}, {Event::Accepted, 1}}));
+    EXPECT_EQ(Text(fruit), "apple");
+
+    // The keys move in the list, and the text follows.
+    Play({[&] { SetFocus(combo); }, Press(VK_DOWN)});
+    EXPECT_EQ(Text(fruit), "banana");
+    EXPECT_EQ(Mor$CHOICE(1), 2);
+}
+
+} // namespace
