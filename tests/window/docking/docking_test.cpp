@@ -291,6 +291,34 @@ TEST_F(DockingTest, EscapeAndTheRightButtonCancelAndCtrlFloats)
     EXPECT_TRUE(Wait([&] { return HolderId(tool) == floatBar && IsWindowVisible(tool.Hwnd()); }));
 }
 
+TEST_F(DockingTest, AWindowDocksOnlyOnTheSidesThatPropDockAllowsAndFloatsOnlyWhereItMay)
+{
+    ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+    ASSERT_TRUE(Wait([&] { return tool.Opened() && HolderId(tool) == topBar; }));
+    tool.RunOnThread([&] { Set(tool.Window(), Prop::Dock, 0xA); });
+    std::string allowed;
+    tool.RunOnThread([&] { allowed = Get(tool.Window(), Prop::Dock); });
+    EXPECT_EQ(allowed, "10");
+    const RECT frameClient = ClientOnScreen(frame->hwnd);
+    const POINT middle = CentreOf(ScreenRect(MdiClientOf(frame->hwnd)));
+    const auto grip = [&] { return CentreOf(ScreenRect(tool.Client())); };
+    const Events seen = tool.Seen();
+
+    // Neither the left edge nor the middle takes it: it may not dock there, nor float.
+    for (const POINT target : {POINT{frameClient.left + 5, middle.y}, middle}) {
+        Drag(tool, grip(), target);
+        EXPECT_EQ(HolderId(tool), topBar);
+    }
+    EXPECT_EQ(tool.Seen(), seen);
+    Drag(tool, grip(), {middle.x, frameClient.bottom - 5});
+    EXPECT_TRUE(Wait([&] { return HolderId(tool) == bottomBar; }));
+
+    // Allowed to float but not to dock at the left, it floats there.
+    tool.RunOnThread([&] { Set(tool.Window(), Prop::Dock, 0x18); });
+    Drag(tool, grip(), {frameClient.left + 5, middle.y});
+    EXPECT_TRUE(Wait([&] { return HolderId(tool) == floatBar; }));
+}
+
 TEST_F(DockingTest, PositionsOfADockedWindowAreInItsUnitsAndANewSizeIsKeptForItsSide)
 {
     ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
