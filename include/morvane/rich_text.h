@@ -206,6 +206,7 @@ public:
     virtual void MOR_CDECL GetTextPString(char* buffer, int size, int format) = 0;
     // Leaves the text on the value stack.
     virtual void MOR_CDECL PushText(int format) = 0;
+    // Into the USE variable or the document's file; ERRORCODE 97 as RtfHost says.
     virtual void MOR_CDECL SaveDocument() = 0;
     virtual void MOR_CDECL SetReadOnly(bool on) = 0;
     virtual bool MOR_CDECL IsReadOnly() = 0;
@@ -290,10 +291,16 @@ protected:
 
 // The control's side, whose address PROP:Interface answers. The fields after the table are read by the control's
 // parts through this pointer.
+// Moving a document sets ERRORCODE 97, "Stream Error" with the system's message, when a file or the window's stream
+// fails, when RTF is malformed, and when the USE variable is too small; a cancelled file dialog sets nothing. A failed
+// or cancelled save leaves the document modified.
 class RtfHost {
 public:
+    // Saves a modified document, as the program's callback allows, and starts an empty one.
     virtual void MOR_CDECL New() = 0;
+    // A null or empty name: the USE variable's for a file-named document, else the one chosen in the Load dialog.
     virtual void MOR_CDECL Open(const char* fileName) = 0;
+    // A null name is the document's own, or the one chosen in the Save dialog. Format 0 lets the document decide.
     virtual void MOR_CDECL Save(const char* fileName, int format) = 0;
     virtual reportscreen* MOR_CDECL OwnerWindow() = 0;
     virtual void MOR_CDECL SetUseIsFileName(bool on) = 0;
@@ -314,6 +321,7 @@ public:
     // Blank-filled; an end of -1 is the end of the document.
     virtual int MOR_CDECL GetTextRange(int size, char* buffer, std::int32_t start, std::int32_t end) = 0;
     virtual int MOR_CDECL GetTextRangeC(int size, char* buffer, std::int32_t start, std::int32_t end) = 0;
+    // Pops the text. RTF text keeps its formats.
     virtual void MOR_CDECL ReplaceSelectionFromStack() = 0;
     virtual void MOR_CDECL ReplaceSelection(const char* text) = 0;
     virtual void MOR_CDECL Select(std::int32_t start, std::int32_t end) = 0;

@@ -1,0 +1,88 @@
+// The rich-text control's logic that needs no window.
+#include "controls/richtext/rich_edit_library.h"
+#include "controls/richtext/rich_editor.h"
+#include "controls/richtext/rtf_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+TEST(RichTextLogic, TheOlderLibraryCountsAsVersionThreeFromFileVersionFivePointOne)
+{
+    struct Row {
+        std::uint32_t fileVersionHigh;
+        std::uint32_t code;
+    };
+    for (const Row row : {Row{0x00050000, 512}, Row{0x00050001, 768}, Row{0x00040028, 512}, Row{0x00060000, 768},
+                          Row{0x0005001E, 768}}) {
+        EXPECT_EQ(VersionFromFileVersion(row.fileVersionHigh), row.code) << std::hex << row.fileVersionHigh;
+    }
+}
+
+TEST(RichTextLogic, TheFormatOfADocumentIsToldByItsFirstBytes)
+{
+    struct Row {
+        const char* bytes;
+        std::uint32_t length;
+        int format;
+    };
+    const Row rows[]{
+        {nullptr, 5, 0},
+        {"", 0, 0},
+        {"\0abc", 4, 0},
+        {"abc", 3, SF_TEXT},
+        {"{\\rtf", 4, SF_TEXT},
+        {"{\\rtf", 5, SF_RTF},
+        {"{\\rtf1 x}", 9, SF_RTF},
+        {"{\\RTF1", 6, SF_TEXT},
+        {"plain text", 10, SF_TEXT},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(DetectRtfFormat(row.length, row.bytes), row.format) << (row.bytes ? row.bytes : "(null)");
+}
+
+TEST(RichTextLogic, ASavedNameWithoutExtensionTakesTheFilters)
+{
+    struct Row {
+        const char* name;
+        int filter;
+        const char* result;
+    };
+    const Row rows[]{
+        {"C:\\docs\\letter", 1, "C:\\docs\\letter.rtf"},
+        {"C:\\docs\\letter", 2, "C:\\docs\\letter.txt"},
+        {"C:\\docs\\letter", 3, "C:\\docs\\letter"},
+        {"C:\\docs\\letter.doc", 1, "C:\\docs\\letter.doc"},
+        {"C:\\my.docs\\letter", 2, "C:\\my.docs\\letter.txt"},
+        {"C:letter", 1, "C:letter.rtf"},
+        {"letter", 1, "letter"},
+        {"\"C:\\docs\\letter\"", 1, "\"C:\\docs\\letter\""},
+    };
+    for (const Row& row : rows) {
+        std::string name = row.name;
+        AddRtfExtension(name, row.filter);
+        EXPECT_EQ(name, row.result) << row.name << " " << row.filter;
+    }
+}
+
+TEST(RichTextLogic, MeasuresConvertBetweenTwipsAndTheUnits)
+{
+    struct Row {
+        std::int32_t twips;
+        int unit;
+        std::int32_t units;
+    };
+    for (const Row row : {Row{1440, 1, 2540}, Row{1440, 2, 1000}, Row{1440, 3, 1440}, Row{720, 1, 1270},
+                          Row{RtfNotGiven, 1, RtfNotGiven}, Row{RtfNotGiven, 2, RtfNotGiven}}) {
+        EXPECT_EQ(TwipsToUnits(row.twips, row.unit), row.units) << row.twips << " " << row.unit;
+        EXPECT_EQ(UnitsToTwips(row.units, row.unit), row.twips) << row.units << " " << row.unit;
+    }
+    EXPECT_EQ(SelectionTypeOf(3, 3), SEL_EMPTY);
+    EXPECT_EQ(SelectionTypeOf(3, 4), SEL_TEXT);
+    EXPECT_EQ(SelectionTypeOf(3, 5), SEL_TEXT | SEL_MULTICHAR);
+}
+
+} // namespace
