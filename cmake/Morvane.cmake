@@ -60,7 +60,9 @@ function(morvane_test name)
         set(arg_TIMEOUT 400)
     endif()
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${arg_TIMEOUT})
+    # A program that dies quietly can still exit with 0; it passes only when it printed the line of a normal end.
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${arg_TIMEOUT}
+                         PASS_REGULAR_EXPRESSION "All tests ran and the test program ended normally\\.")
 endfunction()
 
 # morvane_example(name SOURCES files... [LIBRARIES targets...] [DEPENDS targets...])
