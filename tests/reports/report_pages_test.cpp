@@ -1,14 +1,19 @@
 // Reports through the DLL: bands printed into preview pages, totals, BREAKs and the rules for page breaks.
 #include "report_files.h"
 #include "support/description/description.h"
+#include "support/import_diversion.h"
 #include "support/queues.h"
+#include "support/values.h"
 #include "support/window/properties.h"
 
+#include <morvane/errors.h>
 #include <morvane/open_close.h>
 #include <morvane/properties.h>
 #include <morvane/property_access.h>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -431,6 +436,55 @@ TEST(ReportFaults, ATemporaryFolderThatCannotBeWrittenStoresNoPage)
         EXPECT_TRUE(report.Pages().empty());
     }
     SetEnvironmentVariableA("TMP", saved);
+}
+
+// While `cutWith` is not ERROR_SUCCESS, the library's writes take half their bytes, and then fail with that error,
+// or with `shortOnly` report success for the half.
+std::atomic<DWORD> cutWith = ERROR_SUCCESS;
+std::atomic<bool> shortOnly = false;
+
+BOOL WINAPI CutWriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped)
+{
+    const DWORD error = cutWith;
+    if (error == ERROR_SUCCESS)
+        return WriteFile(file, data, size, written, overlapped);
+    WriteFile(file, data, size / 2, written, overlapped);
+    if (shortOnly)
+        return TRUE;
+    SetLastError(error);
+    return FALSE;
+}
+
+TEST(ReportFaults, APageFileThatIsCutIsReportedAndRemoved)
+{
+    static const bool diverted = DivertImport(GetModuleHandleA("MorRUN.dll"), "kernel32.dll", "WriteFile",
+                                              reinterpret_cast<void*>(CutWriteFile));
+    ASSERT_TRUE(diverted);
+    struct Case {
+        DWORD error;
+        bool shortOnly;
+        const char* fileCode;
+    };
+    for (const Case& cut : {Case{ERROR_HANDLE_DISK_FULL, false, "39"}, Case{ERROR_DISK_FULL, true, "112"}}) {
+        int value = 0;
+        PreviewReport report{{Detail(Feq(detailFeq), At(0, 0, 300, 40), String("@n1", Use(value), At(0, 0, 50, 20)))}};
+        for (value = 1; value <= 3; ++value)
+            Mor$PRINTreport(report.get(), detailFeq);
+        Mor$clearerror();
+        cutWith = cut.error;
+        shortOnly = cut.shortOnly;
+        Mor$ENDPAGE(report.get(), 0);
+        cutWith = ERROR_SUCCESS;
+        EXPECT_EQ(Mor$ERRORCODE(), 90) << cut.fileCode;
+        Mor$FILEERRORCODE();
+        std::string fileCode = Pop();
+        fileCode.erase(fileCode.find_last_not_of(' ') + 1);
+        EXPECT_EQ(fileCode, cut.fileCode);
+        const std::vector<std::string> pages = report.Pages();
+        EXPECT_EQ(pages.size(), 2u);
+        for (const std::string& page : pages)
+            EXPECT_FALSE(FileExists(page)) << page;
+    }
 }
 
 TEST(ReportFaults, AHiddenReportOnlyTalliesItsTotals)

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -42,6 +43,16 @@ PlaceableHeader PageHeader(HDC referenceDC, POINT offset)
     return header;
 }
 
+// The system's error number when not every byte reached the file, else ERROR_SUCCESS.
+DWORD WriteAll(HANDLE file, const void* data, DWORD size)
+{
+    DWORD written = 0;
+    if (!WriteFile(file, data, size, &written, nullptr))
+        return GetLastError() != ERROR_SUCCESS ? GetLastError() : static_cast<DWORD>(ERROR_WRITE_FAULT);
+    // A disk file takes fewer bytes than it was given only when the disk is full.
+    return written == size ? static_cast<DWORD>(ERROR_SUCCESS) : static_cast<DWORD>(ERROR_DISK_FULL);
+}
+
 } // namespace
 
 void PageFileWriter(HMETAFILE page, const char* fileName, HDC referenceDC, POINT physicalOffset)
@@ -61,10 +72,16 @@ void PageFileWriter(HMETAFILE page, const char* fileName, HDC referenceDC, POINT
     const HANDLE file = CreateFileA(fileName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;
-    DWORD written = 0;
-    WriteFile(file, &header, sizeof header, &written, nullptr);
-    WriteFile(file, bits.data(), size, &written, nullptr);
+    DWORD failure = WriteAll(file, &header, sizeof header);
+    if (failure == ERROR_SUCCESS)
+        failure = WriteAll(file, bits.data(), size);
     CloseHandle(file);
+    if (failure == ERROR_SUCCESS)
+        return;
+    // A cut page would be loaded back as a picture that ends part-way; no file is better than that one.
+    DeleteFileA(fileName);
+    Mor$seterror(static_cast<int>(Error::FileSystemError));
+    Mor$setfileerror(std::to_string(failure).c_str(), "A preview page cannot be written");
 }
 
 void report::FlushPreview()
