@@ -510,22 +510,39 @@ TEST(Sheet, AllTabsHiddenHideTheSheetAndOneShownAgainBringsItBack)
     EXPECT_FALSE(Shown(window, Name));
 }
 
-TEST(Sheet, TheClassicPageHasARaisedFrameAndTheSheetsColour)
+TEST(Sheet, TheClassicPageHasARaisedFrameAndTheSheetsColourWhereVisualStylesDrawTheirPane)
 {
-    if (Styled())
-        GTEST_SKIP() << "with visual styles the theme draws the page";
     int choice = 0;
     const Opened window{Dialog(Sheet(Feq(Pages), At(10, 10, 380, 200), Use(choice), Color(0x00FF00),
                                      Tab("&General", Feq(General)), Tab("&Details", Feq(Details))))};
     const HWND sheet = HwndOf(window, Pages);
-    RECT page{};
-    const auto painted = [&] {
-        page = PageOnScreen(sheet);
-        return ScreenPixel((page.left + page.right) / 2, (page.top + page.bottom) / 2) == RGB(0, 0xFF, 0);
+    const auto captionShows = [&] {
+        const std::optional<POINT> caption = TabPoint(sheet, 0);
+        for (int dx = -12; caption && dx <= 12; ++dx) {
+            for (int dy = -4; dy <= 14; ++dy) {
+                if (ScreenPixel(caption->x + dx, caption->y + dy) == GetSysColor(COLOR_BTNTEXT))
+                    return true;
+            }
+        }
+        return false;
     };
-    PlayFromStart({Until(painted)});
-    EXPECT_TRUE(painted());
-    const int middle = (page.top + page.bottom) / 2;
+    RECT page{};
+    int middle = 0;
+    const COLORREF centre = RGB(0, 0xFF, 0);
+    const auto pageCentre = [&] {
+        page = PageOnScreen(sheet);
+        middle = (page.top + page.bottom) / 2;
+        return ScreenPixel((page.left + page.right) / 2, middle);
+    };
+    if (Styled()) {
+        PlayFromStart({Until(captionShows)});
+        EXPECT_TRUE(captionShows());
+        EXPECT_NE(pageCentre(), centre);
+        return;
+    }
+    PlayFromStart({Until([&] { return pageCentre() == centre && captionShows(); })});
+    EXPECT_EQ(pageCentre(), centre);
+    EXPECT_TRUE(captionShows());
     EXPECT_EQ(ScreenPixel(page.left, middle), GetSysColor(COLOR_BTNHIGHLIGHT));
     EXPECT_EQ(ScreenPixel(page.right - 1, middle), GetSysColor(COLOR_WINDOWFRAME));
     EXPECT_EQ(ScreenPixel(page.right - 2, middle), GetSysColor(COLOR_BTNSHADOW));
