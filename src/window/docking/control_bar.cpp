@@ -6,6 +6,7 @@
 #include "window/support/rectangles.h"
 
 #include <algorithm>
+#include <span>
 
 namespace {
 
@@ -25,7 +26,7 @@ constexpr BorderFix borderFixes[] = {
 constexpr int borderLine = 2;
 
 // The rectangle from (x, y) to (x + cx, y + cy), whichever way round it lies.
-void Line(DeviceContext& dc, int x, int y, int cx, int cy, COLORREF colour)
+void DrawLine(DeviceContext& dc, int x, int y, int cx, int cy, COLORREF colour)
 {
     RECT line{std::min(x, x + cx), std::min(y, y + cy), std::max(x, x + cx), std::max(y, y + cy)};
     dc.FillSolidRect(&line, colour);
@@ -145,28 +146,40 @@ void ControlBar::DrawBorders(DeviceContext& dc, const RECT& rect) const
     if (style & BarStyle::BorderBottom)
         inner.bottom -= borderLine;
 
-    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+    struct Line {
+        DWORD border;
+        int x, y, cx, cy;
+    };
     const int innerHeight = Height(inner);
-    if (style & BarStyle::BorderLeft)
-        Line(dc, 0, inner.top, 1, innerHeight, shadow);
-    if (style & BarStyle::BorderTop)
-        Line(dc, 0, 0, rect.right, 1, shadow);
-    if (style & BarStyle::BorderRight)
-        Line(dc, outer.right, inner.top, -1, innerHeight, shadow);
-    if (style & BarStyle::BorderBottom)
-        Line(dc, 0, outer.bottom, rect.right, -1, shadow);
-    if (!threeD)
-        return;
+    const Line shadows[] = {
+        {BarStyle::BorderLeft, 0, inner.top, 1, innerHeight},
+        {BarStyle::BorderTop, 0, 0, rect.right, 1},
+        {BarStyle::BorderRight, outer.right, inner.top, -1, innerHeight},
+        {BarStyle::BorderBottom, 0, outer.bottom, rect.right, -1},
+    };
+    const Line highlights[] = {
+        {BarStyle::BorderLeft, 1, inner.top, 1, innerHeight},
+        {BarStyle::BorderTop, 0, 1, rect.right, 1},
+        {BarStyle::BorderRight, rect.right, inner.top, -1, innerHeight},
+        {BarStyle::BorderBottom, 0, rect.bottom, rect.right, -1},
+    };
+    const auto draw = [&](std::span<const Line> lines, COLORREF colour) {
+        for (const Line& line : lines)
+            if (style & line.border)
+                DrawLine(dc, line.x, line.y, line.cx, line.cy, colour);
+    };
+    draw(shadows, GetSysColor(COLOR_BTNSHADOW));
+    if (threeD)
+        draw(highlights, GetSysColor(COLOR_BTNHIGHLIGHT));
+}
 
-    const COLORREF highlight = GetSysColor(COLOR_BTNHIGHLIGHT);
-    if (style & BarStyle::BorderLeft)
-        Line(dc, 1, inner.top, 1, innerHeight, highlight);
-    if (style & BarStyle::BorderTop)
-        Line(dc, 0, 1, rect.right, 1, highlight);
-    if (style & BarStyle::BorderRight)
-        Line(dc, rect.right, inner.top, -1, innerHeight, highlight);
-    if (style & BarStyle::BorderBottom)
-        Line(dc, 0, rect.bottom, rect.right, -1, highlight);
+void ControlBar::PaintBorders()
+{
+    DockWindowDC dc{this};
+    RECT rect{};
+    GetWindowRect(hwnd, &rect);
+    OffsetRect(&rect, -rect.left, -rect.top);
+    DrawBorders(dc, rect);
 }
 
 void ControlBar::FixBorders()

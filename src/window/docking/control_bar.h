@@ -64,6 +64,8 @@ public:
 
     void CalcInsideRect(RECT& rect, bool horizontal) const;
     void DrawBorders(DeviceContext& dc, const RECT& rect) const;
+    // DrawBorders over the whole window, for WM_NCPAINT.
+    void PaintBorders();
     void FixBorders();
     bool IsFloating() const;
     BarFrame* GetDockingFrame() const;

@@ -226,11 +226,7 @@ void DockBar::OnNcCalcSize(WINMSG& msg)
 
 void DockBar::OnNcPaint(WINMSG& msg)
 {
-    DockWindowDC dc{this};
-    RECT rect{};
-    GetWindowRect(hwnd, &rect);
-    OffsetRect(&rect, -rect.left, -rect.top);
-    DrawBorders(dc, rect);
+    PaintBorders();
     msg.Answer(0);
 }
 

@@ -293,11 +293,7 @@ void DockedWindowBar::OnNcCalcSize(WINMSG& msg)
 
 void DockedWindowBar::OnNcPaint(WINMSG& msg)
 {
-    DockWindowDC dc{this};
-    RECT rect{};
-    GetWindowRect(hwnd, &rect);
-    OffsetRect(&rect, -rect.left, -rect.top);
-    DrawBorders(dc, rect);
+    PaintBorders();
     msg.Answer(0);
 }
 

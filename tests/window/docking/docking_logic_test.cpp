@@ -229,6 +229,35 @@ TEST(ControlBarLayout, InsideRectTakesTheBorderLinesAndTheBordersAlongAndAcross)
     EXPECT_TRUE(EqualRect(&vertical, std::array{RECT{3, 6, 99, 42}}.data()));
 }
 
+TEST(ControlBarLayout, ThreeDimensionalBordersAreAShadowLineAndAHighlightLine)
+{
+    const HDC screen = GetDC(nullptr);
+    DeviceContext dc{CreateCompatibleDC(screen)};
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, 20, 10);
+    ReleaseDC(nullptr, screen);
+    const HGDIOBJ previous = SelectObject(dc.get(), bitmap);
+    const COLORREF paper = RGB(1, 2, 3);
+    dc.FillSolidRect(0, 0, 20, 10, paper);
+    PlainBar bar;
+    bar.style = BarStyle::BorderAny | BarStyle::Border3D;
+    bar.DrawBorders(dc, {0, 0, 20, 10});
+
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+    const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);
+    const struct {
+        int x, y;
+        COLORREF colour;
+    } pixels[] = {
+        {5, 0, shadow}, {5, 1, light}, {5, 8, shadow},  {5, 9, light},  // top and bottom, across the whole width
+        {0, 4, shadow}, {1, 4, light}, {18, 4, shadow}, {19, 4, light}, // the sides, between those lines
+        {5, 5, paper},  {2, 4, paper},
+    };
+    for (const auto& pixel : pixels)
+        EXPECT_EQ(GetPixel(dc.get(), pixel.x, pixel.y), pixel.colour) << pixel.x << "," << pixel.y;
+    SelectObject(dc.get(), previous);
+    DeleteObject(bitmap);
+}
+
 // ---- Dock bars ----
 
 TEST(DockBarRows, BarsKeepWhereTheyWereDroppedUnlessTheyWouldOverlapTheOneBefore)
