@@ -106,6 +106,18 @@ TEST(RichTextEvents, TheFontsOfTheDeviceFillAQueueOnce)
     EXPECT_EQ(Mor$RECORDSqueue(fonts), count);
     EXPECT_EQ(fonts.Column("Face"), faces);
     HostOf(1).FillFontQueue(nullptr);
+
+    // The scripts of one face, each character set once.
+    Mor$GETqueueptr(fonts, 1);
+    const std::string face = fonts.Get("Face");
+    DeclaredQueue scripts{Declare::Cstring("Script", 32), Declare::Byte("CharSet")};
+    HostOf(1).FillScriptQueue(scripts, face.c_str());
+    const int scriptCount = Mor$RECORDSqueue(scripts);
+    EXPECT_GT(scriptCount, 0) << face;
+    HostOf(1).FillScriptQueue(scripts, face.c_str());
+    EXPECT_EQ(Mor$RECORDSqueue(scripts), scriptCount);
+    HostOf(1).FillScriptQueue(scripts, "");
+    EXPECT_EQ(Mor$RECORDSqueue(scripts), scriptCount);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "controls/richtext/rich_text_windows.h"
+#include "support/dialog_driver.h"
 
 #include <morvane/control.h>
 #include <morvane/reportscreen.h>
@@ -8,6 +9,7 @@
 #include <ole2.h>
 #include <richole.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -195,6 +197,54 @@ TEST(RichTextOle, AnEmbeddedObjectIsHeldAndItsVerbRunsFromTheMenu)
     EXPECT_EQ(object.verbWindow, host.Editor()->Window());
     storage->Release();
     site->Release();
+}
+
+void PutTextOnClipboard(const char* text)
+{
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, std::strlen(text) + 1);
+    std::memcpy(GlobalLock(block), text, std::strlen(text) + 1);
+    GlobalUnlock(block);
+    SetClipboardData(CF_TEXT, block);
+    CloseClipboard();
+}
+
+TEST(RichTextOle, PasteSpecialPastesWhatTheDialogChoosesAndNothingWhenCancelled)
+{
+    char text[100] = "";
+    const Opened window{Dialog(RichText(Feq(1), At(4, 4, 300, 100), Use(text)))};
+    RtfHost& host = HostOf(1);
+    PutTextOnClipboard("clipped");
+    {
+        DialogDriver driver{1, [](const ShownDialog&) { return std::string("Cancel"); }, 5000};
+        host.Editor()->PasteSpecial();
+        EXPECT_NE(driver.Seen().find("Cancel"), std::string::npos);
+    }
+    EXPECT_EQ(DocumentText(host), "");
+    {
+        DialogDriver driver{1, [](const ShownDialog&) { return std::string("OK"); }, 5000};
+        host.Editor()->PasteSpecial();
+        EXPECT_NE(driver.Seen().find("OK"), std::string::npos);
+    }
+    EXPECT_EQ(DocumentText(host), "clipped");
+}
+
+TEST(RichTextOle, TheInsertObjectDialogCancelledInsertsNothing)
+{
+    char text[100] = "here";
+    const Opened window{Dialog(RichText(Feq(1), At(4, 4, 300, 100), Use(text)))};
+    RtfHost& host = HostOf(1);
+    bool inserted = true;
+    {
+        DialogDriver driver{1, [](const ShownDialog&) { return std::string("Cancel"); }, 5000};
+        inserted = host.Editor()->InsertObject();
+        EXPECT_NE(driver.Seen().find("Cancel"), std::string::npos);
+    }
+    EXPECT_FALSE(inserted);
+    EXPECT_EQ(host.richEditOle->GetObjectCount(), 0);
+    host.Editor()->SetReadOnly(true);
+    EXPECT_FALSE(host.Editor()->InsertObject());
 }
 
 } // namespace
