@@ -231,7 +231,15 @@ void ListControl::ReplaceContents(std::unique_ptr<ListContents> replacement)
 
 ColumnMetrics ListControl::Metrics() const
 {
-    return {.window = window, .lineHeight = lineHeight_, .headerBorder = 0};
+    return {.window = window, .lineHeight = lineHeight_, .headerBorder = HeaderBorder()};
+}
+
+// Below the header's lines: a themed header's edge, a raised one's, or none on a flat list.
+int ListControl::HeaderBorder() const
+{
+    if (IsThemed())
+        return 3;
+    return HasMode(Mode::Look3D) && !HasFlag(Attr::Flat) ? 2 : 0;
 }
 
 void ListControl::ApplyFormat(const std::string& text)

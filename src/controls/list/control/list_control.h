@@ -297,6 +297,7 @@ private:
     // How far a line-ending column of the group reaches, in the group.
     int GroupRight(const GroupFormat& group) const;
     ColumnMetrics Metrics() const;
+    int HeaderBorder() const;
     bool RowHighlighted(int row) const;
     // -2 none, -1 the whole row, else the column.
     int HighlightColumn(bool highlighted) const;
