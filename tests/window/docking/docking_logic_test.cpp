@@ -6,6 +6,7 @@
 #include "window/docking/mini_frame.h"
 
 #include <morvane/events.h>
+#include <morvane/resources.h>
 
 #include "support/window/user_input.h"
 
@@ -521,6 +522,57 @@ TEST_F(SelfDrawn, TheHitTestFindsTheCloseBoxTheCaptionAndTheClientArea)
     EXPECT_EQ(hit(window.left - 5, window.top + 4), HTNOWHERE);
     EXPECT_EQ(hit(window.left, client.top + 10), HTERROR);
 }
+TEST_F(SelfDrawn, AThickFrameHasCornerZonesUnlessItAsksForPlainSides)
+{
+    const HWND hwnd = frame->hwnd;
+    const DWORD style = GetWindowLongA(hwnd, GWL_STYLE);
+    const struct {
+        DWORD extra;
+        LRESULT corner, side;
+    } rows[] = {
+        {WS_THICKFRAME, HTTOPLEFT, HTTOP},
+        {MiniStyle::Thick | MiniStyle::PlainThick, HTTOP, HTTOP},
+        {WS_THICKFRAME | MiniStyle::MoveOnly, HTCAPTION, HTCAPTION},
+    };
+    for (const auto& row : rows) {
+        SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(style | row.extra));
+        RECT window{};
+        GetWindowRect(hwnd, &window);
+        EXPECT_EQ(SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(window.left + 1, window.top + 1)), row.corner);
+        EXPECT_EQ(SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(window.left + 100, window.top + 1)), row.side);
+        EXPECT_EQ(SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(window.right - 2, window.bottom - 2)),
+                  row.corner == HTTOPLEFT ? HTBOTTOMRIGHT
+                  : row.corner == HTTOP   ? HTBOTTOM
+                                          : HTCAPTION);
+    }
+    SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(style));
+}
+
+TEST_F(SelfDrawn, TheCaptionStripHasItsFrameItsColourAndTheCloseBox)
+{
+    const HWND hwnd = frame->hwnd;
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    const HDC dc = GetWindowDC(hwnd);
+    const HDC memory = CreateCompatibleDC(dc);
+    const HBITMAP box = LoadBitmapA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(LibraryBitmap::CloseBox));
+    ASSERT_TRUE(box);
+    const HGDIOBJ previous = SelectObject(memory, box);
+    const COLORREF frameLine = GetSysColor(COLOR_WINDOWFRAME);
+    // The strip is as high as the close box and a border: rows 0 to 10, framed.
+    EXPECT_EQ(GetPixel(dc, 150, 0), frameLine);
+    EXPECT_EQ(GetPixel(dc, 150, 10), frameLine);
+    EXPECT_EQ(GetPixel(dc, 150, 5), GetSysColor(COLOR_INACTIVECAPTION));
+    EXPECT_EQ(GetPixel(dc, 0, 60), frameLine);
+    EXPECT_EQ(GetPixel(dc, 199, 60), frameLine);
+    EXPECT_EQ(GetPixel(dc, 199, 119), frameLine);
+    for (const POINT at : {POINT{3, 3}, POINT{6, 5}, POINT{9, 7}})
+        EXPECT_EQ(GetPixel(dc, at.x, at.y), GetPixel(memory, at.x, at.y)) << at.x << "," << at.y;
+    SelectObject(memory, previous);
+    DeleteObject(box);
+    DeleteDC(memory);
+    ReleaseDC(hwnd, dc);
+}
+
 bool PumpUntil(const std::function<bool()>& condition)
 {
     for (const DWORD start = GetTickCount(); !condition();
