@@ -761,4 +761,34 @@ TEST(Sheet, ADisabledTabHasAnEmbossedCaption)
     EXPECT_GT(count(GetSysColor(COLOR_BTNSHADOW)), 0);
 }
 
+TEST(Sheet, UpwardCaptionsStandTheirTabsUprightInOneRow)
+{
+    int choice = 0;
+    const Opened window{
+        Dialog(Sheet(Feq(Pages), At(10, 10, 380, 200), Use(choice), Up, Font("Arial", 10), Tab("North", Feq(General)),
+                     Tab("South and west", Feq(Details)), Tab("East", Feq(Extra))))};
+    PlayFromStart();
+    EXPECT_EQ(Get(Pages, Prop::Up), "1");
+    EXPECT_EQ(GetNumber(Pages, Prop::TabRows), 1);
+    const HWND sheet = HwndOf(window, Pages);
+    const auto extent = [&](int ordinal, bool across) {
+        const std::optional<POINT> inside = TabPoint(sheet, ordinal);
+        POINT point = *inside;
+        ScreenToClient(sheet, &point);
+        int length = 0;
+        for (int n = 0; n < 400; ++n) {
+            POINT probe = across ? POINT{n, point.y} : POINT{point.x, n};
+            length += SendMessageA(sheet, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&probe)) == ordinal ? 1 : 0;
+        }
+        return length;
+    };
+    // Every tab is as tall as the longest caption, and the tabs stand side by side.
+    EXPECT_GT(extent(0, false), extent(0, true));
+    EXPECT_EQ(extent(0, false), extent(1, false));
+    EXPECT_EQ(extent(1, true), extent(2, true));
+    EXPECT_LT(TabPoint(sheet, 0)->x, TabPoint(sheet, 1)->x);
+    EXPECT_EQ(TabPoint(sheet, 0)->y, TabPoint(sheet, 1)->y);
+    EXPECT_EQ(GetNumber(Pages, Prop::TabRect, 4), 2 + extent(1, false));
+}
+
 } // namespace
