@@ -59,6 +59,18 @@ TEST(RichTextEvents, TheCallbackHearsOfSelectionTypingLooksAndRebinding)
     host.SetCallback(nullptr);
 }
 
+TEST(RichTextEvents, ClosingTheWindowStoresAModifiedDocument)
+{
+    char text[1000] = "before";
+    {
+        const Opened window{Dialog(RichText(Feq(1), At(4, 4, 300, 100), Use(text)))};
+        HostOf(1).Select(0, -1);
+        HostOf(1).ReplaceSelection("after");
+    }
+    EXPECT_NE(std::string(text).find("after"), std::string::npos);
+    EXPECT_EQ(std::string(text).find("before"), std::string::npos);
+}
+
 TEST(RichTextEvents, AControlWithoutAVariableStartsUnmodified)
 {
     const Opened window{Dialog(RichText(Feq(1), At(4, 4, 300, 100)))};
