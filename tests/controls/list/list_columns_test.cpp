@@ -7,12 +7,14 @@
 
 #include <morvane/events.h>
 #include <morvane/field_statements.h>
+#include <morvane/list_format.h>
 #include <morvane/properties.h>
 #include <morvane/queue.h>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <string>
 
 namespace {
@@ -271,6 +273,52 @@ TEST(ListColumns, RightBordersAndUnderlinesAreDrawnInTheGridColour)
     EXPECT_EQ(PixelAt(list, 50, line - 2), grid) << "the underline, inside the line that it shortened";
     EXPECT_EQ(PixelAt(list, 62 + 61 - 1, 2), grid) << "the third column's border, at its group's edge";
     EXPECT_NE(PixelAt(list, 62 + 61 + 69, 2), grid) << "the last group has none";
+}
+
+} // namespace
+
+namespace {
+
+// Down repeats while it is held and pressed, and stops when the button goes up.
+TEST(ListColumns, AHeldVcrButtonRepeatsUntilItIsReleased)
+{
+    const Opened window{
+        Dialog(List(Feq(1), At(10, 10, 200, 120), FromText("a|b|c|d|e|f|g|h|i|j|k|l"), Vcr(), VScroll))};
+    const HWND list = HwndOf(window, 1);
+    RECT client{};
+    GetClientRect(list, &client);
+    const int width = GetSystemMetrics(SM_CYHSCROLL) + 2;
+    const POINT down = user::PointIn(list, 4 * width + width / 2, client.bottom - GetSystemMetrics(SM_CYHSCROLL) / 2);
+    Play({[&] {
+              user::MoveTo(down);
+              user::ButtonDown();
+          },
+          Until([] { return Mor$CHOICE(1) >= 4; }), [] { user::ButtonUp(); }});
+    const int reached = Mor$CHOICE(1);
+    EXPECT_GE(reached, 4);
+    Play({[] {}, [] {}, [] {}});
+    EXPECT_EQ(Mor$CHOICE(1), reached) << "no repeat after the release";
+}
+
+// Whatever text a program gives as its FORMAT, the list shows something and reads a FORMAT back that it accepts.
+TEST(ListColumns, SeededRandomFormatsNeverHarmTheList)
+{
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 300, 120), FromText("a|b|c"), VScroll))};
+    const HWND list = HwndOf(window, 1);
+    std::mt19937 random{977};
+    const std::string alphabet = "0123456789LRCD()[]~@#|M_?-/*IJYPTBEZQSHF'ns";
+    for (int round = 0; round < 300; ++round) {
+        std::string text = "10L";
+        for (std::size_t length = random() % 20; length > 0; --length)
+            text += alphabet[random() % alphabet.size()];
+        Set(1, Prop::Format, text);
+        InvalidateRect(list, nullptr, TRUE);
+        UpdateWindow(list);
+        const std::string written = Get(1, Prop::Format);
+        EXPECT_EQ(Wsl$ValidTabString(written.c_str()), 0) << text << " gave " << written;
+    }
+    Set(1, Prop::Format, "20L~A~30L");
+    EXPECT_EQ(Get(1, Prop::Format), "20L~A~30L");
 }
 
 } // namespace

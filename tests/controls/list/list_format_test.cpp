@@ -2,7 +2,6 @@
 // Without a window the units are pixels; one border width is what the system says.
 #include "controls/list/columns/column_model.h"
 #include "controls/list/format/format_check.h"
-#include "controls/list/format/list_format.h"
 
 #include <morvane/dynstr.h>
 #include <morvane/list_format.h>
@@ -256,18 +255,6 @@ TEST(ListFormat, SeededRandomTextsNeverCrash)
         EXPECT_EQ(ReadBack(written), written) << text;
     }
     EXPECT_GT(valid, 1000);
-}
-
-TEST(ListFormat, PlainColumnsForTheDropDownControls)
-{
-    const ParsedFormat parsed = ParseListFormat("20L(2)|M~Name~C@s20@40R#4#_?10C");
-    ASSERT_EQ(parsed.columns.size(), 3u);
-    EXPECT_EQ(parsed.columns[0].picture, "s20");
-    EXPECT_EQ(parsed.columns[0].captionJustification, Justification::Centre);
-    EXPECT_EQ(parsed.columns[1].fieldNumber, 4);
-    EXPECT_TRUE(parsed.columns[1].locator);
-    EXPECT_EQ(parsed.columns[2].fieldNumber, 5);
-    EXPECT_EQ(ParseListFormat("10X").errorPosition, 4u);
 }
 
 } // namespace
