@@ -6,7 +6,6 @@
 #include "controls/sheet/sheet_control.h"
 
 #include <morvane/events.h>
-#include <morvane/program_services.h>
 #include <morvane/screen.h>
 #include <morvane/window_utilities.h>
 #include <morvane/winmsg.h>
@@ -14,10 +13,6 @@
 #include <commctrl.h>
 
 #include <algorithm>
-
-namespace {
-
-} // namespace
 
 TabControl* SheetControl::CurrentTab() const
 {
@@ -284,10 +279,11 @@ void SheetControl::SetTabDisabled(TabControl& tab, bool disable)
 
 void SheetControl::RemoveTab(TabControl& tab)
 {
-    // Taken before hiding, which selects the first tab: after the removal the same index names the TAB that followed.
-    const int previous = current;
-    SetTabHidden(tab, true);
+    // Taken before hiding, which selects the first tab: after the removal the same index names the TAB that followed
+    // the removed one, and one less names the current TAB when a TAB before it goes.
     const int position = IndexOf(&tab);
+    const int previous = position >= 0 && position < current ? current - 1 : current;
+    SetTabHidden(tab, true);
     if (position >= 0) {
         for (int* index : {&hotTab, &focusTab}) {
             if (*index > position)

@@ -250,6 +250,21 @@ TEST(Sheet, KeysStepThroughTheEnabledTabsAndWrapAround)
     EXPECT_EQ(form.choice, 1);
 }
 
+TEST(Sheet, RemovingATabBeforeTheCurrentOneKeepsThePage)
+{
+    ThreePageWindow form;
+    const Opened& window = form.window;
+    PlayFromStart({[] { Set(Pages, Prop::Selected, 3); }});
+    ASSERT_TRUE(Shown(window, Note));
+    const Events seen = Play({[] { Mor$DESTROY(General, General); }});
+    EXPECT_EQ(Only(seen, {Event::TabChanging, Event::NewSelection}), (Events{}));
+    EXPECT_EQ(Mor$CHOICE(Pages), 2);
+    EXPECT_EQ(form.choice, 2);
+    EXPECT_EQ(Get(Pages, Prop::ChoiceFEQ), std::to_string(Extra));
+    EXPECT_TRUE(Shown(window, Note));
+    EXPECT_FALSE(Shown(window, Street));
+}
+
 TEST(Sheet, RemovingTheCurrentOrTheLastTabDoesNoHarm)
 {
     ThreePageWindow form;
