@@ -17,12 +17,15 @@ namespace {
 control* MakeCombo(const Dcontrolfield* record, FieldCreator& creator)
 {
     const auto* combo = static_cast<const Dcombo*>(record);
+    creator.UseParts(combo);
     return new ComboControl(combo, creator, combo && combo->dropCount != 0);
 }
 
 control* MakeDropCombo(const Dcontrolfield* record, FieldCreator& creator)
 {
-    return new ComboControl(static_cast<const Dcombo*>(record), creator, true);
+    const auto* combo = static_cast<const Dcombo*>(record);
+    creator.UseParts(combo);
+    return new ComboControl(combo, creator, true);
 }
 
 const ControlRegistration registration{ObjectType::Combo, MakeCombo};

@@ -21,7 +21,9 @@ ctlclassinfo dropClass;
 
 control* MakeDrop(const Dcontrolfield* record, FieldCreator& creator)
 {
-    return new DropControl(static_cast<const Dlist*>(record), creator, nullptr);
+    const auto* list = static_cast<const Dlist*>(record);
+    creator.UseParts(list);
+    return new DropControl(list, creator, nullptr);
 }
 
 const ControlRegistration registration{ObjectType::DropList, MakeDrop};

@@ -105,6 +105,24 @@ TEST(DropList, OpensAsManyRowsAsItHasUpToTheDropCount)
     }
 }
 
+// Where a window lies in its parent's client area.
+RECT PlaceInParent(HWND window)
+{
+    RECT rect = ScreenRect(window);
+    MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+TEST(DropList, TheDropAndTheComboStandWhereTheirRecordsPutThem)
+{
+    const Opened window{Dialog(DropList(Feq(1), At(30, 40, 120, 22), Drop(4), FromText("a|b")),
+                               DropCombo("@s8", Feq(2), At(50, 120, 140, 22), Drop(4), FromText("x|y")))};
+    const RECT drop = PlaceInParent(HwndOf(window, 1));
+    const RECT combo = PlaceInParent(HwndOf(window, 2));
+    EXPECT_EQ((std::array{drop.left, drop.top, drop.right - drop.left}), (std::array<LONG, 3>{30, 40, 120}));
+    EXPECT_EQ((std::array{combo.left, combo.top, combo.right - combo.left}), (std::array<LONG, 3>{50, 120, 140}));
+}
+
 TEST(DropList, StaysOnTheScreenNearItsEdges)
 {
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
