@@ -182,6 +182,7 @@ private:
     void ChooseInitialTab();
     void RequestSelection(int index);
     void RemoveTab(TabControl& tab);
+    int FirstUsableTab() const;
     int Notify(int code);
     bool OnSelChanging();
     void OnSelChange();

@@ -230,6 +230,13 @@ void SheetControl::MoveFocusAfterChange(control* previousFocus)
 
 // ---- TABs hidden, shown, enabled, disabled and removed ----
 
+// A disabled first tab would leave nothing selected while another could be.
+int SheetControl::FirstUsableTab() const
+{
+    const int enabled = strip.FirstEnabledTab();
+    return enabled >= 0 ? enabled : strip.FirstTab();
+}
+
 void SheetControl::SetTabHidden(TabControl& tab, bool hide)
 {
     if (tab.IsTabHidden() == hide)
@@ -248,7 +255,7 @@ void SheetControl::SetTabHidden(TabControl& tab, bool hide)
         reselect = reselect || !hide;
     }
     if (reselect || current < 0) {
-        SetSelection(strip.FirstTab(), false);
+        SetSelection(FirstUsableTab(), false);
         SetChoice(CurrentTab(), false);
         SetPageHidden(false);
     }
@@ -304,7 +311,7 @@ void SheetControl::RemoveTab(TabControl& tab)
         strip.tabs.erase(strip.tabs.begin() + position);
     SetSelection(previous, false);
     if (current < 0)
-        SetSelection(strip.FirstTab(), false);
+        SetSelection(FirstUsableTab(), false);
     SetPageHidden(false);
     // The variable must name the page that shows.
     if (!destroying)

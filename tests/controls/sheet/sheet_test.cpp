@@ -511,6 +511,18 @@ TEST(Sheet, ASheetWhoseTabsAreAllDisabledShowsNoPage)
     EXPECT_TRUE(Shown(window, Name));
 }
 
+TEST(Sheet, HidingTheCurrentTabChoosesTheFirstEnabledOne)
+{
+    ThreePageWindow form;
+    const Opened& window = form.window;
+    PlayFromStart(
+        {[] { Set(Pages, Prop::Selected, 3); }, [] { Mor$DISABLE(General, General); }, [] { Mor$HIDE(Extra, Extra); }});
+    EXPECT_EQ(form.choice, 2);
+    EXPECT_TRUE(Shown(window, Street));
+    EXPECT_FALSE(Shown(window, Note));
+    EXPECT_FALSE(Shown(window, Name));
+}
+
 TEST(Sheet, AllTabsHiddenHideTheSheetAndOneShownAgainBringsItBack)
 {
     ThreePageWindow form;
