@@ -328,6 +328,9 @@ private:
     void LocateText(const char* text, int length);
     void StepColumnSideways(int direction);
     void UpdateHotHeader(POINT point);
+    // kind 0 a column's caption, 1 a group's.
+    void InvalidateHeaderItem(int index, int kind);
+    void ClearHotHeader();
 
     // list_scrolling.cpp
     void ComputeRowArea();

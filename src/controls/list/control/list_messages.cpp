@@ -81,13 +81,12 @@ bool ListControl::HandleListMessage(WINMSG& event)
             return true;
         }
         return false;
-    case WM_MOUSELEAVE:
-        if (hotColumn >= 0) {
-            hotColumn = -1;
-            RECT header{rowArea.left, rowArea.top, rowArea.right, rowArea.top + HeaderHeight()};
-            InvalidateRect(hwnd, &header, FALSE);
-        }
-        return false;
+    case WM_MOUSELEAVE: ClearHotHeader(); return false;
+    case QUERY_HOT:
+        if (SetHot(event) && event.wParam == 0)
+            ClearHotHeader();
+        event.Answer(0);
+        return true;
     case WM_LBUTTONUP:
         if (listFlags & ListFlag::VcrHeld)
             ReleaseVcrButton();

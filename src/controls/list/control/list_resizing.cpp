@@ -137,3 +137,12 @@ void ListControl::Reformat()
             model_.columns[c]->tree = std::move(trees[c]);
     }
 }
+
+void ListControl::ClearHotHeader()
+{
+    if (hotGroup >= 0)
+        InvalidateHeaderItem(hotGroup, 1);
+    else if (hotColumn >= 0)
+        InvalidateHeaderItem(hotColumn, 0);
+    hotColumn = hotGroup = -1;
+}
