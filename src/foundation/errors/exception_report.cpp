@@ -18,6 +18,42 @@ constexpr const char* defaultCaptions[dialogChoiceCount] = {
 constexpr std::size_t fpuRegisterSize = 10;
 constexpr std::uint8_t fpuRegisterCount = 8;
 
+// The dialog and the log need far more stack than an overflowed stack has left, so they get one of their own.
+constexpr SIZE_T dialogStackCommit = 0x10000;
+constexpr SIZE_T dialogStackReserve = 0x100000;
+
+struct DialogCall {
+    ExceptionReport* report;
+    void* caller;
+    DialogChoice choice;
+};
+
+void CALLBACK RunDialogCall(void* parameter)
+{
+    auto& call = *static_cast<DialogCall*>(parameter);
+    // Resuming at the fault would only overflow again.
+    call.choice = ShowExceptionDialog(*call.report, true);
+    SwitchToFiber(call.caller);
+}
+
+// The choice of the dialog, shown on a stack of its own; Close Application when there is no room for one.
+// Whatever the choice asks for runs back on the thread's own stack, where the guards of the thread are.
+DialogChoice DialogOnOwnStack(ExceptionReport& report)
+{
+    // The program's own fibers keep their stacks; the library makes none.
+    if (IsThreadAFiber())
+        return ShowExceptionDialog(report, true);
+    DialogCall call{&report, ConvertThreadToFiber(nullptr), DialogChoice::CloseApplication};
+    if (!call.caller)
+        return call.choice;
+    if (void* fiber = CreateFiberEx(dialogStackCommit, dialogStackReserve, 0, RunDialogCall, &call)) {
+        SwitchToFiber(fiber);
+        DeleteFiber(fiber);
+    }
+    ConvertFiberToThread();
+    return call.choice;
+}
+
 } // namespace
 
 const char* DefaultCaption(DialogChoice choice)
@@ -41,7 +77,8 @@ void ExceptionReport::Destruct()
 int ExceptionReport::Filter(EXCEPTION_POINTERS* pointers)
 {
     exception = pointers;
-    if (PassThrough(pointers))
+    // A stack overflow is reported like a fault, although the guards inside this one let it pass.
+    if (pointers->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW && PassThrough(pointers))
         return EXCEPTION_CONTINUE_SEARCH;
 
     // The IDLE procedure must not run inside the dialog. The abort and a hook that abandons the body leave it off.
@@ -70,20 +107,35 @@ int ExceptionReport::FinishAbort(const EXCEPTION_RECORD& abort)
 {
     if (owner.event)
         SetEvent(owner.event);
-    if (owner.IsMain())
+    // An abort that carries no mode abandons the body and no more.
+    if (owner.IsMain() && abort.NumberParameters >= 1)
         CloseDownFinal(static_cast<CloseDownMode>(abort.ExceptionInformation[0]));
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
 bool ExceptionReport::CatchAll()
 {
-    const bool cannotContinue = exception->ExceptionRecord->ExceptionFlags & cannotContinueFlags;
+    const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
+    if (record.ExceptionCode == EXCEPTION_STACK_OVERFLOW) {
+        switch (DialogOnOwnStack(*this)) {
+        case DialogChoice::DebugBreak: return false;
+        case DialogChoice::CloseThread: return true;
+        default: closeAfterUnwinding = true; return true;
+        }
+    }
+    const bool cannotContinue = record.ExceptionFlags & cannotContinueFlags;
     switch (ShowExceptionDialog(*this, cannotContinue)) {
     case DialogChoice::Continue: return Continue();
     case DialogChoice::DebugBreak: return false;
     case DialogChoice::CloseThread: return true;
     default: CloseApplication(); return true;
     }
+}
+
+void ExceptionReport::CloseIfAsked()
+{
+    if (std::exchange(closeAfterUnwinding, false))
+        RunReported(owner, [] { CloseApplication(); });
 }
 
 CONTEXT* ExceptionReport::ContextRecord()

@@ -49,6 +49,8 @@ public:
     const char* Caption(DialogChoice choice) const { return captions[static_cast<int>(choice)]; }
     // Whether the guard has an exception to describe.
     bool HasException() const { return exception != nullptr; }
+    // After a stack overflow the application closes only once the body's frames are gone, under a guard of its own.
+    void CloseIfAsked();
 
 protected:
     ~ExceptionReport() { ExceptionReport::Destruct(); }
@@ -60,6 +62,7 @@ private:
     void SetCaption(DialogChoice choice, const char* text, bool canHide);
 
     THREAD& owner;
+    bool closeAfterUnwinding = false;
     const char* captions[dialogChoiceCount];
     char (*captionStore)[captionRoom] = nullptr;
 };
@@ -75,6 +78,7 @@ void RunReported(THREAD& thread, const Callable& body)
         const Callable& body;
     } report{thread, body};
     _ProtectedRun(&report);
+    report.CloseIfAsked();
 }
 
 // Shows a run-time error or a failed assertion. Returns only when the user may go on and chooses to.

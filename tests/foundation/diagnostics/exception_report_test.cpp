@@ -11,6 +11,7 @@
 #include <morvane/close_down.h>
 #include <morvane/diagnostics.h>
 #include <morvane/errors.h>
+#include <morvane/exceptions.h>
 #include <morvane/program_services.h>
 #include <morvane/threads.h>
 #include <morvane/value_stack.h>
@@ -391,6 +392,58 @@ TEST(ExceptionDialog, WithLogErrorsOnlyLogsAndCloses)
     };
     EXPECT_CHILD(child(), programExitCode, "Exception[Close Application] Exception[OK] ");
     EXPECT_EQ(Logs("EXCEPTION").size(), 1u);
+}
+
+[[gnu::noinline]] int RecurseForEver(int depth)
+{
+    volatile char room[512];
+    room[0] = static_cast<char>(depth);
+    if (depth < 0)
+        return 0;
+    return RecurseForEver(depth + 1) + room[0];
+}
+
+void OverflowTheStack()
+{
+    RecurseForEver(0);
+    Trace("went on ");
+}
+
+TEST(ExceptionDialog, ReportsAStackOverflowOfTheMainProcedure)
+{
+    EmptyFolder();
+    const auto child = [] {
+        SetDebuggerCommand("");
+        Answer({"Log Info", "OK"});
+        RunProgram(OverflowTheStack, Folder() / "none.dll");
+    };
+    // Resuming would only overflow again.
+    EXPECT_CHILD(child(), programExitCode, "Exception[Close Application|Log Info] Exception[OK] ");
+    const std::vector<fs::path> logs = Logs("EXCEPTION");
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(ContentOf(logs[0]).find("\r\nException code C00000FD: Thread stack overflow\r\n"), std::string::npos)
+        << ContentOf(logs[0]);
+}
+
+// Leaves the given value in the stack below the caller, where the record of the next exception will lie.
+[[gnu::noinline]] void FillStackBelow(DWORD value)
+{
+    volatile DWORD area[2048];
+    for (volatile DWORD& slot : area)
+        slot = value;
+}
+
+void RaiseAbortWithoutMode()
+{
+    FillStackBelow(static_cast<DWORD>(CloseDownMode::Exit));
+    RaiseException(abortExceptionCode, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+    Trace("went on ");
+}
+
+TEST(ExceptionDialog, AnAbortWithoutItsModeOnlyEndsTheBody)
+{
+    const auto child = [] { RunProgram(RaiseAbortWithoutMode, Folder() / "none.dll"); };
+    EXPECT_CHILD(child(), programExitCode, "returned ");
 }
 
 void FailAtRunTime()
