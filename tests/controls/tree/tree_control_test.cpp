@@ -34,9 +34,10 @@ auto Press(unsigned key)
 
 // A program's procedure: a tree shown in a LIST, with every event forwarded as the kit asks.
 struct TreeWindow {
-    TreeWindow()
-        : window{Dialog(List(Feq(ListFeq), At(10, 10, 200, 200)), Entry("@s20", Feq(EntryFeq), At(220, 10, 120, 22)),
-                        Button("Find", Feq(FindFeq), At(220, 40, 80, 24)))}
+    explicit TreeWindow(const char* format = "")
+        : tree{context.CreateTree(format, 0, 0)}, window{Dialog(List(Feq(ListFeq), At(10, 10, 200, 200)),
+                                                                Entry("@s20", Feq(EntryFeq), At(220, 10, 120, 22)),
+                                                                Button("Find", Feq(FindFeq), At(220, 40, 80, 24)))}
     {
         control = MakeMVTreeControl(window.get(), ListFeq);
         control->SetTree(tree);
@@ -95,8 +96,7 @@ struct TreeWindow {
     }
 
     NamedContext context;
-    // The level of a tree column's row follows its text.
-    IWxTree* tree = context.CreateTree("120L(2)T#2#", 0, 0);
+    IWxTree* tree;
     const Opened window;
     WxTreeControl* control = nullptr;
     WxLocator* locator = nullptr;
@@ -123,6 +123,41 @@ TEST(TreeControl, ShowsTheRowsAndExpandsAndContractsThem)
     program.Play({Press(Key::Ctrl | VK_RIGHT)});
     EXPECT_EQ(program.Shown(), " fruit apple pear nuts");
     EXPECT_EQ(GetNumber(ListFeq, Prop::Imm), 0);
+}
+
+TEST(TreeControl, TheMouseExpandsAndContractsAndADoubleClickEdits)
+{
+    TreeWindow program{"80L(2)T#2#"};
+    NamedRow* parent = program.Top("parent");
+    parent->LinkRow(program.context.Row(program.tree, "kid1"));
+    parent->LinkRow(program.context.Row(program.tree, "kid2"));
+    program.Top("leaf");
+    program.control->SetTree(program.tree);
+    const HWND list = HwndOf(program.window, ListFeq);
+    TEXTMETRICA metrics{};
+    const HDC dc = GetDC(list);
+    SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(GetParent(list), WM_GETFONT, 0, 0)));
+    GetTextMetricsA(dc, &metrics);
+    ReleaseDC(list, dc);
+    // The box of level 1 lies within the first indent, in the middle of the row.
+    const int rowHeight = metrics.tmHeight + 2;
+    const POINT box = user::PointIn(list, rowHeight * 5 / 8, rowHeight / 2);
+    const Events contracted = program.Play({[&] { user::Click(box); }});
+    EXPECT_EQ(Only(contracted, {Event::Contracting, Event::Contracted}),
+              (Events{{Event::Contracting, ListFeq}, {Event::Contracted, ListFeq}}));
+    EXPECT_EQ(parent->NodeList()->Level(), -1);
+    EXPECT_EQ(parent->calls.contracting, 1);
+    EXPECT_EQ(program.Shown(), " parent leaf");
+
+    // A double click on the parent edits it and does not expand it.
+    auto* data = static_cast<NamedData*>(parent->RowData());
+    program.Play({[&] { user::DoubleClick(user::PointIn(list, 60, rowHeight / 2)); }});
+    EXPECT_EQ(data->edits, 1);
+    EXPECT_EQ(parent->NodeList()->Level(), -1);
+    EXPECT_EQ(parent->calls.expanding, 0);
+    program.Play({[&] { user::Click(box); }});
+    EXPECT_EQ(parent->NodeList()->Level(), 1);
+    EXPECT_EQ(program.Shown(), " parent kid1 kid2 leaf");
 }
 
 TEST(TreeControl, TheLocatorFindsTheNextRowAndWraps)
