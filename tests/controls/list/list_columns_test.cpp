@@ -322,3 +322,24 @@ TEST(ListColumns, SeededRandomFormatsNeverHarmTheList)
 }
 
 } // namespace
+
+namespace {
+
+// The header is its lines and, on a list with the 3-D look of a GRAY window, a raised border of two pixels below them.
+TEST(ListColumns, TheHeaderEndsWithItsBorder)
+{
+    const auto firstRowAt = [](bool flat, int below) {
+        const Opened window{
+            flat ? Dialog(Gray, List(Feq(1), At(10, 10, 200, 100), FromText("a|b"), Format("80L~Name~"), Flat))
+                 : Dialog(Gray, List(Feq(1), At(10, 10, 200, 100), FromText("a|b"), Format("80L~Name~")))};
+        const HWND list = HwndOf(window, 1);
+        const int line = static_cast<int>(GetNumber(1, Prop::LineHeight));
+        Play({[&] { user::Click(user::PointIn(list, 20, line + below)); }});
+        return Mor$CHOICE(1);
+    };
+    EXPECT_EQ(firstRowAt(true, 0), 1) << "flat: the rows start right below the line";
+    EXPECT_EQ(firstRowAt(false, 1), 0) << "raised: still the header's border";
+    EXPECT_EQ(firstRowAt(false, 2), 1);
+}
+
+} // namespace

@@ -70,6 +70,9 @@ public:
     void postcreate(const Dcontrolfield* record, FieldCreator& creator) override;
     void postcreate(const control& source, FieldCreator& creator) override;
     const char* TypeKeyword() const override { return "LIST"; }
+    // The 3-D look changes the header's border; a drop-down list never takes it.
+    void attach3d(bool on) override;
+    void cliptocontrol(ClipInfo& clip) override;
     const char* PrintText() const override { return extendText_.empty() ? nullptr : extendText_.c_str(); }
 
     // ---- Rows and selection ----
@@ -298,6 +301,9 @@ private:
     int GroupRight(const GroupFormat& group) const;
     ColumnMetrics Metrics() const;
     int HeaderBorder() const;
+    // list_layout.cpp
+    bool Raised() const;
+    void HeaderChanged(bool wasRaised);
     bool RowHighlighted(int row) const;
     // -2 none, -1 the whole row, else the column.
     int HighlightColumn(bool highlighted) const;
