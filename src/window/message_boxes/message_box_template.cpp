@@ -12,6 +12,7 @@
 #include <morvane/window_utilities.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -74,8 +75,10 @@ public:
     void Finish();
 
 private:
-    int ToUnitsX(int pixels) const { return pixels ? MulDiv(pixels, 8, ux) : 0; }
-    int ToUnitsY(int pixels) const { return pixels ? MulDiv(pixels, 8, uy) : 0; }
+    short ToUnitsX(int pixels) const { return ToShort(pixels ? MulDiv(pixels, 8, ux) : 0); }
+    short ToUnitsY(int pixels) const { return ToShort(pixels ? MulDiv(pixels, 8, uy) : 0); }
+    // The template holds 16-bit units; a very wide word must not wrap them.
+    static short ToShort(int units) { return static_cast<short>(std::clamp<int>(units, SHRT_MIN, SHRT_MAX)); }
     int Measure(int n, int unit) const { return MulDiv(n, unit, 8); }
     int CaptionWidth(std::string_view caption);
 
@@ -96,6 +99,7 @@ private:
     std::uint16_t itemCount = 0;
     int buttonIndex = 0;
     bool scrolls = false;
+    bool longText = false;
     Measures measures{};
 };
 
@@ -183,7 +187,12 @@ void MsgBoxLayout::Begin(const char* text, unsigned style)
     ReleaseDC(nullptr, screen);
     textRect.right += textSlack;
 
-    if ((style & MessageBoxStyle::SelectableText) && textRect.bottom - textRect.top > workHeight / 2) {
+    // A box too tall for the 16-bit units of its template would come out garbled; its text scrolls in a read-only
+    // edit instead, as a selectable text does.
+    const int textHeight = textRect.bottom - textRect.top;
+    const int boxHeight = textHeight + 2 * measures.vMargin + measures.band + measures.buttonHeight;
+    longText = !(style & MessageBoxStyle::SelectableText) && MulDiv(boxHeight, 8, uy) > SHRT_MAX;
+    if ((style & MessageBoxStyle::SelectableText || longText) && textHeight > workHeight / 2) {
         textRect.bottom = textRect.top + workHeight / 2;
         textRect.right += GetSystemMetrics(SM_CXVSCROLL);
         scrolls = true;
@@ -217,13 +226,7 @@ void MsgBoxLayout::AddItem(DWORD style, int x, int y, int cx, int cy, std::uint1
     std::uint8_t* at = Grow(sizeof(DLGITEMTEMPLATE) + 4 + TextBytes(title) + 2);
     if (!at)
         return;
-    const DLGITEMTEMPLATE item{style,
-                               0,
-                               static_cast<short>(ToUnitsX(x)),
-                               static_cast<short>(ToUnitsY(y)),
-                               static_cast<short>(ToUnitsX(cx)),
-                               static_cast<short>(ToUnitsY(cy)),
-                               id};
+    const DLGITEMTEMPLATE item{style, 0, ToUnitsX(x), ToUnitsY(y), ToUnitsX(cx), ToUnitsY(cy), id};
     std::memcpy(at, &item, sizeof item);
     at += sizeof item;
     WriteWords(at, {0xFFFF, atom});
@@ -270,7 +273,7 @@ void MsgBoxLayout::AddText(const char* text, unsigned style)
 {
     const int textWidth = textRect.right - textRect.left;
     const int textHeight = textRect.bottom - textRect.top;
-    const bool editable = style & MessageBoxStyle::SelectableText;
+    const bool editable = (style & MessageBoxStyle::SelectableText) || longText;
     const DWORD itemStyle = editable ? editTextStyle | (scrolls ? WS_VSCROLL : 0) : staticTextStyle;
     AddItem(itemStyle, currentX, (height - textHeight) / 2, textWidth, textHeight, textId,
             editable ? ClassAtom::Edit : ClassAtom::Static, text);
@@ -378,8 +381,8 @@ void MsgBoxLayout::Finish()
         return;
     auto* header = static_cast<DLGTEMPLATE*>(GlobalLock(box.dialogTemplate));
     header->cdit = itemCount;
-    header->cx = static_cast<short>(ToUnitsX(width));
-    header->cy = static_cast<short>(ToUnitsY(height));
+    header->cx = ToUnitsX(width);
+    header->cy = ToUnitsY(height);
     GlobalUnlock(box.dialogTemplate);
 }
 

@@ -13,7 +13,10 @@
 #include <morvane/value_stack.h>
 
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
+#include <string_view>
+#include <system_error>
 
 namespace {
 
@@ -110,6 +113,15 @@ void Uninstall()
 
 const LibraryInit init{{.priority = InitPriority::System, .processInit = Install, .processTerm = Uninstall}};
 
+// The digits that start the text; a number beyond 32 bits names no buttons, and the box gets OK.
+unsigned MaskOf(std::string_view digits)
+{
+    unsigned mask = 0;
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), mask).ec != std::errc{})
+        return 0;
+    return mask;
+}
+
 MessageHook* InstalledHook()
 {
     return systemSettings.HookAs<MessageHook>(Hook::Message);
@@ -142,8 +154,7 @@ int Mor$MessageBox(std::uint8_t captionOmitted, unsigned defaultButton, std::uin
                                           given.find('|') == std::string_view::npos);
     return BuildAndRun([&](MsgBoxDialog& box) {
         if (isMask)
-            MsgBox$BuildTemplate2(&box, text, caption, icon, style, defaultButton,
-                                  given.empty() ? 0 : std::strtoul(buttons, nullptr, 10));
+            MsgBox$BuildTemplate2(&box, text, caption, icon, style, defaultButton, MaskOf(given));
         else
             MsgBox$BuildTemplate(&box, text, caption, icon, style, defaultButton, buttons);
     });

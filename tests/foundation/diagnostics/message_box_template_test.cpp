@@ -168,6 +168,25 @@ TEST(MessageBoxTemplates, SelectableTextIsAReadOnlyEdit)
     EXPECT_EQ(read.items[0].style, 0x50000804u);
 }
 
+TEST(MessageBoxTemplates, ATextTooTallForTheTemplateScrolls)
+{
+    std::string text;
+    for (int line = 1; line <= 8000; ++line)
+        text += "Line " + std::to_string(line) + "\r\n";
+    MsgBoxDialog box;
+    MsgBox$BuildTemplate2(&box, text.c_str(), "Box", nullptr, 0, 1, 1);
+    const Template read = Read(box);
+    MsgBox$FreeTemplate(&box);
+    ASSERT_EQ(read.items.size(), 2u);
+    const Item& shown = read.items[0];
+    const Item& ok = read.items[1];
+    EXPECT_EQ(shown.atom, 0x81);
+    EXPECT_EQ(shown.style & (WS_VSCROLL | ES_READONLY), static_cast<DWORD>(WS_VSCROLL | ES_READONLY));
+    EXPECT_GT(shown.cy, 0);
+    EXPECT_GE(ok.y, shown.y + shown.cy);
+    EXPECT_GT(read.cy, ok.y + ok.cy);
+}
+
 TEST(MessageBoxTemplates, NeedAThreadRecord)
 {
     std::optional<int> built, shown;

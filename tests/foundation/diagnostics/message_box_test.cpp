@@ -287,6 +287,9 @@ TEST(MessageBoxes, MessageReadsItsArguments)
         {"Ends|", "3", 2, "&Yes", 0x02, "Ends\r\n", "OK 1; &Yes 6 focus; "},
         {"Text  ", "&Yes|&No", 2, "&Yes", 1, "Text", "&Yes 6; &No 7 focus; "},
         {"Text", "1abc", 1, "OK", 0x01, "Text", "OK 1 focus; "},
+        {"Text", "99999999999", 0, "OK", 0x01, "Text", "OK 1 focus; "}, // beyond 32 bits: no mask
+        {"Text", "4294967295", 0, "&Help", 0x80, "Text",
+         "OK 1 focus; &Yes 6; &No 7; &Abort 3; &Retry 4; &Ignore 5; Cancel 2; &Help 9; "},
         {"Text", "Go|Stay", 0, "Stay", 2, "Text", "Go 100 focus; Stay 101; "},
     };
     for (const auto& row : cases) {
