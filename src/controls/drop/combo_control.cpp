@@ -133,12 +133,14 @@ void ComboControl::postcreate(const control& source, FieldCreator& creator)
     EntryControl::postcreate(source, creator);
     const auto& combo = static_cast<const ComboControl&>(source);
     if (combo.dropControl_) {
+        dropControl_ = CloneInnerControl(*combo.dropControl_, creator, hwnd);
         const HWND parent = std::exchange(creator.parentHwnd, hwnd);
-        dropControl_ = static_cast<control*>(creator.InitFromControl(combo.dropControl_, nullptr, 0));
-        creator.parentHwnd = parent;
         if (DropControl* drop = Drop()) {
+            drop->SetOwner(this);
             drop->createcopy(*combo.dropControl_, creator);
             list_ = drop->List();
+            if (list_)
+                list_->AttachOwner(drop->hwnd, this, this);
         } else if (dropControl_) {
             list_ = static_cast<PopupListControl*>(dropControl_);
             list_->AttachOwner(hwnd, this, this);
@@ -146,9 +148,11 @@ void ComboControl::postcreate(const control& source, FieldCreator& creator)
             list_->borderKind = Border::NotApplied;
             list_->ApplyBorder(false);
         }
+        creator.parentHwnd = parent;
     }
     SetIBeamCursor();
     usechanged();
+    ValueStored();
     if (!HasFlag(Attr::Full)) {
         const RECT place = GetRectInParent();
         SetWindowPos(hwnd, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,

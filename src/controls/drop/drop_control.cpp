@@ -111,9 +111,7 @@ void DropControl::postcreate(const control& source, FieldCreator& creator)
     BorderedControl::postcreate(source, creator);
     const auto& drop = static_cast<const DropControl&>(source);
     if (drop.list_) {
-        const HWND parent = std::exchange(creator.parentHwnd, hwnd);
-        list_ = static_cast<PopupListControl*>(creator.InitFromControl(drop.list_, nullptr, 0));
-        creator.parentHwnd = parent;
+        list_ = static_cast<PopupListControl*>(CloneInnerControl(*drop.list_, creator, creator.parentHwnd));
         if (list_) {
             if (!(dropFlags & Owned))
                 list_->AttachOwner(hwnd, nullptr, this);

@@ -45,6 +45,8 @@ public:
     int choice() const override;
 
     PopupListControl* List() const { return list_; }
+    // For the clone of a COMBO, before its window is made.
+    void SetOwner(control* owner) { owner_ = owner; }
     bool IsOpen() const { return (dropFlags & Dropped) != 0; }
     bool HasIcon() const { return icon_.get() != nullptr; }
     // Sizes the list as it opens, without moving it.

@@ -2,6 +2,7 @@
 #include "controls/drop/popup_list_control.h"
 
 #include <morvane/field_creator.h>
+#include <morvane/reportscreen.h>
 
 #include <utility>
 
@@ -25,6 +26,23 @@ void PopupListControl::usechanged()
         owner->usechanged();
     else
         ListControl::usechanged();
+}
+
+control* CloneInnerControl(const control& source, FieldCreator& creator, HWND parent)
+{
+    const int recordFeq = creator.recordFeq;
+    const ObjectType type = creator.type;
+    const RecordParts parts = creator.parts;
+    const bool cloneChildren = creator.cloneChildren;
+    const HWND parentHwnd = std::exchange(creator.parentHwnd, parent);
+    auto* copy =
+        static_cast<control*>(creator.InitFromControl(&source, creator.parentList, creator.window->NextAutoEquate()));
+    creator.recordFeq = recordFeq;
+    creator.type = type;
+    creator.parts = parts;
+    creator.cloneChildren = cloneChildren;
+    creator.parentHwnd = parentHwnd;
+    return copy;
 }
 
 PopupListControl* MakeDropDownList(const Dlist* record, FieldCreator& creator, int comboOwned, HWND notifyWindow,

@@ -19,6 +19,10 @@ public:
     void Reload() { ListControl::usechanged(); }
 };
 
+// A copy of a part of a DROP or COMBO for a clone of it: under the given window, with a field number of its own,
+// and with the creator as it was afterwards. Its window is made by createcopy.
+control* CloneInnerControl(const control& source, FieldCreator& creator, HWND parent);
+
 // Builds and attaches a drop-down list from the owner's record while the creator numbers no field.
 PopupListControl* MakeDropDownList(const Dlist* record, FieldCreator& creator, int comboOwned, HWND notifyWindow,
                                    control* vcrTarget, control* owner, bool popup);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <string>
 #include <string_view>
 
@@ -262,6 +263,42 @@ TEST(Combo, TheSimpleFormShowsItsListBelowTheEntryLine)
     Play({[&] { SetFocus(combo); }, Press(VK_DOWN)});
     EXPECT_EQ(Text(fruit), "banana");
     EXPECT_EQ(Mor$CHOICE(1), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DropList, ACloneHasAListOfItsOwnWithTheSameRowsAndChoice)
+{
+    auto letter = Blank<4>();
+    auto fruit = Blank<8>();
+    const Opened window{
+        Dialog(DropList(Feq(1), At(10, 10, 120, 22), Drop(4), Use(letter), FromText("a|b|c")),
+               DropCombo("@s8", Feq(2), At(10, 60, 140, 22), Drop(4), Use(fruit), FromText("apple|banana|cherry")))};
+    Play({[] { Set(1, Prop::Selected, 2); }, [] { Mor$SELECT(2, 3, 0); }});
+    ASSERT_EQ(Text(fruit), "cherry");
+    ASSERT_EQ(Mor$CLONE(5, 1, 0, 0, nullptr), 5);
+    ASSERT_EQ(Mor$CLONE(6, 2, 0, 0, nullptr), 6);
+    Mor$SETPOSITION(5, 160, 10, INT_MIN, INT_MIN);
+    Mor$SETPOSITION(6, 160, 60, INT_MIN, INT_MIN);
+    EXPECT_EQ(Get(5, Prop::From), "a|b|c");
+    EXPECT_EQ(Mor$CHOICE(5), 2);
+    EXPECT_EQ(Get(6, Prop::From), "apple|banana|cherry");
+    EXPECT_NE(GetNumber(5, Prop::ListFEQ), GetNumber(1, Prop::ListFEQ));
+
+    const HWND copy = HwndOf(window, 5);
+    const Events opened = Play({[&] { SetFocus(copy); }, Press(VK_DOWN), Opens()});
+    EXPECT_EQ(Only(opened, {Event::DroppingDown}), (Events{{Event::DroppingDown, 5}}));
+    const Events chosen = Play({Press(VK_DOWN), Press(VK_RETURN), Closes()});
+    EXPECT_EQ(Only(chosen, {Event::NewSelection, Event::Accepted}),
+              (Events{{Event::NewSelection, 5}, {Event::Accepted, 5}}));
+    EXPECT_EQ(Text(letter), "c") << "the copy shares the variable";
+
+    const HWND comboCopy = HwndOf(window, 6);
+    Play({[&] { SetFocus(comboCopy); }, Press(VK_DOWN), Opens(), Press(VK_UP)});
+    EXPECT_EQ(Text(fruit), "banana");
+    Play({Press(VK_ESCAPE), Closes()});
 }
 
 } // namespace
