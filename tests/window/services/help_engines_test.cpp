@@ -89,6 +89,15 @@ TEST_F(BuiltInEngines, WinHelpJumpsToATopicByItsIdentifier)
          {"9 C:\\DOCS\\APP.HLP", "261 C:\\DOCS\\APP.HLP Customers", "2 C:\\DOCS\\APP.HLP"}},
         {"C:\\DOCS\\APP.HLP", "", {"9 C:\\DOCS\\APP.HLP", "11 C:\\DOCS\\APP.HLP", "2 C:\\DOCS\\APP.HLP"}},
         {"", "D:OTHER.hlp@@~top", {"9 D:OTHER.hlp", "258 D:OTHER.hlp JI(\"OTHER.hlp\",\"top\")"}},
+        // A quote or a backslash in the topic stays inside the macro's string.
+        {"C:\\DOCS\\APP.HLP",
+         "~a\"),ExecProgram(\"calc\",0),JI(\"x",
+         {"9 C:\\DOCS\\APP.HLP",
+          "258 C:\\DOCS\\APP.HLP JI(\"APP.HLP\",\"a\\\"),ExecProgram(\\\"calc\\\",0),JI(\\\"x\")",
+          "2 C:\\DOCS\\APP.HLP"}},
+        {"C:\\DOCS\\APP.HLP",
+         "~part\\one",
+         {"9 C:\\DOCS\\APP.HLP", "258 C:\\DOCS\\APP.HLP JI(\"APP.HLP\",\"part\\\\one\")", "2 C:\\DOCS\\APP.HLP"}},
     };
     for (const auto& row : cases) {
         WslHelp$SetHelpFile(row.file.c_str());

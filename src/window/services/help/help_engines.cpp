@@ -42,6 +42,19 @@ bool IsTopic(const char* key)
     return key && key[0] == '~';
 }
 
+// A quoted string argument of a help macro. Unescaped, a quote in the topic would end the string, and what followed
+// it would run as further macros.
+std::string MacroString(std::string_view text)
+{
+    std::string quoted{'"'};
+    for (const char character : text) {
+        if (character == '"' || character == '\\')
+            quoted += '\\';
+        quoted += character;
+    }
+    return quoted += '"';
+}
+
 std::string_view WithoutPath(std::string_view file)
 {
     const size_t separator = file.find_last_of("\\:");
@@ -82,7 +95,7 @@ private:
         if (!IsTopic(key))
             return WinHelpA(window, file, kPartialKey, reinterpret_cast<ULONG_PTR>(key));
         // Jumps to the topic with that identifier in the file.
-        const std::string macro = "JI(\"" + std::string{WithoutPath(file)} + "\",\"" + (key + 1) + "\")";
+        const std::string macro = "JI(" + MacroString(WithoutPath(file)) + "," + MacroString(key + 1) + ")";
         return WinHelpA(window, file, kRunMacro, reinterpret_cast<ULONG_PTR>(macro.c_str()));
     }
 };
