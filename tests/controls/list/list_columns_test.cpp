@@ -5,7 +5,9 @@
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
+#include <morvane/control.h>
 #include <morvane/events.h>
+#include <morvane/reportscreen.h>
 #include <morvane/field_statements.h>
 #include <morvane/list_format.h>
 #include <morvane/properties.h>
@@ -340,6 +342,34 @@ TEST(ListColumns, TheHeaderEndsWithItsBorder)
     EXPECT_EQ(firstRowAt(true, 0), 1) << "flat: the rows start right below the line";
     EXPECT_EQ(firstRowAt(false, 1), 0) << "raised: still the header's border";
     EXPECT_EQ(firstRowAt(false, 2), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Rows are dragged out of a list with DRAGID entries; a press on a caption, an edge or below the rows starts no drag.
+TEST(ListColumns, OnlyARowOfAnEnabledListWithDragIdsStartsADrag)
+{
+    const Opened window{Dialog(
+        List(Feq(1), At(10, 10, 200, 100), FromText("a|b|c"), Format("[60L|M~A~]M80L~B~"), Vcr(), DragId("rows")),
+        List(Feq(2), At(10, 120, 100, 60), FromText("x")))};
+    control& list = *GetControlByEquate(window.get(), 1);
+    EXPECT_EQ(GetControlByEquate(window.get(), 2)->DragHost(), nullptr) << "no DRAGID";
+    EXPECT_NE(list.DragHost(), nullptr);
+    EXPECT_EQ(Get(1, Prop::DragID, 1), "rows");
+    const HWND hwnd = HwndOf(window, 1);
+    const int line = static_cast<int>(GetNumber(1, Prop::LineHeight));
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    const auto at = [&](int x, int y) { return user::PointIn(hwnd, x, y); };
+    EXPECT_TRUE(list.StartDragging(at(20, line + 4))) << "a row";
+    EXPECT_FALSE(list.StartDragging(at(20, line / 2))) << "a caption";
+    EXPECT_FALSE(list.StartDragging(at(20, client.bottom - 3))) << "the VCR strip";
+    EXPECT_FALSE(list.StartDragging(at(61, line + 4))) << "a resizable group's edge begins a resize";
+    Play({[] { user::ButtonUp(); }});
+    Set(1, Prop::Disable, 1);
+    EXPECT_EQ(list.DragHost(), nullptr) << "disabled";
 }
 
 } // namespace
