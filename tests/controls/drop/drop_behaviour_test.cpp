@@ -1,5 +1,7 @@
 // What the DROP and the COMBO do around their lists: heights and places, the wheel, Tab, Escape, AUTO, hiding,
 // the simple COMBO, and the drop-down list's own binding.
+#include "drop_fixture.h"
+
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
@@ -18,22 +20,6 @@
 namespace {
 
 using namespace decl;
-
-Node Dialog(const auto&... parts)
-{
-    return Window("T", Pixels, At(20, 20, 320, 260), parts...);
-}
-
-HWND OpenList()
-{
-    for (HWND window = GetTopWindow(nullptr); window; window = GetWindow(window, GW_HWNDNEXT)) {
-        char name[64] = {};
-        GetClassNameA(window, name, sizeof name);
-        if (std::string_view{name}.starts_with("MorList") && IsWindowVisible(window))
-            return window;
-    }
-    return nullptr;
-}
 
 RECT ScreenRect(HWND window)
 {

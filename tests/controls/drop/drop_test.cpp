@@ -1,4 +1,6 @@
 // The DROP through the DLL: opening its list, choosing in it with the mouse and the keys, and what that reports.
+#include "drop_fixture.h"
+
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
@@ -15,23 +17,6 @@
 namespace {
 
 using namespace decl;
-
-Node Dialog(const auto&... parts)
-{
-    return Window("T", Pixels, At(20, 20, 320, 260), parts...);
-}
-
-// The drop-down list that shows: a top-level window of the LIST's class.
-HWND OpenList()
-{
-    for (HWND window = GetTopWindow(nullptr); window; window = GetWindow(window, GW_HWNDNEXT)) {
-        char name[64] = {};
-        GetClassNameA(window, name, sizeof name);
-        if (std::string_view{name}.starts_with("MorList") && IsWindowVisible(window))
-            return window;
-    }
-    return nullptr;
-}
 
 std::string Text(const std::array<char, 4>& value)
 {
