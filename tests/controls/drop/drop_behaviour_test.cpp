@@ -288,3 +288,42 @@ TEST(DropList, ACloneHasAListOfItsOwnWithTheSameRowsAndChoice)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Combo, F2SendsTheKeysToTheListAndBack)
+{
+    auto fruit = Blank<8>();
+    const Opened window{
+        Dialog(DropCombo("@s8", Feq(1), At(10, 10, 140, 22), Drop(5), Use(fruit), FromText("apple|banana|cherry")))};
+    const HWND combo = HwndOf(window, 1);
+    Play({[&] { SetFocus(combo); }, [] { user::Type("xy"); }, Press(VK_LEFT)});
+    DWORD start = 0;
+    SendMessageA(combo, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
+    EXPECT_EQ(start, 1u) << "Left moves in the entry";
+    const Events toList = Play({Press(VK_F2), Press(VK_END)});
+    EXPECT_EQ(Only(toList, {Event::NewSelection}), (Events{{Event::NewSelection, 1}}));
+    EXPECT_EQ(Text(fruit), "cherry") << "End moved in the list";
+    Play({Press(VK_F2), Press(VK_HOME)});
+    SendMessageA(combo, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
+    EXPECT_EQ(start, 0u) << "the keys are the entry's again";
+    EXPECT_EQ(Text(fruit), "cherry");
+}
+
+TEST(DropList, AnIconThatLoadsNoImageLeavesTheArrow)
+{
+    const Opened window{Dialog(DropList(Feq(1), At(10, 10, 120, 22), Drop(4), FromText("a|b")))};
+    Set(1, Prop::Icon, "no such picture.ico");
+    EXPECT_EQ(Get(1, Prop::Icon), "");
+    Set(1, Prop::DropWidth, 200);
+    EXPECT_EQ(GetNumber(1, Prop::DropWidth), 200);
+    const HWND box = HwndOf(window, 1);
+    Play({[&] { SendMessageA(box, CB_SHOWDROPDOWN, TRUE, 0); }, Opens()});
+    const RECT list = ScreenRect(OpenList());
+    EXPECT_EQ(list.right - list.left, 200) << "PROP:DropWidth in the window's pixels";
+    // Right-aligned with the box it would start left of the screen, so it starts at the screen's edge.
+    EXPECT_LT(ScreenRect(box).right, 200);
+    EXPECT_EQ(list.left, 0);
+}
+
+} // namespace
