@@ -2,6 +2,7 @@
 
 #include "controls/richtext/rich_editor.h"
 #include "controls/richtext/rtf_control.h"
+#include "controls/richtext/rtf_group_check.h"
 
 #include "core/stack/stack_text.h"
 #include "foundation/system/system_settings.h"
@@ -32,37 +33,10 @@ constexpr DWORD NotEnoughRoom = ERROR_NOT_ENOUGH_MEMORY; // 8: what a full buffe
 constexpr std::uint32_t MaxTextLimit = 0x7FFFFFFF;
 constexpr char RtfSignature[] = "{\\rtf";
 
-// The window shows malformed RTF as far as it can read it and says nothing, so the groups are counted on the way
-// in: a document whose braces do not pair up is reported.
-class GroupBalance {
-public:
-    void Feed(const BYTE* bytes, std::size_t count)
-    {
-        for (std::size_t index = 0; index < count; ++index) {
-            const char next = static_cast<char>(bytes[index]);
-            if (escaped_) {
-                escaped_ = false;
-            } else if (next == '\\') {
-                escaped_ = true;
-            } else if (next == '{') {
-                ++depth_;
-            } else if (next == '}' && --depth_ < 0) {
-                broken_ = true;
-            }
-        }
-    }
-    bool Balanced() const { return !broken_ && depth_ == 0; }
-
-private:
-    int depth_ = 0;
-    bool escaped_ = false;
-    bool broken_ = false;
-};
-
 // What a stream-in reads through: the cookie of the window's callback, and the count of the groups.
 struct ReadState {
     RtfStreamCookie cookie;
-    GroupBalance groups;
+    RtfGroupCheck groups;
 };
 
 DWORD CALLBACK ReadMemChunk(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* done)
@@ -240,7 +214,7 @@ std::uint32_t RtfStream::StreamIn(const char* text, std::uint32_t length, bool i
     SendMessageA(window_, EM_STREAMIN, format, reinterpret_cast<LPARAM>(&stream));
     if (stream.dwError)
         ReportError(stream.dwError);
-    else if ((format & SF_RTF) && !read.groups.Balanced())
+    else if (detected == SF_RTF && !read.groups.Balanced())
         ReportError(ERROR_INVALID_DATA);
     RichEditor* editor = Editor();
     if (editor && editor->TabStops())
@@ -446,7 +420,7 @@ std::uint32_t RtfStream::LoadFile(const char* name, bool ask)
     }
     if (stream.dwError)
         ReportError(stream.dwError);
-    else if (format == SF_RTF && read.cookie.count != 0 && !read.groups.Balanced())
+    else if (loadedFormat_ == SF_RTF && !read.groups.Balanced())
         ReportError(ERROR_INVALID_DATA);
     else if (RichEditor* editor = Editor(); editor && editor->TabStops())
         editor->TabStops()->Read();

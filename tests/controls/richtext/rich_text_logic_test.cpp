@@ -1,12 +1,14 @@
 // The rich-text control's logic that needs no window.
 #include "controls/richtext/rich_edit_library.h"
 #include "controls/richtext/rich_editor.h"
+#include "controls/richtext/rtf_group_check.h"
 #include "controls/richtext/rtf_stream.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -83,6 +85,43 @@ TEST(RichTextLogic, MeasuresConvertBetweenTwipsAndTheUnits)
     EXPECT_EQ(SelectionTypeOf(3, 3), SEL_EMPTY);
     EXPECT_EQ(SelectionTypeOf(3, 4), SEL_TEXT);
     EXPECT_EQ(SelectionTypeOf(3, 5), SEL_TEXT | SEL_MULTICHAR);
+}
+
+// Raw bytes after \binN may hold any value; escaped braces are text; what follows the outermost group is not read.
+TEST(RichTextLogic, TheGroupsOfAnRtfDocumentPairUpOutsideEscapesAndBinaryData)
+{
+    using namespace std::string_view_literals;
+    struct Row {
+        std::string_view bytes;
+        bool balanced;
+    };
+    const Row rows[] = {
+        {"{\\rtf1 a}"sv, true},
+        {"{\\rtf1 a\\{b\\}\\\\}"sv, true},
+        {"{\\rtf1 \\'7b\\'7d\\u-3913?}"sv, true},
+        {"{\\rtf1 {\\*\\data\\bin3 }{\\}b}"sv, true},
+        {"{\\rtf1 {\\*\\data\\bin3}{\\}b}"sv, true},
+        {"{\\rtf1 {\\pict\\bin4 \0}\\{}\\par}"sv, true},
+        {"{\\rtf1 \\bin0 }"sv, true},
+        {"{\\rtf1 \\binary{}}"sv, true},
+        {"{\\rtf1 a}}{"sv, true},
+        {"{\\rtf1 {\\b half"sv, false},
+        {"{\\rtf1 \\b{}"sv, false},
+        {"}{\\rtf1 a}"sv, false},
+        {"{\\rtf1 {\\pict\\bin10 }}"sv, false},
+        {"{\\rtf1 \\bin-3 }}}"sv, true},
+        {""sv, false},
+    };
+    for (const Row& row : rows) {
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, row.bytes.size()}) {
+            RtfGroupCheck check;
+            for (std::size_t at = 0; at < row.bytes.size(); at += piece) {
+                const std::string_view part = row.bytes.substr(at, piece);
+                check.Feed(reinterpret_cast<const unsigned char*>(part.data()), part.size());
+            }
+            EXPECT_EQ(check.Balanced(), row.balanced) << row.bytes << " in pieces of " << piece;
+        }
+    }
 }
 
 } // namespace

@@ -174,6 +174,30 @@ TEST(RichText, EscapedBracesAreTextAndNoMalformedGroups)
     EXPECT_EQ(DocumentText(HostOf(1)), "a{b}\\");
 }
 
+// The reader stops where the outermost group closes, so bytes after it, braces among them, spoil nothing.
+TEST(RichText, WhatFollowsTheDocumentsLastGroupIsNoMalformedGroup)
+{
+    char held[200] = "{\\rtf1 a {\\b b}}}";
+    const std::string path = TempPath("rich_text_trailing.rtf");
+    {
+        static constexpr char bytes[] = "{\\rtf1 c}\r\n}}\r\n";
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes, 1, sizeof bytes - 1, file);
+        std::fclose(file);
+    }
+    char other[2000]{};
+    Mor$clearerror();
+    const Opened window{
+        Dialog(RichText(Feq(1), At(4, 4, 300, 60), Use(held)), RichText(Feq(2), At(4, 70, 300, 60), Use(other)))};
+    EXPECT_EQ(Mor$ERRORCODE(), 0);
+    EXPECT_EQ(DocumentText(HostOf(1)), "a b");
+    HostOf(2).Open(path.c_str());
+    EXPECT_EQ(Mor$ERRORCODE(), 0);
+    EXPECT_EQ(DocumentText(HostOf(2)), "c");
+    std::remove(path.c_str());
+}
+
 TEST(RichText, AFileThatCannotBeWrittenAsksOnceAndThenReports)
 {
     char text[200] = "some text";
