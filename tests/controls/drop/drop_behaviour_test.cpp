@@ -327,3 +327,22 @@ TEST(DropList, AnIconThatLoadsNoImageLeavesTheArrow)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Combo, TypingInTheSimpleFormLocatesTheListsRow)
+{
+    auto fruit = Blank<8>();
+    const Opened window{
+        Dialog(Combo("@s8", Feq(1), At(10, 10, 140, 120), Use(fruit), FromText("apple|banana|cherry|date")))};
+    const HWND combo = HwndOf(window, 1);
+    Play({[&] { SetFocus(combo); }, [] { user::Type("ch"); }});
+    EXPECT_EQ(Mor$CHOICE(1), 3) << "the list shows the row that the text begins";
+    char shown[16] = {};
+    GetWindowTextA(combo, shown, sizeof shown);
+    EXPECT_STREQ(shown, "ch") << "the text stays as typed";
+    Play({[] { user::Type("x"); }});
+    EXPECT_EQ(Mor$CHOICE(1), 3) << "no row begins so: the last that sorts below";
+}
+
+} // namespace
