@@ -373,3 +373,19 @@ TEST(ListColumns, OnlyARowOfAnEnabledListWithDragIdsStartsADrag)
 }
 
 } // namespace
+
+namespace {
+
+// Without a FORMAT, the one column of a one-field list is justified as the LIST is.
+TEST(ListColumns, ASingleFieldTakesTheListsJustification)
+{
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 200, 100), FromText("a|b"), Right),
+                               List(Feq(2), At(10, 120, 200, 60), FromText("a|b"), Decimal),
+                               List(Feq(3), At(220, 10, 100, 60), FromText("a|b")))};
+    EXPECT_EQ(Get(1, Column + ColumnAttr::Left + 2, 1), "1") << "right";
+    EXPECT_EQ(Get(2, Column + ColumnAttr::Left + 6, 1), "1") << "decimal";
+    EXPECT_EQ(Get(3, Column + ColumnAttr::Left, 1), "1") << "left by default";
+    EXPECT_EQ(Get(1, Prop::Format), "") << "still the default layout";
+}
+
+} // namespace

@@ -229,6 +229,13 @@ void ListControl::ReplaceContents(std::unique_ptr<ListContents> replacement)
     }
 }
 
+namespace {
+
+// LEFT, RIGHT, CENTER and DECIMAL.
+constexpr std::uint32_t JustificationAttributes = Attr::Left | Attr::Right | Attr::Center;
+
+} // namespace
+
 ColumnMetrics ListControl::Metrics() const
 {
     return {.window = window, .lineHeight = lineHeight_, .headerBorder = HeaderBorder()};
@@ -255,6 +262,11 @@ void ListControl::ApplyFormat(const std::string& text)
         if (hwnd)
             GetClientRect(hwnd, &client);
         model_.DefaultLayout(fields, Metrics(), client.right - client.left);
+        // A single field is shown as the LIST's own attributes justify it.
+        if (fields == 1) {
+            ColumnFormat& only = *model_.columns.front();
+            only.SetDefaultJustification(nullptr, indent, flags & JustificationAttributes);
+        }
     }
     contents_->SetWidth(std::max(fields, 1));
     RebuildTree(real);
