@@ -75,6 +75,9 @@ void DragTracker::StartDrag(HWND window, POINT point)
     const HWND previous = SetFocus(window);
     Track(window);
     SetFocus(previous);
+    // Giving the focus back may have raised the frame over the window's new floating frame, which it owns.
+    if (const BarFrame* floating = bar.GetFloatingFrame(); floating && bar.IsFloating())
+        SetWindowPos(floating->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 bool DragTracker::Track(HWND window)
