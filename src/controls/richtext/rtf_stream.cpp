@@ -485,12 +485,18 @@ std::uint32_t RtfFileStream::Load()
     return read;
 }
 
+// A name chosen in the save dialog, because the variable named no file or one that cannot be written, goes into
+// the variable: the document lives in that file now, and the next load must read it.
 std::uint32_t RtfFileStream::Save()
 {
     if (Mor$ERRORCODE() == StreamError)
         Mor$clearerror();
     const std::uint32_t written = SaveFile(fileName_, 0);
-    if (written != 0 && Mor$ERRORCODE() != StreamError)
+    if (written == 0)
+        return 0;
+    if (host_.useIsFileName && savedName_ != fileName_)
+        SetFileNameFromUse(std::string(savedName_).c_str());
+    if (Mor$ERRORCODE() != StreamError)
         if (RichEditor* editor = Editor())
             editor->SetModified(false);
     return written;

@@ -218,6 +218,48 @@ TEST(RichText, AFileThatCannotBeWrittenAsksOnceAndThenReports)
     EXPECT_EQ(GetNumber(1, Prop::Touched), 1);
 }
 
+// A document named by its variable that is stored under a name chosen in the save dialog lives in that file from
+// then on: the variable must name it, or the next load reads the old file and the edits are lost to the program.
+TEST(RichText, AFileNamedDocumentSavedUnderAChosenNameIsNamedByItsVariable)
+{
+    const std::string chosen = TempPath("rich_text_chosen.rtf");
+    std::remove(chosen.c_str());
+    auto named = std::array<char, 260>{};
+    named.fill(' ');
+    const Opened window{Dialog(RichText(Feq(1), At(4, 4, 300, 60), Use(named), RtfFile))};
+    RtfHost& host = HostOf(1);
+    host.SetCaret(0);
+    host.ReplaceSelection("kept words");
+    ASSERT_EQ(GetNumber(1, Prop::Touched), 1);
+    {
+        DialogDriver driver{1, [&](const ShownDialog& dialog) {
+                                SetDlgItemTextA(dialog.window, 0x47C, chosen.c_str());
+                                SetDlgItemTextA(dialog.window, 0x480, chosen.c_str());
+                                return std::string("&Save");
+                            }};
+        Mor$UPDATE(1, 1);
+        EXPECT_NE(driver.Seen().find("Save"), std::string::npos);
+    }
+    EXPECT_EQ(Mor$ERRORCODE(), 0);
+    EXPECT_EQ(FileText(chosen).substr(0, 5), "{\\rtf");
+    EXPECT_NE(FileText(chosen).find("kept words"), std::string::npos);
+    const std::string variable(named.data(), named.size());
+    EXPECT_EQ(variable.substr(0, chosen.size()), chosen);
+    EXPECT_EQ(variable.find_first_not_of(' ', chosen.size()), std::string::npos);
+    char fileName[300]{};
+    host.Editor()->GetFileName(sizeof fileName, fileName);
+    EXPECT_EQ(std::string(fileName), chosen);
+    EXPECT_EQ(GetNumber(1, Prop::Touched), 0);
+
+    // Reloading from the variable brings back what was saved.
+    host.Select(0, -1);
+    host.ReplaceSelection("");
+    host.Editor()->SetModified(false);
+    Mor$DISPLAY(1, 1);
+    EXPECT_EQ(WithoutLineEnds(DocumentText(host)), "kept words");
+    std::remove(chosen.c_str());
+}
+
 TEST(RichText, ACancelledSaveDialogLeavesTheDocumentModifiedAndItsVariableAlone)
 {
     char text[200] = "unsaved";
