@@ -309,10 +309,13 @@ void RtfControl::usechanged()
             editor->Selection()->Collapse();
     }
     if (source) {
+        // The program has put the name of the next document into the variable; saving the one shown may name
+        // another file there, which must not take the place of the program's choice.
         if (useIsFileName) {
+            const std::string wanted = source->NameInUse();
             if (source->IsModified())
                 source->Save();
-            source->SetFileNameFromUse(nullptr);
+            source->SetFileNameFromUse(wanted.c_str());
         }
         const Loading during{*this};
         source->Load();

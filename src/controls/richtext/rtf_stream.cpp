@@ -341,18 +341,23 @@ void RtfStream::ReportError(DWORD code)
 void RtfStream::SetFileNameFromUse(const char* name)
 {
     if (!name) {
-        std::string value;
-        if (use_ && use_->Value()) {
-            use_->Value()->Push();
-            value = PopText();
-        }
-        SetFileName(std::string(TrimmedRight(value)).c_str());
+        SetFileName(NameInUse().c_str());
     } else {
         if (use_)
             use_->binding().AssignString(name);
         SetFileName(name);
     }
     SetHostNames();
+}
+
+std::string RtfStream::NameInUse() const
+{
+    std::string value;
+    if (use_ && use_->Value()) {
+        use_->Value()->Push();
+        value = PopText();
+    }
+    return std::string(TrimmedRight(value));
 }
 
 void RtfStream::SetHostNames()

@@ -65,6 +65,8 @@ public:
     static void ReportError(DWORD code);
     // Null takes the name from the USE variable; a name is stored into it.
     void SetFileNameFromUse(const char* name);
+    // The USE variable's text without trailing blanks; empty without a variable.
+    std::string NameInUse() const;
     void SetHostNames();
     int LoadedFormat() const { return loadedFormat_; }
     // The name that the last SaveFile wrote, which a file named by the variable does not take as its own.

@@ -260,6 +260,46 @@ TEST(RichText, AFileNamedDocumentSavedUnderAChosenNameIsNamedByItsVariable)
     std::remove(chosen.c_str());
 }
 
+// When the program names the next file while the shown one cannot be written, the edits go where the dialog says
+// and the program's next file is the one shown.
+TEST(RichText, TheNextFileThatTheProgramNamesIsShownAfterTheEditsAreSavedElsewhere)
+{
+    const std::string next = TempPath("rich_text_next.txt");
+    const std::string rescued = TempPath("rich_text_rescued.rtf");
+    std::remove(rescued.c_str());
+    {
+        FILE* file = std::fopen(next.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs("next file", file);
+        std::fclose(file);
+    }
+    auto named = std::array<char, 260>{};
+    named.fill(' ');
+    const std::string unwritable = "C:\\no such folder\\here\\document.rtf";
+    std::memcpy(named.data(), unwritable.data(), unwritable.size());
+    const Opened window{Dialog(RichText(Feq(1), At(4, 4, 300, 60), Use(named), RtfFile))};
+    RtfHost& host = HostOf(1);
+    host.SetCaret(0);
+    host.ReplaceSelection("edits");
+    ASSERT_EQ(GetNumber(1, Prop::Touched), 1);
+    named.fill(' ');
+    std::memcpy(named.data(), next.data(), next.size());
+    {
+        DialogDriver driver{1, [&](const ShownDialog& dialog) {
+                                SetDlgItemTextA(dialog.window, 0x47C, rescued.c_str());
+                                SetDlgItemTextA(dialog.window, 0x480, rescued.c_str());
+                                return std::string("&Save");
+                            }};
+        Mor$DISPLAY(1, 1);
+        EXPECT_NE(driver.Seen().find("Save"), std::string::npos);
+    }
+    EXPECT_NE(FileText(rescued).find("edits"), std::string::npos);
+    EXPECT_EQ(std::string(named.data(), next.size()), next);
+    EXPECT_EQ(WithoutLineEnds(DocumentText(host)), "next file");
+    std::remove(next.c_str());
+    std::remove(rescued.c_str());
+}
+
 TEST(RichText, ACancelledSaveDialogLeavesTheDocumentModifiedAndItsVariableAlone)
 {
     char text[200] = "unsaved";
