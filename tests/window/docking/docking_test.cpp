@@ -326,6 +326,24 @@ TEST_F(DockingTest, AWindowDocksOnlyOnTheSidesThatPropDockAllowsAndFloatsOnlyWhe
     EXPECT_TRUE(Wait([&] { return HolderId(tool) == floatBar; }));
 }
 
+TEST_F(DockingTest, AHiddenDockedWindowGivesItsRoomBackUntilItIsShownAgain)
+{
+    ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(1))};
+    ASSERT_TRUE(Wait([&] { return tool.Opened() && HolderId(tool) == leftBar; }));
+    const HWND mdi = MdiClientOf(frame->hwnd);
+    const RECT frameClient = ClientOnScreen(frame->hwnd);
+    const LONG shown = ScreenRect(mdi).left;
+    EXPECT_GT(shown, frameClient.left);
+
+    tool.RunOnThread([&] { Set(tool.Window(), Prop::Hide, 1); });
+    EXPECT_TRUE(Wait([&] { return ScreenRect(mdi).left == frameClient.left; }));
+    EXPECT_FALSE(IsWindowVisible(tool.Client()));
+    EXPECT_EQ(HolderId(tool), leftBar);
+    tool.RunOnThread([&] { Set(tool.Window(), Prop::Hide, 0); });
+    EXPECT_TRUE(Wait([&] { return ScreenRect(mdi).left == shown; }));
+    EXPECT_TRUE(IsWindowVisible(tool.Client()));
+}
+
 TEST_F(DockingTest, PositionsOfADockedWindowAreInItsUnitsAndANewSizeIsKeptForItsSide)
 {
     ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
