@@ -55,10 +55,10 @@ void DragTracker::StartDrag(HWND window, POINT point)
     if (!dockSite)
         dockSite = bar.dockSite;
 
-    RECT window_{};
-    GetWindowRect(bar.hwnd, &window_);
+    RECT bounds{};
+    GetWindowRect(bar.hwnd, &bounds);
     lastPoint = point;
-    const POINT corner{window_.left, window_.top};
+    const POINT corner{bounds.left, bounds.top};
     const SIZE vertical = bar.CalcDynamicSize(false);
     const SIZE horizontal = bar.CalcDynamicSize(true);
     verticalRect = {corner.x, corner.y, corner.x + vertical.cx, corner.y + vertical.cy};
