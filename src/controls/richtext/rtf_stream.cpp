@@ -478,9 +478,16 @@ RtfFileStream::RtfFileStream(RtfHost& host, HWND window, UseDesc* use) : RtfStre
     SetFileNameFromUse(nullptr);
 }
 
+// A file that cannot be read, or no name at all, gives an empty document under that name rather than leaving the
+// previous document in the window, where the next save would write it into the new file.
 std::uint32_t RtfFileStream::Load()
 {
     const std::uint32_t read = LoadFile(fileName_, false);
+    if (read == 0 && HasWindow()) {
+        SetTextLimit(0);
+        host_.ApplyControlFont();
+        SendMessageA(window_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    }
     if (RichEditor* editor = Editor()) {
         editor->EmptyUndoBuffer();
         editor->SetModified(false);

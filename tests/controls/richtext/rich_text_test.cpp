@@ -300,6 +300,38 @@ TEST(RichText, TheNextFileThatTheProgramNamesIsShownAfterTheEditsAreSavedElsewhe
     std::remove(rescued.c_str());
 }
 
+// A variable that names a file not yet made starts a new document: the one shown before is not carried over into it.
+TEST(RichText, AFileNamedDocumentWhoseFileIsMissingStartsEmpty)
+{
+    const std::string first = TempPath("rich_text_first.txt");
+    const std::string fresh = TempPath("rich_text_fresh.rtf");
+    std::remove(fresh.c_str());
+    {
+        FILE* file = std::fopen(first.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs("old words", file);
+        std::fclose(file);
+    }
+    auto named = std::array<char, 260>{};
+    named.fill(' ');
+    std::memcpy(named.data(), first.data(), first.size());
+    const Opened window{Dialog(RichText(Feq(1), At(4, 4, 300, 60), Use(named), RtfFile))};
+    RtfHost& host = HostOf(1);
+    ASSERT_EQ(WithoutLineEnds(DocumentText(host)), "old words");
+    named.fill(' ');
+    std::memcpy(named.data(), fresh.data(), fresh.size());
+    Mor$DISPLAY(1, 1);
+    EXPECT_EQ(host.Editor()->GetTextLength(), 0);
+    EXPECT_EQ(GetNumber(1, Prop::Touched), 0);
+    host.ReplaceSelection("new words");
+    Mor$UPDATE(1, 1);
+    const std::string saved = FileText(fresh);
+    EXPECT_NE(saved.find("new words"), std::string::npos);
+    EXPECT_EQ(saved.find("old words"), std::string::npos);
+    std::remove(first.c_str());
+    std::remove(fresh.c_str());
+}
+
 TEST(RichText, ACancelledSaveDialogLeavesTheDocumentModifiedAndItsVariableAlone)
 {
     char text[200] = "unsaved";
