@@ -122,6 +122,56 @@ TEST(DdeBlocks, ABrokenAdviseIsRefused)
     EXPECT_EQ(partner.Answers(), "-");
 }
 
+// Whether an atom of the name is still held.
+bool Held(const char* name)
+{
+    return GlobalFindAtomA(name) != 0;
+}
+
+TEST(DdeBlocks, MessagesThatNoConversationTakesLeaveNothingBehind)
+{
+    FakePartner partner;
+    DdeClientChannel client{nullptr};
+    client.conversation = std::make_unique<DdeConversation>(client, AtomReference{}, AtomReference{}, partner.window);
+    // A late acknowledgement brings back the atom of its item.
+    client.HandleMessage(WM_DDE_ACK, partner.sender(), PackDDElParam(WM_DDE_ACK, 0x8000, GlobalAddAtomA("Late ack")));
+    EXPECT_FALSE(Held("Late ack"));
+
+    // Data from a window that the channel does not talk to, which asks for no answer and leaves its block.
+    FakePartner stranger;
+    const HGLOBAL released = Block("\0\x20\1\0text\0"s);
+    client.HandleMessage(WM_DDE_DATA, stranger.sender(),
+                         PackDDElParam(WM_DDE_DATA, reinterpret_cast<UINT_PTR>(released), GlobalAddAtomA("Stray")));
+    EXPECT_FALSE(Held("Stray"));
+    EXPECT_EQ(GlobalSize(released), 0u);
+    EXPECT_EQ(stranger.Answers(), "");
+    // Data that asks for an answer is told no, and stays its sender's.
+    const HGLOBAL asking = Block("\0\x80\1\0text\0"s);
+    client.HandleMessage(WM_DDE_DATA, stranger.sender(),
+                         PackDDElParam(WM_DDE_DATA, reinterpret_cast<UINT_PTR>(asking), GlobalAddAtomA("Asking")));
+    EXPECT_EQ(stranger.Answers(), "-");
+    EXPECT_NE(GlobalSize(asking), 0u);
+    GlobalFree(asking);
+    GlobalDeleteAtom(GlobalFindAtomA("Asking"));
+
+    // A server hears a poke from a client that has gone: nobody else can free the block.
+    DdeServerChannel server{nullptr};
+    server.Open("APP", "TOPIC");
+    HWND gone;
+    {
+        const FakePartner ended;
+        gone = ended.window;
+    }
+    const HGLOBAL poked = Block("\0\x20\1\0text\0"s);
+    server.HandleMessage(WM_DDE_POKE, reinterpret_cast<WPARAM>(gone),
+                         PackDDElParam(WM_DDE_POKE, reinterpret_cast<UINT_PTR>(poked), GlobalAddAtomA("Gone poke")));
+    EXPECT_FALSE(Held("Gone poke"));
+    EXPECT_EQ(GlobalSize(poked), 0u);
+    // And the client's acknowledgement of data gives the item's atom back.
+    server.HandleMessage(WM_DDE_ACK, partner.sender(), PackDDElParam(WM_DDE_ACK, 0, GlobalAddAtomA("Data ack")));
+    EXPECT_FALSE(Held("Data ack"));
+}
+
 // After a time-out the message may still be waiting for its partner, which will read the block.
 TEST(DdeBlocks, ATimedOutTransactionLeavesItsBlockToThePartner)
 {

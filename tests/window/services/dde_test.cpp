@@ -1,4 +1,5 @@
 #include "support/description/probe_control.h"
+#include "support/import_diversion.h"
 #include "support/test_thread.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
@@ -13,6 +14,7 @@
 
 #include <dde.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -509,6 +511,51 @@ TEST_F(DdeAsServer, SurvivesBrokenBlocksAndAPartnerThatDies)
     EXPECT_EQ(partner->answers, "+d+n++nd");
     EXPECT_EQ(values, (std::vector<std::string>{"abcdefgh", "run!!!!!"}));
     EXPECT_EQ(Mor$ERRORCODE(), 0);
+}
+
+// The system hands the server a copy of a posted block; the library's frees of blocks of this size are counted.
+constexpr SIZE_T countedSize = 68;
+std::atomic<int> countedFrees = 0;
+
+HGLOBAL WINAPI CountingGlobalFree(HGLOBAL block)
+{
+    if (block && GlobalSize(block) == countedSize)
+        ++countedFrees;
+    return GlobalFree(block);
+}
+
+TEST_F(DdeAsServer, FreesThePokedBlockOfAClientThatHasGone)
+{
+    ASSERT_NE(channel, 0u);
+    static const bool diverted = DivertImport(GetModuleHandleA("MorRUN.dll"), "kernel32.dll", "GlobalFree",
+                                              reinterpret_cast<void*>(CountingGlobalFree));
+    ASSERT_TRUE(diverted);
+    countedFrees = 0;
+    std::unique_ptr<RawPartner> partner;
+    HGLOBAL poked = nullptr;
+    std::vector<std::string> values;
+    Play({[&] { partner = std::make_unique<RawPartner>("MORTEST", "ORDERS", Record, true); },
+          Until([&] { return partner->ready && partner->peer; }),
+          [&] {
+              // The block is the server's once it has the message; the client terminates before any answer.
+              poked = Block(DataHeader(0x2000) + DataHeader(CF_TEXT) + "gone" + std::string(60, '\0'));
+              partner->Post(WM_DDE_POKE, reinterpret_cast<UINT_PTR>(poked), "Order");
+              partner->Post(WM_DDE_TERMINATE, 0, nullptr);
+          },
+          Until([&] { return !values.empty(); })},
+         [&] {
+             if (CurrentEventCode() == Event::DDEpoke) {
+                 values.push_back(Pushed(Mor$DDEvalue));
+                 // The client's terminate is handled before the answer.
+                 for (MSG message; PeekMessageA(&message, nullptr, WM_DDE_TERMINATE, WM_DDE_TERMINATE, PM_REMOVE);)
+                     DispatchMessageA(&message);
+                 Mor$DDEacknowledge(1);
+             }
+             return Delivery::NotTaken;
+         });
+    EXPECT_EQ(values, (std::vector<std::string>{"gone"}));
+    EXPECT_EQ(countedFrees, 1) << "the server frees its block";
+    GlobalFree(poked);
 }
 
 TEST_F(DdeAsServer, ATimedItemIsSentAgainWhenItChanged)

@@ -108,6 +108,63 @@ void DdeChannel::Initiate(const WINMSG& message)
     OnInitiate(reinterpret_cast<HWND>(message.wParam), message.lParam);
 }
 
+namespace {
+
+// String atoms lie at 0xC000 and above, and no block's handle is that small.
+bool IsAtom(UINT_PTR value)
+{
+    return value != 0 && value <= 0xFFFF;
+}
+
+void FreeItemOrBlock(UINT_PTR value)
+{
+    if (IsAtom(value))
+        GlobalDeleteAtom(static_cast<ATOM>(value));
+    else if (value)
+        GlobalFree(reinterpret_cast<HGLOBAL>(value));
+}
+
+} // namespace
+
+void DdeChannel::Refuse(UINT message, WPARAM wParam, LPARAM lParam) const
+{
+    const auto sender = reinterpret_cast<HWND>(wParam);
+    if (message == WM_DDE_TERMINATE || message == WM_DDE_INITIATE)
+        return;
+    if (message == WM_DDE_EXECUTE) {
+        const LPARAM refusal = PackDDElParam(WM_DDE_ACK, 0, static_cast<UINT_PTR>(lParam));
+        if (!PostMessageA(sender, WM_DDE_ACK, reinterpret_cast<WPARAM>(hidden), refusal)) {
+            FreeDDElParam(WM_DDE_ACK, refusal);
+            GlobalFree(reinterpret_cast<HGLOBAL>(lParam));
+        }
+        return;
+    }
+    UINT_PTR low = 0;
+    UINT_PTR high = 0;
+    UnpackDDElParam(message, lParam, &low, &high);
+    FreeDDElParam(message, lParam);
+    // A late acknowledgement brings back the item's atom, or the command block of an execute that timed out.
+    if (message == WM_DDE_ACK)
+        return FreeItemOrBlock(high);
+    const auto block = reinterpret_cast<HGLOBAL>(message == WM_DDE_REQUEST || message == WM_DDE_UNADVISE ? 0 : low);
+    const std::optional<DdeBlock> data = message == WM_DDE_DATA ? ReadDdeBlock(block) : std::nullopt;
+    // Data that asks for no answer is the receiver's to free when it says so.
+    if (message == WM_DDE_DATA && !(data && (data->flags & DdeFlag::AckRequired))) {
+        FreeItemOrBlock(high);
+        if (data && (data->flags & DdeFlag::Release))
+            GlobalFree(block);
+        return;
+    }
+    // Told no, the sender frees its block itself; a sender that has gone cannot.
+    const LPARAM refusal = PackDDElParam(WM_DDE_ACK, 0, high);
+    if (PostMessageA(sender, WM_DDE_ACK, reinterpret_cast<WPARAM>(hidden), refusal))
+        return;
+    FreeDDElParam(WM_DDE_ACK, refusal);
+    FreeItemOrBlock(high);
+    if (block)
+        GlobalFree(block);
+}
+
 bool DdeChannel::IsLive(const DdeChannel* channel)
 {
     const SpinGuard guard{liveChannelsLock};

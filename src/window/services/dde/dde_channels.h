@@ -69,6 +69,9 @@ public:
     virtual void HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
 
     void Initiate(const WINMSG& message) override;
+    // A message that belongs to no conversation of the channel, such as one that comes after its conversation
+    // ended: the sender hears no, and what the message carries is freed where the sender will not free it.
+    void Refuse(UINT message, WPARAM wParam, LPARAM lParam) const;
 
     static DdeChannel* FromWindow(HWND hidden);
     // Whether the pointer names a channel that exists, as a program's handle may not.
@@ -99,6 +102,8 @@ public:
 private:
     void ReceiveData(HWND sender, LPARAM lParam);
     void Closed();
+
+    bool initiating = false; // the initiate is being broadcast, and the servers' answers come now
 };
 
 // Lists the servers that answer: "application:topic", parted by commas.

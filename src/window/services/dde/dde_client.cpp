@@ -25,8 +25,10 @@ bool DdeClientChannel::Open(const char* application, const char* topic)
 {
     const AtomReference app = AtomReference::ForText(application);
     const AtomReference subject = AtomReference::ForText(topic);
+    initiating = true;
     SendMessageA(HWND_BROADCAST, WM_DDE_INITIATE, reinterpret_cast<WPARAM>(hidden),
                  MAKELPARAM(app.get(), subject.get()));
+    initiating = false;
     return !IsClosed();
 }
 
@@ -34,8 +36,8 @@ void DdeClientChannel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     const auto sender = reinterpret_cast<HWND>(wParam);
     if (!conversation || sender != conversation->partner) {
-        if (message != WM_DDE_ACK)
-            return;
+        if (message != WM_DDE_ACK || !initiating)
+            return Refuse(message, wParam, lParam);
         const auto [app, subject] = InitiateAtoms(lParam);
         if (!conversation) {
             conversation = std::make_unique<DdeConversation>(*this, AtomReference::Adopt(app),
@@ -54,7 +56,7 @@ void DdeClientChannel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         Closed();
         break;
     case WM_DDE_DATA: ReceiveData(sender, lParam); break;
-    case WM_DDE_ACK: FreeDDElParam(WM_DDE_ACK, lParam); break;
+    case WM_DDE_ACK: Refuse(message, wParam, lParam); break;
     default: break;
     }
 }

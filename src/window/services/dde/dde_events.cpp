@@ -79,10 +79,14 @@ void DdeEventRecord::Acknowledge(bool positive)
     if (*acknowledged || !conversation)
         return;
     *acknowledged = true;
-    if (!conversation->partner)
+    const std::optional<DdeBlock> poked = code == Event::DDEpoke ? ReadDdeBlock(data) : std::nullopt;
+    if (!conversation->partner) {
+        // The client has gone and can free nothing; a block that it gave away is this side's.
+        if (poked && (poked->flags & DdeFlag::Release))
+            GlobalFree(data);
         return;
+    }
     if (code == Event::DDEpoke) {
-        const std::optional<DdeBlock> poked = ReadDdeBlock(data);
         if (!conversation->AckItem(positive, AtomReference::Share(item.get())) && poked &&
             (poked->flags & DdeFlag::Release))
             GlobalFree(data);

@@ -137,8 +137,10 @@ void DdeServerChannel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     const auto client = reinterpret_cast<HWND>(wParam);
     const auto found = std::find_if(conversations.rbegin(), conversations.rend(),
                                     [&](const auto& conversation) { return conversation->partner == client; });
-    if (found == conversations.rend() || message == WM_DDE_ACK || message == WM_DDE_INITIATE)
+    if (message == WM_DDE_INITIATE)
         return;
+    if (found == conversations.rend() || message == WM_DDE_ACK)
+        return Refuse(message, wParam, lParam);
     DdeServerConversation& conversation = **found;
     if (message == WM_DDE_TERMINATE) {
         PostMessageA(client, WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(hidden), 0);
