@@ -59,7 +59,11 @@ function(morvane_test name)
     if(NOT arg_TIMEOUT)
         set(arg_TIMEOUT 400)
     endif()
-    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    # Each test program works in a folder of its own, so that the files it makes cannot meet those of another
+    # program of the same folder that runs at the same time.
+    set(folder ${CMAKE_CURRENT_BINARY_DIR}/${name}.files)
+    file(MAKE_DIRECTORY ${folder})
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${folder})
     # A program that dies quietly can still exit with 0; it passes only when it printed the line of a normal end.
     set_tests_properties(${name} PROPERTIES TIMEOUT ${arg_TIMEOUT}
                          PASS_REGULAR_EXPRESSION "All tests ran and the test program ended normally\\.")
