@@ -5,12 +5,14 @@
 
 #include <morvane/events.h>
 #include <morvane/field_statements.h>
+#include <morvane/list_cell.h>
 #include <morvane/properties.h>
 #include <morvane/queue.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -469,6 +471,36 @@ TEST(ListProperties, ReadAndWrittenAsTheListKeepsThem)
     EXPECT_EQ(GetNumber(1, Prop::Selected), 2);
     Set(1, Prop::Selected, "0");
     EXPECT_EQ(GetNumber(1, Prop::Selected), 0) << "0 removes the selection";
+}
+
+} // namespace
+
+namespace {
+
+TEST(ListProperties, TheCellQueryDescribesTheCurrentColumnOfARow)
+{
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 150, 100), FromText("a|b|c")))};
+    Play({[&] { SetFocus(HwndOf(window, 1)); }, Press(VK_DOWN), Press(VK_DOWN)});
+    ASSERT_EQ(Mor$CHOICE(1), 2);
+    auto* query = reinterpret_cast<ListCellQuery*>(static_cast<std::intptr_t>(GetNumber(1, Prop::ListCellQuery)));
+    ASSERT_NE(query, nullptr);
+    CellInfo* selected = query->CellInfoAt(1, 1);
+    ASSERT_NE(selected, nullptr);
+    EXPECT_STREQ(selected->Text(), "b");
+    EXPECT_EQ(selected->BackColour(), GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(selected->TextColour(), GetSysColor(COLOR_HIGHLIGHTTEXT));
+    selected->Destroy();
+    CellInfo* plain = query->CellInfoAt(1, 0);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->BackColour(), GetSysColor(COLOR_WINDOW)) << "asked without the highlight";
+    plain->Destroy();
+    CellInfo* first = query->CellInfoAt(0, 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->Text(), "a");
+    EXPECT_EQ(first->TextColour(), GetSysColor(COLOR_WINDOWTEXT));
+    first->Destroy();
+    EXPECT_EQ(query->CellInfoAt(3, 1), nullptr) << "no fourth row";
+    EXPECT_EQ(query->CellInfoAt(-1, 1), nullptr);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <morvane/colours.h>
 #include <morvane/drop_target.h>
 #include <morvane/image.h>
+#include <morvane/list_cell.h>
 #include <morvane/list_contents.h>
 
 #include <algorithm>
@@ -60,7 +61,11 @@ namespace HitAt {
 enum : int { Press = 0, Move = 1, Release = 2 };
 }
 
-class ListControl : public BorderedControl, public PrintsInParts, public ListStepperHost, public ScrollInterface {
+class ListControl : public BorderedControl,
+                    public PrintsInParts,
+                    public ListStepperHost,
+                    public ScrollInterface,
+                    public ListCellQuery {
 public:
     ListControl(const Dlist* record, FieldCreator& creator);
     ListControl(const ListControl& source, FieldCreator& creator);
@@ -125,9 +130,16 @@ public:
 
     // ---- Painting and messages ----
 
+    // A new cell of the current column in a row, which the caller destroys; null outside the rows.
+    CellInfo* MOR_CDECL CellInfoAt(int row, int withHighlight) override;
+
     bool Paint(HDC dc, const RECT* area, unsigned paintFlags) override;
     void WindowProc(WINMSG& event) override;
     void ThemeChanged() override;
+    void FontChanged() override;
+    // With visual styles the frame is one unit of the theme's, drawn over the system's.
+    bool PaintNonClient(HRGN update) override;
+    BorderStyle WantedBorderKind() const override;
     void gettiptext(NMHDR* header) override;
     unsigned gettipflags(WINMSG& event) override;
 
@@ -307,6 +319,7 @@ private:
     bool RowHighlighted(int row) const;
     // -2 none, -1 the whole row, else the column.
     int HighlightColumn(bool highlighted) const;
+    void BuildCellInfo(CellInfo& info, int highlight, int column) const;
     COLORREF HeaderBackColour(bool onScreen) const;
     COLORREF HeaderTextColour(COLORREF background, bool onScreen) const;
     HTHEME HeaderTheme() const;

@@ -100,6 +100,17 @@ bool ListControl::HandleListMessage(WINMSG& event)
             return true;
         }
         return false;
+    case WM_NCCALCSIZE: {
+        event.Answer(DefaultProc(event.msg, event.wParam, event.lParam));
+        // A themed list keeps a frame of one unit instead of the 3D edge.
+        if (event.wParam && !(listFlags & (ListFlag::ComboList | ListFlag::DropDown)) && IsThemed() &&
+            !HasFlag(Attr::Trn) && borderKind == Border::Edge) {
+            RECT& client = reinterpret_cast<NCCALCSIZE_PARAMS*>(event.lParam)->rgrc[0];
+            InflateRect(&client, GetSystemMetrics(SM_CXEDGE) - GetSystemMetrics(SM_CXBORDER),
+                        GetSystemMetrics(SM_CYEDGE) - GetSystemMetrics(SM_CYBORDER));
+        }
+        return true;
+    }
     case WM_MOUSEACTIVATE: event.Answer(listFlags & ListFlag::DropDown ? MA_NOACTIVATE : MA_ACTIVATE); return true;
     case WM_SIZE:
         ComputeRowArea();

@@ -251,15 +251,46 @@ void ListControl::PaintHeader(HDC dc, const RECT& client, bool onScreen) const
 
 // ---- Rows ----
 
+// The cell of a column in the source's current record; the highlight column is -2 for none and -1 for the row.
+void ListControl::BuildCellInfo(CellInfo& info, int highlight, int column) const
+{
+    const ColumnFormat& format = *model_.columns[column];
+    // Without the focus a list with a selection box shows only the box, not the bar.
+    const bool barShown = hasFocus_ || (boxColor_ == NoColour && !HasFlag(Attr::Round));
+    const bool lit = highlight == -1 || highlight == column;
+    const ListCellColours colours = CellColourDefaults();
+    info.text.cat(CellText(column));
+    const int styleNumber = format.StyleOf(&Rows());
+    const StyleElement* style = styleNumber > 0 ? styles_.Find(styleNumber - 1) : nullptr;
+    format.CellColours(colours, style, &Rows(), info, lit && barShown);
+    if (!lit && column == sortColumn) {
+        if (colorSet[5] != NoColour)
+            info.backColour = ResolveColour(colorSet[5]);
+        if (colorSet[4] != NoColour)
+            info.textColour = ResolveColour(colorSet[4]);
+    }
+    if (hwnd && !IsWindowEnabled(hwnd))
+        info.textColour =
+            DisabledTextColor(info.backColour == CLR_INVALID ? CellColour(colours.background) : info.backColour);
+    info.icon = IconImage(format.IconOf(&Rows()));
+}
+
+CellInfo* ListControl::CellInfoAt(int row, int withHighlight)
+{
+    const int column = columnStepper.column;
+    if (row < 0 || row >= RowCount() || column < 0 || column >= model_.ColumnCount())
+        return nullptr;
+    Rows().SetRecord(row);
+    auto* info = new CellInfo;
+    BuildCellInfo(*info, withHighlight ? HighlightColumn(RowHighlighted(row)) : -2, column);
+    return info;
+}
+
 void ListControl::PaintRow(HDC dc, int row, const RECT& place, bool onScreen) const
 {
     const bool highlighted = onScreen && RowHighlighted(row);
     const int highlight = HighlightColumn(highlighted);
-    const bool disabled = onScreen && hwnd && !IsWindowEnabled(hwnd);
-    // Without the focus a list with a selection box shows only the box, not the bar.
-    const bool barShown = hasFocus_ || (boxColor_ == NoColour && !HasFlag(Attr::Round));
-    const ListCellColours colours = CellColourDefaults();
-    const COLORREF plainBack = CellColour(colours.background);
+    const COLORREF plainBack = CellColour(CellColourDefaults().background);
     if (onScreen)
         Fill(dc, place, plainBack);
     Rows().SetRecord(row);
@@ -284,21 +315,9 @@ void ListControl::PaintRow(HDC dc, int row, const RECT& place, bool onScreen) co
             const ColumnFormat& column = *model_.columns[c];
             if (!group->IsColumnVisible(column))
                 continue;
-            const bool lit = highlighted && (highlight == -1 || highlight == static_cast<int>(c));
             CellInfo info;
-            info.text.cat(CellText(static_cast<int>(c)));
-            const int styleNumber = column.StyleOf(&Rows());
-            const StyleElement* style = styleNumber > 0 ? styles_.Find(styleNumber - 1) : nullptr;
-            column.CellColours(colours, style, &Rows(), info, lit && barShown);
-            if (!lit && static_cast<int>(c) == sortColumn) {
-                if (colorSet[5] != NoColour)
-                    info.backColour = ResolveColour(colorSet[5]);
-                if (colorSet[4] != NoColour)
-                    info.textColour = ResolveColour(colorSet[4]);
-            }
-            if (disabled)
-                info.textColour = DisabledTextColor(info.backColour == CLR_INVALID ? plainBack : info.backColour);
-            info.icon = IconImage(column.IconOf(&Rows()));
+            BuildCellInfo(info, highlight, static_cast<int>(c));
+            const bool lit = highlight == -1 || highlight == static_cast<int>(c);
             paint.selected = lit;
             column.PaintCell(paint, *group, info);
         }
@@ -362,6 +381,39 @@ void ListControl::RedrawRows()
         InvalidateRect(hwnd, &rowArea, FALSE);
 }
 
+// Rows follow the font unless the program set their height.
+void ListControl::FontChanged()
+{
+    BorderedControl::FontChanged();
+    styles_.Init(GetFontHolder(), Font(), inReport);
+    if (creatingList_ || lineHeightSetting != 0)
+        return;
+    MeasureRows();
+    ComputeRowArea();
+    UpdateVScroll();
+    ScrollTo(rowStepper.top);
+    RedrawRows();
+}
+
+BorderStyle ListControl::WantedBorderKind() const
+{
+    if ((listFlags & ListFlag::DropDown) || inReport)
+        return Border::Line;
+    if (HasFlag(Attr::Trn) || (listFlags & ListFlag::ComboList))
+        return Border::None;
+    return IsThemed() || (HasMode(Mode::Look3D) && !HasFlag(Attr::Flat)) ? Border::Edge : Border::Line;
+}
+
+bool ListControl::PaintNonClient(HRGN update)
+{
+    if (!IsThemed() || (listFlags & (ListFlag::DropDown | ListFlag::ComboList)) || !GetTheme())
+        return false;
+    DefaultProc(WM_NCPAINT, reinterpret_cast<WPARAM>(update), 0);
+    const int state = enabled() && IsWindowEnabled(hwnd) ? 1 : 4;
+    PaintThemedBorder(LVP_LISTITEM, state, update, false);
+    return true;
+}
+
 void ListControl::ThemeChanged()
 {
     BorderedControl::ThemeChanged();
@@ -414,9 +466,18 @@ RECT ListControl::FocusCellRect(int row, int column) const
     return rect;
 }
 
+// The mark reaches no further right than the groups.
 void ListControl::SetFocusRect(int row, int column)
 {
     focusRect = FocusCellRect(row, column);
+    int right = rowArea.left;
+    for (const auto& group : model_.groups) {
+        if (group->Placed())
+            right = std::max(right, static_cast<int>(rowArea.left) + group->x + GroupRight(*group));
+    }
+    focusRect.right = std::min<LONG>(focusRect.right, right);
+    if (focusRect.right <= focusRect.left)
+        focusRect = {};
 }
 
 void ListControl::DrawFocusMark(HDC dc)

@@ -100,6 +100,8 @@ bool ListControl::GetProperty(int prop) const
     case Prop::Items: return AnswerLong(rowStepper.page);
     case Prop::ListMarks: return AnswerLong(reinterpret_cast<std::intptr_t>(marks_.get()));
     case Prop::ListContents: return AnswerLong(reinterpret_cast<std::intptr_t>(contents_.get()));
+    case Prop::ListCellQuery:
+        return AnswerLong(reinterpret_cast<std::intptr_t>(static_cast<const ListCellQuery*>(this)));
     case Prop::Last: return AnswerLong(model_.ColumnCount());
     case Prop::ThemeActive: return AnswerBool(GetTheme() != nullptr);
     case Prop::Extend:
