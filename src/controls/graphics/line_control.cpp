@@ -31,8 +31,9 @@ LineControl::LineControl(const Dshape* record, FieldCreator& creator) : ColorGra
         ends[X2] += creator.origin.x;
         ends[Y1] += creator.origin.y;
         ends[Y2] += creator.origin.y;
-        const RECT area = AreaRect();
-        control::SetWindowPos(hwnd, nullptr, area.left, area.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // The window goes to the corner of the line itself: moving it moves the ends to where it goes.
+        control::SetWindowPos(hwnd, nullptr, std::min(ends[X1], ends[X2]), std::min(ends[Y1], ends[Y2]), 0, 0,
+                              SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 

@@ -222,6 +222,19 @@ TEST(Shapes, ALineRunsInItsOwnDirectionAndMovesWithItsWindow)
     EXPECT_EQ(Snapshot{window}({{15, 100}, {25, 100}, {75, 100}, {40, 120}}), "WRRW");
 }
 
+// A toolbar below the top of the window shifts the lines on it by its own place, and by nothing else.
+TEST(Shapes, ALineOnAToolbarKeepsItsPlaceWhateverItsWidth)
+{
+    const Opened window{White(ToolBar(At(0, 6, 240, 40), Line(Feq(1), At(10, 10, 60, 0), Color(Red)),
+                                      Line(Feq(2), At(100, 4, -20, 30), Color(Blue), LineWidth(3))))};
+    const HWND thin = HwndOf(window, 1);
+    ASSERT_TRUE(thin);
+    EXPECT_EQ(Edges(PlaceOf(thin)), Edges(RECT{10, 16, 70, 17}));
+    EXPECT_EQ(Edges(PlaceOf(HwndOf(window, 2))), Edges(RECT{80, 10, 100, 40}));
+    EXPECT_EQ(Get(1, Prop::Xpos), "10");
+    EXPECT_EQ(Get(2, Prop::Width), "-20");
+}
+
 TEST(Shapes, AFullLineWithAnAutomaticWidthReachesTheRightEdge)
 {
     const Opened window{White(Line(Feq(1), At(10, 50, NotGiven, 0), Full, Color(ColourOfLetter('B'))))};
