@@ -31,6 +31,7 @@ namespace {
 constexpr int StreamError = 97;
 constexpr DWORD NotEnoughRoom = ERROR_NOT_ENOUGH_MEMORY; // 8: what a full buffer answers to the window
 constexpr std::uint32_t MaxTextLimit = 0x7FFFFFFF;
+constexpr std::uint32_t MaxPstringLength = 255;
 constexpr char RtfSignature[] = "{\\rtf";
 
 // What a stream-in reads through: the cookie of the window's callback, and the count of the groups.
@@ -540,8 +541,11 @@ RtfVarStream::RtfVarStream(RtfHost& host, HWND window, UseDesc* use) : RtfStream
         size_ = value->Size();
         if (kind != TypeCode::String && size_ > 0)
             --size_;
-        if (kind == TypeCode::Pstring)
+        // Whatever room a PSTRING has, its length byte counts no further than this.
+        if (kind == TypeCode::Pstring) {
             ++text_;
+            size_ = std::min<std::uint32_t>(size_, MaxPstringLength);
+        }
     } else {
         use_ = nullptr;
     }

@@ -154,6 +154,30 @@ TEST(RichText, ADocumentTooBigForItsVariableIsReportedAndStaysModified)
     EXPECT_EQ(GetNumber(1, Prop::Touched), 1);
 }
 
+// A PSTRING's length byte counts to 255 whatever room the variable has; a longer document does not fit in it.
+TEST(RichText, APstringHoldsNoMoreThanItsLengthByteCounts)
+{
+    std::array<char, 1000> pstring{};
+    pstring[0] = 4;
+    std::memcpy(pstring.data() + 1, "four", 4);
+    const Opened window{Dialog(RichText(Feq(1), At(4, 4, 300, 60), Use({TypeCode::Pstring, pstring.data(), 1000})))};
+    RtfHost& host = HostOf(1);
+    host.Select(0, -1);
+    host.ReplaceSelection(std::string(300, 'q').c_str());
+    Mor$UPDATE(1, 1);
+    EXPECT_EQ(Mor$ERRORCODE(), 97);
+    EXPECT_EQ(pstring[0], 4);
+    EXPECT_EQ(std::string(pstring.data() + 1, 4), "four");
+    EXPECT_EQ(GetNumber(1, Prop::Touched), 1);
+
+    host.Select(0, -1);
+    host.ReplaceSelection(std::string(255, 'r').c_str());
+    Mor$UPDATE(1, 1);
+    EXPECT_EQ(static_cast<unsigned char>(pstring[0]), 255);
+    EXPECT_EQ(std::string(pstring.data() + 1, 255), std::string(255, 'r'));
+    EXPECT_EQ(GetNumber(1, Prop::Touched), 0);
+}
+
 TEST(RichText, MalformedRtfIsReportedAndShownAsFarAsItGoes)
 {
     char broken[200] = "{\\rtf1 {\\b half";
