@@ -504,3 +504,41 @@ TEST(ListProperties, TheCellQueryDescribesTheCurrentColumnOfARow)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ListEditors, AnAttachedEntryStandsOnItsCellOfTheSelectedRowAndMovesToAnotherColumn)
+{
+    Table table;
+    std::array<char, 6> text{};
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 200, 100), From(Variable{static_cast<QueueBlock*>(table.queue)}),
+                                    Format("40L~A~40L~B~40L~C~")),
+                               Entry("@s5", Feq(2), At(10, 150, 60, 20), Use(text)))};
+    const HWND list = HwndOf(window, 1);
+    const HWND entry = HwndOf(window, 2);
+    const int height = RowHeightOf(list);
+    const auto placeInList = [&] {
+        RECT place{};
+        GetWindowRect(entry, &place);
+        MapWindowPoints(nullptr, list, reinterpret_cast<POINT*>(&place), 2);
+        return place;
+    };
+    Play({[&] { SetFocus(list); }, Press(VK_DOWN), Press(VK_DOWN)});
+    ASSERT_EQ(Mor$CHOICE(1), 2);
+    Set(1, Prop::Edit, "2", 2);
+    EXPECT_EQ(GetParent(entry), list);
+    RECT place = placeInList();
+    // Under the header, the second row; column B after A's 40 pixels and the border that each group adds.
+    EXPECT_EQ(place.top, 2 * height);
+    EXPECT_EQ(place.left, 41);
+    EXPECT_TRUE(IsWindowVisible(entry));
+    Play({[&] { SetFocus(list); }, Press(VK_DOWN)});
+    EXPECT_EQ(placeInList().top, 3 * height) << "it follows the selection";
+    Set(1, Prop::Edit, "2", 3);
+    EXPECT_EQ(placeInList().left, 82) << "now on column C; B has none";
+    Set(1, Prop::Edit, "0", 3);
+    EXPECT_NE(GetParent(entry), list) << "detached";
+    EXPECT_FALSE(IsWindowVisible(entry));
+}
+
+} // namespace

@@ -114,6 +114,11 @@ bool ListControl::GetIndexProperty(int prop, int index) const
 
 bool ListControl::SetIndexProperty(int prop, int index, const char* value)
 {
+    if (prop == Prop::Edit) {
+        AttachEditControl(index, value ? std::atoi(value) : 0);
+        InvalidateRow(selected_);
+        return true;
+    }
     if (prop == Prop::IconList)
         return SetIconProperty(index + 1, value);
     if (prop == Prop::DragID) {

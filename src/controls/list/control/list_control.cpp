@@ -398,6 +398,7 @@ void ListControl::StoreSelection(bool postAccepted)
     }
     if (use)
         use->UpdateCopy();
+    PlaceEditControls();
     if (postAccepted)
         PostEvent(Event::Accepted, false);
 }

@@ -146,6 +146,8 @@ public:
     // ---- Input ----
 
     bool Pan(const InputData& input) override;
+    // The program can read where each button went down and up before the list handles it.
+    bool TranslateAccel(MSG& input) override;
     ScrollInterface* Scrollable() override;
     // For WM_KEYDOWN, and for a DROP or COMBO that moves its popup list.
     void KeyDown(WPARAM key);
@@ -375,6 +377,14 @@ private:
     void RevealRow(int row);
     void InvalidateRow(int row);
 
+    // list_editors.cpp
+    // The column whose in-place editor has the window, or -1.
+    int EditColumnOfWindow(HWND editor) const;
+    void AttachEditControl(int column, int equate);
+    void DetachEditControl(int column);
+    void PlaceEditControls();
+    bool OnEditorNotice(WINMSG& event);
+
     // list_messages.cpp
     bool HandleListMessage(WINMSG& event);
     void OnChar(unsigned char typed);
@@ -395,6 +405,7 @@ private:
     int vcrTargetFeq_ = 0; // looked up when the locate button first needs it
     ThemeHandle buttonTheme_{ThemeClass::Button};
     int pressedVcrButton = -1;
+    int editCount = 0; // controls attached to columns as in-place editors
     DropIdList dragIds;
     HCURSOR savedCursor = nullptr; // the cursor that the column-edge cursor replaced
     std::vector<ImagePtr> icons_;  // PROP:IconList, from 1

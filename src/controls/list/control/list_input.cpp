@@ -209,6 +209,25 @@ void ListControl::LocateText(const char* text, int length)
 
 // ---- Mouse ----
 
+bool ListControl::TranslateAccel(MSG& input)
+{
+    if (input.hwnd == hwnd) {
+        const POINT point{GET_X_LPARAM(input.lParam), GET_Y_LPARAM(input.lParam)};
+        switch (input.message) {
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP: HitTest(HitAt::Release, point); break;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONDBLCLK: HitTest(HitAt::Press, point); break;
+        }
+    }
+    return BorderedControl::TranslateAccel(input);
+}
+
 void ListControl::HitTest(int index, POINT point)
 {
     const int row = RowAtPoint(point);

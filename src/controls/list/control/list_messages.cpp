@@ -18,6 +18,8 @@ void ListControl::WindowProc(WINMSG& event)
 bool ListControl::HandleListMessage(WINMSG& event)
 {
     switch (event.msg) {
+    case QUERY_NEWSELECTION:
+    case QUERY_SELECTED: return OnEditorNotice(event);
     case WM_GETDLGCODE: event.Answer(DLGC_WANTARROWS | DLGC_HASSETSEL | DLGC_WANTCHARS); return true;
     // All painting goes through one bitmap.
     case WM_ERASEBKGND: event.Answer(TRUE); return true;

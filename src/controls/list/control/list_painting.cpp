@@ -516,6 +516,9 @@ void ListControl::HideFocusMark(HDC dc)
 
 void ListControl::ShowFocusMark(HDC dc)
 {
+    // The editors show where the cells are.
+    if (editCount != 0)
+        return;
     MoveFocusMark(dc, selected_, columnStepper.column);
 }
 

@@ -126,6 +126,7 @@ void ListControl::ScrollTo(int top)
         SCROLLINFO info{sizeof info, SIF_POS, 0, 0, 0, top, 0};
         SetScrollInfo(hwnd, SB_VERT, &info, TRUE);
     }
+    PlaceEditControls();
 }
 
 bool ListControl::SelectionOutOfView() const
@@ -268,6 +269,7 @@ void ListControl::ScrollHorizontalTo(int position)
         SCROLLINFO info{sizeof info, SIF_POS, 0, 0, 0, position, 0};
         SetScrollInfo(columnStepper.bar, SB_CTL, &info, TRUE);
     }
+    PlaceEditControls();
 }
 
 void ListControl::PlaceGroups(int position)
