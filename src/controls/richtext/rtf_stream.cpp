@@ -187,11 +187,22 @@ RichEditor* RtfStream::Editor() const
     return ControlOfHost(&host_).OwnRichEditor();
 }
 
+bool RtfStream::FitsFileName(const char* name)
+{
+    if (name && std::strlen(name) >= sizeof fileName_) {
+        ReportError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    return true;
+}
+
+// A name cut to the field would be another file, and the next save would write there; a name too long is refused
+// and the document keeps no name.
 void RtfStream::SetFileName(const char* name)
 {
-    const std::size_t length = std::min<std::size_t>(name ? std::strlen(name) : 0, sizeof fileName_ - 1);
-    std::memcpy(fileName_, name ? name : "", length);
-    fileName_[length] = '\0';
+    if (!name || !FitsFileName(name))
+        name = "";
+    std::strcpy(fileName_, name);
 }
 
 // An insertion takes its own format for itself alone: the document keeps its file name and the format it was
@@ -392,6 +403,8 @@ std::uint32_t RtfStream::LoadFile(const char* name, bool ask)
             return 0;
         name = chosen;
     }
+    if (!FitsFileName(name))
+        return 0;
     FileHandle file{
         CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
     if (!file.valid()) {
@@ -440,6 +453,8 @@ std::uint32_t RtfStream::SaveFile(const char* name, int format)
     char chosen[256] = "";
     bool dialogDue = !name || !*name;
     const char* startName = dialogDue ? fileName_ : name;
+    if (!FitsFileName(startName))
+        return 0;
     std::memcpy(chosen, startName, strnlen(startName, sizeof chosen - 1));
     if (!ChooseFormat(format) && loadedFormat_ != 0 && format != loadedFormat_)
         dialogDue = true;

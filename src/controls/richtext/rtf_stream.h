@@ -87,6 +87,8 @@ protected:
     std::string savedName_;
 
 private:
+    // False, with error 97 reported, for a name longer than the file-name field holds.
+    bool FitsFileName(const char* name);
     void SetFileName(const char* name);
 };
 

@@ -356,6 +356,48 @@ TEST(RichText, AFileNamedDocumentWhoseFileIsMissingStartsEmpty)
     std::remove(fresh.c_str());
 }
 
+// A name longer than the 255 characters that the document keeps is refused: cut short it would name another file.
+TEST(RichText, ANameTooLongToKeepIsRefusedRatherThanCut)
+{
+    const std::string outer = TempPath("") + std::string(120, 'd');
+    const std::string inner = outer + "\\" + std::string(120, 'e');
+    const std::string longName = inner + "\\document.rtf";
+    ASSERT_GT(longName.size(), 255u);
+    CreateDirectoryA(outer.c_str(), nullptr);
+    CreateDirectoryA(inner.c_str(), nullptr);
+    {
+        FILE* file = std::fopen(longName.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs("{\\rtf1 far away}", file);
+        std::fclose(file);
+    }
+    char text[2000] = "typed";
+    const Opened window{Dialog(RichText(Feq(1), At(4, 4, 300, 60), Use(text)))};
+    RtfHost& host = HostOf(1);
+    host.SetCaret(5);
+    host.ReplaceSelection(" more");
+    ASSERT_EQ(GetNumber(1, Prop::Touched), 1);
+
+    Mor$clearerror();
+    host.Save(longName.c_str(), SF_RTF);
+    EXPECT_EQ(Mor$ERRORCODE(), 97);
+    EXPECT_EQ(GetNumber(1, Prop::Touched), 1);
+    EXPECT_EQ(GetFileAttributesA(longName.substr(0, 255).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(FileText(longName), "{\\rtf1 far away}");
+
+    Mor$clearerror();
+    host.Open(longName.c_str());
+    EXPECT_EQ(Mor$ERRORCODE(), 97);
+    char fileName[300]{};
+    host.Editor()->GetFileName(sizeof fileName, fileName);
+    EXPECT_EQ(std::string(fileName), "");
+
+    DeleteFileA(longName.substr(0, 255).c_str());
+    DeleteFileA(longName.c_str());
+    RemoveDirectoryA(inner.c_str());
+    RemoveDirectoryA(outer.c_str());
+}
+
 TEST(RichText, ACancelledSaveDialogLeavesTheDocumentModifiedAndItsVariableAlone)
 {
     char text[200] = "unsaved";
