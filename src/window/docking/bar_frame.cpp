@@ -2,6 +2,7 @@
 
 #include "foundation/system/system_settings.h"
 #include "window/docking/dock_bar.h"
+#include "window/docking/drag_tracker.h"
 #include "window/support/rectangles.h"
 
 #include <morvane/events.h>
@@ -26,7 +27,22 @@ RECT Inset(RECT rect, const RECT& insets)
 
 BarFrame::~BarFrame()
 {
-    bars.kill();
+    // Dock bars that delete themselves with their windows are the frame's. The others in the list live on in objects
+    // and windows of their own (a floating frame's dock bar, a docked window), and only forget the frame.
+    std::vector<ControlBar*> owned;
+    for (selement* element : bars) {
+        auto* bar = static_cast<ControlBar*>(element);
+        if (!bar)
+            continue;
+        bar->dockSite = nullptr;
+        if (bar->tracker && bar->tracker->dockSite == this)
+            bar->tracker->dockSite = nullptr;
+        if (bar->IsDockBar() && bar->autoDelete)
+            owned.push_back(bar);
+    }
+    bars.clear();
+    for (ControlBar* bar : owned)
+        delete bar;
 }
 
 bool BarFrame::PreCreateWindow(CREATESTRUCTA& create)

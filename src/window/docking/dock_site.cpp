@@ -1,5 +1,6 @@
 #include "window/docking/dock_site.h"
 
+#include "window/docking/dock_bar.h"
 #include "window/support/rectangles.h"
 
 AppDockSite::~AppDockSite()
@@ -20,6 +21,22 @@ void AppDockSite::OnRecalcFrame(WINMSG& msg)
 {
     RecalcLayout(nullptr, false);
     msg.Answer(0);
+}
+
+void AppDockSite::OnWindowPosChanged(WINMSG& msg)
+{
+    Default(msg);
+    if (reinterpret_cast<const WINDOWPOS*>(msg.lParam)->flags & SWP_NOZORDER)
+        return;
+    // Windows keeps owned windows above their owner by itself; where it is not done, this does it.
+    for (selement* element : bars) {
+        const auto* bar = static_cast<const ControlBar*>(element);
+        if (!bar || !bar->IsDockBar() || !static_cast<const DockBar*>(bar)->floating)
+            continue;
+        const HWND floating = GetParent(bar->hwnd);
+        if (floating && IsWindowVisible(floating) && GetWindow(floating, GW_OWNER) == hwnd)
+            SetWindowPos(floating, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+    }
 }
 
 namespace DockSite {

@@ -25,6 +25,8 @@ protected:
     // The window layer decides when the site lays out.
     void OnSize(WINMSG&) override {}
     void OnRecalcFrame(WINMSG& msg) override;
+    // Keeps the floating frames above the frame that owns them when it comes forward.
+    void OnWindowPosChanged(WINMSG& msg) override;
 };
 
 namespace DockSite {

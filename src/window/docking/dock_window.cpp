@@ -237,6 +237,7 @@ void DockWindow::Dispatch(WINMSG& msg)
     case WM_PAINT: return OnPaint(msg);
     case WM_GETMINMAXINFO: return OnGetMinMaxInfo(msg);
     case WM_WINDOWPOSCHANGING: return OnWindowPosChanging(msg);
+    case WM_WINDOWPOSCHANGED: return OnWindowPosChanged(msg);
     case WM_NCCREATE: return OnNcCreate(msg);
     case WM_NCDESTROY: return OnNcDestroy(msg);
     case WM_NCCALCSIZE: return OnNcCalcSize(msg);

@@ -78,6 +78,7 @@ protected:
     virtual void OnSetText(WINMSG&) {}
     virtual void OnNcCreate(WINMSG&) {}
     virtual void OnWindowPosChanging(WINMSG&) {}
+    virtual void OnWindowPosChanged(WINMSG&) {}
     virtual void OnLButtonDown(WINMSG&, POINT) {}
     virtual void OnSize(WINMSG&) {}
     virtual void OnBarLayout(WINMSG&) {}

@@ -170,11 +170,15 @@ FloatingDockFrame::FloatingDockFrame()
     dockBar.autoDelete = 0;
 }
 
-void FloatingDockFrame::PostNcDestroy()
+void FloatingDockFrame::WindowGone()
 {
-    // Where the dock bar's last message comes after the frame's, it must not reach the object that goes with it.
-    dockBar.Detach();
-    delete this;
+    if (--windows == 0)
+        delete this;
+}
+
+void FloatingDockBar::PostNcDestroy()
+{
+    frame.WindowGone();
 }
 
 void FloatingDockFrame::RecalcLayout(const RECT* area, bool leaveClientPane)
@@ -192,7 +196,9 @@ bool FloatingDockFrame::CreateDockBar(BarFrame& site)
         else if (style & WS_SYSMENU)
             ModifyStyle(hwnd, WS_SYSMENU, FrameSizeToBars);
     }
+    ++windows;
     if (!dockBar.Create(&site, FloatingDockBarStyle, DockBarFloatId)) {
+        --windows;
         creating = false;
         return false;
     }

@@ -5,6 +5,8 @@
 #include "window/docking/bar_frame.h"
 #include "window/docking/dock_bar.h"
 
+#include <atomic>
+
 // Frame style bits that the floating frames read.
 namespace MiniStyle {
 constexpr DWORD CloseTopLevel = 0x100; // Alt+F4 closes the top-level window
@@ -52,17 +54,35 @@ private:
     void InvertCloseBox();
 };
 
+class FloatingDockFrame;
+
+// The dock bar of a floating frame. Its window may belong to another thread than the frame's, and be destroyed after
+// it, so the frame object goes only when both windows have gone.
+class FloatingDockBar : public DockBar {
+public:
+    explicit FloatingDockBar(FloatingDockFrame& frame) : DockBar{true}, frame{frame} {}
+    void PostNcDestroy() override;
+
+private:
+    FloatingDockFrame& frame;
+};
+
 class FloatingDockFrame : public MiniFrame {
 public:
     FloatingDockFrame();
 
-    void PostNcDestroy() override;
+    void PostNcDestroy() override { WindowGone(); }
     void RecalcLayout(const RECT* area, bool leaveClientPane) override;
     // For a frame that Subclass has bound to its window: makes its dock bar.
     bool CreateDockBar(BarFrame& site);
+    // One of its windows has had its last message.
+    void WindowGone();
 
-    DockBar dockBar{true};
+    FloatingDockBar dockBar{*this};
     bool creating = true;
+
+private:
+    std::atomic<int> windows = 1;
 };
 
 // What the self-drawn captions share.
