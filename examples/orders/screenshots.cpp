@@ -1,0 +1,55 @@
+// A screenshot is copied from the screen, not painted again, so it shows the window exactly as the user sees it,
+// with whatever lies on top of it.
+#include "screenshots.h"
+
+#include <png.h>
+
+#include <vector>
+
+bool SaveScreenshot(HWND window, const std::string& fileName)
+{
+    RECT area;
+    if (!GetWindowRect(window, &area))
+        return false;
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    if (width <= 0 || height <= 0)
+        return false;
+
+    BITMAPINFO format{};
+    format.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateDIBSection(screen, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool copied = false;
+    if (bitmap) {
+        const HGDIOBJ old = SelectObject(memory, bitmap);
+        copied = BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+        SelectObject(memory, old);
+    }
+
+    std::vector<unsigned char> rgb;
+    if (copied) {
+        GdiFlush();
+        const auto* pixels = static_cast<const unsigned char*>(bits);
+        rgb.reserve(std::size_t(width) * height * 3);
+        for (int index = 0; index < width * height; ++index) {
+            const unsigned char* pixel = pixels + 4 * index; // blue, green, red, unused
+            rgb.insert(rgb.end(), {pixel[2], pixel[1], pixel[0]});
+        }
+    }
+    if (bitmap)
+        DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    if (!copied)
+        return false;
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGB;
+    return png_image_write_to_file(&image, fileName.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+}
