@@ -183,6 +183,7 @@ private:
     void RequestSelection(int index);
     void RemoveTab(TabControl& tab);
     int FirstUsableTab() const;
+    void KeysChanged(TabControl& tab);
     int Notify(int code);
     bool OnSelChanging();
     void OnSelChange();

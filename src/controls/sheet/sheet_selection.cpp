@@ -230,6 +230,13 @@ void SheetControl::MoveFocusAfterChange(control* previousFocus)
 
 // ---- TABs hidden, shown, enabled, disabled and removed ----
 
+// The window takes a TAB's KEY and hot letter only while the TAB is shown and enabled.
+void SheetControl::KeysChanged(TabControl& tab)
+{
+    if (!destroying && tab.parentList)
+        tab.parentList->ChildChanged(&tab);
+}
+
 // A disabled first tab would leave nothing selected while another could be.
 int SheetControl::FirstUsableTab() const
 {
@@ -249,6 +256,7 @@ void SheetControl::SetTabHidden(TabControl& tab, bool hide)
         reselect = true;
     }
     tab.place.flags = hide ? tab.place.flags | TabFlag::Hidden : tab.place.flags & ~TabFlag::Hidden;
+    KeysChanged(tab);
     ExtentsChanged(&tab);
     if (lastOne) {
         control::hide(hide, true);
@@ -276,6 +284,7 @@ void SheetControl::SetTabDisabled(TabControl& tab, bool disable)
         SetSelection(-1, false);
     }
     tab.place.flags = disable ? tab.place.flags | TabFlag::Disabled : tab.place.flags & ~TabFlag::Disabled;
+    KeysChanged(tab);
     if (reselect || current < 0) {
         SetSelection(strip.FirstEnabledTab(), false);
         SetChoice(CurrentTab(), false);

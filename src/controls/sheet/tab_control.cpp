@@ -67,6 +67,9 @@ TabControl::TabControl(const Dtab* record, FieldCreator& creator) : control{reco
     // The TAB's own window stays enabled, for the focus; the page's controls are disabled until it shows.
     SetFlag(Attr::Disable, true);
     children.ForEachEnabled(true);
+    // The KEY was first looked at before the TAB's own settings were known.
+    if (parentList)
+        parentList->ChildChanged(this);
 }
 
 TabControl::TabControl(const TabControl& source, FieldCreator& creator) : control{source, creator}
@@ -189,6 +192,9 @@ bool TabControl::GetIndexProperty(int prop, int index) const
 void TabControl::settext(const char* text)
 {
     control::settext(text);
+    // The caption carries the TAB's hot letter.
+    if (parentList)
+        parentList->ChildChanged(this);
     if (SheetControl* sheet = Sheet()) {
         sheet->ExtentsChanged(this);
         sheet->Layout();

@@ -9,10 +9,12 @@
 #include "window/screens/window_module.h"
 
 #include <morvane/control.h>
+#include <morvane/dynstr.h>
 #include <morvane/errors.h>
 #include <morvane/exceptions.h>
 #include <morvane/field_creator.h>
 #include <morvane/scrolling.h>
+#include <morvane/text_utilities.h>
 #include <morvane/window_utilities.h>
 
 namespace {
@@ -190,8 +192,20 @@ void winscreen::ShowFieldStatus(field* shown, bool hover)
 void winscreen::UpdateFieldKey(field* changed)
 {
     hotKeys.RemoveTarget(changed->feq);
-    if (changed->hotKey != 0 && changed->enabled() && changed->visible())
+    // A TAB's window is never shown, and the page of every TAB but the current one is hidden and disabled, so the
+    // dialog manager never sees its caption's hot letter. Its own settings say whether its KEY and letter choose it.
+    const bool isTab = changed->type == ObjectType::Tab;
+    if (isTab ? !changed->active() : !changed->enabled() || !changed->visible())
+        return;
+    if (changed->hotKey != 0)
         hotKeys.Add(changed->feq, changed->hotKey);
+    const control* tab = isTab ? AsControl(changed) : nullptr;
+    if (!tab)
+        return;
+    DynStr caption;
+    tab->gettext(caption);
+    if (const char* letter = FindAccelerator(caption.c_str()); letter && *letter)
+        hotKeys.AddHotLetter(changed->feq, *letter);
 }
 
 void winscreen::LockRedraw()

@@ -714,6 +714,36 @@ TEST(Sheet, AHotKeyCommandForATabSelectsItAsTheUserWould)
     EXPECT_EQ(form.choice, 3);
 }
 
+// A TAB's window is never shown and its page is hidden while another TAB is current, yet its hot letter and its KEY
+// choose it as a click would.
+TEST(Sheet, TheHotLetterAndTheKeyOfATabThatIsNotCurrentSelectIt)
+{
+    ThreePageWindow form;
+    const Opened& window = form.window;
+    const Events lettered =
+        PlayFromStart({[] { Set(Details, Prop::Key, Key::Ctrl | VK_F5); }, [] { user::Press(Key::Alt | 'X'); }});
+    EXPECT_EQ(Only(lettered, {Event::TabChanging, Event::NewSelection}),
+              (Events{{Event::TabChanging, Pages}, {Event::NewSelection, Pages}}));
+    EXPECT_EQ(form.choice, 3);
+    EXPECT_TRUE(Shown(window, Note));
+    EXPECT_FALSE(Shown(window, Name));
+
+    const Events keyed = Play({[] { user::Press(Key::Ctrl | VK_F5); }});
+    EXPECT_EQ(Only(keyed, {Event::TabChanging, Event::NewSelection}),
+              (Events{{Event::TabChanging, Pages}, {Event::NewSelection, Pages}}));
+    EXPECT_EQ(form.choice, 2);
+    EXPECT_TRUE(Shown(window, Street));
+
+    // Neither reaches a disabled or hidden TAB; the KEY set while it was disabled works once it is enabled again.
+    Play({[] { Mor$DISABLE(Extra, Extra); }, [] { user::Press(Key::Alt | 'X'); }, [] { Mor$HIDE(General, General); },
+          [] { user::Press(Key::Alt | 'G'); }});
+    EXPECT_EQ(form.choice, 2);
+    Play({[] { Set(Extra, Prop::Key, Key::Ctrl | VK_F6); }, [] { Mor$ENABLE(Extra, Extra); },
+          [] { user::Press(Key::Ctrl | VK_F6); }});
+    EXPECT_EQ(form.choice, 3);
+    EXPECT_TRUE(Shown(window, Note));
+}
+
 TEST(Sheet, AnIconWidensItsTabAndShowsInIt)
 {
     std::string rows;
