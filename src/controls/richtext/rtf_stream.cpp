@@ -530,12 +530,12 @@ std::uint32_t RtfFileStream::Save()
     return written;
 }
 
+// Both kinds answer whether the document was stored: a save that failed must not be taken for one that was.
 bool RtfFileStream::SaveWithConsent()
 {
     if (host_.QueryCallback(RtfQuery::SaveFileOnLeave) != 0)
         return false;
-    Save();
-    return true;
+    return Save() != 0 && Mor$ERRORCODE() != StreamError;
 }
 
 void RtfFileStream::GrowTextLimit(std::uint32_t more)
@@ -614,7 +614,7 @@ bool RtfVarStream::SaveWithConsent()
     if (!text_)
         return false;
     Save();
-    return true;
+    return Mor$ERRORCODE() != StreamError;
 }
 
 void RtfVarStream::GrowTextLimit(std::uint32_t more)

@@ -169,4 +169,20 @@ TEST(RichTextProperties, LeavingAfterAnEditStoresTheDocumentAndPostsAccepted)
     EXPECT_EQ(GetNumber(1, Prop::Touched), 0);
 }
 
+// A document that its variable cannot hold is not stored, so leaving the control must not say that it was.
+TEST(RichTextProperties, LeavingWithADocumentTooBigForItsVariablePostsNoAccepted)
+{
+    // The text limit keeps the characters within the variable's size; the RTF that carries them is larger.
+    char text[300] = "{\\rtf1 abc}";
+    int other = 0;
+    const Opened window{
+        Dialog(RichText(Feq(1), At(4, 4, 300, 100), Use(text)), Entry("@N5", Feq(2), At(4, 120, 80, 20), Use(other)))};
+    const Events seen = Play({[&] { SetFocus(HwndOf(window, 1)); }, [] { user::Press(VK_END); },
+                              [] { user::Type(std::string(150, 'x').c_str()); }, [&] { SetFocus(HwndOf(window, 2)); }});
+    ASSERT_EQ(HostOf(1).Editor()->GetTextLength(), 153);
+    EXPECT_EQ(Only(seen, {Event::Accepted}), Events{});
+    EXPECT_STREQ(text, "{\\rtf1 abc}");
+    EXPECT_EQ(GetNumber(1, Prop::Touched), 1);
+}
+
 } // namespace
