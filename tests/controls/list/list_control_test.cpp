@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 
@@ -353,6 +354,17 @@ TEST(ListScrolling, SidewaysScrollingHidesWholeColumnsAtTheLeft)
     EXPECT_EQ(GetNumber(1, Prop::XOrigin), 2) << "outside cell mode Right scrolls sideways";
     SendMessageA(list, WM_HSCROLL, SB_ENDSCROLL, 0);
     EXPECT_EQ(GetNumber(1, Prop::XOrigin), 2);
+
+    const HWND bar = FindWindowExA(list, nullptr, "ScrollBar", nullptr);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(IsWindowVisible(bar));
+    Mor$DISABLE(1, 1);
+    EXPECT_FALSE(IsWindowEnabled(bar)) << "dimmed with the list";
+    Mor$ENABLE(1, 1);
+    EXPECT_TRUE(IsWindowEnabled(bar));
+    Set(1, Prop::HScroll, "0");
+    EXPECT_FALSE(IsWindowVisible(bar));
+    EXPECT_EQ(Get(1, Prop::HScrollPos), "1") << "the bar still holds its position";
 }
 
 // ---- Painting ----
@@ -539,6 +551,37 @@ TEST(ListEditors, AnAttachedEntryStandsOnItsCellOfTheSelectedRowAndMovesToAnothe
     Set(1, Prop::Edit, "0", 3);
     EXPECT_NE(GetParent(entry), list) << "detached";
     EXPECT_FALSE(IsWindowVisible(entry));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ListPainting, TheFocusMarkEndsWhereTheBarEnds)
+{
+    Table table;
+    for (const char* format : {"40L~A~40L~B~", "40L~A~40L|~B~", "60L~A~"}) {
+        const Opened window{Dialog(
+            List(Feq(1), At(10, 10, 200, 100), From(Variable{static_cast<QueueBlock*>(table.queue)}), Format(format)))};
+        const HWND list = HwndOf(window, 1);
+        const int height = RowHeightOf(list);
+        Play({[&] { SetFocus(list); }, Press(VK_DOWN)});
+        UpdateWindow(list);
+        // The middle of the first row for the bar, the bottom line of its frame for the mark.
+        const HDC dc = GetDC(list);
+        int barEnd = -1;
+        int markEnd = -1;
+        for (int x = 0; x < 196; ++x) {
+            if (GetPixel(dc, x, height + height / 2) == GetSysColor(COLOR_HIGHLIGHT))
+                barEnd = x;
+            const COLORREF line = GetPixel(dc, x, 2 * height - 1);
+            if (line != GetSysColor(COLOR_HIGHLIGHT) && line != GetSysColor(COLOR_WINDOW))
+                markEnd = x;
+        }
+        ReleaseDC(list, dc);
+        EXPECT_GT(barEnd, 40) << format;
+        EXPECT_LE(std::abs(markEnd - barEnd), 1) << format;
+    }
 }
 
 } // namespace

@@ -510,6 +510,15 @@ void ListControl::hide(bool on, bool own)
     RecheckHover();
 }
 
+// The list's own horizontal bar is dimmed with it.
+void ListControl::dim(bool on, bool own)
+{
+    BorderedControl::dim(on, own);
+    if (columnStepper.bar)
+        EnableWindow(columnStepper.bar, hwnd && IsWindowEnabled(hwnd));
+    RecheckHover();
+}
+
 bool ListControl::SetQueueFieldProperty(int prop, QueueBlock* queue, int fieldNumber)
 {
     if (prop == Prop::Mark) {

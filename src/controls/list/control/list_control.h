@@ -87,6 +87,7 @@ public:
     void select(unsigned row, unsigned column) override;
     int choice() const override;
     void hide(bool on, bool own) override;
+    void dim(bool on, bool own) override;
 
     int RowCount() const { return Rows().RecordCount(); }
     bool ValidRow(int row) const { return row >= 0 && row < RowCount(); }

@@ -324,8 +324,14 @@ void ListControl::PaintRow(HDC dc, int row, const RECT& place, bool onScreen) co
         SelectClipRgn(dc, nullptr);
         DeleteObject(region);
     }
-    if (onScreen && rowArea.left + model_.totalWidth < place.right && !model_.defaultLayout)
-        Fill(dc, {rowArea.left + model_.totalWidth, place.top, place.right, place.bottom}, plainBack);
+    // Right of the groups, of which the last may reach the right edge.
+    int right = rowArea.left;
+    for (const auto& group : model_.groups) {
+        if (group->Placed())
+            right = std::max(right, static_cast<int>(rowArea.left) + group->x + GroupRight(*group));
+    }
+    if (onScreen && right < place.right)
+        Fill(dc, {right, place.top, place.right, place.bottom}, plainBack);
 }
 
 bool ListControl::Paint(HDC target, const RECT* area, unsigned)
@@ -466,14 +472,15 @@ RECT ListControl::FocusCellRect(int row, int column) const
     return rect;
 }
 
-// The mark reaches no further right than the groups.
+// The mark reaches no further right than the columns.
 void ListControl::SetFocusRect(int row, int column)
 {
     focusRect = FocusCellRect(row, column);
     int right = rowArea.left;
-    for (const auto& group : model_.groups) {
-        if (group->Placed())
-            right = std::max(right, static_cast<int>(rowArea.left) + group->x + GroupRight(*group));
+    for (int c = 0; c < model_.ColumnCount(); ++c) {
+        const int g = model_.GroupOfColumn(c);
+        if (g >= 0 && model_.groups[g]->Placed())
+            right = std::max(right, ColumnRight(c));
     }
     focusRect.right = std::min<LONG>(focusRect.right, right);
     if (focusRect.right <= focusRect.left)
