@@ -53,7 +53,7 @@ EntryControl::EntryControl(const EntryControl& source, FieldCreator& creator)
 {
     state.maskAllowed = source.state.maskAllowed;
     value->Assign(*source.value);
-    const Ufo* own = source.ownVariable_.get();
+    const Ufo* own = source.ownVariable.get();
     if (own && use && use->Value()->Address() == own->Address())
         BindOwnVariable(UfoPtr{own->Clone(CloneCopy)});
 }
@@ -92,8 +92,8 @@ void EntryControl::createcopy(const control& source, FieldCreator& creator)
 
 void EntryControl::BindOwnVariable(UfoPtr variable)
 {
-    ownVariable_ = std::move(variable);
-    use = UseDesc::CreateForValue(ownVariable_.get(), false);
+    ownVariable = std::move(variable);
+    use = UseDesc::CreateForValue(ownVariable.get(), false);
 }
 
 void EntryControl::settext(const char* text)
@@ -119,8 +119,8 @@ void EntryControl::SetPicture(const char* text)
     const UfoPtr old = std::exchange(value, picture->MakeValueHolder());
     value->Assign(*old);
     state.valueFits = picture->LoadValue(*value);
-    anchor_.reset();
-    drag_.reset();
+    anchor.reset();
+    dragPoint.reset();
     selection = {};
 
     state.masked = state.maskAllowed && !picture->HasNoCells() && !systemSettings.hide;

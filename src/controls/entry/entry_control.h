@@ -203,19 +203,19 @@ private:
     void PaintText(HDC dc, const RECT& band);
     void ShowCaret();
 
-    UfoPtr ownVariable_; // stands in for a USE variable that was not given
-    unsigned maxLength_ = 0;
-    std::optional<int> anchor_; // the fixed end of a selection that is being made
-    std::optional<POINT> drag_; // where the mouse last moved the selection to, while a button is held
+    UfoPtr ownVariable; // stands in for a USE variable that was not given
+    unsigned maxLength = 0;
+    std::optional<int> anchor; // the fixed end of a selection that is being made
+    std::optional<POINT> dragPoint; // where the mouse last moved the selection to, while a button is held
     std::optional<TEXTMETRICA> fontRange_;
-    std::unique_ptr<ContextMenuState> contextMenu_;
+    std::unique_ptr<ContextMenuState> contextMenu;
 
     ScriptText line_;
     bool lineValid_ = false;
     bool realign_ = true; // a text too long for the field shows its beginning
-    RECT textRect_{};
-    int textOrigin_ = 0;
-    int textTop_ = 0;
-    int caretX_ = 0;
+    RECT textRect{};
+    int textOrigin = 0;
+    int textTop = 0;
+    int caretX = 0;
     int updates_ = 0; // open Updating scopes
 };

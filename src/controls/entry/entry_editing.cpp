@@ -69,7 +69,7 @@ bool EntryControl::OnInputMessage(WINMSG& event)
 
 void EntryControl::OnKeyDown(WINMSG& event)
 {
-    if (drag_)
+    if (dragPoint)
         return;
     switch (event.wParam) {
     case VK_DELETE:
@@ -92,10 +92,10 @@ void EntryControl::OnKeyDown(WINMSG& event)
     case VK_DOWN:
     case VK_END:
         if (!IsHeld(VK_SHIFT)) {
-            anchor_.reset();
-        } else if (!anchor_) {
+            anchor.reset();
+        } else if (!anchor) {
             SetSelection(selection.start, selection.end);
-            anchor_ = selection.start;
+            anchor = selection.start;
         }
         [[fallthrough]];
     case VK_CLEAR: PassToSystem(event); break;
@@ -171,7 +171,7 @@ void EntryControl::HandleEdit(WINMSG& event)
         ShowValue(true);
         SelectQuietly(selection);
     }
-    anchor_.reset();
+    anchor.reset();
     if (byPicture)
         PictureEdit(event);
     else

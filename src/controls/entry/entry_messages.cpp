@@ -113,7 +113,7 @@ bool EntryControl::OnEditMessage(WINMSG& event)
         event.Answer();
         break;
     case EM_GETMODIFY: event.Answer(state.modified || state.touched); break;
-    case EM_LIMITTEXT: maxLength_ = event.wParam = std::max<WPARAM>(event.wParam, screenText.size()); break;
+    case EM_LIMITTEXT: maxLength = event.wParam = std::max<WPARAM>(event.wParam, screenText.size()); break;
     default: return false;
     }
     return true;
@@ -125,13 +125,13 @@ bool EntryControl::OnMenuMessage(WINMSG& event)
         OnContextMenu(event);
         return true;
     }
-    if (!contextMenu_)
+    if (!contextMenu)
         return false;
     switch (event.msg) {
-    case WM_INITMENUPOPUP: contextMenu_->InitPopup(reinterpret_cast<HMENU>(event.wParam)); break;
-    case WM_UAHINITMENU: contextMenu_->InitPopup(*reinterpret_cast<const HMENU*>(event.lParam)); break;
+    case WM_INITMENUPOPUP: contextMenu->InitPopup(reinterpret_cast<HMENU>(event.wParam)); break;
+    case WM_UAHINITMENU: contextMenu->InitPopup(*reinterpret_cast<const HMENU*>(event.lParam)); break;
     case WM_MEASUREITEM:
-    case WM_DRAWITEM: contextMenu_->HandleItemMessage(event); break;
+    case WM_DRAWITEM: contextMenu->HandleItemMessage(event); break;
     default: return false;
     }
     return true;
@@ -146,12 +146,12 @@ void EntryControl::OnContextMenu(WINMSG& event)
         event.lParam = MAKELPARAM(client.left + Width(client) / 2, client.top + Height(client) / 2);
     }
     if (menuSupport && !inReport)
-        contextMenu_ = menuSupport->MakeContextMenu(*Screen());
+        contextMenu = menuSupport->MakeContextMenu(*Screen());
     const LifeWatch watch{*this};
     DefaultProc(event);
     if (!watch.alive())
         return;
-    contextMenu_.reset();
+    contextMenu.reset();
     const Updating updating{*this};
     SyncSelection();
 }
@@ -206,7 +206,7 @@ LRESULT EntryControl::LocateInList(HWND list) const
 
 void EntryControl::SetSelection(int start, int end)
 {
-    if (end == anchor_)
+    if (end == anchor)
         std::swap(start, end);
     const Updating updating{*this};
     DefaultProc(EM_SETSEL, start, end);
@@ -215,7 +215,7 @@ void EntryControl::SetSelection(int start, int end)
 void EntryControl::SyncSelection(bool quiet)
 {
     EditSelection now = SystemSelection(*this);
-    if (now.end == anchor_)
+    if (now.end == anchor)
         std::swap(now.start, now.end);
     if (state.templateShown)
         PushSelection(now);
@@ -235,7 +235,7 @@ void EntryControl::SyncSelection(bool quiet)
 void EntryControl::SelectQuietly(EditSelection wanted)
 {
     const Updating updating{*this};
-    anchor_.reset();
+    anchor.reset();
     SetSelection(wanted.start, wanted.end);
     SyncSelection(true);
     state.allSelected = false;
@@ -244,7 +244,7 @@ void EntryControl::SelectQuietly(EditSelection wanted)
 void EntryControl::SelectAll(bool quiet)
 {
     const Updating updating{*this};
-    anchor_.reset();
+    anchor.reset();
     SetSelection(0, -1);
     SyncSelection(quiet);
     state.allSelected = true;

@@ -26,9 +26,9 @@ bool EntryControl::OnMouseMessage(WINMSG& event)
     case WM_MBUTTONUP: TrackMouse(event); break;
     case WM_RBUTTONUP:
         // This opens the context menu, during which the control must go on painting.
-        anchor_.reset();
+        anchor.reset();
         [[fallthrough]];
-    case WM_CAPTURECHANGED: drag_.reset(); break;
+    case WM_CAPTURECHANGED: dragPoint.reset(); break;
     case WM_LBUTTONDBLCLK:
     case WM_MBUTTONDBLCLK:
     case WM_RBUTTONDBLCLK: PassTranslated(event); break;
@@ -62,7 +62,7 @@ int EntryControl::CaretAt(int x)
 {
     EnsureLayout();
     int index, trailing;
-    line_.XToChar(x - textOrigin_, index, trailing);
+    line_.XToChar(x - textOrigin, index, trailing);
     return std::clamp(index + trailing, 0, line_.Length());
 }
 
@@ -70,7 +70,7 @@ void EntryControl::PassTranslated(WINMSG& event)
 {
     EnsureLayout();
     const int editOffset = static_cast<short>(LOWORD(DefaultProc(EM_POSFROMCHAR, 0, 0)));
-    const int x = event.Point().x - textOrigin_ + editOffset - line_.CharToX(0);
+    const int x = event.Point().x - textOrigin + editOffset - line_.CharToX(0);
     event.lParam = MAKELPARAM(x, event.Point().y);
     PassToSystem(event);
 }
@@ -88,11 +88,11 @@ void EntryControl::OnButtonDown(WINMSG& event)
     const Updating updating{*this};
     const POINT point = event.Point();
     const int caret = CaretAt(point.x);
-    const int anchor = event.wParam & MK_SHIFT ? selection.start : caret;
+    const int fixedEnd = event.wParam & MK_SHIFT ? selection.start : caret;
     DefaultProc(event); // takes the capture
-    anchor_ = anchor;
-    drag_ = point;
-    SetSelection(anchor, caret);
+    anchor = fixedEnd;
+    dragPoint = point;
+    SetSelection(fixedEnd, caret);
     SyncSelection();
 }
 
@@ -101,7 +101,7 @@ void EntryControl::TrackMouse(WINMSG& event)
     const bool isMove = event.msg == WM_MOUSEMOVE;
     if (isMove && !(event.wParam & AnyButton))
         return;
-    if (!drag_ || !anchor_)
+    if (!dragPoint || !anchor)
         return PassTranslated(event);
 
     event.Answer();
@@ -111,17 +111,17 @@ void EntryControl::TrackMouse(WINMSG& event)
         return;
     {
         const Updating updating{*this};
-        drag_ = point;
+        dragPoint = point;
         if (!isMove)
             DefaultProc(event); // releases the capture
-        SetSelection(*anchor_, *caret);
+        SetSelection(*anchor, *caret);
         SyncSelection();
     }
     if (isMove) {
         UpdateWindow(hwnd);
     } else if (!(event.wParam & AnyButton)) {
-        anchor_.reset();
-        drag_.reset();
+        anchor.reset();
+        dragPoint.reset();
     }
 }
 
@@ -129,13 +129,13 @@ void EntryControl::TrackMouse(WINMSG& event)
 std::optional<int> EntryControl::DraggedCaret(int x)
 {
     EnsureLayout();
-    const int moved = drag_->x - x;
+    const int moved = dragPoint->x - x;
     const int slack = GetSystemMetrics(SM_CXDRAG) / 2;
     if (moved == 0)
         return std::nullopt;
-    if (x < textRect_.left)
+    if (x < textRect.left)
         return std::max(selection.end - ScrollStep(), 0);
-    if (x > textRect_.right)
+    if (x > textRect.right)
         return std::min(selection.end + ScrollStep(), line_.Length());
     if (moved >= -slack && moved < slack)
         return std::nullopt;

@@ -60,37 +60,37 @@ void EntryControl::Layout(HDC dc)
         else if (alignment != Attr::Decimal)
             alignment = alignment == Attr::Left ? Attr::Right : Attr::Left;
     }
-    textTop_ = std::max<int>((clientRect.top + clientRect.bottom - charHeight) / 2, 0);
-    const RECT area = textRect_ = TextArea();
+    textTop = std::max<int>((clientRect.top + clientRect.bottom - charHeight) / 2, 0);
+    const RECT area = textRect = TextArea();
     if (alignment == Attr::Left)
-        textRect_.left += std::max(offset, 0);
+        textRect.left += std::max(offset, 0);
     else if (alignment == Attr::Right)
-        textRect_.right -= std::max(offset, 0);
+        textRect.right -= std::max(offset, 0);
 
-    if (line_.TextWidth() <= Width(textRect_))
+    if (line_.TextWidth() <= Width(textRect))
         AlignText(alignment, offset, area);
     else
         ScrollText();
     realign_ = false;
-    caretX_ = std::min<int>(textOrigin_ + line_.CharToX(selection.end), textRect_.right);
+    caretX = std::min<int>(textOrigin + line_.CharToX(selection.end), textRect.right);
 }
 
 void EntryControl::AlignText(unsigned alignment, int offset, const RECT& area)
 {
     const int width = line_.TextWidth();
     switch (alignment) {
-    case Attr::Right: textOrigin_ = textRect_.right - width; break;
-    case Attr::Center: textOrigin_ = (textRect_.left + textRect_.right - width) / 2 + offset; break;
+    case Attr::Right: textOrigin = textRect.right - width; break;
+    case Attr::Center: textOrigin = (textRect.left + textRect.right - width) / 2 + offset; break;
     case Attr::Decimal: {
         // The decimal mark ends on the line that the indent sets, and the decimals fall into the indent.
         const int afterMark = line_.FindLastChar(DecimalChar());
         const bool hasDecimals = afterMark != 0 && afterMark != line_.Length();
-        textOrigin_ = textRect_.right - offset - (hasDecimals ? line_.CharEdgeX(afterMark, false) : width);
+        textOrigin = textRect.right - offset - (hasDecimals ? line_.CharEdgeX(afterMark, false) : width);
         break;
     }
-    default: textOrigin_ = textRect_.left;
+    default: textOrigin = textRect.left;
     }
-    textOrigin_ = std::clamp<int>(textOrigin_, area.left, area.right);
+    textOrigin = std::clamp<int>(textOrigin, area.left, area.right);
 }
 
 // In characters.
@@ -99,7 +99,7 @@ int EntryControl::ScrollStep() const
     constexpr std::pair<int, int> StepsByWidth[] = {{4, 1}, {10, 4}, {16, 7}};
     constexpr int WidestStep = 10;
     for (const auto& [narrowerThan, step] : StepsByWidth) {
-        if (Width(textRect_) < narrowerThan * charWidth)
+        if (Width(textRect) < narrowerThan * charWidth)
             return step;
     }
     return WidestStep;
@@ -112,19 +112,19 @@ void EntryControl::ScrollText()
     const int x = line_.CharToX(selection.end);
     const int step = ScrollStep() * charWidth;
     if (realign_)
-        textOrigin_ = textRect_.left;
-    if (textOrigin_ + x < textRect_.left)
-        textOrigin_ = textRect_.left - std::clamp(x - step, 0, width - Width(textRect_));
-    else if (textOrigin_ + x >= textRect_.right)
-        textOrigin_ = textRect_.right - std::min(x + step, width);
-    textOrigin_ = std::min<int>(textOrigin_, textRect_.left);
+        textOrigin = textRect.left;
+    if (textOrigin + x < textRect.left)
+        textOrigin = textRect.left - std::clamp(x - step, 0, width - Width(textRect));
+    else if (textOrigin + x >= textRect.right)
+        textOrigin = textRect.right - std::min(x + step, width);
+    textOrigin = std::min<int>(textOrigin, textRect.left);
 }
 
 void EntryControl::ShowCaret()
 {
     if (!state.focused || updates_ > 0)
         return;
-    SetCaretPos(caretX_, textTop_);
+    SetCaretPos(caretX, textTop);
     ::ShowCaret(hwnd);
 }
 
@@ -148,7 +148,7 @@ std::vector<RECT> EntryControl::SelectedRuns(const RECT& band) const
     std::vector<RECT> runs;
     for (int index = first; index < std::min(last, line_.Length()); ++index) {
         const auto [left, right] = std::minmax({line_.CharEdgeX(index, false), line_.CharEdgeX(index, true)});
-        RECT cell{textOrigin_ + left, band.top, textOrigin_ + right + 1, band.bottom};
+        RECT cell{textOrigin + left, band.top, textOrigin + right + 1, band.bottom};
         if (!IntersectRect(&cell, &cell, &band))
             continue;
         if (!runs.empty() && Meet(runs.back(), cell))
@@ -165,11 +165,11 @@ void EntryControl::PaintText(HDC dc, const RECT& band)
     const ColourValue colour = Font()->GetColour();
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ResolveColour(colour == NoColour ? SystemColour(COLOR_WINDOWTEXT) : colour));
-    line_.Draw(dc, textOrigin_, textTop_, grey, &band);
+    line_.Draw(dc, textOrigin, textTop, grey, &band);
     for (const RECT& run : SelectedRuns(band)) {
         FillWithColour(dc, run, ColourOr(getcolorbrush(ColourTriple::SelectedFill, false), COLOR_HIGHLIGHT));
         SetTextColor(dc, ColourOr(getcolorbrush(ColourTriple::SelectedText, false), COLOR_HIGHLIGHTTEXT));
-        line_.Draw(dc, textOrigin_, textTop_, grey, &run);
+        line_.Draw(dc, textOrigin, textTop, grey, &run);
     }
 }
 
@@ -188,10 +188,10 @@ bool EntryControl::Paint(HDC dc, const RECT*, unsigned)
     SetReadingOrder(buffer.dc, layout);
     Layout(buffer.dc);
 
-    RECT band{textRect_.left, whole.top, textRect_.right, whole.bottom};
+    RECT band{textRect.left, whole.top, textRect.right, whole.bottom};
     if (!HasMode(Mode::EditsInList)) {
-        band.top = textTop_;
-        band.bottom = std::min<int>(textTop_ + charHeight + 1, whole.bottom);
+        band.top = textTop;
+        band.bottom = std::min<int>(textTop + charHeight + 1, whole.bottom);
     }
     PaintText(buffer.dc, band);
     MemDC_Blit(&buffer, dc, &whole);

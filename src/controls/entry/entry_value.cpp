@@ -125,7 +125,7 @@ void EntryControl::getvalue(DynStr& out) const
 void EntryControl::SetValueText(std::string_view text)
 {
     UfoPtr read = picture->MakeValueHolder();
-    if (picture->Deformat(*read, text.substr(0, maxLength_)) != Reject::None) {
+    if (picture->Deformat(*read, text.substr(0, maxLength)) != Reject::None) {
         MessageBeep(MB_OK);
         return;
     }
@@ -194,8 +194,8 @@ void EntryControl::OnKillFocus(WINMSG& event)
     DefaultProc(event);
     if (!std::exchange(state.focused, false))
         return;
-    anchor_.reset();
-    drag_.reset();
+    anchor.reset();
+    dragPoint.reset();
     redraw();
 
     // A toolbar's Cut or Paste button is about to act on the selection.

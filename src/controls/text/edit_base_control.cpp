@@ -49,8 +49,8 @@ bool EditBaseControl::SetProperty(int prop, const char* value)
 {
     const int number = PropertyNumber(value);
     switch (prop) {
-    case Prop::HScrollPos: SetScrollPos255(SB_HORZ, number); return true;
-    case Prop::VScrollPos: SetScrollPos255(SB_VERT, number); return true;
+    case Prop::HScrollPos: SetHScrollPos255(number); return true;
+    case Prop::VScrollPos: SetVScrollPos255(number); return true;
     case Prop::Resize:
     case Prop::Req: {
         const std::uint8_t option = prop == Prop::Req ? EditOption::Req : EditOption::TextResize;
@@ -76,7 +76,7 @@ bool EditBaseControl::GetProperty(int prop) const
     }
 }
 
-void EditBaseControl::SetScrollPos255(int bar, int position)
+void EditBaseControl::ScrollBarTo255(int bar, int position)
 {
     if (!HasFlag(bar == SB_VERT ? Attr::VScroll : Attr::HScroll))
         return;

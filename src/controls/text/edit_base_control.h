@@ -21,8 +21,10 @@ public:
     BorderStyle ResolveBorderKind(BorderStyle kind) const override;
     BorderStyle WantedBorderKind() const override;
 
+    // Scroll to a position on a scale from 0 to 255, when the control has that scroll bar.
+    void SetHScrollPos255(int position) { ScrollBarTo255(SB_HORZ, position); }
+    void SetVScrollPos255(int position) { ScrollBarTo255(SB_VERT, position); }
     // The position of SB_HORZ or SB_VERT on a scale from 0 to 255.
-    void SetScrollPos255(int bar, int position);
     int GetScrollPos255(int bar) const;
     // Marks, in a metafile, the end of a printed line or piece of that height.
     static void PrintHeightComment(HDC dc, int height);
@@ -32,4 +34,7 @@ public:
     std::optional<std::string> extendText;
     std::uint8_t editFlags = 0;      // EditOption
     std::uint8_t editFlagsExtra = 0; // EditExtra
+
+private:
+    void ScrollBarTo255(int bar, int position);
 };

@@ -141,10 +141,9 @@ void SingleLineControl::WindowProc(WINMSG& event)
     switch (event.msg) {
     case WM_SETFOCUS: OnSetFocus(event); return;
     case WM_KILLFOCUS:
-        // Only the painting is done again for a transparent field: the value was taken and the event posted once.
         TextBaseControl::WindowProc(event);
         if (drawtransparent())
-            redraw();
+            RedrawAfterFocusLoss();
         return;
     case QUERY_COLOR:
         if (paintBrush_ != NoPainting)
@@ -165,6 +164,12 @@ void SingleLineControl::WindowProc(WINMSG& event)
         return;
     default: TextBaseControl::WindowProc(event); return;
     }
+}
+
+// Only the painting is done again for a transparent field: the value was taken and the event posted once.
+void SingleLineControl::RedrawAfterFocusLoss()
+{
+    redraw();
 }
 
 // ---- Transparent painting ----

@@ -22,6 +22,7 @@ public:
 private:
     void OnSetFocus(WINMSG& event);
     void OnQueryColor(WINMSG& event) const;
+    void RedrawAfterFocusLoss();
     void PaintTransparently(HDC target, const RECT& client);
 
     int paintBrush_ = -1; // the stock brush behind the text while it is printed for transparent painting

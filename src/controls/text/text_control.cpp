@@ -81,8 +81,8 @@ void TextControl::UpdateMetrics()
     scroller.charWidth = std::max(charWidth, 1);
     scroller.lineHeight = std::max(charHeight, 1);
     const RECT client = ClientRectOf(hwnd);
-    scroller.columns.page = Width(client) / scroller.charWidth;
-    scroller.lines.page = Height(client) / scroller.lineHeight;
+    scroller.hScrollBar.page = Width(client) / scroller.charWidth;
+    scroller.vScrollBar.page = Height(client) / scroller.lineHeight;
 }
 
 ScrollInterface* TextControl::Scrollable()

@@ -32,8 +32,8 @@ public:
     bool print(HDC dc, HDC referenceDc, bool& done) override;
 
     void SetupScrolling();
-    void SetHBar(bool on) { scroller.hBar = on ? &scroller.columns : nullptr; }
-    void SetVBar(bool on) { scroller.vBar = on ? &scroller.lines : nullptr; }
+    void SetHBar(bool on) { scroller.hBar = on ? &scroller.hScrollBar : nullptr; }
+    void SetVBar(bool on) { scroller.vBar = on ? &scroller.vScrollBar : nullptr; }
     void UpdateMetrics();
     // The text of a line from 0, without its line break.
     std::string GetLine(int line) const;

@@ -76,8 +76,8 @@ public:
     // A pan gesture, by the flags and points of its record.
     void Pan(const InputData& input);
 
-    TextColumnBar columns{*this};
-    TextLineBar lines{*this};
+    TextColumnBar hScrollBar{*this};
+    TextLineBar vScrollBar{*this};
     TextScrollBar* hBar = nullptr; // while horizontal scrolling is on
     TextScrollBar* vBar = nullptr;
     int charWidth = 1;
