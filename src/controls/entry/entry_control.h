@@ -205,7 +205,7 @@ private:
 
     UfoPtr ownVariable; // stands in for a USE variable that was not given
     unsigned maxLength = 0;
-    std::optional<int> anchor; // the fixed end of a selection that is being made
+    std::optional<int> anchor;      // the fixed end of a selection that is being made
     std::optional<POINT> dragPoint; // where the mouse last moved the selection to, while a button is held
     std::optional<TEXTMETRICA> fontRange_;
     std::unique_ptr<ContextMenuState> contextMenu;

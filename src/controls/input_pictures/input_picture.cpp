@@ -29,22 +29,22 @@ bool InputPicture::Init(const char* picture)
     if (!parsed)
         return false;
     layout_ = std::move(*parsed);
-    text_ = std::move(text);
+    PictureText = std::move(text);
     return true;
 }
 
 void InputPicture::Reset()
 {
-    keyEditor_.reset();
+    KeyEditor.reset();
     layout_ = {};
-    text_.clear();
+    PictureText.clear();
     negative_ = editFill_ = blankDateTime_ = false;
 }
 
 void InputPicture::CreateKeyEditor()
 {
-    if (!keyEditor_ && !HasNoCells())
-        keyEditor_ = std::make_unique<PictureKeyEditor>(*this);
+    if (!KeyEditor && !HasNoCells())
+        KeyEditor = std::make_unique<PictureKeyEditor>(*this);
 }
 
 void InputPicture::RenderEdit(DynStr& out, bool remark)
@@ -80,7 +80,7 @@ void InputPicture::RenderOverflow(DynStr& out) const
 std::string InputPicture::Render(RenderMode mode) const
 {
     std::string text;
-    for (const PictureCell& cell : layout_.cells) {
+    for (const PictureCell& cell : layout_.PictureCells) {
         if (cell.cut && mode != RenderMode::Editing)
             break;
         if (const char shown = cell.hidden ? '\0' : Rendered(cell, mode))
@@ -98,24 +98,24 @@ char InputPicture::Rendered(const PictureCell& cell, RenderMode mode) const
         return mode == RenderMode::Editing ? ' ' : '\0';
     if (mode == RenderMode::Overflow) {
         if (cell.kind == Grouping)
-            return layout_.groupingMark;
-        return cell.IsDigit() || cell.blanked ? '#' : cell.kind == NameChar ? 'X' : cell.character;
+            return layout_.GroupingMark;
+        return cell.IsDigit() || cell.blanked ? '#' : cell.kind == NameChar ? 'X' : cell.CellChar;
     }
     if (!cell.blanked)
-        return cell.character;
+        return cell.CellChar;
     return blankDateTime_ && FillChar() ? ' ' : FillChar();
 }
 
 std::string InputPicture::PlainNumber() const
 {
     std::string text = negative_ ? "-" : "";
-    for (const PictureCell& cell : layout_.cells) {
+    for (const PictureCell& cell : layout_.PictureCells) {
         if (cell.IsShownDigit())
             text += static_cast<char>('0' + cell.DigitValue());
         else if (cell.kind == DecimalPoint)
             text += '.';
         else if (cell.kind == ExponentMark || cell.kind == ExponentSign)
-            text += cell.character;
+            text += cell.CellChar;
     }
     return text;
 }
@@ -123,7 +123,7 @@ std::string InputPicture::PlainNumber() const
 void InputPicture::MarkLeadingBlanks(bool editing)
 {
     bool significant = false;
-    for (PictureCell& cell : layout_.cells) {
+    for (PictureCell& cell : layout_.PictureCells) {
         cell.cut = false;
         if (cell.IsShownDigit())
             significant = significant || (editing && cell.groupStart) || !cell.mayBlank || cell.HoldsNonZero();
@@ -137,10 +137,10 @@ void InputPicture::MarkOptionalTails()
     if (!IsKeyIn())
         return;
     bool empty = true;
-    for (PictureCell& cell : layout_.cells | std::views::drop(1) | std::views::reverse) {
+    for (PictureCell& cell : layout_.PictureCells | std::views::drop(1) | std::views::reverse) {
         if (cell.kind == OptionalTail)
             cell.cut = empty;
-        else if (cell.IsDigit() ? cell.HoldsNonZero() : cell.TakesText() && cell.character != ' ')
+        else if (cell.IsDigit() ? cell.HoldsNonZero() : cell.TakesText() && cell.CellChar != ' ')
             empty = false;
     }
 }
@@ -148,7 +148,7 @@ void InputPicture::MarkOptionalTails()
 void InputPicture::ShowSeparators()
 {
     blankDateTime_ = false;
-    for (PictureCell& cell : layout_.cells) {
+    for (PictureCell& cell : layout_.PictureCells) {
         if (cell.kind == Separator || cell.kind == Literal)
             cell.blanked = false;
     }

@@ -30,11 +30,11 @@ public:
     void Reset();
 
     // Null without a picture.
-    const char* GetPictureText() const { return text_.empty() ? nullptr : text_.c_str(); }
-    int GetDisplayWidth() const { return layout_.displayWidth; }
+    const char* GetPictureText() const { return PictureText.empty() ? nullptr : PictureText.c_str(); }
+    int GetDisplayWidth() const { return layout_.DisplayWidth; }
     bool IsKeyIn() const { return layout_.kind == PictureKind::KeyIn; }
-    bool HasNoCells() const { return layout_.cells.empty(); }
-    char GetDecimalMark() const { return layout_.decimalMark; }
+    bool HasNoCells() const { return layout_.PictureCells.empty(); }
+    char GetDecimalMark() const { return layout_.DecimalMark; }
     const PictureLayout& layout() const { return layout_; }
 
     // An empty variable of the type that the picture's values have.
@@ -51,16 +51,16 @@ public:
     void RenderOverflow(DynStr& out) const;
 
     // While keys are edited, a picture without a fill character keeps its blanked positions open.
-    void SetEditFill(bool on) { editFill_ = on && keyEditor_; }
+    void SetEditFill(bool on) { editFill_ = on && KeyEditor; }
     void CreateKeyEditor();
-    PictureKeyEditor* GetKeyEditor() const { return keyEditor_.get(); }
+    PictureKeyEditor* GetKeyEditor() const { return KeyEditor.get(); }
 
 private:
     friend class PictureKeyEditor;
 
     enum class RenderMode { Display, Editing, Overflow };
 
-    char FillChar() const { return layout_.fillChar ? layout_.fillChar : editFill_ ? ' ' : '\0'; }
+    char FillChar() const { return layout_.FillChar ? layout_.FillChar : editFill_ ? ' ' : '\0'; }
     std::string Render(RenderMode mode) const;
     char Rendered(const PictureCell& cell, RenderMode mode) const;
     std::string PlainNumber() const;
@@ -77,10 +77,12 @@ private:
     bool LoadDecimal(const Ufo& value);
     void LoadDigits(std::string_view digits, int integerDigits);
     long DateTimeFromCells() const;
+    int RealFromCells(Ufo& holder) const;
+    int DecimalFromCells(Ufo& holder) const;
 
     PictureLayout layout_;
-    std::string text_;
-    std::unique_ptr<PictureKeyEditor> keyEditor_;
+    std::string PictureText;
+    std::unique_ptr<PictureKeyEditor> KeyEditor;
     bool negative_ = false;
     bool editFill_ = false;
     bool blankDateTime_ = false;

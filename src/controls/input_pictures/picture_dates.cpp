@@ -43,7 +43,7 @@ constexpr int ShortMonthNameLength = 3;
 
 PictureCell DigitCell(CellKind kind, bool mayBlank)
 {
-    return {.kind = kind, .character = '0', .mayBlank = mayBlank};
+    return {.kind = kind, .CellChar = '0', .mayBlank = mayBlank};
 }
 
 PictureCell FixedCell(char character, bool isDate)
@@ -96,38 +96,38 @@ Cells CellsOfWindowsFormat(const char* picture, bool isDate)
 
 void Summarise(PictureLayout& layout, char separator)
 {
-    Cells& cells = layout.cells;
+    Cells& cells = layout.PictureCells;
     PictureCell* lastDigit = nullptr;
     for (size_t i = 0; i < cells.size(); ++i) {
         PictureCell& cell = cells[i];
         if (cell.IsDigit()) {
             cell.groupStart = i == 0 || cells[i - 1].kind != cell.kind;
-            layout.yearDigits += cell.kind == YearDigit;
+            layout.YearDigits += cell.kind == YearDigit;
             lastDigit = &cell;
         } else if (cell.kind == NameChar && !layout.HasName()) {
-            layout.nameIndex = i;
+            layout.NameIndex = i;
         } else if (cell.kind == Separator && separator) {
-            cell.character = separator;
+            cell.CellChar = separator;
         }
     }
     if (lastDigit)
         lastDigit->lastEditable = true;
     layout.longNames = std::ranges::count(cells, NameChar, &PictureCell::kind) > ShortMonthNameLength;
-    layout.displayWidth = cells.size();
+    layout.DisplayWidth = cells.size();
 }
 
 // An empty layout stands for a format of Windows, which FORMAT knows by the same number.
 bool ParseNumbered(PictureLayout& layout, PictureReader& reader, std::span<const std::string_view> layouts)
 {
     const bool isDate = layout.kind == PictureKind::Date;
-    layout.fillChar = PicFillChar(reader.TakeOneOf(FillOptions));
+    layout.FillChar = PicFillChar(reader.TakeOneOf(FillOptions));
     const unsigned number = reader.PicReadNumber();
     if (number < 1 || number > layouts.size())
         return false;
     const std::string_view letters = layouts[number - 1];
-    layout.cells = letters.empty()
-                       ? CellsOfWindowsFormat(((isDate ? "@D" : "@T") + std::to_string(number)).c_str(), isDate)
-                       : CellsOfLayout(letters, isDate);
+    layout.PictureCells = letters.empty()
+                              ? CellsOfWindowsFormat(((isDate ? "@D" : "@T") + std::to_string(number)).c_str(), isDate)
+                              : CellsOfLayout(letters, isDate);
     Summarise(layout, PicFillChar(reader.TakeOneOf(SeparatorOptions)));
     return true;
 }
@@ -144,7 +144,7 @@ bool ParseInputDate(PictureLayout& layout, PictureReader& reader)
         const bool given = IsDecimalDigit(reader.Peek());
         const unsigned number = reader.PicReadNumber();
         const int years = given && number <= LargestWindow ? number : DefaultCenturyWindow;
-        layout.centuryWindow = direction == '<' ? years : LargestWindow - years;
+        layout.CenturyWindow = direction == '<' ? years : LargestWindow - years;
     }
     return true;
 }

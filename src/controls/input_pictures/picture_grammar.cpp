@@ -51,56 +51,54 @@ std::optional<std::string> TakeCurrency(PictureReader& reader)
 void AddLiterals(PictureLayout& layout, std::string_view text)
 {
     for (const char character : text)
-        layout.cells.push_back({Literal, character});
+        layout.PictureCells.push_back({Literal, character});
 }
 
 // The end of a signed number that shows no sign still takes a typed one.
 void AddSign(PictureLayout& layout, char sign)
 {
     if (layout.isSigned)
-        layout.cells.push_back({.kind = Sign, .character = sign ? sign : '-', .hidden = !sign});
+        layout.PictureCells.push_back({.kind = Sign, .CellChar = sign ? sign : '-', .hidden = !sign});
 }
 
 void AddMantissa(PictureLayout& layout)
 {
-    auto& cells = layout.cells;
-    const int groupings = layout.intWidth - layout.intDigits;
+    auto& cells = layout.PictureCells;
+    const int groupings = layout.IntWidth - layout.IntDigits;
     cells.insert(cells.end(), groupings,
-                 {.kind = OverflowDigit, .character = '0', .hidden = true, .mayBlank = true, .groupStart = true});
-    for (int left = layout.intDigits; left > 0; --left) {
-        const bool first = left == layout.intDigits;
+                 {.kind = OverflowDigit, .CellChar = '0', .hidden = true, .mayBlank = true, .groupStart = true});
+    for (int left = layout.IntDigits; left > 0; --left) {
+        const bool first = left == layout.IntDigits;
         if (!first && left % GroupSize == 0 && left / GroupSize <= groupings)
-            cells.push_back({.kind = Grouping, .character = layout.groupingMark, .mayBlank = true});
+            cells.push_back({.kind = Grouping, .CellChar = layout.GroupingMark, .mayBlank = true});
         cells.push_back(
-            {.kind = Digit, .character = '0', .mayBlank = left > 1, .groupStart = first, .lastEditable = left == 1});
+            {.kind = Digit, .CellChar = '0', .mayBlank = left > 1, .groupStart = first, .lastEditable = left == 1});
     }
-    if (layout.decimalCount == 0)
+    if (layout.DecimalCount == 0)
         return;
-    const bool implied = std::tolower(layout.decimalMark) == 'v';
-    cells.push_back({.kind = DecimalPoint,
-                     .character = implied ? '.' : layout.decimalMark,
-                     .groupStart = true,
-                     .implied = implied});
-    cells.insert(cells.end(), layout.decimalCount, {.kind = Digit, .character = '0', .groupStart = true});
+    const bool implied = std::tolower(layout.DecimalMark) == 'v';
+    cells.push_back(
+        {.kind = DecimalPoint, .CellChar = implied ? '.' : layout.DecimalMark, .groupStart = true, .implied = implied});
+    cells.insert(cells.end(), layout.DecimalCount, {.kind = Digit, .CellChar = '0', .groupStart = true});
 }
 
 // The grouping mark and the decimal part that follow the width of @N.
 bool TakeMarks(PictureLayout& layout, PictureReader& reader)
 {
-    layout.groupingMark = layout.fillChar ? 0 : ',';
-    layout.decimalMark = '.';
+    layout.GroupingMark = layout.FillChar ? 0 : ',';
+    layout.DecimalMark = '.';
     const char grouping = IsDecimalDigit(reader.Peek(1)) ? 0 : reader.TakeOneOf("._`");
     if (const char mark = reader.TakeOneOf(".vV_`")) {
         const auto decimals = TakeNumber(reader);
         if (!decimals)
             return false;
-        layout.decimalCount = *decimals;
-        layout.decimalMark = TranslatedMark(mark);
+        layout.DecimalCount = *decimals;
+        layout.DecimalMark = TranslatedMark(mark);
         if (mark == GraveAccent)
-            layout.groupingMark = '.';
+            layout.GroupingMark = '.';
     }
     if (grouping)
-        layout.groupingMark = TranslatedMark(grouping);
+        layout.GroupingMark = TranslatedMark(grouping);
     return true;
 }
 
@@ -109,7 +107,7 @@ bool ParseNumeric(PictureLayout& layout, PictureReader& reader)
     layout.kind = PictureKind::Numeric;
     const auto leadingCurrency = TakeCurrency(reader);
     const char leadingSign = reader.TakeOneOf("-(");
-    layout.fillChar = PicFillChar(reader.TakeOneOf(FillOptions));
+    layout.FillChar = PicFillChar(reader.TakeOneOf(FillOptions));
     const auto width = TakeNumber(reader);
     if (!leadingCurrency || !width || !TakeMarks(layout, reader))
         return false;
@@ -120,12 +118,12 @@ bool ParseNumeric(PictureLayout& layout, PictureReader& reader)
         return false;
 
     const int fixed = leadingCurrency->size() + trailingCurrency->size() + (leadingSign != 0) + (trailingSign != 0) +
-                      (layout.decimalCount > 0);
-    layout.displayWidth = *width;
-    layout.intWidth = *width - fixed - layout.decimalCount;
-    if (layout.intWidth < (layout.decimalCount ? 0 : 1))
+                      (layout.DecimalCount > 0);
+    layout.DisplayWidth = *width;
+    layout.IntWidth = *width - fixed - layout.DecimalCount;
+    if (layout.IntWidth < (layout.DecimalCount ? 0 : 1))
         return false;
-    layout.intDigits = layout.intWidth - (layout.groupingMark ? (layout.intWidth - 1) / (GroupSize + 1) : 0);
+    layout.IntDigits = layout.IntWidth - (layout.GroupingMark ? (layout.IntWidth - 1) / (GroupSize + 1) : 0);
     layout.isSigned = leadingSign || trailingSign;
 
     AddLiterals(layout, *leadingCurrency);
@@ -142,29 +140,29 @@ bool ParseScientific(PictureLayout& layout, PictureReader& reader)
     layout.kind = PictureKind::Scientific;
     layout.isSigned = true;
     const auto width = TakeNumber(reader);
-    layout.groupingMark = IsDecimalDigit(reader.Peek(1)) ? ',' : TranslatedMark(reader.Take());
-    layout.decimalMark = TranslatedMark(reader.TakeOneOf(".`"));
+    layout.GroupingMark = IsDecimalDigit(reader.Peek(1)) ? ',' : TranslatedMark(reader.Take());
+    layout.DecimalMark = TranslatedMark(reader.TakeOneOf(".`"));
     const auto digits = TakeNumber(reader);
-    if (!width || !layout.decimalMark || !digits || *width < *digits + FixedPositions || *width == FixedPositions)
+    if (!width || !layout.DecimalMark || !digits || *width < *digits + FixedPositions || *width == FixedPositions)
         return false;
-    if (layout.decimalMark == ',' && layout.groupingMark == ',')
-        layout.groupingMark = '.';
+    if (layout.DecimalMark == ',' && layout.GroupingMark == ',')
+        layout.GroupingMark = '.';
 
     const int room = *width - FixedPositions - *digits;
     const int groupings = std::min((*digits - 1) / GroupSize, room);
-    layout.displayWidth = *width;
-    layout.intDigits = *digits;
-    layout.intWidth = *digits + groupings;
-    layout.decimalCount = room - groupings;
+    layout.DisplayWidth = *width;
+    layout.IntDigits = *digits;
+    layout.IntWidth = *digits + groupings;
+    layout.DecimalCount = room - groupings;
 
-    auto& cells = layout.cells;
+    auto& cells = layout.PictureCells;
     AddSign(layout, '-');
     AddMantissa(layout);
     cells.push_back({ExponentMark, 'E'});
-    layout.exponentIndex = cells.size();
+    layout.ExponentIndex = cells.size();
     cells.push_back({ExponentSign, '+'});
     for (int i = 0; i < ExponentDigits; ++i)
-        cells.push_back({.kind = Digit, .character = '0', .groupStart = i == 0});
+        cells.push_back({.kind = Digit, .CellChar = '0', .groupStart = i == 0});
     AddSign(layout, 0);
     return true;
 }
@@ -173,20 +171,20 @@ bool ParseString(PictureLayout& layout, PictureReader& reader)
 {
     layout.kind = PictureKind::String;
     const auto length = TakeNumber(reader);
-    layout.displayWidth = length.value_or(0);
+    layout.DisplayWidth = length.value_or(0);
     return length.has_value();
 }
 
 PictureCell PatternDigit(char code)
 {
-    return {.kind = Digit, .character = code == '#' ? '0' : ' ', .mayBlank = code == '<'};
+    return {.kind = Digit, .CellChar = code == '#' ? '0' : ' ', .mayBlank = code == '<'};
 }
 
 bool ParsePattern(PictureLayout& layout, PictureReader& reader, char closing)
 {
     layout.kind = PictureKind::Pattern;
-    layout.fillChar = ' ';
-    auto& cells = layout.cells;
+    layout.FillChar = ' ';
+    auto& cells = layout.PictureCells;
     size_t lastDigit = 0;
     for (char code; (code = reader.Take()) != closing;) {
         if (!code)
@@ -199,12 +197,12 @@ bool ParsePattern(PictureLayout& layout, PictureReader& reader, char closing)
         digit.groupStart = cells.empty() || cells.back().kind == Literal;
         lastDigit = cells.size();
         cells.push_back(digit);
-        layout.intWidth = ++layout.intDigits;
+        layout.IntWidth = ++layout.IntDigits;
     }
-    if (layout.intDigits == 0)
+    if (layout.IntDigits == 0)
         return false;
     cells[lastDigit].lastEditable = true;
-    layout.displayWidth = cells.size();
+    layout.DisplayWidth = cells.size();
     return true;
 }
 
@@ -225,16 +223,16 @@ PictureCell KeyInCell(char code)
 bool ParseKeyIn(PictureLayout& layout, PictureReader& reader, char closing)
 {
     layout.kind = PictureKind::KeyIn;
-    layout.fillChar = ' ';
-    layout.cells.push_back(KeyInCell('|'));
+    layout.FillChar = ' ';
+    layout.PictureCells.push_back(KeyInCell('|'));
     bool digitSeen = false;
-    for (char code; (code = reader.Take()) != closing; ++layout.displayWidth) {
+    for (char code; (code = reader.Take()) != closing; ++layout.DisplayWidth) {
         PictureCell cell = code == '\\' ? PictureCell{Literal, reader.Take()} : KeyInCell(code);
-        if (cell.kind == Literal && !cell.character)
+        if (cell.kind == Literal && !cell.CellChar)
             return false;
         cell.groupStart = cell.mayBlank && !digitSeen;
         digitSeen |= cell.IsDigit();
-        layout.cells.push_back(cell);
+        layout.PictureCells.push_back(cell);
     }
     return true;
 }
@@ -268,7 +266,7 @@ std::optional<PictureLayout> ParseInputPicture(std::string_view text)
     if (!reader.rest.empty())
         return std::nullopt;
     if (layout.kind != PictureKind::String)
-        layout.cells.push_back({End});
+        layout.PictureCells.push_back({End});
     return layout;
 }
 

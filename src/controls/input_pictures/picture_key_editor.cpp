@@ -13,23 +13,25 @@
 
 using enum CellKind;
 
-PictureKeyEditor::PictureKeyEditor(InputPicture& picture) : picture_(picture), cells_(picture.layout_.cells) {}
+PictureKeyEditor::PictureKeyEditor(InputPicture& picture) : EditedPicture(picture), cells_(picture.layout_.PictureCells)
+{
+}
 
 void PictureKeyEditor::GetSelection(int& start, int& caret) const
 {
-    start = selStart_;
-    caret = caret_;
+    start = SelStart;
+    caret = Caret;
 }
 
 void PictureKeyEditor::SetSelection(int start, int caret)
 {
-    caret_ = std::max(caret, ToEnd);
-    selStart_ = caret_ == ToEnd ? 0 : start;
+    Caret = std::max(caret, ToEnd);
+    SelStart = Caret == ToEnd ? 0 : start;
 }
 
 bool PictureKeyEditor::IsVisible(const PictureCell& cell) const
 {
-    return !cell.hidden && picture_.Rendered(cell, InputPicture::RenderMode::Editing);
+    return !cell.hidden && EditedPicture.Rendered(cell, InputPicture::RenderMode::Editing);
 }
 
 int PictureKeyEditor::PosToCell(int position) const
@@ -44,7 +46,7 @@ int PictureKeyEditor::CellToPos(int index) const
 {
     const int before =
         std::count_if(cells_.begin(), cells_.begin() + index, [this](const auto& cell) { return IsVisible(cell); });
-    return before + (!leftToRight_ && cells_[index].lastEditable);
+    return before + (!LeftToRight && cells_[index].lastEditable);
 }
 
 // ---- Typing ----
@@ -70,27 +72,27 @@ void PictureKeyEditor::TypeText(const char* text)
 
 bool PictureKeyEditor::InsertChar(char character)
 {
-    const int from = PosToCell(caret_);
-    if (!character || (cells_[from].kind == End && leftToRight_))
+    const int from = PosToCell(Caret);
+    if (!character || (cells_[from].kind == End && LeftToRight))
         return false;
     if ((character == '+' || character == '-') && SetSign(from, character))
         return true;
-    if (!leftToRight_ && IsDecimalDigit(character) && ShiftInDigit(from, character))
+    if (!LeftToRight && IsDecimalDigit(character) && ShiftInDigit(from, character))
         return true;
 
     int index = from;
-    int position = caret_;
+    int position = Caret;
     for (; !Takes(cells_[index], character); position += IsVisible(cells_[index++])) {
         // The positions of a key-in picture are filled in their order.
         const PictureCell& cell = cells_[index];
-        if (cell.kind == End || cell.IsLetter() || (cell.IsDigit() && picture_.IsKeyIn()))
+        if (cell.kind == End || cell.IsLetter() || (cell.IsDigit() && EditedPicture.IsKeyIn()))
             return false;
     }
     if (cells_[index].kind == NameChar)
         return TypeNameChar(index, character, position);
     Place(from, index, character);
     MoveCaret(position + IsVisible(cells_[index]));
-    ++changeCount_;
+    ++ChangeCount;
     return true;
 }
 
@@ -104,10 +106,10 @@ bool PictureKeyEditor::Takes(const PictureCell& cell, char character) const
         return cell.Admits(character);
     switch (cell.kind) {
     case DecimalPoint:
-    case Grouping: return character == cell.character;
+    case Grouping: return character == cell.CellChar;
     case Separator:
-    case Literal: return character == cell.character || !(IsDecimalDigit(character) || Mor$isfisalpha(character));
-    case ExponentMark: return static_cast<char>(Mor$isftoupper(character)) == cell.character;
+    case Literal: return character == cell.CellChar || !(IsDecimalDigit(character) || Mor$isfisalpha(character));
+    case ExponentMark: return static_cast<char>(Mor$isftoupper(character)) == cell.CellChar;
     default: return false;
     }
 }
@@ -118,9 +120,9 @@ void PictureKeyEditor::Place(int from, int index, char character)
     if (cell.IsDigit()) {
         const bool zero = character == ' ' || character == '0';
         cell.blanked = zero && !ZeroShows(index);
-        cell.character = zero ? '0' : character;
+        cell.CellChar = zero ? '0' : character;
     } else if (cell.TakesText()) {
-        cell.character = cell.Cased(character);
+        cell.CellChar = cell.Cased(character);
     } else if (cell.kind == Separator || cell.kind == Literal) {
         RightAlignGroup(from, index);
     }
@@ -128,13 +130,13 @@ void PictureKeyEditor::Place(int from, int index, char character)
 
 bool PictureKeyEditor::SetSign(int index, char sign)
 {
-    const PictureLayout& layout = picture_.layout_;
+    const PictureLayout& layout = EditedPicture.layout_;
     if (!layout.isSigned)
         return false;
-    if (layout.kind == PictureKind::Scientific && index >= layout.exponentIndex)
-        changeCount_ += std::exchange(cells_[layout.exponentIndex].character, sign) != sign;
+    if (layout.kind == PictureKind::Scientific && index >= layout.ExponentIndex)
+        ChangeCount += std::exchange(cells_[layout.ExponentIndex].CellChar, sign) != sign;
     else
-        changeCount_ += std::exchange(picture_.negative_, sign == '-') != (sign == '-');
+        ChangeCount += std::exchange(EditedPicture.negative_, sign == '-') != (sign == '-');
     return true;
 }
 
@@ -149,7 +151,7 @@ bool PictureKeyEditor::ShiftInDigit(int index, char digit)
     if (first->HoldsNonZero())
         return false;
     ShiftDigits(units, first - cells_.begin(), digit);
-    ++changeCount_;
+    ++ChangeCount;
     return true;
 }
 
@@ -159,7 +161,7 @@ void PictureKeyEditor::ShiftDigits(int from, int to, char incoming)
     const int step = from <= to ? 1 : -1;
     for (int index = from; index != to + step; index += step) {
         if (cells_[index].IsShownDigit())
-            std::swap(cells_[index].character, incoming);
+            std::swap(cells_[index].CellChar, incoming);
     }
 }
 
@@ -191,36 +193,36 @@ void PictureKeyEditor::RightAlignGroup(int from, int to)
         return;
     for (; skipped > 0 && !cells_[last].HoldsNonZero(); --skipped) {
         ShiftDigits(first, last, '0');
-        ++changeCount_;
+        ++ChangeCount;
     }
 }
 
 // A name completes itself as soon as only one is possible.
 bool PictureKeyEditor::TypeNameChar(int index, char character, int position)
 {
-    const PictureLayout& layout = picture_.layout_;
+    const PictureLayout& layout = EditedPicture.layout_;
     std::string typed;
-    for (int i = layout.nameIndex; i < index; ++i)
-        typed += cells_[i].character;
+    for (int i = layout.NameIndex; i < index; ++i)
+        typed += cells_[i].CellChar;
     const int match = character == ' ' ? SeveralNamesMatch : layout.MatchName(typed + character);
     if (match == NoNameMatches)
         return false;
 
     if (match == SeveralNamesMatch) {
         ClearCell(index);
-        cells_[index].character = character;
+        cells_[index].CellChar = character;
         ++position;
     } else {
         const std::string_view name = layout.Name(match);
         for (size_t letter = typed.size(); cells_[index].kind == NameChar; ++index, ++letter) {
             PictureCell& cell = cells_[index];
             cell.hidden = letter >= name.size();
-            cell.character = cell.hidden ? '\0' : name[letter];
+            cell.CellChar = cell.hidden ? '\0' : name[letter];
             position += !cell.hidden;
         }
     }
     MoveCaret(position);
-    ++changeCount_;
+    ++ChangeCount;
     return true;
 }
 
@@ -230,7 +232,7 @@ bool PictureKeyEditor::ClearCell(int index)
 {
     PictureCell& cell = cells_[index];
     if (cell.kind == Sign) {
-        picture_.negative_ = false;
+        EditedPicture.negative_ = false;
         return true;
     }
     if (cell.kind == NameChar) {
@@ -241,8 +243,8 @@ bool PictureKeyEditor::ClearCell(int index)
     const char empty = cell.IsShownDigit()         ? '0'
                        : cell.TakesText()          ? ' '
                        : cell.kind == ExponentSign ? '+'
-                                                   : cell.character;
-    return std::exchange(cell.character, empty) != empty;
+                                                   : cell.CellChar;
+    return std::exchange(cell.CellChar, empty) != empty;
 }
 
 bool PictureKeyEditor::ClearCells(int from, int to)
@@ -260,25 +262,25 @@ void PictureKeyEditor::DeleteAt(int position, int newCaret)
     while (cells_[index].kind != End && !IsVisible(cells_[index]))
         ++index;
     if (cells_[index].kind != End)
-        changeCount_ += ClearCell(index);
+        ChangeCount += ClearCell(index);
     MoveCaret(newCaret);
     Refresh();
 }
 
 void PictureKeyEditor::DeleteForward()
 {
-    if (selStart_ != caret_)
+    if (SelStart != Caret)
         DeleteSelection();
-    else if (cells_[PosToCell(caret_)].kind != End)
-        DeleteAt(caret_, caret_ + 1);
+    else if (cells_[PosToCell(Caret)].kind != End)
+        DeleteAt(Caret, Caret + 1);
 }
 
 void PictureKeyEditor::DeleteBack()
 {
-    if (selStart_ != caret_)
+    if (SelStart != Caret)
         DeleteSelection();
-    else if (caret_ > 0)
-        DeleteAt(caret_ - 1, caret_ - 1);
+    else if (Caret > 0)
+        DeleteAt(Caret - 1, Caret - 1);
 }
 
 int PictureKeyEditor::FindAnchor(int from) const
@@ -288,20 +290,20 @@ int PictureKeyEditor::FindAnchor(int from) const
 
 void PictureKeyEditor::DeleteSelection()
 {
-    const auto [from, to] = std::minmax({PosToCell(selStart_), PosToCell(caret_)});
+    const auto [from, to] = std::minmax({PosToCell(SelStart), PosToCell(Caret)});
     ClearCells(from, to);
     const int anchor = FindAnchor(from);
-    const int caretCell = !leftToRight_ && anchor < to ? anchor : from;
+    const int caretCell = !LeftToRight && anchor < to ? anchor : from;
     UpdateBlanks(caretCell);
     MoveCaret(CellToPos(caretCell));
-    ++changeCount_;
+    ++ChangeCount;
 }
 
 // ---- Leading zeros ----
 
 void PictureKeyEditor::Refresh()
 {
-    UpdateBlanks(PosToCell(caret_));
+    UpdateBlanks(PosToCell(Caret));
 }
 
 void PictureKeyEditor::UpdateBlanks(int caretCell)
@@ -318,5 +320,5 @@ void PictureKeyEditor::UpdateBlanks(int caretCell)
         const bool blanked = leading && index < caretCell;
         changed |= std::exchange(cell.blanked, blanked) != blanked;
     }
-    changeCount_ += changed;
+    ChangeCount += changed;
 }

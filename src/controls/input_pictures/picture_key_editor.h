@@ -22,17 +22,17 @@ public:
     void Refresh();
 
     // Moves whenever the editing text may have changed.
-    unsigned GetChangeCount() const { return changeCount_; }
+    unsigned GetChangeCount() const { return ChangeCount; }
     void GetSelection(int& start, int& caret) const;
     void SetSelection(int start, int caret);
     // When off, digits typed after the units digit push the others to the left, as on a calculator.
-    void SetLeftToRight(bool on) { leftToRight_ = on; }
+    void SetLeftToRight(bool on) { LeftToRight = on; }
 
 private:
     bool IsVisible(const PictureCell& cell) const;
     int PosToCell(int position) const;
     int CellToPos(int index) const;
-    void MoveCaret(int position) { selStart_ = caret_ = position; }
+    void MoveCaret(int position) { SelStart = Caret = position; }
 
     bool InsertChar(char character);
     bool Takes(const PictureCell& cell, char character) const;
@@ -51,10 +51,10 @@ private:
     int FindAnchor(int from) const;
     void UpdateBlanks(int caretCell);
 
-    InputPicture& picture_;
+    InputPicture& EditedPicture;
     std::vector<PictureCell>& cells_;
-    unsigned changeCount_ = 0;
-    int selStart_ = 0;
-    int caret_ = ToEnd;
-    bool leftToRight_ = true;
+    unsigned ChangeCount = 0;
+    int SelStart = 0;
+    int Caret = ToEnd;
+    bool LeftToRight = true;
 };

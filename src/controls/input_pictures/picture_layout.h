@@ -35,7 +35,7 @@ enum class CellKind : std::uint8_t {
 
 struct PictureCell {
     CellKind kind;
-    char character = 0;
+    char CellChar = 0;     // the character the position holds now
     bool hidden = false;   // neither shown nor a place for the caret
     bool mayBlank = false; // a leading zero here shows as the fill character
     bool groupStart = false;
@@ -48,9 +48,9 @@ struct PictureCell {
     bool IsShownDigit() const { return IsDigit() && !hidden; }
     bool IsLetter() const { return kind >= CellKind::Letter && kind <= CellKind::LowerLetter; }
     bool TakesText() const { return IsLetter() || kind == CellKind::AnyChar; }
-    bool HoldsNonZero() const { return character >= '1' && character <= '9'; }
+    bool HoldsNonZero() const { return CellChar >= '1' && CellChar <= '9'; }
     // A digit cell that is still empty holds a blank.
-    int DigitValue() const { return HoldsNonZero() ? character - '0' : 0; }
+    int DigitValue() const { return HoldsNonZero() ? CellChar - '0' : 0; }
     // The character in the case that the cell asks for.
     char Cased(char typed) const;
     // Whether a cell that TakesText takes this character.
@@ -64,24 +64,24 @@ enum class StorageKind { Invalid, Long, Real, Cstring, Decimal };
 
 struct PictureLayout {
     PictureKind kind = PictureKind::None;
-    std::vector<PictureCell> cells; // closed by an End cell; a string picture has none at all
-    int displayWidth = 0;
-    int intDigits = 0;
-    int intWidth = 0; // with the grouping marks
-    int decimalCount = 0;
-    int yearDigits = 0;
-    int centuryWindow = DefaultCenturyWindow;
-    int nameIndex = -1; // of the first NameChar cell
-    int exponentIndex = -1;
-    char fillChar = 0;
-    char groupingMark = 0;
-    char decimalMark = 0;
+    std::vector<PictureCell> PictureCells; // closed by an End cell; a string picture has none at all
+    int DisplayWidth = 0;
+    int IntDigits = 0;
+    int IntWidth = 0; // with the grouping marks
+    int DecimalCount = 0;
+    int YearDigits = 0;
+    int CenturyWindow = DefaultCenturyWindow;
+    int NameIndex = -1; // of the first NameChar cell
+    int ExponentIndex = -1;
+    char FillChar = 0;
+    char GroupingMark = 0;
+    char DecimalMark = 0;
     bool blankWhenZero = false;
     bool isSigned = false;
     bool longNames = false;
 
     StorageKind Storage() const;
-    bool HasName() const { return nameIndex >= 0; }
+    bool HasName() const { return NameIndex >= 0; }
     // The number, from 1, of the only month or half of the day that begins so; else a negative number.
     int MatchName(std::string_view beginning) const;
     // The name with that number, as the international settings have it now.

@@ -39,7 +39,7 @@ void LoadFields(std::vector<PictureCell>& cells, DateTimeFields fields)
         if (!cell->IsDigit())
             continue;
         int& number = fields[cell->kind];
-        cell->character = static_cast<char>('0' + number % 10);
+        cell->CellChar = static_cast<char>('0' + number % 10);
         cell->blanked = cell->mayBlank && number == 0;
         number /= 10;
     }
@@ -51,10 +51,10 @@ UfoPtr InputPicture::MakeValueHolder() const
 {
     switch (layout_.Storage()) {
     case StorageKind::Real: return std::make_unique<RealUfo>(nullptr, true);
-    case StorageKind::Cstring: return std::make_unique<CstringUfo>(nullptr, layout_.displayWidth + 1, true);
+    case StorageKind::Cstring: return std::make_unique<CstringUfo>(nullptr, layout_.DisplayWidth + 1, true);
     case StorageKind::Decimal:
         return std::make_unique<DecimalUfo>(nullptr, DecimalHolderSize,
-                                            std::min(layout_.decimalCount, DecimalHolderDigits), true);
+                                            std::min(layout_.DecimalCount, DecimalHolderDigits), true);
     default: return std::make_unique<LongUfo>(nullptr, true);
     }
 }
@@ -74,13 +74,13 @@ bool InputPicture::LoadValue(const Ufo& value)
 void InputPicture::BlankDateTime()
 {
     blankDateTime_ = true;
-    for (PictureCell& cell : layout_.cells) {
+    for (PictureCell& cell : layout_.PictureCells) {
         if (cell.IsDigit() || cell.kind == NameChar)
-            cell.character = ' ';
+            cell.CellChar = ' ';
         else if (cell.kind != End)
             cell.blanked = true;
         // A name that was typed or loaded may have hidden the positions that the next one needs.
-        cell.hidden = cell.hidden && !keyEditor_;
+        cell.hidden = cell.hidden && !KeyEditor;
     }
 }
 
@@ -109,18 +109,18 @@ bool InputPicture::LoadDateTime(long value)
         fields[SecondDigit] = time.seconds;
         LoadName(layout_.Name(time.hours < HoursInHalfDay ? AmNumber : PmNumber));
     }
-    LoadFields(layout_.cells, fields);
+    LoadFields(layout_.PictureCells, fields);
     ShowSeparators();
     return valid;
 }
 
 void InputPicture::LoadName(std::string_view name)
 {
-    for (PictureCell& cell : layout_.cells) {
+    for (PictureCell& cell : layout_.PictureCells) {
         if (cell.kind != NameChar)
             continue;
-        cell.hidden = name.empty() && !keyEditor_;
-        cell.character = TakeOr(name, ' ');
+        cell.hidden = name.empty() && !KeyEditor;
+        cell.CellChar = TakeOr(name, ' ');
     }
 }
 
@@ -128,18 +128,18 @@ void InputPicture::LoadName(std::string_view name)
 bool InputPicture::LoadString(std::string_view text)
 {
     bool fits = true;
-    for (PictureCell& cell : layout_.cells) {
+    for (PictureCell& cell : layout_.PictureCells) {
         if (cell.kind == OptionalTail) {
             cell.cut = text.empty();
         } else if (cell.kind == Literal) {
-            fits &= TakeOr(text, cell.character) == cell.character;
+            fits &= TakeOr(text, cell.CellChar) == cell.CellChar;
         } else if (cell.IsDigit()) {
             const char character = TakeOr(text, ' ');
-            cell.character = character == ' ' ? '0' : character;
-            fits &= IsDecimalDigit(cell.character);
+            cell.CellChar = character == ' ' ? '0' : character;
+            fits &= IsDecimalDigit(cell.CellChar);
         } else if (cell.TakesText()) {
-            cell.character = cell.Cased(TakeOr(text, ' '));
-            fits &= cell.Admits(cell.character);
+            cell.CellChar = cell.Cased(TakeOr(text, ' '));
+            fits &= cell.Admits(cell.CellChar);
         }
     }
     return fits;
@@ -151,16 +151,16 @@ bool InputPicture::LoadReal(double value)
     if (!std::isfinite(value))
         return false;
     // "d.ddde+xx", rounded to as many digits as the mantissa has.
-    const int count = layout_.intDigits + layout_.decimalCount;
+    const int count = layout_.IntDigits + layout_.DecimalCount;
     std::string digits(count + NumberTextSize, '\0');
     std::snprintf(digits.data(), digits.size(), "%#.*e", count - 1, std::fabs(value));
-    const int exponent = value == 0 ? 0 : ReadLong(digits.c_str() + digits.find('e') + 1) + 1 - layout_.intDigits;
+    const int exponent = value == 0 ? 0 : ReadLong(digits.c_str() + digits.find('e') + 1) + 1 - layout_.IntDigits;
     digits.erase(1, 1).resize(count);
 
     char exponentDigits[NumberTextSize];
     std::snprintf(exponentDigits, sizeof exponentDigits, "%03d", std::abs(exponent));
-    LoadDigits(digits + exponentDigits, layout_.intDigits);
-    layout_.cells[layout_.exponentIndex].character = exponent < 0 ? '-' : '+';
+    LoadDigits(digits + exponentDigits, layout_.IntDigits);
+    layout_.PictureCells[layout_.ExponentIndex].CellChar = exponent < 0 ? '-' : '+';
     return true;
 }
 
@@ -176,7 +176,7 @@ bool InputPicture::LoadDecimal(const Ufo& value)
         --integerDigits;
     }
     negative_ = sign < 0;
-    const bool fits = integerDigits <= layout_.intWidth && (layout_.isSigned || !negative_);
+    const bool fits = integerDigits <= layout_.IntWidth && (layout_.isSigned || !negative_);
     LoadDigits(fits ? digits : "", fits ? integerDigits : 0);
     return fits;
 }
@@ -184,18 +184,18 @@ bool InputPicture::LoadDecimal(const Ufo& value)
 // Each digit more than the grouped layout has takes the room of a grouping mark.
 void InputPicture::LoadDigits(std::string_view digits, int integerDigits)
 {
-    int leading = std::max(layout_.intDigits - integerDigits, 0);
-    int overflowing = std::max(integerDigits - layout_.intDigits, 0);
+    int leading = std::max(layout_.IntDigits - integerDigits, 0);
+    int overflowing = std::max(integerDigits - layout_.IntDigits, 0);
     int marksToHide = overflowing;
     bool inLeadingZeros = false;
-    for (PictureCell& cell : layout_.cells) {
+    for (PictureCell& cell : layout_.PictureCells) {
         if (cell.kind == OverflowDigit) {
             cell.hidden = overflowing-- <= 0;
             cell.blanked = false;
-            cell.character = cell.hidden ? '0' : TakeOr(digits, '0');
+            cell.CellChar = cell.hidden ? '0' : TakeOr(digits, '0');
         } else if (cell.kind == Digit) {
             cell.blanked = inLeadingZeros = leading-- > 0;
-            cell.character = inLeadingZeros ? '0' : TakeOr(digits, '0');
+            cell.CellChar = inLeadingZeros ? '0' : TakeOr(digits, '0');
         } else if (cell.kind == Grouping) {
             cell.hidden = marksToHide-- > 0;
             cell.blanked = inLeadingZeros;
@@ -217,18 +217,25 @@ int InputPicture::StoreValue(Ufo& holder) const
         holder.Assign(value);
         return Reject::None;
     }
-    case StorageKind::Real: {
-        const double value = ReadReal(PlainNumber());
-        if (!std::isfinite(value))
-            return Reject::Invalid;
-        holder.Assign(value);
-        return Reject::None;
+    case StorageKind::Real: return RealFromCells(holder);
+    default: return DecimalFromCells(holder);
     }
-    default:
-        Mor$DPushCString(PlainNumber().c_str());
-        holder.DPop();
-        return Reject::None;
-    }
+}
+
+int InputPicture::RealFromCells(Ufo& holder) const
+{
+    const double value = ReadReal(PlainNumber());
+    if (!std::isfinite(value))
+        return Reject::Invalid;
+    holder.Assign(value);
+    return Reject::None;
+}
+
+int InputPicture::DecimalFromCells(Ufo& holder) const
+{
+    Mor$DPushCString(PlainNumber().c_str());
+    holder.DPop();
+    return Reject::None;
 }
 
 long InputPicture::DateTimeFromCells() const
@@ -236,11 +243,11 @@ long InputPicture::DateTimeFromCells() const
     DateTimeFields fields;
     std::string name;
     CellKind previous = End;
-    for (const PictureCell& cell : layout_.cells) {
+    for (const PictureCell& cell : layout_.PictureCells) {
         if (cell.IsDigit())
             fields[cell.kind] = (cell.kind == previous ? fields[cell.kind] * 10 : 0) + cell.DigitValue();
-        else if (cell.kind == NameChar && !cell.hidden && cell.character != ' ')
-            name += cell.character;
+        else if (cell.kind == NameChar && !cell.hidden && cell.CellChar != ' ')
+            name += cell.CellChar;
         previous = cell.kind;
     }
     const int named = layout_.MatchName(name);
@@ -259,8 +266,8 @@ long InputPicture::DateTimeFromCells() const
     const int month = named ? named : fields[MonthDigit];
     const int day = fields[DayDigit];
     const int year = fields[YearDigit];
-    if (!named && ((layout_.yearDigits == 0 && day <= 1) || (layout_.blankWhenZero && !day && !month && !year)))
+    if (!named && ((layout_.YearDigits == 0 && day <= 1) || (layout_.blankWhenZero && !day && !month && !year)))
         return 0;
     return DateFromMDY(month, day,
-                       year == fields.Missing ? Mor$YEAR(Mor$TODAY()) : ExpandCenturyYear(year, layout_.centuryWindow));
+                       year == fields.Missing ? Mor$YEAR(Mor$TODAY()) : ExpandCenturyYear(year, layout_.CenturyWindow));
 }

@@ -60,7 +60,7 @@ public:
     std::optional<long> Read()
     {
         reader_.SkipBlanks();
-        for (const PictureCell* cell = layout_.cells.data(); cell->kind != End;) {
+        for (const PictureCell* cell = layout_.PictureCells.data(); cell->kind != End;) {
             int run = 1;
             while ((cell->IsDigit() || cell->kind == NameChar) && cell[run].kind == cell->kind)
                 ++run;
@@ -74,7 +74,7 @@ public:
         if (layout_.kind == PictureKind::Time)
             return Time(named);
         return CompletedDate(named ? named : fields_[MonthDigit], fields_[DayDigit], fields_[YearDigit],
-                             layout_.centuryWindow);
+                             layout_.CenturyWindow);
     }
 
 private:
@@ -88,10 +88,10 @@ private:
         } else if (cell.kind == NameChar) {
             TakeName(length);
         } else if (cell.kind == Literal) {
-            reader_.TakeOneOf({&cell.character, 1});
-        } else if (Mor$isfisalpha(cell.character)) {
+            reader_.TakeOneOf({&cell.CellChar, 1});
+        } else if (Mor$isfisalpha(cell.CellChar)) {
             // A format of Windows may have words between its numbers.
-            reader_.TakeOneOf({&cell.character, 1});
+            reader_.TakeOneOf({&cell.CellChar, 1});
         } else {
             while (reader_.Peek() && !IsLetterOrDigit(reader_.Peek()))
                 reader_.Take();
@@ -167,7 +167,7 @@ bool DeformatDateFree(const PictureLayout& layout, Ufo& holder, std::string_view
             year = TakeYear(reader);
     }
     const auto given = [](int number) { return number ? number : Missing; };
-    const long date = CompletedDate(given(month), given(day), given(year), layout.centuryWindow);
+    const long date = CompletedDate(given(month), given(day), given(year), layout.CenturyWindow);
     if (IsDecimalDigit(reader.Peek()) || date < 0)
         return false;
     holder.Assign(date);

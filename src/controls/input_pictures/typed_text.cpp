@@ -24,7 +24,7 @@ bool SameButForCase(char left, char right)
 // Follows a typed number with two cursors: one on the cell for the next digit, one on that for the next punctuation.
 class NumberReader {
 public:
-    explicit NumberReader(const PictureLayout& layout) : layout_(layout) { FindEditRange(layout.cells.data()); }
+    explicit NumberReader(const PictureLayout& layout) : layout_(layout) { FindEditRange(layout.PictureCells.data()); }
 
     bool Take(char character) { return IsDecimalDigit(character) ? TakeDigit(character) : TakePunctuation(character); }
     bool IsComplete() const { return !parenthesisOpen_; }
@@ -59,14 +59,14 @@ private:
     bool TakePunctuation(char character)
     {
         // The picture's own padding is part of the text that the user starts from.
-        if (character == layout_.fillChar && number_.empty())
+        if (character == layout_.FillChar && number_.empty())
             return true;
         for (;; stop_ = NextStop(stop_ + 1)) {
             if (TakeAtStop(character)) {
                 FindEditRange(stop_ + 1);
                 return true;
             }
-            if (character == layout_.groupingMark) {
+            if (character == layout_.GroupingMark) {
                 stop_ = NextStop(digit_);
                 return true;
             }
@@ -79,7 +79,7 @@ private:
     {
         if (stop_->kind == Sign)
             return TakeSign(character);
-        if (stop_->kind == ExponentSign ? !IsOneOf(character, "+-") : !SameButForCase(character, stop_->character))
+        if (stop_->kind == ExponentSign ? !IsOneOf(character, "+-") : !SameButForCase(character, stop_->CellChar))
             return false;
         if (stop_->kind != Literal)
             number_ += stop_->kind == DecimalPoint ? '.' : character;
@@ -140,7 +140,7 @@ public:
         if (cell.kind == OptionalTail) {
             cut_ = std::min(cut_, output_.size());
         } else if (cell.kind == Literal) {
-            Add(cell.character, reader_.TakeOneOf({&cell.character, 1}));
+            Add(cell.CellChar, reader_.TakeOneOf({&cell.CellChar, 1}));
         } else if (cell.TakesText()) {
             const char character = reader_.rest.empty() ? ' ' : cell.Cased(reader_.Take());
             wrong_ |= !cell.Admits(character);
@@ -188,7 +188,7 @@ private:
 bool DeformatKeyIn(const PictureLayout& layout, Ufo& holder, std::string_view text)
 {
     KeyInReader reader{text};
-    if (!std::ranges::all_of(layout.cells, [&](const PictureCell& cell) { return reader.Take(cell); }))
+    if (!std::ranges::all_of(layout.PictureCells, [&](const PictureCell& cell) { return reader.Take(cell); }))
         return false;
     PushText(reader.Output());
     holder.Pop();
@@ -213,9 +213,9 @@ bool TakePatternDigits(Cursor& cell, PictureReader& reader, std::string& digits)
 
 void SkipPatternLiterals(Cursor& cell, PictureReader& reader)
 {
-    while (cell->kind == Literal && cell->character == ' ')
+    while (cell->kind == Literal && cell->CellChar == ' ')
         ++cell;
-    for (; cell->kind == Literal && SameButForCase(cell->character, reader.Peek()); ++cell)
+    for (; cell->kind == Literal && SameButForCase(cell->CellChar, reader.Peek()); ++cell)
         reader.Take();
     while (cell->kind == Literal)
         ++cell;
@@ -223,11 +223,11 @@ void SkipPatternLiterals(Cursor& cell, PictureReader& reader)
 
 bool DeformatPattern(const PictureLayout& layout, Ufo& holder, std::string text)
 {
-    if (std::ssize(text) < layout.intDigits && std::ranges::all_of(text, IsDecimalDigit))
-        text.insert(0, layout.intDigits - text.size(), '0');
+    if (std::ssize(text) < layout.IntDigits && std::ranges::all_of(text, IsDecimalDigit))
+        text.insert(0, layout.IntDigits - text.size(), '0');
     PictureReader reader{text};
     std::string digits;
-    for (Cursor cell = layout.cells.data(); cell->kind != End;) {
+    for (Cursor cell = layout.PictureCells.data(); cell->kind != End;) {
         reader.SkipBlanks();
         if (!cell->IsDigit())
             SkipPatternLiterals(cell, reader);
