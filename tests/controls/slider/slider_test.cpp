@@ -143,6 +143,26 @@ TEST(Slider, SelectionBoundsAreWholeSignedNumbers)
     EXPECT_EQ(SendMessageA(slider, TBM_GETSELSTART, 0, 0), -1000);
 }
 
+// A new style makes a new trackbar, which gets the same whole bounds.
+TEST(Slider, ANewTrackbarKeepsTheWholeSelection)
+{
+    int value = 0;
+    const Opened window{Dialog(Slider(Feq(Slide), At(10, 10, 300, 40), Range(-1000, 100000), Use(value)))};
+    Mor$SELECT(Slide, -500, 70000);
+    const HWND before = HwndOf(window, Slide);
+    for (const int prop : {Prop::Both, Prop::Vertical, Prop::NoTicks}) {
+        Set(Slide, prop, 1);
+        const HWND slider = HwndOf(window, Slide);
+        EXPECT_EQ(SendMessageA(slider, TBM_GETSELSTART, 0, 0), -500) << prop;
+        EXPECT_EQ(SendMessageA(slider, TBM_GETSELEND, 0, 0), 70000) << prop;
+        Set(Slide, Prop::SliderPos, 99000);
+        EXPECT_EQ(value, 70000) << prop;
+        Set(Slide, Prop::SliderPos, -800);
+        EXPECT_EQ(value, -500) << prop;
+    }
+    EXPECT_NE(HwndOf(window, Slide), before);
+}
+
 TEST(Slider, WithARangeFromZeroANegativeEndIsTheEndOfTheRange)
 {
     const Opened window{Dialog(Slider(Feq(Slide), At(10, 10, 300, 40), Range(0, 100)))};

@@ -353,4 +353,30 @@ TEST(DrawingStatements, EveryStatementDrawsIntoAReportBand)
     DeleteFileA("drawn.bmp");
 }
 
+// Aimed at the report itself, not at one of its bands, the drawing reaches the page too.
+TEST(DrawingStatements, TheReportsOwnDrawingIsPrinted)
+{
+    DeclaredQueue pages{Declare::String("Name", MAX_PATH)};
+    const Description description{
+        Report(At(0, 0, 300, 300), Points, Use(QueueField(pages, 1)), Detail(Feq(detailFeq), At(0, 0, 300, 200)))};
+    reportscreen* report = description.Declare(Mor$propen);
+    Mor$OPENwindow(report);
+    Mor$SETTARGET(report, 0);
+    Mor$PushCString("on the report");
+    Mor$BOX(10, 10, 50, 50, Red, 0);
+    Mor$SETTARGET(nullptr, 0);
+    Mor$PRINTreport(report, detailFeq);
+    Mor$ENDPAGE(report, 0);
+    std::string names = pages.Column("Name");
+    names = names.substr(0, names.find(' '));
+    ASSERT_FALSE(names.empty());
+    const std::vector<unsigned char> page = ReadPreviewFile(names).metafile;
+    std::vector<std::string> found;
+    for (const PageComment& comment : CommentsOf(page))
+        if (comment.keyword == "BOX")
+            found.push_back(comment.text);
+    EXPECT_EQ(found, std::vector<std::string>{"on the report"});
+    Mor$freewindow(report);
+}
+
 } // namespace
