@@ -407,6 +407,7 @@ private:
     ThemeHandle buttonTheme_{ThemeClass::Button};
     int pressedVcrButton = -1;
     int editCount = 0; // controls attached to columns as in-place editors
+    ThemeHandle headerTheme{ThemeClass::Header};
     DropIdList dragIds;
     HCURSOR savedCursor = nullptr; // the cursor that the column-edge cursor replaced
     std::vector<ImagePtr> icons_;  // PROP:IconList, from 1

@@ -133,9 +133,10 @@ COLORREF ListControl::HeaderTextColour(COLORREF background, bool onScreen) const
 HTHEME ListControl::HeaderTheme() const
 {
     static_assert(HP_HEADERITEM == 1);
-    if (!hwnd || !IsThemed() || colorSet[1] != NoColour)
+    // A header colour of the program's own is painted without the theme.
+    if (!hwnd || colorSet[1] != NoColour)
         return nullptr;
-    return ThemeOpen(hwnd, ThemeClass::Header);
+    return headerTheme.Get(hwnd, IsThemed());
 }
 
 bool ListControl::RowHighlighted(int row) const
@@ -422,6 +423,7 @@ bool ListControl::PaintNonClient(HRGN update)
 
 void ListControl::ThemeChanged()
 {
+    headerTheme.Reset();
     BorderedControl::ThemeChanged();
     RedrawRows();
 }
