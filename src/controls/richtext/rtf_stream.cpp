@@ -592,6 +592,9 @@ std::uint32_t RtfVarStream::Save()
         if (Mor$ERRORCODE() == StreamError)
             Mor$clearerror();
         written = GetText(buffer.data(), size_, 0);
+        // A variable with no room at all is not streamed into, so a document with any text does not fit it.
+        if (size_ == 0 && Editor() && Editor()->GetTextLength() != 0)
+            ReportError(NotEnoughRoom);
         if (Mor$ERRORCODE() == StreamError)
             return 0;
         std::memcpy(text_, buffer.data(), written);

@@ -178,6 +178,25 @@ TEST(RichText, APstringHoldsNoMoreThanItsLengthByteCounts)
     EXPECT_EQ(GetNumber(1, Prop::Touched), 0);
 }
 
+// A CSTRING of one byte has room for no character: a document with text is reported, not stored as empty.
+TEST(RichText, AVariableWithNoRoomHoldsNoDocument)
+{
+    char none[1] = "";
+    const Opened window{Dialog(RichText(Feq(1), At(4, 4, 300, 60), Use({TypeCode::Cstring, none, 1})))};
+    RtfHost& host = HostOf(1);
+    host.ReplaceSelection("words");
+    ASSERT_EQ(host.Editor()->GetTextLength(), 5);
+    Mor$UPDATE(1, 1);
+    EXPECT_EQ(Mor$ERRORCODE(), 97);
+    EXPECT_EQ(GetNumber(1, Prop::Touched), 1);
+
+    host.Select(0, -1);
+    host.ReplaceSelection("");
+    Mor$UPDATE(1, 1);
+    EXPECT_EQ(Mor$ERRORCODE(), 0);
+    EXPECT_EQ(GetNumber(1, Prop::Touched), 0);
+}
+
 TEST(RichText, MalformedRtfIsReportedAndShownAsFarAsItGoes)
 {
     char broken[200] = "{\\rtf1 {\\b half";
