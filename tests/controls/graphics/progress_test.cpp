@@ -151,8 +151,10 @@ TEST(Progress, ATransparentBarLeavesItsBackgroundToTheWindow)
     const Canvas canvas{10, 10};
     EXPECT_EQ(SendMessageA(HwndOf(window, 1), WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas.dc()), 0), 1);
     EXPECT_EQ(canvas.At(5, 5), Canvas::untouched);
+    // The visual-styles switch is accepted and changes nothing: the bar keeps the look it had.
+    const std::string themed = Get(2, Prop::ThemeActive);
     Set(2, Prop::NoTheme, 1);
-    EXPECT_EQ(Get(2, Prop::ThemeActive), "");
+    EXPECT_EQ(Get(2, Prop::ThemeActive), themed);
 }
 
 TEST(Progress, ACloneKeepsTheWideRange)

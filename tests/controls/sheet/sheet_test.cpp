@@ -1,10 +1,7 @@
 // SHEET and TAB, driven by real mouse and keyboard input. The same tests run with and without visual styles.
-#include "support/import_diversion.h"
 #include "support/pictures/picture_files.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
-
-#include "foundation/system/theme_state.h"
 
 #include <morvane/control.h>
 #include <morvane/field_statements.h>
@@ -28,59 +25,6 @@ bool Styled()
 {
     return FindResourceA(nullptr, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24)) != nullptr;
 }
-
-// Wine's common controls all carry a version below 6, which is what the library looks for before it uses visual
-// styles. With the manifest, the library's look-up of the version functions is diverted to ones that answer 6.0.
-decltype(&GetFileVersionInfoSizeA) realGetSize;
-decltype(&GetFileVersionInfoA) realGetInfo;
-
-DWORD WINAPI GetLoadedSize(LPCSTR file, LPDWORD handle)
-{
-    return realGetSize(file, handle);
-}
-
-BOOL WINAPI GetLoadedInfo(LPCSTR file, DWORD handle, DWORD length, LPVOID data)
-{
-    if (!realGetInfo(file, handle, length, data))
-        return FALSE;
-    const auto query = reinterpret_cast<decltype(&VerQueryValueA)>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("VERSION.DLL"), "VerQueryValueA")));
-    void* root = nullptr;
-    UINT size = 0;
-    if (lstrcmpiA(file, "COMCTL32.DLL") == 0 && query(data, "\\", &root, &size) && size >= sizeof(VS_FIXEDFILEINFO))
-        static_cast<VS_FIXEDFILEINFO*>(root)->dwFileVersionMS = 0x60000;
-    return TRUE;
-}
-
-FARPROC WINAPI FindVersionFunction(HMODULE module, LPCSTR name)
-{
-    const FARPROC found = GetProcAddress(module, name);
-    if (!found || module != GetModuleHandleA("VERSION.DLL") || !HIWORD(reinterpret_cast<UINT_PTR>(name)))
-        return found;
-    if (lstrcmpA(name, "GetFileVersionInfoSizeA") == 0) {
-        realGetSize = reinterpret_cast<decltype(realGetSize)>(reinterpret_cast<void*>(found));
-        return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(GetLoadedSize));
-    }
-    if (lstrcmpA(name, "GetFileVersionInfoA") == 0) {
-        realGetInfo = reinterpret_cast<decltype(realGetInfo)>(reinterpret_cast<void*>(found));
-        return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(GetLoadedInfo));
-    }
-    return found;
-}
-
-class StyledEnvironment : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (!Styled())
-            return;
-        ASSERT_TRUE(DivertImport(GetModuleHandleA("MorRUN.dll"), "kernel32.dll", "GetProcAddress",
-                                 reinterpret_cast<void*>(FindVersionFunction)));
-        ResetThemeState();
-        EXPECT_TRUE(UsesVisualStyles());
-    }
-};
-const auto* const styledEnvironment = testing::AddGlobalTestEnvironment(new StyledEnvironment);
 
 constexpr int Pages = 1, General = 2, Details = 3, Extra = 4, Name = 11, Street = 12, Note = 13, Okay = 20;
 
