@@ -4,10 +4,14 @@
 #include "support/window/window_script.h"
 
 #include <morvane/events.h>
+#include <morvane/control.h>
 #include <morvane/field_statements.h>
+#include <morvane/input.h>
 #include <morvane/list_cell.h>
 #include <morvane/properties.h>
 #include <morvane/queue.h>
+#include <morvane/reportscreen.h>
+#include <morvane/scrolling.h>
 
 #include <gtest/gtest.h>
 
@@ -582,6 +586,45 @@ TEST(ListPainting, TheFocusMarkEndsWhereTheBarEnds)
         EXPECT_GT(barEnd, 40) << format;
         EXPECT_LE(std::abs(markEnd - barEnd), 1) << format;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ListScrolling, APanMovesTheRowsFromWhereItBegan)
+{
+    Numbers rows{100};
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 150, 120), VScroll, From(QueueField(rows.queue, 1))))};
+    const HWND list = HwndOf(window, 1);
+    const int height = RowHeightOf(list);
+    control& object = *GetControlByEquate(window.get(), 1);
+    Play({[] {}});
+    InputPoint start;
+    start.screenPoint = user::CentreOf(list);
+    InputPoint now = start;
+    InputData pan;
+    pan.code = InputCode::Pan;
+    pan.point = &now;
+    pan.thirdPoint = &start;
+    pan.flags = InputFlag::Begin | InputFlag::Vertical;
+    EXPECT_TRUE(object.Pan(pan));
+    // A finger moved up by three rows shows the rows three further on.
+    pan.flags = InputFlag::Vertical;
+    now.screenPoint.y -= 3 * height;
+    EXPECT_TRUE(object.Pan(pan));
+    EXPECT_EQ(GetNumber(1, Prop::YOrigin), 4);
+    now.screenPoint.y = start.screenPoint.y - 5 * height - height / 2;
+    object.Pan(pan);
+    EXPECT_EQ(GetNumber(1, Prop::YOrigin), 6) << "counted from the start, in whole rows";
+    now.screenPoint.y = start.screenPoint.y + height;
+    object.Pan(pan);
+    EXPECT_EQ(GetNumber(1, Prop::YOrigin), 1) << "not above the first row";
+    pan.flags = InputFlag::End;
+    EXPECT_TRUE(object.Pan(pan));
+    ScrollAxis* down = object.Scrollable()->FindAxis(&start.screenPoint, ScrollInput::Gesture, false);
+    ASSERT_NE(down, nullptr);
+    EXPECT_EQ(down->PanGestureFlags(), static_cast<DWORD>(GC_PAN_WITH_SINGLE_FINGER_VERTICALLY | GC_PAN_WITH_INERTIA));
 }
 
 } // namespace
