@@ -222,13 +222,7 @@ TEST(RichText, WhatFollowsTheDocumentsLastGroupIsNoMalformedGroup)
 {
     char held[200] = "{\\rtf1 a {\\b b}}}";
     const std::string path = TempPath("rich_text_trailing.rtf");
-    {
-        static constexpr char bytes[] = "{\\rtf1 c}\r\n}}\r\n";
-        FILE* file = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::fwrite(bytes, 1, sizeof bytes - 1, file);
-        std::fclose(file);
-    }
+    ASSERT_TRUE(WriteFileBytes(path, "{\\rtf1 c}\r\n}}\r\n"));
     char other[2000]{};
     Mor$clearerror();
     const Opened window{
@@ -310,12 +304,7 @@ TEST(RichText, TheNextFileThatTheProgramNamesIsShownAfterTheEditsAreSavedElsewhe
     const std::string next = TempPath("rich_text_next.txt");
     const std::string rescued = TempPath("rich_text_rescued.rtf");
     std::remove(rescued.c_str());
-    {
-        FILE* file = std::fopen(next.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::fputs("next file", file);
-        std::fclose(file);
-    }
+    ASSERT_TRUE(WriteFileBytes(next, "next file"));
     auto named = std::array<char, 260>{};
     named.fill(' ');
     const std::string unwritable = "C:\\no such folder\\here\\document.rtf";
@@ -349,12 +338,7 @@ TEST(RichText, AFileNamedDocumentWhoseFileIsMissingStartsEmpty)
     const std::string first = TempPath("rich_text_first.txt");
     const std::string fresh = TempPath("rich_text_fresh.rtf");
     std::remove(fresh.c_str());
-    {
-        FILE* file = std::fopen(first.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::fputs("old words", file);
-        std::fclose(file);
-    }
+    ASSERT_TRUE(WriteFileBytes(first, "old words"));
     auto named = std::array<char, 260>{};
     named.fill(' ');
     std::memcpy(named.data(), first.data(), first.size());
@@ -384,12 +368,7 @@ TEST(RichText, ANameTooLongToKeepIsRefusedRatherThanCut)
     ASSERT_GT(longName.size(), 255u);
     CreateDirectoryA(outer.c_str(), nullptr);
     CreateDirectoryA(inner.c_str(), nullptr);
-    {
-        FILE* file = std::fopen(longName.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::fputs("{\\rtf1 far away}", file);
-        std::fclose(file);
-    }
+    ASSERT_TRUE(WriteFileBytes(longName, "{\\rtf1 far away}"));
     char text[2000] = "typed";
     const Opened window{Dialog(RichText(Feq(1), At(4, 4, 300, 60), Use(text)))};
     RtfHost& host = HostOf(1);

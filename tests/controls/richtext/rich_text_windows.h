@@ -12,9 +12,11 @@
 #include <richedit.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rich_text_tests {
@@ -55,6 +57,16 @@ inline std::string FileText(const std::string& path)
         std::fclose(file);
     }
     return text;
+}
+
+// Writes the bytes as the whole file; false when it cannot be made.
+inline bool WriteFileBytes(const std::string& path, std::string_view bytes)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool whole = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && whole;
 }
 
 inline std::string WithoutLineEnds(std::string text)
