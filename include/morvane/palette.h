@@ -11,6 +11,10 @@
 #include <vector>
 
 class screen;
+class ColourList;
+
+// The system palette's entries, in the bytes of a COLORREF each.
+using SysPaletteSnapshot = std::vector<COLORREF>;
 
 // The palette that PROP:Palette asks for, of one window or of the whole process: the system's default entries,
 // followed by the colours that the window shows, reduced to the limit.
@@ -55,14 +59,18 @@ public:
     HPALETTE Handle() const { return palette; }
 
 private:
+    // While Rebuild runs, colours go to its list instead of the palette.
+    bool PaletteCollecting() const { return collected != nullptr; }
     void CreateDefault();
+    // Fills the palette with the collected colours, reduced to the limit.
+    void PaletteQuantize(const ColourList& colours);
     void Append(std::span<const COLORREF> colours);
     void Select(HDC dc);
     bool RealiseFor(HWND hwnd);
     bool SystemPaletteChanged();
 
-    std::vector<COLORREF> systemPalette;
-    std::vector<COLORREF>* collected = nullptr;
+    SysPaletteSnapshot systemPalette;
+    ColourList* collected = nullptr; // while Rebuild collects colours
     HPALETTE palette = nullptr;
     int defaultCount = 0;
     int added = 0;

@@ -2,7 +2,7 @@
 
 #include "foundation/support/owned.h"
 #include "foundation/support/scopes.h"
-#include "images/colours/median_cut.h"
+#include "images/colours/box_queue.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,7 +34,7 @@ std::vector<COLORREF> SortedColours(const TrueColourPixels& pixels)
     std::set<COLORREF> colours;
     COLORREF previous = CLR_INVALID;
     for (int y = 0; y < pixels.height; ++y) {
-        for (int x = 0; x < pixels.width && colours.size() < MedianCut::mostColours; ++x) {
+        for (int x = 0; x < pixels.width && colours.size() < ColourList::mostColours; ++x) {
             if (const COLORREF colour = pixels.At(x, y); colour != std::exchange(previous, colour))
                 colours.insert(colour);
         }
@@ -42,14 +42,14 @@ std::vector<COLORREF> SortedColours(const TrueColourPixels& pixels)
     return {colours.begin(), colours.end()};
 }
 
-void WriteIndices(const TrueColourPixels& pixels, const MedianCut& cut, BYTE* row)
+void WriteIndices(const TrueColourPixels& pixels, const BoxQueue& boxes, BYTE* row)
 {
     COLORREF previous = CLR_INVALID;
     int index = 0;
     for (int y = 0; y < pixels.height; ++y, row += PaddedRow(pixels.width)) {
         for (int x = 0; x < pixels.width; ++x) {
             if (const COLORREF colour = pixels.At(x, y); colour != std::exchange(previous, colour))
-                index = cut.Lookup(colour);
+                index = boxes.PaletteLookup(colour);
             row[x] = index;
         }
     }
@@ -61,7 +61,9 @@ HGLOBAL Palette_ToIndexedDib(const BYTE* bitmapFile, std::size_t headerSize)
 {
     const auto& source = *reinterpret_cast<const BITMAPINFOHEADER*>(bitmapFile + sizeof(BITMAPFILEHEADER));
     const TrueColourPixels pixels{bitmapFile + headerSize, std::max<int>(source.biWidth, 0), std::abs(source.biHeight)};
-    const MedianCut cut{SortedColours(pixels), paletteSize};
+    BoxQueue boxes;
+    boxes.PaletteSplit(SortedColours(pixels), paletteSize);
+    const std::vector<COLORREF> palette = boxes.PaletteBuild();
 
     const std::size_t pixelOffset = headerSize + paletteSize * sizeof(RGBQUAD);
     const std::size_t pixelBytes = PaddedRow(pixels.width) * pixels.height;
@@ -78,11 +80,11 @@ HGLOBAL Palette_ToIndexedDib(const BYTE* bitmapFile, std::size_t headerSize)
     info.biBitCount = 8;
     info.biSizeImage = pixelBytes;
     info.biClrUsed = 0;
-    info.biClrImportant = cut.Palette().size();
+    info.biClrImportant = palette.size();
 
-    std::ranges::transform(cut.Palette(), reinterpret_cast<RGBQUAD*>(file.data() + headerSize), [](COLORREF colour) {
+    std::ranges::transform(palette, reinterpret_cast<RGBQUAD*>(file.data() + headerSize), [](COLORREF colour) {
         return RGBQUAD{GetBValue(colour), GetGValue(colour), GetRValue(colour), 0};
     });
-    WriteIndices(pixels, cut, file.data() + pixelOffset);
+    WriteIndices(pixels, boxes, file.data() + pixelOffset);
     return block.release();
 }

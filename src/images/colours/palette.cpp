@@ -4,7 +4,7 @@
 #include "foundation/support/scopes.h"
 #include "foundation/sync/locked.h"
 #include "images/colours/channels.h"
-#include "images/colours/median_cut.h"
+#include "images/colours/box_queue.h"
 
 #include <algorithm>
 
@@ -28,10 +28,10 @@ bool HasPalette(HDC dc)
     return GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE;
 }
 
-std::vector<COLORREF> ReadSystemPalette()
+SysPaletteSnapshot ReadSystemPalette()
 {
     const WindowDC display;
-    std::vector<COLORREF> colours(HasPalette(display.get()) ? GetDeviceCaps(display.get(), SIZEPALETTE) : 0);
+    SysPaletteSnapshot colours(HasPalette(display.get()) ? GetDeviceCaps(display.get(), SIZEPALETTE) : 0);
     if (!colours.empty())
         GetSystemPaletteEntries(display.get(), 0, colours.size(), AsEntries(colours));
     return colours;
@@ -77,11 +77,13 @@ void WindowPalette::MarkChanged()
 void WindowPalette::AddColours(const RGBQUAD* colours, int count)
 {
     const Locked locked{paletteSection};
-    if (!collected) {
+    if (!PaletteCollecting()) {
         MarkChanged();
-    } else if (count > 0 && collected->size() + count <= MedianCut::mostColours) {
+    } else if (count > 0) {
+        std::vector<COLORREF> batch;
         for (const RGBQUAD& colour : std::span(colours, count))
-            collected->push_back(RGB(colour.rgbRed, colour.rgbGreen, colour.rgbBlue));
+            batch.push_back(RGB(colour.rgbRed, colour.rgbGreen, colour.rgbBlue));
+        collected->Append(batch);
     }
 }
 
@@ -91,9 +93,8 @@ void WindowPalette::AddColour(ColourValue colour)
         return;
     const Locked locked{paletteSection};
     const COLORREF entry = colour;
-    if (collected) {
-        if (collected->size() < MedianCut::mostColours)
-            collected->push_back(RgbPart(entry));
+    if (PaletteCollecting()) {
+        collected->Append(RgbPart(entry));
     } else if (!frozen && added < limit) {
         Append({&entry, 1});
     }
@@ -106,16 +107,22 @@ void WindowPalette::Rebuild(const std::function<void()>& collect)
     if (palette)
         DeleteObject(std::exchange(palette, nullptr));
 
-    std::vector<COLORREF> colours;
+    ColourList colours;
     {
         const Finally stopCollecting{[this, outer = std::exchange(collected, &colours)] { collected = outer; }};
         collect();
     }
-    if (!colours.empty()) {
-        Append(MedianCut{colours, limit}.Palette());
-        UnrealizeObject(palette);
-    }
+    if (!colours.IsEmpty())
+        PaletteQuantize(colours);
     needsRealise = false;
+}
+
+void WindowPalette::PaletteQuantize(const ColourList& colours)
+{
+    BoxQueue boxes;
+    boxes.PaletteSplit(colours.Colours(), limit);
+    Append(boxes.PaletteBuild());
+    UnrealizeObject(palette);
 }
 
 void WindowPalette::CreateDefault()
@@ -167,6 +174,6 @@ bool WindowPalette::RealiseFor(HWND hwnd)
 
 bool WindowPalette::SystemPaletteChanged()
 {
-    const std::vector<COLORREF> before = std::exchange(systemPalette, ReadSystemPalette());
+    const SysPaletteSnapshot before = std::exchange(systemPalette, ReadSystemPalette());
     return before != systemPalette;
 }
