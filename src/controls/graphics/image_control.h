@@ -90,6 +90,8 @@ private:
     void SetScrollFlag(std::uint32_t flag, bool on);
     void SetDisplaySize(bool width, int units);
     bool LoadFromBytes(const void* bytes, std::uint32_t size);
+    // Plays the drawing into `drawn`, the control's area in the DC, clipped to `shown`.
+    void PlayDrawing(HDC dc, const RECT& drawn, RECT shown);
 
     ImageScroller scroller{*this};
 };

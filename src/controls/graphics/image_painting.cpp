@@ -73,13 +73,21 @@ void ImageControl::drawgraphic(HDC dc, const RECT* area)
         ::SetLayout(dc, GetLayout(dc) | LAYOUT_RTL);
     if (picture)
         DrawImage(picture.get(), dc, &drawn, Effect(), Layout());
-    if (!scroller.IsEmpty()) {
-        const int sx = scroller.ScrollOriginX();
-        const int sy = scroller.ScrollOriginY();
-        OffsetViewportOrgEx(dc, drawn.left - sx, drawn.top - sy, nullptr);
-        OffsetRect(&shown, sx - drawn.left, sy - drawn.top);
-        scroller.Play(dc, &shown);
-    }
+    PlayDrawing(dc, drawn, shown);
+}
+
+// The drawing aimed at the control lies over the picture, its origin at the corner of what is scrolled into view.
+void ImageControl::PlayDrawing(HDC dc, const RECT& drawn, RECT shown)
+{
+    if (scroller.IsEmpty())
+        return;
+    const int sx = scroller.ScrollOriginX();
+    const int sy = scroller.ScrollOriginY();
+    const SavedDC saved{dc};
+    IntersectClipRect(dc, drawn.left, drawn.top, drawn.right, drawn.bottom);
+    OffsetViewportOrgEx(dc, drawn.left - sx, drawn.top - sy, nullptr);
+    OffsetRect(&shown, sx - drawn.left, sy - drawn.top);
+    scroller.Play(dc, &shown);
 }
 
 bool ImageControl::Paint(HDC dc, const RECT* area, unsigned)
@@ -121,19 +129,22 @@ void ImageControl::cliptocontrol(ClipInfo& clip)
         control::cliptocontrol(clip);
 }
 
+// The drawing aimed at the control goes onto the page whatever the print mode says of the picture, which does not
+// hold it; so does the drawing of a control without a picture.
 bool ImageControl::print(HDC dc, HDC referenceDc, bool&)
 {
-    if (!picture)
+    if (!picture && scroller.IsEmpty())
         return false;
     const int mode = PrintModeInForce();
     PrintTextComment(dc);
     RECT drawn = DrawRect();
     FillBackground(dc, drawn);
-    if (mode & DrawPicture) {
+    if (picture && (mode & DrawPicture)) {
         const SavedDC saved{dc};
         picture->drawlayout(dc, &drawn, Layout(), referenceDc);
     }
-    if (mode & SaveToFile) {
+    PlayDrawing(dc, drawn, drawn);
+    if (picture && (mode & SaveToFile)) {
         DynStr path;
         const int written = SaveTempImage(path);
         WriteImageFile(dc, drawn, written != 0, path.view());

@@ -334,3 +334,34 @@ TEST(Image, ACloneSharesThePictureAndBoxesCloneTheirColours)
 }
 
 } // namespace
+
+namespace {
+
+// What a program draws into an IMAGE of a report is printed over the picture, and without one.
+TEST(Image, InAReportItPrintsTheDrawingAimedAtIt)
+{
+    const PictureFile file{"halves.bmp", BmpFile(halves, 24)};
+    constexpr int Empty = 2;
+    DeclaredQueue pages{Declare::String("Name", MAX_PATH)};
+    const Description description{
+        Report(At(0, 0, 300, 300), Points, Use(QueueField(pages, 1)),
+               Detail(Feq(10), At(0, 0, 300, 50), Image(file.name(), Feq(Picture), At(10, 10, 40, 20)),
+                      Image(Feq(Empty), At(60, 10, 40, 20))))};
+    reportscreen* report = description.Declare(Mor$propen);
+    Mor$OPENwindow(report);
+    for (const auto& [feq, note] : {std::pair{Picture, "over the picture"}, std::pair{Empty, "on its own"}}) {
+        Mor$SETTARGET(report, feq);
+        Mor$PushCString(note);
+        Mor$BOX(2, 2, 10, 10, ColourOfLetter('Y'), 0);
+    }
+    Mor$SETTARGET(nullptr, 0);
+    Mor$PRINTreport(report, 10);
+    Mor$ENDPAGE(report, 0);
+    std::string name = pages.Column("Name");
+    name = name.substr(0, name.find(' '));
+    const std::vector<PageComment> comments = CommentsOf(ReadPreviewFile(name).metafile);
+    EXPECT_EQ(TextsOf(comments, "BOX"), (std::vector<std::string>{"over the picture", "on its own"}));
+    Mor$freewindow(report);
+}
+
+} // namespace
