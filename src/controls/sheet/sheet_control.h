@@ -184,6 +184,8 @@ private:
     void RemoveTab(TabControl& tab);
     int FirstUsableTab() const;
     void KeysChanged(TabControl& tab);
+    int ShownIndex() const;
+    void SetShownIndex(int index);
     int Notify(int code);
     bool OnSelChanging();
     void OnSelChange();

@@ -230,6 +230,20 @@ void SheetControl::MoveFocusAfterChange(control* previousFocus)
 
 // ---- TABs hidden, shown, enabled, disabled and removed ----
 
+// The tab whose page shows: the strip's selection, or the wizard's page in wizard mode, where the strip is empty.
+int SheetControl::ShownIndex() const
+{
+    return IsWizard() ? wizardTab : current;
+}
+
+void SheetControl::SetShownIndex(int index)
+{
+    if (IsWizard())
+        wizardTab = index;
+    else
+        SetSelection(index, false);
+}
+
 // The window takes a TAB's KEY and hot letter only while the TAB is shown and enabled.
 void SheetControl::KeysChanged(TabControl& tab)
 {
@@ -250,9 +264,9 @@ void SheetControl::SetTabHidden(TabControl& tab, bool hide)
         return;
     const bool lastOne = strip.ShownTabCount() == (hide ? 1 : 0);
     bool reselect = false;
-    if (IndexOf(&tab) == current && current >= 0) {
+    if (IndexOf(&tab) == ShownIndex() && ShownIndex() >= 0) {
         SetPageHidden(true);
-        SetSelection(-1, false);
+        SetShownIndex(-1);
         reselect = true;
     }
     tab.place.flags = hide ? tab.place.flags | TabFlag::Hidden : tab.place.flags & ~TabFlag::Hidden;
@@ -262,8 +276,8 @@ void SheetControl::SetTabHidden(TabControl& tab, bool hide)
         control::hide(hide, true);
         reselect = reselect || !hide;
     }
-    if (reselect || current < 0) {
-        SetSelection(FirstUsableTab(), false);
+    if (reselect || ShownIndex() < 0) {
+        SetShownIndex(FirstUsableTab());
         SetChoice(CurrentTab(), false);
         SetPageHidden(false);
     }
@@ -276,17 +290,17 @@ void SheetControl::SetTabDisabled(TabControl& tab, bool disable)
         return;
     // While every tab was disabled the strip may mark this one without its page showing, so enabling it chooses it
     // even when it is the current one.
-    const bool isCurrent = IndexOf(&tab) == current;
+    const bool isCurrent = IndexOf(&tab) == ShownIndex();
     const bool reselect = !tab.IsTabHidden() && ((isCurrent && disable && strip.EnabledTabCount() > 1) ||
                                                  (strip.EnabledTabCount() == 0 && !disable));
     if (reselect) {
         SetPageHidden(true);
-        SetSelection(-1, false);
+        SetShownIndex(-1);
     }
     tab.place.flags = disable ? tab.place.flags | TabFlag::Disabled : tab.place.flags & ~TabFlag::Disabled;
     KeysChanged(tab);
-    if (reselect || current < 0) {
-        SetSelection(strip.FirstEnabledTab(), false);
+    if (reselect || ShownIndex() < 0) {
+        SetShownIndex(strip.FirstEnabledTab());
         SetChoice(CurrentTab(), false);
         SetPageHidden(false);
     }
@@ -296,9 +310,11 @@ void SheetControl::SetTabDisabled(TabControl& tab, bool disable)
 void SheetControl::RemoveTab(TabControl& tab)
 {
     // Taken before hiding, which selects the first tab: after the removal the same index names the TAB that followed
-    // the removed one, and one less names the current TAB when a TAB before it goes.
+    // the removed one, and one less names the current TAB when a TAB before it goes. The wizard's page is kept alike.
     const int position = IndexOf(&tab);
-    const int previous = position >= 0 && position < current ? current - 1 : current;
+    const auto afterRemoval = [position](int index) { return position >= 0 && position < index ? index - 1 : index; };
+    const int previous = afterRemoval(current);
+    const int previousPage = afterRemoval(wizardTab);
     SetTabHidden(tab, true);
     if (position >= 0) {
         for (int* index : {&hotTab, &focusTab}) {
@@ -321,6 +337,10 @@ void SheetControl::RemoveTab(TabControl& tab)
     SetSelection(previous, false);
     if (current < 0)
         SetSelection(FirstUsableTab(), false);
+    if (IsWizard()) {
+        const TabControl* page = TabAt(previousPage);
+        wizardTab = page && !page->IsTabHidden() && !page->IsTabDisabled() ? previousPage : FirstUsableTab();
+    }
     SetPageHidden(false);
     // The variable must name the page that shows.
     if (!destroying)

@@ -264,6 +264,47 @@ TEST(Sheet, LeavingWizardModeSelectsTheTabWhosePageShows)
     EXPECT_FALSE(Shown(window, Note));
 }
 
+// In wizard mode the page that shows is the wizard's, whatever the strip had selected before.
+TEST(Sheet, HidingOrRemovingOtherTabsInWizardModeKeepsTheWizardsPage)
+{
+    ThreePageWindow form;
+    const Opened& window = form.window;
+    PlayFromStart({[] { Set(Pages, Prop::Wizard, 1); }, [] { Set(Pages, Prop::Selected, 3); }});
+    ASSERT_TRUE(Shown(window, Note));
+    Play({[] { Mor$HIDE(General, General); }});
+    EXPECT_TRUE(Shown(window, Note));
+    EXPECT_FALSE(Shown(window, Name));
+    EXPECT_EQ(form.choice, 3);
+    Play({[] { Mor$DESTROY(Details, Details); }});
+    EXPECT_TRUE(Shown(window, Note));
+    EXPECT_EQ(form.choice, 2);
+    EXPECT_EQ(Get(Pages, Prop::ChoiceFEQ), std::to_string(Extra));
+    Play({[] { Mor$DESTROY(General, General); }});
+    EXPECT_TRUE(Shown(window, Note));
+    EXPECT_EQ(form.choice, 1);
+    // The last one goes: the SHEET hides itself.
+    Play({[] { Mor$DESTROY(Extra, Extra); }});
+    EXPECT_EQ(GetNumber(Pages, Prop::NumTabs), 0);
+    EXPECT_FALSE(Shown(window, Pages));
+}
+
+TEST(Sheet, RemovingTheWizardsPageShowsTheOneThatFollows)
+{
+    ThreePageWindow form;
+    const Opened& window = form.window;
+    PlayFromStart({[] { Set(Pages, Prop::Wizard, 1); }, [] { Set(Pages, Prop::Selected, 2); }});
+    ASSERT_TRUE(Shown(window, Street));
+    Play({[] { Mor$DESTROY(Details, Details); }});
+    EXPECT_TRUE(Shown(window, Note));
+    EXPECT_FALSE(Shown(window, Name));
+    EXPECT_EQ(form.choice, 2);
+    // Out of wizard mode, the strip selects that page too.
+    Play({[] { Set(Pages, Prop::Wizard, 0); }});
+    EXPECT_EQ(SendMessageA(HwndOf(window, Pages), TCM_GETCURSEL, 0, 0), 1);
+    EXPECT_TRUE(Shown(window, Note));
+    EXPECT_FALSE(Shown(window, Name));
+}
+
 // What the SHEET answers when the tip window asks it for the text of the tab whose tip shows.
 std::optional<std::string> TipText(HWND sheet)
 {
