@@ -20,14 +20,19 @@ void AppDockSite::RecalcLayout(const RECT* given, bool leaveClientPane)
 void AppDockSite::OnRecalcFrame(WINMSG& msg)
 {
     RecalcLayout(nullptr, false);
+    RaiseFloatingFrames();
     msg.Answer(0);
 }
 
 void AppDockSite::OnWindowPosChanged(WINMSG& msg)
 {
     Default(msg);
-    if (reinterpret_cast<const WINDOWPOS*>(msg.lParam)->flags & SWP_NOZORDER)
-        return;
+    if (!(reinterpret_cast<const WINDOWPOS*>(msg.lParam)->flags & SWP_NOZORDER))
+        RaiseFloatingFrames();
+}
+
+void AppDockSite::RaiseFloatingFrames() const
+{
     // Windows keeps owned windows above their owner by itself; where it is not done, this does it.
     for (selement* element : bars) {
         const auto* bar = static_cast<const ControlBar*>(element);

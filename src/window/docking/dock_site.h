@@ -17,6 +17,8 @@ public:
     ~AppDockSite() override;
 
     void RecalcLayout(const RECT* area, bool leaveClientPane) override;
+    // Brings the frames in which bars float above the frame that owns them.
+    void RaiseFloatingFrames() const;
 
     RECT area{}; // what bars and client pane share, in the frame's client coordinates
     DockSiteRecord* record;

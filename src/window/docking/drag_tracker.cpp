@@ -75,9 +75,13 @@ void DragTracker::StartDrag(HWND window, POINT point)
     const HWND previous = SetFocus(window);
     Track(window);
     SetFocus(previous);
-    // Giving the focus back may have raised the frame over the window's new floating frame, which it owns.
-    if (const BarFrame* floating = bar.GetFloatingFrame(); floating && bar.IsFloating())
+    // Giving the focus back may raise the frame over the window's new floating frame, which it owns; this thread and,
+    // once it has dealt with the activation, the frame's own thread put that right.
+    if (const BarFrame* floating = bar.GetFloatingFrame(); floating && bar.IsFloating()) {
         SetWindowPos(floating->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        if (dockSite)
+            PostMessageA(dockSite->hwnd, RecalcFrameMsg, 0, 0);
+    }
 }
 
 bool DragTracker::Track(HWND window)

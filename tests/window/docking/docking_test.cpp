@@ -194,7 +194,7 @@ TEST_F(DockingTest, DraggingFloatsTheWindowAndDocksItOnAnotherEdge)
     EXPECT_TRUE(Wait([&] { return Count(tool.Seen(), Event::UnDocked) == undocked + 1; }));
     // The floating frame lies round the point where the window was dropped, above the frame that owns it.
     EXPECT_TRUE(PtInRect(std::array{ScreenRect(tool.Hwnd())}.data(), middle));
-    EXPECT_TRUE(IsAbove(tool.Hwnd(), frame->hwnd));
+    EXPECT_TRUE(Wait([&] { return IsAbove(tool.Hwnd(), frame->hwnd); }));
     EXPECT_TRUE(Wait([&] { return EqualRect(&frameClient, std::array{ScreenRect(MdiClientOf(frame->hwnd))}.data()); }));
 
     const POINT leftEdge{frameClient.left + 5, middle.y};
