@@ -29,7 +29,7 @@ void ButtonBaseControl::InitState()
     followsCues = true;
     redrawFlags = RDW_INVALIDATE | RDW_ERASE;
     if (!enabled())
-        drawnState_.press = state.press = PressState::Disabled;
+        drawnState.press = state.press = PressState::Disabled;
     flat_ = HasFlag(Attr::Flat);
     if (flat_)
         SetFlag(Attr::Trn, true);
@@ -91,7 +91,7 @@ bool ButtonBaseControl::SetProperty(int prop, const char* value)
             SetAlignment(0, true);
         return true;
     case Prop::NoFrame:
-        if (std::exchange(noFrame_, on) != on)
+        if (std::exchange(noFrame, on) != on)
             redraw();
         return true;
     case Prop::Flat: SetFlat(on); return true;
@@ -108,7 +108,7 @@ bool ButtonBaseControl::GetProperty(int prop) const
     case Prop::Flat: return AnswerBool(flat_);
     case Prop::Icon: return AnswerText(picture_ ? picture_->name.c_str() : nullptr);
     case Prop::TempImage: return PushTempImage();
-    case Prop::NoFrame: return AnswerBool(noFrame_);
+    case Prop::NoFrame: return AnswerBool(noFrame);
     case Prop::ThemeActive: return AnswerBool(IsThemed() && DrawMode() != ButtonLook::ClassicFace);
     default: return control::GetProperty(prop);
     }
@@ -174,16 +174,16 @@ void ButtonBaseControl::gettext(DynStr& out) const
 
 void ButtonBaseControl::dimchild(bool on)
 {
-    ++updateHold_;
+    ++updateHold;
     control::dimchild(on);
-    --updateHold_;
+    --updateHold;
 }
 
 void ButtonBaseControl::hidechild(bool on)
 {
-    ++updateHold_;
+    ++updateHold;
     control::hidechild(on);
-    --updateHold_;
+    --updateHold;
 }
 
 void ButtonBaseControl::FontChanged()

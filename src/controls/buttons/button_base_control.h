@@ -79,7 +79,7 @@ protected:
     virtual ImageEffect PictureEffect() const;
     // For the look ThemedMark.
     virtual ButtonLayout MarkLayout(const char* text) const;
-    virtual ThemePartAndState ThemePart() const;
+    virtual ThemePartAndState ThemePartState() const;
 
     // Takes the focus if the notification is a click or a hot key, and tells whether it is. False too when that has
     // destroyed the control.
@@ -134,15 +134,16 @@ private:
     void PaintPushButtonFace(HDC dc, const RECT& area);
     void PaintBackground(HDC dc, const RECT& area);
     void PaintContents(HDC dc, int textShift, int pictureShift);
+    void DrawFocus(HDC dc);
 
     ImagePtr picture_;
     bool hasImage_ = false; // a picture was named, whether or not it could be loaded
     bool watchesPicture_ = false;
     bool flat_ = false;
-    bool noFrame_ = false;
+    bool noFrame = false;
     ColourValue fontColour_ = NoColour;
     mutable ThemeHandle theme_;
-    ButtonState drawnState_;
+    ButtonState drawnState;
 
     std::optional<ButtonLayout> layout_; // nothing while it is out of date
     int layoutOptions_ = 0;
@@ -150,5 +151,5 @@ private:
     bool mouseDown_ = false;
     bool doubleClick_ = false;
     bool mouseReleased_ = false; // within the WM_LBUTTONUP that ends a press
-    int updateHold_ = 0;         // a container is changing all its children, which need not paint one by one
+    int updateHold = 0;          // a container is changing all its children, which need not paint one by one
 };

@@ -169,7 +169,7 @@ void ButtonBaseControl::OnEnable(WINMSG& event)
         return;
     DefaultProcUnseen(event);
     ReadPressState();
-    drawnState_ = state;
+    drawnState = state;
     UpdateImageTarget();
     Repaint();
 }
@@ -181,7 +181,7 @@ void ButtonBaseControl::OnFocusChange(WINMSG& event)
     if (!RefusesFocus() || (state.focused && !gained)) {
         DefaultProcUnseen(event);
         state.focused = gained;
-        drawnState_ = state;
+        drawnState = state;
         UpdateImageTarget();
         redraw();
     } else if (gained && state.press == PressState::Hot && !inReport) {
@@ -198,7 +198,7 @@ void ButtonBaseControl::OnHot(bool over)
     const PressState wanted = over ? PressState::Hot : PressState::Normal;
     if (state.press == wanted || state.press == PressState::Pressed || state.press == PressState::Disabled)
         return;
-    drawnState_.press = state.press = wanted;
+    drawnState.press = state.press = wanted;
     UpdateImageTarget();
     const ButtonLook look = DrawMode();
     if (look == ButtonLook::ThemedMark)

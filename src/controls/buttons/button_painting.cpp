@@ -66,7 +66,7 @@ bool ButtonBaseControl::drawtransparent() const
     return Frame() == FrameKind::None || HasFlag(Attr::Trn);
 }
 
-ThemePartAndState ButtonBaseControl::ThemePart() const
+ThemePartAndState ButtonBaseControl::ThemePartState() const
 {
     const int byPress = PBS_NORMAL + static_cast<int>(state.press);
     if (theme_.themeClass == ThemeClass::Toolbar) {
@@ -86,7 +86,7 @@ RECT ButtonBaseControl::ContentRect() const
     const RECT client = ClientRectOf(hwnd);
     RECT content;
     if (DrawMode() == ButtonLook::ThemedFace && !(layoutOptions_ & NoThemeContentRect)) {
-        const auto [part, partState] = ThemePart();
+        const auto [part, partState] = ThemePartState();
         if (SUCCEEDED(ThemeGetBackgroundContentRect(GetTheme(), nullptr, part, partState, &client, &content)))
             return content;
     }
@@ -151,7 +151,7 @@ ImageEffect ButtonBaseControl::PictureEffect() const
 
 bool ButtonBaseControl::ShowsFocus() const
 {
-    return state.focused && !noFrame_ && !RefusesFocus() && !(cueState & UISF_HIDEFOCUS);
+    return state.focused && !noFrame && !RefusesFocus() && !(cueState & UISF_HIDEFOCUS);
 }
 
 ButtonPaintFlags ButtonBaseControl::FaceFlags() const
@@ -170,7 +170,7 @@ ButtonPaintFlags ButtonBaseControl::FaceFlags() const
     face |= FaceFlag::Edge | (flat_ ? 0u : FaceFlag::Bevel);
     if (pressed || state.check)
         face |= IsPushButton() && !flat_ ? FaceFlag::Pushed : FaceFlag::Pressed;
-    if (IsPushButton() && (pressed || state.defaulted) && !RefusesFocus() && !(hasImage_ && noFrame_))
+    if (IsPushButton() && (pressed || state.defaulted) && !RefusesFocus() && !(hasImage_ && noFrame))
         face |= FaceFlag::Outline;
     return face;
 }
@@ -212,7 +212,7 @@ void ButtonBaseControl::PaintThemed(HDC dc, const RECT& area)
     else
         PaintBackground(dc, area);
 
-    const auto [part, partState] = ThemePart();
+    const auto [part, partState] = ThemePartState();
     if (isMark || Frame() != FrameKind::None)
         ThemeDrawBackground(GetTheme(), dc, part, partState, isMark ? &Layout().picture : &Layout().client, &area);
     const int shift = !isMark && Frame() == FrameKind::Sunken ? 1 : 0;
@@ -245,12 +245,18 @@ void ButtonBaseControl::PaintContents(HDC dc, int textShift, int pictureShift)
     }
     if (const RECT place = Shifted(places.picture, pictureShift, pictureShift); picture_ && !IsRectEmpty(&place))
         DrawImage(picture_.get(), dc, &place, PictureEffect(), ImageLayout::Stretched);
-    if (ShowsFocus()) {
-        // The dots are the two colours combined with what is there.
-        SetTextColor(dc, RGB(0, 0, 0));
-        SetBkColor(dc, RGB(0xFF, 0xFF, 0xFF));
-        DrawFocusRect(dc, &places.focus);
-    }
+    DrawFocus(dc);
+}
+
+void ButtonBaseControl::DrawFocus(HDC dc)
+{
+    if (!ShowsFocus())
+        return;
+    const SavedDC saved{dc};
+    // The dots are the two colours combined with what is there.
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkColor(dc, RGB(0xFF, 0xFF, 0xFF));
+    DrawFocusRect(dc, &Layout().focus);
 }
 
 // The library's own looks paint their background too, so that what lies beneath need not be asked to.
@@ -277,7 +283,7 @@ void ButtonBaseControl::invalidate(const RECT* area, BOOL)
 void ButtonBaseControl::Repaint()
 {
     redraw();
-    if (!hwnd || inReport || IsRedrawLocked() || updateHold_ > 0)
+    if (!hwnd || inReport || IsRedrawLocked() || updateHold > 0)
         return;
     const bool throughParent = DrawMode() == ButtonLook::SystemMark && drawtransparent();
     RedrawWindow(throughParent ? GetParent(hwnd) : hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -285,7 +291,7 @@ void ButtonBaseControl::Repaint()
 
 void ButtonBaseControl::StateChanged(bool now)
 {
-    const ButtonState old = std::exchange(drawnState_, state);
+    const ButtonState old = std::exchange(drawnState, state);
     UpdateImageTarget();
     if (old.check == state.check && old.press == state.press)
         return;

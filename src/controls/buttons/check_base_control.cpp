@@ -80,10 +80,10 @@ LRESULT CheckBaseControl::notification(NMHDR* header, bool& mayHandle)
     return ButtonBaseControl::notification(header, mayHandle);
 }
 
-ThemePartAndState CheckBaseControl::ThemePart() const
+ThemePartAndState CheckBaseControl::ThemePartState() const
 {
     if (IsPushLike())
-        return ButtonBaseControl::ThemePart();
+        return ButtonBaseControl::ThemePartState();
     const auto [part, atRest] = MarkPart();
     return {part, atRest + static_cast<int>(state.press)};
 }

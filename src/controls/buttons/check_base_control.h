@@ -41,7 +41,7 @@ private:
     DWORD LookStyle() const;
     void UpdateStyle() override;
     ButtonLayout MarkLayout(const char* text) const override;
-    ThemePartAndState ThemePart() const override;
+    ThemePartAndState ThemePartState() const override;
 
     std::optional<std::string> extend_;
 };

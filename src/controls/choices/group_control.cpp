@@ -29,7 +29,7 @@ GroupControl::GroupControl(const Doption* record, FieldCreator& creator) : contr
 }
 
 GroupControl::GroupControl(const GroupControl& source, FieldCreator& creator)
-    : control{source, creator}, bevel_{source.bevel_}, extend_{source.extend_}, captionColour_{source.captionColour_}
+    : control{source, creator}, bevel{source.bevel}, extend{source.extend}, captionColor{source.captionColor}
 {
     children.layout = source.children.layout;
     childFont.Init(source.childFont.font, nullptr, inReport);
@@ -46,12 +46,12 @@ void GroupControl::ReadRecord(const GroupBlock* block, const FieldCreator& creat
     children.layout = InheritedLayout(creator.parts.layout);
     InitFontFromBlock(childFont, creator.parts.font);
     if (creator.parts.font)
-        captionColour_ = creator.parts.font->colour;
+        captionColor = creator.parts.font->colour;
     if (!block)
         return;
-    bevel_.Load(&block->bevel);
+    bevel.Load(&block->bevel);
     if (block->extend)
-        extend_ = block->extend.get();
+        extend = block->extend.get();
     firstChildRecord_ = block->children.get();
 }
 
@@ -81,14 +81,14 @@ void GroupControl::postcreate(const control& source, FieldCreator& creator)
 
 bool GroupControl::SetProperty(int prop, const char* value)
 {
-    if (bevel_.SetProperty(prop, value)) {
+    if (bevel.SetProperty(prop, value)) {
         RedrawAll();
         return true;
     }
     switch (prop) {
     case Prop::Boxed: SetBoxed(PropertyNumber(value) != 0); return true;
-    case Prop::Extend: extend_ = value; return true;
-    case Prop::FontColor: captionColour_ = PropertyNumber(value); break;
+    case Prop::Extend: extend = value; return true;
+    case Prop::FontColor: captionColor = PropertyNumber(value); break;
     }
     const bool handled = control::SetProperty(prop, value);
     children.PropagateProperty(prop, value);
@@ -99,9 +99,9 @@ bool GroupControl::GetProperty(int prop) const
 {
     switch (prop) {
     case Prop::Boxed: return AnswerBool(HasFlag(Attr::Boxed));
-    case Prop::Extend: return extend_ && AnswerText(*extend_);
+    case Prop::Extend: return extend && AnswerText(*extend);
     case Prop::ThemeActive: return AnswerBool(IsThemed());
-    default: return bevel_.GetProperty(prop) || control::GetProperty(prop);
+    default: return bevel.GetProperty(prop) || control::GetProperty(prop);
     }
 }
 

@@ -47,7 +47,7 @@ public:
     void SizeChanged(int width, int height) override;
     void ThemeChanged() override;
     bool print(HDC dc, HDC referenceDc, bool& done) override;
-    const char* PrintText() const override { return extend_ ? extend_->c_str() : nullptr; }
+    const char* PrintText() const override { return extend ? extend->c_str() : nullptr; }
 
     // Of the class Button; null without visual styles.
     HTHEME GetTheme() const { return theme_.Get(hwnd, IsThemed()); }
@@ -78,9 +78,9 @@ private:
     UINT CaptionFormat() const;
     void PrintBox(HDC dc);
 
-    BevelRecord bevel_;
-    std::optional<std::string> extend_;
+    BevelRecord bevel;
+    std::optional<std::string> extend;
     ThemeHandle theme_{ThemeClass::Button};
-    ColourValue captionColour_ = NoColour;
+    ColourValue captionColor = NoColour;
     const Dcontrolfield* firstChildRecord_ = nullptr; // from the constructor until postcreate
 };

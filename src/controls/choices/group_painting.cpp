@@ -23,7 +23,7 @@ RECT GroupControl::InnerRect() const
     const int line = GetSystemMetrics(SM_CYBORDER);
     const RECT inner{client.left + sides, client.top + charHeight + line, client.right - sides,
                      client.bottom - 2 * line};
-    return bevel_.IsEmpty() && !IsRectEmpty(&inner) ? inner : RECT{};
+    return bevel.IsEmpty() && !IsRectEmpty(&inner) ? inner : RECT{};
 }
 
 void GroupControl::RedrawFrame()
@@ -77,8 +77,8 @@ bool GroupControl::Paint(HDC dc, const RECT*, unsigned)
     if (!visible())
         return true;
     RECT client = ClientRectOf(hwnd);
-    if (!bevel_.IsEmpty())
-        bevel_.Paint(dc, NoColour, client);
+    if (!bevel.IsEmpty())
+        bevel.Paint(dc, NoColour, client);
     else if (HasFlag(Attr::Boxed))
         PaintBox(dc, client);
     return true;
@@ -150,7 +150,7 @@ void GroupControl::PaintCaption(HDC dc, const RECT& place, const char* caption)
 
 COLORREF GroupControl::CaptionColour() const
 {
-    if (const std::optional chosen = ChosenTextColour(captionColour_))
+    if (const std::optional chosen = ChosenTextColour(captionColor))
         return *chosen;
     COLORREF themed;
     if (SUCCEEDED(

@@ -47,11 +47,11 @@ private:
     int WidthFor(std::string_view text) const;
 
     HWND window_ = nullptr;
-    HWND lastWindow_ = nullptr; // of the last message that was relayed
+    HWND lastWindow = nullptr; // of the last message that was relayed
     OwnedFont font_;
     ThemeHandle theme_{ThemeClass::Tooltip};
-    bool active_ = false;
-    bool shown_ = false;
+    bool active = false;
+    bool shown = false;
 };
 
 classinfo tipClass;
@@ -112,7 +112,7 @@ LRESULT CALLBACK ToolTipWindow::Procedure(HWND hwnd, UINT id, WPARAM wParam, LPA
         switch (id) {
         case WM_NCCREATE: tips->window_ = hwnd; break;
         case WM_DESTROY: tips->window_ = nullptr; break;
-        case TTM_ACTIVATE: tips->active_ = wParam != 0; break;
+        case TTM_ACTIVATE: tips->active = wParam != 0; break;
         case WM_THEMECHANGED: tips->theme_.Reset(); break;
         }
     }
@@ -143,21 +143,21 @@ void ToolTipWindow::RelayEvent(WINMSG& message, unsigned flags)
     if (!window_)
         return;
     const bool changing = flags & (TipFlag::TextChanged | TipFlag::FollowMouse);
-    const bool restarts = std::exchange(lastWindow_, message.hwnd) != message.hwnd || changing;
+    const bool restarts = std::exchange(lastWindow, message.hwnd) != message.hwnd || changing;
     if (restarts || (flags & TipFlag::Left)) {
-        if (shown_)
+        if (shown)
             Send(TTM_POP);
-        if (active_)
+        if (active)
             Send(TTM_ACTIVATE, FALSE);
     }
-    if (const bool wanted = flags & TipFlag::Show; (restarts || (flags & TipFlag::Entered)) && active_ != wanted)
+    if (const bool wanted = flags & TipFlag::Show; (restarts || (flags & TipFlag::Entered)) && active != wanted)
         Send(TTM_ACTIVATE, wanted);
     if ((flags & (TipFlag::Entered | TipFlag::Left)) || !IsRelayed(message.msg))
         return;
 
     const MSG relayed{message.hwnd, message.msg, message.wParam, message.lParam, 0, {}};
     Send(TTM_RELAYEVENT, 0, &relayed);
-    if (message.msg == WM_MOUSEMOVE && shown_ && changing)
+    if (message.msg == WM_MOUSEMOVE && shown && changing)
         UpdateShownTip(message, flags);
 }
 
@@ -180,7 +180,7 @@ void ToolTipWindow::UpdateShownTip(const WINMSG& move, unsigned flags)
 
 LRESULT ToolTipWindow::OnNotify(int code)
 {
-    shown_ = static_cast<UINT>(code) == TTN_SHOW;
+    shown = static_cast<UINT>(code) == TTN_SHOW;
     return 0;
 }
 

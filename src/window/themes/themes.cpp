@@ -59,11 +59,11 @@ std::atomic<LoadState> loadState = LoadState::NotTried;
 SpinWord loadLock = 0;
 
 // One handle of each class stays open, so that the system keeps the class's data while controls come and go.
-class ThemeCache {
+class ThemeHandleCache {
 public:
     void Keep(ThemeClass themeClass)
     {
-        const SpinGuard locked{lock_};
+        const SpinGuard locked{cacheLock};
         Entry& entry = entries_[static_cast<int>(themeClass)];
         if (!std::exchange(entry.tried, true))
             entry.handle = library.open(nullptr, classNames[static_cast<int>(themeClass)]);
@@ -72,7 +72,7 @@ public:
     // The system hands out equal handles for equal data, so a match means that all of them are of the old theme.
     void DropIfHolding(HTHEME outdated, ThemeClass themeClass)
     {
-        const SpinGuard locked{lock_};
+        const SpinGuard locked{cacheLock};
         if (entries_[static_cast<int>(themeClass)].handle != outdated)
             return;
         for (Entry& entry : entries_)
@@ -85,11 +85,11 @@ private:
         bool tried = false;
     };
 
-    SpinWord lock_ = 0;
+    SpinWord cacheLock = 0;
     std::array<Entry, classNames.size()> entries_{};
 };
 
-ThemeCache cache;
+ThemeHandleCache cache;
 
 void ThemeUnload()
 {
