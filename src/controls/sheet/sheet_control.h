@@ -202,6 +202,8 @@ private:
     void OnLButtonDown(LPARAM lParam);
     void OnNcHitTest(WINMSG& event);
     LRESULT OnHitTestMessage(const POINT& point) const;
+    // FirstArrowHit or SecondArrowHit for a point on an enabled arrow, else -1.
+    int HitTestArrows(const POINT& point) const;
     void AdjustRect(bool toWindow, RECT& rect) const;
     RECT PageAreaOnScreen() const;
     int TabAtCursor() const;

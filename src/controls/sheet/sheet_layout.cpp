@@ -208,7 +208,7 @@ void SheetControl::RedrawStrip()
     RECT area = strip.stripRect;
     InflateRect(&area, 3, 3);
     control::redrawparent(area, false);
-    if (strip.SingleRow()) {
+    if (strip.IsSingleRow()) {
         upArrow.Redraw();
         downArrow.Redraw();
     }

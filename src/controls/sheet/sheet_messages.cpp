@@ -105,8 +105,11 @@ void SheetControl::WindowProc(WINMSG& event)
 LRESULT SheetControl::OnHitTestMessage(const POINT& point) const
 {
     const int tab = strip.HitTestTab(point);
-    if (tab >= 0)
-        return strip.OrdinalOfTab(tab);
+    return tab >= 0 ? strip.OrdinalOfTab(tab) : HitTestArrows(point);
+}
+
+int SheetControl::HitTestArrows(const POINT& point) const
+{
     if (upArrow.IsEnabled() && upArrow.HitTest(point))
         return FirstArrowHit;
     if (downArrow.IsEnabled() && downArrow.HitTest(point))
@@ -139,7 +142,7 @@ void SheetControl::OnNcHitTest(WINMSG& event)
     if (!PtInRect(&page, point)) {
         POINT client = point;
         ScreenToClient(hwnd, &client);
-        if ((upArrow.IsEnabled() && upArrow.HitTest(client)) || (downArrow.IsEnabled() && downArrow.HitTest(client))) {
+        if (HitTestArrows(client) != -1) {
             event.Answer(HTCLIENT);
             return;
         }

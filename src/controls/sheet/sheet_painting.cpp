@@ -155,7 +155,7 @@ void SheetControl::TabPaintInfo(int index, TabPaintRecord& record) const
     else if (sameRow && strip.NextTab(current, -1, false) == index)
         record.kind = TabPaintRecord::BeforeCurrent;
     record.broken = 0;
-    if (strip.SingleRow() && brokenTabs) {
+    if (strip.IsSingleRow() && brokenTabs) {
         if (index == strip.lastShown && strip.NextTab(index, 1, false) >= 0)
             record.broken |= TabPaintRecord::FarEnd;
         if (index == strip.firstShown && strip.NextTab(index, -1, false) >= 0)

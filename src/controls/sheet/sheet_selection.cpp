@@ -107,7 +107,7 @@ void SheetControl::SetSelection(int index, bool notify)
         if (!watch.alive())
             return;
     }
-    if (strip.SingleRow()) {
+    if (strip.IsSingleRow()) {
         upArrow.Redraw();
         downArrow.Redraw();
     }

@@ -82,7 +82,7 @@ void TabStrip::Layout(const RECT& client, int largest, int fixedExtent)
     pageRect = client;
     stripRect = client;
 
-    if (SingleRow()) {
+    if (IsSingleRow()) {
         if (!join) {
             Edge(stripRect, a) += ArrowReserve();
             Edge(stripRect, a + 2) -= ArrowReserve();
@@ -123,7 +123,7 @@ void TabStrip::Layout(const RECT& client, int largest, int fixedExtent)
         StretchRows(Edge(stripRect, t), Edge(stripRect, t + 2));
     }
 
-    if (SingleRow()) {
+    if (IsSingleRow()) {
         const int across = (Edge(stripRect, s) + Edge(stripRect, opp)) / 2 - arrowSize / 2;
         int first = Edge(stripRect, a) - ArrowReserve();
         int second = Edge(stripRect, a + 2) + 4;
@@ -171,14 +171,14 @@ void TabStrip::ArrangeRows(int count, int start, int end)
             continue;
         if (!single && (x + w > end || placed > count - (rows - rowCount) * perRow)) {
             x = start;
-            single = SingleRow();
+            single = IsSingleRow();
             ++rowCount;
         }
         ++placed;
         tab->row = rowCount - 1;
         tab->Position(t) = x;
         if (x + w > end) {
-            if (!SingleRow())
+            if (!IsSingleRow())
                 tab->Size(t) = end - x;
             else if (w > end - start)
                 tab->Size(t) = end - start;
@@ -280,7 +280,7 @@ void TabStrip::UpdateShownRange()
     const int a = StripAxis();
     const int first = FirstTab();
     const int last = LastTab();
-    if (!SingleRow()) {
+    if (!IsSingleRow()) {
         firstShown = first;
         lastShown = last;
     } else {
@@ -341,10 +341,10 @@ RECT TabStrip::ArrowRect(int which) const
 
 bool TabStrip::ArrowsVisible() const
 {
-    return SingleRow() && !(firstShown == FirstTab() && lastShown == LastTab());
+    return IsSingleRow() && !(firstShown == FirstTab() && lastShown == LastTab());
 }
 
 bool TabStrip::ArrowEnabled(int which, int current) const
 {
-    return SingleRow() && NextTab(current, which == 0 ? -1 : 1, false) != -1;
+    return IsSingleRow() && NextTab(current, which == 0 ? -1 : 1, false) != -1;
 }

@@ -58,7 +58,7 @@ public:
     POINT arrows[2]{}; // top left corners of the first and second arrow
 
     int Count() const { return static_cast<int>(tabs.size()); }
-    bool SingleRow() const { return join || hscroll; }
+    bool IsSingleRow() const { return join || hscroll; }
     int ArrowReserve() const { return arrowSize + 4; }
     // 0 for a strip above or below, 1 for one on the left or right.
     int StripAxis() const { return side == 1 || side == 3 ? 0 : 1; }
