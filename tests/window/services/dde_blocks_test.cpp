@@ -97,6 +97,31 @@ TEST(DdeBlocks, BrokenDataAssignsNothingAndCrashesNothing)
     EXPECT_EQ(partner.Answers(), "+") << "only the block that asked for it";
 }
 
+TEST(DdeBlocks, AReleasedBlockIsFreedByTheSenderOnlyWhenRefused)
+{
+    FakePartner partner;
+    DdeClientChannel channel{nullptr};
+    channel.conversation = std::make_unique<DdeConversation>(channel, AtomReference{}, AtomReference{}, partner.window);
+    char text[4];
+    StringUfo variable{text, sizeof text, 0};
+    channel.links.push_back(std::make_unique<DdeLink>(variable, "Linked", DdeLink::Hot));
+    // Release and acknowledgement asked for, text format.
+    const auto send = [&](const char* item) {
+        const HGLOBAL block = Block("\0\xA0\1\0abc"s);
+        channel.HandleMessage(WM_DDE_DATA, partner.sender(),
+                              PackDDElParam(WM_DDE_DATA, reinterpret_cast<UINT_PTR>(block), GlobalAddAtomA(item)));
+        return block;
+    };
+    const HGLOBAL accepted = send("Linked");
+    EXPECT_EQ(partner.Answers(), "+");
+    EXPECT_EQ(GlobalSize(accepted), 0u) << "the receiver frees what it accepted";
+
+    const HGLOBAL refused = send("Unlinked");
+    EXPECT_EQ(partner.Answers(), "-");
+    ASSERT_NE(GlobalSize(refused), 0u) << "after a refusal the block is still the sender's";
+    EXPECT_EQ(GlobalFree(refused), nullptr);
+}
+
 TEST(DdeBlocks, ABrokenAdviseIsRefused)
 {
     FakePartner partner;

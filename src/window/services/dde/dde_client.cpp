@@ -101,9 +101,12 @@ void DdeClientChannel::ReceiveData(HWND, LPARAM lParam)
         PostDdeEvent(*this, Event::DDEdata, AtomReference::Share(item.get()),
                      AtomReference::Share(conversation->application.get()),
                      AtomReference::Share(conversation->topic.get()), nullptr, nullptr);
+    // A released block is the receiver's to free, except after a refusal that reached the sender, which then
+    // frees the block itself.
+    bool refused = false;
     if (data && (data->flags & DdeFlag::AckRequired))
-        conversation->AckItem(matched, std::move(item));
-    if (data && (data->flags & DdeFlag::Release))
+        refused = conversation->AckItem(matched, std::move(item)) && !matched;
+    if (data && (data->flags & DdeFlag::Release) && !refused)
         GlobalFree(block);
 }
 
