@@ -307,7 +307,7 @@ bool SheetControl::preselectchild(field* child)
     auto* tab = child->type == ObjectType::Tab ? static_cast<TabControl*>(child) : nullptr;
     if (!tab || tab->IsTabHidden())
         return false;
-    if (IndexOf(tab) != current) {
+    if (IndexOf(tab) != ShownIndex()) {
         PostEvent(Event::NewSelection, false);
         SelectTab(IndexOf(tab) + 1, false);
     }

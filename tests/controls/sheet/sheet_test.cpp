@@ -288,6 +288,22 @@ TEST(Sheet, HidingOrRemovingOtherTabsInWizardModeKeepsTheWizardsPage)
     EXPECT_FALSE(Shown(window, Pages));
 }
 
+TEST(Sheet, SelectingAControlOfAnotherPageInWizardModeBringsThatPage)
+{
+    ThreePageWindow form;
+    const Opened& window = form.window;
+    PlayFromStart({[] { Set(Pages, Prop::Wizard, 1); }, [] { Set(Pages, Prop::Selected, 3); }});
+    ASSERT_TRUE(Shown(window, Note));
+    const Events seen =
+        Play({[] { Mor$SELECT(Name, 0, 0); }, Until([&] { return GetFocus() == HwndOf(window, Name); })});
+    EXPECT_EQ(form.choice, 1);
+    EXPECT_TRUE(Shown(window, Name));
+    EXPECT_FALSE(Shown(window, Note));
+    EXPECT_EQ(Only(seen, {Event::TabChanging, Event::NewSelection}), (Events{{Event::NewSelection, Pages}}));
+    // A control of the page that shows brings no event.
+    EXPECT_EQ(Only(Play({[] { Mor$SELECT(Name, 0, 0); }}), {Event::NewSelection}), (Events{}));
+}
+
 TEST(Sheet, RemovingTheWizardsPageShowsTheOneThatFollows)
 {
     ThreePageWindow form;
