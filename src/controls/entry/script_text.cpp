@@ -41,9 +41,9 @@ struct UniscribeApi {
 
 void ScriptText::Clear()
 {
-    if (analysis_)
-        UniscribeApi::Load()->Free(&analysis_);
-    analysis_ = nullptr;
+    if (Analysis)
+        UniscribeApi::Load()->Free(&Analysis);
+    Analysis = nullptr;
     text_.clear();
     cells_.clear();
     glyphs_.clear();
@@ -96,19 +96,25 @@ bool ScriptText::AnalyseWithUniscribe(HDC dc, bool password)
     SCRIPT_CONTROL control{};
     SCRIPT_STATE state{};
     if (FAILED(api->Analyse(dc, text_.c_str(), Length(), 2 * Length() + SpareGlyphs, WideCharacters, options, 0,
-                            &control, &state, nullptr, nullptr, nullptr, &analysis_))) {
-        if (analysis_)
-            api->Free(&analysis_);
-        analysis_ = nullptr;
+                            &control, &state, nullptr, nullptr, nullptr, &Analysis))) {
+        if (Analysis)
+            api->Free(&Analysis);
+        Analysis = nullptr;
         return false;
     }
-    if (const SIZE* size = api->Size(analysis_))
+    FillFromAnalysis();
+    return true;
+}
+
+void ScriptText::FillFromAnalysis()
+{
+    const UniscribeApi* api = UniscribeApi::Load();
+    if (const SIZE* size = api->Size(Analysis))
         width_ = size->cx;
     for (int i = 0; i < Length(); ++i) {
-        api->CPtoX(analysis_, i, FALSE, &cells_[i].leadX);
-        api->CPtoX(analysis_, i, TRUE, &cells_[i].trailX);
+        api->CPtoX(Analysis, i, FALSE, &cells_[i].LeadX);
+        api->CPtoX(Analysis, i, TRUE, &cells_[i].TrailX);
     }
-    return true;
 }
 
 void ScriptText::AnalyseWithPlacement(HDC dc)
@@ -146,8 +152,8 @@ void ScriptText::FillFromPlacement(const std::vector<UINT>& order)
     for (size_t i = 0; i < cells_.size(); ++i) {
         const size_t position = std::min<size_t>(order[i], advances_.size() - 1);
         ScriptCell& cell = cells_[i];
-        cell.leadX = edges[position + cell.rightToLeft];
-        cell.trailX = edges[position + !cell.rightToLeft];
+        cell.LeadX = edges[position + cell.rightToLeft];
+        cell.TrailX = edges[position + !cell.rightToLeft];
         width_ = std::max(width_, edges[position + 1]);
     }
 }
@@ -172,12 +178,12 @@ void ScriptText::XToChar(int x, int& index, int& trailing) const
         trailing = 1;
         return;
     }
-    if (analysis_) {
-        UniscribeApi::Load()->XtoCP(analysis_, x, &index, &trailing);
+    if (Analysis) {
+        UniscribeApi::Load()->XtoCP(Analysis, x, &index, &trailing);
         return;
     }
     for (int i = 0; i < Length(); ++i) {
-        const auto [left, right] = std::minmax(cells_[i].leadX, cells_[i].trailX);
+        const auto [left, right] = std::minmax(cells_[i].LeadX, cells_[i].TrailX);
         if (x >= left && x <= right) {
             index = i;
             trailing = (x >= (left + right) / 2) != cells_[i].rightToLeft;
@@ -190,14 +196,14 @@ int ScriptText::CharEdgeX(int index, bool trailing) const
 {
     if (index < 0 || index >= Length())
         return -1;
-    return trailing ? cells_[index].trailX : cells_[index].leadX;
+    return trailing ? cells_[index].TrailX : cells_[index].LeadX;
 }
 
 int ScriptText::CharToX(int caret) const
 {
     if (cells_.empty())
         return 0;
-    const int x = caret <= 0 ? cells_.front().leadX : cells_[std::min(caret, Length()) - 1].trailX;
+    const int x = caret <= 0 ? cells_.front().LeadX : cells_[std::min(caret, Length()) - 1].TrailX;
     return x == width_ - 1 ? width_ : x;
 }
 
@@ -207,8 +213,8 @@ void ScriptText::Draw(HDC dc, int x, int y, bool grey, const RECT* clip) const
         return;
     const COLORREF colour = grey ? SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT)) : GetTextColor(dc);
     const UINT options = clip ? ETO_CLIPPED : 0;
-    if (analysis_) {
-        UniscribeApi::Load()->Out(analysis_, x, y, options, clip, 0, 0, grey);
+    if (Analysis) {
+        UniscribeApi::Load()->Out(Analysis, x, y, options, clip, 0, 0, grey);
     } else {
         const std::wstring& shown = glyphs_.empty() ? text_ : glyphs_;
         LoadUnicodeLayer().ExtTextOutW(dc, x, y, options | (glyphs_.empty() ? 0 : ETO_GLYPH_INDEX), clip, shown.data(),

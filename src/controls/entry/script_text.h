@@ -36,21 +36,23 @@ public:
 
 private:
     struct ScriptCell {
-        int leadX = 0;
-        int trailX = 0;
+        int LeadX = 0;
+        int TrailX = 0;
         bool isDigit = false;
         bool rightToLeft = false;
     };
 
     void ClassifyCharacters();
     bool AnalyseWithUniscribe(HDC dc, bool password);
+    // Takes the width and the edges of the characters from a successful analysis.
+    void FillFromAnalysis();
     void AnalyseWithPlacement(HDC dc);
     void FillFromPlacement(const std::vector<UINT>& order);
 
     std::wstring text_;
     std::vector<ScriptCell> cells_;
     int width_ = 0;
-    void* analysis_ = nullptr; // Uniscribe's
-    std::wstring glyphs_;      // without it, in the order of display
+    void* Analysis = nullptr; // Uniscribe's
+    std::wstring glyphs_;     // without it, in the order of display
     std::vector<int> advances_;
 };

@@ -217,14 +217,20 @@ private:
     bool Set(const FontDescription& description, FontFields fields)
     {
         const FontFields defaults = fields & DefaultFields(description);
-        const bool resets = defaults & setFields;
-        if (resets) {
-            requested = SharedFont{Merged(Request(), {}, defaults)};
-            setFields &= ~defaults;
-        }
+        const bool resets = ResetFields(defaults);
         if (const FontFields given = fields & ~defaults)
             return ApplyRequest(description, given);
         return resets && Realise();
+    }
+
+    // Puts the masked fields back to their defaults; false when none of them had been set.
+    bool ResetFields(FontFields mask)
+    {
+        if (!(mask & setFields))
+            return false;
+        requested = SharedFont{Merged(Request(), {}, mask)};
+        setFields &= ~mask;
+        return true;
     }
 
     bool ApplyRequest(const FontDescription& description, FontFields fields)
