@@ -195,7 +195,8 @@ void SheetControl::ActivateTab(TabControl& tab)
         return;
     control* previousFocus = Screen() ? AsControl(Screen()->focusedField) : nullptr;
     const LifeWatch watch{*this};
-    if (chosen != &tab) {
+    // In wizard mode only the program turns the pages.
+    if (chosen != &tab && !IsWizard()) {
         if (Notify(TCN_SELCHANGING) != 0 || !watch.alive())
             return;
         SelectTab(IndexOf(&tab) + 1, false);

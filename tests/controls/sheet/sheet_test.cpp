@@ -304,6 +304,18 @@ TEST(Sheet, SelectingAControlOfAnotherPageInWizardModeBringsThatPage)
     EXPECT_EQ(Only(Play({[] { Mor$SELECT(Name, 0, 0); }}), {Event::NewSelection}), (Events{}));
 }
 
+TEST(Sheet, InWizardModeTheHotLettersOfTheTabsTurnNoPage)
+{
+    ThreePageWindow form;
+    const Opened& window = form.window;
+    PlayFromStart({[] { Set(Pages, Prop::Wizard, 1); }, [] { Set(Pages, Prop::Selected, 3); }});
+    const Events seen = Play({[] { user::Press(Key::Alt | 'G'); }});
+    EXPECT_EQ(Only(seen, {Event::TabChanging, Event::NewSelection}), (Events{}));
+    EXPECT_EQ(form.choice, 3);
+    EXPECT_TRUE(Shown(window, Note));
+    EXPECT_FALSE(Shown(window, Name));
+}
+
 TEST(Sheet, RemovingTheWizardsPageShowsTheOneThatFollows)
 {
     ThreePageWindow form;
