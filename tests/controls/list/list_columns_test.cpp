@@ -389,3 +389,34 @@ TEST(ListColumns, ASingleFieldTakesTheListsJustification)
 }
 
 } // namespace
+
+// Without colours of their own, cells take the list's: its background, and its selected text and fill on the
+// selected row.
+TEST(ListColumns, CellsWithoutColoursTakeTheListsColours)
+{
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 300, 120), FromText("a|b|c"), Format("60L60L")))};
+    const HWND list = HwndOf(window, 1);
+    Set(1, Prop::Color, std::to_string(0x0000FF));
+    Set(1, Prop::SelectedFillColor, std::to_string(0xFF0000));
+    Set(1, Prop::Selected, "1");
+    Play({[] {}});
+    EXPECT_EQ(PixelAt(list, 50, 4), RGB(0, 0, 255)) << "the selected row";
+    EXPECT_EQ(PixelAt(list, 110, 4), RGB(0, 0, 255)) << "the selected row's second cell";
+    EXPECT_EQ(PixelAt(list, 50, 20), RGB(255, 0, 0)) << "a row that is not selected";
+}
+
+// A first column without a frame colour of its own leaves the list to work one out from its selected fill.
+TEST(ListColumns, TheSelectionBoxIsAShadeOfTheListsSelectedFill)
+{
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 300, 120), FromText("a|b|c"), Format("60L60L")))};
+    constexpr int Bar = int{ListProp::ColumnBase} + int{ColumnAttr::BarColor};
+    Set(1, Prop::SelectedFillColor, std::to_string(RGB(0, 0, 200)));
+    Set(1, Bar, "255", 2);
+    EXPECT_EQ(Get(1, Bar, 2), "255");
+    // Dark blue, (0, 0, 200), has a lightness below one half: 20 % lighter and 10 % more saturated, by hand
+    // (HSL 240, 1, 0.392 to 240, 1, 0.514) gives (7, 7, 255).
+    const long box = GetNumber(1, Bar);
+    EXPECT_EQ(GetRValue(box), GetGValue(box));
+    EXPECT_NEAR(GetRValue(box), 7, 3);
+    EXPECT_NEAR(GetBValue(box), 255, 2);
+}

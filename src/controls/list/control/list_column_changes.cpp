@@ -242,7 +242,8 @@ void ListControl::ComputeBoxColor()
         return;
     }
     // Some column frames its selected cell: the others get a shade of the selected background.
-    COLORREF back = ResolveColour(SystemColour(COLOR_HIGHLIGHT));
+    const ColourValue fill = colours.ColourValue(ColourTriple::SelectedFill);
+    COLORREF back = ResolveColour(fill != NoColour ? fill : SystemColour(COLOR_HIGHLIGHT));
     const int lightness = (std::max({GetRValue(back), GetGValue(back), GetBValue(back)}) +
                            std::min({GetRValue(back), GetGValue(back), GetBValue(back)})) /
                           2;

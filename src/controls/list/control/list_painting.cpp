@@ -8,6 +8,7 @@
 #include <morvane/brushes.h>
 #include <morvane/dynstr.h>
 #include <morvane/errors.h>
+#include <morvane/fonts.h>
 #include <morvane/reportscreen.h>
 #include <morvane/use_binding.h>
 
@@ -107,11 +108,17 @@ std::string ListControl::CellText(int column) const
 
 ListCellColours ListControl::CellColourDefaults() const
 {
-    return {.background = SystemColour(COLOR_WINDOW),
-            .selectedText = SystemColour(COLOR_HIGHLIGHTTEXT),
-            .selectedBack = SystemColour(COLOR_HIGHLIGHT),
+    // The list's own colours where the program gave them, else the system's.
+    const auto chosen = [this](int slot, int system) {
+        const ColourValue colour = colours.ColourValue(slot);
+        return colour != NoColour ? colour : SystemColour(system);
+    };
+    const ColourValue fontColour = Font() ? Font()->GetColour() : NoColour;
+    return {.background = chosen(ColourTriple::Background, COLOR_WINDOW),
+            .selectedText = chosen(ColourTriple::SelectedText, COLOR_HIGHLIGHTTEXT),
+            .selectedBack = chosen(ColourTriple::SelectedFill, COLOR_HIGHLIGHT),
             .selectionBorder = NoColour,
-            .fontColour = SystemColour(COLOR_WINDOWTEXT)};
+            .fontColour = fontColour != NoColour ? fontColour : SystemColour(COLOR_WINDOWTEXT)};
 }
 
 // ---- Colours and highlight ----
