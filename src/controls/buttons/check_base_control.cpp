@@ -84,7 +84,7 @@ ThemePartAndState CheckBaseControl::ThemePartState() const
 {
     if (IsPushLike())
         return ButtonBaseControl::ThemePartState();
-    const auto [part, atRest] = MarkPart();
+    const auto [part, atRest] = ThemePart();
     return {part, atRest + static_cast<int>(state.press)};
 }
 
@@ -98,7 +98,7 @@ ButtonLayout CheckBaseControl::MarkLayout(const char* text) const
                     .gap = Font()->MeasureText("0") / 2,
                     .textDrop = metrics.tmInternalLeading == 0 ? GetSystemMetrics(SM_CYBORDER) : 0,
                     .focusBorder = {FocusBorder(SPI_GETFOCUSBORDERWIDTH), FocusBorder(SPI_GETFOCUSBORDERHEIGHT)}};
-    const auto [part, partState] = MarkPart();
+    const auto [part, partState] = ThemePart();
     const WindowDC surface{hwnd};
     ThemeGetPartSize(GetTheme(), surface.get(), part, partState, nullptr, TS_TRUE, &parts.mark);
     return LayOutMark(parts, [&](int width, UINT format) { return MeasureLines(text, width, format); });

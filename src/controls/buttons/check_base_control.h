@@ -33,7 +33,7 @@ protected:
     // The answer to WM_GETDLGCODE while the user can.
     virtual LRESULT DialogCode() const { return DLGC_BUTTON; }
     // The theme's part for the mark, in the state that goes with a button at rest.
-    virtual ThemePartAndState MarkPart() const = 0;
+    virtual ThemePartAndState ThemePart() const = 0;
     // Prints the mark, with the pen that is selected.
     virtual void DrawMark(HDC dc, const RECT& box, COLORREF colour) const = 0;
 

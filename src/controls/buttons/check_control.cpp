@@ -48,7 +48,7 @@ private:
     void ButtonProc(WINMSG& event) override;
     void Press(bool show) override;
     bool IsReadOnly() const override { return HasFlag(Attr::ReadOnly); }
-    ThemePartAndState MarkPart() const override;
+    ThemePartAndState ThemePart() const override;
 
     void WriteUse(int check);
     void SetCheckQuiet(int check);
@@ -175,7 +175,7 @@ void CheckControl::Press(bool show)
     SendMessageA(hwnd, BM_SETCHECK, (state.check + 1) % StateCount(), 0);
 }
 
-ThemePartAndState CheckControl::MarkPart() const
+ThemePartAndState CheckControl::ThemePart() const
 {
     constexpr int states[]{CBS_UNCHECKEDNORMAL, CBS_CHECKEDNORMAL, CBS_MIXEDNORMAL};
     return {BP_CHECKBOX, states[state.check]};

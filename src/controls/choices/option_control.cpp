@@ -61,7 +61,7 @@ private:
     void Fire() override {}
     bool IsReadOnly() const override { return Option() && Option()->IsReadOnly(); }
     LRESULT DialogCode() const override { return DLGC_BUTTON | DLGC_RADIOBUTTON; }
-    ThemePartAndState MarkPart() const override;
+    ThemePartAndState ThemePart() const override;
     void DrawMark(HDC dc, const RECT& box, COLORREF colour) const override;
 
     // Null for a RADIO that was created outside any OPTION, which then is only a mark.
@@ -208,7 +208,7 @@ void RadioControl::Press(bool show)
     SendMessageA(hwnd, BM_SETCHECK, BST_CHECKED, 0);
 }
 
-ThemePartAndState RadioControl::MarkPart() const
+ThemePartAndState RadioControl::ThemePart() const
 {
     return {BP_RADIOBUTTON, state.check ? RBS_CHECKEDNORMAL : RBS_UNCHECKEDNORMAL};
 }
