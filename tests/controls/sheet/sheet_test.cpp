@@ -264,12 +264,17 @@ TEST(Sheet, LeavingWizardModeSelectsTheTabWhosePageShows)
     EXPECT_FALSE(Shown(window, Note));
 }
 
+void StartWizardOnTheLastPage()
+{
+    PlayFromStart({[] { Set(Pages, Prop::Wizard, 1); }, [] { Set(Pages, Prop::Selected, 3); }});
+}
+
 // In wizard mode the page that shows is the wizard's, whatever the strip had selected before.
 TEST(Sheet, HidingOrRemovingOtherTabsInWizardModeKeepsTheWizardsPage)
 {
     ThreePageWindow form;
     const Opened& window = form.window;
-    PlayFromStart({[] { Set(Pages, Prop::Wizard, 1); }, [] { Set(Pages, Prop::Selected, 3); }});
+    StartWizardOnTheLastPage();
     ASSERT_TRUE(Shown(window, Note));
     Play({[] { Mor$HIDE(General, General); }});
     EXPECT_TRUE(Shown(window, Note));
@@ -292,7 +297,7 @@ TEST(Sheet, SelectingAControlOfAnotherPageInWizardModeBringsThatPage)
 {
     ThreePageWindow form;
     const Opened& window = form.window;
-    PlayFromStart({[] { Set(Pages, Prop::Wizard, 1); }, [] { Set(Pages, Prop::Selected, 3); }});
+    StartWizardOnTheLastPage();
     ASSERT_TRUE(Shown(window, Note));
     const Events seen =
         Play({[] { Mor$SELECT(Name, 0, 0); }, Until([&] { return GetFocus() == HwndOf(window, Name); })});
@@ -308,7 +313,7 @@ TEST(Sheet, InWizardModeTheHotLettersOfTheTabsTurnNoPage)
 {
     ThreePageWindow form;
     const Opened& window = form.window;
-    PlayFromStart({[] { Set(Pages, Prop::Wizard, 1); }, [] { Set(Pages, Prop::Selected, 3); }});
+    StartWizardOnTheLastPage();
     const Events seen = Play({[] { user::Press(Key::Alt | 'G'); }});
     EXPECT_EQ(Only(seen, {Event::TabChanging, Event::NewSelection}), (Events{}));
     EXPECT_EQ(form.choice, 3);
