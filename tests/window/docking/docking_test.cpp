@@ -224,9 +224,10 @@ TEST_F(DockingTest, WindowsShareARowOrWrapToANewOne)
     const POINT grip = CentreOf(two);
     const POINT beside{one.right + 30 + Width(two) / 2, CentreOf(one).y};
     Drag(second, grip, beside);
+    // The row's height changes before the bars in it are moved, so the places are waited for too.
     ASSERT_TRUE(Wait([&] { return Height(ScreenRect(dockBar)) == height - 2; }));
+    EXPECT_TRUE(Wait([&] { return ScreenRect(second.Client()).left == one.right + 30; }));
     EXPECT_EQ(ScreenRect(second.Client()).top, one.top);
-    EXPECT_EQ(ScreenRect(second.Client()).left, one.right + 30);
     EXPECT_EQ(ScreenRect(first.Client()).left, one.left);
     EXPECT_TRUE(Wait([&] { return ScreenRect(mdi).top == ScreenRect(dockBar).bottom; }));
 
@@ -234,8 +235,8 @@ TEST_F(DockingTest, WindowsShareARowOrWrapToANewOne)
     const POINT below{CentreOf(one).x, one.top + height + 8};
     Drag(second, CentreOf(ScreenRect(second.Client())), below);
     ASSERT_TRUE(Wait([&] { return Height(ScreenRect(dockBar)) == 2 * height - 4; }));
+    EXPECT_TRUE(Wait([&] { return ScreenRect(second.Client()).left == one.left; }));
     EXPECT_EQ(ScreenRect(second.Client()).top, one.top + height - 2);
-    EXPECT_EQ(ScreenRect(second.Client()).left, one.left);
     EXPECT_TRUE(Wait([&] { return ScreenRect(mdi).top == ScreenRect(dockBar).bottom; }));
 }
 
