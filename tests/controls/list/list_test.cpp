@@ -269,6 +269,32 @@ TEST(List, ClickingTheBoxContractsAndExpands)
     EXPECT_EQ(Mor$CHOICE(1), 2);
 }
 
+TEST(List, ContractingAboveTheSelectionReportsItsNewRow)
+{
+    DeclaredQueue tree{Declare::String("Name", 8), Declare::Long("Level")};
+    for (const auto& [name, level] : {std::pair{"a", "1"}, {"b", "2"}, {"c", "2"}, {"d", "1"}})
+        tree.Add({name, level});
+    std::array<char, 4> name{};
+    name.fill(' ');
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 150, 120), Use(name),
+                                    From(Variable{static_cast<QueueBlock*>(tree)}), Format("80L(2)T")))};
+    const HWND list = HwndOf(window, 1);
+    Play({[&] { SetFocus(list); }, Press(VK_END)});
+    ASSERT_EQ(Text(name), "d");
+    TEXTMETRICA metrics{};
+    const HDC dc = GetDC(list);
+    SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(GetParent(list), WM_GETFONT, 0, 0)));
+    GetTextMetricsA(dc, &metrics);
+    ReleaseDC(list, dc);
+    const int rowHeight = metrics.tmHeight + 2;
+    // d moves from the fourth row to the second: a new selection, stored and accepted like one made by a key.
+    const Events seen = Play({[&] { user::Click(user::PointIn(list, rowHeight * 5 / 8, rowHeight / 2)); }});
+    EXPECT_EQ(Only(seen, {Event::NewSelection, Event::Accepted, Event::Contracted}),
+              (Events{{Event::Contracted, 1}, {Event::NewSelection, 1}, {Event::Accepted, 1}}));
+    EXPECT_EQ(Text(name), "d");
+    EXPECT_EQ(Mor$CHOICE(1), 4);
+}
+
 } // namespace
 
 namespace {

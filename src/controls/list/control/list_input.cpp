@@ -463,10 +463,9 @@ bool ListControl::ClickOutline(int row, POINT point, bool doubleClick)
     PostEvent(expanded ? Event::Contracted : Event::Expanded, false);
     const int old = selected_;
     selected_ = tree->Toggle(row, selected_);
-    if (selected_ != old) {
-        PostEvent(Event::NewSelection, false);
-        StoreSelection(false);
-    }
+    // The selected entry kept its place but its row number moved: reported as any other change of the selection.
+    if (selected_ != old)
+        NotifySelection(Report::Never);
     UpdateVScroll();
     SyncMarks();
     InvalidateRect(hwnd, nullptr, FALSE);
