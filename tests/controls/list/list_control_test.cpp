@@ -269,15 +269,17 @@ TEST(ListCells, TheColumnPropertyTurnsCellModeOnAndTheArrowsMoveTheColumn)
     EXPECT_EQ(GetNumber(1, Prop::Column), 0);
     Set(1, Prop::Column, "2");
     EXPECT_EQ(GetNumber(1, Prop::Column), 2);
-    const Events seen =
-        Play({[&] { SetFocus(list); }, Press(VK_DOWN), Press(VK_RIGHT), Press(VK_RIGHT), Press(VK_LEFT)});
+    const Events seen = Play(
+        {[&] { SetFocus(list); }, Press(VK_DOWN), Press(VK_RIGHT), Press(VK_RIGHT), Press(VK_RIGHT), Press(VK_LEFT)});
     EXPECT_EQ(Choices(seen), (Events{{Event::NewSelection, 1},
                                      {Event::Accepted, 1},
                                      {Event::NewSelection, 1},
                                      {Event::Accepted, 1},
                                      {Event::NewSelection, 1},
+                                     {Event::Accepted, 1},
+                                     {Event::NewSelection, 1},
                                      {Event::Accepted, 1}}))
-        << "Down, then Right to C, then nothing beyond it, then Left to B";
+        << "Down to the first row's first cell, then Right to B and C, then nothing beyond it, then Left to B";
     EXPECT_EQ(GetNumber(1, Prop::Column), 2);
     Play({Press(VK_DOWN)});
     EXPECT_EQ(GetNumber(1, Prop::Column), 2) << "Up and Down keep the column";
@@ -285,6 +287,40 @@ TEST(ListCells, TheColumnPropertyTurnsCellModeOnAndTheArrowsMoveTheColumn)
     EXPECT_EQ(GetNumber(1, Prop::Column), 2) << "beyond the columns cell mode stays on and the column where it was";
     Set(1, Prop::Column, "0");
     EXPECT_EQ(GetNumber(1, Prop::Column), 0);
+}
+
+TEST(ListCells, UpAndDownStepThroughTheLinesOfARowBeforeTheNextRow)
+{
+    Table table;
+    // A on the first line of each row; B and C side by side on the second, B under A.
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 200, 150), From(Variable{static_cast<QueueBlock*>(table.queue)}),
+                                    Format("[40L~A~/40L~B~40L~C~]")))};
+    const HWND list = HwndOf(window, 1);
+    Set(1, Prop::Column, "1");
+    Play({[&] { SetFocus(list); }, Press(VK_DOWN)});
+    ASSERT_EQ(Mor$CHOICE(1), 1);
+    ASSERT_EQ(GetNumber(1, Prop::Column), 1);
+    struct Step {
+        unsigned key;
+        int choice;
+        int column;
+    };
+    for (const Step& step : {Step{VK_DOWN, 1, 2},    // A to B below it, same row
+                             Step{VK_DOWN, 2, 1},    // B to A of the next row
+                             Step{VK_UP, 1, 2},      // back round to the line above: B is nearer A than C is
+                             Step{VK_RIGHT, 1, 3},   // C, beside B
+                             Step{VK_UP, 1, 1},      // C to A on the line above
+                             Step{VK_UP, 1, 1},      // above the first row: nothing
+                             Step{VK_END, 3, 1},     // the last row keeps the column
+                             Step{VK_DOWN, 3, 2},    // its second line
+                             Step{VK_DOWN, 3, 2}}) { // no row below
+        Play({Press(step.key)});
+        EXPECT_EQ(Mor$CHOICE(1), step.choice) << step.key;
+        EXPECT_EQ(GetNumber(1, Prop::Column), step.column) << step.key;
+    }
+    const Events last = Play({Press(VK_UP)});
+    EXPECT_EQ(Only(last, {Event::NewSelection}), (Events{{Event::NewSelection, 1}}))
+        << "a step within the row is a new selection";
 }
 
 TEST(ListCells, HitTestsTellRowColumnAndZoneOfPressMoveAndRelease)

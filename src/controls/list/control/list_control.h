@@ -349,6 +349,12 @@ private:
     void LocateChar(char typed);
     void LocateText(const char* text, int length);
     void StepColumnSideways(int direction);
+    // Up or Down in cell mode: the rows to move by and the column to go to.
+    struct CellStep {
+        int rows;
+        int column;
+    };
+    CellStep StepColumnVertically(int direction) const;
     void UpdateHotHeader(POINT point);
     // kind 0 a column's caption, 1 a group's.
     void InvalidateHeaderItem(int index, int kind);

@@ -9,6 +9,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string_view>
 
 // ---- Selection ----
@@ -89,11 +90,22 @@ void ListControl::KeyDown(WPARAM key)
     const int top = rowStepper.top;
     const int p = rowStepper.page - 1;
     int target = s;
+    int column = columnStepper.column;
     switch (key) {
     case VK_HOME: target = 0; break;
     case VK_END: target = rows - 1; break;
-    case VK_UP: target = s < 0 ? 0 : std::max(s - 1, 0); break;
-    case VK_DOWN: target = s < 0 ? 0 : std::min(s + 1, rows - 1); break;
+    case VK_UP:
+    case VK_DOWN:
+        if (CellMode()) {
+            const CellStep step = StepColumnVertically(key == VK_UP ? -1 : 1);
+            target = ValidRow(s) ? s + step.rows : 0;
+            column = step.column;
+        } else if (key == VK_UP) {
+            target = s < 0 ? 0 : std::max(s - 1, 0);
+        } else {
+            target = s < 0 ? 0 : std::min(s + 1, rows - 1);
+        }
+        break;
     case VK_PRIOR: target = s < 0 ? 0 : std::max(top < s && s <= top + p ? top : s - p, 0); break;
     case VK_NEXT: target = s < 0 ? 0 : std::min(top <= s && s < top + p ? top + p : s + p, rows - 1); break;
     case VK_LEFT:
@@ -119,9 +131,10 @@ void ListControl::KeyDown(WPARAM key)
         return;
     default: return;
     }
-    if (rows == 0 || target == s)
+    // In cell mode a step may stay on the row and move to a cell on another of its lines.
+    if (rows == 0 || (target == s && column == columnStepper.column))
         return;
-    SelectRow(target, columnStepper.column, Report::Key);
+    SelectRow(target, column, Report::Key);
     if (key == VK_HOME)
         return ScrollCommand(ScrollCode::Top, 0);
     if (key == VK_END)
@@ -129,9 +142,9 @@ void ListControl::KeyDown(WPARAM key)
     if (!SelectionOutOfView())
         return;
     if (key == VK_UP || key == VK_PRIOR)
-        ScrollTo(target);
+        ScrollTo(selected_);
     else
-        ScrollTo(std::max(target - p, 0));
+        ScrollTo(std::max(selected_ - p, 0));
 }
 
 // The neighbouring column on the same line of the row; at a group's edge the next group that is shown.
@@ -156,6 +169,56 @@ void ListControl::StepColumnSideways(int direction)
         return;
     MakeColumnVisible(found);
     SelectRow(ValidRow(selected_) ? selected_ : 0, found, Report::Key);
+}
+
+// Walks the current group's columns, round to the row before or after at its ends, to the first cell on another
+// line; of the cells on that line, the one whose left edge is nearest the current one's.
+ListControl::CellStep ListControl::StepColumnVertically(int direction) const
+{
+    const int columns = model_.ColumnCount();
+    const int current = columnStepper.column;
+    const auto shown = [&](int c) { return model_.columns[c]->right > model_.columns[c]->left; };
+    if (!ValidRow(selected_) || current < 0 || current >= columns || model_.GroupOfColumn(current) < 0) {
+        for (const auto& group : model_.groups) {
+            if (!group->Placed())
+                continue;
+            for (unsigned c = group->firstColumn; c < group->endColumn; ++c) {
+                if (shown(static_cast<int>(c)))
+                    return {0, static_cast<int>(c)};
+            }
+        }
+        return {0, std::max(current, 0)};
+    }
+    const GroupFormat& group = *model_.groups[model_.GroupOfColumn(current)];
+    const int first = static_cast<int>(group.firstColumn);
+    const int last = static_cast<int>(group.endColumn) - 1;
+    const ColumnFormat& from = *model_.columns[current];
+    int rows = 0;
+    int found = -1;
+    for (int c = current, n = 0; n <= last - first + 1; ++n) {
+        c += direction;
+        if (c > last) {
+            c = first;
+            ++rows;
+        } else if (c < first) {
+            c = last;
+            --rows;
+        }
+        if (shown(c) && (rows != 0 || model_.columns[c]->lineTop != from.lineTop)) {
+            found = c;
+            break;
+        }
+    }
+    if (found < 0)
+        return {direction, current};
+    const int line = model_.columns[found]->lineTop;
+    int best = found;
+    for (int c = found; c >= first && c <= last && model_.columns[c]->lineTop == line; c += direction) {
+        if (shown(c) &&
+            std::abs(model_.columns[c]->left - from.left) < std::abs(model_.columns[best]->left - from.left))
+            best = c;
+    }
+    return {rows, best};
 }
 
 // Each character jumps to the next row that starts with it, from the one after the selection and round again.
