@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -133,6 +134,21 @@ TEST(Sheet, AClickOnASecondTabAsksFirstThenSelectsStoresAndSwapsThePages)
 
     // A click on the current tab changes nothing.
     EXPECT_EQ(Only(Play({ClickTab(window, 1)}), {Event::TabChanging, Event::NewSelection}), (Events{}));
+}
+
+// A variable that is not numeric holds the caption of the tab, without its ampersand.
+TEST(Sheet, ATextVariableHoldsTheCaptionOfTheTab)
+{
+    std::array<char, 10> page{};
+    page.fill(' ');
+    std::memcpy(page.data(), "Details", 7);
+    const Opened window{Dialog(Sheet(Feq(Pages), At(10, 10, 380, 200), Use(page), Tab("&General", Feq(General)),
+                                     Tab("&Details", Feq(Details)), Tab("E&xtra", Feq(Extra))))};
+    PlayFromStart();
+    EXPECT_EQ(SendMessageA(HwndOf(window, Pages), TCM_GETCURSEL, 0, 0), 1);
+    Play({ClickTab(window, 2)});
+    EXPECT_EQ(std::string(page.data(), page.size()), "Extra     ");
+    EXPECT_EQ(SendMessageA(HwndOf(window, Pages), TCM_GETCURSEL, 0, 0), 2);
 }
 
 TEST(Sheet, TheProgramChoosesQuietlyThroughTheVariableAndItsProperties)
