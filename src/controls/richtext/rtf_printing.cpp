@@ -27,6 +27,8 @@ constexpr int EmptyDocument = 13;
 constexpr int NoWindow = 6;
 constexpr int NoMemory = 8;
 constexpr char DefaultJobName[] = "JOB_MVDEFAULT";
+constexpr std::uint8_t NoWrapping = 0;
+constexpr std::int32_t NoWrapWidth = 1;
 
 std::int32_t ToTwips(int pixels, int perInch)
 {
@@ -138,8 +140,11 @@ void MOR_CDECL RtfControl::SetTargetDevice(std::uint8_t force, HDC device)
         SendMessageA(hwnd, EM_SETTARGETDEVICE, reinterpret_cast<WPARAM>(device), width);
         return;
     }
-    const std::int32_t width = editor->GetLineWidth(RtfUnit::Twip);
-    SendMessageA(hwnd, EM_SETTARGETDEVICE, width == 0 || width == 1 ? 0 : reinterpret_cast<WPARAM>(device), width);
+    // The editor answers 0 for a text that is not wrapped at all, which the window would take as wrapping at its
+    // own width; such a text keeps the width 1 that tells the window not to wrap.
+    const std::int32_t width = editor->GetWrapMode() == NoWrapping ? NoWrapWidth : editor->GetLineWidth(RtfUnit::Twip);
+    SendMessageA(hwnd, EM_SETTARGETDEVICE, width == 0 || width == NoWrapWidth ? 0 : reinterpret_cast<WPARAM>(device),
+                 width);
 }
 
 // A layout that does not advance would print the same page for ever, so the loop also ends there.

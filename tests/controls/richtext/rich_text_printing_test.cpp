@@ -200,6 +200,36 @@ TEST(RichTextPrinting, TheDocumentPrintsPageByPageAndStopsWhereTheLayoutStalls)
     EXPECT_EQ(job.documents, std::vector<std::string>{"JOB_MVDEFAULT"});
 }
 
+// After a print the window is laid out for its own device again, in the wrap mode it had: no wrapping is the width 1
+// without a device, wrapping to the window the width 0.
+TEST(RichTextPrinting, APrintLeavesTheTextWrappedAsItWas)
+{
+    char text[200] = "a line that is long enough to be wrapped by a narrow window";
+    const Opened window{Dialog(RichText(Feq(1), At(4, 4, 60, 100), Use(text)))};
+    RtfHost& host = HostOf(1);
+    const struct {
+        std::uint8_t wrapMode;
+        LPARAM width;
+    } cases[]{{0, 1}, {1, 0}};
+    for (const auto& row : cases) {
+        host.Editor()->SetWrapMode(row.wrapMode);
+        std::vector<std::pair<WPARAM, LPARAM>> targets;
+        PageLayout layout{100};
+        {
+            const AnsweredMessages pages{host.Editor()->Window(),
+                                         [&](UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+                                             if (message == EM_SETTARGETDEVICE)
+                                                 targets.emplace_back(wParam, lParam);
+                                             return layout(message, wParam, lParam);
+                                         }};
+            EXPECT_EQ(PrintWithName(host, "Wrapped", 0), 0);
+        }
+        ASSERT_FALSE(targets.empty()) << int{row.wrapMode};
+        EXPECT_EQ(targets.back(), std::make_pair(WPARAM{0}, row.width)) << int{row.wrapMode};
+        EXPECT_EQ(host.Editor()->GetWrapMode(), row.wrapMode);
+    }
+}
+
 TEST(RichTextPrinting, TheJobNameIsTheDefaultWhenAskedForAndAnEmptyDocumentIsNotPrinted)
 {
     char text[200] = "";
