@@ -26,6 +26,14 @@ std::int32_t UnitsToTwips(std::int32_t value, int unitMode);
 // SEL_ bits of a range.
 std::uint16_t SelectionTypeOf(std::int32_t start, std::int32_t end);
 
+// A selection as the window reports it; a cleared one is all zero.
+struct RtfSelRecord {
+    std::int32_t start = 0;
+    std::int32_t end = 0;
+    std::uint16_t type = 0;
+    bool operator==(const RtfSelRecord&) const = default;
+};
+
 class RichSelection final : public RtfSelection {
 public:
     explicit RichSelection(RichEditor& owner) : owner_(owner) {}
@@ -42,16 +50,10 @@ public:
     void Reset() { remembered_ = {}; }
 
 private:
-    struct Record {
-        std::int32_t start = 0;
-        std::int32_t end = 0;
-        std::uint16_t type = 0;
-        bool operator==(const Record&) const = default;
-    };
-    Record Current() const;
+    RtfSelRecord Current() const;
 
     RichEditor& owner_;
-    Record remembered_;
+    RtfSelRecord remembered_;
 };
 
 class RichScrollBar final : public RtfScrollBar, public ScrollAxis {

@@ -21,7 +21,7 @@ std::uint16_t SelectionTypeOf(std::int32_t start, std::int32_t end)
 
 // ---- Selection ----
 
-RichSelection::Record RichSelection::Current() const
+RtfSelRecord RichSelection::Current() const
 {
     CHARRANGE range{};
     owner_.Send(EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
@@ -41,7 +41,7 @@ bool MOR_CDECL RichSelection::Changed()
 
 void MOR_CDECL RichSelection::Get(std::int32_t* start, std::int32_t* end)
 {
-    Record record = remembered_;
+    RtfSelRecord record = remembered_;
     if (owner_.HasWindow()) {
         CHARRANGE range{};
         owner_.Send(EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));

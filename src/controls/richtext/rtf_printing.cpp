@@ -27,7 +27,7 @@ constexpr int EmptyDocument = 13;
 constexpr int NoWindow = 6;
 constexpr int NoMemory = 8;
 constexpr char DefaultJobName[] = "JOB_MVDEFAULT";
-constexpr std::uint8_t NoWrapping = 0;
+constexpr std::uint8_t NoWrapping = 0, PageWrapping = 3;
 constexpr std::int32_t NoWrapWidth = 1;
 
 std::int32_t ToTwips(int pixels, int perInch)
@@ -41,6 +41,22 @@ std::int32_t Chosen(std::int32_t value, std::int32_t device)
     if (value != RtfNotGiven)
         return value;
     return device != RtfNotGiven ? device : 0;
+}
+
+// The width the window wraps at in the editor's wrap mode. The editor's line width alone answers 0 both for a text
+// that is not wrapped at all and for one wrapped to the page, which the window would take as wrapping at its own
+// width.
+std::int32_t LayoutWidth(RtfEditor& editor)
+{
+    switch (editor.GetWrapMode()) {
+    case NoWrapping: return NoWrapWidth;
+    case PageWrapping: {
+        std::int32_t pageWidth = RtfNotGiven;
+        editor.PageSetup()->GetPageSize(&pageWidth, nullptr, RtfUnit::Twip);
+        return pageWidth != RtfNotGiven ? pageWidth : 0;
+    }
+    default: return editor.GetLineWidth(RtfUnit::Twip);
+    }
 }
 
 // Keeps the change count of the document across a print, which lays the text out anew.
@@ -140,9 +156,7 @@ void MOR_CDECL RtfControl::SetTargetDevice(std::uint8_t force, HDC device)
         SendMessageA(hwnd, EM_SETTARGETDEVICE, reinterpret_cast<WPARAM>(device), width);
         return;
     }
-    // The editor answers 0 for a text that is not wrapped at all, which the window would take as wrapping at its
-    // own width; such a text keeps the width 1 that tells the window not to wrap.
-    const std::int32_t width = editor->GetWrapMode() == NoWrapping ? NoWrapWidth : editor->GetLineWidth(RtfUnit::Twip);
+    const std::int32_t width = LayoutWidth(*editor);
     SendMessageA(hwnd, EM_SETTARGETDEVICE, width == 0 || width == NoWrapWidth ? 0 : reinterpret_cast<WPARAM>(device),
                  width);
 }

@@ -201,16 +201,18 @@ TEST(RichTextPrinting, TheDocumentPrintsPageByPageAndStopsWhereTheLayoutStalls)
 }
 
 // After a print the window is laid out for its own device again, in the wrap mode it had: no wrapping is the width 1
-// without a device, wrapping to the window the width 0.
+// without a device, wrapping to the window the width 0, wrapping to a page of 5 inches 7200 twips on the display.
 TEST(RichTextPrinting, APrintLeavesTheTextWrappedAsItWas)
 {
     char text[200] = "a line that is long enough to be wrapped by a narrow window";
     const Opened window{Dialog(RichText(Feq(1), At(4, 4, 60, 100), Use(text)))};
     RtfHost& host = HostOf(1);
+    host.Editor()->PageSetup()->SetPageSize(5000, 8000, 2);
     const struct {
         std::uint8_t wrapMode;
+        bool device;
         LPARAM width;
-    } cases[]{{0, 1}, {1, 0}};
+    } cases[]{{0, false, 1}, {1, false, 0}, {3, true, 7200}};
     for (const auto& row : cases) {
         host.Editor()->SetWrapMode(row.wrapMode);
         std::vector<std::pair<WPARAM, LPARAM>> targets;
@@ -225,7 +227,8 @@ TEST(RichTextPrinting, APrintLeavesTheTextWrappedAsItWas)
             EXPECT_EQ(PrintWithName(host, "Wrapped", 0), 0);
         }
         ASSERT_FALSE(targets.empty()) << int{row.wrapMode};
-        EXPECT_EQ(targets.back(), std::make_pair(WPARAM{0}, row.width)) << int{row.wrapMode};
+        EXPECT_EQ(targets.back().first != 0, row.device) << int{row.wrapMode};
+        EXPECT_EQ(targets.back().second, row.width) << int{row.wrapMode};
         EXPECT_EQ(host.Editor()->GetWrapMode(), row.wrapMode);
     }
 }
