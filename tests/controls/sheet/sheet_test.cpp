@@ -776,6 +776,11 @@ TEST(Sheet, TheHotLetterAndTheKeyOfATabThatIsNotCurrentSelectIt)
           [] { user::Press(Key::Ctrl | VK_F6); }});
     EXPECT_EQ(form.choice, 3);
     EXPECT_TRUE(Shown(window, Note));
+    // A new caption brings its own letter, and the old one no longer chooses the TAB.
+    Play({[] { Set(Details, Prop::Text, "&Street"); }, [] { user::Press(Key::Alt | 'D'); }});
+    EXPECT_EQ(form.choice, 3);
+    Play({[] { user::Press(Key::Alt | 'S'); }});
+    EXPECT_EQ(form.choice, 2);
 }
 
 TEST(Sheet, AnIconWidensItsTabAndShowsInIt)
