@@ -388,7 +388,43 @@ TEST(ListColumns, ASingleFieldTakesTheListsJustification)
     EXPECT_EQ(Get(1, Prop::Format), "") << "still the default layout";
 }
 
-} // namespace
+// Any pixel of the first row's left part that is darker than the background: the text is there.
+bool TextShownAtLeft(HWND list)
+{
+    UpdateWindow(list);
+    const HDC dc = GetDC(list);
+    bool dark = false;
+    for (int x = 0; x < 30 && !dark; ++x) {
+        for (int y = 0; y < 12 && !dark; ++y)
+            dark = GetRValue(GetPixel(dc, x, y)) < 128;
+    }
+    ReleaseDC(list, dc);
+    return dark;
+}
+
+// The one column of a one-field list scrolls its text on the list's own horizontal bar.
+TEST(ListColumns, TheListsBarScrollsTheTextOfASingleField)
+{
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 200, 100), HScroll, FromText("Wide|b")))};
+    const HWND list = HwndOf(window, 1);
+    const HWND bar = FindWindowExA(list, nullptr, "ScrollBar", nullptr);
+    ASSERT_NE(bar, nullptr);
+    int low = -1, high = -1;
+    GetScrollRange(bar, SB_CTL, &low, &high);
+    EXPECT_EQ(low, 0);
+    EXPECT_EQ(high, 100);
+    Play({[] {}});
+    EXPECT_TRUE(TextShownAtLeft(list));
+    const auto scroll = [&](int code) { SendMessageA(list, WM_HSCROLL, code, reinterpret_cast<LPARAM>(bar)); };
+    scroll(SB_LINERIGHT);
+    EXPECT_GT(GetScrollPos(bar, SB_CTL), 0) << "by a character's width";
+    scroll(SB_RIGHT);
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), 100);
+    EXPECT_FALSE(TextShownAtLeft(list)) << "the text has gone off to the left";
+    scroll(SB_LEFT);
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), 0);
+    EXPECT_TRUE(TextShownAtLeft(list));
+}
 
 // Without colours of their own, cells take the list's: its background, and its selected text and fill on the
 // selected row.
@@ -420,3 +456,5 @@ TEST(ListColumns, TheSelectionBoxIsAShadeOfTheListsSelectedFill)
     EXPECT_NEAR(GetRValue(box), 7, 3);
     EXPECT_NEAR(GetBValue(box), 255, 2);
 }
+
+} // namespace

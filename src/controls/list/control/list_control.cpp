@@ -266,6 +266,10 @@ void ListControl::ApplyFormat(const std::string& text)
         if (fields == 1) {
             ColumnFormat& only = *model_.columns.front();
             only.SetDefaultJustification(nullptr, indent, flags & JustificationAttributes);
+            // Its text scrolls sideways on the list's own bar, there being no other group to scroll to.
+            GroupFormat& group = *model_.groups.front();
+            group.UseSharedScrollBar(columnStepper.bar);
+            group.StretchLineEnds(model_.columns);
         }
     }
     contents_->SetWidth(std::max(fields, 1));

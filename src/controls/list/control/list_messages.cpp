@@ -134,9 +134,9 @@ bool ListControl::HandleListMessage(WINMSG& event)
         }
         return false;
     case WM_HSCROLL:
-        // A group's own bar scrolls the group's columns; the list's bar scrolls the groups.
-        if (reinterpret_cast<HWND>(event.lParam) != columnStepper.bar &&
-            GroupScroll(event.wParam, reinterpret_cast<HWND>(event.lParam))) {
+        // A group's own bar scrolls the group's columns, and so does the list's bar for the one column of a
+        // one-field list; otherwise the list's bar scrolls the groups.
+        if (GroupScroll(event.wParam, reinterpret_cast<HWND>(event.lParam))) {
             event.Answer();
             return true;
         }

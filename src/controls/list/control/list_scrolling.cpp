@@ -16,6 +16,9 @@ namespace {
 // How often automatic scrolling steps.
 constexpr UINT AutoScrollPeriod = 100;
 
+// The horizontal bar's range while it scrolls the text of a one-field list.
+constexpr int SingleColumnBarRange = 100;
+
 // The events that IMM mode reports for the codes of WM_VSCROLL, from SB_LINEUP to SB_BOTTOM.
 constexpr unsigned ImmEvents[] = {Event::ScrollUp,   Event::ScrollDown,  Event::PageUp,    Event::PageDown,
                                   Event::ScrollDrag, Event::ScrollTrack, Event::ScrollTop, Event::ScrollBottom};
@@ -208,8 +211,16 @@ void ListControl::PlaceHorizontalBar()
     const int left = vcrWidth ? vcrWidth + GetSystemMetrics(SM_CYHSCROLL) + 2 : 0;
     MoveWindow(bar, left, rowArea.bottom + stripGap, std::max<int>(rowArea.right - left, 0),
                GetSystemMetrics(SM_CYHSCROLL), TRUE);
-    SCROLLINFO info{sizeof info, SIF_RANGE | SIF_POS | SIF_PAGE, 0, columnStepper.LastPosition(),
-                    0,           columnStepper.firstGroup,       0};
+    // The one column of a one-field list scrolls its text on this bar, over a range of 100.
+    const GroupFormat* shared =
+        model_.GroupCount() == 1 && model_.groups.front()->scrollBar == bar ? model_.groups.front().get() : nullptr;
+    SCROLLINFO info{sizeof info,
+                    SIF_RANGE | SIF_POS | SIF_PAGE,
+                    0,
+                    shared ? SingleColumnBarRange : columnStepper.LastPosition(),
+                    0,
+                    shared ? shared->scrollPos : columnStepper.firstGroup,
+                    0};
     SetScrollInfo(bar, SB_CTL, &info, TRUE);
     ShowWindow(bar, HasFlag(Attr::HScroll) ? SW_SHOWNA : SW_HIDE);
 }
