@@ -249,6 +249,22 @@ TEST(ListLocator, LocateFindsTheFirstRowStartingWithTheTextOrTheLastBelowIt)
     }
 }
 
+TEST(ListLocator, ALocatedRowLeavesTheVariableAsItWas)
+{
+    std::array<char, 8> fruit{};
+    fruit.fill(' ');
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 150, 120), Use(fruit), FromText("Apple|Banana|Cherry")))};
+    const HWND list = HwndOf(window, 1);
+    Play({[&] { SetFocus(list); }, Press(VK_HOME)});
+    ASSERT_EQ(std::string(fruit.data(), 5), "Apple");
+    Play({[&] { SendMessageA(list, QUERY_LOCATE, 2, reinterpret_cast<LPARAM>("ch")); }});
+    EXPECT_EQ(Mor$CHOICE(1), 3);
+    EXPECT_EQ(std::string(fruit.data(), 5), "Apple");
+    const Events seen = Play({Press(VK_UP)});
+    EXPECT_EQ(Choices(seen), (Events{{Event::NewSelection, 1}, {Event::Accepted, 1}}));
+    EXPECT_EQ(std::string(fruit.data(), 6), "Banana") << "the next key goes on from the located row";
+}
+
 // ---- Cell mode and hit tests ----
 
 struct Table {

@@ -265,7 +265,6 @@ void ListControl::LocateText(const char* text, int length)
     }
     found = row < rows ? row : 0;
     SelectRow(found, LocatorSelectColumn(), Report::Never);
-    StoreSelection(false);
     if (SelectionOutOfView())
         ScrollTo(found);
 }
