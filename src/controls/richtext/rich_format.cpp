@@ -31,6 +31,21 @@ CHARFORMAT2A EmptyFormat(DWORD mask)
     return format;
 }
 
+// The language's style word of a format.
+int StyleOf(const RtfFontRecord& record)
+{
+    int style = record.weight & RtfStyle::Weight;
+    if (record.fixedPitch)
+        style |= RtfStyle::FixedPitch;
+    if (record.effects & CFE_ITALIC)
+        style |= RtfStyle::Italic;
+    if (record.effects & CFE_UNDERLINE)
+        style |= RtfStyle::Underline;
+    if (record.effects & CFE_STRIKEOUT)
+        style |= RtfStyle::Strikeout;
+    return style;
+}
+
 } // namespace
 
 static_assert(sizeof(CHARFORMAT2A) == 84);
@@ -131,18 +146,12 @@ void RichFormat::UpdateFont(const RtfFontRecord* given)
     FontHolder* holder = owner->GetFontHolder();
     if (!holder)
         return;
-    int style = record.weight & RtfStyle::Weight;
-    if (record.effects & CFE_ITALIC)
-        style |= RtfStyle::Italic;
-    if (record.effects & CFE_UNDERLINE)
-        style |= RtfStyle::Underline;
-    if (record.effects & CFE_STRIKEOUT)
-        style |= RtfStyle::Strikeout;
     FontRequest request;
     request.face = record.faceName;
     request.size = record.height / 20;
     request.colour = (record.effects & CFE_AUTOCOLOR) ? -1 : static_cast<std::int32_t>(record.textColor);
-    request.style = style;
+    // The fixed pitch travels too: the font comes back to this format with its pitch, which would else be lost.
+    request.style = StyleOf(record);
     request.charSet = record.charSet;
     // The holder then runs the control's FontChanged, which gives the font back to this format without a further
     // update.
@@ -337,25 +346,15 @@ void MOR_CDECL RichFormat::SetStyle(int style)
         record.effects |= CFE_STRIKEOUT;
     record.weight = style & RtfStyle::Weight;
     record.fixedPitch = (style & RtfStyle::FixedPitch) != 0;
+    // The window keeps a pitch only together with a face, so the control's font is made from the style as given; the
+    // font then brings the pitch back with its face.
     if (Write(record, StyleFields))
-        AfterSet(nullptr, true);
+        AfterSet(&record, true);
 }
 
 int MOR_CDECL RichFormat::GetStyle()
 {
-    if (!HasWindow())
-        return 0;
-    const RtfFontRecord record = Read();
-    int style = record.weight & RtfStyle::Weight;
-    if (record.fixedPitch)
-        style |= RtfStyle::FixedPitch;
-    if (record.effects & CFE_ITALIC)
-        style |= RtfStyle::Italic;
-    if (record.effects & CFE_UNDERLINE)
-        style |= RtfStyle::Underline;
-    if (record.effects & CFE_STRIKEOUT)
-        style |= RtfStyle::Strikeout;
-    return style;
+    return HasWindow() ? StyleOf(Read()) : 0;
 }
 
 void MOR_CDECL RichFormat::SetWeight(int weight)

@@ -117,6 +117,18 @@ TEST(RichTextProperties, FontsOfTheDocumentAndOfTheSelection)
     EXPECT_EQ(Get(1, RtfProp::SelFontName), "Courier New");
 }
 
+// The control's font follows the document's style word whole, fixed pitch included, and hands it back to the document.
+TEST(RichTextProperties, TheDocumentsStyleReadsBackWithItsFixedPitch)
+{
+    char text[100] = "plain text";
+    const Opened window{Dialog(RichText(Feq(1), At(4, 4, 300, 100), Use(text)))};
+    Set(1, Prop::FontName, "Courier New");
+    for (const int style : {700 | 0x800, 400 | 0x800 | 0x1000, 400}) {
+        Set(1, Prop::FontStyle, style);
+        EXPECT_EQ(GetNumber(1, Prop::FontStyle), style);
+    }
+}
+
 TEST(RichTextProperties, CharacterFormatsChangeEffectsAndNotify)
 {
     char text[100] = "plain text";
