@@ -613,6 +613,25 @@ TEST(ListEditors, AnAttachedEntryStandsOnItsCellOfTheSelectedRowAndMovesToAnothe
 
 namespace {
 
+TEST(ListPainting, TurningTransparentRepaintsTheWindowBeneath)
+{
+    Table table;
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 200, 100), From(Variable{static_cast<QueueBlock*>(table.queue)}),
+                                    Format("40L~A~40L~B~")))};
+    const HWND list = HwndOf(window, 1);
+    const HWND beneath = GetParent(list);
+    Play({[&] { UpdateWindow(beneath); }});
+    ASSERT_FALSE(GetUpdateRect(beneath, nullptr, FALSE));
+    Set(1, Prop::Trn, "1");
+    RECT update{};
+    ASSERT_TRUE(GetUpdateRect(beneath, &update, FALSE)) << "the parent shows through, so it paints first";
+    RECT place{};
+    GetWindowRect(list, &place);
+    MapWindowPoints(nullptr, beneath, reinterpret_cast<POINT*>(&place), 2);
+    RECT common{};
+    EXPECT_TRUE(IntersectRect(&common, &update, &place) && EqualRect(&common, &place)) << "the whole list's place";
+}
+
 TEST(ListPainting, TheFocusMarkEndsWhereTheBarEnds)
 {
     Table table;

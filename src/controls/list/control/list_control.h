@@ -335,6 +335,10 @@ private:
     void MoveFocusMark(HDC dc, int row, int column);
     void FocusChanged(bool gained);
     void RedrawRows();
+    // Outside a paint. A transparent list has the window beneath it repaint that area first.
+    void RedrawArea(const RECT& area);
+    // After the border may have changed with the transparency: the old and the new window rectangle.
+    void RedrawAfterMove();
 
     // list_printing.cpp; part 0 the rows' sides, 1 the header's lines, 2 the closing line
     void PrintFrame(HDC dc, int part, int spanHeight) const;

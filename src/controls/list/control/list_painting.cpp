@@ -4,8 +4,10 @@
 
 #include "controls/list/columns/column_cells.h"
 #include "foundation/support/owned.h"
+#include "window/support/rectangles.h"
 
 #include <morvane/brushes.h>
+#include <morvane/child_list.h>
 #include <morvane/dynstr.h>
 #include <morvane/errors.h>
 #include <morvane/fonts.h>
@@ -393,6 +395,32 @@ void ListControl::RedrawRows()
 {
     if (hwnd)
         InvalidateRect(hwnd, &rowArea, FALSE);
+}
+
+void ListControl::RedrawArea(const RECT& area)
+{
+    if (!hwnd || IsRedrawLocked() || !IsShown() || !IsWindowVisible(hwnd))
+        return;
+    if (ChildList* container = HasFlag(Attr::Trn) ? BackgroundContainer() : nullptr) {
+        const RECT beneath = Mapped(area, hwnd, container->ClientHwnd());
+        RedrawWindow(container->ClientHwnd(), &beneath, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+        return;
+    }
+    RedrawWindow(hwnd, &area, nullptr, RDW_INVALIDATE | RDW_FRAME);
+}
+
+void ListControl::RedrawAfterMove()
+{
+    if (!hwnd)
+        return;
+    RECT before{};
+    GetWindowRect(hwnd, &before);
+    ApplyBorder(false);
+    RECT after{};
+    GetWindowRect(hwnd, &after);
+    RECT both{};
+    UnionRect(&both, &before, &after);
+    RedrawArea(Mapped(both, nullptr, hwnd));
 }
 
 // Rows follow the font unless the program set their height.

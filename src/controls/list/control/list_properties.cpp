@@ -184,9 +184,8 @@ bool ListControl::SetProperty(int prop, const char* value)
             return true;
         SetFlag(Attr::Trn, n != 0);
         if (hwnd) {
-            ApplyBorder(false);
+            RedrawAfterMove();
             ComputeRowArea();
-            RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
         }
         return true;
     case Prop::Format:
