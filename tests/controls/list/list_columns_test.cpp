@@ -9,6 +9,7 @@
 #include <morvane/events.h>
 #include <morvane/reportscreen.h>
 #include <morvane/field_statements.h>
+#include <morvane/list_cell.h>
 #include <morvane/list_format.h>
 #include <morvane/properties.h>
 #include <morvane/queue.h>
@@ -63,6 +64,11 @@ TEST(ListColumns, PropertiesRewriteTheFormat)
         {"20L30L", Column + ColumnAttr::Tip, 2, "it's  ", "20L30LQ'it''s'"},
         {"20L30L", Column + ColumnAttr::Picture, 2, "@n6.2", "20L30L@n6.2@"},
         {"20L30L@s5@", Column + ColumnAttr::Picture, 2, "@q9", "20L30L"},
+        {"20L30L", Column + ColumnAttr::Picture, 2, "s20", "20L30L@s20@"},
+        {"20L30L", Column + ColumnAttr::Tip, 1, "a'b", "20LQ'a''b'30L"},
+        {"[20L30L]", Group + ColumnAttr::ScrollWidth, 1, "70", "[20L30L]S(70)"},
+        {"20L30L", Column + ColumnAttr::DefaultStyle, 2, "3", "20L30LZ(3)"},
+        {"20L30L", Column + ColumnAttr::HeaderLeft + 3, 2, "2", "20L30L"},
         {"20L30L40L", Column + ColumnAttr::Fixed, 2, "1", "20LF30LF40L"},
         {"20LF30LF40L", Column + ColumnAttr::Fixed, 2, "0", "20LF30L40L"},
         {"20L30L", Column + ColumnAttr::ScrollWidth, 1, "50", "20LS(50)30L"},
@@ -82,7 +88,8 @@ TEST(ListColumns, PropertiesRewriteTheFormat)
     for (const Change& change : changes) {
         const Opened window{Dialog(List(Feq(1), At(10, 10, 300, 120), FromText("a|b"), Format(change.format)))};
         Set(1, change.prop, change.value, change.index);
-        EXPECT_EQ(Get(1, Prop::Format), change.written) << change.format << " " << std::hex << change.prop;
+        EXPECT_EQ(Get(1, Prop::Format), change.written)
+            << change.format << " " << change.value << " " << std::hex << change.prop;
     }
 }
 
@@ -400,6 +407,26 @@ bool TextShownAtLeft(HWND list)
     }
     ReleaseDC(list, dc);
     return dark;
+}
+
+// A style with a picture of its own shows its cells in that picture rather than in the column's.
+TEST(ListColumns, AStylesPictureFormatsItsCells)
+{
+    DeclaredQueue rows{Declare::Long("Amount"), Declare::Long("Style")};
+    rows.Add({"12", "1"});
+    rows.Add({"34", "0"});
+    const Opened window{
+        Dialog(List(Feq(1), At(10, 10, 300, 120), From(Variable{static_cast<QueueBlock*>(rows)}), Format("60L@n6@Y")))};
+    Set(1, ListProp::StylePicture, "@n8.2", 1);
+    auto* query = reinterpret_cast<ListCellQuery*>(static_cast<std::intptr_t>(GetNumber(1, Prop::ListCellQuery)));
+    ASSERT_NE(query, nullptr);
+    const std::pair<int, const char*> cells[] = {{0, "12.00"}, {1, "34"}};
+    for (const auto& [row, text] : cells) {
+        CellInfo* cell = query->CellInfoAt(row, 0);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_STREQ(cell->Text(), text) << "row " << row + 1;
+        cell->Destroy();
+    }
 }
 
 // The one column of a one-field list scrolls its text on the list's own horizontal bar.

@@ -100,8 +100,11 @@ std::string ListControl::CellText(int column) const
 {
     const ColumnFormat& format = *model_.columns[column];
     const Ufo* value = Rows().GetField(format.fieldNumber - 1);
+    // The row's style may show its cells in a picture of its own.
+    const int styleNumber = format.StyleOf(&Rows());
+    const StyleElement* style = styleNumber > 0 ? styles_.Find(styleNumber - 1) : nullptr;
     DynStr text;
-    UseDesc::GetFormatted(value, text, format.PictureText());
+    UseDesc::GetFormatted(value, text, style && style->Picture ? style->Picture.Text() : format.PictureText());
     std::string shown = text.c_str();
     if (format.DataAlignment() == Alignment::Left)
         shown.erase(0, std::min(shown.find_first_not_of(' '), shown.size()));
