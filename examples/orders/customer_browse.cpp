@@ -17,6 +17,8 @@
 #include <morvane/field.h>
 #include <morvane/field_statements.h>
 #include <morvane/files.h>
+#include <morvane/key_codes.h>
+#include <morvane/keyboard.h>
 #include <morvane/open_close.h>
 #include <morvane/threads.h>
 
@@ -110,7 +112,13 @@ void CustomerBrowse()
     browseThread = Mor$THREAD();
     Accept([&] {
         switch (Mor$EVENT() + Event::Base) {
-        case Event::Accepted: break;
+        case Event::Accepted:
+            // A LIST is also accepted when the focus leaves it with a new choice; only a double-click asks for an
+            // order.
+            if ((Mor$ACCEPTED() == CustomerList && Mor$KEYCODE() == Key::MouseLeftDouble) ||
+                Mor$ACCEPTED() == NewOrderButton)
+                StartOrderForm(browse.ChosenCustomer());
+            break;
         case Event::Notify: {
             std::uint32_t code = 0;
             std::int32_t sender = 0, parameter = 0;

@@ -17,32 +17,43 @@ namespace {
 
 using namespace decl;
 
-enum : int { CustomersItem = 1, ExitItem, AboutItem };
-enum : int { CustomersButton = 11, ExitButton };
+enum : int { CustomersItem = 1, NewOrderItem, InvoicesItem, ExitItem, AboutItem };
+enum : int { CustomersButton = 11, NewOrderButton, InvoicesButton, ExitButton };
 
 Node FrameDescription()
 {
     return Application(
         "Orders", At(0, 0, 560, 340), Resize, Max, System, Icon("~orders.ico"), Status(-1, 90),
-        MenuBar(SubMenu("&File", Item("E&xit", Feq(ExitItem), Msg("End the program"))),
+        MenuBar(SubMenu("&File",
+                        Item("&New Order...", Feq(NewOrderItem), HotKey(Key::Ctrl | 'N'), Msg("Enter an order")),
+                        Item("&Invoices", Feq(InvoicesItem), HotKey(Key::Ctrl | 'P'), Msg("Preview the invoices")),
+                        Item(Separator), Item("E&xit", Feq(ExitItem), Msg("End the program"))),
                 SubMenu("&Browse", Item("&Customers", Feq(CustomersItem), HotKey(Key::Ctrl | 'B'),
                                         Msg("Browse the customers and their orders"))),
                 SubMenu("&Window", Std(StdAction::WindowList), Item("&Tile", Std(StdAction::TileWindow)),
                         Item("&Cascade", Std(StdAction::CascadeWindow))),
                 SubMenu("&Help", Item("&About Orders...", Feq(AboutItem)))),
-        ToolBar(At(0, 0, 560, 18),
-                Button(Feq(CustomersButton), At(2, 2, 14, 14), Icon("~customers.ico"), Tip("Customers (Ctrl+B)")),
-                Button(Feq(ExitButton), At(24, 2, 14, 14), Icon("~exit.ico"), Tip("Exit"))));
+        ToolBar(At(0, 0, 560, 20),
+                Button(Feq(CustomersButton), At(2, 2, 16, 16), Icon("~customers.ico"), Tip("Customers (Ctrl+B)")),
+                Button(Feq(NewOrderButton), At(20, 2, 16, 16), Icon("~new_order.ico"), Tip("New order (Ctrl+N)")),
+                Button(Feq(InvoicesButton), At(38, 2, 16, 16), Icon("~invoices.ico"), Tip("Invoices (Ctrl+P)")),
+                Button(Feq(ExitButton), At(60, 2, 16, 16), Icon("~exit.ico"), Tip("Exit"))));
 }
 
-// MESSAGE('...', 'About Orders'): the caption lies under the message, and icon and buttons are left out.
 void ShowAbout()
 {
-    Push("About Orders", "Orders|An example of a Morvane program: customers, orders and invoices.");
-    Mor$MessageBox(0, 0, 1, 1, 0);
+    ShowMessage("About Orders", "Orders|An example of a Morvane program: customers, orders and invoices.");
 }
 
 } // namespace
+
+// MESSAGE(text, caption): the buttons lie at the bottom of the value stack, then the icon, the caption and the text.
+// Empty buttons and icon stand for those the program left out: an OK button and no icon.
+void ShowMessage(const char* caption, const char* text)
+{
+    Push("", "", caption, text);
+    Mor$MessageBox(0, 0, 1, 1, 0);
+}
 
 void RunFrame()
 {
@@ -55,6 +66,10 @@ void RunFrame()
         switch (Mor$ACCEPTED()) {
         case CustomersItem:
         case CustomersButton: StartCustomerBrowse(); break;
+        case NewOrderItem:
+        case NewOrderButton: StartOrderForm(0); break;
+        case InvoicesItem:
+        case InvoicesButton: StartInvoicePreview(); break;
         case AboutItem: ShowAbout(); break;
         case ExitItem:
         case ExitButton: return Delivery::Break;

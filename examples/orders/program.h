@@ -12,6 +12,9 @@ void StartCustomerBrowse();
 void StartOrderForm(int customerId);
 void StartInvoicePreview();
 
+// MESSAGE with an OK button; a '|' starts a new line.
+void ShowMessage(const char* caption, const char* text);
+
 // The language's thread number of the open browse, or 0; an order form that has saved tells it to read again.
 inline std::atomic<int> browseThread = 0;
 constexpr unsigned kOrdersChanged = 1;

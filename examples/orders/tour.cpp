@@ -2,13 +2,19 @@
 // for a window to open before typing into it; a step that times out ends the tour as a failure.
 #include "tour.h"
 
+#include "invoice_report.h"
+#include "records.h"
 #include "screenshots.h"
+#include "reports/report_files.h"
 #include "support/window/user_input.h"
 
+#include <morvane/errors.h>
+#include <morvane/files.h>
 #include <morvane/key_codes.h>
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
@@ -19,9 +25,12 @@ struct TourFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Every wait counts its rounds here, so that the watchdog can tell a slow program from one that has stopped.
+std::atomic<unsigned> progress = 0;
+
 void WaitFor(const char* what, const std::function<bool()>& condition, DWORD limit = 15000)
 {
-    for (const DWORD start = GetTickCount(); !condition(); Sleep(20)) {
+    for (const DWORD start = GetTickCount(); !condition(); Sleep(20), ++progress) {
         if (GetTickCount() - start > limit)
             throw TourFailure{std::string{"waited in vain for "} + what};
     }
@@ -59,7 +68,7 @@ std::vector<HWND> Descendants(HWND parent)
 HWND Find(HWND parent, const std::function<bool(HWND)>& wanted)
 {
     for (const HWND child : Descendants(parent)) {
-        if (IsWindowVisible(child) && wanted(child))
+        if (IsWindowVisible(child) && IsWindowEnabled(child) && wanted(child))
             return child;
     }
     return nullptr;
@@ -72,6 +81,11 @@ HWND ByClass(HWND parent, const std::string& kind, int index = 0)
         const std::string name = ClassOf(child);
         return (name == kind || name.starts_with(kind + '_')) && index-- == 0;
     });
+}
+
+HWND ByText(HWND parent, const std::string& text)
+{
+    return Find(parent, [&](HWND child) { return TextOf(child) == text; });
 }
 
 // GetFocus knows only the calling thread's focus.
@@ -115,6 +129,7 @@ void Settle(HWND frame)
     for (const HWND window : windows) {
         DWORD_PTR ignored;
         SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+        ++progress;
     }
     WaitFor("the windows to be painted", [&] {
         for (const HWND window : Descendants(frame)) {
@@ -136,12 +151,32 @@ std::string TourFolder(int argc, char** argv)
     return {};
 }
 
-Tour::Tour(std::string folder) : folder{std::move(folder)}, player{[this] { Play(); }} {}
+Tour::Tour(std::string folder) : folder{std::move(folder)}, player{[this] { Play(); }}, watchdog{[this] { Watch(); }} {}
 
 Tour::~Tour()
 {
+    finished = true;
     if (player.joinable())
         player.join();
+    if (watchdog.joinable())
+        watchdog.join();
+}
+
+// A thread that waits for a window of a thread that waits in turn for it never comes back, and under Wine the
+// threads of a frame and its MDI windows can come to that inside the system. Then the process ends with exit code 3,
+// which tells that from a fault the tour found. The watchdog itself calls nothing that could wait for a window.
+void Tour::Watch()
+{
+    unsigned seen = progress;
+    for (DWORD still = GetTickCount(); !finished; Sleep(100)) {
+        if (progress != seen) {
+            seen = progress;
+            still = GetTickCount();
+        } else if (GetTickCount() - still > 30000) {
+            std::printf("tour: the program stopped responding\n");
+            TerminateProcess(GetCurrentProcess(), 3);
+        }
+    }
 }
 
 void Tour::Fail(std::string what)
@@ -162,35 +197,152 @@ void Tour::Play()
         else
             Fail("could not save " + file);
     };
+    const auto child = [&](const char* title) {
+        HWND window = nullptr;
+        WaitFor(title, [&] { return (window = MdiChild(frame, title)) != nullptr; });
+        return window;
+    };
+    const auto click = [&](HWND parent, const std::string& text) {
+        HWND button = nullptr;
+        WaitFor(text.c_str(), [&] { return (button = ByText(parent, text)) != nullptr; });
+        user::Click(user::CentreOf(button));
+    };
+    const auto typeInto = [&](HWND entry, const std::string& text) {
+        user::Click(user::CentreOf(entry));
+        WaitFor("the focus", [&] { return HasFocus(entry); });
+        user::Press(VK_END);
+        for (int count = 0; count < 24; ++count)
+            user::Press(VK_BACK);
+        user::Type(text);
+        user::Press(VK_TAB);
+    };
     try {
         WaitFor("the frame", [&] { return (frame = TheFrame()) != nullptr; });
-        MoveWindow(frame, 0, 0, 960, 640, TRUE);
+        MoveWindow(frame, 0, 0, 1024, 768, TRUE);
         shot("frame");
 
+        // The browse, from the toolbar; Corner Bakery is the third customer by name.
         const HWND toolbar = ByClass(frame, "MorToolBar");
-        WaitFor("the toolbar's buttons", [&] { return ByClass(toolbar, "MorButton", 1) != nullptr; });
+        WaitFor("the toolbar's buttons", [&] { return ByClass(toolbar, "MorButton", 3) != nullptr; });
         user::Click(user::CentreOf(ByClass(toolbar, "MorButton", 0)));
-        HWND browse = nullptr;
-        WaitFor("the customer browse", [&] { return (browse = MdiChild(frame, "Customers")) != nullptr; });
+        const HWND browse = child("Customers");
         const HWND list = ByClass(browse, "MorList");
         WaitFor("the list to have the focus", [&] { return HasFocus(list); });
         user::Press(VK_DOWN);
         user::Press(VK_DOWN);
         shot("customers");
 
-        user::Click(user::CentreOf(ByClass(toolbar, "MorButton", 1)));
+        // A new order for that customer: two items, 12 x 3.40 and 5 x 7.25 make 77.05, sent express on 15 December.
+        click(browse, "&New Order");
+        const HWND form = child("New Order");
+        WaitFor("the items", [&] { return ByClass(form, "MorEdit", 5) != nullptr; });
+        const char* items[] = {"Sourdough loaf", "12", "3.40", "Croissant box", "5", "7.25"};
+        for (int index = 0; index < 6; ++index)
+            typeInto(ByClass(form, "MorEdit", index), items[index]);
+        user::Click(user::CentreOf(ByClass(form, "MorDrop", 1)));
+        user::Press(VK_DOWN);
+        shot("ship-via");
+        user::Press(VK_RETURN);
+        shot("items");
+        user::Click(user::PointIn(ByClass(form, "MorSheet"), 80, 12)); // the second tab
+        WaitFor("the delivery page", [&] { return ByClass(form, "MorEdit", 1) == nullptr; });
+        typeInto(ByClass(form, "MorEdit"), "15/12/2026");
+        shot("delivery");
+        click(form, "&Save");
+        WaitFor("the form to close", [&] { return !IsWindow(form); });
+        shot("saved");
+
+        // The invoices, one customer on each page.
+        user::Click(user::CentreOf(ByClass(toolbar, "MorButton", 2)));
+        const HWND preview = child("Invoice Preview");
+        WaitFor("the first page", [&] { return ByText(preview, "&Next >") != nullptr; });
+        shot("invoice-1");
+        click(preview, "&Next >");
+        click(preview, "&Next >");
+        shot("invoice-3");
+
+        user::Click(user::CentreOf(ByClass(toolbar, "MorButton", 3)));
         WaitFor("the frame to close", [&] { return !IsWindow(frame); });
     } catch (const TourFailure& failure) {
         Fail(failure.what());
         if (frame && IsWindow(frame))
+            shot("failure");
+        if (frame && IsWindow(frame))
             PostMessageA(frame, WM_CLOSE, 0, 0);
     }
+}
+
+// What the tour entered, worked out by hand: order 105 for Corner Bakery (customer 4) of 15 December 2026 (day 82532),
+// 12 x 3.40 = 40.80 and 5 x 7.25 = 36.25, 77.05 in all.
+void Tour::CheckStoredOrder()
+{
+    OrderFile orders;
+    Mor$FILE_OPEN(orders, DeclaredFile::kShared);
+    Mor$FILE_SETk(orders.Key("OrdById"));
+    std::string rows;
+    while (Mor$FILE_NEXT(orders), Mor$ERRORCODE() == 0)
+        rows += orders.Get("OrdId") + "/" + orders.Get("OrdCustomer") + "/" + orders.Get("OrdDate") + "/" +
+                orders.Get("OrdShipVia") + "/" + orders.Get("OrdTotal") + " ";
+    Mor$FILE_CLOSE(orders);
+    Expect("the orders", rows,
+           "101/2/82524/Ground/184.5 102/1/82525/Express/62 103/2/82531/Ground/96.25 104/3/82531/Pick-up/310 "
+           "105/4/82532/Express/77.05 ");
+
+    ItemFile items;
+    Mor$FILE_OPEN(items, DeclaredFile::kShared);
+    Mor$FILE_SETk(items.Key("ItmByOrder"));
+    rows.clear();
+    while (Mor$FILE_NEXT(items), Mor$ERRORCODE() == 0) {
+        if (items.Get("ItmOrder") == "105")
+            rows += items.Get("ItmLine") + "/" + items.Get("ItmProduct") + "/" + items.Get("ItmQuantity") + "/" +
+                    items.Get("ItmPrice") + " ";
+    }
+    Mor$FILE_CLOSE(items);
+    Expect("the items of order 105", rows, "1/Sourdough loaf/12/3.4 2/Croissant box/5/7.25 ");
+}
+
+// The invoices by customer name, each total the sum of the customer's orders, and 729.80 for all of them.
+void Tour::CheckInvoiceTotals()
+{
+    InvoiceReport report;
+    report.Print();
+    std::string pages;
+    for (const std::string& page : report.Pages()) {
+        std::string texts;
+        for (const std::string& text : DrawnTextsOf(ReadPreviewFile(page).metafile)) {
+            const std::size_t start = text.find_first_not_of(' ');
+            if (start != std::string::npos)
+                texts += text.substr(start) + "|";
+        }
+        // Between the page header's address and the page footer.
+        const std::size_t from = texts.find("Bristol|");
+        const std::size_t to = texts.rfind("Page|");
+        pages += from < to && to != std::string::npos ? texts.substr(from + 8, to - from - 8) + "\n" : texts + "\n";
+    }
+    Expect("the invoices", pages,
+           "Alder & Sons|Leeds|Order|Date|Ship via|Amount|101|7/12/2026|Ground|184.50|103|14/12/2026|Ground|96.25|"
+           "Total due|280.75|\n"
+           "Brightwater Hotel|Torquay|Order|Date|Ship via|Amount|104|14/12/2026|Pick-up|310.00|Total due|310.00|\n"
+           "Corner Bakery|York|Order|Date|Ship via|Amount|105|15/12/2026|Express|77.05|Total due|77.05|\n"
+           "Harbour Lights Cafe|Portsmouth|Order|Date|Ship via|Amount|102|8/12/2026|Express|62.00|Total due|62.00|\n"
+           "All invoices|729.80|\n");
+}
+
+void Tour::Expect(const std::string& what, const std::string& seen, const std::string& expected)
+{
+    if (seen != expected)
+        Fail(what + " are \"" + seen + "\" where \"" + expected + "\" was expected");
 }
 
 int Tour::Finish()
 {
     if (player.joinable())
         player.join();
+    finished = true;
+    if (watchdog.joinable())
+        watchdog.join();
+    CheckStoredOrder();
+    CheckInvoiceTotals();
     std::printf("The tour saved %u screenshots in %s:\n", unsigned(screenshots.size()), folder.c_str());
     for (const std::string& file : screenshots)
         std::printf("  %s\n", file.c_str());

@@ -2,6 +2,7 @@
 // would for anyone, saves a screenshot at each stop, and at the end checks what the program stored and printed.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,10 +22,16 @@ public:
 
 private:
     void Play();
+    void Watch();
     void Fail(std::string what);
+    void Expect(const std::string& what, const std::string& seen, const std::string& expected);
+    void CheckStoredOrder();
+    void CheckInvoiceTotals();
 
     std::string folder;
     std::vector<std::string> failures;
     std::vector<std::string> screenshots;
+    std::atomic<bool> finished = false;
     std::thread player;
+    std::thread watchdog;
 };

@@ -83,8 +83,6 @@ write_icon("orders.ico", framed(4, 4, 28, 30, WHITE) + [(NAVY, box(10, 1, 22, 7)
 write_icon("customers.ico", person(20, 6, TEAL) + person(11, 10, NAVY))
 write_icon("new_order.ico", page(3, 2, 21, 30) + [(BLACK, box(18, 9, 32, 23)), (GREEN, plus)])
 write_icon("invoices.ico", page() + [(MAROON, box(10, 24, 22, 27))])
-write_icon("save.ico", framed(3, 3, 29, 29, BLUE) + [(WHITE, box(8, 5, 24, 14)), (SILVER, box(9, 19, 23, 29)),
-                                                        (BLACK, box(18, 21, 21, 27))])
 write_icon("exit.ico", framed(5, 2, 21, 30, MAROON) + [(YELLOW, disc(16, 17, 1.5)),
                                                         (GREEN, union(box(19, 14, 27, 19),
                                                                       lambda x, y: 26 <= x < 31 and abs(y - 16.5) <= 31 - x))])
