@@ -161,6 +161,10 @@ TEST(RichTextProperties, CharacterFormatsChangeEffectsAndNotify)
     RtfFormat& whole = *host.Editor()->CharFormat(true);
     whole.SetColor(-1);
     EXPECT_EQ(whole.GetColor(), 8);
+    // The selection's automatic colour is the document's answer taken as a colour: RGB 8, set explicitly.
+    format.SetColor(-1);
+    EXPECT_EQ(format.GetEffects() & CFE_AUTOCOLOR, 0u);
+    EXPECT_EQ(format.GetColor(), 8);
     format.SetBackColor(-1);
     EXPECT_EQ(format.GetBackColor(), 5);
     format.SetColor(0x123456);
