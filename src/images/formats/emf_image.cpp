@@ -1,6 +1,7 @@
 #include "foundation/support/clipboard.h"
 #include "images/formats/formats.h"
 #include "images/formats/metafile_image.h"
+#include "images/formats/metafile_records.h"
 #include "images/image/image_source.h"
 
 namespace {
@@ -11,20 +12,6 @@ constexpr WORD paletteVersion = 0x300;
 int Span(std::int64_t low, std::int64_t high)
 {
     return std::clamp<std::int64_t>(high - low + 1, INT_MIN, INT_MAX);
-}
-
-// Playing a record whose size is 0 never ends.
-bool HasSoundRecords(Bytes bytes)
-{
-    for (ByteReader records{bytes}; records.Remaining() > 0;) {
-        const auto record = records.Read<EMR>();
-        if (record.nSize < sizeof record || record.nSize - sizeof record > records.Remaining())
-            return false;
-        if (record.iType == EMR_EOF)
-            break;
-        records.Skip(record.nSize - sizeof record);
-    }
-    return true;
 }
 
 class EmfImage : public MetafileImage {
@@ -62,7 +49,7 @@ EmfImage::EmfImage(Bytes bytes, const ENHMETAHEADER& header, std::uint16_t flags
     width = Span(header.rclBounds.left, header.rclBounds.right);
     height = Span(header.rclBounds.top, header.rclBounds.bottom);
     bytes = bytes.first(std::min<std::size_t>(header.nBytes, bytes.size()));
-    if (IsEmptyImage() || bytes.size() < sizeof header || !HasSoundRecords(bytes))
+    if (IsEmptyImage() || bytes.size() < sizeof header || !EmfRecordsFit(bytes))
         return;
     metafile.reset(SetEnhMetaFileBits(bytes.size(), bytes.data()));
     const std::size_t mostEntries = std::min<std::size_t>(UINT16_MAX, bytes.size() / sizeof(PALETTEENTRY));

@@ -1,6 +1,7 @@
 #include "foundation/support/clipboard.h"
 #include "images/formats/formats.h"
 #include "images/formats/metafile_image.h"
+#include "images/formats/metafile_records.h"
 #include "images/formats/placeable_header.h"
 #include "images/image/image_source.h"
 
@@ -49,7 +50,7 @@ WmfImage::WmfImage(const PlaceableHeader& header, Bytes records, SIZE resolution
 {
     width = MulDiv(bounds.right - bounds.left, resolution.cx, header.unitsPerInch);
     height = MulDiv(bounds.bottom - bounds.top, resolution.cy, header.unitsPerInch);
-    if (!IsEmptyImage() && records.size() >= sizeof(METAHEADER))
+    if (!IsEmptyImage() && WmfRecordsFit(records))
         metafile.reset(SetMetaFileBitsEx(records.size(), records.data()));
 }
 

@@ -1,0 +1,311 @@
+#include "images/formats/dib_fits.h"
+#include "images/formats/metafile_records.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::uint32_t stockObject = 0x80000000;
+constexpr std::uint32_t smallestHeader = offsetof(ENHMETAHEADER, cbPixelFormat);
+
+class Record {
+public:
+    explicit Record(Bytes bytes) : bytes{bytes} {}
+
+    std::uint32_t Type() const { return At(0); }
+    std::uint32_t At(std::size_t offset) const { return ReadAt<std::uint32_t>(bytes, offset).value_or(0); }
+    std::size_t Size() const { return bytes.size(); }
+
+    // Whether `count` items of `itemSize` bytes fit from `offset` on.
+    bool Holds(std::uint64_t offset, std::uint64_t count, std::uint64_t itemSize) const
+    {
+        return count <= UINT32_MAX && offset <= Size() && count * itemSize <= Size() - offset;
+    }
+
+    Bytes Part(std::size_t offset, std::size_t size) const { return bytes.subspan(offset, size); }
+
+private:
+    Bytes bytes;
+};
+
+struct LeastSize {
+    std::uint32_t type;
+    std::size_t size;
+};
+
+constexpr LeastSize leastSizes[] = {
+    {EMR_POLYBEZIER, sizeof(EMRPOLYLINE)},
+    {EMR_POLYGON, sizeof(EMRPOLYLINE)},
+    {EMR_POLYLINE, sizeof(EMRPOLYLINE)},
+    {EMR_POLYBEZIERTO, sizeof(EMRPOLYLINE)},
+    {EMR_POLYLINETO, sizeof(EMRPOLYLINE)},
+    {EMR_POLYPOLYLINE, sizeof(EMRPOLYPOLYLINE)},
+    {EMR_POLYPOLYGON, sizeof(EMRPOLYPOLYLINE)},
+    {EMR_POLYBEZIER16, sizeof(EMRPOLYLINE16)},
+    {EMR_POLYGON16, sizeof(EMRPOLYLINE16)},
+    {EMR_POLYLINE16, sizeof(EMRPOLYLINE16)},
+    {EMR_POLYBEZIERTO16, sizeof(EMRPOLYLINE16)},
+    {EMR_POLYLINETO16, sizeof(EMRPOLYLINE16)},
+    {EMR_POLYPOLYLINE16, sizeof(EMRPOLYPOLYLINE16)},
+    {EMR_POLYPOLYGON16, sizeof(EMRPOLYPOLYLINE16)},
+    {EMR_POLYDRAW, sizeof(EMRPOLYDRAW)},
+    {EMR_POLYDRAW16, sizeof(EMRPOLYDRAW16)},
+    {EMR_EXTTEXTOUTA, sizeof(EMREXTTEXTOUTA)},
+    {EMR_EXTTEXTOUTW, sizeof(EMREXTTEXTOUTW)},
+    {EMR_POLYTEXTOUTA, offsetof(EMRPOLYTEXTOUTA, aemrtext)},
+    {EMR_POLYTEXTOUTW, offsetof(EMRPOLYTEXTOUTW, aemrtext)},
+    {EMR_BITBLT, sizeof(EMRBITBLT)},
+    {EMR_STRETCHBLT, sizeof(EMRSTRETCHBLT)},
+    {EMR_MASKBLT, sizeof(EMRMASKBLT)},
+    {EMR_PLGBLT, sizeof(EMRPLGBLT)},
+    {EMR_SETDIBITSTODEVICE, sizeof(EMRSETDIBITSTODEVICE)},
+    {EMR_STRETCHDIBITS, sizeof(EMRSTRETCHDIBITS)},
+    {EMR_ALPHABLEND, sizeof(EMRALPHABLEND)},
+    {EMR_TRANSPARENTBLT, sizeof(EMRTRANSPARENTBLT)},
+    {EMR_CREATEMONOBRUSH, sizeof(EMRCREATEMONOBRUSH)},
+    {EMR_CREATEDIBPATTERNBRUSHPT, sizeof(EMRCREATEDIBPATTERNBRUSHPT)},
+    {EMR_EXTCREATEPEN, offsetof(EMREXTCREATEPEN, elp.elpStyleEntry)},
+    {EMR_CREATEPEN, sizeof(EMRCREATEPEN)},
+    {EMR_CREATEBRUSHINDIRECT, sizeof(EMRCREATEBRUSHINDIRECT)},
+    {EMR_EXTCREATEFONTINDIRECTW, offsetof(EMREXTCREATEFONTINDIRECTW, elfw) + sizeof(LOGFONTW)},
+    {EMR_CREATEPALETTE, offsetof(EMRCREATEPALETTE, lgpl.palPalEntry)},
+    {EMR_SETPALETTEENTRIES, offsetof(EMRSETPALETTEENTRIES, aPalEntries)},
+    {EMR_GDICOMMENT, offsetof(EMRGDICOMMENT, Data)},
+    {EMR_EXTSELECTCLIPRGN, offsetof(EMREXTSELECTCLIPRGN, RgnData)},
+    {EMR_FILLRGN, offsetof(EMRFILLRGN, RgnData)},
+    {EMR_FRAMERGN, offsetof(EMRFRAMERGN, RgnData)},
+    {EMR_INVERTRGN, offsetof(EMRINVERTRGN, RgnData)},
+    {EMR_PAINTRGN, offsetof(EMRINVERTRGN, RgnData)},
+    {EMR_SELECTOBJECT, sizeof(EMRSELECTOBJECT)},
+    {EMR_DELETEOBJECT, sizeof(EMRSELECTOBJECT)},
+    {EMR_SELECTPALETTE, sizeof(EMRSELECTPALETTE)},
+    {EMR_RESIZEPALETTE, sizeof(EMRRESIZEPALETTE)},
+    {EMR_EOF, sizeof(EMREOF)},
+};
+
+// Records that name a slot of the handle table at offset 8; some also take a stock object there.
+struct HandleUse {
+    std::uint32_t type;
+    bool stockAllowed;
+};
+
+constexpr HandleUse handleUses[] = {
+    {EMR_SELECTOBJECT, true},      {EMR_DELETEOBJECT, false},        {EMR_SELECTPALETTE, true},
+    {EMR_CREATEPEN, false},        {EMR_CREATEBRUSHINDIRECT, false}, {EMR_EXTCREATEFONTINDIRECTW, false},
+    {EMR_CREATEPALETTE, false},    {EMR_CREATEMONOBRUSH, false},     {EMR_CREATEDIBPATTERNBRUSHPT, false},
+    {EMR_EXTCREATEPEN, false},     {EMR_SETPALETTEENTRIES, false},   {EMR_RESIZEPALETTE, false},
+    {EMR_CREATECOLORSPACE, false}, {EMR_SETCOLORSPACE, true},        {EMR_DELETECOLORSPACE, false},
+};
+
+bool PointsFit(const Record& record, std::size_t pointSize)
+{
+    return record.Holds(offsetof(EMRPOLYLINE, aptl), record.At(offsetof(EMRPOLYLINE, cptl)), pointSize);
+}
+
+bool PolygonsFit(const Record& record, std::size_t pointSize)
+{
+    const std::uint64_t polygons = record.At(offsetof(EMRPOLYPOLYLINE, nPolys));
+    const std::uint64_t points = record.At(offsetof(EMRPOLYPOLYLINE, cptl));
+    const std::size_t counts = offsetof(EMRPOLYPOLYLINE, aPolyCounts);
+    if (!record.Holds(counts, polygons, sizeof(DWORD)) || !record.Holds(counts + 4 * polygons, points, pointSize))
+        return false;
+    std::uint64_t counted = 0;
+    for (std::uint64_t polygon = 0; polygon < polygons; ++polygon)
+        counted += record.At(counts + 4 * polygon);
+    return counted <= points;
+}
+
+bool DrawnPointsFit(const Record& record, std::size_t pointSize)
+{
+    const std::uint64_t points = record.At(offsetof(EMRPOLYDRAW, cptl));
+    return record.Holds(offsetof(EMRPOLYDRAW, aptl), points, pointSize + 1);
+}
+
+bool TextFits(const Record& record, std::size_t at, std::size_t characterSize)
+{
+    const std::uint64_t characters = record.At(at + offsetof(EMRTEXT, nChars));
+    const bool pairs = record.At(at + offsetof(EMRTEXT, fOptions)) & ETO_PDY;
+    return record.Holds(at, 1, sizeof(EMRTEXT)) &&
+           record.Holds(record.At(at + offsetof(EMRTEXT, offString)), characters, characterSize) &&
+           record.Holds(record.At(at + offsetof(EMRTEXT, offDx)), characters, pairs ? 8 : 4);
+}
+
+bool TextsFit(const Record& record, std::size_t characterSize)
+{
+    const std::uint64_t texts = record.At(offsetof(EMRPOLYTEXTOUTA, cStrings));
+    const std::size_t first = offsetof(EMRPOLYTEXTOUTA, aemrtext);
+    if (!record.Holds(first, texts, sizeof(EMRTEXT)))
+        return false;
+    for (std::uint64_t text = 0; text < texts; ++text) {
+        if (!TextFits(record, first + text * sizeof(EMRTEXT), characterSize))
+            return false;
+    }
+    return true;
+}
+
+// A bitmap given by the offsets and sizes of its header and of its pixels. Without one, the offset and the size of the
+// header are both 0: the player takes any offset for a bitmap.
+bool BitmapFits(const Record& record, std::size_t fields, std::uint32_t usage, std::int64_t lines = 0)
+{
+    const std::uint32_t infoAt = record.At(fields), infoSize = record.At(fields + 4);
+    const std::uint32_t bitsAt = record.At(fields + 8), bitsSize = record.At(fields + 12);
+    if (infoAt == 0 && infoSize == 0)
+        return true;
+    return record.Holds(infoAt, infoSize, 1) && record.Holds(bitsAt, bitsSize, 1) &&
+           DibFits(record.Part(infoAt, infoSize), bitsSize, usage == DIB_PAL_COLORS, lines);
+}
+
+bool EntriesFit(const Record& record, std::size_t countAt, std::size_t entriesAt, bool halfWord)
+{
+    const std::uint64_t entries = halfWord ? record.At(countAt) >> 16 : record.At(countAt);
+    return record.Holds(entriesAt, entries, sizeof(PALETTEENTRY));
+}
+
+bool RegionFits(const Record& record, std::size_t sizeAt, std::size_t dataAt)
+{
+    const std::uint32_t size = record.At(sizeAt);
+    if (size == 0)
+        return true;
+    if (!record.Holds(dataAt, size, 1) || size < sizeof(RGNDATAHEADER))
+        return false;
+    const Record region{record.Part(dataAt, size)};
+    return region.At(offsetof(RGNDATAHEADER, dwSize)) == sizeof(RGNDATAHEADER) &&
+           region.Holds(sizeof(RGNDATAHEADER), region.At(offsetof(RGNDATAHEADER, nCount)), sizeof(RECT));
+}
+
+bool PenFits(const Record& record)
+{
+    return BitmapFits(record, offsetof(EMREXTCREATEPEN, offBmi), DIB_RGB_COLORS) &&
+           record.Holds(offsetof(EMREXTCREATEPEN, elp.elpStyleEntry),
+                        record.At(offsetof(EMREXTCREATEPEN, elp.elpNumEntries)), sizeof(DWORD));
+}
+
+bool ContentsFit(const Record& record)
+{
+    switch (record.Type()) {
+    case EMR_POLYBEZIER:
+    case EMR_POLYGON:
+    case EMR_POLYLINE:
+    case EMR_POLYBEZIERTO:
+    case EMR_POLYLINETO: return PointsFit(record, sizeof(POINTL));
+    case EMR_POLYBEZIER16:
+    case EMR_POLYGON16:
+    case EMR_POLYLINE16:
+    case EMR_POLYBEZIERTO16:
+    case EMR_POLYLINETO16: return PointsFit(record, sizeof(POINTS));
+    case EMR_POLYPOLYLINE:
+    case EMR_POLYPOLYGON: return PolygonsFit(record, sizeof(POINTL));
+    case EMR_POLYPOLYLINE16:
+    case EMR_POLYPOLYGON16: return PolygonsFit(record, sizeof(POINTS));
+    case EMR_POLYDRAW: return DrawnPointsFit(record, sizeof(POINTL));
+    case EMR_POLYDRAW16: return DrawnPointsFit(record, sizeof(POINTS));
+    case EMR_EXTTEXTOUTA: return TextFits(record, offsetof(EMREXTTEXTOUTA, emrtext), sizeof(char));
+    case EMR_EXTTEXTOUTW: return TextFits(record, offsetof(EMREXTTEXTOUTW, emrtext), sizeof(WCHAR));
+    case EMR_POLYTEXTOUTA: return TextsFit(record, sizeof(char));
+    case EMR_POLYTEXTOUTW: return TextsFit(record, sizeof(WCHAR));
+    case EMR_BITBLT:
+        return BitmapFits(record, offsetof(EMRBITBLT, offBmiSrc), record.At(offsetof(EMRBITBLT, iUsageSrc)));
+    case EMR_STRETCHBLT:
+        return BitmapFits(record, offsetof(EMRSTRETCHBLT, offBmiSrc), record.At(offsetof(EMRSTRETCHBLT, iUsageSrc)));
+    case EMR_ALPHABLEND:
+        return BitmapFits(record, offsetof(EMRALPHABLEND, offBmiSrc), record.At(offsetof(EMRALPHABLEND, iUsageSrc)));
+    case EMR_TRANSPARENTBLT:
+        return BitmapFits(record, offsetof(EMRTRANSPARENTBLT, offBmiSrc),
+                          record.At(offsetof(EMRTRANSPARENTBLT, iUsageSrc)));
+    case EMR_MASKBLT:
+        return BitmapFits(record, offsetof(EMRMASKBLT, offBmiSrc), record.At(offsetof(EMRMASKBLT, iUsageSrc))) &&
+               BitmapFits(record, offsetof(EMRMASKBLT, offBmiMask), record.At(offsetof(EMRMASKBLT, iUsageMask)));
+    case EMR_PLGBLT:
+        return BitmapFits(record, offsetof(EMRPLGBLT, offBmiSrc), record.At(offsetof(EMRPLGBLT, iUsageSrc))) &&
+               BitmapFits(record, offsetof(EMRPLGBLT, offBmiMask), record.At(offsetof(EMRPLGBLT, iUsageMask)));
+    case EMR_SETDIBITSTODEVICE:
+        return BitmapFits(record, offsetof(EMRSETDIBITSTODEVICE, offBmiSrc),
+                          record.At(offsetof(EMRSETDIBITSTODEVICE, iUsageSrc)),
+                          record.At(offsetof(EMRSETDIBITSTODEVICE, cScans)));
+    case EMR_STRETCHDIBITS:
+        return BitmapFits(record, offsetof(EMRSTRETCHDIBITS, offBmiSrc),
+                          record.At(offsetof(EMRSTRETCHDIBITS, iUsageSrc)));
+    case EMR_CREATEMONOBRUSH:
+    case EMR_CREATEDIBPATTERNBRUSHPT:
+        return BitmapFits(record, offsetof(EMRCREATEMONOBRUSH, offBmi),
+                          record.At(offsetof(EMRCREATEMONOBRUSH, iUsage)));
+    case EMR_EXTCREATEPEN: return PenFits(record);
+    case EMR_CREATEPALETTE:
+        return EntriesFit(record, offsetof(EMRCREATEPALETTE, lgpl.palVersion),
+                          offsetof(EMRCREATEPALETTE, lgpl.palPalEntry), true);
+    case EMR_SETPALETTEENTRIES:
+        return EntriesFit(record, offsetof(EMRSETPALETTEENTRIES, cEntries), offsetof(EMRSETPALETTEENTRIES, aPalEntries),
+                          false);
+    case EMR_EOF:
+        return record.At(offsetof(EMREOF, nPalEntries)) == 0 ||
+               EntriesFit(record, offsetof(EMREOF, nPalEntries), record.At(offsetof(EMREOF, offPalEntries)), false);
+    case EMR_GDICOMMENT:
+        return record.Holds(offsetof(EMRGDICOMMENT, Data), record.At(offsetof(EMRGDICOMMENT, cbData)), 1);
+    case EMR_EXTSELECTCLIPRGN:
+        return RegionFits(record, offsetof(EMREXTSELECTCLIPRGN, cbRgnData), offsetof(EMREXTSELECTCLIPRGN, RgnData));
+    case EMR_FILLRGN: return RegionFits(record, offsetof(EMRFILLRGN, cbRgnData), offsetof(EMRFILLRGN, RgnData));
+    case EMR_FRAMERGN: return RegionFits(record, offsetof(EMRFRAMERGN, cbRgnData), offsetof(EMRFRAMERGN, RgnData));
+    case EMR_INVERTRGN:
+    case EMR_PAINTRGN: return RegionFits(record, offsetof(EMRINVERTRGN, cbRgnData), offsetof(EMRINVERTRGN, RgnData));
+    default: return true;
+    }
+}
+
+bool HandlesFit(const Record& record, std::uint32_t handles)
+{
+    const auto use = std::ranges::find(handleUses, record.Type(), &HandleUse::type);
+    if (use != std::end(handleUses)) {
+        const std::uint32_t index = record.At(offsetof(EMRSELECTOBJECT, ihObject));
+        if (!(use->stockAllowed && index & stockObject) && index >= handles)
+            return false;
+    }
+    if (record.Type() == EMR_FILLRGN || record.Type() == EMR_FRAMERGN)
+        return record.At(offsetof(EMRFILLRGN, ihBrush)) < handles;
+    return true;
+}
+
+bool HeaderFits(const Record& header)
+{
+    const std::uint32_t size = header.Size();
+    if (size < smallestHeader)
+        return false;
+    const std::uint32_t descriptionLength = header.At(offsetof(ENHMETAHEADER, nDescription));
+    if (descriptionLength > 0 &&
+        !header.Holds(header.At(offsetof(ENHMETAHEADER, offDescription)), descriptionLength, sizeof(WCHAR)))
+        return false;
+    const std::uint32_t pixelFormatSize = header.At(offsetof(ENHMETAHEADER, cbPixelFormat));
+    return size < offsetof(ENHMETAHEADER, bOpenGL) || pixelFormatSize == 0 ||
+           header.Holds(header.At(offsetof(ENHMETAHEADER, offPixelFormat)), pixelFormatSize, 1);
+}
+
+} // namespace
+
+bool EmfRecordsFit(Bytes metafile)
+{
+    ByteReader reader{metafile};
+    std::uint32_t handles = 0, paletteEntries = 0;
+    while (reader.Remaining() > 0) {
+        const std::optional size = ReadAt<std::uint32_t>(reader.Rest(), offsetof(EMR, nSize));
+        if (!size || *size < sizeof(EMR) || *size % 4 != 0 || *size > reader.Remaining())
+            return false;
+        const Record record{reader.Take(*size)};
+        if (reader.Position() == *size) {
+            if (record.Type() != EMR_HEADER || !HeaderFits(record))
+                return false;
+            handles = record.At(offsetof(ENHMETAHEADER, nHandles)) & 0xFFFF;
+            paletteEntries = record.At(offsetof(ENHMETAHEADER, nPalEntries));
+            continue;
+        }
+        const auto least = std::ranges::find(leastSizes, record.Type(), &LeastSize::type);
+        if ((least != std::end(leastSizes) && record.Size() < least->size) || !ContentsFit(record) ||
+            !HandlesFit(record, handles))
+            return false;
+        // The palette is read from the last record with the count the header gives.
+        if (record.Type() == EMR_EOF)
+            return paletteEntries == 0 ||
+                   record.Holds(record.At(offsetof(EMREOF, offPalEntries)), paletteEntries, sizeof(PALETTEENTRY));
+    }
+    return false;
+}

@@ -1,0 +1,214 @@
+#include "picture_tools.h"
+
+#include "support/import_diversion.h"
+
+#include <random>
+#include <set>
+
+namespace {
+
+// The handles that the library makes while it loads and draws metafiles, and those it frees; a handle made while it
+// is diverted and never freed is a leak. The player's own objects are the system's to free.
+std::set<void*> liveHandles;
+
+void Track(void* handle, bool made)
+{
+    if (handle && made)
+        liveHandles.insert(handle);
+    else if (handle)
+        liveHandles.erase(handle);
+}
+
+template <auto real>
+struct Counted;
+
+template <typename Result, typename... Arguments, Result(WINAPI* real)(Arguments...)>
+struct Counted<real> {
+    static Result WINAPI Make(Arguments... arguments)
+    {
+        const Result handle = real(arguments...);
+        Track(handle, true);
+        return handle;
+    }
+};
+
+template <typename Handle, BOOL(WINAPI* real)(Handle)>
+BOOL WINAPI Freed(Handle handle)
+{
+    Track(handle, false);
+    return real(handle);
+}
+
+void CountHandles()
+{
+    const HMODULE library = GetModuleHandleA("MorRUN.dll");
+    const std::pair<const char*, void*> gdi[] = {
+        {"SetMetaFileBitsEx", reinterpret_cast<void*>(Counted<&SetMetaFileBitsEx>::Make)},
+        {"SetEnhMetaFileBits", reinterpret_cast<void*>(Counted<&SetEnhMetaFileBits>::Make)},
+        {"CopyMetaFileA", reinterpret_cast<void*>(Counted<&CopyMetaFileA>::Make)},
+        {"CopyEnhMetaFileA", reinterpret_cast<void*>(Counted<&CopyEnhMetaFileA>::Make)},
+        {"CreatePalette", reinterpret_cast<void*>(Counted<&CreatePalette>::Make)},
+        {"CreateCompatibleDC", reinterpret_cast<void*>(Counted<&CreateCompatibleDC>::Make)},
+        {"CreateCompatibleBitmap", reinterpret_cast<void*>(Counted<&CreateCompatibleBitmap>::Make)},
+        {"DeleteMetaFile", reinterpret_cast<void*>(Freed<HMETAFILE, &DeleteMetaFile>)},
+        {"DeleteEnhMetaFile", reinterpret_cast<void*>(Freed<HENHMETAFILE, &DeleteEnhMetaFile>)},
+        {"DeleteObject", reinterpret_cast<void*>(Freed<HGDIOBJ, &DeleteObject>)},
+        {"DeleteDC", reinterpret_cast<void*>(Freed<HDC, &DeleteDC>)},
+    };
+    for (const auto& [name, replacement] : gdi)
+        ASSERT_TRUE(DivertImport(library, "gdi32.dll", name, replacement)) << name;
+}
+
+struct Report final : ImageHost {
+    Traits ImageTraits() override { return {.isReport = true}; }
+    SIZE ImageResolution() override { return {300, 600}; }
+};
+
+// Drawn on the screen, as a mask, and on a report's page, which is itself a metafile played when it is shown.
+void UseInEveryWay(const std::string& file, const Canvas& canvas)
+{
+    {
+        FILE* f = fopen("Z:\\tmp\\imgfix\\last.bin", "wb");
+        fwrite(file.data(), 1, file.size(), f);
+        fclose(f);
+    } // DEBUG
+    if (const ImagePtr picture = Load(file)) {
+        DrawImage(picture.get(), canvas.dc(), &canvas.area, ImageEffect::Plain, ImageLayout::Stretched);
+        DrawImage(picture.get(), canvas.dc(), &canvas.area, ImageEffect::Plain, ImageLayout::Tiled);
+        if (const HBITMAP mask = picture->createmask(canvas.dc()))
+            Freed<HGDIOBJ, &DeleteObject>(mask);
+    }
+    Report report;
+    if (const ImagePtr picture = Load(file, 0, &report)) {
+        const HDC page = CreateMetaFileA(nullptr);
+        DrawImage(picture.get(), page, &canvas.area, ImageEffect::Plain, ImageLayout::Stretched);
+        const Owned<HMETAFILE> recorded{CloseMetaFile(page)};
+        PlayMetaFile(canvas.dc(), recorded.get());
+    }
+}
+
+void Damage(const std::string& file, std::size_t mutations)
+{
+    const Canvas canvas{4, 4};
+    for (std::size_t size = 0; size < file.size(); ++size)
+        UseInEveryWay(file.substr(0, size), canvas);
+
+    std::minstd_rand random{static_cast<unsigned>(file.size())};
+    for (std::size_t round = 0; round < mutations; ++round) {
+        std::string changed = file;
+        for (int count = 1 + random() % 3; count > 0; --count)
+            changed[random() % file.size()] = "\x00\x01\x02\x08\x7F\x80\xFF"[random() % 7];
+        UseInEveryWay(changed, canvas);
+    }
+}
+
+} // namespace
+
+TEST(DamagedMetafiles, LoadAndDrawWithoutLeaksOrFaults)
+{
+    CountHandles();
+    const Sketch red{4, 4, std::string(16, 'R')};
+    const std::string wmf = WmfFile(red), emf = EmfFile(red);
+    Damage(wmf, 1500);
+    Damage(emf, 1500);
+    Damage(WmfFile("RG/B."), 500);
+    Damage(EmfFile("RG/B."), 500);
+    EXPECT_EQ(liveHandles.size(), 0u);
+}
+
+namespace {
+
+std::string Words(std::initializer_list<std::uint32_t> values, std::size_t width)
+{
+    std::string bytes;
+    for (const std::uint32_t value : values)
+        bytes.append(reinterpret_cast<const char*>(&value), width);
+    return bytes;
+}
+
+std::string WmfRecord(std::uint16_t function, std::initializer_list<std::uint32_t> parameters)
+{
+    return Words({static_cast<std::uint32_t>(3 + parameters.size())}, 4) + Words({function}, 2) + Words(parameters, 2);
+}
+
+const std::string redBrush = WmfRecord(0x02FC, {0, 0x00FF, 0, 0});
+const std::string selected = WmfRecord(0x012D, {0});
+const std::string painted = WmfRecord(0x061D, {0x0021, 0x00F0, 4, 4, 0, 0});
+const std::string ended = WmfRecord(0x0000, {});
+
+// A 4 x 4 placeable metafile at 96 units per inch; `extraWords` is added to the size its header gives.
+std::string Wmf(const std::string& records, std::uint16_t objects = 1, int extraWords = 0)
+{
+    const std::uint32_t words = 9 + records.size() / 2 + extraWords;
+    return Words({0x9AC6CDD7}, 4) + Words({0, 0, 0, 4, 4, 96}, 2) + Words({0}, 4) + Words({0}, 2) +
+           Words({1, 9, 0x300}, 2) + Words({words}, 4) + Words({objects}, 2) + Words({9}, 4) + Words({0}, 2) + records;
+}
+
+std::string EmfRecord(std::uint32_t type, std::initializer_list<std::uint32_t> fields)
+{
+    return Words({type, static_cast<std::uint32_t>(8 + 4 * fields.size())}, 4) + Words(fields, 4);
+}
+
+constexpr std::uint32_t one = 0x3F800000; // 1.0 as a float
+
+std::string EmfBlit(std::uint32_t bitmapAt)
+{
+    return EmfRecord(76, {0, 0, 3, 3, 0, 0, 4, 4, 0x00F00021, 0, 0, one, 0, 0, one, 0, 0, 0, 0, bitmapAt, 0, 0, 0});
+}
+
+const std::string emfBrush = EmfRecord(39, {1, 0, 0x00FF, 0});
+const std::string emfEnd = EmfRecord(14, {0, 16, 20});
+
+// A 4 x 4 enhanced metafile with room for one object besides itself.
+std::string Emf(const std::string& records)
+{
+    const std::uint32_t size = 108 + records.size();
+    return EmfRecord(1, {0, 0, 3, 3,   0,   0,  99, 99, 0x464D4520, 0x10000, size,  4,    2,
+                         0, 0, 0, 100, 100, 25, 25, 0,  0,          0,       25000, 25000}) +
+           records;
+}
+
+bool HoldsMetafile(const std::string& file)
+{
+    const ImagePtr picture = Load(file);
+    ImageHandle handle{};
+    return picture && picture->gethandle(&handle);
+}
+
+} // namespace
+
+TEST(DamagedMetafiles, RecordsThatDoNotFitLeaveAnEmptyPicture)
+{
+    const std::string triangle = WmfRecord(0x0324, {3, 0, 0, 4, 0, 4, 4});
+    const std::string cutTriangle = WmfRecord(0x0324, {3, 0, 0, 4, 0, 4});
+    const struct {
+        std::string file;
+        bool kept;
+    } cases[] = {
+        {Wmf(redBrush + selected + painted + ended), true},
+        {Wmf(redBrush + selected + triangle + ended), true},
+        {Wmf(redBrush + WmfRecord(0x012D, {1}) + painted + ended), false},
+        {Wmf(redBrush + selected + painted + redBrush + ended), false},
+        {Wmf(redBrush + selected + Words({0}, 4) + painted.substr(4) + ended), false},
+        {Wmf(redBrush + selected + painted + ended, 1, 1), false},
+        {Wmf(redBrush + selected + painted), false},
+        {Wmf(redBrush + selected + cutTriangle + ended), false},
+        {Wmf(redBrush + selected + WmfRecord(0x0521, {9, 0x6261, 0, 0}) + ended), false},
+        {Wmf(redBrush + selected + WmfRecord(0x0F43, {0x0020, 0x00CC, 0, 1, 1, 0, 0, 4, 4, 0, 0, 40, 0, 1, 0}) + ended),
+         false},
+        {Emf(emfBrush + EmfRecord(37, {1}) + EmfBlit(0) + emfEnd), true},
+        {Emf(emfBrush + EmfRecord(37, {0x80000000}) + EmfBlit(0) + emfEnd), true},
+        {Emf(emfBrush + EmfRecord(37, {2}) + EmfBlit(0) + emfEnd), false},
+        {Emf(emfBrush + EmfRecord(37, {1}) + EmfBlit(0x80000000) + emfEnd), false},
+        {Emf(emfBrush + EmfRecord(37, {1}) + EmfRecord(86, {0, 0, 3, 3, 3, 0, 0}) + emfEnd), false},
+        {Emf(emfBrush + EmfRecord(37, {1}) +
+             EmfRecord(84, {0, 0, 3, 3, 1, one, one, 0, 0, 50, 76, 0, 0, 0, 4, 4, 80, 0x61}) + emfEnd),
+         false},
+        {Emf(emfBrush + EmfRecord(37, {1}) + EmfBlit(0) + EmfRecord(14, {1, 20, 20})), false},
+        {Emf(emfBrush + EmfRecord(37, {1}) + EmfBlit(0)), false},
+    };
+    for (const auto& [file, kept] : cases)
+        EXPECT_EQ(HoldsMetafile(file), kept) << ::testing::PrintToString(file);
+    EXPECT_EQ(Drawn(Load(cases[0].file)), "RRRR/RRRR/RRRR/RRRR");
+    EXPECT_EQ(Drawn(Load(cases[4].file)), "..../..../..../....");
+}
