@@ -114,6 +114,8 @@ public:
     virtual const char* getdeepesthelp();
     // Neither disabled nor hidden, in a container that is active.
     virtual bool active() const;
+    // Whether the window answers the field's KEY now.
+    virtual bool TakesKeys() const;
     // Lets the containers bring the field into view before it is selected; false refuses the selection.
     virtual bool preselect(unsigned start, unsigned end);
     virtual bool preselectchild(field* child);

@@ -271,6 +271,13 @@ void SheetControl::hide(bool on, bool own)
     control::hide(on, own);
     // Only the TAB whose page shows lacks its own HIDE flag.
     children.ForEachEnabledAlt(on);
+    RefreshTabKeys();
+}
+
+void SheetControl::dim(bool on, bool own)
+{
+    ChoiceGroupControl::dim(on, own);
+    RefreshTabKeys();
 }
 
 int SheetControl::findincomplete()

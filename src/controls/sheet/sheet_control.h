@@ -83,6 +83,7 @@ public:
     bool GetIndexProperty(int prop, int index) const override;
     void settext(const char*) override {}
     void hide(bool on, bool own) override;
+    void dim(bool on, bool own) override;
     void select(unsigned, unsigned) override {}
     int findincomplete() override;
     const char* getdeepesthelp() override;
@@ -184,6 +185,7 @@ private:
     void RemoveTab(TabControl& tab);
     int FirstUsableTab() const;
     void KeysChanged(TabControl& tab);
+    void RefreshTabKeys();
     int ShownIndex() const;
     void SetShownIndex(int index);
     int Notify(int code);
@@ -243,6 +245,9 @@ public:
     int findincomplete() override;
     const char* getdeepesthelp() override;
     bool active() const override;
+    // The tab's caption shows and answers for the TAB: its KEY and hot letter work while the TAB is shown and enabled
+    // in a SHEET that is active and not a wizard, whether or not its page shows.
+    bool TakesKeys() const override;
     void resize() override {}
     void redraw() override;
     void redraw(const RECT& area) override;

@@ -252,6 +252,14 @@ void SheetControl::KeysChanged(TabControl& tab)
         tab.parentList->ChildChanged(&tab);
 }
 
+void SheetControl::RefreshTabKeys()
+{
+    for (int index = 0; index < static_cast<int>(children.count()); ++index) {
+        if (TabControl* tab = TabAt(index))
+            KeysChanged(*tab);
+    }
+}
+
 // A disabled first tab would leave nothing selected while another could be.
 int SheetControl::FirstUsableTab() const
 {
@@ -375,4 +383,5 @@ void SheetControl::SetWizard(bool on)
     ExtentsChanged(nullptr);
     Layout();
     SetPageHidden(false);
+    RefreshTabKeys();
 }

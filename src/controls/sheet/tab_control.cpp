@@ -257,6 +257,12 @@ bool TabControl::active() const
     return !IsTabHidden() && !IsTabDisabled() && parentactive();
 }
 
+bool TabControl::TakesKeys() const
+{
+    const SheetControl* sheet = Sheet();
+    return active() && sheet && !sheet->IsWizard();
+}
+
 void TabControl::redraw()
 {
     if (SheetControl* sheet = Sheet())

@@ -300,6 +300,11 @@ bool field::visible() const
     return !inheritedflag(Attr::Hide);
 }
 
+bool field::TakesKeys() const
+{
+    return enabled() && visible();
+}
+
 bool field::active() const
 {
     return !HasFlag(Attr::Disable | Attr::Hide) && parentactive();

@@ -192,14 +192,12 @@ void winscreen::ShowFieldStatus(field* shown, bool hover)
 void winscreen::UpdateFieldKey(field* changed)
 {
     hotKeys.RemoveTarget(changed->feq);
-    // A TAB's window is never shown, and the page of every TAB but the current one is hidden and disabled, so the
-    // dialog manager never sees its caption's hot letter. Its own settings say whether its KEY and letter choose it.
-    const bool isTab = changed->type == ObjectType::Tab;
-    if (isTab ? !changed->active() : !changed->enabled() || !changed->visible())
+    if (!changed->TakesKeys())
         return;
     if (changed->hotKey != 0)
         hotKeys.Add(changed->feq, changed->hotKey);
-    const control* tab = isTab ? AsControl(changed) : nullptr;
+    // A TAB's window is never shown, so the dialog manager never sees the hot letter of its caption.
+    const control* tab = changed->type == ObjectType::Tab ? AsControl(changed) : nullptr;
     if (!tab)
         return;
     DynStr caption;

@@ -783,6 +783,23 @@ TEST(Sheet, TheHotLetterAndTheKeyOfATabThatIsNotCurrentSelectIt)
     EXPECT_EQ(form.choice, 2);
 }
 
+// The letters of a hidden SHEET's TABs are free for the other controls.
+TEST(Sheet, AHiddenSheetLeavesItsTabsLettersToTheWindow)
+{
+    int choice = 0;
+    const Opened window{Dialog(Sheet(Feq(Pages), At(10, 10, 380, 200), Use(choice), Tab("&General", Feq(General)),
+                                     Tab("&Details", Feq(Details))),
+                               Button("&Go", Feq(Okay), At(10, 240, 80, 24)))};
+    const Events seen = PlayFromStart({[] { Mor$HIDE(Pages, Pages); }, [] { user::Press(Key::Alt | 'G'); }});
+    EXPECT_EQ(Only(seen, {Event::TabChanging, Event::NewSelection, Event::Accepted}),
+              (Events{{Event::Accepted, Okay}}));
+    EXPECT_EQ(choice, 1);
+    const Events shown = Play({[] { Mor$UNHIDE(Pages, Pages); }, [] { user::Press(Key::Alt | 'D'); }});
+    EXPECT_EQ(Only(shown, {Event::TabChanging, Event::NewSelection}),
+              (Events{{Event::TabChanging, Pages}, {Event::NewSelection, Pages}}));
+    EXPECT_EQ(choice, 2);
+}
+
 TEST(Sheet, AnIconWidensItsTabAndShowsInIt)
 {
     std::string rows;
