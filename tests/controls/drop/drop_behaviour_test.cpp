@@ -2,6 +2,7 @@
 // the simple COMBO, and the drop-down list's own binding.
 #include "drop_fixture.h"
 
+#include "support/queues.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
@@ -9,6 +10,7 @@
 #include <morvane/field_statements.h>
 #include <morvane/key_codes.h>
 #include <morvane/properties.h>
+#include <morvane/queue.h>
 
 #include <gtest/gtest.h>
 
@@ -343,6 +345,61 @@ TEST(Combo, TypingInTheSimpleFormLocatesTheListsRow)
     EXPECT_STREQ(shown, "ch") << "the text stays as typed";
     Play({[] { user::Type("x"); }});
     EXPECT_EQ(Mor$CHOICE(1), 3) << "no row begins so: the last that sorts below";
+}
+
+// A QUEUE that loses the chosen entry moves the choice onto the last row left; the DROP takes that row as a new
+// choice of its own, which leaving it accepts.
+TEST(DropList, TakesTheRowThatAShrunkQueueLeavesChosen)
+{
+    DeclaredQueue names{Declare::String("Name", 4)};
+    for (const char* name : {"a", "b", "c"})
+        names.Add({name});
+    const Opened window{Dialog(DropList(Feq(1), At(10, 10, 120, 22), Drop(4), From(QueueField(names, 1))),
+                               Entry("@s5", Feq(2), At(10, 80, 80, 20)))};
+    const HWND box = HwndOf(window, 1);
+    const Events chosen =
+        Play({[&] { SetFocus(box); }, Press(VK_DOWN), Opens(), Press(VK_END), Press(VK_RETURN), Closes()});
+    EXPECT_EQ(Only(chosen, {Event::Accepted}), (Events{{Event::Accepted, 1}}));
+    EXPECT_EQ(Mor$CHOICE(1), 3);
+
+    Mor$GETqueueptr(names, 3);
+    Mor$DELETEqueue(names);
+    const Events shrunk = PlayFromStart({Until([] { return Mor$CHOICE(1) != 3; })});
+    EXPECT_EQ(Mor$CHOICE(1), 2);
+    EXPECT_EQ(Only(shrunk, {Event::NewSelection, Event::Accepted}), (Events{{Event::NewSelection, 1}}));
+    const Events left = Play({[&] { SetFocus(HwndOf(window, 2)); }});
+    EXPECT_EQ(Only(left, {Event::Accepted}), (Events{{Event::Accepted, 1}}));
+
+    // Freed while the list is open: no rows, and the keys that would choose one do no harm.
+    Play({[&] { SetFocus(box); }, Press(VK_DOWN), Opens()});
+    Mor$FREEqueue(names);
+    Play({Until([] { return Mor$CHOICE(1) == 0; }), Press(VK_DOWN), Press(VK_END), Press(VK_RETURN), Closes()});
+    EXPECT_EQ(Mor$CHOICE(1), 0);
+    EXPECT_EQ(OpenList(), nullptr);
+}
+
+// The simple COMBO without a variable shows the chosen row's text, which must follow the row a shrunk QUEUE leaves.
+TEST(Combo, ItsTextFollowsTheRowThatAShrunkQueueLeavesChosen)
+{
+    DeclaredQueue names{Declare::String("Name", 6)};
+    for (const char* name : {"ant", "bee", "cat"})
+        names.Add({name});
+    const Opened window{Dialog(Combo("@s6", Feq(1), At(10, 10, 140, 120), From(QueueField(names, 1))),
+                               Entry("@s5", Feq(2), At(10, 200, 80, 20)))};
+    const HWND combo = HwndOf(window, 1);
+    Play({[&] { SetFocus(combo); }, Press(VK_DOWN), Press(VK_DOWN), Press(VK_DOWN)});
+    EXPECT_EQ(Mor$CHOICE(1), 3);
+    char shown[16] = {};
+    GetWindowTextA(combo, shown, sizeof shown);
+    EXPECT_STREQ(shown, "cat");
+
+    Mor$GETqueueptr(names, 3);
+    Mor$DELETEqueue(names);
+    const Events shrunk = PlayFromStart({Until([] { return Mor$CHOICE(1) != 3; })});
+    EXPECT_EQ(Mor$CHOICE(1), 2);
+    EXPECT_EQ(Only(shrunk, {Event::NewSelection}), (Events{{Event::NewSelection, 1}}));
+    GetWindowTextA(combo, shown, sizeof shown);
+    EXPECT_STREQ(shown, "bee") << "the text of the row now chosen";
 }
 
 } // namespace

@@ -367,8 +367,15 @@ void ListControl::Refresh()
         row = rows == 0 ? -1 : std::min(row, rows - 1);
     if (row != selected_) {
         SetSelection(row);
-        if (row != -1 && !creating)
-            PostEvent(Event::NewSelection, false);
+        if (row != -1 && !creating) {
+            // A DROP or COMBO takes the new row's text and reports it itself.
+            if (IsDropDown() && !numbered) {
+                if (notifyWnd)
+                    SendMessageA(notifyWnd, QUERY_NEWSELECTION, 0, 0);
+            } else {
+                PostEvent(Event::NewSelection, false);
+            }
+        }
         StoreSelection(false);
     }
     UpdateVScroll();
