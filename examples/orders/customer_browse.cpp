@@ -89,7 +89,7 @@ struct Browse {
 Node BrowseDescription(Browse& browse)
 {
     return Window("Customers", At(8, 8, 340, 150), Resize, Max, System, Icon("~customers.ico"),
-                  List(Feq(CustomerList), At(4, 4, 332, 122), VScroll, HScroll, Format(listFormat),
+                  List(Feq(CustomerList), At(4, 4, 332, 122), VScroll, Format(listFormat),
                        From(Variable{static_cast<QueueBlock*>(browse.rows)}),
                        Msg("Double-click a customer for a new order")),
                   Button("&New Order", Feq(NewOrderButton), At(228, 130, 52, 14), Default),

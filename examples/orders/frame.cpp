@@ -23,7 +23,7 @@ enum : int { CustomersButton = 11, NewOrderButton, InvoicesButton, ExitButton };
 Node FrameDescription()
 {
     return Application(
-        "Orders", At(0, 0, 560, 340), Resize, Max, System, Icon("~orders.ico"), Status(-1, 90),
+        "Orders", At(0, 0, 560, 340), Resize, Max, System, Icon("~orders.ico"), Status(-1),
         MenuBar(SubMenu("&File",
                         Item("&New Order...", Feq(NewOrderItem), HotKey(Key::Ctrl | 'N'), Msg("Enter an order")),
                         Item("&Invoices", Feq(InvoicesItem), HotKey(Key::Ctrl | 'P'), Msg("Preview the invoices")),

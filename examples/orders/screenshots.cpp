@@ -6,15 +6,16 @@
 
 #include <vector>
 
-bool SaveScreenshot(HWND window, const std::string& fileName)
+Pixels Capture(HWND window)
 {
+    Pixels shot;
     RECT area;
     if (!GetWindowRect(window, &area))
-        return false;
+        return shot;
     const int width = area.right - area.left;
     const int height = area.bottom - area.top;
     if (width <= 0 || height <= 0)
-        return false;
+        return shot;
 
     BITMAPINFO format{};
     format.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
@@ -29,27 +30,33 @@ bool SaveScreenshot(HWND window, const std::string& fileName)
         SelectObject(memory, old);
     }
 
-    std::vector<unsigned char> rgb;
     if (copied) {
         GdiFlush();
         const auto* pixels = static_cast<const unsigned char*>(bits);
-        rgb.reserve(std::size_t(width) * height * 3);
+        shot.rgb.reserve(std::size_t(width) * height * 3);
         for (int index = 0; index < width * height; ++index) {
             const unsigned char* pixel = pixels + 4 * index; // blue, green, red, unused
-            rgb.insert(rgb.end(), {pixel[2], pixel[1], pixel[0]});
+            shot.rgb.insert(shot.rgb.end(), {pixel[2], pixel[1], pixel[0]});
         }
+        shot.width = width;
+        shot.height = height;
     }
     if (bitmap)
         DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
-    if (!copied)
-        return false;
+    return shot;
+}
 
+bool SaveScreenshot(HWND window, const std::string& fileName)
+{
+    const Pixels shot = Capture(window);
+    if (shot.rgb.empty())
+        return false;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
+    image.width = shot.width;
+    image.height = shot.height;
     image.format = PNG_FORMAT_RGB;
-    return png_image_write_to_file(&image, fileName.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+    return png_image_write_to_file(&image, fileName.c_str(), 0, shot.rgb.data(), 0, nullptr) != 0;
 }

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <utility>
 #include <stdexcept>
 
 namespace {
@@ -137,6 +138,13 @@ void Settle(HWND frame)
                 return false;
         }
         return true;
+    });
+    // Input is taken after sent messages, so the screen is watched until it has stopped changing.
+    Pixels last = Capture(frame);
+    WaitFor("the screen to stop changing", [&] {
+        Sleep(100);
+        Pixels now = Capture(frame);
+        return std::exchange(last, std::move(now)) == last;
     });
 }
 
