@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -444,6 +445,54 @@ TEST(ListPainting, GridLinesHeaderAndSortedCellsTakeTheirColours)
     Set(1, ListProp::SortColumn, "3");
     EXPECT_EQ(PixelAt(list, 118, belowText), 0xFF0000u) << "a cell of the sorted column";
     EXPECT_EQ(PixelAt(list, 70, belowText), GetSysColor(COLOR_WINDOW)) << "any other cell";
+}
+
+// The dark pixels of a band of the list, from its first to its last column; {-1, -1} when none.
+std::pair<int, int> InkAcross(HWND list, int top, int bottom)
+{
+    PixelAt(list, 0, 0);
+    RECT client{};
+    GetClientRect(list, &client);
+    std::pair<int, int> ink{-1, -1};
+    const HDC dc = GetDC(list);
+    for (int y = top; y < bottom; ++y) {
+        for (int x = 0; x < client.right; ++x) {
+            const COLORREF pixel = GetPixel(dc, x, y);
+            if (GetRValue(pixel) < 100 && GetGValue(pixel) < 100 && GetBValue(pixel) < 100) {
+                ink.first = ink.first < 0 ? x : std::min(ink.first, x);
+                ink.second = std::max(ink.second, x);
+            }
+        }
+    }
+    ReleaseDC(list, dc);
+    return ink;
+}
+
+TEST(ListPainting, RightToLeftReadingJustifiesTextsFromTheOtherSide)
+{
+    // One left-justified column, indented by 2, that reaches to the right edge; the second row is not selected.
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 200, 100), FromText("WWW|XXX|YYY"), Format("80L(2)|~A~")))};
+    const HWND list = HwndOf(window, 1);
+    const int height = RowHeightOf(list);
+    RECT client{};
+    GetClientRect(list, &client);
+    const int width = client.right;
+    const auto [rowFirst, rowLast] = InkAcross(list, 2 * height, 3 * height - 1);
+    const auto [captionFirst, captionLast] = InkAcross(list, 1, height - 1);
+    EXPECT_GE(rowFirst, 2);
+    EXPECT_LT(rowLast, width / 2);
+    EXPECT_GE(captionFirst, 2);
+    EXPECT_LT(captionLast, width / 2);
+    Set(1, Prop::Layout, "1");
+    // The window's own drawing is mirrored, so these are the coordinates the list draws in.
+    const auto [rtlFirst, rtlLast] = InkAcross(list, 2 * height, 3 * height - 1);
+    EXPECT_GT(rtlFirst, width / 2);
+    EXPECT_LE(rtlLast, width - 3) << "the indent at the right";
+    EXPECT_GE(rtlLast, width - 6);
+    EXPECT_EQ(rtlLast - rtlFirst, rowLast - rowFirst) << "the same text";
+    const auto [rtlCaptionFirst, rtlCaptionLast] = InkAcross(list, 1, height - 1);
+    EXPECT_GT(rtlCaptionFirst, width / 2);
+    EXPECT_LE(rtlCaptionLast, width - 3);
 }
 
 TEST(ListPainting, NoBarShowsTheBarOnlyWithTheFocusAndADisabledListShowsNone)

@@ -216,6 +216,7 @@ void ListControl::PaintHeader(HDC dc, const RECT& client, bool onScreen) const
     if (onScreen)
         Fill(dc, band, Resolved(colours.ColourValue(ColourTriple::Background), GetSysColor(COLOR_WINDOW)));
     CellPainting paint{.dc = dc, .origin = {rowArea.left, band.top}, .clip = band, .header = true};
+    paint.mirrored = layout == ReadingOrder::RightToLeft;
     paint.transparent = !onScreen;
     paint.minLineHeight = lineHeight_;
     paint.gridColour = GetSysColor(COLOR_BTNSHADOW);
@@ -234,7 +235,8 @@ void ListControl::PaintHeader(HDC dc, const RECT& client, bool onScreen) const
         if (group->headerSpan > 0) {
             RECT caption{left, band.top, left + paint.groupRight, band.top + group->headerSpan * lineHeight_};
             SetTextColor(dc, group->headerTextColour != -1 ? CellColour(group->headerTextColour) : text);
-            group->PaintHeaderText(dc, caption, band, lineHeight_, TextOption::Transparent);
+            group->PaintHeaderText(dc, caption, band, lineHeight_,
+                                   TextOption::Transparent | (paint.mirrored ? unsigned{TextOption::Mirrored} : 0u));
         }
         for (unsigned c = group->firstColumn; c < group->endColumn; ++c) {
             const ColumnFormat& column = *model_.columns[c];
@@ -308,6 +310,7 @@ void ListControl::PaintRow(HDC dc, int row, const RECT& place, bool onScreen) co
         Fill(dc, place, plainBack);
     Rows().SetRecord(row);
     CellPainting paint{.dc = dc, .origin = {place.left, place.top}, .clip = place};
+    paint.mirrored = layout == ReadingOrder::RightToLeft;
     paint.transparent = !onScreen;
     paint.textOffsetY = std::max((lineHeight_ - charHeight) / 2, 0);
     paint.gridColour = gridColor;
