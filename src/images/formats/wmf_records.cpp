@@ -89,6 +89,9 @@ constexpr FixedSize fixedSizes[] = {
     {META_CREATEREGION, 11},
 };
 
+// Records of the oldest metafiles that the system's headers do not name; they make objects too.
+constexpr WORD createBitmapIndirect = 0x02FD, createBitmap = 0x06FE, createBrush = 0x00F8;
+
 constexpr WORD creatingFunctions[] = {
     META_CREATEPALETTE,
     META_CREATEBRUSHINDIRECT,
@@ -97,9 +100,9 @@ constexpr WORD creatingFunctions[] = {
     META_CREATEPATTERNBRUSH,
     META_DIBCREATEPATTERNBRUSH,
     META_CREATEREGION,
-    0x02FD, // a bitmap, indirectly
-    0x06FE,
-    0x00F8, // a bitmap, a brush
+    createBitmapIndirect,
+    createBitmap,
+    createBrush,
 };
 
 // The parameters that name a slot of the object table.
