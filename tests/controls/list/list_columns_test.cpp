@@ -429,6 +429,36 @@ TEST(ListColumns, AStylesPictureFormatsItsCells)
     }
 }
 
+// Whether any pixel of the first row between two x, inside its focus mark, is darker than the background: text is
+// there.
+bool DarkBetween(HWND list, int from, int to)
+{
+    UpdateWindow(list);
+    const HDC dc = GetDC(list);
+    bool dark = false;
+    for (int x = from; x < to && !dark; ++x) {
+        for (int y = 2; y < 11 && !dark; ++y)
+            dark = GetRValue(GetPixel(dc, x, y)) < 128;
+    }
+    ReleaseDC(list, dc);
+    return dark;
+}
+
+// The cell attributes that a style form gives a style join those of the columns whose cells take the style.
+TEST(ListColumns, AStylesCellAttributesJoinTheColumns)
+{
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 300, 120), FromText("W|b"), Format("100LZ(1)100L")))};
+    const HWND list = HwndOf(window, 1);
+    Set(1, Prop::Selected, "0");
+    Play({[] {}});
+    EXPECT_TRUE(DarkBetween(list, 3, 30));
+    EXPECT_FALSE(DarkBetween(list, 60, 98));
+    Set(1, Style + ColumnAttr::Left + 2, "1", 1);
+    EXPECT_FALSE(DarkBetween(list, 3, 30)) << "style 1 justifies its cells right";
+    EXPECT_TRUE(DarkBetween(list, 60, 98));
+    EXPECT_FALSE(DarkBetween(list, 160, 198)) << "the second column takes no style";
+}
+
 // The one column of a one-field list scrolls its text on the list's own horizontal bar.
 TEST(ListColumns, TheListsBarScrollsTheTextOfASingleField)
 {

@@ -46,12 +46,14 @@ std::size_t DecimalSplit(std::string_view text, char decimalChar)
 
 } // namespace
 
-void FormatItem::DrawAlignedText(HDC dc, std::string_view text, const RECT& cell, int y, unsigned options) const
+void FormatItem::DrawAlignedText(HDC dc, std::string_view text, const RECT& cell, int y, unsigned options,
+                                 std::uint32_t moreFlags) const
 {
     const bool header = options & TextOption::Header;
     const bool mirrored = options & TextOption::Mirrored;
     const int indent = header ? headerIndent : dataIndent;
-    Alignment alignment = header ? HeaderAlignment() : DataAlignment();
+    Alignment alignment =
+        header ? HeaderAlignment() : static_cast<Alignment>((flags | moreFlags) & FormatFlag::Justification);
     bool mirroredDecimal = false;
     if (mirrored) {
         switch (alignment) {
@@ -122,7 +124,9 @@ RECT ColumnFormat::CellRect(const GroupFormat& group, POINT origin, bool header,
 void ColumnFormat::PaintCell(const CellPainting& paint, const GroupFormat& group, const CellInfo& info) const
 {
     const HDC dc = paint.dc;
-    const std::uint32_t bits = flags | group.flags;
+    // The cell attributes of the row's style join the column's own.
+    const std::uint32_t styleFlags = info.style && info.style->CellFormat ? info.style->CellFormat->flags : 0;
+    const std::uint32_t bits = flags | group.flags | styleFlags;
     const HFONT styleFont = StyleTable::GetFont(info.style);
     const Selected font{dc, styleFont};
     RECT cell = CellRect(group, paint.origin, paint.header, paint.groupRight);
@@ -131,9 +135,10 @@ void ColumnFormat::PaintCell(const CellPainting& paint, const GroupFormat& group
     const bool inside = cell.right > paint.clip.left && cell.right <= paint.clip.right;
     bool rightBorder = false;
     if (inside && !group.Has(FormatFlag::LineEnd))
-        rightBorder = Has(FormatFlag::RightBorder) || (Has(FormatFlag::LineEnd) && group.Has(FormatFlag::RightBorder));
+        rightBorder = (flags | styleFlags) & FormatFlag::RightBorder ||
+                      (Has(FormatFlag::LineEnd) && group.Has(FormatFlag::RightBorder));
     else if (inside)
-        rightBorder = Has(FormatFlag::RightBorder) && !Has(FormatFlag::LineEnd);
+        rightBorder = (flags | styleFlags) & FormatFlag::RightBorder && !Has(FormatFlag::LineEnd);
     const bool underline = !paint.header && (bits & FormatFlag::Underline);
     RECT textArea = cell;
     if (rightBorder)
@@ -184,7 +189,7 @@ void ColumnFormat::PaintCell(const CellPainting& paint, const GroupFormat& group
         if (info.textColour != CLR_INVALID)
             SetTextColor(dc, info.textColour);
         const unsigned fill = info.backColour == CLR_INVALID ? unsigned{TextOption::Transparent} : 0u;
-        DrawAlignedText(dc, info.text.view(), textCell, y, textOptions | fill);
+        DrawAlignedText(dc, info.text.view(), textCell, y, textOptions | fill, styleFlags);
         if (paint.selected && !paint.suppressFrame && info.selectionBorderColour != CLR_INVALID) {
             const SharedBrush frame{static_cast<ColourValue>(info.selectionBorderColour)};
             if (frame)

@@ -110,7 +110,9 @@ public:
 
     // Justified by the item's data alignment and indent, or with TextOption::Header by its header's; clipped to the
     // cell, whose background is filled unless the text is transparent.
-    void DrawAlignedText(HDC dc, std::string_view text, const RECT& cell, int y, unsigned options) const;
+    // The justification of moreFlags joins the item's own: a row's style can add one.
+    void DrawAlignedText(HDC dc, std::string_view text, const RECT& cell, int y, unsigned options,
+                         std::uint32_t moreFlags = 0) const;
     // The header's lines, centred as a block in the cell.
     void PaintHeaderText(HDC dc, const RECT& cell, const RECT& clip, int minLineHeight, unsigned options) const;
 
