@@ -1,6 +1,7 @@
 // The invoice REPORT. A VIEW delivers the orders customer by customer; each detail band prints one order, and two
-// BREAKs total them: the inner one for each customer, whose footer ends the page, and an outer one, on a variable that
-// never changes, for the whole run. Its PREVIEW QUEUE collects the pages as files instead of sending them to a printer.
+// BREAKs total them: the inner one for each customer, whose footer ends the page and starts the page numbers again
+// (PAGEAFTER(1)), and an outer one, on a variable that never changes, for the whole run. Its PREVIEW QUEUE collects the
+// pages as files instead of sending them to a printer.
 #include "invoice_report.h"
 #include "records.h"
 

@@ -309,7 +309,8 @@ void Tour::CheckStoredOrder()
     Expect("the items of order 105", rows, "1/Sourdough loaf/12/3.4 2/Croissant box/5/7.25 ");
 }
 
-// The invoices by customer name, each total the sum of the customer's orders, and 729.80 for all of them.
+// The invoices by customer name, each total the sum of the customer's orders, and 729.80 for all of them. Each invoice
+// numbers its pages from 1, and so does the last page with the total of all.
 void Tour::CheckInvoiceTotals()
 {
     InvoiceReport report;
@@ -322,18 +323,19 @@ void Tour::CheckInvoiceTotals()
             if (start != std::string::npos)
                 texts += text.substr(start) + "|";
         }
-        // Between the page header's address and the page footer.
+        // From the customer on: the page header is the same on every page.
         const std::size_t from = texts.find("Bristol|");
-        const std::size_t to = texts.rfind("Page|");
-        pages += from < to && to != std::string::npos ? texts.substr(from + 8, to - from - 8) + "\n" : texts + "\n";
+        pages += (from == std::string::npos ? texts : texts.substr(from + 8)) + "\n";
     }
-    Expect("the invoices", pages,
-           "Alder & Sons|Leeds|Order|Date|Ship via|Amount|101|7/12/2026|Ground|184.50|103|14/12/2026|Ground|96.25|"
-           "Total due|280.75|\n"
-           "Brightwater Hotel|Torquay|Order|Date|Ship via|Amount|104|14/12/2026|Pick-up|310.00|Total due|310.00|\n"
-           "Corner Bakery|York|Order|Date|Ship via|Amount|105|15/12/2026|Express|77.05|Total due|77.05|\n"
-           "Harbour Lights Cafe|Portsmouth|Order|Date|Ship via|Amount|102|8/12/2026|Express|62.00|Total due|62.00|\n"
-           "All invoices|729.80|\n");
+    Expect(
+        "the invoices", pages,
+        "Alder & Sons|Leeds|Order|Date|Ship via|Amount|101|7/12/2026|Ground|184.50|103|14/12/2026|Ground|96.25|"
+        "Total due|280.75|Page|1|\n"
+        "Brightwater Hotel|Torquay|Order|Date|Ship via|Amount|104|14/12/2026|Pick-up|310.00|Total due|310.00|Page|1|\n"
+        "Corner Bakery|York|Order|Date|Ship via|Amount|105|15/12/2026|Express|77.05|Total due|77.05|Page|1|\n"
+        "Harbour Lights Cafe|Portsmouth|Order|Date|Ship via|Amount|102|8/12/2026|Express|62.00|Total "
+        "due|62.00|Page|1|\n"
+        "All invoices|729.80|Page|1|\n");
 }
 
 void Tour::Expect(const std::string& what, const std::string& seen, const std::string& expected)
