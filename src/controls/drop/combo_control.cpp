@@ -239,6 +239,16 @@ void ComboControl::TakeListText()
         SetValueText(item.c_str());
 }
 
+void ComboControl::ShowListText()
+{
+    if (!list_ || creating)
+        return;
+    DynStr item;
+    list_->SelectedText(item);
+    if (*item.c_str() && screenText != item.c_str())
+        SetValueText(item.c_str());
+}
+
 void ComboControl::OnNewSelection(WPARAM complete)
 {
     TakeListText();

@@ -42,6 +42,8 @@ public:
     void RepositionDrop();
     void RepaintFrame();
     void TakeListText();
+    // TakeListText when the list's item reads otherwise than the entry: a row whose data changed under it.
+    void ShowListText();
     PopupListControl* List() const { return list_; }
 
     // ---- Properties and state ----

@@ -1,5 +1,7 @@
 // The drop-down list, and how a DROP or COMBO builds it from its own record.
 #include "controls/drop/popup_list_control.h"
+#include "controls/drop/combo_control.h"
+#include "controls/drop/drop_control.h"
 
 #include <morvane/field_creator.h>
 #include <morvane/reportscreen.h>
@@ -26,6 +28,16 @@ void PopupListControl::usechanged()
         owner->usechanged();
     else
         ListControl::usechanged();
+}
+
+void PopupListControl::NotifyOwner()
+{
+    if (!owner || owner == this || creating)
+        return;
+    if (owner->type == ObjectType::Combo || owner->type == ObjectType::DropCombo)
+        static_cast<ComboControl*>(owner)->ShowListText();
+    else if (owner->type == ObjectType::DropList && (listFlags & ListFlag::DropDown))
+        static_cast<DropControl*>(owner)->RefreshText();
 }
 
 control* CloneInnerControl(const control& source, FieldCreator& creator, HWND parent)

@@ -400,6 +400,18 @@ TEST(Combo, ItsTextFollowsTheRowThatAShrunkQueueLeavesChosen)
     EXPECT_EQ(Only(shrunk, {Event::NewSelection}), (Events{{Event::NewSelection, 1}}));
     GetWindowTextA(combo, shown, sizeof shown);
     EXPECT_STREQ(shown, "bee") << "the text of the row now chosen";
+
+    // The chosen entry rewritten in place: the same row, a new text.
+    Mor$GETqueueptr(names, 2);
+    names.Set("Name", "bat");
+    Mor$PUTqueue(names);
+    const Events rewritten = PlayFromStart({Until([&] {
+        GetWindowTextA(combo, shown, sizeof shown);
+        return std::string_view{shown} != "bee";
+    })});
+    EXPECT_STREQ(shown, "bat");
+    EXPECT_EQ(Mor$CHOICE(1), 2);
+    EXPECT_EQ(Only(rewritten, {Event::NewSelection}), Events{}) << "the choice is the same row";
 }
 
 } // namespace

@@ -388,6 +388,7 @@ void ListControl::Refresh()
         SetVScrollRange();
     }
     marked_.Grow(rows);
+    NotifyOwner();
     RedrawRows();
 }
 
