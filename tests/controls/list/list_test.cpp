@@ -202,6 +202,27 @@ TEST(List, MarksFollowTheQueueAndTheSpaceBar)
     EXPECT_EQ(names.MarkOf(3), "1");
 }
 
+TEST(List, EachClickOfADoubleClickTogglesTheMark)
+{
+    MarkedQueue names{6};
+    const Opened window{
+        Dialog(List(Feq(1), At(10, 10, 150, 120), From(QueueField(names.queue, 1)), Mark(QueueField(names.queue, 2))))};
+    const HWND list = HwndOf(window, 1);
+    TEXTMETRICA metrics{};
+    const HDC dc = GetDC(list);
+    SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(GetParent(list), WM_GETFONT, 0, 0)));
+    GetTextMetricsA(dc, &metrics);
+    ReleaseDC(list, dc);
+    // Within the third row whether a row is one line of the font high or two pixels more.
+    const POINT third = user::PointIn(list, 20, (metrics.tmHeight * 5 + 5) / 2);
+    const Events seen = Play({[&] { user::DoubleClick(third); }});
+    EXPECT_EQ(names.MarkOf(3), "") << "on, then off again";
+    EXPECT_EQ(Mor$CHOICE(1), 3);
+    EXPECT_EQ(Choices(seen),
+              (Events{{Event::NewSelection, 1}, {Event::Accepted, 1}, {Event::NewSelection, 1}, {Event::Accepted, 1}}))
+        << "each release reports the row";
+}
+
 TEST(List, SetSelTakesTheWholeRowNumber)
 {
     MarkedQueue names{70001};

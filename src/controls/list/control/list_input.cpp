@@ -364,10 +364,6 @@ void ListControl::ButtonDown(POINT point, bool doubleClick)
     const int column = CellMode() ? hitColumn[HitAt::Press] : 0;
     if (column < 0 || row < 0)
         return;
-    if (doubleClick) {
-        SelectRow(row, CellMode() ? column : columnStepper.column, Report::Always);
-        return;
-    }
     if (!ToggleMark(row))
         InvalidateRow(selected_);
     listFlags |= ListFlag::Tracking;
