@@ -459,6 +459,35 @@ TEST(ListColumns, AStylesCellAttributesJoinTheColumns)
     EXPECT_FALSE(DarkBetween(list, 160, 198)) << "the second column takes no style";
 }
 
+// The position of the first scroll bar of a list that is meant to be seen: the bar of its one group that scrolls its
+// columns.
+int GroupBarPosition(HWND list)
+{
+    for (HWND bar = FindWindowExA(list, nullptr, "ScrollBar", nullptr); bar;
+         bar = FindWindowExA(list, bar, "ScrollBar", nullptr)) {
+        if (GetWindowLongA(bar, GWL_STYLE) & WS_VISIBLE)
+            return GetScrollPos(bar, SB_CTL);
+    }
+    return -1;
+}
+
+// A column that its group scrolls out of view comes back into it when it becomes the current cell.
+TEST(ListColumns, AGroupScrollsItsColumnIntoView)
+{
+    const Opened window{
+        Dialog(List(Feq(1), At(10, 10, 300, 120), FromText("a|b"), Format("[60L60L60L](80)S(150)40L")))};
+    const HWND list = HwndOf(window, 1);
+    EXPECT_EQ(GroupBarPosition(list), 0);
+    // The third column stands at 122 (two columns of 60 and their borders) and ends at 182; the group shows 81
+    // pixels (80 and its border), so its right edge comes to the view's right at 182 - 81.
+    Set(1, Prop::Column, "3");
+    EXPECT_EQ(GroupBarPosition(list), 101);
+    Set(1, Prop::Column, "2");
+    EXPECT_EQ(GroupBarPosition(list), 61) << "its left edge, which lay left of the view";
+    Set(1, Prop::Column, "4");
+    EXPECT_EQ(GroupBarPosition(list), 61) << "another group";
+}
+
 // The one column of a one-field list scrolls its text on the list's own horizontal bar.
 TEST(ListColumns, TheListsBarScrollsTheTextOfASingleField)
 {

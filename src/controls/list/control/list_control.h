@@ -278,6 +278,9 @@ private:
     void CreateGroupBars();
     void PlaceGroupBars();
     bool GroupScroll(WPARAM request, HWND bar);
+    // The group view that scrolling a group's columns works in.
+    GroupScrollView ScrollView() const;
+    void ScrollColumnIntoGroup(int column);
     void PaintScrollBand(HDC dc) const;
     // list_column_properties.cpp: the column, group and style forms; the index counts from 0.
     bool GetColumnProperty(int prop, int index) const;

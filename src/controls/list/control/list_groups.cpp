@@ -21,15 +21,40 @@ void ListControl::PlaceGroupBars()
         group->PlaceScrollBar(rows);
 }
 
-bool ListControl::GroupScroll(WPARAM request, HWND bar)
+GroupScrollView ListControl::ScrollView() const
 {
-    if (!bar)
-        return false;
     GroupScrollView view{.list = hwnd, .area = RowsRect()};
     view.rowsTop = view.area.top;
     view.headerHeight = HeaderHeight();
     view.charWidth = std::max(charWidth, 1);
     view.transparent = HasFlag(Attr::Trn);
+    return view;
+}
+
+// A column that a group scrolls on a bar of its own comes into the group's view: its left edge when it is wider
+// than the group or lies left of the view, else its right edge at the view's right.
+void ListControl::ScrollColumnIntoGroup(int column)
+{
+    const int g = model_.GroupOfColumn(column);
+    if (g < 0 || !model_.groups[g]->scrollBar)
+        return;
+    GroupFormat& group = *model_.groups[g];
+    const ColumnFormat& shown = *model_.columns[column];
+    const int rightEdge = shown.left + shown.width;
+    int to = -1;
+    if (shown.width == 0 || shown.width > group.width || shown.left < group.scrollPos)
+        to = shown.left;
+    else if (rightEdge > group.scrollPos + group.width)
+        to = rightEdge - group.width;
+    if (to >= 0)
+        group.OnScroll(ScrollView(), SB_THUMBPOSITION, to, group.scrollBar);
+}
+
+bool ListControl::GroupScroll(WPARAM request, HWND bar)
+{
+    if (!bar)
+        return false;
+    const GroupScrollView view = ScrollView();
     int thumb = HIWORD(request);
     if (LOWORD(request) == SB_THUMBTRACK || LOWORD(request) == SB_THUMBPOSITION) {
         SCROLLINFO info{sizeof info, SIF_TRACKPOS, 0, 0, 0, 0, 0};

@@ -305,6 +305,7 @@ void ListControl::MakeColumnVisible(int column)
     const int g = model_.GroupOfColumn(column);
     if (g < 0)
         return;
+    ScrollColumnIntoGroup(column);
     // The position that puts the group first among the scrolling groups.
     int first = 0;
     for (int i = 0; i < g; ++i) {
