@@ -32,7 +32,8 @@ public:
 
     virtual BackgroundKind MOR_CDECL Kind() const;
 
-    // Takes the brush's description, not the brush. The bitmap of a pattern brush passes to the library.
+    // Takes the brush's description, not the brush. The bitmap of a pattern brush passes to the library; a DIB
+    // pattern is copied, so the caller may delete its brush at once.
     virtual void MOR_CDECL SetBrush(HBRUSH brush);
 
     // The null brush for all but brush backgrounds.

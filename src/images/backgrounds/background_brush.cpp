@@ -2,6 +2,8 @@
 
 #include "foundation/platform/optional_functions.h"
 #include "images/backgrounds/background_painters.h"
+#include "foundation/support/owned.h"
+#include "foundation/support/scopes.h"
 
 namespace {
 
@@ -14,6 +16,30 @@ const Painter* As(const std::shared_ptr<const BackgroundPainter>& painter)
 auto Solid(const SharedBrush& descriptor)
 {
     return std::make_shared<SolidBackground>(descriptor);
+}
+
+bool IsDibPattern(const LOGBRUSH& description)
+{
+    return description.lbStyle == BS_DIBPATTERN || description.lbStyle == BS_DIBPATTERNPT;
+}
+
+// A DIB pattern's description points at bits that belong to the caller's brush, which may go as soon as it has been
+// handed over. So the pattern is painted into a bitmap of the holder's own, which its descriptor then owns. The tile
+// holds whole repeats of every pattern whose sides divide it, the usual 8 x 8 among them.
+LOGBRUSH OwnPattern(HBRUSH brush)
+{
+    constexpr int tile = 32;
+    constexpr RECT area{0, 0, tile, tile};
+    const WindowDC screen;
+    const Owned<HDC> dc{CreateCompatibleDC(screen.get())};
+    Owned<HBITMAP> pattern{CreateCompatibleBitmap(screen.get(), tile, tile)};
+    if (!dc || !pattern)
+        return {BS_NULL, 0, 0};
+    {
+        const Selected selected{dc.get(), pattern.get()};
+        FillRect(dc.get(), &area, brush);
+    }
+    return {BS_PATTERN, 0, reinterpret_cast<ULONG_PTR>(pattern.release())};
 }
 
 } // namespace
@@ -54,6 +80,8 @@ void BackgroundBrush::SetBrush(HBRUSH brush)
 {
     LOGBRUSH description;
     const bool isBrush = brush && GetObjectA(brush, sizeof description, &description);
+    if (isBrush && IsDibPattern(description))
+        description = OwnPattern(brush);
     painter = Solid(isBrush ? SharedBrush{description} : SharedBrush{});
 }
 

@@ -158,3 +158,34 @@ TEST(BackgroundBrush, TilesAnImage)
 }
 
 } // namespace
+
+namespace {
+
+// The caller may delete its brush once it has handed it over; the background still paints the pattern.
+TEST(BackgroundBrush, KeepsAHandedOverPatternWhenTheCallerDeletesItsBrush)
+{
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[2];
+        DWORD rows[8];
+    } dib{{sizeof(BITMAPINFOHEADER), 8, 8, 1, 1, BI_RGB, 0, 0, 0, 0, 0}, {{0, 0, 255, 0}, {255, 0, 0, 0}}, {}};
+    // Bottom-up rows of eight pixels: red (index 0) on odd rows, blue (index 1) on even ones.
+    for (int row = 0; row < 8; row += 2)
+        dib.rows[row] = 0xFF;
+    const HBRUSH brush = CreateDIBPatternBrushPt(&dib, DIB_RGB_COLORS);
+    ASSERT_NE(brush, nullptr);
+    BackgroundBrush background;
+    CallSlot<void>(&background, 1, brush);
+    DeleteObject(brush);
+    dib = {};
+    EXPECT_EQ(background.Kind(), BackgroundKind::OtherBrush);
+
+    const Canvas canvas{40, 40};
+    background.Fill(canvas.dc(), &canvas.area);
+    for (const POINT at : {POINT{0, 0}, {9, 2}, {4, 8}, {35, 34}})
+        EXPECT_EQ(canvas.At(at.x, at.y), RGB(255, 0, 0)) << at.x << "," << at.y;
+    for (const POINT at : {POINT{0, 1}, {9, 3}, {4, 9}, {36, 33}})
+        EXPECT_EQ(canvas.At(at.x, at.y), RGB(0, 0, 255)) << at.x << "," << at.y;
+}
+
+} // namespace
