@@ -229,14 +229,13 @@ void ComboControl::RepaintFrame()
     SendMessageA(hwnd, WM_NCPAINT, 1, 0);
 }
 
-void ComboControl::TakeListText()
+bool ComboControl::TakeListText()
 {
     if (!list_)
-        return;
+        return true;
     DynStr item;
     list_->SelectedText(item);
-    if (*item.c_str())
-        SetValueText(item.c_str());
+    return !*item.c_str() || SetValueText(item.c_str());
 }
 
 void ComboControl::ShowListText()
@@ -251,12 +250,13 @@ void ComboControl::ShowListText()
 
 void ComboControl::OnNewSelection(WPARAM complete)
 {
-    TakeListText();
+    const bool taken = TakeListText();
     if (list_->numbered)
         list_->PostEvent(Event::NewSelection, false);
     else
         PostEvent(Event::NewSelection, false);
-    if (complete) {
+    // An item that the picture cannot read stores nothing: nothing is accepted, and the text stays to be checked.
+    if (complete && taken) {
         PostLoseFocus();
         PostEvent(Event::Accepted, false);
         state.modified = false;

@@ -41,7 +41,8 @@ public:
     bool IsDropped() const;
     void RepositionDrop();
     void RepaintFrame();
-    void TakeListText();
+    // False when the picture cannot read the item's text, which is then not taken.
+    bool TakeListText();
     // TakeListText when the list's item reads otherwise than the entry: a row whose data changed under it.
     void ShowListText();
     PopupListControl* List() const { return list_; }

@@ -110,8 +110,9 @@ public:
     virtual void ButtonClick(WINMSG& /*event*/) {}
     virtual void SetButtonHot(bool on);
 
-    // Takes the text as the value and stores it, as if the user had typed it. It beeps if the picture refuses it.
-    void SetValueText(std::string_view text);
+    // Takes the text as the value and stores it, as if the user had typed it. It beeps and answers false if the
+    // picture refuses it.
+    bool SetValueText(std::string_view text);
     // The region is that of WM_NCPAINT; null stands for all.
     void PaintButtonArea(HRGN update);
     // The state in which the EDIT theme draws the border.

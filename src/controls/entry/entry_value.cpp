@@ -122,12 +122,12 @@ void EntryControl::getvalue(DynStr& out) const
     out.cat(typed.get());
 }
 
-void EntryControl::SetValueText(std::string_view text)
+bool EntryControl::SetValueText(std::string_view text)
 {
     UfoPtr read = picture->MakeValueHolder();
     if (picture->Deformat(*read, text.substr(0, maxLength)) != Reject::None) {
         MessageBeep(MB_OK);
-        return;
+        return false;
     }
     const Updating updating{*this};
     value = std::move(read);
@@ -140,6 +140,7 @@ void EntryControl::SetValueText(std::string_view text)
         SelectAll(true);
     else
         SyncSelection(true);
+    return true;
 }
 
 void EntryControl::OnSetFocus(WINMSG& event)

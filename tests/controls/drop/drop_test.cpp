@@ -152,4 +152,31 @@ TEST(Combo, TextThatThePictureCannotReadIsNotAccepted)
     EXPECT_EQ(SendMessageA(combo, EM_GETMODIFY, 0, 0), TRUE) << "still modified";
 }
 
+TEST(Combo, AnItemThatThePictureCannotReadIsNotAccepted)
+{
+    int number = 1;
+    const Opened window{Dialog(DropCombo("@n3", Feq(1), At(10, 10, 140, 22), Drop(5), Use(number), FromText("1|x9|3")),
+                               Entry("@s5", Feq(2), At(10, 80, 80, 20)))};
+    const HWND combo = HwndOf(window, 1);
+    Play({[&] { SetFocus(combo); }, [&] { user::Click(ButtonPoint(combo)); },
+          Until([] { return OpenList() != nullptr; })});
+    const HWND list = OpenList();
+    ASSERT_NE(list, nullptr);
+    RECT client{};
+    GetClientRect(list, &client);
+    const int rowHeight = client.bottom / 3;
+    const Events chosen = Play({[&] { user::Click(user::PointIn(list, 10, rowHeight + rowHeight / 2)); },
+                                Until([] { return OpenList() == nullptr; })});
+    EXPECT_EQ(Only(chosen, {Event::NewSelection, Event::Accepted}), (Events{{Event::NewSelection, 1}}));
+    EXPECT_EQ(number, 1) << "nothing was stored";
+
+    // A readable item is taken and accepted as before.
+    Play({[&] { user::Click(ButtonPoint(combo)); }, Until([] { return OpenList() != nullptr; })});
+    const Events taken = Play({[&] { user::Click(user::PointIn(OpenList(), 10, 2 * rowHeight + rowHeight / 2)); },
+                               Until([] { return OpenList() == nullptr; })});
+    EXPECT_EQ(Only(taken, {Event::NewSelection, Event::Accepted}),
+              (Events{{Event::NewSelection, 1}, {Event::Accepted, 1}}));
+    EXPECT_EQ(number, 3);
+}
+
 } // namespace
