@@ -309,6 +309,31 @@ TEST(ListColumns, AHeldVcrButtonRepeatsUntilItIsReleased)
     EXPECT_EQ(Mor$CHOICE(1), reached) << "no repeat after the release";
 }
 
+// A change of the columns while a VCR button is held ends the hold, and with it the repeat.
+TEST(ListColumns, ChangingTheColumnsReleasesAHeldVcrButton)
+{
+    const Opened window{Dialog(
+        List(Feq(1), At(10, 10, 200, 120), FromText("a|b|c|d|e|f|g|h|i|j|k|l"), Vcr(), VScroll, Format("40L40L")))};
+    const HWND list = HwndOf(window, 1);
+    RECT client{};
+    GetClientRect(list, &client);
+    const int width = GetSystemMetrics(SM_CYHSCROLL) + 2;
+    const POINT down = user::PointIn(list, 4 * width + width / 2, client.bottom - GetSystemMetrics(SM_CYHSCROLL) / 2);
+    bool repeating = true;
+    Play({[&] {
+              user::MoveTo(down);
+              user::ButtonDown();
+          },
+          Until([] { return Mor$CHOICE(1) >= 2; }),
+          [&] {
+              Set(1, Column + ColumnAttr::Width, "50", 1);
+              repeating = KillTimer(list, 275) != FALSE;
+          },
+          [] { user::ButtonUp(); }});
+    EXPECT_EQ(Get(1, Prop::Format), "50L40L");
+    EXPECT_FALSE(repeating) << "the repeat's timer has gone";
+}
+
 // Whatever text a program gives as its FORMAT, the list shows something and reads a FORMAT back that it accepts.
 TEST(ListColumns, SeededRandomFormatsNeverHarmTheList)
 {

@@ -103,6 +103,11 @@ void ListControl::UpdateResizeCursor(POINT point)
 
 void ListControl::EndTracking()
 {
+    // A held VCR button is the one interaction under way.
+    if (listFlags & ListFlag::VcrHeld) {
+        ReleaseVcrButton();
+        return;
+    }
     resizeTarget = nullptr;
     const bool tracked = (listFlags & (ListFlag::Tracking | ListFlag::Dragging)) != 0;
     listFlags &= ~(ListFlag::Tracking | ListFlag::Dragging);
