@@ -76,14 +76,7 @@ struct Browse {
         Mor$FILE_CLOSE(view);
     }
 
-    int ChosenCustomer()
-    {
-        const int choice = Mor$CHOICE(CustomerList);
-        if (choice <= 0)
-            return 0;
-        Mor$GETqueueptr(rows, choice);
-        return std::atoi(rows.Get("Id").c_str());
-    }
+    int ChosenCustomer() { return ChosenId(CustomerList, rows); }
 };
 
 Node BrowseDescription(Browse& browse)

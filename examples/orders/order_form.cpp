@@ -71,14 +71,7 @@ struct OrderEntry {
         total = cents / 100.0;
     }
 
-    int CustomerId()
-    {
-        const int choice = Mor$CHOICE(CustomerDrop);
-        if (choice <= 0)
-            return 0;
-        Mor$GETqueueptr(customers, choice);
-        return std::atoi(customers.Get("Id").c_str());
-    }
+    int CustomerId() { return ChosenId(CustomerDrop, customers); }
 };
 
 void FillCustomers(OrderEntry& entry, int chosenId)

@@ -2,6 +2,8 @@
 // numbers (day 1 is 1 January 1801), which the pictures @D6 and @D17 show as dates.
 #include "records.h"
 
+#include <morvane/field_statements.h>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -55,6 +57,15 @@ void CreateSampleData()
                   {"103", "1", "Desk lamp", "5", "19.25"},
                   {"104", "1", "Table linen", "20", "15.50"}});
     Mor$FILE_CLOSE(items);
+}
+
+int ChosenId(int control, DeclaredQueue& entries)
+{
+    const int choice = Mor$CHOICE(control);
+    if (choice <= 0)
+        return 0;
+    Mor$GETqueueptr(entries, choice);
+    return std::atoi(entries.Get("Id").c_str());
 }
 
 long CentsOf(DeclaredRecord& record, std::string_view label)

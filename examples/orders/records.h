@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/files/declared_file.h"
+#include "support/queues.h"
 
 #include <string>
 
@@ -22,6 +23,9 @@ struct ItemFile : DeclaredFile {
 
 // Makes the three files and fills them with the sample rows.
 void CreateSampleData();
+
+// The field "Id" of the QUEUE entry that the LIST or DROP has chosen, or 0 when it has none.
+int ChosenId(int control, DeclaredQueue& entries);
 
 // A money amount kept as a DECIMAL, read back as a number of cents.
 long CentsOf(DeclaredRecord& record, std::string_view label);

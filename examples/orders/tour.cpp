@@ -180,7 +180,7 @@ void Tour::Watch()
         if (progress != seen) {
             seen = progress;
             still = GetTickCount();
-        } else if (GetTickCount() - still > 30000) {
+        } else if (GetTickCount() - still > 12000) {
             std::printf("tour: the program stopped responding\n");
             TerminateProcess(GetCurrentProcess(), 3);
         }
