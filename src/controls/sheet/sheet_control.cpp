@@ -49,7 +49,7 @@ SheetControl::SheetControl(const Dsheet* record, FieldCreator& creator) : Choice
     ResetTabState();
     if (record) {
         sheetFlags = record->options & ~SheetOption::Orientation;
-        strip.side = SideFromAlignment(flags);
+        strip.tabSide = SideFromAlignment(flags);
         angle = AngleFromOrientation(record->options);
         indent = ScaleX(window, record->tabSize);
     }
@@ -106,7 +106,7 @@ void SheetControl::ResetTabState()
     hasFocus = focusDrawn = false;
     minWidth = angle = 0;
     brokenTabs = true;
-    strip.side = 1;
+    strip.tabSide = 1;
     hotTab = -1;
     tipControl = nullptr;
 }
@@ -162,7 +162,7 @@ int SheetControl::IndexOf(const TabControl* tab) const
 
 void SheetControl::SetSide(int side)
 {
-    strip.side = side;
+    strip.tabSide = side;
     Relayout();
 }
 
@@ -231,10 +231,10 @@ bool SheetControl::GetProperty(int prop) const
 {
     switch (prop) {
     case Prop::BrokenTabs: return AnswerBool(brokenTabs);
-    case Prop::Left: return AnswerBool(strip.side == 0);
-    case Prop::Above: return AnswerBool(strip.side == 1);
-    case Prop::Right: return AnswerBool(strip.side == 2);
-    case Prop::Below: return AnswerBool(strip.side == 3);
+    case Prop::Left: return AnswerBool(strip.tabSide == 0);
+    case Prop::Above: return AnswerBool(strip.tabSide == 1);
+    case Prop::Right: return AnswerBool(strip.tabSide == 2);
+    case Prop::Below: return AnswerBool(strip.tabSide == 3);
     case Prop::Boxed: return false;
     case Prop::HScroll: return AnswerBool(HasFlag(Attr::HScroll));
     case Prop::Join: return AnswerBool(sheetFlags & SheetOption::Join);

@@ -145,6 +145,9 @@ public:
     // Tells the layout that a tab's caption, icon or font changed, or with null that all did.
     void ExtentsChanged(TabControl* tab);
     int ArrowSize() const { return charHeight; }
+    // The scroll arrows' answers, `which` 0 for the first (left or up) and 1 for the second.
+    Arrow ArrowDirection(int which) const;
+    void ArrowPressed(int which);
     bool IsWizard() const { return (sheetFlags & SheetOption::Wizard) != 0; }
     bool IsVerticalText() const;
 
@@ -216,7 +219,7 @@ private:
     void PaintTabs(HDC dc, bool enabled);
     void TabPaintInfo(int index, TabPaintRecord& record) const;
 
-    TabPlace notTab_{.flags = TabFlag::Hidden};
+    TabPlace notTab_{.tabFlags = TabFlag::Hidden};
 
     friend class TabControl;
 };
@@ -265,7 +268,7 @@ public:
     SheetControl* Sheet() const;
     bool IsTabHidden() const { return place.Hidden(); }
     bool IsTabDisabled() const { return place.Disabled(); }
-    bool IsRequired() const { return (place.flags & TabFlag::Req) != 0; }
+    bool IsRequired() const { return (place.tabFlags & TabFlag::Req) != 0; }
     bool HasIcon() const { return icon.get() != nullptr; }
     // Hides or shows the page's controls in one batch of window moves, and disables or enables them with it.
     void SetPageHidden(bool hide);

@@ -32,18 +32,12 @@ RECT TabScrollButton::GetRect() const
 
 Arrow TabScrollButton::Direction() const
 {
-    const bool across = sheet_.strip.StripAxis() == 0;
-    if (which_ == 0)
-        return across ? Arrow::Left : Arrow::Up;
-    return across ? Arrow::Right : Arrow::Down;
+    return sheet_.ArrowDirection(which_);
 }
 
 void TabScrollButton::Pressed()
 {
-    if (which_ == 0)
-        sheet_.StepBack();
-    else
-        sheet_.StepForward();
+    sheet_.ArrowPressed(which_);
 }
 
 bool TabScrollButton::IsEnabled() const
@@ -54,6 +48,22 @@ bool TabScrollButton::IsEnabled() const
 bool TabScrollButton::IsVisible() const
 {
     return sheet_.strip.ArrowsVisible();
+}
+
+Arrow SheetControl::ArrowDirection(int which) const
+{
+    const bool across = strip.StripAxis() == 0;
+    if (which == 0)
+        return across ? Arrow::Left : Arrow::Up;
+    return across ? Arrow::Right : Arrow::Down;
+}
+
+void SheetControl::ArrowPressed(int which)
+{
+    if (which == 0)
+        StepBack();
+    else
+        StepForward();
 }
 
 void SheetControl::StepTo(int tab)
@@ -150,8 +160,8 @@ void SheetControl::MeasureTabs(int& largest, int& fixedExtent)
         TabControl* tab = TabAt(index);
         if (!tab)
             continue;
-        tab->place.width = width;
-        tab->place.height = height;
+        tab->place.tabWidth = width;
+        tab->place.tabHeight = height;
         int extent = 0;
         if (!tab->IsTabHidden() && !IsWizard())
             extent = fixedExtent ? fixedExtent : tab->MeasuredExtent(margin, least);

@@ -70,7 +70,7 @@ bool SheetControl::Paint(HDC dc, const RECT* area, unsigned)
     if (strip.rowCount == 0)
         return true;
 
-    const int s = strip.side;
+    const int s = strip.tabSide;
     const int opp = strip.Opposite();
     RECT stripArea = OwnWindowRect();
     Edge(stripArea, opp) = Edge(strip.stripRect, opp) + (IsChamfered(tabStyle) ? 1 : 2) * Direction[s];
@@ -144,7 +144,7 @@ void SheetControl::TabPaintInfo(int index, TabPaintRecord& record) const
 {
     record.style = tabStyle;
     record.rect = strip.TabRect(index);
-    record.side = strip.side;
+    record.side = strip.tabSide;
     const TabControl* tab = TabAt(index);
     const TabControl* selected = TabAt(current);
     const bool sameRow = selected && tab && selected->place.row == tab->place.row;
@@ -174,7 +174,7 @@ void SheetControl::PaintPageFrame(HDC dc)
         Rectangle(dc, page.left, page.top, page.right, page.bottom);
         return;
     }
-    const int s = strip.side;
+    const int s = strip.tabSide;
     const int prev = (s + 3) % 4;
     const int next = (s + 1) % 4;
     const int a = strip.StripAxis();
@@ -225,8 +225,8 @@ void SheetControl::PaintPageBackground(HDC dc)
     const HWND target = container && container->ClientHwnd() ? container->ClientHwnd() : GetParent(hwnd);
     RECT area = Mapped(strip.pageRect, hwnd, target);
     if (tab->OpenThemes()) {
-        if (!IsWizard() && (strip.side == 2 || strip.side == 3))
-            Edge(area, strip.side == 2 ? 0 : 1) += IsChamfered(tabStyle) ? 2 : 1;
+        if (!IsWizard() && (strip.tabSide == 2 || strip.tabSide == 3))
+            Edge(area, strip.tabSide == 2 ? 0 : 1) += IsChamfered(tabStyle) ? 2 : 1;
         ThemeDrawBackgroundNoClip(tab->tabTheme.Get(tab->hwnd), dc, TABP_PANE, TIS_NORMAL, &area);
         return;
     }

@@ -278,7 +278,7 @@ void SheetControl::SetTabHidden(TabControl& tab, bool hide)
         SetShownIndex(-1);
         reselect = true;
     }
-    tab.place.flags = hide ? tab.place.flags | TabFlag::Hidden : tab.place.flags & ~TabFlag::Hidden;
+    tab.place.tabFlags = hide ? tab.place.tabFlags | TabFlag::Hidden : tab.place.tabFlags & ~TabFlag::Hidden;
     KeysChanged(tab);
     ExtentsChanged(&tab);
     if (lastOne) {
@@ -306,7 +306,7 @@ void SheetControl::SetTabDisabled(TabControl& tab, bool disable)
         SetPageHidden(true);
         SetShownIndex(-1);
     }
-    tab.place.flags = disable ? tab.place.flags | TabFlag::Disabled : tab.place.flags & ~TabFlag::Disabled;
+    tab.place.tabFlags = disable ? tab.place.tabFlags | TabFlag::Disabled : tab.place.tabFlags & ~TabFlag::Disabled;
     KeysChanged(tab);
     if (reselect || ShownIndex() < 0) {
         SetShownIndex(strip.FirstEnabledTab());

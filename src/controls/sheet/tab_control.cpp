@@ -47,15 +47,15 @@ TabControl::TabControl(const Dtab* record, FieldCreator& creator) : control{reco
 {
     tabClass.init("MorTab", ControlProcedure<tabClass>, nullptr, 0);
     windowClass = &tabClass;
-    place.flags = TabFlag::Hidden;
+    place.tabFlags = TabFlag::Hidden;
     if (record) {
-        place.flags = 0;
+        place.tabFlags = 0;
         if (record->options & ButtonOption::Req)
-            place.flags |= TabFlag::Req;
+            place.tabFlags |= TabFlag::Req;
         if (HasFlag(Attr::Hide))
-            place.flags |= TabFlag::Hidden;
+            place.tabFlags |= TabFlag::Hidden;
         if (HasFlag(Attr::Disable))
-            place.flags |= TabFlag::Disabled;
+            place.tabFlags |= TabFlag::Disabled;
         firstChildRecord_ = record->children.get();
         if (record->icon)
             LoadIcon(record->icon.get(), ImageModule);
@@ -82,7 +82,7 @@ TabControl::TabControl(const TabControl& source, FieldCreator& creator) : contro
         icon = source.icon;
         icon->addtarget(this, nullptr, FALSE);
     }
-    place.flags = source.place.flags;
+    place.tabFlags = source.place.tabFlags;
 }
 
 TabControl::~TabControl()
@@ -156,7 +156,7 @@ bool TabControl::SetProperty(int prop, const char* value)
 {
     switch (prop) {
     case Prop::Req:
-        place.flags = PropertyNumber(value) ? place.flags | TabFlag::Req : place.flags & ~TabFlag::Req;
+        place.tabFlags = PropertyNumber(value) ? place.tabFlags | TabFlag::Req : place.tabFlags & ~TabFlag::Req;
         return true;
     case Prop::Icon:
         LoadIcon(value, FileModule);

@@ -75,7 +75,7 @@ int TabStrip::TabFromOrdinal(int ordinal) const
 
 void TabStrip::Layout(const RECT& client, int largest, int fixedExtent)
 {
-    const int s = side;
+    const int s = tabSide;
     const int a = StripAxis();
     const int t = TextAxis();
     const int opp = Opposite();
@@ -100,12 +100,8 @@ void TabStrip::Layout(const RECT& client, int largest, int fixedExtent)
     if (a != t) {
         // The captions run across the strip: one column, as thick as the largest caption.
         Edge(stripRect, opp) = Edge(stripRect, s) + largest * Direction[s];
-        if (fixedExtent == 0) {
-            for (TabPlace* tab : tabs) {
-                if (tab->Size(t) > 0)
-                    tab->Size(t) = largest;
-            }
-        }
+        if (fixedExtent == 0)
+            EqualiseTabs(largest);
         StackTabs();
     } else {
         ArrangeRows(count, Edge(stripRect, t), Edge(stripRect, t + 2));
@@ -116,10 +112,7 @@ void TabStrip::Layout(const RECT& client, int largest, int fixedExtent)
             Edge(stripRect, opp) = Edge(client, opp);
             Edge(stripRect, s) = Edge(stripRect, opp) + rowCount * h * Direction[opp];
         }
-        for (TabPlace* tab : tabs) {
-            if (tab->Size(t) > 0)
-                PlaceInRow(*tab);
-        }
+        PlaceRows();
         StretchRows(Edge(stripRect, t), Edge(stripRect, t + 2));
     }
 
@@ -187,12 +180,30 @@ void TabStrip::ArrangeRows(int count, int start, int end)
     }
 }
 
+void TabStrip::EqualiseTabs(int extent)
+{
+    const int t = TextAxis();
+    for (TabPlace* tab : tabs) {
+        if (tab->Size(t) > 0)
+            tab->Size(t) = extent;
+    }
+}
+
+void TabStrip::PlaceRows()
+{
+    const int t = TextAxis();
+    for (TabPlace* tab : tabs) {
+        if (tab->Size(t) > 0)
+            PlaceInRow(*tab);
+    }
+}
+
 void TabStrip::PlaceInRow(TabPlace& tab) const
 {
     const int across = 1 - TextAxis();
     const int depth = (rowCount - tab.row) * rowThickness;
     const int opp = Edge(stripRect, Opposite());
-    tab.Position(across) = side < 2 ? opp - depth : opp + depth - rowThickness;
+    tab.Position(across) = tabSide < 2 ? opp - depth : opp + depth - rowThickness;
 }
 
 void TabStrip::StackTabs()
@@ -320,8 +331,8 @@ int TabStrip::HitTestTab(POINT point) const
     point.y += scrollY;
     for (int index = firstShown; index <= lastShown && index < Count(); ++index) {
         const TabPlace& tab = *tabs[index];
-        if (!tab.Hidden() && !tab.Disabled() && tab.x <= point.x && point.x < tab.x + tab.width && tab.y <= point.y &&
-            point.y < tab.y + tab.height)
+        if (!tab.Hidden() && !tab.Disabled() && tab.tabX <= point.x && point.x < tab.tabX + tab.tabWidth &&
+            tab.tabY <= point.y && point.y < tab.tabY + tab.tabHeight)
             return index;
     }
     return -1;
@@ -330,7 +341,8 @@ int TabStrip::HitTestTab(POINT point) const
 RECT TabStrip::TabRect(int index) const
 {
     const TabPlace& tab = *tabs[index];
-    return {tab.x - scrollX, tab.y - scrollY, tab.x + tab.width - scrollX, tab.y + tab.height - scrollY};
+    return {tab.tabX - scrollX, tab.tabY - scrollY, tab.tabX + tab.tabWidth - scrollX,
+            tab.tabY + tab.tabHeight - scrollY};
 }
 
 RECT TabStrip::ArrowRect(int which) const

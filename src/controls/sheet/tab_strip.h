@@ -9,23 +9,23 @@
 #include <cstdint>
 #include <vector>
 
-// The program's settings for a tab, in TabPlace::flags.
+// The program's settings for a tab, in TabPlace::tabFlags.
 namespace TabFlag {
 enum : std::uint8_t { Req = 0x01, Hidden = 0x02, Disabled = 0x04 };
 }
 
 // Where one tab lies in the strip, in client coordinates before scrolling. Row 0 is the one farthest from the page.
 struct TabPlace {
-    int x = 0, y = 0, width = 0, height = 0;
+    int tabX = 0, tabY = 0, tabWidth = 0, tabHeight = 0;
     int row = 0;
-    std::uint8_t flags = 0; // TabFlag
+    std::uint8_t tabFlags = 0; // TabFlag
 
-    bool Hidden() const { return (flags & TabFlag::Hidden) != 0; }
-    bool Disabled() const { return (flags & TabFlag::Disabled) != 0; }
-    int Position(int axis) const { return axis == 0 ? x : y; }
-    int& Position(int axis) { return axis == 0 ? x : y; }
-    int Size(int axis) const { return axis == 0 ? width : height; }
-    int& Size(int axis) { return axis == 0 ? width : height; }
+    bool Hidden() const { return (tabFlags & TabFlag::Hidden) != 0; }
+    bool Disabled() const { return (tabFlags & TabFlag::Disabled) != 0; }
+    int Position(int axis) const { return axis == 0 ? tabX : tabY; }
+    int& Position(int axis) { return axis == 0 ? tabX : tabY; }
+    int Size(int axis) const { return axis == 0 ? tabWidth : tabHeight; }
+    int& Size(int axis) { return axis == 0 ? tabWidth : tabHeight; }
     int FarEdge(int axis) const { return Position(axis) + Size(axis); }
 };
 
@@ -38,7 +38,7 @@ public:
     std::vector<TabPlace*> tabs;
 
     // Settings.
-    int side = 1;
+    int tabSide = 1;
     bool verticalText = false;
     bool hscroll = false;
     bool join = false;
@@ -61,9 +61,9 @@ public:
     bool IsSingleRow() const { return join || hscroll; }
     int ArrowReserve() const { return arrowSize + 4; }
     // 0 for a strip above or below, 1 for one on the left or right.
-    int StripAxis() const { return side == 1 || side == 3 ? 0 : 1; }
+    int StripAxis() const { return tabSide == 1 || tabSide == 3 ? 0 : 1; }
     int TextAxis() const { return verticalText ? 1 : 0; }
-    int Opposite() const { return (side + 2) % 4; }
+    int Opposite() const { return (tabSide + 2) % 4; }
 
     // The first index from + step, from + 2 step, ... of a tab that is not hidden (nor, with enabledOnly, disabled);
     // -1 when there is none.
@@ -97,6 +97,10 @@ public:
 private:
     void ArrangeRows(int count, int start, int end);
     int CountRows(int start, int end) const;
+    // Gives every shown tab the same extent along its caption.
+    void EqualiseTabs(int extent);
+    // Sets every shown tab across the strip from its row, `rowThickness` a row.
+    void PlaceRows();
     void PlaceInRow(TabPlace& tab) const;
     void StackTabs();
     void StretchRows(int start, int end);

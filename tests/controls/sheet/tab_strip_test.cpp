@@ -12,8 +12,8 @@ struct Tabs {
     {
         places.resize(widths.size());
         for (std::size_t n = 0; n < widths.size(); ++n) {
-            places[n].width = widths[n];
-            places[n].height = height;
+            places[n].tabWidth = widths[n];
+            places[n].tabHeight = height;
         }
         for (TabPlace& place : places)
             strip.tabs.push_back(&place);
@@ -32,14 +32,14 @@ struct Tabs {
     {
         std::vector<int> xs;
         for (const TabPlace& place : places)
-            xs.push_back(place.x);
+            xs.push_back(place.tabX);
         return xs;
     }
     std::vector<int> Widths() const
     {
         std::vector<int> widths;
         for (const TabPlace& place : places)
-            widths.push_back(place.width);
+            widths.push_back(place.tabWidth);
         return widths;
     }
 
@@ -80,8 +80,8 @@ TEST(TabStrip, SeveralRowsAreStretchedToTheEndAndTheLastTabTakesTheRemainder)
     EXPECT_EQ(tabs.Xs(), (std::vector<int>{2, 71, 140, 209, 278, 347, 2, 106, 210, 314}));
     EXPECT_EQ(tabs.Widths(), (std::vector<int>{69, 69, 69, 69, 69, 71, 104, 104, 104, 104}));
     // Row 0 lies farthest from the page.
-    EXPECT_EQ(tabs.places[0].y, 2);
-    EXPECT_EQ(tabs.places[6].y, 22);
+    EXPECT_EQ(tabs.places[0].tabY, 2);
+    EXPECT_EQ(tabs.places[6].tabY, 22);
 
     // A single row keeps its widths unless SPREAD is set.
     Tabs single({50, 60});
@@ -103,9 +103,9 @@ TEST(TabStrip, SelectingATabInABackRowBringsItsRowNextToThePage)
     EXPECT_TRUE(tabs.strip.BringRowToFront(1));
     EXPECT_EQ(tabs.Rows(), (std::vector<int>{2, 2, 2, 2, 0, 0, 0, 0, 1, 1}));
     // The strip runs from 2 to 62; the front row is the last above the page.
-    EXPECT_EQ(tabs.places[0].y, 42);
-    EXPECT_EQ(tabs.places[4].y, 2);
-    EXPECT_EQ(tabs.places[8].y, 22);
+    EXPECT_EQ(tabs.places[0].tabY, 42);
+    EXPECT_EQ(tabs.places[4].tabY, 2);
+    EXPECT_EQ(tabs.places[8].tabY, 22);
     EXPECT_FALSE(tabs.strip.BringRowToFront(2));
 }
 
@@ -113,33 +113,33 @@ TEST(TabStrip, ATabLongerThanTheStripIsCut)
 {
     Tabs multi({500});
     multi.strip.Layout(Client, 500, 0);
-    EXPECT_EQ(multi.places[0].width, 416);
+    EXPECT_EQ(multi.places[0].tabWidth, 416);
 
     // With HSCROLL each end keeps room for an arrow of 16 and 4 more: the strip runs from 22 to 398.
     Tabs single({500, 40});
     single.strip.hscroll = true;
     single.strip.Layout(Client, 500, 0);
-    EXPECT_EQ(single.places[0].width, 376);
-    EXPECT_EQ(single.places[0].x, 22);
-    EXPECT_EQ(single.places[1].x, 522);
+    EXPECT_EQ(single.places[0].tabWidth, 376);
+    EXPECT_EQ(single.places[0].tabX, 22);
+    EXPECT_EQ(single.places[1].tabX, 522);
     EXPECT_EQ(single.strip.rowCount, 1);
 }
 
 TEST(TabStrip, HorizontalCaptionsOnTheLeftFormOneColumnAsWideAsTheWidest)
 {
     Tabs tabs({40, 70, 55});
-    tabs.strip.side = 0;
+    tabs.strip.tabSide = 0;
     tabs.strip.Layout({0, 0, 300, 200}, 70, 0);
     EXPECT_EQ(tabs.Widths(), (std::vector<int>{70, 70, 70}));
     EXPECT_EQ(tabs.Xs(), (std::vector<int>{2, 2, 2}));
-    EXPECT_EQ(tabs.places[1].y, 22);
-    EXPECT_EQ(tabs.places[2].y, 42);
+    EXPECT_EQ(tabs.places[1].tabY, 22);
+    EXPECT_EQ(tabs.places[2].tabY, 42);
     EXPECT_EQ(tabs.strip.rowCount, 1);
     EXPECT_EQ(tabs.strip.pageRect.left, 72);
 
     // On the right the strip ends two pixels in from the right edge.
     Tabs right({40, 70});
-    right.strip.side = 2;
+    right.strip.tabSide = 2;
     right.strip.Layout({0, 0, 300, 200}, 70, 0);
     EXPECT_EQ(right.strip.stripRect.left, 228);
     EXPECT_EQ(right.strip.stripRect.right, 298);
@@ -149,13 +149,13 @@ TEST(TabStrip, HorizontalCaptionsOnTheLeftFormOneColumnAsWideAsTheWidest)
 TEST(TabStrip, TabsBelowAndOnTheRightStackTowardsThePage)
 {
     Tabs below(std::vector<int>(10, 100));
-    below.strip.side = 3;
+    below.strip.tabSide = 3;
     below.strip.Layout(Client, 100, 0);
     // Three rows from 198 upwards: the strip is 138 to 198, row 0 at the bottom.
     EXPECT_EQ(below.strip.stripRect.top, 138);
     EXPECT_EQ(below.strip.pageRect.bottom, 138);
-    EXPECT_EQ(below.places[0].y, 178);
-    EXPECT_EQ(below.places[8].y, 138);
+    EXPECT_EQ(below.places[0].tabY, 178);
+    EXPECT_EQ(below.places[8].tabY, 138);
 }
 
 TEST(TabStrip, WithoutASheetTheStripLiesAgainstTheFarSide)
@@ -165,7 +165,7 @@ TEST(TabStrip, WithoutASheetTheStripLiesAgainstTheFarSide)
     tabs.strip.Layout({0, 0, 300, 200}, 60, 0);
     EXPECT_EQ(tabs.strip.stripRect.top, 180);
     EXPECT_EQ(tabs.strip.stripRect.bottom, 200);
-    EXPECT_EQ(tabs.places[0].y, 180);
+    EXPECT_EQ(tabs.places[0].tabY, 180);
     EXPECT_EQ(tabs.strip.pageRect.top, 200);
     EXPECT_EQ(tabs.strip.pageRect.bottom, 200);
 }
@@ -218,9 +218,9 @@ TEST(TabStrip, ASingleRowScrollsBetweenItsArrows)
 TEST(TabStrip, HiddenAndDisabledTabs)
 {
     Tabs tabs({50, 50, 50, 50});
-    tabs.places[1].flags = TabFlag::Hidden;
-    tabs.places[1].width = 0;
-    tabs.places[2].flags = TabFlag::Disabled;
+    tabs.places[1].tabFlags = TabFlag::Hidden;
+    tabs.places[1].tabWidth = 0;
+    tabs.places[2].tabFlags = TabFlag::Disabled;
     tabs.strip.Layout(Client, 50, 0);
     EXPECT_EQ(tabs.strip.OrdinalOfTab(3), 2);
     EXPECT_EQ(tabs.strip.OrdinalOfTab(1), -1);
@@ -233,7 +233,7 @@ TEST(TabStrip, HiddenAndDisabledTabs)
     EXPECT_EQ(tabs.strip.ShownTabCount(), 3);
     EXPECT_EQ(tabs.strip.EnabledTabCount(), 2);
     // The disabled tab lies at 52 to 102 and is never hit.
-    EXPECT_EQ(tabs.places[2].x, 52);
+    EXPECT_EQ(tabs.places[2].tabX, 52);
     EXPECT_EQ(tabs.strip.HitTestTab({60, 10}), -1);
     EXPECT_EQ(tabs.strip.HitTestTab({110, 10}), 3);
     EXPECT_EQ(tabs.strip.HitTestTab({10, 10}), 0);
