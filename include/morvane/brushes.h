@@ -95,6 +95,7 @@ struct StockBrushSet {
     BrushDescriptor* highlight;
     BrushDescriptor* greyText;
     BrushDescriptor* infoBackground;
+    BrushDescriptor* secondShadow; // Another object of the button shadow colour, for painting that keeps it apart.
     BrushDescriptor* light3D;
 };
 MOR_DATA const StockBrushSet StockSysBrushes;

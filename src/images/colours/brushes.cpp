@@ -35,9 +35,10 @@ struct Brushes {
     std::vector<BlendBrush*> blends;
 
     PermanentBrush white{RGB(255, 255, 255), BS_SOLID, 0};
-    SysColourBrush system[12] = {COLOR_WINDOWFRAME,  COLOR_WINDOW,    COLOR_WINDOWTEXT, COLOR_BTNFACE,
+    SysColourBrush system[13] = {COLOR_WINDOWFRAME,  COLOR_WINDOW,    COLOR_WINDOWTEXT, COLOR_BTNFACE,
                                  COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW, COLOR_BTNTEXT,    COLOR_HIGHLIGHTTEXT,
-                                 COLOR_HIGHLIGHT,    COLOR_GRAYTEXT,  COLOR_INFOBK,     COLOR_3DLIGHT};
+                                 COLOR_HIGHLIGHT,    COLOR_GRAYTEXT,  COLOR_INFOBK,     COLOR_BTNSHADOW,
+                                 COLOR_3DLIGHT};
 };
 
 // Other static objects hold brushes, so this one is made before them and destroyed after them.
@@ -63,9 +64,9 @@ void DropBrush(HBRUSH& brush)
 } // namespace
 
 constinit const StockBrushSet StockSysBrushes = {
-    &brushes.system[0], &brushes.system[1], &brushes.system[2],  &brushes.system[3],
-    &brushes.system[4], &brushes.system[5], &brushes.system[6],  &brushes.system[7],
-    &brushes.system[8], &brushes.system[9], &brushes.system[10], &brushes.system[11],
+    &brushes.system[0],  &brushes.system[1],  &brushes.system[2],  &brushes.system[3], &brushes.system[4],
+    &brushes.system[5],  &brushes.system[6],  &brushes.system[7],  &brushes.system[8], &brushes.system[9],
+    &brushes.system[10], &brushes.system[11], &brushes.system[12],
 };
 constinit BrushDescriptor* const WhiteBrush = &brushes.white;
 

@@ -67,6 +67,23 @@ TEST(Brushes, SystemColoursFollowAChange)
     SetSysColors(1, &index, &before);
 }
 
+TEST(Brushes, TheStockBrushesAreThoseOfTheirSystemColours)
+{
+    const auto& stock = StockSysBrushes;
+    const std::pair<BrushDescriptor*, int> expected[] = {
+        {stock.windowFrame, 6},      {stock.window, 5},        {stock.windowText, 8},      {stock.buttonFace, 15},
+        {stock.buttonHighlight, 20}, {stock.buttonShadow, 16}, {stock.buttonText, 18},     {stock.highlightText, 14},
+        {stock.highlight, 13},       {stock.greyText, 17},     {stock.infoBackground, 24}, {stock.secondShadow, 16},
+        {stock.light3D, 22}};
+    for (const auto& [brush, index] : expected) {
+        ASSERT_NE(brush, nullptr) << index;
+        EXPECT_EQ(static_cast<HBRUSH>(*brush), GetSysColorBrush(index)) << index;
+        EXPECT_EQ(brush->rgb(), GetSysColor(index)) << index;
+        EXPECT_FALSE(brush->IsNull()) << index;
+    }
+    EXPECT_NE(stock.secondShadow, stock.buttonShadow);
+}
+
 TEST(Brushes, NoColourPaintsNothing)
 {
     const SharedBrush none{LOGBRUSH{BS_SOLID, CLR_INVALID, 0}};
