@@ -16,6 +16,13 @@ std::atomic<HWND> dragInProgress = nullptr;
 
 constexpr DWORD wakeInterval = 50;
 
+POINT ScreenPointOf(const MSG& message)
+{
+    POINT at{static_cast<short>(LOWORD(message.lParam)), static_cast<short>(HIWORD(message.lParam))};
+    ClientToScreen(message.hwnd, &at);
+    return at;
+}
+
 // The dock bar under the outline is drawn thin and white, a floating outline thick and dithered.
 HBRUSH OutlineBrush()
 {
@@ -119,13 +126,12 @@ bool DragTracker::Track(HWND window)
             PostQuitMessage(static_cast<int>(message.wParam));
             EndDrag();
             return false;
-        case WM_LBUTTONUP: EndDragDock(); return true;
-        case WM_MOUSEMOVE: {
-            POINT at{static_cast<short>(LOWORD(message.lParam)), static_cast<short>(HIWORD(message.lParam))};
-            ClientToScreen(message.hwnd, &at);
-            Move(at);
-            break;
-        }
+        case WM_LBUTTONUP:
+            // The bar goes where the button came up, whatever moves were reported before it.
+            Move(ScreenPointOf(message));
+            EndDragDock();
+            return true;
+        case WM_MOUSEMOVE: Move(ScreenPointOf(message)); break;
         case WM_KEYUP: OnKey(message.wParam, false); break;
         case WM_KEYDOWN:
             OnKey(message.wParam, true);
@@ -134,8 +140,12 @@ bool DragTracker::Track(HWND window)
                 return false;
             }
             break;
-        case WM_RBUTTONDOWN:
-        case WM_CANCELMODE: EndDrag(); return false;
+        case WM_CANCELMODE:
+            if (IsOwnFocusLoss(window))
+                break;
+            EndDrag();
+            return false;
+        case WM_RBUTTONDOWN: EndDrag(); return false;
         default: DispatchMessageA(&message);
         }
     }
@@ -162,6 +172,17 @@ void DragTracker::OnKey(WPARAM key, bool down)
     forceFloat = down;
     dockSide = forceFloat ? 0 : CanDock();
     DrawFocusRect(false);
+}
+
+bool DragTracker::IsOwnFocusLoss(HWND window) const
+{
+    // A frame passes on the cancel it is sent when it loses the keyboard focus, which the drag itself may cause by
+    // moving the focus between the frame and the floating frame. While the frame is enabled and the activation stays
+    // with one of the two, the drag goes on; a frame being disabled, or another window activated, stops it.
+    if (!dockSite || !IsWindowEnabled(dockSite->hwnd))
+        return false;
+    const HWND active = GetActiveWindow();
+    return active == dockSite->hwnd || active == GetAncestor(window, GA_ROOT);
 }
 
 DWORD DragTracker::CanDock() const

@@ -42,6 +42,8 @@ private:
     bool Track(HWND window);
     void Move(POINT point);
     void OnKey(WPARAM key, bool down);
+    // True for a cancel that only says the frame lost the focus to the window being dragged.
+    bool IsOwnFocusLoss(HWND window) const;
     DWORD CanDock() const;
     void DrawFocusRect(bool erase);
     void EndDrag();

@@ -205,6 +205,54 @@ TEST_F(DockingTest, DraggingFloatsTheWindowAndDocksItOnAnotherEdge)
     EXPECT_EQ(ScreenRect(MdiClientOf(frame->hwnd)).left, ScreenRect(GetParent(tool.Client())).right);
 }
 
+struct DropCase {
+    const char* name;
+    std::function<void(HWND frame, HWND client, POINT from)> duringDrag;
+    UINT holder;
+};
+
+TEST_F(DockingTest, AFloatingWindowDocksWhereTheButtonComesUpUnlessTheFrameIsDisabled)
+{
+    ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+    ASSERT_TRUE(Wait([&] { return tool.Opened() && HolderId(tool) == topBar; }));
+    const RECT frameClient = ClientOnScreen(frame->hwnd);
+    const POINT middle = CentreOf(ScreenRect(MdiClientOf(frame->hwnd)));
+    const POINT leftEdge{frameClient.left + 5, middle.y};
+
+    // A stale move reported before the button comes up must not decide the drop; the cancel a frame passes on when
+    // the drag moves the focus into the floating frame must not end the drag; a frame being disabled must.
+    const DropCase cases[] = {
+        {"stale move",
+         [](HWND, HWND client, POINT from) {
+             ScreenToClient(client, &from);
+             PostMessageA(client, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+         },
+         leftBar},
+        {"focus lost", [](HWND frame, HWND, POINT) { SendMessageA(frame, WM_CANCELMODE, 0, 0); }, leftBar},
+        {"frame disabled", [](HWND frame, HWND, POINT) { EnableWindow(frame, FALSE); }, floatBar},
+    };
+    for (const DropCase& drop : cases) {
+        SCOPED_TRACE(drop.name);
+        tool.RunOnThread([&] { Set(tool.Window(), Prop::Docked, 0x10); });
+        ASSERT_TRUE(Wait([&] { return HolderId(tool) == floatBar && IsAbove(tool.Hwnd(), frame->hwnd); }));
+        const int docked = Count(tool.Seen(), Event::Docked);
+        const POINT from = CentreOf(ScreenRect(tool.Client()));
+        Play({[&] { user::MoveTo(from); }, [] { user::ButtonDown(); },
+              Until([&] { return CaptureOnThreadOf(tool.Client()) == tool.Client(); }),
+              [&] {
+                  user::MoveTo({(from.x + leftEdge.x) / 2, leftEdge.y});
+              },
+              [&] { user::MoveTo(leftEdge); }, [&] { drop.duringDrag(frame->hwnd, tool.Client(), from); },
+              [] { user::ButtonUp(); }, Until([&] { return !CaptureOnThreadOf(tool.Client()); })});
+        EnableWindow(frame->hwnd, TRUE);
+        EXPECT_TRUE(Wait([&] { return HolderId(tool) == drop.holder; }));
+        if (drop.holder == leftBar)
+            EXPECT_TRUE(Wait([&] { return Count(tool.Seen(), Event::Docked) == docked + 1; }));
+        else
+            EXPECT_EQ(Count(tool.Seen(), Event::Docked), docked);
+    }
+}
+
 TEST_F(DockingTest, WindowsShareARowOrWrapToANewOne)
 {
     ToolThread first{Window("First", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
