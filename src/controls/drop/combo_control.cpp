@@ -244,7 +244,12 @@ void ComboControl::ShowListText()
         return;
     DynStr item;
     list_->SelectedText(item);
-    if (*item.c_str() && screenText != item.c_str())
+    if (!*item.c_str())
+        return;
+    // Compared as values: the list and the entry may show one value in two pictures.
+    UfoPtr read = picture->MakeValueHolder();
+    const bool same = picture->Deformat(*read, item.c_str()) == Reject::None && value && !read->Distincts(*value);
+    if (!same)
         SetValueText(item.c_str());
 }
 

@@ -43,7 +43,7 @@ public:
     void RepaintFrame();
     // False when the picture cannot read the item's text, which is then not taken.
     bool TakeListText();
-    // TakeListText when the list's item reads otherwise than the entry: a row whose data changed under it.
+    // TakeListText when the list's item holds another value than the entry: a row whose data changed under it.
     void ShowListText();
     PopupListControl* List() const { return list_; }
 

@@ -414,4 +414,26 @@ TEST(Combo, ItsTextFollowsTheRowThatAShrunkQueueLeavesChosen)
     EXPECT_EQ(Only(rewritten, {Event::NewSelection}), Events{}) << "the choice is the same row";
 }
 
+// A QUEUE that changes elsewhere leaves a COMBO whose row still holds its value as it was, whatever the pictures.
+TEST(Combo, AQueueChangeElsewhereLeavesItsValueUnmodified)
+{
+    DeclaredQueue numbers{Declare::Long("N")};
+    for (const char* number : {"10", "20", "30"})
+        numbers.Add({number});
+    int number = 20;
+    const Opened window{
+        Dialog(DropCombo("@n3", Feq(1), At(10, 10, 140, 22), Drop(5), Use(number), From(QueueField(numbers, 1))),
+               Entry("@s5", Feq(2), At(10, 80, 80, 20)))};
+    const HWND combo = HwndOf(window, 1);
+    Play({[&] { SetFocus(combo); }});
+    EXPECT_EQ(Mor$CHOICE(1), 2);
+    numbers.Add({"40"});
+    PlayFromStart({[] {}});
+    Play({[] {}});
+    EXPECT_EQ(SendMessageA(combo, EM_GETMODIFY, 0, 0), FALSE);
+    const Events left = Play({[&] { SetFocus(HwndOf(window, 2)); }});
+    EXPECT_EQ(Only(left, {Event::Accepted}), Events{});
+    EXPECT_EQ(number, 20);
+}
+
 } // namespace
