@@ -381,7 +381,9 @@ bool ComboControl::SetQueueFieldProperty(int prop, QueueBlock* queue, int fieldN
 
 void ComboControl::hide(bool on, bool own)
 {
-    if (on == HasFlag(Attr::Hide))
+    // A page or group that hides or shows its controls leaves their own flag as it is, so only the program's own
+    // HIDE and UNHIDE can be told apart from the state the flag already holds.
+    if (own && on == HasFlag(Attr::Hide))
         return;
     if (on) {
         if (DropControl* drop = Drop())

@@ -459,7 +459,9 @@ bool DropControl::SetQueueFieldProperty(int prop, QueueBlock* queue, int fieldNu
 
 void DropControl::hide(bool on, bool own)
 {
-    if (on == HasFlag(Attr::Hide))
+    // A page or group that hides or shows its controls leaves their own flag as it is, so only the program's own
+    // HIDE and UNHIDE can be told apart from the state the flag already holds.
+    if (own && on == HasFlag(Attr::Hide))
         return;
     if (on)
         CloseList();

@@ -904,4 +904,65 @@ TEST(Sheet, UpwardCaptionsStandTheirTabsUprightInOneRow)
     EXPECT_EQ(GetNumber(Pages, Prop::TabRect, 4), 2 + extent(1, false));
 }
 
+// A DROP and a COMBO on a page show and hide with it, as the page's other controls do, and take the mouse when shown.
+TEST(Sheet, DropsAndCombosOnAPageShowAndHideWithIt)
+{
+    constexpr int FirstDrop = 31, FirstCombo = 32, SecondDrop = 33, SecondCombo = 34;
+    std::array<char, 6> first{}, second{}, third{}, fourth{};
+    const Opened window{Dialog(Sheet(
+        Feq(Pages), At(10, 10, 380, 200),
+        Tab("&General", Feq(General),
+            DropList(Feq(FirstDrop), At(70, 70, 80, 22), Drop(3), Use(first), FromText("One|Two|Three")),
+            DropCombo("@s5", Feq(FirstCombo), At(200, 70, 100, 22), Drop(3), Use(second), FromText("One|Two|Three"))),
+        Tab("&Details", Feq(Details),
+            DropList(Feq(SecondDrop), At(70, 70, 80, 22), Drop(3), Use(third), FromText("One|Two|Three")),
+            DropCombo("@s5", Feq(SecondCombo), At(200, 70, 100, 22), Drop(3), Use(fourth),
+                      FromText("One|Two|Three")))))};
+    PlayFromStart();
+    const auto listOpen = [] {
+        for (HWND top = GetTopWindow(nullptr); top; top = GetWindow(top, GW_HWNDNEXT)) {
+            char name[64] = {};
+            GetClassNameA(top, name, sizeof name);
+            if (std::strncmp(name, "MorList", 7) == 0 && IsWindowVisible(top))
+                return true;
+        }
+        return false;
+    };
+    // Near the right edge: on the COMBO that is its button, on the DROP the box itself.
+    const auto clickOn = [&](int equate) {
+        return [&window, equate] {
+            RECT frame{};
+            GetWindowRect(HwndOf(window, equate), &frame);
+            user::Click(POINT{frame.right - 6, (frame.top + frame.bottom) / 2});
+        };
+    };
+    const auto opensOnClick = [&](int equate) {
+        const Events seen = Play({clickOn(equate), Until(listOpen)});
+        Play({[] { user::Press(VK_ESCAPE); }, Until([&] { return !listOpen(); })});
+        return Only(seen, {Event::DroppingDown}) == Events{{Event::DroppingDown, equate}};
+    };
+
+    for (const int shown : {FirstDrop, FirstCombo})
+        EXPECT_TRUE(Shown(window, shown)) << shown;
+    for (const int hidden : {SecondDrop, SecondCombo})
+        EXPECT_FALSE(Shown(window, hidden)) << hidden;
+    EXPECT_TRUE(opensOnClick(FirstDrop));
+    EXPECT_TRUE(opensOnClick(FirstCombo));
+
+    Play({ClickTab(window, 1)});
+    for (const int shown : {SecondDrop, SecondCombo})
+        EXPECT_TRUE(Shown(window, shown)) << shown;
+    for (const int hidden : {FirstDrop, FirstCombo})
+        EXPECT_FALSE(Shown(window, hidden)) << hidden;
+    EXPECT_TRUE(opensOnClick(SecondDrop));
+    EXPECT_TRUE(opensOnClick(SecondCombo));
+
+    Play({ClickTab(window, 0)});
+    for (const int shown : {FirstDrop, FirstCombo})
+        EXPECT_TRUE(Shown(window, shown)) << shown;
+    for (const int hidden : {SecondDrop, SecondCombo})
+        EXPECT_FALSE(Shown(window, hidden)) << hidden;
+    EXPECT_TRUE(opensOnClick(FirstDrop));
+}
+
 } // namespace
