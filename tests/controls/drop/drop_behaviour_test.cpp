@@ -16,8 +16,10 @@
 
 #include <array>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -345,6 +347,23 @@ TEST(Combo, TypingInTheSimpleFormLocatesTheListsRow)
     EXPECT_STREQ(shown, "ch") << "the text stays as typed";
     Play({[] { user::Type("x"); }});
     EXPECT_EQ(Mor$CHOICE(1), 3) << "no row begins so: the last that sorts below";
+}
+
+// At open the DROP over a QUEUE shows the entry that its variable holds, not the first one.
+TEST(DropList, OpensOnTheQueueEntryThatItsVariableHolds)
+{
+    DeclaredQueue names{Declare::String("Name", 4)};
+    for (const char* name : {"a", "b", "c"})
+        names.Add({name});
+    for (const auto& [held, row] : {std::pair{"b   ", 2}, std::pair{"c   ", 3}, std::pair{"a   ", 1}}) {
+        std::array<char, 4> name{};
+        std::memcpy(name.data(), held, name.size());
+        const Opened window{
+            Dialog(DropList(Feq(1), At(10, 10, 120, 22), Drop(4), Use(name), From(QueueField(names, 1))))};
+        PlayFromStart();
+        EXPECT_EQ(Mor$CHOICE(1), row) << held;
+        EXPECT_EQ(std::string(name.data(), name.size()), held) << "the variable is left as it was";
+    }
 }
 
 // A QUEUE that loses the chosen entry moves the choice onto the last row left; the DROP takes that row as a new
