@@ -329,6 +329,40 @@ TEST(ReportPages, APageWithoutSizeTakesThePapersInEveryUnit)
     }
 }
 
+TEST(ReportPages, WithoutAPrinterAPreviewPageHasThePapersSizeAndProportions)
+{
+    // Frames in hundredths of a millimetre: A4 is 210 by 297 mm, a paper of the program's own 5 by 8 inches.
+    struct Case {
+        std::uint32_t flags;
+        int code, width, length; // width and length in thousandths of an inch
+        double frameWidth, frameHeight;
+    };
+    for (const Case& c :
+         {Case{0, DMPAPER_A4, 0, 0, 21000, 29700}, Case{Attr::Landscape, DMPAPER_A4, 0, 0, 29700, 21000},
+          Case{0, DMPAPER_USER, 5000, 8000, 12700, 20320}}) {
+        DeclaredQueue pages{Declare::String("Name", MAX_PATH)};
+        int value = 7;
+        Node node = Report(At(0, 0, 300, 100), Points, Flags{c.flags}, Use(QueueField(pages, 1)),
+                           Paper(c.code, c.width, c.length));
+        Add(node, {Detail(Feq(detailFeq), At(0, 0, 300, 40), String("@n1", Use(value), At(0, 0, 50, 20)))});
+        const Description description{node};
+        reportscreen* report = description.Declare(Mor$propen);
+        Mor$OPENwindow(report);
+        Mor$PRINTreport(report, detailFeq);
+        Mor$ENDPAGE(report, 0);
+        const std::string name = pages.Column("Name");
+        const PreviewFile file = ReadPreviewFile(name.substr(0, name.find_last_not_of(' ') + 1));
+        ASSERT_TRUE(file.headerValid) << c.code;
+        ASSERT_GT(file.unitsPerInch, 0);
+        const double inch = 2540.0 / file.unitsPerInch; // one frame unit in hundredths of a millimetre
+        EXPECT_NEAR(file.right * inch, c.frameWidth, inch) << c.code;
+        EXPECT_NEAR(file.bottom * inch, c.frameHeight, inch) << c.code;
+        EXPECT_NEAR(static_cast<double>(file.right) / file.bottom, c.frameWidth / c.frameHeight, 0.005) << c.code;
+        Mor$CLOSEwindow(report);
+        Mor$freewindow(report);
+    }
+}
+
 std::string namedPageFolder;
 
 // A page name procedure of the program: every page but the second gets a name of its own.

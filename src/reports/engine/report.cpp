@@ -153,6 +153,14 @@ void report::ApplyPaper(const Dpaper* paper)
 {
     if (!paper || paper->type != ObjectType::Paper || (!paper->code && !paper->width && !paper->length))
         return;
+    ownPaper = {};
+    ownPaper.dmPaperSize = static_cast<short>(paper->code);
+    ownPaper.dmFields = DM_PAPERSIZE;
+    if (paper->code == DMPAPER_USER) {
+        ownPaper.dmPaperLength = static_cast<short>(paper->length * thousandthsToTenthsOfMillimetre / 1000);
+        ownPaper.dmPaperWidth = static_cast<short>(paper->width * thousandthsToTenthsOfMillimetre / 1000);
+        ownPaper.dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
+    }
     {
         const GlobalView<DEVMODEA> mode{settings.hDevMode};
         if (!mode)
@@ -331,23 +339,30 @@ void report::EnsureStarted()
     state |= OutputOpen;
 }
 
+SIZE report::PaperSize() const
+{
+    int paperWidth = 0;
+    int paperLength = 0;
+    {
+        const GlobalView<const DEVMODEA> mode{settings.hDevMode};
+        PrinterPaperSize(mode ? mode.get() : &ownPaper, &paperWidth, &paperLength);
+    }
+    if (HasFlag(Attr::Landscape))
+        std::swap(paperWidth, paperLength);
+    return {paperWidth, paperLength};
+}
+
 // The paper's size in pixels of the reference device, whatever the units of the report.
 void report::PageLayout()
 {
     if (state & (AutoWidth | AutoHeight)) {
-        int paperWidth = 0;
-        int paperLength = 0;
-        {
-            const GlobalView<const DEVMODEA> mode{settings.hDevMode};
-            PrinterPaperSize(mode.get(), &paperWidth, &paperLength);
-        }
-        const bool landscape = HasFlag(Attr::Landscape);
+        const SIZE paper = PaperSize();
         const int dpiX = referenceDC ? GetDeviceCaps(referenceDC, LOGPIXELSX) : 96;
         const int dpiY = referenceDC ? GetDeviceCaps(referenceDC, LOGPIXELSY) : 96;
         if (state & AutoWidth)
-            pageArea.right = MulDiv(landscape ? paperLength : paperWidth, dpiX, tenthsOfMillimetrePerInch);
+            pageArea.right = MulDiv(paper.cx, dpiX, tenthsOfMillimetrePerInch);
         if (state & AutoHeight)
-            pageArea.bottom = MulDiv(landscape ? paperWidth : paperLength, dpiY, tenthsOfMillimetrePerInch);
+            pageArea.bottom = MulDiv(paper.cy, dpiY, tenthsOfMillimetrePerInch);
     }
     pageHeight = pageArea.bottom - pageArea.top;
 }
@@ -360,6 +375,19 @@ void report::SwapOrientation()
     if (automatic == AutoWidth || automatic == AutoHeight)
         state ^= AutoWidth | AutoHeight;
     PageLayout();
+}
+
+SIZE PrintableExtent(const report& owner)
+{
+    const HDC device = owner.referenceDC;
+    if (!device)
+        return {};
+    if (!owner.placeholder)
+        return {GetDeviceCaps(device, HORZRES), GetDeviceCaps(device, VERTRES)};
+    // A memory DC only knows the screen; the page is the paper at the device's pixels per inch.
+    const SIZE paper = owner.PaperSize();
+    return {MulDiv(paper.cx, GetDeviceCaps(device, LOGPIXELSX), tenthsOfMillimetrePerInch),
+            MulDiv(paper.cy, GetDeviceCaps(device, LOGPIXELSY), tenthsOfMillimetrePerInch)};
 }
 
 // ---- ReportFlow ----

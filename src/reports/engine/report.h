@@ -129,6 +129,10 @@ public:
     HDC referenceDC = nullptr;
     HDC pageDC = nullptr;
     HBITMAP placeholder = nullptr;
+    // The paper the report declares, kept for when no printer settings hold it (tenths of a millimetre, 0 = Letter).
+    DEVMODEA ownPaper{};
+    // The paper in tenths of a millimetre, from the settings or else from the report's own paper, as oriented.
+    SIZE PaperSize() const;
     std::deque<BandPtr> pending;
     int lineWidth = 0;
     int pendingHeight = 0;
@@ -182,5 +186,7 @@ private:
 void DrawBand(report& owner, const reportcontainer* section, HMETAFILE band, POINT position, bool listShift);
 // Cuts a record at the space left; null when there is none. The record keeps the first part.
 BandPtr SplitBand(report& owner, BandRecord& record, int space);
+// The page's printable extent in pixels of the reference device: the device's own, or the paper's without a printer.
+SIZE PrintableExtent(const report& owner);
 // One page as a placeable metafile file.
-void PageFileWriter(HMETAFILE page, const char* fileName, HDC referenceDC, POINT physicalOffset);
+void PageFileWriter(HMETAFILE page, const char* fileName, HDC referenceDC, SIZE printable, POINT physicalOffset);

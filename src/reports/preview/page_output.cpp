@@ -109,8 +109,8 @@ void report::StartPage(const BandRecord& first)
         if (RightToLeft())
             SetLayout(pageDC, LAYOUT_RTL);
         SetWindowOrgEx(pageDC, -physicalOffset.x, -physicalOffset.y, nullptr);
-        SetWindowExtEx(pageDC, GetDeviceCaps(referenceDC, HORZRES) + 2 * physicalOffset.x,
-                       GetDeviceCaps(referenceDC, VERTRES) + 2 * physicalOffset.y, nullptr);
+        const SIZE printable = PrintableExtent(*this);
+        SetWindowExtEx(pageDC, printable.cx + 2 * physicalOffset.x, printable.cy + 2 * physicalOffset.y, nullptr);
     } else {
         if (!(state & JobStarted) && !placeholder)
             StartJob();
@@ -315,7 +315,7 @@ void report::StorePreviewPage(HMETAFILE page)
     if (!name.empty()) {
         if (previewQueue)
             previewQueue->AddQueueEntry(name.c_str());
-        PageFileWriter(page, name.c_str(), referenceDC, physicalOffset);
+        PageFileWriter(page, name.c_str(), referenceDC, PrintableExtent(*this), physicalOffset);
     }
     DeleteMetaFile(page);
 }

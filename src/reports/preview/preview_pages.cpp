@@ -18,12 +18,12 @@ namespace {
 
 using FlushPageProcedure = int(MOR_CDECL*)(int previousPage);
 
-PlaceableHeader PageHeader(HDC referenceDC, POINT offset)
+PlaceableHeader PageHeader(HDC referenceDC, SIZE printable, POINT offset)
 {
     const int lx = GetDeviceCaps(referenceDC, LOGPIXELSX);
     const int ly = GetDeviceCaps(referenceDC, LOGPIXELSY);
-    const int width = GetDeviceCaps(referenceDC, HORZRES) + 2 * offset.x;
-    const int height = GetDeviceCaps(referenceDC, VERTRES) + 2 * offset.y;
+    const int width = printable.cx + 2 * offset.x;
+    const int height = printable.cy + 2 * offset.y;
     PlaceableHeader header{};
     header.key = PlaceableHeader::expectedKey;
     if (lx >= ly) {
@@ -55,7 +55,7 @@ DWORD WriteAll(HANDLE file, const void* data, DWORD size)
 
 } // namespace
 
-void PageFileWriter(HMETAFILE page, const char* fileName, HDC referenceDC, POINT physicalOffset)
+void PageFileWriter(HMETAFILE page, const char* fileName, HDC referenceDC, SIZE printable, POINT physicalOffset)
 {
     if (!fileName || !*fileName || !page)
         return;
@@ -68,7 +68,7 @@ void PageFileWriter(HMETAFILE page, const char* fileName, HDC referenceDC, POINT
     }
     if (size == 0 || GetMetaFileBitsEx(page, size, bits.data()) != size)
         return;
-    const PlaceableHeader header = PageHeader(referenceDC, physicalOffset);
+    const PlaceableHeader header = PageHeader(referenceDC, printable, physicalOffset);
     const HANDLE file = CreateFileA(fileName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;
