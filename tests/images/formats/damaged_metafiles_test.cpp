@@ -1,43 +1,14 @@
 #include "picture_tools.h"
 
+#include "support/held_handles.h"
 #include "support/import_diversion.h"
 
 #include <random>
-#include <set>
 
 namespace {
 
-// The handles that the library makes while it loads and draws metafiles, and those it frees; a handle made while it
-// is diverted and never freed is a leak. The player's own objects are the system's to free.
-std::set<void*> liveHandles;
-
-void Track(void* handle, bool made)
-{
-    if (handle && made)
-        liveHandles.insert(handle);
-    else if (handle)
-        liveHandles.erase(handle);
-}
-
-template <auto real>
-struct Counted;
-
-template <typename Result, typename... Arguments, Result(WINAPI* real)(Arguments...)>
-struct Counted<real> {
-    static Result WINAPI Make(Arguments... arguments)
-    {
-        const Result handle = real(arguments...);
-        Track(handle, true);
-        return handle;
-    }
-};
-
-template <typename Handle, BOOL(WINAPI* real)(Handle)>
-BOOL WINAPI Freed(Handle handle)
-{
-    Track(handle, false);
-    return real(handle);
-}
+using held_handles::Counted;
+using held_handles::Freed;
 
 void CountHandles()
 {
@@ -50,10 +21,10 @@ void CountHandles()
         {"CreatePalette", reinterpret_cast<void*>(Counted<&CreatePalette>::Make)},
         {"CreateCompatibleDC", reinterpret_cast<void*>(Counted<&CreateCompatibleDC>::Make)},
         {"CreateCompatibleBitmap", reinterpret_cast<void*>(Counted<&CreateCompatibleBitmap>::Make)},
-        {"DeleteMetaFile", reinterpret_cast<void*>(Freed<HMETAFILE, &DeleteMetaFile>)},
-        {"DeleteEnhMetaFile", reinterpret_cast<void*>(Freed<HENHMETAFILE, &DeleteEnhMetaFile>)},
-        {"DeleteObject", reinterpret_cast<void*>(Freed<HGDIOBJ, &DeleteObject>)},
-        {"DeleteDC", reinterpret_cast<void*>(Freed<HDC, &DeleteDC>)},
+        {"DeleteMetaFile", reinterpret_cast<void*>(Freed<&DeleteMetaFile>::Call)},
+        {"DeleteEnhMetaFile", reinterpret_cast<void*>(Freed<&DeleteEnhMetaFile>::Call)},
+        {"DeleteObject", reinterpret_cast<void*>(Freed<&DeleteObject>::Call)},
+        {"DeleteDC", reinterpret_cast<void*>(Freed<&DeleteDC>::Call)},
     };
     for (const auto& [name, replacement] : gdi)
         ASSERT_TRUE(DivertImport(library, "gdi32.dll", name, replacement)) << name;
@@ -76,7 +47,7 @@ void UseInEveryWay(const std::string& file, const Canvas& canvas)
         DrawImage(picture.get(), canvas.dc(), &canvas.area, ImageEffect::Plain, ImageLayout::Stretched);
         DrawImage(picture.get(), canvas.dc(), &canvas.area, ImageEffect::Plain, ImageLayout::Tiled);
         if (const HBITMAP mask = picture->createmask(canvas.dc()))
-            Freed<HGDIOBJ, &DeleteObject>(mask);
+            Freed<&DeleteObject>::Call(mask);
     }
     Report report;
     if (const ImagePtr picture = Load(file, 0, &report)) {
@@ -113,7 +84,7 @@ TEST(DamagedMetafiles, LoadAndDrawWithoutLeaksOrFaults)
     Damage(emf, 1500);
     Damage(WmfFile("RG/B."), 500);
     Damage(EmfFile("RG/B."), 500);
-    EXPECT_EQ(liveHandles.size(), 0u);
+    EXPECT_EQ(held_handles::Count(), 0u);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "window/docking/docking_support.h"
 
+#include "support/held_handles.h"
 #include "support/import_diversion.h"
 #include "support/protected_call.h"
 
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-#include <set>
 
 ToolThread::ToolThread(const decl::Node& structure)
     : description{structure}, thread{[this] {
@@ -71,51 +71,8 @@ void ToolThread::RunOnThread(std::function<void()> action)
 
 namespace {
 
-std::mutex handlesLock;
-std::set<void*> liveHandles;
-
-void Track(void* handle, bool made)
-{
-    if (!handle)
-        return;
-    const std::scoped_lock held{handlesLock};
-    if (made)
-        liveHandles.insert(handle);
-    else
-        liveHandles.erase(handle);
-}
-
-template <auto real>
-struct Counted;
-
-// Makes a handle.
-template <typename Result, typename... Arguments, Result(WINAPI* real)(Arguments...)>
-struct Counted<real> {
-    static Result WINAPI Make(Arguments... arguments)
-    {
-        const Result handle = real(arguments...);
-        Track(handle, true);
-        return handle;
-    }
-};
-
-BOOL WINAPI CountedDeleteObject(HGDIOBJ object)
-{
-    Track(object, false);
-    return DeleteObject(object);
-}
-
-BOOL WINAPI CountedDeleteDC(HDC dc)
-{
-    Track(dc, false);
-    return DeleteDC(dc);
-}
-
-int WINAPI CountedReleaseDC(HWND window, HDC dc)
-{
-    Track(dc, false);
-    return ReleaseDC(window, dc);
-}
+using held_handles::Counted;
+using held_handles::Freed;
 
 void DivertGdi()
 {
@@ -132,8 +89,8 @@ void DivertGdi()
         {"CreatePen", reinterpret_cast<void*>(Counted<&CreatePen>::Make)},
         {"CreateRectRgn", reinterpret_cast<void*>(Counted<&CreateRectRgn>::Make)},
         {"CreateRectRgnIndirect", reinterpret_cast<void*>(Counted<&CreateRectRgnIndirect>::Make)},
-        {"DeleteObject", reinterpret_cast<void*>(CountedDeleteObject)},
-        {"DeleteDC", reinterpret_cast<void*>(CountedDeleteDC)},
+        {"DeleteObject", reinterpret_cast<void*>(Freed<&DeleteObject>::Call)},
+        {"DeleteDC", reinterpret_cast<void*>(Freed<&DeleteDC>::Call)},
     };
     for (const auto& [name, replacement] : gdi)
         EXPECT_TRUE(DivertImport(library, "gdi32.dll", name, replacement)) << name;
@@ -142,7 +99,7 @@ void DivertGdi()
         {"GetDCEx", reinterpret_cast<void*>(Counted<&GetDCEx>::Make)},
         {"GetWindowDC", reinterpret_cast<void*>(Counted<&GetWindowDC>::Make)},
         {"LoadBitmapA", reinterpret_cast<void*>(Counted<&LoadBitmapA>::Make)},
-        {"ReleaseDC", reinterpret_cast<void*>(CountedReleaseDC)},
+        {"ReleaseDC", reinterpret_cast<void*>(Freed<&ReleaseDC>::Call)},
     };
     for (const auto& [name, replacement] : user)
         EXPECT_TRUE(DivertImport(library, "user32.dll", name, replacement)) << name;
@@ -166,8 +123,7 @@ Resources CountResources()
     static const bool diverted = (DivertGdi(), true);
     int windows = 0;
     EnumWindows(CountWindow, reinterpret_cast<LPARAM>(&windows));
-    const std::scoped_lock held{handlesLock};
-    return {windows, diverted ? liveHandles.size() : 0};
+    return {windows, diverted ? held_handles::Count() : 0};
 }
 
 std::ostream& operator<<(std::ostream& out, const Resources& resources)

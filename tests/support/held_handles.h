@@ -1,0 +1,70 @@
+// The handles that the library makes and frees, counted through its diverted imports: Wine's GetGuiResources counts
+// no GDI objects. Divert a function that makes a handle to `Counted<&Function>::Make` and one that frees a handle
+// (its last argument) to `Freed<&Function>::Call`; a handle made while diverted and never freed is still held.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <mutex>
+#include <set>
+#include <tuple>
+
+namespace held_handles {
+
+struct Register {
+    std::mutex lock;
+    std::set<void*> live;
+};
+
+inline Register& Held()
+{
+    static Register held;
+    return held;
+}
+
+inline void Track(void* handle, bool made)
+{
+    if (!handle)
+        return;
+    Register& held = Held();
+    const std::scoped_lock locked{held.lock};
+    if (made)
+        held.live.insert(handle);
+    else
+        held.live.erase(handle);
+}
+
+inline std::size_t Count()
+{
+    Register& held = Held();
+    const std::scoped_lock locked{held.lock};
+    return held.live.size();
+}
+
+template <auto real>
+struct Counted;
+
+template <typename Result, typename... Arguments, Result(WINAPI* real)(Arguments...)>
+struct Counted<real> {
+    static Result WINAPI Make(Arguments... arguments)
+    {
+        const Result handle = real(arguments...);
+        Track(handle, true);
+        return handle;
+    }
+};
+
+template <auto real>
+struct Freed;
+
+template <typename Result, typename... Arguments, Result(WINAPI* real)(Arguments...)>
+struct Freed<real> {
+    static Result WINAPI Call(Arguments... arguments)
+    {
+        Track(std::get<sizeof...(Arguments) - 1>(std::tuple{arguments...}), false);
+        return real(arguments...);
+    }
+};
+
+} // namespace held_handles
