@@ -38,11 +38,6 @@ struct Report final : ImageHost {
 // Drawn on the screen, as a mask, and on a report's page, which is itself a metafile played when it is shown.
 void UseInEveryWay(const std::string& file, const Canvas& canvas)
 {
-    {
-        FILE* f = fopen("Z:\\tmp\\imgfix\\last.bin", "wb");
-        fwrite(file.data(), 1, file.size(), f);
-        fclose(f);
-    } // DEBUG
     if (const ImagePtr picture = Load(file)) {
         DrawImage(picture.get(), canvas.dc(), &canvas.area, ImageEffect::Plain, ImageLayout::Stretched);
         DrawImage(picture.get(), canvas.dc(), &canvas.area, ImageEffect::Plain, ImageLayout::Tiled);
