@@ -321,9 +321,10 @@ void MsgBoxLayout::ButtonsFromMask(unsigned defaultMask, unsigned mask)
     // Bits beyond the eight buttons would leave a box that nothing can close.
     if ((mask & allStandardButtons) == 0)
         mask = standardButtons[0].bit;
+    // The lowest bit of the default that names a button of the box; OK otherwise.
     int defaultRow = 0;
     if (mask & defaultMask)
-        defaultRow = __builtin_ctz(defaultMask);
+        defaultRow = __builtin_ctz(mask & defaultMask);
     const int count = __builtin_popcount(mask & allStandardButtons);
     LayOutRow(count);
     for (int row = 0; row < MsgBoxDialog::maxButtons; ++row) {
