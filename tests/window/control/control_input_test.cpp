@@ -67,6 +67,31 @@ TEST_F(ControlTips, HearOfEachChangeOfTheHotStateOnce)
     EXPECT_EQ(tips->log, "20 24 ");
 }
 
+TEST(ControlMessages, FollowTheKeyboardCuesAndTheReadingOrderOfTheirWindow)
+{
+    const Opened window{Window(Probe(Feq(1)))};
+    ProbeControl& probe = ProbeOf(window, 1);
+    const struct {
+        WORD action;
+        WORD cues;
+        int state;
+    } steps[] = {{UIS_SET, UISF_HIDEACCEL | UISF_HIDEFOCUS, 3},
+                 {UIS_CLEAR, UISF_HIDEFOCUS, 2},
+                 {UIS_SET, 0, 2},
+                 {UIS_CLEAR, UISF_HIDEACCEL, 0}};
+    for (const auto& step : steps) {
+        SendMessageA(probe.hwnd, WM_UPDATEUISTATE, MAKEWPARAM(step.action, step.cues), 0);
+        EXPECT_EQ(probe.cueState, step.state) << step.action << ' ' << step.cues;
+    }
+
+    // Whoever changes the window's layout changes the control's reading order with it.
+    const LONG exStyle = GetWindowLongA(probe.hwnd, GWL_EXSTYLE);
+    SetWindowLongA(probe.hwnd, GWL_EXSTYLE, exStyle | WS_EX_LAYOUTRTL);
+    EXPECT_EQ(probe.layout, ReadingOrder::RightToLeft);
+    SetWindowLongA(probe.hwnd, GWL_EXSTYLE, exStyle & ~WS_EX_LAYOUTRTL);
+    EXPECT_EQ(probe.layout, ReadingOrder::LeftToRight);
+}
+
 TEST(ControlFocus, MovesOnFromAControlThatIsDisabledOrDestroyed)
 {
     const Opened window{Window(Probe(Feq(1)), Probe(Feq(2), Skip), Probe(Feq(3)), Probe(Feq(4)))};

@@ -106,6 +106,49 @@ TEST(ControlPainting, AlignsOneLineOfText)
     }
 }
 
+// Which of the given points of the window are waiting to be painted.
+std::string Waiting(HWND hwnd, std::initializer_list<POINT> points)
+{
+    const HRGN region = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(hwnd, region, FALSE);
+    std::string answer;
+    for (const POINT point : points)
+        answer += PtInRegion(region, point.x, point.y) ? '1' : '0';
+    DeleteObject(region);
+    return answer;
+}
+
+TEST(ControlPainting, InvalidatesOnlyTheRingOfAFrame)
+{
+    const Opened window{
+        Window(Pixels, At(0, 0, 100, 100), Probe(Feq(1), At(10, 10, 40, 40)), Probe(Feq(2), At(60, 10, 30, 30), Trn))};
+    screen& owner = *static_cast<screen*>(window.get());
+    owner.Show();
+    ProbeControl& opaque = ProbeOf(window, 1);
+    ProbeControl& clear = ProbeOf(window, 2);
+    const auto settle = [&] {
+        for (MSG pending; PeekMessageA(&pending, nullptr, 0, 0, PM_REMOVE);)
+            DispatchMessageA(&pending);
+        UpdateWindow(owner.hwnd);
+        for (const HWND hwnd : {owner.clientHwnd, opaque.hwnd, clear.hwnd})
+            ValidateRect(hwnd, nullptr);
+    };
+
+    // Inside the control: its edge, not its middle.
+    settle();
+    opaque.InvalidateFrame({0, 0, 40, 40}, 5, 5);
+    EXPECT_EQ(Waiting(opaque.hwnd, {{2, 20}, {37, 20}, {20, 2}, {20, 20}}), "1110");
+    // A frame thicker than half the rectangle leaves no hole.
+    settle();
+    opaque.InvalidateFrame({0, 0, 40, 40}, 20, 20);
+    EXPECT_EQ(Waiting(opaque.hwnd, {{2, 20}, {20, 20}}), "11");
+
+    // A transparent control has the window beneath it repaint the ring, at the control's place.
+    settle();
+    clear.InvalidateFrame({0, 0, 30, 30}, 4, 4);
+    EXPECT_EQ(Waiting(owner.clientHwnd, {{62, 20}, {75, 25}, {20, 20}}), "100");
+}
+
 TEST(ControlPainting, GreysOnlyTheDefaultTextColour)
 {
     const Opened window{Window(Probe(Feq(1), Disable))};
