@@ -5,6 +5,7 @@
 #include "support/pictures/picture_files.h"
 #include "support/window/window_script.h"
 
+#include <morvane/clip_info.h>
 #include <morvane/deferred_moves.h>
 #include <morvane/palette.h>
 #include <morvane/properties.h>
@@ -81,6 +82,74 @@ TEST(ClientPainting, LaysWallpaperAndDrawingOverTheBackground)
     EXPECT_EQ(sample(), "BBBBY");
     EXPECT_EQ(Read(ScreenOf(window), Prop::WallPaper), "");
     EXPECT_EQ(Read(ScreenOf(window), Prop::Tiled), "1");
+}
+
+TEST(ClientPainting, WithoutAColourTheBackgroundIsTheSystemsChoice)
+{
+    for (const bool gray : {true, false}) {
+        const Opened window{gray ? Window("Gray", At(0, 0, 40, 20), Gray) : Window("Plain", At(0, 0, 40, 20))};
+        Play({});
+        const Canvas canvas{10, 10};
+        EXPECT_EQ(SendMessageA(HwndOf(window), WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas.dc()), 0), 1);
+        EXPECT_EQ(canvas.At(5, 5), GetSysColor(gray ? COLOR_BTNFACE : COLOR_WINDOW)) << gray;
+
+        // Nothing to erase is still erased.
+        const Owned<HRGN> nothing{CreateRectRgn(0, 0, 0, 0)};
+        const Canvas clipped{10, 10};
+        SelectClipRgn(clipped.dc(), nothing.get());
+        EXPECT_EQ(SendMessageA(HwndOf(window), WM_ERASEBKGND, reinterpret_cast<WPARAM>(clipped.dc()), 0), 1);
+    }
+}
+
+TEST(ClientPainting, ASystemColourValueFillsWithThatColour)
+{
+    const Canvas canvas{4, 4};
+    const RECT area{0, 0, 4, 4};
+    const ClipInfo clip{nullptr, canvas.dc(), ClipPass::Erase};
+    clip.FillColour(&area, INT32_MIN | COLOR_HIGHLIGHT);
+    EXPECT_EQ(canvas.At(2, 2), GetSysColor(COLOR_HIGHLIGHT));
+    clip.FillColour(&area, ColourOfLetter('G'));
+    EXPECT_EQ(canvas.At(2, 2), ColourOfLetter('G'));
+}
+
+TEST(Wallpaper, ReportsWhatItCoversOpaquely)
+{
+    std::ofstream{"solid.bmp", std::ios::binary} << BmpFile(Sketch{4, 2, "RGRGRGRG"}, 24);
+    std::ofstream{"holey.png", std::ios::binary} << PngFile(Sketch{4, 2, "R.RGRGRG"}, false);
+    const Opened window{Window("Paper", At(0, 0, 40, 20))};
+    Wallpaper paper;
+    const RECT area{0, 0, 10, 6};
+    const auto opaque = [&](const RECT& clip) {
+        RECT part{1, 1, 1, 1};
+        const bool covers = paper.GetOpaqueRect(&area, &clip, &part);
+        return std::to_string(covers) + ":" + std::to_string(part.left) + "," + std::to_string(part.top) + "," +
+               std::to_string(part.right) + "," + std::to_string(part.bottom);
+    };
+    EXPECT_EQ(opaque({0, 0, 10, 6}), "0:0,0,0,0");
+    EXPECT_EQ(paper.CoverKind(), Wallpaper::IndependentOfSize);
+
+    paper.SetProperty(Prop::WallPaper, "solid.bmp", nullptr, &ScreenOf(window));
+    EXPECT_EQ(opaque({2, 1, 9, 5}), "1:2,1,9,5");
+    EXPECT_EQ(paper.CoverKind(), Wallpaper::StretchedOpaque);
+    paper.SetProperty(Prop::Centered, "1", nullptr, &ScreenOf(window));
+    EXPECT_EQ(paper.CoverKind(), Wallpaper::Partial);
+    // The picture lies at 3,2 to 7,4.
+    EXPECT_EQ(opaque({3, 2, 7, 4}), "1:3,2,7,4");
+    EXPECT_EQ(opaque({0, 0, 5, 3}), "0:3,2,5,3");
+    const RECT small{0, 0, 2, 1};
+    RECT part;
+    EXPECT_TRUE(paper.GetOpaqueRect(&small, &small, &part)); // larger than the area, so it covers all of it
+    EXPECT_TRUE(EqualRect(&part, &small));
+    paper.SetProperty(Prop::Tiled, "1", nullptr, &ScreenOf(window));
+    EXPECT_EQ(paper.CoverKind(), Wallpaper::IndependentOfSize);
+
+    paper.SetProperty(Prop::WallPaper, "holey.png", nullptr, &ScreenOf(window));
+    paper.SetProperty(Prop::Tiled, "0", nullptr, &ScreenOf(window));
+    EXPECT_EQ(opaque({0, 0, 10, 6}), "0:0,0,0,0");
+    EXPECT_EQ(paper.CoverKind(), Wallpaper::Partial);
+    paper.Clear();
+    DeleteFileA("solid.bmp");
+    DeleteFileA("holey.png");
 }
 
 TEST(ClientPainting, APaletteTakesTheColoursOfTheDrawing)
