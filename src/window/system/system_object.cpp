@@ -16,6 +16,7 @@
 #include <morvane/deferred_moves.h>
 #include <morvane/diagnostics.h>
 #include <morvane/dynstr.h>
+#include <morvane/file_driver.h>
 #include <morvane/event_builtins.h>
 #include <morvane/program_services.h>
 #include <morvane/property_access.h>
@@ -61,6 +62,12 @@ FontHolder* FontOf(int& prop)
         }
     }
     return FontHolder::IsFontProperty(prop) ? &SystemFontHolder(0) : nullptr;
+}
+
+// The file drivers keep the settings that say where their profile is.
+bool IsProfileProperty(int prop)
+{
+    return prop >= ProfileProperty::IniFile && prop <= ProfileProperty::Enabled;
 }
 
 // The hook finds the value on the stack, and may replace it. It stays there only after a read that was handled.
@@ -258,6 +265,10 @@ bool SystemObject::GetProperty(int prop) const
         return AnswerAddress(*hook);
     if (const FontHolder* font = FontOf(prop))
         return font->GetProperty(prop);
+    if (IsProfileProperty(prop)) {
+        DrvProfileGetProperty(prop);
+        return true;
+    }
     const std::optional number = ReadNumber(prop);
     return number ? AnswerLong(*number) : ReadTextOrAddress(prop);
 }
@@ -274,6 +285,8 @@ bool SystemObject::SetProperty(int prop, const char* value)
         *hook = reinterpret_cast<void*>(number);
     else if (FontHolder* font = FontOf(prop))
         return prop != Prop::FontCharSet && font->SetProperty(prop, value);
+    else if (IsProfileProperty(prop))
+        DrvProfileSetProperty(prop, value);
     else
         return WriteNumber(prop, number) || WriteText(prop, value);
     return true;

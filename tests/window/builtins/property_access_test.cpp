@@ -4,6 +4,7 @@
 
 #include <morvane/any.h>
 #include <morvane/dynstr.h>
+#include <morvane/file_driver.h>
 #include <morvane/system.h>
 
 #include <gtest/gtest.h>
@@ -87,6 +88,23 @@ TEST(System, StoresItsSettings)
         Set(SystemTarget, row.prop, row.written, row.index);
         EXPECT_EQ(Get(SystemTarget, row.prop, row.index), row.read) << row.prop;
         Set(SystemTarget, row.prop, row.initial, row.index);
+    }
+}
+
+TEST(System, ServesTheSettingsOfTheDriversProfile)
+{
+    struct Row {
+        int prop;
+        const char *written, *read;
+    };
+    for (const Row& row : {Row{ProfileProperty::IniFile, "C:\\ORDERS\\DRIVERS.INI", "C:\\ORDERS\\DRIVERS.INI"},
+                           {ProfileProperty::RegistryPath, "Software\\Orders", "Software\\Orders"},
+                           {ProfileProperty::Enabled, "7", "1"}}) {
+        const std::string initial = Get(SystemTarget, row.prop);
+        Set(SystemTarget, row.prop, row.written);
+        EXPECT_EQ(Get(SystemTarget, row.prop), row.read) << row.prop;
+        Set(SystemTarget, row.prop, initial);
+        EXPECT_EQ(Get(SystemTarget, row.prop), initial) << row.prop;
     }
 }
 
