@@ -198,6 +198,12 @@ void ToolbarObject::SetPosition(int, int, int, int newHeight)
         SendNotifyMessageA(owner->IsMDIChild() ? systemSettings.frameWindow : owner->hwnd, QUERY_SIZEMOVE, 0, 0);
 }
 
+void ToolbarObject::copyfeq(screen* other, bool add)
+{
+    property::copyfeq(other, add);
+    children.copyfeq(other, add);
+}
+
 void ToolbarObject::hide(bool on, bool own)
 {
     if (HasFlag(Attr::Hide) == on)

@@ -35,6 +35,8 @@ public:
     void GetPosition(int& x, int& y, int& width, int& height) const override;
     FontHolder* GetFontHolder() override { return &fontHolder; }
     void hide(bool on, bool own) override;
+    // An MDI window that shares the frame's toolbar holds its controls under their numbers too.
+    void copyfeq(screen* other, bool add) override;
 
     // InputTarget
     bool Alive() const override { return IsWindow(hwnd); }

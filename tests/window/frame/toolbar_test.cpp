@@ -1,5 +1,6 @@
 #include "window/frame/frame_support.h"
 
+#include "support/window/properties.h"
 #include "window/attachments/window_toolbar.h"
 
 #include <morvane/control.h>
@@ -74,6 +75,32 @@ TEST(Toolbar, AnMdiWindowMergesItsOwnWithTheFramesAndTheFrameShowsItWhileItIsAct
     SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(plain.Hwnd()), 0);
     EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(frameScreen.toolbar->ToolbarHwnd()); }));
     EXPECT_FALSE(IsWindowVisible(merged->ToolbarHwnd()));
+}
+
+TEST(Toolbar, AFrameButtonAddressedThroughAnMdiWindowChangesOnlyThatWindowsOwnCopy)
+{
+    const Opened frame{
+        Application("Frame", At(0, 0, 500, 400), ToolBar(At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14)))),
+        Mor$paopen};
+    Play({});
+    const screen& frameScreen = ScreenOf(frame);
+    MdiThread plain{Window("Plain", At(0, 0, 150, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return plain.Settled(); }));
+    ASSERT_EQ(plain.Window()->toolbar, frameScreen.toolbar);
+
+    std::atomic<bool> done = false;
+    std::string seenThere;
+    plain.RunOnThread([&] {
+        Set({10, plain.Window()}, Prop::Text, "Open");
+        seenThere = Get({10, plain.Window()}, Prop::Text);
+        done = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+    EXPECT_EQ(seenThere, "Open");
+    WindowToolbar* own = plain.Window()->toolbar;
+    EXPECT_NE(own, frameScreen.toolbar) << "the window took a copy of the frame's before it changed the button";
+    EXPECT_EQ(ButtonsOn(own), std::vector<int>{10});
+    EXPECT_EQ(Get({10, frame.get()}, Prop::Text), "New");
 }
 
 } // namespace
