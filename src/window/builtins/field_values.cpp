@@ -23,6 +23,16 @@ void ForEachField(reportscreen* window, int first, int last, auto visit)
     }
 }
 
+// Shows the USE variable's value even when the program has not changed it since, over what the user has typed.
+void Redisplay(field& shown)
+{
+    if (shown.use) {
+        shown.use->UpdateCopy();
+        shown.usechanged();
+    }
+    shown.checkqueuechanged();
+}
+
 } // namespace
 
 void Mor$DISPLAY(int first, int last)
@@ -31,10 +41,14 @@ void Mor$DISPLAY(int first, int last)
     if (!window || !NormaliseRange(first, last))
         return;
     const auto kept = KeepingErrorState();
-    if (first == 0)
-        RefreshUseVariables(window, true);
-    else
-        ForEachField(window, first, last, [](field& shown) { shown.checkusechanged(); });
+    if (first == 0) {
+        window->fieldTable.ForEach([](property& object) {
+            if (object.IsField())
+                Redisplay(static_cast<field&>(object));
+        });
+    } else {
+        ForEachField(window, first, last, Redisplay);
+    }
     PrepareWindowForLoop(window);
 }
 

@@ -63,6 +63,38 @@ TEST_F(Fields, ShowAndChangeTheirVariables)
     EXPECT_TRUE(mark.Reached());
 }
 
+// DISPLAY and CHANGE show the variable even when it has kept its value while the user typed over it.
+TEST(Display, PutsTheVariableOverWhatTheUserTyped)
+{
+    char name[21] = "abc";
+    const Opened window{Window("Typed", Pixels, At(0, 0, 300, 100), Entry("@s20", Feq(1), At(0, 0, 100, 20), Use(name)),
+                               Entry("@s20", Feq(2), At(0, 30, 100, 20)))};
+    const auto shown = [&] {
+        char text[32] = {};
+        GetWindowTextA(HwndOf(window, 1), text, sizeof text);
+        return std::string{text};
+    };
+    std::vector<std::string> seen;
+    Play({[] { user::Type("xyz"); }, [&] { seen.push_back(shown()); },
+          [&] {
+              Mor$DISPLAY(0, 0);
+              seen.push_back(shown());
+          },
+          [] { user::Type("q"); },
+          [&] {
+              Mor$DISPLAY(1, 0);
+              seen.push_back(shown());
+          },
+          [] { user::Type("r"); },
+          [&] {
+              Push("abc");
+              Mor$CHANGE(1);
+              seen.push_back(shown());
+          }});
+    EXPECT_EQ(seen, (std::vector<std::string>{"xyz", "abc", "abc", "abc"}));
+    EXPECT_STREQ(name, "abc");
+}
+
 TEST_F(Fields, TakeFontsAndPositions)
 {
     DeclaredRecord font{Declare::String("Face", 32), Declare::Long("Size"), Declare::Long("Colour")};
