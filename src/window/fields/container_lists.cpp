@@ -5,12 +5,13 @@
 void OrderedChildList::AddChild(field* child, field* after)
 {
     // A REGION lies beneath everything else, wherever it stands in the list.
-    if (!after || child->type == ObjectType::Region || after->type == ObjectType::Region) {
+    const bool placed = after && child->type != ObjectType::Region && after->type != ObjectType::Region;
+    const int anchor = placed ? IndexOf(after) : -1;
+    if (anchor < 0) {
         ChildList::AddChild(child, nullptr);
         return;
     }
-    const int anchor = IndexOf(after);
-    InsertAt(child, anchor < 0 ? count() : anchor + 1);
+    InsertAt(child, anchor + 1);
     SetWindowPos(static_cast<control*>(child)->hwnd, static_cast<control*>(after)->hwnd, 0, 0, 0, 0,
                  SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
 }

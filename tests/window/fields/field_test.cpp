@@ -65,6 +65,25 @@ TEST(ChildList, KnowsItsOrderAndItsDescendants)
     EXPECT_FALSE(list.IsAncestorOf(&ProbeOf(window, 5)));
 }
 
+TEST(ChildList, PlacesAChildAfterItsAnchorOnlyWhenTheAnchorIsThere)
+{
+    const Opened window{Window(Probe(Feq(1), Probe(Feq(2)), Probe(Feq(3)), Probe(Feq(4))), Probe(Feq(5)))};
+    ChildList& list = ProbeOf(window, 1).children;
+    const auto below = [&](int feq) { return GetWindow(ProbeOf(window, feq).hwnd, GW_HWNDNEXT); };
+
+    list.RemoveChild(&ProbeOf(window, 4));
+    list.AddChild(&ProbeOf(window, 4), &ProbeOf(window, 2));
+    EXPECT_EQ(list.IndexOf(&ProbeOf(window, 4)), 1);
+    EXPECT_EQ(below(2), ProbeOf(window, 4).hwnd);
+
+    // Number 5 lies in the window's own list, not in this one.
+    const HWND belowFive = below(5);
+    list.RemoveChild(&ProbeOf(window, 2));
+    list.AddChild(&ProbeOf(window, 2), &ProbeOf(window, 5));
+    EXPECT_EQ(list.IndexOf(&ProbeOf(window, 2)), 2);
+    EXPECT_EQ(below(5), belowFive);
+}
+
 TEST(ChildList, FindsTheTopmostControlThatQualifies)
 {
     const Opened window{Window(Pixels, Probe(Feq(1), At(0, 0, 50, 50)), Probe(Feq(2), At(0, 0, 50, 50), Disable),
