@@ -200,6 +200,10 @@ MOR_CLASS void UnlinkEquate(reportscreen* window, int equate);
 MOR_CLASS int FirstField(const reportscreen* window);
 MOR_CLASS int LastField(const reportscreen* window);
 MOR_CLASS void WidenFieldRange(reportscreen* window, int equate);
+// The bounds from which NewEquate counts, as they stand: INT32_MAX and INT32_MIN while the window has no number below
+// childIdBase.
+MOR_CLASS int LowestEquate(const reportscreen* window);
+MOR_CLASS int HighestEquate(const reportscreen* window);
 // The field with this number is about to be destroyed.
 MOR_CLASS void ShrinkFieldRange(reportscreen* window, int equate);
 

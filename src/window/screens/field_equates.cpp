@@ -166,6 +166,16 @@ int LastField(const reportscreen* window)
     return window->fieldRange.IsEmpty() ? 0 : window->fieldRange.high;
 }
 
+int LowestEquate(const reportscreen* window)
+{
+    return window->equates.low;
+}
+
+int HighestEquate(const reportscreen* window)
+{
+    return window->equates.high;
+}
+
 void WidenFieldRange(reportscreen* window, int equate)
 {
     window->fieldRange.Include(equate);

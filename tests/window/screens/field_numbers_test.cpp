@@ -16,10 +16,16 @@ TEST(FieldNumbers, LookupsRangesAndNewNumbers)
     EXPECT_EQ(object->GetFieldData(0), nullptr);
     EXPECT_EQ(object->GetFieldData(3), nullptr);
     EXPECT_NE(object->GetFieldData(0x8000), nullptr);
+    EXPECT_EQ(std::pair(LowestEquate(object), HighestEquate(object)), std::pair(2, 9));
     EXPECT_EQ(NewEquate(object, ObjectType::Entry, false), 10);
     EXPECT_EQ(NewEquate(object, ObjectType::Entry, false), 11);
     EXPECT_EQ(NewEquate(object, ObjectType::Entry, true), 1);
     EXPECT_EQ(NewEquate(object, ObjectType::Entry, true), -1);
+    EXPECT_EQ(std::pair(LowestEquate(object), HighestEquate(object)), std::pair(-1, 11));
+
+    const Opened empty{Window("E", Probe())};
+    EXPECT_EQ(std::pair(LowestEquate(empty.get()), HighestEquate(empty.get())), std::pair(INT32_MAX, INT32_MIN));
+    EXPECT_EQ(NewEquate(empty.get(), ObjectType::Entry, false), 1);
 
     LinkEquate(object, 2, object->GetFieldData(9));
     EXPECT_EQ(object->GetFieldData(2)->feq, 9);
