@@ -1,5 +1,7 @@
 #include "support/description/object_properties.h"
 #include "support/description/probe_control.h"
+#include "support/protected_call.h"
+#include "support/window/window_script.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/window_services.h"
 
@@ -109,6 +111,32 @@ TEST(ControlFocus, MovesOnFromAControlThatIsDisabledOrDestroyed)
     delete third;
     EXPECT_EQ(GetFocus(), ProbeOf(window, 4).hwnd);
     EXPECT_EQ(static_cast<screen*>(window.get())->focusedField, &ProbeOf(window, 4));
+}
+
+TEST(ControlAlerts, BelongToTheFocusedControlAndThoseThatContainIt)
+{
+    const Opened window{Window(Probe(Feq(1), Alrt(VK_F2), Probe(Feq(2), Probe(Feq(4)))), Probe(Feq(3), Alrt(VK_F3)))};
+    const auto pressWithFocusOn = [&](int equate, BYTE key) {
+        return [&window, equate, key] {
+            SetFocus(HwndOf(window, equate));
+            user::Press(key);
+        };
+    };
+    const Events seen = Play({pressWithFocusOn(4, VK_F2), pressWithFocusOn(4, VK_F3), pressWithFocusOn(3, VK_F2),
+                              pressWithFocusOn(3, VK_F3)});
+    EXPECT_EQ(Only(seen, {Event::PreAlert, Event::AlertKey}),
+              (Events{{Event::PreAlert, 1}, {Event::AlertKey, 1}, {Event::PreAlert, 3}, {Event::AlertKey, 3}}));
+}
+
+TEST(ControlEvents, AreRefusedInAReport)
+{
+    const Opened report{Report(At(0, 0, 100, 100), Detail(Feq(10), At(0, 0, 100, 50), Probe(Feq(1), At(5, 5, 20, 10)))),
+                        Mor$propen};
+    control& probe = *AsControl(GetControlByEquate(report.get(), 1));
+    const RuntimeErrorReport posted = ReportedRuntimeError([&] { probe.PostEvent(Event::Accepted, false); });
+    EXPECT_EQ(posted.number, 522);
+    EXPECT_EQ(posted.text, "Event posted to a report control");
+    EXPECT_EQ(ReportedRuntimeError([&] { probe.ModalEvent(Event::Accepted, true); }).number, 522);
 }
 
 // Has a vertical axis only, which it finds only when asked without a point.
