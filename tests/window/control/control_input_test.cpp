@@ -128,6 +128,24 @@ TEST(ControlAlerts, BelongToTheFocusedControlAndThoseThatContainIt)
               (Events{{Event::PreAlert, 1}, {Event::AlertKey, 1}, {Event::PreAlert, 3}, {Event::AlertKey, 3}}));
 }
 
+TEST(ControlEvents, ComeOnlyFromControlsWithANumberOfTheirOwn)
+{
+    const Opened window{Window(Probe(Feq(1)), Probe())};
+    ProbeControl& numbered = ProbeOf(window, 1);
+    ProbeControl& unnumbered = ProbeOf(window, 0x8000);
+    const Events seen = Play({[&] {
+        for (const bool conditional : {true, false}) {
+            unnumbered.PostEvent(Event::Accepted, conditional);
+            numbered.PostEvent(conditional ? Event::Accepted : Event::Rejected, conditional);
+        }
+        // A drag that ends over a control drops on it.
+        SendMessageA(numbered.hwnd, QUERY_DRAGOVER, 0, 0);
+        SendMessageA(numbered.hwnd, QUERY_DRAGOVER, 1, 0);
+    }});
+    EXPECT_EQ(Only(seen, {Event::Accepted, Event::Rejected, Event::Drop}),
+              (Events{{Event::Accepted, 1}, {Event::Rejected, 1}, {Event::Drop, 1}}));
+}
+
 TEST(ControlEvents, AreRefusedInAReport)
 {
     const Opened report{Report(At(0, 0, 100, 100), Detail(Feq(10), At(0, 0, 100, 50), Probe(Feq(1), At(5, 5, 20, 10)))),
