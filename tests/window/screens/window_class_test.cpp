@@ -1,3 +1,4 @@
+#include "support/in_parallel.h"
 #include "support/protected_call.h"
 #include "support/window/window_script.h"
 
@@ -70,6 +71,23 @@ TEST(WindowClass, TheBaseMayServeAsItIsButMustExist)
     EXPECT_EQ(plain.atom, 0);
     EXPECT_EQ(ReportedRuntimeError([&] { unknown.init("MorNone", DefWindowProcA, "No such class", 0); }).number, 502);
     EXPECT_TRUE(unknown.init("MorNone", DefWindowProcA, nullptr, 0));
+}
+
+TEST(WindowClass, OfThreadsThatRegisterAtOnceOneDoesIt)
+{
+    static ctlclassinfo raced;
+    std::atomic<int> registrations = 0;
+    std::atomic<int> ready = 0;
+    InParallel([&](int) {
+        ++ready;
+        while (ready < kParallelThreads)
+            std::this_thread::yield();
+        registrations += raced.init("MorTestRace", ControlProcedure<raced>, "Static", 0);
+    });
+    EXPECT_EQ(registrations, 1);
+    EXPECT_NE(raced.atom, 0);
+    WNDCLASSEXA own;
+    EXPECT_TRUE(raced.GetInfo(own));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "support/description/probe_control.h"
 #include "support/window/window_script.h"
 
+#include <morvane/keyboard.h>
 #include <morvane/screen.h>
 
 #include <gtest/gtest.h>
@@ -111,4 +112,28 @@ TEST(WindowMessages, CtrlTabTurnsThePagesOfTheFirstSheet)
     EXPECT_EQ(second, 1);
 }
 
+TEST(WindowMessages, TabReachesControlsInsideContainersAndTheControlsThatWantIt)
+{
+    const Opened window{Window("T", Pixels, At(0, 0, 300, 200), Probe(Feq(1), At(10, 10, 80, 20)),
+                               Group("G", Feq(2), At(10, 40, 200, 100), Probe(Feq(3), At(20, 60, 80, 20)),
+                                     Text(Feq(4), At(20, 90, 150, 40))))};
+    const auto focusAfter = [&](unsigned key) {
+        Play({[=] { user::Press(key); }});
+        return GetFocus();
+    };
+    Play({});
+    ASSERT_EQ(GetFocus(), HwndOf(window, 1));
+    EXPECT_EQ(focusAfter(VK_TAB), HwndOf(window, 3));
+    EXPECT_EQ(focusAfter(Key::Shift | VK_TAB), HwndOf(window, 1));
+    EXPECT_EQ(focusAfter(VK_TAB), HwndOf(window, 3));
+    {
+        const Listener probe{HwndOf(window, 3), WM_KEYDOWN};
+        EXPECT_EQ(focusAfter(VK_TAB), HwndOf(window, 4));
+        EXPECT_EQ(probe.heard, std::vector<WPARAM>{});
+    }
+    // The multi-line text asks for every key, and decides itself what Tab does.
+    const Listener text{HwndOf(window, 4), WM_KEYDOWN};
+    focusAfter(VK_TAB);
+    EXPECT_EQ(text.heard, std::vector<WPARAM>{VK_TAB});
+}
 } // namespace
