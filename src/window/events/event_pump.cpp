@@ -265,8 +265,9 @@ LoopFrame* LeaveLoops(int count)
 void RefreshUseVariables(screen* window, bool all)
 {
     all |= window->HasExtendedFlag(WindowAttr::Auto);
-    window->fieldTable.ForEach([all](property& object) {
-        if (!object.IsField())
+    window->fieldTable.ForEach([window, all](property& object) {
+        // The controls of the frame's toolbar that an MDI window shares are the frame's thread's to refresh.
+        if (!object.IsField() || (object.window != window && static_cast<field&>(object).HasMode(Mode::InToolBar)))
             return;
         if (all || object.type == ObjectType::VariableString)
             static_cast<field&>(object).checkusechanged();
