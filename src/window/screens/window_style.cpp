@@ -47,11 +47,22 @@ void LeaveState(screen* window, DWORD state, DWORD otherState, WPARAM otherComma
     SetWindowLongA(window->hwnd, GWL_STYLE, StyleOf(window->hwnd) & ~state);
 }
 
+// The state bits that the window has on the screen, as they are kept in its flags.
+std::uint32_t ReachedState(const screen* window)
+{
+    if (!window->hwnd)
+        return 0;
+    return (IsZoomed(window->hwnd) ? WindowAttr::Maximized : 0u) | (IsIconic(window->hwnd) ? WindowAttr::Iconized : 0u);
+}
+
 } // namespace
 
 DWORD WindowStyleFromFlags(screen* window)
 {
-    window->programSetState = window->extendedFlags & (WindowAttr::Maximized | WindowAttr::Iconized);
+    // Only a state still to be reached is the program's doing; one that the user brought about earlier is not, or
+    // changing the frame of a maximized window would report it maximized again.
+    window->programSetState =
+        window->extendedFlags & (WindowAttr::Maximized | WindowAttr::Iconized) & ~ReachedState(window);
 
     DWORD style = 0;
     if (window->HasExtendedFlag(WindowAttr::System))

@@ -131,6 +131,10 @@ TEST(Placement, AnImmWindowHearsOfStateChangesAndMayVetoThem)
     EXPECT_EQ(states(Play({command(SC_MAXIMIZE), command(SC_RESTORE)})),
               (Events{{Event::Maximize}, {Event::Maximized}, {Event::Restore}, {Event::Restored}}));
     EXPECT_EQ(states(Play({[&] { window->SetProperty(Prop::Maximize, "1"); }})), (Events{{Event::Maximized}}));
+    // A new frame for a window that stays maximized is no change of state.
+    EXPECT_EQ(states(Play({[&] { window->SetProperty(Prop::Resize, "0"); }})), Events{});
+    EXPECT_TRUE(IsZoomed(window->hwnd));
+    window->SetProperty(Prop::Resize, "1");
     window->SetProperty(Prop::Maximize, "0");
     EXPECT_EQ(Play({[&] { window->SetPosition(20, 20, NotGiven, NotGiven); }}), (Events{{Event::Moved}}));
     EXPECT_EQ(Play({[&] { window->SetPosition(NotGiven, NotGiven, 120, 60); }}), (Events{{Event::Sized}}));
