@@ -15,6 +15,7 @@ constexpr UINT_PTR hoverTimer = 0x527;
 
 // Milliseconds.
 constexpr UINT hoverInterval = 10;
+constexpr DWORD hoverLockWait = 10; // a tick that cannot have the lock by then is left out
 constexpr LONG hoverPatience = 20;
 constexpr DWORD repeatWindow = 250;
 
@@ -72,7 +73,7 @@ InputPoint PointOf(const WINMSG& message)
 void CALLBACK OnHoverTimer(HWND window, UINT, UINT_PTR timer, DWORD time)
 {
     InputState& input = InputState::Instance();
-    if (timer != hoverTimer || !input.lock.TryLock(hoverInterval))
+    if (timer != hoverTimer || !input.lock.TryLock(hoverLockWait))
         return;
     const Finally unlock{[&] { input.lock.Unlock(); }};
     input.mouse.CheckHover(window, time);
