@@ -4,6 +4,7 @@
 #include "window/attachments/window_toolbar.h"
 
 #include <morvane/control.h>
+#include <morvane/field_statements.h>
 #include <morvane/open_close.h>
 
 #include <gtest/gtest.h>
@@ -101,6 +102,28 @@ TEST(Toolbar, AFrameButtonAddressedThroughAnMdiWindowChangesOnlyThatWindowsOwnCo
     EXPECT_NE(own, frameScreen.toolbar) << "the window took a copy of the frame's before it changed the button";
     EXPECT_EQ(ButtonsOn(own), std::vector<int>{10});
     EXPECT_EQ(Get({10, frame.get()}, Prop::Text), "New");
+}
+
+// A button that the program adds to the frame's toolbar, or destroys there, does the same in the MDI windows' copies.
+TEST(Toolbar, ButtonsThatTheFrameMakesAndDestroysReachTheCopiesOfOtherThreads)
+{
+    const Opened frame{
+        Application("Frame", At(0, 0, 500, 400), ToolBar(At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14)))),
+        Mor$paopen};
+    Play({});
+    MdiThread own{
+        Window("Own", At(60, 60, 150, 80), ToolBar(At(0, 0, 100, 20), Button("Print", Feq(20), At(60, 2, 40, 14))))};
+    ASSERT_TRUE(PumpUntil([&] { return own.Settled(); }));
+    const auto onCopy = [&] { return ButtonsOn(own.Window()->toolbar); };
+    ASSERT_EQ(onCopy(), (std::vector<int>{10, 20}));
+
+    const int added = Mor$CREATE(0, static_cast<int>(ObjectType::Button), 0, 0);
+    EXPECT_EQ(added, 11);
+    EXPECT_EQ(ButtonsOn(ScreenOf(frame).toolbar), (std::vector<int>{10, 11}));
+    EXPECT_TRUE(PumpUntil([&] { return onCopy().size() == 3; }));
+    Mor$DESTROY(added, 0);
+    EXPECT_EQ(ButtonsOn(ScreenOf(frame).toolbar), std::vector<int>{10});
+    EXPECT_EQ(onCopy(), (std::vector<int>{10, 20}));
 }
 
 } // namespace

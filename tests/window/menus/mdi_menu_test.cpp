@@ -1,6 +1,7 @@
 #include "window/frame/frame_support.h"
 
 #include <morvane/field.h>
+#include <morvane/field_statements.h>
 #include <morvane/open_close.h>
 
 #include <gtest/gtest.h>
@@ -61,6 +62,33 @@ TEST(MdiMenus, AChildsMenusMergeWithTheFramesWhileItIsActive)
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
     EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own; }));
     EXPECT_EQ(CommandsOf(GetSubMenu(own, 0)), (std::vector<UINT>{Command(2)}));
+}
+
+// What the program does to the frame's menus reaches the merged menus of the MDI windows of other threads.
+TEST(MdiMenus, EntriesThatTheFrameMakesHidesAndDestroysChangeTheMergedMenus)
+{
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Opened() && GetMenu(frame->hwnd) != nullptr; }));
+    const auto fileEntries = [&] { return CommandsOf(GetSubMenu(GetMenu(frame->hwnd), 0)); };
+    ASSERT_TRUE(PumpUntil([&] { return CommandsOf(GetMenu(frame->hwnd)).size() == 2; }));
+
+    const int added = Mor$CREATE(0, static_cast<int>(ObjectType::Item), 1, 0);
+    EXPECT_EQ(added, -1);
+    EXPECT_TRUE(PumpUntil([&] {
+        return fileEntries() == std::vector<UINT>{Command(2), Command(-1)};
+    })) << fileEntries().size();
+    Mor$HIDE(added, 0);
+    EXPECT_TRUE(PumpUntil([&] { return fileEntries() == std::vector<UINT>{Command(2)}; })) << fileEntries().size();
+    Mor$UNHIDE(added, 0);
+    EXPECT_TRUE(PumpUntil([&] { return fileEntries().size() == 2; }));
+    Mor$DESTROY(added, 0);
+    EXPECT_TRUE(PumpUntil([&] { return fileEntries() == std::vector<UINT>{Command(2)}; })) << fileEntries().size();
+
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
 } // namespace
