@@ -14,6 +14,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -245,15 +246,20 @@ void Tour::Play()
         const HWND form = child("New Order");
         WaitFor("the items", [&] { return ByClass(form, "MorEdit", 5) != nullptr; });
         const char* items[] = {"Sourdough loaf", "12", "3.40", "Croissant box", "5", "7.25"};
+        HWND itemEntries[6] = {};
         for (int index = 0; index < 6; ++index)
-            typeInto(ByClass(form, "MorEdit", index), items[index]);
+            typeInto(itemEntries[index] = ByClass(form, "MorEdit", index), items[index]);
         user::Click(user::CentreOf(ByClass(form, "MorDrop", 1)));
         user::Press(VK_DOWN);
         shot("ship-via");
         user::Press(VK_RETURN);
         shot("items");
         user::Click(user::PointIn(ByClass(form, "MorSheet"), 80, 12)); // the second tab
-        WaitFor("the delivery page", [&] { return ByClass(form, "MorEdit", 1) == nullptr; });
+        // The page's controls are hidden and shown one at a time: the date is the only entry left once every
+        // entry of the items has gone.
+        WaitFor("the delivery page", [&] {
+            return std::ranges::none_of(itemEntries, IsWindowVisible) && ByClass(form, "MorEdit") != nullptr;
+        });
         typeInto(ByClass(form, "MorEdit"), "15/12/2026");
         shot("delivery");
         click(form, "&Save");
