@@ -112,6 +112,18 @@ void MenuServices::MergeRecords(ChildList& list, const Dcontrolfield* first, Fie
     }
 }
 
+// The window's menu bar, which a window that has none gets for its first entry. An MDI window shows the frame's.
+WindowMenuBar* BarForNewEntry(screen& window, BarMode mode)
+{
+    if (window.menuBar || window.IsMDIChild())
+        return window.menuBar;
+    FieldCreator creator;
+    window.menuBar = creator.makemenubar(nullptr, &window, mode, 0);
+    if (window.menuBar)
+        window.MenuAttach();
+    return window.menuBar;
+}
+
 bool MenuServices::CreateAtRunTime(screen& window, const CreateRequest& request, FieldCreator& creator)
 {
     const BarMode mode = window.IsFrame() ? BarMode::Frame : BarMode::Window;
@@ -129,8 +141,8 @@ bool MenuServices::CreateAtRunTime(screen& window, const CreateRequest& request,
             container = static_cast<Menu*>(static_cast<field*>(parent));
         else if (parent && parent->type == ObjectType::MenuBar)
             container = static_cast<MenuBar*>(parent);
-    } else if (window.menuBar) {
-        container = static_cast<MenuBar*>(window.menuBar);
+    } else {
+        container = static_cast<MenuBar*>(BarForNewEntry(window, mode));
     }
     if (!container)
         return false;

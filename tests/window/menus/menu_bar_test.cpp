@@ -134,6 +134,28 @@ TEST(MenuBar, HiddenAndDisabledItemsLeaveTheMenuAndComeBack)
     EXPECT_EQ(Get(SaveItem, Prop::Hide), "1");
 }
 
+// A window without a menu bar gets one for the first menu or item that the program creates in it.
+TEST(MenuBar, AMenuMadeAtRunTimeInAWindowWithoutABarBringsOne)
+{
+    const Opened window{Window("Bare", Pixels, At(40, 40, 320, 200))};
+    PlayFromStart();
+    ASSERT_EQ(BarOf(window), nullptr);
+    constexpr int Tools = 50, Options = 51, About = 52;
+    EXPECT_EQ(Mor$CREATE(Tools, static_cast<int>(ObjectType::Menu), 0, 0), Tools);
+    Set(Tools, Prop::Text, "&Tools");
+    EXPECT_EQ(Mor$CREATE(Options, static_cast<int>(ObjectType::Item), Tools, 0), Options);
+    EXPECT_EQ(Mor$CREATE(About, static_cast<int>(ObjectType::Item), 0, 0), About);
+    Play({});
+    const HMENU bar = BarOf(window);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(GetMenuItemCount(bar), 2);
+    EXPECT_EQ(GetMenuItemID(bar, 1), static_cast<UINT>(0x4000 + About));
+    const HMENU tools = GetSubMenu(bar, 0);
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(GetMenuItemCount(tools), 1);
+    EXPECT_EQ(GetMenuItemID(tools, 0), static_cast<UINT>(0x4000 + Options));
+}
+
 TEST(MenuBar, ItemsMadeAtRunTimeTakeTheirPlaceAndMove)
 {
     const Opened window{Editor()};
