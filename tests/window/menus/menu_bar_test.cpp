@@ -83,6 +83,18 @@ TEST(MenuBar, ItemsAnswerTheMouseTheMnemonicAndTheHotKey)
     EXPECT_EQ(Accepted(Play({[] { user::Press(Key::Alt | 'H'); }})), (Events{{Event::Accepted, HelpItem}}));
 }
 
+TEST(MenuBar, AnImmItemHearsOfItsSelectionWhileTheMenuIsOpen)
+{
+    const Opened window{Window("Editor", Pixels, At(40, 40, 320, 200),
+                               MenuBar(SubMenu("&File", Feq(FileMenu), Item("&Open", Feq(OpenItem), Imm),
+                                               Item("&Save", Feq(SaveItem)), Item("E&xit", Feq(ExitItem), Imm))))};
+    PlayFromStart();
+    const Events events =
+        Play({[] { user::Press(Key::Alt | 'F'); }, [] { user::Press(VK_DOWN); }, [] { user::Press(VK_DOWN); },
+              [] { user::Press(VK_ESCAPE); }, [] { user::Press(VK_ESCAPE); }});
+    EXPECT_EQ(Only(events, {Event::Selected}), (Events{{Event::Selected, OpenItem}, {Event::Selected, ExitItem}}));
+}
+
 TEST(MenuBar, ACheckItemFollowsItsVariableBothWays)
 {
     int wrap = 0;
