@@ -81,6 +81,7 @@ private:
     static short ToShort(int units) { return static_cast<short>(std::clamp<int>(units, SHRT_MIN, SHRT_MAX)); }
     int Measure(int n, int unit) const { return MulDiv(n, unit, 8); }
     int CaptionWidth(std::string_view caption);
+    void MakeFonts(unsigned style);
 
     std::uint8_t* Grow(std::size_t bytes);
     void WriteWords(std::uint8_t*& at, std::initializer_list<std::uint16_t> words);
@@ -142,7 +143,8 @@ void MsgBoxLayout::WriteText(std::uint8_t*& at, const char* text)
     at += 2 * std::max(characters, 1);
 }
 
-void MsgBoxLayout::Begin(const char* text, unsigned style)
+// The box's font is the program's SYSTEM font; the text's is the same or its fixed-pitch kin. They give the units.
+void MsgBoxLayout::MakeFonts(unsigned style)
 {
     LOGFONTA font{};
     FontInstance* system = SystemFontHolder(0).font;
@@ -166,6 +168,11 @@ void MsgBoxLayout::Begin(const char* text, unsigned style)
         ux = 2 * averageWidth;
         uy = characterHeight;
     }
+}
+
+void MsgBoxLayout::Begin(const char* text, unsigned style)
+{
+    MakeFonts(style);
     measures = {Measure(8, ux), Measure(8, ux), Measure(50, ux),  Measure(14, uy),
                 Measure(5, ux), Measure(8, uy), Measure(200, ux), Measure(45, uy)};
 
