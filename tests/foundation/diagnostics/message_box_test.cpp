@@ -180,7 +180,7 @@ TEST(MessageBoxes, TakeStandardButtonsByTheirBits)
         {0x00, 0x00, "OK", 0x01, "OK 1 focus; "},
         {0xFF, 0x80, "&Ignore", 0x20, "OK 1; &Yes 6; &No 7; &Abort 3; &Retry 4; &Ignore 5; Cancel 2; &Help 9 focus; "},
         {0x28, 0x01, "&Abort", 0x08, "&Abort 3 focus; &Ignore 5; "},
-        {0x06, 0x05, "&Yes", 0x02, "&Yes 6 focus; &No 7; "},
+        {0x06, 0x05, "&No", 0x04, "&Yes 6; &No 7 focus; "},
     };
     for (const auto& row : cases) {
         const Outcome outcome =
