@@ -4,14 +4,17 @@
 
 void OrderedChildList::AddChild(field* child, field* after)
 {
-    // A REGION lies beneath everything else, wherever it stands in the list.
-    const bool placed = after && child->type != ObjectType::Region && after->type != ObjectType::Region;
-    const int anchor = placed ? IndexOf(after) : -1;
-    if (anchor < 0) {
+    // A REGION lies beneath everything else, wherever it stands in the list. An anchor may lie inside a nested
+    // container, which then stands for it here; an anchor from outside the list is ignored.
+    const field* holder = after;
+    while (holder && holder->parentList != this)
+        holder = holder->Parent();
+    const int place = holder ? IndexOf(holder) : -1;
+    if (place < 0 || child->type == ObjectType::Region || after->type == ObjectType::Region) {
         ChildList::AddChild(child, nullptr);
         return;
     }
-    InsertAt(child, anchor + 1);
+    InsertAt(child, place + 1);
     SetWindowPos(static_cast<control*>(child)->hwnd, static_cast<control*>(after)->hwnd, 0, 0, 0, 0,
                  SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
 }

@@ -148,3 +148,11 @@ TEST_F(Fields, OfAnotherWindowAreReachedThroughSetTarget)
     Mor$SETTARGET(nullptr, 0);
     EXPECT_EQ(Get(2, Prop::Text), "other");
 }
+
+TEST(Create, PutsAControlInANestedContainerAfterTheContainersContents)
+{
+    const Opened window{Window("W", Probe(Feq(1), Probe(Feq(2), Probe(Feq(3)))), Probe(Feq(4)))};
+    ASSERT_EQ(Mor$CREATE(9, probeType, 1, 0), 9);
+    EXPECT_EQ(GetWindow(HwndOf(window, 3), GW_HWNDNEXT), HwndOf(window, 9));
+    EXPECT_EQ(GetWindow(HwndOf(window, 9), GW_HWNDNEXT), HwndOf(window, 4));
+}

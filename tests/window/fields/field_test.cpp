@@ -65,22 +65,26 @@ TEST(ChildList, KnowsItsOrderAndItsDescendants)
     EXPECT_FALSE(list.IsAncestorOf(&ProbeOf(window, 5)));
 }
 
-TEST(ChildList, PlacesAChildAfterItsAnchorOnlyWhenTheAnchorIsThere)
+TEST(ChildList, PlacesAChildAfterAnAnchorThatItHoldsOrContains)
 {
-    const Opened window{Window(Probe(Feq(1), Probe(Feq(2)), Probe(Feq(3)), Probe(Feq(4))), Probe(Feq(5)))};
+    const Opened window{
+        Window(Probe(Feq(1), Probe(Feq(2)), Probe(Feq(3), Probe(Feq(6))), Probe(Feq(4))), Probe(Feq(5)))};
     ChildList& list = ProbeOf(window, 1).children;
     const auto below = [&](int feq) { return GetWindow(ProbeOf(window, feq).hwnd, GW_HWNDNEXT); };
+    const auto move = [&](int feq, int after) {
+        list.RemoveChild(&ProbeOf(window, feq));
+        list.AddChild(&ProbeOf(window, feq), &ProbeOf(window, after));
+        return list.IndexOf(&ProbeOf(window, feq));
+    };
 
-    list.RemoveChild(&ProbeOf(window, 4));
-    list.AddChild(&ProbeOf(window, 4), &ProbeOf(window, 2));
-    EXPECT_EQ(list.IndexOf(&ProbeOf(window, 4)), 1);
+    // Number 6 lies inside number 3.
+    EXPECT_EQ(move(2, 6), 1);
+    EXPECT_EQ(below(6), ProbeOf(window, 2).hwnd);
+    EXPECT_EQ(move(4, 2), 2);
     EXPECT_EQ(below(2), ProbeOf(window, 4).hwnd);
-
-    // Number 5 lies in the window's own list, not in this one.
+    // Number 5 lies in the window's own list.
     const HWND belowFive = below(5);
-    list.RemoveChild(&ProbeOf(window, 2));
-    list.AddChild(&ProbeOf(window, 2), &ProbeOf(window, 5));
-    EXPECT_EQ(list.IndexOf(&ProbeOf(window, 2)), 2);
+    EXPECT_EQ(move(2, 5), 2);
     EXPECT_EQ(below(5), belowFive);
 }
 
