@@ -134,6 +134,20 @@ bool MenuServices::CreateAtRunTime(screen& window, const CreateRequest& request,
         window.MenuAttach();
         return window.menuBar != nullptr;
     }
+    // An MDI window that shows the frame's bar lets the frame's own CREATE add the entry to it; an entry of its own
+    // needs a copy of the bar, lest the frame's bar hold an entry of another thread's window.
+    FrameScreen* frame = application.frame;
+    const bool sharesFrameBar = window.IsMDIChild() && window.menuBar && window.menuBar == FrameBar();
+    if (sharesFrameBar && request.isCopy) {
+        if (field* shared = frame ? frame->GetFieldData(request.equate, true) : nullptr)
+            shared->copyfeq(&window, true);
+        return true;
+    }
+    if (sharesFrameBar) {
+        FieldCreator copier;
+        window.menuBar = copier.MergeFrameMenubar(&window);
+    }
+
     MenuContainer* container = nullptr;
     if (request.parent != 0) {
         property* parent = FindFieldByEquate(&window, request.parent);
@@ -160,6 +174,8 @@ bool MenuServices::CreateAtRunTime(screen& window, const CreateRequest& request,
     auto* item = static_cast<MenuItem*>(made);
     container->InsertAt(*item, request.position > 0 ? request.position - 1 : container->count());
     item->Refresh(false);
+    if (sharesFrameBar && frame && frame->ActiveChild() == &window)
+        frame->RequestSetBars(&window, true);
     return true;
 }
 

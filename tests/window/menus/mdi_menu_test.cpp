@@ -91,4 +91,55 @@ TEST(MdiMenus, EntriesThatTheFrameMakesHidesAndDestroysChangeTheMergedMenus)
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
+TEST(MdiMenus, AnEntryThatAnMdiWindowMakesInTheFramesMenuGoesToItsOwnCopy)
+{
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(10, 10, 200, 120))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    std::atomic<bool> done = false;
+    int made = 0;
+    bool sharedBefore = false, sharedAfter = true;
+    child.RunOnThread([&] {
+        sharedBefore = child.Window()->menuBar == ScreenOf(frame).menuBar;
+        made = Mor$CREATE(30, static_cast<int>(ObjectType::Item), 1, 0);
+        sharedAfter = child.Window()->menuBar == ScreenOf(frame).menuBar;
+        done = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+    EXPECT_TRUE(sharedBefore);
+    EXPECT_EQ(made, 30);
+    EXPECT_FALSE(sharedAfter);
+    EXPECT_EQ(frame->GetFieldData(30), nullptr);
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
+TEST(MdiMenus, AnEntryThatTheFrameMakesAppearsOnceInTheBarThatAnMdiWindowShares)
+{
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(10, 10, 200, 120))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    ASSERT_EQ(child.Window()->menuBar, ScreenOf(frame).menuBar);
+    const int added = Mor$CREATE(0, static_cast<int>(ObjectType::Item), 1, 0);
+    EXPECT_EQ(added, -1);
+    std::atomic<bool> done = false;
+    bool known = false;
+    child.RunOnThread([&] {
+        known = child.Window()->GetFieldData(added, true) == frame->GetFieldData(added, true);
+        done = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+    EXPECT_TRUE(known);
+    const auto fileEntries = [&] { return CommandsOf(GetSubMenu(GetMenu(frame->hwnd), 0)); };
+    EXPECT_TRUE(PumpUntil([&] {
+        return fileEntries() == std::vector<UINT>{Command(2), Command(-1)};
+    })) << fileEntries().size();
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
 } // namespace
