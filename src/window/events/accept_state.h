@@ -27,6 +27,7 @@ public:
     int RunBody(EventPtr event);
     // The event is current only while the handlers run.
     int RunHandlers(EventPtr& event, HandlerList& handlers);
+    void ReleaseEvent() { currentEvent.reset(); }
 
     std::unique_ptr<AcceptState> outer;
     LoopFrame* frame = nullptr;

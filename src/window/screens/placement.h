@@ -44,6 +44,11 @@ RECT OuterRect(const screen* window);
 bool IntendedRect(screen* window, RECT& rect);
 // Where it is, in the same terms.
 RECT ClientWindowRect(const screen* window);
+// How a rectangle in those terms differs from where the client window is.
+namespace RectChange {
+enum : unsigned { Left = 1, Top = 2, Width = 4, Height = 8, Position = Left | Top, Size = Width | Height };
+}
+unsigned RectChanges(const screen* window, const RECT& rect);
 // For the client window's WM_WINDOWPOSCHANGING: keeps it where it belongs.
 void EnforceIntendedRect(screen* window, WINDOWPOS& position);
 void ShowClientWindow(screen* window, bool show);

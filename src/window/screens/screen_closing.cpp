@@ -200,7 +200,7 @@ void screen::Close()
     state->UnregisterWindow(this);
     accept->Finish();
     if (accept->depth == 0)
-        accept->currentEvent.reset();
+        accept->ReleaseEvent();
 
     if (WindowMenuBar* bar = std::exchange(menuBar, nullptr))
         bar->Release();

@@ -126,8 +126,7 @@ void screen::Relayout()
         dockSite->Place(target);
     DockingRect(&target);
 
-    const RECT now = ClientWindowRect(this);
-    if (!EqualRect(&target, &now))
+    if (RectChanges(this, target) != 0)
         MoveWindow(clientHwnd, target.left, target.top, Width(target), Height(target), IsWindowVisible(clientHwnd));
 }
 

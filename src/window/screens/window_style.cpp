@@ -130,6 +130,14 @@ RECT ClientWindowRect(const screen* window)
     return rect;
 }
 
+unsigned RectChanges(const screen* window, const RECT& rect)
+{
+    const RECT now = ClientWindowRect(window);
+    return (rect.left != now.left ? RectChange::Left : 0u) | (rect.top != now.top ? RectChange::Top : 0u) |
+           (Width(rect) != Width(now) ? RectChange::Width : 0u) |
+           (Height(rect) != Height(now) ? RectChange::Height : 0u);
+}
+
 void EnforceIntendedRect(screen* window, WINDOWPOS& position)
 {
     constexpr UINT staysPut = SWP_NOMOVE | SWP_NOSIZE;
@@ -140,14 +148,14 @@ void EnforceIntendedRect(screen* window, WINDOWPOS& position)
         return;
     window->DockingRect(&rect);
 
-    const RECT now = ClientWindowRect(window);
+    const unsigned changes = RectChanges(window, rect);
     position.x = rect.left;
     position.y = rect.top;
     position.cx = Width(rect);
     position.cy = Height(rect);
-    if (rect.left == now.left && rect.top == now.top)
+    if (!(changes & RectChange::Position))
         position.flags |= SWP_NOMOVE;
-    if (Width(rect) == Width(now) && Height(rect) == Height(now))
+    if (!(changes & RectChange::Size))
         position.flags |= SWP_NOSIZE;
 }
 
