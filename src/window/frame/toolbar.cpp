@@ -579,6 +579,10 @@ public:
             return false;
         RegisterField(&window, &window.toolbar->Object());
         window.Relayout();
+        // The frame shows the toolbar of its active MDI window.
+        if (ApplicationFrame* frame = window.IsMDIChild() ? ApplicationFrame::Current() : nullptr;
+            frame && frame->ActiveChild() == &window)
+            frame->RequestSetBars(&window, true);
         return true;
     }
 

@@ -126,4 +126,28 @@ TEST(Toolbar, ButtonsThatTheFrameMakesAndDestroysReachTheCopiesOfOtherThreads)
     EXPECT_EQ(onCopy(), (std::vector<int>{10, 20}));
 }
 
+TEST(Toolbar, OneThatAnMdiWindowCreatesInPlaceOfTheFramesIsShown)
+{
+    const Opened frame{
+        Application("Frame", At(0, 0, 500, 400), ToolBar(At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14)))),
+        Mor$paopen};
+    Play({});
+    MdiThread plain{Window("Plain", At(0, 0, 150, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return plain.Settled(); }));
+    std::atomic<bool> done = false;
+    int bar = 0, button = 0;
+    plain.RunOnThread([&] {
+        bar = Mor$CREATE(0, static_cast<int>(ObjectType::ToolBar), 0, 0);
+        button = Mor$CREATE(0, static_cast<int>(ObjectType::Button) | CreateOnToolbar, 0, 0);
+        done = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+    EXPECT_NE(bar, 0);
+    EXPECT_NE(button, 0);
+    WindowToolbar* own = plain.Window()->toolbar;
+    ASSERT_NE(own, ScreenOf(frame).toolbar);
+    EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(own->ToolbarHwnd()); }));
+    EXPECT_FALSE(IsWindowVisible(ScreenOf(frame).toolbar->ToolbarHwnd()));
+}
+
 } // namespace
