@@ -127,17 +127,27 @@ WindowMenuBar* BarForNewEntry(screen& window, BarMode mode)
 bool MenuServices::CreateAtRunTime(screen& window, const CreateRequest& request, FieldCreator& creator)
 {
     const BarMode mode = window.IsFrame() ? BarMode::Frame : BarMode::Window;
+    FrameScreen* frame = application.frame;
+    const bool sharesFrameBar = window.IsMDIChild() && window.menuBar && window.menuBar == FrameBar();
+    const auto showBars = [&] {
+        if (sharesFrameBar && frame && frame->ActiveChild() == &window)
+            frame->RequestSetBars(&window, true);
+    };
     if (request.type == ObjectType::MenuBar) {
-        if (window.menuBar)
+        // An MDI window that shows the frame's bar gives that up for a bar of its own, which merges with the frame's.
+        const bool replacesFrameBar = sharesFrameBar && !request.isCopy;
+        if (window.menuBar && !replacesFrameBar)
             return false;
-        window.menuBar = creator.makemenubar(nullptr, &window, mode, request.equate);
+        if (replacesFrameBar)
+            window.menuBar->Object().copyfeq(&window, false);
+        window.menuBar =
+            creator.makemenubar(nullptr, &window, window.IsMDIChild() ? BarMode::MdiChild : mode, request.equate);
         window.MenuAttach();
+        showBars();
         return window.menuBar != nullptr;
     }
     // An MDI window that shows the frame's bar lets the frame's own CREATE add the entry to it; an entry of its own
     // needs a copy of the bar, lest the frame's bar hold an entry of another thread's window.
-    FrameScreen* frame = application.frame;
-    const bool sharesFrameBar = window.IsMDIChild() && window.menuBar && window.menuBar == FrameBar();
     if (sharesFrameBar && request.isCopy) {
         if (field* shared = frame ? frame->GetFieldData(request.equate, true) : nullptr)
             shared->copyfeq(&window, true);
@@ -174,8 +184,7 @@ bool MenuServices::CreateAtRunTime(screen& window, const CreateRequest& request,
     auto* item = static_cast<MenuItem*>(made);
     container->InsertAt(*item, request.position > 0 ? request.position - 1 : container->count());
     item->Refresh(false);
-    if (sharesFrameBar && frame && frame->ActiveChild() == &window)
-        frame->RequestSetBars(&window, true);
+    showBars();
     return true;
 }
 

@@ -116,6 +116,32 @@ TEST(MdiMenus, AnEntryThatAnMdiWindowMakesInTheFramesMenuGoesToItsOwnCopy)
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
+TEST(MdiMenus, AMenuBarThatAnMdiWindowCreatesMergesWithTheFramesInPlaceOfSharingIt)
+{
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(10, 10, 200, 120))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    std::atomic<bool> done = false;
+    int bar = 0, entry = 0;
+    child.RunOnThread([&] {
+        bar = Mor$CREATE(0, static_cast<int>(ObjectType::MenuBar), 0, 0);
+        entry = Mor$CREATE(40, static_cast<int>(ObjectType::Item), 0, 0);
+        done = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+    EXPECT_NE(bar, 0);
+    EXPECT_EQ(entry, 40);
+    EXPECT_NE(child.Window()->menuBar, ScreenOf(frame).menuBar);
+    EXPECT_EQ(frame->GetFieldData(40), nullptr);
+    EXPECT_TRUE(PumpUntil([&] {
+        return CommandsOf(GetMenu(frame->hwnd)) == std::vector<UINT>{0, Command(40)};
+    })) << CommandsOf(GetMenu(frame->hwnd)).size();
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
 TEST(MdiMenus, AnEntryThatTheFrameMakesAppearsOnceInTheBarThatAnMdiWindowShares)
 {
     const Opened frame{
