@@ -3,6 +3,7 @@
 #include "support/values.h"
 #include "support/window/window_script.h"
 
+#include <morvane/accept.h>
 #include <morvane/screen.h>
 
 #include <gtest/gtest.h>
@@ -102,6 +103,12 @@ TEST(WindowMessages, WindowsMayNotEndWhileAWindowIsOpen)
     EXPECT_EQ(SystemMessageBoxes([&] { allowed = SendMessageA(window->hwnd, WM_QUERYENDSESSION, 0, 0); }),
               "window_behaviour_test: Application still active.\n\nQuit the application before quitting Windows.");
     EXPECT_FALSE(allowed);
+
+    // The product's name may stand in for the program's.
+    const std::uint32_t flags = Wsl$SetInternalFlags(0x8);
+    EXPECT_EQ(SystemMessageBoxes([&] { SendMessageA(window->hwnd, WM_QUERYENDSESSION, 0, 0); }),
+              "Morvane: Application still active.\n\nQuit the application before quitting Windows.");
+    Wsl$SetInternalFlags(flags);
 }
 
 } // namespace
