@@ -313,6 +313,7 @@ bool DropControl::IsOwnProperty(int prop)
     case Prop::Key:
     case Prop::Cursor:
     case Prop::Use:
+    case Prop::UseAddress:
     case Prop::Parent:
     case Prop::Full:
     case Prop::Skip:
@@ -420,11 +421,9 @@ bool DropControl::SetVarProperty(int prop, Ufo* value)
 {
     if (!list_)
         return BorderedControl::SetVarProperty(prop, value);
-    if (prop == Prop::Use || prop == Prop::UseAlias) {
-        // The box and its list share the variable.
-        BorderedControl::SetVarProperty(prop, value);
-        return list_->SetVarProperty(prop, value);
-    }
+    // The list stores into the DROP's own binding, so a new variable is the DROP's alone.
+    if (prop == Prop::Use || prop == Prop::UseAlias)
+        return BorderedControl::SetVarProperty(prop, value);
     const bool taken = list_->SetVarProperty(prop, value);
     if (taken && prop == Prop::From) {
         PlaceList();

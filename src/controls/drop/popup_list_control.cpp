@@ -65,9 +65,6 @@ PopupListControl* MakeDropDownList(const Dlist* record, FieldCreator& creator, i
     const int numbering = std::exchange(creator.numberingOffset, 0);
     const ObjectType type = std::exchange(creator.type, ObjectType::List);
     auto* list = new PopupListControl(record, creator, comboOwned);
-    // A standalone DROP and its list store into the same variable.
-    if (!comboOwned && owner && owner->use)
-        list->use = owner->use->Clone();
     list->AttachOwner(notifyWindow, vcrTarget, owner);
     list->CreatePopupWindow(record, creator, popup);
     creator.recordFeq = recordFeq;

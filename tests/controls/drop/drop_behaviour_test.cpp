@@ -456,3 +456,28 @@ TEST(Combo, AQueueChangeElsewhereLeavesItsValueUnmodified)
 }
 
 } // namespace
+
+// A standalone DROP and its list have one binding: after the program points the DROP at another variable, the list
+// stores into that one, and the DROP follows that one's changes.
+TEST(DropList, ItsListStoresIntoTheVariableThatTheDropIsBoundTo)
+{
+    std::array<char, 4> first{'a', ' ', ' ', ' '};
+    std::array<char, 4> second{'b', ' ', ' ', ' '};
+    const Opened window{Dialog(DropList(Feq(1), At(10, 10, 120, 22), Drop(4), Use(first), FromText("a|b|c")),
+                               Entry("@s4", Feq(2), At(10, 80, 80, 20), Use(second)))};
+    const HWND box = HwndOf(window, 1);
+    PlayFromStart();
+    EXPECT_EQ(Mor$CHOICE(1), 1);
+    Set(1, Prop::UseAddress, GetNumber(2, Prop::UseAddress));
+    EXPECT_EQ(Mor$CHOICE(1), 2) << "the list shows the new variable";
+    EXPECT_EQ(Get(1, Prop::Use), "b   ");
+
+    Play({[&] { SetFocus(box); }, Press(VK_DOWN), Opens(), Press(VK_END), Press(VK_RETURN), Closes()});
+    EXPECT_EQ(std::string(second.data(), 4), "c   ");
+    EXPECT_EQ(std::string(first.data(), 4), "a   ") << "the old variable is left alone";
+    EXPECT_EQ(Get(1, Prop::Use), "c   ");
+
+    second[0] = 'a';
+    Play({[] { PostEvent(Event::Base + 0x400); }, Until([] { return Mor$CHOICE(1) == 1; })});
+    EXPECT_EQ(Mor$CHOICE(1), 1) << "the DROP watches the variable its list stores into";
+}

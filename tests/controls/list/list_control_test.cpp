@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -264,6 +265,48 @@ TEST(ListLocator, ALocatedRowLeavesTheVariableAsItWas)
     const Events seen = Play({Press(VK_UP)});
     EXPECT_EQ(Choices(seen), (Events{{Event::NewSelection, 1}, {Event::Accepted, 1}}));
     EXPECT_EQ(std::string(fruit.data(), 6), "Banana") << "the next key goes on from the located row";
+}
+
+// QUERY_FINDINLIST selects the row that holds the variable's value without reporting it, QUERY_LOCATE the row that
+// the text finds; in IMM mode both only post EVENT:Locate. Both answer 0 whether or not a row was found.
+TEST(ListLocator, TheLocateMessagesSelectOrInImmModeOnlyAskTheProgram)
+{
+    for (const bool imm : {false, true}) {
+        std::array<char, 8> fruit{};
+        fruit.fill(' ');
+        const Opened window{imm ? Dialog(List(Feq(1), At(10, 10, 150, 120), Imm, Use(fruit),
+                                              FromText("Apple|Banana|Cherry")))
+                                : Dialog(List(Feq(1), At(10, 10, 150, 120), Use(fruit),
+                                              FromText("Apple|Banana|Cherry")))};
+        const HWND list = HwndOf(window, 1);
+        PlayFromStart();
+        // The choice is read before the loop sees the variable's change, which would select the row by itself.
+        LRESULT answer = -1;
+        int before = -1;
+        int choice = -1;
+        const auto send = [&](UINT message, WPARAM wParam, const char* text) {
+            return [&, message, wParam, text] {
+                std::memcpy(fruit.data(), "Cherry", 6);
+                before = Mor$CHOICE(1);
+                answer = SendMessageA(list, message, wParam, reinterpret_cast<LPARAM>(text));
+                choice = Mor$CHOICE(1);
+            };
+        };
+        Events seen = Play({send(QUERY_FINDINLIST, 0, nullptr)});
+        EXPECT_EQ(answer, 0) << imm;
+        EXPECT_EQ(choice, imm ? before : 3) << imm;
+        EXPECT_EQ(Only(seen, {Event::Locate, Event::NewSelection, Event::Accepted}),
+                  (imm ? Events{{Event::Locate, 1}} : Events{}))
+            << imm;
+
+        seen = Play({send(QUERY_LOCATE, 1, "b")});
+        EXPECT_EQ(answer, 0) << imm;
+        EXPECT_EQ(choice, imm ? before : 2) << imm;
+        EXPECT_EQ(Only(seen, {Event::Locate, Event::NewSelection, Event::Accepted}),
+                  (imm ? Events{{Event::Locate, 1}} : Events{}))
+            << imm;
+        EXPECT_EQ(std::string(fruit.data(), 6), "Cherry") << "neither message stores into the variable";
+    }
 }
 
 // ---- Cell mode and hit tests ----

@@ -196,7 +196,7 @@ void ListControl::postcreate(const Dcontrolfield* record, FieldCreator& creator)
     creatingList_ = false;
     Refresh();
     SyncMarks();
-    if (std::exchange(useChangeWaits_, false) && use)
+    if (std::exchange(useChangeWaits_, false) && Binding())
         usechanged();
 }
 
@@ -341,7 +341,15 @@ Ufo* ListControl::UseValue() const
     // A COMBO's list compares with the COMBO's value.
     if ((listFlags & ListFlag::ComboList) && owner && owner != this)
         return owner->use ? owner->use->Value() : nullptr;
-    return use ? use->Value() : nullptr;
+    const UseDesc* binding = Binding();
+    return binding ? binding->Value() : nullptr;
+}
+
+UseDesc* ListControl::Binding() const
+{
+    if ((listFlags & ListFlag::DropDown) && !(listFlags & ListFlag::ComboList) && owner && owner != this)
+        return owner->use.get();
+    return use.get();
 }
 
 int ListControl::FindValue(const Ufo& value) const
@@ -402,14 +410,15 @@ void ListControl::SetCurrentRow(int row)
 
 void ListControl::StoreSelection(bool postAccepted)
 {
-    if (use && ValidRow(selected_)) {
-        Rows().SetRecord(selected_);
-        use->binding().Assign(Rows().GetValue(LocatorField()));
-    } else if (use) {
-        use->binding().AssignString("");
+    if (UseDesc* binding = Binding()) {
+        if (ValidRow(selected_)) {
+            Rows().SetRecord(selected_);
+            binding->binding().Assign(Rows().GetValue(LocatorField()));
+        } else {
+            binding->binding().AssignString("");
+        }
+        binding->UpdateCopy();
     }
-    if (use)
-        use->UpdateCopy();
     PlaceEditControls();
     if (postAccepted)
         PostEvent(Event::Accepted, false);

@@ -297,6 +297,9 @@ private:
     void ApplyFormat(const std::string& text);
     void MeasureRows();
     Ufo* UseValue() const;
+    // The binding the list stores its selection into: a standalone DROP's list has none of its own and uses the
+    // DROP's, so that the two never disagree about the variable.
+    UseDesc* Binding() const;
     int FindValue(const Ufo& value) const;
     int LocatorField() const;
     // The column that the locator selects in cell mode.
