@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -480,4 +482,50 @@ TEST(DropList, ItsListStoresIntoTheVariableThatTheDropIsBoundTo)
     second[0] = 'a';
     Play({[] { PostEvent(Event::Base + 0x400); }, Until([] { return Mor$CHOICE(1) == 1; })});
     EXPECT_EQ(Mor$CHOICE(1), 1) << "the DROP watches the variable its list stores into";
+}
+
+// However the drop-down list closes, the focus is left with its owner, also when the program had put it into the list.
+TEST(DropList, TheFocusStaysWithTheOwnerWhenTheListCloses)
+{
+    for (const bool combo : {false, true}) {
+        const Opened window{combo ? Dialog(DropCombo("@s8", Feq(1), At(10, 10, 120, 22), Drop(4), FromText("a|b|c")),
+                                           Entry("@s5", Feq(2), At(10, 120, 80, 20)))
+                                  : Dialog(DropList(Feq(1), At(10, 10, 120, 22), Drop(4), FromText("a|b|c")),
+                                           Entry("@s5", Feq(2), At(10, 120, 80, 20)))};
+        const HWND owner = HwndOf(window, 1);
+        const HWND other = HwndOf(window, 2);
+        struct Way {
+            const char* name;
+            std::function<void()> close;
+            bool focusInList;
+            bool stays; // the focus is still the owner's afterwards
+        };
+        // A COMBO closes its list as soon as the focus leaves it, even for a moment.
+        const auto clickRow = [] {
+            RECT client{};
+            if (const HWND list = OpenList(); list && GetClientRect(list, &client))
+                user::Click(user::PointIn(list, 10, client.bottom / 6));
+        };
+        const std::vector<Way> ways = {
+            {"click", clickRow, false, true},         {"Enter", Press(VK_RETURN), false, true},
+            {"Escape", Press(VK_ESCAPE), false, true}, {"Tab", Press(VK_TAB), false, false},
+            {"click from the list", clickRow, true, true},
+            {"Enter from the list", Press(VK_RETURN), true, true},
+            {"Escape from the list", Press(VK_ESCAPE), true, true},
+            {"Tab from the list", Press(VK_TAB), true, false},
+            {"focus elsewhere from the list", [&] { SetFocus(other); }, true, false},
+        };
+        for (const Way& way : ways) {
+            Play({[&] { SetFocus(owner); }, Press(VK_DOWN), Opens()});
+            if (way.focusInList) {
+                Play({[] { SetFocus(OpenList()); }});
+                EXPECT_EQ(GetFocus(), owner) << way.name << ": the list hands the focus straight back";
+            }
+            Play({way.close, Closes()});
+            EXPECT_EQ(OpenList(), nullptr) << way.name << (combo ? " (COMBO)" : " (DROP)");
+            EXPECT_EQ(GetFocus(), way.stays ? owner : other) << way.name << (combo ? " (COMBO)" : " (DROP)");
+            if (const HWND list = OpenList())
+                ShowWindow(list, SW_HIDE);
+        }
+    }
 }

@@ -290,6 +290,27 @@ TEST(List, ClickingTheBoxContractsAndExpands)
     EXPECT_EQ(Mor$CHOICE(1), 2);
 }
 
+// T(I) draws no outline, so where the box would be a click only selects; a double click still toggles.
+TEST(List, WithoutIndentationNoPlaceOfTheCellIsTheBox)
+{
+    DeclaredQueue tree{Declare::String("Name", 8), Declare::Long("Level")};
+    for (const auto& [name, level] : {std::pair{"a", "1"}, {"b", "2"}, {"c", "2"}, {"d", "1"}})
+        tree.Add({name, level});
+    const Opened window{Dialog(
+        List(Feq(1), At(10, 10, 150, 120), From(Variable{static_cast<QueueBlock*>(tree)}), Format("80L(2)T(I)")))};
+    const HWND list = HwndOf(window, 1);
+    const int rowHeight = static_cast<int>(GetNumber(1, Prop::LineHeight));
+    ASSERT_GT(rowHeight, 4);
+    const POINT box = user::PointIn(list, rowHeight * 5 / 8, rowHeight / 2);
+    const Events clicked = Play({[&] { user::Click(box); }});
+    EXPECT_EQ(Only(clicked, {Event::Contracting, Event::Contracted, Event::Expanding, Event::Expanded}), Events{});
+    Play({[&] { SetFocus(list); }, Press(VK_END)});
+    EXPECT_EQ(Mor$CHOICE(1), 4) << "nothing hidden";
+    const Events doubled = Play({[&] { user::DoubleClick(box); }});
+    EXPECT_EQ(Only(doubled, {Event::Contracting, Event::Contracted}),
+              (Events{{Event::Contracting, 1}, {Event::Contracted, 1}}));
+}
+
 TEST(List, ContractingAboveTheSelectionReportsItsNewRow)
 {
     DeclaredQueue tree{Declare::String("Name", 8), Declare::Long("Level")};

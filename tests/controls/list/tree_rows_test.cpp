@@ -105,6 +105,51 @@ TEST(TreeRows, LevelOffsetAndHitTest)
     EXPECT_EQ(tree.HitTest(1, 25, 20, TreeOption::NoBoxes), TreeZone::Indent);
 }
 
+TEST(TreeRows, IsIndentedWhenItHasRowsAndNoIndentIsNotAsked)
+{
+    FromContents rows = Levels({1, 2});
+    FromContents empty{"", '#'};
+    const TreeRows full{rows, 0, 0};
+    const TreeRows none{empty, 0, 0};
+    EXPECT_TRUE(full.Indented(0));
+    EXPECT_TRUE(full.Indented(TreeOption::NoBoxes | TreeOption::NoLines));
+    EXPECT_FALSE(full.Indented(TreeOption::NoIndent));
+    EXPECT_FALSE(none.Indented(0));
+}
+
+// Row height 16 and indent 20: q = 5, the box 11 wide at x 5 to 15 and y 2 to 12, its bar at y 7 from x 8 to 13.
+TEST(TreeRows, DrawsTheSampleOutlineWithoutRows)
+{
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HBITMAP bitmap = CreateCompatibleBitmap(GetDC(nullptr), 80, 16);
+    const HGDIOBJ old = SelectObject(dc, bitmap);
+    struct Case {
+        int row;
+        int left; // where the cell's text begins afterwards
+        int boxLeft;
+    };
+    for (const Case& c : {Case{0, 0, -1}, Case{1, 20, 5}, Case{2, 40, 25}, Case{4, 20, 5}}) {
+        const RECT all{0, 0, 80, 16};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        RECT cell = all;
+        TreeRows::DrawRow(dc, nullptr, c.row, 20, 16, cell, 0, CLR_INVALID);
+        EXPECT_EQ(cell.left, c.left) << c.row;
+        if (c.boxLeft < 0) {
+            EXPECT_EQ(GetPixel(dc, 5, 2), 0xFFFFFFu) << "level 0 draws nothing";
+            continue;
+        }
+        EXPECT_EQ(GetPixel(dc, c.boxLeft, 2), 0x808080u) << c.row << ": the box's corner";
+        EXPECT_EQ(GetPixel(dc, c.boxLeft + 10, 12), 0x808080u) << c.row << ": the opposite corner";
+        EXPECT_EQ(GetPixel(dc, c.boxLeft + 3, 7), 0u) << c.row << ": the bar";
+        EXPECT_EQ(GetPixel(dc, c.boxLeft + 5, 4), 0xFFFFFFu) << c.row << ": expanded, so no stem";
+        EXPECT_EQ(GetPixel(dc, c.boxLeft + 12, 7), 0x808080u) << c.row << ": the connector to the text";
+        EXPECT_EQ(GetPixel(dc, c.boxLeft + 5, 14), 0xFFFFFFu) << c.row << ": last of its level, no line below";
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
 TEST(TreeRows, InstallsItselfAndGivesThePlaceBack)
 {
     FromContents source = Levels({1, -2, 3});

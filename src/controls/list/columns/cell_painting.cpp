@@ -1,7 +1,7 @@
 // Drawing a cell of a row or of the header, its justified text and its header lines.
 #include "controls/list/columns/column_cells.h"
 #include "controls/list/columns/style_table.h"
-#include "controls/list/columns/tree_glyphs.h"
+#include "controls/list/sources/tree_rows.h"
 #include "controls/list/format/format_records.h"
 #include "foundation/support/owned.h"
 #include "foundation/support/scopes.h"
@@ -159,13 +159,12 @@ void ColumnFormat::PaintCell(const CellPainting& paint, const GroupFormat& group
         }
     } else {
         int x = textArea.left;
-        if (Has(FormatFlag::Tree) && tree) {
+        if (Has(FormatFlag::Tree)) {
+            // Without an outline yet the column shows the sample one.
             RECT glyphs{x, textArea.top, textArea.right, textArea.bottom};
-            const int before = glyphs.left;
-            PaintTreeGlyphs(dc, *tree, paint.row, glyphs, flags, GlyphCell(), info.backColour);
-            x += glyphs.left - before;
-        } else if (Has(FormatFlag::Tree) && !Has(FormatFlag::TreeNoIndent)) {
-            x += (paint.row % 3) * GlyphCell();
+            TreeRows::DrawRow(dc, tree.get(), paint.row, GlyphCell(), textArea.bottom - textArea.top, glyphs, flags,
+                              info.backColour);
+            x = glyphs.left;
         }
         if (Has(FormatFlag::Icon)) {
             const int glyph = GlyphCell();

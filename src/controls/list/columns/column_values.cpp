@@ -147,7 +147,7 @@ int ColumnFormat::HitTest(int x, int y, int line, int row) const
         return 0;
     const int glyph = GlyphCell();
     int level = 0;
-    if (Has(FormatFlag::Tree) && tree) {
+    if (Has(FormatFlag::Tree) && tree && tree->Indented(flags)) {
         const int real = tree->RealRecord(row);
         const TreeZone zone = tree->HitTest(real, x - left, glyph, flags);
         if (zone != TreeZone::Nowhere)

@@ -1,17 +1,15 @@
-#include "controls/list/columns/tree_glyphs.h"
-
 #include "controls/list/sources/tree_rows.h"
 
 #include <morvane/colours.h>
 
 // Lines in grey and boxes with a black sign, all of them filled rectangles.
-void PaintTreeGlyphs(HDC dc, const TreeRows& tree, int row, RECT& cell, unsigned options, int indent, COLORREF back)
+void TreeRows::DrawRow(HDC dc, const TreeRows* tree, int row, int indent, int height, RECT& cell, unsigned options,
+                       COLORREF back)
 {
-    const TreeWord word = tree.WordOf(tree.RealRecord(row));
+    const TreeWord word = tree ? tree->WordOf(tree->RealRecord(row)) : TreeSampleWord(row);
     const int level = TreeLevelCount(word);
     if (level == 0 || (options & TreeOption::NoIndent))
         return;
-    const int height = cell.bottom - cell.top;
     const int q = indent / 4;
     const int box = 2 * q + 1;
     const int top = (height - box) / 2;
@@ -20,7 +18,7 @@ void PaintTreeGlyphs(HDC dc, const TreeRows& tree, int row, RECT& cell, unsigned
     const int yc = top + box / 2;
     const COLORREF grey = 0x808080;
     if (back != CLR_INVALID)
-        FillWithColour(dc, {cell.left, cell.top, std::min<LONG>(cell.left + level * indent, cell.right), cell.bottom},
+        FillWithColour(dc, {cell.left, cell.top, std::min<LONG>(cell.left + level * indent, cell.right), cell.top + height},
                        back);
     const auto fill = [&](int left, int y1, int right, int y2, COLORREF colour) {
         RECT part{cell.left + left, cell.top + y1, cell.left + right, cell.top + y2};

@@ -65,7 +65,8 @@ class ListControl : public BorderedControl,
                     public PrintsInParts,
                     public ListStepperHost,
                     public ScrollInterface,
-                    public ListCellQuery {
+                    public ListCellQuery,
+                    public TreeHost {
 public:
     ListControl(const Dlist* record, FieldCreator& creator);
     ListControl(const ListControl& source, FieldCreator& creator);
@@ -145,6 +146,10 @@ public:
     BorderStyle WantedBorderKind() const override;
     void gettiptext(NMHDR* header) override;
     unsigned gettipflags(WINMSG& event) override;
+    void TreeInvalidate(const RECT* rect) override;
+    void TreeLineHeight(int* first, int* second) override;
+    // A popup list's request to take the focus is its owner's.
+    LRESULT notification(NMHDR* header, bool& mayHandle) override;
 
     // ---- Input ----
 

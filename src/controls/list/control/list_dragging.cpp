@@ -42,8 +42,13 @@ bool ListControl::StartDragging(POINT screenPoint)
 {
     POINT point = screenPoint;
     ScreenToClient(hwnd, &point);
-    if (GetFocus() != hwnd)
+    // A drop-down list asks its DROP or COMBO to take the focus in its place.
+    if (IsDropDown() && !numbered) {
+        if (notifyWnd)
+            SendMessageA(notifyWnd, QUERY_SETFOCUS, 0, 0);
+    } else if (GetFocus() != hwnd) {
         SetFocus(hwnd);
+    }
     const RECT rows = RowsRect();
     if (point.y >= rows.bottom)
         return false;
@@ -61,8 +66,9 @@ bool ListControl::StartDragging(POINT screenPoint)
         if (row >= 0) {
             const ColumnFormat& tree = *model_.columns[column];
             const int real = Tree()->RealRecord(row);
-            if (Tree()->HitTest(real, point.x - ColumnLeft(column), tree.GlyphCell(), tree.flags) ==
-                TreeZone::ExpandBox)
+            if (Tree()->Indented(tree.flags) &&
+                Tree()->HitTest(real, point.x - ColumnLeft(column), tree.GlyphCell(), tree.flags) ==
+                    TreeZone::ExpandBox)
                 return false;
         }
     }

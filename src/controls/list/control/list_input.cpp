@@ -508,9 +508,12 @@ bool ListControl::ClickOutline(int row, POINT point, bool doubleClick)
     if (!tree || ColumnAtX(point.x) != model_.treeColumn)
         return false;
     const ColumnFormat& column = *model_.columns[model_.treeColumn];
+    // T(I) draws no outline, so its cells have no expand box; a double click still toggles.
     const int real = tree->RealRecord(row);
     const TreeZone zone =
-        tree->HitTest(real, point.x - ColumnLeft(model_.treeColumn), column.GlyphCell(), column.flags);
+        tree->Indented(column.flags)
+            ? tree->HitTest(real, point.x - ColumnLeft(model_.treeColumn), column.GlyphCell(), column.flags)
+            : TreeZone::Nowhere;
     const TreeRows::State state = tree->RowState(row);
     if (state == TreeRows::State::Leaf || (zone != TreeZone::ExpandBox && !doubleClick))
         return false;
@@ -526,6 +529,18 @@ bool ListControl::ClickOutline(int row, POINT point, bool doubleClick)
         NotifySelection(Report::Never);
     UpdateVScroll();
     SyncMarks();
-    InvalidateRect(hwnd, nullptr, FALSE);
+    TreeInvalidate(&rowArea);
     return true;
+}
+
+void ListControl::TreeInvalidate(const RECT* rect)
+{
+    if (rect)
+        InvalidateRect(hwnd, rect, FALSE);
+}
+
+void ListControl::TreeLineHeight(int* first, int* second)
+{
+    *second = lineHeight_;
+    *first = lineHeight_;
 }

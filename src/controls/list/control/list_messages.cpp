@@ -185,7 +185,16 @@ bool ListControl::HandleListMessage(WINMSG& event)
         return false;
     case WM_CTLCOLORSCROLLBAR: event.Answer(DefWindowProcA(hwnd, event.msg, event.wParam, event.lParam)); return true;
     case WM_ENABLE: RedrawRows(); return false;
-    case WM_SETFOCUS: FocusChanged(true); return false;
+    case WM_SETFOCUS:
+        // A popup list never keeps the focus: its DROP or COMBO takes the keys, and so closes it by Enter, Escape
+        // and Tab, and notices the focus leaving, wherever the program or a click put the focus.
+        if ((listFlags & ListFlag::DropDown) && !numbered && notifyWnd && owner != this) {
+            SetFocus(notifyWnd);
+            event.Answer(0);
+            return true;
+        }
+        FocusChanged(true);
+        return false;
     case WM_KILLFOCUS: {
         FocusChanged(false);
         POINT cursor{};
@@ -225,6 +234,13 @@ bool HasFixedTipOnly(const ColumnFormat& column)
 
 // A tip is asked for again, and moves to the pointer, when the pointer reaches another cell; along a column with a
 // fixed tip the row does not count.
+LRESULT ListControl::notification(NMHDR* header, bool& mayHandle)
+{
+    if (header->code == FromAccelerator && (listFlags & ListFlag::DropDown) && owner && owner != this)
+        return owner->notification(header, mayHandle);
+    return BorderedControl::notification(header, mayHandle);
+}
+
 unsigned ListControl::gettipflags(WINMSG& event)
 {
     unsigned tipFlags = BorderedControl::gettipflags(event);

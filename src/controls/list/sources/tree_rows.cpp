@@ -7,6 +7,13 @@ int TreeLevelCount(TreeWord word)
     return std::bit_width(word & TreeBit::Lines);
 }
 
+TreeWord TreeSampleWord(int row)
+{
+    constexpr TreeWord samples[] = {0, TreeBit::Expanded | TreeBit::LastOfLevel | 1,
+                                    TreeBit::Expanded | TreeBit::LastOfLevel | 2};
+    return samples[(row % 3 + 3) % 3];
+}
+
 TreeWord TreeRowWord(TreeWord below, int level, int belowLevel, int row)
 {
     TreeWord word = below & TreeBit::Lines;
@@ -186,6 +193,11 @@ bool TreeRows::EnsureVisible(int& row)
         Expand(visible, 0, true);
         expanded = true;
     }
+}
+
+bool TreeRows::Indented(unsigned options) const
+{
+    return !words_.empty() && !(options & TreeOption::NoIndent);
 }
 
 TreeZone TreeRows::HitTest(int real, int x, int indent, unsigned options) const

@@ -4,6 +4,8 @@
 
 #include <morvane/list_contents.h>
 
+#include <windows.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -30,12 +32,26 @@ enum : unsigned {
 } // namespace TreeOption
 
 int TreeLevelCount(TreeWord word);
+// The word of row r mod 3 of a tree column that has no outline yet: none, then levels 1 and 2, expanded and last.
+TreeWord TreeSampleWord(int row);
 // From the word and level of the next row. A negative level is a contracted row's.
 TreeWord TreeRowWord(TreeWord below, int level, int belowLevel, int row);
 bool TreeLinesShown(unsigned options, int level);
 
 // Where a point of a tree cell lies, in the numbers of the list's hit zones.
 enum class TreeZone { ExpandBox = 3, Indent = 4, Nowhere = 6 };
+
+// What an outline asks of the list that shows it.
+class TreeHost {
+public:
+    // Repaints a rectangle of the list's client area; nothing for null.
+    virtual void TreeInvalidate(const RECT* rect) = 0;
+    // Both receive the height of one line of the list's rows.
+    virtual void TreeLineHeight(int* first, int* second) = 0;
+
+protected:
+    ~TreeHost() = default;
+};
 
 class TreeRows final : public ListContents {
 public:
@@ -82,8 +98,16 @@ public:
     // Expands what hides a real row and makes it a visible one; true when anything was expanded.
     bool EnsureVisible(int& row);
 
+    // Whether the outline takes room in its cells: it has rows, and T(I) is not among the options. Only then is the
+    // indentation drawn and hit-tested.
+    bool Indented(unsigned options) const;
     // x is relative to the cell, `indent` the width of a level.
     TreeZone HitTest(int real, int x, int indent, unsigned options) const;
+    // Draws the lines and boxes of visible row `row` of a tree, or of the sample outline without one, `indent` wide
+    // a level and `height` high, from the cell's left edge, and moves that edge past them. A `back` other than
+    // CLR_INVALID fills the indentation first.
+    static void DrawRow(HDC dc, const TreeRows* tree, int row, int indent, int height, RECT& cell, unsigned options,
+                        COLORREF back);
 
 private:
     ListContents& inner_;
