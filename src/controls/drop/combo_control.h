@@ -68,6 +68,8 @@ public:
     void SetDefaultHeight(RECT& rect, const char* text) override;
     int DefaultMargin() const override;
     void ClipPaint(HDC dc) override;
+    // The simple form frames its entry line and its list itself.
+    bool PaintNonClient(HRGN update) override;
     void PaintButton(HDC dc) override;
     void ButtonClick(WINMSG& event) override;
     void SetButtonHot(bool on) override;
@@ -102,6 +104,13 @@ private:
     void OnCalcSize(WINMSG& event);
     void OnPlaced();
     void CutClientToEntryLine();
+    // The simple form's entry line and list, each with its frame, in client coordinates.
+    RECT EntryPart() const;
+    RECT ListPart() const;
+    void PaintSimpleFrames(HRGN update);
+
+    // The simple form's list leaves room at its left for the entry's indent.
+    static constexpr int SimpleListIndent = 18;
     int EntryLineHeight();
 
     control* dropControl_ = nullptr; // the DROP, or in the simple form the list

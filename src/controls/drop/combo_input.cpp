@@ -10,9 +10,6 @@
 
 namespace {
 
-// The simple form's list leaves room at its left for the entry's indent.
-constexpr int SimpleListIndent = 18;
-
 bool IsDown(int key)
 {
     return GetKeyState(key) < 0;
@@ -93,20 +90,12 @@ void ComboControl::OnPlaced()
     const int bx = BorderWidth();
     const int by = BorderHeight();
     const int line = EntryLineHeight();
-    // The list is a child of the client area, which starts inside the border.
-    ::SetWindowPos(list_->hwnd, nullptr, SimpleListIndent, line, Width(frame) - 2 * bx - SimpleListIndent,
+    // Inside the frames that the COMBO paints around the entry line and the list; the client area clips the list's
+    // right and bottom edges to them.
+    ::SetWindowPos(list_->hwnd, nullptr, bx + SimpleListIndent, line + by, Width(frame) - 2 * bx - SimpleListIndent,
                    Height(frame) - 2 * by - line, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void ComboControl::ClipPaint(HDC dc)
-{
-    if (comboFlags & DropForm)
-        return;
-    // Only the entry line: the list paints itself below it.
-    RECT entry = ClientRectOf(hwnd);
-    entry.bottom = clientRect.bottom;
-    IntersectClipRect(dc, entry.left, entry.top, entry.right, entry.bottom);
-}
 
 // ---- The button ----
 

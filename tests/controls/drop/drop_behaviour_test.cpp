@@ -529,3 +529,27 @@ TEST(DropList, TheFocusStaysWithTheOwnerWhenTheListCloses)
         }
     }
 }
+
+// The simple COMBO frames its entry line across its whole width and its list from 18 pixels in; the room left of
+// the list shows what lies beneath the COMBO.
+TEST(Combo, TheSimpleFormFramesItsEntryLineAndItsList)
+{
+    const Opened window{Dialog(Combo("@s8", Feq(1), At(10, 10, 140, 120), FromText("apple|banana|cherry")))};
+    const HWND combo = HwndOf(window, 1);
+    const HWND list = FindWindowExA(combo, nullptr, nullptr, nullptr);
+    ASSERT_NE(list, nullptr);
+    Play({[&] { RedrawWindow(combo, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_ALLCHILDREN); }});
+    const RECT frame = ScreenRect(combo);
+    const RECT inner = ScreenRect(list);
+    const HDC screen = GetDC(nullptr);
+    const COLORREF beneath = GetPixel(screen, frame.left - 3, inner.top + 10);
+    const auto at = [&](int x, int y) { return GetPixel(screen, x, y); };
+    EXPECT_GT(inner.left, frame.left + 18) << "the list lies inside its frame";
+    EXPECT_NE(at(frame.left + 18, inner.top + 10), beneath) << "the list's left edge";
+    EXPECT_NE(at(frame.left + 60, frame.bottom - 1), beneath) << "the list's bottom edge";
+    EXPECT_NE(at(frame.left + 5, inner.top - 1), beneath) << "the entry line's bottom edge";
+    EXPECT_NE(at(frame.left, frame.top + 5), beneath) << "the entry line's left edge";
+    EXPECT_EQ(at(frame.left, inner.top + 10), beneath) << "no frame left of the list";
+    EXPECT_EQ(at(frame.left + 5, frame.bottom - 1), beneath) << "nor below that room";
+    ReleaseDC(nullptr, screen);
+}
