@@ -96,7 +96,6 @@ void ComboControl::OnPlaced()
                    Height(frame) - 2 * by - line, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-
 // ---- The button ----
 
 void ComboControl::PaintButton(HDC dc)

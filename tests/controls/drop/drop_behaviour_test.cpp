@@ -507,8 +507,10 @@ TEST(DropList, TheFocusStaysWithTheOwnerWhenTheListCloses)
                 user::Click(user::PointIn(list, 10, client.bottom / 6));
         };
         const std::vector<Way> ways = {
-            {"click", clickRow, false, true},         {"Enter", Press(VK_RETURN), false, true},
-            {"Escape", Press(VK_ESCAPE), false, true}, {"Tab", Press(VK_TAB), false, false},
+            {"click", clickRow, false, true},
+            {"Enter", Press(VK_RETURN), false, true},
+            {"Escape", Press(VK_ESCAPE), false, true},
+            {"Tab", Press(VK_TAB), false, false},
             {"click from the list", clickRow, true, true},
             {"Enter from the list", Press(VK_RETURN), true, true},
             {"Escape from the list", Press(VK_ESCAPE), true, true},

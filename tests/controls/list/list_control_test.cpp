@@ -274,10 +274,9 @@ TEST(ListLocator, TheLocateMessagesSelectOrInImmModeOnlyAskTheProgram)
     for (const bool imm : {false, true}) {
         std::array<char, 8> fruit{};
         fruit.fill(' ');
-        const Opened window{imm ? Dialog(List(Feq(1), At(10, 10, 150, 120), Imm, Use(fruit),
-                                              FromText("Apple|Banana|Cherry")))
-                                : Dialog(List(Feq(1), At(10, 10, 150, 120), Use(fruit),
-                                              FromText("Apple|Banana|Cherry")))};
+        const Opened window{
+            imm ? Dialog(List(Feq(1), At(10, 10, 150, 120), Imm, Use(fruit), FromText("Apple|Banana|Cherry")))
+                : Dialog(List(Feq(1), At(10, 10, 150, 120), Use(fruit), FromText("Apple|Banana|Cherry")))};
         const HWND list = HwndOf(window, 1);
         PlayFromStart();
         // The choice is read before the loop sees the variable's change, which would select the row by itself.

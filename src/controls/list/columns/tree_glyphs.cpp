@@ -18,8 +18,8 @@ void TreeRows::DrawRow(HDC dc, const TreeRows* tree, int row, int indent, int he
     const int yc = top + box / 2;
     const COLORREF grey = 0x808080;
     if (back != CLR_INVALID)
-        FillWithColour(dc, {cell.left, cell.top, std::min<LONG>(cell.left + level * indent, cell.right), cell.top + height},
-                       back);
+        FillWithColour(
+            dc, {cell.left, cell.top, std::min<LONG>(cell.left + level * indent, cell.right), cell.top + height}, back);
     const auto fill = [&](int left, int y1, int right, int y2, COLORREF colour) {
         RECT part{cell.left + left, cell.top + y1, cell.left + right, cell.top + y2};
         part.right = std::min(part.right, cell.right);

@@ -66,9 +66,8 @@ bool ListControl::StartDragging(POINT screenPoint)
         if (row >= 0) {
             const ColumnFormat& tree = *model_.columns[column];
             const int real = Tree()->RealRecord(row);
-            if (Tree()->Indented(tree.flags) &&
-                Tree()->HitTest(real, point.x - ColumnLeft(column), tree.GlyphCell(), tree.flags) ==
-                    TreeZone::ExpandBox)
+            if (Tree()->Indented(tree.flags) && Tree()->HitTest(real, point.x - ColumnLeft(column), tree.GlyphCell(),
+                                                                tree.flags) == TreeZone::ExpandBox)
                 return false;
         }
     }

@@ -510,10 +510,9 @@ bool ListControl::ClickOutline(int row, POINT point, bool doubleClick)
     const ColumnFormat& column = *model_.columns[model_.treeColumn];
     // T(I) draws no outline, so its cells have no expand box; a double click still toggles.
     const int real = tree->RealRecord(row);
-    const TreeZone zone =
-        tree->Indented(column.flags)
-            ? tree->HitTest(real, point.x - ColumnLeft(model_.treeColumn), column.GlyphCell(), column.flags)
-            : TreeZone::Nowhere;
+    const TreeZone zone = tree->Indented(column.flags) ? tree->HitTest(real, point.x - ColumnLeft(model_.treeColumn),
+                                                                       column.GlyphCell(), column.flags)
+                                                       : TreeZone::Nowhere;
     const TreeRows::State state = tree->RowState(row);
     if (state == TreeRows::State::Leaf || (zone != TreeZone::ExpandBox && !doubleClick))
         return false;
