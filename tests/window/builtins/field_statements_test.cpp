@@ -133,6 +133,23 @@ TEST_F(Fields, AreCreatedClonedAndDestroyed)
     EXPECT_EQ(Mor$LASTFIELD(), 2);
 }
 
+TEST_F(Fields, FreezeUntilEveryFreezeHasBeenUndone)
+{
+    Mor$DISPLAY(0, 0);
+    const HWND shown = HwndOf(window, 2);
+    ASSERT_TRUE(IsWindowVisible(shown));
+    EXPECT_EQ(Mor$FREEZEcontrol(2), 1);
+    EXPECT_EQ(Mor$FREEZEcontrol(2), 0);
+    EXPECT_FALSE(IsWindowVisible(shown)) << "not drawn while frozen";
+    Mor$UNFREEZEcontrol(2, 0);
+    EXPECT_FALSE(IsWindowVisible(shown));
+    Mor$UNFREEZEcontrol(2, 1);
+    EXPECT_TRUE(IsWindowVisible(shown));
+    // Nothing to freeze: the window itself, its absent menu bar, and the equate that is accepted and ignored.
+    EXPECT_EQ(std::vector({Mor$FREEZEcontrol(0), Mor$FREEZEcontrol(0x10001), Mor$FREEZEcontrol(0x10002)}),
+              std::vector({-1, 0, -1}));
+}
+
 TEST_F(Fields, FollowSelectAndAlert)
 {
     const Events seen = Play({[] { Mor$SELECT(3, 0, 0); }, [] { Mor$ALERT(VK_F6, VK_F5); }, [] { user::Press(VK_F6); },
