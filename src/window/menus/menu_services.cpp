@@ -153,6 +153,9 @@ bool MenuServices::CreateAtRunTime(screen& window, const CreateRequest& request,
             shared->copyfeq(&window, true);
         return true;
     }
+    // A bar that does not merge is the window's own, and the frame's entries stay out of it.
+    if (request.isCopy && window.menuBar && static_cast<MenuBar*>(window.menuBar)->noMerge)
+        return false;
     if (sharesFrameBar) {
         FieldCreator copier;
         window.menuBar = copier.MergeFrameMenubar(&window);

@@ -142,6 +142,28 @@ TEST(MdiMenus, AMenuBarThatAnMdiWindowCreatesMergesWithTheFramesInPlaceOfSharing
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
+TEST(MdiMenus, AnEntryThatTheFrameMakesStaysOutOfAWindowsBarThatDoesNotMerge)
+{
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(NoMerge, SubMenu("&Edit", Item("&Copy", Feq(21)))))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    const int added = Mor$CREATE(0, static_cast<int>(ObjectType::Item), 0, 0);
+    EXPECT_EQ(added, -1);
+    std::atomic<bool> done = false;
+    bool reached = true;
+    // Requests from the frame come before this in the window's queue.
+    child.RunOnThread([&] {
+        reached = child.Window()->GetFieldData(added) != nullptr;
+        done = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+    EXPECT_FALSE(reached);
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
 TEST(MdiMenus, AnEntryThatTheFrameMakesAppearsOnceInTheBarThatAnMdiWindowShares)
 {
     const Opened frame{
