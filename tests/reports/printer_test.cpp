@@ -87,6 +87,26 @@ TEST_F(Printing, PrinterPropertiesReadAndChangeTheDefaultPrintersSettings)
     EXPECT_EQ(Get(PrinterTarget, PrintProp::Device), InstallPostScriptPrinter());
 }
 
+TEST_F(Printing, AReportChoosesItsOwnPrinterAndPortAndLeavesTheProcesssAlone)
+{
+    const Description description{Report(At(0, 0, 300, 100), Points, Detail(Feq(detailFeq), At(0, 0, 300, 40)))};
+    reportscreen* report = description.Declare(Mor$propen);
+    Mor$OPENwindow(report);
+    Set(report, PrintProp::Port, "LPT1:");
+    EXPECT_EQ(Get(report, PrintProp::Port), "LPT1:");
+    EXPECT_EQ(Get(PrinterTarget, PrintProp::Port), "FILE:");
+
+    // The first printer of the machine brings its own port back.
+    Set(report, PrintProp::Device, "1 ");
+    EXPECT_EQ(Get(report, PrintProp::Device), InstallPostScriptPrinter());
+    EXPECT_EQ(Get(report, PrintProp::Port), "FILE:");
+    Set(report, PrintProp::Port, "LPT1:");
+    Set(report, PrintProp::Device, "No such printer");
+    EXPECT_EQ(Get(report, PrintProp::Port), "LPT1:");
+    Mor$CLOSEwindow(report);
+    Mor$freewindow(report);
+}
+
 TEST_F(Printing, TheOutputNameIsCutToTheBufferOfTheThread)
 {
     const std::string longName(400, 'n');

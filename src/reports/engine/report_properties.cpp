@@ -47,6 +47,8 @@ bool report::SetPrinterProperty(int prop, const char* value)
     bool changedPrinter = false;
     if (!SetPrinterNumber({settings, driverCopies, driverCollates != 0}, prop, value, changedPrinter))
         return true;
+    if (changedPrinter)
+        ReadCapabilities(settings, driverCopies, driverCollates);
     if (!(state & OutputOpen) && IsPaperNumber(prop))
         PageLayout();
     OpenOutput(state & OutputOpen);

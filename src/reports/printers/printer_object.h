@@ -31,10 +31,6 @@ public:
     // Mode 0 print, 1 setup, 2 page setup; pops the title. 1 when confirmed.
     int Dialog(int mode, bool titleAbsent, bool returnDefault);
 
-    // The printer named, or numbered, by the text; true when the settings changed.
-    bool Select(const char* text);
-    bool ChangePort(const char* port);
-
     void ReadDriverCapabilities();
     void DropCachedDC();
 
@@ -55,8 +51,14 @@ struct PrinterSettingsAccess {
     bool driverCollates;
 };
 
+// Makes the printer named, or numbered, by the text the settings' printer; true when the settings changed.
+bool PrinterSelect(PRINTDLGA& settings, const char* text);
+// Keeps the new port only when the printer accepts it; true when the settings changed.
+bool PrinterSetPort(PRINTDLGA& settings, const char* port);
+
 // The printer numbers 0x7B01 to 0x7B2E on any settings, answered on the value stack; false for other numbers.
 bool GetPrinterNumber(const PrinterSettingsAccess& access, int prop);
+// changedPrinter tells that another printer or port was chosen, whose driver must be asked again.
 bool SetPrinterNumber(PrinterSettingsAccess access, int prop, const char* value, bool& changedPrinter);
 // PROP:DevMode from a variable's bytes. Keeps the old DEVMODE unless the new one is whole and a printer accepts it.
 bool SetDevModeFromBytes(PRINTDLGA& settings, const char* bytes, std::size_t size);

@@ -147,6 +147,8 @@ bool SetPrinterNumber(PrinterSettingsAccess access, int prop, const char* value,
     case PrintProp::FromMin: settings.nMinPage = static_cast<WORD>(number); return true;
     case PrintProp::ToMax: settings.nMaxPage = static_cast<WORD>(number); return true;
     case PrintProp::Collate: PrinterSetCollate(settings, number != 0, access.driverCollates); return true;
+    case PrintProp::Device: changedPrinter = PrinterSelect(settings, value); return changedPrinter;
+    case PrintProp::Port: changedPrinter = PrinterSetPort(settings, value); return changedPrinter;
     case PrintProp::Driver:
     case PrintProp::Context:
     case PrintProp::SupportCopies:
@@ -215,14 +217,8 @@ bool PrinterObject::SetProperty(int prop, const char* value)
     EnsureSettings();
     if (!HasSettings(settings))
         return true;
-    switch (prop) {
-    case PrintProp::Device: return AfterSet(Select(value));
-    case PrintProp::Port: return AfterSet(ChangePort(value));
-    default: {
-        bool changedPrinter = false;
-        return AfterSet(SetPrinterNumber({settings, driverCopies, driverCollates != 0}, prop, value, changedPrinter));
-    }
-    }
+    bool changedPrinter = false;
+    return AfterSet(SetPrinterNumber({settings, driverCopies, driverCollates != 0}, prop, value, changedPrinter));
 }
 
 bool PrinterObject::SetVarProperty(int prop, Ufo* value)

@@ -198,7 +198,7 @@ HGLOBAL PrinterDevMode(HANDLE printer, const std::string& device)
 
 } // namespace
 
-bool PrinterObject::Select(const char* text)
+bool PrinterSelect(PRINTDLGA& settings, const char* text)
 {
     std::string name = PrinterLookup(text);
     HANDLE opened = nullptr;
@@ -217,7 +217,7 @@ bool PrinterObject::Select(const char* text)
     return true;
 }
 
-bool PrinterObject::ChangePort(const char* port)
+bool PrinterSetPort(PRINTDLGA& settings, const char* port)
 {
     std::optional<DeviceNames> names = ReadDeviceNames(settings.hDevNames);
     if (!names)
