@@ -196,6 +196,50 @@ TEST_F(Printing, AStoredPreviewPrintsThePagesOfTheRangeWhetherItHoldsThemAllOrNo
     }
 }
 
+// Asks for page 3 first, then page 1, then ends.
+int MOR_CDECL ThirdPageThenFirst(int previous)
+{
+    return previous == 0 ? 3 : previous == 3 ? 1 : 0;
+}
+
+// Stores five details as pages 1 to 3 with the range 1 to 2, and prints them in the order that the procedure gives.
+std::string FlushPagesUpToTwo(std::uint32_t pageOrder)
+{
+    DeclaredQueue pages{Declare::String("Name", MAX_PATH)};
+    int value = 0;
+    const Description description{
+        Report(At(0, 0, 300, 100), Points, Use(QueueField(pages, 1)),
+               Detail(Feq(detailFeq), At(0, 0, 300, 40), String("@n1", Use(value), At(10, 10, 50, 20))))};
+    reportscreen* report = description.Declare(Mor$propen);
+    Mor$OPENwindow(report);
+    const std::string file = TemporaryName("job");
+    Set(report, PrintProp::PrintToName, file);
+    Set(report, PrintProp::PreviewAll, 1);
+    Set(report, PrintProp::ToPage, 2);
+    Set(report, Prop::FlushPageNumFunc, std::to_string(pageOrder));
+    for (value = 1; value <= 5; ++value)
+        Mor$PRINTreport(report, detailFeq);
+    Mor$ENDPAGE(report, 0);
+    EXPECT_EQ(Mor$RECORDSqueue(pages), 3);
+    Set(report, Prop::FlushPreview, 1);
+    Mor$CLOSEwindow(report);
+    Mor$freewindow(report);
+    return file;
+}
+
+TEST_F(Printing, AStoredPreviewSkipsThePagesAboveTheRangeInWhateverOrderTheyCome)
+{
+    const Job inOrder{FlushPagesUpToTwo(0)};
+    EXPECT_EQ(inOrder.pages, 2);
+    EXPECT_NE(inOrder.text.find("/three glyphshow"), std::string::npos);
+    EXPECT_EQ(inOrder.text.find("/five glyphshow"), std::string::npos);
+
+    const Job thirdFirst{FlushPagesUpToTwo(reinterpret_cast<std::uintptr_t>(&ThirdPageThenFirst))};
+    EXPECT_EQ(thirdFirst.pages, 1);
+    EXPECT_NE(thirdFirst.text.find("/one glyphshow"), std::string::npos);
+    EXPECT_EQ(thirdFirst.text.find("/five glyphshow"), std::string::npos);
+}
+
 TEST_F(Printing, TheDialogsShowTheirTitleAndACancelChangesNothing)
 {
     const std::string device = Get(PrinterTarget, PrintProp::Device);

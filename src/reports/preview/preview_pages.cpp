@@ -100,11 +100,12 @@ void report::FlushPreview()
             break;
         if (ranged && page < from)
             continue;
-        if (ranged && page > to)
-            break;
         const int position = ranged && !holdsAll ? page - from + 1 : page;
         if (!queue.HasRecord(position))
             break;
+        // The program's procedure may ask for pages in any order, so a page above the range ends nothing.
+        if (ranged && page > to)
+            continue;
         char name[MAX_PATH + 1] = {};
         previewQueue->GetQueueFieldText(name, sizeof name);
         image* picture = graphicfilterlist::Create().loadimage(this, nullptr, name, 0, nullptr);
