@@ -172,6 +172,8 @@ public:
     virtual void DefaultMessage(WINMSG& msg);
     // False while some window is being destroyed; the control then gets the focus when that is over.
     virtual bool MayActNow(control* actor);
+    // A control that goes away or loses the focus no longer waits for its turn.
+    void ForgetHotControl(const field* leaving);
     // Through which the input tracker finds filters and targets.
     virtual WindowChildList* InputRouter() { return nullptr; }
 

@@ -190,8 +190,7 @@ void EntryControl::OnKillFocus(WINMSG& event)
 {
     if (inReport)
         return;
-    if (Screen()->hotControl == this)
-        Screen()->hotControl = nullptr;
+    Screen()->ForgetHotControl(this);
     DefaultProc(event);
     if (!std::exchange(state.focused, false))
         return;

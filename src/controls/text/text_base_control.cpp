@@ -358,8 +358,8 @@ void TextBaseControl::OnFocus(WINMSG& event)
 
 void TextBaseControl::OnKillFocus(WINMSG&)
 {
-    if (screen* owner = Screen(); owner && owner->hotControl == this)
-        owner->hotControl = nullptr;
+    if (screen* owner = Screen())
+        owner->ForgetHotControl(this);
     if (CommitIfModified())
         PostEvent(Event::Accepted, false);
 }

@@ -137,3 +137,9 @@ bool screen::MayActNow(control* actor)
         waitingForClose = this;
     return allowed;
 }
+
+void screen::ForgetHotControl(const field* leaving)
+{
+    if (hotControl == leaving)
+        hotControl = nullptr;
+}

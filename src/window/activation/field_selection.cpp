@@ -175,8 +175,7 @@ void screen::ForgetField(const field* gone)
         if (*member == gone)
             *member = nullptr;
     }
-    if (hotControl == gone)
-        hotControl = nullptr;
+    ForgetHotControl(gone);
     for (const AcceptState* level = accept.get(); level; level = level->outer.get()) {
         EventRecord* event = level->currentEvent.get();
         if (event && event->subject == gone)

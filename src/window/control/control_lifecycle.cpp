@@ -302,8 +302,7 @@ void control::ReleaseFromWindow()
         lastFocusedHwnd.compare_exchange_strong(expected, systemSettings.frameWindow);
     dropTarget.Revoke();
     InputState::Instance().ForgetWindow(Screen(), this);
-    if (owner.hotControl == this)
-        owner.hotControl = nullptr;
+    owner.ForgetHotControl(this);
     if (owner.focusedField == this) {
         owner.focusedField = nullptr;
         if (!owner.closing)
