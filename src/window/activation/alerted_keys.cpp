@@ -68,9 +68,10 @@ void ForwardKey(screen* window, int equate)
     if (!systemSettings.active || !event || !receiver)
         return;
     const KeyCode code = event->keyCode;
-    const KeyCode virtualKey = code & (buttonReleased - 1);
-    if (virtualKey <= lastMouseButton)
+    // A button release differs from its press only in the top bit; keys above 0x7F keep theirs.
+    if ((code & (buttonReleased - 1)) <= lastMouseButton)
         return;
+    const KeyCode virtualKey = code & Key::BaseMask;
 
     const HWND target = receiver->hwnd;
     const WPARAM character = Mor$KEYCHAR();

@@ -3,6 +3,7 @@
 #include "support/values.h"
 #include "support/window/window_script.h"
 
+#include <morvane/field_statements.h>
 #include <morvane/keyboard.h>
 #include <morvane/strings.h>
 
@@ -123,6 +124,62 @@ TEST_F(Keyboard, AskTakesOneKeyAfterAnother)
         EXPECT_EQ(Mor$KEYCODE(), expected);
     }
     Play({Until(KeyInjector::IsIdle)});
+}
+
+TEST_F(Keyboard, AForwardedKeyReachesTheControlWithItsModifiers)
+{
+    using Sent = std::vector<std::pair<UINT, WPARAM>>;
+    static Sent sent;
+    static WNDPROC original;
+    // The keys stop here, so that none of them can act on the window.
+    const WNDPROC listen = [](HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam) WINAPI -> LRESULT {
+        const bool key =
+            id == WM_KEYDOWN || id == WM_KEYUP || id == WM_SYSKEYDOWN || id == WM_SYSKEYUP || id == WM_CHAR;
+        if (!key)
+            return CallWindowProcA(original, hwnd, id, wParam, lParam);
+        sent.emplace_back(id, wParam);
+        return 0;
+    };
+    original =
+        reinterpret_cast<WNDPROC>(SetWindowLongA(HwndOf(window, 1), GWL_WNDPROC, reinterpret_cast<LONG>(listen)));
+    const struct {
+        KeyCode code;
+        std::uint8_t character;
+        Sent expected;
+    } cases[] = {
+        {Key::Shift | VK_OEM_COMMA,
+         '<',
+         {{WM_KEYDOWN, VK_SHIFT},
+          {WM_KEYDOWN, VK_OEM_COMMA},
+          {WM_CHAR, '<'},
+          {WM_KEYUP, VK_OEM_COMMA},
+          {WM_KEYUP, VK_SHIFT}}},
+        {Key::Ctrl | Key::Alt | VK_F4,
+         0,
+         {{WM_KEYDOWN, VK_CONTROL},
+          {WM_KEYDOWN, VK_MENU},
+          {WM_SYSKEYDOWN, VK_F4},
+          {WM_CHAR, 0},
+          {WM_SYSKEYUP, VK_F4},
+          {WM_KEYUP, VK_MENU},
+          {WM_KEYUP, VK_CONTROL}}},
+        {'Q', 'q', {{WM_KEYDOWN, 'Q'}, {WM_CHAR, 'q'}, {WM_KEYUP, 'Q'}}},
+        {Key::MouseLeftUp, 0, {}},
+    };
+    for (const auto& row : cases) {
+        sent.clear();
+        constexpr EventCode forward = Event::Base + 0x400;
+        Play({[] { PostEvent(forward); }}, [&] {
+            if (CurrentEventCode() != forward)
+                return 0;
+            Mor$SETKEYCODE(row.code);
+            Mor$SETKEYCHAR(row.character);
+            Mor$FORWARDKEY(1);
+            return 0;
+        });
+        EXPECT_EQ(sent, row.expected) << std::hex << row.code;
+    }
+    SetWindowLongA(HwndOf(window, 1), GWL_WNDPROC, reinterpret_cast<LONG>(original));
 }
 
 TEST(KeyInjector, HoldsALimitedNumberAndCancelsWithoutAWindow)
