@@ -23,20 +23,6 @@ bool MergesFrameBars(const screen* window)
     return window->IsMDIChild() && window->hwnd && !window->closing && !window->IsToolbox();
 }
 
-void SendRequestToThread(HWND receiver, const WindowRequest& request, RequestCounter* counter)
-{
-    std::unique_ptr<WindowRequest> copy = request.Clone();
-    const auto wParam = reinterpret_cast<WPARAM>(counter);
-    const auto lParam = reinterpret_cast<LPARAM>(copy.get());
-    if (counter)
-        ++*counter;
-    if (counter ? SendNotifyMessageA(receiver, QUERY_MERGE, wParam, lParam)
-                : PostMessageA(receiver, QUERY_MERGE, wParam, lParam))
-        copy.release();
-    else if (counter)
-        --*counter;
-}
-
 ThreadWindows* MakeWindowState(THREAD& record)
 {
     return new (std::nothrow) WindowState(record);
@@ -197,7 +183,7 @@ void ForEachRunningThread(const std::function<void(WindowState&)>& visit)
     }
 }
 
-void MergeIntoAllThreads(const WindowRequest& request, RequestCounter* counter)
+std::vector<HWND> MergeReceivers()
 {
     std::vector<HWND> receivers;
     ForEachRunningThread([&](WindowState& state) {
@@ -207,7 +193,26 @@ void MergeIntoAllThreads(const WindowRequest& request, RequestCounter* counter)
         if (window)
             receivers.push_back(window->hwnd);
     });
-    for (const HWND receiver : receivers)
+    return receivers;
+}
+
+void SendRequestToThread(HWND receiver, const WindowRequest& request, RequestCounter* counter)
+{
+    std::unique_ptr<WindowRequest> copy = request.Clone();
+    const auto wParam = reinterpret_cast<WPARAM>(counter);
+    const auto lParam = reinterpret_cast<LPARAM>(copy.get());
+    if (counter)
+        ++*counter;
+    if (counter ? SendNotifyMessageA(receiver, QUERY_MERGE, wParam, lParam)
+                : PostMessageA(receiver, QUERY_MERGE, wParam, lParam))
+        copy.release();
+    else if (counter)
+        --*counter;
+}
+
+void MergeIntoAllThreads(const WindowRequest& request, RequestCounter* counter)
+{
+    for (const HWND receiver : MergeReceivers())
         SendRequestToThread(receiver, request, counter);
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class control;
 class reportscreen;
@@ -88,6 +89,11 @@ reportscreen* TargetWindowOfThread(THREAD* thread = nullptr);
 // Visits the state of each thread that is neither ending nor suspended, under WindowListMutex.
 void ForEachRunningThread(const std::function<void(WindowState&)>& visit);
 
+// The window of each running thread that takes the frame's requests for that thread's MDI windows.
+std::vector<HWND> MergeReceivers();
+// Hands the receiver's thread a copy of the request. A counter, which may be null, is raised now and lowered when the
+// thread has applied the copy; it is never lowered when the receiver is destroyed before that.
+void SendRequestToThread(HWND receiver, const WindowRequest& request, RequestCounter* counter);
 // Hands a copy of the request to every running thread that has an MDI window. The counter may be null.
 void MergeIntoAllThreads(const WindowRequest& request, RequestCounter* counter);
 // QUERY_MERGE: applies the copy to each MDI window of the thread.

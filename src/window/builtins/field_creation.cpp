@@ -13,7 +13,9 @@
 #include <morvane/event_builtins.h>
 #include <morvane/threads.h>
 
+#include <algorithm>
 #include <ranges>
+#include <vector>
 
 namespace {
 
@@ -119,15 +121,24 @@ struct DestroyRequest : CopiedRequest<DestroyRequest> {
     int equate;
 };
 
-// No MDI child may still hold the frame's field when that goes.
+// No MDI child may still hold the frame's field when that goes. A receiver destroyed before it took its copy never
+// answers, and is waited for no longer; its counter is then left allocated, since the receiving thread could still be
+// about to lower it.
 void DestroyInAllThreads(const DestroyRequest& request)
 {
-    RequestCounter waiting = 0;
-    MergeIntoAllThreads(request, &waiting);
-    while (waiting != 0) {
+    const std::vector<HWND> receivers = MergeReceivers();
+    auto* const waiting = new RequestCounter[receivers.size()]{};
+    for (std::size_t index = 0; index < receivers.size(); ++index)
+        SendRequestToThread(receivers[index], request, &waiting[index]);
+    const auto answered = [&](std::size_t index) { return waiting[index] == 0; };
+    const auto outstanding = [&](std::size_t index) { return !answered(index) && IsWindow(receivers[index]); };
+    const auto indexes = std::views::iota(std::size_t{0}, receivers.size());
+    while (std::ranges::any_of(indexes, outstanding)) {
         AnswerSentMessages();
         Sleep(0);
     }
+    if (std::ranges::all_of(indexes, answered))
+        delete[] waiting;
 }
 
 } // namespace
