@@ -85,10 +85,10 @@ TEST(PrinterObject, AChangeOfTheSettingsDropsTheCachedDeviceContext)
 {
     ASSERT_FALSE(InstallPostScriptPrinter().empty());
     PrinterObject& printer = PrinterObject::Instance();
-    ASSERT_NE(printer.GetDC(), nullptr);
+    ASSERT_NE(PrinterGetDC(), nullptr);
     printer.SetProperty(PrintProp::Copies, "2");
     EXPECT_EQ(printer.printerDC, nullptr);
-    ASSERT_NE(printer.GetDC(), nullptr);
+    ASSERT_NE(PrinterGetDC(), nullptr);
     printer.SetProperty(PrintProp::Device, InstallPostScriptPrinter().c_str());
     EXPECT_EQ(printer.printerDC, nullptr);
 }

@@ -32,8 +32,8 @@ protected:
 // draws the head where the band starts a page or follows another band, and the tail after the band's last piece.
 class PrintsInParts {
 public:
-    // Answers the height of the head.
-    virtual int PrintParts(HDC header, HDC trailer, HDC referenceDc) = 0;
+    // Answers the height that the control takes on a page with its head.
+    virtual int PrintRows(HDC header, HDC trailer, HDC referenceDc) = 0;
 
 protected:
     ~PrintsInParts() = default;

@@ -105,7 +105,7 @@ void report::Create(const Dwindow* record)
         RaiseLong(static_cast<int>(Error::CannotOpenWindow));
     FreeSettings(settings);
     settings = {};
-    PrinterObject::Instance().CopySettings(&settings);
+    PrinterCopySettings(&settings);
     ReadCapabilities(settings, driverCopies, driverCollates);
     ApplyPrinterSettings();
     CreateFromDescription(record);
@@ -222,8 +222,8 @@ void report::Close()
     while (currentLevel)
         CloseLevel(currentLevel);
     FlushPages();
-    for (const std::string& name : filesToDelete)
-        DeleteFileA(name.c_str());
+    for (const TempFileEntry& file : filesToDelete)
+        DeleteFileA(file.name.c_str());
     filesToDelete.clear();
     previewQueue.reset();
     formMetafile.reset();
@@ -258,7 +258,7 @@ void report::AddTempImage(const char* name)
             directory += '\\';
         path = directory + path;
     }
-    filesToDelete.push_back(path);
+    filesToDelete.push_back({path});
 }
 
 void report::LinkControl(SmartStringControl* total)

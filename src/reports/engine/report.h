@@ -13,6 +13,11 @@
 #include <string>
 #include <vector>
 
+// A file that CLOSE deletes: a preview page or a temporary image of a page.
+struct TempFileEntry {
+    std::string name;
+};
+
 // One printed band waiting for a page.
 struct BandRecord {
     static constexpr std::uint32_t BreakHeader = 0x1;
@@ -142,7 +147,7 @@ public:
     POINT nextPosition{};
     int nextPageNumber = 1;
     std::unique_ptr<UseDesc> previewQueue;
-    std::vector<std::string> filesToDelete;
+    std::vector<TempFileEntry> filesToDelete;
     GraphicObject drawing;
     std::uint32_t pageNameProcedure = 0;
     std::uint32_t flushPageProcedure = 0;

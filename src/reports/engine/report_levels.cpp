@@ -40,14 +40,14 @@ void report::RenderPageHeader()
 {
     int width = 0;
     int height = 0;
-    pageHeaderMetafile = pageHeader ? pageHeader->Render(width, height, nullptr) : Metafile{};
+    pageHeaderMetafile = pageHeader ? pageHeader->RenderSection(width, height, nullptr) : Metafile{};
 }
 
 Metafile report::RenderPageFooter()
 {
     int width = 0;
     int height = 0;
-    return pageFooter ? pageFooter->Render(width, height, nullptr) : Metafile{};
+    return pageFooter ? pageFooter->RenderSection(width, height, nullptr) : Metafile{};
 }
 
 BandPtr report::FromSection(reportcontainer* section, std::uint32_t flags)
@@ -75,7 +75,7 @@ BandPtr report::FromSection(reportcontainer* section, std::uint32_t flags)
     if (section && section->type == ObjectType::Detail)
         TallyBand(*section, &record->pendingTallies);
     if (section) {
-        record->band = section->Render(record->width, record->height, &drawing);
+        record->band = section->RenderSection(record->width, record->height, &drawing);
         const int listHeight = section->RenderListHeaders(record->listHeader, record->listTrailer);
         record->heightWithHeader = std::max(listHeight, record->height);
     }
@@ -142,7 +142,7 @@ void report::RefreshFooters()
         level->footerMetafile.reset();
         level->footerWidth = level->footerHeight = 0;
         if (level->footer)
-            level->footerMetafile = level->footer->Render(level->footerWidth, level->footerHeight, nullptr);
+            level->footerMetafile = level->footer->RenderSection(level->footerWidth, level->footerHeight, nullptr);
     }
     for (reportbreak* level = currentLevel; level; level = level->enclosing)
         LevelAction(*level, static_cast<int>(Level::RestorePop), nullptr);

@@ -219,7 +219,7 @@ void reportcontainer::GetPosition(int& x, int& y, int& width, int& height) const
     height = UnscaleY(&owner, rect.bottom - rect.top);
 }
 
-Metafile reportcontainer::Render(int& width, int& height, GraphicObject* extra)
+Metafile reportcontainer::RenderSection(int& width, int& height, GraphicObject* extra)
 {
     owner.currentSection = this;
     extent = {};
@@ -276,7 +276,7 @@ int reportcontainer::RenderListHeaders(Metafile& header, Metafile& trailer)
             if (!headerDC || !trailerDC)
                 break;
         }
-        height = std::max(height, parts->PrintParts(headerDC, trailerDC, owner.referenceDC));
+        height = std::max(height, parts->PrintRows(headerDC, trailerDC, owner.referenceDC));
     }
     if (headerDC)
         header.reset(CloseMetaFile(headerDC));

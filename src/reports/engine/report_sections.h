@@ -74,7 +74,7 @@ public:
     virtual reportbreak* EnclosingBreak() const { return nullptr; }
 
     // The band rendered into a new metafile, null when empty; width and height come out in device pixels.
-    Metafile Render(int& width, int& height, GraphicObject* extra);
+    Metafile RenderSection(int& width, int& height, GraphicObject* extra);
     // The headers and trailers of its LISTs; answers their height.
     int RenderListHeaders(Metafile& header, Metafile& trailer);
     bool RightToLeft() const;

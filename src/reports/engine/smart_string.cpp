@@ -40,7 +40,7 @@ SmartStringControl::SmartStringControl(const Dvarstring* record, FieldCreator& c
         if (TotalKind() != None)
             Link(true);
         for (const TallyEntry* entry = record->tally.get(); entry && entry->band; entry = entry->next.get())
-            tallyList.push_back(entry->band);
+            tallies.bands.push_back(entry->band);
         totalVariable = UseDesc::Create(window, record->totalVariable.get());
         if (record->resetBand)
             resetBand = FindFieldByEquate(window, record->resetBand, true);
@@ -73,12 +73,12 @@ void SmartStringControl::Link(bool on)
 
 bool SmartStringControl::ListsBand(const property& band) const
 {
-    return std::ranges::find(tallyList, band.feq) != tallyList.end();
+    return std::ranges::find(tallies.bands, band.feq) != tallies.bands.end();
 }
 
 bool SmartStringControl::ListsBandOrDefault(const reportcontainer& band) const
 {
-    if (!tallyList.empty())
+    if (!tallies.bands.empty())
         return ListsBand(band);
     return container ? container->TalliesFor(band) : true;
 }
@@ -163,22 +163,22 @@ UfoPtr SmartStringControl::LevelAction(Level mode)
         if (totalVariable && totalVariable->Value())
             saved->totalValue.Assign(*totalVariable->Value());
         saved->count = count;
-        levelStack.push_back(std::move(saved));
+        tallies.levels.push_back(std::move(saved));
     };
     const auto pop = [this] {
-        if (!levelStack.empty())
-            levelStack.pop_back();
+        if (!tallies.levels.empty())
+            tallies.levels.pop_back();
     };
     const auto swap = [this] {
-        if (levelStack.size() >= 2)
-            std::swap(levelStack[levelStack.size() - 1], levelStack[levelStack.size() - 2]);
+        if (tallies.levels.size() >= 2)
+            std::swap(tallies.levels[tallies.levels.size() - 1], tallies.levels[tallies.levels.size() - 2]);
     };
     switch (mode) {
     case Level::Tally: TallyValue(nullptr); break;
     case Level::Push: push(); break;
     case Level::RestorePop:
-        if (!levelStack.empty()) {
-            const SavedTotal& top = *levelStack.back();
+        if (!tallies.levels.empty()) {
+            const SavedTotal& top = *tallies.levels.back();
             accumulator.Assign(top.accumulator);
             count = top.count;
             if (totalVariable && totalVariable->Value())
@@ -292,10 +292,10 @@ bool SmartStringControl::SetIndexProperty(int prop, int index, const char* value
         return StrStringControl::SetIndexProperty(prop, index, value);
     const int equate = PropertyNumber(value);
     if (equate != 0) {
-        if (std::ranges::find(tallyList, equate) == tallyList.end())
-            tallyList.push_back(equate);
-    } else if (index >= 0 && index < static_cast<int>(tallyList.size())) {
-        tallyList.erase(tallyList.begin() + index);
+        if (std::ranges::find(tallies.bands, equate) == tallies.bands.end())
+            tallies.bands.push_back(equate);
+    } else if (index >= 0 && index < static_cast<int>(tallies.bands.size())) {
+        tallies.bands.erase(tallies.bands.begin() + index);
     }
     return true;
 }
@@ -324,7 +324,7 @@ bool SmartStringControl::GetIndexProperty(int prop, int index) const
 {
     if (prop != Prop::Tally)
         return StrStringControl::GetIndexProperty(prop, index);
-    if (index < 0 || index >= static_cast<int>(tallyList.size()))
+    if (index < 0 || index >= static_cast<int>(tallies.bands.size()))
         return AnswerText(nullptr);
-    return AnswerLong(tallyList[index]);
+    return AnswerLong(tallies.bands[index]);
 }

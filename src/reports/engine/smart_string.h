@@ -55,6 +55,11 @@ private:
         ValueUfo totalValue;
         unsigned count;
     };
+    // The bands that the total tallies, by equate, and the states saved as BREAK levels open.
+    struct TallyList {
+        std::vector<int> bands;
+        std::vector<std::unique_ptr<SavedTotal>> levels;
+    };
 
     report* Owner() const;
     void Link(bool on);
@@ -62,8 +67,7 @@ private:
     void SetKind(int number, bool on);
     std::string ValueText(const char* picture) const;
 
-    std::vector<int> tallyList;
-    std::vector<std::unique_ptr<SavedTotal>> levelStack;
+    TallyList tallies;
     std::unique_ptr<UseDesc> totalVariable;
     reportcontainer* container = nullptr;
     property* resetBand = nullptr;

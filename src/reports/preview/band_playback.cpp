@@ -8,6 +8,7 @@
 #include <morvane/errors.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -191,11 +192,19 @@ void MoveViewport(const Playback& playback)
     SetViewportOrgEx(playback.mapping, playback.page.x + playback.child.x, playback.page.y + playback.child.y, nullptr);
 }
 
-void PlayConverted(HDC dc, HANDLETABLE* table, const METARECORD& record, int objects, HDC mapping)
+// A copy of the record with its coordinates converted through the mapping DC; nothing when it carries none.
+std::optional<RecordCopy> TransformRecord(HDC mapping, const METARECORD& record)
 {
     RecordCopy copy{record};
-    Convert(mapping, record, copy);
-    PlayMetaFileRecord(dc, table, copy.Record(), objects);
+    if (!Convert(mapping, record, copy))
+        return std::nullopt;
+    return copy;
+}
+
+void PlayTransformed(HDC dc, HANDLETABLE* table, METARECORD& record, int objects, HDC mapping)
+{
+    std::optional<RecordCopy> copy = TransformRecord(mapping, record);
+    PlayMetaFileRecord(dc, table, copy ? copy->Record() : &record, objects);
 }
 
 int CALLBACK PlaybackRecord(HDC dc, HANDLETABLE* table, METARECORD* record, int objects, LPARAM parameter);
@@ -291,7 +300,7 @@ int CALLBACK PlaybackRecord(HDC dc, HANDLETABLE* table, METARECORD* record, int 
         PlayMetaFileRecord(playback.mapping, table, record, objects);
         PlayMetaFileRecord(dc, table, record, objects);
         return 1;
-    default: PlayConverted(dc, table, *record, objects, playback.mapping); return 1;
+    default: PlayTransformed(dc, table, *record, objects, playback.mapping); return 1;
     }
 }
 

@@ -126,7 +126,7 @@ void report::StartPage(const BandRecord& first)
         if (!formMetafile) {
             int width = 0;
             int height = 0;
-            formMetafile = form->Render(width, height, nullptr);
+            formMetafile = form->RenderSection(width, height, nullptr);
         }
         if (formMetafile)
             DrawBand(*this, form, formMetafile.get(), OwnPosition(*form), false);
@@ -309,7 +309,7 @@ void report::StorePreviewPage(HMETAFILE page)
         char file[MAX_PATH] = {};
         if (GetTempPathA(sizeof directory, directory) && GetTempFileNameA(directory, tempPrefix, 0, file)) {
             name = file;
-            filesToDelete.push_back(name);
+            filesToDelete.push_back({name});
         }
     }
     if (!name.empty()) {

@@ -63,9 +63,9 @@ public:
         return ReportPrinterDialog(report, printMode, noTitle, result);
     }
 
-    HDC CreateInformationContext() override { return PrinterObject::Instance().CreateIC(); }
+    HDC CreateInformationContext() override { return PrinterCreateIC(); }
 
-    HDC PrinterDC() override { return PrinterObject::Instance().GetDC(); }
+    HDC PrinterDC() override { return PrinterGetDC(); }
 
     const char* OutputFile() override { return PrinterGetOutputFile(PrinterObject::Instance().settings); }
 
@@ -152,10 +152,10 @@ int PrinterObject::Dialog(int mode, bool titleAbsent, bool returnDefault)
         return 0;
     const char* caption = title ? title->c_str() : nullptr;
     if (mode == pageSetupMode) {
-        EnsureSettings();
+        PrinterEnsureSettings();
         return PageSetupDialog(pageSetup, settings, returnDefault, caption);
     }
-    EnsureSettings();
+    PrinterEnsureSettings();
     if (!PrintSetupDialog(settings, mode, driverCopies, driverCollates != 0, returnDefault, caption))
         return 0;
     DropCachedDC();

@@ -95,7 +95,7 @@ void PrinterObject::ReadDriverCapabilities()
     ReadCapabilities(settings, driverCopies, driverCollates);
 }
 
-DWORD PrinterObject::EnsureSettings(DWORD extraFlags)
+DWORD PrinterObject::PrinterEnsureSettings(DWORD extraFlags)
 {
     if (settings.lStructSize != 0) {
         if (const HDC test = CreateSettingsDC(settings, true)) {
@@ -126,32 +126,35 @@ DWORD PrinterObject::EnsureSettings(DWORD extraFlags)
     return 0;
 }
 
-HDC PrinterObject::GetDC()
+HDC PrinterGetDC()
 {
-    if (settings.lStructSize == 0) {
-        if (EnsureSettings(PD_RETURNDC) != 0)
+    PrinterObject& printer = PrinterObject::Instance();
+    if (printer.settings.lStructSize == 0) {
+        if (printer.PrinterEnsureSettings(PD_RETURNDC) != 0)
             return nullptr;
-        DropCachedDC();
-        printerDC = std::exchange(settings.hDC, nullptr);
-        settings.Flags &= ~PD_RETURNDC;
+        printer.DropCachedDC();
+        printer.printerDC = std::exchange(printer.settings.hDC, nullptr);
+        printer.settings.Flags &= ~PD_RETURNDC;
     }
-    if (!printerDC)
-        printerDC = CreateSettingsDC(settings, false);
-    return printerDC;
+    if (!printer.printerDC)
+        printer.printerDC = CreateSettingsDC(printer.settings, false);
+    return printer.printerDC;
 }
 
-HDC PrinterObject::CreateIC()
+HDC PrinterCreateIC()
 {
-    return EnsureSettings() == 0 ? CreateSettingsDC(settings, true) : nullptr;
+    PrinterObject& printer = PrinterObject::Instance();
+    return printer.PrinterEnsureSettings() == 0 ? CreateSettingsDC(printer.settings, true) : nullptr;
 }
 
-DWORD PrinterObject::CopySettings(PRINTDLGA* target)
+DWORD PrinterCopySettings(PRINTDLGA* target)
 {
-    const DWORD error = EnsureSettings();
+    PrinterObject& printer = PrinterObject::Instance();
+    const DWORD error = printer.PrinterEnsureSettings();
     if (error == 0 && target) {
-        *target = settings;
-        target->hDevMode = CopyGlobal(settings.hDevMode);
-        target->hDevNames = CopyGlobal(settings.hDevNames);
+        *target = printer.settings;
+        target->hDevMode = CopyGlobal(printer.settings.hDevMode);
+        target->hDevNames = CopyGlobal(printer.settings.hDevNames);
         target->hDC = nullptr;
     }
     return error;

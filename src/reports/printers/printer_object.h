@@ -21,13 +21,7 @@ public:
 
     // Fetches the default printer's settings when there are none, and drops settings that no longer work.
     // Answers the common-dialog error, 0 when settings exist.
-    DWORD EnsureSettings(DWORD extraFlags = 0);
-    // Owned by the object; null without a printer.
-    HDC GetDC();
-    // Owned by the caller.
-    HDC CreateIC();
-    // Copies the settings with blocks of their own into target; answers 0 or the common-dialog error.
-    DWORD CopySettings(PRINTDLGA* target);
+    DWORD PrinterEnsureSettings(DWORD extraFlags = 0);
     // Mode 0 print, 1 setup, 2 page setup; pops the title. 1 when confirmed.
     int Dialog(int mode, bool titleAbsent, bool returnDefault);
 
@@ -50,6 +44,13 @@ struct PrinterSettingsAccess {
     int driverCopies;
     bool driverCollates;
 };
+
+// The process printer's device context, owned by the printer object; null without a printer.
+HDC PrinterGetDC();
+// A new information context of the process printer, owned by the caller.
+HDC PrinterCreateIC();
+// Copies the process printer's settings with blocks of their own into target; answers 0 or the common-dialog error.
+DWORD PrinterCopySettings(PRINTDLGA* target);
 
 // Makes the printer named, or numbered, by the text the settings' printer; true when the settings changed.
 bool PrinterSelect(PRINTDLGA& settings, const char* text);

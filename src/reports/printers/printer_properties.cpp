@@ -194,7 +194,7 @@ bool PrinterObject::GetProperty(int prop) const
     auto& self = const_cast<PrinterObject&>(*this);
     if (prop < PrintProp::DevMode || prop > PrintProp::SupportCollate)
         return AnswerText(nullptr);
-    self.EnsureSettings();
+    self.PrinterEnsureSettings();
     if (!HasSettings(settings) || !GetPrinterNumber({self.settings, driverCopies, driverCollates != 0}, prop))
         return AnswerText(nullptr);
     return true;
@@ -214,7 +214,7 @@ bool PrinterObject::SetProperty(int prop, const char* value)
 {
     if (prop < PrintProp::DevMode || prop > PrintProp::SupportCollate)
         return true;
-    EnsureSettings();
+    PrinterEnsureSettings();
     if (!HasSettings(settings))
         return true;
     bool changedPrinter = false;
@@ -225,7 +225,7 @@ bool PrinterObject::SetVarProperty(int prop, Ufo* value)
 {
     if (prop != PrintProp::DevMode)
         return oldproperty::SetVarProperty(prop, value);
-    EnsureSettings();
+    PrinterEnsureSettings();
     if (!HasSettings(settings) || !value)
         return true;
     return AfterSet(SetDevModeFromBytes(settings, value->Address(), value->Size()));

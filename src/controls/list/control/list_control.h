@@ -172,7 +172,7 @@ public:
 
     // The header where the list stands on a page, and the closing line after its last row; answers the height of the
     // window and the header together.
-    int PrintParts(HDC header, HDC trailer, HDC referenceDc) override;
+    int PrintRows(HDC header, HDC trailer, HDC referenceDc) override;
     // One row: the record that is current in the source when the band prints.
     bool print(HDC dc, HDC referenceDc, bool& done) override;
 

@@ -62,7 +62,7 @@ void ListControl::PrintFrame(HDC dc, int part, int spanHeight) const
     }
 }
 
-int ListControl::PrintParts(HDC header, HDC trailer, HDC)
+int ListControl::PrintRows(HDC header, HDC trailer, HDC)
 {
     RECT place{};
     GetWindowRect(hwnd, &place);
