@@ -19,6 +19,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -402,6 +403,30 @@ TEST(ListColumns, OnlyARowOfAnEnabledListWithDragIdsStartsADrag)
     Play({[] { user::ButtonUp(); }});
     Set(1, Prop::Disable, 1);
     EXPECT_EQ(list.DragHost(), nullptr) << "disabled";
+}
+
+// Once a drag has begun, the source's selection stays where the press put it; the target records where the drag
+// ended as its mouse-up row. The window layer starts the drag and reports its end.
+TEST(ListColumns, ADragLeavesTheSourcesChoiceAndTheTargetRecordsWhereItEnded)
+{
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 120, 120), FromText("a|b|c|d|e"), DragId("rows")),
+                               List(Feq(2), At(160, 10, 120, 120), FromText("x|y|z|w|v"), DropId("rows")))};
+    const HWND source = HwndOf(window, 1);
+    const HWND target = HwndOf(window, 2);
+    const int line = static_cast<int>(GetNumber(1, Prop::LineHeight));
+    ASSERT_GT(line, 4);
+    const POINT from = user::PointIn(source, 30, line / 2);
+    const POINT below = user::PointIn(source, 30, 3 * line + line / 2);
+    control& list = *GetControlByEquate(window.get(), 1);
+    Play({[&] { user::MoveTo(from); }, [] { user::ButtonDown(); }, [&] { list.DraggingStarted(from); },
+          [&] { user::MoveTo(below); }});
+    EXPECT_EQ(Mor$CHOICE(1), 1) << "the source's choice does not follow the drag";
+    Play({[] { user::ButtonUp(); }});
+
+    const POINT last = user::PointIn(target, 30, 4 * line + line / 2);
+    Play({[&] { user::MoveTo(last); }, [&] { SendMessageA(target, QUERY_DRAGMOVE, 0, 0); },
+          [&] { SendMessageA(target, QUERY_DRAGOVER, 0, 0); }});
+    EXPECT_EQ(GetNumber(2, ListProp::MouseUpRow), 5) << "the drag ended on the fifth row";
 }
 
 } // namespace

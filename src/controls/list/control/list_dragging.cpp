@@ -76,9 +76,9 @@ bool ListControl::StartDragging(POINT screenPoint)
 
 void ListControl::DraggingStarted(POINT)
 {
-    // The selection stays where the press put it; the release still reports it.
+    // The selection stays where the drag began; the release still reports it.
     if (listFlags & ListFlag::Tracking)
-        listFlags |= ListFlag::Dragging;
+        listFlags = (listFlags & ~ListFlag::Tracking) | ListFlag::Dragging;
 }
 
 void ListControl::DragMove()
@@ -86,6 +86,7 @@ void ListControl::DragMove()
     POINT point{};
     GetCursorPos(&point);
     ScreenToClient(hwnd, &point);
+    HitTest(HitAt::Move, point);
     const RECT rows = RowsRect();
     const int half = RowHeight() / 2;
     int row = RowAtPoint(point);
@@ -111,6 +112,11 @@ void ListControl::DragMove()
 
 void ListControl::DragEnd()
 {
+    // Where the drag ended, for the program that takes the drop.
+    POINT point{};
+    GetCursorPos(&point);
+    ScreenToClient(hwnd, &point);
+    HitTest(HitAt::Release, point);
     HideMark();
     autoScrollDir = 0;
     StopTimer();
