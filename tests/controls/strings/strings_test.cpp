@@ -1,0 +1,98 @@
+// STRING, the STRING that shows a variable, and PROMPT, with real input. The same tests run with and without visual
+// styles.
+#include "support/canvas.h"
+#include "support/window/properties.h"
+#include "support/window/window_script.h"
+
+#include <morvane/field_statements.h>
+#include <morvane/key_codes.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace {
+
+using namespace decl;
+
+bool Styled()
+{
+    return FindResourceA(nullptr, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24)) != nullptr;
+}
+
+Node Dialog(const auto&... parts)
+{
+    return Window("T", Pixels, At(20, 20, 420, 260), parts...);
+}
+
+TEST(VariableString, ANewPictureShowsTheValueAtOnceAndThePlainKindIsAString)
+{
+    double amount = 1234.5;
+    const Opened window{Dialog(String("@N10.2", Feq(1), At(10, 10, 120, 20), Use(amount)),
+                               String("Plain", Feq(2), At(10, 40, 120, 20), TotalKind(15)),
+                               String("A label", Feq(3), At(10, 70, 120, 20), Extend("JUSTIFY"), Angle(0)))};
+    EXPECT_EQ(Get(1, Prop::Text), "@N10.2");
+    EXPECT_EQ(Get(1, Prop::ScreenText), "  1,234.50");
+    Set(1, Prop::Text, "@N10`2");
+    EXPECT_EQ(Get(1, Prop::Text), "@N10`2");
+    EXPECT_EQ(Get(1, Prop::ScreenText), "  1.234,50");
+
+    EXPECT_EQ(Get(2, Prop::Text), "Plain");
+    Set(2, Prop::Text, "Other");
+    EXPECT_EQ(Get(2, Prop::Text), "Other");
+    EXPECT_EQ(Get(2, Prop::ScreenText), "Other");
+
+    EXPECT_EQ(Get(3, Prop::Extend), "JUSTIFY");
+    Set(3, Prop::Extend, "LEFT");
+    EXPECT_EQ(Get(3, Prop::Extend), "LEFT");
+    Set(3, Prop::Angle, 900);
+    EXPECT_EQ(Get(3, Prop::Angle), "900");
+}
+
+TEST(Prompt, TheLastInTabOrderPassesTheFocusToTheFirst)
+{
+    std::array<char, 6> name{};
+    name.fill(' ');
+    const Opened window{Dialog(Entry("@s5", Feq(1), At(10, 10, 100, 22), Use(name)),
+                               Button("OK", Feq(2), At(10, 50, 80, 24)), Prompt("&Last:", Feq(3), At(10, 90, 60, 20)))};
+    HWND focus = nullptr;
+    Play({[&] { SetFocus(HwndOf(window, 2)); }, [] { user::Press(Key::Alt | 'L'); }, [&] { focus = GetFocus(); }});
+    EXPECT_EQ(focus, HwndOf(window, 1));
+}
+
+TEST(Prompt, DisabledTextIsEmbossedOnlyInTheClassicLook)
+{
+    // On a blue ground, so that no background is mistaken for the light shade.
+    const Opened window{Dialog(Prompt("WWWW MMMM", Feq(1), At(10, 10, 120, 24), Disable, Color(ColourOfLetter('B'))))};
+    Play({[] {}});
+    const Canvas canvas{120, 24};
+    SendMessageA(HwndOf(window, 1), WM_PAINT, reinterpret_cast<WPARAM>(canvas.dc()), 0);
+    int grey = 0, light = 0;
+    for (int y = 0; y < 24; ++y) {
+        for (int x = 0; x < 120; ++x) {
+            grey += canvas.At(x, y) == GetSysColor(COLOR_GRAYTEXT);
+            light += canvas.At(x, y) == GetSysColor(COLOR_BTNHIGHLIGHT);
+        }
+    }
+    EXPECT_GT(grey, 20);
+    EXPECT_EQ(canvas.At(0, 0), ColourOfLetter('B'));
+    if (Styled())
+        EXPECT_EQ(light, 0);
+    else
+        EXPECT_GT(light, 20);
+}
+
+TEST(String, AClickPassesToTheControlOverItAndToARegionUnderIt)
+{
+    const Opened window{Dialog(
+        Region(Feq(1), At(10, 100, 300, 60)), String("Over the region", Feq(2), At(20, 110, 150, 20)),
+        String("A long label under a button", Feq(3), At(10, 10, 250, 20)), Button("OK", Feq(4), At(150, 8, 60, 24)))};
+    EXPECT_EQ(Only(Play({[&] { user::Click(user::CentreOf(HwndOf(window, 2))); }}), {Event::Accepted}),
+              (Events{{Event::Accepted, 1}}));
+    EXPECT_EQ(Only(Play({[&] { user::Click(user::CentreOf(HwndOf(window, 4))); }}), {Event::Accepted}),
+              (Events{{Event::Accepted, 4}}));
+}
+
+} // namespace
