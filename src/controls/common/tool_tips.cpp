@@ -155,7 +155,12 @@ void ToolTipWindow::RelayEvent(WINMSG& message, unsigned flags)
     if ((flags & (TipFlag::Entered | TipFlag::Left)) || !IsRelayed(message.msg))
         return;
 
-    const MSG relayed{message.hwnd, message.msg, message.wParam, message.lParam, 0, {}};
+    MSG relayed{message.hwnd, message.msg, message.wParam, message.lParam, 0, {}};
+    // A tip that follows the pointer reads where it is on the screen.
+    if (message.msg == WM_MOUSEMOVE) {
+        relayed.pt = message.Point();
+        ClientToScreen(message.hwnd, &relayed.pt);
+    }
     Send(TTM_RELAYEVENT, 0, &relayed);
     if (message.msg == WM_MOUSEMOVE && shown && changing)
         UpdateShownTip(message, flags);

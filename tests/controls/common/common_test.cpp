@@ -25,22 +25,33 @@ Node Dialog(const auto&... parts)
     return Window("T", Pixels, At(20, 20, 420, 260), parts...);
 }
 
-// The thread's tip window, once it shows.
-BOOL CALLBACK NoteTip(HWND window, LPARAM found)
+struct TipSearch {
+    bool shownOnly;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK NoteTip(HWND window, LPARAM search)
 {
+    auto& wanted = *reinterpret_cast<TipSearch*>(search);
     char name[64]{};
     GetClassNameA(window, name, sizeof name);
-    if (!IsWindowVisible(window) || !std::string(name).starts_with("MorToolTip"))
+    if ((wanted.shownOnly && !IsWindowVisible(window)) || !std::string(name).starts_with("MorToolTip"))
         return TRUE;
-    *reinterpret_cast<HWND*>(found) = window;
+    wanted.found = window;
     return FALSE;
+}
+
+// The thread's tip window, once it exists or once it shows.
+HWND FindTip(bool shownOnly)
+{
+    TipSearch search{shownOnly};
+    EnumThreadWindows(GetCurrentThreadId(), NoteTip, reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 HWND ShownTip()
 {
-    HWND shown = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), NoteTip, reinterpret_cast<LPARAM>(&shown));
-    return shown;
+    return FindTip(true);
 }
 
 // The width that the tip allows its text, once the tip of the control shows.
@@ -75,6 +86,32 @@ TEST(ToolTip, KeepsTheLinesOfItsTextAndWrapsOneLongLine)
     Play({[&] { user::MoveTo(user::PointIn(HwndOf(window), 300, 200)); }, Until([&] { return !ShownTip(); })});
     ASSERT_GT(TextWidth(tip, longLine.c_str()), 324);
     EXPECT_EQ(TipWidthOver(HwndOf(window, 2), tip), 324);
+}
+
+// What the tip window was last told of the pointer.
+WNDPROC tipProcedure = nullptr;
+POINT relayedPoint{};
+
+LRESULT CALLBACK WatchRelays(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    if (const auto* relayed = reinterpret_cast<const MSG*>(lParam);
+        id == TTM_RELAYEVENT && relayed->message == WM_MOUSEMOVE)
+        relayedPoint = relayed->pt;
+    return CallWindowProcA(tipProcedure, window, id, wParam, lParam);
+}
+
+TEST(ToolTip, IsToldWhereThePointerIsOnTheScreen)
+{
+    const Opened window{Dialog(Button("OK", Feq(1), At(10, 10, 80, 24), Tip("Saves")))};
+    const HWND tip = FindTip(false);
+    ASSERT_NE(tip, nullptr);
+    tipProcedure =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrA(tip, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WatchRelays)));
+    const POINT inside = user::PointIn(HwndOf(window, 1), 20, 7);
+    Play({[&] { user::MoveTo(inside); }, Until([&] { return relayedPoint.x == inside.x; })});
+    SetWindowLongPtrA(tip, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(tipProcedure));
+    EXPECT_EQ(relayedPoint.x, inside.x);
+    EXPECT_EQ(relayedPoint.y, inside.y);
 }
 
 DWORD Margins(HWND edit)
