@@ -405,8 +405,8 @@ TEST(ListColumns, OnlyARowOfAnEnabledListWithDragIdsStartsADrag)
     EXPECT_EQ(list.DragHost(), nullptr) << "disabled";
 }
 
-// Once a drag has begun, the source's selection stays where the press put it; the target records where the drag
-// ended as its mouse-up row. The window layer starts the drag and reports its end.
+// Rows dragged with the mouse from a list with DRAGID onto one with DROPID: once the drag has begun the source's
+// selection stays where the press put it, and the target records where the drag ended as its mouse-up row.
 TEST(ListColumns, ADragLeavesTheSourcesChoiceAndTheTargetRecordsWhereItEnded)
 {
     const Opened window{Dialog(List(Feq(1), At(10, 10, 120, 120), FromText("a|b|c|d|e"), DragId("rows")),
@@ -417,16 +417,21 @@ TEST(ListColumns, ADragLeavesTheSourcesChoiceAndTheTargetRecordsWhereItEnded)
     ASSERT_GT(line, 4);
     const POINT from = user::PointIn(source, 30, line / 2);
     const POINT below = user::PointIn(source, 30, 3 * line + line / 2);
-    control& list = *GetControlByEquate(window.get(), 1);
-    Play({[&] { user::MoveTo(from); }, [] { user::ButtonDown(); }, [&] { list.DraggingStarted(from); },
-          [&] { user::MoveTo(below); }});
-    EXPECT_EQ(Mor$CHOICE(1), 1) << "the source's choice does not follow the drag";
-    Play({[] { user::ButtonUp(); }});
-
-    const POINT last = user::PointIn(target, 30, 4 * line + line / 2);
-    Play({[&] { user::MoveTo(last); }, [&] { SendMessageA(target, QUERY_DRAGMOVE, 0, 0); },
-          [&] { SendMessageA(target, QUERY_DRAGOVER, 0, 0); }});
-    EXPECT_EQ(GetNumber(2, ListProp::MouseUpRow), 5) << "the drag ended on the fifth row";
+    const POINT over = user::PointIn(target, 30, 2 * line + line / 2);
+    // Each step of the way is taken once the one before has been dealt with, as a hand moves.
+    std::vector<ScriptStep> steps{[&] { user::MoveTo(from); }, [] { user::ButtonDown(); }};
+    for (const auto& [a, b] : {std::pair{from, below}, std::pair{below, over}}) {
+        for (int step = 1; step <= 8; ++step)
+            steps.push_back([a, b, step] {
+                user::MoveTo({a.x + (b.x - a.x) * step / 8, a.y + (b.y - a.y) * step / 8});
+            });
+    }
+    steps.push_back([] { user::ButtonUp(); });
+    steps.push_back(Until([] { return CurrentEventCode() == Event::Drop; }));
+    const Events seen = Play(steps);
+    EXPECT_EQ(Only(seen, {Event::Drag, Event::Drop}), (Events{{Event::Drag, 1}, {Event::Drop, 2}}));
+    EXPECT_EQ(Mor$CHOICE(1), 1) << "the source's choice did not follow the drag";
+    EXPECT_EQ(GetNumber(2, ListProp::MouseUpRow), 3) << "the drag ended on the third row";
 }
 
 } // namespace

@@ -367,7 +367,8 @@ void ListControl::ButtonDown(POINT point, bool doubleClick)
     if (!ToggleMark(row))
         InvalidateRow(selected_);
     listFlags |= ListFlag::Tracking;
-    SetCapture(hwnd);
+    if (GetCapture() != hwnd)
+        SetCapture(hwnd);
     TrackSelection(HitAt::Press, point);
 }
 
