@@ -6,6 +6,8 @@
 #include <morvane/field_statements.h>
 
 #include <commctrl.h>
+#include <uxtheme.h>
+#include <vssym32.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -86,6 +88,37 @@ TEST(ToolTip, KeepsTheLinesOfItsTextAndWrapsOneLongLine)
     Play({[&] { user::MoveTo(user::PointIn(HwndOf(window), 300, 200)); }, Until([&] { return !ShownTip(); })});
     ASSERT_GT(TextWidth(tip, longLine.c_str()), 324);
     EXPECT_EQ(TipWidthOver(HwndOf(window, 2), tip), 324);
+}
+
+// The face of the font that visual styles give the status texts, or an empty text without them.
+std::string ThemeStatusFace(HWND window)
+{
+    const HMODULE library = GetModuleHandleA("uxtheme.dll");
+    const auto open = reinterpret_cast<HTHEME(WINAPI*)(HWND, LPCWSTR)>(
+        library ? reinterpret_cast<void*>(GetProcAddress(library, "OpenThemeData")) : nullptr);
+    const auto font = reinterpret_cast<HRESULT(WINAPI*)(HTHEME, int, LOGFONTW*)>(
+        library ? reinterpret_cast<void*>(GetProcAddress(library, "GetThemeSysFont")) : nullptr);
+    const HTHEME theme = open ? open(window, L"TOOLTIP") : nullptr;
+    LOGFONTW status{};
+    if (!theme || !font || FAILED(font(theme, TMT_STATUSFONT, &status)))
+        return {};
+    char face[LF_FACESIZE]{};
+    WideCharToMultiByte(CP_ACP, 0, status.lfFaceName, -1, face, sizeof face, nullptr, nullptr);
+    return face;
+}
+
+TEST(ToolTip, UnderVisualStylesTakesTheFaceOfTheStatusFont)
+{
+    const Opened window{Dialog(Button("OK", Feq(1), At(10, 10, 80, 24), Tip("Saves")))};
+    HWND tip = nullptr;
+    TipWidthOver(HwndOf(window, 1), tip);
+    ASSERT_NE(tip, nullptr);
+    LOGFONTA shown{};
+    GetObjectA(reinterpret_cast<HFONT>(SendMessageA(tip, WM_GETFONT, 0, 0)), sizeof shown, &shown);
+    if (Styled()) {
+        ASSERT_FALSE(ThemeStatusFace(tip).empty());
+        EXPECT_EQ(std::string(shown.lfFaceName), ThemeStatusFace(tip));
+    }
 }
 
 // What the tip window was last told of the pointer.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +52,40 @@ TEST(VariableString, ANewPictureShowsTheValueAtOnceAndThePlainKindIsAString)
     EXPECT_EQ(Get(3, Prop::Angle), "900");
 }
 
+TEST(Labels, AreCreatedClonedMovedAndDestroyedAtRunTime)
+{
+    const Opened window{Dialog(Button("OK", Feq(1), At(10, 10, 80, 24)))};
+    const auto make = [](int equate, ObjectType type, const char* text, int y) {
+        EXPECT_EQ(Mor$CREATE(equate, static_cast<int>(type), 0, 0), equate);
+        Set(equate, Prop::Text, text);
+        Mor$SETPOSITION(equate, 10, y, 100, 20);
+        Mor$UNHIDE(equate, equate);
+    };
+    Play({[&] {
+        make(10, ObjectType::String, "Made", 50);
+        make(11, ObjectType::VariableString, "@N5", 80);
+        make(12, ObjectType::Prompt, "&Here:", 110);
+        EXPECT_EQ(Mor$CREATE(13, static_cast<int>(ObjectType::Entry), 0, 0), 13);
+        Mor$SETPOSITION(13, 120, 110, 100, 22);
+        Mor$UNHIDE(13, 13);
+        EXPECT_EQ(Mor$CLONE(14, 10, 0, 0, nullptr), 14);
+        Mor$SETPOSITION(14, 200, 50, 100, 20);
+        Mor$UNHIDE(14, 14);
+    }});
+    EXPECT_EQ(Get(14, Prop::Text), "Made");
+    EXPECT_EQ(Get(11, Prop::Text), "@N5");
+    int x = 0, y = 0, width = 0, height = 0;
+    Mor$GETPOSITION(14, &x, &y, &width, &height);
+    EXPECT_EQ((std::array{x, y, width, height}), (std::array{200, 50, 100, 20}));
+    HWND focus = nullptr;
+    Play({[&] { SetFocus(HwndOf(window, 1)); }, [] { user::Press(Key::Alt | 'H'); }, [&] { focus = GetFocus(); }});
+    EXPECT_EQ(focus, HwndOf(window, 13));
+    Play({[&] { SetFocus(HwndOf(window, 12)); }, [] { Mor$DESTROY(10, 14); }});
+    EXPECT_EQ(HwndOf(window, 12), nullptr);
+    EXPECT_EQ(Only(Play({[&] { user::Click(user::CentreOf(HwndOf(window, 1))); }}), {Event::Accepted}),
+              (Events{{Event::Accepted, 1}}));
+}
+
 TEST(Prompt, TheLastInTabOrderPassesTheFocusToTheFirst)
 {
     std::array<char, 6> name{};
@@ -60,6 +95,22 @@ TEST(Prompt, TheLastInTabOrderPassesTheFocusToTheFirst)
     HWND focus = nullptr;
     Play({[&] { SetFocus(HwndOf(window, 2)); }, [] { user::Press(Key::Alt | 'L'); }, [&] { focus = GetFocus(); }});
     EXPECT_EQ(focus, HwndOf(window, 1));
+}
+
+TEST(Prompt, InsideAGroupItPassesTheFocusToTheControlAfterIt)
+{
+    std::array<char, 6> first{}, second{};
+    first.fill(' ');
+    second.fill(' ');
+    const Opened window{Dialog(
+        Button("OK", Feq(1), At(10, 10, 80, 24)),
+        Group("Person", Feq(2), At(10, 50, 300, 100), Boxed, Prompt("&First:", Feq(3), At(20, 70, 60, 20)),
+              Entry("@s5", Feq(4), At(90, 70, 100, 22), Use(first)), Prompt("&Second:", Feq(5), At(20, 110, 60, 20)),
+              Entry("@s5", Feq(6), At(90, 110, 100, 22), Use(second))))};
+    std::vector<HWND> got;
+    Play({[&] { SetFocus(HwndOf(window, 1)); }, [] { user::Press(Key::Alt | 'S'); }, [&] { got.push_back(GetFocus()); },
+          [] { user::Press(Key::Alt | 'F'); }, [&] { got.push_back(GetFocus()); }});
+    EXPECT_EQ(got, (std::vector{HwndOf(window, 6), HwndOf(window, 4)}));
 }
 
 TEST(Prompt, DisabledTextIsEmbossedOnlyInTheClassicLook)
