@@ -6,9 +6,11 @@
 #include "support/values.h"
 #include "support/window/properties.h"
 
+#include <morvane/accept.h>
 #include <morvane/errors.h>
 #include <morvane/open_close.h>
 #include <morvane/properties.h>
+#include <morvane/ufo_strings.h>
 #include <morvane/property_access.h>
 
 #include <gtest/gtest.h>
@@ -313,6 +315,33 @@ TEST(ReportPages, ALongTextIsCutBetweenItsLinesWithNoLineLostOrDrawnTwice)
     ASSERT_GE(perPage.size(), 2u);
     for (const std::size_t count : perPage)
         EXPECT_GT(count, 0u);
+}
+
+TEST(ReportPages, ATextShowsItsVariableAsEachBandPrintsWhenUseKeepsNoCopy)
+{
+    constexpr std::uint32_t noUseCopies = 0x20;
+    for (const std::uint32_t flags : {0u, noUseCopies}) {
+        const std::uint32_t before = Wsl$SetInternalFlags(flags);
+        char text[20] = "first";
+        {
+            constexpr int textFeq = 30;
+            PreviewReport report{{Detail(Feq(detailFeq), At(0, 0, 300, 40), Text(Feq(textFeq), At(0, 0, 100, 20)))}};
+            // A USE that the program gives while the report runs is the kind that may keep no copy.
+            CstringUfo variable{text, sizeof text, 0};
+            Push(std::to_string(Prop::Use));
+            Mor$SetPropV(textFeq, &variable, 0, report.get());
+            Mor$PRINTreport(report.get(), detailFeq);
+            strcpy(text, "second");
+            Mor$PRINTreport(report.get(), detailFeq);
+            Mor$ENDPAGE(report.get(), 0);
+            ASSERT_EQ(report.Pages().size(), 1u) << flags;
+            EXPECT_EQ(DrawnTextsOf(ReadPreviewFile(report.Pages()[0]).metafile),
+                      (std::vector<std::string>{"first", "second"}))
+                << flags;
+            Mor$CLOSEwindow(report.get());
+        }
+        Wsl$SetInternalFlags(before);
+    }
 }
 
 TEST(ReportPages, APageWithoutSizeTakesThePapersInEveryUnit)

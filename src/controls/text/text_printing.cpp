@@ -1,6 +1,7 @@
 // A TEXT in a report prints line by line, marking each line so that a band can be cut between two of them.
 #include "controls/common/report_flow.h"
 #include "controls/text/text_control.h"
+#include "window/screens/window_module.h"
 #include "window/support/rectangles.h"
 
 #include <morvane/reportscreen.h>
@@ -36,7 +37,10 @@ bool TextControl::print(HDC dc, HDC referenceDc, bool& done)
     ReportFlow* flow = ReportFlow::Of(*this);
     const POINT savedExtent = flow ? flow->SectionExtent() : POINT{};
 
-    if (use)
+    // Without a copy of the variable a change cannot be seen, so the text is taken afresh.
+    if (use && (InternalFlags() & InternalFlag::NoUseCopiesInReports))
+        usechanged();
+    else if (use)
         checkusechanged();
     PrintTextComment(dc);
     const int count = static_cast<int>(SendMessageA(hwnd, EM_GETLINECOUNT, 0, 0));
