@@ -119,6 +119,25 @@ std::vector<std::string> DrawnTextsOf(const std::vector<unsigned char>& bits)
     return texts;
 }
 
+std::vector<std::pair<int, int>> LinePointsOf(const std::vector<unsigned char>& bits)
+{
+    constexpr std::uint16_t moveTo = 0x0214;
+    constexpr std::uint16_t lineTo = 0x0213;
+    std::vector<std::pair<int, int>> points;
+    std::size_t at = At<std::uint16_t>(bits, 2) * 2u;
+    while (at + 6 <= bits.size()) {
+        const auto words = At<std::uint32_t>(bits, at);
+        const auto function = At<std::uint16_t>(bits, at + 4);
+        if (words < 3 || function == 0)
+            break;
+        // The point is stored y first.
+        if (function == moveTo || function == lineTo)
+            points.emplace_back(At<std::int16_t>(bits, at + 8), At<std::int16_t>(bits, at + 6));
+        at += std::size_t{words} * 2;
+    }
+    return points;
+}
+
 bool FileExists(const std::string& name)
 {
     return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;

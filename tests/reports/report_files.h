@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A comment record of the library: its kind, and the text that a text comment carries.
@@ -30,5 +31,8 @@ std::vector<std::string> TextsOf(const std::vector<PageComment>& comments, const
 
 // The texts that TEXTOUT and EXTTEXTOUT records draw, in order.
 std::vector<std::string> DrawnTextsOf(const std::vector<unsigned char>& metafileBits);
+
+// The points of the MOVETO and LINETO records, as x and y.
+std::vector<std::pair<int, int>> LinePointsOf(const std::vector<unsigned char>& metafileBits);
 
 bool FileExists(const std::string& name);

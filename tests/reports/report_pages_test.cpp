@@ -466,6 +466,37 @@ TEST(ReportPages, AListPrintsItsHeaderOnEveryPageAndARowForEachBand)
     EXPECT_EQ(printed, rows);
 }
 
+TEST(ReportPages, AListsFrameIsDrawnWhereTheListStands)
+{
+    DeclaredQueue names{Declare::String("Name", 10)};
+    // In points at the 96 pixels per inch of a report without printer: the list spans pixels 13 to 146.
+    PreviewReport report{{Detail(
+        Feq(detailFeq), At(0, 0, 300, 30),
+        List(From(static_cast<QueueBlock*>(names)), Format("40L|~Name~@s10@40L|~Other~@s10@"), At(10, 0, 100, 10)))}};
+    names.Set("Name", "alpha");
+    Mor$PRINTreport(report.get(), detailFeq);
+    Mor$ENDPAGE(report.get(), 0);
+    ASSERT_EQ(report.Pages().size(), 1u);
+    const std::vector<std::pair<int, int>> points = LinePointsOf(ReadPreviewFile(report.Pages()[0]).metafile);
+    ASSERT_FALSE(points.empty());
+    int lowest = 0;
+    int lowestAcross = 0;
+    for (std::size_t line = 0; line + 1 < points.size(); line += 2) {
+        const auto [fromX, fromY] = points[line];
+        const auto [toX, toY] = points[line + 1];
+        for (const int x : {fromX, toX}) {
+            EXPECT_GE(x, 13) << fromY;
+            EXPECT_LE(x, 147) << fromY;
+        }
+        lowest = std::max({lowest, fromY, toY});
+        if (fromY == toY)
+            lowestAcross = std::max(lowestAcross, fromY);
+    }
+    // The closing line is the last pixel row of the row's frame, whose side lines end one below it.
+    EXPECT_EQ(lowestAcross, lowest - 1);
+    Mor$CLOSEwindow(report.get());
+}
+
 TEST(ReportFaults, WithoutAPrinterPagesForThePrinterAreDrawnAndLost)
 {
     EXPECT_EQ(Get(PrinterTarget, PrintProp::Device), "");

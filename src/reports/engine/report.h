@@ -180,7 +180,7 @@ private:
     void StartPage(const BandRecord& first);
     void FinishPage(bool drawnOnPage);
     void StartJob();
-    void DrawListPart(HMETAFILE part, POINT at);
+    void DrawListPart(HMETAFILE part, POINT at, bool listShift);
     void WriteBandMarker(const BandRecord& record, bool start);
     void StorePreviewPage(HMETAFILE page);
     POINT DrawPosition(const BandRecord* record) const;

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -22,6 +23,7 @@ struct Playback {
     POINT child; // the origin of the child being drawn
     bool listShift;
     HDC mapping;
+    int openSaves = 0; // the band's own SAVEDC states not yet restored
 };
 
 // A record's words, which can be changed and played.
@@ -209,6 +211,20 @@ void PlayTransformed(HDC dc, HANDLETABLE* table, METARECORD& record, int objects
 
 int CALLBACK PlaybackRecord(HDC dc, HANDLETABLE* table, METARECORD* record, int objects, LPARAM parameter);
 
+// A positive RESTOREDC level counts the band's own saves, while the page and mapping DCs hold states of their own
+// below them (the page's clip, the mapping of the band's place); so the restore is made relative, and one that would
+// reach below the band's own saves is dropped.
+void PlayRestore(Playback& playback, HDC dc, const METARECORD& record)
+{
+    const int level = record.rdSize > headerWords ? static_cast<short>(record.rdParm[0]) : 0;
+    const int popped = level > 0 ? playback.openSaves - level + 1 : -level;
+    if (popped <= 0 || popped > playback.openSaves)
+        return;
+    playback.openSaves -= popped;
+    RestoreDC(playback.mapping, -popped);
+    RestoreDC(dc, -popped);
+}
+
 void PlayDeferredTotal(Playback& playback, HDC dc, const CommentView& comment)
 {
     const auto head = comment.As<DeferredTotalComment>();
@@ -223,7 +239,10 @@ void PlayDeferredTotal(Playback& playback, HDC dc, const CommentView& comment)
         SetLayout(value, LAYOUT_RTL);
     total->PrintValue(value, picture.c_str());
     const HMETAFILE recorded = CloseMetaFile(value);
+    // The value's own saves are counted apart from the band's.
+    const int bandSaves = std::exchange(playback.openSaves, 0);
     EnumMetaFile(dc, recorded, PlaybackRecord, reinterpret_cast<LPARAM>(&playback));
+    playback.openSaves = bandSaves;
     DeleteMetaFile(recorded);
 }
 
@@ -296,10 +315,11 @@ int CALLBACK PlaybackRecord(HDC dc, HANDLETABLE* table, METARECORD* record, int 
     case META_SCALEWINDOWEXT:
     case META_SCALEVIEWPORTEXT: return 1;
     case META_SAVEDC:
-    case META_RESTOREDC:
+        ++playback.openSaves;
         PlayMetaFileRecord(playback.mapping, table, record, objects);
         PlayMetaFileRecord(dc, table, record, objects);
         return 1;
+    case META_RESTOREDC: PlayRestore(playback, dc, *record); return 1;
     default: PlayTransformed(dc, table, *record, objects, playback.mapping); return 1;
     }
 }

@@ -81,10 +81,10 @@ void report::WriteBandMarker(const BandRecord& record, bool start)
     ::WriteBandMarker(pageDC, start ? MetaCommentKind::BandStart : MetaCommentKind::BandEnd, "BREAK");
 }
 
-void report::DrawListPart(HMETAFILE part, POINT at)
+void report::DrawListPart(HMETAFILE part, POINT at, bool listShift)
 {
     if (part && !(state & Discarding))
-        DrawBand(*this, nullptr, part, at, false);
+        DrawBand(*this, nullptr, part, at, listShift);
 }
 
 void report::StartJob()
@@ -150,14 +150,15 @@ void report::EmitBand(bool& drawnOnPage, bool& newPieceOut)
     }
     bool newPiece = !currentRecord || currentRecord->section != record->section;
     if (newPiece && currentRecord) {
-        DrawListPart(currentRecord->listTrailer.get(), lastPosition);
+        // The trailer closes the last row, which stands below the header when that was drawn with it.
+        DrawListPart(currentRecord->listTrailer.get(), lastPosition, lastWithListHeader);
         WriteBandMarker(*currentRecord, false);
         currentRecord.reset();
     }
     if (newPiece) {
         WriteBandMarker(*record, true);
         if (record->listHeader)
-            DrawListPart(record->listHeader.get(), DrawPosition(record.get()));
+            DrawListPart(record->listHeader.get(), DrawPosition(record.get()), false);
         else
             newPiece = false;
     }
@@ -280,7 +281,8 @@ void report::FinishPage(bool drawnOnPage)
     if (!drawnOnPage)
         return;
     if (!(state & Discarding) && currentRecord) {
-        DrawListPart(currentRecord->listTrailer.get(), lastPosition);
+        // The trailer closes the last row, which stands below the header when that was drawn with it.
+        DrawListPart(currentRecord->listTrailer.get(), lastPosition, lastWithListHeader);
         WriteBandMarker(*currentRecord, false);
         if (!currentRecord->Is(BandRecord::Alone) && pageFooter && currentRecord->pageFooter)
             DrawBand(*this, pageFooter, currentRecord->pageFooter.get(), OwnPosition(*pageFooter), false);

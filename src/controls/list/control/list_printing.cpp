@@ -44,8 +44,9 @@ void ListControl::PrintFrame(HDC dc, int part, int spanHeight) const
 {
     const RECT area = ClientRectOf(hwnd);
     const BlackFrame frame{dc};
+    // The closing line runs along the bottom of the last row printed.
     if (part == 2)
-        return frame.Line(area.left, 0, area.right, 0);
+        return frame.Line(area.left, RowHeight() - 1, area.right, RowHeight() - 1);
     if (part == 1) {
         frame.Line(area.left, 0, area.right, 0);
         frame.Line(area.left, HeaderHeight() - 1, area.right, HeaderHeight() - 1);
