@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -26,11 +27,10 @@ T At(const std::vector<unsigned char>& bytes, std::size_t offset)
     return value;
 }
 
-} // namespace
-
-std::vector<PageComment> CommentsOf(const std::vector<unsigned char>& bits)
+// Calls visit(function, offset) for each record of a Windows metafile's bits, in order.
+template <typename Visit>
+void ForEachRecord(const std::vector<unsigned char>& bits, Visit visit)
 {
-    std::vector<PageComment> comments;
     // The metafile header's size is counted in words.
     std::size_t at = At<std::uint16_t>(bits, 2) * 2u;
     while (at + 6 <= bits.size()) {
@@ -38,27 +38,44 @@ std::vector<PageComment> CommentsOf(const std::vector<unsigned char>& bits)
         const auto function = At<std::uint16_t>(bits, at + 4);
         if (words < 3 || function == 0)
             break;
-        if (function == escapeFunction && At<std::uint16_t>(bits, at + 6) == commentEscape &&
-            At<std::uint16_t>(bits, at + 10) == signature) {
-            const std::size_t data = at + 10;
-            const std::size_t count = At<std::uint16_t>(bits, at + 8);
-            PageComment comment{At<std::uint16_t>(bits, data + 2), {}, {}};
-            if ((comment.kind == bandStartKind || comment.kind == bandEndKind) && count >= 4 + bandNameSize) {
-                const char* name = reinterpret_cast<const char*>(bits.data() + data + 4);
-                comment.keyword.assign(name, strnlen(name, bandNameSize));
-            }
-            if (comment.kind == controlTextKind && count >= 4 + keywordSize + 4) {
-                const char* keyword = reinterpret_cast<const char*>(bits.data() + data + 4);
-                comment.keyword.assign(keyword, strnlen(keyword, keywordSize));
-                const std::size_t length = At<std::uint16_t>(bits, data + 4 + keywordSize);
-                const std::size_t text = data + 4 + keywordSize + 4;
-                if (text + length <= bits.size())
-                    comment.text.assign(reinterpret_cast<const char*>(bits.data() + text), length);
-            }
-            comments.push_back(comment);
-        }
+        visit(function, at);
         at += std::size_t{words} * 2;
     }
+}
+
+// The library's comment in the record at that offset, if it is one.
+std::optional<PageComment> CommentAt(const std::vector<unsigned char>& bits, std::uint16_t function, std::size_t at)
+{
+    if (function != escapeFunction || At<std::uint16_t>(bits, at + 6) != commentEscape ||
+        At<std::uint16_t>(bits, at + 10) != signature)
+        return std::nullopt;
+    const std::size_t data = at + 10;
+    const std::size_t count = At<std::uint16_t>(bits, at + 8);
+    PageComment comment{At<std::uint16_t>(bits, data + 2), {}, {}};
+    if ((comment.kind == bandStartKind || comment.kind == bandEndKind) && count >= 4 + bandNameSize) {
+        const char* name = reinterpret_cast<const char*>(bits.data() + data + 4);
+        comment.keyword.assign(name, strnlen(name, bandNameSize));
+    }
+    if (comment.kind == controlTextKind && count >= 4 + keywordSize + 4) {
+        const char* keyword = reinterpret_cast<const char*>(bits.data() + data + 4);
+        comment.keyword.assign(keyword, strnlen(keyword, keywordSize));
+        const std::size_t length = At<std::uint16_t>(bits, data + 4 + keywordSize);
+        const std::size_t text = data + 4 + keywordSize + 4;
+        if (text + length <= bits.size())
+            comment.text.assign(reinterpret_cast<const char*>(bits.data() + text), length);
+    }
+    return comment;
+}
+
+} // namespace
+
+std::vector<PageComment> CommentsOf(const std::vector<unsigned char>& bits)
+{
+    std::vector<PageComment> comments;
+    ForEachRecord(bits, [&](std::uint16_t function, std::size_t at) {
+        if (std::optional comment = CommentAt(bits, function, at))
+            comments.push_back(std::move(*comment));
+    });
     return comments;
 }
 
@@ -96,12 +113,7 @@ std::vector<std::string> DrawnTextsOf(const std::vector<unsigned char>& bits)
     constexpr std::uint16_t extTextOut = 0x0A32;
     constexpr std::uint16_t withRectangle = ETO_OPAQUE | ETO_CLIPPED;
     std::vector<std::string> texts;
-    std::size_t at = At<std::uint16_t>(bits, 2) * 2u;
-    while (at + 6 <= bits.size()) {
-        const auto words = At<std::uint32_t>(bits, at);
-        const auto function = At<std::uint16_t>(bits, at + 4);
-        if (words < 3 || function == 0)
-            break;
+    ForEachRecord(bits, [&](std::uint16_t function, std::size_t at) {
         const std::size_t parameters = at + 6;
         std::size_t text = 0;
         std::size_t length = 0;
@@ -114,8 +126,7 @@ std::vector<std::string> DrawnTextsOf(const std::vector<unsigned char>& bits)
         }
         if (text && text + length <= bits.size())
             texts.emplace_back(reinterpret_cast<const char*>(bits.data() + text), length);
-        at += std::size_t{words} * 2;
-    }
+    });
     return texts;
 }
 
@@ -124,18 +135,30 @@ std::vector<std::pair<int, int>> LinePointsOf(const std::vector<unsigned char>& 
     constexpr std::uint16_t moveTo = 0x0214;
     constexpr std::uint16_t lineTo = 0x0213;
     std::vector<std::pair<int, int>> points;
-    std::size_t at = At<std::uint16_t>(bits, 2) * 2u;
-    while (at + 6 <= bits.size()) {
-        const auto words = At<std::uint32_t>(bits, at);
-        const auto function = At<std::uint16_t>(bits, at + 4);
-        if (words < 3 || function == 0)
-            break;
+    ForEachRecord(bits, [&](std::uint16_t function, std::size_t at) {
         // The point is stored y first.
         if (function == moveTo || function == lineTo)
             points.emplace_back(At<std::int16_t>(bits, at + 8), At<std::int16_t>(bits, at + 6));
-        at += std::size_t{words} * 2;
-    }
+    });
     return points;
+}
+
+std::vector<std::uint16_t> FunctionsDrawnBy(const std::vector<unsigned char>& bits, const std::string& text)
+{
+    constexpr std::uint16_t controlEndKind = 12;
+    bool inside = false;
+    std::vector<std::uint16_t> functions;
+    ForEachRecord(bits, [&](std::uint16_t function, std::size_t at) {
+        if (const std::optional comment = CommentAt(bits, function, at)) {
+            if (comment->kind == controlTextKind && comment->text == text)
+                inside = true;
+            else if (comment->kind == controlEndKind)
+                inside = false;
+        } else if (inside) {
+            functions.push_back(function);
+        }
+    });
+    return functions;
 }
 
 bool FileExists(const std::string& name)

@@ -34,5 +34,8 @@ std::vector<std::string> DrawnTextsOf(const std::vector<unsigned char>& metafile
 
 // The points of the MOVETO and LINETO records, as x and y.
 std::vector<std::pair<int, int>> LinePointsOf(const std::vector<unsigned char>& metafileBits);
+// The function numbers of the records that a control drew between its text comment, found by the comment's text, and
+// its closing comment.
+std::vector<std::uint16_t> FunctionsDrawnBy(const std::vector<unsigned char>& metafileBits, const std::string& text);
 
 bool FileExists(const std::string& name);
