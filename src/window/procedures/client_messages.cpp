@@ -92,6 +92,7 @@ void winscreen::ClientMessage(WINMSG& msg)
     case WM_MEASUREITEM:
     case WM_DRAWITEM:
     case QUERY_SELECTED:
+    case QUERY_LOSEFOCUS:
     case QUERY_HELP: HandleMessage(msg); break;
     case WM_DROPFILES: dropTarget.DropFiles(msg, this); break;
     case QUERY_DRAG: dropTarget.QueryDrag(msg, this); break;

@@ -1,10 +1,13 @@
 // Buttons, check boxes, OPTIONs and the controls around them, driven by real mouse and keyboard input. The same tests
 // run with and without visual styles. With BUTTON_SHOTS naming a folder, the painted window is saved there.
+#include "../../reports/report_files.h"
 #include "support/pictures/picture_files.h"
+#include "support/queues.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
 #include <morvane/field_statements.h>
+#include <morvane/open_close.h>
 #include <morvane/key_codes.h>
 #include <morvane/description.h>
 
@@ -479,6 +482,220 @@ TEST(Painting, AButtonShowsItsIconAndDropsItWhenTheIconIsMissing)
     EXPECT_EQ(reds(), 0);
     EXPECT_EQ(Only(Play({[] { user::Press(Key::Alt | 'G'); }}), {Event::Accepted}), (Events{{Event::Accepted, 1}}));
     std::remove(icon.c_str());
+}
+
+TEST(Button, ASkipButtonStoresTheEntryBeforeItsEventAndLeavesItTheFocus)
+{
+    std::array<char, 6> name{};
+    name.fill(' ');
+    const Opened window{
+        Dialog(Entry("@s5", Feq(1), At(10, 10, 100, 22), Use(name)), Button("OK", Feq(2), At(10, 60, 80, 24), Skip))};
+    std::string seen;
+    const AcceptBody note = [&] {
+        if (CurrentEventCode() == Event::Accepted && Mor$FIELD() == 2)
+            seen = Text(name);
+        return 0;
+    };
+    const Events events = Play({[&] { SetFocus(HwndOf(window, 1)); }, [] { user::Type("Ann"); },
+                                [&] { user::Click(user::CentreOf(HwndOf(window, 2))); },
+                                Until([&] { return GetFocus() == HwndOf(window, 1); })},
+                               note);
+    EXPECT_EQ(Only(events, {Event::Accepted}).back(), (SeenEvent{Event::Accepted, 2}));
+    EXPECT_EQ(seen, "Ann");
+    EXPECT_EQ(GetFocus(), HwndOf(window, 1));
+}
+
+TEST(Button, ADoubleClickIsTwoClicksButChangesACheckOnce)
+{
+    int on = 0;
+    const Opened window{
+        Dialog(Button("Go", Feq(1), At(10, 10, 80, 24)), Check("C", Feq(2), At(10, 60, 100, 20), Use(on)))};
+    for (const int equate : {1, 2}) {
+        const Events seen = Play({[&] { user::DoubleClick(user::CentreOf(HwndOf(window, equate))); }});
+        EXPECT_EQ(Only(seen, {Event::Accepted}), (Events{{Event::Accepted, equate}, {Event::Accepted, equate}}));
+    }
+    EXPECT_EQ(on, 1);
+}
+
+TEST(Button, PropDefaultMovesTheRoleAndTheLookComesBackAfterAnotherButton)
+{
+    std::array<char, 6> name{};
+    name.fill(' ');
+    const Opened window{Dialog(Entry("@s5", Feq(1), At(10, 10, 100, 22), Use(name)),
+                               Button("OK", Feq(2), At(10, 60, 80, 24), Default),
+                               Button("Other", Feq(3), At(100, 60, 80, 24)))};
+    const auto looksDefault = [&](int equate) {
+        return (GetWindowLongA(HwndOf(window, equate), GWL_STYLE) & BS_DEFPUSHBUTTON) != 0;
+    };
+    const auto defaultId = [&] { return LOWORD(SendMessageA(GetParent(HwndOf(window, 2)), DM_GETDEFID, 0, 0)); };
+    // From the DEFAULT button to the ENTRY the look stays; from another button it goes back to the DEFAULT one.
+    Play({[&] { SetFocus(HwndOf(window, 2)); }, [] { user::Press(VK_TAB); }, [] { user::Press(VK_TAB); }});
+    EXPECT_EQ(GetFocus(), HwndOf(window, 1));
+    EXPECT_TRUE(looksDefault(2));
+    Play({[&] { user::Click(user::CentreOf(HwndOf(window, 3))); }});
+    EXPECT_TRUE(looksDefault(3));
+    EXPECT_FALSE(looksDefault(2));
+    Play({[] { user::Press(VK_TAB); }});
+    EXPECT_EQ(GetFocus(), HwndOf(window, 1));
+    EXPECT_TRUE(looksDefault(2));
+    EXPECT_FALSE(looksDefault(3));
+
+    Set(3, Prop::Default, 1);
+    EXPECT_TRUE(looksDefault(3));
+    EXPECT_FALSE(looksDefault(2));
+    EXPECT_EQ(GetNumber(2, Prop::Default), 0);
+    EXPECT_EQ(defaultId(), GetDlgCtrlID(HwndOf(window, 3)));
+    Set(3, Prop::Default, 0);
+    EXPECT_EQ(defaultId(), 0);
+    EXPECT_FALSE(looksDefault(3));
+}
+
+TEST(Check, ValueTextsChooseTheMarkAndAnyOtherValueCountsByItsTruth)
+{
+    std::array<char, 3> text{'X', ' ', ' '};
+    int number = 5;
+    const Opened window{Dialog(Check("C", Feq(1), At(10, 10, 100, 20), Use(text), Value("Y", "N")),
+                               Check("D", Feq(2), At(10, 40, 100, 20), Use(number)),
+                               State3("E", Feq(3), At(10, 70, 100, 20), Use(text), Value("Y", "N", "?")))};
+    Play({[] {}});
+    EXPECT_TRUE(IsChecked(HwndOf(window, 1)));
+    EXPECT_TRUE(IsChecked(HwndOf(window, 2)));
+    EXPECT_EQ(GetNumber(1, Prop::Checked), 1);
+    Play({[&] { user::Click(user::CentreOf(HwndOf(window, 2))); }});
+    EXPECT_EQ(number, 0);
+    EXPECT_EQ(Get(2, Prop::Checked), "");
+    Play({[&] {
+        text.fill(' ');
+        Mor$DISPLAY(1, 3);
+    }});
+    EXPECT_FALSE(IsChecked(HwndOf(window, 1)));
+    // A new TRUE value that the variable already holds turns the mark on at once.
+    Set(1, Prop::TrueValue, " ");
+    EXPECT_TRUE(IsChecked(HwndOf(window, 1)));
+    Play({[&] {
+        text = {'?', ' ', ' '};
+        Mor$DISPLAY(1, 3);
+    }});
+    EXPECT_EQ(GetNumber(3, Prop::Checked), 2);
+    std::vector<std::string> stored;
+    for (int n = 0; n < 3; ++n) {
+        Play({[&] { user::Click(user::CentreOf(HwndOf(window, 3))); }});
+        stored.push_back(Text(text));
+    }
+    EXPECT_EQ(stored, (std::vector<std::string>{"N", "Y", "?"}));
+}
+
+TEST(Check, ReadOnlyKeepsTheMouseTheSpaceBarAndTheMnemonicFromChangingIt)
+{
+    int on = 0;
+    std::array<char, 8> colour{};
+    colour.fill(' ');
+    const Opened window{
+        Dialog(Check("&Paid", Feq(10), At(200, 10, 100, 20), Use(on)),
+               Option("Colour", Feq(Colours), At(10, 10, 150, 100), Use(colour), Boxed,
+                      Radio("&Red", Feq(Red), At(20, 25, 100, 20)), Radio("&Green", Feq(Green), At(20, 50, 100, 20))),
+               Button("OK", Feq(Okay), At(10, 130, 80, 24)))};
+    Set(10, Prop::ReadOnly, 1);
+    Set(Colours, Prop::ReadOnly, 1);
+    EXPECT_EQ(SendMessageA(HwndOf(window, 10), WM_GETDLGCODE, 0, 0), DLGC_STATIC);
+    EXPECT_EQ(SendMessageA(HwndOf(window, Red), WM_GETDLGCODE, 0, 0), DLGC_STATIC);
+    const Events seen =
+        Play({[&] { user::Click(user::CentreOf(HwndOf(window, 10))); },
+              [&] { user::DoubleClick(user::CentreOf(HwndOf(window, 10))); },
+              [&] { user::Click(user::CentreOf(HwndOf(window, Green))); }, [&] { SetFocus(HwndOf(window, 10)); },
+              [] { user::Press(VK_SPACE); }, [&] { SetFocus(HwndOf(window, Red)); }, [] { user::Press(VK_SPACE); },
+              [&] { SetFocus(HwndOf(window, Okay)); }, [] { user::Press(Key::Alt | 'P'); },
+              [] { user::Press(Key::Alt | 'G'); }});
+    EXPECT_EQ(Only(seen, {Event::Accepted}), (Events{}));
+    EXPECT_EQ(on, 0);
+    EXPECT_EQ(Text(colour), "");
+    // The program still chooses.
+    Set(Colours, Prop::Selected, 2);
+    EXPECT_EQ(Text(colour), "Green");
+}
+
+TEST(Option, ValuesPositionsFocusAndTabStops)
+{
+    int number = 0;
+    const Opened window{Dialog(Option("O", Feq(1), At(10, 10, 150, 120), Use(number), Boxed,
+                                      Radio("A", Feq(2), At(20, 25, 100, 20), Value("7")),
+                                      Radio("B", Feq(3), At(20, 50, 100, 20), Value("7")),
+                                      Radio("C", Feq(4), At(20, 75, 100, 20), Value("9"))),
+                               Button("OK", Feq(5), At(10, 140, 80, 24)))};
+    // Without a choice every RADIO is a tab stop, and the OPTION hands the focus to its first.
+    Play({[] {}});
+    for (const int radio : {2, 3, 4})
+        EXPECT_TRUE(GetWindowLongA(HwndOf(window, radio), GWL_STYLE) & WS_TABSTOP) << radio;
+    Play({[&] { SetFocus(HwndOf(window, 1)); }});
+    EXPECT_EQ(GetFocus(), HwndOf(window, 2));
+    // Two RADIOs with one VALUE: the later is chosen. A numeric variable gets the VALUE, not the position.
+    Play({[&] {
+        number = 7;
+        Mor$DISPLAY(1, 1);
+    }});
+    EXPECT_EQ(Mor$CHOICE(1), 2);
+    EXPECT_FALSE(GetWindowLongA(HwndOf(window, 2), GWL_STYLE) & WS_TABSTOP);
+    Play({[&] { user::Click(user::CentreOf(HwndOf(window, 4))); }});
+    EXPECT_EQ(number, 9);
+    // SELECT beyond the last RADIO chooses the last.
+    Play({[] { Mor$SELECT(1, 2, 0); }, [] { Mor$SELECT(1, 9, 0); }});
+    EXPECT_EQ(Mor$CHOICE(1), 3);
+    EXPECT_EQ(GetFocus(), HwndOf(window, 4));
+    EXPECT_EQ(GetNumber(4, Prop::Checked), 1);
+    EXPECT_EQ(Get(2, Prop::Checked), "");
+    // New VALUEs choose again from the variable, without an event: the later of two equal ones, then the only one.
+    std::vector<int> choices;
+    const Events moved = Play({[] { Set(2, Prop::Value, "9"); }, [&] { choices.push_back(Mor$CHOICE(1)); },
+                               [] { Set(4, Prop::Value, "8"); }, [&] { choices.push_back(Mor$CHOICE(1)); }});
+    EXPECT_EQ(choices, (std::vector{3, 1}));
+    EXPECT_EQ(Only(moved, {Event::Accepted}), (Events{}));
+    EXPECT_EQ(Get(4, Prop::Value), "8");
+    EXPECT_EQ(GetNumber(1, Prop::Child, 2), 3);
+}
+
+TEST(Printing, MarksShowTheirStateAndTheGroupItsBox)
+{
+    constexpr std::uint16_t Rectangle = 0x041B, Ellipse = 0x0418, LineTo = 0x0213;
+    constexpr std::uint16_t PatternBrushes[] = {0x0142, 0x01F9};
+    int paid = 1, unpaid = 0, maybe = 2;
+    std::array<char, 8> colour{'G', 'r', 'e', 'e', 'n', ' ', ' ', ' '};
+    DeclaredQueue pages{Declare::String("Name", MAX_PATH)};
+    const Description description{
+        Report(At(0, 0, 400, 300), Points, Use(QueueField(pages, 1)),
+               Detail(Feq(10), At(0, 0, 400, 200), Check("Paid", Feq(1), At(10, 10, 80, 12), Use(paid), Extend("paid")),
+                      Check("Unpaid", Feq(2), At(10, 30, 80, 12), Use(unpaid), Extend("unpaid")),
+                      State3("Maybe", Feq(3), At(10, 50, 80, 12), Use(maybe), Extend("maybe")),
+                      Option("Colour", Feq(4), At(100, 10, 120, 60), Use(colour),
+                             Radio("Red", Feq(5), At(110, 20, 80, 12), Extend("red")),
+                             Radio("Green", Feq(6), At(110, 40, 80, 12), Extend("green"))),
+                      Group("Box", Feq(7), At(10, 80, 200, 60), Boxed, Extend("box"))))};
+    reportscreen* report = description.Declare(Mor$propen);
+    Mor$OPENwindow(report);
+    Mor$PRINTreport(report, 10);
+    Mor$ENDPAGE(report, 0);
+    std::string name = pages.Column("Name");
+    name = name.substr(0, name.find(' '));
+    const std::vector<unsigned char> page = ReadPreviewFile(name).metafile;
+    const auto count = [&](const char* control, std::initializer_list<std::uint16_t> functions) {
+        const std::vector<std::uint16_t> drawn = FunctionsDrawnBy(page, control);
+        return std::count_if(drawn.begin(), drawn.end(), [&](std::uint16_t function) {
+            return std::find(functions.begin(), functions.end(), function) != functions.end();
+        });
+    };
+    // A checked box has its two diagonals; the third state fills the box with a pattern instead.
+    EXPECT_EQ(count("paid", {Rectangle}), 1);
+    EXPECT_EQ(count("paid", {LineTo}), 2);
+    EXPECT_EQ(count("unpaid", {Rectangle}), 1);
+    EXPECT_EQ(count("unpaid", {LineTo}), 0);
+    EXPECT_EQ(count("maybe", {Rectangle}), 1);
+    EXPECT_EQ(count("maybe", {LineTo}), 0);
+    EXPECT_EQ(count("maybe", {PatternBrushes[0], PatternBrushes[1]}), 1);
+    // The chosen RADIO has a dot in its circle.
+    EXPECT_EQ(count("red", {Ellipse}), 1);
+    EXPECT_EQ(count("green", {Ellipse}), 2);
+    // The frame runs from the caption round the box and back to the caption.
+    EXPECT_EQ(count("box", {LineTo}), 5);
+    Mor$freewindow(report);
 }
 
 } // namespace
