@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,32 @@ TEST(ButtonFace, ASmallArrowIsDrawnByHandAndALargeOneByTheSystem)
     DrawFrameControl(system.dc(), &reference, DFC_SCROLL, DFCS_SCROLLUP | DFCS_FLAT | DFCS_PUSHED);
     for (int y = 0; y < 20; ++y)
         EXPECT_EQ(Row(large, y, 0, 20), Row(system, y, 0, 20)) << "row " << y;
+}
+
+// The box around the pixels in the colour; empty when there are none.
+RECT BoxOf(const Canvas& canvas, COLORREF colour, const RECT& within)
+{
+    RECT box{within.right, within.bottom, within.left, within.top};
+    for (int y = within.top; y < within.bottom; ++y) {
+        for (int x = within.left; x < within.right; ++x) {
+            if (canvas.At(x, y) == colour)
+                box = {std::min<LONG>(box.left, x), std::min<LONG>(box.top, y), std::max<LONG>(box.right, x + 1),
+                       std::max<LONG>(box.bottom, y + 1)};
+        }
+    }
+    return box;
+}
+
+TEST(ButtonFace, ANavigationIconShiftsWhenItsButtonIsPressed)
+{
+    const RECT button{0, 0, 40, 40}, inside{4, 4, 36, 36};
+    Canvas normal{40, 40}, pressed{40, 40};
+    IconButtonPainter{nullptr, ButtonIcon::Back, nullptr}.Paint(normal.dc(), &button, false, false);
+    IconButtonPainter{nullptr, ButtonIcon::Back, nullptr}.Paint(pressed.dc(), &button, true, false);
+    RECT drawn = BoxOf(normal, RGB(0, 0, 0), inside);
+    ASSERT_FALSE(IsRectEmpty(&drawn)) << "the icon shows";
+    OffsetRect(&drawn, 1, 1);
+    EXPECT_EQ(Text(BoxOf(pressed, RGB(0, 0, 0), inside)), Text(drawn));
 }
 
 TEST(Themes, ClassesOutOfRangeHaveNoThemeAndEmptyHandlesNeedNoWork)

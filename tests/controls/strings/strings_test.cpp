@@ -52,6 +52,36 @@ TEST(VariableString, ANewPictureShowsTheValueAtOnceAndThePlainKindIsAString)
     EXPECT_EQ(Get(3, Prop::Angle), "900");
 }
 
+// The first column of a label, painted on its own, in which something is drawn.
+int FirstInkedColumn(HWND label)
+{
+    const Canvas canvas{200, 20};
+    SendMessageA(label, WM_PAINT, reinterpret_cast<WPARAM>(canvas.dc()), 0);
+    for (int x = 0; x < 200; ++x)
+        for (int y = 0; y < 20; ++y)
+            if (canvas.At(x, y) != canvas.At(0, 0))
+                return x;
+    return -1;
+}
+
+TEST(VariableString, DecimalAlignmentFindsTheMarkThatThePictureNames)
+{
+    double point = 1234.5, comma = 1234.5;
+    std::array<char, 8> text{'1', ',', '2', '3', '4', '.', '5', '0'};
+    const Opened window{Dialog(String("@N10.2", Feq(1), At(10, 10, 200, 20), Use(point), Decimal, Indent(60)),
+                               String("@N10`2", Feq(2), At(10, 40, 200, 20), Use(comma), Decimal, Indent(60)),
+                               String("@S8", Feq(3), At(10, 70, 200, 20), Use(text), Decimal, Indent(60)))};
+    Play({[] {}});
+    ASSERT_EQ(Get(1, Prop::ScreenText), "  1,234.50");
+    ASSERT_EQ(Get(2, Prop::ScreenText), "  1.234,50");
+    const int onPoint = FirstInkedColumn(HwndOf(window, 1));
+    ASSERT_GT(onPoint, 0);
+    // The point and the comma are equally wide in the font, so both numbers start in one place.
+    EXPECT_EQ(FirstInkedColumn(HwndOf(window, 2)), onPoint);
+    // A text has no mark: all of it lies before the place of one.
+    EXPECT_LT(FirstInkedColumn(HwndOf(window, 3)), onPoint);
+}
+
 TEST(Labels, AreCreatedClonedMovedAndDestroyedAtRunTime)
 {
     const Opened window{Dialog(Button("OK", Feq(1), At(10, 10, 80, 24)))};
