@@ -280,4 +280,21 @@ TEST(Themes, ClassesOutOfRangeHaveNoThemeAndEmptyHandlesNeedNoWork)
     EXPECT_EQ(canvas.At(1, 1), Blank);
 }
 
+TEST(Themes, AClipThatMissesDrawsNothingAndOneThatMeetsLimitsTheDrawing)
+{
+    const HTHEME theme = ThemeOpen(GetDesktopWindow(), ThemeClass::Button);
+    if (!theme)
+        GTEST_SKIP() << "the system draws no visual styles here";
+    const RECT rect{0, 0, 20, 20}, misses{30, 30, 40, 40}, meets{5, 5, 10, 10}, empty{};
+    const Canvas missed{20, 20}, met{20, 20};
+    EXPECT_TRUE(ThemeDrawBackground(theme, missed.dc(), BP_PUSHBUTTON, PBS_NORMAL, &rect, &misses));
+    EXPECT_EQ(missed.At(7, 7), Blank);
+    EXPECT_TRUE(ThemeDrawBackground(theme, met.dc(), BP_PUSHBUTTON, PBS_NORMAL, &rect, &meets));
+    EXPECT_NE(met.At(7, 7), Blank);
+    EXPECT_EQ(met.At(15, 15), Blank);
+    // An empty clip is handed on as it is, and the system decides.
+    EXPECT_TRUE(ThemeDrawBackground(theme, met.dc(), BP_PUSHBUTTON, PBS_NORMAL, &rect, &empty));
+    EXPECT_TRUE(ThemeClose(theme));
+}
+
 } // namespace
