@@ -1,11 +1,15 @@
 // STRING, the STRING that shows a variable, and PROMPT, with real input. The same tests run with and without visual
 // styles.
+#include "../../reports/report_files.h"
 #include "support/canvas.h"
+#include "support/queues.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
 #include <morvane/field_statements.h>
 #include <morvane/key_codes.h>
+#include <morvane/open_close.h>
+#include <morvane/reportscreen.h>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +178,27 @@ TEST(String, AClickPassesToTheControlOverItAndToARegionUnderIt)
               (Events{{Event::Accepted, 1}}));
     EXPECT_EQ(Only(Play({[&] { user::Click(user::CentreOf(HwndOf(window, 4))); }}), {Event::Accepted}),
               (Events{{Event::Accepted, 4}}));
+}
+
+TEST(String, InAReportPrintsItsTextBetweenCommentsThatNameItWithItsExtendText)
+{
+    DeclaredQueue pages{Declare::String("Name", MAX_PATH)};
+    const Description description{Report(
+        At(0, 0, 300, 300), Points, Use(QueueField(pages, 1)),
+        Detail(Feq(10), At(0, 0, 300, 100), String("Printed here", Feq(1), At(10, 10, 120, 20), Extend("justified")),
+               String("Plain words", Feq(2), At(10, 40, 120, 20))))};
+    reportscreen* report = description.Declare(Mor$propen);
+    Mor$OPENwindow(report);
+    Mor$PRINTreport(report, 10);
+    Mor$ENDPAGE(report, 0);
+    std::string name = pages.Column("Name");
+    name = name.substr(0, name.find(' '));
+    const std::vector<unsigned char> page = ReadPreviewFile(name).metafile;
+    EXPECT_EQ(TextsOf(CommentsOf(page), "STRING"), (std::vector<std::string>{"justified", ""}));
+    const std::vector<std::string> drawn = DrawnTextsOf(page);
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), "Printed here"), drawn.end());
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), "Plain words"), drawn.end());
+    Mor$freewindow(report);
 }
 
 } // namespace
