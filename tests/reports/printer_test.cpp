@@ -257,11 +257,14 @@ TEST_F(Printing, TheDialogsShowTheirTitleAndACancelChangesNothing)
                Detail(Feq(detailFeq), At(0, 0, 300, 40), String("@n1", Use(value), At(10, 10, 50, 20))))};
     reportscreen* report = description.Declare(Mor$propen);
     Mor$OPENwindow(report);
-    {
+    // The print dialog has a page range, the print-setup dialog the paper's orientation.
+    for (const auto& [mode, part] : {std::pair{0, "Print range"}, std::pair{1, "Orientation"}}) {
         const DialogDriver driver{1, [](const ShownDialog&) { return std::string{"Cancel"}; }};
         Push("The report's printer");
-        EXPECT_EQ(Mor$PRINTERDIALOGA(0, 0, report), 0);
-        EXPECT_NE(const_cast<DialogDriver&>(driver).Seen().find("The report's printer"), std::string::npos);
+        EXPECT_EQ(Mor$PRINTERDIALOGA(0, mode, report), 0);
+        const std::string seen = const_cast<DialogDriver&>(driver).Seen();
+        EXPECT_NE(seen.find("The report's printer"), std::string::npos) << mode;
+        EXPECT_NE(seen.find(part), std::string::npos) << mode;
     }
     EXPECT_EQ(Get(report, PrintProp::Device), device);
     Mor$CLOSEwindow(report);

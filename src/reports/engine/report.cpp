@@ -21,6 +21,8 @@ constexpr UINT controlColourQuery = 0xB00C;
 constexpr int tenthsOfMillimetrePerInch = 254;
 constexpr int thousandthsToTenthsOfMillimetre = 254; // per 1000
 constexpr int textPrinterResolution = 10;
+constexpr int printDialogMode = 0;
+constexpr int printSetupMode = 1;
 
 LRESULT CALLBACK ReportWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -418,8 +420,10 @@ void report::AddGrowthPoint(int start, int designBottom, int growth)
 
 int report::PrinterDialog(int mode, bool titleAbsent)
 {
-    ReadCapabilities(settings, driverCopies, driverCollates);
     const std::optional<std::string> title = PopDialogTitle(titleAbsent);
+    if (mode != printDialogMode && mode != printSetupMode)
+        return 0;
+    ReadCapabilities(settings, driverCopies, driverCollates);
     if (!PrintSetupDialog(settings, mode, driverCopies, driverCollates != 0, false, title ? title->c_str() : nullptr))
         return 0;
     ConfirmPrintToFile(settings);

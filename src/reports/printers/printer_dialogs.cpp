@@ -58,9 +58,9 @@ class PrinterDialogs final : public PrinterService {
 public:
     int Dialog(int mode, bool noTitle) override { return PrinterObject::Instance().Dialog(mode, noTitle, false); }
 
-    bool ReportDialog(reportscreen* report, bool noTitle, int& result) override
+    bool ReportDialog(reportscreen* report, int mode, bool noTitle, int& result) override
     {
-        return ReportPrinterDialog(report, printMode, noTitle, result);
+        return ReportPrinterDialog(report, mode, noTitle, result);
     }
 
     HDC CreateInformationContext() override { return PrinterCreateIC(); }

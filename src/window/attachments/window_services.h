@@ -99,8 +99,8 @@ public:
     // The process-wide printer's dialog for the mode (0 print, 1 setup, 2 page setup). Pops the title, which shows
     // unless `noTitle`. Answers 1 when the user confirmed and the settings were taken.
     virtual int Dialog(int mode, bool noTitle) = 0;
-    // The same for a report's own printer; false when the report has none, and nothing was popped.
-    virtual bool ReportDialog(reportscreen* report, bool noTitle, int& result) = 0;
+    // The same for a report's own printer (modes 0 and 1); false when the report has none, and nothing was popped.
+    virtual bool ReportDialog(reportscreen* report, int mode, bool noTitle, int& result) = 0;
     // An information context for the process-wide printer, which the caller deletes; null without a printer.
     virtual HDC CreateInformationContext() = 0;
     // The process-wide printer's own device context, which stays the printer's; null without a printer.

@@ -45,7 +45,7 @@ public:
         return (mode == kPageSetup ? PageSetup(caption) : Print(mode == kPrintSetup, caption)) ? 1 : 0;
     }
 
-    bool ReportDialog(reportscreen*, bool, int&) override { return false; }
+    bool ReportDialog(reportscreen*, int, bool, int&) override { return false; }
 
     HDC CreateInformationContext() override
     {
@@ -129,7 +129,7 @@ MOR_API int Mor$PRINTERDIALOGA(unsigned char noTitle, int mode, reportscreen* re
         return hook(noTitle, mode, report);
     int result = 0;
     if (report != kNoReport && report != kAnyReport && report != kPreviewReport && mode != kPageSetup &&
-        printerService && printerService->ReportDialog(report, noTitle != 0, result))
+        printerService && printerService->ReportDialog(report, mode, noTitle != 0, result))
         return result;
     return Mor$PRINTERDIALOG(noTitle, mode);
 }
