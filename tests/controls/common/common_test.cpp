@@ -121,6 +121,52 @@ TEST(ToolTip, UnderVisualStylesTakesTheFaceOfTheStatusFont)
     }
 }
 
+std::string ShownText(HWND tip)
+{
+    char text[128]{};
+    if (tip)
+        GetWindowTextA(tip, text, sizeof text);
+    return text;
+}
+
+// A point on the screen over the tab of a SHEET, found by asking the SHEET along its first rows.
+POINT OverTab(HWND sheet, int ordinal)
+{
+    for (int y = 2; y < 40; y += 2) {
+        for (int x = 2; x < 300; x += 2) {
+            POINT inside{x, y};
+            if (SendMessageA(sheet, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&inside)) == ordinal) {
+                POINT middle{x + 10, y + 4};
+                ClientToScreen(sheet, &middle);
+                return middle;
+            }
+        }
+    }
+    return {};
+}
+
+TEST(ToolTip, ATipThatShowsTakesTheTextOfThePartThatThePointerMovesTo)
+{
+    int choice = 1;
+    const Opened window{
+        Dialog(Sheet(Feq(1), At(10, 10, 380, 200), Use(choice), Tab("&General", Feq(2), Tip("The first page")),
+                     Tab("&Details", Feq(3), Tip("The second page"))))};
+    PlayFromStart();
+    const HWND sheet = HwndOf(window, 1);
+    const POINT first = OverTab(sheet, 0), second = OverTab(sheet, 1);
+    ASSERT_NE(first.x, second.x);
+    Play({[&] {
+              user::MoveTo({first.x - 2, first.y});
+          },
+          [&] { user::MoveTo(first); }, Until([&] { return ShownText(ShownTip()) == "The first page"; })});
+    ASSERT_EQ(ShownText(ShownTip()), "The first page");
+    Play({[&] {
+              user::MoveTo({second.x - 2, second.y});
+          },
+          [&] { user::MoveTo(second); }, Until([&] { return ShownText(ShownTip()) == "The second page"; })});
+    EXPECT_EQ(ShownText(ShownTip()), "The second page");
+}
+
 // What the tip window was last told of the pointer.
 WNDPROC tipProcedure = nullptr;
 POINT relayedPoint{};
