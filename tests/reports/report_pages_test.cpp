@@ -497,6 +497,18 @@ TEST(ReportPages, AListsFrameIsDrawnWhereTheListStands)
     Mor$CLOSEwindow(report.get());
 }
 
+TEST(ReportPages, ABandAnswersItsControlsByPosition)
+{
+    int value = 0;
+    PreviewReport report{
+        {Detail(Feq(detailFeq), At(0, 0, 300, 40), String("@n1", Feq(31), Use(value), At(0, 0, 50, 20)),
+                String("@n1", Feq(32), Use(value), At(60, 0, 50, 20)))}};
+    EXPECT_EQ(Get({detailFeq, report.get()}, Prop::Child, 1), "31");
+    EXPECT_EQ(Get({detailFeq, report.get()}, Prop::Child, 2), "32");
+    EXPECT_EQ(Get({detailFeq, report.get()}, Prop::Child, 3), "");
+    Mor$CLOSEwindow(report.get());
+}
+
 TEST(ReportFaults, WithoutAPrinterPagesForThePrinterAreDrawnAndLost)
 {
     EXPECT_EQ(Get(PrinterTarget, PrintProp::Device), "");

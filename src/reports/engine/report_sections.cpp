@@ -199,6 +199,11 @@ bool reportcontainer::GetProperty(int prop) const
     }
 }
 
+bool reportcontainer::GetIndexProperty(int prop, int index) const
+{
+    return children.GetChildProperty(prop, static_cast<unsigned>(index)) || property::GetIndexProperty(prop, index);
+}
+
 void reportcontainer::SetPosition(int x, int y, int width, int height)
 {
     if (x != NotGiven)

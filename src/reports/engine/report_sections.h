@@ -63,6 +63,8 @@ public:
 
     bool SetProperty(int prop, const char* value) override;
     bool GetProperty(int prop) const override;
+    // The band's children answer first, so that {PROP:Child, n} names the band's n-th control.
+    bool GetIndexProperty(int prop, int index) const override;
     void SetPosition(int x, int y, int width, int height) override;
     void GetPosition(int& x, int& y, int& width, int& height) const override;
     FontHolder* GetFontHolder() override { return &font; }
