@@ -32,6 +32,7 @@ private:
     void FocusTo(HWND dialog, HWND target) override;
     DWORD AdjustStyle(DWORD style) override;
 
+    void SetDefaultFlags(std::uint8_t options);
     void OnRepeat();
     void StopRepeating();
 
@@ -63,11 +64,16 @@ ButtonControl::ButtonControl(const Dbutton* record, FieldCreator& creator) : But
         SetStdAction(record->stdAction);
         delay_ = record->delay;
         repeat_ = record->repeat;
-        required = record->options & ButtonOption::Req;
+        SetDefaultFlags(record->options);
     }
     create(record, creator, CommonStyle | BS_PUSHBUTTON, record ? record->text.get() : nullptr, 0);
-    // The window calls SetDefault once it has all its controls.
-    if (record && (record->options & ButtonOption::Default) && Dialog() && !RefusesFocus())
+}
+
+// The window calls SetDefault for its DEFAULT button once it has all its controls.
+void ButtonControl::SetDefaultFlags(std::uint8_t options)
+{
+    required = options & ButtonOption::Req;
+    if ((options & ButtonOption::Default) && Dialog() && !RefusesFocus())
         Dialog()->defaultButton = this;
 }
 
