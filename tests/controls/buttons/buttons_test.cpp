@@ -8,6 +8,7 @@
 
 #include <morvane/field_statements.h>
 #include <morvane/open_close.h>
+#include <morvane/screen.h>
 #include <morvane/key_codes.h>
 #include <morvane/description.h>
 
@@ -651,6 +652,21 @@ TEST(Option, ValuesPositionsFocusAndTabStops)
     EXPECT_EQ(Only(moved, {Event::Accepted}), (Events{}));
     EXPECT_EQ(Get(4, Prop::Value), "8");
     EXPECT_EQ(GetNumber(1, Prop::Child, 2), 3);
+}
+
+TEST(Button, WithoutAGivenSizeItTakesOneFromTheCharacterSize)
+{
+    int on = 0;
+    const Opened window{Dialog(Button("", Feq(1), At(10, 10)), Check("", Feq(2), At(10, 60), Use(on)))};
+    const int width = ScreenOf(window).averageCharWidth, height = ScreenOf(window).charHeight;
+    const auto size = [&](int equate) {
+        RECT client{};
+        GetClientRect(HwndOf(window, equate), &client);
+        return std::pair{client.right, client.bottom};
+    };
+    // A BUTTON is 8 characters wide and a line and three quarters high; a CHECK 4 wide and a line and a quarter.
+    EXPECT_EQ(size(1), (std::pair<LONG, LONG>{8 * width, height + 3 * height / 4}));
+    EXPECT_EQ(size(2), (std::pair<LONG, LONG>{4 * width, height + height / 4}));
 }
 
 TEST(Printing, MarksShowTheirStateAndTheGroupItsBox)
