@@ -98,6 +98,9 @@ void DockedWindowBar::Attach(HWND popup, HWND content)
     RECT rect{};
     GetWindowRect(content, &rect);
     floatingSize = Grown({Width(rect), Height(rect)});
+    // The bar's border goes round the content, which keeps its declared size inside it.
+    SetWindowPos(content, nullptr, 0, 0, floatingSize.cx, floatingSize.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     verticalSize = horizontalSize = {};
     autoDelete = 1;
     floatingFrame = nullptr;

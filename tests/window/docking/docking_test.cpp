@@ -432,6 +432,35 @@ UINT HolderFor(int docked)
     return floatBar;
 }
 
+TEST_F(DockingTest, TheContentKeepsItsDeclaredSizeOnEveryEdgeAndWhenFloating)
+{
+    RECT declared{};
+    {
+        ToolThread plain{Window("Plain", At(0, 0, 60, 30), ToolBox)};
+        ASSERT_TRUE(Wait([&] { return plain.Opened(); }));
+        GetClientRect(plain.Client(), &declared);
+    }
+    ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+    ASSERT_TRUE(Wait([&] { return tool.Opened() && HolderId(tool) == topBar; }));
+    for (const int docked : {2, 1, 8, 4, 16}) {
+        SCOPED_TRACE(docked);
+        tool.RunOnThread([&] { Set(tool.Window(), Prop::Docked, docked); });
+        ASSERT_TRUE(Wait([&] { return HolderId(tool) == HolderFor(docked); }));
+        RECT content{};
+        GetClientRect(tool.Client(), &content);
+        EXPECT_EQ(content.right, declared.right);
+        EXPECT_EQ(content.bottom, declared.bottom);
+        // The bar's 2-pixel border lies round the content.
+        EXPECT_EQ(Width(ScreenRect(tool.Client())), declared.right + 4);
+        EXPECT_EQ(Height(ScreenRect(tool.Client())), declared.bottom + 4);
+    }
+    // The floating frame is as large as the content.
+    RECT popup{};
+    EXPECT_TRUE(Wait([&] {
+        return GetClientRect(tool.Hwnd(), &popup) && popup.right == declared.right && popup.bottom == declared.bottom;
+    }));
+}
+
 // Opens a TOOLBOX, places it, closes the window or the frame under it, and counts what is left.
 TEST(DockingLifetime, ClosingADockedOrFloatingWindowOrTheFrameUnderItLeavesNothingBehind)
 {
