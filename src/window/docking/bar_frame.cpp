@@ -181,7 +181,7 @@ void BarFrame::DestroyDockBars()
 void BarFrame::EnableDocking(DWORD sides)
 {
     for (const DockSide& side : dockSides) {
-        if (!(side.style & sides & BarStyle::AlignAny) || GetControlBar(side.id))
+        if (!(side.style & sides & BarAlignAny) || GetControlBar(side.id))
             continue;
         auto* dockBar = new DockBar(false);
         if (!dockBar->Create(this, side.style | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, side.id))

@@ -17,10 +17,10 @@ struct BorderFix {
 
 // The border lines that a docked bar draws, by its side and the border that it was given.
 constexpr BorderFix borderFixes[] = {
-    {BarStyle::AlignLeft | BarStyle::BorderRight, BarStyle::BorderTop | BarStyle::BorderBottom},
-    {BarStyle::AlignTop | BarStyle::BorderBottom, BarStyle::BorderTop},
-    {BarStyle::AlignRight | BarStyle::BorderLeft, BarStyle::BorderTop | BarStyle::BorderBottom},
-    {BarStyle::AlignBottom | BarStyle::BorderTop, BarStyle::BorderBottom},
+    {BarAlignLeft | BarBorderRight, BarBorderTop | BarBorderBottom},
+    {BarAlignTop | BarBorderBottom, BarBorderTop},
+    {BarAlignRight | BarBorderLeft, BarBorderTop | BarBorderBottom},
+    {BarAlignBottom | BarBorderTop, BarBorderBottom},
 };
 
 constexpr int borderLine = 2;
@@ -104,18 +104,18 @@ RECT ControlBar::FloatFrameRect(POINT screenPoint)
 
 DWORD ControlBar::GetBarStyle() const
 {
-    return (style & (BarStyle::AlignAny | BarStyle::BorderAny)) | (GetWindowLongA(hwnd, GWL_STYLE) & WS_VISIBLE);
+    return (style & (BarAlignAny | BarBorderAny)) | (GetWindowLongA(hwnd, GWL_STYLE) & WS_VISIBLE);
 }
 
 void ControlBar::CalcInsideRect(RECT& rect, bool horizontal) const
 {
-    if (style & BarStyle::BorderLeft)
+    if (style & BarBorderLeft)
         rect.left += borderLine;
-    if (style & BarStyle::BorderTop)
+    if (style & BarBorderTop)
         rect.top += borderLine;
-    if (style & BarStyle::BorderRight)
+    if (style & BarBorderRight)
         rect.right -= borderLine;
-    if (style & BarStyle::BorderBottom)
+    if (style & BarBorderBottom)
         rect.bottom -= borderLine;
     if (horizontal) {
         rect.left += leadBorder;
@@ -132,18 +132,18 @@ void ControlBar::CalcInsideRect(RECT& rect, bool horizontal) const
 
 void ControlBar::DrawBorders(DeviceContext& dc, const RECT& rect) const
 {
-    if (!(style & BarStyle::BorderAny))
+    if (!(style & BarBorderAny))
         return;
     RECT outer = rect;
     RECT inner = rect;
-    const bool threeD = style & BarStyle::Border3D;
+    const bool threeD = style & BarBorder3D;
     if (threeD) {
         --outer.right;
         --outer.bottom;
     }
-    if (style & BarStyle::BorderTop)
+    if (style & BarBorderTop)
         inner.top += borderLine;
-    if (style & BarStyle::BorderBottom)
+    if (style & BarBorderBottom)
         inner.bottom -= borderLine;
 
     struct Line {
@@ -152,16 +152,16 @@ void ControlBar::DrawBorders(DeviceContext& dc, const RECT& rect) const
     };
     const int innerHeight = Height(inner);
     const Line shadows[] = {
-        {BarStyle::BorderLeft, 0, inner.top, 1, innerHeight},
-        {BarStyle::BorderTop, 0, 0, rect.right, 1},
-        {BarStyle::BorderRight, outer.right, inner.top, -1, innerHeight},
-        {BarStyle::BorderBottom, 0, outer.bottom, rect.right, -1},
+        {BarBorderLeft, 0, inner.top, 1, innerHeight},
+        {BarBorderTop, 0, 0, rect.right, 1},
+        {BarBorderRight, outer.right, inner.top, -1, innerHeight},
+        {BarBorderBottom, 0, outer.bottom, rect.right, -1},
     };
     const Line highlights[] = {
-        {BarStyle::BorderLeft, 1, inner.top, 1, innerHeight},
-        {BarStyle::BorderTop, 0, 1, rect.right, 1},
-        {BarStyle::BorderRight, rect.right, inner.top, -1, innerHeight},
-        {BarStyle::BorderBottom, 0, rect.bottom, rect.right, -1},
+        {BarBorderLeft, 1, inner.top, 1, innerHeight},
+        {BarBorderTop, 0, 1, rect.right, 1},
+        {BarBorderRight, rect.right, inner.top, -1, innerHeight},
+        {BarBorderBottom, 0, rect.bottom, rect.right, -1},
     };
     const auto draw = [&](std::span<const Line> lines, COLORREF colour) {
         for (const Line& line : lines)
@@ -184,12 +184,12 @@ void ControlBar::PaintBorders()
 
 void ControlBar::FixBorders()
 {
-    if (style & BarStyle::Border3D)
+    if (style & BarBorder3D)
         return;
-    const DWORD given = style & (BarStyle::AlignAny | BarStyle::BorderAny);
+    const DWORD given = style & (BarAlignAny | BarBorderAny);
     for (const BorderFix& fix : borderFixes) {
         if (given == fix.from) {
-            style = (style & ~BarStyle::BorderAny) | fix.borders | BarStyle::Border3D;
+            style = (style & ~BarBorderAny) | fix.borders | BarBorder3D;
             return;
         }
     }
@@ -258,19 +258,19 @@ void ControlBar::OnBarLayout(WINMSG& msg)
     auto& record = *reinterpret_cast<BarLayoutRecord*>(msg.lParam);
     msg.Answer(0);
     const DWORD barStyle = GetBarStyle();
-    if (!(barStyle & WS_VISIBLE) || !(barStyle & BarStyle::AlignAny))
+    if (!(barStyle & WS_VISIBLE) || !(barStyle & BarAlignAny))
         return;
 
     RECT rect = record.rect;
     const SIZE available{Width(rect), Height(rect)};
-    SIZE size = CalcFixedLayout(record.stretch, barStyle & BarStyle::Horizontal);
+    SIZE size = CalcFixedLayout(record.stretch, barStyle & BarHorizontal);
     size.cx = std::min(size.cx, available.cx);
     size.cy = std::min(size.cy, available.cy);
 
-    if (barStyle & BarStyle::Horizontal) {
+    if (barStyle & BarHorizontal) {
         record.total.cy += size.cy;
         record.total.cx = std::max(record.total.cx, size.cx);
-        if (barStyle & BarStyle::AlignTop) {
+        if (barStyle & BarAlignTop) {
             record.rect.top += size.cy;
         } else {
             rect.top = rect.bottom - size.cy;
@@ -279,7 +279,7 @@ void ControlBar::OnBarLayout(WINMSG& msg)
     } else {
         record.total.cx += size.cx;
         record.total.cy = std::max(record.total.cy, size.cy);
-        if (barStyle & BarStyle::AlignLeft) {
+        if (barStyle & BarAlignLeft) {
             record.rect.left += size.cx;
         } else {
             rect.left = rect.right - size.cx;

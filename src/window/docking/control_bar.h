@@ -11,24 +11,22 @@ class DockBar;
 class DragTracker;
 
 // The bar style word. The same bits give the allowed sides and PROP:Dock, PROP:Docked.
-namespace BarStyle {
-constexpr DWORD AlignLeft = 0x1;
-constexpr DWORD AlignTop = 0x2;
-constexpr DWORD AlignRight = 0x4;
-constexpr DWORD AlignBottom = 0x8;
-constexpr DWORD Float = 0x10; // only among the allowed sides
-constexpr DWORD BorderLeft = 0x100;
-constexpr DWORD BorderTop = 0x200;
-constexpr DWORD BorderRight = 0x400;
-constexpr DWORD BorderBottom = 0x800;
-constexpr DWORD Border3D = 0x8000;
+constexpr DWORD BarAlignLeft = 0x1;
+constexpr DWORD BarAlignTop = 0x2;
+constexpr DWORD BarAlignRight = 0x4;
+constexpr DWORD BarAlignBottom = 0x8;
+constexpr DWORD BarFloat = 0x10; // only among the allowed sides
+constexpr DWORD BarBorderLeft = 0x100;
+constexpr DWORD BarBorderTop = 0x200;
+constexpr DWORD BarBorderRight = 0x400;
+constexpr DWORD BarBorderBottom = 0x800;
+constexpr DWORD BarBorder3D = 0x8000;
 
-constexpr DWORD AlignAny = 0xF;
-constexpr DWORD Horizontal = AlignTop | AlignBottom;
-constexpr DWORD Vertical = AlignLeft | AlignRight;
-constexpr DWORD BorderAny = 0xF00;
-constexpr DWORD Sides = 0x1F;
-} // namespace BarStyle
+constexpr DWORD BarAlignAny = 0xF;
+constexpr DWORD BarHorizontal = BarAlignTop | BarAlignBottom;
+constexpr DWORD BarVertical = BarAlignLeft | BarAlignRight;
+constexpr DWORD BarBorderAny = 0xF00;
+constexpr DWORD BarSides = 0x1F;
 
 // Passed in lParam of BarLayoutMsg.
 struct BarLayoutRecord {

@@ -66,7 +66,7 @@ SIZE DockBar::CalcFixedLayout(bool stretch, bool horizontal)
         if (bar) {
             if (!bar->IsVisible() && !floating)
                 continue;
-            const SIZE size = bar->CalcFixedLayout(false, bar->style & BarStyle::Horizontal);
+            const SIZE size = bar->CalcFixedLayout(false, bar->style & BarHorizontal);
             RECT rect{pt.x, pt.y, pt.x + size.cx, pt.y + size.cy};
             const RECT current = RectInParent(bar->hwnd);
             const bool sameSize = Width(current) == size.cx && Height(current) == size.cy;
@@ -124,7 +124,7 @@ SIZE DockBar::CalcFixedLayout(bool stretch, bool horizontal)
 
 int DockBar::Insert(ControlBar& bar, const RECT& rect, POINT middle)
 {
-    const bool horizontal = style & BarStyle::Horizontal;
+    const bool horizontal = style & BarHorizontal;
     int after = 0;
     int extent = 0;
     int total = 0;
@@ -162,7 +162,7 @@ void DockBar::DockControlBar(ControlBar& bar, const RECT* drop)
         return;
     if (GetParent(bar.hwnd) != hwnd)
         SetParent(bar.hwnd, hwnd);
-    bar.style = (bar.style & ~BarStyle::AlignAny) | (style & BarStyle::AlignAny) | BarStyle::BorderAny;
+    bar.style = (bar.style & ~BarAlignAny) | (style & BarAlignAny) | BarBorderAny;
     BarFrame* frame = GetDockingFrame();
 
     RECT rect{-overlap, -overlap, 0, 0};
@@ -215,7 +215,7 @@ void DockBar::RemoveControlBar(ControlBar& bar, int skip)
 void DockBar::OnNcCalcSize(WINMSG& msg)
 {
     RECT insets{};
-    CalcInsideRect(insets, style & BarStyle::Horizontal);
+    CalcInsideRect(insets, style & BarHorizontal);
     auto* rect = reinterpret_cast<RECT*>(msg.lParam);
     rect->left += insets.left;
     rect->top += insets.top;
@@ -233,7 +233,7 @@ void DockBar::OnNcPaint(WINMSG& msg)
 void DockBar::OnWindowPosChanging(WINMSG& msg)
 {
     const DWORD kept = style;
-    style &= ~BarStyle::BorderAny;
+    style &= ~BarBorderAny;
     Default(msg);
     style = kept;
 }
@@ -257,9 +257,9 @@ void DockBar::OnPaint(WINMSG& msg)
 void BarFrame::DockControlBar(ControlBar& bar, DockBar* dockBar, const RECT* drop)
 {
     if (!dockBar) {
-        const DWORD alignment = bar.style & BarStyle::AlignAny;
+        const DWORD alignment = bar.style & BarAlignAny;
         const auto side = std::ranges::find_if(
-            dockSides, [alignment](const DockSide& entry) { return (entry.style & BarStyle::AlignAny) == alignment; });
+            dockSides, [alignment](const DockSide& entry) { return (entry.style & BarAlignAny) == alignment; });
         if (side != std::end(dockSides))
             dockBar = static_cast<DockBar*>(GetControlBar(side->id));
     }

@@ -16,13 +16,13 @@ struct DockSide {
 
 // The dock bars of a frame, in the order in which they are made and found.
 inline constexpr DockSide dockSides[] = {
-    {DockBarTopId, BarStyle::AlignTop | BarStyle::BorderBottom},
-    {DockBarBottomId, BarStyle::AlignBottom | BarStyle::BorderTop},
-    {DockBarLeftId, BarStyle::AlignLeft | BarStyle::BorderRight},
-    {DockBarRightId, BarStyle::AlignRight | BarStyle::BorderLeft},
+    {DockBarTopId, BarAlignTop | BarBorderBottom},
+    {DockBarBottomId, BarAlignBottom | BarBorderTop},
+    {DockBarLeftId, BarAlignLeft | BarBorderRight},
+    {DockBarRightId, BarAlignRight | BarBorderLeft},
 };
 
-constexpr DWORD FloatingDockBarStyle = WS_CHILD | WS_VISIBLE | BarStyle::AlignTop;
+constexpr DWORD FloatingDockBarStyle = WS_CHILD | WS_VISIBLE | BarAlignTop;
 
 class DockBar : public ControlBar {
 public:

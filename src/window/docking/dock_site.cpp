@@ -65,7 +65,7 @@ void Enable(DockSiteRecord& record, HWND frame, HWND client)
 
     record.site = site;
     record.client = clientObject;
-    SendMessageA(frame, EnableDockingMsg, 0, BarStyle::AlignAny);
+    SendMessageA(frame, EnableDockingMsg, 0, BarAlignAny);
     site->DelayRecalcLayout();
 }
 

@@ -36,22 +36,23 @@ void RegisterClasses()
     RegisterClassA(&bar);
 }
 
-void StartDocking()
+const LibraryInit init{
+    {.priority = InitPriority::Default, .processInit = DockFrame::Init, .processTerm = DockFrame::Term}};
+
+} // namespace
+
+void DockFrame::Init()
 {
     DetectShell(GetVersion());
     RegisterClasses();
 }
 
-void StopDocking()
+void DockFrame::Term()
 {
     ReleaseSmallCaption();
     UnregisterClassA(MiniFrameClass, Instance());
     UnregisterClassA(DockBarClass, Instance());
 }
-
-const LibraryInit init{{.priority = InitPriority::Default, .processInit = StartDocking, .processTerm = StopDocking}};
-
-} // namespace
 
 CriticalSection& DockingLock()
 {

@@ -18,7 +18,16 @@ constexpr UINT EnableDockingMsg = 0x36B; // lParam: the sides that get dock bars
 inline constexpr const char* MiniFrameClass = "MiniToolbar";
 inline constexpr const char* DockBarClass = "WCMorDockBar";
 
-class DockWindow : public GdiWrapperBase {
+// The docking framework's start and end with the library.
+namespace DockFrame {
+void Init();
+void Term();
+} // namespace DockFrame
+
+// The root of the framework's objects, shared with the GDI holders.
+using DockObject = GdiWrapperBase;
+
+class DockWindow : public DockObject {
 public:
     DockWindow() = default;
     DockWindow(const DockWindow&) = delete;

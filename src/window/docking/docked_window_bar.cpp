@@ -57,10 +57,10 @@ struct DockedPlace {
 };
 
 constexpr DockedPlace dockedPlaces[] = {
-    {BarStyle::AlignTop, DockBarTopId},
-    {BarStyle::AlignLeft, DockBarLeftId},
-    {BarStyle::AlignBottom, DockBarBottomId},
-    {BarStyle::AlignRight, DockBarRightId},
+    {BarAlignTop, DockBarTopId},
+    {BarAlignLeft, DockBarLeftId},
+    {BarAlignBottom, DockBarBottomId},
+    {BarAlignRight, DockBarRightId},
 };
 
 } // namespace
@@ -104,10 +104,10 @@ void DockedWindowBar::Attach(HWND popup, HWND content)
     verticalSize = horizontalSize = {};
     autoDelete = 1;
     floatingFrame = nullptr;
-    style = static_cast<DWORD>(GetWindowLongA(content, GWL_STYLE)) | BarStyle::Border3D;
+    style = static_cast<DWORD>(GetWindowLongA(content, GWL_STYLE)) | BarBorder3D;
     FixBorders();
     ModifyStyle(content, 0, WS_CLIPSIBLINGS);
-    allowedSides = BarStyle::Sides;
+    allowedSides = BarSides;
 }
 
 void DockedWindowBar::SetSizes(std::span<const SIZE> sizes)
@@ -152,18 +152,18 @@ void DockedWindowBar::AttachToDockSite(WindowDockSite& site)
 int DockedWindowBar::GetProperty(int prop) const
 {
     if (prop == Prop::Dock)
-        return static_cast<int>(allowedSides & BarStyle::Sides);
+        return static_cast<int>(allowedSides & BarSides);
     if (prop != Prop::Docked)
         return 0;
     if (IsFloating())
-        return BarStyle::Float;
-    return dockBar ? static_cast<int>(dockBar->style & BarStyle::AlignAny) : 0;
+        return BarFloat;
+    return dockBar ? static_cast<int>(dockBar->style & BarAlignAny) : 0;
 }
 
 void DockedWindowBar::SetProperty(int prop, int value)
 {
     if (prop == Prop::Dock) {
-        EnableDocking(static_cast<DWORD>(value) & BarStyle::Sides);
+        EnableDocking(static_cast<DWORD>(value) & BarSides);
         return;
     }
     if (prop != Prop::Docked || !dockSite)
@@ -233,7 +233,7 @@ void DockedWindowBar::SetPosition(const WindowPlace& place)
         rect.top = ScaleY(ownerWindow, place.y);
     rect.right = rect.left + width;
     rect.bottom = rect.top + height;
-    (dockBar->style & BarStyle::Horizontal ? horizontalSize : verticalSize) = {width, height};
+    (dockBar->style & BarHorizontal ? horizontalSize : verticalSize) = {width, height};
 
     InflateRect(&rect, frameBorder, frameBorder);
     rect = Mapped(rect, dockBar->hwnd, nullptr);

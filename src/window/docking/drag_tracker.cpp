@@ -54,7 +54,7 @@ void DragTracker::StartDrag(HWND window, POINT point)
         DispatchMessageA(&paint);
 
     allowed = bar.allowedSides;
-    startAlignment = bar.style & BarStyle::AlignAny;
+    startAlignment = bar.style & BarAlignAny;
     lastRect = {};
     lastSize = {};
     lastDithered = false;
@@ -189,23 +189,23 @@ DWORD DragTracker::CanDock() const
 {
     if (!dockSite)
         return 0;
-    const bool horizontal = startAlignment & BarStyle::Horizontal;
-    const DWORD withoutVertical = allowed & ~BarStyle::Vertical;
-    const DWORD withoutHorizontal = allowed & ~BarStyle::Horizontal;
+    const bool horizontal = startAlignment & BarHorizontal;
+    const DWORD withoutVertical = allowed & ~BarVertical;
+    const DWORD withoutHorizontal = allowed & ~BarHorizontal;
     DWORD side = 0;
-    if (horizontal && (allowed & BarStyle::Horizontal))
+    if (horizontal && (allowed & BarHorizontal))
         side = dockSite->CanDockBar(horizontalRect, withoutVertical, nullptr);
-    else if (allowed & BarStyle::Vertical)
+    else if (allowed & BarVertical)
         side = dockSite->CanDockBar(verticalRect, withoutHorizontal, nullptr);
     if (side)
         return side;
-    if (allowed & BarStyle::Horizontal) {
+    if (allowed & BarHorizontal) {
         const DWORD a = dockSite->CanDockBar(verticalRect, withoutVertical, nullptr);
         const DWORD b = dockSite->CanDockBar(horizontalRect, withoutVertical, nullptr);
         if (a == b && b)
             return b;
     }
-    if (allowed & BarStyle::Vertical) {
+    if (allowed & BarVertical) {
         const DWORD a = dockSite->CanDockBar(horizontalRect, withoutHorizontal, nullptr);
         const DWORD b = dockSite->CanDockBar(verticalRect, withoutHorizontal, nullptr);
         if (a == b && b)
@@ -219,9 +219,9 @@ void DragTracker::DrawFocusRect(bool erase)
     SIZE size{1, 1};
     RECT rect{};
     HBRUSH brush = OutlineBrush();
-    if (dockSide & BarStyle::Horizontal) {
+    if (dockSide & BarHorizontal) {
         rect = horizontalRect;
-    } else if (dockSide & BarStyle::Vertical) {
+    } else if (dockSide & BarVertical) {
         rect = verticalRect;
     } else {
         size = {GetSystemMetrics(SM_CXFRAME) - 1, GetSystemMetrics(SM_CYFRAME) - 1};
@@ -254,10 +254,10 @@ void DragTracker::EndDrag()
 DockBar* DragTracker::GetDockBar() const
 {
     DockBar* found = nullptr;
-    if (dockSide & BarStyle::Horizontal)
-        dockSite->CanDockBar(horizontalRect, dockSide & ~BarStyle::Vertical, &found);
-    else if (dockSide & BarStyle::Vertical)
-        dockSite->CanDockBar(verticalRect, dockSide & ~BarStyle::Horizontal, &found);
+    if (dockSide & BarHorizontal)
+        dockSite->CanDockBar(horizontalRect, dockSide & ~BarVertical, &found);
+    else if (dockSide & BarVertical)
+        dockSite->CanDockBar(verticalRect, dockSide & ~BarHorizontal, &found);
     return found;
 }
 
@@ -265,17 +265,17 @@ void DragTracker::EndDragDock()
 {
     EndDrag();
     if (dockSide) {
-        const RECT& drop = (dockSide & BarStyle::Vertical) ? verticalRect : horizontalRect;
+        const RECT& drop = (dockSide & BarVertical) ? verticalRect : horizontalRect;
         dockSite->DockControlBar(bar, GetDockBar(), &drop);
         PostMessageA(dockSite->hwnd, RecalcFrameMsg, 0, 0);
-    } else if (allowed & BarStyle::Float) {
+    } else if (allowed & BarFloat) {
         dockSite->FloatControlBarAt(bar, true, {floatingRect.left, floatingRect.top});
     }
 }
 
 DWORD BarFrame::CanDockBar(const RECT& rect, DWORD sides, DockBar** found) const
 {
-    sides &= BarStyle::AlignAny;
+    sides &= BarAlignAny;
     if (found)
         *found = nullptr;
     for (selement* element : bars) {

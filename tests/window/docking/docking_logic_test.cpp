@@ -32,7 +32,7 @@ public:
 class PlainBar : public ControlBar {};
 
 struct TopFrame {
-    explicit TopFrame(DWORD sides = BarStyle::AlignAny, int width = 800, int height = 600)
+    explicit TopFrame(DWORD sides = BarAlignAny, int width = 800, int height = 600)
     {
         frame->CreateEx(0, MiniFrameClass, "Frame", WS_OVERLAPPED | WS_CLIPCHILDREN, 0, 0, width, height, nullptr,
                         nullptr, nullptr);
@@ -48,7 +48,7 @@ struct TopFrame {
 
 ControlBar& MakeBar(ControlBar& bar, const TopFrame& top, DWORD style = WS_VISIBLE)
 {
-    bar.style = BarStyle::AlignTop;
+    bar.style = BarAlignTop;
     EXPECT_TRUE(bar.Create(DockBarClass, nullptr, style, 0, top.frame, RECT{0, 0, 10, 10}));
     return bar;
 }
@@ -176,7 +176,7 @@ TEST(ControlBarLayout, ABarCutsItsStripOffTheRecordAndAHiddenOrUnalignedOneTakes
     EXPECT_EQ(InParent(tall).left, 0) << "a query moves nothing";
     EXPECT_EQ(InParent(tall).right, 10);
 
-    tall.style = BarStyle::AlignBottom;
+    tall.style = BarAlignBottom;
     record = {nullptr, {0, 0, 100, 100}, {0, 0}, FALSE};
     SendMessageA(tall.hwnd, BarLayoutMsg, 0, reinterpret_cast<LPARAM>(&record));
     EXPECT_EQ(record.rect.bottom, 60);
@@ -221,7 +221,7 @@ TEST(ControlBarLayout, FixBordersTurnsTheGivenBorderIntoTheDrawnOnesOnce)
 TEST(ControlBarLayout, InsideRectTakesTheBorderLinesAndTheBordersAlongAndAcross)
 {
     PlainBar bar;
-    bar.style = BarStyle::BorderLeft | BarStyle::BorderBottom;
+    bar.style = BarBorderLeft | BarBorderBottom;
     RECT horizontal{0, 0, 100, 50};
     bar.CalcInsideRect(horizontal, true);
     EXPECT_TRUE(EqualRect(&horizontal, std::array{RECT{8, 1, 94, 47}}.data()));
@@ -240,7 +240,7 @@ TEST(ControlBarLayout, ThreeDimensionalBordersAreAShadowLineAndAHighlightLine)
     const COLORREF paper = RGB(1, 2, 3);
     dc.FillSolidRect(0, 0, 20, 10, paper);
     PlainBar bar;
-    bar.style = BarStyle::BorderAny | BarStyle::Border3D;
+    bar.style = BarBorderAny | BarBorder3D;
     bar.DrawBorders(dc, {0, 0, 20, 10});
 
     const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
@@ -329,13 +329,13 @@ TEST(DockBarRows, AHiddenBarTakesNoRoomInADockedDockBarButDoesInAFloatingOne)
 
 TEST(BarFrameLayout, TheDockBarsAreMadeOnlyForTheSidesAskedFor)
 {
-    const TopFrame top{BarStyle::AlignLeft | BarStyle::AlignRight};
+    const TopFrame top{BarAlignLeft | BarAlignRight};
     EXPECT_FALSE(top.Side(DockBarTopId));
     EXPECT_FALSE(top.Side(DockBarBottomId));
     DockBar* left = top.Side(DockBarLeftId);
     ASSERT_TRUE(left);
     ASSERT_TRUE(top.Side(DockBarRightId));
-    top.frame->EnableDocking(BarStyle::AlignAny);
+    top.frame->EnableDocking(BarAlignAny);
     EXPECT_TRUE(top.Side(DockBarTopId));
     EXPECT_TRUE(top.Side(DockBarBottomId));
     EXPECT_EQ(top.Side(DockBarLeftId), left);
@@ -431,16 +431,16 @@ TEST(DragDecision, AtACornerTopWinsAndAnEmptyDockBarIsAStripAlongItsEdge)
     top.frame->RecalcLayout(nullptr, false);
     DockBar* found = nullptr;
     const RECT corner{client.left - 5, client.top - 5, client.left + 5, client.top + 5};
-    EXPECT_EQ(top.frame->CanDockBar(corner, BarStyle::AlignAny, &found), BarStyle::AlignTop);
+    EXPECT_EQ(top.frame->CanDockBar(corner, BarAlignAny, &found), BarAlignTop);
     EXPECT_EQ(found, top.Side(DockBarTopId));
-    EXPECT_EQ(top.frame->CanDockBar(corner, BarStyle::Vertical, &found), BarStyle::AlignLeft);
+    EXPECT_EQ(top.frame->CanDockBar(corner, BarVertical, &found), BarAlignLeft);
     const RECT middle{client.left + 100, client.top + 100, client.left + 150, client.top + 150};
-    EXPECT_EQ(top.frame->CanDockBar(middle, BarStyle::AlignAny, &found), 0u);
+    EXPECT_EQ(top.frame->CanDockBar(middle, BarAlignAny, &found), 0u);
     EXPECT_EQ(found, nullptr);
     const RECT nearRight{client.right - 10, client.top + 100, client.right - 1, client.top + 150};
-    EXPECT_EQ(top.frame->CanDockBar(nearRight, BarStyle::AlignAny, nullptr), 0u);
+    EXPECT_EQ(top.frame->CanDockBar(nearRight, BarAlignAny, nullptr), 0u);
     const RECT onRight{client.right - 10, client.top + 100, client.right + 1, client.top + 150};
-    EXPECT_EQ(top.frame->CanDockBar(onRight, BarStyle::AlignAny, nullptr), BarStyle::AlignRight);
+    EXPECT_EQ(top.frame->CanDockBar(onRight, BarAlignAny, nullptr), BarAlignRight);
 }
 
 // ---- Docked windows ----
@@ -454,7 +454,7 @@ TEST(DockedWindowSizes, TheSmallestHeightAndWidthInTheListGiveTheDockedSizes)
     EXPECT_EQ(bar.horizontalSize.cy, 24);
     EXPECT_EQ(bar.verticalSize.cx, 60);
     EXPECT_EQ(bar.verticalSize.cy, 200);
-    bar.style = BarStyle::AlignTop;
+    bar.style = BarAlignTop;
     const SIZE docked = bar.CalcDynamicSize(true);
     EXPECT_EQ(docked.cx, 124);
     EXPECT_EQ(docked.cy, 28);
