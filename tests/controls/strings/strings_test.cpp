@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -129,6 +130,34 @@ TEST(Prompt, TheLastInTabOrderPassesTheFocusToTheFirst)
     HWND focus = nullptr;
     Play({[&] { SetFocus(HwndOf(window, 2)); }, [] { user::Press(Key::Alt | 'L'); }, [&] { focus = GetFocus(); }});
     EXPECT_EQ(focus, HwndOf(window, 1));
+}
+
+// The thread's tip window while it shows.
+BOOL CALLBACK NoteShownTip(HWND window, LPARAM found)
+{
+    char name[64]{};
+    GetClassNameA(window, name, sizeof name);
+    if (!IsWindowVisible(window) || !std::string_view(name).starts_with("MorToolTip"))
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+TEST(Prompt, ItsTipShowsWithoutMovingTheFocus)
+{
+    std::array<char, 6> name{};
+    name.fill(' ');
+    const Opened window{Dialog(Button("OK", Feq(1), At(10, 10, 80, 24)), Prompt("&Name:", Feq(2), At(10, 50, 60, 20)),
+                               Entry("@s5", Feq(3), At(80, 50, 100, 22), Use(name)))};
+    // A compiled label has no tip; the program gives it one.
+    Set(2, Prop::Tip, "Who it is");
+    HWND tip = nullptr;
+    Play({[&] { SetFocus(HwndOf(window, 1)); }, [&] { user::MoveTo(user::PointIn(HwndOf(window, 2), 3, 3)); },
+          [&] { user::MoveTo(user::CentreOf(HwndOf(window, 2))); }, Until([&] {
+              return EnumThreadWindows(GetCurrentThreadId(), NoteShownTip, reinterpret_cast<LPARAM>(&tip)), tip;
+          })});
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(GetFocus(), HwndOf(window, 1));
 }
 
 TEST(Prompt, InsideAGroupItPassesTheFocusToTheControlAfterIt)
