@@ -176,7 +176,12 @@ private:
     void PlaceBand(BandPtr record);
 
     // Pages.
-    void EmitBand(bool& drawnOnPage, bool& newPieceOut);
+    // The records that a keep-with-next chain holds together at the top of the page; false when the page is full.
+    bool EmitKeptChain(int& used, bool& drawnOnPage);
+    // How many of the pending records go on the rest of the page without cutting a chain that is still open.
+    std::size_t CountThatFit(int used, bool drawnOnPage) const;
+    int PageHeightOf(const BandRecord& record, bool drawnOnPage) const;
+    void EmitBand(bool& drawnOnPage);
     void StartPage(const BandRecord& first);
     void FinishPage(bool drawnOnPage);
     void StartJob();

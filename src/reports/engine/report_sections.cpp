@@ -2,6 +2,7 @@
 #include "reports/engine/report_sections.h"
 
 #include "controls/common/report_flow.h"
+#include "foundation/support/owned.h"
 #include "images/comments/meta_comments.h"
 #include "reports/engine/report.h"
 #include "reports/engine/smart_string.h"
@@ -42,13 +43,14 @@ Metafile FillBackground(HMETAFILE source, COLORREF colour, RECT area)
     const HDC dc = CreateMetaFileA(nullptr);
     if (!dc)
         return Metafile{source};
-    SaveDC(dc);
-    const HBRUSH brush = CreateSolidBrush(colour);
-    SetBkColor(dc, colour);
-    FillRect(dc, &area, brush);
-    RestoreDC(dc, -1);
+    {
+        const Owned<HBRUSH> brush{CreateSolidBrush(colour)};
+        SaveDC(dc);
+        SetBkColor(dc, colour);
+        FillRect(dc, &area, brush.get());
+        RestoreDC(dc, -1);
+    }
     PlayMetaFile(dc, source);
-    DeleteObject(brush);
     DeleteMetaFile(source);
     return Metafile{CloseMetaFile(dc)};
 }

@@ -135,13 +135,12 @@ void report::StartPage(const BandRecord& first)
         DrawBand(*this, pageHeader, first.pageHeader.get(), OwnPosition(*pageHeader), false);
 }
 
-void report::EmitBand(bool& drawnOnPage, bool& newPieceOut)
+void report::EmitBand(bool& drawnOnPage)
 {
     BandPtr record = std::move(pending.front());
     pending.pop_front();
     if (!record->Is(BandRecord::BreakFooter) && (record->width == 0 || record->height == 0)) {
         ApplyTallies(record->pendingTallies);
-        newPieceOut = false;
         return;
     }
     if (!drawnOnPage) {
@@ -185,20 +184,17 @@ void report::EmitBand(bool& drawnOnPage, bool& newPieceOut)
             nextPosition.y += newPiece ? record->heightWithHeader : record->height;
         }
     }
-    newPieceOut = newPiece;
     currentRecord = std::move(record);
 }
 
-void report::OutputPage()
+int report::PageHeightOf(const BandRecord& record, bool drawnOnPage) const
 {
-    nextPosition = {pageArea.left, pageArea.top};
-    int used = 0;
-    bool drawnOnPage = false;
-    state = PageSelected() ? state & ~Discarding : state | Discarding;
-    const auto heightOf = [&](const BandRecord& record) {
-        return drawnOnPage ? record.height : record.heightWithHeader;
-    };
+    // The first record of a page brings its LIST header with it.
+    return drawnOnPage ? record.height : record.heightWithHeader;
+}
 
+bool report::EmitKeptChain(int& used, bool& drawnOnPage)
+{
     std::array<KeepLevel, maxDepth + 1> levels{};
     int depth = 0;
     while (!pending.empty()) {
@@ -213,14 +209,13 @@ void report::OutputPage()
         levels[depth].keep = std::max(levels[depth].keep, record.withNext);
         const bool sharesLine = record.Is(BandRecord::SharesLine);
         if (!record.Is(BandRecord::Absolute)) {
-            const int height = heightOf(record);
+            const int height = PageHeightOf(record, drawnOnPage);
             if (used != 0 && used + height > pageHeight)
-                return FinishPage(drawnOnPage);
+                return false;
             if (!sharesLine)
                 used += height;
         }
-        bool newPiece = false;
-        EmitBand(drawnOnPage, newPiece);
+        EmitBand(drawnOnPage);
         bool kept = false;
         for (int level = 0; level <= depth; ++level) {
             if (levels[level].keep != 0) {
@@ -231,15 +226,18 @@ void report::OutputPage()
         if (!kept && !sharesLine)
             break;
     }
+    return true;
+}
 
-    // Look ahead without drawing: a chain that is still open when the page is full moves to the next page whole.
-    levels = {};
-    depth = 0;
+std::size_t report::CountThatFit(int used, bool drawnOnPage) const
+{
+    std::array<KeepLevel, maxDepth + 1> levels{};
+    int depth = 0;
     std::size_t stop = pending.size();
     for (std::size_t index = 0; index < pending.size(); ++index) {
         const BandRecord& record = *pending[index];
         if (!record.Is(BandRecord::Absolute)) {
-            const int height = heightOf(record);
+            const int height = PageHeightOf(record, drawnOnPage);
             if (used + height > pageHeight) {
                 stop = index;
                 break;
@@ -262,16 +260,24 @@ void report::OutputPage()
         }
         levels[depth].keep = std::max(levels[depth].keep, record.withNext);
     }
-    std::size_t count = stop;
+    // A chain that is still open when the page is full moves to the next page whole.
     for (int level = 0; level <= depth; ++level) {
-        if (levels[level].keep != 0) {
-            count = levels[level].mark;
-            break;
-        }
+        if (levels[level].keep != 0)
+            return levels[level].mark;
     }
-    for (std::size_t emitted = 0; emitted < count && !pending.empty(); ++emitted) {
-        bool newPiece = false;
-        EmitBand(drawnOnPage, newPiece);
+    return stop;
+}
+
+void report::OutputPage()
+{
+    nextPosition = {pageArea.left, pageArea.top};
+    state = PageSelected() ? state & ~Discarding : state | Discarding;
+    int used = 0;
+    bool drawnOnPage = false;
+    if (EmitKeptChain(used, drawnOnPage)) {
+        const std::size_t count = CountThatFit(used, drawnOnPage);
+        for (std::size_t emitted = 0; emitted < count && !pending.empty(); ++emitted)
+            EmitBand(drawnOnPage);
     }
     FinishPage(drawnOnPage);
 }

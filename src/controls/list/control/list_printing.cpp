@@ -1,5 +1,6 @@
 // A LIST in a report prints as a table: its header once where it stands on a page, and a row for every band printed.
 #include "controls/list/control/list_control.h"
+#include "foundation/support/owned.h"
 #include "images/comments/meta_comments.h"
 #include "window/support/rectangles.h"
 
@@ -12,13 +13,9 @@ public:
     explicit BlackFrame(HDC dc) : dc{dc}, pen{CreatePen(PS_SOLID, 1, 0)}
     {
         SaveDC(dc);
-        SelectObject(dc, pen);
+        SelectObject(dc, pen.get());
     }
-    ~BlackFrame()
-    {
-        RestoreDC(dc, -1);
-        DeleteObject(pen);
-    }
+    ~BlackFrame() { RestoreDC(dc, -1); }
     BlackFrame(const BlackFrame&) = delete;
     BlackFrame& operator=(const BlackFrame&) = delete;
 
@@ -30,7 +27,7 @@ public:
 
 private:
     HDC dc;
-    HPEN pen;
+    Owned<HPEN> pen;
 };
 
 void SelectListFont(HWND list, HDC dc)
