@@ -127,8 +127,7 @@ Menu::Menu(const Dmenu* record, FieldCreator& creator) : MenuItem(record, creato
     data.menuFlags &= ~MF_SEPARATOR;
     data.Set(ItemFlag::Separator, false);
     CreateHandle();
-    if (MenuContainer* parent = Container())
-        registeredBar = parent->TopBar();
+    RegisterWithBar();
     if (record && record->children)
         creator.CreateMenuChildrenWithAtoms(this, record->children.get(), message.c_str(), help.c_str());
 }
@@ -136,8 +135,7 @@ Menu::Menu(const Dmenu* record, FieldCreator& creator) : MenuItem(record, creato
 Menu::Menu(const Menu& source, FieldCreator& creator) : MenuItem(source, creator), MenuContainer(*this, false)
 {
     CreateHandle();
-    if (MenuContainer* parent = Container())
-        registeredBar = parent->TopBar();
+    RegisterWithBar();
     const auto inList = std::exchange(creator.parentList, this);
     for (field* child : source.children()) {
         field* copy = creator.InitFromControl(child, this, 0);
@@ -153,6 +151,15 @@ Menu::~Menu()
     // A pop-up that no menu holds any more is not destroyed with one.
     if (handle && ::IsMenu(handle) && PositionInMenu() < 0)
         DestroyMenu(handle);
+}
+
+// The bar learns which of its menus holds the window list.
+void Menu::RegisterWithBar()
+{
+    if (const MenuContainer* parent = Container()) {
+        if (MenuBar* bar = parent->TopBar())
+            bar->RegisterMenu(*this);
+    }
 }
 
 field* Menu::Clone(FieldCreator& creator) const
@@ -268,8 +275,12 @@ void Menu::Rebuild(MenuBar& owner, int at)
     InsertMenuA(owner.handle, at, MF_BYPOSITION | EntryFlags(), EntryId(), EntryContent());
     ReinsertAll();
     owner.RegisterMenu(*this);
-    if (::IsMenu(old))
+    if (::IsMenu(old)) {
+        // The sub-menus now stand in the new pop-up too: take them out of the old one, lest they go with it.
+        while (GetMenuItemCount(old) > 0)
+            RemoveMenu(old, 0, MF_BYPOSITION);
         DestroyMenu(old);
+    }
     MenuMap::SetDirty(true);
 }
 

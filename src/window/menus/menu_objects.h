@@ -135,6 +135,9 @@ public:
     void Rebuild(MenuBar& owner, int at);
 
     MenuBar* registeredBar = nullptr; // the bar it registered with
+
+private:
+    void RegisterWithBar();
 };
 
 class MenuBar final : public property, public MenuContainer, public WindowMenuBar {

@@ -1,8 +1,12 @@
 #include "window/frame/frame_support.h"
 
+#include "support/window/properties.h"
+#include "window/attachments/menu_support.h"
+
 #include <morvane/field.h>
 #include <morvane/field_statements.h>
 #include <morvane/open_close.h>
+#include <morvane/properties.h>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +190,42 @@ TEST(MdiMenus, AnEntryThatTheFrameMakesAppearsOnceInTheBarThatAnMdiWindowShares)
     EXPECT_TRUE(PumpUntil([&] {
         return fileEntries() == std::vector<UINT>{Command(2), Command(-1)};
     })) << fileEntries().size();
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
+// The menu whose STD is the window list, given in the record or set at run time, is the one that the bar hands the MDI
+// client for its list; set back, the list goes and the menu keeps its own entries, a sub-menu among them.
+TEST(MdiMenus, TheWindowListCanBeGivenToAMenuAndTakenAway)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300),
+                                   MenuBar(SubMenu("&File", Feq(1), Std(StdAction::WindowList), Item("&Open", Feq(2))),
+                                           SubMenu("&Window", Feq(3), Item("&Tile", Feq(4)),
+                                                   SubMenu("&Arrange", Feq(5), Item("&Icons", Feq(6)))))),
+                       Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(10, 10, 200, 120))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    WindowMenuBar& bar = *ScreenOf(frame).menuBar;
+    const auto entry = [&](int at) { return GetSubMenu(GetMenu(frame->hwnd), at); };
+    EXPECT_EQ(bar.WindowListMenu(), entry(0));
+
+    Set(3, Prop::Std, StdAction::WindowList);
+    EXPECT_EQ(Get(3, Prop::Std), std::to_string(StdAction::WindowList));
+    EXPECT_EQ(bar.WindowListMenu(), entry(1));
+    Play({});
+    ASSERT_TRUE(IsMenu(GetSubMenu(entry(1), 1)));
+
+    Set(3, Prop::Std, 0);
+    Play({});
+    EXPECT_EQ(bar.WindowListMenu(), nullptr);
+    const HMENU rebuilt = entry(1);
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(CommandsOf(rebuilt), (std::vector<UINT>{Command(4), 0}));
+    const HMENU arrange = GetSubMenu(rebuilt, 1);
+    ASSERT_TRUE(IsMenu(arrange));
+    EXPECT_EQ(CommandsOf(arrange), (std::vector<UINT>{Command(6)}));
+    EXPECT_EQ(CommandsOf(entry(0)), (std::vector<UINT>{Command(2)}));
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
