@@ -385,9 +385,13 @@ MenuItemData* MenuMap::MakeOwnerDrawn(int at)
     MENUITEMINFOA changed{};
     changed.fMask = MIIM_FTYPE | MIIM_DATA;
     changed.fType = (entry.fType & ~MFT_BITMAP) | MFT_OWNERDRAW;
-    if (!data)
-        changed.fType = entry.fType | MFT_OWNERDRAW;
     changed.dwItemData = data ? reinterpret_cast<ULONG_PTR>(data) : NoItemData;
+    if (!data) {
+        // The system menu of a maximised child stays a bitmap entry, which only the old form of the type may say.
+        changed.fMask = MIIM_TYPE | MIIM_DATA;
+        changed.fType = entry.fType | MFT_OWNERDRAW;
+        changed.dwTypeData = entry.dwTypeData;
+    }
     SetItemInfo(at, changed);
     return data;
 }

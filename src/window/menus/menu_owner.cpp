@@ -22,7 +22,7 @@ namespace {
 
 // The owner's hidden window, through which the themes are opened and the width that Windows adds to an owner-drawn
 // entry of a bar is found out.
-struct OwnerWindow {
+struct MenuOwnerWindow {
     std::once_flag made;
     MenuOwner* owner = nullptr;
     std::recursive_mutex lock; // the window, the themes and the probe
@@ -39,9 +39,9 @@ struct OwnerWindow {
 
 constexpr UINT ProbeItem = 1234;
 
-OwnerWindow& Owner()
+MenuOwnerWindow& Owner()
 {
-    static OwnerWindow record;
+    static MenuOwnerWindow record;
     return record;
 }
 
@@ -52,7 +52,7 @@ std::mutex& RefreshLock()
     return lock;
 }
 
-void OpenWindowTheme(OwnerWindow& record)
+void OpenWindowTheme(MenuOwnerWindow& record)
 {
     record.windowThemeTried = true;
     record.windowTheme = UsesVisualStyles() ? ThemeOpen(record.window, ThemeClass::Window) : nullptr;
@@ -60,7 +60,7 @@ void OpenWindowTheme(OwnerWindow& record)
 
 LRESULT CALLBACK OwnerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    OwnerWindow& record = Owner();
+    MenuOwnerWindow& record = Owner();
     switch (message) {
     case WM_MEASUREITEM: {
         auto* request = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
@@ -95,7 +95,7 @@ LRESULT CALLBACK OwnerWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
 
 HWND EnsureWindow()
 {
-    OwnerWindow& record = Owner();
+    MenuOwnerWindow& record = Owner();
     const std::scoped_lock held{record.lock};
     // The window goes with the thread that made it.
     if (record.window && IsWindow(record.window))
@@ -110,7 +110,7 @@ HWND EnsureWindow()
 
 void MakeOwner()
 {
-    OwnerWindow& record = Owner();
+    MenuOwnerWindow& record = Owner();
     std::call_once(record.made, [&] {
         record.owner = new MenuOwner();
         menuStyleObject = [] { return static_cast<void*>(MenuOwnerInstance()); };
@@ -134,7 +134,7 @@ MenuOwner* MenuOwnerInstance()
 
 HTHEME MenuThemeHandle()
 {
-    OwnerWindow& record = Owner();
+    MenuOwnerWindow& record = Owner();
     if (!EnsureWindow())
         return nullptr;
     const std::scoped_lock held{record.lock};
@@ -148,7 +148,7 @@ HTHEME MenuThemeHandle()
 
 int MenuBarExtraWidth()
 {
-    OwnerWindow& record = Owner();
+    MenuOwnerWindow& record = Owner();
     const HWND window = EnsureWindow();
     if (!window)
         return 0;

@@ -230,4 +230,72 @@ TEST(MdiMenus, TheWindowListCanBeGivenToAMenuAndTakenAway)
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
+// The decorations that Windows puts into the frame's bar for a maximised child: its system menu first, its three
+// buttons last.
+void Decorate(HMENU bar)
+{
+    InsertMenuA(bar, 0, MF_BYPOSITION | MF_BITMAP | MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()),
+                reinterpret_cast<LPCSTR>(HBMMENU_SYSTEM));
+    for (const auto& [command, picture] : {std::pair{SC_MINIMIZE, HBMMENU_MBAR_MINIMIZE},
+                                           {SC_RESTORE, HBMMENU_MBAR_RESTORE},
+                                           {SC_CLOSE, HBMMENU_MBAR_CLOSE}})
+        AppendMenuA(bar, MF_BITMAP | MF_RIGHTJUSTIFY, command, reinterpret_cast<LPCSTR>(picture));
+}
+
+// While a child is maximised its decorations stay in the bar, the buttons drawn by Windows, and the mnemonics of the
+// bar's own entries answer positions behind the system menu; once it is restored, the next pass takes them out.
+TEST(MdiMenus, AMaximisedChildsDecorationsShiftTheMnemonicsAndGoWhenItIsRestored)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300),
+                                   MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))), Item("&Help", Feq(3)))),
+                       Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled() && CommandsOf(GetMenu(frame->hwnd)).size() == 3; }));
+    const HWND client = FindWindowExA(frame->hwnd, nullptr, "MDICLIENT", nullptr);
+    const auto menuChar = [&](char letter) {
+        const auto bar = reinterpret_cast<LPARAM>(GetMenu(frame->hwnd));
+        return SendMessageA(frame->hwnd, WM_MENUCHAR, MAKEWPARAM(letter, MF_POPUP), bar);
+    };
+    // The frame's entries stay ahead of the window's own.
+    EXPECT_EQ(menuChar('f'), MAKELRESULT(0, MNC_EXECUTE));
+    EXPECT_EQ(menuChar('H'), MAKELRESULT(1, MNC_EXECUTE));
+    EXPECT_EQ(menuChar('e'), MAKELRESULT(2, MNC_EXECUTE));
+    EXPECT_EQ(menuChar('q'), 0);
+    const auto nextPass = [&] {
+        Set(3, Prop::Text, "&Help");
+        Play({});
+    };
+
+    SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child.Hwnd()), 0);
+    ASSERT_TRUE(PumpUntil([&] { return IsZoomed(child.Hwnd()); }));
+    const HMENU bar = GetMenu(frame->hwnd);
+    if (GetMenuItemCount(bar) == 3)
+        Decorate(bar);
+    nextPass();
+    ASSERT_EQ(GetMenuItemCount(bar), 7);
+    for (int at = 0; at < 7; ++at) {
+        MENUITEMINFOA info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_DATA;
+        GetMenuItemInfoA(bar, at, TRUE, &info);
+        // The system menu is the library's to draw, without item data; the buttons are Windows' own.
+        EXPECT_EQ((info.fType & MFT_OWNERDRAW) != 0, at < 4) << at;
+        if (at == 0) {
+            EXPECT_EQ(info.dwItemData, 1u);
+        }
+    }
+    EXPECT_EQ(menuChar('f'), MAKELRESULT(1, MNC_EXECUTE));
+    EXPECT_EQ(menuChar('h'), MAKELRESULT(2, MNC_EXECUTE));
+    EXPECT_EQ(menuChar('E'), MAKELRESULT(3, MNC_EXECUTE));
+
+    SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(child.Hwnd()), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !IsZoomed(child.Hwnd()); }));
+    nextPass();
+    EXPECT_EQ(CommandsOf(GetMenu(frame->hwnd)), (std::vector<UINT>{0, Command(3), 0}));
+    EXPECT_EQ(menuChar('h'), MAKELRESULT(1, MNC_EXECUTE));
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
 } // namespace
