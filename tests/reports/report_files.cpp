@@ -107,26 +107,39 @@ std::vector<std::string> TextsOf(const std::vector<PageComment>& comments, const
     return texts;
 }
 
-std::vector<std::string> DrawnTextsOf(const std::vector<unsigned char>& bits)
+std::vector<PlacedText> PlacedTextsOf(const std::vector<unsigned char>& bits)
 {
     constexpr std::uint16_t textOut = 0x0521;
     constexpr std::uint16_t extTextOut = 0x0A32;
     constexpr std::uint16_t withRectangle = ETO_OPAQUE | ETO_CLIPPED;
-    std::vector<std::string> texts;
+    std::vector<PlacedText> texts;
     ForEachRecord(bits, [&](std::uint16_t function, std::size_t at) {
         const std::size_t parameters = at + 6;
         std::size_t text = 0;
         std::size_t length = 0;
+        std::size_t point = 0;
         if (function == textOut) {
             length = At<std::uint16_t>(bits, parameters);
             text = parameters + 2;
+            point = text + (length + 1) / 2 * 2;
         } else if (function == extTextOut) {
             length = At<std::uint16_t>(bits, parameters + 4);
             text = parameters + 8 + (At<std::uint16_t>(bits, parameters + 6) & withRectangle ? 8 : 0);
+            point = parameters;
         }
+        // The point is stored y first.
         if (text && text + length <= bits.size())
-            texts.emplace_back(reinterpret_cast<const char*>(bits.data() + text), length);
+            texts.push_back({std::string{reinterpret_cast<const char*>(bits.data() + text), length},
+                             At<std::int16_t>(bits, point + 2), At<std::int16_t>(bits, point)});
     });
+    return texts;
+}
+
+std::vector<std::string> DrawnTextsOf(const std::vector<unsigned char>& bits)
+{
+    std::vector<std::string> texts;
+    for (const PlacedText& placed : PlacedTextsOf(bits))
+        texts.push_back(placed.text);
     return texts;
 }
 

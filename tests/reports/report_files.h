@@ -32,6 +32,15 @@ std::vector<std::string> TextsOf(const std::vector<PageComment>& comments, const
 // The texts that TEXTOUT and EXTTEXTOUT records draw, in order.
 std::vector<std::string> DrawnTextsOf(const std::vector<unsigned char>& metafileBits);
 
+// A text that TEXTOUT or EXTTEXTOUT draws, with the point it is drawn at.
+struct PlacedText {
+    std::string text;
+    int x = 0;
+    int y = 0;
+    bool operator==(const PlacedText&) const = default;
+};
+std::vector<PlacedText> PlacedTextsOf(const std::vector<unsigned char>& metafileBits);
+
 // The points of the MOVETO and LINETO records, as x and y.
 std::vector<std::pair<int, int>> LinePointsOf(const std::vector<unsigned char>& metafileBits);
 // The function numbers of the records that a control drew between its text comment, found by the comment's text, and

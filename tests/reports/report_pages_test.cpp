@@ -128,6 +128,22 @@ TEST(ReportPages, ABreakPrintsItsHeaderDetailsAndFooterWithTheGroupsTotal)
                                                "BREAK", "FOOTER"}));
 }
 
+TEST(ReportPages, EndPageWithoutFlushLeavesTheGroupOpenUntilTheNextEndPage)
+{
+    char group[2] = "A";
+    int value = 1;
+    PreviewReport report{
+        {Break(Feq(breakFeq), Use(group), Header(At(0, 0, 300, 10), String("@s1", Use(group), At(0, 0, 50, 10))),
+               Detail(Feq(detailFeq), At(0, 0, 300, 10), String("@n1", Use(value), At(0, 0, 50, 10))),
+               Footer(At(0, 0, 300, 10), String("@n02", Use(value), TotalKind(sum), At(0, 0, 50, 10))))},
+        500};
+    Mor$PRINTreport(report.get(), detailFeq);
+    Mor$ENDPAGE(report.get(), 1);
+    Mor$ENDPAGE(report.get(), 0);
+    EXPECT_EQ(report.PageTexts(), (Texts{{"A", "1"}, {"01"}}));
+    Mor$CLOSEwindow(report.get());
+}
+
 TEST(ReportPages, EveryKindOfTotalTalliesTheDetailsItFollows)
 {
     int value = 0;
@@ -506,6 +522,45 @@ TEST(ReportPages, ABandAnswersItsControlsByPosition)
     EXPECT_EQ(Get({detailFeq, report.get()}, Prop::Child, 1), "31");
     EXPECT_EQ(Get({detailFeq, report.get()}, Prop::Child, 2), "32");
     EXPECT_EQ(Get({detailFeq, report.get()}, Prop::Child, 3), "");
+    Mor$CLOSEwindow(report.get());
+}
+
+TEST(ReportPages, NarrowBandsShareALineSkippedControlsCloseUpAndSizeLimitsHold)
+{
+    // In points that are multiples of 3, at 96 pixels per inch: 3 points are 4 pixels.
+    char text[3] = "";
+    char top[3] = "c1";
+    char hidden[3] = "c2";
+    char bottom[3] = "c3";
+    const auto line = [](auto& variable, int y, auto... attributes) {
+        return String("@s2", Use(variable), At(0, y, 30, 12), attributes...);
+    };
+    PreviewReport report{
+        {Detail(Feq(11), At(0, 0, 99, 24), line(text, 0)), Detail(Feq(12), At(0, 0, 99, 48), line(text, 0)),
+         Detail(Feq(13), At(0, 0, 300, 72), line(top, 0), line(hidden, 24, Hide, Skip), line(bottom, 48)),
+         Detail(Feq(14), At(0, 0, 300, 24), line(text, 0))},
+        1000};
+    const auto print = [&](int band, const char* value) {
+        strcpy(text, value);
+        Mor$PRINTreport(report.get(), band);
+    };
+    print(11, "a");
+    print(12, "b");
+    print(13, "");
+    Set({14, report.get()}, Prop::MinHeight, 96);
+    print(14, "d");
+    Set({14, report.get()}, Prop::MinHeight, 0);
+    Set({14, report.get()}, Prop::MaxHeight, 12);
+    print(14, "e");
+    print(14, "f");
+    Mor$ENDPAGE(report.get(), 0);
+    ASSERT_EQ(report.Pages().size(), 1u);
+    // Side by side on a line as high as the higher band; the hidden line's room cut out of band 13; band 14 first 96
+    // points high, then 12.
+    EXPECT_EQ(
+        PlacedTextsOf(ReadPreviewFile(report.Pages()[0]).metafile),
+        (std::vector<PlacedText>{
+            {"a", 0, 0}, {"b", 132, 0}, {"c1", 0, 64}, {"c3", 0, 112}, {"d", 0, 144}, {"e", 0, 272}, {"f", 0, 288}}));
     Mor$CLOSEwindow(report.get());
 }
 
