@@ -1,6 +1,8 @@
 // Reports through the DLL: bands printed into preview pages, totals, BREAKs and the rules for page breaks.
 #include "report_files.h"
 #include "support/description/description.h"
+#include "support/faults.h"
+#include "support/protected_call.h"
 #include "support/import_diversion.h"
 #include "support/queues.h"
 #include "support/values.h"
@@ -16,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -562,6 +566,44 @@ TEST(ReportPages, NarrowBandsShareALineSkippedControlsCloseUpAndSizeLimitsHold)
         (std::vector<PlacedText>{
             {"a", 0, 0}, {"b", 132, 0}, {"c1", 0, 64}, {"c3", 0, 112}, {"d", 0, 144}, {"e", 0, 272}, {"f", 0, 288}}));
     Mor$CLOSEwindow(report.get());
+}
+
+TEST(ReportFaults, AFaultWhileABandRendersLeavesTheNextRenderingFree)
+{
+    // The band's variable lies on a page of its own, which is made unreadable while the band prints once.
+    void* page = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_NE(page, nullptr);
+    auto& text = *static_cast<char(*)[4]>(page);
+    strcpy(text, "ok");
+    {
+        PreviewReport report{{Detail(Feq(detailFeq), At(0, 0, 300, 40), String("@s3", Use(text), At(0, 0, 50, 20)))}};
+        DWORD before = 0;
+        VirtualProtect(page, 4096, PAGE_NOACCESS, &before);
+        {
+            const ExpectedFaults faults;
+            EXPECT_EQ(RaisedException([&] { Mor$PRINTreport(report.get(), detailFeq); }), EXCEPTION_ACCESS_VIOLATION);
+        }
+        VirtualProtect(page, 4096, PAGE_READWRITE, &before);
+
+        // A rendering that waited for ever would end the program here.
+        const HANDLE printed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        std::thread watchdog{[printed] {
+            if (WaitForSingleObject(printed, 30'000) == WAIT_TIMEOUT) {
+                std::fputs("The next band never rendered\n", stderr);
+                TerminateProcess(GetCurrentProcess(), 3);
+            }
+        }};
+        Mor$PRINTreport(report.get(), detailFeq);
+        Mor$ENDPAGE(report.get(), 0);
+        SetEvent(printed);
+        watchdog.join();
+        CloseHandle(printed);
+        ASSERT_FALSE(report.Pages().empty());
+        const std::vector<std::string> drawn = DrawnTextsOf(ReadPreviewFile(report.Pages().back()).metafile);
+        EXPECT_NE(std::ranges::find(drawn, "ok"), drawn.end());
+        Mor$CLOSEwindow(report.get());
+    }
+    VirtualFree(page, 0, MEM_RELEASE);
 }
 
 TEST(ReportFaults, WithoutAPrinterPagesForThePrinterAreDrawnAndLost)

@@ -2,6 +2,7 @@
 #include "reports/engine/report_sections.h"
 
 #include "controls/common/report_flow.h"
+#include "foundation/errors/unwinding.h"
 #include "foundation/support/owned.h"
 #include "images/comments/meta_comments.h"
 #include "reports/engine/report.h"
@@ -237,7 +238,8 @@ Metafile reportcontainer::RenderSection(int& width, int& height, GraphicObject* 
 
     Metafile rendered;
     {
-        const SpinWord::Held held{recordingWord};
+        // The controls run the program's code and can raise, and unwinding must still free the word.
+        const Unwound<SpinWord::Held> held{recordingWord};
         const HDC dc = NewMetafileDC(RightToLeft());
         if (!dc)
             return {};
