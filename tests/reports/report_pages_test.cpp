@@ -204,6 +204,20 @@ TEST(ReportPages, WithNextMovesTheChainToTheNextPageUnlessItStartsThePage)
     EXPECT_EQ(report.PageTexts(), (Texts{{"1"}, {"2", "3"}, {"4", "5"}, {"6"}}));
 }
 
+TEST(ReportPages, WithPriorKeepsTheBandsBeforeItOnItsPage)
+{
+    int value = 0;
+    PreviewReport report{
+        {Detail(Feq(detailFeq), At(0, 0, 300, 40), String("@n1", Use(value), At(0, 0, 50, 20))),
+         Detail(Feq(detailFeq + 1), WithPrior(1), At(0, 0, 300, 40), String("@n1", Use(value), At(0, 0, 50, 20)))}};
+    for (const auto& [band, number] : {std::pair{detailFeq, 1}, {detailFeq, 2}, {detailFeq + 1, 3}}) {
+        value = number;
+        Mor$PRINTreport(report.get(), band);
+    }
+    Mor$ENDPAGE(report.get(), 0);
+    EXPECT_EQ(report.PageTexts(), (Texts{{"1"}, {"2", "3"}}));
+}
+
 TEST(ReportPages, ABandTallerThanThePageIsCutBetweenItsControlsUnlessItIsKeptTogether)
 {
     char text[2] = "";
