@@ -204,6 +204,7 @@ void WxTree::Unwatch(TreeWatcher* watcher)
 
 void WxTree::NodeGone(IWxNode* node)
 {
+    listsGoneNode_ = true;
     for (TreeWatcher* watcher : watchers_)
         watcher->NodeGone(node);
 }
@@ -234,7 +235,27 @@ bool WxTree::Refresh()
         return false;
     list_->Free();
     ListDepthFirst(root_, *list_);
+    listsGoneNode_ = false;
     return true;
+}
+
+WxNodeList* WxTree::CurrentList()
+{
+    if (listsGoneNode_)
+        Refresh();
+    return list_;
+}
+
+long WxTree::NodeCount()
+{
+    WxNodeList* list = CurrentList();
+    return list ? list->Count() : 0;
+}
+
+IWxNode* WxTree::NodeAt(int i)
+{
+    WxNodeList* list = CurrentList();
+    return list ? list->At(i) : nullptr;
 }
 
 IWxNode* WxTree::AddRow(IWxRow* row)
@@ -258,8 +279,9 @@ IWxNode* WxTree::NewNode(IWxRow* row)
 
 IWxNode* WxTree::FindNode(const char* text, IWxNode* after, bool all)
 {
-    if (!list_)
+    WxNodeList* list = CurrentList();
+    if (!list)
         return nullptr;
-    const int start = after ? list_->Find(after) : 0;
-    return list_->FindMatch(text, start, all);
+    const int start = after ? list->Find(after) : 0;
+    return list->FindMatch(text, start, all);
 }

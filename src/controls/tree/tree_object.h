@@ -70,8 +70,8 @@ public:
     IWxNode* MOR_CDECL AddRow(IWxRow* row) override;
     bool MOR_CDECL RemoveRow(IWxRow* row) override;
     IWxNode* MOR_CDECL NewNode(IWxRow* row) override;
-    long MOR_CDECL NodeCount() override { return list_ ? list_->Count() : 0; }
-    IWxNode* MOR_CDECL NodeAt(int i) override { return list_ ? list_->At(i) : nullptr; }
+    long MOR_CDECL NodeCount() override;
+    IWxNode* MOR_CDECL NodeAt(int i) override;
     IWxNode* MOR_CDECL FindNode(const char* text, IWxNode* after, bool all) override;
 
     void Watch(TreeWatcher* watcher);
@@ -83,6 +83,10 @@ public:
     static WxTree* Of(IWxTree* tree) { return dynamic_cast<WxTree*>(tree); }
 
 private:
+    // The list of nodes, listed again when a node has gone since it was last listed: the program may remove rows
+    // without refreshing, and the LIST must not be handed a node that no longer exists.
+    WxNodeList* CurrentList();
+
     IWxNode* root_ = nullptr;
     std::vector<TreeWatcher*> watchers_;
     WxTreeContext* context_;
@@ -90,5 +94,6 @@ private:
     long param_;
     TreeColumns columns_;
     WxNodeList* list_ = nullptr;
+    bool listsGoneNode_ = false;
     bool unique_;
 };

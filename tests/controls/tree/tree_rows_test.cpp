@@ -200,6 +200,27 @@ TEST_F(TreeTest, FindingSkipsRowsUnderContractedOnes)
     EXPECT_EQ(found("err", nullptr, true), "cherry");
 }
 
+// The program may remove rows and refresh later; until then the LIST must never be handed a node that has gone.
+TEST_F(TreeTest, RowsRemovedWithoutARefreshLeaveTheListedNodes)
+{
+    NamedRow* a = Top("a");
+    NamedRow* b = Top("b");
+    a->LinkRow(context.Row(tree, "a1"));
+    Top("c");
+    tree->Refresh();
+    ASSERT_EQ(tree->NodeCount(), 4);
+    b->Delete();
+    EXPECT_TRUE(tree->RemoveRow(a));
+    EXPECT_EQ(tree->NodeCount(), 2);
+    std::vector<std::string> names;
+    for (int i = 1; IWxNode* node = tree->NodeAt(i); ++i)
+        names.push_back(static_cast<NamedRow*>(node->Row())->Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"c", "a1"})) << "a's only child moved to the top level, last";
+    IWxNode* found = tree->FindNode("c", nullptr, false);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(static_cast<NamedRow*>(found->Row())->Name(), "c");
+}
+
 TEST(TreeFormat, LettersNameTheDataColumns)
 {
     struct Case {
