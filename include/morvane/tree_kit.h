@@ -225,7 +225,7 @@ protected:
 
     IWxRowData* rowData;
     IWxTree* tree;
-    IWxNode* nodes = nullptr; // newest first, linked through NextOfRow
+    IWxNode* Nodes = nullptr; // newest first, linked through NextOfRow
 
 private:
     bool Update(bool zero, bool flag);

@@ -120,16 +120,17 @@ void TreeKitControl::Init(reportscreen* window, int feq)
     if (initialised_)
         return;
     initialised_ = true;
-    list_ = {window, feq};
+    Window = window;
+    Feq = feq;
     FieldProps{window, 0}.Set(Prop::Auto, 1);
     LongUfo selected{&selected_, 0};
-    list_.SetVariable(Prop::Use, &selected);
-    list_.Set(Prop::Imm, 0);
-    list_.Set(Prop::VScroll, 1);
-    list_.Set(Prop::PropVScroll, 1);
+    List().SetVariable(Prop::Use, &selected);
+    List().Set(Prop::Imm, 0);
+    List().Set(Prop::VScroll, 1);
+    List().Set(Prop::PropVScroll, 1);
     for (const KeyCode key : TreeKeys)
-        list_.Set(Prop::Alrt, static_cast<long>(key), AddAlertKey);
-    listWindow_ = list_.Handle();
+        List().Set(Prop::Alrt, static_cast<long>(key), AddAlertKey);
+    listWindow_ = List().Handle();
 }
 
 void TreeKitControl::SetTree(IWxTree* tree)
@@ -143,9 +144,9 @@ void TreeKitControl::SetTree(IWxTree* tree)
     }
     tree_ = tree;
     const bool refreshed = tree && tree->Refresh();
-    list_.Set(Prop::Format, tree ? tree->Format() : "");
-    list_.Set(Prop::VLBVal, static_cast<long>(reinterpret_cast<std::intptr_t>(this)));
-    list_.Set(Prop::VLBProc, static_cast<long>(reinterpret_cast<std::intptr_t>(&TreeKitControl::Answer)));
+    List().Set(Prop::Format, tree ? tree->Format() : "");
+    List().Set(Prop::VLBVal, static_cast<long>(reinterpret_cast<std::intptr_t>(this)));
+    List().Set(Prop::VLBProc, static_cast<long>(reinterpret_cast<std::intptr_t>(&TreeKitControl::Answer)));
     if (refreshed || tree != old)
         MarkChanged();
 }
@@ -235,7 +236,7 @@ void TreeKitControl::Select(IWxNode* node)
         SetTree(tree_);
         flags_ |= SelectionSetHere;
     }
-    Mor$POST(SelectionMoved, list_.feq, 0);
+    Mor$POST(SelectionMoved, Feq, 0);
 }
 
 bool TreeKitControl::MakeVisible(IWxNode* node)
@@ -285,10 +286,10 @@ void TreeKitControl::EditSelected()
 
 void TreeKitControl::ClickAtMouseUp()
 {
-    const long zone = list_.GetNumber(ListProp::MouseUpZone);
+    const long zone = List().GetNumber(ListProp::MouseUpZone);
     if (zone != ZoneCell && zone != ZoneIcon)
         return;
-    const long column = list_.GetNumber(ListProp::MouseUpColumn);
+    const long column = List().GetNumber(ListProp::MouseUpColumn);
     IWxNode* node = SelectedNode();
     IWxRow* row = node ? node->Row() : nullptr;
     if (row && row->Click(column)) {
@@ -388,14 +389,14 @@ int TreeKitControl::TakeEvent(int event)
     case Contracting: {
         if (Mor$KEYCODE() == Key::MouseLeftDouble)
             return -1;
-        IWxNode* node = tree_ ? tree_->NodeAt(list_.GetNumber(ListProp::MouseDownRow)) : nullptr;
+        IWxNode* node = tree_ ? tree_->NodeAt(List().GetNumber(ListProp::MouseDownRow)) : nullptr;
         if (node && !node->FirstChild() && node->Row() && !node->Row()->LoadOnDemand(event == Expanding))
             return -1;
         return 0;
     }
     case Expanded:
     case Contracted: {
-        IWxNode* node = tree_ ? tree_->NodeAt(list_.GetNumber(ListProp::MouseDownRow)) : nullptr;
+        IWxNode* node = tree_ ? tree_->NodeAt(List().GetNumber(ListProp::MouseDownRow)) : nullptr;
         if (node && (event == Expanded ? node->Expand(false) : node->Contract(false)))
             MarkChanged();
         return 0;
@@ -464,29 +465,29 @@ void TreeKitControl::SetLocator(WxLocator* locator)
 
 void TreeKitControl::InstallHook(bool on)
 {
-    if (on == (oldWindowProc_ != nullptr))
+    if (on == (OldWindowProc != nullptr))
         return;
-    const HWND window = on ? list_.Handle() : listWindow_;
+    const HWND window = on ? List().Handle() : listWindow_;
     if (!window || !IsWindow(window))
         return;
     if (on) {
         listWindow_ = window;
         SetPropA(window, HookProperty, this);
-        oldWindowProc_ = reinterpret_cast<WNDPROC>(
+        OldWindowProc = reinterpret_cast<WNDPROC>(
             SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(&TreeKitControl::HookProcedure)));
     } else {
         RemovePropA(window, HookProperty);
-        SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(oldWindowProc_));
-        oldWindowProc_ = nullptr;
+        SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(OldWindowProc));
+        OldWindowProc = nullptr;
     }
 }
 
 LRESULT CALLBACK TreeKitControl::HookProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* self = static_cast<TreeKitControl*>(GetPropA(window, HookProperty));
-    if (!self || !self->oldWindowProc_)
+    if (!self || !self->OldWindowProc)
         return DefWindowProcA(window, message, wParam, lParam);
-    const WNDPROC old = self->oldWindowProc_;
+    const WNDPROC old = self->OldWindowProc;
     switch (message) {
     case WM_DESTROY:
         self->SetLocator(nullptr);
@@ -494,9 +495,9 @@ LRESULT CALLBACK TreeKitControl::HookProcedure(HWND window, UINT message, WPARAM
         return CallWindowProcA(old, window, message, wParam, lParam);
     case WM_CHAR: {
         // Typed characters reach the program as keys, for the locator.
-        self->list_.Set(Prop::Imm, 1);
+        self->List().Set(Prop::Imm, 1);
         const LRESULT result = CallWindowProcA(old, window, message, wParam, lParam);
-        self->list_.Set(Prop::Imm, 0);
+        self->List().Set(Prop::Imm, 0);
         return result;
     }
     default: return CallWindowProcA(old, window, message, wParam, lParam);
@@ -507,8 +508,8 @@ void TreeKitControl::ReleaseList()
 {
     if (!listWindow_ || !IsWindow(listWindow_))
         return;
-    list_.Set(Prop::UseAddress, 0);
-    list_.Set(Prop::From, "");
+    List().Set(Prop::UseAddress, 0);
+    List().Set(Prop::From, "");
 }
 
 // ---- The end ----
@@ -516,8 +517,8 @@ void TreeKitControl::ReleaseList()
 void TreeKitControl::Dispose()
 {
     if (listWindow_ && IsWindow(listWindow_)) {
-        list_.Set(Prop::Format, "");
-        list_.Set(Prop::From, "");
+        List().Set(Prop::Format, "");
+        List().Set(Prop::From, "");
     }
     Delete();
 }

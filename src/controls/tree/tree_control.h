@@ -82,12 +82,14 @@ private:
     static LRESULT CALLBACK HookProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     // Lets go of the LIST: its USE variable and its source are ours.
     void ReleaseList();
+    FieldProps List() const { return {Window, Feq}; }
 
     IWxTree* tree_ = nullptr;
     std::int32_t selected_ = 0; // the LIST's USE variable
     WxLocator* locator_ = nullptr;
-    FieldProps list_;
-    WNDPROC oldWindowProc_ = nullptr;
+    reportscreen* Window = nullptr;
+    int Feq = 0;
+    WNDPROC OldWindowProc = nullptr;
     std::uint32_t flags_ = 0;
     HWND listWindow_ = nullptr;
     bool initialised_ = false;
@@ -111,9 +113,11 @@ private:
 
     void Locate();
     void EnableFind(bool on) const;
+    FieldProps Entry() const { return {Window, EntryFeq}; }
 
-    FieldProps entry_;
-    int findFeq_;
+    reportscreen* Window;
+    int EntryFeq;
+    int FindFeq;
     WxTreeControl* target_ = nullptr;
     char text_[256] = {};
     HWND entryWindow_ = nullptr;

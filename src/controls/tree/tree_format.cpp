@@ -114,9 +114,9 @@ TreeColumns ReadTreeColumns(const char* format)
     for (const char letter : columns.letters) {
         if (letter == 'S')
             ++texts;
-        if (letter == 'T' && columns.treeColumn == 0)
-            columns.treeColumn = texts;
-        columns.columnOf.push_back(texts - 1);
+        if (letter == 'T' && columns.TreeColumn == 0)
+            columns.TreeColumn = texts;
+        columns.ColumnMap.push_back(texts - 1);
     }
     columns.columnCount = texts - 1;
     return columns;

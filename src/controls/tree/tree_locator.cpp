@@ -25,21 +25,21 @@ WxLocator* MakeMVLocator(reportscreen* window, long entryFeq, long findFeq)
 }
 
 TreeKitLocator::TreeKitLocator(reportscreen* window, int entryFeq, int findFeq)
-    : entry_{window, entryFeq}, findFeq_{findFeq}
+    : Window{window}, EntryFeq{entryFeq}, FindFeq{findFeq}
 {
     EnableFind(false);
-    const std::string shown = entry_.Get(Prop::ScreenText);
+    const std::string shown = Entry().Get(Prop::ScreenText);
     std::strncpy(text_, shown.c_str(), LongestText);
-    entry_.Set(Prop::Imm, 1);
+    Entry().Set(Prop::Imm, 1);
     CstringUfo text{text_, sizeof text_, 0};
-    entry_.SetVariable(Prop::Use, &text);
-    entryWindow_ = entry_.Handle();
+    Entry().SetVariable(Prop::Use, &text);
+    entryWindow_ = Entry().Handle();
 }
 
 void TreeKitLocator::EnableFind(bool on) const
 {
-    if (findFeq_ != 0)
-        FieldProps{entry_.window, findFeq_}.Set(Prop::Disable, on ? 0 : 1);
+    if (FindFeq != 0)
+        FieldProps{Window, FindFeq}.Set(Prop::Disable, on ? 0 : 1);
 }
 
 void TreeKitLocator::SetTarget(WxTreeControl* control)
@@ -71,8 +71,8 @@ void TreeKitLocator::AddChar(char character)
     }
     Locate();
     const long caret = static_cast<long>(std::strlen(text_));
-    entry_.Set(Prop::SelStart, caret);
-    entry_.Set(Prop::SelEnd, caret);
+    Entry().Set(Prop::SelStart, caret);
+    Entry().Set(Prop::SelEnd, caret);
 }
 
 void TreeKitLocator::Locate()
@@ -85,22 +85,22 @@ void TreeKitLocator::Locate()
     if (node || empty)
         target_->Select(node);
     // The ENTRY shows the text as it now is; taking the ENTRY's text instead would undo a character typed elsewhere.
-    if (!entry_.window || entry_.window == Wsl$GetTargetWindow())
-        Mor$DISPLAY(entry_.feq, 0);
+    if (!Window || Window == Wsl$GetTargetWindow())
+        Mor$DISPLAY(EntryFeq, 0);
 }
 
 bool TreeKitLocator::TakeEvent(int event)
 {
     if (!target_)
         return true;
-    if (event == NewSelection && Mor$FIELD() == entry_.feq) {
-        const std::string shown = entry_.Get(Prop::ScreenText);
+    if (event == NewSelection && Mor$FIELD() == EntryFeq) {
+        const std::string shown = Entry().Get(Prop::ScreenText);
         std::strncpy(text_, shown.c_str(), LongestText);
         text_[LongestText] = '\0';
         Locate();
         return true;
     }
-    if (event == Accepted && findFeq_ != 0 && Mor$ACCEPTED() == findFeq_) {
+    if (event == Accepted && FindFeq != 0 && Mor$ACCEPTED() == FindFeq) {
         IWxNode* node = target_->FindNext(text_);
         if (!node)
             node = target_->FindFirst(text_);
@@ -116,7 +116,7 @@ void TreeKitLocator::Finalize()
         target->SetLocator(nullptr);
     // The ENTRY must not go on writing into this text once it is freed.
     if (entryWindow_ && IsWindow(entryWindow_))
-        entry_.Set(Prop::UseAddress, 0);
+        Entry().Set(Prop::UseAddress, 0);
 }
 
 void TreeKitLocator::Delete()

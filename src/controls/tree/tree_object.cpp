@@ -211,7 +211,7 @@ void WxTree::NodeGone(IWxNode* node)
 
 long WxTree::ColumnOf(int i)
 {
-    return i > 0 && i < LetterCount() ? columns_.columnOf[i] : 0;
+    return i > 0 && i < LetterCount() ? columns_.ColumnMap[i] : 0;
 }
 
 char WxTree::LetterOf(int i)

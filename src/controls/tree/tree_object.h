@@ -53,7 +53,7 @@ public:
     ~WxTree() override;
 
     IWxNode* MOR_CDECL Root() override { return root_; }
-    bool MOR_CDECL IsTree() override { return columns_.treeColumn != 0; }
+    bool MOR_CDECL IsTree() override { return columns_.TreeColumn != 0; }
     long MOR_CDECL ColumnCount() override { return columns_.columnCount; }
     long MOR_CDECL LetterCount() override { return static_cast<long>(columns_.letters.size()); }
     long MOR_CDECL ColumnOf(int i) override;

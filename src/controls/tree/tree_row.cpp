@@ -117,7 +117,7 @@ bool WxRow::Match(const char* text, IWxNode* node)
 {
     if (!text || !*text)
         return true;
-    const char* own = Text(1, node ? node : nodes);
+    const char* own = Text(1, node ? node : Nodes);
     Mor$PushCString(own ? own : "");
     Mor$StackUPPER();
     Mor$PushCString(text);
@@ -216,7 +216,7 @@ bool WxRow::LinkRow(IWxRow* child)
 {
     if (!child || SameRow(child, this))
         return false;
-    IWxNode* first = nodes ? nodes : MakeNode();
+    IWxNode* first = Nodes ? Nodes : MakeNode();
     if (Unique() && first->FindChild(child))
         return false;
     if (IWxNode* shown = child->NodeList(); shown && shown->ContainsRow(this))
@@ -238,9 +238,9 @@ bool WxRow::LinkRow(IWxRow* child)
 
 bool WxRow::UnlinkRow(IWxRow* child)
 {
-    if (!child || !nodes)
+    if (!child || !Nodes)
         return false;
-    IWxNode* first = nodes;
+    IWxNode* first = Nodes;
     IWxNode* shownFirst = first->FindChild(child);
     if (!shownFirst)
         return false;
@@ -269,14 +269,14 @@ IWxNode* WxRow::MakeNode()
     IWxNode* node = tree ? tree->NewNode(this) : new WxNode(this);
     if (!node)
         return nullptr;
-    node->SetNextOfRow(nodes);
-    nodes = node;
+    node->SetNextOfRow(Nodes);
+    Nodes = node;
     return node;
 }
 
 IWxNode* WxRow::GetNode()
 {
-    for (IWxNode* node = nodes; node; node = node->NextOfRow()) {
+    for (IWxNode* node = Nodes; node; node = node->NextOfRow()) {
         if (!node->Parent())
             return node;
     }
@@ -285,25 +285,25 @@ IWxNode* WxRow::GetNode()
 
 IWxNode* WxRow::NodeList() const
 {
-    return nodes;
+    return Nodes;
 }
 
-// A row lives exactly as long as one of its nodes.
+// A row lives exactly as long as one of its Nodes.
 void WxRow::UnlinkNode(IWxNode* node)
 {
-    if (!node || !nodes)
+    if (!node || !Nodes)
         return;
-    if (nodes == node) {
-        nodes = node->NextOfRow();
+    if (Nodes == node) {
+        Nodes = node->NextOfRow();
     } else {
-        IWxNode* previous = nodes;
+        IWxNode* previous = Nodes;
         while (previous->NextOfRow() && previous->NextOfRow() != node)
             previous = previous->NextOfRow();
         if (previous->NextOfRow() != node)
             return;
         previous->SetNextOfRow(node->NextOfRow());
     }
-    if (!nodes)
+    if (!Nodes)
         Dispose();
 }
 
