@@ -311,6 +311,11 @@ void TreeKitControl::InsertRow(bool asChild)
         node->Row()->LinkRow(row);
     else
         tree_->AddRow(row);
+    // A unique tree refuses a row equal to a sibling; the refused row has no place and would never be freed.
+    if (!row->NodeList()) {
+        row->Dispose();
+        return;
+    }
     tree_->Refresh();
     if (!child)
         Select(row->NodeList());

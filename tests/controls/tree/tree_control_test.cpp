@@ -232,6 +232,29 @@ TEST(TreeControl, InsertAndDeleteChangeTheRowsAndTheList)
     EXPECT_EQ(program.Shown(), " a c");
 }
 
+// A unique tree keeps one row of a name under a parent, so a new row of a name it has already is never shown.
+TEST(TreeControl, ARowThatAUniqueTreeRefusesIsNotKept)
+{
+    TreeWindow program;
+    program.tree->Release();
+    program.tree = program.context.CreateTree("", 0, 1);
+    NamedRow* a = program.Top("a");
+    a->sorted = true;
+    a->LinkRow(program.context.Row(program.tree, "b"));
+    static_cast<NamedRow*>(a->NodeList()->FirstChild()->Row())->sorted = true;
+    program.control->SetTree(program.tree);
+    program.context.sortedRows = true;
+    const HWND list = HwndOf(program.window, ListFeq);
+    program.context.next = "a";
+    program.Play({[&] { SetFocus(list); }, Press(VK_INSERT)});
+    program.context.next = "b";
+    program.control->Select(a->NodeList());
+    program.control->InsertRow(true);
+    EXPECT_EQ(LiveRows().size(), 2u);
+    EXPECT_FALSE(program.control->Modified());
+    EXPECT_EQ(program.Shown(), " a b");
+}
+
 TEST(TreeControl, TheTreeMayGoBeforeTheListAndTheListBeforeTheControl)
 {
     {

@@ -39,6 +39,7 @@ public:
     std::string name;
     bool busy = false;
     bool moves = false;
+    bool sortedRows = false;
     int edits = 0;
 };
 
@@ -83,7 +84,9 @@ private:
 
 inline IWxRow* NamedData::NewRow(IWxTree* tree)
 {
-    return new NamedRow(this, tree);
+    auto* row = new NamedRow(this, tree);
+    row->sorted = sortedRows;
+    return row;
 }
 
 // Makes rows named in turn by its list of names; the data objects live as long as the context.
@@ -92,6 +95,7 @@ public:
     IWxRowData* MOR_CDECL NewRowData(long) override
     {
         data.push_back(std::make_unique<NamedData>(next.empty() ? "new" : next));
+        data.back()->sortedRows = sortedRows;
         return data.back().get();
     }
 
@@ -102,6 +106,7 @@ public:
     }
 
     std::string next;
+    bool sortedRows = false;
     std::vector<std::unique_ptr<NamedData>> data;
 };
 
