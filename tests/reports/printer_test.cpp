@@ -160,8 +160,8 @@ TEST_F(Printing, ALandscapeReportTurnsItsPages)
     EXPECT_NE(landscape.text.find("Landscape"), std::string::npos);
 }
 
-// Stores five details as preview pages 100 high, then prints the stored pages.
-std::string FlushStoredPreview(bool previewAll)
+// Stores five details as preview pages 100 high after the settings are made, then prints the stored pages.
+std::string FlushStoredPreview(int storedPages, const std::function<void(reportscreen*)>& settings)
 {
     DeclaredQueue pages{Declare::String("Name", MAX_PATH)};
     int value = 0;
@@ -172,12 +172,11 @@ std::string FlushStoredPreview(bool previewAll)
     Mor$OPENwindow(report);
     const std::string file = TemporaryName("job");
     Set(report, PrintProp::PrintToName, file);
-    Set(report, PrintProp::PreviewAll, previewAll ? 1 : 0);
-    Set(report, PrintProp::FromPage, 2);
+    settings(report);
     for (value = 1; value <= 5; ++value)
         Mor$PRINTreport(report, detailFeq);
     Mor$ENDPAGE(report, 0);
-    EXPECT_EQ(Mor$RECORDSqueue(pages), previewAll ? 3 : 2);
+    EXPECT_EQ(Mor$RECORDSqueue(pages), storedPages);
     Set(report, Prop::FlushPreview, 1);
     EXPECT_EQ(Mor$RECORDSqueue(pages), 0);
     Mor$CLOSEwindow(report);
@@ -188,7 +187,10 @@ std::string FlushStoredPreview(bool previewAll)
 TEST_F(Printing, AStoredPreviewPrintsThePagesOfTheRangeWhetherItHoldsThemAllOrNot)
 {
     for (const bool previewAll : {true, false}) {
-        const Job job{FlushStoredPreview(previewAll)};
+        const Job job{FlushStoredPreview(previewAll ? 3 : 2, [previewAll](reportscreen* report) {
+            Set(report, PrintProp::PreviewAll, previewAll ? 1 : 0);
+            Set(report, PrintProp::FromPage, 2);
+        })};
         EXPECT_EQ(job.pages, 2) << previewAll;
         EXPECT_EQ(job.text.find("/one glyphshow"), std::string::npos) << previewAll;
         EXPECT_NE(job.text.find("/three glyphshow"), std::string::npos) << previewAll;
@@ -202,29 +204,14 @@ int MOR_CDECL ThirdPageThenFirst(int previous)
     return previous == 0 ? 3 : previous == 3 ? 1 : 0;
 }
 
-// Stores five details as pages 1 to 3 with the range 1 to 2, and prints them in the order that the procedure gives.
+// All three pages stored, the range 1 to 2, printed in the order that the procedure gives.
 std::string FlushPagesUpToTwo(std::uint32_t pageOrder)
 {
-    DeclaredQueue pages{Declare::String("Name", MAX_PATH)};
-    int value = 0;
-    const Description description{
-        Report(At(0, 0, 300, 100), Points, Use(QueueField(pages, 1)),
-               Detail(Feq(detailFeq), At(0, 0, 300, 40), String("@n1", Use(value), At(10, 10, 50, 20))))};
-    reportscreen* report = description.Declare(Mor$propen);
-    Mor$OPENwindow(report);
-    const std::string file = TemporaryName("job");
-    Set(report, PrintProp::PrintToName, file);
-    Set(report, PrintProp::PreviewAll, 1);
-    Set(report, PrintProp::ToPage, 2);
-    Set(report, Prop::FlushPageNumFunc, std::to_string(pageOrder));
-    for (value = 1; value <= 5; ++value)
-        Mor$PRINTreport(report, detailFeq);
-    Mor$ENDPAGE(report, 0);
-    EXPECT_EQ(Mor$RECORDSqueue(pages), 3);
-    Set(report, Prop::FlushPreview, 1);
-    Mor$CLOSEwindow(report);
-    Mor$freewindow(report);
-    return file;
+    return FlushStoredPreview(3, [pageOrder](reportscreen* report) {
+        Set(report, PrintProp::PreviewAll, 1);
+        Set(report, PrintProp::ToPage, 2);
+        Set(report, Prop::FlushPageNumFunc, std::to_string(pageOrder));
+    });
 }
 
 TEST_F(Printing, AStoredPreviewSkipsThePagesAboveTheRangeInWhateverOrderTheyCome)
