@@ -7,6 +7,8 @@
 
 #include <climits>
 
+struct InputData;
+
 // How a delta is meant. For lines and pages, WHEEL_DELTA is one step towards the start. A pan is the distance from
 // where BeginPan was called.
 enum class ScrollMode { Absolute, Line, Page, Pan };
@@ -124,6 +126,8 @@ public:
     virtual HWND Window() = 0;
 
     ScrollAxis* FindAxis(const POINT* point, ScrollInput input, bool horizontal) override;
+    // The axis that a wheel record turns at its point, vertical first, and the delta that it turns it by.
+    ScrollAxis* WheelAxis(const InputData& input, int* amount);
     void Scroll(ScrollAxis* axis, int delta, ScrollMode mode) override;
     void ScrollToPoint(int x, int y) override;
 

@@ -5,6 +5,9 @@
 #include "foundation/support/owned.h"
 #include "window/attachments/frame_screen.h"
 
+#include <morvane/child_list.h>
+#include <morvane/scrolling.h>
+
 #include <atomic>
 #include <memory>
 
@@ -81,6 +84,13 @@ public:
     void UpdateClientScrollBars(bool force);
     LRESULT ClientMessage(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam);
 
+    // The wheel and pan gestures over the MDI client move its children, as its scroll bars do.
+    WindowChildList* InputRouter() override { return &inputRouter; }
+    bool MouseWheel(const InputData& input) override;
+    bool Pan(const InputData& input) override;
+    // Scrolls one of the frame's axes by the amount and the children with it.
+    void ScrollBy(ScrollAxis* axis, int amount, ScrollMode mode);
+
     // Kept by the MDI windows: while non-zero, children neither move nor size, or keep their Z order.
     std::atomic<int> moveFreeze = 0;
     std::atomic<int> activationFreeze = 0;
@@ -88,6 +98,18 @@ public:
     std::atomic<int> resizeNesting = 0;
 
 private:
+    // The frame holds no controls of its own: the input tracker's records for it go to the frame itself.
+    class InputRouting final : public WindowChildList {
+    public:
+        explicit InputRouting(ApplicationFrame& frame) : frame{frame} {}
+        property* ParentObject() override { return &frame; }
+        InputTarget* ParentInterface(int equate) override { return equate == 0 ? &frame : nullptr; }
+        InputTarget* FieldInterface() override { return &frame; }
+
+    private:
+        ApplicationFrame& frame;
+    };
+
     void CreateClient();
     void RouteCommand(WINMSG& msg);
     void OnSysCommand(WINMSG& msg);
@@ -129,6 +151,7 @@ private:
     std::unique_ptr<TabBar> tabBar;
     int tabPosition = 0;
     int tabStyle = 0;
+    InputRouting inputRouter{*this};
     std::uint16_t autoEquate = 0x8000;
 };
 

@@ -407,6 +407,10 @@ void ApplicationFrame::UpdateClientScrollBars(bool force)
         } else {
             const RECT children = UsedArea();
             UnionRect(&used, &children, &client);
+            scroller->horizontalAxis.page = Width(client);
+            scroller->horizontalAxis.total = Width(used);
+            scroller->verticalAxis.page = Height(client);
+            scroller->verticalAxis.total = Height(used);
             if (!force && EqualRect(&used, &usedArea))
                 return;
             const bool across = HasFlag(Attr::HScroll) && (used.left != client.left || used.right != client.right);
@@ -432,12 +436,14 @@ void ApplicationFrame::UpdateClientScrollBars(bool force)
     if (visibleBars & 1) {
         SendMessageA(clientHwnd, WM_HSCROLL, SB_ENDSCROLL, 0);
         scroller->SetHorizontalBar(true);
+        scroller->horizontalAxis.SyncFromBar(clientHwnd);
     } else if (scroller->ScrollsHorizontally()) {
         scroller->SetHorizontalBar(false);
     }
     if (visibleBars & 2) {
         SendMessageA(clientHwnd, WM_VSCROLL, SB_ENDSCROLL, 0);
         scroller->SetVerticalBar(true);
+        scroller->verticalAxis.SyncFromBar(clientHwnd);
     } else if (scroller->ScrollsVertically()) {
         scroller->SetVerticalBar(false);
     }

@@ -114,15 +114,8 @@ bool winscreen::AlertKeys(MSG& input)
 bool winscreen::MouseWheel(const InputData& input)
 {
     const POINT& point = input.point->screenPoint;
-    int amount = input.verticalAmount;
-    ScrollAxis* axis = nullptr;
-    if ((input.flags & InputFlag::Vertical) && amount != 0)
-        axis = scroller->FindAxis(&point, ScrollInput::Wheel, false);
-    amount = amount != 0 ? amount : input.horizontalAmount;
-    if (!axis && (input.flags & InputFlag::Horizontal) && amount != 0)
-        axis = scroller->FindAxis(&point, ScrollInput::Wheel, true);
-
-    if (axis) {
+    int amount = 0;
+    if (ScrollAxis* axis = scroller->WheelAxis(input, &amount)) {
         const bool taken = input.keyState == 0 || input.keyState == MK_CONTROL;
         if (taken)
             scroller->Scroll(axis, amount, input.keyState == 0 ? ScrollMode::Line : ScrollMode::Page);

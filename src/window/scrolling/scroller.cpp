@@ -5,6 +5,7 @@
 #include "window/support/child_windows.h"
 
 #include <morvane/control.h>
+#include <morvane/input.h>
 #include <morvane/deferred_moves.h>
 #include <morvane/window_utilities.h>
 
@@ -55,6 +56,18 @@ ScrollAxis* Scroller::FindAxis(const POINT* point, ScrollInput input, bool horiz
         return nullptr;
     RECT area;
     return !point || (GetWindowRect(Window(), &area) && PtInRect(&area, *point)) ? &axis : nullptr;
+}
+
+ScrollAxis* Scroller::WheelAxis(const InputData& input, int* amount)
+{
+    const POINT& point = input.point->screenPoint;
+    ScrollAxis* axis = nullptr;
+    if ((input.flags & InputFlag::Vertical) && input.verticalAmount != 0)
+        axis = FindAxis(&point, ScrollInput::Wheel, false);
+    *amount = input.verticalAmount != 0 ? input.verticalAmount : input.horizontalAmount;
+    if (!axis && (input.flags & InputFlag::Horizontal) && *amount != 0)
+        axis = FindAxis(&point, ScrollInput::Wheel, true);
+    return axis;
 }
 
 void Scroller::Scroll(ScrollAxis* axis, int delta, ScrollMode mode)

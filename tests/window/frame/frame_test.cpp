@@ -1,6 +1,7 @@
 #include "window/frame/frame_support.h"
 
 #include "support/protected_call.h"
+#include "support/window/user_input.h"
 
 #include <morvane/open_close.h>
 
@@ -114,6 +115,43 @@ TEST(MdiWindow, TheFrameShowsScrollBarsWhileAChildLiesOutsideTheClient)
     EXPECT_TRUE(PumpUntil([&] { return bars() == WS_HSCROLL; })) << "only the horizontal one";
     SetWindowPos(child.Hwnd(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     EXPECT_TRUE(PumpUntil([&] { return bars() == 0; }));
+}
+
+// The wheel moves the children as the client's scroll bar would: a notch towards the user brings the lower ones into
+// view by a line, and a notch the other way brings back the one that went out at the top.
+TEST(MdiWindow, TheWheelOverTheClientScrollsTheChildren)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300), HScroll, VScroll), Mor$paopen};
+    Play({});
+    const HWND client = ScreenOf(frame).clientHwnd;
+    MdiThread upper{Window("Upper", At(0, 0, 100, 60))};
+    MdiThread lower{Window("Lower", At(0, 0, 100, 60))};
+    ASSERT_TRUE(PumpUntil([&] { return upper.Settled() && lower.Settled(); }));
+    RECT area;
+    GetClientRect(client, &area);
+    SetWindowPos(upper.Hwnd(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(lower.Hwnd(), nullptr, 10, area.bottom + 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(PumpUntil([&] { return (GetWindowLongA(client, GWL_STYLE) & WS_VSCROLL) != 0; }));
+    GetClientRect(client, &area);
+    const auto top = [&](const MdiThread& child) {
+        RECT place;
+        GetWindowRect(child.Hwnd(), &place);
+        MapWindowPoints(nullptr, client, reinterpret_cast<POINT*>(&place), 2);
+        return static_cast<int>(place.top);
+    };
+    const int upperStart = top(upper);
+    const int lowerStart = top(lower);
+    const POINT empty = user::PointIn(client, area.right - 20, area.bottom / 2);
+
+    user::Wheel(empty, -1);
+    ASSERT_TRUE(PumpUntil([&] { return top(lower) < lowerStart; }, 3000)) << "nothing scrolled";
+    const int moved = lowerStart - top(lower);
+    EXPECT_LT(moved, area.bottom / 4) << "by a line, not a page";
+    EXPECT_EQ(top(upper), upperStart - moved) << "the children move together";
+
+    user::Wheel(empty, 1);
+    EXPECT_TRUE(PumpUntil([&] { return top(upper) == upperStart && top(lower) == lowerStart; }, 3000))
+        << top(upper) << " and " << top(lower) << " after going back";
 }
 
 } // namespace
