@@ -96,7 +96,7 @@ void report::StartJob()
     if ((settings.Flags & PD_PRINTTOFILE) && !outputName.empty())
         job.lpszOutput = outputName.c_str();
     else
-        job.lpszOutput = PrinterGetOutputFile(PrinterObject::Instance().settings);
+        job.lpszOutput = PrinterGetOutputFile();
     if (StartDocA(referenceDC, &job) <= 0)
         state |= Stopped;
     state |= JobStarted;

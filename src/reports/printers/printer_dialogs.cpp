@@ -67,7 +67,7 @@ public:
 
     HDC PrinterDC() override { return PrinterGetDC(); }
 
-    const char* OutputFile() override { return PrinterGetOutputFile(PrinterObject::Instance().settings); }
+    const char* OutputFile() override { return PrinterGetOutputFile(); }
 
     bool DefaultPageSetup(PAGESETUPDLGA& result) override
     {

@@ -147,6 +147,12 @@ HDC PrinterCreateIC()
     return printer.PrinterEnsureSettings() == 0 ? CreateSettingsDC(printer.settings, true) : nullptr;
 }
 
+const char* PrinterGetOutputFile()
+{
+    PrinterObject& printer = PrinterObject::Instance();
+    return printer.PrinterEnsureSettings() == 0 ? PrinterGetOutputFile(printer.settings) : nullptr;
+}
+
 DWORD PrinterCopySettings(PRINTDLGA* target)
 {
     PrinterObject& printer = PrinterObject::Instance();

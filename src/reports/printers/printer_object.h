@@ -49,6 +49,8 @@ struct PrinterSettingsAccess {
 HDC PrinterGetDC();
 // A new information context of the process printer, owned by the caller.
 HDC PrinterCreateIC();
+// The process printer's print-to-file name, fetching its settings first; null for the printer itself or without one.
+const char* PrinterGetOutputFile();
 // Copies the process printer's settings with blocks of their own into target; answers 0 or the common-dialog error.
 DWORD PrinterCopySettings(PRINTDLGA* target);
 
