@@ -225,6 +225,20 @@ void Menu::dim(bool on, bool own)
     }
 }
 
+void Menu::SetInheritedHidden(bool hidden)
+{
+    MenuItem::SetInheritedHidden(hidden);
+    for (field* child : children())
+        static_cast<MenuItem*>(child)->SetInheritedHidden(IsHidden());
+}
+
+void Menu::SetInheritedDisabled(bool disabled)
+{
+    MenuItem::SetInheritedDisabled(disabled);
+    for (field* child : children())
+        static_cast<MenuItem*>(child)->SetInheritedDisabled(IsDisabled());
+}
+
 void Menu::copyfeq(screen* other, bool add)
 {
     property::copyfeq(other, add);

@@ -82,8 +82,8 @@ public:
     void Refresh(bool deferred);
     void SetMenuFlagBits(UINT mask, bool on);
     void SetColumnBreak(bool force);
-    void SetInheritedHidden(bool hidden);
-    void SetInheritedDisabled(bool disabled);
+    virtual void SetInheritedHidden(bool hidden);
+    virtual void SetInheritedDisabled(bool disabled);
     // For a CHECK item: the user chose it.
     void Toggle();
     void SetChecked(bool checked);
@@ -121,6 +121,9 @@ public:
     bool GetIndexProperty(int prop, int index) const override;
     void hide(bool on, bool own) override;
     void dim(bool on, bool own) override;
+    // A state that the menu takes from its parent reaches its own items too.
+    void SetInheritedHidden(bool hidden) override;
+    void SetInheritedDisabled(bool disabled) override;
     void copyfeq(screen* other, bool add) override;
     field* Clone(FieldCreator& creator) const override;
     HMENU SubMenu() const override { return handle; }

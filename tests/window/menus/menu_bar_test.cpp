@@ -146,6 +146,28 @@ TEST(MenuBar, HiddenAndDisabledItemsLeaveTheMenuAndComeBack)
     EXPECT_EQ(Get(SaveItem, Prop::Hide), "1");
 }
 
+// Hiding or disabling a menu reaches the items of the menus inside it: their hot keys fall silent until it comes back.
+TEST(MenuBar, AHiddenOrDisabledMenuSilencesTheHotKeysOfItsInnerMenus)
+{
+    constexpr int RecentMenu = 30, RecentItem = 31;
+    const Opened window{
+        Editor(SubMenu("&Tools", Feq(RecentMenu - 1),
+                       SubMenu("&Recent", Feq(RecentMenu), Item("&Last", Feq(RecentItem), HotKey(Key::Ctrl | 'R')))))};
+    PlayFromStart();
+    const auto pressed = [] {
+        return Accepted(Play({[] { user::Press(Key::Ctrl | 'R'); }, [] { PostEvent(Event::Base + 0x400); }}));
+    };
+    const Events heard{{Event::Accepted, RecentItem}};
+    ASSERT_EQ(pressed(), heard);
+    for (const int prop : {Prop::Hide, Prop::Disable}) {
+        Set(RecentMenu - 1, prop, 1);
+        EXPECT_EQ(pressed(), Events{}) << prop;
+        Set(RecentMenu - 1, prop, 0);
+        EXPECT_EQ(pressed(), heard) << prop;
+    }
+    EXPECT_EQ(Get(RecentItem, Prop::Hide), "");
+}
+
 // A window without a menu bar gets one for the first menu or item that the program creates in it.
 TEST(MenuBar, AMenuMadeAtRunTimeInAWindowWithoutABarBringsOne)
 {
