@@ -80,7 +80,13 @@ void MenuBar::Freeze()
 
 void MenuBar::Unfreeze(screen* shower, bool rebuild)
 {
-    if (freezeCount_ == 0 || --freezeCount_ != 0)
+    // Windows of other threads lower the count too: it never goes below 0.
+    int count = freezeCount_.load();
+    do {
+        if (count == 0)
+            return;
+    } while (!freezeCount_.compare_exchange_weak(count, count - 1));
+    if (count != 1)
         return;
     if (rebuild) {
         refreshDue = true;
