@@ -36,7 +36,7 @@ void ContextMenu::InitPopup(HMENU popup)
     if (!popup)
         return;
     // A menu that Windows made anew since the last one is mapped anew.
-    const bool first = !root_ || !MenuMap::Find(popup);
+    const bool first = !root_ || !MenuRegistry::Find(popup);
     if (first) {
         root_ = std::make_unique<SubMenuNode>(&owner_);
         root_->Adopt(popup);
@@ -50,7 +50,7 @@ void ContextMenu::InitPopup(HMENU popup)
     };
     if (first)
         return root_->ForEachNode(prepare);
-    if (auto* node = static_cast<SubMenuNode*>(MenuMap::Find(popup)))
+    if (auto* node = static_cast<SubMenuNode*>(MenuRegistry::Find(popup)))
         prepare(*node);
 }
 

@@ -19,7 +19,7 @@ int OrderClass(const field& item)
 }
 
 // Whether `item` belongs after `other` in a merged menu.
-bool BelongsAfter(const field& item, const field& other)
+bool MenuItemOrder(const field& item, const field& other)
 {
     const int mine = OrderClass(item), theirs = OrderClass(other);
     if (mine != theirs)
@@ -56,6 +56,16 @@ void MenuContainer::RemoveChild(field* child)
     SetDirty(true);
 }
 
+void MenuContainer::CloneItems(const MenuContainer& source, FieldCreator& creator)
+{
+    const auto inList = std::exchange(creator.parentList, this);
+    for (field* child : source.children()) {
+        if (field* copy = creator.InitFromControl(child, this, 0))
+            InsertAt(*static_cast<MenuItem*>(copy), count());
+    }
+    creator.parentList = inList;
+}
+
 void MenuContainer::InsertAt(MenuItem& item, std::size_t index)
 {
     index = std::min(index, count());
@@ -74,7 +84,7 @@ void MenuContainer::InsertAt(MenuItem& item, std::size_t index)
 void MenuContainer::InsertMerged(MenuItem& item)
 {
     std::size_t index = 0;
-    while (index < count() && !BelongsAfter(*ItemAt(index), item))
+    while (index < count() && !MenuItemOrder(*ItemAt(index), item))
         ++index;
     InsertAt(item, index);
 }
@@ -97,7 +107,7 @@ int MenuContainer::PositionAfter(const MenuItem& item) const
 
 int MenuContainer::FirstPosition() const
 {
-    const MenuBar* top = isBar ? TopBar() : nullptr;
+    const menubar* top = isBar ? TopBar() : nullptr;
     return top && top->OnFrame() && GetMenuItemCount(handle) > static_cast<int>(count()) &&
                    CountWithoutMdiButtons(handle) != GetMenuItemCount(handle)
                ? 1
@@ -136,13 +146,7 @@ Menu::Menu(const Menu& source, FieldCreator& creator) : MenuItem(source, creator
 {
     CreateHandle();
     RegisterWithBar();
-    const auto inList = std::exchange(creator.parentList, this);
-    for (field* child : source.children()) {
-        field* copy = creator.InitFromControl(child, this, 0);
-        if (copy)
-            InsertAt(*static_cast<MenuItem*>(copy), count());
-    }
-    creator.parentList = inList;
+    CloneItems(source, creator);
 }
 
 Menu::~Menu()
@@ -157,7 +161,7 @@ Menu::~Menu()
 void Menu::RegisterWithBar()
 {
     if (const MenuContainer* parent = Container()) {
-        if (MenuBar* bar = parent->TopBar())
+        if (menubar* bar = parent->TopBar())
             bar->RegisterMenu(*this);
     }
 }
@@ -167,16 +171,26 @@ field* Menu::Clone(FieldCreator& creator) const
     return new Menu(*this, creator);
 }
 
+bool Menu::OnInitMenuPopup(HMENU popup)
+{
+    Menu* menu = FromHandle(popup);
+    if (!menu || !menu->NeedsRebuild())
+        return false;
+    menu->Prepare(false);
+    menu->MenuMap::SetDirty(false);
+    return true;
+}
+
 Menu* Menu::FromHandle(HMENU menu)
 {
-    MenuMap* map = MenuMap::Find(menu);
+    MenuMap* map = MenuRegistry::Find(menu);
     if (!map || map->isBar)
         return nullptr;
     auto* container = dynamic_cast<MenuContainer*>(map);
     return container ? dynamic_cast<Menu*>(container) : nullptr;
 }
 
-MenuBar* Menu::TopBar() const
+menubar* Menu::TopBar() const
 {
     const MenuContainer* parent = Container();
     return parent ? parent->TopBar() : registeredBar;
@@ -269,7 +283,7 @@ bool Menu::SetProperty(int prop, const char* value)
     if (action == old)
         return true;
     MenuItem::SetProperty(prop, value);
-    MenuBar* top = TopBar();
+    menubar* top = TopBar();
     const FrameScreen* frame = application.frame;
     if (!top || !frame || top != frame->FrameMenuBar() || !systemSettings.mdiClientWindow ||
         static_cast<screen*>(window)->closing)
@@ -281,7 +295,7 @@ bool Menu::SetProperty(int prop, const char* value)
     return true;
 }
 
-void Menu::Rebuild(MenuBar& owner, int at)
+void Menu::Rebuild(menubar& owner, int at)
 {
     const HMENU old = handle;
     ReleaseHandle();

@@ -29,7 +29,7 @@ bool IsDecoration(HMENU menu, int at, bool leading)
 
 } // namespace
 
-MenuBar::MenuBar(MenuBar* base, const Dmenubar* record, FieldCreator& creator)
+menubar::menubar(menubar* base, const Dmenubar* record, FieldCreator& creator)
     : property(record, creator), MenuContainer(*this, true)
 {
     if (window && window->state)
@@ -39,12 +39,7 @@ MenuBar::MenuBar(MenuBar* base, const Dmenubar* record, FieldCreator& creator)
 
     if (base) {
         const auto savedMode = std::exchange(creator.mode, Mode::MenuElement | Mode::FromFrame);
-        const auto savedList = std::exchange(creator.parentList, this);
-        for (field* child : base->children()) {
-            if (field* copy = creator.InitFromControl(child, this, 0))
-                InsertAt(*static_cast<MenuItem*>(copy), count());
-        }
-        creator.parentList = savedList;
+        CloneItems(*base, creator);
         creator.mode = savedMode;
     }
     if (record) {
@@ -55,30 +50,30 @@ MenuBar::MenuBar(MenuBar* base, const Dmenubar* record, FieldCreator& creator)
     Prepare(false);
 }
 
-MenuBar::~MenuBar()
+menubar::~menubar()
 {
     DestroyChildren();
     if (handle && IsMenu(handle))
         DestroyMenu(handle);
 }
 
-void MenuBar::Release()
+void menubar::Release()
 {
     delete this;
 }
 
-bool MenuBar::OnFrame() const
+bool menubar::OnFrame() const
 {
     const FrameScreen* frame = application.frame;
     return frame && frame->MenuBarToShow() == this;
 }
 
-void MenuBar::Freeze()
+void menubar::Freeze()
 {
     ++freezeCount_;
 }
 
-void MenuBar::Unfreeze(screen* shower, bool rebuild)
+void menubar::Unfreeze(screen* shower, bool rebuild)
 {
     // Windows of other threads lower the count too: it never goes below 0.
     int count = freezeCount_.load();
@@ -97,12 +92,12 @@ void MenuBar::Unfreeze(screen* shower, bool rebuild)
     }
 }
 
-bool MenuBar::NeedsRebuild() const
+bool menubar::NeedsRebuild() const
 {
-    return const_cast<MenuBar*>(this)->MenuMap::NeedsRebuild();
+    return const_cast<menubar*>(this)->MenuMap::NeedsRebuild();
 }
 
-bool MenuBar::BeginPass()
+bool menubar::BeginPass()
 {
     if (IsFrozen())
         return false;
@@ -111,12 +106,12 @@ bool MenuBar::BeginPass()
     return true;
 }
 
-void MenuBar::EndPass()
+void menubar::EndPass()
 {
     Unfreeze(nullptr, false);
 }
 
-void MenuBar::TidyMdiItems()
+void menubar::TidyMdiItems()
 {
     const FrameScreen* frame = application.frame;
     if (!OnFrame() || GetMenuItemCount(handle) <= 0)
@@ -137,7 +132,7 @@ void MenuBar::TidyMdiItems()
     }
 }
 
-void MenuBar::ChildChanged(field* child)
+void menubar::ChildChanged(field* child)
 {
     hotKeys_.RemoveTarget(child->feq);
     const auto* item = static_cast<const MenuItem*>(child);
@@ -145,14 +140,14 @@ void MenuBar::ChildChanged(field* child)
         hotKeys_.Add(child->feq, child->hotKey);
 }
 
-void MenuBar::RegisterMenu(Menu& menu)
+void menubar::RegisterMenu(Menu& menu)
 {
     menu.registeredBar = this;
     if (menu.STDID() == StdAction::WindowList)
         windowList_ = menu.handle;
 }
 
-void MenuBar::SetWindowMenu(Menu* menu)
+void menubar::SetWindowMenu(Menu* menu)
 {
     if ((menu && menu->handle == windowList_) || (!menu && !windowList_))
         return;
@@ -178,7 +173,7 @@ void MenuBar::SetWindowMenu(Menu* menu)
     MenuMap::SetDirty(true);
 }
 
-bool MenuBar::GetProperty(int prop) const
+bool menubar::GetProperty(int prop) const
 {
     switch (prop) {
     case Prop::Handle: return AnswerAddress(handle);
@@ -188,7 +183,7 @@ bool MenuBar::GetProperty(int prop) const
     }
 }
 
-void MenuBar::copyfeq(screen* other, bool add)
+void menubar::copyfeq(screen* other, bool add)
 {
     property::copyfeq(other, add);
     ChildList::copyfeq(other, add);

@@ -135,7 +135,7 @@ void MenuItem::Refresh(bool deferred)
     if (!container)
         return;
     container->SetDirty(true);
-    if (MenuBar* bar = container->TopBar(); bar && !deferred) {
+    if (menubar* bar = container->TopBar(); bar && !deferred) {
         bar->SetDirty(true);
         if (window && window->IsScreen())
             PostRefreshMenuOfFrame(static_cast<screen*>(window));

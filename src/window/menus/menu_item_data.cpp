@@ -21,27 +21,27 @@
 
 namespace {
 
-struct ItemTable {
+struct MenuItemTable {
     std::mutex lock;
     std::unordered_set<const MenuItemData*> items{127};
 };
 
-ItemTable& Items()
+MenuItemTable& Items()
 {
-    static ItemTable table;
+    static MenuItemTable table;
     return table;
 }
 
 void Register(const MenuItemData* item)
 {
-    ItemTable& table = Items();
+    MenuItemTable& table = Items();
     const std::scoped_lock held{table.lock};
     table.items.insert(item);
 }
 
 void Unregister(const MenuItemData* item)
 {
-    ItemTable& table = Items();
+    MenuItemTable& table = Items();
     const std::scoped_lock held{table.lock};
     table.items.erase(item);
 }
@@ -63,7 +63,7 @@ MenuItemData* MenuItemLookup(ULONG_PTR value)
     if (value <= NoItemData)
         return nullptr;
     auto* item = reinterpret_cast<MenuItemData*>(value);
-    ItemTable& table = Items();
+    MenuItemTable& table = Items();
     const std::scoped_lock held{table.lock};
     return table.items.contains(item) ? item : nullptr;
 }
@@ -136,12 +136,18 @@ void MenuItemData::LoadIcon(const char* name)
     iconName.clear();
     if (!name || !*name)
         return;
-    // Icons are loaded square, at the height of the entry.
-    const int side = Has(ItemFlag::HeightGiven) && height > 0 ? height : GetSystemMetrics(SM_CYSMICON);
+    int side = 0;
+    RequestedImageSize(side, side);
     HINSTANCE module = FileModule;
     icon.reset(WslUtil$LoadNamedIcon(name, &module, 0, side, side));
     if (icon)
         iconName = name;
+}
+
+void MenuItemData::RequestedImageSize(int& imageWidth, int& imageHeight) const
+{
+    // Icons are loaded square, at the height of the entry; a small icon's until the entry has one.
+    imageWidth = imageHeight = Has(ItemFlag::HeightGiven) && height > 0 ? height : GetSystemMetrics(SM_CYSMICON);
 }
 
 bool MenuItemData::GetProperty(int prop) const

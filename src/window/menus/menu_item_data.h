@@ -106,6 +106,8 @@ public:
 
 private:
     void LoadIcon(const char* name);
+    // The size at which the entry's icon is loaded.
+    void RequestedImageSize(int& imageWidth, int& imageHeight) const;
     void Rewrite(int at);
 
     std::string text_;

@@ -110,17 +110,32 @@ MenuMap::~MenuMap()
     owner_->Unlink();
 }
 
-MenuMap* MenuMap::Find(HMENU menu)
+void MenuRegistry::Add(MenuMap& menu)
 {
-    if (!menu)
+    MenuTable& table = Menus();
+    const std::scoped_lock held{table.lock};
+    table.menus[menu.handle] = &menu;
+}
+
+void MenuRegistry::Remove(HMENU handle, const MenuMap& menu)
+{
+    MenuTable& table = Menus();
+    const std::scoped_lock held{table.lock};
+    if (const auto found = table.menus.find(handle); found != table.menus.end() && found->second == &menu)
+        table.menus.erase(found);
+}
+
+MenuMap* MenuRegistry::Find(HMENU handle)
+{
+    if (!handle)
         return nullptr;
     MenuTable& table = Menus();
     const std::scoped_lock held{table.lock};
-    const auto found = table.menus.find(menu);
+    const auto found = table.menus.find(handle);
     return found == table.menus.end() ? nullptr : found->second;
 }
 
-void MenuMap::Dump()
+void MenuRegistry::Dump()
 {
     MenuTable& table = Menus();
     const std::scoped_lock held{table.lock};
@@ -151,21 +166,15 @@ void MenuMap::Adopt(HMENU menu)
 {
     ReleaseHandle();
     handle = menu;
-    if (!handle)
-        return;
-    MenuTable& table = Menus();
-    const std::scoped_lock held{table.lock};
-    table.menus[handle] = this;
+    if (handle)
+        MenuRegistry::Add(*this);
 }
 
 void MenuMap::ReleaseHandle()
 {
     if (!handle)
         return;
-    MenuTable& table = Menus();
-    const std::scoped_lock held{table.lock};
-    if (const auto found = table.menus.find(handle); found != table.menus.end() && found->second == this)
-        table.menus.erase(found);
+    MenuRegistry::Remove(handle, *this);
     handle = nullptr;
 }
 
@@ -251,7 +260,7 @@ bool MenuMap::NeedsRebuild()
     return dirty_;
 }
 
-void MenuMap::PrepareIfNeeded()
+void MenuMap::RebuildIfNeeded()
 {
     if (NeedsRebuild())
         Prepare(false);

@@ -34,16 +34,26 @@ public:
     std::uint8_t flags = 0; // 1: some entry is checked
 };
 
+class MenuMap;
+
+// The process-wide table that leads from an HMENU back to the menu that owns it.
+class MenuRegistry {
+public:
+    static void Add(MenuMap& menu);
+    // Forgets the HMENU while it still belongs to that menu.
+    static void Remove(HMENU handle, const MenuMap& menu);
+    // Null for an HMENU that is not registered.
+    static MenuMap* Find(HMENU handle);
+    // Writes the table to the debugger.
+    static void Dump();
+};
+
 class MenuMap {
 public:
     MenuMap(MenuOwner* owner, bool bar);
     MenuMap(const MenuMap&) = delete;
     MenuMap& operator=(const MenuMap&) = delete;
     virtual ~MenuMap();
-
-    static MenuMap* Find(HMENU menu);
-    // Writes the table of menus to the debugger.
-    static void Dump();
 
     // Makes the Windows menu and registers it; a map made around an existing menu registers that.
     void CreateHandle();
@@ -53,7 +63,7 @@ public:
 
     // Brings the entries up to date for owner drawing; `rebuild` asks every entry to be measured again.
     virtual void Prepare(bool rebuild);
-    void PrepareIfNeeded();
+    void RebuildIfNeeded();
     bool NeedsRebuild();
     void SetDirty(bool on);
 

@@ -14,7 +14,7 @@
 #include <atomic>
 
 class Menu;
-class MenuBar;
+class menubar;
 class MenuItem;
 
 // What a menu bar and a menu share: the items in order, and the Windows menu that shows them.
@@ -27,11 +27,13 @@ public:
     void RemoveChild(field* child) override;
 
     // The bar that the container belongs to; null while it belongs to none.
-    virtual MenuBar* TopBar() const = 0;
+    virtual menubar* TopBar() const = 0;
     // Whether an enclosing menu, or the bar, hides or disables the container's items.
     virtual bool IsHidden() const = 0;
     virtual bool IsDisabled() const = 0;
 
+    // Copies the items of another container to the end of this one.
+    void CloneItems(const MenuContainer& source, FieldCreator& creator);
     void InsertMerged(MenuItem& item);
     void InsertAt(MenuItem& item, std::size_t index);
     void ReinsertAll();
@@ -115,6 +117,8 @@ public:
     ~Menu() override;
 
     static Menu* FromHandle(HMENU menu);
+    // WM_INITMENUPOPUP: a pop-up of a menu that needs it is brought up to date; false when nothing was done.
+    static bool OnInitMenuPopup(HMENU popup);
 
     bool SetProperty(int prop, const char* value) override;
     bool GetProperty(int prop) const override;
@@ -128,25 +132,25 @@ public:
     field* Clone(FieldCreator& creator) const override;
     HMENU SubMenu() const override { return handle; }
 
-    MenuBar* TopBar() const override;
+    menubar* TopBar() const override;
     bool IsHidden() const override;
     bool IsDisabled() const override;
     void ChildChanged(field* child) override;
     // Column breaks for a pop-up taller than the screen.
     void SplitColumns();
     // Gives the menu a new pop-up with its items, after the MDI client has written into the old one.
-    void Rebuild(MenuBar& owner, int at);
+    void Rebuild(menubar& owner, int at);
 
-    MenuBar* registeredBar = nullptr; // the bar it registered with
+    menubar* registeredBar = nullptr; // the bar it registered with
 
 private:
     void RegisterWithBar();
 };
 
-class MenuBar final : public property, public MenuContainer, public WindowMenuBar {
+class menubar final : public property, public MenuContainer, public WindowMenuBar {
 public:
-    MenuBar(MenuBar* base, const Dmenubar* record, FieldCreator& creator);
-    ~MenuBar() override;
+    menubar(menubar* base, const Dmenubar* record, FieldCreator& creator);
+    ~menubar() override;
 
     property& Object() override { return *this; }
     HMENU winmenu() override { return handle; }
@@ -164,7 +168,7 @@ public:
     bool GetProperty(int prop) const override;
     void copyfeq(screen* other, bool add) override;
 
-    MenuBar* TopBar() const override { return const_cast<MenuBar*>(this); }
+    menubar* TopBar() const override { return const_cast<menubar*>(this); }
     bool IsHidden() const override { return HasFlag(Attr::Hide); }
     bool IsDisabled() const override { return false; }
     void ChildChanged(field* child) override;

@@ -34,7 +34,7 @@ bool ResolveEntry(ULONG_PTR value, UINT id, MenuMap* defaultMenu, MenuItemData*&
 
 MenuMap* ShownBar(screen& window)
 {
-    return static_cast<MenuBar*>(window.MenuBarToShow());
+    return static_cast<menubar*>(window.MenuBarToShow());
 }
 
 class MenuServices final : public MenuSupport, public MenuFactory {
@@ -81,7 +81,7 @@ public:
     }
     WindowMenuBar* NewBar(WindowMenuBar* base, const Dmenubar* record, FieldCreator& creator) override
     {
-        return new MenuBar(static_cast<MenuBar*>(base), record, creator);
+        return new menubar(static_cast<menubar*>(base), record, creator);
     }
     field* NewMenu(const Dmenu* record, FieldCreator& creator) override { return new Menu(record, creator); }
     field* NewItem(const Dmenuitem* record, FieldCreator& creator) override { return new MenuItem(record, creator); }
@@ -154,7 +154,7 @@ bool MenuServices::CreateAtRunTime(screen& window, const CreateRequest& request,
         return true;
     }
     // A bar that does not merge is the window's own, and the frame's entries stay out of it.
-    if (request.isCopy && window.menuBar && static_cast<MenuBar*>(window.menuBar)->noMerge)
+    if (request.isCopy && window.menuBar && static_cast<menubar*>(window.menuBar)->noMerge)
         return false;
     if (sharesFrameBar) {
         FieldCreator copier;
@@ -167,9 +167,9 @@ bool MenuServices::CreateAtRunTime(screen& window, const CreateRequest& request,
         if (parent && parent->type == ObjectType::Menu)
             container = static_cast<Menu*>(static_cast<field*>(parent));
         else if (parent && parent->type == ObjectType::MenuBar)
-            container = static_cast<MenuBar*>(parent);
+            container = static_cast<menubar*>(parent);
     } else {
-        container = static_cast<MenuBar*>(BarForNewEntry(window, mode));
+        container = static_cast<menubar*>(BarForNewEntry(window, mode));
     }
     if (!container)
         return false;
@@ -196,25 +196,21 @@ void MenuServices::HandleMenuMessage(screen& window, WINMSG& message)
     switch (message.msg) {
     case WM_NCCALCSIZE:
         if (MenuMap* bar = ShownBar(window))
-            bar->PrepareIfNeeded();
+            bar->RebuildIfNeeded();
         return;
     case WM_MENUCHAR: {
         const auto menu = reinterpret_cast<HMENU>(message.lParam);
-        auto* container = dynamic_cast<MenuContainer*>(MenuMap::Find(menu));
+        auto* container = dynamic_cast<MenuContainer*>(MenuRegistry::Find(menu));
         if (!container)
             return OwnerDrawnMenuChar(message);
         return message.Answer(container->MenuChar(static_cast<char>(LOBYTE(LOWORD(message.wParam)))));
     }
     case WM_INITMENUPOPUP: {
         const auto popup = reinterpret_cast<HMENU>(message.wParam);
-        if (Menu* menu = Menu::FromHandle(popup)) {
-            if (menu->NeedsRebuild()) {
-                menu->Prepare(false);
-                menu->MenuMap::SetDirty(false);
-            }
-        } else if (window.contextMenu) {
+        if (Menu::FromHandle(popup))
+            Menu::OnInitMenuPopup(popup);
+        else if (window.contextMenu)
             window.contextMenu->InitPopup(popup);
-        }
         return;
     }
     case WM_MEASUREITEM:
@@ -240,7 +236,7 @@ bool MenuMeasureItemRelay(WINMSG& message, MenuMap* defaultMenu)
     MenuMap* menu = nullptr;
     if (!ResolveEntry(request->itemData, request->itemID, defaultMenu, data, menu))
         return false;
-    menu->PrepareIfNeeded();
+    menu->RebuildIfNeeded();
     SIZE size{};
     if (data && !data->Has(ItemFlag::NeedsMeasuring)) {
         size = {data->width - data->barExtraWidth, data->height};
@@ -262,7 +258,7 @@ bool MenuDrawItemRelay(WINMSG& message, MenuMap* defaultMenu)
     MenuMap* menu = nullptr;
     if (!ResolveEntry(request->itemData, request->itemID, defaultMenu, data, menu))
         return false;
-    menu->PrepareIfNeeded();
+    menu->RebuildIfNeeded();
     MenuOwner& owner = menu->StyleOwner();
     if (menu->isBar)
         owner.SetBarWindow(message.hwnd);

@@ -53,7 +53,7 @@ void TraceUnmapped(const PopupMenu& popup, HMENU menu)
             OutputDebugStringA(line);
         });
     }
-    MenuMap::Dump();
+    MenuRegistry::Dump();
 }
 
 LRESULT CALLBACK PopupWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -65,7 +65,7 @@ LRESULT CALLBACK PopupWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     switch (message) {
     case WM_INITMENUPOPUP: {
         const auto menu = reinterpret_cast<HMENU>(wParam);
-        MenuMap* node = MenuMap::Find(menu);
+        MenuMap* node = MenuRegistry::Find(menu);
         if (!node)
             TraceUnmapped(*popup, menu);
         else if (node->NeedsRebuild()) {
@@ -87,7 +87,7 @@ LRESULT CALLBACK PopupWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_MENUCHAR: {
         const auto character = static_cast<unsigned char>(LOBYTE(LOWORD(wParam)));
         const auto menu = reinterpret_cast<HMENU>(lParam);
-        if (character == 0 || !MenuMap::Find(menu))
+        if (character == 0 || !MenuRegistry::Find(menu))
             return 0;
         return FindMnemonic(menu, Mor$isftoupper(character));
     }
@@ -130,7 +130,7 @@ void OwnerDrawnMenuChar(WINMSG& message)
 {
     const auto character = static_cast<unsigned char>(LOBYTE(LOWORD(message.wParam)));
     const auto menu = reinterpret_cast<HMENU>(message.lParam);
-    message.Answer(character && MenuMap::Find(menu) ? FindMnemonic(menu, Mor$isftoupper(character)) : 0);
+    message.Answer(character && MenuRegistry::Find(menu) ? FindMnemonic(menu, Mor$isftoupper(character)) : 0);
 }
 
 PopupMenuNode::PopupMenuNode(PopupMenu& popup) : SubMenuNode{&popup.owner}, popup{popup}
