@@ -183,12 +183,24 @@ TEST(TreeControl, TheLocatorFindsTheNextRowAndWraps)
     program.Play({[&] { user::Click(find); }});
     EXPECT_EQ(program.SelectedName(), "Cherry") << "the search wraps around";
 
-    // Characters typed in the LIST go to the locator too.
     program.Play({[&] { SetFocus(entry); }, [] { user::Press(VK_BACK); }, [] { user::Press(VK_BACK); },
                   [] { user::Press(VK_BACK); }});
     EXPECT_STREQ(program.locator->Text(), "");
     EXPECT_EQ(GetNumber(FindFeq, Prop::Disable), 1);
     EXPECT_EQ(program.SelectedName(), "Apple") << "an empty text selects the first row";
+
+    // Characters typed in the LIST go to the locator too, and the ENTRY shows them.
+    program.Play({[&] { SetFocus(HwndOf(program.window, ListFeq)); }, [] { user::Type("BE"); }});
+    EXPECT_STREQ(program.locator->Text(), "BE");
+    EXPECT_EQ(Get(EntryFeq, Prop::ScreenText), "BE");
+    EXPECT_EQ(program.SelectedName(), "Berry");
+    program.Play({Press(VK_BACK)});
+    EXPECT_STREQ(program.locator->Text(), "B");
+    EXPECT_EQ(program.SelectedName(), "Berry") << "Apple has no B";
+    program.Play({Press(VK_BACK)});
+    EXPECT_EQ(program.SelectedName(), "Apple");
+    EXPECT_EQ(Get(EntryFeq, Prop::ScreenText), "");
+    EXPECT_EQ(GetNumber(ListFeq, Prop::Imm), 0) << "the LIST answers keys at once only while a character arrives";
 }
 
 TEST(TreeControl, KeysForTheContextMenuAnswerMinusTwo)
