@@ -30,6 +30,28 @@ void Emit(std::string& letters, Attributes& found)
     found = {};
 }
 
+// Only the first tree attribute of the whole FORMAT counts.
+void NoteAttribute(char c, Attributes& found, bool& treeSeen)
+{
+    switch (c) {
+    case 'T':
+    case 't':
+        found.tree = found.tree || !treeSeen;
+        treeSeen = true;
+        break;
+    case 'I':
+    case 'i':
+    case 'J':
+    case 'j': found.icon = true; break;
+    case '*': found.colours = true; break;
+    case 'Y':
+    case 'y': found.style = true; break;
+    case 'P':
+    case 'p': found.tip = true; break;
+    default: break;
+    }
+}
+
 std::string Letters(const char* format)
 {
     std::string letters;
@@ -83,22 +105,7 @@ std::string Letters(const char* format)
                 Emit(letters, found);
             }
             break;
-        case 'T':
-        case 't':
-            if (!treeSeen)
-                found.tree = true;
-            treeSeen = true;
-            break;
-        case 'I':
-        case 'i':
-        case 'J':
-        case 'j': found.icon = true; break;
-        case '*': found.colours = true; break;
-        case 'Y':
-        case 'y': found.style = true; break;
-        case 'P':
-        case 'p': found.tip = true; break;
-        default: break;
+        default: NoteAttribute(c, found, treeSeen); break;
         }
     }
     return letters;
