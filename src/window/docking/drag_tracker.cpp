@@ -106,14 +106,17 @@ bool DragTracker::Track(HWND window)
     DWORD lastCheck = GetTickCount();
     while (GetCapture() == window) {
         // The button may have come up where this loop could not see it. Timers can keep the queue from ever being
-        // empty for long, so the button is looked at whenever a wake-up interval has passed.
-        if (GetTickCount() - lastCheck >= wakeInterval && !HIWORD(GetQueueStatus(QS_INPUT))) {
+        // empty for long, so the button is looked at whenever a wake-up interval has passed. Its state is read before
+        // the queue: a release that the state already shows is then in the queue too, unless the loop has lost it.
+        if (GetTickCount() - lastCheck >= wakeInterval) {
             lastCheck = GetTickCount();
             const SHORT state = GetAsyncKeyState(button);
-            if (state >= 0 || ((state & 1) && !firstCheck))
-                break;
-            firstCheck = false;
-            PostMessageA(window, QUERY_WAKE, 0, 0);
+            if (!HIWORD(GetQueueStatus(QS_INPUT))) {
+                if (state >= 0 || ((state & 1) && !firstCheck))
+                    break;
+                firstCheck = false;
+                PostMessageA(window, QUERY_WAKE, 0, 0);
+            }
         }
         MSG message;
         if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
@@ -181,7 +184,8 @@ bool DragTracker::IsOwnFocusLoss(HWND window) const
     // with one of the two, the drag goes on; a frame being disabled, or another window activated, stops it.
     if (!dockSite || !IsWindowEnabled(dockSite->hwnd))
         return false;
-    const HWND active = GetActiveWindow();
+    // The frame and the window being dragged may belong to two threads, so the activation is asked of the system.
+    const HWND active = GetForegroundWindow();
     return active == dockSite->hwnd || active == GetAncestor(window, GA_ROOT);
 }
 
