@@ -21,10 +21,12 @@ void SendKey(BYTE virtualKey, DWORD flags)
                 0);
 }
 
-void SendMouse(DWORD flags, int data = 0)
+void SendMouse(DWORD flags, int data = 0, POINT at = {})
 {
     INPUT input{};
     input.type = INPUT_MOUSE;
+    input.mi.dx = at.x;
+    input.mi.dy = at.y;
     input.mi.dwFlags = flags;
     input.mi.mouseData = data;
     input.mi.time = GetTickCount() + mouseClockLead;
@@ -35,6 +37,19 @@ DWORD DownFlag(user::Button button)
 {
     constexpr DWORD flags[] = {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_MIDDLEDOWN};
     return flags[static_cast<int>(button)];
+}
+
+// An absolute position counts 65536 steps across the primary screen; this is the first step on the pixel.
+LONG AbsoluteStep(LONG pixel, int screenSize)
+{
+    return static_cast<LONG>((static_cast<long long>(pixel) * 65536 + screenSize - 1) / screenSize);
+}
+
+void SendMouseAt(POINT at, DWORD flags)
+{
+    const POINT step{AbsoluteStep(at.x, GetSystemMetrics(SM_CXSCREEN)),
+                     AbsoluteStep(at.y, GetSystemMetrics(SM_CYSCREEN))};
+    SendMouse(flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, 0, step);
 }
 
 } // namespace
@@ -101,6 +116,17 @@ void ButtonDown(Button button)
 void ButtonUp(Button button)
 {
     SendMouse(DownFlag(button) << 1);
+}
+
+void ButtonDown(POINT at, Button button)
+{
+    mouseClockLead += 2 * GetDoubleClickTime();
+    SendMouseAt(at, DownFlag(button));
+}
+
+void ButtonUp(POINT at, Button button)
+{
+    SendMouseAt(at, DownFlag(button) << 1);
 }
 
 void Click(POINT point, Button button)

@@ -24,6 +24,10 @@ void MoveTo(POINT point);
 // Presses never pair up into a double click, however quickly they follow each other.
 void ButtonDown(Button button = Button::Left);
 void ButtonUp(Button button = Button::Left);
+// The same with the mouse put at the point in the same input, so that no move that Windows still owes to an earlier
+// MoveTo can come between and press or release it elsewhere.
+void ButtonDown(POINT at, Button button = Button::Left);
+void ButtonUp(POINT at, Button button = Button::Left);
 void Click(POINT point, Button button = Button::Left);
 void DoubleClick(POINT point, Button button = Button::Left);
 // Positive notches turn the wheel away from the user.
