@@ -82,12 +82,12 @@ public:
     // Presses the button on the window, drags it in two moves and lets it go.
     void Drag(const ToolThread& tool, POINT from, POINT to)
     {
-        Play({[&] { user::MoveTo(from); }, [] { user::ButtonDown(); },
+        Play({[&] { user::MoveTo(from); }, [&] { user::ButtonDown(from); },
               Until([&] { return CaptureOnThreadOf(tool.Client()) == tool.Client(); }),
               [&] {
                   user::MoveTo({(from.x + to.x) / 2, (from.y + to.y) / 2});
               },
-              [&] { user::MoveTo(to); }, [] { user::ButtonUp(); },
+              [&] { user::MoveTo(to); }, [&] { user::ButtonUp(to); },
               Until([&] { return !CaptureOnThreadOf(tool.Client()); })});
     }
 
@@ -237,15 +237,15 @@ TEST_F(DockingTest, AFloatingWindowDocksWhereTheButtonComesUpUnlessTheFrameIsDis
         ASSERT_TRUE(Wait([&] { return HolderId(tool) == floatBar && IsAbove(tool.Hwnd(), frame->hwnd); }));
         const int docked = Count(tool.Seen(), Event::Docked);
         const POINT from = CentreOf(ScreenRect(tool.Client()));
-        Play({[&] { user::MoveTo(from); }, [] { user::ButtonDown(); },
+        Play({[&] { user::MoveTo(from); }, [&] { user::ButtonDown(from); },
               Until([&] { return CaptureOnThreadOf(tool.Client()) == tool.Client(); }),
               [&] {
                   user::MoveTo({(from.x + leftEdge.x) / 2, leftEdge.y});
               },
               [&] { user::MoveTo(leftEdge); }, [&] { drop.duringDrag(frame->hwnd, tool.Client(), from); },
-              [] { user::ButtonUp(); }, Until([&] { return !CaptureOnThreadOf(tool.Client()); })});
+              [&] { user::ButtonUp(leftEdge); }, Until([&] { return !CaptureOnThreadOf(tool.Client()); })});
         EnableWindow(frame->hwnd, TRUE);
-        EXPECT_TRUE(Wait([&] { return HolderId(tool) == drop.holder; }));
+        EXPECT_TRUE(Wait([&] { return HolderId(tool) == drop.holder; })) << "held by " << std::hex << HolderId(tool);
         if (drop.holder == leftBar)
             EXPECT_TRUE(Wait([&] { return Count(tool.Seen(), Event::Docked) == docked + 1; }));
         else
@@ -274,7 +274,9 @@ TEST_F(DockingTest, WindowsShareARowOrWrapToANewOne)
     Drag(second, grip, beside);
     // The row's height changes before the bars in it are moved, so the places are waited for too.
     ASSERT_TRUE(Wait([&] { return Height(ScreenRect(dockBar)) == height - 2; }));
-    EXPECT_TRUE(Wait([&] { return ScreenRect(second.Client()).left == one.right + 30; }));
+    EXPECT_TRUE(Wait([&] { return ScreenRect(second.Client()).left == one.right + 30; }))
+        << ScreenRect(second.Client()).left << " for " << one.right + 30 << ", top " << ScreenRect(second.Client()).top
+        << " for " << one.top;
     EXPECT_EQ(ScreenRect(second.Client()).top, one.top);
     EXPECT_EQ(ScreenRect(first.Client()).left, one.left);
     EXPECT_TRUE(Wait([&] { return ScreenRect(mdi).top == ScreenRect(dockBar).bottom; }));
@@ -310,7 +312,7 @@ TEST_F(DockingTest, EscapeAndTheRightButtonCancelAndCtrlFloats)
     const COLORREF background = PixelAt({around.left, around.top});
     for (const Cancel& cancel : cancels) {
         int outlined = 0;
-        Play({[&] { user::MoveTo(grip); }, [] { user::ButtonDown(); },
+        Play({[&] { user::MoveTo(grip); }, [&] { user::ButtonDown(grip); },
               Until([&] { return CaptureOnThreadOf(tool.Client()) == tool.Client(); }),
               [&] {
                   user::MoveTo({grip.x, (grip.y + middle.y) / 2});
@@ -327,7 +329,7 @@ TEST_F(DockingTest, EscapeAndTheRightButtonCancelAndCtrlFloats)
     }
 
     // With Ctrl held the outline floats, even over the dock bar that holds the window.
-    Play({[&] { user::MoveTo(grip); }, [] { user::ButtonDown(); },
+    Play({[&] { user::MoveTo(grip); }, [&] { user::ButtonDown(grip); },
           Until([&] { return CaptureOnThreadOf(tool.Client()) == tool.Client(); }),
           [&] {
               user::MoveTo({grip.x + 10, grip.y});
@@ -336,8 +338,10 @@ TEST_F(DockingTest, EscapeAndTheRightButtonCancelAndCtrlFloats)
           [&] {
               user::MoveTo({grip.x + 20, grip.y});
           },
-          [] { user::ButtonUp(); }, Until([&] { return !CaptureOnThreadOf(tool.Client()); }),
-          [] { user::KeyUp(VK_CONTROL); }});
+          [&] {
+              user::ButtonUp({grip.x + 20, grip.y});
+          },
+          Until([&] { return !CaptureOnThreadOf(tool.Client()); }), [] { user::KeyUp(VK_CONTROL); }});
     EXPECT_TRUE(Wait([&] { return HolderId(tool) == floatBar && IsWindowVisible(tool.Hwnd()); }));
 }
 
