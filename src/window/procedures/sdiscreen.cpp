@@ -34,7 +34,12 @@ void sdiscreen::Load(reportscreen* newOwner)
 {
     const Dwindow* record = LoadDescription();
     RegisterWindowClass(FrameWindowProc);
-    AttachToOwnerAndCreate(below ? below->owner : newOwner ? newOwner : application.frame.load(), record);
+    reportscreen* chosen = below ? below->owner : newOwner ? newOwner : application.frame.load();
+    // A TOOLBOX opened over the frame on the frame's own thread belongs to the frame, as one from any other thread
+    // does: the frame is where it docks, and the frame closes it before it goes.
+    if (!chosen && IsToolbox())
+        chosen = application.frame.load();
+    AttachToOwnerAndCreate(chosen, record);
 }
 
 ReadingOrder sdiscreen::LayoutFromRecord(const Dwindow& record) const

@@ -425,6 +425,17 @@ TEST_F(DockingTest, PositionsOfADockedWindowAreInItsUnitsAndANewSizeIsKeptForIts
     EXPECT_EQ(Width(ScreenRect(tool.Client())), ScaleX(tool.Window(), 40) + 4);
 }
 
+TEST_F(DockingTest, AToolboxOpenedOnTheApplicationsOwnThreadDocksToo)
+{
+    const Opened tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+    const HWND content = static_cast<screen*>(tool.get())->clientHwnd;
+    EXPECT_TRUE(Wait([&] { return GetDlgCtrlID(GetParent(content)) == static_cast<int>(topBar); }));
+    EXPECT_TRUE(Wait([&] { return ScreenRect(MdiClientOf(frame->hwnd)).top == ScreenRect(content).bottom - 2; }));
+    Set(tool.get(), Prop::Docked, 1);
+    EXPECT_TRUE(Wait([&] { return GetDlgCtrlID(GetParent(content)) == static_cast<int>(leftBar); }));
+    EXPECT_EQ(Get(tool.get(), Prop::Docked), "1");
+}
+
 UINT HolderFor(int docked)
 {
     switch (docked) {
@@ -506,6 +517,23 @@ TEST(DockingLifetime, ClosingADockedOrFloatingWindowOrTheFrameUnderItLeavesNothi
             EXPECT_EQ(CountResources(), start);
         }
     }
+}
+
+// The frame's own thread holds a docked TOOLBOX when the frame is closed under it.
+TEST(DockingLifetime, ClosingTheFrameUnderAToolboxOfItsOwnThreadLeavesNothingBehind)
+{
+    const Resources start = CountResources();
+    {
+        std::optional<Opened> frame{std::in_place, Application("Frame", At(0, 0, 300, 200)), Mor$paopen};
+        std::optional<Opened> tool{std::in_place, Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(4))};
+        const HWND content = static_cast<screen*>(tool->get())->clientHwnd;
+        Play({Until([&] { return GetDlgCtrlID(GetParent(content)) == static_cast<int>(rightBar); })});
+        EXPECT_EQ(GetDlgCtrlID(GetParent(content)), static_cast<int>(rightBar));
+        frame.reset();
+        EXPECT_FALSE(IsWindow(content));
+        tool.reset();
+    }
+    EXPECT_EQ(CountResources(), start);
 }
 
 } // namespace
