@@ -151,10 +151,12 @@ void TreeKitControl::SetTree(IWxTree* tree)
         MarkChanged();
 }
 
+// The LIST's rows name the node that went, whoever removed it, so the LIST must load them again.
 void TreeKitControl::NodeGone(IWxNode* node)
 {
     if (NodeOf(selected_) == node)
         selected_ = 0;
+    MarkChanged();
 }
 
 void TreeKitControl::TreeGone()

@@ -225,7 +225,7 @@ TEST(TreeControl, KeysForTheContextMenuAnswerMinusTwo)
 TEST(TreeControl, InsertAndDeleteChangeTheRowsAndTheList)
 {
     TreeWindow program;
-    program.Top("a");
+    NamedRow* a = program.Top("a");
     program.Top("b");
     program.control->SetTree(program.tree);
     program.context.next = "c";
@@ -242,6 +242,10 @@ TEST(TreeControl, InsertAndDeleteChangeTheRowsAndTheList)
     program.control->EditSelected();
     EXPECT_EQ(LiveRows().size(), 2u);
     EXPECT_EQ(program.Shown(), " a c");
+
+    // A row that the program removes itself leaves the LIST too, without a word from the program.
+    program.tree->RemoveRow(a);
+    EXPECT_EQ(program.Shown(), " c");
 }
 
 // A unique tree keeps one row of a name under a parent, so a new row of a name it has already is never shown.
