@@ -230,11 +230,18 @@ TEST_F(Printing, AStoredPreviewSkipsThePagesAboveTheRangeInWhateverOrderTheyCome
 TEST_F(Printing, TheDialogsShowTheirTitleAndACancelChangesNothing)
 {
     const std::string device = Get(PrinterTarget, PrintProp::Device);
-    for (const int mode : {0, 1}) {
+    for (const int mode : {0, 1, 2}) {
         const DialogDriver driver{1, [](const ShownDialog&) { return std::string{"Cancel"}; }};
         Push("Choose a printer");
         EXPECT_EQ(Mor$PRINTERDIALOG(0, mode), 0);
         EXPECT_NE(const_cast<DialogDriver&>(driver).Seen().find("Choose a printer"), std::string::npos) << mode;
+    }
+    EXPECT_EQ(Get(PrinterTarget, PrintProp::Device), device);
+    {
+        // The page setup keeps whatever blocks of the settings it answers with.
+        const DialogDriver driver{1, [](const ShownDialog&) { return std::string{"OK"}; }};
+        Push("");
+        EXPECT_EQ(Mor$PRINTERDIALOG(1, 2), 1);
     }
     EXPECT_EQ(Get(PrinterTarget, PrintProp::Device), device);
 

@@ -30,7 +30,7 @@ UINT_PTR CALLBACK TitleHook(HWND dialog, UINT message, WPARAM, LPARAM lParam)
     return 0;
 }
 
-int PageSetupDialog(PAGESETUPDLGA& request, const PRINTDLGA& settings, bool returnDefault, const char* title)
+int PageSetupDialog(PAGESETUPDLGA& request, PRINTDLGA& settings, bool returnDefault, const char* title)
 {
     if (request.lStructSize == 0) {
         request.lStructSize = sizeof request;
@@ -49,8 +49,17 @@ int PageSetupDialog(PAGESETUPDLGA& request, const PRINTDLGA& settings, bool retu
         request.lpfnPageSetupHook = TitleHook<PAGESETUPDLGA>;
         request.lCustData = reinterpret_cast<LPARAM>(title);
     }
-    const ThreadLockReleased unlocked;
-    return PageSetupDlgA(&request) ? 1 : 0;
+    BOOL confirmed = FALSE;
+    {
+        const ThreadLockReleased unlocked;
+        confirmed = PageSetupDlgA(&request);
+    }
+    // The dialog may hand back other blocks than it was given, and free those; the settings keep what it answers.
+    if (!returnDefault) {
+        settings.hDevMode = request.hDevMode;
+        settings.hDevNames = request.hDevNames;
+    }
+    return confirmed ? 1 : 0;
 }
 
 // The run-time's side of PRINTERDIALOG and PRINTERDIALOGA.
@@ -153,7 +162,12 @@ int PrinterObject::Dialog(int mode, bool titleAbsent, bool returnDefault)
     const char* caption = title ? title->c_str() : nullptr;
     if (mode == pageSetupMode) {
         PrinterEnsureSettings();
-        return PageSetupDialog(pageSetup, settings, returnDefault, caption);
+        const HGLOBAL devNames = settings.hDevNames;
+        const HGLOBAL devMode = settings.hDevMode;
+        const int result = PageSetupDialog(pageSetup, settings, returnDefault, caption);
+        if (settings.hDevNames != devNames || settings.hDevMode != devMode)
+            DropCachedDC();
+        return result;
     }
     PrinterEnsureSettings();
     if (!PrintSetupDialog(settings, mode, driverCopies, driverCollates != 0, returnDefault, caption))
