@@ -434,6 +434,78 @@ TEST(ListColumns, ADragLeavesTheSourcesChoiceAndTheTargetRecordsWhereItEnded)
     EXPECT_EQ(GetNumber(2, ListProp::MouseUpRow), 3) << "the drag ended on the third row";
 }
 
+// In cell mode a drag passing over a list shows the list's own focus mark on the cell under the pointer, not across
+// the row, and the mark goes when the drag ends.
+TEST(ListColumns, ADragOverAListInCellModeMarksTheCellUnderThePointer)
+{
+    DeclaredQueue cells{Declare::String("A", 4), Declare::String("B", 4), Declare::String("C", 4)};
+    for (const char* row : {"1", "2", "3"})
+        cells.Add({std::string("a") + row, std::string("b") + row, std::string("c") + row});
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 120, 120), FromText("a|b|c|d|e"), DragId("rows")),
+                               List(Feq(2), At(160, 10, 150, 120), From(Variable{static_cast<QueueBlock*>(cells)}),
+                                    Format("40L~A~40L~B~40L~C~"), DropId("rows")))};
+    Set(2, Prop::Column, "1");
+    const HWND source = HwndOf(window, 1);
+    const HWND target = HwndOf(window, 2);
+    const int line = static_cast<int>(GetNumber(2, Prop::LineHeight));
+    ASSERT_GT(line, 6);
+    // The second row lies below the header, which is one line high. Between its top and bottom lines the mark shows
+    // only as its two sides: the columns whose pixels differ from the row as painted.
+    const int rowTop = 2 * line;
+    const auto rowPixels = [&] {
+        std::vector<COLORREF> pixels;
+        const HDC dc = GetDC(target);
+        for (int y = rowTop + 2; y < rowTop + line - 2; ++y) {
+            for (int x = 0; x < 140; ++x)
+                pixels.push_back(GetPixel(dc, x, y));
+        }
+        ReleaseDC(target, dc);
+        return pixels;
+    };
+    const auto changedColumns = [](const std::vector<COLORREF>& before, const std::vector<COLORREF>& now) {
+        std::vector<int> columns;
+        for (int x = 0; x < 140; ++x) {
+            bool changed = false;
+            for (std::size_t i = x; i < before.size(); i += 140)
+                changed = changed || before[i] != now[i];
+            if (changed)
+                columns.push_back(x);
+        }
+        return columns;
+    };
+    std::vector<COLORREF> painted;
+    std::vector<int> marked;
+    const POINT from = user::PointIn(source, 30, line / 2);
+    const POINT over = user::PointIn(target, 60, rowTop + line / 2);
+    std::vector<ScriptStep> steps{[&] {
+                                      UpdateWindow(target);
+                                      painted = rowPixels();
+                                  },
+                                  [&] { user::MoveTo(from); }, [] { user::ButtonDown(); }};
+    for (int step = 1; step <= 8; ++step)
+        steps.push_back([&, step] {
+            user::MoveTo({from.x + (over.x - from.x) * step / 8, from.y + (over.y - from.y) * step / 8});
+        });
+    steps.push_back(Until([&] {
+        marked = changedColumns(painted, rowPixels());
+        return marked.size() >= 2;
+    }));
+    steps.push_back([] { user::ButtonUp(); });
+    steps.push_back(Until([] { return CurrentEventCode() == Event::Drop; }));
+    const Events seen = Play(steps);
+    EXPECT_EQ(Only(seen, {Event::Drag, Event::Drop}), (Events{{Event::Drag, 1}, {Event::Drop, 2}}));
+    ASSERT_EQ(marked.size(), 2u) << "the two sides of one mark";
+    // B runs from about 40 to about 80; the whole row would reach from 0 to past 120.
+    EXPECT_GE(marked.front(), 38) << "the mark starts at B, not at the row's left end";
+    EXPECT_LE(marked.front(), 44);
+    EXPECT_GE(marked.back(), 76) << "and ends at B's right end";
+    EXPECT_LE(marked.back(), 86);
+    EXPECT_EQ(GetNumber(2, ListProp::MouseUpRow), 2);
+    EXPECT_EQ(GetNumber(2, ListProp::MouseUpColumn), 2);
+    UpdateWindow(target);
+    EXPECT_TRUE(changedColumns(painted, rowPixels()).empty()) << "the mark went with the drag";
+}
+
 } // namespace
 
 namespace {

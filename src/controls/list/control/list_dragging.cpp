@@ -8,28 +8,14 @@ namespace {
 constexpr UINT_PTR TimerId = 275;
 constexpr UINT AutoScrollMilliseconds = 100;
 
-// One drag passes over one list at a time, so the whole process has one mark.
+// One drag passes over one list at a time, so the whole process has one target.
 struct DropMark {
     HWND list = nullptr;
-    RECT drawn{};
-    bool shown = false;
     int row = -1;
+    int column = 0;
+    bool drawn = false;
 };
 DropMark dropMark;
-
-void XorMark(HWND list, const RECT& rect)
-{
-    const HDC dc = GetDC(list);
-    DrawFocusRect(dc, &rect);
-    ReleaseDC(list, dc);
-}
-
-void HideMark()
-{
-    if (dropMark.shown && IsWindow(dropMark.list))
-        XorMark(dropMark.list, dropMark.drawn);
-    dropMark.shown = false;
-}
 
 } // namespace
 
@@ -101,13 +87,14 @@ void ListControl::DragMove()
     }
     if (autoScrollDir != 0)
         StartTimer(AutoScrollMilliseconds);
-    if (!ValidRow(row))
-        row = 0;
-    if (dropMark.shown && dropMark.list == hwnd && dropMark.row == row)
+    // The list's own focus mark shows the target: in cell mode the cell under the pointer.
+    const int column = CellMode() && model_.ColumnCount() > 1 ? hitColumn[HitAt::Move] : 0;
+    if (dropMark.drawn && dropMark.list == hwnd && dropMark.row == row && dropMark.column == column)
         return;
-    HideMark();
-    dropMark = {hwnd, RowRect(row), true, row};
-    XorMark(hwnd, dropMark.drawn);
+    dropMark = {hwnd, row, column, true};
+    const HDC dc = GetDC(hwnd);
+    MoveFocusMark(dc, row, column);
+    ReleaseDC(hwnd, dc);
 }
 
 void ListControl::DragEnd()
@@ -117,7 +104,12 @@ void ListControl::DragEnd()
     GetCursorPos(&point);
     ScreenToClient(hwnd, &point);
     HitTest(HitAt::Release, point);
-    HideMark();
+    const HDC dc = GetDC(hwnd);
+    HideFocusMark(dc);
+    if (hasFocus_)
+        ShowFocusMark(dc);
+    ReleaseDC(hwnd, dc);
+    dropMark.drawn = false;
     autoScrollDir = 0;
     StopTimer();
 }

@@ -541,8 +541,25 @@ void ListControl::AutoScrollStep()
         step = 1;
     if (step == 0)
         return;
+    const bool tracking = (listFlags & ListFlag::Tracking) != 0;
+    if (!tracking) {
+        // A drag passing over: its mark stays at the same place in the window while the rows move beneath it.
+        const HDC dc = GetDC(hwnd);
+        const RECT mark = focusRect;
+        const bool drawn = markDrawn_;
+        HideFocusMark(dc);
+        ScrollCommand(step < 0 ? ScrollCode::LineUp : ScrollCode::LineDown, 0);
+        HideFocusMark(dc);
+        if (drawn) {
+            focusRect = mark;
+            markDrawn_ = true;
+            DrawFocusMark(dc);
+        }
+        ReleaseDC(hwnd, dc);
+        return;
+    }
     ScrollCommand(step < 0 ? ScrollCode::LineUp : ScrollCode::LineDown, 0);
-    if ((listFlags & ListFlag::Tracking) && ValidRow(selected_) && ValidRow(selected_ + step)) {
+    if (ValidRow(selected_) && ValidRow(selected_ + step)) {
         InvalidateRow(selected_);
         const HDC dc = GetDC(hwnd);
         HideFocusMark(dc);
