@@ -242,10 +242,14 @@ void DropControl::OnWindowPosChanging(WINDOWPOS& place)
         GetWindowRect(owner_->hwnd, &frame);
         width_ = frame.right - frame.left;
         listWidth_ = width_ - 18;
-        // The DROP's window is the square at the right end of the rectangle asked for.
+        // The DROP's window is the square at the right end of the rectangle asked for, and within it. Under a
+        // themed border the COMBO's button area is a pixel narrower than it is high: a square as high as the area
+        // reached into the entry line, which cut the button's side off and left a grey mark where it was clipped.
         place.flags &= ~(SWP_NOMOVE | SWP_NOSIZE);
-        place.x += place.cx - place.cy;
-        place.cx = place.cy;
+        const int side = std::min(place.cx, place.cy);
+        place.x += place.cx - side;
+        place.y += (place.cy - side) / 2;
+        place.cx = place.cy = side;
     } else {
         width_ = listWidth_ = place.cx;
     }
