@@ -172,14 +172,28 @@ ListControl::ListControl(const ListControl& source, FieldCreator& creator)
 ListControl::~ListControl()
 {
     StopTimer();
-    // What the program lent is not the list's to free.
-    if (listFlags & ListFlag::ForeignContents) {
-        for (const auto& column : model_.columns)
-            column->tree.reset();
+    // The outlines wrap the source.
+    for (const auto& column : model_.columns)
+        column->tree.reset();
+    ReleaseMarks();
+    ReleaseContents();
+}
+
+// What the program lent is not the list's to free.
+void ListControl::ReleaseContents()
+{
+    if (listFlags & ListFlag::ForeignContents)
         (void)contents_.release();
-    }
+    listFlags &= ~ListFlag::ForeignContents;
+    contents_.reset();
+}
+
+void ListControl::ReleaseMarks()
+{
     if (listFlags & ListFlag::ForeignMarks)
         (void)marks_.release();
+    listFlags &= ~ListFlag::ForeignMarks;
+    marks_.reset();
 }
 
 control* ListControl::Clone(FieldCreator& creator) const
@@ -218,9 +232,7 @@ void ListControl::ReplaceContents(std::unique_ptr<ListContents> replacement)
     // The outline wraps the old source.
     for (const auto& column : model_.columns)
         column->tree.reset();
-    if (listFlags & ListFlag::ForeignContents)
-        (void)contents_.release();
-    listFlags &= ~ListFlag::ForeignContents;
+    ReleaseContents();
     contents_ = std::move(replacement);
     ApplyFormat(format_);
     if (!creatingList_) {
@@ -283,7 +295,7 @@ void ListControl::ApplyFormat(const std::string& text)
         columnStepper.column = 0;
     if (sortColumn >= model_.ColumnCount())
         sortColumn = -1;
-    const int position = std::clamp(columnStepper.firstGroup, 0, columnStepper.LastPosition());
+    const int position = std::clamp(columnStepper.firstGroup, 0, LastGroupPosition());
     columnStepper.firstGroup = -1;
     PlaceGroups(position);
     columnStepper.firstGroup = position;
@@ -543,9 +555,7 @@ void ListControl::dim(bool on, bool own)
 bool ListControl::SetQueueFieldProperty(int prop, QueueBlock* queue, int fieldNumber)
 {
     if (prop == Prop::Mark) {
-        if (listFlags & ListFlag::ForeignMarks)
-            (void)marks_.release();
-        listFlags &= ~ListFlag::ForeignMarks;
+        ReleaseMarks();
         marks_ = std::make_unique<ListMark>(queue, fieldNumber);
         SyncMarks();
         return true;
@@ -572,8 +582,7 @@ bool ListControl::SetClassProperty(int prop, void* object)
         return true;
     }
     if (prop == Prop::Mark && object) {
-        if (listFlags & ListFlag::ForeignMarks)
-            (void)marks_.release();
+        ReleaseMarks();
         marks_.reset(static_cast<ListMark*>(object));
         listFlags |= ListFlag::ForeignMarks;
         SyncMarks();

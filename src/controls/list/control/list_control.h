@@ -18,6 +18,7 @@
 #include <morvane/list_contents.h>
 
 #include <algorithm>
+#include <utility>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -282,7 +283,8 @@ private:
     // list_groups.cpp: the groups' own horizontal scroll bars.
     void CreateGroupBars();
     void PlaceGroupBars();
-    bool GroupScroll(WPARAM request, HWND bar);
+    // A group whose own bar is the one named scrolls its columns; false when none takes the request.
+    bool GroupScrollCommand(WPARAM request, HWND bar);
     // The group view that scrolling a group's columns works in.
     GroupScrollView ScrollView() const;
     void ScrollColumnIntoGroup(int column);
@@ -320,7 +322,9 @@ private:
 
     // list_painting.cpp
     void PaintHeader(HDC dc, const RECT& client, bool onScreen = false) const;
-    void PaintRow(HDC dc, int row, const RECT& place, bool onScreen = false) const;
+    void PaintRow(HDC dc, int row, const RECT& place, bool onScreen = false, bool highlighted = false) const;
+    // A row on the screen, lit as the selection or the marks ask; nothing for a row that does not exist.
+    void PaintRowAt(HDC dc, const RECT& place, bool highlighted, int row) const;
     std::string CellText(int column) const;
     // The column's left and right edges in client coordinates, on its line of a row.
     int ColumnLeft(int column) const;
@@ -341,6 +345,12 @@ private:
     HTHEME HeaderTheme() const;
     void PaintHeaderCell(HDC dc, HTHEME theme, const GroupFormat& group, const RECT& cell, bool onScreen) const;
     RECT FocusCellRect(int row, int column) const;
+    // A column's text area within a row's rectangle; empty when the column is not shown.
+    RECT CellRectInRow(const RECT& row, int rowIndex, int column) const;
+    // The column whose text start begins a row's focus rectangle, or -1 when the rectangle keeps the row's left end.
+    int FocusStartColumn() const;
+    // Frames the focus rectangle with the box colour.
+    void FrameSelectionBox(HDC dc) const;
     void SetFocusRect(int row, int column);
     void DrawFocusMark(HDC dc);
     void HideFocusMark(HDC dc);
@@ -387,6 +397,21 @@ private:
     void ImmScrollEvent(int code, int position);
     void OnVScroll(WPARAM request);
     void OnHScroll(WPARAM request, HWND bar);
+    // The last first-group position of the horizontal bar.
+    int LastGroupPosition() const { return columnStepper.LastPosition(); }
+    // The range of the horizontal bar: 0 to 100 when one column scrolls its text on it, else 0 to the last position.
+    void SetHBarRange(bool singleColumn);
+    // Scroll-bar wrappers: the list's own vertical bar (SB_VERT of the list window) or a bar control (SB_CTL).
+    std::pair<int, int> GetBarRange(HWND window) const;
+    int BarPos(HWND window, UINT mask) const;
+    int HScrollPosition() const;
+    void SetBarPos(HWND window, int position, bool redraw) const;
+    void SetHBarPos(int position) const;
+    // PROP:Items: the window takes the height of n rows.
+    void SetItems(int rows);
+    // The source and the MARK holder, freed unless the program lent them.
+    void ReleaseContents();
+    void ReleaseMarks();
     void HScrollCommand(int code, int position);
     void ScrollHorizontalTo(int position);
     // Scrolling groups before the position are not shown; groups that never scroll stay at the left.

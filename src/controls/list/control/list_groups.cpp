@@ -50,7 +50,7 @@ void ListControl::ScrollColumnIntoGroup(int column)
         group.OnScroll(ScrollView(), SB_THUMBPOSITION, to, group.scrollBar);
 }
 
-bool ListControl::GroupScroll(WPARAM request, HWND bar)
+bool ListControl::GroupScrollCommand(WPARAM request, HWND bar)
 {
     if (!bar)
         return false;

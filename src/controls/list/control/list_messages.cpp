@@ -136,7 +136,7 @@ bool ListControl::HandleListMessage(WINMSG& event)
     case WM_HSCROLL:
         // A group's own bar scrolls the group's columns, and so does the list's bar for the one column of a
         // one-field list; otherwise the list's bar scrolls the groups.
-        if (GroupScroll(event.wParam, reinterpret_cast<HWND>(event.lParam))) {
+        if (GroupScrollCommand(event.wParam, reinterpret_cast<HWND>(event.lParam))) {
             event.Answer();
             return true;
         }

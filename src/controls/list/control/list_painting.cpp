@@ -301,10 +301,15 @@ CellInfo* ListControl::CellInfoAt(int row, int withHighlight)
     return info;
 }
 
-void ListControl::PaintRow(HDC dc, int row, const RECT& place, bool onScreen) const
+void ListControl::PaintRowAt(HDC dc, const RECT& place, bool highlighted, int row) const
 {
-    const bool highlighted = onScreen && RowHighlighted(row);
-    const int highlight = HighlightColumn(highlighted);
+    if (row >= 0 && row < RowCount())
+        PaintRow(dc, row, place, true, highlighted);
+}
+
+void ListControl::PaintRow(HDC dc, int row, const RECT& place, bool onScreen, bool highlighted) const
+{
+    const int highlight = HighlightColumn(onScreen && highlighted);
     const COLORREF plainBack = CellColour(CellColourDefaults().background);
     if (onScreen)
         Fill(dc, place, plainBack);
@@ -375,7 +380,7 @@ bool ListControl::Paint(HDC target, const RECT* area, unsigned)
     RECT place{rows.left, rows.top, rows.right, rows.top + RowHeight()};
     for (int row = rowStepper.top; row < count && place.top < rows.bottom; ++row) {
         if (place.bottom > update.top && place.top < update.bottom)
-            PaintRow(dc, row, place, true);
+            PaintRowAt(dc, place, RowHighlighted(row), row);
         OffsetRect(&place, 0, RowHeight());
     }
     Fill(dc, {rows.left, std::min(place.top, rows.bottom), rows.right, rows.bottom}, background);
@@ -482,30 +487,43 @@ static int GlyphsBefore(const ColumnFormat& column, TreeRows* tree, int row)
     return room;
 }
 
+RECT ListControl::CellRectInRow(const RECT& row, int rowIndex, int column) const
+{
+    const ColumnFormat& format = *model_.columns[column];
+    const int g = model_.GroupOfColumn(column);
+    if (g < 0 || !model_.groups[g]->Placed() || !model_.groups[g]->IsColumnVisible(format))
+        return {};
+    RECT rect = row;
+    rect.left = ColumnLeft(column) + GlyphsBefore(format, Tree(), ValidRow(rowIndex) ? rowIndex : -1);
+    rect.right = ColumnRight(column);
+    rect.top = row.top + format.lineTop;
+    rect.bottom = row.top + std::max(format.lineBottom, format.lineTop + lineHeight_);
+    return rect;
+}
+
+// The first shown column, when it starts with an outline or an icon.
+int ListControl::FocusStartColumn() const
+{
+    for (int c = 0; c < model_.ColumnCount(); ++c) {
+        const ColumnFormat& format = *model_.columns[c];
+        const int g = model_.GroupOfColumn(c);
+        if (g < 0 || !model_.groups[g]->Placed() || !model_.groups[g]->IsColumnVisible(format))
+            continue;
+        return format.Has(FormatFlag::Tree | FormatFlag::Icon) ? c : -1;
+    }
+    return -1;
+}
+
 RECT ListControl::FocusCellRect(int row, int column) const
 {
     RECT rect = RowRect(row);
-    const int rowTop = rect.top;
     if (CellMode() && column >= 0 && column < model_.ColumnCount()) {
-        const ColumnFormat& format = *model_.columns[column];
-        const int g = model_.GroupOfColumn(column);
-        if (g < 0 || !model_.groups[g]->Placed() || !model_.groups[g]->IsColumnVisible(format))
+        rect = CellRectInRow(rect, row, column);
+        if (IsRectEmpty(&rect))
             return {};
-        rect.left = ColumnLeft(column) + GlyphsBefore(format, Tree(), ValidRow(row) ? row : -1);
-        rect.right = ColumnRight(column);
-        rect.top = rowTop + format.lineTop;
-        rect.bottom = rowTop + std::max(format.lineBottom, format.lineTop + lineHeight_);
-    } else {
-        // The mark starts where the text of the first column with an outline or an icon starts.
-        for (int c = 0; c < model_.ColumnCount(); ++c) {
-            const ColumnFormat& format = *model_.columns[c];
-            const int g = model_.GroupOfColumn(c);
-            if (g < 0 || !model_.groups[g]->Placed() || !model_.groups[g]->IsColumnVisible(format))
-                continue;
-            if (format.Has(FormatFlag::Tree | FormatFlag::Icon))
-                rect.left = ColumnLeft(c) + GlyphsBefore(format, Tree(), ValidRow(row) ? row : -1);
-            break;
-        }
+    } else if (const int start = FocusStartColumn(); start >= 0) {
+        // The mark starts where the text of that column starts.
+        rect.left = ColumnLeft(start) + GlyphsBefore(*model_.columns[start], Tree(), ValidRow(row) ? row : -1);
     }
     rect.bottom = std::min(rect.bottom, rowArea.bottom);
     rect.top = std::max<LONG>(rect.top, rowArea.top + HeaderHeight());
@@ -540,13 +558,18 @@ void ListControl::DrawFocusMark(HDC dc)
     }
     const bool framed = !ValidRow(selected_) || !(hasFocus_ || HasFlag(Attr::Round));
     if (framed) {
-        const SharedBrush brush{static_cast<ColourValue>(boxColor_)};
-        FrameRect(dc, &focusRect, static_cast<HBRUSH>(*brush.get()));
+        FrameSelectionBox(dc);
         if (!ValidRow(selected_))
             boxDrawn_ = true;
     } else if (gainingFocus_) {
         InvalidateRect(hwnd, &focusRect, FALSE);
     }
+}
+
+void ListControl::FrameSelectionBox(HDC dc) const
+{
+    const SharedBrush brush{static_cast<ColourValue>(boxColor_)};
+    FrameRect(dc, &focusRect, static_cast<HBRUSH>(*brush.get()));
 }
 
 void ListControl::HideFocusMark(HDC dc)

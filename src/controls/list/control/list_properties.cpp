@@ -22,14 +22,18 @@ int ListPropIndex(int prop, int first)
     return prop - first;
 }
 
-// SCROLLINFO of a window's bar, or of a scroll-bar control with SB_CTL; false when it cannot be read.
-bool ReadBar(HWND window, int bar, UINT mask, SCROLLINFO& info)
-{
-    info = {sizeof info, mask, 0, 0, 0, 0, 0};
-    return window && GetScrollInfo(window, bar, &info);
-}
-
 } // namespace
+
+void ListControl::SetItems(int rows)
+{
+    if (rows <= 0 || !hwnd)
+        return;
+    RECT place{};
+    GetWindowRect(hwnd, &place);
+    const int outside = (place.bottom - place.top) - (rowArea.bottom - rowArea.top);
+    THREAD$DeferWindowPos(CurrentThreadRecord(), this, hwnd, nullptr, 0, 0, place.right - place.left,
+                          rows * RowHeight() + HeaderHeight() + outside, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 bool ListControl::GetProperty(int prop) const
 {
@@ -60,25 +64,19 @@ bool ListControl::GetProperty(int prop) const
     case ListProp::MouseUpZone: return AnswerLong(hitZone[ListPropIndex(prop, ListProp::MouseDownZone)]);
     case Prop::Format: return AnswerText(model_.BuildFormat(window));
     case Prop::Selected: return AnswerLong(choice());
-    case Prop::VScrollPos: {
-        SCROLLINFO info{};
-        return AnswerLong(ReadBar(hwnd, SB_VERT, SIF_POS, info) ? info.nPos : 0);
-    }
-    case Prop::HScrollPos: {
-        SCROLLINFO info{};
+    case Prop::VScrollPos: return AnswerLong(BarPos(hwnd, SIF_POS));
+    case Prop::HScrollPos:
         if (!columnStepper.bar)
             return AnswerText("");
-        return AnswerLong(ReadBar(columnStepper.bar, SB_CTL, SIF_POS, info) ? info.nPos : 0);
-    }
+        return AnswerLong(HScrollPosition());
     case Prop::PropVScroll: return AnswerBool(propVScroll_);
     case Prop::RangeLow:
     case Prop::RangeHigh: {
         const_cast<ListControl*>(this)->checkqueuechanged();
-        SCROLLINFO info{};
         if (!HasFlag(Attr::VScroll))
             return AnswerText("");
-        ReadBar(hwnd, SB_VERT, SIF_RANGE, info);
-        return AnswerLong(prop == Prop::RangeLow ? info.nMin : info.nMax);
+        const auto [low, high] = GetBarRange(hwnd);
+        return AnswerLong(prop == Prop::RangeLow ? low : high);
     }
     case Prop::Column: return AnswerLong(CellMode() ? columnStepper.column + 1 : 0);
     case Prop::XOrigin: return AnswerLong(columnStepper.firstGroup + 1);
@@ -128,16 +126,7 @@ bool ListControl::SetProperty(int prop, const char* value)
         return true;
     };
     switch (prop) {
-    case Prop::Items:
-        if (n > 0 && hwnd) {
-            RECT place{};
-            GetWindowRect(hwnd, &place);
-            const int outside = (place.bottom - place.top) - (rowArea.bottom - rowArea.top);
-            THREAD$DeferWindowPos(CurrentThreadRecord(), this, hwnd, nullptr, 0, 0, place.right - place.left,
-                                  n * RowHeight() + HeaderHeight() + outside,
-                                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        }
-        return true;
+    case Prop::Items: SetItems(n); return true;
     case ListProp::GridColor: {
         ColourValue grid = static_cast<ColourValue>(gridColor);
         setColour(grid, true);
@@ -218,8 +207,7 @@ bool ListControl::SetProperty(int prop, const char* value)
         return true;
     case Prop::HScrollPos:
         if (HasFlag(Attr::HScroll) && columnStepper.bar) {
-            SCROLLINFO info{sizeof info, SIF_POS, 0, 0, 0, n, 0};
-            SetScrollInfo(columnStepper.bar, SB_CTL, &info, TRUE);
+            SetHBarPos(n);
             if (!HasFlag(Attr::Imm))
                 SendMessageA(hwnd, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, n),
                              reinterpret_cast<LPARAM>(columnStepper.bar));
@@ -241,12 +229,10 @@ bool ListControl::SetProperty(int prop, const char* value)
         if (!hwnd)
             return true;
         if (HasFlag(Attr::Imm)) {
-            SCROLLINFO info{sizeof info, SIF_POS, 0, 0, 0, n, 0};
-            SetScrollInfo(hwnd, SB_VERT, &info, TRUE);
+            SetBarPos(hwnd, n, true);
             return true;
         } else {
-            SCROLLINFO info{sizeof info, SIF_POS, 0, 0, 0, n, 0};
-            SetScrollInfo(hwnd, SB_VERT, &info, FALSE);
+            SetBarPos(hwnd, n, false);
             SendMessageA(hwnd, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, n), 0);
         }
         return true;
@@ -289,10 +275,7 @@ bool ListControl::SetProperty(int prop, const char* value)
     case Prop::Selected: select(n == 0 ? static_cast<unsigned>(-1) : static_cast<unsigned>(n), 0); return true;
     case Prop::Mark:
         if (n == 0) {
-            if (listFlags & ListFlag::ForeignMarks)
-                (void)marks_.release();
-            marks_.reset();
-            listFlags &= ~ListFlag::ForeignMarks;
+            ReleaseMarks();
             RedrawRows();
         } else if (marks_) {
             SyncMarks();

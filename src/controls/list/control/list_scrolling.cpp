@@ -125,10 +125,8 @@ void ListControl::ScrollTo(int top)
     }
     ShowFocusMark(dc);
     ReleaseDC(hwnd, dc);
-    if (HasFlag(Attr::VScroll)) {
-        SCROLLINFO info{sizeof info, SIF_POS, 0, 0, 0, top, 0};
-        SetScrollInfo(hwnd, SB_VERT, &info, TRUE);
-    }
+    if (HasFlag(Attr::VScroll))
+        SetBarPos(hwnd, top, true);
     PlaceEditControls();
 }
 
@@ -211,18 +209,60 @@ void ListControl::PlaceHorizontalBar()
     const int left = vcrWidth ? vcrWidth + GetSystemMetrics(SM_CYHSCROLL) + 2 : 0;
     MoveWindow(bar, left, rowArea.bottom + stripGap, std::max<int>(rowArea.right - left, 0),
                GetSystemMetrics(SM_CYHSCROLL), TRUE);
-    // The one column of a one-field list scrolls its text on this bar, over a range of 100.
-    const GroupFormat* shared =
-        model_.GroupCount() == 1 && model_.groups.front()->scrollBar == bar ? model_.groups.front().get() : nullptr;
+    // The one column of a one-field list scrolls its text on this bar.
+    SetHBarRange(model_.GroupCount() == 1 && model_.groups.front()->scrollBar == bar);
+    ShowWindow(bar, HasFlag(Attr::HScroll) ? SW_SHOWNA : SW_HIDE);
+}
+
+void ListControl::SetHBarRange(bool singleColumn)
+{
+    const HWND bar = columnStepper.bar;
+    if (!bar)
+        return;
+    const GroupFormat* shared = singleColumn ? model_.groups.front().get() : nullptr;
     SCROLLINFO info{sizeof info,
                     SIF_RANGE | SIF_POS | SIF_PAGE,
                     0,
-                    shared ? SingleColumnBarRange : columnStepper.LastPosition(),
+                    shared ? SingleColumnBarRange : LastGroupPosition(),
                     0,
                     shared ? shared->scrollPos : columnStepper.firstGroup,
                     0};
     SetScrollInfo(bar, SB_CTL, &info, TRUE);
-    ShowWindow(bar, HasFlag(Attr::HScroll) ? SW_SHOWNA : SW_HIDE);
+}
+
+// ---- Scroll-bar wrappers ----
+
+std::pair<int, int> ListControl::GetBarRange(HWND window) const
+{
+    SCROLLINFO info{sizeof info, SIF_RANGE, 0, 0, 0, 0, 0};
+    if (!window || !GetScrollInfo(window, SB_VERT, &info))
+        return {0, 0};
+    return {info.nMin, info.nMax};
+}
+
+int ListControl::BarPos(HWND window, UINT mask) const
+{
+    SCROLLINFO info{sizeof info, mask, 0, 0, 0, 0, 0};
+    if (!window || !GetScrollInfo(window, window == hwnd ? SB_VERT : SB_CTL, &info))
+        return 0;
+    return (mask & SIF_TRACKPOS) ? info.nTrackPos : info.nPos;
+}
+
+int ListControl::HScrollPosition() const
+{
+    return BarPos(columnStepper.bar, SIF_POS);
+}
+
+void ListControl::SetBarPos(HWND window, int position, bool redraw) const
+{
+    SCROLLINFO info{sizeof info, SIF_POS, 0, 0, 0, position, 0};
+    SetScrollInfo(window, SB_VERT, &info, redraw);
+}
+
+void ListControl::SetHBarPos(int position) const
+{
+    SCROLLINFO info{sizeof info, SIF_POS, 0, 0, 0, position, 0};
+    SetScrollInfo(columnStepper.bar, SB_CTL, &info, TRUE);
 }
 
 void ListControl::OnHScroll(WPARAM request, HWND bar)
@@ -257,7 +297,7 @@ void ListControl::HScrollCommand(int code, int position)
 
 void ListControl::ScrollHorizontalTo(int position)
 {
-    position = std::clamp(position, 0, columnStepper.LastPosition());
+    position = std::clamp(position, 0, LastGroupPosition());
     if (position == columnStepper.firstGroup)
         return;
     const HDC dc = hwnd ? GetDC(hwnd) : nullptr;
@@ -276,10 +316,8 @@ void ListControl::ScrollHorizontalTo(int position)
         area.bottom += stripGap;
         InvalidateRect(hwnd, &area, FALSE);
     }
-    if (columnStepper.bar) {
-        SCROLLINFO info{sizeof info, SIF_POS, 0, 0, 0, position, 0};
-        SetScrollInfo(columnStepper.bar, SB_CTL, &info, TRUE);
-    }
+    if (columnStepper.bar)
+        SetHBarPos(position);
     PlaceEditControls();
 }
 
@@ -440,7 +478,7 @@ void ListControl::HStepperScroll(int code, int amount)
     const HWND bar = columnStepper.bar;
     if (!bar || !HasFlag(Attr::HScroll))
         return;
-    const int last = columnStepper.LastPosition();
+    const int last = LastGroupPosition();
     amount = std::clamp(amount, 0, last);
     if (amount == columnStepper.firstGroup)
         return;
@@ -484,7 +522,7 @@ ScrollAxis* ListControl::FindAxis(const POINT* point, ScrollInput, bool horizont
     }
     if (!horizontal && (HasFlag(Attr::Imm) || RowCount() > rowStepper.page))
         return &rowStepper;
-    if (HasFlag(Attr::Imm) || columnStepper.LastPosition() > 1)
+    if (HasFlag(Attr::Imm) || LastGroupPosition() > 1)
         return &columnStepper;
     return nullptr;
 }
