@@ -167,6 +167,43 @@ TEST(ReportPages, EveryKindOfTotalTalliesTheDetailsItFollows)
     EXPECT_EQ(report.PageTexts(), (Texts{{"5", "9", "2", "4", "20", "05", "09", "02", "04", "01"}}));
 }
 
+TEST(ReportPages, ATotalsPropertiesChangeItsKindResetAndTalliedBands)
+{
+    constexpr int totalFeq = 40;
+    int value = 0;
+    PreviewReport report{{Break(Feq(breakFeq), Use(value),
+                                Detail(Feq(detailFeq), At(0, 0, 300, 10),
+                                       String("@n3", Feq(totalFeq), Use(value), TotalKind(2), At(0, 0, 50, 10))))}};
+    const PropertyTarget total{totalFeq, report.get()};
+    // Switching off a kind that the total does not have leaves its own.
+    Set(total, Prop::Sum, 0);
+    EXPECT_EQ(GetNumber(total, Prop::Ave), 1);
+    Set(total, Prop::Cnt, 1);
+    EXPECT_EQ(GetNumber(total, Prop::Ave), 0);
+    EXPECT_EQ(GetNumber(total, Prop::Cnt), 1);
+
+    Set(total, Prop::Reset, breakFeq);
+    EXPECT_EQ(GetNumber(total, Prop::Reset), breakFeq);
+    Set(total, Prop::Page, 1);
+    EXPECT_EQ(GetNumber(total, Prop::Page), 1);
+    // A band that is no BREAK drops the reset band.
+    Set(total, Prop::Reset, detailFeq);
+    EXPECT_EQ(GetNumber(total, Prop::Reset), 0);
+
+    // Adding is by value whatever the index; removing is by position, counted from 1.
+    Set(total, Prop::Tally, detailFeq, 5);
+    Set(total, Prop::Tally, breakFeq, 5);
+    Set(total, Prop::Tally, detailFeq, 1);
+    EXPECT_EQ(Get(total, Prop::Tally, 1), std::to_string(detailFeq));
+    EXPECT_EQ(Get(total, Prop::Tally, 2), std::to_string(breakFeq));
+    EXPECT_EQ(Get(total, Prop::Tally, 3), "");
+    Set(total, Prop::Tally, 0, 3);
+    EXPECT_EQ(Get(total, Prop::Tally, 2), std::to_string(breakFeq));
+    Set(total, Prop::Tally, 0, 1);
+    EXPECT_EQ(Get(total, Prop::Tally, 1), std::to_string(breakFeq));
+    Mor$CLOSEwindow(report.get());
+}
+
 TEST(ReportPages, PageBeforeStartsANumberedPageAndAloneStandsOnItsOwn)
 {
     int value = 0;
