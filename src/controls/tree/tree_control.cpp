@@ -252,24 +252,30 @@ bool TreeKitControl::MakeVisible(IWxNode* node)
     return false;
 }
 
+// A row that expands may just have loaded its children, and one that contracts may have let them go, so the nodes
+// are listed again before the LIST loads its rows.
+bool TreeKitControl::ShowLevels(bool changed)
+{
+    if (!changed)
+        return false;
+    if (tree_)
+        tree_->Refresh();
+    MarkChanged();
+    return true;
+}
+
 bool TreeKitControl::ExpandAll()
 {
     if (!tree_ || !tree_->IsTree())
         return false;
-    const bool changed = tree_->Root()->Expand(true);
-    if (changed)
-        MarkChanged();
-    return changed;
+    return ShowLevels(tree_->Root()->Expand(true));
 }
 
 bool TreeKitControl::ContractAll()
 {
     if (!tree_ || !tree_->IsTree())
         return true;
-    const bool changed = tree_->Root()->Contract(true);
-    if (changed)
-        MarkChanged();
-    return changed;
+    return ShowLevels(tree_->Root()->Contract(true));
 }
 
 // ---- Operations on the selected row ----
@@ -404,8 +410,8 @@ int TreeKitControl::TakeEvent(int event)
     case Expanded:
     case Contracted: {
         IWxNode* node = tree_ ? tree_->NodeAt(List().GetNumber(ListProp::MouseDownRow)) : nullptr;
-        if (node && (event == Expanded ? node->Expand(false) : node->Contract(false)))
-            MarkChanged();
+        if (node)
+            ShowLevels(event == Expanded ? node->Expand(false) : node->Contract(false));
         return 0;
     }
     case PreAlert: return -1;
@@ -434,12 +440,12 @@ int TreeKitControl::TakeAlertKey()
     case VK_DELETE: DeleteSelected(false); return 0;
     case VK_INSERT: InsertRow(false); return 0;
     case VK_LEFT:
-        if (node && node->Contract(false))
-            MarkChanged();
+        if (node)
+            ShowLevels(node->Contract(false));
         return 0;
     case VK_RIGHT:
-        if (node && node->Expand(false))
-            MarkChanged();
+        if (node)
+            ShowLevels(node->Expand(false));
         return 0;
     case Key::Ctrl | VK_LEFT: ContractAll(); return 0;
     case Key::Ctrl | VK_RIGHT: ExpandAll(); return 0;

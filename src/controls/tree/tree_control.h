@@ -78,6 +78,8 @@ private:
     void AnswerCell(long row, long column);
     int TakeAlertKey();
     void ChangeSelectedBranch(bool enable);
+    // After expanding or contracting: whether anything changed, which the LIST is then told.
+    bool ShowLevels(bool changed);
     void InstallHook(bool on);
     static LRESULT CALLBACK HookProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     // Lets go of the LIST: its USE variable and its source are ours.
@@ -88,8 +90,8 @@ private:
     std::int32_t selected_ = 0; // the LIST's USE variable
     WxLocator* locator_ = nullptr;
     reportscreen* Window = nullptr;
-    int Feq = 0;
     WNDPROC OldWindowProc = nullptr;
+    int Feq = 0;
     std::uint32_t flags_ = 0;
     HWND listWindow_ = nullptr;
     bool initialised_ = false;

@@ -160,6 +160,39 @@ TEST(TreeControl, TheMouseExpandsAndContractsAndADoubleClickEdits)
     EXPECT_EQ(program.Shown(), " parent kid1 kid2 leaf");
 }
 
+// A row without children yet shows contracted while it can load them; expanding it loads them, or is refused.
+TEST(TreeControl, ExpandingARowLoadsItsChildrenOrIsRefused)
+{
+    TreeWindow program{"80L(2)T#2#"};
+    NamedRow* lazy = program.Top("lazy");
+    NamedRow* empty = program.Top("empty");
+    for (NamedRow* row : {lazy, empty}) {
+        row->loads = true;
+        EXPECT_TRUE(row->NodeList()->Contract(false));
+    }
+    lazy->loader = [&] { lazy->LinkRow(program.context.Row(program.tree, "kid")); };
+    empty->loads = false;
+    program.control->SetTree(program.tree);
+    const HWND list = HwndOf(program.window, ListFeq);
+    TEXTMETRICA metrics{};
+    const HDC dc = GetDC(list);
+    SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(GetParent(list), WM_GETFONT, 0, 0)));
+    GetTextMetricsA(dc, &metrics);
+    ReleaseDC(list, dc);
+    const int rowHeight = metrics.tmHeight + 2;
+    const auto box = [&](int row) { return user::PointIn(list, rowHeight * 5 / 8, rowHeight * row + rowHeight / 2); };
+
+    const Events refused = program.Play({[&] { user::Click(box(1)); }});
+    EXPECT_EQ(Only(refused, {Event::Expanding, Event::Expanded}), (Events{{Event::Expanding, ListFeq}}));
+    EXPECT_EQ(empty->NodeList()->Level(), -1);
+    EXPECT_EQ(empty->calls.expanding, 0);
+
+    program.Play({[&] { user::Click(box(0)); }});
+    EXPECT_EQ(lazy->NodeList()->Level(), 1);
+    EXPECT_EQ(lazy->calls.expanding, 1);
+    EXPECT_EQ(program.Shown(), " lazy kid empty");
+}
+
 TEST(TreeControl, TheLocatorFindsTheNextRowAndWraps)
 {
     TreeWindow program;

@@ -3,9 +3,11 @@
 
 #include <morvane/tree_kit.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class NamedRow;
@@ -60,6 +62,8 @@ public:
     bool MOR_CDECL LoadOnDemand(bool expanding) const override
     {
         calls.loadAsked.push_back(expanding);
+        if (expanding && loads && loader)
+            std::exchange(loader, {})();
         return loads;
     }
     int MOR_CDECL Compare(const IWxRow* other) const override
@@ -76,6 +80,8 @@ public:
 
     bool sorted = false;
     bool loads = false;
+    // Run once when the row is asked to load its children for expanding.
+    mutable std::function<void()> loader;
     mutable RowCalls calls;
 
 private:
