@@ -3,6 +3,7 @@
 
 #include "foundation/process/library_init.h"
 #include "window/frame/application_frame.h"
+#include "window/screens/system_look.h"
 #include "window/screens/window_module.h"
 
 #include <morvane/background_brush.h>
@@ -60,8 +61,11 @@ ToolbarObject::ToolbarObject(ToolbarObject* base, const Dtoolbar* record, FieldC
     children.layout = creator.parts.layout != ReadingOrder::Inherited ? creator.parts.layout
                       : creator.window                                ? creator.window->layout
                                                                       : ReadingOrder::Inherited;
+    // A window that reads left to right keeps its toolbar so even under a frame's toolbar that is mirrored.
     if (children.layout == ReadingOrder::RightToLeft)
         extendedStyle |= WS_EX_LAYOUTRTL;
+    else if (children.layout == ReadingOrder::LeftToRight)
+        extendedStyle &= ~WS_EX_LAYOUTRTL;
     hwnd = CreateWindowExA(extendedStyle, windowClass.ClassName(), nullptr, WS_CHILD, 0, 0, 0, 0, creator.parentHwnd,
                            nullptr, classbase::Instance(), this);
 
@@ -227,9 +231,25 @@ COLORREF ToolbarObject::FillColour() const
     return ownFill || coloursInherited ? fill : colours.GetRGB(ColourTriple::Background);
 }
 
+void ToolbarObject::SetLayout(ReadingOrder order)
+{
+    children.layout = order;
+    const bool rightToLeft = order == ReadingOrder::RightToLeft;
+    if (!hwnd || !MirrorWindow(hwnd, rightToLeft))
+        return;
+    const HDC dc = ::GetDC(hwnd);
+    SystemSetLayout(dc, rightToLeft ? LAYOUT_RTL : 0);
+    ::ReleaseDC(hwnd, dc);
+    Redraw();
+}
+
 bool ToolbarObject::SetProperty(int prop, const char* value)
 {
     const auto number = static_cast<COLORREF>(std::atol(value));
+    if (prop == Prop::Layout && RightToLeftAvailable()) {
+        SetLayout(number != 0 ? ReadingOrder::RightToLeft : ReadingOrder::LeftToRight);
+        return true;
+    }
     switch (prop) {
     case Prop::Fill:
     case Prop::GradientToColor:
@@ -265,6 +285,14 @@ bool ToolbarObject::SetProperty(int prop, const char* value)
 
 bool ToolbarObject::GetProperty(int prop) const
 {
+    if (prop == Prop::Layout && RightToLeftAvailable()) {
+        // Until it is given a layout of its own the toolbar reads as its window does.
+        if (children.layout == ReadingOrder::Inherited) {
+            const screen* owner = OwnerWindow();
+            return owner ? owner->GetProperty(prop) : AnswerLong(0);
+        }
+        return AnswerLong(children.layout == ReadingOrder::RightToLeft);
+    }
     switch (prop) {
     case Prop::Fill: return AnswerLong(static_cast<std::int32_t>(fill));
     case Prop::GradientToColor: return AnswerLong(static_cast<std::int32_t>(gradient));

@@ -51,6 +51,8 @@ public:
     void Redraw() const;
     // The window of the language whose client holds the toolbar.
     screen* OwnerWindow() const;
+    // Mirrors the toolbar for a layout that reads right to left, or undoes that.
+    void SetLayout(ReadingOrder order);
     void EraseBackground(HDC dc, const RECT* area, bool noClip);
     void PaintClient(HDC dc, const RECT* area);
 

@@ -150,4 +150,52 @@ TEST(Toolbar, OneThatAnMdiWindowCreatesInPlaceOfTheFramesIsShown)
     EXPECT_FALSE(IsWindowVisible(ScreenOf(frame).toolbar->ToolbarHwnd()));
 }
 
+// A toolbar takes its window's reading order when it is made, and keeps a layout that it is given.
+TEST(Toolbar, IsMirroredForALayoutThatReadsRightToLeft)
+{
+    const Opened window{
+        Window("Tools", At(0, 0, 200, 120), ToolBar(At(0, 0, 200, 20), Button("Go", Feq(1), At(2, 2, 40, 14))))};
+    WindowToolbar* toolbar = ScreenOf(window).toolbar;
+    ASSERT_TRUE(toolbar);
+    property& bar = toolbar->Object();
+    const HWND strip = toolbar->ToolbarHwnd();
+    const auto layout = [](const property& of) {
+        EXPECT_TRUE(of.GetProperty(Prop::Layout));
+        return Pop();
+    };
+    const auto mirrored = [&] { return (GetWindowLongA(strip, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0; };
+    EXPECT_EQ(layout(bar), "0");
+    EXPECT_FALSE(mirrored());
+
+    EXPECT_TRUE(bar.SetProperty(Prop::Layout, "1"));
+    EXPECT_EQ(layout(bar), "1");
+    EXPECT_TRUE(mirrored());
+    window->SetProperty(Prop::Layout, "0");
+    EXPECT_EQ(layout(bar), "1") << "its own layout stays";
+    EXPECT_TRUE(mirrored());
+    EXPECT_TRUE(bar.SetProperty(Prop::Layout, "0"));
+    EXPECT_EQ(layout(bar), "0");
+    EXPECT_FALSE(mirrored());
+}
+
+TEST(Toolbar, AnMdiWindowThatReadsLeftToRightKeepsItsToolbarUnmirroredUnderAMirroredFrameToolbar)
+{
+    const Opened frame{
+        Application("Frame", At(0, 0, 500, 400), ToolBar(At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14)))),
+        Mor$paopen};
+    Play({});
+    WindowToolbar* frameBar = ScreenOf(frame).toolbar;
+    ASSERT_TRUE(frameBar);
+    ASSERT_TRUE(frameBar->Object().SetProperty(Prop::Layout, "1"));
+    ASSERT_TRUE(GetWindowLongA(frameBar->ToolbarHwnd(), GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
+
+    MdiThread own{
+        Window("Own", At(0, 0, 150, 80), ToolBar(At(0, 0, 100, 20), Button("Print", Feq(20), At(60, 2, 40, 14))))};
+    ASSERT_TRUE(PumpUntil([&] { return own.Settled(); }));
+    const WindowToolbar* merged = own.Window()->toolbar;
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(own.Window()->layout, ReadingOrder::LeftToRight);
+    EXPECT_FALSE(GetWindowLongA(merged->ToolbarHwnd(), GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
+}
+
 } // namespace
