@@ -151,6 +151,9 @@ Menu::Menu(const Menu& source, FieldCreator& creator) : MenuItem(source, creator
 
 Menu::~Menu()
 {
+    // The MDI client is not to be handed a pop-up that no longer exists.
+    if (registeredBar)
+        registeredBar->ForgetWindowMenu(handle);
     DestroyChildren();
     // A pop-up that no menu holds any more is not destroyed with one.
     if (handle && ::IsMenu(handle) && PositionInMenu() < 0)

@@ -175,6 +175,12 @@ public:
 
     void RegisterMenu(Menu& menu);
     void SetWindowMenu(Menu* menu);
+    // The pop-up is going: it holds the window list no more.
+    void ForgetWindowMenu(HMENU popup)
+    {
+        if (popup && windowList_ == popup)
+            windowList_ = nullptr;
+    }
     // Whether the bar is the one that the application frame shows.
     bool OnFrame() const;
     bool noMerge = false;

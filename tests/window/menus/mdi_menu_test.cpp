@@ -298,4 +298,25 @@ TEST(MdiMenus, AMaximisedChildsDecorationsShiftTheMnemonicsAndGoWhenItIsRestored
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
+// Once the menu that holds the window list is destroyed, the frame's bar still comes back when a child's goes.
+TEST(MdiMenus, TheFramesBarComesBackAfterItsWindowListMenuWasDestroyed)
+{
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300),
+                    MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))),
+                            SubMenu("&Window", Feq(3), Std(StdAction::WindowList), Item("&Tile", Feq(4))))),
+        Mor$paopen};
+    Play({});
+    const HMENU own = GetMenu(frame->hwnd);
+    Mor$DESTROY(3, 3);
+    Play({});
+    ASSERT_EQ(GetMenuItemCount(own), 1);
+
+    MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled() && GetMenu(frame->hwnd) != own; }));
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own; }));
+}
+
 } // namespace

@@ -230,6 +230,8 @@ TEST(MenuBar, ItemsMadeAtRunTimeTakeTheirPlaceAndMove)
     Mor$DESTROY(FileMenu, FileMenu);
     EXPECT_EQ(GetMenuItemCount(BarOf(window)), 1);
     EXPECT_FALSE(IsMenu(file));
+    // The hot keys of a destroyed menu's items go with it.
+    EXPECT_EQ(Accepted(Play({[] { user::Press(Key::Ctrl | 'S'); }, [] { PostEvent(Event::Base + 0x400); }})), Events{});
 }
 
 TEST(MenuBar, AMenuTallerThanTheScreenBreaksIntoColumnsWhenItOpens)
