@@ -32,12 +32,14 @@ SIZE Smallest(std::span<const SIZE> sizes, LONG SIZE::*of)
     return chosen;
 }
 
-// The nearest of the window's allowed client sizes.
+// The nearest of the window's allowed client sizes. An entry that gives only a width leaves the height as it is: a
+// docked window is never made 0 high.
 void SnapToSizeList(const screen* window, int& width, int& height)
 {
     if (!window || !window->snapSizes)
         return;
     long long best = LLONG_MAX;
+    const SIZE* nearest = nullptr;
     for (const SIZE& size : *window->snapSizes) {
         if (size.cx == 0)
             continue;
@@ -45,10 +47,14 @@ void SnapToSizeList(const screen* window, int& width, int& height)
         const long long dy = size.cy - height;
         if (const long long distance = dx * dx + dy * dy; distance < best) {
             best = distance;
-            width = size.cx;
-            height = size.cy;
+            nearest = &size;
         }
     }
+    if (!nearest)
+        return;
+    width = nearest->cx;
+    if (nearest->cy != 0)
+        height = nearest->cy;
 }
 
 struct DockedPlace {

@@ -425,6 +425,34 @@ TEST_F(DockingTest, PositionsOfADockedWindowAreInItsUnitsAndANewSizeIsKeptForIts
     EXPECT_EQ(Width(ScreenRect(tool.Client())), ScaleX(tool.Window(), 40) + 4);
 }
 
+TEST_F(DockingTest, ANewSizeSnapsToTheNearestEntryAndAnEntryWithOnlyAWidthKeepsTheHeight)
+{
+    ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+    ASSERT_TRUE(Wait([&] { return tool.Opened() && HolderId(tool) == topBar; }));
+    tool.RunOnThread([&] {
+        Set(tool.Window(), Prop::SnapWidth, 35, 1);
+        Set(tool.Window(), Prop::SnapWidth, 100, 2);
+        Set(tool.Window(), Prop::SnapHeight, 30, 2);
+    });
+    const auto position = [&] {
+        std::array<int, 4> place{};
+        tool.RunOnThread([&] { Mor$GETPOSITIONw(tool.Window(), &place[0], &place[1], &place[2], &place[3]); });
+        return place;
+    };
+    // 33 wide is nearest to the first entry, 90 wide to the second.
+    const struct {
+        int width;
+        std::array<int, 2> size;
+    } cases[] = {{33, {35, 30}}, {90, {100, 30}}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.width);
+        tool.RunOnThread([&] { Mor$SETPOSITIONw(tool.Window(), NotGiven, NotGiven, each.width, NotGiven); });
+        const std::array<int, 4> place = position();
+        EXPECT_EQ(place[2], each.size[0]);
+        EXPECT_EQ(place[3], each.size[1]);
+    }
+}
+
 TEST_F(DockingTest, AToolboxOpenedOnTheApplicationsOwnThreadDocksToo)
 {
     const Opened tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
