@@ -51,14 +51,12 @@ RECT Inflated(RECT rect, int dx, int dy)
 
 COLORREF TabBar::Background() const
 {
-    const COLORREF slot = colours[0];
-    return (slot & 0x80000000) ? GetSysColor(static_cast<int>(slot & 0xFFFF)) : (slot & 0xFFFFFF);
+    return ResolveColour(static_cast<ColourValue>(colours[0]));
 }
 
 COLORREF TabBar::PaletteColour(int index) const
 {
-    const COLORREF slot = colours[static_cast<std::size_t>(1 + index % 7)];
-    return (slot & 0x80000000) ? GetSysColor(static_cast<int>(slot & 0xFFFF)) : (slot & 0xFFFFFF);
+    return ResolveColour(static_cast<ColourValue>(colours[static_cast<std::size_t>(1 + index % 7)]));
 }
 
 void TabBar::Paint(HDC dc) const
@@ -303,7 +301,7 @@ void TabBar::PaintFlatTabs(HDC dc, HFONT bold) const
     DrawTabContent(tabs[static_cast<std::size_t>(active)], dc, r);
 }
 
-void TabBar::DrawTabContent(const Tab& tab, HDC dc, RECT rect) const
+void TabBar::DrawTabContent(const TabEntry& tab, HDC dc, RECT rect) const
 {
     if (!tab.window || !IsWindow(tab.hwnd) || tab.window->closing)
         return;

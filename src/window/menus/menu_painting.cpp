@@ -61,16 +61,6 @@ BOOL CALLBACK DrawTextOnto(HDC dc, LPARAM data, WPARAM, int width, int height)
     return TRUE;
 }
 
-// Text in RGB is drawn in the nearest colour of the window's palette.
-constexpr COLORREF PaletteRelativeFlag = 0x02000000;
-
-COLORREF TextColourOf(ColourValue colour)
-{
-    if (colour < 0 && colour != NoColour)
-        return GetSysColor(colour & 0xFFFF);
-    return (colour & 0xFFFFFF) | PaletteRelativeFlag;
-}
-
 bool KeyboardCuesShown()
 {
     BOOL shown = FALSE;
@@ -130,14 +120,14 @@ void MenuStylePainter::LayoutBackground(MenuPaintRecord& record, const MenuLayou
 {
     if (record.kind == '|') {
         record.background = {record.item.left, 0, record.item.right,
-                             std::max<int>(layout.totalHeight, record.item.bottom)};
+                             std::max<int>(layout.TotalHeight(), record.item.bottom)};
         record.dropDown = true;
         return;
     }
     record.background = record.item;
     int end = record.item.right;
-    if (layout.totalWidth != 0) {
-        end = barLeft_ + layout.totalWidth;
+    if (layout.TotalWidth() != 0) {
+        end = barLeft_ + layout.TotalWidth();
         if (record.kind == ']' || record.kind == '>' || record.kind == '<')
             record.draw |= MenuPaintRecord::BarBand;
     }
@@ -248,7 +238,7 @@ void MenuStylePainter::DrawEntryText(HDC dc, const MenuPaintRecord& record, Menu
 {
     FontInstance* font = item.EffectiveFont(Font());
     const Selected selected{dc, font ? font->GetFont() : nullptr};
-    const COLORREF oldColour = SetTextColor(dc, TextColourOf(colour));
+    const COLORREF oldColour = SetTextColor(dc, ResolveColour(colour));
     const int oldMode = SetBkMode(dc, TRANSPARENT);
     const UINT base = DT_VCENTER | DT_SINGLELINE | DT_NOCLIP | DT_EXTERNALLEADING;
     const std::string& text = item.Text();
