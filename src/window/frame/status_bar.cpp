@@ -221,7 +221,7 @@ void StatusBar::Layout(bool force)
         return;
     laidOutWidth = width;
     std::vector<int> widths;
-    for (const Zone& zone : zones)
+    for (const StatusZone& zone : zones)
         widths.push_back(zone.width);
     const std::vector<int> pixels = StatusZonePixels(widths, baseUnit, 8 * Unit(), width);
     for (std::size_t zone = 0; zone < zones.size(); ++zone)
@@ -332,7 +332,7 @@ void StatusBar::DrawZoneText(HDC dc, int zone)
     SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
     if (RightToLeftAvailable() && display->layout == ReadingOrder::RightToLeft)
         SetTextAlign(dc, TA_RTLREADING);
-    const Zone& shown = zones[static_cast<std::size_t>(zone)];
+    const StatusZone& shown = zones[static_cast<std::size_t>(zone)];
     const std::string& text = !shown.hoverMessage.empty()   ? shown.hoverMessage
                               : !shown.focusMessage.empty() ? shown.focusMessage
                                                             : shown.text;

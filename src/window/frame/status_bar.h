@@ -40,16 +40,16 @@ public:
     RECT TextRect(int zone) const;
 
 private:
-    struct Zone {
+    struct StatusZone {
         std::string text;
         std::string focusMessage; // zone 0 only
         std::string hoverMessage; // zone 0 only
         int pixels = 0;
         int width = 0; // dialog units; negative stretches
     };
-    static Zone ZoneOfWidth(int width)
+    static StatusZone ZoneOfWidth(int width)
     {
-        Zone zone;
+        StatusZone zone;
         zone.width = width;
         return zone;
     }
@@ -67,7 +67,7 @@ private:
     void ShowOnFrame();
 
     screen& owner;
-    std::vector<Zone> zones;
+    std::vector<StatusZone> zones;
     FontInstance* font = nullptr;
     int laidOutWidth = 0;
     int baseUnit = 0;

@@ -49,7 +49,10 @@ std::string TitleOf(HWND window)
     return std::string(narrow, static_cast<std::size_t>(std::max(bytes, 0)));
 }
 
-struct MeasuringContext {
+} // namespace
+
+// A DC of the bar with the two fonts in which a title is measured.
+struct TabBar::MeasuringContext {
     explicit MeasuringContext(HWND window)
         : window{window}, dc{::GetDC(window)}, normal{static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))}
     {
@@ -90,8 +93,6 @@ struct MeasuringContext {
     HGDIOBJ previous;
 };
 
-} // namespace
-
 int TabGeometry::IconWidth()
 {
     return GetSystemMetrics(SM_CXSMICON) - 2;
@@ -114,14 +115,20 @@ int TabBar::Height() const
     return GetSystemMetrics(SM_CYSMICON) + 14;
 }
 
-void TabBar::Create()
+const char* TabBar::RegisterClass()
 {
     static TabBarClass windowClass{WindowProc};
-    if (!windowClass.Register())
+    return windowClass.Register() ? windowClass.ClassName() : nullptr;
+}
+
+void TabBar::Create()
+{
+    const char* className = RegisterClass();
+    if (!className)
         return;
     enabled = false;
-    hwnd = CreateWindowExA(0, windowClass.ClassName(), nullptr, WS_CHILD, 0, 0, 0, 0, frame.hwnd, nullptr,
-                           classbase::Instance(), nullptr);
+    hwnd = CreateWindowExA(0, className, nullptr, WS_CHILD, 0, 0, 0, 0, frame.hwnd, nullptr, classbase::Instance(),
+                           nullptr);
     if (!hwnd)
         return;
     SetPropA(hwnd, propertyName, this);
@@ -192,15 +199,25 @@ void TabBar::Position()
     SetWindowPos(hwnd, nullptr, area.left, y, area.right - area.left, Height(), SWP_NOZORDER | SWP_SHOWWINDOW);
 }
 
+void TabBar::BeginUpdate()
+{
+    if (++redrawSuspension == 1 && hwnd)
+        SendMessageA(hwnd, WM_SETREDRAW, FALSE, 0);
+}
+
+void TabBar::EndUpdate()
+{
+    if (redrawSuspension > 0 && --redrawSuspension == 0 && hwnd)
+        SendMessageA(hwnd, WM_SETREDRAW, TRUE, 0);
+}
+
 void TabBar::Relayout()
 {
-    if (redrawSuspension++ == 0 && hwnd)
-        SendMessageA(hwnd, WM_SETREDRAW, FALSE, 0);
+    BeginUpdate();
     Position();
     frame.Relayout();
     RebuildTabs();
-    if (--redrawSuspension == 0 && hwnd)
-        SendMessageA(hwnd, WM_SETREDRAW, TRUE, 0);
+    EndUpdate();
     Invalidate();
 }
 
@@ -246,23 +263,10 @@ void TabBar::RebuildTabs()
         });
     }
     MeasuringContext context{hwnd};
-    const int cx = TabGeometry::IconWidth();
-    const int cy = TabGeometry::IconHeight();
     int x = TabGeometry::firstTab;
     for (std::size_t index = 0; index < tabs.size(); ++index) {
-        Tab& tab = tabs[index];
-        tab.title = TitleOf(tab.hwnd);
-        RECT rect = context.Measure(tab.title);
-        rect.right += cx + 5;
-        OffsetRect(&rect, x - rect.left, 0);
-        rect.bottom = std::max<LONG>(rect.bottom, rect.top + cy);
-        const int height = rect.bottom - rect.top;
-        const int y = orientation == 0 ? TabGeometry::tabInset : Height() - TabGeometry::tabInset - height;
-        rect.top = y;
-        rect.bottom = y + height;
-        tab.rect = rect;
-        x += (rect.right - rect.left) + cx;
-        if (tab.hwnd == remembered)
+        MakeTab(context, tabs[index], x);
+        if (tabs[index].hwnd == remembered)
             active = static_cast<int>(index);
     }
     if (tabs.empty()) {
@@ -280,9 +284,26 @@ void TabBar::RebuildTabs()
     rebuilding = false;
 }
 
+void TabBar::MakeTab(MeasuringContext& context, TabEntry& tab, int& x) const
+{
+    const int cx = TabGeometry::IconWidth();
+    const int cy = TabGeometry::IconHeight();
+    tab.title = TitleOf(tab.hwnd);
+    RECT rect = context.Measure(tab.title);
+    rect.right += cx + 5;
+    OffsetRect(&rect, x - rect.left, 0);
+    rect.bottom = std::max<LONG>(rect.bottom, rect.top + cy);
+    const int height = rect.bottom - rect.top;
+    const int y = orientation == 0 ? TabGeometry::tabInset : Height() - TabGeometry::tabInset - height;
+    rect.top = y;
+    rect.bottom = y + height;
+    tab.rect = rect;
+    x += (rect.right - rect.left) + cx;
+}
+
 void TabBar::SelectActive(HWND child)
 {
-    const auto found = std::ranges::find(tabs, child, &Tab::hwnd);
+    const auto found = std::ranges::find(tabs, child, &TabEntry::hwnd);
     if (found == tabs.end())
         return;
     active = static_cast<int>(found - tabs.begin());
@@ -298,7 +319,7 @@ void TabBar::EnsureActiveVisible()
     offset = most <= 0 ? 0 : std::min<int>(tabs[static_cast<std::size_t>(active)].rect.left, most);
 }
 
-RECT TabBar::TabRect(const Tab& tab) const
+RECT TabBar::TabRect(const TabEntry& tab) const
 {
     RECT rect = tab.rect;
     OffsetRect(&rect, -offset, 0);

@@ -16,7 +16,7 @@ public:
     static constexpr int colourCount = 8;
     enum Button { NoButton, CloseButton, ScrollLeftButton, ScrollRightButton };
 
-    struct Tab {
+    struct TabEntry {
         screen* window;
         HWND hwnd;
         std::string title;
@@ -44,12 +44,12 @@ public:
 
     HWND Hwnd() const { return hwnd; }
     int Height() const;
-    const std::vector<Tab>& Tabs() const { return tabs; }
+    const std::vector<TabEntry>& Tabs() const { return tabs; }
     int ActiveTab() const { return active; }
     int ScrollOffset() const { return offset; }
     int StripWidth() const { return stripWidth; }
     RECT ButtonRect(int which) const;
-    RECT TabRect(const Tab& tab) const;
+    RECT TabRect(const TabEntry& tab) const;
     int VisibleWidth() const;
     int HitTestButton(POINT point) const;
     int HitTestTab(POINT point) const;
@@ -57,10 +57,19 @@ public:
     void ScrollRight(int pixels);
 
 private:
+    struct MeasuringContext;
+
+    // The name of the bar's window class, registered on first use; null when that fails.
+    static const char* RegisterClass();
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT id, WPARAM wParam, LPARAM lParam);
     void Relayout();
     void RebuildTabs();
+    // Measures the tab's title and places it at x, which moves on past it.
+    void MakeTab(MeasuringContext& context, TabEntry& tab, int& x) const;
+    // While updates are open the bar is not redrawn.
+    void BeginUpdate();
+    void EndUpdate();
     void EnsureActiveVisible();
     bool IsTabVisible(const RECT& rect) const { return rect.right > 0 && rect.left < VisibleWidth(); }
     bool CanScrollLeft() const { return offset > 0; }
@@ -79,13 +88,13 @@ private:
     void PaintPathTabs(HDC dc, HFONT bold, HPEN black, HPEN grey) const;
     void Paint3DTabs(HDC dc, HFONT bold) const;
     void PaintFlatTabs(HDC dc, HFONT bold) const;
-    void DrawTabContent(const Tab& tab, HDC dc, RECT rect) const;
+    void DrawTabContent(const TabEntry& tab, HDC dc, RECT rect) const;
     COLORREF Background() const;
     COLORREF PaletteColour(int index) const;
 
     ApplicationFrame& frame;
     HWND hwnd = nullptr;
-    std::vector<Tab> tabs; // from left to right
+    std::vector<TabEntry> tabs; // from left to right
     RECT bar{};
     int style = 0;
     int orientation = 0;

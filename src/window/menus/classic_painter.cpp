@@ -113,7 +113,7 @@ void ClassicMenuPainter::LayoutSeparator(MenuPaintRecord& record, const MenuItem
         record.line.left += M(MenuMetric::PopupItemLeftMargin);
     else
         record.line.left +=
-            layout.widestLeftPart - ((record.draw & MenuPaintRecord::GutterLine) ? M(MenuMetric::IconTextGap) : 0);
+            layout.Register1() - ((record.draw & MenuPaintRecord::GutterLine) ? M(MenuMetric::IconTextGap) : 0);
 }
 
 void ClassicMenuPainter::LayoutSelection(MenuPaintRecord& record)

@@ -347,7 +347,7 @@ void MenuMap::Measure(MenuItemData* data, int, UINT type)
     }
     if (data && !data->Has(ItemFlag::Hidden)) {
         if (!isBar)
-            layout.MaxLeftPart(data->leftPartWidth);
+            layout.Max1(data->leftPartWidth);
         layout.Add(isBar, data->width, data->height, data->info.fMask ? data->info.fType : type);
     } else {
         layout.Add(isBar, size.cx, size.cy, 0);

@@ -20,8 +20,13 @@ public:
     bool Finish();
 
     void AddFlags(std::uint8_t bits) { flags |= bits; }
-    void MaxLeftPart(int value) { widestLeftPart = std::max(widestLeftPart, value); }
-    void MaxAccelerator(int value) { widestAccelerator = std::max(widestAccelerator, value); }
+    // The widest left part (picture column and gaps) and the widest accelerator text of the menu.
+    void Max1(int value) { widestLeftPart = std::max(widestLeftPart, value); }
+    void Max4(int value) { widestAccelerator = std::max(widestAccelerator, value); }
+    int Register1() const { return widestLeftPart; }
+    int Register4() const { return widestAccelerator; }
+    int TotalWidth() const { return totalWidth; }
+    int TotalHeight() const { return totalHeight; }
 
     bool open = false;
     bool bar = false;

@@ -76,8 +76,7 @@ void MenuStylePainter::RefreshColours()
 
 void MenuStylePainter::RefreshFont()
 {
-    ReloadFontSource();
-    FontHolder& source = SystemMenuFontHolder();
+    FontHolder& source = FontSource();
     const HFONT held = source.font ? source.font->GetFont() : nullptr;
     if (font_ && held == defaults_.font)
         return;
@@ -87,6 +86,11 @@ void MenuStylePainter::RefreshFont()
     if (source.font)
         font_ = source.CopyFrom(source.font);
     custom_.font = defaults_.font;
+}
+
+FontHolder& MenuStylePainter::FontSource()
+{
+    return SystemMenuFontHolder();
 }
 
 FontInstance* MenuStylePainter::Font()
@@ -303,16 +307,20 @@ SIZE MenuStylePainter::MeasureItem(MenuMap& menu, MenuItemData* item)
     }
     if (item->Has(ItemFlag::Separator))
         return {1, SeparatorHeight(*item)};
+    return MeasurePopupItem(*item, menu.layout);
+}
 
-    MeasureAccelerator(*item, menu.layout);
-    const int left = LeftPartWidth(*item);
-    int width = left + TextWidth(*item);
-    if (!item->Has(ItemFlag::WidthGiven))
-        width += PopupAcceleratorExtra(AcceleratorColumn(*item, menu.layout));
-    item->StoreMeasured(width, ItemLineHeight(*item, false));
-    item->barExtraWidth = 0;
-    item->leftPartWidth = left;
-    return {item->width, item->height};
+SIZE MenuStylePainter::MeasurePopupItem(MenuItemData& item, MenuLayout& layout)
+{
+    MeasureAccelerator(item, layout);
+    const int left = LeftPartWidth(item);
+    int width = left + TextWidth(item);
+    if (!item.Has(ItemFlag::WidthGiven))
+        width += PopupAcceleratorExtra(AcceleratorColumn(item, layout));
+    item.StoreMeasured(width, ItemLineHeight(item, false));
+    item.barExtraWidth = 0;
+    item.leftPartWidth = left;
+    return {item.width, item.height};
 }
 
 int MenuStylePainter::ItemHeight(MenuItemData* item)
@@ -415,7 +423,7 @@ void MenuStylePainter::MeasureAccelerator(MenuItemData& item, MenuLayout& layout
                                   item.EffectiveFont(Font()), DT_NOPREFIX)
                           .cx;
     if (current_->alignAccelerators && width != 0)
-        layout.MaxAccelerator(width);
+        layout.Max4(width);
     item.acceleratorWidth = width;
 }
 
@@ -423,5 +431,5 @@ int MenuStylePainter::AcceleratorColumn(const MenuItemData& item, const MenuLayo
 {
     if (item.InBar() || !current_->alignAccelerators)
         return item.acceleratorWidth;
-    return layout.widestAccelerator;
+    return layout.Register4();
 }

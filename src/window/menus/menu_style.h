@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+class FontHolder;
 class FontInstance;
 class MenuItemData;
 class MenuLayout;
@@ -135,7 +136,8 @@ protected:
     virtual void DefaultTextColours() = 0;
     virtual void DefaultFills(bool flat) = 0;
     virtual void DefaultMetrics() = 0;
-    virtual void ReloadFontSource() {}
+    // Where the style's font comes from: the SYSTEM object's menu font.
+    virtual FontHolder& FontSource();
     virtual SIZE SmallIconSize() const = 0;
     virtual void LayoutImage(MenuPaintRecord& record, const MenuItemData& item) = 0;
     virtual void LayoutGutter(MenuPaintRecord& record) = 0;
@@ -151,6 +153,7 @@ protected:
 
     // Measuring.
     SIZE BarDefaultSize() const;
+    SIZE MeasurePopupItem(MenuItemData& item, MenuLayout& layout);
     int TextWidth(MenuItemData& item);
     int LeftPartWidth(MenuItemData& item);
     SIZE PictureOrCheckSize(const MenuItemData& item) const;

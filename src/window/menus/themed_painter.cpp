@@ -33,7 +33,11 @@ private:
     void DefaultTextColours() override;
     void DefaultFills(bool flat) override;
     void DefaultMetrics() override;
-    void ReloadFontSource() override { ReloadMenuFontFromTheme(MenuThemeHandle()); }
+    FontHolder& FontSource() override
+    {
+        ReloadMenuFontFromTheme(MenuThemeHandle());
+        return MenuStylePainter::FontSource();
+    }
     SIZE SmallIconSize() const override { return {GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON)}; }
     int PopupAcceleratorExtra(int accelerator) const override
     {
@@ -209,7 +213,7 @@ void ThemedMenuPainter::LayoutSeparator(MenuPaintRecord& record, const MenuItemD
         record.line.left += M(MenuMetric::PopupItemLeftMargin);
     else
         record.line.left +=
-            layout.widestLeftPart - ((record.draw & MenuPaintRecord::GutterLine) ? M(MenuMetric::IconTextGap) : 0);
+            layout.Register1() - ((record.draw & MenuPaintRecord::GutterLine) ? M(MenuMetric::IconTextGap) : 0);
 }
 
 void ThemedMenuPainter::LayoutSelection(MenuPaintRecord& record)
