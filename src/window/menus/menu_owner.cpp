@@ -170,6 +170,9 @@ int MenuBarExtraWidth()
         }
         ReleaseDC(window, windowDc);
     }
+    // Where printing the frame draws no menu bar, the entry's place on the bar tells its width as well.
+    if (RECT placed{}; record.drawnWidth < 0 && GetMenuItemRect(window, menu.get(), 0, &placed))
+        record.drawnWidth = placed.right - placed.left;
     SetMenu(window, nullptr);
     if (record.measuredWidth < 0 || record.drawnWidth < 0)
         return 0;

@@ -249,6 +249,9 @@ TEST(MenuStyles, AGradientBarStretchesOverTheLeftAlignedEntries)
     const COLORREF band = looks.bar.At(looks.bar.Width() - 3, 1);
     EXPECT_GT(GetRValue(first), GetBValue(first) / 2);
     EXPECT_EQ(band, RGB(0, 0, 255));
+    // The stretched background reaches the entry's right edge: the layout's width is the width Windows gave.
+    const COLORREF last = looks.bar.At(help.right - looks.bar.area.left - 2, 1);
+    EXPECT_GT(GetBValue(last), 128) << std::hex << last;
 
     style.Brush(5)->SetColour(NoColour);
     style.SetUseColours(0);
