@@ -21,6 +21,8 @@ using namespace decl;
 constexpr int ListFeq = 1;
 constexpr int EntryFeq = 2;
 constexpr int FindFeq = 3;
+// What the control posts for the LIST when it moves the selection itself.
+constexpr EventCode SelectionMoved = Event::Base + 273;
 
 Node Dialog(const auto&... parts)
 {
@@ -211,8 +213,9 @@ TEST(TreeControl, TheLocatorFindsTheNextRowAndWraps)
     EXPECT_EQ(Mor$CHOICE(ListFeq), 2) << "the LIST shows the selection";
 
     const POINT find = user::CentreOf(HwndOf(program.window, FindFeq));
-    program.Play({[&] { user::Click(find); }});
+    const Events moved = program.Play({[&] { user::Click(find); }});
     EXPECT_EQ(program.SelectedName(), "Berry");
+    EXPECT_EQ(Only(moved, {SelectionMoved}), (Events{{SelectionMoved, ListFeq}})) << "the program hears of the move";
     program.Play({[&] { user::Click(find); }});
     EXPECT_EQ(program.SelectedName(), "Cherry") << "the search wraps around";
 
