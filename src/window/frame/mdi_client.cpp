@@ -399,7 +399,9 @@ void ApplicationFrame::UpdateClientScrollBars(bool force)
     if (!wantsAny) {
         hide = SB_BOTH + 1;
     } else {
-        ::GetClientRect(clientHwnd, &client);
+        // The bars themselves lie inside this rectangle, so that one bar that appears never calls for the other.
+        GetWindowRect(clientHwnd, &client);
+        MapWindowPoints(nullptr, clientHwnd, reinterpret_cast<POINT*>(&client), 2);
         RECT used{};
         if (childrenMaximized) {
             used = client;

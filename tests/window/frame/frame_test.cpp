@@ -115,6 +115,14 @@ TEST(MdiWindow, TheFrameShowsScrollBarsWhileAChildLiesOutsideTheClient)
     EXPECT_TRUE(PumpUntil([&] { return bars() == WS_HSCROLL; })) << "only the horizontal one";
     SetWindowPos(child.Hwnd(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     EXPECT_TRUE(PumpUntil([&] { return bars() == 0; }));
+
+    // A child that reaches below the client but ends at its right edge needs the vertical bar only, even though
+    // that bar then covers the child's right side.
+    RECT place;
+    GetWindowRect(child.Hwnd(), &place);
+    SetWindowPos(child.Hwnd(), nullptr, area.right - (place.right - place.left), area.bottom - 10, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(PumpUntil([&] { return bars() == WS_VSCROLL; }, 3000)) << "both bars";
 }
 
 // The wheel moves the children as the client's scroll bar would: a notch towards the user brings the lower ones into
