@@ -239,6 +239,58 @@ TEST(TreeControl, TheLocatorFindsTheNextRowAndWraps)
     EXPECT_EQ(GetNumber(ListFeq, Prop::Imm), 0) << "the LIST answers keys at once only while a character arrives";
 }
 
+// Rows under a contracted row are found only when the search takes in every row; the row found is then shown.
+TEST(TreeControl, SearchingAllRowsExpandsTheRowsAboveTheOneFound)
+{
+    TreeWindow program;
+    NamedRow* fruit = program.Top("fruit");
+    for (const char* name : {"apple", "cherry"})
+        fruit->LinkRow(program.context.Row(program.tree, name));
+    program.Top("nuts");
+    fruit->NodeList()->Contract(false);
+    program.control->SetTree(program.tree);
+    program.locator = MakeMVLocator(program.window.get(), EntryFeq, FindFeq);
+    program.control->SetLocator(program.locator);
+    const HWND entry = HwndOf(program.window, EntryFeq);
+
+    program.Play({[&] { SetFocus(entry); }, [] { user::Type("rr"); }});
+    EXPECT_EQ(program.SelectedName(), "fruit") << "R found fruit, and cherry, with RR, is hidden under it";
+    EXPECT_EQ(fruit->NodeList()->Level(), -1);
+
+    program.Play({[&] { SetFocus(entry); }, [] { user::Press(VK_BACK); }, [] { user::Press(VK_BACK); }});
+    program.control->SetSearchAll(true);
+    program.Play({[&] { SetFocus(entry); }, [] { user::Type("rr"); }});
+    EXPECT_EQ(program.SelectedName(), "cherry");
+    EXPECT_EQ(fruit->NodeList()->Level(), 1);
+    EXPECT_EQ(Mor$CHOICE(ListFeq), 3) << "the LIST shows the rows under fruit again, and cherry selected";
+    EXPECT_STREQ(program.locator->Text(), "rr") << "the control's own selection leaves the search text alone";
+}
+
+// A click in a row is the row's, and marks the control modified when the row says it changed.
+TEST(TreeControl, ClickingARowTellsTheRow)
+{
+    TreeWindow program{"80L(2)T#2#"};
+    program.Top("a");
+    NamedRow* b = program.Top("b");
+    program.control->SetTree(program.tree);
+    const HWND list = HwndOf(program.window, ListFeq);
+    RECT area;
+    GetClientRect(list, &area);
+    program.Play({[&] { user::Click(user::PointIn(list, 60, area.bottom / 2)); }});
+    EXPECT_EQ(b->calls.clicks, 0) << "below the rows";
+    EXPECT_FALSE(program.control->Modified());
+    TEXTMETRICA metrics{};
+    const HDC dc = GetDC(list);
+    SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(GetParent(list), WM_GETFONT, 0, 0)));
+    GetTextMetricsA(dc, &metrics);
+    ReleaseDC(list, dc);
+    const int rowHeight = metrics.tmHeight + 2;
+    program.Play({[&] { user::Click(user::PointIn(list, 60, rowHeight * 3 / 2)); }});
+    EXPECT_EQ(program.SelectedName(), "b");
+    EXPECT_EQ(b->calls.clicks, 1);
+    EXPECT_TRUE(program.control->Modified());
+}
+
 TEST(TreeControl, KeysForTheContextMenuAnswerMinusTwo)
 {
     TreeWindow program;
