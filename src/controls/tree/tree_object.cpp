@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 #include <new>
 #include <vector>
@@ -159,20 +160,27 @@ IWxNode* WxNodeList::FindMatch(const char* text, int after, bool all)
 
 // ---- The tree ----
 
+// No exception may leave for the program's code: without memory it gets null.
 IWxTree* WxTreeContext::CreateTree(const char* format, long param, unsigned char unique)
 {
-    WxTree* tree = new (std::nothrow) WxTree(this, format, param, unique != 0);
-    return tree;
+    try {
+        return new WxTree(this, format, param, unique != 0);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 WxTree::WxTree(WxTreeContext* context, const char* format, long param, bool unique)
     : context_{context}, format_{format && *format ? format : DefaultFormat}, param_{param},
       columns_{ReadTreeColumns(format_)}, unique_{unique}
 {
-    WxNode* root = static_cast<WxNode*>(NewNode(nullptr));
+    auto list = std::make_unique<WxNodeList>();
+    auto* const root = static_cast<WxNode*>(NewNode(nullptr));
+    if (!root)
+        throw std::bad_alloc{};
     root->SetTree(this);
     root_ = root;
-    list_ = new WxNodeList;
+    list_ = list.release();
 }
 
 WxTree::~WxTree()
