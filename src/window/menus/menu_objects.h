@@ -200,6 +200,8 @@ private:
 // The item data of owner-drawn entries is resolved through these for WM_MEASUREITEM and WM_DRAWITEM. The default menu
 // serves entries that carry no item data. They answer whether the message was handled.
 bool MenuMeasureItemRelay(WINMSG& message, MenuMap* defaultMenu);
+// The size that Windows is told for an entry of the menu; null data for an entry without any.
+SIZE MenuMeasureEntry(MenuMap& menu, MenuItemData* data);
 bool MenuDrawItemRelay(WINMSG& message, MenuMap* defaultMenu);
 // WM_MENUCHAR for the library's menus that are no menu bar or MENU.
 void OwnerDrawnMenuChar(WINMSG& message);

@@ -229,6 +229,20 @@ MenuServices services;
 
 } // namespace
 
+SIZE MenuMeasureEntry(MenuMap& menu, MenuItemData* data)
+{
+    menu.RebuildIfNeeded();
+    SIZE size{};
+    if (data && !data->Has(ItemFlag::NeedsMeasuring)) {
+        size = {data->width - data->barExtraWidth, data->height};
+    } else {
+        menu.StyleOwner().MeasureItem(&size, &menu, data);
+        if (data)
+            data->Set(ItemFlag::NeedsMeasuring, false);
+    }
+    return size;
+}
+
 bool MenuMeasureItemRelay(WINMSG& message, MenuMap* defaultMenu)
 {
     auto* request = reinterpret_cast<MEASUREITEMSTRUCT*>(message.lParam);
@@ -236,15 +250,7 @@ bool MenuMeasureItemRelay(WINMSG& message, MenuMap* defaultMenu)
     MenuMap* menu = nullptr;
     if (!ResolveEntry(request->itemData, request->itemID, defaultMenu, data, menu))
         return false;
-    menu->RebuildIfNeeded();
-    SIZE size{};
-    if (data && !data->Has(ItemFlag::NeedsMeasuring)) {
-        size = {data->width - data->barExtraWidth, data->height};
-    } else {
-        menu->StyleOwner().MeasureItem(&size, menu, data);
-        if (data)
-            data->Set(ItemFlag::NeedsMeasuring, false);
-    }
+    const SIZE size = MenuMeasureEntry(*menu, data);
     request->itemWidth = size.cx;
     request->itemHeight = size.cy;
     message.Answer(1);

@@ -168,6 +168,31 @@ TEST(MenuBar, AHiddenOrDisabledMenuSilencesTheHotKeysOfItsInnerMenus)
     EXPECT_EQ(Get(RecentItem, Prop::Hide), "");
 }
 
+// Windows hands back the item data of an entry unchecked: only the library's own is used, and 0 with identifier 0
+// stands for an entry without any.
+TEST(MenuBar, OnlyTheLibrarysOwnItemDataIsMeasured)
+{
+    const Opened window{Editor()};
+    PlayFromStart();
+    const auto measure = [&](UINT id, ULONG_PTR itemData) {
+        MEASUREITEMSTRUCT request{ODT_MENU, 0, id, 0, 0, itemData};
+        const LRESULT result =
+            SendMessageA(ScreenOf(window).hwnd, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&request));
+        return std::pair{result, request.itemHeight};
+    };
+    const auto [plain, plainHeight] = measure(0, 0);
+    EXPECT_EQ(plain, 1);
+    EXPECT_GT(plainHeight, 0u);
+    const auto [none, noneHeight] = measure(1, 1);
+    EXPECT_EQ(none, 1);
+    EXPECT_EQ(noneHeight, plainHeight);
+    int stranger[16]{};
+    const auto [foreign, foreignHeight] = measure(0x4000 + OpenItem, reinterpret_cast<ULONG_PTR>(stranger));
+    EXPECT_EQ(foreign, 0);
+    EXPECT_EQ(foreignHeight, 0u);
+    EXPECT_EQ(measure(5, 0).first, 0);
+}
+
 // A window without a menu bar gets one for the first menu or item that the program creates in it.
 TEST(MenuBar, AMenuMadeAtRunTimeInAWindowWithoutABarBringsOne)
 {
