@@ -303,7 +303,7 @@ void Menu::Rebuild(menubar& owner, int at)
     const HMENU old = handle;
     ReleaseHandle();
     CreateHandle();
-    InsertMenuA(owner.handle, at, MF_BYPOSITION | EntryFlags(), EntryId(), EntryContent());
+    InsertMenuA(ParentMenuHandle(), at, MF_BYPOSITION | EntryFlags(), EntryId(), EntryContent());
     ReinsertAll();
     owner.RegisterMenu(*this);
     if (::IsMenu(old)) {
@@ -313,6 +313,8 @@ void Menu::Rebuild(menubar& owner, int at)
         DestroyMenu(old);
     }
     MenuMap::SetDirty(true);
+    if (MenuContainer* parent = Container())
+        parent->MenuMap::SetDirty(true);
 }
 
 void Menu::SplitColumns()

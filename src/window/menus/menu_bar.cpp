@@ -159,8 +159,9 @@ void menubar::SetWindowMenu(Menu* menu)
     if (!menu) {
         removed = Menu::FromHandle(windowList_);
         at = removed ? removed->PositionInMenu() : -1;
+        // The list may stand in a menu of the bar rather than in the bar itself.
         if (at >= 0)
-            RemoveMenu(handle, at, MF_BYPOSITION);
+            RemoveMenu(removed->ParentMenuHandle(), at, MF_BYPOSITION);
         windowList_ = nullptr;
     } else {
         windowList_ = menu->handle;

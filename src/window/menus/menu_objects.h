@@ -138,7 +138,8 @@ public:
     void ChildChanged(field* child) override;
     // Column breaks for a pop-up taller than the screen.
     void SplitColumns();
-    // Gives the menu a new pop-up with its items, after the MDI client has written into the old one.
+    // Gives the menu a new pop-up with its items at the position in its parent, after the MDI client has written into
+    // the old one.
     void Rebuild(menubar& owner, int at);
 
     menubar* registeredBar = nullptr; // the bar it registered with

@@ -319,4 +319,30 @@ TEST(MdiMenus, TheFramesBarComesBackAfterItsWindowListMenuWasDestroyed)
     EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own; }));
 }
 
+// A window-list menu inside another menu is taken out and put back where it stands, not in the bar.
+TEST(MdiMenus, AWindowListMenuInsideAnotherMenuIsRebuiltInItsPlace)
+{
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300),
+                    MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))),
+                            SubMenu("&View", Feq(3), Item("&Zoom", Feq(4)),
+                                    SubMenu("&Window", Feq(5), Std(StdAction::WindowList), Item("&Tile", Feq(6)))),
+                            Item("&Help", Feq(7)))),
+        Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(10, 10, 200, 120))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    const HMENU bar = GetMenu(frame->hwnd);
+    Set(5, Prop::Std, 0);
+    Play({});
+    EXPECT_EQ(ScreenOf(frame).menuBar->WindowListMenu(), nullptr);
+    EXPECT_EQ(CommandsOf(bar), (std::vector<UINT>{0, 0, Command(7)}));
+    EXPECT_EQ(CommandsOf(GetSubMenu(bar, 0)), (std::vector<UINT>{Command(2)}));
+    const HMENU view = GetSubMenu(bar, 1);
+    EXPECT_EQ(CommandsOf(view), (std::vector<UINT>{Command(4), 0}));
+    EXPECT_EQ(CommandsOf(GetSubMenu(view, 1)), (std::vector<UINT>{Command(6)}));
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
 } // namespace
