@@ -1,10 +1,15 @@
 #include "window/frame/frame_support.h"
 
+#include "support/dialog_driver.h"
+
 #include <morvane/open_close.h>
 #include <morvane/properties.h>
 #include <morvane/value_stack.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -98,6 +103,108 @@ TEST(TabBar, TakesItsRoomAndFollowsActivatesAndClosesChildren)
     MdiThread& remaining = picked == first.Hwnd() ? second : first;
     EXPECT_TRUE(IsWindow(remaining.Hwnd()));
     EXPECT_TRUE(PumpUntil([&] { return ActiveChild(client) == remaining.Hwnd(); }));
+}
+
+// The colours a rectangle of the bar shows, counted.
+int CountOf(HWND bar, const RECT& area, COLORREF colour, int tolerance = 0)
+{
+    const HDC dc = GetDC(bar);
+    int count = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) {
+            const COLORREF pixel = GetPixel(dc, x, y);
+            count += std::abs(GetRValue(pixel) - GetRValue(colour)) <= tolerance &&
+                             std::abs(GetGValue(pixel) - GetGValue(colour)) <= tolerance &&
+                             std::abs(GetBValue(pixel) - GetBValue(colour)) <= tolerance
+                         ? 1
+                         : 0;
+        }
+    ReleaseDC(bar, dc);
+    return count;
+}
+
+COLORREF PixelOf(HWND bar, int x, int y)
+{
+    const HDC dc = GetDC(bar);
+    const COLORREF pixel = GetPixel(dc, x, y);
+    ReleaseDC(bar, dc);
+    return pixel;
+}
+
+void ExpectNear(COLORREF found, COLORREF wanted, const char* what)
+{
+    EXPECT_NEAR(GetRValue(found), GetRValue(wanted), 3) << what;
+    EXPECT_NEAR(GetGValue(found), GetGValue(wanted), 3) << what;
+    EXPECT_NEAR(GetBValue(found), GetBValue(wanted), 3) << what;
+}
+
+TEST(TabBar, PaintsItsStylesInTheColoursOfItsSlots)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 300)), Mor$paopen};
+    Play({});
+    screen& window = ScreenOf(frame);
+    const HWND client = window.clientHwnd;
+    window.SetProperty(Prop::TabBarVisible, "1");
+    const HWND bar = TabBarOf(frame->hwnd);
+    ASSERT_TRUE(bar);
+    MdiThread first{Window("One", At(0, 0, 150, 80))};
+    MdiThread second{Window("Two", At(30, 30, 150, 80))};
+    MdiThread third{Window("Three", At(60, 60, 150, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && second.Settled() && third.Settled(); }));
+    // The leftmost tab made active, and the mouse away from the bar so that no tab is hot.
+    const HWND before = ActiveChild(client);
+    Play({[&] { ClickBar(bar, 24, 14); }, [&] { user::MoveTo(user::PointIn(client, 300, 200)); }});
+    ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) != nullptr; })) << before;
+
+    // A background of RGB(0, 0, 200): at HSL lightness 0.39 and full saturation, lightening it by half gives
+    // lightness 0.70, RGB(100, 100, 255); by three quarters 0.85, RGB(177, 177, 255).
+    ASSERT_TRUE(window.SetIndexProperty(Prop::TabBarColor, 0, "13107200"));
+    const COLORREF background = RGB(0, 0, 200);
+    const COLORREF half = RGB(100, 100, 255);
+    const COLORREF threeQuarters = RGB(177, 177, 255);
+    RECT area;
+    GetClientRect(bar, &area);
+    const RECT tabs{0, 0, area.right - 60, area.bottom};
+    // Inside the leftmost tab's slanted edge, left of its icon, at y 20 (its top is 10, its slope 45 degrees).
+    const POINT inFirst{16, 20};
+
+    struct Row {
+        int style;
+        COLORREF corner;     // of the bar's background, at the top left
+        COLORREF firstTab;   // the active tab's fill left of its icon, 0 where the style draws nothing there
+        COLORREF otherTab;   // a colour that one of the others shows
+        COLORREF anotherTab; // and another one
+    };
+    const COLORREF window_ = GetSysColor(COLOR_WINDOW);
+    const Row rows[] = {
+        {0, background, window_, half, half},
+        {2, background, RGB(0xB3, 0xC7, 0xED), RGB(0xFF, 0xE6, 0x9F), RGB(0xD0, 0xDC, 0xBC)}, // slots 1, 2, 3
+        {3, threeQuarters, 0, background, threeQuarters}, // the raised active tab in the background colour
+        {4, background, 0, half, background},             // the active tab's box lightened by half
+    };
+    for (const Row& row : rows) {
+        window.SetProperty(Prop::TabBarStyle, std::to_string(row.style).c_str());
+        InvalidateRect(bar, nullptr, FALSE);
+        UpdateWindow(bar);
+        SCOPED_TRACE(row.style);
+        if (const char* folder = std::getenv("TAB_SHOTS")) {
+            Play({});
+            SaveScreen(std::string(folder) + "\\tabs" + std::to_string(row.style) + ".bmp");
+        }
+        ExpectNear(PixelOf(bar, 2, 2), row.corner, "the background");
+        if (row.firstTab != 0)
+            ExpectNear(PixelOf(bar, inFirst.x, inFirst.y), row.firstTab, "the active tab");
+        EXPECT_GT(CountOf(bar, tabs, row.otherTab, 3), 20);
+        EXPECT_GT(CountOf(bar, tabs, row.anotherTab, 3), 20);
+    }
+    window.SetProperty(Prop::TabBarStyle, "0");
+    InvalidateRect(bar, nullptr, FALSE);
+    UpdateWindow(bar);
+    ExpectNear(PixelOf(bar, 2, area.bottom - 2), window_, "the active tab's strip spans the bar below the tabs");
+    if (const char* folder = std::getenv("TAB_SHOTS")) {
+        Play({});
+        SaveScreen(std::string(folder) + "\\tabs.bmp");
+    }
 }
 
 } // namespace
