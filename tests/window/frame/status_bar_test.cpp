@@ -112,6 +112,41 @@ TEST(StatusBar, PaintsItsFramesAndShowsTheMessageOfTheFocusedControl)
     EXPECT_EQ(PixelsOtherThan(shower, text, GetSysColor(COLOR_BTNFACE)), 0) << "the button has no MSG";
 }
 
+TEST(StatusBar, ZoneZeroShowsTheHoveredMessageOverTheFocusedOneAndItsOwnTextLast)
+{
+    std::array<char, 10> first{};
+    std::array<char, 10> second{};
+    const Opened window{Window("Messages", At(0, 0, 300, 140), Status(100, -20),
+                               Entry("@s10", Feq(1), At(4, 4, 60, 12), Use(first), Msg("i")),
+                               // A control that the focus skips shows its MSG while the mouse is over it.
+                               Entry("@s10", Feq(2), At(4, 24, 60, 12), Use(second), Skip, Msg("WWWWWWWWWWWW")),
+                               Button("Plain", Feq(3), At(4, 50, 60, 14)))};
+    Play({});
+    const HWND shower = window->hwnd;
+    WindowStatusBar* bar = ScreenOf(window).statusBar;
+    ASSERT_TRUE(bar);
+    const int u = GetSystemMetrics(SM_CYBORDER);
+    // Zone 0's text rectangle: it starts 8u from the left edge, its text 1u further in.
+    const auto inked = [&] {
+        UpdateWindow(shower);
+        const BarPixels pixels = BarOf(shower, *bar);
+        const RECT text{9 * u, pixels.top + 5 * u, 9 * u + 120, pixels.bottom - 3 * u};
+        return PixelsOtherThan(shower, text, GetSysColor(COLOR_BTNFACE));
+    };
+    const int focused = inked();
+    ASSERT_GT(focused, 0) << "the first entry has the focus";
+
+    Play({[&] { user::MoveTo(user::CentreOf(HwndOf(window, 2))); }});
+    EXPECT_TRUE(PumpUntil([&] { return inked() > focused; })) << "the longer message of the entry under the mouse";
+    Play({[&] { user::MoveTo(user::PointIn(shower, 250, 60)); }});
+    EXPECT_TRUE(PumpUntil([&] { return inked() == focused; })) << "the focused entry's again";
+
+    Play({[&] { SetFocus(HwndOf(window, 3)); }});
+    EXPECT_TRUE(PumpUntil([&] { return inked() == 0; })) << "the button has no MSG and the zone no text";
+    ScreenOf(window).SetIndexProperty(Prop::StatusText, 0, "WWWW");
+    EXPECT_TRUE(PumpUntil([&] { return inked() > 0; })) << "the zone's own text";
+}
+
 TEST(StatusBar, AnMdiWindowsBarIsShownByTheFrameWhileItHasZones)
 {
     const Opened frame{Application("Frame", At(0, 0, 500, 400), Status(50)), Mor$paopen};
