@@ -215,6 +215,12 @@ void BarFrame::OnEnableDocking(WINMSG& msg)
     msg.Answer(0);
 }
 
+void BarFrame::OnDropBar(WINMSG& msg)
+{
+    reinterpret_cast<DragTracker*>(msg.lParam)->Drop();
+    msg.Answer(0);
+}
+
 BarFrame* GetParentFrame(const DockWindow* window)
 {
     if (!window || !window->hwnd)

@@ -59,6 +59,7 @@ protected:
     void OnSize(WINMSG& msg) override;
     void OnIdleLayout(WINMSG& msg) override;
     void OnEnableDocking(WINMSG& msg) override;
+    void OnDropBar(WINMSG& msg) override;
 };
 
 // The object of the nearest ancestor window that is a frame.

@@ -13,6 +13,7 @@ constexpr UINT BarLayoutMsg = 0x361;     // lParam: the BarLayoutRecord that the
 constexpr UINT IdleLayoutMsg = 0x363;    // the thread is idle: run a layout that waits
 constexpr UINT RecalcFrameMsg = 0x368;   // lay the frame out again
 constexpr UINT EnableDockingMsg = 0x36B; // lParam: the sides that get dock bars
+constexpr UINT DropBarMsg = 0x36C;       // lParam: the DragTracker whose drag has ended with the button let go
 
 // The window classes of the framework.
 inline constexpr const char* MiniFrameClass = "MiniToolbar";
@@ -95,6 +96,7 @@ protected:
     virtual void OnIdleLayout(WINMSG&) {}
     virtual void OnEnableDocking(WINMSG&) {}
     virtual void OnRecalcFrame(WINMSG&) {}
+    virtual void OnDropBar(WINMSG&) {}
 
 private:
     void Dispatch(WINMSG& msg);

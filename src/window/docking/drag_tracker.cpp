@@ -268,6 +268,14 @@ DockBar* DragTracker::GetDockBar() const
 void DragTracker::EndDragDock()
 {
     EndDrag();
+    // The dock site, its dock bars and their rows belong to the frame's thread, which lays them out whenever it likes;
+    // the bar's own thread changing them meanwhile would have that layout move the bar by rows it no longer holds.
+    if (dockSite)
+        SendMessageA(dockSite->hwnd, DropBarMsg, 0, reinterpret_cast<LPARAM>(this));
+}
+
+void DragTracker::Drop()
+{
     if (dockSide) {
         const RECT& drop = (dockSide & BarVertical) ? verticalRect : horizontalRect;
         dockSite->DockControlBar(bar, GetDockBar(), &drop);

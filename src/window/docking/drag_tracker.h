@@ -19,6 +19,8 @@ public:
 
     // The window of the drag in progress anywhere in the process, or null.
     static HWND DragInProgress();
+    // Docks or floats the bar where its drag ended. Runs on the thread of the dock site.
+    void Drop();
 
     POINT lastPoint{};
     RECT lastRect{};
