@@ -7,6 +7,7 @@
 #include "window/support/rectangles.h"
 #include "window/system/system_fonts.h"
 
+#include <morvane/colours.h>
 #include <morvane/fonts.h>
 #include <morvane/screen.h>
 
@@ -325,8 +326,10 @@ void StatusBar::DrawZoneText(HDC dc, int zone)
     if (zone < 0 || zone >= ZoneCount() || !display || !font)
         return;
     const HGDIOBJ previous = SelectObject(dc, font->GetFont());
-    COLORREF colour = static_cast<COLORREF>(font->GetColour());
-    if (font->GetColour() < 0 || colour == GetSysColor(COLOR_BTNFACE))
+    // Text in the button face would not show on the bar.
+    const ColourValue own = font->GetColour();
+    COLORREF colour = own == NoColour ? GetSysColor(COLOR_BTNTEXT) : ResolveColour(own);
+    if ((colour & 0xFFFFFF) == GetSysColor(COLOR_BTNFACE))
         colour = GetSysColor(COLOR_BTNTEXT);
     SetTextColor(dc, colour);
     SetBkColor(dc, GetSysColor(COLOR_BTNFACE));

@@ -147,6 +147,37 @@ TEST(StatusBar, ZoneZeroShowsTheHoveredMessageOverTheFocusedOneAndItsOwnTextLast
     EXPECT_TRUE(PumpUntil([&] { return inked() > 0; })) << "the zone's own text";
 }
 
+TEST(StatusBar, DrawsItsTextInTheFontsColourAndNeverInTheButtonFace)
+{
+    const Opened window{Window("Colours", At(0, 0, 300, 100), Status(120))};
+    Play({});
+    const HWND shower = window->hwnd;
+    screen& owner = ScreenOf(window);
+    WindowStatusBar* bar = owner.statusBar;
+    ASSERT_TRUE(bar);
+    owner.SetIndexProperty(Prop::StatusText, 0, "WWWWWWWW");
+    const int u = GetSystemMetrics(SM_CYBORDER);
+    const auto count = [&](COLORREF colour) {
+        UpdateWindow(shower);
+        const BarPixels pixels = BarOf(shower, *bar);
+        const RECT text{9 * u, pixels.top + 5 * u, 9 * u + 100, pixels.bottom - 3 * u};
+        return (text.right - text.left) * (text.bottom - text.top) - PixelsOtherThan(shower, text, colour);
+    };
+    struct Row {
+        std::int32_t fontColour;
+        COLORREF shown;
+    };
+    const Row rows[] = {
+        {0x0000FF, RGB(255, 0, 0)},
+        {static_cast<std::int32_t>(0x80000000 | COLOR_HIGHLIGHT), GetSysColor(COLOR_HIGHLIGHT)}, // a system colour
+        {static_cast<std::int32_t>(GetSysColor(COLOR_BTNFACE)), GetSysColor(COLOR_BTNTEXT)},     // would not show
+    };
+    for (const Row& row : rows) {
+        owner.SetProperty(int{Prop::FontColor} + Prop::StatusFont, std::to_string(row.fontColour).c_str());
+        EXPECT_TRUE(PumpUntil([&] { return count(row.shown) > 10; })) << std::hex << row.fontColour;
+    }
+}
+
 TEST(StatusBar, AnMdiWindowsBarIsShownByTheFrameWhileItHasZones)
 {
     const Opened frame{Application("Frame", At(0, 0, 500, 400), Status(50)), Mor$paopen};
