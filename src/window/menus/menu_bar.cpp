@@ -119,10 +119,11 @@ void menubar::TidyMdiItems()
     const screen* child = frame->ActiveChild();
     const bool maximised = child && child->IsMDIChild() && IsZoomed(child->hwnd);
     int keepLeading = maximised ? 1 : 0;
-    while (GetMenuItemCount(handle) > 0 && IsDecoration(handle, 0, true)) {
+    for (int at = 0; at < GetMenuItemCount(handle) && IsDecoration(handle, at, true);) {
         if (keepLeading-- > 0)
-            break;
-        RemoveMenu(handle, 0, MF_BYPOSITION);
+            ++at;
+        else
+            RemoveMenu(handle, at, MF_BYPOSITION);
     }
     int keepTrailing = maximised ? 3 : 0;
     for (int at = GetMenuItemCount(handle) - 1; at >= 0 && IsDecoration(handle, at, false); --at) {

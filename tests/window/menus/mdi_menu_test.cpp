@@ -270,7 +270,9 @@ TEST(MdiMenus, AMaximisedChildsDecorationsShiftTheMnemonicsAndGoWhenItIsRestored
     SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child.Hwnd()), 0);
     ASSERT_TRUE(PumpUntil([&] { return IsZoomed(child.Hwnd()); }));
     const HMENU bar = GetMenu(frame->hwnd);
-    if (GetMenuItemCount(bar) == 3)
+    // Twice, as a bar that missed a restore has them: the pass keeps one set.
+    Decorate(bar);
+    if (GetMenuItemCount(bar) == 7)
         Decorate(bar);
     nextPass();
     ASSERT_EQ(GetMenuItemCount(bar), 7);
