@@ -2,6 +2,7 @@
 
 #include "window/attachments/frame_screen.h"
 #include "window/attachments/window_status_bar.h"
+#include "window/frame/status_bar.h"
 
 #include <morvane/open_close.h>
 #include <morvane/properties.h>
@@ -83,6 +84,31 @@ TEST(StatusBar, KeepsItsZonesAndAppendsOneAtATime)
     EXPECT_EQ(bar->ZoneText(1), "Ready");
     EXPECT_EQ(bar->ZoneText(5), "");
     EXPECT_EQ(bar->ZoneWidth(-2), 0);
+}
+
+TEST(StatusBar, StretchingZonesShareTheSpareRoomTheFirstTakingTheOddPixels)
+{
+    const Opened window{Window("Layout", At(0, 0, 300, 120), Status(40, -20, -20, 8))};
+    Play({});
+    auto* bar = static_cast<StatusBar*>(ScreenOf(window).statusBar);
+    ASSERT_TRUE(bar);
+    ASSERT_EQ(bar->ZoneCount(), 4);
+    // 40 dialog units are ten base units, 20 five and 8 two; every zone and the left edge take 8u of room more.
+    const int base = bar->ZonePixels(0) / 10;
+    ASSERT_GT(base, 0);
+    ASSERT_EQ(bar->ZonePixels(0), 10 * base);
+    ASSERT_EQ(bar->ZonePixels(3), 2 * base);
+    const int u = GetSystemMetrics(SM_CYBORDER);
+    for (const int width : {331, 332, 333}) {
+        SetWindowPos(window->hwnd, nullptr, 0, 0, width, 200, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+        RECT client;
+        GetClientRect(window->hwnd, &client);
+        const int spare = client.right - (8 * u + 4 * 8 * u + 10 * base + 5 * base + 5 * base + 2 * base);
+        ASSERT_GT(spare, 0);
+        EXPECT_EQ(bar->ZonePixels(1), 5 * base + spare / 2 + spare % 2) << client.right;
+        EXPECT_EQ(bar->ZonePixels(2), 5 * base + spare / 2) << client.right;
+        EXPECT_EQ(bar->ZonePixels(3), 2 * base) << "a zone of fixed width stays";
+    }
 }
 
 TEST(StatusBar, PaintsItsFramesAndShowsTheMessageOfTheFocusedControl)

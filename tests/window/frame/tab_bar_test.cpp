@@ -1,6 +1,7 @@
 #include "window/frame/frame_support.h"
 
 #include "support/dialog_driver.h"
+#include "window/frame/tab_bar.h"
 
 #include <morvane/open_close.h>
 #include <morvane/properties.h>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -103,6 +105,59 @@ TEST(TabBar, TakesItsRoomAndFollowsActivatesAndClosesChildren)
     MdiThread& remaining = picked == first.Hwnd() ? second : first;
     EXPECT_TRUE(IsWindow(remaining.Hwnd()));
     EXPECT_TRUE(PumpUntil([&] { return ActiveChild(client) == remaining.Hwnd(); }));
+}
+
+// The width of a title in the bar's bold font, as GDI measures it.
+int BoldWidth(const std::string& text)
+{
+    LOGFONTA description{};
+    GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof description, &description);
+    description.lfWeight = FW_BOLD;
+    const HFONT bold = CreateFontIndirectA(&description);
+    const HDC dc = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, bold);
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(bold);
+    return size.cx;
+}
+
+TEST(TabBar, MeasuresItsTabsAgainWhenAChildsTitleChanges)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 300)), Mor$paopen};
+    Play({});
+    screen& window = ScreenOf(frame);
+    window.SetProperty(Prop::TabBarVisible, "1");
+    const HWND barWindow = TabBarOf(frame->hwnd);
+    ASSERT_TRUE(barWindow);
+    const auto* bar = static_cast<const TabBar*>(GetPropA(barWindow, "TABBAR"));
+    ASSERT_TRUE(bar);
+    MdiThread first{Window("One", At(0, 0, 150, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && bar->Tabs().size() == 1; }));
+    MdiThread second{Window("Two", At(30, 30, 150, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return second.Settled() && bar->Tabs().size() == 2; }));
+
+    // A tab is as wide as its title in bold plus the icon's room (icon width + 5); the next one begins the icon's
+    // width further right; the first begins at 20.
+    const int cx = GetSystemMetrics(SM_CXSMICON) - 2;
+    const auto expectPlaces = [&] {
+        int left = 20;
+        for (const TabBar::TabEntry& tab : bar->Tabs()) {
+            EXPECT_EQ(tab.rect.left, left) << tab.title;
+            EXPECT_EQ(tab.rect.right - tab.rect.left, BoldWidth(tab.title) + cx + 5) << tab.title;
+            EXPECT_EQ(tab.rect.top, 10) << tab.title;
+            left = tab.rect.right + cx;
+        }
+    };
+    expectPlaces();
+    const std::string longer = "A much longer title";
+    first.RunOnThread([&] { first.Window()->settext(longer.c_str()); });
+    EXPECT_TRUE(PumpUntil([&] {
+        return std::ranges::any_of(bar->Tabs(), [&](const TabBar::TabEntry& tab) { return tab.title == longer; });
+    }));
+    expectPlaces();
 }
 
 // The colours a rectangle of the bar shows, counted.
