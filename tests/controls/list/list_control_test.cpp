@@ -586,6 +586,18 @@ TEST(ListPainting, TheFocusMarkIsADottedFrameThatComesAndGoesWithTheFocus)
     EXPECT_EQ(frameDots(), 0);
 }
 
+// Where neither the list nor its window gives a background the rows are the window colour; a window's own colour
+// shows through a list without one, and a list's own colour wins.
+TEST(ListPainting, AListWithoutABackgroundOfItsOwnTakesItsWindowsColour)
+{
+    const Opened window{Window("T", Pixels, At(20, 20, 320, 160), Color(0x00C0FF),
+                               List(Feq(1), At(10, 10, 120, 100), FromText("a|b")),
+                               List(Feq(2), At(150, 10, 120, 100), FromText("a|b"), Color(0xFF8000)))};
+    // Below the two rows, away from the frame.
+    EXPECT_EQ(PixelAt(HwndOf(window, 1), 60, 80), COLORREF{0x00C0FF});
+    EXPECT_EQ(PixelAt(HwndOf(window, 2), 60, 80), COLORREF{0xFF8000});
+}
+
 // ---- Properties ----
 
 TEST(ListProperties, ReadAndWrittenAsTheListKeepsThem)

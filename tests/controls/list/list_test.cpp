@@ -260,6 +260,25 @@ TEST(List, AnOutlineHidesTheChildrenOfAContractedRow)
     EXPECT_EQ(Get(1, Prop::Format), "80L(2)T");
 }
 
+// The outline's colours are those of its column only: changing them repaints that column's strip of the rows.
+TEST(List, OldTreeColorRepaintsTheOutlineColumnOnly)
+{
+    DeclaredQueue tree{Declare::String("Name", 8), Declare::Long("Level"), Declare::String("Town", 8)};
+    for (const auto& [name, level] : {std::pair{"a", "1"}, {"b", "2"}})
+        tree.Add({name, level, "x"});
+    const Opened window{Dialog(
+        List(Feq(1), At(10, 10, 150, 120), From(Variable{static_cast<QueueBlock*>(tree)}), Format("80L(2)T40L(2)")))};
+    const HWND list = HwndOf(window, 1);
+    Play({[&] { UpdateWindow(list); }});
+    Set(1, Prop::OldTreeColor, "1");
+    RECT update{};
+    ASSERT_TRUE(GetUpdateRect(list, &update, FALSE));
+    EXPECT_LE(update.left, 1);
+    EXPECT_GE(update.right, 78) << "the column is 80 wide";
+    EXPECT_LE(update.right, 82) << "the rest of the row keeps its pixels";
+    EXPECT_EQ(Get(1, Prop::OldTreeColor), "1");
+}
+
 TEST(List, ClickingTheBoxContractsAndExpands)
 {
     DeclaredQueue tree{Declare::String("Name", 8), Declare::Long("Level")};

@@ -21,6 +21,13 @@ struct GroupReading {
     int captionLinesAbove = 0;
 };
 
+// The group's natural width reaches the furthest line end, and its rows the lowest line.
+void WidenRange(GroupReading& reading, int lineHeight)
+{
+    reading.natural = std::max(reading.natural, reading.lineX);
+    reading.bottom = std::max(reading.bottom, reading.lineTop + lineHeight);
+}
+
 } // namespace
 
 void ColumnModel::Clear()
@@ -80,8 +87,7 @@ int ColumnModel::ApplyFormat(std::string_view text, const ColumnMetrics& metrics
                 reading.lineX += border;
             }
         }
-        reading.natural = std::max(reading.natural, reading.lineX);
-        reading.bottom = std::max(reading.bottom, reading.lineTop + lineHeight);
+        WidenRange(reading, lineHeight);
         nextField = column->NextFieldNumber(nextField);
         highestField = std::max(highestField, nextField);
         if (column->Has(FormatFlag::Locator)) {

@@ -261,6 +261,17 @@ int ListControl::HeaderBorder() const
     return HasMode(Mode::Look3D) && !HasFlag(Attr::Flat) ? 2 : 0;
 }
 
+// A single field is shown as the LIST's own attributes justify it.
+void ListControl::SingleColumnLayout()
+{
+    ColumnFormat& only = *model_.columns.front();
+    only.SetDefaultJustification(nullptr, indent, flags & JustificationAttributes);
+    // Its text scrolls sideways on the list's own bar, there being no other group to scroll to.
+    GroupFormat& group = *model_.groups.front();
+    group.UseSharedScrollBar(columnStepper.bar);
+    group.StretchLineEnds(model_.columns);
+}
+
 void ListControl::ApplyFormat(const std::string& text)
 {
     MeasureRows();
@@ -274,15 +285,8 @@ void ListControl::ApplyFormat(const std::string& text)
         if (hwnd)
             GetClientRect(hwnd, &client);
         model_.DefaultLayout(fields, Metrics(), client.right - client.left);
-        // A single field is shown as the LIST's own attributes justify it.
-        if (fields == 1) {
-            ColumnFormat& only = *model_.columns.front();
-            only.SetDefaultJustification(nullptr, indent, flags & JustificationAttributes);
-            // Its text scrolls sideways on the list's own bar, there being no other group to scroll to.
-            GroupFormat& group = *model_.groups.front();
-            group.UseSharedScrollBar(columnStepper.bar);
-            group.StretchLineEnds(model_.columns);
-        }
+        if (fields == 1)
+            SingleColumnLayout();
     }
     contents_->SetWidth(std::max(fields, 1));
     RebuildTree(real);

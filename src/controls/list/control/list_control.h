@@ -253,6 +253,10 @@ private:
     void Reformat();
     void SetFormat(const std::string& text);
     ListCellColours CellColourDefaults() const;
+    // A colour of the list's set (a slot of ColourTriple), else its container's; NoColour when neither has one. A
+    // transparent list takes only its own.
+    ColourValue ColourOfKind(int kind) const;
+    BrushDescriptor* getcolorbrush(int kind, bool useDefault) const override;
     // The picture of an icon number of PROP:IconList, or null.
     image* IconImage(int icon) const;
     bool SetIconProperty(int index, const char* name);
@@ -325,6 +329,12 @@ private:
     void PaintRow(HDC dc, int row, const RECT& place, bool onScreen = false, bool highlighted = false) const;
     // A row on the screen, lit as the selection or the marks ask; nothing for a row that does not exist.
     void PaintRowAt(HDC dc, const RECT& place, bool highlighted, int row) const;
+    // The placed group that holds the client x, or -1.
+    int GroupAtX(int x) const;
+    // A point packed in a message parameter; 0x80000000 stands for where the cursor is.
+    POINT PointFromParam(LPARAM packed) const;
+    // The default layout of a one-field source: the column justified as the LIST is, its text scrolled sideways.
+    void SingleColumnLayout();
     std::string CellText(int column) const;
     // The column's left and right edges in client coordinates, on its line of a row.
     int ColumnLeft(int column) const;
@@ -358,6 +368,8 @@ private:
     void MoveFocusMark(HDC dc, int row, int column);
     void FocusChanged(bool gained);
     void RedrawRows();
+    // Repaints the rows' strip of one column, as when the outline's colours change; nothing for -1.
+    void RedrawTreeColumn(int column);
     // Outside a paint. A transparent list has the window beneath it repaint that area first.
     void RedrawArea(const RECT& area);
     // After the border may have changed with the transparency: the old and the new window rectangle.

@@ -9,6 +9,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
@@ -274,7 +275,7 @@ void ListControl::LocateText(const char* text, int length)
 bool ListControl::TranslateAccel(MSG& input)
 {
     if (input.hwnd == hwnd) {
-        const POINT point{GET_X_LPARAM(input.lParam), GET_Y_LPARAM(input.lParam)};
+        const POINT point = PointFromParam(input.lParam);
         switch (input.message) {
         case WM_LBUTTONUP:
         case WM_RBUTTONUP:
@@ -298,40 +299,63 @@ void ListControl::HitTest(int index, POINT point)
     hitZone[index] = HitZone::Nowhere;
     const int headerY = point.y - rowArea.top;
     const int rowY = row >= 0 ? point.y - RowRect(row).top : 0;
+    const int g = GroupAtX(point.x);
+    if (g < 0)
+        return;
+    const GroupFormat& group = *model_.groups[g];
+    const int left = rowArea.left + group.x;
+    if (group.HitTestResize(point.x - rowArea.left) == 1) {
+        hitColumn[index] = static_cast<int>(group.endColumn) - 1;
+        hitZone[index] = HitZone::ResizeEdge;
+        return;
+    }
+    if (row == -1 && group.headerSpan > 0 && headerY < group.headerSpan * lineHeight_) {
+        hitColumn[index] = g;
+        hitZone[index] = HitZone::GroupCaption;
+        return;
+    }
+    int caption = -1;
+    for (unsigned c = group.firstColumn; c < group.endColumn; ++c) {
+        const ColumnFormat& column = *model_.columns[c];
+        const int x = point.x - left + group.scrollPos;
+        const int zone = row == -1 ? column.HitTest(x, headerY, -1, 0) : column.HitTest(x, rowY, 0, row);
+        if (zone == HitZone::Caption) {
+            caption = static_cast<int>(c);
+        } else if (zone != HitZone::Nowhere && (row >= 0 || zone == HitZone::ResizeEdge)) {
+            hitColumn[index] = static_cast<int>(c);
+            hitZone[index] = static_cast<std::uint8_t>(zone);
+            return;
+        }
+    }
+    if (row == -1 && caption >= 0) {
+        hitColumn[index] = caption;
+        hitZone[index] = HitZone::Caption;
+    }
+}
+
+int ListControl::GroupAtX(int x) const
+{
     for (int g = 0; g < model_.GroupCount(); ++g) {
         const GroupFormat& group = *model_.groups[g];
         const int left = rowArea.left + group.x;
-        if (!group.Placed() || point.x < left || point.x >= left + GroupRight(group))
-            continue;
-        if (group.HitTestResize(point.x - rowArea.left) == 1) {
-            hitColumn[index] = static_cast<int>(group.endColumn) - 1;
-            hitZone[index] = HitZone::ResizeEdge;
-            return;
-        }
-        if (row == -1 && group.headerSpan > 0 && headerY < group.headerSpan * lineHeight_) {
-            hitColumn[index] = g;
-            hitZone[index] = HitZone::GroupCaption;
-            return;
-        }
-        int caption = -1;
-        for (unsigned c = group.firstColumn; c < group.endColumn; ++c) {
-            const ColumnFormat& column = *model_.columns[c];
-            const int x = point.x - left + group.scrollPos;
-            const int zone = row == -1 ? column.HitTest(x, headerY, -1, 0) : column.HitTest(x, rowY, 0, row);
-            if (zone == HitZone::Caption) {
-                caption = static_cast<int>(c);
-            } else if (zone != HitZone::Nowhere && (row >= 0 || zone == HitZone::ResizeEdge)) {
-                hitColumn[index] = static_cast<int>(c);
-                hitZone[index] = static_cast<std::uint8_t>(zone);
-                return;
-            }
-        }
-        if (row == -1 && caption >= 0) {
-            hitColumn[index] = caption;
-            hitZone[index] = HitZone::Caption;
-        }
-        return;
+        if (group.Placed() && x >= left && x < left + GroupRight(group))
+            return g;
     }
+    return -1;
+}
+
+// The parameter that stands for the cursor's position.
+constexpr std::uint32_t AtCursor = 0x80000000u;
+
+POINT ListControl::PointFromParam(LPARAM packed) const
+{
+    if (static_cast<std::uint32_t>(packed) == AtCursor) {
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        ScreenToClient(hwnd, &cursor);
+        return cursor;
+    }
+    return {GET_X_LPARAM(packed), GET_Y_LPARAM(packed)};
 }
 
 void ListControl::ButtonDown(POINT point, bool doubleClick)

@@ -33,7 +33,7 @@ bool ListControl::HandleListMessage(WINMSG& event)
         return true;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-        ButtonDown(event.Point(), event.msg == WM_LBUTTONDBLCLK);
+        ButtonDown(PointFromParam(event.lParam), event.msg == WM_LBUTTONDBLCLK);
         event.Answer();
         return true;
     case WM_NCHITTEST: {
@@ -73,11 +73,11 @@ bool ListControl::HandleListMessage(WINMSG& event)
         return false;
     case WM_MOUSEMOVE:
         if (listFlags & ListFlag::VcrHeld) {
-            TrackVcrButton(event.Point());
+            TrackVcrButton(PointFromParam(event.lParam));
             event.Answer();
             return true;
         }
-        PointerMove(event.Point(), true);
+        PointerMove(PointFromParam(event.lParam), true);
         if (resizeTarget) {
             event.Answer();
             return true;
@@ -93,7 +93,7 @@ bool ListControl::HandleListMessage(WINMSG& event)
         if (listFlags & ListFlag::VcrHeld)
             ReleaseVcrButton();
         else
-            ButtonUp(event.Point());
+            ButtonUp(PointFromParam(event.lParam));
         return false;
     case WM_SETCURSOR:
         if (reinterpret_cast<HWND>(event.wParam) == hwnd && LOWORD(event.lParam) == HTCLIENT && savedCursor) {

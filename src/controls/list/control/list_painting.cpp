@@ -111,11 +111,27 @@ std::string ListControl::CellText(int column) const
     return shown;
 }
 
+ColourValue ListControl::ColourOfKind(int kind) const
+{
+    if (drawtransparent())
+        return colours.ColourValue(kind);
+    const BrushDescriptor* brush = getcolorbrush(kind, true);
+    return brush ? brush->Colour() : NoColour;
+}
+
+// Without a background of its own or of its container, a list is the window colour.
+BrushDescriptor* ListControl::getcolorbrush(int kind, bool useDefault) const
+{
+    if (kind == ColourTriple::Background)
+        return ColourEntry(kind, false, useDefault ? StockSysBrushes.window : nullptr);
+    return BorderedControl::getcolorbrush(kind, useDefault);
+}
+
 ListCellColours ListControl::CellColourDefaults() const
 {
     // The list's own colours where the program gave them, else the system's.
     const auto chosen = [this](int slot, int system) {
-        const ColourValue colour = colours.ColourValue(slot);
+        const ColourValue colour = ColourOfKind(slot);
         return colour != NoColour ? colour : SystemColour(system);
     };
     const ColourValue fontColour = Font() ? Font()->GetColour() : NoColour;
@@ -214,7 +230,7 @@ void ListControl::PaintHeader(HDC dc, const RECT& client, bool onScreen) const
     const COLORREF text = HeaderTextColour(back, onScreen);
     // Paper shows through what a report prints.
     if (onScreen)
-        Fill(dc, band, Resolved(colours.ColourValue(ColourTriple::Background), GetSysColor(COLOR_WINDOW)));
+        Fill(dc, band, Resolved(ColourOfKind(ColourTriple::Background), GetSysColor(COLOR_WINDOW)));
     CellPainting paint{.dc = dc, .origin = {rowArea.left, band.top}, .clip = band, .header = true};
     paint.mirrored = layout == ReadingOrder::RightToLeft;
     paint.transparent = !onScreen;
@@ -368,7 +384,7 @@ bool ListControl::Paint(HDC target, const RECT* area, unsigned)
     const HGDIOBJ oldBitmap = dc != target ? SelectObject(dc, bitmap.get()) : nullptr;
     const HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)));
     SetBkMode(dc, TRANSPARENT);
-    const COLORREF background = Resolved(colours.ColourValue(ColourTriple::Background), GetSysColor(COLOR_WINDOW));
+    const COLORREF background = Resolved(ColourOfKind(ColourTriple::Background), GetSysColor(COLOR_WINDOW));
     // The strips below the rows: the VCR buttons' place and the horizontal bar's.
     Fill(dc, {client.left, rowArea.bottom, client.right, client.bottom}, GetSysColor(COLOR_BTNFACE));
     const int saved = SaveDC(dc);
@@ -406,6 +422,18 @@ void ListControl::RedrawRows()
 {
     if (hwnd)
         InvalidateRect(hwnd, &rowArea, FALSE);
+}
+
+void ListControl::RedrawTreeColumn(int column)
+{
+    if (!hwnd || column < 0 || column >= model_.ColumnCount())
+        return;
+    const int g = model_.GroupOfColumn(column);
+    if (g < 0 || !model_.groups[g]->Placed())
+        return;
+    RECT strip{ColumnLeft(column), rowArea.top + HeaderHeight(), ColumnRight(column), rowArea.bottom};
+    if (IntersectRect(&strip, &strip, &rowArea))
+        InvalidateRect(hwnd, &strip, FALSE);
 }
 
 void ListControl::RedrawArea(const RECT& area)

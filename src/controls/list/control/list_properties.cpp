@@ -295,7 +295,7 @@ bool ListControl::SetProperty(int prop, const char* value)
     case Prop::YOrigin: ScrollTo(n - 1); return true;
     case Prop::OldTreeColor:
         oldTreeColor_ = n != 0;
-        RedrawRows();
+        RedrawTreeColumn(model_.treeColumn);
         return true;
     case ListProp::HasSortColumn:
         showsSortColumn_ = n != 0;
