@@ -160,7 +160,7 @@ std::string_view TrimmedRight(std::string_view text)
 
 } // namespace
 
-int DetectRtfFormat(std::uint32_t length, const char* bytes)
+int RtfStream::DetectFormat(std::uint32_t length, const char* bytes)
 {
     if (!bytes || length == 0 || bytes[0] == '\0')
         return 0;
@@ -211,7 +211,7 @@ std::uint32_t RtfStream::StreamIn(const char* text, std::uint32_t length, bool i
 {
     if (!HasWindow())
         return 0;
-    const int detected = DetectRtfFormat(length, text);
+    const int detected = DetectFormat(length, text);
     if (!intoSelection) {
         SetFileName(nullptr);
         loadedFormat_ = detected;
@@ -426,7 +426,7 @@ std::uint32_t RtfStream::LoadFile(const char* name, bool ask)
         ReportError(GetLastError());
         return 0;
     }
-    loadedFormat_ = DetectRtfFormat(headLength, head);
+    loadedFormat_ = DetectFormat(headLength, head);
     host_.ApplyControlFont();
     SetTextLimit(size + 4096);
     SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN);

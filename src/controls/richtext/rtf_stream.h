@@ -23,9 +23,6 @@ struct RtfStreamCookie {
     std::uint32_t count;
 };
 
-// SF_TEXT, SF_RTF, or 0 for no data.
-int DetectRtfFormat(std::uint32_t length, const char* bytes);
-
 // The load (1) and save (2) dialog: answers the format chosen, 0 when cancelled. The name has room for 256.
 int RtfFileDialog(int mode, char* name, int format);
 
@@ -63,6 +60,8 @@ public:
     // Settles the format of a save; false when a rich-text document is to stay RTF against the format asked for.
     bool ChooseFormat(int& format);
     static void ReportError(DWORD code);
+    // SF_TEXT, SF_RTF, or 0 for no data.
+    static int DetectFormat(std::uint32_t length, const char* bytes);
     // Null takes the name from the USE variable; a name is stored into it.
     void SetFileNameFromUse(const char* name);
     // The USE variable's text without trailing blanks; empty without a variable.

@@ -43,7 +43,7 @@ TEST(RichTextLogic, TheFormatOfADocumentIsToldByItsFirstBytes)
         {"plain text", 10, SF_TEXT},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(DetectRtfFormat(row.length, row.bytes), row.format) << (row.bytes ? row.bytes : "(null)");
+        EXPECT_EQ(RtfStream::DetectFormat(row.length, row.bytes), row.format) << (row.bytes ? row.bytes : "(null)");
 }
 
 TEST(RichTextLogic, ASavedNameWithoutExtensionTakesTheFilters)

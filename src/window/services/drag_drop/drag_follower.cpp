@@ -121,13 +121,25 @@ const char* OfferIds(const DropIdList& ids, HWND window, bool foreign)
     return nullptr;
 }
 
-HCURSOR dropPossible = nullptr;
-HCURSOR noDrop = nullptr;
+// The library's two cursors of a drag over the windows of the program. They are shared resource cursors, which
+// the system frees with the library.
+struct DragCursors {
+    HCURSOR dropPossible = nullptr;
+    HCURSOR noDrop = nullptr;
+} dragCursors;
+
+// EVENT:Drag to the source's window, unless its control is gone or has no field number.
+void PostDragEvent(const InputOwner& source, HWND dropWindow)
+{
+    if (source.target->Alive() && source.target->ID() != 0)
+        PostEventToWindow(source.window,
+                          std::make_unique<DragEventRecord>(source.window, source.target->Control(), dropWindow));
+}
 
 void ShowDropCursor(bool matched)
 {
     if (!programCursor.load())
-        SetCursor(matched ? dropPossible : noDrop);
+        SetCursor(matched ? dragCursors.dropPossible : dragCursors.noDrop);
 }
 
 void RestoreCursor()
@@ -170,9 +182,8 @@ public:
 
     void Drop(const InputOwner& source) override
     {
-        if (!drop.dragId.empty() && source.target->Alive() && source.target->ID() != 0)
-            PostEventToWindow(source.window, std::make_unique<DragEventRecord>(source.window, source.target->Control(),
-                                                                               drop.dropWindow));
+        if (!drop.dragId.empty())
+            PostDragEvent(source, drop.dropWindow);
         underCursor = nullptr;
         drop.dropWindow = nullptr;
         RestoreCursor();
@@ -218,8 +229,8 @@ IdFollower follower;
 
 void InstallFollower()
 {
-    dropPossible = LoadCursorA(systemSettings.libraryInstance, MAKEINTRESOURCEA(LibraryCursor::DropPossible));
-    noDrop = LoadCursorA(systemSettings.libraryInstance, MAKEINTRESOURCEA(LibraryCursor::NoDrop));
+    dragCursors.dropPossible = LoadCursorA(systemSettings.libraryInstance, MAKEINTRESOURCEA(LibraryCursor::DropPossible));
+    dragCursors.noDrop = LoadCursorA(systemSettings.libraryInstance, MAKEINTRESOURCEA(LibraryCursor::NoDrop));
     InputState::Instance().drag.SetFollower(&follower);
 }
 

@@ -26,10 +26,10 @@ constexpr unsigned kFiles = 0x2;
 constexpr unsigned kText = 0x4;
 
 // Each thread balances the OLE initialisation that its registrations made; its end undoes what remains.
-struct OleUse {
-    OleUse() = default;
-    OleUse(const OleUse&) = delete;
-    ~OleUse()
+struct OleUseCount {
+    OleUseCount() = default;
+    OleUseCount(const OleUseCount&) = delete;
+    ~OleUseCount()
     {
         if (count > 0)
             OleUninitialize();
@@ -37,11 +37,11 @@ struct OleUse {
     unsigned count = 0;
 };
 
-const ThreadLocal<OleUse> oleUse;
+const ThreadLocal<OleUseCount> oleUse;
 
 void OleAcquire()
 {
-    OleUse& use = *oleUse;
+    OleUseCount& use = *oleUse;
     if (use.count > 0)
         ++use.count;
     else if (OleInitialize(nullptr) == S_OK)
@@ -50,7 +50,7 @@ void OleAcquire()
 
 void OleRelease()
 {
-    OleUse& use = *oleUse;
+    OleUseCount& use = *oleUse;
     if (use.count > 0 && --use.count == 0)
         OleUninitialize();
 }
