@@ -36,7 +36,8 @@ double RealOf(std::string_view text)
     return ReadReal(text.substr(0, LongestRealText));
 }
 
-void FormatText(const PicDesc& picture, char* field, const char* source, unsigned length)
+// Stores the text in the picture's field as the kind of value that the picture shows.
+void StorePictured(const PicDesc& picture, char* field, const char* source, unsigned length)
 {
     const std::string_view text = source ? std::string_view(source, length) : "";
     const unsigned width = picture.cellCount;
@@ -111,7 +112,7 @@ MOR_API void PictFormatText(HeapText* out, const char* source, unsigned length, 
 {
     const PicDesc parsed(picture);
     char field[MaxPictureCells];
-    FormatText(parsed, field, source, length);
+    StorePictured(parsed, field, source, length);
     Mor$loadstr(out, field, parsed.cellCount);
 }
 
