@@ -229,7 +229,8 @@ IdFollower follower;
 
 void InstallFollower()
 {
-    dragCursors.dropPossible = LoadCursorA(systemSettings.libraryInstance, MAKEINTRESOURCEA(LibraryCursor::DropPossible));
+    dragCursors.dropPossible =
+        LoadCursorA(systemSettings.libraryInstance, MAKEINTRESOURCEA(LibraryCursor::DropPossible));
     dragCursors.noDrop = LoadCursorA(systemSettings.libraryInstance, MAKEINTRESOURCEA(LibraryCursor::NoDrop));
     InputState::Instance().drag.SetFollower(&follower);
 }
