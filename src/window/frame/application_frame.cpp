@@ -192,9 +192,9 @@ void ApplicationFrame::DefaultMessage(WINMSG& msg)
     msg.Answer(DefFrameProcA(msg.hwnd, clientHwnd, msg.msg, msg.wParam, msg.lParam));
 }
 
-bool ApplicationFrame::HasVisibleTabBar() const
+bool ApplicationFrame::TabBarOn() const
 {
-    return tabBar && tabBar->Hwnd() && IsWindowVisible(tabBar->Hwnd());
+    return tabBar && tabBar->Hwnd() && tabBar->Enabled();
 }
 
 void ApplicationFrame::SetTabBar(bool shown)
@@ -249,7 +249,7 @@ bool ApplicationFrame::SetIndexProperty(int prop, int index, const char* value)
 bool ApplicationFrame::GetProperty(int prop) const
 {
     switch (prop) {
-    case Prop::TabBarVisible: return AnswerLong(HasVisibleTabBar());
+    case Prop::TabBarVisible: return AnswerLong(TabBarOn());
     case Prop::TabBarPosition: return AnswerLong(tabPosition);
     case Prop::TabBarStyle: return AnswerLong(tabStyle);
     default: return screen::GetProperty(prop);

@@ -127,7 +127,7 @@ private:
     void OnMaximizeChild(WINMSG& msg);
     void OnRestoreChild(WINMSG& msg);
     void SetTabBar(bool shown);
-    bool HasVisibleTabBar() const;
+    bool TabBarOn() const;
     LRESULT CallClient(const WINMSG& msg) const;
 
     WNDPROC clientProcedure = nullptr;

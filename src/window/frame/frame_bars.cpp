@@ -180,7 +180,7 @@ void ApplicationFrame::ClientArea(RECT* area, bool withTabBar) const
         area->bottom = std::max(area->top, area->bottom - bar->Height());
     if (const WindowToolbar* bar = shownToolbar; bar && bar->IsShown())
         area->top = std::min(area->bottom, area->top + bar->Height());
-    if (withTabBar && HasVisibleTabBar()) {
+    if (withTabBar && TabBarOn()) {
         if (tabPosition == 0)
             area->top = std::min(area->bottom, area->top + tabBar->Height());
         else

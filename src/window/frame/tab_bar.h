@@ -43,6 +43,8 @@ public:
     void Invalidate() const;
 
     HWND Hwnd() const { return hwnd; }
+    // Switched on and placed, also while the frame is not shown yet.
+    bool Enabled() const { return enabled; }
     int Height() const;
     const std::vector<TabEntry>& Tabs() const { return tabs; }
     int ActiveTab() const { return active; }

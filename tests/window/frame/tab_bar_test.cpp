@@ -107,6 +107,25 @@ TEST(TabBar, TakesItsRoomAndFollowsActivatesAndClosesChildren)
     EXPECT_TRUE(PumpUntil([&] { return ActiveChild(client) == remaining.Hwnd(); }));
 }
 
+TEST(TabBar, SwitchedOnBeforeTheFrameShowsItTakesItsRoom)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 300)), Mor$paopen};
+    screen& window = ScreenOf(frame);
+    ASSERT_FALSE(IsWindowVisible(window.hwnd)) << "the frame shows when its loop starts";
+    window.SetProperty(Prop::TabBarVisible, "1");
+    EXPECT_TRUE(window.GetProperty(Prop::TabBarVisible));
+    EXPECT_EQ(Mor$PopLong(), 1);
+    Play({});
+    const HWND bar = TabBarOf(frame->hwnd);
+    ASSERT_TRUE(bar);
+    RECT barRect;
+    GetWindowRect(bar, &barRect);
+    RECT clientRect;
+    GetWindowRect(window.clientHwnd, &clientRect);
+    EXPECT_TRUE(IsWindowVisible(bar));
+    EXPECT_EQ(clientRect.top, barRect.bottom) << "above the MDI client";
+}
+
 // The width of a title in the bar's bold font, as GDI measures it.
 int BoldWidth(const std::string& text)
 {
