@@ -16,8 +16,11 @@ MenuContainer* ContainerOf(const FieldCreator& creator)
     return static_cast<MenuContainer*>(creator.parentList);
 }
 
+// The font that an item's own FONT builds on: its menu's, or the style's in the bar.
 FontInstance* ParentFont(MenuContainer* container)
 {
+    if (auto* menu = dynamic_cast<Menu*>(container))
+        return menu->data.Font();
     return container ? container->Font() : nullptr;
 }
 

@@ -193,6 +193,22 @@ TEST(MenuBar, OnlyTheLibrarysOwnItemDataIsMeasured)
     EXPECT_EQ(measure(5, 0).first, 0);
 }
 
+// The items of a menu take what their own FONT leaves open from the menu's.
+TEST(MenuBar, ItemsInheritTheFontOfTheirMenu)
+{
+    constexpr int Fonts = 30, Big = 31, Bold = 32;
+    const Opened window{Editor(SubMenu("F&onts", Feq(Fonts), Font("Courier New", 20), Item("&Big", Feq(Big)),
+                                       Item("B&old", Feq(Bold), Font(nullptr, 0, -1, FW_BOLD))))};
+    PlayFromStart();
+    EXPECT_EQ(Get(Fonts, Prop::FontSize), "20");
+    for (const int item : {Big, Bold}) {
+        EXPECT_EQ(Get(item, Prop::FontName), "Courier New") << item;
+        EXPECT_EQ(Get(item, Prop::FontSize), "20") << item;
+    }
+    EXPECT_EQ(Get(Bold, Prop::FontStyle), std::to_string(FW_BOLD));
+    EXPECT_NE(Get(OpenItem, Prop::FontName), "Courier New");
+}
+
 // A window without a menu bar gets one for the first menu or item that the program creates in it.
 TEST(MenuBar, AMenuMadeAtRunTimeInAWindowWithoutABarBringsOne)
 {
