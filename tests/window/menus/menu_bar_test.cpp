@@ -295,6 +295,23 @@ TEST(MenuBar, AMenuTallerThanTheScreenBreaksIntoColumnsWhenItOpens)
     EXPECT_FALSE(GetMenuState(list, 0, MF_BYPOSITION) & MF_MENUBARBREAK);
 }
 
+// MAX makes an item begin a new column the next time its menu is laid out, and no longer once it is cleared.
+TEST(MenuBar, MaxStartsAColumnAtTheNextLayout)
+{
+    const Opened window{Editor()};
+    PlayFromStart();
+    const HMENU file = GetSubMenu(BarOf(window), 0);
+    const auto breakAtSave = [&] { return (GetMenuState(file, 1, MF_BYPOSITION) & MF_MENUBARBREAK) != 0; };
+    for (const bool on : {true, false}) {
+        Set(SaveItem, Prop::Max, on ? 1 : 0);
+        bool seen = !on;
+        Play({[] { user::Press(Key::Alt | 'F'); }, Until([&] { return (seen = breakAtSave()) == on; }),
+              [] { user::Press(VK_ESCAPE); }, [] { user::Press(VK_ESCAPE); }});
+        EXPECT_EQ(seen, on);
+    }
+    EXPECT_FALSE(GetMenuState(file, 0, MF_BYPOSITION) & MF_MENUBARBREAK);
+}
+
 TEST(ContextMenus, AnEditControlsOwnMenuIsDrawnInTheLibrarysLook)
 {
     char name[21] = "Ann";
