@@ -518,8 +518,9 @@ void TabBar::OnTimer()
         else
             stop = true;
     } else if (pressedButton == ScrollRightButton) {
+        // Stopping at the strip's end, as a click does, leaves no blank beyond the last tab.
         if (CanScrollRight())
-            offset += scrollStep;
+            offset = std::min(offset + scrollStep, stripWidth - VisibleWidth());
         else
             stop = true;
     } else {

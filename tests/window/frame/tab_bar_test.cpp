@@ -179,6 +179,52 @@ TEST(TabBar, MeasuresItsTabsAgainWhenAChildsTitleChanges)
     expectPlaces();
 }
 
+TEST(TabBar, HoldingAScrollButtonScrollsToTheStripsEndAndLetsTheMouseGo)
+{
+    const Opened frame{Application("Frame", At(0, 0, 150, 200)), Mor$paopen};
+    Play({});
+    screen& window = ScreenOf(frame);
+    window.SetProperty(Prop::TabBarVisible, "1");
+    const HWND barWindow = TabBarOf(frame->hwnd);
+    ASSERT_TRUE(barWindow);
+    const auto* bar = static_cast<const TabBar*>(GetPropA(barWindow, "TABBAR"));
+    MdiThread first{Window("The first window of several", At(0, 0, 100, 60))};
+    MdiThread second{Window("The second window of several", At(10, 10, 100, 60))};
+    // Titles whose strip need not end on a multiple of the 4-pixel step.
+    MdiThread third{Window("The third window of several.", At(20, 20, 100, 60))};
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && second.Settled() && third.Settled(); }));
+    ASSERT_TRUE(PumpUntil([&] { return bar->Tabs().size() == 3; }));
+    // The buttons are cx wide with 4 pixels between them, the close button 3 from the right edge; the tabs show up
+    // to 4 pixels left of the scroll-left button.
+    RECT area;
+    GetClientRect(barWindow, &area);
+    const int cx = GetSystemMetrics(SM_CXSMICON) - 2;
+    const int cy = GetSystemMetrics(SM_CYSMICON) - 2;
+    const int scrollLeftX = area.right - 3 - cx - 2 * (cx + 4);
+    const int end = bar->StripWidth() - (scrollLeftX - 4);
+    ASSERT_GT(end, 8) << "the tabs do not fit";
+
+    const auto centre = [&](int which) {
+        POINT point{scrollLeftX + (which == TabBar::ScrollRightButton ? cx + 4 : 0) + cx / 2,
+                    (area.bottom - 6 - cy) / 2 + cy / 2};
+        ClientToScreen(barWindow, &point);
+        return point;
+    };
+    // The active tab, the last one made, was scrolled into view: holding scroll-left goes back to the start.
+    Play({[&] { user::ButtonDown(centre(TabBar::ScrollLeftButton)); }});
+    EXPECT_TRUE(PumpUntil([&] { return bar->ScrollOffset() == 0 && GetCapture() == nullptr; }));
+    Play({[&] { user::ButtonUp(centre(TabBar::ScrollLeftButton)); }});
+
+    Play({[&] { user::ButtonDown(centre(TabBar::ScrollRightButton)); }});
+    EXPECT_TRUE(PumpUntil([&] { return bar->ScrollOffset() >= end && GetCapture() == nullptr; }))
+        << bar->ScrollOffset() << " of " << end;
+    Play({[&] { user::ButtonUp(centre(TabBar::ScrollRightButton)); }});
+    EXPECT_EQ(bar->ScrollOffset(), end) << "no further than the strip's end";
+
+    Play({[&] { user::Click(centre(TabBar::ScrollLeftButton)); }});
+    EXPECT_TRUE(PumpUntil([&] { return bar->ScrollOffset() < end && GetCapture() == nullptr; }));
+}
+
 // The colours a rectangle of the bar shows, counted.
 int CountOf(HWND bar, const RECT& area, COLORREF colour, int tolerance = 0)
 {
