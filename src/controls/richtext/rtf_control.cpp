@@ -43,7 +43,7 @@ RtfControl::RtfControl(const Dtext* record, FieldCreator& creator) : EditBaseCon
     rtfClass.init("MorRTF", ControlProcedure<rtfClass>, RichEditClassName(), 0);
     windowClass = &rtfClass;
     InitState();
-    editFlags &= ~0x40;
+    EditFlags &= ~0x40;
 
     DWORD style = BaseStyle;
     if (HasEditFlag(0x20))
@@ -78,7 +78,7 @@ RtfControl::RtfControl(const Dtext* record, FieldCreator& creator) : EditBaseCon
     else
         SetIBeamCursor();
     SetupWindow(colours.GetRGB(ColourTriple::Background));
-    useIsFileName = (editFlagsExtra & EditExtra::RichTextFile) != 0;
+    useIsFileName = (EditFlagsExtra & EditExtra::RichTextFile) != 0;
     MakeSource();
     SendMessageA(hwnd, EM_SETOPTIONS, ECOOP_OR, ECO_AUTOWORDSELECTION | (IsWindowless() ? 0 : ECO_SELECTIONBAR));
     SendMessageA(hwnd, EM_SETTYPOGRAPHYOPTIONS, TO_ADVANCEDTYPOGRAPHY, TO_ADVANCEDTYPOGRAPHY);
@@ -102,7 +102,7 @@ RtfControl::RtfControl(const RtfControl& source, FieldCreator& creator) : EditBa
     replaceText = source.replaceText;
     ownEditor = source.ownEditor ? static_cast<RichEditor*>(source.ownEditor->Clone()) : nullptr;
     editor = source.ownsEditor() || !source.editor ? ownEditor : source.editor->Clone();
-    useIsFileName = (editFlagsExtra & EditExtra::RichTextFile) != 0;
+    useIsFileName = (EditFlagsExtra & EditExtra::RichTextFile) != 0;
     MakeSource();
 }
 

@@ -29,8 +29,8 @@ EditBaseControl::EditBaseControl(const Dtext* record, FieldCreator& creator) : B
     if (record) {
         if (record->extend)
             extendText = record->extend.get();
-        editFlags = record->options;
-        editFlagsExtra = record->extraOptions;
+        EditFlags = record->options;
+        EditFlagsExtra = record->extraOptions;
     } else if (!inReport) {
         SetFlag(Attr::Boxed, true);
     }
@@ -39,8 +39,8 @@ EditBaseControl::EditBaseControl(const Dtext* record, FieldCreator& creator) : B
 }
 
 EditBaseControl::EditBaseControl(const EditBaseControl& source, FieldCreator& creator)
-    : BorderedControl(source, creator), extendText(source.extendText), editFlags(source.editFlags),
-      editFlagsExtra(source.editFlagsExtra)
+    : BorderedControl(source, creator), extendText(source.extendText), EditFlags(source.EditFlags),
+      EditFlagsExtra(source.EditFlagsExtra)
 {
     redrawFlags = EditRedrawFlags;
 }
@@ -54,7 +54,7 @@ bool EditBaseControl::SetProperty(int prop, const char* value)
     case Prop::Resize:
     case Prop::Req: {
         const std::uint8_t option = prop == Prop::Req ? EditOption::Req : EditOption::TextResize;
-        editFlags = number ? editFlags | option : editFlags & ~option;
+        EditFlags = number ? EditFlags | option : EditFlags & ~option;
         return true;
     }
     case Prop::Extend: extendText = value ? std::optional<std::string>{value} : std::nullopt; return true;

@@ -29,11 +29,11 @@ public:
     // Marks, in a metafile, the end of a printed line or piece of that height.
     static void PrintHeightComment(HDC dc, int height);
 
-    bool HasEditFlag(std::uint8_t option) const { return (editFlags & option) != 0; }
+    bool HasEditFlag(std::uint8_t option) const { return (EditFlags & option) != 0; }
 
     std::optional<std::string> extendText;
-    std::uint8_t editFlags = 0;      // EditOption
-    std::uint8_t editFlagsExtra = 0; // EditExtra
+    std::uint8_t EditFlags = 0;      // EditOption
+    std::uint8_t EditFlagsExtra = 0; // EditExtra
 
 private:
     void ScrollBarTo255(int bar, int position);
