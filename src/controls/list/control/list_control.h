@@ -350,6 +350,8 @@ private:
     // -2 none, -1 the whole row, else the column.
     int HighlightColumn(bool highlighted) const;
     void BuildCellInfo(CellInfo& info, int highlight, int column) const;
+    // The same with the list's colours already looked up, as for every cell of a painted row.
+    void BuildCellInfo(CellInfo& info, int highlight, int column, const ListCellColours& colours) const;
     COLORREF HeaderBackColour(bool onScreen) const;
     COLORREF HeaderTextColour(COLORREF background, bool onScreen) const;
     HTHEME HeaderTheme() const;

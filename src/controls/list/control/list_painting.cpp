@@ -285,11 +285,15 @@ void ListControl::PaintHeader(HDC dc, const RECT& client, bool onScreen) const
 // The cell of a column in the source's current record; the highlight column is -2 for none and -1 for the row.
 void ListControl::BuildCellInfo(CellInfo& info, int highlight, int column) const
 {
+    BuildCellInfo(info, highlight, column, CellColourDefaults());
+}
+
+void ListControl::BuildCellInfo(CellInfo& info, int highlight, int column, const ListCellColours& colours) const
+{
     const ColumnFormat& format = *model_.columns[column];
     // Without the focus a list with a selection box shows only the box, not the bar.
     const bool barShown = hasFocus_ || (boxColor_ == NoColour && !HasFlag(Attr::Round));
     const bool lit = highlight == -1 || highlight == column;
-    const ListCellColours colours = CellColourDefaults();
     info.text.cat(CellText(column));
     const int styleNumber = format.StyleOf(&Rows());
     const StyleElement* style = styleNumber > 0 ? styles_.Find(styleNumber - 1) : nullptr;
@@ -326,7 +330,8 @@ void ListControl::PaintRowAt(HDC dc, const RECT& place, bool highlighted, int ro
 void ListControl::PaintRow(HDC dc, int row, const RECT& place, bool onScreen, bool highlighted) const
 {
     const int highlight = HighlightColumn(onScreen && highlighted);
-    const COLORREF plainBack = CellColour(CellColourDefaults().background);
+    const ListCellColours defaults = CellColourDefaults();
+    const COLORREF plainBack = CellColour(defaults.background);
     if (onScreen)
         Fill(dc, place, plainBack);
     Rows().SetRecord(row);
@@ -353,7 +358,7 @@ void ListControl::PaintRow(HDC dc, int row, const RECT& place, bool onScreen, bo
             if (!group->IsColumnVisible(column))
                 continue;
             CellInfo info;
-            BuildCellInfo(info, highlight, static_cast<int>(c));
+            BuildCellInfo(info, highlight, static_cast<int>(c), defaults);
             const bool lit = highlight == -1 || highlight == static_cast<int>(c);
             paint.selected = lit;
             column.PaintCell(paint, *group, info);
