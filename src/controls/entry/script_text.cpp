@@ -79,8 +79,8 @@ void ScriptText::ClassifyCharacters()
     LoadUnicodeLayer().GetStringTypeW(CT_CTYPE1, text_.data(), text_.size(), kinds.data());
     LoadUnicodeLayer().GetStringTypeW(CT_CTYPE2, text_.data(), text_.size(), directions.data());
     for (size_t i = 0; i < cells_.size(); ++i) {
-        cells_[i].isDigit = kinds[i] & C1_DIGIT;
-        cells_[i].rightToLeft = directions[i] == C2_RIGHTTOLEFT;
+        cells_[i].CharType1 = kinds[i];
+        cells_[i].CharType2 = LOBYTE(directions[i]);
     }
 }
 
@@ -152,8 +152,8 @@ void ScriptText::FillFromPlacement(const std::vector<UINT>& order)
     for (size_t i = 0; i < cells_.size(); ++i) {
         const size_t position = std::min<size_t>(order[i], advances_.size() - 1);
         ScriptCell& cell = cells_[i];
-        cell.LeadX = edges[position + cell.rightToLeft];
-        cell.TrailX = edges[position + !cell.rightToLeft];
+        cell.LeadX = edges[position + cell.RightToLeft()];
+        cell.TrailX = edges[position + !cell.RightToLeft()];
         width_ = std::max(width_, edges[position + 1]);
     }
 }
@@ -165,7 +165,7 @@ int ScriptText::FindLastChar(char character) const
         MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, &character, 1, &wanted, 1);
     if (const size_t found = text_.rfind(wanted); found != text_.npos)
         return found + 1;
-    return cells_.rend() - std::ranges::find_if(cells_.rbegin(), cells_.rend(), &ScriptCell::isDigit);
+    return cells_.rend() - std::ranges::find_if(cells_.rbegin(), cells_.rend(), &ScriptCell::IsDigit);
 }
 
 void ScriptText::XToChar(int x, int& index, int& trailing) const
@@ -186,7 +186,7 @@ void ScriptText::XToChar(int x, int& index, int& trailing) const
         const auto [left, right] = std::minmax(cells_[i].LeadX, cells_[i].TrailX);
         if (x >= left && x <= right) {
             index = i;
-            trailing = (x >= (left + right) / 2) != cells_[i].rightToLeft;
+            trailing = (x >= (left + right) / 2) != cells_[i].RightToLeft();
             return;
         }
     }

@@ -38,8 +38,11 @@ private:
     struct ScriptCell {
         int LeadX = 0;
         int TrailX = 0;
-        bool isDigit = false;
-        bool rightToLeft = false;
+        WORD CharType1 = 0; // the CT_CTYPE1 flags
+        BYTE CharType2 = 0; // the low byte of the CT_CTYPE2 class
+
+        bool IsDigit() const { return (CharType1 & C1_DIGIT) != 0; }
+        bool RightToLeft() const { return CharType2 == C2_RIGHTTOLEFT; }
     };
 
     void ClassifyCharacters();
