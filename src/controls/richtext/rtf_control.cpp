@@ -43,10 +43,10 @@ RtfControl::RtfControl(const Dtext* record, FieldCreator& creator) : EditBaseCon
     rtfClass.init("MorRTF", ControlProcedure<rtfClass>, RichEditClassName(), 0);
     windowClass = &rtfClass;
     InitState();
-    EditFlags &= ~0x40;
+    EditFlags &= ~EditOption::TextSingle;
 
     DWORD style = BaseStyle;
-    if (HasEditFlag(0x20))
+    if (HasEditFlag(EditOption::Upr))
         style |= NoDragDrop;
     switch (flags & Attr::Justification) {
     case Attr::Right: style |= ES_RIGHT; break;
