@@ -1,6 +1,7 @@
 // Finds the compiled description of a window or report among the resources of the program's modules.
 #include <morvane/resources.h>
 
+#include "foundation/sync/pumping_wait.h"
 #include "foundation/system/system_settings.h"
 #include "images/resources/resource_bytes.h"
 
@@ -92,9 +93,15 @@ const void* LoadDescriptionImage(const char* structureName, const char* structur
     return nullptr;
 }
 
+// The holder is opening a window, which may send to a window of the waiting thread: the frame of an MDI window, or a
+// window that the frame in turn sends to. So the waiting thread answers sent messages; asleep, it would wait for ever.
 void LockDescriptionImage()
 {
-    SpinAcquire(&DescriptionImageLock);
+    constexpr LONG held = -1;
+    while (InterlockedExchange(&DescriptionImageLock, held) == held) {
+        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE) == WAIT_OBJECT_0)
+            AnswerSentMessages();
+    }
 }
 
 void ReleaseDescriptionImage()

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -135,6 +136,25 @@ TEST(DescriptionImage, IsFoundByNameAndKeyAndHeldByOneThreadAtATime)
     }
     EXPECT_EQ(_dumpbase, nullptr);
     systemSettings.imageInstance = program;
+}
+
+// The holder may be opening a window that sends to a window of the waiting thread, as an MDI window sends to its frame.
+TEST(DescriptionImage, AThreadThatWaitsForItAnswersSentMessages)
+{
+    LockDescriptionImage();
+    std::atomic<HWND> window = nullptr;
+    const TestThread other{[&] {
+        const HWND own = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+        window = own;
+        LockDescriptionImage();
+        ReleaseDescriptionImage();
+        DestroyWindow(own);
+    }};
+    ASSERT_TRUE(Eventually([&] { return window.load() != nullptr; }));
+    // The other thread answers nothing before it waits for the image, and cannot have it before it is released.
+    DWORD_PTR answer = 0;
+    EXPECT_NE(SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer), 0);
+    ReleaseDescriptionImage();
 }
 
 TEST(ImageFileCache, ReusesEqualFilesAndNumbersDifferentOnes)
