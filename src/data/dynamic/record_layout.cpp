@@ -2,6 +2,7 @@
 #include "data/dynamic/attributes.h"
 
 #include <morvane/any.h>
+#include <morvane/class_desc.h>
 #include <morvane/errors.h>
 #include <morvane/type_codes.h>
 #include <morvane/type_descriptor.h>
@@ -147,6 +148,8 @@ bool DfBuildRecord(DFFields& fields, Mor_FCBBLK& block)
     const std::vector<std::uint8_t>& bytes = builder.Bytes();
     void* descriptor = std::malloc(bytes.size());
     std::memcpy(descriptor, bytes.data(), bytes.size());
+    // What the library decoded of the old descriptor is kept by its address, which would otherwise stay taken.
+    ClassDescTable::Drop(block.descriptor);
     std::free(const_cast<void*>(block.descriptor));
     block.descriptor = descriptor;
     block.recordLength = static_cast<std::uint32_t>(length);
