@@ -1,6 +1,7 @@
 // The handles that the library makes and frees, counted through its diverted imports: Wine's GetGuiResources counts
 // no GDI objects. Divert a function that makes a handle to `Counted<&Function>::Make` and one that frees a handle
 // (its last argument) to `Freed<&Function>::Call`; a handle made while diverted and never freed is still held.
+// CountGdiHandles diverts every such function of GDI that the library imports.
 #pragma once
 
 #include <windows.h>
@@ -66,5 +67,24 @@ struct Freed<real> {
         return real(arguments...);
     }
 };
+
+// For a function that turns its one argument, which it frees, into a handle of another kind.
+template <auto real>
+struct Exchanged;
+
+template <typename Result, typename Argument, Result(WINAPI* real)(Argument)>
+struct Exchanged<real> {
+    static Result WINAPI Call(Argument argument)
+    {
+        Track(argument, false);
+        const Result handle = real(argument);
+        Track(handle, true);
+        return handle;
+    }
+};
+
+// Counts the GDI objects, DCs and metafiles that the module makes and frees from now on. Answers the first function
+// whose import could not be diverted, or null.
+const char* CountGdiHandles(HMODULE module);
 
 } // namespace held_handles

@@ -1,7 +1,6 @@
 #include "window/docking/docking_support.h"
 
 #include "support/held_handles.h"
-#include "support/import_diversion.h"
 #include "support/protected_call.h"
 
 #include <morvane/open_close.h>
@@ -71,38 +70,10 @@ void ToolThread::RunOnThread(std::function<void()> action)
 
 namespace {
 
-using held_handles::Counted;
-using held_handles::Freed;
-
 void DivertGdi()
 {
-    const HMODULE library = GetModuleHandleA("MorRUN.dll");
-    const std::pair<const char*, void*> gdi[] = {
-        {"CreateSolidBrush", reinterpret_cast<void*>(Counted<&CreateSolidBrush>::Make)},
-        {"CreatePatternBrush", reinterpret_cast<void*>(Counted<&CreatePatternBrush>::Make)},
-        {"CreateBrushIndirect", reinterpret_cast<void*>(Counted<&CreateBrushIndirect>::Make)},
-        {"CreateBitmap", reinterpret_cast<void*>(Counted<&CreateBitmap>::Make)},
-        {"CreateCompatibleBitmap", reinterpret_cast<void*>(Counted<&CreateCompatibleBitmap>::Make)},
-        {"CreateCompatibleDC", reinterpret_cast<void*>(Counted<&CreateCompatibleDC>::Make)},
-        {"CreateFontA", reinterpret_cast<void*>(Counted<&CreateFontA>::Make)},
-        {"CreateFontIndirectA", reinterpret_cast<void*>(Counted<&CreateFontIndirectA>::Make)},
-        {"CreatePen", reinterpret_cast<void*>(Counted<&CreatePen>::Make)},
-        {"CreateRectRgn", reinterpret_cast<void*>(Counted<&CreateRectRgn>::Make)},
-        {"CreateRectRgnIndirect", reinterpret_cast<void*>(Counted<&CreateRectRgnIndirect>::Make)},
-        {"DeleteObject", reinterpret_cast<void*>(Freed<&DeleteObject>::Call)},
-        {"DeleteDC", reinterpret_cast<void*>(Freed<&DeleteDC>::Call)},
-    };
-    for (const auto& [name, replacement] : gdi)
-        EXPECT_TRUE(DivertImport(library, "gdi32.dll", name, replacement)) << name;
-    const std::pair<const char*, void*> user[] = {
-        {"GetDC", reinterpret_cast<void*>(Counted<&GetDC>::Make)},
-        {"GetDCEx", reinterpret_cast<void*>(Counted<&GetDCEx>::Make)},
-        {"GetWindowDC", reinterpret_cast<void*>(Counted<&GetWindowDC>::Make)},
-        {"LoadBitmapA", reinterpret_cast<void*>(Counted<&LoadBitmapA>::Make)},
-        {"ReleaseDC", reinterpret_cast<void*>(Freed<&ReleaseDC>::Call)},
-    };
-    for (const auto& [name, replacement] : user)
-        EXPECT_TRUE(DivertImport(library, "user32.dll", name, replacement)) << name;
+    const char* missed = held_handles::CountGdiHandles(GetModuleHandleA("MorRUN.dll"));
+    EXPECT_EQ(missed, nullptr) << missed;
 }
 
 BOOL CALLBACK CountWindow(HWND window, LPARAM count)
