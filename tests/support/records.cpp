@@ -6,6 +6,8 @@
 #include <morvane/strings.h>
 #include <morvane/type_descriptor.h>
 
+#include <mutex>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -99,6 +101,19 @@ FieldDeclaration Declare::Group(std::string label, std::vector<FieldDeclaration>
     return {.type = TypeCode::Group, .label = label, .members = std::move(members)};
 }
 
+namespace {
+
+// Where a compiler would have written the descriptor among the program's data, once.
+const uint8_t* StaticDescriptor(std::vector<uint8_t> bytes)
+{
+    static std::mutex lock;
+    static std::set<std::vector<uint8_t>> written;
+    const std::scoped_lock held{lock};
+    return written.insert(std::move(bytes)).first->data();
+}
+
+} // namespace
+
 std::vector<uint8_t> DescriptorOf(const FieldDeclaration& structure)
 {
     TypeDescBuilder builder{true, true};
@@ -113,7 +128,8 @@ DeclaredRecord::DeclaredRecord(std::initializer_list<FieldDeclaration> fields)
 }
 
 DeclaredRecord::DeclaredRecord(const FieldDeclaration& structure)
-    : descriptor_{DescriptorOf(structure)}, layout_{descriptor_.data()}, buffer_(layout_.Field(0)->TotalSize())
+    : descriptor_{StaticDescriptor(DescriptorOf(structure))}, layout_{descriptor_},
+      buffer_(layout_.Field(0)->TotalSize())
 {
     View()->Clear(0);
 }

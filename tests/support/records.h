@@ -45,7 +45,9 @@ FieldDeclaration Group(std::string label, std::vector<FieldDeclaration> members)
 // The descriptor of a GROUP as a structure of its own.
 std::vector<uint8_t> DescriptorOf(const FieldDeclaration& structure);
 
-// A cleared record buffer with its descriptor. Fields are named by label; elements count from 1.
+// A cleared record buffer with its descriptor. Fields are named by label; elements count from 1. As in a compiled
+// program, declarations of the same structure share one descriptor, which lives as long as the process: the library
+// keeps what it has decoded of a descriptor by its address.
 class DeclaredRecord {
 public:
     DeclaredRecord(std::initializer_list<FieldDeclaration> fields);
@@ -53,7 +55,7 @@ public:
 
     char* data() { return buffer_.data(); }
     unsigned size() const { return buffer_.size(); }
-    const uint8_t* descriptor() const { return descriptor_.data(); }
+    const uint8_t* descriptor() const { return descriptor_; }
     const ClassDesc& layout() const { return layout_; }
 
     // These throw for an unknown label.
@@ -69,7 +71,7 @@ public:
     VarUfoPtr View();
 
 private:
-    std::vector<uint8_t> descriptor_;
+    const uint8_t* descriptor_;
     ClassDesc layout_;
     std::vector<char> buffer_;
 };
