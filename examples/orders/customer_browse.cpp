@@ -89,7 +89,7 @@ Node BrowseDescription(Browse& browse)
                   Button("&Close", Feq(CloseButton), At(284, 130, 52, 14), Std(StdAction::Close)));
 }
 
-void CustomerBrowse()
+void RunCustomerBrowse(bool closeAtOnce)
 {
     Browse browse;
     Mor$FILE_OPEN(browse.customers, DeclaredFile::kShared);
@@ -99,10 +99,12 @@ void CustomerBrowse()
     browse.Fill();
 
     const Description description{BrowseDescription(browse)};
-    reportscreen* window = description.Declare(Mor$pmopen);
+    reportscreen* window = description.Declare(closeAtOnce ? Mor$pwopen : Mor$pmopen);
     Mor$OPENwindow(window);
     Mor$SELECT(CustomerList, 1, 0);
     browseThread = Mor$THREAD();
+    if (closeAtOnce)
+        Mor$POST(Event::CloseWindow - Event::Base, 0, 0);
     Accept([&] {
         switch (Mor$EVENT() + Event::Base) {
         case Event::Accepted:
@@ -126,14 +128,26 @@ void CustomerBrowse()
         }
         return Delivery::NotTaken;
     });
-    browseThread = 0;
+    // Another browse may have opened since; it is then the one to tell.
+    int self = Mor$THREAD();
+    browseThread.compare_exchange_strong(self, 0);
     Mor$freewindow(window);
     Mor$PopBind();
     Mor$FILE_CLOSE(browse.customers);
     Mor$FILE_CLOSE(browse.orders);
 }
 
+void CustomerBrowse()
+{
+    RunCustomerBrowse(false);
+}
+
 } // namespace
+
+void BrowseCustomersOnce()
+{
+    RunCustomerBrowse(true);
+}
 
 void StartCustomerBrowse()
 {

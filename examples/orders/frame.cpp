@@ -60,6 +60,7 @@ void RunFrame()
     const Description description{FrameDescription()};
     reportscreen* frame = description.Declare(Mor$paopen);
     Mor$OPENwindow(frame);
+    frameIsOpen = true;
     Accept([] {
         if (Mor$EVENT() + Event::Base != Event::Accepted)
             return Delivery::NotTaken;
@@ -76,6 +77,7 @@ void RunFrame()
         }
         return Delivery::NotTaken;
     });
+    frameIsOpen = false;
     Mor$CLOSEwindow(frame);
     Mor$freewindow(frame);
 }

@@ -51,16 +51,21 @@ Node PreviewDescription(PreviewState& state)
                   Button("&Close", Feq(CloseButton), At(180, 212, 52, 14), Std(StdAction::Close)));
 }
 
-void InvoicePreview()
+void RunInvoicePreview(bool turnEveryPage)
 {
     InvoiceReport report;
     report.Print();
     PreviewState state{report.Pages()};
 
     const Description description{PreviewDescription(state)};
-    reportscreen* window = description.Declare(Mor$pmopen);
+    reportscreen* window = description.Declare(turnEveryPage ? Mor$pwopen : Mor$pmopen);
     Mor$OPENwindow(window);
     state.Show();
+    if (turnEveryPage) {
+        for (std::size_t page = 1; page < state.pages.size(); ++page)
+            Mor$POST(Event::Accepted - Event::Base, NextButton, 0);
+        Mor$POST(Event::CloseWindow - Event::Base, 0, 0);
+    }
     Accept([&] {
         if (Mor$EVENT() + Event::Base == Event::Accepted) {
             switch (Mor$ACCEPTED()) {
@@ -75,7 +80,17 @@ void InvoicePreview()
     Mor$freewindow(window);
 }
 
+void InvoicePreview()
+{
+    RunInvoicePreview(false);
+}
+
 } // namespace
+
+void PreviewEveryInvoice()
+{
+    RunInvoicePreview(true);
+}
 
 void StartInvoicePreview()
 {

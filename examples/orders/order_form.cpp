@@ -23,6 +23,7 @@
 #include <morvane/threads.h>
 #include <morvane/transactions.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -58,6 +59,7 @@ struct OrderEntry {
     std::array<double, kLines> price{};
     std::array<double, kLines> amount{};
     double total = 0;
+    long storedId = 0;
 
     // Money is added up in cents, so that the total is exact.
     void Recalculate()
@@ -137,25 +139,37 @@ long NextOrderId(OrderFile& orders)
     return Mor$ERRORCODE() == 0 ? std::atol(orders.Get("OrdId").c_str()) + 1 : 1;
 }
 
-// Answers whether the order was stored.
-bool Save(OrderEntry& entry, int customerId)
+// Adds the order under the next free number, and answers it, or 0. Another order form may take the same number a
+// moment earlier, and then the duplicate key sends this one on to the next.
+long AddOrder(OrderFile& orders, OrderEntry& entry, int customerId)
 {
-    OrderFile orders;
-    ItemFile items;
-    Mor$FILE_OPEN(orders, DeclaredFile::kShared);
-    Mor$FILE_OPEN(items, DeclaredFile::kShared);
-    const long id = NextOrderId(orders);
-
-    Mor$LOGOUT(1, orders.block(), items.block(), nullptr);
-    bool stored = Mor$ERRORCODE() == 0;
-    if (stored) {
+    do {
+        const long id = NextOrderId(orders);
         orders.Set("OrdId", id);
         orders.Set("OrdCustomer", customerId);
         orders.Set("OrdDate", entry.orderDate);
         orders.Set("OrdShipVia", entry.shipVia);
         orders.Set("OrdTotal", std::to_string(std::lround(entry.total * 100) / 100.0));
         Mor$FILE_ADDf(orders);
-        stored = Mor$ERRORCODE() == 0;
+        if (Mor$ERRORCODE() == 0)
+            return id;
+    } while (CurrentError() == Error::DuplicateKey);
+    return 0;
+}
+
+// Answers the order's number once it is stored, or 0.
+long Save(OrderEntry& entry, int customerId)
+{
+    OrderFile orders;
+    ItemFile items;
+    Mor$FILE_OPEN(orders, DeclaredFile::kShared);
+    Mor$FILE_OPEN(items, DeclaredFile::kShared);
+
+    Mor$LOGOUT(1, orders.block(), items.block(), nullptr);
+    long id = 0;
+    if (Mor$ERRORCODE() == 0) {
+        id = AddOrder(orders, entry, customerId);
+        bool stored = id != 0;
         for (int line = 0, number = 0; stored && line < kLines; ++line) {
             if (entry.quantity[line] == 0)
                 continue;
@@ -168,14 +182,16 @@ bool Save(OrderEntry& entry, int customerId)
             Mor$FILE_ADDf(items);
             stored = Mor$ERRORCODE() == 0;
         }
-        if (stored)
+        if (stored) {
             Mor$COMMIT();
-        else
+        } else {
             Mor$ROLLBACK();
+            id = 0;
+        }
     }
     Mor$FILE_CLOSE(orders);
     Mor$FILE_CLOSE(items);
-    return stored;
+    return id;
 }
 
 // Answers Delivery::Break once the order has been stored.
@@ -192,7 +208,8 @@ int OnSave(OrderEntry& entry)
         Mor$SELECT(ItemsTab, 0, 0);
         return Delivery::NotTaken;
     }
-    if (!Save(entry, customerId)) {
+    entry.storedId = Save(entry, customerId);
+    if (entry.storedId == 0) {
         Message("The order could not be stored; nothing of it was kept.");
         return Delivery::NotTaken;
     }
@@ -201,18 +218,34 @@ int OnSave(OrderEntry& entry)
     return Delivery::Break;
 }
 
-void OrderForm()
+// What the caller typed goes into the USE variables, and a POSTed event presses the Save button.
+void EnterLines(OrderEntry& entry, std::span<const OrderLine> typed)
 {
-    const int chosenId = std::atoi(Pop().c_str());
+    for (std::size_t line = 0; line < typed.size() && line < kLines; ++line) {
+        const std::string_view product = typed[line].product;
+        entry.product[line].fill(' ');
+        std::memcpy(entry.product[line].data(), product.data(), std::min(product.size(), entry.product[line].size()));
+        entry.quantity[line] = typed[line].quantity;
+        entry.price[line] = typed[line].price;
+    }
+    entry.Recalculate();
+    Mor$DISPLAY(0, 0);
+    Mor$POST(Event::Accepted - Event::Base, SaveButton, 0);
+}
+
+long RunOrderForm(int chosenId, std::span<const OrderLine> typed)
+{
     OrderEntry entry;
     FillCustomers(entry, chosenId);
     entry.orderDate = Mor$TODAY();
 
     const Description description{FormDescription(entry)};
-    reportscreen* window = description.Declare(Mor$pmopen);
+    reportscreen* window = description.Declare(typed.empty() ? Mor$pmopen : Mor$pwopen);
     Mor$OPENwindow(window);
     if (entry.chosenRow)
         Set(CustomerDrop, Prop::Selected, entry.chosenRow);
+    if (!typed.empty())
+        EnterLines(entry, typed);
     Accept([&]() -> int {
         if (Mor$EVENT() + Event::Base != Event::Accepted)
             return Delivery::NotTaken;
@@ -223,9 +256,20 @@ void OrderForm()
         return Delivery::NotTaken;
     });
     Mor$freewindow(window);
+    return entry.storedId;
+}
+
+void OrderForm()
+{
+    RunOrderForm(std::atoi(Pop().c_str()), {});
 }
 
 } // namespace
+
+long EnterOrder(int customerId, std::span<const OrderLine> lines)
+{
+    return RunOrderForm(customerId, lines);
+}
 
 void StartOrderForm(int customerId)
 {

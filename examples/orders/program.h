@@ -3,14 +3,33 @@
 #pragma once
 
 #include <atomic>
+#include <span>
 
 // The frame: it opens the APPLICATION and runs its ACCEPT loop until the user ends the program.
 void RunFrame();
+// Set while the frame is open, so that MDI windows can open inside it.
+inline std::atomic<bool> frameIsOpen = false;
 
 // Each of these is started on a new thread by the frame or the browse, as the language does with START.
 void StartCustomerBrowse();
 void StartOrderForm(int customerId);
 void StartInvoicePreview();
+
+// The soak plays the user on many threads at once, where real input could reach only one window at a time. These
+// open the same windows on the calling thread, do with POSTed events what the user's keys and clicks would do there,
+// and return once the window has closed. The windows open on their own rather than inside the frame: under Wine, the
+// MDI windows of eight threads come to wait for each other inside the system's window calls within a few minutes.
+struct OrderLine {
+    const char* product;
+    int quantity;
+    double price;
+};
+// Saves an order of these lines for the customer, and answers its number, or 0.
+long EnterOrder(int customerId, std::span<const OrderLine> lines);
+// Reads the VIEW of the customers into the browse, and closes it.
+void BrowseCustomersOnce();
+// Prints the invoices, shows each of their preview pages in turn, and closes the preview.
+void PreviewEveryInvoice();
 
 // MESSAGE with an OK button; a '|' starts a new line.
 void ShowMessage(const char* caption, const char* text);

@@ -1,0 +1,425 @@
+// The soak's workers and its watch. Each worker is a thread of the language, made with START as the frame makes its
+// windows, and does a user's round again and again: an order in the order form, saved in a transaction; the browse of
+// the customers, read through its VIEW; the invoice report, whose preview pages it turns one by one. It then deletes
+// its order again, so that every round finds the same data. After the warm-up, and again at the end, the soak's own
+// thread halts the workers between two rounds and counts what the process holds.
+#include "soak.h"
+
+#include "program.h"
+#include "records.h"
+
+#include "support/held_handles.h"
+#include "support/values.h"
+#include "support/window/properties.h"
+
+#include <morvane/errors.h>
+#include <morvane/event_builtins.h>
+#include <morvane/events.h>
+#include <morvane/files.h>
+#include <morvane/threads.h>
+#include <morvane/transactions.h>
+
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWorkers = 8;
+constexpr DWORD kStillLimit = 60000;  // no progress for so long is a deadlock
+constexpr DWORD kReportEvery = 60000; // a line of figures while the soak runs
+constexpr int kLongestWarmUp = 60;    // seconds; a short run warms up for a fifth of its time
+
+const OrderLine orderLines[] = {{"Sourdough loaf", 12, 3.40}, {"Croissant box", 5, 7.25}};
+
+// What the workers and the soak's thread tell each other. The workers are procedures of the language, which take
+// nothing but the value stack, so this lives here.
+struct Crew {
+    std::atomic<bool> halt = false; // the workers wait after their round
+    std::atomic<bool> stop = false; // they end after it
+    std::atomic<int> waiting = 0;
+    std::atomic<int> ended = 0;
+    std::atomic<unsigned> rounds = 0;
+    std::atomic<unsigned> faults = 0;
+    std::atomic<unsigned> progress = 0; // moves with every step, so that the watchdog can tell slow from stuck
+};
+
+Crew crew;
+
+// Takes the order out again, with its items, in a transaction as it was stored.
+bool DeleteOrder(long id)
+{
+    OrderFile orders;
+    ItemFile items;
+    Mor$FILE_OPEN(orders, DeclaredFile::kShared);
+    Mor$FILE_OPEN(items, DeclaredFile::kShared);
+    Mor$LOGOUT(1, orders.block(), items.block(), nullptr);
+    if (Mor$ERRORCODE() != 0)
+        return false;
+    orders.Set("OrdId", id);
+    Mor$FILE_GETfk(orders, orders.Key("OrdById"));
+    bool deleted = Mor$ERRORCODE() == 0 && (Mor$FILE_DELETE(orders), Mor$ERRORCODE() == 0);
+    int itemsDeleted = 0;
+    items.Set("ItmOrder", id);
+    items.Set("ItmLine", 0);
+    Mor$FILE_SETkk(items.Key("ItmByOrder"), items.Key("ItmByOrder"));
+    while (deleted && (Mor$FILE_NEXT(items), Mor$ERRORCODE() == 0) && items.Get("ItmOrder") == std::to_string(id)) {
+        Mor$FILE_DELETE(items);
+        deleted = Mor$ERRORCODE() == 0;
+        ++itemsDeleted;
+    }
+    deleted = deleted && itemsDeleted == static_cast<int>(std::size(orderLines));
+    deleted ? Mor$COMMIT() : Mor$ROLLBACK();
+    Mor$FILE_CLOSE(orders);
+    Mor$FILE_CLOSE(items);
+    return deleted;
+}
+
+void Fault(int worker, const char* what)
+{
+    std::printf("soak: worker %d %s\n", worker, what);
+    ++crew.faults;
+}
+
+void Worker()
+{
+    const int index = std::atoi(Pop().c_str());
+    for (unsigned round = 0; !crew.stop; ++round) {
+        const long order = EnterOrder(1 + static_cast<int>((index + round) % 5), orderLines);
+        ++crew.progress;
+        if (order == 0)
+            Fault(index, "could not store its order");
+        BrowseCustomersOnce();
+        ++crew.progress;
+        PreviewEveryInvoice();
+        ++crew.progress;
+        if (order != 0 && !DeleteOrder(order))
+            Fault(index, "could not delete its order");
+        ++crew.rounds;
+        ++crew.progress;
+        if (crew.halt) {
+            ++crew.waiting;
+            while (crew.halt)
+                Sleep(10);
+            --crew.waiting;
+        }
+    }
+    ++crew.ended;
+}
+
+struct Figures {
+    std::size_t heap = 0; // bytes in the busy blocks of every heap of the process
+    std::size_t handles = 0;
+    std::size_t windows = 0; // top-level and message-only windows of the process, and their descendants
+    std::size_t gdiObjects = 0;
+};
+
+struct Measure {
+    const char* name;
+    std::size_t Figures::*figure;
+    std::size_t allowance;
+};
+
+// The heap may keep a little more for its own bookkeeping as the threads take turns; nothing else may grow.
+constexpr Measure measures[] = {
+    {"heap in use (bytes)", &Figures::heap, 256 * 1024},
+    {"handles", &Figures::handles, 16},
+    {"windows", &Figures::windows, 0},
+    {"GDI objects and DCs", &Figures::gdiObjects, 0},
+};
+
+std::size_t HeapInUse()
+{
+    std::vector<HANDLE> heaps(64);
+    heaps.resize(std::min<std::size_t>(GetProcessHeaps(heaps.size(), heaps.data()), heaps.size()));
+    std::size_t used = 0;
+    for (const HANDLE heap : heaps) {
+        if (!HeapLock(heap))
+            continue;
+        PROCESS_HEAP_ENTRY entry{};
+        while (HeapWalk(heap, &entry)) {
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)
+                used += entry.cbData;
+        }
+        HeapUnlock(heap);
+    }
+    return used;
+}
+
+bool IsOwn(HWND window)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return process == GetCurrentProcessId();
+}
+
+BOOL CALLBACK CountDescendant(HWND, LPARAM count)
+{
+    ++*reinterpret_cast<std::size_t*>(count);
+    return TRUE;
+}
+
+BOOL CALLBACK CountTopLevel(HWND window, LPARAM count)
+{
+    if (IsOwn(window)) {
+        ++*reinterpret_cast<std::size_t*>(count);
+        EnumChildWindows(window, CountDescendant, count);
+    }
+    return TRUE;
+}
+
+std::size_t WindowCount()
+{
+    std::size_t count = 0;
+    EnumWindows(CountTopLevel, reinterpret_cast<LPARAM>(&count));
+    for (HWND window = nullptr; (window = FindWindowExA(HWND_MESSAGE, window, nullptr, nullptr));)
+        CountTopLevel(window, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+// Wine's GetProcessHandleCount answers 0, and then the handles are found by trying their values, which are multiples
+// of 4 in a table that the system fills from the bottom.
+std::size_t HandleCount()
+{
+    DWORD handles = 0;
+    if (GetProcessHandleCount(GetCurrentProcess(), &handles) && handles != 0)
+        return handles;
+    constexpr std::uintptr_t kGap = 4096; // values past the last one found, tried before the table is taken as ended
+    DWORD flags = 0;
+    for (std::uintptr_t value = 4, last = 0; value < last + kGap * 4; value += 4) {
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+            ++handles;
+            last = value;
+        }
+    }
+    return handles;
+}
+
+Figures Count()
+{
+    return {
+        .heap = HeapInUse(), .handles = HandleCount(), .windows = WindowCount(), .gdiObjects = held_handles::Count()};
+}
+
+void Say(const char* when, const Figures& figures)
+{
+    std::printf("soak: %s: %u rounds; heap %u bytes, %u handles, %u windows, %u GDI objects and DCs\n", when,
+                crew.rounds.load(), unsigned(figures.heap), unsigned(figures.handles), unsigned(figures.windows),
+                unsigned(figures.gdiObjects));
+}
+
+// Counts while every worker waits between two rounds, so that no window of theirs is open; with `stop` they then end.
+Figures CountHalted(bool stop)
+{
+    crew.halt = true;
+    while (crew.waiting < kWorkers)
+        Sleep(10);
+    const Figures figures = Count();
+    crew.stop = stop;
+    crew.halt = false;
+    return figures;
+}
+
+// Waits for the time, with a line of figures now and then.
+void RunFor(DWORD start, DWORD milliseconds)
+{
+    for (DWORD reported = GetTickCount(); GetTickCount() - start < milliseconds; Sleep(200)) {
+        if (GetTickCount() - reported >= kReportEvery) {
+            reported = GetTickCount();
+            Say((std::to_string((reported - start) / 1000) + " s").c_str(), Count());
+        }
+    }
+}
+
+// The chain of frames of a thread: its module, and where the code lies in the module as the linker laid it out,
+// which addr2line turns into a line of the source. The thread is held only while its frames are read, since it may
+// hold a lock that naming the modules or printing needs.
+void SayWhereIs(DWORD threadId)
+{
+    const HANDLE thread =
+        OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_QUERY_INFORMATION, FALSE, threadId);
+    if (!thread)
+        return;
+    std::array<DWORD, 48> addresses{};
+    std::size_t depth = 0;
+    SuspendThread(thread);
+    CONTEXT context{};
+    context.ContextFlags = CONTEXT_CONTROL;
+    if (GetThreadContext(thread, &context)) {
+        DWORD frame = context.Ebp;
+        addresses[depth++] = context.Eip;
+        for (DWORD link[2]; depth < addresses.size(); frame = link[0]) {
+            if (!ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<void*>(frame), link, sizeof link, nullptr) ||
+                link[0] <= frame || link[1] == 0)
+                break;
+            addresses[depth++] = link[1];
+        }
+    }
+    ResumeThread(thread);
+    CloseHandle(thread);
+
+    std::printf("soak: thread %lu:\n", threadId);
+    for (std::size_t index = 0; index < depth; ++index) {
+        HMODULE module = nullptr;
+        char name[MAX_PATH] = "?";
+        DWORD laidOut = addresses[index];
+        if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                               reinterpret_cast<LPCSTR>(addresses[index]), &module)) {
+            GetModuleFileNameA(module, name, sizeof name);
+            const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module);
+            const auto* headers =
+                reinterpret_cast<const IMAGE_NT_HEADERS*>(reinterpret_cast<const char*>(module) + dos->e_lfanew);
+            laidOut = laidOut - reinterpret_cast<DWORD>(module) + headers->OptionalHeader.ImageBase;
+        }
+        const char* file = std::strrchr(name, '\\');
+        std::printf("soak:   %s %#lx\n", file ? file + 1 : name, laidOut);
+    }
+}
+
+BOOL CALLBACK Collect(HWND window, LPARAM list)
+{
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
+}
+
+// A worker that stops at a message box, such as that of a run-time error, stops the soak; this says what the box says.
+// The texts are read without a message, since the window's thread may not answer.
+BOOL CALLBACK SayTexts(HWND window, LPARAM)
+{
+    if (!IsOwn(window) || FindWindowExA(window, nullptr, "MDICLIENT", nullptr))
+        return TRUE;
+    std::vector<HWND> windows{window};
+    EnumChildWindows(window, Collect, reinterpret_cast<LPARAM>(&windows));
+    std::printf("soak: a window of thread %lu shows:", GetWindowThreadProcessId(window, nullptr));
+    for (const HWND shown : windows) {
+        wchar_t text[256] = L"";
+        if (const int length = InternalGetWindowText(shown, text, 256))
+            std::printf(" \"%.*ls\"", length, text);
+    }
+    std::printf("\n");
+    return TRUE;
+}
+
+void SayWhereEveryThreadIs()
+{
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId() && entry.th32ThreadID != GetCurrentThreadId())
+            SayWhereIs(entry.th32ThreadID);
+    }
+    CloseHandle(snapshot);
+}
+
+// A run-time error would otherwise wait in its message box, which only the watchdog would notice.
+void SayRuntimeError(int number)
+{
+    std::printf("soak: run-time error %d on thread %d: %s\n", number, Mor$THREAD(), Pop().c_str());
+    SayWhereEveryThreadIs();
+    TerminateProcess(GetCurrentProcess(), 1);
+}
+
+} // namespace
+
+int SoakSeconds(int argc, char** argv)
+{
+    for (int index = 1; index + 1 < argc; ++index) {
+        if (std::string_view{argv[index]} == "--soak")
+            return std::max(std::atoi(argv[index + 1]), 1);
+    }
+    return 0;
+}
+
+// The GDI objects are counted from before the first window opens.
+Soak::Soak(int seconds) : seconds{seconds}
+{
+    if (const char* missed = held_handles::CountGdiHandles(GetModuleHandleA("MorRUN.dll")))
+        std::printf("soak: cannot count the GDI objects: %s is not diverted\n", missed);
+    Set(SystemTarget, Prop::FatalErrorHook, reinterpret_cast<long>(SayRuntimeError));
+    runner = std::thread{[this] { Run(); }};
+    watchdog = std::thread{[this] { Watch(); }};
+}
+
+Soak::~Soak()
+{
+    finished = true;
+    if (runner.joinable())
+        runner.join();
+    if (watchdog.joinable())
+        watchdog.join();
+}
+
+void Soak::Run()
+{
+    AttachThreadToMorvane(1);
+    while (!frameIsOpen)
+        Sleep(20);
+    const int warmUp = std::min(kLongestWarmUp, seconds / 5);
+    std::printf("soak: %d threads for %d s, counting after a warm-up of %d s\n", kWorkers, seconds, warmUp);
+    const DWORD start = GetTickCount();
+    for (int index = 0; index < kWorkers; ++index) {
+        Push(std::to_string(index));
+        Mor$RESUME(Mor$START1(Worker, 0));
+    }
+    RunFor(start, warmUp * 1000);
+    const Figures warm = CountHalted(false);
+    Say("after the warm-up", warm);
+    RunFor(start, seconds * 1000);
+    const Figures end = CountHalted(true);
+    Say("at the end", end);
+    while (crew.ended < kWorkers)
+        Sleep(20);
+
+    verdict = crew.faults == 0 ? 0 : 1;
+    std::printf("soak: %-20s %12s %12s %8s %8s\n", "", "warm-up", "end", "growth", "allowed");
+    for (const Measure& measure : measures) {
+        const std::size_t before = warm.*measure.figure, after = end.*measure.figure;
+        const long growth = static_cast<long>(after) - static_cast<long>(before);
+        std::printf("soak: %-20s %12u %12u %8ld %8u%s\n", measure.name, unsigned(before), unsigned(after), growth,
+                    unsigned(measure.allowance), growth > static_cast<long>(measure.allowance) ? "  GREW" : "");
+        if (growth > static_cast<long>(measure.allowance))
+            verdict = 1;
+    }
+    std::printf("soak: %u rounds, %u faults: %s\n", crew.rounds.load(), crew.faults.load(),
+                verdict == 0 ? "nothing grew beyond its allowance" : "FAILED");
+    Mor$POST(Event::CloseWindow - Event::Base, 0, 1); // the frame's thread
+}
+
+// Ends the process with exit code 3 when the workers and the soak have stopped moving for a minute, and says where
+// they were. It calls nothing that could wait for a window.
+void Soak::Watch()
+{
+    unsigned seen = crew.progress;
+    for (DWORD still = GetTickCount(); !finished; Sleep(100)) {
+        if (crew.progress != seen) {
+            seen = crew.progress;
+            still = GetTickCount();
+        } else if (GetTickCount() - still > kStillLimit) {
+            std::printf("soak: nothing has moved for a minute after %u rounds (%d workers waiting, %d ended): a "
+                        "deadlock\n",
+                        crew.rounds.load(), crew.waiting.load(), crew.ended.load());
+            SayWhereEveryThreadIs();
+            EnumWindows(SayTexts, 0);
+            TerminateProcess(GetCurrentProcess(), 3);
+        }
+    }
+}
+
+int Soak::Finish()
+{
+    if (runner.joinable())
+        runner.join();
+    finished = true;
+    if (watchdog.joinable())
+        watchdog.join();
+    return verdict;
+}

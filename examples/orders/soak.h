@@ -1,0 +1,31 @@
+// The soak: eight threads do the program's work over and over for a given time, each entering and saving an order,
+// browsing the customers and turning every invoice page, while the soak's own thread watches the process's heap,
+// handles, windows and GDI objects. It fails when one of them has grown beyond a small allowance between the end of
+// the warm-up and the end of the run, or when the work has stopped moving for a minute.
+#pragma once
+
+#include <atomic>
+#include <thread>
+
+// The soak is asked for on the command line:  orders_example --soak SECONDS. Answers 0 without it.
+int SoakSeconds(int argc, char** argv);
+
+class Soak {
+public:
+    explicit Soak(int seconds);
+    Soak(const Soak&) = delete;
+    ~Soak();
+
+    // Called once the frame has closed: says the figures, and answers the exit code, 0 when nothing grew.
+    int Finish();
+
+private:
+    void Run();
+    void Watch();
+
+    int seconds;
+    int verdict = 1;
+    std::atomic<bool> finished = false;
+    std::thread runner;
+    std::thread watchdog;
+};
