@@ -56,7 +56,7 @@ bool AcceptState::Leave()
 
 bool AcceptState::CanEnterBody() const
 {
-    return depth == 0 && resumePoint && !IsBadCodePtr(reinterpret_cast<FARPROC>(resumePoint));
+    return depth == 0 && resumePoint && !IsBadCodePtr(reinterpret_cast<FARPROC>(const_cast<void*>(resumePoint)));
 }
 
 bool AcceptState::NotBusy(EventCode code) const
