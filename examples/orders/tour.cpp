@@ -144,8 +144,8 @@ void Settle(HWND frame)
     Pixels last = Capture(frame);
     WaitFor("the screen to stop changing", [&] {
         Sleep(100);
-        Pixels now = Capture(frame);
-        return std::exchange(last, std::move(now)) == last;
+        const Pixels before = std::exchange(last, Capture(frame));
+        return before == last;
     });
 }
 
