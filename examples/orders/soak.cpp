@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,6 +38,7 @@ constexpr int kWorkers = 8;
 constexpr DWORD kStillLimit = 60000;  // no progress for so long is a deadlock
 constexpr DWORD kReportEvery = 60000; // a line of figures while the soak runs
 constexpr int kLongestWarmUp = 60;    // seconds; a short run warms up for a fifth of its time
+constexpr int kLooksForCalm = 50;     // at the figures, a tenth of a second apart, until two agree
 
 const OrderLine orderLines[] = {{"Sourdough loaf", 12, 3.40}, {"Croissant box", 5, 7.25}};
 
@@ -120,6 +122,8 @@ struct Figures {
     std::size_t handles = 0;
     std::size_t windows = 0; // top-level and message-only windows of the process, and their descendants
     std::size_t gdiObjects = 0;
+
+    bool operator==(const Figures&) const = default;
 };
 
 struct Measure {
@@ -217,12 +221,20 @@ void Say(const char* when, const Figures& figures)
 }
 
 // Counts while every worker waits between two rounds, so that no window of theirs is open; with `stop` they then end.
+// The frame's thread goes on meanwhile, and may be painting its menu bar after the windows that came and went: the
+// figures count once they have stopped changing.
 Figures CountHalted(bool stop)
 {
     crew.halt = true;
     while (crew.waiting < kWorkers)
         Sleep(10);
-    const Figures figures = Count();
+    Figures figures = Count();
+    for (int look = 0; look < kLooksForCalm; ++look) {
+        Sleep(100);
+        const Figures before = std::exchange(figures, Count());
+        if (before == figures)
+            break;
+    }
     crew.stop = stop;
     crew.halt = false;
     return figures;
