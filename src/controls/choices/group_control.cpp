@@ -115,6 +115,9 @@ void GroupControl::SetBoxed(bool on)
     if (on == HasFlag(Attr::Boxed))
         return;
     SetFlag(Attr::Boxed, on);
+    // Only a box shows the caption, and so its hot letter.
+    if (parentList)
+        parentList->ChildChanged(this);
     if (!visible())
         return;
     if (on)
@@ -132,6 +135,9 @@ void GroupControl::settext(const char* text)
         control::settext(text);
     }
     RedrawFrame();
+    // The window may take the hot letter of the caption.
+    if (parentList)
+        parentList->ChildChanged(this);
 }
 
 void GroupControl::hide(bool on, bool own)

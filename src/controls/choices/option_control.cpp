@@ -82,6 +82,9 @@ OptionControl::OptionControl(const Doption* record, FieldCreator& creator) : Cho
     windowClass = &optionClass;
     CreateBox(record, creator, record ? record->group.text.get() : nullptr);
     usechanged();
+    // The window takes the hot letter of the caption, which only now is known.
+    if (parentList)
+        parentList->ChildChanged(this);
 }
 
 OptionControl::~OptionControl()

@@ -196,12 +196,16 @@ void winscreen::UpdateFieldKey(field* changed)
         return;
     if (changed->hotKey != 0)
         hotKeys.Add(changed->feq, changed->hotKey);
-    // A TAB's window is never shown, so the dialog manager never sees the hot letter of its caption.
-    const control* tab = changed->type == ObjectType::Tab ? AsControl(changed) : nullptr;
-    if (!tab)
+    // A TAB's window is never shown, so the dialog manager never sees the hot letter of its caption. A boxed OPTION's
+    // it sees, but answers it as a box's: it focuses the box, which hands the focus on to a RADIO, and then moves the
+    // focus one control further. Taken here, the letter focuses the box only, as its KEY does.
+    const bool ownsLetter =
+        changed->type == ObjectType::Tab || (changed->type == ObjectType::Option && changed->HasFlag(Attr::Boxed));
+    const control* captioned = ownsLetter ? AsControl(changed) : nullptr;
+    if (!captioned)
         return;
     DynStr caption;
-    tab->gettext(caption);
+    captioned->gettext(caption);
     if (const char* letter = FindAccelerator(caption.c_str()); letter && *letter)
         hotKeys.AddHotLetter(changed->feq, *letter);
 }

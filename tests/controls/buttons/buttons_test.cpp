@@ -133,6 +133,56 @@ TEST(Option, AClickStoresTheRadiosTextOnceAndDisplayMovesTheChoiceQuietly)
     EXPECT_EQ(Text(colour), "Red");
 }
 
+// The OPTION's own mnemonic lands where the Tab key enters it: on the chosen RADIO, or the first when none is chosen.
+// It moves the focus only; the RADIOs' mnemonics still choose.
+TEST(Option, ItsMnemonicFocusesTheChoiceAsTheTabKeyDoes)
+{
+    constexpr int First = 6;
+    std::array<char, 8> colour{};
+    colour.fill(' ');
+    const Opened window{
+        Dialog(Button("&First", Feq(First), At(200, 10, 80, 24)),
+               Option("&Colour", Feq(Colours), At(10, 10, 150, 100), Use(colour), Boxed,
+                      Radio("&Red", Feq(Red), At(20, 25, 100, 20)), Radio("&Green", Feq(Green), At(20, 50, 100, 20)),
+                      Radio("&Blue", Feq(Blue), At(20, 75, 100, 20))),
+               Button("OK", Feq(Okay), At(10, 130, 80, 24)))};
+    const auto focusAfter = [&](const std::vector<ScriptStep>& steps) {
+        HWND focused = nullptr;
+        std::vector<ScriptStep> script{[&] { SetFocus(HwndOf(window, Okay)); }};
+        script.insert(script.end(), steps.begin(), steps.end());
+        script.push_back([&] { focused = GetFocus(); });
+        EXPECT_EQ(Only(Play(script), {Event::Accepted}), (Events{}));
+        return focused;
+    };
+    const ScriptStep mnemonic = [] { user::Press(Key::Alt | 'C'); };
+    const ScriptStep tabIn = [&] {
+        SetFocus(HwndOf(window, First));
+        user::Press(VK_TAB);
+    };
+    EXPECT_EQ(focusAfter({tabIn}), HwndOf(window, Red));
+    EXPECT_EQ(focusAfter({mnemonic}), HwndOf(window, Red));
+    Play({[] { Set(Colours, Prop::Selected, 2); }});
+    EXPECT_EQ(focusAfter({tabIn}), HwndOf(window, Green));
+    EXPECT_EQ(focusAfter({mnemonic}), HwndOf(window, Green));
+    EXPECT_EQ(Text(colour), "Green");
+    // The arrow keys and the RADIOs' mnemonics go on from there.
+    const Events keys = Play({mnemonic, [] { user::Press(VK_DOWN); }});
+    EXPECT_EQ(Only(keys, {Event::Accepted}), (Events{{Event::Accepted, Colours}}));
+    EXPECT_EQ(Text(colour), "Blue");
+    EXPECT_EQ(GetFocus(), HwndOf(window, Blue));
+    Play({[] { user::Press(Key::Alt | 'R'); }});
+    EXPECT_EQ(Text(colour), "Red");
+    EXPECT_EQ(focusAfter({mnemonic}), HwndOf(window, Red));
+    // A new caption brings its own letter; without the box the caption is not shown, and its letter does nothing.
+    Play({[] { Set(Colours, Prop::Text, "C&olours"); }});
+    EXPECT_EQ(focusAfter({[] { user::Press(Key::Alt | 'O'); }}), HwndOf(window, Red));
+    EXPECT_EQ(focusAfter({mnemonic}), HwndOf(window, Okay));
+    Play({[] { Set(Colours, Prop::Boxed, 0); }});
+    EXPECT_EQ(focusAfter({[] { user::Press(Key::Alt | 'O'); }}), HwndOf(window, Okay));
+    Play({[] { Set(Colours, Prop::Boxed, 1); }});
+    EXPECT_EQ(focusAfter({[] { user::Press(Key::Alt | 'O'); }}), HwndOf(window, Red));
+}
+
 TEST(Option, SelectOnAnOptionWithoutChildrenDoesNothing)
 {
     std::array<char, 8> colour{};
