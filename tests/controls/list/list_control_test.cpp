@@ -735,6 +735,40 @@ TEST(ListPainting, TurningTransparentRepaintsTheWindowBeneath)
     EXPECT_TRUE(IntersectRect(&common, &update, &place) && EqualRect(&common, &place)) << "the whole list's place";
 }
 
+// The bar of the selected row begins at its text, where the focus mark does; the outline to the left keeps the row's
+// own background, with its lines and boxes drawn on it.
+TEST(ListPainting, TheOutlineOfTheSelectedRowIsNotHighlighted)
+{
+    DeclaredQueue tree{Declare::String("Name", 8), Declare::Long("Level")};
+    for (const auto& [name, level] : {std::pair{"a", "1"}, {"b", "2"}, {"c", "2"}, {"d", "1"}})
+        tree.Add({name, level});
+    const Opened window{
+        Dialog(List(Feq(1), At(10, 10, 150, 100), From(Variable{static_cast<QueueBlock*>(tree)}), Format("80L(2)T")))};
+    const HWND list = HwndOf(window, 1);
+    const int height = RowHeightOf(list);
+    const int indent = height * 5 / 4;
+    struct Case {
+        int row;
+        int level;
+    };
+    for (const auto [row, level] : {Case{1, 1}, Case{2, 2}, Case{4, 1}}) {
+        Play({[&] { SetFocus(list); }, [row] { Mor$SELECT(1, row, 0); }});
+        EXPECT_EQ(PixelAt(list, 140, (row - 1) * height + height / 2), GetSysColor(COLOR_HIGHLIGHT)) << row;
+        const HDC dc = GetDC(list);
+        int lit = 0, lines = 0;
+        for (int y = (row - 1) * height; y < row * height; ++y) {
+            for (int x = 0; x < level * indent - 1; ++x) {
+                const COLORREF pixel = GetPixel(dc, x, y);
+                lit += pixel == GetSysColor(COLOR_HIGHLIGHT);
+                lines += pixel == 0x808080;
+            }
+        }
+        ReleaseDC(list, dc);
+        EXPECT_EQ(lit, 0) << row;
+        EXPECT_GT(lines, 0) << row;
+    }
+}
+
 TEST(ListPainting, TheFocusMarkEndsWhereTheBarEnds)
 {
     Table table;

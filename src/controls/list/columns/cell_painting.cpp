@@ -160,10 +160,11 @@ void ColumnFormat::PaintCell(const CellPainting& paint, const GroupFormat& group
     } else {
         int x = textArea.left;
         if (Has(FormatFlag::Tree)) {
-            // Without an outline yet the column shows the sample one.
+            // Without an outline yet the column shows the sample one. The highlight begins at the text, as the focus
+            // mark does, so the outline of a selected row stands on the row's own background.
             RECT glyphs{x, textArea.top, textArea.right, textArea.bottom};
             TreeRows::DrawRow(dc, tree.get(), paint.row, GlyphCell(), textArea.bottom - textArea.top, glyphs, flags,
-                              info.backColour);
+                              paint.selected ? info.plainBackColour : info.backColour);
             x = glyphs.left;
         }
         if (Has(FormatFlag::Icon)) {
