@@ -221,6 +221,12 @@ void BarFrame::OnDropBar(WINMSG& msg)
     msg.Answer(0);
 }
 
+void BarFrame::OnLeaveFrame(WINMSG& msg)
+{
+    ServeLeaveFrame(msg.lParam);
+    msg.Answer(0);
+}
+
 BarFrame* GetParentFrame(const DockWindow* window)
 {
     if (!window || !window->hwnd)

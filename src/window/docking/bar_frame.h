@@ -60,6 +60,7 @@ protected:
     void OnIdleLayout(WINMSG& msg) override;
     void OnEnableDocking(WINMSG& msg) override;
     void OnDropBar(WINMSG& msg) override;
+    void OnLeaveFrame(WINMSG& msg) override;
 };
 
 // The object of the nearest ancestor window that is a frame.

@@ -1,11 +1,13 @@
 #include "window/docking/control_bar.h"
 
+#include "foundation/process/close_down.h"
 #include "window/docking/bar_frame.h"
 #include "window/docking/dock_bar.h"
 #include "window/docking/drag_tracker.h"
 #include "window/support/rectangles.h"
 
 #include <algorithm>
+#include <atomic>
 #include <span>
 
 namespace {
@@ -32,7 +34,57 @@ void DrawLine(DeviceContext& dc, int x, int y, int cx, int cy, COLORREF colour)
     dc.FillSolidRect(&line, colour);
 }
 
+// A bar of another thread asks the frame's thread to take it out of the frame's lists. Whichever side lets go of the
+// request last frees it: the bar's thread once the frame's has served it, or the frame's if the bar gave up first.
+struct LeaveRequest {
+    enum State { Waiting, Serving, Served, Abandoned };
+    ControlBar* bar;
+    std::atomic<int> state = Waiting;
+};
+
+// How long a bar waits for a frame's thread that takes no sent messages before leaving the object to it.
+constexpr DWORD leaveLimit = 5000;
+constexpr DWORD betweenLooks = 10;
+
+// Answers whether the frame's thread has taken the bar out; a thread that cannot be reached has not.
+bool LeaveOnThreadOf(HWND site, ControlBar& bar)
+{
+    auto* request = new LeaveRequest{&bar};
+    // Sent rather than posted: a frame thread that waits for this one still takes sent messages.
+    if (!SendNotifyMessageA(site, LeaveFrameMsg, 0, reinterpret_cast<LPARAM>(request))) {
+        delete request;
+        return false;
+    }
+    const DWORD start = GetTickCount();
+    for (;;) {
+        // While it lays out, the frame's thread sends messages to this thread's windows, so they are taken here.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, betweenLooks, QS_SENDMESSAGE);
+        MSG ignored;
+        PeekMessageA(&ignored, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        if (request->state == LeaveRequest::Served)
+            break;
+        const bool giveUp = !IsWindow(site) || IsClosing() || GetTickCount() - start >= leaveLimit;
+        int waiting = LeaveRequest::Waiting;
+        if (giveUp && request->state.compare_exchange_strong(waiting, LeaveRequest::Abandoned))
+            return false; // the frame's thread frees the request if it ever gets to it
+    }
+    delete request;
+    return true;
+}
+
 } // namespace
+
+void ServeLeaveFrame(LPARAM lParam)
+{
+    auto* request = reinterpret_cast<LeaveRequest*>(lParam);
+    int waiting = LeaveRequest::Waiting;
+    if (!request->state.compare_exchange_strong(waiting, LeaveRequest::Serving)) {
+        delete request;
+        return;
+    }
+    request->bar->LeaveFrameHere();
+    request->state = LeaveRequest::Served;
+}
 
 RECT RectInParent(HWND window)
 {
@@ -58,8 +110,7 @@ void RepositionWindow(HDWP* batch, HWND window, const RECT& rect)
 
 ControlBar::~ControlBar()
 {
-    if (dockSite)
-        dockSite->RemoveControlBar(*this);
+    LeaveFrame();
     // The object is going already; PostNcDestroy must not delete it again.
     autoDelete = 0;
     DestroyWindow();
@@ -68,7 +119,7 @@ ControlBar::~ControlBar()
 
 void ControlBar::PostNcDestroy()
 {
-    if (autoDelete)
+    if (autoDelete && !leftInFrame)
         delete this;
 }
 
@@ -230,6 +281,14 @@ void ControlBar::OnCreate(WINMSG& msg)
 }
 
 void ControlBar::LeaveFrame()
+{
+    const HWND site = dockSite ? dockSite->hwnd : nullptr;
+    if (!site || GetWindowThreadProcessId(site, nullptr) == GetCurrentThreadId())
+        return LeaveFrameHere();
+    leftInFrame = !LeaveOnThreadOf(site, *this);
+}
+
+void ControlBar::LeaveFrameHere()
 {
     if (dockSite)
         dockSite->RemoveControlBar(*this);

@@ -79,6 +79,8 @@ public:
     BarFrame* dockSite = nullptr;
     DockBar* dockBar = nullptr;
     DragTracker* tracker = nullptr;
+    // The frame's thread never took the bar out of its lists, which still lead to the object: it must not be freed.
+    bool leftInFrame = false;
 
 protected:
     void OnCreate(WINMSG& msg) override;
@@ -86,9 +88,16 @@ protected:
     void OnLButtonDown(WINMSG& msg, POINT point) override;
     void OnBarLayout(WINMSG& msg) override;
 
-    // Out of the frame's bar list and out of the dock bar.
+    // Out of the frame's bar list and out of the dock bar, on the thread of the frame, which lays them out.
     void LeaveFrame();
+
+private:
+    friend void ServeLeaveFrame(LPARAM request);
+    void LeaveFrameHere();
 };
+
+// Runs a bar's LeaveFrameMsg on the thread of its frame.
+void ServeLeaveFrame(LPARAM request);
 
 // Moves a window in the batch, or at once without one; a window already in place is left alone.
 void RepositionWindow(HDWP* batch, HWND window, const RECT& rect);

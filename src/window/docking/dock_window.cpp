@@ -256,6 +256,7 @@ void DockWindow::Dispatch(WINMSG& msg)
     case RecalcFrameMsg: return OnRecalcFrame(msg);
     case EnableDockingMsg: return OnEnableDocking(msg);
     case DropBarMsg: return OnDropBar(msg);
+    case LeaveFrameMsg: return OnLeaveFrame(msg);
     }
 }
 

@@ -14,6 +14,7 @@ constexpr UINT IdleLayoutMsg = 0x363;    // the thread is idle: run a layout tha
 constexpr UINT RecalcFrameMsg = 0x368;   // lay the frame out again
 constexpr UINT EnableDockingMsg = 0x36B; // lParam: the sides that get dock bars
 constexpr UINT DropBarMsg = 0x36C;       // lParam: the DragTracker whose drag has ended with the button let go
+constexpr UINT LeaveFrameMsg = 0x36D;    // lParam: the request of a bar of another thread to leave the frame
 
 // The window classes of the framework.
 inline constexpr const char* MiniFrameClass = "MiniToolbar";
@@ -97,6 +98,7 @@ protected:
     virtual void OnEnableDocking(WINMSG&) {}
     virtual void OnRecalcFrame(WINMSG&) {}
     virtual void OnDropBar(WINMSG&) {}
+    virtual void OnLeaveFrame(WINMSG&) {}
 
 private:
     void Dispatch(WINMSG& msg);

@@ -85,7 +85,7 @@ DockedWindowBar::~DockedWindowBar()
 void DockedWindowBar::PostNcDestroy()
 {
     // Until the window layer has let go of the bar, it still reads it.
-    if (autoDelete && released)
+    if (autoDelete && released && !leftInFrame)
         delete this;
 }
 
