@@ -564,4 +564,37 @@ TEST(DockingLifetime, ClosingTheFrameUnderAToolboxOfItsOwnThreadLeavesNothingBeh
     EXPECT_EQ(CountResources(), start);
 }
 
+// The frame's thread lays the dock bars out again and again while a docked TOOLBOX closes on its own thread.
+TEST(DockingLifetime, ADockedToolboxClosingWhileTheFrameLaysOutLeavesItsRowAndNothingElse)
+{
+    const Opened frame{Application("Frame", At(0, 0, 300, 200)), Mor$paopen};
+    const HWND frameHwnd = static_cast<screen*>(frame.get())->hwnd;
+    Play({});
+    const Resources frameOnly = CountResources();
+    const HWND mdiClient = MdiClientOf(frameHwnd);
+    const int fullWidth = Width(ScreenRect(mdiClient));
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(4))};
+        ASSERT_TRUE(PumpUntil([&] { return tool.Opened() && HolderId(tool) == rightBar; }));
+        RECT frameRect = ScreenRect(frameHwnd);
+        tool.Finish();
+        // Each resize lays the dock bars out on this thread, without a message loop between.
+        const DWORD start = GetTickCount();
+        for (int step = 0; !tool.Ended() && GetTickCount() - start < 20000; ++step) {
+            SetWindowPos(frameHwnd, nullptr, 0, 0, Width(frameRect) + (step % 2) * 16, Height(frameRect),
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            for (MSG message; step % 8 == 7 && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);)
+                DispatchMessageA(&message);
+        }
+        ASSERT_TRUE(tool.Ended());
+        SetWindowPos(frameHwnd, nullptr, 0, 0, Width(frameRect), Height(frameRect),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // The four dock bars stay as long as the frame. The right edge has no bar left in it, so the MDI client takes the whole width back.
+        EXPECT_TRUE(PumpUntil([&] { return Width(ScreenRect(mdiClient)) == fullWidth; }));
+        EXPECT_EQ(Width(ScreenRect(DockBarOf(frameHwnd, rightBar))), 0);
+        EXPECT_EQ(CountResources(), (Resources{frameOnly.windows + 4, frameOnly.gdiObjects}));
+    }
+}
+
 } // namespace
