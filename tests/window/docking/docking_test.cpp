@@ -590,7 +590,8 @@ TEST(DockingLifetime, ADockedToolboxClosingWhileTheFrameLaysOutLeavesItsRowAndNo
         ASSERT_TRUE(tool.Ended());
         SetWindowPos(frameHwnd, nullptr, 0, 0, Width(frameRect), Height(frameRect),
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        // The four dock bars stay as long as the frame. The right edge has no bar left in it, so the MDI client takes the whole width back.
+        // The four dock bars stay as long as the frame. The right edge has no bar left in it, so the MDI client takes
+        // the whole width back.
         EXPECT_TRUE(PumpUntil([&] { return Width(ScreenRect(mdiClient)) == fullWidth; }));
         EXPECT_EQ(Width(ScreenRect(DockBarOf(frameHwnd, rightBar))), 0);
         EXPECT_EQ(CountResources(), (Resources{frameOnly.windows + 4, frameOnly.gdiObjects}));
