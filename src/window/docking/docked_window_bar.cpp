@@ -93,7 +93,11 @@ void DockedWindowBar::Release()
 {
     released = true;
     ownerWindow = nullptr;
-    if (!hwnd)
+    if (hwnd)
+        return;
+    // Without a window, nothing else would take the bar out of the frame's lists before it goes.
+    LeaveFrame();
+    if (!leftInFrame)
         delete this;
 }
 
