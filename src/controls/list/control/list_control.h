@@ -356,6 +356,7 @@ private:
     COLORREF HeaderTextColour(COLORREF background, bool onScreen) const;
     HTHEME HeaderTheme() const;
     void PaintHeaderCell(HDC dc, HTHEME theme, const GroupFormat& group, const RECT& cell, bool onScreen) const;
+    void PaintCaptionSeparator(HDC dc, HTHEME theme, const RECT& strip) const;
     RECT FocusCellRect(int row, int column) const;
     // A column's text area within a row's rectangle; empty when the column is not shown.
     RECT CellRectInRow(const RECT& row, int rowIndex, int column) const;

@@ -221,6 +221,28 @@ void ListControl::PaintHeaderCell(HDC dc, HTHEME theme, const GroupFormat& group
     }
 }
 
+// The line under a group's caption, where its columns' captions begin. With visual styles it is the bottom edge of a
+// header item over the caption, kept clear of the group's dividers, and under it the top edge of a hot item, so that
+// the line looks etched into the header as the dividers do.
+void ListControl::PaintCaptionSeparator(HDC dc, HTHEME theme, const RECT& strip) const
+{
+    if (!theme) {
+        Fill(dc, strip, GetSysColor(COLOR_WINDOWFRAME));
+        return;
+    }
+    const int left = strip.left + 2;
+    const int right = strip.right - 4;
+    if (right <= left)
+        return;
+    // The items reach 2 pixels past the line's right end, so that their dividers fall outside it.
+    const RECT line{left, strip.top, right, strip.bottom};
+    const RECT above{left, strip.top - HeaderHeight(), right + 2, strip.bottom};
+    ThemeDrawBackground(theme, dc, HP_HEADERITEM, HIS_NORMAL, &above, &line);
+    const RECT next{left, strip.bottom, right, strip.bottom + 1};
+    const RECT below{left, strip.bottom, right + 2, strip.bottom + HeaderHeight()};
+    ThemeDrawBackground(theme, dc, HP_HEADERITEM, HIS_HOT, &below, &next);
+}
+
 void ListControl::PaintHeader(HDC dc, const RECT& client, bool onScreen) const
 {
     const int saved = SaveDC(dc);
@@ -248,16 +270,30 @@ void ListControl::PaintHeader(HDC dc, const RECT& client, bool onScreen) const
         const RECT cell{left, band.top, left + paint.groupRight, band.bottom};
         if (onScreen)
             PaintHeaderCell(dc, theme, *group, cell, onScreen);
+        // The columns' captions begin under the group's own, and the first of them to have a caption draws the line
+        // between the two.
+        RECT separator{};
         if (group->headerSpan > 0) {
             RECT caption{left, band.top, left + paint.groupRight, band.top + group->headerSpan * lineHeight_};
             SetTextColor(dc, group->headerTextColour != -1 ? CellColour(group->headerTextColour) : text);
             group->PaintHeaderText(dc, caption, band, lineHeight_,
                                    TextOption::Transparent | (paint.mirrored ? unsigned{TextOption::Mirrored} : 0u));
+            const RECT strip{cell.left, caption.bottom - FormatBorder(), cell.right, caption.bottom};
+            if (!IntersectRect(&separator, &strip, &cell))
+                separator = {};
         }
+        const auto separateFrom = [&](const ColumnFormat& column) {
+            if (const char* own = column.HeaderText(); !IsRectEmpty(&separator) && own && *own) {
+                PaintCaptionSeparator(dc, theme, separator);
+                separator = {};
+            }
+        };
         for (unsigned c = group->firstColumn; c < group->endColumn; ++c) {
             const ColumnFormat& column = *model_.columns[c];
-            if (!group->IsColumnVisible(column))
+            if (!group->IsColumnVisible(column)) {
+                separateFrom(column);
                 continue;
+            }
             const bool sorted = showsSortColumn_ && static_cast<int>(c) == sortColumn;
             CellInfo info;
             info.textColour = column.headerTextColour != -1 ? CellColour(column.headerTextColour) : text;
@@ -269,6 +305,7 @@ void ListControl::PaintHeader(HDC dc, const RECT& client, bool onScreen) const
             if (theme && info.backColour == CLR_INVALID)
                 info.backColour = CLR_INVALID;
             column.PaintCell(paint, *group, info);
+            separateFrom(column);
             if (!theme && onScreen && group->ColumnCount() > 1) {
                 RECT edge = column.CellRect(*group, paint.origin, true, paint.groupRight);
                 DrawEdge(dc, &edge, BDR_RAISEDINNER, BF_RECT);
