@@ -1,6 +1,6 @@
 // The classic look: system colours, frame controls and embossed lines.
 #include "window/menus/menu_item_data.h"
-#include "window/menus/menu_map.h"
+#include "window/menus/menu_handle.h"
 #include "window/menus/menu_style.h"
 
 #include "images/backgrounds/buffered_drawing.h"
@@ -27,7 +27,7 @@ public:
         }
     }
 
-    bool DrawItem(const DRAWITEMSTRUCT& request, MenuMap& menu, MenuItemData* item, char kind) override;
+    bool DrawItem(const DRAWITEMSTRUCT& request, MenuHandle& menu, MenuItemData* item, char kind) override;
 
 private:
     void ReadFlatSetting() override
@@ -124,7 +124,7 @@ void ClassicMenuPainter::LayoutSelection(MenuPaintRecord& record)
     }
 }
 
-bool ClassicMenuPainter::DrawItem(const DRAWITEMSTRUCT& request, MenuMap& menu, MenuItemData* item, char kind)
+bool ClassicMenuPainter::DrawItem(const DRAWITEMSTRUCT& request, MenuHandle& menu, MenuItemData* item, char kind)
 {
     if (item && item->Has(ItemFlag::Hidden))
         return true;

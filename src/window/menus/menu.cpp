@@ -31,7 +31,7 @@ bool MenuItemOrder(const field& item, const field& other)
 
 // ---- MenuContainer ----
 
-MenuContainer::MenuContainer(property& object, bool bar) : MenuMap{nullptr, bar}, object_{object} {}
+MenuContainer::MenuContainer(property& object, bool bar) : MenuHandle{nullptr, bar}, object_{object} {}
 
 MenuItem* MenuContainer::ItemAt(std::size_t index) const
 {
@@ -180,13 +180,13 @@ bool Menu::OnInitMenuPopup(HMENU popup)
     if (!menu || !menu->NeedsRebuild())
         return false;
     menu->Prepare(false);
-    menu->MenuMap::SetDirty(false);
+    menu->MenuHandle::SetDirty(false);
     return true;
 }
 
 Menu* Menu::FromHandle(HMENU menu)
 {
-    MenuMap* map = MenuRegistry::Find(menu);
+    MenuHandle* map = MenuRegistry::Find(menu);
     if (!map || map->isBar)
         return nullptr;
     auto* container = dynamic_cast<MenuContainer*>(map);
@@ -312,9 +312,9 @@ void Menu::Rebuild(menubar& owner, int at)
             RemoveMenu(old, 0, MF_BYPOSITION);
         DestroyMenu(old);
     }
-    MenuMap::SetDirty(true);
+    MenuHandle::SetDirty(true);
     if (MenuContainer* parent = Container())
-        parent->MenuMap::SetDirty(true);
+        parent->MenuHandle::SetDirty(true);
 }
 
 void Menu::SplitColumns()

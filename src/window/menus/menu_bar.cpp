@@ -94,7 +94,7 @@ void menubar::Unfreeze(screen* shower, bool rebuild)
 
 bool menubar::NeedsRebuild() const
 {
-    return const_cast<menubar*>(this)->MenuMap::NeedsRebuild();
+    return const_cast<menubar*>(this)->MenuHandle::NeedsRebuild();
 }
 
 bool menubar::BeginPass()
@@ -172,7 +172,7 @@ void menubar::SetWindowMenu(Menu* menu)
                      reinterpret_cast<LPARAM>(windowList_));
     if (removed && at >= 0)
         removed->Rebuild(*this, at);
-    MenuMap::SetDirty(true);
+    MenuHandle::SetDirty(true);
 }
 
 bool menubar::GetProperty(int prop) const

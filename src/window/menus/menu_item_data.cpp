@@ -1,7 +1,7 @@
 #include "window/menus/menu_item_data.h"
 
 #include "window/activation/window_state.h"
-#include "window/menus/menu_map.h"
+#include "window/menus/menu_handle.h"
 #include "window/menus/menu_owner.h"
 
 #include "foundation/os/os_version.h"
@@ -68,7 +68,7 @@ MenuItemData* MenuItemLookup(ULONG_PTR value)
     return table.items.contains(item) ? item : nullptr;
 }
 
-MenuItemData::MenuItemData(MenuMap* menu) : menu{menu}
+MenuItemData::MenuItemData(MenuHandle* menu) : menu{menu}
 {
     Register(this);
 }
@@ -265,11 +265,6 @@ void MenuItemData::StoreMeasured(int measuredWidth, int measuredHeight)
 bool MenuItemData::InBar() const
 {
     return menu && menu->isBar;
-}
-
-HMENU MenuItemData::MenuHandle() const
-{
-    return menu ? menu->handle : nullptr;
 }
 
 void MenuItemData::RefreshInfo()

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-class MenuMap;
+class MenuHandle;
 class reportscreen;
 struct Dmenuitem;
 
@@ -38,7 +38,7 @@ inline constexpr ULONG_PTR NoItemData = 1;
 
 class MenuItemData {
 public:
-    explicit MenuItemData(MenuMap* menu);
+    explicit MenuItemData(MenuHandle* menu);
     MenuItemData(const MenuItemData& source);
     MenuItemData& operator=(const MenuItemData&) = delete;
     ~MenuItemData();
@@ -85,11 +85,10 @@ public:
     bool HasPicture() const { return icon || ItemBitmap(); }
     bool InBar() const;
     ColourValue Colour(ItemColour which) const { return colours[static_cast<int>(which)]; }
-    HMENU MenuHandle() const;
 
     ColourValue colours[3]{NoColour, NoColour, NoColour};
     MenuItemData* next = nullptr; // in one of the two lists of its menu
-    MenuMap* menu;
+    MenuHandle* menu;
     Owned<HICON> icon;
     std::string iconName;
     HBITMAP bitmap = nullptr; // 1 stands for the system button of a menu bar

@@ -4,7 +4,7 @@
 
 #include "window/attachments/menu_support.h"
 #include "window/menus/menu_item_data.h"
-#include "window/menus/menu_map.h"
+#include "window/menus/menu_handle.h"
 
 #include <morvane/alert_keys.h>
 #include <morvane/child_list.h>
@@ -18,7 +18,7 @@ class menubar;
 class MenuItem;
 
 // What a menu bar and a menu share: the items in order, and the Windows menu that shows them.
-class MenuContainer : public ChildList, public MenuMap {
+class MenuContainer : public ChildList, public MenuHandle {
 public:
     MenuContainer(property& object, bool bar);
 
@@ -161,10 +161,10 @@ public:
     void Unfreeze(screen* window, bool rebuild) override;
     bool IsFrozen() const override { return freezeCount_ != 0; }
     bool NeedsRebuild() const override;
-    void SetDirty(bool dirty) override { MenuMap::SetDirty(dirty); }
+    void SetDirty(bool dirty) override { MenuHandle::SetDirty(dirty); }
     void Rebuild() override { Prepare(false); }
     HMENU WindowListMenu() override { return windowList_; }
-    void WindowListChanged() override { MenuMap::SetDirty(true); }
+    void WindowListChanged() override { MenuHandle::SetDirty(true); }
 
     bool GetProperty(int prop) const override;
     void copyfeq(screen* other, bool add) override;
@@ -200,9 +200,9 @@ private:
 
 // The item data of owner-drawn entries is resolved through these for WM_MEASUREITEM and WM_DRAWITEM. The default menu
 // serves entries that carry no item data. They answer whether the message was handled.
-bool MenuMeasureItemRelay(WINMSG& message, MenuMap* defaultMenu);
+bool MenuMeasureItemRelay(WINMSG& message, MenuHandle* defaultMenu);
 // The size that Windows is told for an entry of the menu; null data for an entry without any.
-SIZE MenuMeasureEntry(MenuMap& menu, MenuItemData* data);
-bool MenuDrawItemRelay(WINMSG& message, MenuMap* defaultMenu);
+SIZE MenuMeasureEntry(MenuHandle& menu, MenuItemData* data);
+bool MenuDrawItemRelay(WINMSG& message, MenuHandle* defaultMenu);
 // WM_MENUCHAR for the library's menus that are no menu bar or MENU.
 void OwnerDrawnMenuChar(WINMSG& message);

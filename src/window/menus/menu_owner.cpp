@@ -2,7 +2,7 @@
 
 #include "window/attachments/window_services.h"
 #include "window/menus/menu_item_data.h"
-#include "window/menus/menu_map.h"
+#include "window/menus/menu_handle.h"
 #include "window/menus/menu_style.h"
 #include "window/screens/menu_refresh.h"
 #include "window/system/system_fonts.h"
@@ -373,12 +373,12 @@ void MenuOwner::SetBarWindow(HWND window)
     style_->SetBarWindow(window);
 }
 
-void MenuOwner::MeasureItem(SIZE* size, MenuMap* menu, MenuItemData* item)
+void MenuOwner::MeasureItem(SIZE* size, MenuHandle* menu, MenuItemData* item)
 {
     *size = style_->MeasureItem(*menu, item);
 }
 
-void MenuOwner::DrawItem(const DRAWITEMSTRUCT* request, MenuMap* menu, MenuItemData* item, char kind)
+void MenuOwner::DrawItem(const DRAWITEMSTRUCT* request, MenuHandle* menu, MenuItemData* item, char kind)
 {
     drawn = style_->DrawItem(*request, *menu, item, kind);
 }

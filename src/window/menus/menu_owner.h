@@ -16,7 +16,7 @@ class BackgroundBrush;
 class FontInstance;
 class MenuItemData;
 class MenuLayout;
-class MenuMap;
+class MenuHandle;
 class MenuStylePainter;
 
 class MenuOwner final {
@@ -54,8 +54,8 @@ public:
     // Rebuilds the style object after a change.
     virtual void MOR_CDECL Refresh();
     virtual void MOR_CDECL SetBarWindow(HWND window);
-    virtual void MOR_CDECL MeasureItem(SIZE* size, MenuMap* menu, MenuItemData* item);
-    virtual void MOR_CDECL DrawItem(const DRAWITEMSTRUCT* request, MenuMap* menu, MenuItemData* item, char kind);
+    virtual void MOR_CDECL MeasureItem(SIZE* size, MenuHandle* menu, MenuItemData* item);
+    virtual void MOR_CDECL DrawItem(const DRAWITEMSTRUCT* request, MenuHandle* menu, MenuItemData* item, char kind);
     virtual std::int32_t MOR_CDECL ItemHeight(MenuItemData* item);
     virtual MenuLayout* MOR_CDECL NewLayout();
     virtual void MOR_CDECL DestroyBody();

@@ -1,6 +1,6 @@
 // Where an entry's parts go, and the painters that both styles share.
 #include "window/menus/menu_item_data.h"
-#include "window/menus/menu_map.h"
+#include "window/menus/menu_handle.h"
 #include "window/menus/menu_style.h"
 
 #include "window/screens/window_module.h"

@@ -16,7 +16,7 @@
 namespace {
 
 // The entry's item data and menu; false for item data that the library did not make.
-bool ResolveEntry(ULONG_PTR value, UINT id, MenuMap* defaultMenu, MenuItemData*& data, MenuMap*& menu)
+bool ResolveEntry(ULONG_PTR value, UINT id, MenuHandle* defaultMenu, MenuItemData*& data, MenuHandle*& menu)
 {
     if (value == 0 && id == 0)
         value = NoItemData;
@@ -32,7 +32,7 @@ bool ResolveEntry(ULONG_PTR value, UINT id, MenuMap* defaultMenu, MenuItemData*&
     return menu != nullptr;
 }
 
-MenuMap* ShownBar(screen& window)
+MenuHandle* ShownBar(screen& window)
 {
     return static_cast<menubar*>(window.MenuBarToShow());
 }
@@ -195,7 +195,7 @@ void MenuServices::HandleMenuMessage(screen& window, WINMSG& message)
 {
     switch (message.msg) {
     case WM_NCCALCSIZE:
-        if (MenuMap* bar = ShownBar(window))
+        if (MenuHandle* bar = ShownBar(window))
             bar->RebuildIfNeeded();
         return;
     case WM_MENUCHAR: {
@@ -229,7 +229,7 @@ MenuServices services;
 
 } // namespace
 
-SIZE MenuMeasureEntry(MenuMap& menu, MenuItemData* data)
+SIZE MenuMeasureEntry(MenuHandle& menu, MenuItemData* data)
 {
     menu.RebuildIfNeeded();
     SIZE size{};
@@ -243,11 +243,11 @@ SIZE MenuMeasureEntry(MenuMap& menu, MenuItemData* data)
     return size;
 }
 
-bool MenuMeasureItemRelay(WINMSG& message, MenuMap* defaultMenu)
+bool MenuMeasureItemRelay(WINMSG& message, MenuHandle* defaultMenu)
 {
     auto* request = reinterpret_cast<MEASUREITEMSTRUCT*>(message.lParam);
     MenuItemData* data = nullptr;
-    MenuMap* menu = nullptr;
+    MenuHandle* menu = nullptr;
     if (!ResolveEntry(request->itemData, request->itemID, defaultMenu, data, menu))
         return false;
     const SIZE size = MenuMeasureEntry(*menu, data);
@@ -257,11 +257,11 @@ bool MenuMeasureItemRelay(WINMSG& message, MenuMap* defaultMenu)
     return true;
 }
 
-bool MenuDrawItemRelay(WINMSG& message, MenuMap* defaultMenu)
+bool MenuDrawItemRelay(WINMSG& message, MenuHandle* defaultMenu)
 {
     const auto* request = reinterpret_cast<const DRAWITEMSTRUCT*>(message.lParam);
     MenuItemData* data = nullptr;
-    MenuMap* menu = nullptr;
+    MenuHandle* menu = nullptr;
     if (!ResolveEntry(request->itemData, request->itemID, defaultMenu, data, menu))
         return false;
     menu->RebuildIfNeeded();

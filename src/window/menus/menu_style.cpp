@@ -2,7 +2,7 @@
 #include "window/menus/menu_style.h"
 
 #include "window/menus/menu_item_data.h"
-#include "window/menus/menu_map.h"
+#include "window/menus/menu_handle.h"
 #include "window/menus/menu_owner.h"
 #include "window/system/system_fonts.h"
 
@@ -289,7 +289,7 @@ int MenuStylePainter::SeparatorHeight(MenuItemData& item)
     return item.height;
 }
 
-SIZE MenuStylePainter::MeasureItem(MenuMap& menu, MenuItemData* item)
+SIZE MenuStylePainter::MeasureItem(MenuHandle& menu, MenuItemData* item)
 {
     if (!item)
         return BarDefaultSize();

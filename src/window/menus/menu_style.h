@@ -15,7 +15,7 @@ class FontHolder;
 class FontInstance;
 class MenuItemData;
 class MenuLayout;
-class MenuMap;
+class MenuHandle;
 
 // The indices of the metrics, as programs address them through the style object.
 namespace MenuMetric {
@@ -102,10 +102,10 @@ public:
     void SetBarWindow(HWND window);
 
     // The size reported to Windows for the entry, which may have no item data.
-    SIZE MeasureItem(MenuMap& menu, MenuItemData* item);
+    SIZE MeasureItem(MenuHandle& menu, MenuItemData* item);
     int ItemHeight(MenuItemData* item);
     // Answers whether the entry was dealt with.
-    virtual bool DrawItem(const DRAWITEMSTRUCT& request, MenuMap& menu, MenuItemData* item, char kind) = 0;
+    virtual bool DrawItem(const DRAWITEMSTRUCT& request, MenuHandle& menu, MenuItemData* item, char kind) = 0;
 
     bool SetLineStyle(std::uint8_t style);
     void SetUseColours(bool custom) { current_ = custom ? &custom_ : &defaults_; }

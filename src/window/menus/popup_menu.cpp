@@ -65,7 +65,7 @@ LRESULT CALLBACK PopupWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     switch (message) {
     case WM_INITMENUPOPUP: {
         const auto menu = reinterpret_cast<HMENU>(wParam);
-        MenuMap* node = MenuRegistry::Find(menu);
+        MenuHandle* node = MenuRegistry::Find(menu);
         if (!node)
             TraceUnmapped(*popup, menu);
         else if (node->NeedsRebuild()) {

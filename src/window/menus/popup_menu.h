@@ -1,7 +1,7 @@
 // POPUP: a menu described by a text, shown at a point until the user picks an entry or dismisses it.
 #pragma once
 
-#include "window/menus/menu_map.h"
+#include "window/menus/menu_handle.h"
 
 #include <memory>
 #include <string>
@@ -11,9 +11,9 @@
 class PopupMenu;
 
 // A menu or sub-menu of a menu that the library builds or maps. Its children are its sub-menus.
-class SubMenuNode : public MenuMap {
+class SubMenuNode : public MenuHandle {
 public:
-    explicit SubMenuNode(MenuOwner* owner) : MenuMap{owner, false} {}
+    explicit SubMenuNode(MenuOwner* owner) : MenuHandle{owner, false} {}
 
     // Depth first: the node, its children's subtrees, then its next sibling's.
     template <class Visit>

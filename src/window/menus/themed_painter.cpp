@@ -1,6 +1,6 @@
 // The look of the visual style's MENU parts. Colours that the program has set win over the theme's.
 #include "window/menus/menu_item_data.h"
-#include "window/menus/menu_map.h"
+#include "window/menus/menu_handle.h"
 #include "window/menus/menu_owner.h"
 #include "window/menus/menu_style.h"
 #include "window/system/system_fonts.h"
@@ -25,7 +25,7 @@ public:
         }
     }
 
-    bool DrawItem(const DRAWITEMSTRUCT& request, MenuMap& menu, MenuItemData* item, char kind) override;
+    bool DrawItem(const DRAWITEMSTRUCT& request, MenuHandle& menu, MenuItemData* item, char kind) override;
 
 private:
     void ReadFlatSetting() override { defaults_.flat = true; }
@@ -226,7 +226,7 @@ void ThemedMenuPainter::LayoutSelection(MenuPaintRecord& record)
     record.selection.right -= M(MenuMetric::PopupItemRightMargin);
 }
 
-bool ThemedMenuPainter::DrawItem(const DRAWITEMSTRUCT& request, MenuMap& menu, MenuItemData* item, char kind)
+bool ThemedMenuPainter::DrawItem(const DRAWITEMSTRUCT& request, MenuHandle& menu, MenuItemData* item, char kind)
 {
     if ((item && item->Has(ItemFlag::Hidden)) || !MenuThemeHandle())
         return true;

@@ -1,7 +1,7 @@
 // The parts of the menus that need no window of the language: layout marks, measuring rules, item data and the
 // style object's settings.
 #include "window/menus/menu_item_data.h"
-#include "window/menus/menu_map.h"
+#include "window/menus/menu_handle.h"
 #include "window/menus/menu_owner.h"
 #include "window/menus/menu_style.h"
 
@@ -20,7 +20,7 @@ struct BarEntry {
 // The painter's mark of each entry of a bar.
 std::string MarksOf(const std::vector<BarEntry>& entries)
 {
-    MenuMap bar{nullptr, true};
+    MenuHandle bar{nullptr, true};
     bar.CreateHandle();
     UINT id = 100;
     for (const BarEntry& entry : entries)
@@ -86,7 +86,7 @@ TEST(MenuLayout, TrailingMdiButtonsDoNotCount)
 
 TEST(MenuItemData, AnEmptyTextIsASeparatorOnlyInADropDownMenu)
 {
-    MenuMap popup{nullptr, false}, bar{nullptr, true};
+    MenuHandle popup{nullptr, false}, bar{nullptr, true};
     MenuItemData inPopup{&popup}, inBar{&bar}, alone{nullptr};
     inPopup.SetText("");
     inBar.SetText("");
@@ -208,7 +208,7 @@ TEST(MeasuringMenuItems, ClassicSizesFollowTheMetrics)
 {
     MenuOwner& owner = *MenuOwnerInstance();
     owner.Refresh();
-    MenuMap popup{nullptr, false}, bar{nullptr, true};
+    MenuHandle popup{nullptr, false}, bar{nullptr, true};
     popup.CreateHandle();
     bar.CreateHandle();
 
@@ -251,7 +251,7 @@ TEST(MeasuringMenuItems, ClassicSizesFollowTheMetrics)
 TEST(MeasuringMenuItems, AlignedAcceleratorsTakeTheWidestOfTheMenu)
 {
     MenuOwner& owner = *MenuOwnerInstance();
-    MenuMap popup{nullptr, false};
+    MenuHandle popup{nullptr, false};
     popup.CreateHandle();
     MenuItemData* narrow = popup.AddNew();
     MenuItemData* wide = popup.AddNew();

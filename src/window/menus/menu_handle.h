@@ -39,26 +39,26 @@ public:
     std::uint8_t flags = 0; // 1: some entry is checked
 };
 
-class MenuMap;
+class MenuHandle;
 
 // The process-wide table that leads from an HMENU back to the menu that owns it.
 class MenuRegistry {
 public:
-    static void Add(MenuMap& menu);
+    static void Add(MenuHandle& menu);
     // Forgets the HMENU while it still belongs to that menu.
-    static void Remove(HMENU handle, const MenuMap& menu);
+    static void Remove(HMENU handle, const MenuHandle& menu);
     // Null for an HMENU that is not registered.
-    static MenuMap* Find(HMENU handle);
+    static MenuHandle* Find(HMENU handle);
     // Writes the table to the debugger.
     static void Dump();
 };
 
-class MenuMap {
+class MenuHandle {
 public:
-    MenuMap(MenuOwner* owner, bool bar);
-    MenuMap(const MenuMap&) = delete;
-    MenuMap& operator=(const MenuMap&) = delete;
-    virtual ~MenuMap();
+    MenuHandle(MenuOwner* owner, bool bar);
+    MenuHandle(const MenuHandle&) = delete;
+    MenuHandle& operator=(const MenuHandle&) = delete;
+    virtual ~MenuHandle();
 
     // Makes the Windows menu and registers it; a map made around an existing menu registers that.
     void CreateHandle();

@@ -1,4 +1,4 @@
-#include "window/menus/menu_map.h"
+#include "window/menus/menu_handle.h"
 
 #include "window/menus/menu_item_data.h"
 #include "window/menus/menu_owner.h"
@@ -15,7 +15,7 @@ namespace {
 
 struct MenuTable {
     std::mutex lock;
-    std::unordered_map<HMENU, MenuMap*> menus{79};
+    std::unordered_map<HMENU, MenuHandle*> menus{79};
 };
 
 MenuTable& Menus()
@@ -96,12 +96,12 @@ bool MenuLayout::Finish()
     return true;
 }
 
-MenuMap::MenuMap(MenuOwner* owner, bool bar) : isBar{bar}, owner_{owner ? owner : MenuOwnerInstance()}
+MenuHandle::MenuHandle(MenuOwner* owner, bool bar) : isBar{bar}, owner_{owner ? owner : MenuOwnerInstance()}
 {
     owner_->Link();
 }
 
-MenuMap::~MenuMap()
+MenuHandle::~MenuHandle()
 {
     ReleaseHandle();
     DeleteCreated();
@@ -110,14 +110,14 @@ MenuMap::~MenuMap()
     owner_->Unlink();
 }
 
-void MenuRegistry::Add(MenuMap& menu)
+void MenuRegistry::Add(MenuHandle& menu)
 {
     MenuTable& table = Menus();
     const std::scoped_lock held{table.lock};
     table.menus[menu.handle] = &menu;
 }
 
-void MenuRegistry::Remove(HMENU handle, const MenuMap& menu)
+void MenuRegistry::Remove(HMENU handle, const MenuHandle& menu)
 {
     MenuTable& table = Menus();
     const std::scoped_lock held{table.lock};
@@ -125,7 +125,7 @@ void MenuRegistry::Remove(HMENU handle, const MenuMap& menu)
         table.menus.erase(found);
 }
 
-MenuMap* MenuRegistry::Find(HMENU handle)
+MenuHandle* MenuRegistry::Find(HMENU handle)
 {
     if (!handle)
         return nullptr;
@@ -157,12 +157,12 @@ void MenuRegistry::Dump()
     }
 }
 
-void MenuMap::CreateHandle()
+void MenuHandle::CreateHandle()
 {
     Adopt(isBar ? CreateMenu() : CreatePopupMenu());
 }
 
-void MenuMap::Adopt(HMENU menu)
+void MenuHandle::Adopt(HMENU menu)
 {
     ReleaseHandle();
     handle = menu;
@@ -170,7 +170,7 @@ void MenuMap::Adopt(HMENU menu)
         MenuRegistry::Add(*this);
 }
 
-void MenuMap::ReleaseHandle()
+void MenuHandle::ReleaseHandle()
 {
     if (!handle)
         return;
@@ -178,24 +178,24 @@ void MenuMap::ReleaseHandle()
     handle = nullptr;
 }
 
-FontInstance* MenuMap::Font() const
+FontInstance* MenuHandle::Font() const
 {
     return owner_->Font();
 }
 
-bool MenuMap::GetItemInfo(int at, MENUITEMINFOA& info) const
+bool MenuHandle::GetItemInfo(int at, MENUITEMINFOA& info) const
 {
     info.cbSize = MenuItemInfoSize();
     return handle && GetMenuItemInfoA(handle, at, TRUE, &info);
 }
 
-bool MenuMap::SetItemInfo(int at, MENUITEMINFOA& info) const
+bool MenuHandle::SetItemInfo(int at, MENUITEMINFOA& info) const
 {
     info.cbSize = MenuItemInfoSize();
     return handle && SetMenuItemInfoA(handle, at, TRUE, &info);
 }
 
-void MenuMap::Attach(MenuItemData* data)
+void MenuHandle::Attach(MenuItemData* data)
 {
     if (Owns(data, false))
         return;
@@ -203,7 +203,7 @@ void MenuMap::Attach(MenuItemData* data)
     data->next = std::exchange(attached_, data);
 }
 
-void MenuMap::Detach(MenuItemData* data)
+void MenuHandle::Detach(MenuItemData* data)
 {
     for (MenuItemData** list : {&attached_, &created_}) {
         for (MenuItemData** link = list; *link; link = &(*link)->next) {
@@ -215,14 +215,14 @@ void MenuMap::Detach(MenuItemData* data)
     }
 }
 
-MenuItemData* MenuMap::AddNew()
+MenuItemData* MenuHandle::AddNew()
 {
     auto* made = new MenuItemData(this);
     made->next = std::exchange(created_, made);
     return made;
 }
 
-void MenuMap::DeleteCreated()
+void MenuHandle::DeleteCreated()
 {
     while (MenuItemData* item = created_) {
         created_ = item->next;
@@ -231,7 +231,7 @@ void MenuMap::DeleteCreated()
     }
 }
 
-bool MenuMap::Owns(const MenuItemData* data, bool attachedOnly) const
+bool MenuHandle::Owns(const MenuItemData* data, bool attachedOnly) const
 {
     for (const MenuItemData* item = attached_; item; item = item->next) {
         if (item == data)
@@ -246,27 +246,27 @@ bool MenuMap::Owns(const MenuItemData* data, bool attachedOnly) const
     return false;
 }
 
-void MenuMap::SetDirty(bool on)
+void MenuHandle::SetDirty(bool on)
 {
     dirty_ = on;
     if (!on)
         stamp_ = owner_->ChangeCount();
 }
 
-bool MenuMap::NeedsRebuild()
+bool MenuHandle::NeedsRebuild()
 {
     if (stamp_ != owner_->ChangeCount())
         dirty_ = true;
     return dirty_;
 }
 
-void MenuMap::RebuildIfNeeded()
+void MenuHandle::RebuildIfNeeded()
 {
     if (NeedsRebuild())
         Prepare(false);
 }
 
-void MenuMap::Prepare(bool rebuild)
+void MenuHandle::Prepare(bool rebuild)
 {
     if (busy_ != 0 || !handle)
         return;
@@ -277,14 +277,14 @@ void MenuMap::Prepare(bool rebuild)
     busy_ = 0;
 }
 
-char MenuMap::KindAt(int at) const
+char MenuHandle::KindAt(int at) const
 {
     if (!isBar)
         return '|';
     return at >= 0 && at < static_cast<int>(kinds_.size()) ? kinds_[at] : '>';
 }
 
-void MenuMap::Refresh(bool rebuild)
+void MenuHandle::Refresh(bool rebuild)
 {
     if (busy_ > 1 || !BeginPass())
         return;
@@ -335,7 +335,7 @@ void MenuMap::Refresh(bool rebuild)
     --busy_;
 }
 
-void MenuMap::Measure(MenuItemData* data, int, UINT type)
+void MenuHandle::Measure(MenuItemData* data, int, UINT type)
 {
     SIZE size{};
     if (data && !data->Has(ItemFlag::NeedsMeasuring)) {
@@ -354,7 +354,7 @@ void MenuMap::Measure(MenuItemData* data, int, UINT type)
     }
 }
 
-MenuItemData* MenuMap::MakeOwnerDrawn(int at)
+MenuItemData* MenuHandle::MakeOwnerDrawn(int at)
 {
     char text[256] = {};
     MENUITEMINFOA entry{};
@@ -422,7 +422,7 @@ int CountWithoutMdiButtons(HMENU menu)
     return 0;
 }
 
-void MenuMap::BuildLayout()
+void MenuHandle::BuildLayout()
 {
     kinds_.clear();
     const int count = CountWithoutMdiButtons(handle);
