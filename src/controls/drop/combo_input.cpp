@@ -344,11 +344,11 @@ void ComboControl::WindowProc(WINMSG& event)
         return;
     case WM_SETFOCUS:
         if (list_)
-            list_->ShowFocus(true);
+            list_->FocusChanged(true);
         break;
     case WM_KILLFOCUS:
         if (list_)
-            list_->ShowFocus(false);
+            list_->FocusChanged(false);
         if (DropControl* drop = Drop(); drop && drop->IsOpen())
             SendMessageA(drop->hwnd, CB_SHOWDROPDOWN, FALSE, 0);
         break;

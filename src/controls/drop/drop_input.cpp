@@ -174,7 +174,7 @@ void DropControl::OnSetFocus()
 {
     dropFlags |= Focused;
     if (list_)
-        list_->ShowFocus(true);
+        list_->FocusChanged(true);
     RedrawText();
     if ((dropFlags & Owned) && owner_)
         SetFocus(owner_->hwnd);
@@ -187,7 +187,7 @@ void DropControl::OnKillFocus(HWND gaining)
     if (list_ && gaining == list_->hwnd)
         return;
     if (list_)
-        list_->ShowFocus(false);
+        list_->FocusChanged(false);
     if (IsOpen() && !(dropFlags & Owned)) {
         CloseList();
         redraw();

@@ -193,7 +193,7 @@ public:
     // Appends the selected row's text as the locator's column shows it; nothing without a selection.
     void SelectedText(DynStr& out) const;
     // Shows or hides the focus as the owner gains or loses it.
-    void ShowFocus(bool gained) { FocusChanged(gained); }
+    void FocusChanged(bool gained);
     // A drop-down list reports its events as its owner's.
     void PostEvent(unsigned event, bool conditional) override;
     int ModalEvent(unsigned event, bool conditional) override;
@@ -369,7 +369,6 @@ private:
     void HideFocusMark(HDC dc);
     void ShowFocusMark(HDC dc);
     void MoveFocusMark(HDC dc, int row, int column);
-    void FocusChanged(bool gained);
     void RedrawRows();
     // Repaints the rows' strip of one column, as when the outline's colours change; nothing for -1.
     void RedrawTreeColumn(int column);
