@@ -1,5 +1,9 @@
 #include "report_files.h"
 
+#include "support/queues.h"
+
+#include <morvane/open_close.h>
+
 #include <windows.h>
 
 #include <cstring>
@@ -177,4 +181,14 @@ std::vector<std::uint16_t> FunctionsDrawnBy(const std::vector<unsigned char>& bi
 bool FileExists(const std::string& name)
 {
     return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::vector<unsigned char> PrintOnePage(reportscreen* report, int band, DeclaredQueue& pages)
+{
+    Mor$OPENwindow(report);
+    Mor$PRINTreport(report, band);
+    Mor$ENDPAGE(report, 0);
+    std::string name = pages.Column("Name");
+    name = name.substr(0, name.find(' '));
+    return ReadPreviewFile(name).metafile;
 }

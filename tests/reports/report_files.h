@@ -6,6 +6,9 @@
 #include <utility>
 #include <vector>
 
+class DeclaredQueue;
+class reportscreen;
+
 // A comment record of the library: its kind, and the text that a text comment carries.
 struct PageComment {
     std::uint16_t kind;
@@ -48,3 +51,7 @@ std::vector<std::pair<int, int>> LinePointsOf(const std::vector<unsigned char>& 
 std::vector<std::uint16_t> FunctionsDrawnBy(const std::vector<unsigned char>& metafileBits, const std::string& text);
 
 bool FileExists(const std::string& name);
+
+// Opens the report, prints the band once, ends the page and answers that page's metafile. The report keeps its
+// preview pages in `pages`, whose field "Name" is a page's file name.
+std::vector<unsigned char> PrintOnePage(reportscreen* report, int band, DeclaredQueue& pages);

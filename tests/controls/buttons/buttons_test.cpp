@@ -736,12 +736,7 @@ TEST(Printing, MarksShowTheirStateAndTheGroupItsBox)
                              Radio("Green", Feq(6), At(110, 40, 80, 12), Extend("green"))),
                       Group("Box", Feq(7), At(10, 80, 200, 60), Boxed, Extend("box"))))};
     reportscreen* report = description.Declare(Mor$propen);
-    Mor$OPENwindow(report);
-    Mor$PRINTreport(report, 10);
-    Mor$ENDPAGE(report, 0);
-    std::string name = pages.Column("Name");
-    name = name.substr(0, name.find(' '));
-    const std::vector<unsigned char> page = ReadPreviewFile(name).metafile;
+    const std::vector<unsigned char> page = PrintOnePage(report, 10, pages);
     const auto count = [&](const char* control, std::initializer_list<std::uint16_t> functions) {
         const std::vector<std::uint16_t> drawn = FunctionsDrawnBy(page, control);
         return std::count_if(drawn.begin(), drawn.end(), [&](std::uint16_t function) {

@@ -254,14 +254,9 @@ TEST(Shapes, InAReportTheyPrintBetweenTheirComments)
                Detail(Feq(10), At(0, 0, 300, 100), Box(Feq(1), At(10, 10, 40, 30), Color(Red, Green), Extend("boxed")),
                       Oval(Feq(2), At(60, 10, 40, 30), Extend("round")),
                       Line(Feq(3), At(10, 50, 80, 0), Extend("ruled")), Panel(Feq(4), At(110, 10, 40, 30))))};
-    reportscreen* report = description.Declare(Mor$propen);
-    Mor$OPENwindow(report);
-    Mor$PRINTreport(report, 10);
-    Mor$ENDPAGE(report, 0);
-    std::string name = pages.Column("Name");
-    name = name.substr(0, name.find(' '));
     std::vector<std::string> found;
-    for (const PageComment& comment : CommentsOf(ReadPreviewFile(name).metafile)) {
+    reportscreen* report = description.Declare(Mor$propen);
+    for (const PageComment& comment : CommentsOf(PrintOnePage(report, 10, pages))) {
         if (comment.keyword == "BOX" || comment.keyword == "ELLIPSE" || comment.keyword == "LINE" ||
             comment.keyword == "PANEL")
             found.push_back(comment.keyword + ":" + comment.text);

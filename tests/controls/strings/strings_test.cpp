@@ -217,12 +217,7 @@ TEST(String, InAReportPrintsItsTextBetweenCommentsThatNameItWithItsExtendText)
         Detail(Feq(10), At(0, 0, 300, 100), String("Printed here", Feq(1), At(10, 10, 120, 20), Extend("justified")),
                String("Plain words", Feq(2), At(10, 40, 120, 20))))};
     reportscreen* report = description.Declare(Mor$propen);
-    Mor$OPENwindow(report);
-    Mor$PRINTreport(report, 10);
-    Mor$ENDPAGE(report, 0);
-    std::string name = pages.Column("Name");
-    name = name.substr(0, name.find(' '));
-    const std::vector<unsigned char> page = ReadPreviewFile(name).metafile;
+    const std::vector<unsigned char> page = PrintOnePage(report, 10, pages);
     EXPECT_EQ(TextsOf(CommentsOf(page), "STRING"), (std::vector<std::string>{"justified", ""}));
     const std::vector<std::string> drawn = DrawnTextsOf(page);
     EXPECT_NE(std::find(drawn.begin(), drawn.end(), "Printed here"), drawn.end());

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 LanguageThread::LanguageThread(std::function<void()> procedure) : work{std::move(procedure)}
 {
     starting = this;
@@ -79,4 +82,14 @@ void MdiThread::RunOnThread(std::function<void()> action)
 {
     const std::scoped_lock held{actionsLock};
     actions.push_back(std::move(action));
+}
+
+bool MdiThread::RunAndWait(std::function<void()> action)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    RunOnThread([action = std::move(action), done] {
+        action();
+        *done = true;
+    });
+    return PumpUntil([&] { return done->load(); });
 }

@@ -53,6 +53,8 @@ public:
 
     // Runs on the window's thread, between its events.
     void RunOnThread(std::function<void()> action);
+    // The same, and waits until the action has run; false when it has not run in time.
+    bool RunAndWait(std::function<void()> action);
 
 private:
     Description description;

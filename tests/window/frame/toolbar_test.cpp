@@ -89,14 +89,11 @@ TEST(Toolbar, AFrameButtonAddressedThroughAnMdiWindowChangesOnlyThatWindowsOwnCo
     ASSERT_TRUE(PumpUntil([&] { return plain.Settled(); }));
     ASSERT_EQ(plain.Window()->toolbar, frameScreen.toolbar);
 
-    std::atomic<bool> done = false;
     std::string seenThere;
-    plain.RunOnThread([&] {
+    ASSERT_TRUE(plain.RunAndWait([&] {
         Set({10, plain.Window()}, Prop::Text, "Open");
         seenThere = Get({10, plain.Window()}, Prop::Text);
-        done = true;
-    });
-    ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+    }));
     EXPECT_EQ(seenThere, "Open");
     WindowToolbar* own = plain.Window()->toolbar;
     EXPECT_NE(own, frameScreen.toolbar) << "the window took a copy of the frame's before it changed the button";
@@ -134,14 +131,11 @@ TEST(Toolbar, OneThatAnMdiWindowCreatesInPlaceOfTheFramesIsShown)
     Play({});
     MdiThread plain{Window("Plain", At(0, 0, 150, 80))};
     ASSERT_TRUE(PumpUntil([&] { return plain.Settled(); }));
-    std::atomic<bool> done = false;
     int bar = 0, button = 0;
-    plain.RunOnThread([&] {
+    ASSERT_TRUE(plain.RunAndWait([&] {
         bar = Mor$CREATE(0, static_cast<int>(ObjectType::ToolBar), 0, 0);
         button = Mor$CREATE(0, static_cast<int>(ObjectType::Button) | CreateOnToolbar, 0, 0);
-        done = true;
-    });
-    ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+    }));
     EXPECT_NE(bar, 0);
     EXPECT_NE(button, 0);
     WindowToolbar* own = plain.Window()->toolbar;

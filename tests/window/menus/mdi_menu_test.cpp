@@ -102,16 +102,13 @@ TEST(MdiMenus, AnEntryThatAnMdiWindowMakesInTheFramesMenuGoesToItsOwnCopy)
     Play({});
     MdiThread child{Window("Child", At(10, 10, 200, 120))};
     ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
-    std::atomic<bool> done = false;
     int made = 0;
     bool sharedBefore = false, sharedAfter = true;
-    child.RunOnThread([&] {
+    ASSERT_TRUE(child.RunAndWait([&] {
         sharedBefore = child.Window()->menuBar == ScreenOf(frame).menuBar;
         made = Mor$CREATE(30, static_cast<int>(ObjectType::Item), 1, 0);
         sharedAfter = child.Window()->menuBar == ScreenOf(frame).menuBar;
-        done = true;
-    });
-    ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+    }));
     EXPECT_TRUE(sharedBefore);
     EXPECT_EQ(made, 30);
     EXPECT_FALSE(sharedAfter);
@@ -127,14 +124,11 @@ TEST(MdiMenus, AMenuBarThatAnMdiWindowCreatesMergesWithTheFramesInPlaceOfSharing
     Play({});
     MdiThread child{Window("Child", At(10, 10, 200, 120))};
     ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
-    std::atomic<bool> done = false;
     int bar = 0, entry = 0;
-    child.RunOnThread([&] {
+    ASSERT_TRUE(child.RunAndWait([&] {
         bar = Mor$CREATE(0, static_cast<int>(ObjectType::MenuBar), 0, 0);
         entry = Mor$CREATE(40, static_cast<int>(ObjectType::Item), 0, 0);
-        done = true;
-    });
-    ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+    }));
     EXPECT_NE(bar, 0);
     EXPECT_EQ(entry, 40);
     EXPECT_NE(child.Window()->menuBar, ScreenOf(frame).menuBar);
@@ -155,14 +149,9 @@ TEST(MdiMenus, AnEntryThatTheFrameMakesStaysOutOfAWindowsBarThatDoesNotMerge)
     ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
     const int added = Mor$CREATE(0, static_cast<int>(ObjectType::Item), 0, 0);
     EXPECT_EQ(added, -1);
-    std::atomic<bool> done = false;
     bool reached = true;
     // Requests from the frame come before this in the window's queue.
-    child.RunOnThread([&] {
-        reached = child.Window()->GetFieldData(added) != nullptr;
-        done = true;
-    });
-    ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+    ASSERT_TRUE(child.RunAndWait([&] { reached = child.Window()->GetFieldData(added) != nullptr; }));
     EXPECT_FALSE(reached);
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
@@ -178,13 +167,9 @@ TEST(MdiMenus, AnEntryThatTheFrameMakesAppearsOnceInTheBarThatAnMdiWindowShares)
     ASSERT_EQ(child.Window()->menuBar, ScreenOf(frame).menuBar);
     const int added = Mor$CREATE(0, static_cast<int>(ObjectType::Item), 1, 0);
     EXPECT_EQ(added, -1);
-    std::atomic<bool> done = false;
     bool known = false;
-    child.RunOnThread([&] {
-        known = child.Window()->GetFieldData(added, true) == frame->GetFieldData(added, true);
-        done = true;
-    });
-    ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+    ASSERT_TRUE(child.RunAndWait(
+        [&] { known = child.Window()->GetFieldData(added, true) == frame->GetFieldData(added, true); }));
     EXPECT_TRUE(known);
     const auto fileEntries = [&] { return CommandsOf(GetSubMenu(GetMenu(frame->hwnd), 0)); };
     EXPECT_TRUE(PumpUntil([&] {
