@@ -329,7 +329,8 @@ void StatusBar::DrawZoneText(HDC dc, int zone)
     // Text in the button face would not show on the bar.
     const ColourValue own = font->GetColour();
     COLORREF colour = own == NoColour ? GetSysColor(COLOR_BTNTEXT) : ResolveColour(own);
-    if ((colour & 0xFFFFFF) == GetSysColor(COLOR_BTNFACE))
+    constexpr COLORREF rgbPart = 0xFFFFFF; // the colour without its palette-relative high byte
+    if ((colour & rgbPart) == GetSysColor(COLOR_BTNFACE))
         colour = GetSysColor(COLOR_BTNTEXT);
     SetTextColor(dc, colour);
     SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
