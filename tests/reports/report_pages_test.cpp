@@ -415,6 +415,21 @@ TEST(ReportPages, ATextShowsItsVariableAsEachBandPrintsWhenUseKeepsNoCopy)
     }
 }
 
+// The text is loaded when the report opens; what the program puts in the variable before the first PRINT still
+// shows.
+TEST(ReportPages, ATextShowsWhatItsVariableHoldsWhenTheFirstBandPrints)
+{
+    char text[20] = "opened";
+    PreviewReport report{{Detail(Feq(detailFeq), At(0, 0, 300, 40), Text(Use(text), At(0, 0, 100, 20)))}};
+    for (const char* value : {"first", "second"}) {
+        strcpy(text, value);
+        Mor$PRINTreport(report.get(), detailFeq);
+    }
+    Mor$ENDPAGE(report.get(), 0);
+    ASSERT_EQ(report.Pages().size(), 1u);
+    EXPECT_EQ(DrawnTextsOf(ReadPreviewFile(report.Pages()[0]).metafile), (std::vector<std::string>{"first", "second"}));
+}
+
 TEST(ReportPages, APageWithoutSizeTakesThePapersInEveryUnit)
 {
     // Without a printer the paper is Letter, 8.5 by 11 inches.

@@ -69,7 +69,7 @@ DWORD TextBaseControl::InitialStyle()
     case Attr::Center: style |= ES_CENTER; break;
     default: break;
     }
-    if (!HasMode(Mode::Windowless))
+    if (!inReport)
         SetIBeamCursor();
     return style;
 }
@@ -87,7 +87,7 @@ void TextBaseControl::postcreate(const Dcontrolfield* record, FieldCreator& crea
     }
     if (HasEditFlag(EditOption::ReadOnly))
         SendMessageA(hwnd, EM_SETREADONLY, TRUE, 0);
-    if (HasMode(Mode::Windowless))
+    if (inReport)
         checkusechanged();
 }
 
@@ -200,7 +200,7 @@ void TextBaseControl::select(unsigned start, unsigned end)
 void TextBaseControl::dim(bool on, bool own)
 {
     EditBaseControl::dim(on, own);
-    if (hwnd && IsWindowVisible(hwnd) && !HasMode(Mode::Windowless))
+    if (hwnd && IsWindowVisible(hwnd) && !inReport)
         SetSel(0, 0);
 }
 

@@ -25,7 +25,7 @@ TextControl::TextControl(const Dtext* record, FieldCreator& creator) : TextBaseC
 {
     textClass.init("MorText", ControlProcedure<textClass>, "Edit", 0);
     windowClass = &textClass;
-    if (!HasMode(Mode::Windowless))
+    if (!inReport)
         SetMode(Mode::KeyboardInput, true);
     DWORD style = InitialStyle() | ES_MULTILINE | ES_WANTRETURN;
     if (HasFlag(Attr::HScroll))
