@@ -357,9 +357,9 @@ protected:
 
 private:
     // Lets the font layer reach the control's own operations.
-    class DrawContext final : public FontHolder {
+    class OwnFontHolder final : public FontHolder {
     public:
-        explicit DrawContext(control& owner) : owner_(owner) {}
+        explicit OwnFontHolder(control& owner) : owner_(owner) {}
         FontInstance* MOR_CDECL GetFont(int which) override { return owner_.Font(which); }
         HDC MOR_CDECL GetDC() override { return owner_.Context(); }
         void MOR_CDECL ReleaseDC(HDC dc) override { owner_.FreeContext(dc); }
@@ -401,7 +401,7 @@ private:
 
     friend class LifeWatch;
 
-    DrawContext drawContext_{*this};
+    OwnFontHolder fontHolder_{*this};
     const std::shared_ptr<void> life_ = std::make_shared<char>();
     std::wstring wideTip_;
     int redrawLocks_ = 0;

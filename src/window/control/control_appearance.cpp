@@ -32,22 +32,22 @@ bool HasButtonText(ObjectType type)
 
 FontHolder* control::GetFontHolder()
 {
-    return HasNoText() ? nullptr : &drawContext_;
+    return HasNoText() ? nullptr : &fontHolder_;
 }
 
 FontInstance* control::Font(int) const
 {
-    return drawContext_.font;
+    return fontHolder_.font;
 }
 
 void control::ReadFontMetrics()
 {
-    drawContext_.font->GetMetrics(&charWidth, &charHeight);
+    fontHolder_.font->GetMetrics(&charWidth, &charHeight);
 }
 
 void control::FontChanged()
 {
-    FontInstance* font = drawContext_.font;
+    FontInstance* font = fontHolder_.font;
     if (!font)
         return;
     const HFONT handle = font->GetFont();

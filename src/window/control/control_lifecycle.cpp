@@ -77,8 +77,8 @@ control::control(const control& source, FieldCreator& creator)
       indent(source.indent), layout(source.layout), inReport(InReport()), unicode(source.unicode),
       themesOff(source.themesOff), followsCues(source.followsCues)
 {
-    if (source.drawContext_.font) {
-        drawContext_.Adopt(drawContext_.CopyFrom(source.drawContext_.font));
+    if (source.fontHolder_.font) {
+        fontHolder_.Adopt(fontHolder_.CopyFrom(source.fontHolder_.font));
         ReadFontMetrics();
     }
 }
@@ -96,7 +96,7 @@ void control::InitMembers(FieldCreator& creator)
             alertKeys.Add(0, alert->key);
     }
     if (!HasNoText()) {
-        InitFontFromBlock(drawContext_, parts.font);
+        InitFontFromBlock(fontHolder_, parts.font);
         ReadFontMetrics();
     }
     if (parts.cursor && *parts.cursor)

@@ -157,7 +157,7 @@ void control::HandleUnlessHandled(WINMSG& event)
 
 void control::OnSetFont(HFONT given)
 {
-    FontInstance* font = drawContext_.font;
+    FontInstance* font = fontHolder_.font;
     if (font && given && given != font->GetFont() && font->SetFromFont(given))
         ReadFontMetrics();
 }
