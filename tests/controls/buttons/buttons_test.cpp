@@ -225,6 +225,12 @@ TEST(Button, TabOrderFollowsTheDeclarationAndSkipsDisabledAndHiddenControls)
     got.clear();
     Play({[] { Mor$UNHIDE(2, 2); }, [&] { SetFocus(HwndOf(window, 1)); }, next, [&] { got.push_back(GetFocus()); }});
     EXPECT_EQ(got, (std::vector{HwndOf(window, 3)}));
+
+    // A button's tab stop follows PROP:Skip.
+    for (const int skip : {1, 0}) {
+        Set(5, Prop::Skip, skip);
+        EXPECT_EQ((GetWindowLongA(HwndOf(window, 5), GWL_STYLE) & WS_TABSTOP) != 0, skip == 0) << skip;
+    }
 }
 
 TEST(Button, EnterPressesTheDefaultButtonFromAnotherControl)

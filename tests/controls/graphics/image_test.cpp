@@ -196,6 +196,10 @@ TEST(Image, ScrollBarsShowItsWindowAndScrollALargerPicture)
     const Canvas canvas{client.right, client.bottom};
     SendMessageA(image, WM_PAINT, reinterpret_cast<WPARAM>(canvas.dc()), 0);
     EXPECT_EQ(canvas.At(1, 1), ColourOfLetter('R'));
+    Set(Picture, Prop::Disable, 1);
+    SendMessageA(image, WM_PAINT, reinterpret_cast<WPARAM>(canvas.dc()), 0);
+    EXPECT_NE(canvas.At(1, 1), ColourOfLetter('R')) << "a disabled picture is greyed in its own window too";
+    Set(Picture, Prop::Disable, 0);
     Set(Picture, Prop::HScroll, 0);
     EXPECT_FALSE(IsWindowVisible(image));
     Set(Picture, Prop::Active, 1);
