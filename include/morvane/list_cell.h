@@ -4,6 +4,8 @@
 #include <morvane/colours.h>
 #include <morvane/dynstr.h>
 
+class GroupFormat;
+class ListStyleEntry;
 class StyleElement;
 class image;
 
@@ -26,7 +28,10 @@ public:
     COLORREF plainBackColour = CLR_INVALID; // what it would be if the row were not selected
     COLORREF selectionBorderColour = CLR_INVALID;
     image* icon = nullptr;
+    const GroupFormat* group = nullptr; // of the cell's column
     const StyleElement* style = nullptr;
+    // The row style's cell attributes, whose flags join the column's own when the cell is painted.
+    const ListStyleEntry* cellFormat = nullptr;
 };
 
 class ListCellQuery {

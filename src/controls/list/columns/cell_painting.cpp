@@ -121,11 +121,11 @@ RECT ColumnFormat::CellRect(const GroupFormat& group, POINT origin, bool header,
     return cell;
 }
 
-void ColumnFormat::PaintCell(const CellPainting& paint, const GroupFormat& group, const CellInfo& info) const
+void ColumnFormat::PaintCell(const CellPainting& paint, const CellInfo& info) const
 {
     const HDC dc = paint.dc;
-    // The cell attributes of the row's style join the column's own.
-    const std::uint32_t styleFlags = info.style && info.style->CellFormat ? info.style->CellFormat->flags : 0;
+    const GroupFormat& group = *info.group;
+    const std::uint32_t styleFlags = info.cellFormat ? info.cellFormat->flags : 0;
     const std::uint32_t bits = flags | group.flags | styleFlags;
     const HFONT styleFont = StyleTable::GetFont(info.style);
     const Selected font{dc, styleFont};

@@ -160,7 +160,7 @@ int ColumnModel::ApplyFormat(std::string_view text, const ColumnMetrics& metrics
     PlaceCaptions(lineHeight);
     rowHeight = std::max(greatestBottom, lineHeight);
     totalWidth = groupX;
-    MarkLastGroup(groups);
+    GroupFormat::MarkLast(groups);
     for (int c = 0; c < ColumnCount(); ++c) {
         if (treeColumn < 0 && columns[c]->Has(FormatFlag::Tree))
             treeColumn = c;
@@ -216,7 +216,7 @@ void ColumnModel::DefaultLayout(int fields, const ColumnMetrics& metrics, int ar
     }
     rowHeight = metrics.lineHeight;
     totalWidth = x;
-    MarkLastGroup(groups);
+    GroupFormat::MarkLast(groups);
 }
 
 int ColumnModel::FieldsShown() const

@@ -113,6 +113,7 @@ void ColumnFormat::CellColours(const ListCellColours& list, const StyleElement* 
     cell.plainBackColour = CellColour(background);
     cell.selectionBorderColour = CellColour(border);
     cell.style = style;
+    cell.cellFormat = style ? style->CellFormat.get() : nullptr;
 }
 
 int ColumnFormat::GlyphCell() const

@@ -296,6 +296,7 @@ void ListControl::PaintHeader(HDC dc, const RECT& client, bool onScreen) const
             }
             const bool sorted = showsSortColumn_ && static_cast<int>(c) == sortColumn;
             CellInfo info;
+            info.group = group.get();
             info.textColour = column.headerTextColour != -1 ? CellColour(column.headerTextColour) : text;
             info.backColour = CellColour(column.headerBackColour);
             if (sorted && colorSet[2] != NoColour)
@@ -304,7 +305,7 @@ void ListControl::PaintHeader(HDC dc, const RECT& client, bool onScreen) const
                 info.backColour = ResolveColour(colorSet[3]);
             if (theme && info.backColour == CLR_INVALID)
                 info.backColour = CLR_INVALID;
-            column.PaintCell(paint, *group, info);
+            column.PaintCell(paint, info);
             separateFrom(column);
             if (!theme && onScreen && group->ColumnCount() > 1) {
                 RECT edge = column.CellRect(*group, paint.origin, true, paint.groupRight);
@@ -332,6 +333,8 @@ void ListControl::BuildCellInfo(CellInfo& info, int highlight, int column, const
     const bool barShown = hasFocus_ || (boxColor_ == NoColour && !HasFlag(Attr::Round));
     const bool lit = highlight == -1 || highlight == column;
     info.text.cat(CellText(column));
+    if (const int group = model_.GroupOfColumn(column); group >= 0)
+        info.group = model_.groups[group].get();
     const int styleNumber = format.StyleOf(&Rows());
     const StyleElement* style = styleNumber > 0 ? styles_.Find(styleNumber - 1) : nullptr;
     format.CellColours(colours, style, &Rows(), info, lit && barShown);
@@ -398,7 +401,7 @@ void ListControl::PaintRow(HDC dc, int row, const RECT& place, bool onScreen, bo
             BuildCellInfo(info, highlight, static_cast<int>(c), defaults);
             const bool lit = highlight == -1 || highlight == static_cast<int>(c);
             paint.selected = lit;
-            column.PaintCell(paint, *group, info);
+            column.PaintCell(paint, info);
         }
         SelectClipRgn(dc, nullptr);
         DeleteObject(region);

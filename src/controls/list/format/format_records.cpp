@@ -171,7 +171,7 @@ void GroupFormat::StretchLineEnds(std::vector<std::unique_ptr<ColumnFormat>>& co
     }
 }
 
-void MarkLastGroup(std::vector<std::unique_ptr<GroupFormat>>& groups)
+void GroupFormat::MarkLast(std::vector<std::unique_ptr<GroupFormat>>& groups)
 {
     for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
         if ((*group)->width != 0) {

@@ -172,7 +172,8 @@ public:
     int HitTest(int x, int y, int line, int row) const;
     // The cell in client coordinates for a row or header whose top left is `origin`.
     RECT CellRect(const GroupFormat& group, POINT origin, bool header, int groupRight) const;
-    void PaintCell(const CellPainting& paint, const GroupFormat& group, const CellInfo& info) const;
+    // The info names the column's group.
+    void PaintCell(const CellPainting& paint, const CellInfo& info) const;
 
     // Width, justification and indent; answers the left edge of the next column.
     int ParseHead(const reportscreen* window, std::string_view text, std::size_t& at, int x, int top, int headerY,
@@ -219,6 +220,8 @@ public:
     void WriteTrailer(const reportscreen* window, std::string& out) const;
     void AdoptColumn(const ColumnFormat& column);
     void StretchLineEnds(std::vector<std::unique_ptr<ColumnFormat>>& columns);
+    // Sets LineEnd on the last group that has a width: it fills the rest of the row.
+    static void MarkLast(std::vector<std::unique_ptr<GroupFormat>>& groups);
     bool HasGroupFlag(std::uint32_t bit) const { return (groupFlags & bit) != 0; }
     unsigned ColumnCount() const { return endColumn - firstColumn; }
     bool Holds(unsigned column) const { return column >= firstColumn && column < endColumn; }
@@ -262,9 +265,6 @@ public:
     int panStart = 0;
     HWND scrollBar = nullptr; // a window of its own unless SharedScrollBar
 };
-
-// Sets LineEnd on the last group that has a width.
-void MarkLastGroup(std::vector<std::unique_ptr<GroupFormat>>& groups);
 
 // "0", the colour in upper-case hexadecimal digits and "H"; nothing for -1.
 void FormatColour(std::string& out, int colour);
