@@ -382,6 +382,31 @@ TEST(ListCells, UpAndDownStepThroughTheLinesOfARowBeforeTheNextRow)
         << "a step within the row is a new selection";
 }
 
+// The lines of a row and of the header move with a new line height: B keeps the second line of each, wherever the
+// height started.
+TEST(ListCells, ANewLineHeightMovesTheSecondLineOfARow)
+{
+    Table table;
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 200, 200), From(Variable{static_cast<QueueBlock*>(table.queue)}),
+                                    Format("[40L~A~/40L~B~]")))};
+    const HWND list = HwndOf(window, 1);
+    constexpr int line = 40;
+    Set(1, Prop::LineHeight, line);
+    ASSERT_GT(line, RowHeightOf(list) + 10);
+    struct Case {
+        int y;
+        int row;
+        int column;
+    };
+    // Two header lines, then rows of two lines; a few pixels more leave room for the header's border.
+    for (const Case& c : {Case{line / 2, 0, 1}, Case{line + line / 2, 0, 2}, Case{2 * line + line / 2 + 3, 1, 1},
+                          Case{3 * line + line / 2 + 3, 1, 2}, Case{4 * line + line / 2 + 3, 2, 1}}) {
+        Play({[&] { user::Click(user::PointIn(list, 20, c.y)); }});
+        EXPECT_EQ(GetNumber(1, ListProp::MouseDownRow), c.row) << c.y;
+        EXPECT_EQ(GetNumber(1, ListProp::MouseDownColumn), c.column) << c.y;
+    }
+}
+
 TEST(ListCells, HitTestsTellRowColumnAndZoneOfPressMoveAndRelease)
 {
     Table table;

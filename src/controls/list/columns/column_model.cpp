@@ -312,11 +312,13 @@ int ColumnModel::GroupOfColumn(int column) const
     return -1;
 }
 
-void ColumnModel::SetLineHeight(int newHeight, int oldHeight)
+void ColumnModel::SetLineHeight(int newHeight, int oldHeight, int headerBorder)
 {
     if (oldHeight <= 0 || newHeight <= 0)
         return;
     for (const auto& column : columns)
         column->SetLineHeight(newHeight, oldHeight);
     rowHeight = MulDiv(rowHeight, newHeight, oldHeight);
+    if (headerHeight != 0)
+        headerHeight = MulDiv(headerHeight - headerBorder, newHeight, oldHeight) + headerBorder;
 }

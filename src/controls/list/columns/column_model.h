@@ -41,8 +41,8 @@ public:
     // The number of fields that the columns show: one less than the first field after the last one used.
     int FieldsShown() const;
 
-    // Scales the rows and the header to another line height.
-    void SetLineHeight(int newHeight, int oldHeight);
+    // Scales the rows and the header to another line height; the header's border below its lines keeps its height.
+    void SetLineHeight(int newHeight, int oldHeight, int headerBorder);
 
     std::vector<std::unique_ptr<ColumnFormat>> columns;
     std::vector<std::unique_ptr<GroupFormat>> groups;

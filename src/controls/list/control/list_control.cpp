@@ -334,7 +334,7 @@ void ListControl::MeasureRows()
     const int old = lineHeight_;
     lineHeight_ = lineHeightSetting > 0 ? lineHeightSetting : std::max(charHeight, 1) + 2;
     if (old != lineHeight_ && old > 0)
-        model_.SetLineHeight(lineHeight_, old);
+        model_.SetLineHeight(lineHeight_, old, HeaderBorder());
 }
 
 int ListControl::LocatorField() const
