@@ -30,14 +30,19 @@ void PopupListControl::usechanged()
         ListControl::usechanged();
 }
 
-void PopupListControl::NotifyOwner()
+void PopupListControl::RefreshOwnerText()
 {
     if (!owner || owner == this || creating)
         return;
-    if (owner->type == ObjectType::Combo || owner->type == ObjectType::DropCombo)
-        static_cast<ComboControl*>(owner)->ShowListText();
-    else if (owner->type == ObjectType::DropList && (listFlags & ListFlag::DropDown))
-        static_cast<DropControl*>(owner)->RefreshText();
+    if (owner->type == ObjectType::Combo || owner->type == ObjectType::DropCombo) {
+        auto* combo = static_cast<ComboControl*>(owner);
+        combo->ShowListText();
+        combo->RepositionDrop();
+    } else if (owner->type == ObjectType::DropList && (listFlags & ListFlag::DropDown)) {
+        auto* drop = static_cast<DropControl*>(owner);
+        drop->RefreshText();
+        drop->PlaceList();
+    }
 }
 
 control* CloneInnerControl(const control& source, FieldCreator& creator, HWND parent)

@@ -17,7 +17,7 @@ public:
     bool drawtransparent() const override { return false; }
     // The list as its owner reloads it.
     void Reload() { ListControl::usechanged(); }
-    void NotifyOwner() override;
+    void RefreshOwnerText() override;
 };
 
 // A copy of a part of a DROP or COMBO for a clone of it: under the given window, with a field number of its own,

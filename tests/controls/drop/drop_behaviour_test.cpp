@@ -98,6 +98,25 @@ TEST(DropList, OpensAsManyRowsAsItHasUpToTheDropCount)
     }
 }
 
+// A new line height gives the open list the height of its rows at once.
+TEST(DropList, ANewLineHeightResizesItsOpenList)
+{
+    const Opened window{Dialog(DropList(Feq(1), At(10, 10, 120, 22), Drop(4), FromText("a|b|c")))};
+    const HWND box = HwndOf(window, 1);
+    const auto height = [] {
+        const RECT rect = ScreenRect(OpenList());
+        return static_cast<int>(rect.bottom - rect.top);
+    };
+    Play({[&] { SendMessageA(box, CB_SHOWDROPDOWN, TRUE, 0); }, Opens()});
+    const int before = height();
+    Set(1, Prop::LineHeight, 30);
+    const int thirty = height();
+    Set(1, Prop::LineHeight, 40);
+    EXPECT_NE(thirty, before);
+    EXPECT_EQ(height() - thirty, 3 * 10) << "three rows, each ten pixels higher";
+    Play({[&] { SendMessageA(box, CB_SHOWDROPDOWN, FALSE, 0); }, Closes()});
+}
+
 // Where a window lies in its parent's client area.
 RECT PlaceInParent(HWND window)
 {

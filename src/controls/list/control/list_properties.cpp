@@ -289,6 +289,7 @@ bool ListControl::SetProperty(int prop, const char* value)
         ScrollTo(rowStepper.top);
         if (hwnd)
             InvalidateRect(hwnd, nullptr, TRUE);
+        RefreshOwnerText();
         return true;
     case Prop::Extend: extendText_ = value ? value : ""; return true;
     case Prop::XOrigin: ScrollHorizontalTo(n - 1); return true;
