@@ -5,9 +5,9 @@
 
 class reportscreen;
 
-// Declares a WINDOW and stores its object in *reference; nothing is read or shown yet. The description is the
-// structure `key` in the resource `name` + "_RSC". With a null key, `name` points to the description in memory; with
-// both null the window has none. The words that the USE variables need follow, in record order, ended by 0.
+// Declares a WINDOW and stores its object in *reference; nothing is read or shown yet. OPEN finds the description by
+// the structure name and key (see LoadDescriptionImage). With a null key, `name` points to the description in memory;
+// with both null the window has none. The words that the USE variables need follow, in record order, ended by 0.
 MOR_API void Mor$pwopen(reportscreen** reference, const char* name, const char* key, ...);
 
 // The same for an APPLICATION and an MDI WINDOW. In a program that runs on one thread (SYSTEM{PROP:Threading} = 0)

@@ -176,7 +176,7 @@ protected:
     std::uint16_t autoEquate = 0;
 
 private:
-    std::string resourceName;
+    std::string structureName;
     std::optional<std::string> structureKey;
     const Dwindow* structureInMemory = nullptr;
     bool holdsImage = false;

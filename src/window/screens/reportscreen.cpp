@@ -33,7 +33,7 @@ reportscreen::~reportscreen() = default;
 void reportscreen::SetStructureName(const char* name, const char* key, std::va_list ids)
 {
     if (key) {
-        resourceName = name ? name : "";
+        structureName = name ? name : "";
         structureKey = key;
     } else {
         structureInMemory = reinterpret_cast<const Dwindow*>(name);
@@ -58,7 +58,7 @@ const Dwindow* reportscreen::LoadStructure()
 
     const Dwindow* record = structureInMemory;
     if (structureKey) {
-        record = static_cast<const Dwindow*>(LoadDescriptionImage(resourceName.c_str(), structureKey->c_str()));
+        record = static_cast<const Dwindow*>(LoadDescriptionImage(structureName.c_str(), structureKey->c_str()));
         if (!record)
             RunTimeError(Error::InternalError02, moduleName);
     } else if (record) {
