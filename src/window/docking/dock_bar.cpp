@@ -167,7 +167,8 @@ void DockBar::DockControlBar(ControlBar& bar, const RECT* drop)
 
     RECT rect{-overlap, -overlap, 0, 0};
     int pos = -1;
-    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED;
+    // The bar's borders change with its side, and nothing that it showed at its old place is worth copying.
+    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED | SWP_NOCOPYBITS;
     if (drop) {
         rect = Mapped(*drop, nullptr, hwnd);
         const POINT middle{rect.left + Width(rect) / 2, rect.top + Height(rect) / 2};

@@ -31,6 +31,29 @@ public:
 // A bar whose layout is the base class's.
 class PlainBar : public ControlBar {};
 
+// Keeps the flags of each move.
+class WatchedBar : public FixedBar {
+public:
+    using FixedBar::FixedBar;
+    void Forget() { moves.clear(); }
+    // Whether a move since the last look had exactly these of the bits.
+    bool MovedWith(UINT bits, UINT among)
+    {
+        const bool found = std::ranges::any_of(moves, [&](UINT flags) { return (flags & among) == bits; });
+        moves.clear();
+        return found;
+    }
+
+protected:
+    void OnWindowPosChanging(WINMSG& msg) override
+    {
+        moves.push_back(reinterpret_cast<const WINDOWPOS*>(msg.lParam)->flags);
+    }
+
+private:
+    std::vector<UINT> moves;
+};
+
 struct TopFrame {
     explicit TopFrame(DWORD sides = BarAlignAny, int width = 800, int height = 600)
     {
@@ -306,6 +329,21 @@ TEST(DockBarRows, BarsKeepWhereTheyWereDroppedUnlessTheyWouldOverlapTheOneBefore
     dockBar.RemoveControlBar(second, -1);
     EXPECT_EQ(Entries(dockBar), (std::vector<DWORD>{0, Entry(first), 0}));
     EXPECT_EQ(second.dockBar, nullptr);
+}
+
+TEST(DockBarRows, ADockedBarIsMovedWithANewFrameAndNoneOfItsOldPixels)
+{
+    const TopFrame top;
+    DockBar& dockBar = *top.Side(DockBarTopId);
+    WatchedBar bar{{100, 28}};
+    MakeBar(bar, top);
+    constexpr UINT newFrame = SWP_FRAMECHANGED | SWP_NOCOPYBITS;
+    constexpr UINT watched = newFrame | SWP_NOSIZE;
+    bar.Forget();
+    dockBar.DockControlBar(bar, nullptr);
+    EXPECT_TRUE(bar.MovedWith(watched, watched));
+    dockBar.DockControlBar(bar, std::array{OnScreen(dockBar, {300, -2, 400, 26})}.data());
+    EXPECT_TRUE(bar.MovedWith(newFrame, watched));
 }
 
 TEST(DockBarRows, AHiddenBarTakesNoRoomInADockedDockBarButDoesInAFloatingOne)
