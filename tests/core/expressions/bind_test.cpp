@@ -1,5 +1,6 @@
 #include "bound_record.h"
 
+#include "foundation/system/system_settings.h"
 #include "support/protected_call.h"
 #include "support/test_thread.h"
 
@@ -115,6 +116,20 @@ TEST_F(Bind, BindingsBelongToTheirThread)
         EXPECT_EQ(ReportedRuntimeError(Mor$PopBind).number, 1012);
     }};
     ExpectValues({{"Mine", "!1011"}});
+}
+
+TEST(Evaluator, AThreadTakesItsEvaluatorFromTheInstalledFactory)
+{
+    static int made = 0;
+    systemSettings.evaluatorFactory = []() -> void* { return ++made, nullptr; };
+    TestThread{[] {
+        AttachThreadToMorvane(false);
+        EXPECT_EQ(RaisedLong(EVALUATOR::CURRENT), 0x4000000);
+        EXPECT_EQ(made, 1);
+        systemSettings.evaluatorFactory = nullptr;
+        EXPECT_NE(EVALUATOR::CURRENT(), nullptr);
+    }};
+    systemSettings.evaluatorFactory = nullptr;
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include <morvane/any.h>
 #include <morvane/dynstr.h>
 #include <morvane/file_driver.h>
+#include <morvane/modules.h>
 #include <morvane/system.h>
+#include <morvane/windows_version.h>
 
 #include <gtest/gtest.h>
 
@@ -83,12 +85,22 @@ TEST(System, StoresItsSettings)
                            {Prop::CustomColor, 17, "", "255", ""},
                            {Prop::ColorHighByte, 0, "2", "257", "1"},
                            {Prop::LibVersion, 2, "10000", "1", "10000"},
+                           {Prop::LFNSupport, 0, "1", "0", "1"},
                            {Prop::LibHook, 25, "0", "4096", "4096"}}) {
         EXPECT_EQ(Get(SystemTarget, row.prop, row.index), row.initial) << row.prop;
         Set(SystemTarget, row.prop, row.written, row.index);
         EXPECT_EQ(Get(SystemTarget, row.prop, row.index), row.read) << row.prop;
         Set(SystemTarget, row.prop, row.initial, row.index);
     }
+}
+
+TEST(System, CountsTheItemsOfItsVersionPropertiesFromOne)
+{
+    EXPECT_EQ(Get(SystemTarget, Prop::WindowsVersion, 11), std::to_string(Wsl$GetWindowsVersion()));
+    EXPECT_EQ(Get(SystemTarget, Prop::WindowsVersion, 12), "");
+    EXPECT_EQ(Get(SystemTarget, Prop::WindowsVersion, 1), Get(SystemTarget, Prop::WindowsVersion));
+    EXPECT_EQ(Get(SystemTarget, Prop::LibVersion, 1), std::to_string(morvaneBuild));
+    EXPECT_EQ(Get(SystemTarget, Prop::LibVersion, 3), std::to_string(morvaneRelease));
 }
 
 TEST(System, ServesTheSettingsOfTheDriversProfile)

@@ -1,6 +1,7 @@
 #include "support/description/object_properties.h"
 #include "support/description/probe_control.h"
 
+#include <morvane/accept.h>
 #include <morvane/fonts.h>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,13 @@ TEST(FontHolder, DefaultsDifferBetweenWindowsAndReports)
     EXPECT_EQ(holder.font->GetColour(), 0);
     holder.Init(nullptr, &sizeOnly, false);
     EXPECT_EQ(holder.font->GetColour(), WindowText);
+
+    // The program may let paper follow the screen's text colour.
+    constexpr std::uint32_t screenTextInReports = 0x10;
+    const std::uint32_t flags = Wsl$SetInternalFlags(screenTextInReports);
+    holder.Init(nullptr, &sizeOnly, true);
+    EXPECT_EQ(holder.font->GetColour(), WindowText);
+    Wsl$SetInternalFlags(flags);
 }
 
 TEST(FontHolder, CutsALongFaceAndKeepsItTerminated)
