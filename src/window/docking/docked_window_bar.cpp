@@ -10,7 +10,6 @@
 #include <morvane/screen.h>
 
 #include <algorithm>
-#include <climits>
 
 namespace {
 
@@ -30,31 +29,6 @@ SIZE Smallest(std::span<const SIZE> sizes, LONG SIZE::*of)
         if (size.*of != 0 && (chosen.*of == 0 || size.*of < chosen.*of))
             chosen = size;
     return chosen;
-}
-
-// The nearest of the window's allowed client sizes. An entry that gives only a width leaves the height as it is: a
-// docked window is never made 0 high.
-void SnapToSizeList(const screen* window, int& width, int& height)
-{
-    if (!window || !window->snapSizes)
-        return;
-    long long best = LLONG_MAX;
-    const SIZE* nearest = nullptr;
-    for (const SIZE& size : *window->snapSizes) {
-        if (size.cx == 0)
-            continue;
-        const long long dx = size.cx - width;
-        const long long dy = size.cy - height;
-        if (const long long distance = dx * dx + dy * dy; distance < best) {
-            best = distance;
-            nearest = &size;
-        }
-    }
-    if (!nearest)
-        return;
-    width = nearest->cx;
-    if (nearest->cy != 0)
-        height = nearest->cy;
 }
 
 struct DockedPlace {
@@ -234,9 +208,9 @@ void DockedWindowBar::SetPosition(const WindowPlace& place)
     if (!ownerWindow || !dockBar)
         return;
     RECT rect = InnerRect();
-    int width = place.width != NotGiven ? ScaleX(ownerWindow, place.width) : Width(rect);
-    int height = place.height != NotGiven ? ScaleY(ownerWindow, place.height) : Height(rect);
-    SnapToSizeList(ownerWindow, width, height);
+    const SIZE given{place.width != NotGiven ? ScaleX(ownerWindow, place.width) : Width(rect),
+                     place.height != NotGiven ? ScaleY(ownerWindow, place.height) : Height(rect)};
+    const auto [width, height] = SnapSize(ownerWindow, given, 0, SnapOf::Client);
     if (place.x != NotGiven)
         rect.left = ScaleX(ownerWindow, place.x);
     if (place.y != NotGiven)

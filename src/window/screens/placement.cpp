@@ -170,24 +170,27 @@ SIZE ClientSizeToUnits(const screen* window, SIZE outer, DWORD style)
             outer.cy == NotGiven ? NotGiven : UnscaleY(window, outer.cy - frame.cy)};
 }
 
-SIZE SnapSize(screen* window, SIZE outer, int edge)
+SIZE SnapSize(const screen* window, SIZE proposed, int edge, SnapOf measured)
 {
-    if (!window->snapSizes)
-        return outer;
+    if (!window || !window->snapSizes)
+        return proposed;
     const bool widthCounts = edge != WMSZ_TOP && edge != WMSZ_BOTTOM;
     const bool heightCounts = edge != WMSZ_LEFT && edge != WMSZ_RIGHT;
-    const SIZE frame = NonClientSize(window, StyleOf(window->hwnd));
+    const SIZE frame = measured == SnapOf::OuterWindow ? NonClientSize(window, StyleOf(window->hwnd)) : SIZE{};
 
-    SIZE nearest = outer;
+    // An entry without a height leaves the proposed height as it is, so the distance is measured to the size the entry
+    // would give; such an entry has nothing to offer a drag that changes only the height.
+    SIZE nearest = proposed;
     double leastDistance = INT_MAX;
     for (const SIZE& entry : *window->snapSizes) {
-        if (entry.cx == 0)
+        const bool hasHeight = entry.cy != 0;
+        if (entry.cx == 0 || (!widthCounts && !hasHeight))
             continue;
-        const SIZE candidate{entry.cx + frame.cx, entry.cy == 0 ? outer.cy : entry.cy + frame.cy};
-        const double dx = widthCounts ? double(candidate.cx) - outer.cx : 0;
-        const double dy = heightCounts ? double(candidate.cy) - outer.cy : 0;
-        if (dx * dx + dy * dy < leastDistance) {
-            leastDistance = dx * dx + dy * dy;
+        const SIZE candidate{entry.cx + frame.cx, hasHeight ? entry.cy + frame.cy : proposed.cy};
+        const double dx = widthCounts ? double(candidate.cx) - proposed.cx : 0;
+        const double dy = heightCounts ? double(candidate.cy) - proposed.cy : 0;
+        if (const double distance = dx * dx + dy * dy; distance < leastDistance) {
+            leastDistance = distance;
             nearest = candidate;
         }
     }

@@ -33,8 +33,12 @@ WindowPlace WindowRectFromAt(screen* window, WindowPlace at, Measure measure, DW
 WindowPlace DefaultPlacement(screen* window, WindowPlace place);
 // The client size in units for an outer size in pixels; unset values stay unset.
 SIZE ClientSizeToUnits(const screen* window, SIZE outer, DWORD style);
-// The snap size nearest to an outer size, of which the dragged edge (a WMSZ_ value, 0 for none) tells what counts.
-SIZE SnapSize(screen* window, SIZE outer, int edge);
+// What a snap compares. The table holds client sizes: for the outer window, as a drag or a move proposes it, each entry
+// first gets the frame of the window's current style; a docked window's content is sized as a client already.
+enum class SnapOf { OuterWindow, Client };
+// The window's snap size nearest to a proposed size, of which the dragged edge (a WMSZ_ value, 0 for none) tells what
+// counts; the proposed size itself when no entry fits.
+SIZE SnapSize(const screen* window, SIZE proposed, int edge, SnapOf measured);
 
 // The outer window's rectangle, or for an iconized window the one it will be restored to. An MDI child's is given in
 // the MDI client, any other on the screen.

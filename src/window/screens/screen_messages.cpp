@@ -109,7 +109,7 @@ bool IsVetoed(screen* window, WPARAM command)
 // Gives the rectangle a snap size, moving only the edges that are being dragged.
 void SnapDragged(screen* window, RECT& rect, int edge)
 {
-    const SIZE size = SnapSize(window, {Width(rect), Height(rect)}, edge);
+    const SIZE size = SnapSize(window, {Width(rect), Height(rect)}, edge, SnapOf::OuterWindow);
     if (edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT)
         rect.left = rect.right - size.cx;
     else

@@ -70,7 +70,7 @@ void screen::SetPosition(int x, int y, int width, int height)
     if (!hwnd)
         return;
     const WindowPlace place = WindowRectFromAt(this, {x, y, width, height}, Measure::Units, StyleOf(hwnd));
-    const SIZE size = SnapSize(this, {place.width, place.height}, 0);
+    const SIZE size = SnapSize(this, {place.width, place.height}, 0, SnapOf::OuterWindow);
     const auto move = [&](int outerHeight) {
         return THREAD$DeferWindowPos(state->thread, nullptr, hwnd, nullptr, place.x, place.y, size.cx, outerHeight,
                                      SWP_NOZORDER | SWP_NOACTIVATE);

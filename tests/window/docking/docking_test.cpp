@@ -433,20 +433,23 @@ TEST_F(DockingTest, ANewSizeSnapsToTheNearestEntryAndAnEntryWithOnlyAWidthKeepsT
         Set(tool.Window(), Prop::SnapWidth, 35, 1);
         Set(tool.Window(), Prop::SnapWidth, 100, 2);
         Set(tool.Window(), Prop::SnapHeight, 30, 2);
+        Set(tool.Window(), Prop::SnapWidth, 100, 3);
+        Set(tool.Window(), Prop::SnapHeight, 40, 3);
     });
     const auto position = [&] {
         std::array<int, 4> place{};
         tool.RunOnThread([&] { Mor$GETPOSITIONw(tool.Window(), &place[0], &place[1], &place[2], &place[3]); });
         return place;
     };
-    // 33 wide is nearest to the first entry, 90 wide to the second.
+    // 33 wide is nearest to the first entry, 90 wide to the second. At 64 the first entry, which keeps the height,
+    // is nearer than the second, and 36 high is nearer to 40 than to 30.
     const struct {
-        int width;
+        int width, height;
         std::array<int, 2> size;
-    } cases[] = {{33, {35, 30}}, {90, {100, 30}}};
+    } cases[] = {{33, NotGiven, {35, 30}}, {90, NotGiven, {100, 30}}, {64, NotGiven, {35, 30}}, {100, 36, {100, 40}}};
     for (const auto& each : cases) {
         SCOPED_TRACE(each.width);
-        tool.RunOnThread([&] { Mor$SETPOSITIONw(tool.Window(), NotGiven, NotGiven, each.width, NotGiven); });
+        tool.RunOnThread([&] { Mor$SETPOSITIONw(tool.Window(), NotGiven, NotGiven, each.width, each.height); });
         const std::array<int, 4> place = position();
         EXPECT_EQ(place[2], each.size[0]);
         EXPECT_EQ(place[3], each.size[1]);

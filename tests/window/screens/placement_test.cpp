@@ -117,6 +117,36 @@ TEST(Placement, DraggingSnapsToTheNearestSize)
     EXPECT_EQ(dragged(WMSZ_TOPLEFT, {190, 410, 500, 500}), (Place{300, 400, 500, 500}));
 }
 
+TEST(Placement, SnapSizesAreClientSizesAndOneWithoutAHeightLeavesTheHeight)
+{
+    const Opened window{Window("T", Resize, Pixels, At(0, 0, 200, 100))};
+    const RECT outer = OuterOf(window);
+    const auto [clientWidth, clientHeight] = ClientSize(window);
+    const SIZE frame{outer.right - outer.left - clientWidth, outer.bottom - outer.top - clientHeight};
+    ASSERT_GT(frame.cy, 10) << "a caption and a frame";
+    for (const auto& [index, width, height] : {std::tuple{0, "200", "100"}, {1, "200", "130"}, {2, "300", "0"}}) {
+        window->SetIndexProperty(Prop::SnapWidth, index, width);
+        window->SetIndexProperty(Prop::SnapHeight, index, height);
+    }
+    // Sizes are the client's: the window drags its frame along.
+    const struct {
+        WPARAM edge;
+        SIZE proposed, snapped;
+    } cases[] = {
+        {WMSZ_BOTTOMRIGHT, {200, 110}, {200, 100}}, // 10 from the first entry, 20 from the second
+        {WMSZ_BOTTOMRIGHT, {280, 100}, {300, 100}}, // 20 from the width-only entry, which keeps the height
+        {WMSZ_BOTTOM, {290, 125}, {200, 130}},      // the width-only entry has no height to offer
+        {WMSZ_RIGHT, {260, 125}, {300, 125}},
+    };
+    for (const auto& [edge, proposed, snapped] : cases) {
+        RECT rect{0, 0, proposed.cx + frame.cx, proposed.cy + frame.cy};
+        EXPECT_TRUE(SendMessageA(window->hwnd, WM_SIZING, edge, reinterpret_cast<LPARAM>(&rect)));
+        EXPECT_EQ((Place{rect.left, rect.top, rect.right - frame.cx, rect.bottom - frame.cy}),
+                  (Place{0, 0, snapped.cx, snapped.cy}))
+            << edge << " at " << proposed.cx << " x " << proposed.cy;
+    }
+}
+
 TEST(Placement, AnImmWindowHearsOfStateChangesAndMayVetoThem)
 {
     const Opened window{Window("T", Imm, Max, Resize, At(10, 10, 100, 50))};
