@@ -92,9 +92,6 @@ public:
     // Adds this drawing to another recorder as a single bitmap that suits the window's device.
     void RecordAsBitmap(GraphicObject& target, FontInterface& window);
 
-    // For printing a band: replays the drawing, grows the size to cover it and clears the recorder.
-    void ClampExtent(HDC dc, int* width, int* height);
-
     Pen pen;
     TextPosition textPosition;
 

@@ -8,6 +8,7 @@
 #include "reports/engine/report.h"
 #include "reports/engine/smart_string.h"
 #include "reports/printers/spin_word.h"
+#include "window/drawing/drawing_target.h"
 #include "window/screens/system_look.h"
 
 #include <morvane/control.h>
@@ -246,10 +247,10 @@ Metafile reportcontainer::RenderSection(int& width, int& height, GraphicObject* 
         for (GraphicObject* recorder : {extra, &drawing}) {
             if (!recorder || recorder->IsEmpty())
                 continue;
-            recorder->Play(dc);
-            const RECT& drawn = recorder->DrawnArea();
-            GrowExtent(drawn.right, drawn.bottom);
-            recorder->Clear();
+            int width = extent.x;
+            int height = extent.y;
+            DrawTarget::ClampExtent(*recorder, dc, &width, &height);
+            GrowExtent(width, height);
         }
         children.PrintChildren(dc, owner.referenceDC);
         rendered = Metafile{CloseMetaFile(dc)};

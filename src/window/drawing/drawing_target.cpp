@@ -3,6 +3,7 @@
 #include "core/stack/stack_text.h"
 #include "window/activation/window_state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -21,6 +22,15 @@ std::optional<DrawTarget> DrawTarget::Current()
     if (!recorder)
         return std::nullopt;
     return DrawTarget{window, recorder};
+}
+
+void DrawTarget::ClampExtent(GraphicObject& recorder, HDC dc, int* width, int* height)
+{
+    recorder.Play(dc);
+    const RECT& drawn = recorder.DrawnArea();
+    *width = std::max<int>(*width, drawn.right);
+    *height = std::max<int>(*height, drawn.bottom);
+    recorder.Clear();
 }
 
 POINT EllipsePoint(int x, int y, int width, int height, int angle)

@@ -11,6 +11,9 @@ struct DrawTarget {
     // else the window's own. Nothing when neither has a recorder.
     static std::optional<DrawTarget> Current();
 
+    // For printing a band: replays the drawing, grows the size to cover it and clears the recorder.
+    static void ClampExtent(GraphicObject& recorder, HDC dc, int* width, int* height);
+
     int X(int units) const { return ScaleX(window, units); }
     int Y(int units) const { return ScaleY(window, units); }
     void Scale(int& x, int& y, int& width, int& height) const { ScaleRect(window, x, y, width, height); }

@@ -368,11 +368,3 @@ void GraphicObject::RecordAsBitmap(GraphicObject& target, FontInterface& window)
     target.EndObject();
     target.InvalidateChanged();
 }
-
-void GraphicObject::ClampExtent(HDC dc, int* width, int* height)
-{
-    Play(dc);
-    *width = std::max<int>(*width, drawnArea.right);
-    *height = std::max<int>(*height, drawnArea.bottom);
-    Clear();
-}

@@ -2,6 +2,7 @@
 #include "support/pictures/picture_files.h"
 
 #include "images/comments/meta_comments.h"
+#include "window/drawing/drawing_target.h"
 #include "window/painting/gdi_wrappers.h"
 
 #include <morvane/font_holder.h>
@@ -73,7 +74,7 @@ TEST(Recorder, BoundsAreOrderedAndGrownByThePen)
 
     int width = 0;
     int height = 50;
-    recorder.ClampExtent(Canvas{1, 1}.dc(), &width, &height);
+    DrawTarget::ClampExtent(recorder, Canvas{1, 1}.dc(), &width, &height);
     EXPECT_EQ(std::pair(width, height), std::pair(120, 50));
     EXPECT_TRUE(recorder.IsEmpty());
 }
