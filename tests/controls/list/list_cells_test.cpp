@@ -197,6 +197,15 @@ TEST_F(ScrollingGroup, PanningSendsScrollRequests)
     EXPECT_EQ(group.Pan(0, 0), GroupFormat::NothingSent) << "already there";
     EXPECT_EQ(group.Pan(group.width / 2, 0), static_cast<unsigned>(SB_THUMBTRACK));
     EXPECT_EQ(sent, (std::vector<WPARAM>{SB_LINELEFT, SB_PAGERIGHT, MAKEWPARAM(SB_THUMBTRACK, 50)}));
+
+    // A pan moves the contents with the finger: leftwards shows more of the right, over the whole range per width.
+    sent.clear();
+    group.scrollPos = 40;
+    group.BeginPan();
+    EXPECT_EQ(group.Pan(-group.width, 3), static_cast<unsigned>(SB_THUMBPOSITION));
+    EXPECT_EQ(group.Pan(group.width, 3), static_cast<unsigned>(SB_THUMBPOSITION));
+    EXPECT_EQ(group.Pan(0, 3), GroupFormat::NothingSent) << "where the pan began";
+    EXPECT_EQ(sent, (std::vector<WPARAM>{MAKEWPARAM(SB_THUMBPOSITION, 100), MAKEWPARAM(SB_THUMBPOSITION, 0)}));
 }
 
 TEST_F(ScrollingGroup, ScrollingStaysWithinTheGroupsRange)

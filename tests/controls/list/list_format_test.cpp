@@ -162,6 +162,47 @@ TEST(ListFormat, KeepsColoursTipsAndPictures)
     EXPECT_EQ(Parse("10D").columns[0]->decimalChar, '.');
 }
 
+// A tip and a right line are what the tip handling, the painting and the printing of a list ask a column for.
+TEST(ListFormat, TellsWhichColumnsHaveTipsAndRightLines)
+{
+    const std::pair<const char*, std::uint32_t> tips[] = {
+        {"10L", 0},
+        {"10LP", FormatFlag::TipField},
+        {"10LQ'x'", FormatFlag::Tip},
+        {"10LPQ'x'", FormatFlag::TipField | FormatFlag::Tip},
+    };
+    for (const auto& [text, bits] : tips)
+        EXPECT_EQ(Parse(text).columns[0]->HasTip(), bits) << text;
+
+    // A group with a right border, a single column, and the last group, whose line-ending column meets the edge.
+    const ColumnModel model = Parse("[10L|20L20L]|30L[40L|50L|]");
+    const struct {
+        int column;
+        std::uint32_t styleFlags;
+        bool line;
+    } lines[] = {
+        {0, 0, true},
+        {1, 0, false},
+        {2, 0, true} /* ends the line of a group with a border */,
+        {3, 0, false},
+        {3, FormatFlag::RightBorder, true} /* from the row's style */,
+        {4, 0, true},
+        {5, 0, false} /* the last group's edge */,
+    };
+    for (const auto& row : lines) {
+        const ColumnFormat& column = *model.columns[row.column];
+        const GroupFormat& group = *model.groups[model.GroupOfColumn(row.column)];
+        EXPECT_EQ(column.HasRightLine(row.styleFlags, group), row.line) << row.column << " " << row.styleFlags;
+    }
+
+    const std::pair<const char*, bool> texts[] = {
+        {"10L", true},  {"20L|M~Name~@s20@", true}, {"10L20R", false}, {"[10L]", false}, {"", false},
+        {"10X", false}, {"10L~a", false},           {"10L#3#", true},
+    };
+    for (const auto& [text, valid] : texts)
+        EXPECT_EQ(ColumnFormat::IsValidText(text), valid) << text;
+}
+
 TEST(ListFormat, WritesTheCanonicalTextBack)
 {
     const std::pair<const char*, const char*> cases[] = {

@@ -121,6 +121,15 @@ RECT ColumnFormat::CellRect(const GroupFormat& group, POINT origin, bool header,
     return cell;
 }
 
+// The last group ends at the list's edge, so only the lines inside it are drawn there.
+bool ColumnFormat::HasRightLine(std::uint32_t moreFlags, const GroupFormat& group) const
+{
+    const bool own = ((flags | moreFlags) & FormatFlag::RightBorder) != 0;
+    if (group.Has(FormatFlag::LineEnd))
+        return own && !Has(FormatFlag::LineEnd);
+    return own || (Has(FormatFlag::LineEnd) && group.Has(FormatFlag::RightBorder));
+}
+
 void ColumnFormat::PaintCell(const CellPainting& paint, const CellInfo& info) const
 {
     const HDC dc = paint.dc;
@@ -133,12 +142,7 @@ void ColumnFormat::PaintCell(const CellPainting& paint, const CellInfo& info) co
     const int border = FormatBorder();
 
     const bool inside = cell.right > paint.clip.left && cell.right <= paint.clip.right;
-    bool rightBorder = false;
-    if (inside && !group.Has(FormatFlag::LineEnd))
-        rightBorder = (flags | styleFlags) & FormatFlag::RightBorder ||
-                      (Has(FormatFlag::LineEnd) && group.Has(FormatFlag::RightBorder));
-    else if (inside)
-        rightBorder = (flags | styleFlags) & FormatFlag::RightBorder && !Has(FormatFlag::LineEnd);
+    const bool rightBorder = inside && HasRightLine(styleFlags, group);
     const bool underline = !paint.header && (bits & FormatFlag::Underline);
     RECT textArea = cell;
     if (rightBorder)

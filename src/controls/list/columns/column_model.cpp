@@ -94,7 +94,7 @@ int ColumnModel::ApplyFormat(std::string_view text, const ColumnMetrics& metrics
             hasLocator = true;
             locatorColumn = ColumnCount();
         }
-        if (column->Has(FormatFlag::TipField | FormatFlag::Tip))
+        if (column->HasTip())
             showsTips = true;
         reading.lineCaptionLines = std::max(reading.lineCaptionLines, column->headerLines);
         columns.push_back(std::move(column));

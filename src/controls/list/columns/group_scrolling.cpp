@@ -45,6 +45,10 @@ unsigned GroupFormat::Pan(int amount, int mode)
         if (amount == 0)
             return NothingSent;
         return send(amount < 0 ? SB_PAGELEFT : SB_PAGERIGHT, 0);
+    case 3: {
+        const int target = std::clamp(panStart - MulDiv(amount, scrollWidth, std::max(width, 1)), 0, scrollWidth);
+        return target == scrollPos ? NothingSent : send(SB_THUMBPOSITION, target);
+    }
     default: return NothingSent;
     }
 }
@@ -56,7 +60,7 @@ int GroupFormat::ScrollBy(int delta, ScrollMode mode)
     switch (mode) {
     case ScrollMode::Line: Pan(-delta, 1); break;
     case ScrollMode::Page: Pan(-delta, 2); break;
-    case ScrollMode::Pan: Pan(MulDiv(panStart, std::max(width, 1), std::max(scrollWidth, 1)) - delta, 0); break;
+    case ScrollMode::Pan: Pan(delta, 3); break;
     case ScrollMode::Absolute: Pan(MulDiv(delta, std::max(width, 1), std::max(scrollWidth, 1)), 0); break;
     }
     return scrollPos - before;

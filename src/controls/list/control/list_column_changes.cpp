@@ -162,7 +162,7 @@ void ListControl::ChangeAttribute(FormatItem& target, int form, int k, int n, co
             break;
         case Format:
             if (!groupForm && column) {
-                if (!IsColumnText(text))
+                if (!ColumnFormat::IsValidText(text))
                     break;
                 EndTracking();
                 auto replacement = std::make_unique<ColumnFormat>();

@@ -223,17 +223,6 @@ void ListControl::OnChar(unsigned char typed)
 
 // ---- Tips ----
 
-namespace {
-
-bool HasFixedTipOnly(const ColumnFormat& column)
-{
-    return column.Has(FormatFlag::Tip) && !column.Has(FormatFlag::TipField);
-}
-
-} // namespace
-
-// A tip is asked for again, and moves to the pointer, when the pointer reaches another cell; along a column with a
-// fixed tip the row does not count.
 LRESULT ListControl::notification(NMHDR* header, bool& mayHandle)
 {
     if (header->code == FromAccelerator && (listFlags & ListFlag::DropDown) && owner && owner != this)
@@ -241,6 +230,8 @@ LRESULT ListControl::notification(NMHDR* header, bool& mayHandle)
     return BorderedControl::notification(header, mayHandle);
 }
 
+// A tip is asked for again, and moves to the pointer, when the pointer reaches another cell; along a column with a
+// fixed tip the row does not count.
 unsigned ListControl::gettipflags(WINMSG& event)
 {
     unsigned tipFlags = BorderedControl::gettipflags(event);
@@ -254,7 +245,7 @@ unsigned ListControl::gettipflags(WINMSG& event)
     tipRow = row;
     tipColumn = column;
     if (row >= 0 && column >= 0 && column < model_.ColumnCount() && sameColumn &&
-        HasFixedTipOnly(*model_.columns[column]))
+        model_.columns[column]->HasTip() == FormatFlag::Tip)
         return tipFlags;
     return tipFlags | TipFlag::TextChanged | TipFlag::FollowMouse;
 }
@@ -264,14 +255,11 @@ void ListControl::gettiptext(NMHDR* header)
 {
     tipText.clear();
     if (model_.showsTips && tipRow >= 0 && tipColumn >= 0 && tipColumn < model_.ColumnCount()) {
-        const auto hasTip = [](const ColumnFormat& column) {
-            return column.Has(FormatFlag::Tip | FormatFlag::TipField);
-        };
         const ColumnFormat* column = model_.columns[tipColumn].get();
-        if (!hasTip(*column))
+        if (!column->HasTip())
             column = model_.columns.front().get();
         const int row = Rows().VisibleRecord(tipRow);
-        if (hasTip(*column) && row >= 0 && row < RowCount()) {
+        if (column->HasTip() && row >= 0 && row < RowCount()) {
             Rows().SetRecord(row);
             tipText = column->TipText(&Rows());
         }

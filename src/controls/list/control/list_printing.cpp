@@ -53,7 +53,8 @@ void ListControl::PrintFrame(HDC dc, int part, int spanHeight) const
     if (spanHeight <= 0)
         return;
     for (int c = 0; c < model_.ColumnCount(); ++c) {
-        if (!model_.columns[c]->Has(FormatFlag::RightBorder))
+        const int g = model_.GroupOfColumn(c);
+        if (g < 0 || !model_.columns[c]->HasRightLine(0, *model_.groups[g]))
             continue;
         const int right = ColumnRight(c) - 1;
         frame.Line(right, 0, right, spanHeight);

@@ -1,6 +1,7 @@
 #include "controls/list/format/format_check.h"
 
 #include "controls/list/format/format_reading.h"
+#include "controls/list/format/format_records.h"
 
 namespace {
 
@@ -249,7 +250,7 @@ FormatCheck CheckListFormat(std::string_view text)
     return result;
 }
 
-bool IsColumnText(std::string_view text)
+bool ColumnFormat::IsValidText(std::string_view text)
 {
     if (text.empty() || text.front() == '[')
         return false;

@@ -14,5 +14,3 @@ struct FormatCheck {
 };
 
 FormatCheck CheckListFormat(std::string_view text);
-// Whether the text is exactly one valid column.
-bool IsColumnText(std::string_view text);

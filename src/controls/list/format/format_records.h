@@ -154,6 +154,14 @@ public:
     // Null or empty clears it. With onlyValid a text that is no picture leaves the column without one, and false.
     bool SetPicture(const char* text, bool onlyValid);
 
+    // Whether the text is exactly one valid column, as the FORMAT of a single column must be.
+    static bool IsValidText(std::string_view text);
+
+    // The tip bits, TipField and Tip; 0 for a column without a tip.
+    std::uint32_t HasTip() const { return flags & (FormatFlag::TipField | FormatFlag::Tip); }
+    // Whether the cell ends in a line along its right edge; moreFlags are the cell attributes of the row's style.
+    bool HasRightLine(std::uint32_t moreFlags, const GroupFormat& group) const;
+
     // Per row, with the row source on the row; a null source reads no fields.
     int ColumnColour(ListContents* rows, int index) const;
     int StyleOf(ListContents* rows) const;
@@ -234,7 +242,8 @@ public:
     void BeginPan() override { panStart = scrollPos; }
     void EndPan() override { panStart = 0; }
     bool HasScrollBar() const;
-    // Mode 0 a position over the group's width, 1 wheel units, 2 pages. Answers the request sent, or 0x80000000.
+    // Mode 0 a position over the group's width, 1 wheel units, 2 pages, 3 pixels from where the pan began. Answers
+    // the request sent, or 0x80000000.
     unsigned Pan(int amount, int mode);
     static constexpr int PanStep = 20;
     static constexpr unsigned NothingSent = 0x80000000;
