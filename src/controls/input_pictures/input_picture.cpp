@@ -23,6 +23,12 @@ InputPicture::~InputPicture() = default;
 
 bool InputPicture::Init(const char* picture)
 {
+    PrepareShared();
+    return Parse(picture);
+}
+
+bool InputPicture::Parse(const char* picture)
+{
     std::string text = picture ? picture : "";
     Reset();
     auto parsed = ParseInputPicture(text);

@@ -19,8 +19,17 @@ enum : int { None, RangeHigh, RangeLow, Range, Invalid };
 
 class InputPicture {
 public:
+    // The long forms in which a typed date or time is also read.
+    enum class SharedForm { DayFirstDate, MonthFirstDate, LongTime };
+
     // A picture that is missing or invalid gives "S20".
     static std::unique_ptr<InputPicture> Create(const char* picture);
+
+    // Makes ready what all pictures share: on the first call the long forms, and on every call the name lists, when
+    // the international settings have changed their texts since. Every Init calls it; any thread may.
+    static void PrepareShared();
+    // Valid once any picture has been initialised.
+    static const PictureLayout& Shared(SharedForm form);
 
     InputPicture();
     ~InputPicture();
@@ -59,6 +68,9 @@ private:
     friend class PictureKeyEditor;
 
     enum class RenderMode { Display, Editing, Overflow };
+
+    // Init without preparing the shared forms, which are themselves parsed by it.
+    bool Parse(const char* picture);
 
     char FillChar() const { return layout_.FillChar ? layout_.FillChar : editFill_ ? ' ' : '\0'; }
     std::string Render(RenderMode mode) const;

@@ -2,7 +2,6 @@
 
 #include "core/numbers/number_text.h"
 #include "core/pictures/picture_reader.h"
-#include "foundation/collation/intl_tables.h"
 
 #include <morvane/pictures.h>
 
@@ -162,11 +161,8 @@ int PictureLayout::MatchName(std::string_view beginning) const
 
 std::string_view PictureLayout::Name(int number) const
 {
-    if (kind == PictureKind::Time)
-        return number == AmNumber ? intlTables.am : intlTables.pm;
-    if (longNames)
-        return intlTables.months.longNames[number - 1];
-    return intlTables.months.shortNames[number - 1];
+    const char* name = NameList ? NameList[number].load(std::memory_order_acquire) : nullptr;
+    return name ? name : "";
 }
 
 int DaysInMonth(int month, bool leapYear)

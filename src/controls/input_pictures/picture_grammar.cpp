@@ -267,6 +267,8 @@ std::optional<PictureLayout> ParseInputPicture(std::string_view text)
         return std::nullopt;
     if (layout.kind != PictureKind::String)
         layout.PictureCells.push_back({End});
+    if (layout.kind == PictureKind::Date || layout.kind == PictureKind::Time)
+        layout.NameList = SharedNames(layout.kind, layout.longNames);
     return layout;
 }
 

@@ -3,6 +3,7 @@
 
 #include <morvane/dates.h>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -59,6 +60,9 @@ struct PictureCell {
 
 enum class PictureKind { Numeric, Scientific, Time, Date, String, KeyIn, Pattern, None };
 
+// One name of a list that follows the international settings; entry 0 is empty and a null entry closes the list.
+using NameEntry = std::atomic<const char*>;
+
 // The type of the variable that holds a picture's value.
 enum class StorageKind { Invalid, Long, Real, Cstring, Decimal };
 
@@ -79,6 +83,7 @@ struct PictureLayout {
     bool blankWhenZero = false;
     bool isSigned = false;
     bool longNames = false;
+    const NameEntry* NameList = nullptr; // a date's month names, a time's AM and PM texts
 
     StorageKind Storage() const;
     bool HasName() const { return NameIndex >= 0; }
@@ -90,3 +95,7 @@ struct PictureLayout {
 
 // Nothing for an invalid picture.
 std::optional<PictureLayout> ParseInputPicture(std::string_view text);
+
+// The names that dates and times show: the short or long month names, or the AM and PM texts. The lists stay where
+// they are; InputPicture::PrepareShared keeps their entries up with the international settings.
+const NameEntry* SharedNames(PictureKind kind, bool longNames);

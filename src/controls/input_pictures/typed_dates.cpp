@@ -1,4 +1,5 @@
 // Reading typed dates and times.
+#include "controls/input_pictures/input_picture.h"
 #include "controls/input_pictures/picture_dates.h"
 #include "controls/input_pictures/typed_text.h"
 #include "core/numbers/number_text.h"
@@ -178,14 +179,15 @@ bool DeformatDateFree(const PictureLayout& layout, Ufo& holder, std::string_view
 
 bool DeformatDate(const PictureLayout& layout, Ufo& holder, std::string_view text)
 {
-    static const PictureLayout dayFirst = *ParseInputPicture("D19");
-    static const PictureLayout monthFirst = *ParseInputPicture("D20");
-    return DeformatDateTime(layout, holder, text) || DeformatDateTime(dayFirst, holder, text) ||
-           DeformatDateTime(monthFirst, holder, text) || DeformatDateFree(layout, holder, text);
+    using enum InputPicture::SharedForm;
+    return DeformatDateTime(layout, holder, text) ||
+           DeformatDateTime(InputPicture::Shared(DayFirstDate), holder, text) ||
+           DeformatDateTime(InputPicture::Shared(MonthFirstDate), holder, text) ||
+           DeformatDateFree(layout, holder, text);
 }
 
 bool DeformatTime(const PictureLayout& layout, Ufo& holder, std::string_view text)
 {
-    static const PictureLayout longForm = *ParseInputPicture("T6");
-    return DeformatDateTime(layout, holder, text) || DeformatDateTime(longForm, holder, text);
+    return DeformatDateTime(layout, holder, text) ||
+           DeformatDateTime(InputPicture::Shared(InputPicture::SharedForm::LongTime), holder, text);
 }

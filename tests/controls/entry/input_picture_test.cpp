@@ -4,13 +4,18 @@
 #include "controls/input_pictures/picture_key_editor.h"
 
 #include <morvane/dynstr.h>
+#include <morvane/international.h>
 #include <morvane/ufo.h>
 #include <morvane/ufo_strings.h>
+#include <morvane/value_stack.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -97,6 +102,86 @@ TEST(InputPicture, ShowsDatesAndTimes)
     const UfoPtr zero = blank->MakeValueHolder();
     zero->Assign(0L);
     EXPECT_EQ(Shown(*blank, *zero), "");
+}
+
+// The long forms are "D19", "D20" and "T6"; the names come from the international settings as they are when a
+// picture is made.
+TEST(InputPicture, SharesTheLongFormsAndFollowsTheSettingsNames)
+{
+    using enum InputPicture::SharedForm;
+    const auto made = InputPicture::Create("@D2");
+    const struct {
+        InputPicture::SharedForm form;
+        PictureKind kind;
+        int width;
+        CellKind first;
+    } forms[] = {
+        {DayFirstDate, PictureKind::Date, 20, CellKind::DayDigit},
+        {MonthFirstDate, PictureKind::Date, 20, CellKind::NameChar},
+        {LongTime, PictureKind::Time, 10, CellKind::HourDigit},
+    };
+    for (const auto& row : forms) {
+        const PictureLayout& layout = InputPicture::Shared(row.form);
+        EXPECT_EQ(layout.kind, row.kind) << static_cast<int>(row.form);
+        EXPECT_EQ(layout.DisplayWidth, row.width) << static_cast<int>(row.form);
+        EXPECT_EQ(layout.PictureCells.front().kind, row.first) << static_cast<int>(row.form);
+    }
+
+    IntlTables& tables = *Mor$isfinfo();
+    const IntlTables saved = tables;
+    const auto locale = [](std::string_view key, std::string_view value) {
+        Mor$PushString(value.data(), value.size());
+        Mor$PushString(key.data(), key.size());
+        Mor$Locale(0);
+    };
+    locale("MORMONTH", "Januar,Februar,Maerz");
+    locale("MORAMPM", "vm,nm");
+    const DateCase cases[] = {
+        {"@D4", 81457, "Januar 5, 2024"},
+        {"@T3", 13 * 360000 + 5 * 6000 + 1, "1:05nm"},
+    };
+    for (const DateCase& row : cases) {
+        const auto picture = InputPicture::Create(row.picture);
+        const UfoPtr value = picture->MakeValueHolder();
+        value->Assign(row.value);
+        EXPECT_EQ(Shown(*picture, *value), row.shown) << row.picture;
+    }
+    const auto typed = InputPicture::Create("@D2");
+    const UfoPtr holder = typed->MakeValueHolder();
+    EXPECT_EQ(typed->Deformat(*holder, "5 Februar 2024"), Reject::None) << "read in the day-first long form";
+    EXPECT_EQ(TextOf(*holder), "81488");
+    tables = saved;
+}
+
+// The first pictures made on several threads at once find the long forms ready; each thread reads typed dates in
+// them. It runs in a process of its own, where nothing has been prepared yet.
+TEST(InputPictureDeathTest, ThreadsMakingTheFirstPicturesFindTheSharedFormsReady)
+{
+    const auto race = [] {
+        constexpr int Threads = 8;
+        std::atomic<int> waiting{Threads};
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < Threads; ++t) {
+            threads.emplace_back([&] {
+                --waiting;
+                while (waiting.load() > 0) {
+                }
+                for (int round = 0; round < 20; ++round) {
+                    const auto picture = InputPicture::Create(round % 2 ? "@D2" : "@T1");
+                    const UfoPtr holder = picture->MakeValueHolder();
+                    const bool date = round % 2 != 0;
+                    if (picture->Deformat(*holder, date ? "5 January 2024" : "1:05:09PM") != Reject::None ||
+                        holder->Long() != (date ? 81457 : 4710901))
+                        ++wrong;
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        std::exit(wrong.load() == 0 ? 0 : 1);
+    };
+    EXPECT_EXIT(race(), testing::ExitedWithCode(0), "");
 }
 
 TEST(InputPicture, KeyInPicturesFillTheirPositions)
