@@ -813,12 +813,6 @@ ScrollAxis* RichEditor::ScrollSide::FindAxis(const POINT* point, ScrollInput inp
     return static_cast<ScrollAxis*>(owner_.BarAt(point, static_cast<int>(input), horizontal));
 }
 
-void RichEditor::ScrollSide::Scroll(ScrollAxis* axis, int delta, ScrollMode mode)
-{
-    if (axis)
-        owner_.ScrollBy(static_cast<RichScrollBar*>(axis), delta, static_cast<int>(mode));
-}
-
 // ---- The windowless variant ----
 
 RichWindowlessEditor::RichWindowlessEditor()

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 class RichEditor;
 class RichFormat;
@@ -71,14 +72,14 @@ public:
     bool MOR_CDECL AcceptsPanMode(int mode) override;
     std::int32_t MOR_CDECL PanPosition(int delta, int mode) override;
     void MOR_CDECL SavePosition() override;
-    std::uint32_t MOR_CDECL PanGestureFlags() override { return IsHorizontal() ? 0x14 : 0x12; }
+    std::uint32_t MOR_CDECL PanGestureFlags() override { return std::as_const(*this).PanGestureFlags(); }
 
-    // As an axis of the shared pan and wheel handling.
+    // As an axis of the shared pan and wheel handling, which the slots above answer from.
     bool IsHorizontal() const override { return bar_ == SB_HORZ; }
     bool CanScroll(ScrollMode mode) const override;
     int ScrollBy(int delta, ScrollMode mode) override;
     void BeginPan() override { SavePosition(); }
-    DWORD PanGestureFlags() const override { return bar_ == SB_HORZ ? 0x14 : 0x12; }
+    DWORD PanGestureFlags() const override { return IsHorizontal() ? HorizontalPanFlags : VerticalPanFlags; }
 
     void CopyRange(const RichScrollBar& source);
 
@@ -277,7 +278,6 @@ private:
     public:
         explicit ScrollSide(RichEditor& owner) : owner_(owner) {}
         ScrollAxis* FindAxis(const POINT* point, ScrollInput input, bool horizontal) override;
-        void Scroll(ScrollAxis* axis, int delta, ScrollMode mode) override;
 
     private:
         RichEditor& owner_;

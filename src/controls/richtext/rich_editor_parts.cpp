@@ -242,8 +242,7 @@ void MOR_CDECL RichScrollBar::SetPos(std::int32_t position)
 
 bool MOR_CDECL RichScrollBar::AcceptsPanMode(int mode)
 {
-    return mode == static_cast<int>(ScrollMode::Pan) && owner_.Host() &&
-           owner_.Host()->RichEditVersion() >= RichEditVersionCode::Version3;
+    return CanScroll(static_cast<ScrollMode>(mode));
 }
 
 std::int32_t MOR_CDECL RichScrollBar::PanPosition(int delta, int mode)
@@ -260,9 +259,11 @@ void MOR_CDECL RichScrollBar::SavePosition()
     savedPosition_ = bar_ == SB_HORZ ? position.x : position.y;
 }
 
+// Only a pan, and only from rich edit 3.0 on.
 bool RichScrollBar::CanScroll(ScrollMode mode) const
 {
-    return const_cast<RichScrollBar*>(this)->AcceptsPanMode(static_cast<int>(mode));
+    return mode == ScrollMode::Pan && owner_.Host() &&
+           owner_.Host()->RichEditVersion() >= RichEditVersionCode::Version3;
 }
 
 int RichScrollBar::ScrollBy(int delta, ScrollMode mode)

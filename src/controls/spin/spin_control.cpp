@@ -403,10 +403,10 @@ ScrollAxis* SpinControl::FindAxis(const POINT* point, ScrollInput input, bool)
 void SpinControl::Scroll(ScrollAxis* axis, int delta, ScrollMode mode)
 {
     if (axis == this)
-        PanPosition(delta, mode);
+        ScrollBy(delta, mode);
 }
 
-int SpinControl::PanPosition(int delta, ScrollMode mode)
+int SpinControl::ScrollBy(int delta, ScrollMode mode)
 {
     if (mode != ScrollMode::Line)
         return 0;

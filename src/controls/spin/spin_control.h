@@ -60,8 +60,7 @@ public:
     void Scroll(ScrollAxis* axis, int delta, ScrollMode mode) override;
     bool IsHorizontal() const override { return true; }
     bool CanScroll(ScrollMode mode) const override { return mode == ScrollMode::Line; }
-    int ScrollBy(int delta, ScrollMode mode) override { return PanPosition(delta, mode); }
-    int PanPosition(int delta, ScrollMode mode);
+    int ScrollBy(int delta, ScrollMode mode) override;
 
     // A press of a button, or one of its repeats.
     void ButtonPressed(bool up, int count);

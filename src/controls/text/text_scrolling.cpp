@@ -19,8 +19,16 @@ void LineScroll(HWND window, int columns, int lines)
 
 int TextScrollBar::ScrollBy(int delta, ScrollMode mode)
 {
-    target_.Scroll(this, delta, mode);
-    return 0;
+    const HWND window = target_.window;
+    int steps = 0;
+    if (mode == ScrollMode::Line || mode == ScrollMode::Page) {
+        steps = MulDiv(-delta, mode == ScrollMode::Page ? PageSteps() : 1, WHEEL_DELTA);
+    } else {
+        const int units = MulDiv(delta, 1, std::max(Unit(), 1));
+        steps = DeltaTo(window, mode == ScrollMode::Pan ? panStart - units : units);
+    }
+    ScrollLines(window, steps);
+    return steps;
 }
 
 void TextScrollBar::BeginPan()
@@ -28,13 +36,10 @@ void TextScrollBar::BeginPan()
     panStart = FirstVisible(target_.window);
 }
 
-int TextColumnBar::PanPosition(int delta, ScrollMode mode) const
+int TextColumnBar::PageSteps() const
 {
-    switch (mode) {
-    case ScrollMode::Line: return MulDiv(-delta, 1, WHEEL_DELTA);
-    case ScrollMode::Page: return MulDiv(-delta, 8, WHEEL_DELTA);
-    default: return 0;
-    }
+    constexpr int ColumnsInPage = 8;
+    return ColumnsInPage;
 }
 
 int TextColumnBar::DeltaTo(HWND window, int target) const
@@ -59,13 +64,10 @@ int TextColumnBar::Unit() const
     return target_.charWidth;
 }
 
-int TextLineBar::PanPosition(int delta, ScrollMode mode) const
+// A page keeps one line of the last in view.
+int TextLineBar::PageSteps() const
 {
-    switch (mode) {
-    case ScrollMode::Line: return MulDiv(-delta, 1, WHEEL_DELTA);
-    case ScrollMode::Page: return MulDiv(-delta, page - 1, WHEEL_DELTA);
-    default: return 0;
-    }
+    return page - 1;
 }
 
 int TextLineBar::DeltaTo(HWND window, int target) const
@@ -124,19 +126,11 @@ ScrollAxis* TextScrollTarget::FindAxis(const POINT* point, ScrollInput input, bo
     return axis;
 }
 
+// Only an axis that scrolling has switched on takes the request.
 void TextScrollTarget::Scroll(ScrollAxis* axis, int delta, ScrollMode mode)
 {
-    TextScrollBar* bar = axis == hBar || axis == vBar ? static_cast<TextScrollBar*>(axis) : nullptr;
-    if (!bar)
-        return;
-    int steps = 0;
-    if (mode == ScrollMode::Line || mode == ScrollMode::Page) {
-        steps = bar->PanPosition(delta, mode);
-    } else {
-        const int units = MulDiv(delta, 1, std::max(bar->Unit(), 1));
-        steps = bar->DeltaTo(window, mode == ScrollMode::Pan ? bar->panStart - units : units);
-    }
-    bar->ScrollLines(window, steps);
+    if (axis && (axis == hBar || axis == vBar))
+        axis->ScrollBy(delta, mode);
 }
 
 void TextScrollTarget::ScrollToPoint(int x, int y)
@@ -151,7 +145,7 @@ void TextScrollTarget::Pan(const InputData& input)
     if (input.flags & InputFlag::End) {
         for (TextScrollBar* bar : {hBar, vBar})
             if (bar)
-                bar->panStart = -1;
+                bar->EndPan();
         return;
     }
     if (input.flags & InputFlag::Begin) {

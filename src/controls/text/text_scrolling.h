@@ -15,12 +15,14 @@ public:
     TextScrollBar(const TextScrollBar&) = delete;
 
     bool CanScroll(ScrollMode) const override { return true; }
+    // Lines and pages are wheel deltas, with WHEEL_DELTA a step towards the start; positions and pans are pixels.
+    // Answers the steps scrolled.
     int ScrollBy(int delta, ScrollMode mode) override;
     void BeginPan() override;
     void EndPan() override { panStart = -1; }
 
-    // The steps that a wheel delta makes, with WHEEL_DELTA a step towards the start.
-    virtual int PanPosition(int delta, ScrollMode mode) const = 0;
+    // The steps that one page of the wheel makes.
+    virtual int PageSteps() const = 0;
     // How far it is from the first visible position to the target, kept within the text.
     virtual int DeltaTo(HWND window, int target) const = 0;
     virtual void ScrollLines(HWND window, int count) const = 0;
@@ -42,7 +44,7 @@ public:
 
     bool IsHorizontal() const override { return true; }
     DWORD PanGestureFlags() const override { return HorizontalPanFlags; }
-    int PanPosition(int delta, ScrollMode mode) const override;
+    int PageSteps() const override;
     int DeltaTo(HWND window, int target) const override;
     void ScrollLines(HWND window, int count) const override;
     int FirstVisible(HWND window) const override;
@@ -55,7 +57,7 @@ public:
 
     bool IsHorizontal() const override { return false; }
     DWORD PanGestureFlags() const override { return VerticalPanFlags; }
-    int PanPosition(int delta, ScrollMode mode) const override;
+    int PageSteps() const override;
     int DeltaTo(HWND window, int target) const override;
     void ScrollLines(HWND window, int count) const override;
     int FirstVisible(HWND window) const override;

@@ -274,6 +274,14 @@ TEST(Text, TheWheelScrollsByLinesAndPages)
     const int page = client.bottom / metrics.tmHeight;
     scrolling->Scroll(axis, WHEEL_DELTA, ScrollMode::Page);
     EXPECT_EQ(FirstVisibleLine(edit), 21 - (page - 1));
+    // A pan counts pixels from where it began: dragging the text up shows later lines.
+    const int panned = FirstVisibleLine(edit);
+    axis->BeginPan();
+    EXPECT_EQ(axis->ScrollBy(-3 * metrics.tmHeight, ScrollMode::Pan), 3);
+    EXPECT_EQ(FirstVisibleLine(edit), panned + 3);
+    EXPECT_EQ(axis->ScrollBy(-metrics.tmHeight, ScrollMode::Pan), -2);
+    EXPECT_EQ(FirstVisibleLine(edit), panned + 1);
+    axis->EndPan();
     // Moving to a point beyond the end stops where the last page shows.
     text.Moveable()->ScrollToPoint(0, 1000 * metrics.tmHeight);
     EXPECT_EQ(FirstVisibleLine(edit), SendMessageA(edit, EM_GETLINECOUNT, 0, 0) - page);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-int ListRowStepper::PanPosition(int amount, ScrollMode mode)
+int ListRowStepper::ScrollBy(int amount, ScrollMode mode)
 {
     int code = 0;
     int value = 0;
@@ -54,7 +54,7 @@ int ListColumnStepper::LastPosition() const
     return std::max(groupCount - fixedGroups - 1, 0);
 }
 
-int ListColumnStepper::PanPosition(int amount, ScrollMode mode)
+int ListColumnStepper::ScrollBy(int amount, ScrollMode mode)
 {
     int code = ScrollCode::ThumbPosition;
     int value = 0;

@@ -39,11 +39,8 @@ public:
     ListStepper& operator=(const ListStepper&) = delete;
 
     bool CanScroll(ScrollMode) const override { return true; }
-    // Answers the value handed to the list, or NoScrollPosition when nothing was asked of it.
-    int ScrollBy(int delta, ScrollMode mode) override { return PanPosition(delta, mode); }
+    // Each stepper's ScrollBy answers the value handed to the list, or NoScrollPosition when nothing was asked of it.
     void EndPan() override { panBase = 0; }
-
-    virtual int PanPosition(int amount, ScrollMode mode) = 0;
 
     int panBase = 0;
 
@@ -61,7 +58,7 @@ public:
     bool IsHorizontal() const override { return false; }
     void BeginPan() override { panBase = top; }
     DWORD PanGestureFlags() const override { return VerticalPanFlags; }
-    int PanPosition(int amount, ScrollMode mode) override;
+    int ScrollBy(int amount, ScrollMode mode) override;
 
     int top = 0;
     int maxTop = 0;
@@ -77,7 +74,7 @@ public:
     // A pan starts from the current cell column.
     void BeginPan() override { panBase = column; }
     DWORD PanGestureFlags() const override { return HorizontalPanFlags; }
-    int PanPosition(int amount, ScrollMode mode) override;
+    int ScrollBy(int amount, ScrollMode mode) override;
 
     // The last horizontal position: the groups that scroll, less one.
     int LastPosition() const;
