@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <random>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,6 +85,16 @@ struct DateCase {
     const char* shown;
 };
 
+void ExpectShown(std::span<const DateCase> cases)
+{
+    for (const DateCase& row : cases) {
+        const auto picture = InputPicture::Create(row.picture);
+        const UfoPtr value = picture->MakeValueHolder();
+        value->Assign(row.value);
+        EXPECT_EQ(Shown(*picture, *value), row.shown) << row.picture;
+    }
+}
+
 // 5 January 2024 is day 81457, counted by an independent calendar from 28 December 1800.
 TEST(InputPicture, ShowsDatesAndTimes)
 {
@@ -92,12 +103,7 @@ TEST(InputPicture, ShowsDatesAndTimes)
         {"@D3", 81457, "Jan 5, 2024"}, {"@T3", 13 * 360000 + 5 * 6000 + 1, "1:05PM"},
         {"@T3", 1, "12:00AM"},         {"@P###-####P", 5551234, "555-1234"},
     };
-    for (const DateCase& row : cases) {
-        const auto picture = InputPicture::Create(row.picture);
-        const UfoPtr value = picture->MakeValueHolder();
-        value->Assign(row.value);
-        EXPECT_EQ(Shown(*picture, *value), row.shown) << row.picture;
-    }
+    ExpectShown(cases);
     const auto blank = InputPicture::Create("@D2");
     const UfoPtr zero = blank->MakeValueHolder();
     zero->Assign(0L);
@@ -140,12 +146,7 @@ TEST(InputPicture, SharesTheLongFormsAndFollowsTheSettingsNames)
         {"@D4", 81457, "Januar 5, 2024"},
         {"@T3", 13 * 360000 + 5 * 6000 + 1, "1:05nm"},
     };
-    for (const DateCase& row : cases) {
-        const auto picture = InputPicture::Create(row.picture);
-        const UfoPtr value = picture->MakeValueHolder();
-        value->Assign(row.value);
-        EXPECT_EQ(Shown(*picture, *value), row.shown) << row.picture;
-    }
+    ExpectShown(cases);
     const auto typed = InputPicture::Create("@D2");
     const UfoPtr holder = typed->MakeValueHolder();
     EXPECT_EQ(typed->Deformat(*holder, "5 Februar 2024"), Reject::None) << "read in the day-first long form";
