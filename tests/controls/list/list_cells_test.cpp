@@ -115,6 +115,7 @@ TEST(ListCells, GlyphsTakeFiveQuartersOfTheLineEach)
     EXPECT_EQ(model.columns[0]->GlyphRoom(0, nullptr, 4), glyph) << "no outline: row mod 3 levels";
     EXPECT_EQ(model.columns[0]->GlyphRoom(0, nullptr, 3), 0);
     EXPECT_EQ(model.columns[1]->GlyphRoom(0, nullptr, 5), 3 * glyph);
+    EXPECT_EQ(model.columns[1]->GlyphRoom(0, nullptr, -1), glyph) << "no row: only the icon";
     EXPECT_EQ(model.columns[2]->GlyphRoom(0, nullptr, 0), glyph);
     EXPECT_EQ(model.columns[2]->GlyphRoom(1, nullptr, 0), 0) << "a transparent icon counts in mode 0 only";
     EXPECT_EQ(model.columns[3]->GlyphRoom(0, nullptr, 2), glyph) << "T(I) does not indent";

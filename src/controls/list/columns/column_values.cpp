@@ -127,7 +127,8 @@ int ColumnFormat::GlyphRoom(int mode, const FormatItem* other, int row) const
     if (mode == 1 && (bits & FormatFlag::TransparentIcon))
         bits &= ~FormatFlag::Icon;
     int count = 0;
-    if ((bits & FormatFlag::Tree) && !(bits & FormatFlag::TreeNoIndent))
+    // No row, as before the first is chosen, has no outline.
+    if ((bits & FormatFlag::Tree) && !(bits & FormatFlag::TreeNoIndent) && row >= 0)
         count = tree ? tree->VisibleLevel(row) : row % 3;
     if (bits & FormatFlag::Icon)
         ++count;

@@ -549,17 +549,6 @@ void ListControl::ThemeChanged()
 
 // ---- The focus mark ----
 
-// The room that the outline and the icon take at the start of a column's cell.
-static int GlyphsBefore(const ColumnFormat& column, TreeRows* tree, int row)
-{
-    int room = 0;
-    if (column.Has(FormatFlag::Tree) && tree && row >= 0 && !column.Has(FormatFlag::TreeNoIndent))
-        room += TreeLevelCount(tree->WordOf(tree->RealRecord(row))) * column.GlyphCell();
-    if (column.Has(FormatFlag::Icon))
-        room += column.GlyphCell();
-    return room;
-}
-
 RECT ListControl::CellRectInRow(const RECT& row, int rowIndex, int column) const
 {
     const ColumnFormat& format = *model_.columns[column];
@@ -567,7 +556,7 @@ RECT ListControl::CellRectInRow(const RECT& row, int rowIndex, int column) const
     if (g < 0 || !model_.groups[g]->Placed() || !model_.groups[g]->IsColumnVisible(format))
         return {};
     RECT rect = row;
-    rect.left = ColumnLeft(column) + GlyphsBefore(format, Tree(), ValidRow(rowIndex) ? rowIndex : -1);
+    rect.left = ColumnLeft(column) + format.GlyphRoom(0, nullptr, ValidRow(rowIndex) ? rowIndex : -1);
     rect.right = ColumnRight(column);
     rect.top = row.top + format.lineTop;
     rect.bottom = row.top + std::max(format.lineBottom, format.lineTop + lineHeight_);
@@ -596,7 +585,7 @@ RECT ListControl::FocusCellRect(int row, int column) const
             return {};
     } else if (const int start = FocusStartColumn(); start >= 0) {
         // The mark starts where the text of that column starts.
-        rect.left = ColumnLeft(start) + GlyphsBefore(*model_.columns[start], Tree(), ValidRow(row) ? row : -1);
+        rect.left = ColumnLeft(start) + model_.columns[start]->GlyphRoom(0, nullptr, ValidRow(row) ? row : -1);
     }
     rect.bottom = std::min(rect.bottom, rowArea.bottom);
     rect.top = std::max<LONG>(rect.top, rowArea.top + HeaderHeight());

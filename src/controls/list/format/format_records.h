@@ -173,7 +173,7 @@ public:
                      bool selected) const;
     // The width of one tree level or icon: 5/4 of the line's height.
     int GlyphCell() const;
-    // What tree and icon glyphs take before the text; in mode 1 a transparent icon takes nothing.
+    // What tree and icon glyphs take before the text of a row (-1 none); in mode 1 a transparent icon takes nothing.
     int GlyphRoom(int mode, const FormatItem* other, int row) const;
     // 1 resize edge, 2 header, 5 glyph area, 0 cell, 6 nothing, or the outline's zone; line -1 is the header. x and y
     // are relative to the group and the row.
