@@ -207,6 +207,9 @@ TEST_F(ScrollingGroup, PanningSendsScrollRequests)
     EXPECT_EQ(group.Pan(group.width, 3), static_cast<unsigned>(SB_THUMBPOSITION));
     EXPECT_EQ(group.Pan(0, 3), GroupFormat::NothingSent) << "where the pan began";
     EXPECT_EQ(sent, (std::vector<WPARAM>{MAKEWPARAM(SB_THUMBPOSITION, 100), MAKEWPARAM(SB_THUMBPOSITION, 0)}));
+
+    // A group pans sideways with one finger, with inertia.
+    EXPECT_EQ(group.PanGestureFlags(), static_cast<DWORD>(GC_PAN_WITH_SINGLE_FINGER_HORIZONTALLY | GC_PAN_WITH_INERTIA));
 }
 
 TEST_F(ScrollingGroup, ScrollingStaysWithinTheGroupsRange)

@@ -241,11 +241,11 @@ public:
     int ScrollBy(int delta, ScrollMode mode) override;
     void BeginPan() override { panStart = scrollPos; }
     void EndPan() override { panStart = 0; }
+    DWORD PanGestureFlags() const override { return HorizontalPanFlags; }
     bool HasScrollBar() const;
     // Mode 0 a position over the group's width, 1 wheel units, 2 pages, 3 pixels from where the pan began. Answers
     // the request sent, or 0x80000000.
     unsigned Pan(int amount, int mode);
-    static constexpr int PanStep = 20;
     static constexpr unsigned NothingSent = 0x80000000;
 
     // Scrolling by S(n), in the list's client coordinates; x positions of a row start at the area's left.
