@@ -209,7 +209,8 @@ TEST_F(ScrollingGroup, PanningSendsScrollRequests)
     EXPECT_EQ(sent, (std::vector<WPARAM>{MAKEWPARAM(SB_THUMBPOSITION, 100), MAKEWPARAM(SB_THUMBPOSITION, 0)}));
 
     // A group pans sideways with one finger, with inertia.
-    EXPECT_EQ(group.PanGestureFlags(), static_cast<DWORD>(GC_PAN_WITH_SINGLE_FINGER_HORIZONTALLY | GC_PAN_WITH_INERTIA));
+    EXPECT_EQ(group.PanGestureFlags(),
+              static_cast<DWORD>(GC_PAN_WITH_SINGLE_FINGER_HORIZONTALLY | GC_PAN_WITH_INERTIA));
 }
 
 TEST_F(ScrollingGroup, ScrollingStaysWithinTheGroupsRange)
