@@ -129,7 +129,7 @@ public:
 // It calls ChildList's own AddChild and RemoveChild to change the list.
 class ChildListKeeper {
 public:
-    virtual void InsertChild(field* child, field* after) = 0;
+    virtual void AddChild(field* child, field* after) = 0;
     virtual void RemoveChild(field* child) = 0;
 
 protected:

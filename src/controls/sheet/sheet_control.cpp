@@ -114,7 +114,7 @@ void SheetControl::ResetTabState()
 // ---- The children ----
 
 // A TAB always goes to the end, wherever it was declared.
-void SheetControl::InsertChild(field* child, field*)
+void SheetControl::AddChild(field* child, field*)
 {
     children.ChildList::AddChild(child, nullptr);
     TabControl* tab = child->type == ObjectType::Tab ? static_cast<TabControl*>(child) : nullptr;

@@ -175,7 +175,7 @@ public:
 
 private:
     // The children's list hands these over.
-    void InsertChild(field* child, field* after) override;
+    void AddChild(field* child, field* after) override;
     void RemoveChild(field* child) override;
 
     void showchoice() override;

@@ -27,7 +27,7 @@ ControlChildList::ControlChildList(control& container, FontInterface* childFont)
 void ControlChildList::AddChild(field* child, field* after)
 {
     if (keeper)
-        keeper->InsertChild(child, after);
+        keeper->AddChild(child, after);
     else
         OrderedChildList::AddChild(child, after);
 }
