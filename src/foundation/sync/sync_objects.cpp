@@ -1,10 +1,5 @@
 // Critical sections, mutexes and semaphores behind the interfaces that compiled code calls.
-#include "foundation/support/owned.h"
-#include "foundation/sync/pumping_wait.h"
-
-#include <morvane/sync.h>
-
-#include <new>
+#include "foundation/sync/waitable_object.h"
 
 namespace {
 
@@ -23,6 +18,8 @@ private:
     CriticalSection section;
 };
 
+} // namespace
+
 void ReleaseMutexTimes(HANDLE mutex, int count)
 {
     while (count-- > 0 && ReleaseMutex(mutex))
@@ -34,47 +31,6 @@ void ReleaseSemaphoreBy(HANDLE semaphore, int count)
     if (count > 0)
         ReleaseSemaphore(semaphore, count, nullptr);
 }
-
-template <void (*release)(HANDLE, int)>
-class WaitableObject final : public IWaitableSyncObject {
-public:
-    // Takes over the handle that a create or open call has just answered.
-    static IWaitableSyncObject* Adopt(HANDLE made, DWORD* lastError)
-    {
-        if (lastError)
-            *lastError = GetLastError();
-        Owned<HANDLE> owned{made};
-        return owned ? new (std::nothrow) WaitableObject{std::move(owned)} : nullptr;
-    }
-
-    WaitResult MOR_CDECL Wait() override { return TryWait(INFINITE); }
-    void MOR_CDECL Release() override { ReleaseCount(1); }
-    void MOR_CDECL Destroy() override { delete this; }
-    void MOR_CDECL ReleaseCount(int count) override { release(handle.get(), count); }
-    HANDLE MOR_CDECL Handle() override { return handle.get(); }
-
-    WaitResult MOR_CDECL TryWait(DWORD milliseconds) override
-    {
-        if (!handle)
-            return WaitResult::NoHandle;
-        switch (WaitAnsweringMessages(handle.get(), milliseconds)) {
-        case WAIT_OBJECT_0: return WaitResult::Signalled;
-        case WAIT_TIMEOUT: return WaitResult::TimedOut;
-        case WAIT_ABANDONED: return WaitResult::Abandoned;
-        default: return WaitResult::Failed;
-        }
-    }
-
-private:
-    explicit WaitableObject(Owned<HANDLE> handle) : handle{std::move(handle)} {}
-
-    Owned<HANDLE> handle;
-};
-
-using MutexObject = WaitableObject<ReleaseMutexTimes>;
-using SemaphoreObject = WaitableObject<ReleaseSemaphoreBy>;
-
-} // namespace
 
 ISyncObject* NewCriticalSection()
 {

@@ -65,7 +65,7 @@ control* screen::ChooseFocusControl(control* leaving)
         if (!leaving && !focused->InNoFocusState())
             leaving = focused;
     }
-    const HWND last = lastFocusedHwnd;
+    const HWND last = StdActionTarget();
     if (control* previous = IsChild(hwnd, last) ? WslObjectFromHwnd(last) : nullptr;
         IfWilling(previous) && previous->window == this)
         return previous;

@@ -298,8 +298,7 @@ void control::ReleaseFromWindow()
     screen& owner = *static_cast<screen*>(window);
     if (owner.lastSelectedField == this)
         owner.lastSelectedField = nullptr;
-    if (HWND expected = hwnd)
-        lastFocusedHwnd.compare_exchange_strong(expected, systemSettings.frameWindow);
+    HeldActionTarget{}.Replace(hwnd, systemSettings.frameWindow);
     dropTarget.Revoke();
     InputState::Instance().ForgetWindow(Screen(), this);
     owner.ForgetHotControl(this);

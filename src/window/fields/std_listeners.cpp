@@ -75,10 +75,13 @@ void DropListenersOf(StdActionListener* listener)
 
 void NotifyListeners(HWND focused)
 {
-    if (focused)
-        lastFocusedHwnd = focused;
-    else
-        focused = lastFocusedHwnd;
+    {
+        HeldActionTarget target;
+        if (focused)
+            target.set(focused);
+        else
+            focused = target.get();
+    }
     if (notifying.exchange(true))
         return;
     listenerLock.lock();

@@ -152,6 +152,7 @@ void winscreen::Close()
         return;
     CloseGuardEnter(this);
     const Finally done{CloseGuardLeave};
+    ForgetActionTarget();
 
     while (!dropTarget.empty())
         dropTarget.SetId(0, "");
@@ -161,6 +162,13 @@ void winscreen::Close()
     children.SetSecond(nullptr);
     hotKeys = AlertKeyList{AlertKeyList::Routing};
     screen::Close();
+}
+
+// The focus control's window goes before the window's own, which DestroyHwnd takes care of.
+void winscreen::ForgetActionTarget()
+{
+    if (const control* focused = AsControl(focusedField))
+        HeldActionTarget{}.Replace(focused->hwnd, systemSettings.frameWindow);
 }
 
 void winscreen::SizeChanged()

@@ -89,6 +89,8 @@ protected:
 
 private:
     bool CreateClient(const Dwindow* record);
+    // When the focus control holds the standard-action target, the frame takes it over.
+    void ForgetActionTarget();
     // The client window's WM_PAINT, WM_ERASEBKGND and WM_PRINTCLIENT.
     void HandlePaintMessage(WINMSG& msg);
     void HandleActivationMessage(WINMSG& msg);

@@ -58,7 +58,7 @@ control* ControlInside(HWND parent, POINT point)
 control* WheelTarget(const screen* window, POINT point)
 {
     control* focused = AsControl(window->focusedField);
-    if (focused && focused->hwnd == lastFocusedHwnd && focused->Scrollable())
+    if (focused && focused->hwnd == StdActionTarget() && focused->Scrollable())
         return focused;
     if (const HWND under = WindowFromPoint(point); IsChild(window->hwnd, under)) {
         if (control* found = WslObjectFromHwnd(under))

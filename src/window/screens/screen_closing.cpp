@@ -69,9 +69,10 @@ HWND PassActivationOn(screen* window)
 
 void ForgetInGlobals(screen* window)
 {
-    const HWND focused = lastFocusedHwnd;
-    if (focused == window->hwnd || IsChild(window->hwnd, focused))
-        lastFocusedHwnd = window->IsFrame() ? nullptr : systemSettings.frameWindow;
+    HeldActionTarget target;
+    const HWND replacement = window->IsFrame() ? nullptr : systemSettings.frameWindow;
+    target.Replace(window->hwnd, replacement);
+    target.Replace(window->clientHwnd, replacement);
     application.activeWindow.compare_exchange_strong(window, application.frame);
 }
 
@@ -172,9 +173,10 @@ void screen::DestroyHwnd()
         closing = true;
     }
     InputState::Instance().ForgetWindow(this, nullptr);
-    ddeLinks.clear();
-    if (hwnd)
+    if (hwnd) {
+        ddeLinks.clear();
         ForgetInGlobals(this);
+    }
 
     const auto turn = TurnToDestroy();
     AskDependentsToQuit();

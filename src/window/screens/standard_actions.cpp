@@ -16,7 +16,7 @@ void TellMdiClient(UINT id, WPARAM how = 0)
 
 void TellFocusedControl(UINT id)
 {
-    if (const HWND focused = lastFocusedHwnd; WslObjectFromHwnd(focused))
+    if (const HWND focused = StdActionTarget(); WslObjectFromHwnd(focused))
         SendMessageA(focused, id, 0, 0);
 }
 

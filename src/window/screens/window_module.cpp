@@ -1,19 +1,33 @@
 #include "window/screens/window_module.h"
 
 #include "foundation/process/library_init.h"
+#include "foundation/sync/waitable_object.h"
 
 #include <morvane/accept.h>
 
 namespace {
 
+constexpr int kPriority = 120;
+
 std::atomic<std::uint32_t> internalFlags = 0;
+
+// Neither is destroyed before the process ends: windows that close later still take the lock, and find it without
+// a handle.
+MutexObject stdActionLock;
+HWND actionTarget = nullptr;
 
 void WindowModuleStart()
 {
+    stdActionLock = MutexObject{Owned<HANDLE>{CreateMutexA(nullptr, FALSE, nullptr)}};
     keyboardLayout = GetKeyboardLayout(0);
 }
 
-const LibraryInit init{{.priority = InitPriority::Default, .processInit = WindowModuleStart}};
+void WindowModuleEnd()
+{
+    StdActionLockClose();
+}
+
+const LibraryInit init{{.priority = kPriority, .processInit = WindowModuleStart, .processTerm = WindowModuleEnd}};
 
 bool Peek(MSG& found, HWND window, UINT id, UINT options)
 {
@@ -26,6 +40,33 @@ bool Peek(MSG& found, HWND window, UINT id, UINT options)
 }
 
 } // namespace
+
+IWaitableSyncObject& StdActionLock()
+{
+    return stdActionLock;
+}
+
+void StdActionLockClose()
+{
+    if (stdActionLock.Handle())
+        stdActionLock.Close();
+}
+
+HWND HeldActionTarget::get() const
+{
+    return actionTarget;
+}
+
+void HeldActionTarget::set(HWND window)
+{
+    actionTarget = window;
+}
+
+void HeldActionTarget::Replace(HWND window, HWND replacement)
+{
+    if (window && actionTarget == window)
+        actionTarget = replacement;
+}
 
 void CloseActiveDrop()
 {

@@ -1,6 +1,7 @@
 // What all the windows of the process share.
 #pragma once
 
+#include "foundation/sync/locked.h"
 #include "foundation/system/system_settings.h"
 
 #include <atomic>
@@ -17,8 +18,33 @@ struct FrameGlobals {
 };
 inline FrameGlobals application;
 
-// The window that last received the focus among those of the library, and to which standard actions apply.
-inline std::atomic<HWND> lastFocusedHwnd;
+// Made at the window module's start: a Windows mutex that guards the standard-action target. Waiting for it has no time
+// limit and answers the messages that other threads send meanwhile.
+IWaitableSyncObject& StdActionLock();
+// At the window module's end. Whoever takes the lock later goes on at once, without it.
+void StdActionLockClose();
+
+// Holds StdActionLock for as long as it lives, and with it the standard-action target: the window, among those of the
+// library, that last received the focus and to which the standard actions (STD) of menus and buttons apply.
+class HeldActionTarget {
+public:
+    HeldActionTarget() : held{StdActionLock()} {}
+    HeldActionTarget(const HeldActionTarget&) = delete;
+
+    HWND get() const;
+    void set(HWND window);
+    // When the target is the window (not null), it becomes the replacement.
+    void Replace(HWND window, HWND replacement);
+
+private:
+    Locked<IWaitableSyncObject> held;
+};
+
+inline HWND StdActionTarget()
+{
+    return HeldActionTarget{}.get();
+}
+
 // The control whose list is dropped down, if any.
 inline std::atomic<HWND> activeDrop;
 // The input locale that the user chose last; a window that is activated restores it.

@@ -1,5 +1,7 @@
 #include "window/frame/frame_support.h"
 
+#include "support/description/probe_control.h"
+#include "support/window/message_listener.h"
 #include "support/window/properties.h"
 #include "window/attachments/menu_support.h"
 
@@ -330,6 +332,91 @@ TEST(MdiMenus, AWindowListMenuInsideAnotherMenuIsRebuiltInItsPlace)
     EXPECT_EQ(CommandsOf(GetSubMenu(view, 1)), (std::vector<UINT>{Command(6)}));
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
+// Answers for a window, as a window of a control would, which control lies behind it.
+class FieldStandIn {
+public:
+    FieldStandIn(HWND window, control* answer) : window{window}, answer{answer}
+    {
+        SetPropA(window, "test_stand_in", this);
+        original = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FieldStandIn::Procedure)));
+    }
+    ~FieldStandIn()
+    {
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+        RemovePropA(window, "test_stand_in");
+    }
+    FieldStandIn(const FieldStandIn&) = delete;
+
+private:
+    static LRESULT CALLBACK Procedure(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        static const UINT query = RegisterWindowMessageA("MV_QUERY_PFIELD");
+        auto* self = static_cast<FieldStandIn*>(GetPropA(hwnd, "test_stand_in"));
+        if (id == query)
+            return reinterpret_cast<LRESULT>(self->answer);
+        return CallWindowProcA(self->original, hwnd, id, wParam, lParam);
+    }
+
+    HWND window;
+    control* answer;
+    WNDPROC original = nullptr;
+};
+
+// An edit action chosen in the frame's menu goes to the control that last had the focus, in whichever window; when
+// that window closes, the frame takes its place.
+TEST(MdiMenus, AStandardActionGoesToTheLastFocusedControlAndToTheFrameOnceItsWindowCloses)
+{
+    constexpr int paste = 2;
+    const Opened frame{Application("Frame", At(0, 0, 400, 300),
+                                   MenuBar(SubMenu("&Edit", Feq(1), Item("&Paste", Feq(paste), Std(StdAction::Paste)))),
+                                   ToolBar(At(0, 0, 400, 20), Button("New", Feq(3), At(2, 2, 40, 14)))),
+                       Mor$paopen};
+    Play({});
+    const field& pasteItem = *frame->GetFieldData(paste);
+    const auto choosePaste = [&] { SendMessageA(frame->hwnd, WM_COMMAND, Command(paste), 0); };
+    const auto probeOf = [](const MdiThread& thread, int feq) -> ProbeControl& {
+        return dynamic_cast<ProbeControl&>(*GetControlByEquate(thread.Window(), feq));
+    };
+
+    MdiThread first{
+        Window("First", At(10, 10, 200, 120), Probe(Feq(10), At(5, 5, 50, 20)), Probe(Feq(11), At(5, 30, 50, 20)))};
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled(); }));
+    ProbeControl& firstProbe = probeOf(first, 11);
+    ASSERT_TRUE(first.RunAndWait([&] {
+        firstProbe.possibleAction = StdAction::Paste;
+        SetFocus(firstProbe.hwnd);
+    }));
+    ASSERT_TRUE(PumpUntil([&] { return pasteItem.enabled(); }));
+    Listener firstHeard{firstProbe.hwnd, WM_PASTE};
+    choosePaste();
+    EXPECT_EQ(firstHeard.heard.size(), 1u);
+
+    {
+        MdiThread second{Window("Second", At(30, 30, 200, 120), Probe(Feq(10), At(5, 5, 50, 20)))};
+        ASSERT_TRUE(PumpUntil([&] { return second.Settled() && !pasteItem.enabled(); }));
+        const Listener secondHeard{probeOf(second, 10).hwnd, WM_PASTE};
+        choosePaste();
+        EXPECT_EQ(secondHeard.heard.size(), 1u);
+        EXPECT_EQ(firstHeard.heard.size(), 1u);
+        second.Finish();
+        ASSERT_TRUE(PumpUntil([&] { return second.Ended(); }));
+    }
+    // The first window takes the focus back, and with it the target.
+    ASSERT_TRUE(PumpUntil([&] { return pasteItem.enabled(); }));
+    choosePaste();
+    EXPECT_EQ(firstHeard.heard.size(), 2u);
+
+    first.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return first.Ended(); }));
+    EXPECT_FALSE(pasteItem.enabled());
+    // Standing in for a control, the frame shows that it holds the target now.
+    const FieldStandIn standIn{frame->hwnd, GetControlByEquate(frame.get(), 3)};
+    const Listener frameHeard{frame->hwnd, WM_PASTE};
+    choosePaste();
+    EXPECT_EQ(frameHeard.heard.size(), 1u);
 }
 
 } // namespace

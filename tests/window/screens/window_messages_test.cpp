@@ -1,5 +1,6 @@
 // What a WINDOW's outer and client windows do with the messages that Windows and the user send them.
 #include "support/description/probe_control.h"
+#include "support/window/message_listener.h"
 #include "support/window/window_script.h"
 
 #include <morvane/keyboard.h>
@@ -12,37 +13,6 @@
 namespace {
 
 using namespace decl;
-
-// Counts the messages of one kind that reach a window, then lets its own procedure have them.
-class Listener {
-public:
-    Listener(HWND window, UINT watched) : window{window}, watched{watched}
-    {
-        SetPropA(window, "test_listener", this);
-        original = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Listener::Procedure)));
-    }
-    ~Listener()
-    {
-        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
-        RemovePropA(window, "test_listener");
-    }
-
-    std::vector<WPARAM> heard; // their wParam
-
-private:
-    static LRESULT CALLBACK Procedure(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam)
-    {
-        auto* self = static_cast<Listener*>(GetPropA(hwnd, "test_listener"));
-        if (id == self->watched)
-            self->heard.push_back(wParam);
-        return CallWindowProcA(self->original, hwnd, id, wParam, lParam);
-    }
-
-    HWND window;
-    UINT watched;
-    WNDPROC original = nullptr;
-};
 
 TEST(WindowMessages, EscapeAsksTheProgramToCloseTheWindow)
 {

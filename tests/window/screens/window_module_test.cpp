@@ -1,0 +1,51 @@
+// The lock of the standard-action target: a mutex that nobody holds at the start, whose waits go on answering the
+// messages sent meanwhile, and which holds nobody up once the window module has ended.
+#include "support/child_process.h"
+#include "support/test_thread.h"
+#include "support/window/message_listener.h"
+#include "window/screens/window_module.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+TEST(StdActionLock, AWriterKeepsOthersWaitingWhileTheyAnswerItsMessages)
+{
+    const Owned<HWND> window{CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)};
+    const Listener heard{window.get(), WM_APP};
+    const Owned<HANDLE> held{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    bool answered = false;
+    TestThread writer{[&] {
+        HeldActionTarget target;
+        SetEvent(held.get());
+        // Answered only by a wait that serves sent messages.
+        DWORD_PTR result = 0;
+        answered = SendMessageTimeoutA(window.get(), WM_APP, 0, 0, SMTO_BLOCK, 20000, &result) != 0;
+        target.set(window.get());
+    }};
+    ASSERT_EQ(WaitForSingleObject(held.get(), 20000), WAIT_OBJECT_0);
+
+    const HeldActionTarget target;
+    EXPECT_EQ(heard.heard.size(), 1u);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(target.get(), window.get());
+}
+
+TEST(StdActionLock, AfterTheWindowModuleEndsNobodyWaitsForIt)
+{
+    EXPECT_CHILD(
+        {
+            StdActionLockClose();
+            // Most likely under the number that the mutex had: a wait for that number would never end.
+            const Owned<HANDLE> unsignalled{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+            const HWND written = GetDesktopWindow();
+            TestThread writer{[=] { HeldActionTarget{}.set(written); }};
+            const bool passed = writer.EndsWithin(10000);
+            std::exit(passed && !StdActionLock().Handle() && StdActionTarget() == written ? 0 : 1);
+        },
+        0, "");
+}
+
+} // namespace
