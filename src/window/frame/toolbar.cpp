@@ -97,7 +97,6 @@ ToolbarObject::ToolbarObject(ToolbarObject* base, const Dtoolbar* record, FieldC
         base->ComputeSize();
         contentRight = base->contentWidth;
         contentBottom = base->height ? base->height - Border() : 0;
-        cursorName = base->cursorName;
         cursor = base->cursor;
     }
     own.mode = (own.mode & ~Mode::FromFrame) | Mode::InToolBar;
@@ -126,10 +125,8 @@ void ToolbarObject::AddRecordContent(const Dtoolbar& record, FieldCreator& creat
     contentRight = std::max<int>(contentRight, ScaleX(window, record.position.width) + creator.origin.x);
     contentBottom = std::max<int>(contentBottom, ScaleY(window, record.position.height) + creator.origin.y);
     creator.CreateChildren(&children, record.children.get());
-    if (const char* name = record.cursor.c_str(); name && *name) {
-        cursor = LoadNamedCursor(name, nullptr, 0);
-        cursorName = name;
-    }
+    if (const char* name = record.cursor.c_str(); name && *name)
+        cursor.Load(name);
 }
 
 screen* ToolbarObject::OwnerWindow() const
@@ -271,8 +268,10 @@ bool ToolbarObject::SetProperty(int prop, const char* value)
             Redraw();
         return true;
     case Prop::Cursor:
-        cursorName = value;
-        cursor = *value ? LoadNamedCursor(value, nullptr, 0) : nullptr;
+        if (*value)
+            cursor.Load(value);
+        else
+            cursor = {};
         return true;
     default:
         if (wallpaper.SetProperty(prop, value, nullptr, window)) {
@@ -301,7 +300,7 @@ bool ToolbarObject::GetProperty(int prop) const
     case Prop::SelectedColor:
     case Prop::SelectedFillColor: colours.PushProperty(prop); return true;
     case Prop::Type: return AnswerLong(toolbarTypeAnswer);
-    case Prop::Cursor: return AnswerText(cursorName);
+    case Prop::Cursor: return AnswerText(cursor.name());
     case Prop::TouchInterface: return AnswerAddress(static_cast<const TouchInterface*>(&children));
     default: return wallpaper.GetProperty(prop) || property::GetProperty(prop);
     }
@@ -444,7 +443,8 @@ LRESULT ToolbarObject::HandleMessage(UINT id, WPARAM wParam, LPARAM lParam)
                 if (const control* graphic = children.GraphicAtCursor(); graphic && graphic->cursor.handle())
                     shown = graphic->cursor.handle();
             if (!shown)
-                shown = cursor ? cursor : reinterpret_cast<HCURSOR>(GetClassLongA(GetParent(window), GCL_HCURSOR));
+                shown = cursor.handle() ? cursor.handle()
+                                        : reinterpret_cast<HCURSOR>(GetClassLongA(GetParent(window), GCL_HCURSOR));
             if (shown) {
                 SetCursor(shown);
                 return 1;

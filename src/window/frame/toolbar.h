@@ -6,6 +6,7 @@
 
 #include <morvane/alert_keys.h>
 #include <morvane/brushes.h>
+#include <morvane/field.h>
 #include <morvane/child_list.h>
 #include <morvane/font_holder.h>
 #include <morvane/input_target.h>
@@ -114,6 +115,5 @@ private:
     COLORREF fill = CLR_INVALID;
     COLORREF gradient = CLR_INVALID;
     int gradientType = 0;
-    HCURSOR cursor = nullptr;
-    std::string cursorName;
+    NamedCursor cursor; // none until a name is given
 };

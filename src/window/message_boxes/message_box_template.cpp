@@ -246,7 +246,7 @@ void MsgBoxLayout::AddItem(DWORD style, int x, int y, int cx, int cy, std::uint1
 void MsgBoxLayout::AddIcon(const char* iconName, unsigned style)
 {
     if (iconName && *iconName) {
-        HINSTANCE module = nullptr;
+        HINSTANCE module = FileModule;
         box.icon = WslUtil$LoadNamedIcon(iconName, &module, 0, 0, 0);
     } else {
         const char* const standardIcons[] = {IDI_HAND, IDI_QUESTION, IDI_EXCLAMATION, IDI_ASTERISK};

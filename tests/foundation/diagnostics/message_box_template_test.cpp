@@ -1,4 +1,5 @@
 // The dialog template of the run-time's message box, read back item by item.
+#include "support/pictures/picture_files.h"
 #include "support/protected_call.h"
 #include "window/message_boxes/message_box_dialog.h"
 
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -155,6 +157,19 @@ TEST(MessageBoxTemplates, LayTheItemsOut)
     EXPECT_GE(one.y, text.y + text.cy);
     EXPECT_NEAR(one.x + (two.x + two.cx), read.cx, 2);
     EXPECT_NEAR(read.cy, one.y + one.cy + 8, 1);
+}
+
+TEST(MessageBoxTemplates, ANamedIconIsLoadedFromItsFile)
+{
+    std::ofstream{"note.ico", std::ios::binary} << IconFile("RG/BY");
+    for (const auto& [name, items] : {std::pair{"note.ico", 3u}, {"missing.ico", 2u}}) {
+        MsgBoxDialog box;
+        MsgBox$BuildTemplate(&box, "Text", "Box", name, 0, 1, "OK");
+        EXPECT_EQ(box.icon != nullptr, items == 3) << name;
+        EXPECT_EQ(Read(box).items.size(), items) << name;
+        MsgBox$FreeTemplate(&box);
+    }
+    DeleteFileA("note.ico");
 }
 
 TEST(MessageBoxTemplates, SelectableTextIsAReadOnlyEdit)

@@ -274,6 +274,16 @@ std::string IconFile(const Sketch& sketch)
            Numbers(4, {picture.size(), 22}) + picture;
 }
 
+std::string CursorFile(const Sketch& sketch, int x, int y)
+{
+    // A cursor file's header has type 2, and its entry holds the hot spot where an icon's has planes and bits.
+    std::string file = IconFile(sketch);
+    const std::string type = Numbers(2, {2}), hotSpot = Numbers(2, {x, y});
+    file.replace(2, type.size(), type);
+    file.replace(10, hotSpot.size(), hotSpot);
+    return file;
+}
+
 std::string WmfFile(const Sketch& sketch)
 {
     const HDC dc = CreateMetaFileA(nullptr);

@@ -39,6 +39,8 @@ std::string JpegFile(const Sketch& sketch);
 
 // The sketch is at most 16 pixels each way, and is placed in the corner of an icon of that size.
 std::string IconFile(const Sketch& sketch);
+// The same picture as a cursor whose hot spot is at (x, y).
+std::string CursorFile(const Sketch& sketch, int x, int y);
 
 // One rectangle for each pixel.
 std::string WmfFile(const Sketch& sketch);

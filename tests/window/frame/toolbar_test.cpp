@@ -1,5 +1,7 @@
 #include "window/frame/frame_support.h"
 
+#include "support/pictures/picture_files.h"
+#include "support/values.h"
 #include "support/window/properties.h"
 #include "window/attachments/window_toolbar.h"
 
@@ -8,6 +10,8 @@
 #include <morvane/open_close.h>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace {
 
@@ -46,6 +50,42 @@ TEST(Toolbar, HoldsButtonsThatRaiseTheirEventsInTheWindow)
     GetWindowRect(bar, &strip);
     EXPECT_GE(client.top, strip.bottom);
     EXPECT_GT(strip.bottom - strip.top, 0);
+}
+
+TEST(Toolbar, ShowsTheCursorThatItNamesAndTheArrowForANameThatDoesNotLoad)
+{
+    std::ofstream{"hand.cur", std::ios::binary} << CursorFile("RG/BY", 3, 5);
+    const Opened window{
+        Window("Tools", At(0, 0, 200, 120),
+               ToolBar(At(0, 0, 200, 20), Cursor("hand.cur"), Button("Go", Feq(1), At(60, 2, 40, 14))))};
+    const HWND bar = ToolbarOf(window->hwnd);
+    ASSERT_TRUE(bar);
+    const auto shown = [&] {
+        SetCursor(nullptr);
+        SendMessageA(bar, WM_SETCURSOR, reinterpret_cast<WPARAM>(bar), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        return GetCursor();
+    };
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(shown(), &info));
+    // Cursors from files are stretched to the standard size, and the hot spot with them.
+    const DWORD scale = GetSystemMetrics(SM_CXCURSOR) / 16;
+    EXPECT_EQ(std::pair(info.xHotspot, info.yHotspot), std::pair(3 * scale, 5 * scale));
+    DeleteObject(info.hbmMask);
+    DeleteObject(info.hbmColor);
+
+    property& toolbar = ScreenOf(window).toolbar->Object();
+    const auto cursorName = [&] {
+        toolbar.GetProperty(Prop::Cursor);
+        return Pop();
+    };
+    EXPECT_EQ(cursorName(), "hand.cur");
+    toolbar.SetProperty(Prop::Cursor, "missing.cur");
+    EXPECT_EQ(shown(), LoadCursorA(nullptr, IDC_ARROW));
+    EXPECT_EQ(cursorName(), "missing.cur");
+    toolbar.SetProperty(Prop::Cursor, "");
+    EXPECT_EQ(shown(), reinterpret_cast<HCURSOR>(GetClassLongA(window->hwnd, GCL_HCURSOR)));
+    EXPECT_EQ(cursorName(), "");
+    DeleteFileA("hand.cur");
 }
 
 TEST(Toolbar, AnMdiWindowMergesItsOwnWithTheFramesAndTheFrameShowsItWhileItIsActive)

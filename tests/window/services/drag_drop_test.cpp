@@ -1,4 +1,5 @@
 #include "support/description/probe_control.h"
+#include "support/pictures/picture_files.h"
 #include "support/test_thread.h"
 #include "support/values.h"
 #include "support/window/window_script.h"
@@ -225,8 +226,20 @@ TEST_F(DragAndDrop, AProgramCursorStaysUntilItIsWithdrawn)
     Push("!NoSuchCursor");
     Mor$SETCURSOR(0);
     EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW));
+
+    // A plain name is a cursor file.
+    std::ofstream{"hand.cur", std::ios::binary} << CursorFile("RG/BY", 3, 5);
+    Push("hand.cur");
+    Mor$SETCURSOR(0);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(GetCursor(), &info));
+    const DWORD scale = GetSystemMetrics(SM_CXCURSOR) / 16;
+    EXPECT_EQ(std::pair(info.xHotspot, info.yHotspot), std::pair(3 * scale, 5 * scale));
+    DeleteObject(info.hbmMask);
+    DeleteObject(info.hbmColor);
     Push("");
     Mor$SETCURSOR(1);
+    DeleteFileA("hand.cur");
 }
 
 } // namespace

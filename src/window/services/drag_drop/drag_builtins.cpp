@@ -82,7 +82,7 @@ void Mor$SETCURSOR(int omitted)
             DestroyCursor(old);
         return;
     }
-    HINSTANCE module = nullptr;
+    HINSTANCE module = FileModule;
     const HCURSOR loaded = LoadNamedCursor(name.c_str(), &module, 0);
     if (const HCURSOR old = programCursor.exchange(loaded))
         DestroyCursor(old);
