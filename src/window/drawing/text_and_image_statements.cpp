@@ -6,6 +6,7 @@
 #include <morvane/drawing.h>
 #include <morvane/fonts.h>
 #include <morvane/image.h>
+#include <morvane/resources.h>
 #include <morvane/value_stack.h>
 
 #include <algorithm>
@@ -98,8 +99,7 @@ void Mor$IMAGE(int x, int y, int width, int height, int)
     }
     target->Scale(x, y, width, height);
     const std::string name = PopClipped().substr(0, LongestImageName);
-    const auto programModule = reinterpret_cast<HINSTANCE>(-1);
-    image* picture = graphicfilterlist::Create().loadimage(target->window, programModule, name.c_str(),
+    image* picture = graphicfilterlist::Create().loadimage(target->window, FileModule, name.c_str(),
                                                            ImageFlag::DropSource, target->recorder);
     if (!picture)
         return Mor$STACKpop();

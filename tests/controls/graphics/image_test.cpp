@@ -259,6 +259,13 @@ TEST(Image, CopiesItsPictureToTheClipboard)
     EXPECT_EQ(Get(Picture, Prop::Angle), "900");
     EXPECT_EQ(Get(Picture, Prop::MaxWidth), "4");
     EXPECT_EQ(Get(Picture, Prop::MaxHeight), "8");
+    // The angle it has already, and one that is no quarter turn, leave nothing to do: the picture stays.
+    for (const int angle : {900, 450}) {
+        Set(Picture, Prop::Angle, angle);
+        EXPECT_EQ(Get(Picture, Prop::Angle), "900") << angle;
+        EXPECT_EQ(Get(Picture, Prop::MaxWidth), "4") << angle;
+        EXPECT_EQ(Get(Picture, Prop::MaxHeight), "8") << angle;
+    }
 }
 
 TEST(Image, InAReportThePrintModeChoosesDrawingAFileOrBoth)

@@ -57,6 +57,7 @@ TEST(NamedResources, IconsLoadInTheSizeThatSuits)
     } cases[] = {
         {"~logo.ico", 48, 48, 48},
         {"~logo.ico", 40, 40, 32},
+        {"~logo.ico", 44, 44, 32}, // the nearest smaller size: only the system's icons snap to 48
         {"~logo.ico", 10, 10, 16},
         {"~logo.ico", 0, 20, 32},
         {"logo.ico", 16, 16, 0},
@@ -68,6 +69,7 @@ TEST(NamedResources, IconsLoadInTheSizeThatSuits)
         {library + "[0", 16, 16, 0},
         {warning, 20, 20, 16},
         {Encoded(EncodedImageName::System, 32513), 100, 100, 48},
+        {Encoded(EncodedImageName::System, 32513), 44, 44, 48},
         {Encoded(EncodedImageName::System, -1), 32, 32, 0},
         {Encoded(EncodedImageName::Library, LibraryIcon::Program), 16, 16, 16},
     };
