@@ -182,8 +182,10 @@ void mdiscreen::Close()
         frame->ForgetBars(this);
     }
     ReleaseDoubleClick();
+    // The frame has let go of the shared bars by now, so a frozen bar that is still the window's goes with it.
+    const bool frozenBarGoes = frozen && frozen == menuBar;
     winscreen::Close();
-    if (frame && application.frame == frame)
+    if (frame && application.frame == frame && !frozenBarGoes)
         frame->UnfreezeMenu(frozen, true);
 }
 
