@@ -51,7 +51,7 @@ void MenuContainer::RemoveChild(field* child)
     if (const int at = item->PositionInMenu(); at >= 0)
         (item->IsMenu() ? RemoveMenu : DeleteMenu)(handle, at, MF_BYPOSITION);
     ChildList::RemoveChild(child);
-    Detach(&item->data);
+    items.Unlink(&item->data);
     item->data.menu = nullptr;
     SetDirty(true);
 }

@@ -29,6 +29,15 @@ bool IsBreak(UINT type)
     return (type & (MFT_MENUBARBREAK | MFT_MENUBREAK)) != 0;
 }
 
+bool OnChain(const MenuItemData* chain, const MenuItemData* data)
+{
+    for (const MenuItemData* item = chain; item; item = item->next) {
+        if (item == data)
+            return true;
+    }
+    return false;
+}
+
 // Bitmaps that Windows draws itself: the MDI buttons of a maximised child, and the callback.
 bool IsPredefinedBitmap(HBITMAP bitmap)
 {
@@ -104,9 +113,7 @@ MenuHandle::MenuHandle(MenuOwner* owner, bool bar) : isBar{bar}, owner_{owner ? 
 MenuHandle::~MenuHandle()
 {
     ReleaseHandle();
-    DeleteCreated();
-    for (MenuItemData* item = attached_; item; item = std::exchange(item->next, nullptr))
-        item->menu = nullptr;
+    items.Clear();
     owner_->Unlink();
 }
 
@@ -195,18 +202,25 @@ bool MenuHandle::SetItemInfo(int at, MENUITEMINFOA& info) const
     return handle && SetMenuItemInfoA(handle, at, TRUE, &info);
 }
 
-void MenuHandle::Attach(MenuItemData* data)
+MenuItemData* MenuItemList::AddNew()
 {
-    if (Owns(data, false))
+    auto* made = new MenuItemData(&menu_);
+    made->next = std::exchange(created_, made);
+    return made;
+}
+
+void MenuItemList::Attach(MenuItemData* data)
+{
+    if (OnAttachedChain(data) || OnCreatedChain(data))
         return;
-    data->menu = this;
+    data->menu = &menu_;
     data->next = std::exchange(attached_, data);
 }
 
-void MenuHandle::Detach(MenuItemData* data)
+void MenuItemList::Unlink(MenuItemData* data)
 {
-    for (MenuItemData** list : {&attached_, &created_}) {
-        for (MenuItemData** link = list; *link; link = &(*link)->next) {
+    for (MenuItemData** chain : {&attached_, &created_}) {
+        for (MenuItemData** link = chain; *link; link = &(*link)->next) {
             if (*link == data) {
                 *link = std::exchange(data->next, nullptr);
                 return;
@@ -215,35 +229,26 @@ void MenuHandle::Detach(MenuItemData* data)
     }
 }
 
-MenuItemData* MenuHandle::AddNew()
+bool MenuItemList::OnAttachedChain(const MenuItemData* data) const
 {
-    auto* made = new MenuItemData(this);
-    made->next = std::exchange(created_, made);
-    return made;
+    return OnChain(attached_, data);
 }
 
-void MenuHandle::DeleteCreated()
+bool MenuItemList::OnCreatedChain(const MenuItemData* data) const
+{
+    return OnChain(created_, data);
+}
+
+void MenuItemList::Clear()
 {
     while (MenuItemData* item = created_) {
         created_ = item->next;
         item->menu = nullptr;
         delete item;
     }
-}
-
-bool MenuHandle::Owns(const MenuItemData* data, bool attachedOnly) const
-{
-    for (const MenuItemData* item = attached_; item; item = item->next) {
-        if (item == data)
-            return true;
-    }
-    if (attachedOnly)
-        return false;
-    for (const MenuItemData* item = created_; item; item = item->next) {
-        if (item == data)
-            return true;
-    }
-    return false;
+    for (MenuItemData* item = attached_; item; item = std::exchange(item->next, nullptr))
+        item->menu = nullptr;
+    attached_ = nullptr;
 }
 
 void MenuHandle::SetDirty(bool on)
@@ -309,12 +314,12 @@ void MenuHandle::Refresh(bool rebuild)
         } else if (entry.dwItemData != NoItemData) {
             data = MenuItemLookup(entry.dwItemData);
             if (!data) {
-                data = AddNew();
+                data = items.AddNew();
                 entry.fMask = MIIM_DATA;
                 entry.dwItemData = reinterpret_cast<ULONG_PTR>(data);
                 SetItemInfo(at, entry);
                 converted = true;
-            } else if (!Owns(data, true) && data->menu != this) {
+            } else if (!items.OnAttachedChain(data) && data->menu != this) {
                 data->menu = this; // made for this menu once, and kept while it was elsewhere
             }
         }
@@ -382,7 +387,7 @@ MenuItemData* MenuHandle::MakeOwnerDrawn(int at)
 
     MenuItemData* data = nullptr;
     if (withData) {
-        data = AddNew();
+        data = items.AddNew();
         data->info = entry;
         data->info.fMask = 0;
         data->SetText((entry.fType & (MFT_BITMAP | MFT_SEPARATOR)) ? "" : text);

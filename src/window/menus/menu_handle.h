@@ -41,6 +41,32 @@ public:
 
 class MenuHandle;
 
+// The item data of one menu, in two chains linked through the data's next member: the attached chain holds the data
+// that the menu's item objects carry, the created chain the data that the menu made for entries without one, which
+// it owns. Letting go of the list deletes the created data and unties the attached.
+class MenuItemList {
+public:
+    explicit MenuItemList(MenuHandle& menu) : menu_{menu} {}
+    MenuItemList(const MenuItemList&) = delete;
+    MenuItemList& operator=(const MenuItemList&) = delete;
+    ~MenuItemList() { Clear(); }
+
+    // New default data for the menu, at the head of the created chain.
+    MenuItemData* AddNew();
+    // Ties data to the menu at the head of the attached chain, unless it is on either chain already.
+    void Attach(MenuItemData* data);
+    // Takes data off whichever chain holds it.
+    void Unlink(MenuItemData* data);
+    bool OnAttachedChain(const MenuItemData* data) const;
+    bool OnCreatedChain(const MenuItemData* data) const;
+    void Clear();
+
+private:
+    MenuHandle& menu_;
+    MenuItemData* attached_ = nullptr;
+    MenuItemData* created_ = nullptr;
+};
+
 // The process-wide table that leads from an HMENU back to the menu that owns it.
 class MenuRegistry {
 public:
@@ -76,11 +102,6 @@ public:
     bool GetItemInfo(int at, MENUITEMINFOA& info) const;
     bool SetItemInfo(int at, MENUITEMINFOA& info) const;
 
-    // The data of an entry that the library made, or that an item object of this menu carries.
-    void Attach(MenuItemData* data);
-    void Detach(MenuItemData* data);
-    MenuItemData* AddNew();
-
     MenuOwner& StyleOwner() const { return *owner_; }
     FontInstance* Font() const;
     // The character that tells the painter how a bar's entry stands in its row; '|' for a drop-down menu.
@@ -89,6 +110,8 @@ public:
     HMENU handle = nullptr;
     const bool isBar;
     MenuLayout layout;
+    // The data of the entries that the library made, and of those that the menu's item objects carry.
+    MenuItemList items{*this};
 
 protected:
     // Before and after the pass over the entries: a bar freezes itself and tidies its MDI decorations.
@@ -101,12 +124,8 @@ private:
     void Refresh(bool rebuild);
     MenuItemData* MakeOwnerDrawn(int at);
     void Measure(MenuItemData* data, int at, UINT type);
-    bool Owns(const MenuItemData* data, bool attachedOnly) const;
-    void DeleteCreated();
 
     MenuOwner* owner_;
-    MenuItemData* attached_ = nullptr; // carried by the menu's item objects
-    MenuItemData* created_ = nullptr;  // made for entries without one, owned
     std::string kinds_;
     int stamp_ = -1;
     int busy_ = 0;

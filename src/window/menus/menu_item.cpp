@@ -38,7 +38,7 @@ MenuItem::MenuItem(const Dmenuitem* record, FieldCreator& creator) : field(recor
     if (MenuContainer* container = Container()) {
         hiddenByParent = container->IsHidden();
         disabledByParent = container->IsDisabled();
-        container->Attach(&data);
+        container->items.Attach(&data);
     }
     ownHidden = HasFlag(Attr::Hide);
     if (!record)
@@ -62,7 +62,7 @@ MenuItem::MenuItem(const MenuItem& source, FieldCreator& creator)
 {
     data.menu = nullptr;
     if (MenuContainer* container = Container()) {
-        container->Attach(&data);
+        container->items.Attach(&data);
         hiddenByParent = container->IsHidden();
         disabledByParent = container->IsDisabled();
     }

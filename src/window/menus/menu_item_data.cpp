@@ -92,7 +92,7 @@ MenuItemData::~MenuItemData()
 {
     Unregister(this);
     if (menu)
-        menu->Detach(this);
+        menu->items.Unlink(this);
 }
 
 void MenuItemData::InitFromRecord(reportscreen* window, const Dmenuitem* record, FontInstance* parentFont)

@@ -230,7 +230,7 @@ void PopupMenu::AddToken(PopupMenuNode& node, std::string_view token, PopupMenuN
     MenuItemData* data = nullptr;
     std::string entryText;
     if (at < token.size() && token[at] == '[') {
-        data = node.AddNew();
+        data = node.items.AddNew();
         ++at;
         bool closed = false;
         while (true) {
@@ -257,7 +257,7 @@ void PopupMenu::AddToken(PopupMenuNode& node, std::string_view token, PopupMenuN
         entryText = std::string(token.substr(at));
     }
     if (!data)
-        data = node.AddNew();
+        data = node.items.AddNew();
     data->SetText(entryText.c_str());
     if (subMenu)
         return Insert(node, flags | MF_POPUP, reinterpret_cast<UINT_PTR>(subMenu->handle), data, checkable);
@@ -267,7 +267,7 @@ void PopupMenu::AddToken(PopupMenuNode& node, std::string_view token, PopupMenuN
 void PopupMenu::Insert(PopupMenuNode& node, UINT flags, UINT_PTR id, MenuItemData* data, bool checkable)
 {
     if (!data) {
-        data = node.AddNew();
+        data = node.items.AddNew();
         data->SetText("");
     }
     flags |= MF_OWNERDRAW;

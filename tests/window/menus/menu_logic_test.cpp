@@ -253,8 +253,8 @@ TEST(MeasuringMenuItems, AlignedAcceleratorsTakeTheWidestOfTheMenu)
     MenuOwner& owner = *MenuOwnerInstance();
     MenuHandle popup{nullptr, false};
     popup.CreateHandle();
-    MenuItemData* narrow = popup.AddNew();
-    MenuItemData* wide = popup.AddNew();
+    MenuItemData* narrow = popup.items.AddNew();
+    MenuItemData* wide = popup.items.AddNew();
     narrow->SetText("A\tX");
     wide->SetText("A\tCtrl+Shift+Alt+W");
     // Entries are measured in order: those after the widest accelerator make room for it.
