@@ -45,7 +45,9 @@ extern "C" void RunAcceptLoop(LoopFrame* frame)
     if (!window)
         return RunTimeError(Error::AcceptRequiresWindow);
     Mor$UNLOCKTHREAD();
+    WindowLockStub();
     EventPump(window, frame->returnPoint, frame);
+    WindowLockStub2();
     Mor$LOCKTHREAD();
 }
 

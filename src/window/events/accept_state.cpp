@@ -79,9 +79,11 @@ int AcceptState::RunBody(EventPtr event)
     ++depth;
 
     // A body that is left for good takes its level with it, so nothing here needs a guard.
+    WindowLockStub2();
     Mor$LOCKTHREAD();
     const int result = EnterLoopBody(resumePoint, frame);
     Mor$UNLOCKTHREAD();
+    WindowLockStub();
 
     --depth;
     SetBusy(code, false);

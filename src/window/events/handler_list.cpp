@@ -25,9 +25,11 @@ bool HandlerList::RegisteredHandler::Matches(EventCode eventCode, int eventEquat
 
 int HandlerList::RegisteredHandler::Call() const
 {
+    WindowLockStub2();
     Mor$LOCKTHREAD();
     const std::uint8_t answer = CallHandlerProc(handler, object);
     Mor$UNLOCKTHREAD();
+    WindowLockStub();
     return answer == answerTaken ? Delivery::Taken : answer == answerBreak ? Delivery::Break : int{answer};
 }
 

@@ -183,6 +183,7 @@ void Mor$CLOSEwindow(reportscreen* window)
 
     const WindowPin pin{window};
     Mor$UNLOCKTHREAD();
+    WindowLockStub();
     if (window->IsScreen()) {
         auto* closed = static_cast<screen*>(window);
         CloseWithThoseAbove(closed);
@@ -191,6 +192,7 @@ void Mor$CLOSEwindow(reportscreen* window)
     } else {
         window->Close();
     }
+    WindowLockStub2();
     Mor$LOCKTHREAD();
 }
 
