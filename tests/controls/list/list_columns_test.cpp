@@ -310,6 +310,30 @@ TEST(ListColumns, AHeldVcrButtonRepeatsUntilItIsReleased)
     EXPECT_EQ(Mor$CHOICE(1), reached) << "no repeat after the release";
 }
 
+// The strip takes a press of any mouse button, so the release of that same button ends the repeat; before, a press
+// with the right or middle button repeated until the left one went up.
+TEST(ListColumns, AVcrButtonHeldWithAnyMouseButtonStopsWhenThatButtonIsReleased)
+{
+    for (const user::Button button : {user::Button::Right, user::Button::Middle}) {
+        SCOPED_TRACE(button == user::Button::Right ? "right" : "middle");
+        const Opened window{
+            Dialog(List(Feq(1), At(10, 10, 200, 120), FromText("a|b|c|d|e|f|g|h|i|j|k|l"), Vcr(), VScroll))};
+        const HWND list = HwndOf(window, 1);
+        RECT client{};
+        GetClientRect(list, &client);
+        const int width = GetSystemMetrics(SM_CYHSCROLL) + 2;
+        const POINT down =
+            user::PointIn(list, 4 * width + width / 2, client.bottom - GetSystemMetrics(SM_CYHSCROLL) / 2);
+        Play({[&] { user::ButtonDown(down, button); }, Until([] { return Mor$CHOICE(1) >= 3; }),
+              [&] { user::ButtonUp(down, button); }});
+        const int reached = Mor$CHOICE(1);
+        EXPECT_GE(reached, 3);
+        Play({[] {}, [] {}, [] {}});
+        EXPECT_EQ(Mor$CHOICE(1), reached) << "no repeat after the release";
+        EXPECT_EQ(KillTimer(list, 275), FALSE) << "the repeat's timer has gone";
+    }
+}
+
 // A change of the columns while a VCR button is held ends the hold, and with it the repeat.
 TEST(ListColumns, ChangingTheColumnsReleasesAHeldVcrButton)
 {

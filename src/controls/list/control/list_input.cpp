@@ -422,6 +422,10 @@ bool ListControl::ButtonUp(POINT point)
         EndTracking();
         return true;
     }
+    if (listFlags & ListFlag::VcrHeld) {
+        ReleaseVcrButton();
+        return false;
+    }
     if (listFlags & (ListFlag::Tracking | ListFlag::Dragging))
         SelectRow(selected_, columnStepper.column, Report::Always);
     EndTracking();

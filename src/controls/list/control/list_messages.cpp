@@ -60,9 +60,13 @@ bool ListControl::HandleListMessage(WINMSG& event)
         }
         return false;
     case WM_NCLBUTTONUP:
-        if (listFlags & ListFlag::VcrHeld)
-            ReleaseVcrButton();
+    case WM_NCRBUTTONUP:
+    case WM_NCMBUTTONUP: {
+        POINT point{static_cast<short>(LOWORD(event.lParam)), static_cast<short>(HIWORD(event.lParam))};
+        ScreenToClient(hwnd, &point);
+        ButtonUp(point);
         return false;
+    }
     case QUERY_DRAGMOVE:
     case SystemDrag::DragMove: DragMove(); return false;
     case QUERY_DRAGOVER:
@@ -89,10 +93,11 @@ bool ListControl::HandleListMessage(WINMSG& event)
             ClearHotHeader();
         event.Answer(0);
         return true;
-    case WM_LBUTTONUP:
+    case WM_LBUTTONUP: ButtonUp(PointFromParam(event.lParam)); return false;
+    // A VCR button pressed with either of the other buttons is held until that button goes up.
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
         if (listFlags & ListFlag::VcrHeld)
-            ReleaseVcrButton();
-        else
             ButtonUp(PointFromParam(event.lParam));
         return false;
     case WM_SETCURSOR:
