@@ -270,6 +270,32 @@ TEST_F(AnyValues, SliceWithoutCopying)
     EXPECT_EQ(TextOf(*UfoPtr{Mor$SelectUfo(Variable(T::AString, "interned").get(), 8)}), "d");
 }
 
+// With the copy flag a view starts from the variable's value but leaves the variable alone.
+TEST_F(AnyValues, ViewTheirVariableOrACopyOfIt)
+{
+    for (const char copy : {0, 1}) {
+        char text[4] = {'a', 'b', 'c', 'd'};
+        long number = 5;
+        unsigned char amount[3] = {0x00, 0x12, 0x34}; // DECIMAL(5,2) 12.34
+        char pictured[] = "  1.50";
+        const VarUfoPtr views[] = {VarUfoPtr{Mor$Mem2Ufo(text, T::String, 0, sizeof text, copy)},
+                                   VarUfoPtr{Mor$Mem2Ufo(&number, T::Long, 0, 0, copy)},
+                                   VarUfoPtr{Mor$Mem2Ufo(amount, T::Decimal, 2, sizeof amount, copy)},
+                                   VarUfoPtr{Mor$Picture2Ufo(pictured, "@N6.2", copy)}};
+        std::string before;
+        for (const VarUfoPtr& view : views) {
+            before += TextOf(*view) + '|';
+            view->Assign(7L);
+        }
+        EXPECT_EQ(before, "abcd|5|12.34|001.50|") << int{copy}; // DEFORMAT reads blank digits as zeros
+        EXPECT_EQ(std::string(text, sizeof text), copy ? "abcd" : "7   ");
+        EXPECT_EQ(number, copy ? 5 : 7);
+        EXPECT_EQ(Hex(amount, sizeof amount), copy ? "00 12 34" : "00 07 00");
+        EXPECT_STREQ(pictured, copy ? "  1.50" : "  7.00");
+        EXPECT_EQ(views[3]->Real(), 7) << int{copy};
+    }
+}
+
 TEST_F(AnyValues, AreHeldOrReferredToByAnAny)
 {
     long variable = 5;

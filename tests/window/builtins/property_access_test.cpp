@@ -86,6 +86,7 @@ TEST(System, StoresItsSettings)
                            {Prop::ColorHighByte, 0, "2", "257", "1"},
                            {Prop::LibVersion, 2, "10000", "1", "10000"},
                            {Prop::LFNSupport, 0, "1", "0", "1"},
+                           {Prop::Layout, 0, "0", "5", "1"},
                            {Prop::LibHook, 25, "0", "4096", "4096"}}) {
         EXPECT_EQ(Get(SystemTarget, row.prop, row.index), row.initial) << row.prop;
         Set(SystemTarget, row.prop, row.written, row.index);
