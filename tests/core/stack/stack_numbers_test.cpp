@@ -79,6 +79,9 @@ TEST(StackNumbers, PassThroughPictures)
     EXPECT_EQ(Mor$StackLen2(), 9u);
     Mor$StackDEFORMAT2();
     EXPECT_EQ(Mor$PopReal(), 1234.5);
+    Push("", "$1,234.50"); // an empty picture is none, which keeps the number's characters
+    Mor$StackDEFORMAT2();
+    EXPECT_EQ(Pop(), "1234.50");
     EXPECT_TRUE(mark.Reached());
 }
 
