@@ -1,5 +1,6 @@
 #include "window/frame/frame_support.h"
 
+#include "support/canvas.h"
 #include "support/pictures/picture_files.h"
 #include "support/values.h"
 #include "support/window/properties.h"
@@ -139,6 +140,44 @@ TEST(Toolbar, AFrameButtonAddressedThroughAnMdiWindowChangesOnlyThatWindowsOwnCo
     EXPECT_NE(own, frameScreen.toolbar) << "the window took a copy of the frame's before it changed the button";
     EXPECT_EQ(ButtonsOn(own), std::vector<int>{10});
     EXPECT_EQ(Get({10, frame.get()}, Prop::Text), "New");
+}
+
+// The colour of a toolbar's background at its right end, where it holds no button.
+char RightEndOf(HWND bar)
+{
+    RECT client{};
+    GetClientRect(bar, &client);
+    const Canvas canvas{client.right, client.bottom};
+    SendMessageA(bar, WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas.dc()), 0);
+    const std::string letters = canvas.Letters();
+    return letters[(client.bottom / 2) * (client.right + 1) + client.right - 3];
+}
+
+// An MDI window's copy of the frame's toolbar shows the frame's picture without taking it over: when the window has
+// closed, the frame's toolbar still paints it.
+TEST(Toolbar, AnMdiWindowsCopyBorrowsTheFramesWallpaper)
+{
+    std::ofstream{"stripes.bmp", std::ios::binary} << BmpFile("BB/BB", 24);
+    const Opened frame{
+        Application("Frame", At(0, 0, 500, 400),
+                    ToolBar(At(0, 0, 400, 20), WallPaper("stripes.bmp"), Button("New", Feq(10), At(2, 2, 40, 14)))),
+        Mor$paopen};
+    Play({});
+    DeleteFileA("stripes.bmp");
+    const screen& frameScreen = ScreenOf(frame);
+    EXPECT_EQ(RightEndOf(frameScreen.toolbar->ToolbarHwnd()), 'B');
+    {
+        MdiThread plain{Window("Plain", At(0, 0, 150, 80))};
+        ASSERT_TRUE(PumpUntil([&] { return plain.Settled(); }));
+        ASSERT_TRUE(plain.RunAndWait([&] { Set({10, plain.Window()}, Prop::Text, "Open"); }));
+        const WindowToolbar* copy = plain.Window()->toolbar;
+        ASSERT_NE(copy, frameScreen.toolbar);
+        EXPECT_EQ(RightEndOf(copy->ToolbarHwnd()), 'B');
+        plain.Finish();
+        ASSERT_TRUE(PumpUntil([&] { return plain.Ended(); }));
+    }
+    Play({});
+    EXPECT_EQ(RightEndOf(frameScreen.toolbar->ToolbarHwnd()), 'B');
 }
 
 // A button that the program adds to the frame's toolbar, or destroys there, does the same in the MDI windows' copies.
