@@ -1,3 +1,4 @@
+#include "support/child_process.h"
 #include "support/test_thread.h"
 
 #include <morvane/close_down.h>
@@ -21,6 +22,19 @@ TEST(StandardLibrary, TheOleExitListHoldsTenAndRunsNewestFirst)
     atOleExit(reinterpret_cast<Procedure>(-1));
     atOleExit(nullptr);
     EXPECT_EQ(ran, "baaaaaaaaa");
+}
+
+TEST(StandardLibrary, TheExitListKeepsThirtyThree)
+{
+    const auto registerAndExit = [] {
+        int kept = 0;
+        for (int count = 0; count < 34; ++count)
+            kept += StdAtExit([] { Trace("x"); }) == 0;
+        kept += StdAtExit(nullptr) == 0;
+        Trace(std::to_string(kept) + " ");
+        RTLExit(7);
+    };
+    EXPECT_CHILD(registerAndExit(), 7, "33 " + std::string(33, 'x'));
 }
 
 TEST(StandardLibrary, RandomNumbersFollowTheSeedAndSpreadOverFifteenBits)
