@@ -46,10 +46,9 @@ bool MsImgLoaded()
     return blendLibrary != nullptr;
 }
 
-TouchFunctions TouchFunctionsOf(int windowsVersion)
+TouchFunctions TouchFunctionsOf(int windowsVersion, HMODULE user)
 {
     TouchFunctions found{};
-    const HMODULE user = GetModuleHandleA("USER32.DLL");
     if (windowsVersion >= WindowsVersion::Windows7) {
         FindFunction(found.CloseGestureInfoHandle, user, "CloseGestureInfoHandle");
         FindFunction(found.GetGestureInfo, user, "GetGestureInfo");
@@ -64,7 +63,7 @@ TouchFunctions TouchFunctionsOf(int windowsVersion)
         FindFunction(found.GetPointerFrameInfo, user, "GetPointerFrameInfo");
         FindFunction(found.GetPointerInfoHistory, user, "GetPointerInfoHistory");
         FindFunction(found.GetPointerType, user, "GetPointerType");
-        FindFunction(found.IsMousePointerEnabled, user, "IsMousePointerEnabled");
+        FindFunction(found.IsMousePointerEnabled, user, "IsMouseInPointerEnabled");
         FindFunction(found.EnableMouseInPointer, user, "EnableMouseInPointer");
         FindFunction(found.RegisterPointerInputTarget, user, "RegisterPointerInputTarget");
     }

@@ -30,8 +30,9 @@ struct TouchFunctions {
     decltype(&::RegisterPointerInputTarget) RegisterPointerInputTarget;
 };
 
-// Gestures exist from Windows 7 on, pointers from Windows 8 on.
-TouchFunctions TouchFunctionsOf(int windowsVersion);
+// Gestures exist from Windows 7 on, pointers from Windows 8 on. The functions are looked up by their exported names in
+// `user`, which is the loaded USER32 unless another module is given.
+TouchFunctions TouchFunctionsOf(int windowsVersion, HMODULE user = GetModuleHandleA("USER32.DLL"));
 
 // Those of the running system.
 TouchFunctions& Touch();
