@@ -49,8 +49,14 @@ bool AcceptState::Leave()
         return false;
     }
     *this = std::move(*saved);
-    if (last && (last->code == Event::CloseWindow || last->code == Event::CloseDown))
-        currentEvent = std::move(last);
+    if (last && (last->code == Event::CloseWindow || last->code == Event::CloseDown)) {
+        // The outer body began its event and will end whichever event is current when it returns, which is now the
+        // close: the event it was working on is ended here, or what its End does (a drag's drop) would never happen.
+        if (const EventPtr replaced = std::exchange(currentEvent, std::move(last))) {
+            replaced->End();
+            SetBusy(replaced->code, false);
+        }
+    }
     return true;
 }
 

@@ -155,6 +155,51 @@ TEST(AcceptLoop, ACloseEventEndsNestedLoopsUnlessItIsCycled)
     EXPECT_EQ(Play({[] { user::Press(VK_ESCAPE); }, [] { PostEvent(first); }}), (Events{{Event::CloseWindow}}));
 }
 
+// A drag's drop reaches its target when the body's event is ended, however the body's level ends: when the body
+// returns, when it leaves its procedure, and when a close ends a nested loop and takes over as the outer level's event.
+TEST(AcceptLoop, TheDropFollowsWhereverTheLevelThatHeldTheDragEnds)
+{
+    const Opened window{Window("T", Pixels, At(20, 20, 300, 120), Probe(Feq(1), At(10, 10, 80, 30)),
+                               Probe(Feq(2), At(150, 10, 80, 30), DropId("orders")))};
+    ProbeOf(window, 1).dragIds.SetId(-1, "~ORDERS");
+    Events inner;
+    const auto closeNested = [&] {
+        PostEvent(Event::CloseWindow);
+        Accept(Noting(inner, {}));
+        EXPECT_EQ(Only(inner, {Event::NestedLoop, Event::CloseWindow}),
+                  (Events{{Event::NestedLoop}, {Event::CloseWindow}}));
+        EXPECT_EQ(CurrentEventCode(), Event::CloseWindow);
+        return +Delivery::NotTaken;
+    };
+    const struct {
+        const char* name;
+        std::function<int()> atDrag;
+    } cases[] = {
+        {"returning", [] { return +Delivery::NotTaken; }},
+        {"leaving the procedure", [] { return ReturnFromProcedure; }},
+        {"closed by a nested loop", closeNested},
+    };
+    const POINT from = user::CentreOf(HwndOf(window, 1));
+    const POINT over = user::CentreOf(HwndOf(window, 2));
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        bool dragged = false, dropped = false;
+        const auto body = [&] {
+            dropped |= CurrentEventCode() == Event::Drop;
+            return CurrentEventCode() == Event::Drag && !std::exchange(dragged, true) ? row.atDrag()
+                                                                                      : +Delivery::NotTaken;
+        };
+        std::vector<ScriptStep> drag{[&] { user::MoveTo(from); }, [] { user::ButtonDown(); }};
+        for (int step = 1; step <= 8; ++step)
+            drag.push_back([=] { user::MoveTo({from.x + (over.x - from.x) * step / 8, from.y}); });
+        drag.insert(drag.end(), {[] { user::ButtonUp(); }, Until([&] { return dragged; })});
+        Play(drag, body);
+        ASSERT_TRUE(dragged);
+        Play({Until([&] { return dropped; })}, body);
+        EXPECT_TRUE(dropped);
+    }
+}
+
 TEST(AcceptLoop, CloseInsideTheBodyWaitsForTheEndOfThePass)
 {
     const Opened window{Window("T")};

@@ -28,6 +28,8 @@ public:
         : EventRecord{window, Event::Drag, source}, dropWindow{target}
     {
     }
+    // A body that leaves its procedure never ends its event; the drop happens when the record goes.
+    ~DragEventRecord() override { ReleaseAll(); }
 
     EventKind Kind() const override { return EventKind::Drag; }
 
