@@ -9,6 +9,7 @@
 #include "window/themes/themes.h"
 
 #include "foundation/os/os_version.h"
+#include "foundation/process/library_init.h"
 #include "foundation/support/scopes.h"
 #include "foundation/system/theme_state.h"
 
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -111,11 +113,34 @@ HWND EnsureWindow()
 void MakeOwner()
 {
     MenuOwnerWindow& record = Owner();
-    std::call_once(record.made, [&] {
-        record.owner = new MenuOwner();
-        menuStyleObject = [] { return static_cast<void*>(MenuOwnerInstance()); };
-    });
+    std::call_once(record.made, [&] { record.owner = new MenuOwner(); });
 }
+
+// SYSTEM{PROP:MenuStyle} makes the owner when it is read before any window has.
+void OfferMenuOwner()
+{
+    menuStyleObject = [] { return static_cast<void*>(MenuOwnerInstance()); };
+}
+
+// When the library goes, the window must go with it, or a message for it would call code that is no longer there.
+// Its thread alone can destroy it; from another thread it is left to the system's own procedure.
+void ReleaseMenuOwner()
+{
+    MenuOwnerWindow& record = Owner();
+    menuStyleObject = nullptr;
+    if (MenuOwner* owner = std::exchange(record.owner, nullptr))
+        owner->Delete();
+    const std::scoped_lock held{record.lock};
+    ThemeClose(std::exchange(record.menuTheme, nullptr));
+    ThemeClose(std::exchange(record.windowTheme, nullptr));
+    if (const HWND window = std::exchange(record.window, nullptr); window && IsWindow(window) && !DestroyWindow(window))
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcA));
+    record.windowClass.Unregister();
+}
+
+// Ends before the theme library is let go.
+const LibraryInit init{
+    {.priority = InitPriority::Default - 1, .processInit = OfferMenuOwner, .processTerm = ReleaseMenuOwner}};
 
 } // namespace
 
