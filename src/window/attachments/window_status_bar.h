@@ -28,6 +28,9 @@ public:
     virtual void Paint(HDC dc, const RECT& area) = 0;
     // The window's size changed: lays the zones out and repaints them.
     virtual void Repaint() = 0;
+    // The font was changed through the window's properties: the bar takes the height and the zone widths of the new
+    // one, and has its window lay itself out again when the height changed.
+    virtual void FontPropertiesChanged() = 0;
 
 protected:
     WindowStatusBar() = default;

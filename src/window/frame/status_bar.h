@@ -28,6 +28,7 @@ public:
     void SetZoneMessage(const std::string& message, bool hover) override;
     void Paint(HDC dc, const RECT& area) override;
     void Repaint() override;
+    void FontPropertiesChanged() override { FontChanged(); }
 
     void Layout(bool force);
     void InvalidateZone(int zone);

@@ -189,8 +189,12 @@ void ToolbarObject::SetPosition(int, int, int, int newHeight)
     if (newHeight == NotGiven)
         return;
     const int pixels = ScaleY(window, newHeight) + Border();
-    if (pixels == height)
-        return;
+    if (pixels != height)
+        TakeHeight(pixels);
+}
+
+void ToolbarObject::TakeHeight(int pixels)
+{
     height = pixels;
     RECT rect{};
     ::GetClientRect(hwnd, &rect);
@@ -517,9 +521,13 @@ void ToolbarObject::Font::ReleaseDC(HDC dc)
         ::ReleaseDC(nullptr, dc);
 }
 
+// Controls that take the toolbar's font may have grown with it; the window grows to hold them.
 void ToolbarObject::Font::FontChanged()
 {
+    const int before = holder.height;
     holder.ComputeSize();
+    if (holder.height != before)
+        holder.TakeHeight(holder.height);
     if (holder.IsShown())
         holder.Redraw();
 }

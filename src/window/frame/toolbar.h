@@ -97,6 +97,8 @@ private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT id, WPARAM wParam, LPARAM lParam);
     void AddRecordContent(const Dtoolbar& record, FieldCreator& creator);
+    // Gives the window the height and has the window that holds the toolbar lay itself out again.
+    void TakeHeight(int pixels);
     void OnHotChange(control* changed);
     COLORREF FillColour() const;
 

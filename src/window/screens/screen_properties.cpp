@@ -56,7 +56,7 @@ public:
     explicit StatusFont(WindowStatusBar& bar) : bar{bar} { font = bar.GetFont(); }
     ~StatusFont() override { font = nullptr; }
 
-    void MOR_CDECL FontChanged() override { bar.Repaint(); }
+    void MOR_CDECL FontChanged() override { bar.FontPropertiesChanged(); }
 
 private:
     WindowStatusBar& bar;

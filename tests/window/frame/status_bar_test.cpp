@@ -1,5 +1,7 @@
 #include "window/frame/frame_support.h"
 
+#include "support/window/properties.h"
+
 #include "window/attachments/frame_screen.h"
 #include "window/attachments/window_status_bar.h"
 #include "window/frame/status_bar.h"
@@ -202,6 +204,40 @@ TEST(StatusBar, DrawsItsTextInTheFontsColourAndNeverInTheButtonFace)
         owner.SetProperty(int{Prop::FontColor} + Prop::StatusFont, std::to_string(row.fontColour).c_str());
         EXPECT_TRUE(PumpUntil([&] { return count(row.shown) > 10; })) << std::hex << row.fontColour;
     }
+}
+
+// The bar's height and its zones' widths follow its font, and the window's client area gives the bar its new height.
+TEST(StatusBar, GrowsAndShrinksWithTheFontSetThroughTheWindow)
+{
+    const Opened window{Window("Fonts", At(0, 0, 300, 120), Status(40, -20))};
+    Play({});
+    auto* bar = static_cast<StatusBar*>(ScreenOf(window).statusBar);
+    ASSERT_TRUE(bar);
+    const int u = GetSystemMetrics(SM_CYBORDER);
+    const auto clientLeavesRoom = [&] {
+        RECT outer, client;
+        GetClientRect(window->hwnd, &outer);
+        GetWindowRect(HwndOf(window), &client);
+        MapWindowPoints(nullptr, window->hwnd, reinterpret_cast<POINT*>(&client), 2);
+        return client.bottom <= outer.bottom - bar->Height();
+    };
+    const HDC screenDc = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screenDc, LOGPIXELSY);
+    ReleaseDC(nullptr, screenDc);
+    const std::string original = Get(window.get(), int{Prop::FontSize} + Prop::StatusFont);
+    const int height = bar->Height();
+    const int pixels = bar->ZonePixels(0);
+
+    Set(window.get(), int{Prop::FontSize} + Prop::StatusFont, 30L);
+    // A font of 30 points is at least 30/72 of an inch high, and the zones' text rectangles are 8u less than the bar.
+    EXPECT_GE(bar->Height(), MulDiv(30, dpi, 72) + 8 * u);
+    EXPECT_GT(bar->ZonePixels(0), pixels);
+    EXPECT_TRUE(PumpUntil(clientLeavesRoom));
+
+    Set(window.get(), int{Prop::FontSize} + Prop::StatusFont, original);
+    EXPECT_EQ(bar->Height(), height);
+    EXPECT_EQ(bar->ZonePixels(0), pixels);
+    EXPECT_TRUE(PumpUntil(clientLeavesRoom));
 }
 
 TEST(StatusBar, AnMdiWindowsBarIsShownByTheFrameWhileItHasZones)

@@ -89,6 +89,34 @@ TEST(Toolbar, ShowsTheCursorThatItNamesAndTheArrowForANameThatDoesNotLoad)
     DeleteFileA("hand.cur");
 }
 
+// A change of the toolbar's font measures the controls again: the strip grows to hold one that has grown beyond it,
+// and the window's client area moves down below the strip.
+TEST(Toolbar, GrowsToItsControlsWhenItsFontChanges)
+{
+    const Opened window{
+        Window("Tools", At(0, 0, 200, 120), ToolBar(Feq(9), At(0, 0, 200, 20), Button("Go", Feq(1), At(2, 2))))};
+    Play({});
+    const HWND bar = ToolbarOf(window->hwnd);
+    const auto bottoms = [&] {
+        RECT strip, button, client;
+        GetWindowRect(bar, &strip);
+        GetWindowRect(HwndOf(window, 1), &button);
+        GetWindowRect(HwndOf(window), &client);
+        return std::array{strip.bottom, button.bottom, client.top};
+    };
+    const auto before = bottoms();
+    Push("Arial");
+    Mor$SETFONT(1, 36, -1, 0, 1);
+    Play({});
+    ASSERT_GT(bottoms()[1], before[0]) << "the button has grown beyond the strip";
+    Push("Arial");
+    Mor$SETFONT(9, 12, -1, 0, 1);
+    Play({});
+    const auto after = bottoms();
+    EXPECT_GE(after[0], after[1]);
+    EXPECT_GE(after[2], after[0]);
+}
+
 TEST(Toolbar, AnMdiWindowMergesItsOwnWithTheFramesAndTheFrameShowsItWhileItIsActive)
 {
     const Opened frame{
