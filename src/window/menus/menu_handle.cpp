@@ -38,6 +38,15 @@ bool OnChain(const MenuItemData* chain, const MenuItemData* data)
     return false;
 }
 
+// The picture of an entry of the old bitmap type, whose handle Windows gives in the low word only; the callback, -1,
+// arrives as 0xFFFF.
+HBITMAP BitmapOfEntry(const char* typeData)
+{
+    const WORD low = LOWORD(reinterpret_cast<UINT_PTR>(typeData));
+    return low == LOWORD(reinterpret_cast<UINT_PTR>(HBMMENU_CALLBACK)) ? HBMMENU_CALLBACK
+                                                                       : reinterpret_cast<HBITMAP>(UINT_PTR{low});
+}
+
 // Bitmaps that Windows draws itself: the MDI buttons of a maximised child, and the callback.
 bool IsPredefinedBitmap(HBITMAP bitmap)
 {
@@ -370,8 +379,7 @@ MenuItemData* MenuHandle::MakeOwnerDrawn(int at)
         return nullptr;
     HBITMAP picture = nullptr;
     if (entry.fType & MFT_BITMAP)
-        picture =
-            reinterpret_cast<HBITMAP>(static_cast<UINT_PTR>(LOWORD(reinterpret_cast<UINT_PTR>(entry.dwTypeData))));
+        picture = BitmapOfEntry(entry.dwTypeData);
     else if (MenuItemInfoSize() == sizeof(MENUITEMINFOA))
         picture = entry.hbmpItem;
 

@@ -84,6 +84,51 @@ TEST(MenuLayout, TrailingMdiButtonsDoNotCount)
     DestroyMenu(bar);
 }
 
+// The pass before a menu is shown makes the library draw every entry but the pictures that Windows draws itself.
+// Picture 1 is drawn by the library and marked with data 1; -1 and 2 to 11 stay Windows' own.
+TEST(MenuHandle, ThePassDrawsEveryEntryButWindowsOwnPictures)
+{
+    const Owned<HBITMAP> picture{CreateBitmap(8, 8, 1, 1, nullptr)};
+    struct Row {
+        const char* name;
+        HBITMAP bitmap; // null for a text entry
+        bool ownerDrawn;
+        int data; // -1 for item data of the library's, else the value itself
+    };
+    const Row rows[] = {
+        {"text", nullptr, true, -1},
+        {"a bitmap of the program", picture.get(), true, -1},
+        {"picture 1", reinterpret_cast<HBITMAP>(1), true, 1},
+        {"the callback, -1", HBMMENU_CALLBACK, false, 0},
+        {"the MDI close button", HBMMENU_MBAR_CLOSE, false, 0},
+        {"picture 11", reinterpret_cast<HBITMAP>(11), false, 0},
+    };
+    MenuHandle popup{nullptr, false};
+    popup.CreateHandle();
+    UINT id = 100;
+    for (const Row& row : rows) {
+        if (row.bitmap)
+            AppendMenuA(popup.handle, MF_BITMAP, id++, reinterpret_cast<LPCSTR>(row.bitmap));
+        else
+            AppendMenuA(popup.handle, MF_STRING, id++, row.name);
+    }
+    popup.Prepare(false);
+    id = 100;
+    for (const Row& row : rows) {
+        MENUITEMINFOA info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_DATA;
+        ASSERT_TRUE(GetMenuItemInfoA(popup.handle, id++, FALSE, &info)) << row.name;
+        EXPECT_EQ((info.fType & MFT_OWNERDRAW) != 0, row.ownerDrawn) << row.name;
+        if (row.data < 0)
+            EXPECT_NE(MenuItemLookup(info.dwItemData), nullptr) << row.name;
+        else
+            EXPECT_EQ(info.dwItemData, ULONG_PTR(row.data)) << row.name;
+    }
+    DestroyMenu(popup.handle);
+    popup.ReleaseHandle();
+}
+
 TEST(MenuItemData, AnEmptyTextIsASeparatorOnlyInADropDownMenu)
 {
     MenuHandle popup{nullptr, false}, bar{nullptr, true};
