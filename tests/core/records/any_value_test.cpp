@@ -327,6 +327,34 @@ TEST_F(AnyValues, AreHeldOrReferredToByAnAny)
     Mor$FreeUfo(any);
 }
 
+// With the copy flag a view starts from the variable's bytes but never writes them back.
+TEST_F(AnyValues, ViewAPrivateCopyWhenAskedTo)
+{
+    using namespace std::literals;
+    const struct {
+        const char* picture; // null: by type code, places and size
+        uint8_t type;
+        unsigned places, size;
+        std::string_view stored, read, assigned, written;
+    } cases[] = {
+        {nullptr, T::String, 0, 4, "abcd", "abcd", "xy", "xy  "},
+        {nullptr, T::Decimal, 2, 3, "\x00\x12\x34"sv, "12.34", "-5", "\xF0\x05\x00"sv},
+        {"@N6.2", 0, 0, 0, "  1.50", "001.50", "2", "  2.00"},
+    };
+    for (const auto& row : cases) {
+        for (const char copy : {0, 1}) {
+            std::string storage{row.stored};
+            const UfoPtr view{row.picture ? Mor$Picture2Ufo(storage.data(), row.picture, copy)
+                                          : Mor$Mem2Ufo(storage.data(), row.type, row.places, row.size, copy)};
+            EXPECT_EQ(TextOf(*view), row.read) << row.read;
+            Push(row.assigned);
+            Mor$Stack2UfoC(view.get());
+            EXPECT_EQ(storage, copy ? row.stored : row.written) << row.read << " copy " << int{copy};
+            EXPECT_EQ(Mor$AddressUfo(view.get()) == storage.data(), !copy);
+        }
+    }
+}
+
 TEST_F(AnyValues, StayTextInATextValue)
 {
     StrValueUfo value;
