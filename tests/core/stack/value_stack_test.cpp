@@ -190,6 +190,9 @@ TEST(ValueStack, ConvertsBetweenItsFourTypes)
     Mor$Stack2Variant(&number);
     EXPECT_EQ(number.vt, VT_R8);
     EXPECT_EQ(number.dblVal, 2.5);
+    Mor$PushVariant(&number);
+    number.dblVal = 4;
+    EXPECT_EQ(Pop(), "4") << "a borrowed variant is read where it stands";
 }
 
 TEST(ValueStack, EachThreadHasItsOwnAndKeepsItsLastError)
