@@ -37,6 +37,7 @@ TEST_F(Collation, ComparesByCodeAtFirst)
     EXPECT_EQ(Compare("ab", "ab \t"), ' ' - '\t');
     EXPECT_EQ(Compare("\xE9", "a"), 0xE9 - 'a');
     EXPECT_EQ(Mor$isfcompare("a\0x", "a\0y", 3), -1);
+    EXPECT_EQ(Mor$isfcompare("abc", "ABD", 2), 32);
     EXPECT_EQ(Mor$isficompare("abc", "ABD", 2), 0);
     EXPECT_EQ(CollatedCompare("abc", "ABC"), 32);
     EXPECT_EQ(CollatedCompareNoCase("abc", "ABC"), 0);
