@@ -5,6 +5,7 @@
 #include <morvane/any.h>
 #include <morvane/bind.h>
 #include <morvane/errors.h>
+#include <morvane/evaluate.h>
 #include <morvane/files.h>
 #include <morvane/view_driver.h>
 
@@ -85,6 +86,12 @@ TEST_F(ViewEngine, ReadsOneFileWhereTheProgramSetIt)
     EXPECT_EQ(CurrentError(), Error::RecordNotAvailable);
     Mor$VIEW_SETvl(view, 0);
     EXPECT_EQ(Rows(view, {{&parents, "PId"}}), "1 2 3 ");
+    // Or until the next RESET.
+    Mor$FILE_NEXT(view);
+    EXPECT_EQ(CurrentError(), Error::RecordNotAvailable);
+    Mor$FILE_GETfl(parents, 2);
+    Mor$VIEW_RESETvf(view, parents);
+    EXPECT_EQ(Rows(view, {{&parents, "PId"}}), "2 3 ");
     Mor$FILE_CLOSE(view);
     EXPECT_EQ(CurrentError(), Error::None);
     EXPECT_EQ(view.block()->record, nullptr);
@@ -379,6 +386,18 @@ TEST_F(ViewEngine, ASortedJoinInputKeepsTwoExpressionsApart)
     Mor$FILE_OPEN(view, 0);
     Mor$VIEW_SETvl(view, 0);
     EXPECT_EQ(Rows(view, {{&parents, "PId"}, {&children, "CSeq"}}), "2/1 ");
+}
+
+TEST_F(ViewEngine, AFilterWaitsForEveryFileThatASliceReads)
+{
+    // Only the end of the slice names the JOIN's file: tried on the parents alone, the filter would see no child.
+    DeclaredView view{{.file = &parents, .joins = {ChildJoin(true)}}};
+    view.SetOrder("PId");
+    view.SetFilter("PName[1:CSeq] = 't'");
+    Mor$FILE_OPEN(view, 0);
+    Mor$VIEW_SETvl(view, 0);
+    EXPECT_EQ(Rows(view, {{&parents, "PId"}, {&children, "CSeq"}}), "2/1 ");
+    EXPECT_EQ(lastError, Error::RecordNotAvailable);
 }
 
 TEST_F(ViewEngine, StartValuesThatAPropertyGivesLater)
@@ -696,6 +715,25 @@ TEST_F(KeyRanges, APrefixTestOnATextKeyBecomesARange)
             EXPECT_LE(reads, count + 2) << row.filter;
         else
             EXPECT_GE(reads, 1000U) << row.filter;
+    }
+}
+
+// The range on K rewrites the filter, and the filter holds the very nodes of the bound expression.
+TEST_F(KeyRanges, ABoundExpressionKeepsItsOwnTree)
+{
+    Push("K <= 7", "Low");
+    Mor$BindE();
+    DeclaredView view{{.file = &numbers}};
+    view.SetOrder("K");
+    view.SetFilter("K >= 5 AND Low");
+    Mor$FILE_OPEN(view, 0);
+    Mor$VIEW_SETvl(view, 0);
+    EXPECT_EQ(Read(view), "5 6 7 33");
+    for (const auto& [k, low] : {std::pair{3, "1"}, {9, "0"}}) {
+        numbers.Set("K", k);
+        Push("Low");
+        Mor$Evaluate();
+        EXPECT_EQ(Pop(), low) << k;
     }
 }
 
