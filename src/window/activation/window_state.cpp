@@ -145,7 +145,7 @@ WindowState* WindowStateOf(THREAD* thread)
     return FindService<WindowState>(thread ? thread : ThreadSlot::Get());
 }
 
-WindowState* WindowStateOfThread(DWORD threadId)
+WindowState* WindowContextOfThread(DWORD threadId)
 {
     return FindService<WindowState>(THREAD::Find(threadId));
 }

@@ -207,7 +207,7 @@ void ApplicationFrame::OnPaint()
 
 void ApplicationFrame::OnActivateApp(WINMSG& msg)
 {
-    WindowState* partner = WindowStateOfThread(static_cast<DWORD>(msg.lParam));
+    WindowState* partner = WindowContextOfThread(static_cast<DWORD>(msg.lParam));
     if (msg.wParam == 0) {
         {
             const std::scoped_lock held{WindowListMutex()};

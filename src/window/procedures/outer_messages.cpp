@@ -55,7 +55,7 @@ bool CurrentWindowIsToolbox(const WindowState* state)
 void OnActivateApp(screen* window, WINMSG& msg)
 {
     const bool activating = msg.wParam != 0;
-    WindowState* partner = WindowStateOfThread(msg.lParam);
+    WindowState* partner = WindowContextOfThread(msg.lParam);
     if (!IsThreadActiveWindow(window) || window->IsToolbox())
         return msg.Answer();
     if (IsWindowEnabled(window->hwnd)) {
