@@ -98,7 +98,6 @@ MOR_API void Mor$GETGROUPqueue(QueueBlock* block, unsigned n, unsigned element);
 MOR_API int QueueEnsureObject(QueueBlock* block);
 MOR_API unsigned QueueFieldCount(QueueBlock* block);
 MOR_API unsigned QueueObjFieldCount(QueueObject* queue);
-MOR_API unsigned QueueObjEntryCount(QueueObject* queue);
 MOR_API unsigned QueueObjChangeCount(QueueObject* queue);
 MOR_API int QueuePointer(QueueObject* queue);
 MOR_API VarUfo* QueueBufferFieldUfo(QueueObject* queue, unsigned n, unsigned element);

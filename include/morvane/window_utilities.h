@@ -61,7 +61,6 @@ MOR_API void FitRectToWorkArea(int x, int y, RECT* popup);
 // Work areas. Each falls back on the primary monitor's.
 MOR_API void WorkAreaSizeAtPoint(int x, int y, int* width, int* height);
 MOR_API void MonitorWorkAreaAtPoint(POINT point, RECT* workArea);
-MOR_API void MonitorWorkAreaOfRect(const RECT* area, RECT* workArea);
 MOR_API void MonitorWorkAreaOfWindow(HWND window, RECT* workArea);
 MOR_API void SystemWorkArea(RECT* workArea);
 

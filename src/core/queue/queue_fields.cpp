@@ -57,11 +57,6 @@ unsigned QueueObjFieldCount(QueueObject* queue)
     return queue->NFields();
 }
 
-unsigned QueueObjEntryCount(QueueObject* queue)
-{
-    return queue->Count();
-}
-
 unsigned QueueObjChangeCount(QueueObject* queue)
 {
     return queue->Changes();

@@ -31,11 +31,6 @@ void ByteBuffer::AppendItem()
     Append(text.data(), length);
 }
 
-void ByteBuffer::AppendPopped()
-{
-    bytes_ += PopText();
-}
-
 bool PositionReader::Read(void* bytes, unsigned count)
 {
     if (bytes_.size() - offset_ < count || offset_ > bytes_.size())
@@ -70,15 +65,6 @@ std::string_view PositionReader::Rest()
     const std::string_view rest = offset_ < bytes_.size() ? bytes_.substr(offset_) : std::string_view{};
     offset_ = bytes_.size();
     return rest;
-}
-
-bool PositionReader::SkipItem()
-{
-    unsigned length = 0;
-    if (!ItemLength(length))
-        return false;
-    offset_ += sizeof(std::uint16_t) + length;
-    return true;
 }
 
 // Expression lists as the records of a sort.

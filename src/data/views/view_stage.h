@@ -26,8 +26,6 @@ public:
     void Append(const ByteBuffer& other) { bytes_ += other.bytes_; }
     // Pops the top of the value stack and appends it with a 16-bit length in front.
     void AppendItem();
-    // Pops the top of the value stack and appends it as it is.
-    void AppendPopped();
 
     const std::string& Bytes() const { return bytes_; }
     std::string Take() { return std::move(bytes_); }
@@ -46,7 +44,6 @@ public:
     bool Read(void* bytes, unsigned count);
     // Pushes the next item's text on the value stack.
     bool PushItem();
-    bool SkipItem();
     bool AtEnd() const { return offset_ >= bytes_.size(); }
     // Takes whatever is left.
     std::string_view Rest();

@@ -576,11 +576,6 @@ const char* MessageNameOf(unsigned number)
     return found != sortedNames.end() && found->number == number ? found->name : nullptr;
 }
 
-std::size_t MessageNameCount()
-{
-    return sortedNames.size();
-}
-
 void WslDebug$NameMessage(char* buffer, unsigned number)
 {
     if (!buffer)

@@ -9,6 +9,3 @@ constexpr std::size_t messageNameRoom = 100;
 
 // Null for a number without a name.
 const char* MessageNameOf(unsigned number);
-
-// The distinct rows of the table.
-std::size_t MessageNameCount();

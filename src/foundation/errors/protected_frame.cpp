@@ -66,16 +66,6 @@ void Raise(DWORD code, DWORD flags, std::initializer_list<ULONG_PTR> parameters)
                  : "ebx", "esi", "edi", "memory", "cc");
 }
 
-void ExceptionFrame::UnwindBelow(const void* stackAddress)
-{
-    // The chain ends with -1, which lies above every stack.
-    ExceptionFrame* target = Innermost();
-    while (std::less<const void*>{}(target, stackAddress))
-        target = target->outer;
-    if (target != Innermost())
-        UnwindTo(target);
-}
-
 void _ProtectedRun(CPPEH* guard)
 {
     if (!guard)

@@ -31,9 +31,6 @@ public:
     // Lets every frame inside the target clean up and unlinks it. The record may be null.
     static void UnwindTo(ExceptionFrame* target, EXCEPTION_RECORD* record = nullptr);
 
-    // The same for the frames below a stack address, before the stack is cut back to it.
-    static void UnwindBelow(const void* stackAddress);
-
     static bool IsUnwinding(const EXCEPTION_RECORD& record)
     {
         return record.ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND);

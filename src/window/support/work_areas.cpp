@@ -57,12 +57,6 @@ void MonitorWorkAreaAtPoint(POINT point, RECT* workArea)
     WorkAreaOf(MonitorAt(point, MONITOR_DEFAULTTOPRIMARY), workArea);
 }
 
-void MonitorWorkAreaOfRect(const RECT* area, RECT* workArea)
-{
-    WorkAreaOf(Monitors().MonitorFromRect ? Monitors().MonitorFromRect(area, MONITOR_DEFAULTTOPRIMARY) : nullptr,
-               workArea);
-}
-
 void MonitorWorkAreaOfWindow(HWND window, RECT* workArea)
 {
     const bool found = window && IsWindow(window) && Monitors().MonitorFromWindow;
