@@ -1,4 +1,5 @@
 // The DROP's life, how it sizes, opens and closes its list, and which properties stay with the box.
+#include "controls/drop/combo_control.h"
 #include "controls/drop/drop_control.h"
 #include "window/screens/window_module.h"
 
@@ -39,7 +40,7 @@ bool IsJustification(int prop)
 
 } // namespace
 
-DropControl::DropControl(const Dlist* record, FieldCreator& creator, control* owner)
+DropControl::DropControl(const Dlist* record, FieldCreator& creator, ComboControl* owner)
     : BorderedControl(record, creator, owner != nullptr), owner_{owner}
 {
     theme.themeClass = ThemeClass::Edit;
@@ -127,8 +128,8 @@ void DropControl::postcreate(const control& source, FieldCreator& creator)
 void DropControl::MakeList(const Dlist* record, FieldCreator& creator)
 {
     const bool owned = (dropFlags & Owned) != 0;
-    list_ =
-        MakeDropDownList(record, creator, owned ? 1 : 0, hwnd, owned ? owner_ : nullptr, owned ? owner_ : this, true);
+    list_ = MakeDropDownList(record, creator, owned ? 1 : 0, hwnd, owned ? owner_ : nullptr,
+                             owned ? static_cast<control*>(owner_) : this, true);
 }
 
 // ---- The list ----

@@ -11,6 +11,8 @@
 
 #include <string>
 
+class ComboControl;
+
 class DropControl : public BorderedControl {
 public:
     static constexpr int DefaultDropCount = 4;
@@ -27,7 +29,7 @@ public:
     };
 
     // The owner is the COMBO whose drop part this is, or null.
-    DropControl(const Dlist* record, FieldCreator& creator, control* owner);
+    DropControl(const Dlist* record, FieldCreator& creator, ComboControl* owner);
     DropControl(const DropControl& source, FieldCreator& creator);
     ~DropControl() override;
 
@@ -46,7 +48,7 @@ public:
 
     PopupListControl* List() const { return list_; }
     // For the clone of a COMBO, before its window is made.
-    void SetOwner(control* owner) { owner_ = owner; }
+    void SetOwner(ComboControl* owner) { owner_ = owner; }
     bool IsOpen() const { return (dropFlags & Dropped) != 0; }
     bool HasIcon() const { return icon_.get() != nullptr; }
     // Sizes the list as it opens, without moving it.
@@ -143,7 +145,7 @@ private:
     static bool IsOwnProperty(int prop);
 
     PopupListControl* list_ = nullptr;
-    control* owner_ = nullptr;
+    ComboControl* owner_ = nullptr;
     ImagePtr icon_;
     std::string iconName_;
     std::string text_;

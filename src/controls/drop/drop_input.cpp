@@ -1,4 +1,5 @@
 // How the DROP takes keys, the mouse, the wheel and the focus, and passes what belongs to the list on to it.
+#include "controls/drop/combo_control.h"
 #include "controls/drop/drop_control.h"
 
 #include <morvane/events.h>

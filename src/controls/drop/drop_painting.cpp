@@ -1,5 +1,6 @@
 // The DROP's closed box: the chosen text beside the drop button, painted through a memory DC.
 #include "controls/common/button_painters.h"
+#include "controls/drop/combo_control.h"
 #include "controls/drop/drop_control.h"
 #include "images/backgrounds/buffered_drawing.h"
 
@@ -92,7 +93,7 @@ void DropControl::RepaintButton()
         return;
     if ((dropFlags & Owned) && owner_) {
         // The COMBO draws the button in its frame.
-        SendMessageA(owner_->hwnd, WM_NCPAINT, 1, 0);
+        owner_->RepaintFrame();
         return;
     }
     const HDC dc = GetDC(hwnd);

@@ -265,7 +265,8 @@ void mdiscreen::Show()
 
 void mdiscreen::Activated()
 {
-    SendMessageA(systemSettings.frameWindow, QUERY_CHILDACTIVATE, 0, reinterpret_cast<LPARAM>(this));
+    if (ApplicationFrame* frame = ApplicationFrame::Current())
+        frame->ChildActivated(0, this);
 }
 
 void mdiscreen::Maximize(bool now)

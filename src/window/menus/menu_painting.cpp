@@ -6,6 +6,7 @@
 #include "window/screens/window_module.h"
 
 #include "images/backgrounds/buffered_drawing.h"
+#include "images/image/effects.h"
 
 #include "foundation/support/scopes.h"
 
@@ -196,14 +197,8 @@ void MenuStylePainter::PaintPicture(HDC dc, const RECT& cell, const MenuItemData
             DrawIconEx(dc, x, y, item.icon.get(), side, side, 0, nullptr, DI_NORMAL);
         return;
     }
-    if (const HBITMAP bitmap = item.ItemBitmap(); bitmap && bitmap != reinterpret_cast<HBITMAP>(NoItemData)) {
-        BITMAP size{};
-        GetObjectA(bitmap, sizeof size, &size);
-        const int x = cell.left + (cell.right - cell.left - size.bmWidth) / 2;
-        const int y = cell.top + (cell.bottom - cell.top - size.bmHeight) / 2;
-        DrawStateA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(bitmap), 0, x, y, size.bmWidth, size.bmHeight,
-                   DST_BITMAP | (disabled ? DSS_DISABLED : DSS_NORMAL));
-    }
+    if (const HBITMAP bitmap = item.ItemBitmap(); bitmap && bitmap != reinterpret_cast<HBITMAP>(NoItemData))
+        DrawBitmapEffect(dc, &cell, bitmap, disabled ? ImageEffect::LightGrey : ImageEffect::Plain);
 }
 
 void MenuStylePainter::PaintSystemPicture(HDC dc, const RECT& cell) const
