@@ -59,6 +59,10 @@ TEST(Int64, AgreesWithTheReferenceTable)
 
         const auto a = static_cast<uint64_t>(row.a), b = static_cast<uint64_t>(row.b);
         uint64_t unsignedResult;
+        Mor$i64Add3U(&a, &b, &unsignedResult);
+        EXPECT_EQ(unsignedResult, static_cast<uint64_t>(row.sum));
+        Mor$i64Sub3U(&a, &b, &unsignedResult);
+        EXPECT_EQ(unsignedResult, static_cast<uint64_t>(row.difference));
         Mor$i64MultU(&a, &b, &unsignedResult);
         EXPECT_EQ(unsignedResult, static_cast<uint64_t>(row.product));
         EXPECT_EQ(Mor$i64DivU(&a, &b, &unsignedResult), Done);
@@ -135,5 +139,66 @@ TEST(Int64, NarrowingTellsWhatWasLost)
         EXPECT_EQ(low, static_cast<long>(value));
         EXPECT_EQ(Mor$is32Bit(&value), status == Done);
         EXPECT_EQ(Mor$i64AssignUS(&copy, &value), value < 0 ? SignChange : Done);
+    }
+}
+
+TEST(Int64, WidensThirtyTwoBitsBySignOrByZeros)
+{
+    const struct {
+        uint32_t bits;
+        int64_t signExtended;
+        uint64_t zeroExtended;
+    } rows[] = {{0xFFFFFFFF, -1, 4294967295u}, {0x80000000, -2147483648LL, 2147483648u}, {7, 7, 7}, {0, 0, 0}};
+    for (const auto& row : rows) {
+        int64_t wide = 99;
+        uint64_t wideUnsigned = 99;
+        Mor$i64AssignS(&wide, static_cast<long>(static_cast<int32_t>(row.bits)));
+        Mor$i64AssignU(&wideUnsigned, row.bits);
+        EXPECT_EQ(wide, row.signExtended) << row.bits;
+        EXPECT_EQ(wideUnsigned, row.zeroExtended) << row.bits;
+    }
+}
+
+TEST(Int64, ReadsUnsignedValuesAndTheirSigns)
+{
+    // sign and zero read the bits as a signed value; the tenth and last digit come from the unsigned one.
+    const struct {
+        uint64_t value;
+        int narrowStatus, signedCopyStatus;
+        uint64_t tenth;
+        unsigned lastDigit;
+        int sign, isZero;
+    } rows[] = {
+        {0, Done, Done, 0, 0, 0, 1},
+        {15, Done, Done, 1, 5, 1, 0},
+        {4294967295u, Done, Done, 429496729, 5, 1, 0},
+        {4294967296u, Overflow, Done, 429496729, 6, 1, 0},
+        {9223372036854775807u, Overflow, Done, 922337203685477580, 7, 1, 0},
+        {9223372036854775808u, Overflow, SignChange, 922337203685477580, 8, -1, 0},
+        {18446744073709551615u, Overflow, SignChange, 1844674407370955161, 5, -1, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.value));
+        unsigned long low = 1;
+        EXPECT_EQ(Mor$i64To32U(&row.value, &low), row.narrowStatus);
+        EXPECT_EQ(low, row.value & 0xFFFFFFFFu);
+
+        int64_t asSigned = 99;
+        EXPECT_EQ(Mor$i64AssignSU(&asSigned, &row.value), row.signedCopyStatus);
+        EXPECT_EQ(static_cast<uint64_t>(asSigned), row.value);
+        EXPECT_EQ(Mor$i64Sign(&asSigned), row.sign);
+        EXPECT_EQ(Mor$i64is0(&asSigned), row.isZero);
+
+        int64_t signedCopy = 99;
+        EXPECT_EQ(Mor$i64AssignSS(&signedCopy, &asSigned), Done);
+        EXPECT_EQ(signedCopy, asSigned);
+        uint64_t copy = 99;
+        EXPECT_EQ(Mor$i64AssignUU(&copy, &row.value), Done);
+        EXPECT_EQ(copy, row.value);
+
+        unsigned digit = 99;
+        EXPECT_EQ(Mor$i64Div10U(&copy, &digit), Done);
+        EXPECT_EQ(copy, row.tenth);
+        EXPECT_EQ(digit, row.lastDigit);
     }
 }
