@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 using namespace Declare;
 
 namespace {
@@ -88,6 +91,107 @@ TEST_F(People, KeysAreNamedByTextAndByFunction)
     Mor$GETqueueskey(nullptr);
     EXPECT_EQ(CurrentError(), Error::MemoryCorrupted);
     EXPECT_EQ(Mor$RECORDSqueue(people), 4);
+    EXPECT_TRUE(mark.Reached());
+}
+
+TEST_F(People, AFunctionKeyAddsFindsMovesAndIsForgotten)
+{
+    Mor$SORTqueuefkey(people, ByLastLetter);
+    people.Set("Id", 4);
+    people.Set("Name", "Ed");
+    Mor$ADDqueuefkey(people, ByLastLetter);
+    EXPECT_EQ(Mor$POINTERqueue(people), 1);
+    EXPECT_EQ(people.Column("Name"), "Ed Al Bo Cy");
+
+    people.Set("Name", "Qq");
+    Mor$GETqueuefkey(people, ByLastLetter);
+    EXPECT_EQ(CurrentError(), Error::EntryNotFound);
+    // Without a function nothing happens, not even the clearing of ERRORCODE.
+    Mor$ADDqueuefkey(people, nullptr);
+    Mor$GETqueuefkey(people, nullptr);
+    Mor$PUTqueuefkey(people, nullptr);
+    EXPECT_EQ(CurrentError(), Error::EntryNotFound);
+    EXPECT_EQ(Mor$RECORDSqueue(people), 4);
+
+    people.Set("Name", "Xo");
+    Mor$GETqueuefkey(people, ByLastLetter);
+    ASSERT_EQ(CurrentError(), Error::None);
+    EXPECT_EQ(people.Get("Id"), "1");
+    EXPECT_EQ(Mor$POINTERqueue(people), 3);
+    people.Set("Name", "Bz");
+    Mor$PUTqueuefkey(people, ByLastLetter);
+    EXPECT_EQ(Mor$POINTERqueue(people), 4);
+    EXPECT_EQ(people.Column("Name"), "Ed Al Cy Bz");
+
+    Mor$GETqueueptr(people, 9);
+    Mor$FREEqueuefkey(people, nullptr);
+    EXPECT_EQ(CurrentError(), Error::None);
+    Mor$FREEqueuefkey(people, ByLastLetter);
+    EXPECT_EQ(CurrentError(), Error::None);
+    EXPECT_EQ(people.Column("Name"), "Ed Al Cy Bz");
+}
+
+TEST_F(People, ATextKeyMovesAnEntryAndIsForgotten)
+{
+    const StackMark mark;
+    Push("Name");
+    Mor$SORTqueueskey(people);
+    Mor$GETqueueptr(people, 1);
+    ASSERT_EQ(people.Get("Name"), "Al");
+    people.Set("Name", "Dan");
+    Push("Name");
+    Mor$PUTqueueskey(people);
+    EXPECT_EQ(Mor$POINTERqueue(people), 3);
+    EXPECT_EQ(people.Column("Name"), "Bo Cy Dan");
+
+    const struct {
+        QueueBlock* block;
+        const char* key;
+        Error error;
+    } rows[] = {{people, "Nope", Error::InvalidFieldTypeDescriptor},
+                {people, "Name", Error::None},
+                {nullptr, "Name", Error::None}};
+    for (const auto& row : rows) {
+        Mor$GETqueueptr(people, 9);
+        Push(row.key);
+        Mor$FREEqueueskey(row.block);
+        EXPECT_EQ(CurrentError(), row.error) << row.key;
+    }
+    Push("Nope");
+    Mor$PUTqueueskey(people);
+    EXPECT_EQ(CurrentError(), Error::InvalidFieldTypeDescriptor);
+    EXPECT_EQ(people.Column("Name"), "Bo Cy Dan");
+    EXPECT_TRUE(mark.Reached());
+}
+
+TEST(Queue, DescribesTheFieldsOfItsBuffer)
+{
+    DeclaredQueue queue{Short("A"), Group("G", {Long("B"), Long("C").Dim(3)}), String("D", 5)};
+    const StackMark mark;
+    std::string found;
+    for (unsigned n = 0; n <= 6; ++n) {
+        Mor$WHOqueue(queue, n);
+        found += Pop() + (Mor$ISGROUPqueue(queue, n) ? "*" : "") + std::to_string(Mor$HOWMANYqueue(queue, n)) + ' ';
+    }
+    EXPECT_EQ(found, "*1 A1 G*1 B1 C3 D1 0 ");
+
+    char reference[40];
+    std::snprintf(reference, sizeof reference, "%d:0:%d", reinterpret_cast<int>(queue.data()),
+                  reinterpret_cast<int>(queue.descriptor()));
+    Mor$GETGROUPqueue(queue, 0, 0);
+    EXPECT_EQ(Pop(), reference);
+    // The group's own descriptor is made elsewhere; its address and size are what tell.
+    Mor$GETGROUPqueue(queue, 2, 0);
+    const std::string group = Pop();
+    EXPECT_EQ(group.substr(0, group.rfind(':') + 1), std::to_string(reinterpret_cast<int>(queue.data()) + 2) + ":16:");
+    Mor$GETGROUPqueue(queue, 3, 0);
+    EXPECT_EQ(Pop(), "");
+
+    EXPECT_EQ(Mor$HOWMANYqueue(nullptr, 1), 0u);
+    EXPECT_EQ(Mor$ISGROUPqueue(nullptr, 0), 0u);
+    Mor$WHOqueue(nullptr, 1);
+    Mor$GETGROUPqueue(nullptr, 0, 0);
+    EXPECT_EQ(Pop() + Pop(), "");
     EXPECT_TRUE(mark.Reached());
 }
 
