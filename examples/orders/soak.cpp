@@ -9,6 +9,7 @@
 #include "records.h"
 
 #include "support/held_handles.h"
+#include "support/import_diversion.h"
 #include "support/values.h"
 #include "support/window/properties.h"
 
@@ -22,12 +23,15 @@
 #include <windows.h>
 
 #include <tlhelp32.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -191,20 +195,188 @@ std::size_t WindowCount()
 
 // Wine's GetProcessHandleCount answers 0, and then the handles are found by trying their values, which are multiples
 // of 4 in a table that the system fills from the bottom.
+std::vector<HANDLE> HandleValues()
+{
+    constexpr std::uintptr_t kGap = 4096; // values past the last one found, tried before the table is taken as ended
+    std::vector<HANDLE> values;
+    DWORD flags = 0;
+    for (std::uintptr_t value = 4, last = 0; value < last + kGap * 4; value += 4) {
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+            values.push_back(reinterpret_cast<HANDLE>(value));
+            last = value;
+        }
+    }
+    return values;
+}
+
 std::size_t HandleCount()
 {
     DWORD handles = 0;
     if (GetProcessHandleCount(GetCurrentProcess(), &handles) && handles != 0)
         return handles;
-    constexpr std::uintptr_t kGap = 4096; // values past the last one found, tried before the table is taken as ended
-    DWORD flags = 0;
-    for (std::uintptr_t value = 4, last = 0; value < last + kGap * 4; value += 4) {
-        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
-            ++handles;
-            last = value;
-        }
+    return HandleValues().size();
+}
+
+// The module of a code address, and where the address lies in the module as the linker laid it out, which addr2line
+// turns into a line of the source.
+std::string CodeLocation(DWORD address)
+{
+    HMODULE module = nullptr;
+    char name[MAX_PATH] = "?";
+    DWORD laidOut = address;
+    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCSTR>(address), &module)) {
+        GetModuleFileNameA(module, name, sizeof name);
+        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module);
+        const auto* headers =
+            reinterpret_cast<const IMAGE_NT_HEADERS*>(reinterpret_cast<const char*>(module) + dos->e_lfanew);
+        laidOut = laidOut - reinterpret_cast<DWORD>(module) + headers->OptionalHeader.ImageBase;
     }
-    return handles;
+    const char* file = std::strrchr(name, '\\');
+    char text[MAX_PATH + 16];
+    std::snprintf(text, sizeof text, "%s %#lx", file ? file + 1 : name, laidOut);
+    return text;
+}
+
+// Where the library made the kernel's handles that it makes through its own imports: the address of each call, until
+// the library closes the handle.
+struct MadeHandles {
+    std::mutex lock;
+    std::map<HANDLE, std::vector<DWORD>> sites;
+};
+
+MadeHandles& Made()
+{
+    static MadeHandles made;
+    return made;
+}
+
+// The library's code range, and whether an address there follows a call instruction, as a return address does.
+struct CodeRange {
+    DWORD start = 0;
+    DWORD end = 0;
+
+    static CodeRange Of(HMODULE module)
+    {
+        const auto base = reinterpret_cast<DWORD>(module);
+        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module);
+        const auto& optional = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew)->OptionalHeader;
+        return {base + optional.BaseOfCode, base + optional.BaseOfCode + optional.SizeOfCode};
+    }
+
+    bool FollowsCall(DWORD address) const
+    {
+        if (address < start + 6 || address >= end)
+            return false;
+        const auto* code = reinterpret_cast<const std::uint8_t*>(address);
+        return code[-5] == 0xE8 || (code[-6] == 0xFF && code[-5] == 0x15) || (code[-2] == 0xFF && code[-1] >= 0xD0) ||
+               (code[-3] == 0xFF && (code[-2] & 0x38) == 0x10);
+    }
+};
+
+CodeRange libraryCode;
+
+// The return addresses into the library that the stack holds above this call, innermost first. The frames cannot be
+// followed: the threads library that the library links in keeps no frame pointer.
+std::vector<DWORD> CallChain()
+{
+    std::vector<DWORD> chain;
+    const auto* slot = static_cast<const DWORD*>(__builtin_frame_address(0));
+    MEMORY_BASIC_INFORMATION stack{};
+    VirtualQuery(slot, &stack, sizeof stack);
+    const auto* top = reinterpret_cast<const DWORD*>(static_cast<const char*>(stack.BaseAddress) + stack.RegionSize);
+    for (int looked = 0; slot < top && looked < 2048 && chain.size() < 6; ++slot, ++looked) {
+        if (libraryCode.FollowsCall(*slot))
+            chain.push_back(*slot);
+    }
+    return chain;
+}
+
+template <auto real>
+struct Noted;
+
+template <typename Result, typename... Arguments, Result(WINAPI* real)(Arguments...)>
+struct Noted<real> {
+    static Result WINAPI Make(Arguments... arguments)
+    {
+        const Result handle = real(arguments...);
+        if (handle && handle != INVALID_HANDLE_VALUE) {
+            std::vector<DWORD> chain = CallChain();
+            const std::scoped_lock held{Made().lock};
+            Made().sites[handle] = std::move(chain);
+        }
+        return handle;
+    }
+};
+
+BOOL WINAPI NotedClose(HANDLE handle)
+{
+    {
+        const std::scoped_lock held{Made().lock};
+        Made().sites.erase(handle);
+    }
+    return CloseHandle(handle);
+}
+
+// Answers the first function whose import could not be diverted, or null.
+const char* NoteHandleSites(HMODULE library)
+{
+    libraryCode = CodeRange::Of(library);
+    const std::pair<const char*, void*> makers[] = {
+        {"CreateEventA", reinterpret_cast<void*>(Noted<&CreateEventA>::Make)},
+        {"CreateMutexA", reinterpret_cast<void*>(Noted<&CreateMutexA>::Make)},
+        {"CreateSemaphoreA", reinterpret_cast<void*>(Noted<&CreateSemaphoreA>::Make)},
+        {"CreateFileA", reinterpret_cast<void*>(Noted<&CreateFileA>::Make)},
+        {"CreateThread", reinterpret_cast<void*>(Noted<&CreateThread>::Make)},
+        {"OpenProcess", reinterpret_cast<void*>(Noted<&OpenProcess>::Make)},
+        {"CloseHandle", reinterpret_cast<void*>(NotedClose)},
+    };
+    for (const auto& [name, replacement] : makers) {
+        if (!DivertImport(library, "kernel32.dll", name, replacement))
+            return name;
+    }
+    return nullptr;
+}
+
+// The kind of a handle's object and its name, if it has one, as the system's object manager tells them.
+std::string DescribeHandle(HANDLE handle)
+{
+    using QueryObject = NTSTATUS(NTAPI*)(HANDLE, OBJECT_INFORMATION_CLASS, void*, ULONG, ULONG*);
+    static const auto query = reinterpret_cast<QueryObject>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryObject")));
+    std::string described;
+    for (const OBJECT_INFORMATION_CLASS kind : {ObjectTypeInformation, ObjectNameInformation}) {
+        alignas(8) char answer[1024];
+        if (!query || query(handle, kind, answer, sizeof answer, nullptr) < 0)
+            continue;
+        const auto& text = *reinterpret_cast<const UNICODE_STRING*>(answer);
+        char narrow[512];
+        const int length = WideCharToMultiByte(CP_UTF8, 0, text.Buffer, text.Length / sizeof(wchar_t), narrow,
+                                               sizeof narrow, nullptr, nullptr);
+        if (length > 0)
+            described.append(described.empty() ? "" : " ").append(narrow, length);
+    }
+    return described.empty() ? "?" : described;
+}
+
+// The handles that the end holds and the warm-up did not: where the count grew, these are the ones to look at.
+void SayNewHandles(const std::vector<HANDLE>& before, const std::vector<HANDLE>& after)
+{
+    for (const HANDLE handle : after) {
+        if (std::binary_search(before.begin(), before.end(), handle))
+            continue;
+        std::string site = "made elsewhere";
+        {
+            const std::scoped_lock held{Made().lock};
+            if (const auto made = Made().sites.find(handle); made != Made().sites.end()) {
+                site = "last made from";
+                for (const DWORD caller : made->second)
+                    site += " " + CodeLocation(caller);
+            }
+        }
+        std::printf("soak: held since the warm-up: %#lx %s, %s\n", reinterpret_cast<unsigned long>(handle),
+                    DescribeHandle(handle).c_str(), site.c_str());
+    }
 }
 
 Figures Count()
@@ -223,7 +395,7 @@ void Say(const char* when, const Figures& figures)
 // Counts while every worker waits between two rounds, so that no window of theirs is open; with `stop` they then end.
 // The frame's thread goes on meanwhile, and may be painting its menu bar after the windows that came and went: the
 // figures count once they have stopped changing.
-Figures CountHalted(bool stop)
+Figures CountHalted(bool stop, std::vector<HANDLE>& handles)
 {
     crew.halt = true;
     while (crew.waiting < kWorkers)
@@ -235,6 +407,7 @@ Figures CountHalted(bool stop)
         if (before == figures)
             break;
     }
+    handles = HandleValues();
     crew.stop = stop;
     crew.halt = false;
     return figures;
@@ -251,9 +424,8 @@ void RunFor(DWORD start, DWORD milliseconds)
     }
 }
 
-// The chain of frames of a thread: its module, and where the code lies in the module as the linker laid it out,
-// which addr2line turns into a line of the source. The thread is held only while its frames are read, since it may
-// hold a lock that naming the modules or printing needs.
+// The chain of frames of a thread, each as its code location. The thread is held only while its frames are read, since
+// it may hold a lock that naming the modules or printing needs.
 void SayWhereIs(DWORD threadId)
 {
     const HANDLE thread =
@@ -279,21 +451,8 @@ void SayWhereIs(DWORD threadId)
     CloseHandle(thread);
 
     std::printf("soak: thread %lu:\n", threadId);
-    for (std::size_t index = 0; index < depth; ++index) {
-        HMODULE module = nullptr;
-        char name[MAX_PATH] = "?";
-        DWORD laidOut = addresses[index];
-        if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                               reinterpret_cast<LPCSTR>(addresses[index]), &module)) {
-            GetModuleFileNameA(module, name, sizeof name);
-            const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module);
-            const auto* headers =
-                reinterpret_cast<const IMAGE_NT_HEADERS*>(reinterpret_cast<const char*>(module) + dos->e_lfanew);
-            laidOut = laidOut - reinterpret_cast<DWORD>(module) + headers->OptionalHeader.ImageBase;
-        }
-        const char* file = std::strrchr(name, '\\');
-        std::printf("soak:   %s %#lx\n", file ? file + 1 : name, laidOut);
-    }
+    for (std::size_t index = 0; index < depth; ++index)
+        std::printf("soak:   %s\n", CodeLocation(addresses[index]).c_str());
 }
 
 BOOL CALLBACK Collect(HWND window, LPARAM list)
@@ -356,6 +515,8 @@ Soak::Soak(int seconds) : seconds{seconds}
 {
     if (const char* missed = held_handles::CountGdiHandles(GetModuleHandleA("MorRUN.dll")))
         std::printf("soak: cannot count the GDI objects: %s is not diverted\n", missed);
+    if (const char* missed = NoteHandleSites(GetModuleHandleA("MorRUN.dll")))
+        std::printf("soak: cannot tell where handles are made: %s is not diverted\n", missed);
     Set(SystemTarget, Prop::FatalErrorHook, reinterpret_cast<long>(SayRuntimeError));
     runner = std::thread{[this] { Run(); }};
     watchdog = std::thread{[this] { Watch(); }};
@@ -383,13 +544,15 @@ void Soak::Run()
         Mor$RESUME(Mor$START1(Worker, 0));
     }
     RunFor(start, warmUp * 1000);
-    const Figures warm = CountHalted(false);
+    std::vector<HANDLE> warmHandles, endHandles;
+    const Figures warm = CountHalted(false, warmHandles);
     Say("after the warm-up", warm);
     RunFor(start, seconds * 1000);
-    const Figures end = CountHalted(true);
+    const Figures end = CountHalted(true, endHandles);
     Say("at the end", end);
     while (crew.ended < kWorkers)
         Sleep(20);
+    SayNewHandles(warmHandles, endHandles);
 
     verdict = crew.faults == 0 ? 0 : 1;
     std::printf("soak: %-20s %12s %12s %8s %8s\n", "", "warm-up", "end", "growth", "allowed");

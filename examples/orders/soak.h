@@ -1,7 +1,8 @@
 // The soak: eight threads do the program's work over and over for a given time, each entering and saving an order,
 // browsing the customers and turning every invoice page, while the soak's own thread watches the process's heap,
 // handles, windows and GDI objects. It fails when one of them has grown beyond a small allowance between the end of
-// the warm-up and the end of the run, or when the work has stopped moving for a minute.
+// the warm-up and the end of the run, or when the work has stopped moving for a minute. It names the kind of each
+// handle that the end holds and the warm-up did not, and, for one that the library made, the calls that made it.
 #pragma once
 
 #include <atomic>
