@@ -243,6 +243,13 @@ TEST(StringComparisons, OleValuesCompareTheirOwnWay)
     Push("9");
     Mor$PushVariantLong(10);
     EXPECT_EQ(Mor$StackCompare(), -1);
+    // A BSTRING, too, is read as the variant's number.
+    Mor$PushVariantLong(10);
+    Mor$PushBStringTmp(SysAllocString(L"9"));
+    EXPECT_EQ(Mor$StackCompare(), 1);
+    Mor$PushBStringTmp(SysAllocString(L"9"));
+    Mor$PushVariantLong(10);
+    EXPECT_EQ(Mor$StackCompare(), -1);
 
     // Two BSTRINGs are not padded, but a BSTRING and a text are.
     Mor$PushBStringTmp(SysAllocString(L"a"));
