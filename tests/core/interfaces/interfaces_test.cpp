@@ -189,6 +189,79 @@ TEST(StringVal, HoldsAText)
     EXPECT_EQ(CallSlot(text, Release), 0);
 }
 
+// A caller that links to the operations by name reaches the same object as one that goes through its slots.
+TEST(StringVal, AnswersToItsOperationsByName)
+{
+    IStringVal* text = MakeEmptyStringVal();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(ThreadedCInterface$GetUsage(text), 1u);
+    EXPECT_EQ(CStringVal$Length(text), 0u);
+    EXPECT_STREQ(CStringVal$GetValue(text), "");
+
+    CStringVal$SetValue(text, "abcdef");
+    EXPECT_STREQ(CStringVal$GetValue1(text, 1), "abcdef");
+    EXPECT_STREQ(CStringVal$GetValue1(text, 7), "");
+    EXPECT_STREQ(CStringVal$GetValue2(text, 2, 4), "bc");
+    EXPECT_STREQ(CStringVal$GetValue2(text, 1, 2), "a");
+    EXPECT_EQ(CStringVal$GetValue2(text, 4, 2), nullptr);
+
+    CStringVal$ClearValue(text);
+    CStringVal$AppendValueL(text, -7);
+    CStringVal$AppendValueUL(text, 4294967295u);
+    CStringVal$AppendValueC(text, 'x');
+    CStringVal$AppendValueS(text, "yz");
+    CStringVal$AppendValue(text, "pqr", 2);
+    EXPECT_EQ(CStringVal$Length(text), 17u);
+    EXPECT_STREQ(CStringVal$Upper(text), "-74294967295XYZPQ");
+
+    const CStringVal other{"Ab"};
+    CStringVal$SetValueI(text, &other);
+    CStringVal$AppendValueI(text, &other);
+    const struct {
+        const char* compared;
+        int equals, equalsNoCase;
+    } rows[] = {{"AbAb", 1, 1}, {"abAB", 0, 1}, {"AbA", 0, 0}, {"", 0, 0}};
+    for (const auto& row : rows) {
+        const CStringVal compared{row.compared};
+        EXPECT_EQ(CStringVal$Equals(text, row.compared), row.equals) << row.compared;
+        EXPECT_EQ(CStringVal$EqualsNoCase(text, row.compared), row.equalsNoCase) << row.compared;
+        EXPECT_EQ(CStringVal$EqualsI(text, &compared), row.equals) << row.compared;
+        EXPECT_EQ(CStringVal$EqualsNoCaseI(text, &compared), row.equalsNoCase) << row.compared;
+    }
+    EXPECT_EQ(CStringVal$EqualsI(text, nullptr), 0);
+    EXPECT_EQ(CStringVal$EqualsNoCaseI(text, nullptr), 0);
+
+    const StackMark mark;
+    Push("r", "q", "p");
+    CStringVal$SetMorValue(text);
+    CStringVal$AppendMorValue(text);
+    CStringVal$PopString(text);
+    CStringVal$PushString(text);
+    EXPECT_EQ(Pop(), "pqr");
+    EXPECT_STREQ(CStringVal$GetValue(text), "pqr");
+    EXPECT_TRUE(mark.Reached());
+
+    EXPECT_EQ(ThreadedCInterface$Link(text), 2u);
+    EXPECT_EQ(ThreadedCInterface$GetUsage(text), 2u);
+    EXPECT_EQ(ThreadedCInterface$Release(text), 1u);
+    EXPECT_EQ(ThreadedCInterface$Release(text), 0u);
+}
+
+TEST(DataValue, StartsEmptyAndGrows)
+{
+    enum { Read = 3, Data, Size, Append };
+    const InterfacePtr<IData> data{MakeEmptyData()};
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(ThreadedCInterface$GetUsage(data.get()), 1u);
+    EXPECT_EQ(CallSlot(data.get(), Size), 0);
+    EXPECT_EQ(CallSlot<void*>(data.get(), Data), nullptr);
+    char byte = 'x';
+    EXPECT_EQ(CallSlot(data.get(), Read, 1, &byte, 0), 0);
+    CallSlot<void>(data.get(), Append, 2, "ok");
+    EXPECT_EQ(CallSlot(data.get(), Size), 2);
+    EXPECT_EQ(std::memcmp(CallSlot<void*>(data.get(), Data), "ok", 2), 0);
+}
+
 TEST(DataValue, HoldsBytes)
 {
     enum { Read = 3, Data, Size, Append, Clear };
