@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 using namespace Declare;
 
@@ -109,10 +111,58 @@ TEST(SmallBuiltIns, ReadReferencesChecksumsAndFlags)
               std::tuple(0, 1, 1));
 }
 
+std::vector<void*> disposed;
+
+void NoteDisposed(void* object)
+{
+    disposed.push_back(object);
+}
+
+TEST(SmallBuiltIns, MakeCopyAndDisposeMemory)
+{
+    void* reference;
+    std::uint16_t number = 9;
+    Push("77", "123456:65535");
+    Mor$String2BlobRef(&reference, &number);
+    EXPECT_EQ(std::pair(std::intptr_t(reference), number), std::pair(std::intptr_t{123456}, std::uint16_t{65535}));
+    Mor$String2BlobRef(&reference, &number);
+    EXPECT_EQ(std::pair(std::intptr_t(reference), number), std::pair(std::intptr_t{77}, std::uint16_t{0}));
+
+    DeclaredRecord record{String("S", 2), Long("L")};
+    char* cleared = static_cast<char*>(Mor$NewMemT(6, record.descriptor()));
+    char* blanks = static_cast<char*>(Mor$NewMemB(3));
+    ASSERT_TRUE(cleared && blanks);
+    EXPECT_EQ(std::string(cleared, 6), std::string("  \0\0\0\0", 6));
+    EXPECT_EQ(std::string(blanks, 3), "   ");
+
+    const char source[] = "wxyz";
+    Mor$POKE(blanks, source + 1, 2);
+    EXPECT_EQ(std::string(blanks, 3), "xy ");
+    char copy[4] = "...";
+    Mor$PEEK(blanks + 1, copy, 2);
+    EXPECT_STREQ(copy, "y .");
+
+    // The object's first word is its table of procedures; slot 1 is the one asked for.
+    static const ProgramDestructor table[] = {nullptr, NoteDisposed};
+    auto* object = static_cast<const ProgramDestructor**>(Mor$NewMemZ(sizeof(void*)));
+    ASSERT_TRUE(object);
+    *object = table;
+    disposed.clear();
+    Mor$DISPOSEvref(1, nullptr);
+    Mor$DISPOSEref(NoteDisposed, nullptr);
+    Mor$DISPOSEvref(1, object);
+    Mor$DISPOSEref(NoteDisposed, cleared);
+    Mor$DISPOSEref(nullptr, blanks);
+    EXPECT_EQ(disposed, (std::vector<void*>{object, cleared}));
+}
+
 TEST(SmallBuiltIns, ReportARefusedPort)
 {
     std::uint16_t value = 7;
     Mor$IN(0x378, &value, sizeof value);
     EXPECT_EQ(CurrentError(), Error::AccessDenied);
     EXPECT_EQ(value, 7);
+    SetError(Error::None);
+    Mor$OUT(0x378, &value, sizeof value);
+    EXPECT_EQ(CurrentError(), Error::AccessDenied);
 }
