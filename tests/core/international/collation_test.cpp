@@ -155,4 +155,9 @@ TEST_F(Collation, CodePagesConvertOnlyTextFields)
     EXPECT_EQ(std::string(record.data(), record.size()), "\x82   \xE9");
     Mor$CONVERTOEMTOANSI(record.View("Name").get());
     EXPECT_EQ(record.Get("Name"), "\xE9");
+    Mor$CONVERTANSITOOEM(record.View("Name").get());
+    Mor$OEMTOANSIdesc(record.data(), record.descriptor());
+    EXPECT_EQ(std::string(record.data(), record.size()), "\xE9   \xE9");
+    Mor$CONVERTANSITOOEM(record.View("Name").get());
+    EXPECT_EQ(std::string(record.data(), record.size()), "\x82   \xE9");
 }
