@@ -3,6 +3,7 @@
 
 #include "support/faults.h"
 
+#include <morvane/decimal.h>
 #include <morvane/ufo_values.h>
 #include <morvane/variant.h>
 
@@ -293,7 +294,21 @@ TEST_F(AnyValues, ViewTheirVariableOrACopyOfIt)
         EXPECT_EQ(Hex(amount, sizeof amount), copy ? "00 12 34" : "00 07 00");
         EXPECT_STREQ(pictured, copy ? "  1.50" : "  7.00");
         EXPECT_EQ(views[3]->Real(), 7) << int{copy};
+        EXPECT_EQ(Mor$AddressUfo(views[0].get()) == text, !copy);
+        EXPECT_EQ(Mor$AddressUfo(views[1].get()) == reinterpret_cast<char*>(&number), !copy);
     }
+    EXPECT_EQ(Mor$AddressUfo(nullptr), nullptr);
+}
+
+TEST_F(AnyValues, TakeTheTopOfTheDecimalStack)
+{
+    Mor$DPushLong(1);
+    Mor$DPushCString("-12.345");
+    const Value held{Mor$DStack2Ufo()};
+    Mor$DPushLong(3);
+    EXPECT_EQ(TextOf(*held), "-12.345");
+    EXPECT_EQ(held->Real(), -12.345);
+    EXPECT_EQ(Mor$DPopLong() + Mor$DPopLong(), 4);
 }
 
 TEST_F(AnyValues, AreHeldOrReferredToByAnAny)

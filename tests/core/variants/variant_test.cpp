@@ -2,6 +2,7 @@
 #include "support/values.h"
 
 #include <morvane/any.h>
+#include <morvane/bstring.h>
 #include <morvane/variant.h>
 
 #include <gtest/gtest.h>
@@ -190,4 +191,42 @@ TEST(Variant, IsMadeFromTheLanguagesValues)
     Mor$Stack2Variant(&variant);
     EXPECT_EQ(Mor$VariantType(&variant), unsigned{VT_BYREF | VT_I2});
     EXPECT_EQ(Mor$VariantRef(&variant), &number);
+}
+
+TEST(Variant, TemporariesAndBStringsHoldTheirOwnValues)
+{
+    uint8_t byte = 200;
+    const UfoPtr byteView{Mor$Mem2Ufo(&byte, TypeCode::Byte, 0, sizeof byte, false)};
+    VARIANT* made = Mor$Ufo2VariantTmp(byteView.get());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(std::pair(made->vt, made->bVal), std::pair(VARTYPE{VT_UI1}, uint8_t{200}));
+
+    const Variant text{L"abc"};
+    VARIANT* clone = Mor$CloneVariantTmp(&text);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->vt, VT_BSTR);
+    EXPECT_NE(clone->bstrVal, text.bstrVal);
+    EXPECT_STREQ(clone->bstrVal, L"abc");
+    for (VARIANT* temporary : {made, clone}) {
+        VariantClear(temporary);
+        Mor$FreeVariantTmp(temporary);
+    }
+
+    Variant held{VT_I4, 5};
+    const BSTR own = SysAllocString(L"own");
+    VariantSetBString(&held, text.bstrVal, 1);
+    EXPECT_EQ(held.vt, VT_BSTR);
+    EXPECT_NE(held.bstrVal, text.bstrVal);
+    EXPECT_STREQ(held.bstrVal, L"abc");
+    VariantSetBString(&held, own, 0);
+    EXPECT_EQ(held.bstrVal, own);
+
+    const StackMark mark;
+    Push("popped");
+    BSTR temporary = nullptr;
+    Mor$Stack2BStringTmp(&temporary);
+    ASSERT_NE(temporary, nullptr);
+    EXPECT_STREQ(temporary, L"popped");
+    Mor$FreeBStringTmp(temporary);
+    EXPECT_TRUE(mark.Reached());
 }
