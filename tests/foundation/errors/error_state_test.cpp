@@ -175,4 +175,27 @@ TEST(RuntimeErrors, ATrapEntryPointsAtItsCaller)
     EXPECT_NEAR(std::stoul(text.substr(text.size() - 8), nullptr, 16), reinterpret_cast<std::uintptr_t>(caller), 100);
 }
 
+TEST(RuntimeErrors, EachTrapEntryReportsItsOwnNumber)
+{
+    const struct {
+        void (*caller)();
+        int number;
+    } traps[] = {{[] { Mor$TrapNilPointer(); }, 402}, {[] { Mor$TrapOverflow(); }, 404},
+                 {[] { Mor$TrapRange(); }, 405},      {[] { Mor$TrapNoReturn(); }, 406},
+                 {[] { Mor$TrapNoCase(); }, 407},     {[] { Mor$TrapDivide(); }, 408}};
+    for (const auto& [caller, number] : traps) {
+        Mor$clearerror();
+        const RuntimeErrorReport report = ReportedRuntimeError(caller);
+        EXPECT_EQ(report.number, number);
+        EXPECT_EQ(Mor$ERRORCODE(), number);
+        const std::size_t line = report.text.find("\r\nError point: ");
+        ASSERT_NE(line, std::string::npos) << number;
+        EXPECT_GT(line, 0u) << number;
+        EXPECT_EQ(report.text.size(), line + 23) << number;
+        EXPECT_NEAR(std::stoul(report.text.substr(line + 15), nullptr, 16), reinterpret_cast<std::uintptr_t>(caller),
+                    100)
+            << number;
+    }
+}
+
 } // namespace
