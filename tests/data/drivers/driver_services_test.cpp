@@ -7,6 +7,7 @@
 
 #include <morvane/errors.h>
 #include <morvane/file_driver.h>
+#include <morvane/file_operations.h>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,91 @@ TEST_F(FileNames, LeaveTheCurrentDirectoryAlone)
         done = true;
     }
     EXPECT_EQ(strays, 0);
+}
+
+namespace {
+
+void WriteText(const std::string& name, const char* text)
+{
+    const Owned<HANDLE> file{CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)};
+    DWORD written = 0;
+    ::WriteFile(file.get(), text, std::strlen(text), &written, nullptr);
+}
+
+bool Exists(const std::string& name)
+{
+    return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+} // namespace
+
+// The names come from the value stack: the source on top, the target below it.
+TEST_F(FileNames, CopyRenameAndRemoveFilesNamedOnTheStack)
+{
+    WriteText("A.DAT", "abc");
+    const StackMark mark;
+    Mor$seterror(5);
+    Push("B.DAT", "A.DAT   ");
+    EXPECT_EQ(Mor$FileExists(), 1);
+    EXPECT_EQ(Mor$FileExists(), 0);
+    EXPECT_EQ(CurrentError(), Error::AccessDenied);
+
+    const struct {
+        void (*operation)();
+        const char *target, *source;
+        Error error;
+        const char* made;
+    } rows[] = {
+        {Mor$CopyFile, "sub", "A.DAT", Error::None, "sub\\A.DAT"},
+        {Mor$CopyFile, "C", "A.DAT", Error::None, "C.DAT"},
+        {Mor$RenameFile, "B", "A.DAT", Error::None, "B.DAT"},
+        {Mor$RenameFile, "sub\\", "C.DAT", Error::None, "sub\\C.DAT"},
+        {Mor$CopyFile, "D.DAT", "A.DAT", Error::FileNotFound, nullptr},
+        {Mor$RenameFile, "D.DAT", "  ", Error::InvalidFilename, nullptr},
+        {Mor$CopyFile, "", "B.DAT", Error::InvalidFilename, nullptr},
+    };
+    for (const auto& row : rows) {
+        Push(row.target, row.source);
+        row.operation();
+        EXPECT_EQ(CurrentError(), row.error) << row.source << " to " << row.target;
+        EXPECT_TRUE(!row.made || Exists(row.made)) << row.made;
+    }
+    EXPECT_FALSE(Exists("A.DAT") || Exists("C.DAT"));
+
+    const std::pair<const char*, Error> removals[] = {
+        {"B.DAT", Error::None}, {"B.DAT", Error::FileNotFound}, {"   ", Error::InvalidFilename}};
+    for (const auto& [name, error] : removals) {
+        Push(name);
+        Mor$RemoveFile();
+        EXPECT_EQ(CurrentError(), error) << name;
+    }
+    EXPECT_TRUE(mark.Reached());
+    for (const char* name : {"sub\\A.DAT", "sub\\C.DAT"})
+        DeleteFileA(name);
+}
+
+TEST_F(FileNames, CopyAFilesPartsByTheirExtensions)
+{
+    WriteText("sub\\A.DAT", "data");
+    WriteText("sub\\A.IDX", "keys");
+    EXPECT_EQ(drv_CopyFile("sub\\A.DAT", "SUB\\a.dat"), 0);
+    EXPECT_EQ(drv_CopyOrRenameFiles("sub\\A", ".", "", 0), 0);
+    EXPECT_FALSE(Exists("A.DAT"));
+    EXPECT_EQ(drv_CopyOrRenameFiles("sub\\A", ".", ".DAT.IDX", 0), 0);
+    EXPECT_TRUE(Exists("A.DAT") && Exists("A.IDX"));
+    EXPECT_EQ(drv_CopyOrRenameFiles("sub\\A", "B", ".DAT.IDX", 1), 0);
+    EXPECT_TRUE(Exists("B.DAT") && Exists("B.IDX"));
+    EXPECT_FALSE(Exists("sub\\A.DAT") || Exists("sub\\A.IDX"));
+    EXPECT_EQ(drv_CopyOrRenameFiles("A", "sub", ".DAT.MEM.IDX", 0), 2);
+    EXPECT_TRUE(Exists("sub\\A.DAT"));
+    EXPECT_FALSE(Exists("sub\\A.IDX"));
+
+    const std::pair<const char*, bool> paths[] = {
+        {"sub", true}, {folder.c_str(), true}, {"A.DAT", false}, {"none", false}};
+    for (const auto& [path, directory] : paths)
+        EXPECT_EQ(drv_PathIsDirectory(path) != 0, directory) << path;
+    for (const char* name : {"A.DAT", "A.IDX", "B.DAT", "B.IDX", "sub\\A.DAT"})
+        DeleteFileA(name);
 }
 
 namespace {

@@ -472,6 +472,23 @@ TEST_F(Transactions, BracketTheRequestsToEachFile)
     EXPECT_EQ(Mor$ERRORCODE(), 91);
 }
 
+// A second activation changes only the status; the file still takes part as the first one said.
+TEST_F(Transactions, KeepTheStatusTheirDriverGives)
+{
+    EXPECT_EQ(Mor$STATUSfile(file), 0);
+    Mor$activate_drv(file, 7, 0, 0, 0, 0, 0);
+    EXPECT_EQ(Mor$STATUSfile(file), 7);
+    Mor$activate_drv(file, -2, 0, 0, 0, 0, 0);
+    EXPECT_EQ(Mor$STATUSfile(file), -2);
+    Recording::Clear();
+    Mor$LOGOUT(5, &file.block, nullptr);
+    Mor$COMMIT();
+    EXPECT_EQ(Mor$ERRORCODE(), 0);
+    EXPECT_EQ(Recording::Sequence(), "A1:91 A1:35(22) A1:22 A1:39(22) A1:35(8) A1:8 A1:39(8)");
+    Mor$deactivate_drv(file);
+    EXPECT_EQ(Mor$STATUSfile(file), 0);
+}
+
 TEST_F(Transactions, RefuseAFileOfAnotherDriverAndRollBack)
 {
     Mor$LOGOUT(5, &file.block, &foreign.block, nullptr);
