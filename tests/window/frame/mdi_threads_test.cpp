@@ -1,11 +1,19 @@
 #include "window/frame/frame_support.h"
 
+#include "support/window/user_input.h"
+
+#include <morvane/control.h>
+#include <morvane/field_statements.h>
 #include <morvane/open_close.h>
+#include <morvane/reportscreen.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <random>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -160,6 +168,46 @@ TEST(MdiThreads, DISABLED_TwentyChildrenInRandomOrderNeitherDeadlockNorLeak)
 TEST(MdiThreads, DISABLED_TheFrameClosesWithTwentyChildrenOpen)
 {
     TwentyChildren(true);
+}
+
+} // namespace
+
+namespace {
+
+using namespace decl;
+
+// Controls in an MDI window on a thread of its own take the keyboard and the mouse as in any window: typed text lands
+// in the focused ENTRY and reaches its USE variable when Tab moves the focus on, and a click picks a LIST's row.
+TEST(MdiThreads, ControlsInAChildTakeTypingTabAndClicks)
+{
+    std::array<char, 10> name{};
+    std::array<char, 10> other{};
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(0, 0, 200, 120), Entry("@s10", Feq(1), At(4, 4, 60, 12), Use(name)),
+                           Entry("@s10", Feq(2), At(4, 20, 60, 12), Use(other)),
+                           List(Feq(3), At(80, 4, 60, 60), FromText("one|two|three")))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    SendMessageA(MdiClientOf(frame->hwnd), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child.Hwnd()), 0);
+    HWND first = nullptr, second = nullptr, list = nullptr;
+    ASSERT_TRUE(child.RunAndWait([&] {
+        first = GetControlByEquate(child.Window(), 1)->hwnd;
+        second = GetControlByEquate(child.Window(), 2)->hwnd;
+        list = GetControlByEquate(child.Window(), 3)->hwnd;
+        SetFocus(first);
+    }));
+    user::Type("Ann\t");
+    EXPECT_TRUE(PumpUntil([&] { return std::string_view(name.data(), name.size()) == "Ann       "; }, 5000))
+        << std::string(name.data(), name.size());
+    HWND focused = nullptr;
+    ASSERT_TRUE(child.RunAndWait([&] { focused = GetFocus(); }));
+    EXPECT_EQ(focused, second) << "Tab moved on";
+
+    // The second row, whatever the font's height.
+    user::Click(user::PointIn(list, 10, 20));
+    int chosen = 0;
+    EXPECT_TRUE(PumpUntil([&] { return child.RunAndWait([&] { chosen = Mor$CHOICE(3); }) && chosen == 2; }, 5000))
+        << chosen;
 }
 
 } // namespace
