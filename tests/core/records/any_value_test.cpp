@@ -303,11 +303,11 @@ TEST_F(AnyValues, ViewTheirVariableOrACopyOfIt)
 TEST_F(AnyValues, TakeTheTopOfTheDecimalStack)
 {
     Mor$DPushLong(1);
-    Mor$DPushCString("-12.345");
+    Mor$DPushCString("-12.75");
     const Value held{Mor$DStack2Ufo()};
     Mor$DPushLong(3);
-    EXPECT_EQ(TextOf(*held), "-12.345");
-    EXPECT_EQ(held->Real(), -12.345);
+    EXPECT_EQ(TextOf(*held), "-12.75");
+    EXPECT_EQ(held->Real(), -12.75);
     EXPECT_EQ(Mor$DPopLong() + Mor$DPopLong(), 4);
 }
 

@@ -179,7 +179,7 @@ TEST_F(FileNames, CopyRenameAndRemoveFilesNamedOnTheStack)
         DeleteFileA(name);
 }
 
-TEST_F(FileNames, CopyAFilesPartsByTheirExtensions)
+TEST_F(FileNames, CopyTheFilesOfOneNameByTheirExtensions)
 {
     WriteText("sub\\A.DAT", "data");
     WriteText("sub\\A.IDX", "keys");
