@@ -246,6 +246,59 @@ TEST(DriverServices, ParseOptionStrings)
     }
 }
 
+TEST(DriverServices, CutOptionTexts)
+{
+    const struct {
+        const char* text;
+        int found;
+        const char* after;
+    } signs[] = {{"  =  x", 1, "x"}, {"= ", 1, ""}, {"  x=", 0, "x="}, {"", 0, ""}};
+    for (const auto& row : signs) {
+        std::string text = row.text;
+        char* cursor = text.data();
+        EXPECT_EQ(drv_hasEqualSign(&cursor), row.found) << row.text;
+        EXPECT_STREQ(cursor, row.after) << row.text;
+    }
+
+    const struct {
+        const char* text;
+        const char *item, *rest;
+    } splits[] = {
+        {"\"a,b\",c", "a,b", "c"}, {"x,y", "x", "y"}, {"xyz", "xyz", ""}, {",", "", ""}, {"\"a,b\"", "a,b", ""}};
+    for (const auto& row : splits) {
+        std::string text = row.text;
+        char* item = text.data();
+        const char* rest = drv_Split(&item, ',');
+        EXPECT_STREQ(item, row.item) << row.text;
+        EXPECT_STREQ(rest, row.rest) << row.text;
+    }
+    char* none = nullptr;
+    EXPECT_EQ(drv_Split(&none, ','), nullptr);
+
+    char spaced[] = " a b\tc\r\n1 ";
+    EXPECT_EQ(drv_Strup(spaced), spaced);
+    EXPECT_STREQ(spaced, "ABC1");
+    EXPECT_EQ(drv_GetSorter(), nullptr);
+
+    int target = 0;
+    void* inner = &target;
+    void* slot = &inner;
+    PatchFunctionPointer(&slot);
+    EXPECT_EQ(slot, &target);
+}
+
+TEST(DriverServices, TellWhatARequestNeeds)
+{
+    const struct {
+        int request;
+        unsigned bits;
+        int needed;
+    } rows[] = {{1, 0x40, 1}, {1, 0x2, 0}, {1, 0x41, 1}, {2, 0x20, 1},  {3, 0x80, 1},
+                {7, 0x1, 1},  {7, 0x4, 0}, {0, ~0u, 0},  {113, ~0u, 0}, {-1, ~0u, 0}};
+    for (const auto& row : rows)
+        EXPECT_EQ(drv_op_requires(row.request, row.bits), row.needed) << row.request << ' ' << row.bits;
+}
+
 TEST(DriverServices, ReportDriversThatCannotBeLoaded)
 {
     EXPECT_NE(DFLoad("memory"), nullptr);
