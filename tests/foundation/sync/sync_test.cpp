@@ -57,6 +57,11 @@ TEST(NamedObjects, AreCreatedOnceAndOpenedByName)
     const SyncPtr<IWaitableSyncObject> again{NewProcessMutex("ledger", false, &error)};
     EXPECT_EQ(error, DWORD{ERROR_ALREADY_EXISTS});
     EXPECT_EQ(NewProcessSemaphore("ledger", 0, 1, nullptr), nullptr);
+    Push("missing", "ledger");
+    const SyncPtr<IWaitableSyncObject> named{GetProcessMutexMor(&error)};
+    EXPECT_NE(named, nullptr);
+    EXPECT_EQ(GetProcessMutexMor(&error), nullptr);
+    EXPECT_EQ(error, DWORD{ERROR_FILE_NOT_FOUND});
 
     mutex->Wait();
     TestThread{[&] { EXPECT_EQ(again->TryWait(1), WaitResult::TimedOut); }};

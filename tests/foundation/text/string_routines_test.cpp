@@ -45,6 +45,11 @@ TEST(StringRoutines, CopyWithinTheirLimits)
     _strcpyW(wide.data(), L"a");
     _strcpynW(wide.data() + 2, nullptr, 2);
     EXPECT_EQ(wide, L"a\0\0\0#"sv);
+    for (const auto& [source, copied] : {std::pair{L"abcdef", L"abc\0#"sv}, {nullptr, L"\0####"sv}}) {
+        wide = L"#####";
+        _copystringW(wide.data(), source, 4);
+        EXPECT_EQ(wide, copied);
+    }
 }
 
 TEST(StringRoutines, CompareSearchAndChangeCase)

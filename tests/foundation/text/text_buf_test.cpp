@@ -27,4 +27,7 @@ TEST(TextBuf, AppendsNumbers)
     TextBufAppendUnsigned(TextBufPad(TextBufAppendInt(TextBufInit(buffer, sizeof storage, storage), INT_MIN), ' ', 2),
                           ULONG_MAX);
     EXPECT_STREQ(TextBufText(buffer), "-2147483648  4294967295");
+    TextBufAppendLong(TextBufAppendLong(TextBufAppendLong(TextBufInit(buffer, sizeof storage, storage), LONG_MIN), 0),
+                      -7);
+    EXPECT_STREQ(TextBufText(buffer), "-21474836480-7");
 }
