@@ -96,6 +96,8 @@ TEST_F(OsFiles, ReadsSeeksTruncatesAndDates)
     FileTimeToSystemTime(&written, &time);
     EXPECT_EQ(std::tuple(time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond),
               std::tuple(2001, 3, 15, 10, 20, 30));
+    EXPECT_EQ(__OsFileDateUTC(file, &number), 0U);
+    EXPECT_EQ(number, kMarch2001);
     __OsSetFileDate(file, kMarch2001 + 1);
     __OsFileDate(file, &number);
     EXPECT_EQ(number, kMarch2001 + 1);
@@ -185,6 +187,10 @@ TEST_F(OsFiles, NamesStayAnsiWhenTheSystemWorksInOem)
 
 TEST_F(OsFiles, DeletesOnlyWhatIsAskedFor)
 {
+    ASSERT_EQ(__OsMakeDirectory("a\\b\\c\\"), 0U);
+    EXPECT_EQ(__OsRemoveDirectory("a\\b"), DWORD{ERROR_DIR_NOT_EMPTY});
+    EXPECT_EQ(__OsRemoveDirectory("a\\b\\c"), 0U);
+    EXPECT_EQ(__OsRemoveDirectory("a\\b\\c"), DWORD{ERROR_FILE_NOT_FOUND});
     ASSERT_EQ(__OsMakeDirectory("a\\b\\c\\"), 0U);
     for (const char* name : {"a\\one.txt", "a\\two.dat", "a\\b\\three.txt", "loose.txt"})
         MakeFile(name);

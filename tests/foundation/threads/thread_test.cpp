@@ -115,6 +115,14 @@ TEST_F(Threads, RunBetweenTheLockHooksAndReleaseTheirChildrenAtTheEnd)
     systemSettings.SetHook(Hook::LockThread, reinterpret_cast<void*>(+[] { happened += "["; }));
     systemSettings.SetHook(Hook::UnlockThread, reinterpret_cast<void*>(+[] { happened += "]"; }));
     EXPECT_EQ(Mor$THREADLOCKED(), 5);
+    Mor$LOCKTHREAD();
+    Mor$UNLOCKTHREAD();
+    Mor$LOCKTHREAD_NCT();
+    Mor$UNLOCKTHREAD_NCT();
+    Wsl$LOCKTHREAD();
+    EXPECT_EQ(Wsl$UNLOCKTHREAD(), 0);
+    EXPECT_EQ(happened, "[][][]");
+    happened.clear();
 
     static std::atomic<int> oleTerminations;
     Wsl$OleTermHook = [] { ++oleTerminations; };
