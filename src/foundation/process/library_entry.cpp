@@ -7,6 +7,8 @@
 #include "foundation/threads/thread_local.h"
 #include "foundation/threads/thread_table.h"
 
+#include <morvane/system.h>
+
 namespace {
 
 constexpr std::size_t initTableCapacity = 128;
@@ -43,7 +45,7 @@ void DescribeLibrary()
 // The library starts and ends whichever thread loads or frees it, so that thread needs a record.
 bool StartLibrary(HINSTANCE instance, int loadFlag)
 {
-    systemSettings.libraryInstance = instance;
+    Wsl$SetLibInstance(instance);
     systemSettings.appInstance = systemSettings.imageInstance = GetModuleHandleA(nullptr);
     systemSettings.active = true;
     DescribeLibrary();

@@ -10,6 +10,7 @@
 #include "foundation/threads/thread_life.h"
 
 #include <morvane/exceptions.h>
+#include <morvane/system.h>
 
 #include <cstring>
 
@@ -128,8 +129,8 @@ int __sysinit(HINSTANCE instance, ModuleDescriptor* module, int loadFlag)
         instance = GetModuleHandleA(nullptr);
 
     SharedBlock$Attach(RtlState(), module);
-    if (!systemSettings.libraryInstance)
-        systemSettings.libraryInstance = instance;
+    if (!Wsl$GetLibInstance())
+        Wsl$SetLibInstance(instance);
     if (module) {
         module->instance = instance;
         if (!CheckModuleVersion(module))
