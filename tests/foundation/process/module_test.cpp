@@ -4,6 +4,7 @@
 #include "support/test_thread.h"
 
 #include <morvane/errors.h>
+#include <morvane/modules.h>
 #include <morvane/threads.h>
 
 #include <gtest/gtest.h>
@@ -211,3 +212,15 @@ TEST(ModuleVersions, TheWrongOneIsRefusedWithItsMessage)
 }
 
 } // namespace
+
+TEST(Modules, AreLoadedAndFreedThroughTheSystemLoader)
+{
+    constexpr const char* name = "hhctrl.ocx";
+    ASSERT_EQ(GetModuleHandleA(name), nullptr);
+    const HMODULE loaded = Mvw$LoadLibrary(name);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(GetModuleHandleA(name), loaded);
+    EXPECT_NE(Mvw$FreeLibrary(loaded), 0);
+    EXPECT_EQ(GetModuleHandleA(name), nullptr);
+    EXPECT_EQ(Mvw$LoadLibrary("no such library.dll"), nullptr);
+}
