@@ -36,13 +36,9 @@ void RunDockCommand(DockRequest& request, screen* owner, DockOperation operation
     }
 }
 
-} // namespace
-
-void DockCommand(DockRequest& request, screen* owner, DockOperation operation)
+// The owner's thread runs it from its message loop; the caller waits, yielding, until it has or the owner is gone.
+void PostDockCommand(DockRequest& request, screen* owner, DockOperation operation)
 {
-    if (owner->state && owner->state->IsCallingThread())
-        return RunDockCommand(request, owner, operation);
-
     const HWND receiver = owner->hwnd;
     request.pending = true;
     if (!receiver ||
@@ -52,7 +48,16 @@ void DockCommand(DockRequest& request, screen* owner, DockOperation operation)
         YieldToOtherThreads();
 }
 
-void ServeDockRequest(screen* owner, WPARAM operation, LPARAM request)
+} // namespace
+
+void DockCommand(DockRequest& request, screen* owner, DockOperation operation)
+{
+    if (owner->state && owner->state->IsCallingThread())
+        return RunDockCommand(request, owner, operation);
+    PostDockCommand(request, owner, operation);
+}
+
+void ForwardDockCommand(screen* owner, WPARAM operation, LPARAM request)
 {
     auto& served = *reinterpret_cast<DockRequest*>(request);
     // Nothing docks to an MDI child, but whoever asks must not be left waiting.

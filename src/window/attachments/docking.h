@@ -77,4 +77,4 @@ struct DockRequest {
 // Runs the operation on the owner's thread, and returns when it has run or the owner is gone.
 void DockCommand(DockRequest& request, screen* owner, DockOperation operation);
 // QUERY_DOCKQUERY.
-void ServeDockRequest(screen* owner, WPARAM operation, LPARAM request);
+void ForwardDockCommand(screen* owner, WPARAM operation, LPARAM request);

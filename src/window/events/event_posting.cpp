@@ -124,7 +124,7 @@ void DropFieldEvents(screen* window, const field* gone)
     window->ForgetField(gone);
 }
 
-void ReceiveEventMessage(WPARAM wParam, LPARAM lParam)
+void AddEventIfOwnWindow(WPARAM wParam, LPARAM lParam)
 {
     EventPtr event{reinterpret_cast<EventRecord*>(lParam)};
     WindowState* state = WindowStateOf();
@@ -145,7 +145,7 @@ void ReceiveWindowEvents(screen* window)
     MSG message;
     bool received = false;
     while (window->state && window->state->eventMessages > 0 && TakeMessage(message, window->hwnd, QUERY_EVENT)) {
-        ReceiveEventMessage(message.wParam, message.lParam);
+        AddEventIfOwnWindow(message.wParam, message.lParam);
         received = true;
     }
     if (received)
@@ -156,7 +156,7 @@ void ReceiveThreadEvents(screen* window)
 {
     MSG message;
     while (window->state && window->state->eventMessages > 0 && TakeMessage(message, threadMessages, QUERY_EVENT))
-        ReceiveEventMessage(message.wParam, message.lParam);
+        AddEventIfOwnWindow(message.wParam, message.lParam);
 }
 
 void MoveNotifyEvents(screen* window)

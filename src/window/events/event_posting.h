@@ -30,7 +30,7 @@ bool HasPendingEvents(const screen* window);
 void DropFieldEvents(screen* window, const field* gone);
 
 // Take events that came as QUERY_EVENT messages into their queues: one, all of the window's, all of the thread's.
-void ReceiveEventMessage(WPARAM wParam, LPARAM lParam);
+void AddEventIfOwnWindow(WPARAM wParam, LPARAM lParam);
 void ReceiveWindowEvents(screen* window);
 void ReceiveThreadEvents(screen* window);
 

@@ -139,7 +139,7 @@ private:
         if (PreTranslate(message))
             return;
         if (message.message == QUERY_EVENT)
-            return ReceiveEventMessage(message.wParam, message.lParam);
+            return AddEventIfOwnWindow(message.wParam, message.lParam);
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }

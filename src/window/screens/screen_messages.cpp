@@ -275,14 +275,14 @@ void screen::HandleQueryMessage(WINMSG& msg)
     switch (msg.msg) {
     case QUERY_BUILDFILE: FileBuildEvent(reinterpret_cast<void*>(msg.lParam)); break;
     case QUERY_LOSEFOCUS: GiveFocusBack(this, msg); break;
-    case QUERY_DOCKQUERY: ServeDockRequest(this, msg.wParam, msg.lParam); break;
+    case QUERY_DOCKQUERY: ForwardDockCommand(this, msg.wParam, msg.lParam); break;
     case QUERY_HELP: ShowContextHelp(this); break;
     case QUERY_TIMER:
         if (IsThreadActiveWindow(this))
             PostEventToWindow(this, std::make_unique<EventRecord>(this, Event::Timer), QueueEnd::Front);
         break;
     case QUERY_EVENT:
-        ReceiveEventMessage(msg.wParam, msg.lParam);
+        AddEventIfOwnWindow(msg.wParam, msg.lParam);
         ReceiveWindowEvents(this);
         WakeAcceptLoop(this);
         break;
