@@ -15,7 +15,7 @@ public:
     virtual screen* ActiveChild() const = 0;
     virtual bool ChildrenMaximized() const = 0;
     // The frame's own bar unless that has NOMERGE: MDI windows share it or merge theirs with it.
-    virtual WindowMenuBar* FrameMenuBar() const = 0;
+    virtual WindowMenuBar* GetFrameMenuBar() const = 0;
     virtual WindowStatusBar* ShownStatusBar() const = 0;
     // Shows the window's menu bar, toolbar and status bar. From any thread.
     virtual void RequestSetBars(screen* window, bool post) = 0;

@@ -50,7 +50,7 @@ public:
     int ChildCount() const override { return childCount; }
     screen* ActiveChild() const override;
     bool ChildrenMaximized() const override { return childrenMaximized; }
-    WindowMenuBar* FrameMenuBar() const override { return frameMenuBar; }
+    WindowMenuBar* GetFrameMenuBar() const override { return frameMenuBar; }
     WindowStatusBar* ShownStatusBar() const override { return shownStatusBar; }
     void RequestSetBars(screen* window, bool post) override;
 
@@ -70,7 +70,7 @@ public:
     WindowMenuBar* FreezeMenu();
     void UnfreezeMenu(WindowMenuBar* bar, bool rebuild);
     void DropMenu();
-    WindowToolbar* FrameToolbar() const { return frameToolbar; }
+    WindowToolbar* GetFrameToolbar() const { return frameToolbar; }
     WindowToolbar* ShownToolbar() const { return shownToolbar; }
 
     // ---- The MDI client and its children ----

@@ -153,7 +153,7 @@ void mdiscreen::OnSysCommand(WINMSG& msg)
         if (frame)
             frame->cycling = false;
         return;
-    case SC_MINIMIZE: MinimizeChild(); return msg.Answer();
+    case SC_MINIMIZE: Minimize(); return msg.Answer();
     case SC_RESTORE:
         restoring = true;
         Restore(false);
@@ -173,11 +173,11 @@ void mdiscreen::OnMouseActivate(WINMSG& msg)
     doubleClickTimer = SetTimer(hwnd, doubleClickTimerId, GetDoubleClickTime(), nullptr);
     if (!hook) {
         doubleClickWindow = this;
-        hook = SetWindowsHookExA(WH_MOUSE, MouseHook, nullptr, GetCurrentThreadId());
+        hook = SetWindowsHookExA(WH_MOUSE, MdiMouseHookProc, nullptr, GetCurrentThreadId());
     }
 }
 
-LRESULT CALLBACK mdiscreen::MouseHook(int code, WPARAM message, LPARAM lParam)
+LRESULT CALLBACK mdiscreen::MdiMouseHookProc(int code, WPARAM message, LPARAM lParam)
 {
     mdiscreen* window = doubleClickWindow;
     const HHOOK hook = window ? window->hook : nullptr;

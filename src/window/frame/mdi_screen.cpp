@@ -137,7 +137,7 @@ void mdiscreen::Create(const Dwindow* record)
     if (record && record->menuBar) {
         FieldCreator creator;
         menuBar = creator.makemenubar(record->menuBar.get(), this, BarMode::MdiChild, 0);
-    } else if (WindowMenuBar* shared = frame->FrameMenuBar()) {
+    } else if (WindowMenuBar* shared = frame->GetFrameMenuBar()) {
         menuBar = shared;
         shared->Object().copyfeq(this, true);
     }
@@ -213,8 +213,8 @@ void mdiscreen::RefreshBarFields(int first, int last)
     ApplicationFrame* frame = ApplicationFrame::Current();
     if (!frame)
         return;
-    const bool sharesMenu = menuBar && menuBar == frame->FrameMenuBar();
-    const bool sharesToolbar = toolbar && toolbar == frame->FrameToolbar();
+    const bool sharesMenu = menuBar && menuBar == frame->GetFrameMenuBar();
+    const bool sharesToolbar = toolbar && toolbar == frame->GetFrameToolbar();
     if (!sharesMenu && !sharesToolbar)
         return;
     bool changed = false;
@@ -223,10 +223,10 @@ void mdiscreen::RefreshBarFields(int first, int last)
         if (!item)
             continue;
         FieldCreator creator;
-        if (item->HasMode(Mode::MenuElement) && menuBar == frame->FrameMenuBar()) {
+        if (item->HasMode(Mode::MenuElement) && menuBar == frame->GetFrameMenuBar()) {
             menuBar = creator.MergeFrameMenubar(this);
             changed = true;
-        } else if (item->HasMode(Mode::InToolBar) && toolbar == frame->FrameToolbar()) {
+        } else if (item->HasMode(Mode::InToolBar) && toolbar == frame->GetFrameToolbar()) {
             toolbar = creator.MergeFrameToolbar(this);
             changed = true;
         }
@@ -374,7 +374,7 @@ bool mdiscreen::RestoreChild()
     return true;
 }
 
-void mdiscreen::MinimizeChild()
+void mdiscreen::Minimize()
 {
     ApplicationFrame* frame = ApplicationFrame::Current();
     if (!frame || IsIconic(hwnd))

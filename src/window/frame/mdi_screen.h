@@ -37,7 +37,7 @@ public:
     // The program's or the user's requests; false when an event handler refused the change.
     bool MaximizeChild(bool show);
     bool RestoreChild();
-    void MinimizeChild();
+    void Minimize();
 
     enum class MaxState { Normal, Saving, SafeMaximized, Maximized };
 
@@ -59,7 +59,7 @@ private:
     void OnSysCommand(WINMSG& msg);
     void OnMouseActivate(WINMSG& msg);
     void ReleaseDoubleClick();
-    static LRESULT CALLBACK MouseHook(int code, WPARAM message, LPARAM lParam);
+    static LRESULT CALLBACK MdiMouseHookProc(int code, WPARAM message, LPARAM lParam);
     void SaveNormalRect();
     SIZE MaximumSize() const;
     LRESULT DefaultChild(UINT id, WPARAM wParam, LPARAM lParam);

@@ -54,7 +54,7 @@ int Border()
 ToolbarObject::ToolbarObject(ToolbarObject* base, const Dtoolbar* record, FieldCreator& creator)
     : property{record, creator}
 {
-    static ToolbarClass windowClass{WindowProc};
+    static ToolbarClass windowClass{ToolbarWindowProc};
     windowClass.Register();
     const bool merges = base && !base->noMerge;
     DWORD extendedStyle = base ? static_cast<DWORD>(GetWindowLongA(base->hwnd, GWL_EXSTYLE)) : 0;
@@ -400,7 +400,7 @@ void ToolbarObject::OnHotChange(control* changed)
         letters.AddHotLetter(changed->feq, *letter);
 }
 
-LRESULT CALLBACK ToolbarObject::WindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK ToolbarObject::ToolbarWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam)
 {
     if (id == WM_NCCREATE) {
         auto* created = static_cast<ToolbarObject*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
@@ -633,7 +633,7 @@ public:
     WindowToolbar* FrameBar() override
     {
         const ApplicationFrame* frame = ApplicationFrame::Current();
-        return frame ? frame->FrameToolbar() : nullptr;
+        return frame ? frame->GetFrameToolbar() : nullptr;
     }
 
     WindowToolbar* NewBar(WindowToolbar* base, const Dtoolbar* record, FieldCreator& creator) override

@@ -94,7 +94,7 @@ private:
         ToolbarObject& holder;
     };
 
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK ToolbarWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT id, WPARAM wParam, LPARAM lParam);
     void AddRecordContent(const Dtoolbar& record, FieldCreator& creator);
     // Gives the window the height and has the window that holds the toolbar lay itself out again.

@@ -288,7 +288,7 @@ bool Menu::SetProperty(int prop, const char* value)
     MenuItem::SetProperty(prop, value);
     menubar* top = TopBar();
     const FrameScreen* frame = application.frame;
-    if (!top || !frame || top != frame->FrameMenuBar() || !systemSettings.mdiClientWindow ||
+    if (!top || !frame || top != frame->GetFrameMenuBar() || !systemSettings.mdiClientWindow ||
         static_cast<screen*>(window)->closing)
         return true;
     if (action == StdAction::WindowList)

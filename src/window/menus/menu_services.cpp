@@ -77,7 +77,7 @@ public:
     WindowMenuBar* FrameBar() override
     {
         const FrameScreen* frame = application.frame;
-        return frame ? frame->FrameMenuBar() : nullptr;
+        return frame ? frame->GetFrameMenuBar() : nullptr;
     }
     WindowMenuBar* NewBar(WindowMenuBar* base, const Dmenubar* record, FieldCreator& creator) override
     {
