@@ -107,6 +107,8 @@ TEST(DrawingStatements, WithoutATargetTheyPopTheirTextsAndDoNothing)
     EXPECT_EQ(Mor$PENWIDTH(), 0);
     Mor$SETPENWIDTH(4);
     EXPECT_EQ(Mor$PENWIDTH(), 0);
+    Mor$SETPENSTYLE(PS_DOT);
+    EXPECT_EQ(Mor$PENSTYLE(), 0);
     const std::pair<int, std::function<void()>> statements[] = {
         {1, [] { Mor$BOX(0, 0, 5, 5, Red, 0); }},
         {1, [] { Mor$LINE(0, 0, 5, 5, 0); }},
@@ -148,6 +150,21 @@ TEST(DrawingStatements, MarkersHoldTheBoundsThatThePenAndTheDirectionGive)
     EXPECT_EQ(MarkerBounds(drawing),
               (std::vector<Bounds>{{7, 17, 43, 63}, {30, 10, 50, 15}, {100, 100, 101, 101}, {5, 5, 25, 30}}));
     EXPECT_EQ(Painted(window, {{15, 10}, {15, 28}, {3, 3}}), "YYW");
+}
+
+TEST(DrawingStatements, ThePenStyleDecidesWhetherALineShows)
+{
+    const Opened window{White()};
+    Mor$SETPENCOLOR(Red);
+    EXPECT_EQ(Mor$PENSTYLE(), PS_SOLID);
+    Mor$SETPENSTYLE(PS_NULL);
+    EXPECT_EQ(Mor$PENSTYLE(), PS_NULL);
+    Annotated();
+    Mor$LINE(10, 60, 100, 0, 0);
+    Mor$SETPENSTYLE(PS_SOLID);
+    Annotated();
+    Mor$LINE(10, 70, 100, 0, 0);
+    EXPECT_EQ(Painted(window, {{50, 60}, {50, 70}}), "WR");
 }
 
 TEST(DrawingStatements, ArcsChordsAndRoundBoxes)
