@@ -74,6 +74,36 @@ TEST(KeyCodes, CanBeSetOutsideAnEvent)
     EXPECT_EQ(Mor$KEYCHAR(), unsigned{'q'});
 }
 
+// The extended bit comes from the last key, the modifiers from what the thread's keyboard holds now.
+TEST(KeyCodes, TheStateJoinsTheLastKeysExtendedBitToTheKeysHeldNow)
+{
+    const MSG left{nullptr, WM_KEYDOWN, VK_LEFT, KeyData(0x4B, KF_EXTENDED), 0, {}};
+    Keyboard$TranslateMessage(&KeyState::Current(), &left);
+    BYTE saved[256], keys[256] = {};
+    GetKeyboardState(saved);
+    const struct {
+        std::initializer_list<int> held;
+        KeyCode state;
+    } rows[] = {{{}, Key::Extended},
+                {{VK_SHIFT}, Key::Extended | Key::Shift},
+                {{VK_CONTROL, VK_MENU}, Key::Extended | Key::Ctrl | Key::Alt}};
+    for (const auto& row : rows) {
+        std::fill(std::begin(keys), std::end(keys), 0);
+        for (const int key : row.held)
+            keys[key] = 0x80;
+        SetKeyboardState(keys);
+        EXPECT_EQ(Mor$KEYSTATE(), row.state);
+    }
+    std::fill(std::begin(keys), std::end(keys), 0);
+    SetKeyboardState(keys);
+    Mor$SETKEYCODE('Q');
+    EXPECT_EQ(Mor$KEYSTATE(), Key::Extended);
+    const MSG plain{nullptr, WM_KEYDOWN, 'A', KeyData(0x1E), 0, {}};
+    Keyboard$TranslateMessage(&KeyState::Current(), &plain);
+    EXPECT_EQ(Mor$KEYSTATE(), KeyCode{0});
+    SetKeyboardState(saved);
+}
+
 TEST(KeyCodes, AliasesAreAddedAndRemoved)
 {
     const LPARAM up = KeyData(0, KF_UP);
