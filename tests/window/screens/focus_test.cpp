@@ -75,6 +75,27 @@ TEST(Focus, AcceptAllVisitsTheVariablesUntilOneIsSelected)
     EXPECT_EQ(Play({acceptAll}, rejectFirst), (Events{{Event::Accepted, 1}}));
 }
 
+TEST(Focus, SelectedAndAcceptedNameTheFieldOnlyInTheirOwnEvents)
+{
+    int a = 0;
+    const Opened window{Dialog(Field(1, Use(a)), Field(2), Field(3))};
+    Events selected, accepted;
+    int strays = 0;
+    Play({[&] { ScreenOf(window).SelectField(3, 0, 0, false); }, [&] { ScreenOf(window).SelectField(0, 0, 0, false); }},
+         [&] {
+             const int field = Mor$FIELD();
+             if (Mor$SELECTED())
+                 selected.push_back({CurrentEventCode(), Mor$SELECTED()});
+             if (Mor$ACCEPTED())
+                 accepted.push_back({CurrentEventCode(), Mor$ACCEPTED()});
+             strays += (Mor$SELECTED() && Mor$SELECTED() != field) + (Mor$ACCEPTED() && Mor$ACCEPTED() != field);
+             return 0;
+         });
+    EXPECT_EQ(selected, (Events{{Event::Selected, 1}, {Event::Selected, 3}}));
+    EXPECT_EQ(accepted, (Events{{Event::Accepted, 1}}));
+    EXPECT_EQ(strays, 0);
+}
+
 TEST(Input, AClickGivesItsEventKeyAndPlace)
 {
     const Opened window{Dialog(Field(1), Field(2))};
