@@ -5,6 +5,7 @@
 #include "support/values.h"
 #include "window/attachments/window_services.h"
 
+#include <morvane/close_down.h>
 #include <morvane/program_services.h>
 
 #include <gtest/gtest.h>
@@ -48,6 +49,20 @@ TEST(Halt, EndsTheProgramWithItsCodeAfterTheMessageOrTheHook)
         Mor$HALT(5, 0);
     };
     EXPECT_CHILD(hooked(), 5, "hook 5 Bye");
+}
+
+// The code that SETEXITCODE stores is the one that a later close-down replaces, and the SHUTDOWN procedure runs on the
+// way out.
+TEST(Shutdown, RunsAtTheCloseDownThatStoresTheExitCode)
+{
+    const auto closeDown = [] {
+        Mor$SHUTDOWN(+[] { Trace("shutdown"); });
+        Mor$SETEXITCODE(7);
+        Trace(std::to_string(Mor$GETEXITCODE()) + " ");
+        RTLCloseDown(4);
+        ExitProcess(Mor$GETEXITCODE());
+    };
+    EXPECT_CHILD(closeDown(), 4, "7 shutdown");
 }
 
 TEST(Halt, WithoutTheRunTimeBoxTheSystemsBoxShowsTheMessage)
