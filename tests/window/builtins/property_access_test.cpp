@@ -1,6 +1,7 @@
 #include "support/description/probe_control.h"
 #include "support/queues.h"
 #include "support/window/properties.h"
+#include "support/window/window_script.h"
 
 #include <morvane/any.h>
 #include <morvane/dynstr.h>
@@ -52,6 +53,30 @@ TEST(PropertyAccess, AssignsVariablesAndQueueFields)
     char title[20];
     Wsl$GetFieldProperty(0, Prop::Text, title, sizeof title);
     EXPECT_STREQ(title, "Invoices");
+}
+
+// The services for companion libraries name a field of the current window by its number, or a control by its handle.
+TEST(PropertyAccess, ReachesFieldsAndControlsForCompanionLibraries)
+{
+    const Opened window{Window("Orders", Pixels, At(10, 10, 200, 100), Probe(Feq(1), At(4, 5, 60, 20)))};
+    const HWND control = HwndOf(window, 1);
+    const StackMark mark;
+    Wsl$SetFieldProperty(1, Prop::Xpos, "17");
+    Wsl$SetControlProperty(control, Prop::Ypos, "9");
+    Wsl$SetControlProperty(nullptr, Prop::Ypos, "3");
+    Wsl$SetFieldProperty(7, Prop::Ypos, "3");
+    EXPECT_EQ(Get(1, Prop::At, 1) + "," + Get(1, Prop::At, 2), "17,9");
+
+    DynStr text{"x="};
+    Wsl$GetControlProperty(control, Prop::Xpos, text);
+    Wsl$GetControlProperty(nullptr, Prop::Xpos, text);
+    EXPECT_STREQ(text.c_str(), "x=17");
+
+    long amount = 42;
+    const UfoPtr variable{Mor$Mem2Ufo(&amount, TypeCode::Long, 0, sizeof amount, 0)};
+    Wsl$SetFieldUse(1, variable.get());
+    EXPECT_EQ(Get(1, Prop::Text), "42");
+    EXPECT_TRUE(mark.Reached());
 }
 
 TEST(PropertyAccess, AClosedWindowHasNoProperties)
