@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <set>
 #include <thread>
 
 namespace {
@@ -580,6 +581,31 @@ TEST(ReportPages, AListsFrameIsDrawnWhereTheListStands)
     }
     // The closing line is the last pixel row of the row's frame, whose side lines end one below it.
     EXPECT_EQ(lowestAcross, lowest - 1);
+    Mor$CLOSEwindow(report.get());
+}
+
+// A bordered group prints a line of the frame at its right end; a column's own border inside a group is the cells'.
+TEST(ReportPages, AListPrintsALineAtTheRightEndOfEachBorderedGroup)
+{
+    DeclaredQueue names{Declare::String("Name", 10)};
+    // 30 points are 40 pixels: the group is 82 pixels wide, its first column with its border and the group's.
+    PreviewReport report{{Detail(
+        Feq(detailFeq), At(0, 0, 300, 30),
+        List(From(static_cast<QueueBlock*>(names)), Format("[30L|@s10@30L@s10@]|40L@s10@"), At(10, 0, 100, 10)))}};
+    names.Set("Name", "alpha");
+    Mor$PRINTreport(report.get(), detailFeq);
+    Mor$ENDPAGE(report.get(), 0);
+    ASSERT_EQ(report.Pages().size(), 1u);
+    const std::vector<std::pair<int, int>> points = LinePointsOf(ReadPreviewFile(report.Pages()[0]).metafile);
+    std::set<int> upright;
+    for (std::size_t line = 0; line + 1 < points.size(); line += 2) {
+        const auto [fromX, fromY] = points[line];
+        const auto [toX, toY] = points[line + 1];
+        if (fromX == toX && fromY != toY)
+            upright.insert(fromX);
+    }
+    ASSERT_EQ(upright.size(), 3u) << "the list's two sides and the group's end";
+    EXPECT_EQ(*std::next(upright.begin()) - *upright.begin(), 81);
     Mor$CLOSEwindow(report.get());
 }
 

@@ -285,6 +285,51 @@ TEST(ListColumns, RightBordersAndUnderlinesAreDrawnInTheGridColour)
     EXPECT_NE(PixelAt(list, 62 + 61 + 69, 2), grid) << "the last group has none";
 }
 
+// A bordered group's line runs the whole height of the row at the group's right edge, and what no cell covers takes the
+// list's background: under a group's one line in a row of two, under an underlined cell, and right of the cells of a
+// group that has scrolled them left.
+TEST(ListColumns, AGroupsBorderAndTheGapsBetweenItsCellsSpanTheRow)
+{
+    const Opened window{Dialog(
+        List(Feq(1), At(10, 10, 300, 120), FromText("a|b"), Format("[40L/60L]|60L|[30L_30L/60L](60)S(150)|70L")))};
+    const HWND list = HwndOf(window, 1);
+    const COLORREF back = RGB(200, 200, 0);
+    const COLORREF grid = RGB(128, 128, 128);
+    Set(1, Prop::Color, std::to_string(back));
+    Set(1, Prop::Selected, "2");
+    Play({[] {}});
+    HWND bar = nullptr;
+    for (HWND each = FindWindowExA(list, nullptr, "ScrollBar", nullptr); each && !bar;
+         each = FindWindowExA(list, each, "ScrollBar", nullptr)) {
+        if (GetWindowLongA(each, GWL_STYLE) & WS_VISIBLE)
+            bar = each;
+    }
+    ASSERT_NE(bar, nullptr) << "the third group's own bar";
+    // The list reads the position from the bar, as it does for a drag of the thumb.
+    SetScrollPos(bar, SB_CTL, 20, FALSE);
+    SendMessageA(list, WM_HSCROLL, SB_THUMBPOSITION, reinterpret_cast<LPARAM>(bar));
+    const int line = static_cast<int>(GetNumber(1, Prop::LineHeight));
+    // The groups are 61, 61 and 61 pixels wide with their borders: their edges are the pixels 60, 121 and 182. The
+    // third shows its cells 20 pixels to the left, so that they end at 163.
+    const struct {
+        int x;
+        int y;
+        COLORREF colour;
+        const char* what;
+    } pixels[] = {
+        {60, 2, grid, "the first group's edge by its first line"},
+        {60, line + 2, grid, "and by its second"},
+        {121, line + line / 2, grid, "the second group's edge under its one line"},
+        {90, line + line / 2, back, "under the second group's one line"},
+        {125, line - 1, back, "under the underlined cell, beside one that is not"},
+        {170, 2, back, "right of the scrolled cells"},
+        {182, line + line / 2, grid, "the scrolled group's edge stays where the group ends"},
+        {220, line + line / 2, back, "under the last group's one line"},
+    };
+    for (const auto& [x, y, colour, what] : pixels)
+        EXPECT_EQ(PixelAt(list, x, y), colour) << what << " at " << x << ", " << y;
+}
+
 } // namespace
 
 namespace {

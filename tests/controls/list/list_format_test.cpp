@@ -162,7 +162,7 @@ TEST(ListFormat, KeepsColoursTipsAndPictures)
     EXPECT_EQ(Parse("10D").columns[0]->decimalChar, '.');
 }
 
-// A tip and a right line are what the tip handling, the painting and the printing of a list ask a column for.
+// A tip and a right line are what the tip handling and the painting of a list ask a column for.
 TEST(ListFormat, TellsWhichColumnsHaveTipsAndRightLines)
 {
     const std::pair<const char*, std::uint32_t> tips[] = {

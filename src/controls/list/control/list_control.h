@@ -8,6 +8,7 @@
 #include "controls/list/columns/style_table.h"
 #include "controls/list/control/list_steppers.h"
 #include "controls/list/sources/tree_rows.h"
+#include "foundation/support/owned.h"
 #include "window/themes/themes.h"
 
 #include <morvane/bit_set.h>
@@ -330,6 +331,8 @@ private:
     void PaintRow(HDC dc, int row, const RECT& place, bool onScreen = false, bool highlighted = false) const;
     // A row on the screen, lit as the selection or the marks ask; nothing for a row that does not exist.
     void PaintRowAt(HDC dc, const RECT& place, bool highlighted, int row) const;
+    // A solid pen one pixel wide in the grid colour.
+    HPEN GridPen() const;
     // The placed group that holds the client x, or -1.
     int GroupAtX(int x) const;
     // A point packed in a message parameter; 0x80000000 stands for where the cursor is.
@@ -471,6 +474,8 @@ private:
     int pressedVcrButton = -1;
     int editCount = 0; // controls attached to columns as in-place editors
     ThemeHandle headerTheme{ThemeClass::Header};
+    mutable Owned<HPEN> gridPen_;
+    mutable COLORREF gridPenColour_ = CLR_INVALID;
     DropIdList dragIds;
     HCURSOR savedCursor = nullptr; // the cursor that the column-edge cursor replaced
     std::vector<ImagePtr> icons_;  // PROP:IconList, from 1

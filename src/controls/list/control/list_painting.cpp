@@ -4,6 +4,7 @@
 
 #include "controls/list/columns/column_cells.h"
 #include "foundation/support/owned.h"
+#include "foundation/support/scopes.h"
 #include "window/support/rectangles.h"
 
 #include <morvane/brushes.h>
@@ -361,6 +362,16 @@ CellInfo* ListControl::CellInfoAt(int row, int withHighlight)
     return info;
 }
 
+// Kept from row to row: the rows of a page draw many lines of it.
+HPEN ListControl::GridPen() const
+{
+    if (!gridPen_ || gridPenColour_ != gridColor) {
+        gridPen_.reset(CreatePen(PS_SOLID, 1, gridColor));
+        gridPenColour_ = gridColor;
+    }
+    return gridPen_.get();
+}
+
 void ListControl::PaintRowAt(HDC dc, const RECT& place, bool highlighted, int row) const
 {
     if (row >= 0 && row < RowCount())
@@ -372,8 +383,6 @@ void ListControl::PaintRow(HDC dc, int row, const RECT& place, bool onScreen, bo
     const int highlight = HighlightColumn(onScreen && highlighted);
     const ListCellColours defaults = CellColourDefaults();
     const COLORREF plainBack = CellColour(defaults.background);
-    if (onScreen)
-        Fill(dc, place, plainBack);
     Rows().SetRecord(row);
     CellPainting paint{.dc = dc, .origin = {place.left, place.top}, .clip = place};
     paint.mirrored = layout == ReadingOrder::RightToLeft;
@@ -381,6 +390,7 @@ void ListControl::PaintRow(HDC dc, int row, const RECT& place, bool onScreen, bo
     paint.textOffsetY = std::max((lineHeight_ - charHeight) / 2, 0);
     paint.gridColour = gridColor;
     paint.row = row;
+    const Selected gridPen{dc, onScreen ? GridPen() : nullptr};
     for (const auto& group : model_.groups) {
         if (!group->Placed())
             continue;
@@ -402,6 +412,12 @@ void ListControl::PaintRow(HDC dc, int row, const RECT& place, bool onScreen, bo
             const bool lit = highlight == -1 || highlight == static_cast<int>(c);
             paint.selected = lit;
             column.PaintCell(paint, info);
+        }
+        // Paper shows through between the cells of a printed row.
+        if (onScreen) {
+            SetBkColor(dc, plainBack);
+            group->FillGaps(paint, model_.columns);
+            group->DrawRightBorder(dc, place);
         }
         SelectClipRgn(dc, nullptr);
         DeleteObject(region);

@@ -52,13 +52,10 @@ void ListControl::PrintFrame(HDC dc, int part, int spanHeight) const
     frame.Line(area.right - 1, 0, area.right - 1, spanHeight);
     if (spanHeight <= 0)
         return;
-    for (int c = 0; c < model_.ColumnCount(); ++c) {
-        const int g = model_.GroupOfColumn(c);
-        if (g < 0 || !model_.columns[c]->HasRightLine(0, *model_.groups[g]))
-            continue;
-        const int right = ColumnRight(c) - 1;
-        frame.Line(right, 0, right, spanHeight);
-    }
+    // Between the groups; the lines inside a group are the cells' own.
+    const RECT span{rowArea.left, 0, rowArea.right, spanHeight};
+    for (const auto& group : model_.groups)
+        group->DrawRightBorder(dc, span);
 }
 
 int ListControl::PrintRows(HDC header, HDC trailer, HDC)

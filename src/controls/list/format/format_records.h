@@ -260,10 +260,12 @@ public:
     int HitTestResize(int pointX) const;
     // The band below the rows in which the group's scroll bar stands.
     void PaintScrollBand(HDC dc, const RECT& area) const;
-    void DrawRightBorder(HDC dc, const RECT& row, COLORREF colour) const;
-    // Fills what no cell of the group covers in a row that starts at the top left of `row`.
-    void FillGaps(HDC dc, const RECT& row, const RECT& clip,
-                  const std::vector<std::unique_ptr<ColumnFormat>>& columns) const;
+    // A line one border wide inside the group's right edge, from the top of `row` to its bottom, in the DC's pen, so
+    // that a printed page records lines and no fills. `row` starts where the groups do. Nothing for the last group.
+    void DrawRightBorder(HDC dc, const RECT& row) const;
+    // Fills, with the DC's background colour, what no cell of the group covers in the row whose top left is the
+    // painting's origin, up to its groupRight and within its clip.
+    void FillGaps(const CellPainting& paint, const std::vector<std::unique_ptr<ColumnFormat>>& columns) const;
 
     std::uint32_t groupFlags = 0;
     unsigned firstColumn = 0;
