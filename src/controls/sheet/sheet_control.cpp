@@ -128,14 +128,49 @@ void SheetControl::AddChild(field* child, field*)
 
 void SheetControl::RemoveChild(field* child)
 {
-    if (child->type == ObjectType::Tab && children.IndexOf(child) >= 0) {
-        RemoveTab(*static_cast<TabControl*>(child));
+    const int position = children.IndexOf(child);
+    if (child->type != ObjectType::Tab || position < 0) {
+        children.ChildList::RemoveChild(child);
+        if (position >= 0)
+            strip.tabs.erase(strip.tabs.begin() + position);
         return;
     }
-    const int at = children.IndexOf(child);
-    children.ChildList::RemoveChild(child);
-    if (at >= 0)
-        strip.tabs.erase(strip.tabs.begin() + at);
+    TabControl& tab = *static_cast<TabControl*>(child);
+    // Taken before hiding, which selects the first tab: after the removal the same index names the TAB that followed
+    // the removed one, and one less names the current TAB when a TAB before it goes. The wizard's page is kept alike.
+    const auto afterRemoval = [position](int index) { return position < index ? index - 1 : index; };
+    const int previous = afterRemoval(current);
+    const int previousPage = afterRemoval(wizardTab);
+    SetTabHidden(tab, true);
+    for (int* index : {&hotTab, &focusTab}) {
+        if (*index > position)
+            --*index;
+        else if (*index == position)
+            *index = -1;
+    }
+    // The tip window may still ask the removed TAB for its text.
+    if (tipControl == &tab)
+        tipControl = nullptr;
+    if (chosen == &tab)
+        chosen = nullptr;
+    SetPageHidden(true);
+    SetSelection(-1, false);
+    children.ChildList::RemoveChild(&tab);
+    strip.tabs.erase(strip.tabs.begin() + position);
+    SetSelection(previous, false);
+    if (current < 0)
+        SetSelection(FirstUsableTab(), false);
+    if (IsWizard()) {
+        const TabControl* page = TabAt(previousPage);
+        wizardTab = page && !page->IsTabHidden() && !page->IsTabDisabled() ? previousPage : FirstUsableTab();
+    }
+    SetPageHidden(false);
+    // The variable must name the page that shows.
+    if (!destroying)
+        SetChoice(CurrentTab(), true);
+    strip.UpdateShownRange();
+    if (!destroying)
+        Layout();
 }
 
 bool SheetControl::choicevalue(const control* child, DynStr& value) const

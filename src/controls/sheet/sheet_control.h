@@ -185,7 +185,6 @@ private:
     void ResetTabState();
     void ChooseInitialTab();
     void RequestSelection(int index);
-    void RemoveTab(TabControl& tab);
     int FirstUsableTab() const;
     void KeysChanged(TabControl& tab);
     void RefreshTabKeys();

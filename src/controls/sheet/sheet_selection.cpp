@@ -316,49 +316,6 @@ void SheetControl::SetTabDisabled(TabControl& tab, bool disable)
     Layout();
 }
 
-void SheetControl::RemoveTab(TabControl& tab)
-{
-    // Taken before hiding, which selects the first tab: after the removal the same index names the TAB that followed
-    // the removed one, and one less names the current TAB when a TAB before it goes. The wizard's page is kept alike.
-    const int position = IndexOf(&tab);
-    const auto afterRemoval = [position](int index) { return position >= 0 && position < index ? index - 1 : index; };
-    const int previous = afterRemoval(current);
-    const int previousPage = afterRemoval(wizardTab);
-    SetTabHidden(tab, true);
-    if (position >= 0) {
-        for (int* index : {&hotTab, &focusTab}) {
-            if (*index > position)
-                --*index;
-            else if (*index == position)
-                *index = -1;
-        }
-    }
-    // The tip window may still ask the removed TAB for its text.
-    if (tipControl == &tab)
-        tipControl = nullptr;
-    if (chosen == &tab)
-        chosen = nullptr;
-    SetPageHidden(true);
-    SetSelection(-1, false);
-    children.ChildList::RemoveChild(&tab);
-    if (position >= 0)
-        strip.tabs.erase(strip.tabs.begin() + position);
-    SetSelection(previous, false);
-    if (current < 0)
-        SetSelection(FirstUsableTab(), false);
-    if (IsWizard()) {
-        const TabControl* page = TabAt(previousPage);
-        wizardTab = page && !page->IsTabHidden() && !page->IsTabDisabled() ? previousPage : FirstUsableTab();
-    }
-    SetPageHidden(false);
-    // The variable must name the page that shows.
-    if (!destroying)
-        SetChoice(CurrentTab(), true);
-    strip.UpdateShownRange();
-    if (!destroying)
-        Layout();
-}
-
 // ---- Wizard mode ----
 
 void SheetControl::SetWizard(bool on)
