@@ -1,6 +1,7 @@
 #include "controls/text/text_base_control.h"
 
 #include "window/fields/std_listeners.h"
+#include "window/screens/window_module.h"
 
 #include <morvane/dynstr.h>
 #include <morvane/errors.h>
@@ -391,7 +392,9 @@ void TextBaseControl::WindowProc(WINMSG& event)
         return;
     case EM_EMPTYUNDOBUFFER:
     case OldEmptyUndoBuffer:
-        if (GetFocus() == hwnd)
+        // The edit window empties its buffer first, or the listeners would still see something to undo.
+        DefaultProc(event);
+        if (StdActionTarget() == hwnd)
             NotifyListeners(nullptr);
         return;
     case WM_STYLECHANGED: {

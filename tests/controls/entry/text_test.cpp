@@ -146,6 +146,24 @@ TEST(Text, ReadOnlyRefusesPasteButCopies)
     EXPECT_TRUE(text.enableSTD(StdAction::Paste));
 }
 
+// The Undo button follows the TEXT that had the focus last, also while the focus is in no window of the library.
+TEST(Text, EmptyingTheUndoBufferDimsUndoWhileTheTextIsTheTargetOfStandardActions)
+{
+    auto note = Blanked<20>("");
+    int other = 0;
+    const Opened window{Dialog(Text(Feq(1), At(4, 4, 200, 40), Use(note)),
+                               Entry("@N5", Feq(2), At(4, 50, 80, 20), Use(other)),
+                               Button("Undo", Feq(3), At(4, 80, 60, 20), Std(StdAction::Undo)))};
+    const HWND text = HwndOf(window, 1);
+    const HWND undo = HwndOf(window, 3);
+    Play({[&] { SetFocus(text); }, [] { user::Type("abc"); }, [&] { SetFocus(HwndOf(window, 2)); },
+          [&] { SetFocus(text); }});
+    ASSERT_TRUE(IsWindowEnabled(undo));
+    SetFocus(nullptr);
+    SendMessageA(text, EM_EMPTYUNDOBUFFER, 0, 0);
+    EXPECT_FALSE(IsWindowEnabled(undo));
+}
+
 TEST(Text, AlignmentRebuildsTheWindowAndKeepsTheText)
 {
     char a[20] = "kept";
