@@ -156,7 +156,8 @@ private:
     void ReleaseOle();
     void MakeSource();
     void LoadFromUse(bool acknowledge);
-    void CountChange(const WINMSG& event);
+    // Answers whether the message counts.
+    bool CountChange(const WINMSG& event);
     bool OnMessage(WINMSG& event);
     bool OnSetCursor(WINMSG& event);
     bool OnStyleChanging(WINMSG& event);

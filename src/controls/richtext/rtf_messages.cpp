@@ -55,24 +55,29 @@ bool IsMenuCommand(int id)
 
 } // namespace
 
-void RtfControl::CountChange(const WINMSG& event)
+bool RtfControl::CountChange(const WINMSG& event)
 {
-    if (event.msg == EM_SETMODIFY) {
+    if (event.msg == EM_SETMODIFY)
         changeCount = event.wParam ? ModifiedForGood : 0;
-    } else if (!CountsAsChange(event.msg)) {
-        return;
-    } else if (changeCount != ModifiedForGood) {
+    else if (!CountsAsChange(event.msg))
+        return false;
+    else if (changeCount != ModifiedForGood)
         ++changeCount;
-    }
-    NotifyListeners(nullptr);
+    return true;
 }
 
 void RtfControl::WindowProc(WINMSG& event)
 {
     if (event.hwnd != hwnd)
         return;
-    CountChange(event);
+    const bool counted = CountChange(event);
     OnMessage(event);
+    // The listeners must see what the message did: an emptied undo buffer, a document made read-only.
+    if (counted) {
+        if (!event.handled)
+            DefaultProc(event);
+        NotifyListeners(nullptr);
+    }
 }
 
 // An undo counts once against the change that it takes back; its own change notification counts once more.

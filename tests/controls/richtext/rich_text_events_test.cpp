@@ -59,6 +59,31 @@ TEST(RichTextEvents, TheCallbackHearsOfSelectionTypingLooksAndRebinding)
     host.SetCallback(nullptr);
 }
 
+// The buttons are refreshed once the window has done what the message asks, not before.
+TEST(RichTextEvents, TheStandardActionButtonsSeeWhatAMessageHasDone)
+{
+    char text[200] = "some words";
+    constexpr int undo = 2, cut = 3;
+    const Opened window{Dialog(RichText(Feq(1), At(4, 4, 300, 100), Use(text)),
+                               Button("Undo", Feq(undo), At(4, 120, 60, 20), Std(StdAction::Undo)),
+                               Button("Cut", Feq(cut), At(70, 120, 60, 20), Std(StdAction::Cut)))};
+    const HWND edit = HostOf(1).Editor()->Window();
+    Play({[&] { SetFocus(edit); }, [&] { SendMessageA(edit, EM_SETSEL, 0, 4); },
+          [&] { SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("many")); },
+          [&] { SendMessageA(edit, EM_SETSEL, 0, 4); }});
+
+    struct Row {
+        UINT message;
+        WPARAM wParam;
+        int button;
+    };
+    for (const Row row : {Row{EM_EMPTYUNDOBUFFER, 0, undo}, Row{EM_SETREADONLY, TRUE, cut}}) {
+        ASSERT_TRUE(IsWindowEnabled(HwndOf(window, row.button))) << row.message;
+        SendMessageA(edit, row.message, row.wParam, 0);
+        EXPECT_FALSE(IsWindowEnabled(HwndOf(window, row.button))) << row.message;
+    }
+}
+
 TEST(RichTextEvents, ClosingTheWindowStoresAModifiedDocument)
 {
     char text[1000] = "before";
