@@ -75,7 +75,8 @@ std::recursive_mutex& WindowListMutex();
 
 // The state of a thread, or with null of the calling one. Null when it has never needed one.
 WindowState* WindowStateOf(THREAD* thread = nullptr);
-// The same by Windows' thread id; null too when that is no thread of the language.
+// The same by Windows' thread id; null too when that is no thread of the language. It never makes a state: it is asked
+// about the partner thread of an activation, and only a thread itself fills its record, which may be ending meanwhile.
 WindowState* WindowContextOfThread(DWORD threadId);
 // Whether the window belongs to a thread of the language that is neither ending nor suspended.
 bool IsLiveThreadWindow(HWND window);
