@@ -28,7 +28,7 @@ public:
     ~ToolTipWindow() override;
 
     void AddTool(control* tool) override;
-    void RemoveTool(control* tool) override;
+    void DelTool(control* tool) override;
     void RelayEvent(WINMSG& message, unsigned flags) override;
     LRESULT OnNotify(int code) override;
     void PrepareText(const char* text) override;
@@ -132,7 +132,7 @@ void ToolTipWindow::AddTool(control* tool)
     Send(TTM_ADDTOOLA, 0, &info);
 }
 
-void ToolTipWindow::RemoveTool(control* tool)
+void ToolTipWindow::DelTool(control* tool)
 {
     const TOOLINFOA info = ToolOf(tool->hwnd);
     Send(TTM_DELTOOLA, 0, &info);

@@ -815,61 +815,61 @@ ScrollAxis* RichEditor::ScrollSide::FindAxis(const POINT* point, ScrollInput inp
 
 // ---- The windowless variant ----
 
-RichWindowlessEditor::RichWindowlessEditor()
+RtfWindowlessEditor::RtfWindowlessEditor()
 {
     targetDevice_ = TargetPrinter;
     wrapMode_ = WrapLineWidth;
     unitMode_ = RtfUnit::ThousandthInch;
 }
 
-RichWindowlessEditor::RichWindowlessEditor(const RichWindowlessEditor& source) : RichEditor(source)
+RtfWindowlessEditor::RtfWindowlessEditor(const RtfWindowlessEditor& source) : RichEditor(source)
 {
     targetDevice_ = TargetPrinter;
     wrapMode_ = WrapLineWidth;
     unitMode_ = RtfUnit::ThousandthInch;
 }
 
-RtfEditor* MOR_CDECL RichWindowlessEditor::Clone()
+RtfEditor* MOR_CDECL RtfWindowlessEditor::Clone()
 {
-    return new RichWindowlessEditor(*this);
+    return new RtfWindowlessEditor(*this);
 }
 
-void RichWindowlessEditor::Prepare()
+void RtfWindowlessEditor::Prepare()
 {
     if (host_)
         host_->SetTargetDevice(0, nullptr);
 }
 
-void MOR_CDECL RichWindowlessEditor::SetLineWidth(std::int32_t width, int unit)
+void MOR_CDECL RtfWindowlessEditor::SetLineWidth(std::int32_t width, int unit)
 {
     lineWidth_ = ToTwips(width, unit);
 }
 
-std::int32_t MOR_CDECL RichWindowlessEditor::GetLineWidth(int unit)
+std::int32_t MOR_CDECL RtfWindowlessEditor::GetLineWidth(int unit)
 {
     Prepare();
     return RichEditor::GetLineWidth(unit);
 }
 
-void MOR_CDECL RichWindowlessEditor::RefreshTarget()
+void MOR_CDECL RtfWindowlessEditor::RefreshTarget()
 {
     if (host_)
         host_->SetTargetDevice(1, nullptr);
 }
 
-std::int32_t MOR_CDECL RichWindowlessEditor::GetLineCount()
+std::int32_t MOR_CDECL RtfWindowlessEditor::GetLineCount()
 {
     Prepare();
     return RichEditor::GetLineCount();
 }
 
-void MOR_CDECL RichWindowlessEditor::GetLineText(int line, char* buffer, int size)
+void MOR_CDECL RtfWindowlessEditor::GetLineText(int line, char* buffer, int size)
 {
     Prepare();
     RichEditor::GetLineText(line, buffer, size);
 }
 
-char* MOR_CDECL RichWindowlessEditor::GetLine(int line)
+char* MOR_CDECL RtfWindowlessEditor::GetLine(int line)
 {
     Prepare();
     return RichEditor::GetLine(line);

@@ -303,10 +303,10 @@ private:
 };
 
 // The editor of a control printed into report pages: it lays the text out for the report's device.
-class RichWindowlessEditor final : public RichEditor {
+class RtfWindowlessEditor final : public RichEditor {
 public:
-    RichWindowlessEditor();
-    RichWindowlessEditor(const RichWindowlessEditor& source);
+    RtfWindowlessEditor();
+    RtfWindowlessEditor(const RtfWindowlessEditor& source);
 
     RtfEditor* MOR_CDECL Clone() override;
     void MOR_CDECL SetWrapMode(std::uint8_t) override {}

@@ -70,7 +70,7 @@ RtfControl::RtfControl(const Dtext* record, FieldCreator& creator) : EditBaseCon
     style |= WS_VISIBLE | WS_TABSTOP;
     create(record, creator, style, nullptr, exStyle);
 
-    ownEditor = IsWindowless() ? new RichWindowlessEditor : new RichEditor;
+    ownEditor = IsWindowless() ? new RtfWindowlessEditor : new RichEditor;
     editor = ownEditor;
     editor->Attach(this, hwnd, nullptr);
     if (IsWindowless())

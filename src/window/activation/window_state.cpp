@@ -137,7 +137,7 @@ void WindowState::AddTip(control* tool)
 void WindowState::RemoveTip(control* tool)
 {
     if (toolTips)
-        toolTips->RemoveTool(tool);
+        toolTips->DelTool(tool);
 }
 
 WindowState* WindowStateOf(THREAD* thread)

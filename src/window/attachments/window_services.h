@@ -57,7 +57,7 @@ public:
     virtual ~ThreadToolTips() = default;
 
     virtual void AddTool(control* tool) = 0;
-    virtual void RemoveTool(control* tool) = 0;
+    virtual void DelTool(control* tool) = 0;
     // A mouse message of a control, with its TipFlag bits.
     virtual void RelayEvent(WINMSG& message, unsigned flags) = 0;
     // A notification of the tip window, by its code.

@@ -22,7 +22,7 @@ namespace {
 // Stands in for the thread's tool-tip window.
 struct RecordingTips : ThreadToolTips {
     void AddTool(control*) override { log += "add "; }
-    void RemoveTool(control*) override { log += "remove "; }
+    void DelTool(control*) override { log += "remove "; }
     void RelayEvent(WINMSG&, unsigned flags) override { log += std::to_string(flags) + ' '; }
     LRESULT OnNotify(int) override { return 0; }
     void PrepareText(const char*) override {}
