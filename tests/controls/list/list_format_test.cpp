@@ -129,6 +129,20 @@ TEST(ListFormat, LaysAGroupOutOnItsLines)
     EXPECT_EQ(headers.columns[0]->right, 21) << "a column that ends no line is one border wider";
 }
 
+TEST(ListFormat, StretchesALineEndOnlyWhereItStartsWithinTheGroup)
+{
+    // A group narrower than its columns: the columns past its width are reached by scrolling.
+    const ColumnModel scrolled = Parse("[60L60L60L](80)S(150)");
+    ASSERT_EQ(scrolled.ColumnCount(), 3);
+    const ColumnFormat& last = *scrolled.columns[2];
+    EXPECT_LT(last.left, last.right) << "the last column keeps a width of its own";
+    EXPECT_GE(last.right - last.left, 60);
+
+    // Within the group's width the line's last column still ends at the group's edge.
+    const ColumnModel wide = Parse("[30L30L](100)");
+    EXPECT_EQ(wide.columns[1]->right, wide.groups[0]->width);
+}
+
 TEST(ListFormat, NumbersTheFieldsThatColumnsRead)
 {
     ColumnModel model = Parse("10L#3#*I10LT20LYP");

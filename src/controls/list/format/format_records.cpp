@@ -163,7 +163,10 @@ void GroupFormat::StretchLineEnds(std::vector<std::unique_ptr<ColumnFormat>>& co
         ColumnFormat& column = *columns[c];
         if (!column.Has(FormatFlag::LineEnd))
             continue;
-        column.right = width;
+        // A column that starts past the group's width is reached by scrolling: moving its right edge back to the
+        // width would turn it inside out, and it would never paint.
+        if (column.left < width)
+            column.right = width;
         const bool bordered =
             column.Has(FormatFlag::RightBorder) && !Has(FormatFlag::LineEnd | FormatFlag::RightBorder);
         if (column.DataAlignment() != Alignment::Left || bordered)
