@@ -30,19 +30,37 @@ void PopupListControl::usechanged()
         ListControl::usechanged();
 }
 
-void PopupListControl::RefreshOwnerText()
+ComboControl* PopupListControl::OwningCombo() const
 {
     if (!owner || owner == this || creating)
-        return;
-    if (owner->type == ObjectType::Combo || owner->type == ObjectType::DropCombo) {
-        auto* combo = static_cast<ComboControl*>(owner);
+        return nullptr;
+    const bool combo = owner->type == ObjectType::Combo || owner->type == ObjectType::DropCombo;
+    return combo ? static_cast<ComboControl*>(owner) : nullptr;
+}
+
+DropControl* PopupListControl::OwningDrop() const
+{
+    if (!owner || owner == this || creating)
+        return nullptr;
+    const bool drop = owner->type == ObjectType::DropList && (listFlags & ListFlag::DropDown);
+    return drop ? static_cast<DropControl*>(owner) : nullptr;
+}
+
+void PopupListControl::NotifyOwner()
+{
+    if (ComboControl* combo = OwningCombo())
         combo->ShowListText();
-        combo->RepositionDrop();
-    } else if (owner->type == ObjectType::DropList && (listFlags & ListFlag::DropDown)) {
-        auto* drop = static_cast<DropControl*>(owner);
+    else if (DropControl* drop = OwningDrop())
         drop->RefreshText();
+}
+
+void PopupListControl::RefreshOwnerText()
+{
+    NotifyOwner();
+    if (ComboControl* combo = OwningCombo())
+        combo->RepositionDrop();
+    else if (DropControl* drop = OwningDrop())
         drop->PlaceList();
-    }
 }
 
 control* CloneInnerControl(const control& source, FieldCreator& creator, HWND parent)

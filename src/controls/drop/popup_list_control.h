@@ -4,6 +4,9 @@
 
 #include "controls/list/control/list_control.h"
 
+class ComboControl;
+class DropControl;
+
 class PopupListControl final : public ListControl {
 public:
     // With comboOwned the COMBO's USE binding serves the list.
@@ -17,7 +20,13 @@ public:
     bool drawtransparent() const override { return false; }
     // The list as its owner reloads it.
     void Reload() { ListControl::usechanged(); }
+    void NotifyOwner() override;
     void RefreshOwnerText() override;
+
+private:
+    // The owner that shows this list's selection, if it is of that kind; none while the list is being made.
+    ComboControl* OwningCombo() const;
+    DropControl* OwningDrop() const;
 };
 
 // A copy of a part of a DROP or COMBO for a clone of it: under the given window, with a field number of its own,

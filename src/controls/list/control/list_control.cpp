@@ -412,7 +412,7 @@ void ListControl::Refresh()
         SetVScrollRange();
     }
     marked_.Grow(rows);
-    RefreshOwnerText();
+    NotifyOwner();
     RedrawRows();
 }
 

@@ -96,8 +96,9 @@ public:
     bool ValidRow(int row) const { return row >= 0 && row < RowCount(); }
     // Brings the list in step with its source after rows were added, removed or replaced.
     void Refresh();
-    // After a refresh or a new line height: the DROP or COMBO that shows this list's selection shows it again, and
-    // gives its drop-down list the height that the rows now take.
+    // After a refresh: the DROP or COMBO that shows this list's selection shows it again.
+    virtual void NotifyOwner() {}
+    // After a new line height: as NotifyOwner, and the owner gives its drop-down list the height the rows now take.
     virtual void RefreshOwnerText() {}
     // Moves the bar and brings the row into view, telling nobody.
     void SetSelection(int row);

@@ -39,7 +39,6 @@ public:
     ListStepper& operator=(const ListStepper&) = delete;
 
     bool CanScroll(ScrollMode) const override { return true; }
-    // Each stepper's ScrollBy answers the value handed to the list, or NoScrollPosition when nothing was asked of it.
     void EndPan() override { panBase = 0; }
 
     int panBase = 0;
@@ -58,6 +57,7 @@ public:
     bool IsHorizontal() const override { return false; }
     void BeginPan() override { panBase = top; }
     DWORD PanGestureFlags() const override { return VerticalPanFlags; }
+    // Answers the value handed to the list, or NoScrollPosition when nothing was asked of it.
     int ScrollBy(int amount, ScrollMode mode) override;
 
     int top = 0;
@@ -74,6 +74,7 @@ public:
     // A pan starts from the current cell column.
     void BeginPan() override { panBase = column; }
     DWORD PanGestureFlags() const override { return HorizontalPanFlags; }
+    // Answers the group position handed to the list, or NoScrollPosition when nothing was asked of it.
     int ScrollBy(int amount, ScrollMode mode) override;
 
     // The last horizontal position: the groups that scroll, less one.
