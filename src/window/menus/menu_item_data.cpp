@@ -74,15 +74,13 @@ MenuItemData::MenuItemData(MenuHandle* menu) : menu{menu}
 }
 
 MenuItemData::MenuItemData(const MenuItemData& source)
-    : colours{source.colours[0], source.colours[1], source.colours[2]}, menu{source.menu}, iconName{source.iconName},
-      bitmap{source.bitmap}, width{source.width}, height{source.height}, acceleratorWidth{source.acceleratorWidth},
-      leftPartWidth{source.leftPartWidth}, leftOffset{source.leftOffset}, menuFlags{source.menuFlags},
-      flags{static_cast<std::uint8_t>((source.flags & 0x1F) | ItemFlag::Changed | ItemFlag::Fresh |
-                                      ItemFlag::NeedsMeasuring)},
+    : colours{source.colours[0], source.colours[1], source.colours[2]}, menu{source.menu}, icon{source.icon},
+      iconName{source.iconName}, bitmap{source.bitmap}, width{source.width}, height{source.height},
+      acceleratorWidth{source.acceleratorWidth}, leftPartWidth{source.leftPartWidth}, leftOffset{source.leftOffset},
+      menuFlags{source.menuFlags}, flags{static_cast<std::uint8_t>((source.flags & 0x1F) | ItemFlag::Changed |
+                                                                   ItemFlag::Fresh | ItemFlag::NeedsMeasuring)},
       text_{source.text_}
 {
-    if (source.icon)
-        icon.reset(CopyIcon(source.icon.get()));
     if (source.font_.font)
         font_.Adopt(font_.CopyFrom(source.font_.font));
     Register(this);
@@ -101,7 +99,7 @@ void MenuItemData::InitFromRecord(reportscreen* window, const Dmenuitem* record,
     if (!record)
         return;
     if (record->icon)
-        LoadIcon(record->icon.c_str());
+        LoadIcon(window, ImageModule, record->icon.c_str());
     font_.Init(parentFont ? parentFont : (menu ? menu->Font() : nullptr), record->font.get(), false);
     if (const ColourBlock* block = record->itemColours.get()) {
         for (int n = 0; n < 3; ++n)
@@ -130,16 +128,13 @@ void MenuItemData::InitFromRecord(reportscreen* window, const Dmenuitem* record,
     leftOffset = ScaleX(window, record->leftOffset);
 }
 
-void MenuItemData::LoadIcon(const char* name)
+void MenuItemData::LoadIcon(ImageHost* window, HINSTANCE module, const char* name)
 {
     icon.reset();
     iconName.clear();
     if (!name || !*name)
         return;
-    int side = 0;
-    RequestedImageSize(side, side);
-    HINSTANCE module = FileModule;
-    icon.reset(WslUtil$LoadNamedIcon(name, &module, 0, side, side));
+    icon.reset(graphicfilterlist::Create().loadimage(window, module, name, ImageFlag::DropSource, this));
     if (icon)
         iconName = name;
 }
@@ -178,7 +173,7 @@ bool MenuItemData::SetProperty(reportscreen* window, int prop, const char* text)
         colours[index] = PropertyNumber(text);
     } else {
         switch (prop) {
-        case Prop::Icon: LoadIcon(text); break;
+        case Prop::Icon: LoadIcon(window ? window : ThreadActiveWindow(), FileModule, text); break;
         case Prop::Left:
         case Prop::LeftOffSet: leftOffset = window ? ScaleX(window, PropertyNumber(text)) : PropertyNumber(text); break;
         case Prop::NoHeight: Set(ItemFlag::HeightGiven, PropertyNumber(text) == 0); break;
@@ -373,18 +368,8 @@ HBITMAP MenuItemData::CheckBitmap() const
 
 SIZE MenuItemData::PictureSize() const
 {
-    if (icon) {
-        ICONINFO iconInfo{};
-        SIZE size{};
-        if (GetIconInfo(icon.get(), &iconInfo)) {
-            BITMAP mask{};
-            if (GetObjectA(iconInfo.hbmMask, sizeof mask, &mask))
-                size = {mask.bmWidth, iconInfo.hbmColor ? mask.bmHeight : mask.bmHeight / 2};
-            DeleteObject(iconInfo.hbmMask);
-            DeleteObject(iconInfo.hbmColor);
-        }
-        return size;
-    }
+    if (icon)
+        return {icon->width, icon->height};
     if (!bitmap)
         return {};
     if (bitmap == reinterpret_cast<HBITMAP>(NoItemData)) {

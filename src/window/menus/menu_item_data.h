@@ -7,6 +7,7 @@
 
 #include <morvane/colours.h>
 #include <morvane/font_holder.h>
+#include <morvane/image.h>
 
 #include <windows.h>
 
@@ -36,7 +37,8 @@ enum class ItemColour { Fill, SelectedText, SelectedFill };
 // The item data that Windows handed back as a menu entry's dwItemData when the entry has none of its own.
 inline constexpr ULONG_PTR NoItemData = 1;
 
-class MenuItemData {
+// As the image loader's target it says the size at which an icon is wanted.
+class MenuItemData final : private graphictarget {
 public:
     explicit MenuItemData(MenuHandle* menu);
     MenuItemData(const MenuItemData& source);
@@ -89,7 +91,7 @@ public:
     ColourValue colours[3]{NoColour, NoColour, NoColour};
     MenuItemData* next = nullptr; // in one of the two lists of its menu
     MenuHandle* menu;
-    Owned<HICON> icon;
+    ImagePtr icon; // shared with the copies of the entry
     std::string iconName;
     HBITMAP bitmap = nullptr; // 1 stands for the system button of a menu bar
     MENUITEMINFOA info{};     // as Windows last told it; fMask holds what is valid
@@ -104,9 +106,12 @@ public:
     std::uint8_t flags = ItemFlag::Changed | ItemFlag::Fresh | ItemFlag::NeedsMeasuring;
 
 private:
-    void LoadIcon(const char* name);
+    // An empty name, or one that loads nothing, leaves the entry without a picture.
+    void LoadIcon(ImageHost* window, HINSTANCE module, const char* name);
     // The size at which the entry's icon is loaded.
     void RequestedImageSize(int& imageWidth, int& imageHeight) const;
+    void invalidate(const RECT*, BOOL) override {}
+    void getsize(int* cx, int* cy) override { RequestedImageSize(*cx, *cy); }
     void Rewrite(int at);
 
     std::string text_;

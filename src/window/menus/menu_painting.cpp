@@ -183,22 +183,17 @@ void MenuStylePainter::LayoutText(MenuPaintRecord& record, const MenuItemData& i
 
 void MenuStylePainter::PaintPicture(HDC dc, const RECT& cell, const MenuItemData& item, UINT state) const
 {
-    const bool disabled = IsDisabled(state);
-    if (item.icon) {
+    const ImageEffect effect = IsDisabled(state) ? ImageEffect::LightGrey : ImageEffect::Plain;
+    if (image* picture = item.icon.get()) {
         const SavedDC saved{dc};
         IntersectClipRect(dc, cell.left, cell.top, cell.right, cell.bottom);
-        const int width = cell.right - cell.left, height = cell.bottom - cell.top;
-        const int side = std::min(width, height);
-        const int x = cell.left + (width - side) / 2, y = cell.top + (height - side) / 2;
-        if (disabled)
-            DrawStateA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(item.icon.get()), 0, x, y, side, side,
-                       DST_ICON | DSS_DISABLED);
-        else
-            DrawIconEx(dc, x, y, item.icon.get(), side, side, 0, nullptr, DI_NORMAL);
+        picture->setsize(cell.right - cell.left, cell.bottom - cell.top);
+        // An icon keeps one of the sizes its file holds, which need not be the cell's; it is centred.
+        DrawImage(picture, dc, &cell, effect, picture->fixedsize() ? ImageLayout::Centred : ImageLayout::Stretched);
         return;
     }
     if (const HBITMAP bitmap = item.ItemBitmap(); bitmap && bitmap != reinterpret_cast<HBITMAP>(NoItemData))
-        DrawBitmapEffect(dc, &cell, bitmap, disabled ? ImageEffect::LightGrey : ImageEffect::Plain);
+        DrawBitmapEffect(dc, &cell, bitmap, effect);
 }
 
 void MenuStylePainter::PaintSystemPicture(HDC dc, const RECT& cell) const

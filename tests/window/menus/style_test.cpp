@@ -1,5 +1,6 @@
 // The menu styles paint: checked by chosen pixels of the bar and of an open menu. With MENU_SHOTS naming a folder,
 // each look is also saved there as a bitmap.
+#include "support/pictures/picture_files.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -150,7 +152,8 @@ HWND ShownMenu()
 
 struct Looks {
     Shot bar, menu;
-    RECT selected{}; // the second entry of the open menu, in the menu's shot
+    RECT selected{};           // the second entry of the open menu, in the menu's shot
+    std::vector<RECT> entries; // every entry of the open menu, in the menu's shot
 };
 
 // Opens File with the keyboard, moves to Save, and takes both pictures.
@@ -170,8 +173,14 @@ Looks Photograph(const Opened& window, const std::string& name)
               GetWindowRect(ShownMenu(), &menu);
               looks.menu = Capture(menu);
               const auto popup = reinterpret_cast<HMENU>(SendMessageA(ShownMenu(), MN_GETHMENU, 0, 0));
-              GetMenuItemRect(nullptr, popup, 1, &looks.selected);
-              OffsetRect(&looks.selected, -menu.left, -menu.top);
+              for (int at = 0; at < GetMenuItemCount(popup); ++at) {
+                  RECT entry{};
+                  GetMenuItemRect(nullptr, popup, at, &entry);
+                  OffsetRect(&entry, -menu.left, -menu.top);
+                  looks.entries.push_back(entry);
+              }
+              if (looks.entries.size() > 1)
+                  looks.selected = looks.entries[1];
           },
           [] { user::Press(VK_ESCAPE); }, [] { user::Press(VK_ESCAPE); }});
     Save(looks.bar, name + "_bar");
@@ -182,6 +191,21 @@ Looks Photograph(const Opened& window, const std::string& name)
 COLORREF System(int index)
 {
     return GetSysColor(index) & 0xFFFFFF;
+}
+
+// The smallest rectangle that holds every pixel of the colour within the part; empty when there is none.
+RECT Bounds(const Shot& shot, COLORREF colour, const RECT& part)
+{
+    RECT found{part.right, part.bottom, part.left, part.top};
+    for (int y = part.top; y < part.bottom; ++y) {
+        for (int x = part.left; x < part.right; ++x) {
+            if (shot.At(x, y) != colour)
+                continue;
+            found = {std::min<LONG>(found.left, x), std::min<LONG>(found.top, y), std::max<LONG>(found.right, x + 1),
+                     std::max<LONG>(found.bottom, y + 1)};
+        }
+    }
+    return IsRectEmpty(&found) ? RECT{} : found;
 }
 
 TEST(MenuStyles, TheClassicLookUsesTheSystemColours)
@@ -259,6 +283,71 @@ TEST(MenuStyles, AGradientBarStretchesOverTheLeftAlignedEntries)
     style.SetLineStyle(0);
     style.SetFlatMode(2);
     style.Apply();
+}
+
+TEST(MenuStyles, APictureFillsItsCellAndIsGreyedWhileItsEntryIsDisabled)
+{
+    // A bitmap stretches over the cell. The icon, red with its top right quarter transparent, has only the size 16 x 16
+    // and is centred in the cell.
+    std::string rows;
+    for (int row = 0; row < 16; ++row)
+        rows += std::string(8, 'R') + std::string(8, row < 8 ? '.' : 'R') + (row < 15 ? "/" : "");
+    const std::string own = std::to_string(GetCurrentProcessId());
+    const std::string bitmap = "red-" + own + ".bmp", icon = "cornered-" + own + ".ico";
+    std::ofstream{bitmap, std::ios::binary} << BmpFile("RR/RR", 24);
+    std::ofstream{icon, std::ios::binary} << IconFile(Sketch{rows.c_str()});
+    constexpr int IconItem = 15, DimItem = 16;
+    const Opened window{Window("Pictures", Pixels, At(40, 40, 360, 240),
+                               MenuBar(SubMenu("&File", Item("&Open", Feq(OpenItem)), Item("&Save", Feq(SaveItem)),
+                                               Item("&Gone", Feq(GoneItem), Disable), Item("&Icon", Feq(IconItem)),
+                                               Item("&Dim", Feq(DimItem), Disable))))};
+    PlayFromStart();
+    Set(OpenItem, Prop::Icon, bitmap);
+    Set(GoneItem, Prop::Icon, bitmap);
+    Set(IconItem, Prop::Icon, icon);
+    Set(DimItem, Prop::Icon, icon);
+    EXPECT_EQ(Get(DimItem, Prop::Icon), icon);
+    const Looks looks = Photograph(window, "pictures");
+    ASSERT_EQ(looks.entries.size(), 5u);
+
+    // The cell is one pixel in from the entry's left edge and as high as the entry.
+    constexpr COLORREF red = RGB(255, 0, 0);
+    const RECT& open = looks.entries[0];
+    const RECT cell = Bounds(looks.menu, red, open);
+    EXPECT_EQ(cell.left, open.left + 1);
+    EXPECT_EQ(cell.top, open.top);
+    EXPECT_EQ(cell.bottom, open.bottom);
+    ASSERT_GE(cell.right - cell.left, 16);
+    ASSERT_GE(cell.bottom - cell.top, 16);
+    const RECT centred{(cell.left + cell.right - 16) / 2, (cell.top + cell.bottom - 16) / 2,
+                       (cell.left + cell.right - 16) / 2 + 16, (cell.top + cell.bottom - 16) / 2 + 16};
+
+    // Disabled, pure red turns to 76 grey, lifted a fifth of the way to white.
+    constexpr COLORREF lightGreyRed = RGB(112, 112, 112);
+    struct Row {
+        int entry;
+        COLORREF colour;
+        RECT inCell; // where the picture shows, as in the first entry
+    };
+    for (const auto& [entry, colour, inCell] :
+         {Row{0, red, cell}, {2, lightGreyRed, cell}, {3, red, centred}, {4, lightGreyRed, centred}}) {
+        SCOPED_TRACE(entry);
+        const RECT& place = looks.entries[entry];
+        RECT expected = inCell;
+        OffsetRect(&expected, place.left - open.left, place.top - open.top);
+        const RECT shown = Bounds(looks.menu, colour, place);
+        EXPECT_TRUE(EqualRect(&expected, &shown))
+            << shown.left << ',' << shown.top << ' ' << shown.right << ',' << shown.bottom;
+        if (colour != red) {
+            EXPECT_EQ(looks.menu.Count(red, place), 0);
+        }
+        if (entry >= 3) {
+            EXPECT_EQ(looks.menu.At(expected.right - 2, expected.top + 1), System(COLOR_MENU));
+            EXPECT_EQ(looks.menu.At(expected.left + 1, expected.bottom - 2), colour);
+        }
+    }
+    std::remove(bitmap.c_str());
+    std::remove(icon.c_str());
 }
 
 TEST(MenuStyles, TheThemedLookPaintsWhereTheSystemHasAMenuTheme)
