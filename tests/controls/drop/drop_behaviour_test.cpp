@@ -98,23 +98,40 @@ TEST(DropList, OpensAsManyRowsAsItHasUpToTheDropCount)
     }
 }
 
-// A new line height gives the open list the height of its rows at once.
+// A new line height gives the open list of a DROP and of a drop COMBO the height of its rows at once.
 TEST(DropList, ANewLineHeightResizesItsOpenList)
 {
-    const Opened window{Dialog(DropList(Feq(1), At(10, 10, 120, 22), Drop(4), FromText("a|b|c")))};
-    const HWND box = HwndOf(window, 1);
+    auto fruit = Blank<8>();
+    const struct {
+        decl::Node box;
+        bool combo;
+    } rows[] = {
+        {DropList(Feq(1), At(10, 10, 120, 22), Drop(4), FromText("a|b|c")), false},
+        {DropCombo("@s8", Feq(1), At(10, 10, 140, 22), Drop(4), Use(fruit), FromText("a|b|c")), true},
+    };
     const auto height = [] {
         const RECT rect = ScreenRect(OpenList());
         return static_cast<int>(rect.bottom - rect.top);
     };
-    Play({[&] { SendMessageA(box, CB_SHOWDROPDOWN, TRUE, 0); }, Opens()});
-    const int before = height();
-    Set(1, Prop::LineHeight, 30);
-    const int thirty = height();
-    Set(1, Prop::LineHeight, 40);
-    EXPECT_NE(thirty, before);
-    EXPECT_EQ(height() - thirty, 3 * 10) << "three rows, each ten pixels higher";
-    Play({[&] { SendMessageA(box, CB_SHOWDROPDOWN, FALSE, 0); }, Closes()});
+    for (const auto& row : rows) {
+        const Opened window{Dialog(row.box)};
+        const HWND control = HwndOf(window, 1);
+        const auto show = [&](bool open) { SendMessageA(control, CB_SHOWDROPDOWN, open, 0); };
+        if (row.combo)
+            Play({[&] { SetFocus(control); }, Press(VK_DOWN), Opens()});
+        else
+            Play({[&] { show(true); }, Opens()});
+        const int before = height();
+        Set(1, Prop::LineHeight, 30);
+        const int thirty = height();
+        Set(1, Prop::LineHeight, 40);
+        EXPECT_NE(thirty, before) << row.combo;
+        EXPECT_EQ(height() - thirty, 3 * 10) << "three rows, each ten pixels higher; " << row.combo;
+        if (row.combo)
+            Play({Press(VK_ESCAPE), Closes()});
+        else
+            Play({[&] { show(false); }, Closes()});
+    }
 }
 
 // Where a window lies in its parent's client area.
