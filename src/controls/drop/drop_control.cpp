@@ -65,11 +65,12 @@ DropControl::DropControl(const Dlist* record, FieldCreator& creator, ComboContro
 }
 
 DropControl::DropControl(const DropControl& source, FieldCreator& creator)
-    : BorderedControl(source, creator), owner_{nullptr}, icon_{source.icon_}, iconName_{source.iconName_},
-      height_{source.height_}, listWidth_{source.listWidth_}, width_{source.width_}, dropWidth_{source.dropWidth_},
+    : BorderedControl(source, creator), owner_{nullptr}, iconName_{source.iconName_}, height_{source.height_},
+      listWidth_{source.listWidth_}, width_{source.width_}, dropWidth_{source.dropWidth_},
       dropCount_{source.dropCount_}, ownRecord_{source.ownRecord_}
 {
     dropFlags = source.dropFlags & (Owned | AlwaysDrop);
+    HoldIcon(source.icon_);
 }
 
 DropControl::~DropControl()
@@ -78,6 +79,7 @@ DropControl::~DropControl()
     if (activeDrop == hwnd)
         activeDrop = nullptr;
     delete std::exchange(list_, nullptr);
+    HoldIcon({});
 }
 
 control* DropControl::Clone(FieldCreator& creator) const
@@ -362,15 +364,40 @@ bool DropControl::SetBorderFlag(unsigned flag, const char* value)
 
 bool DropControl::SetIcon(const char* name)
 {
-    icon_.reset();
+    HoldIcon({});
     iconName_ = name ? name : "";
     if (!iconName_.empty())
-        icon_.reset(graphicfilterlist::Create().loadimage(window, ImageModule, iconName_.c_str(), ImageFlag::DropSource,
-                                                          nullptr));
+        HoldIcon(ImagePtr{graphicfilterlist::Create().loadimage(window, ImageModule, iconName_.c_str(),
+                                                                ImageFlag::DropSource, this)});
     if (!icon_)
         iconName_.clear();
     redraw();
     return true;
+}
+
+void DropControl::HoldIcon(ImagePtr icon)
+{
+    if (icon_)
+        icon_->removetarget(this);
+    icon_ = std::move(icon);
+    if (icon_)
+        icon_->addtarget(this, nullptr, FALSE);
+}
+
+void DropControl::invalidate(const RECT* area, BOOL erase)
+{
+    if ((dropFlags & Owned) && owner_)
+        RepaintButton();
+    else if (hwnd)
+        InvalidateRect(hwnd, area, erase);
+}
+
+void DropControl::getsize(int* cx, int* cy)
+{
+    RECT button{};
+    if (hwnd)
+        ButtonRect(button);
+    *cx = *cy = button.right - button.left;
 }
 
 bool DropControl::SetProperty(int prop, const char* value)

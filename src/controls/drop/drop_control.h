@@ -13,7 +13,7 @@
 
 class ComboControl;
 
-class DropControl : public BorderedControl {
+class DropControl : public BorderedControl, private graphictarget {
 public:
     static constexpr int DefaultDropCount = 4;
 
@@ -140,6 +140,10 @@ private:
     void RepaintButton();
     HWND ReferenceWindow() const;
     bool SetIcon(const char* name);
+    // The icon repaints the button and is sized to it: an animated one shows its frames.
+    void HoldIcon(ImagePtr icon);
+    void invalidate(const RECT* area, BOOL erase) override;
+    void getsize(int* cx, int* cy) override;
     bool SetBorderFlag(unsigned flag, const char* value);
     // The properties that stay with the box and never go to the list.
     static bool IsOwnProperty(int prop);

@@ -2,7 +2,9 @@
 // the simple COMBO, and the drop-down list's own binding.
 #include "drop_fixture.h"
 
+#include "support/pictures/picture_files.h"
 #include "support/queues.h"
+#include "support/window/painted_letters.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
@@ -371,6 +373,29 @@ TEST(DropList, AnIconThatLoadsNoImageLeavesTheArrow)
 } // namespace
 
 namespace {
+
+// The DROP is the icon's target: an animated picture on the button moves on to its next frames.
+TEST(DropList, AnAnimatedIconPlaysOnTheButton)
+{
+    const std::vector<GifFrameSketch> frames{{.pixels = "RRR/RRR/RRR", .delay = 5},
+                                             {.pixels = "GGG/GGG/GGG", .delay = 5}};
+    const PictureFile file{"drop blink.gif", GifFile(3, 3, frames, 0)};
+    const Opened window{Dialog(DropList(Feq(1), At(10, 10, 120, 22), Drop(4), FromText("a|b")))};
+    Set(1, Prop::Icon, file.name().c_str());
+    ASSERT_EQ(Get(1, Prop::Icon), file.name());
+    const HWND box = HwndOf(window, 1);
+    RECT client{};
+    GetClientRect(box, &client);
+    const POINT middle{client.right - client.bottom / 2, client.bottom / 2};
+    std::string seen;
+    Play({Until([&] {
+        const std::string now = PaintedLetters(box, {middle});
+        if (seen.empty() || seen.back() != now[0])
+            seen += now;
+        return seen.size() >= 3;
+    })});
+    EXPECT_EQ(seen.substr(0, 3), seen[0] == 'R' ? "RGR" : "GRG");
+}
 
 TEST(Combo, TypingInTheSimpleFormLocatesTheListsRow)
 {

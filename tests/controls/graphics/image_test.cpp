@@ -21,26 +21,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 namespace {
 
 using namespace decl;
 
 constexpr int Picture = 1;
-
-class PictureFile {
-public:
-    PictureFile(std::string name, const std::string& bytes) : name_{std::move(name)}
-    {
-        std::ofstream{name_, std::ios::binary} << bytes;
-    }
-    ~PictureFile() { DeleteFileA(name_.c_str()); }
-    const std::string& name() const { return name_; }
-
-private:
-    std::string name_;
-};
 
 Node White(const auto&... parts)
 {

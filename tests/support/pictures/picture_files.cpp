@@ -2,9 +2,13 @@
 
 #include "support/canvas.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <string_view>
+#include <utility>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -304,4 +308,14 @@ std::string EmfFile(const Sketch& sketch)
     std::string file(GetEnhMetaFileBits(metafile.get(), 0, nullptr), '\0');
     GetEnhMetaFileBits(metafile.get(), file.size(), reinterpret_cast<BYTE*>(file.data()));
     return file;
+}
+
+PictureFile::PictureFile(std::string name, const std::string& bytes) : name_{std::move(name)}
+{
+    std::ofstream{name_, std::ios::binary} << bytes;
+}
+
+PictureFile::~PictureFile()
+{
+    DeleteFileA(name_.c_str());
 }

@@ -45,3 +45,17 @@ std::string CursorFile(const Sketch& sketch, int x, int y);
 // One rectangle for each pixel.
 std::string WmfFile(const Sketch& sketch);
 std::string EmfFile(const Sketch& sketch);
+
+// A picture file in the current folder, deleted when this goes.
+class PictureFile {
+public:
+    PictureFile(std::string name, const std::string& bytes);
+    PictureFile(const PictureFile&) = delete;
+    PictureFile& operator=(const PictureFile&) = delete;
+    ~PictureFile();
+
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+};
