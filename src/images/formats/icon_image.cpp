@@ -88,12 +88,15 @@ public:
 
 private:
     Owned<HICON> icon;
+    SIZE lastAsked{-1, -1};
 };
 
 void iconimage::setsize(int cx, int cy)
 {
-    if (cx == width && cy == height)
+    // A file without that size gives the nearest again; painting asks for the same size each time.
+    if ((cx == width && cy == height) || (cx == lastAsked.cx && cy == lastAsked.cy))
         return;
+    lastAsked = {cx, cy};
     if (name.empty()) {
         if (!icon)
             TakeSize({cx, cy});
