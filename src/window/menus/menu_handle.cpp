@@ -248,6 +248,27 @@ bool MenuItemList::OnCreatedChain(const MenuItemData* data) const
     return OnChain(created_, data);
 }
 
+void MenuItemList::DetachCreated()
+{
+    for (MenuItemData* item = created_; item; item = item->next) {
+        if (item->menu == &menu_)
+            item->menu = nullptr;
+    }
+}
+
+void MenuItemList::PurgeDetached()
+{
+    for (MenuItemData** link = &created_; *link;) {
+        MenuItemData* item = *link;
+        if (item->menu) {
+            link = &item->next;
+            continue;
+        }
+        *link = std::exchange(item->next, nullptr);
+        delete item;
+    }
+}
+
 void MenuItemList::Clear()
 {
     while (MenuItemData* item = created_) {
@@ -306,6 +327,7 @@ void MenuHandle::Refresh(bool rebuild)
     const bool styleChanged = NeedsRebuild() && stamp_ != owner_->ChangeCount();
     SetDirty(false);
     layout.Reset();
+    items.DetachCreated();
 
     const int count = GetMenuItemCount(handle);
     for (int at = 0; at < count; ++at) {
@@ -342,6 +364,7 @@ void MenuHandle::Refresh(bool rebuild)
         }
         Measure(data, at, entry.fType);
     }
+    items.PurgeDetached();
     layout.Finish();
     if (isBar && count > 0)
         BuildLayout();

@@ -59,6 +59,10 @@ public:
     void Unlink(MenuItemData* data);
     bool OnAttachedChain(const MenuItemData* data) const;
     bool OnCreatedChain(const MenuItemData* data) const;
+    // Around a pass over the menu's entries: the made data of this menu stop counting as its own until the pass finds
+    // them in an entry again, and those it did not find, whose entries Windows has removed, are deleted after it.
+    void DetachCreated();
+    void PurgeDetached();
     void Clear();
 
 private:

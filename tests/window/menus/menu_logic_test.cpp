@@ -129,6 +129,46 @@ TEST(MenuHandle, ThePassDrawsEveryEntryButWindowsOwnPictures)
     popup.ReleaseHandle();
 }
 
+// Windows renews the entries of a window list whenever the MDI windows change: the data made for the entries it took
+// out go with the next pass, and the data of entries that stay, or of the menu's own items, are kept.
+TEST(MenuHandle, DataMadeForEntriesThatWindowsRemovedGoesWithTheNextPass)
+{
+    MenuHandle popup{nullptr, false};
+    popup.CreateHandle();
+    MenuItemData itemsOwn{nullptr};
+    popup.items.Attach(&itemsOwn);
+    const auto dataOf = [&](UINT id) {
+        MENUITEMINFOA info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_DATA;
+        EXPECT_TRUE(GetMenuItemInfoA(popup.handle, id, FALSE, &info)) << id;
+        return MenuItemLookup(info.dwItemData);
+    };
+    AppendMenuA(popup.handle, MF_STRING, 100, "&1 Orders");
+    AppendMenuA(popup.handle, MF_STRING, 101, "&2 Customers");
+    popup.Prepare(false);
+    const MenuItemData* orders = dataOf(100);
+    const MenuItemData* customers = dataOf(101);
+    ASSERT_TRUE(orders && customers);
+
+    DeleteMenu(popup.handle, 100, MF_BYCOMMAND);
+    AppendMenuA(popup.handle, MF_STRING, 102, "&2 Invoices");
+    popup.Prepare(false);
+    EXPECT_FALSE(popup.items.OnCreatedChain(orders));
+    EXPECT_EQ(MenuItemLookup(reinterpret_cast<ULONG_PTR>(orders)), nullptr);
+    ASSERT_EQ(dataOf(101), customers);
+    EXPECT_EQ(customers->Text(), "&2 Customers");
+    EXPECT_EQ(customers->menu, &popup);
+    const MenuItemData* invoices = dataOf(102);
+    ASSERT_TRUE(invoices);
+    EXPECT_EQ(invoices->Text(), "&2 Invoices");
+    EXPECT_TRUE(popup.items.OnAttachedChain(&itemsOwn));
+    EXPECT_EQ(itemsOwn.menu, &popup);
+
+    DestroyMenu(popup.handle);
+    popup.ReleaseHandle();
+}
+
 TEST(MenuItemData, AnEmptyTextIsASeparatorOnlyInADropDownMenu)
 {
     MenuHandle popup{nullptr, false}, bar{nullptr, true};
