@@ -152,10 +152,11 @@ void ToolbarObject::ComputeSize()
         RECT rect;
         GetWindowRect(item->hwnd, &rect);
         MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&rect), 2);
-        const bool autoSized = item->HasFlag(0x2000);
-        if (rect.right > 0 && !(autoSized && item->HasMode(Mode::AutoWidth)))
+        // A FULL control that stretches with the toolbar follows its size rather than setting it.
+        const bool full = item->HasFlag(Attr::Full);
+        if (rect.right > 0 && !(full && item->HasMode(Mode::AutoWidth)))
             newWidth = std::max<int>(newWidth, rect.right);
-        if (rect.bottom > 0 && !(autoSized && item->HasMode(Mode::AutoHeight)))
+        if (rect.bottom > 0 && !(full && item->HasMode(Mode::AutoHeight)))
             newHeight = std::max<int>(newHeight, rect.bottom);
     }
     height = std::max(newHeight, height);

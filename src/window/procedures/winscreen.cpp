@@ -164,7 +164,8 @@ void winscreen::Close()
     screen::Close();
 }
 
-// The focus control's window goes before the window's own, which DestroyHwnd takes care of.
+// DestroyHwnd hands the target on from the window's own and client windows; the focus control's window may hold it too,
+// and goes with the fields.
 void winscreen::ForgetActionTarget()
 {
     if (const control* focused = AsControl(focusedField))
