@@ -283,6 +283,10 @@ TEST(WindowUtilities, FindTabStopsAndObjects)
                   to ? HwndOf(window, to) : nullptr)
             << from << " with " << flags;
     }
+    for (const auto& [from, to] : {std::pair{1, 3}, {3, 1}, {0, 3}})
+        EXPECT_EQ(PrevTabStopChild(client, from ? HwndOf(window, from) : nullptr), HwndOf(window, to)) << from;
+    ASSERT_EQ(GetFocus(), HwndOf(window, 1));
+    EXPECT_EQ(NextFocusChild(client, &ScreenOf(window)), HwndOf(window, 3));
     EXPECT_EQ(WslObjectFromHwnd(HwndOf(window, 3)), &ProbeOf(window, 3));
     EXPECT_EQ(WslObjectFromHwnd(GetDesktopWindow()), nullptr);
     EXPECT_EQ(OwnClassObject(window->hwnd), &ScreenOf(window));
