@@ -3,6 +3,8 @@
 #include "support/window/window_script.h"
 
 #include <morvane/close_down.h>
+#include <morvane/foreign_calls.h>
+#include <morvane/threads.h>
 #include <morvane/screen.h>
 
 namespace {
@@ -93,6 +95,19 @@ TEST(EventQueue, ANotificationJumpsTheQueueAndOutlivesItsWindow)
     EXPECT_EQ(PlayFromStart({}, [&] { return notifications += Mor$NOTIFICATION(&code, &thread, &parameter), 0; }),
               (Events{{Event::Notify}, {Event::OpenWindow}}));
     EXPECT_EQ(std::tuple(notifications, code, thread, parameter), std::tuple(1, 11u, 1, 22));
+}
+
+// The names that other languages can spell reach the same built-ins.
+TEST(EventQueue, ANotificationSentUnderTheForeignNameArrivesTheSame)
+{
+    const Opened window{Window("Notified")};
+    MorNotify(12, 0, -5);
+    std::uint32_t code = 0;
+    std::int32_t thread = 0, parameter = 0;
+    int notifications = 0, outside = MorNotification(&code, &thread, &parameter);
+    PlayFromStart({}, [&] { return notifications += MorNotification(&code, &thread, &parameter), 0; });
+    EXPECT_EQ(std::tuple(outside, notifications, code, thread, parameter), std::tuple(0, 1, 12u, MorThread(), -5));
+    EXPECT_EQ(MorThread(), Mor$THREAD());
 }
 
 TEST(EventQueue, TheTimerTicksUntilItIsStopped)
