@@ -106,11 +106,28 @@ TEST_F(Fields, TakeFontsAndPositions)
     Mor$SETFONT(2, 14, 255, 0, DEFAULT_CHARSET);
     EXPECT_EQ(read(2), "Tahoma 14 255");
     EXPECT_EQ(read(9), " 0 -1");
+    Push("Arial", "Courier New");
+    Mor$SETFONTEX(nullptr, 11, 0x00FF00, 0, DEFAULT_CHARSET);
+    EXPECT_EQ(read(0), "Courier New 11 65280");
+    Mor$SETFONTEX(window.get(), 9, 0, 0, DEFAULT_CHARSET);
+    EXPECT_EQ(read(0), "Arial 9 0");
+    EXPECT_EQ(read(2), "Tahoma 14 255");
 
     int x = -1, width = -1;
     Mor$SETPOSITION(2, 8, NotGiven, NotGiven, NotGiven);
     Mor$GETPOSITION(2, &x, nullptr, &width, nullptr);
     EXPECT_EQ(std::pair(x, width), std::pair(8, 50));
+}
+
+TEST_F(Fields, TheWindowTurnsItsReadingDirection)
+{
+    const auto mirrored = [&] {
+        return (GetWindowLongA(HwndOf(window), GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
+    };
+    Mor$SETLAYOUT(nullptr, 1);
+    EXPECT_TRUE(mirrored());
+    Mor$SETLAYOUT(window.get(), 0);
+    EXPECT_FALSE(mirrored());
 }
 
 TEST_F(Fields, AreCreatedClonedAndDestroyed)
