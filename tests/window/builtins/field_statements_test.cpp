@@ -130,6 +130,20 @@ TEST_F(Fields, TheWindowTurnsItsReadingDirection)
     EXPECT_FALSE(mirrored());
 }
 
+// The switch is read when a field is made, and only a GRAY window gives its fields the look.
+TEST(ThreeDLook, IsGivenToTheFieldsOfGrayWindowsMadeWhileItIsOn)
+{
+    const auto looks = [](bool on, bool gray) {
+        Mor$SET3DLOOK(on);
+        const Opened window = gray ? Opened{Window("Look", Gray, Probe(Feq(1)))} : Opened{Window("Look", Probe(Feq(1)))};
+        return ProbeOf(window, 1).HasMode(Mode::Look3D);
+    };
+    EXPECT_TRUE(looks(true, true));
+    EXPECT_FALSE(looks(true, false));
+    EXPECT_FALSE(looks(false, true));
+    Mor$SET3DLOOK(1);
+}
+
 TEST_F(Fields, AreCreatedClonedAndDestroyed)
 {
     EXPECT_EQ(Mor$CREATE(0, probeType, 0, 0), 4);
