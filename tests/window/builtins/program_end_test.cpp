@@ -7,6 +7,7 @@
 
 #include <morvane/close_down.h>
 #include <morvane/program_services.h>
+#include <morvane/standard_library.h>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,26 @@ TEST(Shutdown, RunsAtTheCloseDownThatStoresTheExitCode)
         ExitProcess(Mor$GETEXITCODE());
     };
     EXPECT_CHILD(closeDown(), 4, "7 shutdown");
+}
+
+// A fresh process: the first call seeds the generator from the clock, a later one leaves it alone.
+TEST(Init, SeedsTheRandomGeneratorOnlyTheFirstTime)
+{
+    const auto start = [] {
+        StdSrand(1);
+        const int fromOne = StdRand();
+        StdSrand(1);
+        Mor$init();
+        const int fromClock = StdRand();
+        StdSrand(7);
+        const int fromSeven = StdRand();
+        StdSrand(7);
+        Mor$init();
+        Trace(fromClock != fromOne ? "seeded " : "not seeded ");
+        Trace(StdRand() == fromSeven ? "once" : "again");
+        ExitProcess(0);
+    };
+    EXPECT_CHILD(start(), 0, "seeded once");
 }
 
 TEST(Halt, WithoutTheRunTimeBoxTheSystemsBoxShowsTheMessage)
