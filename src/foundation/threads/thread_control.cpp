@@ -145,9 +145,19 @@ void THREAD$Sleep(THREAD* thread, unsigned milliseconds)
         Sleep(milliseconds);
         return;
     }
-    // A running thread's own handle is never signalled, so only the time or a message ends this wait.
-    MsgWaitForMultipleObjects(1, &thread->handle, FALSE, milliseconds, milliseconds == 0 ? anyInput : QS_SENDMESSAGE);
-    AnswerSentMessages();
+    // A running thread's own handle is never signalled, so only the time or a message ends a wait. A wait of 0 gives
+    // way once to any input; a longer one answers each sent message and waits on for the rest of its time.
+    if (milliseconds == 0) {
+        MsgWaitForMultipleObjects(1, &thread->handle, FALSE, 0, anyInput);
+        AnswerSentMessages();
+        return;
+    }
+    const DWORD start = GetTickCount();
+    for (DWORD waited = 0; milliseconds == INFINITE || waited < milliseconds; waited = GetTickCount() - start) {
+        MsgWaitForMultipleObjects(1, &thread->handle, FALSE,
+                                  milliseconds == INFINITE ? INFINITE : milliseconds - waited, QS_SENDMESSAGE);
+        AnswerSentMessages();
+    }
 }
 
 int WindowLockStub()

@@ -66,12 +66,14 @@ TEST(ThreadState, AThreadWithWindowsRefusesSuspensionAndAnswersWhileItSleeps)
     const auto procedure = [] {
         CurrentService<BusyWindows>();
         window = CreateWindowA("STATIC", "text", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-        THREAD$Sleep(CurrentThreadRecord(), 60000);
+        THREAD$Sleep(CurrentThreadRecord(), 2000);
     };
     Mor$RESUME(Mor$START(procedure, 0));
     ASSERT_TRUE(Eventually([] { return window != nullptr; }));
     EXPECT_EQ(Mor$SUSPEND(2, true), 0);
+    const DWORD asked = GetTickCount();
     EXPECT_EQ(SendMessageA(window, WM_GETTEXTLENGTH, 0, 0), 4);
+    EXPECT_LT(GetTickCount() - asked, 1500u);
     EXPECT_TRUE(Eventually([] { return !THREAD::Thread(1); }));
 }
 
