@@ -121,9 +121,7 @@ TEST_F(Fields, TakeFontsAndPositions)
 
 TEST_F(Fields, TheWindowTurnsItsReadingDirection)
 {
-    const auto mirrored = [&] {
-        return (GetWindowLongA(HwndOf(window), GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
-    };
+    const auto mirrored = [&] { return (GetWindowLongA(HwndOf(window), GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0; };
     Mor$SETLAYOUT(nullptr, 1);
     EXPECT_TRUE(mirrored());
     Mor$SETLAYOUT(window.get(), 0);
@@ -135,7 +133,8 @@ TEST(ThreeDLook, IsGivenToTheFieldsOfGrayWindowsMadeWhileItIsOn)
 {
     const auto looks = [](bool on, bool gray) {
         Mor$SET3DLOOK(on);
-        const Opened window = gray ? Opened{Window("Look", Gray, Probe(Feq(1)))} : Opened{Window("Look", Probe(Feq(1)))};
+        const Opened window =
+            gray ? Opened{Window("Look", Gray, Probe(Feq(1)))} : Opened{Window("Look", Probe(Feq(1)))};
         return ProbeOf(window, 1).HasMode(Mode::Look3D);
     };
     EXPECT_TRUE(looks(true, true));

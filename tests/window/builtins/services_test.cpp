@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace decl;
 
 namespace {
@@ -201,4 +203,22 @@ TEST(Yield, RunsTheIdleProcedure)
         return ran;
     }));
     EXPECT_EQ(Mor$IDLE(nullptr, 0), idle);
+}
+
+// While the thread has a window, another thread's message is answered during the delay, which still lasts its time.
+TEST(Delay, AnswersSentMessagesAndLastsItsTime)
+{
+    const Opened window{Window("Waiting")};
+    const HWND target = window->hwnd;
+    std::atomic<DWORD> answered = 0;
+    const DWORD start = GetTickCount();
+    {
+        const TestThread sender{[&] {
+            SendMessageA(target, WM_NULL, 0, 0);
+            answered = GetTickCount() - start;
+        }};
+        Mor$DELAY(400);
+        EXPECT_GE(GetTickCount() - start, 390u);
+    }
+    EXPECT_LT(answered, 390u);
 }
