@@ -383,6 +383,22 @@ TEST(BarFrameLayout, TheDockBarsAreMadeOnlyForTheSidesAskedFor)
     EXPECT_EQ(left->style & 0xFFFF, 0x8A01u);
 }
 
+TEST(BarFrameLayout, AWindowLiesWithinItselfAndItsAncestors)
+{
+    const TopFrame top{BarAlignLeft};
+    const HWND frame = top.frame->hwnd, bar = top.Side(DockBarLeftId)->hwnd;
+    const struct {
+        HWND ancestor, window;
+        bool within;
+    } rows[] = {{frame, bar, true},
+                {bar, bar, true},
+                {bar, frame, false},
+                {frame, nullptr, false},
+                {frame, GetDesktopWindow(), false}};
+    for (const auto& row : rows)
+        EXPECT_EQ(IsAncestorOrSelf(row.ancestor, row.window), row.within);
+}
+
 TEST(BarFrameLayout, TheClientPaneGetsTheRoomThatTheBarsLeaveAndQueriesMoveNothing)
 {
     TopFrame top;
