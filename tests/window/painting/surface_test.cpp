@@ -16,10 +16,12 @@
 
 #include "foundation/system/system_settings.h"
 #include "foundation/threads/thread_record.h"
+#include "window/painting/gdi_wrappers.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -293,6 +295,22 @@ TEST(WindowUtilities, FindTabStopsAndObjects)
     EXPECT_EQ(GetExtraObject(client), &ScreenOf(window));
     EXPECT_FALSE(IsMorClassWindow(GetDesktopWindow()));
     EXPECT_EQ(Wsl$GetActiveWindow(), window->hwnd);
+}
+
+TEST(GdiWrappers, AWordArrayGrowsWithZerosToWhereSomethingIsStored)
+{
+    DWordArray array;
+    const std::pair<std::function<void()>, std::vector<DWORD>> steps[] = {
+        {[&] { array.SetAtGrow(3, 7); }, {0, 0, 0, 7}},
+        {[&] { array.SetAtGrow(1, 5); }, {0, 5, 0, 7}},
+        {[&] { array.InsertAt(1, 9, 2); }, {0, 9, 9, 5, 0, 7}},
+        {[&] { array.InsertAt(8, 4); }, {0, 9, 9, 5, 0, 7, 0, 0, 4}},
+        {[&] { array.RemoveAt(1, 2); }, {0, 5, 0, 7, 0, 0, 4}},
+    };
+    for (const auto& [step, values] : steps) {
+        step();
+        EXPECT_EQ(array.values, values);
+    }
 }
 
 TEST(WindowUtilities, APopUpAtTheEdgeOpensAboveItsPoint)
