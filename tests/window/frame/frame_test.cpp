@@ -4,6 +4,7 @@
 #include "support/window/user_input.h"
 
 #include <morvane/open_close.h>
+#include <morvane/system.h>
 
 #include <gtest/gtest.h>
 
@@ -38,9 +39,13 @@ TEST(ApplicationFrame, OpensWithAnMdiClientAndRefusesASecondOne)
 TEST(ApplicationFrame, AfterTheFrameClosesAnotherOpens)
 {
     for (int round = 0; round < 2; ++round) {
-        const Opened frame{Application("Round", At(0, 0, 300, 200)), Mor$paopen};
-        EXPECT_TRUE(MdiClientOf(frame->hwnd));
-        Play({});
+        {
+            const Opened frame{Application("Round", At(0, 0, 300, 200)), Mor$paopen};
+            EXPECT_TRUE(MdiClientOf(frame->hwnd));
+            EXPECT_EQ(std::pair(Wsl$GetHFrame(), Wsl$GetHClient()), std::pair(frame->hwnd, MdiClientOf(frame->hwnd)));
+            Play({});
+        }
+        EXPECT_EQ(std::pair(Wsl$GetHFrame(), Wsl$GetHClient()), std::pair(HWND{}, HWND{}));
     }
 }
 
