@@ -325,7 +325,9 @@ TEST_F(Dispatch, SendsEachStatementWithItsRequestAndArguments)
          [&](RecordedFile& f) { return Mor$KEY_DOTNET_GET_PROPERTY(f, &f.key, &fieldValue); },
          DotNetGetKeyProperty,
          {key(file), field}},
-        {"by number", [](RecordedFile& f) { return DispatchFileRequest(Watch, f, 7, -2, 0x12345678); }, Watch,
+        {"by number",
+         [](RecordedFile& f) { return DispatchFileRequest(Watch, f, 7, -2, 0x12345678); },
+         Watch,
          {7, static_cast<RequestWord>(-2), 0x12345678}},
     };
     const StackMark mark;
