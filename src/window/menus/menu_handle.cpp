@@ -362,7 +362,7 @@ void MenuHandle::Refresh(bool rebuild)
                 data->Set(ItemFlag::NeedsMeasuring, true);
             }
         }
-        Measure(data, at, entry.fType);
+        Measure(data, entry.fType);
     }
     items.PurgeDetached();
     layout.Finish();
@@ -372,7 +372,7 @@ void MenuHandle::Refresh(bool rebuild)
     --busy_;
 }
 
-void MenuHandle::Measure(MenuItemData* data, int, UINT type)
+void MenuHandle::Measure(MenuItemData* data, UINT type)
 {
     SIZE size{};
     if (data && !data->Has(ItemFlag::NeedsMeasuring)) {

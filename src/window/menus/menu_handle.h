@@ -127,7 +127,8 @@ protected:
 private:
     void Refresh(bool rebuild);
     MenuItemData* MakeOwnerDrawn(int at);
-    void Measure(MenuItemData* data, int at, UINT type);
+    // Adds the entry to the layout, measuring it when its size is not known; `type` is the entry's fType.
+    void Measure(MenuItemData* data, UINT type);
 
     MenuOwner* owner_;
     std::string kinds_;
