@@ -144,7 +144,7 @@ const LibraryInit init{
 
 } // namespace
 
-HWND InitializeMenuOwner()
+HWND InitializeRTLMenu()
 {
     MakeOwner();
     return EnsureWindow();

@@ -82,7 +82,7 @@ private:
 };
 
 // Makes the owner and its hidden window on first use. The window is null when it cannot be made.
-HWND InitializeMenuOwner();
+HWND InitializeRTLMenu();
 MenuOwner* MenuOwnerInstance();
 // The MENU theme of the owner's window, or null without visual styles.
 HTHEME MenuThemeHandle();

@@ -45,7 +45,7 @@ public:
         menuFactory = this;
     }
 
-    void InitializeRTLMenu() override { InitializeMenuOwner(); }
+    void InitializeRTLMenu() override { ::InitializeRTLMenu(); }
 
     WindowMenuBar* MakeMenuBar(screen& window, const Dwindow& record) override
     {
