@@ -285,6 +285,26 @@ TEST(ListColumns, RightBordersAndUnderlinesAreDrawnInTheGridColour)
     EXPECT_NE(PixelAt(list, 62 + 61 + 69, 2), grid) << "the last group has none";
 }
 
+// Below the last row the columns' lines go on down to the bottom of the list; the underline does not.
+TEST(ListColumns, RightLinesRunOnBelowTheLastRow)
+{
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 300, 120), FromText("a|b"), Format("[40L|MI20L_]60L|70L")))};
+    Play({[] {}});
+    const HWND list = HwndOf(window, 1);
+    const COLORREF grid = RGB(128, 128, 128);
+    RECT client{};
+    GetClientRect(list, &client);
+    const int below = static_cast<int>(GetNumber(1, Prop::LineHeight)) * 2 + 4;
+    ASSERT_LT(below, client.bottom - 2);
+    for (const int y : {below, static_cast<int>(client.bottom) - 1}) {
+        EXPECT_EQ(PixelAt(list, 40, y), grid) << "the first column's line at " << y;
+        EXPECT_EQ(PixelAt(list, 62 + 61 - 1, y), grid) << "the third column's line at " << y;
+        EXPECT_NE(PixelAt(list, 39, y), grid) << y;
+        EXPECT_NE(PixelAt(list, 61, y), grid) << "the underlined column has no line, at " << y;
+        EXPECT_NE(PixelAt(list, 62 + 61 + 69, y), grid) << "the last group has none, at " << y;
+    }
+}
+
 // A bordered group's line runs the whole height of the row at the group's right edge, and what no cell covers takes the
 // list's background: under a group's one line in a row of two, under an underlined cell, and right of the cells of a
 // group that has scrolled them left.

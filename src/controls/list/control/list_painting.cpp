@@ -432,6 +432,23 @@ void ListControl::PaintRow(HDC dc, int row, const RECT& place, bool onScreen, bo
         Fill(dc, {right, place.top, place.right, place.bottom}, plainBack);
 }
 
+void ListControl::PaintColumnLines(HDC dc) const
+{
+    const int top = rowArea.top + HeaderHeight();
+    for (const auto& group : model_.groups) {
+        if (!group->Placed())
+            continue;
+        const int left = rowArea.left + group->x;
+        const int right = left + GroupRight(*group);
+        for (unsigned c = group->firstColumn; c < group->endColumn; ++c) {
+            const ColumnFormat& column = *model_.columns[c];
+            const int x = ColumnRight(static_cast<int>(c));
+            if (group->IsColumnVisible(column) && x > left && x <= right && column.HasRightLine(0, *group))
+                Fill(dc, {x - FormatBorder(), top, x, rowArea.bottom}, gridColor);
+        }
+    }
+}
+
 bool ListControl::Paint(HDC target, const RECT* area, unsigned)
 {
     const KeptErrors keptErrors;
@@ -461,6 +478,7 @@ bool ListControl::Paint(HDC target, const RECT* area, unsigned)
         OffsetRect(&place, 0, RowHeight());
     }
     Fill(dc, {rows.left, std::min(place.top, rows.bottom), rows.right, rows.bottom}, background);
+    PaintColumnLines(dc);
     RestoreDC(dc, saved);
     PaintScrollBand(dc);
     PaintVcrStrip(dc);
