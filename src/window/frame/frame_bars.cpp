@@ -160,6 +160,7 @@ void ApplicationFrame::ApplyMenu()
         SendMessageA(clientHwnd, WM_MDISETMENU, 0, 0);
         HideMenuIfInvisible(this);
     }
+    const NonClientDrawing drawing;
     DrawMenuBar(hwnd);
 }
 

@@ -8,6 +8,7 @@
 #include "window/events/event_posting.h"
 #include "window/frame/application_frame.h"
 #include "window/frame/mdi_screen.h"
+#include "window/screens/menu_refresh.h"
 #include "window/screens/window_module.h"
 
 #include <morvane/errors.h>
@@ -40,6 +41,10 @@ LRESULT CALLBACK MdiChildWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lP
     }
     if (!application.frame && !creation)
         return DefMDIChildProcA(hwnd, id, wParam, lParam);
+    if (id == WM_NCPAINT) {
+        const NonClientDrawing drawing;
+        return winscreen::RouteOuterMessage(msg, creation, DefMDIChildProcA);
+    }
     return winscreen::RouteOuterMessage(msg, creation, DefMDIChildProcA);
 }
 
