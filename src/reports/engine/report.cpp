@@ -431,15 +431,6 @@ int report::PrinterDialog(int mode, bool titleAbsent)
     return 1;
 }
 
-bool ReportPrinterDialog(reportscreen* target, int mode, bool titleAbsent, int& result)
-{
-    auto* owner = dynamic_cast<report*>(target);
-    if (!owner || !owner->hwnd)
-        return false;
-    result = owner->PrinterDialog(mode, titleAbsent);
-    return true;
-}
-
 MOR_API void Mor$propen(reportscreen** reference, const char* name, const char* key, ...)
 {
     std::va_list ids;

@@ -3,6 +3,7 @@
 
 #include "core/stack/stack_text.h"
 #include "foundation/process/library_init.h"
+#include "reports/engine/report.h"
 #include "window/attachments/window_services.h"
 #include "window/builtins/targets.h"
 #include "window/services/dialogs/dialog_support.h"
@@ -67,9 +68,14 @@ class PrinterDialogs final : public PrinterService {
 public:
     int Dialog(int mode, bool noTitle) override { return PrinterObject::Instance().Dialog(mode, noTitle, false); }
 
-    bool ReportDialog(reportscreen* report, int mode, bool noTitle, int& result) override
+    // False when the object is no open report.
+    bool ReportDialog(reportscreen* target, int mode, bool noTitle, int& result) override
     {
-        return ReportPrinterDialog(report, mode, noTitle, result);
+        auto* owner = dynamic_cast<report*>(target);
+        if (!owner || !owner->hwnd)
+            return false;
+        result = owner->PrinterDialog(mode, noTitle);
+        return true;
     }
 
     HDC CreateInformationContext() override { return PrinterCreateIC(); }

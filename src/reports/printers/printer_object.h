@@ -75,6 +75,3 @@ int PrintSetupDialog(PRINTDLGA& settings, int mode, int driverCopies, bool drive
 std::optional<std::string> PopDialogTitle(bool titleAbsent);
 // Asks for the output name when PD_PRINTTOFILE is set, and clears it when none is chosen.
 void ConfirmPrintToFile(PRINTDLGA& settings);
-
-// A report's own printer dialog, which the report engine supplies; false when the object is no open report.
-bool ReportPrinterDialog(reportscreen* report, int mode, bool titleAbsent, int& result);
