@@ -179,7 +179,7 @@ void ImageControl::InvalidateArea(const RECT* area, BOOL erase)
     if (destroying || inReport || IsRedrawLocked() || !hwnd)
         return;
     if (!HasMode(Mode::Windowless))
-        return scroller.InvalidateInWindow(area, erase);
+        return scroller.Scroller::Invalidate(area, erase);
     const RECT place = GetRectInParent();
     RECT shifted{0, 0, place.right - place.left, place.bottom - place.top};
     if (area)

@@ -74,7 +74,6 @@ private:
         void Invalidate(const RECT* area, BOOL erase) override { owner_.InvalidateArea(area, erase); }
         void GetExtent(int* width, int* height) override { owner_.GetSize(*width, *height); }
         void Relayout() override { owner_.UpdateExtent(); }
-        void InvalidateInWindow(const RECT* area, BOOL erase) { Scroller::Invalidate(area, erase); }
 
     private:
         ImageControl& owner_;
