@@ -96,11 +96,6 @@ private:
     ViewDesc description_;
 };
 
-std::string Unsigned(std::uint32_t value)
-{
-    return std::to_string(value);
-}
-
 } // namespace
 
 // The trace log.
@@ -295,5 +290,5 @@ void GetViewProperty(ViewRecord& record, const std::string& property, unsigned i
         result = field(index) ? reinterpret_cast<std::uint32_t>(shape.levels[field(index)->second].file) : 0;
         break;
     }
-    answer = Unsigned(result);
+    answer = std::to_string(result);
 }
