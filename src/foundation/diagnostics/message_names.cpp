@@ -556,18 +556,13 @@ constexpr auto sortedNames = [] {
     return names;
 }();
 
-// The window layer registers these under the same names.
-UINT RegisteredMessage(const char* name)
-{
-    return RegisterWindowMessageA(name);
-}
-
 } // namespace
 
 const char* MessageNameOf(unsigned number)
 {
-    static const UINT fieldQuery = RegisteredMessage("MV_QUERY_PFIELD");
-    static const UINT screenQuery = RegisteredMessage("MV_QUERY_PSCREEN");
+    // The window layer registers these under the same names.
+    static const UINT fieldQuery = RegisterWindowMessageA("MV_QUERY_PFIELD");
+    static const UINT screenQuery = RegisterWindowMessageA("MV_QUERY_PSCREEN");
     if (number == screenQuery)
         return "QUERY_PSCREEN";
     if (number == fieldQuery)
