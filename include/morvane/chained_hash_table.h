@@ -161,11 +161,10 @@ protected:
     // needs to visit an element that it does not want. Only for chains in the order of Compare(const char*), and
     // before the first element is added.
     void KeepTextFingerprints(bool keep);
-    IHashElement* FindText(const char* text) const;
-    void DeleteText(const char* text);
 
 private:
     friend class NullHashIterator;
+    friend class StringHashTable;
 
     // A bucket's chain: the elements are linked in this order too, for the iterators.
     struct ChainEntry {

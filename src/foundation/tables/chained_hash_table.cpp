@@ -161,24 +161,6 @@ void BaseHashTable::Delete(unsigned long hash, Order order, const void* sought)
         Remove(place);
 }
 
-IHashElement* BaseHashTable::FindText(const char* text) const
-{
-    if (count_ == 0)
-        return nullptr;
-    const ReadGuard guard{lock_};
-    const Place place = LocateText(text);
-    return place.found ? (*place.chain)[place.index].element : nullptr;
-}
-
-void BaseHashTable::DeleteText(const char* text)
-{
-    if (count_ == 0)
-        return;
-    const WriteGuard guard{lock_};
-    if (const Place place = LocateText(text); place.found && (*place.chain)[place.index].element->HRelease() == 0)
-        Remove(place);
-}
-
 IHashElement* BaseHashTable::HAdd(IHashElement& key)
 {
     const WriteGuard guard{lock_};
@@ -295,10 +277,18 @@ StringHashTable::StringHashTable(unsigned buckets) : BaseHashTable(buckets)
 
 IHashElement* StringHashTable::HFind(const char* text) const
 {
-    return FindText(text);
+    if (count_ == 0)
+        return nullptr;
+    const ReadGuard guard{lock_};
+    const Place place = LocateText(text);
+    return place.found ? (*place.chain)[place.index].element : nullptr;
 }
 
 void StringHashTable::HDelete(const char* text)
 {
-    DeleteText(text);
+    if (count_ == 0)
+        return;
+    const WriteGuard guard{lock_};
+    if (const Place place = LocateText(text); place.found && (*place.chain)[place.index].element->HRelease() == 0)
+        Remove(place);
 }
