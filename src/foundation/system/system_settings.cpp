@@ -33,10 +33,9 @@ void CallInitAStringHook(const void* argument)
         hook(argument);
 }
 
-bool SystemLazyDisplay(std::uint16_t flags)
+bool SystemLazyDisplay(bool lazyWindow)
 {
-    constexpr std::uint16_t lazyWindow = 2;
-    return systemSettings.lazyDisplay || (flags & lazyWindow);
+    return systemSettings.lazyDisplay || lazyWindow;
 }
 
 void ForgetModuleInstance(HINSTANCE instance)

@@ -94,8 +94,8 @@ void SetDataPath(const char* path);
 
 void CallInitAStringHook(const void* argument);
 
-// Whether display is lazy for a window with these flags.
-bool SystemLazyDisplay(std::uint16_t flags);
+// Whether a window paints only when Windows asks: by its own setting or by the SYSTEM one.
+bool SystemLazyDisplay(bool lazyWindow);
 
 // Forgets the instance handle of a module that is being unloaded.
 void ForgetModuleInstance(HINSTANCE instance);

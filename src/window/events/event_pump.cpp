@@ -296,7 +296,7 @@ void PrepareWindowForLoop(screen* window)
     } else {
         window->screen::Activated();
     }
-    if (!window->lazyDisplay && !systemSettings.lazyDisplay)
+    if (!SystemLazyDisplay(window->lazyDisplay))
         window->Update();
 }
 
