@@ -41,6 +41,27 @@ TEST(FontHolder, CutsALongFaceAndKeepsItTerminated)
     EXPECT_EQ(holder.font->GetFace(), std::string(31, 'x'));
 }
 
+// A derived font takes from the holder's own whatever its block leaves open.
+TEST(FontHolder, DerivesAFontFromItsOwn)
+{
+    FontHolder holder;
+    holder.Create({.face = "Tahoma", .size = 9, .colour = Red});
+    const FontBlock sizeOnly{.face = {}, .size = 14, .charSet = 1, .reserved = 0, .colour = -1, .style = 0};
+    const struct {
+        const FontBlock* block;
+        std::int32_t size;
+    } rows[] = {{&sizeOnly, 14}, {nullptr, 9}};
+    for (const auto& row : rows) {
+        const OwnedFont derived{holder.MakeDerived(row.block)};
+        ASSERT_TRUE(derived);
+        EXPECT_NE(derived.get(), holder.font);
+        EXPECT_STREQ(derived->GetFace(), "Tahoma");
+        EXPECT_EQ(derived->GetSize(), row.size);
+        EXPECT_EQ(derived->GetColour(), Red);
+    }
+    EXPECT_EQ(holder.font->GetSize(), 9);
+}
+
 TEST(FontHolder, TellsItsOwnerOfRealChangesOnly)
 {
     struct Counting : FontHolder {
