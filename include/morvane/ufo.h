@@ -6,6 +6,7 @@
 #include <morvane/type_codes.h>
 
 #include <memory>
+#include <utility>
 
 class field_list;
 class vmem;
@@ -30,62 +31,61 @@ enum UfoCloneMode : char {
 
 // Every Ufo that an operation answers is new and belongs to the caller; hold it in a UfoPtr. When the user continues
 // after a typing error, the operation answers 0 or no Ufo.
+//
+// Compiled code calls the virtual operations by their place in the table, cdecl with the object first: the order of
+// the declarations below is that table, so nothing may be added, removed or moved among them, and there is no virtual
+// destructor. A derived class adds operations only after those of its base. A pointer to one of these operations
+// must be declared MOR_CDECL as well: the compiler accepts one without it and then calls the operation wrongly.
 class MOR_CLASS Ufo {
 public:
     Ufo(const Ufo&) = delete;
     Ufo& operator=(const Ufo&) = delete;
 
-    virtual int Type() const = 0;
-    virtual void ToMem(vmem& stream) const = 0;
+    virtual int MOR_CDECL Type() const = 0;
+    virtual void MOR_CDECL ToMem(vmem& stream) const = 0;
     // A view reads into a private copy, never into the variable that it was made over.
-    virtual void FromMem(vmem& stream) = 0;
-    virtual void OldFromMem(vmem& stream);
+    virtual void MOR_CDECL FromMem(vmem& stream) = 0;
+    virtual void MOR_CDECL OldFromMem(vmem& stream);
     // Pop and Push work on the value stack, DPop and DPush on the decimal stack.
-    virtual void Pop();
-    virtual void Push() const;
-    virtual void DPop();
-    virtual void DPush() const;
-    virtual double Real() const;
-    virtual long Long() const;
-    // Releases what the object owns, for a holder that will not run the destructor. May be called again.
-    virtual void Free() = 0;
+    virtual void MOR_CDECL Pop();
+    virtual void MOR_CDECL Push() const;
+    virtual void MOR_CDECL DPop();
+    virtual void MOR_CDECL DPush() const;
+    virtual double MOR_CDECL Real() const;
+    virtual long MOR_CDECL Long() const;
+    // Releases everything that the object owns, since discarding it runs no destructor. May be called again.
+    virtual void MOR_CDECL Free() = 0;
     // Mode 0 gives blanks or zero, a negative mode the lowest value, a positive one the highest.
-    virtual void Clear(char mode) = 0;
+    virtual void MOR_CDECL Clear(char mode) = 0;
     // Null for a value without storage in memory.
-    virtual char* Address() const = 0;
-    virtual void Assign(long value) = 0;
-    virtual void Assign(double value) = 0;
-    virtual void Assign(const Ufo& source) = 0;
-    virtual Ufo* AClone(char own) const;
+    virtual char* MOR_CDECL Address() const = 0;
+    virtual void MOR_CDECL Assign(long value) = 0;
+    virtual void MOR_CDECL Assign(double value) = 0;
+    virtual void MOR_CDECL Assign(const Ufo& source) = 0;
+    virtual Ufo* MOR_CDECL AClone(char own) const;
     // Characters, elements and fields count from 1.
-    virtual Ufo* Select(unsigned n) const;
-    virtual Ufo* Select(unsigned first, unsigned last) const;
-    virtual Ufo* Designate(unsigned n) const;
+    virtual Ufo* MOR_CDECL Select(unsigned n) const;
+    virtual Ufo* MOR_CDECL Select(unsigned first, unsigned last) const;
+    virtual Ufo* MOR_CDECL Designate(unsigned n) const;
     // The number of elements; 0 for anything but an array.
-    virtual int Max() const;
-    virtual unsigned Size() const = 0;
+    virtual int MOR_CDECL Max() const;
+    virtual unsigned MOR_CDECL Size() const = 0;
     // The kind in which the value is computed: Long, Real, Decimal, String or Picture.
-    virtual int BaseType() const = 0;
+    virtual int MOR_CDECL BaseType() const = 0;
     // The comparisons answer below, at or above 0 as this value is less, equal or greater. DistinctU ignores case.
-    virtual int DistinctU(const Ufo& other) const;
-    virtual int Distincts(const Ufo& other) const;
-    virtual int Distincts(long number) const;
-    virtual int Cleared() const;
+    virtual int MOR_CDECL DistinctU(const Ufo& other) const;
+    virtual int MOR_CDECL Distincts(const Ufo& other) const;
+    virtual int MOR_CDECL Distincts(long number) const;
+    virtual int MOR_CDECL Cleared() const;
     // 1 for a blank text or a zero number.
-    virtual int Null() const;
-    virtual void OEMANSITRANS();
-    virtual void ANSIOEMTRANS();
+    virtual int MOR_CDECL Null() const;
+    virtual void MOR_CDECL OEMANSITRANS();
+    virtual void MOR_CDECL ANSIOEMTRANS();
     // Makes the value's fields known to EVALUATE by name.
-    virtual void Bind();
-    virtual void Add(const Ufo& other);
-    virtual void Divide(const Ufo& other);
-    virtual unsigned Hash() const;
-
-    // The base type, except that a held BSTRING or VARIANT counts as what it contains.
-    virtual int ComparisonType() const;
-    // The last position that a slice may include; 0 for a value that cannot be sliced.
-    virtual unsigned SliceLimit() const { return 0; }
-    virtual ~Ufo();
+    virtual void MOR_CDECL Bind();
+    virtual void MOR_CDECL Add(const Ufo& other);
+    virtual void MOR_CDECL Divide(const Ufo& other);
+    virtual unsigned MOR_CDECL Hash() const;
 
     void Assign(int value) { Assign(long{value}); }
     int Distincts(int number) const { return Distincts(long{number}); }
@@ -94,10 +94,14 @@ public:
     Ufo* Clone(char mode) const;
     // The kind in which this value and another are compared or computed: String, Long, Real or Decimal.
     uint8_t CommonKind(const Ufo& other) const;
+    // The base type, except that a held BSTRING or VARIANT counts as what it contains.
+    int ComparisonType() const;
     static void TypingError(int code);
 
 protected:
     Ufo() = default;
+    // Not virtual, and so out of reach of a plain delete: a UfoPtr discards a Ufo.
+    ~Ufo() = default;
 
     int CompareAsText(const Ufo& other) const;
     int CompareAsDecimal(const Ufo& other) const;
@@ -109,22 +113,24 @@ protected:
 // A typed view of a variable in memory, or of a private copy of one.
 class MOR_CLASS VarUfo : public Ufo {
 public:
-    void ToMem(vmem& stream) const override;
-    void FromMem(vmem& stream) override;
-    void Free() override;
-    char* Address() const final { return address_; }
-    VarUfo* AClone(char own) const override = 0;
+    void MOR_CDECL ToMem(vmem& stream) const override;
+    void MOR_CDECL FromMem(vmem& stream) override;
+    void MOR_CDECL Free() override;
+    char* MOR_CDECL Address() const final { return address_; }
+    VarUfo* MOR_CDECL AClone(char own) const override = 0;
 
     // Points the view at other storage of the same size.
-    virtual void SetAddress(char* address);
+    virtual void MOR_CDECL SetAddress(char* address);
     // 1 when field n is declared as this view would be.
-    virtual int MatchesField(const field_list& fields, unsigned n) const;
+    virtual int MOR_CDECL MatchesField(const field_list& fields, unsigned n) const;
     // The order of sort keys: as Distincts, but quick and exact for two views of one type and size.
-    virtual int CompareFast(const Ufo& other) const;
+    virtual int MOR_CDECL CompareFast(const Ufo& other) const;
     // Copies the bytes that make up the value and answers their number.
-    virtual unsigned CopyOut(void* buffer) const;
+    virtual unsigned MOR_CDECL CopyOut(void* buffer) const;
     // True when the storage owns a BSTR or a VARIANT, so that its bytes must not be copied as they are.
-    virtual bool HoldsResources() const;
+    virtual bool MOR_CDECL HoldsResources() const;
+    // The last position that a slice may include; 0 for a view that cannot be sliced.
+    virtual unsigned MOR_CDECL SliceLimit() const;
 
     bool OwnsStorage() const { return privateCopy_ != nullptr; }
 
@@ -142,5 +148,17 @@ private:
     std::unique_ptr<char[]> privateCopy_;
 };
 
-using UfoPtr = std::unique_ptr<Ufo>;
-using VarUfoPtr = std::unique_ptr<VarUfo>;
+// Discards a Ufo as compiled code does: Free, then the library's plain delete of the object's storage.
+struct MOR_CLASS UfoDeleter {
+    void operator()(Ufo* value) const;
+};
+
+using UfoPtr = std::unique_ptr<Ufo, UfoDeleter>;
+using VarUfoPtr = std::unique_ptr<VarUfo, UfoDeleter>;
+
+// A new Ufo of one class, already in its holder.
+template <class Kind, class... Arguments>
+std::unique_ptr<Kind, UfoDeleter> NewUfo(Arguments&&... arguments)
+{
+    return std::unique_ptr<Kind, UfoDeleter>{new Kind(std::forward<Arguments>(arguments)...)};
+}

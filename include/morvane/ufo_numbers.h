@@ -10,24 +10,24 @@ public:
 
     using Ufo::Distincts;
     void Assign(int value) { Ufo::Assign(value); }
-    int Type() const override;
-    void Pop() override;
-    void Push() const override;
-    void DPop() override;
-    void DPush() const override;
-    double Real() const override;
-    long Long() const override;
-    void Clear(char mode) override;
-    void Assign(long value) override;
-    void Assign(double value) override;
-    void Assign(const Ufo& source) override;
-    VarUfo* AClone(char own) const override;
-    unsigned Size() const override;
-    int BaseType() const override;
-    int Distincts(const Ufo& other) const override;
-    int Distincts(long number) const override;
-    int Null() const override;
-    int CompareFast(const Ufo& other) const override;
+    int MOR_CDECL Type() const override;
+    void MOR_CDECL Pop() override;
+    void MOR_CDECL Push() const override;
+    void MOR_CDECL DPop() override;
+    void MOR_CDECL DPush() const override;
+    double MOR_CDECL Real() const override;
+    long MOR_CDECL Long() const override;
+    void MOR_CDECL Clear(char mode) override;
+    void MOR_CDECL Assign(long value) override;
+    void MOR_CDECL Assign(double value) override;
+    void MOR_CDECL Assign(const Ufo& source) override;
+    VarUfo* MOR_CDECL AClone(char own) const override;
+    unsigned MOR_CDECL Size() const override;
+    int MOR_CDECL BaseType() const override;
+    int MOR_CDECL Distincts(const Ufo& other) const override;
+    int MOR_CDECL Distincts(long number) const override;
+    int MOR_CDECL Null() const override;
+    int MOR_CDECL CompareFast(const Ufo& other) const override;
 
 protected:
     LongUfo(void* address, unsigned size, char copy);
@@ -40,13 +40,13 @@ public:
     IntegerUfo(void* address, char copy);
 
     using LongUfo::Assign;
-    int Type() const override;
-    long Long() const override;
-    void Clear(char mode) override;
-    void Assign(long value) override;
-    VarUfo* AClone(char own) const override;
-    unsigned Size() const override;
-    int CompareFast(const Ufo& other) const override;
+    int MOR_CDECL Type() const override;
+    long MOR_CDECL Long() const override;
+    void MOR_CDECL Clear(char mode) override;
+    void MOR_CDECL Assign(long value) override;
+    VarUfo* MOR_CDECL AClone(char own) const override;
+    unsigned MOR_CDECL Size() const override;
+    int MOR_CDECL CompareFast(const Ufo& other) const override;
 };
 
 using ByteUfo = IntegerUfo<TypeCode::Byte>;
@@ -62,24 +62,24 @@ public:
 
     using Ufo::Distincts;
     void Assign(int value) { Ufo::Assign(value); }
-    int Type() const override;
-    void Pop() override;
-    void Push() const override;
-    void DPop() override;
-    void DPush() const override;
-    double Real() const override;
-    long Long() const override;
-    void Clear(char mode) override;
-    void Assign(long value) override;
-    void Assign(double value) override;
-    void Assign(const Ufo& source) override;
-    VarUfo* AClone(char own) const override;
-    unsigned Size() const override;
-    int BaseType() const override;
-    int Distincts(const Ufo& other) const override;
-    int Distincts(long number) const override;
-    int Null() const override;
-    int CompareFast(const Ufo& other) const override;
+    int MOR_CDECL Type() const override;
+    void MOR_CDECL Pop() override;
+    void MOR_CDECL Push() const override;
+    void MOR_CDECL DPop() override;
+    void MOR_CDECL DPush() const override;
+    double MOR_CDECL Real() const override;
+    long MOR_CDECL Long() const override;
+    void MOR_CDECL Clear(char mode) override;
+    void MOR_CDECL Assign(long value) override;
+    void MOR_CDECL Assign(double value) override;
+    void MOR_CDECL Assign(const Ufo& source) override;
+    VarUfo* MOR_CDECL AClone(char own) const override;
+    unsigned MOR_CDECL Size() const override;
+    int MOR_CDECL BaseType() const override;
+    int MOR_CDECL Distincts(const Ufo& other) const override;
+    int MOR_CDECL Distincts(long number) const override;
+    int MOR_CDECL Null() const override;
+    int MOR_CDECL CompareFast(const Ufo& other) const override;
 
 protected:
     RealUfo(void* address, unsigned size, char copy);
@@ -92,12 +92,12 @@ public:
     FloatingUfo(void* address, char copy);
 
     using RealUfo::Assign;
-    int Type() const override;
-    double Real() const override;
-    void Clear(char mode) override;
-    void Assign(double value) override;
-    VarUfo* AClone(char own) const override;
-    unsigned Size() const override;
+    int MOR_CDECL Type() const override;
+    double MOR_CDECL Real() const override;
+    void MOR_CDECL Clear(char mode) override;
+    void MOR_CDECL Assign(double value) override;
+    VarUfo* MOR_CDECL AClone(char own) const override;
+    unsigned MOR_CDECL Size() const override;
 };
 
 using FloatUfo = FloatingUfo<TypeCode::Sreal>;
@@ -111,27 +111,27 @@ public:
 
     using Ufo::Distincts;
     void Assign(int value) { Ufo::Assign(value); }
-    int Type() const override;
-    void ToMem(vmem& stream) const override;
-    void FromMem(vmem& stream) override;
-    void Pop() override;
-    void Push() const override;
-    void DPop() override;
-    void DPush() const override;
-    double Real() const override;
-    long Long() const override;
-    void Clear(char mode) override;
-    void Assign(long value) override;
-    void Assign(double value) override;
-    void Assign(const Ufo& source) override;
-    VarUfo* AClone(char own) const override;
-    unsigned Size() const override;
-    int BaseType() const override;
-    int Distincts(const Ufo& other) const override;
-    int Distincts(long number) const override;
-    int Null() const override;
-    int MatchesField(const field_list& fields, unsigned n) const override;
-    int CompareFast(const Ufo& other) const override;
+    int MOR_CDECL Type() const override;
+    void MOR_CDECL ToMem(vmem& stream) const override;
+    void MOR_CDECL FromMem(vmem& stream) override;
+    void MOR_CDECL Pop() override;
+    void MOR_CDECL Push() const override;
+    void MOR_CDECL DPop() override;
+    void MOR_CDECL DPush() const override;
+    double MOR_CDECL Real() const override;
+    long MOR_CDECL Long() const override;
+    void MOR_CDECL Clear(char mode) override;
+    void MOR_CDECL Assign(long value) override;
+    void MOR_CDECL Assign(double value) override;
+    void MOR_CDECL Assign(const Ufo& source) override;
+    VarUfo* MOR_CDECL AClone(char own) const override;
+    unsigned MOR_CDECL Size() const override;
+    int MOR_CDECL BaseType() const override;
+    int MOR_CDECL Distincts(const Ufo& other) const override;
+    int MOR_CDECL Distincts(long number) const override;
+    int MOR_CDECL Null() const override;
+    int MOR_CDECL MatchesField(const field_list& fields, unsigned n) const override;
+    int MOR_CDECL CompareFast(const Ufo& other) const override;
 
 protected:
     DecimalUfo(void* address, unsigned size, char copy);
@@ -144,10 +144,10 @@ class MOR_CLASS PdecimalUfo final : public DecimalUfo {
 public:
     PdecimalUfo(void* address, uint8_t size, uint8_t places, char copy);
 
-    int Type() const override;
-    void DPop() override;
-    void DPush() const override;
-    VarUfo* AClone(char own) const override;
+    int MOR_CDECL Type() const override;
+    void MOR_CDECL DPop() override;
+    void MOR_CDECL DPush() const override;
+    VarUfo* MOR_CDECL AClone(char own) const override;
 };
 
 // A ULONG does not fit a LONG, so the language computes with it as a decimal.
@@ -156,13 +156,13 @@ public:
     UlongUfo(void* address, char copy);
 
     using DecimalUfo::Assign;
-    int Type() const override;
-    void DPop() override;
-    void DPush() const override;
-    double Real() const override;
-    long Long() const override;
-    void Clear(char mode) override;
-    void Assign(long value) override;
-    VarUfo* AClone(char own) const override;
-    int CompareFast(const Ufo& other) const override;
+    int MOR_CDECL Type() const override;
+    void MOR_CDECL DPop() override;
+    void MOR_CDECL DPush() const override;
+    double MOR_CDECL Real() const override;
+    long MOR_CDECL Long() const override;
+    void MOR_CDECL Clear(char mode) override;
+    void MOR_CDECL Assign(long value) override;
+    VarUfo* MOR_CDECL AClone(char own) const override;
+    int MOR_CDECL CompareFast(const Ufo& other) const override;
 };

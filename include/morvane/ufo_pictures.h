@@ -20,16 +20,16 @@ struct MOR_CLASS PicHolder {
 template <class Base>
 class MOR_CLASS PicturedUfo : public Base {
 public:
-    int Type() const override;
-    void ToMem(vmem& stream) const override;
-    void FromMem(vmem& stream) override;
-    void OldFromMem(vmem& stream) override;
-    void Pop() override;
-    void Push() const override;
-    void Free() override;
-    void Clear(char mode) override;
-    unsigned Size() const override;
-    int BaseType() const override;
+    int MOR_CDECL Type() const override;
+    void MOR_CDECL ToMem(vmem& stream) const override;
+    void MOR_CDECL FromMem(vmem& stream) override;
+    void MOR_CDECL OldFromMem(vmem& stream) override;
+    void MOR_CDECL Pop() override;
+    void MOR_CDECL Push() const override;
+    void MOR_CDECL Free() override;
+    void MOR_CDECL Clear(char mode) override;
+    unsigned MOR_CDECL Size() const override;
+    int MOR_CDECL BaseType() const override;
 
     const PicHolder& Picture() const { return picture_; }
 
@@ -46,11 +46,11 @@ public:
     PictureUfoL(void* address, const PicHolder& picture, char copy);
 
     using LongUfo::Assign;
-    void DPop() override;
-    long Long() const override;
-    void Assign(long value) override;
-    VarUfo* AClone(char own) const override;
-    int CompareFast(const Ufo& other) const override;
+    void MOR_CDECL DPop() override;
+    long MOR_CDECL Long() const override;
+    void MOR_CDECL Assign(long value) override;
+    VarUfo* MOR_CDECL AClone(char own) const override;
+    int MOR_CDECL CompareFast(const Ufo& other) const override;
 };
 
 // A picture of another class than the view's raises typing error 9.
@@ -58,9 +58,9 @@ class MOR_CLASS PictureUfoD final : public PicturedUfo<DecimalUfo> {
 public:
     PictureUfoD(void* address, const PicHolder& picture, char copy);
 
-    void DPop() override;
-    void DPush() const override;
-    VarUfo* AClone(char own) const override;
+    void MOR_CDECL DPop() override;
+    void MOR_CDECL DPush() const override;
+    VarUfo* MOR_CDECL AClone(char own) const override;
 };
 
 class MOR_CLASS PictureUfoR : public PicturedUfo<RealUfo> {
@@ -68,9 +68,9 @@ public:
     PictureUfoR(void* address, const PicHolder& picture, char copy);
 
     using RealUfo::Assign;
-    double Real() const override;
-    void Assign(double value) override;
-    VarUfo* AClone(char own) const override;
+    double MOR_CDECL Real() const override;
+    void MOR_CDECL Assign(double value) override;
+    VarUfo* MOR_CDECL AClone(char own) const override;
 };
 
 // A string picture keeps the text as it is.
@@ -80,11 +80,11 @@ public:
 
     using PictureUfoR::Assign;
     using PictureUfoR::Distincts;
-    void Pop() override;
-    void Push() const override;
-    void Assign(const Ufo& source) override;
-    VarUfo* AClone(char own) const override;
-    int Distincts(const Ufo& other) const override;
-    int Null() const override;
-    int CompareFast(const Ufo& other) const override;
+    void MOR_CDECL Pop() override;
+    void MOR_CDECL Push() const override;
+    void MOR_CDECL Assign(const Ufo& source) override;
+    VarUfo* MOR_CDECL AClone(char own) const override;
+    int MOR_CDECL Distincts(const Ufo& other) const override;
+    int MOR_CDECL Null() const override;
+    int MOR_CDECL CompareFast(const Ufo& other) const override;
 };

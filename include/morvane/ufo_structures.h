@@ -12,24 +12,24 @@ public:
 
     using Ufo::Assign;
     using Ufo::Select;
-    int Type() const override;
-    void Free() override;
-    void Clear(char mode) override;
-    void Assign(long value) override;
-    void Assign(double value) override;
+    int MOR_CDECL Type() const override;
+    void MOR_CDECL Free() override;
+    void MOR_CDECL Clear(char mode) override;
+    void MOR_CDECL Assign(long value) override;
+    void MOR_CDECL Assign(double value) override;
     // Another array is assigned element by element, as far as the shorter goes.
-    void Assign(const Ufo& source) override;
-    VarUfo* AClone(char own) const override;
+    void MOR_CDECL Assign(const Ufo& source) override;
+    VarUfo* MOR_CDECL AClone(char own) const override;
     // Out of range: typing error 8, and then the first element.
-    Ufo* Select(unsigned n) const override;
-    Ufo* Designate(unsigned n) const override;
-    int Max() const override;
-    unsigned Size() const override;
-    int BaseType() const override;
-    int Cleared() const override;
-    void SetAddress(char* address) override;
-    int MatchesField(const field_list& fields, unsigned n) const override;
-    bool HoldsResources() const override;
+    Ufo* MOR_CDECL Select(unsigned n) const override;
+    Ufo* MOR_CDECL Designate(unsigned n) const override;
+    int MOR_CDECL Max() const override;
+    unsigned MOR_CDECL Size() const override;
+    int MOR_CDECL BaseType() const override;
+    int MOR_CDECL Cleared() const override;
+    void MOR_CDECL SetAddress(char* address) override;
+    int MOR_CDECL MatchesField(const field_list& fields, unsigned n) const override;
+    bool MOR_CDECL HoldsResources() const override;
 
 private:
     char* ElementAddress(unsigned index) const;
@@ -48,26 +48,26 @@ public:
     GroupUfo(void* address, const void* descriptor, char copy);
 
     using StringUfo::Select;
-    void FromMem(vmem& stream) override;
-    void Free() override;
-    void Clear(char mode) override;
+    void MOR_CDECL FromMem(vmem& stream) override;
+    void MOR_CDECL Free() override;
+    void MOR_CDECL Clear(char mode) override;
     // An element of the group's first dimension.
-    Ufo* Select(unsigned n) const override;
-    Ufo* Designate(unsigned n) const override;
-    int Max() const override;
-    int Cleared() const override;
-    void OEMANSITRANS() override;
-    void ANSIOEMTRANS() override;
-    void Bind() override;
-    unsigned Hash() const override;
-    void SetAddress(char* address) override;
-    int MatchesField(const field_list& fields, unsigned n) const override;
-    unsigned CopyOut(void* buffer) const override;
-    bool HoldsResources() const override;
+    Ufo* MOR_CDECL Select(unsigned n) const override;
+    Ufo* MOR_CDECL Designate(unsigned n) const override;
+    int MOR_CDECL Max() const override;
+    int MOR_CDECL Cleared() const override;
+    void MOR_CDECL OEMANSITRANS() override;
+    void MOR_CDECL ANSIOEMTRANS() override;
+    void MOR_CDECL Bind() override;
+    unsigned MOR_CDECL Hash() const override;
+    void MOR_CDECL SetAddress(char* address) override;
+    int MOR_CDECL MatchesField(const field_list& fields, unsigned n) const override;
+    unsigned MOR_CDECL CopyOut(void* buffer) const override;
+    bool MOR_CDECL HoldsResources() const override;
 
 private:
     GroupUfo(std::unique_ptr<ClassDesc> layout, void* address, char copy);
-    void ConvertTexts(void (Ufo::*convert)());
+    void ConvertTexts(void (MOR_CDECL Ufo::*convert)());
 
     std::unique_ptr<ClassDesc> layout_;
     std::unique_ptr<FieldUfoCache> views_;

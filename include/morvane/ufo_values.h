@@ -14,27 +14,29 @@ public:
     explicit ValueUfo(int value) : ValueUfo(long{value}) {}
     explicit ValueUfo(double value);
     explicit ValueUfo(const char* text);
-    ~ValueUfo() override;
+    ~ValueUfo();
 
     using Ufo::Assign;
-    int Type() const override;
-    void ToMem(vmem& stream) const override;
-    void FromMem(vmem& stream) override;
-    void Pop() override;
-    void Push() const override;
-    void DPop() override;
-    void DPush() const override;
-    double Real() const override;
-    long Long() const override;
-    void Free() override;
-    void Clear(char mode) override;
-    char* Address() const override;
-    void Assign(long value) override;
-    void Assign(double value) override;
-    void Assign(const Ufo& source) override;
-    unsigned Size() const override;
-    int BaseType() const override;
-    int ComparisonType() const override;
+    int MOR_CDECL Type() const override;
+    void MOR_CDECL ToMem(vmem& stream) const override;
+    void MOR_CDECL FromMem(vmem& stream) override;
+    void MOR_CDECL Pop() override;
+    void MOR_CDECL Push() const override;
+    void MOR_CDECL DPop() override;
+    void MOR_CDECL DPush() const override;
+    double MOR_CDECL Real() const override;
+    long MOR_CDECL Long() const override;
+    void MOR_CDECL Free() override;
+    void MOR_CDECL Clear(char mode) override;
+    char* MOR_CDECL Address() const override;
+    void MOR_CDECL Assign(long value) override;
+    void MOR_CDECL Assign(double value) override;
+    void MOR_CDECL Assign(const Ufo& source) override;
+    unsigned MOR_CDECL Size() const override;
+    int MOR_CDECL BaseType() const override;
+
+    // What a held VARIANT contains, as a base type: Long, Real or String.
+    int VariantKind() const;
 
 protected:
     void BecomeEmptyText();
@@ -70,12 +72,12 @@ public:
     explicit StrValueUfo(const char* text);
 
     using Ufo::Assign;
-    void DPop() override;
-    void Free() override;
-    void Clear(char mode) override;
-    void Assign(long value) override;
-    void Assign(double value) override;
-    void Assign(const Ufo& source) override;
+    void MOR_CDECL DPop() override;
+    void MOR_CDECL Free() override;
+    void MOR_CDECL Clear(char mode) override;
+    void MOR_CDECL Assign(long value) override;
+    void MOR_CDECL Assign(double value) override;
+    void MOR_CDECL Assign(const Ufo& source) override;
 };
 
 // What a ComputedUfo needs of a parse-tree node. Each evaluation runs in the calling thread's current evaluator.
@@ -97,25 +99,25 @@ protected:
 class MOR_CLASS ComputedUfo final : public Ufo {
 public:
     explicit ComputedUfo(UfoExpression* node);
-    ~ComputedUfo() override;
+    ~ComputedUfo();
 
     using Ufo::Assign;
-    int Type() const override;
-    void ToMem(vmem& stream) const override;
-    void FromMem(vmem& stream) override;
-    void Push() const override;
-    void DPush() const override;
-    double Real() const override;
-    long Long() const override;
-    void Free() override;
-    void Clear(char mode) override;
-    char* Address() const override;
-    void Assign(long value) override;
-    void Assign(double value) override;
-    void Assign(const Ufo& source) override;
-    Ufo* AClone(char own) const override;
-    unsigned Size() const override;
-    int BaseType() const override;
+    int MOR_CDECL Type() const override;
+    void MOR_CDECL ToMem(vmem& stream) const override;
+    void MOR_CDECL FromMem(vmem& stream) override;
+    void MOR_CDECL Push() const override;
+    void MOR_CDECL DPush() const override;
+    double MOR_CDECL Real() const override;
+    long MOR_CDECL Long() const override;
+    void MOR_CDECL Free() override;
+    void MOR_CDECL Clear(char mode) override;
+    char* MOR_CDECL Address() const override;
+    void MOR_CDECL Assign(long value) override;
+    void MOR_CDECL Assign(double value) override;
+    void MOR_CDECL Assign(const Ufo& source) override;
+    Ufo* MOR_CDECL AClone(char own) const override;
+    unsigned MOR_CDECL Size() const override;
+    int MOR_CDECL BaseType() const override;
 
 private:
     UfoExpression* node_;

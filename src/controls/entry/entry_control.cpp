@@ -74,7 +74,7 @@ void EntryControl::CreateEntryWindow(const Dgenctrl* record, FieldCreator& creat
         style |= ES_PASSWORD;
     create(record, creator, style, picture->GetPictureText(), 0);
     if (!use && type != ObjectType::Combo && type != ObjectType::Spin)
-        BindOwnVariable(std::make_unique<CstringUfo>(nullptr, OwnVariableSize, true));
+        BindOwnVariable(NewUfo<CstringUfo>(nullptr, OwnVariableSize, true));
     SetLayout(order);
     SetIBeamCursor();
     settext(picture->GetPictureText());

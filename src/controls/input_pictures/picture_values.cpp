@@ -50,12 +50,12 @@ void LoadFields(std::vector<PictureCell>& cells, DateTimeFields fields)
 UfoPtr InputPicture::MakeValueHolder() const
 {
     switch (layout_.Storage()) {
-    case StorageKind::Real: return std::make_unique<RealUfo>(nullptr, true);
-    case StorageKind::Cstring: return std::make_unique<CstringUfo>(nullptr, layout_.DisplayWidth + 1, true);
+    case StorageKind::Real: return NewUfo<RealUfo>(nullptr, true);
+    case StorageKind::Cstring: return NewUfo<CstringUfo>(nullptr, layout_.DisplayWidth + 1, true);
     case StorageKind::Decimal:
-        return std::make_unique<DecimalUfo>(nullptr, DecimalHolderSize,
-                                            std::min(layout_.DecimalCount, DecimalHolderDigits), true);
-    default: return std::make_unique<LongUfo>(nullptr, true);
+        return NewUfo<DecimalUfo>(nullptr, DecimalHolderSize, std::min(layout_.DecimalCount, DecimalHolderDigits),
+                                  true);
+    default: return NewUfo<LongUfo>(nullptr, true);
     }
 }
 

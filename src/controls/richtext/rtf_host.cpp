@@ -122,9 +122,9 @@ void RtfControl::BindUse(unsigned size, char* address, int typeCode)
 {
     UfoPtr value;
     switch (typeCode) {
-    case TypeCode::Cstring: value = std::make_unique<CstringUfo>(address, size, 0); break;
-    case TypeCode::Pstring: value = std::make_unique<PstringUfo>(address, size, 0); break;
-    default: value = std::make_unique<StringUfo>(address, size, 0); break;
+    case TypeCode::Cstring: value = NewUfo<CstringUfo>(address, size, 0); break;
+    case TypeCode::Pstring: value = NewUfo<PstringUfo>(address, size, 0); break;
+    default: value = NewUfo<StringUfo>(address, size, 0); break;
     }
     SetVarProperty(Prop::Use, value.get());
 }

@@ -102,7 +102,7 @@ MOR_API Ufo* Mor$DesignateUfo(const Ufo* value, unsigned n)
 
 MOR_API void Mor$FreeUfo(Ufo* value)
 {
-    delete value;
+    UfoPtr{value}.reset();
 }
 
 MOR_API void Mor$FreeUpUfo(Ufo* value)

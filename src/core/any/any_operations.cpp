@@ -79,7 +79,7 @@ MOR_API void Mor$AssignReal2RefUfo(Ufo** slot, double value)
 MOR_API void Mor$RefAssignAny(Ufo** slot, Ufo* source)
 {
     if (source != *slot)
-        delete std::exchange(*slot, source && source->Address() ? source->Clone(CloneView) : source);
+        UfoPtr{std::exchange(*slot, source && source->Address() ? source->Clone(CloneView) : source)}.reset();
 }
 
 MOR_API void Mor$DeepAssign(Ufo* destination, const Ufo* source, const void* map)

@@ -65,7 +65,11 @@ void AssignText(Ufo& value, std::string_view text)
     value.Pop();
 }
 
-Ufo::~Ufo() = default;
+void UfoDeleter::operator()(Ufo* value) const
+{
+    value->Free();
+    ::operator delete(dynamic_cast<void*>(value));
+}
 
 void Ufo::TypingError(int code)
 {
@@ -138,7 +142,7 @@ Ufo* Ufo::Clone(char mode) const
 {
     if (mode != CloneSnapshot)
         return AClone(mode == CloneCopy);
-    auto snapshot = std::make_unique<ValueUfo>();
+    auto snapshot = NewUfo<ValueUfo>();
     snapshot->Assign(*this);
     return snapshot.release();
 }
@@ -170,9 +174,17 @@ int Ufo::Max() const
     return 0;
 }
 
+// Only a held value answers BSTRING or VARIANT as its base type; a view of either answers what it holds.
 int Ufo::ComparisonType() const
 {
-    return BaseType();
+    switch (const int kind = BaseType()) {
+    case TypeCode::BString: return TypeCode::String;
+    case TypeCode::Variant: {
+        const auto* held = dynamic_cast<const ValueUfo*>(this);
+        return held ? held->VariantKind() : kind;
+    }
+    default: return kind;
+    }
 }
 
 uint8_t Ufo::CommonKind(const Ufo& other) const

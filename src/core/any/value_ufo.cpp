@@ -71,13 +71,9 @@ int ValueUfo::BaseType() const
     return kind_;
 }
 
-int ValueUfo::ComparisonType() const
+int ValueUfo::VariantKind() const
 {
-    switch (kind_) {
-    case TypeCode::BString: return TypeCode::String;
-    case TypeCode::Variant: return VariantBaseType(*cell_.variant);
-    default: return kind_;
-    }
+    return VariantBaseType(*cell_.variant);
 }
 
 char* ValueUfo::Address() const

@@ -104,7 +104,7 @@ void GroupUfo::ANSIOEMTRANS()
 
 // An overlay that goes back behind the field before it is skipped, and so is one over a text already converted:
 // converting twice would garble it.
-void GroupUfo::ConvertTexts(void (Ufo::*convert)())
+void GroupUfo::ConvertTexts(void (MOR_CDECL Ufo::*convert)())
 {
     unsigned firstOpenOffset = 0;
     for (unsigned n = 1; n <= layout_->NFields(); ++n) {

@@ -71,3 +71,8 @@ bool VarUfo::HoldsResources() const
 {
     return false;
 }
+
+unsigned VarUfo::SliceLimit() const
+{
+    return 0;
+}

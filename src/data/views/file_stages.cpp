@@ -256,7 +256,7 @@ Error KeyOrderStage::Start()
             }
             rangeValues_.clear();
             for (unsigned b = 0; b < filter_->BoundCount(); ++b)
-                rangeValues_.push_back(std::make_unique<ValueUfo>());
+                rangeValues_.push_back(NewUfo<ValueUfo>());
         }
     }
     return FileStage::Start();
@@ -301,7 +301,7 @@ Error KeyOrderStage::StartAt(const ValueList& values)
 void KeyOrderStage::MatchRangeValues()
 {
     while (filter_ && rangeValues_.size() < filter_->BoundCount())
-        rangeValues_.push_back(std::make_unique<ValueUfo>());
+        rangeValues_.push_back(NewUfo<ValueUfo>());
 }
 
 Error KeyOrderStage::RangeStep(int& restart)

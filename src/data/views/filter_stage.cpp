@@ -234,8 +234,8 @@ void ViewExpressions::RewritePrefixTests(NodePtr& tree, ViewStage& top)
 // Bounds.
 
 KeyBound::KeyBound(NodePtr expression, FilterStage& filter)
-    : direction{filter.IsReversed() ? -1 : 1}, value{std::make_unique<ValueUfo>()},
-      candidate{std::make_unique<ValueUfo>()}, expression_{std::move(expression)}
+    : direction{filter.IsReversed() ? -1 : 1}, value{NewUfo<ValueUfo>()}, candidate{NewUfo<ValueUfo>()},
+      expression_{std::move(expression)}
 {
     for (NodePtr& condition : filter.Conditions())
         Rewrite(condition, expression_.get(), *value);

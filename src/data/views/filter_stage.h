@@ -17,10 +17,10 @@ public:
     void TakeValue();
 
     int direction;
-    std::unique_ptr<Ufo> value;
+    UfoPtr value;
     bool exclusive = false;
     bool present = false;
-    std::unique_ptr<Ufo> candidate;
+    UfoPtr candidate;
     bool candidateExclusive = false;
     bool hasCandidate = false;
 

@@ -193,7 +193,7 @@ void ViewRecord::SetStartValue(unsigned n, const char* text)
         return;
     PushText(text ? text : "");
     if (!startValues[n])
-        startValues[n] = std::make_unique<ValueUfo>();
+        startValues[n] = NewUfo<ValueUfo>();
     startValues[n]->Pop();
     givenByProperty[n] = true;
 }

@@ -129,7 +129,7 @@ Ufo& SortRecord::operator[](unsigned n)
 {
     Value& value = At(n);
     if (!value.held)
-        value.held = std::make_unique<ValueUfo>(*value.integer);
+        value.held = NewUfo<ValueUfo>(*value.integer);
     return *value.held;
 }
 
@@ -157,7 +157,7 @@ void SortRecord::Read(SortStream& in, unsigned count)
             Append({in.get_long(), nullptr});
             continue;
         }
-        auto value = std::make_unique<ValueUfo>();
+        UfoPtr value = NewUfo<ValueUfo>();
         ReadAhead stream{kind, in};
         value->FromMem(stream);
         Append({std::nullopt, std::move(value)});
@@ -333,7 +333,7 @@ bool RestoreSavedViewError(int result)
 
 UfoPtr EvaluateToValue(node* expression)
 {
-    auto value = std::make_unique<ValueUfo>();
+    auto value = NewUfo<ValueUfo>();
     EvaluateToUfo(value.get(), expression);
     return value;
 }

@@ -15,23 +15,23 @@ namespace T = TypeCode;
 
 Value HeldLong(long number)
 {
-    return Value{Mor$Long2Ufo(number)};
+    return Value{UfoPtr{Mor$Long2Ufo(number)}};
 }
 
 Value HeldReal(double number)
 {
-    return Value{Mor$Real2Ufo(number)};
+    return Value{UfoPtr{Mor$Real2Ufo(number)}};
 }
 
 Value Text(const char* text)
 {
-    return std::make_shared<ValueUfo>(text);
+    return NewUfo<ValueUfo>(text);
 }
 
 Value HeldVariant(int number)
 {
     Mor$PushVariantLong(number);
-    return Value{Mor$Stack2Ufo()};
+    return Value{UfoPtr{Mor$Stack2Ufo()}};
 }
 
 TEST_F(AnyValues, ConvertOnAssignment)
@@ -214,7 +214,7 @@ TEST_F(AnyValues, AddAndDivideInTheCommonKind)
 {
     const struct {
         Value left, right;
-        void (Ufo::*operation)(const Ufo&);
+        void (MOR_CDECL Ufo::*operation)(const Ufo&);
         const char* text;
         int type;
     } cases[] = {

@@ -30,9 +30,9 @@ void CatEscaped(DynStr& out, const std::string& text)
     }
 }
 
-std::unique_ptr<Ufo> ViewOf(const std::string& text)
+UfoPtr ViewOf(const std::string& text)
 {
-    return std::make_unique<CstringUfo>(const_cast<char*>(text.c_str()), text.size() + 1, false);
+    return NewUfo<CstringUfo>(const_cast<char*>(text.c_str()), text.size() + 1, false);
 }
 
 } // namespace

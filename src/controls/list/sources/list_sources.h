@@ -38,8 +38,8 @@ private:
 
     std::vector<Item> items_;
     // Views of each item's text and of its value (or text), made once when the text is parsed.
-    std::vector<std::unique_ptr<Ufo>> texts_;
-    std::vector<std::unique_ptr<Ufo>> values_;
+    std::vector<UfoPtr> texts_;
+    std::vector<UfoPtr> values_;
     unsigned index_ = 0;
     char marker_;
 };
@@ -133,5 +133,5 @@ private:
     VlbProcedure procedure_;
     long value_;
     int row_ = 0;
-    std::unique_ptr<Ufo> answer_;
+    UfoPtr answer_;
 };

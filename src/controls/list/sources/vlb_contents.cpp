@@ -4,13 +4,13 @@
 #include <morvane/value_stack.h>
 
 VlbContents::VlbContents(VlbProcedure procedure, long value)
-    : procedure_(procedure), value_(value), answer_(std::make_unique<ValueUfo>(0L))
+    : procedure_(procedure), value_(value), answer_(NewUfo<ValueUfo>(0L))
 {
 }
 
 VlbContents::VlbContents(const VlbContents& source)
     : ListContents(source), procedure_(source.procedure_), value_(source.value_), row_(source.row_),
-      answer_(std::make_unique<ValueUfo>(0L))
+      answer_(NewUfo<ValueUfo>(0L))
 {
     answer_->Assign(*source.answer_);
 }

@@ -15,10 +15,17 @@ bool LacksSubscript(const Ufo& variable)
     return variable.Max() > 0 && dynamic_cast<const ArrayUfo*>(&variable);
 }
 
+// Only views of text in memory can be sliced.
+unsigned SliceLimitOf(const Ufo& whole)
+{
+    const auto* view = dynamic_cast<const VarUfo*>(&whole);
+    return view ? view->SliceLimit() : 0;
+}
+
 bool HasPart(const Ufo& whole, long index)
 {
     const bool hasElements = whole.Max() > 0 || whole.Type() == TypeCode::Group;
-    return index >= 1 && static_cast<unsigned>(index) <= (hasElements ? whole.Max() : whole.SliceLimit());
+    return index >= 1 && static_cast<unsigned>(index) <= (hasElements ? whole.Max() : SliceLimitOf(whole));
 }
 
 Ufo* RefuseSubscript(EVALUATOR& evaluator)
@@ -65,6 +72,6 @@ Ufo* SliceNode::MakeUfo(EVALUATOR& evaluator)
     const Ufo* const whole = owner->get();
     const long first = Right().Long(evaluator);
     const long last = End().Long(evaluator);
-    const bool inside = whole && first >= 1 && first <= last && static_cast<unsigned>(last) <= whole->SliceLimit();
+    const bool inside = whole && first >= 1 && first <= last && static_cast<unsigned>(last) <= SliceLimitOf(*whole);
     return inside ? whole->Select(first, last) : RefuseSubscript(evaluator);
 }
