@@ -1,9 +1,14 @@
 // A Ufo as compiled code reaches it: through the places of its operations in the table, cdecl with the object first.
 
+#include "support/heap_blocks.h"
+#include "support/records.h"
 #include "support/slots.h"
+#include "support/values.h"
 
 #include <morvane/any.h>
+#include <morvane/bstring.h>
 #include <morvane/ufo.h>
+#include <morvane/variant.h>
 
 #include <gtest/gtest.h>
 
@@ -173,4 +178,38 @@ TEST(UfoTable, DeclaresEveryOperationInItsPlace)
     };
     for (unsigned slot = 0; slot < std::size(slots); ++slot)
         EXPECT_EQ(slots[slot], slot);
+}
+
+// A Ufo is discarded without its destructor, so its Free must give back everything that it owns.
+TEST(UfoTable, DiscardingGivesBackWhatTheUfoOwns)
+{
+    using namespace Declare;
+    DeclaredRecord record{String("Name", 20), Group("Phone", {String("Number", 12)}).Dim(2)};
+    char text[40] = "a text that a private copy duplicates";
+    BSTR bstring = nullptr;
+    VARIANT variant{};
+    Push("a text that a copy of the BSTRING duplicates");
+    Mor$Stack2BString(&bstring);
+    Push("a text that a copy of the VARIANT duplicates");
+    Mor$Stack2Variant(&variant);
+
+    const auto makeAndDiscard = [&] {
+        Mor$FreeUfo(Mor$Mem2Ufo(text, TypeCode::String, 0, sizeof text, 1));
+        Mor$FreeUfo(Mor$Mem2Ufo(text, TypeCode::Decimal, 2, 8, 1));
+        Mor$FreeUfo(Mor$Mem2Ufo(&bstring, TypeCode::BString, 0, 0, 1));
+        Mor$FreeUfo(Mor$Mem2Ufo(&variant, TypeCode::Variant, 0, 0, 1));
+        Mor$FreeUfo(Mor$Group2Ufo(record.data(), record.descriptor()));
+        Mor$FreeUfo(Mor$ArrayOfUfo(Mor$Mem2Ufo(text, TypeCode::Cstring, 0, 4, 0), 10));
+        Mor$FreeUfo(Mor$PictureUfo("@P(###) ###-####P"));
+        Push("a text that a held value keeps");
+        Mor$FreeUfo(Mor$Stack2Ufo());
+    };
+    makeAndDiscard();
+    const int blocks = HeapBlocks();
+    for (int round = 0; round < 20; ++round)
+        makeAndDiscard();
+    EXPECT_EQ(HeapBlocks(), blocks);
+
+    Mor$ClearBString(&bstring, 0);
+    Mor$ClearVariant(&variant);
 }

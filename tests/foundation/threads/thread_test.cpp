@@ -1,6 +1,7 @@
 #include "foundation/process/shared_block.h"
 #include "foundation/system/system_settings.h"
 #include "support/compiled_module.h"
+#include "support/heap_blocks.h"
 #include "support/system_message_box.h"
 #include "support/test_thread.h"
 #include "support/values.h"
@@ -172,19 +173,6 @@ TEST_F(Threads, TheIdleProcedureHasATimerWhileItIsSet)
     EXPECT_FALSE(KillTimer(nullptr, message.wParam));
     EXPECT_EQ(RunIdleProcedure(main), 0);
     EXPECT_EQ(happened, "idle");
-}
-
-int HeapBlocks()
-{
-    HANDLE heaps[32];
-    int blocks = 0;
-    for (const HANDLE heap : std::span{heaps, GetProcessHeaps(std::size(heaps), heaps)}) {
-        HeapLock(heap);
-        for (PROCESS_HEAP_ENTRY entry{}; HeapWalk(heap, &entry);)
-            blocks += (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) != 0;
-        HeapUnlock(heap);
-    }
-    return blocks;
 }
 
 int OpenHandles()
