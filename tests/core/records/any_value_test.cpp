@@ -304,7 +304,7 @@ TEST_F(AnyValues, TakeTheTopOfTheDecimalStack)
 {
     Mor$DPushLong(1);
     Mor$DPushCString("-12.75");
-    const Value held{Mor$DStack2Ufo()};
+    const UfoPtr held{Mor$DStack2Ufo()};
     Mor$DPushLong(3);
     EXPECT_EQ(TextOf(*held), "-12.75");
     EXPECT_EQ(held->Real(), -12.75);
