@@ -62,6 +62,11 @@ BOOL CALLBACK DrawTextOnto(HDC dc, LPARAM data, WPARAM, int width, int height)
     return TRUE;
 }
 
+ImageEffect PictureEffect(bool disabled)
+{
+    return disabled ? ImageEffect::LightGrey : ImageEffect::Plain;
+}
+
 bool KeyboardCuesShown()
 {
     BOOL shown = FALSE;
@@ -183,17 +188,22 @@ void MenuStylePainter::LayoutText(MenuPaintRecord& record, const MenuItemData& i
 
 void MenuStylePainter::PaintPicture(HDC dc, const RECT& cell, const MenuItemData& item, UINT state) const
 {
-    const ImageEffect effect = IsDisabled(state) ? ImageEffect::LightGrey : ImageEffect::Plain;
     if (image* picture = item.icon.get()) {
         const SavedDC saved{dc};
         IntersectClipRect(dc, cell.left, cell.top, cell.right, cell.bottom);
         picture->setsize(cell.right - cell.left, cell.bottom - cell.top);
         // An icon keeps one of the sizes its file holds, which need not be the cell's; it is centred.
-        DrawImage(picture, dc, &cell, effect, picture->fixedsize() ? ImageLayout::Centred : ImageLayout::Stretched);
+        DrawImage(picture, dc, &cell, PictureEffect(IsDisabled(state)),
+                  picture->fixedsize() ? ImageLayout::Centred : ImageLayout::Stretched);
         return;
     }
     if (const HBITMAP bitmap = item.ItemBitmap(); bitmap && bitmap != reinterpret_cast<HBITMAP>(NoItemData))
-        DrawBitmapEffect(dc, &cell, bitmap, effect);
+        PaintBitmap(dc, cell, bitmap, state);
+}
+
+void MenuStylePainter::PaintBitmap(HDC dc, const RECT& cell, HBITMAP bitmap, UINT state) const
+{
+    DrawBitmapEffect(dc, &cell, bitmap, PictureEffect(IsDisabled(state)));
 }
 
 void MenuStylePainter::PaintSystemPicture(HDC dc, const RECT& cell) const
@@ -274,13 +284,9 @@ void MenuStylePainter::PaintCheck(HDC dc, const RECT& cell, MenuItemData& item, 
     item.CheckMarkSize(width, height);
     if (width == 0 || height == 0)
         return;
-    if (item.CheckBitmap()) {
-        const HBITMAP mark = item.CheckBitmap();
-        DrawStateA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(mark), 0,
-                   cell.left + (cell.right - cell.left - width) / 2, cell.top + (cell.bottom - cell.top - height) / 2,
-                   width, height, DST_BITMAP | (IsDisabled(state) ? DSS_DISABLED : DSS_NORMAL));
-        return;
-    }
+    // A check mark that the program gave the entry is drawn as its picture would be, also while it has an icon.
+    if (const HBITMAP mark = item.CheckBitmap())
+        return PaintBitmap(dc, cell, mark, state);
     if (!item.Checked())
         return;
     const SavedDC saved{dc};
@@ -288,22 +294,23 @@ void MenuStylePainter::PaintCheck(HDC dc, const RECT& cell, MenuItemData& item, 
     const int x = cell.left + (cell.right - cell.left - width) / 2;
     const int y = cell.top + (cell.bottom - cell.top - height) / 2;
     const RECT box{x, y, x + width, y + height};
+    // The system draws the glyph black on white, so that it is its own mask.
     MemDC glyph;
-    MemDC_Begin(&glyph, dc, &box, 0);
+    MemDC_Begin(&glyph, dc, &box);
     RECT glyphArea = box;
     DrawFrameControl(glyph.dc, &glyphArea, DFC_MENU,
                      (item.info.fType & MFT_RADIOCHECK) ? DFCS_MENUBULLET : DFCS_MENUCHECK);
-    if (IsDisabled(state)) {
-        // The glyph is black on white: paint the line colour through it.
-        const BackgroundBrush& fill = current_->Fill(MenuFill::Lines);
-        const COLORREF colour = HasColour(fill) ? ResolveColour(fill.GetColour()) : GetSysColor(COLOR_GRAYTEXT);
-        const Owned<HBRUSH> brush{CreateSolidBrush(colour)};
-        const Selected selected{dc, brush.get()};
-        constexpr DWORD paintThroughMask = 0x00B8074A; // where the glyph is black, the brush; elsewhere the target
-        BitBlt(dc, x, y, width, height, glyph.dc, x, y, paintThroughMask);
-    } else {
-        BitBlt(dc, x, y, width, height, glyph.dc, x, y, SRCAND);
+    if (!IsDisabled(state)) {
+        MemDC_BlitTo(&glyph, dc, &box, SRCAND);
+        return;
     }
+    MemDC greyed;
+    MemDC_Begin(&greyed, dc, &box);
+    if (const BackgroundBrush& fill = current_->Fill(MenuFill::Lines); HasColour(fill))
+        fill.Fill(greyed.dc, &box);
+    else
+        DrawBitmapEffect(greyed.dc, &box, glyph.bitmap, ImageEffect::LightGrey);
+    MemDC_DrawMasked(&greyed, dc, &box, &glyph);
 }
 
 ColourValue MenuStylePainter::TextColourFor(const MenuPaintRecord& record, MenuItemData& item)

@@ -170,7 +170,10 @@ protected:
                                      const MenuLayout& layout);
     void LayoutBackground(MenuPaintRecord& record, const MenuLayout& layout);
     void LayoutText(MenuPaintRecord& record, const MenuItemData& item);
+    // An entry's icon, else its item bitmap, greyed while the entry is disabled.
     void PaintPicture(HDC dc, const RECT& cell, const MenuItemData& item, UINT state) const;
+    // A bitmap centred in the cell, greyed as a picture is.
+    void PaintBitmap(HDC dc, const RECT& cell, HBITMAP bitmap, UINT state) const;
     void PaintSystemPicture(HDC dc, const RECT& cell) const;
     void DrawEntryText(HDC dc, const MenuPaintRecord& record, MenuItemData& item, ColourValue colour);
     // The classic pieces, which the themed style falls back to.

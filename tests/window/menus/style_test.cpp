@@ -350,6 +350,115 @@ TEST(MenuStyles, APictureFillsItsCellAndIsGreyedWhileItsEntryIsDisabled)
     std::remove(icon.c_str());
 }
 
+// A solid bitmap, as a program hands Windows for an entry's own check mark.
+HBITMAP SolidBitmap(int width, int height, COLORREF colour)
+{
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    const HGDIOBJ old = SelectObject(memory, bitmap);
+    const HBRUSH brush = CreateSolidBrush(colour);
+    const RECT whole{0, 0, width, height};
+    FillRect(memory, &whole, brush);
+    DeleteObject(brush);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return bitmap;
+}
+
+TEST(MenuStyles, ACheckMarkShowsThroughItsGlyphAndIsGreyedWhileItsEntryIsDisabled)
+{
+    constexpr int LockItem = 17, MarkItem = 18, SealItem = 19;
+    const Opened window{Window(
+        "Checks", Pixels, At(40, 40, 360, 260),
+        MenuBar(SubMenu("&File", Item("&Open", Feq(OpenItem)), Item("&Save", Feq(SaveItem)),
+                        Item("&Wrap", Feq(WrapItem), Checkable), Item("&Lock", Feq(LockItem), Checkable, Disable),
+                        Item("&Mark", Feq(MarkItem), Checkable), Item("&Seal", Feq(SealItem), Checkable, Disable))))};
+    PlayFromStart();
+    for (const int item : {WrapItem, LockItem, MarkItem, SealItem})
+        Set(item, Prop::Checked, 1);
+    // The last two bring check marks of their own, 10 x 8 and red.
+    constexpr int markWidth = 10, markHeight = 8;
+    const HBITMAP mark = SolidBitmap(markWidth, markHeight, RGB(255, 0, 0));
+    const HMENU file = GetSubMenu(GetMenu(ScreenOf(window).hwnd), 0);
+    ASSERT_TRUE(SetMenuItemBitmaps(file, 4, MF_BYPOSITION, nullptr, mark));
+    ASSERT_TRUE(SetMenuItemBitmaps(file, 5, MF_BYPOSITION, nullptr, mark));
+
+    MenuStyle& style = Style();
+    // While the line fill has a colour the disabled glyph takes it; without one the glyph itself is greyed, black
+    // lifted a fifth of the way to white. A program's own colours start as the system's, and a fill that it empties
+    // stays empty only until the style is next applied. A disabled picture of red turns to 76 grey lifted likewise.
+    struct Look {
+        const char* name;
+        bool emptyLines;
+        COLORREF disabledGlyph;
+    };
+    for (const auto& [name, emptyLines, disabledGlyph] :
+         {Look{"checks", false, System(COLOR_3DDKSHADOW)}, Look{"checks_greyed", true, RGB(51, 51, 51)}}) {
+        SCOPED_TRACE(name);
+        style.SetUseColours(emptyLines);
+        if (emptyLines)
+            style.Brush(7)->SetColour(NoColour);
+        const Looks looks = Photograph(window, name);
+        ASSERT_EQ(looks.entries.size(), 6u);
+        const Shot& menu = looks.menu;
+
+        // The column left of the text, where the check mark goes, is as wide in every entry: the text of the first
+        // entry, which has no mark, starts at its first pixel that is not the background.
+        const RECT& open = looks.entries[0];
+        const COLORREF background = menu.At(open.left + 1, open.top + 1);
+        int textLeft = open.left;
+        while (textLeft < open.right &&
+               menu.Count(background, {textLeft, open.top, textLeft + 1, open.bottom}) == open.bottom - open.top)
+            ++textLeft;
+        ASSERT_GT(textLeft, open.left + 4);
+        ASSERT_LT(textLeft, open.right);
+        const auto column = [&](int entry) {
+            const RECT& place = looks.entries[entry];
+            return RECT{place.left, place.top, textLeft - 1, place.bottom};
+        };
+
+        // The glyph is black where it marks and leaves the background elsewhere; disabled, the same shape shows in
+        // the disabled colour.
+        const RECT blank = column(0), wrap = column(2), lock = column(3);
+        const RECT glyph = Bounds(menu, RGB(0, 0, 0), wrap);
+        ASSERT_FALSE(IsRectEmpty(&glyph));
+        EXPECT_LE(glyph.right - glyph.left, GetSystemMetrics(SM_CXMENUCHECK));
+        EXPECT_LE(glyph.bottom - glyph.top, GetSystemMetrics(SM_CYMENUCHECK));
+        int differing = 0;
+        for (int y = 0; y < wrap.bottom - wrap.top; ++y) {
+            for (int x = 0; x < wrap.right - wrap.left; ++x) {
+                const COLORREF plain = menu.At(blank.left + x, blank.top + y);
+                const bool marked = menu.At(wrap.left + x, wrap.top + y) == RGB(0, 0, 0);
+                differing += !marked && menu.At(wrap.left + x, wrap.top + y) != plain;
+                differing += menu.At(lock.left + x, lock.top + y) != (marked ? disabledGlyph : plain);
+            }
+        }
+        EXPECT_EQ(differing, 0);
+
+        // An entry's own check mark keeps its size, centred in the height; disabled it is greyed, not embossed.
+        constexpr COLORREF red = RGB(255, 0, 0), greyedRed = RGB(112, 112, 112);
+        const RECT markShown = Bounds(menu, red, column(4));
+        EXPECT_EQ(markShown.right - markShown.left, markWidth);
+        EXPECT_EQ(markShown.bottom - markShown.top, markHeight);
+        const RECT& markEntry = looks.entries[4];
+        EXPECT_EQ(markShown.top - markEntry.top, (markEntry.bottom - markEntry.top - markHeight) / 2);
+        RECT expected = markShown;
+        OffsetRect(&expected, 0, looks.entries[5].top - markEntry.top);
+        const RECT seal = column(5);
+        const RECT sealShown = Bounds(menu, greyedRed, seal);
+        EXPECT_TRUE(EqualRect(&expected, &sealShown))
+            << sealShown.left << ',' << sealShown.top << ' ' << sealShown.right << ',' << sealShown.bottom;
+        const int area = (sealShown.right - sealShown.left) * (sealShown.bottom - sealShown.top);
+        EXPECT_EQ(menu.Count(greyedRed, seal), area);
+        EXPECT_EQ(menu.Count(red, seal), 0);
+    }
+    style.SetUseColours(0);
+    style.Apply();
+    DeleteObject(mark);
+}
+
 TEST(MenuStyles, TheThemedLookPaintsWhereTheSystemHasAMenuTheme)
 {
     MenuStyle& style = Style();
