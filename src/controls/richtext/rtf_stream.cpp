@@ -5,6 +5,7 @@
 #include "controls/richtext/rtf_group_check.h"
 
 #include "core/stack/stack_text.h"
+#include "foundation/os/system_message.h"
 #include "foundation/system/system_settings.h"
 #include "window/screens/window_module.h"
 
@@ -340,13 +341,7 @@ bool RtfStream::ChooseFormat(int& format)
 void RtfStream::ReportError(DWORD code)
 {
     Mor$seterror(StreamError);
-    char text[512]{};
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                        text, sizeof text, nullptr);
-    std::string message(text, length);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
-        message.pop_back();
-    if (!message.empty())
+    if (const std::string message = SystemMessage(code); !message.empty())
         Mor$appendtoerror((":" + message).c_str());
 }
 

@@ -1,6 +1,7 @@
 #include "foundation/diagnostics/debugger_start.h"
 
 #include "foundation/os/os_version.h"
+#include "foundation/os/system_message.h"
 
 #include <cctype>
 #include <cstdio>
@@ -195,11 +196,10 @@ bool FormatCommand(const char* command, DWORD processId, HANDLE event, char (&li
 
 void TellFailure(long error)
 {
-    char text[512] = "";
-    if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
-                        sizeof text, nullptr))
-        std::snprintf(text, sizeof text, "Error %ld", error);
-    MessageBoxA(nullptr, text, "Unable to invoke debugger", MB_ICONEXCLAMATION);
+    std::string text = SystemMessage(error);
+    if (text.empty())
+        text = "Error " + std::to_string(error);
+    MessageBoxA(nullptr, text.c_str(), "Unable to invoke debugger", MB_ICONEXCLAMATION);
 }
 
 long StartAndWait(const char* commandLine, HANDLE event)

@@ -1,6 +1,7 @@
 // How a control and its window are made, copied, replaced and destroyed.
 #include <morvane/control.h>
 
+#include "foundation/os/system_message.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/frame_screen.h"
 #include "window/input/input_state.h"
@@ -42,7 +43,11 @@ void ReportCreationFailure(DWORD error)
         RunTimeError(Error::CannotOpenWindow);
         return;
     }
-    MessageBoxA(nullptr, std::strerror(error), "System Error", MB_ICONHAND);
+    // The number is the system's, so its text is the system's too, not the C library's.
+    std::string text = SystemMessage(error);
+    if (text.empty())
+        text = "Error " + std::to_string(error);
+    MessageBoxA(nullptr, text.c_str(), "System Error", MB_ICONHAND);
     ExitProcess(error);
 }
 

@@ -1,4 +1,5 @@
 #include "foundation/os/os_version.h"
+#include "foundation/os/system_message.h"
 #include "foundation/os/wide_api.h"
 
 #include <gtest/gtest.h>
@@ -146,4 +147,14 @@ TEST(OsVersion, Windows9xTakesItsWideFunctionsFromTheCompatibilityLibrary)
     const WideApiTable table = MakeWideApiTable(WindowsVersion::Windows98);
     EXPECT_EQ(table.library, GetModuleHandleA("unicows.dll"));
     EXPECT_EQ(table.SendMessageW != nullptr, table.library != nullptr);
+}
+
+TEST(SystemMessage, IsTheSystemsTextWithoutItsLineBreak)
+{
+    const std::string text = SystemMessage(ERROR_FILE_NOT_FOUND);
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.back(), '\n');
+    EXPECT_NE(text.back(), '\r');
+    EXPECT_NE(text, std::strerror(ERROR_FILE_NOT_FOUND)) << "the C library's text for 2 is another's";
+    EXPECT_EQ(SystemMessage(0x2FFFFFFF), "") << "a number the system has no text for";
 }
