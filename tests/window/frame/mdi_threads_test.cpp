@@ -154,12 +154,13 @@ void TwentyChildren(bool closeFrameFirst)
         << HandleCount() << " handles, " << handlesBefore << " before";
 }
 
-// On a loaded machine these two can still hang now and then (the first about once in ten runs). Every hang seen so
-// far was inside the system's window manager, with no lock of the library held: the frame's thread places one of its
-// own windows (SetWindowPos, its own call or one that a child's thread asked for, as redrawing the frame's menu bar
-// does), and waits for the window manager's lock, while the children's threads paint (BeginPaint, GetDCEx, the
-// caption icon) and wait for the lock of the surface that they share with the frame. Until the system orders those
-// two locks alike they stay out of the regular runs (--gtest_also_run_disabled_tests runs them).
+// On a loaded machine these two can still hang now and then, about once in fifty runs, though never yet when few
+// programs ran beside them. Every hang seen so far was inside the system's X11 driver: one thread places a window that
+// another thread asked it to place (a child's thread brings its window to the top for the frame's thread when the child
+// is activated, or the frame's thread places one of its own windows for a maximized child's DefMDIChildProc) and,
+// inside the driver, waits for a lock of the window manager's, while the other children's threads paint (BeginPaint,
+// GetDCEx, the caption icon) and wait for a lock of the driver's. Until the system orders those two locks alike they
+// stay out of the regular runs (--gtest_also_run_disabled_tests runs them).
 TEST(MdiThreads, DISABLED_TwentyChildrenInRandomOrderNeitherDeadlockNorLeak)
 {
     TwentyChildren(false);
