@@ -305,6 +305,40 @@ TEST(ListColumns, RightLinesRunOnBelowTheLastRow)
     }
 }
 
+// In a group of two lines a line runs on down the list only where both lines have one; the other lines stay in their
+// cells and never cut through those of the other line.
+TEST(ListColumns, AGroupOfTwoLinesRunsOnlyItsCommonLinesDownTheList)
+{
+    const Opened window{
+        Dialog(List(Feq(1), At(10, 10, 300, 120), FromText("a|b"), Format("[30L|30L/30L|30L]|[30L|30L|/60L]|60L")))};
+    Play({[] {}});
+    const HWND list = HwndOf(window, 1);
+    const COLORREF grid = RGB(128, 128, 128);
+    const int line = static_cast<int>(GetNumber(1, Prop::LineHeight));
+    const int below = 2 * line + 6;
+    RECT client{};
+    GetClientRect(list, &client);
+    ASSERT_LT(below, client.bottom - 2);
+    // The first group's edge is the pixel 61; the second's first column ends at the pixel 92, its edge at 123.
+    const struct {
+        int x;
+        int y;
+        bool isLine;
+        const char* what;
+    } pixels[] = {
+        {30, line / 2, true, "the first group's inner line by its first line"},
+        {30, line + line / 2, true, "and by its second"},
+        {30, below, true, "and below the last row"},
+        {61, below, true, "the first group's edge below the last row"},
+        {92, line / 2, true, "the second group's inner line by its first line"},
+        {92, line + line / 2, false, "not through the cell of its second line"},
+        {92, below, false, "nor below the last row"},
+        {123, below, true, "the second group's edge below the last row"},
+    };
+    for (const auto& [x, y, isLine, what] : pixels)
+        EXPECT_EQ(PixelAt(list, x, y) == grid, isLine) << what << " at " << x << ", " << y;
+}
+
 // A bordered group's line runs the whole height of the row at the group's right edge, and what no cell covers takes the
 // list's background: under a group's one line in a row of two, under an underlined cell, and right of the cells of a
 // group that has scrolled them left.

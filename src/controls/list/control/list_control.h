@@ -332,7 +332,8 @@ private:
     void PaintRow(HDC dc, int row, const RECT& place, bool onScreen = false, bool highlighted = false) const;
     // A row on the screen, lit as the selection or the marks ask; nothing for a row that does not exist.
     void PaintRowAt(HDC dc, const RECT& place, bool highlighted, int row) const;
-    // The columns' right lines from the header down to the bottom of the row area, also below the last row.
+    // The columns' right lines from the header down to the bottom of the row area, also below the last row: in a group
+    // of several lines only those that every line has.
     void PaintColumnLines(HDC dc) const;
     // A solid pen one pixel wide in the grid colour.
     HPEN GridPen() const;

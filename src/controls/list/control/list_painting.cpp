@@ -432,6 +432,8 @@ void ListControl::PaintRow(HDC dc, int row, const RECT& place, bool onScreen, bo
         Fill(dc, {right, place.top, place.right, place.bottom}, plainBack);
 }
 
+// In a group of several lines a column's line would cut through the cells of the other lines, so a line runs the whole
+// height only where every line of the group has one; within a row each cell draws its own.
 void ListControl::PaintColumnLines(HDC dc) const
 {
     const int top = rowArea.top + HeaderHeight();
@@ -440,10 +442,17 @@ void ListControl::PaintColumnLines(HDC dc) const
             continue;
         const int left = rowArea.left + group->x;
         const int right = left + GroupRight(*group);
+        std::vector<std::vector<int>> lines{{}};
         for (unsigned c = group->firstColumn; c < group->endColumn; ++c) {
             const ColumnFormat& column = *model_.columns[c];
             const int x = ColumnRight(static_cast<int>(c));
             if (group->IsColumnVisible(column) && x > left && x <= right && column.HasRightLine(0, *group))
+                lines.back().push_back(x);
+            if (column.Has(FormatFlag::LineEnd) && c + 1 < group->endColumn)
+                lines.emplace_back();
+        }
+        for (const int x : lines.front()) {
+            if (std::ranges::all_of(lines, [x](const auto& line) { return std::ranges::count(line, x) > 0; }))
                 Fill(dc, {x - FormatBorder(), top, x, rowArea.bottom}, gridColor);
         }
     }
