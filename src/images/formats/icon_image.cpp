@@ -96,14 +96,17 @@ void iconimage::setsize(int cx, int cy)
     // A file without that size gives the nearest again; painting asks for the same size each time.
     if ((cx == width && cy == height) || (cx == lastAsked.cx && cy == lastAsked.cy))
         return;
-    lastAsked = {cx, cy};
     if (name.empty()) {
         if (!icon)
             TakeSize({cx, cy});
         return;
     }
+    // A file that gives nothing now, perhaps while it is being written, is read again when the size is asked again.
     const HICON loaded = WslUtil$LoadNamedIcon(name.c_str(), &module, 0, cx, cy);
-    if (!loaded || loaded == icon.get())
+    if (!loaded)
+        return;
+    lastAsked = {cx, cy};
+    if (loaded == icon.get())
         return;
     Owned<HICON> replacement{loaded};
     GetIconSize(loaded, &cx, &cy);

@@ -101,6 +101,26 @@ TEST(Names, TheDiskComesFirstUnlessTheNameHasATilde)
         EXPECT_FALSE(LoadNamed(unknown)) << unknown;
 }
 
+// A size that the icon's file could not give a moment ago is read again when it is asked again.
+TEST(Names, AnIconIsReadAgainForASizeItsFileCouldNotGive)
+{
+    const std::string file = IconFile("RG/BY");
+    const ImagePtr icon = LoadThroughFile("resized.ico", file);
+    ASSERT_TRUE(icon);
+    const std::pair loaded{icon->width, icon->height};
+    icon->setsize(24, 24);
+    EXPECT_EQ(std::pair(icon->width, icon->height), loaded) << "the file is gone";
+    std::ofstream{"resized.ico", std::ios::binary} << file;
+    const ImagePtr fresh = LoadNamed("resized.ico");
+    ASSERT_TRUE(fresh);
+    fresh->setsize(24, 24);
+    const std::pair wanted{fresh->width, fresh->height};
+    ASSERT_NE(wanted, loaded) << "the file must give another size at 24 for the test to tell";
+    icon->setsize(24, 24);
+    EXPECT_EQ(std::pair(icon->width, icon->height), wanted) << "the file is back";
+    DeleteFileA("resized.ico");
+}
+
 TEST(Names, IconsHaveTheirOwnSize)
 {
     const ImagePtr icon = LoadThroughFile("holed.ico", IconFile("R./.B"), ImageFlag::SmallIcon);
