@@ -17,6 +17,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -180,6 +181,10 @@ TEST(UfoTable, DeclaresEveryOperationInItsPlace)
         EXPECT_EQ(slots[slot], slot);
 }
 
+// Only a UfoPtr or Mor$FreeUfo discards one: a plain delete through the pointer that a factory answers would skip the
+// Free of the class behind it.
+static_assert(!std::is_destructible_v<Ufo> && !std::is_destructible_v<VarUfo>);
+
 // A Ufo is discarded without its destructor, so its Free must give back everything that it owns.
 TEST(UfoTable, DiscardingGivesBackWhatTheUfoOwns)
 {
@@ -192,6 +197,7 @@ TEST(UfoTable, DiscardingGivesBackWhatTheUfoOwns)
     Mor$Stack2BString(&bstring);
     Push("a text that a copy of the VARIANT duplicates");
     Mor$Stack2Variant(&variant);
+    const VarUfoPtr texts{Mor$ArrayOfUfo(Mor$Mem2Ufo(text, TypeCode::Cstring, 0, 4, 0), 10)};
 
     const auto makeAndDiscard = [&] {
         Mor$FreeUfo(Mor$Mem2Ufo(text, TypeCode::String, 0, sizeof text, 1));
@@ -200,6 +206,7 @@ TEST(UfoTable, DiscardingGivesBackWhatTheUfoOwns)
         Mor$FreeUfo(Mor$Mem2Ufo(&variant, TypeCode::Variant, 0, 0, 1));
         Mor$FreeUfo(Mor$Group2Ufo(record.data(), record.descriptor()));
         Mor$FreeUfo(Mor$ArrayOfUfo(Mor$Mem2Ufo(text, TypeCode::Cstring, 0, 4, 0), 10));
+        Mor$FreeUfo(texts->AClone(1));
         Mor$FreeUfo(Mor$PictureUfo("@P(###) ###-####P"));
         Push("a text that a held value keeps");
         Mor$FreeUfo(Mor$Stack2Ufo());
