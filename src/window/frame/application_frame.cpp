@@ -152,6 +152,8 @@ void ApplicationFrame::Close()
         shownMenuBar = nullptr;
         shownToolbar = nullptr;
         shownStatusBar = nullptr;
+        // The frame's own bar goes with it: freezes that MDI windows still hold on it are given back to nobody.
+        menuFreezes.clear();
     }
     DestroyHwnd();
     frameMenuBar = nullptr;

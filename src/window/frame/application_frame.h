@@ -10,8 +10,16 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class TabBar;
+
+// A freeze of the frame's shown menu bar, given back to UnfreezeMenu. The bar may belong to an MDI window of another
+// thread, which can close and destroy it meanwhile: the frame then forgets the freeze, and giving it back does nothing.
+struct MenuFreeze {
+    WindowMenuBar* bar = nullptr;
+    unsigned serial = 0;
+};
 
 class ApplicationFrame final : public FrameScreen {
 public:
@@ -66,9 +74,9 @@ public:
     void ClientArea(RECT* area, bool withTabBar) const;
     void ChooseStatusBar(screen* window);
     void UpdateTabBar();
-    // Keeps the shown menu bar from being rebuilt; answers it, to be given back to UnfreezeMenu.
-    WindowMenuBar* FreezeMenu();
-    void UnfreezeMenu(WindowMenuBar* bar, bool rebuild);
+    // Keeps the shown menu bar from being rebuilt until the freeze is given back to UnfreezeMenu.
+    MenuFreeze FreezeMenu();
+    void UnfreezeMenu(const MenuFreeze& freeze, bool rebuild);
     void DropMenu();
     WindowToolbar* GetFrameToolbar() const { return frameToolbar; }
     WindowToolbar* ShownToolbar() const { return shownToolbar; }
@@ -136,6 +144,8 @@ private:
     WindowMenuBar* shownMenuBar = nullptr;
     WindowToolbar* shownToolbar = nullptr;
     WindowStatusBar* shownStatusBar = nullptr;
+    std::vector<MenuFreeze> menuFreezes; // not given back yet, under the bars lock
+    unsigned lastFreeze = 0;
     std::atomic<HWND> newestChild = nullptr;
     bool childrenMaximized = false;
     bool activationGuard = false;

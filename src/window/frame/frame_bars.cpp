@@ -16,6 +16,8 @@
 #include <morvane/window_utilities.h>
 #include <morvane/winmsg.h>
 
+#include <algorithm>
+
 namespace {
 
 // The change flags of SetBars; Bars::Toolbar and Bars::StatusBar are among them.
@@ -41,6 +43,9 @@ bool ApplicationFrame::SetBars(screen* window)
     HWND toShow = nullptr;
     {
         const BarsLock held{barsLock.get()};
+        // A closing window has had its bars forgotten, or will have under this lock: they must not be shown again.
+        if (window != this && window->closing)
+            return false;
         if (displayed) {
             if (shownMenuBar != window->menuBar) {
                 shownMenuBar = window->menuBar;
@@ -129,10 +134,14 @@ void ApplicationFrame::ForgetBars(screen* window)
     bool menuGone = false;
     {
         const BarsLock held{barsLock.get()};
-        if (window->menuBar && window->menuBar == frameMenuBar && window != this)
+        if (window->menuBar && window->menuBar == frameMenuBar && window != this) {
             window->menuBar = nullptr;
-        else if (window->menuBar && window->menuBar == shownMenuBar)
-            menuGone = (shownMenuBar = nullptr, true);
+        } else if (WindowMenuBar* bar = window->menuBar) {
+            // The bar goes with its window, so freezes that other windows hold on it are given back to nobody.
+            std::erase_if(menuFreezes, [bar](const MenuFreeze& freeze) { return freeze.bar == bar; });
+            if (bar == shownMenuBar)
+                menuGone = (shownMenuBar = nullptr, true);
+        }
         if (window->toolbar && window->toolbar == frameToolbar && window != this)
             window->toolbar = nullptr;
         else if (window->toolbar && window->toolbar == shownToolbar)
@@ -218,18 +227,28 @@ void ApplicationFrame::UpdateTabBar()
         tabBar->Update();
 }
 
-WindowMenuBar* ApplicationFrame::FreezeMenu()
+MenuFreeze ApplicationFrame::FreezeMenu()
 {
     const BarsLock held{barsLock.get()};
-    if (shownMenuBar)
-        shownMenuBar->Freeze();
-    return shownMenuBar;
+    if (!shownMenuBar)
+        return {};
+    shownMenuBar->Freeze();
+    const MenuFreeze freeze{shownMenuBar, ++lastFreeze};
+    menuFreezes.push_back(freeze);
+    return freeze;
 }
 
-void ApplicationFrame::UnfreezeMenu(WindowMenuBar* bar, bool rebuild)
+void ApplicationFrame::UnfreezeMenu(const MenuFreeze& freeze, bool rebuild)
 {
-    if (bar)
-        bar->Unfreeze(this, rebuild);
+    if (!freeze.bar)
+        return;
+    // Under the lock, so that the bar's window cannot forget and destroy it in between. Unfreeze only posts.
+    const BarsLock held{barsLock.get()};
+    const auto given = std::ranges::find(menuFreezes, freeze.serial, &MenuFreeze::serial);
+    if (given == menuFreezes.end())
+        return;
+    menuFreezes.erase(given);
+    freeze.bar->Unfreeze(this, rebuild);
 }
 
 void ApplicationFrame::DropMenu()

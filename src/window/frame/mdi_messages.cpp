@@ -370,7 +370,7 @@ bool mdiscreen::OnChildActivate(WINMSG& msg)
         PostMessageA(systemSettings.mdiClientWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(hwnd), 0);
         return false;
     }
-    WindowMenuBar* frozen = frame->FreezeMenu();
+    const MenuFreeze frozen = frame->FreezeMenu();
     bool activated = false;
     {
         const Finally unguard{[this] { guard = false; }};

@@ -151,7 +151,7 @@ void mdiscreen::Create(const Dwindow* record)
     const WindowPlace place = WindowRectFromAt(this, InitialPlace(record), Measure::Units, style);
     const auto orDefault = [](int value) { return value == NotGiven ? CW_USEDEFAULT : value; };
 
-    WindowMenuBar* frozen = frame->FreezeMenu();
+    const MenuFreeze frozen = frame->FreezeMenu();
     Creation creation{record, this};
     CreateMDIWindowA(windowClass.ClassName(), record ? record->title.c_str() : "", style, orDefault(place.x),
                      orDefault(place.y), orDefault(place.width), orDefault(place.height),
@@ -175,7 +175,7 @@ void mdiscreen::Close()
     if (!state)
         return;
     ApplicationFrame* frame = ApplicationFrame::Current();
-    WindowMenuBar* frozen = frame ? frame->FreezeMenu() : nullptr;
+    const MenuFreeze frozen = frame ? frame->FreezeMenu() : MenuFreeze{};
     if (std::exchange(shownOnce, false) && below && below != frame)
         ModalDisable(below, true);
     {
@@ -187,10 +187,8 @@ void mdiscreen::Close()
         frame->ForgetBars(this);
     }
     ReleaseDoubleClick();
-    // The frame has let go of the shared bars by now, so a frozen bar that is still the window's goes with it.
-    const bool frozenBarGoes = frozen && frozen == menuBar;
     winscreen::Close();
-    if (frame && application.frame == frame && !frozenBarGoes)
+    if (frame && application.frame == frame)
         frame->UnfreezeMenu(frozen, true);
 }
 
@@ -259,7 +257,7 @@ void mdiscreen::Show()
 {
     ApplicationFrame* frame = ApplicationFrame::Current();
     const bool wasVisible = IsWindowVisible(hwnd);
-    WindowMenuBar* frozen = frame ? frame->FreezeMenu() : nullptr;
+    const MenuFreeze frozen = frame ? frame->FreezeMenu() : MenuFreeze{};
     screen::Show();
     const bool visible = IsWindowVisible(hwnd);
     if (frame && visible && !wasVisible && IsWindowEnabled(hwnd) && frame->ActiveChildHwnd() == hwnd)

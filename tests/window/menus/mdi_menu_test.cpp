@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -417,6 +419,63 @@ TEST(MdiMenus, AStandardActionGoesToTheLastFocusedControlAndToTheFrameOnceItsWin
     const Listener frameHeard{frame->hwnd, WM_PASTE};
     choosePaste();
     EXPECT_EQ(frameHeard.heard.size(), 1u);
+}
+
+// The frame shows the bar of the active MDI window, and a window that opens or activates keeps it frozen meanwhile.
+// Round after round a window with a bar of its own, on a thread of its own, activates itself and closes, destroying
+// its bar, while the next one opens on another thread, having frozen that bar; with `activating` a third window
+// activates itself meanwhile too. The freezes must end without touching the bar that has gone.
+void OpeningWhileTheShownBarCloses(bool activating)
+{
+    constexpr int rounds = 25;
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    Play({});
+    const HMENU own = GetMenu(frame->hwnd);
+    const auto withBar = [] {
+        return Window("Closing", At(40, 40, 150, 100), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))));
+    };
+    std::unique_ptr<MdiThread> steady;
+    if (activating) {
+        steady = std::make_unique<MdiThread>(Window("Steady", At(0, 0, 150, 100)));
+        ASSERT_TRUE(PumpUntil([&] { return steady->Settled(); }));
+    }
+
+    auto closing = std::make_unique<MdiThread>(withBar());
+    for (int round = 0; round < rounds; ++round) {
+        ASSERT_TRUE(PumpUntil([&] { return closing->Settled(); }, 5000)) << round;
+        if (steady)
+            steady->RunOnThread([&steady = *steady] { steady.Window()->BringToFront(); });
+        // The window closes once the next one has begun to open, a little later each round, so that the two
+        // overlap at every stage of the opening.
+        auto opening = std::make_shared<std::atomic<bool>>(false);
+        closing->RunOnThread([&going = *closing, opening, round] {
+            going.Window()->BringToFront();
+            for (const DWORD start = GetTickCount(); !*opening && GetTickCount() - start < 2000;)
+                Sleep(0);
+            Sleep(round % 10);
+            going.Finish();
+        });
+        auto next = std::make_unique<MdiThread>(withBar(), [opening] { *opening = true; });
+        ASSERT_TRUE(PumpUntil([&] { return closing->Ended(); }, 5000)) << round;
+        closing = std::move(next);
+    }
+    closing->Finish();
+    ASSERT_TRUE(PumpUntil([&] { return closing->Ended(); }));
+    EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own; }));
+}
+
+TEST(MdiMenus, AWindowThatOpensWhileAnotherClosesWithTheShownBarLeavesThatBarAlone)
+{
+    OpeningWhileTheShownBarCloses(false);
+}
+
+// With a third window activating, the race is met in nearly every run (a freed bar written to faults at once when
+// the heap checks freed blocks), but about one run in three then stalls inside the system's window manager for
+// longer than the rounds may take, with or without the library's locks, so this stays out of the regular runs.
+TEST(MdiMenus, DISABLED_WindowsThatOpenAndActivateWhileAnotherClosesWithTheShownBarLeaveThatBarAlone)
+{
+    OpeningWhileTheShownBarCloses(true);
 }
 
 } // namespace
