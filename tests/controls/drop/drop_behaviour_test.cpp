@@ -397,6 +397,36 @@ TEST(DropList, AnAnimatedIconPlaysOnTheButton)
     EXPECT_EQ(seen.substr(0, 3), seen[0] == 'R' ? "RGR" : "GRG");
 }
 
+// A COMBO draws its button in its frame, which each frame of an animated icon repaints; closing it takes the icon off.
+TEST(Combo, AnAnimatedIconPlaysOnTheButtonInTheFrame)
+{
+    const std::vector<GifFrameSketch> frames{{.pixels = "RRR/RRR/RRR", .delay = 5},
+                                             {.pixels = "GGG/GGG/GGG", .delay = 5}};
+    const PictureFile file{"combo blink.gif", GifFile(3, 3, frames, 0)};
+    const Opened window{Dialog(DropCombo("@s8", Feq(1), At(10, 10, 140, 22), Drop(4), FromText("a|b")))};
+    Set(1, Prop::Icon, file.name().c_str());
+    ASSERT_EQ(Get(1, Prop::Icon), file.name());
+    const HWND box = HwndOf(window, 1);
+    RECT whole{};
+    GetWindowRect(box, &whole);
+    const int height = whole.bottom - whole.top;
+    const POINT middle{whole.right - whole.left - height / 2, height / 2};
+    const auto letter = [&] {
+        const HDC dc = GetWindowDC(box);
+        const COLORREF colour = GetPixel(dc, middle.x, middle.y);
+        ReleaseDC(box, dc);
+        return colour == RGB(255, 0, 0) ? 'R' : colour == RGB(0, 255, 0) ? 'G' : '?';
+    };
+    std::string seen;
+    Play({Until([&] {
+        const char now = letter();
+        if (now != '?' && (seen.empty() || seen.back() != now))
+            seen += now;
+        return seen.size() >= 3;
+    })});
+    EXPECT_EQ(seen.substr(0, 3), seen[0] == 'R' ? "RGR" : "GRG");
+}
+
 TEST(Combo, TypingInTheSimpleFormLocatesTheListsRow)
 {
     auto fruit = Blank<8>();
