@@ -35,6 +35,9 @@ private:
     char* ElementAddress(unsigned index) const;
     template <class Write>
     void WriteEveryElement(Write write);
+    // Calls one or the other on every BSTR or VARIANT in the storage; nothing for other elements.
+    template <class OnText, class OnVariant>
+    void ForEachHandle(OnText onText, OnVariant onVariant);
 
     VarUfoPtr element_;
     unsigned count_;

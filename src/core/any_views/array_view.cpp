@@ -1,17 +1,46 @@
 #include <morvane/ufo_structures.h>
 
+#include <morvane/bstring.h>
 #include <morvane/strings.h>
+#include <morvane/variant.h>
 
 #include <algorithm>
+
+// An array of BSTRINGs or VARIANTs, of any number of dimensions, is one run of handles.
+template <class OnText, class OnVariant>
+void ArrayUfo::ForEachHandle(OnText onText, OnVariant onVariant)
+{
+    char* const end = Address() + Size();
+    switch (element_->Type()) {
+    case TypeCode::BString:
+        for (char* at = Address(); at + sizeof(BSTR) <= end; at += sizeof(BSTR))
+            onText(*reinterpret_cast<BSTR*>(at));
+        break;
+    case TypeCode::Variant:
+        for (char* at = Address(); at + sizeof(VARIANT) <= end; at += sizeof(VARIANT))
+            onVariant(*reinterpret_cast<VARIANT*>(at));
+        break;
+    }
+}
 
 ArrayUfo::ArrayUfo(VarUfo* element, unsigned count, char copy)
     : VarUfo{element->Address(), count * element->Size(), copy}, element_{element}, count_{count}
 {
+    // The bytes of a private copy still name the variable's own BSTRs or VARIANTs: writing an element of the copy
+    // would free the variable's, and nothing would free the copy's. Each element gets a handle of its own.
+    if (OwnsStorage())
+        ForEachHandle([](BSTR& text) { text = BStringCopy(text); },
+                      [](VARIANT& value) {
+                          const VARIANT shared = value;
+                          VariantCopyFresh(&value, &shared);
+                      });
     element_->SetAddress(Address());
 }
 
 void ArrayUfo::Free()
 {
+    if (OwnsStorage())
+        ForEachHandle([](BSTR& text) { Mor$ClearBString(&text, 0); }, [](VARIANT& value) { Mor$ClearVariant(&value); });
     VarUfo::Free();
     element_.reset();
 }

@@ -220,3 +220,40 @@ TEST(UfoTable, DiscardingGivesBackWhatTheUfoOwns)
     Mor$ClearBString(&bstring, 0);
     Mor$ClearVariant(&variant);
 }
+
+// The private copy of an array of handles holds copies of them: writing it leaves the variable's own alone, and
+// discarding it frees what was written.
+TEST(UfoTable, CopyOfAnArrayOfHandlesOwnsItsElements)
+{
+    BSTR bstrings[2] = {};
+    VARIANT variants[2] = {};
+    Push("first");
+    Mor$Stack2BString(&bstrings[0]);
+    Push("first");
+    Mor$Stack2Variant(&variants[0]);
+    const VarUfoPtr arrays[] = {
+        VarUfoPtr{Mor$ArrayOfUfo(Mor$Mem2Ufo(bstrings, TypeCode::BString, 0, 0, 0), 2)},
+        VarUfoPtr{Mor$ArrayOfUfo(Mor$Mem2Ufo(variants, TypeCode::Variant, 0, 0, 0), 2)},
+    };
+    for (const VarUfoPtr& array : arrays) {
+        SCOPED_TRACE(array->Type());
+        const auto writeACopy = [&] {
+            const UfoPtr copy{array->AClone(1)};
+            Push("a text that every element of the copy is given");
+            const UfoPtr text{Mor$Stack2Ufo()};
+            copy->Assign(*text);
+        };
+        writeACopy();
+        const int blocks = HeapBlocks();
+        for (int round = 0; round < 20; ++round)
+            writeACopy();
+        EXPECT_EQ(HeapBlocks(), blocks);
+        const UfoPtr first{array->Select(1)};
+        first->Push();
+        EXPECT_EQ(Pop(), "first");
+    }
+    for (BSTR& text : bstrings)
+        Mor$ClearBString(&text, 0);
+    for (VARIANT& value : variants)
+        Mor$ClearVariant(&value);
+}
