@@ -22,7 +22,7 @@ std::string TemporaryFolder()
 char SortStream::get_char()
 {
     char byte = 0;
-    get_chars(&byte, 1);
+    ReadBlock(&byte, 1);
     return byte;
 }
 
@@ -85,7 +85,7 @@ void FileStream::Flush()
     buffered_ = 0;
 }
 
-void FileStream::put_chars(const void* bytes, unsigned count)
+void FileStream::WriteBlock(const void* bytes, unsigned count)
 {
     if (cached_ && position_ < cacheStart_ + cached_ && cacheStart_ < position_ + count)
         cached_ = 0;
@@ -114,7 +114,7 @@ void FileStream::put_chars(const void* bytes, unsigned count)
     }
 }
 
-void FileStream::get_chars(void* bytes, unsigned count)
+void FileStream::ReadBlock(void* bytes, unsigned count)
 {
     Flush();
     auto* target = static_cast<char*>(bytes);
@@ -158,10 +158,10 @@ SpillStore::SpillStore() : memory_{std::make_unique<char[]>(kBufferSize)} {}
 
 SpillStore::~SpillStore() = default;
 
-void SpillStore::put_chars(const void* bytes, unsigned count)
+void SpillStore::WriteBlock(const void* bytes, unsigned count)
 {
     if (!memory_)
-        return FileStream::put_chars(bytes, count);
+        return FileStream::WriteBlock(bytes, count);
     if (count <= kBufferSize - memoryPosition_) {
         std::memcpy(memory_.get() + memoryPosition_, bytes, count);
         memoryPosition_ += count;
@@ -172,15 +172,15 @@ void SpillStore::put_chars(const void* bytes, unsigned count)
     if (!CreateTemporary())
         return;
     FileStream::Seek(0);
-    FileStream::put_chars(content.get(), kBufferSize);
+    FileStream::WriteBlock(content.get(), kBufferSize);
     FileStream::Seek(memoryPosition_);
-    FileStream::put_chars(bytes, count);
+    FileStream::WriteBlock(bytes, count);
 }
 
-void SpillStore::get_chars(void* bytes, unsigned count)
+void SpillStore::ReadBlock(void* bytes, unsigned count)
 {
     if (!memory_)
-        return FileStream::get_chars(bytes, count);
+        return FileStream::ReadBlock(bytes, count);
     const unsigned available = memoryPosition_ < memorySize_ ? std::min(count, memorySize_ - memoryPosition_) : 0;
     std::memcpy(bytes, memory_.get() + memoryPosition_, available);
     memoryPosition_ += available;
@@ -200,7 +200,7 @@ void SpillStore::Seek(unsigned position)
 
 // Runs and their merge.
 
-void RunReader::get_chars(void* bytes, unsigned count)
+void RunReader::ReadBlock(void* bytes, unsigned count)
 {
     auto* target = static_cast<char*>(bytes);
     while (count) {
@@ -215,7 +215,7 @@ void RunReader::get_chars(void* bytes, unsigned count)
         }
         source_.Seek(position_);
         if (count >= kBufferSize) {
-            source_.get_chars(target, count);
+            source_.ReadBlock(target, count);
             position_ += count;
             return;
         }
@@ -223,7 +223,7 @@ void RunReader::get_chars(void* bytes, unsigned count)
             buffer_ = std::make_unique<char[]>(kBufferSize);
         // The last refill of the store may reach past what was written; those bytes are never delivered.
         const unsigned wanted = std::min(kBufferSize, std::max(end_ - position_, count));
-        source_.get_chars(buffer_.get() + kBufferSize - wanted, wanted);
+        source_.ReadBlock(buffer_.get() + kBufferSize - wanted, wanted);
         index_ = kBufferSize - wanted;
     }
 }

@@ -14,11 +14,13 @@
 // A vmem whose bytes move in blocks.
 class SortStream : public vmem {
 public:
-    void MOR_CDECL put_chars(const void* bytes, unsigned count) override = 0;
-    void MOR_CDECL get_chars(void* bytes, unsigned count) override = 0;
+    virtual void WriteBlock(const void* bytes, unsigned count) = 0;
+    virtual void ReadBlock(void* bytes, unsigned count) = 0;
 
     char MOR_CDECL get_char() override;
-    void MOR_CDECL put_char(char byte) override { put_chars(&byte, 1); }
+    void MOR_CDECL get_chars(void* bytes, unsigned count) override { ReadBlock(bytes, count); }
+    void MOR_CDECL put_char(char byte) override { WriteBlock(&byte, 1); }
+    void MOR_CDECL put_chars(const void* bytes, unsigned count) override { WriteBlock(bytes, count); }
 
 protected:
     ~SortStream() = default;
@@ -44,8 +46,8 @@ protected:
 
 class ByteCounter final : public SortStream {
 public:
-    void MOR_CDECL put_chars(const void*, unsigned count) override { this->count += count; }
-    void MOR_CDECL get_chars(void*, unsigned) override {}
+    void WriteBlock(const void*, unsigned count) override { this->count += count; }
+    void ReadBlock(void*, unsigned) override {}
 
     unsigned count = 0;
 };
@@ -59,8 +61,8 @@ public:
     FileStream(const FileStream&) = delete;
     virtual ~FileStream();
 
-    void MOR_CDECL put_chars(const void* bytes, unsigned count) override;
-    void MOR_CDECL get_chars(void* bytes, unsigned count) override;
+    void WriteBlock(const void* bytes, unsigned count) override;
+    void ReadBlock(void* bytes, unsigned count) override;
     virtual void Seek(unsigned position);
 
     bool Failed() const { return failed_; }
@@ -93,8 +95,8 @@ public:
     SpillStore();
     ~SpillStore() override;
 
-    void MOR_CDECL put_chars(const void* bytes, unsigned count) override;
-    void MOR_CDECL get_chars(void* bytes, unsigned count) override;
+    void WriteBlock(const void* bytes, unsigned count) override;
+    void ReadBlock(void* bytes, unsigned count) override;
     void Seek(unsigned position) override;
 
     bool InMemory() const { return memory_ != nullptr; }
@@ -112,8 +114,8 @@ public:
 
     RunReader(SpillStore& source, unsigned start, unsigned end) : source_{source}, position_{start}, end_{end} {}
 
-    void MOR_CDECL put_chars(const void*, unsigned) override {}
-    void MOR_CDECL get_chars(void* bytes, unsigned count) override;
+    void WriteBlock(const void*, unsigned) override {}
+    void ReadBlock(void* bytes, unsigned count) override;
     bool AtEnd() const { return position_ >= end_; }
 
 private:

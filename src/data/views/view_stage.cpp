@@ -81,8 +81,8 @@ class ReadAhead final : public SortStream {
 public:
     ReadAhead(char first, SortStream& rest) : first_{first}, rest_{rest} {}
 
-    void MOR_CDECL put_chars(const void*, unsigned) override {}
-    void MOR_CDECL get_chars(void* bytes, unsigned count) override
+    void WriteBlock(const void*, unsigned) override {}
+    void ReadBlock(void* bytes, unsigned count) override
     {
         if (count && pending_) {
             *static_cast<char*>(bytes) = first_;
@@ -91,7 +91,7 @@ public:
             --count;
         }
         if (count)
-            rest_.get_chars(bytes, count);
+            rest_.ReadBlock(bytes, count);
     }
 
 private:
@@ -146,7 +146,7 @@ void SortRecord::Write(SortStream& out) const
         }
     }
     out.put_unsigned(position.size());
-    out.put_chars(position.data(), position.size());
+    out.WriteBlock(position.data(), position.size());
 }
 
 void SortRecord::Read(SortStream& in, unsigned count)
@@ -163,7 +163,7 @@ void SortRecord::Read(SortStream& in, unsigned count)
         Append({std::nullopt, std::move(value)});
     }
     position.resize(in.get_unsigned());
-    in.get_chars(position.data(), position.size());
+    in.ReadBlock(position.data(), position.size());
 }
 
 unsigned SortRecord::Size() const

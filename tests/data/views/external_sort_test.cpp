@@ -24,13 +24,13 @@ public:
         out.put_long(Of(record).tag);
         out.put_unsigned(Of(record).padding);
         const std::string filler(Of(record).padding, 'x');
-        out.put_chars(filler.data(), filler.size());
+        out.WriteBlock(filler.data(), filler.size());
     }
     void* Read(SortStream& in) override
     {
         auto* item = new Item{in.get_long(), in.get_long(), in.get_unsigned()};
         std::string filler(item->padding, '\0');
-        in.get_chars(filler.data(), filler.size());
+        in.ReadBlock(filler.data(), filler.size());
         ++reads;
         Made();
         return item;
@@ -177,7 +177,7 @@ TEST(ExternalSort, AStoreSpillsOnlyBeyondItsMemory)
     {
         SpillStore store;
         const std::string bytes(FileStream::kBufferSize, 'a');
-        store.put_chars(bytes.data(), bytes.size());
+        store.WriteBlock(bytes.data(), bytes.size());
         EXPECT_TRUE(store.InMemory());
         EXPECT_EQ(SpillFiles(), before);
         store.put_char('b');
