@@ -30,6 +30,15 @@ Node Dialog(const auto&... parts)
     return Window("T", Pixels, At(20, 20, 360, 260), parts...);
 }
 
+// The screen point in the middle of button n (0 the first, 6 the last) of a LIST's VCR strip.
+POINT VcrButton(HWND list, int n)
+{
+    RECT client{};
+    GetClientRect(list, &client);
+    const int width = GetSystemMetrics(SM_CYHSCROLL) + 2;
+    return user::PointIn(list, n * width + width / 2, client.bottom - GetSystemMetrics(SM_CYHSCROLL) / 2);
+}
+
 constexpr int Column = ListProp::ColumnBase;
 constexpr int Group = ListProp::GroupBase;
 constexpr int Style = ListProp::StyleBase;
@@ -210,13 +219,7 @@ TEST(ListColumns, VcrButtonsMoveTheSelectionAsTheKeysDo)
     const Opened window{
         Dialog(List(Feq(1), At(10, 10, 200, 120), FromText("a|b|c|d|e|f|g|h|i|j|k|l"), Vcr(), VScroll))};
     const HWND list = HwndOf(window, 1);
-    RECT client{};
-    GetClientRect(list, &client);
-    const int width = GetSystemMetrics(SM_CYHSCROLL) + 2;
-    const int y = client.bottom - (GetSystemMetrics(SM_CYHSCROLL) - 1) / 2 - 1;
-    const auto press = [&](int button) {
-        return [&, button] { user::Click(user::PointIn(list, button * width + width / 2, y)); };
-    };
+    const auto press = [&](int button) { return [&, button] { user::Click(VcrButton(list, button)); }; };
     Play({press(6)});
     EXPECT_EQ(Mor$CHOICE(1), 12) << "last";
     Play({press(0)});
@@ -394,10 +397,7 @@ TEST(ListColumns, AHeldVcrButtonRepeatsUntilItIsReleased)
     const Opened window{
         Dialog(List(Feq(1), At(10, 10, 200, 120), FromText("a|b|c|d|e|f|g|h|i|j|k|l"), Vcr(), VScroll))};
     const HWND list = HwndOf(window, 1);
-    RECT client{};
-    GetClientRect(list, &client);
-    const int width = GetSystemMetrics(SM_CYHSCROLL) + 2;
-    const POINT down = user::PointIn(list, 4 * width + width / 2, client.bottom - GetSystemMetrics(SM_CYHSCROLL) / 2);
+    const POINT down = VcrButton(list, 4);
     Play({[&] {
               user::MoveTo(down);
               user::ButtonDown();
@@ -418,11 +418,7 @@ TEST(ListColumns, AVcrButtonHeldWithAnyMouseButtonStopsWhenThatButtonIsReleased)
         const Opened window{
             Dialog(List(Feq(1), At(10, 10, 200, 120), FromText("a|b|c|d|e|f|g|h|i|j|k|l"), Vcr(), VScroll))};
         const HWND list = HwndOf(window, 1);
-        RECT client{};
-        GetClientRect(list, &client);
-        const int width = GetSystemMetrics(SM_CYHSCROLL) + 2;
-        const POINT down =
-            user::PointIn(list, 4 * width + width / 2, client.bottom - GetSystemMetrics(SM_CYHSCROLL) / 2);
+        const POINT down = VcrButton(list, 4);
         Play({[&] { user::ButtonDown(down, button); }, Until([] { return Mor$CHOICE(1) >= 3; }),
               [&] { user::ButtonUp(down, button); }});
         const int reached = Mor$CHOICE(1);
@@ -439,10 +435,7 @@ TEST(ListColumns, ChangingTheColumnsReleasesAHeldVcrButton)
     const Opened window{Dialog(
         List(Feq(1), At(10, 10, 200, 120), FromText("a|b|c|d|e|f|g|h|i|j|k|l"), Vcr(), VScroll, Format("40L40L")))};
     const HWND list = HwndOf(window, 1);
-    RECT client{};
-    GetClientRect(list, &client);
-    const int width = GetSystemMetrics(SM_CYHSCROLL) + 2;
-    const POINT down = user::PointIn(list, 4 * width + width / 2, client.bottom - GetSystemMetrics(SM_CYHSCROLL) / 2);
+    const POINT down = VcrButton(list, 4);
     bool repeating = true;
     Play({[&] {
               user::MoveTo(down);

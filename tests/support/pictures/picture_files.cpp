@@ -288,6 +288,22 @@ std::string CursorFile(const Sketch& sketch, int x, int y)
     return file;
 }
 
+std::optional<std::pair<DWORD, DWORD>> HotSpotOf(HCURSOR cursor)
+{
+    ICONINFO info{};
+    if (!cursor || !GetIconInfo(cursor, &info))
+        return std::nullopt;
+    DeleteObject(info.hbmMask);
+    DeleteObject(info.hbmColor);
+    return std::pair{info.xHotspot, info.yHotspot};
+}
+
+std::pair<DWORD, DWORD> LoadedHotSpot(int x, int y)
+{
+    const DWORD scale = GetSystemMetrics(SM_CXCURSOR) / 16;
+    return {x * scale, y * scale};
+}
+
 std::string WmfFile(const Sketch& sketch)
 {
     const HDC dc = CreateMetaFileA(nullptr);

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+#include <windows.h>
 
 struct Sketch {
     Sketch(const char* letters);
@@ -41,6 +43,11 @@ std::string JpegFile(const Sketch& sketch);
 std::string IconFile(const Sketch& sketch);
 // The same picture as a cursor whose hot spot is at (x, y).
 std::string CursorFile(const Sketch& sketch, int x, int y);
+// The hot spot of a loaded cursor; none when the handle is no cursor.
+std::optional<std::pair<DWORD, DWORD>> HotSpotOf(HCURSOR cursor);
+// Where the hot spot (x, y) of a CursorFile lies once loaded: the system stretches a cursor from a file to its
+// standard size, and the hot spot with it.
+std::pair<DWORD, DWORD> LoadedHotSpot(int x, int y);
 
 // One rectangle for each pixel.
 std::string WmfFile(const Sketch& sketch);

@@ -66,13 +66,7 @@ TEST(Toolbar, ShowsTheCursorThatItNamesAndTheArrowForANameThatDoesNotLoad)
         SendMessageA(bar, WM_SETCURSOR, reinterpret_cast<WPARAM>(bar), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
         return GetCursor();
     };
-    ICONINFO info{};
-    ASSERT_TRUE(GetIconInfo(shown(), &info));
-    // Cursors from files are stretched to the standard size, and the hot spot with them.
-    const DWORD scale = GetSystemMetrics(SM_CXCURSOR) / 16;
-    EXPECT_EQ(std::pair(info.xHotspot, info.yHotspot), std::pair(3 * scale, 5 * scale));
-    DeleteObject(info.hbmMask);
-    DeleteObject(info.hbmColor);
+    EXPECT_EQ(HotSpotOf(shown()), LoadedHotSpot(3, 5));
 
     property& toolbar = ScreenOf(window).toolbar->Object();
     const auto cursorName = [&] {

@@ -231,12 +231,7 @@ TEST_F(DragAndDrop, AProgramCursorStaysUntilItIsWithdrawn)
     std::ofstream{"hand.cur", std::ios::binary} << CursorFile("RG/BY", 3, 5);
     Push("hand.cur");
     Mor$SETCURSOR(0);
-    ICONINFO info{};
-    ASSERT_TRUE(GetIconInfo(GetCursor(), &info));
-    const DWORD scale = GetSystemMetrics(SM_CXCURSOR) / 16;
-    EXPECT_EQ(std::pair(info.xHotspot, info.yHotspot), std::pair(3 * scale, 5 * scale));
-    DeleteObject(info.hbmMask);
-    DeleteObject(info.hbmColor);
+    EXPECT_EQ(HotSpotOf(GetCursor()), LoadedHotSpot(3, 5));
     Push("");
     Mor$SETCURSOR(1);
     DeleteFileA("hand.cur");
