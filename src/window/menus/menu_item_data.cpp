@@ -77,8 +77,9 @@ MenuItemData::MenuItemData(const MenuItemData& source)
     : colours{source.colours[0], source.colours[1], source.colours[2]}, menu{source.menu}, icon{source.icon},
       iconName{source.iconName}, bitmap{source.bitmap}, width{source.width}, height{source.height},
       acceleratorWidth{source.acceleratorWidth}, leftPartWidth{source.leftPartWidth}, leftOffset{source.leftOffset},
-      menuFlags{source.menuFlags}, flags{static_cast<std::uint8_t>((source.flags & 0x1F) | ItemFlag::Changed |
-                                                                   ItemFlag::Fresh | ItemFlag::NeedsMeasuring)},
+      menuFlags{source.menuFlags}, flags{static_cast<std::uint8_t>((source.flags & ItemFlag::Described) |
+                                                                   ItemFlag::Changed | ItemFlag::Fresh |
+                                                                   ItemFlag::NeedsMeasuring)},
       text_{source.text_}
 {
     if (source.font_.font)

@@ -28,6 +28,8 @@ enum : std::uint8_t {
     Changed = 0x20,   // must be written to its Windows menu again
     Fresh = 0x40,     // not yet measured since it was made
     NeedsMeasuring = 0x80,
+    // What a copy of the data takes over; the rest it starts afresh.
+    Described = WidthGiven | HeightGiven | Hidden | Separator | Checkable,
 };
 } // namespace ItemFlag
 
