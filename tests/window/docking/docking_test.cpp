@@ -243,6 +243,9 @@ TEST_F(DockingTest, AFloatingWindowDocksWhereTheButtonComesUpUnlessTheFrameIsDis
                   user::MoveTo({(from.x + leftEdge.x) / 2, leftEdge.y});
               },
               [&] { user::MoveTo(leftEdge); }, [&] { drop.duringDrag(frame->hwnd, tool.Client(), from); },
+              // A drag that the case ends has ended before the button comes up: the frame passes its cancel on to
+              // the window's own thread, which could otherwise take the button first.
+              Until([&] { return drop.holder != floatBar || !CaptureOnThreadOf(tool.Client()); }),
               [&] { user::ButtonUp(leftEdge); }, Until([&] { return !CaptureOnThreadOf(tool.Client()); })});
         EnableWindow(frame->hwnd, TRUE);
         EXPECT_TRUE(Wait([&] { return HolderId(tool) == drop.holder; })) << "held by " << std::hex << HolderId(tool);
