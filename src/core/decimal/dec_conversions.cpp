@@ -30,7 +30,7 @@ void LoadMagnitude(DecEntry& entry, Unsigned magnitude, bool negative)
     entry.flags = DecEntry::Ordinary;
 }
 
-// Nothing when it needs more than 64 bits.
+// Nothing when it needs more than 64 bits. Only a value of 1 or more is rounded: one below 1 gives 0.
 std::optional<uint64_t> RoundedMagnitude(const DecEntry& entry)
 {
     uint64_t magnitude = 0;
@@ -38,7 +38,7 @@ std::optional<uint64_t> RoundedMagnitude(const DecEntry& entry)
         if (Mor$i64Mult10U(&magnitude, entry.DigitAt(cell)))
             return std::nullopt;
     }
-    if (entry.DigitAt(Units - 1) >= 5 && ++magnitude == 0)
+    if (magnitude != 0 && entry.DigitAt(Units - 1) >= 5 && ++magnitude == 0)
         return std::nullopt;
     return magnitude;
 }

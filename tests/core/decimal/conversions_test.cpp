@@ -168,7 +168,8 @@ TEST(DecimalConversions, WideIntegersRoundAndReportOverflow)
         const char* text;
         int status;
         int64_t value;
-    } rows[] = {{"0.5", 0, 1},
+    } rows[] = {{"0.5", 0, 0},
+                {"1.5", 0, 2},
                 {"0.09", 0, 0},
                 {"-1.5", 0, -2},
                 {"1e18", 0, 1'000'000'000'000'000'000},
@@ -192,6 +193,43 @@ TEST(DecimalConversions, WideIntegersRoundAndReportOverflow)
     Mor$i64ToDecS(0, sizeof field, field, &smallest);
     EXPECT_EQ(Mor$i64FromDecS(&smallest, 0, sizeof field, field), 0);
     EXPECT_EQ(smallest, INT64_MIN);
+}
+
+// A value below 1 is not rounded: both signs give 0, also at one half and just below one. From 1 upward the first
+// decimal place rounds half away from zero.
+TEST(DecimalConversions, WideIntegersOfValuesBelowOneAreZero)
+{
+    const struct {
+        const char* text;
+        int64_t value;
+        uint64_t unsignedValue;
+    } rows[] = {{"0.9", 0, 0},
+                {"-0.9", 0, 0},
+                {"0.5", 0, 0},
+                {"-0.5", 0, 0},
+                {"0.99999999999999999999999999999999", 0, 0},
+                {"-0.99999999999999999999999999999999", 0, 0},
+                {"0.00000000000000000000000000000001", 0, 0},
+                {"1.5", 2, 2},
+                {"-1.5", -2, 0},
+                {"1.49999999999999999999999999999999", 1, 1},
+                {"0", 0, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        int64_t value = 99;
+        Mor$DPushCString(row.text);
+        EXPECT_EQ(Mor$i64DPop(&value), 0);
+        EXPECT_EQ(value, row.value);
+        if (row.value < 0) // the unsigned form leaves the sign of a negative integer unread
+            continue;
+        uint64_t unsignedValue = 99;
+        Mor$DPushCString(row.text);
+        EXPECT_EQ(Mor$i64DPopU(&unsignedValue), 0);
+        EXPECT_EQ(unsignedValue, row.unsignedValue);
+    }
+    uint64_t overflowed = 0;
+    Mor$DPushCString("18446744073709551616");
+    EXPECT_EQ(Mor$i64DPopU(&overflowed), 1);
 }
 
 // Damaged number texts are read as far as they make sense, never beyond their end, and what is read shows the same
