@@ -174,7 +174,7 @@ void DecEntry::Int()
 void DecEntry::Shift(int power)
 {
     const int high = last - power;
-    if (high <= 0 || high > TopCell)
+    if (high < 0 || high > TopCell)
         return Init();
     const int low = std::max(first - power, 0);
     std::memmove(digits + low, digits + low + power, high - low + 1);

@@ -117,6 +117,11 @@ void DecLimbs::StoreInto(DecEntry& entry, int lowCell) const
         --used;
     if (used == 0)
         return entry.Init();
+    int leadingDigits = 0;
+    for (unsigned leading = limbs[used - 1]; leading != 0; leading /= 10)
+        ++leadingDigits;
+    if (lowCell + (used - 1) * DigitsPerLimb + leadingDigits - 1 > DecEntry::TopCell)
+        return entry.Init();
     int cell = lowCell;
     for (int i = 0; i < used - 1; ++i, cell += DigitsPerLimb)
         CellsOfLimb(limbs[i], entry.digits + cell);

@@ -13,7 +13,8 @@ public:
     // The quotient, truncated. The divisor's leading digit must not be 0. Both numbers are used up.
     DecLimbs DividedBy(DecLimbs& divisor);
 
-    // Makes this the entry's magnitude, in units of `lowCell`, and normalises it. It must fit below the top cell.
+    // Makes this the entry's magnitude, in units of `lowCell`, and normalises it. A magnitude that needs a digit above
+    // the top cell gives zero.
     void StoreInto(DecEntry& entry, int lowCell) const;
 
     static constexpr int DigitsPerLimb = 4;

@@ -54,16 +54,27 @@ void MultiplyByRows(DecEntry& a, const DecEntry& b)
     a.Normalise();
 }
 
-bool IsQuotientCell(int cell)
+// Adds one unit in cell 0. A carry out of the top cell leaves no room for the number, which then gives zero.
+void RoundUpLastPlace(DecEntry& a)
 {
-    return cell > 0 && cell <= HighestResultCell;
+    int cell = 0;
+    for (; cell <= a.last && a.digits[cell] == 9; ++cell)
+        a.digits[cell] = 0;
+    if (cell <= a.last)
+        ++a.digits[cell];
+    else if (cell <= DecEntry::TopCell)
+        a.digits[a.last = cell] = 1;
+    else
+        a.Init();
 }
 
-// The last decimal place is rounded.
+// The last decimal place is rounded. A quotient gives zero when it needs a digit above the top cell, and only then.
 void DivideByDigit(DecEntry& a, const DecEntry& b)
 {
+    // The highest quotient cell that can hold a digit other than 0; it may lie above the top cell or below cell 0.
     const int top = a.last - b.last + Units;
-    if (!IsQuotientCell(top))
+    constexpr int RoundingCell = -1;
+    if (top < RoundingCell)
         return a.Init();
     const DecEntry dividend = a;
     const int divisor = b.digits[b.last];
@@ -73,35 +84,26 @@ void DivideByDigit(DecEntry& a, const DecEntry& b)
         remainder = part % divisor;
         return part / divisor;
     };
-    for (int cell = top; cell >= 0; --cell)
+    for (int cell = top; cell > DecEntry::TopCell; --cell) {
+        if (nextDigit(cell) != 0)
+            return a.Init();
+    }
+    const int high = std::min(top, DecEntry::TopCell);
+    a.digits[0] = 0;
+    for (int cell = high; cell >= 0; --cell)
         a.digits[cell] = nextDigit(cell);
     a.first = 0;
-    a.last = top;
-    // The leading digit is at most 4, so the carry stops there at the latest.
-    if (nextDigit(-1) >= 5) {
-        for (int cell = 0; ++a.digits[cell] == 10; ++cell)
-            a.digits[cell] = 0;
-    }
+    a.last = std::max(high, 0);
+    if (nextDigit(RoundingCell) >= 5)
+        RoundUpLastPlace(a);
     a.Normalise();
 }
 
-// The range of a long division is judged after both numbers have been scaled to give the divisor a large leading
-// digit, which can lengthen the dividend.
-bool LongQuotientFits(const DecEntry& a, const DecEntry& b)
-{
-    const int top = a.last - b.last + Units;
-    if (IsQuotientCell(top) == IsQuotientCell(top + 1))
-        return IsQuotientCell(top);
-    return IsQuotientCell(top + GainsDigit(a, 10 / (b.digits[b.last] + 1)));
-}
-
-// The quotient is cut off after the last decimal place.
+// The quotient is cut off after the last decimal place, and gives zero when it needs a digit above the top cell.
 void DivideLong(DecEntry& a, const DecEntry& b)
 {
     if (a.last == HighestResultCell || b.last == HighestResultCell)
         a.Round(1);
-    if (!LongQuotientFits(a, b))
-        return a.Init();
     DecLimbs divisor(b, b.first);
     DecLimbs(a, b.first - Units).DividedBy(divisor).StoreInto(a, 0);
 }

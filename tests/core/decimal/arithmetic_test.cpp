@@ -68,6 +68,22 @@ TEST(DecimalArithmetic, AgreesWithTheWideReferenceTable)
     }
 }
 
+// Every quotient that fits into 32 integer and 32 decimal places is given, wherever the dividend's leading digit
+// stands.
+TEST(DecimalArithmetic, DividesWhereverTheLeadingDigitStands)
+{
+    const struct {
+        const char *a, *b, *quotient;
+    } rows[] = {
+#include "division_walk_table.inc"
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.a) + " / " + row.b);
+        EXPECT_EQ(Apply(row.a, Mor$DecDivide, row.b), row.quotient);
+        EXPECT_EQ(Apply(row.b, Mor$DecDivideR, row.a), row.quotient);
+    }
+}
+
 TEST(DecimalArithmetic, RoundsAndOverflowsByFixedRules)
 {
     const struct {
@@ -82,7 +98,26 @@ TEST(DecimalArithmetic, RoundsAndOverflowsByFixedRules)
         {"12.5", Mor$DecDivide, "0.01", "1250"},
         {"1", Mor$DecDivide, "0", "0"},
         {"1", Mor$DecDivide, "4e-30", "0"},
-        {"9e30", Mor$DecDivide, "0.3", "0"},
+        {"9e30", Mor$DecDivide, "0.3", "30000000000000000000000000000000"},
+        {"9e31", Mor$DecDivide, "0.3", "0"},
+        {"50000000000000000000000000000000", Mor$DecDivide, "25", "2000000000000000000000000000000"},
+        {"90000000000000000000000000000000", Mor$DecDivide, "3", "30000000000000000000000000000000"},
+        {"12345678901234567890123456789012", Mor$DecDivide, "12", "1028806575102880657510288065751"},
+        {"30000000000000000000000000000000", Mor$DecDivide, "0.5", "60000000000000000000000000000000"},
+        {"90000000000000000000000000000000", Mor$DecDivide, "0.5", "0"},
+        {"90000000000000000000000000000000", Mor$DecDivide, "1.5", "60000000000000000000000000000000"},
+        {"90000000000000000000000000000000", Mor$DecDivide, "0.75", "0"},
+        {"99999999999999999999999999999999.99999999999999999999999999999999", Mor$DecDivide, "0.2", "0"},
+        {"19999999999999999999999999999999.99999999999999999999999999999999", Mor$DecDivide, "0.2",
+         "99999999999999999999999999999999.99999999999999999999999999999995"},
+        // Rounding the last decimal place carries up into the top cell.
+        {"29999999999999999999999999999999.99999999999999999999999999999999", Mor$DecDivide, "3",
+         "10000000000000000000000000000000"},
+        {"0.0000000000000000000000000000005", Mor$DecDivide, "10", "0.00000000000000000000000000000005"},
+        {"0.00000000000000000000000000000005", Mor$DecDivide, "10", "0"},
+        {"0.00000000000000000000000000000009", Mor$DecDivide, "2", "0.00000000000000000000000000000005"},
+        {"0.00000000000000000000000000000009", Mor$DecDivide, "20", "0"},
+        {"0.0000000000000000000000000000001", Mor$DecDivide, "20", "0.00000000000000000000000000000001"},
         // The first estimate of a quotient limb is one too high here.
         {"500000000000", Mor$DecDivide, "500000000001", "0.99999999999800000000000399999999"},
         {"0.1", Mor$DecMul, "0.1", "0.01"},

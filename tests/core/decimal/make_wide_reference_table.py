@@ -7,9 +7,8 @@
   the 32nd decimal place; a product that reaches the 32nd integer digit through its highest row gives zero;
 - a quotient first rounds the divisor to 29 places. A divisor of one digit (ignoring zeros) gives a quotient rounded
   to 32 places, any other one a quotient cut off there, after the dividend is rounded to 31 places when either
-  number has 31 integer digits. A quotient whose leading digit place, judged after the divisor's leading digit has
-  been made 5 or more, lies 31 or more places above the units or below the 31st decimal place gives zero; a divisor
-  that is a power of ten only moves the digits, and gives zero when the leading one would leave the 64 places.
+  number has 31 integer digits. A quotient that needs a 33rd integer digit gives zero; a divisor that is a power of
+  ten only moves the digits, dropping those below the 32nd decimal place.
 """
 import random
 from decimal import ROUND_DOWN, ROUND_HALF_UP, Decimal, getcontext
@@ -68,8 +67,8 @@ def multiply(a, b):
     return product if (a < 0) == (b < 0) else -product
 
 
-def is_quotient_cell(cell):
-    return 0 < cell <= 62
+def fitting(quotient):
+    return quotient if quotient.copy_abs() < Decimal("1e32") else Decimal(0)
 
 
 def divide(a, b):
@@ -82,19 +81,13 @@ def divide(a, b):
     a, b = a.copy_abs(), b.copy_abs()
     significant = b.normalize().as_tuple().digits
     if len(significant) == 1 and significant[0] == 1:
-        quotient = (a / b).quantize(ULP, ROUND_DOWN)
-        if not 0 < last_cell(a) - last_cell(b) + UNITS <= 63:
-            quotient = Decimal(0)
+        quotient = fitting((a / b).quantize(ULP, ROUND_DOWN))
     elif len(significant) == 1:
-        quotient = (a / b).quantize(ULP, ROUND_HALF_UP)
-        if not is_quotient_cell(last_cell(a) - last_cell(b) + UNITS):
-            quotient = Decimal(0)
+        quotient = fitting((a / b).quantize(ULP, ROUND_HALF_UP))
     else:
         if last_cell(a) == 62 or last_cell(b) == 62:
             a = a.quantize(Decimal("1e-31"), ROUND_HALF_UP)
-        factor = {1: 5, 2: 3, 3: 2, 4: 2}.get(significant[0], 1)
-        top = last_cell(a * factor) - last_cell(b * factor) + UNITS
-        quotient = (a / b).quantize(ULP, ROUND_DOWN) if is_quotient_cell(top) else Decimal(0)
+        quotient = fitting((a / b).quantize(ULP, ROUND_DOWN))
     return -quotient if negative else quotient
 
 
