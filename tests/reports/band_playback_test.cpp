@@ -87,10 +87,10 @@ TEST(PrinterObject, AChangeOfTheSettingsDropsTheCachedDeviceContext)
     PrinterObject& printer = PrinterObject::Instance();
     ASSERT_NE(PrinterGetDC(), nullptr);
     printer.SetProperty(PrintProp::Copies, "2");
-    EXPECT_EQ(printer.printerDC, nullptr);
+    EXPECT_EQ(printer.printerDC.get(), nullptr);
     ASSERT_NE(PrinterGetDC(), nullptr);
     printer.SetProperty(PrintProp::Device, InstallPostScriptPrinter().c_str());
-    EXPECT_EQ(printer.printerDC, nullptr);
+    EXPECT_EQ(printer.printerDC.get(), nullptr);
 }
 
 } // namespace

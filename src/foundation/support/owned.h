@@ -60,3 +60,15 @@ private:
 };
 
 using OwnedGlobal = Owned<HGLOBAL, ReleaseWith<GlobalFree>>;
+
+// A metafile DC that is still recording. Dropped, it closes and deletes what it recorded; Finish hands that over.
+inline void DiscardRecording(HDC dc)
+{
+    DeleteMetaFile(CloseMetaFile(dc));
+}
+using MetafileRecording = Owned<HDC, ReleaseWith<DiscardRecording>>;
+
+inline Owned<HMETAFILE> Finish(MetafileRecording& recording)
+{
+    return Owned<HMETAFILE>{recording ? CloseMetaFile(recording.release()) : nullptr};
+}

@@ -33,12 +33,12 @@ void ShiftControls(Metafile& metafile, int from, int delta)
 {
     if (!metafile)
         return;
-    const HDC dc = CreateMetaFileA(nullptr);
+    MetafileRecording dc{CreateMetaFileA(nullptr)};
     if (!dc)
         return;
     Shift shift{from, delta};
-    EnumMetaFile(dc, metafile.get(), CopyShifted, reinterpret_cast<LPARAM>(&shift));
-    metafile.reset(CloseMetaFile(dc));
+    EnumMetaFile(dc.get(), metafile.get(), CopyShifted, reinterpret_cast<LPARAM>(&shift));
+    metafile = Finish(dc);
 }
 
 bool Overlaps(const report::Span& kept, const report::Span& span)

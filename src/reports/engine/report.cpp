@@ -1,6 +1,7 @@
 // The REPORT object: OPEN, CLOSE, its settings, reference device context and page area.
 #include "reports/engine/report.h"
 
+#include "foundation/support/scopes.h"
 #include "foundation/system/system_settings.h"
 #include "reports/engine/smart_string.h"
 #include "reports/printers/printer_object.h"
@@ -68,7 +69,7 @@ report::~report()
 
 HDC report::GetDC()
 {
-    return referenceDC;
+    return referenceDC.get();
 }
 
 bool report::RightToLeft() const
@@ -121,7 +122,7 @@ void report::CreateFromDescription(const Dwindow* record)
         fontHolder.font->GetMetrics(&averageCharWidth, &charHeight);
     colours.Clear();
     colours.LoadCompiled(record ? record->colours.get() : nullptr);
-    SetUnitScale(this, referenceDC);
+    SetUnitScale(this, referenceDC.get());
 
     previewQueue = record ? UseDesc::Create(this, record->preview.get()) : nullptr;
     state = previewQueue ? state | PreviewMode : state & ~PreviewMode;
@@ -235,7 +236,7 @@ void report::Close()
     jobName.clear();
     outputName.clear();
     if (state & JobStarted)
-        EndDoc(referenceDC);
+        EndDoc(referenceDC.get());
     state = 0;
     for (const auto& section : sections)
         section->children.DestroyChildren();
@@ -278,10 +279,9 @@ void report::UnlinkControl(SmartStringControl* total)
 
 void report::DeleteReferenceDC()
 {
-    if (referenceDC)
-        DeleteDC(std::exchange(referenceDC, nullptr));
-    if (placeholder)
-        DeleteObject(std::exchange(placeholder, nullptr));
+    // The DC goes first, while the bitmap is still selected into it.
+    referenceDC.reset();
+    placeholder.reset();
 }
 
 void report::OpenOutput(bool printerDC)
@@ -300,29 +300,29 @@ void report::OpenOutput(bool printerDC)
             }
         }
         if (!printerDC) {
-            referenceDC = CreateSettingsDC(settings, true);
+            referenceDC.reset(CreateSettingsDC(settings, true));
         } else if (!referenceDC || placeholder) {
             DeleteReferenceDC();
-            referenceDC = CreateSettingsDC(settings, false);
+            referenceDC.reset(CreateSettingsDC(settings, false));
         } else {
             const GlobalView<const DEVMODEA> mode{settings.hDevMode};
-            ResetDCA(referenceDC, mode.get());
+            ResetDCA(referenceDC.get(), mode.get());
         }
     }
     if (!referenceDC) {
-        const HDC screenDC = ::GetDC(hwnd);
-        referenceDC = CreateCompatibleDC(screenDC);
-        placeholder = CreateCompatibleBitmap(screenDC, 1, 1);
-        ::ReleaseDC(hwnd, screenDC);
-        SelectObject(referenceDC, placeholder);
+        const WindowDC screen{hwnd};
+        referenceDC.reset(CreateCompatibleDC(screen.get()));
+        placeholder.reset(CreateCompatibleBitmap(screen.get(), 1, 1));
+        SelectObject(referenceDC.get(), placeholder.get());
         physicalOffset = {};
     } else {
-        physicalOffset = {GetDeviceCaps(referenceDC, PHYSICALOFFSETX), GetDeviceCaps(referenceDC, PHYSICALOFFSETY)};
-        if (GetDeviceCaps(referenceDC, TECHNOLOGY) == DT_CHARSTREAM)
+        const HDC device = referenceDC.get();
+        physicalOffset = {GetDeviceCaps(device, PHYSICALOFFSETX), GetDeviceCaps(device, PHYSICALOFFSETY)};
+        if (GetDeviceCaps(device, TECHNOLOGY) == DT_CHARSTREAM)
             state |= TextPrinter;
     }
     if (RightToLeft())
-        SetLayout(referenceDC, LAYOUT_RTL);
+        SetLayout(referenceDC.get(), LAYOUT_RTL);
 }
 
 void report::ApplyPrinterSettings()
@@ -359,8 +359,8 @@ void report::PageLayout()
 {
     if (state & (AutoWidth | AutoHeight)) {
         const SIZE paper = PaperSize();
-        const int dpiX = referenceDC ? GetDeviceCaps(referenceDC, LOGPIXELSX) : 96;
-        const int dpiY = referenceDC ? GetDeviceCaps(referenceDC, LOGPIXELSY) : 96;
+        const int dpiX = referenceDC ? GetDeviceCaps(referenceDC.get(), LOGPIXELSX) : 96;
+        const int dpiY = referenceDC ? GetDeviceCaps(referenceDC.get(), LOGPIXELSY) : 96;
         if (state & AutoWidth)
             pageArea.right = MulDiv(paper.cx, dpiX, tenthsOfMillimetrePerInch);
         if (state & AutoHeight)
@@ -381,7 +381,7 @@ void report::SwapOrientation()
 
 SIZE PrintableExtent(const report& owner)
 {
-    const HDC device = owner.referenceDC;
+    const HDC device = owner.referenceDC.get();
     if (!device)
         return {};
     if (!owner.placeholder)

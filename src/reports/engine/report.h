@@ -131,9 +131,10 @@ public:
     std::string jobName;
     std::string outputName;
     PRINTDLGA settings{};
-    HDC referenceDC = nullptr;
+    Owned<HDC> referenceDC;
     HDC pageDC = nullptr;
-    HBITMAP placeholder = nullptr;
+    // Without a printer the reference device is a memory DC, which holds this bitmap.
+    Owned<HBITMAP> placeholder;
     // The paper the report declares, kept for when no printer settings hold it (tenths of a millimetre, 0 = Letter).
     DEVMODEA ownPaper{};
     // The paper in tenths of a millimetre, from the settings or else from the report's own paper, as oriented.

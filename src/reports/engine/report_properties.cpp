@@ -52,7 +52,7 @@ bool report::SetPrinterProperty(int prop, const char* value)
     if (!(state & OutputOpen) && IsPaperNumber(prop))
         PageLayout();
     OpenOutput(state & OutputOpen);
-    SetUnitScale(this, referenceDC);
+    SetUnitScale(this, referenceDC.get());
     return true;
 }
 
@@ -115,7 +115,7 @@ bool report::GetProperty(int prop) const
     case Prop::Landscape: return AnswerLong(HasFlag(Attr::Landscape));
     case Prop::FlushPreview: return AnswerLong(!(state & PreviewMode));
     case Prop::NextPageNo: return AnswerLong(nextPageNumber);
-    case PrintProp::Context: return AnswerAddress(referenceDC);
+    case PrintProp::Context: return AnswerAddress(referenceDC.get());
     case PrintProp::PrintToName: return AnswerText(settings.Flags & PD_PRINTTOFILE ? outputName : std::string{});
     case PrintProp::PreviewAll: return AnswerLong((state & PreviewAllPages) != 0);
     case PrintProp::BandComments: return AnswerLong((state & BandComments) != 0);

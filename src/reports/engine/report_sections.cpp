@@ -26,11 +26,11 @@ int ScaledOrZero(const reportscreen* window, int units, bool horizontal)
     return units == NotGiven ? 0 : horizontal ? ScaleX(window, units) : ScaleY(window, units);
 }
 
-HDC NewMetafileDC(bool rightToLeft)
+MetafileRecording NewMetafileDC(bool rightToLeft)
 {
-    const HDC dc = CreateMetaFileA(nullptr);
+    MetafileRecording dc{CreateMetaFileA(nullptr)};
     if (dc && rightToLeft)
-        SetLayout(dc, LAYOUT_RTL);
+        SetLayout(dc.get(), LAYOUT_RTL);
     return dc;
 }
 
@@ -40,21 +40,20 @@ struct CopyWithFill {
 };
 
 // Copies a metafile into a new one that is first filled with the background colour.
-Metafile FillBackground(HMETAFILE source, COLORREF colour, RECT area)
+Metafile FillBackground(Metafile source, COLORREF colour, RECT area)
 {
-    const HDC dc = CreateMetaFileA(nullptr);
+    MetafileRecording dc{CreateMetaFileA(nullptr)};
     if (!dc)
-        return Metafile{source};
+        return source;
     {
         const Owned<HBRUSH> brush{CreateSolidBrush(colour)};
-        SaveDC(dc);
-        SetBkColor(dc, colour);
-        FillRect(dc, &area, brush.get());
-        RestoreDC(dc, -1);
+        SaveDC(dc.get());
+        SetBkColor(dc.get(), colour);
+        FillRect(dc.get(), &area, brush.get());
+        RestoreDC(dc.get(), -1);
     }
-    PlayMetaFile(dc, source);
-    DeleteMetaFile(source);
-    return Metafile{CloseMetaFile(dc)};
+    PlayMetaFile(dc.get(), source.get());
+    return Finish(dc);
 }
 
 } // namespace
@@ -241,19 +240,19 @@ Metafile reportcontainer::RenderSection(int& width, int& height, GraphicObject* 
     {
         // The controls run the program's code and can raise, and unwinding must still free the word.
         const Unwound<SpinWord::Held> held{recordingWord};
-        const HDC dc = NewMetafileDC(RightToLeft());
-        if (!dc)
+        Unwound<MetafileRecording> dc{NewMetafileDC(RightToLeft())};
+        if (!*dc)
             return {};
         for (GraphicObject* recorder : {extra, &drawing}) {
             if (!recorder || recorder->IsEmpty())
                 continue;
             int width = extent.x;
             int height = extent.y;
-            DrawTarget::ClampExtent(*recorder, dc, &width, &height);
+            DrawTarget::ClampExtent(*recorder, dc->get(), &width, &height);
             GrowExtent(width, height);
         }
-        children.PrintChildren(dc, owner.referenceDC);
-        rendered = Metafile{CloseMetaFile(dc)};
+        children.PrintChildren(dc->get(), owner.referenceDC.get());
+        rendered = Finish(*dc);
     }
     const int removed = owner.CollapseRanges(rendered);
     GrowExtent(rect.right - rect.left, rect.bottom - rect.top);
@@ -264,7 +263,7 @@ Metafile reportcontainer::RenderSection(int& width, int& height, GraphicObject* 
     if (width <= 0 || height <= 0)
         return {};
     if (background != CLR_INVALID)
-        return FillBackground(rendered.release(), background, {0, 0, extent.x, extent.y - removed});
+        return FillBackground(std::move(rendered), background, {0, 0, extent.x, extent.y - removed});
     return rendered;
 }
 
@@ -272,26 +271,25 @@ int reportcontainer::RenderListHeaders(Metafile& header, Metafile& trailer)
 {
     header.reset();
     trailer.reset();
-    HDC headerDC = nullptr;
-    HDC trailerDC = nullptr;
+    // The LISTs print their rows through the program's code, which can raise.
+    Unwound<MetafileRecording> headerDC;
+    Unwound<MetafileRecording> trailerDC;
     int height = 0;
     for (field* child : children.children()) {
         control* list = child->type == ObjectType::List ? AsControl(child) : nullptr;
         auto* parts = dynamic_cast<PrintsInParts*>(list);
         if (!parts || !list->visible())
             continue;
-        if (!headerDC) {
-            headerDC = NewMetafileDC(RightToLeft());
-            trailerDC = NewMetafileDC(RightToLeft());
-            if (!headerDC || !trailerDC)
+        if (!*headerDC) {
+            *headerDC = NewMetafileDC(RightToLeft());
+            *trailerDC = NewMetafileDC(RightToLeft());
+            if (!*headerDC || !*trailerDC)
                 break;
         }
-        height = std::max(height, parts->PrintRows(headerDC, trailerDC, owner.referenceDC));
+        height = std::max(height, parts->PrintRows(headerDC->get(), trailerDC->get(), owner.referenceDC.get()));
     }
-    if (headerDC)
-        header.reset(CloseMetaFile(headerDC));
-    if (trailerDC)
-        trailer.reset(CloseMetaFile(trailerDC));
+    header = Finish(*headerDC);
+    trailer = Finish(*trailerDC);
     return height;
 }
 

@@ -1,6 +1,8 @@
 // The bands of a report (FORM, page HEADER and FOOTER, DETAIL, and a BREAK's HEADER and FOOTER) and its BREAKs.
 #pragma once
 
+#include "foundation/support/owned.h"
+
 #include <morvane/brushes.h>
 #include <morvane/child_list.h>
 #include <morvane/field_creator.h>
@@ -28,11 +30,7 @@ struct PendingTally {
 using PendingTallies = std::vector<PendingTally>;
 PendingTallies CopyTallies(const PendingTallies& source);
 
-// Owns a Windows metafile handle.
-struct MetafileDeleter {
-    void operator()(HMETAFILE metafile) const { DeleteMetaFile(metafile); }
-};
-using Metafile = std::unique_ptr<std::remove_pointer_t<HMETAFILE>, MetafileDeleter>;
+using Metafile = Owned<HMETAFILE>;
 Metafile CopyMetafile(HMETAFILE source);
 
 // The controls of a band; what they print reports to the band.

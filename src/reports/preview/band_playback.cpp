@@ -2,6 +2,8 @@
 // the report's own comments are resolved on the way.
 #include "reports/engine/report.h"
 
+#include "foundation/errors/unwinding.h"
+#include "foundation/support/scopes.h"
 #include "images/comments/meta_comments.h"
 #include "reports/engine/smart_string.h"
 
@@ -232,18 +234,18 @@ void PlayDeferredTotal(Playback& playback, HDC dc, const CommentView& comment)
     if (!total || std::ranges::find(playback.owner.totals, total) == playback.owner.totals.end())
         return;
     const std::string picture{comment.TextAfter<DeferredTotalComment>()};
-    const HDC value = CreateMetaFileA(nullptr);
-    if (!value)
+    // Printing the value and playing it can raise.
+    Unwound<MetafileRecording> value{CreateMetaFileA(nullptr)};
+    if (!*value)
         return;
     if (playback.owner.RightToLeft())
-        SetLayout(value, LAYOUT_RTL);
-    total->PrintValue(value, picture.c_str());
-    const HMETAFILE recorded = CloseMetaFile(value);
+        SetLayout(value->get(), LAYOUT_RTL);
+    total->PrintValue(value->get(), picture.c_str());
+    const Unwound<Metafile> recorded{Finish(*value)};
     // The value's own saves are counted apart from the band's.
     const int bandSaves = std::exchange(playback.openSaves, 0);
-    EnumMetaFile(dc, recorded, PlaybackRecord, reinterpret_cast<LPARAM>(&playback));
+    EnumMetaFile(dc, recorded->get(), PlaybackRecord, reinterpret_cast<LPARAM>(&playback));
     playback.openSaves = bandSaves;
-    DeleteMetaFile(recorded);
 }
 
 void PlayImageComment(Playback& playback, HDC dc, HANDLETABLE* table, const METARECORD& record, int objects)
@@ -341,7 +343,9 @@ void DrawBand(report& owner, const reportcontainer* section, HMETAFILE band, POI
 {
     if (!band || !owner.pageDC)
         return;
-    const HDC mapping = ::GetDC(owner.hwnd);
+    // The totals that the band draws can raise, and the window's DC must still go back.
+    const Unwound<WindowDC> mappingDC{owner.hwnd};
+    const HDC mapping = mappingDC->get();
     const int saved = SaveDC(mapping);
     Playback playback{
         owner, {position.x - owner.physicalOffset.x, position.y - owner.physicalOffset.y}, {}, listShift, mapping};
@@ -353,5 +357,4 @@ void DrawBand(report& owner, const reportcontainer* section, HMETAFILE band, POI
     if (marked)
         WriteBandMarker(owner.pageDC, MetaCommentKind::BandEnd, SectionName(section));
     RestoreDC(mapping, saved);
-    ::ReleaseDC(owner.hwnd, mapping);
 }

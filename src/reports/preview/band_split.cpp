@@ -143,11 +143,11 @@ int CALLBACK ReplayPart(HDC dc, HANDLETABLE* table, METARECORD* record, int obje
     return 1;
 }
 
-HDC NewPart(const BandRecord& record)
+MetafileRecording NewPart(const BandRecord& record)
 {
-    const HDC dc = CreateMetaFileA(nullptr);
+    MetafileRecording dc{CreateMetaFileA(nullptr)};
     if (dc && record.section && record.section->RightToLeft())
-        SetLayout(dc, LAYOUT_RTL);
+        SetLayout(dc.get(), LAYOUT_RTL);
     return dc;
 }
 
@@ -160,15 +160,12 @@ BandPtr SplitBand(report&, BandRecord& record, int space)
     const std::vector<BYTE> bits = BitsOf(record.band.get());
     const int split = FindSplitLine(RecordsOf(bits), space);
 
-    const HDC first = NewPart(record);
-    const HDC second = NewPart(record);
-    if (!first || !second) {
-        if (first)
-            DeleteMetaFile(CloseMetaFile(first));
-        if (second)
-            DeleteMetaFile(CloseMetaFile(second));
+    MetafileRecording firstDC = NewPart(record);
+    MetafileRecording secondDC = NewPart(record);
+    if (!firstDC || !secondDC)
         return nullptr;
-    }
+    const HDC first = firstDC.get();
+    const HDC second = secondDC.get();
     WriteComment(first, ClipStartComment{.area = {0, 0, record.width, split}});
     PartWriter firstPart{.split = split, .second = false};
     EnumMetaFile(first, record.band.get(), ReplayPart, reinterpret_cast<LPARAM>(&firstPart));
@@ -190,14 +187,14 @@ BandPtr SplitBand(report&, BandRecord& record, int space)
         remainder->pageBefore = keeping->pageBefore;
         remainder->pageAfter = keeping->pageAfter;
     }
-    remainder->band = Metafile{CloseMetaFile(second)};
+    remainder->band = Finish(secondDC);
     remainder->pageHeader = CopyMetafile(record.pageHeader.get());
     remainder->pageFooter = CopyMetafile(record.pageFooter.get());
     remainder->height = remainder->heightWithHeader = record.height - split;
     remainder->width = record.width;
     remainder->rect = record.rect;
 
-    record.band = Metafile{CloseMetaFile(first)};
+    record.band = Finish(firstDC);
     record.height = split;
     return remainder;
 }

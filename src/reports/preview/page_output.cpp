@@ -5,6 +5,7 @@
 #include "core/stack/stack_text.h"
 #include "images/comments/meta_comments.h"
 #include "reports/engine/smart_string.h"
+#include "foundation/errors/unwinding.h"
 #include "foundation/system/system_settings.h"
 #include "reports/printers/printer_object.h"
 
@@ -97,7 +98,7 @@ void report::StartJob()
         job.lpszOutput = outputName.c_str();
     else
         job.lpszOutput = PrinterGetOutputFile();
-    if (StartDocA(referenceDC, &job) <= 0)
+    if (StartDocA(referenceDC.get(), &job) <= 0)
         state |= Stopped;
     state |= JobStarted;
 }
@@ -115,8 +116,8 @@ void report::StartPage(const BandRecord& first)
         if (!(state & JobStarted) && !placeholder)
             StartJob();
         state |= JobStarted;
-        ::StartPage(referenceDC);
-        pageDC = referenceDC;
+        ::StartPage(referenceDC.get());
+        pageDC = referenceDC.get();
     }
     for (SmartStringControl* total : std::vector{totals})
         total->PageReset(nextPageNumber);
@@ -295,12 +296,12 @@ void report::FinishPage(bool drawnOnPage)
     }
     currentRecord.reset();
     if (state & Discarding) {
-        if (pageDC != referenceDC)
+        if (pageDC != referenceDC.get())
             DeleteMetaFile(CloseMetaFile(pageDC));
     } else if (state & PreviewMode) {
         StorePreviewPage(CloseMetaFile(pageDC));
     } else {
-        ::EndPage(referenceDC);
+        ::EndPage(referenceDC.get());
     }
     pageDC = nullptr;
     ++nextPageNumber;
@@ -308,6 +309,8 @@ void report::FinishPage(bool drawnOnPage)
 
 void report::StorePreviewPage(HMETAFILE page)
 {
+    // The page name procedure is the program's code, which can raise.
+    const Unwound<Metafile> owned{page};
     std::string name;
     if (pageNameProcedure) {
         reinterpret_cast<PageNameProcedure>(pageNameProcedure)(nextPageNumber);
@@ -323,7 +326,6 @@ void report::StorePreviewPage(HMETAFILE page)
     if (!name.empty()) {
         if (previewQueue)
             previewQueue->AddQueueEntry(name.c_str());
-        PageFileWriter(page, name.c_str(), referenceDC, PrintableExtent(*this), physicalOffset);
+        PageFileWriter(page, name.c_str(), referenceDC.get(), PrintableExtent(*this), physicalOffset);
     }
-    DeleteMetaFile(page);
 }

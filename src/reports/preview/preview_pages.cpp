@@ -114,12 +114,12 @@ void report::FlushPreview()
         if (!(state & JobStarted) && !placeholder)
             StartJob();
         state |= JobStarted;
-        ::StartPage(referenceDC);
+        ::StartPage(referenceDC.get());
         const RECT area{-physicalOffset.x, -physicalOffset.y, picture->width - physicalOffset.x,
                         picture->height - physicalOffset.y};
-        picture->draw(referenceDC, &area, nullptr);
+        picture->draw(referenceDC.get(), &area, nullptr);
         RefRelease(picture);
-        ::EndPage(referenceDC);
+        ::EndPage(referenceDC.get());
     }
     Mor$FREEqueue(queue.Target());
 }

@@ -71,8 +71,7 @@ void PrinterObject::Destroy()
 
 void PrinterObject::DropCachedDC()
 {
-    if (printerDC)
-        DeleteDC(std::exchange(printerDC, nullptr));
+    printerDC.reset();
 }
 
 void ReadCapabilities(const PRINTDLGA& settings, WORD& copies, BYTE& collates)
@@ -98,10 +97,8 @@ void PrinterObject::ReadDriverCapabilities()
 DWORD PrinterObject::PrinterEnsureSettings(DWORD extraFlags)
 {
     if (settings.lStructSize != 0) {
-        if (const HDC test = CreateSettingsDC(settings, true)) {
-            DeleteDC(test);
+        if (const Owned<HDC> test{CreateSettingsDC(settings, true)})
             return 0;
-        }
         FreeSettings(settings);
         DropCachedDC();
     }
@@ -133,12 +130,12 @@ HDC PrinterGetDC()
         if (printer.PrinterEnsureSettings(PD_RETURNDC) != 0)
             return nullptr;
         printer.DropCachedDC();
-        printer.printerDC = std::exchange(printer.settings.hDC, nullptr);
+        printer.printerDC.reset(std::exchange(printer.settings.hDC, nullptr));
         printer.settings.Flags &= ~PD_RETURNDC;
     }
     if (!printer.printerDC)
-        printer.printerDC = CreateSettingsDC(printer.settings, false);
-    return printer.printerDC;
+        printer.printerDC.reset(CreateSettingsDC(printer.settings, false));
+    return printer.printerDC.get();
 }
 
 HDC PrinterCreateIC()

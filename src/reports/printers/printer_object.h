@@ -1,6 +1,7 @@
 // The process-wide printer: the target of PRINTER{prop}, its settings, its shared device context and its dialogs.
 #pragma once
 
+#include "foundation/support/owned.h"
 #include "reports/printers/printer_settings.h"
 
 #include <morvane/property.h>
@@ -30,7 +31,7 @@ public:
 
     PRINTDLGA settings{};
     PAGESETUPDLGA pageSetup{};
-    HDC printerDC = nullptr;
+    Owned<HDC> printerDC;
     WORD driverCopies = 0;
     BYTE driverCollates = 0;
 

@@ -37,11 +37,8 @@ bool AnswerWord(int value)
 
 int DeviceResolution(const PRINTDLGA& settings, int index)
 {
-    const HDC dc = CreateSettingsDC(settings, true);
-    const int resolution = dc ? GetDeviceCaps(dc, index) : 0;
-    if (dc)
-        DeleteDC(dc);
-    return resolution;
+    const Owned<HDC> dc{CreateSettingsDC(settings, true)};
+    return dc ? GetDeviceCaps(dc.get(), index) : 0;
 }
 
 bool AnswerDeviceName(const PRINTDLGA& settings, std::string DeviceNames::*part)
@@ -177,12 +174,10 @@ bool SetDevModeFromBytes(PRINTDLGA& settings, const char* bytes, std::size_t siz
             std::memcpy(to.get(), from.get(), oldSize);
         std::memcpy(to.get(), bytes, size);
     }
-    const HDC test = CreateDeviceDC(settings.hDevNames, block, true);
-    if (!test) {
+    if (!Owned<HDC>{CreateDeviceDC(settings.hDevNames, block, true)}) {
         GlobalFree(block);
         return false;
     }
-    DeleteDC(test);
     if (settings.hDevMode)
         GlobalFree(settings.hDevMode);
     settings.hDevMode = block;

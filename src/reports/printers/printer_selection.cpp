@@ -156,10 +156,6 @@ std::string PrinterLookup(const char* text)
     return ByName(LocalPrinters(lookup, lookup != Lookup::Enumerated5), text);
 }
 
-struct ClosedPrinter {
-    void operator()(HANDLE printer) const { ClosePrinter(printer); }
-};
-
 std::optional<DeviceNames> PrinterNames(HANDLE printer)
 {
     DWORD needed = 0;
@@ -174,10 +170,8 @@ std::optional<DeviceNames> PrinterNames(HANDLE printer)
     DeviceNames names{info->pDriverName, info->pPrinterName, info->pPortName};
     if (names.driver.empty() || names.device.empty() || names.port.empty())
         return std::nullopt;
-    const HDC test = CreateICA(names.driver.c_str(), names.device.c_str(), nullptr, nullptr);
-    if (!test)
+    if (!Owned<HDC>{CreateICA(names.driver.c_str(), names.device.c_str(), nullptr, nullptr)})
         return std::nullopt;
-    DeleteDC(test);
     return names;
 }
 
@@ -204,7 +198,7 @@ bool PrinterSelect(PRINTDLGA& settings, const char* text)
     HANDLE opened = nullptr;
     if (name.empty() || !OpenPrinterA(name.data(), &opened, nullptr))
         return false;
-    const std::unique_ptr<void, ClosedPrinter> printer{opened};
+    const Owned<HANDLE, ReleaseWith<ClosePrinter>> printer{opened};
     const std::optional<DeviceNames> names = PrinterNames(opened);
     if (!names)
         return false;
@@ -224,12 +218,10 @@ bool PrinterSetPort(PRINTDLGA& settings, const char* port)
         return false;
     names->port = port ? port : "";
     const HGLOBAL changed = MakeDeviceNames(*names);
-    const HDC test = CreateDeviceDC(changed, settings.hDevMode, true);
-    if (!test) {
+    if (!Owned<HDC>{CreateDeviceDC(changed, settings.hDevMode, true)}) {
         GlobalFree(changed);
         return false;
     }
-    DeleteDC(test);
     GlobalFree(settings.hDevNames);
     settings.hDevNames = changed;
     return true;
