@@ -51,8 +51,10 @@ private:
     bool PushBorrowed() const;
     void ReadDecimal(vmem& stream);
 
+    // Compiled code embeds and allocates these by the layout below: the virtual-table pointer, this cell and the kind.
+    // A DECIMAL lives in a block of its own, made by DPop and freed with the value.
     union Cell {
-        uint8_t decimal[kDecimalSize];
+        uint8_t* decimal; // kDecimalSize bytes with kDecimalPlaces places
         long integer;
         double real;
         struct {
@@ -63,6 +65,8 @@ private:
         tagVARIANT* variant;
     } cell_{};
     int8_t kind_ = TypeCode::Long;
+
+    friend struct ValueUfoLayout;
 };
 
 // A held value that keeps whatever it is assigned as text.

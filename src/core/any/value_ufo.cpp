@@ -7,12 +7,25 @@
 
 #include <morvane/bstring.h>
 #include <morvane/decimal.h>
+#include <morvane/exceptions.h>
 #include <morvane/arithmetic.h>
 #include <morvane/value_stack.h>
 #include <morvane/variant.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
+
+// Compiled code allocates and embeds held values, and reads their kind, at these offsets. The cell is aligned as
+// the double it may hold.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+struct ValueUfoLayout {
+    static_assert(sizeof(ValueUfo::Cell) == 8);
+    static_assert(offsetof(ValueUfo, cell_) == 8 && offsetof(ValueUfo, kind_) == 16);
+    static_assert(sizeof(ValueUfo) == 24 && sizeof(StrValueUfo) == sizeof(ValueUfo));
+};
+#pragma GCC diagnostic pop
 
 ValueUfo::ValueUfo() = default;
 
@@ -40,6 +53,7 @@ ValueUfo::~ValueUfo()
 void ValueUfo::Become(int kind)
 {
     switch (kind_) {
+    case TypeCode::Decimal: std::free(cell_.decimal); break;
     case TypeCode::String: std::free(cell_.text.bytes); break;
     case TypeCode::BString: Mor$ClearBString(&cell_.bstring, 0); break;
     case TypeCode::Variant:
@@ -136,8 +150,12 @@ void ValueUfo::Pop()
 
 void ValueUfo::DPop()
 {
+    auto* const block = static_cast<uint8_t*>(std::calloc(1, kDecimalSize));
+    if (!block)
+        RaiseLong(LongException::NoMemory);
     Become(TypeCode::Decimal);
-    Mor$DPopDec(cell_.decimal, kDecimalSize, kDecimalPlaces);
+    cell_.decimal = block;
+    Mor$DPopDec(block, kDecimalSize, kDecimalPlaces);
 }
 
 bool ValueUfo::PushBorrowed() const

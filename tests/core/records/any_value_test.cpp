@@ -311,6 +311,51 @@ TEST_F(AnyValues, TakeTheTopOfTheDecimalStack)
     EXPECT_EQ(Mor$DPopLong() + Mor$DPopLong(), 4);
 }
 
+// Compiled code reads a held value's kind and cell at fixed offsets; a DECIMAL is a block of its own, which a copy
+// does not share.
+TEST_F(AnyValues, HoldADecimalInABlockOfItsOwn)
+{
+    struct Layout {
+        const void* table;
+        union {
+            const uint8_t* decimal;
+            double real;
+        } cell;
+        int8_t kind;
+    };
+    static_assert(sizeof(Layout) == 24);
+    const auto layoutOf = [](const Ufo& value) {
+        Layout layout;
+        std::memcpy(&layout, &value, sizeof layout);
+        return layout;
+    };
+    const auto decimalText = [](const uint8_t* block) {
+        Mor$DPushDec(block, 32, 31);
+        char text[DecDigitsSize];
+        Mor$DPopPict(text, sizeof text, nullptr);
+        return std::string{text};
+    };
+
+    Mor$DPushCString("-12.75");
+    const UfoPtr held{Mor$DStack2Ufo()};
+    const Layout layout = layoutOf(*held);
+    EXPECT_EQ(layout.kind, T::Decimal);
+    EXPECT_EQ(decimalText(layout.cell.decimal), "-12.75");
+
+    const UfoPtr copy{held->AClone(1)};
+    const Layout copied = layoutOf(*copy);
+    EXPECT_EQ(copied.kind, T::Decimal);
+    EXPECT_NE(copied.cell.decimal, layout.cell.decimal);
+    held->Assign(2.5);
+    EXPECT_EQ(layoutOf(*held).kind, T::Real);
+    EXPECT_EQ(layoutOf(*held).cell.real, 2.5);
+    EXPECT_EQ(decimalText(copied.cell.decimal), "-12.75");
+    EXPECT_EQ(TextOf(*copy), "-12.75");
+
+    copy->Free();
+    EXPECT_EQ(layoutOf(*copy).kind, T::Long);
+}
+
 TEST_F(AnyValues, AreHeldOrReferredToByAnAny)
 {
     long variable = 5;
