@@ -1,5 +1,6 @@
 // What a program does with its threads once they exist: numbering, suspending, locking, IDLE and sleeping.
 #include "foundation/sync/pumping_wait.h"
+#include "foundation/threads/thread_lock.h"
 #include "foundation/system/system_settings.h"
 #include "foundation/threads/thread_table.h"
 
@@ -110,6 +111,20 @@ int Mor$THREADLOCKED()
 {
     const auto isLocked = systemSettings.HookAs<int()>(Hook::ThreadLocked);
     return isLocked && systemSettings.HookAs<void()>(Hook::LockThread) ? isLocked() : 0;
+}
+
+ThreadLockReleased::ThreadLockReleased()
+{
+    const auto isLocked = systemSettings.HookAs<int()>(Hook::ThreadLocked);
+    released = !isLocked || isLocked() != 0;
+    if (released)
+        Mor$UNLOCKTHREAD();
+}
+
+ThreadLockReleased::~ThreadLockReleased()
+{
+    if (released)
+        Mor$LOCKTHREAD();
 }
 
 Procedure THREAD$SetIdleTimer(THREAD* thread, Procedure procedure, int seconds)

@@ -4,6 +4,7 @@
 #include "foundation/process/close_down.h"
 #include "foundation/support/byte_reader.h"
 #include "foundation/support/clipboard.h"
+#include "foundation/threads/thread_lock.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/menu_support.h"
 #include "window/attachments/window_services.h"
@@ -56,12 +57,12 @@ void Mor$SETTARGET(reportscreen* window, int equateOrThread)
 
 void Mor$YIELD()
 {
-    if (Mor$THREADLOCKED()) {
-        Mor$UNLOCKTHREAD();
-        Mor$LOCKTHREAD();
+    {
+        // Other threads get the lock for the rest of the time slice; the timers below run the program's code.
+        const ThreadLockReleased letOthersIn;
+        THREAD* thread = CurrentThreadRecord();
+        thread ? THREAD$Sleep(thread, 0) : Sleep(0);
     }
-    THREAD* thread = CurrentThreadRecord();
-    thread ? THREAD$Sleep(thread, 0) : Sleep(0);
 
     // A timer that is due again by the time its work is done waits for the next call.
     std::vector<std::pair<HWND, WPARAM>> served;
@@ -80,12 +81,8 @@ void Mor$DELAY(unsigned milliseconds)
     THREAD* thread = CurrentThreadRecord();
     if (!thread)
         return;
-    const bool locked = Mor$THREADLOCKED();
-    if (locked)
-        Mor$UNLOCKTHREAD();
+    const ThreadLockReleased letOthersIn;
     THREAD$Sleep(thread, milliseconds);
-    if (locked)
-        Mor$LOCKTHREAD();
 }
 
 Procedure Mor$IDLE(Procedure procedure, int seconds)

@@ -1,5 +1,6 @@
 #include "window/events/event_posting.h"
 
+#include "foundation/threads/thread_lock.h"
 #include "foundation/threads/thread_record.h"
 #include "window/activation/activation_sync.h"
 #include "window/activation/window_state.h"
@@ -95,10 +96,7 @@ void WakeAcceptLoop(screen* window)
 
 void YieldToOtherThreads()
 {
-    if (Mor$THREADLOCKED()) {
-        Mor$UNLOCKTHREAD();
-        Mor$LOCKTHREAD();
-    }
+    const ThreadLockReleased letOthersIn;
     MSG ignored;
     PeekMessageA(&ignored, nullptr, 0, 0, PM_NOREMOVE);
     Sleep(0);

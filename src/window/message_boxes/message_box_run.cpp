@@ -2,6 +2,7 @@
 #include "window/message_boxes/message_box_dialog.h"
 
 #include "foundation/system/system_settings.h"
+#include "foundation/threads/thread_lock.h"
 #include "foundation/threads/thread_record.h"
 
 #include <morvane/fonts.h>
@@ -160,10 +161,9 @@ int MsgBox$Run(MsgBoxDialog* box)
     INT_PTR ended = -1;
     if (const auto* dialogTemplate =
             static_cast<const DLGTEMPLATE*>(box->dialogTemplate ? GlobalLock(box->dialogTemplate) : nullptr)) {
-        Mor$UNLOCKTHREAD();
+        const ThreadLockReleased letOthersIn;
         ended = DialogBoxIndirectParamA(systemSettings.libraryInstance, dialogTemplate, owner, MsgBoxProcedure,
                                         reinterpret_cast<LPARAM>(box));
-        Mor$LOCKTHREAD();
         GlobalUnlock(box->dialogTemplate);
     }
     box->iconProcedure = nullptr;

@@ -1,5 +1,6 @@
 #include "foundation/process/close_down.h"
 #include "foundation/system/system_settings.h"
+#include "foundation/threads/thread_lock.h"
 #include "window/attachments/frame_screen.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/menu_support.h"
@@ -182,7 +183,7 @@ void Mor$CLOSEwindow(reportscreen* window)
         return hook(window);
 
     const WindowPin pin{window};
-    Mor$UNLOCKTHREAD();
+    const ThreadLockReleased letOthersIn;
     WindowLockStub();
     if (window->IsScreen()) {
         auto* closed = static_cast<screen*>(window);
@@ -193,7 +194,6 @@ void Mor$CLOSEwindow(reportscreen* window)
         window->Close();
     }
     WindowLockStub2();
-    Mor$LOCKTHREAD();
 }
 
 void Mor$freewindow(reportscreen* window)

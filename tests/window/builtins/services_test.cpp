@@ -1,4 +1,5 @@
 #include "support/description/description.h"
+#include "support/program_thread_lock.h"
 #include "support/test_thread.h"
 #include "support/values.h"
 #include "support/window/properties.h"
@@ -221,4 +222,54 @@ TEST(Delay, AnswersSentMessagesAndLastsItsTime)
         EXPECT_GE(GetTickCount() - start, 390u);
     }
     EXPECT_LT(answered, 390u);
+}
+
+// A program that installs only the lock and unlock hooks has its lock let go around every wait of the run-time, so
+// that another thread that waits for it gets its turn then.
+TEST(ThreadLock, DelayAndYieldLetAWaitingThreadHaveIt)
+{
+    const Opened window{Window("Waiting")};
+    {
+        ProgramThreadLock lock;
+        lock.StartContender();
+        Mor$DELAY(300);
+        EXPECT_TRUE(lock.contenderHadIt);
+        EXPECT_EQ(lock.Trace(), "unlock;other;lock;");
+    }
+    ProgramThreadLock lock;
+    lock.StartContender();
+    EXPECT_TRUE(Eventually([&] {
+        Mor$YIELD();
+        return lock.contenderHadIt.load();
+    }));
+    EXPECT_GT(lock.Waits(), 0) << lock.Trace();
+    EXPECT_NE(lock.Trace().find("unlock;other;lock;"), std::string::npos) << lock.Trace();
+}
+
+// An is-locked hook decides: a lock that it says is not held is left alone.
+TEST(ThreadLock, AnIsLockedHookDecidesWhetherAWaitLetsItGo)
+{
+    const struct {
+        const char* wait;
+        std::function<void()> run;
+    } waits[] = {
+        {"DELAY", [] { Mor$DELAY(20); }},
+        {"YIELD", [] { Mor$YIELD(); }},
+        {"CLOSE",
+         [] {
+             const Opened closed{Window("Closed")};
+             Mor$CLOSEwindow(closed.get());
+         }},
+    };
+    for (const auto& [wait, run] : waits) {
+        for (const auto& [held, trace] : {std::pair{true, "unlock;lock;"}, {false, ""}}) {
+            ProgramThreadLock lock;
+            ProgramThreadLock::AnswerHeld(held);
+            run();
+            EXPECT_EQ(lock.Trace(), trace) << wait << (held ? " held" : " not held");
+        }
+        ProgramThreadLock lock;
+        run();
+        EXPECT_EQ(lock.Trace(), "unlock;lock;") << wait << " without an is-locked hook";
+    }
 }

@@ -1,6 +1,7 @@
 #include <morvane/running_programs.h>
 
 #include "support/child_process.h"
+#include "support/program_thread_lock.h"
 #include "support/values.h"
 
 #include <morvane/errors.h>
@@ -84,6 +85,17 @@ TEST_F(Programs, RunGivesTheExitCodeOrTheReasonForFailing)
     };
     for (const auto& row : cases)
         EXPECT_EQ(Run(row.command, row.wait), std::pair(row.runCode, row.errorCode)) << row.command;
+}
+
+// While RUN waits for the program, the program's thread lock is another thread's to take.
+TEST_F(Programs, RunLetsTheThreadLockGoWhileItWaits)
+{
+    ProgramThreadLock lock;
+    lock.StartContender();
+    EXPECT_EQ(Run("cmd /c exit 3"), std::pair(3, 0));
+    EXPECT_TRUE(lock.contenderHadIt);
+    EXPECT_GT(lock.Waits(), 0) << lock.Trace();
+    EXPECT_NE(lock.Trace().find("unlock;other;lock;"), std::string::npos) << lock.Trace();
 }
 
 TEST_F(Programs, APathWithBlanksNeedsNoQuotesWhenItsFoldersExist)

@@ -1,19 +1,11 @@
 // What the common dialogs share: the program's thread lock, and the variables that they read and set.
 #pragma once
 
-#include <morvane/threads.h>
+#include "foundation/threads/thread_lock.h"
+
 #include <morvane/ufo.h>
 
 #include <string>
-
-// The program's thread lock is free while the dialog runs.
-class ThreadLockReleased {
-public:
-    ThreadLockReleased() { Mor$UNLOCKTHREAD(); }
-    ~ThreadLockReleased() { Mor$LOCKTHREAD(); }
-    ThreadLockReleased(const ThreadLockReleased&) = delete;
-    ThreadLockReleased& operator=(const ThreadLockReleased&) = delete;
-};
 
 // The variable's value as text, without trailing blanks; empty without a variable.
 std::string VariableText(const Ufo* variable);

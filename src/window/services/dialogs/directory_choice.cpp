@@ -8,6 +8,7 @@
 #include <shlobj.h>
 
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -89,16 +90,14 @@ int BrowseForFolder(std::string& name, const std::string& title, bool changeDire
     browse.lpfn = BrowseForFolderCallback;
     LPITEMIDLIST chosen = nullptr;
     {
-        const bool threaded = CurrentThreadRecord() != nullptr;
-        if (threaded)
-            Mor$UNLOCKTHREAD();
+        std::optional<ThreadLockReleased> letOthersIn;
+        if (CurrentThreadRecord())
+            letOthersIn.emplace();
         char saved[MAX_PATH] = "";
         GetCurrentDirectoryA(sizeof saved, saved);
         SetCurrentDirectoryA(name.c_str());
         chosen = SHBrowseForFolderA(&browse);
         SetCurrentDirectoryA(saved);
-        if (threaded)
-            Mor$LOCKTHREAD();
     }
     if (!chosen)
         return 0;

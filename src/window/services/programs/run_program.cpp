@@ -5,6 +5,7 @@
 #include "foundation/os/wide_api.h"
 #include "foundation/support/owned.h"
 #include "foundation/threads/thread_local.h"
+#include "foundation/threads/thread_lock.h"
 #include "window/services/programs/command_split.h"
 
 #include <morvane/program_services.h>
@@ -42,9 +43,10 @@ Outcome Failure(DWORD error)
 int WaitForProcess(HANDLE process)
 {
     for (;;) {
-        Mor$UNLOCKTHREAD();
-        const DWORD woken = MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_PAINT | QS_SENDMESSAGE);
-        Mor$LOCKTHREAD();
+        const DWORD woken = [&] {
+            const ThreadLockReleased letOthersIn;
+            return MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_PAINT | QS_SENDMESSAGE);
+        }();
         if (woken != WAIT_OBJECT_0 + 1)
             break;
         for (MSG message; PeekMessageA(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE | PM_NOYIELD);)

@@ -1,0 +1,96 @@
+// The program's thread lock as a program installs it: a mutex that LockThreadHook takes and UnlockThreadHook lets go,
+// with a trace of what happened to it. Only tests include this.
+#pragma once
+
+#include "foundation/system/system_settings.h"
+#include "support/test_thread.h"
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class ProgramThreadLock {
+public:
+    // The calling thread holds the lock from here on, as a program that took it at its start.
+    ProgramThreadLock()
+    {
+        installed = this;
+        WaitForSingleObject(mutex.get(), INFINITE);
+        systemSettings.SetHook(Hook::LockThread, reinterpret_cast<void*>(+[] { installed->Lock(); }));
+        systemSettings.SetHook(Hook::UnlockThread, reinterpret_cast<void*>(+[] { installed->Unlock(); }));
+    }
+    ~ProgramThreadLock()
+    {
+        systemSettings.SetHook(Hook::LockThread, nullptr);
+        systemSettings.SetHook(Hook::UnlockThread, nullptr);
+        systemSettings.SetHook(Hook::ThreadLocked, nullptr);
+        // A contender that never had its turn gets it now, so that it can end.
+        ReleaseMutex(mutex.get());
+        contender.reset();
+        installed = nullptr;
+    }
+    ProgramThreadLock(const ProgramThreadLock&) = delete;
+
+    // An is-locked hook that always gives this answer.
+    static void AnswerHeld(bool held)
+    {
+        systemSettings.SetHook(Hook::ThreadLocked, held ? reinterpret_cast<void*>(+[] { return 1; })
+                                                        : reinterpret_cast<void*>(+[] { return 0; }));
+    }
+
+    // Starts another thread that waits for the lock, notes "other;" in the trace once it has it, and lets it go.
+    // Answers once that thread is about to wait.
+    void StartContender()
+    {
+        const Owned<HANDLE> waiting{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        contender.emplace([this, signal = waiting.get()] {
+            SetEvent(signal);
+            WaitForSingleObject(mutex.get(), INFINITE);
+            trace += "other;";
+            ReleaseMutex(mutex.get());
+            contenderHadIt = true;
+        });
+        WaitForSingleObject(waiting.get(), INFINITE);
+    }
+
+    // Read while the calling thread holds the lock, which everything that writes it holds too.
+    const std::string& Trace() const { return trace; }
+    void ClearTrace() { trace.clear(); }
+
+    // How many waits the trace holds when it holds nothing but waits that let the lock go and took it back, the
+    // contender's turn inside one of them; else -1.
+    int Waits() const
+    {
+        std::string_view rest = trace;
+        int waits = 0;
+        for (; rest.starts_with("unlock;"); ++waits) {
+            rest.remove_prefix(std::string_view{"unlock;"}.size());
+            if (rest.starts_with("other;"))
+                rest.remove_prefix(std::string_view{"other;"}.size());
+            if (!rest.starts_with("lock;"))
+                return -1;
+            rest.remove_prefix(std::string_view{"lock;"}.size());
+        }
+        return rest.empty() ? waits : -1;
+    }
+
+    std::atomic<bool> contenderHadIt = false;
+
+private:
+    void Lock()
+    {
+        WaitForSingleObject(mutex.get(), INFINITE);
+        trace += "lock;";
+    }
+    void Unlock()
+    {
+        trace += "unlock;";
+        ReleaseMutex(mutex.get());
+    }
+
+    static inline ProgramThreadLock* installed = nullptr;
+    const Owned<HANDLE> mutex{CreateMutexA(nullptr, FALSE, nullptr)};
+    std::string trace;
+    std::optional<TestThread> contender;
+};
