@@ -60,6 +60,7 @@ TEST_F(Registry, KeepsEveryType)
         {REG_EXPAND_SZ, "%PATH%", "%PATH%\0"s, "%PATH%"},
         {REG_MULTI_SZ, "a\0b\0"s, "a\0b\0\0"s, "a\0b\0\0"s},
         {REG_BINARY, "\1\0\0\0"s, "\1\0\0\0"s, "\1\0\0\0"s},
+        {REG_BINARY, "\1\0\2\0\0"s, "\1\0\2\0\0"s, "\1\0\2\0\0"s},
         {REG_DWORD, "4294967295", "\xFF\xFF\xFF\xFF", "4294967295"},
         {REG_DWORD, "12abc", "\x0C\0\0\0"s, "12"},
         {REG_DWORD_BIG_ENDIAN, "255", "\0\0\0\xFF"s, "255"},
