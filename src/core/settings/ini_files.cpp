@@ -22,6 +22,7 @@ public:
 
     void PushEntry(const std::string& section, const std::string& entry, const std::string& missing) const
     {
+        ForgetKeptCopy();
         char value[kLongestValue + 1] = "";
         if (name.empty())
             GetProfileStringA(section.c_str(), entry.c_str(), missing.c_str(), value, sizeof value);
@@ -34,6 +35,7 @@ public:
     // A null entry removes the section, a null value the entry.
     void Write(const std::string& section, const char* entry, const char* value) const
     {
+        ForgetKeptCopy();
         if (name.empty())
             WriteProfileStringA(section.c_str(), entry, value);
         else
@@ -41,6 +43,17 @@ public:
     }
 
 private:
+    // The system keeps a copy of the file that it read last, and trusts it while the file's time is unchanged. A file
+    // that another program replaced with one of the same time (a copy, a restore) would then be read wrongly, and a
+    // write would put the old copy back or be skipped as making no change.
+    void ForgetKeptCopy() const
+    {
+        if (name.empty())
+            WriteProfileStringA(nullptr, nullptr, nullptr);
+        else
+            WritePrivateProfileStringA(nullptr, nullptr, nullptr, name.c_str());
+    }
+
     std::string name;
 };
 

@@ -6,8 +6,27 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
+
+std::string FileText(const std::string& path)
+{
+    std::ifstream in{path, std::ios::binary};
+    return {std::istreambuf_iterator<char>{in}, {}};
+}
+
+// Another program puts a file in its place that bears the time of the one before, as a copy or a restore does.
+void ReplaceKeepingItsTime(const std::string& path, const std::string& text)
+{
+    // Long enough ago that the system takes the time as settled.
+    constexpr FILETIME longAgo{.dwLowDateTime = 0, .dwHighDateTime = 0x01D5'0000};
+    std::ofstream{path, std::ios::binary | std::ios::trunc} << text;
+    const HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    SetFileTime(file, nullptr, nullptr, &longAgo);
+    CloseHandle(file);
+}
 
 class IniFiles : public testing::Test {
 protected:
@@ -74,6 +93,32 @@ TEST_F(IniFiles, AGroupIsASection)
     std::fill_n(group.data(), group.size(), '\1');
     EXPECT_EQ(read(), 1);
     EXPECT_EQ(std::string(group.data(), group.size()), saved);
+}
+
+// Each read and write rests on the file as it is, never on a copy that the system kept from an earlier call: a
+// value that the copy already held is still written, and nothing that the copy lacks is lost.
+TEST_F(IniFiles, AFileReplacedByAnotherProgramIsTakenAsItIsNow)
+{
+    using namespace Declare;
+    const std::string header = "[" + section + "]\r\n";
+    EXPECT_EQ(Get(path, "Name"), "none");
+    EXPECT_FALSE(std::filesystem::exists(path)) << "a read makes no file";
+    for (const int width : {3, 6}) {
+        DeclaredRecord group{String("Name", width)};
+        group.Set("Name", "Ann");
+        ReplaceKeepingItsTime(path, header + "Name=Ann\r\n");
+        EXPECT_EQ(Get(path, "Name"), "Ann");
+        ReplaceKeepingItsTime(path, header + "Other=1\r\n");
+        Push(path, section);
+        Mor$PUTINIGROUP(group.data(), group.descriptor());
+        const std::string text = FileText(path);
+        EXPECT_NE(text.find("Name=Ann"), text.npos) << width << ": " << text;
+        EXPECT_NE(text.find("Other=1"), text.npos) << width << ": " << text;
+
+        ReplaceKeepingItsTime(path, header + "Other=2\r\n");
+        EXPECT_EQ(Get(path, "Other"), "2") << width;
+        EXPECT_EQ(Get(path, "Name"), "none") << width;
+    }
 }
 
 } // namespace
