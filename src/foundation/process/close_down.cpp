@@ -134,6 +134,8 @@ void THREAD$SetExitCode(int exitCode)
 void Wsl$CloseDown()
 {
     systemSettings.active = false;
+    if (closeShownHelp)
+        closeShownHelp();
 }
 
 void THREAD$CloseDown(THREAD* mainThread)

@@ -7,3 +7,6 @@
 bool IsClosing();
 
 int StoredExitCode();
+
+// Closes the help that the program left open; the help module installs it, and Wsl$CloseDown calls it.
+inline void (*closeShownHelp)() = nullptr;

@@ -1,10 +1,14 @@
 #include "foundation/system/system_settings.h"
+#include "support/child_process.h"
 #include "support/description/probe_control.h"
 #include "support/test_thread.h"
+#include "support/values.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
+#include <morvane/close_down.h>
 #include <morvane/help.h>
+#include <morvane/program_services.h>
 #include <morvane/threads.h>
 
 #include <gtest/gtest.h>
@@ -163,6 +167,42 @@ TEST_F(Help, GlobalHelpBelongsToTheApplicationFrame)
     Set(SystemTarget, Prop::GlobalHelp, 0);
     systemSettings.frameWindow = savedFrame;
     DestroyWindow(frame);
+}
+
+// Help that belongs to the application outlives the window that asked for it, but not the program.
+TEST_F(Help, TheCloseDownClosesTheHelpThatIsStillOpen)
+{
+    const auto program = [&] {
+        WslHelp$SetHelpFile("C:\\DOCS\\APP.HLP");
+        systemSettings.frameWindow =
+            CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+        Set(SystemTarget, Prop::GlobalHelp, 1);
+        RecordingEngine other{{"CHM"}};
+        InstallEngine(&other, 1);
+        {
+            const Opened window{Window("Help")};
+            Push("X.CHM@@~intro", "");
+            Mor$HELP(false);
+        }
+        PressF1("key");
+        const auto closed = [&] {
+            std::string trace;
+            for (const RecordingEngine* shower : {&engine, &other}) {
+                for (size_t index = 0; index < shower->shown.size(); ++index) {
+                    if (shower->shown[index].command == HelpCommand::Close)
+                        trace += shower->shown[index].file + (shower->windows[index] == systemSettings.frameWindow
+                                                                  ? " for the frame;"
+                                                                  : " for another window;");
+                }
+            }
+            return trace;
+        };
+        Trace("open: " + closed() + " ");
+        Wsl$CloseDown();
+        Trace("closed down: " + closed());
+        ExitProcess(0);
+    };
+    EXPECT_CHILD(program(), 0, "open:  closed down: C:\\DOCS\\APP.HLP for the frame;X.CHM for the frame;");
 }
 
 TEST_F(Help, AStartedThreadInheritsTheHelpFile)

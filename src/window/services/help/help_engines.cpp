@@ -1,4 +1,5 @@
 #include "window/services/help/help_engines.h"
+#include "window/services/help/shown_help.h"
 
 #include "foundation/os/system_function.h"
 #include "foundation/process/library_init.h"
@@ -200,8 +201,16 @@ HelpEngine* HelpEngineTable::Set(HelpEngine* engine, int index)
 {
     if (index < 0 || index >= kSlotCount)
         return nullptr;
-    const SpinGuard guard{engineLock};
-    return std::exchange(slots[index], engine);
+    HelpEngine* previous = nullptr;
+    bool stillInstalled = false;
+    {
+        const SpinGuard guard{engineLock};
+        previous = std::exchange(slots[index], engine);
+        stillInstalled = std::ranges::count(slots, previous) > 0;
+    }
+    if (previous && !stillInstalled)
+        ShownHelp::ForgetEngine(previous);
+    return previous;
 }
 
 HelpEngine* EngineForFile(const char* file)
@@ -229,6 +238,8 @@ void ReleaseHelpEngines()
         if (engine == winHelpEngine || engine == htmlHelpEngine)
             engine = nullptr;
     }
+    ShownHelp::ForgetEngine(winHelpEngine);
+    ShownHelp::ForgetEngine(htmlHelpEngine);
     delete std::exchange(winHelpEngine, nullptr);
     delete std::exchange(htmlHelpEngine, nullptr);
 }

@@ -5,6 +5,7 @@
 #include "window/attachments/frame_screen.h"
 #include "window/screens/window_module.h"
 #include "window/services/help/help_engines.h"
+#include "window/services/help/shown_help.h"
 
 #include <morvane/events.h>
 #include <morvane/keyboard.h>
@@ -115,7 +116,12 @@ int HelpState::Show(int command, HWND window, const char* otherFile, const char*
             return 1;
         window = frame;
     }
-    return chosen->Show(command, window, shownFile, key);
+    const int result = chosen->Show(command, window, shownFile, key);
+    if (command == HelpCommand::Close)
+        ShownHelp::Forget(chosen, window);
+    else if (result)
+        ShownHelp::Note(chosen, window, shownFile);
+    return result;
 }
 
 int HelpState::ShowKey(HWND window, std::string_view key)
