@@ -89,10 +89,10 @@ void report::Load(reportscreen*)
     pageHeaderMetafile.reset();
     form = pageHeader = pageFooter = nullptr;
     currentLevel = nullptr;
-    lineWidth = pendingHeight = 0;
+    composer.Restart();
+    bands.clear();
     currentRecord.reset();
-    lastPosition = nextPosition = {};
-    nextPageNumber = 1;
+    lastPosition = {};
     state = BandComments;
     RegisterReportClass();
     Create(record);
@@ -231,7 +231,8 @@ void report::Close()
     previewQueue.reset();
     formMetafile.reset();
     pageHeaderMetafile.reset();
-    pending.clear();
+    composer.Clear();
+    bands.clear();
     currentRecord.reset();
     jobName.clear();
     outputName.clear();

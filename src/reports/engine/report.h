@@ -2,15 +2,17 @@
 #pragma once
 
 #include "controls/common/report_flow.h"
+#include "reports/engine/page_composer.h"
 #include "reports/engine/report_sections.h"
 
 #include <morvane/reportscreen.h>
 
 #include <commdlg.h>
 
-#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // A file that CLOSE deletes: a preview page or a temporary image of a page.
@@ -18,31 +20,22 @@ struct TempFileEntry {
     std::string name;
 };
 
-// One printed band waiting for a page.
+// What a printed band drew, kept while the composer places its shape.
 struct BandRecord {
-    static constexpr std::uint32_t BreakHeader = 0x1;
-    static constexpr std::uint32_t BreakFooter = 0x2;
-    static constexpr std::uint32_t Alone = 0x4;
-    static constexpr std::uint32_t SharesLine = 0x20;
-    static constexpr std::uint32_t Absolute = 0x40;
-    static constexpr std::uint32_t Together = 0x80;
-    static constexpr std::uint32_t OfBreak = 0x100;
-
-    bool Is(std::uint32_t bit) const { return (flags & bit) != 0; }
-    bool IsHeaderOrFooter() const { return Is(BreakHeader) || Is(BreakFooter); }
-
-    PendingTallies pendingTallies;
+    PendingTallies pendingTallies{};
     reportcontainer* section = nullptr;
-    Metafile band, listHeader, listTrailer;
-    int width = 0, height = 0, heightWithHeader = 0;
-    Metafile pageHeader, pageFooter;
+    Metafile band{}, listHeader{}, listTrailer{};
+    Metafile pageHeader{}, pageFooter{};
     RECT rect{};
-    int withPrior = 0, withNext = 0, pageBefore = 0, pageAfter = 0;
-    std::uint32_t flags = 0;
 };
-using BandPtr = std::unique_ptr<BandRecord>;
 
-class report final : public reportscreen, public ReportFlow {
+// A band on the page being drawn, with the shape that the composer gave it.
+struct DrawnBand {
+    BandShape shape;
+    BandRecord record;
+};
+
+class report final : public reportscreen, public ReportFlow, private PageComposer::Sink {
 public:
     // State bits.
     static constexpr std::uint16_t Stopped = 0x1;
@@ -97,10 +90,8 @@ public:
     void OpenOutput(bool printerDC);
     void EnsureStarted();
     void FlushPages();
-    void OutputPage();
-    void CheckOverflow();
     void FlushPreview();
-    bool PageSelected() const;
+    bool PageSelected(int pageNumber) const;
     void ApplyPrinterSettings();
     bool RightToLeft() const;
 
@@ -139,14 +130,14 @@ public:
     DEVMODEA ownPaper{};
     // The paper in tenths of a millimetre, from the settings or else from the report's own paper, as oriented.
     SIZE PaperSize() const;
-    std::deque<BandPtr> pending;
-    int lineWidth = 0;
-    int pendingHeight = 0;
-    BandPtr currentRecord;
+    PageComposer composer{*this};
+    // The drawings of the bands that the composer holds, by the ids of their shapes.
+    std::unordered_map<BandId, BandRecord> bands;
+    BandId lastBandId = 0;
+    // The band drawn last on the page, whose LIST trailer and page footer close it.
+    std::optional<DrawnBand> currentRecord;
     POINT lastPosition{};
     bool lastWithListHeader = false;
-    POINT nextPosition{};
-    int nextPageNumber = 1;
     std::unique_ptr<UseDesc> previewQueue;
     std::vector<TempFileEntry> filesToDelete;
     GraphicObject drawing;
@@ -170,33 +161,44 @@ private:
     void RefreshFooters();
     void TallyBand(const reportcontainer& band, PendingTallies* captured);
     void LevelAction(const reportbreak& level, int mode, PendingTallies* captured);
-    BandPtr FromSection(reportcontainer* section, std::uint32_t flags);
-    BandPtr FromFooter(reportbreak& level);
+    BandShape FromSection(reportcontainer* section, std::uint32_t flags);
+    BandShape FromFooter(reportbreak& level);
+    // Keeps the band's drawing until its shape is drawn on a page; answers the shape.
+    BandShape Keep(BandShape shape, BandRecord record);
     void RenderPageHeader();
     Metafile RenderPageFooter();
-    void PlaceBand(BandPtr record);
+    void PlaceBand(const BandShape& shape);
+    PageFrame Frame() const;
 
-    // Pages.
-    // The records that a keep-with-next chain holds together at the top of the page; false when the page is full.
-    bool EmitKeptChain(int& used, bool& drawnOnPage);
-    // How many of the pending records go on the rest of the page without cutting a chain that is still open.
-    std::size_t CountThatFit(int used, bool drawnOnPage) const;
-    int PageHeightOf(const BandRecord& record, bool drawnOnPage) const;
-    void EmitBand(bool& drawnOnPage);
-    void StartPage(const BandRecord& first);
-    void FinishPage(bool drawnOnPage);
+    // What the composer asks of the bands' drawings.
+    void HandOverFooter(BandId from, BandId to) override;
+    void HandOverTallies(BandId from, BandId to) override;
+    std::optional<BandShape> Cut(BandShape& band, int space) override;
+    void Output(const PagePlan& page) override;
+
+    // Drawing a page's plan.
+    BandRecord TakeBand(BandId id);
+    void DrawStep(const PagePlan& page, const PageStep& step);
+    void StartPage(int pageNumber, const BandShape& first, const BandRecord& record);
+    void FinishPage(const PagePlan& page);
     void StartJob();
     void DrawListPart(HMETAFILE part, POINT at, bool listShift);
-    void WriteBandMarker(const BandRecord& record, bool start);
-    void StorePreviewPage(HMETAFILE page);
-    POINT DrawPosition(const BandRecord* record) const;
+    void WriteBandMarker(const BandShape& band, bool start);
+    void StorePreviewPage(HMETAFILE page, int pageNumber);
+    POINT DrawPosition(const BandRecord& record, const PageStep& step) const;
     POINT OwnPosition(const reportcontainer& section) const;
 };
 
 // The band's metafile drawn at a position of the page; with listShift the LIST header's room is kept.
 void DrawBand(report& owner, const reportcontainer* section, HMETAFILE band, POINT position, bool listShift);
-// Cuts a record at the space left; null when there is none. The record keeps the first part.
-BandPtr SplitBand(report& owner, BandRecord& record, int space);
+// A band's metafile cut in two between its controls or the lines of a flowing text, and the height of the first part.
+struct BandParts {
+    Metafile first;
+    Metafile rest;
+    int split = 0;
+};
+// Cuts a band of the size given at the space left; nothing when there is no space or no band.
+std::optional<BandParts> CutBand(HMETAFILE band, SIZE size, bool rightToLeft, int space);
 // The page's printable extent in pixels of the reference device: the device's own, or the paper's without a printer.
 SIZE PrintableExtent(const report& owner);
 // One page as a placeable metafile file.

@@ -50,64 +50,74 @@ Metafile report::RenderPageFooter()
     return pageFooter ? pageFooter->RenderSection(width, height, nullptr) : Metafile{};
 }
 
-BandPtr report::FromSection(reportcontainer* section, std::uint32_t flags)
+namespace {
+
+// How the section keeps with others and breaks pages, as its band takes it.
+void TakeKeeping(const reportcontainer& section, BandShape& shape)
 {
-    auto record = std::make_unique<BandRecord>();
-    record->flags = flags;
-    record->section = section;
-    if (section) {
-        if (const auto* keeping = dynamic_cast<const reportsection*>(section)) {
-            record->withPrior = keeping->withPrior;
-            record->withNext = keeping->withNext;
-            record->pageBefore = keeping->pageBefore;
-            record->pageAfter = keeping->pageAfter;
-        }
-        if (section->HasFlag(reportcontainer::Alone))
-            record->flags |= BandRecord::Alone;
-        if (section->HasFlag(reportcontainer::Together))
-            record->flags |= BandRecord::Together;
-        if (section->HasFlag(reportcontainer::Absolute))
-            record->flags |= BandRecord::Absolute;
-        section->GetRect(record->rect);
+    if (const auto* keeping = dynamic_cast<const reportsection*>(&section)) {
+        shape.withPrior = keeping->withPrior;
+        shape.withNext = keeping->withNext;
+        shape.pageBefore = keeping->pageBefore;
+        shape.pageAfter = keeping->pageAfter;
     }
-    RenderPageHeader();
-    record->pageHeader = CopyMetafile(pageHeaderMetafile.get());
-    if (section && section->type == ObjectType::Detail)
-        TallyBand(*section, &record->pendingTallies);
-    if (section) {
-        record->band = section->RenderSection(record->width, record->height, &drawing);
-        const int listHeight = section->RenderListHeaders(record->listHeader, record->listTrailer);
-        record->heightWithHeader = std::max(listHeight, record->height);
-    }
-    record->pageFooter = RenderPageFooter();
-    return record;
+    if (section.HasFlag(reportcontainer::Alone))
+        shape.flags |= BandShape::Alone;
+    if (section.HasFlag(reportcontainer::Together))
+        shape.flags |= BandShape::Together;
+    if (section.HasFlag(reportcontainer::Absolute))
+        shape.flags |= BandShape::Absolute;
 }
 
-BandPtr report::FromFooter(reportbreak& level)
+} // namespace
+
+BandShape report::Keep(BandShape shape, BandRecord record)
 {
-    auto record = std::make_unique<BandRecord>();
-    record->flags = BandRecord::BreakFooter | BandRecord::OfBreak;
-    record->section = level.footer;
-    if (level.footer) {
-        record->withPrior = level.footer->withPrior;
-        record->withNext = level.footer->withNext;
-        record->pageBefore = level.footer->pageBefore;
-        record->pageAfter = level.footer->pageAfter;
-        if (level.footer->HasFlag(reportcontainer::Alone))
-            record->flags |= BandRecord::Alone;
-        if (level.footer->HasFlag(reportcontainer::Together))
-            record->flags |= BandRecord::Together;
-        if (level.footer->HasFlag(reportcontainer::Absolute))
-            record->flags |= BandRecord::Absolute;
-        level.footer->GetRect(record->rect);
+    shape.drawn = static_cast<bool>(record.band);
+    shape.listHeader = static_cast<bool>(record.listHeader);
+    shape.tallies = !record.pendingTallies.empty();
+    bands.insert_or_assign(shape.id, std::move(record));
+    return shape;
+}
+
+BandShape report::FromSection(reportcontainer* section, std::uint32_t flags)
+{
+    BandShape shape{.id = ++lastBandId, .section = reinterpret_cast<std::uintptr_t>(section), .flags = flags};
+    BandRecord record{.section = section};
+    if (section) {
+        TakeKeeping(*section, shape);
+        section->GetRect(record.rect);
     }
-    record->band = std::move(level.footerMetafile);
-    record->width = level.footerWidth;
-    record->height = record->heightWithHeader = level.footerHeight;
-    record->pageHeader = CopyMetafile(pageHeaderMetafile.get());
-    record->pageFooter = RenderPageFooter();
-    record->pendingTallies = CopyTallies(level.pendingTallies);
-    return record;
+    RenderPageHeader();
+    record.pageHeader = CopyMetafile(pageHeaderMetafile.get());
+    if (section && section->type == ObjectType::Detail)
+        TallyBand(*section, &record.pendingTallies);
+    if (section) {
+        record.band = section->RenderSection(shape.width, shape.height, &drawing);
+        const int listHeight = section->RenderListHeaders(record.listHeader, record.listTrailer);
+        shape.heightWithHeader = std::max(listHeight, shape.height);
+    }
+    record.pageFooter = RenderPageFooter();
+    return Keep(shape, std::move(record));
+}
+
+BandShape report::FromFooter(reportbreak& level)
+{
+    BandShape shape{.id = ++lastBandId,
+                    .section = reinterpret_cast<std::uintptr_t>(level.footer),
+                    .flags = BandShape::BreakFooter | BandShape::OfBreak};
+    BandRecord record{.section = level.footer};
+    if (level.footer) {
+        TakeKeeping(*level.footer, shape);
+        level.footer->GetRect(record.rect);
+    }
+    record.band = std::move(level.footerMetafile);
+    shape.width = level.footerWidth;
+    shape.height = shape.heightWithHeader = level.footerHeight;
+    record.pageHeader = CopyMetafile(pageHeaderMetafile.get());
+    record.pageFooter = RenderPageFooter();
+    record.pendingTallies = CopyTallies(level.pendingTallies);
+    return Keep(shape, std::move(record));
 }
 
 void report::CloseLevel(reportbreak* level)
@@ -129,7 +139,7 @@ void report::OpenLevels(reportbreak* from, reportbreak* target)
             total->Reset(level);
         level->HasChanged();
         LevelAction(*level, static_cast<int>(Level::Push), nullptr);
-        PlaceBand(FromSection(level->header, BandRecord::BreakHeader | BandRecord::OfBreak));
+        PlaceBand(FromSection(level->header, BandShape::BreakHeader | BandShape::OfBreak));
         currentLevel = level;
     }
 }
@@ -175,9 +185,9 @@ void report::Print(int equate)
 
     if (flags & HiddenReport)
         return TallyBand(*band, nullptr);
-    BandPtr record = FromSection(band, 0);
+    const BandShape shape = FromSection(band, 0);
     RefreshFooters();
-    PlaceBand(std::move(record));
+    PlaceBand(shape);
 }
 
 void report::EndPage(bool noFlush)
@@ -192,103 +202,33 @@ void report::EndPage(bool noFlush)
     FlushPages();
 }
 
+PageFrame report::Frame() const
+{
+    return {pageArea.left, pageArea.top, pageArea.right, pageArea.bottom, pageHeight};
+}
+
 void report::FlushPages()
 {
-    while (!pending.empty())
-        OutputPage();
-    lineWidth = 0;
+    composer.Flush(Frame());
 }
 
-void report::CheckOverflow()
+void report::PlaceBand(const BandShape& shape)
 {
-    if (pendingHeight > 2 * pageHeight && !pending.empty())
-        OutputPage();
+    composer.Place(shape, Frame());
 }
 
-void report::PlaceBand(BandPtr record)
+void report::HandOverFooter(BandId from, BandId to)
 {
-    BandRecord& placed = *record;
-    const bool alone = placed.Is(BandRecord::Alone);
-    const bool breaksBefore = placed.pageBefore != 0 || alone;
-    if (breaksBefore) {
-        FlushPages();
-        if (placed.pageBefore > 0)
-            nextPageNumber = placed.pageBefore;
-    } else if (placed.pageAfter == 0 && !placed.band && !placed.IsHeaderOrFooter() && placed.pendingTallies.empty() &&
-               !pending.empty()) {
-        // A band that printed nothing still shows its page footer where the band before it lands.
-        pending.back()->pageFooter = std::move(placed.pageFooter);
-        return;
-    }
+    const auto source = bands.find(from);
+    bands.at(to).pageFooter = std::move(source->second.pageFooter);
+    bands.erase(source);
+}
 
-    BandRecord* previous = pending.empty() ? nullptr : pending.back().get();
-    pending.push_back(std::move(record));
-    if (previous) {
-        if (placed.listHeader && previous->section != placed.section)
-            placed.height = std::max(placed.height, placed.heightWithHeader);
-        if (!previous->band && !previous->IsHeaderOrFooter() && !previous->pendingTallies.empty()) {
-            lineWidth -= previous->width;
-            pendingHeight -= previous->height;
-            for (PendingTally& tally : previous->pendingTallies)
-                placed.pendingTallies.insert(placed.pendingTallies.begin(), std::move(tally));
-            pending.erase(pending.end() - 2);
-        }
-    }
-
-    if ((placed.width == 0 || placed.height == 0) && placed.pendingTallies.empty())
-        return CheckOverflow();
-
-    if (!placed.Is(BandRecord::Absolute)) {
-        BandRecord* earlier = nullptr;
-        if (placed.height && lineWidth != 0 && !placed.listHeader) {
-            for (auto it = pending.rbegin() + 1; it != pending.rend(); ++it) {
-                if (!(*it)->Is(BandRecord::Absolute)) {
-                    earlier = it->get();
-                    break;
-                }
-            }
-        }
-        if (!earlier || lineWidth + placed.width > pageArea.right - pageArea.left) {
-            lineWidth = 0;
-        } else {
-            const int height = std::max(placed.height, earlier->height);
-            placed.height = height;
-            pendingHeight -= earlier->height;
-            earlier->height = height;
-            earlier->flags |= BandRecord::SharesLine;
-            for (auto it = pending.rbegin() + 1; it != pending.rend(); ++it) {
-                BandRecord& before = **it;
-                if (&before == earlier || before.Is(BandRecord::Absolute))
-                    continue;
-                if (!before.Is(BandRecord::SharesLine))
-                    break;
-                before.height = height;
-            }
-        }
-        lineWidth += placed.width;
-        pendingHeight += placed.height;
-
-        int nesting = 0;
-        int passed = 0;
-        for (auto it = pending.rbegin() + 1; it != pending.rend() && passed < placed.withPrior; ++it, ++passed) {
-            BandRecord& before = **it;
-            if (before.Is(BandRecord::BreakFooter))
-                ++nesting;
-            else if (before.Is(BandRecord::BreakHeader)) {
-                if (nesting == 0)
-                    break;
-                --nesting;
-            }
-            before.withNext = std::max(before.withNext, 1);
-        }
-    }
-
-    if (placed.pageAfter != 0 || placed.Is(BandRecord::Alone)) {
-        const int after = placed.pageAfter;
-        FlushPages();
-        if (after > 0)
-            nextPageNumber = after;
-        return;
-    }
-    CheckOverflow();
+void report::HandOverTallies(BandId from, BandId to)
+{
+    const auto source = bands.find(from);
+    PendingTallies& target = bands.at(to).pendingTallies;
+    for (PendingTally& tally : source->second.pendingTallies)
+        target.insert(target.begin(), std::move(tally));
+    bands.erase(source);
 }

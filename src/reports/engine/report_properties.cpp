@@ -82,7 +82,7 @@ bool report::SetProperty(int prop, const char* value)
             FlushPreview();
         }
         return true;
-    case Prop::NextPageNo: nextPageNumber = number; return true;
+    case Prop::NextPageNo: composer.SetNextPageNumber(number); return true;
     default: return reportscreen::SetProperty(prop, value);
     }
 }
@@ -114,7 +114,7 @@ bool report::GetProperty(int prop) const
     case Prop::Text: return AnswerText(jobName);
     case Prop::Landscape: return AnswerLong(HasFlag(Attr::Landscape));
     case Prop::FlushPreview: return AnswerLong(!(state & PreviewMode));
-    case Prop::NextPageNo: return AnswerLong(nextPageNumber);
+    case Prop::NextPageNo: return AnswerLong(composer.NextPageNumber());
     case PrintProp::Context: return AnswerAddress(referenceDC.get());
     case PrintProp::PrintToName: return AnswerText(settings.Flags & PD_PRINTTOFILE ? outputName : std::string{});
     case PrintProp::PreviewAll: return AnswerLong((state & PreviewAllPages) != 0);

@@ -143,58 +143,39 @@ int CALLBACK ReplayPart(HDC dc, HANDLETABLE* table, METARECORD* record, int obje
     return 1;
 }
 
-MetafileRecording NewPart(const BandRecord& record)
+MetafileRecording NewPart(bool rightToLeft)
 {
     MetafileRecording dc{CreateMetaFileA(nullptr)};
-    if (dc && record.section && record.section->RightToLeft())
+    if (dc && rightToLeft)
         SetLayout(dc.get(), LAYOUT_RTL);
     return dc;
 }
 
 } // namespace
 
-BandPtr SplitBand(report&, BandRecord& record, int space)
+std::optional<BandParts> CutBand(HMETAFILE band, SIZE size, bool rightToLeft, int space)
 {
-    if (space <= 0 || !record.band)
-        return nullptr;
-    const std::vector<BYTE> bits = BitsOf(record.band.get());
+    if (space <= 0 || !band)
+        return std::nullopt;
+    const std::vector<BYTE> bits = BitsOf(band);
     const int split = FindSplitLine(RecordsOf(bits), space);
 
-    MetafileRecording firstDC = NewPart(record);
-    MetafileRecording secondDC = NewPart(record);
+    MetafileRecording firstDC = NewPart(rightToLeft);
+    MetafileRecording secondDC = NewPart(rightToLeft);
     if (!firstDC || !secondDC)
-        return nullptr;
+        return std::nullopt;
     const HDC first = firstDC.get();
     const HDC second = secondDC.get();
-    WriteComment(first, ClipStartComment{.area = {0, 0, record.width, split}});
+    WriteComment(first, ClipStartComment{.area = {0, 0, size.cx, split}});
     PartWriter firstPart{.split = split, .second = false};
-    EnumMetaFile(first, record.band.get(), ReplayPart, reinterpret_cast<LPARAM>(&firstPart));
+    EnumMetaFile(first, band, ReplayPart, reinterpret_cast<LPARAM>(&firstPart));
     WriteComment(first, MetaComment{MetaCommentKind::ClipEnd});
     WriteControlMarker(first, SplitTextKeyword, true);
 
     WriteControlText(second, SplitTextKeyword, "", true);
-    WriteComment(second, ClipStartComment{.area = {0, 0, record.width, record.height - split}});
+    WriteComment(second, ClipStartComment{.area = {0, 0, size.cx, size.cy - split}});
     PartWriter secondPart{.split = split, .second = true};
-    EnumMetaFile(second, record.band.get(), ReplayPart, reinterpret_cast<LPARAM>(&secondPart));
+    EnumMetaFile(second, band, ReplayPart, reinterpret_cast<LPARAM>(&secondPart));
     WriteComment(second, MetaComment{MetaCommentKind::ClipEnd});
-
-    auto remainder = std::make_unique<BandRecord>();
-    remainder->flags = record.flags;
-    remainder->section = record.section;
-    if (const auto* keeping = dynamic_cast<const reportsection*>(record.section)) {
-        remainder->withPrior = keeping->withPrior;
-        remainder->withNext = keeping->withNext;
-        remainder->pageBefore = keeping->pageBefore;
-        remainder->pageAfter = keeping->pageAfter;
-    }
-    remainder->band = Finish(secondDC);
-    remainder->pageHeader = CopyMetafile(record.pageHeader.get());
-    remainder->pageFooter = CopyMetafile(record.pageFooter.get());
-    remainder->height = remainder->heightWithHeader = record.height - split;
-    remainder->width = record.width;
-    remainder->rect = record.rect;
-
-    record.band = Finish(firstDC);
-    record.height = split;
-    return remainder;
+    return BandParts{Finish(firstDC), Finish(secondDC), split};
 }

@@ -1,5 +1,5 @@
-// Composing pages from the band records: keeping chains together, splitting what does not fit, and ending each page on
-// the printer or as a preview file.
+// Drawing each page that the composer plans: the form, the page header and footer, the bands and their LIST headers and
+// trailers, and ending the page on the printer or as a preview file.
 #include "reports/engine/report.h"
 
 #include "core/stack/stack_text.h"
@@ -11,21 +11,12 @@
 
 #include <morvane/api.h>
 
-#include <algorithm>
-#include <array>
-
 namespace {
 
-constexpr int maxDepth = 10;
 constexpr char defaultJobName[] = "JOB_MVDEFAULT";
 constexpr char tempPrefix[] = "MOR";
 constexpr std::size_t longestPageName = MAX_PATH - 1;
 constexpr int sectionRectOption = 0x20;
-
-struct KeepLevel {
-    int keep = 0;
-    std::size_t mark = 0;
-};
 
 using PageNameProcedure = void(MOR_CDECL*)(int page);
 
@@ -44,7 +35,7 @@ std::string TrimmedRight(std::string text)
 
 } // namespace
 
-bool report::PageSelected() const
+bool report::PageSelected(int pageNumber) const
 {
     if (!(settings.Flags & PD_PAGENUMS))
         return true;
@@ -53,7 +44,7 @@ bool report::PageSelected() const
     // An end that is not set leaves that side of the range open.
     const int from = settings.nFromPage == PageNotSet ? 1 : settings.nFromPage;
     const int to = settings.nToPage == PageNotSet ? INT32_MAX : settings.nToPage;
-    return from <= nextPageNumber && nextPageNumber <= to;
+    return from <= pageNumber && pageNumber <= to;
 }
 
 POINT report::OwnPosition(const reportcontainer& section) const
@@ -63,21 +54,21 @@ POINT report::OwnPosition(const reportcontainer& section) const
     return {rect.left, rect.top};
 }
 
-POINT report::DrawPosition(const BandRecord* record) const
+POINT report::DrawPosition(const BandRecord& record, const PageStep& step) const
 {
     RECT rect{};
-    if (record && !(systemSettings.windowsMenuSetting & sectionRectOption))
-        rect = record->rect;
-    else if (record && record->section)
-        record->section->GetRect(rect);
-    if (record && record->section && record->section->HasFlag(reportcontainer::Absolute))
+    if (!(systemSettings.windowsMenuSetting & sectionRectOption))
+        rect = record.rect;
+    else if (record.section)
+        record.section->GetRect(rect);
+    if (record.section && record.section->HasFlag(reportcontainer::Absolute))
         return {rect.left, rect.top};
-    return {rect.left + nextPosition.x, rect.top + nextPosition.y};
+    return {rect.left + step.x, rect.top + step.y};
 }
 
-void report::WriteBandMarker(const BandRecord& record, bool start)
+void report::WriteBandMarker(const BandShape& band, bool start)
 {
-    if (!record.Is(BandRecord::BreakFooter) || !(state & BandComments))
+    if (!band.Is(BandShape::BreakFooter) || !(state & BandComments))
         return;
     ::WriteBandMarker(pageDC, start ? MetaCommentKind::BandStart : MetaCommentKind::BandEnd, "BREAK");
 }
@@ -103,7 +94,7 @@ void report::StartJob()
     state |= JobStarted;
 }
 
-void report::StartPage(const BandRecord& first)
+void report::StartPage(int pageNumber, const BandShape& first, const BandRecord& record)
 {
     if ((state & PreviewMode) || (state & Discarding)) {
         pageDC = CreateMetaFileA(nullptr);
@@ -120,8 +111,8 @@ void report::StartPage(const BandRecord& first)
         pageDC = referenceDC.get();
     }
     for (SmartStringControl* total : std::vector{totals})
-        total->PageReset(nextPageNumber);
-    if ((state & Discarding) || first.Is(BandRecord::Alone))
+        total->PageReset(pageNumber);
+    if ((state & Discarding) || first.Is(BandShape::Alone))
         return;
     if (form) {
         if (!formMetafile) {
@@ -132,188 +123,113 @@ void report::StartPage(const BandRecord& first)
         if (formMetafile)
             DrawBand(*this, form, formMetafile.get(), OwnPosition(*form), false);
     }
-    if (pageHeader && first.pageHeader)
-        DrawBand(*this, pageHeader, first.pageHeader.get(), OwnPosition(*pageHeader), false);
+    if (pageHeader && record.pageHeader)
+        DrawBand(*this, pageHeader, record.pageHeader.get(), OwnPosition(*pageHeader), false);
 }
 
-void report::EmitBand(bool& drawnOnPage)
+BandRecord report::TakeBand(BandId id)
 {
-    BandPtr record = std::move(pending.front());
-    pending.pop_front();
-    if (!record->Is(BandRecord::BreakFooter) && (record->width == 0 || record->height == 0)) {
-        ApplyTallies(record->pendingTallies);
-        return;
+    auto node = bands.extract(id);
+    return std::move(node.mapped());
+}
+
+std::optional<BandShape> report::Cut(BandShape& band, int space)
+{
+    BandRecord& record = bands.at(band.id);
+    const bool rightToLeft = record.section && record.section->RightToLeft();
+    std::optional<BandParts> parts = CutBand(record.band.get(), {band.width, band.height}, rightToLeft, space);
+    if (!parts)
+        return std::nullopt;
+    BandShape rest{.id = ++lastBandId,
+                   .section = band.section,
+                   .width = band.width,
+                   .height = band.height - parts->split,
+                   .heightWithHeader = band.height - parts->split,
+                   .flags = band.flags};
+    // The rest keeps with others as its section does now.
+    if (const auto* keeping = dynamic_cast<const reportsection*>(record.section)) {
+        rest.withPrior = keeping->withPrior;
+        rest.withNext = keeping->withNext;
+        rest.pageBefore = keeping->pageBefore;
+        rest.pageAfter = keeping->pageAfter;
     }
-    if (!drawnOnPage) {
-        StartPage(*record);
-        drawnOnPage = true;
-    }
-    bool newPiece = !currentRecord || currentRecord->section != record->section;
-    if (newPiece && currentRecord) {
+    BandRecord remainder{.section = record.section,
+                         .band = std::move(parts->rest),
+                         .pageHeader = CopyMetafile(record.pageHeader.get()),
+                         .pageFooter = CopyMetafile(record.pageFooter.get()),
+                         .rect = record.rect};
+    record.band = std::move(parts->first);
+    band.height = parts->split;
+    return Keep(rest, std::move(remainder));
+}
+
+void report::Output(const PagePlan& page)
+{
+    state = PageSelected(page.number) ? state & ~Discarding : state | Discarding;
+    for (const PageStep& step : page.steps)
+        DrawStep(page, step);
+    FinishPage(page);
+}
+
+void report::DrawStep(const PagePlan& page, const PageStep& step)
+{
+    BandRecord record = TakeBand(step.band.id);
+    if (step.kind == PageStep::Kind::TalliesOnly)
+        return ApplyTallies(record.pendingTallies);
+    if (step.startsPage)
+        StartPage(page.number, step.band, record);
+    if (step.endsPiece && currentRecord) {
         // The trailer closes the last row, which stands below the header when that was drawn with it.
-        DrawListPart(currentRecord->listTrailer.get(), lastPosition, lastWithListHeader);
-        WriteBandMarker(*currentRecord, false);
+        DrawListPart(currentRecord->record.listTrailer.get(), lastPosition, lastWithListHeader);
+        WriteBandMarker(currentRecord->shape, false);
         currentRecord.reset();
     }
-    if (newPiece) {
-        WriteBandMarker(*record, true);
-        if (record->listHeader)
-            DrawListPart(record->listHeader.get(), DrawPosition(record.get()), false);
-        else
-            newPiece = false;
-    }
-    ApplyTallies(record->pendingTallies);
+    if (step.startsPiece)
+        WriteBandMarker(step.band, true);
+    if (step.listHeader)
+        DrawListPart(record.listHeader.get(), DrawPosition(record, step), false);
+    ApplyTallies(record.pendingTallies);
 
-    const int bottom = nextPosition.y + record->height;
-    if (!record->Is(BandRecord::Absolute) && !record->Is(BandRecord::Together) && !newPiece && pageArea.bottom > 1 &&
-        bottom > pageArea.bottom) {
-        if (BandPtr remainder = SplitBand(*this, *record, pageArea.bottom - nextPosition.y))
-            pending.push_front(std::move(remainder));
-    }
-    const POINT at = DrawPosition(record.get());
+    const POINT at = DrawPosition(record, step);
     if (!(state & Discarding))
-        DrawBand(*this, record->section, record->band.get(), at, newPiece);
-
-    if (!record->Is(BandRecord::Absolute)) {
+        DrawBand(*this, record.section, record.band.get(), at, step.listShift);
+    if (!step.band.Is(BandShape::Absolute)) {
         lastPosition = at;
-        lastWithListHeader = newPiece;
-        if (record->Is(BandRecord::SharesLine)) {
-            nextPosition.x += record->width;
-        } else {
-            pendingHeight -= record->height;
-            nextPosition.x = pageArea.left;
-            nextPosition.y += newPiece ? record->heightWithHeader : record->height;
-        }
+        lastWithListHeader = step.listShift;
     }
-    currentRecord = std::move(record);
+    currentRecord = DrawnBand{step.band, std::move(record)};
 }
 
-int report::PageHeightOf(const BandRecord& record, bool drawnOnPage) const
+void report::FinishPage(const PagePlan& page)
 {
-    // The first record of a page brings its LIST header with it.
-    return drawnOnPage ? record.height : record.heightWithHeader;
-}
-
-bool report::EmitKeptChain(int& used, bool& drawnOnPage)
-{
-    std::array<KeepLevel, maxDepth + 1> levels{};
-    int depth = 0;
-    while (!pending.empty()) {
-        const BandRecord& record = *pending.front();
-        if (record.Is(BandRecord::BreakHeader)) {
-            depth = std::min(depth + 1, maxDepth);
-            levels[depth].keep = 0;
-        } else if (record.Is(BandRecord::BreakFooter) && --depth < 0) {
-            depth = 0;
-            levels[0].keep = 0;
-        }
-        levels[depth].keep = std::max(levels[depth].keep, record.withNext);
-        const bool sharesLine = record.Is(BandRecord::SharesLine);
-        if (!record.Is(BandRecord::Absolute)) {
-            const int height = PageHeightOf(record, drawnOnPage);
-            if (used != 0 && used + height > pageHeight)
-                return false;
-            if (!sharesLine)
-                used += height;
-        }
-        EmitBand(drawnOnPage);
-        bool kept = false;
-        for (int level = 0; level <= depth; ++level) {
-            if (levels[level].keep != 0) {
-                --levels[level].keep;
-                kept = true;
-            }
-        }
-        if (!kept && !sharesLine)
-            break;
-    }
-    return true;
-}
-
-std::size_t report::CountThatFit(int used, bool drawnOnPage) const
-{
-    std::array<KeepLevel, maxDepth + 1> levels{};
-    int depth = 0;
-    std::size_t stop = pending.size();
-    for (std::size_t index = 0; index < pending.size(); ++index) {
-        const BandRecord& record = *pending[index];
-        if (!record.Is(BandRecord::Absolute)) {
-            const int height = PageHeightOf(record, drawnOnPage);
-            if (used + height > pageHeight) {
-                stop = index;
-                break;
-            }
-            if (!record.Is(BandRecord::SharesLine))
-                used += height;
-        }
-        for (int level = 0; level <= depth; ++level) {
-            if (levels[level].keep != 0)
-                --levels[level].keep;
-            else
-                levels[level].mark = index;
-        }
-        if (record.Is(BandRecord::BreakHeader)) {
-            depth = std::min(depth + 1, maxDepth);
-            levels[depth] = {0, index};
-        } else if (record.Is(BandRecord::BreakFooter) && --depth < 0) {
-            depth = 0;
-            levels[0] = {0, index};
-        }
-        levels[depth].keep = std::max(levels[depth].keep, record.withNext);
-    }
-    // A chain that is still open when the page is full moves to the next page whole.
-    for (int level = 0; level <= depth; ++level) {
-        if (levels[level].keep != 0)
-            return levels[level].mark;
-    }
-    return stop;
-}
-
-void report::OutputPage()
-{
-    nextPosition = {pageArea.left, pageArea.top};
-    state = PageSelected() ? state & ~Discarding : state | Discarding;
-    int used = 0;
-    bool drawnOnPage = false;
-    if (EmitKeptChain(used, drawnOnPage)) {
-        const std::size_t count = CountThatFit(used, drawnOnPage);
-        for (std::size_t emitted = 0; emitted < count && !pending.empty(); ++emitted)
-            EmitBand(drawnOnPage);
-    }
-    FinishPage(drawnOnPage);
-}
-
-void report::FinishPage(bool drawnOnPage)
-{
-    if (!drawnOnPage)
+    if (!page.made)
         return;
     if (!(state & Discarding) && currentRecord) {
         // The trailer closes the last row, which stands below the header when that was drawn with it.
-        DrawListPart(currentRecord->listTrailer.get(), lastPosition, lastWithListHeader);
-        WriteBandMarker(*currentRecord, false);
-        if (!currentRecord->Is(BandRecord::Alone) && pageFooter && currentRecord->pageFooter)
-            DrawBand(*this, pageFooter, currentRecord->pageFooter.get(), OwnPosition(*pageFooter), false);
+        DrawListPart(currentRecord->record.listTrailer.get(), lastPosition, lastWithListHeader);
+        WriteBandMarker(currentRecord->shape, false);
+        if (!currentRecord->shape.Is(BandShape::Alone) && pageFooter && currentRecord->record.pageFooter)
+            DrawBand(*this, pageFooter, currentRecord->record.pageFooter.get(), OwnPosition(*pageFooter), false);
     }
     currentRecord.reset();
     if (state & Discarding) {
         if (pageDC != referenceDC.get())
             DeleteMetaFile(CloseMetaFile(pageDC));
     } else if (state & PreviewMode) {
-        StorePreviewPage(CloseMetaFile(pageDC));
+        StorePreviewPage(CloseMetaFile(pageDC), page.number);
     } else {
         ::EndPage(referenceDC.get());
     }
     pageDC = nullptr;
-    ++nextPageNumber;
 }
 
-void report::StorePreviewPage(HMETAFILE page)
+void report::StorePreviewPage(HMETAFILE page, int pageNumber)
 {
     // The page name procedure is the program's code, which can raise.
     const Unwound<Metafile> owned{page};
     std::string name;
     if (pageNameProcedure) {
-        reinterpret_cast<PageNameProcedure>(pageNameProcedure)(nextPageNumber);
+        reinterpret_cast<PageNameProcedure>(pageNameProcedure)(pageNumber);
         name = TrimmedRight(PopText()).substr(0, longestPageName);
     } else {
         char directory[MAX_PATH] = {};
