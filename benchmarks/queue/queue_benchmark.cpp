@@ -86,7 +86,7 @@ Totals CompareAt(int count)
     const auto [queue, vector] = Best(ids);
     const std::string entries = ", " + std::to_string(count) + " entries";
     PrintRatio(("ADD / vector of heap copies" + entries).c_str(), queue.add, vector.add, 3);
-    PrintRatio(("SORT / std::stable_sort" + entries).c_str(), queue.sort, vector.sort, 1.5);
+    PrintRatio(("SORT / std::stable_sort" + entries).c_str(), queue.sort, vector.sort, 1);
     PrintRatio(("GET by key / std::lower_bound" + entries).c_str(), queue.get, vector.get, 2);
     return {queue.add + queue.sort + queue.get, vector.add + vector.sort + vector.get};
 }

@@ -180,6 +180,20 @@ private:
     mutable VarUfoPtr hashView;
 };
 
+// An entry and the LONG by which it is sorted, complemented for a descending key.
+struct LongKeyed {
+    std::int32_t value;
+    QueueRecord* entry;
+};
+
+struct LongReader {
+    static constexpr bool comparesConsistently = true;
+
+    std::int32_t Probe(const LongKeyed& pair) const { return pair.value; }
+    std::int32_t Candidate(const LongKeyed& pair) const { return pair.value; }
+    int Compare(std::int32_t probe, std::int32_t candidate) const { return (probe > candidate) - (probe < candidate); }
+};
+
 class FieldListKey : public OrderingKey<FieldListKey> {
 public:
     FieldListKey(const KeyName& name, const ClassDesc& layout, RecordStore& store, char* sample)
@@ -203,16 +217,25 @@ public:
 
     std::unique_ptr<SortKey> Reconsider(const PointerArray& entries) override;
 
-    // A key of one LONG, the commonest, sorts with the number compared in place of the loop over the fields.
+    // A key of one LONG, the commonest, sorts pairs of the number and its entry, so that no comparison has to reach
+    // into a record. The merges are those of every other key, and so leave equal entries where they would.
     void SortAll(PointerArray& entries) override
     {
         if (fields.size() != 1 || fields.front().Type() != TypeCode::Long)
             return OrderingKey::SortAll(entries);
         const unsigned offset = fields.front().Offset();
-        const int direction = fields.front().Direction();
-        SortWith(entries, [offset, direction](const char* first, const char* second) {
-            return CompareNumbers<std::int32_t>(first + offset, second + offset) * direction;
+        const bool descending = fields.front().Direction() < 0;
+        const auto pairs = std::make_unique_for_overwrite<LongKeyed[]>(entries.Count());
+        std::ranges::transform(entries.Span(), pairs.get(), [&](const QueueRecord* entry) {
+            LongKeyed pair{0, const_cast<QueueRecord*>(entry)};
+            std::memcpy(&pair.value, store.Candidate(entry) + offset, sizeof pair.value);
+            if (descending) // the complement reverses the order of every pair of numbers
+                pair.value = ~pair.value;
+            return pair;
         });
+        LongReader reader;
+        SortElements(pairs.get(), entries.Count(), reader);
+        std::ranges::transform(pairs.get(), pairs.get() + entries.Count(), entries.begin(), &LongKeyed::entry);
     }
 
     KeyShape Shape() const override

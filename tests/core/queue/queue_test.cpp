@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 using namespace Declare;
@@ -255,6 +257,37 @@ TEST(Queue, AMergeMovesEqualEntriesPastEachOther)
         queue.Add({std::string(1, "2233412235"[n]), std::string(1, 'a' + n)});
     Mor$SORTqueuekey(queue, 1, 0);
     EXPECT_EQ(queue.Column("Tag"), "f g h a b c d i e j");
+}
+
+int ByKey(void* first, unsigned, const void*, void* second, unsigned, const void*)
+{
+    std::int32_t a, b;
+    std::memcpy(&a, first, sizeof a);
+    std::memcpy(&b, second, sizeof b);
+    return (a > b) - (a < b);
+}
+
+int ByKeyDescending(void* first, unsigned firstSize, const void*, void* second, unsigned secondSize, const void*)
+{
+    return ByKey(second, secondSize, nullptr, first, firstSize, nullptr);
+}
+
+// A key of one LONG sorts in a way of its own, which must leave equal entries where a key of any other kind would.
+TEST(Queue, ALongKeyLeavesEqualEntriesWhereAFunctionKeyDoes)
+{
+    const auto tagsAfter = [](auto sort) {
+        DeclaredQueue queue{Long("Key"), Long("Tag")};
+        for (int n = 0; n < 3000; ++n) {
+            const int key = n % 97 == 0 ? (n % 2 ? INT_MAX : INT_MIN) : (n * 7919) % 23 - 11;
+            queue.Add({std::to_string(key), std::to_string(n)});
+        }
+        sort(queue);
+        return queue.Column("Tag");
+    };
+    EXPECT_EQ(tagsAfter([](DeclaredQueue& queue) { Mor$SORTqueuekey(queue, 1, 0); }),
+              tagsAfter([](DeclaredQueue& queue) { Mor$SORTqueuefkey(queue, ByKey); }));
+    EXPECT_EQ(tagsAfter([](DeclaredQueue& queue) { Mor$SORTqueuekey(queue, -1, 0); }),
+              tagsAfter([](DeclaredQueue& queue) { Mor$SORTqueuefkey(queue, ByKeyDescending); }));
 }
 
 TEST(Queue, EachTypeOfKeySortsByValue)
