@@ -48,11 +48,13 @@ EmfImage::EmfImage(Bytes bytes, const ENHMETAHEADER& header, std::uint16_t flags
 {
     width = Span(header.rclBounds.left, header.rclBounds.right);
     height = Span(header.rclBounds.top, header.rclBounds.bottom);
-    bytes = bytes.first(std::min<std::size_t>(header.nBytes, bytes.size()));
-    if (IsEmptyImage() || bytes.size() < sizeof header || !EmfRecordsFit(bytes))
+    if (IsEmptyImage())
         return;
-    metafile.reset(SetEnhMetaFileBits(bytes.size(), bytes.data()));
-    const std::size_t mostEntries = std::min<std::size_t>(UINT16_MAX, bytes.size() / sizeof(PALETTEENTRY));
+    const std::vector playable = PlayableEmf(bytes);
+    if (playable.size() < sizeof header)
+        return;
+    metafile.reset(SetEnhMetaFileBits(playable.size(), playable.data()));
+    const std::size_t mostEntries = std::min<std::size_t>(UINT16_MAX, playable.size() / sizeof(PALETTEENTRY));
     if (metafile && header.nPalEntries > 0 && header.nPalEntries <= mostEntries)
         ReadPalette(header.nPalEntries);
 }

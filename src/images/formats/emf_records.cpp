@@ -4,11 +4,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 constexpr std::uint32_t stockObject = 0x80000000;
 constexpr std::uint32_t smallestHeader = offsetof(ENHMETAHEADER, cbPixelFormat);
+constexpr std::uint32_t mostHandles = UINT16_MAX;
 
 class Record {
 public:
@@ -253,59 +255,80 @@ bool ContentsFit(const Record& record)
     }
 }
 
-bool HandlesFit(const Record& record, std::uint32_t handles)
+// Raises `slots` to cover the slot of the handle table that the record names. The table may have no more slots than
+// a header can give.
+bool HandlesFit(const Record& record, std::uint32_t& slots)
 {
+    const auto cover = [&slots](std::uint32_t index) {
+        if (index >= mostHandles)
+            return false;
+        slots = std::max(slots, index + 1);
+        return true;
+    };
     const auto use = std::ranges::find(handleUses, record.Type(), &HandleUse::type);
     if (use != std::end(handleUses)) {
         const std::uint32_t index = record.At(offsetof(EMRSELECTOBJECT, ihObject));
-        if (!(use->stockAllowed && index & stockObject) && index >= handles)
+        if (!(use->stockAllowed && index & stockObject) && !cover(index))
             return false;
     }
     if (record.Type() == EMR_FILLRGN || record.Type() == EMR_FRAMERGN)
-        return record.At(offsetof(EMRFILLRGN, ihBrush)) < handles;
+        return cover(record.At(offsetof(EMRFILLRGN, ihBrush)));
     return true;
 }
 
-bool HeaderFits(const Record& header)
+// Whether an array of `count` items of `itemSize` bytes, at an offset from the start of the metafile, lies inside it.
+bool Inside(Bytes metafile, std::uint32_t offset, std::uint32_t count, std::size_t itemSize)
 {
-    const std::uint32_t size = header.Size();
-    if (size < smallestHeader)
-        return false;
-    const std::uint32_t descriptionLength = header.At(offsetof(ENHMETAHEADER, nDescription));
-    if (descriptionLength > 0 &&
-        !header.Holds(header.At(offsetof(ENHMETAHEADER, offDescription)), descriptionLength, sizeof(WCHAR)))
-        return false;
-    const std::uint32_t pixelFormatSize = header.At(offsetof(ENHMETAHEADER, cbPixelFormat));
-    return size < offsetof(ENHMETAHEADER, bOpenGL) || pixelFormatSize == 0 ||
-           header.Holds(header.At(offsetof(ENHMETAHEADER, offPixelFormat)), pixelFormatSize, 1);
+    return Record{metafile}.Holds(offset, count, itemSize);
+}
+
+// Makes the header say what the player and the readers of a metafile's description and pixel format may trust: its
+// size in bytes, the slots of its handle table, and places of its description and pixel format inside it.
+void MatchHeader(std::span<std::uint8_t> metafile, std::uint32_t headerSize, std::uint32_t slots)
+{
+    const std::size_t fields = std::min<std::size_t>(headerSize, sizeof(ENHMETAHEADER));
+    ENHMETAHEADER header{};
+    std::memcpy(&header, metafile.data(), fields);
+    header.nBytes = metafile.size();
+    header.nHandles = std::max<std::uint32_t>(header.nHandles, slots);
+    if (header.nDescription > 0 && !Inside(metafile, header.offDescription, header.nDescription, sizeof(WCHAR)))
+        header.nDescription = header.offDescription = 0;
+    if (header.cbPixelFormat > 0 && !Inside(metafile, header.offPixelFormat, header.cbPixelFormat, 1))
+        header.cbPixelFormat = header.offPixelFormat = 0;
+    std::memcpy(metafile.data(), &header, fields);
 }
 
 } // namespace
 
-bool EmfRecordsFit(Bytes metafile)
+std::vector<std::uint8_t> PlayableEmf(Bytes file)
 {
-    ByteReader reader{metafile};
-    std::uint32_t handles = 0, paletteEntries = 0;
+    ByteReader reader{file};
+    std::uint32_t headerSize = 0, slots = 1;
     while (reader.Remaining() > 0) {
         const std::optional size = ReadAt<std::uint32_t>(reader.Rest(), offsetof(EMR, nSize));
         if (!size || *size < sizeof(EMR) || *size % 4 != 0 || *size > reader.Remaining())
-            return false;
+            return {};
         const Record record{reader.Take(*size)};
-        if (reader.Position() == *size) {
-            if (record.Type() != EMR_HEADER || !HeaderFits(record))
-                return false;
-            handles = record.At(offsetof(ENHMETAHEADER, nHandles)) & 0xFFFF;
-            paletteEntries = record.At(offsetof(ENHMETAHEADER, nPalEntries));
+        if (headerSize == 0) {
+            if (record.Type() != EMR_HEADER || *size < smallestHeader)
+                return {};
+            headerSize = *size;
             continue;
         }
         const auto least = std::ranges::find(leastSizes, record.Type(), &LeastSize::type);
         if ((least != std::end(leastSizes) && record.Size() < least->size) || !ContentsFit(record) ||
-            !HandlesFit(record, handles))
-            return false;
-        // The palette is read from the last record with the count the header gives.
-        if (record.Type() == EMR_EOF)
-            return paletteEntries == 0 ||
-                   record.Holds(record.At(offsetof(EMREOF, offPalEntries)), paletteEntries, sizeof(PALETTEENTRY));
+            !HandlesFit(record, slots))
+            return {};
+        if (record.Type() == EMR_EOF) {
+            // The palette is read from the last record with the count the header gives.
+            const std::uint32_t paletteEntries = *ReadAt<std::uint32_t>(file, offsetof(ENHMETAHEADER, nPalEntries));
+            if (paletteEntries > 0 &&
+                !record.Holds(record.At(offsetof(EMREOF, offPalEntries)), paletteEntries, sizeof(PALETTEENTRY)))
+                return {};
+            std::vector metafile(file.begin(), file.begin() + reader.Position());
+            MatchHeader(metafile, headerSize, slots);
+            return metafile;
+        }
     }
-    return false;
+    return {};
 }

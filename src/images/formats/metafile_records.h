@@ -3,9 +3,14 @@
 
 #include "foundation/support/byte_reader.h"
 
+#include <vector>
+
 // Whether a Windows metafile (from its own header on) holds records that all fit the data and each other:
 // sizes, counts of points, text, palette entries and bitmap bits, and indices into its table of objects.
 bool WmfRecordsFit(Bytes metafile);
 
-// The same for an enhanced metafile, from its header record on.
-bool EmfRecordsFit(Bytes metafile);
+// An enhanced metafile, from its header record to its EMR_EOF, for the system's player, which reads as far as the
+// header's byte count says (past EMR_EOF too), keeps a handle table of the size the header gives and trusts the places
+// of the description and pixel format: the header of the copy says what the records show. Empty unless every record
+// up to EMR_EOF fits the file and each other; what follows EMR_EOF, and the header's own byte count, do not matter.
+std::vector<std::uint8_t> PlayableEmf(Bytes file);

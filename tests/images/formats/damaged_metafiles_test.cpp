@@ -164,7 +164,9 @@ TEST(DamagedMetafiles, RecordsThatDoNotFitLeaveAnEmptyPicture)
          false},
         {Emf(emfBrush + EmfRecord(37, {1}) + EmfBlit(0) + emfEnd), true},
         {Emf(emfBrush + EmfRecord(37, {0x80000000}) + EmfBlit(0) + emfEnd), true},
-        {Emf(emfBrush + EmfRecord(37, {2}) + EmfBlit(0) + emfEnd), false},
+        {Emf(emfBrush + EmfRecord(37, {2}) + EmfBlit(0) + emfEnd), true},
+        {Emf(emfBrush + EmfRecord(37, {0xFFFF}) + EmfBlit(0) + emfEnd), false},
+        {Emf(emfBrush + EmfRecord(40, {0x80000000}) + EmfBlit(0) + emfEnd), false},
         {Emf(emfBrush + EmfRecord(37, {1}) + EmfBlit(0x80000000) + emfEnd), false},
         {Emf(emfBrush + EmfRecord(37, {1}) + EmfRecord(86, {0, 0, 3, 3, 3, 0, 0}) + emfEnd), false},
         {Emf(emfBrush + EmfRecord(37, {1}) +
@@ -177,4 +179,54 @@ TEST(DamagedMetafiles, RecordsThatDoNotFitLeaveAnEmptyPicture)
         EXPECT_EQ(HoldsMetafile(file), kept) << ::testing::PrintToString(file);
     EXPECT_EQ(Drawn(Load(cases[0].file)), "RRRR/RRRR/RRRR/RRRR");
     EXPECT_EQ(Drawn(Load(cases[4].file)), "..../..../..../....");
+}
+
+namespace {
+
+std::string Altered(std::string file, std::initializer_list<std::pair<std::size_t, std::uint32_t>> fields)
+{
+    for (const auto& [offset, value] : fields)
+        std::memcpy(file.data() + offset, &value, sizeof value);
+    return file;
+}
+
+} // namespace
+
+// The system's player reads as far as the header's byte count, past EMR_EOF, and keeps as many handles as the header
+// says; where the header and the records differ, the picture is its records up to EMR_EOF.
+TEST(DamagedMetafiles, AHeaderIsMadeToMatchItsRecords)
+{
+    const std::string picture = Emf(emfBrush + EmfRecord(37, {1}) + EmfBlit(0) + emfEnd);
+    const std::uint32_t size = picture.size();
+    const std::string white = EmfRecord(37, {0x80000000}) + EmfBlit(0);
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"described in the records", Altered(picture, {{60, 4}, {64, 108}})},
+        {"described past the end", Altered(picture, {{60, 4}, {64, size}})},
+        {"pixel format past the end", Altered(picture, {{88, 40}, {92, size - 20}})},
+        {"counted without EMR_EOF", Altered(picture, {{48, size - 20}})},
+        {"counted past the file", Altered(picture, {{48, size + 20}})},
+        {"too few handles", Altered(picture, {{56, 1}})},
+        {"records after EMR_EOF", Altered(picture + white, {{48, size + static_cast<std::uint32_t>(white.size())}})},
+    };
+    for (const auto& [what, file] : cases) {
+        const ImagePtr loaded = Load(file);
+        ImageHandle handle{};
+        if (!loaded || !loaded->gethandle(&handle)) {
+            ADD_FAILURE() << what << ": no metafile";
+            continue;
+        }
+        EXPECT_EQ(Drawn(loaded), "RRRR/RRRR/RRRR/RRRR") << what;
+
+        const auto metafile = static_cast<HENHMETAFILE>(handle.handle);
+        ENHMETAHEADER header{};
+        GetEnhMetaFileHeader(metafile, sizeof header, &header);
+        EXPECT_EQ(header.nBytes, size) << what;
+        EXPECT_EQ(GetEnhMetaFileBits(metafile, 0, nullptr), size) << what;
+        EXPECT_GE(header.nHandles, 2) << what;
+        EXPECT_LE(header.offDescription + 2 * header.nDescription, size) << what;
+        EXPECT_LE(header.offPixelFormat + header.cbPixelFormat, size) << what;
+    }
 }
