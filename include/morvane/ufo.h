@@ -132,7 +132,7 @@ public:
     // The last position that a slice may include; 0 for a view that cannot be sliced.
     virtual unsigned MOR_CDECL SliceLimit() const;
 
-    bool OwnsStorage() const { return privateCopy_ != nullptr; }
+    bool OwnsStorage() const { return (flags_ & kOwnsStorage) != 0; }
 
 protected:
     VarUfo(void* source, unsigned size, char copy);
@@ -143,11 +143,20 @@ protected:
     void Init(char* source, unsigned size, char copy);
     // Leaves the present storage for a zero-filled private block.
     void TakePrivateStorage(unsigned size);
-    char* PrivateStorage() const { return privateCopy_.get(); }
+    char* PrivateStorage() const { return OwnsStorage() ? address_ : nullptr; }
 
 private:
+    // Values of flags_.
+    static constexpr uint8_t kOwnsStorage = 1; // address_ is a private block of this view's
+
+    void ReleaseStorage();
+
     char* address_ = nullptr;
-    std::unique_ptr<char[]> privateCopy_;
+    uint8_t flags_ = 0;
+    // Compiled code places the fields of a derived view after the whole of these, padding included.
+    uint8_t padding_[3] = {};
+
+    friend struct UfoLayout;
 };
 
 // Discards a Ufo as compiled code does: Free, then the library's plain delete of the object's storage.

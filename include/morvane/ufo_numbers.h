@@ -138,6 +138,8 @@ protected:
 
     uint8_t size_ = 0;
     uint8_t places_ = 0;
+
+    friend struct UfoLayout;
 };
 
 class MOR_CLASS PdecimalUfo final : public DecimalUfo {

@@ -3,17 +3,26 @@
 
 #include <morvane/ufo_numbers.h>
 
-#include <string>
+#include <memory>
+#include <string_view>
 
 struct PicBaseDesc;
 
+// Compiled code embeds the holder in pictured views: the width, a pointer to the picture text and the value type.
 struct MOR_CLASS PicHolder {
     // Implicit, so that a view can be made straight from a parsed picture.
     PicHolder(const PicBaseDesc& parsed);
+    PicHolder(const PicHolder& other);
+    PicHolder& operator=(const PicHolder&) = delete;
 
-    unsigned width; // The cells of the picture, and so the bytes of storage.
-    std::string text;
-    uint8_t valueType; // String, Long, Real or Decimal.
+    // Never null; empty once the text has been released.
+    const char* Text() const { return text ? text.get() : ""; }
+    void SetText(std::string_view picture);
+    void ReleaseText() { text.reset(); }
+
+    unsigned width;               // The cells of the picture, and so the bytes of storage.
+    std::unique_ptr<char[]> text; // NUL-terminated
+    uint8_t valueType;            // String, Long, Real or Decimal.
 };
 
 // What the pictured views share: reading is DEFORMAT and writing is FORMAT. Base is the view of the value's type.
@@ -38,6 +47,8 @@ protected:
 
 private:
     PicHolder picture_;
+
+    friend struct UfoLayout;
 };
 
 // A picture of another class than the view's raises typing error 9.

@@ -51,6 +51,8 @@ protected:
 
 private:
     unsigned size_;
+
+    friend struct UfoLayout;
 };
 
 // The text ends at its NUL, or after size - 1 bytes when there is none.

@@ -41,6 +41,8 @@ private:
 
     VarUfoPtr element_;
     unsigned count_;
+
+    friend struct UfoLayout;
 };
 
 // A GROUP, record or QUEUE buffer: one string as a whole, with fields that are reached by number. Its clone is a plain
@@ -74,4 +76,6 @@ private:
 
     std::unique_ptr<ClassDesc> layout_;
     std::unique_ptr<FieldUfoCache> views_;
+
+    friend struct UfoLayout;
 };

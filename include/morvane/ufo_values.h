@@ -66,7 +66,7 @@ private:
     } cell_{};
     int8_t kind_ = TypeCode::Long;
 
-    friend struct ValueUfoLayout;
+    friend struct UfoLayout;
 };
 
 // A held value that keeps whatever it is assigned as text.
@@ -124,6 +124,11 @@ public:
     int MOR_CDECL BaseType() const override;
 
 private:
+    // Values of flags_.
+    static constexpr uint8_t kOwnsNode = 2;
+
+    uint8_t flags_ = kOwnsNode;
     UfoExpression* node_;
-    bool ownsNode_ = true;
+
+    friend struct UfoLayout;
 };

@@ -18,7 +18,7 @@ ComputedUfo::~ComputedUfo()
 
 void ComputedUfo::Free()
 {
-    if (ownsNode_ && node_)
+    if ((flags_ & kOwnsNode) && node_)
         node_->Release();
     node_ = nullptr;
 }
@@ -26,7 +26,7 @@ void ComputedUfo::Free()
 Ufo* ComputedUfo::AClone(char) const
 {
     auto* clone = new ComputedUfo{node_};
-    clone->ownsNode_ = false;
+    clone->flags_ &= ~kOwnsNode;
     return clone;
 }
 

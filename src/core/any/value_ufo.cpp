@@ -13,19 +13,7 @@
 #include <morvane/variant.h>
 
 #include <climits>
-#include <cstddef>
 #include <cstdlib>
-
-// Compiled code allocates and embeds held values, and reads their kind, at these offsets. The cell is aligned as
-// the double it may hold.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-struct ValueUfoLayout {
-    static_assert(sizeof(ValueUfo::Cell) == 8);
-    static_assert(offsetof(ValueUfo, cell_) == 8 && offsetof(ValueUfo, kind_) == 16);
-    static_assert(sizeof(ValueUfo) == 24 && sizeof(StrValueUfo) == sizeof(ValueUfo));
-};
-#pragma GCC diagnostic pop
 
 ValueUfo::ValueUfo() = default;
 

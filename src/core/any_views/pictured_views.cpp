@@ -11,6 +11,8 @@
 #include <morvane/value_stack.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -42,9 +44,20 @@ Ufo* PicDesc::GiveUfo(void* address, char copy) const
 }
 
 PicHolder::PicHolder(const PicBaseDesc& parsed)
-    : width{parsed.cellCount}, text{parsed.text ? parsed.text : ""},
-      valueType{kValueTypes[static_cast<size_t>(parsed.valueType)]}
+    : width{parsed.cellCount}, valueType{kValueTypes[static_cast<size_t>(parsed.valueType)]}
 {
+    SetText(parsed.text ? parsed.text : "");
+}
+
+PicHolder::PicHolder(const PicHolder& other) : width{other.width}, valueType{other.valueType}
+{
+    SetText(other.Text());
+}
+
+void PicHolder::SetText(std::string_view picture)
+{
+    text = std::make_unique<char[]>(picture.size() + 1);
+    picture.copy(text.get(), picture.size());
 }
 
 template <class Base>
@@ -57,7 +70,7 @@ template <class Base>
 void PicturedUfo<Base>::Free()
 {
     VarUfo::Free();
-    std::string{}.swap(picture_.text);
+    picture_.ReleaseText();
 }
 
 template <class Base>
@@ -82,9 +95,9 @@ template <class Base>
 void PicturedUfo<Base>::ToMem(vmem& stream) const
 {
     PutClippedText(stream, *this, picture_.width);
-    const uint8_t length = std::min<size_t>(picture_.text.size(), UINT8_MAX);
+    const uint8_t length = std::min<size_t>(std::strlen(picture_.Text()), UINT8_MAX);
     stream.put_char(length);
-    stream.put_chars(picture_.text.data(), length);
+    stream.put_chars(picture_.Text(), length);
 }
 
 template <class Base>
@@ -93,7 +106,7 @@ void PicturedUfo<Base>::FromMem(vmem& stream)
     this->CheckSerialisedType(stream);
     const unsigned width = stream.get_unsigned();
     const std::string valueText = GetBlock(stream);
-    picture_.text = GetBytes(stream, static_cast<uint8_t>(stream.get_char()));
+    picture_.SetText(GetBytes(stream, static_cast<uint8_t>(stream.get_char())));
     this->TakePrivateStorage(width);
     picture_.width = width;
     // What was written is the deformatted value, so it goes back through the picture.
@@ -111,7 +124,7 @@ void PicturedUfo<Base>::OldFromMem(vmem& stream)
 template <class Base>
 void PicturedUfo<Base>::Pop()
 {
-    Mor$StackFORMAT(picture_.text.c_str());
+    Mor$StackFORMAT(picture_.Text());
     Mor$PopString(this->Address(), picture_.width);
 }
 
@@ -119,7 +132,7 @@ template <class Base>
 void PicturedUfo<Base>::Push() const
 {
     Mor$PushString(this->Address(), picture_.width);
-    Mor$StackDEFORMAT(picture_.text.c_str());
+    Mor$StackDEFORMAT(picture_.Text());
 }
 
 template <class Base>
@@ -144,7 +157,7 @@ VarUfo* PictureUfoL::AClone(char own) const
 
 void PictureUfoL::DPop()
 {
-    Mor$DPopPict(Address(), Size(), Picture().text.c_str());
+    Mor$DPopPict(Address(), Size(), Picture().Text());
 }
 
 long PictureUfoL::Long() const
@@ -176,7 +189,7 @@ VarUfo* PictureUfoD::AClone(char own) const
 
 void PictureUfoD::DPop()
 {
-    Mor$DPopPict(Address(), Size(), Picture().text.c_str());
+    Mor$DPopPict(Address(), Size(), Picture().Text());
 }
 
 void PictureUfoD::DPush() const

@@ -12,27 +12,43 @@ VarUfo::VarUfo(void* source, unsigned size, char copy)
 
 void VarUfo::Init(char* source, unsigned size, char copy)
 {
-    std::unique_ptr<char[]> block = copy ? std::make_unique<char[]>(size) : nullptr;
-    if (block && source)
-        std::memcpy(block.get(), source, size);
-    privateCopy_ = std::move(block);
-    address_ = copy ? privateCopy_.get() : source;
+    address_ = source;
+    if (copy) {
+        char* const block = new char[size]();
+        if (source)
+            std::memcpy(block, source, size);
+        address_ = block;
+        flags_ |= kOwnsStorage;
+    }
+}
+
+void VarUfo::ReleaseStorage()
+{
+    if (OwnsStorage())
+        delete[] address_;
+    flags_ &= ~kOwnsStorage;
 }
 
 void VarUfo::TakePrivateStorage(unsigned size)
 {
-    privateCopy_ = std::make_unique<char[]>(size);
-    SetAddress(privateCopy_.get());
+    char* const old = PrivateStorage();
+    flags_ &= ~kOwnsStorage;
+    SetAddress(new char[size]());
+    flags_ |= kOwnsStorage;
+    delete[] old;
 }
 
 void VarUfo::Free()
 {
-    privateCopy_.reset();
+    ReleaseStorage();
     address_ = nullptr;
 }
 
+// A view that is pointed elsewhere gives up its private block.
 void VarUfo::SetAddress(char* address)
 {
+    if (address != address_)
+        ReleaseStorage();
     address_ = address;
 }
 

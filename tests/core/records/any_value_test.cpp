@@ -356,6 +356,67 @@ TEST_F(AnyValues, HoldADecimalInABlockOfItsOwn)
     EXPECT_EQ(layoutOf(*copy).kind, T::Long);
 }
 
+// What compiled code reads of a value at a fixed offset.
+template <typename Field>
+Field FieldAt(const void* object, size_t offset)
+{
+    Field field;
+    std::memcpy(&field, static_cast<const char*>(object) + offset, sizeof field);
+    return field;
+}
+
+TEST_F(AnyValues, LayOutTheirFieldsAsCompiledCodeReadsThem)
+{
+    constexpr size_t address = 4, flags = 8;
+    char text[6] = "abc";
+    const UfoPtr view{Mor$Mem2Ufo(text, T::String, 0, sizeof text, false)};
+    const UfoPtr copy{Mor$Mem2Ufo(text, T::String, 0, sizeof text, true)};
+    EXPECT_EQ(FieldAt<char*>(view.get(), address), text);
+    EXPECT_EQ(FieldAt<uint8_t>(view.get(), flags) & 1, 0);
+    EXPECT_EQ(FieldAt<unsigned>(view.get(), 12), sizeof text);
+    EXPECT_NE(FieldAt<char*>(copy.get(), address), text);
+    EXPECT_EQ(FieldAt<uint8_t>(copy.get(), flags) & 1, 1);
+    EXPECT_STREQ(FieldAt<char*>(copy.get(), address), "abc");
+
+    uint8_t amount[5] = {};
+    const UfoPtr decimal{Mor$Mem2Ufo(amount, T::Decimal, 2, sizeof amount, false)};
+    EXPECT_EQ(FieldAt<uint8_t>(decimal.get(), 12), sizeof amount);
+    EXPECT_EQ(FieldAt<uint8_t>(decimal.get(), 13), 2);
+
+    // The picture holder follows the fields of the view of the picture's class.
+    const struct {
+        const char* picture;
+        unsigned width;
+        uint8_t type;
+        size_t holder;
+    } pictures[] = {
+        {"@s5", 5, T::String, 12}, {"@t1", 5, T::Long, 12}, {"@e12.2", 12, T::Real, 12}, {"@n-9.4", 9, T::Decimal, 16}};
+    for (const auto& row : pictures) {
+        SCOPED_TRACE(row.picture);
+        char shown[10] = {};
+        const UfoPtr pictured{Mor$Picture2Ufo(shown, row.picture, false)};
+        ASSERT_EQ(pictured->Type(), row.type);
+        EXPECT_EQ(FieldAt<char*>(pictured.get(), address), shown);
+        EXPECT_EQ(FieldAt<unsigned>(pictured.get(), row.holder), row.width);
+        EXPECT_STREQ(FieldAt<const char*>(pictured.get(), row.holder + 4), row.picture);
+        EXPECT_EQ(FieldAt<uint8_t>(pictured.get(), row.holder + 8), row.type);
+    }
+
+    struct Constant final : UfoExpression {
+        int ResultKind() const override { return 1; }
+        void EvaluateAndPush() override { Mor$PushLong(1); }
+        long EvaluateLong() override { return 1; }
+        double EvaluateReal() override { return 1; }
+        void Release() override {}
+    } node;
+    const ComputedUfo computed{&node};
+    const UfoPtr clone{computed.AClone(0)};
+    EXPECT_EQ(FieldAt<uint8_t>(&computed, 4), 2); // owns its node
+    EXPECT_EQ(FieldAt<uint8_t>(clone.get(), 4), 0);
+    EXPECT_EQ(FieldAt<UfoExpression*>(&computed, 8), &node);
+    EXPECT_EQ(FieldAt<UfoExpression*>(clone.get(), 8), &node);
+}
+
 TEST_F(AnyValues, AreHeldOrReferredToByAnAny)
 {
     long variable = 5;
