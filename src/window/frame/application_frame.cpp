@@ -144,6 +144,7 @@ void ApplicationFrame::Close()
         return;
     if (std::exchange(shownOnce, false) && below)
         ModalDisable(below, true);
+    CloseChildren();
     if (tabBar)
         tabBar->Destroy();
     tabBar.reset();

@@ -88,6 +88,9 @@ public:
     void ReactivateChild();
     void ActivateFirstChild();
     void ChildActivated(int mode, screen* window);
+    // Before the frame goes: restores a maximized child, asks every child's thread to close its window and waits,
+    // answering the messages that they send meanwhile, until the MDI client has none left.
+    void CloseChildren();
     RECT UsedArea() const;
     void UpdateClientScrollBars(bool force);
     LRESULT ClientMessage(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam);

@@ -5,6 +5,7 @@
 #include "window/activation/focus.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/menu_support.h"
+#include "window/events/event_posting.h"
 #include "window/fields/std_listeners.h"
 #include "window/frame/application_frame.h"
 #include "window/frame/mdi_screen.h"
@@ -15,6 +16,7 @@
 #include "window/screens/window_module.h"
 
 #include <morvane/brushes.h>
+#include <morvane/diagnostics.h>
 #include <morvane/palette.h>
 #include <morvane/scrolling.h>
 #include <morvane/wallpaper.h>
@@ -42,6 +44,19 @@ void Broadcast(HWND client, HWND excluded, UINT message, Test test)
         if (child != excluded && IsEligible(child) && test(child))
             SendMessageA(child, message, 0, 0);
     }
+}
+
+// How long the frame waits for its children's threads to close their windows before it goes anyway.
+constexpr DWORD childrenCloseLimit = 15000;
+constexpr DWORD betweenLooks = 10;
+
+// Windows that other threads, still running, have in the client.
+int OtherThreadsChildren(HWND client)
+{
+    int count = 0;
+    for (HWND child = GetWindow(client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        count += GetWindowThreadProcessId(child, nullptr) != GetCurrentThreadId() && IsLiveThreadWindow(child) ? 1 : 0;
+    return count;
 }
 
 struct ResizeChange {
@@ -250,6 +265,8 @@ void ApplicationFrame::OnClientErase(WINMSG& msg)
 void ApplicationFrame::OnMaximizeChild(WINMSG& msg)
 {
     const HWND child = reinterpret_cast<HWND>(msg.wParam);
+    if (closing)
+        return msg.Answer();
     // The child runs these in its own loop: delivered as sent messages, they could reach it while it answers another
     // child that holds the MDI lock, and it would wait for that lock for ever.
     if (childrenMaximized) {
@@ -273,7 +290,7 @@ void ApplicationFrame::OnRestoreChild(WINMSG& msg)
 {
     const HWND child = reinterpret_cast<HWND>(msg.wParam);
     msg.Answer();
-    if (!IsZoomed(child) && !IsIconic(child))
+    if (closing || (!IsZoomed(child) && !IsIconic(child)))
         return;
     if (child != ActiveChildHwnd()) {
         PostMessageA(child, QUERY_MDIRESTORE, 0, 0);
@@ -284,6 +301,47 @@ void ApplicationFrame::OnRestoreChild(WINMSG& msg)
     if (!IsZoomed(child)) {
         childrenMaximized = false;
         SetBars(OwnClassObject(child));
+    }
+}
+
+// The system frees the MDI client's data when the client is destroyed, before its children hear of it: a child on
+// another thread that is still inside the system's MDI handling then reads and writes freed memory. So the children
+// go first. Once the frame is closing it no longer maximizes, restores or activates them, and they no longer activate
+// one another as they go.
+void ApplicationFrame::CloseChildren()
+{
+    if (!clientHwnd || !IsWindow(clientHwnd))
+        return;
+    BOOL maximized = FALSE;
+    const HWND active =
+        reinterpret_cast<HWND>(SendMessageA(clientHwnd, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized)));
+    if (active && maximized)
+        SendMessageA(clientHwnd, WM_MDIRESTORE, reinterpret_cast<WPARAM>(active), 0);
+    {
+        const std::scoped_lock held{WindowListMutex()};
+        closing = true;
+    }
+    childrenMaximized = false;
+    // A child that was opening as the frame began to close is asked when it appears.
+    std::vector<HWND> asked;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        for (HWND child = GetWindow(clientHwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            if (MdiObject(child) && std::ranges::find(asked, child) == asked.end()) {
+                asked.push_back(child);
+                SendNotifyMessageA(child, QUERY_QUIT, 0, 0);
+            }
+        }
+        const int left = OtherThreadsChildren(clientHwnd);
+        if (left == 0)
+            return;
+        if (GetTickCount() - start >= childrenCloseLimit) {
+            WslDebug$Diagnostic("Error: %d MDI windows did not close with the APPLICATION in %lu ms\r\n", left,
+                                childrenCloseLimit);
+            return;
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, betweenLooks, QS_SENDMESSAGE);
+        YieldToOtherThreads();
     }
 }
 
@@ -312,6 +370,8 @@ screen* ApplicationFrame::ActiveChild() const
 
 void ApplicationFrame::ReactivateChild()
 {
+    if (closing)
+        return;
     const HWND candidate =
         clientHwnd ? reinterpret_cast<HWND>(SendMessageA(clientHwnd, WM_MDIGETACTIVE, 0, 0)) : nullptr;
     if (candidate && !IsIconic(candidate)) {
@@ -338,6 +398,8 @@ void ApplicationFrame::ChildActivated(int mode, screen* window)
 
 void ApplicationFrame::OnChildActivate(int mode, screen* window)
 {
+    if (closing)
+        return;
     if (!window) {
         HWND first = nullptr;
         for (HWND child = GetWindow(clientHwnd, GW_CHILD); child && !first; child = GetWindow(child, GW_HWNDNEXT)) {

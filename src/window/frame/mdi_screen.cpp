@@ -108,7 +108,7 @@ void ForgetPlacement(HWND child)
 void mdiscreen::Load(reportscreen* newOwner)
 {
     ApplicationFrame* frame = ApplicationFrame::Current();
-    if (!systemSettings.mdiClientWindow || !frame || frame->closeState != CloseState::None)
+    if (!systemSettings.mdiClientWindow || !frame || frame->closing || frame->closeState != CloseState::None)
         return RunTimeError(Error::MdiWithoutApplication);
     if (frame->state && frame->state->IsCallingThread())
         return RunTimeError(Error::MdiOnApplicationThread);

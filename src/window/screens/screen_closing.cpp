@@ -55,7 +55,9 @@ HWND PassActivationOn(screen* window)
     if (window->IsMDIChild())
         SendMessageA(systemSettings.frameWindow, QUERY_DESTROY, reinterpret_cast<WPARAM>(next),
                      reinterpret_cast<LPARAM>(window));
-    if (!activate)
+    // MDI windows that close with their frame leave the activation alone.
+    const FrameScreen* frame = application.frame;
+    if (!activate || (window->IsMDIChild() && frame && frame->closing))
         return nullptr;
     if (next->IsMDIChild()) {
         SetForegroundWindow(systemSettings.frameWindow);

@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <string_view>
@@ -94,6 +97,79 @@ TEST(MdiThreads, MaximizingOneMaximizesTheOthersAndRestoringRestoresThem)
     RECT restored;
     GetWindowRect(second.Hwnd(), &restored);
     EXPECT_LT(restored.right - restored.left, area.right);
+}
+
+// Notes in which order windows of any thread receive WM_DESTROY. Each window is watched from its own thread.
+class DestroyOrder {
+public:
+    static void Watch(HWND window)
+    {
+        const std::scoped_lock held{lock};
+        procedures[window] = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DestroyOrder::Procedure)));
+    }
+    // The place of the window's WM_DESTROY among all that were seen, or INT_MAX before it comes.
+    static int Place(HWND window)
+    {
+        const std::scoped_lock held{lock};
+        const auto found = places.find(window);
+        return found == places.end() ? INT_MAX : found->second;
+    }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        WNDPROC previous = nullptr;
+        {
+            const std::scoped_lock held{lock};
+            previous = procedures[window];
+            if (id == WM_DESTROY)
+                places[window] = ++seen;
+        }
+        return CallWindowProcA(previous, window, id, wParam, lParam);
+    }
+
+    static inline std::recursive_mutex lock;
+    static inline std::map<HWND, WNDPROC> procedures;
+    static inline std::map<HWND, int> places;
+    static inline int seen = 0;
+};
+
+// The system frees the MDI client's data when the client is destroyed, before its children hear of it, so a frame
+// that closes has the windows of its children's threads closed first, a maximized one as well as those that are not.
+TEST(MdiThreads, TheFrameHasItsChildrenClosedBeforeItsClientGoes)
+{
+    for (const bool maximized : {false, true}) {
+        auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
+        Play({});
+        const HWND client = MdiClientOf((*frame)->hwnd);
+        std::vector<std::unique_ptr<MdiThread>> children;
+        for (int index = 0; index < 4; ++index) {
+            children.push_back(std::make_unique<MdiThread>(
+                Window("Child " + std::to_string(index), At(index * 20, index * 10, 120, 80), Max, Resize)));
+        }
+        ASSERT_TRUE(PumpUntil(
+            [&] { return std::ranges::all_of(children, [](const auto& child) { return child->Settled(); }); }));
+        if (maximized) {
+            SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(children[1]->Hwnd()), 0);
+            SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(children[1]->Hwnd()), 0);
+            ASSERT_TRUE(PumpUntil([&] { return IsZoomed(children[1]->Hwnd()); }));
+        }
+        DestroyOrder::Watch(client);
+        std::vector<HWND> windows;
+        for (const auto& child : children) {
+            windows.push_back(child->Hwnd());
+            ASSERT_TRUE(child->RunAndWait([window = child->Hwnd()] { DestroyOrder::Watch(window); }));
+        }
+
+        frame.reset();
+        EXPECT_NE(DestroyOrder::Place(client), INT_MAX);
+        for (const HWND window : windows)
+            EXPECT_LT(DestroyOrder::Place(window), DestroyOrder::Place(client)) << (maximized ? "maximized" : "normal");
+        EXPECT_TRUE(
+            PumpUntil([&] { return std::ranges::all_of(children, [](const auto& child) { return child->Ended(); }); }));
+        children.clear();
+    }
 }
 
 // Twenty children, each on its own thread, opened, activated, maximized, restored and closed in an order that a seed
