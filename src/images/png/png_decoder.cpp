@@ -107,12 +107,11 @@ void PngDecoder::KeepFile()
     dib.flags |= png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA ? DibHolder::HasAlpha : DibHolder::NoAlpha;
 }
 
-// libpng writes each row straight into its place in the DIB.
+// libpng writes each row straight into its place in the DIB. A tRNS chunk gives the alpha bytes, yet only an image
+// with an alpha channel of its own is drawn blended.
 void PngDecoder::ReadPixels()
 {
-    const bool hasAlpha =
-        (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
-    dib.flags |= hasAlpha ? DibHolder::HasAlpha : DibHolder::NoAlpha;
+    dib.flags |= png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA ? DibHolder::HasAlpha : DibHolder::NoAlpha;
     png_set_packing(png);
     png_set_expand(png);
     png_set_gray_to_rgb(png);

@@ -77,6 +77,31 @@ TEST(Formats, AnEnhancedMetafileScalesToItsBox)
     EXPECT_EQ(canvas.At(30, 50), RGB(0, 0, 255));
 }
 
+// A tRNS chunk fills the alpha bytes, but only a PNG with an alpha channel is drawn blended.
+TEST(Formats, APngWithoutAnAlphaChannelIsOpaqueWhateverItsTransparencyChunk)
+{
+    const struct {
+        const char* what;
+        std::string file;
+        const char* pixels;
+        int opaque;
+    } cases[] = {
+        {"grey", KeyedPngFile("KW/WK", 0, 'W'), "KW/WK", 1},
+        {"RGB", KeyedPngFile("RG/BY", 2, 'G'), "RG/BY", 1},
+        {"palette", KeyedPngFile("RG/BY", 3, 'G'), "RG/BY", 1},
+        {"RGBA", PngFile("R./BY", false), "R./BY", 0},
+    };
+    for (const auto& [what, file, pixels, opaque] : cases) {
+        const ImagePtr picture = Load(file);
+        if (!picture) {
+            ADD_FAILURE() << what << ": not loaded";
+            continue;
+        }
+        EXPECT_EQ(picture->isopaque(), opaque) << what;
+        EXPECT_EQ(Drawn(picture), pixels) << what;
+    }
+}
+
 TEST(Formats, AJpegKeepsItsRowsInOrder)
 {
     const std::string pixels = Drawn(Load(JpegFile(Sketch{1, 16, std::string(8, 'W') + std::string(8, 'B')})));

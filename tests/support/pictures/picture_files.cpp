@@ -228,6 +228,70 @@ std::string PngFile(const Sketch& sketch, bool withPalette)
     return file.substr(0, size);
 }
 
+namespace {
+
+void AppendToFile(png_structp png, png_bytep bytes, std::size_t size)
+{
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(bytes), size);
+}
+
+// libpng takes the grey level of a grey image and the three colours of an RGB one.
+png_color_16 KeyColour(char key)
+{
+    const COLORREF colour = ColourOfLetter(key);
+    return {static_cast<png_byte>(IndexOf(key)), GetRValue(colour), GetGValue(colour), GetBValue(colour),
+            GetRValue(colour)};
+}
+
+std::string PngRow(const Sketch& sketch, int y, int colourType)
+{
+    std::string row;
+    for (int x = 0; x < sketch.width; ++x) {
+        const char letter = sketch.At(x, y);
+        if (colourType == PNG_COLOR_TYPE_PALETTE)
+            row += static_cast<char>(IndexOf(letter));
+        else if (colourType == PNG_COLOR_TYPE_GRAY)
+            row += static_cast<char>(GetRValue(ColourOfLetter(letter)));
+        else
+            row += Rgb(letter);
+    }
+    return row;
+}
+
+} // namespace
+
+std::string KeyedPngFile(const Sketch& sketch, int colourType, char key)
+{
+    std::string file;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &file, AppendToFile, nullptr);
+    png_set_IHDR(png, info, sketch.width, sketch.height, 8, colourType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> colours;
+    std::string opacities;
+    for (const char letter : palette) {
+        const COLORREF colour = ColourOfLetter(letter);
+        colours.push_back({GetRValue(colour), GetGValue(colour), GetBValue(colour)});
+        opacities += letter == key ? '\0' : '\xFF';
+    }
+    const png_color_16 keyColour = KeyColour(key);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        png_set_PLTE(png, info, colours.data(), colours.size());
+        png_set_tRNS(png, info, reinterpret_cast<png_const_bytep>(opacities.data()), opacities.size(), nullptr);
+    } else {
+        png_set_tRNS(png, info, nullptr, 0, &keyColour);
+    }
+    png_write_info(png, info);
+    for (int y = 0; y < sketch.height; ++y) {
+        std::string row = PngRow(sketch, y, colourType);
+        png_write_row(png, reinterpret_cast<png_const_bytep>(row.data()));
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return file;
+}
+
 std::string JpegFile(const Sketch& sketch)
 {
     jpeg_compress_struct state{};

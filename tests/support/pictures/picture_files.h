@@ -37,6 +37,9 @@ std::string GifFile(int width, int height, const std::vector<GifFrameSketch>& fr
 
 // With a palette, transparency is a tRNS chunk.
 std::string PngFile(const Sketch& sketch, bool withPalette);
+// An 8-bit PNG of colour type 0 (grey: black and white only), 2 (RGB) or 3 (palette) whose tRNS chunk makes the
+// colour of the letter `key` transparent.
+std::string KeyedPngFile(const Sketch& sketch, int colourType, char key);
 std::string JpegFile(const Sketch& sketch);
 
 // The sketch is at most 16 pixels each way, and is placed in the corner of an icon of that size.
