@@ -1,6 +1,6 @@
 // Band playback and the printer object, inside the library.
 #include "postscript_printer.h"
-#include "reports/engine/report.h"
+#include "reports/report/report.h"
 #include "reports/printers/printer_object.h"
 
 #include <morvane/properties.h>

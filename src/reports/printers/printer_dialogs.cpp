@@ -3,7 +3,7 @@
 
 #include "core/stack/stack_text.h"
 #include "foundation/process/library_init.h"
-#include "reports/engine/report.h"
+#include "reports/report/report.h"
 #include "window/attachments/window_services.h"
 #include "window/builtins/targets.h"
 #include "window/services/dialogs/dialog_support.h"

@@ -1,11 +1,11 @@
 // Putting a band's metafile on a page: mapping records go to a separate DC, coordinates are converted through it, and
 // the report's own comments are resolved on the way.
-#include "reports/engine/report.h"
+#include "reports/report/report.h"
 
 #include "foundation/errors/unwinding.h"
 #include "foundation/support/scopes.h"
 #include "images/comments/meta_comments.h"
-#include "reports/engine/smart_string.h"
+#include "reports/report/smart_string.h"
 
 #include <morvane/errors.h>
 

@@ -1,9 +1,9 @@
 // The REPORT object: OPEN, CLOSE, its settings, reference device context and page area.
-#include "reports/engine/report.h"
+#include "reports/report/report.h"
 
 #include "foundation/support/scopes.h"
 #include "foundation/system/system_settings.h"
-#include "reports/engine/smart_string.h"
+#include "reports/report/smart_string.h"
 #include "reports/printers/printer_object.h"
 
 #include <morvane/errors.h>

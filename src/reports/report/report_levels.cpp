@@ -1,7 +1,7 @@
 // PRINT and ENDPAGE: BREAK levels, running totals, and the band records that wait for a page.
-#include "reports/engine/report.h"
+#include "reports/report/report.h"
 
-#include "reports/engine/smart_string.h"
+#include "reports/report/smart_string.h"
 
 #include <morvane/errors.h>
 

@@ -1,8 +1,8 @@
 // Running totals of a report: tallied as DETAILs print, reset as BREAK levels open and pages start.
-#include "reports/engine/smart_string.h"
+#include "reports/report/smart_string.h"
 
 #include "images/comments/meta_comments.h"
-#include "reports/engine/report.h"
+#include "reports/report/report.h"
 
 #include <morvane/dynstr.h>
 #include <morvane/properties.h>

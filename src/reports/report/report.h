@@ -3,7 +3,7 @@
 
 #include "controls/common/report_flow.h"
 #include "reports/engine/page_composer.h"
-#include "reports/engine/report_sections.h"
+#include "reports/report/report_sections.h"
 
 #include <morvane/reportscreen.h>
 

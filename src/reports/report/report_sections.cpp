@@ -1,12 +1,12 @@
 // Report bands and BREAKs: built from their records, rendered into band metafiles.
-#include "reports/engine/report_sections.h"
+#include "reports/report/report_sections.h"
 
 #include "controls/common/report_flow.h"
 #include "foundation/errors/unwinding.h"
 #include "foundation/support/owned.h"
 #include "images/comments/meta_comments.h"
-#include "reports/engine/report.h"
-#include "reports/engine/smart_string.h"
+#include "reports/report/report.h"
+#include "reports/report/smart_string.h"
 #include "reports/printers/spin_word.h"
 #include "window/drawing/drawing_target.h"
 #include "window/screens/system_look.h"

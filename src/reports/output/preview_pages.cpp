@@ -1,5 +1,5 @@
 // Preview pages as placeable metafile files, and printing them when the program asks.
-#include "reports/engine/report.h"
+#include "reports/report/report.h"
 
 #include "images/formats/placeable_header.h"
 #include "reports/printers/printer_settings.h"

@@ -1,5 +1,5 @@
 // The properties of a REPORT: its job, orientation, preview, page numbers and its own printer settings.
-#include "reports/engine/report.h"
+#include "reports/report/report.h"
 
 #include "reports/printers/printer_object.h"
 

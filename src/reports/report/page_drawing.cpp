@@ -1,10 +1,10 @@
 // Drawing each page that the composer plans: the form, the page header and footer, the bands and their LIST headers and
 // trailers, and ending the page on the printer or as a preview file.
-#include "reports/engine/report.h"
+#include "reports/report/report.h"
 
 #include "core/stack/stack_text.h"
 #include "images/comments/meta_comments.h"
-#include "reports/engine/smart_string.h"
+#include "reports/report/smart_string.h"
 #include "foundation/errors/unwinding.h"
 #include "foundation/system/system_settings.h"
 #include "reports/printers/printer_object.h"

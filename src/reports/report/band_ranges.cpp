@@ -1,5 +1,5 @@
 // Closing up the room of SKIP controls that printed nothing, and making room for texts that grew.
-#include "reports/engine/report.h"
+#include "reports/report/report.h"
 
 #include "images/comments/meta_comments.h"
 
