@@ -263,9 +263,8 @@ bool ApplicationFrame::GetIndexProperty(int prop, int index) const
 {
     if (prop != Prop::TabBarColor)
         return screen::GetIndexProperty(prop, index);
-    if (index < 0 || index >= tabColourCount)
-        return false;
-    return AnswerLong(tabBar ? static_cast<std::int32_t>(tabBar->GetColour(index)) : -1);
+    const bool known = index >= 0 && index < tabColourCount;
+    return AnswerLong(tabBar && known ? static_cast<std::int32_t>(tabBar->GetColour(index)) : -1);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "window/frame/frame_support.h"
 
 #include "support/dialog_driver.h"
+#include "support/window/properties.h"
 #include "window/frame/tab_bar.h"
 
 #include <morvane/open_close.h>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <cstdlib>
 #include <string>
 
@@ -35,9 +37,11 @@ void ClickBar(HWND bar, int x, int y)
     user::Click(point);
 }
 
-int PropertyOf(screen& window, int prop, int index)
+// A property that nobody answers leaves nothing to pop, and reads as the null value.
+std::optional<int> PropertyOf(screen& window, int prop, int index)
 {
-    EXPECT_TRUE(window.GetIndexProperty(prop, index));
+    if (!window.GetIndexProperty(prop, index))
+        return std::nullopt;
     return Mor$PopLong();
 }
 
@@ -49,13 +53,18 @@ TEST(TabBar, ColoursAnswerMinusOneWithoutABarAndOnlyEightAreKept)
     EXPECT_EQ(PropertyOf(window, Prop::TabBarColor, 0), -1);
     EXPECT_TRUE(window.SetIndexProperty(Prop::TabBarColor, 0, "255")) << "ignored without a bar";
     EXPECT_FALSE(window.SetIndexProperty(Prop::TabBarColor, 8, "255"));
-    EXPECT_FALSE(window.GetIndexProperty(Prop::TabBarColor, 8));
+    EXPECT_EQ(PropertyOf(window, Prop::TabBarColor, 8), -1);
 
     window.SetProperty(Prop::TabBarVisible, "1");
     EXPECT_EQ(PropertyOf(window, Prop::TabBarColor, 0), static_cast<int>(0x8000000F)) << "the button face";
     EXPECT_EQ(PropertyOf(window, Prop::TabBarColor, 7), 0xA8CCF9);
     EXPECT_TRUE(window.SetIndexProperty(Prop::TabBarColor, 7, "255"));
     EXPECT_EQ(PropertyOf(window, Prop::TabBarColor, 7), 255);
+    for (const int outside : {-1, 8}) {
+        EXPECT_FALSE(window.SetIndexProperty(Prop::TabBarColor, outside, "255"));
+        EXPECT_EQ(PropertyOf(window, Prop::TabBarColor, outside), -1) << outside;
+    }
+    EXPECT_EQ(Get(frame.get(), Prop::TabBarColor, 9), "-1") << "the language counts from 1";
     window.SetProperty(Prop::TabBarVisible, "0");
     EXPECT_FALSE(TabBarOf(frame->hwnd));
 }
