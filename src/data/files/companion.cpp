@@ -7,20 +7,15 @@
 #include <morvane/file_operations.h>
 
 #include <atomic>
-#include <cstdarg>
-#include <cstring>
 
 namespace {
 
 constexpr char kCompanionDll[] = "Mordf.dll";
 constexpr unsigned kNoDynamicFileSupport = 1;
 
-// Only the caller and the companion know how many arguments there are. The caller removes them, so passing on more
-// words than it gave does no harm.
-struct FurtherArguments {
-    RequestWord words[15];
-};
-using CompanionRoutine = int (*)(void* first, FurtherArguments rest);
+// Only the caller and the companion know how many arguments there are, so the calls are passed on by a jump
+// (companion_forward.S) that leaves them as the caller gave them.
+using CompanionRoutine = void (*)();
 
 CriticalSection section;
 std::atomic<bool> isFound;
@@ -44,13 +39,10 @@ bool Search()
     return true;
 }
 
-int Forward(const CompanionRoutine& routine, void* first, va_list further)
+// Read only once the search has set it.
+CompanionRoutine RoutineOrNull(const CompanionRoutine& routine)
 {
-    if (!FindCompanion())
-        return 0;
-    FurtherArguments rest;
-    std::memcpy(&rest, further, sizeof rest);
-    return routine(first, rest);
+    return FindCompanion() ? routine : nullptr;
 }
 
 } // namespace
@@ -66,20 +58,12 @@ int FindCompanion()
     return isFound;
 }
 
-std::uint8_t Mor$CHANGE_FILE(void* first, ...)
+extern "C" CompanionRoutine CompanionChangeFile()
 {
-    va_list further;
-    va_start(further, first);
-    const int answer = Forward(changeFile, first, further);
-    va_end(further);
-    return answer;
+    return RoutineOrNull(changeFile);
 }
 
-int Mor$CHANGE_DRIVER(void* first, ...)
+extern "C" CompanionRoutine CompanionChangeDriver()
 {
-    va_list further;
-    va_start(further, first);
-    const int answer = Forward(changeDriver, first, further);
-    va_end(further);
-    return answer;
+    return RoutineOrNull(changeDriver);
 }

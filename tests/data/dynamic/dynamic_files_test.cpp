@@ -8,6 +8,7 @@
 #include <morvane/class_desc.h>
 #include <morvane/dynamic_files.h>
 #include <morvane/errors.h>
+#include <morvane/file_operations.h>
 #include <morvane/files.h>
 #include <morvane/type_codes.h>
 #include <morvane/ufo.h>
@@ -804,4 +805,17 @@ TEST(DynamicFile, TakesTheNamesAndFlagsThatTheDriverDescribes)
     EXPECT_EQ(std::string(d.block.owner, d.block.ownerLength), "Secret");
     EXPECT_EQ(d.block.attributes, FileAttribute::Owner | FileAttribute::Encrypt | FileAttribute::Oem);
     EXPECT_EQ(d.block.recordLength, 4U);
+}
+
+// This program carries no companion for CHANGE_FILE and CHANGE_DRIVER, and there is no companion library beside it.
+TEST(DynamicFile, ChangesAnswerNothingWithoutTheCompanion)
+{
+    EXPECT_EQ(Mor$CHANGE_FILE(nullptr, 20, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115,
+                              116, 117, 118, 119, 120),
+              0);
+    EXPECT_EQ(FileErrorMessage(), "Dynamic File Support Not Found");
+    Mor$clearerror();
+    EXPECT_EQ(Mor$CHANGE_DRIVER(nullptr, 1, 7), 0);
+    EXPECT_EQ(FileErrorMessage(), "Dynamic File Support Not Found");
+    EXPECT_EQ(FindCompanion(), 0);
 }

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -773,27 +774,56 @@ TEST_F(Dispatch, NamesTheNullFieldByAnAnyValue)
 // The program itself carries the companion of CHANGE_FILE and CHANGE_DRIVER, so the library need not look further.
 namespace {
 std::vector<std::uintptr_t> companionCalls;
+
+// Each companion routine notes the arguments that it was given: the first, then a count and that many words.
+void NoteCompanionCall(std::uintptr_t which, void* first, RequestWord count, va_list words)
+{
+    companionCalls = {which, reinterpret_cast<std::uintptr_t>(first), count};
+    for (RequestWord index = 0; index < count; ++index)
+        companionCalls.push_back(va_arg(words, RequestWord));
+}
 } // namespace
 
-extern "C" __declspec(dllexport) int _Mor$CHANGE_FILE(void* first, RequestWord second, RequestWord third)
+extern "C" __declspec(dllexport) int _Mor$CHANGE_FILE(void* first, RequestWord count, ...)
 {
-    companionCalls = {1, reinterpret_cast<std::uintptr_t>(first), second, third};
+    va_list words;
+    va_start(words, count);
+    NoteCompanionCall(1, first, count, words);
+    va_end(words);
     return 1;
 }
 
-extern "C" __declspec(dllexport) int _Mor$CHANGE_DRIVER(void* first, RequestWord second)
+extern "C" __declspec(dllexport) int _Mor$CHANGE_DRIVER(void* first, RequestWord count, ...)
 {
-    companionCalls = {2, reinterpret_cast<std::uintptr_t>(first), second};
+    va_list words;
+    va_start(words, count);
+    NoteCompanionCall(2, first, count, words);
+    va_end(words);
     return 42;
 }
 
+// Every argument reaches the companion, however many the caller gives.
 TEST_F(Dispatch, PassesChangesOfFileAndDriverToTheCompanion)
 {
     EXPECT_EQ(FindCompanion(), 1);
-    EXPECT_EQ(Mor$CHANGE_FILE(&file.block, 5, 6), 1);
-    EXPECT_EQ(companionCalls, (std::vector<std::uintptr_t>{1, reinterpret_cast<std::uintptr_t>(&file.block), 5, 6}));
-    EXPECT_EQ(Mor$CHANGE_DRIVER(&file.block, 7), 42);
-    EXPECT_EQ(companionCalls, (std::vector<std::uintptr_t>{2, reinterpret_cast<std::uintptr_t>(&file.block), 7}));
+    const auto block = reinterpret_cast<std::uintptr_t>(&file.block);
+    EXPECT_EQ(Mor$CHANGE_FILE(&file.block, 2, 5, 6), 1);
+    EXPECT_EQ(companionCalls, (std::vector<std::uintptr_t>{1, block, 2, 5, 6}));
+    EXPECT_EQ(Mor$CHANGE_DRIVER(&file.block, 1, 7), 42);
+    EXPECT_EQ(companionCalls, (std::vector<std::uintptr_t>{2, block, 1, 7}));
+
+    EXPECT_EQ(Mor$CHANGE_FILE(&file.block, 20, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114,
+                              115, 116, 117, 118, 119, 120),
+              1);
+    std::vector<std::uintptr_t> twenty{1, block, 20};
+    for (std::uintptr_t word = 101; word <= 120; ++word)
+        twenty.push_back(word);
+    EXPECT_EQ(companionCalls, twenty);
+    EXPECT_EQ(Mor$CHANGE_DRIVER(&file.block, 20, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114,
+                                115, 116, 117, 118, 119, 120),
+              42);
+    twenty[0] = 2;
+    EXPECT_EQ(companionCalls, twenty);
 }
 
 namespace {
