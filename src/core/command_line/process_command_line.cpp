@@ -52,9 +52,8 @@ std::string TakeParameter(std::string_view& text)
 
 std::string ProgramPath()
 {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(Wsl$GetAppInstance(), path, MAX_PATH - 1);
-    return path;
+    char path[MAX_PATH];
+    return {path, GetModuleFileNameA(Wsl$GetAppInstance(), path, sizeof path)};
 }
 
 ParsedFileName Qualified(const std::string& name)

@@ -1,3 +1,4 @@
+#include "support/import_diversion.h"
 #include "support/in_parallel.h"
 #include "support/slots.h"
 #include "support/values.h"
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -53,6 +55,29 @@ std::string Entries(const void* line)
     for (CallSlot(line, First); CallSlot(line, More); CallSlot(line, Next))
         entries += Describe(CallSlot<void*>(line, QueryCurrent));
     return entries;
+}
+
+// As Windows documents it: a name that does not fit is cut to the buffer's size, its terminating zero included. The
+// program's own module has a path of the longest length that a path may have.
+const std::string longestProgramPath = "C:\\" + std::string(MAX_PATH - 1 - std::strlen("C:\\\\P.EXE"), 'p') + "\\P.EXE";
+
+DWORD WINAPI ModuleFileNameStandIn(HMODULE module, char* name, DWORD size)
+{
+    char real[MAX_PATH * 2];
+    const bool isProgram = !module || module == GetModuleHandleA(nullptr);
+    const std::string path =
+        isProgram ? longestProgramPath : std::string{real, GetModuleFileNameA(module, real, sizeof real)};
+    if (size == 0)
+        return 0;
+    if (path.size() < size) {
+        path.copy(name, path.size());
+        name[path.size()] = '\0';
+        return path.size();
+    }
+    path.copy(name, size - 1);
+    name[size - 1] = '\0';
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
 }
 
 } // namespace
@@ -102,6 +127,17 @@ TEST(Command, LooksUpParameters)
     for (const auto& [argument, answer] : cases)
         EXPECT_EQ(Command(argument), answer) << argument;
     EXPECT_EQ(Command("00"), ProgramPath());
+}
+
+TEST(Command, ZeroKeepsTheLongestProgramPathWhole)
+{
+    const HMODULE library = GetModuleHandleA("MorRUN.dll");
+    ASSERT_TRUE(
+        DivertImport(library, "kernel32.dll", "GetModuleFileNameA", reinterpret_cast<void*>(ModuleFileNameStandIn)));
+    ASSERT_EQ(longestProgramPath.size(), MAX_PATH - 1u);
+    const std::string zero = Command("0");
+    DivertImport(library, "kernel32.dll", "GetModuleFileNameA", reinterpret_cast<void*>(GetModuleFileNameA));
+    EXPECT_EQ(zero, longestProgramPath);
 }
 
 TEST(Command, ThreadsThatReadANewLineTogetherSplitItOnce)
