@@ -56,14 +56,41 @@ std::optional<DibPicture> DibPicture::FromBmpFile(Bytes bytes)
 {
     ByteReader file{bytes};
     const auto fileHeader = file.Read<BITMAPFILEHEADER>();
-    const auto header = file.Read<BITMAPINFOHEADER>();
-    if (file.Failed() || fileHeader.bfType != bmpSignature || header.biSize < sizeof header ||
-        header.biSize > bytes.size() - sizeof fileHeader || header.biHeight == INT_MIN || !IsKnownForm(header))
+    const std::optional headerSize = ReadAt<DWORD>(bytes, sizeof fileHeader);
+    if (file.Failed() || fileHeader.bfType != bmpSignature || !headerSize)
         return std::nullopt;
+    std::optional picture = *headerSize == sizeof(BITMAPCOREHEADER) ? FromCoreHeader(file) : FromInfoHeader(file);
+    if (!picture || !picture->FindPixels(file, fileHeader.bfOffBits))
+        return std::nullopt;
+    return picture;
+}
 
+std::optional<DibPicture> DibPicture::FromInfoHeader(ByteReader& file)
+{
+    const auto header = file.Read<BITMAPINFOHEADER>();
+    if (file.Failed() || header.biSize < sizeof header || header.biSize > file.Remaining() + sizeof header ||
+        header.biHeight == INT_MIN || !IsKnownForm(header))
+        return std::nullopt;
     DibPicture picture{header};
     picture.info.header.biSize = sizeof header;
-    if (!picture.ReadTable(file, header.biSize) || !picture.FindPixels(file, fileHeader.bfOffBits))
+    if (!picture.ReadTable(file, header.biSize))
+        return std::nullopt;
+    return picture;
+}
+
+// The header of OS/2 1.x: 16-bit sizes, no compression, always bottom-up, and a full table of 3-byte colours.
+std::optional<DibPicture> DibPicture::FromCoreHeader(ByteReader& file)
+{
+    const auto core = file.Read<BITMAPCOREHEADER>();
+    const unsigned depth = core.bcBitCount;
+    if (file.Failed() || !(depth == 1 || depth == 4 || depth == 8 || depth == 24))
+        return std::nullopt;
+    DibPicture picture{DibHeader(core.bcWidth, core.bcHeight, depth)};
+    for (RGBQUAD& colour : picture.Colours()) {
+        const auto triple = file.Read<RGBTRIPLE>();
+        colour = {triple.rgbtBlue, triple.rgbtGreen, triple.rgbtRed, 0};
+    }
+    if (file.Failed())
         return std::nullopt;
     return picture;
 }

@@ -64,6 +64,8 @@ private:
     unsigned MaskCount() const { return info.header.biCompression == BI_BITFIELDS ? 3 : 0; }
     unsigned ColourCount() const;
     std::size_t InfoSize() const;
+    static std::optional<DibPicture> FromInfoHeader(ByteReader& file);
+    static std::optional<DibPicture> FromCoreHeader(ByteReader& file);
     bool ReadTable(ByteReader& file, std::size_t headerSize);
     bool FindPixels(ByteReader& file, std::size_t offset);
 };

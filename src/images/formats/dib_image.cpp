@@ -147,10 +147,12 @@ void DibImage::setmonocolours(HDC dc)
         return;
 
     const LockedGlobal file{dibBlock ? dibBlock.get() : source};
-    const std::size_t table = sizeof(BITMAPFILEHEADER) + *ReadAt<DWORD>(file.bytes(), sizeof(BITMAPFILEHEADER));
+    const DWORD headerSize = *ReadAt<DWORD>(file.bytes(), sizeof(BITMAPFILEHEADER));
+    const std::size_t table = sizeof(BITMAPFILEHEADER) + headerSize;
+    const std::size_t entrySize = headerSize == sizeof(BITMAPCOREHEADER) ? sizeof(RGBTRIPLE) : sizeof(RGBQUAD);
     const COLORREF colours[] = {GetTextColor(dc), GetBkColor(dc)};
     for (std::size_t index = 0; index < colourCount; ++index)
-        ColorToRGB(reinterpret_cast<RGBTriple*>(file.data() + table + index * sizeof(RGBQUAD)), colours[index]);
+        ColorToRGB(reinterpret_cast<RGBTriple*>(file.data() + table + index * entrySize), colours[index]);
 }
 
 void DibImage::ReduceToPalette()

@@ -52,9 +52,10 @@ TEST(DamagedFiles, GiveAPictureOrNothing)
     const std::vector<GifFrameSketch> frames{{.pixels = pixels, .disposal = 1},
                                              {.pixels = "R.", .top = 1, .localColours = true}};
     for (const std::string& file :
-         {BmpFile("KW/WK", 1), BmpFile(pixels, 4), BmpFile(pixels, 16), BmpFile(pixels, 24),
-          RunLengthBmpFile(3, 2, {"\2\0\1\1\0\0\0\3\1\2\3\0\0\1", 14}), PcxFile(pixels, 4, 1), PcxFile(pixels, 8, 1),
-          PcxFile(pixels, 8, 3), GifFile(4, 3, frames, 0), PngFile(pixels, true)})
+         {BmpFile("KW/WK", 1), BmpFile(pixels, 4), BmpFile(pixels, 16), BmpFile(pixels, 24), Os2BmpFile(pixels, 8, 12),
+          Os2BmpFile(pixels, 24, 12), RunLengthBmpFile(3, 2, {"\2\0\1\1\0\0\0\3\1\2\3\0\0\1", 14}),
+          PcxFile(pixels, 4, 1), PcxFile(pixels, 8, 1), PcxFile(pixels, 8, 3), GifFile(4, 3, frames, 0),
+          PngFile(pixels, true)})
         Damage(file, 200);
     Damage(JpegFile(pixels), 400);
 

@@ -102,6 +102,44 @@ TEST(Formats, APngWithoutAnAlphaChannelIsOpaqueWhateverItsTransparencyChunk)
     }
 }
 
+namespace {
+
+// What the system itself draws of a BMP file, given its header and pixels as they stand.
+std::string DrawnBySystem(const std::string& file, int width, int height)
+{
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(file.data() + sizeof(BITMAPFILEHEADER));
+    const auto* fileHeader = reinterpret_cast<const BITMAPFILEHEADER*>(file.data());
+    const Canvas canvas{width, height};
+    const int lines = StretchDIBits(canvas.dc(), 0, 0, width, height, 0, 0, width, height,
+                                    file.data() + fileHeader->bfOffBits, info, DIB_RGB_COLORS, SRCCOPY);
+    return lines == height ? canvas.Letters() : "refused";
+}
+
+} // namespace
+
+TEST(Formats, AnOs2BitmapShowsWhatTheSystemShows)
+{
+    const Sketch colours{3, 6, "RGBYKWKWYBGRRRRGGG"};
+    const Sketch blackAndWhite{3, 8, "KWWWKKKWKWKWWWWKKKKWKWKW"};
+    for (const int headerSize : {12, 64}) {
+        for (const int bitCount : {1, 4, 8, 24}) {
+            const Sketch& sketch = bitCount == 1 ? blackAndWhite : colours;
+            const std::string file = Os2BmpFile(sketch, bitCount, headerSize);
+            const std::string shown = Drawn(Load(file));
+            EXPECT_EQ(Sketch{shown.c_str()}.letters, sketch.letters) << headerSize << " bytes, " << bitCount << " bits";
+            EXPECT_EQ(Sketch{shown.c_str()}.letters, Sketch{DrawnBySystem(file, 3, sketch.height).c_str()}.letters)
+                << headerSize << " bytes, " << bitCount << " bits";
+        }
+    }
+    const std::string core = Os2BmpFile(colours, 8, 12);
+    const std::size_t table = 14 + 12, pixels = table + 3 * 256;
+    for (const std::size_t size : {table + 3 * 255, pixels, core.size() - 1})
+        EXPECT_FALSE(Load(core.substr(0, size))) << size;
+    std::string shortHeader = Os2BmpFile(colours, 24, 64);
+    shortHeader[14] = 16;
+    EXPECT_FALSE(Load(shortHeader));
+}
+
 TEST(Formats, AJpegKeepsItsRowsInOrder)
 {
     const std::string pixels = Drawn(Load(JpegFile(Sketch{1, 16, std::string(8, 'W') + std::string(8, 'B')})));

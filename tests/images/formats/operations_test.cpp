@@ -85,12 +85,16 @@ TEST(Sources, ArePushedUnlessDropped)
 
 TEST(Monochrome, TakesTheColoursOfTheDC)
 {
-    const ImagePtr picture = Load(BmpFile("KW", 1));
-    const Canvas canvas{1, 1};
-    SetTextColor(canvas.dc(), RGB(255, 0, 0));
-    SetBkColor(canvas.dc(), RGB(0, 0, 255));
-    picture->setmonocolours(canvas.dc());
-    EXPECT_EQ(Drawn(picture), "RB");
+    const Sketch stripes{2, 7, "KWKWKWKWKWKWKW"};
+    for (const std::string& file : {BmpFile("KW", 1), Os2BmpFile(stripes, 1, 12), Os2BmpFile(stripes, 1, 64)}) {
+        const ImagePtr picture = Load(file);
+        ASSERT_TRUE(picture) << file.size();
+        const Canvas canvas{1, 1};
+        SetTextColor(canvas.dc(), RGB(255, 0, 0));
+        SetBkColor(canvas.dc(), RGB(0, 0, 255));
+        picture->setmonocolours(canvas.dc());
+        EXPECT_EQ(Drawn(picture, 2, 1), "RB") << file.size();
+    }
 }
 
 TEST(Clipboard, GetsTheDecodedPicture)

@@ -167,6 +167,25 @@ std::string BmpFile(const Sketch& sketch, int bitCount, bool topDown)
         pixels);
 }
 
+std::string Os2BmpFile(const Sketch& sketch, int bitCount, int headerSize)
+{
+    std::string pixels;
+    for (int row = sketch.height - 1; row >= 0; --row)
+        pixels += DibRow(sketch, row, bitCount);
+    const int colours = bitCount <= 8 ? 1 << bitCount : 0;
+    if (headerSize == sizeof(BITMAPCOREHEADER)) {
+        std::string table;
+        for (int index = 0; index < colours; ++index)
+            table += Bgr(palette[index % palette.size()]);
+        return WithFileHeader(Numbers(4, {headerSize}) + Numbers(2, {sketch.width, sketch.height, 1, bitCount}) + table,
+                              pixels);
+    }
+    const std::string header = InfoHeader(sketch.width, sketch.height, bitCount, BI_RGB);
+    return WithFileHeader(Numbers(4, {headerSize}) + header.substr(4) + std::string(headerSize - header.size(), '\0') +
+                              DibTable(colours),
+                          pixels);
+}
+
 std::string RunLengthBmpFile(int width, int height, const std::string& codes)
 {
     return WithFileHeader(InfoHeader(width, height, 8, BI_RLE8) + DibTable(256), codes);

@@ -31,6 +31,8 @@ struct GifFrameSketch {
 
 // With 1 bit, black and white only. With 16 bits the masks are 5-6-5.
 std::string BmpFile(const Sketch& sketch, int bitCount, bool topDown = false);
+// A BMP with the 12-byte header of OS/2 1.x (and 3-byte colours), or the 64-byte one of OS/2 2.x.
+std::string Os2BmpFile(const Sketch& sketch, int bitCount, int headerSize);
 std::string RunLengthBmpFile(int width, int height, const std::string& codes);
 std::string PcxFile(const Sketch& sketch, int bitCount, int planes);
 std::string GifFile(int width, int height, const std::vector<GifFrameSketch>& frames, std::optional<int> loops = {});
