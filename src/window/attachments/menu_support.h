@@ -88,3 +88,7 @@ public:
 };
 
 MOR_DATA MenuSupport* menuSupport;
+
+// Hands the MDI client the bar that the frame shows and the pop-up in which it lists the children (none leaves its
+// list where it is), and has it list them there.
+void GiveMdiClientMenus(HWND client, HMENU bar, HMENU windowList);

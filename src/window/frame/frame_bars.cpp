@@ -163,8 +163,7 @@ void ApplicationFrame::ForgetBars(screen* window)
 void ApplicationFrame::ApplyMenu()
 {
     if (shownMenuBar) {
-        SendMessageA(clientHwnd, WM_MDISETMENU, reinterpret_cast<WPARAM>(shownMenuBar->winmenu()),
-                     reinterpret_cast<LPARAM>(shownMenuBar->WindowListMenu()));
+        GiveMdiClientMenus(clientHwnd, shownMenuBar->winmenu(), shownMenuBar->WindowListMenu());
     } else {
         SendMessageA(clientHwnd, WM_MDISETMENU, 0, 0);
         HideMenuIfInvisible(this);

@@ -168,8 +168,7 @@ void menubar::SetWindowMenu(Menu* menu)
         windowList_ = menu->handle;
     }
     if (systemSettings.mdiClientWindow)
-        SendMessageA(systemSettings.mdiClientWindow, WM_MDISETMENU, reinterpret_cast<WPARAM>(handle),
-                     reinterpret_cast<LPARAM>(windowList_));
+        GiveMdiClientMenus(systemSettings.mdiClientWindow, handle, windowList_);
     if (removed && at >= 0)
         removed->Rebuild(*this, at);
     MenuHandle::SetDirty(true);

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -217,6 +218,89 @@ TEST(MdiMenus, TheWindowListCanBeGivenToAMenuAndTakenAway)
     EXPECT_EQ(CommandsOf(entry(0)), (std::vector<UINT>{Command(2)}));
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
+HWND ShownMenu()
+{
+    const HWND menu = FindWindowA("#32768", nullptr);
+    return IsWindowVisible(menu) ? menu : nullptr;
+}
+
+// The texts of the entries that the MDI client lists, from its first child's command on.
+std::vector<std::string> ListedWindows(HMENU menu)
+{
+    constexpr UINT firstChildCommand = 0xA001;
+    std::vector<std::string> listed;
+    for (int at = 0; at < GetMenuItemCount(menu); ++at) {
+        if (GetMenuItemID(menu, at) < firstChildCommand || GetSubMenu(menu, at))
+            continue;
+        char text[100] = "";
+        GetMenuStringA(menu, at, text, sizeof text, MF_BYPOSITION);
+        listed.emplace_back(text);
+    }
+    return listed;
+}
+
+// Opens the frame's second menu with the mouse and chooses the entry with the command there; answers the windows that
+// the open menu listed.
+std::vector<std::string> ChooseFromSecondMenu(HWND frame, UINT command)
+{
+    std::vector<std::string> shown;
+    Play({[&] {
+              RECT entry{};
+              GetMenuItemRect(frame, GetMenu(frame), 1, &entry);
+              user::Click({(entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2});
+          },
+          Until([] { return ShownMenu() != nullptr; }),
+          [&] {
+              const auto popup = reinterpret_cast<HMENU>(SendMessageA(ShownMenu(), MN_GETHMENU, 0, 0));
+              shown = ListedWindows(popup);
+              for (int at = 0; at < GetMenuItemCount(popup); ++at) {
+                  RECT entry{};
+                  if (GetMenuItemID(popup, at) == command && GetMenuItemRect(nullptr, popup, at, &entry))
+                      return user::Click({(entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2});
+              }
+              // Without the entry the menu closes and the bar lets go.
+              user::Press(VK_ESCAPE);
+              user::Press(VK_ESCAPE);
+          },
+          Until([] { return ShownMenu() == nullptr; })});
+    return shown;
+}
+
+// The frame's window-list menu, named in the record or made so at run time, lists the MDI windows of other threads
+// after its own entries, and choosing one there brings it to the top.
+TEST(MdiMenus, TheWindowListNamesTheChildrenAndChoosingOneActivatesIt)
+{
+    for (const bool atRunTime : {false, true}) {
+        SCOPED_TRACE(atRunTime ? "set at run time" : "in the record");
+        const Opened frame{Application("Frame", At(0, 0, 400, 300),
+                                       MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))),
+                                               SubMenu("&Window", Feq(3), Std(atRunTime ? 0 : StdAction::WindowList),
+                                                       Item("&Tile", Feq(4), Std(StdAction::TileWindow))))),
+                           Mor$paopen};
+        Play({});
+        MdiThread first{Window("First", At(10, 10, 150, 80))};
+        ASSERT_TRUE(PumpUntil([&] { return first.Settled(); }));
+        MdiThread second{Window("Second", At(40, 40, 150, 80))};
+        ASSERT_TRUE(PumpUntil([&] { return second.Settled(); }));
+        if (atRunTime)
+            Set(3, Prop::Std, StdAction::WindowList);
+        const HWND client = FindWindowExA(frame->hwnd, nullptr, "MDICLIENT", nullptr);
+        const auto active = [&] { return reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)); };
+        ASSERT_TRUE(PumpUntil([&] { return active() == second.Hwnd(); }));
+        const HMENU list = GetSubMenu(GetMenu(frame->hwnd), 1);
+        ASSERT_EQ(ScreenOf(frame).menuBar->WindowListMenu(), list);
+        EXPECT_EQ(GetMenuItemID(list, 0), Command(4));
+
+        constexpr UINT firstChildCommand = 0xA001;
+        EXPECT_EQ(ChooseFromSecondMenu(frame->hwnd, firstChildCommand),
+                  (std::vector<std::string>{"&1 First", "&2 Second"}));
+        EXPECT_TRUE(PumpUntil([&] { return active() == first.Hwnd(); }, 5000));
+        first.Finish();
+        second.Finish();
+        ASSERT_TRUE(PumpUntil([&] { return first.Ended() && second.Ended(); }));
+    }
 }
 
 // The decorations that Windows puts into the frame's bar for a maximised child: its system menu first, its three

@@ -1,0 +1,13 @@
+// How the MDI client learns which pop-up lists its children.
+#include "window/attachments/menu_support.h"
+
+void GiveMdiClientMenus(HWND client, HMENU bar, HMENU windowList)
+{
+    SendMessageA(client, WM_MDISETMENU, reinterpret_cast<WPARAM>(bar), reinterpret_cast<LPARAM>(windowList));
+    if (!windowList)
+        return;
+    // Given the bar that it has already, the client may go no further and keep its old list; a message without a bar
+    // changes only the list. A list that is new to it starts empty, so it is filled afresh.
+    SendMessageA(client, WM_MDISETMENU, 0, reinterpret_cast<LPARAM>(windowList));
+    SendMessageA(client, WM_MDIREFRESHMENU, 0, 0);
+}
