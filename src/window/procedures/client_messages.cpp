@@ -93,7 +93,9 @@ void winscreen::ClientMessage(WINMSG& msg)
     case WM_DRAWITEM:
     case QUERY_SELECTED:
     case QUERY_LOSEFOCUS:
-    case QUERY_HELP: HandleMessage(msg); break;
+    case QUERY_HELP:
+    // The client window answers QUERY_DRAG for the window, so it is the drop window that hears the drag is over.
+    case QUERY_DRAGOVER: HandleMessage(msg); break;
     case WM_DROPFILES: dropTarget.DropFiles(msg, this); break;
     case QUERY_DRAG: dropTarget.QueryDrag(msg, this); break;
     case QUERY_DRAGSIG: dropTarget.TakeDropText(msg, this); break;

@@ -2,6 +2,7 @@
 #include "support/pictures/picture_files.h"
 #include "support/test_thread.h"
 #include "support/values.h"
+#include "support/window/properties.h"
 #include "support/window/window_script.h"
 
 #include <morvane/drag_drop.h>
@@ -107,6 +108,34 @@ TEST_F(DragAndDrop, WithoutAMatchThereIsNoDragAndTheDropIdFallsBackToTheMatchedI
                   body);
     EXPECT_EQ(Only(events, {Event::Drag, Event::Drop}), (Events{{Event::Drag, 1}, {Event::Drop, 2}}));
     EXPECT_EQ(dropped, "~ORDERS");
+}
+
+// Dropped on the empty part of a WINDOW that carries the id, rows of a LIST reach the window itself, once the source
+// has had its EVENT:Drag.
+TEST(WindowDrop, RowsDroppedOnAWindowsEmptyAreaGiveTheWindowItsDrop)
+{
+    const Opened window{Window("Drop", Pixels, At(20, 20, 300, 150), DropId("rows"),
+                               List(Feq(1), At(10, 10, 120, 100), FromText("a|b|c|d"), DragId("rows")))};
+    PlayFromStart();
+    const HWND source = HwndOf(window, 1);
+    const int line = static_cast<int>(GetNumber(1, Prop::LineHeight));
+    ASSERT_GT(line, 4);
+    const POINT from = user::PointIn(source, 30, line / 2);
+    const POINT empty = user::PointIn(HwndOf(window), 220, 70);
+    ASSERT_EQ(WindowFromPoint(empty), HwndOf(window)) << "the point lies on the window's client, off every control";
+    std::vector<std::string> seen;
+    const auto body = [&] {
+        if (CurrentEventCode() == Event::Drag)
+            seen.push_back("drag");
+        else if (CurrentEventCode() == Event::Drop)
+            seen.push_back("drop " + Pushed(Mor$DROPID) + " on " + std::to_string(Mor$FIELD()));
+        return Delivery::NotTaken;
+    };
+    const Events events = Play({[&] { user::MoveTo(from); }, [] { user::ButtonDown(); }, MoveInSteps(from, empty),
+                                [] { user::ButtonUp(); }, Until([&] { return seen.size() >= 2; })},
+                               body);
+    EXPECT_EQ(Only(events, {Event::Drag, Event::Drop}), (Events{{Event::Drag, 1}, {Event::Drop, 0}}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"drag", "drop rows on 0"}));
 }
 
 // The other program of a drag between programs: this test program again, told by its environment where to report.
