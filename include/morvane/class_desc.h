@@ -33,6 +33,10 @@ struct MOR_CLASS field_descriptor {
     // A new view of the whole field (element 0) or of one element, counted from 1 in storage order.
     VarUfo* field2ufo(void* record, unsigned element) const;
 };
+static_assert(offsetof(field_descriptor, places) == 8 && offsetof(field_descriptor, label) == 12);
+static_assert(offsetof(field_descriptor, descendants) == 24 && offsetof(field_descriptor, dimensions) == 32);
+static_assert(offsetof(field_descriptor, dimensionCount) == 112 && offsetof(field_descriptor, type) == 114);
+static_assert(sizeof(field_descriptor) == 116);
 
 // An element number out of range gives null, 0 or the empty text.
 class MOR_CLASS field_list {

@@ -35,9 +35,12 @@ public:
 
     ErrorState state{};
     SavedErrorState* saved = nullptr;
-    char message[256]{};
+    // Stands in the word where the block once named the library copy that made it, which nothing reads.
     bool isClear = false; // spares the built-ins that succeed from blanking the texts over and over
+    alignas(4) char message[256]{};
 };
+static_assert(sizeof(ErrorBlock) == 872 && offsetof(ErrorBlock, saved) == 608);
+static_assert(offsetof(ErrorBlock, message) == 616);
 
 // A text that is not terminated.
 struct ErrorSpan {

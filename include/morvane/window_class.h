@@ -39,13 +39,14 @@ public:
     const char* ClassName() const { return MAKEINTATOM(atom); }
     static HINSTANCE Instance();
 
-    ATOM atom = 0;
-
 protected:
     enum class State { Registering = -1, None, Registered, BaseClass };
 
     std::atomic<State> state = State::None;
     HINSTANCE instance = nullptr;
+
+public:
+    ATOM atom = 0;
 };
 
 // A class whose windows carry an object. It may be a superclass of one of the system's.
@@ -71,6 +72,8 @@ class MOR_CLASS ctlclassinfo : public classinfo {
 public:
     // The body of the window procedure: the input tracker, then the control, then the default processing.
     void docallback(WINMSG& message);
+
+    std::uint32_t reserved = 0; // kept for the layout; nothing reads it
 };
 
 // The window procedure for a static ctlclassinfo: info.init("MorButton", ControlProcedure<info>, "button", 0).

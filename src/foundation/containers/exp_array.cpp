@@ -5,6 +5,12 @@
 #include <new>
 #include <utility>
 
+// The items, the count and the size class, as program code embeds the array.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(exp_array, items) == 0 && offsetof(exp_array, count) == 4 && sizeof(exp_array) == 12);
+#pragma GCC diagnostic pop
+
 namespace {
 
 constexpr std::array<unsigned, 38> kCapacities{

@@ -2,6 +2,11 @@
 
 #include <utility>
 
+// The sizes that program classes derive from. The virtual-table pointer of a list stands first, before the head and
+// the count, where every class of the library has it.
+static_assert(sizeof(SLIST) == 12 && sizeof(FIFO) == 16 && sizeof(LIFO) == 12);
+static_assert(sizeof(SLinkBase) == 8 && sizeof(SLink) == 12 && sizeof(SLinkData) == 16 && sizeof(SLinkRef) == 12);
+
 SLinkBase::SLinkBase() = default;
 
 SLinkBase::~SLinkBase() = default;

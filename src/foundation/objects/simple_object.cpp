@@ -1,5 +1,8 @@
 #include <morvane/simple_object.h>
 
+// Program classes derive from these and embed them, to this size.
+static_assert(sizeof(SimpleObject) == 8);
+
 SimpleObject::SimpleObject() = default;
 
 SimpleObject::~SimpleObject() = default;

@@ -1,5 +1,8 @@
 #include <morvane/synchro.h>
 
+// Embedded in program objects, to these sizes: the table pointer, the spin word and the recursion count.
+static_assert(sizeof(ExclusiveNotRecursiveLock) == 8 && sizeof(ExclusiveRecursiveLock) == 12);
+
 namespace {
 
 constexpr LONG kHeld = -1;

@@ -3,6 +3,10 @@
 #include <morvane/collation.h>
 #include <morvane/string_routines.h>
 
+// Two interface pointers, the link part (its table pointer and use count), next, hash and the associated value; the
+// derived elements append their keys.
+static_assert(sizeof(NullHashElement) == 28 && sizeof(IntegerHashElement) == 28 && sizeof(StringHashElement) == 28);
+
 namespace {
 
 // Their addresses are the class tokens.

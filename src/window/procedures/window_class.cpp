@@ -9,6 +9,15 @@
 #include <morvane/window_class.h>
 #include <morvane/window_utilities.h>
 
+// State, instance and atom; the object slot and the two procedures; a word of the control classes. The table pointer of
+// a window class stands first, before the fields of its base, where every class of the library has it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(sizeof(classbase) == 12 && offsetof(classbase, atom) == 8);
+static_assert(offsetof(classinfo, objectSlot) == 12 && sizeof(classinfo) == 24);
+static_assert(offsetof(ctlclassinfo, reserved) == 24 && sizeof(ctlclassinfo) == 28 && sizeof(wndclassinfo) == 16);
+#pragma GCC diagnostic pop
+
 namespace {
 
 constexpr char moduleName[] = "WSLCLASS";

@@ -9,6 +9,9 @@
 
 #include <utility>
 
+// The interface table, the delegate and the font.
+static_assert(sizeof(FontHolder) == 12);
+
 namespace {
 
 constexpr ColourValue Black = 0;

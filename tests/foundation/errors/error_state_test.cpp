@@ -5,6 +5,7 @@
 #include "support/values.h"
 
 #include <morvane/errors.h>
+#include <morvane/standard_library.h>
 
 namespace {
 
@@ -199,3 +200,11 @@ TEST(RuntimeErrors, EachTrapEntryReportsItsOwnNumber)
 }
 
 } // namespace
+
+// Compiled code finds the message buffer 616 bytes into the thread's error block, whose errno is at byte 8.
+TEST(ErrorState, KeepsTheMessageWhereCompiledCodeReadsIt)
+{
+    const char* const message = Mor$err_message(2);
+    EXPECT_STREQ(message, "File Not Found");
+    EXPECT_EQ(message - reinterpret_cast<const char*>(StdErrno()), 616 - 8);
+}

@@ -9,6 +9,9 @@
 #include <morvane/expression_printing.h>
 #include <morvane/value_stack.h>
 
+// The table pointer, the scope, the parser and the print engine; the run-time's own evaluator adds its state.
+static_assert(sizeof(EVALUATOR) == 16);
+
 namespace {
 
 // Holds a thread's evaluator in its record.
