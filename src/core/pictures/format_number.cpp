@@ -11,10 +11,49 @@ using enum PicCellKind;
 constexpr char OverflowMark = '#';
 constexpr int ExponentLimit = 1000; // three digits
 
+// What placing a number needs to know of a picture's cells, counted as PicDesc::Count counts them. Formatting is
+// done far more often than anything else with a picture, and so has this smaller loop of its own.
+struct NumberCells {
+    explicit NumberCells(std::span<const PicCell> cells)
+    {
+        bool afterPoint = false;
+        // Plain tests rather than a switch, for the reason that NumberPrinter gives.
+        for (const PicCell cell : cells) {
+            const PicCellKind kind = cell.kind;
+            if (kind == Digit || kind == SuppressedDigit || kind == ImpliedPoint || kind == DecimalPoint) {
+                if (!hasExponent)
+                    CountDigitCell(cell, afterPoint);
+            } else if (kind == Grouping) {
+                ++groupingCells;
+            } else if (kind == ExponentSign) {
+                hasExponent = true;
+            }
+        }
+    }
+
+    int integerDigits = 0;
+    int fractionDigits = 0;
+    int groupingCells = 0;
+    bool hasExponent = false;
+    bool hasSuppressedDigits = false;
+
+private:
+    void CountDigitCell(PicCell cell, bool& afterPoint)
+    {
+        if (cell.kind != DecimalPoint && afterPoint)
+            ++fractionDigits;
+        else if (cell.kind != DecimalPoint)
+            ++integerDigits;
+        if (cell.kind == DecimalPoint || cell.kind == ImpliedPoint)
+            afterPoint = cell.character != '\0';
+        hasSuppressedDigits |= cell.kind == SuppressedDigit;
+    }
+};
+
 // A number rounded to the cells of a picture.
 class FittedNumber {
 public:
-    FittedNumber(const PicCounts& counts, DigitString number) : number(number), counts(counts)
+    FittedNumber(const NumberCells& counts, DigitString number) : number(number), counts(counts)
     {
         Place();
         if (!overflows && Round())
@@ -67,13 +106,14 @@ private:
         return false;
     }
 
-    const PicCounts& counts;
+    const NumberCells& counts;
     char rounded[MaxPictureCells];
 };
 
 class NumberPrinter {
 public:
-    NumberPrinter(std::span<const PicCell> cells, const PicCounts& counts, const FittedNumber& fitted, FieldWriter out)
+    NumberPrinter(std::span<const PicCell> cells, const NumberCells& counts, const FittedNumber& fitted,
+                  FieldWriter out)
         : cells(cells), fitted(fitted), number(fitted.number), out(out),
           digitIndex(std::min(number.point - counts.integerDigits, 0)),
           extraDigits(number.point - counts.integerDigits), beforeNumber(counts.hasSuppressedDigits)
@@ -91,11 +131,13 @@ private:
     void PrintCell(size_t index)
     {
         const PicCell cell = cells[index];
+        // Digits and grouping come first, as plain tests: they are nearly every cell, and a jump through a table
+        // for each of them is mispredicted far more often.
+        if (cell.kind == Digit || cell.kind == SuppressedDigit || cell.kind == ImpliedPoint)
+            return PrintFigure(DigitFor(index));
+        if (cell.kind == Grouping)
+            return PrintFigure(GroupingFor(cell));
         switch (cell.kind) {
-        case Digit:
-        case SuppressedDigit:
-        case ImpliedPoint: return PrintFigure(DigitFor(index));
-        case Grouping: return PrintFigure(GroupingFor(cell));
         case DecimalPoint: PrintFloatingCells(); return out.Put(cell.character);
         case ExponentSign: exponentPlace = ExponentLimit; return out.Put(fitted.exponent < 0 ? '-' : '+');
         case Sign:
@@ -178,8 +220,7 @@ private:
 {
     if (picture.blankWhenZero && number.digits.find_first_not_of('0') == std::string_view::npos)
         return;
-    PicCounts counts;
-    picture.Count(counts);
+    const NumberCells counts(picture.Cells());
     const FittedNumber fitted(counts, number);
     if (fitted.overflows && picture.kind == PicKind::Pattern && counts.integerDigits == 0)
         return;

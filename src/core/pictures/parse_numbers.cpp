@@ -99,10 +99,12 @@ PicCell GroupSeparator(const NumericOptions& options, PicCell digit)
 // The leftmost cell is always a digit.
 void LayOutIntegerPart(std::span<PicCell> cells, PicCell units, PicCell digit, PicCell separator)
 {
-    for (size_t place = 0; place < cells.size(); ++place) {
-        const bool separates = place % (DigitsPerGroup + 1) == DigitsPerGroup && place != cells.size() - 1;
-        cells[cells.size() - 1 - place] = place == 0 ? units : separates ? separator : digit;
-    }
+    if (cells.empty())
+        return;
+    std::ranges::fill(cells, digit);
+    cells.back() = units;
+    for (size_t place = DigitsPerGroup; place < cells.size() - 1; place += DigitsPerGroup + 1)
+        cells[cells.size() - 1 - place] = separator;
 }
 
 PicCell* AppendCells(PicCell* cell, std::string_view characters, PicCellKind kind)

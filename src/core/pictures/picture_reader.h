@@ -19,14 +19,15 @@ constexpr char PicFillChar(char option)
     }
 }
 
-// The lists are so short that calling the C library's search would cost more than the whole loop.
-constexpr bool IsOneOf(char character, std::string_view options)
+// The lists are so short that calling the C library's search would cost more than the whole loop. Each list is a
+// constant, so once the loop is unrolled the tests need no loop of their own, and they are combined without jumps.
+[[gnu::always_inline]] constexpr bool IsOneOf(char character, std::string_view options)
 {
-    for (const char option : options) {
-        if (option == character)
-            return true;
-    }
-    return false;
+    bool found = false;
+#pragma GCC unroll 8
+    for (const char option : options)
+        found |= option == character;
+    return found;
 }
 
 // The text of a picture after its letter, consumed from the front.
