@@ -1,4 +1,4 @@
-// FORMAT against snprintf, and decimal arithmetic against OLE's.
+// FORMAT against snprintf, and decimal arithmetic against OLE's and against GCC's decimal floating point.
 #include "benchmark.h"
 
 #include <morvane/decimal.h>
@@ -8,12 +8,22 @@
 
 #include <oleauto.h>
 
+#include <decimal/decimal>
+
+#include <cstring>
+
 namespace {
+
+using std::decimal::decimal128;
+using std::decimal::make_decimal128;
 
 constexpr int Rounds = 20'000;
 constexpr unsigned Places = 2;
+
+// 1234567890123.45 and 7654321098765.43, as DECIMAL(15,2) fields.
 constexpr uint8_t FieldA[] = {0x01, 0x23, 0x45, 0x67, 0x89, 0x01, 0x23, 0x45};
 constexpr uint8_t FieldB[] = {0x07, 0x65, 0x43, 0x21, 0x09, 0x87, 0x65, 0x43};
+constexpr ULONGLONG DigitsA = 123'456'789'012'345, DigitsB = 765'432'109'876'543;
 
 template <typename Work>
 auto Repeated(Work work)
@@ -38,26 +48,89 @@ void PushOperands()
     Mor$DPushDec(FieldB, sizeof FieldB, Places);
 }
 
-// OLE works on numbers that are ready in memory, so the time of loading the operands is taken off.
-void CompareWithOle(const char* what, void (*operation)(), decltype(VarDecAdd)* oleOperation)
+// One operation as each side does it, with its result worked out beforehand.
+struct Operation {
+    const char* oleLine;
+    const char* decimal128Line;
+    void (*library)();
+    decltype(VarDecAdd)* ole;
+    decimal128 (*gcc)(decimal128 a, decimal128 b);
+    const char* expectedText;
+    decimal128 expected;
+};
+
+bool LibraryAnswers(const Operation& operation)
 {
+    PushOperands();
+    operation.library();
+    char text[80];
+    DecPopText(text, sizeof text);
+    return std::strcmp(text, operation.expectedText) == 0;
+}
+
+bool OleAnswers(const Operation& operation)
+{
+    DECIMAL a = OleDecimal(DigitsA), b = OleDecimal(DigitsB), result;
+    BSTR text = nullptr;
+    if (FAILED(operation.ole(&a, &b, &result)) || FAILED(VarBstrFromDec(&result, LOCALE_INVARIANT, 0, &text)))
+        return false;
+    char narrow[80] = {};
+    WideCharToMultiByte(CP_ACP, 0, text, -1, narrow, sizeof narrow, nullptr, nullptr);
+    SysFreeString(text);
+    // OLE keeps 28 or 29 significant digits, fewer than the library, so only the leading ones are compared.
+    return std::strncmp(narrow, operation.expectedText, 16) == 0;
+}
+
+decimal128 Decimal128Of(ULONGLONG digits)
+{
+    return make_decimal128(static_cast<long long>(digits), -static_cast<int>(Places));
+}
+
+// The operands pass through memory that the compiler cannot see into, so that it cannot work the result out
+// beforehand.
+decimal128 Decimal128Result(const Operation& operation)
+{
+    decimal128 a = Decimal128Of(DigitsA), b = Decimal128Of(DigitsB);
+    Keep(a);
+    Keep(b);
+    return operation.gcc(a, b);
+}
+
+void PrintWrong(const char* what)
+{
+    std::printf("%-64s WRONG RESULT\n", what);
+}
+
+void CompareDecimals(const Operation& operation)
+{
+    // OLE and GCC work on numbers that are ready in memory, so the time of loading the operands is taken off.
     const double loading = Seconds(Repeated([] {
         PushOperands();
         DecDrop();
         DecDrop();
     }));
-    const double whole = Seconds(Repeated([=] {
+    const double whole = Seconds(Repeated([&] {
         PushOperands();
-        operation();
+        operation.library();
         DecDrop();
     }));
-    const double ole = Seconds(Repeated([=] {
-        DECIMAL a = OleDecimal(123'456'789'012'345), b = OleDecimal(765'432'109'876'543), result;
-        oleOperation(&a, &b, &result);
+    const double ole = Seconds(Repeated([&] {
+        DECIMAL a = OleDecimal(DigitsA), b = OleDecimal(DigitsB), result;
+        operation.ole(&a, &b, &result);
         Keep(result);
     }));
-    PrintRatio(what, whole - loading, ole, 3);
-    PrintRatio("  with the operands loaded from fields", whole, ole, 3);
+    const double gcc = Seconds(Repeated([&] { Keep(Decimal128Result(operation)); }));
+    const bool libraryRight = LibraryAnswers(operation);
+    if (!libraryRight || !OleAnswers(operation)) {
+        PrintWrong(operation.oleLine);
+    } else {
+        PrintRatio(operation.oleLine, whole - loading, ole, 3);
+        PrintRatio("  with the operands loaded from fields", whole, ole, 3);
+    }
+    if (!libraryRight || Decimal128Result(operation) != operation.expected)
+        PrintWrong(operation.decimal128Line);
+    else
+        PrintRatio(operation.decimal128Line, whole - loading, gcc, 1);
 }
 
 } // namespace
@@ -72,7 +145,18 @@ int main()
             Repeated([] { std::snprintf(text, sizeof text, "%15.2f", amount); }));
     Compare("FORMAT of a LONG with @N11 / snprintf", 2, Repeated([] { Mor$pictstorelong(text, 11, "@N11", count); }),
             Repeated([] { std::snprintf(text, sizeof text, "%11ld", count); }));
-    CompareWithOle("Decimal sum / VarDecAdd", Mor$DecAdd, VarDecAdd);
-    CompareWithOle("Decimal product / VarDecMul", Mor$DecMul, VarDecMul);
-    CompareWithOle("Decimal quotient / VarDecDiv", Mor$DecDivide, VarDecDiv);
+
+    // The expected values were worked out with another program's exact decimal arithmetic.
+    const Operation operations[] = {
+        {"Decimal sum / VarDecAdd", "Decimal sum / _Decimal128", Mor$DecAdd, VarDecAdd,
+         [](decimal128 a, decimal128 b) { return a + b; }, "8888888988888.88", make_decimal128(888888898888888LL, -2)},
+        {"Decimal product / VarDecMul", "Decimal product / _Decimal128", Mor$DecMul, VarDecMul,
+         [](decimal128 a, decimal128 b) { return a * b; }, "9449779049230244459685292.3335",
+         make_decimal128(944977904923LL, 13) + make_decimal128(244459685292'3335LL, -4)},
+        {"Decimal quotient / VarDecDiv", "Decimal quotient / _Decimal128", Mor$DecDivide, VarDecDiv,
+         [](decimal128 a, decimal128 b) { return a / b; }, "0.16129031878772033601592124156317",
+         make_decimal128(1612903187877203360LL, -19) + make_decimal128(159212415631709LL, -34)},
+    };
+    for (const Operation& operation : operations)
+        CompareDecimals(operation);
 }
