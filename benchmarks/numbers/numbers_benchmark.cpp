@@ -86,11 +86,14 @@ decimal128 Decimal128Of(ULONGLONG digits)
     return make_decimal128(static_cast<long long>(digits), -static_cast<int>(Places));
 }
 
+// Made once: making a decimal128 from a coefficient and an exponent takes a multiplication for each power of ten.
+const decimal128 Decimal128A = Decimal128Of(DigitsA), Decimal128B = Decimal128Of(DigitsB);
+
 // The operands pass through memory that the compiler cannot see into, so that it cannot work the result out
 // beforehand.
 decimal128 Decimal128Result(const Operation& operation)
 {
-    decimal128 a = Decimal128Of(DigitsA), b = Decimal128Of(DigitsB);
+    decimal128 a = Decimal128A, b = Decimal128B;
     Keep(a);
     Keep(b);
     return operation.gcc(a, b);

@@ -11,8 +11,10 @@ namespace {
 template <typename Operation>
 void Combine(Operation operation)
 {
-    if (DecEntry* const b = PopDecEntry()) {
-        if (DecEntry* const a = TopDecEntry())
+    // The thread's stack is looked up once for both operands.
+    DecStack* const stack = ThreadDecStack();
+    if (DecEntry* const b = stack ? stack->Pop() : nullptr) {
+        if (DecEntry* const a = stack->Peek(0))
             operation(*a, *b);
     }
 }
