@@ -1,6 +1,6 @@
 // Band playback and the printer object, inside the library.
 #include "postscript_printer.h"
-#include "reports/report/report.h"
+#include "reports/output/band_playback.h"
 #include "reports/printers/printer_object.h"
 
 #include <morvane/properties.h>
@@ -60,10 +60,9 @@ TEST(BandPlayback, ABitmapCopyMovesToTheBandsPlaceAndKeepsItsBitmap)
     ASSERT_EQ(recorded[6], 9);
     ASSERT_EQ(recorded[7], 7);
 
-    report owner;
-    owner.pageDC = CreateMetaFileA(nullptr);
-    DrawBand(owner, nullptr, band, {100, 50}, false);
-    const HMETAFILE page = CloseMetaFile(owner.pageDC);
+    const HDC pageDC = CreateMetaFileA(nullptr);
+    DrawBand(PageCanvas{.page = pageDC}, band, {100, 50}, false, nullptr);
+    const HMETAFILE page = CloseMetaFile(pageDC);
     // Played into the page, the copy is recorded as a stretch of the same bitmap.
     const std::vector<WORD> played = RecordOf(page, stretchDib);
     ASSERT_GT(played.size(), 11u);

@@ -1,16 +1,18 @@
 // Putting a band's metafile on a page: mapping records go to a separate DC, coordinates are converted through it, and
 // the report's own comments are resolved on the way.
-#include "reports/report/report.h"
+#include "reports/output/band_playback.h"
 
 #include "foundation/errors/unwinding.h"
+#include "foundation/support/owned.h"
 #include "foundation/support/scopes.h"
 #include "images/comments/meta_comments.h"
-#include "reports/report/smart_string.h"
 
 #include <morvane/errors.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -20,7 +22,7 @@ constexpr std::size_t longestRecord = 0x8000; // words
 constexpr WORD headerWords = 3;               // rdSize and rdFunction
 
 struct Playback {
-    report& owner;
+    const PageCanvas& canvas;
     POINT page;  // the drawing position less the physical offsets
     POINT child; // the origin of the child being drawn
     bool listShift;
@@ -230,18 +232,19 @@ void PlayRestore(Playback& playback, HDC dc, const METARECORD& record)
 void PlayDeferredTotal(Playback& playback, HDC dc, const CommentView& comment)
 {
     const auto head = comment.As<DeferredTotalComment>();
-    auto* total = static_cast<SmartStringControl*>(head.total);
-    if (!total || std::ranges::find(playback.owner.totals, total) == playback.owner.totals.end())
+    const void* total = head.total;
+    DeferredTotals* totals = playback.canvas.totals;
+    if (!total || !totals || !totals->IsTotal(total))
         return;
     const std::string picture{comment.TextAfter<DeferredTotalComment>()};
     // Printing the value and playing it can raise.
     Unwound<MetafileRecording> value{CreateMetaFileA(nullptr)};
     if (!*value)
         return;
-    if (playback.owner.RightToLeft())
+    if (playback.canvas.rightToLeft)
         SetLayout(value->get(), LAYOUT_RTL);
-    total->PrintValue(value->get(), picture.c_str());
-    const Unwound<Metafile> recorded{Finish(*value)};
+    totals->PrintTotal(total, value->get(), picture.c_str());
+    const Unwound<Owned<HMETAFILE>> recorded{Finish(*value)};
     // The value's own saves are counted apart from the band's.
     const int bandSaves = std::exchange(playback.openSaves, 0);
     EnumMetaFile(dc, recorded->get(), PlaybackRecord, reinterpret_cast<LPARAM>(&playback));
@@ -326,35 +329,24 @@ int CALLBACK PlaybackRecord(HDC dc, HANDLETABLE* table, METARECORD* record, int 
     }
 }
 
-const char* SectionName(const reportcontainer* section)
-{
-    switch (section ? section->type : ObjectType::None) {
-    case ObjectType::Header: return "HEADER";
-    case ObjectType::Footer: return "FOOTER";
-    case ObjectType::Detail: return "DETAIL";
-    case ObjectType::Form: return "FORM";
-    default: return "";
-    }
-}
-
 } // namespace
 
-void DrawBand(report& owner, const reportcontainer* section, HMETAFILE band, POINT position, bool listShift)
+void DrawBand(const PageCanvas& canvas, HMETAFILE band, POINT position, bool listShift, const char* marker)
 {
-    if (!band || !owner.pageDC)
+    if (!band || !canvas.page)
         return;
     // The totals that the band draws can raise, and the window's DC must still go back.
-    const Unwound<WindowDC> mappingDC{owner.hwnd};
+    const Unwound<WindowDC> mappingDC{canvas.mappingWindow};
     const HDC mapping = mappingDC->get();
     const int saved = SaveDC(mapping);
-    Playback playback{
-        owner, {position.x - owner.physicalOffset.x, position.y - owner.physicalOffset.y}, {}, listShift, mapping};
-    const bool marked = (owner.state & report::BandComments) && section;
+    const POINT offset = canvas.physicalOffset;
+    Playback playback{canvas, {position.x - offset.x, position.y - offset.y}, {}, listShift, mapping};
+    const bool marked = canvas.bandComments && marker;
     if (marked)
-        WriteBandMarker(owner.pageDC, MetaCommentKind::BandStart, SectionName(section));
+        WriteBandMarker(canvas.page, MetaCommentKind::BandStart, marker);
     MoveViewport(playback);
-    EnumMetaFile(owner.pageDC, band, PlaybackRecord, reinterpret_cast<LPARAM>(&playback));
+    EnumMetaFile(canvas.page, band, PlaybackRecord, reinterpret_cast<LPARAM>(&playback));
     if (marked)
-        WriteBandMarker(owner.pageDC, MetaCommentKind::BandEnd, SectionName(section));
+        WriteBandMarker(canvas.page, MetaCommentKind::BandEnd, marker);
     RestoreDC(mapping, saved);
 }

@@ -1,5 +1,5 @@
 // Cutting a band that does not fit between its controls, or between the lines of a flowing text.
-#include "reports/report/report.h"
+#include "reports/output/band_split.h"
 
 #include "images/comments/meta_comments.h"
 

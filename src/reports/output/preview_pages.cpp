@@ -1,13 +1,14 @@
-// Preview pages as placeable metafile files, and printing them when the program asks.
-#include "reports/report/report.h"
+// The preview's pages: recorded as metafiles, named by the program or as temporary files, written as placeable metafile
+// files and added to the PREVIEW QUEUE.
+#include "reports/output/preview_pages.h"
 
+#include "core/stack/stack_text.h"
+#include "foundation/errors/unwinding.h"
+#include "foundation/system/system_settings.h"
 #include "images/formats/placeable_header.h"
-#include "reports/printers/printer_settings.h"
 
 #include <morvane/api.h>
 #include <morvane/errors.h>
-#include <morvane/image.h>
-#include <morvane/queue.h>
 
 #include <array>
 #include <cstring>
@@ -16,7 +17,16 @@
 
 namespace {
 
-using FlushPageProcedure = int(MOR_CDECL*)(int previousPage);
+constexpr char tempPrefix[] = "MOR";
+constexpr std::size_t longestPageName = MAX_PATH - 1;
+
+using PageNameProcedure = void(MOR_CDECL*)(int page);
+
+std::string TrimmedRight(std::string text)
+{
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
 
 PlaceableHeader PageHeader(HDC referenceDC, SIZE printable, POINT offset)
 {
@@ -84,42 +94,59 @@ void PageFileWriter(HMETAFILE page, const char* fileName, HDC referenceDC, SIZE 
     Mor$setfileerror(std::to_string(failure).c_str(), "A preview page cannot be written");
 }
 
-void report::FlushPreview()
+HDC PreviewPages::OpenPage(const PagePlan&)
 {
-    if (!previewQueue || !previewQueue->QueueBinding())
-        return;
-    QueueUseBinding& queue = *previewQueue->QueueBinding();
-    const bool ranged = (settings.Flags & PD_PAGENUMS) != 0;
-    const int from = settings.nFromPage == PageNotSet ? 1 : settings.nFromPage;
-    const int to = settings.nToPage == PageNotSet ? INT32_MAX : settings.nToPage;
-    // A QUEUE that holds every page has page p at position p; one that holds the range only starts with its first.
-    const bool holdsAll = (state & PreviewAllPages) != 0;
-    for (int page = 0;;) {
-        page = flushPageProcedure ? reinterpret_cast<FlushPageProcedure>(flushPageProcedure)(page) : page + 1;
-        if (page <= 0)
-            break;
-        if (ranged && page < from)
-            continue;
-        const int position = ranged && !holdsAll ? page - from + 1 : page;
-        if (!queue.HasRecord(position))
-            break;
-        // The program's procedure may ask for pages in any order, so a page above the range ends nothing.
-        if (ranged && page > to)
-            continue;
-        char name[MAX_PATH + 1] = {};
-        previewQueue->GetQueueFieldText(name, sizeof name);
-        image* picture = graphicfilterlist::Create().loadimage(this, nullptr, name, 0, nullptr);
-        if (!picture)
-            continue;
-        if (!(state & JobStarted) && !placeholder)
-            StartJob();
-        state |= JobStarted;
-        ::StartPage(referenceDC.get());
-        const RECT area{-physicalOffset.x, -physicalOffset.y, picture->width - physicalOffset.x,
-                        picture->height - physicalOffset.y};
-        picture->draw(referenceDC.get(), &area, nullptr);
-        RefRelease(picture);
-        ::EndPage(referenceDC.get());
+    const PageDevice now = device.Device();
+    recording.reset(CreateMetaFileA(nullptr));
+    const HDC dc = recording.get();
+    if (now.rightToLeft)
+        SetLayout(dc, LAYOUT_RTL);
+    SetWindowOrgEx(dc, -now.offset.x, -now.offset.y, nullptr);
+    SetWindowExtEx(dc, now.printable.cx + 2 * now.offset.x, now.printable.cy + 2 * now.offset.y, nullptr);
+    return dc;
+}
+
+void PreviewPages::ClosePage(const PagePlan& page)
+{
+    // The page name procedure is the program's code, which can raise.
+    const Unwound<Owned<HMETAFILE>> finished{Finish(recording)};
+    std::string name;
+    if (pageNameProcedure) {
+        reinterpret_cast<PageNameProcedure>(pageNameProcedure)(page.number);
+        name = TrimmedRight(PopText()).substr(0, longestPageName);
+    } else {
+        char directory[MAX_PATH] = {};
+        char file[MAX_PATH] = {};
+        if (GetTempPathA(sizeof directory, directory) && GetTempFileNameA(directory, tempPrefix, 0, file)) {
+            name = file;
+            filesToDelete.push_back(name);
+        }
     }
-    Mor$FREEqueue(queue.Target());
+    if (name.empty())
+        return;
+    if (queue)
+        queue->AddQueueEntry(name.c_str());
+    const PageDevice now = device.Device();
+    PageFileWriter(finished->get(), name.c_str(), now.dc, now.printable, now.offset);
+}
+
+void PreviewPages::AddTempImage(const char* name)
+{
+    if (!name || pageNameProcedure)
+        return;
+    std::string path = name;
+    if (path.find_first_of("\\:") == std::string::npos) {
+        std::string directory = systemSettings.tempImagePath;
+        if (!directory.empty() && directory.back() != '\\')
+            directory += '\\';
+        path = directory + path;
+    }
+    filesToDelete.push_back(path);
+}
+
+void PreviewPages::DeleteFiles()
+{
+    for (const std::string& file : filesToDelete)
+        DeleteFileA(file.c_str());
+    filesToDelete.clear();
 }

@@ -3,7 +3,7 @@
 
 #include "core/stack/stack_text.h"
 #include "foundation/process/library_init.h"
-#include "reports/report/report.h"
+#include "reports/printers/report_dialog.h"
 #include "window/attachments/window_services.h"
 #include "window/builtins/targets.h"
 #include "window/services/dialogs/dialog_support.h"
@@ -71,10 +71,11 @@ public:
     // False when the object is no open report.
     bool ReportDialog(reportscreen* target, int mode, bool noTitle, int& result) override
     {
-        auto* owner = dynamic_cast<report*>(target);
-        if (!owner || !owner->hwnd)
+        auto* owner = dynamic_cast<ReportPrinterDialog*>(target);
+        const std::optional<int> answer = owner ? owner->ShowPrinterDialog(mode, noTitle) : std::nullopt;
+        if (!answer)
             return false;
-        result = owner->PrinterDialog(mode, noTitle);
+        result = *answer;
         return true;
     }
 

@@ -2,11 +2,11 @@
 // trailers, and ending the page on the printer or as a preview file.
 #include "reports/report/report.h"
 
-#include "core/stack/stack_text.h"
 #include "images/comments/meta_comments.h"
 #include "reports/report/smart_string.h"
 #include "foundation/errors/unwinding.h"
 #include "foundation/system/system_settings.h"
+#include "reports/output/band_split.h"
 #include "reports/printers/printer_object.h"
 
 #include <morvane/api.h>
@@ -14,11 +14,7 @@
 namespace {
 
 constexpr char defaultJobName[] = "JOB_MVDEFAULT";
-constexpr char tempPrefix[] = "MOR";
-constexpr std::size_t longestPageName = MAX_PATH - 1;
 constexpr int sectionRectOption = 0x20;
-
-using PageNameProcedure = void(MOR_CDECL*)(int page);
 
 void ApplyTallies(PendingTallies& tallies)
 {
@@ -27,10 +23,15 @@ void ApplyTallies(PendingTallies& tallies)
     tallies.clear();
 }
 
-std::string TrimmedRight(std::string text)
+const char* SectionName(const reportcontainer* section)
 {
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
+    switch (section ? section->type : ObjectType::None) {
+    case ObjectType::Header: return "HEADER";
+    case ObjectType::Footer: return "FOOTER";
+    case ObjectType::Detail: return "DETAIL";
+    case ObjectType::Form: return "FORM";
+    default: return "";
+    }
 }
 
 } // namespace
@@ -66,17 +67,37 @@ POINT report::DrawPosition(const BandRecord& record, const PageStep& step) const
     return {rect.left + step.x, rect.top + step.y};
 }
 
-void report::WriteBandMarker(const BandShape& band, bool start)
+PageCanvas report::Canvas(HDC page)
+{
+    return {page, hwnd, printer.PhysicalOffset(), RightToLeft(), (state & BandComments) != 0, this};
+}
+
+bool report::IsTotal(const void* total) const
+{
+    return std::ranges::find(totals, total) != totals.end();
+}
+
+void report::PrintTotal(const void* total, HDC dc, const char* picture)
+{
+    static_cast<SmartStringControl*>(const_cast<void*>(total))->PrintValue(dc, picture);
+}
+
+void report::DrawSection(HDC page, const reportcontainer* section, HMETAFILE band, POINT at, bool listShift)
+{
+    DrawBand(Canvas(page), band, at, listShift, section ? SectionName(section) : nullptr);
+}
+
+void report::WriteBandMarker(HDC page, const BandShape& band, bool start)
 {
     if (!band.Is(BandShape::BreakFooter) || !(state & BandComments))
         return;
-    ::WriteBandMarker(pageDC, start ? MetaCommentKind::BandStart : MetaCommentKind::BandEnd, "BREAK");
+    ::WriteBandMarker(page, start ? MetaCommentKind::BandStart : MetaCommentKind::BandEnd, "BREAK");
 }
 
-void report::DrawListPart(HMETAFILE part, POINT at, bool listShift)
+void report::DrawListPart(HDC page, HMETAFILE part, POINT at, bool listShift)
 {
     if (part && !(state & Discarding))
-        DrawBand(*this, nullptr, part, at, listShift);
+        DrawSection(page, nullptr, part, at, listShift);
 }
 
 void report::StartJob()
@@ -89,29 +110,24 @@ void report::StartJob()
         job.lpszOutput = outputName.c_str();
     else
         job.lpszOutput = PrinterGetOutputFile();
-    if (StartDocA(referenceDC.get(), &job) <= 0)
+    if (StartDocA(printer.DC(), &job) <= 0)
         state |= Stopped;
     state |= JobStarted;
 }
 
-void report::StartPage(int pageNumber, const BandShape& first, const BandRecord& record)
+void report::StartPage(const PagePlan& page, const BandShape& first, const BandRecord& record, PageInHand& open)
 {
-    if ((state & PreviewMode) || (state & Discarding)) {
-        pageDC = CreateMetaFileA(nullptr);
-        if (RightToLeft())
-            SetLayout(pageDC, LAYOUT_RTL);
-        SetWindowOrgEx(pageDC, -physicalOffset.x, -physicalOffset.y, nullptr);
-        const SIZE printable = PrintableExtent(*this);
-        SetWindowExtEx(pageDC, printable.cx + 2 * physicalOffset.x, printable.cy + 2 * physicalOffset.y, nullptr);
-    } else {
-        if (!(state & JobStarted) && !placeholder)
+    // A page outside the range asked for is recorded like a preview page, and dropped.
+    const bool onPrinter = !(state & PreviewMode) && !(state & Discarding);
+    if (onPrinter) {
+        if (!(state & JobStarted) && !printer.IsStandIn())
             StartJob();
         state |= JobStarted;
-        ::StartPage(referenceDC.get());
-        pageDC = referenceDC.get();
     }
+    open->emplace(onPrinter ? static_cast<PageOutput&>(printer) : preview, page);
+    const HDC dc = (*open)->dc();
     for (SmartStringControl* total : std::vector{totals})
-        total->PageReset(pageNumber);
+        total->PageReset(page.number);
     if ((state & Discarding) || first.Is(BandShape::Alone))
         return;
     if (form) {
@@ -121,10 +137,10 @@ void report::StartPage(int pageNumber, const BandShape& first, const BandRecord&
             formMetafile = form->RenderSection(width, height, nullptr);
         }
         if (formMetafile)
-            DrawBand(*this, form, formMetafile.get(), OwnPosition(*form), false);
+            DrawSection(dc, form, formMetafile.get(), OwnPosition(*form), false);
     }
     if (pageHeader && record.pageHeader)
-        DrawBand(*this, pageHeader, record.pageHeader.get(), OwnPosition(*pageHeader), false);
+        DrawSection(dc, pageHeader, record.pageHeader.get(), OwnPosition(*pageHeader), false);
 }
 
 BandRecord report::TakeBand(BandId id)
@@ -166,33 +182,36 @@ std::optional<BandShape> report::Cut(BandShape& band, int space)
 void report::Output(const PagePlan& page)
 {
     state = PageSelected(page.number) ? state & ~Discarding : state | Discarding;
+    // The controls that print the form and the totals run the program's code, which can raise.
+    PageInHand open;
     for (const PageStep& step : page.steps)
-        DrawStep(page, step);
-    FinishPage(page);
+        DrawStep(page, step, open);
+    FinishPage(page, open);
 }
 
-void report::DrawStep(const PagePlan& page, const PageStep& step)
+void report::DrawStep(const PagePlan& page, const PageStep& step, PageInHand& open)
 {
     BandRecord record = TakeBand(step.band.id);
     if (step.kind == PageStep::Kind::TalliesOnly)
         return ApplyTallies(record.pendingTallies);
     if (step.startsPage)
-        StartPage(page.number, step.band, record);
+        StartPage(page, step.band, record, open);
+    const HDC dc = *open ? (*open)->dc() : nullptr;
     if (step.endsPiece && currentRecord) {
         // The trailer closes the last row, which stands below the header when that was drawn with it.
-        DrawListPart(currentRecord->record.listTrailer.get(), lastPosition, lastWithListHeader);
-        WriteBandMarker(currentRecord->shape, false);
+        DrawListPart(dc, currentRecord->record.listTrailer.get(), lastPosition, lastWithListHeader);
+        WriteBandMarker(dc, currentRecord->shape, false);
         currentRecord.reset();
     }
     if (step.startsPiece)
-        WriteBandMarker(step.band, true);
+        WriteBandMarker(dc, step.band, true);
     if (step.listHeader)
-        DrawListPart(record.listHeader.get(), DrawPosition(record, step), false);
+        DrawListPart(dc, record.listHeader.get(), DrawPosition(record, step), false);
     ApplyTallies(record.pendingTallies);
 
     const POINT at = DrawPosition(record, step);
     if (!(state & Discarding))
-        DrawBand(*this, record.section, record.band.get(), at, step.listShift);
+        DrawSection(dc, record.section, record.band.get(), at, step.listShift);
     if (!step.band.Is(BandShape::Absolute)) {
         lastPosition = at;
         lastWithListHeader = step.listShift;
@@ -200,48 +219,21 @@ void report::DrawStep(const PagePlan& page, const PageStep& step)
     currentRecord = DrawnBand{step.band, std::move(record)};
 }
 
-void report::FinishPage(const PagePlan& page)
+void report::FinishPage(const PagePlan& page, PageInHand& open)
 {
-    if (!page.made)
+    if (!page.made || !*open)
         return;
+    const HDC dc = (*open)->dc();
     if (!(state & Discarding) && currentRecord) {
         // The trailer closes the last row, which stands below the header when that was drawn with it.
-        DrawListPart(currentRecord->record.listTrailer.get(), lastPosition, lastWithListHeader);
-        WriteBandMarker(currentRecord->shape, false);
+        DrawListPart(dc, currentRecord->record.listTrailer.get(), lastPosition, lastWithListHeader);
+        WriteBandMarker(dc, currentRecord->shape, false);
         if (!currentRecord->shape.Is(BandShape::Alone) && pageFooter && currentRecord->record.pageFooter)
-            DrawBand(*this, pageFooter, currentRecord->record.pageFooter.get(), OwnPosition(*pageFooter), false);
+            DrawSection(dc, pageFooter, currentRecord->record.pageFooter.get(), OwnPosition(*pageFooter), false);
     }
     currentRecord.reset();
-    if (state & Discarding) {
-        if (pageDC != referenceDC.get())
-            DeleteMetaFile(CloseMetaFile(pageDC));
-    } else if (state & PreviewMode) {
-        StorePreviewPage(CloseMetaFile(pageDC), page.number);
-    } else {
-        ::EndPage(referenceDC.get());
-    }
-    pageDC = nullptr;
-}
-
-void report::StorePreviewPage(HMETAFILE page, int pageNumber)
-{
-    // The page name procedure is the program's code, which can raise.
-    const Unwound<Metafile> owned{page};
-    std::string name;
-    if (pageNameProcedure) {
-        reinterpret_cast<PageNameProcedure>(pageNameProcedure)(pageNumber);
-        name = TrimmedRight(PopText()).substr(0, longestPageName);
-    } else {
-        char directory[MAX_PATH] = {};
-        char file[MAX_PATH] = {};
-        if (GetTempPathA(sizeof directory, directory) && GetTempFileNameA(directory, tempPrefix, 0, file)) {
-            name = file;
-            filesToDelete.push_back({name});
-        }
-    }
-    if (!name.empty()) {
-        if (previewQueue)
-            previewQueue->AddQueueEntry(name.c_str());
-        PageFileWriter(page, name.c_str(), referenceDC.get(), PrintableExtent(*this), physicalOffset);
-    }
+    if (state & Discarding)
+        (*open)->Drop();
+    else
+        (*open)->Close();
 }

@@ -69,7 +69,7 @@ report::~report()
 
 HDC report::GetDC()
 {
-    return referenceDC.get();
+    return printer.DC();
 }
 
 bool report::RightToLeft() const
@@ -122,10 +122,10 @@ void report::CreateFromDescription(const Dwindow* record)
         fontHolder.font->GetMetrics(&averageCharWidth, &charHeight);
     colours.Clear();
     colours.LoadCompiled(record ? record->colours.get() : nullptr);
-    SetUnitScale(this, referenceDC.get());
+    SetUnitScale(this, printer.DC());
 
-    previewQueue = record ? UseDesc::Create(this, record->preview.get()) : nullptr;
-    state = previewQueue ? state | PreviewMode : state & ~PreviewMode;
+    preview.queue = record ? UseDesc::Create(this, record->preview.get()) : nullptr;
+    state = preview.queue ? state | PreviewMode : state & ~PreviewMode;
 
     const PositionBlock position = record ? record->position : PositionBlock{NotGiven, NotGiven, NotGiven, NotGiven};
     const auto given = [](int value) { return value == NotGiven ? 0 : value; };
@@ -225,10 +225,8 @@ void report::Close()
     while (currentLevel)
         CloseLevel(currentLevel);
     FlushPages();
-    for (const TempFileEntry& file : filesToDelete)
-        DeleteFileA(file.name.c_str());
-    filesToDelete.clear();
-    previewQueue.reset();
+    preview.DeleteFiles();
+    preview.queue.reset();
     formMetafile.reset();
     pageHeaderMetafile.reset();
     composer.Clear();
@@ -237,7 +235,7 @@ void report::Close()
     jobName.clear();
     outputName.clear();
     if (state & JobStarted)
-        EndDoc(referenceDC.get());
+        EndDoc(printer.DC());
     state = 0;
     for (const auto& section : sections)
         section->children.DestroyChildren();
@@ -246,23 +244,14 @@ void report::Close()
     breaks.clear();
     sections.clear();
     form = pageHeader = pageFooter = currentSection = nullptr;
-    DeleteReferenceDC();
+    printer.Release();
     FreeSettings(settings);
     reportscreen::Close();
 }
 
 void report::AddTempImage(const char* name)
 {
-    if (!name || pageNameProcedure)
-        return;
-    std::string path = name;
-    if (path.find_first_of("\\:") == std::string::npos) {
-        std::string directory = systemSettings.tempImagePath;
-        if (!directory.empty() && directory.back() != '\\')
-            directory += '\\';
-        path = directory + path;
-    }
-    filesToDelete.push_back({path});
+    preview.AddTempImage(name);
 }
 
 void report::LinkControl(SmartStringControl* total)
@@ -278,52 +267,22 @@ void report::UnlinkControl(SmartStringControl* total)
 
 // ---- The reference device context and the page ----
 
-void report::DeleteReferenceDC()
-{
-    // The DC goes first, while the bitmap is still selected into it.
-    referenceDC.reset();
-    placeholder.reset();
-}
-
 void report::OpenOutput(bool printerDC)
 {
     if (!(state & OutputOpen))
-        DeleteReferenceDC();
+        printer.Release();
     state &= ~TextPrinter;
     if (settings.hDevNames) {
-        {
-            const GlobalView<DEVMODEA> mode{settings.hDevMode};
-            if (mode) {
-                mode->dmOrientation = HasFlag(Attr::Landscape) ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
-                mode->dmFields |= DM_ORIENTATION;
-                if (mode->dmYResolution != 0 && mode->dmYResolution <= textPrinterResolution)
-                    state |= TextPrinter;
-            }
-        }
-        if (!printerDC) {
-            referenceDC.reset(CreateSettingsDC(settings, true));
-        } else if (!referenceDC || placeholder) {
-            DeleteReferenceDC();
-            referenceDC.reset(CreateSettingsDC(settings, false));
-        } else {
-            const GlobalView<const DEVMODEA> mode{settings.hDevMode};
-            ResetDCA(referenceDC.get(), mode.get());
+        const GlobalView<DEVMODEA> mode{settings.hDevMode};
+        if (mode) {
+            mode->dmOrientation = HasFlag(Attr::Landscape) ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+            mode->dmFields |= DM_ORIENTATION;
+            if (mode->dmYResolution != 0 && mode->dmYResolution <= textPrinterResolution)
+                state |= TextPrinter;
         }
     }
-    if (!referenceDC) {
-        const WindowDC screen{hwnd};
-        referenceDC.reset(CreateCompatibleDC(screen.get()));
-        placeholder.reset(CreateCompatibleBitmap(screen.get(), 1, 1));
-        SelectObject(referenceDC.get(), placeholder.get());
-        physicalOffset = {};
-    } else {
-        const HDC device = referenceDC.get();
-        physicalOffset = {GetDeviceCaps(device, PHYSICALOFFSETX), GetDeviceCaps(device, PHYSICALOFFSETY)};
-        if (GetDeviceCaps(device, TECHNOLOGY) == DT_CHARSTREAM)
-            state |= TextPrinter;
-    }
-    if (RightToLeft())
-        SetLayout(referenceDC.get(), LAYOUT_RTL);
+    if (printer.Prepare(settings.hDevNames ? &settings : nullptr, printerDC, hwnd, RightToLeft()))
+        state |= TextPrinter;
 }
 
 void report::ApplyPrinterSettings()
@@ -360,8 +319,9 @@ void report::PageLayout()
 {
     if (state & (AutoWidth | AutoHeight)) {
         const SIZE paper = PaperSize();
-        const int dpiX = referenceDC ? GetDeviceCaps(referenceDC.get(), LOGPIXELSX) : 96;
-        const int dpiY = referenceDC ? GetDeviceCaps(referenceDC.get(), LOGPIXELSY) : 96;
+        const HDC device = printer.DC();
+        const int dpiX = device ? GetDeviceCaps(device, LOGPIXELSX) : 96;
+        const int dpiY = device ? GetDeviceCaps(device, LOGPIXELSY) : 96;
         if (state & AutoWidth)
             pageArea.right = MulDiv(paper.cx, dpiX, tenthsOfMillimetrePerInch);
         if (state & AutoHeight)
@@ -380,17 +340,9 @@ void report::SwapOrientation()
     PageLayout();
 }
 
-SIZE PrintableExtent(const report& owner)
+PageDevice report::Device() const
 {
-    const HDC device = owner.referenceDC.get();
-    if (!device)
-        return {};
-    if (!owner.placeholder)
-        return {GetDeviceCaps(device, HORZRES), GetDeviceCaps(device, VERTRES)};
-    // A memory DC only knows the screen; the page is the paper at the device's pixels per inch.
-    const SIZE paper = owner.PaperSize();
-    return {MulDiv(paper.cx, GetDeviceCaps(device, LOGPIXELSX), tenthsOfMillimetrePerInch),
-            MulDiv(paper.cy, GetDeviceCaps(device, LOGPIXELSY), tenthsOfMillimetrePerInch)};
+    return {printer.DC(), printer.PrintableExtent(PaperSize()), printer.PhysicalOffset(), RightToLeft()};
 }
 
 // ---- ReportFlow ----
@@ -419,8 +371,10 @@ void report::AddGrowthPoint(int start, int designBottom, int growth)
 
 // ---- The report's printer dialog ----
 
-int report::PrinterDialog(int mode, bool titleAbsent)
+std::optional<int> report::ShowPrinterDialog(int mode, bool titleAbsent)
 {
+    if (!hwnd)
+        return std::nullopt;
     const std::optional<std::string> title = PopDialogTitle(titleAbsent);
     if (mode != printDialogMode && mode != printSetupMode)
         return 0;

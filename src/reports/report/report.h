@@ -1,8 +1,14 @@
-// The REPORT: its bands and BREAKs, its own printer settings, its totals, and the band records waiting for a page.
+// The REPORT: its bands and BREAKs, its own printer settings and its totals. PRINT renders a band, the page composer
+// places it, and each page that the composer plans is drawn through one of the two outputs.
 #pragma once
 
 #include "controls/common/report_flow.h"
+#include "foundation/errors/unwinding.h"
 #include "reports/engine/page_composer.h"
+#include "reports/output/band_playback.h"
+#include "reports/output/preview_pages.h"
+#include "reports/output/printer_pages.h"
+#include "reports/printers/report_dialog.h"
 #include "reports/report/report_sections.h"
 
 #include <morvane/reportscreen.h>
@@ -14,11 +20,6 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-// A file that CLOSE deletes: a preview page or a temporary image of a page.
-struct TempFileEntry {
-    std::string name;
-};
 
 // What a printed band drew, kept while the composer places its shape.
 struct BandRecord {
@@ -35,7 +36,12 @@ struct DrawnBand {
     BandRecord record;
 };
 
-class report final : public reportscreen, public ReportFlow, private PageComposer::Sink {
+class report final : public reportscreen,
+                     public ReportFlow,
+                     public ReportPrinterDialog,
+                     private PageComposer::Sink,
+                     private PageDeviceSource,
+                     private DeferredTotals {
 public:
     // State bits.
     static constexpr std::uint16_t Stopped = 0x1;
@@ -82,7 +88,7 @@ public:
     void AddTempImage(const char* name) override;
     void LinkControl(SmartStringControl* total);
     void UnlinkControl(SmartStringControl* total);
-    int PrinterDialog(int mode, bool titleAbsent);
+    std::optional<int> ShowPrinterDialog(int mode, bool titleAbsent) override;
 
     // Page composition.
     void PageLayout();
@@ -116,16 +122,14 @@ public:
     reportcontainer* currentSection = nullptr;
     Metafile formMetafile, pageHeaderMetafile;
     RECT pageArea{};
-    POINT physicalOffset{};
     int pageHeight = 0;
     reportbreak* currentLevel = nullptr;
     std::string jobName;
     std::string outputName;
     PRINTDLGA settings{};
-    Owned<HDC> referenceDC;
-    HDC pageDC = nullptr;
-    // Without a printer the reference device is a memory DC, which holds this bitmap.
-    Owned<HBITMAP> placeholder;
+    // The reference device and the printer's pages, and the preview's pages.
+    PrinterPages printer;
+    PreviewPages preview{*this};
     // The paper the report declares, kept for when no printer settings hold it (tenths of a millimetre, 0 = Letter).
     DEVMODEA ownPaper{};
     // The paper in tenths of a millimetre, from the settings or else from the report's own paper, as oriented.
@@ -138,10 +142,7 @@ public:
     std::optional<DrawnBand> currentRecord;
     POINT lastPosition{};
     bool lastWithListHeader = false;
-    std::unique_ptr<UseDesc> previewQueue;
-    std::vector<TempFileEntry> filesToDelete;
     GraphicObject drawing;
-    std::uint32_t pageNameProcedure = 0;
     std::uint32_t flushPageProcedure = 0;
     std::vector<Span> removableSpans, keptSpans;
     std::vector<GrowthPoint> growthPoints;
@@ -152,7 +153,6 @@ public:
 private:
     void CreateFromDescription(const Dwindow* record);
     void ApplyPaper(const Dpaper* paper);
-    void DeleteReferenceDC();
     bool SetPrinterProperty(int prop, const char* value);
 
     // PRINT and the BREAK levels.
@@ -176,30 +176,22 @@ private:
     std::optional<BandShape> Cut(BandShape& band, int space) override;
     void Output(const PagePlan& page) override;
 
-    // Drawing a page's plan.
+    // What the outputs and the band playback ask of the report.
+    PageDevice Device() const override;
+    bool IsTotal(const void* total) const override;
+    void PrintTotal(const void* total, HDC dc, const char* picture) override;
+
+    // Drawing a page's plan, on the page that the first band opens.
+    using PageInHand = Unwound<std::optional<OpenPage>>;
     BandRecord TakeBand(BandId id);
-    void DrawStep(const PagePlan& page, const PageStep& step);
-    void StartPage(int pageNumber, const BandShape& first, const BandRecord& record);
-    void FinishPage(const PagePlan& page);
+    void DrawStep(const PagePlan& page, const PageStep& step, PageInHand& open);
+    void StartPage(const PagePlan& page, const BandShape& first, const BandRecord& record, PageInHand& open);
+    void FinishPage(const PagePlan& page, PageInHand& open);
     void StartJob();
-    void DrawListPart(HMETAFILE part, POINT at, bool listShift);
-    void WriteBandMarker(const BandShape& band, bool start);
-    void StorePreviewPage(HMETAFILE page, int pageNumber);
+    PageCanvas Canvas(HDC page);
+    void DrawSection(HDC page, const reportcontainer* section, HMETAFILE band, POINT at, bool listShift);
+    void DrawListPart(HDC page, HMETAFILE part, POINT at, bool listShift);
+    void WriteBandMarker(HDC page, const BandShape& band, bool start);
     POINT DrawPosition(const BandRecord& record, const PageStep& step) const;
     POINT OwnPosition(const reportcontainer& section) const;
 };
-
-// The band's metafile drawn at a position of the page; with listShift the LIST header's room is kept.
-void DrawBand(report& owner, const reportcontainer* section, HMETAFILE band, POINT position, bool listShift);
-// A band's metafile cut in two between its controls or the lines of a flowing text, and the height of the first part.
-struct BandParts {
-    Metafile first;
-    Metafile rest;
-    int split = 0;
-};
-// Cuts a band of the size given at the space left; nothing when there is no space or no band.
-std::optional<BandParts> CutBand(HMETAFILE band, SIZE size, bool rightToLeft, int space);
-// The page's printable extent in pixels of the reference device: the device's own, or the paper's without a printer.
-SIZE PrintableExtent(const report& owner);
-// One page as a placeable metafile file.
-void PageFileWriter(HMETAFILE page, const char* fileName, HDC referenceDC, SIZE printable, POINT physicalOffset);

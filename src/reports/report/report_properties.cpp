@@ -52,7 +52,7 @@ bool report::SetPrinterProperty(int prop, const char* value)
     if (!(state & OutputOpen) && IsPaperNumber(prop))
         PageLayout();
     OpenOutput(state & OutputOpen);
-    SetUnitScale(this, referenceDC.get());
+    SetUnitScale(this, printer.DC());
     return true;
 }
 
@@ -62,7 +62,7 @@ bool report::SetProperty(int prop, const char* value)
         return SetPrinterProperty(prop, value);
     const int number = PropertyNumber(value);
     switch (prop) {
-    case Prop::TempNameFunc: pageNameProcedure = std::strtoul(value ? value : "", nullptr, 10); return true;
+    case Prop::TempNameFunc: preview.pageNameProcedure = std::strtoul(value ? value : "", nullptr, 10); return true;
     case Prop::FlushPageNumFunc: flushPageProcedure = std::strtoul(value ? value : "", nullptr, 10); return true;
     case Prop::Text: jobName = value ? value : ""; return true;
     case Prop::Landscape:
@@ -101,7 +101,7 @@ bool report::SetQueueFieldProperty(int prop, QueueBlock* queue, int fieldNumber)
 {
     if (prop != Prop::Preview)
         return reportscreen::SetQueueFieldProperty(prop, queue, fieldNumber);
-    previewQueue = UseDesc::CreateForQueue(queue, fieldNumber);
+    preview.queue = UseDesc::CreateForQueue(queue, fieldNumber);
     state |= PreviewMode;
     return true;
 }
@@ -109,13 +109,13 @@ bool report::SetQueueFieldProperty(int prop, QueueBlock* queue, int fieldNumber)
 bool report::GetProperty(int prop) const
 {
     switch (prop) {
-    case Prop::TempNameFunc: return AnswerLong(static_cast<std::int32_t>(pageNameProcedure));
+    case Prop::TempNameFunc: return AnswerLong(static_cast<std::int32_t>(preview.pageNameProcedure));
     case Prop::FlushPageNumFunc: return AnswerLong(static_cast<std::int32_t>(flushPageProcedure));
     case Prop::Text: return AnswerText(jobName);
     case Prop::Landscape: return AnswerLong(HasFlag(Attr::Landscape));
     case Prop::FlushPreview: return AnswerLong(!(state & PreviewMode));
     case Prop::NextPageNo: return AnswerLong(composer.NextPageNumber());
-    case PrintProp::Context: return AnswerAddress(referenceDC.get());
+    case PrintProp::Context: return AnswerAddress(printer.DC());
     case PrintProp::PrintToName: return AnswerText(settings.Flags & PD_PRINTTOFILE ? outputName : std::string{});
     case PrintProp::PreviewAll: return AnswerLong((state & PreviewAllPages) != 0);
     case PrintProp::BandComments: return AnswerLong((state & BandComments) != 0);

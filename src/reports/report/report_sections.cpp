@@ -251,7 +251,7 @@ Metafile reportcontainer::RenderSection(int& width, int& height, GraphicObject* 
             DrawTarget::ClampExtent(*recorder, dc->get(), &width, &height);
             GrowExtent(width, height);
         }
-        children.PrintChildren(dc->get(), owner.referenceDC.get());
+        children.PrintChildren(dc->get(), owner.printer.DC());
         rendered = Finish(*dc);
     }
     const int removed = owner.CollapseRanges(rendered);
@@ -286,7 +286,7 @@ int reportcontainer::RenderListHeaders(Metafile& header, Metafile& trailer)
             if (!*headerDC || !*trailerDC)
                 break;
         }
-        height = std::max(height, parts->PrintRows(headerDC->get(), trailerDC->get(), owner.referenceDC.get()));
+        height = std::max(height, parts->PrintRows(headerDC->get(), trailerDC->get(), owner.printer.DC()));
     }
     header = Finish(*headerDC);
     trailer = Finish(*trailerDC);
