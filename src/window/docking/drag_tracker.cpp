@@ -1,5 +1,7 @@
 #include "window/docking/drag_tracker.h"
 
+#include "foundation/support/owned.h"
+#include "foundation/system/system_settings.h"
 #include "foundation/threads/thread_record.h"
 #include "window/docking/bar_frame.h"
 #include "window/docking/dock_bar.h"
@@ -13,6 +15,8 @@
 namespace {
 
 std::atomic<HWND> dragInProgress = nullptr;
+// Set by the keyboard watch of the drag that runs on this thread.
+thread_local bool escapePressed = false;
 
 constexpr DWORD wakeInterval = 50;
 
@@ -28,6 +32,21 @@ HBRUSH OutlineBrush()
 {
     return static_cast<HBRUSH>(*WhiteBrush);
 }
+
+// While a bar is dragged, Escape cancels the drag wherever the keyboard focus is. A floating bar dragged on a thread of
+// its own leaves the focus with the frame's thread, or with whatever window has it, and the key would go there; it is
+// kept from that window, for whom it was never meant.
+LRESULT CALLBACK WatchEscape(int code, WPARAM message, LPARAM data)
+{
+    const auto& key = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
+    if (code == HC_ACTION && key.vkCode == VK_ESCAPE && (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)) {
+        escapePressed = true;
+        return 1;
+    }
+    return CallNextHookEx(nullptr, code, message, data);
+}
+
+using KeyboardWatch = Owned<HHOOK, ReleaseWith<UnhookWindowsHookEx>>;
 
 } // namespace
 
@@ -99,12 +118,14 @@ bool DragTracker::Track(HWND window)
         return false;
     }
     dragging = window;
+    escapePressed = false;
+    const KeyboardWatch escapeWatch{SetWindowsHookExA(WH_KEYBOARD_LL, WatchEscape, systemSettings.libraryInstance, 0)};
     const THREAD* record = CurrentThreadRecord();
     const HANDLE thread = record ? record->handle : nullptr;
     const int button = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
     bool firstCheck = true;
     DWORD lastCheck = GetTickCount();
-    while (GetCapture() == window) {
+    while (GetCapture() == window && !escapePressed) {
         // The button may have come up where this loop could not see it. Timers can keep the queue from ever being
         // empty for long, so the button is looked at whenever a wake-up interval has passed. Its state is read before
         // the queue: a release that the state already shows is then in the queue too, unless the loop has lost it.
@@ -144,7 +165,7 @@ bool DragTracker::Track(HWND window)
             }
             break;
         case WM_CANCELMODE:
-            if (IsOwnFocusLoss(window))
+            if (IsPassedOnFocusLoss(message, window))
                 break;
             EndDrag();
             return false;
@@ -177,12 +198,13 @@ void DragTracker::OnKey(WPARAM key, bool down)
     DrawFocusRect(false);
 }
 
-bool DragTracker::IsOwnFocusLoss(HWND window) const
+bool DragTracker::IsPassedOnFocusLoss(const MSG& cancel, HWND window) const
 {
     // A frame passes on the cancel it is sent when it loses the keyboard focus, which the drag itself may cause by
-    // moving the focus between the frame and the floating frame. While the frame is enabled and the activation stays
-    // with one of the two, the drag goes on; a frame being disabled, or another window activated, stops it.
-    if (!dockSite || !IsWindowEnabled(dockSite->hwnd))
+    // moving the focus between the frame and the floating frame, and names itself in it. While the frame is enabled
+    // and the activation stays with one of the two, the drag goes on; a frame being disabled, or another window
+    // activated, stops it. A cancel sent to the window being dragged always stops it.
+    if (!cancel.lParam || !dockSite || !IsWindowEnabled(dockSite->hwnd))
         return false;
     // The frame and the window being dragged may belong to two threads, so the activation is asked of the system.
     const HWND active = GetForegroundWindow();

@@ -44,8 +44,8 @@ private:
     bool Track(HWND window);
     void Move(POINT point);
     void OnKey(WPARAM key, bool down);
-    // True for a cancel that only says the frame lost the focus to the window being dragged.
-    bool IsOwnFocusLoss(HWND window) const;
+    // True for a cancel that a frame passed on and that only says it lost the focus to the window being dragged.
+    bool IsPassedOnFocusLoss(const MSG& cancel, HWND window) const;
     DWORD CanDock() const;
     void DrawFocusRect(bool erase);
     void EndDrag();

@@ -221,7 +221,8 @@ void HandleFocusMessage(screen* window, WINMSG& msg)
     case WM_CANCELMODE:
         if (const HWND captor = dockingBuilder ? dockingBuilder->CaptureWindow() : nullptr;
             captor && captor != window->hwnd)
-            PostMessageA(captor, WM_CANCELMODE, 0, 0);
+            // Named as the window that passes it on, so that a drag can tell it from a cancel meant for itself.
+            PostMessageA(captor, WM_CANCELMODE, 0, reinterpret_cast<LPARAM>(window->hwnd));
         ReleaseCaptureOnFocusLoss(window, nullptr);
         break;
     case WM_ENABLE:

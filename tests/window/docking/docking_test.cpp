@@ -306,9 +306,12 @@ TEST_F(DockingTest, EscapeAndTheRightButtonCancelAndCtrlFloats)
     struct Cancel {
         std::function<void()> press, release;
     };
+    // The system sends WM_CANCELMODE when a dialog opens or another window takes the focus; here it is posted to the
+    // window being dragged.
     const Cancel cancels[] = {
         {[] { user::KeyDown(VK_ESCAPE); }, [] { user::KeyUp(VK_ESCAPE); }},
         {[] { user::ButtonDown(user::Button::Right); }, [] { user::ButtonUp(user::Button::Right); }},
+        {[&] { PostMessageA(tool.Client(), WM_CANCELMODE, 0, 0); }, [] {}},
     };
     // The outline is drawn on the screen while the drag lasts and is gone after it.
     const RECT around{middle.x - 90, middle.y - 60, middle.x + 90, middle.y + 60};
@@ -346,6 +349,32 @@ TEST_F(DockingTest, EscapeAndTheRightButtonCancelAndCtrlFloats)
           },
           Until([&] { return !CaptureOnThreadOf(tool.Client()); }), [] { user::KeyUp(VK_CONTROL); }});
     EXPECT_TRUE(Wait([&] { return HolderId(tool) == floatBar && IsWindowVisible(tool.Hwnd()); }));
+}
+
+// The keyboard focus stays with the frame's thread while a floating window is dragged from another: Escape still
+// cancels the drag.
+TEST_F(DockingTest, EscapeCancelsTheDragOfAFloatingWindowWhileTheFrameIsActive)
+{
+    ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(0x10))};
+    ASSERT_TRUE(Wait([&] { return tool.Opened() && HolderId(tool) == floatBar && IsWindowVisible(tool.Hwnd()); }));
+    const RECT before = ScreenRect(tool.Hwnd());
+    const POINT grip = CentreOf(ScreenRect(tool.Client()));
+    const POINT middle = CentreOf(ScreenRect(MdiClientOf(frame->hwnd)));
+    const POINT away{middle.x + 40, middle.y + 30};
+    const Events seen = tool.Seen();
+    Play({[&] { user::MoveTo(grip); }, [&] { user::ButtonDown(grip); },
+          Until([&] { return CaptureOnThreadOf(tool.Client()) == tool.Client(); }),
+          [&] {
+              user::MoveTo({(grip.x + away.x) / 2, (grip.y + away.y) / 2});
+          },
+          [&] { user::MoveTo(away); }, [&] { SetForegroundWindow(frame->hwnd); },
+          Until([&] { return GetForegroundWindow() == frame->hwnd; }), [] { user::KeyDown(VK_ESCAPE); },
+          Until([&] { return !CaptureOnThreadOf(tool.Client()); }), [] { user::KeyUp(VK_ESCAPE); },
+          [&] { user::ButtonUp(away); }, Until([&] { return !CaptureOnThreadOf(tool.Client()); })});
+    EXPECT_EQ(GetForegroundWindow(), frame->hwnd);
+    EXPECT_TRUE(Wait([&] { return HolderId(tool) == floatBar; }));
+    EXPECT_TRUE(EqualRect(&before, std::array{ScreenRect(tool.Hwnd())}.data()));
+    EXPECT_EQ(tool.Seen(), seen);
 }
 
 TEST_F(DockingTest, AWindowDocksOnlyOnTheSidesThatPropDockAllowsAndFloatsOnlyWhereItMay)
