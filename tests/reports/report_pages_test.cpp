@@ -2,6 +2,7 @@
 #include "report_files.h"
 #include "support/description/description.h"
 #include "support/faults.h"
+#include "support/held_handles.h"
 #include "support/protected_call.h"
 #include "support/import_diversion.h"
 #include "support/queues.h"
@@ -695,6 +696,34 @@ TEST(ReportFaults, AFaultWhileABandRendersLeavesTheNextRenderingFree)
         EXPECT_NE(std::ranges::find(drawn, "ok"), drawn.end());
         Mor$CLOSEwindow(report.get());
     }
+    VirtualFree(page, 0, MEM_RELEASE);
+}
+
+TEST(ReportFaults, AFaultWhileAPageIsDrawnLeavesNoDeviceContextOrMetafileHeld)
+{
+    const char* missed = held_handles::CountGdiHandles(GetModuleHandleA("MorRUN.dll"));
+    ASSERT_EQ(missed, nullptr) << missed;
+    // The FORM's variable lies on a page of its own, which is made unreadable while the first page is drawn.
+    void* page = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_NE(page, nullptr);
+    auto& text = *static_cast<char(*)[4]>(page);
+    strcpy(text, "ok");
+    const std::size_t held = held_handles::Count();
+    {
+        PreviewReport report{{Form(At(0, 0, 300, 10), String("@s3", Use(text), At(0, 0, 50, 10))),
+                              Detail(Feq(detailFeq), At(0, 0, 300, 40), String("D", At(0, 0, 50, 20)))}};
+        Mor$PRINTreport(report.get(), detailFeq);
+        DWORD before = 0;
+        VirtualProtect(page, 4096, PAGE_NOACCESS, &before);
+        {
+            const ExpectedFaults faults;
+            EXPECT_EQ(RaisedException([&] { Mor$ENDPAGE(report.get(), 0); }), EXCEPTION_ACCESS_VIOLATION);
+        }
+        VirtualProtect(page, 4096, PAGE_READWRITE, &before);
+        Mor$CLOSEwindow(report.get());
+    }
+    // The page, the FORM being recorded and the band being drawn were let go.
+    EXPECT_EQ(held_handles::Count(), held);
     VirtualFree(page, 0, MEM_RELEASE);
 }
 

@@ -191,7 +191,9 @@ void report::Output(const PagePlan& page)
 
 void report::DrawStep(const PagePlan& page, const PageStep& step, PageInHand& open)
 {
-    BandRecord record = TakeBand(step.band.id);
+    // The band's drawings are held across the controls that print the form and the totals, which can raise.
+    Unwound<BandRecord> held{TakeBand(step.band.id)};
+    BandRecord& record = *held;
     if (step.kind == PageStep::Kind::TalliesOnly)
         return ApplyTallies(record.pendingTallies);
     if (step.startsPage)
