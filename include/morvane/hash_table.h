@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <vector>
 
 class IWaitableSyncObject;
 
@@ -29,12 +28,6 @@ public:
     char* key = nullptr; // the element's own copy
     unsigned usage = 1;
     unsigned hash = 0;
-
-private:
-    friend class HashTable;
-
-    unsigned indexHash_ = 0;
-    HashElement* nextInIndex_ = nullptr;
 };
 
 // Takes no lock. Changing the table during an iteration may make that miss or repeat elements.
@@ -56,7 +49,7 @@ public:
     void Kill();
 
     unsigned Count() const { return count_; }
-    unsigned Capacity() const { return slots_.size(); }
+    unsigned Capacity() const { return capacity_; }
     int KeyKind() const { return keyKind_; }
     // Applies to the text of a key. Set it before the first key is added.
     void SetIgnoreCase(bool ignore) { ignoreCase_ = ignore; }
@@ -70,24 +63,33 @@ protected:
 
 private:
     struct Key;
+    struct IndexEntry;
 
     Key Examine(const void* key) const;
     HashElement* Find(const Key& key) const;
-    void Rebuild(unsigned capacity);
+    bool Rebuild(unsigned capacity);
     void Place(HashElement* element);
     void Vacate(unsigned slot);
     unsigned SlotOf(const HashElement* element) const;
     unsigned SlotAfter(unsigned slot) const;
-    unsigned BucketOf(unsigned indexHash) const;
+    IndexEntry* Index() const;
+    unsigned IndexMask() const;
+    void AddToIndex(unsigned indexHash, HashElement* element);
+    void RemoveFromIndex(HashElement* element);
 
-    // The slots fix the order of iteration. Their hash packs similar texts into very long runs, so keys are looked up
-    // through an index with a better one.
-    std::vector<HashElement*> slots_;
-    std::vector<HashElement*> index_;
+    // Program code derives from the table and finds these fields after the virtual-table pointer. The slots fix the
+    // order of iteration. Their hash packs similar texts into very long runs, so keys are looked up through an index
+    // with a better one, which the same heap block holds behind the capacity slots.
+    HashElement** slots_ = nullptr;
+    unsigned capacity_ = 0;
     unsigned count_ = 0;
     mutable unsigned cursor_ = 0;
     int keyKind_;
     bool ignoreCase_ = false;
+    // Program code places the fields of a derived table after the whole of these, padding included.
+    uint8_t padding_[3] = {};
+
+    friend struct HashTableLayout;
 };
 
 // Its users bracket each sequence of operations with Lock and Release, which do nothing while the process closes.
@@ -107,6 +109,8 @@ public:
 private:
     bool ownsLock_;
     IWaitableSyncObject* lock_;
+
+    friend struct HashTableLayout;
 };
 
 // An interned text: equal texts of one table are the same atom. The null pointer is the null atom.

@@ -5,9 +5,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+
+// The layout that program code derives from: the virtual-table pointer, then key, usage and hash of an element; the
+// slots, capacity, count, cursor, key kind and case switch of a table; then the ownership and lock of a protected one.
+// The table pointer stands first, where every class of the library has it.
 
 namespace {
 
@@ -24,6 +29,17 @@ constexpr unsigned kIndexHashFactor = 16777619;
 unsigned NextCapacity(unsigned capacity)
 {
     return capacity < kLastDoubledCapacity ? 2 * capacity + 1 : capacity + kLinearGrowth;
+}
+
+// The index has twice as many entries as there are slots, rounded up to a power of two.
+unsigned IndexSizeFor(unsigned capacity)
+{
+    return std::bit_ceil(2 * capacity);
+}
+
+unsigned IndexHome(unsigned indexHash, unsigned mask)
+{
+    return (indexHash ^ (indexHash >> 16)) & mask;
 }
 
 } // namespace
@@ -56,6 +72,17 @@ struct HashTable::Key {
         return std::strlen(storedText) == textLength && CollatedCompareBytesNoCase(storedText, text, textLength) == 0;
     }
 };
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+struct HashTableLayout {
+    static_assert(offsetof(HashElement, key) == 4 && offsetof(HashElement, hash) == 12 && sizeof(HashElement) == 16);
+    static_assert(offsetof(HashTable, slots_) == 4 && offsetof(HashTable, cursor_) == 16);
+    static_assert(offsetof(HashTable, ignoreCase_) == 24 && sizeof(HashTable) == 28);
+    static_assert(offsetof(ProtectedHashTable, ownsLock_) == 28 && offsetof(ProtectedHashTable, lock_) == 32);
+    static_assert(sizeof(ProtectedHashTable) == 36 && sizeof(AtomTable) == 28 && sizeof(Atom) == 16);
+};
+#pragma GCC diagnostic pop
 
 HashElement::HashElement() = default;
 
@@ -98,18 +125,59 @@ HashTable::Key HashTable::Examine(const void* bytes) const
     return key;
 }
 
-unsigned HashTable::BucketOf(unsigned indexHash) const
+// One entry of the look-up index: a null element is a free entry.
+struct HashTable::IndexEntry {
+    unsigned indexHash;
+    HashElement* element;
+};
+
+HashTable::IndexEntry* HashTable::Index() const
 {
-    return (indexHash ^ (indexHash >> 16)) & (index_.size() - 1);
+    return reinterpret_cast<IndexEntry*>(slots_ + capacity_);
+}
+
+unsigned HashTable::IndexMask() const
+{
+    return IndexSizeFor(capacity_) - 1;
 }
 
 HashElement* HashTable::Find(const Key& key) const
 {
-    for (HashElement* element = index_[BucketOf(key.indexHash)]; element; element = element->nextInIndex_) {
-        if (element->indexHash_ == key.indexHash && key.Matches(element->key, ignoreCase_))
-            return element;
+    const IndexEntry* const index = Index();
+    const unsigned mask = IndexMask();
+    for (unsigned at = IndexHome(key.indexHash, mask); index[at].element; at = (at + 1) & mask) {
+        if (index[at].indexHash == key.indexHash && key.Matches(index[at].element->key, ignoreCase_))
+            return index[at].element;
     }
     return nullptr;
+}
+
+void HashTable::AddToIndex(unsigned indexHash, HashElement* element)
+{
+    IndexEntry* const index = Index();
+    const unsigned mask = IndexMask();
+    unsigned at = IndexHome(indexHash, mask);
+    while (index[at].element)
+        at = (at + 1) & mask;
+    index[at] = {indexHash, element};
+}
+
+// Closes the hole as Vacate does for the slots.
+void HashTable::RemoveFromIndex(HashElement* element)
+{
+    IndexEntry* const index = Index();
+    const unsigned mask = IndexMask();
+    unsigned hole = IndexHome(Examine(element->key).indexHash, mask);
+    while (index[hole].element != element)
+        hole = (hole + 1) & mask;
+    index[hole] = {};
+    for (unsigned at = (hole + 1) & mask; index[at].element; at = (at + 1) & mask) {
+        const unsigned home = IndexHome(index[at].indexHash, mask);
+        if (((at - home) & mask) >= ((at - hole) & mask)) {
+            index[hole] = std::exchange(index[at], {});
+            hole = at;
+        }
+    }
 }
 
 HashElement* HashTable::HFind(const void* key) const
@@ -122,42 +190,59 @@ HashElement* HashTable::HAdd(const void* bytes)
     if (!bytes)
         return nullptr;
     EnsureStorage();
+    if (!slots_)
+        return nullptr;
     const Key key = Examine(bytes);
     if (HashElement* present = Find(key)) {
         present->HLink();
         return present;
     }
 
-    if (count_ >= Capacity() * 3 / 4)
-        Rebuild(NextCapacity(Capacity()));
+    // Without memory for more slots, the table takes no more elements.
+    if (count_ >= Capacity() * 3 / 4 && !Rebuild(NextCapacity(Capacity())))
+        return nullptr;
     std::unique_ptr<HashElement> element{NewHashElement()};
     if (!element || !(element->key = _makestring(key.bytes, key.exactLength + key.textLength)))
         return nullptr;
     element->hash = key.hash;
-    element->indexHash_ = key.indexHash;
     Place(element.get());
+    AddToIndex(key.indexHash, element.get());
     ++count_;
     return element.release();
 }
 
 void HashTable::Place(HashElement* element)
 {
-    auto slot = std::find(slots_.begin() + element->hash % Capacity(), slots_.end(), nullptr);
-    if (slot == slots_.end())
-        slot = std::ranges::find(slots_, nullptr);
+    HashElement** const end = slots_ + capacity_;
+    HashElement** slot = std::find(slots_ + element->hash % capacity_, end, nullptr);
+    if (slot == end)
+        slot = std::find(slots_, end, nullptr);
     *slot = element;
-    element->nextInIndex_ = std::exchange(index_[BucketOf(element->indexHash_)], element);
 }
 
-void HashTable::Rebuild(unsigned capacity)
+// The elements keep their slot order, and the index entries their hashes.
+bool HashTable::Rebuild(unsigned capacity)
 {
-    std::vector<HashElement*> elements(capacity);
-    index_ = std::vector<HashElement*>(std::bit_ceil(capacity));
-    slots_.swap(elements);
-    for (HashElement* element : elements) {
-        if (element)
-            Place(element);
+    const unsigned indexSize = IndexSizeFor(capacity);
+    auto* const block =
+        static_cast<HashElement**>(std::calloc(1, capacity * sizeof(HashElement*) + indexSize * sizeof(IndexEntry)));
+    if (!block)
+        return false;
+    HashElement** const oldSlots = std::exchange(slots_, block);
+    const unsigned oldCapacity = std::exchange(capacity_, capacity);
+    if (oldSlots) {
+        for (unsigned slot = 0; slot < oldCapacity; ++slot) {
+            if (oldSlots[slot])
+                Place(oldSlots[slot]);
+        }
+        const auto* const oldIndex = reinterpret_cast<const IndexEntry*>(oldSlots + oldCapacity);
+        for (unsigned at = 0; at < IndexSizeFor(oldCapacity); ++at) {
+            if (oldIndex[at].element)
+                AddToIndex(oldIndex[at].indexHash, oldIndex[at].element);
+        }
     }
+    std::free(oldSlots);
+    return true;
 }
 
 unsigned HashTable::SlotAfter(unsigned slot) const
@@ -201,10 +286,7 @@ void HashTable::HDelete(HashElement* element)
         return;
 
     Vacate(slot);
-    HashElement** link = &index_[BucketOf(element->indexHash_)];
-    while (*link != element)
-        link = &(*link)->nextInIndex_;
-    *link = element->nextInIndex_;
+    RemoveFromIndex(element);
     --count_;
     delete element;
 }
@@ -230,18 +312,18 @@ void HashTable::Kill()
 
 void HashTable::EnsureStorage()
 {
-    if (slots_.empty())
+    if (!slots_)
         Rebuild(kFirstCapacity);
 }
 
 // The table is empty before the first destructor runs, in case that looks at it.
 void HashTable::DropStorage()
 {
-    std::vector<HashElement*> elements;
-    elements.swap(slots_);
-    std::vector<HashElement*>().swap(index_);
+    HashElement** const slots = std::exchange(slots_, nullptr);
+    const unsigned capacity = std::exchange(capacity_, 0);
     count_ = 0;
     cursor_ = 0;
-    for (HashElement* element : elements)
-        delete element;
+    for (unsigned slot = 0; slot < capacity; ++slot)
+        delete slots[slot];
+    std::free(slots);
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -161,4 +163,32 @@ TEST(ProtectedHashTable, StaysConsistentUnderManyThreads)
     });
     EXPECT_EQ(table.Count(), 50U);
     EXPECT_EQ(table.HFind("42")->usage, 8U);
+}
+
+// Program code derives its own tables and elements and reads their fields at fixed offsets after the table pointer.
+TEST(HashTable, LaysOutItsFieldsAsProgramCodeReadsThem)
+{
+    const auto fieldAt = [](const void* object, size_t offset) {
+        unsigned field;
+        std::memcpy(&field, static_cast<const char*>(object) + offset, sizeof field);
+        return field;
+    };
+    ProtectedAtomTable atoms;
+    atoms.SetIgnoreCase(true);
+    Atom* const first = atoms.HAdd("a");
+    atoms.HAdd("b");
+    EXPECT_EQ(fieldAt(&atoms, 8), 15u); // capacity
+    EXPECT_EQ(fieldAt(&atoms, 12), 2u); // count
+    EXPECT_EQ(fieldAt(&atoms, 20), 0u); // key kind: texts
+    EXPECT_EQ(fieldAt(&atoms, 24) & 0xFF, 1u);
+    EXPECT_EQ(fieldAt(&atoms, 28) & 0xFF, 1u); // owns the lock it made
+    EXPECT_NE(fieldAt(&atoms, 32), 0u);
+
+    auto* const* const slots = reinterpret_cast<Atom* const*>(static_cast<uintptr_t>(fieldAt(&atoms, 4)));
+    EXPECT_EQ(slots['A' % 15], first); // the hash of "a" read as upper case
+    EXPECT_EQ(fieldAt(first, 4), reinterpret_cast<uintptr_t>(first->GetAtomNamePtr()));
+    EXPECT_EQ(fieldAt(first, 8), 1u);   // usage
+    EXPECT_EQ(fieldAt(first, 12), 'A'); // hash
+    EXPECT_STREQ(atoms.HNext(first)->key, "b");
+    EXPECT_EQ(fieldAt(&atoms, 16), static_cast<unsigned>('B' % 15)); // the cursor, at the slot of "b"
 }
