@@ -1,4 +1,4 @@
-// The REPORT object: OPEN, CLOSE, its settings, reference device context and page area.
+// The REPORT object: OPEN, CLOSE, its printer settings, its reference device and its page area.
 #include "reports/report/report.h"
 
 #include "foundation/support/scopes.h"

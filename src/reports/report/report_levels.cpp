@@ -1,4 +1,4 @@
-// PRINT and ENDPAGE: BREAK levels, running totals, and the band records that wait for a page.
+// PRINT and ENDPAGE: BREAK levels, running totals, and the bands that go to the page composer.
 #include "reports/report/report.h"
 
 #include "reports/report/smart_string.h"
