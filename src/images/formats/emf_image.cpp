@@ -54,9 +54,10 @@ EmfImage::EmfImage(Bytes bytes, const ENHMETAHEADER& header, std::uint16_t flags
     if (playable.size() < sizeof header)
         return;
     metafile.reset(SetEnhMetaFileBits(playable.size(), playable.data()));
+    const std::uint32_t entries = *ReadAt<std::uint32_t>(playable, offsetof(ENHMETAHEADER, nPalEntries));
     const std::size_t mostEntries = std::min<std::size_t>(UINT16_MAX, playable.size() / sizeof(PALETTEENTRY));
-    if (metafile && header.nPalEntries > 0 && header.nPalEntries <= mostEntries)
-        ReadPalette(header.nPalEntries);
+    if (metafile && entries > 0 && entries <= mostEntries)
+        ReadPalette(entries);
 }
 
 void EmfImage::ReadPalette(WORD count)

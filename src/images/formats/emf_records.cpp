@@ -282,19 +282,40 @@ bool Inside(Bytes metafile, std::uint32_t offset, std::uint32_t count, std::size
     return Record{metafile}.Holds(offset, count, itemSize);
 }
 
-// Makes the header say what the player and the readers of a metafile's description and pixel format may trust: its
-// size in bytes, the slots of its handle table, and places of its description and pixel format inside it.
-void MatchHeader(std::span<std::uint8_t> metafile, std::uint32_t headerSize, std::uint32_t slots)
+// A blit without a source bitmap is a pattern blit, which the player tells by the bitmap's offset alone.
+void MarkPatternBlit(std::span<std::uint8_t> record)
 {
-    const std::size_t fields = std::min<std::size_t>(headerSize, sizeof(ENHMETAHEADER));
+    const std::uint32_t type = ReadAt<std::uint32_t>(record, offsetof(EMR, iType)).value_or(0);
+    const std::size_t fields = type == EMR_BITBLT       ? offsetof(EMRBITBLT, offBmiSrc)
+                               : type == EMR_STRETCHBLT ? offsetof(EMRSTRETCHBLT, offBmiSrc)
+                                                        : 0;
+    const std::size_t infoSize = fields + sizeof(DWORD), bitsSize = fields + 3 * sizeof(DWORD);
+    if (fields > 0 && ReadAt<std::uint32_t>(record, infoSize) == 0 && ReadAt<std::uint32_t>(record, bitsSize) == 0)
+        std::memset(record.data() + fields, 0, 4 * sizeof(DWORD));
+}
+
+// What the records show that the header must say.
+struct Findings {
+    std::uint32_t headerSize = 0;
+    std::uint32_t slots = 1; // the metafile itself takes the first
+    bool paletteFits = true;
+};
+
+// Makes the header say what the player and the readers of a metafile's description, pixel format and palette may
+// trust: its size in bytes, the slots of its handle table, and places inside it.
+void MatchHeader(std::span<std::uint8_t> metafile, const Findings& found)
+{
+    const std::size_t fields = std::min<std::size_t>(found.headerSize, sizeof(ENHMETAHEADER));
     ENHMETAHEADER header{};
     std::memcpy(&header, metafile.data(), fields);
     header.nBytes = metafile.size();
-    header.nHandles = std::max<std::uint32_t>(header.nHandles, slots);
+    header.nHandles = std::max<std::uint32_t>(header.nHandles, found.slots);
     if (header.nDescription > 0 && !Inside(metafile, header.offDescription, header.nDescription, sizeof(WCHAR)))
         header.nDescription = header.offDescription = 0;
     if (header.cbPixelFormat > 0 && !Inside(metafile, header.offPixelFormat, header.cbPixelFormat, 1))
         header.cbPixelFormat = header.offPixelFormat = 0;
+    if (!found.paletteFits)
+        header.nPalEntries = 0;
     std::memcpy(metafile.data(), &header, fields);
 }
 
@@ -302,31 +323,33 @@ void MatchHeader(std::span<std::uint8_t> metafile, std::uint32_t headerSize, std
 
 std::vector<std::uint8_t> PlayableEmf(Bytes file)
 {
-    ByteReader reader{file};
-    std::uint32_t headerSize = 0, slots = 1;
+    std::vector metafile(file.begin(), file.end());
+    ByteReader reader{metafile};
+    Findings found;
     while (reader.Remaining() > 0) {
         const std::optional size = ReadAt<std::uint32_t>(reader.Rest(), offsetof(EMR, nSize));
         if (!size || *size < sizeof(EMR) || *size % 4 != 0 || *size > reader.Remaining())
             return {};
+        const std::size_t start = reader.Position();
         const Record record{reader.Take(*size)};
-        if (headerSize == 0) {
+        if (found.headerSize == 0) {
             if (record.Type() != EMR_HEADER || *size < smallestHeader)
                 return {};
-            headerSize = *size;
+            found.headerSize = *size;
             continue;
         }
         const auto least = std::ranges::find(leastSizes, record.Type(), &LeastSize::type);
-        if ((least != std::end(leastSizes) && record.Size() < least->size) || !ContentsFit(record) ||
-            !HandlesFit(record, slots))
+        if (least != std::end(leastSizes) && record.Size() < least->size)
+            return {};
+        MarkPatternBlit(std::span{metafile}.subspan(start, *size));
+        if (!ContentsFit(record) || !HandlesFit(record, found.slots))
             return {};
         if (record.Type() == EMR_EOF) {
             // The palette is read from the last record with the count the header gives.
-            const std::uint32_t paletteEntries = *ReadAt<std::uint32_t>(file, offsetof(ENHMETAHEADER, nPalEntries));
-            if (paletteEntries > 0 &&
-                !record.Holds(record.At(offsetof(EMREOF, offPalEntries)), paletteEntries, sizeof(PALETTEENTRY)))
-                return {};
-            std::vector metafile(file.begin(), file.begin() + reader.Position());
-            MatchHeader(metafile, headerSize, slots);
+            const std::uint32_t entries = *ReadAt<std::uint32_t>(metafile, offsetof(ENHMETAHEADER, nPalEntries));
+            found.paletteFits = record.Holds(record.At(offsetof(EMREOF, offPalEntries)), entries, sizeof(PALETTEENTRY));
+            metafile.resize(reader.Position());
+            MatchHeader(metafile, found);
             return metafile;
         }
     }

@@ -10,7 +10,9 @@
 bool WmfRecordsFit(Bytes metafile);
 
 // An enhanced metafile, from its header record to its EMR_EOF, for the system's player, which reads as far as the
-// header's byte count says (past EMR_EOF too), keeps a handle table of the size the header gives and trusts the places
-// of the description and pixel format: the header of the copy says what the records show. Empty unless every record
-// up to EMR_EOF fits the file and each other; what follows EMR_EOF, and the header's own byte count, do not matter.
+// header's byte count says (past EMR_EOF too), keeps a handle table of the size the header gives, trusts the places
+// of the description, pixel format and palette, and takes a blit for one with a source bitmap whenever the bitmap has
+// a place: in the copy, the header says what the records show, and a blit whose bitmap has a place but no size is a
+// pattern blit. Empty unless every record up to EMR_EOF fits the file and each other; what follows EMR_EOF, and the
+// header's own byte count, do not matter.
 std::vector<std::uint8_t> PlayableEmf(Bytes file);

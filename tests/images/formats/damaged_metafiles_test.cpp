@@ -117,9 +117,11 @@ std::string EmfRecord(std::uint32_t type, std::initializer_list<std::uint32_t> f
 
 constexpr std::uint32_t one = 0x3F800000; // 1.0 as a float
 
-std::string EmfBlit(std::uint32_t bitmapAt)
+// A blit with the brush; the source bitmap, when there is one, is not inside the record.
+std::string EmfBlit(std::uint32_t bitmapAt, std::uint32_t bitmapSize = 0)
 {
-    return EmfRecord(76, {0, 0, 3, 3, 0, 0, 4, 4, 0x00F00021, 0, 0, one, 0, 0, one, 0, 0, 0, 0, bitmapAt, 0, 0, 0});
+    return EmfRecord(
+        76, {0, 0, 3, 3, 0, 0, 4, 4, 0x00F00021, 0, 0, one, 0, 0, one, 0, 0, 0, 0, bitmapAt, bitmapSize, bitmapAt, 0});
 }
 
 const std::string emfBrush = EmfRecord(39, {1, 0, 0x00FF, 0});
@@ -167,7 +169,7 @@ TEST(DamagedMetafiles, RecordsThatDoNotFitLeaveAnEmptyPicture)
         {Emf(emfBrush + EmfRecord(37, {2}) + EmfBlit(0) + emfEnd), true},
         {Emf(emfBrush + EmfRecord(37, {0xFFFF}) + EmfBlit(0) + emfEnd), false},
         {Emf(emfBrush + EmfRecord(40, {0x80000000}) + EmfBlit(0) + emfEnd), false},
-        {Emf(emfBrush + EmfRecord(37, {1}) + EmfBlit(0x80000000) + emfEnd), false},
+        {Emf(emfBrush + EmfRecord(37, {1}) + EmfBlit(0x80000000, 40) + emfEnd), false},
         {Emf(emfBrush + EmfRecord(37, {1}) + EmfRecord(86, {0, 0, 3, 3, 3, 0, 0}) + emfEnd), false},
         {Emf(emfBrush + EmfRecord(37, {1}) +
              EmfRecord(84, {0, 0, 3, 3, 1, one, one, 0, 0, 50, 76, 0, 0, 0, 4, 4, 80, 0x61}) + emfEnd),
@@ -192,8 +194,9 @@ std::string Altered(std::string file, std::initializer_list<std::pair<std::size_
 
 } // namespace
 
-// The system's player reads as far as the header's byte count, past EMR_EOF, and keeps as many handles as the header
-// says; where the header and the records differ, the picture is its records up to EMR_EOF.
+// The system's player reads as far as the header's byte count, past EMR_EOF, keeps as many handles as the header
+// says, and takes a blit for one with a bitmap whenever the bitmap has a place; where the header and the records
+// differ, the picture is its records up to EMR_EOF.
 TEST(DamagedMetafiles, AHeaderIsMadeToMatchItsRecords)
 {
     const std::string picture = Emf(emfBrush + EmfRecord(37, {1}) + EmfBlit(0) + emfEnd);
@@ -210,6 +213,8 @@ TEST(DamagedMetafiles, AHeaderIsMadeToMatchItsRecords)
         {"counted past the file", Altered(picture, {{48, size + 20}})},
         {"too few handles", Altered(picture, {{56, 1}})},
         {"records after EMR_EOF", Altered(picture + white, {{48, size + static_cast<std::uint32_t>(white.size())}})},
+        {"a palette that EMR_EOF lacks", Altered(picture, {{68, 2}})},
+        {"a blit with only the place of a bitmap", Emf(emfBrush + EmfRecord(37, {1}) + EmfBlit(size - 20) + emfEnd)},
     };
     for (const auto& [what, file] : cases) {
         const ImagePtr loaded = Load(file);
@@ -228,5 +233,6 @@ TEST(DamagedMetafiles, AHeaderIsMadeToMatchItsRecords)
         EXPECT_GE(header.nHandles, 2) << what;
         EXPECT_LE(header.offDescription + 2 * header.nDescription, size) << what;
         EXPECT_LE(header.offPixelFormat + header.cbPixelFormat, size) << what;
+        EXPECT_EQ(header.nPalEntries, 0) << what;
     }
 }
