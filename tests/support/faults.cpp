@@ -3,64 +3,147 @@
 #include <windows.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstring>
-#include <string>
 
 namespace {
 
 constexpr std::size_t pageSize = 4096;
 constexpr UINT faultExitCode = 99;
+// A fault while one is being reported: the report may be cut short, the exit code says so.
+constexpr UINT nestedFaultExitCode = 98;
 constexpr int deepestFrame = 24;
+constexpr DWORD heapCorruption = 0xC0000374;
+constexpr DWORD stackBufferOverrun = 0xC0000409;
+// Where a module's headers say where its export directory, and in it its own name, are.
+constexpr DWORD newHeaderOffset = 0x3C;
+constexpr DWORD exportDirectoryOffset = 0x78;
+constexpr DWORD exportNameOffset = 12;
 
 std::atomic<int> expecting = 0;
+std::atomic<bool> reporting = false;
+
+// Looked up before any fault, so that reporting one needs no loader lock.
+HMODULE program, kernel, kernelBase;
+char programName[MAX_PATH];
 
 bool IsFault(DWORD code)
 {
     return code == EXCEPTION_ACCESS_VIOLATION || code == EXCEPTION_ILLEGAL_INSTRUCTION ||
-           code == EXCEPTION_INT_DIVIDE_BY_ZERO || code == EXCEPTION_INT_OVERFLOW || code == EXCEPTION_STACK_OVERFLOW;
+           code == EXCEPTION_INT_DIVIDE_BY_ZERO || code == EXCEPTION_INT_OVERFLOW || code == EXCEPTION_STACK_OVERFLOW ||
+           code == heapCorruption || code == stackBufferOverrun;
 }
 
-std::string ModuleAt(DWORD address)
+// Reads memory that may not be there; a fault's report must not fault.
+template <typename Value>
+bool ReadSafely(DWORD address, Value& value)
+{
+    return ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<const void*>(address), &value, sizeof value,
+                             nullptr);
+}
+
+HMODULE ModuleAt(DWORD address)
 {
     MEMORY_BASIC_INFORMATION region{};
-    char path[MAX_PATH] = "";
-    if (VirtualQuery(reinterpret_cast<void*>(address), &region, sizeof region) && region.AllocationBase)
-        GetModuleFileNameA(static_cast<HMODULE>(region.AllocationBase), path, sizeof path);
-    const char* separator = std::strrchr(path, '\\');
-    return separator ? separator + 1 : path;
+    if (!VirtualQuery(reinterpret_cast<const void*>(address), &region, sizeof region))
+        return nullptr;
+    return static_cast<HMODULE>(region.AllocationBase);
 }
 
-// IsBadReadPtr and its relatives fault on purpose.
-bool IsProbe(const CONTEXT& context)
+// A module's name as its export directory gives it; the heap may be broken, so nothing asks the loader.
+struct ModuleName {
+    char text[40] = "?";
+};
+
+ModuleName NameOf(HMODULE module)
 {
-    const std::string module = ModuleAt(context.Eip);
-    return lstrcmpiA(module.c_str(), "kernel32.dll") == 0 || lstrcmpiA(module.c_str(), "kernelbase.dll") == 0;
+    ModuleName name;
+    const DWORD base = reinterpret_cast<DWORD>(module);
+    DWORD headers = 0, exports = 0, nameAddress = 0;
+    if (!module || !ReadSafely(base + newHeaderOffset, headers) ||
+        !ReadSafely(base + headers + exportDirectoryOffset, exports) || exports == 0 ||
+        !ReadSafely(base + exports + exportNameOffset, nameAddress) || !ReadSafely(base + nameAddress, name.text))
+        return {};
+    name.text[sizeof name.text - 1] = 0;
+    return name;
 }
+
+// A line of the report, made on the stack and written straight to the handle, as no library call may allocate.
+class ReportLine {
+public:
+    ReportLine& operator<<(const char* text)
+    {
+        while (*text && length < sizeof buffer)
+            buffer[length++] = *text++;
+        return *this;
+    }
+
+    ReportLine& Hex(DWORD value, const char* digits = "0123456789abcdef")
+    {
+        for (int shift = 28; shift >= 0 && length < sizeof buffer; shift -= 4)
+            buffer[length++] = digits[(value >> shift) & 0xF];
+        return *this;
+    }
+
+    ~ReportLine()
+    {
+        *this << "\n";
+        DWORD written;
+        WriteFile(GetStdHandle(STD_ERROR_HANDLE), buffer, length, &written, nullptr);
+    }
+
+private:
+    char buffer[128];
+    DWORD length = 0;
+};
 
 // scripts/locate turns these lines into source positions.
+void PrintAddress(DWORD address)
+{
+    const HMODULE module = ModuleAt(address);
+    ReportLine line;
+    line << "  at ";
+    if (module == program)
+        line << programName;
+    else
+        line << NameOf(module).text;
+    line << " 0x";
+    line.Hex(address);
+}
+
 void PrintCallChain(const CONTEXT& context)
 {
     struct Frame {
         DWORD caller, returnAddress;
     } frame{context.Ebp, context.Eip};
 
-    for (int depth = 0; depth < deepestFrame; ++depth) {
-        std::fprintf(stderr, "  at %s 0x%08lx\n", ModuleAt(frame.returnAddress).c_str(), frame.returnAddress);
-        if (!ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<void*>(frame.caller), &frame, sizeof frame,
-                               nullptr))
+    for (int depth = 0; depth < deepestFrame && frame.returnAddress; ++depth) {
+        PrintAddress(frame.returnAddress);
+        if (!ReadSafely(frame.caller, frame))
             break;
     }
 }
 
+// IsBadReadPtr and its relatives fault on purpose.
+bool IsProbe(const CONTEXT& context)
+{
+    const HMODULE module = ModuleAt(context.Eip);
+    return module && (module == kernel || module == kernelBase);
+}
+
+// The heap may be broken and the loader's lock held, so this allocates nothing and takes no lock. Any exception that
+// comes while a fault is reported, on any thread and even one that would be expected, ends the program at once: the
+// report may have run out of stack inside the system, which an expected probe would otherwise pass on.
 LONG CALLBACK OnException(EXCEPTION_POINTERS* exception)
 {
+    if (reporting)
+        TerminateProcess(GetCurrentProcess(), nestedFaultExitCode);
     const DWORD code = exception->ExceptionRecord->ExceptionCode;
     if (!IsFault(code) || expecting > 0 || IsProbe(*exception->ContextRecord))
         return EXCEPTION_CONTINUE_SEARCH;
-    std::fprintf(stderr, "Unexpected fault %08lX\n", code);
+    if (reporting.exchange(true))
+        TerminateProcess(GetCurrentProcess(), nestedFaultExitCode);
+    (ReportLine{} << "Unexpected fault ").Hex(code, "0123456789ABCDEF");
     PrintCallChain(*exception->ContextRecord);
-    std::fflush(nullptr);
     TerminateProcess(GetCurrentProcess(), faultExitCode);
     return EXCEPTION_CONTINUE_SEARCH;
 }
@@ -69,6 +152,13 @@ LONG CALLBACK OnException(EXCEPTION_POINTERS* exception)
 
 void EndProgramOnFaults()
 {
+    program = GetModuleHandleA(nullptr);
+    kernel = GetModuleHandleA("kernel32.dll");
+    kernelBase = GetModuleHandleA("kernelbase.dll");
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(program, path, sizeof path);
+    const char* separator = std::strrchr(path, '\\');
+    lstrcpynA(programName, separator ? separator + 1 : path, sizeof programName);
     AddVectoredExceptionHandler(TRUE, OnException);
 }
 
