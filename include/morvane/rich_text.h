@@ -292,8 +292,10 @@ protected:
 // The control's side, whose address PROP:Interface answers. The fields after the table are read by the control's
 // parts through this pointer.
 // Moving a document sets ERRORCODE 97, "Stream Error" with the system's message, when a file or the window's stream
-// fails, when RTF is malformed, and when the USE variable is too small; a cancelled file dialog sets nothing. A failed
-// or cancelled save leaves the document modified.
+// fails, when RTF is malformed, and when the USE variable is too small; a cancelled file dialog sets nothing. A save
+// that has written the document marks it as not modified unless ERRORCODE is then 97; one that wrote nothing (a
+// cancelled save dialog, a file that could not be created) leaves it modified. New and Open first save a modified
+// document, as the program's callback allows, and then replace it whether or not that save succeeded.
 class RtfHost {
 public:
     // Saves a modified document, as the program's callback allows, and starts an empty one.
