@@ -72,20 +72,23 @@ public:
     ClassDesc& operator=(const ClassDesc&) = delete;
     virtual ~ClassDesc();
 
-    unsigned NFields() const final { return fields_.empty() ? 0 : fields_.size() - 1; }
-    const field_descriptor* Field(unsigned n) const final { return n < fields_.size() ? &fields_[n] : nullptr; }
+    unsigned NFields() const final { return count_ == 0 ? 0 : count_ - 1; }
+    const field_descriptor* Field(unsigned n) const final { return n < count_ ? &fields_[n] : nullptr; }
     // Stores a heap copy of the descriptor, which the caller frees, or null.
     void Definition(void*& copy) const;
-    const uint8_t* Bytes() const { return fields_.empty() ? nullptr : bytes_; }
+    const uint8_t* Bytes() const { return count_ == 0 ? nullptr : bytes_; }
 
 private:
     void Build(const void* descriptor, Ownership ownership);
-    void DecodeMembers(size_t group, ByteReader& reader);
 
+    // Program code finds these after the table pointer. The stand-alone descriptor of each nested GROUP belongs to
+    // its field's groupDescriptor.
     const uint8_t* bytes_ = nullptr;
-    std::vector<field_descriptor> fields_;
-    std::vector<std::vector<uint8_t>> groupDescriptors_;
+    field_descriptor* fields_ = nullptr; // count_ of them, the structure first
+    unsigned count_ = 0;
     Ownership ownership_ = Ownership::Borrowed;
+
+    friend struct ClassDescLayout;
 };
 
 // The length in bytes of a descriptor; 0 for null and for bytes that do not start with a GROUP.

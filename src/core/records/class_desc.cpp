@@ -5,6 +5,9 @@
 #include "foundation/support/byte_reader.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <vector>
 #include <cstdlib>
 
 namespace {
@@ -61,18 +64,63 @@ int ReadRecord(ByteReader& reader, field_descriptor& element)
     return displacement;
 }
 
-// A nested group as a structure of its own: its members under a header without names, place or dimensions.
-std::vector<uint8_t> StandAloneDescriptor(const field_descriptor& group, Bytes members)
+// A nested group as a structure of its own: its members under a header without names, place or dimensions. A heap
+// block, or null when there is no memory for it.
+uint8_t* StandAloneDescriptor(const field_descriptor& group, Bytes members)
 {
     const GroupHeader header{
         .size = group.size, .descendants = group.descendants, .bodyLength = sizeof(GroupHeader) + members.size()};
-    std::vector<uint8_t> descriptor(header.bodyLength);
-    std::memcpy(descriptor.data(), &header, sizeof header);
-    std::ranges::copy(members, descriptor.begin() + sizeof header);
+    auto* const descriptor = static_cast<uint8_t*>(std::malloc(header.bodyLength));
+    if (descriptor) {
+        std::memcpy(descriptor, &header, sizeof header);
+        std::ranges::copy(members, descriptor + sizeof header);
+    }
     return descriptor;
 }
 
+// The elements of a descriptor in order, the structure first, each nested GROUP followed by its own.
+class Decoder {
+public:
+    explicit Decoder(ByteReader& reader) : reader_(reader) {}
+
+    void DecodeMembers(size_t group)
+    {
+        unsigned runningEnd = fields[group].offset;
+        while (fields.size() - group <= fields[group].descendants && reader_.Remaining() > 0) {
+            const size_t recordStart = reader_.Position();
+            field_descriptor member;
+            member.offset = runningEnd + ReadRecord(reader_, member);
+            member.level = fields[group].level + 1;
+            runningEnd = member.offset + member.TotalSize();
+            fields.push_back(member);
+            if (member.type != TypeCode::Group)
+                continue;
+
+            const size_t bodyLeft = member.places - (reader_.Position() - recordStart);
+            const auto members = reader_.Rest().first(std::min(bodyLeft, reader_.Remaining()));
+            fields.back().groupDescriptor = StandAloneDescriptor(member, members);
+            DecodeMembers(fields.size() - 1);
+        }
+        // A descriptor that promises more members than it has must not lead a walk past the last one.
+        fields[group].descendants = fields.size() - group - 1;
+    }
+
+    std::vector<field_descriptor> fields;
+
+private:
+    ByteReader& reader_;
+};
+
 } // namespace
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+struct ClassDescLayout {
+    static_assert(offsetof(ClassDesc, bytes_) == 4 && offsetof(ClassDesc, fields_) == 8);
+    static_assert(offsetof(ClassDesc, count_) == 12 && offsetof(ClassDesc, ownership_) == 16);
+    static_assert(sizeof(ClassDesc) == 20);
+};
+#pragma GCC diagnostic pop
 
 unsigned DescriptorLength(const void* descriptor)
 {
@@ -92,6 +140,9 @@ ClassDesc::ClassDesc(const void* descriptor, Ownership ownership)
 
 ClassDesc::~ClassDesc()
 {
+    for (unsigned n = 0; n < count_; ++n)
+        std::free(const_cast<uint8_t*>(fields_[n].groupDescriptor));
+    delete[] fields_;
     if (ownership_ == Ownership::Owned)
         ClassDescTable::Drop(bytes_);
     if (ownership_ != Ownership::Borrowed)
@@ -115,31 +166,13 @@ void ClassDesc::Build(const void* descriptor, Ownership ownership)
         return;
 
     ByteReader reader{BytesAt(descriptor, length)};
+    Decoder decoder{reader};
     field_descriptor structure;
     ReadRecord(reader, structure);
-    fields_.reserve(1 + std::min(structure.descendants, length / kShortestRecord));
-    fields_.push_back(structure);
-    DecodeMembers(0, reader);
-}
-
-void ClassDesc::DecodeMembers(size_t group, ByteReader& reader)
-{
-    unsigned runningEnd = fields_[group].offset;
-    while (fields_.size() - group <= fields_[group].descendants && reader.Remaining() > 0) {
-        const size_t recordStart = reader.Position();
-        field_descriptor member;
-        member.offset = runningEnd + ReadRecord(reader, member);
-        member.level = fields_[group].level + 1;
-        runningEnd = member.offset + member.TotalSize();
-        fields_.push_back(member);
-        if (member.type != TypeCode::Group)
-            continue;
-
-        const size_t bodyLeft = member.places - (reader.Position() - recordStart);
-        const auto members = reader.Rest().first(std::min(bodyLeft, reader.Remaining()));
-        fields_.back().groupDescriptor = groupDescriptors_.emplace_back(StandAloneDescriptor(member, members)).data();
-        DecodeMembers(fields_.size() - 1, reader);
-    }
-    // A descriptor that promises more members than it has must not lead a walk past the last one.
-    fields_[group].descendants = fields_.size() - group - 1;
+    decoder.fields.reserve(1 + std::min(structure.descendants, length / kShortestRecord));
+    decoder.fields.push_back(structure);
+    decoder.DecodeMembers(0);
+    fields_ = new field_descriptor[decoder.fields.size()];
+    std::ranges::copy(decoder.fields, fields_);
+    count_ = decoder.fields.size();
 }

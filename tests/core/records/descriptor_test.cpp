@@ -153,6 +153,26 @@ TEST(ClassDesc, StaysInsideADamagedDescriptor)
     EXPECT_EQ(notAGroup.Field(0), nullptr);
 }
 
+// Program code reads the descriptor bytes, the field array, its length and the ownership after the table pointer.
+TEST(ClassDesc, LaysOutItsFieldsAsProgramCodeReadsThem)
+{
+    const auto wordAt = [](const void* object, size_t offset) {
+        uintptr_t word = 0;
+        std::memcpy(&word, static_cast<const char*>(object) + offset, 4);
+        return word;
+    };
+    auto descriptor = DescriptorOf(Group("", {Long("A"), Group("G", {Byte("B")})}));
+    void* copy = std::malloc(descriptor.size());
+    std::memcpy(copy, descriptor.data(), descriptor.size());
+    const ClassDesc layout{copy, true};
+    EXPECT_EQ(wordAt(&layout, 4), reinterpret_cast<uintptr_t>(copy));
+    EXPECT_EQ(wordAt(&layout, 8), reinterpret_cast<uintptr_t>(layout.Field(0)));
+    EXPECT_EQ(wordAt(&layout, 12), 4u); // the structure and its three elements
+    EXPECT_EQ(wordAt(&layout, 16) & 0xFF, 1u);
+    EXPECT_EQ(layout.Field(2)->type, TypeCode::Group);
+    EXPECT_EQ(ClassDesc{layout.Field(2)->groupDescriptor}.NFields(), 1u);
+}
+
 TEST(ClassDescTable, SharesByAddressAndNoticesOtherBytes)
 {
     auto first = DescriptorOf(Group("", {Long("A")}));
