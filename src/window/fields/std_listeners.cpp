@@ -33,6 +33,9 @@ private:
 ListenerLock listenerLock;
 std::vector<StdActionListener*> listeners;
 std::atomic<bool> notifying = false;
+// The size of the list, which can be read without the lock. The standard-action target sits behind a mutex of the
+// system's, and with no listener there is no need to read it.
+std::atomic<std::size_t> listenerCount = 0;
 
 // Nothing for an action that is always possible.
 std::optional<bool> IsPossible(int action, control* focused)
@@ -63,6 +66,7 @@ void AddListener(StdActionListener* listener)
         return;
     const std::lock_guard lock{listenerLock};
     listeners.push_back(listener);
+    listenerCount = listeners.size();
 }
 
 void DropListenersOf(StdActionListener* listener)
@@ -71,10 +75,13 @@ void DropListenersOf(StdActionListener* listener)
         return;
     const std::lock_guard lock{listenerLock};
     std::erase(listeners, listener);
+    listenerCount = listeners.size();
 }
 
 void NotifyListeners(HWND focused)
 {
+    if (!focused && listenerCount == 0)
+        return;
     {
         HeldActionTarget target;
         if (focused)
