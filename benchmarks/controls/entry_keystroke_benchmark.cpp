@@ -3,6 +3,7 @@
 #include "support/description/description.h"
 
 #include <morvane/control.h>
+#include <morvane/field_statements.h>
 #include <morvane/reportscreen.h>
 #include <morvane/screen.h>
 
@@ -33,6 +34,8 @@ int main()
     const Opened window{Window(Pixels, At(0, 0, 400, 200), Entry("@s60", Feq(1), At(10, 10, 300, 22), Use(name)),
                                Text(Feq(2), At(10, 50, 300, 60), Use(note)))};
     static_cast<screen*>(window.get())->Show();
+    // The controls show their USE variables, so that all three edit the same text.
+    Mor$DISPLAY(0, 0);
     const HWND entry = GetControlByEquate(window.get(), 1)->hwnd;
     const HWND text = GetControlByEquate(window.get(), 2)->hwnd;
 
