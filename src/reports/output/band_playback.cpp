@@ -232,7 +232,7 @@ void PlayRestore(Playback& playback, HDC dc, const METARECORD& record)
 void PlayDeferredTotal(Playback& playback, HDC dc, const CommentView& comment)
 {
     const auto head = comment.As<DeferredTotalComment>();
-    const void* total = head.total;
+    void* total = head.total;
     DeferredTotals* totals = playback.canvas.totals;
     if (!total || !totals || !totals->IsTotal(total))
         return;

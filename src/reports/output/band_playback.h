@@ -8,7 +8,7 @@ class DeferredTotals {
 public:
     // Whether the total that a band's comment names is still one of the report's.
     virtual bool IsTotal(const void* total) const = 0;
-    virtual void PrintTotal(const void* total, HDC dc, const char* picture) = 0;
+    virtual void PrintTotal(void* total, HDC dc, const char* picture) = 0;
 
 protected:
     ~DeferredTotals() = default;

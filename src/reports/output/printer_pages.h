@@ -9,6 +9,11 @@
 
 class PrinterPages final : public PageOutput {
 public:
+    PrinterPages() = default;
+    PrinterPages(const PrinterPages&) = delete;
+    PrinterPages& operator=(const PrinterPages&) = delete;
+    ~PrinterPages() { Release(); }
+
     // Makes the DC for the settings, or for none: an information context, or for printing the printer's own DC, which
     // is reset when it is one already. Without a printer it is a memory DC of the window's screen. Answers whether the
     // device prints characters only.

@@ -77,9 +77,9 @@ bool report::IsTotal(const void* total) const
     return std::ranges::find(totals, total) != totals.end();
 }
 
-void report::PrintTotal(const void* total, HDC dc, const char* picture)
+void report::PrintTotal(void* total, HDC dc, const char* picture)
 {
-    static_cast<SmartStringControl*>(const_cast<void*>(total))->PrintValue(dc, picture);
+    static_cast<SmartStringControl*>(total)->PrintValue(dc, picture);
 }
 
 void report::DrawSection(HDC page, const reportcontainer* section, HMETAFILE band, POINT at, bool listShift)

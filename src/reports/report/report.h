@@ -179,7 +179,7 @@ private:
     // What the outputs and the band playback ask of the report.
     PageDevice Device() const override;
     bool IsTotal(const void* total) const override;
-    void PrintTotal(const void* total, HDC dc, const char* picture) override;
+    void PrintTotal(void* total, HDC dc, const char* picture) override;
 
     // Drawing a page's plan, on the page that the first band opens.
     using PageInHand = Unwound<std::optional<OpenPage>>;
