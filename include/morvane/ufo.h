@@ -137,7 +137,7 @@ public:
 protected:
     VarUfo(void* source, unsigned size, char copy);
     // Factories answer a VarUfo*, and a plain delete through it would skip the Free of the class behind it.
-    ~VarUfo() = default;
+    ~VarUfo();
 
     // Views the source itself, or a private copy of it; the copy of a null source is zero-filled.
     void Init(char* source, unsigned size, char copy);

@@ -10,6 +10,12 @@ VarUfo::VarUfo(void* source, unsigned size, char copy)
     Init(static_cast<char*>(source), size, copy);
 }
 
+// A view that is destroyed without Free, as one on the stack is, still gives back its private block.
+VarUfo::~VarUfo()
+{
+    ReleaseStorage();
+}
+
 void VarUfo::Init(char* source, unsigned size, char copy)
 {
     address_ = source;
