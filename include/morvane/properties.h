@@ -459,7 +459,7 @@ enum : int {
 
 // The attributes that ListProp::ColumnBase, GroupBase and StyleBase are added to.
 namespace ColumnAttr {
-enum : int {
+enum Id : int {
     Underline = 0x00,
     Resizable = 0x01,
     RightBorder = 0x02,

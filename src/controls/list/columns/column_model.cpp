@@ -312,6 +312,23 @@ int ColumnModel::GroupOfColumn(int column) const
     return -1;
 }
 
+int ColumnModel::NeighbourNumber(int column, int step) const
+{
+    const int g = GroupOfColumn(column);
+    const GroupFormat& group = *groups[g];
+    if (!group.HasGroupFlag(GroupBit::SingleColumn)) {
+        const int beside = column + step;
+        return group.Holds(static_cast<unsigned>(beside)) ? beside + 1 : column + 1;
+    }
+    const int other = g + step;
+    if (other < 0 || other >= GroupCount())
+        return -1;
+    const GroupFormat& neighbour = *groups[other];
+    if (!neighbour.HasGroupFlag(GroupBit::SingleColumn))
+        return column + 1;
+    return static_cast<int>(neighbour.firstColumn) + 1;
+}
+
 void ColumnModel::SetLineHeight(int newHeight, int oldHeight, int headerBorder)
 {
     if (oldHeight <= 0 || newHeight <= 0)

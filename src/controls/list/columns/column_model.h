@@ -36,6 +36,10 @@ public:
 
     // The first group whose columns hold the column, or -1.
     int GroupOfColumn(int column) const;
+    // The 1-based number of the column beside it in the direction given (-1 before, 1 after): within a bracketed group
+    // its neighbour there, or itself at the group's edge; for a single column the first of a single neighbour, itself
+    // beside a bracketed one, and -1 at either end.
+    int NeighbourNumber(int column, int step) const;
     int ColumnCount() const { return static_cast<int>(columns.size()); }
     int GroupCount() const { return static_cast<int>(groups.size()); }
     // The number of fields that the columns show: one less than the first field after the last one used.

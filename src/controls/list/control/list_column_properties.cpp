@@ -136,34 +136,6 @@ bool ListControl::SetIndexProperty(int prop, int index, const char* value)
     return BorderedControl::SetIndexProperty(prop, index, value);
 }
 
-std::string ListControl::ColumnText(int column) const
-{
-    const ColumnFormat& format = *model_.columns[column];
-    std::string text;
-    format.Write(window, text, format.width);
-    if (format.itemBits & ItemBit::ExplicitNumber)
-        text += "#" + std::to_string(format.fieldNumber) + "#";
-    return text;
-}
-
-// The number of the column beside it in the direction given, as 0x7E0B and 0x7E0C answer it.
-int ListControl::NeighbourNumber(int column, int step) const
-{
-    const int g = model_.GroupOfColumn(column);
-    const GroupFormat& group = *model_.groups[g];
-    if (!group.HasGroupFlag(GroupBit::SingleColumn)) {
-        const int beside = column + step;
-        return group.Holds(static_cast<unsigned>(beside)) ? beside + 1 : column + 1;
-    }
-    const int other = g + step;
-    if (other < 0 || other >= model_.GroupCount())
-        return -1;
-    const GroupFormat& neighbour = *model_.groups[other];
-    if (!neighbour.HasGroupFlag(GroupBit::SingleColumn))
-        return column + 1;
-    return static_cast<int>(neighbour.firstColumn) + 1;
-}
-
 bool ListControl::GetColumnProperty(int prop, int index) const
 {
     if (prop < ListProp::ColumnBase || prop >= ListProp::ColumnEnd)
@@ -216,8 +188,8 @@ bool ListControl::GetColumnProperty(int prop, int index) const
     case Picture: return AnswerText(column->PictureText() ? column->PictureText() : "");
     case ScrollWidth: return AnswerLong(target->Has(FormatFlag::Scroll) ? UnscaleX(window, target->scrollWidth) : 0);
     case Exists: return form == Form::Group ? AnswerLong(group->ColumnCount()) : AnswerBool(true);
-    case Previous: return AnswerLong(NeighbourNumber(index, -1));
-    case Next: return AnswerLong(NeighbourNumber(index, 1));
+    case Previous: return AnswerLong(model_.NeighbourNumber(index, -1));
+    case Next: return AnswerLong(model_.NeighbourNumber(index, 1));
     case Group:
         if (form == Form::Group)
             return AnswerLong(group->HasGroupFlag(GroupBit::SingleColumn) ? 0 : group->ColumnCount());
@@ -225,7 +197,7 @@ bool ListControl::GetColumnProperty(int prop, int index) const
     case FieldNumber: return AnswerLong(column->fieldNumber);
     case Format: {
         if (form == Form::Column)
-            return AnswerText(ColumnText(index));
+            return AnswerText(ColumnFormatText(*model_.columns[index], window));
         std::string text;
         model_.AppendGroupFormat(window, *model_.groups[model_.GroupOfColumn(index)], text, nullptr);
         return AnswerText(text);
@@ -269,7 +241,7 @@ bool ListControl::SetColumnProperty(int prop, int index, const char* value)
             styles_.SetCellFormat(index, std::make_unique<ListStyleEntry>());
             target = styles_.GetCellFormat(index);
         }
-        ChangeAttribute(*target, static_cast<int>(form), k, n, text, -1);
+        WriteAttribute({*target, AttributeForm::Style}, static_cast<ColumnAttribute>(k), {text, n});
         if (hwnd)
             InvalidateRect(hwnd, nullptr, FALSE);
         return true;
@@ -280,6 +252,6 @@ bool ListControl::SetColumnProperty(int prop, int index, const char* value)
     target = form == Form::Group ? static_cast<FormatItem*>(model_.groups[g].get()) : model_.columns[index].get();
     if (!ListedFor(k, form))
         return true;
-    ChangeAttribute(*target, static_cast<int>(form), k, n, text, index);
+    WriteAttribute({*target, static_cast<AttributeForm>(form), index, g}, static_cast<ColumnAttribute>(k), {text, n});
     return true;
 }

@@ -7,6 +7,7 @@
 #include "controls/list/columns/column_model.h"
 #include "controls/list/columns/style_table.h"
 #include "controls/list/control/list_steppers.h"
+#include "controls/list/format/attribute_editing.h"
 #include "controls/list/sources/tree_rows.h"
 #include "foundation/support/owned.h"
 #include "window/themes/themes.h"
@@ -299,11 +300,8 @@ private:
     // list_column_properties.cpp: the column, group and style forms; the index counts from 0.
     bool GetColumnProperty(int prop, int index) const;
     bool SetColumnProperty(int prop, int index, const char* value);
-    // list_column_changes.cpp; form 0 a column, 1 its group, 2 a cell style.
-    void ChangeAttribute(FormatItem& target, int form, int k, int n, const char* text, int index);
-    void MoveColumn(int index, int step);
-    std::string ColumnText(int column) const;
-    int NeighbourNumber(int column, int step) const;
+    // list_column_changes.cpp: writes the attribute into the records and shows the change.
+    void WriteAttribute(const AttributeTarget& target, ColumnAttribute attribute, AttributeValue value);
     // The frame colour of a selected cell whose column gives none.
     void ComputeBoxColor();
 
