@@ -211,13 +211,26 @@ void* ExprList::Read(SortStream& in)
     return record;
 }
 
+// With two sort values or more, the prefix holds the first two, each in 32 bits, and so a record has a prefix only
+// when both are integers: every prefix of one sort must be of the same form. The complement of a value reverses the
+// order of every pair of 32-bit numbers.
 bool ExprList::Prefix(void* record, std::int64_t& prefix)
 {
     const auto& sorted = *static_cast<const SortRecord*>(record);
     if (entries_.empty() || !sorted.Count() || !sorted.At(0).integer)
         return false;
-    const std::int64_t value = *sorted.At(0).integer;
-    prefix = Descending(0) ? -value : value;
+    const std::int32_t first = *sorted.At(0).integer;
+    if (entries_.size() == 1) {
+        prefix = Descending(0) ? -std::int64_t{first} : first;
+        return true;
+    }
+    if (sorted.Count() < 2 || !sorted.At(1).integer)
+        return false;
+    constexpr std::uint32_t SignBit = 0x80000000;
+    const std::int32_t second = *sorted.At(1).integer;
+    const std::int32_t high = Descending(0) ? ~first : first;
+    const std::uint32_t low = static_cast<std::uint32_t>(Descending(1) ? ~second : second) ^ SignBit;
+    prefix = static_cast<std::int64_t>(high) * (std::int64_t{1} << 32) + low;
     return true;
 }
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 
 using namespace Declare;
@@ -104,6 +106,50 @@ TEST_F(LargeSort, ASpillFileThatCannotBeWrittenFailsTheRequest)
     // The request fails, and no part of the rows comes as if it were all of them.
     Mor$FILE_NEXT(view);
     EXPECT_NE(CurrentError(), Error::None);
+}
+
+// Two integer sort values are compared as one number of 64 bits as long as they differ; the extremes of a LONG and
+// either direction must keep the order that the values have.
+TEST_F(LargeSort, TwoNumbersSortInEitherDirectionThroughSpillFiles)
+{
+    constexpr unsigned count = 100003;
+    constexpr long groups[] = {LONG_MIN, -1, 0, 1, LONG_MAX};
+    const auto groupOf = [&](unsigned k) { return groups[Scrambled(k, count) % std::size(groups)]; };
+    // Half of them below zero.
+    const auto keyOf = [&](unsigned k) {
+        return static_cast<long>(Scrambled(k, count)) - static_cast<long>(count / 2);
+    };
+    file.Create();
+    for (unsigned k = 0; k < count; ++k) {
+        file.Set("K", keyOf(k));
+        file.Set("V", groupOf(k));
+        Mor$FILE_ADDf(file);
+    }
+    Mor$PushBind(0);
+    Mor$BindG(file.View().get());
+    for (const bool groupsDescend : {true, false}) {
+        std::vector<std::pair<long, long>> expected; // group, then K
+        for (unsigned k = 0; k < count; ++k)
+            expected.emplace_back(groupOf(k), keyOf(k));
+        std::ranges::sort(expected, [&](const auto& a, const auto& b) {
+            if (a.first != b.first)
+                return groupsDescend ? a.first > b.first : a.first < b.first;
+            return groupsDescend ? a.second < b.second : a.second > b.second;
+        });
+        DeclaredView view{{.file = &file}};
+        view.SetOrder(groupsDescend ? "-V, K" : "V, -K");
+        Mor$FILE_OPEN(view, 0);
+        Mor$VIEW_SETvl(view, 0);
+        unsigned rows = 0, wrong = 0;
+        while (Mor$FILE_NEXT(view), CurrentError() == Error::None) {
+            const auto& [group, k] = expected[std::min<unsigned>(rows, count - 1)];
+            wrong += file.Get("V") != std::to_string(group) || file.Get("K") != std::to_string(k);
+            ++rows;
+        }
+        EXPECT_EQ(rows, count) << groupsDescend;
+        EXPECT_EQ(wrong, 0U) << groupsDescend;
+        Mor$FILE_CLOSE(view);
+    }
 }
 
 } // namespace
