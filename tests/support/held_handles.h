@@ -18,9 +18,11 @@ struct Register {
     std::set<void*> live;
 };
 
+// Never destroyed: the library frees the handles that it keeps for the whole process when it is unloaded, after the
+// test program's own static objects are gone, and that still goes through the diverted imports.
 inline Register& Held()
 {
-    static Register held;
+    static Register& held = *new Register;
     return held;
 }
 

@@ -301,7 +301,6 @@ TEST_F(DockingTest, EscapeAndTheRightButtonCancelAndCtrlFloats)
     const POINT grip = CentreOf(before);
     const POINT middle = CentreOf(ScreenRect(MdiClientOf(frame->hwnd)));
     const Events seen = tool.Seen();
-    const Resources resources = CountResources();
 
     struct Cancel {
         std::function<void()> press, release;
@@ -316,7 +315,8 @@ TEST_F(DockingTest, EscapeAndTheRightButtonCancelAndCtrlFloats)
     // The outline is drawn on the screen while the drag lasts and is gone after it.
     const RECT around{middle.x - 90, middle.y - 60, middle.x + 90, middle.y + 60};
     const COLORREF background = PixelAt({around.left, around.top});
-    for (const Cancel& cancel : cancels) {
+    // Drags the window to the middle of the frame and cancels the drag there; answers how much of the outline it saw.
+    const auto dragAndCancel = [&](const Cancel& cancel) {
         int outlined = 0;
         Play({[&] { user::MoveTo(grip); }, [&] { user::ButtonDown(grip); },
               Until([&] { return CaptureOnThreadOf(tool.Client()) == tool.Client(); }),
@@ -326,6 +326,14 @@ TEST_F(DockingTest, EscapeAndTheRightButtonCancelAndCtrlFloats)
               [&] { user::MoveTo(middle); }, Until([&] { return (outlined = PixelsUnlike(around, background)) > 0; }),
               cancel.press, Until([&] { return !CaptureOnThreadOf(tool.Client()); }), cancel.release,
               [] { user::ButtonUp(); }});
+        return outlined;
+    };
+    // The first outline that the process draws makes the two brushes that the library keeps for outlines until it is
+    // unloaded. A drag before the count makes them, for a run of this test alone, where no earlier test has.
+    dragAndCancel(cancels[0]);
+    const Resources resources = CountResources();
+    for (const Cancel& cancel : cancels) {
+        const int outlined = dragAndCancel(cancel);
         EXPECT_GT(outlined, 0);
         EXPECT_EQ(PixelsUnlike(around, background), 0);
         EXPECT_EQ(HolderId(tool), bottomBar);
