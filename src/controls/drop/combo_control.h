@@ -7,7 +7,7 @@
 
 #include <morvane/scrolling.h>
 
-class ComboControl final : public EntryControl {
+class ComboControl final : public EntryControl, public DropPartOwner, public PopupListOwner {
 public:
     // Bits of the COMBO's flags.
     enum : std::uint8_t {
@@ -40,7 +40,10 @@ public:
     int CommitTypedText();
     bool IsDropped() const;
     void RepositionDrop();
-    void RepaintFrame();
+    void RepaintFrame() override;
+    control& PartOwnerControl() override { return *this; }
+    void ShowListSelection() override { ShowListText(); }
+    void FitList() override { RepositionDrop(); }
     // False when the picture cannot read the item's text, which is then not taken.
     bool TakeListText();
     // TakeListText when the list's item holds another value than the entry: a row whose data changed under it.

@@ -1,5 +1,4 @@
 // The DROP's life, how it sizes, opens and closes its list, and which properties stay with the box.
-#include "controls/drop/combo_control.h"
 #include "controls/drop/drop_control.h"
 #include "window/screens/window_module.h"
 
@@ -40,7 +39,7 @@ bool IsJustification(int prop)
 
 } // namespace
 
-DropControl::DropControl(const Dlist* record, FieldCreator& creator, ComboControl* owner)
+DropControl::DropControl(const Dlist* record, FieldCreator& creator, DropPartOwner* owner)
     : BorderedControl(record, creator, owner != nullptr), owner_{owner}
 {
     theme.themeClass = ThemeClass::Edit;
@@ -54,7 +53,7 @@ DropControl::DropControl(const Dlist* record, FieldCreator& creator, ComboContro
         DWORD style = WS_CHILD | WS_VISIBLE;
         if (HasFlag(Attr::Disable))
             style |= WS_DISABLED;
-        CreateWithStyles(owner->hwnd, record, creator, RECT{}, 0, style);
+        CreateWithStyles(PartOwner()->hwnd, record, creator, RECT{}, 0, style);
     } else {
         mode |= Mode::KeyboardInput;
         create(record, creator, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER, nullptr, 0);
@@ -130,8 +129,8 @@ void DropControl::postcreate(const control& source, FieldCreator& creator)
 void DropControl::MakeList(const Dlist* record, FieldCreator& creator)
 {
     const bool owned = (dropFlags & Owned) != 0;
-    list_ = MakeDropDownList(record, creator, owned ? 1 : 0, hwnd, owned ? owner_ : nullptr,
-                             owned ? static_cast<control*>(owner_) : this, true);
+    list_ = MakeDropDownList(record, creator, owned ? 1 : 0, hwnd, owned ? PartOwner() : nullptr,
+                             owned ? PartOwner() : this, true);
 }
 
 // ---- The list ----
@@ -193,7 +192,7 @@ void DropControl::CloseList()
 
 HWND DropControl::ReferenceWindow() const
 {
-    return (dropFlags & Owned) && owner_ ? owner_->hwnd : hwnd;
+    return (dropFlags & Owned) && owner_ ? PartOwner()->hwnd : hwnd;
 }
 
 void DropControl::ShowList(bool open)
@@ -219,7 +218,7 @@ void DropControl::ShowList(bool open)
     }
     // Announced even when a drop count of 0 leaves nothing to show.
     if ((dropFlags & Owned) && owner_ && !ownRecord_)
-        owner_->PostEvent(Event::DroppingDown, false);
+        PartOwner()->PostEvent(Event::DroppingDown, false);
     else
         PostEvent(Event::DroppingDown, false);
     SetWindowPos(listWindow, nullptr, 0, 0, 0, 0,
@@ -242,7 +241,7 @@ void DropControl::OnWindowPosChanging(WINDOWPOS& place)
     height_ = place.cy;
     if ((dropFlags & Owned) && owner_) {
         RECT frame{};
-        GetWindowRect(owner_->hwnd, &frame);
+        GetWindowRect(PartOwner()->hwnd, &frame);
         width_ = frame.right - frame.left;
         listWidth_ = width_ - 18;
         // The DROP's window is the square at the right end of the rectangle asked for, and within it. Under a

@@ -11,9 +11,18 @@
 
 #include <string>
 
-class ComboControl;
+// The control whose drop part a DROP is, a COMBO: the DROP's events and focus are its, and it draws the drop button in
+// its frame.
+class DropPartOwner {
+public:
+    virtual control& PartOwnerControl() = 0;
+    virtual void RepaintFrame() = 0;
 
-class DropControl : public BorderedControl, private graphictarget {
+protected:
+    ~DropPartOwner() = default;
+};
+
+class DropControl : public BorderedControl, public PopupListOwner, private graphictarget {
 public:
     static constexpr int DefaultDropCount = 4;
 
@@ -29,7 +38,7 @@ public:
     };
 
     // The owner is the COMBO whose drop part this is, or null.
-    DropControl(const Dlist* record, FieldCreator& creator, ComboControl* owner);
+    DropControl(const Dlist* record, FieldCreator& creator, DropPartOwner* owner);
     DropControl(const DropControl& source, FieldCreator& creator);
     ~DropControl() override;
 
@@ -48,7 +57,7 @@ public:
 
     PopupListControl* List() const { return list_; }
     // For the clone of a COMBO, before its window is made.
-    void SetOwner(ComboControl* owner) { owner_ = owner; }
+    void SetOwner(DropPartOwner* owner) { owner_ = owner; }
     bool IsOpen() const { return (dropFlags & Dropped) != 0; }
     bool HasIcon() const { return icon_.get() != nullptr; }
     // Sizes the list as it opens, without moving it.
@@ -58,6 +67,8 @@ public:
     int ListHeight() const;
     void TakeText();
     void RefreshText();
+    void ShowListSelection() override { RefreshText(); }
+    void FitList() override { PlaceList(); }
     void RedrawText();
     void CommitChange();
 
@@ -149,7 +160,9 @@ private:
     static bool IsOwnProperty(int prop);
 
     PopupListControl* list_ = nullptr;
-    ComboControl* owner_ = nullptr;
+    // The COMBO as a control; null for a DROP of its own.
+    control* PartOwner() const { return owner_ ? &owner_->PartOwnerControl() : nullptr; }
+    DropPartOwner* owner_ = nullptr;
     ImagePtr icon_;
     std::string iconName_;
     std::string text_;

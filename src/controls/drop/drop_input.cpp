@@ -1,5 +1,4 @@
 // How the DROP takes keys, the mouse, the wheel and the focus, and passes what belongs to the list on to it.
-#include "controls/drop/combo_control.h"
 #include "controls/drop/drop_control.h"
 
 #include <morvane/events.h>
@@ -98,7 +97,7 @@ void DropControl::OnNewSelection(WPARAM complete, LPARAM extra)
         SendMessageA(hwnd, CB_SHOWDROPDOWN, FALSE, 0);
     if (dropFlags & Owned) {
         if (owner_)
-            SendMessageA(owner_->hwnd, QUERY_NEWSELECTION, complete, extra);
+            SendMessageA(PartOwner()->hwnd, QUERY_NEWSELECTION, complete, extra);
         return;
     }
     if (list_ && list_->numbered)
@@ -115,7 +114,7 @@ void DropControl::OnButtonDown()
 {
     if (dropFlags & Owned) {
         if (owner_)
-            SendMessageA(owner_->hwnd, QUERY_SETFOCUS, 0, 0);
+            SendMessageA(PartOwner()->hwnd, QUERY_SETFOCUS, 0, 0);
     } else if (GetFocus() != hwnd) {
         SetFocus(hwnd);
     }
@@ -135,7 +134,7 @@ void DropControl::OnMouseMove(WINMSG& event)
     ButtonRect(button);
     if (dropFlags & Owned) {
         // The button rectangle is in the owner's coordinates; the point is in the DROP's.
-        MapWindowPoints(hwnd, owner_->hwnd, &point, 1);
+        MapWindowPoints(hwnd, PartOwner()->hwnd, &point, 1);
     }
     const bool over = PtInRect(&button, point) != 0;
     SetPressed(over);
@@ -178,7 +177,7 @@ void DropControl::OnSetFocus()
         list_->FocusChanged(true);
     RedrawText();
     if ((dropFlags & Owned) && owner_)
-        SetFocus(owner_->hwnd);
+        SetFocus(PartOwner()->hwnd);
     else
         NotifyFocus();
 }
@@ -274,7 +273,7 @@ void DropControl::WindowProc(WINMSG& event)
         return;
     case QUERY_SETFOCUS:
         if ((dropFlags & Owned) && owner_)
-            SendMessageA(owner_->hwnd, QUERY_SETFOCUS, event.wParam, event.lParam);
+            SendMessageA(PartOwner()->hwnd, QUERY_SETFOCUS, event.wParam, event.lParam);
         else if (GetFocus() != hwnd)
             SetFocus(hwnd);
         event.Answer(0);

@@ -1,6 +1,5 @@
 // The DROP's closed box: the chosen text beside the drop button, painted through a memory DC.
 #include "controls/common/button_painters.h"
-#include "controls/drop/combo_control.h"
 #include "controls/drop/drop_control.h"
 #include "images/backgrounds/buffered_drawing.h"
 
@@ -48,7 +47,7 @@ void DropControl::ButtonRect(RECT& rect) const
 {
     if ((dropFlags & Owned) && owner_) {
         GetWindowRect(hwnd, &rect);
-        MapWindowPoints(nullptr, owner_->hwnd, reinterpret_cast<POINT*>(&rect), 2);
+        MapWindowPoints(nullptr, PartOwner()->hwnd, reinterpret_cast<POINT*>(&rect), 2);
         if (borderKind != Border::Edge)
             InflateRect(&rect, -1, -1);
         return;

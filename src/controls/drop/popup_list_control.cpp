@@ -1,7 +1,5 @@
 // The drop-down list, and how a DROP or COMBO builds it from its own record.
 #include "controls/drop/popup_list_control.h"
-#include "controls/drop/combo_control.h"
-#include "controls/drop/drop_control.h"
 
 #include <morvane/field_creator.h>
 #include <morvane/reportscreen.h>
@@ -30,37 +28,27 @@ void PopupListControl::usechanged()
         ListControl::usechanged();
 }
 
-ComboControl* PopupListControl::OwningCombo() const
+// A COMBO, or a DROP whose list drops down.
+PopupListOwner* PopupListControl::ShowingOwner() const
 {
     if (!owner || owner == this || creating)
         return nullptr;
     const bool combo = owner->type == ObjectType::Combo || owner->type == ObjectType::DropCombo;
-    return combo ? static_cast<ComboControl*>(owner) : nullptr;
-}
-
-DropControl* PopupListControl::OwningDrop() const
-{
-    if (!owner || owner == this || creating)
-        return nullptr;
     const bool drop = owner->type == ObjectType::DropList && (listFlags & ListFlag::DropDown);
-    return drop ? static_cast<DropControl*>(owner) : nullptr;
+    return combo || drop ? dynamic_cast<PopupListOwner*>(owner) : nullptr;
 }
 
 void PopupListControl::NotifyOwner()
 {
-    if (ComboControl* combo = OwningCombo())
-        combo->ShowListText();
-    else if (DropControl* drop = OwningDrop())
-        drop->RefreshText();
+    if (PopupListOwner* shower = ShowingOwner())
+        shower->ShowListSelection();
 }
 
 void PopupListControl::RefreshOwnerText()
 {
     NotifyOwner();
-    if (ComboControl* combo = OwningCombo())
-        combo->RepositionDrop();
-    else if (DropControl* drop = OwningDrop())
-        drop->PlaceList();
+    if (PopupListOwner* shower = ShowingOwner())
+        shower->FitList();
 }
 
 control* CloneInnerControl(const control& source, FieldCreator& creator, HWND parent)

@@ -4,8 +4,17 @@
 
 #include "controls/list/control/list_control.h"
 
-class ComboControl;
-class DropControl;
+// The DROP or COMBO that shows a popup list's selection.
+class PopupListOwner {
+public:
+    // The selection, or the text of its row, changed.
+    virtual void ShowListSelection() = 0;
+    // The rows took a new height: the list is sized again.
+    virtual void FitList() = 0;
+
+protected:
+    ~PopupListOwner() = default;
+};
 
 class PopupListControl final : public ListControl {
 public:
@@ -25,8 +34,7 @@ public:
 
 private:
     // The owner that shows this list's selection, if it is of that kind; none while the list is being made.
-    ComboControl* OwningCombo() const;
-    DropControl* OwningDrop() const;
+    PopupListOwner* ShowingOwner() const;
 };
 
 // A copy of a part of a DROP or COMBO for a clone of it: under the given window, with a field number of its own,
