@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ enum : std::uint32_t {
     Dragging = 0x8000,
 };
 } // namespace ListFlag
+
+// The one timer of a LIST: a VCR button held down, or the rows scrolling while the pointer is held past them.
+constexpr UINT_PTR ListTimer = 275;
 
 // Where a hit test found the point.
 namespace HitZone {
@@ -454,9 +458,25 @@ private:
     void PlaceEditControls();
     bool OnEditorNotice(WINMSG& event);
 
-    // list_messages.cpp
+    // list_messages.cpp: the router and its handlers. An answer finishes the message; none passes it on.
     bool HandleListMessage(WINMSG& event);
     void OnChar(unsigned char typed);
+    POINT ClientPointOf(POINT screen) const;
+    std::optional<LRESULT> OnNonClientHitTest(POINT screen) const;
+    void OnNonClientButtonDown(WPARAM hitCode, POINT screen);
+    std::optional<LRESULT> OnMouseMove(POINT point);
+    std::optional<LRESULT> OnSetCursor(HWND over, unsigned hitCode) const;
+    LRESULT OnCalcSize(const WINMSG& event, bool rectangles, NCCALCSIZE_PARAMS* sizes);
+    void OnSize();
+    std::optional<LRESULT> OnTimer(UINT_PTR timer);
+    void OnHScrollMessage(WPARAM request, HWND bar);
+    void OnWheel(int delta, bool ctrl);
+    void OnLocateRequest(const char* text, int length);
+    void OnFindInList();
+    // LB_SETCURSEL: the bar moves without an event.
+    void OnSetCurrent(int row);
+    std::optional<LRESULT> OnSetFocus();
+    void OnKillFocus();
 
     std::unique_ptr<ListContents> contents_; // never null
     std::unique_ptr<ListMark> marks_;

@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr UINT_PTR TimerId = 275;
 constexpr UINT AutoScrollMilliseconds = 100;
 
 // One drag passes over one list at a time, so the whole process has one target.

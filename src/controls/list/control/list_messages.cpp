@@ -1,5 +1,5 @@
-// The LIST's window messages: one table routes each to its handler; characters, list-box requests, locate requests
-// and the tool tip of the cell under the pointer are answered here.
+// The LIST's window messages: one switch routes each, by family, to a handler with typed arguments; characters,
+// list-box requests, locate requests and the tool tip of the cell under the pointer are answered here.
 #include "controls/list/control/list_control.h"
 
 #include <morvane/events.h>
@@ -8,208 +8,240 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <optional>
+
 void ListControl::WindowProc(WINMSG& event)
 {
     if (!HandleListMessage(event))
         BorderedControl::WindowProc(event);
 }
 
+namespace {
+
+// Answers the message when the handler gave an answer; true when the message is finished with.
+bool Finished(WINMSG& event, std::optional<LRESULT> answer)
+{
+    if (answer)
+        event.Answer(*answer);
+    return answer.has_value();
+}
+
+POINT ScreenPointFrom(LPARAM packed)
+{
+    return {static_cast<short>(LOWORD(packed)), static_cast<short>(HIWORD(packed))};
+}
+
+} // namespace
+
 // Answers true when the message is finished with.
 bool ListControl::HandleListMessage(WINMSG& event)
 {
+    const WPARAM wParam = event.wParam;
+    const LPARAM lParam = event.lParam;
     switch (event.msg) {
     case QUERY_NEWSELECTION:
     case QUERY_SELECTED: return OnEditorNotice(event);
-    case WM_GETDLGCODE: event.Answer(DLGC_WANTARROWS | DLGC_HASSETSEL | DLGC_WANTCHARS); return true;
+    case WM_GETDLGCODE: return Finished(event, DLGC_WANTARROWS | DLGC_HASSETSEL | DLGC_WANTCHARS);
     // All painting goes through one bitmap.
-    case WM_ERASEBKGND: event.Answer(TRUE); return true;
-    case WM_KEYDOWN:
-        KeyDown(event.wParam);
-        event.Answer();
-        return true;
-    case WM_CHAR:
-        OnChar(static_cast<unsigned char>(event.wParam));
-        event.Answer();
-        return true;
+    case WM_ERASEBKGND: return Finished(event, TRUE);
+    case WM_KEYDOWN: KeyDown(wParam); return Finished(event, 0);
+    case WM_CHAR: OnChar(static_cast<unsigned char>(wParam)); return Finished(event, 0);
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        ButtonDown(PointFromParam(event.lParam), event.msg == WM_LBUTTONDBLCLK);
-        event.Answer();
-        return true;
-    case WM_NCHITTEST: {
-        // The strip below the rows and the group bars is non-client area, so its presses come as such.
-        POINT point{static_cast<short>(LOWORD(event.lParam)), static_cast<short>(HIWORD(event.lParam))};
-        ScreenToClient(hwnd, &point);
-        const int stripTop = rowArea.bottom + stripGap;
-        if (vcrWidth != 0 && point.y >= stripTop && point.x < vcrWidth && point.y < stripTop + BandsHeight()) {
-            event.Answer(HTBORDER);
-            return true;
-        }
-        return false;
-    }
+    case WM_LBUTTONDBLCLK: ButtonDown(PointFromParam(lParam), event.msg == WM_LBUTTONDBLCLK); return Finished(event, 0);
+    case WM_NCHITTEST: return Finished(event, OnNonClientHitTest(ScreenPointFrom(lParam)));
     case WM_NCLBUTTONDOWN:
     case WM_NCLBUTTONDBLCLK:
     case WM_NCRBUTTONDOWN:
     case WM_NCRBUTTONDBLCLK:
     case WM_NCMBUTTONDOWN:
-    case WM_NCMBUTTONDBLCLK:
-        if (vcrWidth != 0 && event.wParam == HTBORDER) {
-            POINT point{static_cast<short>(LOWORD(event.lParam)), static_cast<short>(HIWORD(event.lParam))};
-            ScreenToClient(hwnd, &point);
-            PressVcrButton(point.x);
-        }
-        return false;
+    case WM_NCMBUTTONDBLCLK: OnNonClientButtonDown(wParam, ScreenPointFrom(lParam)); return false;
     case WM_NCLBUTTONUP:
     case WM_NCRBUTTONUP:
-    case WM_NCMBUTTONUP: {
-        POINT point{static_cast<short>(LOWORD(event.lParam)), static_cast<short>(HIWORD(event.lParam))};
-        ScreenToClient(hwnd, &point);
-        ButtonUp(point);
-        return false;
-    }
+    case WM_NCMBUTTONUP: ButtonUp(ClientPointOf(ScreenPointFrom(lParam))); return false;
     case QUERY_DRAGMOVE:
     case SystemDrag::DragMove: DragMove(); return false;
     case QUERY_DRAGOVER:
     case SystemDrag::DropObject: DragEnd(); return false;
     case SystemDrag::DragSelect:
-        if (event.wParam == 0)
+        if (wParam == 0)
             DragEnd();
         return false;
-    case WM_MOUSEMOVE:
-        if (listFlags & ListFlag::VcrHeld) {
-            TrackVcrButton(PointFromParam(event.lParam));
-            event.Answer();
-            return true;
-        }
-        PointerMove(PointFromParam(event.lParam), true);
-        if (resizeTarget) {
-            event.Answer();
-            return true;
-        }
-        return false;
+    case WM_MOUSEMOVE: return Finished(event, OnMouseMove(PointFromParam(lParam)));
     case WM_MOUSELEAVE: ClearHotHeader(); return false;
     case QUERY_HOT:
-        if (SetHot(event) && event.wParam == 0)
+        if (SetHot(event) && wParam == 0)
             ClearHotHeader();
-        event.Answer(0);
-        return true;
-    case WM_LBUTTONUP: ButtonUp(PointFromParam(event.lParam)); return false;
+        return Finished(event, 0);
+    case WM_LBUTTONUP: ButtonUp(PointFromParam(lParam)); return false;
     // A VCR button pressed with either of the other buttons is held until that button goes up.
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
         if (listFlags & ListFlag::VcrHeld)
-            ButtonUp(PointFromParam(event.lParam));
+            ButtonUp(PointFromParam(lParam));
         return false;
-    case WM_SETCURSOR:
-        if (reinterpret_cast<HWND>(event.wParam) == hwnd && LOWORD(event.lParam) == HTCLIENT && savedCursor) {
-            SetCursor(ColumnEdgeCursor());
-            event.Answer(TRUE);
-            return true;
-        }
-        return false;
-    case WM_NCCALCSIZE: {
-        event.Answer(DefaultProc(event.msg, event.wParam, event.lParam));
-        // A themed list keeps a frame of one unit instead of the 3D edge.
-        if (event.wParam && !(listFlags & (ListFlag::ComboList | ListFlag::DropDown)) && IsThemed() &&
-            !HasFlag(Attr::Trn) && borderKind == Border::Edge) {
-            RECT& client = reinterpret_cast<NCCALCSIZE_PARAMS*>(event.lParam)->rgrc[0];
-            InflateRect(&client, GetSystemMetrics(SM_CXEDGE) - GetSystemMetrics(SM_CXBORDER),
-                        GetSystemMetrics(SM_CYEDGE) - GetSystemMetrics(SM_CYBORDER));
-        }
-        return true;
-    }
-    case WM_MOUSEACTIVATE: event.Answer(listFlags & ListFlag::DropDown ? MA_NOACTIVATE : MA_ACTIVATE); return true;
-    case WM_SIZE:
-        ComputeRowArea();
-        UpdateVScroll();
-        ScrollTo(rowStepper.top);
-        PlaceHorizontalBar();
-        PlaceGroupBars();
-        return false;
-    case WM_TIMER:
-        if (event.wParam == 275) {
-            if (listFlags & ListFlag::VcrHeld)
-                VcrAction();
-            else if (autoScrollDir != 0)
-                AutoScrollStep();
-            else
-                StopTimer();
-            event.Answer();
-            return true;
-        }
-        return false;
-    case WM_HSCROLL:
-        // A group's own bar scrolls the group's columns, and so does the list's bar for the one column of a
-        // one-field list; otherwise the list's bar scrolls the groups.
-        if (GroupScrollCommand(event.wParam, reinterpret_cast<HWND>(event.lParam))) {
-            event.Answer();
-            return true;
-        }
-        OnHScroll(event.wParam, reinterpret_cast<HWND>(event.lParam));
-        event.Answer();
-        return true;
-    case WM_VSCROLL:
-        OnVScroll(event.wParam);
-        event.Answer();
-        return true;
-    case WM_MOUSEWHEEL: {
-        // The wheel reaches the rows through the row stepper, as the window's wheel handling does.
-        const int delta = GET_WHEEL_DELTA_WPARAM(event.wParam);
-        const bool ctrl = (GET_KEYSTATE_WPARAM(event.wParam) & MK_CONTROL) != 0;
-        if (ScrollAxis* axis = Scrollable() ? FindAxis(nullptr, ScrollInput::Wheel, false) : nullptr)
-            axis->ScrollBy(delta, ctrl ? ScrollMode::Page : ScrollMode::Line);
-        event.Answer();
-        return true;
-    }
+    case WM_SETCURSOR: return Finished(event, OnSetCursor(reinterpret_cast<HWND>(wParam), LOWORD(lParam)));
+    case WM_NCCALCSIZE:
+        return Finished(event, OnCalcSize(event, wParam != 0, reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)));
+    case WM_MOUSEACTIVATE: return Finished(event, listFlags & ListFlag::DropDown ? MA_NOACTIVATE : MA_ACTIVATE);
+    case WM_SIZE: OnSize(); return false;
+    case WM_TIMER: return Finished(event, OnTimer(wParam));
+    case WM_HSCROLL: OnHScrollMessage(wParam, reinterpret_cast<HWND>(lParam)); return Finished(event, 0);
+    case WM_VSCROLL: OnVScroll(wParam); return Finished(event, 0);
+    case WM_MOUSEWHEEL:
+        OnWheel(GET_WHEEL_DELTA_WPARAM(wParam), (GET_KEYSTATE_WPARAM(wParam) & MK_CONTROL) != 0);
+        return Finished(event, 0);
     case QUERY_LOCATE:
-        if (HasFlag(Attr::Imm))
-            PostEvent(Event::Locate, false);
-        else
-            LocateText(reinterpret_cast<const char*>(event.lParam), static_cast<int>(event.wParam));
-        event.Answer(0);
-        return true;
-    case QUERY_FINDINLIST:
-        if (HasFlag(Attr::Imm)) {
-            PostEvent(Event::Locate, false);
-        } else if (const Ufo* value = UseValue()) {
-            SetSelection(FindValue(*value));
-        }
-        event.Answer(0);
-        return true;
+        OnLocateRequest(reinterpret_cast<const char*>(lParam), static_cast<int>(wParam));
+        return Finished(event, 0);
+    case QUERY_FINDINLIST: OnFindInList(); return Finished(event, 0);
     // The whole of lParam is the row: its low word alone would reach only the first 65536.
-    case LB_SETSEL:
-        SetMarks(event.wParam != 0, static_cast<int>(event.lParam));
-        event.Answer(0);
-        return true;
+    case LB_SETSEL: SetMarks(wParam != 0, static_cast<int>(lParam)); return Finished(event, 0);
     case LB_SETCURSEL:
-    case LB_SETCARETINDEX:
-        if (static_cast<int>(event.wParam) != selected_) {
-            selected_ = static_cast<int>(event.wParam);
-            RedrawRows();
-        }
-        return false;
-    case WM_CTLCOLORSCROLLBAR: event.Answer(DefWindowProcA(hwnd, event.msg, event.wParam, event.lParam)); return true;
+    case LB_SETCARETINDEX: OnSetCurrent(static_cast<int>(wParam)); return false;
+    case WM_CTLCOLORSCROLLBAR: return Finished(event, DefWindowProcA(hwnd, event.msg, wParam, lParam));
     case WM_ENABLE: RedrawRows(); return false;
-    case WM_SETFOCUS:
-        // A popup list never keeps the focus: its DROP or COMBO takes the keys, and so closes it by Enter, Escape
-        // and Tab, and notices the focus leaving, wherever the program or a click put the focus.
-        if ((listFlags & ListFlag::DropDown) && !numbered && notifyWnd && owner != this) {
-            SetFocus(notifyWnd);
-            event.Answer(0);
-            return true;
-        }
-        FocusChanged(true);
-        return false;
-    case WM_KILLFOCUS: {
-        FocusChanged(false);
-        POINT cursor{};
-        GetCursorPos(&cursor);
-        ScreenToClient(hwnd, &cursor);
-        ButtonUp(cursor);
-        return false;
-    }
+    case WM_SETFOCUS: return Finished(event, OnSetFocus());
+    case WM_KILLFOCUS: OnKillFocus(); return false;
     default: return false;
     }
+}
+
+POINT ListControl::ClientPointOf(POINT screen) const
+{
+    ScreenToClient(hwnd, &screen);
+    return screen;
+}
+
+// The strip below the rows and the group bars is non-client area, so its presses come as such.
+std::optional<LRESULT> ListControl::OnNonClientHitTest(POINT screen) const
+{
+    const POINT point = ClientPointOf(screen);
+    const int stripTop = rowArea.bottom + stripGap;
+    if (vcrWidth != 0 && point.y >= stripTop && point.x < vcrWidth && point.y < stripTop + BandsHeight())
+        return HTBORDER;
+    return std::nullopt;
+}
+
+void ListControl::OnNonClientButtonDown(WPARAM hitCode, POINT screen)
+{
+    if (vcrWidth != 0 && hitCode == HTBORDER)
+        PressVcrButton(ClientPointOf(screen).x);
+}
+
+std::optional<LRESULT> ListControl::OnMouseMove(POINT point)
+{
+    if (listFlags & ListFlag::VcrHeld) {
+        TrackVcrButton(point);
+        return 0;
+    }
+    PointerMove(point, true);
+    if (resizeTarget)
+        return 0;
+    return std::nullopt;
+}
+
+std::optional<LRESULT> ListControl::OnSetCursor(HWND over, unsigned hitCode) const
+{
+    if (over == hwnd && hitCode == HTCLIENT && savedCursor) {
+        SetCursor(ColumnEdgeCursor());
+        return TRUE;
+    }
+    return std::nullopt;
+}
+
+// A themed list keeps a frame of one unit instead of the 3D edge.
+LRESULT ListControl::OnCalcSize(const WINMSG& event, bool rectangles, NCCALCSIZE_PARAMS* sizes)
+{
+    const LRESULT answer = DefaultProc(event.msg, event.wParam, event.lParam);
+    if (rectangles && !(listFlags & (ListFlag::ComboList | ListFlag::DropDown)) && IsThemed() && !HasFlag(Attr::Trn) &&
+        borderKind == Border::Edge) {
+        InflateRect(&sizes->rgrc[0], GetSystemMetrics(SM_CXEDGE) - GetSystemMetrics(SM_CXBORDER),
+                    GetSystemMetrics(SM_CYEDGE) - GetSystemMetrics(SM_CYBORDER));
+    }
+    return answer;
+}
+
+void ListControl::OnSize()
+{
+    ComputeRowArea();
+    UpdateVScroll();
+    ScrollTo(rowStepper.top);
+    PlaceHorizontalBar();
+    PlaceGroupBars();
+}
+
+std::optional<LRESULT> ListControl::OnTimer(UINT_PTR timer)
+{
+    if (timer != ListTimer)
+        return std::nullopt;
+    if (listFlags & ListFlag::VcrHeld)
+        VcrAction();
+    else if (autoScrollDir != 0)
+        AutoScrollStep();
+    else
+        StopTimer();
+    return 0;
+}
+
+// A group's own bar scrolls the group's columns, and so does the list's bar for the one column of a one-field list;
+// otherwise the list's bar scrolls the groups.
+void ListControl::OnHScrollMessage(WPARAM request, HWND bar)
+{
+    if (!GroupScrollCommand(request, bar))
+        OnHScroll(request, bar);
+}
+
+// The wheel reaches the rows through the row stepper, as the window's wheel handling does.
+void ListControl::OnWheel(int delta, bool ctrl)
+{
+    if (ScrollAxis* axis = Scrollable() ? FindAxis(nullptr, ScrollInput::Wheel, false) : nullptr)
+        axis->ScrollBy(delta, ctrl ? ScrollMode::Page : ScrollMode::Line);
+}
+
+void ListControl::OnLocateRequest(const char* text, int length)
+{
+    if (HasFlag(Attr::Imm))
+        PostEvent(Event::Locate, false);
+    else
+        LocateText(text, length);
+}
+
+void ListControl::OnFindInList()
+{
+    if (HasFlag(Attr::Imm)) {
+        PostEvent(Event::Locate, false);
+    } else if (const Ufo* value = UseValue()) {
+        SetSelection(FindValue(*value));
+    }
+}
+
+void ListControl::OnSetCurrent(int row)
+{
+    if (row != selected_) {
+        selected_ = row;
+        RedrawRows();
+    }
+}
+
+// A popup list never keeps the focus: its DROP or COMBO takes the keys, and so closes it by Enter, Escape and Tab, and
+// notices the focus leaving, wherever the program or a click put the focus.
+std::optional<LRESULT> ListControl::OnSetFocus()
+{
+    if ((listFlags & ListFlag::DropDown) && !numbered && notifyWnd && owner != this) {
+        SetFocus(notifyWnd);
+        return 0;
+    }
+    FocusChanged(true);
+    return std::nullopt;
+}
+
+void ListControl::OnKillFocus()
+{
+    FocusChanged(false);
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    ScreenToClient(hwnd, &cursor);
+    ButtonUp(cursor);
 }
 
 void ListControl::OnChar(unsigned char typed)

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr UINT_PTR TimerId = 275;
 constexpr UINT RepeatMilliseconds = 250;
 constexpr int LocateButton = 3;
 
@@ -103,13 +102,13 @@ void ListControl::PaintVcrStrip(HDC dc) const
 void ListControl::StartTimer(UINT milliseconds)
 {
     if (autoScrollTimer == 0 && hwnd)
-        autoScrollTimer = SetTimer(hwnd, TimerId, milliseconds, nullptr);
+        autoScrollTimer = SetTimer(hwnd, ListTimer, milliseconds, nullptr);
 }
 
 void ListControl::StopTimer()
 {
     if (autoScrollTimer != 0 && hwnd)
-        KillTimer(hwnd, TimerId);
+        KillTimer(hwnd, ListTimer);
     autoScrollTimer = 0;
 }
 
