@@ -6,6 +6,8 @@
 #include <morvane/api.h>
 #include <morvane/dynstr.h>
 
+#include <windows.h>
+
 #include <atomic>
 #include <memory>
 
@@ -39,7 +41,16 @@ Interface* Linked(Interface* object)
 }
 
 // The usage count of an interface object. Any thread may change it; the object's contents are not guarded by it.
+// Program code derives from this class and embeds it, so its fields and its first three slots keep their places:
+// the destructor, BeforeDispose and the deleting destructor. The C++ destructor comes after them.
 class MOR_CLASS ThreadedCInterface {
+protected:
+    // Ends the whole object's life without freeing its memory.
+    virtual void MOR_CDECL DestroyInPlace();
+    // Runs before the destructor when the last use goes.
+    virtual void MOR_CDECL BeforeDispose();
+    virtual void MOR_CDECL DeleteThis();
+
 public:
     ThreadedCInterface();
     ThreadedCInterface(const ThreadedCInterface&) = delete;
@@ -52,12 +63,12 @@ public:
     // The uses beyond the first.
     unsigned GetCount() const;
 
-protected:
-    // Runs before the destructor when the last use goes.
-    virtual void BeforeDispose();
-
 private:
+    friend struct InterfaceLayout;
+
     std::atomic<unsigned> count_ = 0;
+    // Owned by the object for code built to this layout; the library's own objects guard themselves otherwise.
+    CRITICAL_SECTION lock_;
 };
 
 // Answers the first three operations of an interface from a ThreadedCInterface, or from a class derived from it.

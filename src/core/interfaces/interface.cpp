@@ -6,6 +6,7 @@
 #include <morvane/string_routines.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 namespace {
@@ -54,11 +55,36 @@ private:
 
 } // namespace
 
-ThreadedCInterface::ThreadedCInterface() = default;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+struct InterfaceLayout {
+    static_assert(sizeof(CRITICAL_SECTION) == 24);
+    static_assert(offsetof(ThreadedCInterface, count_) == 4 && offsetof(ThreadedCInterface, lock_) == 8);
+    static_assert(sizeof(ThreadedCInterface) == 32);
+};
+#pragma GCC diagnostic pop
 
-ThreadedCInterface::~ThreadedCInterface() = default;
+ThreadedCInterface::ThreadedCInterface()
+{
+    InitializeCriticalSection(&lock_);
+}
 
-void ThreadedCInterface::BeforeDispose() {}
+ThreadedCInterface::~ThreadedCInterface()
+{
+    DeleteCriticalSection(&lock_);
+}
+
+void MOR_CDECL ThreadedCInterface::DestroyInPlace()
+{
+    this->~ThreadedCInterface();
+}
+
+void MOR_CDECL ThreadedCInterface::BeforeDispose() {}
+
+void MOR_CDECL ThreadedCInterface::DeleteThis()
+{
+    delete this;
+}
 
 unsigned ThreadedCInterface::AddUse()
 {
@@ -72,7 +98,7 @@ unsigned ThreadedCInterface::DropUse()
             return count;
     }
     BeforeDispose();
-    delete this;
+    DeleteThis();
     return 0;
 }
 

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -245,6 +247,34 @@ TEST(StringVal, AnswersToItsOperationsByName)
     EXPECT_EQ(ThreadedCInterface$GetUsage(text), 2u);
     EXPECT_EQ(ThreadedCInterface$Release(text), 1u);
     EXPECT_EQ(ThreadedCInterface$Release(text), 0u);
+}
+
+// Code built to the object's layout derives from it and reaches its own operations by slot: 0 ends its life in
+// place, 1 is the hook before disposal, 2 ends its life and frees it. The critical section follows the count.
+TEST(ThreadedObject, KeepsItsOwnSlotsAndLockWhereDerivedCodeFindsThem)
+{
+    enum { DestroyInPlace, BeforeDispose, DeleteThis };
+    struct Tracked final : ThreadedCInterface {
+        explicit Tracked(std::string& log) : log(log) {}
+        ~Tracked() override { log += 'd'; }
+        std::string& log;
+    };
+    constexpr std::size_t lockOffset = 8;
+
+    std::string log;
+    Tracked* const object = new Tracked(log);
+    CallSlot<void>(object, BeforeDispose);
+    ASSERT_EQ(log, "");
+    CallSlot<void>(object, DeleteThis);
+    ASSERT_EQ(log, "d");
+
+    alignas(Tracked) unsigned char storage[sizeof(Tracked)];
+    Tracked* const placed = new (storage) Tracked(log);
+    const auto lock = reinterpret_cast<CRITICAL_SECTION*>(storage + lockOffset);
+    ASSERT_TRUE(TryEnterCriticalSection(lock));
+    LeaveCriticalSection(lock);
+    CallSlot<void>(placed, DestroyInPlace);
+    EXPECT_EQ(log, "dd");
 }
 
 TEST(DataValue, StartsEmptyAndGrows)
