@@ -114,8 +114,22 @@ public:
 };
 
 class NullHashIterator;
+class BaseHashTable;
 
-// Each operation takes and releases the table's lock by itself, when there is one.
+// The second interface of a table, by which it makes the copies that it stores.
+class MOR_CLASS IHashCloner {
+public:
+    // Lets go of the table's lock, elements and buckets, as BaseHashTable::Destroy.
+    virtual void MOR_CDECL Destroy() = 0;
+    // As the table's own Clone.
+    virtual IHashElement* MOR_CDECL Clone(IHashElement& key) = 0;
+
+protected:
+    ~IHashCloner() = default;
+};
+
+// Each operation takes and releases the table's lock by itself, when there is one. Program code derives from the
+// tables and embeds them, so their fields keep their places.
 class MOR_CLASS BaseHashTable {
 public:
     BaseHashTable(const BaseHashTable&) = delete;
@@ -146,7 +160,7 @@ public:
     virtual ~BaseHashTable();
 
     unsigned Count() const { return count_; }
-    unsigned BucketCount() const { return buckets_.size(); }
+    unsigned BucketCount() const { return bucketCount_; }
 
 protected:
     // 0 asks for 1024 buckets; other counts are kept within 64 to 10240.
@@ -165,8 +179,18 @@ protected:
 private:
     friend class NullHashIterator;
     friend class StringHashTable;
+    friend struct ChainedTableLayout;
 
-    // A bucket's chain: the elements are linked in this order too, for the iterators.
+    class Cloner final : public IHashCloner {
+    public:
+        void MOR_CDECL Destroy() override;
+        IHashElement* MOR_CDECL Clone(IHashElement& key) override;
+
+    private:
+        BaseHashTable& Table();
+    };
+
+    // A bucket's chain, in the order in which its elements are linked from the bucket's head.
     struct ChainEntry {
         unsigned long hash;
         unsigned long fingerprint;
@@ -184,11 +208,23 @@ private:
     bool Insert(const Place& place, unsigned long hash, HashLink* element);
     void Remove(const Place& place);
 
+    // Behind the heads in their heap block: the chains, by which a look-up searches, and whether they file
+    // fingerprints.
+    struct Index {
+        std::vector<Chain> chains;
+        bool keepsFingerprints = false;
+    };
+    Index& TheIndex() const { return *reinterpret_cast<Index*>(heads_ + bucketCount_); }
+    Chain& ChainOf(unsigned long hash) const { return TheIndex().chains[hash % bucketCount_]; }
+    void SetHead(const Chain& chain);
+
     ISynchro* lock_ = nullptr;
-    mutable std::vector<Chain> buckets_;
-    bool keepsFingerprints_ = false;
+    // The first element of each bucket's chain, null for an empty one.
+    HashLink** heads_ = nullptr;
+    unsigned bucketCount_ = 0;
     volatile unsigned count_ = 0;
     ClassToken elementClass_ = nullptr;
+    Cloner cloner_;
 };
 
 // Walks a table in bucket order. The element just answered may be deleted before the next step.

@@ -3,6 +3,7 @@
 #include "foundation/text/text_hash.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <ranges>
@@ -31,9 +32,47 @@ int OrderByText(const HashLink& element, const void* sought)
 
 } // namespace
 
-BaseHashTable::BaseHashTable(unsigned buckets)
-    : buckets_(buckets == 0 ? kDefaultBuckets : std::clamp(buckets, kFewestBuckets, kMostBuckets))
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+struct ChainedTableLayout {
+    static_assert(offsetof(BaseHashTable, lock_) == 4 && offsetof(BaseHashTable, heads_) == 8);
+    static_assert(offsetof(BaseHashTable, bucketCount_) == 12 && offsetof(BaseHashTable, count_) == 16);
+    static_assert(offsetof(BaseHashTable, elementClass_) == 20 && offsetof(BaseHashTable, cloner_) == 24);
+    static_assert(sizeof(BaseHashTable) == 28 && sizeof(NullHashTable) == 28);
+    static_assert(sizeof(IntegerHashTable) == 28 && sizeof(StringHashTable) == 28);
+    static_assert(sizeof(NullHashIterator) == 16);
+    // The index follows the heads in their block.
+    static_assert(alignof(BaseHashTable::Index) <= alignof(HashLink*));
+};
+
+BaseHashTable& BaseHashTable::Cloner::Table()
 {
+    return *reinterpret_cast<BaseHashTable*>(reinterpret_cast<char*>(this) - offsetof(BaseHashTable, cloner_));
+}
+#pragma GCC diagnostic pop
+
+void BaseHashTable::Cloner::Destroy()
+{
+    Table().Destroy();
+}
+
+IHashElement* BaseHashTable::Cloner::Clone(IHashElement& key)
+{
+    return Table().Clone(key);
+}
+
+BaseHashTable::BaseHashTable(unsigned buckets)
+    : bucketCount_(buckets == 0 ? kDefaultBuckets : std::clamp(buckets, kFewestBuckets, kMostBuckets))
+{
+    void* const block = ::operator new(bucketCount_ * sizeof(HashLink*) + sizeof(Index));
+    heads_ = static_cast<HashLink**>(block);
+    std::fill_n(heads_, bucketCount_, nullptr);
+    try {
+        new (heads_ + bucketCount_) Index{std::vector<Chain>(bucketCount_)};
+    } catch (...) {
+        ::operator delete(block);
+        throw;
+    }
 }
 
 BaseHashTable::~BaseHashTable()
@@ -52,8 +91,12 @@ void BaseHashTable::Init(ISynchro* lock)
 void BaseHashTable::Destroy()
 {
     Init(nullptr);
+    if (!heads_)
+        return;
     BaseHashTable::HFree();
-    std::vector<Chain>().swap(buckets_);
+    TheIndex().~Index();
+    ::operator delete(std::exchange(heads_, nullptr));
+    bucketCount_ = 0;
 }
 
 void BaseHashTable::HDestroy()
@@ -64,10 +107,12 @@ void BaseHashTable::HDestroy()
 void BaseHashTable::HFree()
 {
     const WriteGuard guard{lock_};
-    for (Chain& chain : buckets_ | std::views::reverse) {
-        if (count_ == 0)
-            break;
-        for (const ChainEntry& entry : std::exchange(chain, {})) {
+    if (!heads_)
+        return;
+    std::vector<Chain>& chains = TheIndex().chains;
+    for (unsigned bucket = bucketCount_; bucket-- > 0 && count_ != 0;) {
+        heads_[bucket] = nullptr;
+        for (const ChainEntry& entry : std::exchange(chains[bucket], {})) {
             count_ = count_ - 1;
             entry.element->Destroy();
         }
@@ -77,13 +122,18 @@ void BaseHashTable::HFree()
 
 void BaseHashTable::KeepTextFingerprints(bool keep)
 {
-    keepsFingerprints_ = keep;
+    TheIndex().keepsFingerprints = keep;
+}
+
+void BaseHashTable::SetHead(const Chain& chain)
+{
+    heads_[&chain - TheIndex().chains.data()] = chain.empty() ? nullptr : chain.front().element;
 }
 
 // A chain ascends by hash, and among equal hashes by the elements' own order.
 BaseHashTable::Place BaseHashTable::Locate(unsigned long hash, Order order, const void* sought) const
 {
-    Chain& chain = buckets_[hash % buckets_.size()];
+    Chain& chain = ChainOf(hash);
     std::size_t index = std::ranges::lower_bound(chain, hash, {}, &ChainEntry::hash) - chain.begin();
     for (; index < chain.size() && chain[index].hash == hash; ++index) {
         if (const int comparison = order(*chain[index].element, sought); comparison >= 0)
@@ -97,8 +147,8 @@ BaseHashTable::Place BaseHashTable::Locate(unsigned long hash, Order order, cons
 BaseHashTable::Place BaseHashTable::LocateText(const char* text) const
 {
     const TextHashes hashes = HashText(text);
-    if (keepsFingerprints_ && text) {
-        Chain& chain = buckets_[hashes.hash % buckets_.size()];
+    if (TheIndex().keepsFingerprints && text) {
+        Chain& chain = ChainOf(hashes.hash);
         auto entry = std::ranges::lower_bound(chain, hashes.hash, {}, &ChainEntry::hash);
         for (; entry != chain.end() && entry->hash == hashes.hash; ++entry) {
             if (entry->fingerprint != hashes.fingerprint)
@@ -115,7 +165,7 @@ bool BaseHashTable::Insert(const Place& place, unsigned long hash, HashLink* ele
 {
     Chain& chain = *place.chain;
     unsigned long fingerprint = 0;
-    if (keepsFingerprints_)
+    if (TheIndex().keepsFingerprints)
         fingerprint = HashText(static_cast<const StringHashElement&>(*element).Key()).fingerprint;
     try {
         chain.insert(chain.begin() + place.index, {hash, fingerprint, element});
@@ -126,6 +176,7 @@ bool BaseHashTable::Insert(const Place& place, unsigned long hash, HashLink* ele
     element->next_ = place.index + 1 < chain.size() ? chain[place.index + 1].element : nullptr;
     if (place.index > 0)
         chain[place.index - 1].element->next_ = element;
+    SetHead(chain);
     return true;
 }
 
@@ -137,6 +188,7 @@ void BaseHashTable::Remove(const Place& place)
     if (place.index > 0)
         chain[place.index - 1].element->next_ = successor;
     chain.erase(chain.begin() + place.index);
+    SetHead(chain);
     count_ = count_ - 1;
     if (count_ == 0)
         elementClass_ = nullptr;
@@ -174,7 +226,7 @@ IHashElement* BaseHashTable::HAdd(IHashElement& key)
         return found;
     }
 
-    auto* copy = static_cast<HashLink*>(Clone(key));
+    auto* copy = static_cast<HashLink*>(cloner_.Clone(key));
     if (!copy)
         return nullptr;
     if (!Insert(place, hash, copy)) {
@@ -203,7 +255,7 @@ IHashElement* BaseHashTable::HGet(long handle) const
         return nullptr;
     const ReadGuard guard{lock_};
     const auto* sought = reinterpret_cast<const HashLink*>(handle);
-    const Chain& chain = buckets_[sought->hash_ % buckets_.size()];
+    const Chain& chain = ChainOf(sought->hash_);
     const auto found = std::ranges::find(chain, sought, &ChainEntry::element);
     return found == chain.end() ? nullptr : found->element;
 }
@@ -239,10 +291,8 @@ IHashElement* NullHashIterator::First()
 IHashElement* NullHashIterator::Next()
 {
     const ReadGuard guard{table_.lock_};
-    while (!prefetched_ && nextBucket_ < table_.buckets_.size()) {
-        const auto& chain = table_.buckets_[nextBucket_++];
-        prefetched_ = chain.empty() ? nullptr : chain.front().element;
-    }
+    while (!prefetched_ && nextBucket_ < table_.bucketCount_)
+        prefetched_ = table_.heads_[nextBucket_++];
     return prefetched_ ? std::exchange(prefetched_, prefetched_->next_) : nullptr;
 }
 

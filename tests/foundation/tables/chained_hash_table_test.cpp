@@ -1,4 +1,5 @@
 #include "support/in_parallel.h"
+#include "support/slots.h"
 
 #include <morvane/named_values.h>
 #include <morvane/string_routines.h>
@@ -41,6 +42,41 @@ TEST(ChainedTable, KeepsItsBucketCountWithinLimits)
     EXPECT_EQ(IntegerHashTable(0).BucketCount(), 1024U);
     EXPECT_EQ(IntegerHashTable(10).BucketCount(), 64U);
     EXPECT_EQ(IntegerHashTable(20000).BucketCount(), 10240U);
+}
+
+// A derived table in program code reads the fields in place: the bucket heads, their number, the count and the
+// copying interface, whose second slot makes the table's copy of a key.
+TEST(ChainedTable, KeepsItsFieldsWhereDerivedCodeReadsThem)
+{
+    struct Fields {
+        const void* slots;
+        void* lock;
+        IHashElement** heads;
+        unsigned bucketCount;
+        unsigned count;
+        ClassToken elementClass;
+        const void* cloner; // the copying interface begins here
+    };
+    enum { Destroy, Clone };
+
+    IntegerHashTable table(64);
+    const auto& fields = *reinterpret_cast<const Fields*>(&table);
+    Number* const first = Add(table, 3);
+    Number* const second = Add(table, 3 + 64);
+    Add(table, 5);
+    EXPECT_EQ(fields.bucketCount, 64U);
+    EXPECT_EQ(fields.count, 3U);
+    EXPECT_EQ(fields.elementClass, first->__cid());
+    ASSERT_EQ(fields.heads[3], first);
+    EXPECT_EQ(fields.heads[4], nullptr);
+
+    Number pattern{9};
+    auto* const copy = CallSlot<IHashElement*>(&fields.cloner, Clone, static_cast<IHashElement*>(&pattern));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(static_cast<Number*>(copy)->Key(), 9U);
+    copy->HRelease();
+    table.HDelete(3);
+    EXPECT_EQ(fields.heads[3], second);
 }
 
 TEST(ChainedTable, CountsUsesAndHoldsOneFamily)
