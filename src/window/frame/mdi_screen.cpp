@@ -78,7 +78,13 @@ MdiLock::MdiLock(DWORD wait)
         }
         const HANDLE mutex = mdiMutex.get();
         const DWORD left = wait == INFINITE ? INFINITE : wait - spent;
-        if (MsgWaitForMultipleObjects(1, &mutex, FALSE, left, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+        // A wait that ends on the mutex has taken it; taking it once more would leave it held for ever.
+        const DWORD woken = MsgWaitForMultipleObjects(1, &mutex, FALSE, left, QS_SENDMESSAGE);
+        if (woken == WAIT_OBJECT_0 || woken == WAIT_ABANDONED_0) {
+            held = true;
+            return;
+        }
+        if (woken == WAIT_OBJECT_0 + 1) {
             MSG sent;
             PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
         }
