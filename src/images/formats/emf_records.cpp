@@ -147,8 +147,8 @@ bool TextsFit(const Record& record, std::size_t characterSize)
     return true;
 }
 
-// A bitmap given by the offsets and sizes of its header and of its pixels. Without one, the offset and the size of the
-// header are both 0: the player takes any offset for a bitmap.
+// A bitmap given by the offsets and sizes of its header and of its pixels. A blit or a pen without one has 0 for both
+// the offset and the size of the header; the player takes any other offset for a bitmap.
 bool BitmapFits(const Record& record, std::size_t fields, std::uint32_t usage, std::int64_t lines = 0)
 {
     const std::uint32_t infoAt = record.At(fields), infoSize = record.At(fields + 4);
@@ -157,6 +157,13 @@ bool BitmapFits(const Record& record, std::size_t fields, std::uint32_t usage, s
         return true;
     return record.Holds(infoAt, infoSize, 1) && record.Holds(bitsAt, bitsSize, 1) &&
            DibFits(record.Part(infoAt, infoSize), bitsSize, usage == DIB_PAL_COLORS, lines);
+}
+
+// The records of device-independent bitmaps and brushes always carry one: the player reads it at the offsets given,
+// at offset 0 from the record itself, and then pixels from beyond the record.
+bool CarriedBitmapFits(const Record& record, std::size_t fields, std::uint32_t usage, std::int64_t lines = 0)
+{
+    return record.At(fields + sizeof(DWORD)) > 0 && BitmapFits(record, fields, usage, lines);
 }
 
 bool EntriesFit(const Record& record, std::size_t countAt, std::size_t entriesAt, bool halfWord)
@@ -223,16 +230,16 @@ bool ContentsFit(const Record& record)
         return BitmapFits(record, offsetof(EMRPLGBLT, offBmiSrc), record.At(offsetof(EMRPLGBLT, iUsageSrc))) &&
                BitmapFits(record, offsetof(EMRPLGBLT, offBmiMask), record.At(offsetof(EMRPLGBLT, iUsageMask)));
     case EMR_SETDIBITSTODEVICE:
-        return BitmapFits(record, offsetof(EMRSETDIBITSTODEVICE, offBmiSrc),
-                          record.At(offsetof(EMRSETDIBITSTODEVICE, iUsageSrc)),
-                          record.At(offsetof(EMRSETDIBITSTODEVICE, cScans)));
+        return CarriedBitmapFits(record, offsetof(EMRSETDIBITSTODEVICE, offBmiSrc),
+                                 record.At(offsetof(EMRSETDIBITSTODEVICE, iUsageSrc)),
+                                 record.At(offsetof(EMRSETDIBITSTODEVICE, cScans)));
     case EMR_STRETCHDIBITS:
-        return BitmapFits(record, offsetof(EMRSTRETCHDIBITS, offBmiSrc),
-                          record.At(offsetof(EMRSTRETCHDIBITS, iUsageSrc)));
+        return CarriedBitmapFits(record, offsetof(EMRSTRETCHDIBITS, offBmiSrc),
+                                 record.At(offsetof(EMRSTRETCHDIBITS, iUsageSrc)));
     case EMR_CREATEMONOBRUSH:
     case EMR_CREATEDIBPATTERNBRUSHPT:
-        return BitmapFits(record, offsetof(EMRCREATEMONOBRUSH, offBmi),
-                          record.At(offsetof(EMRCREATEMONOBRUSH, iUsage)));
+        return CarriedBitmapFits(record, offsetof(EMRCREATEMONOBRUSH, offBmi),
+                                 record.At(offsetof(EMRCREATEMONOBRUSH, iUsage)));
     case EMR_EXTCREATEPEN: return PenFits(record);
     case EMR_CREATEPALETTE:
         return EntriesFit(record, offsetof(EMRCREATEPALETTE, lgpl.palVersion),

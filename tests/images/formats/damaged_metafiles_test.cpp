@@ -124,6 +124,15 @@ std::string EmfBlit(std::uint32_t bitmapAt, std::uint32_t bitmapSize = 0)
         76, {0, 0, 3, 3, 0, 0, 4, 4, 0x00F00021, 0, 0, one, 0, 0, one, 0, 0, 0, 0, bitmapAt, bitmapSize, bitmapAt, 0});
 }
 
+// A DIB of one red pixel stretched over the picture. Its header and pixels follow the record's 80 bytes of fields; the
+// record gives them a place only when `infoSize` is not 0.
+std::string EmfStretchedDib(std::uint32_t infoSize)
+{
+    const std::uint32_t infoAt = infoSize ? 80 : 0, bitsAt = infoSize ? 120 : 0, bitsSize = infoSize ? 4 : 0;
+    return EmfRecord(81, {0,          0, 3, 3,  0, 0, 0,          0, 1, 1, infoAt, infoSize, bitsAt, bitsSize,  0,
+                          0x00CC0020, 4, 4, 40, 1, 1, 0x00180001, 0, 4, 0, 0,      0,        0,      0x00FF0000});
+}
+
 const std::string emfBrush = EmfRecord(39, {1, 0, 0x00FF, 0});
 const std::string emfEnd = EmfRecord(14, {0, 16, 20});
 
@@ -176,11 +185,18 @@ TEST(DamagedMetafiles, RecordsThatDoNotFitLeaveAnEmptyPicture)
          false},
         {Emf(emfBrush + EmfRecord(37, {1}) + EmfBlit(0) + EmfRecord(14, {1, 20, 20})), false},
         {Emf(emfBrush + EmfRecord(37, {1}) + EmfBlit(0)), false},
+        // These records always carry a bitmap; without a place for one the player reads it from the record itself.
+        {Emf(EmfStretchedDib(40) + emfEnd), true},
+        {Emf(EmfStretchedDib(0) + emfEnd), false},
+        {Emf(EmfRecord(80, {0, 0, 3, 3, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1}) + emfEnd), false},
+        {Emf(EmfRecord(93, {1, 0, 0, 0, 0, 0}) + emfEnd), false},
+        {Emf(EmfRecord(94, {1, 0, 0, 0, 0, 0}) + emfEnd), false},
     };
     for (const auto& [file, kept] : cases)
         EXPECT_EQ(HoldsMetafile(file), kept) << ::testing::PrintToString(file);
     EXPECT_EQ(Drawn(Load(cases[0].file)), "RRRR/RRRR/RRRR/RRRR");
     EXPECT_EQ(Drawn(Load(cases[4].file)), "..../..../..../....");
+    EXPECT_EQ(Drawn(Load(Emf(EmfStretchedDib(40) + emfEnd))), "RRRR/RRRR/RRRR/RRRR");
 }
 
 namespace {
