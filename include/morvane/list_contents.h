@@ -18,6 +18,11 @@ public:
     // For SetRecord: the QUEUE's own buffer. Other sources stay on their row.
     static constexpr int BufferRow = INT_MIN;
 
+    ListContents() = default;
+    // With a snapshot of the reusable value.
+    ListContents(const ListContents& source);
+    ListContents& operator=(const ListContents&) = delete;
+
     // The source that a FROM attribute asks for; the descriptor may be null.
     static std::unique_ptr<ListContents> Create(reportscreen* window, const UseDescriptor* from);
     // Items parted by "|", each with an optional "|#value".
@@ -58,7 +63,11 @@ public:
     virtual ~ListContents() = default;
 
 protected:
+    friend struct ListContentsLayout;
+
     int width = 1;
+    // The value that a source re-aims at each answer, where it has one.
+    UfoPtr value;
 };
 
 // The QUEUE field of a MARK attribute.

@@ -342,6 +342,21 @@ TEST(VlbContents, AsksTheProcedure)
     EXPECT_EQ(Procedure::calls.back(), "9:3:1");
 }
 
+// Program code that derives its own sources finds the shown width and the reusable value in place.
+TEST(VlbContents, KeepsItsFieldsWhereDerivedCodeReadsThem)
+{
+    struct Fields {
+        const void* slots;
+        int width;
+        Ufo* value;
+    };
+    std::unique_ptr<ListContents> source = ListContents::ForProcedure(Procedure::Answer, 7);
+    source->SetWidth(3);
+    const auto& fields = *reinterpret_cast<const Fields*>(source.get());
+    EXPECT_EQ(fields.width, 3);
+    EXPECT_EQ(source->GetField(0), fields.value);
+}
+
 TEST(ListContents, EmptySourceAndSnapshots)
 {
     ListContents empty;

@@ -4,6 +4,8 @@
 #include <morvane/type_codes.h>
 #include <morvane/ufo_strings.h>
 
+#include <cstddef>
+
 namespace {
 
 char emptyText[1] = "";
@@ -128,9 +130,23 @@ int ListContents::GetWidth()
     return width;
 }
 
+ListContents::ListContents(const ListContents& source)
+    : width(source.width), value(source.value ? source.value->Clone(CloneSnapshot) : nullptr)
+{
+}
+
 ListContents* ListContents::Clone()
 {
     return new ListContents(*this);
 }
 
 void ListContents::SetQueue(UseDesc*) {}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+// Program code hands sources from list to list and derives its own.
+struct ListContentsLayout {
+    static_assert(offsetof(ListContents, width) == 4 && offsetof(ListContents, value) == 8);
+    static_assert(sizeof(ListContents) == 12);
+};
+#pragma GCC diagnostic pop

@@ -133,5 +133,4 @@ private:
     VlbProcedure procedure_;
     long value_;
     int row_ = 0;
-    UfoPtr answer_;
 };

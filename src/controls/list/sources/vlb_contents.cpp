@@ -3,16 +3,16 @@
 #include <morvane/ufo_values.h>
 #include <morvane/value_stack.h>
 
-VlbContents::VlbContents(VlbProcedure procedure, long value)
-    : procedure_(procedure), value_(value), answer_(NewUfo<ValueUfo>(0L))
+VlbContents::VlbContents(VlbProcedure procedure, long value) : procedure_(procedure), value_(value)
 {
+    ListContents::value = NewUfo<ValueUfo>(0L);
 }
 
 VlbContents::VlbContents(const VlbContents& source)
-    : ListContents(source), procedure_(source.procedure_), value_(source.value_), row_(source.row_),
-      answer_(NewUfo<ValueUfo>(0L))
+    : ListContents(source), procedure_(source.procedure_), value_(source.value_), row_(source.row_)
 {
-    answer_->Assign(*source.answer_);
+    value = NewUfo<ValueUfo>(0L);
+    value->Assign(*source.value);
 }
 
 int VlbContents::Ask(long question)
@@ -28,8 +28,8 @@ Ufo* VlbContents::GetField(int column)
     if (!procedure_)
         return EmptyValue();
     procedure_(value_, row_ + 1, column + 1);
-    answer_->Pop();
-    return answer_.get();
+    value->Pop();
+    return value.get();
 }
 
 void VlbContents::SetRecord(int row)
