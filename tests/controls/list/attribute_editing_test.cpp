@@ -189,3 +189,35 @@ TEST(AttributeEditing, MovesAColumnOnePlace)
 }
 
 } // namespace
+
+namespace {
+
+bool Listed(int attribute, AttributeForm form)
+{
+    return (TraitsOf(static_cast<ColumnAttribute>(attribute)).forms & FormBit(form)) != 0;
+}
+
+// A column has every attribute. A group has those of the first sixteen that are not the column's own text (its picture
+// and field number), and the header's alignments and colours; a style only underline, right border and alignment.
+TEST(AttributeEditing, ListsEachAttributeInTheFormsWhereItMeansSomething)
+{
+    for (int attribute = 0; attribute < Count; ++attribute) {
+        const bool inGroup = (attribute <= Format && attribute != Picture && attribute != FieldNumber) ||
+                             (attribute >= HeaderLeft && attribute < HeaderLeft + 8) || attribute == HeaderTextColor ||
+                             attribute == HeaderBackColor;
+        const bool inStyle =
+            attribute == Underline || attribute == RightBorder || (attribute >= Left && attribute < Left + 8);
+        EXPECT_TRUE(Listed(attribute, AttributeForm::Column)) << attribute;
+        EXPECT_EQ(Listed(attribute, AttributeForm::Group), inGroup) << attribute;
+        EXPECT_EQ(Listed(attribute, AttributeForm::Style), inStyle) << attribute;
+    }
+    // The style form hands these to the style table.
+    EXPECT_EQ(TraitsOf(Picture).styleNumber, ListProp::StylePicture);
+    EXPECT_EQ(TraitsOf(BarColor).styleNumber, ListProp::StyleFrameColor);
+    for (int index = 0; index < 4; ++index)
+        EXPECT_EQ(TraitsOf(static_cast<ColumnAttribute>(TextColor + index)).styleNumber,
+                  ListProp::StyleTextColor + index);
+    EXPECT_EQ(TraitsOf(Underline).styleNumber, 0);
+}
+
+} // namespace

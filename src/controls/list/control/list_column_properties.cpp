@@ -9,42 +9,32 @@
 #include <morvane/property.h>
 #include <morvane/reportscreen.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
-enum class Form { Column, Group, Style };
+using namespace ColumnAttr;
 
-bool InRange(int k, int first, int last)
+bool ListedFor(ColumnAttribute attribute, AttributeForm form)
 {
-    return k >= first && k <= last;
+    return (TraitsOf(attribute).forms & FormBit(form)) != 0;
 }
 
-// The forms in which an attribute means something; the others read empty and change nothing.
-bool ListedFor(int k, Form form)
-{
-    using namespace ColumnAttr;
-    if (form == Form::Style)
-        return k == Underline || k == RightBorder || InRange(k, Left, Left + 7);
-    const bool bothForms = InRange(k, Underline, Format) && k != Picture && k != FieldNumber;
-    const bool captions = InRange(k, HeaderLeft, HeaderLeft + 7) || k == HeaderTextColor || k == HeaderBackColor;
-    if (form == Form::Group)
-        return bothForms || captions;
-    return k < Count;
-}
+// Which attribute of which form a property number is; none outside the column properties.
+struct ColumnProperty {
+    AttributeForm form;
+    ColumnAttribute attribute;
+};
 
-// The style table's own number for an attribute that a style form passes on; 0 for any other.
-int StyleTableNumber(int k)
+std::optional<ColumnProperty> ColumnPropertyOf(int prop)
 {
-    using namespace ColumnAttr;
-    if (InRange(k, TextColor, TextColor + 3))
-        return ListProp::StyleTextColor + (k - TextColor);
-    if (k == Picture)
-        return ListProp::StylePicture;
-    if (k == BarColor)
-        return ListProp::StyleFrameColor;
-    return 0;
+    if (prop < ListProp::ColumnBase || prop >= ListProp::ColumnEnd)
+        return std::nullopt;
+    const int offset = prop - ListProp::ColumnBase;
+    return ColumnProperty{static_cast<AttributeForm>(offset / Count), static_cast<ColumnAttribute>(offset % Count)};
 }
 
 // 0x10 to 0x17 and 0x18 to 0x1F: four alignments, each with its offset.
@@ -54,42 +44,10 @@ struct AlignmentAttr {
     bool offset;
 };
 
-AlignmentAttr AlignmentOf(int k)
+AlignmentAttr AlignmentOf(int attribute)
 {
-    const int base = k >= ColumnAttr::HeaderLeft ? ColumnAttr::HeaderLeft : ColumnAttr::Left;
-    return {k >= ColumnAttr::HeaderLeft, static_cast<Alignment>((k - base) / 2), ((k - base) & 1) != 0};
-}
-
-std::uint32_t FlagOf(int k)
-{
-    using namespace ColumnAttr;
-    switch (k) {
-    case Underline: return FormatFlag::Underline;
-    case Resizable: return FormatFlag::Resizable;
-    case RightBorder: return FormatFlag::RightBorder;
-    case Fixed: return FormatFlag::Fixed;
-    case NewLine: return FormatFlag::NewLine | FormatFlag::LineEnd;
-    case Locator: return FormatFlag::Locator;
-    case Icon: return FormatFlag::Icon;
-    case Colours: return FormatFlag::Colours;
-    case Tree: return FormatFlag::Tree;
-    case TreeNoLines: return FormatFlag::TreeNoLines;
-    case TreeNoBoxes: return FormatFlag::TreeNoBoxes;
-    case TreeNoIndent: return FormatFlag::TreeNoIndent;
-    case TreeOffset: return FormatFlag::TreeOffset;
-    case TreeNoRootLines: return FormatFlag::TreeNoRootLines;
-    case Style: return FormatFlag::Style;
-    case TransparentIcon: return FormatFlag::TransparentIcon;
-    case TipField: return FormatFlag::TipField;
-    default: return 0;
-    }
-}
-
-// The tree options whose attribute answers true when the option is off.
-bool Inverted(int k)
-{
-    using namespace ColumnAttr;
-    return k == TreeNoLines || k == TreeNoBoxes || k == TreeNoIndent || k == TreeNoRootLines;
+    const int base = attribute >= HeaderLeft ? HeaderLeft : Left;
+    return {attribute >= HeaderLeft, static_cast<Alignment>((attribute - base) / 2), ((attribute - base) & 1) != 0};
 }
 
 } // namespace
@@ -136,36 +94,121 @@ bool ListControl::SetIndexProperty(int prop, int index, const char* value)
     return BorderedControl::SetIndexProperty(prop, index, value);
 }
 
+// What a read of an attribute works from. A style has neither column nor group, and reads only its flags and
+// alignments.
+struct ListControl::AttributeRead {
+    const FormatItem& target;
+    const ColumnFormat* column;
+    const GroupFormat* group;
+    AttributeForm form;
+    int index;
+};
+
+// The readers of the attributes that are neither a flag nor an alignment; an attribute without one reads empty.
+struct ListControl::AttributeReaders {
+    using L = ListControl;
+    using Read = AttributeRead;
+    using Reader = bool (*)(const L& list, const Read& read, int attribute);
+
+    static bool Width(const L& list, const Read& read, int)
+    {
+        if (read.form == AttributeForm::Group)
+            return AnswerLong(UnscaleX(list.window, read.group->width));
+        const ColumnFormat& column = *read.column;
+        const int border = (column.itemBits & ItemBit::BorderAdded) && column.width > 0 ? FormatBorder() : 0;
+        return AnswerLong(UnscaleX(list.window, column.width - border));
+    }
+
+    static bool GroupOf(const L& list, const Read& read, int)
+    {
+        if (read.form == AttributeForm::Group)
+            return AnswerLong(read.group->HasGroupFlag(GroupBit::SingleColumn) ? 0 : read.group->ColumnCount());
+        return AnswerLong(list.model_.GroupOfColumn(read.index) + 1);
+    }
+
+    static bool FormatOf(const L& list, const Read& read, int)
+    {
+        if (read.form == AttributeForm::Column)
+            return AnswerText(ColumnFormatText(*list.model_.columns[read.index], list.window));
+        std::string text;
+        list.model_.AppendGroupFormat(list.window, *list.model_.groups[list.model_.GroupOfColumn(read.index)], text,
+                                      nullptr);
+        return AnswerText(text);
+    }
+
+    static constexpr auto Table = [] {
+        std::array<Reader, Count> table{};
+        table[Header] = [](const L&, const Read& read, int) {
+            return AnswerText(read.target.HeaderText() ? read.target.HeaderText() : "");
+        };
+        table[ColumnAttr::Width] = Width;
+        table[Picture] = [](const L&, const Read& read, int) {
+            return AnswerText(read.column->PictureText() ? read.column->PictureText() : "");
+        };
+        table[ScrollWidth] = [](const L& list, const Read& read, int) {
+            return AnswerLong(read.target.Has(FormatFlag::Scroll) ? UnscaleX(list.window, read.target.scrollWidth) : 0);
+        };
+        table[Exists] = [](const L&, const Read& read, int) {
+            return read.form == AttributeForm::Group ? AnswerLong(read.group->ColumnCount()) : AnswerBool(true);
+        };
+        table[Previous] = [](const L& list, const Read& read, int) {
+            return AnswerLong(list.model_.NeighbourNumber(read.index, -1));
+        };
+        table[Next] = [](const L& list, const Read& read, int) {
+            return AnswerLong(list.model_.NeighbourNumber(read.index, 1));
+        };
+        table[Group] = GroupOf;
+        table[FieldNumber] = [](const L&, const Read& read, int) { return AnswerLong(read.column->fieldNumber); };
+        table[ColumnAttr::Format] = FormatOf;
+        for (int index = 0; index < 4; ++index) {
+            table[TextColor + index] = [](const L&, const Read& read, int attribute) {
+                return AnswerLong(read.column->Colour(attribute - TextColor));
+            };
+        }
+        table[DefaultStyle] = [](const L&, const Read& read, int) { return AnswerLong(read.column->defaultStyle); };
+        table[Tip] = [](const L&, const Read& read, int) { return AnswerText(read.column->tip); };
+        table[BarColor] = [](const L&, const Read& read, int) {
+            return AnswerLong(read.column->selectionBorderColour);
+        };
+        table[HeaderTextColor] = [](const L&, const Read& read, int) {
+            return AnswerLong(read.target.headerTextColour);
+        };
+        table[HeaderBackColor] = [](const L&, const Read& read, int) {
+            return AnswerLong(read.target.headerBackColour);
+        };
+        return table;
+    }();
+};
+
 bool ListControl::GetColumnProperty(int prop, int index) const
 {
-    if (prop < ListProp::ColumnBase || prop >= ListProp::ColumnEnd)
+    const std::optional<ColumnProperty> property = ColumnPropertyOf(prop);
+    if (!property)
         return false;
-    using namespace ColumnAttr;
-    const int k = (prop - ListProp::ColumnBase) % Count;
-    const auto form = static_cast<Form>((prop - ListProp::ColumnBase) / Count);
+    const auto [form, attribute] = *property;
     const FormatItem* target = nullptr;
     const ColumnFormat* column = nullptr;
     const GroupFormat* group = nullptr;
-    if (form == Form::Style) {
-        if (const int number = StyleTableNumber(k))
+    if (form == AttributeForm::Style) {
+        if (const int number = TraitsOf(attribute).styleNumber)
             return styles_.GetProperty(number, index);
-        if (!ListedFor(k, form) || index < 0)
+        if (!ListedFor(attribute, form) || index < 0)
             return false;
         target = styles_.GetCellFormat(index);
         if (!target)
             return false;
     } else {
         if (index < 0 || index >= model_.ColumnCount())
-            return k == Exists && index == -1 ? AnswerLong(model_.ColumnCount()) : AnswerText("");
+            return attribute == Exists && index == -1 ? AnswerLong(model_.ColumnCount()) : AnswerText("");
         column = model_.columns[index].get();
         const int g = model_.GroupOfColumn(index);
         group = g >= 0 ? model_.groups[g].get() : nullptr;
-        target = form == Form::Group ? static_cast<const FormatItem*>(group) : column;
-        if (!target || !ListedFor(k, form))
+        target = form == AttributeForm::Group ? static_cast<const FormatItem*>(group) : column;
+        if (!target || !ListedFor(attribute, form))
             return AnswerText("");
     }
-    if (InRange(k, Left, HeaderLeft + 7)) {
-        const AlignmentAttr attr = AlignmentOf(k);
+    if (attribute >= Left && attribute < HeaderLeft + 8) {
+        const AlignmentAttr attr = AlignmentOf(attribute);
         const Alignment current = attr.header ? target->HeaderAlignment() : target->DataAlignment();
         if (!attr.offset)
             return AnswerBool(current == attr.alignment);
@@ -173,85 +216,50 @@ bool ListControl::GetColumnProperty(int prop, int index) const
             return AnswerText("");
         return AnswerLong(UnscaleX(window, attr.header ? target->headerIndent : target->dataIndent));
     }
-    if (const std::uint32_t flag = FlagOf(k)) {
-        const bool on = (target->flags & flag) != 0;
-        return AnswerBool(Inverted(k) ? !on : on);
+    const AttributeTraits& traits = TraitsOf(attribute);
+    if (traits.flag) {
+        const bool on = (target->flags & traits.flag) != 0;
+        return AnswerBool(traits.inverted ? !on : on);
     }
-    switch (k) {
-    case Header: return AnswerText(target->HeaderText() ? target->HeaderText() : "");
-    case Width:
-        if (form == Form::Group)
-            return AnswerLong(UnscaleX(window, group->width));
-        return AnswerLong(UnscaleX(
-            window,
-            column->width - ((column->itemBits & ItemBit::BorderAdded) && column->width > 0 ? FormatBorder() : 0)));
-    case Picture: return AnswerText(column->PictureText() ? column->PictureText() : "");
-    case ScrollWidth: return AnswerLong(target->Has(FormatFlag::Scroll) ? UnscaleX(window, target->scrollWidth) : 0);
-    case Exists: return form == Form::Group ? AnswerLong(group->ColumnCount()) : AnswerBool(true);
-    case Previous: return AnswerLong(model_.NeighbourNumber(index, -1));
-    case Next: return AnswerLong(model_.NeighbourNumber(index, 1));
-    case Group:
-        if (form == Form::Group)
-            return AnswerLong(group->HasGroupFlag(GroupBit::SingleColumn) ? 0 : group->ColumnCount());
-        return AnswerLong(model_.GroupOfColumn(index) + 1);
-    case FieldNumber: return AnswerLong(column->fieldNumber);
-    case Format: {
-        if (form == Form::Column)
-            return AnswerText(ColumnFormatText(*model_.columns[index], window));
-        std::string text;
-        model_.AppendGroupFormat(window, *model_.groups[model_.GroupOfColumn(index)], text, nullptr);
-        return AnswerText(text);
-    }
-    case TextColor:
-    case TextColor + 1:
-    case TextColor + 2:
-    case TextColor + 3: return AnswerLong(column->Colour(k - TextColor));
-    case DefaultStyle: return AnswerLong(column->defaultStyle);
-    case Tip: return AnswerText(column->tip);
-    case BarColor: return AnswerLong(column->selectionBorderColour);
-    case HeaderTextColor: return AnswerLong(target->headerTextColour);
-    case HeaderBackColor: return AnswerLong(target->headerBackColour);
-    default: return AnswerText("");
-    }
+    if (const AttributeReaders::Reader reader = AttributeReaders::Table[attribute])
+        return reader(*this, {*target, column, group, form, index}, attribute);
+    return AnswerText("");
 }
 
 bool ListControl::SetColumnProperty(int prop, int index, const char* value)
 {
-    if (prop < ListProp::ColumnBase || prop >= ListProp::ColumnEnd)
+    const std::optional<ColumnProperty> property = ColumnPropertyOf(prop);
+    if (!property)
         return false;
-    using namespace ColumnAttr;
-    const int k = (prop - ListProp::ColumnBase) % Count;
-    const auto form = static_cast<Form>((prop - ListProp::ColumnBase) / Count);
+    const auto [form, attribute] = *property;
     const char* text = value ? value : "";
     const int n = static_cast<int>(std::atol(text));
     model_.defaultLayout = false;
-    FormatItem* target = nullptr;
-    if (form == Form::Style) {
-        if (const int number = StyleTableNumber(k)) {
+    if (form == AttributeForm::Style) {
+        if (const int number = TraitsOf(attribute).styleNumber) {
             const bool handled = styles_.SetProperty(number, index, text);
-            if (hwnd)
-                InvalidateRect(hwnd, nullptr, FALSE);
+            InvalidateWindow();
             return handled;
         }
         // Any style number counts, however many columns the list has.
-        if (!ListedFor(k, form) || index < 0)
+        if (!ListedFor(attribute, form) || index < 0)
             return false;
-        target = styles_.GetCellFormat(index);
+        FormatItem* target = styles_.GetCellFormat(index);
         if (!target) {
             styles_.SetCellFormat(index, std::make_unique<ListStyleEntry>());
             target = styles_.GetCellFormat(index);
         }
-        WriteAttribute({*target, AttributeForm::Style}, static_cast<ColumnAttribute>(k), {text, n});
-        if (hwnd)
-            InvalidateRect(hwnd, nullptr, FALSE);
+        WriteAttribute({*target, AttributeForm::Style}, attribute, {text, n});
+        InvalidateWindow();
         return true;
     }
     if (index < 0 || index >= model_.ColumnCount())
         return true;
     const int g = model_.GroupOfColumn(index);
-    target = form == Form::Group ? static_cast<FormatItem*>(model_.groups[g].get()) : model_.columns[index].get();
-    if (!ListedFor(k, form))
+    FormatItem& target =
+        form == AttributeForm::Group ? static_cast<FormatItem&>(*model_.groups[g]) : *model_.columns[index];
+    if (!ListedFor(attribute, form))
         return true;
-    WriteAttribute({*target, static_cast<AttributeForm>(form), index, g}, static_cast<ColumnAttribute>(k), {text, n});
+    WriteAttribute({target, form, index, g}, attribute, {text, n});
     return true;
 }

@@ -303,6 +303,8 @@ private:
     void PaintScrollBand(HDC dc) const;
     // list_column_properties.cpp: the column, group and style forms; the index counts from 0.
     bool GetColumnProperty(int prop, int index) const;
+    struct AttributeRead;
+    struct AttributeReaders;
     bool SetColumnProperty(int prop, int index, const char* value);
     // list_column_changes.cpp: writes the attribute into the records and shows the change.
     void WriteAttribute(const AttributeTarget& target, ColumnAttribute attribute, AttributeValue value);
@@ -457,6 +459,13 @@ private:
     void DetachEditControl(int column);
     void PlaceEditControls();
     bool OnEditorNotice(WINMSG& event);
+
+    // list_properties.cpp: the table of the list's own properties.
+    using Answer = std::optional<bool>;
+    struct PropertyRow;
+    struct PropertyRows;
+    // Paints the whole window again, without erasing; nothing without a window.
+    void InvalidateWindow() const;
 
     // list_messages.cpp: the router and its handlers. An answer finishes the message; none passes it on.
     bool HandleListMessage(WINMSG& event);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 
 namespace {
 
@@ -35,280 +36,432 @@ void ListControl::SetItems(int rows)
                           rows * RowHeight() + HeaderHeight() + outside, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-bool ListControl::GetProperty(int prop) const
-{
-    switch (prop) {
-    case Prop::Type:
-        if (listFlags & (ListFlag::ComboList | ListFlag::DropDown))
-            return AnswerLong(PopupListType);
-        break;
-    case Prop::VLBVal: return AnswerLong(contents_->GetVLBVal());
-    case Prop::VLBProc: return AnswerLong(reinterpret_cast<std::intptr_t>(contents_->GetVLBProc()));
-    case ListProp::GridColor: return AnswerLong(static_cast<std::int32_t>(gridColor));
-    case ListProp::HeaderTextColor:
-    case ListProp::HeaderBackColor:
-    case ListProp::SortedHeaderTextColor:
-    case ListProp::SortedHeaderBackColor:
-    case ListProp::SortedTextColor:
-    case ListProp::SortedBackColor: return AnswerLong(colorSet[ListPropIndex(prop, ListProp::HeaderTextColor)]);
-    case ListProp::HasSortColumn: return AnswerBool(showsSortColumn_);
-    case ListProp::SortColumn: return AnswerLong(showsSortColumn_ ? sortColumn + 1 : 0);
-    case ListProp::MouseDownRow:
-    case ListProp::MouseMoveRow:
-    case ListProp::MouseUpRow: return AnswerLong(hitRow[ListPropIndex(prop, ListProp::MouseDownRow)] + 1);
-    case ListProp::MouseDownColumn:
-    case ListProp::MouseMoveColumn:
-    case ListProp::MouseUpColumn: return AnswerLong(hitColumn[ListPropIndex(prop, ListProp::MouseDownColumn)] + 1);
-    case ListProp::MouseDownZone:
-    case ListProp::MouseMoveZone:
-    case ListProp::MouseUpZone: return AnswerLong(hitZone[ListPropIndex(prop, ListProp::MouseDownZone)]);
-    case Prop::Format: return AnswerText(model_.BuildFormat(window));
-    case Prop::Selected: return AnswerLong(choice());
-    case Prop::VScrollPos: return AnswerLong(BarPos(hwnd, SIF_POS));
-    case Prop::HScrollPos:
-        if (!columnStepper.bar)
+// One row for each property or run of properties that the LIST reads or writes itself. A reader or writer answers,
+// or gives no answer and so passes the property on to the columns and then the base class; a null one always passes.
+struct ListControl::PropertyRow {
+    int first;
+    int last;
+    Answer (*get)(const ListControl& list, int prop);
+    Answer (*set)(ListControl& list, int prop, const char* value, std::int32_t n);
+};
+
+struct ListControl::PropertyRows {
+    using L = ListControl;
+
+    // The colour changes; with repaint the rows and the header show it.
+    static bool SetColour(L& list, ColourValue& colour, std::int32_t n, bool repaint)
+    {
+        const bool changed = colour != n;
+        colour = n;
+        if (changed && repaint)
+            list.RedrawRows();
+        if (changed && repaint)
+            list.InvalidateWindow();
+        return true;
+    }
+
+    static Answer GetColour(const L& list, int prop)
+    {
+        return AnswerLong(list.colorSet[ListPropIndex(prop, ListProp::HeaderTextColor)]);
+    }
+
+    // The header's alignment and offset are the control's; the columns take them again.
+    static Answer SetJustification(L& list, int prop, const char* value, std::int32_t)
+    {
+        if (!list.control::SetProperty(prop, value))
+            return false;
+        list.Reformat();
+        return true;
+    }
+
+    static Answer SetVcrProperty(L& list, int prop, const char*, std::int32_t n)
+    {
+        if (prop == Prop::VCR)
+            list.SetVcr(n != 0, 0, nullptr);
+        else
+            list.SetVcr(true, n, nullptr);
+        list.ComputeRowArea();
+        list.UpdateVScroll();
+        list.PlaceHorizontalBar();
+        list.InvalidateWindow();
+        return true;
+    }
+
+    static Answer GetRange(const L& list, int prop)
+    {
+        const_cast<L&>(list).checkqueuechanged();
+        if (!list.HasFlag(Attr::VScroll))
             return AnswerText("");
-        return AnswerLong(HScrollPosition());
-    case Prop::PropVScroll: return AnswerBool(propVScroll_);
-    case Prop::RangeLow:
-    case Prop::RangeHigh: {
-        const_cast<ListControl*>(this)->checkqueuechanged();
-        if (!HasFlag(Attr::VScroll))
-            return AnswerText("");
-        const auto [low, high] = GetBarRange(hwnd);
+        const auto [low, high] = list.GetBarRange(list.hwnd);
         return AnswerLong(prop == Prop::RangeLow ? low : high);
     }
-    case Prop::Column: return AnswerLong(CellMode() ? columnStepper.column + 1 : 0);
-    case Prop::XOrigin: return AnswerLong(columnStepper.firstGroup + 1);
-    case Prop::YOrigin: return AnswerLong(rowStepper.top + 1);
-    case Prop::LineCount: return AnswerLong(contents_->RecordCount());
-    case Prop::WheelScroll: return AnswerLong(rowStepper.wheelDelta);
-    case Prop::VCR: return AnswerBool((listFlags & ListFlag::VcrOn) != 0);
-    case Prop::VCRFeq: return AnswerLong(vcrTarget ? vcrTarget->feq : 0);
-    case Prop::NoBar: return AnswerBool(HasFlag(Attr::Round));
-    case Prop::Flat: return AnswerBool(HasFlag(Attr::Flat));
-    case Prop::Mark: return AnswerBool(marks_ != nullptr);
-    case Prop::From: {
-        DynStr text;
-        Rows().BuildFROMStr(text);
-        return AnswerText(text.c_str());
+
+    static Answer SetCellMode(L& list, int, const char*, std::int32_t n)
+    {
+        if (n != 0) {
+            list.listFlags |= ListFlag::CellMode;
+            if (static_cast<std::uint32_t>(n) <= static_cast<std::uint32_t>(list.model_.ColumnCount())) {
+                list.columnStepper.column = n - 1;
+                list.MakeColumnVisible(list.columnStepper.column);
+            }
+        } else {
+            list.listFlags &= ~ListFlag::CellMode;
+        }
+        list.InvalidateRow(list.selected_);
+        return true;
     }
-    case Prop::LineHeight: return AnswerLong(UnscaleY(window, lineHeightSetting ? lineHeightSetting : lineHeight_));
-    case Prop::HeaderHeight: return AnswerLong(UnscaleY(window, HeaderHeight()));
-    case Prop::Items: return AnswerLong(rowStepper.page);
-    case Prop::ListMarks: return AnswerLong(reinterpret_cast<std::intptr_t>(marks_.get()));
-    case Prop::ListContents: return AnswerLong(reinterpret_cast<std::intptr_t>(contents_.get()));
-    case Prop::ListCellQuery:
-        return AnswerLong(reinterpret_cast<std::intptr_t>(static_cast<const ListCellQuery*>(this)));
-    case Prop::Last: return AnswerLong(model_.ColumnCount());
-    case Prop::ThemeActive: return AnswerBool(GetTheme() != nullptr);
-    case Prop::Extend:
-        if (extendText_.empty())
-            return false;
-        return AnswerText(extendText_);
-    case Prop::OldTreeColor: return AnswerBool(oldTreeColor_);
-    case Prop::VScroll: return AnswerBool(HasFlag(Attr::VScroll));
-    default: break;
+
+    static Answer SetHScrollBar(L& list, int, const char*, std::int32_t n)
+    {
+        if (list.HasFlag(Attr::HScroll) != (n != 0)) {
+            list.SetFlag(Attr::HScroll, n != 0);
+            if (list.columnStepper.bar)
+                ShowWindow(list.columnStepper.bar, n != 0 ? SW_SHOWNA : SW_HIDE);
+            list.ComputeRowArea();
+            list.UpdateVScroll();
+            list.PlaceHorizontalBar();
+            list.InvalidateWindow();
+        }
+        return true;
+    }
+
+    static Answer SetVScrollPosition(L& list, int, const char*, std::int32_t n)
+    {
+        if (!list.hwnd)
+            return true;
+        if (list.HasFlag(Attr::Imm)) {
+            list.SetBarPos(list.hwnd, n, true);
+        } else {
+            list.SetBarPos(list.hwnd, n, false);
+            SendMessageA(list.hwnd, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, n), 0);
+        }
+        return true;
+    }
+
+    static Answer SetLineHeight(L& list, int, const char*, std::int32_t n)
+    {
+        list.lineHeightSetting = std::max(ScaleY(list.window, n), 0);
+        list.MeasureRows();
+        list.ComputeRowArea();
+        list.UpdateVScroll();
+        list.ScrollTo(list.rowStepper.top);
+        if (list.hwnd)
+            InvalidateRect(list.hwnd, nullptr, TRUE);
+        list.RefreshOwnerText();
+        return true;
+    }
+
+    static constexpr PropertyRow Rows[] = {
+        {Prop::Type, Prop::Type,
+         [](const L& list, int) -> Answer {
+             if (list.IsDropDown())
+                 return AnswerLong(PopupListType);
+             return std::nullopt;
+         },
+         nullptr},
+        {Prop::VLBVal, Prop::VLBVal, [](const L& list, int) -> Answer { return AnswerLong(list.contents_->GetVLBVal()); },
+         [](L& list, int, const char*, std::int32_t n) -> Answer {
+             list.vlbValue = n;
+             list.contents_->SetVLBVal(list.vlbValue);
+             return true;
+         }},
+        {Prop::VLBProc, Prop::VLBProc,
+         [](const L& list, int) -> Answer {
+             return AnswerLong(reinterpret_cast<std::intptr_t>(list.contents_->GetVLBProc()));
+         },
+         [](L& list, int, const char*, std::int32_t n) -> Answer {
+             list.ReplaceContents(ListContents::ForProcedure(
+                 reinterpret_cast<VlbProcedure>(static_cast<std::intptr_t>(n)), list.vlbValue));
+             return true;
+         }},
+        {ListProp::GridColor, ListProp::GridColor,
+         [](const L& list, int) -> Answer { return AnswerLong(static_cast<std::int32_t>(list.gridColor)); },
+         [](L& list, int, const char*, std::int32_t n) -> Answer {
+             ColourValue grid = static_cast<ColourValue>(list.gridColor);
+             SetColour(list, grid, n, true);
+             list.gridColor = static_cast<COLORREF>(grid);
+             return true;
+         }},
+        {ListProp::HeaderTextColor, ListProp::HeaderBackColor, GetColour,
+         [](L& list, int prop, const char*, std::int32_t n) -> Answer {
+             return SetColour(list, list.colorSet[ListPropIndex(prop, ListProp::HeaderTextColor)], n, true);
+         }},
+        // The sorted column's colours show only while the list shows its sort column.
+        {ListProp::SortedHeaderTextColor, ListProp::SortedBackColor, GetColour,
+         [](L& list, int prop, const char*, std::int32_t n) -> Answer {
+             return SetColour(list, list.colorSet[ListPropIndex(prop, ListProp::HeaderTextColor)], n,
+                              list.showsSortColumn_);
+         }},
+        {ListProp::HasSortColumn, ListProp::HasSortColumn,
+         [](const L& list, int) -> Answer { return AnswerBool(list.showsSortColumn_); },
+         [](L& list, int, const char*, std::int32_t n) -> Answer {
+             list.showsSortColumn_ = n != 0;
+             list.InvalidateWindow();
+             return true;
+         }},
+        {ListProp::SortColumn, ListProp::SortColumn,
+         [](const L& list, int) -> Answer {
+             return AnswerLong(list.showsSortColumn_ ? list.sortColumn + 1 : 0);
+         },
+         [](L& list, int, const char*, std::int32_t n) -> Answer {
+             list.sortColumn = n >= 1 && n <= list.model_.ColumnCount() ? n - 1 : -1;
+             list.InvalidateWindow();
+             return true;
+         }},
+        {Prop::SelectedFillColor, Prop::SelectedFillColor, nullptr,
+         [](L& list, int prop, const char* value, std::int32_t) -> Answer {
+             if (list.colours.SetProperty(prop, value)) {
+                 list.ComputeBoxColor();
+                 list.RedrawRows();
+             }
+             return true;
+         }},
+        // Where each button went down, moved and went up: rows and columns from 1.
+        {ListProp::MouseDownRow, ListProp::MouseUpRow,
+         [](const L& list, int prop) -> Answer {
+             return AnswerLong(list.hitRow[ListPropIndex(prop, ListProp::MouseDownRow)] + 1);
+         },
+         [](L& list, int prop, const char*, std::int32_t n) -> Answer {
+             list.hitRow[ListPropIndex(prop, ListProp::MouseDownRow)] = n - 1;
+             return true;
+         }},
+        {ListProp::MouseDownColumn, ListProp::MouseUpColumn,
+         [](const L& list, int prop) -> Answer {
+             return AnswerLong(list.hitColumn[ListPropIndex(prop, ListProp::MouseDownColumn)] + 1);
+         },
+         [](L& list, int prop, const char*, std::int32_t n) -> Answer {
+             list.hitColumn[ListPropIndex(prop, ListProp::MouseDownColumn)] = n - 1;
+             return true;
+         }},
+        {ListProp::MouseDownZone, ListProp::MouseUpZone,
+         [](const L& list, int prop) -> Answer {
+             return AnswerLong(list.hitZone[ListPropIndex(prop, ListProp::MouseDownZone)]);
+         },
+         [](L& list, int prop, const char*, std::int32_t n) -> Answer {
+             list.hitZone[ListPropIndex(prop, ListProp::MouseDownZone)] = static_cast<std::uint8_t>(n);
+             return true;
+         }},
+        {Prop::Format, Prop::Format,
+         [](const L& list, int) -> Answer { return AnswerText(list.model_.BuildFormat(list.window)); },
+         [](L& list, int, const char* value, std::int32_t) -> Answer {
+             list.SetFormat(value ? value : "");
+             list.Refresh();
+             return true;
+         }},
+        // 0 removes the selection and, with marks, every mark.
+        {Prop::Selected, Prop::Selected, [](const L& list, int) -> Answer { return AnswerLong(list.choice()); },
+         [](L& list, int, const char*, std::int32_t n) -> Answer {
+             list.select(n == 0 ? static_cast<unsigned>(-1) : static_cast<unsigned>(n), 0);
+             return true;
+         }},
+        {Prop::VScrollPos, Prop::VScrollPos,
+         [](const L& list, int) -> Answer { return AnswerLong(list.BarPos(list.hwnd, SIF_POS)); },
+         SetVScrollPosition},
+        {Prop::HScrollPos, Prop::HScrollPos,
+         [](const L& list, int) -> Answer {
+             if (!list.columnStepper.bar)
+                 return AnswerText("");
+             return AnswerLong(list.HScrollPosition());
+         },
+         [](L& list, int, const char*, std::int32_t n) -> Answer {
+             if (list.HasFlag(Attr::HScroll) && list.columnStepper.bar) {
+                 list.SetHBarPos(n);
+                 if (!list.HasFlag(Attr::Imm))
+                     SendMessageA(list.hwnd, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, n),
+                                  reinterpret_cast<LPARAM>(list.columnStepper.bar));
+             }
+             return true;
+         }},
+        {Prop::HScroll, Prop::HScroll, nullptr, SetHScrollBar},
+        {Prop::PropVScroll, Prop::PropVScroll, [](const L& list, int) -> Answer { return AnswerBool(list.propVScroll_); },
+         [](L& list, int, const char*, std::int32_t n) -> Answer {
+             list.propVScroll_ = n != 0;
+             list.UpdateVScroll();
+             return true;
+         }},
+        {Prop::VScroll, Prop::VScroll, [](const L& list, int) -> Answer { return AnswerBool(list.HasFlag(Attr::VScroll)); },
+         [](L& list, int, const char*, std::int32_t n) -> Answer {
+             if (list.HasFlag(Attr::VScroll) != (n != 0)) {
+                 list.SetFlag(Attr::VScroll, n != 0);
+                 if (n == 0 && list.hwnd)
+                     SetScrollRange(list.hwnd, SB_VERT, 0, 0, TRUE);
+                 else
+                     list.UpdateVScroll();
+             }
+             return true;
+         }},
+        {Prop::RangeLow, Prop::RangeLow, GetRange, nullptr},
+        {Prop::RangeHigh, Prop::RangeHigh, GetRange, nullptr},
+        {Prop::Column, Prop::Column,
+         [](const L& list, int) -> Answer {
+             return AnswerLong(list.CellMode() ? list.columnStepper.column + 1 : 0);
+         },
+         SetCellMode},
+        {Prop::XOrigin, Prop::XOrigin,
+         [](const L& list, int) -> Answer { return AnswerLong(list.columnStepper.firstGroup + 1); },
+         [](L& list, int, const char*, std::int32_t n) -> Answer {
+             list.ScrollHorizontalTo(n - 1);
+             return true;
+         }},
+        {Prop::YOrigin, Prop::YOrigin, [](const L& list, int) -> Answer { return AnswerLong(list.rowStepper.top + 1); },
+         [](L& list, int, const char*, std::int32_t n) -> Answer {
+             list.ScrollTo(n - 1);
+             return true;
+         }},
+        {Prop::LineCount, Prop::LineCount,
+         [](const L& list, int) -> Answer { return AnswerLong(list.contents_->RecordCount()); }, nullptr},
+        {Prop::WheelScroll, Prop::WheelScroll,
+         [](const L& list, int) -> Answer { return AnswerLong(list.rowStepper.wheelDelta); },
+         [](L& list, int, const char*, std::int32_t n) -> Answer {
+             list.rowStepper.wheelDelta = std::max(n, 1);
+             return true;
+         }},
+        {Prop::VCR, Prop::VCR,
+         [](const L& list, int) -> Answer { return AnswerBool((list.listFlags & ListFlag::VcrOn) != 0); },
+         SetVcrProperty},
+        {Prop::VCRFeq, Prop::VCRFeq,
+         [](const L& list, int) -> Answer { return AnswerLong(list.vcrTarget ? list.vcrTarget->feq : 0); },
+         SetVcrProperty},
+        {Prop::NoBar, Prop::NoBar, [](const L& list, int) -> Answer { return AnswerBool(list.HasFlag(Attr::Round)); },
+         [](L& list, int, const char*, std::int32_t n) -> Answer {
+             list.SetFlag(Attr::Round, n != 0);
+             list.RedrawRows();
+             return true;
+         }},
+        {Prop::Flat, Prop::Flat, [](const L& list, int) -> Answer { return AnswerBool(list.HasFlag(Attr::Flat)); },
+         [](L& list, int, const char*, std::int32_t n) -> Answer {
+             if (list.HasFlag(Attr::Flat) != (n != 0)) {
+                 list.SetFlag(Attr::Flat, n != 0);
+                 if (!(list.listFlags & ListFlag::DropDown))
+                     list.InvalidateWindow();
+             }
+             return true;
+         }},
+        // A popup list is never transparent.
+        {Prop::Trn, Prop::Trn, nullptr,
+         [](L& list, int, const char*, std::int32_t n) -> Answer {
+             if ((list.listFlags & ListFlag::DropDown) || list.HasFlag(Attr::Trn) == (n != 0))
+                 return true;
+             list.SetFlag(Attr::Trn, n != 0);
+             if (list.hwnd) {
+                 list.RedrawAfterMove();
+                 list.ComputeRowArea();
+             }
+             return true;
+         }},
+        {Prop::Mark, Prop::Mark, [](const L& list, int) -> Answer { return AnswerBool(list.marks_ != nullptr); },
+         [](L& list, int, const char*, std::int32_t n) -> Answer {
+             if (n == 0) {
+                 list.ReleaseMarks();
+                 list.RedrawRows();
+             } else if (list.marks_) {
+                 list.SyncMarks();
+             }
+             return true;
+         }},
+        {Prop::From, Prop::From,
+         [](const L& list, int) -> Answer {
+             DynStr text;
+             list.Rows().BuildFROMStr(text);
+             return AnswerText(text.c_str());
+         },
+         [](L& list, int, const char* value, std::int32_t) -> Answer {
+             list.ReplaceContents(ListContents::ForText(value));
+             return true;
+         }},
+        {Prop::LineHeight, Prop::LineHeight,
+         [](const L& list, int) -> Answer {
+             return AnswerLong(UnscaleY(list.window, list.lineHeightSetting ? list.lineHeightSetting : list.lineHeight_));
+         },
+         SetLineHeight},
+        {Prop::HeaderHeight, Prop::HeaderHeight,
+         [](const L& list, int) -> Answer { return AnswerLong(UnscaleY(list.window, list.HeaderHeight())); }, nullptr},
+        {Prop::Items, Prop::Items, [](const L& list, int) -> Answer { return AnswerLong(list.rowStepper.page); },
+         [](L& list, int, const char*, std::int32_t n) -> Answer {
+             list.SetItems(n);
+             return true;
+         }},
+        {Prop::ListMarks, Prop::ListMarks,
+         [](const L& list, int) -> Answer { return AnswerLong(reinterpret_cast<std::intptr_t>(list.marks_.get())); },
+         nullptr},
+        {Prop::ListContents, Prop::ListContents,
+         [](const L& list, int) -> Answer { return AnswerLong(reinterpret_cast<std::intptr_t>(list.contents_.get())); },
+         nullptr},
+        {Prop::ListCellQuery, Prop::ListCellQuery,
+         [](const L& list, int) -> Answer {
+             return AnswerLong(reinterpret_cast<std::intptr_t>(static_cast<const ListCellQuery*>(&list)));
+         },
+         nullptr},
+        {Prop::Last, Prop::Last, [](const L& list, int) -> Answer { return AnswerLong(list.model_.ColumnCount()); },
+         nullptr},
+        {Prop::ThemeActive, Prop::ThemeActive,
+         [](const L& list, int) -> Answer { return AnswerBool(list.GetTheme() != nullptr); }, nullptr},
+        // An empty EXTEND reads as no property at all.
+        {Prop::Extend, Prop::Extend,
+         [](const L& list, int) -> Answer {
+             if (list.extendText_.empty())
+                 return false;
+             return AnswerText(list.extendText_);
+         },
+         [](L& list, int, const char* value, std::int32_t) -> Answer {
+             list.extendText_ = value ? value : "";
+             return true;
+         }},
+        {Prop::OldTreeColor, Prop::OldTreeColor,
+         [](const L& list, int) -> Answer { return AnswerBool(list.oldTreeColor_); },
+         [](L& list, int, const char*, std::int32_t n) -> Answer {
+             list.oldTreeColor_ = n != 0;
+             list.RedrawTreeColumn(list.model_.treeColumn);
+             return true;
+         }},
+        {Prop::Center, Prop::RightOffSet, nullptr, SetJustification},
+    };
+
+    static constexpr bool NoRowsOverlap()
+    {
+        const std::span<const PropertyRow> rows = Rows;
+        for (std::size_t one = 0; one < rows.size(); ++one) {
+            if (rows[one].first > rows[one].last)
+                return false;
+            for (std::size_t other = one + 1; other < rows.size(); ++other) {
+                if (rows[one].first <= rows[other].last && rows[other].first <= rows[one].last)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    static const PropertyRow* Find(int prop)
+    {
+        static_assert(NoRowsOverlap(), "a property has one row");
+        for (const PropertyRow& row : Rows) {
+            if (prop >= row.first && prop <= row.last)
+                return &row;
+        }
+        return nullptr;
+    }
+};
+
+void ListControl::InvalidateWindow() const
+{
+    if (hwnd)
+        InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+bool ListControl::GetProperty(int prop) const
+{
+    if (const PropertyRow* row = PropertyRows::Find(prop); row && row->get) {
+        if (const Answer answer = row->get(*this, prop))
+            return *answer;
     }
     return GetColumnProperty(prop, 0) || BorderedControl::GetProperty(prop);
 }
 
 bool ListControl::SetProperty(int prop, const char* value)
 {
-    const std::int32_t n = PropertyNumber(value);
-    const auto setColour = [&](ColourValue& colour, bool repaint) {
-        const bool changed = colour != n;
-        colour = n;
-        if (changed && repaint)
-            RedrawRows();
-        if (changed && repaint && hwnd)
-            InvalidateRect(hwnd, nullptr, FALSE);
-        return true;
-    };
-    switch (prop) {
-    case Prop::Items: SetItems(n); return true;
-    case ListProp::GridColor: {
-        ColourValue grid = static_cast<ColourValue>(gridColor);
-        setColour(grid, true);
-        gridColor = static_cast<COLORREF>(grid);
-        return true;
-    }
-    case ListProp::HeaderTextColor:
-    case ListProp::HeaderBackColor: return setColour(colorSet[ListPropIndex(prop, ListProp::HeaderTextColor)], true);
-    case ListProp::SortedHeaderTextColor:
-    case ListProp::SortedHeaderBackColor:
-    case ListProp::SortedTextColor:
-    case ListProp::SortedBackColor:
-        return setColour(colorSet[ListPropIndex(prop, ListProp::HeaderTextColor)], showsSortColumn_);
-    case Prop::SelectedFillColor:
-        if (colours.SetProperty(prop, value)) {
-            ComputeBoxColor();
-            RedrawRows();
-        }
-        return true;
-    case ListProp::MouseDownRow:
-    case ListProp::MouseMoveRow:
-    case ListProp::MouseUpRow: hitRow[ListPropIndex(prop, ListProp::MouseDownRow)] = n - 1; return true;
-    case ListProp::MouseDownColumn:
-    case ListProp::MouseMoveColumn:
-    case ListProp::MouseUpColumn: hitColumn[ListPropIndex(prop, ListProp::MouseDownColumn)] = n - 1; return true;
-    case ListProp::MouseDownZone:
-    case ListProp::MouseMoveZone:
-    case ListProp::MouseUpZone:
-        hitZone[ListPropIndex(prop, ListProp::MouseDownZone)] = static_cast<std::uint8_t>(n);
-        return true;
-    case Prop::NoBar:
-        SetFlag(Attr::Round, n != 0);
-        RedrawRows();
-        return true;
-    case Prop::Flat:
-        if (HasFlag(Attr::Flat) != (n != 0)) {
-            SetFlag(Attr::Flat, n != 0);
-            if (!(listFlags & ListFlag::DropDown) && hwnd)
-                InvalidateRect(hwnd, nullptr, FALSE);
-        }
-        return true;
-    case Prop::Trn:
-        if ((listFlags & ListFlag::DropDown) || HasFlag(Attr::Trn) == (n != 0))
-            return true;
-        SetFlag(Attr::Trn, n != 0);
-        if (hwnd) {
-            RedrawAfterMove();
-            ComputeRowArea();
-        }
-        return true;
-    case Prop::Format:
-        SetFormat(value ? value : "");
-        Refresh();
-        return true;
-    case Prop::Column:
-        if (n != 0) {
-            listFlags |= ListFlag::CellMode;
-            if (static_cast<std::uint32_t>(n) <= static_cast<std::uint32_t>(model_.ColumnCount())) {
-                columnStepper.column = n - 1;
-                MakeColumnVisible(columnStepper.column);
-            }
-        } else {
-            listFlags &= ~ListFlag::CellMode;
-        }
-        InvalidateRow(selected_);
-        return true;
-    case Prop::VCR:
-    case Prop::VCRFeq:
-        if (prop == Prop::VCR)
-            SetVcr(n != 0, 0, nullptr);
-        else
-            SetVcr(true, n, nullptr);
-        ComputeRowArea();
-        UpdateVScroll();
-        PlaceHorizontalBar();
-        if (hwnd)
-            InvalidateRect(hwnd, nullptr, FALSE);
-        return true;
-    case Prop::HScrollPos:
-        if (HasFlag(Attr::HScroll) && columnStepper.bar) {
-            SetHBarPos(n);
-            if (!HasFlag(Attr::Imm))
-                SendMessageA(hwnd, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, n),
-                             reinterpret_cast<LPARAM>(columnStepper.bar));
-        }
-        return true;
-    case Prop::HScroll:
-        if (HasFlag(Attr::HScroll) != (n != 0)) {
-            SetFlag(Attr::HScroll, n != 0);
-            if (columnStepper.bar)
-                ShowWindow(columnStepper.bar, n != 0 ? SW_SHOWNA : SW_HIDE);
-            ComputeRowArea();
-            UpdateVScroll();
-            PlaceHorizontalBar();
-            if (hwnd)
-                InvalidateRect(hwnd, nullptr, FALSE);
-        }
-        return true;
-    case Prop::VScrollPos:
-        if (!hwnd)
-            return true;
-        if (HasFlag(Attr::Imm)) {
-            SetBarPos(hwnd, n, true);
-            return true;
-        } else {
-            SetBarPos(hwnd, n, false);
-            SendMessageA(hwnd, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, n), 0);
-        }
-        return true;
-    case Prop::VScroll:
-        if (HasFlag(Attr::VScroll) != (n != 0)) {
-            SetFlag(Attr::VScroll, n != 0);
-            if (n == 0 && hwnd)
-                SetScrollRange(hwnd, SB_VERT, 0, 0, TRUE);
-            else
-                UpdateVScroll();
-        }
-        return true;
-    case Prop::PropVScroll:
-        propVScroll_ = n != 0;
-        UpdateVScroll();
-        return true;
-    case Prop::WheelScroll: rowStepper.wheelDelta = std::max(n, 1); return true;
-    case Prop::Right:
-    case Prop::Left:
-    case Prop::Decimal:
-    case Prop::Center:
-    case Prop::RightOffSet:
-    case Prop::LeftOffSet:
-    case Prop::DecimalOffSet:
-    case Prop::CenterOffSet:
-        if (!control::SetProperty(prop, value))
-            return false;
-        Reformat();
-        return true;
-    case Prop::VLBVal:
-        vlbValue = n;
-        contents_->SetVLBVal(vlbValue);
-        return true;
-    case Prop::From: ReplaceContents(ListContents::ForText(value)); return true;
-    case Prop::VLBProc:
-        ReplaceContents(
-            ListContents::ForProcedure(reinterpret_cast<VlbProcedure>(static_cast<std::intptr_t>(n)), vlbValue));
-        return true;
-    // PROP:Selected 0 removes the selection and, with marks, every mark.
-    case Prop::Selected: select(n == 0 ? static_cast<unsigned>(-1) : static_cast<unsigned>(n), 0); return true;
-    case Prop::Mark:
-        if (n == 0) {
-            ReleaseMarks();
-            RedrawRows();
-        } else if (marks_) {
-            SyncMarks();
-        }
-        return true;
-    case Prop::LineHeight:
-        lineHeightSetting = std::max(ScaleY(window, n), 0);
-        MeasureRows();
-        ComputeRowArea();
-        UpdateVScroll();
-        ScrollTo(rowStepper.top);
-        if (hwnd)
-            InvalidateRect(hwnd, nullptr, TRUE);
-        RefreshOwnerText();
-        return true;
-    case Prop::Extend: extendText_ = value ? value : ""; return true;
-    case Prop::XOrigin: ScrollHorizontalTo(n - 1); return true;
-    case Prop::YOrigin: ScrollTo(n - 1); return true;
-    case Prop::OldTreeColor:
-        oldTreeColor_ = n != 0;
-        RedrawTreeColumn(model_.treeColumn);
-        return true;
-    case ListProp::HasSortColumn:
-        showsSortColumn_ = n != 0;
-        if (hwnd)
-            InvalidateRect(hwnd, nullptr, FALSE);
-        return true;
-    case ListProp::SortColumn:
-        sortColumn = n >= 1 && n <= model_.ColumnCount() ? n - 1 : -1;
-        if (hwnd)
-            InvalidateRect(hwnd, nullptr, FALSE);
-        return true;
-    default: break;
+    if (const PropertyRow* row = PropertyRows::Find(prop); row && row->set) {
+        if (const Answer answer = row->set(*this, prop, value, PropertyNumber(value)))
+            return *answer;
     }
     return SetColumnProperty(prop, 0, value) || BorderedControl::SetProperty(prop, value);
 }

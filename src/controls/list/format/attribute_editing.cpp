@@ -22,32 +22,60 @@ std::string Clipped(std::string text)
     return text;
 }
 
-// An option that is one flag of the item. An inverted one is set by a zero: the attribute names what the flag removes.
-struct FlagAttribute {
-    int attribute;
-    std::uint32_t bits;
-    bool inverted;
-    bool renumbers; // the option reads a field of its own
-};
+constexpr unsigned InColumn = FormBit(AttributeForm::Column);
+constexpr unsigned InGroup = FormBit(AttributeForm::Group);
+constexpr unsigned InStyle = FormBit(AttributeForm::Style);
 
-constexpr std::array kFlagAttributes{
-    FlagAttribute{Underline, FormatFlag::Underline, false, false},
-    FlagAttribute{Resizable, FormatFlag::Resizable, false, false},
-    FlagAttribute{RightBorder, FormatFlag::RightBorder, false, false},
-    FlagAttribute{NewLine, FormatFlag::NewLine | FormatFlag::LineEnd, false, false},
-    FlagAttribute{TreeOffset, FormatFlag::TreeOffset, false, false},
-    FlagAttribute{Icon, FormatFlag::Icon, false, true},
-    FlagAttribute{Colours, FormatFlag::Colours, false, true},
-    FlagAttribute{Tree, FormatFlag::Tree, false, true},
-    FlagAttribute{Style, FormatFlag::Style, false, true},
-    FlagAttribute{TipField, FormatFlag::TipField, false, true},
-    FlagAttribute{TreeNoLines, FormatFlag::TreeNoLines, true, false},
-    FlagAttribute{TreeNoBoxes, FormatFlag::TreeNoBoxes, true, false},
-    FlagAttribute{TreeNoIndent, FormatFlag::TreeNoIndent, true, false},
-    FlagAttribute{TreeNoRootLines, FormatFlag::TreeNoRootLines, true, false},
-};
+constexpr auto kTraits = [] {
+    std::array<AttributeTraits, Count> traits{};
+    for (AttributeTraits& each : traits)
+        each.forms = InColumn;
+    const auto define = [&](std::initializer_list<int> attributes, AttributeTraits row) {
+        for (const int attribute : attributes)
+            traits[attribute] = row;
+    };
+    const auto flag = [&](int attribute, unsigned forms, std::uint32_t bits, bool renumbers = false) {
+        define({attribute}, {.forms = forms, .flag = bits, .plainFlag = true, .renumbers = renumbers});
+    };
+    flag(Underline, InColumn | InGroup | InStyle, FormatFlag::Underline);
+    flag(Resizable, InColumn | InGroup, FormatFlag::Resizable);
+    flag(RightBorder, InColumn | InGroup | InStyle, FormatFlag::RightBorder);
+    define({Header, Width, ScrollWidth, Exists, Previous, Next, Group, Format}, {.forms = InColumn | InGroup});
+    define({Picture}, {.forms = InColumn, .styleNumber = ListProp::StylePicture});
+    define({Fixed}, {.forms = InColumn | InGroup, .flag = FormatFlag::Fixed});
+    flag(NewLine, InColumn | InGroup, FormatFlag::NewLine | FormatFlag::LineEnd);
+    define({Locator}, {.forms = InColumn | InGroup, .flag = FormatFlag::Locator});
+    for (int attribute = Left; attribute < Left + 8; ++attribute)
+        define({attribute}, {.forms = InColumn | InStyle});
+    for (int attribute = HeaderLeft; attribute < HeaderLeft + 8; ++attribute)
+        define({attribute}, {.forms = InColumn | InGroup});
+    flag(Icon, InColumn, FormatFlag::Icon, true);
+    flag(Colours, InColumn, FormatFlag::Colours, true);
+    flag(Tree, InColumn, FormatFlag::Tree, true);
+    flag(Style, InColumn, FormatFlag::Style, true);
+    flag(TipField, InColumn, FormatFlag::TipField, true);
+    flag(TreeOffset, InColumn, FormatFlag::TreeOffset);
+    for (const int attribute : {TreeNoLines, TreeNoBoxes, TreeNoIndent, TreeNoRootLines}) {
+        const std::uint32_t bits = attribute == TreeNoLines    ? FormatFlag::TreeNoLines
+                                   : attribute == TreeNoBoxes  ? FormatFlag::TreeNoBoxes
+                                   : attribute == TreeNoIndent ? FormatFlag::TreeNoIndent
+                                                               : FormatFlag::TreeNoRootLines;
+        define({attribute}, {.forms = InColumn, .flag = bits, .inverted = true, .plainFlag = true});
+    }
+    define({TransparentIcon}, {.forms = InColumn, .flag = FormatFlag::TransparentIcon, .renumbers = true});
+    for (int index = 0; index < 4; ++index)
+        define({TextColor + index}, {.forms = InColumn, .styleNumber = ListProp::StyleTextColor + index});
+    define({BarColor}, {.forms = InColumn, .styleNumber = ListProp::StyleFrameColor});
+    define({HeaderTextColor, HeaderBackColor}, {.forms = InColumn | InGroup});
+    return traits;
+}();
 
 } // namespace
+
+const AttributeTraits& TraitsOf(ColumnAttribute attribute)
+{
+    return kTraits[attribute];
+}
 
 std::string ColumnFormatText(const ColumnFormat& column, const reportscreen* window)
 {
@@ -145,15 +173,13 @@ bool AttributeEditor::WriteFlag(FormatItem& item, ColumnAttribute attribute, int
         change.effect = AttributeEffect::RenumberRebuild;
         return true;
     }
-    for (const FlagAttribute& flag : kFlagAttributes) {
-        if (flag.attribute != attribute)
-            continue;
-        item.Set(flag.bits, flag.inverted ? number == 0 : number != 0);
-        if (flag.renumbers)
-            change.effect = AttributeEffect::RenumberRebuild;
-        return true;
-    }
-    return false;
+    const AttributeTraits& traits = TraitsOf(attribute);
+    if (!traits.plainFlag)
+        return false;
+    item.Set(traits.flag, traits.inverted ? number == 0 : number != 0);
+    if (traits.renumbers)
+        change.effect = AttributeEffect::RenumberRebuild;
+    return true;
 }
 
 // Fixing a group fixes every group before it; freeing one frees every group after it.

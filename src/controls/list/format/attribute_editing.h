@@ -19,6 +19,25 @@ enum class AttributeForm { Column, Group, Style };
 // An attribute of ColumnAttr, below ColumnAttr::Count.
 using ColumnAttribute = ColumnAttr::Id;
 
+// Bits of AttributeTraits::forms.
+constexpr unsigned FormBit(AttributeForm form)
+{
+    return 1u << static_cast<int>(form);
+}
+
+// What an attribute is. An attribute that is one option of the item reads true or false by its flag; an inverted one
+// names what the option removes, so that it reads true while the option is off.
+struct AttributeTraits {
+    unsigned forms = 0;     // FormBit of each form in which it means something; in the others it reads empty
+    std::uint32_t flag = 0; // the option it reads, or 0
+    bool inverted = false;
+    bool plainFlag = false; // a write sets or clears the flag and does nothing else
+    bool renumbers = false; // a write numbers the fields again: the option reads a field of its own
+    int styleNumber = 0;    // in the style form it is the style table's property of this number; 0 for none
+};
+
+const AttributeTraits& TraitsOf(ColumnAttribute attribute);
+
 // The value written, as text and as the number it reads as.
 struct AttributeValue {
     const char* text = "";
