@@ -303,7 +303,7 @@ void control::ReleaseFromWindow()
     screen& owner = *static_cast<screen*>(window);
     if (owner.lastSelectedField == this)
         owner.lastSelectedField = nullptr;
-    HeldActionTarget{}.Replace(hwnd, systemSettings.frameWindow);
+    ReplaceActionTarget(hwnd, systemSettings.frameWindow);
     dropTarget.Revoke();
     InputState::Instance().ForgetWindow(Screen(), this);
     owner.ForgetHotControl(this);

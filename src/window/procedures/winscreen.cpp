@@ -169,7 +169,7 @@ void winscreen::Close()
 void winscreen::ForgetActionTarget()
 {
     if (const control* focused = AsControl(focusedField))
-        HeldActionTarget{}.Replace(focused->hwnd, systemSettings.frameWindow);
+        ReplaceActionTarget(focused->hwnd, systemSettings.frameWindow);
 }
 
 void winscreen::SizeChanged()

@@ -14,7 +14,8 @@ std::atomic<std::uint32_t> internalFlags = 0;
 // Neither is destroyed before the process ends: windows that close later still take the lock, and find it without
 // a handle.
 MutexObject stdActionLock;
-HWND actionTarget = nullptr;
+// Written only under the lock, and atomic so that ReplaceActionTarget can look at it without the lock.
+std::atomic<HWND> actionTarget = nullptr;
 
 void WindowModuleStart()
 {
@@ -66,6 +67,12 @@ void HeldActionTarget::Replace(HWND window, HWND replacement)
 {
     if (window && actionTarget == window)
         actionTarget = replacement;
+}
+
+void ReplaceActionTarget(HWND window, HWND replacement)
+{
+    if (window && actionTarget == window)
+        HeldActionTarget{}.Replace(window, replacement);
 }
 
 void CloseActiveDrop()

@@ -45,6 +45,10 @@ inline HWND StdActionTarget()
     return HeldActionTarget{}.get();
 }
 
+// HeldActionTarget::Replace, with the lock taken only when the window is the target. A window that goes away is
+// seldom the target, and the lock is a mutex of the system's, which costs a request to it for each window.
+void ReplaceActionTarget(HWND window, HWND replacement);
+
 // The control whose list is dropped down, if any.
 inline std::atomic<HWND> activeDrop;
 // The input locale that the user chose last; a window that is activated restores it.
