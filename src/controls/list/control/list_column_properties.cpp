@@ -58,7 +58,7 @@ bool ListControl::GetIndexProperty(int prop, int index) const
     if (prop == int{ListProp::ColumnBase} + int{ColumnAttr::BarColor} && index == 0)
         return AnswerLong(boxColor_);
     if (prop == Prop::IconList)
-        return GetIconProperty(index + 1);
+        return AnswerText(icons_.Name(index + 1));
     if (prop == Prop::DragID) {
         dragIds.PushId(index);
         return true;
@@ -77,8 +77,11 @@ bool ListControl::SetIndexProperty(int prop, int index, const char* value)
         InvalidateRow(selected_);
         return true;
     }
-    if (prop == Prop::IconList)
-        return SetIconProperty(index + 1, value);
+    if (prop == Prop::IconList) {
+        if (icons_.Set(window, index + 1, value))
+            InvalidateWindow();
+        return true;
+    }
     if (prop == Prop::DragID) {
         dragIds.SetId(index, value ? value : "");
         return true;

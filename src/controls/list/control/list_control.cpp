@@ -71,7 +71,7 @@ void ListControl::Init(const Dlist* record, int comboOwned)
     if (record) {
         dragIds.AddCompiled(record->dragIds.get());
         const VcrBlock* vcr = record->vcr.get();
-        SetVcr(record->listOptions & ListOption::Vcr, vcr ? vcr->target : 0, vcr ? vcr->text.c_str() : "");
+        vcr_.SetVcr(record->listOptions & ListOption::Vcr, vcr ? vcr->target : 0, vcr ? vcr->text.c_str() : "");
     }
     if (marks_)
         selected_ = 0;
@@ -102,8 +102,7 @@ void ListControl::AttachOwner(HWND window, control* vcrTargetControl, control* o
     notifyWnd = window;
     owner = ownerControl;
     SetFlag(Attr::Full, false);
-    if (listFlags & ListFlag::VcrNoTarget)
-        vcrTarget = vcrTargetControl;
+    vcr_.AttachTarget(vcrTargetControl);
 }
 
 void ListControl::CreatePopupWindow(const Dlist* record, FieldCreator& creator, bool popup)
@@ -156,15 +155,14 @@ int ListControl::ModalEvent(unsigned event, bool conditional)
 ListControl::ListControl(const ListControl& source, FieldCreator& creator)
     : BorderedControl(source, creator), contents_(source.Rows().Clone()),
       marks_(source.marks_ ? source.marks_->Clone() : nullptr), format_(source.format_),
-      extendText_(source.extendText_), selected_(source.selected_)
+      extendText_(source.extendText_), selected_(source.selected_), vcr_(*this, source.vcr_)
 {
     theme.themeClass = ThemeClass::ListView;
-    listFlags = source.listFlags & ~(ListFlag::VcrHeld | ListFlag::VcrShownPressed | ListFlag::Tracking |
-                                     ListFlag::ForeignContents | ListFlag::ForeignMarks | ListFlag::Dragging);
+    listFlags = source.listFlags &
+                ~(ListFlag::Tracking | ListFlag::ForeignContents | ListFlag::ForeignMarks | ListFlag::Dragging);
     recordBits_ = source.recordBits_;
     gridColor = source.gridColor;
     boxColor_ = source.boxColor_;
-    vcrWidth = source.vcrWidth;
     propVScroll_ = source.propVScroll_;
     oldTreeColor_ = source.oldTreeColor_;
 }

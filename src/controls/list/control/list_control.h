@@ -6,7 +6,9 @@
 #include "controls/common/report_flow.h"
 #include "controls/list/columns/column_model.h"
 #include "controls/list/columns/style_table.h"
+#include "controls/list/control/list_icons.h"
 #include "controls/list/control/list_steppers.h"
+#include "controls/list/control/list_vcr.h"
 #include "controls/list/format/attribute_editing.h"
 #include "controls/list/sources/tree_rows.h"
 #include "foundation/support/owned.h"
@@ -31,14 +33,9 @@
 // The bits of ListControl::listFlags.
 namespace ListFlag {
 enum : std::uint32_t {
-    CellMode = 0x2,     // the cursor moves by cell
-    ComboList = 0x4,    // the drop-down list of a COMBO, with the COMBO's USE binding
-    DropDown = 0x8,     // a popup window
-    VcrOn = 0x10,       // the VCR strip is shown
-    VcrLocate = 0x20,   // the strip has its seventh button
-    VcrNoTarget = 0x40, // the seventh button has no control to read
-    VcrHeld = 0x100,
-    VcrShownPressed = 0x200,
+    CellMode = 0x2,   // the cursor moves by cell
+    ComboList = 0x4,  // the drop-down list of a COMBO, with the COMBO's USE binding
+    DropDown = 0x8,   // a popup window
     Tracking = 0x800, // a button is held on a row
     ForeignMarks = 0x2000,
     ForeignContents = 0x4000,
@@ -213,8 +210,6 @@ public:
     std::uint32_t listFlags = 0;
     control* owner = this;    // a DROP or COMBO for its popup list
     HWND notifyWnd = nullptr; // told of a popup list's selections
-    control* vcrTarget = nullptr;
-    int vcrWidth = 0;
     COLORREF gridColor = 0x808080;
     // Header text and background, sorted caption text and background, sorted cell text and background.
     std::array<ColourValue, 6> colorSet{NoColour, NoColour, NoColour, NoColour, NoColour, NoColour};
@@ -265,23 +260,7 @@ private:
     // transparent list takes only its own.
     ColourValue ColourOfKind(int kind) const;
     BrushDescriptor* getcolorbrush(int kind, bool useDefault) const override;
-    // The picture of an icon number of PROP:IconList, or null.
-    image* IconImage(int icon) const;
-    bool SetIconProperty(int index, const char* name);
-    bool GetIconProperty(int index) const;
-    // list_vcr.cpp: the strip of VCR buttons below the rows.
-    static int VcrButtonWidth() { return GetSystemMetrics(SM_CYHSCROLL) + 2; }
-    static int VcrStripHeight() { return GetSystemMetrics(SM_CYHSCROLL) - 1; }
-    void SetVcr(bool on, int targetFeq, const char* text);
-    // -1 outside the strip's buttons.
-    int VcrButtonAtX(int x) const;
-    void PressVcrButton(int x);
-    void TrackVcrButton(POINT point);
-    void VcrAction();
-    void ReleaseVcrButton();
-    void PaintVcrStrip(HDC dc) const;
-    void PaintVcrButton(HDC dc, int button, bool pressed) const;
-    RECT VcrButtonRect(int button) const;
+    friend class ListVcrStrip;
     // The band of the groups' own scroll bars and the VCR strip, below the rows.
     int BandsHeight() const;
     void StartTimer(UINT milliseconds);
@@ -499,18 +478,15 @@ private:
     FormatItem* resizeTarget = nullptr; // the column or group whose width is being dragged
     int resizeLeft = 0;                 // the client x of its left edge
     int resizeLineX = 0;
-    int boxColor_ = -1;    // the selection box; none draws a dotted focus rectangle
-    int vcrTargetFeq_ = 0; // looked up when the locate button first needs it
-    ThemeHandle buttonTheme_{ThemeClass::Button};
-    int pressedVcrButton = -1;
+    int boxColor_ = -1; // the selection box; none draws a dotted focus rectangle
+    ListVcrStrip vcr_{*this};
     int editCount = 0; // controls attached to columns as in-place editors
     ThemeHandle headerTheme{ThemeClass::Header};
     mutable Owned<HPEN> gridPen_;
     mutable COLORREF gridPenColour_ = CLR_INVALID;
     DropIdList dragIds;
     HCURSOR savedCursor = nullptr; // the cursor that the column-edge cursor replaced
-    std::vector<ImagePtr> icons_;  // PROP:IconList, from 1
-    std::vector<std::string> iconNames_;
+    IconList icons_;
     bool hasFocus_ = false;
     bool markDrawn_ = false;
     bool boxDrawn_ = false;

@@ -1,33 +1,31 @@
 // The pictures that an icon column shows: PROP:IconList, by icon number from 1.
-#include "controls/list/control/list_control.h"
+#include "controls/list/control/list_icons.h"
 
 #include <morvane/resources.h>
 
-image* ListControl::IconImage(int icon) const
+image* IconList::Image(int icon) const
 {
-    return icon >= 1 && icon <= static_cast<int>(icons_.size()) ? icons_[icon - 1].get() : nullptr;
+    return icon >= 1 && icon <= static_cast<int>(images_.size()) ? images_[icon - 1].get() : nullptr;
 }
 
-bool ListControl::SetIconProperty(int index, const char* name)
+bool IconList::Set(ImageHost* window, int icon, const char* name)
 {
-    if (index < 1)
-        return true;
-    if (static_cast<std::size_t>(index) > icons_.size()) {
-        icons_.resize(index);
-        iconNames_.resize(index);
+    if (icon < 1)
+        return false;
+    if (static_cast<std::size_t>(icon) > images_.size()) {
+        images_.resize(icon);
+        names_.resize(icon);
     }
-    iconNames_[index - 1] = name ? name : "";
-    icons_[index - 1].reset(name && *name
+    names_[icon - 1] = name ? name : "";
+    images_[icon - 1].reset(name && *name
                                 ? graphicfilterlist::Create().loadimage(
                                       window, FileModule, name, ImageFlag::DropSource | ImageFlag::SmallIcon, nullptr)
                                 : nullptr);
-    if (hwnd)
-        InvalidateRect(hwnd, nullptr, FALSE);
     return true;
 }
 
-bool ListControl::GetIconProperty(int index) const
+std::string IconList::Name(int icon) const
 {
-    const bool known = index >= 1 && static_cast<std::size_t>(index) <= iconNames_.size();
-    return AnswerText(known ? iconNames_[index - 1] : std::string{});
+    const bool known = icon >= 1 && static_cast<std::size_t>(icon) <= names_.size();
+    return known ? names_[icon - 1] : std::string{};
 }

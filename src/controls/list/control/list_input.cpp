@@ -422,8 +422,8 @@ bool ListControl::ButtonUp(POINT point)
         EndTracking();
         return true;
     }
-    if (listFlags & ListFlag::VcrHeld) {
-        ReleaseVcrButton();
+    if (vcr_.Held()) {
+        vcr_.Release();
         return false;
     }
     if (listFlags & (ListFlag::Tracking | ListFlag::Dragging))

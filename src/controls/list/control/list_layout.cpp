@@ -68,7 +68,7 @@ void ListControl::cliptocontrol(ClipInfo& clip)
         OffsetRect(&header, origin.x, origin.y);
         clip.AddRect(&header);
     }
-    if (model_.groupsScroll || vcrWidth != 0 || HasFlag(Attr::HScroll)) {
+    if (model_.groupsScroll || vcr_.Width() != 0 || HasFlag(Attr::HScroll)) {
         RECT strip{rowArea.left, rowArea.bottom, rowArea.right, client.bottom - client.top};
         OffsetRect(&strip, origin.x, origin.y);
         clip.AddRect(&strip);

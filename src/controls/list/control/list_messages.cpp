@@ -76,7 +76,7 @@ bool ListControl::HandleListMessage(WINMSG& event)
     // A VCR button pressed with either of the other buttons is held until that button goes up.
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
-        if (listFlags & ListFlag::VcrHeld)
+        if (vcr_.Held())
             ButtonUp(PointFromParam(lParam));
         return false;
     case WM_SETCURSOR: return Finished(event, OnSetCursor(reinterpret_cast<HWND>(wParam), LOWORD(lParam)));
@@ -117,21 +117,21 @@ std::optional<LRESULT> ListControl::OnNonClientHitTest(POINT screen) const
 {
     const POINT point = ClientPointOf(screen);
     const int stripTop = rowArea.bottom + stripGap;
-    if (vcrWidth != 0 && point.y >= stripTop && point.x < vcrWidth && point.y < stripTop + BandsHeight())
+    if (vcr_.Width() != 0 && point.y >= stripTop && point.x < vcr_.Width() && point.y < stripTop + BandsHeight())
         return HTBORDER;
     return std::nullopt;
 }
 
 void ListControl::OnNonClientButtonDown(WPARAM hitCode, POINT screen)
 {
-    if (vcrWidth != 0 && hitCode == HTBORDER)
-        PressVcrButton(ClientPointOf(screen).x);
+    if (vcr_.Width() != 0 && hitCode == HTBORDER)
+        vcr_.Press(ClientPointOf(screen).x);
 }
 
 std::optional<LRESULT> ListControl::OnMouseMove(POINT point)
 {
-    if (listFlags & ListFlag::VcrHeld) {
-        TrackVcrButton(point);
+    if (vcr_.Held()) {
+        vcr_.Track(point);
         return 0;
     }
     PointerMove(point, true);
@@ -174,8 +174,8 @@ std::optional<LRESULT> ListControl::OnTimer(UINT_PTR timer)
 {
     if (timer != ListTimer)
         return std::nullopt;
-    if (listFlags & ListFlag::VcrHeld)
-        VcrAction();
+    if (vcr_.Held())
+        vcr_.VcrAction();
     else if (autoScrollDir != 0)
         AutoScrollStep();
     else

@@ -348,7 +348,7 @@ void ListControl::BuildCellInfo(CellInfo& info, int highlight, int column, const
     if (hwnd && !IsWindowEnabled(hwnd))
         info.textColour =
             DisabledTextColor(info.backColour == CLR_INVALID ? CellColour(colours.background) : info.backColour);
-    info.icon = IconImage(format.IconOf(&Rows()));
+    info.icon = icons_.Image(format.IconOf(&Rows()));
 }
 
 CellInfo* ListControl::CellInfoAt(int row, int withHighlight)
@@ -490,7 +490,7 @@ bool ListControl::Paint(HDC target, const RECT* area, unsigned)
     PaintColumnLines(dc);
     RestoreDC(dc, saved);
     PaintScrollBand(dc);
-    PaintVcrStrip(dc);
+    vcr_.Paint(dc);
     SelectObject(dc, oldFont);
     if (dc != target) {
         BitBlt(target, update.left, update.top, update.right - update.left, update.bottom - update.top, dc, update.left,

@@ -77,9 +77,9 @@ struct ListControl::PropertyRows {
     static Answer SetVcrProperty(L& list, int prop, const char*, std::int32_t n)
     {
         if (prop == Prop::VCR)
-            list.SetVcr(n != 0, 0, nullptr);
+            list.vcr_.SetVcr(n != 0, 0, nullptr);
         else
-            list.SetVcr(true, n, nullptr);
+            list.vcr_.SetVcr(true, n, nullptr);
         list.ComputeRowArea();
         list.UpdateVScroll();
         list.PlaceHorizontalBar();
@@ -317,10 +317,10 @@ struct ListControl::PropertyRows {
              return true;
          }},
         {Prop::VCR, Prop::VCR,
-         [](const L& list, int) -> Answer { return AnswerBool((list.listFlags & ListFlag::VcrOn) != 0); },
+         [](const L& list, int) -> Answer { return AnswerBool(list.vcr_.On()); },
          SetVcrProperty},
         {Prop::VCRFeq, Prop::VCRFeq,
-         [](const L& list, int) -> Answer { return AnswerLong(list.vcrTarget ? list.vcrTarget->feq : 0); },
+         [](const L& list, int) -> Answer { return AnswerLong(list.vcr_.Target() ? list.vcr_.Target()->feq : 0); },
          SetVcrProperty},
         {Prop::NoBar, Prop::NoBar, [](const L& list, int) -> Answer { return AnswerBool(list.HasFlag(Attr::Round)); },
          [](L& list, int, const char*, std::int32_t n) -> Answer {

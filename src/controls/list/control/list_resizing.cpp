@@ -104,8 +104,8 @@ void ListControl::UpdateResizeCursor(POINT point)
 void ListControl::EndTracking()
 {
     // A held VCR button is the one interaction under way.
-    if (listFlags & ListFlag::VcrHeld) {
-        ReleaseVcrButton();
+    if (vcr_.Held()) {
+        vcr_.Release();
         return;
     }
     resizeTarget = nullptr;

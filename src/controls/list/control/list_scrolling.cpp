@@ -36,7 +36,7 @@ void ListControl::ComputeRowArea()
         InflateRect(&rowArea, -GetSystemMetrics(SM_CXBORDER), -GetSystemMetrics(SM_CYBORDER));
     stripGap = model_.groupsScroll ? GetSystemMetrics(SM_CYHSCROLL) : 0;
     rowArea.bottom -= stripGap;
-    if ((listFlags & ListFlag::VcrOn) || HasFlag(Attr::HScroll))
+    if (vcr_.On() || HasFlag(Attr::HScroll))
         rowArea.bottom -= GetSystemMetrics(SM_CYHSCROLL);
     if (rowArea.left >= rowArea.right)
         rowArea.right = rowArea.left;
@@ -195,9 +195,10 @@ void ListControl::CreateHorizontalBar()
     DWORD style = WS_CHILD | SBS_HORZ;
     if (HasFlag(Attr::HScroll))
         style |= WS_VISIBLE;
-    columnStepper.bar = CreateWindowExA(0, "ScrollBar", nullptr, style, vcrWidth, rowArea.bottom + stripGap,
-                                        std::max<int>(rowArea.right - vcrWidth, 0), GetSystemMetrics(SM_CYHSCROLL) - 1,
-                                        hwnd, nullptr, Wsl$GetLibInstance(), nullptr);
+    columnStepper.bar =
+        CreateWindowExA(0, "ScrollBar", nullptr, style, vcr_.Width(), rowArea.bottom + stripGap,
+                        std::max<int>(rowArea.right - vcr_.Width(), 0), GetSystemMetrics(SM_CYHSCROLL) - 1, hwnd,
+                        nullptr, Wsl$GetLibInstance(), nullptr);
     PlaceHorizontalBar();
 }
 
@@ -206,7 +207,7 @@ void ListControl::PlaceHorizontalBar()
     const HWND bar = columnStepper.bar;
     if (!bar)
         return;
-    const int left = vcrWidth ? vcrWidth + GetSystemMetrics(SM_CYHSCROLL) + 2 : 0;
+    const int left = vcr_.Width() ? vcr_.Width() + GetSystemMetrics(SM_CYHSCROLL) + 2 : 0;
     MoveWindow(bar, left, rowArea.bottom + stripGap, std::max<int>(rowArea.right - left, 0),
                GetSystemMetrics(SM_CYHSCROLL), TRUE);
     // The one column of a one-field list scrolls its text on this bar.
@@ -566,7 +567,7 @@ void ListControl::StartAutoScroll(int direction)
 void ListControl::StopAutoScroll()
 {
     autoScrollDir = 0;
-    if (!(listFlags & ListFlag::VcrHeld))
+    if (!vcr_.Held())
         StopTimer();
 }
 

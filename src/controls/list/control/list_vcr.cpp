@@ -1,5 +1,6 @@
 // The VCR buttons below a LIST's rows: first, page up, up, locate, down, page down and last. They act as the keys
 // do, and the four that step repeat while they are held.
+#include "controls/list/control/list_vcr.h"
 #include "controls/list/control/list_control.h"
 
 #include "controls/common/button_painters.h"
@@ -22,81 +23,156 @@ bool Repeats(int button)
 
 } // namespace
 
-void ListControl::SetVcr(bool on, int targetFeq, const char* text)
+ListVcrStrip::ListVcrStrip(ListControl& list, const ListVcrStrip& source)
+    : list_(list), width_(source.width_), on_(source.on_), locate_(source.locate_), noTarget_(source.noTarget_)
 {
-    vcrTarget = nullptr;
-    vcrTargetFeq_ = 0;
-    listFlags &= ~(ListFlag::VcrOn | ListFlag::VcrLocate | ListFlag::VcrNoTarget);
-    vcrWidth = 0;
+}
+
+void ListVcrStrip::SetVcr(bool on, int targetFeq, const char* text)
+{
+    target_ = nullptr;
+    targetFeq_ = 0;
+    on_ = locate_ = noTarget_ = false;
+    width_ = 0;
     if (!on)
         return;
-    vcrWidth = 6 * VcrButtonWidth();
-    // A COMBO's list, a target or a text (even an empty one) bring the locate button.
-    if ((listFlags & ListFlag::ComboList) || targetFeq != 0 || text) {
-        listFlags |= ListFlag::VcrLocate;
-        vcrWidth += VcrButtonWidth();
+    width_ = 6 * ButtonWidth();
+    if ((list_.listFlags & ListFlag::ComboList) || targetFeq != 0 || text) {
+        locate_ = true;
+        width_ += ButtonWidth();
         if (!(text && *text)) {
             if (targetFeq != 0)
-                vcrTargetFeq_ = targetFeq;
+                targetFeq_ = targetFeq;
             else
-                listFlags |= ListFlag::VcrNoTarget;
+                noTarget_ = true;
         }
     }
-    listFlags |= ListFlag::VcrOn;
+    on_ = true;
 }
 
-int ListControl::BandsHeight() const
+void ListVcrStrip::AttachTarget(control* ownerTarget)
 {
-    int height = model_.groupsScroll ? GetSystemMetrics(SM_CYHSCROLL) : 0;
-    if (vcrWidth != 0)
-        height += VcrStripHeight() + 1;
-    return height;
+    if (noTarget_)
+        target_ = ownerTarget;
 }
 
-RECT ListControl::VcrButtonRect(int button) const
+RECT ListVcrStrip::ButtonRect(int button) const
 {
-    const RECT rows = RowsRect();
-    const int width = VcrButtonWidth();
-    const int top = rows.bottom + (model_.groupsScroll ? GetSystemMetrics(SM_CYHSCROLL) : 0) + 1;
+    const RECT rows = list_.RowsRect();
+    const int width = ButtonWidth();
+    const int top = rows.bottom + (list_.Columns().groupsScroll ? GetSystemMetrics(SM_CYHSCROLL) : 0) + 1;
     int slot = button;
-    if (!(listFlags & ListFlag::VcrLocate) && button > LocateButton)
+    if (!locate_ && button > LocateButton)
         --slot;
-    return {slot * width, top, (slot + 1) * width, top + VcrStripHeight()};
+    return {slot * width, top, (slot + 1) * width, top + StripHeight()};
 }
 
-int ListControl::VcrButtonAtX(int x) const
+int ListVcrStrip::VcrButtonAtX(int x) const
 {
-    if (x < 0 || x >= vcrWidth)
+    if (x < 0 || x >= width_)
         return -1;
-    const int width = VcrButtonWidth();
+    const int width = ButtonWidth();
     if (x < 3 * width)
         return x / width;
-    if (x >= vcrWidth - 3 * width)
-        return 6 - (vcrWidth - 1 - x) / width;
-    return listFlags & ListFlag::VcrLocate ? LocateButton : -1;
+    if (x >= width_ - 3 * width)
+        return 6 - (width_ - 1 - x) / width;
+    return locate_ ? LocateButton : -1;
 }
 
-void ListControl::PaintVcrButton(HDC dc, int button, bool pressed) const
+void ListVcrStrip::PaintButton(HDC dc, int button, bool pressed) const
 {
-    if (button == LocateButton && !(listFlags & ListFlag::VcrLocate))
+    if (button == LocateButton && !locate_)
         return;
-    const RECT cell = VcrButtonRect(button);
-    IconButtonPainter painter{this, static_cast<ButtonIcon>(button), buttonTheme_.Get(hwnd, IsThemed())};
-    painter.Paint(dc, &cell, pressed, borderKind == Border::Edge);
+    const RECT cell = ButtonRect(button);
+    IconButtonPainter painter{&list_, static_cast<ButtonIcon>(button), buttonTheme_.Get(list_.hwnd, list_.IsThemed())};
+    painter.Paint(dc, &cell, pressed, list_.borderKind == Border::Edge);
 }
 
-void ListControl::PaintVcrStrip(HDC dc) const
+void ListVcrStrip::RepaintButton(int button, bool pressed) const
 {
-    if (vcrWidth == 0)
+    const HDC dc = GetDC(list_.hwnd);
+    PaintButton(dc, button, pressed);
+    ReleaseDC(list_.hwnd, dc);
+}
+
+void ListVcrStrip::Paint(HDC dc) const
+{
+    if (width_ == 0)
         return;
-    const RECT rows = RowsRect();
-    RECT strip = VcrButtonRect(0);
+    const RECT rows = list_.RowsRect();
+    RECT strip = ButtonRect(0);
     strip.left = 0;
     strip.right = rows.right;
     strip.top -= 1;
     FillRect(dc, &strip, GetSysColorBrush(COLOR_SCROLLBAR));
     for (int button = 0; button < 7; ++button)
-        PaintVcrButton(dc, button, false);
+        PaintButton(dc, button, false);
+}
+
+void ListVcrStrip::Press(int x)
+{
+    const int button = VcrButtonAtX(x);
+    if (button < 0)
+        return;
+    pressed_ = button;
+    RepaintButton(button, true);
+    held_ = shownPressed_ = true;
+    // The release may come anywhere; it must end the repeat.
+    SetCapture(list_.hwnd);
+    if (Repeats(button))
+        list_.StartTimer(RepeatMilliseconds);
+    VcrAction();
+}
+
+void ListVcrStrip::VcrAction()
+{
+    if (!shownPressed_)
+        return;
+    static constexpr WPARAM Keys[] = {VK_HOME, VK_PRIOR, VK_UP, 0, VK_DOWN, VK_NEXT, VK_END};
+    if (pressed_ < 0 || pressed_ > 6)
+        return;
+    const HWND hwnd = list_.hwnd;
+    if (pressed_ != LocateButton) {
+        SendMessageA(hwnd, WM_KEYDOWN, Keys[pressed_], 0);
+        return;
+    }
+    if (!target_ && targetFeq_ != 0)
+        target_ = GetControlByEquate(list_.window, targetFeq_);
+    if (target_ && target_->hwnd) {
+        DynStr text;
+        text.catwindowtext(target_->hwnd);
+        SendMessageA(hwnd, QUERY_LOCATE, text.length(), reinterpret_cast<LPARAM>(text.c_str()));
+    } else {
+        SendMessageA(hwnd, QUERY_FINDINLIST, 0, 0);
+    }
+}
+
+void ListVcrStrip::Track(POINT point)
+{
+    const RECT cell = ButtonRect(pressed_);
+    const bool over = point.y >= cell.top && point.y < cell.bottom && VcrButtonAtX(point.x) == pressed_;
+    if (over == shownPressed_)
+        return;
+    shownPressed_ = !shownPressed_;
+    RepaintButton(pressed_, over);
+}
+
+void ListVcrStrip::Release()
+{
+    if (shownPressed_)
+        RepaintButton(pressed_, false);
+    held_ = shownPressed_ = false;
+    list_.StopTimer();
+    if (GetCapture() == list_.hwnd)
+        ReleaseCapture();
+}
+
+int ListControl::BandsHeight() const
+{
+    int height = model_.groupsScroll ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+    if (vcr_.Width() != 0)
+        height += ListVcrStrip::StripHeight() + 1;
+    return height;
 }
 
 void ListControl::StartTimer(UINT milliseconds)
@@ -110,69 +186,4 @@ void ListControl::StopTimer()
     if (autoScrollTimer != 0 && hwnd)
         KillTimer(hwnd, ListTimer);
     autoScrollTimer = 0;
-}
-
-void ListControl::PressVcrButton(int x)
-{
-    const int button = VcrButtonAtX(x);
-    if (button < 0)
-        return;
-    pressedVcrButton = button;
-    const HDC dc = GetDC(hwnd);
-    PaintVcrButton(dc, button, true);
-    ReleaseDC(hwnd, dc);
-    listFlags |= ListFlag::VcrHeld | ListFlag::VcrShownPressed;
-    // The release may come anywhere; it must end the repeat.
-    SetCapture(hwnd);
-    if (Repeats(button))
-        StartTimer(RepeatMilliseconds);
-    VcrAction();
-}
-
-void ListControl::VcrAction()
-{
-    if (!(listFlags & ListFlag::VcrShownPressed))
-        return;
-    static constexpr WPARAM Keys[] = {VK_HOME, VK_PRIOR, VK_UP, 0, VK_DOWN, VK_NEXT, VK_END};
-    if (pressedVcrButton < 0 || pressedVcrButton > 6)
-        return;
-    if (pressedVcrButton != LocateButton) {
-        SendMessageA(hwnd, WM_KEYDOWN, Keys[pressedVcrButton], 0);
-        return;
-    }
-    if (!vcrTarget && vcrTargetFeq_ != 0)
-        vcrTarget = GetControlByEquate(window, vcrTargetFeq_);
-    if (vcrTarget && vcrTarget->hwnd) {
-        DynStr text;
-        text.catwindowtext(vcrTarget->hwnd);
-        SendMessageA(hwnd, QUERY_LOCATE, text.length(), reinterpret_cast<LPARAM>(text.c_str()));
-    } else {
-        SendMessageA(hwnd, QUERY_FINDINLIST, 0, 0);
-    }
-}
-
-void ListControl::TrackVcrButton(POINT point)
-{
-    const RECT cell = VcrButtonRect(pressedVcrButton);
-    const bool over = point.y >= cell.top && point.y < cell.bottom && VcrButtonAtX(point.x) == pressedVcrButton;
-    const bool shown = listFlags & ListFlag::VcrShownPressed;
-    if (over == shown)
-        return;
-    listFlags ^= ListFlag::VcrShownPressed;
-    const HDC dc = GetDC(hwnd);
-    PaintVcrButton(dc, pressedVcrButton, over);
-    ReleaseDC(hwnd, dc);
-}
-
-void ListControl::ReleaseVcrButton()
-{
-    if (listFlags & ListFlag::VcrShownPressed) {
-        const HDC dc = GetDC(hwnd);
-        PaintVcrButton(dc, pressedVcrButton, false);
-        ReleaseDC(hwnd, dc);
-    }
-    listFlags &= ~(ListFlag::VcrHeld | ListFlag::VcrShownPressed);
-    StopTimer();
-    if (GetCapture() == hwnd)
-        ReleaseCapture();
 }

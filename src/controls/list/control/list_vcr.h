@@ -1,0 +1,62 @@
+// The strip of VCR buttons below a LIST's rows: first, page up, up, locate, down, page down and last. The locate button
+// is there for a COMBO's list, or when the LIST names a control or a text for it.
+#pragma once
+
+#include "window/themes/themes.h"
+
+#include <windows.h>
+
+class ListControl;
+class control;
+
+class ListVcrStrip {
+public:
+    explicit ListVcrStrip(ListControl& list) : list_(list) {}
+    // For a clone: the strip as the source shows it, with no button held and the locate target looked up afresh.
+    ListVcrStrip(ListControl& list, const ListVcrStrip& source);
+    ListVcrStrip(const ListVcrStrip&) = delete;
+    ListVcrStrip& operator=(const ListVcrStrip&) = delete;
+
+    static int ButtonWidth() { return GetSystemMetrics(SM_CYHSCROLL) + 2; }
+    static int StripHeight() { return GetSystemMetrics(SM_CYHSCROLL) - 1; }
+
+    // The locate button reads the control of targetFeq, or the text given; a COMBO's list, a target or a text (even
+    // an empty one) bring the button.
+    void SetVcr(bool on, int targetFeq, const char* text);
+    bool On() const { return on_; }
+    // The strip's width in pixels; 0 without a strip.
+    int Width() const { return width_; }
+    // A popup list whose strip has no target of its own locates by its owner's control.
+    void AttachTarget(control* ownerTarget);
+    control* Target() const { return target_; }
+
+    // -1 outside the strip's buttons.
+    int VcrButtonAtX(int x) const;
+    RECT ButtonRect(int button) const;
+    void Paint(HDC dc) const;
+
+    // A button held down: it acts at once and, for the four that step, again while it is held.
+    void Press(int x);
+    bool Held() const { return held_; }
+    void Track(POINT point);
+    // What the held button does: a key to the list, or a locate by the target's text.
+    void VcrAction();
+    void Release();
+
+private:
+    void PaintButton(HDC dc, int button, bool pressed) const;
+    // Paints a button on the list's window at once.
+    void RepaintButton(int button, bool pressed) const;
+
+    ListControl& list_;
+    control* target_ = nullptr;
+    int width_ = 0;
+    int targetFeq_ = 0; // looked up when the locate button first needs it
+    int pressed_ = -1;
+    bool on_ = false;
+    bool locate_ = false;
+    bool noTarget_ = false;
+    bool held_ = false;
+    bool shownPressed_ = false;
+    ThemeHandle buttonTheme_{ThemeClass::Button};
+};
