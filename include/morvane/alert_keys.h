@@ -6,14 +6,15 @@
 
 #include <windows.h>
 
-#include <vector>
-
 class MOR_CLASS AlertKeyList {
 public:
     // A pre-alert list only recognises its keys (ALERT). A routing list turns each into the WM_COMMAND of a target.
     enum Kind { PreAlert, Routing };
 
     explicit AlertKeyList(Kind kind = PreAlert) : kind{kind} {}
+    AlertKeyList(AlertKeyList&& other) noexcept;
+    AlertKeyList& operator=(AlertKeyList&& other) noexcept;
+    ~AlertKeyList();
 
     // Replaces an entry, or appends one when there is none at the index. A target is a field equate, 0 for none.
     void Set(unsigned index, KeyCode key, int target);
@@ -25,7 +26,7 @@ public:
     void RemoveTarget(int target);
     void ClearUntargeted() { RemoveTarget(0); }
 
-    unsigned Count() const { return entries.size(); }
+    unsigned Count() const { return count; }
 
     // 0 beyond the end.
     KeyCode KeyAt(unsigned index) const;
@@ -35,15 +36,21 @@ public:
     bool Match(HWND owner, const MSG& message) const;
 
 private:
+    friend struct AlertKeyLayout;
+
     struct Entry {
         bool Is(KeyCode code) const { return (key & Key::CodeMask) == code; }
 
         KeyCode key;
-        int target;
+        // 0 for none, else the target's child id.
+        unsigned target;
     };
 
     int TargetOf(HWND owner, KeyCode key) const;
+    // Program code reads the entries in place: the block holds exactly the entries, and none while there are none.
+    void Replace(const Entry* from, unsigned newCount);
 
-    std::vector<Entry> entries;
+    Entry* entries = nullptr;
+    unsigned count = 0;
     Kind kind;
 };

@@ -6,6 +6,10 @@
 #include <morvane/window_utilities.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <span>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -21,19 +25,66 @@ const screen* ScreenOf(HWND owner)
     return nullptr;
 }
 
+unsigned ChildIdOf(int target)
+{
+    return target == 0 ? 0 : ControlIdBase + target;
+}
+
+int FieldOf(unsigned childId)
+{
+    return childId == 0 ? 0 : static_cast<int>(childId) - ControlIdBase;
+}
+
 } // namespace
+
+struct AlertKeyLayout {
+    static_assert(sizeof(AlertKeyList::Entry) == 8 && offsetof(AlertKeyList::Entry, target) == 4);
+    static_assert(offsetof(AlertKeyList, entries) == 0 && offsetof(AlertKeyList, count) == 4);
+    static_assert(offsetof(AlertKeyList, kind) == 8 && sizeof(AlertKeyList) == 12);
+};
+
+AlertKeyList::AlertKeyList(AlertKeyList&& other) noexcept
+    : entries{std::exchange(other.entries, nullptr)}, count{std::exchange(other.count, 0)}, kind{other.kind}
+{
+}
+
+AlertKeyList& AlertKeyList::operator=(AlertKeyList&& other) noexcept
+{
+    if (this != &other) {
+        delete[] entries;
+        entries = std::exchange(other.entries, nullptr);
+        count = std::exchange(other.count, 0);
+        kind = other.kind;
+    }
+    return *this;
+}
+
+AlertKeyList::~AlertKeyList()
+{
+    delete[] entries;
+}
+
+void AlertKeyList::Replace(const Entry* from, unsigned newCount)
+{
+    Entry* const replaced = newCount == 0 ? nullptr : new Entry[newCount];
+    std::copy_n(from, newCount, replaced);
+    delete[] std::exchange(entries, replaced);
+    count = newCount;
+}
 
 void AlertKeyList::Set(unsigned index, KeyCode key, int target)
 {
-    if (index < entries.size())
-        entries[index] = {key, target};
+    if (index < count)
+        entries[index] = {key, ChildIdOf(target)};
     else
         Add(target, key);
 }
 
 void AlertKeyList::Add(int target, KeyCode key)
 {
-    entries.push_back({key, target});
+    std::vector<Entry> grown(entries, entries + count);
+    grown.push_back({key, ChildIdOf(target)});
+    Replace(grown.data(), grown.size());
 }
 
 void AlertKeyList::AddHotLetter(int target, char letter)
@@ -43,18 +94,21 @@ void AlertKeyList::AddHotLetter(int target, char letter)
 
 void AlertKeyList::RemoveTarget(int target)
 {
-    std::erase_if(entries, [target](const Entry& entry) { return entry.target == target; });
+    std::vector<Entry> kept(entries, entries + count);
+    if (std::erase_if(kept, [childId = ChildIdOf(target)](const Entry& entry) { return entry.target == childId; }))
+        Replace(kept.data(), kept.size());
 }
 
 KeyCode AlertKeyList::KeyAt(unsigned index) const
 {
-    return index < entries.size() ? entries[index].key : 0;
+    return index < count ? entries[index].key : 0;
 }
 
 bool AlertKeyList::Match(HWND owner, const MSG& message) const
 {
-    const KeyCode key = entries.empty() ? 0 : Keyboard$TranslateMessage(nullptr, &message) & Key::CodeMask;
-    if (key == 0 || std::ranges::none_of(entries, [key](const Entry& entry) { return entry.Is(key); }))
+    const std::span<const Entry> all{entries, count};
+    const KeyCode key = all.empty() ? 0 : Keyboard$TranslateMessage(nullptr, &message) & Key::CodeMask;
+    if (key == 0 || std::ranges::none_of(all, [key](const Entry& entry) { return entry.Is(key); }))
         return false;
     if (kind == PreAlert)
         return true;
@@ -68,14 +122,15 @@ int AlertKeyList::TargetOf(HWND owner, KeyCode key) const
 {
     const screen* window = ScreenOf(owner);
     int first = 0;
-    for (const Entry& entry : entries) {
-        if (!entry.Is(key) || entry.target == 0)
+    for (const Entry& entry : std::span{entries, count}) {
+        const int target = FieldOf(entry.target);
+        if (!entry.Is(key) || target == 0)
             continue;
-        const field* candidate = window ? window->GetFieldData(entry.target) : nullptr;
+        const field* candidate = window ? window->GetFieldData(target) : nullptr;
         if (candidate && candidate->visible())
-            return entry.target;
+            return target;
         if (first == 0)
-            first = entry.target;
+            first = target;
     }
     return first;
 }

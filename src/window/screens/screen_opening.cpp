@@ -61,7 +61,8 @@ const Dwindow* screen::LoadDescription(const FontBlock* font)
     if (fontHolder.font)
         fontHolder.font->GetMetrics(&averageCharWidth, &charHeight);
     colours.Clear();
-    declaredAlerts = programAlerts = AlertKeyList{};
+    declaredAlerts = AlertKeyList{};
+    programAlerts = AlertKeyList{};
     if (record)
         TakeAttributes(*record);
     if (InternalFlags() & InternalFlag::AutoEverywhere)

@@ -250,4 +250,34 @@ TEST(AlertKeys, ARoutedKeyPrefersAVisibleTarget)
     EXPECT_EQ(keys.KeyAt(0), 0u);
 }
 
+// Program code reads a list in place: the entries (the key, then 0 or the target's child id), their count and
+// whether the list routes. The block holds exactly the entries, and there is none while they are none.
+TEST(AlertKeys, KeepTheirEntriesWhereProgramCodeReadsThem)
+{
+    struct Entry {
+        unsigned key;
+        unsigned target;
+    };
+    struct Fields {
+        const Entry* entries;
+        unsigned count;
+        int routing;
+    };
+
+    AlertKeyList keys{AlertKeyList::Routing};
+    const auto& fields = *reinterpret_cast<const Fields*>(&keys);
+    keys.Add(0, VK_F4);
+    keys.Add(7, Key::Alt | VK_F5);
+    ASSERT_EQ(fields.count, 2u);
+    EXPECT_NE(fields.routing, 0);
+    EXPECT_EQ(fields.entries[0].key, unsigned{VK_F4});
+    EXPECT_EQ(fields.entries[0].target, 0u);
+    EXPECT_EQ(fields.entries[1].key, unsigned{Key::Alt | VK_F5});
+    EXPECT_EQ(fields.entries[1].target, 0x4007u);
+    keys.ClearUntargeted();
+    keys.RemoveTarget(7);
+    EXPECT_EQ(fields.count, 0u);
+    EXPECT_EQ(fields.entries, nullptr);
+}
+
 } // namespace
