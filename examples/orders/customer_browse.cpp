@@ -89,7 +89,9 @@ Node BrowseDescription(Browse& browse)
                   Button("&Close", Feq(CloseButton), At(284, 130, 52, 14), Std(StdAction::Close)));
 }
 
-void RunCustomerBrowse(bool closeAtOnce)
+enum class Stay { UntilTheUserCloses, UntilClosed, NoLonger };
+
+void RunCustomerBrowse(Stay stay)
 {
     Browse browse;
     Mor$FILE_OPEN(browse.customers, DeclaredFile::kShared);
@@ -99,11 +101,13 @@ void RunCustomerBrowse(bool closeAtOnce)
     browse.Fill();
 
     const Description description{BrowseDescription(browse)};
-    reportscreen* window = description.Declare(closeAtOnce ? Mor$pwopen : Mor$pmopen);
+    reportscreen* window = description.Declare(Mor$pmopen);
     Mor$OPENwindow(window);
     Mor$SELECT(CustomerList, 1, 0);
     browseThread = Mor$THREAD();
-    if (closeAtOnce)
+    if (stay != Stay::UntilTheUserCloses)
+        soakWindowOpened(window);
+    if (stay == Stay::NoLonger)
         Mor$POST(Event::CloseWindow - Event::Base, 0, 0);
     Accept([&] {
         switch (Mor$EVENT() + Event::Base) {
@@ -139,14 +143,19 @@ void RunCustomerBrowse(bool closeAtOnce)
 
 void CustomerBrowse()
 {
-    RunCustomerBrowse(false);
+    RunCustomerBrowse(Stay::UntilTheUserCloses);
 }
 
 } // namespace
 
 void BrowseCustomersOnce()
 {
-    RunCustomerBrowse(true);
+    RunCustomerBrowse(Stay::NoLonger);
+}
+
+void BrowseCustomersUntilClosed()
+{
+    RunCustomerBrowse(Stay::UntilClosed);
 }
 
 void StartCustomerBrowse()

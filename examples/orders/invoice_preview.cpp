@@ -58,10 +58,11 @@ void RunInvoicePreview(bool turnEveryPage)
     PreviewState state{report.Pages()};
 
     const Description description{PreviewDescription(state)};
-    reportscreen* window = description.Declare(turnEveryPage ? Mor$pwopen : Mor$pmopen);
+    reportscreen* window = description.Declare(Mor$pmopen);
     Mor$OPENwindow(window);
     state.Show();
     if (turnEveryPage) {
+        soakWindowOpened(window);
         for (std::size_t page = 1; page < state.pages.size(); ++page)
             Mor$POST(Event::Accepted - Event::Base, NextButton, 0);
         Mor$POST(Event::CloseWindow - Event::Base, 0, 0);

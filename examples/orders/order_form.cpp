@@ -240,12 +240,14 @@ long RunOrderForm(int chosenId, std::span<const OrderLine> typed)
     entry.orderDate = Mor$TODAY();
 
     const Description description{FormDescription(entry)};
-    reportscreen* window = description.Declare(typed.empty() ? Mor$pmopen : Mor$pwopen);
+    reportscreen* window = description.Declare(Mor$pmopen);
     Mor$OPENwindow(window);
     if (entry.chosenRow)
         Set(CustomerDrop, Prop::Selected, entry.chosenRow);
-    if (!typed.empty())
+    if (!typed.empty()) {
+        soakWindowOpened(window);
         EnterLines(entry, typed);
+    }
     Accept([&]() -> int {
         if (Mor$EVENT() + Event::Base != Event::Accepted)
             return Delivery::NotTaken;

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <span>
 
+struct reportscreen;
+
 // The frame: it opens the APPLICATION and runs its ACCEPT loop until the user ends the program.
 void RunFrame();
 // Set while the frame is open, so that MDI windows can open inside it.
@@ -16,9 +18,8 @@ void StartOrderForm(int customerId);
 void StartInvoicePreview();
 
 // The soak plays the user on many threads at once, where real input could reach only one window at a time. These
-// open the same windows on the calling thread, do with POSTed events what the user's keys and clicks would do there,
-// and return once the window has closed. The windows open on their own rather than inside the frame: under Wine, the
-// MDI windows of eight threads come to wait for each other inside the system's window calls within a few minutes.
+// open the same MDI windows inside the frame on the calling thread, do with POSTed events what the user's keys and
+// clicks would do there, and return once the window has closed.
 struct OrderLine {
     const char* product;
     int quantity;
@@ -30,6 +31,11 @@ long EnterOrder(int customerId, std::span<const OrderLine> lines);
 void BrowseCustomersOnce();
 // Prints the invoices, shows each of their preview pages in turn, and closes the preview.
 void PreviewEveryInvoice();
+// Opens the browse and keeps it open until something else closes it, such as the frame as it closes.
+void BrowseCustomersUntilClosed();
+// The soak's part in each of those windows, called once the window has opened, as the user would maximize, restore
+// and click on other windows.
+inline void (*soakWindowOpened)(reportscreen* window) = nullptr;
 
 // MESSAGE with an OK button; a '|' starts a new line.
 void ShowMessage(const char* caption, const char* text);

@@ -1,13 +1,16 @@
 // The soak's workers and its watch. Each worker is a thread of the language, made with START as the frame makes its
-// windows, and does a user's round again and again: an order in the order form, saved in a transaction; the browse of
-// the customers, read through its VIEW; the invoice report, whose preview pages it turns one by one. It then deletes
-// its order again, so that every round finds the same data. After the warm-up, and again at the end, the soak's own
-// thread halts the workers between two rounds and counts what the process holds.
+// windows, and does a user's round again and again in MDI windows of the frame: an order in the order form, saved in a
+// transaction; the browse of the customers, read through its VIEW; the invoice report, whose preview pages it turns
+// one by one. Each window, once open, is maximized or restored in turn, and its worker activates another worker's
+// window and then its own again. It then deletes its order again, so that every round finds the same data. After the
+// warm-up, and again at the end, the soak's own thread halts the workers between two rounds and counts what the
+// process holds. At the very end each worker leaves a browse open, and the frame closes with all of them open.
 #include "soak.h"
 
 #include "program.h"
 #include "records.h"
 
+#include "support/faults.h"
 #include "support/held_handles.h"
 #include "support/import_diversion.h"
 #include "support/values.h"
@@ -52,6 +55,7 @@ struct Crew {
     std::atomic<bool> halt = false; // the workers wait after their round
     std::atomic<bool> stop = false; // they end after it
     std::atomic<int> waiting = 0;
+    std::atomic<int> leftOpen = 0; // browses open at the end, for the frame to close
     std::atomic<int> ended = 0;
     std::atomic<unsigned> rounds = 0;
     std::atomic<unsigned> faults = 0;
@@ -59,6 +63,9 @@ struct Crew {
 };
 
 Crew crew;
+std::array<std::atomic<int>, kWorkers> workerThreads{}; // the language's thread numbers
+thread_local int workerIndex = 0;
+thread_local unsigned windowsOpened = 0;
 
 // Takes the order out again, with its items, in a transaction as it was stored.
 bool DeleteOrder(long id)
@@ -95,9 +102,36 @@ void Fault(int worker, const char* what)
     ++crew.faults;
 }
 
+// What a user does with a window that has just opened: maximizes it or restores it, as every other time, and clicks
+// on the window of another worker and then on this one again.
+void OnWindowOpened(reportscreen* window)
+{
+    const unsigned opened = windowsOpened++;
+    Set(window, Prop::Maximize, opened % 2 == 0 ? 1 : 0);
+    const int peer = (workerIndex + 1 + static_cast<int>(opened % (kWorkers - 1))) % kWorkers;
+    if (const int thread = workerThreads[peer])
+        Set(SystemTarget, Prop::Active, thread);
+    Set(window, Prop::Active, 1);
+    ++crew.progress;
+    if (crew.stop)
+        ++crew.leftOpen;
+}
+
+// A halted worker goes on answering what other threads send it, as the MDI windows of the others may.
+void ServeSentMessages()
+{
+    constexpr DWORD kHaltStep = 10;
+    if (MsgWaitForMultipleObjects(0, nullptr, FALSE, kHaltStep, QS_SENDMESSAGE) == WAIT_OBJECT_0) {
+        MSG sent;
+        PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
 void Worker()
 {
     const int index = std::atoi(Pop().c_str());
+    workerIndex = index;
+    workerThreads[index] = Mor$THREAD();
     for (unsigned round = 0; !crew.stop; ++round) {
         const long order = EnterOrder(1 + static_cast<int>((index + round) % 5), orderLines);
         ++crew.progress;
@@ -114,10 +148,12 @@ void Worker()
         if (crew.halt) {
             ++crew.waiting;
             while (crew.halt)
-                Sleep(10);
+                ServeSentMessages();
             --crew.waiting;
         }
     }
+    workerThreads[index] = 0;
+    BrowseCustomersUntilClosed();
     ++crew.ended;
 }
 
@@ -479,6 +515,21 @@ BOOL CALLBACK SayTexts(HWND window, LPARAM)
     return TRUE;
 }
 
+// Listing the windows needs the system's lock of them, which a thread that hangs inside the system may hold; the list
+// is then given up after a while.
+DWORD WINAPI ListWindows(void*)
+{
+    return EnumWindows(SayTexts, 0);
+}
+
+void SayEveryWindowsTexts()
+{
+    constexpr DWORD kListLimit = 10000;
+    const HANDLE lister = CreateThread(nullptr, 0, ListWindows, nullptr, 0, nullptr);
+    if (lister && WaitForSingleObject(lister, kListLimit) != WAIT_OBJECT_0)
+        std::printf("soak: the windows could not be listed\n");
+}
+
 void SayWhereEveryThreadIs()
 {
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
@@ -510,14 +561,17 @@ int SoakSeconds(int argc, char** argv)
     return 0;
 }
 
-// The GDI objects are counted from before the first window opens.
+// The GDI objects are counted from before the first window opens. A fault on any thread ends the soak with a report,
+// even one that the system would swallow.
 Soak::Soak(int seconds) : seconds{seconds}
 {
+    EndProgramOnFaults();
     if (const char* missed = held_handles::CountGdiHandles(GetModuleHandleA("MorRUN.dll")))
         std::printf("soak: cannot count the GDI objects: %s is not diverted\n", missed);
     if (const char* missed = NoteHandleSites(GetModuleHandleA("MorRUN.dll")))
         std::printf("soak: cannot tell where handles are made: %s is not diverted\n", missed);
     Set(SystemTarget, Prop::FatalErrorHook, reinterpret_cast<long>(SayRuntimeError));
+    soakWindowOpened = OnWindowOpened;
     runner = std::thread{[this] { Run(); }};
     watchdog = std::thread{[this] { Watch(); }};
 }
@@ -550,7 +604,7 @@ void Soak::Run()
     RunFor(start, seconds * 1000);
     const Figures end = CountHalted(true, endHandles);
     Say("at the end", end);
-    while (crew.ended < kWorkers)
+    while (crew.leftOpen < kWorkers)
         Sleep(20);
     SayNewHandles(warmHandles, endHandles);
 
@@ -566,6 +620,7 @@ void Soak::Run()
     }
     std::printf("soak: %u rounds, %u faults: %s\n", crew.rounds.load(), crew.faults.load(),
                 verdict == 0 ? "nothing grew beyond its allowance" : "FAILED");
+    std::printf("soak: the frame closes with %d browses open\n", crew.leftOpen.load());
     Mor$POST(Event::CloseWindow - Event::Base, 0, 1); // the frame's thread
 }
 
@@ -583,16 +638,24 @@ void Soak::Watch()
                         "deadlock\n",
                         crew.rounds.load(), crew.waiting.load(), crew.ended.load());
             SayWhereEveryThreadIs();
-            EnumWindows(SayTexts, 0);
+            SayEveryWindowsTexts();
             TerminateProcess(GetCurrentProcess(), 3);
         }
     }
 }
 
+// The frame has closed, and with it every window that the workers had left open, which ends them.
 int Soak::Finish()
 {
     if (runner.joinable())
         runner.join();
+    for (const DWORD start = GetTickCount(); crew.ended < kWorkers && GetTickCount() - start < kStillLimit;)
+        Sleep(20);
+    if (crew.ended < kWorkers) {
+        std::printf("soak: %d workers still run a minute after the frame closed: FAILED\n", kWorkers - crew.ended);
+        SayWhereEveryThreadIs();
+        verdict = 1;
+    }
     finished = true;
     if (watchdog.joinable())
         watchdog.join();
