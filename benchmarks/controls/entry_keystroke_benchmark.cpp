@@ -61,7 +61,7 @@ int main()
         SetFocus(plain);
         TypeInto(plain);
     };
-    Compare("keystroke and repaint: ENTRY / system edit", 3, inEntry, inPlain);
+    Compare("keystroke and repaint: ENTRY / system edit", 1.3, inEntry, inPlain);
     Compare("keystroke and repaint: TEXT / system edit", 3, inText, inPlain);
     DestroyWindow(parent);
 }

@@ -75,6 +75,6 @@ int main()
             reader.join();
     };
     Compare(
-        "eight threads reading eight files against one thread reading one", 1.5, [&] { readAll(threads); },
+        "eight threads reading eight files against one thread reading one", 1.2, [&] { readAll(threads); },
         [&] { readAll(1); }, 3);
 }

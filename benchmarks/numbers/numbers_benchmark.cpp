@@ -146,7 +146,7 @@ int main()
     Compare("FORMAT of a REAL with @N15.2 / snprintf", 2,
             Repeated([] { Mor$pictstorereal(text, 15, "@N15.2", amount); }),
             Repeated([] { std::snprintf(text, sizeof text, "%15.2f", amount); }));
-    Compare("FORMAT of a LONG with @N11 / snprintf", 2, Repeated([] { Mor$pictstorelong(text, 11, "@N11", count); }),
+    Compare("FORMAT of a LONG with @N11 / snprintf", 1, Repeated([] { Mor$pictstorelong(text, 11, "@N11", count); }),
             Repeated([] { std::snprintf(text, sizeof text, "%11ld", count); }));
 
     // The expected values were worked out with another program's exact decimal arithmetic.

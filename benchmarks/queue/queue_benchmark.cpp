@@ -87,7 +87,7 @@ Totals CompareAt(int count)
     const std::string entries = ", " + std::to_string(count) + " entries";
     PrintRatio(("ADD / vector of heap copies" + entries).c_str(), queue.add, vector.add, 3);
     PrintRatio(("SORT / std::stable_sort" + entries).c_str(), queue.sort, vector.sort, 1);
-    PrintRatio(("GET by key / std::lower_bound" + entries).c_str(), queue.get, vector.get, 2);
+    PrintRatio(("GET by key / std::lower_bound" + entries).c_str(), queue.get, vector.get, 1);
     return {queue.add + queue.sort + queue.get, vector.add + vector.sort + vector.get};
 }
 

@@ -70,7 +70,7 @@ int main()
     std::printf("%-64s %7.2f\n", "peak working set after 100,000 against after 10,000",
                 static_cast<double>(afterLarge) / static_cast<double>(afterSmall));
     Compare(
-        "PRINT of 10,000 details against their texts drawn straight", 5, [] { PrintDetails(10'000); },
+        "PRINT of 10,000 details against their texts drawn straight", 1.5, [] { PrintDetails(10'000); },
         [] { DrawDetails(10'000); }, 3);
     return 0;
 }

@@ -184,7 +184,7 @@ int main(int argc, char** argv)
         "Sorted VIEW / hand-written loop with std::stable_sort", 4, [&] { table.ReadView("V, K", nullptr); },
         [&] { table.SortedLoop(); }, 3);
     Compare(
-        "Sorted VIEW / the same loop, reading each row again as a VIEW does", 4,
+        "Sorted VIEW / the same loop, reading each row again as a VIEW does", 1.3,
         [&] { table.ReadView("V, K", nullptr); }, [&] { table.SortedRereadingLoop(); }, 3);
 
     const double fewer = SortPeak(count), more = SortPeak(4 * count);

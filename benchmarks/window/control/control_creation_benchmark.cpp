@@ -40,5 +40,5 @@ int main()
         Mor$OPENwindow(window);
         Mor$freewindow(window);
     };
-    Compare("open and close 500 controls / 500 plain child windows", 3, openAndClose, CreatePlainWindows);
+    Compare("open and close 500 controls / 500 plain child windows", 1.2, openAndClose, CreatePlainWindows);
 }
