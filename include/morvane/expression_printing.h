@@ -44,34 +44,38 @@ MOR_API char* Mor$PrintMorvane(node* tree, SqlContext* context);
 MOR_API char* Mor$PrintSQL(node* tree, SqlContext* context);
 MOR_API char* Mor$PrintSQLOrder(node* tree, SqlContext* context);
 
-// Collects the text while the nodes of a tree write themselves.
+// Collects the text while the nodes of a tree write themselves. A driver's context is handed the engine and may
+// write through it by slot, so the virtual operations keep their order: the two destructor slots, the three OutText,
+// OutQuoted, Print, Expand, Expanding, Abort and Context.
 class MOR_CLASS PrintEngine {
 public:
     using Operation = void (node::*)(EVALUATOR&, PrintEngine&);
+
     static constexpr size_t LongestText = 31999;
 
     virtual ~PrintEngine() = default;
+
+    // These write nothing outside a print or after an abort. Without an argument, OutText pops the value stack.
+    virtual void MOR_CDECL OutText(const char* text);
+    virtual void MOR_CDECL OutText(char character);
+    virtual void MOR_CDECL OutText();
+    // Writes the text with every quote doubled.
+    virtual void MOR_CDECL OutQuoted(const char* text);
+    // Writes a part of the tree by the selected operation.
+    virtual void MOR_CDECL Print(EVALUATOR& evaluator, IVALUE* tree);
+    // While expanding, variables print as their values.
+    virtual void MOR_CDECL Expand(int expanding) { expanding_ = expanding != 0; }
+    virtual int MOR_CDECL Expanding() const { return expanding_; }
+    virtual void MOR_CDECL Abort() { writing_ = false; }
+    virtual SqlContext* MOR_CDECL Context() const { return context_; }
 
     // Chooses what the next prints write.
     void Select(Operation operation, SqlContext* context);
     // Prints a whole tree, and answers as the built-ins above do.
     char* Engine(EVALUATOR& evaluator, node* tree);
 
-    // These write nothing outside a print or after an abort. Without an argument, OutText pops the value stack.
-    void OutText(const char* text);
     void OutText(std::string_view text);
-    void OutText(char character);
-    void OutText();
-    // Writes the text with every quote doubled.
     void OutQuoted(std::string_view text);
-    // Writes a part of the tree by the selected operation.
-    void Print(EVALUATOR& evaluator, IVALUE* tree);
-
-    // While expanding, variables print as their values.
-    void Expand(bool expanding) { expanding_ = expanding; }
-    bool Expanding() const { return expanding_; }
-    void Abort() { writing_ = false; }
-    SqlContext* Context() const { return context_; }
 
     bool WritesSql() const { return operation_ == &node::PrintSQLText || operation_ == &node::PrintSQLOrderText; }
     bool IsRoot(const node& tree) const { return &tree == root_; }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "bound_record.h"
+#include "support/slots.h"
 
 #include <morvane/expression_printing.h>
 
@@ -45,7 +46,10 @@ public:
     {
         if (code != node_operator::Concatenate)
             return code == node_operator::Xor ? NoSuchOperator : UsualOperator;
-        printer->OutText(" || ");
+        // A driver knows the engine only by its slots.
+        enum { OutText = 2, Context = 10 };
+        const bool mine = CallSlot<SqlContext*>(printer, Context) == this;
+        CallSlot<void>(printer, OutText, mine ? " || " : " ?? ");
         return OperatorWritten;
     }
 

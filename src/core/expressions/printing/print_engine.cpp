@@ -102,20 +102,26 @@ void PrintEngine::OutText(std::string_view text)
         text_ += text;
 }
 
-void PrintEngine::OutText(const char* text)
+void MOR_CDECL PrintEngine::OutText(const char* text)
 {
     if (text)
         OutText(std::string_view{text});
 }
 
-void PrintEngine::OutText(char character)
+void MOR_CDECL PrintEngine::OutText(char character)
 {
     OutText({&character, 1});
 }
 
-void PrintEngine::OutText()
+void MOR_CDECL PrintEngine::OutText()
 {
     OutText(PoppedValue{}.text());
+}
+
+void MOR_CDECL PrintEngine::OutQuoted(const char* text)
+{
+    if (text)
+        OutQuoted(std::string_view{text});
 }
 
 void PrintEngine::OutQuoted(std::string_view text)
@@ -135,7 +141,7 @@ void PrintEngine::Parenthesise(size_t start)
     text_ += ')';
 }
 
-void PrintEngine::Print(EVALUATOR& evaluator, IVALUE* tree)
+void MOR_CDECL PrintEngine::Print(EVALUATOR& evaluator, IVALUE* tree)
 {
     if (tree && writing_)
         (tree->*operation_)(evaluator, *this);
