@@ -7,6 +7,7 @@
 #include "controls/list/columns/column_model.h"
 #include "controls/list/columns/style_table.h"
 #include "controls/list/control/list_icons.h"
+#include "controls/list/control/list_resizing.h"
 #include "controls/list/control/list_steppers.h"
 #include "controls/list/control/list_vcr.h"
 #include "controls/list/format/attribute_editing.h"
@@ -241,15 +242,7 @@ private:
     int ColumnAtX(int x) const;
     // Answers true when the click was the outline's.
     bool ClickOutline(int row, POINT point, bool doubleClick);
-    // list_resizing.cpp: dragging the right edge of a resizable column or group.
-    // Whether x lies on a resizable edge; with begin the edge's column or group becomes the target.
-    bool ResizeHandleAt(int x, bool begin);
-    // An inverted line over the header and the rows; drawing it again at the same x removes it.
-    void DrawResizeLine(int x);
-    void MoveResizeLine(int x);
-    void FinishResize(int x);
-    void UpdateResizeCursor(POINT point);
-    static HCURSOR ColumnEdgeCursor();
+    friend class ColumnResizer;
     // Ends every pointer interaction; a resize that has not finished is dropped.
     void EndTracking();
     // Rebuilds the FORMAT from the records and applies it again, keeping the trees when the columns stay.
@@ -475,17 +468,14 @@ private:
     int lineHeight_ = 16;
     std::string extendText_;
     int selected_ = -1;
-    FormatItem* resizeTarget = nullptr; // the column or group whose width is being dragged
-    int resizeLeft = 0;                 // the client x of its left edge
-    int resizeLineX = 0;
     int boxColor_ = -1; // the selection box; none draws a dotted focus rectangle
     ListVcrStrip vcr_{*this};
+    ColumnResizer resizer_{*this};
     int editCount = 0; // controls attached to columns as in-place editors
     ThemeHandle headerTheme{ThemeClass::Header};
     mutable Owned<HPEN> gridPen_;
     mutable COLORREF gridPenColour_ = CLR_INVALID;
     DropIdList dragIds;
-    HCURSOR savedCursor = nullptr; // the cursor that the column-edge cursor replaced
     IconList icons_;
     bool hasFocus_ = false;
     bool markDrawn_ = false;

@@ -37,8 +37,8 @@ bool ListControl::StartDragging(POINT screenPoint)
     const RECT rows = RowsRect();
     if (point.y >= rows.bottom)
         return false;
-    if (ResizeHandleAt(point.x, true)) {
-        DrawResizeLine(point.x);
+    if (resizer_.ResizeHandleAt(point.x, true)) {
+        resizer_.DrawResizeLine(point.x);
         SetCapture(hwnd);
         return false;
     }

@@ -368,8 +368,8 @@ void ListControl::ButtonDown(POINT point, bool doubleClick)
     HitTest(HitAt::Press, point);
     if (point.y >= rowArea.bottom + stripGap)
         return;
-    if (point.y < rowArea.bottom && ResizeHandleAt(point.x, true)) {
-        DrawResizeLine(point.x);
+    if (point.y < rowArea.bottom && resizer_.ResizeHandleAt(point.x, true)) {
+        resizer_.DrawResizeLine(point.x);
         SetCapture(hwnd);
         return;
     }
@@ -415,10 +415,10 @@ void ListControl::TrackSelection(int index, POINT point)
 bool ListControl::ButtonUp(POINT point)
 {
     HitTest(HitAt::Release, point);
-    if (resizeTarget) {
-        DrawResizeLine(resizeLineX);
+    if (resizer_.Active()) {
+        resizer_.RemoveResizeLine();
         ReleaseCapture();
-        FinishResize(point.x);
+        resizer_.FinishResize(point.x);
         EndTracking();
         return true;
     }
@@ -434,15 +434,15 @@ bool ListControl::ButtonUp(POINT point)
 
 void ListControl::PointerMove(POINT point, bool given)
 {
-    if (resizeTarget) {
-        MoveResizeLine(point.x);
+    if (resizer_.Active()) {
+        resizer_.MoveResizeLine(point.x);
         return;
     }
     HitTest(HitAt::Move, point);
     if (listFlags & ListFlag::Tracking)
         TrackSelection(HitAt::Move, point);
     else if (given)
-        UpdateResizeCursor(point);
+        resizer_.UpdateResizeCursor(point, (listFlags & ListFlag::Tracking) != 0);
     if (given)
         UpdateHotHeader(point);
 }

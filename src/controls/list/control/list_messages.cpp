@@ -135,15 +135,15 @@ std::optional<LRESULT> ListControl::OnMouseMove(POINT point)
         return 0;
     }
     PointerMove(point, true);
-    if (resizeTarget)
+    if (resizer_.Active())
         return 0;
     return std::nullopt;
 }
 
 std::optional<LRESULT> ListControl::OnSetCursor(HWND over, unsigned hitCode) const
 {
-    if (over == hwnd && hitCode == HTCLIENT && savedCursor) {
-        SetCursor(ColumnEdgeCursor());
+    if (over == hwnd && hitCode == HTCLIENT && resizer_.ShowsEdgeCursor()) {
+        SetCursor(ColumnResizer::ColumnEdgeCursor());
         return TRUE;
     }
     return std::nullopt;

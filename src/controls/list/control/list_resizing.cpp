@@ -1,5 +1,6 @@
 // Resizing a LIST's columns and groups with the mouse: the edge cursor, the line that follows the pointer and the
 // new width that the FORMAT takes when the button goes up.
+#include "controls/list/control/list_resizing.h"
 #include "controls/list/control/list_control.h"
 
 #include "foundation/process/library_init.h"
@@ -13,7 +14,7 @@ constexpr int NarrowestPixels = 15;
 
 } // namespace
 
-HCURSOR ListControl::ColumnEdgeCursor()
+HCURSOR ColumnResizer::ColumnEdgeCursor()
 {
     static const HCURSOR cursor = [] {
         const HCURSOR own = LoadCursorA(LibraryModule().instance, MAKEINTRESOURCEA(32512));
@@ -22,29 +23,30 @@ HCURSOR ListControl::ColumnEdgeCursor()
     return cursor;
 }
 
-bool ListControl::ResizeHandleAt(int x, bool begin)
+bool ColumnResizer::ResizeHandleAt(int x, bool begin)
 {
-    const RECT rows = RowsRect();
-    for (const auto& group : model_.groups) {
+    const RECT rows = list_.RowsRect();
+    const ColumnModel& model = list_.Columns();
+    for (const auto& group : model.groups) {
         if (!group->Placed())
             continue;
         const int left = rows.left + group->x;
         if (group->HitTestResize(x - rows.left) == 1) {
             if (begin) {
-                resizeTarget = group.get();
-                resizeLeft = left;
+                target_ = group.get();
+                left_ = left;
             }
             return true;
         }
-        if (x < left || x > left + GroupRight(*group))
+        if (x < left || x > left + list_.GroupRight(*group))
             continue;
         for (unsigned c = group->firstColumn; c < group->endColumn; ++c) {
-            const ColumnFormat& column = *model_.columns[c];
+            const ColumnFormat& column = *model.columns[c];
             if (column.HitTest(x - left + group->scrollPos, 0, -1, 0) != 1)
                 continue;
             if (begin) {
-                resizeTarget = model_.columns[c].get();
-                resizeLeft = left + column.left;
+                target_ = model.columns[c].get();
+                left_ = left + column.left;
             }
             return true;
         }
@@ -52,53 +54,54 @@ bool ListControl::ResizeHandleAt(int x, bool begin)
     return false;
 }
 
-void ListControl::DrawResizeLine(int x)
+void ColumnResizer::DrawResizeLine(int x)
 {
+    const HWND hwnd = list_.hwnd;
     RECT window{};
     GetWindowRect(hwnd, &window);
     POINT origin{0, 0};
     ClientToScreen(hwnd, &origin);
-    const RECT rows = RowsRect();
-    const int top = rows.top - HeaderHeight();
+    const RECT rows = list_.RowsRect();
+    const int top = rows.top - list_.HeaderHeight();
     const HDC dc = GetWindowDC(hwnd);
     PatBlt(dc, x + origin.x - window.left, top + origin.y - window.top, 1, rows.bottom - top, DSTINVERT);
     ReleaseDC(hwnd, dc);
-    resizeLineX = x;
+    lineX_ = x;
 }
 
-void ListControl::MoveResizeLine(int x)
+void ColumnResizer::MoveResizeLine(int x)
 {
-    x = std::max(x, resizeLeft + NarrowestPixels);
-    if (x == resizeLineX)
+    x = std::max(x, left_ + NarrowestPixels);
+    if (x == lineX_)
         return;
-    DrawResizeLine(resizeLineX);
+    DrawResizeLine(lineX_);
     DrawResizeLine(x);
 }
 
-void ListControl::FinishResize(int x)
+void ColumnResizer::FinishResize(int x)
 {
-    if (!resizeTarget)
+    if (!target_)
         return;
-    const int width = std::max(x, resizeLeft + NarrowestPixels) - resizeLeft;
-    if (resizeTarget->IsColumn())
-        static_cast<ColumnFormat*>(resizeTarget)->SetWidth(width);
+    const int width = std::max(x, left_ + NarrowestPixels) - left_;
+    if (target_->IsColumn())
+        static_cast<ColumnFormat*>(target_)->SetWidth(width);
     else
-        static_cast<GroupFormat*>(resizeTarget)->SetWidth(width);
-    resizeTarget = nullptr;
-    Reformat();
-    Refresh();
-    PostEvent(Event::ColumnResize, false);
+        static_cast<GroupFormat*>(target_)->SetWidth(width);
+    target_ = nullptr;
+    list_.Reformat();
+    list_.Refresh();
+    list_.PostEvent(Event::ColumnResize, false);
 }
 
-void ListControl::UpdateResizeCursor(POINT point)
+void ColumnResizer::UpdateResizeCursor(POINT point, bool tracking)
 {
-    if (resizeTarget || (listFlags & ListFlag::Tracking))
+    if (target_ || tracking)
         return;
-    const bool onEdge = point.y < RowsRect().bottom && ResizeHandleAt(point.x, false);
-    if (onEdge && !savedCursor)
-        savedCursor = SetCursor(ColumnEdgeCursor());
-    else if (!onEdge && savedCursor)
-        SetCursor(std::exchange(savedCursor, nullptr));
+    const bool onEdge = point.y < list_.RowsRect().bottom && ResizeHandleAt(point.x, false);
+    if (onEdge && !savedCursor_)
+        savedCursor_ = SetCursor(ColumnEdgeCursor());
+    else if (!onEdge && savedCursor_)
+        SetCursor(std::exchange(savedCursor_, nullptr));
 }
 
 void ListControl::EndTracking()
@@ -108,7 +111,7 @@ void ListControl::EndTracking()
         vcr_.Release();
         return;
     }
-    resizeTarget = nullptr;
+    resizer_.Drop();
     const bool tracked = (listFlags & (ListFlag::Tracking | ListFlag::Dragging)) != 0;
     listFlags &= ~(ListFlag::Tracking | ListFlag::Dragging);
     StopAutoScroll();
