@@ -15,6 +15,8 @@ using EventPtr = std::unique_ptr<EventRecord>;
 
 enum class EventKind { Plain, Dde, WithValue, Drag, WithErrorState, Notify };
 
+// Program code reads an event only through the built-ins (EVENT(), FIELD(), KEYCODE() ...) and never holds a
+// record, so its fields and slots are the library's own.
 class MOR_CLASS EventRecord {
 public:
     // The keys and the mouse position are those of `source`, or else the present ones of the window's thread.

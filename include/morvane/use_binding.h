@@ -82,7 +82,9 @@ private:
     unsigned seenChanges_ = 0;
 };
 
-// What a field holds: a binding, and a copy of the value as the field last saw it.
+// What a field holds: a binding, and a copy of the value as the field last saw it. Code outside the library only
+// calls Push, SetFromStack and UpdateCopy on the pointer that a control holds; it never makes, embeds or reads
+// into one, so the layout is the library's own.
 class MOR_CLASS UseDesc {
 public:
     // Null without a descriptor. Takes the variable's address, and whatever else the descriptor leaves to run time,
