@@ -115,7 +115,7 @@ void RtfControl::InitState()
     source = nullptr;
     editor = nullptr;
     ownEditor = nullptr;
-    displayDC = targetDC = nullptr;
+    targetDC = nullptr;
     loading = false;
     linkMin = linkMax = -1;
 }
@@ -128,8 +128,7 @@ RtfControl::~RtfControl()
         source = nullptr;
     }
     ReleaseOle();
-    if (displayDC)
-        DeleteDC(displayDC);
+    displayDC.reset();
     if (editor && editor != ownEditor)
         editor->Destroy();
     if (ownEditor)

@@ -5,6 +5,7 @@
 #include "controls/richtext/rich_editor.h"
 #include "controls/richtext/rtf_stream.h"
 #include "controls/text/edit_base_control.h"
+#include "foundation/support/owned.h"
 
 #include <morvane/rich_text.h>
 
@@ -125,7 +126,7 @@ public:
     std::int32_t linkMax = -1;
     std::optional<std::string> findText;
     std::optional<std::string> replaceText;
-    HDC displayDC = nullptr;
+    Owned<HDC> displayDC;
     HDC targetDC = nullptr;
     bool loading = false;
 

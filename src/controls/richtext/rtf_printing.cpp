@@ -3,6 +3,7 @@
 #include "controls/common/report_flow.h"
 #include "controls/richtext/rich_editor.h"
 #include "controls/richtext/rtf_control.h"
+#include "foundation/errors/unwinding.h"
 
 #include "window/attachments/window_services.h"
 #include "window/screens/window_module.h"
@@ -84,12 +85,9 @@ private:
 
 // Plays one piece, recorded in an enhanced metafile, into the page at the origin of its bounds. Answers 0 or the
 // error, which is set too.
-int PlayPiece(HENHMETAFILE piece, HDC page, HDC referenceDc)
+int PlayPiece(const Owned<HENHMETAFILE> recorded, HDC page, HDC referenceDc)
 {
-    struct Deleted {
-        HENHMETAFILE metafile;
-        ~Deleted() { DeleteEnhMetaFile(metafile); }
-    } deleted{piece};
+    const HENHMETAFILE piece = recorded.get();
     ENHMETAHEADER header{};
     if (!GetEnhMetaFileHeader(piece, sizeof header, &header)) {
         const DWORD error = GetLastError();
@@ -105,9 +103,10 @@ int PlayPiece(HENHMETAFILE piece, HDC page, HDC referenceDc)
         Mor$seterror(NoMemory);
         return NoMemory;
     }
-    HMETAFILE metafile = nullptr;
-    if (size == 0 || !GetWinMetaFileBits(piece, size, bits.data(), MM_TEXT, referenceDc) ||
-        !(metafile = SetMetaFileBitsEx(size, bits.data()))) {
+    const Owned<HMETAFILE> metafile{size != 0 && GetWinMetaFileBits(piece, size, bits.data(), MM_TEXT, referenceDc)
+                                        ? SetMetaFileBitsEx(size, bits.data())
+                                        : nullptr};
+    if (!metafile) {
         const DWORD error = GetLastError();
         SetLastError(error);
         Mor$seterror(0);
@@ -115,9 +114,8 @@ int PlayPiece(HENHMETAFILE piece, HDC page, HDC referenceDc)
     }
     SetViewportOrgEx(page, header.rclBounds.left, header.rclBounds.top, nullptr);
     const int saved = SaveDC(page);
-    PlayMetaFile(page, metafile);
+    PlayMetaFile(page, metafile.get());
     RestoreDC(page, saved);
-    DeleteMetaFile(metafile);
     return 0;
 }
 
@@ -132,8 +130,8 @@ HDC MOR_CDECL RtfControl::TargetDC(int kind)
         targetDC = printerService ? printerService->PrinterDC() : nullptr;
     } else {
         if (!displayDC)
-            displayDC = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
-        targetDC = displayDC;
+            displayDC.reset(CreateDCA("DISPLAY", nullptr, nullptr, nullptr));
+        targetDC = displayDC.get();
     }
     return targetDC;
 }
@@ -296,7 +294,9 @@ void RtfControl::PrintPieces(HDC dc, HDC referenceDc, ReportFlow* flow, POINT sa
     const std::int32_t length = editor->GetTextLength();
     std::int32_t position = 0;
     while (position < length) {
-        const HDC piece = CreateEnhMetaFileA(referenceDc, nullptr, nullptr, nullptr);
+        // The rich edit control draws into the piece, and the window's procedure may raise.
+        Unwound<EnhancedRecording> recording{CreateEnhMetaFileA(referenceDc, nullptr, nullptr, nullptr)};
+        const HDC piece = recording->get();
         if (!piece)
             break;
         SetMapMode(piece, MM_TEXT);
@@ -310,13 +310,11 @@ void RtfControl::PrintPieces(HDC dc, HDC referenceDc, ReportFlow* flow, POINT sa
         const auto next =
             static_cast<std::int32_t>(SendMessageA(hwnd, EM_FORMATRANGE, 0, reinterpret_cast<LPARAM>(&range)));
         const int height = MulDiv(range.rc.bottom - range.rc.top, perInchY, 1440);
-        if (next == -1 || (!grows && printed + height > clientHeight)) {
-            DeleteEnhMetaFile(CloseEnhMetaFile(piece));
+        if (next == -1 || (!grows && printed + height > clientHeight))
             break;
-        }
         printed += height;
         SendMessageA(hwnd, EM_DISPLAYBAND, 0, reinterpret_cast<LPARAM>(&range.rc));
-        if (PlayPiece(CloseEnhMetaFile(piece), dc, referenceDc) != 0)
+        if (PlayPiece(Finish(*recording), dc, referenceDc) != 0)
             break;
         PrintHeightComment(dc, height);
         if (next <= position)

@@ -1,4 +1,5 @@
 #include "controls/text/text_control.h"
+#include "foundation/support/scopes.h"
 
 #include "window/support/rectangles.h"
 
@@ -174,11 +175,11 @@ bool TextControl::GetProperty(int prop) const
     case Prop::LineCount: return AnswerLong(SendMessageA(hwnd, EM_GETLINECOUNT, 0, 0));
     case Prop::LineHeight: {
         TEXTMETRICA metrics{};
-        const HDC dc = GetDC(hwnd);
-        const HGDIOBJ previous = SelectObject(dc, Font()->GetFont());
-        GetTextMetricsA(dc, &metrics);
-        SelectObject(dc, previous);
-        ReleaseDC(hwnd, dc);
+        {
+            const WindowDC dc{hwnd};
+            const Selected font{dc.get(), Font()->GetFont()};
+            GetTextMetricsA(dc.get(), &metrics);
+        }
         return AnswerLong(UnscaleY(window, metrics.tmHeight + metrics.tmExternalLeading));
     }
     case Prop::Single: return AnswerBool(false);

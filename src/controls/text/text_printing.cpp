@@ -1,6 +1,7 @@
 // A TEXT in a report prints line by line, marking each line so that a band can be cut between two of them.
 #include "controls/common/report_flow.h"
 #include "controls/text/text_control.h"
+#include "foundation/support/scopes.h"
 #include "window/screens/window_module.h"
 #include "window/support/rectangles.h"
 
@@ -8,6 +9,7 @@
 #include <morvane/winmsg.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -15,13 +17,15 @@ constexpr int buttonColours = 3; // CTLCOLOR_BTN
 
 int LineHeight(HWND window, HDC referenceDc)
 {
-    const HDC dc = referenceDc ? referenceDc : GetDC(window);
-    const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0)));
-    TEXTMETRICA metrics{};
-    GetTextMetricsA(dc, &metrics);
-    SelectObject(dc, previous);
+    std::optional<WindowDC> own;
     if (!referenceDc)
-        ReleaseDC(window, dc);
+        own.emplace(window);
+    const HDC dc = referenceDc ? referenceDc : own->get();
+    TEXTMETRICA metrics{};
+    {
+        const Selected font{dc, reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0))};
+        GetTextMetricsA(dc, &metrics);
+    }
     return std::max<int>(metrics.tmHeight + metrics.tmExternalLeading, 1);
 }
 
@@ -97,15 +101,14 @@ bool TextControl::AnswerLineQuery(WINMSG& event)
         text.resize(GetWindowTextA(hwnd, text.data(), static_cast<int>(text.size())));
         const DWORD margins = static_cast<DWORD>(SendMessageA(hwnd, EM_GETMARGINS, 0, 0));
         const int width = std::max<int>(Width(ClientRectOf(hwnd)) - LOWORD(margins) - HIWORD(margins), 0);
-        const HDC dc = window->GetDC();
-        const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)));
+        const LentDC measuring{window};
+        const HDC dc = measuring.get();
+        const Selected font{dc, reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0))};
         lines->Build(std::move(text), width, [dc](std::string_view piece) {
             SIZE size{};
             GetTextExtentPoint32A(dc, piece.data(), static_cast<int>(piece.size()), &size);
             return static_cast<int>(size.cx);
         });
-        SelectObject(dc, previous);
-        window->ReleaseDC(dc);
     }
     switch (event.msg) {
     case EM_GETLINE: {

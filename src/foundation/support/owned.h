@@ -30,7 +30,9 @@ struct ReleaseWith {
     void operator()(auto handle) const { release(handle); }
 };
 
-// The sole owner of a handle. INVALID_HANDLE_VALUE is taken as no handle.
+// The sole owner of a handle. INVALID_HANDLE_VALUE is taken as no handle. Like any C++ object it is not destroyed when
+// a Windows exception unwinds the stack: one held across a call that can raise or run the program's code is held in
+// Unwound<> (foundation/errors/unwinding.h), as in  Unwound<Owned<HDC>> memory{CreateCompatibleDC(dc)};
 template <typename Handle, typename Release = ReleaseByType>
 class Owned {
 public:
@@ -71,4 +73,16 @@ using MetafileRecording = Owned<HDC, ReleaseWith<DiscardRecording>>;
 inline Owned<HMETAFILE> Finish(MetafileRecording& recording)
 {
     return Owned<HMETAFILE>{recording ? CloseMetaFile(recording.release()) : nullptr};
+}
+
+// An enhanced metafile DC that is still recording; the same as MetafileRecording for the enhanced format.
+inline void DiscardEnhancedRecording(HDC dc)
+{
+    DeleteEnhMetaFile(CloseEnhMetaFile(dc));
+}
+using EnhancedRecording = Owned<HDC, ReleaseWith<DiscardEnhancedRecording>>;
+
+inline Owned<HENHMETAFILE> Finish(EnhancedRecording& recording)
+{
+    return Owned<HENHMETAFILE>{recording ? CloseEnhMetaFile(recording.release()) : nullptr};
 }

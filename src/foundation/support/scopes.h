@@ -1,4 +1,6 @@
-// Scope guards for device contexts and global memory.
+// Scope guards for device contexts and global memory. They are ordinary C++ objects, which a Windows exception that
+// unwinds the stack does not destroy: one held across a call that can raise or run the program's code is held in
+// Unwound<> (foundation/errors/unwinding.h), as in  const Unwound<WindowDC> screen;  screen->get().
 #pragma once
 
 #include <windows.h>
@@ -57,6 +59,28 @@ public:
 
 private:
     HWND window;
+    HDC dc;
+};
+
+// A DC that an object lends through its own GetDC and takes back through its ReleaseDC: a window, a control, the
+// provider of a font. Without a lender it is the screen's.
+template <typename Lender>
+class LentDC : Pinned {
+public:
+    explicit LentDC(Lender* lender) : lender{lender}, dc{lender ? lender->GetDC() : GetDC(nullptr)} {}
+
+    ~LentDC()
+    {
+        if (lender)
+            lender->ReleaseDC(dc);
+        else
+            ReleaseDC(nullptr, dc);
+    }
+
+    HDC get() const { return dc; }
+
+private:
+    Lender* lender;
     HDC dc;
 };
 

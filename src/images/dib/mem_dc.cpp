@@ -104,6 +104,7 @@ HBITMAP MemDC_DetachBitmap(MemDC* holder)
     return std::exchange(holder->bitmap, nullptr);
 }
 
+// The release of the holder, which owns its DC and, unless it was borrowed, its bitmap.
 void MemDC_Release(MemDC* holder)
 {
     if (!holder->dc)

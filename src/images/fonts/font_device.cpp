@@ -56,17 +56,9 @@ private:
 
 } // namespace
 
-FontDevice::FontDevice(FontInterface* provider) : provider{provider}, dc{provider ? provider->GetDC() : GetDC(nullptr)}
-{
-}
+FontDevice::FontDevice(FontInterface* provider) : lent{provider}, dc{lent.get()} {}
 
-FontDevice::~FontDevice()
-{
-    if (provider)
-        provider->ReleaseDC(dc);
-    else
-        ReleaseDC(nullptr, dc);
-}
+FontDevice::~FontDevice() = default;
 
 int FontDevice::PointSize(int height) const
 {

@@ -37,6 +37,6 @@ public:
     SIZE CharacterSize(HFONT font) const;
 
 private:
-    FontInterface* provider;
+    LentDC<FontInterface> lent;
     HDC dc;
 };

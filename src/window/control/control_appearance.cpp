@@ -65,6 +65,7 @@ void control::FontChanged()
     redraw();
 }
 
+// The DC that the control's FontInterface lends (see LentDC), given back through FreeContext below.
 HDC control::Context() const
 {
     if (const control* container = AsControl(Parent()))

@@ -108,6 +108,7 @@ void control::DefaultPrint(HDC dc, unsigned options)
     printing = wasPrinting;
 }
 
+// A DC lent for drawing outside WM_PAINT, given back through ReleaseDrawDC below.
 HDC control::GetDrawDC() const
 {
     const HDC dc = GetDC(hwnd);

@@ -260,6 +260,7 @@ void DockWindow::Dispatch(WINMSG& msg)
     }
 }
 
+// A scope, like WindowDC, in the DeviceContext that the docking painters draw in.
 DockWindowDC::DockWindowDC(const DockWindow* window) : hwnd{window ? window->hwnd : nullptr}
 {
     Attach(GetWindowDC(hwnd));

@@ -1,5 +1,6 @@
 #include "window/docking/drag_tracker.h"
 
+#include "foundation/errors/unwinding.h"
 #include "foundation/support/owned.h"
 #include "foundation/system/system_settings.h"
 #include "foundation/threads/thread_record.h"
@@ -95,6 +96,12 @@ void DragTracker::StartDrag(HWND window, POINT point)
     AdjustRectToPoint(floatingRect, point);
 
     screenDC.Attach(GetDCEx(GetDesktopWindow(), nullptr, DCX_WINDOW | DCX_CACHE | DCX_LOCKWINDOWUPDATE));
+    // Every way out of Track ends the drag. A run-time error raised by a window procedure that the drag's loop or a
+    // change of focus runs leaves it by unwinding, which must end the drag as well.
+    const Finally ended{[this] {
+        if (screenDC.get())
+            EndDrag();
+    }};
     dockSide = CanDock();
     Move(point);
 
@@ -119,7 +126,8 @@ bool DragTracker::Track(HWND window)
     }
     dragging = window;
     escapePressed = false;
-    const KeyboardWatch escapeWatch{SetWindowsHookExA(WH_KEYBOARD_LL, WatchEscape, systemSettings.libraryInstance, 0)};
+    const Unwound<KeyboardWatch> escapeWatch{
+        SetWindowsHookExA(WH_KEYBOARD_LL, WatchEscape, systemSettings.libraryInstance, 0)};
     const THREAD* record = CurrentThreadRecord();
     const HANDLE thread = record ? record->handle : nullptr;
     const int button = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
@@ -273,6 +281,7 @@ void DragTracker::EndDrag()
     // A drag refused at its start leaves the one that runs alone.
     if (HWND mine = std::exchange(dragging, nullptr))
         dragInProgress.compare_exchange_strong(mine, nullptr);
+    // The DC is the drag's own from StartDrag to here, where every way out of the drag comes.
     if (const HDC dc = screenDC.Detach())
         ReleaseDC(GetDesktopWindow(), dc);
 }

@@ -2,6 +2,7 @@
 #include "window/docking/mini_frame.h"
 
 #include "foundation/support/scopes.h"
+#include "foundation/support/owned.h"
 #include "window/support/rectangles.h"
 
 namespace {
@@ -226,12 +227,9 @@ void MiniFrame::PaintFrame()
         SetTextAlign(hdc, previousAlign);
     }
     if (closeBox && small.bitmap) {
-        const HDC memory = CreateCompatibleDC(hdc);
-        {
-            const Selected bitmap{memory, small.bitmap};
-            BitBlt(hdc, strip.left, strip.top, small.size.cx, small.size.cy, memory, 0, 0, SRCCOPY);
-        }
-        DeleteDC(memory);
+        const Owned<HDC> memory{CreateCompatibleDC(hdc)};
+        const Selected bitmap{memory.get(), small.bitmap};
+        BitBlt(hdc, strip.left, strip.top, small.size.cx, small.size.cy, memory.get(), 0, 0, SRCCOPY);
     }
 }
 

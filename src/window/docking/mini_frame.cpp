@@ -22,14 +22,13 @@ HFONT MakeCaptionFont(int bitmapHeight)
         CreateFontA(-(bitmapHeight - 1), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0x20, face);
     if (!font)
         return nullptr;
-    const HDC screen = GetDC(nullptr);
     TEXTMETRICA metrics{};
     bool fits = false;
     {
-        const Selected selected{screen, font};
-        fits = GetTextMetricsA(screen, &metrics) && metrics.tmHeight - metrics.tmInternalLeading <= bitmapHeight;
+        const WindowDC screen;
+        const Selected selected{screen.get(), font};
+        fits = GetTextMetricsA(screen.get(), &metrics) && metrics.tmHeight - metrics.tmInternalLeading <= bitmapHeight;
     }
-    ReleaseDC(nullptr, screen);
     if (fits)
         return font;
     DeleteObject(font);

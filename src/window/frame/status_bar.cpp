@@ -1,6 +1,7 @@
 #include "window/frame/status_bar.h"
 
 #include "foundation/process/library_init.h"
+#include "foundation/support/scopes.h"
 #include "window/attachments/frame_screen.h"
 #include "window/screens/system_look.h"
 #include "window/screens/window_module.h"
@@ -12,6 +13,7 @@
 #include <morvane/screen.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -95,6 +97,7 @@ FontInstance* StatusBar::CreateFont()
     return CreateFontInstance(this);
 }
 
+// Lends a DC through FontInterface: LentDC takes it here and gives it back through ReleaseDC below.
 HDC StatusBar::GetDC()
 {
     if (screen* display = DisplayWindow())
@@ -137,12 +140,12 @@ void StatusBar::FontChanged()
     std::int32_t charHeight = 0;
     font->GetMetrics(&averageWidth, &charHeight);
     baseUnit = averageWidth;
-    const HDC dc = GetDC();
-    const HGDIOBJ previous = SelectObject(dc, font->GetFont());
     TEXTMETRICA metrics{};
-    GetTextMetricsA(dc, &metrics);
-    SelectObject(dc, previous);
-    ReleaseDC(dc);
+    {
+        const LentDC<FontInterface> measuring{this};
+        const Selected selected{measuring.get(), font->GetFont()};
+        GetTextMetricsA(measuring.get(), &metrics);
+    }
     const int old = std::exchange(height, metrics.tmHeight + metrics.tmExternalLeading + 8 * Unit());
     screen* display = DisplayWindow();
     if (old != 0 && old != height && display && !display->closing) {
@@ -290,7 +293,10 @@ void StatusBar::Paint(HDC given, const RECT& update)
     RECT common;
     if (!repaintPending && !IntersectRect(&common, &bar, &update))
         return;
-    const HDC dc = given ? given : display->GetDC();
+    std::optional<LentDC<screen>> own;
+    if (!given)
+        own.emplace(display);
+    const HDC dc = given ? given : own->get();
     const int saved = SaveDC(dc);
     const int u = Unit();
     const auto fill = [dc](int left, int top, int right, int bottom, int colour) {
@@ -315,8 +321,7 @@ void StatusBar::Paint(HDC given, const RECT& update)
     fill(bar.left, top + u, bar.right, top + 2 * u, COLOR_BTNHIGHLIGHT);
     fill(bar.left, top, bar.right, top + u, COLOR_WINDOWFRAME);
     RestoreDC(dc, saved);
-    if (!given)
-        display->ReleaseDC(dc);
+    own.reset();
     repaintPending = false;
 }
 

@@ -1,6 +1,9 @@
 // The MDI tab bar's window, its list of tabs and its behaviour.
 #include "window/frame/tab_bar.h"
 
+#include "foundation/support/owned.h"
+#include "foundation/support/scopes.h"
+
 #include "window/activation/window_state.h"
 #include "window/frame/application_frame.h"
 #include "window/screens/window_module.h"
@@ -52,23 +55,20 @@ std::string TitleOf(HWND window)
 } // namespace
 
 // A DC of the bar with the two fonts in which a title is measured.
-struct TabBar::MeasuringContext {
+struct TabBar::MeasuringContext : Pinned {
     explicit MeasuringContext(HWND window)
-        : window{window}, dc{::GetDC(window)}, normal{static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))}
+        : screen{window}, dc{screen.get()}, normal{static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))},
+          bold{BoldOf(normal)}, selected{dc, normal}
+    {
+    }
+
+    static HFONT BoldOf(HFONT normal)
     {
         LOGFONTA font{};
         GetObjectA(normal, sizeof font, &font);
         font.lfWeight = FW_BOLD;
-        bold = CreateFontIndirectA(&font);
-        previous = SelectObject(dc, normal);
+        return CreateFontIndirectA(&font);
     }
-    ~MeasuringContext()
-    {
-        SelectObject(dc, previous);
-        DeleteObject(bold);
-        ::ReleaseDC(window, dc);
-    }
-    MeasuringContext(const MeasuringContext&) = delete;
 
     RECT Measure(const std::string& text)
     {
@@ -76,7 +76,7 @@ struct TabBar::MeasuringContext {
         RECT heavy{};
         SelectObject(dc, normal);
         DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &plain, measureFlags);
-        SelectObject(dc, bold);
+        SelectObject(dc, bold.get());
         DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &heavy, measureFlags);
         SelectObject(dc, normal);
         RECT both;
@@ -86,11 +86,11 @@ struct TabBar::MeasuringContext {
         return both;
     }
 
-    HWND window;
-    HDC dc;
-    HFONT normal;
-    HFONT bold;
-    HGDIOBJ previous;
+    const WindowDC screen;
+    const HDC dc;
+    const HFONT normal;
+    const Owned<HFONT> bold;
+    const Selected selected;
 };
 
 int TabGeometry::IconWidth()
@@ -414,15 +414,12 @@ LRESULT TabBar::HandleMessage(UINT id, WPARAM wParam, LPARAM lParam)
         PAINTSTRUCT paint;
         const HDC dc = BeginPaint(window, &paint);
         if (redrawSuspension == 0) {
-            const HDC memory = CreateCompatibleDC(dc);
-            const HBITMAP bitmap =
-                CreateCompatibleBitmap(dc, std::max<LONG>(bar.right, 1), std::max<LONG>(bar.bottom, 1));
-            const HGDIOBJ previous = SelectObject(memory, bitmap);
-            Paint(memory);
-            BitBlt(dc, 0, 0, bar.right, bar.bottom, memory, 0, 0, SRCCOPY);
-            SelectObject(memory, previous);
-            DeleteObject(bitmap);
-            DeleteDC(memory);
+            const Owned<HDC> memory{CreateCompatibleDC(dc)};
+            const Owned<HBITMAP> bitmap{
+                CreateCompatibleBitmap(dc, std::max<LONG>(bar.right, 1), std::max<LONG>(bar.bottom, 1))};
+            const Selected selected{memory.get(), bitmap.get()};
+            Paint(memory.get());
+            BitBlt(dc, 0, 0, bar.right, bar.bottom, memory.get(), 0, 0, SRCCOPY);
         }
         EndPaint(window, &paint);
         return 0;

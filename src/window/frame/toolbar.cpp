@@ -2,6 +2,7 @@
 #include "window/frame/toolbar.h"
 
 #include "foundation/process/library_init.h"
+#include "foundation/support/scopes.h"
 #include "window/frame/application_frame.h"
 #include "window/screens/system_look.h"
 #include "window/screens/window_module.h"
@@ -239,9 +240,7 @@ void ToolbarObject::SetLayout(ReadingOrder order)
     const bool rightToLeft = order == ReadingOrder::RightToLeft;
     if (!hwnd || !MirrorWindow(hwnd, rightToLeft))
         return;
-    const HDC dc = ::GetDC(hwnd);
-    SystemSetLayout(dc, rightToLeft ? LAYOUT_RTL : 0);
-    ::ReleaseDC(hwnd, dc);
+    SystemSetLayout(WindowDC{hwnd}.get(), rightToLeft ? LAYOUT_RTL : 0);
     Redraw();
 }
 
@@ -508,6 +507,7 @@ LRESULT ToolbarObject::HandleMessage(UINT id, WPARAM wParam, LPARAM lParam)
     return DefDlgProcA(window, id, wParam, lParam);
 }
 
+// Lends a DC through FontInterface: LentDC takes it here and gives it back through ReleaseDC below.
 HDC ToolbarObject::Font::GetDC()
 {
     screen* owner = holder.OwnerWindow();

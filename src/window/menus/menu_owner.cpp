@@ -186,14 +186,11 @@ int MenuBarExtraWidth()
     char star[] = "*";
     AppendMenuA(menu.get(), MF_OWNERDRAW, ProbeItem, star);
     SetMenu(window, menu.get());
-    if (const HDC windowDc = GetWindowDC(window)) {
-        const Owned<HDC> memory{CreateCompatibleDC(windowDc)};
-        const Owned<HBITMAP> bitmap{CreateCompatibleBitmap(windowDc, 40, 40)};
-        {
-            const Selected selected{memory.get(), bitmap.get()};
-            SendMessageA(window, WM_PRINT, reinterpret_cast<WPARAM>(memory.get()), PRF_NONCLIENT);
-        }
-        ReleaseDC(window, windowDc);
+    if (const WindowDC windowDc{window, WindowDC::Area::Whole}; windowDc.get()) {
+        const Owned<HDC> memory{CreateCompatibleDC(windowDc.get())};
+        const Owned<HBITMAP> bitmap{CreateCompatibleBitmap(windowDc.get(), 40, 40)};
+        const Selected selected{memory.get(), bitmap.get()};
+        SendMessageA(window, WM_PRINT, reinterpret_cast<WPARAM>(memory.get()), PRF_NONCLIENT);
     }
     // Where printing the frame draws no menu bar, the entry's place on the bar tells its width as well.
     if (RECT placed{}; record.drawnWidth < 0 && GetMenuItemRect(window, menu.get(), 0, &placed))

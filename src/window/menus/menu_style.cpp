@@ -255,18 +255,14 @@ bool MenuStylePainter::SetMetric(int index, int value)
 
 SIZE MenuStylePainter::MeasureText(const char* text, int length, FontInstance* font, UINT format)
 {
-    const HDC dc = GetDC(nullptr);
-    SIZE size{};
-    {
-        const Selected selected{dc, font ? font->GetFont() : nullptr};
-        const int mode = SetMapMode(dc, MM_TEXT);
-        RECT rect{};
-        DrawTextA(dc, text, length, &rect, format | DT_SINGLELINE | DT_NOCLIP | DT_EXTERNALLEADING | DT_CALCRECT);
-        size = {rect.right, rect.bottom};
-        SetMapMode(dc, mode);
-    }
-    ReleaseDC(nullptr, dc);
-    return size;
+    const WindowDC screen;
+    const HDC dc = screen.get();
+    const Selected selected{dc, font ? font->GetFont() : nullptr};
+    const int mode = SetMapMode(dc, MM_TEXT);
+    RECT rect{};
+    DrawTextA(dc, text, length, &rect, format | DT_SINGLELINE | DT_NOCLIP | DT_EXTERNALLEADING | DT_CALCRECT);
+    SetMapMode(dc, mode);
+    return {rect.right, rect.bottom};
 }
 
 SIZE MenuStylePainter::BarDefaultSize() const

@@ -2,6 +2,7 @@
 #include "window/message_boxes/message_box_dialog.h"
 
 #include "foundation/diagnostics/runtime_message_box.h"
+#include "foundation/support/scopes.h"
 #include "foundation/threads/thread_record.h"
 #include "window/system/system_fonts.h"
 
@@ -184,14 +185,14 @@ void MsgBoxLayout::Begin(const char* text, unsigned style)
     if (textWidth < measures.minTextWidth)
         textWidth = std::min(measures.minTextWidth, workWidth * 2 / 3);
     textRect = {0, 0, textWidth, 0};
-    const HDC screen = GetDC(nullptr);
-    const int savedDc = SaveDC(screen);
-    SetMapMode(screen, MM_TEXT);
-    SetTextAlign(screen, 0);
-    SelectObject(screen, box.textFont->GetFont());
-    DrawTextA(screen, text ? text : "", -1, &textRect, measureTextFlags);
-    RestoreDC(screen, savedDc);
-    ReleaseDC(nullptr, screen);
+    {
+        const WindowDC screen;
+        const SavedDC saved{screen.get()};
+        SetMapMode(screen.get(), MM_TEXT);
+        SetTextAlign(screen.get(), 0);
+        SelectObject(screen.get(), box.textFont->GetFont());
+        DrawTextA(screen.get(), text ? text : "", -1, &textRect, measureTextFlags);
+    }
     textRect.right += textSlack;
 
     // A box too tall for the 16-bit units of its template would come out garbled; its text scrolls in a read-only
@@ -293,11 +294,9 @@ int MsgBoxLayout::CaptionWidth(std::string_view caption)
     std::memcpy(text, caption.data(), length);
     text[length] = '\0';
     RECT area{};
-    const HDC screen = GetDC(nullptr);
-    const HGDIOBJ old = SelectObject(screen, box.dialogFont->GetFont());
-    DrawTextA(screen, text, -1, &area, measureCaptionFlags);
-    SelectObject(screen, old);
-    ReleaseDC(nullptr, screen);
+    const WindowDC screen;
+    const Selected selected{screen.get(), box.dialogFont->GetFont()};
+    DrawTextA(screen.get(), text, -1, &area, measureCaptionFlags);
     return area.right - area.left;
 }
 

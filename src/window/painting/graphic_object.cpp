@@ -345,10 +345,13 @@ void GraphicObject::RecordAsBitmap(GraphicObject& target, FontInterface& window)
     const RECT area = drawnArea;
     const SIZE size{area.right - area.left, area.bottom - area.top};
     SIZE bitmapSize = size;
-    const HDC reference = window.GetDC();
-    const Owned<HBITMAP> bitmap = CreateLargestBitmap(reference, bitmapSize);
-    const Owned<HDC> memory{CreateCompatibleDC(reference)};
-    window.ReleaseDC(reference);
+    Owned<HBITMAP> bitmap;
+    Owned<HDC> memory;
+    {
+        const LentDC reference{&window};
+        bitmap = CreateLargestBitmap(reference.get(), bitmapSize);
+        memory.reset(CreateCompatibleDC(reference.get()));
+    }
     if (!bitmap || !memory)
         return;
 

@@ -78,6 +78,7 @@ FontInstance* FontHolder::GetFont(int)
     return font;
 }
 
+// Lends a DC through FontInterface: LentDC takes it here and gives it back through ReleaseDC below.
 HDC FontHolder::GetDC()
 {
     return delegate ? delegate->GetDC() : ::GetDC(nullptr);

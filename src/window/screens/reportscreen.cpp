@@ -1,4 +1,5 @@
 // The life of what windows and reports share, and its properties.
+#include "foundation/support/scopes.h"
 #include "foundation/system/system_settings.h"
 #include "window/activation/window_state.h"
 #include "window/events/handler_list.h"
@@ -115,9 +116,7 @@ void SetLayout(reportscreen* window, bool rightToLeft)
     MirrorWindow(window->hwnd, rightToLeft);
     if (window->IsScreen())
         MirrorWindow(static_cast<screen*>(window)->clientHwnd, rightToLeft);
-    const HDC dc = window->GetDC();
-    SystemSetLayout(dc, rightToLeft);
-    window->ReleaseDC(dc);
+    SystemSetLayout(LentDC{window}.get(), rightToLeft);
     InvalidateRect(window->hwnd, nullptr, TRUE);
 }
 
@@ -126,6 +125,7 @@ void reportscreen::GetClientRect(RECT* area) const
     ::GetClientRect(hwnd, area);
 }
 
+// Lends a DC in which to measure: LentDC takes it here and gives it back through ReleaseDC below.
 HDC reportscreen::GetDC()
 {
     return ::GetDC(hwnd);
@@ -148,10 +148,8 @@ ImageHost::Traits reportscreen::ImageTraits()
 
 SIZE reportscreen::ImageResolution()
 {
-    const HDC dc = GetDC();
-    const SIZE resolution{GetDeviceCaps(dc, LOGPIXELSX), GetDeviceCaps(dc, LOGPIXELSY)};
-    ReleaseDC(dc);
-    return resolution;
+    const LentDC device{this};
+    return {GetDeviceCaps(device.get(), LOGPIXELSX), GetDeviceCaps(device.get(), LOGPIXELSY)};
 }
 
 BrushDescriptor* reportscreen::DefaultColour(int kind) const

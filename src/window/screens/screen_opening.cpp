@@ -68,9 +68,7 @@ const Dwindow* screen::LoadDescription(const FontBlock* font)
     if (InternalFlags() & InternalFlag::AutoEverywhere)
         extendedFlags |= WindowAttr::Auto;
 
-    const HDC dc = GetDC();
-    SetUnitScale(this, dc);
-    ReleaseDC(dc);
+    SetUnitScale(this, LentDC{this}.get());
     return record;
 }
 

@@ -1,6 +1,8 @@
 // Between a window's or report's units and pixels.
 #include "window/screens/placement.h"
 
+#include "foundation/support/scopes.h"
+
 #include <morvane/fonts.h>
 #include <morvane/reportscreen.h>
 
@@ -39,9 +41,7 @@ void SetUnitMode(reportscreen* window, std::uint32_t mode, bool on)
     if (on == ((window->flags & Attr::Units) == mode))
         return;
     window->flags = (window->flags & ~Attr::Units) | (on ? mode : 0);
-    const HDC dc = window->GetDC();
-    SetUnitScale(window, dc);
-    window->ReleaseDC(dc);
+    SetUnitScale(window, LentDC{window}.get());
 }
 
 void reportscreen::UpdateFontMetrics()

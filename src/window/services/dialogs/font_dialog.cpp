@@ -1,6 +1,9 @@
 #include <morvane/common_dialogs.h>
 
 #include "core/stack/stack_text.h"
+#include "foundation/errors/unwinding.h"
+#include "foundation/support/owned.h"
+#include "foundation/support/scopes.h"
 #include "foundation/system/system_settings.h"
 #include "window/attachments/window_services.h"
 #include "window/builtins/targets.h"
@@ -10,6 +13,8 @@
 #include <morvane/system.h>
 
 #include <commdlg.h>
+
+#include <optional>
 
 namespace {
 
@@ -66,29 +71,22 @@ UINT_PTR CALLBACK FontDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 }
 
 // The device whose fonts are offered: the owner's screen, or an information context of the printer.
-class FontDevice {
+class FontDevice : Pinned {
 public:
-    FontDevice(HWND owner, int fonts) : owner{owner}
+    FontDevice(HWND owner, int fonts)
+        : informationContext{(fonts == kPrinterFonts || fonts == kBothFonts) && printerService
+                                 ? printerService->CreateInformationContext()
+                                 : nullptr}
     {
-        if ((fonts == kPrinterFonts || fonts == kBothFonts) && printerService)
-            informationContext = printerService->CreateInformationContext();
-        dc = informationContext ? informationContext : GetDC(owner);
+        if (!informationContext)
+            screen.emplace(owner);
     }
-    ~FontDevice()
-    {
-        if (informationContext)
-            DeleteDC(informationContext);
-        else
-            ReleaseDC(owner, dc);
-    }
-    FontDevice(const FontDevice&) = delete;
-    FontDevice& operator=(const FontDevice&) = delete;
 
-    HDC dc = nullptr;
+    HDC dc() const { return informationContext ? informationContext.get() : screen->get(); }
 
 private:
-    HWND owner;
-    HDC informationContext = nullptr;
+    Owned<HDC> informationContext;
+    std::optional<WindowDC> screen;
 };
 
 DWORD FontKinds(int fonts)
@@ -102,10 +100,7 @@ DWORD FontKinds(int fonts)
 
 int ScreenPixelsPerInch()
 {
-    const HDC screen = GetDC(nullptr);
-    const int pixels = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return pixels;
+    return GetDeviceCaps(WindowDC{}.get(), LOGPIXELSY);
 }
 
 void StyleToFont(long style, LOGFONTA& font)
@@ -162,8 +157,9 @@ MOR_API int Mor$FONTDIALOGA(unsigned char noTitle, Ufo* typeface, Ufo* size, Ufo
         request.Flags |= CF_TTONLY;
     if (flags & kFixedPitchOnly)
         request.Flags |= CF_FIXEDPITCHONLY;
-    const FontDevice device{request.hwndOwner, fonts};
-    request.hDC = device.dc;
+    // The dialog's loop runs the program's window procedures, and storing the answers can raise.
+    const Unwound<FontDevice> device{request.hwndOwner, fonts};
+    request.hDC = device->dc();
     if (size)
         font.lfHeight = -MulDiv(size->Long(), ScreenPixelsPerInch(), 72);
     if (font.lfWeight == 0)
