@@ -260,40 +260,38 @@ void TabControl::PaintClassic(HDC dc, const TabPaintRecord& record)
     }
 }
 
-void TabControl::PaintThemed(HDC dc, const TabPaintRecord& record)
-{
-    const SheetControl& sheet = *Sheet();
-    const HTHEME tab = tabTheme.Get(hwnd);
-    const HTHEME button = buttonTheme.Get(hwnd);
-    const RECT& page = sheet.strip.pageRect;
-    const int pL = page.left, pT = page.top, pR = page.right, pB = page.bottom;
-    int L = record.rect.left, T = record.rect.top, R = record.rect.right, B = record.rect.bottom;
-    const int s = record.side;
-    const bool current = record.kind == TabPaintRecord::Current;
-    const bool acrossTop = s == TopSide || s == BottomSide;
-    int& farEnd = acrossTop ? R : B;
-    int& nearEnd = acrossTop ? L : T;
-    const int pageFar = acrossTop ? pR : pB;
-    const int pageNear = acrossTop ? pL : pT;
-    const bool reachesFar = farEnd >= pageFar;
-    if (reachesFar)
-        farEnd -= 2;
-    else if (farEnd == pageFar - 2)
-        farEnd -= 1;
-    if (current && nearEnd != pageNear)
-        nearEnd -= 1;
-    // Clips that end at the far end of a current tab on the page's far edge reach two pixels further.
-    const int farClip = current && reachesFar ? 2 : 0;
-    const int h = B - T;
+namespace {
 
-    constexpr int Item = TABP_TABITEM, Pane = TABP_PANE, Push = BP_PUSHBUTTON;
-    constexpr int Chosen = TIS_SELECTED, Normal = TIS_NORMAL, PushNormal = PBS_NORMAL;
-    const auto item = [&](RECT d, RECT c) { Slice(tab, dc, Item, Chosen, d, c); };
-    const auto pane = [&](int state, RECT d, RECT c) { Slice(tab, dc, Pane, state, d, c); };
-    const auto push = [&](RECT d, RECT c) { Slice(button, dc, Push, PushNormal, d, c); };
+// A themed tab is built of slices of the tab, pane and push button parts, each drawn in a rectangle of its own and
+// clipped to a strip. It keeps the tab's edges (L, T, R, B), with its ends pulled in to meet the page's (pL, pT, pR,
+// pB).
+class ThemedTabPainter {
+public:
+    ThemedTabPainter(HDC dc, HTHEME tab, HTHEME button, const TabPaintRecord& record, const RECT& page)
+        : dc{dc}, tab{tab}, button{button}, current{record.kind == TabPaintRecord::Current}, pL{page.left},
+          pT{page.top}, pR{page.right}, pB{page.bottom}, L{record.rect.left}, T{record.rect.top}, R{record.rect.right},
+          B{record.rect.bottom}
+    {
+        const int s = record.side;
+        const bool acrossTop = s == TopSide || s == BottomSide;
+        int& farEnd = acrossTop ? R : B;
+        int& nearEnd = acrossTop ? L : T;
+        const int pageFar = acrossTop ? pR : pB;
+        const int pageNear = acrossTop ? pL : pT;
+        const bool reachesFar = farEnd >= pageFar;
+        if (reachesFar)
+            farEnd -= 2;
+        else if (farEnd == pageFar - 2)
+            farEnd -= 1;
+        if (current && nearEnd != pageNear)
+            nearEnd -= 1;
+        // Clips that end at the far end of a current tab on the page's far edge reach two pixels further.
+        farClip = current && reachesFar ? 2 : 0;
+        h = B - T;
+    }
 
-    switch (s) {
-    case TopSide:
+    void PaintTop() const
+    {
         if (current) {
             item({L, T, R, B + 4}, {L, T, R, B});
         } else {
@@ -303,8 +301,10 @@ void TabControl::PaintThemed(HDC dc, const TabPaintRecord& record)
             pane(Normal, {L, T - 3, R + 1, B + 4}, {L - 1, T + 2, R - 1, B});
             push({L - 1, T - 1, R, B + 4}, {L + 1, T + 2, R - 2, B});
         }
-        break;
-    case BottomSide:
+    }
+
+    void PaintBottom() const
+    {
         if (current) {
             pane(Chosen, {pL, T - 13, pR, T + 2}, {pL, T - 3, pR, T - 2});
             for (int y = T - 2; y <= B - 4; ++y)
@@ -319,8 +319,10 @@ void TabControl::PaintThemed(HDC dc, const TabPaintRecord& record)
             push({L - 1, T - 6, R, B + 1}, {L + 2, B - 2, R - 3, B - 1});
             pane(Normal, {L + 1, T - 6, R + 2, B + 2}, {L + 2, B - 1, R - 3, B});
         }
-        break;
-    case LeftSide:
+    }
+
+    void PaintLeft() const
+    {
         if (current) {
             pane(Chosen, {L, pT, R + 6, pB}, {R, T + 1, R + 1, B - 1 + farClip});
             pane(Chosen, {L, T, R + 4, B + 2}, {L + 3, T, R, B + farClip});
@@ -340,8 +342,10 @@ void TabControl::PaintThemed(HDC dc, const TabPaintRecord& record)
             push({L - 1, T - 1, R + 4, B}, {L + 2, B - 3, R, B - 2});
             pane(Normal, {L + 1, T - 1, R + 6, B + 1}, {L + 2, B - 2, R, B - 1});
         }
-        break;
-    default:
+    }
+
+    void PaintRight() const
+    {
         if (current) {
             pane(Chosen, {L - 5, pT, R + 1, pB}, {L - 3, pT, L - 2, pB});
             pane(Chosen, {L - 4, T, R, B + 2}, {L - 2, T, R, B + farClip});
@@ -361,7 +365,38 @@ void TabControl::PaintThemed(HDC dc, const TabPaintRecord& record)
             push({L - 6, T - 1, R + 1, B}, {L - 2, B - 3, R - 2, B - 2});
             pane(Normal, {L - 4, T - 1, R + 3, B + 1}, {L - 2, B - 2, R - 2, B - 1});
         }
-        break;
+    }
+
+private:
+    static constexpr int Chosen = TIS_SELECTED, Normal = TIS_NORMAL;
+
+    void item(RECT d, RECT c) const { Slice(tab, dc, TABP_TABITEM, Chosen, d, c); }
+    void pane(int state, RECT d, RECT c) const { Slice(tab, dc, TABP_PANE, state, d, c); }
+    void push(RECT d, RECT c) const { Slice(button, dc, BP_PUSHBUTTON, PBS_NORMAL, d, c); }
+
+    HDC dc;
+    HTHEME tab;
+    HTHEME button;
+    bool current;
+    int pL, pT, pR, pB;
+    int L, T, R, B;
+    int farClip = 0;
+    int h = 0;
+};
+
+} // namespace
+
+void TabControl::PaintThemed(HDC dc, const TabPaintRecord& record)
+{
+    const RECT& page = Sheet()->strip.pageRect;
+    const HTHEME tab = tabTheme.Get(hwnd);
+    const HTHEME button = buttonTheme.Get(hwnd);
+    const ThemedTabPainter painter{dc, tab, button, record, page};
+    switch (record.side) {
+    case TopSide: painter.PaintTop(); break;
+    case BottomSide: painter.PaintBottom(); break;
+    case LeftSide: painter.PaintLeft(); break;
+    default: painter.PaintRight(); break;
     }
 }
 

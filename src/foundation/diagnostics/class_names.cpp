@@ -50,6 +50,11 @@ private:
     std::optional<std::string_view> ReadLength();
     bool PrintQualifier(DemangleBuffer& out, std::string_view qualifier);
     bool ParseBase(DemangleBuffer& out, std::string_view modifiers);
+    bool ParseBaseName(DemangleBuffer& base, bool& isFunction);
+    bool ParseQualifiedName(DemangleBuffer& base);
+    bool ParseSignedInteger(DemangleBuffer& base, char sign);
+    bool ParseArray(DemangleBuffer& base);
+    bool ParseFunction(DemangleBuffer& base);
     bool PrintFinal(DemangleBuffer& out, std::string_view final, std::string_view className);
 
     std::string_view rest;
@@ -103,115 +108,124 @@ bool ClassParser::ParseType(DemangleBuffer& out)
     return parsed;
 }
 
-bool ClassParser::ParseBase(DemangleBuffer& out, std::string_view modifiers)
+// "Q" and a digit: that many names, joined by "::".
+bool ClassParser::ParseQualifiedName(DemangleBuffer& base)
 {
     if (rest.empty())
         return false;
-    // The run of const and volatile after the last pointer or reference goes before the base.
+    const char digit = rest[0];
+    rest.remove_prefix(1);
+    if (digit < '1' || digit > '9') {
+        base.Append("?");
+        return true;
+    }
+    for (int part = 0; part < digit - '0'; ++part) {
+        const auto name = ReadLength();
+        if (!name)
+            return false;
+        if (part > 0)
+            base.Append("::");
+        if (!PrintQualifier(base, *name))
+            return false;
+    }
+    return true;
+}
+
+// "S" or "U" before the letter of a char, short, long or int.
+bool ClassParser::ParseSignedInteger(DemangleBuffer& base, char sign)
+{
+    if (rest.empty() || std::string_view{"csli"}.find(rest[0]) == std::string_view::npos)
+        return false;
+    base.Append(sign == 'S' ? "signed " : "unsigned ");
+    return ParseBase(base, {});
+}
+
+// "A", the bound, "_" and the type of the elements.
+bool ClassParser::ParseArray(DemangleBuffer& base)
+{
+    std::size_t digits = 0;
+    while (digits < rest.size() && IsDigit(rest[digits]))
+        ++digits;
+    const std::string_view bound = rest.substr(0, digits);
+    rest.remove_prefix(digits);
+    if (rest.empty() || rest[0] != '_')
+        return false;
+    rest.remove_prefix(1);
+    if (!ParseType(base))
+        return false;
+    base.Append("[").Append(bound).Append("]");
+    return true;
+}
+
+// "F", the parameters, which are read and not shown, "_" and the result.
+bool ClassParser::ParseFunction(DemangleBuffer& base)
+{
+    char ignored[typeRoom];
+    while (!rest.empty() && rest[0] != '_') {
+        DemangleBuffer skipped{ignored, sizeof ignored};
+        if (!ParseType(skipped))
+            return false;
+    }
+    if (rest.empty())
+        return false;
+    rest.remove_prefix(1);
+    return ParseType(base);
+}
+
+// The base type that the letter at the start of `rest` stands for, which is read. Answers false for a garbled name.
+bool ClassParser::ParseBaseName(DemangleBuffer& base, bool& isFunction)
+{
+    const char code = rest[0];
+    if (IsDigit(code)) {
+        const auto name = ReadLength();
+        return name && PrintQualifier(base, *name);
+    }
+    rest.remove_prefix(1);
+    switch (code) {
+    case 'Q': return ParseQualifiedName(base);
+    case 'S':
+    case 'U': return ParseSignedInteger(base, code);
+    case 'c': base.Append("char"); break;
+    case 's': base.Append("short"); break;
+    case 'l': base.Append("long"); break;
+    case 'i': base.Append("int"); break;
+    case 'v': base.Append("void"); break;
+    case 'f': base.Append("float"); break;
+    case 'd': base.Append("double"); break;
+    case 'r': base.Append("long double"); break;
+    case 'e': base.Append("..."); break;
+    case '0': base.Append("struct"); break;
+    case 'M':
+        if (!ParseType(base))
+            return false;
+        base.Append("::*");
+        break;
+    case 'A': return ParseArray(base);
+    case 'F': return isFunction = ParseFunction(base);
+    default: break;
+    }
+    return true;
+}
+
+// A function's modifiers belong to what points at it.
+void PrintFunctionPointer(DemangleBuffer& out, const char* function, std::string_view modifiers)
+{
+    out.Append(function).Append(" (");
+    for (auto letter = modifiers.rbegin(); letter != modifiers.rend(); ++letter)
+        out.Append(*letter == 'P' ? "*" : *letter == 'R' ? "&" : *letter == 'C' ? " const" : " volatile");
+    out.Append(")(<profile>)");
+}
+
+// The run of const and volatile after the last pointer or reference goes before the base.
+void PrintModified(DemangleBuffer& out, const char* base, std::string_view modifiers)
+{
     const std::size_t lastIndirection = modifiers.find_last_of("PR");
     const std::size_t leading = lastIndirection == std::string_view::npos ? 0 : lastIndirection + 1;
     const std::string_view before = modifiers.substr(leading);
     const std::string_view after = modifiers.substr(0, leading);
-
-    char storage[typeRoom];
-    DemangleBuffer base{storage, sizeof storage};
-    const char code = rest[0];
-    bool isFunction = false;
-    if (IsDigit(code)) {
-        const auto name = ReadLength();
-        if (!name || !PrintQualifier(base, *name))
-            return false;
-    } else {
-        rest.remove_prefix(1);
-        switch (code) {
-        case 'Q': {
-            if (rest.empty())
-                return false;
-            const char digit = rest[0];
-            rest.remove_prefix(1);
-            if (digit < '1' || digit > '9') {
-                base.Append("?");
-                break;
-            }
-            for (int part = 0; part < digit - '0'; ++part) {
-                const auto name = ReadLength();
-                if (!name)
-                    return false;
-                if (part > 0)
-                    base.Append("::");
-                if (!PrintQualifier(base, *name))
-                    return false;
-            }
-            break;
-        }
-        case 'S':
-        case 'U': {
-            if (rest.empty() || std::string_view{"csli"}.find(rest[0]) == std::string_view::npos)
-                return false;
-            base.Append(code == 'S' ? "signed " : "unsigned ");
-            if (!ParseBase(base, {}))
-                return false;
-            break;
-        }
-        case 'c': base.Append("char"); break;
-        case 's': base.Append("short"); break;
-        case 'l': base.Append("long"); break;
-        case 'i': base.Append("int"); break;
-        case 'v': base.Append("void"); break;
-        case 'f': base.Append("float"); break;
-        case 'd': base.Append("double"); break;
-        case 'r': base.Append("long double"); break;
-        case 'e': base.Append("..."); break;
-        case '0': base.Append("struct"); break;
-        case 'M':
-            if (!ParseType(base))
-                return false;
-            base.Append("::*");
-            break;
-        case 'A': {
-            std::size_t digits = 0;
-            while (digits < rest.size() && IsDigit(rest[digits]))
-                ++digits;
-            const std::string_view bound = rest.substr(0, digits);
-            rest.remove_prefix(digits);
-            if (rest.empty() || rest[0] != '_')
-                return false;
-            rest.remove_prefix(1);
-            if (!ParseType(base))
-                return false;
-            base.Append("[").Append(bound).Append("]");
-            break;
-        }
-        case 'F': {
-            char ignored[typeRoom];
-            while (!rest.empty() && rest[0] != '_') {
-                DemangleBuffer skipped{ignored, sizeof ignored};
-                if (!ParseType(skipped))
-                    return false;
-            }
-            if (rest.empty())
-                return false;
-            rest.remove_prefix(1);
-            if (!ParseType(base))
-                return false;
-            isFunction = true;
-            break;
-        }
-        default: break;
-        }
-    }
-
-    if (isFunction) {
-        // A function's modifiers belong to what points at it.
-        out.Append(base.text).Append(" (");
-        for (auto letter = modifiers.rbegin(); letter != modifiers.rend(); ++letter)
-            out.Append(*letter == 'P' ? "*" : *letter == 'R' ? "&" : *letter == 'C' ? " const" : " volatile");
-        out.Append(")(<profile>)");
-        return true;
-    }
     for (auto letter = before.rbegin(); letter != before.rend(); ++letter)
         out.Append(*letter == 'C' ? "const " : "volatile ");
-    out.Append(base.text);
+    out.Append(base);
     for (auto letter = after.rbegin(); letter != after.rend(); ++letter) {
         if (*letter == 'P' || *letter == 'R') {
             if (out.EndsWithWord())
@@ -221,6 +235,21 @@ bool ClassParser::ParseBase(DemangleBuffer& out, std::string_view modifiers)
             out.Append(*letter == 'C' ? " const" : " volatile");
         }
     }
+}
+
+bool ClassParser::ParseBase(DemangleBuffer& out, std::string_view modifiers)
+{
+    if (rest.empty())
+        return false;
+    char storage[typeRoom];
+    DemangleBuffer base{storage, sizeof storage};
+    bool isFunction = false;
+    if (!ParseBaseName(base, isFunction))
+        return false;
+    if (isFunction)
+        PrintFunctionPointer(out, base.text, modifiers);
+    else
+        PrintModified(out, base.text, modifiers);
     return true;
 }
 

@@ -129,6 +129,11 @@ private:
     void OnQueryDestroy(WINMSG& msg);
     void OnSetBarsMessage(WINMSG& msg);
     void OnPaletteChanged(WINMSG& msg);
+    void OnQueryNewPalette(WINMSG& msg);
+    void OnFieldSelected(WINMSG& msg);
+    void OnDirtyBars(WINMSG& msg);
+    void OnNextMenu(WINMSG& msg);
+    void OnTabBarChange(WINMSG& msg);
     void OnPaint();
     void OnChildActivate(int mode, screen* window);
     void OnParentNotify(WINMSG& msg);

@@ -84,24 +84,9 @@ void ApplicationFrame::HandleMessage(WINMSG& msg)
         break;
     case WM_SYSCOMMAND: return OnSysCommand(msg);
     case WM_PALETTECHANGED: return OnPaletteChanged(msg);
-    case WM_QUERYNEWPALETTE: {
-        WindowPalette* palette = applicationPalette         ? applicationPalette.get()
-                                 : application.activeWindow ? application.activeWindow.load()->PaletteRecord()
-                                                            : nullptr;
-        return msg.Answer(palette ? palette->OnPaletteMessage(hwnd, this) : 0);
-    }
+    case WM_QUERYNEWPALETTE: return OnQueryNewPalette(msg);
     case WM_CREATE: CreateClient(); return msg.Answer();
-    case QUERY_SELECTED: {
-        auto* selected = reinterpret_cast<field*>(msg.lParam);
-        screen* active = application.activeWindow;
-        if (active == this || (selected && selected->HasMode(Mode::FromFrame))) {
-            ShowFieldStatus(selected, false);
-            SetFocusedField(this, selected);
-        } else if (active) {
-            SendNotifyMessageA(active->hwnd, QUERY_SELECTED, msg.wParam, msg.lParam);
-        }
-        return msg.Answer();
-    }
+    case QUERY_SELECTED: return OnFieldSelected(msg);
     case WM_COMMAND: return RouteCommand(msg);
     case WM_CLOSE: PostEvent(Event::CloseWindow); return msg.Answer();
     case WM_MENUSELECT:
@@ -117,47 +102,82 @@ void ApplicationFrame::HandleMessage(WINMSG& msg)
         OnChildActivate(static_cast<int>(msg.wParam), reinterpret_cast<screen*>(msg.lParam));
         return msg.Answer();
     case QUERY_SETBARS: return OnSetBarsMessage(msg);
-    case QUERY_DIRTYBARS:
-        dirtyBars |= static_cast<std::uint8_t>(msg.lParam);
-        if (msg.wParam && shownMenuBar) {
-            shownMenuBar->refreshDue = true;
-            refreshForce = true;
-        }
-        if (dirtyBars) {
-            UpdateClientScrollBars(false);
-            dirtyBars = 0;
-        }
-        return msg.Answer();
+    case QUERY_DIRTYBARS: return OnDirtyBars(msg);
     case QUERY_DESTROY: return OnQueryDestroy(msg);
-    case WM_NEXTMENU: {
-        BOOL maximized = FALSE;
-        const HWND active =
-            reinterpret_cast<HWND>(SendMessageA(clientHwnd, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized)));
-        auto* next = reinterpret_cast<MDINEXTMENU*>(msg.lParam);
-        if (!active || maximized)
-            break;
-        if (next->hmenuIn == GetSystemMenu(hwnd, FALSE)) {
-            if (msg.wParam == VK_LEFT || !shownMenuBar)
-                break;
-            next->hmenuNext = shownMenuBar->winmenu();
-        } else {
-            next->hmenuNext = GetSystemMenu(hwnd, FALSE);
-        }
-        next->hwndNext = hwnd;
-        return msg.Answer();
-    }
+    case WM_NEXTMENU: return OnNextMenu(msg);
     case QUERY_SIZEMOVE: Relayout(); return msg.Answer();
-    case QUERY_TABBARCHANGE:
-        if (!tabBar)
-            break;
-        if (static_cast<int>(msg.wParam) == 0)
-            UpdateTabBar();
-        else
-            tabBar->Rebuild(static_cast<int>(msg.wParam) > 0 ? reinterpret_cast<screen*>(msg.lParam) : nullptr);
-        return msg.Answer();
+    case QUERY_TABBARCHANGE: return OnTabBarChange(msg);
     default: break;
     }
     DefaultMessage(msg);
+}
+
+void ApplicationFrame::OnQueryNewPalette(WINMSG& msg)
+{
+    WindowPalette* palette = applicationPalette         ? applicationPalette.get()
+                             : application.activeWindow ? application.activeWindow.load()->PaletteRecord()
+                                                        : nullptr;
+    msg.Answer(palette ? palette->OnPaletteMessage(hwnd, this) : 0);
+}
+
+// A field of the frame, or one of a window's that lives on the frame, shows its status here; any other goes to the
+// active window.
+void ApplicationFrame::OnFieldSelected(WINMSG& msg)
+{
+    auto* selected = reinterpret_cast<field*>(msg.lParam);
+    screen* active = application.activeWindow;
+    if (active == this || (selected && selected->HasMode(Mode::FromFrame))) {
+        ShowFieldStatus(selected, false);
+        SetFocusedField(this, selected);
+    } else if (active) {
+        SendNotifyMessageA(active->hwnd, QUERY_SELECTED, msg.wParam, msg.lParam);
+    }
+    msg.Answer();
+}
+
+void ApplicationFrame::OnDirtyBars(WINMSG& msg)
+{
+    dirtyBars |= static_cast<std::uint8_t>(msg.lParam);
+    if (msg.wParam && shownMenuBar) {
+        shownMenuBar->refreshDue = true;
+        refreshForce = true;
+    }
+    if (dirtyBars) {
+        UpdateClientScrollBars(false);
+        dirtyBars = 0;
+    }
+    msg.Answer();
+}
+
+// Left and Right move between the system menu and the menu bar; the system's own handling serves where it cannot.
+void ApplicationFrame::OnNextMenu(WINMSG& msg)
+{
+    BOOL maximized = FALSE;
+    const HWND active =
+        reinterpret_cast<HWND>(SendMessageA(clientHwnd, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized)));
+    auto* next = reinterpret_cast<MDINEXTMENU*>(msg.lParam);
+    if (!active || maximized)
+        return DefaultMessage(msg);
+    if (next->hmenuIn == GetSystemMenu(hwnd, FALSE)) {
+        if (msg.wParam == VK_LEFT || !shownMenuBar)
+            return DefaultMessage(msg);
+        next->hmenuNext = shownMenuBar->winmenu();
+    } else {
+        next->hmenuNext = GetSystemMenu(hwnd, FALSE);
+    }
+    next->hwndNext = hwnd;
+    msg.Answer();
+}
+
+void ApplicationFrame::OnTabBarChange(WINMSG& msg)
+{
+    if (!tabBar)
+        return DefaultMessage(msg);
+    if (static_cast<int>(msg.wParam) == 0)
+        UpdateTabBar();
+    else
+        tabBar->Rebuild(static_cast<int>(msg.wParam) > 0 ? reinterpret_cast<screen*>(msg.lParam) : nullptr);
+    msg.Answer();
 }
 
 void ApplicationFrame::OnSysCommand(WINMSG& msg)
