@@ -1,6 +1,9 @@
 #include "dialog_driver.h"
 
 #include "foundation/system/system_settings.h"
+#include "support/faults.h"
+#include "support/held_handles.h"
+#include "support/protected_call.h"
 #include "support/values.h"
 
 #include <morvane/common_dialogs.h>
@@ -10,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <winspool.h>
+
+#include <cstring>
+#include <optional>
 
 namespace {
 
@@ -129,6 +135,43 @@ TEST(FontDialog, WithoutStyleAndColourThereIsNoEffectsBox)
                     Press(dialog, IDCANCEL);
                 });
     EXPECT_FALSE(effects);
+}
+
+// Storing the chosen face can fault, here because the variable's page has become unreadable; the DC of the screen
+// whose fonts the dialog offered is given back all the same.
+TEST(FontDialog, AFaultWhileTheAnswersAreStoredKeepsNoDeviceContext)
+{
+    const char* missed = held_handles::CountGdiHandles(GetModuleHandleA("MorRUN.dll"));
+    ASSERT_EQ(missed, nullptr) << missed;
+    constexpr std::size_t pageSize = 4096;
+    void* page = VirtualAlloc(nullptr, pageSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_NE(page, nullptr);
+    auto* text = static_cast<char*>(page);
+    std::memset(text, ' ', 32);
+    std::memcpy(text, "Tahoma", 6);
+    StringUfo face{text, 32, 0};
+    const StackMark mark;
+    const std::size_t held = held_handles::Count();
+    std::optional<DWORD> raised;
+    {
+        const ExpectedFaults faults;
+        Push("Fonts");
+        DriveDialog(
+            [&] {
+                raised = RaisedException([&] { Mor$FONTDIALOG(0, &face, nullptr, nullptr, 0, nullptr); });
+                return 0;
+            },
+            [&](HWND dialog) {
+                DWORD before = 0;
+                VirtualProtect(page, pageSize, PAGE_NOACCESS, &before);
+                Press(dialog, IDOK);
+            });
+    }
+    DWORD before = 0;
+    VirtualProtect(page, pageSize, PAGE_READWRITE, &before);
+    EXPECT_EQ(raised, EXCEPTION_ACCESS_VIOLATION);
+    EXPECT_EQ(held_handles::Count(), held);
+    VirtualFree(page, 0, MEM_RELEASE);
 }
 
 // Windows tells the hook of the colour dialog that the user confirmed before the dialog closes; Wine's dialog does not,
