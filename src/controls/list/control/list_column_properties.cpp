@@ -73,7 +73,7 @@ bool ListControl::GetIndexProperty(int prop, int index) const
 bool ListControl::SetIndexProperty(int prop, int index, const char* value)
 {
     if (prop == Prop::Edit) {
-        AttachEditControl(index, value ? std::atoi(value) : 0);
+        editors_.AttachEditControl(index, value ? std::atoi(value) : 0);
         InvalidateRow(selected_);
         return true;
     }

@@ -433,7 +433,7 @@ void ListControl::StoreSelection(bool postAccepted)
         }
         binding->UpdateCopy();
     }
-    PlaceEditControls();
+    editors_.PlaceEditControls();
     if (postAccepted)
         PostEvent(Event::Accepted, false);
 }

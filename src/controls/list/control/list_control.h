@@ -6,6 +6,7 @@
 #include "controls/common/report_flow.h"
 #include "controls/list/columns/column_model.h"
 #include "controls/list/columns/style_table.h"
+#include "controls/list/control/list_editors.h"
 #include "controls/list/control/list_icons.h"
 #include "controls/list/control/list_resizing.h"
 #include "controls/list/control/list_steppers.h"
@@ -425,11 +426,7 @@ private:
     void InvalidateRow(int row);
 
     // list_editors.cpp
-    // The column whose in-place editor has the window, or -1.
-    int EditColumnOfWindow(HWND editor) const;
-    void AttachEditControl(int column, int equate);
-    void DetachEditControl(int column);
-    void PlaceEditControls();
+    friend class CellEditors;
     bool OnEditorNotice(WINMSG& event);
 
     // list_properties.cpp: the table of the list's own properties.
@@ -471,7 +468,7 @@ private:
     int boxColor_ = -1; // the selection box; none draws a dotted focus rectangle
     ListVcrStrip vcr_{*this};
     ColumnResizer resizer_{*this};
-    int editCount = 0; // controls attached to columns as in-place editors
+    CellEditors editors_{*this};
     ThemeHandle headerTheme{ThemeClass::Header};
     mutable Owned<HPEN> gridPen_;
     mutable COLORREF gridPenColour_ = CLR_INVALID;

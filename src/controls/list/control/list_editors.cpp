@@ -1,5 +1,5 @@
-// Controls that the program attaches to a LIST's columns (PROP:Edit) to edit the selected row's cells in place. They
-// become children of the list's window and stand on the cell of their column in the selected row.
+// Controls attached to a LIST's columns to edit the selected row's cells in place.
+#include "controls/list/control/list_editors.h"
 #include "controls/list/control/list_control.h"
 
 #include <morvane/errors.h>
@@ -23,38 +23,42 @@ bool IsListLike(ObjectType type)
 
 } // namespace
 
-int ListControl::EditColumnOfWindow(HWND editor) const
+int CellEditors::EditColumnOfWindow(HWND editor) const
 {
-    for (int c = 0; c < model_.ColumnCount(); ++c) {
-        const control* attached = model_.columns[c]->cellControl;
+    const ColumnModel& model = list_.model_;
+    for (int c = 0; c < model.ColumnCount(); ++c) {
+        const control* attached = model.columns[c]->cellControl;
         if (attached && attached->hwnd == editor)
             return c;
     }
     return -1;
 }
 
-void ListControl::DetachEditControl(int column)
+void CellEditors::DetachEditControl(int column)
 {
-    control*& attached = model_.columns[column]->cellControl;
+    ColumnModel& model = list_.model_;
+    control*& attached = model.columns[column]->cellControl;
     if (!attached)
         return;
     control* editor = std::exchange(attached, nullptr);
     editor->SetMode(Mode::EditsInList, false);
     editor->hide(true, true);
-    if (const auto* owner = dynamic_cast<const screen*>(window); owner && editor->hwnd)
+    if (const auto* owner = dynamic_cast<const screen*>(list_.window); owner && editor->hwnd)
         SetParent(editor->hwnd, owner->clientHwnd);
     if (editor->HasMode(Mode::Look3D))
         editor->attach3d(true);
-    --editCount;
+    --count_;
 }
 
-void ListControl::AttachEditControl(int column, int equate)
+void CellEditors::AttachEditControl(int column, int equate)
 {
-    if (column < 0 || column >= model_.ColumnCount())
+    ColumnModel& model = list_.model_;
+    const HWND hwnd = list_.hwnd;
+    if (column < 0 || column >= model.ColumnCount())
         return;
     DetachEditControl(column);
-    control* editor = GetControlByEquate(window, equate);
-    if (!editor || editor == this || !editor->hwnd || !hwnd)
+    control* editor = GetControlByEquate(list_.window, equate);
+    if (!editor || editor == &list_ || !editor->hwnd || !hwnd)
         return;
     // An editor of another column, of this list or another, leaves that column first.
     if (editor->HasMode(Mode::EditsInList)) {
@@ -62,37 +66,37 @@ void ListControl::AttachEditControl(int column, int equate)
         auto* list = other && IsListLike(other->type) ? dynamic_cast<ListControl*>(other) : nullptr;
         if (!list) {
             RunTimeError(Error::InternalError02, ModuleName);
-        } else if (const int previous = list->EditColumnOfWindow(editor->hwnd); previous < 0) {
+        } else if (const int previous = list->editors_.EditColumnOfWindow(editor->hwnd); previous < 0) {
             RunTimeError(Error::InternalError01, ModuleName);
         } else {
-            list->DetachEditControl(previous);
+            list->editors_.DetachEditControl(previous);
         }
     }
-    model_.columns[column]->cellControl = editor;
+    model.columns[column]->cellControl = editor;
     editor->SetMode(Mode::EditsInList, true);
     if (editor->HasMode(Mode::Look3D))
         editor->attach3d(false);
     SetParent(editor->hwnd, hwnd);
-    ++editCount;
+    ++count_;
     PlaceEditControls();
     editor->hide(false, true);
 }
 
-// Each editor stands on its column's cell in the selected row, behind the editor of the column before it.
-void ListControl::PlaceEditControls()
+void CellEditors::PlaceEditControls()
 {
-    if (editCount == 0 || !hwnd)
+    const ColumnModel& model = list_.model_;
+    if (count_ == 0 || !list_.hwnd)
         return;
     HWND previous = HWND_TOP;
-    for (int c = 0; c < model_.ColumnCount(); ++c) {
-        control* editor = model_.columns[c]->cellControl;
+    for (int c = 0; c < model.ColumnCount(); ++c) {
+        control* editor = model.columns[c]->cellControl;
         if (!editor || !editor->hwnd)
             continue;
-        const bool cellMode = CellMode();
-        listFlags |= ListFlag::CellMode;
-        const RECT cell = ValidRow(selected_) ? FocusCellRect(selected_, c) : RECT{};
+        const bool cellMode = list_.CellMode();
+        list_.listFlags |= ListFlag::CellMode;
+        const RECT cell = list_.ValidRow(list_.selected_) ? list_.FocusCellRect(list_.selected_, c) : RECT{};
         if (!cellMode)
-            listFlags &= ~ListFlag::CellMode;
+            list_.listFlags &= ~ListFlag::CellMode;
         if (IsRectEmpty(&cell)) {
             ShowWindow(editor->hwnd, SW_HIDE);
             continue;
@@ -106,7 +110,7 @@ void ListControl::PlaceEditControls()
 // An editor that is told of a selection brings its column and the selected row into view first.
 bool ListControl::OnEditorNotice(WINMSG& event)
 {
-    if (const int column = EditColumnOfWindow(reinterpret_cast<HWND>(event.wParam)); column >= 0) {
+    if (const int column = editors_.EditColumnOfWindow(reinterpret_cast<HWND>(event.wParam)); column >= 0) {
         MakeColumnVisible(column);
         if (SelectionOutOfView())
             ScrollCommand(ScrollCode::ThumbPosition, selected_);

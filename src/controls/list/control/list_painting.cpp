@@ -695,7 +695,7 @@ void ListControl::HideFocusMark(HDC dc)
 void ListControl::ShowFocusMark(HDC dc)
 {
     // The editors show where the cells are.
-    if (editCount != 0)
+    if (editors_.Any())
         return;
     MoveFocusMark(dc, selected_, columnStepper.column);
 }

@@ -127,7 +127,7 @@ void ListControl::ScrollTo(int top)
     ReleaseDC(hwnd, dc);
     if (HasFlag(Attr::VScroll))
         SetBarPos(hwnd, top, true);
-    PlaceEditControls();
+    editors_.PlaceEditControls();
 }
 
 bool ListControl::SelectionOutOfView() const
@@ -319,7 +319,7 @@ void ListControl::ScrollHorizontalTo(int position)
     }
     if (columnStepper.bar)
         SetHBarPos(position);
-    PlaceEditControls();
+    editors_.PlaceEditControls();
 }
 
 void ListControl::PlaceGroups(int position)
