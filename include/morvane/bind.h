@@ -7,7 +7,6 @@
 #include <morvane/expression_tree.h>
 
 #include <string_view>
-#include <unordered_map>
 
 // Opens a level of bindings. With `keepVisible` 0 the names bound so far are hidden until it is closed.
 MOR_API void Mor$PushBind(int keepVisible);
@@ -52,38 +51,52 @@ private:
 };
 
 // A stack of levels of bindings, searched from the newest down. Within a level a name has one binding, the latest.
+// Program code makes scopes in its own storage and calls them by slot, so the fields and the order of the virtual
+// operations keep their places: the newest level, the scope that holds the levels below it, and whether the level
+// above a saved one hides it. How a level holds its bindings is the library's own: by name in upper case, since the
+// program may change the collating sequence while names are bound.
 class MOR_CLASS scope {
 public:
     scope();
     scope(const scope&) = delete;
-    ~scope();
+    scope& operator=(const scope&) = delete;
+    virtual ~scope();
 
-    void PushLevel(bool keepVisible);
-    // False when only the bottom level is left.
-    bool PopLevel();
-    void ClearLevel();
-    // True when no name is visible.
-    bool IsEmpty() const;
+    // With `keepVisible` 0 the names bound so far are hidden until the level is closed.
+    virtual void MOR_CDECL PushLevel(int keepVisible);
+    // 0 when only the bottom level is left.
+    virtual int MOR_CDECL PopLevel();
+    // Non-zero when no name is visible.
+    virtual int MOR_CDECL IsEmpty() const;
+    // Takes the binding, which may be null. A binding stays valid until it is unbound or its level goes.
+    virtual const Binding* MOR_CDECL Add(Binding* binding);
+    virtual int MOR_CDECL Unbind(const char* name);
+    virtual void MOR_CDECL ClearLevel();
+    virtual const Binding* MOR_CDECL Lookup(const char* name) const;
+    virtual const Binding* MOR_CDECL BindVariable(const char* name, const Ufo* variable);
+    virtual void MOR_CDECL BindProcedure(const char* name, void* procedure, int parameterCount, int typeCode);
+    // Takes the tree.
+    virtual void MOR_CDECL BindExpression(const char* name, node* expression);
 
-    // A binding stays valid until it is unbound or its level goes.
     const Binding* Add(Binding binding);
     const Binding* Lookup(std::string_view name) const;
     bool Unbind(std::string_view name);
-
-    const Binding* BindVariable(const char* name, const Ufo& variable);
-    void BindProcedure(const char* name, void* procedure, int parameterCount, int typeCode);
-    void BindExpression(const char* name, NodePtr expression);
+    const Binding* BindVariable(const char* name, const Ufo& variable) { return BindVariable(name, &variable); }
+    void BindExpression(const char* name, NodePtr expression) { BindExpression(name, expression.release()); }
     void bind(const char* name, func_type number, node_type result, int greatest, int least);
     void bind(const char* name, node_operator code);
 
 private:
-    struct Level {
-        std::unordered_map<std::string, Binding> bindings; // by the name in upper case
-        bool hidesOlder = false;
-    };
+    friend struct ScopeLayout;
+    struct Level;
 
-    // The index of the oldest level that lookups reach.
-    size_t OldestVisible() const;
+    // A saved level, with those below it.
+    scope(Level* root, scope* saved, int hiding) : root_{root}, saved_{saved}, hiding_{hiding} {}
 
-    std::vector<std::unique_ptr<Level>> levels_;
+    // The next level that lookups reach, or null.
+    const scope* Below() const { return saved_ && !saved_->hiding_ ? saved_ : nullptr; }
+
+    Level* root_ = nullptr; // null while the level is empty
+    scope* saved_ = nullptr;
+    int hiding_ = 0;
 };

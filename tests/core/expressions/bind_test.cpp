@@ -2,9 +2,14 @@
 
 #include "foundation/system/system_settings.h"
 #include "support/protected_call.h"
+#include "support/slots.h"
 #include "support/test_thread.h"
 
+#include <morvane/bind.h>
 #include <morvane/threads.h>
+
+#include <cstddef>
+#include <new>
 
 namespace {
 
@@ -116,6 +121,41 @@ TEST_F(Bind, BindingsBelongToTheirThread)
         EXPECT_EQ(ReportedRuntimeError(Mor$PopBind).number, 1012);
     }};
     ExpectValues({{"Mine", "!1011"}});
+}
+
+// Program code makes a scope in storage of its own and calls it by slot, as it knows the class.
+TEST(Scope, IsMadeInPlaceAndCalledBySlot)
+{
+    enum { PushLevel = 2, PopLevel, IsEmpty, Add, Unbind, ClearLevel, Lookup, BindVariable, BindProcedure };
+    struct Fields {
+        const void* slots;
+        const void* root;
+        const void* saved;
+        int hiding;
+    };
+    constexpr std::size_t specifiedSize = 16;
+
+    alignas(4) unsigned char storage[specifiedSize];
+    scope* const names = new (storage) scope;
+    const auto& fields = *reinterpret_cast<const Fields*>(storage);
+    EXPECT_EQ(fields.root, nullptr);
+    EXPECT_NE(CallSlot<int>(names, IsEmpty), 0);
+
+    const UfoPtr total{Mor$Long2Ufo(5)};
+    ASSERT_NE(CallSlot<const Binding*>(names, BindVariable, "Total", total.get()), nullptr);
+    EXPECT_NE(fields.root, nullptr);
+    CallSlot<void>(names, PushLevel, 0);
+    EXPECT_NE(fields.saved, nullptr);
+    EXPECT_EQ(CallSlot<const Binding*>(names, Lookup, "TOTAL"), nullptr);
+    EXPECT_NE(CallSlot<int>(names, IsEmpty), 0);
+    EXPECT_EQ(CallSlot<int>(names, PopLevel), 1);
+    EXPECT_EQ(CallSlot<int>(names, PopLevel), 0);
+    const Binding* const found = CallSlot<const Binding*>(names, Lookup, "total");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->Name(), "Total");
+    EXPECT_EQ(CallSlot<int>(names, Unbind, "TOTAL"), 1);
+    EXPECT_EQ(CallSlot<int>(names, Unbind, "TOTAL"), 0);
+    names->~scope();
 }
 
 TEST(Evaluator, AThreadTakesItsEvaluatorFromTheInstalledFactory)

@@ -3,6 +3,10 @@
 #include "foundation/collation/intl_tables.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -41,76 +45,107 @@ Ufo* Binding::CloneVariable() const
     return variable ? (*variable)->Clone(CloneView) : nullptr;
 }
 
-scope::scope()
+struct scope::Level {
+    std::unordered_map<std::string, Binding> bindings; // by the name in upper case
+};
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+struct ScopeLayout {
+    static_assert(offsetof(scope, root_) == 4 && offsetof(scope, saved_) == 8 && offsetof(scope, hiding_) == 12);
+    static_assert(sizeof(scope) == 16);
+};
+#pragma GCC diagnostic pop
+
+scope::scope() = default;
+
+scope::~scope()
 {
-    PushLevel(false);
+    delete root_;
+    delete saved_;
 }
 
-scope::~scope() = default;
-
-void scope::PushLevel(bool keepVisible)
+void scope::PushLevel(int keepVisible)
 {
-    levels_.push_back(std::make_unique<Level>());
-    levels_.back()->hidesOlder = !keepVisible;
+    saved_ = new scope(std::exchange(root_, nullptr), saved_, keepVisible == 0);
 }
 
-bool scope::PopLevel()
+int scope::PopLevel()
 {
-    if (levels_.size() == 1)
-        return false;
-    levels_.pop_back();
-    return true;
+    if (!saved_)
+        return 0;
+    scope* const below = saved_;
+    delete root_;
+    root_ = std::exchange(below->root_, nullptr);
+    saved_ = std::exchange(below->saved_, nullptr);
+    delete below;
+    return 1;
 }
 
 void scope::ClearLevel()
 {
-    levels_.back()->bindings.clear();
+    delete std::exchange(root_, nullptr);
 }
 
-size_t scope::OldestVisible() const
+int scope::IsEmpty() const
 {
-    size_t index = levels_.size() - 1;
-    while (!levels_[index]->hidesOlder)
-        --index;
-    return index;
+    for (const scope* level = this; level; level = level->Below()) {
+        if (level->root_ && !level->root_->bindings.empty())
+            return 0;
+    }
+    return 1;
 }
 
-bool scope::IsEmpty() const
+const Binding* scope::Add(Binding* binding)
 {
-    return std::all_of(levels_.begin() + OldestVisible(), levels_.end(),
-                       [](const auto& level) { return level->bindings.empty(); });
+    const std::unique_ptr<Binding> owned{binding};
+    return owned ? Add(std::move(*owned)) : nullptr;
 }
 
 const Binding* scope::Add(Binding binding)
 {
+    if (!root_)
+        root_ = new Level;
     std::string key = KeyOf(binding.Name());
-    return &levels_.back()->bindings.insert_or_assign(std::move(key), std::move(binding)).first->second;
+    return &root_->bindings.insert_or_assign(std::move(key), std::move(binding)).first->second;
+}
+
+const Binding* scope::Lookup(const char* name) const
+{
+    return name ? Lookup(std::string_view{name}) : nullptr;
 }
 
 const Binding* scope::Lookup(std::string_view name) const
 {
     const std::string key = KeyOf(name);
-    for (size_t index = levels_.size(), oldest = OldestVisible(); index-- > oldest;) {
-        const auto& bindings = levels_[index]->bindings;
+    for (const scope* level = this; level; level = level->Below()) {
+        if (!level->root_)
+            continue;
+        const auto& bindings = level->root_->bindings;
         if (const auto found = bindings.find(key); found != bindings.end())
             return &found->second;
     }
     return nullptr;
 }
 
+int scope::Unbind(const char* name)
+{
+    return name && Unbind(std::string_view{name});
+}
+
 bool scope::Unbind(std::string_view name)
 {
     const std::string key = KeyOf(name);
-    for (size_t index = levels_.size(), oldest = OldestVisible(); index-- > oldest;) {
-        if (levels_[index]->bindings.erase(key))
+    for (const scope* level = this; level; level = level->Below()) {
+        if (level->root_ && level->root_->bindings.erase(key))
             return true;
     }
     return false;
 }
 
-const Binding* scope::BindVariable(const char* name, const Ufo& variable)
+const Binding* scope::BindVariable(const char* name, const Ufo* variable)
 {
-    return Add({name, UfoPtr{variable.Clone(CloneView)}});
+    return variable ? Add({name, UfoPtr{variable->Clone(CloneView)}}) : nullptr;
 }
 
 void scope::BindProcedure(const char* name, void* procedure, int parameterCount, int typeCode)
@@ -119,9 +154,9 @@ void scope::BindProcedure(const char* name, void* procedure, int parameterCount,
     Add({name, FunctionSignature{func_type::Procedure, ProcedureResult(typeCode), 0, greatest, procedure}});
 }
 
-void scope::BindExpression(const char* name, NodePtr expression)
+void scope::BindExpression(const char* name, node* expression)
 {
-    Add({name, std::move(expression)});
+    Add({name, NodePtr{expression}});
 }
 
 void scope::bind(const char* name, func_type number, node_type result, int greatest, int least)
