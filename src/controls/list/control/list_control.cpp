@@ -290,7 +290,7 @@ void ListControl::ApplyFormat(const std::string& text)
     RebuildTree(real);
     ComputeBoxColor();
     if (model_.groupsScroll)
-        CreateGroupBars();
+        CreateGroupScrollBars(model_, hwnd, RowsRect());
     columnStepper.groupCount = model_.GroupCount();
     columnStepper.fixedGroups = model_.fixedGroups;
     if (columnStepper.column >= model_.ColumnCount())

@@ -5,6 +5,7 @@
 #include "controls/common/bordered_control.h"
 #include "controls/common/report_flow.h"
 #include "controls/list/columns/column_model.h"
+#include "controls/list/columns/group_scrolling.h"
 #include "controls/list/columns/style_table.h"
 #include "controls/list/control/list_editors.h"
 #include "controls/list/control/list_icons.h"
@@ -265,15 +266,8 @@ private:
     void DraggingStarted(POINT screenPoint) override;
     void DragMove();
     void DragEnd();
-    // list_groups.cpp: the groups' own horizontal scroll bars.
-    void CreateGroupBars();
-    void PlaceGroupBars();
-    // A group whose own bar is the one named scrolls its columns; false when none takes the request.
-    bool GroupScrollCommand(WPARAM request, HWND bar);
     // The group view that scrolling a group's columns works in.
     GroupScrollView ScrollView() const;
-    void ScrollColumnIntoGroup(int column);
-    void PaintScrollBand(HDC dc) const;
     // list_column_properties.cpp: the column, group and style forms; the index counts from 0.
     bool GetColumnProperty(int prop, int index) const;
     struct AttributeRead;

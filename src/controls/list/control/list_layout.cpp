@@ -30,7 +30,7 @@ void ListControl::HeaderChanged(bool wasRaised)
     if (model_.headerHeight != before) {
         ComputeRowArea();
         UpdateVScroll();
-        PlaceGroupBars();
+        PlaceGroupScrollBars(model_, RowsRect());
         InvalidateRect(hwnd, nullptr, TRUE);
         return;
     }

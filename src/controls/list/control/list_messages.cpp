@@ -167,7 +167,7 @@ void ListControl::OnSize()
     UpdateVScroll();
     ScrollTo(rowStepper.top);
     PlaceHorizontalBar();
-    PlaceGroupBars();
+    PlaceGroupScrollBars(model_, RowsRect());
 }
 
 std::optional<LRESULT> ListControl::OnTimer(UINT_PTR timer)
@@ -187,7 +187,7 @@ std::optional<LRESULT> ListControl::OnTimer(UINT_PTR timer)
 // otherwise the list's bar scrolls the groups.
 void ListControl::OnHScrollMessage(WPARAM request, HWND bar)
 {
-    if (!GroupScrollCommand(request, bar))
+    if (!GroupScrollCommand(model_, ScrollView(), request, bar))
         OnHScroll(request, bar);
 }
 

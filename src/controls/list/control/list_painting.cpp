@@ -489,7 +489,7 @@ bool ListControl::Paint(HDC target, const RECT* area, unsigned)
     Fill(dc, {rows.left, std::min(place.top, rows.bottom), rows.right, rows.bottom}, background);
     PaintColumnLines(dc);
     RestoreDC(dc, saved);
-    PaintScrollBand(dc);
+    PaintGroupScrollBand(model_, dc, RowsRect());
     vcr_.Paint(dc);
     SelectObject(dc, oldFont);
     if (dc != target) {

@@ -344,7 +344,7 @@ void ListControl::MakeColumnVisible(int column)
     const int g = model_.GroupOfColumn(column);
     if (g < 0)
         return;
-    ScrollColumnIntoGroup(column);
+    ScrollColumnIntoGroup(model_, ScrollView(), column);
     // The position that puts the group first among the scrolling groups.
     int first = 0;
     for (int i = 0; i < g; ++i) {
@@ -617,4 +617,14 @@ void ListControl::InvalidateRow(int row)
     rect.bottom = std::min(rect.bottom, rowArea.bottom);
     if (rect.top < rowArea.bottom)
         InvalidateRect(hwnd, &rect, FALSE);
+}
+
+GroupScrollView ListControl::ScrollView() const
+{
+    GroupScrollView view{.list = hwnd, .area = RowsRect()};
+    view.rowsTop = view.area.top;
+    view.headerHeight = HeaderHeight();
+    view.charWidth = std::max(charWidth, 1);
+    view.transparent = HasFlag(Attr::Trn);
+    return view;
 }
