@@ -7,6 +7,9 @@
 #include <morvane/reportscreen.h>
 #include <morvane/screen.h>
 
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 constexpr int Keystrokes = 400;
@@ -45,23 +48,19 @@ int main()
                                        300, 22, parent, nullptr, nullptr, nullptr);
     SendMessageA(plain, WM_SETFONT, SendMessageA(entry, WM_GETFONT, 0, 0), FALSE);
 
+    // Focus may select the whole text, which the first key would then replace: each round types in the middle.
+    const auto typingIn = [](HWND edit) {
+        return [edit] {
+            SetFocus(edit);
+            SendMessageA(edit, EM_SETSEL, 10, 10);
+            TypeInto(edit);
+        };
+    };
+    Compare("keystroke and repaint: ENTRY / system edit", 1.3, typingIn(entry), typingIn(plain));
+    Compare("keystroke and repaint: TEXT / system edit", 3, typingIn(text), typingIn(plain));
     for (const HWND edit : {entry, text, plain}) {
-        SetFocus(edit);
-        SendMessageA(edit, EM_SETSEL, 10, 10);
+        if (GetWindowTextLengthA(edit) != static_cast<int>(std::strlen(name)))
+            std::printf("The text of a control changed its length while it was typed into: the figures are wrong\n");
     }
-    const auto inEntry = [&] {
-        SetFocus(entry);
-        TypeInto(entry);
-    };
-    const auto inText = [&] {
-        SetFocus(text);
-        TypeInto(text);
-    };
-    const auto inPlain = [&] {
-        SetFocus(plain);
-        TypeInto(plain);
-    };
-    Compare("keystroke and repaint: ENTRY / system edit", 1.3, inEntry, inPlain);
-    Compare("keystroke and repaint: TEXT / system edit", 3, inText, inPlain);
     DestroyWindow(parent);
 }
