@@ -14,7 +14,9 @@ struct ObjectMarker;
 // The drawing is a metafile in memory. Each object in it starts with a marker that holds its bounds and its pen and
 // fill, font or image, so that a replay can skip it and BLANK can drop it. All positions are pixels.
 //
-// An owner that shows the drawing derives from the recorder and overrides the virtual operations.
+// An owner that shows the drawing derives from the recorder and overrides the virtual operations. The owners are the
+// library's windows, reports and IMAGE controls, so the recorder's layout is the library's own; what is shared is
+// the comment records in the metafile.
 class MOR_CLASS GraphicObject : public graphictarget {
 public:
     struct Pen {

@@ -117,7 +117,8 @@ private:
 };
 
 // The surface on which child controls and the recorded drawing lie. Their content coordinates are fixed; the client
-// area shows them less the scroll origin. It is also the recorder of that drawing.
+// area shows them less the scroll origin. It is also the recorder of that drawing. Only the library's windows and
+// IMAGE controls embed one, so its layout is the library's own.
 class MOR_CLASS Scroller : public ScrollInterface, public MoveTarget, public GraphicObject {
 public:
     enum Bars { HorizontalBar = 1, VerticalBar = 2 };
