@@ -4,6 +4,7 @@
 
 #include "controls/common/bordered_control.h"
 #include "controls/common/report_flow.h"
+#include "controls/list/columns/column_geometry.h"
 #include "controls/list/columns/column_model.h"
 #include "controls/list/columns/group_scrolling.h"
 #include "controls/list/columns/style_table.h"
@@ -241,7 +242,6 @@ private:
     TreeRows* Tree() const;
     // Keeps the selection on the real row given.
     void RebuildTree(int real);
-    int ColumnAtX(int x) const;
     // Answers true when the click was the outline's.
     bool ClickOutline(int row, POINT point, bool doubleClick);
     friend class ColumnResizer;
@@ -308,18 +308,11 @@ private:
     void PaintColumnLines(HDC dc) const;
     // A solid pen one pixel wide in the grid colour.
     HPEN GridPen() const;
-    // The placed group that holds the client x, or -1.
-    int GroupAtX(int x) const;
     // A point packed in a message parameter; 0x80000000 stands for where the cursor is.
     POINT PointFromParam(LPARAM packed) const;
     // The default layout of a one-field source: the column justified as the LIST is, its text scrolled sideways.
     void SingleColumnLayout();
     std::string CellText(int column) const;
-    // The column's left and right edges in client coordinates, on its line of a row.
-    int ColumnLeft(int column) const;
-    int ColumnRight(int column) const;
-    // How far a line-ending column of the group reaches, in the group.
-    int GroupRight(const GroupFormat& group) const;
     ColumnMetrics Metrics() const;
     int HeaderBorder() const;
     // list_layout.cpp
@@ -337,10 +330,6 @@ private:
     void PaintHeaderCell(HDC dc, HTHEME theme, const GroupFormat& group, const RECT& cell, bool onScreen) const;
     void PaintCaptionSeparator(HDC dc, HTHEME theme, const RECT& strip) const;
     RECT FocusCellRect(int row, int column) const;
-    // A column's text area within a row's rectangle; empty when the column is not shown.
-    RECT CellRectInRow(const RECT& row, int rowIndex, int column) const;
-    // The column whose text start begins a row's focus rectangle, or -1 when the rectangle keeps the row's left end.
-    int FocusStartColumn() const;
     // Frames the focus rectangle with the box colour.
     void FrameSelectionBox(HDC dc) const;
     void SetFocusRect(int row, int column);
@@ -454,6 +443,7 @@ private:
     std::unique_ptr<ListMark> marks_;
     BitSet marked_;
     mutable ColumnModel model_; // writing the FORMAT back numbers the columns again
+    ColumnGeometry geometry_{model_, rowArea, lineHeight_};
     StyleTable styles_;
     std::string format_;
     int lineHeight_ = 16;

@@ -43,7 +43,7 @@ bool ListControl::StartDragging(POINT screenPoint)
         return false;
     }
     // A caption or a tree's expand box starts no drag.
-    const int column = ColumnAtX(point.x);
+    const int column = geometry_.ColumnAtX(point.x);
     if (column < 0 || point.y < rows.top)
         return false;
     if (column == model_.treeColumn && Tree()) {
@@ -51,8 +51,8 @@ bool ListControl::StartDragging(POINT screenPoint)
         if (row >= 0) {
             const ColumnFormat& tree = *model_.columns[column];
             const int real = Tree()->RealRecord(row);
-            if (Tree()->Indented(tree.flags) && Tree()->HitTest(real, point.x - ColumnLeft(column), tree.GlyphCell(),
-                                                                tree.flags) == TreeZone::ExpandBox)
+            if (Tree()->Indented(tree.flags) && Tree()->HitTest(real, point.x - geometry_.ColumnLeft(column),
+                                                                tree.GlyphCell(), tree.flags) == TreeZone::ExpandBox)
                 return false;
         }
     }

@@ -299,7 +299,7 @@ void ListControl::HitTest(int index, POINT point)
     hitZone[index] = HitZone::Nowhere;
     const int headerY = point.y - rowArea.top;
     const int rowY = row >= 0 ? point.y - RowRect(row).top : 0;
-    const int g = GroupAtX(point.x);
+    const int g = geometry_.GroupAtX(point.x);
     if (g < 0)
         return;
     const GroupFormat& group = *model_.groups[g];
@@ -331,17 +331,6 @@ void ListControl::HitTest(int index, POINT point)
         hitColumn[index] = caption;
         hitZone[index] = HitZone::Caption;
     }
-}
-
-int ListControl::GroupAtX(int x) const
-{
-    for (int g = 0; g < model_.GroupCount(); ++g) {
-        const GroupFormat& group = *model_.groups[g];
-        const int left = rowArea.left + group.x;
-        if (group.Placed() && x >= left && x < left + GroupRight(group))
-            return g;
-    }
-    return -1;
 }
 
 // The parameter that stands for the cursor's position.
@@ -457,18 +446,6 @@ void ListControl::RecheckHover()
     PointerMove(cursor, true);
 }
 
-int ListControl::ColumnAtX(int x) const
-{
-    for (int c = 0; c < model_.ColumnCount(); ++c) {
-        const int g = model_.GroupOfColumn(c);
-        if (g < 0 || !model_.groups[g]->Placed() || model_.columns[c]->lineTop != 0)
-            continue;
-        if (x >= ColumnLeft(c) && x < ColumnRight(c))
-            return c;
-    }
-    return -1;
-}
-
 // The caption under the pointer is drawn hot with visual styles: a column's, or a group's that fills the header.
 void ListControl::UpdateHotHeader(POINT point)
 {
@@ -482,7 +459,7 @@ void ListControl::UpdateHotHeader(POINT point)
         for (int g = 0; g < model_.GroupCount() && column < 0 && group < 0; ++g) {
             const GroupFormat& candidate = *model_.groups[g];
             const int left = rowArea.left + candidate.x;
-            if (!candidate.Placed() || point.x < left || point.x >= left + GroupRight(candidate))
+            if (!candidate.Placed() || point.x < left || point.x >= left + geometry_.GroupRight(candidate))
                 continue;
             if (y < candidate.headerSpan * lineHeight_) {
                 if (candidate.headerSpan == model_.headerLines)
@@ -518,7 +495,7 @@ void ListControl::InvalidateHeaderItem(int index, int kind)
         return;
     const GroupFormat& group = *model_.groups[g];
     int left = 0;
-    int right = GroupRight(group);
+    int right = geometry_.GroupRight(group);
     if (kind == 0) {
         left = model_.columns[index]->left - group.scrollPos;
         right =
@@ -534,14 +511,15 @@ void ListControl::InvalidateHeaderItem(int index, int kind)
 bool ListControl::ClickOutline(int row, POINT point, bool doubleClick)
 {
     TreeRows* tree = Tree();
-    if (!tree || ColumnAtX(point.x) != model_.treeColumn)
+    if (!tree || geometry_.ColumnAtX(point.x) != model_.treeColumn)
         return false;
     const ColumnFormat& column = *model_.columns[model_.treeColumn];
     // T(I) draws no outline, so its cells have no expand box; a double click still toggles.
     const int real = tree->RealRecord(row);
-    const TreeZone zone = tree->Indented(column.flags) ? tree->HitTest(real, point.x - ColumnLeft(model_.treeColumn),
-                                                                       column.GlyphCell(), column.flags)
-                                                       : TreeZone::Nowhere;
+    const TreeZone zone =
+        tree->Indented(column.flags)
+            ? tree->HitTest(real, point.x - geometry_.ColumnLeft(model_.treeColumn), column.GlyphCell(), column.flags)
+            : TreeZone::Nowhere;
     const TreeRows::State state = tree->RowState(row);
     if (state == TreeRows::State::Leaf || (zone != TreeZone::ExpandBox && !doubleClick))
         return false;

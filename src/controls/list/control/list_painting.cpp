@@ -69,34 +69,6 @@ int ListControl::RowAtPoint(POINT point) const
     return row < RowCount() ? row : -2;
 }
 
-int ListControl::GroupRight(const GroupFormat& group) const
-{
-    if (!group.Has(FormatFlag::LineEnd) && !model_.defaultLayout)
-        return group.width;
-    // The last group reaches to the right edge.
-    return std::max<int>(group.width, rowArea.right - rowArea.left - group.x);
-}
-
-int ListControl::ColumnLeft(int column) const
-{
-    const int g = model_.GroupOfColumn(column);
-    if (g < 0 || !model_.groups[g]->Placed())
-        return 0;
-    const GroupFormat& group = *model_.groups[g];
-    return rowArea.left + group.x - group.scrollPos + model_.columns[column]->left;
-}
-
-int ListControl::ColumnRight(int column) const
-{
-    const int g = model_.GroupOfColumn(column);
-    if (g < 0 || !model_.groups[g]->Placed())
-        return 0;
-    const GroupFormat& group = *model_.groups[g];
-    const ColumnFormat& format = *model_.columns[column];
-    const int right = format.Has(FormatFlag::LineEnd) ? std::max(format.right, GroupRight(group)) : format.right;
-    return rowArea.left + group.x - group.scrollPos + right;
-}
-
 std::string ListControl::CellText(int column) const
 {
     const ColumnFormat& format = *model_.columns[column];
@@ -264,7 +236,7 @@ void ListControl::PaintHeader(HDC dc, const RECT& client, bool onScreen) const
     for (const auto& group : model_.groups) {
         if (!group->Placed())
             continue;
-        paint.groupRight = GroupRight(*group);
+        paint.groupRight = geometry_.GroupRight(*group);
         const int left = paint.origin.x + group->x;
         if (left >= band.right)
             break;
@@ -394,7 +366,7 @@ void ListControl::PaintRow(HDC dc, int row, const RECT& place, bool onScreen, bo
     for (const auto& group : model_.groups) {
         if (!group->Placed())
             continue;
-        paint.groupRight = GroupRight(*group);
+        paint.groupRight = geometry_.GroupRight(*group);
         SetBkColor(dc, plainBack);
         RECT span{place.left + group->x, place.top, place.left + group->x + paint.groupRight, place.bottom};
         RECT clip{};
@@ -426,7 +398,7 @@ void ListControl::PaintRow(HDC dc, int row, const RECT& place, bool onScreen, bo
     int right = rowArea.left;
     for (const auto& group : model_.groups) {
         if (group->Placed())
-            right = std::max(right, static_cast<int>(rowArea.left) + group->x + GroupRight(*group));
+            right = std::max(right, static_cast<int>(rowArea.left) + group->x + geometry_.GroupRight(*group));
     }
     if (onScreen && right < place.right)
         Fill(dc, {right, place.top, place.right, place.bottom}, plainBack);
@@ -441,11 +413,11 @@ void ListControl::PaintColumnLines(HDC dc) const
         if (!group->Placed())
             continue;
         const int left = rowArea.left + group->x;
-        const int right = left + GroupRight(*group);
+        const int right = left + geometry_.GroupRight(*group);
         std::vector<std::vector<int>> lines{{}};
         for (unsigned c = group->firstColumn; c < group->endColumn; ++c) {
             const ColumnFormat& column = *model_.columns[c];
-            const int x = ColumnRight(static_cast<int>(c));
+            const int x = geometry_.ColumnRight(static_cast<int>(c));
             if (group->IsColumnVisible(column) && x > left && x <= right && column.HasRightLine(0, *group))
                 lines.back().push_back(x);
             if (column.Has(FormatFlag::LineEnd) && c + 1 < group->endColumn)
@@ -519,7 +491,8 @@ void ListControl::RedrawTreeColumn(int column)
     const int g = model_.GroupOfColumn(column);
     if (g < 0 || !model_.groups[g]->Placed())
         return;
-    RECT strip{ColumnLeft(column), rowArea.top + HeaderHeight(), ColumnRight(column), rowArea.bottom};
+    RECT strip{geometry_.ColumnLeft(column), rowArea.top + HeaderHeight(), geometry_.ColumnRight(column),
+               rowArea.bottom};
     if (IntersectRect(&strip, &strip, &rowArea))
         InvalidateRect(hwnd, &strip, FALSE);
 }
@@ -592,43 +565,17 @@ void ListControl::ThemeChanged()
 
 // ---- The focus mark ----
 
-RECT ListControl::CellRectInRow(const RECT& row, int rowIndex, int column) const
-{
-    const ColumnFormat& format = *model_.columns[column];
-    const int g = model_.GroupOfColumn(column);
-    if (g < 0 || !model_.groups[g]->Placed() || !model_.groups[g]->IsColumnVisible(format))
-        return {};
-    RECT rect = row;
-    rect.left = ColumnLeft(column) + format.GlyphRoom(0, nullptr, ValidRow(rowIndex) ? rowIndex : -1);
-    rect.right = ColumnRight(column);
-    rect.top = row.top + format.lineTop;
-    rect.bottom = row.top + std::max(format.lineBottom, format.lineTop + lineHeight_);
-    return rect;
-}
-
-// The first shown column, when it starts with an outline or an icon.
-int ListControl::FocusStartColumn() const
-{
-    for (int c = 0; c < model_.ColumnCount(); ++c) {
-        const ColumnFormat& format = *model_.columns[c];
-        const int g = model_.GroupOfColumn(c);
-        if (g < 0 || !model_.groups[g]->Placed() || !model_.groups[g]->IsColumnVisible(format))
-            continue;
-        return format.Has(FormatFlag::Tree | FormatFlag::Icon) ? c : -1;
-    }
-    return -1;
-}
-
 RECT ListControl::FocusCellRect(int row, int column) const
 {
     RECT rect = RowRect(row);
     if (CellMode() && column >= 0 && column < model_.ColumnCount()) {
-        rect = CellRectInRow(rect, row, column);
+        rect = geometry_.CellRectInRow(rect, ValidRow(row) ? row : -1, column);
         if (IsRectEmpty(&rect))
             return {};
-    } else if (const int start = FocusStartColumn(); start >= 0) {
+    } else if (const int start = geometry_.FocusStartColumn(); start >= 0) {
         // The mark starts where the text of that column starts.
-        rect.left = ColumnLeft(start) + model_.columns[start]->GlyphRoom(0, nullptr, ValidRow(row) ? row : -1);
+        rect.left =
+            geometry_.ColumnLeft(start) + model_.columns[start]->GlyphRoom(0, nullptr, ValidRow(row) ? row : -1);
     }
     rect.bottom = std::min(rect.bottom, rowArea.bottom);
     rect.top = std::max<LONG>(rect.top, rowArea.top + HeaderHeight());
@@ -646,7 +593,7 @@ void ListControl::SetFocusRect(int row, int column)
     for (int c = 0; c < model_.ColumnCount(); ++c) {
         const int g = model_.GroupOfColumn(c);
         if (g >= 0 && model_.groups[g]->Placed())
-            right = std::max(right, ColumnRight(c));
+            right = std::max(right, geometry_.ColumnRight(c));
     }
     focusRect.right = std::min<LONG>(focusRect.right, right);
     if (focusRect.right <= focusRect.left)

@@ -38,7 +38,7 @@ bool ColumnResizer::ResizeHandleAt(int x, bool begin)
             }
             return true;
         }
-        if (x < left || x > left + list_.GroupRight(*group))
+        if (x < left || x > left + list_.geometry_.GroupRight(*group))
             continue;
         for (unsigned c = group->firstColumn; c < group->endColumn; ++c) {
             const ColumnFormat& column = *model.columns[c];
