@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstring>
 
 namespace {
@@ -11,6 +12,8 @@ constexpr std::size_t pageSize = 4096;
 constexpr UINT faultExitCode = 99;
 // A fault while one is being reported: the report may be cut short, the exit code says so.
 constexpr UINT nestedFaultExitCode = 98;
+// What the C library's abort ends a program with.
+constexpr UINT abortExitCode = 3;
 constexpr int deepestFrame = 24;
 constexpr DWORD heapCorruption = 0xC0000374;
 constexpr DWORD stackBufferOverrun = 0xC0000409;
@@ -148,6 +151,19 @@ LONG CALLBACK OnException(EXCEPTION_POINTERS* exception)
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
+// A failed check of the standard library, in the program or in the library, ends in the C library's abort, which
+// raises no exception; its message names only the check. The call chain says whose it was.
+void OnAbort(int)
+{
+    if (reporting.exchange(true))
+        TerminateProcess(GetCurrentProcess(), nestedFaultExitCode);
+    CONTEXT context{};
+    RtlCaptureContext(&context);
+    ReportLine{} << "Aborted";
+    PrintCallChain(context);
+    TerminateProcess(GetCurrentProcess(), abortExitCode);
+}
+
 } // namespace
 
 void EndProgramOnFaults()
@@ -160,6 +176,7 @@ void EndProgramOnFaults()
     const char* separator = std::strrchr(path, '\\');
     lstrcpynA(programName, separator ? separator + 1 : path, sizeof programName);
     AddVectoredExceptionHandler(TRUE, OnException);
+    std::signal(SIGABRT, OnAbort);
 }
 
 ExpectedFaults::ExpectedFaults()

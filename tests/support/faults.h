@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <span>
 
-// Makes every processor fault end the program with a report, even one that the system would swallow.
+// Makes every processor fault end the program with a report, even one that the system would swallow, and gives an
+// abort (a failed check of the standard library) its call chain.
 void EndProgramOnFaults();
 
 // While one of these lives, faults take their normal course, on every thread.

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int faultExitCode = 99;
 constexpr int nestedFaultExitCode = 98;
+constexpr int abortExitCode = 3;
 constexpr std::size_t frameBytes = 64;
 constexpr std::uintptr_t unmappedAddress = 0x10;
 
@@ -119,6 +120,12 @@ TEST(FaultHandler, EndsAProgramThatFaultsAgainWhileTheFaultIsReported)
         const auto child = [left] { const TestThread thread{[left] { FaultWithStackLeft(left); }}; };
         EXPECT_EXIT(child(), EndedByTheFaultHandler, "Unexpected fault") << left << " bytes left";
     }
+}
+
+// A failed check of the standard library aborts; its own message says which check failed, the chain says where.
+TEST(FaultHandler, GivesTheCallChainOfAnAbort)
+{
+    EXPECT_EXIT(std::abort(), testing::ExitedWithCode(abortExitCode), "Aborted\n  at \\w+");
 }
 
 } // namespace
