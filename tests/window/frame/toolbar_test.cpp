@@ -164,15 +164,24 @@ TEST(Toolbar, AFrameButtonAddressedThroughAnMdiWindowChangesOnlyThatWindowsOwnCo
     EXPECT_EQ(Get({10, frame.get()}, Prop::Text), "New");
 }
 
-// The colour of a toolbar's background at its right end, where it holds no button.
-char RightEndOf(HWND bar)
+// The frame sizes the copy of its toolbar that an MDI window makes on the frame's own thread, after the copy exists.
+bool HasItsSize(HWND bar)
 {
     RECT client{};
-    GetClientRect(bar, &client);
+    return GetClientRect(bar, &client) && client.right > 0 && client.bottom > 0;
+}
+
+// The colour of a toolbar's background at its right end, where it holds no button; none for a bar with no room.
+char RightEndOf(HWND bar)
+{
+    constexpr int fromTheEnd = 3;
+    RECT client{};
+    if (!GetClientRect(bar, &client) || client.right <= fromTheEnd || client.bottom <= 0)
+        return 0;
     const Canvas canvas{client.right, client.bottom};
     SendMessageA(bar, WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas.dc()), 0);
     const std::string letters = canvas.Letters();
-    return letters[(client.bottom / 2) * (client.right + 1) + client.right - 3];
+    return letters[(client.bottom / 2) * (client.right + 1) + client.right - fromTheEnd];
 }
 
 // An MDI window's copy of the frame's toolbar shows the frame's picture without taking it over: when the window has
@@ -194,6 +203,7 @@ TEST(Toolbar, AnMdiWindowsCopyBorrowsTheFramesWallpaper)
         ASSERT_TRUE(plain.RunAndWait([&] { Set({10, plain.Window()}, Prop::Text, "Open"); }));
         const WindowToolbar* copy = plain.Window()->toolbar;
         ASSERT_NE(copy, frameScreen.toolbar);
+        ASSERT_TRUE(PumpUntil([&] { return HasItsSize(copy->ToolbarHwnd()); }));
         EXPECT_EQ(RightEndOf(copy->ToolbarHwnd()), 'B');
         plain.Finish();
         ASSERT_TRUE(PumpUntil([&] { return plain.Ended(); }));
