@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -100,6 +101,67 @@ constexpr HandleUse handleUses[] = {
     {EMR_EXTCREATEPEN, false},     {EMR_SETPALETTEENTRIES, false},   {EMR_RESIZEPALETTE, false},
     {EMR_CREATECOLORSPACE, false}, {EMR_SETCOLORSPACE, true},        {EMR_DELETECOLORSPACE, false},
 };
+
+// The system's logical coordinates have 27 bits and a sign. Its blits work out wider places and extents in 32 bits:
+// given one beyond that range, the player divides by zero or writes outside the memory it takes.
+constexpr std::int64_t farthestCoordinate = 1 << 27;
+
+// The places and extents of the blits, as offsets of their LONG fields; 0 ends a shorter list.
+struct BlitPlaces {
+    std::uint32_t type;
+    std::array<std::size_t, 12> fields;
+};
+
+template <typename Blit>
+constexpr std::array<std::size_t, 12> StretchedPlaces()
+{
+    return {offsetof(Blit, xDest), offsetof(Blit, yDest), offsetof(Blit, cxDest), offsetof(Blit, cyDest),
+            offsetof(Blit, xSrc),  offsetof(Blit, ySrc),  offsetof(Blit, cxSrc),  offsetof(Blit, cySrc)};
+}
+
+template <typename Blit>
+constexpr std::array<std::size_t, 12> DibPlaces()
+{
+    return {offsetof(Blit, xDest), offsetof(Blit, yDest), offsetof(Blit, xSrc),
+            offsetof(Blit, ySrc),  offsetof(Blit, cxSrc), offsetof(Blit, cySrc)};
+}
+
+constexpr std::size_t plgCorners = offsetof(EMRPLGBLT, aptlDest); // three points
+
+constexpr BlitPlaces blitPlaces[] = {
+    {EMR_BITBLT,
+     {offsetof(EMRBITBLT, xDest), offsetof(EMRBITBLT, yDest), offsetof(EMRBITBLT, cxDest), offsetof(EMRBITBLT, cyDest),
+      offsetof(EMRBITBLT, xSrc), offsetof(EMRBITBLT, ySrc)}},
+    {EMR_STRETCHBLT, StretchedPlaces<EMRSTRETCHBLT>()},
+    {EMR_ALPHABLEND, StretchedPlaces<EMRALPHABLEND>()},
+    {EMR_TRANSPARENTBLT, StretchedPlaces<EMRTRANSPARENTBLT>()},
+    {EMR_MASKBLT,
+     {offsetof(EMRMASKBLT, xDest), offsetof(EMRMASKBLT, yDest), offsetof(EMRMASKBLT, cxDest),
+      offsetof(EMRMASKBLT, cyDest), offsetof(EMRMASKBLT, xSrc), offsetof(EMRMASKBLT, ySrc), offsetof(EMRMASKBLT, xMask),
+      offsetof(EMRMASKBLT, yMask)}},
+    {EMR_PLGBLT,
+     {plgCorners, plgCorners + sizeof(LONG), plgCorners + 2 * sizeof(LONG), plgCorners + 3 * sizeof(LONG),
+      plgCorners + 4 * sizeof(LONG), plgCorners + 5 * sizeof(LONG), offsetof(EMRPLGBLT, xSrc),
+      offsetof(EMRPLGBLT, ySrc), offsetof(EMRPLGBLT, cxSrc), offsetof(EMRPLGBLT, cySrc), offsetof(EMRPLGBLT, xMask),
+      offsetof(EMRPLGBLT, yMask)}},
+    {EMR_STRETCHDIBITS,
+     {offsetof(EMRSTRETCHDIBITS, xDest), offsetof(EMRSTRETCHDIBITS, yDest), offsetof(EMRSTRETCHDIBITS, xSrc),
+      offsetof(EMRSTRETCHDIBITS, ySrc), offsetof(EMRSTRETCHDIBITS, cxSrc), offsetof(EMRSTRETCHDIBITS, cySrc),
+      offsetof(EMRSTRETCHDIBITS, cxDest), offsetof(EMRSTRETCHDIBITS, cyDest)}},
+    {EMR_SETDIBITSTODEVICE, DibPlaces<EMRSETDIBITSTODEVICE>()},
+};
+
+// Called once the record is known to be as large as its type, which holds the fields.
+bool PlacesFit(const Record& record)
+{
+    const auto blit = std::ranges::find(blitPlaces, record.Type(), &BlitPlaces::type);
+    if (blit == std::end(blitPlaces))
+        return true;
+    return std::ranges::all_of(blit->fields, [&record](std::size_t field) {
+        const std::int64_t place = static_cast<std::int32_t>(record.At(field));
+        return field == 0 || (place > -farthestCoordinate && place < farthestCoordinate);
+    });
+}
 
 bool PointsFit(const Record& record, std::size_t pointSize)
 {
@@ -349,7 +411,7 @@ std::vector<std::uint8_t> PlayableEmf(Bytes file)
         if (least != std::end(leastSizes) && record.Size() < least->size)
             return {};
         MarkPatternBlit(std::span{metafile}.subspan(start, *size));
-        if (!ContentsFit(record) || !HandlesFit(record, found.slots))
+        if (!ContentsFit(record) || !PlacesFit(record) || !HandlesFit(record, found.slots))
             return {};
         if (record.Type() == EMR_EOF) {
             // The palette is read from the last record with the count the header gives.

@@ -252,3 +252,36 @@ TEST(DamagedMetafiles, AHeaderIsMadeToMatchItsRecords)
         EXPECT_EQ(header.nPalEntries, 0) << what;
     }
 }
+
+// The system's blits compute in 32 bits with places of up to 27 bits and a sign; beyond them its player divides by
+// zero (an extent of INT_MIN) or corrupts its heap (a source height of INT_MAX).
+TEST(DamagedMetafiles, BlitsBeyondTheSystemsCoordinatesLeaveAnEmptyPicture)
+{
+    constexpr std::uint32_t blitAt = 108 + 24 + 12, farthest = (1 << 27) - 1;
+    const std::string blitted = Emf(emfBrush + EmfRecord(37, {1}) + EmfBlit(0) + emfEnd);
+    const auto stretched = [](std::uint32_t sourceHeight) {
+        return Emf(emfBrush + EmfRecord(37, {1}) +
+                   EmfRecord(77, {0, 0,   3, 3, 0, 0, 4, 4, 0x00F00021, 0, 0, one,         0,
+                                  0, one, 0, 0, 0, 0, 0, 0, 0,          0, 4, sourceHeight}) +
+                   emfEnd);
+    };
+    const struct {
+        const char* what;
+        std::string file;
+        bool kept;
+    } cases[] = {
+        {"a blit", blitted, true},
+        {"the farthest places", Altered(blitted, {{blitAt + 24, farthest}, {blitAt + 28, -farthest}}), true},
+        {"the largest extents", Altered(blitted, {{blitAt + 32, farthest}, {blitAt + 36, -farthest}}), true},
+        {"a place too far", Altered(blitted, {{blitAt + 24, 1u << 27}}), false},
+        {"a width of INT_MIN", Altered(blitted, {{blitAt + 32, 0x80000000}}), false},
+        {"a height of INT_MIN", Altered(blitted, {{blitAt + 36, 0x80000000}}), false},
+        {"a source place too far", Altered(blitted, {{blitAt + 48, -(1u << 27)}}), false},
+        {"a stretched blit", stretched(4), true},
+        {"a source height of INT_MAX", stretched(INT_MAX), false},
+    };
+    for (const auto& [what, file, kept] : cases)
+        EXPECT_EQ(HoldsMetafile(file), kept) << what;
+    EXPECT_EQ(Drawn(Load(cases[0].file)), "RRRR/RRRR/RRRR/RRRR");
+    EXPECT_EQ(Drawn(Load(cases[7].file)), "RRRR/RRRR/RRRR/RRRR");
+}
