@@ -74,7 +74,7 @@ bool ListControl::SetIndexProperty(int prop, int index, const char* value)
 {
     if (prop == Prop::Edit) {
         editors_.AttachEditControl(index, value ? std::atoi(value) : 0);
-        InvalidateRow(selected_);
+        scroller_.InvalidateRow(selected_);
         return true;
     }
     if (prop == Prop::IconList) {

@@ -52,7 +52,7 @@ void ListControl::Init(const Dlist* record, int comboOwned)
 {
     if (comboOwned)
         listFlags |= ListFlag::ComboList;
-    propVScroll_ = systemSettings.propVScroll;
+    scroller_.proportionalBar = systemSettings.propVScroll;
     oldTreeColor_ = systemSettings.oldTreeColor;
     theme.themeClass = ThemeClass::ListView;
     contents_ = record ? ListContents::Create(window, record->from.get()) : std::make_unique<ListContents>();
@@ -163,7 +163,7 @@ ListControl::ListControl(const ListControl& source, FieldCreator& creator)
     recordBits_ = source.recordBits_;
     gridColor = source.gridColor;
     boxColor_ = source.boxColor_;
-    propVScroll_ = source.propVScroll_;
+    scroller_.proportionalBar = source.scroller_.proportionalBar;
     oldTreeColor_ = source.oldTreeColor_;
 }
 
@@ -203,7 +203,7 @@ void ListControl::postcreate(const Dcontrolfield* record, FieldCreator& creator)
 {
     BorderedControl::postcreate(record, creator);
     styles_.Init(GetFontHolder(), Font(), inReport);
-    CreateHorizontalBar();
+    scroller_.CreateHorizontalBar();
     ApplyFormat(format_);
     creatingList_ = false;
     Refresh();
@@ -216,7 +216,7 @@ void ListControl::postcreate(const control& source, FieldCreator& creator)
 {
     BorderedControl::postcreate(source, creator);
     styles_.Init(GetFontHolder(), Font(), inReport);
-    CreateHorizontalBar();
+    scroller_.CreateHorizontalBar();
     ApplyFormat(format_);
     creatingList_ = false;
     Refresh();
@@ -299,12 +299,12 @@ void ListControl::ApplyFormat(const std::string& text)
         sortColumn = -1;
     const int position = std::clamp(columnStepper.firstGroup, 0, LastGroupPosition());
     columnStepper.firstGroup = -1;
-    PlaceGroups(position);
+    scroller_.PlaceGroups(position);
     columnStepper.firstGroup = position;
     if (hwnd) {
-        ComputeRowArea();
-        UpdateVScroll();
-        PlaceHorizontalBar();
+        scroller_.ComputeRowArea();
+        scroller_.UpdateVScroll();
+        scroller_.PlaceHorizontalBar();
         InvalidateRect(hwnd, nullptr, TRUE);
     }
 }
@@ -400,14 +400,14 @@ void ListControl::Refresh()
         }
         StoreSelection(false);
     }
-    UpdateVScroll();
+    scroller_.UpdateVScroll();
     const int page = rowStepper.page;
     if (rowStepper.top + page > rows) {
         int top = 0;
         if (page < rows)
             top = selected_ < 0 || selected_ + page > rows ? rows - page : selected_;
         rowStepper.top = std::clamp(top, 0, rowStepper.maxTop);
-        SetVScrollRange();
+        scroller_.SetVScrollRange();
     }
     marked_.Grow(rows);
     NotifyOwner();
@@ -508,7 +508,7 @@ bool ListControl::ToggleMark(int row)
     marks_->StoreMark(marked_, row, Rows().RealRecord(row));
     if (!pending)
         marks_->ClearChanged();
-    InvalidateRow(row);
+    scroller_.InvalidateRow(row);
     return true;
 }
 
@@ -521,7 +521,7 @@ void ListControl::select(unsigned row, unsigned column)
             wanted = -1;
         // A row hidden in the outline is opened up first.
         if (Tree() && wanted >= 0 && Tree()->EnsureVisible(wanted)) {
-            UpdateVScroll();
+            scroller_.UpdateVScroll();
             RedrawRows();
         }
         SetCurrentRow(wanted);

@@ -11,6 +11,7 @@
 #include "controls/list/control/list_editors.h"
 #include "controls/list/control/list_icons.h"
 #include "controls/list/control/list_resizing.h"
+#include "controls/list/control/list_scroller.h"
 #include "controls/list/control/list_steppers.h"
 #include "controls/list/control/list_vcr.h"
 #include "controls/list/format/attribute_editing.h"
@@ -230,7 +231,6 @@ public:
     int stripGap = 0;
     RECT focusRect{};
     UINT_PTR autoScrollTimer = 0;
-    int autoScrollDir = 0;     // 0 none, 1 up, 2 down
     int lineHeightSetting = 0; // pixels; 0 follows the font
     long vlbValue = 0;
 
@@ -370,43 +370,14 @@ private:
     void ClearHotHeader();
 
     // list_scrolling.cpp
-    void ComputeRowArea();
-    void UpdateVScroll();
-    void SetVScrollRange();
-    void ScrollCommand(int code, int target);
-    void ScrollTo(int top);
-    bool SelectionOutOfView() const;
-    void ImmScrollEvent(int code, int position);
-    void OnVScroll(WPARAM request);
-    void OnHScroll(WPARAM request, HWND bar);
+    friend class ListScroller;
     // The last first-group position of the horizontal bar.
     int LastGroupPosition() const { return columnStepper.LastPosition(); }
-    // The range of the horizontal bar: 0 to 100 when one column scrolls its text on it, else 0 to the last position.
-    void SetHBarRange(bool singleColumn);
-    // Scroll-bar wrappers: the list's own vertical bar (SB_VERT of the list window) or a bar control (SB_CTL).
-    std::pair<int, int> GetBarRange(HWND window) const;
-    int BarPos(HWND window, UINT mask) const;
-    int HScrollPosition() const;
-    void SetBarPos(HWND window, int position, bool redraw) const;
-    void SetHBarPos(int position) const;
     // PROP:Items: the window takes the height of n rows.
     void SetItems(int rows);
     // The source and the MARK holder, freed unless the program lent them.
     void ReleaseContents();
     void ReleaseMarks();
-    void HScrollCommand(int code, int position);
-    void ScrollHorizontalTo(int position);
-    // Scrolling groups before the position are not shown; groups that never scroll stay at the left.
-    void PlaceGroups(int position);
-    void MakeColumnVisible(int column);
-    void SetVScrollPos(int code, int target);
-    void AutoScrollStep();
-    void StartAutoScroll(int direction);
-    void StopAutoScroll();
-    void CreateHorizontalBar();
-    void PlaceHorizontalBar();
-    void RevealRow(int row);
-    void InvalidateRow(int row);
 
     // list_editors.cpp
     friend class CellEditors;
@@ -453,6 +424,7 @@ private:
     ListVcrStrip vcr_{*this};
     ColumnResizer resizer_{*this};
     CellEditors editors_{*this};
+    ListScroller scroller_{*this};
     ThemeHandle headerTheme{ThemeClass::Header};
     mutable Owned<HPEN> gridPen_;
     mutable COLORREF gridPenColour_ = CLR_INVALID;
@@ -463,7 +435,6 @@ private:
     bool boxDrawn_ = false;
     bool gainingFocus_ = false;
     bool losingFocus_ = false;
-    bool propVScroll_ = false;
     bool oldTreeColor_ = false;
     bool showsSortColumn_ = false;
     bool creatingList_ = true;

@@ -76,15 +76,15 @@ void ListControl::DragMove()
     const int half = RowHeight() / 2;
     int row = RowAtPoint(point);
     if (point.y < rows.top + half) {
-        autoScrollDir = 1;
+        scroller_.SetAutoScrollDirection(1);
         row = rowStepper.top;
     } else if (point.y > rows.bottom - half) {
-        autoScrollDir = 2;
+        scroller_.SetAutoScrollDirection(2);
         row = rowStepper.top + PageRows() - 1;
     } else {
-        autoScrollDir = 0;
+        scroller_.SetAutoScrollDirection(0);
     }
-    if (autoScrollDir != 0)
+    if (scroller_.AutoScrolling())
         StartTimer(AutoScrollMilliseconds);
     // The list's own focus mark shows the target: in cell mode the cell under the pointer.
     const int column = CellMode() && model_.ColumnCount() > 1 ? hitColumn[HitAt::Move] : 0;
@@ -109,6 +109,6 @@ void ListControl::DragEnd()
         ShowFocusMark(dc);
     ReleaseDC(hwnd, dc);
     dropMark.drawn = false;
-    autoScrollDir = 0;
+    scroller_.SetAutoScrollDirection(0);
     StopTimer();
 }

@@ -111,9 +111,9 @@ void CellEditors::PlaceEditControls()
 bool ListControl::OnEditorNotice(WINMSG& event)
 {
     if (const int column = editors_.EditColumnOfWindow(reinterpret_cast<HWND>(event.wParam)); column >= 0) {
-        MakeColumnVisible(column);
-        if (SelectionOutOfView())
-            ScrollCommand(ScrollCode::ThumbPosition, selected_);
+        scroller_.MakeColumnVisible(column);
+        if (scroller_.SelectionOutOfView())
+            scroller_.ScrollCommand(ScrollCode::ThumbPosition, selected_);
     }
     if (event.msg != QUERY_SELECTED)
         return false;

@@ -17,13 +17,13 @@
 
 void ListControl::SetSelection(int row)
 {
-    InvalidateRow(selected_);
+    scroller_.InvalidateRow(selected_);
     selected_ = row;
-    InvalidateRow(selected_);
+    scroller_.InvalidateRow(selected_);
     if (hwnd) {
         const HDC dc = GetDC(hwnd);
         HideFocusMark(dc);
-        RevealRow(row);
+        scroller_.RevealRow(row);
         if (hasFocus_)
             ShowFocusMark(dc);
         ReleaseDC(hwnd, dc);
@@ -48,8 +48,8 @@ void ListControl::SelectRow(int row, int column, Report kind)
     const bool moves = row != selected_ || (CellMode() && column != columnStepper.column);
     if (moves) {
         if (!marks_) {
-            InvalidateRow(selected_);
-            InvalidateRow(row);
+            scroller_.InvalidateRow(selected_);
+            scroller_.InvalidateRow(row);
         }
         const HDC dc = hwnd ? GetDC(hwnd) : nullptr;
         if (dc)
@@ -114,7 +114,7 @@ void ListControl::KeyDown(WPARAM key)
         if (CellMode()) {
             if (ctrl) {
                 const int column = key == VK_LEFT ? 0 : model_.ColumnCount() - 1;
-                MakeColumnVisible(column);
+                scroller_.MakeColumnVisible(column);
                 SelectRow(selected_, column, Report::Key);
             } else {
                 StepColumnSideways(key == VK_LEFT ? -1 : 1);
@@ -137,15 +137,15 @@ void ListControl::KeyDown(WPARAM key)
         return;
     SelectRow(target, column, Report::Key);
     if (key == VK_HOME)
-        return ScrollCommand(ScrollCode::Top, 0);
+        return scroller_.ScrollCommand(ScrollCode::Top, 0);
     if (key == VK_END)
-        return ScrollCommand(ScrollCode::Bottom, 0);
-    if (!SelectionOutOfView())
+        return scroller_.ScrollCommand(ScrollCode::Bottom, 0);
+    if (!scroller_.SelectionOutOfView())
         return;
     if (key == VK_UP || key == VK_PRIOR)
-        ScrollTo(selected_);
+        scroller_.ScrollTo(selected_);
     else
-        ScrollTo(std::max(selected_ - p, 0));
+        scroller_.ScrollTo(std::max(selected_ - p, 0));
 }
 
 // The neighbouring column on the same line of the row; at a group's edge the next group that is shown.
@@ -168,7 +168,7 @@ void ListControl::StepColumnSideways(int direction)
     }
     if (found < 0)
         return;
-    MakeColumnVisible(found);
+    scroller_.MakeColumnVisible(found);
     SelectRow(ValidRow(selected_) ? selected_ : 0, found, Report::Key);
 }
 
@@ -237,8 +237,8 @@ void ListControl::LocateChar(char typed)
         if (UseDesc::ComparePrefix(Rows().GetField(field), wanted, true) != 0)
             continue;
         SelectRow(row, LocatorSelectColumn(), Report::Always);
-        if (SelectionOutOfView())
-            ScrollTo(row);
+        if (scroller_.SelectionOutOfView())
+            scroller_.ScrollTo(row);
         return;
     }
 }
@@ -266,8 +266,8 @@ void ListControl::LocateText(const char* text, int length)
     }
     found = row < rows ? row : 0;
     SelectRow(found, LocatorSelectColumn(), Report::Never);
-    if (SelectionOutOfView())
-        ScrollTo(found);
+    if (scroller_.SelectionOutOfView())
+        scroller_.ScrollTo(found);
 }
 
 // ---- Mouse ----
@@ -378,7 +378,7 @@ void ListControl::ButtonDown(POINT point, bool doubleClick)
     if (column < 0 || row < 0)
         return;
     if (!ToggleMark(row))
-        InvalidateRow(selected_);
+        scroller_.InvalidateRow(selected_);
     listFlags |= ListFlag::Tracking;
     if (GetCapture() != hwnd)
         SetCapture(hwnd);
@@ -391,13 +391,13 @@ void ListControl::TrackSelection(int index, POINT point)
     const int row = RowAtPoint(point);
     const int column = CellMode() ? hitColumn[index] : columnStepper.column;
     if ((listFlags & ListFlag::Tracking) && row < 0 && (row == -1 || point.y >= rowArea.bottom)) {
-        StartAutoScroll(row == -1 ? 1 : 2);
+        scroller_.StartAutoScroll(row == -1 ? 1 : 2);
         return;
     }
     if (row < 0)
         return;
-    if (autoScrollDir)
-        StopAutoScroll();
+    if (scroller_.AutoScrolling())
+        scroller_.StopAutoScroll();
     SelectRow(row, column < 0 ? columnStepper.column : column, Report::Never);
 }
 
@@ -533,7 +533,7 @@ bool ListControl::ClickOutline(int row, POINT point, bool doubleClick)
     // The selected entry kept its place but its row number moved: reported as any other change of the selection.
     if (selected_ != old)
         NotifySelection(Report::Never);
-    UpdateVScroll();
+    scroller_.UpdateVScroll();
     SyncMarks();
     TreeInvalidate(&rowArea);
     return true;

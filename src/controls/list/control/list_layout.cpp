@@ -28,8 +28,8 @@ void ListControl::HeaderChanged(bool wasRaised)
     if (!hwnd || IsThemed())
         return;
     if (model_.headerHeight != before) {
-        ComputeRowArea();
-        UpdateVScroll();
+        scroller_.ComputeRowArea();
+        scroller_.UpdateVScroll();
         PlaceGroupScrollBars(model_, RowsRect());
         InvalidateRect(hwnd, nullptr, TRUE);
         return;

@@ -86,7 +86,7 @@ bool ListControl::HandleListMessage(WINMSG& event)
     case WM_SIZE: OnSize(); return false;
     case WM_TIMER: return Finished(event, OnTimer(wParam));
     case WM_HSCROLL: OnHScrollMessage(wParam, reinterpret_cast<HWND>(lParam)); return Finished(event, 0);
-    case WM_VSCROLL: OnVScroll(wParam); return Finished(event, 0);
+    case WM_VSCROLL: scroller_.OnVScroll(wParam); return Finished(event, 0);
     case WM_MOUSEWHEEL:
         OnWheel(GET_WHEEL_DELTA_WPARAM(wParam), (GET_KEYSTATE_WPARAM(wParam) & MK_CONTROL) != 0);
         return Finished(event, 0);
@@ -163,10 +163,10 @@ LRESULT ListControl::OnCalcSize(const WINMSG& event, bool rectangles, NCCALCSIZE
 
 void ListControl::OnSize()
 {
-    ComputeRowArea();
-    UpdateVScroll();
-    ScrollTo(rowStepper.top);
-    PlaceHorizontalBar();
+    scroller_.ComputeRowArea();
+    scroller_.UpdateVScroll();
+    scroller_.ScrollTo(rowStepper.top);
+    scroller_.PlaceHorizontalBar();
     PlaceGroupScrollBars(model_, RowsRect());
 }
 
@@ -176,8 +176,8 @@ std::optional<LRESULT> ListControl::OnTimer(UINT_PTR timer)
         return std::nullopt;
     if (vcr_.Held())
         vcr_.VcrAction();
-    else if (autoScrollDir != 0)
-        AutoScrollStep();
+    else if (scroller_.AutoScrolling())
+        scroller_.AutoScrollStep();
     else
         StopTimer();
     return 0;
@@ -188,7 +188,7 @@ std::optional<LRESULT> ListControl::OnTimer(UINT_PTR timer)
 void ListControl::OnHScrollMessage(WPARAM request, HWND bar)
 {
     if (!GroupScrollCommand(model_, ScrollView(), request, bar))
-        OnHScroll(request, bar);
+        scroller_.OnHScroll(request, bar);
 }
 
 // The wheel reaches the rows through the row stepper, as the window's wheel handling does.

@@ -531,9 +531,9 @@ void ListControl::FontChanged()
     if (creatingList_ || lineHeightSetting != 0)
         return;
     MeasureRows();
-    ComputeRowArea();
-    UpdateVScroll();
-    ScrollTo(rowStepper.top);
+    scroller_.ComputeRowArea();
+    scroller_.UpdateVScroll();
+    scroller_.ScrollTo(rowStepper.top);
     RedrawRows();
 }
 
@@ -685,5 +685,5 @@ void ListControl::FocusChanged(bool gained)
     }
     ReleaseDC(hwnd, dc);
     // The bar's colours depend on the focus.
-    InvalidateRow(selected_);
+    scroller_.InvalidateRow(selected_);
 }

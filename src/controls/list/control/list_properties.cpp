@@ -80,9 +80,9 @@ struct ListControl::PropertyRows {
             list.vcr_.SetVcr(n != 0, 0, nullptr);
         else
             list.vcr_.SetVcr(true, n, nullptr);
-        list.ComputeRowArea();
-        list.UpdateVScroll();
-        list.PlaceHorizontalBar();
+        list.scroller_.ComputeRowArea();
+        list.scroller_.UpdateVScroll();
+        list.scroller_.PlaceHorizontalBar();
         list.InvalidateWindow();
         return true;
     }
@@ -92,7 +92,7 @@ struct ListControl::PropertyRows {
         const_cast<L&>(list).checkqueuechanged();
         if (!list.HasFlag(Attr::VScroll))
             return AnswerText("");
-        const auto [low, high] = list.GetBarRange(list.hwnd);
+        const auto [low, high] = list.scroller_.GetBarRange(list.hwnd);
         return AnswerLong(prop == Prop::RangeLow ? low : high);
     }
 
@@ -102,12 +102,12 @@ struct ListControl::PropertyRows {
             list.listFlags |= ListFlag::CellMode;
             if (static_cast<std::uint32_t>(n) <= static_cast<std::uint32_t>(list.model_.ColumnCount())) {
                 list.columnStepper.column = n - 1;
-                list.MakeColumnVisible(list.columnStepper.column);
+                list.scroller_.MakeColumnVisible(list.columnStepper.column);
             }
         } else {
             list.listFlags &= ~ListFlag::CellMode;
         }
-        list.InvalidateRow(list.selected_);
+        list.scroller_.InvalidateRow(list.selected_);
         return true;
     }
 
@@ -117,9 +117,9 @@ struct ListControl::PropertyRows {
             list.SetFlag(Attr::HScroll, n != 0);
             if (list.columnStepper.bar)
                 ShowWindow(list.columnStepper.bar, n != 0 ? SW_SHOWNA : SW_HIDE);
-            list.ComputeRowArea();
-            list.UpdateVScroll();
-            list.PlaceHorizontalBar();
+            list.scroller_.ComputeRowArea();
+            list.scroller_.UpdateVScroll();
+            list.scroller_.PlaceHorizontalBar();
             list.InvalidateWindow();
         }
         return true;
@@ -130,9 +130,9 @@ struct ListControl::PropertyRows {
         if (!list.hwnd)
             return true;
         if (list.HasFlag(Attr::Imm)) {
-            list.SetBarPos(list.hwnd, n, true);
+            list.scroller_.SetBarPos(list.hwnd, n, true);
         } else {
-            list.SetBarPos(list.hwnd, n, false);
+            list.scroller_.SetBarPos(list.hwnd, n, false);
             SendMessageA(list.hwnd, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, n), 0);
         }
         return true;
@@ -142,9 +142,9 @@ struct ListControl::PropertyRows {
     {
         list.lineHeightSetting = std::max(ScaleY(list.window, n), 0);
         list.MeasureRows();
-        list.ComputeRowArea();
-        list.UpdateVScroll();
-        list.ScrollTo(list.rowStepper.top);
+        list.scroller_.ComputeRowArea();
+        list.scroller_.UpdateVScroll();
+        list.scroller_.ScrollTo(list.rowStepper.top);
         if (list.hwnd)
             InvalidateRect(list.hwnd, nullptr, TRUE);
         list.RefreshOwnerText();
@@ -255,17 +255,17 @@ struct ListControl::PropertyRows {
              return true;
          }},
         {Prop::VScrollPos, Prop::VScrollPos,
-         [](const L& list, int) -> Answer { return AnswerLong(list.BarPos(list.hwnd, SIF_POS)); },
+         [](const L& list, int) -> Answer { return AnswerLong(list.scroller_.BarPos(list.hwnd, SIF_POS)); },
          SetVScrollPosition},
         {Prop::HScrollPos, Prop::HScrollPos,
          [](const L& list, int) -> Answer {
              if (!list.columnStepper.bar)
                  return AnswerText("");
-             return AnswerLong(list.HScrollPosition());
+             return AnswerLong(list.scroller_.HScrollPosition());
          },
          [](L& list, int, const char*, std::int32_t n) -> Answer {
              if (list.HasFlag(Attr::HScroll) && list.columnStepper.bar) {
-                 list.SetHBarPos(n);
+                 list.scroller_.SetHBarPos(n);
                  if (!list.HasFlag(Attr::Imm))
                      SendMessageA(list.hwnd, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, n),
                                   reinterpret_cast<LPARAM>(list.columnStepper.bar));
@@ -273,10 +273,10 @@ struct ListControl::PropertyRows {
              return true;
          }},
         {Prop::HScroll, Prop::HScroll, nullptr, SetHScrollBar},
-        {Prop::PropVScroll, Prop::PropVScroll, [](const L& list, int) -> Answer { return AnswerBool(list.propVScroll_); },
+        {Prop::PropVScroll, Prop::PropVScroll, [](const L& list, int) -> Answer { return AnswerBool(list.scroller_.proportionalBar); },
          [](L& list, int, const char*, std::int32_t n) -> Answer {
-             list.propVScroll_ = n != 0;
-             list.UpdateVScroll();
+             list.scroller_.proportionalBar = n != 0;
+             list.scroller_.UpdateVScroll();
              return true;
          }},
         {Prop::VScroll, Prop::VScroll, [](const L& list, int) -> Answer { return AnswerBool(list.HasFlag(Attr::VScroll)); },
@@ -286,7 +286,7 @@ struct ListControl::PropertyRows {
                  if (n == 0 && list.hwnd)
                      SetScrollRange(list.hwnd, SB_VERT, 0, 0, TRUE);
                  else
-                     list.UpdateVScroll();
+                     list.scroller_.UpdateVScroll();
              }
              return true;
          }},
@@ -300,12 +300,12 @@ struct ListControl::PropertyRows {
         {Prop::XOrigin, Prop::XOrigin,
          [](const L& list, int) -> Answer { return AnswerLong(list.columnStepper.firstGroup + 1); },
          [](L& list, int, const char*, std::int32_t n) -> Answer {
-             list.ScrollHorizontalTo(n - 1);
+             list.scroller_.ScrollHorizontalTo(n - 1);
              return true;
          }},
         {Prop::YOrigin, Prop::YOrigin, [](const L& list, int) -> Answer { return AnswerLong(list.rowStepper.top + 1); },
          [](L& list, int, const char*, std::int32_t n) -> Answer {
-             list.ScrollTo(n - 1);
+             list.scroller_.ScrollTo(n - 1);
              return true;
          }},
         {Prop::LineCount, Prop::LineCount,
@@ -345,7 +345,7 @@ struct ListControl::PropertyRows {
              list.SetFlag(Attr::Trn, n != 0);
              if (list.hwnd) {
                  list.RedrawAfterMove();
-                 list.ComputeRowArea();
+                 list.scroller_.ComputeRowArea();
              }
              return true;
          }},

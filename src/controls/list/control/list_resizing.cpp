@@ -114,7 +114,7 @@ void ListControl::EndTracking()
     resizer_.Drop();
     const bool tracked = (listFlags & (ListFlag::Tracking | ListFlag::Dragging)) != 0;
     listFlags &= ~(ListFlag::Tracking | ListFlag::Dragging);
-    StopAutoScroll();
+    scroller_.StopAutoScroll();
     if (tracked && GetCapture() == hwnd)
         ReleaseCapture();
 }

@@ -1,0 +1,65 @@
+// How a LIST scrolls: its row area, its vertical bar and row steps, its horizontal bar and the groups it shows, and
+// the automatic scrolling while a selection is dragged past its ends. In IMM mode it does not move at all but reports
+// scroll events, and the program reloads its rows. The list owns one and routes its scrolling to it.
+#pragma once
+
+#include <windows.h>
+
+#include <utility>
+
+class ListControl;
+
+class ListScroller {
+public:
+    explicit ListScroller(ListControl& list) : list_(list) {}
+    ListScroller(const ListScroller&) = delete;
+    ListScroller& operator=(const ListScroller&) = delete;
+
+    // The client area less the strips below the rows, and the rows a page holds.
+    void ComputeRowArea();
+    void UpdateVScroll();
+    void SetVScrollRange();
+    void ScrollCommand(int code, int target);
+    void ScrollTo(int top);
+    bool SelectionOutOfView() const;
+    // Brings the row into view.
+    void RevealRow(int row);
+    void ImmScrollEvent(int code, int position);
+    void OnVScroll(WPARAM request);
+    void SetVScrollPos(int code, int target);
+
+    void CreateHorizontalBar();
+    void PlaceHorizontalBar();
+    // The range of the horizontal bar: 0 to 100 when one column scrolls its text on it, else 0 to the last position.
+    void SetHBarRange(bool singleColumn);
+    void OnHScroll(WPARAM request, HWND bar);
+    void HScrollCommand(int code, int position);
+    void ScrollHorizontalTo(int position);
+    // Scrolling groups before the position are not shown; groups that never scroll stay at the left.
+    void PlaceGroups(int position);
+    void MakeColumnVisible(int column);
+
+    // Scroll-bar wrappers: the list's own vertical bar (SB_VERT of the list window) or a bar control (SB_CTL).
+    std::pair<int, int> GetBarRange(HWND window) const;
+    int BarPos(HWND window, UINT mask) const;
+    int HScrollPosition() const;
+    void SetBarPos(HWND window, int position, bool redraw) const;
+    void SetHBarPos(int position) const;
+
+    // While a selection is dragged past the rows: 1 up, 2 down.
+    void StartAutoScroll(int direction);
+    void StopAutoScroll();
+    void AutoScrollStep();
+    bool AutoScrolling() const { return autoScrollDir_ != 0; }
+    // A drag passing over the list sets the direction, and the list's timer steps it.
+    void SetAutoScrollDirection(int direction) { autoScrollDir_ = direction; }
+
+    void InvalidateRow(int row);
+
+    // PROP:PropVScroll: the bar's thumb is as long as the page is of the rows.
+    bool proportionalBar = false;
+
+private:
+    ListControl& list_;
+    int autoScrollDir_ = 0; // 0 none, 1 up, 2 down
+};
