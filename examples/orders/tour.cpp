@@ -53,6 +53,17 @@ std::string ClassOf(HWND window)
     return name;
 }
 
+// Whether the MDI window that holds the control is the first of its MDI client's children, which none covers. Another
+// thread cannot ask the windows where a point falls, since that would need each window to answer for itself.
+bool IsOnTop(HWND control)
+{
+    HWND window = control;
+    for (HWND parent; (parent = GetParent(window)) && lstrcmpiA(ClassOf(parent).c_str(), "MDICLIENT") != 0;)
+        window = parent;
+    const HWND client = GetParent(window);
+    return client && GetWindow(client, GW_CHILD) == window && IsWindowVisible(window);
+}
+
 BOOL CALLBACK Collect(HWND window, LPARAM list)
 {
     reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
@@ -211,13 +222,19 @@ void Tour::Play()
         WaitFor(title, [&] { return (window = MdiChild(frame, title)) != nullptr; });
         return window;
     };
+    // A window that has just opened may not be on top yet, and a click would then reach the one that covers it, as a
+    // user's would; the user waits until it can be seen.
+    const auto clickOn = [&](HWND target, POINT point) {
+        WaitFor("a window to come to the top", [&] { return IsOnTop(target); });
+        user::Click(point);
+    };
     const auto click = [&](HWND parent, const std::string& text) {
         HWND button = nullptr;
         WaitFor(text.c_str(), [&] { return (button = ByText(parent, text)) != nullptr; });
-        user::Click(user::CentreOf(button));
+        clickOn(button, user::CentreOf(button));
     };
     const auto typeInto = [&](HWND entry, const std::string& text) {
-        user::Click(user::CentreOf(entry));
+        clickOn(entry, user::CentreOf(entry));
         WaitFor("the focus", [&] { return HasFocus(entry); });
         user::Press(VK_END);
         for (int count = 0; count < 24; ++count)
@@ -249,7 +266,8 @@ void Tour::Play()
         HWND itemEntries[6] = {};
         for (int index = 0; index < 6; ++index)
             typeInto(itemEntries[index] = ByClass(form, "MorEdit", index), items[index]);
-        user::Click(user::CentreOf(ByClass(form, "MorDrop", 1)));
+        const HWND shipVia = ByClass(form, "MorDrop", 1);
+        clickOn(shipVia, user::CentreOf(shipVia));
         user::Press(VK_DOWN);
         shot("ship-via");
         user::Press(VK_RETURN);
