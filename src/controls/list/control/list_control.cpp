@@ -55,7 +55,7 @@ void ListControl::Init(const Dlist* record, int comboOwned)
     scroller_.proportionalBar = systemSettings.propVScroll;
     oldTreeColor_ = systemSettings.oldTreeColor;
     theme.themeClass = ThemeClass::ListView;
-    contents_ = record ? ListContents::Create(window, record->from.get()) : std::make_unique<ListContents>();
+    rowModel_.contents = record ? ListContents::Create(window, record->from.get()) : std::make_unique<ListContents>();
     if (record && record->format)
         format_ = record->format.get();
     if (record && record->extend)
@@ -65,15 +65,15 @@ void ListControl::Init(const Dlist* record, int comboOwned)
     if (record)
         recordBits_ = record->listOptions;
     if (record && !inReport)
-        marks_ = ListMark::Create(window, record->mark.get());
-    if (!marks_ && (recordBits_ & ListOption::Column))
+        rowModel_.marks = ListMark::Create(window, record->mark.get());
+    if (!rowModel_.marks && (recordBits_ & ListOption::Column))
         listFlags |= ListFlag::CellMode;
     if (record) {
         dragIds.AddCompiled(record->dragIds.get());
         const VcrBlock* vcr = record->vcr.get();
         vcr_.SetVcr(record->listOptions & ListOption::Vcr, vcr ? vcr->target : 0, vcr ? vcr->text.c_str() : "");
     }
-    if (marks_)
+    if (rowModel_.marks)
         selected_ = 0;
 }
 
@@ -123,7 +123,7 @@ void ListControl::SelectedText(DynStr& out) const
 {
     if (!ValidRow(selected_))
         return;
-    const int column = CellMode() ? columnStepper.column : LocatorSelectColumn();
+    const int column = CellMode() ? columnStepper.column : rowModel_.LocatorSelectColumn();
     if (column < 0 || column >= static_cast<int>(model_.columns.size())) {
         out.trunc(0);
         return;
@@ -153,9 +153,9 @@ int ListControl::ModalEvent(unsigned event, bool conditional)
 }
 
 ListControl::ListControl(const ListControl& source, FieldCreator& creator)
-    : BorderedControl(source, creator), contents_(source.Rows().Clone()),
-      marks_(source.marks_ ? source.marks_->Clone() : nullptr), format_(source.format_),
-      extendText_(source.extendText_), selected_(source.selected_), vcr_(*this, source.vcr_)
+    : BorderedControl(source, creator), rowModel_(*this, std::unique_ptr<ListContents>(source.Rows().Clone()),
+                                                  source.rowModel_.marks ? source.rowModel_.marks->Clone() : nullptr),
+      format_(source.format_), extendText_(source.extendText_), selected_(source.selected_), vcr_(*this, source.vcr_)
 {
     theme.themeClass = ThemeClass::ListView;
     listFlags = source.listFlags &
@@ -173,25 +173,8 @@ ListControl::~ListControl()
     // The outlines wrap the source.
     for (const auto& column : model_.columns)
         column->tree.reset();
-    ReleaseMarks();
-    ReleaseContents();
-}
-
-// What the program lent is not the list's to free.
-void ListControl::ReleaseContents()
-{
-    if (listFlags & ListFlag::ForeignContents)
-        (void)contents_.release();
-    listFlags &= ~ListFlag::ForeignContents;
-    contents_.reset();
-}
-
-void ListControl::ReleaseMarks()
-{
-    if (listFlags & ListFlag::ForeignMarks)
-        (void)marks_.release();
-    listFlags &= ~ListFlag::ForeignMarks;
-    marks_.reset();
+    rowModel_.ReleaseMarks();
+    rowModel_.ReleaseContents();
 }
 
 control* ListControl::Clone(FieldCreator& creator) const
@@ -207,8 +190,8 @@ void ListControl::postcreate(const Dcontrolfield* record, FieldCreator& creator)
     ApplyFormat(format_);
     creatingList_ = false;
     Refresh();
-    SyncMarks();
-    if (std::exchange(useChangeWaits_, false) && Binding())
+    rowModel_.SyncMarks();
+    if (std::exchange(useChangeWaits_, false) && rowModel_.Binding())
         usechanged();
 }
 
@@ -220,24 +203,10 @@ void ListControl::postcreate(const control& source, FieldCreator& creator)
     ApplyFormat(format_);
     creatingList_ = false;
     Refresh();
-    SyncMarks();
+    rowModel_.SyncMarks();
 }
 
 // ---- Source and columns ----
-
-void ListControl::ReplaceContents(std::unique_ptr<ListContents> replacement)
-{
-    // The outline wraps the old source.
-    for (const auto& column : model_.columns)
-        column->tree.reset();
-    ReleaseContents();
-    contents_ = std::move(replacement);
-    ApplyFormat(format_);
-    if (!creatingList_) {
-        Refresh();
-        SetCurrentRow(selected_);
-    }
-}
 
 namespace {
 
@@ -278,7 +247,7 @@ void ListControl::ApplyFormat(const std::string& text)
     if (!text.empty() && CheckListFormat(text).errorPosition == 0) {
         fields = model_.ApplyFormat(text, Metrics());
     } else {
-        fields = std::max(contents_->FieldCount(), 1);
+        fields = std::max(rowModel_.contents->FieldCount(), 1);
         RECT client{};
         if (hwnd)
             GetClientRect(hwnd, &client);
@@ -286,8 +255,8 @@ void ListControl::ApplyFormat(const std::string& text)
         if (fields == 1)
             SingleColumnLayout();
     }
-    contents_->SetWidth(std::max(fields, 1));
-    RebuildTree(real);
+    rowModel_.contents->SetWidth(std::max(fields, 1));
+    rowModel_.RebuildTree(real);
     ComputeBoxColor();
     if (model_.groupsScroll)
         CreateGroupScrollBars(model_, hwnd, RowsRect());
@@ -309,24 +278,6 @@ void ListControl::ApplyFormat(const std::string& text)
     }
 }
 
-TreeRows* ListControl::Tree() const
-{
-    return model_.treeColumn >= 0 ? model_.columns[model_.treeColumn]->tree.get() : nullptr;
-}
-
-// The outline is read anew whenever the columns or the rows change; the selection stays on its real row.
-void ListControl::RebuildTree(int real)
-{
-    if (model_.treeColumn < 0)
-        return;
-    model_.columns[model_.treeColumn]->PrepareTree(*contents_);
-    if (Tree() && real >= 0) {
-        int row = real;
-        Tree()->EnsureVisible(row);
-        selected_ = row;
-    }
-}
-
 void ListControl::MeasureRows()
 {
     const int old = lineHeight_;
@@ -335,55 +286,14 @@ void ListControl::MeasureRows()
         model_.SetLineHeight(lineHeight_, old, HeaderBorder());
 }
 
-int ListControl::LocatorField() const
-{
-    // Without a column marked '?', the value is the row's first field, whatever the columns show.
-    if (!model_.hasLocator || model_.columns.empty())
-        return 0;
-    return model_.columns[model_.locatorColumn]->fieldNumber - 1;
-}
-
-int ListControl::LocatorSelectColumn() const
-{
-    return model_.hasLocator ? model_.locatorColumn : 0;
-}
-
 // ---- Rows and selection ----
-
-Ufo* ListControl::UseValue() const
-{
-    // A COMBO's list compares with the COMBO's value.
-    if ((listFlags & ListFlag::ComboList) && owner && owner != this)
-        return owner->use ? owner->use->Value() : nullptr;
-    const UseDesc* binding = Binding();
-    return binding ? binding->Value() : nullptr;
-}
-
-UseDesc* ListControl::Binding() const
-{
-    if ((listFlags & ListFlag::DropDown) && !(listFlags & ListFlag::ComboList) && owner && owner != this)
-        return owner->use.get();
-    return use.get();
-}
-
-int ListControl::FindValue(const Ufo& value) const
-{
-    const int field = LocatorField();
-    const int rows = RowCount();
-    for (int row = 0; row < rows; ++row) {
-        Rows().SetRecord(row);
-        if (value.Distincts(*Rows().GetValue(field)) == 0)
-            return row;
-    }
-    return -1;
-}
 
 void ListControl::Refresh()
 {
     if (Tree())
-        RebuildTree(Tree()->RealRecord(selected_));
-    const Ufo* value = UseValue();
-    int row = value ? FindValue(*value) : selected_;
+        rowModel_.RebuildTree(Tree()->RealRecord(selected_));
+    const Ufo* value = rowModel_.UseValue();
+    int row = value ? rowModel_.FindValue(*value) : selected_;
     const int rows = RowCount();
     if (row != -1)
         row = rows == 0 ? -1 : std::min(row, rows - 1);
@@ -409,7 +319,7 @@ void ListControl::Refresh()
         rowStepper.top = std::clamp(top, 0, rowStepper.maxTop);
         scroller_.SetVScrollRange();
     }
-    marked_.Grow(rows);
+    rowModel_.marked.Grow(rows);
     NotifyOwner();
     RedrawRows();
 }
@@ -424,10 +334,10 @@ void ListControl::SetCurrentRow(int row)
 
 void ListControl::StoreSelection(bool postAccepted)
 {
-    if (UseDesc* binding = Binding()) {
+    if (UseDesc* binding = rowModel_.Binding()) {
         if (ValidRow(selected_)) {
             Rows().SetRecord(selected_);
-            binding->binding().Assign(Rows().GetValue(LocatorField()));
+            binding->binding().Assign(Rows().GetValue(rowModel_.LocatorField()));
         } else {
             binding->binding().AssignString("");
         }
@@ -456,60 +366,17 @@ void ListControl::usechanged()
         useChangeWaits_ = true;
         return;
     }
-    columnStepper.column = LocatorSelectColumn();
-    const Ufo* value = UseValue();
-    SetSelection(value ? FindValue(*value) : -1);
+    columnStepper.column = rowModel_.LocatorSelectColumn();
+    const Ufo* value = rowModel_.UseValue();
+    SetSelection(value ? rowModel_.FindValue(*value) : -1);
 }
 
 void ListControl::checkqueuechanged()
 {
     if (Rows().Changed())
         Refresh();
-    if (marks_ && marks_->MarkChanged())
-        SyncMarks();
-}
-
-void ListControl::SyncMarks()
-{
-    if (!marks_)
-        return;
-    marked_.Grow(RowCount());
-    SetMarks(false, -1);
-    for (int real = marks_->NextMarked(-1); real >= 0; real = marks_->NextMarked(real)) {
-        if (const int row = Rows().VisibleRecord(real); row >= 0)
-            SetMarks(true, row);
-    }
-    marks_->ClearChanged();
-}
-
-void ListControl::SetMarks(bool on, int row)
-{
-    const int rows = RowCount();
-    marked_.Grow(rows);
-    if (row == -1) {
-        for (int r = 0; r < rows; ++r)
-            marked_.Set(r, on);
-    } else if (ValidRow(row)) {
-        marked_.Set(row, on);
-    }
-    RedrawRows();
-}
-
-bool ListControl::ToggleMark(int row)
-{
-    if (!marks_)
-        return false;
-    if (!ValidRow(row))
-        return true;
-    // The list's own store is no change of the QUEUE for the list to follow.
-    const bool pending = marks_->MarkChanged();
-    marked_.Grow(RowCount());
-    marked_.Toggle(row);
-    marks_->StoreMark(marked_, row, Rows().RealRecord(row));
-    if (!pending)
-        marks_->ClearChanged();
-    scroller_.InvalidateRow(row);
-    return true;
+    if (rowModel_.marks && rowModel_.marks->MarkChanged())
+        rowModel_.SyncMarks();
 }
 
 void ListControl::select(unsigned row, unsigned column)
@@ -525,10 +392,10 @@ void ListControl::select(unsigned row, unsigned column)
             RedrawRows();
         }
         SetCurrentRow(wanted);
-        if (marks_ && wanted < 0)
-            SetMarks(false, -1);
-        else if (marks_ && ValidRow(wanted))
-            SetMarks(true, wanted);
+        if (rowModel_.marks && wanted < 0)
+            rowModel_.SetMarks(false, -1);
+        else if (rowModel_.marks && ValidRow(wanted))
+            rowModel_.SetMarks(true, wanted);
     }
     if (column != 0 && CellMode())
         SetProperty(Prop::Column, std::to_string(column).c_str());
@@ -557,14 +424,14 @@ void ListControl::dim(bool on, bool own)
 bool ListControl::SetQueueFieldProperty(int prop, QueueBlock* queue, int fieldNumber)
 {
     if (prop == Prop::Mark) {
-        ReleaseMarks();
-        marks_ = std::make_unique<ListMark>(queue, fieldNumber);
-        SyncMarks();
+        rowModel_.ReleaseMarks();
+        rowModel_.marks = std::make_unique<ListMark>(queue, fieldNumber);
+        rowModel_.SyncMarks();
         return true;
     }
     if (prop != Prop::From)
         return BorderedControl::SetQueueFieldProperty(prop, queue, fieldNumber);
-    ReplaceContents(ListContents::ForQueueField(queue, fieldNumber));
+    rowModel_.ReplaceContents(ListContents::ForQueueField(queue, fieldNumber));
     return true;
 }
 
@@ -572,22 +439,22 @@ bool ListControl::SetQueueProperty(int prop, QueueBlock* queue)
 {
     if (prop != Prop::From)
         return BorderedControl::SetQueueProperty(prop, queue);
-    ReplaceContents(ListContents::ForQueue(queue));
+    rowModel_.ReplaceContents(ListContents::ForQueue(queue));
     return true;
 }
 
 bool ListControl::SetClassProperty(int prop, void* object)
 {
     if (prop == Prop::From && object) {
-        ReplaceContents(std::unique_ptr<ListContents>(static_cast<ListContents*>(object)));
+        rowModel_.ReplaceContents(std::unique_ptr<ListContents>(static_cast<ListContents*>(object)));
         listFlags |= ListFlag::ForeignContents;
         return true;
     }
     if (prop == Prop::Mark && object) {
-        ReleaseMarks();
-        marks_.reset(static_cast<ListMark*>(object));
+        rowModel_.ReleaseMarks();
+        rowModel_.marks.reset(static_cast<ListMark*>(object));
         listFlags |= ListFlag::ForeignMarks;
-        SyncMarks();
+        rowModel_.SyncMarks();
         return true;
     }
     return BorderedControl::SetClassProperty(prop, object);

@@ -11,6 +11,7 @@
 #include "controls/list/control/list_editors.h"
 #include "controls/list/control/list_icons.h"
 #include "controls/list/control/list_resizing.h"
+#include "controls/list/control/list_rows.h"
 #include "controls/list/control/list_scroller.h"
 #include "controls/list/control/list_steppers.h"
 #include "controls/list/control/list_vcr.h"
@@ -208,7 +209,7 @@ public:
     void PostEvent(unsigned event, bool conditional) override;
     int ModalEvent(unsigned event, bool conditional) override;
 
-    bool IsMarked(int row) const { return marks_ && row >= 0 && marked_.IsSet(row); }
+    bool IsMarked(int row) const { return rowModel_.IsMarked(row); }
 
     ListRowStepper rowStepper{*this};
     ListColumnStepper columnStepper{*this};
@@ -238,10 +239,8 @@ private:
     // What both constructors from a record set up.
     void Init(const Dlist* record, int comboOwned);
     // The rows as shown: the outline of the tree column, if there is one, over the source.
-    ListContents& Rows() const { return Tree() ? *Tree() : *contents_; }
-    TreeRows* Tree() const;
-    // Keeps the selection on the real row given.
-    void RebuildTree(int real);
+    TreeRows* Tree() const { return rowModel_.Tree(); }
+    ListContents& Rows() const { return Tree() ? *Tree() : *rowModel_.contents; }
     // Answers true when the click was the outline's.
     bool ClickOutline(int row, POINT point, bool doubleClick);
     friend class ColumnResizer;
@@ -278,25 +277,10 @@ private:
     // The frame colour of a selected cell whose column gives none.
     void ComputeBoxColor();
 
-    void ReplaceContents(std::unique_ptr<ListContents> replacement);
     void ApplyFormat(const std::string& text);
     void MeasureRows();
-    Ufo* UseValue() const;
-    // The binding the list stores its selection into: a standalone DROP's list has none of its own and uses the
-    // DROP's, so that the two never disagree about the variable.
-    UseDesc* Binding() const;
-    int FindValue(const Ufo& value) const;
-    int LocatorField() const;
-    // The column that the locator selects in cell mode.
-    int LocatorSelectColumn() const;
     void StoreSelection(bool postAccepted);
     void NotifySelection(Report kind);
-    // The flags follow the MARK field of the QUEUE.
-    void SyncMarks();
-    // Marks or unmarks one row, or every row for -1, without storing anything.
-    void SetMarks(bool on, int row);
-    // Toggles the row's mark and stores it into its entry; false without marks.
-    bool ToggleMark(int row);
 
     // list_painting.cpp
     void PaintHeader(HDC dc, const RECT& client, bool onScreen = false) const;
@@ -375,9 +359,6 @@ private:
     int LastGroupPosition() const { return columnStepper.LastPosition(); }
     // PROP:Items: the window takes the height of n rows.
     void SetItems(int rows);
-    // The source and the MARK holder, freed unless the program lent them.
-    void ReleaseContents();
-    void ReleaseMarks();
 
     // list_editors.cpp
     friend class CellEditors;
@@ -410,9 +391,8 @@ private:
     std::optional<LRESULT> OnSetFocus();
     void OnKillFocus();
 
-    std::unique_ptr<ListContents> contents_; // never null
-    std::unique_ptr<ListMark> marks_;
-    BitSet marked_;
+    friend class ListRowModel;
+    ListRowModel rowModel_{*this, nullptr, nullptr};
     mutable ColumnModel model_; // writing the FORMAT back numbers the columns again
     ColumnGeometry geometry_{model_, rowArea, lineHeight_};
     StyleTable styles_;

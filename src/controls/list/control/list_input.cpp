@@ -47,7 +47,7 @@ void ListControl::SelectRow(int row, int column, Report kind)
         column = columnStepper.column;
     const bool moves = row != selected_ || (CellMode() && column != columnStepper.column);
     if (moves) {
-        if (!marks_) {
+        if (!rowModel_.marks) {
             scroller_.InvalidateRow(selected_);
             scroller_.InvalidateRow(row);
         }
@@ -125,7 +125,7 @@ void ListControl::KeyDown(WPARAM key)
         }
         return;
     case VK_SPACE:
-        if (!ToggleMark(selected_) && selected_ < 0 && rows > 0) {
+        if (!rowModel_.ToggleMark(selected_) && selected_ < 0 && rows > 0) {
             SetSelection(0);
             StoreSelection(false);
         }
@@ -228,7 +228,7 @@ void ListControl::LocateChar(char typed)
     const int rows = RowCount();
     if (rows == 0)
         return;
-    const int field = LocatorField();
+    const int field = rowModel_.LocatorField();
     const std::string_view wanted{&typed, 1};
     for (int n = 0, row = selected_ + 1; n < rows; ++n, ++row) {
         if (row >= rows)
@@ -236,7 +236,7 @@ void ListControl::LocateChar(char typed)
         Rows().SetRecord(row);
         if (UseDesc::ComparePrefix(Rows().GetField(field), wanted, true) != 0)
             continue;
-        SelectRow(row, LocatorSelectColumn(), Report::Always);
+        SelectRow(row, rowModel_.LocatorSelectColumn(), Report::Always);
         if (scroller_.SelectionOutOfView())
             scroller_.ScrollTo(row);
         return;
@@ -250,7 +250,7 @@ void ListControl::LocateText(const char* text, int length)
     if (rows == 0 || !text)
         return;
     const std::string_view wanted{text, static_cast<std::size_t>(std::max(length, 0))};
-    const int field = LocatorField();
+    const int field = rowModel_.LocatorField();
     int found = 0;
     int row = 0;
     for (; row < rows; ++row) {
@@ -265,7 +265,7 @@ void ListControl::LocateText(const char* text, int length)
         }
     }
     found = row < rows ? row : 0;
-    SelectRow(found, LocatorSelectColumn(), Report::Never);
+    SelectRow(found, rowModel_.LocatorSelectColumn(), Report::Never);
     if (scroller_.SelectionOutOfView())
         scroller_.ScrollTo(found);
 }
@@ -370,14 +370,14 @@ void ListControl::ButtonDown(POINT point, bool doubleClick)
         if (ModalEvent(Event::HeaderPressed, false) == 1 || !alive.alive())
             return;
         sortColumn = hitColumn[HitAt::Press];
-        SyncMarks();
+        rowModel_.SyncMarks();
         InvalidateRect(hwnd, nullptr, FALSE);
         return;
     }
     const int column = CellMode() ? hitColumn[HitAt::Press] : 0;
     if (column < 0 || row < 0)
         return;
-    if (!ToggleMark(row))
+    if (!rowModel_.ToggleMark(row))
         scroller_.InvalidateRow(selected_);
     listFlags |= ListFlag::Tracking;
     if (GetCapture() != hwnd)
@@ -534,7 +534,7 @@ bool ListControl::ClickOutline(int row, POINT point, bool doubleClick)
     if (selected_ != old)
         NotifySelection(Report::Never);
     scroller_.UpdateVScroll();
-    SyncMarks();
+    rowModel_.SyncMarks();
     TreeInvalidate(&rowArea);
     return true;
 }

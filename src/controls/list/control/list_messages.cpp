@@ -95,7 +95,7 @@ bool ListControl::HandleListMessage(WINMSG& event)
         return Finished(event, 0);
     case QUERY_FINDINLIST: OnFindInList(); return Finished(event, 0);
     // The whole of lParam is the row: its low word alone would reach only the first 65536.
-    case LB_SETSEL: SetMarks(wParam != 0, static_cast<int>(lParam)); return Finished(event, 0);
+    case LB_SETSEL: rowModel_.SetMarks(wParam != 0, static_cast<int>(lParam)); return Finished(event, 0);
     case LB_SETCURSEL:
     case LB_SETCARETINDEX: OnSetCurrent(static_cast<int>(wParam)); return false;
     case WM_CTLCOLORSCROLLBAR: return Finished(event, DefWindowProcA(hwnd, event.msg, wParam, lParam));
@@ -210,8 +210,8 @@ void ListControl::OnFindInList()
 {
     if (HasFlag(Attr::Imm)) {
         PostEvent(Event::Locate, false);
-    } else if (const Ufo* value = UseValue()) {
-        SetSelection(FindValue(*value));
+    } else if (const Ufo* value = rowModel_.UseValue()) {
+        SetSelection(rowModel_.FindValue(*value));
     }
 }
 

@@ -144,8 +144,8 @@ bool ListControl::RowHighlighted(int row) const
 {
     if (hwnd && !IsWindowEnabled(hwnd))
         return false;
-    if (marks_) {
-        const_cast<BitSet&>(marked_).Grow(RowCount());
+    if (rowModel_.marks) {
+        const_cast<BitSet&>(rowModel_.marked).Grow(RowCount());
         return IsMarked(row);
     }
     return row == selected_;

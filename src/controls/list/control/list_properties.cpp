@@ -159,18 +159,18 @@ struct ListControl::PropertyRows {
              return std::nullopt;
          },
          nullptr},
-        {Prop::VLBVal, Prop::VLBVal, [](const L& list, int) -> Answer { return AnswerLong(list.contents_->GetVLBVal()); },
+        {Prop::VLBVal, Prop::VLBVal, [](const L& list, int) -> Answer { return AnswerLong(list.rowModel_.contents->GetVLBVal()); },
          [](L& list, int, const char*, std::int32_t n) -> Answer {
              list.vlbValue = n;
-             list.contents_->SetVLBVal(list.vlbValue);
+             list.rowModel_.contents->SetVLBVal(list.vlbValue);
              return true;
          }},
         {Prop::VLBProc, Prop::VLBProc,
          [](const L& list, int) -> Answer {
-             return AnswerLong(reinterpret_cast<std::intptr_t>(list.contents_->GetVLBProc()));
+             return AnswerLong(reinterpret_cast<std::intptr_t>(list.rowModel_.contents->GetVLBProc()));
          },
          [](L& list, int, const char*, std::int32_t n) -> Answer {
-             list.ReplaceContents(ListContents::ForProcedure(
+             list.rowModel_.ReplaceContents(ListContents::ForProcedure(
                  reinterpret_cast<VlbProcedure>(static_cast<std::intptr_t>(n)), list.vlbValue));
              return true;
          }},
@@ -309,7 +309,7 @@ struct ListControl::PropertyRows {
              return true;
          }},
         {Prop::LineCount, Prop::LineCount,
-         [](const L& list, int) -> Answer { return AnswerLong(list.contents_->RecordCount()); }, nullptr},
+         [](const L& list, int) -> Answer { return AnswerLong(list.rowModel_.contents->RecordCount()); }, nullptr},
         {Prop::WheelScroll, Prop::WheelScroll,
          [](const L& list, int) -> Answer { return AnswerLong(list.rowStepper.wheelDelta); },
          [](L& list, int, const char*, std::int32_t n) -> Answer {
@@ -349,13 +349,13 @@ struct ListControl::PropertyRows {
              }
              return true;
          }},
-        {Prop::Mark, Prop::Mark, [](const L& list, int) -> Answer { return AnswerBool(list.marks_ != nullptr); },
+        {Prop::Mark, Prop::Mark, [](const L& list, int) -> Answer { return AnswerBool(list.rowModel_.marks != nullptr); },
          [](L& list, int, const char*, std::int32_t n) -> Answer {
              if (n == 0) {
-                 list.ReleaseMarks();
+                 list.rowModel_.ReleaseMarks();
                  list.RedrawRows();
-             } else if (list.marks_) {
-                 list.SyncMarks();
+             } else if (list.rowModel_.marks) {
+                 list.rowModel_.SyncMarks();
              }
              return true;
          }},
@@ -366,7 +366,7 @@ struct ListControl::PropertyRows {
              return AnswerText(text.c_str());
          },
          [](L& list, int, const char* value, std::int32_t) -> Answer {
-             list.ReplaceContents(ListContents::ForText(value));
+             list.rowModel_.ReplaceContents(ListContents::ForText(value));
              return true;
          }},
         {Prop::LineHeight, Prop::LineHeight,
@@ -382,10 +382,10 @@ struct ListControl::PropertyRows {
              return true;
          }},
         {Prop::ListMarks, Prop::ListMarks,
-         [](const L& list, int) -> Answer { return AnswerLong(reinterpret_cast<std::intptr_t>(list.marks_.get())); },
+         [](const L& list, int) -> Answer { return AnswerLong(reinterpret_cast<std::intptr_t>(list.rowModel_.marks.get())); },
          nullptr},
         {Prop::ListContents, Prop::ListContents,
-         [](const L& list, int) -> Answer { return AnswerLong(reinterpret_cast<std::intptr_t>(list.contents_.get())); },
+         [](const L& list, int) -> Answer { return AnswerLong(reinterpret_cast<std::intptr_t>(list.rowModel_.contents.get())); },
          nullptr},
         {Prop::ListCellQuery, Prop::ListCellQuery,
          [](const L& list, int) -> Answer {

@@ -1,0 +1,61 @@
+// The rows behind a LIST: its source, the MARK holder and the marks it shows, the outline of its tree column, and the
+// value of its USE binding looked up among the rows. The list owns one; what it changes is shown by the list.
+#pragma once
+
+#include "controls/list/sources/tree_rows.h"
+
+#include <morvane/bit_set.h>
+#include <morvane/list_contents.h>
+
+#include <memory>
+
+class ListControl;
+struct UseDesc;
+class Ufo;
+
+class ListRowModel {
+public:
+    ListRowModel(ListControl& list, std::unique_ptr<ListContents> source, std::unique_ptr<ListMark> markHolder)
+        : contents(std::move(source)), marks(std::move(markHolder)), list_(list)
+    {
+    }
+    ListRowModel(const ListRowModel&) = delete;
+    ListRowModel& operator=(const ListRowModel&) = delete;
+
+    // The source and the MARK holder, freed unless the program lent them.
+    void ReleaseContents();
+    void ReleaseMarks();
+    // A new source: the columns are applied to it again and the selection kept where it can be.
+    void ReplaceContents(std::unique_ptr<ListContents> replacement);
+
+    // The outline of the tree column over the source, if there is one.
+    TreeRows* Tree() const;
+    // The outline is read anew; the selection stays on the real row given.
+    void RebuildTree(int real);
+
+    // The field that the locator compares, from 0.
+    int LocatorField() const;
+    // The column that the locator selects in cell mode.
+    int LocatorSelectColumn() const;
+    Ufo* UseValue() const;
+    // The binding the list stores its selection into: a standalone DROP's list has none of its own and uses the
+    // DROP's, so that the two never disagree about the variable.
+    UseDesc* Binding() const;
+    // The first row whose locator field equals the value, or -1.
+    int FindValue(const Ufo& value) const;
+
+    // The flags follow the MARK field of the QUEUE.
+    void SyncMarks();
+    // Marks or unmarks one row, or every row for -1, without storing anything.
+    void SetMarks(bool on, int row);
+    // Toggles the row's mark and stores it into its entry; false without marks.
+    bool ToggleMark(int row);
+    bool IsMarked(int row) const { return marks && row >= 0 && marked.IsSet(row); }
+
+    std::unique_ptr<ListContents> contents; // never null
+    std::unique_ptr<ListMark> marks;
+    BitSet marked;
+
+private:
+    ListControl& list_;
+};
