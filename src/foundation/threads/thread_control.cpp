@@ -113,7 +113,7 @@ int Mor$THREADLOCKED()
     return isLocked && systemSettings.HookAs<void()>(Hook::LockThread) ? isLocked() : 0;
 }
 
-ThreadLockReleased::ThreadLockReleased()
+ThreadLockReleased::ThreadLockReleased() : ExceptionFrame{OnException}
 {
     const auto isLocked = systemSettings.HookAs<int()>(Hook::ThreadLocked);
     released = !isLocked || isLocked() != 0;
@@ -121,10 +121,17 @@ ThreadLockReleased::ThreadLockReleased()
         Mor$UNLOCKTHREAD();
 }
 
-ThreadLockReleased::~ThreadLockReleased()
+void ThreadLockReleased::TakeBackOnce()
 {
-    if (released)
+    if (std::exchange(released, false))
         Mor$LOCKTHREAD();
+}
+
+EXCEPTION_DISPOSITION ThreadLockReleased::OnException(EXCEPTION_RECORD* record, ExceptionFrame* frame, CONTEXT*, void*)
+{
+    if (IsUnwinding(*record))
+        static_cast<ThreadLockReleased*>(frame)->TakeBackOnce();
+    return ExceptionContinueSearch;
 }
 
 Procedure THREAD$SetIdleTimer(THREAD* thread, Procedure procedure, int seconds)

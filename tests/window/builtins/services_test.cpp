@@ -1,5 +1,8 @@
 #include "support/description/description.h"
+#include "support/import_diversion.h"
+#include "foundation/support/owned.h"
 #include "support/program_thread_lock.h"
+#include "support/protected_call.h"
 #include "support/test_thread.h"
 #include "support/values.h"
 #include "support/window/properties.h"
@@ -272,4 +275,57 @@ TEST(ThreadLock, AnIsLockedHookDecidesWhetherAWaitLetsItGo)
         run();
         EXPECT_EQ(lock.Trace(), "unlock;lock;") << wait << " without an is-locked hook";
     }
+}
+
+namespace {
+
+constexpr int paintFault = 0x5A17;
+HWND raisingWindow = nullptr;
+
+// The paint of a program's own window, which raises.
+LRESULT CALLBACK RaisingPaint(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PAINT && window == std::exchange(raisingWindow, nullptr))
+        RaiseLong(paintFault);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// Windows runs the window procedure of a dispatched message on the caller's stack, so that what it raises reaches the
+// caller; Wine here swallows it. The stand-in does what Windows does for the window that raises.
+LRESULT WINAPI DispatchAsWindowsDoes(const MSG* message)
+{
+    if (message->hwnd == raisingWindow)
+        return RaisingPaint(message->hwnd, message->message, message->wParam, message->lParam);
+    return DispatchMessageA(message);
+}
+
+} // namespace
+
+// CLOSE lets the lock go while it paints what the closed window uncovered. A paint that raises leaves CLOSE by
+// unwinding, and the code that catches it holds the lock again, as it did before CLOSE.
+TEST(ThreadLock, AWaitLeftByUnwindingTakesItBack)
+{
+    WNDCLASSA type{};
+    type.lpfnWndProc = RaisingPaint;
+    type.hInstance = GetModuleHandleA(nullptr);
+    type.lpszClassName = "RaisingPaint";
+    RegisterClassA(&type);
+    const Owned<HWND> painted{CreateWindowExA(0, type.lpszClassName, "", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr,
+                                              nullptr, type.hInstance, nullptr)};
+    ASSERT_TRUE(painted);
+    UpdateWindow(painted.get());
+
+    const HMODULE library = GetModuleHandleA("MorRUN.dll");
+    ASSERT_TRUE(
+        DivertImport(library, "user32.dll", "DispatchMessageA", reinterpret_cast<void*>(DispatchAsWindowsDoes)));
+    const Opened closed{Window("Closed")};
+    {
+        ProgramThreadLock lock;
+        raisingWindow = painted.get();
+        InvalidateRect(painted.get(), nullptr, TRUE);
+        EXPECT_EQ(RaisedLong([&] { Mor$CLOSEwindow(closed.get()); }), paintFault);
+        EXPECT_EQ(lock.Trace(), "unlock;lock;");
+    }
+    raisingWindow = nullptr;
+    DivertImport(library, "user32.dll", "DispatchMessageA", reinterpret_cast<void*>(DispatchMessageA));
 }
