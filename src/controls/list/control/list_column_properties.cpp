@@ -252,7 +252,7 @@ bool ListControl::SetColumnProperty(int prop, int index, const char* value)
             styles_.SetCellFormat(index, std::make_unique<ListStyleEntry>());
             target = styles_.GetCellFormat(index);
         }
-        WriteAttribute({*target, AttributeForm::Style}, attribute, {text, n});
+        formatting_.WriteAttribute({*target, AttributeForm::Style}, attribute, {text, n});
         InvalidateWindow();
         return true;
     }
@@ -263,6 +263,6 @@ bool ListControl::SetColumnProperty(int prop, int index, const char* value)
         form == AttributeForm::Group ? static_cast<FormatItem&>(*model_.groups[g]) : *model_.columns[index];
     if (!ListedFor(attribute, form))
         return true;
-    WriteAttribute({target, form, index, g}, attribute, {text, n});
+    formatting_.WriteAttribute({target, form, index, g}, attribute, {text, n});
     return true;
 }

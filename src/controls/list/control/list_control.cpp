@@ -187,7 +187,7 @@ void ListControl::postcreate(const Dcontrolfield* record, FieldCreator& creator)
     BorderedControl::postcreate(record, creator);
     styles_.Init(GetFontHolder(), Font(), inReport);
     scroller_.CreateHorizontalBar();
-    ApplyFormat(format_);
+    formatting_.ApplyFormat(format_);
     creatingList_ = false;
     Refresh();
     rowModel_.SyncMarks();
@@ -200,90 +200,10 @@ void ListControl::postcreate(const control& source, FieldCreator& creator)
     BorderedControl::postcreate(source, creator);
     styles_.Init(GetFontHolder(), Font(), inReport);
     scroller_.CreateHorizontalBar();
-    ApplyFormat(format_);
+    formatting_.ApplyFormat(format_);
     creatingList_ = false;
     Refresh();
     rowModel_.SyncMarks();
-}
-
-// ---- Source and columns ----
-
-namespace {
-
-// LEFT, RIGHT, CENTER and DECIMAL.
-constexpr std::uint32_t JustificationAttributes = Attr::Left | Attr::Right | Attr::Center;
-
-} // namespace
-
-ColumnMetrics ListControl::Metrics() const
-{
-    return {.window = window, .lineHeight = lineHeight_, .headerBorder = HeaderBorder()};
-}
-
-// Below the header's lines: a themed header's edge, a raised one's, or none on a flat list.
-int ListControl::HeaderBorder() const
-{
-    if (IsThemed())
-        return 3;
-    return HasMode(Mode::Look3D) && !HasFlag(Attr::Flat) ? 2 : 0;
-}
-
-// A single field is shown as the LIST's own attributes justify it.
-void ListControl::SingleColumnLayout()
-{
-    ColumnFormat& only = *model_.columns.front();
-    only.SetDefaultJustification(nullptr, indent, flags & JustificationAttributes);
-    // Its text scrolls sideways on the list's own bar, there being no other group to scroll to.
-    GroupFormat& group = *model_.groups.front();
-    group.UseSharedScrollBar(columnStepper.bar);
-    group.StretchLineEnds(model_.columns);
-}
-
-void ListControl::ApplyFormat(const std::string& text)
-{
-    MeasureRows();
-    const int real = Tree() && selected_ >= 0 ? Tree()->RealRecord(selected_) : selected_;
-    int fields = 0;
-    if (!text.empty() && CheckListFormat(text).errorPosition == 0) {
-        fields = model_.ApplyFormat(text, Metrics());
-    } else {
-        fields = std::max(rowModel_.contents->FieldCount(), 1);
-        RECT client{};
-        if (hwnd)
-            GetClientRect(hwnd, &client);
-        model_.DefaultLayout(fields, Metrics(), client.right - client.left);
-        if (fields == 1)
-            SingleColumnLayout();
-    }
-    rowModel_.contents->SetWidth(std::max(fields, 1));
-    rowModel_.RebuildTree(real);
-    ComputeBoxColor();
-    if (model_.groupsScroll)
-        CreateGroupScrollBars(model_, hwnd, RowsRect());
-    columnStepper.groupCount = model_.GroupCount();
-    columnStepper.fixedGroups = model_.fixedGroups;
-    if (columnStepper.column >= model_.ColumnCount())
-        columnStepper.column = 0;
-    if (sortColumn >= model_.ColumnCount())
-        sortColumn = -1;
-    const int position = std::clamp(columnStepper.firstGroup, 0, LastGroupPosition());
-    columnStepper.firstGroup = -1;
-    scroller_.PlaceGroups(position);
-    columnStepper.firstGroup = position;
-    if (hwnd) {
-        scroller_.ComputeRowArea();
-        scroller_.UpdateVScroll();
-        scroller_.PlaceHorizontalBar();
-        InvalidateRect(hwnd, nullptr, TRUE);
-    }
-}
-
-void ListControl::MeasureRows()
-{
-    const int old = lineHeight_;
-    lineHeight_ = lineHeightSetting > 0 ? lineHeightSetting : std::max(charHeight, 1) + 2;
-    if (old != lineHeight_ && old > 0)
-        model_.SetLineHeight(lineHeight_, old, HeaderBorder());
 }
 
 // ---- Rows and selection ----

@@ -9,6 +9,7 @@
 #include "controls/list/columns/group_scrolling.h"
 #include "controls/list/columns/style_table.h"
 #include "controls/list/control/list_editors.h"
+#include "controls/list/control/list_formatting.h"
 #include "controls/list/control/list_icons.h"
 #include "controls/list/control/list_resizing.h"
 #include "controls/list/control/list_rows.h"
@@ -246,9 +247,6 @@ private:
     friend class ColumnResizer;
     // Ends every pointer interaction; a resize that has not finished is dropped.
     void EndTracking();
-    // Rebuilds the FORMAT from the records and applies it again, keeping the trees when the columns stay.
-    void Reformat();
-    void SetFormat(const std::string& text);
     ListCellColours CellColourDefaults() const;
     // A colour of the list's set (a slot of ColourTriple), else its container's; NoColour when neither has one. A
     // transparent list takes only its own.
@@ -272,13 +270,7 @@ private:
     struct AttributeRead;
     struct AttributeReaders;
     bool SetColumnProperty(int prop, int index, const char* value);
-    // list_column_changes.cpp: writes the attribute into the records and shows the change.
-    void WriteAttribute(const AttributeTarget& target, ColumnAttribute attribute, AttributeValue value);
-    // The frame colour of a selected cell whose column gives none.
-    void ComputeBoxColor();
 
-    void ApplyFormat(const std::string& text);
-    void MeasureRows();
     void StoreSelection(bool postAccepted);
     void NotifySelection(Report kind);
 
@@ -294,11 +286,7 @@ private:
     HPEN GridPen() const;
     // A point packed in a message parameter; 0x80000000 stands for where the cursor is.
     POINT PointFromParam(LPARAM packed) const;
-    // The default layout of a one-field source: the column justified as the LIST is, its text scrolled sideways.
-    void SingleColumnLayout();
     std::string CellText(int column) const;
-    ColumnMetrics Metrics() const;
-    int HeaderBorder() const;
     // list_layout.cpp
     bool Raised() const;
     void HeaderChanged(bool wasRaised);
@@ -392,6 +380,7 @@ private:
     void OnKillFocus();
 
     friend class ListRowModel;
+    friend class ListFormatting;
     ListRowModel rowModel_{*this, nullptr, nullptr};
     mutable ColumnModel model_; // writing the FORMAT back numbers the columns again
     ColumnGeometry geometry_{model_, rowArea, lineHeight_};
@@ -401,6 +390,7 @@ private:
     std::string extendText_;
     int selected_ = -1;
     int boxColor_ = -1; // the selection box; none draws a dotted focus rectangle
+    ListFormatting formatting_{*this};
     ListVcrStrip vcr_{*this};
     ColumnResizer resizer_{*this};
     CellEditors editors_{*this};

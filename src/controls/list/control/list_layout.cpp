@@ -24,7 +24,7 @@ void ListControl::attach3d(bool on)
 void ListControl::HeaderChanged(bool wasRaised)
 {
     const int before = model_.headerHeight;
-    model_.headerHeight = model_.headerLines != 0 ? model_.headerLines * lineHeight_ + HeaderBorder() : 0;
+    model_.headerHeight = model_.headerLines != 0 ? model_.headerLines * lineHeight_ + formatting_.HeaderBorder() : 0;
     if (!hwnd || IsThemed())
         return;
     if (model_.headerHeight != before) {

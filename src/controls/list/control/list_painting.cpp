@@ -530,7 +530,7 @@ void ListControl::FontChanged()
     styles_.Init(GetFontHolder(), Font(), inReport);
     if (creatingList_ || lineHeightSetting != 0)
         return;
-    MeasureRows();
+    formatting_.MeasureRows();
     scroller_.ComputeRowArea();
     scroller_.UpdateVScroll();
     scroller_.ScrollTo(rowStepper.top);

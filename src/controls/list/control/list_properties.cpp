@@ -70,7 +70,7 @@ struct ListControl::PropertyRows {
     {
         if (!list.control::SetProperty(prop, value))
             return false;
-        list.Reformat();
+        list.formatting_.Reformat();
         return true;
     }
 
@@ -141,7 +141,7 @@ struct ListControl::PropertyRows {
     static Answer SetLineHeight(L& list, int, const char*, std::int32_t n)
     {
         list.lineHeightSetting = std::max(ScaleY(list.window, n), 0);
-        list.MeasureRows();
+        list.formatting_.MeasureRows();
         list.scroller_.ComputeRowArea();
         list.scroller_.UpdateVScroll();
         list.scroller_.ScrollTo(list.rowStepper.top);
@@ -211,7 +211,7 @@ struct ListControl::PropertyRows {
         {Prop::SelectedFillColor, Prop::SelectedFillColor, nullptr,
          [](L& list, int prop, const char* value, std::int32_t) -> Answer {
              if (list.colours.SetProperty(prop, value)) {
-                 list.ComputeBoxColor();
+                 list.formatting_.ComputeBoxColor();
                  list.RedrawRows();
              }
              return true;
@@ -244,7 +244,7 @@ struct ListControl::PropertyRows {
         {Prop::Format, Prop::Format,
          [](const L& list, int) -> Answer { return AnswerText(list.model_.BuildFormat(list.window)); },
          [](L& list, int, const char* value, std::int32_t) -> Answer {
-             list.SetFormat(value ? value : "");
+             list.formatting_.SetFormat(value ? value : "");
              list.Refresh();
              return true;
          }},

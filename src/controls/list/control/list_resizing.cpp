@@ -88,7 +88,7 @@ void ColumnResizer::FinishResize(int x)
     else
         static_cast<GroupFormat*>(target_)->SetWidth(width);
     target_ = nullptr;
-    list_.Reformat();
+    list_.formatting_.Reformat();
     list_.Refresh();
     list_.PostEvent(Event::ColumnResize, false);
 }
@@ -117,33 +117,6 @@ void ListControl::EndTracking()
     scroller_.StopAutoScroll();
     if (tracked && GetCapture() == hwnd)
         ReleaseCapture();
-}
-
-void ListControl::SetFormat(const std::string& text)
-{
-    format_ = text;
-    ApplyFormat(format_);
-}
-
-void ListControl::Reformat()
-{
-    EndTracking();
-    // The outline and the editors outlive the rebuild when the columns stay the same.
-    std::vector<std::unique_ptr<TreeRows>> trees;
-    std::vector<control*> editors;
-    for (const auto& column : model_.columns) {
-        trees.push_back(std::move(column->tree));
-        editors.push_back(column->cellControl);
-    }
-    const std::size_t count = model_.columns.size();
-    SetFormat(model_.BuildFormat(window));
-    if (model_.columns.size() != count)
-        return;
-    for (std::size_t c = 0; c < count; ++c) {
-        model_.columns[c]->cellControl = editors[c];
-        if (trees[c] && static_cast<int>(c) == model_.treeColumn)
-            model_.columns[c]->tree = std::move(trees[c]);
-    }
 }
 
 void ListControl::ClearHotHeader()

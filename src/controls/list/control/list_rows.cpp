@@ -30,7 +30,7 @@ void ListRowModel::ReplaceContents(std::unique_ptr<ListContents> replacement)
         column->tree.reset();
     ReleaseContents();
     contents = std::move(replacement);
-    list_.ApplyFormat(list_.format_);
+    list_.formatting_.ApplyFormat(list_.format_);
     if (!list_.creatingList_) {
         list_.Refresh();
         list_.SetCurrentRow(list_.selected_);
