@@ -14,9 +14,26 @@ bool HasStyle(HWND window, LONG bits)
     return (GetWindowLongA(window, GWL_STYLE) & bits) == bits;
 }
 
+// The first or last of the parent's own children that is eligible, stepping through them in Windows' order and
+// stopping there: listing every descendant first would ask the system once for each of them.
+template <typename Eligible>
+HWND FindAtEnd(HWND parent, bool backward, Eligible eligible)
+{
+    HWND child = GetWindow(parent, GW_CHILD);
+    if (child && backward)
+        child = GetWindow(child, GW_HWNDLAST);
+    for (; child; child = GetWindow(child, backward ? GW_HWNDPREV : GW_HWNDNEXT)) {
+        if (GetParent(child) == parent && eligible(child))
+            return child;
+    }
+    return nullptr;
+}
+
 template <typename Eligible>
 HWND FindNext(HWND parent, HWND current, unsigned flags, Eligible eligible)
 {
+    if (!current && !(flags & TabSearch::Nested))
+        return parent ? FindAtEnd(parent, flags & TabSearch::Backward, eligible) : nullptr;
     std::vector<HWND> children = DescendantWindows(parent);
     if (flags & TabSearch::Backward)
         std::ranges::reverse(children);
