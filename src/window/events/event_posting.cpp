@@ -11,6 +11,9 @@
 
 #include <morvane/field.h>
 #include <morvane/screen.h>
+#include <morvane/threads.h>
+
+#include <optional>
 
 namespace {
 
@@ -96,7 +99,11 @@ void WakeAcceptLoop(screen* window)
 
 void YieldToOtherThreads()
 {
-    const ThreadLockReleased letOthersIn;
+    // The run-time yields inside its own waits too, where the lock is out already: it lets the lock go only when an
+    // is-locked hook says that this thread holds it.
+    std::optional<ThreadLockReleased> letOthersIn;
+    if (Mor$THREADLOCKED())
+        letOthersIn.emplace();
     MSG ignored;
     PeekMessageA(&ignored, nullptr, 0, 0, PM_NOREMOVE);
     Sleep(0);

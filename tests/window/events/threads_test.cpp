@@ -1,3 +1,4 @@
+#include "foundation/system/system_settings.h"
 #include "support/protected_call.h"
 #include "support/test_thread.h"
 #include "support/window/window_script.h"
@@ -154,6 +155,48 @@ TEST(WindowThreads, ClosingAnOwnerEndsItsDependentsWithoutAsking)
     Play({Until([&] { return dependent.open.load(); })});
     Mor$CLOSEwindow(window.get());
     EXPECT_EQ(dependent.asked, 0);
+}
+
+// Notes the calls of this thread's program thread lock hooks, without a lock behind them and without an is-locked hook.
+class NotedLockCalls {
+public:
+    NotedLockCalls()
+    {
+        noting = GetCurrentThreadId();
+        calls.clear();
+        systemSettings.SetHook(Hook::LockThread, reinterpret_cast<void*>(+[] { Note("lock;"); }));
+        systemSettings.SetHook(Hook::UnlockThread, reinterpret_cast<void*>(+[] { Note("unlock;"); }));
+    }
+    ~NotedLockCalls()
+    {
+        systemSettings.SetHook(Hook::LockThread, nullptr);
+        systemSettings.SetHook(Hook::UnlockThread, nullptr);
+    }
+    NotedLockCalls(const NotedLockCalls&) = delete;
+
+    static const std::string& Calls() { return calls; }
+
+private:
+    static void Note(const char* call)
+    {
+        if (GetCurrentThreadId() == noting)
+            calls += call;
+    }
+
+    static inline DWORD noting = 0;
+    static inline std::string calls;
+};
+
+// While CLOSE waits for the dependents on other threads to go, it has let the lock go already; the waiting lets it go
+// no further, nor takes it.
+TEST(WindowThreads, AnOwnerWaitingForItsDependentsLeavesTheLockAsCloseLetItGo)
+{
+    const Opened window{Window("Owner", At(0, 0, 100, 50))};
+    Dependent dependent{window.get(), 100};
+    Play({Until([&] { return dependent.open.load(); })});
+    const NotedLockCalls noted;
+    Mor$CLOSEwindow(window.get());
+    EXPECT_EQ(NotedLockCalls::Calls(), "unlock;lock;");
 }
 
 TEST(WindowThreads, AThreadsWindowsCloseWhenItEnds)
