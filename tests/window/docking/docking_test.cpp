@@ -306,11 +306,12 @@ TEST_F(DockingTest, EscapeAndTheRightButtonCancelAndCtrlFloats)
         std::function<void()> press, release;
     };
     // The system sends WM_CANCELMODE when a dialog opens or another window takes the focus; here it is posted to the
-    // window being dragged.
+    // window being dragged, and sent to it as the system does.
     const Cancel cancels[] = {
         {[] { user::KeyDown(VK_ESCAPE); }, [] { user::KeyUp(VK_ESCAPE); }},
         {[] { user::ButtonDown(user::Button::Right); }, [] { user::ButtonUp(user::Button::Right); }},
         {[&] { PostMessageA(tool.Client(), WM_CANCELMODE, 0, 0); }, [] {}},
+        {[&] { SendNotifyMessageA(tool.Client(), WM_CANCELMODE, 0, 0); }, [] {}},
     };
     // The outline is drawn on the screen while the drag lasts and is gone after it.
     const RECT around{middle.x - 90, middle.y - 60, middle.x + 90, middle.y + 60};
