@@ -105,6 +105,9 @@ private:
     void CloseAndCommit();
     void OnNewSelection(WPARAM complete);
     void OnCalcSize(WINMSG& event);
+    void OnWindowPosChanging(const WINDOWPOS& place);
+    bool OnSetCursor();
+    void OnFocusLost();
     void OnPlaced();
     void CutClientToEntryLine();
     // The simple form's entry line and list, each with its frame, in client coordinates.

@@ -254,20 +254,44 @@ void ComboControl::FontChanged()
     }
 }
 
+// The size the program gave the drop form, with its list, before the window is cut to the entry line.
+void ComboControl::OnWindowPosChanging(const WINDOWPOS& place)
+{
+    if (list_ && dropControl_ && !(place.flags & SWP_NOSIZE)) {
+        fullWidth_ = place.cx;
+        fullHeight_ = place.cy;
+    }
+}
+
+// Over the list of the simple form the pointer is an arrow; true when it was set.
+bool ComboControl::OnSetCursor()
+{
+    if (comboFlags & DropForm)
+        return false;
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    ScreenToClient(hwnd, &cursor);
+    if (PtInRect(&clientRect, cursor))
+        return false;
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    return true;
+}
+
+// The list shows the focus leaving, and an open drop-down list closes.
+void ComboControl::OnFocusLost()
+{
+    if (list_)
+        list_->FocusChanged(false);
+    if (DropControl* drop = Drop(); drop && drop->IsOpen())
+        SendMessageA(drop->hwnd, CB_SHOWDROPDOWN, FALSE, 0);
+}
+
 void ComboControl::WindowProc(WINMSG& event)
 {
     if (event.hwnd != hwnd)
         return;
     switch (event.msg) {
-    case WM_WINDOWPOSCHANGING:
-        if (list_ && dropControl_) {
-            auto& place = *reinterpret_cast<WINDOWPOS*>(event.lParam);
-            if (!(place.flags & SWP_NOSIZE)) {
-                fullWidth_ = place.cx;
-                fullHeight_ = place.cy;
-            }
-        }
-        break;
+    case WM_WINDOWPOSCHANGING: OnWindowPosChanging(*reinterpret_cast<const WINDOWPOS*>(event.lParam)); break;
     case WM_NCCALCSIZE:
         EntryControl::WindowProc(event);
         if (!event.handled)
@@ -296,15 +320,9 @@ void ComboControl::WindowProc(WINMSG& event)
             event.result = HTVSCROLL;
         return;
     case WM_SETCURSOR:
-        if (!(comboFlags & DropForm)) {
-            POINT cursor{};
-            GetCursorPos(&cursor);
-            ScreenToClient(hwnd, &cursor);
-            if (!PtInRect(&clientRect, cursor)) {
-                SetCursor(LoadCursorA(nullptr, IDC_ARROW));
-                event.Answer(TRUE);
-                return;
-            }
+        if (OnSetCursor()) {
+            event.Answer(TRUE);
+            return;
         }
         break;
     case WM_CTLCOLORMSGBOX:
@@ -346,12 +364,7 @@ void ComboControl::WindowProc(WINMSG& event)
         if (list_)
             list_->FocusChanged(true);
         break;
-    case WM_KILLFOCUS:
-        if (list_)
-            list_->FocusChanged(false);
-        if (DropControl* drop = Drop(); drop && drop->IsOpen())
-            SendMessageA(drop->hwnd, CB_SHOWDROPDOWN, FALSE, 0);
-        break;
+    case WM_KILLFOCUS: OnFocusLost(); break;
     case WM_GETDLGCODE:
         event.Answer(RefusesFocus() || IsDropped()
                          ? DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTALLKEYS | DLGC_WANTARROWS

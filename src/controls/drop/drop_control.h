@@ -147,6 +147,11 @@ private:
     void OnSetFocus();
     void OnKillFocus(HWND gaining);
     bool OnColour(WINMSG& event);
+    bool OnCaptureChanged(WINMSG& event);
+    bool OnWindowPosChanged();
+    void OnFocusRequest(WPARAM wParam, LPARAM lParam);
+    bool OnNonClientPaint(HRGN update);
+    void OnCalcSize(RECT& proposed);
     void SetPressed(bool on);
     void RepaintButton();
     HWND ReferenceWindow() const;

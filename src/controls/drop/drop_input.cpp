@@ -234,11 +234,8 @@ void DropControl::WindowProc(WINMSG& event)
         event.Answer();
         return;
     case WM_CAPTURECHANGED:
-        if (reinterpret_cast<HWND>(event.lParam) != hwnd) {
-            DefaultProc(event);
-            SetPressed(false);
+        if (OnCaptureChanged(event))
             return;
-        }
         break;
     case WM_SETCURSOR:
         SetCursor(LoadCursorA(nullptr, IDC_ARROW));
@@ -252,8 +249,7 @@ void DropControl::WindowProc(WINMSG& event)
         return;
     case WM_WINDOWPOSCHANGING: OnWindowPosChanging(*reinterpret_cast<WINDOWPOS*>(event.lParam)); break;
     case WM_WINDOWPOSCHANGED:
-        if (IsOpen() && !destroying) {
-            SendMessageA(hwnd, CB_SHOWDROPDOWN, TRUE, 0);
+        if (OnWindowPosChanged()) {
             event.Answer(0);
             return;
         }
@@ -272,10 +268,7 @@ void DropControl::WindowProc(WINMSG& event)
         event.Answer(0);
         return;
     case QUERY_SETFOCUS:
-        if ((dropFlags & Owned) && owner_)
-            SendMessageA(PartOwner()->hwnd, QUERY_SETFOCUS, event.wParam, event.lParam);
-        else if (GetFocus() != hwnd)
-            SetFocus(hwnd);
+        OnFocusRequest(event.wParam, event.lParam);
         event.Answer(0);
         return;
     case QUERY_HOT:
@@ -289,26 +282,63 @@ void DropControl::WindowProc(WINMSG& event)
         break;
     case WM_ENABLE: redraw(); break;
     case WM_NCPAINT:
-        if ((dropFlags & Owned) || !IsWindowVisible(hwnd)) {
-            event.Answer(0);
-            return;
-        }
-        if (IsThemed() &&
-            PaintThemedBorder(1, IsWindowEnabled(hwnd) ? 1 : 4, reinterpret_cast<HRGN>(event.wParam), true)) {
+        if (OnNonClientPaint(reinterpret_cast<HRGN>(event.wParam))) {
             event.Answer(0);
             return;
         }
         break;
     case WM_NCCALCSIZE:
-        if (event.wParam && !(dropFlags & Owned) && IsThemed()) {
-            RECT& proposed = reinterpret_cast<NCCALCSIZE_PARAMS*>(event.lParam)->rgrc[0];
-            const int grow = GetSystemMetrics(SM_CXEDGE) - GetSystemMetrics(SM_CXBORDER);
-            InflateRect(&proposed, grow, grow);
-        }
+        if (event.wParam)
+            OnCalcSize(reinterpret_cast<NCCALCSIZE_PARAMS*>(event.lParam)->rgrc[0]);
         break;
     default: break;
     }
     BorderedControl::WindowProc(event);
+}
+
+// Another window took the capture: the press ends.
+bool DropControl::OnCaptureChanged(WINMSG& event)
+{
+    if (reinterpret_cast<HWND>(event.lParam) == hwnd)
+        return false;
+    DefaultProc(event);
+    SetPressed(false);
+    return true;
+}
+
+// An open list follows the box when it moves.
+bool DropControl::OnWindowPosChanged()
+{
+    if (!IsOpen() || destroying)
+        return false;
+    SendMessageA(hwnd, CB_SHOWDROPDOWN, TRUE, 0);
+    return true;
+}
+
+// The drop part of a COMBO passes the request on to the COMBO.
+void DropControl::OnFocusRequest(WPARAM wParam, LPARAM lParam)
+{
+    if ((dropFlags & Owned) && owner_)
+        SendMessageA(PartOwner()->hwnd, QUERY_SETFOCUS, wParam, lParam);
+    else if (GetFocus() != hwnd)
+        SetFocus(hwnd);
+}
+
+// The drop part of a COMBO has no frame of its own, and a themed DROP draws the theme's; true when it is painted.
+bool DropControl::OnNonClientPaint(HRGN update)
+{
+    if ((dropFlags & Owned) || !IsWindowVisible(hwnd))
+        return true;
+    return IsThemed() && PaintThemedBorder(1, IsWindowEnabled(hwnd) ? 1 : 4, update, true);
+}
+
+// A themed DROP keeps a frame of one unit instead of the 3D edge.
+void DropControl::OnCalcSize(RECT& proposed)
+{
+    if ((dropFlags & Owned) || !IsThemed())
+        return;
+    const int grow = GetSystemMetrics(SM_CXEDGE) - GetSystemMetrics(SM_CXBORDER);
+    InflateRect(&proposed, grow, grow);
 }
 
 bool DropControl::TranslateAccel(MSG& input)
