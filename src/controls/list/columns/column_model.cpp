@@ -40,132 +40,178 @@ void ColumnModel::Clear()
     groupsScroll = showsTips = hasLocator = false;
 }
 
+namespace {
+
+// Reads the columns of a FORMAT text into a model, one top-level element at a time.
+class FormatReader {
+public:
+    FormatReader(ColumnModel& model, std::string_view text, const ColumnMetrics& metrics)
+        : model_(model), text_(text), metrics_(metrics)
+    {
+    }
+
+    bool AtEnd() const { return at_ >= text_.size(); }
+    // A bracketed group, or a single column in a group of its own.
+    std::unique_ptr<GroupFormat> ReadGroup();
+    // One more than the highest field that a column reads.
+    int HighestField() const { return highestField_; }
+    // The lowest line of any group's rows, and the groups' widths together.
+    int RowsBottom() const { return greatestBottom_; }
+    int Width() const { return groupX_; }
+
+private:
+    ColumnFormat& ReadColumn(GroupReading& reading, bool bracketed);
+    // Every column of a finished line takes the line's caption height; the next line's captions stand below.
+    void FinishLine(GroupReading& reading);
+    // The group's width, edges and flags once its columns are read; groups stand side by side.
+    void SettleGroup(GroupFormat& group, const GroupReading& reading);
+
+    ColumnModel& model_;
+    std::string_view text_;
+    const ColumnMetrics& metrics_;
+    std::size_t at_ = 0;
+    int nextField_ = 1;
+    int highestField_ = 0;
+    int groupX_ = 0;
+    int greatestBottom_ = 0;
+    bool previousResizable_ = false;
+};
+
+void FormatReader::FinishLine(GroupReading& reading)
+{
+    auto& columns = model_.columns;
+    for (unsigned c = reading.lineFirst; c < columns.size(); ++c) {
+        columns[c]->headerLine = reading.captionLinesAbove;
+        columns[c]->headerSpan = reading.lineCaptionLines;
+    }
+    reading.captionLinesAbove += reading.lineCaptionLines;
+    reading.lineCaptionLines = 0;
+    reading.lineFirst = static_cast<unsigned>(columns.size());
+}
+
+ColumnFormat& FormatReader::ReadColumn(GroupReading& reading, bool bracketed)
+{
+    const int lineHeight = metrics_.lineHeight;
+    const int border = FormatBorder();
+    auto column = std::make_unique<ColumnFormat>();
+    const int headerY = reading.captionLinesAbove * lineHeight;
+    reading.lineX = column->ParseHead(metrics_.window, text_, at_, reading.lineX, reading.lineTop, headerY, lineHeight);
+    column->ParseOptions(metrics_.window, text_, at_);
+    const bool last = !bracketed || CharAt(text_, at_) == ']';
+    if (last) {
+        column->flags |= FormatFlag::LineEnd;
+        if (bracketed)
+            column->flags &= ~FormatFlag::NewLine;
+    }
+    if (bracketed)
+        column->itemBits |= ItemBit::InGroup;
+    if (column->Has(FormatFlag::LineEnd)) {
+        reading.borderBits |= column->flags & EdgeBits;
+    } else {
+        column->itemBits |= ItemBit::BorderAdded;
+        if (column->width != 0) {
+            column->width += border;
+            column->right += border;
+            reading.lineX += border;
+        }
+    }
+    WidenRange(reading, lineHeight);
+    nextField_ = column->NextFieldNumber(nextField_);
+    highestField_ = std::max(highestField_, nextField_);
+    if (column->Has(FormatFlag::Locator)) {
+        model_.hasLocator = true;
+        model_.locatorColumn = model_.ColumnCount();
+    }
+    if (column->HasTip())
+        model_.showsTips = true;
+    reading.lineCaptionLines = std::max(reading.lineCaptionLines, column->headerLines);
+    model_.columns.push_back(std::move(column));
+    return *model_.columns.back();
+}
+
+std::unique_ptr<GroupFormat> FormatReader::ReadGroup()
+{
+    auto& columns = model_.columns;
+    auto group = std::make_unique<GroupFormat>();
+    group->firstColumn = static_cast<unsigned>(columns.size());
+    GroupReading reading;
+    reading.lineFirst = group->firstColumn;
+    if (CharAt(text_, at_) == '[') {
+        ++at_;
+        while (at_ < text_.size() && text_[at_] != ']') {
+            ColumnFormat& column = ReadColumn(reading, true);
+            if (column.Has(FormatFlag::NewLine)) {
+                FinishLine(reading);
+                reading.lineX = 0;
+                reading.lineTop += metrics_.lineHeight;
+            }
+        }
+        const unsigned lastLine = reading.lineFirst;
+        FinishLine(reading);
+        for (unsigned c = lastLine; c < columns.size(); ++c)
+            columns[c]->itemBits |= ItemBit::LastLine;
+        if (at_ < text_.size())
+            ++at_;
+        group->width = reading.natural;
+        group->ParseTrailer(metrics_.window, text_, at_);
+    } else {
+        ColumnFormat& column = ReadColumn(reading, false);
+        column.itemBits |= ItemBit::LastLine;
+        FinishLine(reading);
+        group->AdoptColumn(column);
+        group->width = reading.natural;
+    }
+    SettleGroup(*group, reading);
+    return group;
+}
+
+void FormatReader::SettleGroup(GroupFormat& group, const GroupReading& reading)
+{
+    group.endColumn = static_cast<unsigned>(model_.columns.size());
+    group.headerSpan = reading.captionLinesAbove; // the columns' caption lines, for PlaceCaptions
+    model_.headerLines = std::max(model_.headerLines, group.headerLines + reading.captionLinesAbove);
+    group.x = groupX_;
+    if (group.width != 0) {
+        group.groupFlags |= group.flags & EdgeBits;
+        group.flags |= reading.borderBits;
+        group.itemBits |= ItemBit::BorderAdded;
+        group.width += FormatBorder();
+        if (group.Has(FormatFlag::Fixed))
+            ++model_.fixedGroups;
+    } else {
+        group.groupFlags |= GroupBit::NoWidth;
+        ++model_.fixedGroups;
+    }
+    if (previousResizable_)
+        group.groupFlags |= GroupBit::AfterResizable;
+    previousResizable_ = group.Has(FormatFlag::Resizable);
+    if (group.Has(FormatFlag::Scroll))
+        model_.groupsScroll = true;
+    group.StretchLineEnds(model_.columns);
+    groupX_ += group.width;
+    greatestBottom_ = std::max(greatestBottom_, reading.bottom);
+}
+
+} // namespace
+
 int ColumnModel::ApplyFormat(std::string_view text, const ColumnMetrics& metrics)
 {
     Clear();
     defaultLayout = false;
     const int lineHeight = metrics.lineHeight;
-    const int border = FormatBorder();
-    int nextField = 1;
-    int highestField = 0;
-    int groupX = 0;
-    int greatestBottom = 0;
-    bool previousResizable = false;
-    std::size_t at = 0;
-
-    // Every column of a finished line takes the line's caption height; the next line's captions stand below.
-    const auto finishLine = [&](GroupReading& reading) {
-        for (unsigned c = reading.lineFirst; c < columns.size(); ++c) {
-            columns[c]->headerLine = reading.captionLinesAbove;
-            columns[c]->headerSpan = reading.lineCaptionLines;
-        }
-        reading.captionLinesAbove += reading.lineCaptionLines;
-        reading.lineCaptionLines = 0;
-        reading.lineFirst = static_cast<unsigned>(columns.size());
-    };
-    const auto readColumn = [&](GroupReading& reading, bool bracketed) -> ColumnFormat& {
-        auto column = std::make_unique<ColumnFormat>();
-        const int headerY = reading.captionLinesAbove * lineHeight;
-        reading.lineX =
-            column->ParseHead(metrics.window, text, at, reading.lineX, reading.lineTop, headerY, lineHeight);
-        column->ParseOptions(metrics.window, text, at);
-        const bool last = !bracketed || CharAt(text, at) == ']';
-        if (last) {
-            column->flags |= FormatFlag::LineEnd;
-            if (bracketed)
-                column->flags &= ~FormatFlag::NewLine;
-        }
-        if (bracketed)
-            column->itemBits |= ItemBit::InGroup;
-        if (column->Has(FormatFlag::LineEnd)) {
-            reading.borderBits |= column->flags & EdgeBits;
-        } else {
-            column->itemBits |= ItemBit::BorderAdded;
-            if (column->width != 0) {
-                column->width += border;
-                column->right += border;
-                reading.lineX += border;
-            }
-        }
-        WidenRange(reading, lineHeight);
-        nextField = column->NextFieldNumber(nextField);
-        highestField = std::max(highestField, nextField);
-        if (column->Has(FormatFlag::Locator)) {
-            hasLocator = true;
-            locatorColumn = ColumnCount();
-        }
-        if (column->HasTip())
-            showsTips = true;
-        reading.lineCaptionLines = std::max(reading.lineCaptionLines, column->headerLines);
-        columns.push_back(std::move(column));
-        return *columns.back();
-    };
-
-    while (at < text.size()) {
-        auto group = std::make_unique<GroupFormat>();
-        group->firstColumn = static_cast<unsigned>(columns.size());
-        GroupReading reading;
-        reading.lineFirst = group->firstColumn;
-        if (CharAt(text, at) == '[') {
-            ++at;
-            while (at < text.size() && text[at] != ']') {
-                ColumnFormat& column = readColumn(reading, true);
-                if (column.Has(FormatFlag::NewLine)) {
-                    finishLine(reading);
-                    reading.lineX = 0;
-                    reading.lineTop += lineHeight;
-                }
-            }
-            const unsigned lastLine = reading.lineFirst;
-            finishLine(reading);
-            for (unsigned c = lastLine; c < columns.size(); ++c)
-                columns[c]->itemBits |= ItemBit::LastLine;
-            if (at < text.size())
-                ++at;
-            group->width = reading.natural;
-            group->ParseTrailer(metrics.window, text, at);
-        } else {
-            ColumnFormat& column = readColumn(reading, false);
-            column.itemBits |= ItemBit::LastLine;
-            finishLine(reading);
-            group->AdoptColumn(column);
-            group->width = reading.natural;
-        }
-        group->endColumn = static_cast<unsigned>(columns.size());
-        group->headerSpan = reading.captionLinesAbove; // the columns' caption lines, for PlaceCaptions
-        headerLines = std::max(headerLines, group->headerLines + reading.captionLinesAbove);
-        group->x = groupX;
-        if (group->width != 0) {
-            group->groupFlags |= group->flags & EdgeBits;
-            group->flags |= reading.borderBits;
-            group->itemBits |= ItemBit::BorderAdded;
-            group->width += border;
-            if (group->Has(FormatFlag::Fixed))
-                ++fixedGroups;
-        } else {
-            group->groupFlags |= GroupBit::NoWidth;
-            ++fixedGroups;
-        }
-        if (previousResizable)
-            group->groupFlags |= GroupBit::AfterResizable;
-        previousResizable = group->Has(FormatFlag::Resizable);
-        if (group->Has(FormatFlag::Scroll))
-            groupsScroll = true;
-        group->StretchLineEnds(columns);
-        groupX += group->width;
-        greatestBottom = std::max(greatestBottom, reading.bottom);
-        groups.push_back(std::move(group));
-    }
+    FormatReader reader{*this, text, metrics};
+    while (!reader.AtEnd())
+        groups.push_back(reader.ReadGroup());
     headerHeight = headerLines != 0 ? headerLines * lineHeight + metrics.headerBorder : 0;
     PlaceCaptions(lineHeight);
-    rowHeight = std::max(greatestBottom, lineHeight);
-    totalWidth = groupX;
+    rowHeight = std::max(reader.RowsBottom(), lineHeight);
+    totalWidth = reader.Width();
     GroupFormat::MarkLast(groups);
     for (int c = 0; c < ColumnCount(); ++c) {
         if (treeColumn < 0 && columns[c]->Has(FormatFlag::Tree))
             treeColumn = c;
     }
-    return highestField - 1;
+    return reader.HighestField() - 1;
 }
 
 // An implicit group's caption fills the header's height; a bracketed group's caption takes the lines above its
