@@ -281,11 +281,12 @@ namespace {
 
 constexpr int paintFault = 0x5A17;
 HWND raisingWindow = nullptr;
+bool dispatchedAsWindowsDoes = false;
 
-// The paint of a program's own window, which raises.
+// The paint of a program's own window, which raises when the window procedure runs on the stack of the dispatch.
 LRESULT CALLBACK RaisingPaint(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_PAINT && window == std::exchange(raisingWindow, nullptr))
+    if (message == WM_PAINT && dispatchedAsWindowsDoes && window == std::exchange(raisingWindow, nullptr))
         RaiseLong(paintFault);
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -294,9 +295,12 @@ LRESULT CALLBACK RaisingPaint(HWND window, UINT message, WPARAM wParam, LPARAM l
 // caller; Wine here swallows it. The stand-in does what Windows does for the window that raises.
 LRESULT WINAPI DispatchAsWindowsDoes(const MSG* message)
 {
-    if (message->hwnd == raisingWindow)
-        return RaisingPaint(message->hwnd, message->message, message->wParam, message->lParam);
-    return DispatchMessageA(message);
+    if (message->hwnd != raisingWindow)
+        return DispatchMessageA(message);
+    dispatchedAsWindowsDoes = true;
+    const LRESULT result = RaisingPaint(message->hwnd, message->message, message->wParam, message->lParam);
+    dispatchedAsWindowsDoes = false;
+    return result;
 }
 
 } // namespace
@@ -327,5 +331,7 @@ TEST(ThreadLock, AWaitLeftByUnwindingTakesItBack)
         EXPECT_EQ(lock.Trace(), "unlock;lock;");
     }
     raisingWindow = nullptr;
-    DivertImport(library, "user32.dll", "DispatchMessageA", reinterpret_cast<void*>(DispatchMessageA));
+    dispatchedAsWindowsDoes = false;
+    EXPECT_TRUE(
+        RestoreImport(library, "user32.dll", "DispatchMessageA", reinterpret_cast<void*>(DispatchAsWindowsDoes)));
 }
