@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-void CreateGroupScrollBars(ColumnModel& model, HWND list, const RECT& rows)
+void CreateGroupBars(ColumnModel& model, HWND list, const RECT& rows)
 {
     if (!list)
         return;
@@ -14,7 +14,7 @@ void CreateGroupScrollBars(ColumnModel& model, HWND list, const RECT& rows)
         group->CreateScrollBar(list, rows);
 }
 
-void PlaceGroupScrollBars(ColumnModel& model, const RECT& rows)
+void PlaceGroupBars(ColumnModel& model, const RECT& rows)
 {
     for (const auto& group : model.groups)
         group->PlaceScrollBar(rows);
@@ -54,7 +54,7 @@ bool GroupScrollCommand(ColumnModel& model, const GroupScrollView& view, WPARAM 
     return false;
 }
 
-void PaintGroupScrollBand(const ColumnModel& model, HDC dc, const RECT& rows)
+void PaintScrollBand(const ColumnModel& model, HDC dc, const RECT& rows)
 {
     if (!model.groupsScroll)
         return;

@@ -16,10 +16,10 @@ class ColumnModel;
 
 // The groups' own bars, in the band below the rows: made, placed and painted for every group of the model that has
 // S(n).
-void CreateGroupScrollBars(ColumnModel& model, HWND list, const RECT& rows);
-void PlaceGroupScrollBars(ColumnModel& model, const RECT& rows);
+void CreateGroupBars(ColumnModel& model, HWND list, const RECT& rows);
+void PlaceGroupBars(ColumnModel& model, const RECT& rows);
 // The band under the groups' bars, and the rest of it right of the last group.
-void PaintGroupScrollBand(const ColumnModel& model, HDC dc, const RECT& rows);
+void PaintScrollBand(const ColumnModel& model, HDC dc, const RECT& rows);
 // A column that a group scrolls on a bar of its own comes into the group's view: its left edge when it is wider
 // than the group or lies left of the view, else its right edge at the view's right.
 void ScrollColumnIntoGroup(ColumnModel& model, const GroupScrollView& view, int column);

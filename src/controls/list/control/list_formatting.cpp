@@ -62,7 +62,7 @@ void ListFormatting::ApplyFormat(const std::string& text)
     list_.rowModel_.RebuildTree(real);
     ComputeBoxColor();
     if (list_.model_.groupsScroll)
-        CreateGroupScrollBars(list_.model_, list_.hwnd, list_.RowsRect());
+        CreateGroupBars(list_.model_, list_.hwnd, list_.RowsRect());
     list_.columnStepper.groupCount = list_.model_.GroupCount();
     list_.columnStepper.fixedGroups = list_.model_.fixedGroups;
     if (list_.columnStepper.column >= list_.model_.ColumnCount())

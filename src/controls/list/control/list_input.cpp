@@ -412,7 +412,7 @@ bool ListControl::ButtonUp(POINT point)
         return true;
     }
     if (vcr_.Held()) {
-        vcr_.Release();
+        vcr_.ReleaseVcrButton();
         return false;
     }
     if (listFlags & (ListFlag::Tracking | ListFlag::Dragging))

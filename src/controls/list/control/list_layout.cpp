@@ -30,7 +30,7 @@ void ListControl::HeaderChanged(bool wasRaised)
     if (model_.headerHeight != before) {
         scroller_.ComputeRowArea();
         scroller_.UpdateVScroll();
-        PlaceGroupScrollBars(model_, RowsRect());
+        PlaceGroupBars(model_, RowsRect());
         InvalidateRect(hwnd, nullptr, TRUE);
         return;
     }

@@ -125,13 +125,13 @@ std::optional<LRESULT> ListControl::OnNonClientHitTest(POINT screen) const
 void ListControl::OnNonClientButtonDown(WPARAM hitCode, POINT screen)
 {
     if (vcr_.Width() != 0 && hitCode == HTBORDER)
-        vcr_.Press(ClientPointOf(screen).x);
+        vcr_.PressVcrButton(ClientPointOf(screen).x);
 }
 
 std::optional<LRESULT> ListControl::OnMouseMove(POINT point)
 {
     if (vcr_.Held()) {
-        vcr_.Track(point);
+        vcr_.TrackVcrButton(point);
         return 0;
     }
     PointerMove(point, true);
@@ -167,7 +167,7 @@ void ListControl::OnSize()
     scroller_.UpdateVScroll();
     scroller_.ScrollTo(rowStepper.top);
     scroller_.PlaceHorizontalBar();
-    PlaceGroupScrollBars(model_, RowsRect());
+    PlaceGroupBars(model_, RowsRect());
 }
 
 std::optional<LRESULT> ListControl::OnTimer(UINT_PTR timer)

@@ -461,8 +461,8 @@ bool ListControl::Paint(HDC target, const RECT* area, unsigned)
     Fill(dc, {rows.left, std::min(place.top, rows.bottom), rows.right, rows.bottom}, background);
     PaintColumnLines(dc);
     RestoreDC(dc, saved);
-    PaintGroupScrollBand(model_, dc, RowsRect());
-    vcr_.Paint(dc);
+    PaintScrollBand(model_, dc, RowsRect());
+    vcr_.PaintVcrStrip(dc);
     SelectObject(dc, oldFont);
     if (dc != target) {
         BitBlt(target, update.left, update.top, update.right - update.left, update.bottom - update.top, dc, update.left,

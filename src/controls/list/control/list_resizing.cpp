@@ -108,7 +108,7 @@ void ListControl::EndTracking()
 {
     // A held VCR button is the one interaction under way.
     if (vcr_.Held()) {
-        vcr_.Release();
+        vcr_.ReleaseVcrButton();
         return;
     }
     resizer_.Drop();

@@ -79,7 +79,7 @@ int ListVcrStrip::VcrButtonAtX(int x) const
     return locate_ ? LocateButton : -1;
 }
 
-void ListVcrStrip::PaintButton(HDC dc, int button, bool pressed) const
+void ListVcrStrip::PaintVcrButton(HDC dc, int button, bool pressed) const
 {
     if (button == LocateButton && !locate_)
         return;
@@ -88,14 +88,14 @@ void ListVcrStrip::PaintButton(HDC dc, int button, bool pressed) const
     painter.Paint(dc, &cell, pressed, list_.borderKind == Border::Edge);
 }
 
-void ListVcrStrip::RepaintButton(int button, bool pressed) const
+void ListVcrStrip::RepaintVcrButton(int button, bool pressed) const
 {
     const HDC dc = GetDC(list_.hwnd);
-    PaintButton(dc, button, pressed);
+    PaintVcrButton(dc, button, pressed);
     ReleaseDC(list_.hwnd, dc);
 }
 
-void ListVcrStrip::Paint(HDC dc) const
+void ListVcrStrip::PaintVcrStrip(HDC dc) const
 {
     if (width_ == 0)
         return;
@@ -106,16 +106,16 @@ void ListVcrStrip::Paint(HDC dc) const
     strip.top -= 1;
     FillRect(dc, &strip, GetSysColorBrush(COLOR_SCROLLBAR));
     for (int button = 0; button < 7; ++button)
-        PaintButton(dc, button, false);
+        PaintVcrButton(dc, button, false);
 }
 
-void ListVcrStrip::Press(int x)
+void ListVcrStrip::PressVcrButton(int x)
 {
     const int button = VcrButtonAtX(x);
     if (button < 0)
         return;
     pressed_ = button;
-    RepaintButton(button, true);
+    RepaintVcrButton(button, true);
     held_ = shownPressed_ = true;
     // The release may come anywhere; it must end the repeat.
     SetCapture(list_.hwnd);
@@ -147,20 +147,20 @@ void ListVcrStrip::VcrAction()
     }
 }
 
-void ListVcrStrip::Track(POINT point)
+void ListVcrStrip::TrackVcrButton(POINT point)
 {
     const RECT cell = ButtonRect(pressed_);
     const bool over = point.y >= cell.top && point.y < cell.bottom && VcrButtonAtX(point.x) == pressed_;
     if (over == shownPressed_)
         return;
     shownPressed_ = !shownPressed_;
-    RepaintButton(pressed_, over);
+    RepaintVcrButton(pressed_, over);
 }
 
-void ListVcrStrip::Release()
+void ListVcrStrip::ReleaseVcrButton()
 {
     if (shownPressed_)
-        RepaintButton(pressed_, false);
+        RepaintVcrButton(pressed_, false);
     held_ = shownPressed_ = false;
     list_.StopTimer();
     if (GetCapture() == list_.hwnd)

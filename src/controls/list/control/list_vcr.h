@@ -33,20 +33,20 @@ public:
     // -1 outside the strip's buttons.
     int VcrButtonAtX(int x) const;
     RECT ButtonRect(int button) const;
-    void Paint(HDC dc) const;
+    void PaintVcrStrip(HDC dc) const;
 
     // A button held down: it acts at once and, for the four that step, again while it is held.
-    void Press(int x);
+    void PressVcrButton(int x);
     bool Held() const { return held_; }
-    void Track(POINT point);
+    void TrackVcrButton(POINT point);
     // What the held button does: a key to the list, or a locate by the target's text.
     void VcrAction();
-    void Release();
+    void ReleaseVcrButton();
 
 private:
-    void PaintButton(HDC dc, int button, bool pressed) const;
+    void PaintVcrButton(HDC dc, int button, bool pressed) const;
     // Paints a button on the list's window at once.
-    void RepaintButton(int button, bool pressed) const;
+    void RepaintVcrButton(int button, bool pressed) const;
 
     ListControl& list_;
     control* target_ = nullptr;
