@@ -168,7 +168,6 @@ void ApplicationFrame::ApplyMenu()
         SendMessageA(clientHwnd, WM_MDISETMENU, 0, 0);
         HideMenuIfInvisible(this);
     }
-    const NonClientDrawing drawing;
     DrawMenuBar(hwnd);
 }
 

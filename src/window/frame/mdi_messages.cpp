@@ -4,6 +4,7 @@
 #include "window/activation/activation_sync.h"
 #include "window/attachments/menu_support.h"
 #include "window/frame/application_frame.h"
+#include "window/frame/mdi_caption.h"
 #include "window/frame/mdi_screen.h"
 #include "window/screens/placement.h"
 #include "window/screens/system_look.h"
@@ -39,7 +40,19 @@ void mdiscreen::HandleMessage(WINMSG& msg)
 {
     ApplicationFrame* frame = ApplicationFrame::Current();
     switch (msg.msg) {
-    case WM_CREATE: Relayout(); break;
+    case WM_CREATE:
+        Relayout();
+        DefMDIChildProcA(msg.hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(CaptionIconStandIn()));
+        break;
+    case WM_SETICON:
+        // The library draws the caption's icon itself (PaintCaptionIcon); the window keeps the real one.
+        if (msg.wParam == ICON_SMALL)
+            msg.lParam = reinterpret_cast<LPARAM>(CaptionIconStandIn());
+        break;
+    case WM_GETICON:
+        if (msg.wParam != ICON_BIG)
+            return msg.Answer(reinterpret_cast<LRESULT>(smallIcon ? smallIcon : largeIcon));
+        break;
     case WM_CHILDACTIVATE:
         if (!OnChildActivate(msg))
             return msg.Answer();

@@ -7,6 +7,7 @@
 #include "window/attachments/window_toolbar.h"
 #include "window/events/event_posting.h"
 #include "window/frame/application_frame.h"
+#include "window/frame/mdi_caption.h"
 #include "window/frame/mdi_screen.h"
 #include "window/screens/menu_refresh.h"
 #include "window/screens/window_module.h"
@@ -30,6 +31,18 @@ Owned<HANDLE> mdiMutex{CreateMutexA(nullptr, FALSE, nullptr)};
 std::mutex placementLock;
 std::map<HWND, RECT> placements;
 
+// Messages after whose default handling the system may have drawn the caption again, without its icon.
+bool RedrawsCaption(UINT id)
+{
+    return id == WM_NCACTIVATE || id == WM_SETTEXT || id == WM_SETICON;
+}
+
+void PaintOwnCaptionIcon(HWND hwnd)
+{
+    if (const screen* window = OwnClassObject(hwnd))
+        PaintCaptionIcon(hwnd, window->smallIcon ? window->smallIcon : window->largeIcon);
+}
+
 LRESULT CALLBACK MdiChildWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam)
 {
     WINMSG msg{hwnd, id, wParam, lParam};
@@ -41,11 +54,12 @@ LRESULT CALLBACK MdiChildWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lP
     }
     if (!application.frame && !creation)
         return DefMDIChildProcA(hwnd, id, wParam, lParam);
-    if (id == WM_NCPAINT) {
-        const NonClientDrawing drawing;
-        return winscreen::RouteOuterMessage(msg, creation, DefMDIChildProcA);
-    }
-    return winscreen::RouteOuterMessage(msg, creation, DefMDIChildProcA);
+    const LRESULT result = winscreen::RouteOuterMessage(msg, creation, DefMDIChildProcA);
+    if (id == WM_NCPAINT)
+        PaintOwnCaptionIcon(hwnd);
+    else if (RedrawsCaption(id))
+        InvalidateCaptionIcon(hwnd);
+    return result;
 }
 
 reportscreen* MakeMdiWindow()

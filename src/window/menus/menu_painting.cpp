@@ -1,4 +1,5 @@
 // Where an entry's parts go, and the painters that both styles share.
+#include "window/frame/mdi_caption.h"
 #include "window/menus/menu_item_data.h"
 #include "window/menus/menu_handle.h"
 #include "window/menus/menu_style.h"
@@ -231,7 +232,7 @@ void MenuStylePainter::PaintSystemPicture(HDC dc, const RECT& cell) const
     }
     const SavedDC saved{dc};
     IntersectClipRect(dc, cell.left, cell.top, cell.right, cell.bottom);
-    DrawIconEx(dc, x, y, icon, width, height, 0, nullptr, DI_NORMAL | DI_COMPAT);
+    DrawIconOffWindow(dc, {x, y}, icon, {width, height}, DI_NORMAL | DI_COMPAT);
 }
 
 void MenuStylePainter::DrawEntryText(HDC dc, const MenuPaintRecord& record, MenuItemData& item, ColourValue colour)

@@ -6,14 +6,10 @@
 #include "window/screens/placement.h"
 #include "window/screens/window_module.h"
 
-#include "foundation/sync/waitable_object.h"
-
 #include <morvane/field.h>
 #include <morvane/screen.h>
 
 namespace {
-
-MutexObject nonClientDrawing{Owned<HANDLE>{CreateMutexA(nullptr, FALSE, nullptr)}};
 
 // Removes the refreshes that wait, and tells whether any was forced.
 bool DrainRefreshMenu(const screen* window)
@@ -26,16 +22,6 @@ bool DrainRefreshMenu(const screen* window)
 }
 
 } // namespace
-
-NonClientDrawing::NonClientDrawing()
-{
-    nonClientDrawing.Wait();
-}
-
-NonClientDrawing::~NonClientDrawing()
-{
-    nonClientDrawing.Release();
-}
 
 void RefreshMenuBar(screen* window, bool force)
 {
@@ -52,7 +38,6 @@ void RefreshMenuBar(screen* window, bool force)
         SendMessageA(window->clientHwnd, WM_MDIREFRESHMENU, 0, 0);
     bar->Rebuild();
     bar->SetDirty(false);
-    const NonClientDrawing drawing;
     DrawMenuBar(window->hwnd);
 }
 

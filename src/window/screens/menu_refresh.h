@@ -5,16 +5,6 @@
 
 class screen;
 
-// Held while a frame redraws its menu bar and while a window of another thread draws its own frame inside the
-// frame's client area: the system can leave both threads waiting for each other when the two overlap.
-class NonClientDrawing {
-public:
-    NonClientDrawing();
-    ~NonClientDrawing();
-    NonClientDrawing(const NonClientDrawing&) = delete;
-    NonClientDrawing& operator=(const NonClientDrawing&) = delete;
-};
-
 // Rebuilds and redraws the bar that the window shows, if it has changed or `force` is set.
 void RefreshMenuBar(screen* window, bool force);
 // The same, when the window next takes its messages.

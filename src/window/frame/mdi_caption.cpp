@@ -1,0 +1,108 @@
+// The system draws a caption's icon while it holds the lock of its window manager, and on the way it may need the
+// display driver's lock of window data, whenever the window's DC has gone stale because some window moved meanwhile.
+// A thread that places a window takes those two locks in the other order, so with MDI windows painting and moving on
+// many threads the two could wait for each other for ever. The library draws the icon itself instead: composed in a
+// memory DC, which needs no window data, and copied onto the caption with none of the system's locks held.
+#include "window/frame/mdi_caption.h"
+
+#include "foundation/support/owned.h"
+#include "foundation/support/scopes.h"
+#include "window/screens/placement.h"
+
+namespace {
+
+// A destroyed icon's handle never becomes valid again: the system's handles count the reuses of their slot.
+HICON MakeStandIn()
+{
+    const BYTE transparent = 0xFF;
+    const BYTE black = 0;
+    const HICON icon = CreateIcon(nullptr, 1, 1, 1, 1, &transparent, &black);
+    DestroyIcon(icon);
+    return icon;
+}
+
+bool HasThickFrame(DWORD style)
+{
+    return (style & WS_THICKFRAME) && (style & (WS_DLGFRAME | WS_BORDER)) != WS_DLGFRAME;
+}
+
+bool HasDialogFrame(DWORD style, DWORD exStyle)
+{
+    return (exStyle & WS_EX_DLGMODALFRAME) || ((style & WS_DLGFRAME) && !(style & WS_BORDER));
+}
+
+bool HasThinFrame(DWORD style, DWORD exStyle)
+{
+    return (style & WS_BORDER) || (exStyle & WS_EX_STATICEDGE) || !(style & (WS_CHILD | WS_POPUP));
+}
+
+// The window's rectangle inside its frame, in window coordinates.
+RECT InsideFrame(HWND window, DWORD style, DWORD exStyle)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    OffsetRect(&rect, -rect.left, -rect.top);
+    if (HasThickFrame(style))
+        InflateRect(&rect, -GetSystemMetrics(SM_CXFRAME), -GetSystemMetrics(SM_CYFRAME));
+    else if (HasDialogFrame(style, exStyle))
+        InflateRect(&rect, -GetSystemMetrics(SM_CXDLGFRAME), -GetSystemMetrics(SM_CYDLGFRAME));
+    else if (HasThinFrame(style, exStyle))
+        InflateRect(&rect, -GetSystemMetrics(SM_CXBORDER), -GetSystemMetrics(SM_CYBORDER));
+    return rect;
+}
+
+// Where the icon goes, in window coordinates; empty when the window shows no caption with a system menu.
+RECT CaptionIconRect(HWND window)
+{
+    constexpr int iconIndent = 2;
+    const DWORD style = StyleOf(window);
+    const auto exStyle = static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE));
+    if (!IsWindowVisible(window) || IsZoomed(window) || (style & WS_CAPTION) != WS_CAPTION || !(style & WS_SYSMENU) ||
+        (exStyle & WS_EX_TOOLWINDOW))
+        return {};
+    const RECT inside = InsideFrame(window, style, exStyle);
+    const SIZE size{GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON)};
+    const POINT at{inside.left + iconIndent, inside.top + (GetSystemMetrics(SM_CYCAPTION) - size.cy) / 2};
+    return {at.x, at.y, at.x + size.cx, at.y + size.cy};
+}
+
+} // namespace
+
+HICON CaptionIconStandIn()
+{
+    static const HICON standIn = MakeStandIn();
+    return standIn;
+}
+
+void PaintCaptionIcon(HWND window, HICON icon)
+{
+    const RECT at = CaptionIconRect(window);
+    if (!icon || IsRectEmpty(&at))
+        return;
+    const WindowDC caption{window, WindowDC::Area::Whole};
+    DrawIconOffWindow(caption.get(), {at.left, at.top}, icon, {at.right - at.left, at.bottom - at.top}, DI_NORMAL);
+}
+
+void DrawIconOffWindow(HDC dc, POINT at, HICON icon, SIZE size, UINT flags)
+{
+    const Owned<HDC> memory{CreateCompatibleDC(dc)};
+    const Owned<HBITMAP> picture{CreateCompatibleBitmap(dc, size.cx, size.cy)};
+    const Selected selected{memory.get(), picture.get()};
+    BitBlt(memory.get(), 0, 0, size.cx, size.cy, dc, at.x, at.y, SRCCOPY);
+    DrawIconEx(memory.get(), 0, 0, icon, size.cx, size.cy, 0, nullptr, flags);
+    BitBlt(dc, at.x, at.y, size.cx, size.cy, memory.get(), 0, 0, SRCCOPY);
+}
+
+void InvalidateCaptionIcon(HWND window)
+{
+    RECT at = CaptionIconRect(window);
+    if (IsRectEmpty(&at))
+        return;
+    // The update region is in client coordinates, where the frame lies before the origin.
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    OffsetRect(&at, outer.left - origin.x, outer.top - origin.y);
+    RedrawWindow(window, &at, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOERASE);
+}
