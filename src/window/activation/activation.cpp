@@ -4,6 +4,7 @@
 #include "window/activation/window_state.h"
 #include "window/attachments/frame_screen.h"
 #include "window/input/input_state.h"
+#include "window/screens/placement.h"
 #include "window/screens/window_module.h"
 
 #include <morvane/control.h>
@@ -20,6 +21,8 @@ screen* waitingForClose = nullptr;
 
 } // namespace
 
+// An MDI window is a child window, to which being made topmost means nothing: those two placements would only reach
+// its own thread from the frame's, and meet there whatever that thread was painting.
 void ForceForeground(HWND window)
 {
     if (!IsWindowVisible(window) || systemSettings.hide || forcingForeground.exchange(true))
@@ -30,8 +33,10 @@ void ForceForeground(HWND window)
     const int version = Wsl$GetWindowsVersion();
     if (version == WindowsVersion::WindowsNT35 || version == WindowsVersion::WindowsNT4)
         SetFocus(window);
-    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    if (!(StyleOf(window) & WS_CHILD)) {
+        SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    }
     SetForegroundWindow(window);
 }
 

@@ -136,6 +136,7 @@ private:
     void OnTabBarChange(WINMSG& msg);
     void OnPaint();
     void OnChildActivate(int mode, screen* window);
+    void CarryOutActivation(int mode, screen* window);
     void OnParentNotify(WINMSG& msg);
     void OnClientSize(WINMSG& msg);
     void OnClientPositionChanged(WINMSG& msg);
@@ -157,6 +158,11 @@ private:
     std::atomic<HWND> newestChild = nullptr;
     bool childrenMaximized = false;
     bool activationGuard = false;
+    struct DeferredActivation {
+        int mode;
+        HWND window;
+    };
+    std::vector<DeferredActivation> deferredActivations; // child activations reported while the guard was set
     bool refreshGuard = false;
     bool refreshForce = false;
     bool lastMaximized = false;

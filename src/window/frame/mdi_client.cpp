@@ -421,10 +421,31 @@ void ApplicationFrame::OnChildActivate(int mode, screen* window)
             return;
     }
     application.activeWindow = window;
-    if (activationGuard)
+    if (activationGuard) {
+        // Reported while another child's activation is carried out, whose placements let the message in: it follows
+        // that one, or the window would wait for its activation for ever.
+        deferredActivations.push_back({mode, window->hwnd});
         return;
-    activationGuard = true;
-    const Finally done{[this] { activationGuard = false; }};
+    }
+    {
+        activationGuard = true;
+        const Finally done{[this] { activationGuard = false; }};
+        CarryOutActivation(mode, window);
+    }
+    // Another child may have been activated since; that one no longer takes the activation back.
+    for (const auto& [deferredMode, deferred] : std::exchange(deferredActivations, {})) {
+        screen* object = OwnClassObject(deferred);
+        if (!object || !object->IsMDIChild())
+            continue;
+        if (reinterpret_cast<HWND>(SendMessageA(clientHwnd, WM_MDIGETACTIVE, 0, 0)) == deferred)
+            OnChildActivate(deferredMode, object);
+        else if (deferredMode == 0)
+            object->screen::Activated();
+    }
+}
+
+void ApplicationFrame::CarryOutActivation(int mode, screen* window)
+{
     if (mode == 0) {
         ForceForeground(window->hwnd);
         ActivateWindow(this, true);

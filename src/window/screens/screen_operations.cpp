@@ -46,6 +46,19 @@ bool OpensMaximized(const screen* window, DWORD style)
     return window->IsMDIChild() && frame && frame->ChildrenMaximized() && (style & WS_MAXIMIZEBOX);
 }
 
+// The foreground window, with nothing above it that could cover it: only topmost windows and its own.
+bool IsInFront(HWND window)
+{
+    if (!window || GetForegroundWindow() != window)
+        return false;
+    for (HWND above = GetWindow(window, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
+        const bool topmost = (GetWindowLongA(above, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+        if (IsWindowVisible(above) && !topmost && GetWindow(above, GW_OWNER) != window)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void screen::settext(const char* text)
@@ -157,8 +170,12 @@ void screen::SizeChanged()
         RunEventIfWanted(this, Event::Sized);
 }
 
+// Placing a window costs the system a pass through its display driver even when nothing moves, and there it may
+// meet other threads' windows painting, so a window that is already in front is left where it is.
 void screen::BringToFront()
 {
+    if (IsInFront(hwnd))
+        return;
     BringWindowToTop(hwnd);
     SetForegroundWindow(hwnd);
 }

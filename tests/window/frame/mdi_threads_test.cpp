@@ -172,6 +172,72 @@ TEST(MdiThreads, TheFrameHasItsChildrenClosedBeforeItsClientGoes)
     }
 }
 
+LRESULT CALLBACK PlainChildProcedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    return DefMDIChildProcA(window, id, wParam, lParam);
+}
+
+// The caption's left end, where its small icon is: what the window DC shows there.
+std::vector<COLORREF> CaptionStart(HWND window)
+{
+    const int left = GetSystemMetrics(SM_CXFRAME), top = GetSystemMetrics(SM_CYFRAME);
+    const int width = GetSystemMetrics(SM_CXSMICON) + 4, height = GetSystemMetrics(SM_CYCAPTION);
+    std::vector<COLORREF> pixels;
+    const HDC dc = GetWindowDC(window);
+    for (int y = top; y < top + height; ++y) {
+        for (int x = left; x < left + width; ++x)
+            pixels.push_back(GetPixel(dc, x, y));
+    }
+    ReleaseDC(window, dc);
+    return pixels;
+}
+
+// The library draws an MDI window's caption icon itself; it shows where, and as, the system draws that of a plain MDI
+// child with the same icon, style and size, whether the window is active or not.
+TEST(MdiThreads, AnMdiWindowShowsItsCaptionIconAsThePlainChildOfTheSystemDoes)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    const HWND client = MdiClientOf(frame->hwnd);
+    MdiThread child{Window("Same", At(0, 0, 150, 80), Max, Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    const auto icon = reinterpret_cast<HICON>(SendMessageA(child.Hwnd(), WM_GETICON, ICON_SMALL, 0));
+    ASSERT_NE(icon, nullptr);
+
+    WNDCLASSA plainClass{};
+    plainClass.lpfnWndProc = PlainChildProcedure;
+    plainClass.hInstance = GetModuleHandleA(nullptr);
+    plainClass.hIcon = icon;
+    plainClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+    plainClass.lpszClassName = "PlainMdiChild";
+    RegisterClassA(&plainClass);
+    RECT size;
+    GetWindowRect(child.Hwnd(), &size);
+    const DWORD style = static_cast<DWORD>(GetWindowLongA(child.Hwnd(), GWL_STYLE)) & ~(WS_MAXIMIZE | WS_MINIMIZE);
+    const auto makePlain = [&](int x) {
+        return CreateMDIWindowA("PlainMdiChild", "Same", style | WS_VISIBLE, x, 150, size.right - size.left,
+                                size.bottom - size.top, client, plainClass.hInstance, 0);
+    };
+    const HWND plain = makePlain(0);
+    const HWND other = makePlain(200);
+
+    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(plain), 0);
+    ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == plain; }));
+    const auto plainActive = CaptionStart(plain);
+    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(other), 0);
+    ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == other; }));
+    EXPECT_TRUE(PumpUntil([&] { return CaptionStart(child.Hwnd()) == CaptionStart(plain); }, 3000)) << "inactive";
+
+    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child.Hwnd()), 0);
+    ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == child.Hwnd(); }));
+    EXPECT_TRUE(PumpUntil([&] { return CaptionStart(child.Hwnd()) == plainActive; }, 3000)) << "active";
+    EXPECT_NE(plainActive, CaptionStart(plain)) << "the states look different";
+
+    DestroyWindow(plain);
+    DestroyWindow(other);
+    UnregisterClassA(plainClass.lpszClassName, plainClass.hInstance);
+}
+
 // Twenty children, each on its own thread, opened, activated, maximized, restored and closed in an order that a seed
 // fixes; then the rest close, or with `closeFrameFirst` the frame closes with them still open.
 void TwentyChildren(bool closeFrameFirst)
@@ -230,19 +296,12 @@ void TwentyChildren(bool closeFrameFirst)
         << HandleCount() << " handles, " << handlesBefore << " before";
 }
 
-// On a loaded machine these two can still hang now and then, about once in fifty runs, though never yet when few
-// programs ran beside them. Every hang seen so far was inside the system's X11 driver: one thread places a window that
-// another thread asked it to place (a child's thread brings its window to the top for the frame's thread when the child
-// is activated, or the frame's thread places one of its own windows for a maximized child's DefMDIChildProc) and,
-// inside the driver, waits for a lock of the window manager's, while the other children's threads paint (BeginPaint,
-// GetDCEx, the caption icon) and wait for a lock of the driver's. Until the system orders those two locks alike they
-// stay out of the regular runs (--gtest_also_run_disabled_tests runs them).
-TEST(MdiThreads, DISABLED_TwentyChildrenInRandomOrderNeitherDeadlockNorLeak)
+TEST(MdiThreads, TwentyChildrenInRandomOrderNeitherDeadlockNorLeak)
 {
     TwentyChildren(false);
 }
 
-TEST(MdiThreads, DISABLED_TheFrameClosesWithTwentyChildrenOpen)
+TEST(MdiThreads, TheFrameClosesWithTwentyChildrenOpen)
 {
     TwentyChildren(true);
 }
