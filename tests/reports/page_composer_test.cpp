@@ -48,7 +48,12 @@ public:
         band.height = space;
         return rest;
     }
-    void Output(const PagePlan& page) override { pages.push_back(page); }
+    void Output(PageComposer::PageSteps& page) override
+    {
+        while (PageStep* step = page.Next())
+            page.Settle(*step);
+        pages.push_back(page.Plan());
+    }
 
     // Pages as "1: a(0,0) b(0,10) / 2: ...", with [x] for a band that only counts its totals.
     std::string Pages() const

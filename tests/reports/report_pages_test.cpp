@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <set>
@@ -724,6 +725,39 @@ TEST(ReportFaults, AFaultWhileAPageIsDrawnLeavesNoDeviceContextOrMetafileHeld)
     }
     // The page, the FORM being recorded and the band being drawn were let go.
     EXPECT_EQ(held_handles::Count(), held);
+    VirtualFree(page, 0, MEM_RELEASE);
+}
+
+TEST(ReportFaults, BandsThatAFaultInTheFormKeptFromTheirPageGoOnTheNextOne)
+{
+    // The FORM's variable lies on a page of its own, which is made unreadable while the first page is drawn.
+    void* page = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_NE(page, nullptr);
+    auto& text = *static_cast<char(*)[4]>(page);
+    strcpy(text, "ok");
+    char value[2] = "1";
+    {
+        PreviewReport report{{Form(At(0, 0, 300, 10), String("@s3", Use(text), At(0, 0, 50, 10))),
+                              Detail(Feq(detailFeq), At(0, 0, 300, 40), String("@s1", Use(value), At(0, 0, 50, 20)))}};
+        for (const char* shown : {"1", "2", "3"}) {
+            strcpy(value, shown);
+            Mor$PRINTreport(report.get(), detailFeq);
+        }
+        DWORD before = 0;
+        VirtualProtect(page, 4096, PAGE_NOACCESS, &before);
+        {
+            const ExpectedFaults faults;
+            EXPECT_EQ(RaisedException([&] { Mor$ENDPAGE(report.get(), 0); }), EXCEPTION_ACCESS_VIOLATION);
+        }
+        VirtualProtect(page, 4096, PAGE_READWRITE, &before);
+        // The band whose page began was lost with the fault; the two that were still to come wait for the next page.
+        Mor$ENDPAGE(report.get(), 0);
+        ASSERT_EQ(report.Pages().size(), 1u);
+        std::vector<std::string> drawn = DrawnTextsOf(ReadPreviewFile(report.Pages().front()).metafile);
+        std::ranges::sort(drawn);
+        EXPECT_EQ(drawn, (std::vector<std::string>{"2", "3", "ok"}));
+        Mor$CLOSEwindow(report.get());
+    }
     VirtualFree(page, 0, MEM_RELEASE);
 }
 

@@ -38,6 +38,12 @@ int PageHeightOf(const BandShape& band, bool pageMade)
 } // namespace
 
 struct PageComposer::PageInProgress {
+    enum class Phase {
+        KeptChain,
+        Counting,
+        Done,
+    };
+
     const PageFrame& frame;
     PagePlan plan;
     int used = 0;
@@ -45,7 +51,31 @@ struct PageComposer::PageInProgress {
     int y = 0;
     // The section of the piece being drawn.
     std::optional<std::uintptr_t> piece{};
+    Phase phase = Phase::KeptChain;
+    KeepLevels levels{};
+    int depth = 0;
+    // The bands that fit are counted once the band that ended the chain is settled, and handed out up to that count.
+    bool countDue = false;
+    std::size_t count = 0;
+    std::size_t emitted = 0;
+    // The step handed out last, which the flow of the page moves past before the next one.
+    std::optional<std::size_t> drawing{};
 };
+
+const PagePlan& PageComposer::PageSteps::Plan() const
+{
+    return page.plan;
+}
+
+PageStep* PageComposer::PageSteps::Next()
+{
+    return composer.NextStep(page);
+}
+
+void PageComposer::PageSteps::Settle(PageStep& step)
+{
+    composer.CutAtBottom(page, step);
+}
 
 void PageComposer::Place(BandShape band, const PageFrame& frame)
 {
@@ -187,43 +217,66 @@ void PageComposer::Restart()
 void PageComposer::OutputPage(const PageFrame& frame)
 {
     PageInProgress page{.frame = frame, .plan = {.number = nextPageNumber}, .x = frame.left, .y = frame.top};
-    if (EmitKeptChain(page)) {
-        const std::size_t count = CountThatFit(page);
-        for (std::size_t emitted = 0; emitted < count && !pending.empty(); ++emitted)
-            EmitBand(page);
-    }
-    sink.Output(page.plan);
+    PageSteps steps{*this, page};
+    sink.Output(steps);
+    Advance(page);
     if (page.plan.made)
         ++nextPageNumber;
 }
 
-bool PageComposer::EmitKeptChain(PageInProgress& page)
+PageStep* PageComposer::NextStep(PageInProgress& page)
 {
-    KeepLevels levels{};
-    int depth = 0;
-    while (!pending.empty()) {
-        const BandShape& band = pending.front();
-        EnterLevel(band, levels, depth, 0);
-        const bool sharesLine = band.Is(BandShape::SharesLine);
-        if (!band.Is(BandShape::Absolute)) {
-            const int height = PageHeightOf(band, page.plan.made);
-            if (page.used != 0 && page.used + height > page.frame.height)
-                return false;
-            if (!sharesLine)
-                page.used += height;
-        }
-        EmitBand(page);
-        bool kept = false;
-        for (int level = 0; level <= depth; ++level) {
-            if (levels[level].keep != 0) {
-                --levels[level].keep;
-                kept = true;
-            }
-        }
-        if (!kept && !sharesLine)
-            break;
+    using enum PageInProgress::Phase;
+    Advance(page);
+    if (page.phase == KeptChain) {
+        if (PageStep* step = NextOfKeptChain(page))
+            return step;
     }
-    return true;
+    if (page.countDue) {
+        page.count = CountThatFit(page);
+        page.countDue = false;
+    }
+    if (page.phase == Counting && page.emitted < page.count && !pending.empty()) {
+        ++page.emitted;
+        return EmitBand(page);
+    }
+    page.phase = Done;
+    return nullptr;
+}
+
+PageStep* PageComposer::NextOfKeptChain(PageInProgress& page)
+{
+    using enum PageInProgress::Phase;
+    if (pending.empty()) {
+        page.phase = Counting;
+        page.countDue = true;
+        return nullptr;
+    }
+    const BandShape& band = pending.front();
+    EnterLevel(band, page.levels, page.depth, 0);
+    const bool sharesLine = band.Is(BandShape::SharesLine);
+    if (!band.Is(BandShape::Absolute)) {
+        const int height = PageHeightOf(band, page.plan.made);
+        if (page.used != 0 && page.used + height > page.frame.height) {
+            page.phase = Done;
+            return nullptr;
+        }
+        if (!sharesLine)
+            page.used += height;
+    }
+    PageStep* step = EmitBand(page);
+    bool kept = false;
+    for (int level = 0; level <= page.depth; ++level) {
+        if (page.levels[level].keep != 0) {
+            --page.levels[level].keep;
+            kept = true;
+        }
+    }
+    if (!kept && !sharesLine) {
+        page.phase = Counting;
+        page.countDue = true;
+    }
+    return step;
 }
 
 std::size_t PageComposer::CountThatFit(const PageInProgress& page) const
@@ -259,43 +312,56 @@ std::size_t PageComposer::CountThatFit(const PageInProgress& page) const
     return stop;
 }
 
-void PageComposer::EmitBand(PageInProgress& page)
+PageStep* PageComposer::EmitBand(PageInProgress& page)
 {
-    PageStep step{.band = pending.front()};
+    PageStep& step = page.plan.steps.emplace_back(PageStep{.band = pending.front()});
     pending.pop_front();
-    BandShape& band = step.band;
+    const BandShape& band = step.band;
     if (!band.Is(BandShape::BreakFooter) && band.IsEmpty()) {
         step.kind = PageStep::Kind::TalliesOnly;
-        page.plan.steps.push_back(step);
-        return;
+        return &step;
     }
     step.startsPage = !page.plan.made;
     page.plan.made = true;
-    bool newPiece = !page.piece || *page.piece != band.section;
+    const bool newPiece = !page.piece || *page.piece != band.section;
     step.endsPiece = newPiece && page.piece;
     if (newPiece) {
         step.startsPiece = true;
         step.listHeader = band.listHeader;
-        newPiece = band.listHeader;
     }
-    const PageFrame& frame = page.frame;
-    if (!band.Is(BandShape::Absolute) && !band.Is(BandShape::Together) && !newPiece && frame.bottom > 1 &&
-        page.y + band.height > frame.bottom) {
-        if (const std::optional<BandShape> rest = sink.Cut(band, frame.bottom - page.y))
-            pending.push_front(*rest);
-    }
-    step.listShift = newPiece;
+    step.listShift = newPiece && band.listHeader;
     step.x = page.x;
     step.y = page.y;
-    if (!band.Is(BandShape::Absolute)) {
-        if (band.Is(BandShape::SharesLine)) {
-            page.x += band.width;
-        } else {
-            pendingHeight -= band.height;
-            page.x = frame.left;
-            page.y += newPiece ? band.heightWithHeader : band.height;
-        }
-    }
     page.piece = band.section;
-    page.plan.steps.push_back(step);
+    page.drawing = page.plan.steps.size() - 1;
+    return &step;
+}
+
+void PageComposer::CutAtBottom(PageInProgress& page, PageStep& step)
+{
+    BandShape& band = step.band;
+    const int bottom = page.frame.bottom;
+    if (step.kind == PageStep::Kind::TalliesOnly || band.Is(BandShape::Absolute) || band.Is(BandShape::Together) ||
+        step.listShift || bottom <= 1 || step.y + band.height <= bottom)
+        return;
+    if (const std::optional<BandShape> rest = sink.Cut(band, bottom - step.y))
+        pending.push_front(*rest);
+}
+
+void PageComposer::Advance(PageInProgress& page)
+{
+    if (!page.drawing)
+        return;
+    const PageStep& step = page.plan.steps[*page.drawing];
+    page.drawing.reset();
+    const BandShape& band = step.band;
+    if (band.Is(BandShape::Absolute))
+        return;
+    if (band.Is(BandShape::SharesLine)) {
+        page.x += band.width;
+    } else {
+        pendingHeight -= band.height;
+        page.x = page.frame.left;
+        page.y += step.listShift ? band.heightWithHeader : band.height;
+    }
 }

@@ -8,7 +8,26 @@
 #include <optional>
 
 class PageComposer {
+    struct PageInProgress;
+
 public:
+    // The steps of one page, handed out one at a time as the page is drawn. A band is cut only when its turn comes,
+    // after what stands above it was drawn, and a band not yet handed out still waits when drawing the page raises.
+    class PageSteps {
+    public:
+        const PagePlan& Plan() const;
+        // The next band of the page, or nothing when the page is complete.
+        PageStep* Next();
+        // Cuts the band where it crosses the bottom of the page; call it before the band is drawn.
+        void Settle(PageStep& step);
+
+    private:
+        friend class PageComposer;
+        PageSteps(PageComposer& composer, PageInProgress& page) : composer{composer}, page{page} {}
+        PageComposer& composer;
+        PageInProgress& page;
+    };
+
     // What the composer asks of whoever holds the bands' drawings and draws the pages.
     class Sink {
     public:
@@ -19,8 +38,8 @@ public:
         // Cuts the band at the space left, keeping the first part and setting its height; answers the rest, under an
         // id of its own, or nothing where the band cannot be cut.
         virtual std::optional<BandShape> Cut(BandShape& band, int space) = 0;
-        // Draws a planned page.
-        virtual void Output(const PagePlan& page) = 0;
+        // Draws a page, taking its steps in turn and settling each before it is drawn.
+        virtual void Output(PageSteps& page) = 0;
 
     protected:
         ~Sink() = default;
@@ -42,8 +61,6 @@ public:
     void SetNextPageNumber(int number) { nextPageNumber = number; }
 
 private:
-    struct PageInProgress;
-
     // A page break before the band; false when the band went to the band before it instead.
     bool BreakBefore(const BandShape& band, const PageFrame& frame);
     void JoinPrevious();
@@ -53,11 +70,15 @@ private:
     void CheckOverflow(const PageFrame& frame);
 
     void OutputPage(const PageFrame& frame);
-    // The bands that a keep-with-next chain holds together at the top of the page; false when the page is full.
-    bool EmitKeptChain(PageInProgress& page);
+    PageStep* NextStep(PageInProgress& page);
+    // The next band of the keep-with-next chain that holds bands together at the top of the page.
+    PageStep* NextOfKeptChain(PageInProgress& page);
     // How many of the waiting bands go on the rest of the page without cutting a chain that is still open.
     std::size_t CountThatFit(const PageInProgress& page) const;
-    void EmitBand(PageInProgress& page);
+    PageStep* EmitBand(PageInProgress& page);
+    void CutAtBottom(PageInProgress& page, PageStep& step);
+    // Moves the flow of the page past the band drawn last.
+    void Advance(PageInProgress& page);
 
     Sink& sink;
     std::deque<BandShape> pending;

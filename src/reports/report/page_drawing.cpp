@@ -179,25 +179,26 @@ std::optional<BandShape> report::Cut(BandShape& band, int space)
     return Keep(rest, std::move(remainder));
 }
 
-void report::Output(const PagePlan& page)
+void report::Output(PageComposer::PageSteps& page)
 {
-    state = PageSelected(page.number) ? state & ~Discarding : state | Discarding;
+    state = PageSelected(page.Plan().number) ? state & ~Discarding : state | Discarding;
     // The controls that print the form and the totals run the program's code, which can raise.
     PageInHand open;
-    for (const PageStep& step : page.steps)
-        DrawStep(page, step, open);
-    FinishPage(page, open);
+    while (PageStep* step = page.Next())
+        DrawStep(page, *step, open);
+    FinishPage(page.Plan(), open);
 }
 
-void report::DrawStep(const PagePlan& page, const PageStep& step, PageInHand& open)
+void report::DrawStep(PageComposer::PageSteps& page, PageStep& step, PageInHand& open)
 {
-    // The band's drawings are held across the controls that print the form and the totals, which can raise.
-    Unwound<BandRecord> held{TakeBand(step.band.id)};
-    BandRecord& record = *held;
-    if (step.kind == PageStep::Kind::TalliesOnly)
-        return ApplyTallies(record.pendingTallies);
+    if (step.kind == PageStep::Kind::TalliesOnly) {
+        Unwound<BandRecord> held{TakeBand(step.band.id)};
+        return ApplyTallies(held->pendingTallies);
+    }
+    // Until the band is settled its drawing stays with the others, where a cut finds it and CLOSE frees it.
+    BandRecord& waiting = bands.at(step.band.id);
     if (step.startsPage)
-        StartPage(page, step.band, record, open);
+        StartPage(page.Plan(), step.band, waiting, open);
     const HDC dc = *open ? (*open)->dc() : nullptr;
     if (step.endsPiece && currentRecord) {
         // The trailer closes the last row, which stands below the header when that was drawn with it.
@@ -208,9 +209,13 @@ void report::DrawStep(const PagePlan& page, const PageStep& step, PageInHand& op
     if (step.startsPiece)
         WriteBandMarker(dc, step.band, true);
     if (step.listHeader)
-        DrawListPart(dc, record.listHeader.get(), DrawPosition(record, step), false);
-    ApplyTallies(record.pendingTallies);
+        DrawListPart(dc, waiting.listHeader.get(), DrawPosition(waiting, step), false);
+    ApplyTallies(waiting.pendingTallies);
+    page.Settle(step);
 
+    // The band's drawings are held across the controls that print the totals, which can raise.
+    Unwound<BandRecord> held{TakeBand(step.band.id)};
+    BandRecord& record = *held;
     const POINT at = DrawPosition(record, step);
     if (!(state & Discarding))
         DrawSection(dc, record.section, record.band.get(), at, step.listShift);

@@ -174,7 +174,7 @@ private:
     void HandOverFooter(BandId from, BandId to) override;
     void HandOverTallies(BandId from, BandId to) override;
     std::optional<BandShape> Cut(BandShape& band, int space) override;
-    void Output(const PagePlan& page) override;
+    void Output(PageComposer::PageSteps& page) override;
 
     // What the outputs and the band playback ask of the report.
     PageDevice Device() const override;
@@ -184,7 +184,7 @@ private:
     // Drawing a page's plan, on the page that the first band opens.
     using PageInHand = Unwound<std::optional<OpenPage>>;
     BandRecord TakeBand(BandId id);
-    void DrawStep(const PagePlan& page, const PageStep& step, PageInHand& open);
+    void DrawStep(PageComposer::PageSteps& page, PageStep& step, PageInHand& open);
     void StartPage(const PagePlan& page, const BandShape& first, const BandRecord& record, PageInHand& open);
     void FinishPage(const PagePlan& page, PageInHand& open);
     void StartJob();
