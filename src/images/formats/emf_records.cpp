@@ -85,6 +85,11 @@ constexpr LeastSize leastSizes[] = {
     {EMR_DELETEOBJECT, sizeof(EMRSELECTOBJECT)},
     {EMR_SELECTPALETTE, sizeof(EMRSELECTPALETTE)},
     {EMR_RESIZEPALETTE, sizeof(EMRRESIZEPALETTE)},
+    {EMR_ARC, sizeof(EMRARC)},
+    {EMR_ARCTO, sizeof(EMRARC)},
+    {EMR_CHORD, sizeof(EMRARC)},
+    {EMR_PIE, sizeof(EMRARC)},
+    {EMR_ANGLEARC, sizeof(EMRANGLEARC)},
     {EMR_EOF, sizeof(EMREOF)},
 };
 
@@ -102,12 +107,12 @@ constexpr HandleUse handleUses[] = {
     {EMR_CREATECOLORSPACE, false}, {EMR_SETCOLORSPACE, true},        {EMR_DELETECOLORSPACE, false},
 };
 
-// The system's logical coordinates have 27 bits and a sign. Its blits work out wider places and extents in 32 bits:
-// given one beyond that range, the player divides by zero or writes outside the memory it takes.
+// The system's logical coordinates have 27 bits and a sign. Its blits and arcs work out wider places and extents in
+// 32 bits: given one beyond that range, the player divides by zero or reads and writes outside the memory it takes.
 constexpr std::int64_t farthestCoordinate = 1 << 27;
 
-// The places and extents of the blits, as offsets of their LONG fields; 0 ends a shorter list.
-struct BlitPlaces {
+// The places and extents of such records, as offsets of their LONG fields; 0 ends a shorter list.
+struct Places {
     std::uint32_t type;
     std::array<std::size_t, 12> fields;
 };
@@ -128,7 +133,12 @@ constexpr std::array<std::size_t, 12> DibPlaces()
 
 constexpr std::size_t plgCorners = offsetof(EMRPLGBLT, aptlDest); // three points
 
-constexpr BlitPlaces blitPlaces[] = {
+constexpr std::array<std::size_t, 12> arcPlaces = {offsetof(EMRARC, rclBox.left),  offsetof(EMRARC, rclBox.top),
+                                                   offsetof(EMRARC, rclBox.right), offsetof(EMRARC, rclBox.bottom),
+                                                   offsetof(EMRARC, ptlStart.x),   offsetof(EMRARC, ptlStart.y),
+                                                   offsetof(EMRARC, ptlEnd.x),     offsetof(EMRARC, ptlEnd.y)};
+
+constexpr Places placedRecords[] = {
     {EMR_BITBLT,
      {offsetof(EMRBITBLT, xDest), offsetof(EMRBITBLT, yDest), offsetof(EMRBITBLT, cxDest), offsetof(EMRBITBLT, cyDest),
       offsetof(EMRBITBLT, xSrc), offsetof(EMRBITBLT, ySrc)}},
@@ -149,15 +159,21 @@ constexpr BlitPlaces blitPlaces[] = {
       offsetof(EMRSTRETCHDIBITS, ySrc), offsetof(EMRSTRETCHDIBITS, cxSrc), offsetof(EMRSTRETCHDIBITS, cySrc),
       offsetof(EMRSTRETCHDIBITS, cxDest), offsetof(EMRSTRETCHDIBITS, cyDest)}},
     {EMR_SETDIBITSTODEVICE, DibPlaces<EMRSETDIBITSTODEVICE>()},
+    {EMR_ARC, arcPlaces},
+    {EMR_ARCTO, arcPlaces},
+    {EMR_CHORD, arcPlaces},
+    {EMR_PIE, arcPlaces},
+    {EMR_ANGLEARC,
+     {offsetof(EMRANGLEARC, ptlCenter.x), offsetof(EMRANGLEARC, ptlCenter.y), offsetof(EMRANGLEARC, nRadius)}},
 };
 
 // Called once the record is known to be as large as its type, which holds the fields.
 bool PlacesFit(const Record& record)
 {
-    const auto blit = std::ranges::find(blitPlaces, record.Type(), &BlitPlaces::type);
-    if (blit == std::end(blitPlaces))
+    const auto placed = std::ranges::find(placedRecords, record.Type(), &Places::type);
+    if (placed == std::end(placedRecords))
         return true;
-    return std::ranges::all_of(blit->fields, [&record](std::size_t field) {
+    return std::ranges::all_of(placed->fields, [&record](std::size_t field) {
         const std::int64_t place = static_cast<std::int32_t>(record.At(field));
         return field == 0 || (place > -farthestCoordinate && place < farthestCoordinate);
     });

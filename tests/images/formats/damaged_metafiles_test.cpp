@@ -285,3 +285,36 @@ TEST(DamagedMetafiles, BlitsBeyondTheSystemsCoordinatesLeaveAnEmptyPicture)
     EXPECT_EQ(Drawn(Load(cases[0].file)), "RRRR/RRRR/RRRR/RRRR");
     EXPECT_EQ(Drawn(Load(cases[7].file)), "RRRR/RRRR/RRRR/RRRR");
 }
+
+// The system draws an arc, a chord or a pie from its box in 32 bits; a box beyond its coordinates makes the player
+// read and write outside the memory it takes.
+TEST(DamagedMetafiles, ArcsBeyondTheSystemsCoordinatesLeaveAnEmptyPicture)
+{
+    constexpr std::uint32_t farthest = (1 << 27) - 1;
+    const auto arc = [](std::uint32_t type, std::uint32_t left, std::uint32_t right) {
+        return Emf(EmfRecord(type, {left, 0, right, 3, 0, 0, 3, 3}) + emfEnd);
+    };
+    const struct {
+        const char* what;
+        std::string file;
+        bool kept;
+    } cases[] = {
+        {"an arc", arc(45, 0, 3), true},
+        {"an arc over the widest box", arc(45, -farthest, farthest), true},
+        {"a pie over the widest box", arc(47, -farthest, farthest), true},
+        {"an arc whose box starts at INT_MIN", arc(45, 0x80000000, 3), false},
+        {"an arc whose box ends too far", arc(45, 0, 1u << 27), false},
+        {"a chord whose box ends at INT_MAX", arc(46, 0, INT_MAX), false},
+        {"a pie whose box ends far", arc(47, 0, 0x40000000), false},
+        {"an arc to a point whose box ends far", arc(55, 0, 0x40000000), false},
+        {"an angle arc", Emf(EmfRecord(41, {1, 1, 2, 0, one}) + emfEnd), true},
+        {"an angle arc with a radius too long", Emf(EmfRecord(41, {1, 1, 1u << 27, 0, one}) + emfEnd), false},
+        {"an arc cut short of its box", Emf(EmfRecord(45, {0, 0, 3, 3}) + emfEnd), false},
+    };
+    for (const auto& [what, file, kept] : cases) {
+        EXPECT_EQ(HoldsMetafile(file), kept) << what;
+        if (kept) {
+            EXPECT_NE(Drawn(Load(file)), "null") << what;
+        }
+    }
+}
