@@ -1,7 +1,10 @@
 // Where an ENTRY's text lies, and how it is painted.
 #include "controls/entry/entry_control.h"
 
+#include "foundation/errors/unwinding.h"
+
 #include "images/backgrounds/buffered_drawing.h"
+#include "window/activation/window_state.h"
 #include "window/screens/system_look.h"
 #include "window/support/rectangles.h"
 
@@ -19,6 +22,28 @@ void SetReadingOrder(HDC dc, ReadingOrder order)
 COLORREF ColourOr(const BrushDescriptor* brush, int systemColour)
 {
     return brush ? brush->rgb() : GetSysColor(systemColour);
+}
+
+// The thread's kept paint buffer, at least as large as the area, for a DC of a window, which has the display's format.
+// Null where it does not fit: then the caller makes a bitmap of its own.
+HBITMAP BorrowPaintBuffer(HDC target, const RECT& area)
+{
+    WindowState* state = WindowStateOf();
+    if (!state || state->paintBufferInUse || !WindowFromDC(target))
+        return nullptr;
+    SIZE& size = state->paintBufferSize;
+    if (!state->paintBuffer || size.cx < Width(area) || size.cy < Height(area)) {
+        size = {std::max<LONG>(size.cx, Width(area)), std::max<LONG>(size.cy, Height(area))};
+        state->paintBuffer.reset(CreateCompatibleBitmap(target, size.cx, size.cy));
+    }
+    state->paintBufferInUse = state->paintBuffer.get() != nullptr;
+    return state->paintBuffer.get();
+}
+
+void ReturnPaintBuffer(HBITMAP borrowed)
+{
+    if (borrowed)
+        WindowStateOf()->paintBufferInUse = false;
 }
 
 } // namespace
@@ -180,8 +205,14 @@ bool EntryControl::Paint(HDC dc, const RECT*, unsigned)
     const RECT whole = ClientRectOf(hwnd);
     if (IsRectEmpty(&whole))
         return true;
+    const HBITMAP borrowed = BorrowPaintBuffer(dc, whole);
     MemDC buffer;
-    MemDC_Begin(&buffer, dc, &whole);
+    MemDC_Begin(&buffer, dc, &whole, 0, borrowed);
+    // The buffer must leave its DC before another paint can take it, however this one ends.
+    const Finally giveBack{[&buffer, borrowed] {
+        MemDC_Release(&buffer);
+        ReturnPaintBuffer(borrowed);
+    }};
     SystemSetLayout(buffer.dc, 0);
     const Selected font{buffer.dc, Font()->GetFont()};
     EraseBackground(buffer.dc, &whole, false);

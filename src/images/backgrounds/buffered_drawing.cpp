@@ -1,6 +1,6 @@
 #include "images/backgrounds/buffered_drawing.h"
 
-void MemDC_Begin(MemDC* holder, HDC reference, const RECT* area, int height)
+void MemDC_Begin(MemDC* holder, HDC reference, const RECT* area, int height, HBITMAP bitmap)
 {
     MemDC_Init(holder, reference);
     if (!IsRectEmpty(area)) {
@@ -8,7 +8,7 @@ void MemDC_Begin(MemDC* holder, HDC reference, const RECT* area, int height)
         if (height != 0)
             holder->area.bottom = area->top + height;
     }
-    MemDC_CreateAtOrigin(holder);
+    MemDC_CreateAtOrigin(holder, bitmap);
 }
 
 void MemDC_Blit(const MemDC* holder, HDC target, const RECT* part)

@@ -3,8 +3,8 @@
 
 #include "images/dib/mem_dc.h"
 
-// Makes the memory DC for the area. A height other than 0 replaces the area's own.
-void MemDC_Begin(MemDC* holder, HDC reference, const RECT* area, int height = 0);
+// Makes the memory DC for the area, on the given bitmap or a new one. A height other than 0 replaces the area's own.
+void MemDC_Begin(MemDC* holder, HDC reference, const RECT* area, int height = 0, HBITMAP bitmap = nullptr);
 
 // Copies a part to the same place in the target.
 void MemDC_Blit(const MemDC* holder, HDC target, const RECT* part);

@@ -91,9 +91,9 @@ void MemDC_CreateFrom(MemDC* holder, const MemDC* other, HBITMAP bitmap)
     MemDC_CreateMem(holder, bitmap);
 }
 
-void MemDC_CreateAtOrigin(MemDC* holder)
+void MemDC_CreateAtOrigin(MemDC* holder, HBITMAP bitmap)
 {
-    MemDC_CreateMem(holder, nullptr);
+    MemDC_CreateMem(holder, bitmap);
     SetViewportOrgEx(holder->dc, -holder->area.left, -holder->area.top, nullptr);
 }
 

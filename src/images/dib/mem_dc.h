@@ -41,8 +41,8 @@ void MemDC_InitLike(MemDC* holder, const MemDC* other);
 void MemDC_CreateMem(MemDC* holder, HBITMAP bitmap);
 void MemDC_CreateFrom(MemDC* holder, const MemDC* other, HBITMAP bitmap);
 
-// As MemDC_CreateMem with a new bitmap, on which drawing uses the coordinates of the area.
-void MemDC_CreateAtOrigin(MemDC* holder);
+// As MemDC_CreateMem, with a new bitmap unless one is given, on which drawing uses the coordinates of the area.
+void MemDC_CreateAtOrigin(MemDC* holder, HBITMAP bitmap = nullptr);
 HBITMAP MemDC_DetachBitmap(MemDC* holder);
 
 bool MemDC_BlitTo(const MemDC* holder, HDC target, const RECT* box, DWORD operation);

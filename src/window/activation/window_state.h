@@ -1,6 +1,7 @@
 // The windows of one thread.
 #pragma once
 
+#include "foundation/support/owned.h"
 #include "foundation/threads/thread_record.h"
 
 #include <atomic>
@@ -67,6 +68,11 @@ public:
     std::atomic<int> eventMessages = 0; // QUERY_EVENTs on their way, which spares looking for them in vain
     RunningLevel* innermostLevel = nullptr;
     LoopPass* innermostPass = nullptr;
+    // A bitmap in the display's format that the thread's controls draw into before copying to the screen, kept
+    // between paints since making one costs requests to the system; and whether a paint holds it now.
+    Owned<HBITMAP> paintBuffer;
+    SIZE paintBufferSize{};
+    bool paintBufferInUse = false;
 };
 
 // Guards the chains of all threads, the activation, the lists of dependent windows and the setting of screen::closing.
