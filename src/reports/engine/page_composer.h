@@ -1,5 +1,6 @@
-// Where each band of a report goes: the bands that wait for a page, and the plan of each page, in plain numbers.
-// It draws nothing and holds no drawing; whoever feeds it keeps the bands' metafiles and draws each plan.
+// Where each band of a report is placed: the bands that wait for a page, and the plan of each page, in plain numbers.
+// It draws nothing and holds no drawing; whoever feeds it keeps the bands' metafiles and draws each plan
+// (report/page_drawing.cpp).
 #pragma once
 
 #include "reports/engine/page_plan.h"

@@ -1,5 +1,6 @@
-// Where the pages of a report go. For each page that its plan makes, the report opens the page on an output, draws on
-// the page's DC and closes it: the preview's pages (preview_pages.h) and the printer (printer_pages.h) are the two.
+// Where the pages of a report go. For each page that the composer plans, the report (report/page_drawing.cpp) opens
+// the page on an output, plays its bands onto the page's DC (band_playback.h) and closes it: the preview's pages
+// (preview_pages.h) and the printer (printer_pages.h) are the two outputs.
 #pragma once
 
 #include "foundation/support/scopes.h"

@@ -1,5 +1,5 @@
-// Drawing each page that the composer plans: the form, the page header and footer, the bands and their LIST headers and
-// trailers, and ending the page on the printer or as a preview file.
+// Drawing each page that the composer plans, band by band as it hands them out: the form, the page header and footer,
+// the bands and their LIST headers and trailers, and ending the page on the printer or as a preview file.
 #include "reports/report/report.h"
 
 #include "images/comments/meta_comments.h"
