@@ -1,4 +1,7 @@
 // The LIST: the rows of a source in the columns of a FORMAT, with a selection bar that the keys and the mouse move.
+// The control handles the messages, paints and takes the input; its rows (ListRowModel), the application of its FORMAT
+// (ListFormatting), its scrolling (ListScroller), its VCR strip, column resizing and cell editors are parts it owns,
+// and what needs no window lives in list/format, list/columns and list/sources.
 // Rows and columns count from 0 and -1 is none; points are in client coordinates.
 #pragma once
 
@@ -244,7 +247,6 @@ private:
     ListContents& Rows() const { return Tree() ? *Tree() : *rowModel_.contents; }
     // Answers true when the click was the outline's.
     bool ClickOutline(int row, POINT point, bool doubleClick);
-    friend class ColumnResizer;
     // Ends every pointer interaction; a resize that has not finished is dropped.
     void EndTracking();
     ListCellColours CellColourDefaults() const;
@@ -252,7 +254,6 @@ private:
     // transparent list takes only its own.
     ColourValue ColourOfKind(int kind) const;
     BrushDescriptor* getcolorbrush(int kind, bool useDefault) const override;
-    friend class ListVcrStrip;
     // The band of the groups' own scroll bars and the VCR strip, below the rows.
     int BandsHeight() const;
     void StartTimer(UINT milliseconds);
@@ -342,14 +343,12 @@ private:
     void ClearHotHeader();
 
     // list_scrolling.cpp
-    friend class ListScroller;
     // The last first-group position of the horizontal bar.
     int LastGroupPosition() const { return columnStepper.LastPosition(); }
     // PROP:Items: the window takes the height of n rows.
     void SetItems(int rows);
 
     // list_editors.cpp
-    friend class CellEditors;
     bool OnEditorNotice(WINMSG& event);
 
     // list_properties.cpp: the table of the list's own properties.
@@ -379,8 +378,15 @@ private:
     std::optional<LRESULT> OnSetFocus();
     void OnKillFocus();
 
+    // The parts of the list, which work on its state: its rows, the application of its FORMAT, its scrolling, its VCR
+    // strip, the resizing of its columns and their in-place editors.
     friend class ListRowModel;
     friend class ListFormatting;
+    friend class ListScroller;
+    friend class ListVcrStrip;
+    friend class ColumnResizer;
+    friend class CellEditors;
+
     ListRowModel rowModel_{*this, nullptr, nullptr};
     mutable ColumnModel model_; // writing the FORMAT back numbers the columns again
     ColumnGeometry geometry_{model_, rowArea, lineHeight_};
