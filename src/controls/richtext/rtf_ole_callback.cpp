@@ -432,6 +432,7 @@ void RtfPasteSpecial::Free()
     }
 }
 
+// The metafile is the block's own: the dialog hands both over together, so it goes with the block.
 void FreeMetafilePict(HGLOBAL picture)
 {
     if (!picture)

@@ -159,6 +159,8 @@ HDC GraphicObject::RecordingDC()
     return recording;
 }
 
+// The metafile and its recording are plain members because the class is declared in the exported headers, which
+// see no owner template; Clear and the destructor free them.
 void GraphicObject::CloseRecording()
 {
     if (recording)
