@@ -1,8 +1,7 @@
 // Writing one attribute of a column, group or style into the FORMAT records, without a window: the FORMAT that the
 // records then write back, and what the list is told to do. Without a window the units are pixels.
-#include "controls/list/columns/column_model.h"
 #include "controls/list/format/attribute_editing.h"
-#include "controls/list/format/format_check.h"
+#include "controls/list/parsed_format.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +14,7 @@ constexpr int Line = 16;
 
 ColumnModel Parse(std::string_view text)
 {
-    EXPECT_EQ(CheckListFormat(text).errorPosition, 0u) << text;
-    ColumnModel model;
-    model.ApplyFormat(text, {.lineHeight = Line});
-    return model;
+    return ParsedFormat(text, Line);
 }
 
 AttributeEditor EditorOf(ColumnModel& model)

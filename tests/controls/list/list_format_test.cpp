@@ -2,6 +2,7 @@
 // Without a window the units are pixels; one border width is what the system says.
 #include "controls/list/columns/column_model.h"
 #include "controls/list/format/format_check.h"
+#include "controls/list/parsed_format.h"
 
 #include <morvane/dynstr.h>
 #include <morvane/list_format.h>
@@ -16,10 +17,7 @@ constexpr int Line = 16;
 
 ColumnModel Parse(std::string_view text)
 {
-    EXPECT_EQ(CheckListFormat(text).errorPosition, 0u) << text;
-    ColumnModel model;
-    model.ApplyFormat(text, {.lineHeight = Line});
-    return model;
+    return ParsedFormat(text, Line);
 }
 
 std::string ReadBack(std::string_view text)
