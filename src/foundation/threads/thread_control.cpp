@@ -10,6 +10,9 @@ namespace {
 
 constexpr DWORD anyInput = QS_ALLINPUT | 0x800 | 0x1000; // with touch and pointer input
 
+// How many more times this thread has taken the program's thread lock than it has let it go, through these entries.
+thread_local int lockBalance = 0;
+
 void CallHook(Hook which)
 {
     if (const auto hook = systemSettings.HookAs<void()>(which))
@@ -78,11 +81,13 @@ int Mor$SUSPEND(int threadNumber, int quiet)
 
 void Mor$LOCKTHREAD()
 {
+    ++lockBalance;
     CallHook(Hook::LockThread);
 }
 
 void Mor$UNLOCKTHREAD()
 {
+    --lockBalance;
     CallHook(Hook::UnlockThread);
 }
 
@@ -113,7 +118,7 @@ int Mor$THREADLOCKED()
     return isLocked && systemSettings.HookAs<void()>(Hook::LockThread) ? isLocked() : 0;
 }
 
-ThreadLockReleased::ThreadLockReleased() : ExceptionFrame{OnException}
+ThreadLockReleased::ThreadLockReleased() : ExceptionFrame{OnException}, balanceBefore{lockBalance}
 {
     const auto isLocked = systemSettings.HookAs<int()>(Hook::ThreadLocked);
     released = !isLocked || isLocked() != 0;
@@ -121,17 +126,26 @@ ThreadLockReleased::ThreadLockReleased() : ExceptionFrame{OnException}
         Mor$UNLOCKTHREAD();
 }
 
-void ThreadLockReleased::TakeBackOnce()
+ThreadLockReleased::~ThreadLockReleased()
 {
-    if (std::exchange(released, false))
+    if (released)
         Mor$LOCKTHREAD();
 }
 
 EXCEPTION_DISPOSITION ThreadLockReleased::OnException(EXCEPTION_RECORD* record, ExceptionFrame* frame, CONTEXT*, void*)
 {
     if (IsUnwinding(*record))
-        static_cast<ThreadLockReleased*>(frame)->TakeBackOnce();
+        static_cast<ThreadLockReleased*>(frame)->RestoreBalance();
     return ExceptionContinueSearch;
+}
+
+void ThreadLockReleased::RestoreBalance()
+{
+    released = false;
+    while (lockBalance < balanceBefore)
+        Mor$LOCKTHREAD();
+    while (lockBalance > balanceBefore)
+        Mor$UNLOCKTHREAD();
 }
 
 Procedure THREAD$SetIdleTimer(THREAD* thread, Procedure procedure, int seconds)

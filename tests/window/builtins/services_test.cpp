@@ -13,6 +13,7 @@
 #include <morvane/help.h>
 #include <morvane/program_services.h>
 #include <morvane/screen.h>
+#include <morvane/threads.h>
 
 #include <gtest/gtest.h>
 
@@ -282,12 +283,17 @@ namespace {
 constexpr int paintFault = 0x5A17;
 HWND raisingWindow = nullptr;
 bool dispatchedAsWindowsDoes = false;
+// Whether the paint takes the lock before it raises, as the run-time does before it runs a handler of the program.
+bool takesTheLock = false;
 
 // The paint of a program's own window, which raises when the window procedure runs on the stack of the dispatch.
 LRESULT CALLBACK RaisingPaint(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_PAINT && dispatchedAsWindowsDoes && window == std::exchange(raisingWindow, nullptr))
+    if (message == WM_PAINT && dispatchedAsWindowsDoes && window == std::exchange(raisingWindow, nullptr)) {
+        if (takesTheLock)
+            Mor$LOCKTHREAD();
         RaiseLong(paintFault);
+    }
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -306,7 +312,8 @@ LRESULT WINAPI DispatchAsWindowsDoes(const MSG* message)
 } // namespace
 
 // CLOSE lets the lock go while it paints what the closed window uncovered. A paint that raises leaves CLOSE by
-// unwinding, and the code that catches it holds the lock again, as it did before CLOSE.
+// unwinding, and the code that catches it holds the lock again, once, as it did before CLOSE: taken back by CLOSE,
+// or left taken by the paint.
 TEST(ThreadLock, AWaitLeftByUnwindingTakesItBack)
 {
     WNDCLASSA type{};
@@ -322,15 +329,17 @@ TEST(ThreadLock, AWaitLeftByUnwindingTakesItBack)
     const HMODULE library = GetModuleHandleA("MorRUN.dll");
     ASSERT_TRUE(
         DivertImport(library, "user32.dll", "DispatchMessageA", reinterpret_cast<void*>(DispatchAsWindowsDoes)));
-    const Opened closed{Window("Closed")};
-    {
+    for (const bool takes : {false, true}) {
+        const Opened closed{Window("Closed")};
         ProgramThreadLock lock;
+        takesTheLock = takes;
         raisingWindow = painted.get();
         InvalidateRect(painted.get(), nullptr, TRUE);
-        EXPECT_EQ(RaisedLong([&] { Mor$CLOSEwindow(closed.get()); }), paintFault);
-        EXPECT_EQ(lock.Trace(), "unlock;lock;");
+        EXPECT_EQ(RaisedLong([&] { Mor$CLOSEwindow(closed.get()); }), paintFault) << takes;
+        EXPECT_EQ(lock.Trace(), "unlock;lock;") << (takes ? "the paint took the lock" : "the paint left it alone");
     }
     raisingWindow = nullptr;
+    takesTheLock = false;
     dispatchedAsWindowsDoes = false;
     EXPECT_TRUE(
         RestoreImport(library, "user32.dll", "DispatchMessageA", reinterpret_cast<void*>(DispatchAsWindowsDoes)));
