@@ -66,10 +66,11 @@ function(morvane_test name)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${folder})
     # A program that dies quietly can still exit with 0; it passes only when it printed the line of a normal end.
     # That makes CTest overlook the exit code, so the desktop's line about one that is not 0 fails it: a program
-    # can fault on its way out after it printed that line.
+    # can fault on its way out after it printed that line. Wine raises nothing when its heap finds a block broken, and
+    # says so only with WINEDEBUG=warn+heap, which also checks every block; a run with it fails on those lines.
     set_tests_properties(${name} PROPERTIES TIMEOUT ${arg_TIMEOUT}
                          PASS_REGULAR_EXPRESSION "All tests ran and the test program ended normally\\."
-                         FAIL_REGULAR_EXPRESSION "desktop: the command ended with exit code")
+                         FAIL_REGULAR_EXPRESSION "desktop: the command ended with exit code|:(warn|err):heap:")
 endfunction()
 
 # morvane_example(name SOURCES files... [LIBRARIES targets...] [DEPENDS targets...])

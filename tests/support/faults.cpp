@@ -177,6 +177,8 @@ void EndProgramOnFaults()
     lstrcpynA(programName, separator ? separator + 1 : path, sizeof programName);
     AddVectoredExceptionHandler(TRUE, OnException);
     std::signal(SIGABRT, OnAbort);
+    // Windows then ends the program when a heap finds a block broken; Wine accepts the setting and does nothing.
+    HeapSetInformation(nullptr, HeapEnableTerminationOnCorruption, nullptr, 0);
 }
 
 ExpectedFaults::ExpectedFaults()
