@@ -3,6 +3,7 @@
 #include "core/pictures/formatting.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -215,6 +216,54 @@ private:
 };
 
 } // namespace
+
+int PlainNumberWidth(const char* picture)
+{
+    if (!picture || picture[0] != '@' || (picture[1] != 'N' && picture[1] != 'n') || !IsDecimalDigit(picture[2]))
+        return 0;
+    int width = picture[2] - '0';
+    const char* rest = picture + 3;
+    if (IsDecimalDigit(*rest))
+        width = width * 10 + (*rest++ - '0');
+    return *rest == '\0' ? width : 0;
+}
+
+// The cells of @N<width> are blanked digits, with a grouping comma before each three and a zero digit at the units.
+void FormatPlainLong(char* out, unsigned size, int width, long value)
+{
+    constexpr int CellsPerGroup = 4;
+    if (!out)
+        return;
+    std::memset(out, ' ', size);
+    FieldWriter writer(out, size);
+    char buffer[NumberTextSize];
+    const DigitString number{WriteLong(buffer, value).substr(value < 0 ? 1 : 0), 0, value < 0};
+    const int length = static_cast<int>(number.digits.size());
+    if (length > width) {
+        for (int index = 0; index < width; ++index)
+            writer.Put(OverflowMark);
+        return;
+    }
+    const int integerDigits = width - (width - 1) / CellsPerGroup;
+    int digitIndex = std::min(length - integerDigits, 0);
+    int extraDigits = length - integerDigits;
+    bool afterGrouping = false;
+    for (int index = 0; index < width; ++index) {
+        const bool grouping = index != 0 && (width - 1 - index) % CellsPerGroup == CellsPerGroup - 1;
+        if (grouping && extraDigits-- > 0) {
+            writer.Put(number[digitIndex++]);
+        } else if (grouping) {
+            writer.Put(IsDecimalDigit(writer.Previous()) ? ',' : ' ');
+        } else {
+            const bool units = index == width - 1;
+            const char digit = digitIndex >= 0 ? number[digitIndex] : (units ? '0' : ' ');
+            ++digitIndex;
+            const bool leading = index != 0 && !IsDecimalDigit(writer.Previous()) && !afterGrouping;
+            writer.Put(digit == '0' && !units && leading ? ' ' : digit);
+        }
+        afterGrouping = grouping;
+    }
+}
 
 [[gnu::flatten]] void FormatNumber(const PicDesc& picture, FieldWriter out, DigitString number)
 {

@@ -37,5 +37,11 @@ struct DigitString {
 };
 
 void FormatNumber(const PicDesc& picture, FieldWriter out, DigitString number);
+
+// The width of an @N picture that gives nothing else, as in @N11, or 0 for any other picture.
+int PlainNumberWidth(const char* picture);
+// FORMAT of a LONG through such a picture, as FormatNumber would lay it out, but without parsing the picture into
+// cells.
+void FormatPlainLong(char* out, unsigned size, int width, long value);
 void FormatDate(const PicDesc& picture, FieldWriter out, long date);
 void FormatTime(const PicDesc& picture, FieldWriter out, long time);

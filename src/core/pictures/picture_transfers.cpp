@@ -1,6 +1,7 @@
 // Moving numbers, decimals and texts through a picture that is given as text.
 #include "core/decimal/dec_stack.h"
 #include "core/numbers/number_text.h"
+#include "core/pictures/formatting.h"
 
 #include <morvane/decimal.h>
 #include <morvane/pictures.h>
@@ -95,6 +96,9 @@ MOR_API void Mor$pictstorereal(char* field, unsigned size, const char* picture, 
 
 MOR_API void Mor$pictstorelong(char* field, unsigned size, const char* picture, long value)
 {
+    // The commonest picture of a count goes the short way.
+    if (const int width = PlainNumberWidth(picture))
+        return FormatPlainLong(field, size, width, value);
     PicDesc(picture).StoreLong(field, size, value);
 }
 

@@ -106,6 +106,36 @@ TEST(Format, NumbersLookTheSameFromTextsRealsAndDecimals)
     EXPECT_EQ(Format("1", "@X"), "");
 }
 
+// A LONG through a picture that gives only the width takes a path of its own: it must lay out what the cells do.
+TEST(Format, LongsThroughABareNumericPictureMatchTheGeneralLayout)
+{
+    const long values[] = {0,         1,          -1,          7,          9,        10,        99,
+                           100,       999,        1000,        -1000,      9999,     10000,     123456,
+                           999999,    1000000,    1234567,     -1234567,   99999999, 100000000, 123456789,
+                           999999999, 1000000000, -1000000000, 1234567890, LONG_MAX, LONG_MIN,  -987654321};
+    for (const char* letter : {"@N", "@n"}) {
+        for (int width = 1; width <= 99; ++width) {
+            const std::string picture = letter + std::to_string(width);
+            for (const long value : values) {
+                for (const int size : {width, std::max(width - 3, 1), width + 4}) {
+                    SCOPED_TRACE(picture + " " + std::to_string(value) + " in " + std::to_string(size));
+                    std::string general(size, '?'), shortWay(size, '?'), asReal(size, '?');
+                    PicDesc(picture.c_str()).StoreLong(general.data(), size, value);
+                    Mor$pictstorelong(shortWay.data(), size, picture.c_str(), value);
+                    Mor$pictstorereal(asReal.data(), size, picture.c_str(), static_cast<double>(value));
+                    EXPECT_EQ(shortWay, general);
+                    EXPECT_EQ(shortWay, asReal);
+                }
+            }
+        }
+    }
+    std::string field(11, '?');
+    Mor$pictstorelong(field.data(), field.size(), "@N11", 1234567);
+    EXPECT_EQ(field, "  1,234,567");
+    Mor$pictstorelong(field.data(), field.size(), "@N11", 0);
+    EXPECT_EQ(field, "          0");
+}
+
 TEST(Format, NumbersAgreeWithAnIndependentFormatter)
 {
     const char* const rows[][4] = {
