@@ -56,3 +56,8 @@ std::string Canvas::Letters() const
     }
     return letters;
 }
+
+void ShowDrawingOnTheScreen()
+{
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+}

@@ -31,3 +31,9 @@ private:
 
 // The colour of one of those letters.
 COLORREF ColourOfLetter(char letter);
+
+// Brings to the screen what the program's threads have drawn. Wine keeps the drawing of a top-level window in memory
+// and shows it when a thread of the program next waits for messages, or peeks at them long after its last wait; a
+// thread that reads the screen right after drawing, without waiting, reads what was there before. Call it before
+// reading pixels from the screen.
+void ShowDrawingOnTheScreen();

@@ -1,6 +1,7 @@
 // Buttons, check boxes, OPTIONs and the controls around them, driven by real mouse and keyboard input. The same tests
 // run with and without visual styles. With BUTTON_SHOTS naming a folder, the painted window is saved there.
 #include "../../reports/report_files.h"
+#include "support/canvas.h"
 #include "support/pictures/picture_files.h"
 #include "support/queues.h"
 #include "support/window/properties.h"
@@ -362,6 +363,7 @@ std::vector<COLORREF> Capture(HWND window, int width, int height)
     POINT origin{};
     ClientToScreen(window, &origin);
     std::vector<COLORREF> pixels(static_cast<std::size_t>(width * height));
+    ShowDrawingOnTheScreen();
     const HDC screen = GetDC(nullptr);
     const HDC memory = CreateCompatibleDC(screen);
     BITMAPINFO info{};

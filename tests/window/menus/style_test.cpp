@@ -1,5 +1,6 @@
 // The menu styles paint: checked by chosen pixels of the bar and of an open menu. With MENU_SHOTS naming a folder,
 // each look is also saved there as a bitmap.
+#include "support/canvas.h"
 #include "support/pictures/picture_files.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
@@ -88,6 +89,7 @@ struct Shot {
 
 Shot Capture(const RECT& area)
 {
+    ShowDrawingOnTheScreen();
     Shot shot{area,
               std::vector<COLORREF>(static_cast<std::size_t>((area.right - area.left) * (area.bottom - area.top)))};
     const HDC screen = GetDC(nullptr);
@@ -150,6 +152,21 @@ HWND ShownMenu()
     return IsWindowVisible(menu) ? menu : nullptr;
 }
 
+HMENU ShownPopup()
+{
+    const HWND menu = ShownMenu();
+    return menu ? reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0)) : nullptr;
+}
+
+// The open menu has taken the key that moves from its first entry to the second; the menu draws the move as it
+// takes it, before it reads its next message.
+bool SecondEntryHighlighted()
+{
+    const HMENU popup = ShownPopup();
+    return popup && (GetMenuState(popup, 1, MF_BYPOSITION) & MF_HILITE) &&
+           !(GetMenuState(popup, 0, MF_BYPOSITION) & MF_HILITE);
+}
+
 struct Looks {
     Shot bar, menu;
     RECT selected{};           // the second entry of the open menu, in the menu's shot
@@ -162,9 +179,8 @@ Looks Photograph(const Opened& window, const std::string& name)
     Looks looks;
     const HWND frame = ScreenOf(window).hwnd;
     Play({[] { user::Press(Key::Alt | 'F'); }, Until([] { return ShownMenu() != nullptr; }),
-          [] { user::Press(VK_DOWN); },
+          [] { user::Press(VK_DOWN); }, Until(SecondEntryHighlighted),
           [&] {
-              Sleep(200);
               MENUBARINFO bar{};
               bar.cbSize = sizeof bar;
               GetMenuBarInfo(frame, OBJID_MENU, 0, &bar);
@@ -172,7 +188,7 @@ Looks Photograph(const Opened& window, const std::string& name)
               RECT menu{};
               GetWindowRect(ShownMenu(), &menu);
               looks.menu = Capture(menu);
-              const auto popup = reinterpret_cast<HMENU>(SendMessageA(ShownMenu(), MN_GETHMENU, 0, 0));
+              const HMENU popup = ShownPopup();
               for (int at = 0; at < GetMenuItemCount(popup); ++at) {
                   RECT entry{};
                   GetMenuItemRect(nullptr, popup, at, &entry);
