@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,8 +53,10 @@ std::string TakeParameter(std::string_view& text)
 
 std::string ProgramPath()
 {
+    // A path that does not fit is cut to the buffer, with or without a terminating zero in its last byte.
     char path[MAX_PATH];
-    return {path, GetModuleFileNameA(Wsl$GetAppInstance(), path, sizeof path)};
+    const DWORD copied = GetModuleFileNameA(Wsl$GetAppInstance(), path, sizeof path);
+    return {path, strnlen(path, copied)};
 }
 
 ParsedFileName Qualified(const std::string& name)

@@ -60,13 +60,15 @@ std::string Entries(const void* line)
 // As Windows documents it: a name that does not fit is cut to the buffer's size, its terminating zero included. The
 // program's own module has a path of the longest length that a path may have.
 const std::string longestProgramPath = "C:\\" + std::string(MAX_PATH - 1 - std::strlen("C:\\\\P.EXE"), 'p') + "\\P.EXE";
+// The path that the stand-in gives for the program's own module.
+std::string standInProgramPath = longestProgramPath;
 
 DWORD WINAPI ModuleFileNameStandIn(HMODULE module, char* name, DWORD size)
 {
     char real[MAX_PATH * 2];
     const bool isProgram = !module || module == GetModuleHandleA(nullptr);
     const std::string path =
-        isProgram ? longestProgramPath : std::string{real, GetModuleFileNameA(module, real, sizeof real)};
+        isProgram ? standInProgramPath : std::string{real, GetModuleFileNameA(module, real, sizeof real)};
     if (size == 0)
         return 0;
     if (path.size() < size) {
@@ -136,8 +138,25 @@ TEST(Command, ZeroKeepsTheLongestProgramPathWhole)
         DivertImport(library, "kernel32.dll", "GetModuleFileNameA", reinterpret_cast<void*>(ModuleFileNameStandIn)));
     ASSERT_EQ(longestProgramPath.size(), MAX_PATH - 1u);
     const std::string zero = Command("0");
-    DivertImport(library, "kernel32.dll", "GetModuleFileNameA", reinterpret_cast<void*>(GetModuleFileNameA));
+    EXPECT_TRUE(
+        RestoreImport(library, "kernel32.dll", "GetModuleFileNameA", reinterpret_cast<void*>(ModuleFileNameStandIn)));
     EXPECT_EQ(zero, longestProgramPath);
+}
+
+// A longer path, which only a program that may have long paths can have, is cut as the system cuts it, without the
+// terminating zero that the system leaves in the last byte.
+TEST(Command, ZeroCutsALongerProgramPathAsTheSystemDoes)
+{
+    const HMODULE library = GetModuleHandleA("MorRUN.dll");
+    ASSERT_TRUE(
+        DivertImport(library, "kernel32.dll", "GetModuleFileNameA", reinterpret_cast<void*>(ModuleFileNameStandIn)));
+    standInProgramPath = longestProgramPath.substr(0, longestProgramPath.size() - std::strlen("P.EXE")) +
+                         std::string(40, 'q') + "\\P.EXE";
+    const std::string zero = Command("0");
+    EXPECT_TRUE(
+        RestoreImport(library, "kernel32.dll", "GetModuleFileNameA", reinterpret_cast<void*>(ModuleFileNameStandIn)));
+    EXPECT_EQ(zero, standInProgramPath.substr(0, MAX_PATH - 1));
+    standInProgramPath = longestProgramPath;
 }
 
 TEST(Command, ThreadsThatReadANewLineTogetherSplitItOnce)
