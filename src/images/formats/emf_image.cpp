@@ -97,9 +97,12 @@ void EmfImage::drawat(HDC dc, int x, int y, int cx, int cy)
     if (own)
         RealizePalette(dc);
 
+    // The player leaves a layout that the records set on the DC.
     const RECT box{x, y, x + cx, y + cy};
     const int mapMode = SetMapMode(dc, MM_ANISOTROPIC);
+    const DWORD layout = GetLayout(dc);
     PlayEnhMetaFile(dc, metafile.get(), &box);
+    SetLayout(dc, layout);
     SetMapMode(dc, mapMode);
 
     if (own) {

@@ -3,6 +3,8 @@
 #include "support/held_handles.h"
 #include "support/import_diversion.h"
 
+#include <bit>
+#include <limits>
 #include <random>
 
 namespace {
@@ -317,4 +319,15 @@ TEST(DamagedMetafiles, ArcsBeyondTheSystemsCoordinatesLeaveAnEmptyPicture)
             EXPECT_NE(Drawn(Load(file)), "null") << what;
         }
     }
+}
+
+// The player leaves the DC with the layout that the records set.
+TEST(DamagedMetafiles, DrawingLeavesTheLayoutOfTheDC)
+{
+    const ImagePtr picture =
+        Load(Emf(EmfRecord(115, {LAYOUT_RTL}) + emfBrush + EmfRecord(37, {1}) + EmfBlit(0) + emfEnd));
+    ASSERT_TRUE(picture);
+    const Canvas canvas{4, 4};
+    DrawImage(picture.get(), canvas.dc(), &canvas.area, ImageEffect::Plain, ImageLayout::Stretched);
+    EXPECT_EQ(GetLayout(canvas.dc()), 0u);
 }
