@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -177,6 +178,63 @@ bool PlacesFit(const Record& record)
         const std::int64_t place = static_cast<std::int32_t>(record.At(field));
         return field == 0 || (place > -farthestCoordinate && place < farthestCoordinate);
     });
+}
+
+// A blit's source bitmap, its transform, and the source rectangle that the transform maps.
+struct SourceFields {
+    std::uint32_t type;
+    std::size_t bitmap, transform, x, y, width, height;
+};
+
+template <typename Blit>
+constexpr SourceFields StretchedSource(std::uint32_t type)
+{
+    return {type,
+            offsetof(Blit, offBmiSrc),
+            offsetof(Blit, xformSrc),
+            offsetof(Blit, xSrc),
+            offsetof(Blit, ySrc),
+            offsetof(Blit, cxSrc),
+            offsetof(Blit, cySrc)};
+}
+
+template <typename Blit>
+constexpr SourceFields UnstretchedSource(std::uint32_t type)
+{
+    return {type,
+            offsetof(Blit, offBmiSrc),
+            offsetof(Blit, xformSrc),
+            offsetof(Blit, xSrc),
+            offsetof(Blit, ySrc),
+            offsetof(Blit, cxDest),
+            offsetof(Blit, cyDest)};
+}
+
+constexpr SourceFields sourceFields[] = {
+    UnstretchedSource<EMRBITBLT>(EMR_BITBLT),       UnstretchedSource<EMRMASKBLT>(EMR_MASKBLT),
+    StretchedSource<EMRSTRETCHBLT>(EMR_STRETCHBLT), StretchedSource<EMRPLGBLT>(EMR_PLGBLT),
+    StretchedSource<EMRALPHABLEND>(EMR_ALPHABLEND), StretchedSource<EMRTRANSPARENTBLT>(EMR_TRANSPARENTBLT),
+};
+
+// The source rectangle, mapped by the source transform, must lie inside the system's coordinates too. A blit without
+// a source bitmap has no use for its transform.
+bool SourceFits(const Record& record)
+{
+    const auto blit = std::ranges::find(sourceFields, record.Type(), &SourceFields::type);
+    if (blit == std::end(sourceFields) || record.At(blit->bitmap) == 0)
+        return true;
+    const XFORM form = ReadAt<XFORM>(record.Part(blit->transform, sizeof(XFORM)), 0).value_or(XFORM{});
+    const auto place = [&record](std::size_t field) {
+        return static_cast<double>(static_cast<std::int32_t>(record.At(field)));
+    };
+    const auto inside = [](double place) { return std::isfinite(place) && std::abs(place) < farthestCoordinate; };
+    for (const double x : {place(blit->x), place(blit->x) + place(blit->width)}) {
+        for (const double y : {place(blit->y), place(blit->y) + place(blit->height)}) {
+            if (!inside(form.eM11 * x + form.eM21 * y + form.eDx) || !inside(form.eM12 * x + form.eM22 * y + form.eDy))
+                return false;
+        }
+    }
+    return true;
 }
 
 bool PointsFit(const Record& record, std::size_t pointSize)
@@ -427,7 +485,7 @@ std::vector<std::uint8_t> PlayableEmf(Bytes file)
         if (least != std::end(leastSizes) && record.Size() < least->size)
             return {};
         MarkPatternBlit(std::span{metafile}.subspan(start, *size));
-        if (!ContentsFit(record) || !PlacesFit(record) || !HandlesFit(record, found.slots))
+        if (!ContentsFit(record) || !PlacesFit(record) || !SourceFits(record) || !HandlesFit(record, found.slots))
             return {};
         if (record.Type() == EMR_EOF) {
             // The palette is read from the last record with the count the header gives.

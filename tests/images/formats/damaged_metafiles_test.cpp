@@ -321,6 +321,48 @@ TEST(DamagedMetafiles, ArcsBeyondTheSystemsCoordinatesLeaveAnEmptyPicture)
     }
 }
 
+namespace {
+
+// A blit of a one-pixel red bitmap that the record holds, through the given source transform.
+std::string EmfBitmapBlit(float scale, float shift)
+{
+    const auto bits = [](float number) { return std::bit_cast<std::uint32_t>(number); };
+    return EmfRecord(76, {0, 0,   3,  3,   0, 0,  1, 1, 0x00CC0020, 0, 0, bits(scale), 0, 0, one, bits(shift), 0, 0,
+                          0, 100, 40, 140, 4, 40, 1, 1, 0x00180001, 0, 4, 0,           0, 0, 0,   0x00FF0000});
+}
+
+} // namespace
+
+// A blit's source transform maps its source rectangle; mapped beyond the system's coordinates, the player divides by
+// zero. A blit without a source bitmap has no use for its transform.
+TEST(DamagedMetafiles, BlitSourcesMappedBeyondTheSystemsCoordinatesLeaveAnEmptyPicture)
+{
+    const float farAway = 1 << 27, nowhere = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* what;
+        std::string records;
+        bool kept;
+    } cases[] = {
+        {"a blit of a bitmap", EmfBitmapBlit(1, 0), true},
+        {"a source scaled and moved", EmfBitmapBlit(1000, -1000), true},
+        {"a source scaled too far", EmfBitmapBlit(farAway, 0), false},
+        {"a source scaled by -1e34", EmfBitmapBlit(-1e34f, 0), false},
+        {"a source moved too far", EmfBitmapBlit(1, farAway), false},
+        {"a source moved by NaN", EmfBitmapBlit(1, nowhere), false},
+        {"a source scaled by infinity", EmfBitmapBlit(std::numeric_limits<float>::infinity(), 0), false},
+        {"a pattern blit with any transform",
+         Altered(EmfBlit(0), {{52, std::bit_cast<std::uint32_t>(-1e34f)}, {68, std::bit_cast<std::uint32_t>(nowhere)}}),
+         true},
+    };
+    for (const auto& [what, records, kept] : cases) {
+        const std::string file = Emf(emfBrush + EmfRecord(37, {1}) + records + emfEnd);
+        EXPECT_EQ(HoldsMetafile(file), kept) << what;
+        if (kept) {
+            EXPECT_NE(Drawn(Load(file)), "null") << what;
+        }
+    }
+}
+
 // The player leaves the DC with the layout that the records set.
 TEST(DamagedMetafiles, DrawingLeavesTheLayoutOfTheDC)
 {
