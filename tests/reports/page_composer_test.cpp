@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,15 @@ public:
     }
     void Output(PageComposer::PageSteps& page) override
     {
-        while (PageStep* step = page.Next())
+        for (std::size_t taken = 0; !stopAfter || taken < *stopAfter; ++taken) {
+            PageStep* step = page.Next();
+            if (!step)
+                break;
+            if (logSteps)
+                events.push_back("step " + names[step->band.id]);
             page.Settle(*step);
+        }
+        stopAfter.reset();
         pages.push_back(page.Plan());
     }
 
@@ -75,6 +83,9 @@ public:
     std::vector<std::string> events;
     std::vector<PagePlan> pages;
     BandId lastId = 100;
+    // Whether taking a step is an event, and how many steps the next page takes before it stops as a fault would.
+    bool logSteps = false;
+    std::optional<std::size_t> stopAfter;
 };
 
 struct Composition {
@@ -227,3 +238,18 @@ TEST(PageComposer, APieceOfOneSectionStartsUnderItsListHeaderAndEndsWhereAnother
 }
 
 } // namespace
+
+TEST(PageComposer, HandsOutAPageBandByBandSoThatWhatIsNotYetTakenStillWaitsWhole)
+{
+    Composition composition;
+    composition.recorder.logSteps = true;
+    composition.Place("a", {.height = 10});
+    composition.Place("b", {.height = 10});
+    composition.Place("c", {.height = 30});
+    composition.recorder.stopAfter = 1;
+    composition.composer.Flush(smallPage);
+    // The first page stopped after a, and b went on the next; c was cut only when its turn came.
+    EXPECT_EQ(composition.recorder.Pages(), "1: a(0,0) / 2: b(0,0) / 3: c(0,0) / 4: c'(0,0)");
+    EXPECT_EQ(composition.recorder.events,
+              (std::vector<std::string>{"step a", "step b", "step c", "cut c at 25", "step c'"}));
+}
