@@ -555,9 +555,8 @@ TEST(MdiMenus, AWindowThatOpensWhileAnotherClosesWithTheShownBarLeavesThatBarAlo
 }
 
 // With a third window activating, the race is met in nearly every run (a freed bar written to faults at once when
-// the heap checks freed blocks), but about one run in three then stalls inside the system's window manager for
-// longer than the rounds may take, with or without the library's locks, so this stays out of the regular runs.
-TEST(MdiMenus, DISABLED_WindowsThatOpenAndActivateWhileAnotherClosesWithTheShownBarLeaveThatBarAlone)
+// the heap checks freed blocks).
+TEST(MdiMenus, WindowsThatOpenAndActivateWhileAnotherClosesWithTheShownBarLeaveThatBarAlone)
 {
     OpeningWhileTheShownBarCloses(true);
 }
