@@ -219,7 +219,9 @@ private:
 
 int PlainNumberWidth(const char* picture)
 {
-    if (!picture || picture[0] != '@' || (picture[1] != 'N' && picture[1] != 'n') || !IsDecimalDigit(picture[2]))
+    // A zero right after the letter is the fill character, not the first digit of the width.
+    if (!picture || picture[0] != '@' || (picture[1] != 'N' && picture[1] != 'n') || !IsDecimalDigit(picture[2]) ||
+        picture[2] == '0')
         return 0;
     int width = picture[2] - '0';
     const char* rest = picture + 3;

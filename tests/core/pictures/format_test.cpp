@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -113,7 +114,7 @@ TEST(Format, LongsThroughABareNumericPictureMatchTheGeneralLayout)
                            100,       999,        1000,        -1000,      9999,     10000,     123456,
                            999999,    1000000,    1234567,     -1234567,   99999999, 100000000, 123456789,
                            999999999, 1000000000, -1000000000, 1234567890, LONG_MAX, LONG_MIN,  -987654321};
-    for (const char* letter : {"@N", "@n"}) {
+    for (const char* letter : {"@N", "@n", "@N0", "@n0", "@N_", "@N*"}) {
         for (int width = 1; width <= 99; ++width) {
             const std::string picture = letter + std::to_string(width);
             for (const long value : values) {
@@ -134,6 +135,16 @@ TEST(Format, LongsThroughABareNumericPictureMatchTheGeneralLayout)
     EXPECT_EQ(field, "  1,234,567");
     Mor$pictstorelong(field.data(), field.size(), "@N11", 0);
     EXPECT_EQ(field, "          0");
+    // A zero after the letter fills, and the width is what follows it.
+    const std::pair<const char*, const char*> zeroFilled[] = {{"@N05", "00012"}, {"@N03", "012"}, {"@N04", "0012"}};
+    for (const auto& [picture, expected] : zeroFilled) {
+        std::string filled(std::strlen(expected), '?');
+        Mor$pictstorelong(filled.data(), filled.size(), picture, 12);
+        EXPECT_EQ(filled, expected) << picture;
+    }
+    std::string wide(9, '?');
+    Mor$pictstorelong(wide.data(), wide.size(), "@N09", 1234567);
+    EXPECT_EQ(wide, "001234567");
 }
 
 TEST(Format, NumbersAgreeWithAnIndependentFormatter)
