@@ -146,8 +146,14 @@ int main()
     Compare("FORMAT of a REAL with @N15.2 / snprintf", 2,
             Repeated([] { Mor$pictstorereal(text, 15, "@N15.2", amount); }),
             Repeated([] { std::snprintf(text, sizeof text, "%15.2f", amount); }));
+    Mor$pictstorereal(text, 15, "@N15.2", amount);
+    if (std::memcmp(text, "   1,234,567.89", 15) != 0)
+        PrintWrong("FORMAT of a REAL with @N15.2 / snprintf");
     Compare("FORMAT of a LONG with @N11 / snprintf", 1, Repeated([] { Mor$pictstorelong(text, 11, "@N11", count); }),
             Repeated([] { std::snprintf(text, sizeof text, "%11ld", count); }));
+    Mor$pictstorelong(text, 11, "@N11", count);
+    if (std::memcmp(text, "  1,234,567", 11) != 0)
+        PrintWrong("FORMAT of a LONG with @N11 / snprintf");
 
     // The expected values were worked out with another program's exact decimal arithmetic.
     const Operation operations[] = {
