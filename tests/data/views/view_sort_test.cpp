@@ -108,16 +108,21 @@ TEST_F(LargeSort, ASpillFileThatCannotBeWrittenFailsTheRequest)
     EXPECT_NE(CurrentError(), Error::None);
 }
 
-// Two integer sort values are compared as one number of 64 bits as long as they differ; the extremes of a LONG and
-// either direction must keep the order that the values have.
+// Two integer sort values are compared as one number of 64 bits as long as they differ; the extremes of a LONG, in
+// either value, and every direction must keep the order that the values have.
 TEST_F(LargeSort, TwoNumbersSortInEitherDirectionThroughSpillFiles)
 {
     constexpr unsigned count = 100003;
     constexpr long groups[] = {LONG_MIN, -1, 0, 1, LONG_MAX};
     const auto groupOf = [&](unsigned k) { return groups[Scrambled(k, count) % std::size(groups)]; };
-    // Half of them below zero.
+    // Half of them below zero, and four at the ends of a LONG, where a negation leaves the LONGs. K is a key of the
+    // file, and so unique.
+    constexpr long ends[] = {LONG_MIN, LONG_MIN + 1, LONG_MAX - 1, LONG_MAX};
     const auto keyOf = [&](unsigned k) {
-        return static_cast<long>(Scrambled(k, count)) - static_cast<long>(count / 2);
+        const unsigned scrambled = Scrambled(k, count);
+        if (scrambled < std::size(ends))
+            return ends[scrambled];
+        return static_cast<long>(scrambled) - static_cast<long>(count / 2);
     };
     file.Create();
     for (unsigned k = 0; k < count; ++k) {
@@ -127,17 +132,21 @@ TEST_F(LargeSort, TwoNumbersSortInEitherDirectionThroughSpillFiles)
     }
     Mor$PushBind(0);
     Mor$BindG(file.View().get());
-    for (const bool groupsDescend : {true, false}) {
+    struct Order {
+        const char* text;
+        bool groupsDescend, keysDescend;
+    };
+    for (const Order& order : {Order{"-V, K", true, false}, Order{"V, -K", false, true}, Order{"-V, -K", true, true}}) {
         std::vector<std::pair<long, long>> expected; // group, then K
         for (unsigned k = 0; k < count; ++k)
             expected.emplace_back(groupOf(k), keyOf(k));
         std::ranges::sort(expected, [&](const auto& a, const auto& b) {
             if (a.first != b.first)
-                return groupsDescend ? a.first > b.first : a.first < b.first;
-            return groupsDescend ? a.second < b.second : a.second > b.second;
+                return order.groupsDescend ? a.first > b.first : a.first < b.first;
+            return order.keysDescend ? a.second > b.second : a.second < b.second;
         });
         DeclaredView view{{.file = &file}};
-        view.SetOrder(groupsDescend ? "-V, K" : "V, -K");
+        view.SetOrder(order.text);
         Mor$FILE_OPEN(view, 0);
         Mor$VIEW_SETvl(view, 0);
         unsigned rows = 0, wrong = 0;
@@ -146,8 +155,8 @@ TEST_F(LargeSort, TwoNumbersSortInEitherDirectionThroughSpillFiles)
             wrong += file.Get("V") != std::to_string(group) || file.Get("K") != std::to_string(k);
             ++rows;
         }
-        EXPECT_EQ(rows, count) << groupsDescend;
-        EXPECT_EQ(wrong, 0U) << groupsDescend;
+        EXPECT_EQ(rows, count) << order.text;
+        EXPECT_EQ(wrong, 0U) << order.text;
         Mor$FILE_CLOSE(view);
     }
 }
