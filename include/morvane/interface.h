@@ -42,7 +42,8 @@ Interface* Linked(Interface* object)
 
 // The usage count of an interface object. Any thread may change it; the object's contents are not guarded by it.
 // Program code derives from this class and embeds it, so its fields and its first three slots keep their places:
-// the destructor, BeforeDispose and the deleting destructor. The C++ destructor comes after them.
+// the destructor, BeforeDispose and the deleting destructor. A class derived from it adds its own operations from
+// the fourth slot on, so the C++ destructor is not virtual here: ThreadedObject adds one, after those slots.
 class MOR_CLASS ThreadedCInterface {
 protected:
     // Ends the whole object's life without freeing its memory.
@@ -55,13 +56,16 @@ public:
     ThreadedCInterface();
     ThreadedCInterface(const ThreadedCInterface&) = delete;
     ThreadedCInterface& operator=(const ThreadedCInterface&) = delete;
-    virtual ~ThreadedCInterface();
 
     unsigned AddUse();
     // The last use deletes the object.
     unsigned DropUse();
     // The uses beyond the first.
     unsigned GetCount() const;
+
+protected:
+    // A derived class that does not add a virtual destructor ends its life through the first and third slots.
+    ~ThreadedCInterface();
 
 private:
     friend struct InterfaceLayout;
@@ -71,8 +75,19 @@ private:
     CRITICAL_SECTION lock_;
 };
 
+// A ThreadedCInterface whose first and third slots run the C++ destructor of the class behind it, which follows them.
+class MOR_CLASS ThreadedObject : public ThreadedCInterface {
+public:
+    ThreadedObject() = default;
+    virtual ~ThreadedObject();
+
+protected:
+    void MOR_CDECL DestroyInPlace() override;
+    void MOR_CDECL DeleteThis() override;
+};
+
 // Answers the first three operations of an interface from a ThreadedCInterface, or from a class derived from it.
-template <class Interface, class Base = ThreadedCInterface>
+template <class Interface, class Base = ThreadedObject>
 class Counted : public Interface, public Base {
 public:
     using Base::Base;

@@ -63,7 +63,7 @@ private:
 };
 
 // An adding operation that answers 0 has stored nothing, and an adopted use stays with the caller.
-class MOR_CLASS Array : public ThreadedCInterface {
+class MOR_CLASS Array : public ThreadedObject {
 public:
     // A lock that is given must let its owner enter again.
     explicit Array(unsigned base = 0, ISyncObject* lock = nullptr);

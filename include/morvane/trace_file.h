@@ -8,15 +8,17 @@ struct field_descriptor;
 class TraceLogFile;
 
 // A driver makes one for each file. Objects that name the same log share it, and their lines never mix. Failures are
-// not reported: a log that cannot be written swallows its lines.
+// not reported: a log that cannot be written swallows its lines. Drivers call StopLogging by slot, the fourth, after
+// those of its base; the destructor follows it.
 class MOR_CLASS TraceFile : public ThreadedCInterface {
 public:
     // Takes its settings from the driver's profile and from the options of the file, which may be null.
     TraceFile(const char* driverName, Drv_FCB* file);
-    ~TraceFile() override;
 
     // Closes the log and switches tracing off.
-    virtual void StopLogging();
+    virtual void MOR_CDECL StopLogging();
+    virtual ~TraceFile();
+
     void StartLogging(const char* name);
     void OpenFile();
     unsigned char Logging() const { return log != nullptr; }
@@ -53,6 +55,10 @@ public:
     char scratch[255]{};
     DynStr logBase;
     DynStr section;
+
+protected:
+    void MOR_CDECL DestroyInPlace() override;
+    void MOR_CDECL DeleteThis() override;
 
 private:
     bool ApplyOptions(Drv_FCB* file, const char* options, bool list);

@@ -83,6 +83,19 @@ void MOR_CDECL ThreadedCInterface::BeforeDispose() {}
 
 void MOR_CDECL ThreadedCInterface::DeleteThis()
 {
+    this->~ThreadedCInterface();
+    ::operator delete(this);
+}
+
+ThreadedObject::~ThreadedObject() = default;
+
+void MOR_CDECL ThreadedObject::DestroyInPlace()
+{
+    this->~ThreadedObject();
+}
+
+void MOR_CDECL ThreadedObject::DeleteThis()
+{
     delete this;
 }
 

@@ -118,7 +118,17 @@ void TraceFile::StartLogging(const char* name)
     OpenFile();
 }
 
-void TraceFile::StopLogging()
+void MOR_CDECL TraceFile::DestroyInPlace()
+{
+    this->~TraceFile();
+}
+
+void MOR_CDECL TraceFile::DeleteThis()
+{
+    delete this;
+}
+
+void MOR_CDECL TraceFile::StopLogging()
 {
     if (!log)
         return;

@@ -254,7 +254,7 @@ TEST(StringVal, AnswersToItsOperationsByName)
 TEST(ThreadedObject, KeepsItsOwnSlotsAndLockWhereDerivedCodeFindsThem)
 {
     enum { DestroyInPlace, BeforeDispose, DeleteThis };
-    struct Tracked final : ThreadedCInterface {
+    struct Tracked final : ThreadedObject {
         explicit Tracked(std::string& log) : log(log) {}
         ~Tracked() override { log += 'd'; }
         std::string& log;

@@ -1,6 +1,7 @@
 // The driver trace log as drivers.ini switches it on: its lines, the FILE declaration, field values, and lines that
 // stay whole while several threads write. The profile is read once in a process, so this program has one of its own.
 #include "support/files/declared_file.h"
+#include "support/slots.h"
 #include "support/test_thread.h"
 #include "support/values.h"
 
@@ -206,6 +207,44 @@ TEST(TraceLog, FollowsTheLogFileOfTheDriverString)
     EXPECT_TRUE(Contains(lines, "Started here"));
     EXPECT_TRUE(std::ranges::any_of(lines, [](const auto& line) { return line.second.starts_with("ADD(Elsewhere:"); }));
     DeleteFileA(otherLog.c_str());
+}
+
+// A driver stops the log by the fourth slot, after the destructor, BeforeDispose and the deleting destructor, and
+// goes on using the object; the last use then destroys it through the third.
+TEST(TraceLog, IsStoppedBySlotAsDriversCallIt)
+{
+    enum { DestroyInPlace, BeforeDispose, DeleteThis, StopLogging };
+    struct Counted final : TraceFile {
+        Counted(int& stops, int& destroyed) : TraceFile{"SAMPLE", nullptr}, stops(stops), destroyed(destroyed) {}
+        ~Counted() override { ++destroyed; }
+        void MOR_CDECL StopLogging() override
+        {
+            ++stops;
+            TraceFile::StopLogging();
+        }
+        int& stops;
+        int& destroyed;
+    };
+
+    const std::string name = TemporaryFile("stopped.log");
+    DeleteFileA(name.c_str());
+    int stops = 0;
+    int destroyed = 0;
+    auto* const trace = new Counted{stops, destroyed};
+    trace->StartLogging(name.c_str());
+    ASSERT_TRUE(trace->Logging());
+    const int stopsBefore = stops;
+    CallSlot<void>(trace, StopLogging);
+    EXPECT_EQ(stops, stopsBefore + 1);
+    EXPECT_EQ(destroyed, 0);
+    EXPECT_FALSE(trace->Logging());
+    trace->StartLogging(name.c_str());
+    trace->Message("again", 1);
+    EXPECT_EQ(trace->DropUse(), 0U);
+    EXPECT_EQ(destroyed, 1);
+    const auto lines = LinesOf(name);
+    EXPECT_TRUE(std::ranges::any_of(lines, [](const auto& line) { return line.second == "again"; }));
+    DeleteFileA(name.c_str());
 }
 
 TEST(TraceLog, EscapesWhatCannotBePrinted)
