@@ -312,26 +312,62 @@ ExternalSort::ExternalSort(SortOps& records) : records_{records}, cursorOrder_{r
 
 ExternalSort::~ExternalSort()
 {
+    for (size_t n = pendingSorted_ ? nextSorted_ : 0; n < pending_.size(); ++n)
+        records_.Free(pending_[n].record);
     heap_.FreeAll();
 }
 
 void ExternalSort::Add(void* record)
 {
     ++recordCount_;
-    if (heap_.Count() >= MinHeap::kLimit || bytesInRun_ >= kRunBytes)
+    if (pending_.size() >= MinHeap::kLimit || bytesInRun_ >= kRunBytes)
         WriteRun();
-    heap_.Push(record);
+    pending_.push_back({0, record});
     bytesInRun_ += records_.Size(record);
+}
+
+void ExternalSort::OrderPending()
+{
+    bool distinct = true;
+    for (Pending& waiting : pending_)
+        distinct = distinct && records_.Prefix(waiting.record, waiting.prefix);
+    if (distinct) {
+        std::vector<Pending> sorted = pending_;
+        std::ranges::sort(sorted, {}, &Pending::prefix);
+        if (std::ranges::adjacent_find(sorted, {}, &Pending::prefix) == sorted.end()) {
+            pending_ = std::move(sorted);
+            pendingSorted_ = true;
+            nextSorted_ = 0;
+            return;
+        }
+    }
+    // Equal records come out of the heap in an order that depends on the order in which they went in.
+    for (const Pending& waiting : pending_)
+        heap_.Push(waiting.record);
+    pending_.clear();
+}
+
+void* ExternalSort::NextInOrder()
+{
+    if (pendingSorted_) {
+        if (nextSorted_ < pending_.size())
+            return pending_[nextSorted_++].record;
+        pending_.clear();
+        pendingSorted_ = false;
+        nextSorted_ = 0;
+    }
+    return heap_.Pop();
 }
 
 void ExternalSort::WriteRun()
 {
-    if (heap_.Count() == 0)
+    if (pending_.empty())
         return;
     if (!runStore_)
         runStore_ = std::make_unique<SpillStore>();
     runStore_->put_unsigned(bytesInRun_);
-    while (void* const record = heap_.Pop()) {
+    OrderPending();
+    while (void* const record = NextInOrder()) {
         records_.Write(record, *runStore_);
         records_.Free(record);
     }
@@ -341,8 +377,10 @@ void ExternalSort::WriteRun()
 
 ExternalSort::FinishResult ExternalSort::Finish()
 {
-    if (!runStore_)
+    if (!runStore_) {
+        OrderPending();
         return Ready;
+    }
     WriteRun();
     if (runs_ > MinHeap::kLimit)
         return TooManyRuns;
@@ -366,8 +404,10 @@ ExternalSort::FinishResult ExternalSort::Finish()
 
 void* ExternalSort::NextMerged()
 {
+    if (!merging_)
+        return NextInOrder();
     void* const item = heap_.Pop();
-    if (!item || !merging_)
+    if (!item)
         return item;
     auto* const cursor = static_cast<RunCursor*>(item);
     void* const record = std::exchange(cursor->current, nullptr);

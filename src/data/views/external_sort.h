@@ -202,12 +202,25 @@ public:
     bool UsesRunStore() const { return runStore_ != nullptr; }
 
 private:
+    // A record waiting for its run, with its prefix when it has one.
+    struct Pending {
+        std::int64_t prefix;
+        void* record;
+    };
+
     void WriteRun();
+    // Puts the waiting records in the order in which the heap would give them: by a plain sort of their prefixes when
+    // every record has one and no two are equal, since then that order is the only one; through the heap otherwise.
+    void OrderPending();
+    void* NextInOrder();
     void* NextMerged();
 
     SortOps& records_;
     CursorOrder cursorOrder_;
     MinHeap heap_;
+    std::vector<Pending> pending_;
+    bool pendingSorted_ = false;
+    size_t nextSorted_ = 0;
     std::unique_ptr<SpillStore> runStore_;
     unsigned bytesInRun_ = 0;
     unsigned runs_ = 0;

@@ -35,6 +35,11 @@ public:
         Made();
         return item;
     }
+    bool Prefix(void* record, std::int64_t& prefix) override
+    {
+        prefix = Of(record).key;
+        return withPrefixes;
+    }
     void Free(void* record) override
     {
         delete static_cast<Item*>(record);
@@ -46,6 +51,7 @@ public:
 
     static Item& Of(void* record) { return *static_cast<Item*>(record); }
 
+    bool withPrefixes = false;
     int reads = 0;
     int frees = 0;
     int live = 0;
@@ -105,6 +111,34 @@ TEST(ExternalSort, EqualRecordsFollowTheHeapRules)
     const std::vector<std::pair<int, int>> expected{{0, 0}, {1, 3}, {1, 1}, {1, 2}};
     for (unsigned rank = 0; rank < expected.size(); ++rank)
         EXPECT_EQ(FetchKeyAndTag(sort, rank), expected[rank]) << rank;
+}
+
+TEST(ExternalSort, RecordsWithPrefixesComeOutInTheSameOrder)
+{
+    // Distinct prefixes have one order only; equal ones must still follow the heap rules worked out above.
+    struct Case {
+        std::vector<std::pair<int, int>> added; // key and tag, in the order of adding
+        unsigned padding;
+        std::vector<std::pair<int, int>> expected;
+    };
+    const Case cases[] = {
+        {{{5, 0}, {3, 1}, {9, 2}, {-1, 3}, {7, 4}}, 0, {{-1, 3}, {3, 1}, {5, 0}, {7, 4}, {9, 2}}},
+        {{{1, 1}, {1, 2}, {0, 0}, {1, 3}}, 0, {{0, 0}, {1, 3}, {1, 1}, {1, 2}}},
+        // Filler enough for a run of two records: three runs, merged.
+        {{{4, 0}, {2, 1}, {5, 2}, {1, 3}, {3, 4}, {0, 5}}, 400000, {{0, 5}, {1, 3}, {2, 1}, {3, 4}, {4, 0}, {5, 2}}},
+    };
+    for (const Case& test : cases) {
+        Items items;
+        items.withPrefixes = true;
+        ExternalSort sort{items};
+        for (const auto& [key, tag] : test.added)
+            sort.Add(new Item{key, tag, test.padding});
+        ASSERT_EQ(sort.Finish(), ExternalSort::Ready);
+        EXPECT_EQ(sort.UsesRunStore(), test.padding != 0);
+        for (unsigned rank = 0; rank < test.expected.size(); ++rank)
+            EXPECT_EQ(FetchKeyAndTag(sort, rank), test.expected[rank]) << rank;
+        EXPECT_EQ(sort.Fetch(test.expected.size()), nullptr);
+    }
 }
 
 TEST(ExternalSort, ManyRecordsGoThroughRunsAndMergeOnDemand)
