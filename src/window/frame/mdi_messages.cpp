@@ -45,13 +45,12 @@ void mdiscreen::HandleMessage(WINMSG& msg)
         DefMDIChildProcA(msg.hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(CaptionIconStandIn()));
         break;
     case WM_SETICON:
-        // The library draws the caption's icon itself (PaintCaptionIcon); the window keeps the real one.
         if (msg.wParam == ICON_SMALL)
-            msg.lParam = reinterpret_cast<LPARAM>(CaptionIconStandIn());
+            return msg.Answer(TakeSmallIcon(reinterpret_cast<HICON>(msg.lParam)));
         break;
     case WM_GETICON:
         if (msg.wParam != ICON_BIG)
-            return msg.Answer(reinterpret_cast<LRESULT>(smallIcon ? smallIcon : largeIcon));
+            return msg.Answer(reinterpret_cast<LRESULT>(CaptionIcon()));
         break;
     case WM_CHILDACTIVATE:
         if (!OnChildActivate(msg))

@@ -39,8 +39,8 @@ bool RedrawsCaption(UINT id)
 
 void PaintOwnCaptionIcon(HWND hwnd)
 {
-    if (const screen* window = OwnClassObject(hwnd))
-        PaintCaptionIcon(hwnd, window->smallIcon ? window->smallIcon : window->largeIcon);
+    if (const screen* window = OwnClassObject(hwnd); window && window->IsMDIChild())
+        PaintCaptionIcon(hwnd, static_cast<const mdiscreen*>(window)->CaptionIcon());
 }
 
 LRESULT CALLBACK MdiChildWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam)
@@ -140,6 +140,7 @@ void mdiscreen::Load(reportscreen* newOwner)
     hook = nullptr;
     internalMove = safeSize = resizeDepth = 0;
     minimizePending = restoring = guard = false;
+    givenSmallIcon = nullptr;
 
     const Dwindow* record = LoadDescription();
     RegisterWindowClass(MdiChildWindowProc);
@@ -327,6 +328,23 @@ SIZE mdiscreen::MaximumSize() const
 LRESULT mdiscreen::DefaultChild(UINT id, WPARAM wParam, LPARAM lParam)
 {
     return DefMDIChildProcA(hwnd, id, wParam, lParam);
+}
+
+HICON mdiscreen::CaptionIcon() const
+{
+    if (givenSmallIcon)
+        return givenSmallIcon;
+    return smallIcon ? smallIcon : largeIcon;
+}
+
+// The library draws the caption's icon itself (PaintCaptionIcon): the system keeps a stand-in that it cannot draw,
+// and the window keeps the icon that it was given, to show, to answer for, and to hand back when it is replaced.
+LRESULT mdiscreen::TakeSmallIcon(HICON icon)
+{
+    const HICON replaced = CaptionIcon();
+    givenSmallIcon = icon;
+    DefaultChild(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(CaptionIconStandIn()));
+    return reinterpret_cast<LRESULT>(replaced);
 }
 
 void mdiscreen::DefaultMessage(WINMSG& msg)

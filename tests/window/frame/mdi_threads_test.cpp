@@ -296,6 +296,63 @@ void TwentyChildren(bool closeFrameFirst)
         << HandleCount() << " handles, " << handlesBefore << " before";
 }
 
+// An icon of one colour all over, at the size of a caption's icon.
+HICON SolidIcon(COLORREF colour)
+{
+    const int side = GetSystemMetrics(SM_CXSMICON);
+    const HDC screenDc = GetDC(nullptr);
+    const HBITMAP picture = CreateCompatibleBitmap(screenDc, side, side);
+    const HBITMAP mask = CreateBitmap(side, side, 1, 1, nullptr);
+    const HDC dc = CreateCompatibleDC(screenDc);
+    const HGDIOBJ before = SelectObject(dc, mask);
+    PatBlt(dc, 0, 0, side, side, BLACKNESS);
+    SelectObject(dc, picture);
+    const HBRUSH brush = CreateSolidBrush(colour);
+    const RECT all{0, 0, side, side};
+    FillRect(dc, &all, brush);
+    SelectObject(dc, before);
+    DeleteObject(brush);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screenDc);
+    ICONINFO info{TRUE, 0, 0, mask, picture};
+    const HICON icon = CreateIconIndirect(&info);
+    DeleteObject(mask);
+    DeleteObject(picture);
+    return icon;
+}
+
+// An icon that another part of the program gives an MDI window with WM_SETICON is the one its caption shows and the
+// one it answers, as with any window; the icon it replaced is handed back.
+TEST(MdiThreads, AnMdiWindowShowsAndAnswersTheSmallIconThatWmSetIconGaveIt)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Iconed", At(0, 0, 150, 80), Max, Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    const HWND window = child.Hwnd();
+    const auto own = reinterpret_cast<HICON>(SendMessageA(window, WM_GETICON, ICON_SMALL, 0));
+    const COLORREF red = RGB(255, 0, 0), green = RGB(0, 255, 0);
+    const HICON first = SolidIcon(red);
+    const HICON second = SolidIcon(green);
+    const auto shows = [&](COLORREF colour) {
+        return PumpUntil([&] { return std::ranges::count(CaptionStart(window), colour) > 0; }, 3000);
+    };
+
+    EXPECT_EQ(SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(first)),
+              reinterpret_cast<LRESULT>(own));
+    EXPECT_EQ(SendMessageA(window, WM_GETICON, ICON_SMALL, 0), reinterpret_cast<LRESULT>(first));
+    EXPECT_TRUE(shows(red)) << "the first icon given";
+    EXPECT_EQ(SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(second)),
+              reinterpret_cast<LRESULT>(first));
+    EXPECT_TRUE(shows(green)) << "the second icon given";
+    EXPECT_FALSE(shows(red)) << "the icon replaced";
+
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    DestroyIcon(first);
+    DestroyIcon(second);
+}
+
 TEST(MdiThreads, TwentyChildrenInRandomOrderNeitherDeadlockNorLeak)
 {
     TwentyChildren(false);
