@@ -38,11 +38,12 @@ static_assert(offsetof(field_descriptor, descendants) == 24 && offsetof(field_de
 static_assert(offsetof(field_descriptor, dimensionCount) == 112 && offsetof(field_descriptor, type) == 114);
 static_assert(sizeof(field_descriptor) == 116);
 
-// An element number out of range gives null, 0 or the empty text.
+// An element number out of range gives null, 0 or the empty text. Program code calls and implements the two virtual
+// operations by slot.
 class MOR_CLASS field_list {
 public:
-    virtual unsigned NFields() const = 0;
-    virtual const field_descriptor* Field(unsigned n) const = 0;
+    virtual unsigned MOR_CDECL NFields() const = 0;
+    virtual const field_descriptor* MOR_CDECL Field(unsigned n) const = 0;
 
     const char* FieldLabel(unsigned n) const;
     // The external name.
@@ -72,8 +73,8 @@ public:
     ClassDesc& operator=(const ClassDesc&) = delete;
     virtual ~ClassDesc();
 
-    unsigned NFields() const final { return count_ == 0 ? 0 : count_ - 1; }
-    const field_descriptor* Field(unsigned n) const final { return n < count_ ? &fields_[n] : nullptr; }
+    unsigned MOR_CDECL NFields() const final { return count_ == 0 ? 0 : count_ - 1; }
+    const field_descriptor* MOR_CDECL Field(unsigned n) const final { return n < count_ ? &fields_[n] : nullptr; }
     // Stores a heap copy of the descriptor, which the caller frees, or null.
     void Definition(void*& copy) const;
     const uint8_t* Bytes() const { return count_ == 0 ? nullptr : bytes_; }

@@ -1,6 +1,7 @@
 #include "ufo_tools.h"
 
 #include "support/faults.h"
+#include "support/slots.h"
 
 #include <morvane/errors.h>
 #include <morvane/type_descriptor.h>
@@ -171,6 +172,17 @@ TEST(ClassDesc, LaysOutItsFieldsAsProgramCodeReadsThem)
     EXPECT_EQ(wordAt(&layout, 16) & 0xFF, 1u);
     EXPECT_EQ(layout.Field(2)->type, TypeCode::Group);
     EXPECT_EQ(ClassDesc{layout.Field(2)->groupDescriptor}.NFields(), 1u);
+}
+
+// Program code asks a description for its fields by slot, with the object as the first argument.
+TEST(ClassDesc, AnswersItsFieldsBySlot)
+{
+    enum { NFields, Field };
+    const auto descriptor = DescriptorOf(Group("", {Long("A"), Group("G", {Byte("B")})}));
+    const ClassDesc layout{descriptor.data()};
+    EXPECT_EQ(CallSlot<unsigned>(&layout, NFields), 3u);
+    for (unsigned n = 0; n <= 4; ++n)
+        EXPECT_EQ(CallSlot<const field_descriptor*>(&layout, Field, n), layout.Field(n)) << n;
 }
 
 TEST(ClassDescTable, SharesByAddressAndNoticesOtherBytes)
