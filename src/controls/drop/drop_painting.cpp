@@ -95,9 +95,8 @@ void DropControl::RepaintButton()
         owner_->RepaintFrame();
         return;
     }
-    const HDC dc = GetDC(hwnd);
-    PaintButton(dc, false);
-    ReleaseDC(hwnd, dc);
+    const WindowDC dc{hwnd};
+    PaintButton(dc.get(), false);
 }
 
 bool DropControl::Paint(HDC dc, const RECT* area, unsigned)

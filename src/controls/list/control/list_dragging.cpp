@@ -1,6 +1,8 @@
 // Rows dragged out of a LIST that has DRAGID entries, and the mark that shows where a dragged object would land.
 #include "controls/list/control/list_control.h"
 
+#include "foundation/support/scopes.h"
+
 #include <morvane/events.h>
 
 namespace {
@@ -91,9 +93,8 @@ void ListControl::DragMove()
     if (dropMark.drawn && dropMark.list == hwnd && dropMark.row == row && dropMark.column == column)
         return;
     dropMark = {hwnd, row, column, true};
-    const HDC dc = GetDC(hwnd);
-    MoveFocusMark(dc, row, column);
-    ReleaseDC(hwnd, dc);
+    const WindowDC dc{hwnd};
+    MoveFocusMark(dc.get(), row, column);
 }
 
 void ListControl::DragEnd()
@@ -103,11 +104,12 @@ void ListControl::DragEnd()
     GetCursorPos(&point);
     ScreenToClient(hwnd, &point);
     HitTest(HitAt::Release, point);
-    const HDC dc = GetDC(hwnd);
-    HideFocusMark(dc);
-    if (hasFocus_)
-        ShowFocusMark(dc);
-    ReleaseDC(hwnd, dc);
+    {
+        const WindowDC dc{hwnd};
+        HideFocusMark(dc.get());
+        if (hasFocus_)
+            ShowFocusMark(dc.get());
+    }
     dropMark.drawn = false;
     scroller_.SetAutoScrollDirection(0);
     StopTimer();

@@ -2,6 +2,9 @@
 // locators; hit tests; selection by dragging; and the hot header.
 #include "controls/list/control/list_control.h"
 
+#include "foundation/errors/unwinding.h"
+#include "foundation/support/scopes.h"
+
 #include <morvane/events.h>
 #include <morvane/reportscreen.h>
 #include <morvane/use_binding.h>
@@ -11,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 // ---- Selection ----
@@ -21,12 +25,12 @@ void ListControl::SetSelection(int row)
     selected_ = row;
     scroller_.InvalidateRow(selected_);
     if (hwnd) {
-        const HDC dc = GetDC(hwnd);
-        HideFocusMark(dc);
+        // Revealing the row scrolls and repaints, which can run the program's code.
+        const Unwound<WindowDC> dc{hwnd};
+        HideFocusMark(dc->get());
         scroller_.RevealRow(row);
         if (hasFocus_)
-            ShowFocusMark(dc);
-        ReleaseDC(hwnd, dc);
+            ShowFocusMark(dc->get());
     }
 }
 
@@ -51,16 +55,15 @@ void ListControl::SelectRow(int row, int column, Report kind)
             scroller_.InvalidateRow(selected_);
             scroller_.InvalidateRow(row);
         }
-        const HDC dc = hwnd ? GetDC(hwnd) : nullptr;
-        if (dc)
-            HideFocusMark(dc);
+        std::optional<WindowDC> dc;
+        if (hwnd) {
+            dc.emplace(hwnd);
+            HideFocusMark(dc->get());
+        }
         selected_ = row;
         columnStepper.column = column;
-        if (dc) {
-            if (hasFocus_)
-                ShowFocusMark(dc);
-            ReleaseDC(hwnd, dc);
-        }
+        if (dc && hasFocus_)
+            ShowFocusMark(dc->get());
     }
     if (kind != Report::Never && (selected_ != old || (CellMode() && columnStepper.column != oldColumn)))
         NotifySelection(kind);

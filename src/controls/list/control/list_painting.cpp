@@ -671,19 +671,20 @@ void ListControl::FocusChanged(bool gained)
 {
     if (!hwnd)
         return;
-    const HDC dc = GetDC(hwnd);
-    if (gained) {
-        hasFocus_ = true;
-        gainingFocus_ = true;
-        ShowFocusMark(dc);
-        gainingFocus_ = false;
-    } else {
-        hasFocus_ = false;
-        losingFocus_ = true;
-        HideFocusMark(dc);
-        losingFocus_ = false;
+    {
+        const WindowDC dc{hwnd};
+        if (gained) {
+            hasFocus_ = true;
+            gainingFocus_ = true;
+            ShowFocusMark(dc.get());
+            gainingFocus_ = false;
+        } else {
+            hasFocus_ = false;
+            losingFocus_ = true;
+            HideFocusMark(dc.get());
+            losingFocus_ = false;
+        }
     }
-    ReleaseDC(hwnd, dc);
     // The bar's colours depend on the focus.
     scroller_.InvalidateRow(selected_);
 }

@@ -4,6 +4,7 @@
 #include "controls/list/control/list_control.h"
 
 #include "foundation/process/library_init.h"
+#include "foundation/support/scopes.h"
 
 #include <morvane/events.h>
 
@@ -63,9 +64,8 @@ void ColumnResizer::DrawResizeLine(int x)
     ClientToScreen(hwnd, &origin);
     const RECT rows = list_.RowsRect();
     const int top = rows.top - list_.HeaderHeight();
-    const HDC dc = GetWindowDC(hwnd);
-    PatBlt(dc, x + origin.x - window.left, top + origin.y - window.top, 1, rows.bottom - top, DSTINVERT);
-    ReleaseDC(hwnd, dc);
+    const WindowDC dc{hwnd, WindowDC::Area::Whole};
+    PatBlt(dc.get(), x + origin.x - window.left, top + origin.y - window.top, 1, rows.bottom - top, DSTINVERT);
     lineX_ = x;
 }
 

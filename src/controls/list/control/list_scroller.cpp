@@ -2,6 +2,9 @@
 #include "controls/list/control/list_scroller.h"
 #include "controls/list/control/list_control.h"
 
+#include "foundation/errors/unwinding.h"
+#include "foundation/support/scopes.h"
+
 #include <morvane/events.h>
 #include <morvane/input.h>
 #include <morvane/reportscreen.h>
@@ -9,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -105,21 +109,23 @@ void ListScroller::ScrollTo(int top)
         list_.rowStepper.top = std::clamp(list_.rowStepper.top, 0, list_.rowStepper.maxTop);
         return;
     }
-    const HDC dc = GetDC(list_.hwnd);
-    list_.HideFocusMark(dc);
-    const int moved = top - list_.rowStepper.top;
-    if (!list_.HasFlag(Attr::Trn) && 3 * std::abs(moved) <= 2 * list_.rowStepper.page) {
-        UpdateWindow(list_.hwnd);
-        const RECT rows = list_.RowsRect();
-        ScrollWindowEx(list_.hwnd, 0, -moved * list_.RowHeight(), &rows, &rows, nullptr, nullptr, SW_INVALIDATE);
-        list_.rowStepper.top = top;
-        UpdateWindow(list_.hwnd);
-    } else {
-        InvalidateRect(list_.hwnd, &list_.rowArea, FALSE);
-        list_.rowStepper.top = top;
+    {
+        // UpdateWindow paints the rows, which can run the program's code.
+        const Unwound<WindowDC> dc{list_.hwnd};
+        list_.HideFocusMark(dc->get());
+        const int moved = top - list_.rowStepper.top;
+        if (!list_.HasFlag(Attr::Trn) && 3 * std::abs(moved) <= 2 * list_.rowStepper.page) {
+            UpdateWindow(list_.hwnd);
+            const RECT rows = list_.RowsRect();
+            ScrollWindowEx(list_.hwnd, 0, -moved * list_.RowHeight(), &rows, &rows, nullptr, nullptr, SW_INVALIDATE);
+            list_.rowStepper.top = top;
+            UpdateWindow(list_.hwnd);
+        } else {
+            InvalidateRect(list_.hwnd, &list_.rowArea, FALSE);
+            list_.rowStepper.top = top;
+        }
+        list_.ShowFocusMark(dc->get());
     }
-    list_.ShowFocusMark(dc);
-    ReleaseDC(list_.hwnd, dc);
     if (list_.HasFlag(Attr::VScroll))
         SetBarPos(list_.hwnd, top, true);
     list_.editors_.PlaceEditControls();
@@ -292,15 +298,16 @@ void ListScroller::ScrollHorizontalTo(int position)
     position = std::clamp(position, 0, list_.LastGroupPosition());
     if (position == list_.columnStepper.firstGroup)
         return;
-    const HDC dc = list_.hwnd ? GetDC(list_.hwnd) : nullptr;
-    if (dc)
-        list_.HideFocusMark(dc);
-    PlaceGroups(position);
-    list_.columnStepper.firstGroup = position;
-    if (dc) {
-        if (list_.hasFocus_ || list_.boxColor_ != NoColour)
-            list_.ShowFocusMark(dc);
-        ReleaseDC(list_.hwnd, dc);
+    {
+        std::optional<WindowDC> dc;
+        if (list_.hwnd) {
+            dc.emplace(list_.hwnd);
+            list_.HideFocusMark(dc->get());
+        }
+        PlaceGroups(position);
+        list_.columnStepper.firstGroup = position;
+        if (dc && (list_.hasFocus_ || list_.boxColor_ != NoColour))
+            list_.ShowFocusMark(dc->get());
     }
     list_.RecheckHover();
     if (list_.hwnd) {
@@ -425,28 +432,29 @@ void ListScroller::AutoScrollStep()
     const bool tracking = (list_.listFlags & ListFlag::Tracking) != 0;
     if (!tracking) {
         // A drag passing over: its mark stays at the same place in the window while the rows move beneath it.
-        const HDC dc = GetDC(list_.hwnd);
+        // Scrolling repaints the rows, which can run the program's code.
+        const Unwound<WindowDC> dc{list_.hwnd};
         const RECT mark = list_.focusRect;
         const bool drawn = list_.markDrawn_;
-        list_.HideFocusMark(dc);
+        list_.HideFocusMark(dc->get());
         ScrollCommand(step < 0 ? ScrollCode::LineUp : ScrollCode::LineDown, 0);
-        list_.HideFocusMark(dc);
+        list_.HideFocusMark(dc->get());
         if (drawn) {
             list_.focusRect = mark;
             list_.markDrawn_ = true;
-            list_.DrawFocusMark(dc);
+            list_.DrawFocusMark(dc->get());
         }
-        ReleaseDC(list_.hwnd, dc);
         return;
     }
     ScrollCommand(step < 0 ? ScrollCode::LineUp : ScrollCode::LineDown, 0);
     if (list_.ValidRow(list_.selected_) && list_.ValidRow(list_.selected_ + step)) {
         InvalidateRow(list_.selected_);
-        const HDC dc = GetDC(list_.hwnd);
-        list_.HideFocusMark(dc);
-        list_.selected_ += step;
-        list_.ShowFocusMark(dc);
-        ReleaseDC(list_.hwnd, dc);
+        {
+            const WindowDC dc{list_.hwnd};
+            list_.HideFocusMark(dc.get());
+            list_.selected_ += step;
+            list_.ShowFocusMark(dc.get());
+        }
         InvalidateRow(list_.selected_);
     }
 }

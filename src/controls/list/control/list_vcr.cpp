@@ -4,6 +4,7 @@
 #include "controls/list/control/list_control.h"
 
 #include "controls/common/button_painters.h"
+#include "foundation/support/scopes.h"
 
 #include <morvane/dynstr.h>
 #include <morvane/events.h>
@@ -90,9 +91,8 @@ void ListVcrStrip::PaintVcrButton(HDC dc, int button, bool pressed) const
 
 void ListVcrStrip::RepaintVcrButton(int button, bool pressed) const
 {
-    const HDC dc = GetDC(list_.hwnd);
-    PaintVcrButton(dc, button, pressed);
-    ReleaseDC(list_.hwnd, dc);
+    const WindowDC dc{list_.hwnd};
+    PaintVcrButton(dc.get(), button, pressed);
 }
 
 void ListVcrStrip::PaintVcrStrip(HDC dc) const
