@@ -30,13 +30,22 @@ public:
     unsigned hash = 0;
 };
 
-// Takes no lock. Changing the table during an iteration may make that miss or repeat elements.
+// Takes no lock. Changing the table during an iteration may make that miss or repeat elements. Program code derives
+// tables and reaches their operations by slot: the destructor, NewHashElement and the deleting destructor, so the C++
+// destructor is not virtual.
 class MOR_CLASS HashTable {
+protected:
+    // Ends the whole table's life without freeing its memory.
+    virtual void MOR_CDECL DestroyInPlace();
+    // A new element with no key, or null.
+    virtual HashElement* MOR_CDECL NewHashElement() const = 0;
+    virtual void MOR_CDECL DeleteThis();
+
 public:
     explicit HashTable(int keyKind);
     HashTable(const HashTable&) = delete;
     HashTable& operator=(const HashTable&) = delete;
-    virtual ~HashTable();
+    ~HashTable();
 
     // The element of the key with one more use, or a new one; null without memory.
     HashElement* HAdd(const void* key);
@@ -55,9 +64,6 @@ public:
     void SetIgnoreCase(bool ignore) { ignoreCase_ = ignore; }
 
 protected:
-    // A new element with no key, or null.
-    virtual HashElement* NewHashElement() const = 0;
-
     void EnsureStorage();
     void DropStorage();
 
@@ -97,7 +103,7 @@ class MOR_CLASS ProtectedHashTable : public HashTable {
 public:
     // Borrows the lock, or makes a mutex of its own.
     explicit ProtectedHashTable(int keyKind, IWaitableSyncObject* lock = nullptr);
-    ~ProtectedHashTable() override;
+    ~ProtectedHashTable();
 
     void Lock() const;
     void Release() const;
@@ -105,6 +111,10 @@ public:
     void Kill(int lock);
     // Gives a killed table storage again.
     void Ensure();
+
+protected:
+    void MOR_CDECL DestroyInPlace() override;
+    void MOR_CDECL DeleteThis() override;
 
 private:
     bool ownsLock_;
@@ -130,7 +140,7 @@ public:
     Atom* HFind(const char* name) const { return static_cast<Atom*>(HashTable::HFind(name)); }
 
 protected:
-    HashElement* NewHashElement() const override;
+    HashElement* MOR_CDECL NewHashElement() const override;
 };
 
 class MOR_CLASS ProtectedAtomTable : public ProtectedHashTable {
@@ -141,7 +151,7 @@ public:
     Atom* HFind(const char* name) const { return static_cast<Atom*>(HashTable::HFind(name)); }
 
 protected:
-    HashElement* NewHashElement() const override;
+    HashElement* MOR_CDECL NewHashElement() const override;
 };
 
 // A table as compiled programs see it. An element is known by its data area, which starts as zeros; every operation

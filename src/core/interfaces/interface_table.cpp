@@ -29,7 +29,7 @@ public:
     std::vector<Entry**> cursors;
 
 private:
-    HashElement* NewHashElement() const override;
+    HashElement* MOR_CDECL NewHashElement() const override;
 };
 
 struct Entry final : HashElement {
@@ -57,7 +57,7 @@ Entry* Storage::After(const Entry* entry) const
     return static_cast<Entry*>(HNext(entry));
 }
 
-HashElement* Storage::NewHashElement() const
+HashElement* MOR_CDECL Storage::NewHashElement() const
 {
     return new (std::nothrow) Entry(*this);
 }

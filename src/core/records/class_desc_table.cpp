@@ -24,7 +24,7 @@ public:
     DescriptorsByAddress() : HashTable{sizeof(void*)} {}
 
 private:
-    HashElement* NewHashElement() const override { return new (std::nothrow) ClassDescElement; }
+    HashElement* MOR_CDECL NewHashElement() const override { return new (std::nothrow) ClassDescElement; }
 };
 
 CriticalSection tableLock;

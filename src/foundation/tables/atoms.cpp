@@ -20,7 +20,7 @@ unsigned Atom::CopyAtomName(const Atom* atom, char* buffer, unsigned size)
 
 AtomTable::AtomTable() : HashTable(kTextKeys) {}
 
-HashElement* AtomTable::NewHashElement() const
+HashElement* MOR_CDECL AtomTable::NewHashElement() const
 {
     return new (std::nothrow) Atom;
 }

@@ -107,6 +107,17 @@ HashTable::~HashTable()
     DropStorage();
 }
 
+void MOR_CDECL HashTable::DestroyInPlace()
+{
+    this->~HashTable();
+}
+
+void MOR_CDECL HashTable::DeleteThis()
+{
+    this->~HashTable();
+    ::operator delete(this);
+}
+
 HashTable::Key HashTable::Examine(const void* bytes) const
 {
     Key key{static_cast<const char*>(bytes)};

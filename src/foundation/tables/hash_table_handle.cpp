@@ -34,7 +34,7 @@ public:
     DataTable(int keyKind, unsigned dataSize) : HashTable(keyKind), dataSize_(dataSize) {}
 
 private:
-    HashElement* NewHashElement() const override { return DataElement::Make(dataSize_); }
+    HashElement* MOR_CDECL NewHashElement() const override { return DataElement::Make(dataSize_); }
 
     unsigned dataSize_;
 };

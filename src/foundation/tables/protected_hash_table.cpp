@@ -18,6 +18,17 @@ ProtectedHashTable::~ProtectedHashTable()
         lock_->Destroy();
 }
 
+void MOR_CDECL ProtectedHashTable::DestroyInPlace()
+{
+    this->~ProtectedHashTable();
+}
+
+void MOR_CDECL ProtectedHashTable::DeleteThis()
+{
+    this->~ProtectedHashTable();
+    ::operator delete(this);
+}
+
 void ProtectedHashTable::Lock() const
 {
     if (lock_ && !IsClosing())
@@ -48,7 +59,7 @@ void ProtectedHashTable::Ensure()
 
 ProtectedAtomTable::ProtectedAtomTable(IWaitableSyncObject* lock) : ProtectedHashTable(kTextKeys, lock) {}
 
-HashElement* ProtectedAtomTable::NewHashElement() const
+HashElement* MOR_CDECL ProtectedAtomTable::NewHashElement() const
 {
     return new (std::nothrow) Atom;
 }

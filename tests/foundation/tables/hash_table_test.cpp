@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <new>
 #include <random>
 #include <string>
 
@@ -89,6 +90,30 @@ TEST(HashTable, KeepsPermanentAndForeignElements)
     EXPECT_STREQ(name, "WIN");
     EXPECT_EQ(Atom::CopyAtomName(atom, name, 10), 7U);
     EXPECT_EQ(Atom::CopyAtomName(nullptr, name, 10), 1U);
+}
+
+// Program code reaches a table's operations by slot: 0 ends its life in place, 1 makes an element, 2 ends its life
+// and frees it.
+TEST(HashTable, AnswersItsOperationsBySlot)
+{
+    enum { DestroyInPlace, NewHashElement, DeleteThis };
+    AtomTable atoms;
+    atoms.HAdd("kept");
+    HashElement* const made = CallSlot<HashElement*>(&atoms, NewHashElement);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->key, nullptr);
+    EXPECT_EQ(made->usage, 1U);
+    delete made;
+    EXPECT_EQ(atoms.Count(), 1U);
+    EXPECT_STREQ(atoms.HFind("kept")->key, "kept");
+
+    alignas(ProtectedAtomTable) unsigned char storage[sizeof(ProtectedAtomTable)];
+    auto* const placed = new (storage) ProtectedAtomTable;
+    placed->HAdd("placed");
+    CallSlot<void>(placed, DestroyInPlace);
+    auto* const made2 = new ProtectedAtomTable;
+    made2->HAdd("made");
+    CallSlot<void>(made2, DeleteThis);
 }
 
 TEST(HashTableHandle, ComparesKeysByTheirKind)

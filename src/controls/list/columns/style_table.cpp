@@ -9,10 +9,10 @@
 class StyleTable::Elements final : public HashTable {
 public:
     explicit Elements(StyleTable& owner) : HashTable(4), owner_(owner) {}
-    ~Elements() override { Kill(); }
+    ~Elements() { Kill(); }
 
 protected:
-    HashElement* NewHashElement() const override { return new StyleElement(owner_); }
+    HashElement* MOR_CDECL NewHashElement() const override { return new StyleElement(owner_); }
 
 private:
     StyleTable& owner_;

@@ -34,7 +34,7 @@ public:
 class LoadedDllTable final : public ProtectedHashTable {
 public:
     LoadedDllTable() : ProtectedHashTable(kTextKeys) {}
-    ~LoadedDllTable() override { Kill(false); }
+    ~LoadedDllTable() { Kill(false); }
 
     // Loads the DLL unless the table has it, and takes a use of it. Answers 0 or the system's error.
     int Take(const std::string& name, HMODULE& module)
@@ -69,7 +69,7 @@ public:
     }
 
 protected:
-    HashElement* NewHashElement() const override { return new (std::nothrow) LoadedDll; }
+    HashElement* MOR_CDECL NewHashElement() const override { return new (std::nothrow) LoadedDll; }
 };
 
 LoadedDllTable* loadedDlls = nullptr;
