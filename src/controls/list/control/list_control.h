@@ -12,6 +12,7 @@
 #include "controls/list/columns/group_scrolling.h"
 #include "controls/list/columns/style_table.h"
 #include "controls/list/control/list_editors.h"
+#include "controls/list/control/list_focus_mark.h"
 #include "controls/list/control/list_formatting.h"
 #include "controls/list/control/list_icons.h"
 #include "controls/list/control/list_resizing.h"
@@ -234,7 +235,6 @@ public:
     std::string tipText;
     RECT rowArea{};
     int stripGap = 0;
-    RECT focusRect{};
     UINT_PTR autoScrollTimer = 0;
     int lineHeightSetting = 0; // pixels; 0 follows the font
     long vlbValue = 0;
@@ -302,14 +302,6 @@ private:
     HTHEME HeaderTheme() const;
     void PaintHeaderCell(HDC dc, HTHEME theme, const GroupFormat& group, const RECT& cell, bool onScreen) const;
     void PaintCaptionSeparator(HDC dc, HTHEME theme, const RECT& strip) const;
-    RECT FocusCellRect(int row, int column) const;
-    // Frames the focus rectangle with the box colour.
-    void FrameSelectionBox(HDC dc) const;
-    void SetFocusRect(int row, int column);
-    void DrawFocusMark(HDC dc);
-    void HideFocusMark(HDC dc);
-    void ShowFocusMark(HDC dc);
-    void MoveFocusMark(HDC dc, int row, int column);
     void RedrawRows();
     // Repaints the rows' strip of one column, as when the outline's colours change; nothing for -1.
     void RedrawTreeColumn(int column);
@@ -379,13 +371,14 @@ private:
     void OnKillFocus();
 
     // The parts of the list, which work on its state: its rows, the application of its FORMAT, its scrolling, its VCR
-    // strip, the resizing of its columns and their in-place editors.
+    // strip, the resizing of its columns, their in-place editors and its focus mark.
     friend class ListRowModel;
     friend class ListFormatting;
     friend class ListScroller;
     friend class ListVcrStrip;
     friend class ColumnResizer;
     friend class CellEditors;
+    friend class ListFocusMark;
 
     ListRowModel rowModel_{*this, nullptr, nullptr};
     mutable ColumnModel model_; // writing the FORMAT back numbers the columns again
@@ -401,16 +394,13 @@ private:
     ColumnResizer resizer_{*this};
     CellEditors editors_{*this};
     ListScroller scroller_{*this};
+    ListFocusMark focusMark_{*this};
     ThemeHandle headerTheme{ThemeClass::Header};
     mutable Owned<HPEN> gridPen_;
     mutable COLORREF gridPenColour_ = CLR_INVALID;
     DropIdList dragIds;
     IconList icons_;
     bool hasFocus_ = false;
-    bool markDrawn_ = false;
-    bool boxDrawn_ = false;
-    bool gainingFocus_ = false;
-    bool losingFocus_ = false;
     bool oldTreeColor_ = false;
     bool showsSortColumn_ = false;
     bool creatingList_ = true;

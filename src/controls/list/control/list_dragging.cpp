@@ -94,7 +94,7 @@ void ListControl::DragMove()
         return;
     dropMark = {hwnd, row, column, true};
     const WindowDC dc{hwnd};
-    MoveFocusMark(dc.get(), row, column);
+    focusMark_.MoveFocusMark(dc.get(), row, column);
 }
 
 void ListControl::DragEnd()
@@ -106,9 +106,9 @@ void ListControl::DragEnd()
     HitTest(HitAt::Release, point);
     {
         const WindowDC dc{hwnd};
-        HideFocusMark(dc.get());
+        focusMark_.HideFocusMark(dc.get());
         if (hasFocus_)
-            ShowFocusMark(dc.get());
+            focusMark_.ShowFocusMark(dc.get());
     }
     dropMark.drawn = false;
     scroller_.SetAutoScrollDirection(0);

@@ -94,7 +94,7 @@ void CellEditors::PlaceEditControls()
             continue;
         const bool cellMode = list_.CellMode();
         list_.listFlags |= ListFlag::CellMode;
-        const RECT cell = list_.ValidRow(list_.selected_) ? list_.FocusCellRect(list_.selected_, c) : RECT{};
+        const RECT cell = list_.ValidRow(list_.selected_) ? list_.focusMark_.FocusCellRect(list_.selected_, c) : RECT{};
         if (!cellMode)
             list_.listFlags &= ~ListFlag::CellMode;
         if (IsRectEmpty(&cell)) {

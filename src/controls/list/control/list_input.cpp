@@ -27,10 +27,10 @@ void ListControl::SetSelection(int row)
     if (hwnd) {
         // Revealing the row scrolls and repaints, which can run the program's code.
         const Unwound<WindowDC> dc{hwnd};
-        HideFocusMark(dc->get());
+        focusMark_.HideFocusMark(dc->get());
         scroller_.RevealRow(row);
         if (hasFocus_)
-            ShowFocusMark(dc->get());
+            focusMark_.ShowFocusMark(dc->get());
     }
 }
 
@@ -58,12 +58,12 @@ void ListControl::SelectRow(int row, int column, Report kind)
         std::optional<WindowDC> dc;
         if (hwnd) {
             dc.emplace(hwnd);
-            HideFocusMark(dc->get());
+            focusMark_.HideFocusMark(dc->get());
         }
         selected_ = row;
         columnStepper.column = column;
         if (dc && hasFocus_)
-            ShowFocusMark(dc->get());
+            focusMark_.ShowFocusMark(dc->get());
     }
     if (kind != Report::Never && (selected_ != old || (CellMode() && columnStepper.column != oldColumn)))
         NotifySelection(kind);

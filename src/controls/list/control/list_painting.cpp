@@ -469,11 +469,11 @@ bool ListControl::Paint(HDC target, const RECT* area, unsigned)
                update.top, SRCCOPY);
         SelectObject(dc, oldBitmap);
     }
-    if ((boxColor_ != NoColour && !hasFocus_ && !HasFlag(Attr::Round)) || markDrawn_) {
+    if ((boxColor_ != NoColour && !hasFocus_ && !HasFlag(Attr::Round)) || focusMark_.Drawn()) {
         // The blit has covered the old dotted mark.
         if (boxColor_ == NoColour)
-            markDrawn_ = false;
-        ShowFocusMark(target);
+            focusMark_.ForgetDrawn();
+        focusMark_.ShowFocusMark(target);
     }
     return true;
 }
@@ -563,110 +563,6 @@ void ListControl::ThemeChanged()
     RedrawRows();
 }
 
-// ---- The focus mark ----
-
-RECT ListControl::FocusCellRect(int row, int column) const
-{
-    RECT rect = RowRect(row);
-    if (CellMode() && column >= 0 && column < model_.ColumnCount()) {
-        rect = geometry_.CellRectInRow(rect, ValidRow(row) ? row : -1, column);
-        if (IsRectEmpty(&rect))
-            return {};
-    } else if (const int start = geometry_.FocusStartColumn(); start >= 0) {
-        // The mark starts where the text of that column starts.
-        rect.left =
-            geometry_.ColumnLeft(start) + model_.columns[start]->GlyphRoom(0, nullptr, ValidRow(row) ? row : -1);
-    }
-    rect.bottom = std::min(rect.bottom, rowArea.bottom);
-    rect.top = std::max<LONG>(rect.top, rowArea.top + HeaderHeight());
-    rect.right = std::min(rect.right, rowArea.right);
-    if (rect.bottom <= rect.top || rect.right <= rect.left)
-        return {};
-    return rect;
-}
-
-// The mark reaches no further right than the columns.
-void ListControl::SetFocusRect(int row, int column)
-{
-    focusRect = FocusCellRect(row, column);
-    int right = rowArea.left;
-    for (int c = 0; c < model_.ColumnCount(); ++c) {
-        const int g = model_.GroupOfColumn(c);
-        if (g >= 0 && model_.groups[g]->Placed())
-            right = std::max(right, geometry_.ColumnRight(c));
-    }
-    focusRect.right = std::min<LONG>(focusRect.right, right);
-    if (focusRect.right <= focusRect.left)
-        focusRect = {};
-}
-
-void ListControl::DrawFocusMark(HDC dc)
-{
-    if (IsRectEmpty(&focusRect))
-        return;
-    if (boxColor_ == NoColour) {
-        DrawFocusRect(dc, &focusRect);
-        return;
-    }
-    const bool framed = !ValidRow(selected_) || !(hasFocus_ || HasFlag(Attr::Round));
-    if (framed) {
-        FrameSelectionBox(dc);
-        if (!ValidRow(selected_))
-            boxDrawn_ = true;
-    } else if (gainingFocus_) {
-        InvalidateRect(hwnd, &focusRect, FALSE);
-    }
-}
-
-void ListControl::FrameSelectionBox(HDC dc) const
-{
-    const SharedBrush brush{static_cast<ColourValue>(boxColor_)};
-    FrameRect(dc, &focusRect, static_cast<HBRUSH>(*brush.get()));
-}
-
-void ListControl::HideFocusMark(HDC dc)
-{
-    if (!markDrawn_)
-        return;
-    if (boxColor_ == NoColour) {
-        DrawFocusRect(dc, &focusRect);
-    } else if (boxDrawn_) {
-        boxDrawn_ = false;
-        InvalidateRect(hwnd, &focusRect, FALSE);
-    } else if (losingFocus_) {
-        InvalidateRect(hwnd, &focusRect, FALSE);
-    }
-    markDrawn_ = false;
-}
-
-void ListControl::ShowFocusMark(HDC dc)
-{
-    // The editors show where the cells are.
-    if (editors_.Any())
-        return;
-    MoveFocusMark(dc, selected_, columnStepper.column);
-}
-
-// A list without a selection shows its mark on the first row.
-void ListControl::MoveFocusMark(HDC dc, int row, int column)
-{
-    if (!ValidRow(row)) {
-        row = 0;
-        column = 0;
-        if (boxColor_ == NoColour)
-            HideFocusMark(dc);
-    } else {
-        HideFocusMark(dc);
-    }
-    if (RowCount() == 0) {
-        focusRect = {};
-        return;
-    }
-    SetFocusRect(row, column);
-    DrawFocusMark(dc);
-    markDrawn_ = true;
-}
-
 void ListControl::FocusChanged(bool gained)
 {
     if (!hwnd)
@@ -675,14 +571,10 @@ void ListControl::FocusChanged(bool gained)
         const WindowDC dc{hwnd};
         if (gained) {
             hasFocus_ = true;
-            gainingFocus_ = true;
-            ShowFocusMark(dc.get());
-            gainingFocus_ = false;
+            focusMark_.ShowGainingFocus(dc.get());
         } else {
             hasFocus_ = false;
-            losingFocus_ = true;
-            HideFocusMark(dc.get());
-            losingFocus_ = false;
+            focusMark_.HideLosingFocus(dc.get());
         }
     }
     // The bar's colours depend on the focus.

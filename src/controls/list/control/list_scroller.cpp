@@ -112,7 +112,7 @@ void ListScroller::ScrollTo(int top)
     {
         // UpdateWindow paints the rows, which can run the program's code.
         const Unwound<WindowDC> dc{list_.hwnd};
-        list_.HideFocusMark(dc->get());
+        list_.focusMark_.HideFocusMark(dc->get());
         const int moved = top - list_.rowStepper.top;
         if (!list_.HasFlag(Attr::Trn) && 3 * std::abs(moved) <= 2 * list_.rowStepper.page) {
             UpdateWindow(list_.hwnd);
@@ -124,7 +124,7 @@ void ListScroller::ScrollTo(int top)
             InvalidateRect(list_.hwnd, &list_.rowArea, FALSE);
             list_.rowStepper.top = top;
         }
-        list_.ShowFocusMark(dc->get());
+        list_.focusMark_.ShowFocusMark(dc->get());
     }
     if (list_.HasFlag(Attr::VScroll))
         SetBarPos(list_.hwnd, top, true);
@@ -302,12 +302,12 @@ void ListScroller::ScrollHorizontalTo(int position)
         std::optional<WindowDC> dc;
         if (list_.hwnd) {
             dc.emplace(list_.hwnd);
-            list_.HideFocusMark(dc->get());
+            list_.focusMark_.HideFocusMark(dc->get());
         }
         PlaceGroups(position);
         list_.columnStepper.firstGroup = position;
         if (dc && (list_.hasFocus_ || list_.boxColor_ != NoColour))
-            list_.ShowFocusMark(dc->get());
+            list_.focusMark_.ShowFocusMark(dc->get());
     }
     list_.RecheckHover();
     if (list_.hwnd) {
@@ -434,15 +434,13 @@ void ListScroller::AutoScrollStep()
         // A drag passing over: its mark stays at the same place in the window while the rows move beneath it.
         // Scrolling repaints the rows, which can run the program's code.
         const Unwound<WindowDC> dc{list_.hwnd};
-        const RECT mark = list_.focusRect;
-        const bool drawn = list_.markDrawn_;
-        list_.HideFocusMark(dc->get());
+        const RECT mark = list_.focusMark_.Place();
+        const bool drawn = list_.focusMark_.Drawn();
+        list_.focusMark_.HideFocusMark(dc->get());
         ScrollCommand(step < 0 ? ScrollCode::LineUp : ScrollCode::LineDown, 0);
-        list_.HideFocusMark(dc->get());
+        list_.focusMark_.HideFocusMark(dc->get());
         if (drawn) {
-            list_.focusRect = mark;
-            list_.markDrawn_ = true;
-            list_.DrawFocusMark(dc->get());
+            list_.focusMark_.DrawAt(dc->get(), mark);
         }
         return;
     }
@@ -451,9 +449,9 @@ void ListScroller::AutoScrollStep()
         InvalidateRow(list_.selected_);
         {
             const WindowDC dc{list_.hwnd};
-            list_.HideFocusMark(dc.get());
+            list_.focusMark_.HideFocusMark(dc.get());
             list_.selected_ += step;
-            list_.ShowFocusMark(dc.get());
+            list_.focusMark_.ShowFocusMark(dc.get());
         }
         InvalidateRow(list_.selected_);
     }

@@ -1,0 +1,43 @@
+// The focus mark of a LIST: the dotted frame, or the frame in the box colour, around the selected row or cell. It
+// keeps where the mark stands and whether it is drawn; it draws and removes it in a DC that the list lends.
+#pragma once
+
+#include <windows.h>
+
+class ListControl;
+
+class ListFocusMark {
+public:
+    explicit ListFocusMark(ListControl& list) : list_(list) {}
+    ListFocusMark(const ListFocusMark&) = delete;
+    ListFocusMark& operator=(const ListFocusMark&) = delete;
+
+    // The rectangle of a row, or in cell mode of a cell, within the rows; empty when none of it shows.
+    RECT FocusCellRect(int row, int column) const;
+    void SetFocusRect(int row, int column);
+    void DrawFocusMark(HDC dc);
+    void HideFocusMark(HDC dc);
+    void ShowFocusMark(HDC dc);
+    void MoveFocusMark(HDC dc, int row, int column);
+    // As the focus comes, the box of a focused list becomes part of its cells; as it goes, it leaves them.
+    void ShowGainingFocus(HDC dc);
+    void HideLosingFocus(HDC dc);
+
+    bool Drawn() const { return markDrawn_; }
+    // After a blit that covered the mark.
+    void ForgetDrawn() { markDrawn_ = false; }
+    const RECT& Place() const { return focusRect; }
+    // Draws the mark again at a place it had before, as while rows scroll beneath a drag.
+    void DrawAt(HDC dc, const RECT& place);
+
+private:
+    // Frames the focus rectangle with the box colour.
+    void FrameSelectionBox(HDC dc) const;
+
+    ListControl& list_;
+    RECT focusRect{};
+    bool markDrawn_ = false;
+    bool boxDrawn_ = false;
+    bool gainingFocus_ = false;
+    bool losingFocus_ = false;
+};
