@@ -59,8 +59,10 @@ int main()
         "NEXT through the dispatcher against the driver's own entry", 2, [&] { ReadThrough(*file, kPasses); },
         [&] { ReadDirectly(*file, kPasses); });
 
-    // Each thread reads a file of its own; all of them together should take little longer than one alone.
+    // Each thread reads a file of its own; all of them together should take little longer than one alone. Each reads
+    // long enough (about 0.1 s) that starting and attaching the threads does not stand in for the reading.
     constexpr int threads = 8;
+    constexpr int threadPasses = kPasses * 10;
     std::vector<std::unique_ptr<DeclaredFile>> files;
     for (int i = 0; i < threads; ++i)
         files.push_back(FilledFile("Bench" + std::to_string(i)));
@@ -69,7 +71,7 @@ int main()
         for (int i = 0; i < count; ++i)
             readers.emplace_back([&, i] {
                 AttachThreadToMorvane(0);
-                ReadThrough(*files[i], kPasses / 4);
+                ReadThrough(*files[i], threadPasses);
             });
         for (std::thread& reader : readers)
             reader.join();
