@@ -11,6 +11,7 @@
 #include "controls/list/columns/column_model.h"
 #include "controls/list/columns/group_scrolling.h"
 #include "controls/list/columns/style_table.h"
+#include "controls/list/control/list_colours.h"
 #include "controls/list/control/list_editors.h"
 #include "controls/list/control/list_focus_mark.h"
 #include "controls/list/control/list_formatting.h"
@@ -249,10 +250,6 @@ private:
     bool ClickOutline(int row, POINT point, bool doubleClick);
     // Ends every pointer interaction; a resize that has not finished is dropped.
     void EndTracking();
-    ListCellColours CellColourDefaults() const;
-    // A colour of the list's set (a slot of ColourTriple), else its container's; NoColour when neither has one. A
-    // transparent list takes only its own.
-    ColourValue ColourOfKind(int kind) const;
     BrushDescriptor* getcolorbrush(int kind, bool useDefault) const override;
     // The band of the groups' own scroll bars and the VCR strip, below the rows.
     int BandsHeight() const;
@@ -283,8 +280,6 @@ private:
     // The columns' right lines from the header down to the bottom of the row area, also below the last row: in a group
     // of several lines only those that every line has.
     void PaintColumnLines(HDC dc) const;
-    // A solid pen one pixel wide in the grid colour.
-    HPEN GridPen() const;
     // A point packed in a message parameter; 0x80000000 stands for where the cursor is.
     POINT PointFromParam(LPARAM packed) const;
     std::string CellText(int column) const;
@@ -297,9 +292,6 @@ private:
     void BuildCellInfo(CellInfo& info, int highlight, int column) const;
     // The same with the list's colours already looked up, as for every cell of a painted row.
     void BuildCellInfo(CellInfo& info, int highlight, int column, const ListCellColours& colours) const;
-    COLORREF HeaderBackColour(bool onScreen) const;
-    COLORREF HeaderTextColour(COLORREF background, bool onScreen) const;
-    HTHEME HeaderTheme() const;
     void PaintHeaderCell(HDC dc, HTHEME theme, const GroupFormat& group, const RECT& cell, bool onScreen) const;
     void PaintCaptionSeparator(HDC dc, HTHEME theme, const RECT& strip) const;
     void RedrawRows();
@@ -371,7 +363,7 @@ private:
     void OnKillFocus();
 
     // The parts of the list, which work on its state: its rows, the application of its FORMAT, its scrolling, its VCR
-    // strip, the resizing of its columns, their in-place editors and its focus mark.
+    // strip, the resizing of its columns, their in-place editors, its focus mark and its colours.
     friend class ListRowModel;
     friend class ListFormatting;
     friend class ListScroller;
@@ -379,6 +371,7 @@ private:
     friend class ColumnResizer;
     friend class CellEditors;
     friend class ListFocusMark;
+    friend class ListColours;
 
     ListRowModel rowModel_{*this, nullptr, nullptr};
     mutable ColumnModel model_; // writing the FORMAT back numbers the columns again
@@ -395,9 +388,7 @@ private:
     CellEditors editors_{*this};
     ListScroller scroller_{*this};
     ListFocusMark focusMark_{*this};
-    ThemeHandle headerTheme{ThemeClass::Header};
-    mutable Owned<HPEN> gridPen_;
-    mutable COLORREF gridPenColour_ = CLR_INVALID;
+    ListColours palette_{*this};
     DropIdList dragIds;
     IconList icons_;
     bool hasFocus_ = false;

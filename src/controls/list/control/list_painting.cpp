@@ -28,11 +28,6 @@ void Fill(HDC dc, const RECT& area, COLORREF colour)
         FillWithColour(dc, area, colour);
 }
 
-COLORREF Resolved(ColourValue colour, COLORREF fallback)
-{
-    return colour == NoColour ? fallback : ResolveColour(colour);
-}
-
 // Restores the error state that formatting a cell may leave behind.
 class KeptErrors {
 public:
@@ -84,14 +79,6 @@ std::string ListControl::CellText(int column) const
     return shown;
 }
 
-ColourValue ListControl::ColourOfKind(int kind) const
-{
-    if (drawtransparent())
-        return colours.ColourValue(kind);
-    const BrushDescriptor* brush = getcolorbrush(kind, true);
-    return brush ? brush->Colour() : NoColour;
-}
-
 // Without a background of its own or of its container, a list is the window colour.
 BrushDescriptor* ListControl::getcolorbrush(int kind, bool useDefault) const
 {
@@ -100,45 +87,7 @@ BrushDescriptor* ListControl::getcolorbrush(int kind, bool useDefault) const
     return BorderedControl::getcolorbrush(kind, useDefault);
 }
 
-ListCellColours ListControl::CellColourDefaults() const
-{
-    // The list's own colours where the program gave them, else the system's.
-    const auto chosen = [this](int slot, int system) {
-        const ColourValue colour = ColourOfKind(slot);
-        return colour != NoColour ? colour : SystemColour(system);
-    };
-    const ColourValue fontColour = Font() ? Font()->GetColour() : NoColour;
-    return {.background = chosen(ColourTriple::Background, COLOR_WINDOW),
-            .selectedText = chosen(ColourTriple::SelectedText, COLOR_HIGHLIGHTTEXT),
-            .selectedBack = chosen(ColourTriple::SelectedFill, COLOR_HIGHLIGHT),
-            .selectionBorder = NoColour,
-            .fontColour = fontColour != NoColour ? fontColour : SystemColour(COLOR_WINDOWTEXT)};
-}
-
 // ---- Colours and highlight ----
-
-COLORREF ListControl::HeaderBackColour(bool onScreen) const
-{
-    return Resolved(colorSet[1], onScreen ? GetSysColor(COLOR_BTNFACE) : 0xFFFFFF);
-}
-
-COLORREF ListControl::HeaderTextColour(COLORREF background, bool onScreen) const
-{
-    if (colorSet[0] != NoColour)
-        return ResolveColour(colorSet[0]);
-    if (onScreen && hwnd && !IsWindowEnabled(hwnd))
-        return DisabledTextColor(background);
-    return GetSysColor(COLOR_BTNTEXT);
-}
-
-HTHEME ListControl::HeaderTheme() const
-{
-    static_assert(HP_HEADERITEM == 1);
-    // A header colour of the program's own is painted without the theme.
-    if (!hwnd || colorSet[1] != NoColour)
-        return nullptr;
-    return headerTheme.Get(hwnd, IsThemed());
-}
 
 bool ListControl::RowHighlighted(int row) const
 {
@@ -183,7 +132,7 @@ void ListControl::PaintHeaderCell(HDC dc, HTHEME theme, const GroupFormat& group
         return;
     }
     const COLORREF back =
-        group.headerBackColour != -1 ? CellColour(group.headerBackColour) : HeaderBackColour(onScreen);
+        group.headerBackColour != -1 ? CellColour(group.headerBackColour) : palette_.HeaderBackColour(onScreen);
     Fill(dc, cell, back);
     if (HasMode(Mode::Look3D) && !HasFlag(Attr::Flat)) {
         RECT edge = cell;
@@ -220,12 +169,12 @@ void ListControl::PaintHeader(HDC dc, const RECT& client, bool onScreen) const
 {
     const int saved = SaveDC(dc);
     const RECT band{client.left, client.top, client.right, std::min(client.top + HeaderHeight(), client.bottom)};
-    const HTHEME theme = onScreen ? HeaderTheme() : nullptr;
-    const COLORREF back = HeaderBackColour(onScreen);
-    const COLORREF text = HeaderTextColour(back, onScreen);
+    const HTHEME theme = onScreen ? palette_.HeaderTheme() : nullptr;
+    const COLORREF back = palette_.HeaderBackColour(onScreen);
+    const COLORREF text = palette_.HeaderTextColour(back, onScreen);
     // Paper shows through what a report prints.
     if (onScreen)
-        Fill(dc, band, Resolved(ColourOfKind(ColourTriple::Background), GetSysColor(COLOR_WINDOW)));
+        Fill(dc, band, Resolved(palette_.ColourOfKind(ColourTriple::Background), GetSysColor(COLOR_WINDOW)));
     CellPainting paint{.dc = dc, .origin = {rowArea.left, band.top}, .clip = band, .header = true};
     paint.mirrored = layout == ReadingOrder::RightToLeft;
     paint.transparent = !onScreen;
@@ -296,7 +245,7 @@ void ListControl::PaintHeader(HDC dc, const RECT& client, bool onScreen) const
 // The cell of a column in the source's current record; the highlight column is -2 for none and -1 for the row.
 void ListControl::BuildCellInfo(CellInfo& info, int highlight, int column) const
 {
-    BuildCellInfo(info, highlight, column, CellColourDefaults());
+    BuildCellInfo(info, highlight, column, palette_.CellColourDefaults());
 }
 
 void ListControl::BuildCellInfo(CellInfo& info, int highlight, int column, const ListCellColours& colours) const
@@ -334,16 +283,6 @@ CellInfo* ListControl::CellInfoAt(int row, int withHighlight)
     return info;
 }
 
-// Kept from row to row: the rows of a page draw many lines of it.
-HPEN ListControl::GridPen() const
-{
-    if (!gridPen_ || gridPenColour_ != gridColor) {
-        gridPen_.reset(CreatePen(PS_SOLID, 1, gridColor));
-        gridPenColour_ = gridColor;
-    }
-    return gridPen_.get();
-}
-
 void ListControl::PaintRowAt(HDC dc, const RECT& place, bool highlighted, int row) const
 {
     if (row >= 0 && row < RowCount())
@@ -353,7 +292,7 @@ void ListControl::PaintRowAt(HDC dc, const RECT& place, bool highlighted, int ro
 void ListControl::PaintRow(HDC dc, int row, const RECT& place, bool onScreen, bool highlighted) const
 {
     const int highlight = HighlightColumn(onScreen && highlighted);
-    const ListCellColours defaults = CellColourDefaults();
+    const ListCellColours defaults = palette_.CellColourDefaults();
     const COLORREF plainBack = CellColour(defaults.background);
     Rows().SetRecord(row);
     CellPainting paint{.dc = dc, .origin = {place.left, place.top}, .clip = place};
@@ -362,7 +301,7 @@ void ListControl::PaintRow(HDC dc, int row, const RECT& place, bool onScreen, bo
     paint.textOffsetY = std::max((lineHeight_ - charHeight) / 2, 0);
     paint.gridColour = gridColor;
     paint.row = row;
-    const Selected gridPen{dc, onScreen ? GridPen() : nullptr};
+    const Selected gridPen{dc, onScreen ? palette_.GridPen() : nullptr};
     for (const auto& group : model_.groups) {
         if (!group->Placed())
             continue;
@@ -443,7 +382,7 @@ bool ListControl::Paint(HDC target, const RECT* area, unsigned)
     const HGDIOBJ oldBitmap = dc != target ? SelectObject(dc, bitmap.get()) : nullptr;
     const HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)));
     SetBkMode(dc, TRANSPARENT);
-    const COLORREF background = Resolved(ColourOfKind(ColourTriple::Background), GetSysColor(COLOR_WINDOW));
+    const COLORREF background = Resolved(palette_.ColourOfKind(ColourTriple::Background), GetSysColor(COLOR_WINDOW));
     // The strips below the rows: the VCR buttons' place and the horizontal bar's.
     Fill(dc, {client.left, rowArea.bottom, client.right, client.bottom}, GetSysColor(COLOR_BTNFACE));
     const int saved = SaveDC(dc);
@@ -558,7 +497,7 @@ bool ListControl::PaintNonClient(HRGN update)
 
 void ListControl::ThemeChanged()
 {
-    headerTheme.Reset();
+    palette_.ThemeChanged();
     BorderedControl::ThemeChanged();
     RedrawRows();
 }
