@@ -133,6 +133,47 @@ TEST(ListColumns, PropertiesReadTheColumns)
     EXPECT_EQ(Get(1, Group + ColumnAttr::Picture, 3), "") << "no group form";
 }
 
+struct FormWrite {
+    int prop;
+    int index;
+    const char* value;
+    const char* written; // the FORMAT read back
+    const char* read;    // the attribute read back
+};
+
+// A group has no data alignment and none of a column's own options, and a style only its lines and alignments: such a
+// write changes nothing and reads empty. The FORMAT comes back in the order that the list writes it.
+TEST(ListColumns, EachFormTakesOnlyItsOwnAttributes)
+{
+    constexpr const char* Unchanged = "[20L(3)30R~B~C]~G~40LT(1)@n6.2@#4#";
+    const FormWrite writes[] = {
+        {Column + ColumnAttr::Left + 2, 1, "1", "[20R(3)30R~B~C]~G~40LT(1)@n6.2@#4#", "1"},
+        {Column + ColumnAttr::Icon, 3, "1", "[20L(3)30R~B~C]~G~40LIT(1)@n6.2@#4#", "1"},
+        {Group + ColumnAttr::Underline, 1, "1", "[20L(3)30R~B~C]_~G~40LT(1)@n6.2@#4#", "1"},
+        {Group + ColumnAttr::HeaderLeft + 2, 1, "1", "[20L(3)30R~B~C]~G~R40LT(1)@n6.2@#4#", "1"},
+        {Group + ColumnAttr::Left + 2, 1, "1", Unchanged, ""},
+        {Group + ColumnAttr::Icon, 3, "1", Unchanged, ""},
+        {Group + ColumnAttr::TransparentIcon, 1, "1", Unchanged, ""},
+        {Group + ColumnAttr::FieldNumber, 1, "5", Unchanged, ""},
+        {Group + ColumnAttr::Picture, 1, "@n3", Unchanged, ""},
+        {Style + ColumnAttr::RightBorder, 2, "1", Unchanged, "1"},
+        {Style + ColumnAttr::Left + 2, 2, "1", Unchanged, "1"},
+        {Style + ColumnAttr::Resizable, 2, "1", Unchanged, ""},
+        {Style + ColumnAttr::Header, 2, "X", Unchanged, ""},
+        {Style + ColumnAttr::Width, 2, "30", Unchanged, ""},
+        {Style + ColumnAttr::Icon, 2, "1", Unchanged, ""},
+        {Style + ColumnAttr::Tree, 2, "1", Unchanged, ""},
+    };
+    for (const FormWrite& write : writes) {
+        const Opened window{
+            Dialog(List(Feq(1), At(10, 10, 300, 120), FromText("a|b"), Format("[20L(3)30R~B~C]~G~40L#4#@n6.2@T(1)")))};
+        Set(1, Style + ColumnAttr::Underline, "1", 2);
+        Set(1, write.prop, write.value, write.index);
+        EXPECT_EQ(Get(1, Prop::Format), write.written) << std::hex << write.prop;
+        EXPECT_EQ(Get(1, write.prop, write.index), write.read) << std::hex << write.prop;
+    }
+}
+
 TEST(ListColumns, AnyWriteTurnsTheDefaultLayoutIntoAFormat)
 {
     const Opened window{Dialog(List(Feq(1), At(10, 10, 300, 120), FromText("a|b")))};
