@@ -14,6 +14,7 @@
 #include "controls/list/control/list_colours.h"
 #include "controls/list/control/list_editors.h"
 #include "controls/list/control/list_focus_mark.h"
+#include "controls/list/control/list_header_hover.h"
 #include "controls/list/control/list_formatting.h"
 #include "controls/list/control/list_icons.h"
 #include "controls/list/control/list_resizing.h"
@@ -229,8 +230,6 @@ public:
     std::array<int, 3> hitColumn{-1, -1, -1};
     std::array<std::uint8_t, 3> hitZone{HitZone::Nowhere, HitZone::Nowhere, HitZone::Nowhere};
     int sortColumn = -1;
-    int hotColumn = -1;
-    int hotGroup = -1;
     int tipRow = -1;
     int tipColumn = -1;
     std::string tipText;
@@ -321,10 +320,6 @@ private:
         int column;
     };
     CellStep StepColumnVertically(int direction) const;
-    void UpdateHotHeader(POINT point);
-    // kind 0 a column's caption, 1 a group's.
-    void InvalidateHeaderItem(int index, int kind);
-    void ClearHotHeader();
 
     // list_scrolling.cpp
     // The last first-group position of the horizontal bar.
@@ -363,7 +358,8 @@ private:
     void OnKillFocus();
 
     // The parts of the list, which work on its state: its rows, the application of its FORMAT, its scrolling, its VCR
-    // strip, the resizing of its columns, their in-place editors, its focus mark and its colours.
+    // strip, the resizing of its columns, their in-place editors, its focus mark, its colours and the hot caption of
+    // its header.
     friend class ListRowModel;
     friend class ListFormatting;
     friend class ListScroller;
@@ -372,6 +368,7 @@ private:
     friend class CellEditors;
     friend class ListFocusMark;
     friend class ListColours;
+    friend class ListHeaderHover;
 
     ListRowModel rowModel_{*this, nullptr, nullptr};
     mutable ColumnModel model_; // writing the FORMAT back numbers the columns again
@@ -389,6 +386,7 @@ private:
     ListScroller scroller_{*this};
     ListFocusMark focusMark_{*this};
     ListColours palette_{*this};
+    ListHeaderHover headerHover_{*this};
     DropIdList dragIds;
     IconList icons_;
     bool hasFocus_ = false;

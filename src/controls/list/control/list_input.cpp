@@ -436,7 +436,7 @@ void ListControl::PointerMove(POINT point, bool given)
     else if (given)
         resizer_.UpdateResizeCursor(point, (listFlags & ListFlag::Tracking) != 0);
     if (given)
-        UpdateHotHeader(point);
+        headerHover_.UpdateHotHeader(point);
 }
 
 void ListControl::RecheckHover()
@@ -447,68 +447,6 @@ void ListControl::RecheckHover()
     GetCursorPos(&cursor);
     ScreenToClient(hwnd, &cursor);
     PointerMove(cursor, true);
-}
-
-// The caption under the pointer is drawn hot with visual styles: a column's, or a group's that fills the header.
-void ListControl::UpdateHotHeader(POINT point)
-{
-    RECT client{};
-    GetClientRect(hwnd, &client);
-    int column = -1;
-    int group = -1;
-    const bool inside = PtInRect(&client, point) != FALSE && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd);
-    const int y = point.y - rowArea.top;
-    if (inside && HeaderHeight() > 0 && y >= 0 && y < HeaderHeight()) {
-        for (int g = 0; g < model_.GroupCount() && column < 0 && group < 0; ++g) {
-            const GroupFormat& candidate = *model_.groups[g];
-            const int left = rowArea.left + candidate.x;
-            if (!candidate.Placed() || point.x < left || point.x >= left + geometry_.GroupRight(candidate))
-                continue;
-            if (y < candidate.headerSpan * lineHeight_) {
-                if (candidate.headerSpan == model_.headerLines)
-                    group = g;
-                break;
-            }
-            for (unsigned c = candidate.firstColumn; c < candidate.endColumn; ++c) {
-                if (model_.columns[c]->HitTest(point.x - left + candidate.scrollPos, y, -1, 0) == 2)
-                    column = static_cast<int>(c);
-            }
-        }
-    }
-    if (column == hotColumn && group == hotGroup)
-        return;
-    if (IsThemed()) {
-        InvalidateHeaderItem(hotGroup >= 0 ? hotGroup : hotColumn, hotGroup >= 0 ? 1 : 0);
-        InvalidateHeaderItem(group >= 0 ? group : column, group >= 0 ? 1 : 0);
-    }
-    hotColumn = column;
-    hotGroup = group;
-    if (column >= 0 || group >= 0) {
-        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd, 0};
-        TrackMouseEvent(&track);
-    }
-}
-
-void ListControl::InvalidateHeaderItem(int index, int kind)
-{
-    if (index < 0)
-        return;
-    const int g = kind == 1 ? index : model_.GroupOfColumn(index);
-    if (g < 0 || g >= model_.GroupCount() || !model_.groups[g]->Placed())
-        return;
-    const GroupFormat& group = *model_.groups[g];
-    int left = 0;
-    int right = geometry_.GroupRight(group);
-    if (kind == 0) {
-        left = model_.columns[index]->left - group.scrollPos;
-        right =
-            model_.columns[index]->Has(FormatFlag::LineEnd) ? right : model_.columns[index]->right - group.scrollPos;
-    }
-    const int x = rowArea.left + group.x;
-    if (x >= rowArea.right)
-        return;
-    const RECT item{x + left, rowArea.top, x + right, rowArea.top + HeaderHeight()};
-    InvalidateRect(hwnd, &item, TRUE);
 }
 
 bool ListControl::ClickOutline(int row, POINT point, bool doubleClick)

@@ -67,10 +67,10 @@ bool ListControl::HandleListMessage(WINMSG& event)
             DragEnd();
         return false;
     case WM_MOUSEMOVE: return Finished(event, OnMouseMove(PointFromParam(lParam)));
-    case WM_MOUSELEAVE: ClearHotHeader(); return false;
+    case WM_MOUSELEAVE: headerHover_.ClearHotHeader(); return false;
     case QUERY_HOT:
         if (SetHot(event) && wParam == 0)
-            ClearHotHeader();
+            headerHover_.ClearHotHeader();
         return Finished(event, 0);
     case WM_LBUTTONUP: ButtonUp(PointFromParam(lParam)); return false;
     // A VCR button pressed with either of the other buttons is held until that button goes up.

@@ -117,9 +117,9 @@ void ListControl::PaintHeaderCell(HDC dc, HTHEME theme, const GroupFormat& group
         for (unsigned c = group.firstColumn; c < group.endColumn; ++c) {
             const int column = static_cast<int>(c);
             const bool sorted = showsSortColumn_ && column == sortColumn;
-            const bool groupHot =
-                hotGroup >= 0 && hotGroup < model_.GroupCount() && model_.groups[hotGroup].get() == &group;
-            if (column == hotColumn || groupHot)
+            const bool groupHot = headerHover_.hotGroup >= 0 && headerHover_.hotGroup < model_.GroupCount() &&
+                                  model_.groups[headerHover_.hotGroup].get() == &group;
+            if (column == headerHover_.hotColumn || groupHot)
                 state = sorted ? HIS_SORTEDHOT : HIS_HOT;
             else if (sorted && state == HIS_NORMAL)
                 state = HIS_SORTEDNORMAL;

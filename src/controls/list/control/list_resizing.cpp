@@ -118,12 +118,3 @@ void ListControl::EndTracking()
     if (tracked && GetCapture() == hwnd)
         ReleaseCapture();
 }
-
-void ListControl::ClearHotHeader()
-{
-    if (hotGroup >= 0)
-        InvalidateHeaderItem(hotGroup, 1);
-    else if (hotColumn >= 0)
-        InvalidateHeaderItem(hotColumn, 0);
-    hotColumn = hotGroup = -1;
-}
