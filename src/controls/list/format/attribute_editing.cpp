@@ -55,13 +55,14 @@ constexpr auto kTraits = [] {
     flag(Style, InColumn, FormatFlag::Style, true);
     flag(TipField, InColumn, FormatFlag::TipField, true);
     flag(TreeOffset, InColumn, FormatFlag::TreeOffset);
-    for (const int attribute : {TreeNoLines, TreeNoBoxes, TreeNoIndent, TreeNoRootLines}) {
-        const std::uint32_t bits = attribute == TreeNoLines    ? FormatFlag::TreeNoLines
-                                   : attribute == TreeNoBoxes  ? FormatFlag::TreeNoBoxes
-                                   : attribute == TreeNoIndent ? FormatFlag::TreeNoIndent
-                                                               : FormatFlag::TreeNoRootLines;
+    // The outline's options that an attribute names by what they remove.
+    const auto removal = [&](int attribute, std::uint32_t bits) {
         define({attribute}, {.forms = InColumn, .flag = bits, .inverted = true, .plainFlag = true});
-    }
+    };
+    removal(TreeNoLines, FormatFlag::TreeNoLines);
+    removal(TreeNoBoxes, FormatFlag::TreeNoBoxes);
+    removal(TreeNoIndent, FormatFlag::TreeNoIndent);
+    removal(TreeNoRootLines, FormatFlag::TreeNoRootLines);
     define({TransparentIcon}, {.forms = InColumn, .flag = FormatFlag::TransparentIcon, .renumbers = true});
     for (int index = 0; index < 4; ++index)
         define({TextColor + index}, {.forms = InColumn, .styleNumber = ListProp::StyleTextColor + index});
