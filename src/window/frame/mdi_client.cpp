@@ -50,13 +50,28 @@ void Broadcast(HWND client, HWND excluded, UINT message, Test test)
 constexpr DWORD childrenCloseLimit = 15000;
 constexpr DWORD betweenLooks = 10;
 
+bool IsOtherLiveThreadsChild(HWND child)
+{
+    return GetWindowThreadProcessId(child, nullptr) != GetCurrentThreadId() && IsLiveThreadWindow(child);
+}
+
 // Windows that other threads, still running, have in the client.
 int OtherThreadsChildren(HWND client)
 {
     int count = 0;
     for (HWND child = GetWindow(client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        count += GetWindowThreadProcessId(child, nullptr) != GetCurrentThreadId() && IsLiveThreadWindow(child) ? 1 : 0;
+        count += IsOtherLiveThreadsChild(child) ? 1 : 0;
     return count;
+}
+
+// A library window closes through its own loop; a plain MDI child that the program made itself, as a user's close
+// would close it.
+void AskToClose(HWND child)
+{
+    if (MdiObject(child))
+        SendNotifyMessageA(child, QUERY_QUIT, 0, 0);
+    else
+        PostMessageA(child, WM_CLOSE, 0, 0);
 }
 
 struct ResizeChange {
@@ -327,9 +342,10 @@ void ApplicationFrame::CloseChildren()
     const DWORD start = GetTickCount();
     for (;;) {
         for (HWND child = GetWindow(clientHwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-            if (MdiObject(child) && std::ranges::find(asked, child) == asked.end()) {
+            const bool ours = MdiObject(child) || (!OwnClassObject(child) && IsOtherLiveThreadsChild(child));
+            if (ours && std::ranges::find(asked, child) == asked.end()) {
                 asked.push_back(child);
-                SendNotifyMessageA(child, QUERY_QUIT, 0, 0);
+                AskToClose(child);
             }
         }
         const int left = OtherThreadsChildren(clientHwnd);

@@ -363,6 +363,45 @@ TEST(MdiThreads, TheFrameClosesWithTwentyChildrenOpen)
     TwentyChildren(true);
 }
 
+// A window may be destroyed only by its own thread, so a plain MDI child on a thread of its own closes itself when it
+// is asked to, as a program's window does.
+LRESULT CALLBACK PlainThreadChildProcedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    if (id == WM_CLOSE)
+        return DestroyWindow(window) ? 0 : 1;
+    return DefMDIChildProcA(window, id, wParam, lParam);
+}
+
+// A plain MDI child that a program's thread made itself is asked to close with the frame too, so that the frame need
+// not wait for it in vain.
+TEST(MdiThreads, TheFrameClosesPromptlyWithAPlainChildOnAnotherThread)
+{
+    auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
+    Play({});
+    const HWND client = MdiClientOf((*frame)->hwnd);
+    WNDCLASSA plainClass{};
+    plainClass.lpfnWndProc = PlainThreadChildProcedure;
+    plainClass.hInstance = GetModuleHandleA(nullptr);
+    plainClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+    plainClass.lpszClassName = "PlainThreadChild";
+    RegisterClassA(&plainClass);
+    std::atomic<HWND> plain = nullptr;
+    LanguageThread thread{[&] {
+        plain = CreateMDIWindowA(plainClass.lpszClassName, "Plain", WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 10, 10, 150,
+                                 100, client, plainClass.hInstance, 0);
+        PumpUntil([&] { return !IsWindow(plain.load()); }, 30000);
+    }};
+    ASSERT_TRUE(PumpUntil([&] { return plain.load() != nullptr; }));
+    ASSERT_TRUE(IsWindow(plain.load()));
+
+    const DWORD start = GetTickCount();
+    frame.reset();
+    EXPECT_LT(GetTickCount() - start, 5000u) << "the frame waited for the plain child";
+    EXPECT_FALSE(IsWindow(plain.load()));
+    EXPECT_TRUE(PumpUntil([&] { return thread.ended.load(); }));
+    UnregisterClassA(plainClass.lpszClassName, plainClass.hInstance);
+}
+
 } // namespace
 
 namespace {
