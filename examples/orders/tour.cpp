@@ -263,22 +263,29 @@ void Tour::Play()
         const HWND form = child("New Order");
         WaitFor("the items", [&] { return ByClass(form, "MorEdit", 5) != nullptr; });
         const char* items[] = {"Sourdough loaf", "12", "3.40", "Croissant box", "5", "7.25"};
-        HWND itemEntries[6] = {};
         for (int index = 0; index < 6; ++index)
-            typeInto(itemEntries[index] = ByClass(form, "MorEdit", index), items[index]);
+            typeInto(ByClass(form, "MorEdit", index), items[index]);
         const HWND shipVia = ByClass(form, "MorDrop", 1);
         clickOn(shipVia, user::CentreOf(shipVia));
         user::Press(VK_DOWN);
         shot("ship-via");
         user::Press(VK_RETURN);
         shot("items");
+        // Every entry of the page, the empty lines too, before the tab is changed.
+        std::vector<HWND> itemsPage;
+        for (HWND entry; (entry = ByClass(form, "MorEdit", int(itemsPage.size())));)
+            itemsPage.push_back(entry);
         user::Click(user::PointIn(ByClass(form, "MorSheet"), 80, 12)); // the second tab
-        // The page's controls are hidden and shown one at a time: the date is the only entry left once every
-        // entry of the items has gone.
+        // The pages' controls are hidden and shown one at a time, so the date is the entry that no page of the items
+        // holds, and the page has changed once every entry of the items has gone.
+        HWND date = nullptr;
         WaitFor("the delivery page", [&] {
-            return std::ranges::none_of(itemEntries, IsWindowVisible) && ByClass(form, "MorEdit") != nullptr;
+            date = Find(form, [&](HWND entry) {
+                return ClassOf(entry).starts_with("MorEdit_") && std::ranges::find(itemsPage, entry) == itemsPage.end();
+            });
+            return date && std::ranges::none_of(itemsPage, IsWindowVisible);
         });
-        typeInto(ByClass(form, "MorEdit"), "15/12/2026");
+        typeInto(date, "15/12/2026");
         shot("delivery");
         click(form, "&Save");
         WaitFor("the form to close", [&] { return !IsWindow(form); });
