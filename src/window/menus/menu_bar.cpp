@@ -18,12 +18,17 @@ bool IsDecoration(HMENU menu, int at, bool leading)
 {
     MENUITEMINFOA entry{};
     entry.cbSize = MenuItemInfoSize();
-    entry.fMask = MIIM_FTYPE | MIIM_DATA | MIIM_BITMAP;
+    entry.fMask = MIIM_FTYPE | MIIM_DATA | MIIM_BITMAP | MIIM_SUBMENU;
     if (!GetMenuItemInfoA(menu, at, TRUE, &entry))
         return false;
     const auto bitmap = reinterpret_cast<INT_PTR>(entry.hbmpItem);
-    if (leading)
-        return entry.dwItemData == NoItemData || (entry.dwItemData == 0 && bitmap == 1);
+    if (leading) {
+        // The system menu of a child with an icon is a picture that the library took over to draw. One that the system
+        // left behind, because its child went while the bar had no buttons to tell it by, has lost its pop-up.
+        const MenuItemData* taken = entry.dwItemData > NoItemData ? MenuItemLookup(entry.dwItemData) : nullptr;
+        const bool orphaned = taken && taken->bitmap && !IsMenu(entry.hSubMenu);
+        return orphaned || entry.dwItemData == NoItemData || (entry.dwItemData == 0 && bitmap == 1);
+    }
     return entry.dwItemData == 0 && bitmap >= 1 && bitmap <= 11;
 }
 

@@ -373,6 +373,46 @@ TEST(MdiMenus, AMaximisedChildsDecorationsShiftTheMnemonicsAndGoWhenItIsRestored
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
+// A child with an icon has its picture as the system menu, which the library takes over to draw. When the child goes
+// while the bar has lost its buttons, Windows cannot tell that entry from the bar's own and leaves it; the next pass
+// takes it out, or every maximised child that comes and goes would leave one more entry to paint.
+TEST(MdiMenus, TheSystemMenuThatAGoneChildLeftInTheBarGoesAtTheNextPass)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300),
+                                   MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))), Item("&Help", Feq(3)))),
+                       Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(10, 10, 200, 120))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    const HMENU bar = GetMenu(frame->hwnd);
+    // A changed entry makes a pass over the bar.
+    int passes = 0;
+    const auto nextPass = [&] {
+        Set(3, Prop::Text, ++passes % 2 ? "H&elp" : "&Help");
+        Play({});
+    };
+    const HBITMAP picture = CreateBitmap(16, 16, 1, 32, nullptr);
+    for (int gone = 0; gone < 3; ++gone) {
+        const HMENU systemMenu = CreatePopupMenu();
+        InsertMenuA(bar, 0, MF_BYPOSITION | MF_BITMAP | MF_POPUP, reinterpret_cast<UINT_PTR>(systemMenu),
+                    reinterpret_cast<LPCSTR>(picture));
+        nextPass();
+        // While its child is there the entry is the library's to draw.
+        ASSERT_EQ(GetMenuItemCount(bar), 3) << gone;
+        MENUITEMINFOA info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE;
+        GetMenuItemInfoA(bar, 0, TRUE, &info);
+        EXPECT_NE(info.fType & MFT_OWNERDRAW, 0u) << gone;
+        DestroyMenu(systemMenu);
+        nextPass();
+        EXPECT_EQ(CommandsOf(bar), (std::vector<UINT>{0, Command(3)})) << gone;
+    }
+    DeleteObject(picture);
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
 // Once the menu that holds the window list is destroyed, the frame's bar still comes back when a child's goes.
 TEST(MdiMenus, TheFramesBarComesBackAfterItsWindowListMenuWasDestroyed)
 {
