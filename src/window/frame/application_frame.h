@@ -91,6 +91,11 @@ public:
     // Before the frame goes: restores a maximized child, asks every child's thread to close its window and waits,
     // answering the messages that they send meanwhile, until the MDI client has none left.
     void CloseChildren();
+    // Under the window-list lock, so that the frame cannot begin to close between the check and the count: false
+    // when the frame is closing. A child admitted is counted as opening, and the frame waits for it, until
+    // `ChildOpened` (on every way out of the open, an error's unwinding too).
+    bool AdmitOpeningChild();
+    void ChildOpened();
     RECT UsedArea() const;
     void UpdateClientScrollBars(bool force);
     LRESULT ClientMessage(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam);
@@ -150,6 +155,7 @@ private:
 
     WNDPROC clientProcedure = nullptr;
     std::atomic<int> childCount = 0;
+    int openingChildren = 0; // under the window-list lock
     Owned<HANDLE> barsLock;
     WindowMenuBar* shownMenuBar = nullptr;
     WindowToolbar* shownToolbar = nullptr;

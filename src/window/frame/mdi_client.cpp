@@ -348,7 +348,12 @@ void ApplicationFrame::CloseChildren()
                 AskToClose(child);
             }
         }
-        const int left = OtherThreadsChildren(clientHwnd);
+        int opening = 0;
+        {
+            const std::scoped_lock held{WindowListMutex()};
+            opening = openingChildren;
+        }
+        const int left = OtherThreadsChildren(clientHwnd) + opening;
         if (left == 0)
             return;
         if (GetTickCount() - start >= childrenCloseLimit) {
@@ -359,6 +364,21 @@ void ApplicationFrame::CloseChildren()
         MsgWaitForMultipleObjects(0, nullptr, FALSE, betweenLooks, QS_SENDMESSAGE);
         YieldToOtherThreads();
     }
+}
+
+bool ApplicationFrame::AdmitOpeningChild()
+{
+    const std::scoped_lock held{WindowListMutex()};
+    if (closing || closeState != CloseState::None)
+        return false;
+    ++openingChildren;
+    return true;
+}
+
+void ApplicationFrame::ChildOpened()
+{
+    const std::scoped_lock held{WindowListMutex()};
+    --openingChildren;
 }
 
 HWND ApplicationFrame::ActiveChildHwnd(BOOL* maximized) const

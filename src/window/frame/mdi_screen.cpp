@@ -1,4 +1,5 @@
 // Opening and closing an MDI window, and its group operations: maximize, restore, minimize and activation.
+#include "foundation/errors/unwinding.h"
 #include "foundation/process/library_init.h"
 #include "window/activation/activation_sync.h"
 #include "window/activation/focus.h"
@@ -128,8 +129,9 @@ void ForgetPlacement(HWND child)
 void mdiscreen::Load(reportscreen* newOwner)
 {
     ApplicationFrame* frame = ApplicationFrame::Current();
-    if (!systemSettings.mdiClientWindow || !frame || frame->closing || frame->closeState != CloseState::None)
+    if (!systemSettings.mdiClientWindow || !frame || !frame->AdmitOpeningChild())
         return RunTimeError(Error::MdiWithoutApplication);
+    const Finally opened{[frame] { frame->ChildOpened(); }};
     if (frame->state && frame->state->IsCallingThread())
         return RunTimeError(Error::MdiOnApplicationThread);
     maxState = MaxState::Normal;

@@ -3,6 +3,7 @@
 #include "support/window/user_input.h"
 
 #include <morvane/control.h>
+#include <morvane/error_codes.h>
 #include <morvane/field_statements.h>
 #include <morvane/open_close.h>
 #include <morvane/reportscreen.h>
@@ -361,6 +362,37 @@ TEST(MdiThreads, TwentyChildrenInRandomOrderNeitherDeadlockNorLeak)
 TEST(MdiThreads, TheFrameClosesWithTwentyChildrenOpen)
 {
     TwentyChildren(true);
+}
+
+// Windows that open on their own threads while the frame closes: each either opens, and is closed with the frame, or
+// is refused; the frame never goes while one is still being made in its client.
+TEST(MdiThreads, WindowsThatOpenWhileTheFrameClosesAreClosedOrRefused)
+{
+    constexpr int rounds = 8;
+    constexpr int childCount = 6;
+    for (int round = 0; round < rounds; ++round) {
+        auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
+        Play({});
+        std::vector<std::unique_ptr<MdiThread>> children;
+        for (int index = 0; index < childCount; ++index) {
+            children.push_back(std::make_unique<MdiThread>(
+                Window("Child " + std::to_string(index), At(index * 20, index * 10, 120, 80), Max, Resize)));
+            if (index == round % childCount)
+                frame.reset();
+        }
+        ASSERT_TRUE(PumpUntil([&] {
+            return std::ranges::all_of(children, [](const auto& child) { return child->Ended(); });
+        })) << "round "
+            << round;
+        // A window whose making the frame's closing overtook cannot be opened either.
+        for (const auto& child : children) {
+            const int error = child->OpenError();
+            EXPECT_TRUE(error == 0 || error == static_cast<int>(Error::MdiWithoutApplication) ||
+                        error == static_cast<int>(Error::CannotOpenMdiWindow))
+                << error;
+        }
+        children.clear();
+    }
 }
 
 // A window may be destroyed only by its own thread, so a plain MDI child on a thread of its own closes itself when it
