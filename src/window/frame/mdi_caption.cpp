@@ -11,14 +11,11 @@
 
 namespace {
 
-// A destroyed icon's handle never becomes valid again: the system's handles count the reuses of their slot.
+// A handle that names a live object of another kind never names an icon: the system's drawing of an icon gives up on
+// it at once. A menu made once and kept for the life of the process is such a handle.
 HICON MakeStandIn()
 {
-    const BYTE transparent = 0xFF;
-    const BYTE black = 0;
-    const HICON icon = CreateIcon(nullptr, 1, 1, 1, 1, &transparent, &black);
-    DestroyIcon(icon);
-    return icon;
+    return reinterpret_cast<HICON>(CreateMenu());
 }
 
 bool HasThickFrame(DWORD style)
