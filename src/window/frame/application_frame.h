@@ -142,7 +142,6 @@ private:
     void OnPaint();
     void OnChildActivate(int mode, screen* window);
     void CarryOutActivation(int mode, screen* window);
-    void CarryOutDeferredActivation(int mode, HWND child);
     void OnParentNotify(WINMSG& msg);
     void OnClientSize(WINMSG& msg);
     void OnClientPositionChanged(WINMSG& msg);

@@ -469,23 +469,15 @@ void ApplicationFrame::OnChildActivate(int mode, screen* window)
         CarryOutActivation(mode, window);
     }
     // Another child may have been activated since; that one no longer takes the activation back.
-    for (const auto& [deferredMode, deferred] : std::exchange(deferredActivations, {}))
-        CarryOutDeferredActivation(deferredMode, deferred);
-}
-
-// The child's thread is not waiting for this one: it may be closing the window and freeing its object meanwhile,
-// which it does only after it has marked the window closing under the window-list lock.
-void ApplicationFrame::CarryOutDeferredActivation(int mode, HWND child)
-{
-    const bool active = reinterpret_cast<HWND>(SendMessageA(clientHwnd, WM_MDIGETACTIVE, 0, 0)) == child;
-    const std::scoped_lock held{WindowListMutex()};
-    screen* object = OwnClassObject(child);
-    if (!object || object->closing || !object->hwnd || !object->IsMDIChild())
-        return;
-    if (active)
-        OnChildActivate(mode, object);
-    else if (mode == 0)
-        object->screen::Activated();
+    for (const auto& [deferredMode, deferred] : std::exchange(deferredActivations, {})) {
+        screen* object = OwnClassObject(deferred);
+        if (!object || !object->IsMDIChild())
+            continue;
+        if (reinterpret_cast<HWND>(SendMessageA(clientHwnd, WM_MDIGETACTIVE, 0, 0)) == deferred)
+            OnChildActivate(deferredMode, object);
+        else if (deferredMode == 0)
+            object->screen::Activated();
+    }
 }
 
 void ApplicationFrame::CarryOutActivation(int mode, screen* window)
