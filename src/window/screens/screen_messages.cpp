@@ -226,6 +226,13 @@ void HandleFocusMessage(screen* window, WINMSG& msg)
         ReleaseCaptureOnFocusLoss(window, nullptr);
         break;
     case WM_ENABLE:
+        // The system sends the cancel of a window being disabled before it is disabled, so a drag on another thread
+        // may still find it enabled and take that cancel for a loss of focus; once it is disabled, the drag ends.
+        if (const HWND captor = dockingBuilder ? dockingBuilder->CaptureWindow() : nullptr;
+            !msg.wParam && captor && captor != window->hwnd)
+            PostMessageA(captor, WM_CANCELMODE, 0, 0);
+        ReleaseCaptureOnFocusLoss(window, reinterpret_cast<HWND>(msg.wParam));
+        break;
     case WM_KILLFOCUS: ReleaseCaptureOnFocusLoss(window, reinterpret_cast<HWND>(msg.wParam)); break;
     case WM_ENTERMENULOOP:
     case WM_EXITMENULOOP: inMenuLoop = msg.msg == WM_ENTERMENULOOP; break;
