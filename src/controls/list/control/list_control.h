@@ -1,7 +1,8 @@
 // The LIST: the rows of a source in the columns of a FORMAT, with a selection bar that the keys and the mouse move.
 // The control handles the messages, paints and takes the input; its rows (ListRowModel), the application of its FORMAT
 // (ListFormatting), its scrolling (ListScroller), its VCR strip, column resizing and cell editors are parts it owns,
-// and what needs no window lives in list/format, list/columns and list/sources.
+// its rows and header are drawn by a ListPainter it hands what one paint reads, and what needs no window lives in
+// list/format, list/columns and list/sources.
 // Rows and columns count from 0 and -1 is none; points are in client coordinates.
 #pragma once
 
@@ -17,6 +18,7 @@
 #include "controls/list/control/list_header_hover.h"
 #include "controls/list/control/list_formatting.h"
 #include "controls/list/control/list_icons.h"
+#include "controls/list/control/list_painter.h"
 #include "controls/list/control/list_resizing.h"
 #include "controls/list/control/list_rows.h"
 #include "controls/list/control/list_scroller.h"
@@ -272,27 +274,14 @@ private:
     void NotifySelection(Report kind);
 
     // list_painting.cpp
-    void PaintHeader(HDC dc, const RECT& client, bool onScreen = false) const;
-    void PaintRow(HDC dc, int row, const RECT& place, bool onScreen = false, bool highlighted = false) const;
-    // A row on the screen, lit as the selection or the marks ask; nothing for a row that does not exist.
-    void PaintRowAt(HDC dc, const RECT& place, bool highlighted, int row) const;
-    // The columns' right lines from the header down to the bottom of the row area, also below the last row: in a group
-    // of several lines only those that every line has.
-    void PaintColumnLines(HDC dc) const;
+    // What the painter reads for one paint.
+    ListPaintState PaintState() const;
     // A point packed in a message parameter; 0x80000000 stands for where the cursor is.
     POINT PointFromParam(LPARAM packed) const;
-    std::string CellText(int column) const;
     // list_layout.cpp
     bool Raised() const;
     void HeaderChanged(bool wasRaised);
     bool RowHighlighted(int row) const;
-    // -2 none, -1 the whole row, else the column.
-    int HighlightColumn(bool highlighted) const;
-    void BuildCellInfo(CellInfo& info, int highlight, int column) const;
-    // The same with the list's colours already looked up, as for every cell of a painted row.
-    void BuildCellInfo(CellInfo& info, int highlight, int column, const ListCellColours& colours) const;
-    void PaintHeaderCell(HDC dc, HTHEME theme, const GroupFormat& group, const RECT& cell, bool onScreen) const;
-    void PaintCaptionSeparator(HDC dc, HTHEME theme, const RECT& strip) const;
     void RedrawRows();
     // Repaints the rows' strip of one column, as when the outline's colours change; nothing for -1.
     void RedrawTreeColumn(int column);
@@ -300,9 +289,6 @@ private:
     void RedrawArea(const RECT& area);
     // After the border may have changed with the transparency: the old and the new window rectangle.
     void RedrawAfterMove();
-
-    // list_printing.cpp; part 0 the rows' sides, 1 the header's lines, 2 the closing line
-    void PrintFrame(HDC dc, int part, int spanHeight) const;
 
     // list_input.cpp
     void ButtonDown(POINT point, bool doubleClick);
