@@ -1,7 +1,8 @@
-// The properties of a LIST's columns, of the groups that hold them and of its cell styles. A write changes the records
-// and, for most attributes, writes the FORMAT back from them and applies it again.
-#include "controls/list/control/list_control.h"
+// The properties of a LIST's columns, of the groups that hold them and of its cell styles: which form and attribute a
+// property number is, the readers of the attributes, and the writes, which go through the list's formatting.
+#include "controls/list/control/list_column_properties.h"
 
+#include "controls/list/control/list_formatting.h"
 #include "controls/list/format/format_check.h"
 
 #include <morvane/colours.h>
@@ -50,56 +51,10 @@ AlignmentAttr AlignmentOf(int attribute)
     return {attribute >= HeaderLeft, static_cast<Alignment>((attribute - base) / 2), ((attribute - base) & 1) != 0};
 }
 
-} // namespace
-
-bool ListControl::GetIndexProperty(int prop, int index) const
-{
-    // Without a column the bar colour is the list's selection box.
-    if (prop == int{ListProp::ColumnBase} + int{ColumnAttr::BarColor} && index == 0)
-        return AnswerLong(boxColor_);
-    if (prop == Prop::IconList)
-        return AnswerText(icons_.Name(index + 1));
-    if (prop == Prop::DragID) {
-        dragIds.PushId(index);
-        return true;
-    }
-    if (prop >= ListProp::StyleFontName && prop <= ListProp::StyleLast)
-        return styles_.GetProperty(prop, index) || BorderedControl::GetIndexProperty(prop, index);
-    if (prop >= ListProp::ColumnBase && prop < ListProp::ColumnEnd)
-        return GetColumnProperty(prop, index) || BorderedControl::GetIndexProperty(prop, index);
-    return BorderedControl::GetIndexProperty(prop, index);
-}
-
-bool ListControl::SetIndexProperty(int prop, int index, const char* value)
-{
-    if (prop == Prop::Edit) {
-        editors_.AttachEditControl(index, value ? std::atoi(value) : 0);
-        scroller_.InvalidateRow(selected_);
-        return true;
-    }
-    if (prop == Prop::IconList) {
-        if (icons_.Set(window, index + 1, value))
-            InvalidateWindow();
-        return true;
-    }
-    if (prop == Prop::DragID) {
-        dragIds.SetId(index, value ? value : "");
-        return true;
-    }
-    if (prop >= ListProp::StyleFontName && prop <= ListProp::StyleLast) {
-        styles_.SetProperty(prop, index, value);
-        if (hwnd)
-            InvalidateRect(hwnd, nullptr, FALSE);
-        return true;
-    }
-    if (prop >= ListProp::ColumnBase && prop < ListProp::ColumnEnd)
-        return SetColumnProperty(prop, index, value) || BorderedControl::SetIndexProperty(prop, index, value);
-    return BorderedControl::SetIndexProperty(prop, index, value);
-}
-
 // What a read of an attribute works from. A style has neither column nor group, and reads only its flags and
 // alignments.
-struct ListControl::AttributeRead {
+struct AttributeRead {
+    const ColumnRecords& records;
     const FormatItem& target;
     const ColumnFormat* column;
     const GroupFormat* group;
@@ -108,83 +63,81 @@ struct ListControl::AttributeRead {
 };
 
 // The readers of the attributes that are neither a flag nor an alignment; an attribute without one reads empty.
-struct ListControl::AttributeReaders {
-    using L = ListControl;
+struct AttributeReaders {
     using Read = AttributeRead;
-    using Reader = bool (*)(const L& list, const Read& read, int attribute);
+    using Reader = bool (*)(const Read& read, int attribute);
 
-    static bool Width(const L& list, const Read& read, int)
+    static bool Width(const Read& read, int)
     {
         if (read.form == AttributeForm::Group)
-            return AnswerLong(UnscaleX(list.window, read.group->width));
+            return AnswerLong(UnscaleX(read.records.window, read.group->width));
         const ColumnFormat& column = *read.column;
         const int border = (column.itemBits & ItemBit::BorderAdded) && column.width > 0 ? FormatBorder() : 0;
-        return AnswerLong(UnscaleX(list.window, column.width - border));
+        return AnswerLong(UnscaleX(read.records.window, column.width - border));
     }
 
-    static bool GroupOf(const L& list, const Read& read, int)
+    static bool GroupOf(const Read& read, int)
     {
         if (read.form == AttributeForm::Group)
             return AnswerLong(read.group->HasGroupFlag(GroupBit::SingleColumn) ? 0 : read.group->ColumnCount());
-        return AnswerLong(list.model_.GroupOfColumn(read.index) + 1);
+        return AnswerLong(read.records.model.GroupOfColumn(read.index) + 1);
     }
 
-    static bool FormatOf(const L& list, const Read& read, int)
+    static bool FormatOf(const Read& read, int)
     {
         if (read.form == AttributeForm::Column)
-            return AnswerText(ColumnFormatText(*list.model_.columns[read.index], list.window));
+            return AnswerText(ColumnFormatText(*read.records.model.columns[read.index], read.records.window));
         std::string text;
-        list.model_.AppendGroupFormat(list.window, *list.model_.groups[list.model_.GroupOfColumn(read.index)], text,
-                                      nullptr);
+        read.records.model.AppendGroupFormat(read.records.window,
+                                             *read.records.model.groups[read.records.model.GroupOfColumn(read.index)],
+                                             text, nullptr);
         return AnswerText(text);
     }
 
     static constexpr auto Table = [] {
         std::array<Reader, Count> table{};
-        table[Header] = [](const L&, const Read& read, int) {
+        table[Header] = [](const Read& read, int) {
             return AnswerText(read.target.HeaderText() ? read.target.HeaderText() : "");
         };
         table[ColumnAttr::Width] = Width;
-        table[Picture] = [](const L&, const Read& read, int) {
+        table[Picture] = [](const Read& read, int) {
             return AnswerText(read.column->PictureText() ? read.column->PictureText() : "");
         };
-        table[ScrollWidth] = [](const L& list, const Read& read, int) {
-            return AnswerLong(read.target.Has(FormatFlag::Scroll) ? UnscaleX(list.window, read.target.scrollWidth) : 0);
+        table[ScrollWidth] = [](const Read& read, int) {
+            return AnswerLong(
+                read.target.Has(FormatFlag::Scroll) ? UnscaleX(read.records.window, read.target.scrollWidth) : 0);
         };
-        table[Exists] = [](const L&, const Read& read, int) {
+        table[Exists] = [](const Read& read, int) {
             return read.form == AttributeForm::Group ? AnswerLong(read.group->ColumnCount()) : AnswerBool(true);
         };
-        table[Previous] = [](const L& list, const Read& read, int) {
-            return AnswerLong(list.model_.NeighbourNumber(read.index, -1));
+        table[Previous] = [](const Read& read, int) {
+            return AnswerLong(read.records.model.NeighbourNumber(read.index, -1));
         };
-        table[Next] = [](const L& list, const Read& read, int) {
-            return AnswerLong(list.model_.NeighbourNumber(read.index, 1));
+        table[Next] = [](const Read& read, int) {
+            return AnswerLong(read.records.model.NeighbourNumber(read.index, 1));
         };
         table[Group] = GroupOf;
-        table[FieldNumber] = [](const L&, const Read& read, int) { return AnswerLong(read.column->fieldNumber); };
+        table[FieldNumber] = [](const Read& read, int) { return AnswerLong(read.column->fieldNumber); };
         table[ColumnAttr::Format] = FormatOf;
         for (int index = 0; index < 4; ++index) {
-            table[TextColor + index] = [](const L&, const Read& read, int attribute) {
+            table[TextColor + index] = [](const Read& read, int attribute) {
                 return AnswerLong(read.column->Colour(attribute - TextColor));
             };
         }
-        table[DefaultStyle] = [](const L&, const Read& read, int) { return AnswerLong(read.column->defaultStyle); };
-        table[Tip] = [](const L&, const Read& read, int) { return AnswerText(read.column->tip); };
-        table[BarColor] = [](const L&, const Read& read, int) {
-            return AnswerLong(read.column->selectionBorderColour);
-        };
-        table[HeaderTextColor] = [](const L&, const Read& read, int) {
-            return AnswerLong(read.target.headerTextColour);
-        };
-        table[HeaderBackColor] = [](const L&, const Read& read, int) {
-            return AnswerLong(read.target.headerBackColour);
-        };
+        table[DefaultStyle] = [](const Read& read, int) { return AnswerLong(read.column->defaultStyle); };
+        table[Tip] = [](const Read& read, int) { return AnswerText(read.column->tip); };
+        table[BarColor] = [](const Read& read, int) { return AnswerLong(read.column->selectionBorderColour); };
+        table[HeaderTextColor] = [](const Read& read, int) { return AnswerLong(read.target.headerTextColour); };
+        table[HeaderBackColor] = [](const Read& read, int) { return AnswerLong(read.target.headerBackColour); };
         return table;
     }();
 };
 
-bool ListControl::GetColumnProperty(int prop, int index) const
+} // namespace
+
+bool GetColumnProperty(const ColumnRecords& records, const StyleTable& styles, int prop, int index)
 {
+    ColumnModel& model = records.model;
     const std::optional<ColumnProperty> property = ColumnPropertyOf(prop);
     if (!property)
         return false;
@@ -194,18 +147,18 @@ bool ListControl::GetColumnProperty(int prop, int index) const
     const GroupFormat* group = nullptr;
     if (form == AttributeForm::Style) {
         if (const int number = TraitsOf(attribute).styleNumber)
-            return styles_.GetProperty(number, index);
+            return styles.GetProperty(number, index);
         if (!ListedFor(attribute, form) || index < 0)
             return false;
-        target = styles_.GetCellFormat(index);
+        target = styles.GetCellFormat(index);
         if (!target)
             return false;
     } else {
-        if (index < 0 || index >= model_.ColumnCount())
-            return attribute == Exists && index == -1 ? AnswerLong(model_.ColumnCount()) : AnswerText("");
-        column = model_.columns[index].get();
-        const int g = model_.GroupOfColumn(index);
-        group = g >= 0 ? model_.groups[g].get() : nullptr;
+        if (index < 0 || index >= model.ColumnCount())
+            return attribute == Exists && index == -1 ? AnswerLong(model.ColumnCount()) : AnswerText("");
+        column = model.columns[index].get();
+        const int g = model.GroupOfColumn(index);
+        group = g >= 0 ? model.groups[g].get() : nullptr;
         target = form == AttributeForm::Group ? static_cast<const FormatItem*>(group) : column;
         if (!target || !ListedFor(attribute, form))
             return AnswerText("");
@@ -217,7 +170,7 @@ bool ListControl::GetColumnProperty(int prop, int index) const
             return AnswerBool(current == attr.alignment);
         if (current != attr.alignment)
             return AnswerText("");
-        return AnswerLong(UnscaleX(window, attr.header ? target->headerIndent : target->dataIndent));
+        return AnswerLong(UnscaleX(records.window, attr.header ? target->headerIndent : target->dataIndent));
     }
     const AttributeTraits& traits = TraitsOf(attribute);
     if (traits.flag) {
@@ -225,44 +178,41 @@ bool ListControl::GetColumnProperty(int prop, int index) const
         return AnswerBool(traits.inverted ? !on : on);
     }
     if (const AttributeReaders::Reader reader = AttributeReaders::Table[attribute])
-        return reader(*this, {*target, column, group, form, index}, attribute);
+        return reader({records, *target, column, group, form, index}, attribute);
     return AnswerText("");
 }
 
-bool ListControl::SetColumnProperty(int prop, int index, const char* value)
+ColumnWrite SetColumnProperty(ColumnModel& model, StyleTable& styles, ListFormatting& formatting, int prop, int index,
+                              const char* value)
 {
     const std::optional<ColumnProperty> property = ColumnPropertyOf(prop);
     if (!property)
-        return false;
+        return {};
     const auto [form, attribute] = *property;
     const char* text = value ? value : "";
     const int n = static_cast<int>(std::atol(text));
-    model_.defaultLayout = false;
+    model.defaultLayout = false;
     if (form == AttributeForm::Style) {
-        if (const int number = TraitsOf(attribute).styleNumber) {
-            const bool handled = styles_.SetProperty(number, index, text);
-            InvalidateWindow();
-            return handled;
-        }
+        if (const int number = TraitsOf(attribute).styleNumber)
+            return {.handled = styles.SetProperty(number, index, text), .repaint = true};
         // Any style number counts, however many columns the list has.
         if (!ListedFor(attribute, form) || index < 0)
-            return false;
-        FormatItem* target = styles_.GetCellFormat(index);
+            return {};
+        FormatItem* target = styles.GetCellFormat(index);
         if (!target) {
-            styles_.SetCellFormat(index, std::make_unique<ListStyleEntry>());
-            target = styles_.GetCellFormat(index);
+            styles.SetCellFormat(index, std::make_unique<ListStyleEntry>());
+            target = styles.GetCellFormat(index);
         }
-        formatting_.WriteAttribute({*target, AttributeForm::Style}, attribute, {text, n});
-        InvalidateWindow();
-        return true;
+        formatting.WriteAttribute({*target, AttributeForm::Style}, attribute, {text, n});
+        return {.handled = true, .repaint = true};
     }
-    if (index < 0 || index >= model_.ColumnCount())
-        return true;
-    const int g = model_.GroupOfColumn(index);
+    if (index < 0 || index >= model.ColumnCount())
+        return {.handled = true};
+    const int g = model.GroupOfColumn(index);
     FormatItem& target =
-        form == AttributeForm::Group ? static_cast<FormatItem&>(*model_.groups[g]) : *model_.columns[index];
+        form == AttributeForm::Group ? static_cast<FormatItem&>(*model.groups[g]) : *model.columns[index];
     if (!ListedFor(attribute, form))
-        return true;
-    formatting_.WriteAttribute({target, form, index, g}, attribute, {text, n});
-    return true;
+        return {.handled = true};
+    formatting.WriteAttribute({target, form, index, g}, attribute, {text, n});
+    return {.handled = true};
 }

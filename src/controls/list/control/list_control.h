@@ -264,11 +264,6 @@ private:
     void DragEnd();
     // The group view that scrolling a group's columns works in.
     GroupScrollView ScrollView() const;
-    // list_column_properties.cpp: the column, group and style forms; the index counts from 0.
-    bool GetColumnProperty(int prop, int index) const;
-    struct AttributeRead;
-    struct AttributeReaders;
-    bool SetColumnProperty(int prop, int index, const char* value);
 
     void StoreSelection(bool postAccepted);
     void NotifySelection(Report kind);
@@ -283,12 +278,6 @@ private:
     void HeaderChanged(bool wasRaised);
     bool RowHighlighted(int row) const;
     void RedrawRows();
-    // Repaints the rows' strip of one column, as when the outline's colours change; nothing for -1.
-    void RedrawTreeColumn(int column);
-    // Outside a paint. A transparent list has the window beneath it repaint that area first.
-    void RedrawArea(const RECT& area);
-    // After the border may have changed with the transparency: the old and the new window rectangle.
-    void RedrawAfterMove();
 
     // list_input.cpp
     void ButtonDown(POINT point, bool doubleClick);
@@ -310,8 +299,6 @@ private:
     // list_scrolling.cpp
     // The last first-group position of the horizontal bar.
     int LastGroupPosition() const { return columnStepper.LastPosition(); }
-    // PROP:Items: the window takes the height of n rows.
-    void SetItems(int rows);
 
     // list_editors.cpp
     bool OnEditorNotice(WINMSG& event);
@@ -320,8 +307,6 @@ private:
     using Answer = std::optional<bool>;
     struct PropertyRow;
     struct PropertyRows;
-    // Paints the whole window again, without erasing; nothing without a window.
-    void InvalidateWindow() const;
 
     // list_messages.cpp: the router and its handlers. An answer finishes the message; none passes it on.
     bool HandleListMessage(WINMSG& event);

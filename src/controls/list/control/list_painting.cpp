@@ -181,45 +181,6 @@ void ListControl::RedrawRows()
         InvalidateRect(hwnd, &rowArea, FALSE);
 }
 
-void ListControl::RedrawTreeColumn(int column)
-{
-    if (!hwnd || column < 0 || column >= model_.ColumnCount())
-        return;
-    const int g = model_.GroupOfColumn(column);
-    if (g < 0 || !model_.groups[g]->Placed())
-        return;
-    RECT strip{geometry_.ColumnLeft(column), rowArea.top + HeaderHeight(), geometry_.ColumnRight(column),
-               rowArea.bottom};
-    if (IntersectRect(&strip, &strip, &rowArea))
-        InvalidateRect(hwnd, &strip, FALSE);
-}
-
-void ListControl::RedrawArea(const RECT& area)
-{
-    if (!hwnd || IsRedrawLocked() || !IsShown() || !IsWindowVisible(hwnd))
-        return;
-    if (ChildList* container = HasFlag(Attr::Trn) ? BackgroundContainer() : nullptr) {
-        const RECT beneath = Mapped(area, hwnd, container->ClientHwnd());
-        RedrawWindow(container->ClientHwnd(), &beneath, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
-        return;
-    }
-    RedrawWindow(hwnd, &area, nullptr, RDW_INVALIDATE | RDW_FRAME);
-}
-
-void ListControl::RedrawAfterMove()
-{
-    if (!hwnd)
-        return;
-    RECT before{};
-    GetWindowRect(hwnd, &before);
-    ApplyBorder(false);
-    RECT after{};
-    GetWindowRect(hwnd, &after);
-    RECT both{};
-    UnionRect(&both, &before, &after);
-    RedrawArea(Mapped(both, nullptr, hwnd));
-}
-
 // Rows follow the font unless the program set their height.
 void ListControl::FontChanged()
 {

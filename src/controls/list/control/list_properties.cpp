@@ -1,6 +1,10 @@
 // The properties of a LIST as a whole: what it reads and writes itself, before its base class.
 #include "controls/list/control/list_control.h"
 
+#include "controls/list/control/list_column_properties.h"
+#include "window/support/rectangles.h"
+
+#include <morvane/child_list.h>
 #include <morvane/deferred_moves.h>
 #include <morvane/dynstr.h>
 #include <morvane/properties.h>
@@ -25,17 +29,6 @@ int ListPropIndex(int prop, int first)
 
 } // namespace
 
-void ListControl::SetItems(int rows)
-{
-    if (rows <= 0 || !hwnd)
-        return;
-    RECT place{};
-    GetWindowRect(hwnd, &place);
-    const int outside = (place.bottom - place.top) - (rowArea.bottom - rowArea.top);
-    THREAD$DeferWindowPos(CurrentThreadRecord(), this, hwnd, nullptr, 0, 0, place.right - place.left,
-                          rows * RowHeight() + HeaderHeight() + outside, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 // One row for each property or run of properties that the LIST reads or writes itself. A reader or writer answers,
 // or gives no answer and so passes the property on to the columns and then the base class; a null one always passes.
 struct ListControl::PropertyRow {
@@ -48,6 +41,72 @@ struct ListControl::PropertyRow {
 struct ListControl::PropertyRows {
     using L = ListControl;
 
+    // Paints the whole window again, without erasing; nothing without a window.
+    static void InvalidateWindow(const L& list)
+    {
+        if (list.hwnd)
+            InvalidateRect(list.hwnd, nullptr, FALSE);
+    }
+
+    // Repaints the rows' strip of one column, as when the outline's colours change; nothing for -1.
+    static void RedrawTreeColumn(const L& list, int column)
+    {
+        const ColumnModel& model = list.model_;
+        if (!list.hwnd || column < 0 || column >= model.ColumnCount())
+            return;
+        const int g = model.GroupOfColumn(column);
+        if (g < 0 || !model.groups[g]->Placed())
+            return;
+        const RECT& rowArea = list.rowArea;
+        RECT strip{list.geometry_.ColumnLeft(column), rowArea.top + list.HeaderHeight(),
+                   list.geometry_.ColumnRight(column), rowArea.bottom};
+        if (IntersectRect(&strip, &strip, &rowArea))
+            InvalidateRect(list.hwnd, &strip, FALSE);
+    }
+
+    // Outside a paint. A transparent list has the window beneath it repaint that area first.
+    static void RedrawArea(L& list, const RECT& area)
+    {
+        const HWND hwnd = list.hwnd;
+        if (!hwnd || list.IsRedrawLocked() || !list.IsShown() || !IsWindowVisible(hwnd))
+            return;
+        if (ChildList* container = list.HasFlag(Attr::Trn) ? list.BackgroundContainer() : nullptr) {
+            const RECT beneath = Mapped(area, hwnd, container->ClientHwnd());
+            RedrawWindow(container->ClientHwnd(), &beneath, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+            return;
+        }
+        RedrawWindow(hwnd, &area, nullptr, RDW_INVALIDATE | RDW_FRAME);
+    }
+
+    // After the border may have changed with the transparency: the old and the new window rectangle.
+    static void RedrawAfterMove(L& list)
+    {
+        const HWND hwnd = list.hwnd;
+        if (!hwnd)
+            return;
+        RECT before{};
+        GetWindowRect(hwnd, &before);
+        list.ApplyBorder(false);
+        RECT after{};
+        GetWindowRect(hwnd, &after);
+        RECT both{};
+        UnionRect(&both, &before, &after);
+        RedrawArea(list, Mapped(both, nullptr, hwnd));
+    }
+
+    // PROP:Items: the window takes the height of n rows.
+    static void SetItems(L& list, int rows)
+    {
+        if (rows <= 0 || !list.hwnd)
+            return;
+        RECT place{};
+        GetWindowRect(list.hwnd, &place);
+        const int outside = (place.bottom - place.top) - (list.rowArea.bottom - list.rowArea.top);
+        THREAD$DeferWindowPos(CurrentThreadRecord(), &list, list.hwnd, nullptr, 0, 0, place.right - place.left,
+                              rows * list.RowHeight() + list.HeaderHeight() + outside,
+                              SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
     // The colour changes; with repaint the rows and the header show it.
     static bool SetColour(L& list, ColourValue& colour, std::int32_t n, bool repaint)
     {
@@ -56,7 +115,7 @@ struct ListControl::PropertyRows {
         if (changed && repaint)
             list.RedrawRows();
         if (changed && repaint)
-            list.InvalidateWindow();
+            InvalidateWindow(list);
         return true;
     }
 
@@ -83,7 +142,7 @@ struct ListControl::PropertyRows {
         list.scroller_.ComputeRowArea();
         list.scroller_.UpdateVScroll();
         list.scroller_.PlaceHorizontalBar();
-        list.InvalidateWindow();
+        InvalidateWindow(list);
         return true;
     }
 
@@ -120,7 +179,7 @@ struct ListControl::PropertyRows {
             list.scroller_.ComputeRowArea();
             list.scroller_.UpdateVScroll();
             list.scroller_.PlaceHorizontalBar();
-            list.InvalidateWindow();
+            InvalidateWindow(list);
         }
         return true;
     }
@@ -196,7 +255,7 @@ struct ListControl::PropertyRows {
          [](const L& list, int) -> Answer { return AnswerBool(list.showsSortColumn_); },
          [](L& list, int, const char*, std::int32_t n) -> Answer {
              list.showsSortColumn_ = n != 0;
-             list.InvalidateWindow();
+             InvalidateWindow(list);
              return true;
          }},
         {ListProp::SortColumn, ListProp::SortColumn,
@@ -205,7 +264,7 @@ struct ListControl::PropertyRows {
          },
          [](L& list, int, const char*, std::int32_t n) -> Answer {
              list.sortColumn = n >= 1 && n <= list.model_.ColumnCount() ? n - 1 : -1;
-             list.InvalidateWindow();
+             InvalidateWindow(list);
              return true;
          }},
         {Prop::SelectedFillColor, Prop::SelectedFillColor, nullptr,
@@ -333,7 +392,7 @@ struct ListControl::PropertyRows {
              if (list.HasFlag(Attr::Flat) != (n != 0)) {
                  list.SetFlag(Attr::Flat, n != 0);
                  if (!(list.listFlags & ListFlag::DropDown))
-                     list.InvalidateWindow();
+                     InvalidateWindow(list);
              }
              return true;
          }},
@@ -344,7 +403,7 @@ struct ListControl::PropertyRows {
                  return true;
              list.SetFlag(Attr::Trn, n != 0);
              if (list.hwnd) {
-                 list.RedrawAfterMove();
+                 RedrawAfterMove(list);
                  list.scroller_.ComputeRowArea();
              }
              return true;
@@ -378,7 +437,7 @@ struct ListControl::PropertyRows {
          [](const L& list, int) -> Answer { return AnswerLong(UnscaleY(list.window, list.HeaderHeight())); }, nullptr},
         {Prop::Items, Prop::Items, [](const L& list, int) -> Answer { return AnswerLong(list.rowStepper.page); },
          [](L& list, int, const char*, std::int32_t n) -> Answer {
-             list.SetItems(n);
+             SetItems(list, n);
              return true;
          }},
         {Prop::ListMarks, Prop::ListMarks,
@@ -411,7 +470,7 @@ struct ListControl::PropertyRows {
          [](const L& list, int) -> Answer { return AnswerBool(list.oldTreeColor_); },
          [](L& list, int, const char*, std::int32_t n) -> Answer {
              list.oldTreeColor_ = n != 0;
-             list.RedrawTreeColumn(list.model_.treeColumn);
+             RedrawTreeColumn(list, list.model_.treeColumn);
              return true;
          }},
         {Prop::Center, Prop::RightOffSet, nullptr, SetJustification},
@@ -442,19 +501,13 @@ struct ListControl::PropertyRows {
     }
 };
 
-void ListControl::InvalidateWindow() const
-{
-    if (hwnd)
-        InvalidateRect(hwnd, nullptr, FALSE);
-}
-
 bool ListControl::GetProperty(int prop) const
 {
     if (const PropertyRow* row = PropertyRows::Find(prop); row && row->get) {
         if (const Answer answer = row->get(*this, prop))
             return *answer;
     }
-    return GetColumnProperty(prop, 0) || BorderedControl::GetProperty(prop);
+    return GetColumnProperty({model_, window}, styles_, prop, 0) || BorderedControl::GetProperty(prop);
 }
 
 bool ListControl::SetProperty(int prop, const char* value)
@@ -463,5 +516,53 @@ bool ListControl::SetProperty(int prop, const char* value)
         if (const Answer answer = row->set(*this, prop, value, PropertyNumber(value)))
             return *answer;
     }
-    return SetColumnProperty(prop, 0, value) || BorderedControl::SetProperty(prop, value);
+    return SetColumnProperty(model_, styles_, formatting_, prop, 0, value).Answer(hwnd) ||
+           BorderedControl::SetProperty(prop, value);
+}
+
+bool ListControl::GetIndexProperty(int prop, int index) const
+{
+    // Without a column the bar colour is the list's selection box.
+    if (prop == int{ListProp::ColumnBase} + int{ColumnAttr::BarColor} && index == 0)
+        return AnswerLong(boxColor_);
+    if (prop == Prop::IconList)
+        return AnswerText(icons_.Name(index + 1));
+    if (prop == Prop::DragID) {
+        dragIds.PushId(index);
+        return true;
+    }
+    if (prop >= ListProp::StyleFontName && prop <= ListProp::StyleLast)
+        return styles_.GetProperty(prop, index) || BorderedControl::GetIndexProperty(prop, index);
+    if (prop >= ListProp::ColumnBase && prop < ListProp::ColumnEnd)
+        return GetColumnProperty({model_, window}, styles_, prop, index) ||
+               BorderedControl::GetIndexProperty(prop, index);
+    return BorderedControl::GetIndexProperty(prop, index);
+}
+
+bool ListControl::SetIndexProperty(int prop, int index, const char* value)
+{
+    if (prop == Prop::Edit) {
+        editors_.AttachEditControl(index, value ? std::atoi(value) : 0);
+        scroller_.InvalidateRow(selected_);
+        return true;
+    }
+    if (prop == Prop::IconList) {
+        if (icons_.Set(window, index + 1, value))
+            PropertyRows::InvalidateWindow(*this);
+        return true;
+    }
+    if (prop == Prop::DragID) {
+        dragIds.SetId(index, value ? value : "");
+        return true;
+    }
+    if (prop >= ListProp::StyleFontName && prop <= ListProp::StyleLast) {
+        styles_.SetProperty(prop, index, value);
+        if (hwnd)
+            InvalidateRect(hwnd, nullptr, FALSE);
+        return true;
+    }
+    if (prop >= ListProp::ColumnBase && prop < ListProp::ColumnEnd)
+        return SetColumnProperty(model_, styles_, formatting_, prop, index, value).Answer(hwnd) ||
+               BorderedControl::SetIndexProperty(prop, index, value);
+    return BorderedControl::SetIndexProperty(prop, index, value);
 }
