@@ -144,4 +144,5 @@ enum : unsigned {
     QUERY_HOT = 0xB02D,
     QUERY_SIZEMOVE = 0xB02E, // lay the client area out again
     QUERY_TABBARCHANGE = 0xB02F,
+    QUERY_DESTROYSELF = 0xB030, // a plain MDI child of another thread destroys itself on its own thread
 };

@@ -131,6 +131,7 @@ constexpr MessageName unsortedNames[] = {
     {0xB02D, "QUERY_HOT"},
     {0xB02E, "QUERY_SIZEMOVE"},
     {0xB02F, "QUERY_TABBARCHANGE"},
+    {0xB030, "QUERY_DESTROYSELF"},
     NAMED(WM_DDE_INITIATE),
     NAMED(WM_DDE_TERMINATE),
     NAMED(WM_DDE_ADVISE),

@@ -9,6 +9,7 @@
 #include "window/fields/std_listeners.h"
 #include "window/frame/application_frame.h"
 #include "window/frame/mdi_screen.h"
+#include "window/frame/plain_children.h"
 #include "window/input/input_state.h"
 #include "window/screens/paint_buffer.h"
 #include "window/screens/placement.h"
@@ -117,6 +118,13 @@ LRESULT ApplicationFrame::ClientMessage(HWND hwnd, UINT id, WPARAM wParam, LPARA
     case WM_INPUTLANGCHANGE: keyboardLayout = reinterpret_cast<HKL>(lParam); break;
     case WM_MDIDESTROY: {
         const HWND going = reinterpret_cast<HWND>(wParam);
+        // The system would forget the child and then fail to destroy it; it goes by its own thread and tells the
+        // client then.
+        if (closing && !OwnClassObject(going) && IsOtherLiveThreadsChild(going)) {
+            DestroyOnItsOwnThread(going);
+            msg.Answer();
+            break;
+        }
         const bool wasActive = ActiveChildHwnd() == going;
         const bool wasVisible = IsWindowVisible(going);
         msg.Answer(CallClient(msg));

@@ -3,6 +3,7 @@
 #include "support/window/user_input.h"
 
 #include <morvane/control.h>
+#include <morvane/diagnostics.h>
 #include <morvane/error_codes.h>
 #include <morvane/field_statements.h>
 #include <morvane/open_close.h>
@@ -12,6 +13,8 @@
 
 #include <array>
 #include <climits>
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -405,33 +408,77 @@ LRESULT CALLBACK PlainThreadChildProcedure(HWND window, UINT id, WPARAM wParam, 
 }
 
 // A plain MDI child that a program's thread made itself is asked to close with the frame too, so that the frame need
-// not wait for it in vain.
+// not wait for it in vain: one whose procedure destroys it at WM_CLOSE, and one that leaves WM_CLOSE to the system,
+// whose MDI client cannot destroy a window of another thread.
 TEST(MdiThreads, TheFrameClosesPromptlyWithAPlainChildOnAnotherThread)
 {
+    struct Row {
+        const char* className;
+        WNDPROC procedure;
+    };
+    for (const Row& row :
+         {Row{"PlainThreadChild", PlainThreadChildProcedure}, Row{"SystemClosedThreadChild", DefMDIChildProcA}}) {
+        auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
+        Play({});
+        const HWND client = MdiClientOf((*frame)->hwnd);
+        WNDCLASSA plainClass{};
+        plainClass.lpfnWndProc = row.procedure;
+        plainClass.hInstance = GetModuleHandleA(nullptr);
+        plainClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+        plainClass.lpszClassName = row.className;
+        RegisterClassA(&plainClass);
+        std::atomic<HWND> plain = nullptr;
+        LanguageThread thread{[&] {
+            plain = CreateMDIWindowA(plainClass.lpszClassName, "Plain", WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 10, 10,
+                                     150, 100, client, plainClass.hInstance, 0);
+            PumpUntil([&] { return !IsWindow(plain.load()); }, 30000);
+        }};
+        ASSERT_TRUE(PumpUntil([&] { return plain.load() != nullptr; }));
+        ASSERT_TRUE(IsWindow(plain.load()));
+
+        const DWORD start = GetTickCount();
+        frame.reset();
+        EXPECT_LT(GetTickCount() - start, 5000u) << row.className << ": the frame waited for the plain child";
+        EXPECT_FALSE(IsWindow(plain.load())) << row.className;
+        EXPECT_TRUE(PumpUntil([&] { return thread.ended.load(); }));
+        UnregisterClassA(plainClass.lpszClassName, plainClass.hInstance);
+    }
+}
+
+// A child whose thread does not answer holds the frame only so long: the frame says so in the diagnostic log and
+// goes on closing; the system's destroying of the frame then waits for that thread, whose window, once the thread
+// takes its messages again, goes first and with no fault.
+TEST(MdiThreads, TheFrameReportsAChildThatDidNotCloseInTimeAndGoesSoundly)
+{
+    constexpr char logName[] = "mdi_close_limit.log";
+    std::remove(logName);
+    WslDebug$SetLogFile(logName);
     auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
     Play({});
-    const HWND client = MdiClientOf((*frame)->hwnd);
-    WNDCLASSA plainClass{};
-    plainClass.lpfnWndProc = PlainThreadChildProcedure;
-    plainClass.hInstance = GetModuleHandleA(nullptr);
-    plainClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-    plainClass.lpszClassName = "PlainThreadChild";
-    RegisterClassA(&plainClass);
-    std::atomic<HWND> plain = nullptr;
-    LanguageThread thread{[&] {
-        plain = CreateMDIWindowA(plainClass.lpszClassName, "Plain", WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 10, 10, 150,
-                                 100, client, plainClass.hInstance, 0);
-        PumpUntil([&] { return !IsWindow(plain.load()); }, 30000);
-    }};
-    ASSERT_TRUE(PumpUntil([&] { return plain.load() != nullptr; }));
-    ASSERT_TRUE(IsWindow(plain.load()));
+    MdiThread answering{Window("Answering", At(0, 0, 120, 80), Max, Resize)};
+    MdiThread deaf{Window("Deaf", At(40, 40, 120, 80), Max, Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return answering.Settled() && deaf.Settled(); }));
+    const HWND deafWindow = deaf.Hwnd();
+    std::atomic<bool> asleep = false;
+    // Past the frame's limit, with room for a busy machine.
+    deaf.RunOnThread([&] {
+        asleep = true;
+        Sleep(16500);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return asleep.load(); }));
 
     const DWORD start = GetTickCount();
     frame.reset();
-    EXPECT_LT(GetTickCount() - start, 5000u) << "the frame waited for the plain child";
-    EXPECT_FALSE(IsWindow(plain.load()));
-    EXPECT_TRUE(PumpUntil([&] { return thread.ended.load(); }));
-    UnregisterClassA(plainClass.lpszClassName, plainClass.hInstance);
+    EXPECT_GE(GetTickCount() - start, 15000u);
+    EXPECT_TRUE(PumpUntil([&] { return answering.Ended(); }));
+    EXPECT_TRUE(PumpUntil([&] { return deaf.Ended() && !IsWindow(deafWindow); }, 10000));
+    WslDebug$SetLogFile("");
+    std::ifstream log{logName};
+    const std::string content{std::istreambuf_iterator<char>{log}, {}};
+    EXPECT_NE(content.find("Error: 1 MDI windows did not close with the APPLICATION in 15000 ms"), std::string::npos)
+        << content;
+    log.close();
+    std::remove(logName);
 }
 
 } // namespace

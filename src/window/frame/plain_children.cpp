@@ -1,0 +1,36 @@
+#include "window/frame/plain_children.h"
+
+#include <morvane/events.h>
+
+namespace {
+
+// The program's own procedure, kept on the window while the library's stands in front of it.
+constexpr char programProcedure[] = "MorProgramProcedure";
+
+LRESULT CALLBACK SelfDestroyingProcedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    const auto previous = reinterpret_cast<WNDPROC>(GetPropA(window, programProcedure));
+    if (id == QUERY_DESTROYSELF) {
+        DestroyWindow(window);
+        return 0;
+    }
+    if (id == WM_NCDESTROY) {
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+        RemovePropA(window, programProcedure);
+    }
+    return previous ? CallWindowProcA(previous, window, id, wParam, lParam)
+                    : DefMDIChildProcA(window, id, wParam, lParam);
+}
+
+} // namespace
+
+void DestroyOnItsOwnThread(HWND child)
+{
+    const auto standIn = reinterpret_cast<LONG_PTR>(SelfDestroyingProcedure);
+    if (GetWindowLongPtrA(child, GWLP_WNDPROC) != standIn) {
+        // The procedure reads the program's from the window, so that comes first.
+        SetPropA(child, programProcedure, reinterpret_cast<HANDLE>(GetWindowLongPtrA(child, GWLP_WNDPROC)));
+        SetWindowLongPtrA(child, GWLP_WNDPROC, standIn);
+    }
+    PostMessageA(child, QUERY_DESTROYSELF, 0, 0);
+}

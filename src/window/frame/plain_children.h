@@ -1,0 +1,9 @@
+// MDI children that a program made itself, without the library's MDI window class.
+#pragma once
+
+#include <windows.h>
+
+// A window goes only by its own thread, so the system's MDI client cannot destroy a plain child of another thread:
+// that thread is asked to destroy it, through a procedure put in front of the program's. The window stays until the
+// thread next takes its messages.
+void DestroyOnItsOwnThread(HWND child);
