@@ -1,13 +1,17 @@
 // The drop-down list, and how a DROP or COMBO builds it from its own record.
 #include "controls/drop/popup_list_control.h"
 
+#include <morvane/dynstr.h>
 #include <morvane/field_creator.h>
 #include <morvane/reportscreen.h>
+#include <morvane/use_binding.h>
 
+#include <algorithm>
+#include <string>
 #include <utility>
 
 PopupListControl::PopupListControl(const Dlist* record, FieldCreator& creator, int comboOwned)
-    : ListControl(record, creator, comboOwned)
+    : ListControl(record, creator, comboOwned ? Making::ComboDropDown : Making::DropDown)
 {
 }
 
@@ -22,33 +26,85 @@ control* PopupListControl::Clone(FieldCreator& creator) const
 
 void PopupListControl::usechanged()
 {
-    if (owner && owner != this)
+    if (control* owner = popup.Owner())
         owner->usechanged();
     else
         ListControl::usechanged();
 }
 
-// A COMBO, or a DROP whose list drops down.
-PopupListOwner* PopupListControl::ShowingOwner() const
+DWORD PopupListControl::WindowStyle(bool asPopup)
 {
-    if (!owner || owner == this || creating)
-        return nullptr;
-    const bool combo = owner->type == ObjectType::Combo || owner->type == ObjectType::DropCombo;
-    const bool drop = owner->type == ObjectType::DropList && (listFlags & ListFlag::DropDown);
-    return combo || drop ? dynamic_cast<PopupListOwner*>(owner) : nullptr;
+    DWORD style = WS_CLIPCHILDREN | WS_BORDER;
+    if (asPopup) {
+        style |= WS_POPUP;
+        listFlags |= ListFlag::DropDown;
+        SetMode(Mode::Look3D, false);
+        SetFlag(Attr::Trn, false);
+        SetFlag(Attr::Skip, true);
+    } else {
+        style |= WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+        mode |= Mode::KeyboardInput;
+    }
+    if (HasFlag(Attr::VScroll))
+        style |= WS_VSCROLL;
+    if (HasFlag(Attr::Trn))
+        style &= ~WS_BORDER;
+    return style;
 }
 
-void PopupListControl::NotifyOwner()
+void PopupListControl::AttachOwner(HWND window, control* vcrTargetControl, control* ownerControl)
 {
-    if (PopupListOwner* shower = ShowingOwner())
-        shower->ShowListSelection();
+    popup.Attach(window, ownerControl);
+    SetFlag(Attr::Full, false);
+    vcr_.AttachTarget(vcrTargetControl);
 }
 
-void PopupListControl::RefreshOwnerText()
+void PopupListControl::CreatePopupWindow(const Dlist* record, FieldCreator& creator, bool asPopup)
 {
-    NotifyOwner();
-    if (PopupListOwner* shower = ShowingOwner())
-        shower->FitList();
+    DWORD style = WindowStyle(asPopup) & ~WS_TABSTOP;
+    RECT rect{};
+    GetClientRect(popup.NotifyWindow(), &rect);
+    HWND parent = creator.parentHwnd;
+    if (!asPopup) {
+        parent = popup.NotifyWindow();
+        style |= WS_CHILD;
+    }
+    CreateWithStyles(parent, record, creator, rect, WS_EX_NOPARENTNOTIFY, style);
+    Refresh();
+}
+
+void PopupListControl::SelectedText(DynStr& out) const
+{
+    if (!ValidRow(selected_))
+        return;
+    const ColumnModel& model = Columns();
+    const int column = CellMode() ? columnStepper.column : rowModel_.LocatorSelectColumn();
+    if (column < 0 || column >= static_cast<int>(model.columns.size())) {
+        out.trunc(0);
+        return;
+    }
+    const ColumnFormat& format = *model.columns[column];
+    Rows().SetRecord(selected_);
+    DynStr text;
+    UseDesc::GetFormatted(Rows().GetField(std::max(format.fieldNumber - 1, 0)), text, format.PictureText());
+    std::string shown = text.c_str();
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    out.cat(shown.c_str());
+}
+
+void PopupListControl::PostEvent(unsigned event, bool conditional)
+{
+    if (control* owner = popup.Owner(); owner && !numbered)
+        owner->PostEvent(event, conditional);
+    else
+        ListControl::PostEvent(event, conditional);
+}
+
+int PopupListControl::ModalEvent(unsigned event, bool conditional)
+{
+    if (control* owner = popup.Owner(); owner && !numbered)
+        return owner->ModalEvent(event, conditional);
+    return ListControl::ModalEvent(event, conditional);
 }
 
 control* CloneInnerControl(const control& source, FieldCreator& creator, HWND parent)

@@ -1,20 +1,8 @@
 // The drop-down list of a DROP or COMBO: a LIST built from its owner's record, without a field number of its own,
-// so that its events and notifications go to the owner.
+// so that its events and notifications go to the owner, and what the owner asks of it.
 #pragma once
 
 #include "controls/list/control/list_control.h"
-
-// The DROP or COMBO that shows a popup list's selection.
-class PopupListOwner {
-public:
-    // The selection, or the text of its row, changed.
-    virtual void ShowListSelection() = 0;
-    // The rows took a new height: the list is sized again.
-    virtual void FitList() = 0;
-
-protected:
-    ~PopupListOwner() = default;
-};
 
 class PopupListControl final : public ListControl {
 public:
@@ -29,12 +17,21 @@ public:
     bool drawtransparent() const override { return false; }
     // The list as its owner reloads it.
     void Reload() { ListControl::usechanged(); }
-    void NotifyOwner() override;
-    void RefreshOwnerText() override;
+
+    // Where notifications go, who takes the list's events, and the VCR's target when it has none.
+    void AttachOwner(HWND window, control* vcrTargetControl, control* ownerControl);
+    // A popup window under the creator's parent, or else a child of the notify window.
+    void CreatePopupWindow(const Dlist* record, FieldCreator& creator, bool asPopup);
+    // Appends the selected row's text as the locator's column shows it; nothing without a selection.
+    void SelectedText(DynStr& out) const;
+    // Shows or hides the focus as the owner gains or loses it.
+    void FocusChanged(bool gained) { focusMark_.FocusChanged(gained); }
+    // The list reports its events as its owner's.
+    void PostEvent(unsigned event, bool conditional) override;
+    int ModalEvent(unsigned event, bool conditional) override;
 
 private:
-    // The owner that shows this list's selection, if it is of that kind; none while the list is being made.
-    PopupListOwner* ShowingOwner() const;
+    DWORD WindowStyle(bool asPopup);
 };
 
 // A copy of a part of a DROP or COMBO for a clone of it: under the given window, with a field number of its own,

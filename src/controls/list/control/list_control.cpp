@@ -24,33 +24,10 @@ const ControlRegistration registration{ObjectType::List, MakeFromRecord<ListCont
 
 } // namespace
 
-ListControl::ListControl(const Dlist* record, FieldCreator& creator) : BorderedControl(record, creator)
+ListControl::ListControl(const Dlist* record, FieldCreator& creator, Making making)
+    : BorderedControl(record, creator, making != Making::OwnWindow)
 {
-    Init(record, 0);
-    notifyWnd = creator.parentHwnd;
-    listClass.init("MorList", ControlProcedure<listClass>, nullptr, CS_DBLCLKS);
-    windowClass = &listClass;
-    DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN | WS_BORDER;
-    if (HasFlag(Attr::VScroll))
-        style |= WS_VSCROLL;
-    if (HasFlag(Attr::Trn))
-        style &= ~WS_BORDER;
-    create(record, creator, style, nullptr, 0);
-    borderKind = Border::NotApplied;
-    ApplyBorder(false);
-}
-
-ListControl::ListControl(const Dlist* record, FieldCreator& creator, int comboOwned)
-    : BorderedControl(record, creator, true)
-{
-    Init(record, comboOwned);
-    listClass.init("MorList", ControlProcedure<listClass>, nullptr, CS_DBLCLKS);
-    windowClass = &listClass;
-}
-
-void ListControl::Init(const Dlist* record, int comboOwned)
-{
-    if (comboOwned)
+    if (making == Making::ComboDropDown)
         listFlags |= ListFlag::ComboList;
     scroller_.proportionalBar = systemSettings.propVScroll;
     oldTreeColor_ = systemSettings.oldTreeColor;
@@ -75,87 +52,25 @@ void ListControl::Init(const Dlist* record, int comboOwned)
     }
     if (rowModel_.marks)
         selected_ = 0;
-}
-
-DWORD ListControl::WindowStyle(bool popup)
-{
-    DWORD style = WS_CLIPCHILDREN | WS_BORDER;
-    if (popup) {
-        style |= WS_POPUP;
-        listFlags |= ListFlag::DropDown;
-        SetMode(Mode::Look3D, false);
-        SetFlag(Attr::Trn, false);
-        SetFlag(Attr::Skip, true);
-    } else {
-        style |= WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-        mode |= Mode::KeyboardInput;
-    }
+    listClass.init("MorList", ControlProcedure<listClass>, nullptr, CS_DBLCLKS);
+    windowClass = &listClass;
+    // A drop-down list's window is made once its owner has attached it.
+    if (making != Making::OwnWindow)
+        return;
+    DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN | WS_BORDER;
     if (HasFlag(Attr::VScroll))
         style |= WS_VSCROLL;
     if (HasFlag(Attr::Trn))
         style &= ~WS_BORDER;
-    return style;
-}
-
-void ListControl::AttachOwner(HWND window, control* vcrTargetControl, control* ownerControl)
-{
-    notifyWnd = window;
-    owner = ownerControl;
-    SetFlag(Attr::Full, false);
-    vcr_.AttachTarget(vcrTargetControl);
-}
-
-void ListControl::CreatePopupWindow(const Dlist* record, FieldCreator& creator, bool popup)
-{
-    DWORD style = WindowStyle(popup) & ~WS_TABSTOP;
-    RECT rect{};
-    GetClientRect(notifyWnd, &rect);
-    HWND parent = creator.parentHwnd;
-    if (!popup) {
-        parent = notifyWnd;
-        style |= WS_CHILD;
-    }
-    CreateWithStyles(parent, record, creator, rect, WS_EX_NOPARENTNOTIFY, style);
-    Refresh();
-}
-
-void ListControl::SelectedText(DynStr& out) const
-{
-    if (!ValidRow(selected_))
-        return;
-    const int column = CellMode() ? columnStepper.column : rowModel_.LocatorSelectColumn();
-    if (column < 0 || column >= static_cast<int>(model_.columns.size())) {
-        out.trunc(0);
-        return;
-    }
-    const ColumnFormat& format = *model_.columns[column];
-    Rows().SetRecord(selected_);
-    DynStr text;
-    UseDesc::GetFormatted(Rows().GetField(std::max(format.fieldNumber - 1, 0)), text, format.PictureText());
-    std::string shown = text.c_str();
-    shown.erase(shown.find_last_not_of(' ') + 1);
-    out.cat(shown.c_str());
-}
-
-void ListControl::PostEvent(unsigned event, bool conditional)
-{
-    if (!numbered && owner && owner != this)
-        owner->PostEvent(event, conditional);
-    else
-        BorderedControl::PostEvent(event, conditional);
-}
-
-int ListControl::ModalEvent(unsigned event, bool conditional)
-{
-    if (!numbered && owner && owner != this)
-        return owner->ModalEvent(event, conditional);
-    return BorderedControl::ModalEvent(event, conditional);
+    create(record, creator, style, nullptr, 0);
+    borderKind = Border::NotApplied;
+    ApplyBorder(false);
 }
 
 ListControl::ListControl(const ListControl& source, FieldCreator& creator)
     : BorderedControl(source, creator), rowModel_(*this, std::unique_ptr<ListContents>(source.Rows().Clone()),
                                                   source.rowModel_.marks ? source.rowModel_.marks->Clone() : nullptr),
-      format_(source.format_), extendText_(source.extendText_), selected_(source.selected_), vcr_(*this, source.vcr_)
+      selected_(source.selected_), vcr_(*this, source.vcr_), format_(source.format_), extendText_(source.extendText_)
 {
     theme.themeClass = ThemeClass::ListView;
     listFlags = source.listFlags &
@@ -222,8 +137,7 @@ void ListControl::Refresh()
         if (row != -1 && !creating) {
             // A DROP or COMBO takes the new row's text and reports it itself.
             if (IsDropDown() && !numbered) {
-                if (notifyWnd)
-                    SendMessageA(notifyWnd, QUERY_NEWSELECTION, 0, 0);
+                popup.TellSelection(0);
             } else {
                 PostEvent(Event::NewSelection, false);
             }
@@ -240,7 +154,7 @@ void ListControl::Refresh()
         scroller_.SetVScrollRange();
     }
     rowModel_.marked.Grow(rows);
-    NotifyOwner();
+    popup.ShowSelection(!creating, listFlags & ListFlag::DropDown);
     RedrawRows();
 }
 
@@ -271,8 +185,7 @@ void ListControl::StoreSelection(bool postAccepted)
 void ListControl::NotifySelection(Report kind)
 {
     if (listFlags & (ListFlag::ComboList | ListFlag::DropDown)) {
-        if (notifyWnd)
-            SendMessageA(notifyWnd, QUERY_NEWSELECTION, static_cast<WPARAM>(kind), 0);
+        popup.TellSelection(static_cast<WPARAM>(kind));
         StoreSelection(numbered);
         return;
     }

@@ -1,8 +1,8 @@
 // The LIST: the rows of a source in the columns of a FORMAT, with a selection bar that the keys and the mouse move.
 // The control handles the messages, paints and takes the input; its rows (ListRowModel), the application of its FORMAT
 // (ListFormatting), its scrolling (ListScroller), its VCR strip, column resizing and cell editors are parts it owns,
-// its rows and header are drawn by a ListPainter it hands what one paint reads, and what needs no window lives in
-// list/format, list/columns and list/sources.
+// its rows and header are drawn by a ListPainter it hands what one paint reads, a drop-down list reaches its DROP or
+// COMBO through its ListPopup, and what needs no window lives in list/format, list/columns and list/sources.
 // Rows and columns count from 0 and -1 is none; points are in client coordinates.
 #pragma once
 
@@ -19,6 +19,7 @@
 #include "controls/list/control/list_formatting.h"
 #include "controls/list/control/list_icons.h"
 #include "controls/list/control/list_painter.h"
+#include "controls/list/control/list_popup.h"
 #include "controls/list/control/list_resizing.h"
 #include "controls/list/control/list_rows.h"
 #include "controls/list/control/list_scroller.h"
@@ -87,7 +88,11 @@ class ListControl : public BorderedControl,
                     public ListCellQuery,
                     public TreeHost {
 public:
-    ListControl(const Dlist* record, FieldCreator& creator);
+    // How a list is made: a LIST of its own makes its window at once. The drop-down list of a DROP or COMBO starts
+    // without a window and without a USE binding; a COMBO's list uses the COMBO's, and a DROP hands its list a copy of
+    // its own.
+    enum class Making { OwnWindow, DropDown, ComboDropDown };
+    ListControl(const Dlist* record, FieldCreator& creator, Making making = Making::OwnWindow);
     ListControl(const ListControl& source, FieldCreator& creator);
     ~ListControl() override;
 
@@ -113,10 +118,6 @@ public:
     bool ValidRow(int row) const { return row >= 0 && row < RowCount(); }
     // Brings the list in step with its source after rows were added, removed or replaced.
     void Refresh();
-    // After a refresh: the DROP or COMBO that shows this list's selection shows it again.
-    virtual void NotifyOwner() {}
-    // After a new line height: as NotifyOwner, and the owner gives its drop-down list the height the rows now take.
-    virtual void RefreshOwnerText() {}
     // Moves the bar and brings the row into view, telling nobody.
     void SetSelection(int row);
     // Kinds of SelectRow: a key reports a change, Always reports even none, Never reports nothing.
@@ -199,32 +200,15 @@ public:
 
     const ColumnModel& Columns() const { return model_; }
 
-    // ---- The drop-down list of a DROP or COMBO ----
-
-    // The members without a window and without a USE binding: a COMBO's list (comboOwned) uses the COMBO's, and
-    // a DROP hands its list a copy of its own.
-    ListControl(const Dlist* record, FieldCreator& creator, int comboOwned);
-    // Where notifications go, who takes the list's events, and the VCR's target when it has none.
-    void AttachOwner(HWND window, control* vcrTargetControl, control* ownerControl);
-    // A popup window under the creator's parent, or else a child of the notify window.
-    void CreatePopupWindow(const Dlist* record, FieldCreator& creator, bool popup);
-    DWORD WindowStyle(bool popup);
+    // The drop-down list of a DROP or COMBO.
     bool IsDropDown() const { return (listFlags & (ListFlag::ComboList | ListFlag::DropDown)) != 0; }
-    // Appends the selected row's text as the locator's column shows it; nothing without a selection.
-    void SelectedText(DynStr& out) const;
-    // Shows or hides the focus as the owner gains or loses it.
-    void FocusChanged(bool gained);
-    // A drop-down list reports its events as its owner's.
-    void PostEvent(unsigned event, bool conditional) override;
-    int ModalEvent(unsigned event, bool conditional) override;
 
     bool IsMarked(int row) const { return rowModel_.IsMarked(row); }
 
     ListRowStepper rowStepper{*this};
     ListColumnStepper columnStepper{*this};
     std::uint32_t listFlags = 0;
-    control* owner = this;    // a DROP or COMBO for its popup list
-    HWND notifyWnd = nullptr; // told of a popup list's selections
+    ListPopup popup; // the DROP or COMBO of a drop-down list
     COLORREF gridColor = 0x808080;
     // Header text and background, sorted caption text and background, sorted cell text and background.
     std::array<ColourValue, 6> colorSet{NoColour, NoColour, NoColour, NoColour, NoColour, NoColour};
@@ -241,12 +225,12 @@ public:
     int lineHeightSetting = 0; // pixels; 0 follows the font
     long vlbValue = 0;
 
-private:
-    // What both constructors from a record set up.
-    void Init(const Dlist* record, int comboOwned);
+protected:
     // The rows as shown: the outline of the tree column, if there is one, over the source.
     TreeRows* Tree() const { return rowModel_.Tree(); }
     ListContents& Rows() const { return Tree() ? *Tree() : *rowModel_.contents; }
+
+private:
     // Answers true when the click was the outline's.
     bool ClickOutline(int row, POINT point, bool doubleClick);
     // Ends every pointer interaction; a resize that has not finished is dropped.
@@ -341,21 +325,25 @@ private:
     friend class ListColours;
     friend class ListHeaderHover;
 
+protected:
+    // What a drop-down list works with of the list it is.
     ListRowModel rowModel_{*this, nullptr, nullptr};
+    int selected_ = -1;
+    ListVcrStrip vcr_{*this};
+    ListFocusMark focusMark_{*this};
+
+private:
     mutable ColumnModel model_; // writing the FORMAT back numbers the columns again
     ColumnGeometry geometry_{model_, rowArea, lineHeight_};
     StyleTable styles_;
     std::string format_;
     int lineHeight_ = 16;
     std::string extendText_;
-    int selected_ = -1;
     int boxColor_ = -1; // the selection box; none draws a dotted focus rectangle
     ListFormatting formatting_{*this};
-    ListVcrStrip vcr_{*this};
     ColumnResizer resizer_{*this};
     CellEditors editors_{*this};
     ListScroller scroller_{*this};
-    ListFocusMark focusMark_{*this};
     ListColours palette_{*this};
     ListHeaderHover headerHover_{*this};
     DropIdList dragIds;

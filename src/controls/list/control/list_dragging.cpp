@@ -31,8 +31,7 @@ bool ListControl::StartDragging(POINT screenPoint)
     ScreenToClient(hwnd, &point);
     // A drop-down list asks its DROP or COMBO to take the focus in its place.
     if (IsDropDown() && !numbered) {
-        if (notifyWnd)
-            SendMessageA(notifyWnd, QUERY_SETFOCUS, 0, 0);
+        popup.AskForFocus();
     } else if (GetFocus() != hwnd) {
         SetFocus(hwnd);
     }

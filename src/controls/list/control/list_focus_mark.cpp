@@ -1,6 +1,7 @@
 // Where the focus mark of a LIST stands, and drawing and removing it.
 #include "controls/list/control/list_focus_mark.h"
 #include "controls/list/control/list_control.h"
+#include "foundation/support/scopes.h"
 
 #include <morvane/brushes.h>
 
@@ -127,4 +128,20 @@ void ListFocusMark::DrawAt(HDC dc, const RECT& place)
     focusRect = place;
     markDrawn_ = true;
     DrawFocusMark(dc);
+}
+
+void ListFocusMark::FocusChanged(bool gained)
+{
+    if (!list_.hwnd)
+        return;
+    {
+        const WindowDC dc{list_.hwnd};
+        list_.hasFocus_ = gained;
+        if (gained)
+            ShowGainingFocus(dc.get());
+        else
+            HideLosingFocus(dc.get());
+    }
+    // The bar's colours depend on the focus.
+    list_.scroller_.InvalidateRow(list_.selected_);
 }

@@ -22,6 +22,8 @@ public:
     // As the focus comes, the box of a focused list becomes part of its cells; as it goes, it leaves them.
     void ShowGainingFocus(HDC dc);
     void HideLosingFocus(HDC dc);
+    // The list gains or loses the focus, or its owner does: the mark and the bar's colours follow.
+    void FocusChanged(bool gained);
 
     bool Drawn() const { return markDrawn_; }
     // After a blit that covered the mark.

@@ -355,8 +355,8 @@ void ListControl::ButtonDown(POINT point, bool doubleClick)
     // A drop-down list leaves the focus with its owner.
     if (!(listFlags & ListFlag::DropDown))
         SetFocus(hwnd);
-    else if (notifyWnd)
-        SendMessageA(notifyWnd, QUERY_SETFOCUS, 0, 0);
+    else
+        popup.AskForFocus();
     HitTest(HitAt::Press, point);
     if (point.y >= rowArea.bottom + stripGap)
         return;

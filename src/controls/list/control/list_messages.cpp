@@ -227,17 +227,17 @@ void ListControl::OnSetCurrent(int row)
 // notices the focus leaving, wherever the program or a click put the focus.
 std::optional<LRESULT> ListControl::OnSetFocus()
 {
-    if ((listFlags & ListFlag::DropDown) && !numbered && notifyWnd && owner != this) {
-        SetFocus(notifyWnd);
+    if ((listFlags & ListFlag::DropDown) && !numbered && popup.NotifyWindow() && popup.Owner()) {
+        SetFocus(popup.NotifyWindow());
         return 0;
     }
-    FocusChanged(true);
+    focusMark_.FocusChanged(true);
     return std::nullopt;
 }
 
 void ListControl::OnKillFocus()
 {
-    FocusChanged(false);
+    focusMark_.FocusChanged(false);
     POINT cursor{};
     GetCursorPos(&cursor);
     ScreenToClient(hwnd, &cursor);
@@ -262,8 +262,8 @@ void ListControl::OnChar(unsigned char typed)
 
 LRESULT ListControl::notification(NMHDR* header, bool& mayHandle)
 {
-    if (header->code == FromAccelerator && (listFlags & ListFlag::DropDown) && owner && owner != this)
-        return owner->notification(header, mayHandle);
+    if (header->code == FromAccelerator && (listFlags & ListFlag::DropDown) && popup.Owner())
+        return popup.Owner()->notification(header, mayHandle);
     return BorderedControl::notification(header, mayHandle);
 }
 

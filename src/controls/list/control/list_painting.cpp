@@ -220,21 +220,3 @@ void ListControl::ThemeChanged()
     BorderedControl::ThemeChanged();
     RedrawRows();
 }
-
-void ListControl::FocusChanged(bool gained)
-{
-    if (!hwnd)
-        return;
-    {
-        const WindowDC dc{hwnd};
-        if (gained) {
-            hasFocus_ = true;
-            focusMark_.ShowGainingFocus(dc.get());
-        } else {
-            hasFocus_ = false;
-            focusMark_.HideLosingFocus(dc.get());
-        }
-    }
-    // The bar's colours depend on the focus.
-    scroller_.InvalidateRow(selected_);
-}

@@ -206,7 +206,7 @@ struct ListControl::PropertyRows {
         list.scroller_.ScrollTo(list.rowStepper.top);
         if (list.hwnd)
             InvalidateRect(list.hwnd, nullptr, TRUE);
-        list.RefreshOwnerText();
+        list.popup.FitList(!list.creating, list.listFlags & ListFlag::DropDown);
         return true;
     }
 

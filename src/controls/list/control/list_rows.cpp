@@ -71,17 +71,18 @@ int ListRowModel::LocatorSelectColumn() const
 Ufo* ListRowModel::UseValue() const
 {
     // A COMBO's list compares with the COMBO's value.
-    if ((list_.listFlags & ListFlag::ComboList) && list_.owner && list_.owner != &list_)
-        return list_.owner->use ? list_.owner->use->Value() : nullptr;
+    const control* owner = list_.popup.Owner();
+    if ((list_.listFlags & ListFlag::ComboList) && owner)
+        return owner->use ? owner->use->Value() : nullptr;
     const UseDesc* binding = Binding();
     return binding ? binding->Value() : nullptr;
 }
 
 UseDesc* ListRowModel::Binding() const
 {
-    if ((list_.listFlags & ListFlag::DropDown) && !(list_.listFlags & ListFlag::ComboList) && list_.owner &&
-        list_.owner != &list_)
-        return list_.owner->use.get();
+    const control* owner = list_.popup.Owner();
+    if ((list_.listFlags & ListFlag::DropDown) && !(list_.listFlags & ListFlag::ComboList) && owner)
+        return owner->use.get();
     return list_.use.get();
 }
 
