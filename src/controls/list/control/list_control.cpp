@@ -155,7 +155,7 @@ void ListControl::Refresh()
     }
     rowModel_.marked.Grow(rows);
     popup.ShowSelection(!creating, listFlags & ListFlag::DropDown);
-    RedrawRows();
+    scroller_.InvalidateRows();
 }
 
 void ListControl::SetCurrentRow(int row)
@@ -222,7 +222,7 @@ void ListControl::select(unsigned row, unsigned column)
         // A row hidden in the outline is opened up first.
         if (Tree() && wanted >= 0 && Tree()->EnsureVisible(wanted)) {
             scroller_.UpdateVScroll();
-            RedrawRows();
+            scroller_.InvalidateRows();
         }
         SetCurrentRow(wanted);
         if (rowModel_.marks && wanted < 0)

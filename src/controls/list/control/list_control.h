@@ -261,7 +261,6 @@ private:
     bool Raised() const;
     void HeaderChanged(bool wasRaised);
     bool RowHighlighted(int row) const;
-    void RedrawRows();
 
     // list_input.cpp
     void ButtonDown(POINT point, bool doubleClick);

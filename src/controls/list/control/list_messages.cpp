@@ -99,7 +99,7 @@ bool ListControl::HandleListMessage(WINMSG& event)
     case LB_SETCURSEL:
     case LB_SETCARETINDEX: OnSetCurrent(static_cast<int>(wParam)); return false;
     case WM_CTLCOLORSCROLLBAR: return Finished(event, DefWindowProcA(hwnd, event.msg, wParam, lParam));
-    case WM_ENABLE: RedrawRows(); return false;
+    case WM_ENABLE: scroller_.InvalidateRows(); return false;
     case WM_SETFOCUS: return Finished(event, OnSetFocus());
     case WM_KILLFOCUS: OnKillFocus(); return false;
     default: return false;
@@ -219,7 +219,7 @@ void ListControl::OnSetCurrent(int row)
 {
     if (row != selected_) {
         selected_ = row;
-        RedrawRows();
+        scroller_.InvalidateRows();
     }
 }
 

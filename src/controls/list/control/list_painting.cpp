@@ -175,12 +175,6 @@ bool ListControl::Paint(HDC target, const RECT* area, unsigned)
     return true;
 }
 
-void ListControl::RedrawRows()
-{
-    if (hwnd)
-        InvalidateRect(hwnd, &rowArea, FALSE);
-}
-
 // Rows follow the font unless the program set their height.
 void ListControl::FontChanged()
 {
@@ -192,7 +186,7 @@ void ListControl::FontChanged()
     scroller_.ComputeRowArea();
     scroller_.UpdateVScroll();
     scroller_.ScrollTo(rowStepper.top);
-    RedrawRows();
+    scroller_.InvalidateRows();
 }
 
 BorderStyle ListControl::WantedBorderKind() const
@@ -218,5 +212,5 @@ void ListControl::ThemeChanged()
 {
     palette_.ThemeChanged();
     BorderedControl::ThemeChanged();
-    RedrawRows();
+    scroller_.InvalidateRows();
 }

@@ -113,7 +113,7 @@ struct ListControl::PropertyRows {
         const bool changed = colour != n;
         colour = n;
         if (changed && repaint)
-            list.RedrawRows();
+            list.scroller_.InvalidateRows();
         if (changed && repaint)
             InvalidateWindow(list);
         return true;
@@ -271,7 +271,7 @@ struct ListControl::PropertyRows {
          [](L& list, int prop, const char* value, std::int32_t) -> Answer {
              if (list.colours.SetProperty(prop, value)) {
                  list.formatting_.ComputeBoxColor();
-                 list.RedrawRows();
+                 list.scroller_.InvalidateRows();
              }
              return true;
          }},
@@ -384,7 +384,7 @@ struct ListControl::PropertyRows {
         {Prop::NoBar, Prop::NoBar, [](const L& list, int) -> Answer { return AnswerBool(list.HasFlag(Attr::Round)); },
          [](L& list, int, const char*, std::int32_t n) -> Answer {
              list.SetFlag(Attr::Round, n != 0);
-             list.RedrawRows();
+             list.scroller_.InvalidateRows();
              return true;
          }},
         {Prop::Flat, Prop::Flat, [](const L& list, int) -> Answer { return AnswerBool(list.HasFlag(Attr::Flat)); },
@@ -412,7 +412,7 @@ struct ListControl::PropertyRows {
          [](L& list, int, const char*, std::int32_t n) -> Answer {
              if (n == 0) {
                  list.rowModel_.ReleaseMarks();
-                 list.RedrawRows();
+                 list.scroller_.InvalidateRows();
              } else if (list.rowModel_.marks) {
                  list.rowModel_.SyncMarks();
              }

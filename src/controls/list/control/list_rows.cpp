@@ -121,7 +121,7 @@ void ListRowModel::SetMarks(bool on, int row)
     } else if (list_.ValidRow(row)) {
         marked.Set(row, on);
     }
-    list_.RedrawRows();
+    list_.scroller_.InvalidateRows();
 }
 
 bool ListRowModel::ToggleMark(int row)

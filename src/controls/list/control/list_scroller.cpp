@@ -466,3 +466,9 @@ void ListScroller::InvalidateRow(int row)
     if (rect.top < list_.rowArea.bottom)
         InvalidateRect(list_.hwnd, &rect, FALSE);
 }
+
+void ListScroller::InvalidateRows() const
+{
+    if (list_.hwnd)
+        InvalidateRect(list_.hwnd, &list_.rowArea, FALSE);
+}

@@ -55,6 +55,8 @@ public:
     void SetAutoScrollDirection(int direction) { autoScrollDir_ = direction; }
 
     void InvalidateRow(int row);
+    // The header and the rows, without erasing; nothing without a window.
+    void InvalidateRows() const;
 
     // PROP:PropVScroll: the bar's thumb is as long as the page is of the rows.
     bool proportionalBar = false;
