@@ -343,17 +343,17 @@ TEST_F(DockingTest, EscapeAndTheRightButtonCancelAndCtrlFloats)
         EXPECT_EQ(CountResources(), resources);
     }
 
-    // With Ctrl held the outline floats, even over the dock bar that holds the window.
+    // With Ctrl held the outline floats, even over the dock bar that holds the window, and the move that comes with
+    // the button keeps it floating. The X server never sees keys sent here, and when the pointer is put into another
+    // window Wine 10 brings its modifiers into line with the server's by a real key-up: Ctrl goes down with the button
+    // coming up, so that a move before cannot let it go in between.
     Play({[&] { user::MoveTo(grip); }, [&] { user::ButtonDown(grip); },
           Until([&] { return CaptureOnThreadOf(tool.Client()) == tool.Client(); }),
           [&] {
               user::MoveTo({grip.x + 10, grip.y});
           },
-          [] { user::KeyDown(VK_CONTROL); },
           [&] {
-              user::MoveTo({grip.x + 20, grip.y});
-          },
-          [&] {
+              user::KeyDown(VK_CONTROL);
               user::ButtonUp({grip.x + 20, grip.y});
           },
           Until([&] { return !CaptureOnThreadOf(tool.Client()); }), [] { user::KeyUp(VK_CONTROL); }});
