@@ -17,12 +17,6 @@
 
 namespace {
 
-void Fill(HDC dc, const RECT& area, COLORREF colour)
-{
-    if (area.right > area.left && area.bottom > area.top && colour != CLR_INVALID)
-        FillWithColour(dc, area, colour);
-}
-
 class BlackFrame {
 public:
     explicit BlackFrame(HDC dc) : dc{dc}, pen{CreatePen(PS_SOLID, 1, 0)}
@@ -46,6 +40,12 @@ private:
 };
 
 } // namespace
+
+void FillArea(HDC dc, const RECT& area, COLORREF colour)
+{
+    if (area.right > area.left && area.bottom > area.top && colour != CLR_INVALID)
+        FillWithColour(dc, area, colour);
+}
 
 int ListPainter::HighlightColumn(bool highlighted) const
 {
@@ -96,13 +96,13 @@ void ListPainter::PaintHeaderCell(HDC dc, HTHEME theme, const GroupFormat& group
     }
     const COLORREF back =
         group.headerBackColour != -1 ? CellColour(group.headerBackColour) : state_.palette.HeaderBackColour(onScreen);
-    Fill(dc, cell, back);
+    FillArea(dc, cell, back);
     if (state_.raised) {
         RECT edge = cell;
         DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
     } else if (onScreen) {
-        Fill(dc, {cell.left, cell.top, cell.left + 1, cell.bottom}, GetSysColor(COLOR_BTNHIGHLIGHT));
-        Fill(dc, {cell.right - 1, cell.top, cell.right, cell.bottom}, GetSysColor(COLOR_WINDOWFRAME));
+        FillArea(dc, {cell.left, cell.top, cell.left + 1, cell.bottom}, GetSysColor(COLOR_BTNHIGHLIGHT));
+        FillArea(dc, {cell.right - 1, cell.top, cell.right, cell.bottom}, GetSysColor(COLOR_WINDOWFRAME));
     }
 }
 
@@ -112,7 +112,7 @@ void ListPainter::PaintHeaderCell(HDC dc, HTHEME theme, const GroupFormat& group
 void ListPainter::PaintCaptionSeparator(HDC dc, HTHEME theme, const RECT& strip) const
 {
     if (!theme) {
-        Fill(dc, strip, GetSysColor(COLOR_WINDOWFRAME));
+        FillArea(dc, strip, GetSysColor(COLOR_WINDOWFRAME));
         return;
     }
     const int left = strip.left + 2;
@@ -139,7 +139,7 @@ void ListPainter::PaintHeader(HDC dc, const RECT& client, bool onScreen) const
     const COLORREF text = state_.palette.HeaderTextColour(back, onScreen);
     // Paper shows through what a report prints.
     if (onScreen)
-        Fill(dc, band, Resolved(state_.palette.ColourOfKind(ColourTriple::Background), GetSysColor(COLOR_WINDOW)));
+        FillArea(dc, band, Resolved(state_.palette.ColourOfKind(ColourTriple::Background), GetSysColor(COLOR_WINDOW)));
     CellPainting paint{.dc = dc, .origin = {state_.rowArea.left, band.top}, .clip = band, .header = true};
     paint.mirrored = state_.mirrored;
     paint.transparent = !onScreen;
@@ -201,7 +201,7 @@ void ListPainter::PaintHeader(HDC dc, const RECT& client, bool onScreen) const
         }
     }
     if (onScreen && !theme && !state_.raised)
-        Fill(dc, {band.left, band.bottom - 1, band.right, band.bottom}, GetSysColor(COLOR_WINDOWFRAME));
+        FillArea(dc, {band.left, band.bottom - 1, band.right, band.bottom}, GetSysColor(COLOR_WINDOWFRAME));
     RestoreDC(dc, saved);
 }
 
@@ -290,7 +290,7 @@ void ListPainter::PaintRow(HDC dc, int row, const RECT& place, bool onScreen, bo
                 std::max(right, static_cast<int>(state_.rowArea.left) + group->x + state_.geometry.GroupRight(*group));
     }
     if (onScreen && right < place.right)
-        Fill(dc, {right, place.top, place.right, place.bottom}, plainBack);
+        FillArea(dc, {right, place.top, place.right, place.bottom}, plainBack);
 }
 
 // In a group of several lines a column's line would cut through the cells of the other lines, so a line runs the whole
@@ -315,7 +315,7 @@ void ListPainter::PaintColumnLines(HDC dc) const
         }
         for (const int x : lines.front()) {
             if (std::ranges::all_of(lines, [x](const auto& line) { return std::ranges::count(line, x) > 0; }))
-                Fill(dc, {x - FormatBorder(), top, x, rowArea.bottom}, state_.gridColour);
+                FillArea(dc, {x - FormatBorder(), top, x, rowArea.bottom}, state_.gridColour);
         }
     }
 }

@@ -19,6 +19,9 @@
 #include <array>
 #include <string>
 
+// Fills an area that is not empty with a colour that is valid; nothing otherwise.
+void FillArea(HDC dc, const RECT& area, COLORREF colour);
+
 // What painting reads of its list.
 struct ListPaintState {
     const ColumnModel& model;

@@ -20,12 +20,6 @@
 
 namespace {
 
-void Fill(HDC dc, const RECT& area, COLORREF colour)
-{
-    if (area.right > area.left && area.bottom > area.top && colour != CLR_INVALID)
-        FillWithColour(dc, area, colour);
-}
-
 // Restores the error state that formatting a cell may leave behind.
 class KeptErrors {
 public:
@@ -119,7 +113,7 @@ ListPaintState ListControl::PaintState() const
             .selectionBox = boxColor_ != NoColour,
             .noBar = HasFlag(Attr::Round),
             .cursorColumn = CellMode() ? columnStepper.column : -1,
-            .raised = HasMode(Mode::Look3D) && !HasFlag(Attr::Flat),
+            .raised = Raised(),
             .mirrored = layout == ReadingOrder::RightToLeft};
 }
 
@@ -138,7 +132,7 @@ bool ListControl::Paint(HDC target, const RECT* area, unsigned)
     SetBkMode(dc, TRANSPARENT);
     const COLORREF background = Resolved(palette_.ColourOfKind(ColourTriple::Background), GetSysColor(COLOR_WINDOW));
     // The strips below the rows: the VCR buttons' place and the horizontal bar's.
-    Fill(dc, {client.left, rowArea.bottom, client.right, client.bottom}, GetSysColor(COLOR_BTNFACE));
+    FillArea(dc, {client.left, rowArea.bottom, client.right, client.bottom}, GetSysColor(COLOR_BTNFACE));
     const ListPainter painter{PaintState()};
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, rowArea.left, rowArea.top, rowArea.right, rowArea.bottom);
@@ -155,7 +149,7 @@ bool ListControl::Paint(HDC target, const RECT* area, unsigned)
         }
         OffsetRect(&place, 0, RowHeight());
     }
-    Fill(dc, {rows.left, std::min(place.top, rows.bottom), rows.right, rows.bottom}, background);
+    FillArea(dc, {rows.left, std::min(place.top, rows.bottom), rows.right, rows.bottom}, background);
     painter.PaintColumnLines(dc);
     RestoreDC(dc, saved);
     PaintScrollBand(model_, dc, RowsRect());
