@@ -144,5 +144,6 @@ enum : unsigned {
     QUERY_HOT = 0xB02D,
     QUERY_SIZEMOVE = 0xB02E, // lay the client area out again
     QUERY_TABBARCHANGE = 0xB02F,
-    QUERY_DESTROYSELF = 0xB030, // a plain MDI child of another thread destroys itself on its own thread
+    QUERY_DESTROYSELF = 0xB030,      // a plain MDI child of another thread destroys itself on its own thread
+    QUERY_REPORTACTIVATION = 0xB031, // wParam: the mode of a child's activation that the frame put off
 };

@@ -87,7 +87,8 @@ public:
     HWND ActiveChildHwnd(BOOL* maximized = nullptr) const;
     void ReactivateChild();
     void ActivateFirstChild();
-    void ChildActivated(int mode, screen* window);
+    // QUERY_CHILDACTIVATE for the window, which names it by its handle.
+    void ChildActivated(int mode, const screen* window);
     // Before the frame goes: restores a maximized child, asks every child's thread to close its window and waits,
     // answering the messages that they send meanwhile, until the MDI client has none left.
     void CloseChildren();
@@ -140,8 +141,11 @@ private:
     void OnNextMenu(WINMSG& msg);
     void OnTabBarChange(WINMSG& msg);
     void OnPaint();
-    void OnChildActivate(int mode, screen* window);
-    void CarryOutActivation(int mode, screen* window);
+    // The reports name the child by its window, which may have gone by the time the frame reads them.
+    void OnChildActivate(int mode, HWND child);
+    void CarryOutActivation(int mode, HWND child);
+    // The object of the library's MDI window with the handle, while it is open; null once it is closing or gone.
+    screen* OpenMdiWindow(HWND child) const;
     void OnParentNotify(WINMSG& msg);
     void OnClientSize(WINMSG& msg);
     void OnClientPositionChanged(WINMSG& msg);
@@ -168,7 +172,8 @@ private:
         int mode;
         HWND window;
     };
-    std::vector<DeferredActivation> deferredActivations; // child activations reported while the guard was set
+    // Child activations reported while the guard was set; their own threads report them again afterwards.
+    std::vector<DeferredActivation> deferredActivations;
     bool refreshGuard = false;
     bool refreshForce = false;
     bool lastMaximized = false;

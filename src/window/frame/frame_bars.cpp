@@ -35,7 +35,11 @@ bool ApplicationFrame::SetBars(screen* window)
 {
     if (!window)
         return false;
-    const bool maximizedChild = window->IsMDIChild() && IsZoomed(window->hwnd);
+    // What is sent below lets other threads' messages in, and a child's window may close and its object go meanwhile:
+    // the object is read only before.
+    const HWND windowHwnd = window->hwnd;
+    const bool keepsMaximizeBox = window->HasExtendedFlag(WindowAttr::Max);
+    const bool maximizedChild = window->IsMDIChild() && IsZoomed(windowHwnd);
     unsigned changes = 0;
     bool menuRebuild = false;
     bool menuReplaced = false;
@@ -99,9 +103,9 @@ bool ApplicationFrame::SetBars(screen* window)
             shownMenuBar->WindowListChanged();
         }
     }
-    if (window->HasExtendedFlag(WindowAttr::Max) && (maximizedChild || childrenMaximized)) {
-        if (const DWORD style = StyleOf(window->hwnd); !(style & WS_MAXIMIZEBOX))
-            SetWindowLongA(window->hwnd, GWL_STYLE, static_cast<LONG>(style | WS_MAXIMIZEBOX));
+    if (keepsMaximizeBox && (maximizedChild || childrenMaximized)) {
+        if (const DWORD style = StyleOf(windowHwnd); !(style & WS_MAXIMIZEBOX))
+            SetWindowLongA(windowHwnd, GWL_STYLE, static_cast<LONG>(style | WS_MAXIMIZEBOX));
     }
     if (changes) {
         Relayout();

@@ -99,7 +99,7 @@ void ApplicationFrame::HandleMessage(WINMSG& msg)
     case WM_ACTIVATE: return OnActivate(msg);
     case WM_INPUTLANGCHANGE: keyboardLayout = reinterpret_cast<HKL>(msg.lParam); break;
     case QUERY_CHILDACTIVATE:
-        OnChildActivate(static_cast<int>(msg.wParam), reinterpret_cast<screen*>(msg.lParam));
+        OnChildActivate(static_cast<int>(msg.wParam), reinterpret_cast<HWND>(msg.lParam));
         return msg.Answer();
     case QUERY_SETBARS: return OnSetBarsMessage(msg);
     case QUERY_DIRTYBARS: return OnDirtyBars(msg);

@@ -435,20 +435,31 @@ void ApplicationFrame::ActivateFirstChild()
     SendMessageA(hwnd, QUERY_CHILDACTIVATE, 0, 0);
 }
 
-void ApplicationFrame::ChildActivated(int mode, screen* window)
+void ApplicationFrame::ChildActivated(int mode, const screen* window)
 {
-    SendMessageA(hwnd, QUERY_CHILDACTIVATE, static_cast<WPARAM>(mode), reinterpret_cast<LPARAM>(window));
+    SendMessageA(hwnd, QUERY_CHILDACTIVATE, static_cast<WPARAM>(mode), reinterpret_cast<LPARAM>(window->hwnd));
 }
 
-void ApplicationFrame::OnChildActivate(int mode, screen* window)
+screen* ApplicationFrame::OpenMdiWindow(HWND child) const
+{
+    const std::scoped_lock held{WindowListMutex()};
+    // The library's MDI window is destroyed through the client, which this thread serves, and its object goes after
+    // the window: the object found here stays while this thread takes no other thread's messages.
+    mdiscreen* window = child ? MdiObject(child) : nullptr;
+    return window && !window->closing && window->hwnd == child ? window : nullptr;
+}
+
+void ApplicationFrame::OnChildActivate(int mode, HWND child)
 {
     if (closing)
         return;
-    if (!window) {
+    if (!child) {
         HWND first = nullptr;
-        for (HWND child = GetWindow(clientHwnd, GW_CHILD); child && !first; child = GetWindow(child, GW_HWNDNEXT)) {
-            if (!IsIconic(child) && IsWindowEnabled(child) && IsWindowVisible(child) && IsLiveThreadWindow(child))
-                first = child;
+        for (HWND candidate = GetWindow(clientHwnd, GW_CHILD); candidate && !first;
+             candidate = GetWindow(candidate, GW_HWNDNEXT)) {
+            if (!IsIconic(candidate) && IsWindowEnabled(candidate) && IsWindowVisible(candidate) &&
+                IsLiveThreadWindow(candidate))
+                first = candidate;
         }
         lastMaximized = false;
         if (first) {
@@ -459,45 +470,43 @@ void ApplicationFrame::OnChildActivate(int mode, screen* window)
         }
         return;
     }
-    {
-        const std::scoped_lock held{WindowListMutex()};
-        if (window->closing || !window->hwnd)
-            return;
-    }
+    screen* window = OpenMdiWindow(child);
+    if (!window)
+        return;
     application.activeWindow = window;
     if (activationGuard) {
         // Reported while another child's activation is carried out, whose placements let the message in: it follows
         // that one, or the window would wait for its activation for ever.
-        deferredActivations.push_back({mode, window->hwnd});
+        deferredActivations.push_back({mode, child});
         return;
     }
     {
         activationGuard = true;
         const Finally done{[this] { activationGuard = false; }};
-        CarryOutActivation(mode, window);
+        CarryOutActivation(mode, child);
     }
-    // Another child may have been activated since; that one no longer takes the activation back.
-    for (const auto& [deferredMode, deferred] : std::exchange(deferredActivations, {})) {
-        screen* object = OwnClassObject(deferred);
-        if (!object || !object->IsMDIChild())
-            continue;
-        if (reinterpret_cast<HWND>(SendMessageA(clientHwnd, WM_MDIGETACTIVE, 0, 0)) == deferred)
-            OnChildActivate(deferredMode, object);
-        else if (deferredMode == 0)
-            object->screen::Activated();
-    }
+    // Each child put off asks again from its own thread, where it cannot close meanwhile, unless another child has
+    // been activated since; a window that has gone takes no message.
+    for (const auto& [deferredMode, deferred] : std::exchange(deferredActivations, {}))
+        PostMessageA(deferred, QUERY_REPORTACTIVATION, static_cast<WPARAM>(deferredMode), 0);
 }
 
-void ApplicationFrame::CarryOutActivation(int mode, screen* window)
+// The placements let other threads' messages in, and with them perhaps the child's close, so the child is looked up
+// again after each.
+void ApplicationFrame::CarryOutActivation(int mode, HWND child)
 {
     if (mode == 0) {
-        ForceForeground(window->hwnd);
+        ForceForeground(child);
         ActivateWindow(this, true);
-        window->screen::Activated();
-        SetBars(window);
-    } else if (mode == 2 && !window->activationPending &&
-               reinterpret_cast<HWND>(SendMessageA(clientHwnd, WM_MDIGETACTIVE, 0, 0)) == window->hwnd) {
-        SetBars(window);
+        if (screen* window = OpenMdiWindow(child))
+            window->screen::Activated();
+        if (screen* window = OpenMdiWindow(child))
+            SetBars(window);
+    } else if (mode == 2) {
+        screen* window = OpenMdiWindow(child);
+        if (window && !window->activationPending &&
+            reinterpret_cast<HWND>(SendMessageA(clientHwnd, WM_MDIGETACTIVE, 0, 0)) == child)
+            SetBars(window);
     }
 }
 

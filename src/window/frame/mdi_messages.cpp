@@ -92,6 +92,7 @@ void mdiscreen::HandleMessage(WINMSG& msg)
         return msg.Answer(1);
     case QUERY_MDIMAXIMIZE: Maximize(true); return msg.Answer(1);
     case QUERY_MDIRESTORE: Restore(false); return msg.Answer(1);
+    case QUERY_REPORTACTIVATION: ReportActivationAgain(static_cast<int>(msg.wParam)); return msg.Answer();
     case QUERY_MDIRESIZEMAX: {
         const auto* change = reinterpret_cast<const int*>(msg.lParam);
         if ((maxState == MaxState::SafeMaximized || maxState == MaxState::Maximized) && !minimizePending) {
@@ -369,6 +370,21 @@ void mdiscreen::Activate()
     guard = false;
 }
 
+void mdiscreen::ReportActivationAgain(int mode)
+{
+    if (closing)
+        return;
+    const ApplicationFrame* frame = ApplicationFrame::Current();
+    const bool active = FrameUsable(frame) && reinterpret_cast<HWND>(SendMessageA(systemSettings.mdiClientWindow,
+                                                                                  WM_MDIGETACTIVE, 0, 0)) == hwnd;
+    if (active && mode == 0)
+        Activated();
+    else if (active)
+        SendNotifyMessageA(frame->hwnd, QUERY_CHILDACTIVATE, static_cast<WPARAM>(mode), reinterpret_cast<LPARAM>(hwnd));
+    else if (mode == 0)
+        screen::Activated(); // another child has taken the activation since: this one no longer waits for it
+}
+
 bool mdiscreen::OnChildActivate(WINMSG& msg)
 {
     ApplicationFrame* frame = ApplicationFrame::Current();
@@ -398,7 +414,7 @@ bool mdiscreen::OnChildActivate(WINMSG& msg)
             }
             if (!IsIconic(hwnd)) {
                 WinActivationSync::Instance().WindowActivated(this);
-                SendNotifyMessageA(frame->hwnd, QUERY_CHILDACTIVATE, 2, reinterpret_cast<LPARAM>(this));
+                SendNotifyMessageA(frame->hwnd, QUERY_CHILDACTIVATE, 2, reinterpret_cast<LPARAM>(hwnd));
                 activated = true;
             }
         }

@@ -258,7 +258,7 @@ void mdiscreen::RefreshBarFields(int first, int last)
         }
     }
     if (changed)
-        SendNotifyMessageA(frame->hwnd, QUERY_CHILDACTIVATE, 2, reinterpret_cast<LPARAM>(this));
+        SendNotifyMessageA(frame->hwnd, QUERY_CHILDACTIVATE, 2, reinterpret_cast<LPARAM>(hwnd));
 }
 
 void mdiscreen::BringToFront()

@@ -57,6 +57,8 @@ private:
     void Deactivate(HWND next);
     void Activate();
     bool OnChildActivate(WINMSG& msg);
+    // QUERY_REPORTACTIVATION: the frame put the activation off while it carried out another's.
+    void ReportActivationAgain(int mode);
     void SafeMaximize();
     void SafeRestore();
     void QuietRestore();

@@ -367,6 +367,45 @@ TEST(MdiThreads, TheFrameClosesWithTwentyChildrenOpen)
     TwentyChildren(true);
 }
 
+// Children that report their activation and close straight after, round after round, while the frame activates
+// others and carries out their reports: the frame acts on each through its window, and one that has closed meanwhile
+// is left alone.
+TEST(MdiThreads, ChildrenThatCloseAsTheyReportTheirActivationLeaveTheFrameSound)
+{
+    constexpr int childCount = 8;
+    constexpr int rounds = 6;
+    const Opened frame{Application("Frame", At(0, 0, 600, 450)), Mor$paopen};
+    Play({});
+    const HWND client = MdiClientOf(frame->hwnd);
+    std::mt19937 random{99};
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<std::unique_ptr<MdiThread>> children;
+        for (int index = 0; index < childCount; ++index) {
+            children.push_back(std::make_unique<MdiThread>(
+                Window("Child " + std::to_string(index), At(index * 15, index * 10, 120, 80), Max, Resize)));
+        }
+        ASSERT_TRUE(PumpUntil(
+            [&] { return std::ranges::all_of(children, [](const auto& child) { return child->Settled(); }); }));
+        // Maximized children make the frame's carrying out wait for their threads.
+        if (round % 2 == 1)
+            SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(children[0]->Hwnd()), 0);
+        for (const auto& child : children) {
+            MdiThread& going = *child;
+            going.RunOnThread([&going] {
+                going.Window()->Activated();
+                going.Window()->BringToFront();
+                going.Finish();
+            });
+            SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(children[random() % childCount]->Hwnd()), 0);
+        }
+        ASSERT_TRUE(PumpUntil([&] {
+            return std::ranges::all_of(children, [](const auto& child) { return child->Ended(); });
+        })) << "round "
+            << round;
+        EXPECT_TRUE(PumpUntil([&] { return ChildCount(client) == 0; })) << "round " << round;
+    }
+}
+
 // Windows that open on their own threads while the frame closes: each either opens, and is closed with the frame, or
 // is refused; the frame never goes while one is still being made in its client.
 TEST(MdiThreads, WindowsThatOpenWhileTheFrameClosesAreClosedOrRefused)
