@@ -246,8 +246,6 @@ private:
     void DraggingStarted(POINT screenPoint) override;
     void DragMove();
     void DragEnd();
-    // The group view that scrolling a group's columns works in.
-    GroupScrollView ScrollView() const;
 
     void StoreSelection(bool postAccepted);
     void NotifySelection(Report kind);
@@ -259,7 +257,6 @@ private:
     POINT PointFromParam(LPARAM packed) const;
     // list_layout.cpp
     bool Raised() const;
-    void HeaderChanged(bool wasRaised);
     bool RowHighlighted(int row) const;
 
     // list_input.cpp
@@ -280,8 +277,6 @@ private:
     CellStep StepColumnVertically(int direction) const;
 
     // list_scrolling.cpp
-    // The last first-group position of the horizontal bar.
-    int LastGroupPosition() const { return columnStepper.LastPosition(); }
 
     // list_editors.cpp
     bool OnEditorNotice(WINMSG& event);

@@ -69,7 +69,7 @@ void ListFormatting::ApplyFormat(const std::string& text)
         list_.columnStepper.column = 0;
     if (list_.sortColumn >= list_.model_.ColumnCount())
         list_.sortColumn = -1;
-    const int position = std::clamp(list_.columnStepper.firstGroup, 0, list_.LastGroupPosition());
+    const int position = std::clamp(list_.columnStepper.firstGroup, 0, list_.columnStepper.LastPosition());
     list_.columnStepper.firstGroup = -1;
     list_.scroller_.PlaceGroups(position);
     list_.columnStepper.firstGroup = position;
@@ -178,4 +178,24 @@ void ListFormatting::ComputeBoxColor()
         back = RGB(128, 128, 128);
     list_.boxColor_ = static_cast<int>(lightness >= 128 ? AdjustColour(static_cast<ColourValue>(back), -20, -10)
                                                         : AdjustColour(static_cast<ColourValue>(back), 20, 10));
+}
+
+void ListFormatting::HeaderChanged(bool wasRaised)
+{
+    ColumnModel& model = list_.model_;
+    const int before = model.headerHeight;
+    model.headerHeight = model.headerLines != 0 ? model.headerLines * list_.lineHeight_ + HeaderBorder() : 0;
+    if (!list_.hwnd || list_.IsThemed())
+        return;
+    if (model.headerHeight != before) {
+        list_.scroller_.ComputeRowArea();
+        list_.scroller_.UpdateVScroll();
+        PlaceGroupBars(model, list_.RowsRect());
+        InvalidateRect(list_.hwnd, nullptr, TRUE);
+        return;
+    }
+    if (model.headerHeight != 0 && (list_.HasFlag(Attr::Trn) ? list_.Raised() != wasRaised : true)) {
+        const RECT header{0, 0, list_.rowArea.right, list_.rowArea.top + model.headerHeight};
+        InvalidateRect(list_.hwnd, &header, TRUE);
+    }
 }

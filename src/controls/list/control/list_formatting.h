@@ -27,6 +27,8 @@ public:
     void MeasureRows();
     ColumnMetrics Metrics() const;
     int HeaderBorder() const;
+    // The header takes the height its lines and border now need, after the 3-D look changed; the window shows it.
+    void HeaderChanged(bool wasRaised);
     // Writes the attribute into the records and shows the change.
     void WriteAttribute(const AttributeTarget& target, ColumnAttribute attribute, AttributeValue value);
     // The frame colour of a selected cell whose column gives none.

@@ -18,26 +18,7 @@ void ListControl::attach3d(bool on)
     // A drop-down list keeps its flat frame.
     BorderedControl::attach3d(on && !IsDropDown());
     if (mode != before)
-        HeaderChanged(wasRaised);
-}
-
-void ListControl::HeaderChanged(bool wasRaised)
-{
-    const int before = model_.headerHeight;
-    model_.headerHeight = model_.headerLines != 0 ? model_.headerLines * lineHeight_ + formatting_.HeaderBorder() : 0;
-    if (!hwnd || IsThemed())
-        return;
-    if (model_.headerHeight != before) {
-        scroller_.ComputeRowArea();
-        scroller_.UpdateVScroll();
-        PlaceGroupBars(model_, RowsRect());
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return;
-    }
-    if (model_.headerHeight != 0 && (HasFlag(Attr::Trn) ? Raised() != wasRaised : true)) {
-        const RECT header{0, 0, rowArea.right, rowArea.top + model_.headerHeight};
-        InvalidateRect(hwnd, &header, TRUE);
-    }
+        formatting_.HeaderChanged(wasRaised);
 }
 
 // An opaque list covers its whole window; a transparent one only its frame, its header and the strip below its rows.

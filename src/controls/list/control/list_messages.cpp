@@ -187,7 +187,7 @@ std::optional<LRESULT> ListControl::OnTimer(UINT_PTR timer)
 // otherwise the list's bar scrolls the groups.
 void ListControl::OnHScrollMessage(WPARAM request, HWND bar)
 {
-    if (!GroupScrollCommand(model_, ScrollView(), request, bar))
+    if (!GroupScrollCommand(model_, scroller_.ScrollView(), request, bar))
         scroller_.OnHScroll(request, bar);
 }
 

@@ -223,7 +223,7 @@ void ListScroller::SetHBarRange(bool singleColumn)
     SCROLLINFO info{sizeof info,
                     SIF_RANGE | SIF_POS | SIF_PAGE,
                     0,
-                    shared ? SingleColumnBarRange : list_.LastGroupPosition(),
+                    shared ? SingleColumnBarRange : list_.columnStepper.LastPosition(),
                     0,
                     shared ? shared->scrollPos : list_.columnStepper.firstGroup,
                     0};
@@ -295,7 +295,7 @@ void ListScroller::HScrollCommand(int code, int position)
 
 void ListScroller::ScrollHorizontalTo(int position)
 {
-    position = std::clamp(position, 0, list_.LastGroupPosition());
+    position = std::clamp(position, 0, list_.columnStepper.LastPosition());
     if (position == list_.columnStepper.firstGroup)
         return;
     {
@@ -342,7 +342,7 @@ void ListScroller::MakeColumnVisible(int column)
     const int g = list_.model_.GroupOfColumn(column);
     if (g < 0)
         return;
-    ScrollColumnIntoGroup(list_.model_, list_.ScrollView(), column);
+    ScrollColumnIntoGroup(list_.model_, ScrollView(), column);
     // The position that puts the group first among the scrolling groups.
     int first = 0;
     for (int i = 0; i < g; ++i) {
@@ -471,4 +471,14 @@ void ListScroller::InvalidateRows() const
 {
     if (list_.hwnd)
         InvalidateRect(list_.hwnd, &list_.rowArea, FALSE);
+}
+
+GroupScrollView ListScroller::ScrollView() const
+{
+    GroupScrollView view{.list = list_.hwnd, .area = list_.RowsRect()};
+    view.rowsTop = view.area.top;
+    view.headerHeight = list_.HeaderHeight();
+    view.charWidth = std::max(list_.charWidth, 1);
+    view.transparent = list_.HasFlag(Attr::Trn);
+    return view;
 }

@@ -3,6 +3,8 @@
 // scroll events, and the program reloads its rows. The list owns one and routes its scrolling to it.
 #pragma once
 
+#include "controls/list/columns/group_scrolling.h"
+
 #include <windows.h>
 
 #include <utility>
@@ -38,6 +40,8 @@ public:
     // Scrolling groups before the position are not shown; groups that never scroll stay at the left.
     void PlaceGroups(int position);
     void MakeColumnVisible(int column);
+    // The group view that scrolling a group's columns works in.
+    GroupScrollView ScrollView() const;
 
     // Scroll-bar wrappers: the list's own vertical bar (SB_VERT of the list window) or a bar control (SB_CTL).
     std::pair<int, int> GetBarRange(HWND window) const;

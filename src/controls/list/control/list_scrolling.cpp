@@ -81,7 +81,7 @@ void ListControl::HStepperScroll(int code, int amount)
     const HWND bar = columnStepper.bar;
     if (!bar || !HasFlag(Attr::HScroll))
         return;
-    const int last = LastGroupPosition();
+    const int last = columnStepper.LastPosition();
     amount = std::clamp(amount, 0, last);
     if (amount == columnStepper.firstGroup)
         return;
@@ -125,7 +125,7 @@ ScrollAxis* ListControl::FindAxis(const POINT* point, ScrollInput, bool horizont
     }
     if (!horizontal && (HasFlag(Attr::Imm) || RowCount() > rowStepper.page))
         return &rowStepper;
-    if (HasFlag(Attr::Imm) || LastGroupPosition() > 1)
+    if (HasFlag(Attr::Imm) || columnStepper.LastPosition() > 1)
         return &columnStepper;
     return nullptr;
 }
@@ -155,14 +155,4 @@ bool ListControl::Pan(const InputData& input)
             across->EndPan();
     }
     return true;
-}
-
-GroupScrollView ListControl::ScrollView() const
-{
-    GroupScrollView view{.list = hwnd, .area = RowsRect()};
-    view.rowsTop = view.area.top;
-    view.headerHeight = HeaderHeight();
-    view.charWidth = std::max(charWidth, 1);
-    view.transparent = HasFlag(Attr::Trn);
-    return view;
 }
