@@ -75,7 +75,7 @@ void PopupListControl::CreatePopupWindow(const Dlist* record, FieldCreator& crea
 
 void PopupListControl::SelectedText(DynStr& out) const
 {
-    if (!ValidRow(selected_))
+    if (!ValidRow(selection_.Row()))
         return;
     const ColumnModel& model = Columns();
     const int column = CellMode() ? columnStepper.column : rowModel_.LocatorSelectColumn();
@@ -84,7 +84,7 @@ void PopupListControl::SelectedText(DynStr& out) const
         return;
     }
     const ColumnFormat& format = *model.columns[column];
-    Rows().SetRecord(selected_);
+    Rows().SetRecord(selection_.Row());
     DynStr text;
     UseDesc::GetFormatted(Rows().GetField(std::max(format.fieldNumber - 1, 0)), text, format.PictureText());
     std::string shown = text.c_str();

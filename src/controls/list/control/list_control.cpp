@@ -51,7 +51,7 @@ ListControl::ListControl(const Dlist* record, FieldCreator& creator, Making maki
         vcr_.SetVcr(record->listOptions & ListOption::Vcr, vcr ? vcr->target : 0, vcr ? vcr->text.c_str() : "");
     }
     if (rowModel_.marks)
-        selected_ = 0;
+        selection_.Place(0);
     listClass.init("MorList", ControlProcedure<listClass>, nullptr, CS_DBLCLKS);
     windowClass = &listClass;
     // A drop-down list's window is made once its owner has attached it.
@@ -70,9 +70,10 @@ ListControl::ListControl(const Dlist* record, FieldCreator& creator, Making maki
 ListControl::ListControl(const ListControl& source, FieldCreator& creator)
     : BorderedControl(source, creator), rowModel_(*this, std::unique_ptr<ListContents>(source.Rows().Clone()),
                                                   source.rowModel_.marks ? source.rowModel_.marks->Clone() : nullptr),
-      selected_(source.selected_), vcr_(*this, source.vcr_), format_(source.format_), extendText_(source.extendText_)
+      vcr_(*this, source.vcr_), format_(source.format_), extendText_(source.extendText_)
 {
     theme.themeClass = ThemeClass::ListView;
+    selection_.Place(source.selection_.Row());
     listFlags = source.listFlags &
                 ~(ListFlag::Tracking | ListFlag::ForeignContents | ListFlag::ForeignMarks | ListFlag::Dragging);
     recordBits_ = source.recordBits_;
@@ -126,14 +127,14 @@ void ListControl::postcreate(const control& source, FieldCreator& creator)
 void ListControl::Refresh()
 {
     if (Tree())
-        rowModel_.RebuildTree(Tree()->RealRecord(selected_));
+        rowModel_.RebuildTree(Tree()->RealRecord(selection_.Row()));
     const Ufo* value = rowModel_.UseValue();
-    int row = value ? rowModel_.FindValue(*value) : selected_;
+    int row = value ? rowModel_.FindValue(*value) : selection_.Row();
     const int rows = RowCount();
     if (row != -1)
         row = rows == 0 ? -1 : std::min(row, rows - 1);
-    if (row != selected_) {
-        SetSelection(row);
+    if (row != selection_.Row()) {
+        selection_.SetSelection(row);
         if (row != -1 && !creating) {
             // A DROP or COMBO takes the new row's text and reports it itself.
             if (IsDropDown() && !numbered) {
@@ -142,55 +143,21 @@ void ListControl::Refresh()
                 PostEvent(Event::NewSelection, false);
             }
         }
-        StoreSelection(false);
+        selection_.StoreSelection(false);
     }
     scroller_.UpdateVScroll();
     const int page = rowStepper.page;
     if (rowStepper.top + page > rows) {
         int top = 0;
+        const int selected = selection_.Row();
         if (page < rows)
-            top = selected_ < 0 || selected_ + page > rows ? rows - page : selected_;
+            top = selected < 0 || selected + page > rows ? rows - page : selected;
         rowStepper.top = std::clamp(top, 0, rowStepper.maxTop);
         scroller_.SetVScrollRange();
     }
     rowModel_.marked.Grow(rows);
     popup.ShowSelection(!creating, listFlags & ListFlag::DropDown);
     scroller_.InvalidateRows();
-}
-
-void ListControl::SetCurrentRow(int row)
-{
-    if (!ValidRow(row))
-        row = -1;
-    SetSelection(row);
-    StoreSelection(false);
-}
-
-void ListControl::StoreSelection(bool postAccepted)
-{
-    if (UseDesc* binding = rowModel_.Binding()) {
-        if (ValidRow(selected_)) {
-            Rows().SetRecord(selected_);
-            binding->binding().Assign(Rows().GetValue(rowModel_.LocatorField()));
-        } else {
-            binding->binding().AssignString("");
-        }
-        binding->UpdateCopy();
-    }
-    editors_.PlaceEditControls();
-    if (postAccepted)
-        PostEvent(Event::Accepted, false);
-}
-
-void ListControl::NotifySelection(Report kind)
-{
-    if (listFlags & (ListFlag::ComboList | ListFlag::DropDown)) {
-        popup.TellSelection(static_cast<WPARAM>(kind));
-        StoreSelection(numbered);
-        return;
-    }
-    PostEvent(Event::NewSelection, false);
-    StoreSelection(true);
 }
 
 void ListControl::usechanged()
@@ -201,7 +168,7 @@ void ListControl::usechanged()
     }
     columnStepper.column = rowModel_.LocatorSelectColumn();
     const Ufo* value = rowModel_.UseValue();
-    SetSelection(value ? rowModel_.FindValue(*value) : -1);
+    selection_.SetSelection(value ? rowModel_.FindValue(*value) : -1);
 }
 
 void ListControl::checkqueuechanged()
@@ -224,7 +191,7 @@ void ListControl::select(unsigned row, unsigned column)
             scroller_.UpdateVScroll();
             scroller_.InvalidateRows();
         }
-        SetCurrentRow(wanted);
+        selection_.SetCurrentRow(wanted);
         if (rowModel_.marks && wanted < 0)
             rowModel_.SetMarks(false, -1);
         else if (rowModel_.marks && ValidRow(wanted))
@@ -236,7 +203,7 @@ void ListControl::select(unsigned row, unsigned column)
 
 int ListControl::choice() const
 {
-    return ValidRow(selected_) ? Rows().RealRecord(selected_) + 1 : 0;
+    return ValidRow(selection_.Row()) ? Rows().RealRecord(selection_.Row()) + 1 : 0;
 }
 
 void ListControl::hide(bool on, bool own)

@@ -14,6 +14,7 @@
 #include "controls/list/columns/style_table.h"
 #include "controls/list/control/list_colours.h"
 #include "controls/list/control/list_editors.h"
+#include "controls/list/control/list_flags.h"
 #include "controls/list/control/list_focus_mark.h"
 #include "controls/list/control/list_header_hover.h"
 #include "controls/list/control/list_formatting.h"
@@ -23,6 +24,7 @@
 #include "controls/list/control/list_resizing.h"
 #include "controls/list/control/list_rows.h"
 #include "controls/list/control/list_scroller.h"
+#include "controls/list/control/list_selection.h"
 #include "controls/list/control/list_steppers.h"
 #include "controls/list/control/list_vcr.h"
 #include "controls/list/format/attribute_editing.h"
@@ -45,19 +47,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-// The bits of ListControl::listFlags.
-namespace ListFlag {
-enum : std::uint32_t {
-    CellMode = 0x2,   // the cursor moves by cell
-    ComboList = 0x4,  // the drop-down list of a COMBO, with the COMBO's USE binding
-    DropDown = 0x8,   // a popup window
-    Tracking = 0x800, // a button is held on a row
-    ForeignMarks = 0x2000,
-    ForeignContents = 0x4000,
-    Dragging = 0x8000,
-};
-} // namespace ListFlag
 
 // The one timer of a LIST: a VCR button held down, or the rows scrolling while the pointer is held past them.
 constexpr UINT_PTR ListTimer = 275;
@@ -86,7 +75,8 @@ class ListControl : public BorderedControl,
                     public ListStepperHost,
                     public ScrollInterface,
                     public ListCellQuery,
-                    public TreeHost {
+                    public TreeHost,
+                    private SelectionView {
 public:
     // How a list is made: a LIST of its own makes its window at once. The drop-down list of a DROP or COMBO starts
     // without a window and without a USE binding; a COMBO's list uses the COMBO's, and a DROP hands its list a copy of
@@ -118,15 +108,6 @@ public:
     bool ValidRow(int row) const { return row >= 0 && row < RowCount(); }
     // Brings the list in step with its source after rows were added, removed or replaced.
     void Refresh();
-    // Moves the bar and brings the row into view, telling nobody.
-    void SetSelection(int row);
-    // Kinds of SelectRow: a key reports a change, Always reports even none, Never reports nothing.
-    enum class Report { Key, Always, Never };
-    // Rows out of range become the nearest row; in cell mode the column moves too.
-    void SelectRow(int row, int column, Report kind);
-    void SelectRow(int row) { SelectRow(row, columnStepper.column, Report::Key); }
-    // A row outside the rows becomes none; the USE variable follows without an event.
-    void SetCurrentRow(int row);
 
     // ---- Properties ----
 
@@ -247,9 +228,6 @@ private:
     void DragMove();
     void DragEnd();
 
-    void StoreSelection(bool postAccepted);
-    void NotifySelection(Report kind);
-
     // list_painting.cpp
     // What the painter reads for one paint.
     ListPaintState PaintState() const;
@@ -266,15 +244,11 @@ private:
     void RecheckHover();
     void HitTest(int index, POINT point);
     void TrackSelection(int index, POINT point);
-    void LocateChar(char typed);
-    void LocateText(const char* text, int length);
-    void StepColumnSideways(int direction);
-    // Up or Down in cell mode: the rows to move by and the column to go to.
-    struct CellStep {
-        int rows;
-        int column;
-    };
-    CellStep StepColumnVertically(int direction) const;
+    // How the selection shows and what it reports.
+    void ShowMove(int from, int to, bool redraw, bool reveal) override;
+    void BringIntoView(int row, int column) override;
+    bool AnnounceSelection(SelectionReport kind) override;
+    void SelectionStored(bool accepted) override;
 
     // list_scrolling.cpp
 
@@ -322,7 +296,7 @@ private:
 protected:
     // What a drop-down list works with of the list it is.
     ListRowModel rowModel_{*this, nullptr, nullptr};
-    int selected_ = -1;
+    ListSelection selection_{rowModel_, model_, columnStepper, listFlags, *this};
     ListVcrStrip vcr_{*this};
     ListFocusMark focusMark_{*this};
 

@@ -94,7 +94,8 @@ void CellEditors::PlaceEditControls()
             continue;
         const bool cellMode = list_.CellMode();
         list_.listFlags |= ListFlag::CellMode;
-        const RECT cell = list_.ValidRow(list_.selected_) ? list_.focusMark_.FocusCellRect(list_.selected_, c) : RECT{};
+        const int selected = list_.selection_.Row();
+        const RECT cell = list_.ValidRow(selected) ? list_.focusMark_.FocusCellRect(selected, c) : RECT{};
         if (!cellMode)
             list_.listFlags &= ~ListFlag::CellMode;
         if (IsRectEmpty(&cell)) {
@@ -113,7 +114,7 @@ bool ListControl::OnEditorNotice(WINMSG& event)
     if (const int column = editors_.EditColumnOfWindow(reinterpret_cast<HWND>(event.wParam)); column >= 0) {
         scroller_.MakeColumnVisible(column);
         if (scroller_.SelectionOutOfView())
-            scroller_.ScrollCommand(ScrollCode::ThumbPosition, selected_);
+            scroller_.ScrollCommand(ScrollCode::ThumbPosition, selection_.Row());
     }
     if (event.msg != QUERY_SELECTED)
         return false;

@@ -50,10 +50,10 @@ void ListFocusMark::DrawFocusMark(HDC dc)
         DrawFocusRect(dc, &focusRect);
         return;
     }
-    const bool framed = !list_.ValidRow(list_.selected_) || !(list_.hasFocus_ || list_.HasFlag(Attr::Round));
+    const bool framed = !list_.ValidRow(list_.selection_.Row()) || !(list_.hasFocus_ || list_.HasFlag(Attr::Round));
     if (framed) {
         FrameSelectionBox(dc);
-        if (!list_.ValidRow(list_.selected_))
+        if (!list_.ValidRow(list_.selection_.Row()))
             boxDrawn_ = true;
     } else if (gainingFocus_) {
         InvalidateRect(list_.hwnd, &focusRect, FALSE);
@@ -86,7 +86,7 @@ void ListFocusMark::ShowFocusMark(HDC dc)
     // The editors show where the cells are.
     if (list_.editors_.Any())
         return;
-    MoveFocusMark(dc, list_.selected_, list_.columnStepper.column);
+    MoveFocusMark(dc, list_.selection_.Row(), list_.columnStepper.column);
 }
 
 // A list without a selection shows its mark on the first row.
@@ -143,5 +143,5 @@ void ListFocusMark::FocusChanged(bool gained)
             HideLosingFocus(dc.get());
     }
     // The bar's colours depend on the focus.
-    list_.scroller_.InvalidateRow(list_.selected_);
+    list_.scroller_.InvalidateRow(list_.selection_.Row());
 }

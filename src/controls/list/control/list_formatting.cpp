@@ -45,7 +45,8 @@ void ListFormatting::SingleColumnLayout()
 void ListFormatting::ApplyFormat(const std::string& text)
 {
     MeasureRows();
-    const int real = list_.Tree() && list_.selected_ >= 0 ? list_.Tree()->RealRecord(list_.selected_) : list_.selected_;
+    const int selected = list_.selection_.Row();
+    const int real = list_.Tree() && selected >= 0 ? list_.Tree()->RealRecord(selected) : selected;
     int fields = 0;
     if (!text.empty() && CheckListFormat(text).errorPosition == 0) {
         fields = list_.model_.ApplyFormat(text, Metrics());

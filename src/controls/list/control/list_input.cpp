@@ -17,56 +17,50 @@
 #include <optional>
 #include <string_view>
 
-// ---- Selection ----
+// ---- How the selection shows ----
 
-void ListControl::SetSelection(int row)
+void ListControl::ShowMove(int from, int to, bool redraw, bool reveal)
 {
-    scroller_.InvalidateRow(selected_);
-    selected_ = row;
-    scroller_.InvalidateRow(selected_);
-    if (hwnd) {
-        // Revealing the row scrolls and repaints, which can run the program's code.
-        const Unwound<WindowDC> dc{hwnd};
-        focusMark_.HideFocusMark(dc->get());
-        scroller_.RevealRow(row);
-        if (hasFocus_)
-            focusMark_.ShowFocusMark(dc->get());
+    if (redraw) {
+        scroller_.InvalidateRow(from);
+        scroller_.InvalidateRow(to);
     }
+    if (!hwnd)
+        return;
+    // Revealing the row scrolls and repaints, which can run the program's code.
+    const Unwound<WindowDC> dc{hwnd};
+    focusMark_.HideFocusMark(dc->get());
+    if (reveal)
+        scroller_.RevealRow(to);
+    if (hasFocus_)
+        focusMark_.ShowFocusMark(dc->get());
 }
 
-void ListControl::SelectRow(int row, int column, Report kind)
+void ListControl::BringIntoView(int row, int column)
 {
-    const int rows = RowCount();
-    if (rows == 0)
-        return;
-    const int old = kind == Report::Always ? -2 : selected_;
-    const int oldColumn = columnStepper.column;
-    if (row < 0 || row >= rows) {
-        row = std::clamp(row, 0, rows - 1);
-        column = columnStepper.column;
+    if (column >= 0)
+        scroller_.MakeColumnVisible(column);
+    if (row >= 0 && scroller_.SelectionOutOfView())
+        scroller_.ScrollTo(row);
+}
+
+// A popup list tells its DROP or COMBO, which takes the row's text; EVENT:Accepted follows only from a list that has
+// an equate of its own.
+bool ListControl::AnnounceSelection(SelectionReport kind)
+{
+    if (IsDropDown()) {
+        popup.TellSelection(static_cast<WPARAM>(kind));
+        return numbered;
     }
-    if (CellMode() && column == -1)
-        return;
-    if (!CellMode())
-        column = columnStepper.column;
-    const bool moves = row != selected_ || (CellMode() && column != columnStepper.column);
-    if (moves) {
-        if (!rowModel_.marks) {
-            scroller_.InvalidateRow(selected_);
-            scroller_.InvalidateRow(row);
-        }
-        std::optional<WindowDC> dc;
-        if (hwnd) {
-            dc.emplace(hwnd);
-            focusMark_.HideFocusMark(dc->get());
-        }
-        selected_ = row;
-        columnStepper.column = column;
-        if (dc && hasFocus_)
-            focusMark_.ShowFocusMark(dc->get());
-    }
-    if (kind != Report::Never && (selected_ != old || (CellMode() && columnStepper.column != oldColumn)))
-        NotifySelection(kind);
+    PostEvent(Event::NewSelection, false);
+    return true;
+}
+
+void ListControl::SelectionStored(bool accepted)
+{
+    editors_.PlaceEditControls();
+    if (accepted)
+        PostEvent(Event::Accepted, false);
 }
 
 // ---- Keys ----
@@ -90,7 +84,7 @@ void ListControl::KeyDown(WPARAM key)
         }
     }
     const int rows = RowCount();
-    const int s = selected_;
+    const int s = selection_.Row();
     const int top = rowStepper.top;
     const int p = rowStepper.page - 1;
     int target = s;
@@ -101,7 +95,7 @@ void ListControl::KeyDown(WPARAM key)
     case VK_UP:
     case VK_DOWN:
         if (CellMode()) {
-            const CellStep step = StepColumnVertically(key == VK_UP ? -1 : 1);
+            const ListSelection::CellStep step = selection_.StepColumnVertically(key == VK_UP ? -1 : 1);
             target = ValidRow(s) ? s + step.rows : 0;
             column = step.column;
         } else if (key == VK_UP) {
@@ -118,9 +112,9 @@ void ListControl::KeyDown(WPARAM key)
             if (ctrl) {
                 const int column = key == VK_LEFT ? 0 : model_.ColumnCount() - 1;
                 scroller_.MakeColumnVisible(column);
-                SelectRow(selected_, column, Report::Key);
+                selection_.SelectRow(selection_.Row(), column, SelectionReport::Key);
             } else {
-                StepColumnSideways(key == VK_LEFT ? -1 : 1);
+                selection_.StepColumnSideways(key == VK_LEFT ? -1 : 1);
             }
         } else {
             const int code = key == VK_LEFT ? (ctrl ? SB_LEFT : SB_LINELEFT) : (ctrl ? SB_RIGHT : SB_LINERIGHT);
@@ -128,9 +122,9 @@ void ListControl::KeyDown(WPARAM key)
         }
         return;
     case VK_SPACE:
-        if (!rowModel_.ToggleMark(selected_) && selected_ < 0 && rows > 0) {
-            SetSelection(0);
-            StoreSelection(false);
+        if (!rowModel_.ToggleMark(selection_.Row()) && selection_.Row() < 0 && rows > 0) {
+            selection_.SetSelection(0);
+            selection_.StoreSelection(false);
         }
         return;
     default: return;
@@ -138,7 +132,7 @@ void ListControl::KeyDown(WPARAM key)
     // In cell mode a step may stay on the row and move to a cell on another of its lines.
     if (rows == 0 || (target == s && column == columnStepper.column))
         return;
-    SelectRow(target, column, Report::Key);
+    selection_.SelectRow(target, column, SelectionReport::Key);
     if (key == VK_HOME)
         return scroller_.ScrollCommand(ScrollCode::Top, 0);
     if (key == VK_END)
@@ -146,131 +140,9 @@ void ListControl::KeyDown(WPARAM key)
     if (!scroller_.SelectionOutOfView())
         return;
     if (key == VK_UP || key == VK_PRIOR)
-        scroller_.ScrollTo(selected_);
+        scroller_.ScrollTo(selection_.Row());
     else
-        scroller_.ScrollTo(std::max(selected_ - p, 0));
-}
-
-// The neighbouring column on the same line of the row; at a group's edge the next group that is shown.
-void ListControl::StepColumnSideways(int direction)
-{
-    const int columns = model_.ColumnCount();
-    const int current = std::clamp(columnStepper.column, 0, std::max(columns - 1, 0));
-    const int line = columns > 0 ? model_.columns[current]->lineTop : 0;
-    int found = -1;
-    for (int c = current + direction; c >= 0 && c < columns; c += direction) {
-        const ColumnFormat& format = *model_.columns[c];
-        const int g = model_.GroupOfColumn(c);
-        // Columns of no width and groups scrolled out of view take no part.
-        if (g < 0 || !model_.groups[g]->Placed() || format.right <= format.left)
-            continue;
-        if (format.lineTop == line || model_.GroupOfColumn(c) != model_.GroupOfColumn(current)) {
-            found = c;
-            break;
-        }
-    }
-    if (found < 0)
-        return;
-    scroller_.MakeColumnVisible(found);
-    SelectRow(ValidRow(selected_) ? selected_ : 0, found, Report::Key);
-}
-
-// Walks the current group's columns, round to the row before or after at its ends, to the first cell on another
-// line; of the cells on that line, the one whose left edge is nearest the current one's.
-ListControl::CellStep ListControl::StepColumnVertically(int direction) const
-{
-    const int columns = model_.ColumnCount();
-    const int current = columnStepper.column;
-    const auto shown = [&](int c) { return model_.columns[c]->right > model_.columns[c]->left; };
-    if (!ValidRow(selected_) || current < 0 || current >= columns || model_.GroupOfColumn(current) < 0) {
-        for (const auto& group : model_.groups) {
-            if (!group->Placed())
-                continue;
-            for (unsigned c = group->firstColumn; c < group->endColumn; ++c) {
-                if (shown(static_cast<int>(c)))
-                    return {0, static_cast<int>(c)};
-            }
-        }
-        return {0, std::max(current, 0)};
-    }
-    const GroupFormat& group = *model_.groups[model_.GroupOfColumn(current)];
-    const int first = static_cast<int>(group.firstColumn);
-    const int last = static_cast<int>(group.endColumn) - 1;
-    const ColumnFormat& from = *model_.columns[current];
-    int rows = 0;
-    int found = -1;
-    for (int c = current, n = 0; n <= last - first + 1; ++n) {
-        c += direction;
-        if (c > last) {
-            c = first;
-            ++rows;
-        } else if (c < first) {
-            c = last;
-            --rows;
-        }
-        if (shown(c) && (rows != 0 || model_.columns[c]->lineTop != from.lineTop)) {
-            found = c;
-            break;
-        }
-    }
-    if (found < 0)
-        return {direction, current};
-    const int line = model_.columns[found]->lineTop;
-    int best = found;
-    for (int c = found; c >= first && c <= last && model_.columns[c]->lineTop == line; c += direction) {
-        if (shown(c) &&
-            std::abs(model_.columns[c]->left - from.left) < std::abs(model_.columns[best]->left - from.left))
-            best = c;
-    }
-    return {rows, best};
-}
-
-// Each character jumps to the next row that starts with it, from the one after the selection and round again.
-void ListControl::LocateChar(char typed)
-{
-    const int rows = RowCount();
-    if (rows == 0)
-        return;
-    const int field = rowModel_.LocatorField();
-    const std::string_view wanted{&typed, 1};
-    for (int n = 0, row = selected_ + 1; n < rows; ++n, ++row) {
-        if (row >= rows)
-            row = 0;
-        Rows().SetRecord(row);
-        if (UseDesc::ComparePrefix(Rows().GetField(field), wanted, true) != 0)
-            continue;
-        SelectRow(row, rowModel_.LocatorSelectColumn(), Report::Always);
-        if (scroller_.SelectionOutOfView())
-            scroller_.ScrollTo(row);
-        return;
-    }
-}
-
-// For rows sorted on the locator: the first that starts with the text, or else the last that sorts below it.
-void ListControl::LocateText(const char* text, int length)
-{
-    const int rows = RowCount();
-    if (rows == 0 || !text)
-        return;
-    const std::string_view wanted{text, static_cast<std::size_t>(std::max(length, 0))};
-    const int field = rowModel_.LocatorField();
-    int found = 0;
-    int row = 0;
-    for (; row < rows; ++row) {
-        Rows().SetRecord(row);
-        const Ufo* value = Rows().GetField(field);
-        const int order = UseDesc::ComparePrefix(value, wanted, true);
-        if (order == 0 && UseDesc::Compare(value, wanted, true) <= 0)
-            break;
-        if (order < 0) {
-            row = std::max(row - 1, 0);
-            break;
-        }
-    }
-    found = row < rows ? row : 0;
-    SelectRow(found, rowModel_.LocatorSelectColumn(), Report::Never);
-    if (scroller_.SelectionOutOfView())
-        scroller_.ScrollTo(found);
+        scroller_.ScrollTo(std::max(selection_.Row() - p, 0));
 }
 
 // ---- Mouse ----
@@ -381,7 +253,7 @@ void ListControl::ButtonDown(POINT point, bool doubleClick)
     if (column < 0 || row < 0)
         return;
     if (!rowModel_.ToggleMark(row))
-        scroller_.InvalidateRow(selected_);
+        scroller_.InvalidateRow(selection_.Row());
     listFlags |= ListFlag::Tracking;
     if (GetCapture() != hwnd)
         SetCapture(hwnd);
@@ -401,7 +273,7 @@ void ListControl::TrackSelection(int index, POINT point)
         return;
     if (scroller_.AutoScrolling())
         scroller_.StopAutoScroll();
-    SelectRow(row, column < 0 ? columnStepper.column : column, Report::Never);
+    selection_.SelectRow(row, column < 0 ? columnStepper.column : column, SelectionReport::Never);
 }
 
 bool ListControl::ButtonUp(POINT point)
@@ -419,7 +291,7 @@ bool ListControl::ButtonUp(POINT point)
         return false;
     }
     if (listFlags & (ListFlag::Tracking | ListFlag::Dragging))
-        SelectRow(selected_, columnStepper.column, Report::Always);
+        selection_.SelectRow(selection_.Row(), columnStepper.column, SelectionReport::Always);
     EndTracking();
     return false;
 }
@@ -469,11 +341,11 @@ bool ListControl::ClickOutline(int row, POINT point, bool doubleClick)
     if (ModalEvent(expanded ? Event::Contracting : Event::Expanding, false) == 1 || !alive.alive())
         return true;
     PostEvent(expanded ? Event::Contracted : Event::Expanded, false);
-    const int old = selected_;
-    selected_ = tree->Toggle(row, selected_);
+    const int old = selection_.Row();
+    selection_.Place(tree->Toggle(row, old));
     // The selected entry kept its place but its row number moved: reported as any other change of the selection.
-    if (selected_ != old)
-        NotifySelection(Report::Never);
+    if (selection_.Row() != old)
+        selection_.NotifySelection(SelectionReport::Never);
     scroller_.UpdateVScroll();
     rowModel_.SyncMarks();
     TreeInvalidate(&rowArea);

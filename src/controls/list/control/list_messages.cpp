@@ -203,7 +203,7 @@ void ListControl::OnLocateRequest(const char* text, int length)
     if (HasFlag(Attr::Imm))
         PostEvent(Event::Locate, false);
     else
-        LocateText(text, length);
+        selection_.LocateText(text, length);
 }
 
 void ListControl::OnFindInList()
@@ -211,14 +211,14 @@ void ListControl::OnFindInList()
     if (HasFlag(Attr::Imm)) {
         PostEvent(Event::Locate, false);
     } else if (const Ufo* value = rowModel_.UseValue()) {
-        SetSelection(rowModel_.FindValue(*value));
+        selection_.SetSelection(rowModel_.FindValue(*value));
     }
 }
 
 void ListControl::OnSetCurrent(int row)
 {
-    if (row != selected_) {
-        selected_ = row;
+    if (row != selection_.Row()) {
+        selection_.Place(row);
         scroller_.InvalidateRows();
     }
 }
@@ -249,13 +249,13 @@ void ListControl::OnChar(unsigned char typed)
     if (HasFlag(Attr::Imm)) {
         const LifeWatch alive{*this};
         if (ModalEvent(Event::PreAlert, false) == 1 && alive.alive() && typed > ' ')
-            LocateChar(static_cast<char>(typed));
+            selection_.LocateChar(static_cast<char>(typed));
         if (alive.alive())
             PostEvent(Event::AlertKey, false);
         return;
     }
     if (typed > ' ')
-        LocateChar(static_cast<char>(typed));
+        selection_.LocateChar(static_cast<char>(typed));
 }
 
 // ---- Tips ----

@@ -74,7 +74,7 @@ bool ListControl::RowHighlighted(int row) const
         const_cast<BitSet&>(rowModel_.marked).Grow(RowCount());
         return IsMarked(row);
     }
-    return row == selected_;
+    return row == selection_.Row();
 }
 
 // ---- Rows ----

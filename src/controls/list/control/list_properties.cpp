@@ -166,7 +166,7 @@ struct ListControl::PropertyRows {
         } else {
             list.listFlags &= ~ListFlag::CellMode;
         }
-        list.scroller_.InvalidateRow(list.selected_);
+        list.scroller_.InvalidateRow(list.selection_.Row());
         return true;
     }
 
@@ -543,7 +543,7 @@ bool ListControl::SetIndexProperty(int prop, int index, const char* value)
 {
     if (prop == Prop::Edit) {
         editors_.AttachEditControl(index, value ? std::atoi(value) : 0);
-        scroller_.InvalidateRow(selected_);
+        scroller_.InvalidateRow(selection_.Row());
         return true;
     }
     if (prop == Prop::IconList) {

@@ -33,7 +33,7 @@ void ListRowModel::ReplaceContents(std::unique_ptr<ListContents> replacement)
     list_.formatting_.ApplyFormat(list_.format_);
     if (!list_.creatingList_) {
         list_.Refresh();
-        list_.SetCurrentRow(list_.selected_);
+        list_.selection_.SetCurrentRow(list_.selection_.Row());
     }
 }
 
@@ -51,7 +51,7 @@ void ListRowModel::RebuildTree(int real)
     if (Tree() && real >= 0) {
         int row = real;
         Tree()->EnsureVisible(row);
-        list_.selected_ = row;
+        list_.selection_.Place(row);
     }
 }
 

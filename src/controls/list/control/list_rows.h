@@ -30,6 +30,12 @@ public:
 
     // The outline of the tree column over the source, if there is one.
     TreeRows* Tree() const;
+    // The rows as shown: the outline, if there is one, over the source.
+    ListContents& Shown() const
+    {
+        TreeRows* tree = Tree();
+        return tree ? *tree : *contents;
+    }
     // The outline is read anew; the selection stays on the real row given.
     void RebuildTree(int real);
 

@@ -133,7 +133,8 @@ void ListScroller::ScrollTo(int top)
 
 bool ListScroller::SelectionOutOfView() const
 {
-    return list_.selected_ < list_.rowStepper.top || list_.selected_ >= list_.rowStepper.top + list_.rowStepper.page;
+    const int selected = list_.selection_.Row();
+    return selected < list_.rowStepper.top || selected >= list_.rowStepper.top + list_.rowStepper.page;
 }
 
 // One line up or down when the row lies just beyond an edge, else the row becomes the top row.
@@ -445,15 +446,15 @@ void ListScroller::AutoScrollStep()
         return;
     }
     ScrollCommand(step < 0 ? ScrollCode::LineUp : ScrollCode::LineDown, 0);
-    if (list_.ValidRow(list_.selected_) && list_.ValidRow(list_.selected_ + step)) {
-        InvalidateRow(list_.selected_);
+    if (const int selected = list_.selection_.Row(); list_.ValidRow(selected) && list_.ValidRow(selected + step)) {
+        InvalidateRow(selected);
         {
             const WindowDC dc{list_.hwnd};
             list_.focusMark_.HideFocusMark(dc.get());
-            list_.selected_ += step;
+            list_.selection_.Place(selected + step);
             list_.focusMark_.ShowFocusMark(dc.get());
         }
-        InvalidateRow(list_.selected_);
+        InvalidateRow(list_.selection_.Row());
     }
 }
 
