@@ -85,7 +85,7 @@ ListControl::ListControl(const ListControl& source, FieldCreator& creator)
 
 ListControl::~ListControl()
 {
-    StopTimer();
+    timer_.Stop();
     // The outlines wrap the source.
     for (const auto& column : model_.columns)
         column->tree.reset();

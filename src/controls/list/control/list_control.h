@@ -26,6 +26,7 @@
 #include "controls/list/control/list_scroller.h"
 #include "controls/list/control/list_selection.h"
 #include "controls/list/control/list_steppers.h"
+#include "controls/list/control/list_timer.h"
 #include "controls/list/control/list_vcr.h"
 #include "controls/list/format/attribute_editing.h"
 #include "controls/list/sources/tree_rows.h"
@@ -47,9 +48,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-// The one timer of a LIST: a VCR button held down, or the rows scrolling while the pointer is held past them.
-constexpr UINT_PTR ListTimer = 275;
 
 // Where a hit test found the point.
 namespace HitZone {
@@ -202,14 +200,13 @@ public:
     std::string tipText;
     RECT rowArea{};
     int stripGap = 0;
-    UINT_PTR autoScrollTimer = 0;
     int lineHeightSetting = 0; // pixels; 0 follows the font
     long vlbValue = 0;
 
 protected:
     // The rows as shown: the outline of the tree column, if there is one, over the source.
     TreeRows* Tree() const { return rowModel_.Tree(); }
-    ListContents& Rows() const { return Tree() ? *Tree() : *rowModel_.contents; }
+    ListContents& Rows() const { return rowModel_.Shown(); }
 
 private:
     // Answers true when the click was the outline's.
@@ -219,8 +216,6 @@ private:
     BrushDescriptor* getcolorbrush(int kind, bool useDefault) const override;
     // The band of the groups' own scroll bars and the VCR strip, below the rows.
     int BandsHeight() const;
-    void StartTimer(UINT milliseconds);
-    void StopTimer();
     // list_dragging.cpp: rows dragged out of the list, and where a dragged object would land.
     DropIdList* DragHost() override;
     bool StartDragging(POINT screenPoint) override;
@@ -312,6 +307,7 @@ private:
     ColumnResizer resizer_{*this};
     CellEditors editors_{*this};
     ListScroller scroller_{*this};
+    ListRepeatTimer timer_{hwnd};
     ListColours palette_{*this};
     ListHeaderHover headerHover_{*this};
     DropIdList dragIds;

@@ -86,7 +86,7 @@ void ListControl::DragMove()
         scroller_.SetAutoScrollDirection(0);
     }
     if (scroller_.AutoScrolling())
-        StartTimer(AutoScrollMilliseconds);
+        timer_.Start(AutoScrollMilliseconds);
     // The list's own focus mark shows the target: in cell mode the cell under the pointer.
     const int column = CellMode() && model_.ColumnCount() > 1 ? hitColumn[HitAt::Move] : 0;
     if (dropMark.drawn && dropMark.list == hwnd && dropMark.row == row && dropMark.column == column)
@@ -111,5 +111,5 @@ void ListControl::DragEnd()
     }
     dropMark.drawn = false;
     scroller_.SetAutoScrollDirection(0);
-    StopTimer();
+    timer_.Stop();
 }

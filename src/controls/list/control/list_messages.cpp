@@ -172,14 +172,14 @@ void ListControl::OnSize()
 
 std::optional<LRESULT> ListControl::OnTimer(UINT_PTR timer)
 {
-    if (timer != ListTimer)
+    if (timer != ListRepeatTimer::Id)
         return std::nullopt;
     if (vcr_.Held())
         vcr_.VcrAction();
     else if (scroller_.AutoScrolling())
         scroller_.AutoScrollStep();
     else
-        StopTimer();
+        timer_.Stop();
     return 0;
 }
 

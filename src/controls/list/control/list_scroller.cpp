@@ -410,7 +410,7 @@ void ListScroller::SetVScrollPos(int code, int target)
 void ListScroller::StartAutoScroll(int direction)
 {
     autoScrollDir_ = direction;
-    list_.StartTimer(AutoScrollPeriod);
+    list_.timer_.Start(AutoScrollPeriod);
     AutoScrollStep();
 }
 
@@ -418,7 +418,7 @@ void ListScroller::StopAutoScroll()
 {
     autoScrollDir_ = 0;
     if (!list_.vcr_.Held())
-        list_.StopTimer();
+        list_.timer_.Stop();
 }
 
 void ListScroller::AutoScrollStep()

@@ -120,7 +120,7 @@ void ListVcrStrip::PressVcrButton(int x)
     // The release may come anywhere; it must end the repeat.
     SetCapture(list_.hwnd);
     if (Repeats(button))
-        list_.StartTimer(RepeatMilliseconds);
+        list_.timer_.Start(RepeatMilliseconds);
     VcrAction();
 }
 
@@ -162,7 +162,7 @@ void ListVcrStrip::ReleaseVcrButton()
     if (shownPressed_)
         RepaintVcrButton(pressed_, false);
     held_ = shownPressed_ = false;
-    list_.StopTimer();
+    list_.timer_.Stop();
     if (GetCapture() == list_.hwnd)
         ReleaseCapture();
 }
@@ -173,17 +173,4 @@ int ListControl::BandsHeight() const
     if (vcr_.Width() != 0)
         height += ListVcrStrip::StripHeight() + 1;
     return height;
-}
-
-void ListControl::StartTimer(UINT milliseconds)
-{
-    if (autoScrollTimer == 0 && hwnd)
-        autoScrollTimer = SetTimer(hwnd, ListTimer, milliseconds, nullptr);
-}
-
-void ListControl::StopTimer()
-{
-    if (autoScrollTimer != 0 && hwnd)
-        KillTimer(hwnd, ListTimer);
-    autoScrollTimer = 0;
 }
