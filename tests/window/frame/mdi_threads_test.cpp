@@ -514,7 +514,8 @@ TEST(MdiThreads, TheFrameReportsAChildThatDidNotCloseInTimeAndGoesSoundly)
     WslDebug$SetLogFile("");
     std::ifstream log{logName};
     const std::string content{std::istreambuf_iterator<char>{log}, {}};
-    EXPECT_NE(content.find("Error: 1 MDI windows did not close with the APPLICATION in 15000 ms"), std::string::npos)
+    // The other child may be held too: the system's closing of one MDI child activates the next, on its thread.
+    EXPECT_NE(content.find(" MDI windows did not close with the APPLICATION in 15000 ms"), std::string::npos)
         << content;
     log.close();
     std::remove(logName);
