@@ -230,7 +230,6 @@ private:
     POINT PointFromParam(LPARAM packed) const;
     // list_layout.cpp
     bool Raised() const;
-    bool RowHighlighted(int row) const;
 
     // list_input.cpp
     void ButtonDown(POINT point, bool doubleClick);

@@ -64,19 +64,6 @@ BrushDescriptor* ListControl::getcolorbrush(int kind, bool useDefault) const
     return BorderedControl::getcolorbrush(kind, useDefault);
 }
 
-// ---- Colours and highlight ----
-
-bool ListControl::RowHighlighted(int row) const
-{
-    if (hwnd && !IsWindowEnabled(hwnd))
-        return false;
-    if (rowModel_.marks) {
-        const_cast<BitSet&>(rowModel_.marked).Grow(RowCount());
-        return IsMarked(row);
-    }
-    return row == selection_.Row();
-}
-
 // ---- Rows ----
 
 CellInfo* ListControl::CellInfoAt(int row, int withHighlight)
@@ -87,7 +74,9 @@ CellInfo* ListControl::CellInfoAt(int row, int withHighlight)
     Rows().SetRecord(row);
     auto* info = new CellInfo;
     const ListPainter painter{PaintState()};
-    painter.BuildCellInfo(*info, withHighlight ? painter.HighlightColumn(RowHighlighted(row)) : -2, column);
+    // A disabled list lights no row.
+    const bool highlighted = (!hwnd || IsWindowEnabled(hwnd)) && selection_.Highlighted(row);
+    painter.BuildCellInfo(*info, withHighlight ? painter.HighlightColumn(highlighted) : -2, column);
     return info;
 }
 
@@ -143,7 +132,7 @@ bool ListControl::Paint(HDC target, const RECT* area, unsigned)
     RECT place{rows.left, rows.top, rows.right, rows.top + RowHeight()};
     for (int row = rowStepper.top; row < count && place.top < rows.bottom; ++row) {
         if (place.bottom > update.top && place.top < update.bottom) {
-            const bool highlighted = RowHighlighted(row);
+            const bool highlighted = (!hwnd || IsWindowEnabled(hwnd)) && selection_.Highlighted(row);
             if (ValidRow(row))
                 painter.PaintRow(dc, row, place, true, highlighted);
         }

@@ -31,6 +31,15 @@ int ListSelection::RowCount() const
     return Rows().RecordCount();
 }
 
+bool ListSelection::Highlighted(int row) const
+{
+    if (rows_.marks) {
+        rows_.marked.Grow(RowCount());
+        return rows_.IsMarked(row);
+    }
+    return row == row_;
+}
+
 void ListSelection::SetSelection(int row)
 {
     const int old = row_;

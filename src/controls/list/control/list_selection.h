@@ -48,6 +48,8 @@ public:
     int Row() const { return row_; }
     // Puts the selection on a row without showing or reporting it, as when rows move under it.
     void Place(int row) { row_ = row; }
+    // Whether the row is lit: with marks the marked rows are, else the selected one.
+    bool Highlighted(int row) const;
 
     // Moves the bar and brings the row into view, telling nobody.
     void SetSelection(int row);
