@@ -28,6 +28,10 @@ public:
     // The first shown column, when it starts with an outline or an icon; else -1.
     int FocusStartColumn() const;
 
+    // The rectangle of the header and the rows, and the height of one line of a row.
+    const RECT& RowArea() const { return rowArea_; }
+    int LineHeight() const { return lineHeight_; }
+
 private:
     // The group of the column when it is placed; null otherwise.
     const GroupFormat* PlacedGroupOf(int column) const;

@@ -17,6 +17,7 @@
 #include "controls/list/control/list_flags.h"
 #include "controls/list/control/list_focus_mark.h"
 #include "controls/list/control/list_header_hover.h"
+#include "controls/list/control/list_hits.h"
 #include "controls/list/control/list_formatting.h"
 #include "controls/list/control/list_icons.h"
 #include "controls/list/control/list_painter.h"
@@ -48,25 +49,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-// Where a hit test found the point.
-namespace HitZone {
-enum : std::uint8_t {
-    Cell = 0,
-    ResizeEdge = 1,
-    Caption = 2,
-    ExpandBox = 3,
-    Indent = 4,
-    Icon = 5,
-    Nowhere = 6,
-    GroupCaption = 7,
-};
-} // namespace HitZone
-
-// The three moments of ListControl's hit tests.
-namespace HitAt {
-enum : int { Press = 0, Move = 1, Release = 2 };
-}
 
 class ListControl : public BorderedControl,
                     public PrintsInParts,
@@ -191,9 +173,6 @@ public:
     COLORREF gridColor = 0x808080;
     // Header text and background, sorted caption text and background, sorted cell text and background.
     std::array<ColourValue, 6> colorSet{NoColour, NoColour, NoColour, NoColour, NoColour, NoColour};
-    std::array<int, 3> hitRow{-1, -1, -1};
-    std::array<int, 3> hitColumn{-1, -1, -1};
-    std::array<std::uint8_t, 3> hitZone{HitZone::Nowhere, HitZone::Nowhere, HitZone::Nowhere};
     int sortColumn = -1;
     int tipRow = -1;
     int tipColumn = -1;
@@ -297,6 +276,7 @@ protected:
 private:
     mutable ColumnModel model_; // writing the FORMAT back numbers the columns again
     ColumnGeometry geometry_{model_, rowArea, lineHeight_};
+    ListHits hits_{model_, geometry_};
     StyleTable styles_;
     std::string format_;
     int lineHeight_ = 16;

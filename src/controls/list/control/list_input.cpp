@@ -169,43 +169,7 @@ bool ListControl::TranslateAccel(MSG& input)
 void ListControl::HitTest(int index, POINT point)
 {
     const int row = RowAtPoint(point);
-    hitRow[index] = row >= 0 ? Rows().RealRecord(row) : row;
-    hitColumn[index] = -1;
-    hitZone[index] = HitZone::Nowhere;
-    const int headerY = point.y - rowArea.top;
-    const int rowY = row >= 0 ? point.y - RowRect(row).top : 0;
-    const int g = geometry_.GroupAtX(point.x);
-    if (g < 0)
-        return;
-    const GroupFormat& group = *model_.groups[g];
-    const int left = rowArea.left + group.x;
-    if (group.HitTestResize(point.x - rowArea.left) == 1) {
-        hitColumn[index] = static_cast<int>(group.endColumn) - 1;
-        hitZone[index] = HitZone::ResizeEdge;
-        return;
-    }
-    if (row == -1 && group.headerSpan > 0 && headerY < group.headerSpan * lineHeight_) {
-        hitColumn[index] = g;
-        hitZone[index] = HitZone::GroupCaption;
-        return;
-    }
-    int caption = -1;
-    for (unsigned c = group.firstColumn; c < group.endColumn; ++c) {
-        const ColumnFormat& column = *model_.columns[c];
-        const int x = point.x - left + group.scrollPos;
-        const int zone = row == -1 ? column.HitTest(x, headerY, -1, 0) : column.HitTest(x, rowY, 0, row);
-        if (zone == HitZone::Caption) {
-            caption = static_cast<int>(c);
-        } else if (zone != HitZone::Nowhere && (row >= 0 || zone == HitZone::ResizeEdge)) {
-            hitColumn[index] = static_cast<int>(c);
-            hitZone[index] = static_cast<std::uint8_t>(zone);
-            return;
-        }
-    }
-    if (row == -1 && caption >= 0) {
-        hitColumn[index] = caption;
-        hitZone[index] = HitZone::Caption;
-    }
+    hits_.Test(index, point, row, row >= 0 ? Rows().RealRecord(row) : row, row >= 0 ? point.y - RowRect(row).top : 0);
 }
 
 // The parameter that stands for the cursor's position.
@@ -240,16 +204,16 @@ void ListControl::ButtonDown(POINT point, bool doubleClick)
     const int row = RowAtPoint(point);
     if (row >= 0 && ClickOutline(row, point, doubleClick))
         return;
-    if (showsSortColumn_ && hitZone[HitAt::Press] == HitZone::Caption) {
+    if (showsSortColumn_ && hits_.zone[HitAt::Press] == HitZone::Caption) {
         const LifeWatch alive{*this};
         if (ModalEvent(Event::HeaderPressed, false) == 1 || !alive.alive())
             return;
-        sortColumn = hitColumn[HitAt::Press];
+        sortColumn = hits_.column[HitAt::Press];
         rowModel_.SyncMarks();
         InvalidateRect(hwnd, nullptr, FALSE);
         return;
     }
-    const int column = CellMode() ? hitColumn[HitAt::Press] : 0;
+    const int column = CellMode() ? hits_.column[HitAt::Press] : 0;
     if (column < 0 || row < 0)
         return;
     if (!rowModel_.ToggleMark(row))
@@ -264,7 +228,7 @@ void ListControl::ButtonDown(POINT point, bool doubleClick)
 void ListControl::TrackSelection(int index, POINT point)
 {
     const int row = RowAtPoint(point);
-    const int column = CellMode() ? hitColumn[index] : columnStepper.column;
+    const int column = CellMode() ? hits_.column[index] : columnStepper.column;
     if ((listFlags & ListFlag::Tracking) && row < 0 && (row == -1 || point.y >= rowArea.bottom)) {
         scroller_.StartAutoScroll(row == -1 ? 1 : 2);
         return;

@@ -1,0 +1,43 @@
+// What lies under a point of a LIST: a resize edge, a group's caption, a caption, or a part of a cell.
+#include "controls/list/control/list_hits.h"
+
+void ListHits::Test(int at, POINT point, int onRow, int record, int rowY)
+{
+    row[at] = record;
+    column[at] = -1;
+    zone[at] = HitZone::Nowhere;
+    const RECT& area = geometry_.RowArea();
+    const int headerY = point.y - area.top;
+    const int g = geometry_.GroupAtX(point.x);
+    if (g < 0)
+        return;
+    const GroupFormat& group = *columns_.groups[g];
+    const int left = area.left + group.x;
+    if (group.HitTestResize(point.x - area.left) == 1) {
+        column[at] = static_cast<int>(group.endColumn) - 1;
+        zone[at] = HitZone::ResizeEdge;
+        return;
+    }
+    if (onRow == -1 && group.headerSpan > 0 && headerY < group.headerSpan * geometry_.LineHeight()) {
+        column[at] = g;
+        zone[at] = HitZone::GroupCaption;
+        return;
+    }
+    int caption = -1;
+    for (unsigned c = group.firstColumn; c < group.endColumn; ++c) {
+        const ColumnFormat& format = *columns_.columns[c];
+        const int x = point.x - left + group.scrollPos;
+        const int found = onRow == -1 ? format.HitTest(x, headerY, -1, 0) : format.HitTest(x, rowY, 0, onRow);
+        if (found == HitZone::Caption) {
+            caption = static_cast<int>(c);
+        } else if (found != HitZone::Nowhere && (onRow >= 0 || found == HitZone::ResizeEdge)) {
+            column[at] = static_cast<int>(c);
+            zone[at] = static_cast<std::uint8_t>(found);
+            return;
+        }
+    }
+    if (onRow == -1 && caption >= 0) {
+        column[at] = caption;
+        zone[at] = HitZone::Caption;
+    }
+}

@@ -1,0 +1,51 @@
+// Where the pointer's last press, move and release fell on a LIST, as the program reads and sets them through
+// PROP:MouseDownRow and its kin: the row as a record of the source, the column (or over a group's caption the group)
+// and the zone. The test needs no window: it works from the columns and where they stand.
+#pragma once
+
+#include "controls/list/columns/column_geometry.h"
+#include "controls/list/columns/column_model.h"
+
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+
+// Where a hit test found the point.
+namespace HitZone {
+enum : std::uint8_t {
+    Cell = 0,
+    ResizeEdge = 1,
+    Caption = 2,
+    ExpandBox = 3,
+    Indent = 4,
+    Icon = 5,
+    Nowhere = 6,
+    GroupCaption = 7,
+};
+} // namespace HitZone
+
+// The three moments of a hit test.
+namespace HitAt {
+enum : int { Press = 0, Move = 1, Release = 2 };
+}
+
+class ListHits {
+public:
+    ListHits(const ColumnModel& columns, const ColumnGeometry& geometry) : columns_(columns), geometry_(geometry) {}
+    ListHits(const ListHits&) = delete;
+    ListHits& operator=(const ListHits&) = delete;
+
+    // The point is on a row (-1 the header, -2 below the last row); record is the source's record that the row shows,
+    // or the same -1 or -2, and rowY the point's height within the row.
+    void Test(int at, POINT point, int onRow, int record, int rowY);
+
+    // By the moment: a record of the source, else -1 over the header or -2 below the rows.
+    std::array<int, 3> row{-1, -1, -1};
+    std::array<int, 3> column{-1, -1, -1};
+    std::array<std::uint8_t, 3> zone{HitZone::Nowhere, HitZone::Nowhere, HitZone::Nowhere};
+
+private:
+    const ColumnModel& columns_;
+    const ColumnGeometry& geometry_;
+};
