@@ -155,6 +155,7 @@ private:
     void SetTabBar(bool shown);
     bool TabBarOn() const;
     LRESULT CallClient(const WINMSG& msg) const;
+    LRESULT ListChildren(const WINMSG& msg);
 
     WNDPROC clientProcedure = nullptr;
     std::atomic<int> childCount = 0;

@@ -11,6 +11,7 @@
 #include "window/frame/mdi_screen.h"
 #include "window/frame/plain_children.h"
 #include "window/input/input_state.h"
+#include "window/screens/destroy_turn.h"
 #include "window/screens/paint_buffer.h"
 #include "window/screens/placement.h"
 #include "window/screens/window_lifetime.h"
@@ -73,6 +74,24 @@ void AskToClose(HWND child)
         SendNotifyMessageA(child, QUERY_QUIT, 0, 0);
     else
         PostMessageA(child, WM_CLOSE, 0, 0);
+}
+
+// Asks the MDI client to recompute its scroll bars from its children; the system posts it to the client.
+constexpr UINT WM_MDICALCCHILDSCROLL = 0x003F;
+
+// Whether the system's handling of the client's message lists the client's children: what recomputes the scroll bars,
+// activates the next child, tiles or cascades.
+bool ListsChildren(UINT id, WPARAM wParam)
+{
+    switch (id) {
+    case WM_MDICALCCHILDSCROLL:
+    case WM_MDINEXT:
+    case WM_MDITILE:
+    case WM_MDICASCADE: return true;
+    case WM_HSCROLL:
+    case WM_VSCROLL: return LOWORD(wParam) == SB_ENDSCROLL;
+    default: return false;
+    }
 }
 
 struct ResizeChange {
@@ -157,7 +176,28 @@ LRESULT ApplicationFrame::ClientMessage(HWND hwnd, UINT id, WPARAM wParam, LPARA
         break;
     default: break;
     }
-    return msg.handled ? msg.result : CallClient(msg);
+    if (msg.handled)
+        return msg.result;
+    return ListsChildren(id, wParam) ? ListChildren(msg) : CallClient(msg);
+}
+
+// A window that another thread is destroying may be out of the client's list of children and not yet freed, and on
+// some window servers a list of the children made then never ends; so such a message waits until no thread destroys
+// windows.
+LRESULT ApplicationFrame::ListChildren(const WINMSG& msg)
+{
+    const DestroyTurn turn{DestroyTurn::Wait::No};
+    if (!turn.Held()) {
+        PostWhenNoneDestroys(msg.hwnd, msg.msg, msg.wParam, msg.lParam);
+        return 0;
+    }
+    const LRESULT result = CallClient(msg);
+    // The bars' ranges may have changed, and with them the positions.
+    if (msg.msg == WM_HSCROLL)
+        scroller->horizontalAxis.SyncFromBar(msg.hwnd);
+    else if (msg.msg == WM_VSCROLL)
+        scroller->verticalAxis.SyncFromBar(msg.hwnd);
+    return result;
 }
 
 void ApplicationFrame::OnClientPositionChanged(WINMSG& msg)

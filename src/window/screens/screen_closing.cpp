@@ -12,6 +12,7 @@
 #include "window/events/accept_state.h"
 #include "window/events/pending_event_queue.h"
 #include "window/input/input_state.h"
+#include "window/screens/destroy_turn.h"
 #include "window/screens/paint_buffer.h"
 #include "window/screens/window_module.h"
 
@@ -21,21 +22,6 @@
 #include <morvane/window_utilities.h>
 
 namespace {
-
-// One thread at a time destroys windows, and meanwhile another's choice of the window to activate stays valid.
-std::recursive_mutex destroying;
-
-// A halt may have ended the thread that holds the turn.
-[[nodiscard]] auto TurnToDestroy()
-{
-    bool taken = destroying.try_lock();
-    for (; !taken && !IsClosing(); taken = destroying.try_lock())
-        YieldToOtherThreads();
-    return Finally{[taken] {
-        if (taken)
-            destroying.unlock();
-    }};
-}
 
 // The topmost window of the successor's thread that no modal window has disabled.
 HWND TopEnabledWindow(const screen* successor, const screen* closing)
@@ -180,7 +166,7 @@ void screen::DestroyHwnd()
         ForgetInGlobals(this);
     }
 
-    const auto turn = TurnToDestroy();
+    const DestroyTurn turn;
     AskDependentsToQuit();
     const bool exists = IsWindow(hwnd);
     const HWND next = exists ? PassActivationOn(this) : nullptr;

@@ -300,6 +300,70 @@ void TwentyChildren(bool closeFrameFirst)
         << HandleCount() << " handles, " << handlesBefore << " before";
 }
 
+// Holds a window of another thread inside its last message, WM_NCDESTROY, until it is let go: by then the window is
+// out of its parent's list of children but not yet freed.
+class HeldInLastMessage {
+public:
+    // Runs on the window's own thread.
+    static void Watch(HWND window)
+    {
+        previous = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HeldInLastMessage::Procedure)));
+    }
+    static bool Reached(DWORD limit) { return WaitForSingleObject(reached, limit) == WAIT_OBJECT_0; }
+    static void LetGo() { SetEvent(letGo); }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (id == WM_NCDESTROY) {
+            SetEvent(reached);
+            WaitForSingleObject(letGo, 10000);
+        }
+        return CallWindowProcA(previous, window, id, wParam, lParam);
+    }
+
+    static inline WNDPROC previous = nullptr;
+    static inline HANDLE reached = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    static inline HANDLE letGo = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+};
+
+int HorizontalRange(HWND window)
+{
+    SCROLLINFO info{sizeof info, SIF_RANGE, 0, 0, 0, 0, 0};
+    GetScrollInfo(window, SB_HORZ, &info);
+    return info.nMax - info.nMin;
+}
+
+// The client's scroll bars are worked out from a list of its children. While another thread destroys a window, that
+// window is out of the client's list but not yet freed, and on some window servers a list made then never ends and
+// stops every thread of the process; so the scroll bars follow the children only once the window is gone.
+TEST(MdiThreads, TheScrollBarsFollowTheChildrenOnceAWindowThatAnotherThreadDestroysIsGone)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400), HScroll, VScroll), Mor$paopen};
+    Play({});
+    const HWND client = MdiClientOf(frame->hwnd);
+    MdiThread staying{Window("Staying", At(0, 0, 120, 80), Resize)};
+    MdiThread going{Window("Going", At(40, 40, 120, 80), Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return staying.Settled() && going.Settled(); }));
+    ASSERT_TRUE(going.RunAndWait([window = going.Hwnd()] { HeldInLastMessage::Watch(window); }));
+    going.Finish();
+    ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
+
+    const int before = HorizontalRange(client);
+    RECT area;
+    GetClientRect(client, &area);
+    SetWindowPos(staying.Hwnd(), nullptr, area.right - 40, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageA(client, WM_HSCROLL, SB_ENDSCROLL, 0);
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(HorizontalRange(client), before) << "recomputed while the window was half destroyed";
+
+    HeldInLastMessage::LetGo();
+    EXPECT_TRUE(PumpUntil([&] { return going.Ended(); }));
+    EXPECT_TRUE(PumpUntil([&] { return HorizontalRange(client) > before; }, 3000))
+        << "not recomputed after it was gone: " << HorizontalRange(client) << ", " << before << " before";
+}
+
 // An icon of one colour all over, at the size of a caption's icon.
 HICON SolidIcon(COLORREF colour)
 {
