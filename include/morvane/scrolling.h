@@ -146,6 +146,12 @@ public:
     void SetHorizontalBar(bool on) { SwitchBar(horizontalAxis, on); }
     void SetVerticalBar(bool on) { SwitchBar(verticalAxis, on); }
 
+    // While a new window makes its controls and takes its size, a relayout only notes that one is due, and SetBars,
+    // which ends the hold, lays out. Only a window whose bars are both off holds: nothing in it scrolls, so no relayout
+    // but the last can be seen. DropLayoutHold ends a hold without a layout, for a window whose creation failed.
+    void HoldLayout();
+    void DropLayoutHold() { layoutHeld = false; }
+
     // Switches on the given `Bars` of a new window.
     void SetBars(unsigned bars);
 
@@ -181,4 +187,9 @@ public:
 
 private:
     void SwitchBar(WindowScrollAxis& axis, bool on);
+    // Runs a relayout that a hold put off, and ends the hold.
+    void ReleaseLayout();
+
+    bool layoutHeld = false;
+    bool layoutDue = false;
 };

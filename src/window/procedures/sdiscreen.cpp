@@ -62,6 +62,8 @@ HWND sdiscreen::OwnerHwnd() const
 
 void sdiscreen::Create(const Dwindow* record)
 {
+    scroller->HoldLayout();
+    const Finally failed{[this] { scroller->DropLayoutHold(); }};
     if (record) {
         menuBar = menuSupport ? menuSupport->MakeMenuBar(*this, *record) : nullptr;
         MakeStatusBarAndPalette(*record);

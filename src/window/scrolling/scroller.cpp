@@ -9,6 +9,8 @@
 #include <morvane/deferred_moves.h>
 #include <morvane/window_utilities.h>
 
+#include <utility>
+
 namespace {
 
 constexpr UINT redrawAll = RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN;
@@ -92,7 +94,9 @@ void Scroller::ScrollToPoint(int x, int y)
 void Scroller::AddArea(const RECT* area, bool deferred)
 {
     UnionRect(&usedArea, &usedArea, area);
-    if (!deferred)
+    if (layoutHeld)
+        layoutDue |= !deferred;
+    else if (!deferred)
         UpdateBars();
 }
 
@@ -118,15 +122,34 @@ void Scroller::InvalidateChanged()
 
 void Scroller::RelayoutClient()
 {
+    if (layoutHeld) {
+        layoutDue = true;
+        return;
+    }
     RECT client{};
     GetClientRect(Window(), &client);
     MoveChildren(0, 0, client.right, client.bottom);
+}
+
+void Scroller::HoldLayout()
+{
+    layoutHeld = !horizontalAxis.active && !verticalAxis.active;
+    layoutDue = false;
+}
+
+void Scroller::ReleaseLayout()
+{
+    if (std::exchange(layoutHeld, false) && layoutDue)
+        RelayoutClient();
 }
 
 void Scroller::SwitchBar(WindowScrollAxis& axis, bool on)
 {
     if (on && axis.active)
         return;
+    // A bar takes its range from the layout.
+    if (on)
+        ReleaseLayout();
     axis.active = on;
     if (on && axis.ApplyBarInfo(Window()))
         return;
@@ -140,6 +163,7 @@ void Scroller::SetBars(unsigned bars)
         SetHorizontalBar(true);
     if (bars & VerticalBar)
         SetVerticalBar(true);
+    layoutHeld = false;
     RelayoutClient();
 }
 

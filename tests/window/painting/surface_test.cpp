@@ -230,6 +230,46 @@ TEST(Scrolling, MovesScrollingControlsTheDrawingAndTheBar)
     EXPECT_EQ(scroller.ScrollOriginY(), 520 - page);
 }
 
+// The range of a window's bar, or 0 when it has none.
+int BarRange(HWND window, int bar)
+{
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE;
+    return GetScrollInfo(window, bar, &info) ? info.nMax : 0;
+}
+
+TEST(Scrolling, AWindowOpensWithTheAreaOfTheScrollingControlsItShows)
+{
+    // Of the probes beyond the client, only the first counts: the second is hidden and the third does not scroll.
+    const auto window = [](auto... bars) {
+        return Window(Pixels, "Area", At(0, 0, 100, 60), bars..., Probe(Feq(1), At(10, 200, 20, 10), Scroll),
+                      Probe(Feq(2), At(10, 300, 20, 10), Scroll, Hide), Probe(Feq(3), At(10, 400, 20, 10)));
+    };
+    struct Case {
+        const char* what;
+        Node structure;
+        bool barAtOnce;
+    };
+    const Case cases[] = {{"no bar", window(), false}, {"a bar", window(VScroll), true}};
+    for (const auto& [what, structure, barAtOnce] : cases) {
+        const Opened opened{structure};
+        Scroller& scroller = *ScreenOf(opened).scroller;
+        RECT client;
+        GetClientRect(scroller.Window(), &client);
+        EXPECT_EQ(scroller.usedArea.bottom, 210) << what;
+        EXPECT_EQ(scroller.verticalAxis.page, client.bottom) << what;
+        EXPECT_EQ(scroller.ScrollsVertically(), barAtOnce) << what;
+        EXPECT_EQ(BarRange(scroller.Window(), SB_VERT), barAtOnce ? 210 : 0) << what;
+
+        // A bar switched on later takes the same area.
+        Write(ScreenOf(opened), Prop::VScroll, 1);
+        EXPECT_TRUE(scroller.ScrollsVertically()) << what;
+        EXPECT_EQ(BarRange(scroller.Window(), SB_VERT), 210) << what;
+        EXPECT_EQ(scroller.verticalAxis.total, 210) << what;
+    }
+}
+
 TEST(DeferredMoves, WaitForTheirBatch)
 {
     const Opened window{
