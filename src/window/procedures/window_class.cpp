@@ -1,5 +1,6 @@
 #include "window/input/input_state.h"
 #include "window/screens/system_look.h"
+#include "window/support/window_objects.h"
 
 #include <morvane/control.h>
 #include <morvane/errors.h>
@@ -122,6 +123,7 @@ void classbase::Unregister()
 {
     if (state != State::Registered)
         return;
+    ForgetControlClass(atom);
     if (WNDCLASSEXA description; GetInfo(description) && UnregisterClassA(ClassName(), instance)) {
         ClassIcons{description.hIcon, description.hIconSm}.Destroy();
         if (description.hCursor)
@@ -208,6 +210,7 @@ void ctlclassinfo::docallback(WINMSG& message)
     auto* object = static_cast<control*>(first ? reinterpret_cast<const CREATESTRUCTA*>(message.lParam)->lpCreateParams
                                                : GetThisPtr(message.hwnd));
     if (object && first) {
+        RememberControlClass(atom, objectSlot);
         SetThisPtr(message.hwnd, object);
         object->hwnd = message.hwnd;
         object->SetLayout(object->layout);

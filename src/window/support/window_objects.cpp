@@ -1,11 +1,17 @@
 // The ways from a window handle to the object behind it.
 #include <morvane/window_utilities.h>
 
+#include "window/support/window_objects.h"
+
 #include <morvane/brushes.h>
 #include <morvane/control.h>
 #include <morvane/events.h>
 #include <morvane/winmsg.h>
 
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -13,6 +19,25 @@ namespace {
 constexpr std::string_view classPrefix = "Mor";
 constexpr int ownObjectOffset = 0;
 constexpr int extraObjectOffset = DLGWINDOWEXTRA;
+
+// Registered classes have atoms from MAXINTATOM up. Each entry is the object slot of a control class plus one, or 0.
+constexpr unsigned classAtoms = 0x10000 - MAXINTATOM;
+std::array<std::atomic<std::uint16_t>, classAtoms> controlSlots{};
+
+std::atomic<std::uint16_t>* ControlSlotEntry(ATOM atom)
+{
+    return atom >= MAXINTATOM ? &controlSlots[atom - MAXINTATOM] : nullptr;
+}
+
+// The control of a window of a remembered control class, or null when the window is of another class.
+std::optional<control*> ControlInExtraBytes(HWND window)
+{
+    const auto* entry = ControlSlotEntry(GetClassWord(window, GCW_ATOM));
+    const int slotAndOne = entry ? entry->load(std::memory_order_relaxed) : 0;
+    if (slotAndOne == 0)
+        return std::nullopt;
+    return reinterpret_cast<control*>(GetWindowLongA(window, slotAndOne - 1));
+}
 
 screen* ObjectAt(HWND window, int offset)
 {
@@ -43,11 +68,26 @@ control* ObjectFromFieldProp(HWND window)
     return IsOwnProcessWindow(window) ? static_cast<control*>(GetPropA(window, FieldPropertyName)) : nullptr;
 }
 
+void RememberControlClass(ATOM atom, int objectSlot)
+{
+    if (auto* entry = ControlSlotEntry(atom))
+        entry->store(static_cast<std::uint16_t>(objectSlot + 1), std::memory_order_relaxed);
+}
+
+void ForgetControlClass(ATOM atom)
+{
+    if (auto* entry = ControlSlotEntry(atom))
+        entry->store(0, std::memory_order_relaxed);
+}
+
 control* WslObjectFromHwnd(HWND window)
 {
     // The windows of other programs may have the property too, with an address that means nothing here.
     if (!IsOwnProcessWindow(window))
         return nullptr;
+    // No property is set on the windows of the library's control classes, and what they answer is what they hold.
+    if (const std::optional<control*> held = ControlInExtraBytes(window))
+        return *held;
     if (void* object = GetPropA(window, FieldPropertyName))
         return static_cast<control*>(object);
     auto* answer = reinterpret_cast<control*>(SendMessageA(window, QueryFieldMessage(), 0, 0));

@@ -337,6 +337,49 @@ TEST(WindowUtilities, FindTabStopsAndObjects)
     EXPECT_EQ(Wsl$GetActiveWindow(), window->hwnd);
 }
 
+// What a window's property or, without one, its answer to the query says is its control.
+control* AskedObject(HWND window)
+{
+    if (void* property = GetPropA(window, FieldPropertyName))
+        return static_cast<control*>(property);
+    return reinterpret_cast<control*>(SendMessageA(window, QueryFieldMessage(), 0, 0));
+}
+
+TEST(WindowUtilities, FindTheControlOfEveryKindAsItsWindowTellsIt)
+{
+    int number = 1;
+    char text[20] = "abc";
+    const Opened window{Window(
+        Pixels, "Kinds", At(0, 0, 400, 300), String("s", Feq(1)), Prompt("&p", Feq(2)), Image(Feq(3)), Region(Feq(4)),
+        Box(Feq(5)), Panel(Feq(6)), Progress(Feq(7), Use(number)), Slider(Feq(8), Range(0, 9), Use(number)),
+        Button("b", Feq(9)), Check("c", Feq(10), Use(number)), State3("t", Feq(11), Use(number)),
+        Option("o", Feq(12), Use(number), Radio("r", Feq(13))), Group("g", Feq(14), Entry("@s9", Feq(15), Use(text))),
+        Spin("@n3", Feq(16), Range(0, 9), Use(number)), Text(Feq(17), Use(text)), Text(Feq(18), Single, Use(text)),
+        Text(Feq(19), Single, Rtf, Use(text)), List(Feq(20), FromText("x|y")),
+        DropList(Feq(21), Drop(2), Use(text), FromText("x|y")), Combo("@s5", Feq(22), Use(text), FromText("x|y")),
+        DropCombo("@s5", Feq(23), Drop(2), Use(text), FromText("x|y")),
+        Sheet(Feq(24), At(0, 200, 200, 90), Tab("a", Feq(25), Probe(Feq(26)))))};
+    Play({});
+    for (int feq = 1; feq <= 26; ++feq) {
+        const control* made = AsControl(window->GetFieldData(feq));
+        ASSERT_NE(made, nullptr) << feq;
+        if (made->hwnd) {
+            EXPECT_EQ(WslObjectFromHwnd(made->hwnd), made) << feq;
+        }
+    }
+    std::vector<HWND> windows;
+    EnumChildWindows(
+        window->hwnd,
+        [](HWND child, LPARAM found) WINAPI {
+            reinterpret_cast<std::vector<HWND>*>(found)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    EXPECT_GT(windows.size(), 26u);
+    for (const HWND child : windows)
+        EXPECT_EQ(WslObjectFromHwnd(child), AskedObject(child)) << child;
+}
+
 TEST(GdiWrappers, AWordArrayGrowsWithZerosToWhereSomethingIsStored)
 {
     DWordArray array;
