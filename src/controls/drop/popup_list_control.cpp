@@ -78,7 +78,7 @@ void PopupListControl::SelectedText(DynStr& out) const
     if (!ValidRow(selection_.Row()))
         return;
     const ColumnModel& model = Columns();
-    const int column = CellMode() ? columnStepper.column : rowModel_.LocatorSelectColumn();
+    const int column = selection_.CellMode() ? columnStepper.column : rowModel_.LocatorSelectColumn();
     if (column < 0 || column >= static_cast<int>(model.columns.size())) {
         out.trunc(0);
         return;

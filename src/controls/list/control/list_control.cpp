@@ -197,7 +197,7 @@ void ListControl::select(unsigned row, unsigned column)
         else if (rowModel_.marks && ValidRow(wanted))
             rowModel_.SetMarks(true, wanted);
     }
-    if (column != 0 && CellMode())
+    if (column != 0 && selection_.CellMode())
         SetProperty(Prop::Column, std::to_string(column).c_str());
 }
 

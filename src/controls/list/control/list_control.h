@@ -1,6 +1,7 @@
 // The LIST: the rows of a source in the columns of a FORMAT, with a selection bar that the keys and the mouse move.
-// The control handles the messages, paints and takes the input; its rows (ListRowModel), the application of its FORMAT
-// (ListFormatting), its scrolling (ListScroller), its VCR strip, column resizing and cell editors are parts it owns,
+// The control handles the messages, paints and takes the input; its rows (ListRowModel), its selection (ListSelection),
+// where the pointer fell (ListHits), the application of its FORMAT (ListFormatting), its scrolling (ListScroller), its
+// VCR strip, column resizing and cell editors are parts it owns,
 // its rows and header are drawn by a ListPainter it hands what one paint reads, a drop-down list reaches its DROP or
 // COMBO through its ListPopup, and what needs no window lives in list/format, list/columns and list/sources.
 // Rows and columns count from 0 and -1 is none; points are in client coordinates.
@@ -102,18 +103,13 @@ public:
     // ---- Geometry ----
 
     int RowHeight() const { return std::max(model_.rowHeight, lineHeight_); }
-    int LineHeight() const { return lineHeight_; }
     int HeaderHeight() const { return model_.headerHeight; }
-    // The client area less the strips below the rows; the header lies at its top.
-    const RECT& RowArea() const { return rowArea; }
     // The rows without the header.
     RECT RowsRect() const;
     RECT RowRect(int row) const;
     int PageRows() const { return std::max(rowStepper.page, 1); }
-    int TopRow() const { return rowStepper.top; }
     // -1 over the header, -2 below the last row.
     int RowAtPoint(POINT point) const;
-    bool CellMode() const { return (listFlags & ListFlag::CellMode) != 0; }
 
     // ---- Painting and messages ----
 
@@ -164,8 +160,6 @@ public:
     // The drop-down list of a DROP or COMBO.
     bool IsDropDown() const { return (listFlags & (ListFlag::ComboList | ListFlag::DropDown)) != 0; }
 
-    bool IsMarked(int row) const { return rowModel_.IsMarked(row); }
-
     ListRowStepper rowStepper{*this};
     ListColumnStepper columnStepper{*this};
     std::uint32_t listFlags = 0;
@@ -177,7 +171,7 @@ public:
     int tipRow = -1;
     int tipColumn = -1;
     std::string tipText;
-    RECT rowArea{};
+    RECT rowArea{}; // the client area less the strips below the rows; the header lies at its top
     int stripGap = 0;
     int lineHeightSetting = 0; // pixels; 0 follows the font
     long vlbValue = 0;

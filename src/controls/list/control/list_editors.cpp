@@ -92,7 +92,7 @@ void CellEditors::PlaceEditControls()
         control* editor = model.columns[c]->cellControl;
         if (!editor || !editor->hwnd)
             continue;
-        const bool cellMode = list_.CellMode();
+        const bool cellMode = list_.selection_.CellMode();
         list_.listFlags |= ListFlag::CellMode;
         const int selected = list_.selection_.Row();
         const RECT cell = list_.ValidRow(selected) ? list_.focusMark_.FocusCellRect(selected, c) : RECT{};

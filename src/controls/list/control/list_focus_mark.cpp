@@ -10,7 +10,7 @@
 RECT ListFocusMark::FocusCellRect(int row, int column) const
 {
     RECT rect = list_.RowRect(row);
-    if (list_.CellMode() && column >= 0 && column < list_.model_.ColumnCount()) {
+    if (list_.selection_.CellMode() && column >= 0 && column < list_.model_.ColumnCount()) {
         rect = list_.geometry_.CellRectInRow(rect, list_.ValidRow(row) ? row : -1, column);
         if (IsRectEmpty(&rect))
             return {};

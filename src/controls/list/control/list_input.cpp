@@ -1,5 +1,6 @@
-// How a LIST follows the keys and the mouse: the selection and, in cell mode, the current column; marks; the
-// locators; hit tests; selection by dragging; and the hot header.
+// How a LIST follows the keys and the mouse: the keys that move the selection and, in cell mode, the cursor's column;
+// marks; hit tests; selection by dragging; and the hot header. It shows what its ListSelection changes, and sends
+// what that reports.
 #include "controls/list/control/list_control.h"
 
 #include "foundation/errors/unwinding.h"
@@ -94,7 +95,7 @@ void ListControl::KeyDown(WPARAM key)
     case VK_END: target = rows - 1; break;
     case VK_UP:
     case VK_DOWN:
-        if (CellMode()) {
+        if (selection_.CellMode()) {
             const ListSelection::CellStep step = selection_.StepColumnVertically(key == VK_UP ? -1 : 1);
             target = ValidRow(s) ? s + step.rows : 0;
             column = step.column;
@@ -108,7 +109,7 @@ void ListControl::KeyDown(WPARAM key)
     case VK_NEXT: target = s < 0 ? 0 : std::min(top <= s && s < top + p ? top + p : s + p, rows - 1); break;
     case VK_LEFT:
     case VK_RIGHT:
-        if (CellMode()) {
+        if (selection_.CellMode()) {
             if (ctrl) {
                 const int column = key == VK_LEFT ? 0 : model_.ColumnCount() - 1;
                 scroller_.MakeColumnVisible(column);
@@ -213,7 +214,7 @@ void ListControl::ButtonDown(POINT point, bool doubleClick)
         InvalidateRect(hwnd, nullptr, FALSE);
         return;
     }
-    const int column = CellMode() ? hits_.column[HitAt::Press] : 0;
+    const int column = selection_.CellMode() ? hits_.column[HitAt::Press] : 0;
     if (column < 0 || row < 0)
         return;
     if (!rowModel_.ToggleMark(row))
@@ -228,7 +229,7 @@ void ListControl::ButtonDown(POINT point, bool doubleClick)
 void ListControl::TrackSelection(int index, POINT point)
 {
     const int row = RowAtPoint(point);
-    const int column = CellMode() ? hits_.column[index] : columnStepper.column;
+    const int column = selection_.CellMode() ? hits_.column[index] : columnStepper.column;
     if ((listFlags & ListFlag::Tracking) && row < 0 && (row == -1 || point.y >= rowArea.bottom)) {
         scroller_.StartAutoScroll(row == -1 ? 1 : 2);
         return;

@@ -101,7 +101,7 @@ ListPaintState ListControl::PaintState() const
             .hasFocus = hasFocus_,
             .selectionBox = boxColor_ != NoColour,
             .noBar = HasFlag(Attr::Round),
-            .cursorColumn = CellMode() ? columnStepper.column : -1,
+            .cursorColumn = selection_.CellMode() ? columnStepper.column : -1,
             .raised = Raised(),
             .mirrored = layout == ReadingOrder::RightToLeft};
 }

@@ -353,7 +353,7 @@ struct ListControl::PropertyRows {
         {Prop::RangeHigh, Prop::RangeHigh, GetRange, nullptr},
         {Prop::Column, Prop::Column,
          [](const L& list, int) -> Answer {
-             return AnswerLong(list.CellMode() ? list.columnStepper.column + 1 : 0);
+             return AnswerLong(list.selection_.CellMode() ? list.columnStepper.column + 1 : 0);
          },
          SetCellMode},
         {Prop::XOrigin, Prop::XOrigin,

@@ -50,6 +50,8 @@ public:
     void Place(int row) { row_ = row; }
     // Whether the row is lit: with marks the marked rows are, else the selected one.
     bool Highlighted(int row) const;
+    // Whether the cursor moves by cell.
+    bool CellMode() const;
 
     // Moves the bar and brings the row into view, telling nobody.
     void SetSelection(int row);
@@ -78,7 +80,6 @@ public:
     CellStep StepColumnVertically(int direction) const;
 
 private:
-    bool CellMode() const;
     int Column() const;
     ListContents& Rows() const;
     int RowCount() const;
