@@ -24,27 +24,59 @@ COLORREF ColourOr(const BrushDescriptor* brush, int systemColour)
     return brush ? brush->rgb() : GetSysColor(systemColour);
 }
 
-// The thread's kept paint buffer, at least as large as the area, for a DC of a window, which has the display's format.
-// Null where it does not fit: then the caller makes a bitmap of its own.
-HBITMAP BorrowPaintBuffer(HDC target, const RECT& area)
-{
-    WindowState* state = WindowStateOf();
-    if (!state || state->paintBufferInUse || !WindowFromDC(target))
-        return nullptr;
-    SIZE& size = state->paintBufferSize;
-    if (!state->paintBuffer || size.cx < Width(area) || size.cy < Height(area)) {
-        size = {std::max<LONG>(size.cx, Width(area)), std::max<LONG>(size.cy, Height(area))};
-        state->paintBuffer.reset(CreateCompatibleBitmap(target, size.cx, size.cy));
+// Where a paint draws before the result is copied to the target: for a DC of a window, which has the display's format,
+// the thread's kept buffer, grown to the area when it is smaller; else, or while another paint holds that, a memory DC
+// and bitmap of its own.
+class PaintSurface : Pinned {
+public:
+    PaintSurface(HDC target, const RECT& area)
+    {
+        state_ = WindowStateOf();
+        if (state_ && !state_->paintBufferInUse && WindowFromDC(target) && Keep(target, area)) {
+            state_->paintBufferInUse = true;
+            dc_ = state_->paintDC.get();
+            saved_ = SaveDC(dc_);
+            MemDC_CopyState(target, dc_);
+            SetViewportOrgEx(dc_, -area.left, -area.top, nullptr);
+        } else {
+            state_ = nullptr;
+            MemDC_Begin(&own_, target, &area);
+            dc_ = own_.dc;
+        }
     }
-    state->paintBufferInUse = state->paintBuffer.get() != nullptr;
-    return state->paintBuffer.get();
-}
 
-void ReturnPaintBuffer(HBITMAP borrowed)
-{
-    if (borrowed)
-        WindowStateOf()->paintBufferInUse = false;
-}
+    ~PaintSurface()
+    {
+        if (!state_)
+            return;
+        RestoreDC(dc_, saved_);
+        state_->paintBufferInUse = false;
+    }
+
+    HDC dc() const { return dc_; }
+
+private:
+    bool Keep(HDC target, const RECT& area)
+    {
+        SIZE& size = state_->paintBufferSize;
+        if (!state_->paintDC)
+            state_->paintDC.reset(CreateCompatibleDC(target));
+        if (state_->paintBuffer && size.cx >= Width(area) && size.cy >= Height(area))
+            return true;
+        size = {std::max<LONG>(size.cx, Width(area)), std::max<LONG>(size.cy, Height(area))};
+        Owned<HBITMAP> grown{CreateCompatibleBitmap(target, size.cx, size.cy)};
+        if (!state_->paintDC || !grown)
+            return false;
+        SelectObject(state_->paintDC.get(), grown.get());
+        state_->paintBuffer = std::move(grown);
+        return true;
+    }
+
+    WindowState* state_ = nullptr; // when the kept buffer is borrowed
+    HDC dc_ = nullptr;
+    int saved_ = 0;
+    MemDC own_;
+};
 
 } // namespace
 
@@ -205,27 +237,22 @@ bool EntryControl::Paint(HDC dc, const RECT*, unsigned)
     const RECT whole = ClientRectOf(hwnd);
     if (IsRectEmpty(&whole))
         return true;
-    const HBITMAP borrowed = BorrowPaintBuffer(dc, whole);
-    MemDC buffer;
-    MemDC_Begin(&buffer, dc, &whole, 0, borrowed);
-    // The buffer must leave its DC before another paint can take it, however this one ends.
-    const Finally giveBack{[&buffer, borrowed] {
-        MemDC_Release(&buffer);
-        ReturnPaintBuffer(borrowed);
-    }};
-    SystemSetLayout(buffer.dc, 0);
-    const Selected font{buffer.dc, Font()->GetFont()};
-    EraseBackground(buffer.dc, &whole, false);
-    SetReadingOrder(buffer.dc, layout);
-    Layout(buffer.dc);
+    // However this paint ends, the next one must find the kept buffer free and its DC in its first state.
+    const Unwound<PaintSurface> surface{dc, whole};
+    const HDC buffer = surface->dc();
+    SystemSetLayout(buffer, 0);
+    const Selected font{buffer, Font()->GetFont()};
+    EraseBackground(buffer, &whole, false);
+    SetReadingOrder(buffer, layout);
+    Layout(buffer);
 
     RECT band{textRect.left, whole.top, textRect.right, whole.bottom};
     if (!HasMode(Mode::EditsInList)) {
         band.top = textTop;
         band.bottom = std::min<int>(textTop + charHeight + 1, whole.bottom);
     }
-    PaintText(buffer.dc, band);
-    MemDC_Blit(&buffer, dc, &whole);
+    PaintText(buffer, band);
+    BitBlt(dc, whole.left, whole.top, Width(whole), Height(whole), buffer, whole.left, whole.top, SRCCOPY);
     return true;
 }
 

@@ -32,16 +32,6 @@ bool Stretch(const MemDC& holder, HDC target, const RECT& box)
                       origin.y, holder.Width(), holder.Height(), SRCCOPY);
 }
 
-void CopyState(HDC from, HDC to)
-{
-    SetMapMode(to, GetMapMode(from));
-    SetBkColor(to, GetBkColor(from));
-    SetTextColor(to, GetTextColor(from));
-    SelectObject(to, GetCurrentObject(from, OBJ_BRUSH));
-    SelectPalette(to, static_cast<HPALETTE>(GetCurrentObject(from, OBJ_PAL)), TRUE);
-    RealizePalette(to);
-}
-
 // A one-bit mask takes the text and background colours of the DC that it is copied into.
 void UseMaskColours(HDC dc)
 {
@@ -50,6 +40,16 @@ void UseMaskColours(HDC dc)
 }
 
 } // namespace
+
+void MemDC_CopyState(HDC from, HDC to)
+{
+    SetMapMode(to, GetMapMode(from));
+    SetBkColor(to, GetBkColor(from));
+    SetTextColor(to, GetTextColor(from));
+    SelectObject(to, GetCurrentObject(from, OBJ_BRUSH));
+    SelectPalette(to, static_cast<HPALETTE>(GetCurrentObject(from, OBJ_PAL)), TRUE);
+    RealizePalette(to);
+}
 
 void MemDC_Init(MemDC* holder, HDC reference)
 {
@@ -79,7 +79,7 @@ void MemDC_CreateMem(MemDC* holder, HBITMAP bitmap)
     if (!holder->dc)
         return;
     if (holder->reference)
-        CopyState(holder->reference, holder->dc);
+        MemDC_CopyState(holder->reference, holder->dc);
     holder->borrowed = bitmap != nullptr;
     holder->bitmap = bitmap ? bitmap : CreateCompatibleBitmap(holder->reference, holder->Width(), holder->Height());
     holder->previous = SelectObject(holder->dc, holder->bitmap);

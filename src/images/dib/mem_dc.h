@@ -37,6 +37,9 @@ struct MemDC : Pinned {
 void MemDC_Init(MemDC* holder, HDC reference);
 void MemDC_InitLike(MemDC* holder, const MemDC* other);
 
+// Gives a memory DC the mapping mode, colours, brush and palette of the DC it stands in for.
+void MemDC_CopyState(HDC from, HDC to);
+
 // Makes the memory DC, in the state of the reference, with the caller's bitmap or, given none, a new one.
 void MemDC_CreateMem(MemDC* holder, HBITMAP bitmap);
 void MemDC_CreateFrom(MemDC* holder, const MemDC* other, HBITMAP bitmap);

@@ -68,9 +68,11 @@ public:
     std::atomic<int> eventMessages = 0; // QUERY_EVENTs on their way, which spares looking for them in vain
     RunningLevel* innermostLevel = nullptr;
     LoopPass* innermostPass = nullptr;
-    // A bitmap in the display's format that the thread's controls draw into before copying to the screen, kept
-    // between paints since making one costs requests to the system; and whether a paint holds it now.
+    // A bitmap in the display's format that the thread's controls draw into before copying to the screen, and the
+    // memory DC that holds it, kept between paints since making either or selecting the one into the other costs
+    // requests to the system; and whether a paint holds them now. The DC goes first, so the bitmap is free to go.
     Owned<HBITMAP> paintBuffer;
+    Owned<HDC> paintDC;
     SIZE paintBufferSize{};
     bool paintBufferInUse = false;
 };

@@ -132,6 +132,38 @@ TEST(Entry, ARepeatedCharacterIsTypedAsOftenInMaskedEditing)
     EXPECT_EQ(std::string(digits), "777000");
 }
 
+COLORREF ClientPixel(HWND window, int x, int y)
+{
+    const HDC dc = GetDC(window);
+    const COLORREF colour = GetPixel(dc, x, y);
+    ReleaseDC(window, dc);
+    return colour;
+}
+
+// The fields of a thread paint through one buffer: each must find it as large as itself and show its own colours,
+// whichever field painted before it.
+TEST(Entry, EachFieldPaintsItsOwnColoursWhicheverPaintedBefore)
+{
+    constexpr COLORREF Yellow = RGB(255, 255, 0), Cyan = RGB(0, 255, 255);
+    char narrow[10] = "ab", wide[80] = "cd";
+    const Opened window{Dialog(Entry("@s8", Feq(1), At(10, 30, 40, 22), Use(narrow), Color(Yellow)),
+                               Entry("@s60", Feq(2), At(10, 60, 290, 60), Use(wide), Color(Cyan)))};
+    const struct {
+        int equate;
+        COLORREF background;
+    } paints[] = {{2, Cyan}, {1, Yellow}, {2, Cyan}, {1, Yellow}};
+    Play({[&] {
+        for (const auto& [equate, background] : paints) {
+            const HWND edit = HwndOf(window, equate);
+            RedrawWindow(edit, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            RECT client;
+            GetClientRect(edit, &client);
+            for (const POINT corner : {POINT{1, 1}, POINT{client.right - 2, client.bottom - 2}})
+                EXPECT_EQ(ClientPixel(edit, corner.x, corner.y), background) << equate << " at " << corner.x;
+        }
+    }});
+}
+
 // An ENTRY without USE variable keeps what was typed in a variable of its own, and so does each of its clones.
 TEST(Entry, ACloneWithoutVariableKeepsAValueOfItsOwn)
 {
