@@ -196,6 +196,7 @@ private:
 
     void EnsureLayout();
     void Layout(HDC dc);
+    void PlaceText();
     RECT TextArea() const;
     void AlignText(unsigned alignment, int offset, const RECT& area);
     void ScrollText();
@@ -203,6 +204,7 @@ private:
     std::vector<RECT> SelectedRuns(const RECT& band) const;
     void PaintText(HDC dc, const RECT& band);
     void ShowCaret();
+    void PlaceCaret();
 
     UfoPtr ownVariable; // stands in for a USE variable that was not given
     unsigned maxLength = 0;

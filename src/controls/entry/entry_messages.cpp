@@ -61,7 +61,7 @@ bool EntryControl::OnWindowMessage(WINMSG& event)
     case WM_ERASEBKGND: event.Answer(TRUE); break;
     case WM_PAINT:
         OnPaint(event, false);
-        ShowCaret();
+        PlaceCaret();
         break;
     case WM_SETREDRAW:
         if (IsRedrawLocked())

@@ -108,7 +108,12 @@ void EntryControl::Layout(HDC dc)
 {
     line_.Analyse(hwnd, dc, HasOption(EditOption::Password));
     lineValid_ = true;
+    PlaceText();
+}
 
+// Where the analysed text and the caret go in the field. Run again on the same text and selection, it moves nothing.
+void EntryControl::PlaceText()
+{
     unsigned alignment = HasFlag(Attr::Justification) ? flags & Attr::Justification : Attr::Left;
     int offset = indent;
     if (layout == ReadingOrder::RightToLeft) {
@@ -181,8 +186,21 @@ void EntryControl::ShowCaret()
 {
     if (!state.focused || updates_ > 0)
         return;
+    // Unless painting is held back, the text is laid out first, so that the caret goes straight to where the coming
+    // paint puts its character and not first to where the last paint had it.
+    if (!IsRedrawLocked() && lineValid_)
+        PlaceText();
+    else if (!IsRedrawLocked())
+        EnsureLayout();
     SetCaretPos(caretX, textTop);
     ::ShowCaret(hwnd);
+}
+
+// After a paint the caret is shown, but the system's window may have moved it since it was last placed.
+void EntryControl::PlaceCaret()
+{
+    if (state.focused && updates_ == 0)
+        SetCaretPos(caretX, textTop);
 }
 
 // ---- Painting ----

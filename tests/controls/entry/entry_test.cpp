@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -130,6 +132,91 @@ TEST(Entry, ARepeatedCharacterIsTypedAsOftenInMaskedEditing)
     Play({[&] { SetFocus(HwndOf(window, 1)); }, [&] { SendMessageA(HwndOf(window, 1), WM_CHAR, '7', 3); },
           [] { user::Press(VK_TAB); }});
     EXPECT_EQ(std::string(digits), "777000");
+}
+
+// Each key goes through the messages that the keyboard sends. '<' stands for Backspace.
+void SendKey(HWND edit, char key)
+{
+    const bool back = key == '<';
+    const WPARAM virtualKey = back ? VK_BACK : static_cast<BYTE>(VkKeyScanA(key));
+    SendMessageA(edit, WM_KEYDOWN, virtualKey, 1);
+    SendMessageA(edit, WM_CHAR, back ? '\b' : key, 1);
+    SendMessageA(edit, WM_KEYUP, virtualKey, 0xC0000001);
+}
+
+POINT CaretPosition()
+{
+    POINT caret{};
+    GetCaretPos(&caret);
+    return caret;
+}
+
+struct CaretRow {
+    const char* picture;
+    Node (*field)(const char* picture, const Variable& text);
+    const char* text;
+    int caret; // where typing starts
+    const char* keys;
+};
+
+Node Wide(const char* picture, const Variable& text)
+{
+    return Entry(picture, Feq(1), At(10, 30, 200, 22), Use(text));
+}
+
+Node Narrow(const char* picture, const Variable& text)
+{
+    return Entry(picture, Feq(1), At(10, 30, 60, 22), Use(text));
+}
+
+Node Centred(const char* picture, const Variable& text)
+{
+    return Entry(picture, Feq(1), At(10, 30, 200, 22), Use(text), Center);
+}
+
+Node Masked(const char* picture, const Variable& text)
+{
+    Node field = Wide(picture, text);
+    field.extraOptions |= EditExtra::Mask;
+    return field;
+}
+
+// The text is laid out when it is painted, but the caret goes to its place at once, not first to where the key left it
+// in the text as it was before.
+TEST(Entry, AfterEachKeyTheCaretStandsAtOnceWhereThePaintPutsIt)
+{
+    const CaretRow rows[] = {
+        {"@s40", Wide, "A text of some length", 6, "xyz<<"},
+        {"@s40", Centred, "in the middle", 6, "ab<"},
+        {"@s60", Narrow, "far more text than the field can show", 37, "abc<<<"},
+        {"@s60", Narrow, "far more text than the field can show", 0, "ab<"},
+        {"@p###-###p", Masked, "", 0, "1234<"},
+    };
+    for (const CaretRow& row : rows) {
+        SCOPED_TRACE(row.picture + std::string(" ") + row.text + " " + row.keys);
+        char text[80] = {};
+        std::snprintf(text, sizeof text, "%s", row.text);
+        const Opened window{Dialog(row.field(row.picture, text), Field("@s10", 2))};
+        const HWND edit = HwndOf(window, 1);
+        std::vector<int> placed;
+        Play({[&] { SetFocus(edit); },
+              [&] {
+                  SendMessageA(edit, EM_SETSEL, row.caret, row.caret);
+                  UpdateWindow(edit);
+                  placed.push_back(CaretPosition().x);
+                  for (const char* key = row.keys; *key; ++key) {
+                      SendKey(edit, *key);
+                      const POINT beforePaint = CaretPosition();
+                      UpdateWindow(edit);
+                      const POINT afterPaint = CaretPosition();
+                      EXPECT_EQ(beforePaint.x, afterPaint.x) << "after key " << key - row.keys;
+                      EXPECT_EQ(beforePaint.y, afterPaint.y);
+                      placed.push_back(afterPaint.x);
+                  }
+              }});
+        // Else the row shows nothing.
+        EXPECT_GT(std::set(placed.begin(), placed.end()).size(), 2u) << ::testing::PrintToString(placed);
+    }
 }
 
 COLORREF ClientPixel(HWND window, int x, int y)
