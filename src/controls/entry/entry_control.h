@@ -96,6 +96,8 @@ public:
     void ApplyBorder(bool repaint) override;
     BorderStyle WantedBorderKind() const override;
     BrushDescriptor* getcolorbrush(int kind, bool useDefault) const override;
+    void redraw() override;
+    using BorderedControl::redraw;
     bool Paint(HDC dc, const RECT* area, unsigned paintFlags) override;
     bool PaintNonClient(HRGN update) override;
     void WindowProc(WINMSG& event) override;
@@ -220,5 +222,7 @@ private:
     int textOrigin = 0;
     int textTop = 0;
     int caretX = 0;
-    int updates_ = 0; // open Updating scopes
+    static constexpr int FrameLookUnknown = -1;
+    int frameLook_ = FrameLookUnknown; // the ThemeState that the frame was last asked to show
+    int updates_ = 0;                  // open Updating scopes
 };

@@ -274,6 +274,23 @@ bool EntryControl::Paint(HDC dc, const RECT*, unsigned)
     return true;
 }
 
+// A change of text or selection leaves the frame as it is: the frame is asked for again only when the state that it
+// shows has changed since it was last asked for, or when it holds a button.
+void EntryControl::redraw()
+{
+    constexpr UINT ClientOnly = RDW_INVALIDATE;
+    const UINT usual = redrawFlags;
+    const int look = ThemeState();
+    const bool alwaysFramed = state.hasButton || drawtransparent();
+    if (!alwaysFramed && look == frameLook_)
+        redrawFlags = ClientOnly;
+    const bool repaints = hwnd && !inReport && !IsRedrawLocked() && IsShown();
+    BorderedControl::redraw();
+    redrawFlags = usual;
+    if (repaints)
+        frameLook_ = alwaysFramed ? FrameLookUnknown : look;
+}
+
 int EntryControl::ThemeState() const
 {
     if (!IsWindowEnabled(hwnd))
