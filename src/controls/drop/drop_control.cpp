@@ -171,7 +171,7 @@ int DropControl::ListHeight() const
     int rows = dropCount_;
     if (const int count = list_->RowCount(); count != 0 && count < rows)
         rows = count;
-    int height = list_->HeaderHeight() + rows * list_->RowHeight() + 2 * BorderHeight();
+    int height = list_->rowGeometry.HeaderHeight() + rows * list_->rowGeometry.RowHeight() + 2 * BorderHeight();
     if (GetWindowLongA(list_->hwnd, GWL_STYLE) & WS_HSCROLL)
         height += GetSystemMetrics(SM_CYHSCROLL);
     return height;

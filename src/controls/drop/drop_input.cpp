@@ -145,8 +145,8 @@ void DropControl::OnMouseMove(WINMSG& event)
     ClientToScreen(hwnd, &screenPoint);
     RECT box{};
     GetWindowRect(ReferenceWindow(), &box);
-    const RECT rows = list_->RowsRect();
-    RECT area{box.right - listWidth_, box.bottom + list_->HeaderHeight(), 0, 0};
+    const RECT rows = list_->rowGeometry.RowsRect();
+    RECT area{box.right - listWidth_, box.bottom + list_->rowGeometry.HeaderHeight(), 0, 0};
     area.right = area.left + (rows.right - rows.left);
     area.bottom = area.top + (rows.bottom - rows.top);
     if (!PtInRect(&area, screenPoint))

@@ -24,6 +24,7 @@
 #include "controls/list/control/list_painter.h"
 #include "controls/list/control/list_popup.h"
 #include "controls/list/control/list_resizing.h"
+#include "controls/list/control/list_row_geometry.h"
 #include "controls/list/control/list_rows.h"
 #include "controls/list/control/list_scroller.h"
 #include "controls/list/control/list_selection.h"
@@ -100,17 +101,6 @@ public:
     bool SetQueueProperty(int prop, QueueBlock* queue) override;
     bool SetClassProperty(int prop, void* object) override;
 
-    // ---- Geometry ----
-
-    int RowHeight() const { return std::max(model_.rowHeight, lineHeight_); }
-    int HeaderHeight() const { return model_.headerHeight; }
-    // The rows without the header.
-    RECT RowsRect() const;
-    RECT RowRect(int row) const;
-    int PageRows() const { return std::max(rowStepper.page, 1); }
-    // -1 over the header, -2 below the last row.
-    int RowAtPoint(POINT point) const;
-
     // ---- Painting and messages ----
 
     // A new cell of the current column in a row, which the caller destroys; null outside the rows.
@@ -172,6 +162,7 @@ public:
     int tipColumn = -1;
     std::string tipText;
     RECT rowArea{}; // the client area less the strips below the rows; the header lies at its top
+    ListRowGeometry rowGeometry{model_, rowArea, lineHeight_, rowStepper, rowModel_};
     int stripGap = 0;
     int lineHeightSetting = 0; // pixels; 0 follows the font
     long vlbValue = 0;
@@ -209,7 +200,6 @@ private:
     bool ButtonUp(POINT point);
     void PointerMove(POINT point, bool given);
     void RecheckHover();
-    void HitTest(int index, POINT point);
     void TrackSelection(int index, POINT point);
     // How the selection shows and what it reports.
     void ShowMove(int from, int to, bool redraw, bool reveal) override;
@@ -270,7 +260,7 @@ protected:
 private:
     mutable ColumnModel model_; // writing the FORMAT back numbers the columns again
     ColumnGeometry geometry_{model_, rowArea, lineHeight_};
-    ListHits hits_{model_, geometry_};
+    ListHits hits_{model_, geometry_, rowGeometry, rowModel_};
     StyleTable styles_;
     std::string format_;
     int lineHeight_ = 16;

@@ -35,7 +35,7 @@ bool ListControl::StartDragging(POINT screenPoint)
     } else if (GetFocus() != hwnd) {
         SetFocus(hwnd);
     }
-    const RECT rows = RowsRect();
+    const RECT rows = rowGeometry.RowsRect();
     if (point.y >= rows.bottom)
         return false;
     if (resizer_.ResizeHandleAt(point.x, true)) {
@@ -48,7 +48,7 @@ bool ListControl::StartDragging(POINT screenPoint)
     if (column < 0 || point.y < rows.top)
         return false;
     if (column == model_.treeColumn && Tree()) {
-        const int row = RowAtPoint(point);
+        const int row = rowGeometry.RowAtPoint(point);
         if (row >= 0) {
             const ColumnFormat& tree = *model_.columns[column];
             const int real = Tree()->RealRecord(row);
@@ -72,16 +72,16 @@ void ListControl::DragMove()
     POINT point{};
     GetCursorPos(&point);
     ScreenToClient(hwnd, &point);
-    HitTest(HitAt::Move, point);
-    const RECT rows = RowsRect();
-    const int half = RowHeight() / 2;
-    int row = RowAtPoint(point);
+    hits_.Test(HitAt::Move, point);
+    const RECT rows = rowGeometry.RowsRect();
+    const int half = rowGeometry.RowHeight() / 2;
+    int row = rowGeometry.RowAtPoint(point);
     if (point.y < rows.top + half) {
         scroller_.SetAutoScrollDirection(1);
         row = rowStepper.top;
     } else if (point.y > rows.bottom - half) {
         scroller_.SetAutoScrollDirection(2);
-        row = rowStepper.top + PageRows() - 1;
+        row = rowStepper.top + rowGeometry.PageRows() - 1;
     } else {
         scroller_.SetAutoScrollDirection(0);
     }
@@ -102,7 +102,7 @@ void ListControl::DragEnd()
     POINT point{};
     GetCursorPos(&point);
     ScreenToClient(hwnd, &point);
-    HitTest(HitAt::Release, point);
+    hits_.Test(HitAt::Release, point);
     {
         const WindowDC dc{hwnd};
         focusMark_.HideFocusMark(dc.get());

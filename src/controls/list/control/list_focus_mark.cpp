@@ -9,7 +9,7 @@
 
 RECT ListFocusMark::FocusCellRect(int row, int column) const
 {
-    RECT rect = list_.RowRect(row);
+    RECT rect = list_.rowGeometry.RowRect(row);
     if (list_.selection_.CellMode() && column >= 0 && column < list_.model_.ColumnCount()) {
         rect = list_.geometry_.CellRectInRow(rect, list_.ValidRow(row) ? row : -1, column);
         if (IsRectEmpty(&rect))
@@ -20,7 +20,7 @@ RECT ListFocusMark::FocusCellRect(int row, int column) const
                     list_.model_.columns[start]->GlyphRoom(0, nullptr, list_.ValidRow(row) ? row : -1);
     }
     rect.bottom = std::min(rect.bottom, list_.rowArea.bottom);
-    rect.top = std::max<LONG>(rect.top, list_.rowArea.top + list_.HeaderHeight());
+    rect.top = std::max<LONG>(rect.top, list_.rowArea.top + list_.rowGeometry.HeaderHeight());
     rect.right = std::min(rect.right, list_.rowArea.right);
     if (rect.bottom <= rect.top || rect.right <= rect.left)
         return {};

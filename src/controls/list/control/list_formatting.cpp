@@ -63,7 +63,7 @@ void ListFormatting::ApplyFormat(const std::string& text)
     list_.rowModel_.RebuildTree(real);
     ComputeBoxColor();
     if (list_.model_.groupsScroll)
-        CreateGroupBars(list_.model_, list_.hwnd, list_.RowsRect());
+        CreateGroupBars(list_.model_, list_.hwnd, list_.rowGeometry.RowsRect());
     list_.columnStepper.groupCount = list_.model_.GroupCount();
     list_.columnStepper.fixedGroups = list_.model_.fixedGroups;
     if (list_.columnStepper.column >= list_.model_.ColumnCount())
@@ -191,7 +191,7 @@ void ListFormatting::HeaderChanged(bool wasRaised)
     if (model.headerHeight != before) {
         list_.scroller_.ComputeRowArea();
         list_.scroller_.UpdateVScroll();
-        PlaceGroupBars(model, list_.RowsRect());
+        PlaceGroupBars(model, list_.rowGeometry.RowsRect());
         InvalidateRect(list_.hwnd, nullptr, TRUE);
         return;
     }

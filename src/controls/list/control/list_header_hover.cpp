@@ -11,7 +11,7 @@ void ListHeaderHover::UpdateHotHeader(POINT point)
     int group = -1;
     const bool inside = PtInRect(&client, point) != FALSE && IsWindowVisible(list_.hwnd) && IsWindowEnabled(list_.hwnd);
     const int y = point.y - list_.rowArea.top;
-    if (inside && list_.HeaderHeight() > 0 && y >= 0 && y < list_.HeaderHeight()) {
+    if (inside && list_.rowGeometry.HeaderHeight() > 0 && y >= 0 && y < list_.rowGeometry.HeaderHeight()) {
         for (int g = 0; g < list_.model_.GroupCount() && column < 0 && group < 0; ++g) {
             const GroupFormat& candidate = *list_.model_.groups[g];
             const int left = list_.rowArea.left + candidate.x;
@@ -61,7 +61,7 @@ void ListHeaderHover::InvalidateHeaderItem(int index, int kind)
     const int x = list_.rowArea.left + group.x;
     if (x >= list_.rowArea.right)
         return;
-    const RECT item{x + left, list_.rowArea.top, x + right, list_.rowArea.top + list_.HeaderHeight()};
+    const RECT item{x + left, list_.rowArea.top, x + right, list_.rowArea.top + list_.rowGeometry.HeaderHeight()};
     InvalidateRect(list_.hwnd, &item, TRUE);
 }
 

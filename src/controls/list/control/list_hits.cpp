@@ -1,9 +1,13 @@
 // What lies under a point of a LIST: a resize edge, a group's caption, a caption, or a part of a cell.
 #include "controls/list/control/list_hits.h"
 
-void ListHits::Test(int at, POINT point, int onRow, int record, int rowY)
+#include <morvane/list_contents.h>
+
+void ListHits::Test(int at, POINT point)
 {
-    row[at] = record;
+    const int onRow = rowGeometry_.RowAtPoint(point);
+    row[at] = onRow >= 0 ? rows_.Shown().RealRecord(onRow) : onRow;
+    const int rowY = onRow >= 0 ? point.y - rowGeometry_.RowRect(onRow).top : 0;
     column[at] = -1;
     zone[at] = HitZone::Nowhere;
     const RECT& area = geometry_.RowArea();

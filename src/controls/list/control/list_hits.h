@@ -1,10 +1,12 @@
 // Where the pointer's last press, move and release fell on a LIST, as the program reads and sets them through
 // PROP:MouseDownRow and its kin: the row as a record of the source, the column (or over a group's caption the group)
-// and the zone. The test needs no window: it works from the columns and where they stand.
+// and the zone. The test needs no window: it works from the columns, the rows and where they stand.
 #pragma once
 
 #include "controls/list/columns/column_geometry.h"
 #include "controls/list/columns/column_model.h"
+#include "controls/list/control/list_row_geometry.h"
+#include "controls/list/control/list_rows.h"
 
 #include <windows.h>
 
@@ -32,13 +34,16 @@ enum : int { Press = 0, Move = 1, Release = 2 };
 
 class ListHits {
 public:
-    ListHits(const ColumnModel& columns, const ColumnGeometry& geometry) : columns_(columns), geometry_(geometry) {}
+    ListHits(const ColumnModel& columns, const ColumnGeometry& geometry, const ListRowGeometry& rowGeometry,
+             const ListRowModel& rows)
+        : columns_(columns), geometry_(geometry), rowGeometry_(rowGeometry), rows_(rows)
+    {
+    }
     ListHits(const ListHits&) = delete;
     ListHits& operator=(const ListHits&) = delete;
 
-    // The point is on a row (-1 the header, -2 below the last row); record is the source's record that the row shows,
-    // or the same -1 or -2, and rowY the point's height within the row.
-    void Test(int at, POINT point, int onRow, int record, int rowY);
+    // What lies under the point, kept for the moment given.
+    void Test(int at, POINT point);
 
     // By the moment: a record of the source, else -1 over the header or -2 below the rows.
     std::array<int, 3> row{-1, -1, -1};
@@ -48,4 +53,6 @@ public:
 private:
     const ColumnModel& columns_;
     const ColumnGeometry& geometry_;
+    const ListRowGeometry& rowGeometry_;
+    const ListRowModel& rows_;
 };

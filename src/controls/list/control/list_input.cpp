@@ -155,22 +155,16 @@ bool ListControl::TranslateAccel(MSG& input)
         switch (input.message) {
         case WM_LBUTTONUP:
         case WM_RBUTTONUP:
-        case WM_MBUTTONUP: HitTest(HitAt::Release, point); break;
+        case WM_MBUTTONUP: hits_.Test(HitAt::Release, point); break;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
         case WM_RBUTTONDOWN:
         case WM_RBUTTONDBLCLK:
         case WM_MBUTTONDOWN:
-        case WM_MBUTTONDBLCLK: HitTest(HitAt::Press, point); break;
+        case WM_MBUTTONDBLCLK: hits_.Test(HitAt::Press, point); break;
         }
     }
     return BorderedControl::TranslateAccel(input);
-}
-
-void ListControl::HitTest(int index, POINT point)
-{
-    const int row = RowAtPoint(point);
-    hits_.Test(index, point, row, row >= 0 ? Rows().RealRecord(row) : row, row >= 0 ? point.y - RowRect(row).top : 0);
 }
 
 // The parameter that stands for the cursor's position.
@@ -194,7 +188,7 @@ void ListControl::ButtonDown(POINT point, bool doubleClick)
         SetFocus(hwnd);
     else
         popup.AskForFocus();
-    HitTest(HitAt::Press, point);
+    hits_.Test(HitAt::Press, point);
     if (point.y >= rowArea.bottom + stripGap)
         return;
     if (point.y < rowArea.bottom && resizer_.ResizeHandleAt(point.x, true)) {
@@ -202,7 +196,7 @@ void ListControl::ButtonDown(POINT point, bool doubleClick)
         SetCapture(hwnd);
         return;
     }
-    const int row = RowAtPoint(point);
+    const int row = rowGeometry.RowAtPoint(point);
     if (row >= 0 && ClickOutline(row, point, doubleClick))
         return;
     if (showsSortColumn_ && hits_.zone[HitAt::Press] == HitZone::Caption) {
@@ -228,7 +222,7 @@ void ListControl::ButtonDown(POINT point, bool doubleClick)
 // The selection follows the pointer at once; it is reported when the button goes up.
 void ListControl::TrackSelection(int index, POINT point)
 {
-    const int row = RowAtPoint(point);
+    const int row = rowGeometry.RowAtPoint(point);
     const int column = selection_.CellMode() ? hits_.column[index] : columnStepper.column;
     if ((listFlags & ListFlag::Tracking) && row < 0 && (row == -1 || point.y >= rowArea.bottom)) {
         scroller_.StartAutoScroll(row == -1 ? 1 : 2);
@@ -243,7 +237,7 @@ void ListControl::TrackSelection(int index, POINT point)
 
 bool ListControl::ButtonUp(POINT point)
 {
-    HitTest(HitAt::Release, point);
+    hits_.Test(HitAt::Release, point);
     if (resizer_.Active()) {
         resizer_.RemoveResizeLine();
         ReleaseCapture();
@@ -267,7 +261,7 @@ void ListControl::PointerMove(POINT point, bool given)
         resizer_.MoveResizeLine(point.x);
         return;
     }
-    HitTest(HitAt::Move, point);
+    hits_.Test(HitAt::Move, point);
     if (listFlags & ListFlag::Tracking)
         TrackSelection(HitAt::Move, point);
     else if (given)

@@ -44,8 +44,8 @@ void ListControl::cliptocontrol(ClipInfo& clip)
     CombineRgn(frame.get(), frame.get(), inside.get(), RGN_DIFF);
     clip.AddRegion(frame.get());
     const POINT origin{client.left, client.top};
-    if (HeaderHeight() != 0) {
-        RECT header{rowArea.left, rowArea.top, rowArea.right, rowArea.top + HeaderHeight()};
+    if (rowGeometry.HeaderHeight() != 0) {
+        RECT header{rowArea.left, rowArea.top, rowArea.right, rowArea.top + rowGeometry.HeaderHeight()};
         OffsetRect(&header, origin.x, origin.y);
         clip.AddRect(&header);
     }

@@ -167,7 +167,7 @@ void ListControl::OnSize()
     scroller_.UpdateVScroll();
     scroller_.ScrollTo(rowStepper.top);
     scroller_.PlaceHorizontalBar();
-    PlaceGroupBars(model_, RowsRect());
+    PlaceGroupBars(model_, rowGeometry.RowsRect());
 }
 
 std::optional<LRESULT> ListControl::OnTimer(UINT_PTR timer)

@@ -31,31 +31,6 @@ public:
 
 } // namespace
 
-RECT ListControl::RowsRect() const
-{
-    RECT rows = rowArea;
-    rows.top = std::min(rows.top + HeaderHeight(), rows.bottom);
-    return rows;
-}
-
-RECT ListControl::RowRect(int row) const
-{
-    RECT rect = RowsRect();
-    rect.top += (row - rowStepper.top) * RowHeight();
-    rect.bottom = rect.top + RowHeight();
-    return rect;
-}
-
-int ListControl::RowAtPoint(POINT point) const
-{
-    if (point.y < rowArea.top + HeaderHeight())
-        return -1;
-    if (point.y >= rowArea.bottom)
-        return -2;
-    const int row = rowStepper.top + (point.y - rowArea.top - HeaderHeight()) / std::max(RowHeight(), 1);
-    return row < RowCount() ? row : -2;
-}
-
 // Without a background of its own or of its container, a list is the window colour.
 BrushDescriptor* ListControl::getcolorbrush(int kind, bool useDefault) const
 {
@@ -125,23 +100,23 @@ bool ListControl::Paint(HDC target, const RECT* area, unsigned)
     const ListPainter painter{PaintState()};
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, rowArea.left, rowArea.top, rowArea.right, rowArea.bottom);
-    if (HeaderHeight() != 0 && update.top < rowArea.top + HeaderHeight())
+    if (rowGeometry.HeaderHeight() != 0 && update.top < rowArea.top + rowGeometry.HeaderHeight())
         painter.PaintHeader(dc, rowArea, true);
-    const RECT rows = RowsRect();
+    const RECT rows = rowGeometry.RowsRect();
     const int count = RowCount();
-    RECT place{rows.left, rows.top, rows.right, rows.top + RowHeight()};
+    RECT place{rows.left, rows.top, rows.right, rows.top + rowGeometry.RowHeight()};
     for (int row = rowStepper.top; row < count && place.top < rows.bottom; ++row) {
         if (place.bottom > update.top && place.top < update.bottom) {
             const bool highlighted = (!hwnd || IsWindowEnabled(hwnd)) && selection_.Highlighted(row);
             if (ValidRow(row))
                 painter.PaintRow(dc, row, place, true, highlighted);
         }
-        OffsetRect(&place, 0, RowHeight());
+        OffsetRect(&place, 0, rowGeometry.RowHeight());
     }
     FillArea(dc, {rows.left, std::min(place.top, rows.bottom), rows.right, rows.bottom}, background);
     painter.PaintColumnLines(dc);
     RestoreDC(dc, saved);
-    PaintScrollBand(model_, dc, RowsRect());
+    PaintScrollBand(model_, dc, rowGeometry.RowsRect());
     vcr_.PaintVcrStrip(dc);
     SelectObject(dc, oldFont);
     if (dc != target) {

@@ -21,7 +21,7 @@ int ListControl::PrintRows(HDC header, HDC trailer, HDC)
     RECT place{};
     GetWindowRect(hwnd, &place);
     MapWindowPoints(nullptr, GetParent(hwnd), reinterpret_cast<POINT*>(&place), 2);
-    const ChildOriginComment origin{.left = place.left, .top = place.top, .height = HeaderHeight()};
+    const ChildOriginComment origin{.left = place.left, .top = place.top, .height = rowGeometry.HeaderHeight()};
     WriteComment(header, origin);
     WriteComment(trailer, origin);
     SelectListFont(hwnd, header);
@@ -29,13 +29,13 @@ int ListControl::PrintRows(HDC header, HDC trailer, HDC)
     SetBkMode(header, TRANSPARENT);
     const ListPainter painter{PaintState()};
     const RECT client = ClientRectOf(hwnd);
-    if (HeaderHeight() != 0)
+    if (rowGeometry.HeaderHeight() != 0)
         painter.PaintHeader(header, client);
-    painter.PrintFrame(header, client, 1, HeaderHeight(), RowHeight());
-    if (HeaderHeight() != 0)
-        WriteComment(trailer, NumberComment{MetaCommentKind::ListShift, HeaderHeight()});
-    painter.PrintFrame(trailer, client, 2, 0, RowHeight());
-    return Height(place) + HeaderHeight();
+    painter.PrintFrame(header, client, 1, rowGeometry.HeaderHeight(), rowGeometry.RowHeight());
+    if (rowGeometry.HeaderHeight() != 0)
+        WriteComment(trailer, NumberComment{MetaCommentKind::ListShift, rowGeometry.HeaderHeight()});
+    painter.PrintFrame(trailer, client, 2, 0, rowGeometry.RowHeight());
+    return Height(place) + rowGeometry.HeaderHeight();
 }
 
 bool ListControl::print(HDC dc, HDC, bool& done)
@@ -43,12 +43,12 @@ bool ListControl::print(HDC dc, HDC, bool& done)
     PrintTextComment(dc);
     SelectListFont(hwnd, dc);
     SetBkMode(dc, TRANSPARENT);
-    if (HeaderHeight() != 0)
-        WriteComment(dc, NumberComment{MetaCommentKind::ListShift, HeaderHeight()});
+    if (rowGeometry.HeaderHeight() != 0)
+        WriteComment(dc, NumberComment{MetaCommentKind::ListShift, rowGeometry.HeaderHeight()});
     const RECT area = ClientRectOf(hwnd);
     const ListPainter painter{PaintState()};
-    painter.PaintRow(dc, ListContents::BufferRow, {area.left, 0, area.right, RowHeight()});
-    painter.PrintFrame(dc, area, 0, RowHeight(), RowHeight());
+    painter.PaintRow(dc, ListContents::BufferRow, {area.left, 0, area.right, rowGeometry.RowHeight()});
+    painter.PrintFrame(dc, area, 0, rowGeometry.RowHeight(), rowGeometry.RowHeight());
     PrintComment(dc);
     done = false;
     return true;

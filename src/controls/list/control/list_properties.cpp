@@ -58,7 +58,7 @@ struct ListControl::PropertyRows {
         if (g < 0 || !model.groups[g]->Placed())
             return;
         const RECT& rowArea = list.rowArea;
-        RECT strip{list.geometry_.ColumnLeft(column), rowArea.top + list.HeaderHeight(),
+        RECT strip{list.geometry_.ColumnLeft(column), rowArea.top + list.rowGeometry.HeaderHeight(),
                    list.geometry_.ColumnRight(column), rowArea.bottom};
         if (IntersectRect(&strip, &strip, &rowArea))
             InvalidateRect(list.hwnd, &strip, FALSE);
@@ -103,7 +103,7 @@ struct ListControl::PropertyRows {
         GetWindowRect(list.hwnd, &place);
         const int outside = (place.bottom - place.top) - (list.rowArea.bottom - list.rowArea.top);
         THREAD$DeferWindowPos(CurrentThreadRecord(), &list, list.hwnd, nullptr, 0, 0, place.right - place.left,
-                              rows * list.RowHeight() + list.HeaderHeight() + outside,
+                              rows * list.rowGeometry.RowHeight() + list.rowGeometry.HeaderHeight() + outside,
                               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
@@ -434,7 +434,7 @@ struct ListControl::PropertyRows {
          },
          SetLineHeight},
         {Prop::HeaderHeight, Prop::HeaderHeight,
-         [](const L& list, int) -> Answer { return AnswerLong(UnscaleY(list.window, list.HeaderHeight())); }, nullptr},
+         [](const L& list, int) -> Answer { return AnswerLong(UnscaleY(list.window, list.rowGeometry.HeaderHeight())); }, nullptr},
         {Prop::Items, Prop::Items, [](const L& list, int) -> Answer { return AnswerLong(list.rowStepper.page); },
          [](L& list, int, const char*, std::int32_t n) -> Answer {
              SetItems(list, n);

@@ -26,7 +26,7 @@ HCURSOR ColumnResizer::ColumnEdgeCursor()
 
 bool ColumnResizer::ResizeHandleAt(int x, bool begin)
 {
-    const RECT rows = list_.RowsRect();
+    const RECT rows = list_.rowGeometry.RowsRect();
     const ColumnModel& model = list_.Columns();
     for (const auto& group : model.groups) {
         if (!group->Placed())
@@ -62,8 +62,8 @@ void ColumnResizer::DrawResizeLine(int x)
     GetWindowRect(hwnd, &window);
     POINT origin{0, 0};
     ClientToScreen(hwnd, &origin);
-    const RECT rows = list_.RowsRect();
-    const int top = rows.top - list_.HeaderHeight();
+    const RECT rows = list_.rowGeometry.RowsRect();
+    const int top = rows.top - list_.rowGeometry.HeaderHeight();
     const WindowDC dc{hwnd, WindowDC::Area::Whole};
     PatBlt(dc.get(), x + origin.x - window.left, top + origin.y - window.top, 1, rows.bottom - top, DSTINVERT);
     lineX_ = x;
@@ -97,7 +97,7 @@ void ColumnResizer::UpdateResizeCursor(POINT point, bool tracking)
 {
     if (target_ || tracking)
         return;
-    const bool onEdge = point.y < list_.RowsRect().bottom && ResizeHandleAt(point.x, false);
+    const bool onEdge = point.y < list_.rowGeometry.RowsRect().bottom && ResizeHandleAt(point.x, false);
     if (onEdge && !savedCursor_)
         savedCursor_ = SetCursor(ColumnEdgeCursor());
     else if (!onEdge && savedCursor_)

@@ -48,8 +48,8 @@ void ListScroller::ComputeRowArea()
 void ListScroller::UpdateVScroll()
 {
     const int count = list_.RowCount();
-    const int height = list_.rowArea.bottom - list_.rowArea.top - list_.HeaderHeight();
-    list_.rowStepper.page = height / std::max(list_.RowHeight(), 1);
+    const int height = list_.rowArea.bottom - list_.rowArea.top - list_.rowGeometry.HeaderHeight();
+    list_.rowStepper.page = height / std::max(list_.rowGeometry.RowHeight(), 1);
     if (count > list_.rowStepper.page && height >= 0) {
         list_.rowStepper.page = std::max(list_.rowStepper.page, 1);
         list_.rowStepper.maxTop = count - list_.rowStepper.page;
@@ -116,8 +116,9 @@ void ListScroller::ScrollTo(int top)
         const int moved = top - list_.rowStepper.top;
         if (!list_.HasFlag(Attr::Trn) && 3 * std::abs(moved) <= 2 * list_.rowStepper.page) {
             UpdateWindow(list_.hwnd);
-            const RECT rows = list_.RowsRect();
-            ScrollWindowEx(list_.hwnd, 0, -moved * list_.RowHeight(), &rows, &rows, nullptr, nullptr, SW_INVALIDATE);
+            const RECT rows = list_.rowGeometry.RowsRect();
+            ScrollWindowEx(list_.hwnd, 0, -moved * list_.rowGeometry.RowHeight(), &rows, &rows, nullptr, nullptr,
+                           SW_INVALIDATE);
             list_.rowStepper.top = top;
             UpdateWindow(list_.hwnd);
         } else {
@@ -462,7 +463,7 @@ void ListScroller::InvalidateRow(int row)
 {
     if (!list_.hwnd || row < list_.rowStepper.top)
         return;
-    RECT rect = list_.RowRect(row);
+    RECT rect = list_.rowGeometry.RowRect(row);
     rect.bottom = std::min(rect.bottom, list_.rowArea.bottom);
     if (rect.top < list_.rowArea.bottom)
         InvalidateRect(list_.hwnd, &rect, FALSE);
@@ -476,9 +477,9 @@ void ListScroller::InvalidateRows() const
 
 GroupScrollView ListScroller::ScrollView() const
 {
-    GroupScrollView view{.list = list_.hwnd, .area = list_.RowsRect()};
+    GroupScrollView view{.list = list_.hwnd, .area = list_.rowGeometry.RowsRect()};
     view.rowsTop = view.area.top;
-    view.headerHeight = list_.HeaderHeight();
+    view.headerHeight = list_.rowGeometry.HeaderHeight();
     view.charWidth = std::max(list_.charWidth, 1);
     view.transparent = list_.HasFlag(Attr::Trn);
     return view;

@@ -14,7 +14,7 @@
 
 int ListControl::VStepperUnits(int pixels)
 {
-    return pixels / std::max(RowHeight(), 1);
+    return pixels / std::max(rowGeometry.RowHeight(), 1);
 }
 
 int ListControl::HStepperUnits(int pixels)

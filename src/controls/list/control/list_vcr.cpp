@@ -59,7 +59,7 @@ void ListVcrStrip::AttachTarget(control* ownerTarget)
 
 RECT ListVcrStrip::ButtonRect(int button) const
 {
-    const RECT rows = list_.RowsRect();
+    const RECT rows = list_.rowGeometry.RowsRect();
     const int width = ButtonWidth();
     const int top = rows.bottom + (list_.Columns().groupsScroll ? GetSystemMetrics(SM_CYHSCROLL) : 0) + 1;
     int slot = button;
@@ -99,7 +99,7 @@ void ListVcrStrip::PaintVcrStrip(HDC dc) const
 {
     if (width_ == 0)
         return;
-    const RECT rows = list_.RowsRect();
+    const RECT rows = list_.rowGeometry.RowsRect();
     RECT strip = ButtonRect(0);
     strip.left = 0;
     strip.right = rows.right;
