@@ -178,8 +178,6 @@ private:
     // Ends every pointer interaction; a resize that has not finished is dropped.
     void EndTracking();
     BrushDescriptor* getcolorbrush(int kind, bool useDefault) const override;
-    // The band of the groups' own scroll bars and the VCR strip, below the rows.
-    int BandsHeight() const;
     // list_dragging.cpp: rows dragged out of the list, and where a dragged object would land.
     DropIdList* DragHost() override;
     bool StartDragging(POINT screenPoint) override;

@@ -117,7 +117,7 @@ std::optional<LRESULT> ListControl::OnNonClientHitTest(POINT screen) const
 {
     const POINT point = ClientPointOf(screen);
     const int stripTop = rowArea.bottom + stripGap;
-    if (vcr_.Width() != 0 && point.y >= stripTop && point.x < vcr_.Width() && point.y < stripTop + BandsHeight())
+    if (vcr_.Width() != 0 && point.y >= stripTop && point.x < vcr_.Width() && point.y < stripTop + vcr_.BandsHeight())
         return HTBORDER;
     return std::nullopt;
 }

@@ -167,10 +167,10 @@ void ListVcrStrip::ReleaseVcrButton()
         ReleaseCapture();
 }
 
-int ListControl::BandsHeight() const
+int ListVcrStrip::BandsHeight() const
 {
-    int height = model_.groupsScroll ? GetSystemMetrics(SM_CYHSCROLL) : 0;
-    if (vcr_.Width() != 0)
-        height += ListVcrStrip::StripHeight() + 1;
+    int height = list_.Columns().groupsScroll ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+    if (width_ != 0)
+        height += StripHeight() + 1;
     return height;
 }

@@ -26,6 +26,8 @@ public:
     bool On() const { return on_; }
     // The strip's width in pixels; 0 without a strip.
     int Width() const { return width_; }
+    // The band of the groups' own scroll bars and the strip, below the rows.
+    int BandsHeight() const;
     // A popup list whose strip has no target of its own locates by its owner's control.
     void AttachTarget(control* ownerTarget);
     control* Target() const { return target_; }
