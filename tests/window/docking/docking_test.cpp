@@ -77,6 +77,27 @@ int Count(const Events& events, EventCode code)
     return static_cast<int>(std::ranges::count(events, code, &SeenEvent::code));
 }
 
+// The window stands in the holder as its opening leaves it: shown, which its thread does when its loop first runs,
+// with the events of its opening taken by that loop, and with the frame laid out round it. The places that the tests
+// drag from and the events they compare with are read only then.
+bool IsPlaced(const ToolThread& tool, UINT holder, HWND frame)
+{
+    if (!tool.Opened() || HolderId(tool) != holder || !IsWindowVisible(tool.Client()))
+        return false;
+    if (holder == floatBar)
+        return Count(tool.Seen(), Event::UnDocked) > 0 && IsWindowVisible(tool.Hwnd());
+    const RECT dockBar = ScreenRect(GetParent(tool.Client()));
+    const RECT mdi = ScreenRect(MdiClientOf(frame));
+    if (Count(tool.Seen(), Event::Docked) == 0 || !PtInRect(&dockBar, CentreOf(ScreenRect(tool.Client()))))
+        return false;
+    switch (holder) {
+    case topBar: return mdi.top == dockBar.bottom;
+    case bottomBar: return mdi.bottom == dockBar.top;
+    case leftBar: return mdi.left == dockBar.right;
+    default: return mdi.right == dockBar.left;
+    }
+}
+
 class DockingTest : public ::testing::Test {
 public:
     // Presses the button on the window, drags it in two moves and lets it go.
@@ -103,6 +124,11 @@ protected:
         Play({Until([&] { return met = condition(); })});
         return met;
     }
+
+    bool WaitUntilPlaced(const ToolThread& tool, UINT holder)
+    {
+        return Wait([&] { return IsPlaced(tool, holder, frame->hwnd); });
+    }
 };
 
 struct SideCase {
@@ -113,7 +139,7 @@ struct SideCase {
 TEST_F(DockingTest, SettingDockedPutsTheWindowOnEachEdgeAndTheMdiClientGivesWay)
 {
     ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
-    ASSERT_TRUE(Wait([&] { return tool.Opened() && HolderId(tool) == topBar; }));
+    ASSERT_TRUE(WaitUntilPlaced(tool, topBar));
     const HWND client = MdiClientOf(frame->hwnd);
     const RECT frameClient = ClientOnScreen(frame->hwnd);
     const RECT bar = ScreenRect(tool.Client());
@@ -183,7 +209,7 @@ TEST_F(DockingTest, SettingDockedPutsTheWindowOnEachEdgeAndTheMdiClientGivesWay)
 TEST_F(DockingTest, DraggingFloatsTheWindowAndDocksItOnAnotherEdge)
 {
     ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
-    ASSERT_TRUE(Wait([&] { return tool.Opened() && HolderId(tool) == topBar; }));
+    ASSERT_TRUE(WaitUntilPlaced(tool, topBar));
     const RECT frameClient = ClientOnScreen(frame->hwnd);
     const POINT middle = CentreOf(ScreenRect(MdiClientOf(frame->hwnd)));
     const int undocked = Count(tool.Seen(), Event::UnDocked), docked = Count(tool.Seen(), Event::Docked);
@@ -214,7 +240,7 @@ struct DropCase {
 TEST_F(DockingTest, AFloatingWindowDocksWhereTheButtonComesUpUnlessTheFrameIsDisabled)
 {
     ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
-    ASSERT_TRUE(Wait([&] { return tool.Opened() && HolderId(tool) == topBar; }));
+    ASSERT_TRUE(WaitUntilPlaced(tool, topBar));
     const RECT frameClient = ClientOnScreen(frame->hwnd);
     const POINT middle = CentreOf(ScreenRect(MdiClientOf(frame->hwnd)));
     const POINT leftEdge{frameClient.left + 5, middle.y};
@@ -260,7 +286,7 @@ TEST_F(DockingTest, WindowsShareARowOrWrapToANewOne)
 {
     ToolThread first{Window("First", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
     ToolThread second{Window("Second", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
-    ASSERT_TRUE(Wait([&] { return second.Opened() && HolderId(first) == topBar && HolderId(second) == topBar; }));
+    ASSERT_TRUE(WaitUntilPlaced(first, topBar) && WaitUntilPlaced(second, topBar));
     const HWND dockBar = DockBarOf(frame->hwnd, topBar);
     const HWND mdi = MdiClientOf(frame->hwnd);
     const RECT one = ScreenRect(first.Client());
@@ -296,7 +322,7 @@ TEST_F(DockingTest, WindowsShareARowOrWrapToANewOne)
 TEST_F(DockingTest, EscapeAndTheRightButtonCancelAndCtrlFloats)
 {
     ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(8))};
-    ASSERT_TRUE(Wait([&] { return tool.Opened() && HolderId(tool) == bottomBar; }));
+    ASSERT_TRUE(WaitUntilPlaced(tool, bottomBar));
     const RECT before = ScreenRect(tool.Client());
     const POINT grip = CentreOf(before);
     const POINT middle = CentreOf(ScreenRect(MdiClientOf(frame->hwnd)));
@@ -365,7 +391,7 @@ TEST_F(DockingTest, EscapeAndTheRightButtonCancelAndCtrlFloats)
 TEST_F(DockingTest, EscapeCancelsTheDragOfAFloatingWindowWhileTheFrameIsActive)
 {
     ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(0x10))};
-    ASSERT_TRUE(Wait([&] { return tool.Opened() && HolderId(tool) == floatBar && IsWindowVisible(tool.Hwnd()); }));
+    ASSERT_TRUE(WaitUntilPlaced(tool, floatBar));
     const RECT before = ScreenRect(tool.Hwnd());
     const POINT grip = CentreOf(ScreenRect(tool.Client()));
     const POINT middle = CentreOf(ScreenRect(MdiClientOf(frame->hwnd)));
@@ -389,7 +415,7 @@ TEST_F(DockingTest, EscapeCancelsTheDragOfAFloatingWindowWhileTheFrameIsActive)
 TEST_F(DockingTest, AWindowDocksOnlyOnTheSidesThatPropDockAllowsAndFloatsOnlyWhereItMay)
 {
     ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
-    ASSERT_TRUE(Wait([&] { return tool.Opened() && HolderId(tool) == topBar; }));
+    ASSERT_TRUE(WaitUntilPlaced(tool, topBar));
     tool.RunOnThread([&] { Set(tool.Window(), Prop::Dock, 0xA); });
     std::string allowed;
     tool.RunOnThread([&] { allowed = Get(tool.Window(), Prop::Dock); });
@@ -417,7 +443,7 @@ TEST_F(DockingTest, AWindowDocksOnlyOnTheSidesThatPropDockAllowsAndFloatsOnlyWhe
 TEST_F(DockingTest, AHiddenDockedWindowGivesItsRoomBackUntilItIsShownAgain)
 {
     ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(1))};
-    ASSERT_TRUE(Wait([&] { return tool.Opened() && HolderId(tool) == leftBar; }));
+    ASSERT_TRUE(WaitUntilPlaced(tool, leftBar));
     const HWND mdi = MdiClientOf(frame->hwnd);
     const RECT frameClient = ClientOnScreen(frame->hwnd);
     const LONG shown = ScreenRect(mdi).left;
@@ -435,7 +461,7 @@ TEST_F(DockingTest, AHiddenDockedWindowGivesItsRoomBackUntilItIsShownAgain)
 TEST_F(DockingTest, PositionsOfADockedWindowAreInItsUnitsAndANewSizeIsKeptForItsSide)
 {
     ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
-    ASSERT_TRUE(Wait([&] { return tool.Opened() && HolderId(tool) == topBar; }));
+    ASSERT_TRUE(WaitUntilPlaced(tool, topBar));
     const auto position = [&] {
         std::array<int, 4> place{};
         tool.RunOnThread([&] { Mor$GETPOSITIONw(tool.Window(), &place[0], &place[1], &place[2], &place[3]); });
@@ -469,7 +495,7 @@ TEST_F(DockingTest, PositionsOfADockedWindowAreInItsUnitsAndANewSizeIsKeptForIts
 TEST_F(DockingTest, ANewSizeSnapsToTheNearestEntryAndAnEntryWithOnlyAWidthKeepsTheHeight)
 {
     ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
-    ASSERT_TRUE(Wait([&] { return tool.Opened() && HolderId(tool) == topBar; }));
+    ASSERT_TRUE(WaitUntilPlaced(tool, topBar));
     tool.RunOnThread([&] {
         Set(tool.Window(), Prop::SnapWidth, 35, 1);
         Set(tool.Window(), Prop::SnapWidth, 100, 2);
@@ -528,7 +554,7 @@ TEST_F(DockingTest, TheContentKeepsItsDeclaredSizeOnEveryEdgeAndWhenFloating)
         GetClientRect(plain.Client(), &declared);
     }
     ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
-    ASSERT_TRUE(Wait([&] { return tool.Opened() && HolderId(tool) == topBar; }));
+    ASSERT_TRUE(WaitUntilPlaced(tool, topBar));
     for (const int docked : {2, 1, 8, 4, 16}) {
         SCOPED_TRACE(docked);
         tool.RunOnThread([&] { Set(tool.Window(), Prop::Docked, docked); });
