@@ -55,9 +55,9 @@ void KeyHashTable::Reinsert(KeyHashTable& from)
         if (!slot->first)
             continue;
         std::uint32_t probe = slot->hash;
-        while (SlotAt(probe).first)
+        while (Slot(probe).first)
             probe += probeStep;
-        SlotAt(probe) = *slot;
+        Slot(probe) = *slot;
     }
 }
 
@@ -97,7 +97,11 @@ std::unique_ptr<KeyHashTable> KeyHashTable::WithCapacity(std::uint64_t slots)
         std::min<std::uint64_t>((slots + groupSlots - 1) / groupSlots, GroupedKeyHashTable::mostGroups));
 }
 
-FlatKeyHashTable::FlatKeyHashTable(std::uint32_t capacity) : slots{new KeySlot[capacity]{}}, capacity{capacity} {}
+FlatKeyHashTable::FlatKeyHashTable(std::uint32_t capacity)
+    : slots{new KeySlot[capacity]{}}, start{slots.get()}, capacity{capacity}
+{
+    SetPages(&start, 1, capacity);
+}
 
 KeySlot* FlatKeyHashTable::First()
 {
@@ -112,8 +116,12 @@ KeySlot* FlatKeyHashTable::Next()
 
 PagedKeyHashTable::PagedKeyHashTable(std::uint32_t pageCount) : pages(pageCount)
 {
-    for (auto& page : pages)
+    starts.reserve(pageCount);
+    for (auto& page : pages) {
         page.reset(new KeySlot[pageSlots]{});
+        starts.push_back(page.get());
+    }
+    SetPages(starts.data(), pageCount, pageSlots);
 }
 
 KeySlot* PagedKeyHashTable::First()
@@ -206,21 +214,6 @@ bool KeyHashIndex::SameKey(const KeySlot& slot, const char* probe, std::uint32_t
     return slot.hash == hash && (hashIsValue || key.Compare(probe, store.Candidate(slot.first)) == 0);
 }
 
-// A walk ends at the latest when it is back at its first slot: the step is odd and capacities are powers of two.
-KeySlot* KeyHashIndex::Lookup(const char* probe, std::uint32_t hash)
-{
-    std::uint32_t& walk = foundAt = hash;
-    const std::uint64_t capacity = Capacity();
-    for (std::uint64_t step = 0; step < capacity; ++step, walk += KeyHashTable::probeStep) {
-        KeySlot* slot = SlotAt(walk);
-        if (!slot->first && slot->count == 0)
-            return nullptr;
-        if (slot->first && SameKey(*slot, probe, hash))
-            return slot;
-    }
-    return nullptr;
-}
-
 QueueRecord* KeyHashIndex::FindEqual(const char* probe)
 {
     const KeySlot* slot = Lookup(probe, Hash(probe));
@@ -308,6 +301,21 @@ void TableKeyIndex::Clear()
     table = std::make_unique<FlatKeyHashTable>();
 }
 
+// A walk ends at the latest when it is back at its first slot: the step is odd and capacities are powers of two.
+KeySlot* TableKeyIndex::Lookup(const char* probe, std::uint32_t hash)
+{
+    std::uint32_t& walk = foundAt = hash;
+    const std::uint64_t capacity = table->Capacity();
+    for (std::uint64_t step = 0; step < capacity; ++step, walk += KeyHashTable::probeStep) {
+        KeySlot& slot = table->Slot(walk);
+        if (!slot.first && slot.count == 0)
+            return nullptr;
+        if (slot.first && SameKey(slot, probe, hash))
+            return &slot;
+    }
+    return nullptr;
+}
+
 bool TableKeyIndex::Reserve(int values)
 {
     std::uint64_t slots = FlatKeyHashTable::fewestSlots;
@@ -326,9 +334,9 @@ bool TableKeyIndex::Reserve(int values)
 KeySlot& TableKeyIndex::FreeSlot(std::uint32_t hash)
 {
     std::uint32_t walk = hash;
-    while (table->SlotAt(walk).first)
+    while (table->Slot(walk).first)
         walk += KeyHashTable::probeStep;
-    return table->SlotAt(walk);
+    return table->Slot(walk);
 }
 
 // A shrink that finds no memory leaves the table larger than it need be, which is no reason to try again.
@@ -348,7 +356,7 @@ KeySlot& TableKeyIndex::SlotForAdd(const char* probe, std::uint32_t hash)
         std::uint32_t walk = hash;
         const std::uint64_t capacity = table->Capacity();
         for (std::uint64_t step = 0; step < capacity; ++step, walk += KeyHashTable::probeStep) {
-            KeySlot& slot = table->SlotAt(walk);
+            KeySlot& slot = table->Slot(walk);
             if (slot.first && SameKey(slot, probe, hash))
                 return slot;
             if (!slot.first && slot.count == 0)
@@ -365,7 +373,7 @@ KeySlot& TableKeyIndex::SlotForAdd(const char* probe, std::uint32_t hash)
 void TableKeyIndex::Emptied(KeySlot& slot, std::uint32_t at)
 {
     slot.first = nullptr;
-    if (table->SlotAt(at + KeyHashTable::probeStep).count != 0) {
+    if (table->Slot(at + KeyHashTable::probeStep).count != 0) {
         slot.count = KeySlot::deleted;
         return;
     }
@@ -373,7 +381,7 @@ void TableKeyIndex::Emptied(KeySlot& slot, std::uint32_t at)
     --deletedCount;
     std::uint32_t walk = at - KeyHashTable::probeStep;
     for (std::uint64_t step = 1; step < table->Capacity(); ++step, walk -= KeyHashTable::probeStep) {
-        KeySlot& before = table->SlotAt(walk);
+        KeySlot& before = table->Slot(walk);
         if (before.count != KeySlot::deleted)
             break;
         before.count = 0;

@@ -32,6 +32,12 @@ public:
 
     virtual KeySlot& SlotAt(std::uint32_t probe) = 0;
 
+    // The same slot, found without a call through the table's kind where its slots lie in one level of pages.
+    KeySlot& Slot(std::uint32_t probe)
+    {
+        return pageStarts ? pageStarts[(probe >> pageShift) & pageMask][probe & slotMask] : SlotAt(probe);
+    }
+
     // Every slot once, then null.
     virtual KeySlot* First() = 0;
     virtual KeySlot* Next() = 0;
@@ -49,8 +55,23 @@ public:
     // Copies the slots of another table that have a first entry, each to the first slot of its walk that has none.
     void Reinsert(KeyHashTable& from);
 
+protected:
+    // The pages for Slot: slot probe is at pageStarts[(probe >> 12) & pageMask][probe & slotMask].
+    void SetPages(KeySlot* const* starts, std::uint32_t pageCount, std::uint32_t slotsAPage)
+    {
+        pageStarts = starts;
+        pageMask = pageCount - 1;
+        slotMask = slotsAPage - 1;
+    }
+
 private:
     static constexpr std::uint64_t mostSlots = std::uint64_t{pageSlots} * 4096 * 256;
+    static constexpr unsigned pageShift = 12;
+    static_assert(pageSlots == 1u << pageShift);
+
+    KeySlot* const* pageStarts = nullptr;
+    std::uint32_t pageMask = 0;
+    std::uint32_t slotMask = 0;
 
     std::unique_ptr<KeyHashTable> Refilled(std::uint64_t slots);
 };
@@ -68,6 +89,7 @@ public:
 
 private:
     std::unique_ptr<KeySlot[]> slots;
+    KeySlot* start; // the one page of Slot
     std::uint32_t capacity;
     std::uint32_t visited = 0;
 };
@@ -88,6 +110,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<KeySlot[]>> pages;
+    std::vector<KeySlot*> starts; // of the pages, for Slot
     std::uint64_t visited = 0;
 };
 
@@ -136,7 +159,7 @@ public:
     int FindPosition(const QueueRecord* entry);
 
     // The slot of the probe's key value, or null.
-    virtual KeySlot* Lookup(const char* probe, std::uint32_t hash);
+    virtual KeySlot* Lookup(const char* probe, std::uint32_t hash) = 0;
     QueueRecord* FindEqual(const char* probe);
 
     virtual KeySlot* SlotAt(std::uint32_t probe) = 0;
@@ -204,7 +227,8 @@ public:
     using KeyHashIndex::KeyHashIndex;
 
     void Clear() override;
-    KeySlot* SlotAt(std::uint32_t probe) override { return &table->SlotAt(probe); }
+    KeySlot* Lookup(const char* probe, std::uint32_t hash) override;
+    KeySlot* SlotAt(std::uint32_t probe) override { return &table->Slot(probe); }
     std::uint64_t Capacity() const override { return table->Capacity(); }
 
 private:

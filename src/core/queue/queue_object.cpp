@@ -49,8 +49,8 @@ SortOrder* QueueObject::FindOrder(const KeyName& name)
 void QueueObject::SelectKey(const KeyName& name)
 {
     keyGiven = true;
-    if (pendingKey && pendingKey->Names(name))
-        return;
+    if (pendingKey ? pendingKey->Names(name) : Front().Key() && Front().Key()->Names(name))
+        return; // the key that the last call named, the commonest case
     pendingKey.reset();
     if (SortOrder* order = FindOrder(name))
         MoveToFront(*order);
