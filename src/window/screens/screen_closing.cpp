@@ -16,6 +16,7 @@
 #include "window/screens/paint_buffer.h"
 #include "window/screens/window_module.h"
 
+#include <morvane/diagnostics.h>
 #include <morvane/palette.h>
 #include <morvane/scrolling.h>
 #include <morvane/wallpaper.h>
@@ -64,6 +65,19 @@ void ForgetInGlobals(screen* window)
     application.activeWindow.compare_exchange_strong(window, application.frame);
 }
 
+// The system can give up part-way through destroying a window and leave it there: a hook may refuse, and under Wine a
+// fault inside the system's own code ends the call with the fault's code as its answer. Nothing else destroys the
+// window while its thread runs on, so one of this thread's that stays is reported.
+void DestroyOwnWindow(HWND window)
+{
+    if (!IsWindow(window))
+        return;
+    const BOOL answer = DestroyWindow(window);
+    if (IsWindow(window) && GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId())
+        WslDebug$Diagnostic("Error: window %p stays after it was destroyed (the system answered %#lx)\r\n",
+                            static_cast<void*>(window), static_cast<unsigned long>(answer));
+}
+
 void DestroyWindows(screen* window)
 {
     const HWND hwnd = window->hwnd;
@@ -71,10 +85,8 @@ void DestroyWindows(screen* window)
     HideMenuIfInvisible(window); // or Windows would destroy the menu too
     if (window->IsMDIChild())
         SendMessageA(systemSettings.mdiClientWindow, WM_MDIDESTROY, reinterpret_cast<WPARAM>(hwnd), 0);
-    if (IsWindow(hwnd))
-        DestroyWindow(hwnd);
-    if (IsWindow(window->clientHwnd))
-        DestroyWindow(window->clientHwnd);
+    DestroyOwnWindow(hwnd);
+    DestroyOwnWindow(window->clientHwnd);
 
     // Those of another thread survive, and must not lead to the object any more.
     ClearOwnClassObject(hwnd);

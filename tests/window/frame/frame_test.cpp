@@ -3,10 +3,14 @@
 #include "support/protected_call.h"
 #include "support/window/user_input.h"
 
+#include <morvane/diagnostics.h>
 #include <morvane/open_close.h>
 #include <morvane/system.h>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -47,6 +51,59 @@ TEST(ApplicationFrame, AfterTheFrameClosesAnotherOpens)
         }
         EXPECT_EQ(std::pair(Wsl$GetHFrame(), Wsl$GetHClient()), std::pair(HWND{}, HWND{}));
     }
+}
+
+// Makes Windows refuse the first destruction of one window of the thread, as it does when it gives up part-way.
+class RefusedDestruction {
+public:
+    explicit RefusedDestruction(HWND window) { refused = window, done = false; }
+    ~RefusedDestruction() { UnhookWindowsHookEx(hook); }
+    bool Done() const { return done; }
+
+private:
+    static LRESULT CALLBACK Decide(int code, WPARAM window, LPARAM)
+    {
+        return code == HCBT_DESTROYWND && reinterpret_cast<HWND>(window) == refused && !std::exchange(done, true);
+    }
+
+    static inline HWND refused;
+    static inline bool done;
+    const HHOOK hook = SetWindowsHookExA(WH_CBT, Decide, nullptr, GetCurrentThreadId());
+};
+
+TEST(ApplicationFrame, AWindowThatTheSystemFailsToDestroyIsReported)
+{
+    const std::filesystem::path log = std::filesystem::temp_directory_path() / "destroy_failure.log";
+    WslDebug$SetLogFile(log.string().c_str());
+    const struct {
+        const char* what;
+        Node structure;
+        DeclaringBuiltIn builtIn;
+    } cases[] = {
+        {"the frame", Application("Orders", At(0, 0, 300, 200)), Mor$paopen},
+        {"a plain window", Window("Customers", At(0, 0, 200, 100)), Mor$pwopen},
+    };
+    for (const auto& [what, structure, builtIn] : cases) {
+        const Description description{structure};
+        reportscreen* window = description.Declare(builtIn);
+        Mor$OPENwindow(window);
+        Play({});
+        const HWND hwnd = window->hwnd;
+        {
+            const RefusedDestruction refusing{hwnd};
+            Mor$CLOSEwindow(window);
+            EXPECT_TRUE(refusing.Done()) << what;
+        }
+        Mor$freewindow(window);
+        std::ifstream in{log, std::ios::binary};
+        const std::string written{std::istreambuf_iterator<char>{in}, {}};
+        char expected[64];
+        wsprintfA(expected, "Error: window %p stays", static_cast<void*>(hwnd));
+        EXPECT_NE(written.find(expected), std::string::npos) << what << ": " << written;
+        DestroyWindow(hwnd);
+    }
+    WslDebug$SetLogFile("");
+    std::filesystem::remove(log);
 }
 
 TEST(MdiWindow, NeedsAnApplicationAndAThreadOfItsOwn)
