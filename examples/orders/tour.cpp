@@ -18,8 +18,10 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
-#include <utility>
+#include <memory>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -99,6 +101,33 @@ HWND ByClass(HWND parent, const std::string& kind, int index = 0)
 HWND ByText(HWND parent, const std::string& text)
 {
     return Find(parent, [&](HWND child) { return TextOf(child) == text; });
+}
+
+// Whether the window's thread still takes messages. One that has hung, or has left its loop with the window still
+// there, does not.
+bool Answers(HWND window)
+{
+    constexpr UINT answerLimit = 1000;
+    DWORD_PTR ignored;
+    return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, answerLimit, &ignored) != 0;
+}
+
+// Saves the screenshot from a thread of its own, and answers false if it is not saved in time; that thread is then left
+// behind. After a fault inside the system, copying the screen can wait for ever on a lock that the faulting thread
+// left taken.
+bool SaveInTime(HWND window, const std::string& file)
+{
+    constexpr DWORD saveLimit = 5000;
+    enum Outcome : int { Pending, Saved, NotSaved };
+    const auto outcome = std::make_shared<std::atomic<int>>(Pending);
+    std::thread{[=] { *outcome = SaveScreenshot(window, file) ? Saved : NotSaved; }}.detach();
+    const auto done = [&] { return *outcome != Pending; };
+    try {
+        WaitFor("the screenshot", done, saveLimit);
+    } catch (const TourFailure&) {
+        return false;
+    }
+    return *outcome == Saved;
 }
 
 // GetFocus knows only the calling thread's focus.
@@ -209,13 +238,31 @@ void Tour::Play()
 {
     HWND frame = nullptr;
     int shots = 0;
+    const auto file = [&](const std::string& name) {
+        return folder + "/" + std::to_string(++shots) + "-" + name + ".png";
+    };
     const auto shot = [&](const std::string& name) {
         Settle(frame);
-        const std::string file = folder + "/" + std::to_string(++shots) + "-" + name + ".png";
-        if (SaveScreenshot(frame, file))
-            screenshots.push_back(file);
+        const std::string saved = file(name);
+        if (SaveScreenshot(frame, saved))
+            screenshots.push_back(saved);
         else
-            Fail("could not save " + file);
+            Fail("could not save " + saved);
+    };
+    // The program may be what failed, so the screen is copied as it stands if it does not settle or the frame no
+    // longer answers, and the copy itself is given a time limit.
+    const auto failureShot = [&] {
+        try {
+            if (Answers(frame))
+                Settle(frame);
+        } catch (const TourFailure& unsettled) {
+            Fail(unsettled.what());
+        }
+        const std::string saved = file("failure");
+        if (SaveInTime(frame, saved))
+            screenshots.push_back(saved);
+        else
+            Fail("could not copy the screen into " + saved + " in time");
     };
     const auto child = [&](const char* title) {
         HWND window = nullptr;
@@ -305,7 +352,7 @@ void Tour::Play()
     } catch (const TourFailure& failure) {
         Fail(failure.what());
         if (frame && IsWindow(frame))
-            shot("failure");
+            failureShot();
         if (frame && IsWindow(frame))
             PostMessageA(frame, WM_CLOSE, 0, 0);
     }
@@ -379,11 +426,12 @@ int Tour::Finish()
 {
     if (player.joinable())
         player.join();
+    // The checks print the report, which a system that stopped responding would keep waiting too.
+    CheckStoredOrder();
+    CheckInvoiceTotals();
     finished = true;
     if (watchdog.joinable())
         watchdog.join();
-    CheckStoredOrder();
-    CheckInvoiceTotals();
     std::printf("The tour saved %u screenshots in %s:\n", unsigned(screenshots.size()), folder.c_str());
     for (const std::string& file : screenshots)
         std::printf("  %s\n", file.c_str());
