@@ -132,9 +132,9 @@ enum : unsigned {
     QUERY_BUILDFILE = 0xB020, // lParam: the FILE whose BUILD goes on
     QUERY_MDIRESIZEMAX = 0xB021,
     QUERY_MDIPREMAX = 0xB022,
-    QUERY_DESTROY = 0xB023,
+    QUERY_DESTROY = 0xB023, // sent by a closing MDI window; wParam: the handle of the one offered in its place
     QUERY_UPDATE = 0xB024,
-    QUERY_SETBARS = 0xB026,
+    QUERY_SETBARS = 0xB026, // lParam: the handle of the window whose bars to show, or null for the active one
     QUERY_DIRTYBARS = 0xB027,
     QUERY_MERGE = 0xB028, // wParam: the sender's counter or null, lParam: the WindowRequest
     QUERY_SAFEMAXIMIZE = 0xB029,
@@ -142,8 +142,8 @@ enum : unsigned {
     QUERY_MDIMAXIMIZE = 0xB02B,
     QUERY_MDIRESTORE = 0xB02C,
     QUERY_HOT = 0xB02D,
-    QUERY_SIZEMOVE = 0xB02E, // lay the client area out again
-    QUERY_TABBARCHANGE = 0xB02F,
+    QUERY_SIZEMOVE = 0xB02E,         // lay the client area out again
+    QUERY_TABBARCHANGE = 0xB02F,     // wParam > 0: lParam is the handle of the MDI window to select
     QUERY_DESTROYSELF = 0xB030,      // a plain MDI child of another thread destroys itself on its own thread
     QUERY_REPORTACTIVATION = 0xB031, // wParam: the mode of a child's activation that the frame put off
 };

@@ -146,6 +146,8 @@ private:
     void CarryOutActivation(int mode, HWND child);
     // The object of the library's MDI window with the handle, while it is open; null once it is closing or gone.
     screen* OpenMdiWindow(HWND child) const;
+    // A window whose bars the frame may show, named by its handle: the frame itself or an open MDI window.
+    screen* BarsWindow(HWND window) const;
     void OnParentNotify(WINMSG& msg);
     void OnClientSize(WINMSG& msg);
     void OnClientPositionChanged(WINMSG& msg);

@@ -43,6 +43,7 @@ bool ApplicationFrame::SetBars(screen* window)
     unsigned changes = 0;
     bool menuRebuild = false;
     bool menuReplaced = false;
+    bool menuShown = false;
     HWND toHide = nullptr;
     HWND toShow = nullptr;
     {
@@ -61,6 +62,7 @@ bool ApplicationFrame::SetBars(screen* window)
             }
             lastMaximized = maximizedChild;
         }
+        menuShown = shownMenuBar != nullptr;
 
         WindowStatusBar* before = shownStatusBar;
         ChooseStatusBar(window == this || window == application.activeWindow ? window : nullptr);
@@ -89,19 +91,20 @@ bool ApplicationFrame::SetBars(screen* window)
                 changes |= heightChanged;
         }
     }
-    // Nothing is sent to another thread under the lock: that thread may be waiting for it.
+    // Nothing is sent to another thread under the lock: that thread may be waiting for it. Meanwhile a closing window
+    // on its own thread can take its bar away from the shown ones, so they are read again under the lock.
     if (menuReplaced)
         ApplyMenu();
     UpdateTabBar();
     if (toHide && toHide != toShow)
         ShowWindow(toHide, SW_HIDE);
-    if (shownMenuBar) {
-        if (menuRebuild) {
-            PostRefreshMenu(this, true);
-        } else if (displayed) {
-            SendMessageA(clientHwnd, WM_MDIREFRESHMENU, 0, 0);
-            shownMenuBar->WindowListChanged();
-        }
+    if (menuShown && menuRebuild) {
+        PostRefreshMenu(this, true);
+    } else if (menuShown && displayed) {
+        SendMessageA(clientHwnd, WM_MDIREFRESHMENU, 0, 0);
+        const BarsLock held{barsLock.get()};
+        if (WindowMenuBar* bar = shownMenuBar)
+            bar->WindowListChanged();
     }
     if (keepsMaximizeBox && (maximizedChild || childrenMaximized)) {
         if (const DWORD style = StyleOf(windowHwnd); !(style & WS_MAXIMIZEBOX))
@@ -127,10 +130,12 @@ void ApplicationFrame::RequestSetBars(screen* window, bool post)
         SetBars(window);
         return;
     }
+    // The window may close before the frame's thread reads the message: it is named by its handle.
+    const auto named = reinterpret_cast<LPARAM>(window->hwnd);
     if (post)
-        PostMessageA(hwnd, QUERY_SETBARS, 1, reinterpret_cast<LPARAM>(window));
+        PostMessageA(hwnd, QUERY_SETBARS, 1, named);
     else
-        SendNotifyMessageA(hwnd, QUERY_SETBARS, 0, reinterpret_cast<LPARAM>(window));
+        SendNotifyMessageA(hwnd, QUERY_SETBARS, 0, named);
 }
 
 void ApplicationFrame::ForgetBars(screen* window)
@@ -160,14 +165,26 @@ void ApplicationFrame::ForgetBars(screen* window)
         if (state && state->IsCallingThread())
             ApplyMenu();
         else
-            PostMessageA(hwnd, QUERY_SETBARS, 1, reinterpret_cast<LPARAM>(application.activeWindow.load()));
+            PostMessageA(hwnd, QUERY_SETBARS, 1, 0); // for the window active when the frame reads it
     }
 }
 
 void ApplicationFrame::ApplyMenu()
 {
-    if (shownMenuBar) {
-        GiveMdiClientMenus(clientHwnd, shownMenuBar->winmenu(), shownMenuBar->WindowListMenu());
+    // Read under the lock: a closing window on its own thread can take its bar away meanwhile.
+    bool barShown = false;
+    HMENU menu = nullptr;
+    HMENU windowList = nullptr;
+    {
+        const BarsLock held{barsLock.get()};
+        if (WindowMenuBar* bar = shownMenuBar) {
+            barShown = true;
+            menu = bar->winmenu();
+            windowList = bar->WindowListMenu();
+        }
+    }
+    if (barShown) {
+        GiveMdiClientMenus(clientHwnd, menu, windowList);
     } else {
         SendMessageA(clientHwnd, WM_MDISETMENU, 0, 0);
         HideMenuIfInvisible(this);

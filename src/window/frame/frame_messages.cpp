@@ -176,7 +176,7 @@ void ApplicationFrame::OnTabBarChange(WINMSG& msg)
     if (static_cast<int>(msg.wParam) == 0)
         UpdateTabBar();
     else
-        tabBar->Rebuild(static_cast<int>(msg.wParam) > 0 ? reinterpret_cast<screen*>(msg.lParam) : nullptr);
+        tabBar->Rebuild(static_cast<int>(msg.wParam) > 0 ? reinterpret_cast<HWND>(msg.lParam) : nullptr);
     msg.Answer();
 }
 
@@ -258,36 +258,43 @@ void ApplicationFrame::OnActivate(WINMSG& msg)
     DefaultMessage(msg);
 }
 
+// The window is named by its handle, or by none for the active window: it may have closed since it was posted, and
+// what is peeked below lets other threads' messages in.
 void ApplicationFrame::OnSetBarsMessage(WINMSG& msg)
 {
-    auto* window = reinterpret_cast<screen*>(msg.lParam);
+    auto named = reinterpret_cast<HWND>(msg.lParam);
     MSG queued;
     while (PeekMessageA(&queued, hwnd, QUERY_SETBARS, QUERY_SETBARS, PM_REMOVE)) {
         if (msg.wParam && queued.lParam)
-            window = reinterpret_cast<screen*>(queued.lParam);
+            named = reinterpret_cast<HWND>(queued.lParam);
     }
-    bool exists = false;
-    {
-        const std::scoped_lock held{WindowListMutex()};
-        exists = window && (window == this || (window->hwnd && IsWindow(window->hwnd) && !window->closing));
+    if (!named) {
+        const screen* active = application.activeWindow;
+        named = active ? active->hwnd : nullptr;
     }
-    msg.Answer(exists && SetBars(window));
+    screen* window = BarsWindow(named);
+    msg.Answer(window && SetBars(window));
 }
 
+screen* ApplicationFrame::BarsWindow(HWND window) const
+{
+    if (window && window == hwnd)
+        return const_cast<ApplicationFrame*>(this);
+    return OpenMdiWindow(window);
+}
+
+// Sent by the closing window's thread, which waits, so the object of the window that goes stays; the one offered in
+// its place is of another thread and is named by its handle.
 void ApplicationFrame::OnQueryDestroy(WINMSG& msg)
 {
     auto* going = reinterpret_cast<screen*>(msg.lParam);
-    auto* offered = reinterpret_cast<screen*>(msg.wParam);
-    screen* replacement = this;
-    {
-        const std::scoped_lock held{WindowListMutex()};
-        if (offered && offered != going && !offered->closing && offered->IsMDIChild() &&
-            closeState != CloseState::WaitingForDependent)
-            replacement = offered;
-    }
     MSG queued;
     while (PeekMessageA(&queued, hwnd, QUERY_SETBARS, QUERY_SETBARS, PM_REMOVE)) {
     }
+    screen* replacement = this;
+    if (screen* offered = OpenMdiWindow(reinterpret_cast<HWND>(msg.wParam));
+        offered && offered != going && closeState != CloseState::WaitingForDependent)
+        replacement = offered;
     screen* expected = going;
     application.activeWindow.compare_exchange_strong(expected, replacement);
     const bool showsGoing =
@@ -296,7 +303,7 @@ void ApplicationFrame::OnQueryDestroy(WINMSG& msg)
                   (shownStatusBar && shownStatusBar == going->statusBar && shownStatusBar != replacement->statusBar));
     if (showsGoing)
         return msg.Answer(SetBars(replacement));
-    PostMessageA(hwnd, QUERY_SETBARS, 1, reinterpret_cast<LPARAM>(replacement));
+    PostMessageA(hwnd, QUERY_SETBARS, 1, reinterpret_cast<LPARAM>(replacement->hwnd));
     msg.Answer();
 }
 

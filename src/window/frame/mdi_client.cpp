@@ -345,8 +345,8 @@ void ApplicationFrame::OnMaximizeChild(WINMSG& msg)
     }
     Broadcast(clientHwnd, child, QUERY_SAFEMAXIMIZE, [](HWND other) { return !IsIconic(other) && !IsZoomed(other); });
     childrenMaximized = true;
-    if (child == ActiveChildHwnd())
-        SetBars(OwnClassObject(child));
+    if (screen* window = child == ActiveChildHwnd() ? OpenMdiWindow(child) : nullptr)
+        SetBars(window);
 }
 
 void ApplicationFrame::OnRestoreChild(WINMSG& msg)
@@ -363,7 +363,8 @@ void ApplicationFrame::OnRestoreChild(WINMSG& msg)
     SendMessageA(child, QUERY_SAFERESTORE, 0, 0);
     if (!IsZoomed(child)) {
         childrenMaximized = false;
-        SetBars(OwnClassObject(child));
+        if (screen* window = OpenMdiWindow(child))
+            SetBars(window);
     }
 }
 

@@ -191,7 +191,7 @@ void mdiscreen::Create(const Dwindow* record)
     if (!IsZoomed(hwnd))
         SaveNormalRect();
     minimizePending = (StyleOf(hwnd) & WS_MINIMIZE) != 0;
-    SendNotifyMessageA(systemSettings.frameWindow, QUERY_TABBARCHANGE, 1, reinterpret_cast<LPARAM>(this));
+    SendNotifyMessageA(systemSettings.frameWindow, QUERY_TABBARCHANGE, 1, reinterpret_cast<LPARAM>(hwnd));
     frame->UnfreezeMenu(frozen, true);
 }
 
@@ -208,7 +208,7 @@ void mdiscreen::Close()
         closing = true;
     }
     if (frame) {
-        SendNotifyMessageA(frame->hwnd, QUERY_TABBARCHANGE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(this));
+        SendNotifyMessageA(frame->hwnd, QUERY_TABBARCHANGE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(hwnd));
         frame->ForgetBars(this);
     }
     ReleaseDoubleClick();

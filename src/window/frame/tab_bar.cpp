@@ -232,13 +232,13 @@ void TabBar::Update()
     Rebuild(nullptr);
 }
 
-void TabBar::Rebuild(screen* select)
+void TabBar::Rebuild(HWND select)
 {
     if (!hwnd || !enabled)
         return;
     RebuildTabs();
     if (select)
-        SelectActive(select->hwnd);
+        SelectActive(select);
     else
         SelectActive(frame.ActiveChildHwnd());
     Invalidate();
@@ -259,7 +259,7 @@ void TabBar::RebuildTabs()
             while (window && window->closing)
                 window = window->below;
             if (window && window->IsMDIChild() && window->hwnd)
-                tabs.push_back({window, window->hwnd, {}, {}});
+                tabs.push_back({window->hwnd, {}, {}});
         });
     }
     MeasuringContext context{hwnd};

@@ -9,7 +9,6 @@
 #include <vector>
 
 class ApplicationFrame;
-class screen;
 
 class TabBar {
 public:
@@ -17,7 +16,6 @@ public:
     enum Button { NoButton, CloseButton, ScrollLeftButton, ScrollRightButton };
 
     struct TabEntry {
-        screen* window;
         HWND hwnd;
         std::string title;
         RECT rect; // in strip coordinates
@@ -37,7 +35,7 @@ public:
 
     // Rebuilds the tabs and selects the frame's active child, or the given window when there is one.
     void Update();
-    void Rebuild(screen* select);
+    void Rebuild(HWND select);
     void SelectActive(HWND child);
     void Position();
     void Invalidate() const;

@@ -1,9 +1,13 @@
 // How the MDI tab bar draws its background, buttons and tabs, in five styles.
 #include "foundation/support/owned.h"
+#include "window/activation/window_state.h"
 #include "window/frame/tab_bar.h"
 
 #include <morvane/colours.h>
 #include <morvane/screen.h>
+#include <morvane/window_utilities.h>
+
+#include <mutex>
 
 namespace {
 
@@ -303,11 +307,18 @@ void TabBar::PaintFlatTabs(HDC dc, HFONT bold) const
 
 void TabBar::DrawTabContent(const TabEntry& tab, HDC dc, RECT rect) const
 {
-    if (!tab.window || !IsWindow(tab.hwnd) || tab.window->closing)
-        return;
+    // The tab's window is of another thread and may have closed since the tabs were made: it is looked up again.
+    HICON icon = nullptr;
+    {
+        const std::scoped_lock held{WindowListMutex()};
+        const screen* window = OwnClassObject(tab.hwnd);
+        if (!window || window->closing || window->hwnd != tab.hwnd)
+            return;
+        icon = window->smallIcon ? window->smallIcon : window->largeIcon;
+    }
     const int cx = TabGeometry::IconWidth();
     const int cy = TabGeometry::IconHeight();
-    if (const HICON icon = tab.window->smallIcon ? tab.window->smallIcon : tab.window->largeIcon)
+    if (icon)
         DrawIconEx(dc, rect.left, rect.top, icon, cx, cy, 0, nullptr, DI_NORMAL | DI_COMPAT);
     rect.left += cx + 1;
     DrawTextA(dc, tab.title.c_str(), static_cast<int>(tab.title.size()), &rect, titleFlags);

@@ -40,7 +40,7 @@ HWND PassActivationOn(screen* window)
     const auto [next, activate] =
         window->IsFrame() ? WinActivationSync::Successor{} : WinActivationSync::Instance().ChooseNext(window);
     if (window->IsMDIChild())
-        SendMessageA(systemSettings.frameWindow, QUERY_DESTROY, reinterpret_cast<WPARAM>(next),
+        SendMessageA(systemSettings.frameWindow, QUERY_DESTROY, reinterpret_cast<WPARAM>(next ? next->hwnd : nullptr),
                      reinterpret_cast<LPARAM>(window));
     // MDI windows that close with their frame leave the activation alone.
     const FrameScreen* frame = application.frame;

@@ -1,6 +1,8 @@
 #include "window/frame/frame_support.h"
 
 #include "support/window/user_input.h"
+#include "window/attachments/frame_screen.h"
+#include "window/frame/tab_bar.h"
 
 #include <morvane/control.h>
 #include <morvane/diagnostics.h>
@@ -467,6 +469,54 @@ TEST(MdiThreads, ChildrenThatCloseAsTheyReportTheirActivationLeaveTheFrameSound)
         })) << "round "
             << round;
         EXPECT_TRUE(PumpUntil([&] { return ChildCount(client) == 0; })) << "round " << round;
+    }
+}
+
+// Children that have the frame show new bars and a new title, and close straight after, round after round, while the
+// frame activates others: the frame reads each request through the window's handle, and one that has closed before
+// its request is read is left alone. At the end the frame shows its own bar again and the tab bar holds no tab.
+TEST(MdiThreads, ChildrenThatCloseAsTheyAskForTheirBarsLeaveTheFrameSound)
+{
+    constexpr int childCount = 8;
+    constexpr int rounds = 6;
+    const Opened frame{Application("Frame", At(0, 0, 600, 450), Status(50)), Mor$paopen};
+    Play({});
+    const auto* frameScreen = static_cast<const FrameScreen*>(&ScreenOf(frame));
+    ScreenOf(frame).SetProperty(Prop::TabBarVisible, "1");
+    const auto* tabs =
+        static_cast<const TabBar*>(GetPropA(FindWindowExA(frame->hwnd, nullptr, "MorMDITabsClass", nullptr), "TABBAR"));
+    ASSERT_TRUE(tabs);
+    const HWND client = MdiClientOf(frame->hwnd);
+    std::mt19937 random{7};
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<std::unique_ptr<MdiThread>> children;
+        for (int index = 0; index < childCount; ++index) {
+            children.push_back(std::make_unique<MdiThread>(
+                Window("Child " + std::to_string(index), At(index * 15, index * 10, 120, 80), Max, Resize)));
+        }
+        ASSERT_TRUE(PumpUntil(
+            [&] { return std::ranges::all_of(children, [](const auto& child) { return child->Settled(); }); }));
+        if (round % 2 == 1)
+            SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(children[0]->Hwnd()), 0);
+        for (const auto& child : children) {
+            MdiThread& going = *child;
+            going.RunOnThread([&going] {
+                going.Window()->BringToFront();
+                going.Window()->SetIndexProperty(Prop::Status, 0, "40");
+                going.Window()->settext("Going");
+                going.Finish();
+            });
+            SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(children[random() % childCount]->Hwnd()), 0);
+        }
+        ASSERT_TRUE(PumpUntil([&] {
+            return std::ranges::all_of(children, [](const auto& child) { return child->Ended(); });
+        })) << "round "
+            << round;
+        EXPECT_TRUE(PumpUntil([&] { return ChildCount(client) == 0; })) << "round " << round;
+        EXPECT_TRUE(PumpUntil([&] {
+            return frameScreen->ShownStatusBar() == frameScreen->statusBar && tabs->Tabs().empty();
+        })) << "round "
+            << round;
     }
 }
 

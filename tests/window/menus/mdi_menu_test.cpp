@@ -3,6 +3,7 @@
 #include "support/description/probe_control.h"
 #include "support/window/message_listener.h"
 #include "support/window/properties.h"
+#include "window/attachments/frame_screen.h"
 #include "window/attachments/menu_support.h"
 
 #include <morvane/field.h>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -599,6 +601,80 @@ TEST(MdiMenus, AWindowThatOpensWhileAnotherClosesWithTheShownBarLeavesThatBarAlo
 TEST(MdiMenus, WindowsThatOpenAndActivateWhileAnotherClosesWithTheShownBarLeaveThatBarAlone)
 {
     OpeningWhileTheShownBarCloses(true);
+}
+
+// Holds the frame's thread inside the MDI client's refresh of its window list, as the system may keep it there, and
+// runs an action meanwhile.
+class RefreshHold {
+public:
+    RefreshHold(HWND client, std::function<void()> action) : client{client}
+    {
+        held = std::move(action);
+        previous = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(client, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RefreshHold::Procedure)));
+    }
+    ~RefreshHold() { SetWindowLongPtrA(client, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous)); }
+    RefreshHold(const RefreshHold&) = delete;
+    bool Held() const { return !held; }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        const LRESULT result = CallWindowProcA(previous, window, id, wParam, lParam);
+        if (id == WM_MDIREFRESHMENU && held)
+            std::exchange(held, {})();
+        return result;
+    }
+    static inline std::function<void()> held;
+    static inline WNDPROC previous = nullptr;
+    HWND client;
+};
+
+// Waits serving only the messages that other threads send, as a thread does while it sends to another one itself.
+bool WaitServingSentMessages(const std::function<bool()>& condition)
+{
+    constexpr DWORD limit = 5000;
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < limit; Sleep(1)) {
+        if (condition())
+            return true;
+        MSG sent;
+        PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    return false;
+}
+
+// The frame shows the bars of the active window again and has the MDI client refresh its window list; meanwhile the
+// window closes on its own thread and takes its menu bar away from the frame. The frame then marks the bar it shows
+// now, not the one that has gone.
+TEST(MdiMenus, AWindowThatClosesWhileTheFrameRefreshesItsWindowListLeavesTheFrameSound)
+{
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    Play({});
+    const HMENU own = GetMenu(frame->hwnd);
+    auto* frameScreen = static_cast<FrameScreen*>(&ScreenOf(frame));
+    MdiThread child{
+        Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))), Status(40))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled() && GetMenu(frame->hwnd) != own; }));
+    const WindowStatusBar* lent = child.Window()->statusBar;
+    ASSERT_TRUE(PumpUntil([&] { return frameScreen->ShownStatusBar() == lent; }));
+
+    // The frame forgets the window's bars all at once, the status bar with the menu bar.
+    bool forgotten = false;
+    const RefreshHold hold{FindWindowExA(frame->hwnd, nullptr, "MDICLIENT", nullptr), [&] {
+                               child.Finish();
+                               forgotten =
+                                   WaitServingSentMessages([&] { return frameScreen->ShownStatusBar() != lent; });
+                           }};
+    screen* shown = child.Window();
+    ASSERT_TRUE(PumpUntil([&] {
+        if (!hold.Held())
+            frameScreen->RequestSetBars(shown, false);
+        return hold.Held();
+    }));
+    EXPECT_TRUE(forgotten);
+    EXPECT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own; }));
 }
 
 } // namespace
