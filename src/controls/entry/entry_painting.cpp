@@ -11,6 +11,7 @@
 #include <morvane/fonts.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -82,15 +83,20 @@ private:
 
 // ---- Layout ----
 
+// In the DC of the kept paint buffer while no paint holds it, so that the next paint finds the text laid out already.
 void EntryControl::EnsureLayout()
 {
     if (lineValid_)
         return;
-    const WindowDC dc{hwnd};
-    const SavedDC saved{dc.get()};
-    SelectObject(dc.get(), Font()->GetFont());
-    SetReadingOrder(dc.get(), layout);
-    Layout(dc.get());
+    const WindowState* state = WindowStateOf();
+    HDC dc = state && !state->paintBufferInUse ? state->paintDC.get() : nullptr;
+    std::optional<WindowDC> window;
+    if (!dc)
+        dc = window.emplace(hwnd).get();
+    const SavedDC saved{dc};
+    SelectObject(dc, Font()->GetFont());
+    SetReadingOrder(dc, layout);
+    Layout(dc);
 }
 
 RECT EntryControl::TextArea() const
@@ -106,7 +112,8 @@ RECT EntryControl::TextArea() const
 
 void EntryControl::Layout(HDC dc)
 {
-    line_.Analyse(hwnd, dc, HasOption(EditOption::Password));
+    if (!line_.Holds(hwnd, dc, HasOption(EditOption::Password)))
+        line_.Analyse(hwnd, dc, HasOption(EditOption::Password));
     lineValid_ = true;
     PlaceText();
 }

@@ -49,25 +49,51 @@ void ScriptText::Clear()
     glyphs_.clear();
     advances_.clear();
     width_ = 0;
+    setting_ = {};
+}
+
+wchar_t ScriptText::MaskOf(HWND edit, bool passwordField)
+{
+    return passwordField ? LoadUnicodeLayer().SendMessageW(edit, EM_GETPASSWORDCHAR, 0, 0) : 0;
+}
+
+std::wstring ScriptText::ShownText(HWND edit, wchar_t mask)
+{
+    const WideApiTable& wide = LoadUnicodeLayer();
+    std::wstring text(wide.GetWindowTextLengthW(edit), L'\0');
+    text.resize(wide.GetWindowTextW(edit, text.data(), text.size() + 1));
+    if (mask)
+        std::ranges::fill(text, mask);
+    return text;
+}
+
+ScriptText::Setting ScriptText::SettingOf(HDC dc, wchar_t mask) const
+{
+    return {dc, GetCurrentObject(dc, OBJ_FONT), GetTextAlign(dc) & TA_RTLREADING,
+            !withoutUniscribe && UniscribeApi::Load(), mask};
+}
+
+bool ScriptText::Holds(HWND edit, HDC dc, bool passwordField) const
+{
+    const wchar_t mask = MaskOf(edit, passwordField);
+    return dc && setting_.dc && setting_ == SettingOf(dc, mask) && ShownText(edit, mask) == text_;
 }
 
 void ScriptText::Analyse(HWND edit, HDC dc, bool passwordField)
 {
     Clear();
-    const WideApiTable& wide = LoadUnicodeLayer();
-    text_.resize(wide.GetWindowTextLengthW(edit));
-    text_.resize(wide.GetWindowTextW(edit, text_.data(), text_.size() + 1));
+    const wchar_t mask = MaskOf(edit, passwordField);
+    text_ = ShownText(edit, mask);
     if (text_.empty())
         return;
     cells_.resize(text_.size());
-    const wchar_t mask = passwordField ? wide.SendMessageW(edit, EM_GETPASSWORDCHAR, 0, 0) : 0;
-    if (mask)
-        std::ranges::fill(text_, mask);
-    else
+    if (!mask)
         ClassifyCharacters();
 
     std::optional<WindowDC> ownDc;
-    if (!dc)
+    if (dc)
+        setting_ = SettingOf(dc, mask);
+    else
         dc = ownDc.emplace(edit).get();
     if (!AnalyseWithUniscribe(dc, mask != 0))
         AnalyseWithPlacement(dc);

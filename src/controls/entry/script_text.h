@@ -17,6 +17,9 @@ public:
 
     // Lays out an edit window's text in the font and reading order of the DC, which may be null for the window's own.
     void Analyse(HWND edit, HDC dc, bool passwordField);
+    // Whether Analyse would make the same layout again: the window shows the same text, and the DC is the one laid
+    // out in, with the same font and reading order.
+    bool Holds(HWND edit, HDC dc, bool passwordField) const;
     void Clear();
 
     int Length() const { return cells_.size(); }
@@ -45,6 +48,21 @@ private:
         bool RightToLeft() const { return CharType2 == C2_RIGHTTOLEFT; }
     };
 
+    // What a layout depends on besides the text.
+    struct Setting {
+        HDC dc = nullptr;
+        HGDIOBJ font = nullptr;
+        UINT readingOrder = 0;
+        bool uniscribe = false;
+        wchar_t mask = 0;
+
+        bool operator==(const Setting&) const = default;
+    };
+
+    Setting SettingOf(HDC dc, wchar_t mask) const;
+    // The text as it is laid out: a password field shows its mask character for each of its characters.
+    static std::wstring ShownText(HWND edit, wchar_t mask);
+    static wchar_t MaskOf(HWND edit, bool passwordField);
     void ClassifyCharacters();
     bool AnalyseWithUniscribe(HDC dc, bool password);
     // Takes the width and the edges of the characters from a successful analysis.
@@ -52,6 +70,7 @@ private:
     void AnalyseWithPlacement(HDC dc);
     void FillFromPlacement(const std::vector<UINT>& order);
 
+    Setting setting_;
     std::wstring text_;
     std::vector<ScriptCell> cells_;
     int width_ = 0;

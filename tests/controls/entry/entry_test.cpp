@@ -251,6 +251,41 @@ TEST(Entry, EachFieldPaintsItsOwnColoursWhicheverPaintedBefore)
     }});
 }
 
+// What the client area shows, pixel by pixel.
+std::vector<COLORREF> ClientPixels(HWND window)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    std::vector<COLORREF> pixels;
+    const HDC dc = GetDC(window);
+    for (int y = 0; y < client.bottom; ++y) {
+        for (int x = 0; x < client.right; ++x)
+            pixels.push_back(GetPixel(dc, x, y));
+    }
+    ReleaseDC(window, dc);
+    return pixels;
+}
+
+// A field keeps the layout of its text from paint to paint; a text that the system's window was given behind the
+// control's back must still be laid out again.
+TEST(Entry, APaintShowsTheTextThatTheWindowHoldsEvenWhenTheControlWasNotTold)
+{
+    char changed[20] = "abc", shown[20] = "WWW MMM";
+    const Opened window{Dialog(Entry("@s20", Feq(1), At(10, 30, 100, 22), Use(changed)),
+                               Entry("@s20", Feq(2), At(10, 60, 100, 22), Use(shown)), Field("@s10", 3))};
+    const HWND edit = HwndOf(window, 1);
+    WNDCLASSA system{};
+    ASSERT_TRUE(GetClassInfoA(nullptr, "Edit", &system));
+    Play({[&] { SetFocus(HwndOf(window, 3)); },
+          [&] {
+              RedrawWindow(edit, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+              CallWindowProcA(system.lpfnWndProc, edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(shown));
+              for (const int equate : {1, 2})
+                  RedrawWindow(HwndOf(window, equate), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+              EXPECT_EQ(ClientPixels(edit), ClientPixels(HwndOf(window, 2)));
+          }});
+}
+
 // An ENTRY without USE variable keeps what was typed in a variable of its own, and so does each of its clones.
 TEST(Entry, ACloneWithoutVariableKeepsAValueOfItsOwn)
 {
