@@ -85,28 +85,15 @@ void ListControl::KeyDown(WPARAM key)
         }
     }
     const int rows = RowCount();
-    const int s = selection_.Row();
-    const int top = rowStepper.top;
-    const int p = rowStepper.page - 1;
-    int target = s;
-    int column = columnStepper.column;
+    using Move = ListSelection::Move;
+    Move move = Move::First;
     switch (key) {
-    case VK_HOME: target = 0; break;
-    case VK_END: target = rows - 1; break;
-    case VK_UP:
-    case VK_DOWN:
-        if (selection_.CellMode()) {
-            const ListSelection::CellStep step = selection_.StepColumnVertically(key == VK_UP ? -1 : 1);
-            target = ValidRow(s) ? s + step.rows : 0;
-            column = step.column;
-        } else if (key == VK_UP) {
-            target = s < 0 ? 0 : std::max(s - 1, 0);
-        } else {
-            target = s < 0 ? 0 : std::min(s + 1, rows - 1);
-        }
-        break;
-    case VK_PRIOR: target = s < 0 ? 0 : std::max(top < s && s <= top + p ? top : s - p, 0); break;
-    case VK_NEXT: target = s < 0 ? 0 : std::min(top <= s && s < top + p ? top + p : s + p, rows - 1); break;
+    case VK_HOME: move = Move::First; break;
+    case VK_END: move = Move::Last; break;
+    case VK_UP: move = Move::Up; break;
+    case VK_DOWN: move = Move::Down; break;
+    case VK_PRIOR: move = Move::PageUp; break;
+    case VK_NEXT: move = Move::PageDown; break;
     case VK_LEFT:
     case VK_RIGHT:
         if (selection_.CellMode()) {
@@ -130,10 +117,12 @@ void ListControl::KeyDown(WPARAM key)
         return;
     default: return;
     }
+    const int p = rowStepper.page - 1;
+    const ListSelection::Target target = selection_.TargetOf(move, rowStepper.top, rowStepper.page);
     // In cell mode a step may stay on the row and move to a cell on another of its lines.
-    if (rows == 0 || (target == s && column == columnStepper.column))
+    if (rows == 0 || (target.row == selection_.Row() && target.column == columnStepper.column))
         return;
-    selection_.SelectRow(target, column, SelectionReport::Key);
+    selection_.SelectRow(target.row, target.column, SelectionReport::Key);
     if (key == VK_HOME)
         return scroller_.ScrollCommand(ScrollCode::Top, 0);
     if (key == VK_END)

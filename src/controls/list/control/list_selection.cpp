@@ -164,6 +164,32 @@ void ListSelection::StepColumnSideways(int direction)
     SelectRow(ValidRow(row_) ? row_ : 0, found, SelectionReport::Key);
 }
 
+// Without a selection every key but End goes to the first row. PgUp goes to the top of the page, or when the bar is
+// there already a page up; PgDn to the last whole row of the page, or from there a page down. A page step is one row
+// less than the page, so that a row stays in view.
+ListSelection::Target ListSelection::TargetOf(Move move, int top, int page) const
+{
+    const int rows = RowCount();
+    const int s = row_;
+    const int p = page - 1;
+    switch (move) {
+    case Move::First: return {0, Column()};
+    case Move::Last: return {rows - 1, Column()};
+    case Move::Up:
+    case Move::Down:
+        if (CellMode()) {
+            const CellStep step = StepColumnVertically(move == Move::Up ? -1 : 1);
+            return {ValidRow(s) ? s + step.rows : 0, step.column};
+        }
+        if (move == Move::Up)
+            return {s < 0 ? 0 : std::max(s - 1, 0), Column()};
+        return {s < 0 ? 0 : std::min(s + 1, rows - 1), Column()};
+    case Move::PageUp: return {s < 0 ? 0 : std::max(top < s && s <= top + p ? top : s - p, 0), Column()};
+    case Move::PageDown: return {s < 0 ? 0 : std::min(top <= s && s < top + p ? top + p : s + p, rows - 1), Column()};
+    }
+    return {s, Column()};
+}
+
 // Walks the current group's columns, round to the row before or after at its ends, to the first cell on another
 // line; of the cells on that line, the one whose left edge is nearest the current one's.
 ListSelection::CellStep ListSelection::StepColumnVertically(int direction) const

@@ -79,6 +79,15 @@ public:
     };
     CellStep StepColumnVertically(int direction) const;
 
+    // The keys that move the bar by rows.
+    enum class Move { First, Last, Up, Down, PageUp, PageDown };
+    struct Target {
+        int row;
+        int column;
+    };
+    // Where a key takes the bar and, in cell mode, the cursor, on a page of rows from the top row given.
+    Target TargetOf(Move move, int top, int page) const;
+
 private:
     int Column() const;
     ListContents& Rows() const;
