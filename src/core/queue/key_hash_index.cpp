@@ -170,30 +170,40 @@ void KeyHashIndex::Clear()
 }
 
 // The entries are in key order, so that the entries of one value follow each other, and their records and their
-// slots are met in no order at all: both are fetched ahead. With room for every entry reserved, an entry either
-// continues the run of the one before it or starts a value that the table does not have yet.
+// slots are met in no order at all: both are fetched ahead, and the hash worked out to fetch a slot is kept until its
+// entry's turn. With room for every entry reserved, an entry either continues the run of the one before it or starts
+// a value that the table does not have yet.
 void KeyHashIndex::Rebuild()
 {
-    constexpr int recordsAhead = 16, slotsAhead = 8;
+    constexpr int recordsAhead = 32, slotsAhead = 16;
     Clear();
     bool reserved = Reserve(entries.Count());
+    const std::uint64_t roomForValues = 3 * Capacity() / 4; // the table stays as it is while reserved
     const int count = entries.Count();
-    const bool storedAsTheyAre = !store.IsPacked();
+    const bool fetchesAhead = !store.IsPacked();
+    std::array<std::uint32_t, slotsAhead> hashesAhead; // the hash of position p at p % slotsAhead
+    const auto hashAt = [&](int position) { return Hash(store.Probe(entries[position])); };
+    const auto fetch = [&](int position) {
+        if (position + recordsAhead < count)
+            __builtin_prefetch(entries[position + recordsAhead]);
+        if (position + slotsAhead < count)
+            __builtin_prefetch(SlotAt(hashesAhead[position % slotsAhead] = hashAt(position + slotsAhead)));
+    };
+    for (int position = 0; fetchesAhead && position < std::min(count, slotsAhead); ++position)
+        hashesAhead[position] = hashAt(position);
     KeySlot* run = nullptr;
     for (int position = 0; position < count; ++position) {
-        if (storedAsTheyAre && position + recordsAhead < count)
-            __builtin_prefetch(entries[position + recordsAhead]);
-        if (storedAsTheyAre && position + slotsAhead < count)
-            __builtin_prefetch(SlotAt(Hash(store.Candidate(entries[position + slotsAhead]))));
         QueueRecord* entry = entries[position];
-        if (reserved && 4 * std::uint64_t(distinct + 1) > 3 * Capacity())
+        if (reserved && std::uint64_t(distinct + 1) > roomForValues)
             reserved = false; // only when the sequence holds more values than entries, which it cannot
         if (!reserved) {
             Add(entry);
             continue;
         }
         const char* record = store.Probe(entry);
-        const std::uint32_t hash = Hash(record);
+        const std::uint32_t hash = fetchesAhead ? hashesAhead[position % slotsAhead] : Hash(record);
+        if (fetchesAhead)
+            fetch(position);
         if (run && SameKey(*run, record, hash)) {
             ++run->count;
             continue;
