@@ -92,12 +92,8 @@ void CellEditors::PlaceEditControls()
         control* editor = model.columns[c]->cellControl;
         if (!editor || !editor->hwnd)
             continue;
-        const bool cellMode = list_.selection_.CellMode();
-        list_.listFlags |= ListFlag::CellMode;
         const int selected = list_.selection_.Row();
-        const RECT cell = list_.ValidRow(selected) ? list_.focusMark_.FocusCellRect(selected, c) : RECT{};
-        if (!cellMode)
-            list_.listFlags &= ~ListFlag::CellMode;
+        const RECT cell = list_.ValidRow(selected) ? list_.focusMark_.CellRect(selected, c) : RECT{};
         if (IsRectEmpty(&cell)) {
             ShowWindow(editor->hwnd, SW_HIDE);
             continue;

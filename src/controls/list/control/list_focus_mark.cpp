@@ -9,8 +9,18 @@
 
 RECT ListFocusMark::FocusCellRect(int row, int column) const
 {
+    return MarkRect(row, column, list_.selection_.CellMode());
+}
+
+RECT ListFocusMark::CellRect(int row, int column) const
+{
+    return MarkRect(row, column, true);
+}
+
+RECT ListFocusMark::MarkRect(int row, int column, bool byCell) const
+{
     RECT rect = list_.rowGeometry.RowRect(row);
-    if (list_.selection_.CellMode() && column >= 0 && column < list_.model_.ColumnCount()) {
+    if (byCell && column >= 0 && column < list_.model_.ColumnCount()) {
         rect = list_.geometry_.CellRectInRow(rect, list_.ValidRow(row) ? row : -1, column);
         if (IsRectEmpty(&rect))
             return {};

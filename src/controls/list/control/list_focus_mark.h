@@ -14,6 +14,9 @@ public:
 
     // The rectangle of a row, or in cell mode of a cell, within the rows; empty when none of it shows.
     RECT FocusCellRect(int row, int column) const;
+    // The rectangle of the column's cell in the row whether or not the cursor moves by cell, as the cell editors
+    // stand on it; of the row for a column out of range.
+    RECT CellRect(int row, int column) const;
     void SetFocusRect(int row, int column);
     void DrawFocusMark(HDC dc);
     void HideFocusMark(HDC dc);
@@ -33,6 +36,8 @@ public:
     void DrawAt(HDC dc, const RECT& place);
 
 private:
+    // The row's rectangle, or with byCell the column's cell in it, within the rows; empty when none of it shows.
+    RECT MarkRect(int row, int column, bool byCell) const;
     // Frames the focus rectangle with the box colour.
     void FrameSelectionBox(HDC dc) const;
 
