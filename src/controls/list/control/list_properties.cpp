@@ -107,13 +107,11 @@ struct ListControl::PropertyRows {
                               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
-    // The colour changes; with repaint the rows and the header show it.
+    // The colour changes; with repaint the window, and so the rows and the header, shows it.
     static bool SetColour(L& list, ColourValue& colour, std::int32_t n, bool repaint)
     {
         const bool changed = colour != n;
         colour = n;
-        if (changed && repaint)
-            list.scroller_.InvalidateRows();
         if (changed && repaint)
             InvalidateWindow(list);
         return true;
