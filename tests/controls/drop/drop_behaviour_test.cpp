@@ -109,6 +109,8 @@ TEST(DropList, ANewLineHeightResizesItsOpenList)
         bool combo;
     } rows[] = {
         {DropList(Feq(1), At(10, 10, 120, 22), Drop(4), FromText("a|b|c")), false},
+        // A LIST with a drop count is built as a DROP, and keeps the type of its record.
+        {List(Feq(1), At(10, 10, 120, 22), Drop(4), FromText("a|b|c")), false},
         {DropCombo("@s8", Feq(1), At(10, 10, 140, 22), Drop(4), Use(fruit), FromText("a|b|c")), true},
     };
     const auto height = [] {

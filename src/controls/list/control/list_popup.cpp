@@ -21,7 +21,9 @@ PopupListOwner* ListPopup::Shower(bool made, bool dropsDown) const
     if (!owner_ || !made)
         return nullptr;
     const bool combo = owner_->type == ObjectType::Combo || owner_->type == ObjectType::DropCombo;
-    const bool drop = owner_->type == ObjectType::DropList && dropsDown;
+    // A LIST record with a drop count makes a DROP that keeps the LIST's type.
+    const bool dropType = owner_->type == ObjectType::DropList || owner_->type == ObjectType::List;
+    const bool drop = dropType && dropsDown;
     return combo || drop ? dynamic_cast<PopupListOwner*>(owner_) : nullptr;
 }
 
