@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -309,6 +311,8 @@ public:
     // Runs on the window's own thread.
     static void Watch(HWND window)
     {
+        ResetEvent(reached);
+        ResetEvent(letGo);
         previous = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HeldInLastMessage::Procedure)));
     }
@@ -364,6 +368,53 @@ TEST(MdiThreads, TheScrollBarsFollowTheChildrenOnceAWindowThatAnotherThreadDestr
     EXPECT_TRUE(PumpUntil([&] { return going.Ended(); }));
     EXPECT_TRUE(PumpUntil([&] { return HorizontalRange(client) > before; }, 3000))
         << "not recomputed after it was gone: " << HorizontalRange(client) << ", " << before << " before";
+}
+
+// Where the window stands in its parent's client area.
+POINT PlaceInParent(HWND window)
+{
+    RECT place;
+    GetWindowRect(window, &place);
+    MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&place), 2);
+    return {place.left, place.top};
+}
+
+// Tiling and cascading list the client's children too; asked for while another thread destroys a window, they wait
+// until it is gone, and are done when the call returns.
+TEST(MdiThreads, ATileOrCascadeAskedForWhileAnotherThreadDestroysAWindowIsDoneWhenTheCallReturns)
+{
+    constexpr DWORD heldFor = 300;
+    for (const UINT asked : {UINT{WM_MDITILE}, UINT{WM_MDICASCADE}}) {
+        const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+        Play({});
+        const HWND client = MdiClientOf(frame->hwnd);
+        MdiThread staying{Window("Staying", At(60, 50, 120, 80), Resize)};
+        MdiThread going{Window("Going", At(20, 20, 120, 80), Resize)};
+        ASSERT_TRUE(PumpUntil([&] { return staying.Settled() && going.Settled(); }));
+        ASSERT_NE(PlaceInParent(staying.Hwnd()).x, 0);
+        ASSERT_TRUE(going.RunAndWait([window = going.Hwnd()] { HeldInLastMessage::Watch(window); }));
+        going.Finish();
+        ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
+
+        std::atomic<bool> answered = false;
+        POINT placeOnReturn{-1, -1};
+        std::thread asker{[&] {
+            SendMessageA(client, asked, 0, 0);
+            placeOnReturn = PlaceInParent(staying.Hwnd());
+            answered = true;
+        }};
+        std::thread letter{[] {
+            Sleep(heldFor);
+            HeldInLastMessage::LetGo();
+        }};
+        EXPECT_TRUE(PumpUntil([&] { return answered.load(); }));
+        asker.join();
+        letter.join();
+        const char* name = asked == WM_MDITILE ? "tile" : "cascade";
+        EXPECT_EQ(placeOnReturn.x, 0) << name;
+        EXPECT_EQ(placeOnReturn.y, 0) << name;
+        EXPECT_TRUE(PumpUntil([&] { return going.Ended(); }));
+    }
 }
 
 // An icon of one colour all over, at the size of a caption's icon.
