@@ -56,7 +56,7 @@ void KeyHashTable::Reinsert(KeyHashTable& from)
             continue;
         std::uint32_t probe = slot->hash;
         while (Slot(probe).first)
-            probe += probeStep;
+            probe = NextProbe(probe);
         Slot(probe) = *slot;
     }
 }
@@ -311,12 +311,12 @@ void TableKeyIndex::Clear()
     table = std::make_unique<FlatKeyHashTable>();
 }
 
-// A walk ends at the latest when it is back at its first slot: the step is odd and capacities are powers of two.
+// A walk ends at the latest when it is back at its first slot.
 KeySlot* TableKeyIndex::Lookup(const char* probe, std::uint32_t hash)
 {
     std::uint32_t& walk = foundAt = hash;
     const std::uint64_t capacity = table->Capacity();
-    for (std::uint64_t step = 0; step < capacity; ++step, walk += KeyHashTable::probeStep) {
+    for (std::uint64_t step = 0; step < capacity; ++step, walk = KeyHashTable::NextProbe(walk)) {
         KeySlot& slot = table->Slot(walk);
         if (!slot.first && slot.count == 0)
             return nullptr;
@@ -345,7 +345,7 @@ KeySlot& TableKeyIndex::FreeSlot(std::uint32_t hash)
 {
     std::uint32_t walk = hash;
     while (table->Slot(walk).first)
-        walk += KeyHashTable::probeStep;
+        walk = KeyHashTable::NextProbe(walk);
     return table->Slot(walk);
 }
 
@@ -365,7 +365,7 @@ KeySlot& TableKeyIndex::SlotForAdd(const char* probe, std::uint32_t hash)
         KeySlot* reusable = nullptr;
         std::uint32_t walk = hash;
         const std::uint64_t capacity = table->Capacity();
-        for (std::uint64_t step = 0; step < capacity; ++step, walk += KeyHashTable::probeStep) {
+        for (std::uint64_t step = 0; step < capacity; ++step, walk = KeyHashTable::NextProbe(walk)) {
             KeySlot& slot = table->Slot(walk);
             if (slot.first && SameKey(slot, probe, hash))
                 return slot;
@@ -383,14 +383,14 @@ KeySlot& TableKeyIndex::SlotForAdd(const char* probe, std::uint32_t hash)
 void TableKeyIndex::Emptied(KeySlot& slot, std::uint32_t at)
 {
     slot.first = nullptr;
-    if (table->Slot(at + KeyHashTable::probeStep).count != 0) {
+    if (table->Slot(KeyHashTable::NextProbe(at)).count != 0) {
         slot.count = KeySlot::deleted;
         return;
     }
     slot.count = 0;
     --deletedCount;
-    std::uint32_t walk = at - KeyHashTable::probeStep;
-    for (std::uint64_t step = 1; step < table->Capacity(); ++step, walk -= KeyHashTable::probeStep) {
+    std::uint32_t walk = KeyHashTable::PreviousProbe(at);
+    for (std::uint64_t step = 1; step < table->Capacity(); ++step, walk = KeyHashTable::PreviousProbe(walk)) {
         KeySlot& before = table->Slot(walk);
         if (before.count != KeySlot::deleted)
             break;

@@ -25,8 +25,22 @@ struct KeySlot {
 // std::bad_alloc, and then leave this table as it was.
 class KeyHashTable {
 public:
-    static constexpr std::uint32_t probeStep = 10007;
     static constexpr std::uint32_t pageSlots = 4096;
+
+    // A walk goes through the rest of its slot's group of four, which shares a cache line or two, and then from group
+    // to group 10007 groups apart. Where it goes next depends on the slot alone, so that every walk through a slot goes
+    // on alike; it is back at its first slot after as many steps as there are slots, since the step is odd and the
+    // group count a power of two.
+    static constexpr std::uint32_t groupSlots = 4;
+    static constexpr std::uint32_t groupStep = 10007 * groupSlots;
+    static std::uint32_t NextProbe(std::uint32_t probe)
+    {
+        return probe % groupSlots == groupSlots - 1 ? probe - (groupSlots - 1) + groupStep : probe + 1;
+    }
+    static std::uint32_t PreviousProbe(std::uint32_t probe)
+    {
+        return probe % groupSlots == 0 ? probe + (groupSlots - 1) - groupStep : probe - 1;
+    }
 
     virtual ~KeyHashTable() = default;
 

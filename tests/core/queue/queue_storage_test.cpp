@@ -193,6 +193,51 @@ TEST_F(Indexed, FindsValuesThatShareAHash)
     EXPECT_EQ(Slot("256")->count, 1);
 }
 
+// Values that share a slot of 256 walk through the rest of its group of four and then jump to another group; the
+// last one removed leaves no deleted slot behind it on either side of a jump. The walks from slot 3 (which jumps at
+// once) and from slot 128 share no slot in their first six.
+TEST_F(Indexed, LeavesNoDeletedSlotsOnceAWalkIsEmptiedFromItsEnd)
+{
+    const std::array<int, 2> starts{3, 128};
+    std::vector<int> values;
+    for (int n = 0; n < 6; ++n) {
+        for (const int start : starts)
+            values.push_back(start + 256 * n);
+    }
+    for (const int value : values)
+        Add(std::to_string(value));
+    MakeIndex();
+    while (entries.Count() > 2) {
+        for (const int value : values)
+            ASSERT_NE(Slot(std::to_string(value)), nullptr) << value << " of " << values.size();
+        index->Remove(entries[2]);
+        key->RemoveAt(entries, 2);
+        values.erase(values.begin() + 2);
+    }
+    EXPECT_EQ(index->DeletedCount(), 0);
+    for (const int start : starts) {
+        EXPECT_EQ(Slot(std::to_string(start))->count, 1) << start;
+        for (int n = 1; n < 6; ++n)
+            EXPECT_EQ(Slot(std::to_string(start + 256 * n)), nullptr) << start << " " << n;
+    }
+}
+
+TEST(KeyHashTable, WalksThroughEverySlotOnceAndBackAgain)
+{
+    for (const std::uint32_t capacity : {256u, 4096u, 1u << 20}) {
+        std::vector<bool> seen(capacity);
+        std::uint32_t probe = 7;
+        for (std::uint32_t step = 0; step < capacity; ++step) {
+            ASSERT_FALSE(seen[probe & (capacity - 1)]) << capacity << " step " << step;
+            seen[probe & (capacity - 1)] = true;
+            const std::uint32_t next = KeyHashTable::NextProbe(probe);
+            ASSERT_EQ(KeyHashTable::PreviousProbe(next), probe);
+            probe = next;
+        }
+        EXPECT_EQ(probe & (capacity - 1), 7u) << capacity;
+    }
+}
+
 namespace {
 
 class ByteIndexed : public Indexed {
