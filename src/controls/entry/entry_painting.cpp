@@ -64,12 +64,14 @@ private:
             state_->paintDC.reset(CreateCompatibleDC(target));
         if (state_->paintBuffer && size.cx >= Width(area) && size.cy >= Height(area))
             return true;
-        size = {std::max<LONG>(size.cx, Width(area)), std::max<LONG>(size.cy, Height(area))};
-        Owned<HBITMAP> grown{CreateCompatibleBitmap(target, size.cx, size.cy)};
+        // The size is the kept bitmap's only once it is made: one that cannot be made leaves the buffer as it was.
+        const SIZE wanted{std::max<LONG>(size.cx, Width(area)), std::max<LONG>(size.cy, Height(area))};
+        Owned<HBITMAP> grown{CreateCompatibleBitmap(target, wanted.cx, wanted.cy)};
         if (!state_->paintDC || !grown)
             return false;
         SelectObject(state_->paintDC.get(), grown.get());
         state_->paintBuffer = std::move(grown);
+        size = wanted;
         return true;
     }
 

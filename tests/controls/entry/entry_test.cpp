@@ -251,6 +251,41 @@ TEST(Entry, EachFieldPaintsItsOwnColoursWhicheverPaintedBefore)
     }});
 }
 
+// A field too large for any bitmap paints through one of its own; the kept buffer must stay as large as it says it is,
+// so that a field wider than the buffer but of a size that fits still finds it grown to its own.
+TEST(Entry, AFieldTooLargeToBufferLeavesTheKeptBufferRightForTheNext)
+{
+    constexpr COLORREF Cyan = RGB(0, 255, 255), Magenta = RGB(255, 0, 255);
+    constexpr int HugeSide = 32000; // a bitmap of the display's format this large has more bytes than an address space
+    char huge[10] = "ab", wide[80] = "cd";
+    const Opened window{Dialog(Entry("@s8", Feq(1), At(10, 30, 40, 22), Use(huge), Color(Cyan)),
+                               Entry("@s60", Feq(2), At(10, 60, 60, 22), Use(wide), Color(Magenta)))};
+    Play({[&] {
+        const HWND large = HwndOf(window, 1);
+        SetWindowPos(large, nullptr, 0, 0, HugeSide, HugeSide, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RedrawWindow(large, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        // Grown past what the buffer held so far, to the dialog's edge, and blacked out, so that only its own paint
+        // can show its colour.
+        const HWND edit = HwndOf(window, 2);
+        RECT before, client, dialog, place;
+        GetClientRect(edit, &before);
+        GetClientRect(GetParent(edit), &dialog);
+        GetWindowRect(edit, &place);
+        MapWindowPoints(HWND_DESKTOP, GetParent(edit), reinterpret_cast<POINT*>(&place), 2);
+        SetWindowPos(edit, nullptr, 0, 0, dialog.right - place.left - 4, dialog.bottom - place.top - 4,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        GetClientRect(edit, &client);
+        ASSERT_GT(client.right, 2 * before.right);
+        ASSERT_GT(client.bottom, 2 * before.bottom);
+        const HDC dc = GetDC(edit);
+        FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        ReleaseDC(edit, dc);
+        RedrawWindow(edit, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        for (const POINT corner : {POINT{1, 1}, POINT{client.right - 2, client.bottom - 2}})
+            EXPECT_EQ(ClientPixel(edit, corner.x, corner.y), Magenta) << "at " << corner.x;
+    }});
+}
+
 // What the client area shows, pixel by pixel.
 std::vector<COLORREF> ClientPixels(HWND window)
 {
