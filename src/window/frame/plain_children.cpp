@@ -1,5 +1,7 @@
 #include "window/frame/plain_children.h"
 
+#include "window/screens/destroy_turn.h"
+
 #include <morvane/events.h>
 
 namespace {
@@ -11,6 +13,7 @@ LRESULT CALLBACK SelfDestroyingProcedure(HWND window, UINT id, WPARAM wParam, LP
 {
     const auto previous = reinterpret_cast<WNDPROC>(GetPropA(window, programProcedure));
     if (id == QUERY_DESTROYSELF) {
+        const DestroyTurn turn;
         DestroyWindow(window);
         return 0;
     }

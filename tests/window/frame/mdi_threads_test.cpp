@@ -649,6 +649,46 @@ TEST(MdiThreads, TheFrameClosesPromptlyWithAPlainChildOnAnotherThread)
     }
 }
 
+// The frame has a plain child of another thread destroyed by that thread, which, as every thread that destroys
+// windows, waits while another thread destroys one.
+TEST(MdiThreads, APlainChildThatTheFrameHasDestroyedWaitsWhileAnotherThreadDestroysAWindow)
+{
+    constexpr DWORD heldFor = 500;
+    auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
+    Play({});
+    const HWND client = MdiClientOf((*frame)->hwnd);
+    WNDCLASSA plainClass{};
+    plainClass.lpfnWndProc = DefMDIChildProcA;
+    plainClass.hInstance = GetModuleHandleA(nullptr);
+    plainClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+    plainClass.lpszClassName = "WaitingThreadChild";
+    RegisterClassA(&plainClass);
+    std::atomic<HWND> plain = nullptr;
+    LanguageThread thread{[&] {
+        plain = CreateMDIWindowA(plainClass.lpszClassName, "Plain", WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 10, 10, 150,
+                                 100, client, plainClass.hInstance, 0);
+        PumpUntil([&] { return !IsWindow(plain.load()); }, 30000);
+    }};
+    MdiThread going{Window("Going", At(40, 40, 120, 80), Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return plain.load() != nullptr && going.Settled(); }));
+    ASSERT_TRUE(going.RunAndWait([window = going.Hwnd()] { HeldInLastMessage::Watch(window); }));
+    going.Finish();
+    ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
+
+    std::atomic<bool> plainWhileHeld = false;
+    std::thread letter{[&] {
+        Sleep(heldFor);
+        plainWhileHeld = IsWindow(plain.load()) != FALSE;
+        HeldInLastMessage::LetGo();
+    }};
+    frame.reset();
+    letter.join();
+    EXPECT_TRUE(plainWhileHeld.load()) << "destroyed while another thread destroyed a window";
+    EXPECT_FALSE(IsWindow(plain.load()));
+    EXPECT_TRUE(PumpUntil([&] { return thread.ended.load() && going.Ended(); }));
+    UnregisterClassA(plainClass.lpszClassName, plainClass.hInstance);
+}
+
 // A child whose thread does not answer holds the frame only so long: the frame says so in the diagnostic log and
 // goes on closing; the system's destroying of the frame then waits for that thread, whose window, once the thread
 // takes its messages again, goes first and with no fault.
