@@ -160,7 +160,7 @@ ReadingOrder mdiscreen::LayoutFromRecord(const Dwindow& record) const
 void mdiscreen::Create(const Dwindow* record)
 {
     scroller->HoldLayout();
-    const Finally failed{[this] { scroller->DropLayoutHold(); }};
+    const Finally dropHold{[this] { scroller->DropLayoutHold(); }};
     ApplicationFrame* frame = ApplicationFrame::Current();
     DWORD style = InitialStyle(record) | WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     SetExtendedFlag(WindowAttr::ToolBox, false);

@@ -63,7 +63,7 @@ HWND sdiscreen::OwnerHwnd() const
 void sdiscreen::Create(const Dwindow* record)
 {
     scroller->HoldLayout();
-    const Finally failed{[this] { scroller->DropLayoutHold(); }};
+    const Finally dropHold{[this] { scroller->DropLayoutHold(); }};
     if (record) {
         menuBar = menuSupport ? menuSupport->MakeMenuBar(*this, *record) : nullptr;
         MakeStatusBarAndPalette(*record);
