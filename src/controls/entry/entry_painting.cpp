@@ -296,8 +296,12 @@ void EntryControl::redraw()
     const bool repaints = hwnd && !inReport && !IsRedrawLocked() && IsShown();
     BorderedControl::redraw();
     redrawFlags = usual;
+    // A look that cannot be shown now leaves the frame's unknown: the system may paint the frame with it before the
+    // next redraw, when the window is shown or drawing is switched on again.
     if (repaints)
         frameLook_ = alwaysFramed ? FrameLookUnknown : look;
+    else if (look != frameLook_)
+        frameLook_ = FrameLookUnknown;
 }
 
 int EntryControl::ThemeState() const

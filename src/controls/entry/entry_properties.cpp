@@ -74,6 +74,7 @@ bool EntryControl::SetProperty(int prop, const char* text)
     case Prop::ReadOnly:
         SetOption(EditOption::ReadOnly, on);
         SendMessageA(hwnd, EM_SETREADONLY, on, 0);
+        redraw();
         NotifyListeners(nullptr);
         return true;
     case Prop::SelStart: SelectQuietly({std::max(number, 1) - 1, std::max(number, 1) - 1}); return true;

@@ -162,6 +162,7 @@ void EntryControl::OnSetFocus(WINMSG& event)
     }
     DefaultProc(event);
     state.focused = true;
+    redraw(); // the frame shows the focus, which the redraws above did not know of
     ShowCaret();
     if (RefusesFocus())
         NotifyListeners(hwnd);

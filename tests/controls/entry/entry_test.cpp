@@ -338,4 +338,93 @@ TEST(Entry, ACloneWithoutVariableKeepsAValueOfItsOwn)
     EXPECT_EQ(Get(5, Prop::ScreenText), "second!");
 }
 
+// Counts the frame paints that reach a field's window.
+class FramePaints {
+public:
+    explicit FramePaints(HWND window) : window_(window)
+    {
+        counted_ = this;
+        system_ = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FramePaints::Procedure)));
+    }
+    ~FramePaints()
+    {
+        SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(system_));
+        counted_ = nullptr;
+    }
+    FramePaints(const FramePaints&) = delete;
+    FramePaints& operator=(const FramePaints&) = delete;
+
+    int count = 0;
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_NCPAINT)
+            ++counted_->count;
+        return CallWindowProcA(counted_->system_, window, message, wParam, lParam);
+    }
+
+    static inline FramePaints* counted_ = nullptr;
+    HWND window_;
+    WNDPROC system_ = nullptr;
+};
+
+// Each step is given the field and another field that can take the focus.
+using LookStep = void (*)(HWND field, HWND other);
+
+struct LookRow {
+    const char* name;
+    LookStep before;    // stops the field's window from painting, or paints it with a look of its own
+    LookStep meanwhile; // changes the look
+    LookStep after;     // lets the window paint again
+    LookStep change;    // changes the look back
+};
+
+int frozenState = 0;
+
+// The frame shows the look that the field had when the window last painted, which need not be the last look that the
+// field asked the frame for. The system's window may invalidate its frame itself as its own state changes; the field
+// must ask for it whenever it cannot know that the frame shows its look.
+TEST(Entry, TheFieldAsksForItsFrameWhenItsLookChangesFromTheOneTheFrameShows)
+{
+    const LookStep nothing = [](HWND, HWND) {};
+    const LookStep hide = [](HWND, HWND) { Mor$HIDE(1, 1); };
+    const LookStep unhide = [](HWND, HWND) { Mor$UNHIDE(1, 1); };
+    const LookStep disable = [](HWND, HWND) { Mor$DISABLE(1, 1); };
+    const LookStep enable = [](HWND, HWND) { Mor$ENABLE(1, 1); };
+    const LookStep readOnly = [](HWND, HWND) { Set(1, Prop::ReadOnly, 1); };
+    const LookStep writable = [](HWND, HWND) { Set(1, Prop::ReadOnly, 0); };
+    const LookRow rows[] = {
+        {"disabled while hidden", hide, disable, unhide, enable},
+        {"disabled while frozen", [](HWND, HWND) { frozenState = Mor$FREEZEcontrol(1); }, disable,
+         [](HWND, HWND) { Mor$UNFREEZEcontrol(1, frozenState); }, enable},
+        {"read-only while hidden", hide, readOnly, unhide, writable},
+        {"read-only while shown", nothing, readOnly, nothing, writable},
+        {"focused, then left", nothing, [](HWND field, HWND) { SetFocus(field); }, nothing,
+         [](HWND, HWND other) { SetFocus(other); }},
+    };
+    for (const LookRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        char text[20] = "abc";
+        const Opened window{Dialog(Field("@s10", 1, Use(text)), Field("@s10", 2))};
+        const HWND edit = HwndOf(window, 1), other = HwndOf(window, 2);
+        const auto painted = [edit, other](LookStep step) {
+            return [edit, other, step] {
+                step(edit, other);
+                UpdateWindow(edit);
+            };
+        };
+        int asked = -1;
+        Play({[&] { SetFocus(other); }, painted(row.before), painted(row.meanwhile), painted(row.after),
+              [&] {
+                  row.change(edit, other);
+                  const FramePaints counted{edit};
+                  UpdateWindow(edit);
+                  asked = counted.count;
+              }});
+        EXPECT_EQ(asked, 1);
+    }
+}
+
 } // namespace
