@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -13,7 +14,8 @@
 class DynStr;
 class WindowPalette;
 
-// The root of images and cursor holders. Owners that share an object between threads serialise the counting.
+// The root of images and cursor holders. The count is changed atomically: copies of a window's entries, made and
+// destroyed on the threads of other windows, share their pictures with it.
 class MOR_CLASS RefCounted {
 public:
     RefCounted() = default;
@@ -26,12 +28,12 @@ public:
 
 inline void RefAddRef(RefCounted* object)
 {
-    ++object->usage;
+    std::atomic_ref{object->usage}.fetch_add(1);
 }
 
 inline void RefRelease(RefCounted* object)
 {
-    if (--object->usage == 0)
+    if (std::atomic_ref{object->usage}.fetch_sub(1) == 1)
         delete object;
 }
 

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -234,6 +237,46 @@ TEST(MenuItemData, HotLettersFollowTheLastSingleAmpersand)
     item.SetText("&Open");
     item.SetHidden(true);
     EXPECT_FALSE(item.MatchesAccelerator('o'));
+}
+
+// A picture that says when it goes.
+class ProbePicture final : public image {
+public:
+    explicit ProbePicture(std::atomic<int>& gone) : image{0}, gone{gone} {}
+    ~ProbePicture() override { ++gone; }
+    void defaultext(char* out) override { std::strcpy(out, ".bmp"); }
+    void drawat(HDC, int, int, int, int) override {}
+    int draw(HDC, const RECT*, HDC) override { return 0; }
+
+private:
+    std::atomic<int>& gone;
+};
+
+// An MDI window's bar copies the frame's entries, and their pictures with them, on the window's own thread, and drops
+// the copies there when it closes; the frame's entry keeps its picture through all of them.
+TEST(MenuItemData, ThePictureOfAnEntryOutlivesCopiesMadeAndDroppedOnManyThreads)
+{
+    constexpr int threadCount = 8;
+    constexpr int copiesEach = 20000;
+    std::atomic<int> gone{0};
+    MenuItemData frameEntry{nullptr};
+    frameEntry.icon.reset(new ProbePicture(gone));
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int n = 0; n < threadCount; ++n) {
+        threads.emplace_back([&] {
+            for (++ready; ready < threadCount;)
+                std::this_thread::yield();
+            for (int copy = 0; copy < copiesEach && gone == 0; ++copy)
+                const MenuItemData childEntry{frameEntry};
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    ASSERT_EQ(gone, 0) << "the picture went while the frame's entry still held it";
+    EXPECT_EQ(frameEntry.icon->usage, 1);
+    frameEntry.icon.reset();
+    EXPECT_EQ(gone, 1);
 }
 
 TEST(MenuOwner, TheProgramsInterfaceKeepsItsRules)
