@@ -47,6 +47,9 @@ void control::HandleMessage(WINMSG& event)
     }
     switch (event.msg) {
     case WM_NCDESTROY:
+        // The system's drop registration goes while the window still exists; the control outlives it.
+        if (event.hwnd == hwnd)
+            dropTarget.Revoke();
         // A system class frees its own data here. The window may be one that has already been replaced.
         DefaultProc(event);
         if (event.hwnd == hwnd) {

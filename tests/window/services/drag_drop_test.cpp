@@ -248,6 +248,35 @@ TEST_F(DragAndDrop, DroppedFilesArriveJoinedByCommas)
     EXPECT_EQ(control.Long(), 2);
 }
 
+// The system keeps a target it was given for a window until it is told to let go, which it can be only while the
+// window exists; a registration left behind outlives the control and holds the system's machinery to the end.
+HWND closingTarget = nullptr;
+bool registeredAtItsEnd = false;
+
+LRESULT CALLBACK SeeTheEnd(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* sent = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && sent->hwnd == closingTarget && sent->message == WM_NCDESTROY)
+        registeredAtItsEnd = GetPropA(sent->hwnd, "OleDropTargetInterface") != nullptr;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(DragAndDrop, AFieldThatTakesFilesLetsTheSystemGoBeforeItsWindowIsGone)
+{
+    registeredAtItsEnd = false;
+    const HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROCRET, SeeTheEnd, nullptr, GetCurrentThreadId());
+    ASSERT_TRUE(hook);
+    {
+        const Opened window{Dialog(DropId("~FILE"))};
+        closingTarget = HwndOf(window, 2);
+        ASSERT_TRUE(GetPropA(closingTarget, "OleDropTargetInterface")) << "the field is the system's drop target";
+    }
+    UnhookWindowsHookEx(hook);
+    EXPECT_FALSE(IsWindow(closingTarget));
+    EXPECT_FALSE(registeredAtItsEnd);
+    closingTarget = nullptr;
+}
+
 TEST_F(DragAndDrop, AProgramCursorStaysUntilItIsWithdrawn)
 {
     Push("");

@@ -141,16 +141,12 @@ public:
             add ? Register(kind) : Revoke(kind);
     }
 
-    void Revoke() override
-    {
-        if (owner && (flags & (kFiles | kText)))
-            RevokeDragDrop(owner->Handle());
-    }
+    void Revoke() override { Detach(); }
 
     void Reregister() override
     {
-        if (owner && (flags & (kFiles | kText)))
-            RegisterDragDrop(owner->Handle(), this);
+        if (flags & (kFiles | kText))
+            Attach();
     }
 
 private:
@@ -162,7 +158,7 @@ private:
         flags |= kind;
         if (first && owner) {
             OleAcquire();
-            RegisterDragDrop(owner->Handle(), this);
+            Attach();
         }
     }
 
@@ -172,7 +168,7 @@ private:
             return;
         flags &= ~kind;
         if (!(flags & (kFiles | kText)) && owner) {
-            RevokeDragDrop(owner->Handle());
+            Detach();
             OleRelease();
         }
     }
@@ -180,10 +176,25 @@ private:
     void Destroy()
     {
         if (owner && (flags & (kFiles | kText))) {
-            RevokeDragDrop(owner->Handle());
+            Detach();
             OleRelease();
         }
         owner = nullptr;
+    }
+
+    // The system can let go of a registration only while its window exists, so the window it was made for is kept.
+    void Attach()
+    {
+        const HWND window = owner ? owner->Handle() : nullptr;
+        if (!registered && window && RegisterDragDrop(window, this) == S_OK)
+            registered = window;
+    }
+
+    void Detach()
+    {
+        if (registered)
+            RevokeDragDrop(registered);
+        registered = nullptr;
     }
 
     static FORMATETC FormatOf(CLIPFORMAT format) { return {format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}; }
@@ -242,6 +253,7 @@ private:
     }
 
     InputTarget* owner;
+    HWND registered = nullptr; // the window the system holds this target for
     unsigned flags = 0;
 };
 
