@@ -46,6 +46,13 @@ void Unregister(const MenuItemData* item)
     table.items.erase(item);
 }
 
+// Guards the swapping and the reading of entries' icons across threads.
+std::mutex& PictureLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 int ColourIndex(int prop)
 {
     switch (prop) {
@@ -74,7 +81,7 @@ MenuItemData::MenuItemData(MenuHandle* menu) : menu{menu}
 }
 
 MenuItemData::MenuItemData(const MenuItemData& source)
-    : colours{source.colours[0], source.colours[1], source.colours[2]}, menu{source.menu}, icon{source.icon},
+    : colours{source.colours[0], source.colours[1], source.colours[2]}, menu{source.menu}, icon{source.Picture()},
       iconName{source.iconName}, bitmap{source.bitmap}, width{source.width}, height{source.height},
       acceleratorWidth{source.acceleratorWidth}, leftPartWidth{source.leftPartWidth}, leftOffset{source.leftOffset},
       menuFlags{source.menuFlags}, flags{static_cast<std::uint8_t>((source.flags & ItemFlag::Described) |
@@ -129,15 +136,21 @@ void MenuItemData::InitFromRecord(reportscreen* window, const Dmenuitem* record,
     leftOffset = ScaleX(window, record->leftOffset);
 }
 
+ImagePtr MenuItemData::Picture() const
+{
+    const std::scoped_lock held{PictureLock()};
+    return icon;
+}
+
 void MenuItemData::LoadIcon(ImageHost* window, HINSTANCE module, const char* name)
 {
-    icon.reset();
-    iconName.clear();
-    if (!name || !*name)
-        return;
-    icon.reset(graphicfilterlist::Create().loadimage(window, module, name, ImageFlag::DropSource, this));
-    if (icon)
-        iconName = name;
+    ImagePtr loaded;
+    if (name && *name)
+        loaded.reset(graphicfilterlist::Create().loadimage(window, module, name, ImageFlag::DropSource, this));
+    iconName = loaded ? name : "";
+    // The old icon goes once its last drawer lets it go, outside the lock.
+    const std::scoped_lock held{PictureLock()};
+    std::swap(icon, loaded);
 }
 
 void MenuItemData::RequestedImageSize(int& imageWidth, int& imageHeight) const
@@ -369,8 +382,8 @@ HBITMAP MenuItemData::CheckBitmap() const
 
 SIZE MenuItemData::PictureSize() const
 {
-    if (icon)
-        return {icon->width, icon->height};
+    if (const ImagePtr picture = Picture())
+        return {picture->width, picture->height};
     if (!bitmap)
         return {};
     if (bitmap == reinterpret_cast<HBITMAP>(NoItemData)) {

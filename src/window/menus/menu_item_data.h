@@ -87,13 +87,16 @@ public:
     void Set(std::uint8_t flag, bool on) { flags = on ? flags | flag : flags & ~flag; }
     bool Checked() const { return (info.fState & MFS_CHECKED) != 0; }
     bool HasPicture() const { return icon || ItemBitmap(); }
+    // The entry's icon, held for as long as the caller draws or measures it: the frame's thread draws the entries of an
+    // MDI window's bar while that window's thread may give them another icon.
+    ImagePtr Picture() const;
     bool InBar() const;
     ColourValue Colour(ItemColour which) const { return colours[static_cast<int>(which)]; }
 
     ColourValue colours[3]{NoColour, NoColour, NoColour};
     MenuItemData* next = nullptr; // in one of the two lists of its menu
     MenuHandle* menu;
-    ImagePtr icon; // shared with the copies of the entry
+    ImagePtr icon; // shared with the copies of the entry; read it through Picture() on another thread
     std::string iconName;
     HBITMAP bitmap = nullptr; // 1 stands for the system button of a menu bar
     MENUITEMINFOA info{};     // as Windows last told it; fMask holds what is valid

@@ -189,7 +189,8 @@ void MenuStylePainter::LayoutText(MenuPaintRecord& record, const MenuItemData& i
 
 void MenuStylePainter::PaintPicture(HDC dc, const RECT& cell, const MenuItemData& item, UINT state) const
 {
-    if (image* picture = item.icon.get()) {
+    if (const ImagePtr held = item.Picture()) {
+        image* picture = held.get();
         const SavedDC saved{dc};
         IntersectClipRect(dc, cell.left, cell.top, cell.right, cell.bottom);
         picture->setsize(cell.right - cell.left, cell.bottom - cell.top);

@@ -7,10 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/support/owned.h"
+#include "foundation/support/scopes.h"
+
+#include <morvane/properties.h>
+
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -242,14 +249,25 @@ TEST(MenuItemData, HotLettersFollowTheLastSingleAmpersand)
 // A picture that says when it goes.
 class ProbePicture final : public image {
 public:
-    explicit ProbePicture(std::atomic<int>& gone) : image{0}, gone{gone} {}
+    explicit ProbePicture(std::atomic<int>& gone, std::function<void()> whileSized = {})
+        : image{0}, gone{gone}, whileSized{std::move(whileSized)}
+    {
+        width = height = 16;
+    }
     ~ProbePicture() override { ++gone; }
     void defaultext(char* out) override { std::strcpy(out, ".bmp"); }
+    // The painter sizes the picture just before it draws it.
+    void setsize(int, int) override
+    {
+        if (whileSized)
+            std::exchange(whileSized, {})();
+    }
     void drawat(HDC, int, int, int, int) override {}
     int draw(HDC, const RECT*, HDC) override { return 0; }
 
 private:
     std::atomic<int>& gone;
+    std::function<void()> whileSized;
 };
 
 // An MDI window's bar copies the frame's entries, and their pictures with them, on the window's own thread, and drops
@@ -277,6 +295,45 @@ TEST(MenuItemData, ThePictureOfAnEntryOutlivesCopiesMadeAndDroppedOnManyThreads)
     EXPECT_EQ(frameEntry.icon->usage, 1);
     frameEntry.icon.reset();
     EXPECT_EQ(gone, 1);
+}
+
+// The frame's thread draws an entry of an MDI window's bar while the window's thread gives the entry another icon:
+// the icon being drawn stays until the drawing is done.
+TEST(MenuItemData, AnIconReplacedOnAnotherThreadWhileItIsDrawnStaysUntilTheDrawingEnds)
+{
+    MenuOwner& owner = *MenuOwnerInstance();
+    owner.Refresh();
+    MenuHandle popup{nullptr, false};
+    popup.CreateHandle();
+    MenuItemData entry{&popup};
+    entry.SetText("Orders");
+    std::atomic<int> gone{0};
+    int goneWhileDrawn = -1;
+    entry.icon.reset(new ProbePicture(gone, [&] {
+        std::thread{[&] { entry.SetProperty(nullptr, Prop::Icon, ""); }}.join();
+        goneWhileDrawn = gone;
+    }));
+    AppendMenuA(popup.handle, MF_OWNERDRAW, 100, reinterpret_cast<LPCSTR>(&entry));
+    entry.position = 0;
+    SIZE size{};
+    owner.MeasureItem(&size, &popup, &entry);
+
+    const Owned<HDC> dc{CreateCompatibleDC(nullptr)};
+    const Owned<HBITMAP> bitmap{CreateCompatibleBitmap(dc.get(), 200, 40)};
+    const Selected selected{dc.get(), bitmap.get()};
+    DRAWITEMSTRUCT request{};
+    request.CtlType = ODT_MENU;
+    request.itemID = 100;
+    request.itemAction = ODA_DRAWENTIRE;
+    request.hwndItem = reinterpret_cast<HWND>(popup.handle);
+    request.hDC = dc.get();
+    request.rcItem = {0, 0, size.cx, size.cy};
+    request.itemData = reinterpret_cast<ULONG_PTR>(&entry);
+    owner.DrawItem(&request, &popup, &entry, popup.KindAt(0));
+    EXPECT_EQ(goneWhileDrawn, 0) << "the icon went while it was drawn";
+    EXPECT_EQ(gone, 1);
+    EXPECT_FALSE(entry.icon);
+    DestroyMenu(popup.handle);
 }
 
 TEST(MenuOwner, TheProgramsInterfaceKeepsItsRules)
