@@ -139,11 +139,14 @@ TEST(WindowDrop, RowsDroppedOnAWindowsEmptyAreaGiveTheWindowItsDrop)
 }
 
 // The other program of a drag between programs: this test program again, told by its environment where to report.
-TEST(DragTarget, InAnotherProgram)
+// It is disabled so that a normal run leaves it out without a skip: GoogleTest's first report on a thread starts a
+// thread that watches it, and one that watches the main thread is still waiting when the process ends, which Wine
+// now and then ends with a fault of its own after the program has ended normally.
+TEST(DragTarget, DISABLED_InAnotherProgram)
 {
     char report[MAX_PATH] = "";
     if (!GetEnvironmentVariableA("MORRUN_DRAG_TARGET", report, sizeof report))
-        GTEST_SKIP() << "runs only as the target of DragAndDrop.BetweenProgramsOnlyPublicIdsCountAndTheTextTravels";
+        return; // a run of every test, disabled ones too, has no drag to take part in
     const Opened window{Window("Drop target", Pixels, At(400, 300, 240, 100),
                                Probe(Feq(1), At(0, 0, 120, 100), DropId("~ORDERS")),
                                Probe(Feq(2), At(120, 0, 120, 100), DropId("orders")))};
@@ -173,7 +176,8 @@ TEST_F(DragAndDrop, BetweenProgramsOnlyPublicIdsCountAndTheTextTravels)
     const std::filesystem::path report =
         std::filesystem::temp_directory_path() / ("drag_target_" + std::to_string(GetCurrentProcessId()) + ".txt");
     SetEnvironmentVariableA("MORRUN_DRAG_TARGET", report.string().c_str());
-    std::string line = "\"" + std::string{name} + "\" --gtest_filter=DragTarget.InAnotherProgram";
+    std::string line = "\"" + std::string{name} +
+                       "\" --gtest_also_run_disabled_tests --gtest_filter=DragTarget.DISABLED_InAnotherProgram";
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
