@@ -108,7 +108,7 @@ TEST(ListColumnStepper, StepsByGroupsFromTheFirstGroupShown)
     columns.groupCount = 6;
     columns.fixedGroups = 1;
     columns.firstGroup = 2;
-    EXPECT_EQ(columns.LastPosition(), 4);
+    EXPECT_EQ(columns.LastGroupPosition(), 4);
     Expect(host, columns,
            {
                {ScrollToStart, ScrollMode::Absolute, SB_LEFT, 0},
@@ -127,7 +127,7 @@ TEST(ListColumnStepper, StepsByGroupsFromTheFirstGroupShown)
     Expect(host, columns, {{-64, ScrollMode::Pan, SB_THUMBPOSITION, 5}, {96, ScrollMode::Pan, SB_THUMBPOSITION, 0}});
     // Only the fixed groups: there is nowhere to go but 0.
     columns.groupCount = 1;
-    EXPECT_EQ(columns.LastPosition(), 0);
+    EXPECT_EQ(columns.LastGroupPosition(), 0);
 }
 
 } // namespace

@@ -88,7 +88,7 @@ void ListControl::DragMove()
     if (scroller_.AutoScrolling())
         timer_.Start(AutoScrollMilliseconds);
     // The list's own focus mark shows the target: in cell mode the cell under the pointer.
-    const int column = selection_.CellMode() && model_.ColumnCount() > 1 ? hits_.column[HitAt::Move] : 0;
+    const int column = selection_.CellMode() && model_.ColumnCount() > 1 ? hits_.hitColumn[HitAt::Move] : 0;
     if (dropMark.drawn && dropMark.list == hwnd && dropMark.row == row && dropMark.column == column)
         return;
     dropMark = {hwnd, row, column, true};

@@ -70,7 +70,7 @@ void ListFormatting::ApplyFormat(const std::string& text)
         list_.columnStepper.column = 0;
     if (list_.sortColumn >= list_.model_.ColumnCount())
         list_.sortColumn = -1;
-    const int position = std::clamp(list_.columnStepper.firstGroup, 0, list_.columnStepper.LastPosition());
+    const int position = std::clamp(list_.columnStepper.firstGroup, 0, list_.columnStepper.LastGroupPosition());
     list_.columnStepper.firstGroup = -1;
     list_.scroller_.PlaceGroups(position);
     list_.columnStepper.firstGroup = position;

@@ -6,10 +6,10 @@
 void ListHits::Test(int at, POINT point)
 {
     const int onRow = rowGeometry_.RowAtPoint(point);
-    row[at] = onRow >= 0 ? rows_.Shown().RealRecord(onRow) : onRow;
+    hitRow[at] = onRow >= 0 ? rows_.Shown().RealRecord(onRow) : onRow;
     const int rowY = onRow >= 0 ? point.y - rowGeometry_.RowRect(onRow).top : 0;
-    column[at] = -1;
-    zone[at] = HitZone::Nowhere;
+    hitColumn[at] = -1;
+    hitZone[at] = HitZone::Nowhere;
     const RECT& area = geometry_.RowArea();
     const int headerY = point.y - area.top;
     const int g = geometry_.GroupAtX(point.x);
@@ -18,13 +18,13 @@ void ListHits::Test(int at, POINT point)
     const GroupFormat& group = *columns_.groups[g];
     const int left = area.left + group.x;
     if (group.HitTestResize(point.x - area.left) == 1) {
-        column[at] = static_cast<int>(group.endColumn) - 1;
-        zone[at] = HitZone::ResizeEdge;
+        hitColumn[at] = static_cast<int>(group.endColumn) - 1;
+        hitZone[at] = HitZone::ResizeEdge;
         return;
     }
     if (onRow == -1 && group.headerSpan > 0 && headerY < group.headerSpan * geometry_.LineHeight()) {
-        column[at] = g;
-        zone[at] = HitZone::GroupCaption;
+        hitColumn[at] = g;
+        hitZone[at] = HitZone::GroupCaption;
         return;
     }
     int caption = -1;
@@ -35,13 +35,13 @@ void ListHits::Test(int at, POINT point)
         if (found == HitZone::Caption) {
             caption = static_cast<int>(c);
         } else if (found != HitZone::Nowhere && (onRow >= 0 || found == HitZone::ResizeEdge)) {
-            column[at] = static_cast<int>(c);
-            zone[at] = static_cast<std::uint8_t>(found);
+            hitColumn[at] = static_cast<int>(c);
+            hitZone[at] = static_cast<std::uint8_t>(found);
             return;
         }
     }
     if (onRow == -1 && caption >= 0) {
-        column[at] = caption;
-        zone[at] = HitZone::Caption;
+        hitColumn[at] = caption;
+        hitZone[at] = HitZone::Caption;
     }
 }

@@ -46,9 +46,9 @@ public:
     void Test(int at, POINT point);
 
     // By the moment: a record of the source, else -1 over the header or -2 below the rows.
-    std::array<int, 3> row{-1, -1, -1};
-    std::array<int, 3> column{-1, -1, -1};
-    std::array<std::uint8_t, 3> zone{HitZone::Nowhere, HitZone::Nowhere, HitZone::Nowhere};
+    std::array<int, 3> hitRow{-1, -1, -1};
+    std::array<int, 3> hitColumn{-1, -1, -1};
+    std::array<std::uint8_t, 3> hitZone{HitZone::Nowhere, HitZone::Nowhere, HitZone::Nowhere};
 
 private:
     const ColumnModel& columns_;

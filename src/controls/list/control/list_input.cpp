@@ -188,16 +188,16 @@ void ListControl::ButtonDown(POINT point, bool doubleClick)
     const int row = rowGeometry.RowAtPoint(point);
     if (row >= 0 && ClickOutline(row, point, doubleClick))
         return;
-    if (showsSortColumn_ && hits_.zone[HitAt::Press] == HitZone::Caption) {
+    if (showsSortColumn_ && hits_.hitZone[HitAt::Press] == HitZone::Caption) {
         const LifeWatch alive{*this};
         if (ModalEvent(Event::HeaderPressed, false) == 1 || !alive.alive())
             return;
-        sortColumn = hits_.column[HitAt::Press];
+        sortColumn = hits_.hitColumn[HitAt::Press];
         rowModel_.SyncMarks();
         InvalidateRect(hwnd, nullptr, FALSE);
         return;
     }
-    const int column = selection_.CellMode() ? hits_.column[HitAt::Press] : 0;
+    const int column = selection_.CellMode() ? hits_.hitColumn[HitAt::Press] : 0;
     if (column < 0 || row < 0)
         return;
     if (!rowModel_.ToggleMark(row))
@@ -212,7 +212,7 @@ void ListControl::ButtonDown(POINT point, bool doubleClick)
 void ListControl::TrackSelection(int index, POINT point)
 {
     const int row = rowGeometry.RowAtPoint(point);
-    const int column = selection_.CellMode() ? hits_.column[index] : columnStepper.column;
+    const int column = selection_.CellMode() ? hits_.hitColumn[index] : columnStepper.column;
     if ((listFlags & ListFlag::Tracking) && row < 0 && (row == -1 || point.y >= rowArea.bottom)) {
         scroller_.StartAutoScroll(row == -1 ? 1 : 2);
         return;

@@ -274,8 +274,8 @@ unsigned ListControl::gettipflags(WINMSG& event)
     unsigned tipFlags = BorderedControl::gettipflags(event);
     if (event.msg != WM_MOUSEMOVE)
         return tipFlags;
-    const int row = hits_.row[HitAt::Move];
-    const int column = hits_.column[HitAt::Move];
+    const int row = hits_.hitRow[HitAt::Move];
+    const int column = hits_.hitColumn[HitAt::Move];
     if (row == tipRow && column == tipColumn)
         return tipFlags;
     const bool sameColumn = column == tipColumn;

@@ -50,7 +50,7 @@ CellInfo* ListControl::CellInfoAt(int row, int withHighlight)
     auto* info = new CellInfo;
     const ListPainter painter{PaintState()};
     // A disabled list lights no row.
-    const bool highlighted = (!hwnd || IsWindowEnabled(hwnd)) && selection_.Highlighted(row);
+    const bool highlighted = (!hwnd || IsWindowEnabled(hwnd)) && selection_.RowHighlighted(row);
     painter.BuildCellInfo(*info, withHighlight ? painter.HighlightColumn(highlighted) : -2, column);
     return info;
 }
@@ -107,7 +107,7 @@ bool ListControl::Paint(HDC target, const RECT* area, unsigned)
     RECT place{rows.left, rows.top, rows.right, rows.top + rowGeometry.RowHeight()};
     for (int row = rowStepper.top; row < count && place.top < rows.bottom; ++row) {
         if (place.bottom > update.top && place.top < update.bottom) {
-            const bool highlighted = (!hwnd || IsWindowEnabled(hwnd)) && selection_.Highlighted(row);
+            const bool highlighted = (!hwnd || IsWindowEnabled(hwnd)) && selection_.RowHighlighted(row);
             if (ValidRow(row))
                 painter.PaintRow(dc, row, place, true, highlighted);
         }

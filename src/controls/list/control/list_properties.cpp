@@ -276,26 +276,26 @@ struct ListControl::PropertyRows {
         // Where each button went down, moved and went up: rows and columns from 1.
         {ListProp::MouseDownRow, ListProp::MouseUpRow,
          [](const L& list, int prop) -> Answer {
-             return AnswerLong(list.hits_.row[ListPropIndex(prop, ListProp::MouseDownRow)] + 1);
+             return AnswerLong(list.hits_.hitRow[ListPropIndex(prop, ListProp::MouseDownRow)] + 1);
          },
          [](L& list, int prop, const char*, std::int32_t n) -> Answer {
-             list.hits_.row[ListPropIndex(prop, ListProp::MouseDownRow)] = n - 1;
+             list.hits_.hitRow[ListPropIndex(prop, ListProp::MouseDownRow)] = n - 1;
              return true;
          }},
         {ListProp::MouseDownColumn, ListProp::MouseUpColumn,
          [](const L& list, int prop) -> Answer {
-             return AnswerLong(list.hits_.column[ListPropIndex(prop, ListProp::MouseDownColumn)] + 1);
+             return AnswerLong(list.hits_.hitColumn[ListPropIndex(prop, ListProp::MouseDownColumn)] + 1);
          },
          [](L& list, int prop, const char*, std::int32_t n) -> Answer {
-             list.hits_.column[ListPropIndex(prop, ListProp::MouseDownColumn)] = n - 1;
+             list.hits_.hitColumn[ListPropIndex(prop, ListProp::MouseDownColumn)] = n - 1;
              return true;
          }},
         {ListProp::MouseDownZone, ListProp::MouseUpZone,
          [](const L& list, int prop) -> Answer {
-             return AnswerLong(list.hits_.zone[ListPropIndex(prop, ListProp::MouseDownZone)]);
+             return AnswerLong(list.hits_.hitZone[ListPropIndex(prop, ListProp::MouseDownZone)]);
          },
          [](L& list, int prop, const char*, std::int32_t n) -> Answer {
-             list.hits_.zone[ListPropIndex(prop, ListProp::MouseDownZone)] = static_cast<std::uint8_t>(n);
+             list.hits_.hitZone[ListPropIndex(prop, ListProp::MouseDownZone)] = static_cast<std::uint8_t>(n);
              return true;
          }},
         {Prop::Format, Prop::Format,

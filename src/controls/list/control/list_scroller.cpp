@@ -225,7 +225,7 @@ void ListScroller::SetHBarRange(bool singleColumn)
     SCROLLINFO info{sizeof info,
                     SIF_RANGE | SIF_POS | SIF_PAGE,
                     0,
-                    shared ? SingleColumnBarRange : list_.columnStepper.LastPosition(),
+                    shared ? SingleColumnBarRange : list_.columnStepper.LastGroupPosition(),
                     0,
                     shared ? shared->scrollPos : list_.columnStepper.firstGroup,
                     0};
@@ -297,7 +297,7 @@ void ListScroller::HScrollCommand(int code, int position)
 
 void ListScroller::ScrollHorizontalTo(int position)
 {
-    position = std::clamp(position, 0, list_.columnStepper.LastPosition());
+    position = std::clamp(position, 0, list_.columnStepper.LastGroupPosition());
     if (position == list_.columnStepper.firstGroup)
         return;
     {

@@ -81,7 +81,7 @@ void ListControl::HStepperScroll(int code, int amount)
     const HWND bar = columnStepper.bar;
     if (!bar || !HasFlag(Attr::HScroll))
         return;
-    const int last = columnStepper.LastPosition();
+    const int last = columnStepper.LastGroupPosition();
     amount = std::clamp(amount, 0, last);
     if (amount == columnStepper.firstGroup)
         return;
@@ -125,7 +125,7 @@ ScrollAxis* ListControl::FindAxis(const POINT* point, ScrollInput, bool horizont
     }
     if (!horizontal && (HasFlag(Attr::Imm) || RowCount() > rowStepper.page))
         return &rowStepper;
-    if (HasFlag(Attr::Imm) || columnStepper.LastPosition() > 1)
+    if (HasFlag(Attr::Imm) || columnStepper.LastGroupPosition() > 1)
         return &columnStepper;
     return nullptr;
 }

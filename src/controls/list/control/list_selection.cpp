@@ -31,7 +31,7 @@ int ListSelection::RowCount() const
     return Rows().RecordCount();
 }
 
-bool ListSelection::Highlighted(int row) const
+bool ListSelection::RowHighlighted(int row) const
 {
     if (rows_.marks) {
         rows_.marked.Grow(RowCount());

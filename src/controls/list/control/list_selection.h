@@ -49,7 +49,7 @@ public:
     // Puts the selection on a row without showing or reporting it, as when rows move under it.
     void Place(int row) { row_ = row; }
     // Whether the row is lit: with marks the marked rows are, else the selected one.
-    bool Highlighted(int row) const;
+    bool RowHighlighted(int row) const;
     // Whether the cursor moves by cell.
     bool CellMode() const;
 

@@ -49,7 +49,7 @@ int ListRowStepper::ScrollBy(int amount, ScrollMode mode)
     return value;
 }
 
-int ListColumnStepper::LastPosition() const
+int ListColumnStepper::LastGroupPosition() const
 {
     return std::max(groupCount - fixedGroups - 1, 0);
 }
@@ -64,7 +64,7 @@ int ListColumnStepper::ScrollBy(int amount, ScrollMode mode)
             code = ScrollCode::Top;
         } else if (amount == ScrollToEnd) {
             code = ScrollCode::Bottom;
-            value = LastPosition();
+            value = LastGroupPosition();
         } else {
             code = ScrollCode::ThumbTrack;
             value = host_->HStepperUnits(amount);

@@ -78,7 +78,7 @@ public:
     int ScrollBy(int amount, ScrollMode mode) override;
 
     // The last horizontal position: the groups that scroll, less one.
-    int LastPosition() const;
+    int LastGroupPosition() const;
 
     HWND bar = nullptr;
     int column = 0;     // the current column in cell mode
