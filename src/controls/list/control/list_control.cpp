@@ -156,7 +156,7 @@ void ListControl::Refresh()
         scroller_.SetVScrollRange();
     }
     rowModel_.marked.Grow(rows);
-    popup.ShowSelection(!creating, listFlags & ListFlag::DropDown);
+    popup.NotifyOwner(!creating, listFlags & ListFlag::DropDown);
     scroller_.InvalidateRows();
 }
 

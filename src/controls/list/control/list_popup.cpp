@@ -27,7 +27,7 @@ PopupListOwner* ListPopup::Shower(bool made, bool dropsDown) const
     return combo || drop ? dynamic_cast<PopupListOwner*>(owner_) : nullptr;
 }
 
-void ListPopup::ShowSelection(bool made, bool dropsDown) const
+void ListPopup::NotifyOwner(bool made, bool dropsDown) const
 {
     if (PopupListOwner* shower = Shower(made, dropsDown))
         shower->ShowListSelection();
@@ -35,7 +35,7 @@ void ListPopup::ShowSelection(bool made, bool dropsDown) const
 
 void ListPopup::FitList(bool made, bool dropsDown) const
 {
-    ShowSelection(made, dropsDown);
+    NotifyOwner(made, dropsDown);
     if (PopupListOwner* shower = Shower(made, dropsDown))
         shower->FitList();
 }

@@ -21,9 +21,9 @@ protected:
 
 class ListPopup {
 public:
-    void Attach(HWND notifyWindow, control* owner)
+    void Attach(HWND notifyWnd, control* owner)
     {
-        notifyWnd_ = notifyWindow;
+        notifyWnd_ = notifyWnd;
         owner_ = owner;
     }
     // The DROP or COMBO; null for a LIST of its own.
@@ -35,7 +35,7 @@ public:
     // The notify window takes the focus, as a drop-down list never keeps it.
     void AskForFocus() const;
     // A COMBO, or a DROP whose list drops down, shows the selection again; a list still being made tells nobody.
-    void ShowSelection(bool made, bool dropsDown) const;
+    void NotifyOwner(bool made, bool dropsDown) const;
     // The same, and the owner then fits its list to the height that the rows now take.
     void FitList(bool made, bool dropsDown) const;
 
