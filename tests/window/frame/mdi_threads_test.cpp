@@ -18,6 +18,7 @@
 #include <climits>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -484,42 +485,52 @@ TEST(MdiThreads, TheFrameClosesWithTwentyChildrenOpen)
     TwentyChildren(true);
 }
 
+// One round of children that each do `leaving` on their own thread and close straight after, while the frame
+// activates children that `random` picks. In odd rounds one child is maximized first, and maximized children make
+// the frame's carrying out wait for their threads. The children are gone from the client when it returns.
+void ChildrenCloseWhileTheFrameActivatesOthers(HWND client, int round, std::mt19937& random,
+                                               const std::function<void(MdiThread&)>& leaving)
+{
+    constexpr int childCount = 8;
+    std::vector<std::unique_ptr<MdiThread>> children;
+    for (int index = 0; index < childCount; ++index) {
+        children.push_back(std::make_unique<MdiThread>(
+            Window("Child " + std::to_string(index), At(index * 15, index * 10, 120, 80), Max, Resize)));
+    }
+    ASSERT_TRUE(
+        PumpUntil([&] { return std::ranges::all_of(children, [](const auto& child) { return child->Settled(); }); }));
+    if (round % 2 == 1)
+        SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(children[0]->Hwnd()), 0);
+    for (const auto& child : children) {
+        MdiThread& going = *child;
+        going.RunOnThread([&going, &leaving] {
+            leaving(going);
+            going.Finish();
+        });
+        SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(children[random() % childCount]->Hwnd()), 0);
+    }
+    ASSERT_TRUE(PumpUntil([&] {
+        return std::ranges::all_of(children, [](const auto& child) { return child->Ended(); });
+    })) << "round "
+        << round;
+    EXPECT_TRUE(PumpUntil([&] { return ChildCount(client) == 0; })) << "round " << round;
+}
+
 // Children that report their activation and close straight after, round after round, while the frame activates
 // others and carries out their reports: the frame acts on each through its window, and one that has closed meanwhile
 // is left alone.
 TEST(MdiThreads, ChildrenThatCloseAsTheyReportTheirActivationLeaveTheFrameSound)
 {
-    constexpr int childCount = 8;
     constexpr int rounds = 6;
     const Opened frame{Application("Frame", At(0, 0, 600, 450)), Mor$paopen};
     Play({});
     const HWND client = MdiClientOf(frame->hwnd);
     std::mt19937 random{99};
     for (int round = 0; round < rounds; ++round) {
-        std::vector<std::unique_ptr<MdiThread>> children;
-        for (int index = 0; index < childCount; ++index) {
-            children.push_back(std::make_unique<MdiThread>(
-                Window("Child " + std::to_string(index), At(index * 15, index * 10, 120, 80), Max, Resize)));
-        }
-        ASSERT_TRUE(PumpUntil(
-            [&] { return std::ranges::all_of(children, [](const auto& child) { return child->Settled(); }); }));
-        // Maximized children make the frame's carrying out wait for their threads.
-        if (round % 2 == 1)
-            SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(children[0]->Hwnd()), 0);
-        for (const auto& child : children) {
-            MdiThread& going = *child;
-            going.RunOnThread([&going] {
-                going.Window()->Activated();
-                going.Window()->BringToFront();
-                going.Finish();
-            });
-            SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(children[random() % childCount]->Hwnd()), 0);
-        }
-        ASSERT_TRUE(PumpUntil([&] {
-            return std::ranges::all_of(children, [](const auto& child) { return child->Ended(); });
-        })) << "round "
-            << round;
-        EXPECT_TRUE(PumpUntil([&] { return ChildCount(client) == 0; })) << "round " << round;
+        ASSERT_NO_FATAL_FAILURE(ChildrenCloseWhileTheFrameActivatesOthers(client, round, random, [](MdiThread& going) {
+            going.Window()->Activated();
+            going.Window()->BringToFront();
+        }));
     }
 }
 
@@ -528,7 +539,6 @@ TEST(MdiThreads, ChildrenThatCloseAsTheyReportTheirActivationLeaveTheFrameSound)
 // its request is read is left alone. At the end the frame shows its own bar again and the tab bar holds no tab.
 TEST(MdiThreads, ChildrenThatCloseAsTheyAskForTheirBarsLeaveTheFrameSound)
 {
-    constexpr int childCount = 8;
     constexpr int rounds = 6;
     const Opened frame{Application("Frame", At(0, 0, 600, 450), Status(50)), Mor$paopen};
     Play({});
@@ -540,30 +550,11 @@ TEST(MdiThreads, ChildrenThatCloseAsTheyAskForTheirBarsLeaveTheFrameSound)
     const HWND client = MdiClientOf(frame->hwnd);
     std::mt19937 random{7};
     for (int round = 0; round < rounds; ++round) {
-        std::vector<std::unique_ptr<MdiThread>> children;
-        for (int index = 0; index < childCount; ++index) {
-            children.push_back(std::make_unique<MdiThread>(
-                Window("Child " + std::to_string(index), At(index * 15, index * 10, 120, 80), Max, Resize)));
-        }
-        ASSERT_TRUE(PumpUntil(
-            [&] { return std::ranges::all_of(children, [](const auto& child) { return child->Settled(); }); }));
-        if (round % 2 == 1)
-            SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(children[0]->Hwnd()), 0);
-        for (const auto& child : children) {
-            MdiThread& going = *child;
-            going.RunOnThread([&going] {
-                going.Window()->BringToFront();
-                going.Window()->SetIndexProperty(Prop::Status, 0, "40");
-                going.Window()->settext("Going");
-                going.Finish();
-            });
-            SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(children[random() % childCount]->Hwnd()), 0);
-        }
-        ASSERT_TRUE(PumpUntil([&] {
-            return std::ranges::all_of(children, [](const auto& child) { return child->Ended(); });
-        })) << "round "
-            << round;
-        EXPECT_TRUE(PumpUntil([&] { return ChildCount(client) == 0; })) << "round " << round;
+        ASSERT_NO_FATAL_FAILURE(ChildrenCloseWhileTheFrameActivatesOthers(client, round, random, [](MdiThread& going) {
+            going.Window()->BringToFront();
+            going.Window()->SetIndexProperty(Prop::Status, 0, "40");
+            going.Window()->settext("Going");
+        }));
         EXPECT_TRUE(PumpUntil([&] {
             return frameScreen->ShownStatusBar() == frameScreen->statusBar && tabs->Tabs().empty();
         })) << "round "
