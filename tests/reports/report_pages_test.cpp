@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -662,6 +663,18 @@ TEST(ReportPages, NarrowBandsShareALineSkippedControlsCloseUpAndSizeLimitsHold)
     Mor$CLOSEwindow(report.get());
 }
 
+// Makes `page` unreadable while `body` runs, which must fault on reading it, and readable again after.
+void ExpectAnAccessViolationWhileUnreadable(void* page, const std::function<void()>& body)
+{
+    DWORD before = 0;
+    VirtualProtect(page, 4096, PAGE_NOACCESS, &before);
+    {
+        const ExpectedFaults faults;
+        EXPECT_EQ(RaisedException(body), EXCEPTION_ACCESS_VIOLATION);
+    }
+    VirtualProtect(page, 4096, PAGE_READWRITE, &before);
+}
+
 TEST(ReportFaults, AFaultWhileABandRendersLeavesTheNextRenderingFree)
 {
     // The band's variable lies on a page of its own, which is made unreadable while the band prints once.
@@ -671,13 +684,7 @@ TEST(ReportFaults, AFaultWhileABandRendersLeavesTheNextRenderingFree)
     strcpy(text, "ok");
     {
         PreviewReport report{{Detail(Feq(detailFeq), At(0, 0, 300, 40), String("@s3", Use(text), At(0, 0, 50, 20)))}};
-        DWORD before = 0;
-        VirtualProtect(page, 4096, PAGE_NOACCESS, &before);
-        {
-            const ExpectedFaults faults;
-            EXPECT_EQ(RaisedException([&] { Mor$PRINTreport(report.get(), detailFeq); }), EXCEPTION_ACCESS_VIOLATION);
-        }
-        VirtualProtect(page, 4096, PAGE_READWRITE, &before);
+        ExpectAnAccessViolationWhileUnreadable(page, [&] { Mor$PRINTreport(report.get(), detailFeq); });
 
         // A rendering that waited for ever would end the program here.
         const HANDLE printed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -714,13 +721,7 @@ TEST(ReportFaults, AFaultWhileAPageIsDrawnLeavesNoDeviceContextOrMetafileHeld)
         PreviewReport report{{Form(At(0, 0, 300, 10), String("@s3", Use(text), At(0, 0, 50, 10))),
                               Detail(Feq(detailFeq), At(0, 0, 300, 40), String("D", At(0, 0, 50, 20)))}};
         Mor$PRINTreport(report.get(), detailFeq);
-        DWORD before = 0;
-        VirtualProtect(page, 4096, PAGE_NOACCESS, &before);
-        {
-            const ExpectedFaults faults;
-            EXPECT_EQ(RaisedException([&] { Mor$ENDPAGE(report.get(), 0); }), EXCEPTION_ACCESS_VIOLATION);
-        }
-        VirtualProtect(page, 4096, PAGE_READWRITE, &before);
+        ExpectAnAccessViolationWhileUnreadable(page, [&] { Mor$ENDPAGE(report.get(), 0); });
         Mor$CLOSEwindow(report.get());
     }
     // The page, the FORM being recorded and the band being drawn were let go.
@@ -743,13 +744,7 @@ TEST(ReportFaults, BandsThatAFaultInTheFormKeptFromTheirPageGoOnTheNextOne)
             strcpy(value, shown);
             Mor$PRINTreport(report.get(), detailFeq);
         }
-        DWORD before = 0;
-        VirtualProtect(page, 4096, PAGE_NOACCESS, &before);
-        {
-            const ExpectedFaults faults;
-            EXPECT_EQ(RaisedException([&] { Mor$ENDPAGE(report.get(), 0); }), EXCEPTION_ACCESS_VIOLATION);
-        }
-        VirtualProtect(page, 4096, PAGE_READWRITE, &before);
+        ExpectAnAccessViolationWhileUnreadable(page, [&] { Mor$ENDPAGE(report.get(), 0); });
         // The band whose page began was lost with the fault; the two that were still to come wait for the next page.
         Mor$ENDPAGE(report.get(), 0);
         ASSERT_EQ(report.Pages().size(), 1u);
