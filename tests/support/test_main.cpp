@@ -3,21 +3,30 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 constexpr char testProgramEnded[] = "All tests ran and the test program ended normally.\n";
+constexpr char secondProgramArgument[] = "--second-program";
 
 } // namespace
 
 // Defined only in programs that hold the library itself.
 [[gnu::weak]] void AttachEmbeddedLibrary();
 
+// Defined only in programs one of whose tests starts the program again, with the argument above, to take the other
+// side of something between programs. That run is no test run: GoogleTest never starts, and its result is the exit
+// code.
+[[gnu::weak]] int RunSecondProgram();
+
 int main(int argc, char** argv)
 {
     EndProgramOnFaults();
     if (AttachEmbeddedLibrary)
         AttachEmbeddedLibrary();
+    if (RunSecondProgram && argc == 2 && std::strcmp(argv[1], secondProgramArgument) == 0)
+        return RunSecondProgram();
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     // A process that dies of its own stack's overflow under Wine may still exit with 0. A test that sets this line

@@ -20,6 +20,10 @@ namespace {
 
 using namespace decl;
 
+// The exit codes of the other program of a drag between programs, when it took no drop.
+constexpr int noReportFile = 2;
+constexpr int noDrop = 1;
+
 std::string Pushed(void (*builtIn)(Ufo*, Ufo*), Ufo* thread = nullptr, Ufo* control = nullptr)
 {
     builtIn(thread, control);
@@ -138,37 +142,6 @@ TEST(WindowDrop, RowsDroppedOnAWindowsEmptyAreaGiveTheWindowItsDrop)
     EXPECT_EQ(seen, (std::vector<std::string>{"drag", "drop rows on 0"}));
 }
 
-// The other program of a drag between programs: this test program again, told by its environment where to report.
-// It is disabled so that a normal run leaves it out without a skip: GoogleTest's first report on a thread starts a
-// thread that watches it, and one that watches the main thread is still waiting when the process ends, which Wine
-// now and then ends with a fault of its own after the program has ended normally.
-TEST(DragTarget, DISABLED_InAnotherProgram)
-{
-    char report[MAX_PATH] = "";
-    if (!GetEnvironmentVariableA("MORRUN_DRAG_TARGET", report, sizeof report))
-        return; // a run of every test, disabled ones too, has no drag to take part in
-    const Opened window{Window("Drop target", Pixels, At(400, 300, 240, 100),
-                               Probe(Feq(1), At(0, 0, 120, 100), DropId("~ORDERS")),
-                               Probe(Feq(2), At(120, 0, 120, 100), DropId("orders")))};
-    std::string result;
-    const auto write = [&](const std::string& text) { std::ofstream{report} << text; };
-    Play({[&] {
-              write("ready " + std::to_string(reinterpret_cast<std::uintptr_t>(HwndOf(window, 1))) + " " +
-                    std::to_string(reinterpret_cast<std::uintptr_t>(HwndOf(window, 2))) + "\n");
-          },
-          Until([&] { return !result.empty(); }), Until([&] { return !result.empty(); }),
-          Until([&] { return !result.empty(); })},
-         [&] {
-             if (CurrentEventCode() == Event::Drop) {
-                 ValueUfo control{0L};
-                 const std::string text = Pushed(Mor$DROPID, nullptr, &control);
-                 result = "drop " + text + " as " + Pushed(Mor$DRAGID) + " on " + std::to_string(control.Long());
-             }
-             return Delivery::NotTaken;
-         });
-    write(result.empty() ? "no drop\n" : result + "\n");
-}
-
 TEST_F(DragAndDrop, BetweenProgramsOnlyPublicIdsCountAndTheTextTravels)
 {
     char name[MAX_PATH];
@@ -176,8 +149,7 @@ TEST_F(DragAndDrop, BetweenProgramsOnlyPublicIdsCountAndTheTextTravels)
     const std::filesystem::path report =
         std::filesystem::temp_directory_path() / ("drag_target_" + std::to_string(GetCurrentProcessId()) + ".txt");
     SetEnvironmentVariableA("MORRUN_DRAG_TARGET", report.string().c_str());
-    std::string line = "\"" + std::string{name} +
-                       "\" --gtest_also_run_disabled_tests --gtest_filter=DragTarget.DISABLED_InAnotherProgram";
+    std::string line = "\"" + std::string{name} + "\" --second-program";
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
@@ -212,7 +184,10 @@ TEST_F(DragAndDrop, BetweenProgramsOnlyPublicIdsCountAndTheTextTravels)
     EXPECT_EQ(seen, (std::vector<std::string>{"over the private id: ", "drag ~ORDERS"}));
     EXPECT_TRUE(Eventually([&] { return reported().starts_with("drop") || reported().starts_with("no drop"); }));
     EXPECT_EQ(reported(), "drop from afar as ~ORDERS on 1\n");
-    WaitForSingleObject(started.hProcess, 20000);
+    EXPECT_EQ(WaitForSingleObject(started.hProcess, 20000), WAIT_OBJECT_0);
+    DWORD exitCode = STILL_ACTIVE;
+    GetExitCodeProcess(started.hProcess, &exitCode);
+    EXPECT_EQ(exitCode, 0u);
     CloseHandle(started.hProcess);
     CloseHandle(started.hThread);
     std::filesystem::remove(report);
@@ -300,3 +275,34 @@ TEST_F(DragAndDrop, AProgramCursorStaysUntilItIsWithdrawn)
 }
 
 } // namespace
+
+// The other program of a drag between programs: this test program again, told by its environment where to report.
+// It runs outside GoogleTest, so that no thread of GoogleTest's is left waiting when it ends. It ends with 0 when it
+// took a drop.
+int RunSecondProgram()
+{
+    char report[MAX_PATH] = "";
+    if (!GetEnvironmentVariableA("MORRUN_DRAG_TARGET", report, sizeof report))
+        return noReportFile;
+    const Opened window{Window("Drop target", Pixels, At(400, 300, 240, 100),
+                               Probe(Feq(1), At(0, 0, 120, 100), DropId("~ORDERS")),
+                               Probe(Feq(2), At(120, 0, 120, 100), DropId("orders")))};
+    std::string result;
+    const auto write = [&](const std::string& text) { std::ofstream{report} << text; };
+    Play({[&] {
+              write("ready " + std::to_string(reinterpret_cast<std::uintptr_t>(HwndOf(window, 1))) + " " +
+                    std::to_string(reinterpret_cast<std::uintptr_t>(HwndOf(window, 2))) + "\n");
+          },
+          Until([&] { return !result.empty(); }), Until([&] { return !result.empty(); }),
+          Until([&] { return !result.empty(); })},
+         [&] {
+             if (CurrentEventCode() == Event::Drop) {
+                 ValueUfo control{0L};
+                 const std::string text = Pushed(Mor$DROPID, nullptr, &control);
+                 result = "drop " + text + " as " + Pushed(Mor$DRAGID) + " on " + std::to_string(control.Long());
+             }
+             return Delivery::NotTaken;
+         });
+    write(result.empty() ? "no drop\n" : result + "\n");
+    return result.empty() ? noDrop : 0;
+}
