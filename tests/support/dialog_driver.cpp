@@ -1,5 +1,7 @@
 #include "support/dialog_driver.h"
 
+#include <algorithm>
+
 #include <fstream>
 #include <set>
 
@@ -167,4 +169,34 @@ void SaveScreen(const std::string& file)
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
+}
+
+bool ShowsMoreThanOneColour(HWND window)
+{
+    RECT area{};
+    if (!GetWindowRect(window, &area) || area.right <= area.left || area.bottom <= area.top)
+        return false;
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+    const auto* pixels = static_cast<const DWORD*>(bits);
+    const std::size_t count = static_cast<std::size_t>(width) * height;
+    const bool varied =
+        std::find_if(pixels, pixels + count, [&](DWORD pixel) { return pixel != pixels[0]; }) != pixels + count;
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return varied;
 }

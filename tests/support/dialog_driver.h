@@ -49,3 +49,6 @@ std::string FocusedButton(HWND dialog);
 
 // Saves the whole screen as a bitmap file, for a person to look at.
 void SaveScreen(const std::string& file);
+
+// Whether the window's area on the screen shows more than one colour, as a drawn dialog does.
+bool ShowsMoreThanOneColour(HWND window);

@@ -788,25 +788,37 @@ TEST(JustInTimeDebugger, ThatCannotStartClosesTheApplication)
 
 namespace {
 
-// Run by hand, with MORVANE_SHOTS naming a folder: pictures of the dialog and a copy of its log.
-TEST(ExceptionDialog, DISABLED_Pictures)
+// Saves pictures of the dialog and of the box that tells where the log went, with a copy of the log, into the folder
+// that MORVANE_SHOTS names, or else into the test's own folder.
+TEST(ExceptionDialog, PicturesShowTheDrawnDialogsAndTheLog)
 {
-    const char* shots = std::getenv("MORVANE_SHOTS");
-    ASSERT_TRUE(shots);
     EmptyFolder();
+    const char* shots = std::getenv("MORVANE_SHOTS");
+    const fs::path target = shots ? fs::path{shots} : Folder();
     const RecordedModule module;
-    const fs::path target = shots;
+    const char* const pictures[] = {"exception.bmp", "saved.bmp"};
     const auto child = [&] {
-        new DialogDriver{2, [&, next = 0](const ShownDialog&) mutable {
+        SetDebuggerCommand("");
+        new DialogDriver{2, [&, next = 0](const ShownDialog& dialog) mutable {
                              Sleep(500);
-                             SaveScreen((target / (next == 0 ? "exception.bmp" : "saved.bmp")).string());
+                             SaveScreen((target / pictures[next]).string());
+                             std::string buttons;
+                             for (const std::string& button : dialog.buttons)
+                                 buttons += (buttons.empty() ? "" : "|") + button;
+                             Trace(dialog.caption + "[" + buttons + "]" +
+                                   (ShowsMoreThanOneColour(dialog.window) ? " drawn " : " flat "));
                              return next++ == 0 ? "Log Info" : "OK";
                          }};
         RunProgram(FailInTheModule, module.path);
     };
-    EXPECT_CHILD(child(), programExitCode, "");
-    for (const fs::path& log : Logs("EXCEPTION"))
-        fs::copy_file(log, target / "exception.log", fs::copy_options::overwrite_existing);
+    EXPECT_CHILD(child(), programExitCode, "Exception[Close Application|Log Info|Continue] drawn Exception[OK] drawn ");
+    for (const char* picture : pictures)
+        EXPECT_GT(fs::exists(target / picture) ? fs::file_size(target / picture) : 0, 0u) << picture;
+    const std::vector<fs::path> logs = Logs("EXCEPTION");
+    ASSERT_EQ(logs.size(), 1u);
+    fs::copy_file(logs[0], target / "exception.log", fs::copy_options::overwrite_existing);
+    EXPECT_EQ(ContentOf(target / "exception.log"), ContentOf(logs[0]));
+    EXPECT_NE(ContentOf(logs[0]).find("\r\nException code C0000005"), std::string::npos) << ContentOf(logs[0]);
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 constexpr int textId = 0xFFFF;
@@ -345,11 +347,14 @@ TEST(MessageBoxes, ShowLocalisedCaptions)
     EXPECT_CHILD(localised(), 0, "Maybe 100 focus; Abbrechen 2; 2");
 }
 
-// Run by hand, with MORVANE_SHOTS naming a folder: pictures of boxes with long texts and many buttons.
-TEST(MessageBoxes, DISABLED_Pictures)
+// Saves pictures of boxes with long texts and many buttons into the folder that MORVANE_SHOTS names, or else into
+// a folder of the test's own.
+TEST(MessageBoxes, PicturesShowLongTextsAndAllButtons)
 {
     const char* shots = std::getenv("MORVANE_SHOTS");
-    ASSERT_TRUE(shots);
+    const std::filesystem::path target =
+        shots ? std::filesystem::path{shots} : std::filesystem::temp_directory_path() / "message_box_pictures";
+    std::filesystem::create_directories(target);
     std::string text = "A text long enough to be wrapped over several lines, with a\ttab and words that go on for a "
                        "while before the line ends.\r\n";
     for (int line = 1; line <= 40; ++line)
@@ -357,19 +362,30 @@ TEST(MessageBoxes, DISABLED_Pictures)
     const struct {
         const char* name;
         std::function<int()> show;
+        const char* seen;
     } boxes[] = {
         {"captions.bmp",
-         [&] { return Captions("&Yes|Maybe|Cancel|A longer caption|5|6|7|8|9", 2, 0x20, text.c_str()); }},
-        {"selectable.bmp", [&] { return Captions("Continue|Log Info", 1, 0xC030, text.c_str()); }},
-        {"mask.bmp", [] { return Wsl$MsgBox("Abort, retry or ignore?", 0x10, "Standard", 0xFF, 0x40); }},
+         [&] { return Captions("&Yes|Maybe|Cancel|A longer caption|5|6|7|8|9", 2, 0x20, text.c_str()); },
+         "Box[&Yes|Maybe|Cancel|A longer caption|5|6|7|8] "},
+        {"selectable.bmp", [&] { return Captions("Continue|Log Info", 1, 0xC030, text.c_str()); },
+         "Box[Continue|Log Info] "},
+        {"mask.bmp", [] { return Wsl$MsgBox("Abort, retry or ignore?", 0x10, "Standard", 0xFF, 0x40); },
+         "Standard[OK|&Yes|&No|&Abort|&Retry|&Ignore|Cancel|&Help] "},
     };
-    for (const auto& [name, show] : boxes) {
+    for (const auto& [name, show, seen] : boxes) {
+        const std::filesystem::path picture = target / name;
+        std::filesystem::remove(picture);
+        bool drawn = false;
         DialogDriver driver{1, [&](const ShownDialog& dialog) {
                                 Sleep(400);
-                                SaveScreen(std::string{shots} + "\\" + name);
+                                SaveScreen(picture.string());
+                                drawn = ShowsMoreThanOneColour(dialog.window);
                                 return dialog.buttons.back();
                             }};
         show();
+        EXPECT_EQ(driver.Seen(), seen) << name;
+        EXPECT_TRUE(drawn) << name;
+        EXPECT_GT(std::filesystem::exists(picture) ? std::filesystem::file_size(picture) : 0, 0u) << name;
     }
 }
 
