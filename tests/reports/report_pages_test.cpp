@@ -6,6 +6,7 @@
 #include "support/protected_call.h"
 #include "support/import_diversion.h"
 #include "support/queues.h"
+#include "support/test_thread.h"
 #include "support/values.h"
 #include "support/window/properties.h"
 
@@ -13,6 +14,7 @@
 #include <morvane/errors.h>
 #include <morvane/open_close.h>
 #include <morvane/properties.h>
+#include <morvane/threads.h>
 #include <morvane/ufo_strings.h>
 #include <morvane/property_access.h>
 
@@ -865,6 +867,71 @@ TEST(ReportFaults, APrintOfWhatIsNoDetailOfTheReportDoesNothing)
     Mor$PRINTreport(report.get(), 999);
     Mor$ENDPAGE(report.get(), 0);
     EXPECT_TRUE(report.Pages().empty());
+}
+
+// While one thread records a band, the program's code that the band runs may send to a window of another thread that
+// waits to record a band of its own. Here the rows of a LIST come from such a procedure.
+struct RowsThatSend {
+    static inline HWND waitingThreadsWindow = nullptr;
+    static inline HANDLE waiterReady = nullptr; // its report is open, and it is about to print
+    static inline bool sent = false;
+    static inline bool answered = false;
+
+    static void MOR_CDECL Rows(long, long row, long)
+    {
+        constexpr long count = -1, columns = -2, changed = -3;
+        constexpr DWORD answerLimit = 5000;
+        switch (row) {
+        case count: Mor$PushLong(1); return;
+        case columns: Mor$PushLong(1); return;
+        case changed: Mor$PushLong(0); return;
+        }
+        if (!std::exchange(sent, true) && WaitForSingleObject(waiterReady, answerLimit) == WAIT_OBJECT_0) {
+            DWORD_PTR result = 0;
+            answered = SendMessageTimeoutA(waitingThreadsWindow, WM_NULL, 0, 0, SMTO_NORMAL, answerLimit, &result);
+        }
+        Mor$PushCString("row");
+    }
+};
+
+TEST(ReportThreads, AThreadWaitingToRecordABandAnswersWhatTheRecordingThreadSendsIt)
+{
+    constexpr int listFeq = 11;
+    PreviewReport sending{
+        {Detail(Feq(detailFeq), At(0, 0, 300, 30), List(Feq(listFeq), Format("40L~Name~@s10@"), At(0, 0, 100, 10)))}};
+    Set({listFeq, sending.get()}, Prop::VLBVal, 0);
+    Set({listFeq, sending.get()}, Prop::VLBProc,
+        static_cast<long>(reinterpret_cast<std::intptr_t>(&RowsThatSend::Rows)));
+    const Owned<HANDLE> ready{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> printed{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    RowsThatSend::waiterReady = ready.get();
+    std::size_t waiterPages = 0;
+    {
+        // The waiting thread answers nothing before or after its PRINT: only its wait for the band can answer.
+        const TestThread waiter{[&] {
+            AttachThreadToMorvane(1);
+            const HWND window =
+                CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+            int value = 7;
+            PreviewReport own{{Detail(Feq(detailFeq), At(0, 0, 300, 10), String("@n1", Use(value), At(0, 0, 50, 10)))}};
+            RowsThatSend::waitingThreadsWindow = window;
+            SetEvent(ready.get());
+            Mor$PRINTreport(own.get(), detailFeq);
+            WaitForSingleObject(printed.get(), INFINITE);
+            Mor$ENDPAGE(own.get(), 0);
+            waiterPages = own.Pages().size();
+            Mor$CLOSEwindow(own.get());
+            DestroyWindow(window);
+        }};
+        Mor$PRINTreport(sending.get(), detailFeq);
+        SetEvent(printed.get());
+    }
+    EXPECT_TRUE(RowsThatSend::sent);
+    EXPECT_TRUE(RowsThatSend::answered) << "the thread that waited to record its band did not answer";
+    EXPECT_EQ(waiterPages, 1u);
+    Mor$ENDPAGE(sending.get(), 0);
+    EXPECT_EQ(sending.Pages().size(), 1u);
+    Mor$CLOSEwindow(sending.get());
 }
 
 } // namespace

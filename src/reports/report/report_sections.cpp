@@ -238,8 +238,9 @@ Metafile reportcontainer::RenderSection(int& width, int& height, GraphicObject* 
 
     Metafile rendered;
     {
-        // The controls run the program's code and can raise, and unwinding must still free the word.
-        const Unwound<SpinWord::Held> held{recordingWord};
+        // The controls run the program's code, which can raise, and unwinding must still free the word; and which can
+        // send to a window of a thread that waits for the word, so that thread answers while it waits.
+        const Unwound<SpinWord::HeldAnswering> held{recordingWord};
         Unwound<MetafileRecording> dc{NewMetafileDC(RightToLeft())};
         if (!*dc)
             return {};
