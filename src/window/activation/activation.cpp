@@ -21,11 +21,13 @@ screen* waitingForClose = nullptr;
 
 } // namespace
 
-// An MDI window is a child window, to which being made topmost means nothing: those two placements would only reach
-// its own thread from the frame's, and meet there whatever that thread was painting.
+// For a window of its own on the screen. An MDI window is never forced forward: it is activated through the frame's
+// client, and the frame is what comes to the front (a child window cannot be made topmost or the foreground window,
+// and each placement would reach the child's thread from the frame's and meet there whatever that thread painted).
 void ForceForeground(HWND window)
 {
-    if (!IsWindowVisible(window) || systemSettings.hide || forcingForeground.exchange(true))
+    if (!IsWindowVisible(window) || systemSettings.hide || (StyleOf(window) & WS_CHILD) ||
+        forcingForeground.exchange(true))
         return;
     const Finally done{[] { forcingForeground = false; }};
 
@@ -33,10 +35,8 @@ void ForceForeground(HWND window)
     const int version = Wsl$GetWindowsVersion();
     if (version == WindowsVersion::WindowsNT35 || version == WindowsVersion::WindowsNT4)
         SetFocus(window);
-    if (!(StyleOf(window) & WS_CHILD)) {
-        SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-        SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    }
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetForegroundWindow(window);
 }
 
@@ -59,7 +59,12 @@ void ActivateNextWindow(HWND leaving)
     HWND next = GetWindow(leaving, GW_HWNDNEXT);
     while (next && !(IsWindowEnabled(next) && IsWindowVisible(next)))
         next = GetWindow(next, GW_HWNDNEXT);
-    if (next)
+    if (!next)
+        return;
+    // An MDI window is activated by the frame's client on the frame's thread, never placed from here.
+    if (const HWND client = systemSettings.mdiClientWindow; client && GetParent(next) == client)
+        SendNotifyMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(next), 0);
+    else
         BringWindowToTop(next);
 }
 

@@ -143,6 +143,7 @@ private:
     void OnPaint();
     // The reports name the child by its window, which may have gone by the time the frame reads them.
     void OnChildActivate(int mode, HWND child);
+    void ActivateInClient(HWND child);
     void CarryOutActivation(int mode, HWND child);
     // The object of the library's MDI window with the handle, while it is open; null once it is closing or gone.
     screen* OpenMdiWindow(HWND child) const;

@@ -534,12 +534,23 @@ void ApplicationFrame::OnChildActivate(int mode, HWND child)
         PostMessageA(deferred, QUERY_REPORTACTIVATION, static_cast<WPARAM>(deferredMode), 0);
 }
 
+// An MDI window is made the client's active child through the client, and the program comes to the front through the
+// frame: the child is neither placed nor made the foreground window itself, and one that is already the active child
+// is left alone. Its placement runs on its own thread, which waits here for the frame.
+void ApplicationFrame::ActivateInClient(HWND child)
+{
+    if (systemSettings.hide || !IsWindowVisible(child) ||
+        reinterpret_cast<HWND>(SendMessageA(clientHwnd, WM_MDIGETACTIVE, 0, 0)) == child)
+        return;
+    SendMessageA(clientHwnd, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+}
+
 // The placements let other threads' messages in, and with them perhaps the child's close, so the child is looked up
 // again after each.
 void ApplicationFrame::CarryOutActivation(int mode, HWND child)
 {
     if (mode == 0) {
-        ForceForeground(child);
+        ActivateInClient(child);
         ActivateWindow(this, true);
         if (screen* window = OpenMdiWindow(child))
             window->screen::Activated();

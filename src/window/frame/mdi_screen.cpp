@@ -263,6 +263,8 @@ void mdiscreen::RefreshBarFields(int first, int last)
         SendNotifyMessageA(frame->hwnd, QUERY_CHILDACTIVATE, 2, reinterpret_cast<LPARAM>(hwnd));
 }
 
+// The child is activated through the client; what comes to the front, when the program is not there yet, is the
+// frame. The system hands the foreground to another thread's window by a message, without waiting for that thread.
 void mdiscreen::BringToFront()
 {
     if (closing)
@@ -274,7 +276,8 @@ void mdiscreen::BringToFront()
         SendNotifyMessageA(systemSettings.mdiClientWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(hwnd), 0);
     } else if (const MdiLock lock{1}; lock.Held()) {
         SendMessageA(systemSettings.mdiClientWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(hwnd), 0);
-        SetForegroundWindow(hwnd);
+        if (const HWND frameWindow = systemSettings.frameWindow; GetForegroundWindow() != frameWindow)
+            SetForegroundWindow(frameWindow);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "window/frame/frame_support.h"
 
+#include "support/import_diversion.h"
+#include "support/window/properties.h"
 #include "support/window/user_input.h"
 #include "window/attachments/frame_screen.h"
 #include "window/frame/tab_bar.h"
@@ -76,6 +78,125 @@ TEST(MdiThreads, ActivationGoesToTheChildThatTheUserPicks)
     second.Finish();
     EXPECT_TRUE(PumpUntil([&] { return second.Ended(); }));
     EXPECT_TRUE(PumpUntil([&] { return ActiveChild(client) == first.Hwnd(); }));
+}
+
+// Notes each call by which the library brings an MDI window of the client to the top, makes it topmost or makes it
+// the foreground window, from whichever thread: the child is to be activated through the client only.
+class ForcedChildren {
+public:
+    explicit ForcedChildren(HWND mdiClient) : library{GetModuleHandleA("MorRUN.dll")}
+    {
+        client = mdiClient;
+        for (const Diversion& diversion : diversions)
+            diverted += DivertImport(library, "user32.dll", diversion.name, diversion.standIn) ? 1 : 0;
+    }
+    ~ForcedChildren()
+    {
+        for (const Diversion& diversion : diversions)
+            RestoreImport(library, "user32.dll", diversion.name, diversion.standIn);
+        client = nullptr;
+    }
+    ForcedChildren(const ForcedChildren&) = delete;
+
+    bool Diverted() const { return diverted == std::size(diversions); }
+    // The calls noted since the last time.
+    std::vector<std::string> Take() const
+    {
+        const std::scoped_lock held{lock};
+        return std::exchange(calls, {});
+    }
+
+private:
+    struct Diversion {
+        const char* name;
+        void* standIn;
+    };
+
+    static void Note(const char* call, HWND window)
+    {
+        if (!window || GetParent(window) != client)
+            return;
+        char text[80];
+        std::snprintf(text, sizeof text, "%s(%p) on thread %lu", call, static_cast<void*>(window),
+                      GetCurrentThreadId());
+        const std::scoped_lock held{lock};
+        calls.emplace_back(text);
+    }
+    static BOOL WINAPI BringToTop(HWND window)
+    {
+        Note("BringWindowToTop", window);
+        return BringWindowToTop(window);
+    }
+    static BOOL WINAPI Foreground(HWND window)
+    {
+        Note("SetForegroundWindow", window);
+        return SetForegroundWindow(window);
+    }
+    static BOOL WINAPI Place(HWND window, HWND after, int x, int y, int width, int height, UINT flags)
+    {
+        if (after == HWND_TOPMOST || after == HWND_NOTOPMOST)
+            Note("SetWindowPos(topmost)", window);
+        return SetWindowPos(window, after, x, y, width, height, flags);
+    }
+
+    static inline const Diversion diversions[] = {{"BringWindowToTop", reinterpret_cast<void*>(BringToTop)},
+                                                  {"SetForegroundWindow", reinterpret_cast<void*>(Foreground)},
+                                                  {"SetWindowPos", reinterpret_cast<void*>(Place)}};
+    static inline std::mutex lock;
+    static inline std::vector<std::string> calls;
+    static inline HWND client = nullptr;
+    HMODULE library;
+    std::size_t diverted = 0;
+};
+
+// However an MDI window on a thread of its own comes to be the active one, by opening, by its own thread asking for it,
+// or by the active one's thread letting the activation go, the frame's client activates it, the frame is the foreground
+// window, and nothing brings the child itself forward or makes it the foreground window.
+TEST(MdiThreads, AChildIsActivatedThroughTheClientAndNeverForcedForward)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    const HWND client = MdiClientOf(frame->hwnd);
+    const ForcedChildren forced{client};
+    ASSERT_TRUE(forced.Diverted());
+    MdiThread first{Window("First", At(0, 0, 120, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled(); }));
+    std::unique_ptr<MdiThread> second;
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::function<HWND()> becomesActive;
+    };
+    const Step steps[] = {
+        {"the first window opens", [] {}, [&] { return first.Hwnd(); }},
+        {"a second window opens",
+         [&] {
+             second = std::make_unique<MdiThread>(Window("Second", At(40, 40, 120, 80)));
+             ASSERT_TRUE(PumpUntil([&] { return second->Settled(); }));
+         },
+         [&] { return second->Hwnd(); }},
+        {"the first window's thread activates it",
+         [&] { ASSERT_TRUE(first.RunAndWait([&] { Set(first.Window(), Prop::Active, 1); })); },
+         [&] { return first.Hwnd(); }},
+        {"the second window's thread activates it again",
+         [&] { ASSERT_TRUE(second->RunAndWait([&] { Set(second->Window(), Prop::Active, 1); })); },
+         [&] { return second->Hwnd(); }},
+        {"the second window's thread lets the activation go",
+         [&] { ASSERT_TRUE(second->RunAndWait([&] { Set(second->Window(), Prop::Active, 0); })); },
+         [&] { return first.Hwnd(); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        if (HasFatalFailure())
+            return;
+        const HWND expected = step.becomesActive();
+        EXPECT_TRUE(PumpUntil([&] { return ActiveChild(client) == expected; }, 5000));
+        PumpUntil([] { return false; }, 100);
+        EXPECT_EQ(GetForegroundWindow(), frame->hwnd);
+        EXPECT_EQ(forced.Take(), std::vector<std::string>{});
+    }
 }
 
 TEST(MdiThreads, MaximizingOneMaximizesTheOthersAndRestoringRestoresThem)
