@@ -3,8 +3,9 @@
 // transaction; the browse of the customers, read through its VIEW; the invoice report, whose preview pages it turns
 // one by one. Each window, once open, is maximized or restored in turn, and its worker activates another worker's
 // window and then its own again. It then deletes its order again, so that every round finds the same data. After the
-// warm-up, and again at the end, the soak's own thread halts the workers between two rounds and counts what the
-// process holds. At the very end each worker leaves a browse open, and the frame closes with all of them open.
+// warm-up, every minute and at the end, the soak's own thread halts the workers between two rounds and counts what the
+// process holds; the warm-up's figures and the end's are compared. At the very end each worker leaves a browse open,
+// and the frame closes with all of them open.
 #include "soak.h"
 
 #include "program.h"
@@ -220,6 +221,9 @@ BOOL CALLBACK CountTopLevel(HWND window, LPARAM count)
     return TRUE;
 }
 
+// Lists every window of the process, the MDI client's children among them, and so is called only while no worker can
+// destroy a window: a list of a window's children taken while another thread destroys one of them can make the
+// window server loop for ever, as a program that lists windows must know.
 std::size_t WindowCount()
 {
     std::size_t count = 0;
@@ -428,9 +432,9 @@ void Say(const char* when, const Figures& figures)
                 unsigned(figures.gdiObjects));
 }
 
-// Counts while every worker waits between two rounds, so that no window of theirs is open; with `stop` they then end.
-// The frame's thread goes on meanwhile, and may be painting its menu bar after the windows that came and went: the
-// figures count once they have stopped changing.
+// Counts while every worker waits between two rounds, so that no window of theirs is open or being destroyed; with
+// `stop` they then end. The frame's thread goes on meanwhile, and may be painting its menu bar after the windows that
+// came and went: the figures count once they have stopped changing.
 Figures CountHalted(bool stop, std::vector<HANDLE>& handles)
 {
     crew.halt = true;
@@ -449,13 +453,15 @@ Figures CountHalted(bool stop, std::vector<HANDLE>& handles)
     return figures;
 }
 
-// Waits for the time, with a line of figures now and then.
+// Waits for the time, with a line of figures now and then, counted while the workers are halted.
 void RunFor(DWORD start, DWORD milliseconds)
 {
     for (DWORD reported = GetTickCount(); GetTickCount() - start < milliseconds; Sleep(200)) {
         if (GetTickCount() - reported >= kReportEvery) {
+            std::vector<HANDLE> handles;
+            const Figures figures = CountHalted(false, handles);
             reported = GetTickCount();
-            Say((std::to_string((reported - start) / 1000) + " s").c_str(), Count());
+            Say((std::to_string((reported - start) / 1000) + " s").c_str(), figures);
         }
     }
 }
