@@ -52,7 +52,8 @@ class EntryControl : public BorderedControl {
 public:
     static constexpr DWORD EntryStyle = WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
 
-    // Hides the caret and holds painting back during a change, and then repaints. It nests.
+    // Hides the caret and holds painting back during a change, and then repaints. It nests. The caret shows again
+    // once the field has painted, or at once when no paint is on its way.
     class Updating : Pinned {
     public:
         explicit Updating(EntryControl& entry);
@@ -207,6 +208,9 @@ private:
     void PaintText(HDC dc, const RECT& band);
     void ShowCaret();
     void PlaceCaret();
+    void ShowCaretNow();
+    void CaretAfterPaint();
+    void ForgetCaret();
 
     UfoPtr ownVariable; // stands in for a USE variable that was not given
     unsigned maxLength = 0;
@@ -225,4 +229,8 @@ private:
     static constexpr int FrameLookUnknown = -1;
     int frameLook_ = FrameLookUnknown; // the ThemeState that the frame was last asked to show
     int updates_ = 0;                  // open Updating scopes
+    bool repaintAsked_ = false;        // by the last redraw, and no paint has come since
+    bool caretHidden_ = false;         // by an Updating, and not shown since
+    bool caretAwaitsPaint_ = false;    // it is placed, and shows after the coming paint
+    std::optional<POINT> caretPlaced_; // where the field put the caret, while the system's window cannot have moved it
 };

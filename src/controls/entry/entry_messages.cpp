@@ -9,18 +9,31 @@
 #include <morvane/fonts.h>
 #include <morvane/winmsg.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr UINT EM_SETTEXTEX = WM_USER + 97;
 // Themed menus announce themselves so, with a pointer to their handle.
 constexpr UINT WM_UAHINITMENU = 0x93;
 
+// What the system's window answers, or does for a field that paints itself, without moving its caret. Any other
+// message may have it move the caret, whether the field or the system handles it.
+bool LeavesCaretInPlace(UINT message)
+{
+    constexpr UINT Leaving[] = {WM_PAINT,     WM_ERASEBKGND,      WM_NCPAINT,    WM_KEYUP,
+                                WM_NCHITTEST, WM_SETCURSOR,       WM_GETTEXT,    WM_GETTEXTLENGTH,
+                                EM_GETSEL,    EM_GETPASSWORDCHAR, EM_GETMARGINS, EM_POSFROMCHAR};
+    return std::ranges::find(Leaving, message) != std::end(Leaving);
+}
+
 } // namespace
 
 EntryControl::Updating::Updating(EntryControl& entry) : entry_(entry), watch_(entry)
 {
-    if (entry.updates_++ == 0 && entry.state.focused)
-        HideCaret(entry.hwnd);
+    // A caret that still waits for a paint is hidden already.
+    if (entry.updates_++ == 0 && entry.state.focused && !entry.caretHidden_)
+        entry.caretHidden_ = HideCaret(entry.hwnd);
     wasOn_ = entry.DisableRedraw();
 }
 
@@ -38,9 +51,16 @@ EntryControl::Updating::~Updating()
 void EntryControl::WindowProc(WINMSG& event)
 {
     // A window that is being replaced has no more to do with the control.
-    if (event.hwnd == hwnd)
-        OnInputMessage(event) || OnMouseMessage(event) || OnWindowMessage(event) || OnEditMessage(event) ||
-            OnMenuMessage(event);
+    if (event.hwnd != hwnd)
+        return;
+    const bool leavesCaret = LeavesCaretInPlace(event.msg);
+    if (!leavesCaret)
+        caretPlaced_.reset();
+    OnInputMessage(event) || OnMouseMessage(event) || OnWindowMessage(event) || OnEditMessage(event) ||
+        OnMenuMessage(event);
+    // What the control leaves unanswered goes on to the system's window.
+    if (!leavesCaret && !event.handled)
+        caretPlaced_.reset();
 }
 
 // The system's window would draw the text in its own way, and put the caret where that has it.
@@ -61,7 +81,7 @@ bool EntryControl::OnWindowMessage(WINMSG& event)
     case WM_ERASEBKGND: event.Answer(TRUE); break;
     case WM_PAINT:
         OnPaint(event, false);
-        PlaceCaret();
+        CaretAfterPaint();
         break;
     case WM_SETREDRAW:
         if (IsRedrawLocked())

@@ -201,15 +201,42 @@ void EntryControl::ShowCaret()
         PlaceText();
     else if (!IsRedrawLocked())
         EnsureLayout();
-    SetCaretPos(caretX, textTop);
-    ::ShowCaret(hwnd);
+    PlaceCaret();
+    // Shown before a paint that is on its way, the caret would be drawn, wiped out by the paint and drawn again.
+    caretAwaitsPaint_ = caretHidden_ && repaintAsked_;
+    if (!caretAwaitsPaint_)
+        ShowCaretNow();
 }
 
-// After a paint the caret is shown, but the system's window may have moved it since it was last placed.
+void EntryControl::ShowCaretNow()
+{
+    ::ShowCaret(hwnd);
+    caretHidden_ = caretAwaitsPaint_ = false;
+}
+
 void EntryControl::PlaceCaret()
 {
-    if (state.focused && updates_ == 0)
-        SetCaretPos(caretX, textTop);
+    SetCaretPos(caretX, textTop);
+    caretPlaced_ = POINT{caretX, textTop};
+}
+
+// The paint may have laid the text out anew, and the system's window may have moved the caret since it was placed.
+void EntryControl::CaretAfterPaint()
+{
+    repaintAsked_ = false;
+    if (!state.focused || updates_ > 0)
+        return;
+    if (!caretPlaced_ || caretPlaced_->x != caretX || caretPlaced_->y != textTop)
+        PlaceCaret();
+    if (caretAwaitsPaint_)
+        ShowCaretNow();
+}
+
+// The system's window makes a caret of its own when it takes the focus, and destroys it when it loses it.
+void EntryControl::ForgetCaret()
+{
+    caretHidden_ = caretAwaitsPaint_ = false;
+    caretPlaced_.reset();
 }
 
 // ---- Painting ----
@@ -296,6 +323,8 @@ void EntryControl::redraw()
     const bool repaints = hwnd && !inReport && !IsRedrawLocked() && IsShown();
     BorderedControl::redraw();
     redrawFlags = usual;
+    // A field drawn through its parent may be painted with the parent alone, and an empty one is never painted.
+    repaintAsked_ = repaints && !drawtransparent() && !IsRectEmpty(&clientRect);
     // A look that cannot be shown now leaves the frame's unknown: the system may paint the frame with it before the
     // next redraw, when the window is shown or drawing is switched on again.
     if (repaints)

@@ -145,6 +145,7 @@ bool EntryControl::SetValueText(std::string_view text)
 
 void EntryControl::OnSetFocus(WINMSG& event)
 {
+    ForgetCaret();
     event.Answer();
     if (inReport || !Screen()->MayActNow(this))
         return;
@@ -161,6 +162,7 @@ void EntryControl::OnSetFocus(WINMSG& event)
             SelectQuietly(saved);
     }
     DefaultProc(event);
+    ForgetCaret();
     state.focused = true;
     redraw(); // the frame shows the focus, which the redraws above did not know of
     ShowCaret();
@@ -193,6 +195,7 @@ void EntryControl::OnKillFocus(WINMSG& event)
         return;
     Screen()->ForgetHotControl(this);
     DefaultProc(event);
+    ForgetCaret();
     if (!std::exchange(state.focused, false))
         return;
     anchor.reset();

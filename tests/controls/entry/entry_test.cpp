@@ -227,6 +227,67 @@ COLORREF ClientPixel(HWND window, int x, int y)
     return colour;
 }
 
+// The system's window places the caret by its own layout of the text, which is not the one that the control paints.
+TEST(Entry, ACaretThatTheSystemsWindowMovedGoesBackWhereThePaintPutsIt)
+{
+    char text[40] = "A text of some length";
+    const Opened window{Dialog(Entry("@s30", Feq(1), At(10, 30, 200, 22), Use(text)), Field("@s10", 2))};
+    const HWND edit = HwndOf(window, 1);
+    Play({[&] { SetFocus(edit); },
+          [&] {
+              SendMessageA(edit, EM_SETSEL, 6, 6);
+              UpdateWindow(edit);
+              const POINT painted = CaretPosition();
+              SendMessageA(edit, EM_SCROLLCARET, 0, 0);
+              ASSERT_NE(CaretPosition().x, painted.x) << "the system's window left the caret where it was";
+              UpdateWindow(edit);
+              EXPECT_EQ(CaretPosition().x, painted.x);
+              EXPECT_EQ(CaretPosition().y, painted.y);
+          }});
+}
+
+// The caret inverts what it covers: on the field's white, past the end of the text, it shows black.
+bool CaretShows(HWND edit)
+{
+    const POINT caret = CaretPosition();
+    return ClientPixel(edit, caret.x, caret.y + 2) == RGB(0, 0, 0) &&
+           ClientPixel(edit, caret.x + 2, caret.y + 2) == RGB(255, 255, 255);
+}
+
+// Keys hide the caret while they change the field, and it shows again once the field has painted, however many keys
+// came before that paint, and also when the field could not paint until later.
+TEST(Entry, TheCaretShowsOnceTheFieldHasPaintedAfterItsKeys)
+{
+    const struct {
+        const char* keys;
+        bool frozen; // while the keys are typed
+    } rows[] = {{"x", false}, {"xyz", false}, {"xy<", false}, {"xy", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.keys) + (row.frozen ? " frozen" : ""));
+        char text[40] = "some text";
+        const Opened window{Dialog(Entry("@s30", Feq(1), At(10, 30, 200, 22), Use(text)), Field("@s10", 2))};
+        const HWND edit = HwndOf(window, 1);
+        Play({[&] { SetFocus(edit); },
+              [&] {
+                  const int end = GetWindowTextLengthA(edit);
+                  SendMessageA(edit, EM_SETSEL, end, end);
+                  UpdateWindow(edit);
+                  ASSERT_TRUE(CaretShows(edit));
+                  const int frozen = row.frozen ? Mor$FREEZEcontrol(1) : 0;
+                  for (const char* key = row.keys; *key; ++key)
+                      SendKey(edit, *key);
+                  if (row.frozen)
+                      Mor$UNFREEZEcontrol(1, frozen);
+                  UpdateWindow(edit);
+                  EXPECT_TRUE(CaretShows(edit));
+                  // And the next key and paint show it again.
+                  SendKey(edit, 'w');
+                  UpdateWindow(edit);
+                  EXPECT_TRUE(CaretShows(edit));
+              }});
+    }
+}
+
 // The fields of a thread paint through one buffer: each must find it as large as itself and show its own colours,
 // whichever field painted before it.
 TEST(Entry, EachFieldPaintsItsOwnColoursWhicheverPaintedBefore)
