@@ -3,6 +3,7 @@
 
 #include "window/attachments/frame_screen.h"
 #include "window/menus/menu_owner.h"
+#include "window/menus/menu_uses.h"
 #include "window/screens/window_module.h"
 
 #include <morvane/collation.h>
@@ -11,6 +12,15 @@
 #include <morvane/screen.h>
 
 namespace {
+
+// The MENU that a menu of the library is, if it is one.
+Menu* AsMenu(MenuHandle* map)
+{
+    if (!map || map->isBar)
+        return nullptr;
+    auto* container = dynamic_cast<MenuContainer*>(map);
+    return container ? dynamic_cast<Menu*>(container) : nullptr;
+}
 
 // FIRST sorts first, then neither, then both, then LAST.
 int OrderClass(const field& item)
@@ -151,6 +161,7 @@ Menu::Menu(const Menu& source, FieldCreator& creator) : MenuItem(source, creator
 
 Menu::~Menu()
 {
+    Retire();
     // The MDI client is not to be handed a pop-up that no longer exists.
     if (registeredBar)
         registeredBar->ForgetWindowMenu(handle);
@@ -176,7 +187,9 @@ field* Menu::Clone(FieldCreator& creator) const
 
 bool Menu::OnInitMenuPopup(HMENU popup)
 {
-    Menu* menu = FromHandle(popup);
+    // The frame's thread opens the menus of an MDI window's bar, which that window's thread may delete meanwhile.
+    const MenuUse use{MenuRegistry::Find(popup)};
+    Menu* menu = AsMenu(use.Menu());
     if (!menu || !menu->NeedsRebuild())
         return false;
     menu->Prepare(false);
@@ -186,11 +199,8 @@ bool Menu::OnInitMenuPopup(HMENU popup)
 
 Menu* Menu::FromHandle(HMENU menu)
 {
-    MenuHandle* map = MenuRegistry::Find(menu);
-    if (!map || map->isBar)
-        return nullptr;
-    auto* container = dynamic_cast<MenuContainer*>(map);
-    return container ? dynamic_cast<Menu*>(container) : nullptr;
+    const MenuUse use{MenuRegistry::Find(menu)};
+    return AsMenu(use.Menu());
 }
 
 menubar* Menu::TopBar() const

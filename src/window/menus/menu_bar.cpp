@@ -57,6 +57,7 @@ menubar::menubar(menubar* base, const Dmenubar* record, FieldCreator& creator)
 
 menubar::~menubar()
 {
+    Retire();
     DestroyChildren();
     if (handle && IsMenu(handle))
         DestroyMenu(handle);

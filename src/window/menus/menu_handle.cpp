@@ -3,6 +3,7 @@
 #include "window/menus/menu_item_data.h"
 #include "window/menus/menu_owner.h"
 #include "window/menus/menu_style.h"
+#include "window/menus/menu_uses.h"
 
 #include "foundation/os/os_version.h"
 
@@ -117,10 +118,12 @@ bool MenuLayout::Finish()
 MenuHandle::MenuHandle(MenuOwner* owner, bool bar) : isBar{bar}, owner_{owner ? owner : MenuOwnerInstance()}
 {
     owner_->Link();
+    MenuUses::AddMenu(this);
 }
 
 MenuHandle::~MenuHandle()
 {
+    Retire();
     ReleaseHandle();
     items.Clear();
     owner_->Unlink();
@@ -301,11 +304,18 @@ void MenuHandle::RebuildIfNeeded()
         Prepare(false);
 }
 
+void MenuHandle::Retire()
+{
+    MenuUses::RetireMenu(this);
+}
+
 void MenuHandle::Prepare(bool rebuild)
 {
-    if (busy_ != 0 || !handle)
+    // The frame's thread runs passes over the bar of an MDI window, whose own thread may run one too, or delete it.
+    const MenuUse held{this};
+    int idle = 0;
+    if (!held || !handle || !busy_.compare_exchange_strong(idle, 1))
         return;
-    busy_ = 1;
     owner_->Refresh();
     layout.Clear();
     Refresh(rebuild);

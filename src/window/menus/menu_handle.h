@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -95,6 +96,9 @@ public:
     void Adopt(HMENU menu);
     // Forgets the Windows menu without destroying it.
     void ReleaseHandle();
+    // Waits until other threads no longer use the menu, and lets no use begin after: a most derived menu calls it
+    // first in its destructor.
+    void Retire();
 
     // Brings the entries up to date for owner drawing; `rebuild` asks every entry to be measured again.
     virtual void Prepare(bool rebuild);
@@ -133,7 +137,7 @@ private:
     MenuOwner* owner_;
     std::string kinds_;
     int stamp_ = -1;
-    int busy_ = 0;
+    std::atomic<int> busy_ = 0; // 1 in a pass, 2 in its refresh of the entries
     bool dirty_ = true;
 };
 

@@ -3,6 +3,7 @@
 #include "window/activation/window_state.h"
 #include "window/menus/menu_handle.h"
 #include "window/menus/menu_owner.h"
+#include "window/menus/menu_uses.h"
 
 #include "foundation/os/os_version.h"
 
@@ -17,34 +18,8 @@
 #include <morvane/text_utilities.h>
 
 #include <mutex>
-#include <unordered_set>
 
 namespace {
-
-struct MenuItemTable {
-    std::mutex lock;
-    std::unordered_set<const MenuItemData*> items{127};
-};
-
-MenuItemTable& Items()
-{
-    static MenuItemTable table;
-    return table;
-}
-
-void Register(const MenuItemData* item)
-{
-    MenuItemTable& table = Items();
-    const std::scoped_lock held{table.lock};
-    table.items.insert(item);
-}
-
-void Unregister(const MenuItemData* item)
-{
-    MenuItemTable& table = Items();
-    const std::scoped_lock held{table.lock};
-    table.items.erase(item);
-}
 
 // Guards the swapping and the reading of entries' icons across threads.
 std::mutex& PictureLock()
@@ -67,17 +42,12 @@ int ColourIndex(int prop)
 
 MenuItemData* MenuItemLookup(ULONG_PTR value)
 {
-    if (value <= NoItemData)
-        return nullptr;
-    auto* item = reinterpret_cast<MenuItemData*>(value);
-    MenuItemTable& table = Items();
-    const std::scoped_lock held{table.lock};
-    return table.items.contains(item) ? item : nullptr;
+    return MenuUses::LiveEntry(value);
 }
 
 MenuItemData::MenuItemData(MenuHandle* menu) : menu{menu}
 {
-    Register(this);
+    MenuUses::AddEntry(this);
 }
 
 MenuItemData::MenuItemData(const MenuItemData& source)
@@ -91,12 +61,13 @@ MenuItemData::MenuItemData(const MenuItemData& source)
 {
     if (source.font_.font)
         font_.Adopt(font_.CopyFrom(source.font_.font));
-    Register(this);
+    MenuUses::AddEntry(this);
 }
 
 MenuItemData::~MenuItemData()
 {
-    Unregister(this);
+    // Another thread may be drawing the entry, or running a pass over its menu.
+    MenuUses::RetireEntry(this, menu);
     if (menu)
         menu->items.Unlink(this);
 }

@@ -123,5 +123,5 @@ private:
     FontHolder font_;
 };
 
-// The registered item data at that address, else null.
+// The registered item data at that address, else null. Another thread than the entry's own takes a MenuUse instead.
 MenuItemData* MenuItemLookup(ULONG_PTR value);

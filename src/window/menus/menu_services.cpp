@@ -6,8 +6,11 @@
 #include "window/menus/menu_objects.h"
 #include "window/menus/menu_owner.h"
 #include "window/menus/menu_style.h"
+#include "window/menus/menu_uses.h"
 #include "window/menus/popup_menu.h"
 #include "window/screens/window_module.h"
+
+#include "foundation/errors/unwinding.h"
 
 #include <morvane/collation.h>
 #include <morvane/field_creator.h>
@@ -15,21 +18,11 @@
 
 namespace {
 
-// The entry's item data and menu; false for item data that the library did not make.
-bool ResolveEntry(ULONG_PTR value, UINT id, MenuHandle* defaultMenu, MenuItemData*& data, MenuHandle*& menu)
+// The item data that Windows handed back for an entry; one with neither item data nor an identifier is taken as an
+// entry without item data of its own.
+ULONG_PTR EntryValue(ULONG_PTR value, UINT id)
 {
-    if (value == 0 && id == 0)
-        value = NoItemData;
-    data = nullptr;
-    menu = defaultMenu;
-    if (value != NoItemData) {
-        data = MenuItemLookup(value);
-        if (!data)
-            return false;
-        if (data->menu)
-            menu = data->menu;
-    }
-    return menu != nullptr;
+    return value == 0 && id == 0 ? NoItemData : value;
 }
 
 MenuHandle* ShownBar(screen& window)
@@ -195,12 +188,14 @@ void MenuServices::HandleMenuMessage(screen& window, WINMSG& message)
 {
     switch (message.msg) {
     case WM_NCCALCSIZE:
-        if (MenuHandle* bar = ShownBar(window))
-            bar->RebuildIfNeeded();
+        // The frame may show the bar of an MDI window of another thread, which deletes the bar when it closes.
+        if (const MenuUse bar{ShownBar(window)})
+            bar.Menu()->RebuildIfNeeded();
         return;
     case WM_MENUCHAR: {
         const auto menu = reinterpret_cast<HMENU>(message.lParam);
-        auto* container = dynamic_cast<MenuContainer*>(MenuRegistry::Find(menu));
+        const MenuUse use{MenuRegistry::Find(menu)};
+        auto* container = dynamic_cast<MenuContainer*>(use.Menu());
         if (!container)
             return OwnerDrawnMenuChar(message);
         return message.Answer(container->MenuChar(static_cast<char>(LOBYTE(LOWORD(message.wParam)))));
@@ -231,7 +226,6 @@ MenuServices services;
 
 SIZE MenuMeasureEntry(MenuHandle& menu, MenuItemData* data)
 {
-    menu.RebuildIfNeeded();
     SIZE size{};
     if (data && !data->Has(ItemFlag::NeedsMeasuring)) {
         size = {data->width - data->barExtraWidth, data->height};
@@ -243,14 +237,26 @@ SIZE MenuMeasureEntry(MenuHandle& menu, MenuItemData* data)
     return size;
 }
 
+// The pass over the menu that is due comes before the entry is taken: it deletes the entries that Windows no longer
+// holds, and the one asked about may be among them.
+void RebuildMenuOfEntry(ULONG_PTR value, MenuHandle* defaultMenu)
+{
+    const Unwound<MenuUse> use{value, defaultMenu};
+    if (*use)
+        use->Menu()->RebuildIfNeeded();
+}
+
+// The frame's thread measures and draws the entries of an MDI window's bar, which that window's thread may delete
+// meanwhile: the relays hold a use of the entry and its menu. Item data that the library did not make yields none.
 bool MenuMeasureItemRelay(WINMSG& message, MenuHandle* defaultMenu)
 {
     auto* request = reinterpret_cast<MEASUREITEMSTRUCT*>(message.lParam);
-    MenuItemData* data = nullptr;
-    MenuHandle* menu = nullptr;
-    if (!ResolveEntry(request->itemData, request->itemID, defaultMenu, data, menu))
+    const ULONG_PTR value = EntryValue(request->itemData, request->itemID);
+    RebuildMenuOfEntry(value, defaultMenu);
+    const Unwound<MenuUse> use{value, defaultMenu};
+    if (!*use)
         return false;
-    const SIZE size = MenuMeasureEntry(*menu, data);
+    const SIZE size = MenuMeasureEntry(*use->Menu(), use->Entry());
     request->itemWidth = size.cx;
     request->itemHeight = size.cy;
     message.Answer(1);
@@ -260,11 +266,13 @@ bool MenuMeasureItemRelay(WINMSG& message, MenuHandle* defaultMenu)
 bool MenuDrawItemRelay(WINMSG& message, MenuHandle* defaultMenu)
 {
     const auto* request = reinterpret_cast<const DRAWITEMSTRUCT*>(message.lParam);
-    MenuItemData* data = nullptr;
-    MenuHandle* menu = nullptr;
-    if (!ResolveEntry(request->itemData, request->itemID, defaultMenu, data, menu))
+    const ULONG_PTR value = EntryValue(request->itemData, request->itemID);
+    RebuildMenuOfEntry(value, defaultMenu);
+    const Unwound<MenuUse> use{value, defaultMenu};
+    if (!*use)
         return false;
-    menu->RebuildIfNeeded();
+    MenuHandle* menu = use->Menu();
+    MenuItemData* data = use->Entry();
     MenuOwner& owner = menu->StyleOwner();
     if (menu->isBar)
         owner.SetBarWindow(message.hwnd);

@@ -5,6 +5,7 @@
 #include "window/menus/menu_item_data.h"
 #include "window/menus/menu_objects.h"
 #include "window/menus/menu_owner.h"
+#include "window/menus/menu_uses.h"
 
 #include <morvane/collation.h>
 #include <morvane/control.h>
@@ -110,10 +111,11 @@ LRESULT FindMnemonic(HMENU menu, unsigned upperCase)
             continue;
         std::string text;
         if (entry.fType & MFT_OWNERDRAW) {
-            const MenuItemData* data = MenuItemLookup(entry.dwItemData);
-            if (!data)
+            // The menu may be an MDI window's, of another thread.
+            const MenuUse use{entry.dwItemData, MenuRegistry::Find(menu)};
+            if (!use.Entry())
                 continue;
-            text = data->Text();
+            text = use.Entry()->Text();
         } else {
             const int length = GetMenuStringA(menu, at, nullptr, 0, MF_BYPOSITION);
             text.resize(length + 1);

@@ -14,6 +14,7 @@ class PopupMenu;
 class SubMenuNode : public MenuHandle {
 public:
     explicit SubMenuNode(MenuOwner* owner) : MenuHandle{owner, false} {}
+    ~SubMenuNode() override { Retire(); }
 
     // Depth first: the node, its children's subtrees, then its next sibling's.
     template <class Visit>

@@ -1,6 +1,7 @@
 #include "window/frame/frame_support.h"
 
 #include "support/description/probe_control.h"
+#include "support/import_diversion.h"
 #include "support/window/message_listener.h"
 #include "support/window/properties.h"
 #include "window/attachments/frame_screen.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -415,6 +417,63 @@ TEST(MdiMenus, TheSystemMenuThatAGoneChildLeftInTheBarGoesAtTheNextPass)
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
+// Windows asks for the system menu that a gone child left in the bar to be drawn while a pass is due, which takes the
+// entry out and deletes what the library kept for it: the entry is not drawn, neither from what was deleted nor at all.
+TEST(MdiMenus, TheSystemMenuThatAGoneChildLeftIsNotDrawnOnceThePassDueHasTakenItOut)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300),
+                                   MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))), Item("&Help", Feq(3)))),
+                       Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(10, 10, 200, 120))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    const HMENU bar = GetMenu(frame->hwnd);
+    const HBITMAP picture = CreateBitmap(16, 16, 1, 32, nullptr);
+    const HMENU systemMenu = CreatePopupMenu();
+    InsertMenuA(bar, 0, MF_BYPOSITION | MF_BITMAP | MF_POPUP, reinterpret_cast<UINT_PTR>(systemMenu),
+                reinterpret_cast<LPCSTR>(picture));
+    Set(3, Prop::Text, "H&elp");
+    Play({});
+    MENUITEMINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_DATA | MIIM_ID;
+    ASSERT_TRUE(GetMenuItemInfoA(bar, 0, TRUE, &info));
+    ASSERT_NE(info.fType & MFT_OWNERDRAW, 0u);
+    ASSERT_GT(info.dwItemData, 1u);
+    // The child goes with its system menu; the next change makes a pass due, which has not run yet.
+    DestroyMenu(systemMenu);
+    Set(3, Prop::Text, "&Help");
+
+    constexpr COLORREF untouched = RGB(1, 2, 3);
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HDC screenDc = GetDC(nullptr);
+    const HBITMAP canvas = CreateCompatibleBitmap(screenDc, 40, 40);
+    ReleaseDC(nullptr, screenDc);
+    const HGDIOBJ previous = SelectObject(dc, canvas);
+    const RECT area{0, 0, 40, 40};
+    const HBRUSH fill = CreateSolidBrush(untouched);
+    FillRect(dc, &area, fill);
+    DRAWITEMSTRUCT request{};
+    request.CtlType = ODT_MENU;
+    request.itemID = info.wID;
+    request.itemAction = ODA_DRAWENTIRE;
+    request.hwndItem = reinterpret_cast<HWND>(bar);
+    request.hDC = dc;
+    request.rcItem = {0, 0, 30, 20};
+    request.itemData = info.dwItemData;
+    SendMessageA(frame->hwnd, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&request));
+    EXPECT_EQ(GetPixel(dc, 10, 10), untouched) << "an entry that the pass took out was drawn";
+    EXPECT_EQ(CommandsOf(bar), (std::vector<UINT>{0, Command(3)}));
+
+    SelectObject(dc, previous);
+    DeleteObject(canvas);
+    DeleteObject(fill);
+    DeleteDC(dc);
+    DeleteObject(picture);
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
 // Once the menu that holds the window list is destroyed, the frame's bar still comes back when a child's goes.
 TEST(MdiMenus, TheFramesBarComesBackAfterItsWindowListMenuWasDestroyed)
 {
@@ -631,9 +690,8 @@ private:
 };
 
 // Waits serving only the messages that other threads send, as a thread does while it sends to another one itself.
-bool WaitServingSentMessages(const std::function<bool()>& condition)
+bool WaitServingSentMessages(const std::function<bool()>& condition, DWORD limit = 5000)
 {
-    constexpr DWORD limit = 5000;
     for (const DWORD start = GetTickCount(); GetTickCount() - start < limit; Sleep(1)) {
         if (condition())
             return true;
@@ -675,6 +733,111 @@ TEST(MdiMenus, AWindowThatClosesWhileTheFrameRefreshesItsWindowListLeavesTheFram
     EXPECT_TRUE(forgotten);
     EXPECT_TRUE(PumpUntil([&] { return child.Ended(); }));
     EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own; }));
+}
+
+// Holds the frame's thread inside the drawing of a menu entry, where the library writes the entry's text, and runs an
+// action meanwhile.
+class TextDrawingHold {
+public:
+    TextDrawingHold(const char* text, std::function<void()> action)
+    {
+        heldText = text;
+        frameThread = GetCurrentThreadId();
+        held = std::move(action);
+        diverted = DivertImport(Library(), "user32.dll", "DrawTextA", reinterpret_cast<void*>(&DrawHeld));
+    }
+    ~TextDrawingHold()
+    {
+        if (diverted)
+            RestoreImport(Library(), "user32.dll", "DrawTextA", reinterpret_cast<void*>(&DrawHeld));
+    }
+    TextDrawingHold(const TextDrawingHold&) = delete;
+    bool Diverted() const { return diverted; }
+    bool Held() const { return !held; }
+
+private:
+    static HMODULE Library() { return GetModuleHandleA("MorRUN.dll"); }
+    static int WINAPI DrawHeld(HDC dc, LPCSTR text, int length, LPRECT area, UINT format)
+    {
+        const bool entry =
+            length == static_cast<int>(std::strlen(heldText)) && std::strncmp(text, heldText, length) == 0;
+        if (entry && held && GetCurrentThreadId() == frameThread)
+            std::exchange(held, {})();
+        return DrawTextA(dc, text, length, area, format);
+    }
+    static inline const char* heldText = nullptr;
+    static inline DWORD frameThread = 0;
+    static inline std::function<void()> held;
+    bool diverted = false;
+};
+
+// The frame's thread draws the entries of the bar of the active MDI window, which the window's thread deletes when
+// the window closes or the program destroys the entry; a maximised window's system menu and buttons stand in that bar
+// too. Neither deletion is done while the frame is still drawing the entry: it waits until the drawing is over, and
+// goes on then. The window's thread closes in a few milliseconds when nothing holds it, so two seconds without the
+// deletion done show that it waits.
+TEST(MdiMenus, AnEntryOfAWindowsBarIsDeletedOnlyOnceTheFrameHasDrawnIt)
+{
+    constexpr DWORD notWhileDrawn = 2000;
+    const auto close = [](MdiThread& child, std::atomic<bool>&) { child.Finish(); };
+    const auto closed = [](const MdiThread& child, const std::atomic<bool>&) { return child.Ended(); };
+    struct Row {
+        const char* name;
+        bool maximised;
+        std::function<void(MdiThread&, std::atomic<bool>&)> remove;
+        std::function<bool(const MdiThread&, const std::atomic<bool>&)> removed;
+    };
+    const Row rows[] = {
+        {"the window closes", false, close, closed},
+        {"the maximised window closes", true, close, closed},
+        {"the program destroys the entry", false,
+         [](MdiThread& child, std::atomic<bool>& done) {
+             child.RunOnThread([&done] {
+                 Mor$DESTROY(20, 0);
+                 done = true;
+             });
+         },
+         [](const MdiThread&, const std::atomic<bool>& done) { return done.load(); }},
+    };
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    Play({});
+    const HMENU own = GetMenu(frame->hwnd);
+    const HWND client = FindWindowExA(frame->hwnd, nullptr, "MDICLIENT", nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MdiThread child{
+            Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Feq(20), Item("&Copy", Feq(21)))))};
+        ASSERT_TRUE(PumpUntil([&] { return child.Settled() && GetMenu(frame->hwnd) != own; }));
+        if (row.maximised) {
+            SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child.Hwnd()), 0);
+            ASSERT_TRUE(PumpUntil([&] { return IsZoomed(child.Hwnd()); }));
+            // Where the system leaves the decorations out, they are put in as it would; a pass takes them over.
+            if (const HMENU bar = GetMenu(frame->hwnd); GetMenuItemCount(bar) == 2)
+                Decorate(bar);
+            Set(1, Prop::Text, "&File");
+            Play({});
+            ASSERT_EQ(GetMenuItemCount(GetMenu(frame->hwnd)), 6);
+        }
+        std::atomic<bool> done = false;
+        bool removedWhileDrawn = true;
+        const TextDrawingHold hold{"&Edit", [&] {
+                                       row.remove(child, done);
+                                       removedWhileDrawn = WaitServingSentMessages(
+                                           [&] { return row.removed(child, done); }, notWhileDrawn);
+                                   }};
+        ASSERT_TRUE(hold.Diverted());
+        ASSERT_TRUE(PumpUntil([&] {
+            if (!hold.Held())
+                RedrawWindow(frame->hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+            return hold.Held();
+        }));
+        EXPECT_FALSE(removedWhileDrawn);
+        EXPECT_TRUE(PumpUntil([&] { return row.removed(child, done); }));
+        child.Finish();
+        ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+        EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own; }));
+    }
 }
 
 } // namespace

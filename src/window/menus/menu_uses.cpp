@@ -1,0 +1,163 @@
+#include "window/menus/menu_uses.h"
+
+#include "window/menus/menu_item_data.h"
+
+#include "foundation/support/owned.h"
+#include "foundation/sync/pumping_wait.h"
+
+#include <algorithm>
+#include <mutex>
+#include <ranges>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+struct Use {
+    const MenuItemData* entry;
+    const MenuHandle* menu;
+    DWORD thread;
+};
+
+struct UseTable {
+    std::mutex lock;
+    std::unordered_set<const MenuItemData*> entries{127};
+    std::unordered_set<const MenuHandle*> menus{79};
+    std::vector<Use> uses;
+    // One event for each thread that waits for uses to end; each use that ends sets them all.
+    std::vector<HANDLE> waiters;
+};
+
+UseTable& Table()
+{
+    static UseTable table;
+    return table;
+}
+
+// Waits while another thread uses what `inUse` looks for, with the table's lock let go and the messages that other
+// threads send to this one answered: the user may be waiting for this thread to answer one.
+template <typename InUse>
+void WaitWhileOthersUse(std::unique_lock<std::mutex>& held, const InUse& inUse)
+{
+    UseTable& table = Table();
+    const DWORD self = GetCurrentThreadId();
+    const auto othersUse = [&] {
+        return std::ranges::any_of(table.uses, [&](const Use& use) { return use.thread != self && inUse(use); });
+    };
+    if (!othersUse())
+        return;
+    const Owned<HANDLE> woken{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
+    table.waiters.push_back(woken.get());
+    while (othersUse()) {
+        held.unlock();
+        if (!woken || WaitAnsweringMessages(woken.get()) == WAIT_FAILED)
+            AnswerSentMessages();
+        held.lock();
+    }
+    std::erase(table.waiters, woken.get());
+}
+
+// Under the table's lock.
+void Begin(const MenuItemData* entry, const MenuHandle* menu)
+{
+    Table().uses.push_back({entry, menu, GetCurrentThreadId()});
+}
+
+void End(const MenuItemData* entry, const MenuHandle* menu)
+{
+    UseTable& table = Table();
+    const std::scoped_lock held{table.lock};
+    const DWORD self = GetCurrentThreadId();
+    const auto mine = std::ranges::find_if(table.uses | std::views::reverse, [&](const Use& use) {
+        return use.entry == entry && use.menu == menu && use.thread == self;
+    });
+    if (mine == table.uses.rend())
+        return;
+    table.uses.erase(std::next(mine).base());
+    for (const HANDLE waiter : table.waiters)
+        SetEvent(waiter);
+}
+
+} // namespace
+
+namespace MenuUses {
+
+void AddEntry(const MenuItemData* entry)
+{
+    UseTable& table = Table();
+    const std::scoped_lock held{table.lock};
+    table.entries.insert(entry);
+}
+
+void RetireEntry(const MenuItemData* entry, const MenuHandle* menu)
+{
+    UseTable& table = Table();
+    std::unique_lock held{table.lock};
+    table.entries.erase(entry);
+    WaitWhileOthersUse(held, [&](const Use& use) { return use.entry == entry || (menu && use.menu == menu); });
+}
+
+void AddMenu(const MenuHandle* menu)
+{
+    UseTable& table = Table();
+    const std::scoped_lock held{table.lock};
+    table.menus.insert(menu);
+}
+
+void RetireMenu(const MenuHandle* menu)
+{
+    UseTable& table = Table();
+    std::unique_lock held{table.lock};
+    if (table.menus.erase(menu) == 0)
+        return;
+    WaitWhileOthersUse(held, [&](const Use& use) { return use.menu == menu; });
+}
+
+MenuItemData* LiveEntry(ULONG_PTR value)
+{
+    if (value <= NoItemData)
+        return nullptr;
+    auto* entry = reinterpret_cast<MenuItemData*>(value);
+    UseTable& table = Table();
+    const std::scoped_lock held{table.lock};
+    return table.entries.contains(entry) ? entry : nullptr;
+}
+
+} // namespace MenuUses
+
+MenuUse::MenuUse(ULONG_PTR itemData, MenuHandle* fallback)
+{
+    UseTable& table = Table();
+    const std::scoped_lock held{table.lock};
+    MenuHandle* menu = fallback;
+    MenuItemData* entry = nullptr;
+    if (itemData != NoItemData) {
+        entry = reinterpret_cast<MenuItemData*>(itemData);
+        if (itemData < NoItemData || !table.entries.contains(entry))
+            return;
+        // The entry's thread may be moving it meanwhile; a menu that is alive is a sound one to draw it in.
+        if (MenuHandle* own = entry->menu)
+            menu = own;
+    }
+    if (!menu || !table.menus.contains(menu))
+        return;
+    entry_ = entry;
+    menu_ = menu;
+    Begin(entry_, menu_);
+}
+
+MenuUse::MenuUse(MenuHandle* menu)
+{
+    UseTable& table = Table();
+    const std::scoped_lock held{table.lock};
+    if (!menu || !table.menus.contains(menu))
+        return;
+    menu_ = menu;
+    Begin(nullptr, menu_);
+}
+
+MenuUse::~MenuUse()
+{
+    if (menu_)
+        End(entry_, menu_);
+}

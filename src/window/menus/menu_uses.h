@@ -1,0 +1,47 @@
+// Which menus and menu entries are alive, and which of them other threads are using. The frame's thread measures and
+// draws the entries of the bar of the active MDI window, and runs passes over that bar, while the window's own thread
+// makes, changes and deletes the bar and its entries. Whoever reaches an entry or a menu through a value that Windows
+// handed back, or through a pointer that another thread may delete, takes a use of it first; the deletion of an entry
+// or a menu waits until the uses that other threads hold on it have ended, answering the messages sent to its thread
+// meanwhile, and no use of it can begin once it is being deleted.
+#pragma once
+
+#include <windows.h>
+
+class MenuHandle;
+class MenuItemData;
+
+namespace MenuUses {
+
+void AddEntry(const MenuItemData* entry);
+// Ends the entry's life: answers once no other thread uses the entry, nor the menu that holds it.
+void RetireEntry(const MenuItemData* entry, const MenuHandle* menu);
+void AddMenu(const MenuHandle* menu);
+// Ends the menu's life: answers once no other thread uses it. Each most derived menu calls it first in its destructor,
+// so that a user never meets a menu half destroyed; later calls do nothing.
+void RetireMenu(const MenuHandle* menu);
+// The registered entry at that address, else null. Only the entry's own thread may keep what it answers.
+MenuItemData* LiveEntry(ULONG_PTR value);
+
+} // namespace MenuUses
+
+// A use of a menu entry and of the menu that shows it, or of a menu alone, for as long as the object lives. It is
+// taken only while both are alive; otherwise it holds nothing and reads false.
+class MenuUse {
+public:
+    // The entry whose item data Windows handed back, in its own menu or else in `fallback`. An entry without item data
+    // of its own (NoItemData) is the fallback alone, with no entry.
+    MenuUse(ULONG_PTR itemData, MenuHandle* fallback);
+    explicit MenuUse(MenuHandle* menu);
+    MenuUse(const MenuUse&) = delete;
+    MenuUse& operator=(const MenuUse&) = delete;
+    ~MenuUse();
+
+    explicit operator bool() const { return menu_ != nullptr; }
+    MenuItemData* Entry() const { return entry_; }
+    MenuHandle* Menu() const { return menu_; }
+
+private:
+    MenuItemData* entry_ = nullptr;
+    MenuHandle* menu_ = nullptr;
+};
