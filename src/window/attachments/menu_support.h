@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -73,6 +74,10 @@ public:
     // POPUP: shows the menu that the text describes at a point of the screen, or where the mouse is for a coordinate
     // that is NotGiven, and waits. Answers the number of the entry chosen, or 0 when none was.
     virtual int Popup(const std::string& menu, POINT at) = 0;
+    // Runs the action on the bar for as long as it is sure to stay: the application frame shows the bar of the active
+    // MDI window, whose own thread deletes it when the window closes. False, without the action, for a bar that has
+    // gone or is going.
+    virtual bool UseBar(WindowMenuBar* bar, const std::function<void(WindowMenuBar&)>& action) = 0;
 
 protected:
     ~MenuSupport() = default;

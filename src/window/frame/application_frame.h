@@ -9,6 +9,7 @@
 #include <morvane/scrolling.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -69,6 +70,9 @@ public:
     // The window goes away: the frame stops showing its bars, and it stops holding the frame's own.
     void ForgetBars(screen* window);
     void ApplyMenu();
+    // Runs the action on the shown menu bar unless there is none or it is going: it may be the bar of an MDI window,
+    // which that window's thread deletes when it closes. False without the action.
+    bool UseShownBar(const std::function<void(WindowMenuBar&)>& action) const;
     void RefreshMenuIfChanged(bool force);
     // Takes the bars out of the rectangle, and with `withTabBar` the tab bar too.
     void ClientArea(RECT* area, bool withTabBar) const;

@@ -29,6 +29,11 @@ bool HasZones(const WindowStatusBar* bar)
     return bar && bar->ZoneWidth(0) != 0;
 }
 
+bool UseMenuBar(WindowMenuBar* bar, const std::function<void(WindowMenuBar&)>& action)
+{
+    return bar && menuSupport && menuSupport->UseBar(bar, action);
+}
+
 } // namespace
 
 bool ApplicationFrame::SetBars(screen* window)
@@ -192,6 +197,11 @@ void ApplicationFrame::ApplyMenu()
     DrawMenuBar(hwnd);
 }
 
+bool ApplicationFrame::UseShownBar(const std::function<void(WindowMenuBar&)>& action) const
+{
+    return UseMenuBar(shownMenuBar, action);
+}
+
 void ApplicationFrame::RefreshMenuIfChanged(bool force)
 {
     bool due = false;
@@ -284,13 +294,20 @@ void ApplicationFrame::IdleRefresh()
     MSG waiting;
     if (PeekMessageA(&waiting, hwnd, QUERY_DIRTYBARS, QUERY_DIRTYBARS, PM_NOREMOVE))
         return;
-    if (WindowMenuBar* bar = shownMenuBar; bar && bar->IsFrozen()) {
+    WindowMenuBar* const bar = shownMenuBar;
+    bool frozen = false;
+    bool due = false;
+    UseMenuBar(bar, [&](WindowMenuBar& shown) {
+        frozen = shown.IsFrozen();
+        due = shown.refreshDue;
+    });
+    if (frozen) {
         WakeAcceptLoop(this);
-    } else if (bar && bar->refreshDue && !refreshGuard) {
+    } else if (due && !refreshGuard) {
         refreshGuard = true;
         RefreshMenuIfChanged(refreshForce);
         refreshGuard = false;
-        bar->refreshDue = false;
+        UseMenuBar(bar, [](WindowMenuBar& refreshed) { refreshed.refreshDue = false; });
         refreshForce = false;
     }
     if (dirtyBars) {
@@ -329,9 +346,12 @@ bool ApplicationFrame::AlertKeys(MSG& input)
         top = GetParent(top);
     if (top != hwnd)
         return false;
-    return (application.activeWindow == this && screen::AlertKeys(input)) ||
-           (shownMenuBar && shownMenuBar->MatchHotKey(hwnd, input)) ||
-           (shownToolbar && shownToolbar->MatchHotKey(hwnd, input)) || TranslateMDISysAccel(clientHwnd, &input);
+    if (application.activeWindow == this && screen::AlertKeys(input))
+        return true;
+    bool matched = false;
+    UseShownBar([&](WindowMenuBar& bar) { matched = bar.MatchHotKey(hwnd, input); });
+    return matched || (shownToolbar && shownToolbar->MatchHotKey(hwnd, input)) ||
+           TranslateMDISysAccel(clientHwnd, &input);
 }
 
 void ApplicationFrame::MenuAttach()
@@ -349,7 +369,6 @@ void ApplicationFrame::MenuAttach()
 
 void ApplicationFrame::RefreshMenu()
 {
-    if (WindowMenuBar* bar = shownMenuBar)
-        bar->SetDirty(true);
+    UseShownBar([](WindowMenuBar& bar) { bar.SetDirty(true); });
     screen::RefreshMenu();
 }

@@ -62,11 +62,11 @@ void ApplicationFrame::HandleMessage(WINMSG& msg)
     if (msg.msg == WM_SETFOCUS && systemCommandCount != 0)
         return msg.Answer();
     if (msg.msg == QUERY_REFRESHMENU) {
-        if (shownMenuBar) {
-            shownMenuBar->refreshDue = true;
+        UseShownBar([&](WindowMenuBar& bar) {
+            bar.refreshDue = true;
             refreshForce = (msg.wParam & 0xFF) != 0;
             WakeAcceptLoop(this);
-        }
+        });
         return msg.Answer();
     }
     HandleQueryMessage(msg);
@@ -138,9 +138,11 @@ void ApplicationFrame::OnFieldSelected(WINMSG& msg)
 void ApplicationFrame::OnDirtyBars(WINMSG& msg)
 {
     dirtyBars |= static_cast<std::uint8_t>(msg.lParam);
-    if (msg.wParam && shownMenuBar) {
-        shownMenuBar->refreshDue = true;
-        refreshForce = true;
+    if (msg.wParam) {
+        UseShownBar([&](WindowMenuBar& bar) {
+            bar.refreshDue = true;
+            refreshForce = true;
+        });
     }
     if (dirtyBars) {
         UpdateClientScrollBars(false);
@@ -159,9 +161,11 @@ void ApplicationFrame::OnNextMenu(WINMSG& msg)
     if (!active || maximized)
         return DefaultMessage(msg);
     if (next->hmenuIn == GetSystemMenu(hwnd, FALSE)) {
-        if (msg.wParam == VK_LEFT || !shownMenuBar)
+        HMENU bar = nullptr;
+        UseShownBar([&](WindowMenuBar& shown) { bar = shown.winmenu(); });
+        if (msg.wParam == VK_LEFT || !bar)
             return DefaultMessage(msg);
-        next->hmenuNext = shownMenuBar->winmenu();
+        next->hmenuNext = bar;
     } else {
         next->hmenuNext = GetSystemMenu(hwnd, FALSE);
     }

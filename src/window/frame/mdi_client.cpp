@@ -251,8 +251,7 @@ void ApplicationFrame::OnParentNotify(WINMSG& msg)
         if (MdiObject(subject)) {
             ++childCount;
             newestChild = subject;
-            if (WindowMenuBar* bar = shownMenuBar)
-                bar->WindowListChanged();
+            UseShownBar([](WindowMenuBar& bar) { bar.WindowListChanged(); });
             NotifyListeners(nullptr);
         }
         break;
@@ -268,8 +267,7 @@ void ApplicationFrame::OnParentNotify(WINMSG& msg)
                 childCount = 0;
                 childrenMaximized = false;
             }
-            if (WindowMenuBar* bar = shownMenuBar)
-                bar->WindowListChanged();
+            UseShownBar([](WindowMenuBar& bar) { bar.WindowListChanged(); });
             NotifyListeners(nullptr);
         }
         break;
@@ -465,8 +463,7 @@ void ApplicationFrame::ReactivateChild()
         SendMessageA(clientHwnd, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(candidate), 0);
         return;
     }
-    if (WindowMenuBar* bar = shownMenuBar)
-        bar->SetDirty(true);
+    UseShownBar([](WindowMenuBar& bar) { bar.SetDirty(true); });
     application.activeWindow = this;
     SetBars(this);
     ShowFieldStatus(nullptr, false);

@@ -66,6 +66,14 @@ public:
             static_cast<MenuItem&>(item).Toggle();
     }
     int Popup(const std::string& menu, POINT at) override { return PopupMenu::Execute(menu, at.x, at.y); }
+    bool UseBar(WindowMenuBar* bar, const std::function<void(WindowMenuBar&)>& action) override
+    {
+        const Unwound<MenuUse> use{static_cast<MenuHandle*>(static_cast<menubar*>(bar))};
+        if (!*use)
+            return false;
+        action(*bar);
+        return true;
+    }
 
     WindowMenuBar* FrameBar() override
     {

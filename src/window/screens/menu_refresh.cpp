@@ -25,20 +25,25 @@ bool DrainRefreshMenu(const screen* window)
 
 void RefreshMenuBar(screen* window, bool force)
 {
-    WindowMenuBar* bar = window->MenuBarToShow();
-    if (window->closing || !bar || bar->IsFrozen())
+    WindowMenuBar* shown = window->MenuBarToShow();
+    if (window->closing || !shown || !menuSupport)
         return;
-    force |= DrainRefreshMenu(window);
-    if (!force && !bar->NeedsRebuild())
-        return;
-    if (!IsWindowVisible(window->hwnd))
-        return bar->SetDirty(true);
+    // The frame shows the bar of the active MDI window, which that window's thread deletes when it closes.
+    menuSupport->UseBar(shown, [&](WindowMenuBar& bar) {
+        if (bar.IsFrozen())
+            return;
+        force |= DrainRefreshMenu(window);
+        if (!force && !bar.NeedsRebuild())
+            return;
+        if (!IsWindowVisible(window->hwnd))
+            return bar.SetDirty(true);
 
-    if (window->IsFrame())
-        SendMessageA(window->clientHwnd, WM_MDIREFRESHMENU, 0, 0);
-    bar->Rebuild();
-    bar->SetDirty(false);
-    DrawMenuBar(window->hwnd);
+        if (window->IsFrame())
+            SendMessageA(window->clientHwnd, WM_MDIREFRESHMENU, 0, 0);
+        bar.Rebuild();
+        bar.SetDirty(false);
+        DrawMenuBar(window->hwnd);
+    });
 }
 
 void PostRefreshMenu(screen* window, bool force)

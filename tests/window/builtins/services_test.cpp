@@ -70,6 +70,8 @@ public:
     field* MenuFromHandle(HMENU) override { return nullptr; }
     void SplitColumns(field&) override {}
     void ToggleItem(field&) override {}
+    // It makes no bars.
+    bool UseBar(WindowMenuBar*, const std::function<void(WindowMenuBar&)>&) override { return false; }
     int Popup(const std::string& menu, POINT at) override
     {
         shown = menu;

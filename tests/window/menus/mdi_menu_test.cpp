@@ -7,6 +7,7 @@
 #include "window/attachments/frame_screen.h"
 #include "window/attachments/menu_support.h"
 
+#include <morvane/events.h>
 #include <morvane/field.h>
 #include <morvane/field_statements.h>
 #include <morvane/open_close.h>
@@ -838,6 +839,35 @@ TEST(MdiMenus, AnEntryOfAWindowsBarIsDeletedOnlyOnceTheFrameHasDrawnIt)
         ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
         EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own; }));
     }
+}
+
+// The frame rebuilds the bar of the active MDI window when it is idle, and has the MDI client refresh its window list
+// first; meanwhile the window closes on its own thread. The bar is deleted only once the frame has done with it.
+TEST(MdiMenus, AWindowsBarThatTheFrameRebuildsIsDeletedOnlyOnceTheRebuildIsDone)
+{
+    constexpr DWORD notWhileRebuilt = 2000;
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    Play({});
+    const HMENU own = GetMenu(frame->hwnd);
+    MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled() && GetMenu(frame->hwnd) != own; }));
+    Play({});
+
+    bool closedWhileRebuilt = true;
+    const RefreshHold hold{FindWindowExA(frame->hwnd, nullptr, "MDICLIENT", nullptr), [&] {
+                               child.Finish();
+                               closedWhileRebuilt =
+                                   WaitServingSentMessages([&] { return child.Ended(); }, notWhileRebuilt);
+                           }};
+    PostMessageA(frame->hwnd, QUERY_REFRESHMENU, TRUE, 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        Play({});
+        return hold.Held();
+    }));
+    EXPECT_FALSE(closedWhileRebuilt);
+    EXPECT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own; }));
 }
 
 } // namespace
