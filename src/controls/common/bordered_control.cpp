@@ -9,6 +9,7 @@
 #include <morvane/reportscreen.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -232,10 +233,20 @@ void BorderedControl::ApplyMargins()
 
 void BorderedControl::GetMargins(int* left, int* right) const
 {
+    // Each is worked out once, for both sides: the class's margin asks the font's device.
+    std::optional<DWORD> window;
+    std::optional<int> byClass;
     const auto resolved = [&](int margin, bool isLeft) -> int {
-        if (margin == WindowMargin)
-            return isLeft ? LOWORD(WindowMargins()) : HIWORD(WindowMargins());
-        return margin == ClassMargin ? DefaultMargin() : margin;
+        if (margin == WindowMargin) {
+            if (!window)
+                window = WindowMargins();
+            return isLeft ? LOWORD(*window) : HIWORD(*window);
+        }
+        if (margin != ClassMargin)
+            return margin;
+        if (!byClass)
+            byClass = DefaultMargin();
+        return *byClass;
     };
     if (left)
         *left = resolved(leftMargin, true);

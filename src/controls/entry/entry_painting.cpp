@@ -114,8 +114,7 @@ RECT EntryControl::TextArea() const
 
 void EntryControl::Layout(HDC dc)
 {
-    if (!line_.Holds(hwnd, dc, HasOption(EditOption::Password)))
-        line_.Analyse(hwnd, dc, HasOption(EditOption::Password));
+    line_.Update(hwnd, dc, HasOption(EditOption::Password));
     lineValid_ = true;
     PlaceText();
 }

@@ -73,17 +73,24 @@ ScriptText::Setting ScriptText::SettingOf(HDC dc, wchar_t mask) const
             !withoutUniscribe && UniscribeApi::Load(), mask};
 }
 
-bool ScriptText::Holds(HWND edit, HDC dc, bool passwordField) const
+void ScriptText::Update(HWND edit, HDC dc, bool passwordField)
 {
     const wchar_t mask = MaskOf(edit, passwordField);
-    return dc && setting_.dc && setting_ == SettingOf(dc, mask) && ShownText(edit, mask) == text_;
+    std::wstring shown = ShownText(edit, mask);
+    if (!dc || !setting_.dc || setting_ != SettingOf(dc, mask) || shown != text_)
+        Lay(std::move(shown), edit, dc, mask);
 }
 
 void ScriptText::Analyse(HWND edit, HDC dc, bool passwordField)
 {
-    Clear();
     const wchar_t mask = MaskOf(edit, passwordField);
-    text_ = ShownText(edit, mask);
+    Lay(ShownText(edit, mask), edit, dc, mask);
+}
+
+void ScriptText::Lay(std::wstring shown, HWND edit, HDC dc, wchar_t mask)
+{
+    Clear();
+    text_ = std::move(shown);
     if (text_.empty())
         return;
     cells_.resize(text_.size());
@@ -134,13 +141,20 @@ bool ScriptText::AnalyseWithUniscribe(HDC dc, bool password)
 
 void ScriptText::FillFromAnalysis()
 {
-    const UniscribeApi* api = UniscribeApi::Load();
-    if (const SIZE* size = api->Size(Analysis))
+    if (const SIZE* size = UniscribeApi::Load()->Size(Analysis))
         width_ = size->cx;
-    for (int i = 0; i < Length(); ++i) {
-        api->CPtoX(Analysis, i, FALSE, &cells_[i].LeadX);
-        api->CPtoX(Analysis, i, TRUE, &cells_[i].TrailX);
+}
+
+const ScriptText::ScriptCell& ScriptText::Cell(int index) const
+{
+    const ScriptCell& cell = cells_[index];
+    if (Analysis && !cell.EdgesRead) {
+        const UniscribeApi* api = UniscribeApi::Load();
+        api->CPtoX(Analysis, index, FALSE, &cell.LeadX);
+        api->CPtoX(Analysis, index, TRUE, &cell.TrailX);
+        cell.EdgesRead = true;
     }
+    return cell;
 }
 
 void ScriptText::AnalyseWithPlacement(HDC dc)
@@ -222,14 +236,14 @@ int ScriptText::CharEdgeX(int index, bool trailing) const
 {
     if (index < 0 || index >= Length())
         return -1;
-    return trailing ? cells_[index].TrailX : cells_[index].LeadX;
+    return trailing ? Cell(index).TrailX : Cell(index).LeadX;
 }
 
 int ScriptText::CharToX(int caret) const
 {
     if (cells_.empty())
         return 0;
-    const int x = caret <= 0 ? cells_.front().LeadX : cells_[std::min(caret, Length()) - 1].TrailX;
+    const int x = caret <= 0 ? Cell(0).LeadX : Cell(std::min(caret, Length()) - 1).TrailX;
     return x == width_ - 1 ? width_ : x;
 }
 

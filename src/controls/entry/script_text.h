@@ -17,9 +17,9 @@ public:
 
     // Lays out an edit window's text in the font and reading order of the DC, which may be null for the window's own.
     void Analyse(HWND edit, HDC dc, bool passwordField);
-    // Whether Analyse would make the same layout again: the window shows the same text, and the DC is the one laid
-    // out in, with the same font and reading order.
-    bool Holds(HWND edit, HDC dc, bool passwordField) const;
+    // Analyses unless that would make the same layout again: the window shows the same text, and the DC is the one
+    // laid out in, with the same font and reading order.
+    void Update(HWND edit, HDC dc, bool passwordField);
     void Clear();
 
     int Length() const { return cells_.size(); }
@@ -39,8 +39,10 @@ public:
 
 private:
     struct ScriptCell {
-        int LeadX = 0;
-        int TrailX = 0;
+        // Uniscribe's edges are read when they are first asked for: most layouts are asked for a few of them only.
+        mutable int LeadX = 0;
+        mutable int TrailX = 0;
+        mutable bool EdgesRead = false;
         WORD CharType1 = 0; // the CT_CTYPE1 flags
         BYTE CharType2 = 0; // the low byte of the CT_CTYPE2 class
 
@@ -63,9 +65,12 @@ private:
     // The text as it is laid out: a password field shows its mask character for each of its characters.
     static std::wstring ShownText(HWND edit, wchar_t mask);
     static wchar_t MaskOf(HWND edit, bool passwordField);
+    void Lay(std::wstring shown, HWND edit, HDC dc, wchar_t mask);
+    // With its edges, from the analysis where there is one.
+    const ScriptCell& Cell(int index) const;
     void ClassifyCharacters();
     bool AnalyseWithUniscribe(HDC dc, bool password);
-    // Takes the width and the edges of the characters from a successful analysis.
+    // Takes the width of the text from a successful analysis.
     void FillFromAnalysis();
     void AnalyseWithPlacement(HDC dc);
     void FillFromPlacement(const std::vector<UINT>& order);
