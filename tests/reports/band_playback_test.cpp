@@ -80,6 +80,147 @@ TEST(BandPlayback, ABitmapCopyMovesToTheBandsPlaceAndKeepsItsBitmap)
     DeleteMetaFile(band);
 }
 
+constexpr WORD extTextOut = 0x0A32;
+
+// Where the texts of a page's EXTTEXTOUT records stand, in order.
+std::vector<POINT> TextPlaces(HMETAFILE metafile)
+{
+    std::vector<BYTE> bits(GetMetaFileBitsEx(metafile, 0, nullptr));
+    GetMetaFileBitsEx(metafile, bits.size(), bits.data());
+    std::vector<POINT> places;
+    std::size_t at = reinterpret_cast<const METAHEADER*>(bits.data())->mtHeaderSize * sizeof(WORD);
+    while (at + 10 <= bits.size()) {
+        const auto* record = reinterpret_cast<const METARECORD*>(bits.data() + at);
+        if (record->rdSize < 3 || record->rdFunction == 0)
+            break;
+        if (record->rdFunction == extTextOut)
+            places.push_back({static_cast<short>(record->rdParm[1]), static_cast<short>(record->rdParm[0])});
+        at += record->rdSize * sizeof(WORD);
+    }
+    return places;
+}
+
+void Text(HDC dc, int x, int y)
+{
+    ExtTextOutA(dc, x, y, 0, nullptr, "t", 1, nullptr);
+}
+
+// Every logical unit becomes two device pixels.
+void Double(HDC dc)
+{
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, 1, 1, nullptr);
+    SetViewportExtEx(dc, 2, 2, nullptr);
+}
+
+HMETAFILE Recorded(void (*draw)(HDC))
+{
+    const HDC band = CreateMetaFileA(nullptr);
+    draw(band);
+    return CloseMetaFile(band);
+}
+
+struct MappingCase {
+    const char* what;
+    void (*first)(HDC);
+    void (*second)(HDC); // a band played after the first on the same page, or null
+    std::vector<POINT> expected;
+};
+
+// The bands of a page share one DC for their mapping; each leaves it as it found it, and a RESTOREDC brings back the
+// mapping of its SAVEDC, whatever changed it in between.
+TEST(BandPlayback, EachBandAndEachSavedStateTakeBackTheMappingTheyChanged)
+{
+    const MappingCase cases[] = {
+        {"a scale set in a saved state ends with its restore",
+         [](HDC dc) {
+             SaveDC(dc);
+             Double(dc);
+             Text(dc, 10, 5);
+             RestoreDC(dc, -1);
+             Text(dc, 10, 5);
+         },
+         nullptr,
+         {{120, 60}, {110, 55}}},
+        {"a viewport origin set in a saved state ends with its restore",
+         [](HDC dc) {
+             SaveDC(dc);
+             SetViewportOrgEx(dc, 30, 40, nullptr);
+             Text(dc, 0, 0);
+             RestoreDC(dc, -1);
+             Text(dc, 1, 1);
+         },
+         nullptr,
+         {{130, 90}, {101, 51}}},
+        {"a restore to the first level takes back a scale set two saves deep",
+         [](HDC dc) {
+             SaveDC(dc);
+             SaveDC(dc);
+             Double(dc);
+             RestoreDC(dc, 1);
+             Text(dc, 10, 5);
+         },
+         nullptr,
+         {{110, 55}}},
+        {"a scale set before an inner save stays when that save is restored",
+         [](HDC dc) {
+             SaveDC(dc);
+             Double(dc);
+             SaveDC(dc);
+             RestoreDC(dc, -1);
+             Text(dc, 10, 5);
+             RestoreDC(dc, -1);
+             Text(dc, 10, 5);
+         },
+         nullptr,
+         {{120, 60}, {110, 55}}},
+        {"a scale that a band sets outside any save ends with the band",
+         [](HDC dc) {
+             Double(dc);
+             SaveDC(dc);
+             RestoreDC(dc, -1);
+             Text(dc, 10, 5);
+         },
+         [](HDC dc) { Text(dc, 10, 5); },
+         {{120, 60}, {110, 55}}},
+        {"a scale in a state that the band leaves saved ends with the band",
+         [](HDC dc) {
+             SaveDC(dc);
+             Double(dc);
+             Text(dc, 10, 5);
+         },
+         [](HDC dc) { Text(dc, 10, 5); },
+         {{120, 60}, {110, 55}}},
+    };
+    const HDC screen = GetDC(nullptr);
+    const HDC mapping = CreateCompatibleDC(screen);
+    for (const MappingCase& row : cases) {
+        const HDC pageDC = CreateMetaFileA(nullptr);
+        const PageCanvas canvas{.page = pageDC, .mapping = mapping};
+        for (auto* draw : {row.first, row.second}) {
+            if (!draw)
+                continue;
+            const HMETAFILE band = Recorded(draw);
+            DrawBand(canvas, band, {100, 50}, false, nullptr);
+            DeleteMetaFile(band);
+        }
+        const HMETAFILE page = CloseMetaFile(pageDC);
+        const std::vector<POINT> places = TextPlaces(page);
+        DeleteMetaFile(page);
+        ASSERT_EQ(places.size(), row.expected.size()) << row.what;
+        for (std::size_t index = 0; index < places.size(); ++index) {
+            EXPECT_EQ(places[index].x, row.expected[index].x) << row.what << ", text " << index;
+            EXPECT_EQ(places[index].y, row.expected[index].y) << row.what << ", text " << index;
+        }
+        // The page's mapping DC is left as the first band found it.
+        EXPECT_EQ(GetMapMode(mapping), MM_TEXT) << row.what;
+        EXPECT_EQ(SaveDC(mapping), 1) << row.what;
+        RestoreDC(mapping, -1);
+    }
+    DeleteDC(mapping);
+    ReleaseDC(nullptr, screen);
+}
+
 TEST(PrinterObject, AChangeOfTheSettingsDropsTheCachedDeviceContext)
 {
     ASSERT_FALSE(InstallPostScriptPrinter().empty());

@@ -10,6 +10,7 @@
 #include <morvane/errors.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -21,33 +22,99 @@ namespace {
 constexpr std::size_t longestRecord = 0x8000; // words
 constexpr WORD headerWords = 3;               // rdSize and rdFunction
 
+// The states of the mapping DC that the band's SAVEDC records open. Most bands never change the mapping between a
+// SAVEDC and its RESTOREDC, so a state is saved only when a change is about to come, and one that nothing changed
+// needs no restoring. The band itself opens the first state, which the viewport origin does not change: each band
+// places it anew.
+class MappingSaves {
+public:
+    explicit MappingSaves(HDC mapping) : mapping{mapping} {}
+
+    void Open() { ++unsaved; }
+    // Before the mapping DC's window, extents or mapping mode change.
+    void BeforeMappingChange() { SaveOpen(); }
+    void BeforeViewportChange()
+    {
+        if (saved + unsaved > 1)
+            SaveOpen();
+    }
+    // The top states go, and the DC comes back to the deepest of them.
+    void Close(int count)
+    {
+        const int wereUnchanged = std::min(count, unsaved);
+        unsaved -= wereUnchanged;
+        if (const int restored = count - wereUnchanged; restored > 0) {
+            saved -= restored;
+            RestoreDC(mapping, -restored);
+        }
+    }
+    void CloseAll() { Close(saved + unsaved); }
+
+private:
+    // The open states that nothing has changed yet are all the DC's present state.
+    void SaveOpen()
+    {
+        for (; unsaved > 0; --unsaved, ++saved)
+            SaveDC(mapping);
+    }
+
+    HDC mapping;
+    int saved = 0;
+    int unsaved = 0;
+};
+
 struct Playback {
     const PageCanvas& canvas;
     POINT page;  // the drawing position less the physical offsets
     POINT child; // the origin of the child being drawn
     bool listShift;
     HDC mapping;
+    MappingSaves mappingSaves{mapping};
     int openSaves = 0; // the band's own SAVEDC states not yet restored
 };
 
-// A record's words, which can be changed and played.
-class RecordCopy {
+// A record to play, copied the first time one of its words is changed; most records are played as they stand.
+class RecordCopy : Pinned {
 public:
-    explicit RecordCopy(const METARECORD& record)
+    explicit RecordCopy(const METARECORD& record) : original{record}
     {
         if (record.rdSize > longestRecord)
             RunTimeError(Error::MetafileRecordTooLarge);
-        const std::size_t words = std::max<std::size_t>(record.rdSize, headerWords);
-        words_.assign(reinterpret_cast<const WORD*>(&record), reinterpret_cast<const WORD*>(&record) + words);
     }
 
-    METARECORD* Record() { return reinterpret_cast<METARECORD*>(words_.data()); }
-    std::size_t Count() const { return words_.size() - headerWords; }
+    METARECORD* Record() { return words ? reinterpret_cast<METARECORD*>(words) : const_cast<METARECORD*>(&original); }
+    std::size_t Count() const { return Size() - headerWords; }
     bool Has(std::size_t index) const { return index < Count(); }
-    WORD& operator[](std::size_t index) { return words_[headerWords + index]; }
+    WORD operator[](std::size_t index) const { return Words()[headerWords + index]; }
+    void Set(std::size_t index, WORD value)
+    {
+        if (!words)
+            MakeCopy();
+        words[headerWords + index] = value;
+    }
 
 private:
-    std::vector<WORD> words_;
+    // Short records, most of them, are copied on the stack.
+    static constexpr std::size_t shortRecord = 64; // words
+
+    std::size_t Size() const { return std::max<std::size_t>(original.rdSize, headerWords); }
+    const WORD* Words() const { return words ? words : reinterpret_cast<const WORD*>(&original); }
+    void MakeCopy()
+    {
+        const auto* from = reinterpret_cast<const WORD*>(&original);
+        if (Size() > shortRecord) {
+            longCopy.assign(from, from + Size());
+            words = longCopy.data();
+        } else {
+            std::copy(from, from + Size(), shortCopy.begin());
+            words = shortCopy.data();
+        }
+    }
+
+    const METARECORD& original;
+    WORD* words = nullptr;
+    std::array<WORD, shortRecord> shortCopy;
+    std::vector<WORD> longCopy;
 };
 
 POINT ToDevice(HDC mapping, int x, int y)
@@ -69,8 +136,8 @@ public:
         if (!copy.Has(xAt) || !copy.Has(yAt))
             return;
         const POINT converted = ToDevice(mapping, static_cast<short>(copy[xAt]), static_cast<short>(copy[yAt]));
-        copy[xAt] = static_cast<WORD>(converted.x);
-        copy[yAt] = static_cast<WORD>(converted.y);
+        copy.Set(xAt, static_cast<WORD>(converted.x));
+        copy.Set(yAt, static_cast<WORD>(converted.y));
     }
     void Points(std::size_t at, std::size_t count, bool xFirst = false)
     {
@@ -80,12 +147,12 @@ public:
     void Horizontal(std::size_t at)
     {
         if (const int d = copy.Has(at) ? static_cast<short>(copy[at]) : 0)
-            copy[at] = static_cast<WORD>(ToDevice(mapping, d, 0).x - ToDevice(mapping, 0, 0).x);
+            copy.Set(at, static_cast<WORD>(ToDevice(mapping, d, 0).x - ToDevice(mapping, 0, 0).x));
     }
     void Vertical(std::size_t at)
     {
         if (const int d = copy.Has(at) ? static_cast<short>(copy[at]) : 0)
-            copy[at] = static_cast<WORD>(ToDevice(mapping, 0, d).y - ToDevice(mapping, 0, 0).y);
+            copy.Set(at, static_cast<WORD>(ToDevice(mapping, 0, d).y - ToDevice(mapping, 0, 0).y));
     }
 
 private:
@@ -193,24 +260,18 @@ bool Convert(HDC mapping, const METARECORD& record, RecordCopy& copy)
     }
 }
 
-void MoveViewport(const Playback& playback)
+void MoveViewport(Playback& playback)
 {
+    playback.mappingSaves.BeforeViewportChange();
     SetViewportOrgEx(playback.mapping, playback.page.x + playback.child.x, playback.page.y + playback.child.y, nullptr);
 }
 
-// A copy of the record with its coordinates converted through the mapping DC; nothing when it carries none.
-std::optional<RecordCopy> TransformRecord(HDC mapping, const METARECORD& record)
-{
-    RecordCopy copy{record};
-    if (!Convert(mapping, record, copy))
-        return std::nullopt;
-    return copy;
-}
-
+// Played with its coordinates converted through the mapping DC.
 void PlayTransformed(HDC dc, HANDLETABLE* table, METARECORD& record, int objects, HDC mapping)
 {
-    std::optional<RecordCopy> copy = TransformRecord(mapping, record);
-    PlayMetaFileRecord(dc, table, copy ? copy->Record() : &record, objects);
+    RecordCopy copy{record};
+    Convert(mapping, record, copy);
+    PlayMetaFileRecord(dc, table, copy.Record(), objects);
 }
 
 int CALLBACK PlaybackRecord(HDC dc, HANDLETABLE* table, METARECORD* record, int objects, LPARAM parameter);
@@ -225,7 +286,7 @@ void PlayRestore(Playback& playback, HDC dc, const METARECORD& record)
     if (popped <= 0 || popped > playback.openSaves)
         return;
     playback.openSaves -= popped;
-    RestoreDC(playback.mapping, -popped);
+    playback.mappingSaves.Close(popped);
     RestoreDC(dc, -popped);
 }
 
@@ -306,11 +367,15 @@ int CALLBACK PlaybackRecord(HDC dc, HANDLETABLE* table, METARECORD* record, int 
     case META_SETMAPMODE:
     case META_SETWINDOWORG:
     case META_SETWINDOWEXT:
-    case META_SETVIEWPORTEXT: PlayMetaFileRecord(playback.mapping, table, record, objects); return 1;
+    case META_SETVIEWPORTEXT:
+        playback.mappingSaves.BeforeMappingChange();
+        PlayMetaFileRecord(playback.mapping, table, record, objects);
+        return 1;
     case META_SETVIEWPORTORG:
         if (record->rdSize >= headerWords + 2) {
             const auto y = static_cast<short>(record->rdParm[0]);
             const auto x = static_cast<short>(record->rdParm[1]);
+            playback.mappingSaves.BeforeViewportChange();
             SetViewportOrgEx(playback.mapping, x + playback.page.x + playback.child.x,
                              y + playback.page.y + playback.child.y, nullptr);
         }
@@ -321,7 +386,7 @@ int CALLBACK PlaybackRecord(HDC dc, HANDLETABLE* table, METARECORD* record, int 
     case META_SCALEVIEWPORTEXT: return 1;
     case META_SAVEDC:
         ++playback.openSaves;
-        PlayMetaFileRecord(playback.mapping, table, record, objects);
+        playback.mappingSaves.Open();
         PlayMetaFileRecord(dc, table, record, objects);
         return 1;
     case META_RESTOREDC: PlayRestore(playback, dc, *record); return 1;
@@ -335,12 +400,16 @@ void DrawBand(const PageCanvas& canvas, HMETAFILE band, POINT position, bool lis
 {
     if (!band || !canvas.page)
         return;
-    // The totals that the band draws can raise, and the window's DC must still go back.
-    const Unwound<WindowDC> mappingDC{canvas.mappingWindow};
-    const HDC mapping = mappingDC->get();
-    const int saved = SaveDC(mapping);
+    // The totals that the band draws can raise, and a DC taken for the band must still go back.
+    Unwound<std::optional<WindowDC>> ownMapping;
+    if (!canvas.mapping)
+        ownMapping->emplace(canvas.mappingWindow);
+    const HDC mapping = canvas.mapping ? canvas.mapping : (*ownMapping)->get();
     const POINT offset = canvas.physicalOffset;
     Playback playback{canvas, {position.x - offset.x, position.y - offset.y}, {}, listShift, mapping};
+    // The band leaves the mapping DC as it found it, for the next band.
+    playback.mappingSaves.Open();
+    const Finally closeMapping{[&] { playback.mappingSaves.CloseAll(); }};
     const bool marked = canvas.bandComments && marker;
     if (marked)
         WriteBandMarker(canvas.page, MetaCommentKind::BandStart, marker);
@@ -348,5 +417,4 @@ void DrawBand(const PageCanvas& canvas, HMETAFILE band, POINT position, bool lis
     EnumMetaFile(canvas.page, band, PlaybackRecord, reinterpret_cast<LPARAM>(&playback));
     if (marked)
         WriteBandMarker(canvas.page, MetaCommentKind::BandEnd, marker);
-    RestoreDC(mapping, saved);
 }

@@ -17,7 +17,9 @@ protected:
 // The page that bands are played onto.
 struct PageCanvas {
     HDC page = nullptr;
-    // A window whose DC converts the bands' coordinates, through the mapping that each band sets.
+    // The DC that converts the bands' coordinates, through the mapping that each band sets and takes back; without
+    // one, the DC of the window is taken for each band.
+    HDC mapping = nullptr;
     HWND mappingWindow = nullptr;
     // Where the printable extent stands on the paper.
     POINT physicalOffset{};

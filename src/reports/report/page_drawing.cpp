@@ -5,11 +5,14 @@
 #include "images/comments/meta_comments.h"
 #include "reports/report/smart_string.h"
 #include "foundation/errors/unwinding.h"
+#include "foundation/support/scopes.h"
 #include "foundation/system/system_settings.h"
 #include "reports/output/band_split.h"
 #include "reports/printers/printer_object.h"
 
 #include <morvane/api.h>
+
+#include <utility>
 
 namespace {
 
@@ -69,7 +72,7 @@ POINT report::DrawPosition(const BandRecord& record, const PageStep& step) const
 
 PageCanvas report::Canvas(HDC page)
 {
-    return {page, hwnd, printer.PhysicalOffset(), RightToLeft(), (state & BandComments) != 0, this};
+    return {page, pageMapping, hwnd, printer.PhysicalOffset(), RightToLeft(), (state & BandComments) != 0, this};
 }
 
 bool report::IsTotal(const void* total) const
@@ -182,6 +185,10 @@ std::optional<BandShape> report::Cut(BandShape& band, int space)
 void report::Output(PageComposer::PageSteps& page)
 {
     state = PageSelected(page.Plan().number) ? state & ~Discarding : state | Discarding;
+    // The bands' coordinates are converted through the window's DC, taken once for the page.
+    const Unwound<WindowDC> mapping{hwnd};
+    const HDC outerMapping = std::exchange(pageMapping, mapping->get());
+    const Finally restoreMapping{[&] { pageMapping = outerMapping; }};
     // The controls that print the form and the totals run the program's code, which can raise.
     PageInHand open;
     while (PageStep* step = page.Next())

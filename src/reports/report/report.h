@@ -181,7 +181,9 @@ private:
     bool IsTotal(const void* total) const override;
     void PrintTotal(void* total, HDC dc, const char* picture) override;
 
-    // Drawing a page's plan, on the page that the first band opens.
+    // Drawing a page's plan, on the page that the first band opens. While a page is drawn, the window's DC converts
+    // its bands' coordinates.
+    HDC pageMapping = nullptr;
     using PageInHand = Unwound<std::optional<OpenPage>>;
     BandRecord TakeBand(BandId id);
     void DrawStep(PageComposer::PageSteps& page, PageStep& step, PageInHand& open);
