@@ -110,6 +110,13 @@ SIZE FontDevice::Extent(HFONT font, std::string_view text) const
     return extent;
 }
 
+void FontDevice::PrefixExtents(HFONT font, std::string_view text, std::span<int> extents) const
+{
+    const Measuring measuring{dc, font};
+    SIZE extent{};
+    GetTextExtentExPointA(dc, text.data(), text.size(), 0, nullptr, extents.data(), &extent);
+}
+
 TEXTMETRICA FontDevice::Metrics(HFONT font) const
 {
     const Measuring measuring{dc, font};

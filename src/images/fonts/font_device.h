@@ -6,6 +6,7 @@
 #include <morvane/fonts.h>
 
 #include <optional>
+#include <span>
 
 // Borrows the provider's DC, or the screen's when there is no provider.
 class FontDevice : Pinned {
@@ -31,6 +32,8 @@ public:
     FontDescription AdaptToDevice(FontDescription request) const;
 
     SIZE Extent(HFONT font, std::string_view text) const;
+    // Each character's distance from the start of the text to its end.
+    void PrefixExtents(HFONT font, std::string_view text, std::span<int> extents) const;
     TEXTMETRICA Metrics(HFONT font) const;
 
     // The average character width and the height.

@@ -6,8 +6,11 @@
 #include <morvane/properties.h>
 #include <morvane/text_utilities.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -346,6 +349,23 @@ std::int32_t FontInstance::MeasureText(const char* text, int length, bool strip)
         TextExtent(&extent, text, length);
     }
     return extent.cx;
+}
+
+void FontInstance::MeasurePrefixes(std::string_view text, std::span<const std::size_t> ends,
+                                   std::span<std::int32_t> widths)
+{
+    const std::size_t longest = ends.empty() ? 0 : *std::ranges::max_element(ends);
+    std::ranges::fill(widths, 0);
+    if (longest == 0)
+        return;
+    constexpr std::size_t shortText = 64;
+    std::array<int, shortText> shortExtents{};
+    std::vector<int> longExtents(longest > shortText ? longest : 0);
+    const std::span<int> extents =
+        longest > shortText ? std::span<int>{longExtents} : std::span<int>{shortExtents}.first(longest);
+    FontDevice{GetProvider()}.PrefixExtents(GetFont(), text.substr(0, longest), extents);
+    for (std::size_t index = 0; index < ends.size(); ++index)
+        widths[index] = ends[index] ? extents[ends[index] - 1] : 0;
 }
 
 void FontInstance::TextExtent(SIZE* extent, const char* text, int length)

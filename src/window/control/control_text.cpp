@@ -6,6 +6,7 @@
 #include <morvane/fonts.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -28,15 +29,47 @@ struct MeasuredLine {
     int beforeMark = 0; // the width up to the decimal mark
 };
 
-MeasuredLine Measure(FontInstance& font, std::string_view text, char decimalMark, int lineHeight)
+// The widths that placing a line needs; measuring is slow, so the others are left at 0.
+struct WantedWidths {
+    bool leading = false;
+    bool width = false;
+    bool beforeMark = false;
+};
+
+MeasuredLine Measure(FontInstance& font, std::string_view text, char decimalMark, int lineHeight, WantedWidths wanted)
 {
-    const auto widthOf = [&](std::string_view part) { return font.MeasureText(part.data(), part.size()); };
     const std::size_t blanks = std::min(text.find_first_not_of(' '), text.size());
-    MeasuredLine line{.text = text.substr(blanks), .leading = widthOf(text.substr(0, blanks)), .height = lineHeight};
+    MeasuredLine line{.text = text.substr(blanks), .height = lineHeight};
     line.text = line.text.substr(0, line.text.find_last_not_of(' ') + 1);
-    line.width = widthOf(line.text);
+    const std::size_t end = blanks + line.text.size();
     const std::size_t mark = decimalMark ? line.text.find(decimalMark) : std::string_view::npos;
-    line.beforeMark = mark == std::string_view::npos ? line.width : widthOf(line.text.substr(0, mark));
+    const std::size_t markEnd = mark == std::string_view::npos ? end : blanks + mark;
+
+    struct Part {
+        bool wanted;
+        std::size_t from, to;
+        int& width;
+    };
+    const std::array<Part, 3> parts{{{wanted.leading, 0, blanks, line.leading},
+                                     {wanted.width, blanks, end, line.width},
+                                     {wanted.beforeMark, blanks, markEnd, line.beforeMark}}};
+    const auto measured = [](const Part& part) { return part.wanted && part.to > part.from; };
+    const auto count = std::ranges::count_if(parts, measured);
+    if (count == 1) {
+        const Part& only = *std::ranges::find_if(parts, measured);
+        only.width = font.MeasureText(text.data() + only.from, only.to - only.from);
+    } else if (count > 1) {
+        // The widths of a text's parts add up, so one measurement of where each character ends gives them all: the
+        // blanks' width first, then where each part ends.
+        std::array<std::size_t, parts.size() + 1> ends{blanks};
+        std::ranges::transform(parts, ends.begin() + 1, &Part::to);
+        std::array<std::int32_t, parts.size() + 1> prefixes{};
+        font.MeasurePrefixes(text, ends, prefixes);
+        for (std::size_t index = 0; index < parts.size(); ++index) {
+            if (measured(parts[index]))
+                parts[index].width = prefixes[index + 1] - (parts[index].from ? prefixes[0] : 0);
+        }
+    }
     return line;
 }
 
@@ -120,10 +153,17 @@ void control::DrawTextAligned(HDC dc, const char* text, const RECT& area, unsign
 
     if (align == 0)
         align = flags & Attr::Justification;
-    const MeasuredLine line = Measure(*font, text ? text : "", align == Attr::Decimal ? DecimalChar() : 0, charHeight);
     const int angle = (font->GetAngle() % FullTurn + FullTurn) % FullTurn;
+    const bool fitsText = angle == 0 && area.right == area.left && (align == 0 || align == Attr::Left);
+    // Only level text of automatic height can leave part of its rectangle unused.
+    const bool mayLeaveRoom = inReport && angle == 0 && !(options & ETO_OPAQUE) && HasMode(Mode::AutoHeight);
+    const WantedWidths wanted{.leading = fitsText || (align != Attr::Right && align != Attr::Decimal),
+                              .width = fitsText || mayLeaveRoom || align == Attr::Right || align == Attr::Center,
+                              .beforeMark = align == Attr::Decimal};
+    const MeasuredLine line =
+        Measure(*font, text ? text : "", align == Attr::Decimal ? DecimalChar() : 0, charHeight, wanted);
     RECT box = area;
-    if (angle == 0 && box.right == box.left && (align == 0 || align == Attr::Left))
+    if (fitsText)
         box.right += indent + line.leading + line.width;
     const SIZE room{box.right - box.left, box.bottom - box.top};
 
@@ -134,9 +174,8 @@ void control::DrawTextAligned(HDC dc, const char* text, const RECT& area, unsign
     TextOut(dc, origin.x, origin.y, options | ETO_CLIPPED, &box, line.text.data(), line.text.size());
 
     if (inReport) {
-        // Only level text of automatic height can leave part of its rectangle unused.
         SIZE used = room;
-        if (angle == 0 && !(options & ETO_OPAQUE) && HasMode(Mode::AutoHeight))
+        if (mayLeaveRoom)
             used = {std::min<LONG>(start + line.width, room.cx), std::min<LONG>(line.height, room.cy)};
         const RECT place = GetRectInParent();
         ChildList::ReportExtent(this, place.left + used.cx, place.top + used.cy);
