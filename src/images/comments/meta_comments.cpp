@@ -1,5 +1,7 @@
 #include "images/comments/meta_comments.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 namespace {
@@ -7,6 +9,7 @@ namespace {
 // A comment's size is a 16-bit field of its record.
 constexpr std::size_t longestText = 0xFFFF - sizeof(TextComment) - 1;
 constexpr std::size_t longestPicture = 255;
+constexpr std::size_t shortComment = 256;
 
 template <std::size_t size>
 void CopyName(char (&area)[size], std::string_view name)
@@ -25,10 +28,18 @@ void WriteText(HDC dc, TextComment comment, std::string_view text)
 
 void WriteCommentBytes(HDC dc, Bytes fields, std::optional<std::string_view> text)
 {
-    std::string record(fields.begin(), fields.end());
-    if (text)
-        record.append(text->substr(0, longestText)).push_back('\0');
-    Escape(dc, MFCOMMENT, record.size(), record.data(), nullptr);
+    const std::string_view kept = text ? text->substr(0, longestText) : std::string_view{};
+    const std::size_t size = fields.size() + (text ? kept.size() + 1 : 0);
+    // Every printed control writes a few comments, most of them short enough for the stack.
+    std::array<char, shortComment> shortRecord;
+    std::string longRecord(size > shortComment ? size : 0, '\0');
+    char* const record = size > shortComment ? longRecord.data() : shortRecord.data();
+    std::ranges::copy(fields, record);
+    if (text) {
+        std::ranges::copy(kept, record + fields.size());
+        record[size - 1] = '\0';
+    }
+    Escape(dc, MFCOMMENT, static_cast<int>(size), record, nullptr);
 }
 
 void WriteDeferredTotal(HDC dc, void* total, std::string_view picture)

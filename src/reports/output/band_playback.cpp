@@ -117,45 +117,58 @@ private:
     std::vector<WORD> longCopy;
 };
 
-POINT ToDevice(HDC mapping, int x, int y)
-{
-    POINT point{x, y};
-    LPtoDP(mapping, &point, 1);
-    return point;
-}
-
 class Converter {
 public:
     Converter(HDC mapping, RecordCopy& copy) : mapping{mapping}, copy{copy} {}
 
     // A point stored y before x, or x before y.
-    void Point(std::size_t at, bool xFirst = false)
-    {
-        const std::size_t xAt = xFirst ? at : at + 1;
-        const std::size_t yAt = xFirst ? at + 1 : at;
-        if (!copy.Has(xAt) || !copy.Has(yAt))
-            return;
-        const POINT converted = ToDevice(mapping, static_cast<short>(copy[xAt]), static_cast<short>(copy[yAt]));
-        copy.Set(xAt, static_cast<WORD>(converted.x));
-        copy.Set(yAt, static_cast<WORD>(converted.y));
-    }
+    void Point(std::size_t at, bool xFirst = false) { Points(at, 1, xFirst); }
     void Points(std::size_t at, std::size_t count, bool xFirst = false)
     {
-        for (std::size_t index = 0; index < count; ++index)
-            Point(at + 2 * index, xFirst);
+        // The points go through the mapping a batch at a time; a record's points end where its words do.
+        constexpr std::size_t batch = 64;
+        std::array<POINT, batch> points;
+        for (std::size_t first = 0; first < count; first += batch) {
+            std::size_t taken = 0;
+            for (; taken < std::min(batch, count - first); ++taken) {
+                const std::size_t word = at + 2 * (first + taken);
+                if (!copy.Has(word + 1))
+                    break;
+                points[taken] = {static_cast<short>(copy[xFirst ? word : word + 1]),
+                                 static_cast<short>(copy[xFirst ? word + 1 : word])};
+            }
+            if (taken == 0)
+                return;
+            LPtoDP(mapping, points.data(), static_cast<int>(taken));
+            for (std::size_t index = 0; index < taken; ++index) {
+                const std::size_t word = at + 2 * (first + index);
+                copy.Set(xFirst ? word : word + 1, static_cast<WORD>(points[index].x));
+                copy.Set(xFirst ? word + 1 : word, static_cast<WORD>(points[index].y));
+            }
+            if (taken < batch)
+                return;
+        }
     }
+    // Lengths, which only the mapping's scale changes.
     void Horizontal(std::size_t at)
     {
         if (const int d = copy.Has(at) ? static_cast<short>(copy[at]) : 0)
-            copy.Set(at, static_cast<WORD>(ToDevice(mapping, d, 0).x - ToDevice(mapping, 0, 0).x));
+            copy.Set(at, static_cast<WORD>(Length(POINT{d, 0}).x));
     }
     void Vertical(std::size_t at)
     {
         if (const int d = copy.Has(at) ? static_cast<short>(copy[at]) : 0)
-            copy.Set(at, static_cast<WORD>(ToDevice(mapping, 0, d).y - ToDevice(mapping, 0, 0).y));
+            copy.Set(at, static_cast<WORD>(Length(POINT{0, d}).y));
     }
 
 private:
+    POINT Length(POINT length) const
+    {
+        std::array<POINT, 2> ends{length, POINT{0, 0}};
+        LPtoDP(mapping, ends.data(), ends.size());
+        return {ends[0].x - ends[1].x, ends[0].y - ends[1].y};
+    }
+
     HDC mapping;
     RecordCopy& copy;
 };
