@@ -147,6 +147,29 @@ std::vector<std::string> DrawnTextsOf(const std::vector<unsigned char>& bits)
     return texts;
 }
 
+std::optional<LOGFONTA> FirstFontOf(const std::vector<unsigned char>& bits)
+{
+    constexpr std::uint16_t createFont = 0x02FB;
+    // The record holds the 16-bit form of LOGFONT: five words, eight bytes and the face.
+    constexpr std::size_t faceAt = 18;
+    std::optional<LOGFONTA> found;
+    ForEachRecord(bits, [&](std::uint16_t function, std::size_t at) {
+        const std::size_t fields = at + 6;
+        if (found || function != createFont || fields + faceAt + LF_FACESIZE > bits.size())
+            return;
+        LOGFONTA font{};
+        font.lfHeight = At<std::int16_t>(bits, fields);
+        font.lfWidth = At<std::int16_t>(bits, fields + 2);
+        font.lfEscapement = At<std::int16_t>(bits, fields + 4);
+        font.lfOrientation = At<std::int16_t>(bits, fields + 6);
+        font.lfWeight = At<std::int16_t>(bits, fields + 8);
+        std::memcpy(&font.lfItalic, bits.data() + fields + 10, 8);
+        std::memcpy(font.lfFaceName, bits.data() + fields + faceAt, LF_FACESIZE - 1);
+        found = font;
+    });
+    return found;
+}
+
 std::vector<std::pair<int, int>> LinePointsOf(const std::vector<unsigned char>& bits)
 {
     constexpr std::uint16_t moveTo = 0x0214;

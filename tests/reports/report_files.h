@@ -1,7 +1,10 @@
 // Reading what a report leaves behind: the library's comments in page metafiles and preview files.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +46,9 @@ struct PlacedText {
     bool operator==(const PlacedText&) const = default;
 };
 std::vector<PlacedText> PlacedTextsOf(const std::vector<unsigned char>& metafileBits);
+
+// The font of the first CREATEFONTINDIRECT record.
+std::optional<LOGFONTA> FirstFontOf(const std::vector<unsigned char>& metafileBits);
 
 // The points of the MOVETO and LINETO records, as x and y.
 std::vector<std::pair<int, int>> LinePointsOf(const std::vector<unsigned char>& metafileBits);

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -223,6 +225,58 @@ TEST(String, InAReportPrintsItsTextBetweenCommentsThatNameItWithItsExtendText)
     EXPECT_NE(std::find(drawn.begin(), drawn.end(), "Printed here"), drawn.end());
     EXPECT_NE(std::find(drawn.begin(), drawn.end(), "Plain words"), drawn.end());
     Mor$freewindow(report);
+}
+
+// The width of a text in a font, measured on a DC of the screen, which a report without a printer prints for.
+int WidthIn(const LOGFONTA& font, const char* text)
+{
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HFONT handle = CreateFontIndirectA(&font);
+    const HGDIOBJ previous = SelectObject(dc, handle);
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &extent);
+    SelectObject(dc, previous);
+    DeleteObject(handle);
+    DeleteDC(dc);
+    return extent.cx;
+}
+
+// Two numbers that a picture pads with blanks, "     12.50" and "  1,234.50", in a report under each alignment, and
+// a plain text that starts where the numbers' blanks start.
+TEST(VariableString, InAReportEachAlignmentPlacesANumberByTheWidthsOfItsBlanksItsDigitsAndItsMark)
+{
+    DeclaredQueue pages{Declare::String("Name", MAX_PATH)};
+    double small = 12.5, large = 1234.5;
+    const auto row = [&](int top, double& value, auto alignment) {
+        return String("@N10.2", At(10, top, 150, 12), Use(value), alignment, Indent(6));
+    };
+    const Description description{
+        Report(At(0, 0, 300, 300), Points, Use(QueueField(pages, 1)),
+               Detail(Feq(10), At(0, 0, 300, 200), String("12.50", At(10, 0, 150, 12), Left, Indent(6)),
+                      row(15, small, Left), row(30, small, Right), row(45, large, Right), row(60, small, Decimal),
+                      row(75, large, Decimal), row(90, small, Center), row(105, large, Center)))};
+    reportscreen* report = description.Declare(Mor$propen);
+    const std::vector<unsigned char> page = PrintOnePage(report, 10, pages);
+    const std::optional<LOGFONTA> font = FirstFontOf(page);
+    const std::vector<PlacedText> placed = PlacedTextsOf(page);
+    Mor$freewindow(report);
+    ASSERT_TRUE(font);
+    ASSERT_EQ(placed.size(), 8u);
+    const auto x = [&](std::size_t index) { return placed[index].x; };
+    const auto width = [&](const char* text) { return WidthIn(*font, text); };
+    ASSERT_EQ(placed[1].text, "12.50");
+    ASSERT_EQ(placed[3].text, "1,234.50");
+
+    // On the left the blanks keep their room.
+    EXPECT_EQ(x(1) - x(0), width("     "));
+    EXPECT_GT(x(1), x(0));
+    // On the right both numbers end in one place, whatever their blanks.
+    EXPECT_EQ(x(2) + width("12.50"), x(3) + width("1,234.50"));
+    // Aligned on the decimal mark, the marks stand in one place.
+    EXPECT_EQ(x(4) + width("12"), x(5) + width("1,234"));
+    EXPECT_NE(x(4), x(5));
+    // Centred, a number and its blanks are centred together.
+    EXPECT_EQ(x(6) - (width("     ") - width("12.50")) / 2, x(7) - (width("  ") - width("1,234.50")) / 2);
 }
 
 } // namespace
