@@ -143,7 +143,7 @@ void report::StartPage(const PagePlan& page, const BandShape& first, const BandR
             DrawSection(dc, form, formMetafile.get(), OwnPosition(*form), false);
     }
     if (pageHeader && record.pageHeader)
-        DrawSection(dc, pageHeader, record.pageHeader.get(), OwnPosition(*pageHeader), false);
+        DrawSection(dc, pageHeader, record.pageHeader->get(), OwnPosition(*pageHeader), false);
 }
 
 BandRecord report::TakeBand(BandId id)
@@ -174,8 +174,8 @@ std::optional<BandShape> report::Cut(BandShape& band, int space)
     }
     BandRecord remainder{.section = record.section,
                          .band = std::move(parts->rest),
-                         .pageHeader = CopyMetafile(record.pageHeader.get()),
-                         .pageFooter = CopyMetafile(record.pageFooter.get()),
+                         .pageHeader = record.pageHeader,
+                         .pageFooter = record.pageFooter,
                          .rect = record.rect};
     record.band = std::move(parts->first);
     band.height = parts->split;
@@ -243,7 +243,7 @@ void report::FinishPage(const PagePlan& page, PageInHand& open)
         DrawListPart(dc, currentRecord->record.listTrailer.get(), lastPosition, lastWithListHeader);
         WriteBandMarker(dc, currentRecord->shape, false);
         if (!currentRecord->shape.Is(BandShape::Alone) && pageFooter && currentRecord->record.pageFooter)
-            DrawSection(dc, pageFooter, currentRecord->record.pageFooter.get(), OwnPosition(*pageFooter), false);
+            DrawSection(dc, pageFooter, currentRecord->record.pageFooter->get(), OwnPosition(*pageFooter), false);
     }
     currentRecord.reset();
     if (state & Discarding)

@@ -26,7 +26,7 @@ struct BandRecord {
     PendingTallies pendingTallies{};
     reportcontainer* section = nullptr;
     Metafile band{}, listHeader{}, listTrailer{};
-    Metafile pageHeader{}, pageFooter{};
+    SharedMetafile pageHeader{}, pageFooter{};
     RECT rect{};
 };
 
@@ -120,7 +120,8 @@ public:
     reportcontainer* pageHeader = nullptr;
     reportcontainer* pageFooter = nullptr;
     reportcontainer* currentSection = nullptr;
-    Metafile formMetafile, pageHeaderMetafile;
+    Metafile formMetafile;
+    SharedMetafile pageHeaderMetafile;
     RECT pageArea{};
     int pageHeight = 0;
     reportbreak* currentLevel = nullptr;
@@ -166,7 +167,7 @@ private:
     // Keeps the band's drawing until its shape is drawn on a page; answers the shape.
     BandShape Keep(BandShape shape, BandRecord record);
     void RenderPageHeader();
-    Metafile RenderPageFooter();
+    SharedMetafile RenderPageFooter();
     void PlaceBand(const BandShape& shape);
     PageFrame Frame() const;
 

@@ -40,14 +40,14 @@ void report::RenderPageHeader()
 {
     int width = 0;
     int height = 0;
-    pageHeaderMetafile = pageHeader ? pageHeader->RenderSection(width, height, nullptr) : Metafile{};
+    pageHeaderMetafile = pageHeader ? Shared(pageHeader->RenderSection(width, height, nullptr)) : nullptr;
 }
 
-Metafile report::RenderPageFooter()
+SharedMetafile report::RenderPageFooter()
 {
     int width = 0;
     int height = 0;
-    return pageFooter ? pageFooter->RenderSection(width, height, nullptr) : Metafile{};
+    return pageFooter ? Shared(pageFooter->RenderSection(width, height, nullptr)) : nullptr;
 }
 
 namespace {
@@ -89,7 +89,7 @@ BandShape report::FromSection(reportcontainer* section, std::uint32_t flags)
         section->GetRect(record.rect);
     }
     RenderPageHeader();
-    record.pageHeader = CopyMetafile(pageHeaderMetafile.get());
+    record.pageHeader = pageHeaderMetafile;
     if (section && section->type == ObjectType::Detail)
         TallyBand(*section, &record.pendingTallies);
     if (section) {
@@ -114,7 +114,7 @@ BandShape report::FromFooter(reportbreak& level)
     record.band = std::move(level.footerMetafile);
     shape.width = level.footerWidth;
     shape.height = shape.heightWithHeader = level.footerHeight;
-    record.pageHeader = CopyMetafile(pageHeaderMetafile.get());
+    record.pageHeader = pageHeaderMetafile;
     record.pageFooter = RenderPageFooter();
     record.pendingTallies = CopyTallies(level.pendingTallies);
     return Keep(shape, std::move(record));

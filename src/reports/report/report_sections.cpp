@@ -66,9 +66,9 @@ PendingTallies CopyTallies(const PendingTallies& source)
     return copy;
 }
 
-Metafile CopyMetafile(HMETAFILE source)
+SharedMetafile Shared(Metafile metafile)
 {
-    return Metafile{source ? CopyMetaFileA(source, nullptr) : nullptr};
+    return metafile ? std::make_shared<const Metafile>(std::move(metafile)) : nullptr;
 }
 
 // ---- The band's child list ----

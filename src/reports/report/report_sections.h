@@ -31,7 +31,10 @@ using PendingTallies = std::vector<PendingTally>;
 PendingTallies CopyTallies(const PendingTallies& source);
 
 using Metafile = Owned<HMETAFILE>;
-Metafile CopyMetafile(HMETAFILE source);
+// A finished drawing that several bands hold at once, as each holds the page header and footer it was printed with.
+using SharedMetafile = std::shared_ptr<const Metafile>;
+// Null for no drawing.
+SharedMetafile Shared(Metafile metafile);
 
 // The controls of a band; what they print reports to the band.
 class SectionChildList final : public OrderedChildList {
