@@ -48,14 +48,15 @@ RECT InsideFrame(HWND window, DWORD style, DWORD exStyle)
     return rect;
 }
 
-// Where the icon goes, in window coordinates; empty when the window shows no caption with a system menu.
+// Where the icon goes, in window coordinates; empty when the window shows no caption with a system menu. A maximized
+// MDI window shows none: its icon is in the frame's menu bar.
 RECT CaptionIconRect(HWND window)
 {
     constexpr int iconIndent = 2;
     const DWORD style = StyleOf(window);
     const auto exStyle = static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE));
-    if (!IsWindowVisible(window) || IsZoomed(window) || (style & WS_CAPTION) != WS_CAPTION || !(style & WS_SYSMENU) ||
-        (exStyle & WS_EX_TOOLWINDOW))
+    if (!IsWindowVisible(window) || (IsZoomed(window) && (style & WS_CHILD)) || (style & WS_CAPTION) != WS_CAPTION ||
+        !(style & WS_SYSMENU) || (exStyle & WS_EX_TOOLWINDOW))
         return {};
     const RECT inside = InsideFrame(window, style, exStyle);
     const SIZE size{GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON)};
@@ -69,6 +70,21 @@ HICON CaptionIconStandIn()
 {
     static const HICON standIn = MakeStandIn();
     return standIn;
+}
+
+HICON ShownCaptionIcon(HICON given, HICON ownSmall, HICON ownLarge)
+{
+    if (given)
+        return given;
+    return ownSmall ? ownSmall : ownLarge;
+}
+
+void FollowCaptionDrawing(HWND window, UINT id, HICON icon)
+{
+    if (id == WM_NCPAINT)
+        PaintCaptionIcon(window, icon);
+    else if (id == WM_NCACTIVATE || id == WM_SETTEXT || id == WM_SETICON)
+        InvalidateCaptionIcon(window);
 }
 
 void PaintCaptionIcon(HWND window, HICON icon)

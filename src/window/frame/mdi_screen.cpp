@@ -32,16 +32,10 @@ Owned<HANDLE> mdiMutex{CreateMutexA(nullptr, FALSE, nullptr)};
 std::mutex placementLock;
 std::map<HWND, RECT> placements;
 
-// Messages after whose default handling the system may have drawn the caption again, without its icon.
-bool RedrawsCaption(UINT id)
+HICON OwnCaptionIcon(HWND hwnd)
 {
-    return id == WM_NCACTIVATE || id == WM_SETTEXT || id == WM_SETICON;
-}
-
-void PaintOwnCaptionIcon(HWND hwnd)
-{
-    if (const screen* window = OwnClassObject(hwnd); window && window->IsMDIChild())
-        PaintCaptionIcon(hwnd, static_cast<const mdiscreen*>(window)->CaptionIcon());
+    const screen* window = OwnClassObject(hwnd);
+    return window && window->IsMDIChild() ? static_cast<const mdiscreen*>(window)->CaptionIcon() : nullptr;
 }
 
 LRESULT CALLBACK MdiChildWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam)
@@ -56,10 +50,7 @@ LRESULT CALLBACK MdiChildWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lP
     if (!application.frame && !creation)
         return DefMDIChildProcA(hwnd, id, wParam, lParam);
     const LRESULT result = winscreen::RouteOuterMessage(msg, creation, DefMDIChildProcA);
-    if (id == WM_NCPAINT)
-        PaintOwnCaptionIcon(hwnd);
-    else if (RedrawsCaption(id))
-        InvalidateCaptionIcon(hwnd);
+    FollowCaptionDrawing(hwnd, id, id == WM_NCPAINT ? OwnCaptionIcon(hwnd) : nullptr);
     return result;
 }
 
@@ -339,9 +330,7 @@ LRESULT mdiscreen::DefaultChild(UINT id, WPARAM wParam, LPARAM lParam)
 
 HICON mdiscreen::CaptionIcon() const
 {
-    if (givenSmallIcon)
-        return givenSmallIcon;
-    return smallIcon ? smallIcon : largeIcon;
+    return ShownCaptionIcon(givenSmallIcon, smallIcon, largeIcon);
 }
 
 // The library draws the caption's icon itself (PaintCaptionIcon): the system keeps a stand-in that it cannot draw,

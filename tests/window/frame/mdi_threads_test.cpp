@@ -596,6 +596,48 @@ TEST(MdiThreads, AnMdiWindowShowsAndAnswersTheSmallIconThatWmSetIconGaveIt)
     DestroyIcon(second);
 }
 
+// The system's MDI code draws the frame's caption on the MDI windows' own threads whenever a maximized window's state
+// or title changes, and the system draws a caption's icon holding a lock that a thread placing a window waits for
+// while it holds another that the drawing needs. So the frame's icon is the library's to draw, as the MDI windows'
+// are: the system keeps one that it cannot draw, and the caption still shows the icon the frame was given.
+TEST(MdiThreads, TheFramesCaptionShowsItsIconWhileTheSystemKeepsOneThatItCannotDraw)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400), System, Resize), Mor$paopen};
+    Play({});
+    const HWND window = frame->hwnd;
+    const HWND client = MdiClientOf(window);
+    const COLORREF red = RGB(255, 0, 0);
+    const HICON given = SolidIcon(red);
+    const auto own = SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(given));
+    EXPECT_EQ(SendMessageA(window, WM_GETICON, ICON_SMALL, 0), reinterpret_cast<LRESULT>(given));
+    ICONINFO kept{};
+    EXPECT_FALSE(GetIconInfo(reinterpret_cast<HICON>(DefWindowProcA(window, WM_GETICON, ICON_SMALL, 0)), &kept))
+        << "the system keeps an icon that it draws";
+    DeleteObject(kept.hbmColor);
+    DeleteObject(kept.hbmMask);
+
+    MdiThread child{Window("Child", At(0, 0, 150, 80), Max, Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    const auto showsGiven = [&] {
+        return PumpUntil([&] { return std::ranges::count(CaptionStart(window), red) > 0; }, 3000);
+    };
+    for (const UINT change : {WM_MDIMAXIMIZE, WM_MDIRESTORE}) {
+        SendMessageA(client, change, reinterpret_cast<WPARAM>(child.Hwnd()), 0);
+        ASSERT_TRUE(PumpUntil([&] { return (IsZoomed(child.Hwnd()) != FALSE) == (change == WM_MDIMAXIMIZE); }));
+        EXPECT_TRUE(showsGiven()) << (change == WM_MDIMAXIMIZE ? "maximized" : "restored");
+    }
+
+    // A maximized frame keeps its caption, unlike a maximized MDI window.
+    ShowWindow(window, SW_MAXIMIZE);
+    EXPECT_TRUE(showsGiven()) << "the frame maximized";
+    ShowWindow(window, SW_RESTORE);
+
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    EXPECT_EQ(SendMessageA(window, WM_SETICON, ICON_SMALL, own), reinterpret_cast<LRESULT>(given));
+    DestroyIcon(given);
+}
+
 TEST(MdiThreads, TwentyChildrenInRandomOrderNeitherDeadlockNorLeak)
 {
     TwentyChildren(false);
