@@ -146,4 +146,5 @@ enum : unsigned {
     QUERY_TABBARCHANGE = 0xB02F,     // wParam > 0: lParam is the handle of the MDI window to select
     QUERY_DESTROYSELF = 0xB030,      // a plain MDI child of another thread destroys itself on its own thread
     QUERY_REPORTACTIVATION = 0xB031, // wParam: the mode of a child's activation that the frame put off
+    QUERY_DESTROYMENU = 0xB032,      // wParam: the Windows menu of a closed MDI window's bar, for the frame to destroy
 };

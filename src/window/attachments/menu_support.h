@@ -26,6 +26,10 @@ public:
     virtual HMENU winmenu() = 0;
     // The window closes: destroys the bar with its items.
     virtual void Release() = 0;
+    // The bar's Windows menu may be shown by a window of another thread, which the system draws without holding the
+    // menu, so no other thread may destroy it meanwhile: when the bar goes, that menu, with its pop-ups, is posted to
+    // `heir` in QUERY_DESTROYMENU for the heir's own thread to destroy.
+    virtual void LeaveMenuTo(HWND heir) = 0;
 
     // Turns the KEY of an item into a WM_COMMAND for `owner`, and tells whether there was one.
     virtual bool MatchHotKey(HWND owner, const MSG& message) = 0;

@@ -148,6 +148,7 @@ void ApplicationFrame::Close()
     if (std::exchange(shownOnce, false) && below)
         ModalDisable(below, true);
     CloseChildren();
+    DestroyLeftMenus();
     if (tabBar)
         tabBar->Destroy();
     tabBar.reset();

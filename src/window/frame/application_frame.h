@@ -76,6 +76,10 @@ public:
     // Runs the action on the shown menu bar unless there is none or it is going: it may be the bar of an MDI window,
     // which that window's thread deletes when it closes. False without the action.
     bool UseShownBar(const std::function<void(WindowMenuBar&)>& action) const;
+    // The Windows menu of a closed MDI window's bar, which only this thread may destroy while the frame may show it:
+    // the frame shows another first. `DestroyLeftMenus` takes those still posted, before the frame goes.
+    void DestroyLeftMenu(HMENU menu);
+    void DestroyLeftMenus();
     void RefreshMenuIfChanged(bool force);
     // Takes the bars out of the rectangle, and with `withTabBar` the tab bar too.
     void ClientArea(RECT* area, bool withTabBar) const;

@@ -202,6 +202,23 @@ bool ApplicationFrame::UseShownBar(const std::function<void(WindowMenuBar&)>& ac
     return UseMenuBar(shownMenuBar, action);
 }
 
+// Posted messages reach the frame in its loop, never while the system draws its menu bar.
+void ApplicationFrame::DestroyLeftMenu(HMENU menu)
+{
+    if (GetMenu(hwnd) == menu)
+        ApplyMenu();
+    if (GetMenu(hwnd) == menu)
+        SetMenu(hwnd, nullptr);
+    DestroyMenu(menu);
+}
+
+void ApplicationFrame::DestroyLeftMenus()
+{
+    MSG left;
+    while (PeekMessageA(&left, hwnd, QUERY_DESTROYMENU, QUERY_DESTROYMENU, PM_REMOVE))
+        DestroyLeftMenu(reinterpret_cast<HMENU>(left.wParam));
+}
+
 void ApplicationFrame::RefreshMenuIfChanged(bool force)
 {
     bool due = false;

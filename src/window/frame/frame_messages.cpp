@@ -116,6 +116,7 @@ void ApplicationFrame::HandleMessage(WINMSG& msg)
         OnChildActivate(static_cast<int>(msg.wParam), reinterpret_cast<HWND>(msg.lParam));
         return msg.Answer();
     case QUERY_SETBARS: return OnSetBarsMessage(msg);
+    case QUERY_DESTROYMENU: DestroyLeftMenu(reinterpret_cast<HMENU>(msg.wParam)); return msg.Answer();
     case QUERY_DIRTYBARS: return OnDirtyBars(msg);
     case QUERY_DESTROY: return OnQueryDestroy(msg);
     case WM_NEXTMENU: return OnNextMenu(msg);

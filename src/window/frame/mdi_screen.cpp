@@ -201,6 +201,8 @@ void mdiscreen::Close()
     if (frame) {
         SendNotifyMessageA(frame->hwnd, QUERY_TABBARCHANGE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(hwnd));
         frame->ForgetBars(this);
+        if (menuBar)
+            menuBar->LeaveMenuTo(frame->hwnd);
     }
     ReleaseDoubleClick();
     winscreen::Close();

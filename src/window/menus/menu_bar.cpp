@@ -7,6 +7,7 @@
 #include "window/screens/menu_refresh.h"
 #include "window/screens/window_module.h"
 
+#include <morvane/events.h>
 #include <morvane/field_creator.h>
 #include <morvane/properties.h>
 #include <morvane/screen.h>
@@ -58,8 +59,10 @@ menubar::menubar(menubar* base, const Dmenubar* record, FieldCreator& creator)
 menubar::~menubar()
 {
     Retire();
+    // The pop-ups stay in the bar's menu, and go with it.
     DestroyChildren();
-    if (handle && IsMenu(handle))
+    const auto menu = reinterpret_cast<WPARAM>(handle);
+    if (handle && IsMenu(handle) && !(menuHeir_ && PostMessageA(menuHeir_, QUERY_DESTROYMENU, menu, 0)))
         DestroyMenu(handle);
 }
 

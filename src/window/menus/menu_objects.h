@@ -156,6 +156,7 @@ public:
     property& Object() override { return *this; }
     HMENU winmenu() override { return handle; }
     void Release() override;
+    void LeaveMenuTo(HWND heir) override { menuHeir_ = heir; }
     bool MatchHotKey(HWND owner, const MSG& message) override { return hotKeys_.Match(owner, message); }
     void Freeze() override;
     void Unfreeze(screen* window, bool rebuild) override;
@@ -196,6 +197,7 @@ private:
     AlertKeyList hotKeys_{AlertKeyList::Routing};
     HMENU windowList_ = nullptr;
     std::atomic<int> freezeCount_ = 0;
+    HWND menuHeir_ = nullptr;
 };
 
 // The item data of owner-drawn entries is resolved through these for WM_MEASUREITEM and WM_DRAWITEM. The default menu

@@ -663,31 +663,35 @@ TEST(MdiMenus, WindowsThatOpenAndActivateWhileAnotherClosesWithTheShownBarLeaveT
     OpeningWhileTheShownBarCloses(true);
 }
 
-// Holds the frame's thread inside the MDI client's refresh of its window list, as the system may keep it there, and
-// runs an action meanwhile.
-class RefreshHold {
+// Holds a window's thread inside its handling of a message, as the system may keep it there, and runs an action
+// meanwhile, once, after the window's own handling of the first such message that the test accepts.
+class MessageHold {
 public:
-    RefreshHold(HWND client, std::function<void()> action) : client{client}
+    using Test = std::function<bool(UINT id, LPARAM lParam)>;
+
+    MessageHold(HWND window, Test test, std::function<void()> action) : window{window}
     {
+        accepts = std::move(test);
         held = std::move(action);
         previous = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(client, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RefreshHold::Procedure)));
+            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MessageHold::Procedure)));
     }
-    ~RefreshHold() { SetWindowLongPtrA(client, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous)); }
-    RefreshHold(const RefreshHold&) = delete;
+    ~MessageHold() { SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous)); }
+    MessageHold(const MessageHold&) = delete;
     bool Held() const { return !held; }
 
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
     {
         const LRESULT result = CallWindowProcA(previous, window, id, wParam, lParam);
-        if (id == WM_MDIREFRESHMENU && held)
+        if (held && accepts(id, lParam))
             std::exchange(held, {})();
         return result;
     }
+    static inline Test accepts;
     static inline std::function<void()> held;
     static inline WNDPROC previous = nullptr;
-    HWND client;
+    HWND window;
 };
 
 // Waits serving only the messages that other threads send, as a thread does while it sends to another one itself.
@@ -720,7 +724,9 @@ TEST(MdiMenus, AWindowThatClosesWhileTheFrameRefreshesItsWindowListLeavesTheFram
 
     // The frame forgets the window's bars all at once, the status bar with the menu bar.
     bool forgotten = false;
-    const RefreshHold hold{FindWindowExA(frame->hwnd, nullptr, "MDICLIENT", nullptr), [&] {
+    const MessageHold hold{FindWindowExA(frame->hwnd, nullptr, "MDICLIENT", nullptr),
+                           [](UINT id, LPARAM) { return id == WM_MDIREFRESHMENU; },
+                           [&] {
                                child.Finish();
                                forgotten =
                                    WaitServingSentMessages([&] { return frameScreen->ShownStatusBar() != lent; });
@@ -855,7 +861,9 @@ TEST(MdiMenus, AWindowsBarThatTheFrameRebuildsIsDeletedOnlyOnceTheRebuildIsDone)
     Play({});
 
     bool closedWhileRebuilt = true;
-    const RefreshHold hold{FindWindowExA(frame->hwnd, nullptr, "MDICLIENT", nullptr), [&] {
+    const MessageHold hold{FindWindowExA(frame->hwnd, nullptr, "MDICLIENT", nullptr),
+                           [](UINT id, LPARAM) { return id == WM_MDIREFRESHMENU; },
+                           [&] {
                                child.Finish();
                                closedWhileRebuilt =
                                    WaitServingSentMessages([&] { return child.Ended(); }, notWhileRebuilt);
@@ -869,5 +877,58 @@ TEST(MdiMenus, AWindowsBarThatTheFrameRebuildsIsDeletedOnlyOnceTheRebuildIsDone)
     EXPECT_TRUE(PumpUntil([&] { return child.Ended(); }));
     EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own; }));
 }
+
+// The frame shows the bar of an MDI window on another thread, and the system draws a menu bar without holding the
+// menu; so while the frame still shows that bar, or draws it, the window closes on its own thread and its bar goes,
+// but the bar's Windows menu stays until the frame shows another. Then it goes too.
+enum class FrameMeanwhile { TakesNoPostedMessage, DrawsTheBar };
+
+class ClosingWhileTheFrameShowsTheBar : public testing::TestWithParam<FrameMeanwhile> {};
+
+TEST_P(ClosingWhileTheFrameShowsTheBar, LeavesTheMenuUntilTheFrameShowsAnother)
+{
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    Play({});
+    const HMENU own = GetMenu(frame->hwnd);
+    MdiThread child{Window("Child", At(10, 10, 200, 120),
+                           MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21))), SubMenu("&View", Item("&All", Feq(22)))))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled() && GetMenu(frame->hwnd) != own; }));
+    const HMENU shown = GetMenu(frame->hwnd);
+    const int entries = GetMenuItemCount(shown);
+    const HMENU popup = GetSubMenu(shown, entries - 1);
+    ASSERT_TRUE(IsMenu(popup));
+
+    bool ended = false;
+    const auto closeTheWindow = [&] {
+        child.Finish();
+        ended = WaitServingSentMessages([&] { return child.Ended(); });
+    };
+    if (GetParam() == FrameMeanwhile::TakesNoPostedMessage) {
+        closeTheWindow();
+    } else {
+        const MessageHold hold{frame->hwnd,
+                               [](UINT id, LPARAM lParam) {
+                                   return id == WM_DRAWITEM &&
+                                          reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->CtlType == ODT_MENU;
+                               },
+                               closeTheWindow};
+        RedrawWindow(frame->hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+        ASSERT_TRUE(hold.Held());
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(IsMenu(shown));
+    EXPECT_TRUE(IsMenu(popup));
+    EXPECT_EQ(GetMenuItemCount(shown), entries);
+
+    EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own; }));
+    EXPECT_TRUE(PumpUntil([&] { return !IsMenu(shown) && !IsMenu(popup); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(MdiMenus, ClosingWhileTheFrameShowsTheBar,
+                         testing::Values(FrameMeanwhile::TakesNoPostedMessage, FrameMeanwhile::DrawsTheBar),
+                         [](const testing::TestParamInfo<FrameMeanwhile>& row) {
+                             return row.param == FrameMeanwhile::DrawsTheBar ? "DrawsTheBar" : "TakesNoPostedMessage";
+                         });
 
 } // namespace
