@@ -25,6 +25,10 @@
 #include <morvane/window_utilities.h>
 #include <morvane/winmsg.h>
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 namespace {
 
 mdiscreen* MdiObject(HWND window)
@@ -57,13 +61,24 @@ bool IsOtherLiveThreadsChild(HWND child)
     return GetWindowThreadProcessId(child, nullptr) != GetCurrentThreadId() && IsLiveThreadWindow(child);
 }
 
-// Windows that other threads, still running, have in the client.
-int OtherThreadsChildren(HWND client)
+// The client's children, listed only while no other thread destroys a window: a list of siblings that starts at a
+// window half destroyed may never end (see DestroyTurn). Nothing while another thread holds the turn, which may wait
+// for a thread that does not answer; the turn is let go before any of the children is asked anything.
+std::optional<std::vector<HWND>> ClientChildren(HWND client)
 {
-    int count = 0;
+    const DestroyTurn turn{DestroyTurn::Wait::No};
+    if (!turn.Held())
+        return std::nullopt;
+    std::vector<HWND> children;
     for (HWND child = GetWindow(client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        count += IsOtherLiveThreadsChild(child) ? 1 : 0;
-    return count;
+        children.push_back(child);
+    return children;
+}
+
+// Windows that other threads, still running, have among the children.
+int OtherThreadsChildren(const std::vector<HWND>& children)
+{
+    return static_cast<int>(std::ranges::count_if(children, IsOtherLiveThreadsChild));
 }
 
 // A library window closes through its own loop; a plain MDI child that the program made itself, as a user's close
@@ -74,6 +89,18 @@ void AskToClose(HWND child)
         SendNotifyMessageA(child, QUERY_QUIT, 0, 0);
     else
         PostMessageA(child, WM_CLOSE, 0, 0);
+}
+
+// Asks the library's windows and the plain children of other threads among the children to close, each once.
+void AskThoseNotAsked(const std::vector<HWND>& children, std::vector<HWND>& asked)
+{
+    for (const HWND child : children) {
+        const bool ours = MdiObject(child) || (!OwnClassObject(child) && IsOtherLiveThreadsChild(child));
+        if (ours && std::ranges::find(asked, child) == asked.end()) {
+            asked.push_back(child);
+            AskToClose(child);
+        }
+    }
 }
 
 // Asks the MDI client to recompute its scroll bars from its children; the system posts it to the client.
@@ -388,23 +415,20 @@ void ApplicationFrame::CloseChildren()
     childrenMaximized = false;
     // A child that was opening as the frame began to close is asked when it appears.
     std::vector<HWND> asked;
+    int left = childCount;
     const DWORD start = GetTickCount();
     for (;;) {
-        for (HWND child = GetWindow(clientHwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-            const bool ours = MdiObject(child) || (!OwnClassObject(child) && IsOtherLiveThreadsChild(child));
-            if (ours && std::ranges::find(asked, child) == asked.end()) {
-                asked.push_back(child);
-                AskToClose(child);
+        if (const auto children = ClientChildren(clientHwnd)) {
+            AskThoseNotAsked(*children, asked);
+            int opening = 0;
+            {
+                const std::scoped_lock held{WindowListMutex()};
+                opening = openingChildren;
             }
+            left = OtherThreadsChildren(*children) + opening;
+            if (left == 0)
+                return;
         }
-        int opening = 0;
-        {
-            const std::scoped_lock held{WindowListMutex()};
-            opening = openingChildren;
-        }
-        const int left = OtherThreadsChildren(clientHwnd) + opening;
-        if (left == 0)
-            return;
         if (GetTickCount() - start >= childrenCloseLimit) {
             WslDebug$Diagnostic("Error: %d MDI windows did not close with the APPLICATION in %lu ms\r\n", left,
                                 childrenCloseLimit);

@@ -843,6 +843,65 @@ TEST(MdiThreads, APlainChildThatTheFrameHasDestroyedWaitsWhileAnotherThreadDestr
     UnregisterClassA(plainClass.lpszClassName, plainClass.hInstance);
 }
 
+// Counts the lists of the MDI client's children that the library makes on this thread, by their first step, while a
+// window of another thread is held in its last message and after it has been let go.
+class ClientListings {
+public:
+    explicit ClientListings(HWND client)
+    {
+        watched = client;
+        listingThread = GetCurrentThreadId();
+        diverted = DivertImport(Library(), "user32.dll", "GetWindow", reinterpret_cast<void*>(&Recorded));
+    }
+    ~ClientListings() { RestoreImport(Library(), "user32.dll", "GetWindow", reinterpret_cast<void*>(&Recorded)); }
+    ClientListings(const ClientListings&) = delete;
+
+    bool diverted = false;
+    static inline std::atomic<bool> held = true;
+    static inline std::atomic<int> whileHeld = 0;
+    static inline std::atomic<int> afterwards = 0;
+
+private:
+    static HMODULE Library() { return GetModuleHandleA("MorRUN.dll"); }
+    static HWND WINAPI Recorded(HWND window, UINT step)
+    {
+        if (window == watched && step == GW_CHILD && GetCurrentThreadId() == listingThread)
+            ++(held ? whileHeld : afterwards);
+        return GetWindow(window, step);
+    }
+    static inline HWND watched = nullptr;
+    static inline DWORD listingThread = 0;
+};
+
+// The closing frame asks its children to close and waits until they have gone, looking at the client's children
+// again and again; it lists them only while no other thread destroys a window (see the scroll bars above).
+TEST(MdiThreads, TheClosingFrameListsItsChildrenOnlyWhileNoOtherThreadDestroysAWindow)
+{
+    constexpr DWORD heldFor = 500;
+    auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
+    Play({});
+    const HWND client = MdiClientOf((*frame)->hwnd);
+    MdiThread staying{Window("Staying", At(0, 0, 120, 80), Resize)};
+    MdiThread going{Window("Going", At(40, 40, 120, 80), Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return staying.Settled() && going.Settled(); }));
+    ASSERT_TRUE(going.RunAndWait([window = going.Hwnd()] { HeldInLastMessage::Watch(window); }));
+    going.Finish();
+    ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
+
+    const ClientListings listings{client};
+    ASSERT_TRUE(listings.diverted);
+    std::thread letter{[] {
+        Sleep(heldFor);
+        ClientListings::held = false;
+        HeldInLastMessage::LetGo();
+    }};
+    frame.reset();
+    letter.join();
+    EXPECT_EQ(ClientListings::whileHeld.load(), 0) << "listed while another thread destroyed a window";
+    EXPECT_GT(ClientListings::afterwards.load(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return staying.Ended() && going.Ended(); }));
+}
+
 // A child whose thread does not answer holds the frame only so long: the frame says so in the diagnostic log and
 // goes on closing; the system's destroying of the frame then waits for that thread, whose window, once the thread
 // takes its messages again, goes first and with no fault.
