@@ -199,6 +199,17 @@ void DefaultMessage(const classinfo& info, WINMSG& message)
                                       : DefWindowProcA(window, id, wParam, lParam));
 }
 
+namespace {
+
+// Without a text or scroll bars to set up, the default WM_NCCREATE would only store an empty text.
+bool StoresNoText(const WINMSG& message)
+{
+    const auto& creation = *reinterpret_cast<const CREATESTRUCTA*>(message.lParam);
+    return (!creation.lpszName || !*creation.lpszName) && !(creation.style & (WS_HSCROLL | WS_VSCROLL));
+}
+
+} // namespace
+
 void ctlclassinfo::docallback(WINMSG& message)
 {
     if (message.msg == QUERY_DESTROY) {
@@ -223,6 +234,8 @@ void ctlclassinfo::docallback(WINMSG& message)
         if (!consumed && watch.alive())
             object->HandleMessage(message);
     }
+    if (!message.handled && first && !baseProcedure && StoresNoText(message))
+        return message.Answer(TRUE);
     if (!message.handled && message.msg < Event::Base)
         DefaultMessage(*this, message);
 }

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <utility>
+
 namespace {
 
 using namespace decl;
@@ -25,6 +28,7 @@ std::string InstanceLiteral()
 }
 
 ctlclassinfo editClass;
+ctlclassinfo plainClass;
 
 TEST(WindowClass, EachOpenWindowHasAClassOfItsOwn)
 {
@@ -61,6 +65,41 @@ TEST(WindowClass, AControlClassExtendsItsBaseOnce)
     EXPECT_EQ(SendMessageA(edit, EM_LINELENGTH, 0, 0), 3);
     SendMessageA(edit, QUERY_DESTROY, 0, 0);
     EXPECT_FALSE(IsWindow(edit));
+}
+
+// A class of the library's own, with no base, keeps the text and the scroll bars that its windows are made with.
+TEST(WindowClass, AWindowOfAControlClassWithoutBaseKeepsItsTextAndBars)
+{
+    plainClass.init("MorTestPlain", ControlProcedure<plainClass>, nullptr, 0);
+    const struct {
+        const char* text;
+        DWORD bars;
+        const char* shown;
+    } rows[] = {{"abc", 0, "abc"},         {"", 0, ""},
+                {nullptr, 0, ""},          {"", WS_VSCROLL, ""},
+                {nullptr, WS_HSCROLL, ""}, {"xy", WS_VSCROLL | WS_HSCROLL, "xy"}};
+    for (const auto& [text, bars, shown] : rows) {
+        const HWND window = CreateWindowA(plainClass.ClassName(), text, WS_POPUP | bars, 0, 0, 40, 40, nullptr, nullptr,
+                                          classbase::Instance(), nullptr);
+        ASSERT_NE(window, nullptr) << shown;
+        const int length = static_cast<int>(std::strlen(shown));
+        char read[16] = "unchanged";
+        EXPECT_EQ(GetWindowTextA(window, read, sizeof read), length) << shown;
+        EXPECT_STREQ(read, shown);
+        EXPECT_EQ(GetWindowTextLengthA(window), length) << shown;
+        // A new bar ranges from 0 to 100.
+        for (const auto& [style, bar] : {std::pair{WS_HSCROLL, SB_HORZ}, {WS_VSCROLL, SB_VERT}}) {
+            int low = -1;
+            int high = -1;
+            if (bars & style) {
+                EXPECT_TRUE(GetScrollRange(window, bar, &low, &high)) << shown;
+                EXPECT_EQ(std::pair(low, high), std::pair(0, 100)) << shown;
+            }
+        }
+        SetWindowTextA(window, "later");
+        EXPECT_EQ(GetWindowTextA(window, read, sizeof read), 5);
+        DestroyWindow(window);
+    }
 }
 
 TEST(WindowClass, TheBaseMayServeAsItIsButMustExist)
