@@ -370,6 +370,8 @@ private:
     };
 
     void InitMembers(FieldCreator& creator);
+    bool CopyInheritedFontWithoutDC(const FontBlock* block);
+    FontInterface* DeviceSource() const;
     void ReadFontMetrics();
     DWORD StyleForState(DWORD style) const;
     RECT InitialRect(const FieldCreator& creator, const char* text);

@@ -1,5 +1,6 @@
 #include <morvane/fonts.h>
 
+#include "images/fonts/display_copy.h"
 #include "images/fonts/font_cache.h"
 #include "images/fonts/font_device.h"
 
@@ -181,6 +182,23 @@ public:
 
     FontAssociation* MOR_CDECL AssociationInterface() override { return this; }
 
+    // The instance that SetFromFont of this one's handle gives on the same display: the handle's description is the
+    // realised record's, adapting it again changes nothing, and the record knows its display metrics.
+    Font* CopyOnDisplay(FontInterface* other) const
+    {
+        const LONG known = realised ? realised->displayMetrics.load() : 0;
+        if (!hasHandle || !measuredOnDisplay || !known)
+            return nullptr;
+        auto* copy = new Font{other};
+        copy->colour = colour;
+        copy->requested = copy->realised = realised;
+        copy->setFields = FontField::All;
+        copy->hasHandle = true;
+        copy->measuredOnDisplay = true;
+        copy->characterSize = {LOWORD(known), HIWORD(known)};
+        return copy;
+    }
+
     // The five operations from here on take the slots after those of FontInstance, in this order.
     virtual void MOR_CDECL Destruct() { requested = realised = {}; }
 
@@ -289,6 +307,7 @@ private:
     void Measure(const FontDevice& device)
     {
         const bool isDisplay = device.IsDisplay();
+        measuredOnDisplay = isDisplay;
         if (const LONG known = realised->displayMetrics; known && isDisplay) {
             characterSize = {LOWORD(known), HIWORD(known)};
             return;
@@ -305,6 +324,7 @@ private:
     SIZE characterSize{};
     FontFields setFields = 0;
     bool hasHandle = false;
+    bool measuredOnDisplay = false; // by the last Measure
 };
 
 std::string_view TextOf(const char* text, int length)
@@ -330,6 +350,12 @@ std::string WithoutHotLetterMarks(std::string_view text)
 FontInstance* CreateFontInstance(FontInterface* provider)
 {
     return new Font{provider};
+}
+
+FontInstance* CopyOnSameDisplay(FontInstance* source, FontInterface* provider)
+{
+    const auto* font = dynamic_cast<const Font*>(source);
+    return font ? font->CopyOnDisplay(provider) : nullptr;
 }
 
 std::uint8_t FontInstance::FaceType()

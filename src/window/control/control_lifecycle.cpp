@@ -2,6 +2,7 @@
 #include <morvane/control.h>
 
 #include "foundation/os/system_message.h"
+#include "images/fonts/display_copy.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/frame_screen.h"
 #include "window/input/input_state.h"
@@ -101,7 +102,8 @@ void control::InitMembers(FieldCreator& creator)
             alertKeys.Add(0, alert->key);
     }
     if (!HasNoText()) {
-        InitFontFromBlock(fontHolder_, parts.font);
+        if (!CopyInheritedFontWithoutDC(parts.font))
+            InitFontFromBlock(fontHolder_, parts.font);
         ReadFontMetrics();
     }
     if (parts.cursor && *parts.cursor)
@@ -112,6 +114,33 @@ void control::InitFontFromBlock(FontHolder& holder, const FontBlock* block) cons
 {
     FontInterface* inherited = parentList ? parentList->DrawContext() : nullptr;
     holder.Init(inherited ? inherited->GetFont(0) : nullptr, block, inReport);
+}
+
+// A screen control without a FONT of its own copies the font it inherits. Where that font was measured on the display
+// through the very provider that lends the control its DCs, the copy is known without borrowing a DC; borrowing the
+// window's DC before each control's window is made slows the making of that window.
+bool control::CopyInheritedFontWithoutDC(const FontBlock* block)
+{
+    FontInterface* inherited = parentList ? parentList->DrawContext() : nullptr;
+    FontInstance* source = inherited ? inherited->GetFont(0) : nullptr;
+    FontInterface* device = DeviceSource();
+    if (block || inReport || !source || !device || source->GetProvider() != device)
+        return false;
+    FontInstance* copy = CopyOnSameDisplay(source, &fontHolder_);
+    if (copy)
+        fontHolder_.Adopt(copy);
+    return copy != nullptr;
+}
+
+// The provider whose DCs Context lends while the control is made, before a derived class can have replaced it; null
+// inside a container control, whose own Context, which may be replaced, lends them.
+FontInterface* control::DeviceSource() const
+{
+    if (AsControl(Parent()))
+        return nullptr;
+    if (FontInterface* context = parentList ? parentList->DrawContext() : nullptr)
+        return context;
+    return window ? &window->fontHolder : nullptr;
 }
 
 control::~control()

@@ -95,4 +95,46 @@ TEST(FontHolder, ControlsInheritWhatTheirFontLeavesOpen)
     EXPECT_NE(Read(ProbeOf(window, 1), Prop::Height), Read(ProbeOf(window, 3), Prop::Height));
 }
 
+// A control without a FONT of its own holds what an ordinary copy of the font it inherits makes on the control's DCs,
+// and it changes as that copy does.
+TEST(FontHolder, AControlsInheritedFontIsTheOrdinaryCopyOfTheWindowsFont)
+{
+    const auto windowWith = [](auto... font) {
+        return Window(font..., Probe(Feq(1)), Probe(Feq(2), Probe(Feq(3))), Probe(Feq(4), Font(nullptr, 0, Blue)));
+    };
+    const Node windows[] = {windowWith(Font("Tahoma", 9, Red)), windowWith(Font("Courier New", 12, 0, 700)),
+                            windowWith()};
+    for (const Node& structure : windows) {
+        const Opened window{structure};
+        for (const int feq : {1, 3}) {
+            ProbeControl& probe = ProbeOf(window, feq);
+            FontInstance* own = probe.Font();
+            FontHolder ordinary{probe.GetFontHolder()};
+            const OwnedFont copy{ordinary.CopyFrom(window->fontHolder.font)};
+            ASSERT_TRUE(own && copy) << feq;
+            EXPECT_TRUE(own->Equals(copy.get()) && copy->Equals(own)) << feq;
+            EXPECT_EQ(own->GetFont(), copy->GetFont()) << feq;
+            EXPECT_EQ(own->GetFont(), window->fontHolder.font->GetFont()) << feq;
+            EXPECT_EQ(own->GetColour(), copy->GetColour()) << feq;
+            EXPECT_EQ(own->GetProvider(), copy->GetProvider()) << feq;
+            std::int32_t ownMetrics[2], copyMetrics[2];
+            EXPECT_TRUE(own->GetMetrics(&ownMetrics[0], &ownMetrics[1])) << feq;
+            EXPECT_TRUE(copy->GetMetrics(&copyMetrics[0], &copyMetrics[1])) << feq;
+            EXPECT_EQ(std::to_array(ownMetrics), std::to_array(copyMetrics)) << feq;
+            FontDescription ownDescription, copyDescription;
+            EXPECT_EQ(own->GetDescription(&ownDescription), copy->GetDescription(&copyDescription)) << feq;
+            EXPECT_STREQ(ownDescription.face, copyDescription.face) << feq;
+            EXPECT_EQ(ownDescription.height, copyDescription.height) << feq;
+            EXPECT_EQ(ownDescription.charSet, copyDescription.charSet) << feq;
+
+            // Going back to the default size leaves the other fields as the program set them.
+            EXPECT_EQ(own->SetSize(0), copy->SetSize(0)) << feq;
+            EXPECT_EQ(own->GetSize(), copy->GetSize()) << feq;
+            EXPECT_STREQ(own->GetFace(), copy->GetFace()) << feq;
+            EXPECT_EQ(own->GetFont(), copy->GetFont()) << feq;
+        }
+        EXPECT_EQ(Read(ProbeOf(window, 4), Prop::FontColor), std::to_string(Blue));
+    }
+}
+
 } // namespace
