@@ -217,6 +217,19 @@ TEST(BandPlayback, EachBandAndEachSavedStateTakeBackTheMappingTheyChanged)
         EXPECT_EQ(SaveDC(mapping), 1) << row.what;
         RestoreDC(mapping, -1);
     }
+
+    // A mapping that the DC brings along converts the band's points too.
+    Double(mapping);
+    const HDC pageDC = CreateMetaFileA(nullptr);
+    const HMETAFILE band = Recorded([](HDC dc) { Text(dc, 10, 5); });
+    DrawBand(PageCanvas{.page = pageDC, .mapping = mapping}, band, {100, 50}, false, nullptr);
+    DeleteMetaFile(band);
+    const HMETAFILE page = CloseMetaFile(pageDC);
+    const std::vector<POINT> places = TextPlaces(page);
+    DeleteMetaFile(page);
+    ASSERT_EQ(places.size(), 1u);
+    EXPECT_EQ(places[0].x, 120);
+    EXPECT_EQ(places[0].y, 60);
     DeleteDC(mapping);
     ReleaseDC(nullptr, screen);
 }

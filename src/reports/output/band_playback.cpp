@@ -13,6 +13,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,15 +39,17 @@ public:
         if (saved + unsaved > 1)
             SaveOpen();
     }
-    // The top states go, and the DC comes back to the deepest of them.
-    void Close(int count)
+    // The top states go, and the DC comes back to the deepest of them; answers whether that changed the DC.
+    bool Close(int count)
     {
         const int wereUnchanged = std::min(count, unsaved);
         unsaved -= wereUnchanged;
-        if (const int restored = count - wereUnchanged; restored > 0) {
-            saved -= restored;
-            RestoreDC(mapping, -restored);
-        }
+        const int restored = count - wereUnchanged;
+        if (restored <= 0)
+            return false;
+        saved -= restored;
+        RestoreDC(mapping, -restored);
+        return true;
     }
     void CloseAll() { Close(saved + unsaved); }
 
@@ -71,6 +74,9 @@ struct Playback {
     HDC mapping;
     MappingSaves mappingSaves{mapping};
     int openSaves = 0; // the band's own SAVEDC states not yet restored
+    // The viewport origin while the mapping DC maps one logical unit to one pixel without mirroring, as it does until
+    // a band sets a mapping of its own: a point then only moves by the origin, and the DC need not be asked.
+    std::optional<POINT> shift{};
 };
 
 // A record to play, copied the first time one of its words is changed; most records are played as they stand.
@@ -119,7 +125,10 @@ private:
 
 class Converter {
 public:
-    Converter(HDC mapping, RecordCopy& copy) : mapping{mapping}, copy{copy} {}
+    Converter(HDC mapping, const std::optional<POINT>& shift, RecordCopy& copy)
+        : mapping{mapping}, shift{shift}, copy{copy}
+    {
+    }
 
     // A point stored y before x, or x before y.
     void Point(std::size_t at, bool xFirst = false) { Points(at, 1, xFirst); }
@@ -139,7 +148,7 @@ public:
             }
             if (taken == 0)
                 return;
-            LPtoDP(mapping, points.data(), static_cast<int>(taken));
+            ToDevice(std::span{points}.first(taken));
             for (std::size_t index = 0; index < taken; ++index) {
                 const std::size_t word = at + 2 * (first + index);
                 copy.Set(xFirst ? word : word + 1, static_cast<WORD>(points[index].x));
@@ -162,14 +171,26 @@ public:
     }
 
 private:
+    void ToDevice(std::span<POINT> points) const
+    {
+        if (!shift) {
+            LPtoDP(mapping, points.data(), static_cast<int>(points.size()));
+            return;
+        }
+        for (POINT& point : points) {
+            point.x += shift->x;
+            point.y += shift->y;
+        }
+    }
     POINT Length(POINT length) const
     {
         std::array<POINT, 2> ends{length, POINT{0, 0}};
-        LPtoDP(mapping, ends.data(), ends.size());
+        ToDevice(ends);
         return {ends[0].x - ends[1].x, ends[0].y - ends[1].y};
     }
 
     HDC mapping;
+    const std::optional<POINT>& shift;
     RecordCopy& copy;
 };
 
@@ -201,9 +222,9 @@ void ConvertExtText(Converter& convert, RecordCopy& copy)
 }
 
 // Converts in place; answers whether the record carries coordinates.
-bool Convert(HDC mapping, const METARECORD& record, RecordCopy& copy)
+bool Convert(const Playback& playback, const METARECORD& record, RecordCopy& copy)
 {
-    Converter convert{mapping, copy};
+    Converter convert{playback.mapping, playback.shift, copy};
     switch (record.rdFunction) {
     case META_ARC:
     case META_PIE:
@@ -273,17 +294,33 @@ bool Convert(HDC mapping, const METARECORD& record, RecordCopy& copy)
     }
 }
 
-void MoveViewport(Playback& playback)
+void SetViewport(Playback& playback, POINT origin)
 {
     playback.mappingSaves.BeforeViewportChange();
-    SetViewportOrgEx(playback.mapping, playback.page.x + playback.child.x, playback.page.y + playback.child.y, nullptr);
+    SetViewportOrgEx(playback.mapping, origin.x, origin.y, nullptr);
+    if (playback.shift)
+        playback.shift = origin;
+}
+
+void MoveViewport(Playback& playback)
+{
+    SetViewport(playback, {playback.page.x + playback.child.x, playback.page.y + playback.child.y});
+}
+
+// Whether the DC maps one logical unit to one pixel, with the window's origin at 0 and nothing mirrored.
+bool MapsOneToOne(HDC dc)
+{
+    POINT windowOrigin{};
+    GetWindowOrgEx(dc, &windowOrigin);
+    return GetMapMode(dc) == MM_TEXT && GetGraphicsMode(dc) == GM_COMPATIBLE && GetLayout(dc) == 0 &&
+           windowOrigin.x == 0 && windowOrigin.y == 0;
 }
 
 // Played with its coordinates converted through the mapping DC.
-void PlayTransformed(HDC dc, HANDLETABLE* table, METARECORD& record, int objects, HDC mapping)
+void PlayTransformed(const Playback& playback, HDC dc, HANDLETABLE* table, METARECORD& record, int objects)
 {
     RecordCopy copy{record};
-    Convert(mapping, record, copy);
+    Convert(playback, record, copy);
     PlayMetaFileRecord(dc, table, copy.Record(), objects);
 }
 
@@ -299,7 +336,8 @@ void PlayRestore(Playback& playback, HDC dc, const METARECORD& record)
     if (popped <= 0 || popped > playback.openSaves)
         return;
     playback.openSaves -= popped;
-    playback.mappingSaves.Close(popped);
+    if (playback.mappingSaves.Close(popped))
+        playback.shift.reset();
     RestoreDC(dc, -popped);
 }
 
@@ -330,7 +368,7 @@ void PlayImageComment(Playback& playback, HDC dc, HANDLETABLE* table, const META
     RecordCopy copy{record};
     // The comment's fields follow the escape number, its byte count and the head of the comment.
     constexpr std::size_t fields = 2 + sizeof(MetaComment) / sizeof(WORD);
-    Converter convert{playback.mapping, copy};
+    Converter convert{playback.mapping, playback.shift, copy};
     convert.Points(fields, 2);
     PlayMetaFileRecord(dc, table, copy.Record(), objects);
 }
@@ -382,15 +420,14 @@ int CALLBACK PlaybackRecord(HDC dc, HANDLETABLE* table, METARECORD* record, int 
     case META_SETWINDOWEXT:
     case META_SETVIEWPORTEXT:
         playback.mappingSaves.BeforeMappingChange();
+        playback.shift.reset();
         PlayMetaFileRecord(playback.mapping, table, record, objects);
         return 1;
     case META_SETVIEWPORTORG:
         if (record->rdSize >= headerWords + 2) {
             const auto y = static_cast<short>(record->rdParm[0]);
             const auto x = static_cast<short>(record->rdParm[1]);
-            playback.mappingSaves.BeforeViewportChange();
-            SetViewportOrgEx(playback.mapping, x + playback.page.x + playback.child.x,
-                             y + playback.page.y + playback.child.y, nullptr);
+            SetViewport(playback, {x + playback.page.x + playback.child.x, y + playback.page.y + playback.child.y});
         }
         return 1;
     case META_OFFSETVIEWPORTORG:
@@ -403,7 +440,7 @@ int CALLBACK PlaybackRecord(HDC dc, HANDLETABLE* table, METARECORD* record, int 
         PlayMetaFileRecord(dc, table, record, objects);
         return 1;
     case META_RESTOREDC: PlayRestore(playback, dc, *record); return 1;
-    default: PlayTransformed(dc, table, *record, objects, playback.mapping); return 1;
+    default: PlayTransformed(playback, dc, table, *record, objects); return 1;
     }
 }
 
@@ -422,6 +459,8 @@ void DrawBand(const PageCanvas& canvas, HMETAFILE band, POINT position, bool lis
     Playback playback{canvas, {position.x - offset.x, position.y - offset.y}, {}, listShift, mapping};
     // The band leaves the mapping DC as it found it, for the next band.
     playback.mappingSaves.Open();
+    if (MapsOneToOne(mapping))
+        playback.shift = POINT{};
     const Finally closeMapping{[&] { playback.mappingSaves.CloseAll(); }};
     const bool marked = canvas.bandComments && marker;
     if (marked)
