@@ -296,6 +296,9 @@ bool Convert(const Playback& playback, const METARECORD& record, RecordCopy& cop
 
 void SetViewport(Playback& playback, POINT origin)
 {
+    // Most children stand where the band's origin already is.
+    if (playback.shift && playback.shift->x == origin.x && playback.shift->y == origin.y)
+        return;
     playback.mappingSaves.BeforeViewportChange();
     SetViewportOrgEx(playback.mapping, origin.x, origin.y, nullptr);
     if (playback.shift)
@@ -459,8 +462,8 @@ void DrawBand(const PageCanvas& canvas, HMETAFILE band, POINT position, bool lis
     Playback playback{canvas, {position.x - offset.x, position.y - offset.y}, {}, listShift, mapping};
     // The band leaves the mapping DC as it found it, for the next band.
     playback.mappingSaves.Open();
-    if (MapsOneToOne(mapping))
-        playback.shift = POINT{};
+    if (POINT origin{}; MapsOneToOne(mapping) && GetViewportOrgEx(mapping, &origin))
+        playback.shift = origin;
     const Finally closeMapping{[&] { playback.mappingSaves.CloseAll(); }};
     const bool marked = canvas.bandComments && marker;
     if (marked)
