@@ -33,10 +33,15 @@ inline void PrintRatio(const char* what, double library, double baseline, double
     std::fflush(stdout);
 }
 
-// Times both and prints library / baseline beside the highest ratio aimed at.
+// Times both and prints library / baseline beside the highest ratio aimed at. The two take turns, so that a busy
+// moment of a shared machine spoils one run of each rather than every run of one side.
 template <typename Library, typename Baseline>
 void Compare(const char* what, double goal, Library&& library, Baseline&& baseline, int runs = 5)
 {
-    const double libraryTime = Seconds(library, runs);
-    PrintRatio(what, libraryTime, Seconds(baseline, runs), goal);
+    double libraryTime = std::numeric_limits<double>::max(), baselineTime = libraryTime;
+    for (int run = 0; run < runs; ++run) {
+        libraryTime = std::min(libraryTime, Seconds(library, 1));
+        baselineTime = std::min(baselineTime, Seconds(baseline, 1));
+    }
+    PrintRatio(what, libraryTime, baselineTime, goal);
 }
