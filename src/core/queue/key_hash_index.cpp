@@ -12,6 +12,20 @@ namespace {
 
 constexpr std::uint32_t widestValueKey = 4;
 
+// At most widestValueKey bytes, each length copied as a whole: a call of the C library's copy would cost more than
+// the hash that every GET and every entry of a rebuild works out from them.
+void CopyValueBytes(std::uint8_t* to, const char* from, unsigned length)
+{
+    static_assert(widestValueKey == 4);
+    switch (length) {
+    case 4: std::memcpy(to, from, 4); break;
+    case 3: std::memcpy(to, from, 3); break;
+    case 2: std::memcpy(to, from, 2); break;
+    case 1: std::memcpy(to, from, 1); break;
+    default: break;
+    }
+}
+
 // The bytes of a small key field in a form that equal values share: a text keeps no bytes after its end nor trailing
 // blanks, which the comparison pads with, and a negative zero is zero.
 std::array<std::uint8_t, widestValueKey> Normalised(const char* bytes, unsigned size, std::uint8_t type)
@@ -25,14 +39,14 @@ std::array<std::uint8_t, widestValueKey> Normalised(const char* bytes, unsigned 
     switch (type) {
     case TypeCode::Cstring: {
         const unsigned length = clippedLength(bytes, strnlen(bytes, size - 1));
-        std::memcpy(value.data(), bytes, length);
+        CopyValueBytes(value.data(), bytes, length);
         break;
     }
     case TypeCode::Pstring: {
         const unsigned length =
             clippedLength(bytes + 1, std::min<unsigned>(static_cast<std::uint8_t>(*bytes), size - 1));
         value[0] = static_cast<std::uint8_t>(length);
-        std::memcpy(value.data() + 1, bytes + 1, length);
+        CopyValueBytes(value.data() + 1, bytes + 1, std::min(length, widestValueKey - 1));
         break;
     }
     case TypeCode::Sreal: {
@@ -42,7 +56,7 @@ std::array<std::uint8_t, widestValueKey> Normalised(const char* bytes, unsigned 
             std::memcpy(value.data(), bytes, sizeof number);
         break;
     }
-    default: std::memcpy(value.data(), bytes, size);
+    default: CopyValueBytes(value.data(), bytes, size);
     }
     return value;
 }
@@ -98,7 +112,7 @@ std::unique_ptr<KeyHashTable> KeyHashTable::WithCapacity(std::uint64_t slots)
 }
 
 FlatKeyHashTable::FlatKeyHashTable(std::uint32_t capacity)
-    : slots{new KeySlot[capacity]{}}, start{slots.get()}, capacity{capacity}
+    : KeyHashTable{capacity}, slots{new KeySlot[capacity]{}}, start{slots.get()}, capacity{capacity}
 {
     SetPages(&start, 1, capacity);
 }
@@ -114,7 +128,8 @@ KeySlot* FlatKeyHashTable::Next()
     return ++visited < capacity ? &slots[visited] : nullptr;
 }
 
-PagedKeyHashTable::PagedKeyHashTable(std::uint32_t pageCount) : pages(pageCount)
+PagedKeyHashTable::PagedKeyHashTable(std::uint32_t pageCount)
+    : KeyHashTable{std::uint64_t{pageSlots} * pageCount}, pages(pageCount)
 {
     starts.reserve(pageCount);
     for (auto& page : pages) {
@@ -135,7 +150,8 @@ KeySlot* PagedKeyHashTable::Next()
     return ++visited < Capacity() ? &pages[visited / pageSlots][visited % pageSlots] : nullptr;
 }
 
-GroupedKeyHashTable::GroupedKeyHashTable(std::uint32_t groupCount) : groups(groupCount)
+GroupedKeyHashTable::GroupedKeyHashTable(std::uint32_t groupCount)
+    : KeyHashTable{std::uint64_t{pageSlots} * PagedKeyHashTable::mostPages * groupCount}, groups(groupCount)
 {
     for (auto& group : groups)
         group = std::make_unique<PagedKeyHashTable>(PagedKeyHashTable::mostPages);
@@ -219,17 +235,6 @@ void KeyHashIndex::Rebuild()
     Fit();
 }
 
-bool KeyHashIndex::SameKey(const KeySlot& slot, const char* probe, std::uint32_t hash)
-{
-    return slot.hash == hash && (hashIsValue || key.Compare(probe, store.Candidate(slot.first)) == 0);
-}
-
-QueueRecord* KeyHashIndex::FindEqual(const char* probe)
-{
-    const KeySlot* slot = Lookup(probe, Hash(probe));
-    return slot ? slot->first : nullptr;
-}
-
 void KeyHashIndex::Add(QueueRecord* entry)
 {
     const char* probe = store.Probe(entry);
@@ -303,6 +308,11 @@ KeySlot* ByteKeyIndex::Lookup(const char*, std::uint32_t hash)
 {
     KeySlot& slot = slots[hash & 0xFF];
     return slot.count > 0 ? &slot : nullptr;
+}
+
+QueueRecord* ByteKeyIndex::FindEqual(const char* probe)
+{
+    return FirstOf(Lookup(probe, Hash(probe)));
 }
 
 void TableKeyIndex::Clear()
@@ -434,7 +444,17 @@ std::uint32_t ValueHashIndex::Hash(const char* record) const
     }
 }
 
+QueueRecord* ValueHashIndex::FindEqual(const char* probe)
+{
+    return FirstOf(Lookup(probe, Hash(probe)));
+}
+
 std::uint32_t FieldHashIndex::Hash(const char* record) const
 {
     return key.HashFields(record);
+}
+
+QueueRecord* FieldHashIndex::FindEqual(const char* probe)
+{
+    return FirstOf(Lookup(probe, Hash(probe)));
 }

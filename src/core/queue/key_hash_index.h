@@ -3,13 +3,12 @@
 
 #include "core/queue/pointer_array.h"
 #include "core/queue/record_store.h"
+#include "core/queue/sort_key.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-class SortKey;
 
 struct KeySlot {
     static constexpr std::int32_t deleted = -1;
@@ -60,7 +59,7 @@ public:
     virtual std::unique_ptr<KeyHashTable> Grow();
     virtual std::unique_ptr<KeyHashTable> Shrink();
     virtual std::unique_ptr<KeyHashTable> Rehash();
-    virtual std::uint64_t Capacity() const = 0;
+    std::uint64_t Capacity() const { return slotCount; }
 
     // An empty table of at least this many slots, of the kind that holds them: one block up to 4096 slots, pages up
     // to 4096 pages, groups of pages beyond.
@@ -70,6 +69,8 @@ public:
     void Reinsert(KeyHashTable& from);
 
 protected:
+    explicit KeyHashTable(std::uint64_t slots) : slotCount{slots} {}
+
     // The pages for Slot: slot probe is at pageStarts[(probe >> 12) & pageMask][probe & slotMask].
     void SetPages(KeySlot* const* starts, std::uint32_t pageCount, std::uint32_t slotsAPage)
     {
@@ -83,6 +84,7 @@ private:
     static constexpr unsigned pageShift = 12;
     static_assert(pageSlots == 1u << pageShift);
 
+    const std::uint64_t slotCount;
     KeySlot* const* pageStarts = nullptr;
     std::uint32_t pageMask = 0;
     std::uint32_t slotMask = 0;
@@ -99,7 +101,6 @@ public:
     KeySlot& SlotAt(std::uint32_t probe) override { return slots[probe & (capacity - 1)]; }
     KeySlot* First() override;
     KeySlot* Next() override;
-    std::uint64_t Capacity() const override { return capacity; }
 
 private:
     std::unique_ptr<KeySlot[]> slots;
@@ -120,7 +121,6 @@ public:
     }
     KeySlot* First() override;
     KeySlot* Next() override;
-    std::uint64_t Capacity() const override { return std::uint64_t{pageSlots} * pages.size(); }
 
 private:
     std::vector<std::unique_ptr<KeySlot[]>> pages;
@@ -137,7 +137,6 @@ public:
     KeySlot& SlotAt(std::uint32_t probe) override { return groups[(probe >> 24) & (groups.size() - 1)]->SlotAt(probe); }
     KeySlot* First() override;
     KeySlot* Next() override;
-    std::uint64_t Capacity() const override { return (std::uint64_t{1} << 24) * groups.size(); }
 
 private:
     std::vector<std::unique_ptr<PagedKeyHashTable>> groups;
@@ -174,7 +173,10 @@ public:
 
     // The slot of the probe's key value, or null.
     virtual KeySlot* Lookup(const char* probe, std::uint32_t hash) = 0;
-    QueueRecord* FindEqual(const char* probe);
+
+    // The first entry of the probe's key value, or null. Each kind answers it with its own Hash and Lookup, called
+    // directly: it is what every GET by the key does.
+    virtual QueueRecord* FindEqual(const char* probe) = 0;
 
     virtual KeySlot* SlotAt(std::uint32_t probe) = 0;
 
@@ -190,7 +192,11 @@ protected:
     virtual KeySlot& SlotForAdd(const char* probe, std::uint32_t hash) = 0;
     virtual void Emptied(KeySlot& slot, std::uint32_t at) = 0;
     virtual void Resized(bool grew) = 0;
-    bool SameKey(const KeySlot& slot, const char* probe, std::uint32_t hash);
+    static QueueRecord* FirstOf(const KeySlot* slot) { return slot ? slot->first : nullptr; }
+    bool SameKey(const KeySlot& slot, const char* probe, std::uint32_t hash)
+    {
+        return slot.hash == hash && (hashIsValue || key.Compare(probe, store.Candidate(slot.first)) == 0);
+    }
 
     const PointerArray& entries;
     SortKey& key;
@@ -216,6 +222,7 @@ public:
     void Clear() override;
     std::uint32_t Hash(const char* record) const override;
     KeySlot* Lookup(const char* probe, std::uint32_t hash) override;
+    QueueRecord* FindEqual(const char* probe) override;
     KeySlot* SlotAt(std::uint32_t probe) override { return &slots[probe & 0xFF]; }
     std::uint64_t Capacity() const override { return slots.size(); }
 
@@ -241,7 +248,7 @@ public:
     using KeyHashIndex::KeyHashIndex;
 
     void Clear() override;
-    KeySlot* Lookup(const char* probe, std::uint32_t hash) override;
+    KeySlot* Lookup(const char* probe, std::uint32_t hash) final;
     KeySlot* SlotAt(std::uint32_t probe) override { return &table->Slot(probe); }
     std::uint64_t Capacity() const override { return table->Capacity(); }
 
@@ -269,6 +276,7 @@ public:
     }
 
     std::uint32_t Hash(const char* record) const override;
+    QueueRecord* FindEqual(const char* probe) override;
 
 private:
     unsigned offset;
@@ -282,4 +290,5 @@ public:
     using TableKeyIndex::TableKeyIndex;
 
     std::uint32_t Hash(const char* record) const override;
+    QueueRecord* FindEqual(const char* probe) override;
 };

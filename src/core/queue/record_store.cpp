@@ -88,13 +88,6 @@ const char* RecordStore::Unpack(const QueueRecord* entry, char* area) const
     return area;
 }
 
-void RecordStore::Load(const QueueRecord* entry, char* destination) const
-{
-    const char* record = packed ? Unpack(entry, destination) : reinterpret_cast<const char*>(entry);
-    if (record != destination)
-        std::memcpy(destination, record, recordSize);
-}
-
 void RecordStore::Destroy(QueueRecord* entry)
 {
     if (packed)

@@ -3,6 +3,7 @@
 
 #include <morvane/class_desc.h>
 
+#include <cstring>
 #include <memory>
 #include <span>
 #include <vector>
@@ -36,7 +37,12 @@ public:
     QueueRecord* NewRecord(char* record);
     PackedQueueRecord Prepare(char* record);
     void Store(QueueRecord* entry, const char* record, PackedQueueRecord prepared);
-    void Load(const QueueRecord* entry, char* destination) const;
+    void Load(const QueueRecord* entry, char* destination) const
+    {
+        const char* record = packed ? Unpack(entry, destination) : reinterpret_cast<const char*>(entry);
+        if (record != destination)
+            std::memcpy(destination, record, recordSize);
+    }
     void Destroy(QueueRecord* entry);
 
     // Destroys all the entries, which the caller lists.

@@ -60,12 +60,6 @@ int SortOrder::IndexOf(const QueueRecord* entry)
     return position;
 }
 
-void SortOrder::ForgetCurrent()
-{
-    currentEntry = nullptr;
-    currentPosition = none;
-}
-
 int SortOrder::Locate(SortKey* by, const char* record) const
 {
     return by ? by->Locate(entries, record) : Count();

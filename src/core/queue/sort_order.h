@@ -30,7 +30,11 @@ public:
     QueueRecord* CurrentEntry();
     int CurrentIndex();
     int IndexOf(const QueueRecord* entry);
-    void ForgetCurrent();
+    void ForgetCurrent()
+    {
+        currentEntry = nullptr;
+        currentPosition = none;
+    }
 
     // Where a record belongs: after its equals, or at the end when there is no key.
     int Locate(const char* record) const { return Locate(key.get(), record); }
