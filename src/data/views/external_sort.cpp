@@ -347,6 +347,19 @@ void ExternalSort::OrderPending()
     pending_.clear();
 }
 
+void ExternalSort::KeepInMemory()
+{
+    OrderPending();
+    if (!pendingSorted_) {
+        pending_.reserve(heap_.Count());
+        while (void* const record = heap_.Pop())
+            pending_.push_back({0, record});
+        pendingSorted_ = true;
+    }
+    nextSorted_ = 0;
+    inMemory_ = true;
+}
+
 void* ExternalSort::NextInOrder()
 {
     if (pendingSorted_) {
@@ -378,7 +391,7 @@ void ExternalSort::WriteRun()
 ExternalSort::FinishResult ExternalSort::Finish()
 {
     if (!runStore_) {
-        OrderPending();
+        KeepInMemory();
         return Ready;
     }
     WriteRun();
@@ -429,6 +442,8 @@ void* ExternalSort::Fetch(unsigned rank)
 {
     if (rank >= recordCount_ || Failed())
         return nullptr;
+    if (inMemory_)
+        return pending_[rank].record;
     if (delivered_ <= rank) {
         index_.Seek(delivered_ * 4);
         data_.Seek(dataBytes_);

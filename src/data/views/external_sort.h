@@ -192,9 +192,16 @@ public:
 
     void Add(void* record);
     FinishResult Finish();
-    // A new record, to be given back with Release; null beyond the last rank, and when Failed.
+    // The record of that rank, to be given back with Release before the next Fetch; null beyond the last rank, and
+    // when Failed.
     void* Fetch(unsigned rank);
-    void Release(void* record) { records_.Free(record); }
+    // A sort that stayed in memory keeps its records and lends them out; one that went through runs hands out records
+    // of their own.
+    void Release(void* record)
+    {
+        if (!inMemory_)
+            records_.Free(record);
+    }
 
     unsigned Count() const { return recordCount_; }
     // True once a store could not be read or written: what it gives is then not to be trusted.
@@ -214,6 +221,8 @@ private:
     void OrderPending();
     void* NextInOrder();
     void* NextMerged();
+    // Leaves every record, in order, in pending_, from which Fetch reads them by rank.
+    void KeepInMemory();
 
     SortOps& records_;
     CursorOrder cursorOrder_;
@@ -226,6 +235,7 @@ private:
     unsigned runs_ = 0;
     unsigned recordCount_ = 0;
     bool merging_ = false;
+    bool inMemory_ = false;
     bool fetchFailed_ = false;
     SpillStore index_;
     SpillStore data_;

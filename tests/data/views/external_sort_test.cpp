@@ -90,10 +90,14 @@ TEST(ExternalSort, FewRecordsStayInMemoryAndComeOutInOrder)
         for (unsigned rank = 0; rank < 10; ++rank)
             EXPECT_EQ(FetchKeyAndTag(sort, rank).first, static_cast<int>(rank));
         EXPECT_EQ(sort.Fetch(10), nullptr);
-        // Revisited ranks come back from the data store.
-        EXPECT_EQ(FetchKeyAndTag(sort, 3).first, 3);
+        for (const unsigned rank : {3u, 9u, 0u, 3u})
+            EXPECT_EQ(FetchKeyAndTag(sort, rank).first, static_cast<int>(rank));
         EXPECT_EQ(SpillFiles(), before);
+        // The records are lent out as they were added: none is written out and read back, none freed before the end.
+        EXPECT_EQ(items.reads, 0);
+        EXPECT_EQ(items.frees, 0);
     }
+    EXPECT_EQ(items.frees, 10);
 }
 
 TEST(ExternalSort, EqualRecordsFollowTheHeapRules)
