@@ -105,11 +105,12 @@ void DragTracker::StartDrag(HWND window, POINT point)
     dockSide = CanDock();
     Move(point);
 
-    const HWND previous = SetFocus(window);
+    focusBack = SetFocus(window);
+    focusHolder = window;
     Track(window);
-    SetFocus(previous);
-    // Giving the focus back may raise the frame over the window's new floating frame, which it owns; this thread and,
-    // once it has dealt with the activation, the frame's own thread put that right.
+    GiveFocusBack();
+    // The frame, brought forward by its own thread meanwhile, may stand over the window's new floating frame, which it
+    // owns; this thread and, once it has dealt with the activation, the frame's own thread put that right.
     if (const BarFrame* floating = bar.GetFloatingFrame(); floating && bar.IsFloating()) {
         SetWindowPos(floating->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         if (dockSite)
@@ -296,9 +297,22 @@ DockBar* DragTracker::GetDockBar() const
     return found;
 }
 
+void DragTracker::GiveFocusBack()
+{
+    // Only the window that the drag gave the focus to gives it back. A window that has taken it since keeps it: a
+    // toolbox hands its activation back to the frame as soon as it is clicked, and taking the focus back from the frame
+    // would activate the toolbox once more and take the activation away from the frame.
+    if (const HWND holder = std::exchange(focusHolder, nullptr); holder && GetFocus() == holder)
+        SetFocus(focusBack);
+}
+
 void DragTracker::EndDragDock()
 {
     EndDrag();
+    // The focus goes back before the bar is placed. Giving it to a window of the frame brings the frame forward on the
+    // display, and the system may then put the frame above the windows that it owns without telling either of them;
+    // before the bar's floating frame is shown there is nothing for the frame to cover.
+    GiveFocusBack();
     // The dock site, its dock bars and their rows belong to the frame's thread, which lays them out whenever it likes;
     // the bar's own thread changing them meanwhile would have that layout move the bar by rows it no longer holds.
     if (dockSite)

@@ -38,7 +38,9 @@ public:
     DeviceContext screenDC;
 
 private:
-    HWND dragging = nullptr; // while this tracker's drag is the one in progress
+    HWND dragging = nullptr;    // while this tracker's drag is the one in progress
+    HWND focusHolder = nullptr; // the window that the drag gave the focus to, until it gives it back
+    HWND focusBack = nullptr;   // where the focus was before
 
     // True after a drop, false after a cancel.
     bool Track(HWND window);
@@ -50,6 +52,7 @@ private:
     void DrawFocusRect(bool erase);
     void EndDrag();
     void EndDragDock();
+    void GiveFocusBack();
     DockBar* GetDockBar() const;
 };
 

@@ -58,14 +58,17 @@ Events ToolThread::Seen() const
 void ToolThread::RunOnThread(std::function<void()> action)
 {
     std::atomic<bool> done = false;
-    {
-        const std::scoped_lock held{lock};
-        actions.push_back([&] {
-            action();
-            done = true;
-        });
-    }
+    Queue([&] {
+        action();
+        done = true;
+    });
     EXPECT_TRUE(PumpUntil([&] { return done.load() || Ended(); }));
+}
+
+void ToolThread::Queue(std::function<void()> action)
+{
+    const std::scoped_lock held{lock};
+    actions.push_back(std::move(action));
 }
 
 namespace {

@@ -23,6 +23,8 @@ public:
     Events Seen() const;
     // Runs on the window's thread, between its events, and waits for it.
     void RunOnThread(std::function<void()> action);
+    // The same without waiting.
+    void Queue(std::function<void()> action);
 
 private:
     Description description;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -42,6 +43,18 @@ UINT HolderId(const ToolThread& tool)
     return static_cast<UINT>(GetDlgCtrlID(GetParent(tool.Client())));
 }
 
+// Raises the flag on the window's thread, between its events, once the window floats and the mouse is free there: the
+// drag is then over on that thread.
+void FlagTheEndOfTheDrag(ToolThread& tool, std::shared_ptr<std::atomic<bool>> over)
+{
+    tool.Queue([&tool, over] {
+        if (HolderId(tool) == floatBar && !GetCapture())
+            *over = true;
+        else
+            FlagTheEndOfTheDrag(tool, over);
+    });
+}
+
 bool IsAbove(HWND upper, HWND lower)
 {
     for (HWND window = GetTopWindow(nullptr); window; window = GetWindow(window, GW_HWNDNEXT)) {
@@ -71,6 +84,56 @@ int PixelsUnlike(const RECT& area, COLORREF colour)
     ReleaseDC(nullptr, screen);
     return count;
 }
+
+// Answers only what other threads send to this thread, as a thread does while it waits for another: what is queued
+// for it, the display's own events among them, waits meanwhile. The other window's thread answers at once.
+bool AnswerOnlySentMessagesUntil(HWND other, const std::function<bool()>& condition)
+{
+    for (const DWORD start = GetTickCount(); !condition();) {
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutA(other, WM_NULL, 0, 0, SMTO_NORMAL, 50, &answer);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_SENDMESSAGE);
+        if (GetTickCount() - start > 20000)
+            return false;
+    }
+    return true;
+}
+
+// Dispatches the messages posted to this thread, and nothing that the display reports.
+void DispatchOnlyPostedMessages()
+{
+    MSG message;
+    while (HIWORD(GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE &&
+           PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE))
+        DispatchMessageA(&message);
+}
+
+// Counts the times that a window of this thread is told that it lost the activation, for as long as it is kept.
+class Deactivations {
+public:
+    explicit Deactivations(HWND window)
+    {
+        watched = window;
+        times = 0;
+        hook = SetWindowsHookExA(WH_CALLWNDPROC, Watch, nullptr, GetCurrentThreadId());
+    }
+    ~Deactivations() { UnhookWindowsHookEx(hook); }
+    Deactivations(const Deactivations&) = delete;
+    int Times() const { return times; }
+
+private:
+    static LRESULT CALLBACK Watch(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto& sent = *reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && sent.hwnd == watched && sent.message == WM_ACTIVATE &&
+            LOWORD(sent.wParam) == WA_INACTIVE)
+            ++times;
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline HWND watched = nullptr;
+    static inline int times = 0;
+    HHOOK hook;
+};
 
 int Count(const Events& events, EventCode code)
 {
@@ -231,6 +294,39 @@ TEST_F(DockingTest, DraggingFloatsTheWindowAndDocksItOnAnotherEdge)
     EXPECT_EQ(ScreenRect(MdiClientOf(frame->hwnd)).left, ScreenRect(GetParent(tool.Client())).right);
 }
 
+// The frame's thread may only be answering other threads' messages while a window is dragged off its edge, as it does
+// while it waits for another thread: the window's floating frame still shows above the frame once it is placed, and
+// stays above it when the frame's thread takes its queue again.
+TEST_F(DockingTest, AWindowDraggedOffItsEdgeShowsAboveTheFrameWhileTheFramesThreadOnlyAnswersMessages)
+{
+    ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+    ASSERT_TRUE(WaitUntilPlaced(tool, topBar));
+    const POINT from = CentreOf(ScreenRect(tool.Client()));
+    const POINT middle = CentreOf(ScreenRect(MdiClientOf(frame->hwnd)));
+    const COLORREF workspace = PixelAt(middle);
+    Play({[&] { user::MoveTo(from); }, [&] { user::ButtonDown(from); },
+          Until([&] { return CaptureOnThreadOf(tool.Client()) == tool.Client(); }),
+          [&] {
+              user::MoveTo({(from.x + middle.x) / 2, (from.y + middle.y) / 2});
+          },
+          [&] { user::MoveTo(middle); }});
+    const auto dragOver = std::make_shared<std::atomic<bool>>(false);
+    FlagTheEndOfTheDrag(tool, dragOver);
+    user::ButtonUp(middle);
+    ASSERT_TRUE(AnswerOnlySentMessagesUntil(tool.Client(), [&] { return dragOver->load(); }));
+    EXPECT_TRUE(IsAbove(tool.Hwnd(), frame->hwnd));
+    // Then it takes what was posted to it, and once the window's thread has dealt with what that asked of it, what the
+    // display reported meanwhile.
+    DispatchOnlyPostedMessages();
+    const auto answered = std::make_shared<std::atomic<bool>>(false);
+    tool.Queue([answered] { *answered = true; });
+    ASSERT_TRUE(AnswerOnlySentMessagesUntil(tool.Client(), [&] { return answered->load(); }));
+    Play({});
+    EXPECT_TRUE(Wait([&] { return IsAbove(tool.Hwnd(), frame->hwnd); }));
+    // Dropped there, the window's content covers the workspace round the point.
+    EXPECT_TRUE(Wait([&] { return PixelAt(CentreOf(ScreenRect(tool.Client()))) != workspace; }));
+}
+
 struct DropCase {
     const char* name;
     std::function<void(HWND frame, HWND client, POINT from)> duringDrag;
@@ -387,7 +483,7 @@ TEST_F(DockingTest, EscapeAndTheRightButtonCancelAndCtrlFloats)
 }
 
 // The keyboard focus stays with the frame's thread while a floating window is dragged from another: Escape still
-// cancels the drag.
+// cancels the drag, and the frame keeps the activation while the window's thread ends the drag.
 TEST_F(DockingTest, EscapeCancelsTheDragOfAFloatingWindowWhileTheFrameIsActive)
 {
     ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(0x10))};
@@ -397,16 +493,24 @@ TEST_F(DockingTest, EscapeCancelsTheDragOfAFloatingWindowWhileTheFrameIsActive)
     const POINT middle = CentreOf(ScreenRect(MdiClientOf(frame->hwnd)));
     const POINT away{middle.x + 40, middle.y + 30};
     const Events seen = tool.Seen();
+    std::optional<Deactivations> deactivations;
     Play({[&] { user::MoveTo(grip); }, [&] { user::ButtonDown(grip); },
           Until([&] { return CaptureOnThreadOf(tool.Client()) == tool.Client(); }),
           [&] {
               user::MoveTo({(grip.x + away.x) / 2, (grip.y + away.y) / 2});
           },
           [&] { user::MoveTo(away); }, [&] { SetForegroundWindow(frame->hwnd); },
-          Until([&] { return GetForegroundWindow() == frame->hwnd; }), [] { user::KeyDown(VK_ESCAPE); },
+          Until([&] { return GetForegroundWindow() == frame->hwnd; }),
+          [&] {
+              deactivations.emplace(frame->hwnd);
+              user::KeyDown(VK_ESCAPE);
+          },
           Until([&] { return !CaptureOnThreadOf(tool.Client()); }), [] { user::KeyUp(VK_ESCAPE); },
           [&] { user::ButtonUp(away); }, Until([&] { return !CaptureOnThreadOf(tool.Client()); })});
+    // The capture goes at the start of the drag's end; the window's thread has ended it once it takes its events again.
+    tool.RunOnThread([] {});
     EXPECT_EQ(GetForegroundWindow(), frame->hwnd);
+    EXPECT_EQ(deactivations->Times(), 0);
     EXPECT_TRUE(Wait([&] { return HolderId(tool) == floatBar; }));
     EXPECT_TRUE(EqualRect(&before, std::array{ScreenRect(tool.Hwnd())}.data()));
     EXPECT_EQ(tool.Seen(), seen);
