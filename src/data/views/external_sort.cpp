@@ -408,24 +408,29 @@ ExternalSort::FinishResult ExternalSort::Finish()
         runStore_->Seek(start);
         const unsigned count = runStore_->get_unsigned();
         auto* const cursor = new RunCursor{*runStore_, start + 4, start + 4 + count};
-        cursor->current = records_.Read(*cursor);
+        ReadCurrent(*cursor);
         heap_.Push(cursor);
         start += 4 + count;
     }
     return runStore_->Failed() ? WriteFailed : Ready;
 }
 
-void* ExternalSort::NextMerged()
+void ExternalSort::ReadCurrent(RunCursor& cursor)
 {
-    if (!merging_)
-        return NextInOrder();
-    void* const item = heap_.Pop();
+    cursor.currentAt = cursor.Position();
+    cursor.current = records_.Read(cursor);
+}
+
+void* ExternalSort::NextMerged(unsigned& storedAt)
+{
+    void* const item = merging_ ? heap_.Pop() : nullptr;
     if (!item)
         return item;
     auto* const cursor = static_cast<RunCursor*>(item);
     void* const record = std::exchange(cursor->current, nullptr);
+    storedAt = cursor->currentAt;
     if (!cursor->AtEnd()) {
-        cursor->current = records_.Read(*cursor);
+        ReadCurrent(*cursor);
         heap_.Push(cursor);
     } else {
         delete cursor;
@@ -435,7 +440,7 @@ void* ExternalSort::NextMerged()
 
 bool ExternalSort::Failed() const
 {
-    return fetchFailed_ || index_.Failed() || data_.Failed() || (runStore_ && runStore_->Failed());
+    return fetchFailed_ || index_.Failed() || (runStore_ && runStore_->Failed());
 }
 
 void* ExternalSort::Fetch(unsigned rank)
@@ -444,22 +449,19 @@ void* ExternalSort::Fetch(unsigned rank)
         return nullptr;
     if (inMemory_)
         return pending_[rank].record;
-    if (delivered_ <= rank) {
+    if (delivered_ <= rank)
         index_.Seek(delivered_ * 4);
-        data_.Seek(dataBytes_);
-    }
     void* merged = nullptr;
     while (delivered_ <= rank) {
         if (merged)
             records_.Free(merged);
-        merged = NextMerged();
+        unsigned storedAt = 0;
+        merged = NextMerged(storedAt);
         if (!merged) {
             fetchFailed_ = true;
             return nullptr;
         }
-        index_.put_unsigned(dataBytes_);
-        records_.Write(merged, data_);
-        dataBytes_ += records_.Size(merged);
+        index_.put_unsigned(storedAt);
         ++delivered_;
     }
     // The record just merged is the one asked for: it needs no reading back.
@@ -472,8 +474,8 @@ void* ExternalSort::Fetch(unsigned rank)
     }
 
     index_.Seek(rank * 4);
-    data_.Seek(index_.get_unsigned());
-    void* const record = records_.Read(data_);
+    runStore_->Seek(index_.get_unsigned());
+    void* const record = records_.Read(*runStore_);
     if (Failed()) {
         records_.Free(record);
         return nullptr;

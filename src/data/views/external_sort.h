@@ -1,5 +1,6 @@
 // The external sort of the view engine: records stay in memory while they are few, go to sorted runs in a temporary
-// file when they are many, and are merged on demand into stores from which any rank can be read back.
+// file when they are many, and are merged on demand; an index of where each merged rank lies in the runs lets any rank
+// be read back.
 #pragma once
 
 #include <morvane/vmem.h>
@@ -117,6 +118,8 @@ public:
     void WriteBlock(const void*, unsigned) override {}
     void ReadBlock(void* bytes, unsigned count) override;
     bool AtEnd() const { return position_ >= end_; }
+    // Where the next record begins in the store.
+    unsigned Position() const { return position_; }
 
 private:
     SpillStore& source_;
@@ -130,6 +133,7 @@ struct RunCursor final : RunReader {
     using RunReader::RunReader;
 
     void* current = nullptr;
+    unsigned currentAt = 0; // where the current record lies in the store
 };
 
 // Orders the cursors of the runs by their current records.
@@ -220,7 +224,9 @@ private:
     // every record has one and no two are equal, since then that order is the only one; through the heap otherwise.
     void OrderPending();
     void* NextInOrder();
-    void* NextMerged();
+    // The next record of the merge, and where it lies in the run store.
+    void* NextMerged(unsigned& storedAt);
+    void ReadCurrent(RunCursor& cursor);
     // Leaves every record, in order, in pending_, from which Fetch reads them by rank.
     void KeepInMemory();
 
@@ -237,8 +243,7 @@ private:
     bool merging_ = false;
     bool inMemory_ = false;
     bool fetchFailed_ = false;
+    // For each rank merged so far, where its record lies in the run store.
     SpillStore index_;
-    SpillStore data_;
     unsigned delivered_ = 0;
-    unsigned dataBytes_ = 0;
 };

@@ -160,7 +160,8 @@ TEST(ExternalSort, ManyRecordsGoThroughRunsAndMergeOnDemand)
             sort.Add(new Item{keys[n], static_cast<int>(n), 1000});
         ASSERT_EQ(sort.Finish(), ExternalSort::Ready);
         EXPECT_TRUE(sort.UsesRunStore());
-        EXPECT_GT(SpillFiles(), before);
+        const unsigned runFiles = SpillFiles();
+        EXPECT_GT(runFiles, before);
 
         std::vector<int> sorted = keys;
         std::ranges::sort(sorted);
@@ -179,6 +180,8 @@ TEST(ExternalSort, ManyRecordsGoThroughRunsAndMergeOnDemand)
             ASSERT_EQ(FetchKeyAndTag(sort, rank).first, sorted[rank]) << rank;
         EXPECT_EQ(sort.Fetch(sorted.size()), nullptr);
         EXPECT_FALSE(sort.Failed());
+        // Merged ranks are read back from the runs themselves: the merge copies no record into a file of its own.
+        EXPECT_EQ(SpillFiles(), runFiles);
     }
     EXPECT_EQ(SpillFiles(), before);
 }
