@@ -41,7 +41,7 @@ public:
     {
         const char* record = packed ? Unpack(entry, destination) : reinterpret_cast<const char*>(entry);
         if (record != destination)
-            std::memcpy(destination, record, recordSize);
+            CopyBytes(destination, record, recordSize);
     }
     void Destroy(QueueRecord* entry);
 
@@ -53,6 +53,29 @@ public:
     const char* Candidate(const QueueRecord* entry) { return Read(entry, candidateArea); }
 
 private:
+    // Copies by fixed lengths, which the compiler does in place: a call of the C library's copy costs about a tenth of
+    // a whole GET by a hashed key.
+    static void CopyBytes(char* to, const char* from, unsigned size)
+    {
+        CopyPart<16>(to, from, size);
+        CopyPart<8>(to, from, size);
+        CopyPart<4>(to, from, size);
+        CopyPart<2>(to, from, size);
+        CopyPart<1>(to, from, size);
+    }
+
+    // Copies parts of the length while the size left holds one.
+    template <unsigned length>
+    static void CopyPart(char*& to, const char*& from, unsigned& size)
+    {
+        while (size >= length) {
+            std::memcpy(to, from, length);
+            to += length;
+            from += length;
+            size -= length;
+        }
+    }
+
     const char* Read(const QueueRecord* entry, std::vector<char>& area) const
     {
         return packed ? Unpack(entry, area.data()) : reinterpret_cast<const char*>(entry);

@@ -11,6 +11,19 @@
 #include <memory>
 #include <span>
 
+// Whether two lists of field numbers are the same. Every built-in with a key compares them, and they are a few numbers
+// long: compared here, not by the call of the C library's memcmp that std::equal makes of them.
+inline bool SameFieldNumbers(std::span<const int> first, std::span<const int> second)
+{
+    if (first.size() != second.size())
+        return false;
+    for (std::size_t n = 0; n < first.size(); ++n) {
+        if (first[n] != second[n])
+            return false;
+    }
+    return true;
+}
+
 // A key as a built-in names it: by a function, or by field numbers that are negative for descending.
 struct KeyName {
     static constexpr unsigned mostFields = 16;
@@ -19,7 +32,7 @@ struct KeyName {
     std::span<const int> Fields() const { return {fields.data(), count}; }
     bool operator==(const KeyName& other) const
     {
-        return function == other.function && std::ranges::equal(Fields(), other.Fields());
+        return function == other.function && SameFieldNumbers(Fields(), other.Fields());
     }
 
     QueueCompareFunction function = nullptr;
@@ -52,7 +65,7 @@ public:
     const KeyName& Name() const { return name; }
     bool SameFields(std::span<const int> fields) const
     {
-        return !name.function && std::ranges::equal(name.Fields(), fields);
+        return !name.function && SameFieldNumbers(name.Fields(), fields);
     }
     bool SameFunction(QueueCompareFunction function) const { return name.function && name.function == function; }
     bool Names(const KeyName& other) const

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 using namespace Declare;
@@ -336,6 +337,51 @@ TEST(Queue, TextsThatACollationMakesEqualAreFoundHoweverOftenTheyAreSought)
         ASSERT_EQ(Mor$POINTERqueue(queue), 8) << round;
     }
     tables = saved;
+}
+
+// Once a key of two to four bytes is hashed, its values are told apart by all their bytes: here many differ only in
+// their last one, or only in their first.
+TEST(Queue, AHashedSmallKeyFindsValuesThatDifferInOneByte)
+{
+    const auto text = [](int n) { return std::string{char('A' + n / 10), 'k', char('0' + n % 10)}; };
+    const auto number = [](int n, int shift) { return std::to_string((n % 7 + 1) << shift | n / 7); };
+    const std::pair<FieldDeclaration, std::function<std::string(int)>> keys[] = {
+        {Short("Key"), [&](int n) { return number(n, 8); }},
+        {String("Key", 3), text},
+        {Cstring("Key", 4), text},
+        {Pstring("Key", 4), text},
+        {Long("Key"), [&](int n) { return number(n, 24); }},
+    };
+    constexpr int count = 60;
+    for (const auto& [field, value] : keys) {
+        DeclaredQueue queue{field, Long("Tag")};
+        for (int n = 0; n < count; ++n)
+            queue.Add({value(n), std::to_string(n)});
+        Mor$SORTqueuekey(queue, 1, 0);
+        for (int round = 0; round < 3 * count; ++round) {
+            const int wanted = round * 7 % count;
+            queue.Set("Key", value(wanted));
+            Mor$GETqueuekey(queue, 1, 0);
+            ASSERT_EQ(Mor$ERRORCODE(), 0) << int{field.type} << " " << value(wanted);
+            ASSERT_EQ(queue.Get("Tag"), std::to_string(wanted)) << int{field.type} << " " << value(wanted);
+        }
+    }
+}
+
+// A GET copies the entry into the buffer: a record of any length comes back whole.
+TEST(Queue, AGetCopiesARecordOfAnyLengthWhole)
+{
+    for (unsigned size = 1; size <= 40; ++size) {
+        DeclaredQueue queue{String("Text", size)};
+        std::string bytes(size, ' ');
+        for (unsigned n = 0; n < size; ++n)
+            bytes[n] = static_cast<char>('a' + n % 26);
+        queue.Set("Text", bytes);
+        Mor$ADDqueue(queue);
+        std::memset(queue.data(), 0, size);
+        Mor$GETqueueptr(queue, 1);
+        EXPECT_EQ(std::string(queue.data(), size), bytes) << size;
+    }
 }
 
 TEST(Queue, ANewOneIsClearedAndALongRecordHasItsStringTailsTidied)
