@@ -19,6 +19,13 @@ constexpr std::int32_t styleBits = 0x7FFF;
 SpinWord familiesWord = 0;
 [[gnu::init_priority(200)]] std::map<std::string, FontDevice::Family, std::less<>> displayFamilies;
 
+std::optional<FontDevice::Family> RememberedFamily(const char* face)
+{
+    const SpinGuard guard{familiesWord};
+    const auto known = displayFamilies.find(face);
+    return known != displayFamilies.end() ? std::optional{known->second} : std::nullopt;
+}
+
 int CALLBACK TakeFirstFamily(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD type, LPARAM result)
 {
     std::uint8_t faceType = type & (RASTER_FONTTYPE | DEVICE_FONTTYPE | TRUETYPE_FONTTYPE);
@@ -35,6 +42,16 @@ int CALLBACK TakeFirstFamily(const LOGFONTA* font, const TEXTMETRICA* metrics, D
 bool IsSpecialCharSet(BYTE charSet)
 {
     return charSet == OEM_CHARSET || charSet == SYMBOL_CHARSET;
+}
+
+// The character set that a request gets in the family of its face. Windows would rather change the face than the
+// character set.
+BYTE CharSetIn(BYTE charSet, const std::optional<FontDevice::Family>& family)
+{
+    if (family && (charSet == DEFAULT_CHARSET || IsSpecialCharSet(charSet) || IsSpecialCharSet(family->charSet) ||
+                   (family->faceType & RASTER_FONTTYPE)))
+        return family->charSet;
+    return charSet;
 }
 
 // Measures in pixels whatever the DC's mapping is.
@@ -69,9 +86,8 @@ std::optional<FontDevice::Family> FontDevice::FindFamily(const char* face) const
 {
     const bool remember = IsDisplay();
     if (remember) {
-        const SpinGuard guard{familiesWord};
-        if (const auto known = displayFamilies.find(face); known != displayFamilies.end())
-            return known->second;
+        if (const std::optional known = RememberedFamily(face))
+            return known;
     }
     std::optional<Family> family;
     EnumFontFamiliesA(dc, face, TakeFirstFamily, reinterpret_cast<LPARAM>(&family));
@@ -94,12 +110,17 @@ FontDescription FontDevice::AdaptToDevice(FontDescription request) const
     if (request.charSet == DEFAULT_CHARSET)
         request.charSet = Wsl$GetDefaultCharSet();
 
-    // Windows would rather change the face than the character set.
-    const std::optional family = FindFamily(request.face);
-    if (family && (request.charSet == DEFAULT_CHARSET || IsSpecialCharSet(request.charSet) ||
-                   IsSpecialCharSet(family->charSet) || (family->faceType & RASTER_FONTTYPE)))
-        request.charSet = family->charSet;
+    request.charSet = CharSetIn(request.charSet, FindFamily(request.face));
     return request;
+}
+
+bool FontDevice::AdaptedForDisplay(const FontDescription& description)
+{
+    if (description.height >= 0 || (description.style & ~styleBits) || !*description.face ||
+        description.charSet == DEFAULT_CHARSET)
+        return false;
+    const std::optional family = RememberedFamily(description.face);
+    return family && CharSetIn(description.charSet, family) == description.charSet;
 }
 
 SIZE FontDevice::Extent(HFONT font, std::string_view text) const

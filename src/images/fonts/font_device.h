@@ -30,6 +30,10 @@ public:
 
     // Fills in the defaults, turns points into pixels and picks a character set that the face has.
     FontDescription AdaptToDevice(FontDescription request) const;
+    // Whether AdaptToDevice on the display would give the description back unchanged, answered without a DC: false
+    // also when that cannot be known so, as for a face that the display was not found to have when last asked, which
+    // may have been installed since.
+    static bool AdaptedForDisplay(const FontDescription& description);
 
     SIZE Extent(HFONT font, std::string_view text) const;
     // Each character's distance from the start of the text to its end.

@@ -183,11 +183,14 @@ public:
     FontAssociation* MOR_CDECL AssociationInterface() override { return this; }
 
     // The instance that SetFromFont of this one's handle gives on the same display: the handle's description is the
-    // realised record's, adapting it again changes nothing, and the record knows its display metrics.
+    // realised record's, the record knows its display metrics, and adapting the description again must change
+    // nothing. That last holds only while the face's family is as it was: a face that came since may ask for
+    // another character set.
     Font* CopyOnDisplay(FontInterface* other) const
     {
         const LONG known = realised ? realised->displayMetrics.load() : 0;
-        if (!hasHandle || !measuredOnDisplay || !known)
+        if (!hasHandle || !measuredOnDisplay || !known ||
+            !(realised->isStock || FontDevice::AdaptedForDisplay(realised->description)))
             return nullptr;
         auto* copy = new Font{other};
         copy->colour = colour;

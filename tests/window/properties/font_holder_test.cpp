@@ -2,9 +2,20 @@
 #include "support/description/probe_control.h"
 
 #include <morvane/accept.h>
+#include <morvane/field_statements.h>
 #include <morvane/fonts.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 using namespace decl;
 
@@ -13,6 +24,85 @@ namespace {
 constexpr int Red = 0x0000FF;
 constexpr int Blue = 0xFF0000;
 constexpr int WindowText = INT32_MIN + 8;
+constexpr int probeType = static_cast<int>(ObjectType::Ole);
+
+// The bytes of the font file that the system holds for a face, or nothing when it has no file of that face.
+std::vector<char> FontFileOf(const char* face)
+{
+    LOGFONTA wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    std::strcpy(wanted.lfFaceName, face);
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HFONT font = CreateFontIndirectA(&wanted);
+    const HGDIOBJ previous = SelectObject(dc, font);
+    char chosen[LF_FACESIZE] = {};
+    GetTextFaceA(dc, sizeof chosen, chosen);
+    std::vector<char> bytes;
+    const DWORD size = std::string_view{chosen} == face ? GetFontData(dc, 0, 0, nullptr, 0) : GDI_ERROR;
+    if (size != GDI_ERROR && size > 0) {
+        bytes.resize(size);
+        GetFontData(dc, 0, 0, bytes.data(), size);
+    }
+    SelectObject(dc, previous);
+    DeleteObject(font);
+    DeleteDC(dc);
+    return bytes;
+}
+
+// Replaces a name, in single bytes and in big-endian UTF-16, by another of its length wherever the file spells it.
+void Rename(std::vector<char>& file, std::string_view from, std::string_view to)
+{
+    const auto replace = [&](const std::string& old, const std::string& replacement) {
+        std::string_view whole{file.data(), file.size()};
+        for (std::size_t at = whole.find(old); at != std::string_view::npos; at = whole.find(old, at + 1))
+            std::copy(replacement.begin(), replacement.end(), file.begin() + at);
+    };
+    const auto wide = [](std::string_view name) {
+        std::string bytes;
+        for (const char letter : name)
+            bytes += {'\0', letter};
+        return bytes;
+    };
+    replace(std::string{from}, std::string{to});
+    replace(wide(from), wide(to));
+}
+
+int CALLBACK TakeCharSet(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM found)
+{
+    *reinterpret_cast<std::optional<BYTE>*>(found) = font->lfCharSet;
+    return 0;
+}
+
+// The character set of the family that the display offers under the face, when it offers one.
+std::optional<BYTE> FamilyCharSet(const char* face)
+{
+    std::optional<BYTE> charSet;
+    const HDC dc = GetDC(nullptr);
+    EnumFontFamiliesA(dc, face, TakeCharSet, reinterpret_cast<LPARAM>(&charSet));
+    ReleaseDC(nullptr, dc);
+    return charSet;
+}
+
+// A font file of a face that the system does not know, added for this process while it lives.
+class AddedFace {
+public:
+    AddedFace(std::vector<char> file, const char* name) : path_{std::filesystem::temp_directory_path() / name}
+    {
+        std::ofstream{path_, std::ios::binary}.write(file.data(), file.size());
+        added_ = AddFontResourceExA(path_.string().c_str(), FR_PRIVATE, nullptr) > 0;
+    }
+    ~AddedFace()
+    {
+        if (added_)
+            RemoveFontResourceExA(path_.string().c_str(), FR_PRIVATE, nullptr);
+        std::filesystem::remove(path_);
+    }
+    bool Added() const { return added_; }
+
+private:
+    std::filesystem::path path_;
+    bool added_ = false;
+};
 
 TEST(FontHolder, DefaultsDifferBetweenWindowsAndReports)
 {
@@ -135,6 +225,39 @@ TEST(FontHolder, AControlsInheritedFontIsTheOrdinaryCopyOfTheWindowsFont)
         }
         EXPECT_EQ(Read(ProbeOf(window, 4), Prop::FontColor), std::to_string(Blue));
     }
+}
+
+// A symbol face that comes after the window's font was made changes that font's character set for the controls made
+// since: their copies are adapted to the faces there are now, as the window's would be if it were made now.
+TEST(FontHolder, AControlMadeAfterAFaceCameCopiesTheWindowsFontForThatFace)
+{
+    std::vector<char> file = FontFileOf("Marlett");
+    ASSERT_FALSE(file.empty()) << "the system offers no symbol face to copy";
+    Rename(file, "Marlett", "Morlutt");
+    ASSERT_FALSE(FamilyCharSet("Morlutt"));
+
+    const Opened window{Window(Pixels, At(0, 0, 200, 100), Font("Morlutt", 10), Probe(Feq(1), At(0, 0, 50, 20)))};
+    FontInstance* windowFont = window->fontHolder.font;
+    ASSERT_EQ(windowFont->GetCharSet(), ProbeOf(window, 1).Font()->GetCharSet());
+    const AddedFace added{std::move(file), "morlutt.ttf"};
+    ASSERT_TRUE(added.Added());
+    const std::optional<BYTE> familyCharSet = FamilyCharSet("Morlutt");
+    ASSERT_EQ(familyCharSet, SYMBOL_CHARSET);
+
+    // The second control finds the new face known already.
+    for (const int feq : {2, 3}) {
+        ASSERT_EQ(Mor$CREATE(feq, probeType, 0, 0), feq);
+        FontInstance* made = ProbeOf(window, feq).Font();
+        FontHolder ordinary{ProbeOf(window, feq).GetFontHolder()};
+        const OwnedFont copy{ordinary.CopyFrom(windowFont)};
+        ASSERT_TRUE(made && copy) << feq;
+        EXPECT_EQ(copy->GetCharSet(), SYMBOL_CHARSET) << feq;
+        EXPECT_EQ(made->GetCharSet(), copy->GetCharSet()) << feq;
+        EXPECT_TRUE(made->Equals(copy.get())) << feq;
+        EXPECT_EQ(made->GetFont(), copy->GetFont()) << feq;
+    }
+    // The window's own font stays as it was made.
+    EXPECT_NE(windowFont->GetCharSet(), SYMBOL_CHARSET);
 }
 
 } // namespace
