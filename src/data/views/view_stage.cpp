@@ -100,6 +100,41 @@ private:
     SortStream& rest_;
 };
 
+// Gathers small writes into one block for the stream: a record's integers and position reach the store in one call.
+class GatheredWrites {
+public:
+    explicit GatheredWrites(SortStream& out) : out_{out} {}
+    GatheredWrites(const GatheredWrites&) = delete;
+    ~GatheredWrites() { Flush(); }
+
+    void Put(const void* bytes, unsigned count)
+    {
+        if (count > sizeof bytes_ - used_) {
+            Flush();
+            if (count > sizeof bytes_)
+                return out_.WriteBlock(bytes, count);
+        }
+        std::memcpy(bytes_ + used_, bytes, count);
+        used_ += count;
+    }
+    template <typename Number>
+    void PutNumber(Number value)
+    {
+        Put(&value, sizeof value);
+    }
+    // Before anything else writes to the stream.
+    void Flush()
+    {
+        if (used_)
+            out_.WriteBlock(bytes_, std::exchange(used_, 0u));
+    }
+
+private:
+    SortStream& out_;
+    char bytes_[64];
+    unsigned used_ = 0;
+};
+
 } // namespace
 
 void SortRecord::Append(Value value)
@@ -135,18 +170,20 @@ Ufo& SortRecord::operator[](unsigned n)
 
 void SortRecord::Write(SortStream& out) const
 {
+    GatheredWrites gathered{out};
     for (unsigned n = 0; n < count_; ++n) {
         const Value& value = At(n);
         if (value.integer) {
-            // As a ValueUfo writes itself.
-            out.put_char(TypeCode::Long);
-            out.put_long(*value.integer);
+            // As a ValueUfo writes itself: its type code, then the number as a stream puts a long.
+            gathered.PutNumber(static_cast<char>(TypeCode::Long));
+            gathered.PutNumber(static_cast<std::int32_t>(*value.integer));
         } else {
+            gathered.Flush();
             value.held->ToMem(out);
         }
     }
-    out.put_unsigned(position.size());
-    out.WriteBlock(position.data(), position.size());
+    gathered.PutNumber(static_cast<std::uint32_t>(position.size()));
+    gathered.Put(position.data(), position.size());
 }
 
 void SortRecord::Read(SortStream& in, unsigned count)

@@ -44,12 +44,14 @@ protected:
     }
     ~LargeSort() override { Mor$PopBind(); }
 
+public:
     // A permutation of 0 to count - 1 for a prime count.
     static unsigned Scrambled(unsigned k, unsigned count)
     {
         return (static_cast<unsigned long long>(k) * 7919) % count;
     }
 
+protected:
     DeclaredFile file{"Large", {Long("K"), Long("V")}, {Declare::Key("ByK", {"K"})}};
 };
 
@@ -159,6 +161,58 @@ TEST_F(LargeSort, TwoNumbersSortInEitherDirectionThroughSpillFiles)
         EXPECT_EQ(wrong, 0U) << order.text;
         Mor$FILE_CLOSE(view);
     }
+}
+
+TEST(LargeTextSort, TextsAndNumbersTogetherSortThroughSpillFiles)
+{
+    // A text before a number and a number before a text: the records of the runs hold both kinds side by side.
+    constexpr unsigned count = 60013; // a prime
+    const auto textOf = [](unsigned k) {
+        std::string text = std::to_string(LargeSort::Scrambled(k, count));
+        return std::string(6 - text.size(), '0') + text;
+    };
+    const auto groupOf = [](unsigned k) { return static_cast<long>(k % 3); };
+    DeclaredFile file{"LargeTexts", {Long("K"), Long("G"), String("S", 6)}, {Declare::Key("ByK", {"K"})}};
+    file.Create();
+    for (unsigned k = 0; k < count; ++k) {
+        file.Set("K", static_cast<long>(k));
+        file.Set("G", groupOf(k));
+        file.Set("S", textOf(k).c_str());
+        Mor$FILE_ADDf(file);
+    }
+    Mor$PushBind(0);
+    Mor$BindG(file.View().get());
+    struct Order {
+        const char* text;
+        bool byGroupFirst;
+    };
+    const unsigned before = SpillFiles();
+    for (const Order& order : {Order{"-S, K", false}, Order{"-G, S", true}}) {
+        std::vector<unsigned> expected(count);
+        for (unsigned k = 0; k < count; ++k)
+            expected[k] = k;
+        std::ranges::sort(expected, [&](unsigned a, unsigned b) {
+            if (order.byGroupFirst && groupOf(a) != groupOf(b))
+                return groupOf(a) > groupOf(b);
+            return order.byGroupFirst ? textOf(a) < textOf(b) : textOf(a) > textOf(b);
+        });
+        DeclaredView view{{.file = &file}};
+        view.SetOrder(order.text);
+        Mor$FILE_OPEN(view, 0);
+        Mor$VIEW_SETvl(view, 0);
+        unsigned rows = 0, wrong = 0;
+        while (Mor$FILE_NEXT(view), CurrentError() == Error::None) {
+            const unsigned k = expected[std::min(rows, count - 1)];
+            wrong += file.Get("K") != std::to_string(k) || file.Get("S") != textOf(k);
+            if (++rows == 1) {
+                EXPECT_GT(SpillFiles(), before) << order.text;
+            }
+        }
+        EXPECT_EQ(rows, count) << order.text;
+        EXPECT_EQ(wrong, 0U) << order.text;
+        Mor$FILE_CLOSE(view);
+    }
+    Mor$PopBind();
 }
 
 } // namespace
