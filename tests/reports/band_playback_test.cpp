@@ -234,6 +234,50 @@ TEST(BandPlayback, EachBandAndEachSavedStateTakeBackTheMappingTheyChanged)
     ReleaseDC(nullptr, screen);
 }
 
+constexpr WORD polygon = 0x0324;
+
+// Each point of a polygon of many points moves to the band's place, and is scaled with the band's mapping.
+TEST(BandPlayback, EveryPointOfALongPolygonMovesAndScalesWithTheBand)
+{
+    constexpr int corners = 150;
+    static const std::vector<POINT> shape = [] {
+        std::vector<POINT> points;
+        for (int index = 0; index < corners; ++index)
+            points.push_back({index, 2 * index + 1});
+        return points;
+    }();
+    const struct {
+        const char* what;
+        void (*draw)(HDC);
+        int scale;
+    } rows[] = {
+        {"one to one", [](HDC dc) { Polygon(dc, shape.data(), corners); }, 1},
+        {"doubled",
+         [](HDC dc) {
+             Double(dc);
+             Polygon(dc, shape.data(), corners);
+         },
+         2},
+    };
+    for (const auto& row : rows) {
+        const HMETAFILE band = Recorded(row.draw);
+        const HDC pageDC = CreateMetaFileA(nullptr);
+        DrawBand(PageCanvas{.page = pageDC}, band, {100, 50}, false, nullptr);
+        DeleteMetaFile(band);
+        const HMETAFILE page = CloseMetaFile(pageDC);
+        const std::vector<WORD> played = RecordOf(page, polygon);
+        DeleteMetaFile(page);
+        ASSERT_EQ(played.size(), 1u + 2 * corners) << row.what;
+        ASSERT_EQ(played[0], corners) << row.what;
+        for (int index = 0; index < corners; ++index) {
+            EXPECT_EQ(static_cast<short>(played[1 + 2 * index]), 100 + row.scale * shape[index].x)
+                << row.what << ", point " << index;
+            EXPECT_EQ(static_cast<short>(played[2 + 2 * index]), 50 + row.scale * shape[index].y)
+                << row.what << ", point " << index;
+        }
+    }
+}
+
 TEST(PrinterObject, AChangeOfTheSettingsDropsTheCachedDeviceContext)
 {
     ASSERT_FALSE(InstallPostScriptPrinter().empty());

@@ -134,28 +134,20 @@ public:
     void Point(std::size_t at, bool xFirst = false) { Points(at, 1, xFirst); }
     void Points(std::size_t at, std::size_t count, bool xFirst = false)
     {
-        // The points go through the mapping a batch at a time; a record's points end where its words do.
+        // A record's points end where its words do.
+        const std::size_t words = copy.Count() > at ? copy.Count() - at : 0;
+        count = std::min(count, words / 2);
+        // They go through the mapping a batch at a time.
         constexpr std::size_t batch = 64;
         std::array<POINT, batch> points;
         for (std::size_t first = 0; first < count; first += batch) {
-            std::size_t taken = 0;
-            for (; taken < std::min(batch, count - first); ++taken) {
-                const std::size_t word = at + 2 * (first + taken);
-                if (!copy.Has(word + 1))
-                    break;
-                points[taken] = {static_cast<short>(copy[xFirst ? word : word + 1]),
-                                 static_cast<short>(copy[xFirst ? word + 1 : word])};
-            }
-            if (taken == 0)
-                return;
-            ToDevice(std::span{points}.first(taken));
-            for (std::size_t index = 0; index < taken; ++index) {
-                const std::size_t word = at + 2 * (first + index);
-                copy.Set(xFirst ? word : word + 1, static_cast<WORD>(points[index].x));
-                copy.Set(xFirst ? word + 1 : word, static_cast<WORD>(points[index].y));
-            }
-            if (taken < batch)
-                return;
+            const std::span<POINT> taken = std::span{points}.first(std::min(batch, count - first));
+            const std::size_t start = at + 2 * first;
+            for (std::size_t index = 0; index < taken.size(); ++index)
+                taken[index] = Read(start + 2 * index, xFirst);
+            ToDevice(taken);
+            for (std::size_t index = 0; index < taken.size(); ++index)
+                Write(start + 2 * index, xFirst, taken[index]);
         }
     }
     // Lengths, which only the mapping's scale changes.
@@ -171,6 +163,16 @@ public:
     }
 
 private:
+    // The point whose two words start at `word`.
+    POINT Read(std::size_t word, bool xFirst) const
+    {
+        return {static_cast<short>(copy[xFirst ? word : word + 1]), static_cast<short>(copy[xFirst ? word + 1 : word])};
+    }
+    void Write(std::size_t word, bool xFirst, POINT point)
+    {
+        copy.Set(xFirst ? word : word + 1, static_cast<WORD>(point.x));
+        copy.Set(xFirst ? word + 1 : word, static_cast<WORD>(point.y));
+    }
     void ToDevice(std::span<POINT> points) const
     {
         if (!shift) {
