@@ -223,8 +223,8 @@ void ConvertExtText(Converter& convert, RecordCopy& copy)
         convert.Horizontal(at);
 }
 
-// Converts in place; answers whether the record carries coordinates.
-bool Convert(const Playback& playback, const METARECORD& record, RecordCopy& copy)
+// Converts the copy's coordinates in place; answers whether the record carries coordinates.
+bool TransformRecord(const Playback& playback, const METARECORD& record, RecordCopy& copy)
 {
     Converter convert{playback.mapping, playback.shift, copy};
     switch (record.rdFunction) {
@@ -325,7 +325,7 @@ bool MapsOneToOne(HDC dc)
 void PlayTransformed(const Playback& playback, HDC dc, HANDLETABLE* table, METARECORD& record, int objects)
 {
     RecordCopy copy{record};
-    Convert(playback, record, copy);
+    TransformRecord(playback, record, copy);
     PlayMetaFileRecord(dc, table, copy.Record(), objects);
 }
 

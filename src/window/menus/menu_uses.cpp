@@ -19,7 +19,8 @@ struct Use {
     DWORD thread;
 };
 
-struct UseTable {
+// The live entries, whose addresses Windows hands back as item data, the live menus, and who uses which.
+struct MenuItemTable {
     std::mutex lock;
     std::unordered_set<const MenuItemData*> entries{127};
     std::unordered_set<const MenuHandle*> menus{79};
@@ -28,9 +29,9 @@ struct UseTable {
     std::vector<HANDLE> waiters;
 };
 
-UseTable& Table()
+MenuItemTable& Table()
 {
-    static UseTable table;
+    static MenuItemTable table;
     return table;
 }
 
@@ -39,7 +40,7 @@ UseTable& Table()
 template <typename InUse>
 void WaitWhileOthersUse(std::unique_lock<std::mutex>& held, const InUse& inUse)
 {
-    UseTable& table = Table();
+    MenuItemTable& table = Table();
     const DWORD self = GetCurrentThreadId();
     const auto othersUse = [&] {
         return std::ranges::any_of(table.uses, [&](const Use& use) { return use.thread != self && inUse(use); });
@@ -65,7 +66,7 @@ void Begin(const MenuItemData* entry, const MenuHandle* menu)
 
 void End(const MenuItemData* entry, const MenuHandle* menu)
 {
-    UseTable& table = Table();
+    MenuItemTable& table = Table();
     const std::scoped_lock held{table.lock};
     const DWORD self = GetCurrentThreadId();
     const auto mine = std::ranges::find_if(table.uses | std::views::reverse, [&](const Use& use) {
@@ -84,14 +85,14 @@ namespace MenuUses {
 
 void AddEntry(const MenuItemData* entry)
 {
-    UseTable& table = Table();
+    MenuItemTable& table = Table();
     const std::scoped_lock held{table.lock};
     table.entries.insert(entry);
 }
 
 void RetireEntry(const MenuItemData* entry, const MenuHandle* menu)
 {
-    UseTable& table = Table();
+    MenuItemTable& table = Table();
     std::unique_lock held{table.lock};
     table.entries.erase(entry);
     WaitWhileOthersUse(held, [&](const Use& use) { return use.entry == entry || (menu && use.menu == menu); });
@@ -99,14 +100,14 @@ void RetireEntry(const MenuItemData* entry, const MenuHandle* menu)
 
 void AddMenu(const MenuHandle* menu)
 {
-    UseTable& table = Table();
+    MenuItemTable& table = Table();
     const std::scoped_lock held{table.lock};
     table.menus.insert(menu);
 }
 
 void RetireMenu(const MenuHandle* menu)
 {
-    UseTable& table = Table();
+    MenuItemTable& table = Table();
     std::unique_lock held{table.lock};
     if (table.menus.erase(menu) == 0)
         return;
@@ -118,7 +119,7 @@ MenuItemData* LiveEntry(ULONG_PTR value)
     if (value <= NoItemData)
         return nullptr;
     auto* entry = reinterpret_cast<MenuItemData*>(value);
-    UseTable& table = Table();
+    MenuItemTable& table = Table();
     const std::scoped_lock held{table.lock};
     return table.entries.contains(entry) ? entry : nullptr;
 }
@@ -127,7 +128,7 @@ MenuItemData* LiveEntry(ULONG_PTR value)
 
 MenuUse::MenuUse(ULONG_PTR itemData, MenuHandle* fallback)
 {
-    UseTable& table = Table();
+    MenuItemTable& table = Table();
     const std::scoped_lock held{table.lock};
     MenuHandle* menu = fallback;
     MenuItemData* entry = nullptr;
@@ -148,7 +149,7 @@ MenuUse::MenuUse(ULONG_PTR itemData, MenuHandle* fallback)
 
 MenuUse::MenuUse(MenuHandle* menu)
 {
-    UseTable& table = Table();
+    MenuItemTable& table = Table();
     const std::scoped_lock held{table.lock};
     if (!menu || !table.menus.contains(menu))
         return;
