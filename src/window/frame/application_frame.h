@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TabBar;
@@ -108,7 +109,9 @@ public:
     // `ChildOpened` (on every way out of the open, an error's unwinding too).
     bool AdmitOpeningChild();
     void ChildOpened();
-    RECT UsedArea() const;
+    // Where the children lie in the client, but for those minimized or maximized; nothing while another thread
+    // destroys a window, when the client's children cannot be listed.
+    std::optional<RECT> UsedArea() const;
     void UpdateClientScrollBars(bool force);
     LRESULT ClientMessage(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam);
 

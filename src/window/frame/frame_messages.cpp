@@ -54,7 +54,7 @@ void ApplicationFrame::CreateClient()
         Relayout();
         RefreshBars(Bars::All);
     }
-    usedArea = UsedArea();
+    usedArea = UsedArea().value_or(RECT{});
     visibleBars = 0;
 }
 

@@ -518,13 +518,17 @@ void ApplicationFrame::OnChildActivate(int mode, HWND child)
     if (closing)
         return;
     if (!child) {
-        HWND first = nullptr;
-        for (HWND candidate = GetWindow(clientHwnd, GW_CHILD); candidate && !first;
-             candidate = GetWindow(candidate, GW_HWNDNEXT)) {
-            if (!IsIconic(candidate) && IsWindowEnabled(candidate) && IsWindowVisible(candidate) &&
-                IsLiveThreadWindow(candidate))
-                first = candidate;
+        // The first child that can take the activation is chosen once no other thread destroys a window.
+        const auto children = ClientChildren(clientHwnd);
+        if (!children) {
+            PostWhenNoneDestroys(hwnd, QUERY_CHILDACTIVATE, static_cast<WPARAM>(mode), 0);
+            return;
         }
+        const auto found = std::ranges::find_if(*children, [](HWND candidate) {
+            return !IsIconic(candidate) && IsWindowEnabled(candidate) && IsWindowVisible(candidate) &&
+                   IsLiveThreadWindow(candidate);
+        });
+        const HWND first = found == children->end() ? nullptr : *found;
         lastMaximized = false;
         if (first) {
             SendMessageA(clientHwnd, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(first), 0);
@@ -585,12 +589,15 @@ void ApplicationFrame::CarryOutActivation(int mode, HWND child)
     }
 }
 
-RECT ApplicationFrame::UsedArea() const
+std::optional<RECT> ApplicationFrame::UsedArea() const
 {
     RECT used{};
     if (!clientHwnd)
         return used;
-    for (HWND child = GetWindow(clientHwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    const auto children = ClientChildren(clientHwnd);
+    if (!children)
+        return std::nullopt;
+    for (const HWND child : *children) {
         if (IsWindowVisible(child) && !IsIconic(child) && !IsZoomed(child)) {
             const RECT rect = RectInMdiClient(child);
             UnionRect(&used, &used, &rect);
@@ -618,8 +625,15 @@ void ApplicationFrame::UpdateClientScrollBars(bool force)
             used = client;
             hide = SB_BOTH + 1;
         } else {
-            const RECT children = UsedArea();
-            UnionRect(&used, &children, &client);
+            const std::optional<RECT> children = UsedArea();
+            if (!children) {
+                // Worked out once no other thread destroys a window; a forced update is not lost meanwhile.
+                if (force)
+                    usedArea = {};
+                PostWhenNoneDestroys(hwnd, QUERY_DIRTYBARS, 0, 1);
+                return;
+            }
+            UnionRect(&used, &*children, &client);
             scroller->horizontalAxis.page = Width(client);
             scroller->horizontalAxis.total = Width(used);
             scroller->verticalAxis.page = Height(client);

@@ -851,6 +851,9 @@ public:
     {
         watched = client;
         listingThread = GetCurrentThreadId();
+        held = true;
+        whileHeld = 0;
+        afterwards = 0;
         diverted = DivertImport(Library(), "user32.dll", "GetWindow", reinterpret_cast<void*>(&Recorded));
     }
     ~ClientListings() { RestoreImport(Library(), "user32.dll", "GetWindow", reinterpret_cast<void*>(&Recorded)); }
@@ -900,6 +903,60 @@ TEST(MdiThreads, TheClosingFrameListsItsChildrenOnlyWhileNoOtherThreadDestroysAW
     EXPECT_EQ(ClientListings::whileHeld.load(), 0) << "listed while another thread destroyed a window";
     EXPECT_GT(ClientListings::afterwards.load(), 0);
     EXPECT_TRUE(PumpUntil([&] { return staying.Ended() && going.Ended(); }));
+}
+
+// What the frame does when a child moves or the active child is hidden rests on a list of the client's children:
+// the area that the children cover, for the scroll bars, and the child that takes the activation. While another
+// thread destroys a window the frame makes no such list; it does the work once that window is gone.
+TEST(MdiThreads, TheFrameFollowsAMovedOrHiddenChildOnceAWindowThatAnotherThreadDestroysIsGone)
+{
+    struct Case {
+        const char* name;
+        std::function<void(MdiThread& staying, HWND client)> change;
+        std::function<bool(HWND client, HWND other)> followed;
+    };
+    const Case cases[] = {
+        {"moved out of sight",
+         [](MdiThread& staying, HWND client) {
+             RECT area;
+             GetClientRect(client, &area);
+             SetWindowPos(staying.Hwnd(), nullptr, area.right + 40, 0, 0, 0,
+                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+         },
+         [](HWND client, HWND) { return (GetWindowLongA(client, GWL_STYLE) & WS_HSCROLL) != 0; }},
+        {"active one hidden",
+         [](MdiThread& staying, HWND) {
+             EXPECT_TRUE(staying.RunAndWait([window = staying.Hwnd()] { ShowWindow(window, SW_HIDE); }));
+         },
+         [](HWND client, HWND other) { return ActiveChild(client) == other; }},
+    };
+    for (const Case& row : cases) {
+        const Opened frame{Application("Frame", At(0, 0, 500, 400), HScroll, VScroll), Mor$paopen};
+        Play({});
+        const HWND client = MdiClientOf(frame->hwnd);
+        MdiThread other{Window("Other", At(20, 20, 120, 80), Resize)};
+        ASSERT_TRUE(PumpUntil([&] { return other.Settled(); }));
+        MdiThread going{Window("Going", At(40, 40, 120, 80), Resize)};
+        ASSERT_TRUE(PumpUntil([&] { return going.Settled(); }));
+        MdiThread staying{Window("Staying", At(0, 0, 120, 80), Resize)};
+        ASSERT_TRUE(PumpUntil([&] { return staying.Settled() && ActiveChild(client) == staying.Hwnd(); }));
+        ASSERT_TRUE(going.RunAndWait([window = going.Hwnd()] { HeldInLastMessage::Watch(window); }));
+        going.Finish();
+        ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
+
+        const ClientListings listings{client};
+        ASSERT_TRUE(listings.diverted);
+        row.change(staying, client);
+        PumpUntil([] { return false; }, 300);
+        EXPECT_EQ(ClientListings::whileHeld.load(), 0)
+            << row.name << ": listed while another thread destroyed a window";
+
+        ClientListings::held = false;
+        HeldInLastMessage::LetGo();
+        EXPECT_TRUE(PumpUntil([&] { return going.Ended(); })) << row.name;
+        EXPECT_TRUE(PumpUntil([&] { return row.followed(client, other.Hwnd()); }, 3000))
+            << row.name << ": not followed";
+    }
 }
 
 // A child whose thread does not answer holds the frame only so long: the frame says so in the diagnostic log and
