@@ -45,18 +45,6 @@ MOR_API void Mor$DPushCString(const char* text)
         entry->FromText(text);
 }
 
-MOR_API void Mor$DPushDec(const void* field, unsigned size, unsigned places)
-{
-    if (DecEntry* const entry = PushDecEntry())
-        entry->UnpackDec(field, size, places);
-}
-
-MOR_API void Mor$DPushPdec(const void* field, unsigned size, unsigned places)
-{
-    if (DecEntry* const entry = PushDecEntry())
-        entry->UnpackPdec(field, size, places);
-}
-
 MOR_API void Mor$DPushConstant(const void* digits, unsigned count, unsigned short placesAndSign)
 {
     const bool negative = static_cast<int8_t>(HIBYTE(placesAndSign)) < 0;

@@ -1,8 +1,11 @@
 // DECIMAL and PDECIMAL fields.
 #include "core/decimal/dec_entry.h"
+#include "core/decimal/dec_stack.h"
 
 #include <morvane/decimal.h>
 #include <morvane/type_codes.h>
+
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -31,6 +34,23 @@ constexpr auto DigitPairs = [] {
     return pairs;
 }();
 
+constexpr int BytesAtOnce = 8;
+
+// Spreads eight bytes of a field to sixteen cells: the last byte goes to the lowest two, its low half-byte first.
+// Half-bytes above 9 become 9, as in DigitPairs.
+[[gnu::always_inline]] inline void SpreadEightBytes(uint8_t* cells, const uint8_t* bytes)
+{
+    uint32_t high, low;
+    std::memcpy(&high, bytes, sizeof high);
+    std::memcpy(&low, bytes + sizeof high, sizeof low);
+    const __m128i reversed = _mm_cvtsi32_si128(static_cast<int>(__builtin_bswap32(low)));
+    const __m128i packed = _mm_unpacklo_epi32(reversed, _mm_cvtsi32_si128(static_cast<int>(__builtin_bswap32(high))));
+    const __m128i lowHalves = _mm_and_si128(packed, _mm_set1_epi8(LowHalf));
+    const __m128i highHalves = _mm_and_si128(_mm_srli_epi16(packed, 4), _mm_set1_epi8(LowHalf));
+    const __m128i digits = _mm_min_epu8(_mm_unpacklo_epi8(lowHalves, highHalves), _mm_set1_epi8(9));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells), digits);
+}
+
 // Where a field's half-bytes, the sign's included, lie among the cells.
 struct Placement {
     Placement(Layout layout, int size, int places)
@@ -47,22 +67,49 @@ struct Placement {
     int high;
 };
 
-void Unpack(DecEntry& entry, Layout layout, const uint8_t* field, int size, int places, bool negative)
+// A field that does not lie within the cells loses digits at one end or both, digit by digit.
+[[gnu::noinline]] void UnpackBeyondCells(DecEntry& entry, Layout layout, const uint8_t* field, int size,
+                                         const Placement& placement, bool negative)
+{
+    entry.Load(placement.digitCount, placement.lowestDigit, negative, [&](int index) {
+        const int half = index + layout;
+        return DigitPairs[field[size - 1 - half / 2]][half % 2];
+    });
+}
+
+// Loads every digit the field holds, leading and trailing zeros included: the next operation normalises anyway.
+[[gnu::always_inline]] inline void Unpack(DecEntry& entry, Layout layout, const uint8_t* field, int size, int places,
+                                          bool negative)
 {
     const Placement placement(layout, size, places);
-    if (!placement.WithinEntry()) {
-        return entry.Load(placement.digitCount, placement.lowestDigit, negative, [&](int index) {
-            const int half = index + layout;
-            return DigitPairs[field[size - 1 - half / 2]][half % 2];
-        });
-    }
+    if (!placement.WithinEntry()) [[unlikely]]
+        return UnpackBeyondCells(entry, layout, field, size, placement, negative);
     uint8_t* cell = entry.digits + placement.low;
-    for (int index = size - 1; index >= 0; --index, cell += 2)
+    int index = size;
+    for (; index >= BytesAtOnce; index -= BytesAtOnce, cell += 2 * BytesAtOnce)
+        SpreadEightBytes(cell, field + index - BytesAtOnce);
+    for (--index; index >= 0; --index, cell += 2)
         std::memcpy(cell, &DigitPairs[field[index]], 2);
     entry.sign = negative ? -1 : 1;
     entry.first = placement.lowestDigit;
     entry.last = placement.lowestDigit + placement.digitCount - 1;
     entry.flags = DecEntry::Ordinary;
+}
+
+[[gnu::always_inline]] inline void UnpackDecimal(DecEntry& entry, const void* field, unsigned size, unsigned places)
+{
+    if (!field || size == 0)
+        return entry.Init();
+    const auto* bytes = static_cast<const uint8_t*>(field);
+    Unpack(entry, SignFirst, bytes, size, places, bytes[0] > LowHalf);
+}
+
+[[gnu::always_inline]] inline void UnpackPacked(DecEntry& entry, const void* field, unsigned size, unsigned places)
+{
+    if (!field || size == 0)
+        return entry.Init();
+    const auto* bytes = static_cast<const uint8_t*>(field);
+    Unpack(entry, SignLast, bytes, size, places, (bytes[size - 1] & LowHalf) == PackedMinus);
 }
 
 // Writes the digits and a sign half-byte of 0. Answers whether the stored value is below zero, which it is not when
@@ -94,20 +141,27 @@ bool PackDigits(DecEntry& entry, Layout layout, uint8_t* field, int size, unsign
 
 } // namespace
 
-[[gnu::flatten]] void DecEntry::UnpackDec(const void* field, unsigned size, unsigned places)
+void DecEntry::UnpackDec(const void* field, unsigned size, unsigned places)
 {
-    if (!field || size == 0)
-        return Init();
-    const auto* bytes = static_cast<const uint8_t*>(field);
-    Unpack(*this, SignFirst, bytes, size, places, bytes[0] > LowHalf);
+    UnpackDecimal(*this, field, size, places);
 }
 
-[[gnu::flatten]] void DecEntry::UnpackPdec(const void* field, unsigned size, unsigned places)
+void DecEntry::UnpackPdec(const void* field, unsigned size, unsigned places)
 {
-    if (!field || size == 0)
-        return Init();
-    const auto* bytes = static_cast<const uint8_t*>(field);
-    Unpack(*this, SignLast, bytes, size, places, (bytes[size - 1] & LowHalf) == PackedMinus);
+    UnpackPacked(*this, field, size, places);
+}
+
+// Here rather than with the other pushes, so that the unpacking is compiled into them.
+MOR_API void Mor$DPushDec(const void* field, unsigned size, unsigned places)
+{
+    if (DecEntry* const entry = PushUnsetDecEntry())
+        UnpackDecimal(*entry, field, size, places);
+}
+
+MOR_API void Mor$DPushPdec(const void* field, unsigned size, unsigned places)
+{
+    if (DecEntry* const entry = PushUnsetDecEntry())
+        UnpackPacked(*entry, field, size, places);
 }
 
 void DecEntry::Pack(void* field, unsigned size, unsigned places)

@@ -25,11 +25,14 @@ public:
     // The new top entry, set to zero.
     DecEntry* Push()
     {
-        if (depth == Capacity)
-            return Raise(Failure::Full);
-        entries[depth].Init();
-        return &entries[depth++];
+        DecEntry* const entry = PushUnset();
+        if (entry)
+            entry->Init();
+        return entry;
     }
+
+    // The new top entry with no value: the caller loads one into it at once.
+    DecEntry* PushUnset() { return depth == Capacity ? Raise(Failure::Full) : &entries[depth++]; }
 
     // The old top entry, which stays readable until the next push.
     DecEntry* Pop() { return depth == 0 ? Raise(Failure::Empty) : &entries[--depth]; }
@@ -65,6 +68,12 @@ inline DecEntry* PushDecEntry()
 {
     DecStack* const stack = ThreadDecStack();
     return stack ? stack->Push() : nullptr;
+}
+
+inline DecEntry* PushUnsetDecEntry()
+{
+    DecStack* const stack = ThreadDecStack();
+    return stack ? stack->PushUnset() : nullptr;
 }
 
 inline DecEntry* PopDecEntry()

@@ -43,6 +43,37 @@ TEST(PackedFields, StoreAndLoad)
     }
 }
 
+// Fields of eight bytes and more are unpacked several bytes at a time.
+TEST(PackedFields, LongFieldsLoadEveryDigitInPlace)
+{
+    const struct {
+        const char* value;
+        unsigned size, places;
+    } rows[] = {
+        {"-1234567890123.45", 8, 2},
+        {"9876543210123.4567", 9, 4},
+        {"12345678901234567890123", 12, 0},
+        {"-123456789012345678901.2345678901", 16, 10},
+        {"0.1234567890123456789012345678901", 16, 31},
+        {"7000000000000000000000.0000000000000000008", 21, 19},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.value);
+        Bytes field(row.size);
+        Mor$DPushCString(row.value);
+        Mor$DPopDec(field.data(), field.size(), row.places);
+        Mor$DPushDec(field.data(), field.size(), row.places);
+        EXPECT_EQ(PopDecimal(), row.value);
+        Mor$DPushCString(row.value);
+        Mor$DPopPdec(field.data(), field.size(), row.places);
+        Mor$DPushPdec(field.data(), field.size(), row.places);
+        EXPECT_EQ(PopDecimal(), row.value);
+    }
+    const uint8_t damaged[] = {0xF1, 0x23, 0x45, 0x67, 0x8A, 0xBC, 0x12, 0x34, 0xE5};
+    Mor$DPushDec(damaged, sizeof damaged, 3);
+    EXPECT_EQ(PopDecimal(), "-12345678999123.495");
+}
+
 TEST(PackedFields, WiderThanAnEntryKeepTheirValue)
 {
     Bytes field(20);
