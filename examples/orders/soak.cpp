@@ -36,6 +36,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -291,6 +292,13 @@ MadeHandles& Made()
     return made;
 }
 
+// The same for the GDI objects and DCs that the library makes, told by the count of them.
+MadeHandles& MadeGdi()
+{
+    static MadeHandles made;
+    return made;
+}
+
 // The library's code range, and whether an address there follows a call instruction, as a return address does.
 struct CodeRange {
     DWORD start = 0;
@@ -358,6 +366,16 @@ BOOL WINAPI NotedClose(HANDLE handle)
     return CloseHandle(handle);
 }
 
+void NoteGdiSite(void* handle, bool made)
+{
+    std::vector<DWORD> chain = made ? CallChain() : std::vector<DWORD>{};
+    const std::scoped_lock held{MadeGdi().lock};
+    if (made)
+        MadeGdi().sites[handle] = std::move(chain);
+    else
+        MadeGdi().sites.erase(handle);
+}
+
 // Answers the first function whose import could not be diverted, or null.
 const char* NoteHandleSites(HMODULE library)
 {
@@ -375,6 +393,7 @@ const char* NoteHandleSites(HMODULE library)
         if (!DivertImport(library, "kernel32.dll", name, replacement))
             return name;
     }
+    held_handles::Observe(NoteGdiSite);
     return nullptr;
 }
 
@@ -419,6 +438,54 @@ void SayNewHandles(const std::vector<HANDLE>& before, const std::vector<HANDLE>&
     }
 }
 
+// A GDI object's kind, as GetObjectType tells it, and what tells one of its kind from another.
+std::string DescribeGdiObject(void* handle)
+{
+    static constexpr const char* kinds[] = {
+        "gone",   "pen",      "brush",     "DC",           "metafile DC",          "palette",          "font", "bitmap",
+        "region", "metafile", "memory DC", "extended pen", "enhanced metafile DC", "enhanced metafile"};
+    const auto object = static_cast<HGDIOBJ>(handle);
+    const DWORD kind = GetObjectType(object);
+    std::string described = kind < std::size(kinds) ? kinds[kind] : "kind " + std::to_string(kind);
+    char detail[LF_FACESIZE + 32] = "";
+    if (BITMAP bitmap{}; kind == OBJ_BITMAP && GetObjectA(object, sizeof bitmap, &bitmap))
+        std::snprintf(detail, sizeof detail, " %ldx%ld, %u bits", bitmap.bmWidth, bitmap.bmHeight, bitmap.bmBitsPixel);
+    else if (LOGFONTA font{}; kind == OBJ_FONT && GetObjectA(object, sizeof font, &font))
+        std::snprintf(detail, sizeof detail, " \"%s\" %ld", font.lfFaceName, font.lfHeight);
+    else if (LOGBRUSH brush{}; kind == OBJ_BRUSH && GetObjectA(object, sizeof brush, &brush))
+        std::snprintf(detail, sizeof detail, " style %u colour %#lx", brush.lbStyle, brush.lbColor);
+    else if (kind == OBJ_DC || kind == OBJ_MEMDC)
+        std::snprintf(detail, sizeof detail, " of window %#lx",
+                      reinterpret_cast<unsigned long>(WindowFromDC(static_cast<HDC>(handle))));
+    return described + detail;
+}
+
+// The GDI objects and DCs that the end holds and the warm-up did not, with the library's calls that made them.
+void SayNewGdiObjects(const std::set<void*>& before, const std::set<void*>& after)
+{
+    for (void* const handle : after) {
+        if (before.contains(handle))
+            continue;
+        std::string site = "made elsewhere";
+        {
+            const std::scoped_lock held{MadeGdi().lock};
+            if (const auto made = MadeGdi().sites.find(handle); made != MadeGdi().sites.end()) {
+                site = "made from";
+                for (const DWORD caller : made->second)
+                    site += " " + CodeLocation(caller);
+            }
+        }
+        std::printf("soak: GDI object held since the warm-up: %#lx %s, %s\n", reinterpret_cast<unsigned long>(handle),
+                    DescribeGdiObject(handle).c_str(), site.c_str());
+    }
+}
+
+// What the process holds at a count, to be compared handle by handle where a figure grew.
+struct HeldHandles {
+    std::vector<HANDLE> kernel;
+    std::set<void*> gdi;
+};
+
 Figures Count()
 {
     return {
@@ -435,7 +502,7 @@ void Say(const char* when, const Figures& figures)
 // Counts while every worker waits between two rounds, so that no window of theirs is open or being destroyed; with
 // `stop` they then end. The frame's thread goes on meanwhile, and may be painting its menu bar after the windows that
 // came and went: the figures count once they have stopped changing.
-Figures CountHalted(bool stop, std::vector<HANDLE>& handles)
+Figures CountHalted(bool stop, HeldHandles& held)
 {
     crew.halt = true;
     while (crew.waiting < kWorkers)
@@ -447,7 +514,7 @@ Figures CountHalted(bool stop, std::vector<HANDLE>& handles)
         if (before == figures)
             break;
     }
-    handles = HandleValues();
+    held = {HandleValues(), held_handles::Live()};
     crew.stop = stop;
     crew.halt = false;
     return figures;
@@ -458,8 +525,8 @@ void RunFor(DWORD start, DWORD milliseconds)
 {
     for (DWORD reported = GetTickCount(); GetTickCount() - start < milliseconds; Sleep(200)) {
         if (GetTickCount() - reported >= kReportEvery) {
-            std::vector<HANDLE> handles;
-            const Figures figures = CountHalted(false, handles);
+            HeldHandles held;
+            const Figures figures = CountHalted(false, held);
             reported = GetTickCount();
             Say((std::to_string((reported - start) / 1000) + " s").c_str(), figures);
         }
@@ -604,7 +671,7 @@ void Soak::Run()
         Mor$RESUME(Mor$START1(Worker, 0));
     }
     RunFor(start, warmUp * 1000);
-    std::vector<HANDLE> warmHandles, endHandles;
+    HeldHandles warmHandles, endHandles;
     const Figures warm = CountHalted(false, warmHandles);
     Say("after the warm-up", warm);
     RunFor(start, seconds * 1000);
@@ -612,7 +679,9 @@ void Soak::Run()
     Say("at the end", end);
     while (crew.leftOpen < kWorkers)
         Sleep(20);
-    SayNewHandles(warmHandles, endHandles);
+    SayNewHandles(warmHandles.kernel, endHandles.kernel);
+    if (end.gdiObjects > warm.gdiObjects)
+        SayNewGdiObjects(warmHandles.gdi, endHandles.gdi);
 
     verdict = crew.faults == 0 ? 0 : 1;
     std::printf("soak: %-20s %12s %12s %8s %8s\n", "", "warm-up", "end", "growth", "allowed");

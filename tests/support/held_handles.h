@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <set>
@@ -13,9 +14,15 @@
 
 namespace held_handles {
 
+// Told of every handle that the register takes in or lets go, on the thread that made or freed it and under the
+// register's lock, so that it sees them in their order and must not call back into the register: where a count grows,
+// an observer can say who made what is still held.
+using Observer = void (*)(void* handle, bool made);
+
 struct Register {
     std::mutex lock;
     std::set<void*> live;
+    std::atomic<Observer> observer = nullptr;
 };
 
 // Never destroyed: the library frees the handles that it keeps for the whole process when it is unloaded, after the
@@ -36,6 +43,8 @@ inline void Track(void* handle, bool made)
         held.live.insert(handle);
     else
         held.live.erase(handle);
+    if (const Observer observer = held.observer)
+        observer(handle, made);
 }
 
 inline std::size_t Count()
@@ -43,6 +52,19 @@ inline std::size_t Count()
     Register& held = Held();
     const std::scoped_lock locked{held.lock};
     return held.live.size();
+}
+
+// The handles held now, in order.
+inline std::set<void*> Live()
+{
+    Register& held = Held();
+    const std::scoped_lock locked{held.lock};
+    return held.live;
+}
+
+inline void Observe(Observer observer)
+{
+    Held().observer = observer;
 }
 
 template <auto real>
