@@ -107,7 +107,18 @@ void WindowState::UnregisterWindow(screen* window)
     if (!current) {
         KeyInjector::Cancel();
         WinActivationSync::Instance().Forget(this);
+        ReleasePaintBuffer();
     }
+}
+
+// A paint that is still under way keeps the buffer until the next time the thread is left without windows.
+void WindowState::ReleasePaintBuffer()
+{
+    if (paintBufferInUse)
+        return;
+    paintDC.reset();
+    paintBuffer.reset();
+    paintBufferSize = {};
 }
 
 void WindowState::ForgetTarget(const reportscreen* window)

@@ -71,10 +71,15 @@ public:
     // A bitmap in the display's format that the thread's controls draw into before copying to the screen, and the
     // memory DC that holds it, kept between paints since making either or selecting the one into the other costs
     // requests to the system; and whether a paint holds them now. The DC goes first, so the bitmap is free to go.
+    // They are made at the first paint that needs them and go when the thread's last window closes, so that a thread
+    // without windows holds no drawing objects, whether or not its fields happened to paint.
     Owned<HBITMAP> paintBuffer;
     Owned<HDC> paintDC;
     SIZE paintBufferSize{};
     bool paintBufferInUse = false;
+
+private:
+    void ReleasePaintBuffer();
 };
 
 // Guards the chains of all threads, the activation, the lists of dependent windows and the setting of screen::closing.

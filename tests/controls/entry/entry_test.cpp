@@ -1,5 +1,7 @@
 #include "support/window/properties.h"
 #include "controls/entry/entry_windows.h"
+#include "support/held_handles.h"
+#include "support/test_thread.h"
 #include "support/window/window_script.h"
 
 #include <morvane/control.h>
@@ -8,10 +10,12 @@
 #include <morvane/keyboard.h>
 #include <morvane/reportscreen.h>
 #include <morvane/screen.h>
+#include <morvane/threads.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -345,6 +349,56 @@ TEST(Entry, AFieldTooLargeToBufferLeavesTheKeptBufferRightForTheNext)
         for (const POINT corner : {POINT{1, 1}, POINT{client.right - 2, client.bottom - 2}})
             EXPECT_EQ(ClientPixel(edit, corner.x, corner.y), Magenta) << "at " << corner.x;
     }});
+}
+
+// Runs the work on a thread of the language of its own, and waits until the thread and its record are gone.
+void OnThreadOfItsOwn(const std::function<void()>& work)
+{
+    const TestThread thread{[&] {
+        AttachThreadToMorvane(1);
+        work();
+    }};
+}
+
+// The buffer that a thread's fields paint through is the thread's while it has a window open: a thread that has closed
+// its last window holds no drawing object for it, however long it lives on, and the fields of its next window paint
+// through a buffer made again.
+TEST(Entry, AThreadThatClosedItsLastWindowHoldsNoPaintBuffer)
+{
+    const char* missed = held_handles::CountGdiHandles(GetModuleHandleA("MorRUN.dll"));
+    ASSERT_EQ(missed, nullptr) << missed;
+    constexpr COLORREF Cyan = RGB(0, 255, 255), Magenta = RGB(255, 0, 255);
+    const auto paintAField = [](COLORREF colour, std::size_t& heldWhileOpen) {
+        char text[10] = "ab";
+        const Opened window{Dialog(Entry("@s8", Feq(1), At(10, 30, 60, 22), Use(text), Color(colour)))};
+        Play({[&] {
+            const HWND edit = HwndOf(window, 1);
+            RedrawWindow(edit, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            RECT client;
+            GetClientRect(edit, &client);
+            EXPECT_EQ(ClientPixel(edit, client.right - 2, client.bottom - 2), colour);
+            heldWhileOpen = held_handles::Count();
+        }});
+    };
+    // The process's own lasting objects, those of the colours and fonts, are made by a first window on a thread that
+    // then ends, and with it whatever that thread kept.
+    std::size_t heldWhileOpen = 0;
+    OnThreadOfItsOwn([&] { paintAField(Cyan, heldWhileOpen); });
+    const std::size_t held = held_handles::Count();
+
+    struct Counts {
+        std::size_t whileOpen = 0, afterClose = 0;
+    } first, second;
+    OnThreadOfItsOwn([&] {
+        paintAField(Cyan, first.whileOpen);
+        first.afterClose = held_handles::Count();
+        paintAField(Magenta, second.whileOpen);
+        second.afterClose = held_handles::Count();
+    });
+    for (const Counts& counts : {first, second}) {
+        EXPECT_GT(counts.whileOpen, held) << "the field painted through no kept buffer";
+        EXPECT_EQ(counts.afterClose, held);
+    }
 }
 
 // What the client area shows, pixel by pixel.
