@@ -251,6 +251,9 @@ public:
     bool IsToolbox() const { return HasExtendedFlag(WindowAttr::ToolBox); }
     // The height that the status bar takes from the window; an MDI child's bar is shown by the frame.
     int StatusBarHeight() const;
+    // The small icon that the window shows in its caption and answers for: the one WM_SETICON gave it last, else its
+    // own. The library draws it; the system keeps a stand-in that it cannot draw.
+    HICON CaptionIcon() const;
 
     // Other threads read these.
     std::atomic<bool> closing = false; // destruction has begun; it stays set until the next OPEN
@@ -262,8 +265,9 @@ public:
     classbase windowClass;
     HICON largeIcon = nullptr; // the class owns both
     HICON smallIcon = nullptr;
-    AlertKeyList declaredAlerts; // ALRT and PROP:Alrt
-    AlertKeyList programAlerts;  // ALERT
+    HICON givenSmallIcon = nullptr; // the one WM_SETICON gave the window last; not the window's to destroy
+    AlertKeyList declaredAlerts;    // ALRT and PROP:Alrt
+    AlertKeyList programAlerts;     // ALERT
 
     const std::unique_ptr<AcceptState> accept;
     const std::unique_ptr<PendingEventQueue> pendingEvents;

@@ -6,8 +6,8 @@
 #include "window/attachments/menu_support.h"
 #include "window/attachments/window_status_bar.h"
 #include "window/attachments/window_toolbar.h"
-#include "window/frame/mdi_caption.h"
 #include "window/frame/tab_bar.h"
+#include "window/screens/caption_icon.h"
 #include "window/screens/placement.h"
 #include "window/screens/window_lifetime.h"
 #include "window/screens/system_look.h"
@@ -44,7 +44,7 @@ LRESULT CALLBACK FrameWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lPara
     WINMSG msg{hwnd, id, wParam, lParam};
     const WindowPin pin{window};
     window->HandleMessage(msg);
-    FollowCaptionDrawing(hwnd, id, static_cast<const ApplicationFrame*>(window)->CaptionIcon());
+    FollowCaptionDrawing(hwnd, id);
     return msg.result;
 }
 
@@ -95,7 +95,6 @@ void ApplicationFrame::Load(reportscreen* newOwner)
     dirtyBars = visibleBars = 0;
     usedArea = {};
     autoEquate = 0x8000;
-    givenSmallIcon = nullptr;
     RegisterWindowClass(FrameWindowProc);
     AttachToOwnerAndCreate(newOwner && !newOwner->IsReport() ? newOwner : nullptr, record);
 }

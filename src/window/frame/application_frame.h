@@ -61,9 +61,6 @@ public:
     screen* ActiveChild() const override;
     bool ChildrenMaximized() const override { return childrenMaximized; }
     WindowMenuBar* GetFrameMenuBar() const override { return frameMenuBar; }
-    // The small icon that the frame shows in its caption and answers for, which the library draws as it draws the MDI
-    // windows': the one WM_SETICON gave it last, else its own.
-    HICON CaptionIcon() const;
     WindowStatusBar* ShownStatusBar() const override { return shownStatusBar; }
     void RequestSetBars(screen* window, bool post) override;
 
@@ -173,7 +170,6 @@ private:
     bool TabBarOn() const;
     LRESULT CallClient(const WINMSG& msg) const;
     LRESULT ListChildren(const WINMSG& msg);
-    LRESULT TakeSmallIcon(HICON icon);
 
     WNDPROC clientProcedure = nullptr;
     std::atomic<int> childCount = 0;
@@ -207,7 +203,6 @@ private:
     int tabStyle = 0;
     InputRouting inputRouter{*this};
     std::uint16_t autoEquate = 0x8000;
-    HICON givenSmallIcon = nullptr; // not the frame's to destroy
 };
 
 // The lock of the bars, held by a scope.

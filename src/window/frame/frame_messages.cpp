@@ -7,9 +7,9 @@
 #include "window/attachments/window_toolbar.h"
 #include "window/events/event_posting.h"
 #include "window/frame/application_frame.h"
-#include "window/frame/mdi_caption.h"
 #include "window/frame/mdi_screen.h"
 #include "window/frame/tab_bar.h"
+#include "window/screens/caption_icon.h"
 #include "window/screens/menu_refresh.h"
 #include "window/screens/placement.h"
 #include "window/screens/system_look.h"
@@ -70,16 +70,6 @@ void ApplicationFrame::HandleMessage(WINMSG& msg)
         });
         return msg.Answer();
     }
-    switch (msg.msg) {
-    case WM_SETICON:
-        if (msg.wParam == ICON_SMALL)
-            return msg.Answer(TakeSmallIcon(reinterpret_cast<HICON>(msg.lParam)));
-        break;
-    case WM_GETICON:
-        if (msg.wParam != ICON_BIG)
-            return msg.Answer(reinterpret_cast<LRESULT>(CaptionIcon()));
-        break;
-    }
     HandleQueryMessage(msg);
     if (!msg.handled)
         HandleCommonMessage(msg);
@@ -97,7 +87,7 @@ void ApplicationFrame::HandleMessage(WINMSG& msg)
     case WM_PALETTECHANGED: return OnPaletteChanged(msg);
     case WM_QUERYNEWPALETTE: return OnQueryNewPalette(msg);
     case WM_CREATE:
-        DefFrameProcA(msg.hwnd, nullptr, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(CaptionIconStandIn()));
+        GiveCaptionStandIn(*this);
         CreateClient();
         return msg.Answer();
     case QUERY_SELECTED: return OnFieldSelected(msg);
@@ -125,22 +115,6 @@ void ApplicationFrame::HandleMessage(WINMSG& msg)
     default: break;
     }
     DefaultMessage(msg);
-}
-
-HICON ApplicationFrame::CaptionIcon() const
-{
-    return ShownCaptionIcon(givenSmallIcon, smallIcon, largeIcon);
-}
-
-// The system's MDI code draws the frame's caption on the MDI windows' threads, and the system draws a caption's icon
-// holding the lock that a thread placing a window waits for while it holds the display driver's: it keeps the
-// stand-in, and the library draws the icon on the frame's own thread.
-LRESULT ApplicationFrame::TakeSmallIcon(HICON icon)
-{
-    const HICON replaced = CaptionIcon();
-    givenSmallIcon = icon;
-    DefFrameProcA(hwnd, clientHwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(CaptionIconStandIn()));
-    return reinterpret_cast<LRESULT>(replaced);
 }
 
 void ApplicationFrame::OnQueryNewPalette(WINMSG& msg)

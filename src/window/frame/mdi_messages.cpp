@@ -4,8 +4,8 @@
 #include "window/activation/activation_sync.h"
 #include "window/attachments/menu_support.h"
 #include "window/frame/application_frame.h"
-#include "window/frame/mdi_caption.h"
 #include "window/frame/mdi_screen.h"
+#include "window/screens/caption_icon.h"
 #include "window/screens/placement.h"
 #include "window/screens/system_look.h"
 #include "window/screens/window_module.h"
@@ -42,15 +42,14 @@ void mdiscreen::HandleMessage(WINMSG& msg)
     switch (msg.msg) {
     case WM_CREATE:
         Relayout();
-        DefMDIChildProcA(msg.hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(CaptionIconStandIn()));
+        GiveCaptionStandIn(*this);
         break;
     case WM_SETICON:
-        if (msg.wParam == ICON_SMALL)
-            return msg.Answer(TakeSmallIcon(reinterpret_cast<HICON>(msg.lParam)));
-        break;
     case WM_GETICON:
-        if (msg.wParam != ICON_BIG)
-            return msg.Answer(reinterpret_cast<LRESULT>(CaptionIcon()));
+        // Also without a frame, where the other messages go to the system.
+        HandleCaptionIconMessage(*this, msg);
+        if (msg.handled)
+            return;
         break;
     case WM_CHILDACTIVATE:
         if (!OnChildActivate(msg))

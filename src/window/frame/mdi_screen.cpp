@@ -8,8 +8,8 @@
 #include "window/attachments/window_toolbar.h"
 #include "window/events/event_posting.h"
 #include "window/frame/application_frame.h"
-#include "window/frame/mdi_caption.h"
 #include "window/frame/mdi_screen.h"
+#include "window/screens/caption_icon.h"
 #include "window/screens/menu_refresh.h"
 #include "window/screens/window_module.h"
 
@@ -32,12 +32,6 @@ Owned<HANDLE> mdiMutex{CreateMutexA(nullptr, FALSE, nullptr)};
 std::mutex placementLock;
 std::map<HWND, RECT> placements;
 
-HICON OwnCaptionIcon(HWND hwnd)
-{
-    const screen* window = OwnClassObject(hwnd);
-    return window && window->IsMDIChild() ? static_cast<const mdiscreen*>(window)->CaptionIcon() : nullptr;
-}
-
 LRESULT CALLBACK MdiChildWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam)
 {
     WINMSG msg{hwnd, id, wParam, lParam};
@@ -50,7 +44,7 @@ LRESULT CALLBACK MdiChildWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lP
     if (!application.frame && !creation)
         return DefMDIChildProcA(hwnd, id, wParam, lParam);
     const LRESULT result = winscreen::RouteOuterMessage(msg, creation, DefMDIChildProcA);
-    FollowCaptionDrawing(hwnd, id, id == WM_NCPAINT ? OwnCaptionIcon(hwnd) : nullptr);
+    FollowCaptionDrawing(hwnd, id);
     return result;
 }
 
@@ -133,7 +127,6 @@ void mdiscreen::Load(reportscreen* newOwner)
     hook = nullptr;
     internalMove = safeSize = resizeDepth = 0;
     minimizePending = restoring = guard = false;
-    givenSmallIcon = nullptr;
 
     const Dwindow* record = LoadDescription();
     RegisterWindowClass(MdiChildWindowProc);
@@ -328,21 +321,6 @@ SIZE mdiscreen::MaximumSize() const
 LRESULT mdiscreen::DefaultChild(UINT id, WPARAM wParam, LPARAM lParam)
 {
     return DefMDIChildProcA(hwnd, id, wParam, lParam);
-}
-
-HICON mdiscreen::CaptionIcon() const
-{
-    return ShownCaptionIcon(givenSmallIcon, smallIcon, largeIcon);
-}
-
-// The library draws the caption's icon itself (PaintCaptionIcon): the system keeps a stand-in that it cannot draw,
-// and the window keeps the icon that it was given, to show, to answer for, and to hand back when it is replaced.
-LRESULT mdiscreen::TakeSmallIcon(HICON icon)
-{
-    const HICON replaced = CaptionIcon();
-    givenSmallIcon = icon;
-    DefaultChild(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(CaptionIconStandIn()));
-    return reinterpret_cast<LRESULT>(replaced);
 }
 
 void mdiscreen::DefaultMessage(WINMSG& msg)

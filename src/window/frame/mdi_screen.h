@@ -45,10 +45,6 @@ public:
     RECT normalRect{};
     bool frameHidden = false; // the MDI client has seen the window go
 
-    // The small icon that the window shows in its caption and answers for: the one WM_SETICON gave it last, else its
-    // own.
-    HICON CaptionIcon() const;
-
 private:
     void OnWindowPosChanging(WINDOWPOS& position);
     void OnWindowPosChanged(WINMSG& msg);
@@ -69,7 +65,6 @@ private:
     void SaveNormalRect();
     SIZE MaximumSize() const;
     LRESULT DefaultChild(UINT id, WPARAM wParam, LPARAM lParam);
-    LRESULT TakeSmallIcon(HICON icon);
 
     POINT click{NotGiven, NotGiven};
     UINT_PTR doubleClickTimer = 0;
@@ -80,7 +75,6 @@ private:
     bool minimizePending = false;
     bool restoring = false;
     bool guard = false;
-    HICON givenSmallIcon = nullptr; // not the window's to destroy
 };
 
 // Serializes the group operations of MDI windows across their threads.

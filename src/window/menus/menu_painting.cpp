@@ -1,8 +1,8 @@
 // Where an entry's parts go, and the painters that both styles share.
-#include "window/frame/mdi_caption.h"
-#include "window/menus/menu_item_data.h"
 #include "window/menus/menu_handle.h"
+#include "window/menus/menu_item_data.h"
 #include "window/menus/menu_style.h"
+#include "window/screens/caption_icon.h"
 
 #include "window/screens/window_module.h"
 

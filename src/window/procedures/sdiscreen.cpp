@@ -9,6 +9,7 @@
 #include "window/attachments/menu_support.h"
 #include "window/attachments/window_status_bar.h"
 #include "window/attachments/window_toolbar.h"
+#include "window/screens/caption_icon.h"
 #include "window/screens/menu_refresh.h"
 #include "window/screens/window_module.h"
 
@@ -25,7 +26,10 @@ LRESULT CALLBACK FrameWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lPara
     WINMSG msg{hwnd, id, wParam, lParam};
     void* creation =
         id == WM_NCCREATE || id == WM_CREATE ? reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams : nullptr;
-    return winscreen::RouteOuterMessage(msg, static_cast<winscreen::Creation*>(creation), DefWindowProcA);
+    const LRESULT result =
+        winscreen::RouteOuterMessage(msg, static_cast<winscreen::Creation*>(creation), DefWindowProcA);
+    FollowCaptionDrawing(hwnd, id);
+    return result;
 }
 
 } // namespace
@@ -243,6 +247,9 @@ void sdiscreen::MenuAttach()
 void sdiscreen::HandleMessage(WINMSG& msg)
 {
     if (msg.msg == WM_CREATE) {
+        // Another thread may place windows while this one's caption is drawn, and the system's drawing of a caption's
+        // icon would then wait for the display driver's lock while holding the one that the placing thread waits for.
+        GiveCaptionStandIn(*this);
         Relayout();
         RefreshBars(Bars::All);
         if (toolbar && toolbar->IsShown())

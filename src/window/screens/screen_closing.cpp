@@ -187,7 +187,7 @@ void screen::DestroyHwnd()
         DestroyWindows(this);
     hwnd = clientHwnd = nullptr;
     windowClass.Unregister();
-    largeIcon = smallIcon = nullptr;
+    largeIcon = smallIcon = givenSmallIcon = nullptr;
     if (next)
         WindowSetPos(next, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_ASYNCWINDOWPOS);
 }

@@ -8,6 +8,7 @@
 #include "window/attachments/window_services.h"
 #include "window/events/event_posting.h"
 #include "window/fields/std_listeners.h"
+#include "window/screens/caption_icon.h"
 #include "window/screens/menu_refresh.h"
 #include "window/screens/system_look.h"
 #include "window/screens/window_module.h"
@@ -249,9 +250,12 @@ void HandleAppearanceMessage(screen* window, WINMSG& msg)
         }
         break;
     case WM_GETICON:
-        if (const HICON icon = msg.wParam == ICON_BIG ? window->largeIcon : window->smallIcon)
-            msg.Answer(reinterpret_cast<LRESULT>(icon));
+        if (msg.wParam != ICON_BIG)
+            HandleCaptionIconMessage(*window, msg);
+        else if (window->largeIcon)
+            msg.Answer(reinterpret_cast<LRESULT>(window->largeIcon));
         break;
+    case WM_SETICON: HandleCaptionIconMessage(*window, msg); break;
     case WM_SYSCOLORCHANGE:
         BrushCache::SysColourChanged();
         RefreshAfterSystemChange(window);

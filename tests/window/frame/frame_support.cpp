@@ -44,11 +44,49 @@ bool PumpUntil(const std::function<bool()>& condition, DWORD limit)
     return true;
 }
 
-MdiThread::MdiThread(const decl::Node& structure, std::function<void()> beforeOpen)
-    : description{structure}, beforeOpen{std::move(beforeOpen)}, thread{[this] {
+std::vector<COLORREF> CaptionStart(HWND window)
+{
+    const int left = GetSystemMetrics(SM_CXFRAME), top = GetSystemMetrics(SM_CYFRAME);
+    const int width = GetSystemMetrics(SM_CXSMICON) + 4, height = GetSystemMetrics(SM_CYCAPTION);
+    std::vector<COLORREF> pixels;
+    const HDC dc = GetWindowDC(window);
+    for (int y = top; y < top + height; ++y) {
+        for (int x = left; x < left + width; ++x)
+            pixels.push_back(GetPixel(dc, x, y));
+    }
+    ReleaseDC(window, dc);
+    return pixels;
+}
+
+HICON SolidIcon(COLORREF colour)
+{
+    const int side = GetSystemMetrics(SM_CXSMICON);
+    const HDC screenDc = GetDC(nullptr);
+    const HBITMAP picture = CreateCompatibleBitmap(screenDc, side, side);
+    const HBITMAP mask = CreateBitmap(side, side, 1, 1, nullptr);
+    const HDC dc = CreateCompatibleDC(screenDc);
+    const HGDIOBJ before = SelectObject(dc, mask);
+    PatBlt(dc, 0, 0, side, side, BLACKNESS);
+    SelectObject(dc, picture);
+    const HBRUSH brush = CreateSolidBrush(colour);
+    const RECT all{0, 0, side, side};
+    FillRect(dc, &all, brush);
+    SelectObject(dc, before);
+    DeleteObject(brush);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screenDc);
+    ICONINFO info{TRUE, 0, 0, mask, picture};
+    const HICON icon = CreateIconIndirect(&info);
+    DeleteObject(mask);
+    DeleteObject(picture);
+    return icon;
+}
+
+MdiThread::MdiThread(const decl::Node& structure, std::function<void()> beforeOpen, DeclaringBuiltIn builtIn)
+    : description{structure}, beforeOpen{std::move(beforeOpen)}, thread{[this, builtIn] {
           if (this->beforeOpen)
               this->beforeOpen();
-          reportscreen* object = description.Declare(Mor$pmopen);
+          reportscreen* object = description.Declare(builtIn);
           openError = ReportedRuntimeError([&] { Mor$OPENwindow(object); }).number;
           if (openError == 0 && object->hwnd) {
               window = static_cast<screen*>(object);

@@ -4,11 +4,13 @@
 #include "support/test_thread.h"
 #include "support/window/window_script.h"
 
+#include <morvane/open_close.h>
 #include <morvane/screen.h>
 #include <morvane/threads.h>
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 // A thread of the language that runs the procedure, started at once.
 class LanguageThread {
@@ -29,11 +31,17 @@ private:
 // Lets the messages that other threads send to this one through, until the condition holds or the limit passes.
 bool PumpUntil(const std::function<bool()>& condition, DWORD limit = 20000);
 
+// The caption's left end, where its small icon is: what the window DC shows there.
+std::vector<COLORREF> CaptionStart(HWND window);
+// An icon of one colour all over, at the size of a caption's icon.
+HICON SolidIcon(COLORREF colour);
+
 // An MDI window on its own thread. It opens at once and stays in its loop until Finish, or until it is closed.
 class MdiThread {
 public:
-    // `beforeOpen` runs on the new thread first.
-    explicit MdiThread(const decl::Node& structure, std::function<void()> beforeOpen = {});
+    // `beforeOpen` runs on the new thread first; `builtIn` declares the window, a plain WINDOW with Mor$pwopen.
+    explicit MdiThread(const decl::Node& structure, std::function<void()> beforeOpen = {},
+                       DeclaringBuiltIn builtIn = Mor$pmopen);
     ~MdiThread();
 
     // Ends the window's loop, which closes it.

@@ -307,21 +307,6 @@ LRESULT CALLBACK PlainChildProcedure(HWND window, UINT id, WPARAM wParam, LPARAM
     return DefMDIChildProcA(window, id, wParam, lParam);
 }
 
-// The caption's left end, where its small icon is: what the window DC shows there.
-std::vector<COLORREF> CaptionStart(HWND window)
-{
-    const int left = GetSystemMetrics(SM_CXFRAME), top = GetSystemMetrics(SM_CYFRAME);
-    const int width = GetSystemMetrics(SM_CXSMICON) + 4, height = GetSystemMetrics(SM_CYCAPTION);
-    std::vector<COLORREF> pixels;
-    const HDC dc = GetWindowDC(window);
-    for (int y = top; y < top + height; ++y) {
-        for (int x = left; x < left + width; ++x)
-            pixels.push_back(GetPixel(dc, x, y));
-    }
-    ReleaseDC(window, dc);
-    return pixels;
-}
-
 // The library draws an MDI window's caption icon itself; it shows where, and as, the system draws that of a plain MDI
 // child with the same icon, style and size, whether the window is active or not.
 TEST(MdiThreads, AnMdiWindowShowsItsCaptionIconAsThePlainChildOfTheSystemDoes)
@@ -537,31 +522,6 @@ TEST(MdiThreads, ATileOrCascadeAskedForWhileAnotherThreadDestroysAWindowIsDoneWh
         EXPECT_EQ(placeOnReturn.y, 0) << name;
         EXPECT_TRUE(PumpUntil([&] { return going.Ended(); }));
     }
-}
-
-// An icon of one colour all over, at the size of a caption's icon.
-HICON SolidIcon(COLORREF colour)
-{
-    const int side = GetSystemMetrics(SM_CXSMICON);
-    const HDC screenDc = GetDC(nullptr);
-    const HBITMAP picture = CreateCompatibleBitmap(screenDc, side, side);
-    const HBITMAP mask = CreateBitmap(side, side, 1, 1, nullptr);
-    const HDC dc = CreateCompatibleDC(screenDc);
-    const HGDIOBJ before = SelectObject(dc, mask);
-    PatBlt(dc, 0, 0, side, side, BLACKNESS);
-    SelectObject(dc, picture);
-    const HBRUSH brush = CreateSolidBrush(colour);
-    const RECT all{0, 0, side, side};
-    FillRect(dc, &all, brush);
-    SelectObject(dc, before);
-    DeleteObject(brush);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screenDc);
-    ICONINFO info{TRUE, 0, 0, mask, picture};
-    const HICON icon = CreateIconIndirect(&info);
-    DeleteObject(mask);
-    DeleteObject(picture);
-    return icon;
 }
 
 // An icon that another part of the program gives an MDI window with WM_SETICON is the one its caption shows and the

@@ -1,13 +1,17 @@
 // The system draws a caption's icon while it holds the lock of its window manager, and on the way it may need the
 // display driver's lock of window data, whenever the window's DC has gone stale because some window moved meanwhile.
-// A thread that places a window takes those two locks in the other order, so with MDI windows painting and moving on
+// A thread that places a window takes those two locks in the other order, so with windows painting and moving on
 // many threads the two could wait for each other for ever. The library draws the icon itself instead: composed in a
 // memory DC, which needs no window data, and copied onto the caption with none of the system's locks held.
-#include "window/frame/mdi_caption.h"
+#include "window/screens/caption_icon.h"
 
 #include "foundation/support/owned.h"
 #include "foundation/support/scopes.h"
 #include "window/screens/placement.h"
+
+#include <morvane/screen.h>
+#include <morvane/window_utilities.h>
+#include <morvane/winmsg.h>
 
 namespace {
 
@@ -72,19 +76,47 @@ HICON CaptionIconStandIn()
     return standIn;
 }
 
-HICON ShownCaptionIcon(HICON given, HICON ownSmall, HICON ownLarge)
+HICON screen::CaptionIcon() const
 {
-    if (given)
-        return given;
-    return ownSmall ? ownSmall : ownLarge;
+    if (givenSmallIcon)
+        return givenSmallIcon;
+    return smallIcon ? smallIcon : largeIcon;
 }
 
-void FollowCaptionDrawing(HWND window, UINT id, HICON icon)
+void GiveCaptionStandIn(screen& window)
 {
-    if (id == WM_NCPAINT)
-        PaintCaptionIcon(window, icon);
-    else if (id == WM_NCACTIVATE || id == WM_SETTEXT || id == WM_SETICON)
+    WINMSG small{window.hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(CaptionIconStandIn())};
+    window.DefaultMessage(small);
+    // The display driver shows the icons of a top-level window in the task switcher, and it takes the small one from
+    // the system's WM_SETICON, which brought the stand-in, or, when the large one is set, from what the window answers
+    // to WM_GETICON: so the system is given its large icon again.
+    WINMSG large{window.hwnd, WM_GETICON, ICON_BIG, 0};
+    window.DefaultMessage(large);
+    WINMSG again{window.hwnd, WM_SETICON, ICON_BIG, large.result};
+    window.DefaultMessage(again);
+}
+
+void HandleCaptionIconMessage(screen& window, WINMSG& msg)
+{
+    // Even without an icon the answer is the window's: the system's would be the stand-in.
+    if (msg.msg == WM_GETICON && msg.wParam != ICON_BIG) {
+        msg.Answer(reinterpret_cast<LRESULT>(window.CaptionIcon()));
+    } else if (msg.msg == WM_SETICON && msg.wParam == ICON_SMALL) {
+        const HICON replaced = window.CaptionIcon();
+        window.givenSmallIcon = reinterpret_cast<HICON>(msg.lParam);
+        GiveCaptionStandIn(window);
+        msg.Answer(reinterpret_cast<LRESULT>(replaced));
+    }
+}
+
+void FollowCaptionDrawing(HWND window, UINT id)
+{
+    if (id == WM_NCPAINT) {
+        if (const screen* drawn = OwnClassObject(window))
+            PaintCaptionIcon(window, drawn->CaptionIcon());
+    } else if (id == WM_NCACTIVATE || id == WM_SETTEXT || id == WM_SETICON) {
         InvalidateCaptionIcon(window);
+    }
 }
 
 void PaintCaptionIcon(HWND window, HICON icon)
