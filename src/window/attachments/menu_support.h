@@ -69,8 +69,11 @@ public:
     // A control's pop-up menu is about to be tracked for the client window.
     virtual std::unique_ptr<ContextMenuState> MakeContextMenu(screen& window) = 0;
 
-    // The MENU behind a pop-up of the bar, or null; and its column breaks, laid out when the user reaches it.
-    virtual field* MenuFromHandle(HMENU popup) = 0;
+    // Runs the action on the MENU behind a pop-up of a bar for as long as the menu is sure to stay: the frame shows
+    // the menus of MDI windows, whose own threads delete them. False, without the action, when no live MENU is behind
+    // the pop-up.
+    virtual bool UseMenu(HMENU popup, const std::function<void(field&)>& action) = 0;
+    // Lays out the column breaks of a MENU, when the user reaches it.
     virtual void SplitColumns(field& menu) = 0;
     // The user chose the ITEM: flips its check mark and USE variable.
     virtual void ToggleItem(field& item) = 0;

@@ -13,15 +13,6 @@
 
 namespace {
 
-// The MENU that a menu of the library is, if it is one.
-Menu* AsMenu(MenuHandle* map)
-{
-    if (!map || map->isBar)
-        return nullptr;
-    auto* container = dynamic_cast<MenuContainer*>(map);
-    return container ? dynamic_cast<Menu*>(container) : nullptr;
-}
-
 // FIRST sorts first, then neither, then both, then LAST.
 int OrderClass(const field& item)
 {
@@ -189,7 +180,7 @@ bool Menu::OnInitMenuPopup(HMENU popup)
 {
     // The frame's thread opens the menus of an MDI window's bar, which that window's thread may delete meanwhile.
     const MenuUse use{MenuRegistry::Find(popup)};
-    Menu* menu = AsMenu(use.Menu());
+    Menu* menu = Of(use.Menu());
     if (!menu || !menu->NeedsRebuild())
         return false;
     menu->Prepare(false);
@@ -197,10 +188,17 @@ bool Menu::OnInitMenuPopup(HMENU popup)
     return true;
 }
 
-Menu* Menu::FromHandle(HMENU menu)
+Menu* Menu::Of(MenuHandle* menu)
 {
-    const MenuUse use{MenuRegistry::Find(menu)};
-    return AsMenu(use.Menu());
+    if (!menu || menu->isBar)
+        return nullptr;
+    auto* container = dynamic_cast<MenuContainer*>(menu);
+    return container ? dynamic_cast<Menu*>(container) : nullptr;
+}
+
+Menu* Menu::OwnFromHandle(HMENU menu)
+{
+    return Of(MenuRegistry::Find(menu));
 }
 
 menubar* Menu::TopBar() const

@@ -167,7 +167,7 @@ void menubar::SetWindowMenu(Menu* menu)
     Menu* removed = nullptr;
     int at = -1;
     if (!menu) {
-        removed = Menu::FromHandle(windowList_);
+        removed = Menu::OwnFromHandle(windowList_);
         at = removed ? removed->PositionInMenu() : -1;
         // The list may stand in a menu of the bar rather than in the bar itself.
         if (at >= 0)

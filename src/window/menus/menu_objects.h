@@ -116,7 +116,11 @@ public:
     Menu(const Menu& source, FieldCreator& creator);
     ~Menu() override;
 
-    static Menu* FromHandle(HMENU menu);
+    // The MENU that a menu of the library is, if it is one.
+    static Menu* Of(MenuHandle* menu);
+    // The MENU behind the handle, if it is one. Nothing holds it: only the thread that owns the menu may use what it
+    // answers. Any other thread takes a MenuUse of the menu that MenuRegistry::Find answers, and reads Of(use.Menu()).
+    static Menu* OwnFromHandle(HMENU menu);
     // WM_INITMENUPOPUP: a pop-up of a menu that needs it is brought up to date; false when nothing was done.
     static bool OnInitMenuPopup(HMENU popup);
 

@@ -54,7 +54,15 @@ public:
 
     std::unique_ptr<ContextMenuState> MakeContextMenu(screen&) override { return std::make_unique<ContextMenu>(); }
 
-    field* MenuFromHandle(HMENU popup) override { return Menu::FromHandle(popup); }
+    bool UseMenu(HMENU popup, const std::function<void(field&)>& action) override
+    {
+        const Unwound<MenuUse> use{MenuRegistry::Find(popup)};
+        Menu* menu = Menu::Of(use->Menu());
+        if (!menu)
+            return false;
+        action(*menu);
+        return true;
+    }
     void SplitColumns(field& menu) override
     {
         if (menu.type == ObjectType::Menu)
@@ -210,7 +218,8 @@ void MenuServices::HandleMenuMessage(screen& window, WINMSG& message)
     }
     case WM_INITMENUPOPUP: {
         const auto popup = reinterpret_cast<HMENU>(message.wParam);
-        if (Menu::FromHandle(popup))
+        const bool ofAMenu = Menu::Of(MenuUse{MenuRegistry::Find(popup)}.Menu()) != nullptr;
+        if (ofAMenu)
             Menu::OnInitMenuPopup(popup);
         else if (window.contextMenu)
             window.contextMenu->InitPopup(popup);

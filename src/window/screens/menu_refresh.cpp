@@ -9,6 +9,8 @@
 #include <morvane/field.h>
 #include <morvane/screen.h>
 
+#include <functional>
+
 namespace {
 
 // Removes the refreshes that wait, and tells whether any was forced.
@@ -88,20 +90,27 @@ void HandleMenuSelect(screen* window, WPARAM wParam, HMENU menu)
         return window->ShowFieldStatus(nullptr, true);
 
     const bool popup = itemFlags & MF_POPUP;
-    const auto find = [&]() -> field* {
-        if (!popup)
-            return window->GetFieldData(item - reportscreen::childIdBase);
-        return window->menuBar ? menuSupport->MenuFromHandle(GetSubMenu(menu, item)) : nullptr;
+    // A pop-up may be the menu of an MDI window, which that window's thread may delete meanwhile: it is used only
+    // while it is held.
+    const auto useSelected = [&](const std::function<void(field&)>& action) {
+        if (!popup) {
+            if (field* selected = window->GetFieldData(item - reportscreen::childIdBase))
+                action(*selected);
+        } else if (window->menuBar) {
+            menuSupport->UseMenu(GetSubMenu(menu, item), action);
+        }
     };
-    field* selected = find();
     // The frame also shows the menus of MDI windows, whose events only their own threads can deliver.
-    if (selected && selected->HasFlag(Attr::Imm) && window->state && window->state->IsCallingThread()) {
-        window->RunModalEvent(std::make_unique<EventRecord>(window, Event::Selected, selected));
-        selected = find(); // the program may have destroyed it
+    if (window->state && window->state->IsCallingThread()) {
+        useSelected([&](field& selected) {
+            if (selected.HasFlag(Attr::Imm))
+                window->RunModalEvent(std::make_unique<EventRecord>(window, Event::Selected, &selected));
+        });
     }
-    if (!selected)
-        return;
-    window->ShowFieldStatus(selected, true);
-    if (popup)
-        menuSupport->SplitColumns(*selected);
+    // The program may have destroyed it meanwhile.
+    useSelected([&](field& selected) {
+        window->ShowFieldStatus(&selected, true);
+        if (popup)
+            menuSupport->SplitColumns(selected);
+    });
 }

@@ -67,7 +67,7 @@ public:
     bool CreateAtRunTime(screen&, const CreateRequest&, FieldCreator&) override { return false; }
     void HandleMenuMessage(screen&, WINMSG&) override {}
     std::unique_ptr<ContextMenuState> MakeContextMenu(screen&) override { return nullptr; }
-    field* MenuFromHandle(HMENU) override { return nullptr; }
+    bool UseMenu(HMENU, const std::function<void(field&)>&) override { return false; }
     void SplitColumns(field&) override {}
     void ToggleItem(field&) override {}
     // It makes no bars.

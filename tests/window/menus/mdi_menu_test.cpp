@@ -878,6 +878,71 @@ TEST(MdiMenus, AWindowsBarThatTheFrameRebuildsIsDeletedOnlyOnceTheRebuildIsDone)
     EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own; }));
 }
 
+// Holds the frame's thread where the library asks for a system metric, the first time it asks for that one, and runs
+// an action meanwhile.
+class MetricHold {
+public:
+    MetricHold(int metric, std::function<void()> action)
+    {
+        heldMetric = metric;
+        frameThread = GetCurrentThreadId();
+        held = std::move(action);
+        diverted = DivertImport(Library(), "user32.dll", "GetSystemMetrics", reinterpret_cast<void*>(&MetricHeld));
+    }
+    ~MetricHold()
+    {
+        if (diverted)
+            RestoreImport(Library(), "user32.dll", "GetSystemMetrics", reinterpret_cast<void*>(&MetricHeld));
+    }
+    MetricHold(const MetricHold&) = delete;
+    bool Diverted() const { return diverted; }
+    bool Held() const { return !held; }
+
+private:
+    static HMODULE Library() { return GetModuleHandleA("MorRUN.dll"); }
+    static int WINAPI MetricHeld(int metric)
+    {
+        if (metric == heldMetric && held && GetCurrentThreadId() == frameThread)
+            std::exchange(held, {})();
+        return GetSystemMetrics(metric);
+    }
+    static inline int heldMetric = 0;
+    static inline DWORD frameThread = 0;
+    static inline std::function<void()> held;
+    bool diverted = false;
+};
+
+// When the user reaches a pop-up of the bar of the active MDI window, the frame's thread shows the menu's message and
+// lays out its columns, while the window's thread may close the window and delete its menus. The menu is deleted
+// only once the frame has done with it: the window's thread waits until then.
+TEST(MdiMenus, AWindowsMenuThatTheUserReachesIsDeletedOnlyOnceTheFrameHasLaidItOut)
+{
+    constexpr DWORD notWhileLaidOut = 2000;
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    Play({});
+    const HMENU own = GetMenu(frame->hwnd);
+    MdiThread child{Window("Child", At(10, 10, 200, 120),
+                           MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)), Item("&Paste", Feq(22)))))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled() && GetMenu(frame->hwnd) != own; }));
+    const HMENU shown = GetMenu(frame->hwnd);
+    const int last = GetMenuItemCount(shown) - 1;
+    ASSERT_TRUE(IsMenu(GetSubMenu(shown, last)));
+
+    bool closedWhileLaidOut = true;
+    const MetricHold hold{SM_CYCAPTION, [&] {
+                              child.Finish();
+                              closedWhileLaidOut =
+                                  WaitServingSentMessages([&] { return child.Ended(); }, notWhileLaidOut);
+                          }};
+    ASSERT_TRUE(hold.Diverted());
+    SendMessageA(frame->hwnd, WM_MENUSELECT, MAKEWPARAM(last, MF_POPUP), reinterpret_cast<LPARAM>(shown));
+    ASSERT_TRUE(hold.Held());
+    EXPECT_FALSE(closedWhileLaidOut);
+    EXPECT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own; }));
+}
+
 // The frame shows the bar of an MDI window on another thread, and the system draws a menu bar without holding the
 // menu; so while the frame still shows that bar, or draws it, the window closes on its own thread and its bar goes,
 // but the bar's Windows menu stays until the frame shows another. Then it goes too.
