@@ -215,3 +215,8 @@ public:
 private:
     HANDLE mutex;
 };
+
+// The client's children, listed only while no other thread destroys a window: a list of siblings that starts at a
+// window half destroyed may never end (see DestroyTurn). Nothing while another thread holds the turn, which may wait
+// for a thread that does not answer; the turn is let go before any of the children is asked anything.
+std::optional<std::vector<HWND>> ClientChildren(HWND client);

@@ -11,6 +11,7 @@
 #include "window/frame/tab_bar.h"
 #include "window/screens/caption_icon.h"
 #include "window/screens/menu_refresh.h"
+#include "window/screens/destroy_turn.h"
 #include "window/screens/placement.h"
 #include "window/screens/system_look.h"
 #include "window/screens/window_module.h"
@@ -216,13 +217,19 @@ void ApplicationFrame::OnPaletteChanged(WINMSG& msg)
     msg.Answer();
     if (broadcasting.exchange(true))
         return;
+    const Finally done{[] { broadcasting = false; }};
+    // The children are told once no other thread destroys a window, when their list can be made.
+    const auto children = ClientChildren(clientHwnd);
+    if (!children) {
+        PostWhenNoneDestroys(hwnd, WM_PALETTECHANGED, msg.wParam, msg.lParam);
+        return;
+    }
     screen* active = application.activeWindow;
     const HWND skip = changer == hwnd && active && active->PaletteRecord() ? active->hwnd : nullptr;
-    for (HWND child = GetWindow(clientHwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    for (const HWND child : *children) {
         if (child != skip && IsLiveThreadWindow(child))
             SendMessageA(child, WM_PALETTECHANGED, msg.wParam, msg.lParam);
     }
-    broadcasting = false;
 }
 
 void ApplicationFrame::OnPaint()

@@ -61,20 +61,6 @@ bool IsOtherLiveThreadsChild(HWND child)
     return GetWindowThreadProcessId(child, nullptr) != GetCurrentThreadId() && IsLiveThreadWindow(child);
 }
 
-// The client's children, listed only while no other thread destroys a window: a list of siblings that starts at a
-// window half destroyed may never end (see DestroyTurn). Nothing while another thread holds the turn, which may wait
-// for a thread that does not answer; the turn is let go before any of the children is asked anything.
-std::optional<std::vector<HWND>> ClientChildren(HWND client)
-{
-    const DestroyTurn turn{DestroyTurn::Wait::No};
-    if (!turn.Held())
-        return std::nullopt;
-    std::vector<HWND> children;
-    for (HWND child = GetWindow(client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        children.push_back(child);
-    return children;
-}
-
 // Windows that other threads, still running, have among the children.
 int OtherThreadsChildren(const std::vector<HWND>& children)
 {
@@ -128,6 +114,17 @@ struct ResizeChange {
 };
 
 } // namespace
+
+std::optional<std::vector<HWND>> ClientChildren(HWND client)
+{
+    const DestroyTurn turn{DestroyTurn::Wait::No};
+    if (!turn.Held())
+        return std::nullopt;
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        children.push_back(child);
+    return children;
+}
 
 LRESULT ApplicationFrame::CallClient(const WINMSG& msg) const
 {

@@ -865,19 +865,42 @@ TEST(MdiThreads, TheClosingFrameListsItsChildrenOnlyWhileNoOtherThreadDestroysAW
     EXPECT_TRUE(PumpUntil([&] { return staying.Ended() && going.Ended(); }));
 }
 
-// What the frame does when a child moves or the active child is hidden rests on a list of the client's children:
-// the area that the children cover, for the scroll bars, and the child that takes the activation. While another
-// thread destroys a window the frame makes no such list; it does the work once that window is gone.
-TEST(MdiThreads, TheFrameFollowsAMovedOrHiddenChildOnceAWindowThatAnotherThreadDestroysIsGone)
+// Counts the palette changes that a window of another thread is told of.
+class PaletteChangesTold {
+public:
+    // Runs on the window's own thread.
+    static void Watch(HWND window)
+    {
+        told = 0;
+        previous = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PaletteChangesTold::Procedure)));
+    }
+    static inline std::atomic<int> told = 0;
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (id == WM_PALETTECHANGED)
+            ++told;
+        return CallWindowProcA(previous, window, id, wParam, lParam);
+    }
+    static inline WNDPROC previous = nullptr;
+};
+
+// What the frame does when a child moves, when the active child is hidden, or when the palette changes rests on a
+// list of the client's children: the area that the children cover, for the scroll bars; the child that takes the
+// activation; the children to tell. While another thread destroys a window the frame makes no such list; it does the
+// work once that window is gone.
+TEST(MdiThreads, TheFrameFollowsItsChildrenOnceAWindowThatAnotherThreadDestroysIsGone)
 {
     struct Case {
         const char* name;
-        std::function<void(MdiThread& staying, HWND client)> change;
+        std::function<void(MdiThread& staying, MdiThread& other, HWND client)> change;
         std::function<bool(HWND client, HWND other)> followed;
     };
     const Case cases[] = {
         {"moved out of sight",
-         [](MdiThread& staying, HWND client) {
+         [](MdiThread& staying, MdiThread&, HWND client) {
              RECT area;
              GetClientRect(client, &area);
              SetWindowPos(staying.Hwnd(), nullptr, area.right + 40, 0, 0, 0,
@@ -885,10 +908,16 @@ TEST(MdiThreads, TheFrameFollowsAMovedOrHiddenChildOnceAWindowThatAnotherThreadD
          },
          [](HWND client, HWND) { return (GetWindowLongA(client, GWL_STYLE) & WS_HSCROLL) != 0; }},
         {"active one hidden",
-         [](MdiThread& staying, HWND) {
+         [](MdiThread& staying, MdiThread&, HWND) {
              EXPECT_TRUE(staying.RunAndWait([window = staying.Hwnd()] { ShowWindow(window, SW_HIDE); }));
          },
          [](HWND client, HWND other) { return ActiveChild(client) == other; }},
+        {"palette changed",
+         [](MdiThread&, MdiThread& other, HWND client) {
+             EXPECT_TRUE(other.RunAndWait([window = other.Hwnd()] { PaletteChangesTold::Watch(window); }));
+             SendMessageA(GetParent(client), WM_PALETTECHANGED, reinterpret_cast<WPARAM>(GetDesktopWindow()), 0);
+         },
+         [](HWND, HWND) { return PaletteChangesTold::told.load() > 0; }},
     };
     for (const Case& row : cases) {
         const Opened frame{Application("Frame", At(0, 0, 500, 400), HScroll, VScroll), Mor$paopen};
@@ -906,7 +935,7 @@ TEST(MdiThreads, TheFrameFollowsAMovedOrHiddenChildOnceAWindowThatAnotherThreadD
 
         const ClientListings listings{client};
         ASSERT_TRUE(listings.diverted);
-        row.change(staying, client);
+        row.change(staying, other, client);
         PumpUntil([] { return false; }, 300);
         EXPECT_EQ(ClientListings::whileHeld.load(), 0)
             << row.name << ": listed while another thread destroyed a window";
