@@ -27,9 +27,10 @@ bool HasThickFrame(DWORD style)
     return (style & WS_THICKFRAME) && (style & (WS_DLGFRAME | WS_BORDER)) != WS_DLGFRAME;
 }
 
+// A caption is WS_DLGFRAME with WS_BORDER: a captioned window that does not size has the dialog's frame, not a line.
 bool HasDialogFrame(DWORD style, DWORD exStyle)
 {
-    return (exStyle & WS_EX_DLGMODALFRAME) || ((style & WS_DLGFRAME) && !(style & WS_BORDER));
+    return (exStyle & WS_EX_DLGMODALFRAME) || ((style & WS_DLGFRAME) && !(style & WS_THICKFRAME));
 }
 
 bool HasThinFrame(DWORD style, DWORD exStyle)

@@ -83,14 +83,17 @@ private:
 };
 
 // A WINDOW's caption shows its icon where, and as, the system draws that of a window of its own with the same icon,
-// style and size: with and without a system menu, maximized and not, restored from minimized, active and inactive.
+// style and size: with and without a system menu, in a frame that sizes or not, maximized and not, restored from
+// minimized, active and inactive.
 TEST(CaptionIcon, AWindowShowsItsIconAsTheSystemShowsThatOfAWindowOfTheSameLook)
 {
     const struct {
         const char* name;
         decl::Node window;
     } looks[] = {{"system menu", Window("Same", At(0, 0, 150, 60), System, Resize, Max)},
-                 {"no system menu", Window("Same", At(0, 0, 150, 60), Resize, Max)}};
+                 {"no system menu", Window("Same", At(0, 0, 150, 60), Resize, Max)},
+                 {"fixed frame", Window("Same", At(0, 0, 150, 60), System, Max)},
+                 {"double frame", Window("Same", At(0, 0, 150, 60), System, Double, Max)}};
     const struct {
         const char* name;
         int first, then;

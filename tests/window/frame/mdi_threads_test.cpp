@@ -308,49 +308,59 @@ LRESULT CALLBACK PlainChildProcedure(HWND window, UINT id, WPARAM wParam, LPARAM
 }
 
 // The library draws an MDI window's caption icon itself; it shows where, and as, the system draws that of a plain MDI
-// child with the same icon, style and size, whether the window is active or not.
+// child with the same icon, style and size, whether the window is active or not, in a frame that sizes or not.
 TEST(MdiThreads, AnMdiWindowShowsItsCaptionIconAsThePlainChildOfTheSystemDoes)
 {
     const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
     Play({});
     const HWND client = MdiClientOf(frame->hwnd);
-    MdiThread child{Window("Same", At(0, 0, 150, 80), Max, Resize)};
-    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
-    const auto icon = reinterpret_cast<HICON>(SendMessageA(child.Hwnd(), WM_GETICON, ICON_SMALL, 0));
-    ASSERT_NE(icon, nullptr);
+    const struct {
+        const char* name;
+        decl::Node window;
+    } looks[] = {{"sizing frame", Window("Same", At(0, 0, 150, 80), Max, Resize)},
+                 {"fixed frame", Window("Same", At(0, 0, 150, 80), Max)}};
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        MdiThread child{look.window};
+        ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+        const auto icon = reinterpret_cast<HICON>(SendMessageA(child.Hwnd(), WM_GETICON, ICON_SMALL, 0));
+        ASSERT_NE(icon, nullptr);
 
-    WNDCLASSA plainClass{};
-    plainClass.lpfnWndProc = PlainChildProcedure;
-    plainClass.hInstance = GetModuleHandleA(nullptr);
-    plainClass.hIcon = icon;
-    plainClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-    plainClass.lpszClassName = "PlainMdiChild";
-    RegisterClassA(&plainClass);
-    RECT size;
-    GetWindowRect(child.Hwnd(), &size);
-    const DWORD style = static_cast<DWORD>(GetWindowLongA(child.Hwnd(), GWL_STYLE)) & ~(WS_MAXIMIZE | WS_MINIMIZE);
-    const auto makePlain = [&](int x) {
-        return CreateMDIWindowA("PlainMdiChild", "Same", style | WS_VISIBLE, x, 150, size.right - size.left,
-                                size.bottom - size.top, client, plainClass.hInstance, 0);
-    };
-    const HWND plain = makePlain(0);
-    const HWND other = makePlain(200);
+        WNDCLASSA plainClass{};
+        plainClass.lpfnWndProc = PlainChildProcedure;
+        plainClass.hInstance = GetModuleHandleA(nullptr);
+        plainClass.hIcon = icon;
+        plainClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+        plainClass.lpszClassName = "PlainMdiChild";
+        RegisterClassA(&plainClass);
+        RECT size;
+        GetWindowRect(child.Hwnd(), &size);
+        const DWORD style = static_cast<DWORD>(GetWindowLongA(child.Hwnd(), GWL_STYLE)) & ~(WS_MAXIMIZE | WS_MINIMIZE);
+        const auto makePlain = [&](int x) {
+            return CreateMDIWindowA("PlainMdiChild", "Same", style | WS_VISIBLE, x, 150, size.right - size.left,
+                                    size.bottom - size.top, client, plainClass.hInstance, 0);
+        };
+        const HWND plain = makePlain(0);
+        const HWND other = makePlain(200);
 
-    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(plain), 0);
-    ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == plain; }));
-    const auto plainActive = CaptionStart(plain);
-    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(other), 0);
-    ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == other; }));
-    EXPECT_TRUE(PumpUntil([&] { return CaptionStart(child.Hwnd()) == CaptionStart(plain); }, 3000)) << "inactive";
+        SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(plain), 0);
+        ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == plain; }));
+        const auto plainActive = CaptionStart(plain);
+        SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(other), 0);
+        ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == other; }));
+        EXPECT_TRUE(PumpUntil([&] { return CaptionStart(child.Hwnd()) == CaptionStart(plain); }, 3000)) << "inactive";
 
-    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child.Hwnd()), 0);
-    ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == child.Hwnd(); }));
-    EXPECT_TRUE(PumpUntil([&] { return CaptionStart(child.Hwnd()) == plainActive; }, 3000)) << "active";
-    EXPECT_NE(plainActive, CaptionStart(plain)) << "the states look different";
+        SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child.Hwnd()), 0);
+        ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == child.Hwnd(); }));
+        EXPECT_TRUE(PumpUntil([&] { return CaptionStart(child.Hwnd()) == plainActive; }, 3000)) << "active";
+        EXPECT_NE(plainActive, CaptionStart(plain)) << "the states look different";
 
-    DestroyWindow(plain);
-    DestroyWindow(other);
-    UnregisterClassA(plainClass.lpszClassName, plainClass.hInstance);
+        DestroyWindow(plain);
+        DestroyWindow(other);
+        UnregisterClassA(plainClass.lpszClassName, plainClass.hInstance);
+        child.Finish();
+        ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    }
 }
 
 // Twenty children, each on its own thread, opened, activated, maximized, restored and closed in an order that a seed
