@@ -28,7 +28,8 @@ public:
     virtual void Release() = 0;
     // The bar's Windows menu may be shown by a window of another thread, which the system draws without holding the
     // menu, so no other thread may destroy it meanwhile: when the bar goes, that menu, with its pop-ups, is posted to
-    // `heir` in QUERY_DESTROYMENU for the heir's own thread to destroy.
+    // `heir` in QUERY_DESTROYMENU for the heir's own thread to destroy, unless the heir no longer takes such menus
+    // (see `PostLeftMenu`): then it shows none of them, and the bar's own thread destroys its menu.
     virtual void LeaveMenuTo(HWND heir) = 0;
 
     // Turns the KEY of an item into a WM_COMMAND for `owner`, and tells whether there was one.
@@ -104,3 +105,11 @@ MOR_DATA MenuSupport* menuSupport;
 // Hands the MDI client the bar that the frame shows and the pop-up in which it lists the children (none leaves its
 // list where it is), and has it list them there.
 void GiveMdiClientMenus(HWND client, HMENU bar, HMENU windowList);
+
+// The frame takes the Windows menus of closed MDI windows' bars while it may show them. Once it stops, which it does
+// under the same lock as `PostLeftMenu` posts and before it takes the last of those posted, none can be posted to
+// it and lost with its window: `PostLeftMenu` then says no, and the bar's own thread destroys its menu.
+void StartTakingLeftMenus(HWND frame);
+void StopTakingLeftMenus(HWND frame);
+// Posts `menu` to `heir` in QUERY_DESTROYMENU, and tells whether it went.
+bool PostLeftMenu(HWND heir, HMENU menu);

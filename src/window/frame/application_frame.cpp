@@ -131,6 +131,7 @@ void ApplicationFrame::Create(const Dwindow* record)
         application.frame = nullptr;
         RaiseLong(static_cast<int>(Error::CannotOpenApplication));
     }
+    StartTakingLeftMenus(hwnd);
     if (record) {
         SetTimerInterval(record->timer);
         if (toolbar && record->toolBar && !(record->toolBar->flags & Attr::NoMerge))
@@ -147,7 +148,7 @@ void ApplicationFrame::Close()
     if (std::exchange(shownOnce, false) && below)
         ModalDisable(below, true);
     CloseChildren();
-    DestroyLeftMenus();
+    LetChildMenusGo();
     if (tabBar)
         tabBar->Destroy();
     tabBar.reset();

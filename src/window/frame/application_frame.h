@@ -75,9 +75,12 @@ public:
     // which that window's thread deletes when it closes. False without the action.
     bool UseShownBar(const std::function<void(WindowMenuBar&)>& action) const;
     // The Windows menu of a closed MDI window's bar, which only this thread may destroy while the frame may show it:
-    // the frame shows another first. `DestroyLeftMenus` takes those still posted, before the frame goes.
+    // the frame shows another first. `DestroyLeftMenus` takes those still posted.
     void DestroyLeftMenu(HMENU menu);
     void DestroyLeftMenus();
+    // The frame closes: it shows only its own menu from here on, so that an MDI window still open, whose thread
+    // destroys its bar's menu itself when it goes, leaves nothing that the frame shows; and takes those posted.
+    void LetChildMenusGo();
     void RefreshMenuIfChanged(bool force);
     // Takes the bars out of the rectangle, and with `withTabBar` the tab bar too.
     void ClientArea(RECT* area, bool withTabBar) const;

@@ -219,6 +219,15 @@ void ApplicationFrame::DestroyLeftMenus()
         DestroyLeftMenu(reinterpret_cast<HMENU>(left.wParam));
 }
 
+void ApplicationFrame::LetChildMenusGo()
+{
+    const HMENU own = menuBar ? menuBar->winmenu() : nullptr;
+    if (const HMENU shown = GetMenu(hwnd); shown && shown != own)
+        SetMenu(hwnd, own);
+    StopTakingLeftMenus(hwnd);
+    DestroyLeftMenus();
+}
+
 void ApplicationFrame::RefreshMenuIfChanged(bool force)
 {
     bool due = false;

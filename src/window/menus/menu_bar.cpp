@@ -61,8 +61,7 @@ menubar::~menubar()
     Retire();
     // The pop-ups stay in the bar's menu, and go with it.
     DestroyChildren();
-    const auto menu = reinterpret_cast<WPARAM>(handle);
-    if (handle && IsMenu(handle) && !(menuHeir_ && PostMessageA(menuHeir_, QUERY_DESTROYMENU, menu, 0)))
+    if (handle && IsMenu(handle) && !PostLeftMenu(menuHeir_, handle))
         DestroyMenu(handle);
 }
 

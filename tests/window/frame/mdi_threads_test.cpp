@@ -960,7 +960,8 @@ TEST(MdiThreads, TheFrameFollowsItsChildrenOnceAWindowThatAnotherThreadDestroysI
 
 // A child whose thread does not answer holds the frame only so long: the frame says so in the diagnostic log and
 // goes on closing; the system's destroying of the frame then waits for that thread, whose window, once the thread
-// takes its messages again, goes first and with no fault.
+// takes its messages again, goes first and with no fault. Its bar's menu, which the frame no longer shows, goes too,
+// and so does that of the child that closed in time.
 TEST(MdiThreads, TheFrameReportsAChildThatDidNotCloseInTimeAndGoesSoundly)
 {
     constexpr char logName[] = "mdi_close_limit.log";
@@ -968,9 +969,23 @@ TEST(MdiThreads, TheFrameReportsAChildThatDidNotCloseInTimeAndGoesSoundly)
     WslDebug$SetLogFile(logName);
     auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
     Play({});
-    MdiThread answering{Window("Answering", At(0, 0, 120, 80), Max, Resize)};
-    MdiThread deaf{Window("Deaf", At(40, 40, 120, 80), Max, Resize)};
-    ASSERT_TRUE(PumpUntil([&] { return answering.Settled() && deaf.Settled(); }));
+    const HWND frameWindow = (*frame)->hwnd;
+    const HWND client = MdiClientOf(frameWindow);
+    MdiThread answering{
+        Window("Answering", At(0, 0, 120, 80), Max, Resize, MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))))};
+    ASSERT_TRUE(PumpUntil([&] { return answering.Settled() && GetMenu(frameWindow); }));
+    const HMENU answeringMenu = GetMenu(frameWindow);
+    MdiThread deaf{Window("Deaf", At(40, 40, 120, 80), Max, Resize, MenuBar(SubMenu("&View", Item("&All", Feq(22)))))};
+    ASSERT_TRUE(PumpUntil([&] { return deaf.Settled() && GetMenu(frameWindow) != answeringMenu; }));
+    const HMENU deafMenu = GetMenu(frameWindow);
+    // A maximised child's system menu leads its own entries, and its buttons follow them.
+    HMENU deafPopup = nullptr;
+    for (int at = 0; at < GetMenuItemCount(deafMenu); ++at)
+        deafPopup = GetSubMenu(deafMenu, at) ? GetSubMenu(deafMenu, at) : deafPopup;
+    ASSERT_TRUE(IsMenu(deafPopup));
+    // The frame shows the other child's bar when the deaf one goes.
+    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(answering.Hwnd()), 0);
+    ASSERT_TRUE(PumpUntil([&] { return GetMenu(frameWindow) == answeringMenu; }));
     const HWND deafWindow = deaf.Hwnd();
     std::atomic<bool> asleep = false;
     // Past the frame's limit, with room for a busy machine.
@@ -985,6 +1000,9 @@ TEST(MdiThreads, TheFrameReportsAChildThatDidNotCloseInTimeAndGoesSoundly)
     EXPECT_GE(GetTickCount() - start, 15000u);
     EXPECT_TRUE(PumpUntil([&] { return answering.Ended(); }));
     EXPECT_TRUE(PumpUntil([&] { return deaf.Ended() && !IsWindow(deafWindow); }, 10000));
+    EXPECT_FALSE(IsMenu(answeringMenu));
+    EXPECT_FALSE(IsMenu(deafMenu)) << "left to a frame that had gone";
+    EXPECT_FALSE(IsMenu(deafPopup));
     WslDebug$SetLogFile("");
     std::ifstream log{logName};
     const std::string content{std::istreambuf_iterator<char>{log}, {}};
