@@ -35,7 +35,10 @@ bool Activate(HWND window)
 bool Show(HWND window, int command)
 {
     ShowWindow(window, command);
-    return PumpUntil([&] { return (IsZoomed(window) != FALSE) == (command == SW_MAXIMIZE) && !IsIconic(window); });
+    return PumpUntil([&] {
+        return (IsZoomed(window) != FALSE) == (command == SW_MAXIMIZE) &&
+               (IsIconic(window) != FALSE) == (command == SW_MINIMIZE);
+    });
 }
 
 LRESULT CALLBACK SystemProcedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
@@ -99,7 +102,8 @@ TEST(CaptionIcon, AWindowShowsItsIconAsTheSystemShowsThatOfAWindowOfTheSameLook)
         int first, then;
     } states[] = {{"normal", SW_SHOWNORMAL, SW_SHOWNORMAL},
                   {"maximized", SW_MAXIMIZE, SW_MAXIMIZE},
-                  {"restored", SW_MINIMIZE, SW_RESTORE}};
+                  {"restored", SW_MINIMIZE, SW_RESTORE},
+                  {"minimized", SW_MINIMIZE, SW_MINIMIZE}};
     for (const auto& look : looks) {
         const Opened opened{look.window};
         Play({});
