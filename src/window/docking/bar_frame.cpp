@@ -3,16 +3,32 @@
 #include "foundation/system/system_settings.h"
 #include "window/docking/dock_bar.h"
 #include "window/docking/drag_tracker.h"
+#include "window/screens/destroy_turn.h"
 #include "window/support/rectangles.h"
 
 #include <morvane/events.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
 
 // Bars are moved in one batch per layout.
 constexpr int batchSize = 8;
+
+// The frame's children, top first. They are listed only while no other thread destroys a window: a docked window that
+// its own thread destroys is out of its parent's list but not yet freed, and a list of siblings made then may never
+// end. The turn is let go before any child is asked anything, so that a child's thread is never kept waiting for it.
+// Waiting for the turn serves the messages sent to this thread, so a holder that asks something of the frame is
+// answered.
+std::vector<HWND> ChildrenOf(HWND frame)
+{
+    std::vector<HWND> children;
+    const DestroyTurn turn;
+    for (HWND child = GetTopWindow(frame); child; child = GetWindow(child, GW_HWNDNEXT))
+        children.push_back(child);
+    return children;
+}
 
 RECT Inset(RECT rect, const RECT& insets)
 {
@@ -88,7 +104,7 @@ void BarFrame::RepositionBars(UINT firstId, UINT lastId, UINT clientPaneId, bool
         record.hdwp = BeginDeferWindowPos(batchSize);
 
     HWND clientPane = nullptr;
-    for (HWND child = GetTopWindow(hwnd); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    for (const HWND child : ChildrenOf(hwnd)) {
         const auto id = static_cast<UINT>(GetDlgCtrlID(child));
         if (id == clientPaneId)
             clientPane = child;
@@ -223,7 +239,13 @@ void BarFrame::OnDropBar(WINMSG& msg)
 
 void BarFrame::OnLeaveFrame(WINMSG& msg)
 {
+    // The bar's thread waits until it is served, and may hold the turn to destroy windows that a layout waits for: the
+    // layout that the leaving asks for is done once that thread has been let go.
+    const bool wasInLayout = std::exchange(inLayout, true);
     ServeLeaveFrame(msg.lParam);
+    inLayout = wasInLayout;
+    if (!inLayout && (layoutFlags & LayoutFlags::Pending))
+        DelayRecalcLayout();
     msg.Answer(0);
 }
 

@@ -1,5 +1,6 @@
 #include "window/docking/docking_support.h"
 
+#include "support/import_diversion.h"
 #include "support/window/properties.h"
 
 #include <morvane/field_statements.h>
@@ -12,6 +13,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -770,6 +772,77 @@ TEST(DockingLifetime, ADockedToolboxClosingWhileTheFrameLaysOutLeavesItsRowAndNo
         EXPECT_EQ(Width(ScreenRect(DockBarOf(frameHwnd, rightBar))), 0);
         EXPECT_EQ(CountResources(), (Resources{frameOnly.windows + 4, frameOnly.gdiObjects}));
     }
+}
+
+// Counts the walks of the frame's children that the library starts on this thread, by their first step, once a window
+// of another thread is held in its last message: while it is held, and after it has been let go.
+class FrameWalks {
+public:
+    explicit FrameWalks(HWND frame)
+    {
+        watched = frame;
+        walkingThread = GetCurrentThreadId();
+        diverted = DivertImport(Library(), "user32.dll", "GetTopWindow", reinterpret_cast<void*>(&Recorded));
+    }
+    ~FrameWalks() { RestoreImport(Library(), "user32.dll", "GetTopWindow", reinterpret_cast<void*>(&Recorded)); }
+    FrameWalks(const FrameWalks&) = delete;
+
+    bool diverted = false;
+    static inline std::atomic<bool> held = true;
+    static inline std::atomic<int> whileHeld = 0;
+    static inline std::atomic<int> afterwards = 0;
+
+private:
+    static HMODULE Library() { return GetModuleHandleA("MorRUN.dll"); }
+    static HWND WINAPI Recorded(HWND window)
+    {
+        if (window == watched && GetCurrentThreadId() == walkingThread && HeldInLastMessage::Reached(0))
+            ++(held ? whileHeld : afterwards);
+        return GetTopWindow(window);
+    }
+    static inline HWND watched = nullptr;
+    static inline DWORD walkingThread = 0;
+};
+
+// The frame lays its bars out from a list of its children. While a docked window's thread destroys it, the window is
+// out of its parent's list but not yet freed, and on some window servers a list of siblings made then never ends and
+// stops every thread of the process; so a layout asked for meanwhile waits until the window is gone, and comes out as
+// it would have.
+TEST(DockingLifetime, TheFrameListsItsChildrenForALayoutOnlyWhileNoOtherThreadDestroysAWindow)
+{
+    constexpr DWORD heldFor = 500;
+    const Opened frame{Application("Frame", At(0, 0, 300, 200)), Mor$paopen};
+    const HWND frameHwnd = static_cast<screen*>(frame.get())->hwnd;
+    Play({});
+    const HWND mdiClient = MdiClientOf(frameHwnd);
+    const int fullWidth = Width(ScreenRect(mdiClient));
+    ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(4))};
+    ASSERT_TRUE(PumpUntil([&] { return tool.Opened() && HolderId(tool) == rightBar; }));
+    ASSERT_TRUE(PumpUntil([&] { return Width(ScreenRect(mdiClient)) < fullWidth; }));
+    tool.RunOnThread([content = tool.Client()] { HeldInLastMessage::Watch(content); });
+
+    const FrameWalks walks{frameHwnd};
+    ASSERT_TRUE(walks.diverted);
+    std::jthread letter{[] {
+        if (HeldInLastMessage::Reached(10000))
+            Sleep(heldFor);
+        FrameWalks::held = false;
+        HeldInLastMessage::LetGo();
+    }};
+    tool.Finish();
+    // The frame is told of the leaving bar while the toolbox's thread destroys its window, and lays out; so does each
+    // resize.
+    ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
+    const RECT frameRect = ScreenRect(frameHwnd);
+    SetWindowPos(frameHwnd, nullptr, 0, 0, Width(frameRect) + 16, Height(frameRect),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    letter.join();
+    ASSERT_TRUE(PumpUntil([&] { return tool.Ended(); }));
+    // The layout that waited saw the window gone: the MDI client has the frame's whole width, with the 16 pixels more.
+    EXPECT_TRUE(PumpUntil([&] { return Width(ScreenRect(mdiClient)) == fullWidth + 16; }));
+    EXPECT_EQ(Width(ScreenRect(DockBarOf(frameHwnd, rightBar))), 0);
+    EXPECT_EQ(FrameWalks::whileHeld.load(), 0) << "listed while another thread destroyed a window";
+    EXPECT_GT(FrameWalks::afterwards.load(), 0);
 }
 
 } // namespace

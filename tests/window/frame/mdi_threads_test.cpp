@@ -421,36 +421,6 @@ void TwentyChildren(bool closeFrameFirst)
         << HandleCount() << " handles, " << handlesBefore << " before";
 }
 
-// Holds a window of another thread inside its last message, WM_NCDESTROY, until it is let go: by then the window is
-// out of its parent's list of children but not yet freed.
-class HeldInLastMessage {
-public:
-    // Runs on the window's own thread.
-    static void Watch(HWND window)
-    {
-        ResetEvent(reached);
-        ResetEvent(letGo);
-        previous = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HeldInLastMessage::Procedure)));
-    }
-    static bool Reached(DWORD limit) { return WaitForSingleObject(reached, limit) == WAIT_OBJECT_0; }
-    static void LetGo() { SetEvent(letGo); }
-
-private:
-    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
-    {
-        if (id == WM_NCDESTROY) {
-            SetEvent(reached);
-            WaitForSingleObject(letGo, 10000);
-        }
-        return CallWindowProcA(previous, window, id, wParam, lParam);
-    }
-
-    static inline WNDPROC previous = nullptr;
-    static inline HANDLE reached = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    static inline HANDLE letGo = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-};
-
 int HorizontalRange(HWND window)
 {
     SCROLLINFO info{sizeof info, SIF_RANGE, 0, 0, 0, 0, 0};
