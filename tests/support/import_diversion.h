@@ -8,3 +8,30 @@ bool DivertImport(HMODULE module, const char* library, const char* function, voi
 
 // Points a diverted import back at the system's function; answers whether it found the replacement there.
 bool RestoreImport(HMODULE module, const char* library, const char* function, void* replacement);
+
+// Diverts the library's import of a function for as long as it lives.
+class LibraryImportDiversion {
+public:
+    LibraryImportDiversion(const char* library, const char* function, void* replacement)
+        : library{library}, function{function}, replacement{replacement}, diverted{DivertImport(Module(), library,
+                                                                                                function, replacement)}
+    {
+    }
+    ~LibraryImportDiversion()
+    {
+        if (diverted)
+            RestoreImport(Module(), library, function, replacement);
+    }
+    LibraryImportDiversion(const LibraryImportDiversion&) = delete;
+    LibraryImportDiversion& operator=(const LibraryImportDiversion&) = delete;
+
+    bool Diverted() const { return diverted; }
+
+private:
+    static HMODULE Module() { return GetModuleHandleA("MorRUN.dll"); }
+
+    const char* library;
+    const char* function;
+    void* replacement;
+    bool diverted;
+};

@@ -782,18 +782,16 @@ public:
     {
         watched = frame;
         walkingThread = GetCurrentThreadId();
-        diverted = DivertImport(Library(), "user32.dll", "GetTopWindow", reinterpret_cast<void*>(&Recorded));
+        diversion.emplace("user32.dll", "GetTopWindow", reinterpret_cast<void*>(&Recorded));
     }
-    ~FrameWalks() { RestoreImport(Library(), "user32.dll", "GetTopWindow", reinterpret_cast<void*>(&Recorded)); }
     FrameWalks(const FrameWalks&) = delete;
+    bool Diverted() const { return diversion->Diverted(); }
 
-    bool diverted = false;
     static inline std::atomic<bool> held = true;
     static inline std::atomic<int> whileHeld = 0;
     static inline std::atomic<int> afterwards = 0;
 
 private:
-    static HMODULE Library() { return GetModuleHandleA("MorRUN.dll"); }
     static HWND WINAPI Recorded(HWND window)
     {
         if (window == watched && GetCurrentThreadId() == walkingThread && HeldInLastMessage::Reached(0))
@@ -802,6 +800,8 @@ private:
     }
     static inline HWND watched = nullptr;
     static inline DWORD walkingThread = 0;
+    // Made last, once what the replacement reads is set.
+    std::optional<LibraryImportDiversion> diversion;
 };
 
 // The frame lays its bars out from a list of its children. While a docked window's thread destroys it, the window is
@@ -822,7 +822,7 @@ TEST(DockingLifetime, TheFrameListsItsChildrenForALayoutOnlyWhileNoOtherThreadDe
     tool.RunOnThread([content = tool.Client()] { HeldInLastMessage::Watch(content); });
 
     const FrameWalks walks{frameHwnd};
-    ASSERT_TRUE(walks.diverted);
+    ASSERT_TRUE(walks.Diverted());
     std::jthread letter{[] {
         if (HeldInLastMessage::Reached(10000))
             Sleep(heldFor);

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -794,18 +795,16 @@ public:
         held = true;
         whileHeld = 0;
         afterwards = 0;
-        diverted = DivertImport(Library(), "user32.dll", "GetWindow", reinterpret_cast<void*>(&Recorded));
+        diversion.emplace("user32.dll", "GetWindow", reinterpret_cast<void*>(&Recorded));
     }
-    ~ClientListings() { RestoreImport(Library(), "user32.dll", "GetWindow", reinterpret_cast<void*>(&Recorded)); }
     ClientListings(const ClientListings&) = delete;
+    bool Diverted() const { return diversion->Diverted(); }
 
-    bool diverted = false;
     static inline std::atomic<bool> held = true;
     static inline std::atomic<int> whileHeld = 0;
     static inline std::atomic<int> afterwards = 0;
 
 private:
-    static HMODULE Library() { return GetModuleHandleA("MorRUN.dll"); }
     static HWND WINAPI Recorded(HWND window, UINT step)
     {
         if (window == watched && step == GW_CHILD && GetCurrentThreadId() == listingThread)
@@ -814,6 +813,8 @@ private:
     }
     static inline HWND watched = nullptr;
     static inline DWORD listingThread = 0;
+    // Made last, once what the replacement reads is set.
+    std::optional<LibraryImportDiversion> diversion;
 };
 
 // The closing frame asks its children to close and waits until they have gone, looking at the client's children
@@ -832,7 +833,7 @@ TEST(MdiThreads, TheClosingFrameListsItsChildrenOnlyWhileNoOtherThreadDestroysAW
     ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
 
     const ClientListings listings{client};
-    ASSERT_TRUE(listings.diverted);
+    ASSERT_TRUE(listings.Diverted());
     std::thread letter{[] {
         Sleep(heldFor);
         ClientListings::held = false;
@@ -914,7 +915,7 @@ TEST(MdiThreads, TheFrameFollowsItsChildrenOnceAWindowThatAnotherThreadDestroysI
         ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
 
         const ClientListings listings{client};
-        ASSERT_TRUE(listings.diverted);
+        ASSERT_TRUE(listings.Diverted());
         row.change(staying, other, client);
         PumpUntil([] { return false; }, 300);
         EXPECT_EQ(ClientListings::whileHeld.load(), 0)

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -751,19 +752,13 @@ public:
         heldText = text;
         frameThread = GetCurrentThreadId();
         held = std::move(action);
-        diverted = DivertImport(Library(), "user32.dll", "DrawTextA", reinterpret_cast<void*>(&DrawHeld));
-    }
-    ~TextDrawingHold()
-    {
-        if (diverted)
-            RestoreImport(Library(), "user32.dll", "DrawTextA", reinterpret_cast<void*>(&DrawHeld));
+        diversion.emplace("user32.dll", "DrawTextA", reinterpret_cast<void*>(&DrawHeld));
     }
     TextDrawingHold(const TextDrawingHold&) = delete;
-    bool Diverted() const { return diverted; }
+    bool Diverted() const { return diversion->Diverted(); }
     bool Held() const { return !held; }
 
 private:
-    static HMODULE Library() { return GetModuleHandleA("MorRUN.dll"); }
     static int WINAPI DrawHeld(HDC dc, LPCSTR text, int length, LPRECT area, UINT format)
     {
         const bool entry =
@@ -775,7 +770,8 @@ private:
     static inline const char* heldText = nullptr;
     static inline DWORD frameThread = 0;
     static inline std::function<void()> held;
-    bool diverted = false;
+    // Made last, once what the replacement reads is set.
+    std::optional<LibraryImportDiversion> diversion;
 };
 
 // The frame's thread draws the entries of the bar of the active MDI window, which the window's thread deletes when
@@ -887,19 +883,13 @@ public:
         heldMetric = metric;
         frameThread = GetCurrentThreadId();
         held = std::move(action);
-        diverted = DivertImport(Library(), "user32.dll", "GetSystemMetrics", reinterpret_cast<void*>(&MetricHeld));
-    }
-    ~MetricHold()
-    {
-        if (diverted)
-            RestoreImport(Library(), "user32.dll", "GetSystemMetrics", reinterpret_cast<void*>(&MetricHeld));
+        diversion.emplace("user32.dll", "GetSystemMetrics", reinterpret_cast<void*>(&MetricHeld));
     }
     MetricHold(const MetricHold&) = delete;
-    bool Diverted() const { return diverted; }
+    bool Diverted() const { return diversion->Diverted(); }
     bool Held() const { return !held; }
 
 private:
-    static HMODULE Library() { return GetModuleHandleA("MorRUN.dll"); }
     static int WINAPI MetricHeld(int metric)
     {
         if (metric == heldMetric && held && GetCurrentThreadId() == frameThread)
@@ -909,7 +899,8 @@ private:
     static inline int heldMetric = 0;
     static inline DWORD frameThread = 0;
     static inline std::function<void()> held;
-    bool diverted = false;
+    // Made last, once what the replacement reads is set.
+    std::optional<LibraryImportDiversion> diversion;
 };
 
 // When the user reaches a pop-up of the bar of the active MDI window, the frame's thread shows the menu's message and
