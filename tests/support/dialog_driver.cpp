@@ -140,35 +140,59 @@ std::string FocusedButton(HWND dialog)
     return focus ? WindowText(focus) : "";
 }
 
+namespace {
+
+// A copy of a rectangle of the screen, top row first, in a bitmap of the given depth.
+class ScreenCopy {
+public:
+    ScreenCopy(const RECT& area, WORD bitCount)
+        : width{area.right - area.left}, height{area.bottom - area.top}, screen{GetDC(nullptr)}, memory{
+                                                                                                     CreateCompatibleDC(
+                                                                                                         screen)}
+    {
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = bitCount;
+        bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+    }
+    ~ScreenCopy()
+    {
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+    }
+    ScreenCopy(const ScreenCopy&) = delete;
+    ScreenCopy& operator=(const ScreenCopy&) = delete;
+
+    const int width, height;
+    BITMAPINFO info{};
+    void* bits = nullptr;
+
+private:
+    const HDC screen, memory;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+};
+
+} // namespace
+
 void SaveScreen(const std::string& file)
 {
-    const int width = GetSystemMetrics(SM_CXSCREEN);
-    const int height = GetSystemMetrics(SM_CYSCREEN);
-    const HDC screen = GetDC(nullptr);
-    const HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    void* bits = nullptr;
-    const HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-    const DWORD stride = (width * 3 + 3) & ~3;
+    const ScreenCopy copy{{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, 24};
+    const DWORD stride = (copy.width * 3 + 3) & ~3;
     BITMAPFILEHEADER header{};
     header.bfType = 0x4D42;
-    header.bfOffBits = sizeof header + sizeof info.bmiHeader;
-    header.bfSize = header.bfOffBits + stride * height;
+    header.bfOffBits = sizeof header + sizeof copy.info.bmiHeader;
+    header.bfSize = header.bfOffBits + stride * copy.height;
     std::ofstream out{file, std::ios::binary};
     out.write(reinterpret_cast<const char*>(&header), sizeof header);
-    out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
-    out.write(static_cast<const char*>(bits), stride * height);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    out.write(reinterpret_cast<const char*>(&copy.info.bmiHeader), sizeof copy.info.bmiHeader);
+    out.write(static_cast<const char*>(copy.bits), stride * copy.height);
 }
 
 bool ShowsMoreThanOneColour(HWND window)
@@ -176,27 +200,8 @@ bool ShowsMoreThanOneColour(HWND window)
     RECT area{};
     if (!GetWindowRect(window, &area) || area.right <= area.left || area.bottom <= area.top)
         return false;
-    const int width = area.right - area.left;
-    const int height = area.bottom - area.top;
-    const HDC screen = GetDC(nullptr);
-    const HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    const HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
-    const auto* pixels = static_cast<const DWORD*>(bits);
-    const std::size_t count = static_cast<std::size_t>(width) * height;
-    const bool varied =
-        std::find_if(pixels, pixels + count, [&](DWORD pixel) { return pixel != pixels[0]; }) != pixels + count;
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return varied;
+    const ScreenCopy copy{area, 32};
+    const auto* pixels = static_cast<const DWORD*>(copy.bits);
+    const std::size_t count = static_cast<std::size_t>(copy.width) * copy.height;
+    return std::find_if(pixels, pixels + count, [&](DWORD pixel) { return pixel != pixels[0]; }) != pixels + count;
 }
