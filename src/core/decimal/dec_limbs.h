@@ -26,6 +26,9 @@ private:
 
     DecLimbs() = default;
 
+    static constexpr int ShortLimbs = 4;
+    DecLimbs TimesShort(const DecLimbs& factor) const;
+
     unsigned Scale(unsigned factor);
     unsigned TakeQuotientLimb(int position, const DecLimbs& divisor);
 
