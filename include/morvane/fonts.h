@@ -121,6 +121,8 @@ public:
     // In pixels of the provider's device. A length of -1 means up to the NUL. With `strip`, hot-letter marks do not
     // count.
     std::int32_t MeasureText(const char* text, int length = -1, bool strip = false);
+    // MeasureText of that many blanks, measured once for the library's own fonts on each device context.
+    std::int32_t MeasureBlanks(std::size_t count);
     // The widths of the text's first `ends[i]` characters, measured at once.
     void MeasurePrefixes(std::string_view text, std::span<const std::size_t> ends, std::span<std::int32_t> widths);
     void TextExtent(SIZE* extent, const char* text, int length = -1);

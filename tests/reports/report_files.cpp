@@ -147,15 +147,15 @@ std::vector<std::string> DrawnTextsOf(const std::vector<unsigned char>& bits)
     return texts;
 }
 
-std::optional<LOGFONTA> FirstFontOf(const std::vector<unsigned char>& bits)
+std::vector<LOGFONTA> FontsOf(const std::vector<unsigned char>& bits)
 {
     constexpr std::uint16_t createFont = 0x02FB;
     // The record holds the 16-bit form of LOGFONT: five words, eight bytes and the face.
     constexpr std::size_t faceAt = 18;
-    std::optional<LOGFONTA> found;
+    std::vector<LOGFONTA> fonts;
     ForEachRecord(bits, [&](std::uint16_t function, std::size_t at) {
         const std::size_t fields = at + 6;
-        if (found || function != createFont || fields + faceAt + LF_FACESIZE > bits.size())
+        if (function != createFont || fields + faceAt + LF_FACESIZE > bits.size())
             return;
         LOGFONTA font{};
         font.lfHeight = At<std::int16_t>(bits, fields);
@@ -165,9 +165,15 @@ std::optional<LOGFONTA> FirstFontOf(const std::vector<unsigned char>& bits)
         font.lfWeight = At<std::int16_t>(bits, fields + 8);
         std::memcpy(&font.lfItalic, bits.data() + fields + 10, 8);
         std::memcpy(font.lfFaceName, bits.data() + fields + faceAt, LF_FACESIZE - 1);
-        found = font;
+        fonts.push_back(font);
     });
-    return found;
+    return fonts;
+}
+
+std::optional<LOGFONTA> FirstFontOf(const std::vector<unsigned char>& bits)
+{
+    const std::vector<LOGFONTA> fonts = FontsOf(bits);
+    return fonts.empty() ? std::nullopt : std::optional{fonts.front()};
 }
 
 std::vector<std::pair<int, int>> LinePointsOf(const std::vector<unsigned char>& bits)

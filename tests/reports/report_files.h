@@ -47,7 +47,8 @@ struct PlacedText {
 };
 std::vector<PlacedText> PlacedTextsOf(const std::vector<unsigned char>& metafileBits);
 
-// The font of the first CREATEFONTINDIRECT record.
+// The fonts of the CREATEFONTINDIRECT records, in order, and the first of them.
+std::vector<LOGFONTA> FontsOf(const std::vector<unsigned char>& metafileBits);
 std::optional<LOGFONTA> FirstFontOf(const std::vector<unsigned char>& metafileBits);
 
 // The points of the MOVETO and LINETO records, as x and y.

@@ -1,5 +1,7 @@
 #include "images/fonts/font_cache.h"
 
+#include "images/fonts/font_device.h"
+
 #include "foundation/process/close_down.h"
 
 #include <morvane/synchro.h>
@@ -118,8 +120,10 @@ LOGFONTA LogFontOf(const FontDescription& description)
 
 FontRecord::~FontRecord()
 {
-    if (handle && !isStock)
+    if (handle && !isStock) {
+        FontDevice::ForgetFont(handle);
         DeleteObject(handle);
+    }
     DropAssociated();
 }
 

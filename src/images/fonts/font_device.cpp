@@ -1,9 +1,13 @@
 #include "images/fonts/font_device.h"
 
+#include "foundation/process/close_down.h"
+
 #include <morvane/font_holder.h>
 #include <morvane/synchro.h>
 #include <morvane/system.h>
 
+#include <algorithm>
+#include <array>
 #include <map>
 #include <string>
 
@@ -71,6 +75,81 @@ private:
     std::optional<SavedDC> saved;
 };
 
+// Printed values are padded with blanks, and each value's leading blanks are measured to place its first character.
+// Their width depends only on the font, the device and their number: the library sets no character spacing or
+// justification that outlives a SaveDC on a DC that it measures in, and measuring is always in MM_TEXT. So it is
+// measured once for each font, DC and number of blanks, until the font's handle is deleted or the DC's device changes.
+class BlankWidths {
+public:
+    static constexpr std::size_t longestRun = 32;
+
+    std::optional<std::int32_t> Find(HFONT font, HDC dc, std::size_t count)
+    {
+        const SpinGuard guard{word};
+        const Runs* known = Entry(font, dc);
+        if (!known || known->widths[count - 1] == unknown)
+            return std::nullopt;
+        return known->widths[count - 1];
+    }
+
+    void Remember(HFONT font, HDC dc, std::size_t count, std::int32_t width)
+    {
+        const SpinGuard guard{word};
+        Runs* known = Entry(font, dc);
+        if (!known) {
+            // The oldest pair makes way.
+            known = &runs[next];
+            next = (next + 1) % runs.size();
+            *known = {font, dc};
+        }
+        known->widths[count - 1] = width;
+    }
+
+    template <typename Matches>
+    void Forget(Matches matches)
+    {
+        // Nothing is measured after the close-down, and a thread that it stopped may hold the word.
+        if (IsClosing())
+            return;
+        const SpinGuard guard{word};
+        for (Runs& entry : runs) {
+            if (entry.font && matches(entry.font, entry.dc))
+                entry = {};
+        }
+    }
+
+private:
+    static constexpr std::int32_t unknown = -1;
+    // A report has a few fonts and one DC; windows measure on the screen's.
+    static constexpr std::size_t mostPairs = 16;
+
+    struct Runs {
+        HFONT font = nullptr;
+        HDC dc = nullptr;
+        std::array<std::int32_t, longestRun> widths = Unknown();
+    };
+    static constexpr std::array<std::int32_t, longestRun> Unknown()
+    {
+        std::array<std::int32_t, longestRun> widths{};
+        widths.fill(unknown);
+        return widths;
+    }
+
+    Runs* Entry(HFONT font, HDC dc)
+    {
+        const auto known =
+            std::ranges::find_if(runs, [&](const Runs& entry) { return entry.font == font && entry.dc == dc; });
+        return known != runs.end() ? &*known : nullptr;
+    }
+
+    // Fixed, so that fonts deleted at close-down can still be forgotten whatever the order of destruction.
+    SpinWord word = 0;
+    std::array<Runs, mostPairs> runs{};
+    std::size_t next = 0;
+};
+
+constinit BlankWidths blankWidths;
+
 } // namespace
 
 FontDevice::FontDevice(FontInterface* provider) : lent{provider}, dc{lent.get()} {}
@@ -129,6 +208,31 @@ SIZE FontDevice::Extent(HFONT font, std::string_view text) const
     SIZE extent{};
     GetTextExtentPoint32A(dc, text.data(), text.size(), &extent);
     return extent;
+}
+
+std::int32_t FontDevice::BlanksWidth(HFONT font, std::size_t count) const
+{
+    if (count == 0)
+        return 0;
+    if (count > BlankWidths::longestRun)
+        return Extent(font, std::string(count, ' ')).cx;
+    if (const std::optional known = blankWidths.Find(font, dc, count))
+        return *known;
+    constexpr std::string_view blanks{"                                "};
+    static_assert(blanks.size() == BlankWidths::longestRun);
+    const std::int32_t width = Extent(font, blanks.substr(0, count)).cx;
+    blankWidths.Remember(font, dc, count, width);
+    return width;
+}
+
+void FontDevice::ForgetFont(HFONT font)
+{
+    blankWidths.Forget([font](HFONT known, HDC) { return known == font; });
+}
+
+void FontDevice::ForgetDC(HDC dc)
+{
+    blankWidths.Forget([dc](HFONT, HDC known) { return known == dc; });
 }
 
 void FontDevice::PrefixExtents(HFONT font, std::string_view text, std::span<int> extents) const

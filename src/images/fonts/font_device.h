@@ -36,6 +36,11 @@ public:
     static bool AdaptedForDisplay(const FontDescription& description);
 
     SIZE Extent(HFONT font, std::string_view text) const;
+    // The width of that many blanks, remembered for the font and the DC.
+    std::int32_t BlanksWidth(HFONT font, std::size_t count) const;
+    // What is remembered goes when a font's handle is deleted, and when a DC is deleted or given another device.
+    static void ForgetFont(HFONT font);
+    static void ForgetDC(HDC dc);
     // Each character's distance from the start of the text to its end.
     void PrefixExtents(HFONT font, std::string_view text, std::span<int> extents) const;
     TEXTMETRICA Metrics(HFONT font) const;

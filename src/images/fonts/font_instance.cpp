@@ -380,6 +380,15 @@ std::int32_t FontInstance::MeasureText(const char* text, int length, bool strip)
     return extent.cx;
 }
 
+std::int32_t FontInstance::MeasureBlanks(std::size_t count)
+{
+    // Only the handles of the library's own fonts are known to be forgotten before they are deleted.
+    const HFONT font = count ? GetFont() : nullptr;
+    if (!font || !dynamic_cast<const Font*>(this))
+        return MeasureText(std::string(count, ' ').c_str(), static_cast<int>(count));
+    return FontDevice{GetProvider()}.BlanksWidth(font, count);
+}
+
 void FontInstance::MeasurePrefixes(std::string_view text, std::span<const std::size_t> ends,
                                    std::span<std::int32_t> widths)
 {

@@ -3,6 +3,7 @@
 #include "reports/output/printer_pages.h"
 
 #include "foundation/support/scopes.h"
+#include "images/fonts/font_device.h"
 #include "reports/printers/printer_settings.h"
 
 #include <utility>
@@ -17,12 +18,14 @@ bool PrinterPages::Prepare(const PRINTDLGA* settings, bool forPrinting, HWND win
 {
     if (settings) {
         if (!forPrinting) {
+            FontDevice::ForgetDC(dc.get());
             dc.reset(CreateSettingsDC(*settings, true));
         } else if (!dc || placeholder) {
             Release();
             dc.reset(CreateSettingsDC(*settings, false));
         } else {
             const GlobalView<const DEVMODEA> mode{settings->hDevMode};
+            FontDevice::ForgetDC(dc.get());
             ResetDCA(dc.get(), mode.get());
         }
     }
@@ -45,6 +48,7 @@ bool PrinterPages::Prepare(const PRINTDLGA* settings, bool forPrinting, HWND win
 void PrinterPages::Release()
 {
     // The DC goes first, while the bitmap is still selected into it.
+    FontDevice::ForgetDC(dc.get());
     dc.reset();
     placeholder.reset();
 }

@@ -57,7 +57,8 @@ MeasuredLine Measure(FontInstance& font, std::string_view text, char decimalMark
     const auto count = std::ranges::count_if(parts, measured);
     if (count == 1) {
         const Part& only = *std::ranges::find_if(parts, measured);
-        only.width = font.MeasureText(text.data() + only.from, only.to - only.from);
+        only.width = &only == &parts.front() ? font.MeasureBlanks(blanks)
+                                             : font.MeasureText(text.data() + only.from, only.to - only.from);
     } else if (count > 1) {
         // The widths of a text's parts add up, so one measurement of where each character ends gives them all: the
         // blanks' width first, then where each part ends.

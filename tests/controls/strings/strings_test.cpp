@@ -17,6 +17,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -277,6 +278,53 @@ TEST(VariableString, InAReportEachAlignmentPlacesANumberByTheWidthsOfItsBlanksIt
     EXPECT_NE(x(4), x(5));
     // Centred, a number and its blanks are centred together.
     EXPECT_EQ(x(6) - (width("     ") - width("12.50")) / 2, x(7) - (width("  ") - width("1,234.50")) / 2);
+}
+
+// Numbers padded with blanks in fonts of three sizes side by side, and again once the smallest has become the largest:
+// each number starts where a plain text does, moved on by the blanks of its own font as it is now.
+TEST(VariableString, InAReportTheBlanksBeforeANumberTakeTheRoomOfTheBlanksOfItsOwnFont)
+{
+    constexpr int smallFeq = 2;
+    DeclaredQueue pages{Declare::String("Name", MAX_PATH)};
+    int value = 12;
+    const auto row = [&](int feq, int top, int size) {
+        return String("@n6", Feq(feq), At(10, top, 250, 40), Use(value), Left, Font("Tahoma", size));
+    };
+    const Description description{Report(At(0, 0, 300, 300), Points, Use(QueueField(pages, 1)),
+                                         Detail(Feq(10), At(0, 0, 300, 200), String("12", At(10, 0, 250, 40), Left),
+                                                row(smallFeq, 40, 8), row(3, 80, 14), row(4, 120, 24)))};
+    reportscreen* report = description.Declare(Mor$propen);
+    // The width of the four blanks in each number's font, once each number is found where they put it.
+    const auto blanksOfEachRow = [](const std::vector<unsigned char>& page) {
+        const std::vector<LOGFONTA> fonts = FontsOf(page);
+        const std::vector<PlacedText> placed = PlacedTextsOf(page);
+        std::vector<int> blanks;
+        EXPECT_EQ(placed.size(), 4u);
+        EXPECT_EQ(fonts.size(), placed.size());
+        for (std::size_t index = 1; index < std::min(placed.size(), fonts.size()); ++index) {
+            blanks.push_back(WidthIn(fonts[index], "    "));
+            EXPECT_EQ(placed[index].text, "12");
+            EXPECT_EQ(placed[index].x - placed[0].x, blanks.back()) << "row " << index;
+        }
+        return blanks;
+    };
+    const std::vector<int> declared = blanksOfEachRow(PrintOnePage(report, 10, pages));
+    ASSERT_EQ(declared.size(), 3u);
+    EXPECT_LT(declared[0], declared[1]);
+    EXPECT_LT(declared[1], declared[2]);
+
+    Set(PropertyTarget{smallFeq, report}, Prop::FontSize, 36);
+    Mor$PRINTreport(report, 10);
+    Mor$ENDPAGE(report, 0);
+    // The field names the report's pages in turn.
+    std::istringstream names{pages.Column("Name")};
+    std::string first, second;
+    names >> first >> second;
+    const std::vector<int> grown = blanksOfEachRow(ReadPreviewFile(second).metafile);
+    ASSERT_EQ(grown.size(), 3u);
+    EXPECT_GT(grown[0], grown[2]);
+    EXPECT_EQ(grown[2], declared[2]);
+    Mor$freewindow(report);
 }
 
 } // namespace
