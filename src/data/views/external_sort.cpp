@@ -8,6 +8,8 @@ namespace {
 constexpr char kTemporaryPrefix[] = "MVS";
 // Reads this long or longer bypass the read cache: they are the refills of run readers, which jump about the store.
 constexpr unsigned kDirectRead = 256;
+// How many records ahead of the one being written a run asks memory for.
+constexpr size_t kPrefetchDistance = 8;
 
 std::string TemporaryFolder()
 {
@@ -381,6 +383,10 @@ void ExternalSort::WriteRun()
     runStore_->put_unsigned(bytesInRun_);
     OrderPending();
     while (void* const record = NextInOrder()) {
+        // Records in prefix order lie anywhere in memory: the one a few places on is fetched while this one is
+        // written, so that the writing waits for memory less often.
+        if (pendingSorted_ && nextSorted_ + kPrefetchDistance < pending_.size())
+            __builtin_prefetch(pending_[nextSorted_ + kPrefetchDistance].record);
         records_.Write(record, *runStore_);
         records_.Free(record);
     }

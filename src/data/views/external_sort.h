@@ -108,10 +108,12 @@ private:
     unsigned memorySize_ = 0;
 };
 
-// Reads one run of a store that the readers of every run share, through a small buffer of its own.
+// Reads one run of a store that the readers of every run share, through a small buffer of its own. Each refill is a
+// read of the file: the buffer holds a few hundred records of a few numbers each, so that a merge reads its runs a page
+// at a time.
 class RunReader : public SortStream {
 public:
-    static constexpr unsigned kBufferSize = 500;
+    static constexpr unsigned kBufferSize = 4096;
 
     RunReader(SpillStore& source, unsigned start, unsigned end) : source_{source}, position_{start}, end_{end} {}
 

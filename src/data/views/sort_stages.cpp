@@ -127,10 +127,13 @@ public:
 
 // SortStage.
 
-SortStage::SortStage(StagePtr input, ExprList& keys) : WrapStage{std::move(input)}, keys_{keys}, sorter_{keys} {}
+SortStage::SortStage(StagePtr input, ExprList& keys)
+    : WrapStage{std::move(input)}, keys_{keys}, records_{keys}, sorter_{records_}
+{
+}
 
 SortStage::SortStage(StagePtr input, std::unique_ptr<ExprList> ownKeys)
-    : WrapStage{std::move(input)}, ownKeys_{std::move(ownKeys)}, keys_{*ownKeys_}, sorter_{keys_}
+    : WrapStage{std::move(input)}, ownKeys_{std::move(ownKeys)}, keys_{*ownKeys_}, records_{keys_}, sorter_{records_}
 {
 }
 
@@ -149,13 +152,13 @@ Error SortStage::Start()
             break;
         if (error != Error::None)
             return error;
-        auto record = std::make_unique<SortRecord>();
+        SortRecord* const record = records_.New();
         for (unsigned n = 0; n < keys_.Count(); ++n)
             record->Evaluate(keys_[n].node.get());
         ByteBuffer position;
         input_->SavePosition(position);
         record->position = position.Take();
-        sorter_.Add(record.release());
+        sorter_.Add(record);
     }
     input_->ClearRecords();
     sorted_ = true;

@@ -2,6 +2,7 @@
 // brings a row back by reading it again.
 #pragma once
 
+#include "data/views/sort_records.h"
 #include "data/views/view_stage.h"
 
 class FilterStage;
@@ -43,6 +44,7 @@ protected:
 
     std::unique_ptr<ExprList> ownKeys_;
     ExprList& keys_;
+    SortRecords records_;
     ExternalSort sorter_;
     bool sorted_ = false;
     bool positioned_ = false;

@@ -3,8 +3,6 @@
 // and one that must come back to a row keeps the row's position and reads it again.
 #pragma once
 
-#include "data/views/external_sort.h"
-
 #include <morvane/errors.h>
 #include <morvane/expression_tree.h>
 #include <morvane/file_blocks.h>
@@ -56,9 +54,8 @@ private:
 };
 
 // Parsed expressions with a flag and two numbers each: the ORDER (flag 1 for descending, the text's offset and length),
-// the JOIN conditions given by property (the JOIN's number), the nodes that a pipeline uses. It is also the record
-// interface of the sorts, whose records are SortRecords with one value per expression.
-class ExprList final : public SortOps {
+// the JOIN conditions given by property (the JOIN's number), the nodes that a pipeline uses.
+class ExprList final {
 public:
     struct Entry {
         NodePtr node;
@@ -80,49 +77,11 @@ public:
     // Rows whose values are all equal then come in the order of their positions, which is the same whichever way the
     // rows were read: a sort built backwards gives each row the index that one built forwards gives it.
     void OrderTiesByPosition() { tiesByPosition_ = true; }
-
-    int Compare(void* a, void* b) override;
-    void Write(void* record, SortStream& out) override;
-    void* Read(SortStream& in) override;
-    unsigned Size(void* record) override;
-    void Free(void* record) override;
-    bool Prefix(void* record, std::int64_t& prefix) override;
+    bool OrdersTiesByPosition() const { return tiesByPosition_; }
 
 private:
     std::vector<Entry> entries_;
     bool tiesByPosition_ = false;
-};
-
-// An entry of a sort: the values of the sort expressions and the position of the row. A value that is a plain integer
-// is kept as the number alone, which compares without the general rules; its Ufo is made when someone asks for it.
-class SortRecord {
-public:
-    struct Value {
-        std::optional<long> integer;
-        UfoPtr held;
-    };
-
-    // The value of the expression for the present row.
-    void Evaluate(node* expression);
-    Ufo& operator[](unsigned n);
-    const Value& At(unsigned n) const { return n < kInline ? first_[n] : rest_[n - kInline]; }
-    unsigned Count() const { return count_; }
-    void Write(SortStream& out) const;
-    void Read(SortStream& in, unsigned count);
-    unsigned Size() const;
-
-    std::string position;
-
-private:
-    // The first values live in the record itself, which keeps the comparisons of a sort close together in memory.
-    static constexpr unsigned kInline = 3;
-
-    Value& At(unsigned n) { return n < kInline ? first_[n] : rest_[n - kInline]; }
-    void Append(Value value);
-
-    Value first_[kInline];
-    std::vector<Value> rest_;
-    unsigned count_ = 0;
 };
 
 // A list of values, such as the start values of SET or the group values of an ORDER.

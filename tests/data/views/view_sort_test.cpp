@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <tuple>
 
 using namespace Declare;
 
@@ -204,6 +205,63 @@ TEST(LargeTextSort, TextsAndNumbersTogetherSortThroughSpillFiles)
         while (Mor$FILE_NEXT(view), CurrentError() == Error::None) {
             const unsigned k = expected[std::min(rows, count - 1)];
             wrong += file.Get("K") != std::to_string(k) || file.Get("S") != textOf(k);
+            if (++rows == 1) {
+                EXPECT_GT(SpillFiles(), before) << order.text;
+            }
+        }
+        EXPECT_EQ(rows, count) << order.text;
+        EXPECT_EQ(wrong, 0U) << order.text;
+        Mor$FILE_CLOSE(view);
+    }
+    Mor$PopBind();
+}
+
+TEST(LargeMixedSort, FourValuesOfBothKindsSortThroughSpillFilesInEitherDirection)
+{
+    // Four ORDER values, texts and numbers, the last of them beyond the few that a sort record keeps in itself. The
+    // records of one run are used again for the next, so a value left over from an earlier row would show here. T is
+    // blank in a third of the rows, so that later values decide; K, a key of the file, makes every row distinct.
+    constexpr unsigned count = 60013; // a prime
+    const auto groupOf = [](unsigned k) { return static_cast<long>(k % 5); };
+    const auto textOf = [](unsigned k) {
+        const unsigned scrambled = LargeSort::Scrambled(k, count);
+        return scrambled % 3 == 0 ? std::string{} : std::to_string(scrambled % 97);
+    };
+    const auto numberOf = [](unsigned k) { return static_cast<long>(LargeSort::Scrambled(k, count) % 11) - 5; };
+    DeclaredFile file{"LargeMixed", {Long("K"), Long("G"), String("T", 4), Long("H")}, {Declare::Key("ByK", {"K"})}};
+    file.Create();
+    for (unsigned k = 0; k < count; ++k) {
+        file.Set("K", static_cast<long>(k));
+        file.Set("G", groupOf(k));
+        file.Set("T", textOf(k).c_str());
+        file.Set("H", numberOf(k));
+        Mor$FILE_ADDf(file);
+    }
+    Mor$PushBind(0);
+    Mor$BindG(file.View().get());
+    struct Order {
+        const char* text;
+        bool descending; // every item but K
+    };
+    const unsigned before = SpillFiles();
+    for (const Order& order : {Order{"G, T, H, K", false}, Order{"-G, -T, -H, K", true}}) {
+        std::vector<unsigned> expected(count);
+        for (unsigned k = 0; k < count; ++k)
+            expected[k] = k;
+        std::ranges::sort(expected, [&](unsigned a, unsigned b) {
+            // Texts compare with trailing blanks ignored, which an empty one and the field's blanks show alike.
+            const auto key = [&](unsigned k) { return std::tuple{groupOf(k), textOf(k), numberOf(k)}; };
+            if (key(a) != key(b))
+                return order.descending ? key(a) > key(b) : key(a) < key(b);
+            return a < b;
+        });
+        DeclaredView view{{.file = &file}};
+        view.SetOrder(order.text);
+        Mor$FILE_OPEN(view, 0);
+        Mor$VIEW_SETvl(view, 0);
+        unsigned rows = 0, wrong = 0;
+        while (Mor$FILE_NEXT(view), CurrentError() == Error::None) {
+            wrong += file.Get("K") != std::to_string(expected[std::min(rows, count - 1)]);
             if (++rows == 1) {
                 EXPECT_GT(SpillFiles(), before) << order.text;
             }

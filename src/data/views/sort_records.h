@@ -1,0 +1,67 @@
+// The records of the sorts of a VIEW: the values of the ORDER's expressions for a row, with the row's position.
+#pragma once
+
+#include "data/views/external_sort.h"
+#include "data/views/view_stage.h"
+
+// An entry of a sort: the values of the sort expressions and the position of the row. A value that is a plain integer
+// is kept as the number alone, which compares without the general rules; its Ufo is made when someone asks for it.
+class SortRecord {
+public:
+    struct Value {
+        std::optional<long> integer;
+        UfoPtr held;
+    };
+
+    // The value of the expression for the present row.
+    void Evaluate(node* expression);
+    Ufo& operator[](unsigned n);
+    const Value& At(unsigned n) const { return n < kInline ? first_[n] : rest_[n - kInline]; }
+    unsigned Count() const { return count_; }
+    void Write(SortStream& out) const;
+    void Read(SortStream& in, unsigned count);
+    unsigned Size() const;
+    // Forgets the values and the position, keeping the room that they had.
+    void Clear();
+
+    std::string position;
+
+private:
+    // The first values live in the record itself, which keeps the comparisons of a sort close together in memory.
+    static constexpr unsigned kInline = 3;
+
+    Value& At(unsigned n) { return n < kInline ? first_[n] : rest_[n - kInline]; }
+    void Append(Value value);
+
+    Value first_[kInline];
+    std::vector<Value> rest_;
+    unsigned count_ = 0;
+};
+
+// The records of one sort, and what the sort needs to know of them: values compare in the keys' directions. Records
+// given back are kept and handed out again, and they are made a block at a time, so that a sort allocates only while
+// the number of its live records grows, and frees its blocks once it is gone.
+class SortRecords final : public SortOps {
+public:
+    explicit SortRecords(ExprList& keys) : keys_{keys} {}
+    SortRecords(const SortRecords&) = delete;
+    ~SortRecords();
+
+    // An empty record.
+    SortRecord* New();
+
+    int Compare(void* a, void* b) override;
+    void Write(void* record, SortStream& out) override;
+    void* Read(SortStream& in) override;
+    unsigned Size(void* record) override;
+    void Free(void* record) override;
+    bool Prefix(void* record, std::int64_t& prefix) override;
+
+private:
+    static constexpr unsigned kBlockRecords = 1024;
+    static constexpr unsigned kPrefetchDistance = 8;
+
+    ExprList& keys_;
+    std::vector<std::unique_ptr<SortRecord[]>> blocks_;
+    std::vector<SortRecord*> spare_;
+};
