@@ -357,7 +357,7 @@ void MenuHandle::Refresh(bool rebuild)
             if (!data) {
                 data = items.AddNew();
                 entry.fMask = MIIM_DATA;
-                entry.dwItemData = reinterpret_cast<ULONG_PTR>(data);
+                entry.dwItemData = data->ItemData();
                 SetItemInfo(at, entry);
                 converted = true;
             } else if (!items.OnAttachedChain(data) && data->menu != this) {
@@ -440,7 +440,7 @@ MenuItemData* MenuHandle::MakeOwnerDrawn(int at)
     MENUITEMINFOA changed{};
     changed.fMask = MIIM_FTYPE | MIIM_DATA;
     changed.fType = (entry.fType & ~MFT_BITMAP) | MFT_OWNERDRAW;
-    changed.dwItemData = data ? reinterpret_cast<ULONG_PTR>(data) : NoItemData;
+    changed.dwItemData = data ? data->ItemData() : NoItemData;
     if (!data) {
         // The system menu of a maximised child stays a bitmap entry, which only the old form of the type may say.
         changed.fMask = MIIM_TYPE | MIIM_DATA;

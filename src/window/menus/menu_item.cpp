@@ -111,7 +111,7 @@ UINT_PTR MenuItem::EntryId() const
 
 LPCSTR MenuItem::EntryContent() const
 {
-    return reinterpret_cast<LPCSTR>(&data);
+    return data.EntryContent();
 }
 
 void MenuItem::Rewrite(int at)

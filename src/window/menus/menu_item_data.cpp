@@ -47,7 +47,7 @@ MenuItemData* MenuItemLookup(ULONG_PTR value)
 
 MenuItemData::MenuItemData(MenuHandle* menu) : menu{menu}
 {
-    MenuUses::AddEntry(this);
+    itemData_ = MenuUses::AddEntry(this);
 }
 
 MenuItemData::MenuItemData(const MenuItemData& source)
@@ -61,7 +61,7 @@ MenuItemData::MenuItemData(const MenuItemData& source)
 {
     if (source.font_.font)
         font_.Adopt(font_.CopyFrom(source.font_.font));
-    MenuUses::AddEntry(this);
+    itemData_ = MenuUses::AddEntry(this);
 }
 
 MenuItemData::~MenuItemData()
@@ -284,8 +284,7 @@ void MenuItemData::Rewrite(int at)
     if (entry.fType & MFT_SEPARATOR) {
         // Windows does not measure an owner-drawn separator again unless it is inserted anew.
         RemoveMenu(menu->handle, at, MF_BYPOSITION);
-        InsertMenuA(menu->handle, at, MF_BYPOSITION | MF_OWNERDRAW | MF_SEPARATOR, entry.wID,
-                    reinterpret_cast<LPCSTR>(this));
+        InsertMenuA(menu->handle, at, MF_BYPOSITION | MF_OWNERDRAW | MF_SEPARATOR, entry.wID, EntryContent());
         return;
     }
     if (WindowsVersionCode() >= 8) {

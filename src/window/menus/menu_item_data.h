@@ -1,6 +1,6 @@
 // What an owner-drawn menu entry carries: its text, font, colours, picture, explicit size and the sizes measured for
-// it. Its address is the entry's item data, so every live one is registered, and a value that Windows hands back is
-// used only when it is found there.
+// it. Each live one is registered under a number of its own, which is the entry's item data; a value that Windows
+// hands back is used only when it is found there.
 #pragma once
 
 #include "foundation/support/owned.h"
@@ -83,6 +83,9 @@ public:
     // Arrives holding the style's check-mark size.
     void CheckMarkSize(int& checkWidth, int& checkHeight) const;
 
+    // What Windows holds as the item data of the entry: no other entry, live or later, is given the same.
+    ULONG_PTR ItemData() const { return itemData_; }
+    LPCSTR EntryContent() const { return reinterpret_cast<LPCSTR>(itemData_); }
     bool Has(std::uint8_t flag) const { return (flags & flag) != 0; }
     void Set(std::uint8_t flag, bool on) { flags = on ? flags | flag : flags & ~flag; }
     bool Checked() const { return (info.fState & MFS_CHECKED) != 0; }
@@ -121,7 +124,8 @@ private:
 
     std::string text_;
     FontHolder font_;
+    ULONG_PTR itemData_ = 0;
 };
 
-// The registered item data at that address, else null. Another thread than the entry's own takes a MenuUse instead.
+// The entry registered under that item data, else null. Another thread than the entry's own takes a MenuUse instead.
 MenuItemData* MenuItemLookup(ULONG_PTR value);

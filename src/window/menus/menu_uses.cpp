@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <mutex>
 #include <ranges>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -19,15 +20,25 @@ struct Use {
     DWORD thread;
 };
 
-// The live entries, whose addresses Windows hands back as item data, the live menus, and who uses which.
+// The first item data given to an entry. Values below it are left to the small numbers that programs and Windows put
+// into entries of their own, and to NoItemData.
+constexpr ULONG_PTR firstEntryValue = 0x10000;
+
+// The live entries by the item data that Windows hands back, the live menus, and who uses which.
 struct MenuItemTable {
     std::mutex lock;
-    std::unordered_set<const MenuItemData*> entries{127};
+    std::unordered_map<ULONG_PTR, MenuItemData*> entries{127};
+    ULONG_PTR nextValue = firstEntryValue;
     std::unordered_set<const MenuHandle*> menus{79};
     std::vector<Use> uses;
     // One event for each thread that waits for uses to end; each use that ends sets them all.
     std::vector<HANDLE> waiters;
 };
+
+ULONG_PTR Following(ULONG_PTR value)
+{
+    return value == ~ULONG_PTR{0} ? firstEntryValue : value + 1;
+}
 
 MenuItemTable& Table()
 {
@@ -83,18 +94,26 @@ void End(const MenuItemData* entry, const MenuHandle* menu)
 
 namespace MenuUses {
 
-void AddEntry(const MenuItemData* entry)
+ULONG_PTR AddEntry(const MenuItemData* entry)
 {
     MenuItemTable& table = Table();
     const std::scoped_lock held{table.lock};
-    table.entries.insert(entry);
+    // Once in four thousand million entries the numbers start again, passing those still in use.
+    ULONG_PTR value = table.nextValue;
+    while (table.entries.contains(value))
+        value = Following(value);
+    table.nextValue = Following(value);
+    table.entries.emplace(value, const_cast<MenuItemData*>(entry));
+    return value;
 }
 
 void RetireEntry(const MenuItemData* entry, const MenuHandle* menu)
 {
     MenuItemTable& table = Table();
     std::unique_lock held{table.lock};
-    table.entries.erase(entry);
+    if (const auto found = table.entries.find(entry->ItemData());
+        found != table.entries.end() && found->second == entry)
+        table.entries.erase(found);
     WaitWhileOthersUse(held, [&](const Use& use) { return use.entry == entry || (menu && use.menu == menu); });
 }
 
@@ -118,10 +137,10 @@ MenuItemData* LiveEntry(ULONG_PTR value)
 {
     if (value <= NoItemData)
         return nullptr;
-    auto* entry = reinterpret_cast<MenuItemData*>(value);
     MenuItemTable& table = Table();
     const std::scoped_lock held{table.lock};
-    return table.entries.contains(entry) ? entry : nullptr;
+    const auto found = table.entries.find(value);
+    return found == table.entries.end() ? nullptr : found->second;
 }
 
 } // namespace MenuUses
@@ -133,9 +152,10 @@ MenuUse::MenuUse(ULONG_PTR itemData, MenuHandle* fallback)
     MenuHandle* menu = fallback;
     MenuItemData* entry = nullptr;
     if (itemData != NoItemData) {
-        entry = reinterpret_cast<MenuItemData*>(itemData);
-        if (itemData < NoItemData || !table.entries.contains(entry))
+        const auto found = itemData < NoItemData ? table.entries.end() : table.entries.find(itemData);
+        if (found == table.entries.end())
             return;
+        entry = found->second;
         // The entry's thread may be moving it meanwhile; a menu that is alive is a sound one to draw it in.
         if (MenuHandle* own = entry->menu)
             menu = own;

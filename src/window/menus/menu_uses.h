@@ -4,6 +4,10 @@
 // handed back, or through a pointer that another thread may delete, takes a use of it first; the deletion of an entry
 // or a menu waits until the uses that other threads hold on it have ended, answering the messages sent to its thread
 // meanwhile, and no use of it can begin once it is being deleted.
+//
+// Windows holds an entry's item data for as long as the entry stands in a Windows menu, which may be longer than the
+// entry lives: each entry is therefore registered under a number of its own, which no later entry is given, rather
+// than under its address, which a later entry may be given.
 #pragma once
 
 #include <windows.h>
@@ -13,14 +17,15 @@ class MenuItemData;
 
 namespace MenuUses {
 
-void AddEntry(const MenuItemData* entry);
+// Registers the entry and answers the item data under which Windows is to hold it.
+ULONG_PTR AddEntry(const MenuItemData* entry);
 // Ends the entry's life: answers once no other thread uses the entry, nor the menu that holds it.
 void RetireEntry(const MenuItemData* entry, const MenuHandle* menu);
 void AddMenu(const MenuHandle* menu);
 // Ends the menu's life: answers once no other thread uses it. Each most derived menu calls it first in its destructor,
 // so that a user never meets a menu half destroyed; later calls do nothing.
 void RetireMenu(const MenuHandle* menu);
-// The registered entry at that address, else null. Only the entry's own thread may keep what it answers.
+// The registered entry of that item data, else null. Only the entry's own thread may keep what it answers.
 MenuItemData* LiveEntry(ULONG_PTR value);
 
 } // namespace MenuUses

@@ -284,7 +284,7 @@ void PopupMenu::Insert(PopupMenuNode& node, UINT flags, UINT_PTR id, MenuItemDat
     } else {
         node.columnHeight += height;
     }
-    InsertMenuA(node.handle, static_cast<UINT>(-1), flags, id, reinterpret_cast<LPCSTR>(data));
+    InsertMenuA(node.handle, static_cast<UINT>(-1), flags, id, data->EntryContent());
     node.SetDirty(true);
 }
 

@@ -193,6 +193,51 @@ TEST(MenuBar, OnlyTheLibrarysOwnItemDataIsMeasured)
     EXPECT_EQ(measure(5, 0).first, 0);
 }
 
+// Windows may hand back the item data of an entry that has gone, from a menu that outlived it. That value leads to no
+// entry made later, even one that the heap gave the gone entry's memory: it is neither measured nor drawn as that one.
+TEST(MenuBar, TheItemDataOfAGoneEntryLeadsToNoLaterEntry)
+{
+    const Opened window{Editor()};
+    PlayFromStart();
+    const HWND hwnd = ScreenOf(window).hwnd;
+    const auto itemDataAt = [&](int position) {
+        MENUITEMINFOA info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_DATA;
+        GetMenuItemInfoA(BarOf(window), position, TRUE, &info);
+        return info.dwItemData;
+    };
+    const ULONG_PTR gone = itemDataAt(1);
+    ASSERT_GT(gone, 1u);
+    Mor$DESTROY(HelpItem, HelpItem);
+    // Entries are made and destroyed again until one takes the gone entry's place in the heap, or for a while.
+    constexpr int Later = 40, tries = 20;
+    for (int round = 0; round < tries; ++round) {
+        ASSERT_EQ(Mor$CREATE(Later, static_cast<int>(ObjectType::Item), 0, 0), Later);
+        Set(Later, Prop::Text, "&Later, and longer than Help");
+        Play({});
+        ASSERT_EQ(GetMenuItemCount(BarOf(window)), 2);
+        if (itemDataAt(1) == gone || round == tries - 1)
+            break;
+        Mor$DESTROY(Later, Later);
+    }
+
+    MEASUREITEMSTRUCT measure{ODT_MENU, 0, 0x4000 + HelpItem, 0, 0, gone};
+    EXPECT_EQ(SendMessageA(hwnd, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure)), 0);
+    EXPECT_EQ(measure.itemWidth, 0u);
+    const HDC dc = GetDC(hwnd);
+    DRAWITEMSTRUCT draw{};
+    draw.CtlType = ODT_MENU;
+    draw.itemID = 0x4000 + HelpItem;
+    draw.itemAction = ODA_DRAWENTIRE;
+    draw.hwndItem = reinterpret_cast<HWND>(BarOf(window));
+    draw.hDC = dc;
+    draw.rcItem = {0, 0, 40, 20};
+    draw.itemData = gone;
+    EXPECT_EQ(SendMessageA(hwnd, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw)), 0);
+    ReleaseDC(hwnd, dc);
+}
+
 // The items of a menu take what their own FONT leaves open from the menu's.
 TEST(MenuBar, ItemsInheritTheFontOfTheirMenu)
 {

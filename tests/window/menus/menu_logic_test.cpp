@@ -160,12 +160,13 @@ TEST(MenuHandle, DataMadeForEntriesThatWindowsRemovedGoesWithTheNextPass)
     const MenuItemData* orders = dataOf(100);
     const MenuItemData* customers = dataOf(101);
     ASSERT_TRUE(orders && customers);
+    const ULONG_PTR ordersItemData = orders->ItemData();
 
     DeleteMenu(popup.handle, 100, MF_BYCOMMAND);
     AppendMenuA(popup.handle, MF_STRING, 102, "&2 Invoices");
     popup.Prepare(false);
     EXPECT_FALSE(popup.items.OnCreatedChain(orders));
-    EXPECT_EQ(MenuItemLookup(reinterpret_cast<ULONG_PTR>(orders)), nullptr);
+    EXPECT_EQ(MenuItemLookup(ordersItemData), nullptr);
     ASSERT_EQ(dataOf(101), customers);
     EXPECT_EQ(customers->Text(), "&2 Customers");
     EXPECT_EQ(customers->menu, &popup);
@@ -199,8 +200,9 @@ TEST(MenuItemData, AnEmptyTextIsASeparatorOnlyInADropDownMenu)
 TEST(MenuItemData, ExplicitSizesAndTheRegistry)
 {
     auto* item = new MenuItemData(nullptr);
-    const auto address = reinterpret_cast<ULONG_PTR>(item);
-    EXPECT_EQ(MenuItemLookup(address), item);
+    const ULONG_PTR itemData = item->ItemData();
+    EXPECT_GT(itemData, NoItemData);
+    EXPECT_EQ(MenuItemLookup(itemData), item);
     EXPECT_EQ(MenuItemLookup(NoItemData), nullptr);
 
     item->SetPosition(nullptr, NotGiven, 0);
@@ -226,7 +228,11 @@ TEST(MenuItemData, ExplicitSizesAndTheRegistry)
     EXPECT_EQ(width, 13);
 
     delete item;
-    EXPECT_EQ(MenuItemLookup(address), nullptr);
+    EXPECT_EQ(MenuItemLookup(itemData), nullptr);
+    // A later entry, wherever it is made, is registered under item data of its own.
+    const MenuItemData later{nullptr};
+    EXPECT_NE(later.ItemData(), itemData);
+    EXPECT_EQ(MenuItemLookup(itemData), nullptr);
 }
 
 TEST(MenuItemData, HotLettersFollowTheLastSingleAmpersand)
@@ -313,7 +319,7 @@ TEST(MenuItemData, AnIconReplacedOnAnotherThreadWhileItIsDrawnStaysUntilTheDrawi
         std::thread{[&] { entry.SetProperty(nullptr, Prop::Icon, ""); }}.join();
         goneWhileDrawn = gone;
     }));
-    AppendMenuA(popup.handle, MF_OWNERDRAW, 100, reinterpret_cast<LPCSTR>(&entry));
+    AppendMenuA(popup.handle, MF_OWNERDRAW, 100, entry.EntryContent());
     entry.position = 0;
     SIZE size{};
     owner.MeasureItem(&size, &popup, &entry);
@@ -328,7 +334,7 @@ TEST(MenuItemData, AnIconReplacedOnAnotherThreadWhileItIsDrawnStaysUntilTheDrawi
     request.hwndItem = reinterpret_cast<HWND>(popup.handle);
     request.hDC = dc.get();
     request.rcItem = {0, 0, size.cx, size.cy};
-    request.itemData = reinterpret_cast<ULONG_PTR>(&entry);
+    request.itemData = entry.ItemData();
     owner.DrawItem(&request, &popup, &entry, popup.KindAt(0));
     EXPECT_EQ(goneWhileDrawn, 0) << "the icon went while it was drawn";
     EXPECT_EQ(gone, 1);
@@ -443,8 +449,8 @@ TEST(MeasuringMenuItems, AlignedAcceleratorsTakeTheWidestOfTheMenu)
     narrow->SetText("A\tX");
     wide->SetText("A\tCtrl+Shift+Alt+W");
     // Entries are measured in order: those after the widest accelerator make room for it.
-    InsertMenuA(popup.handle, -1, MF_BYPOSITION | MF_OWNERDRAW, 1, reinterpret_cast<LPCSTR>(wide));
-    InsertMenuA(popup.handle, -1, MF_BYPOSITION | MF_OWNERDRAW, 2, reinterpret_cast<LPCSTR>(narrow));
+    InsertMenuA(popup.handle, -1, MF_BYPOSITION | MF_OWNERDRAW, 1, wide->EntryContent());
+    InsertMenuA(popup.handle, -1, MF_BYPOSITION | MF_OWNERDRAW, 2, narrow->EntryContent());
     for (const bool aligned : {false, true}) {
         owner.SetAlignAccelerators(aligned);
         owner.Refresh();
