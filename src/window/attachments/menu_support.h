@@ -42,7 +42,8 @@ public:
     virtual bool IsFrozen() const = 0;
     virtual bool NeedsRebuild() const = 0;
     virtual void SetDirty(bool dirty) = 0;
-    virtual void Rebuild() = 0;
+    // False when the pass was skipped (another thread runs one over the bar, or it is going): the bar stays dirty.
+    virtual bool Rebuild() = 0;
 
     // The pop-up in which the MDI client lists its children, or null; and the news that this list has changed.
     virtual HMENU WindowListMenu() = 0;

@@ -17,6 +17,7 @@
 #include <morvane/winmsg.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -330,11 +331,11 @@ void ApplicationFrame::IdleRefresh()
     if (frozen) {
         WakeAcceptLoop(this);
     } else if (due && !refreshGuard) {
-        refreshGuard = true;
-        RefreshMenuIfChanged(refreshForce);
-        refreshGuard = false;
+        // Before the refresh, which makes itself due again when it finds the bar busy.
         UseMenuBar(bar, [](WindowMenuBar& refreshed) { refreshed.refreshDue = false; });
-        refreshForce = false;
+        refreshGuard = true;
+        RefreshMenuIfChanged(std::exchange(refreshForce, false));
+        refreshGuard = false;
     }
     if (dirtyBars) {
         UpdateClientScrollBars(false);

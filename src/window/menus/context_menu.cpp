@@ -43,10 +43,8 @@ void ContextMenu::InitPopup(HMENU popup)
         Map(*root_);
     }
     const auto prepare = [](SubMenuNode& node) {
-        if (node.NeedsRebuild()) {
+        if (node.NeedsRebuild())
             node.Prepare(true);
-            node.SetDirty(false);
-        }
     };
     if (first)
         return root_->ForEachNode(prepare);

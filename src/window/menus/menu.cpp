@@ -183,9 +183,7 @@ bool Menu::OnInitMenuPopup(HMENU popup)
     Menu* menu = Of(use.Menu());
     if (!menu || !menu->NeedsRebuild())
         return false;
-    menu->Prepare(false);
-    menu->MenuHandle::SetDirty(false);
-    return true;
+    return menu->Prepare(false);
 }
 
 Menu* Menu::Of(MenuHandle* menu)

@@ -309,17 +309,18 @@ void MenuHandle::Retire()
     MenuUses::RetireMenu(this);
 }
 
-void MenuHandle::Prepare(bool rebuild)
+bool MenuHandle::Prepare(bool rebuild)
 {
     // The frame's thread runs passes over the bar of an MDI window, whose own thread may run one too, or delete it.
     const MenuUse held{this};
     int idle = 0;
     if (!held || !handle || !busy_.compare_exchange_strong(idle, 1))
-        return;
+        return false;
     owner_->Refresh();
     layout.Clear();
-    Refresh(rebuild);
+    const bool done = Refresh(rebuild);
     busy_ = 0;
+    return done;
 }
 
 char MenuHandle::KindAt(int at) const
@@ -329,10 +330,10 @@ char MenuHandle::KindAt(int at) const
     return at >= 0 && at < static_cast<int>(kinds_.size()) ? kinds_[at] : '>';
 }
 
-void MenuHandle::Refresh(bool rebuild)
+bool MenuHandle::Refresh(bool rebuild)
 {
     if (busy_ > 1 || !BeginPass())
-        return;
+        return false;
     ++busy_;
     const bool styleChanged = NeedsRebuild() && stamp_ != owner_->ChangeCount();
     SetDirty(false);
@@ -380,6 +381,7 @@ void MenuHandle::Refresh(bool rebuild)
         BuildLayout();
     EndPass();
     --busy_;
+    return true;
 }
 
 void MenuHandle::Measure(MenuItemData* data, UINT type)

@@ -100,8 +100,10 @@ public:
     // first in its destructor.
     void Retire();
 
-    // Brings the entries up to date for owner drawing; `rebuild` asks every entry to be measured again.
-    virtual void Prepare(bool rebuild);
+    // Brings the entries up to date for owner drawing; `rebuild` asks every entry to be measured again. False when the
+    // pass was skipped, because the menu has gone or is going, is frozen, or another thread runs a pass over it: the
+    // menu is left as dirty as it was then.
+    virtual bool Prepare(bool rebuild);
     void RebuildIfNeeded();
     bool NeedsRebuild();
     void SetDirty(bool on);
@@ -129,7 +131,7 @@ protected:
     void BuildLayout();
 
 private:
-    void Refresh(bool rebuild);
+    bool Refresh(bool rebuild);
     MenuItemData* MakeOwnerDrawn(int at);
     // Adds the entry to the layout, measuring it when its size is not known; `type` is the entry's fType.
     void Measure(MenuItemData* data, UINT type);

@@ -167,7 +167,7 @@ public:
     bool IsFrozen() const override { return freezeCount_ != 0; }
     bool NeedsRebuild() const override;
     void SetDirty(bool dirty) override { MenuHandle::SetDirty(dirty); }
-    void Rebuild() override { Prepare(false); }
+    bool Rebuild() override { return Prepare(false); }
     HMENU WindowListMenu() override { return windowList_; }
     void WindowListChanged() override { MenuHandle::SetDirty(true); }
 

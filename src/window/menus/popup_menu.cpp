@@ -69,10 +69,8 @@ LRESULT CALLBACK PopupWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         MenuHandle* node = MenuRegistry::Find(menu);
         if (!node)
             TraceUnmapped(*popup, menu);
-        else if (node->NeedsRebuild()) {
+        else if (node->NeedsRebuild())
             node->Prepare(false);
-            node->SetDirty(false);
-        }
         return 0;
     }
     case WM_MEASUREITEM:

@@ -42,8 +42,13 @@ void RefreshMenuBar(screen* window, bool force)
 
         if (window->IsFrame())
             SendMessageA(window->clientHwnd, WM_MDIREFRESHMENU, 0, 0);
-        bar.Rebuild();
-        bar.SetDirty(false);
+        // Another thread may have frozen the bar meanwhile, or be running a pass over it that began before the
+        // change: the pass stays due, and the frame tries again when it is next idle.
+        if (!bar.Rebuild()) {
+            bar.SetDirty(true);
+            bar.refreshDue = true;
+            return;
+        }
         DrawMenuBar(window->hwnd);
     });
 }

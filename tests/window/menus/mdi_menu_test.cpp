@@ -874,6 +874,96 @@ TEST(MdiMenus, AWindowsBarThatTheFrameRebuildsIsDeletedOnlyOnceTheRebuildIsDone)
     EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own; }));
 }
 
+// Runs an action on this thread once it takes its posted messages again.
+class PostedAction {
+public:
+    explicit PostedAction(std::function<void()> action) : window{MessageWindow()}
+    {
+        pending = std::move(action);
+        previous = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PostedAction::Procedure)));
+    }
+    ~PostedAction() { DestroyWindow(window); }
+    PostedAction(const PostedAction&) = delete;
+    void Post() const { PostMessageA(window, WM_APP, 0, 0); }
+    bool Ran() const { return !pending; }
+
+private:
+    static HWND MessageWindow()
+    {
+        return CreateWindowExA(0, "Static", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    }
+    static LRESULT CALLBACK Procedure(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (id == WM_APP && pending)
+            std::exchange(pending, {})();
+        return CallWindowProcA(previous, hwnd, id, wParam, lParam);
+    }
+    static inline std::function<void()> pending;
+    static inline WNDPROC previous = nullptr;
+    HWND window;
+};
+
+// The MDI client's refresh of its window list, which comes first in the frame's rebuild of the shown bar, may write
+// entries of the system's own into that bar; meanwhile another thread freezes the bar, as a window does while it
+// activates, and lets it go without asking for a rebuild, as when the activation came to nothing. The rebuild that
+// the frozen bar made the frame skip stays due, and takes the system's entries over once the bar is free.
+TEST(MdiMenus, ARebuildThatAFrozenBarMadeTheFrameSkipStaysDue)
+{
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    Play({});
+    const HMENU own = GetMenu(frame->hwnd);
+    MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled() && GetMenu(frame->hwnd) != own; }));
+    Play({});
+    const HMENU shown = GetMenu(frame->hwnd);
+    WindowMenuBar& bar = *child.Window()->menuBar;
+    constexpr UINT systemsEntry = 0x7100;
+    const auto ownerDrawn = [&] {
+        MENUITEMINFOA info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE;
+        return GetMenuItemInfoA(shown, systemsEntry, FALSE, &info) && (info.fType & MFT_OWNERDRAW) != 0;
+    };
+
+    bool skipped = false;
+    // Comes once the frame has done with the rebuild.
+    const PostedAction letGo{[&] {
+        skipped = !ownerDrawn();
+        bar.Unfreeze(&ScreenOf(frame), false);
+    }};
+    std::atomic<bool> frozen = false;
+    const MessageHold hold{FindWindowExA(frame->hwnd, nullptr, "MDICLIENT", nullptr),
+                           [](UINT id, LPARAM) { return id == WM_MDIREFRESHMENU; },
+                           [&] {
+                               AppendMenuA(shown, MF_STRING, systemsEntry, "&Listed");
+                               child.RunOnThread([&] {
+                                   bar.Freeze();
+                                   frozen = true;
+                               });
+                               WaitServingSentMessages([&] { return frozen.load(); });
+                               letGo.Post();
+                           }};
+    PostMessageA(frame->hwnd, QUERY_REFRESHMENU, TRUE, 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        Play({});
+        return letGo.Ran();
+    }));
+    ASSERT_TRUE(frozen);
+    EXPECT_TRUE(skipped);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            Play({});
+            return ownerDrawn();
+        },
+        5000))
+        << "the skipped rebuild was taken for done";
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own; }));
+}
+
 // Holds the frame's thread where the library asks for a system metric, the first time it asks for that one, and runs
 // an action meanwhile.
 class MetricHold {
