@@ -1,6 +1,8 @@
 // Normalising, comparing, adding and rounding decimal numbers.
 #include "core/decimal/dec_entry.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -40,13 +42,56 @@ int AddFourCells(uint8_t* sum, const uint8_t* addend, int carry)
     return (withoutCarry >> 24) ^ 1;
 }
 
+// The most cells that AddShortRun adds, which leaves it a cell for the carry.
+constexpr int ShortRun = 15;
+
+// Sixteen bytes of 0 or 1, one for each bit of the mask.
+__m128i BytesOfBits(unsigned mask)
+{
+    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(mask));
+    const __m128i twice = _mm_unpacklo_epi8(bytes, bytes);
+    const __m128i fourTimes = _mm_unpacklo_epi16(twice, twice);
+    const __m128i spread = _mm_unpacklo_epi32(fourTimes, fourTimes); // the low byte eight times, then the high one
+    const __m128i bit = _mm_set1_epi64x(0x8040201008040201);
+    return _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(spread, bit), bit), _mm_set1_epi8(1));
+}
+
+// Adds the cells first to last of two entries that use the same ones, at most a short run of them, in one step; the
+// carry out of the last lands in the cell above it. A cell whose sum is above 9 sends a carry, one whose sum is 9
+// passes on the carry it takes, and one binary addition of the two masks ripples the carries through all cells.
+void AddShortRun(DecEntry& a, const DecEntry& b)
+{
+    const int first = a.first, count = a.last - first + 1;
+    const __m128i inRun = _mm_cmplt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                         _mm_set1_epi8(static_cast<char>(count)));
+    const __m128i sums =
+        _mm_and_si128(_mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a.digits + first)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.digits + first))),
+                      inRun);
+    const __m128i nine = _mm_set1_epi8(9);
+    const unsigned sending = _mm_movemask_epi8(_mm_cmpgt_epi8(sums, nine));
+    const unsigned passing = _mm_movemask_epi8(_mm_cmpeq_epi8(sums, nine));
+    const unsigned carries = ((sending | passing) + sending) ^ passing;
+    const __m128i carried = _mm_add_epi8(sums, BytesOfBits(carries));
+    const __m128i digits = _mm_sub_epi8(carried, _mm_and_si128(_mm_cmpgt_epi8(carried, nine), _mm_set1_epi8(10)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(a.digits + first), digits);
+    a.last = first + count - 1 + (carries >> count & 1);
+}
+
 void AddMagnitude(DecEntry& a, DecEntry& b)
 {
     Align(a, b);
+    // With zeros above the last cell up to a whole word, where there is room, the tail takes no steps of its own and
+    // a carry lands in a cell of the word. The zeros lead the sum until it is normalised.
+    constexpr int WordCells = 4;
+    if (const int padded = a.first + ((a.last - a.first) | (WordCells - 1)); padded <= DecEntry::TopCell) {
+        a.Widen(a.first, padded);
+        b.Widen(b.first, padded);
+    }
     const int last = a.last;
     int cell = a.first;
     int carry = 0;
-    for (; cell + 3 <= last; cell += 4)
+    for (; cell + WordCells - 1 <= last; cell += WordCells)
         carry = AddFourCells(a.digits + cell, b.digits + cell, carry);
     for (; cell <= last; ++cell) {
         const int sum = a.digits[cell] + b.digits[cell] + carry;
@@ -76,17 +121,28 @@ void SubtractMagnitude(DecEntry& a, DecEntry& b)
 // a += direction * b, where direction is 1 or -1.
 void Accumulate(DecEntry& a, DecEntry& b, int direction)
 {
+    const int addedSign = b.sign * direction;
+    // Numbers loaded from fields hold every digit of the field, leading and trailing zeros and all. Where they have
+    // one sign and their cells together are few, they are added as they stand, with no need to normalise them first.
+    if (a.sign == addedSign && addedSign != 0) {
+        const int low = std::min(a.first, b.first), high = std::max(a.last, b.last);
+        if (high - low < ShortRun && low + ShortRun <= DecEntry::TopCell) {
+            Align(a, b);
+            AddShortRun(a, b);
+            a.flags = DecEntry::Ordinary;
+            return;
+        }
+    }
     b.Normalise();
     if (b.sign == 0)
         return;
     a.Normalise();
-    const int addedSign = b.sign * direction;
     if (a.sign == 0) {
         a.Copy(b);
-        a.sign = addedSign;
+        a.sign = b.sign * direction;
         return;
     }
-    if (a.sign == addedSign)
+    if (a.sign == b.sign * direction)
         AddMagnitude(a, b);
     else
         SubtractMagnitude(a, b);

@@ -140,6 +140,61 @@ TEST(DecimalArithmetic, RoundsAndOverflowsByFixedRules)
         EXPECT_EQ(Apply(row.a, row.operation, row.b), row.result) << row.a << " and " << row.b;
 }
 
+// Fields hold their leading and trailing zeros when they are loaded; sums of such numbers carry through every cell.
+TEST(DecimalArithmetic, AddsNumbersLoadedFromFields)
+{
+    using Bytes = std::vector<uint8_t>;
+    struct Field {
+        Bytes bytes;
+        unsigned places;
+        bool packed = false;
+    };
+    const struct {
+        Field a;
+        void (*operation)();
+        Field b;
+        const char* result;
+    } rows[] = {
+        {{{0x09, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99}, 2},
+         Mor$DecAdd,
+         {{0, 0, 0, 0, 0, 0, 0, 0x01}, 2},
+         "10000000000000"},
+        {{{0, 0, 0, 0, 0x99, 0x99, 0x99, 0x99}, 2}, Mor$DecAdd, {{0, 0, 0, 0, 0, 0, 0, 0x01}, 2}, "1000000"},
+        {{{0x05, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}, 2},
+         Mor$DecAdd,
+         {{0x04, 0x44, 0x44, 0x44, 0x44, 0x44, 0x44, 0x45}, 2},
+         "10000000000000"},
+        {{{0x09, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99}, 2},
+         Mor$DecAdd,
+         {{0x09, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99}, 2},
+         "19999999999999.98"},
+        {{{0x01, 0x23, 0x45, 0x67, 0x89, 0x01, 0x23, 0x45}, 2},
+         Mor$DecAdd,
+         {{0x07, 0x65, 0x43, 0x21, 0x09, 0x87, 0x65, 0x43}, 2},
+         "8888888988888.88"},
+        {{{0xF0, 0, 0, 0, 0, 0, 0x01, 0x99}, 2}, Mor$DecAdd, {{0xF0, 0, 0, 0, 0, 0, 0, 0x01}, 2}, "-2"},
+        {{{0x09, 0x99, 0x99}, 2}, Mor$DecAdd, {{0, 0, 0, 0, 0, 0, 0, 0x01}, 2}, "1000"},
+        {{{0x09, 0x99, 0x99, 0x99}, 3}, Mor$DecAdd, {{0x09, 0x99, 0x99}, 1}, "19999.899"},
+        {{{0, 0, 0x05, 0x00}, 2}, Mor$DecSub, {{0xF0, 0, 0x05, 0x00}, 2}, "10"},
+        {{{0xF0, 0x50}, 2}, Mor$DecSubR, {{0x00, 0x25}, 2}, "0.75"},
+        {{{0, 0, 0}, 2}, Mor$DecAdd, {{0, 0, 0}, 2}, "0"},
+        {{{0xF0, 0, 0}, 2}, Mor$DecAdd, {{0, 0x07, 0}, 2}, "7"},
+        {{{0xF0, 0, 0}, 2}, Mor$DecAdd, {{0xF0, 0, 0x01}, 2}, "-0.01"},
+        {{{0x99, 0x99, 0x9F}, 2, true}, Mor$DecAdd, {{0x00, 0x00, 0x1F}, 2, true}, "1000"},
+        // Too many cells to be added in one step.
+        {{{0x09, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99}, 28},
+         Mor$DecAdd,
+         {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01}, 28},
+         "10"},
+    };
+    for (const auto& row : rows) {
+        for (const Field* field : {&row.a, &row.b})
+            (field->packed ? Mor$DPushPdec : Mor$DPushDec)(field->bytes.data(), field->bytes.size(), field->places);
+        row.operation();
+        EXPECT_EQ(PopDecimal(), row.result) << row.result;
+    }
+}
+
 TEST(DecimalArithmetic, Powers)
 {
     const struct {
