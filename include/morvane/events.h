@@ -147,4 +147,5 @@ enum : unsigned {
     QUERY_DESTROYSELF = 0xB030,      // a plain MDI child of another thread destroys itself on its own thread
     QUERY_REPORTACTIVATION = 0xB031, // wParam: the mode of a child's activation that the frame put off
     QUERY_DESTROYMENU = 0xB032,      // wParam: the Windows menu of a closed MDI window's bar, for the frame to destroy
+    QUERY_REPAINTUNCOVERED = 0xB033, // the frame repaints the children that its last scrolls brought into view
 };

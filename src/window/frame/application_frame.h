@@ -121,6 +121,9 @@ public:
     bool Pan(const InputData& input) override;
     // Scrolls one of the frame's axes by the amount and the children with it.
     void ScrollBy(ScrollAxis* axis, int amount, ScrollMode mode);
+    // Repaints, in each child that it meets, the strip of the screen that a scroll brought into view, together with
+    // those of earlier scrolls that had to wait until no other thread destroyed a window.
+    void RepaintUncovered(const RECT& strip);
 
     // Kept by the MDI windows: while non-zero, children neither move nor size, or keep their Z order.
     std::atomic<int> moveFreeze = 0;
@@ -199,6 +202,7 @@ private:
     std::uint8_t dirtyBars = 0;
     std::uint8_t visibleBars = 0;
     RECT usedArea{};
+    RECT uncoveredStrip{}; // in screen coordinates, not yet repainted
     WindowMenuBar* frameMenuBar = nullptr;
     WindowToolbar* frameToolbar = nullptr;
     std::unique_ptr<TabBar> tabBar;

@@ -109,6 +109,7 @@ void ApplicationFrame::HandleMessage(WINMSG& msg)
     case QUERY_SETBARS: return OnSetBarsMessage(msg);
     case QUERY_DESTROYMENU: DestroyLeftMenu(reinterpret_cast<HMENU>(msg.wParam)); return msg.Answer();
     case QUERY_DIRTYBARS: return OnDirtyBars(msg);
+    case QUERY_REPAINTUNCOVERED: RepaintUncovered({}); return msg.Answer();
     case QUERY_DESTROY: return OnQueryDestroy(msg);
     case WM_NEXTMENU: return OnNextMenu(msg);
     case QUERY_SIZEMOVE: Relayout(); return msg.Answer();

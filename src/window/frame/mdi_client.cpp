@@ -42,11 +42,28 @@ bool IsEligible(HWND child)
     return IsLiveThreadWindow(child) && (StyleOf(child) & WS_MAXIMIZEBOX);
 }
 
+// The library's MDI windows in the client that are open, from the library's own record of every thread's windows
+// rather than from the system's list of the client's children, which another thread's destroying of a child can make
+// endless (see DestroyTurn). Only the library's windows answer the frame's maximize messages. A window that is closing
+// is left out: its thread may be inside the system's destroying of it, answering nothing until it is gone.
+std::vector<HWND> OpenMdiChildren(HWND client)
+{
+    std::vector<HWND> children;
+    ForEachRunningThread([&](const WindowState& state) {
+        for (const screen* window = state.current; window; window = window->below) {
+            if (window->IsMDIChild() && !window->closing && window->hwnd)
+                children.push_back(window->hwnd);
+        }
+    });
+    std::erase_if(children, [client](HWND child) { return GetParent(child) != client; });
+    return children;
+}
+
 // Sends the message to each eligible child but one that passes the test.
 template <typename Test>
 void Broadcast(HWND client, HWND excluded, UINT message, Test test)
 {
-    for (HWND child = GetWindow(client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    for (const HWND child : OpenMdiChildren(client)) {
         if (child != excluded && IsEligible(child) && test(child))
             SendMessageA(child, message, 0, 0);
     }
@@ -242,7 +259,7 @@ void ApplicationFrame::OnClientPositionChanged(WINMSG& msg)
             BOOL maximized = FALSE;
             const HWND active = ActiveChildHwnd(&maximized);
             ResizeChange change{now.cx - lastSize.cx, now.cy - lastSize.cy, active};
-            for (HWND child = GetWindow(clientHwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            for (const HWND child : OpenMdiChildren(clientHwnd)) {
                 if (child != active && IsEligible(child))
                     SendMessageA(child, QUERY_MDIRESIZEMAX, 0, reinterpret_cast<LPARAM>(&change));
             }

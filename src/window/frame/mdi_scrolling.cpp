@@ -1,11 +1,14 @@
 // The wheel and pan gestures over the MDI client: they move the children the way its scroll bars do.
 #include "window/frame/application_frame.h"
+#include "window/screens/destroy_turn.h"
 #include "window/support/rectangles.h"
 
+#include <morvane/events.h>
 #include <morvane/input.h>
 #include <morvane/screen.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -63,11 +66,22 @@ void ApplicationFrame::ScrollBy(ScrollAxis* axis, int amount, ScrollMode mode)
     RECT area{};
     ::GetClientRect(hwnd, &area);
     MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&area), 2);
-    const RECT strip = UncoveredStrip(area, across ? change : 0, across ? 0 : change);
-    for (HWND child = GetWindow(clientHwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    RepaintUncovered(UncoveredStrip(area, across ? change : 0, across ? 0 : change));
+}
+
+void ApplicationFrame::RepaintUncovered(const RECT& strip)
+{
+    UnionRect(&uncoveredStrip, &uncoveredStrip, &strip);
+    const auto children = ClientChildren(clientHwnd);
+    if (!children) {
+        PostWhenNoneDestroys(hwnd, QUERY_REPAINTUNCOVERED, 0, 0);
+        return;
+    }
+    const RECT due = std::exchange(uncoveredStrip, {});
+    for (const HWND child : *children) {
         RECT place{};
         RECT met{};
-        if (!GetWindowRect(child, &place) || !IntersectRect(&met, &place, &strip))
+        if (!GetWindowRect(child, &place) || !IntersectRect(&met, &place, &due))
             continue;
         MapWindowPoints(nullptr, child, reinterpret_cast<POINT*>(&met), 2);
         RedrawWindow(child, &met, nullptr, repaintUncovered);

@@ -784,37 +784,48 @@ TEST(MdiThreads, APlainChildThatTheFrameHasDestroyedWaitsWhileAnotherThreadDestr
     UnregisterClassA(plainClass.lpszClassName, plainClass.hInstance);
 }
 
-// Counts the lists of the MDI client's children that the library makes on this thread, by their first step, while a
-// window of another thread is held in its last message and after it has been let go.
+// Counts the lists of the MDI client's children that the library makes on any thread, while a window of another
+// thread is held in its last message and after it has been let go: a step into the client's children or from one of
+// them to its siblings, and a listing of all windows below the client or one of its ancestors.
 class ClientListings {
 public:
     explicit ClientListings(HWND client)
     {
         watched = client;
-        listingThread = GetCurrentThreadId();
         held = true;
         whileHeld = 0;
         afterwards = 0;
-        diversion.emplace("user32.dll", "GetWindow", reinterpret_cast<void*>(&Recorded));
+        steps.emplace("user32.dll", "GetWindow", reinterpret_cast<void*>(&RecordedStep));
+        listings.emplace("user32.dll", "EnumChildWindows", reinterpret_cast<void*>(&RecordedListing));
     }
     ClientListings(const ClientListings&) = delete;
-    bool Diverted() const { return diversion->Diverted(); }
+    bool Diverted() const { return steps->Diverted() && listings->Diverted(); }
 
     static inline std::atomic<bool> held = true;
     static inline std::atomic<int> whileHeld = 0;
     static inline std::atomic<int> afterwards = 0;
 
 private:
-    static HWND WINAPI Recorded(HWND window, UINT step)
+    static void Count() { ++(held ? whileHeld : afterwards); }
+    static HWND WINAPI RecordedStep(HWND window, UINT step)
     {
-        if (window == watched && step == GW_CHILD && GetCurrentThreadId() == listingThread)
-            ++(held ? whileHeld : afterwards);
+        const bool intoChildren = step == GW_CHILD && window == watched;
+        const bool sideways = step == GW_HWNDFIRST || step == GW_HWNDLAST || step == GW_HWNDNEXT || step == GW_HWNDPREV;
+        const bool amongChildren = sideways && window && GetParent(window) == watched;
+        if (intoChildren || amongChildren)
+            Count();
         return GetWindow(window, step);
     }
+    static BOOL WINAPI RecordedListing(HWND parent, WNDENUMPROC visit, LPARAM parameter)
+    {
+        if (parent == watched || IsChild(parent, watched))
+            Count();
+        return EnumChildWindows(parent, visit, parameter);
+    }
     static inline HWND watched = nullptr;
-    static inline DWORD listingThread = 0;
-    // Made last, once what the replacement reads is set.
-    std::optional<LibraryImportDiversion> diversion;
+    // Made last, once what the replacements read is set.
+    std::optional<LibraryImportDiversion> steps;
+    std::optional<LibraryImportDiversion> listings;
 };
 
 // The closing frame asks its children to close and waits until they have gone, looking at the client's children
@@ -926,6 +937,116 @@ TEST(MdiThreads, TheFrameFollowsItsChildrenOnceAWindowThatAnotherThreadDestroysI
         EXPECT_TRUE(PumpUntil([&] { return going.Ended(); })) << row.name;
         EXPECT_TRUE(PumpUntil([&] { return row.followed(client, other.Hwnd()); }, 3000))
             << row.name << ": not followed";
+    }
+}
+
+// What the frame does to its children rests on who they are: maximizing one maximizes the others, restoring it
+// restores them, a frame that grows while they are maximized grows them, and a scroll repaints those that it brings
+// into view. None of that lists the client's children while another thread destroys a window; each is done, and done in
+// full, once that window is gone.
+// The change may wait for that, so the held window is let go from a thread of its own.
+TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysAWindow)
+{
+    constexpr DWORD heldFor = 500;
+    const auto width = [](HWND window) {
+        RECT place;
+        GetWindowRect(window, &place);
+        return static_cast<int>(place.right - place.left);
+    };
+    const auto top = [](HWND window, HWND client) {
+        RECT place;
+        GetWindowRect(window, &place);
+        MapWindowPoints(nullptr, client, reinterpret_cast<POINT*>(&place), 2);
+        return static_cast<int>(place.top);
+    };
+    const auto clientWidth = [](HWND client) {
+        RECT area;
+        GetClientRect(client, &area);
+        return static_cast<int>(area.right);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(MdiThread& staying, MdiThread& other, HWND client)> prepare;
+        std::function<void(MdiThread& staying, MdiThread& other, HWND client)> change;
+        std::function<bool(MdiThread& staying, MdiThread& other, HWND client)> followed;
+    };
+    const auto maximize = [](MdiThread& staying, MdiThread& other, HWND client) {
+        SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(staying.Hwnd()), 0);
+        ASSERT_TRUE(PumpUntil([&] {
+            RECT area;
+            RECT place;
+            GetClientRect(client, &area);
+            GetWindowRect(other.Hwnd(), &place);
+            return IsZoomed(staying.Hwnd()) && place.right - place.left >= area.right;
+        }));
+    };
+    static int lowerStart = 0;
+    const Case cases[] = {
+        {"maximized", [](MdiThread&, MdiThread&, HWND) {}, maximize,
+         [&](MdiThread&, MdiThread& other, HWND client) { return width(other.Hwnd()) >= clientWidth(client); }},
+        {"restored", maximize,
+         [](MdiThread& staying, MdiThread&, HWND client) {
+             SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(staying.Hwnd()), 0);
+         },
+         [&](MdiThread& staying, MdiThread& other, HWND client) {
+             return !IsZoomed(staying.Hwnd()) && width(other.Hwnd()) < clientWidth(client);
+         }},
+        {"frame grown while maximized", maximize,
+         [](MdiThread&, MdiThread&, HWND client) {
+             SetWindowPos(GetParent(client), nullptr, 0, 0, 600, 450, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+         },
+         [&](MdiThread&, MdiThread& other, HWND client) {
+             return clientWidth(client) > 500 && width(other.Hwnd()) >= clientWidth(client);
+         }},
+        {"scrolled by the wheel",
+         [&](MdiThread&, MdiThread& other, HWND client) {
+             RECT area;
+             GetClientRect(client, &area);
+             SetWindowPos(other.Hwnd(), nullptr, 10, area.bottom + 150, 0, 0,
+                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+             ASSERT_TRUE(PumpUntil([&] { return (GetWindowLongA(client, GWL_STYLE) & WS_VSCROLL) != 0; }));
+             lowerStart = top(other.Hwnd(), client);
+         },
+         [](MdiThread&, MdiThread&, HWND client) {
+             RECT area;
+             GetClientRect(client, &area);
+             user::Wheel(user::PointIn(client, area.right - 20, area.bottom / 2), -1);
+         },
+         [&](MdiThread&, MdiThread& other, HWND client) { return top(other.Hwnd(), client) < lowerStart; }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const Opened frame{Application("Frame", At(0, 0, 500, 400), HScroll, VScroll), Mor$paopen};
+        Play({});
+        const HWND client = MdiClientOf(frame->hwnd);
+        MdiThread other{Window("Other", At(20, 20, 120, 80), Resize, Max)};
+        ASSERT_TRUE(PumpUntil([&] { return other.Settled(); }));
+        MdiThread going{Window("Going", At(40, 40, 120, 80), Resize, Max)};
+        ASSERT_TRUE(PumpUntil([&] { return going.Settled(); }));
+        MdiThread staying{Window("Staying", At(0, 0, 120, 80), Resize, Max)};
+        ASSERT_TRUE(PumpUntil([&] { return staying.Settled() && ActiveChild(client) == staying.Hwnd(); }));
+        row.prepare(staying, other, client);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(going.RunAndWait([window = going.Hwnd()] { HeldInLastMessage::Watch(window); }));
+        going.Finish();
+        ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
+
+        const ClientListings listings{client};
+        ASSERT_TRUE(listings.Diverted());
+        std::atomic<bool> letGo = false;
+        std::thread letter{[&] {
+            Sleep(heldFor);
+            ClientListings::held = false;
+            HeldInLastMessage::LetGo();
+            letGo = true;
+        }};
+        row.change(staying, other, client);
+        PumpUntil([&] { return letGo.load(); });
+        letter.join();
+        EXPECT_EQ(ClientListings::whileHeld.load(), 0) << "listed while another thread destroyed a window";
+        EXPECT_TRUE(PumpUntil([&] { return going.Ended(); }));
+        EXPECT_TRUE(PumpUntil([&] { return row.followed(staying, other, client); }, 3000)) << "not followed";
     }
 }
 
