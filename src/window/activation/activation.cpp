@@ -6,10 +6,13 @@
 #include "window/input/input_state.h"
 #include "window/screens/placement.h"
 #include "window/screens/window_module.h"
+#include "window/support/child_windows.h"
 
 #include <morvane/control.h>
 #include <morvane/window_utilities.h>
 #include <morvane/windows_version.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -52,15 +55,18 @@ bool IsActiveInForeground(const screen* window)
     return active && window->hwnd && (active == window->hwnd || IsChild(window->hwnd, active));
 }
 
-void ActivateNextWindow(HWND leaving)
+void ActivateNextWindow(HWND leaving, DestroyTurn::Wait wait)
 {
     if (systemSettings.hide || !IsWindowEnabled(leaving))
         return;
-    HWND next = GetWindow(leaving, GW_HWNDNEXT);
-    while (next && !(IsWindowEnabled(next) && IsWindowVisible(next)))
-        next = GetWindow(next, GW_HWNDNEXT);
-    if (!next)
+    const auto below = SiblingsFrom(leaving, GW_HWNDNEXT, wait);
+    if (!below)
         return;
+    const auto found =
+        std::ranges::find_if(*below, [](HWND next) { return IsWindowEnabled(next) && IsWindowVisible(next); });
+    if (found == below->end())
+        return;
+    const HWND next = *found;
     // An MDI window is activated by the frame's client on the frame's thread, never placed from here.
     if (const HWND client = systemSettings.mdiClientWindow; client && GetParent(next) == client)
         SendNotifyMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(next), 0);
@@ -75,7 +81,7 @@ void ActivateWindow(screen* window, bool activate)
     if (activate)
         window->BringToFront();
     else if (IsActiveInForeground(window))
-        ActivateNextWindow(window->hwnd);
+        ActivateNextWindow(window->hwnd, WaitUnlessAnswering());
 }
 
 void ModalDisable(screen* window, bool enable, bool noActivate)

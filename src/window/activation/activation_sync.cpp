@@ -362,7 +362,8 @@ void WinActivationSync::PassActivationOn(WindowState* state)
         return;
     const HWND leaving = (wasLatest ? latest : state->current)->hwnd;
     held.unlock();
-    ActivateNextWindow(leaving);
+    // Runs while the thread that suspends holds the thread table, which a thread that destroys windows may need.
+    ActivateNextWindow(leaving, DestroyTurn::Wait::No);
 }
 
 bool WinActivationSync::CanSuspend(WindowState* state)

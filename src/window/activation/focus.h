@@ -1,6 +1,8 @@
 // Activating windows, and following the focus among their fields.
 #pragma once
 
+#include "window/screens/destroy_turn.h"
+
 #include <windows.h>
 
 class control;
@@ -11,8 +13,10 @@ void ForceForeground(HWND window);
 bool IsActiveInForeground(const screen* window);
 // Activates the window, or passes the activation on from it.
 void ActivateWindow(screen* window, bool activate);
-// Brings the next enabled window in the z-order to the top.
-void ActivateNextWindow(HWND leaving);
+// Brings the next enabled window in the z-order to the top. Its siblings are listed only while no other thread
+// destroys a window (see DestroyTurn), waiting for that as `wait` allows; when the turn cannot be had so, nothing is
+// activated.
+void ActivateNextWindow(HWND leaving, DestroyTurn::Wait wait);
 // Counts the modal windows above a window, which is disabled while there are any.
 void ModalDisable(screen* window, bool enable, bool noActivate = false);
 void ReleaseCaptureOnFocusLoss(screen* window, HWND newFocus);

@@ -14,9 +14,12 @@
 #include "window/screens/menu_refresh.h"
 #include "window/screens/system_look.h"
 #include "window/screens/window_module.h"
+#include "window/support/child_windows.h"
 
 #include <morvane/control.h>
 #include <morvane/window_utilities.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -151,13 +154,14 @@ bool IsCoveredAt(const screen* window, POINT point)
             return true;
         top = systemSettings.frameWindow;
     }
-    for (HWND other = GetWindow(top, GW_HWNDFIRST); other && other != top; other = GetWindow(other, GW_HWNDNEXT)) {
-        RECT rect;
-        if (IsWindowVisible(other) && !(GetWindowLongA(other, GWL_EXSTYLE) & WS_EX_TRANSPARENT) &&
-            GetWindowRect(other, &rect) && PtInRect(&rect, point))
-            return true;
-    }
-    return false;
+    // The hit test may be asked from another thread, so the windows above are listed only when the turn to destroy
+    // windows can be had then; without them the point counts as not covered.
+    const auto above = SiblingsFrom(top, GW_HWNDPREV, WaitUnlessAnswering());
+    return above && std::ranges::any_of(*above, [point](HWND other) {
+               RECT rect;
+               return IsWindowVisible(other) && !(GetWindowLongA(other, GWL_EXSTYLE) & WS_EX_TRANSPARENT) &&
+                      GetWindowRect(other, &rect) && PtInRect(&rect, point);
+           });
 }
 
 void ChooseMenuItem(screen* window, field* item)

@@ -58,6 +58,11 @@ DestroyTurn::~DestroyTurn()
         PostWaitingMessages();
 }
 
+DestroyTurn::Wait WaitUnlessAnswering()
+{
+    return InSendMessage() ? DestroyTurn::Wait::No : DestroyTurn::Wait::Yes;
+}
+
 void PostWhenNoneDestroys(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
 {
     {

@@ -24,5 +24,9 @@ private:
     bool held = false;
 };
 
+// Wait::Yes unless this thread is answering a message that another thread sent: the sender may be the holder, or wait
+// for it, and would then wait for this thread for ever.
+DestroyTurn::Wait WaitUnlessAnswering();
+
 // Posts the message once no thread holds the turn: at once when none holds it now.
 void PostWhenNoneDestroys(HWND window, UINT id, WPARAM wParam, LPARAM lParam);

@@ -68,5 +68,5 @@ void WindowSetPos(HWND window, HWND after, int x, int y, int width, int height, 
 void KeepHidden(UINT& options);
 void HideMenuIfInvisible(screen* window);
 
-// For EnumChildWindows when GRAY changes.
+// Tells a child window that GRAY changed.
 BOOL CALLBACK GrayChildCallback(HWND child, LPARAM on);

@@ -11,12 +11,15 @@
 #include "window/screens/placement.h"
 #include "window/screens/system_look.h"
 #include "window/screens/window_module.h"
+#include "window/support/child_windows.h"
 
 #include <morvane/deferred_moves.h>
 #include <morvane/dynstr.h>
 #include <morvane/palette.h>
 #include <morvane/scrolling.h>
 #include <morvane/wallpaper.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -51,12 +54,12 @@ bool IsInFront(HWND window)
 {
     if (!window || GetForegroundWindow() != window)
         return false;
-    for (HWND above = GetWindow(window, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
-        const bool topmost = (GetWindowLongA(above, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
-        if (IsWindowVisible(above) && !topmost && GetWindow(above, GW_OWNER) != window)
-            return false;
-    }
-    return true;
+    // Without a list of the windows above it, it is taken to be in front: placing it would reach the display driver.
+    const auto above = SiblingsFrom(window, GW_HWNDPREV, WaitUnlessAnswering());
+    return !above || std::ranges::none_of(*above, [window](HWND other) {
+        const bool topmost = (GetWindowLongA(other, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+        return IsWindowVisible(other) && !topmost && GetWindow(other, GW_OWNER) != window;
+    });
 }
 
 } // namespace

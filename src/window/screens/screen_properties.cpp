@@ -10,6 +10,7 @@
 #include "window/screens/paint_buffer.h"
 #include "window/screens/system_look.h"
 #include "window/screens/window_module.h"
+#include "window/support/child_windows.h"
 
 #include <morvane/control.h>
 #include <morvane/fonts.h>
@@ -72,7 +73,8 @@ void SetFlagProperty(screen* window, const FlagProperty& flag, bool on)
         window->maximizeBoxAdded = !on && IsZoomed(window->hwnd);
     ApplyWindowStyle(window);
     if (flag.prop == Prop::Gray) {
-        EnumChildWindows(window->hwnd, GrayChildCallback, on);
+        for (const HWND child : DescendantWindows(window->hwnd))
+            GrayChildCallback(child, on);
         RedrawWindow(window->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
     }
 }

@@ -1,6 +1,9 @@
 // Walks the child windows of a parent, which stand in the tab order.
 #include "window/support/child_windows.h"
 
+#include "foundation/system/system_settings.h"
+#include "window/screens/destroy_turn.h"
+
 #include <morvane/control.h>
 #include <morvane/screen.h>
 #include <morvane/window_utilities.h>
@@ -14,19 +17,47 @@ bool HasStyle(HWND window, LONG bits)
     return (GetWindowLongA(window, GWL_STYLE) & bits) == bits;
 }
 
-// The first or last of the parent's own children that is eligible, stepping through them in Windows' order and
-// stopping there: listing every descendant first would ask the system once for each of them.
+// The frame's windows hold those of other threads: the MDI windows in its client, the windows docked at its edges.
+bool IsFrameWindow(HWND window)
+{
+    return window == systemSettings.frameWindow || window == systemSettings.mdiClientWindow;
+}
+
+// Lists windows below the parent. Windows of other threads may be among them, and a list made while another thread
+// destroys one of them may never end, so the list is made under the turn to destroy windows (see DestroyTurn), which
+// is let go before any of them is looked at. A thread that answers another thread's message cannot wait for the turn;
+// it still lists the children of a window of its own outside the frame, which holds only its own, and else finds none.
+template <typename List>
+std::vector<HWND> ListWhileNoneDestroys(HWND parent, List list)
+{
+    const DestroyTurn turn{WaitUnlessAnswering()};
+    const bool ownWindows = GetWindowThreadProcessId(parent, nullptr) == GetCurrentThreadId() && !IsFrameWindow(parent);
+    std::vector<HWND> found;
+    if (turn.Held() || ownWindows)
+        list(found);
+    return found;
+}
+
+// The parent's own children in Windows' order.
+std::vector<HWND> ChildWindows(HWND parent)
+{
+    return ListWhileNoneDestroys(parent, [parent](std::vector<HWND>& found) {
+        for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            found.push_back(child);
+    });
+}
+
+// The first or last of the parent's own children that is eligible: listing every descendant first would ask the
+// system once for each of them.
 template <typename Eligible>
 HWND FindAtEnd(HWND parent, bool backward, Eligible eligible)
 {
-    HWND child = GetWindow(parent, GW_CHILD);
-    if (child && backward)
-        child = GetWindow(child, GW_HWNDLAST);
-    for (; child; child = GetWindow(child, backward ? GW_HWNDPREV : GW_HWNDNEXT)) {
-        if (GetParent(child) == parent && eligible(child))
-            return child;
-    }
-    return nullptr;
+    std::vector<HWND> children = ChildWindows(parent);
+    if (backward)
+        std::ranges::reverse(children);
+    const auto found =
+        std::ranges::find_if(children, [&](HWND child) { return GetParent(child) == parent && eligible(child); });
+    return found == children.end() ? nullptr : *found;
 }
 
 template <typename Eligible>
@@ -59,10 +90,21 @@ std::vector<HWND> DescendantWindows(HWND parent)
         reinterpret_cast<std::vector<HWND>*>(found)->push_back(child);
         return TRUE;
     };
-    std::vector<HWND> found;
-    if (parent)
-        EnumChildWindows(parent, add, reinterpret_cast<LPARAM>(&found));
-    return found;
+    if (!parent)
+        return {};
+    return ListWhileNoneDestroys(
+        parent, [&](std::vector<HWND>& found) { EnumChildWindows(parent, add, reinterpret_cast<LPARAM>(&found)); });
+}
+
+std::optional<std::vector<HWND>> SiblingsFrom(HWND window, UINT step, DestroyTurn::Wait wait)
+{
+    const DestroyTurn turn{wait};
+    if (!turn.Held())
+        return std::nullopt;
+    std::vector<HWND> siblings;
+    for (HWND next = GetWindow(window, step); next; next = GetWindow(next, step))
+        siblings.push_back(next);
+    return siblings;
 }
 
 bool IsTabStopChild(HWND window, bool consultObject)

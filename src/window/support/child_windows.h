@@ -1,8 +1,17 @@
 #pragma once
 
+#include "window/screens/destroy_turn.h"
+
 #include <windows.h>
 
+#include <optional>
 #include <vector>
 
-// The children of a window, their children and so on, in Windows' order. None for a null window.
+// The children of a window, their children and so on, in Windows' order. None for a null window, and none while another
+// thread destroys a window and this one, answering a message of another thread, cannot wait for that (see
+// DestroyTurn), unless the window is one of this thread's own outside the frame.
 std::vector<HWND> DescendantWindows(HWND parent);
+// The window's siblings on one side of it in the Z order, nearest first: `step` is GW_HWNDNEXT for those below it,
+// GW_HWNDPREV for those above. Other threads' windows may be among them, so they are listed only while no other thread
+// destroys a window, waiting for that as `wait` allows; nothing when the turn cannot be had so.
+std::optional<std::vector<HWND>> SiblingsFrom(HWND window, UINT step, DestroyTurn::Wait wait);

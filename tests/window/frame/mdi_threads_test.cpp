@@ -1,5 +1,6 @@
 #include "window/frame/frame_support.h"
 
+#include "support/description/probe_control.h"
 #include "support/import_diversion.h"
 #include "support/window/properties.h"
 #include "support/window/user_input.h"
@@ -940,10 +941,12 @@ TEST(MdiThreads, TheFrameFollowsItsChildrenOnceAWindowThatAnotherThreadDestroysI
     }
 }
 
-// What the frame does to its children rests on who they are: maximizing one maximizes the others, restoring it
-// restores them, a frame that grows while they are maximized grows them, and a scroll repaints those that it brings
-// into view. None of that lists the client's children while another thread destroys a window; each is done, and done in
-// full, once that window is gone.
+// What the frame and its children do to one another rests on who the other children are: maximizing one maximizes the
+// others, restoring it restores them, a frame that grows while they are maximized grows them, a scroll repaints those
+// that it brings into view, a child that lets the activation go hands it to the one below, GRAY reaches the controls of
+// the children, the frame's tab stops are looked for among its client's children, and a drag from a child looks for
+// the window under the cursor among the frame's. None of that lists the client's children while another thread
+// destroys a window; each is done, and done in full, once that window is gone.
 // The change may wait for that, so the held window is let go from a thread of its own.
 TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysAWindow)
 {
@@ -981,6 +984,11 @@ TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysA
         }));
     };
     static int lowerStart = 0;
+    reportscreen* frameObject = nullptr;
+    std::string firstTabStop;
+    static const auto probeOf = [](MdiThread& child) -> ProbeControl& {
+        return dynamic_cast<ProbeControl&>(*GetControlByEquate(child.Window(), 1));
+    };
     const Case cases[] = {
         {"maximized", [](MdiThread&, MdiThread&, HWND) {}, maximize,
          [&](MdiThread&, MdiThread& other, HWND client) { return width(other.Hwnd()) >= clientWidth(client); }},
@@ -1013,17 +1021,51 @@ TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysA
              user::Wheel(user::PointIn(client, area.right - 20, area.bottom / 2), -1);
          },
          [&](MdiThread&, MdiThread& other, HWND client) { return top(other.Hwnd(), client) < lowerStart; }},
+        {"activation let go", [](MdiThread&, MdiThread&, HWND) {},
+         [](MdiThread& staying, MdiThread&, HWND) {
+             staying.RunOnThread([&staying] { Set(staying.Window(), Prop::Active, 0); });
+         },
+         [](MdiThread&, MdiThread& other, HWND client) { return ActiveChild(client) == other.Hwnd(); }},
+        {"frame grayed", [](MdiThread&, MdiThread&, HWND) {},
+         [&](MdiThread&, MdiThread&, HWND) { Set(frameObject, Prop::Gray, 1); },
+         [](MdiThread& staying, MdiThread&, HWND) { return probeOf(staying).HasMode(Mode::Look3D); }},
+        {"frame asked for its first tab stop", [](MdiThread&, MdiThread&, HWND) {},
+         [&](MdiThread&, MdiThread&, HWND) { firstTabStop = Get(frameObject, Prop::NextTabStop); },
+         // The MDI windows in its client are none of its controls.
+         [&](MdiThread&, MdiThread&, HWND) { return firstTabStop == "0"; }},
+        {"dragged over the frame",
+         [](MdiThread& staying, MdiThread&, HWND) {
+             ASSERT_TRUE(staying.RunAndWait([&staying] { probeOf(staying).dragIds.SetId(-1, "~ORDERS"); }));
+         },
+         [](MdiThread& staying, MdiThread&, HWND client) {
+             const POINT from = user::CentreOf(probeOf(staying).hwnd);
+             RECT area;
+             GetClientRect(client, &area);
+             const POINT to = user::PointIn(client, area.right - 20, area.bottom / 2);
+             // The child's thread asks the frame's, this one, about the click, so this one answers between the steps.
+             user::MoveTo(from);
+             user::ButtonDown();
+             ASSERT_TRUE(PumpUntil([&] { return GetCapture() == probeOf(staying).hwnd; }, 5000));
+             for (int step = 1; step <= 8; ++step) {
+                 user::MoveTo({from.x + (to.x - from.x) * step / 8, from.y + (to.y - from.y) * step / 8});
+                 PumpUntil([] { return false; }, 10);
+             }
+             user::ButtonUp();
+         },
+         // Its thread has ended the drag.
+         [](MdiThread& staying, MdiThread&, HWND) { return staying.RunAndWait([] {}) && GetCapture() == nullptr; }},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         const Opened frame{Application("Frame", At(0, 0, 500, 400), HScroll, VScroll), Mor$paopen};
         Play({});
+        frameObject = frame.get();
         const HWND client = MdiClientOf(frame->hwnd);
         MdiThread other{Window("Other", At(20, 20, 120, 80), Resize, Max)};
         ASSERT_TRUE(PumpUntil([&] { return other.Settled(); }));
         MdiThread going{Window("Going", At(40, 40, 120, 80), Resize, Max)};
         ASSERT_TRUE(PumpUntil([&] { return going.Settled(); }));
-        MdiThread staying{Window("Staying", At(0, 0, 120, 80), Resize, Max)};
+        MdiThread staying{Window("Staying", At(0, 0, 120, 80), Resize, Max, Probe(Feq(1), At(10, 10, 60, 24)))};
         ASSERT_TRUE(PumpUntil([&] { return staying.Settled() && ActiveChild(client) == staying.Hwnd(); }));
         row.prepare(staying, other, client);
         if (HasFatalFailure())

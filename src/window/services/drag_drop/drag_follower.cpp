@@ -6,6 +6,7 @@
 #include "window/input/drag_state.h"
 #include "window/input/input_state.h"
 #include "window/screens/window_module.h"
+#include "window/support/child_windows.h"
 
 #include <morvane/control.h>
 #include <morvane/drop_target.h>
@@ -70,17 +71,17 @@ struct ChildSearch {
     HWND first = nullptr;
 };
 
-BOOL CALLBACK ConsiderChild(HWND child, LPARAM parameter)
+// Answers whether the search goes on.
+bool ConsiderChild(HWND child, ChildSearch& search)
 {
-    auto& search = *reinterpret_cast<ChildSearch*>(parameter);
     if (!IsWindowEnabled(child) || !IsWindowVisible(child) || !Contains(child, search.point))
-        return TRUE;
+        return true;
     if (!search.first)
         search.first = child;
     if (!AnswersProbe(child))
-        return TRUE;
+        return true;
     search.answering = child;
-    return FALSE;
+    return false;
 }
 
 HWND FindDropWindow(const InputOwner& source, POINT point)
@@ -102,8 +103,13 @@ HWND FindDropWindow(const InputOwner& source, POINT point)
     }
     if (!root)
         return nullptr;
+    // The root may be the frame, and the windows below it those of other threads, some of which may be destroying
+    // theirs: they are listed first, while none does, and asked only then.
     ChildSearch search{point};
-    EnumChildWindows(root, ConsiderChild, reinterpret_cast<LPARAM>(&search));
+    for (const HWND child : DescendantWindows(root)) {
+        if (!ConsiderChild(child, search))
+            break;
+    }
     return search.answering ? search.answering : search.first ? search.first : root;
 }
 
