@@ -230,6 +230,16 @@ void RunReader::ReadBlock(void* bytes, unsigned count)
     }
 }
 
+const char* RunReader::Borrow(unsigned count)
+{
+    if (!buffer_ || count > kBufferSize - index_)
+        return nullptr;
+    const char* const bytes = buffer_.get() + index_;
+    index_ += count;
+    position_ += count;
+    return bytes;
+}
+
 int CursorOrder::Compare(void* a, void* b)
 {
     return records_.Compare(static_cast<RunCursor*>(a)->current, static_cast<RunCursor*>(b)->current);
@@ -467,7 +477,7 @@ void* ExternalSort::Fetch(unsigned rank)
             fetchFailed_ = true;
             return nullptr;
         }
-        index_.put_unsigned(storedAt);
+        index_.WriteBlock(&storedAt, sizeof storedAt);
         ++delivered_;
     }
     // The record just merged is the one asked for: it needs no reading back.

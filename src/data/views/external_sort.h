@@ -17,6 +17,9 @@ class SortStream : public vmem {
 public:
     virtual void WriteBlock(const void* bytes, unsigned count) = 0;
     virtual void ReadBlock(void* bytes, unsigned count) = 0;
+    // The next count bytes where they already lie in memory, passed over as a read would; null, with nothing read, when
+    // they do not lie there in one piece.
+    virtual const char* Borrow(unsigned) { return nullptr; }
 
     char MOR_CDECL get_char() override;
     void MOR_CDECL get_chars(void* bytes, unsigned count) override { ReadBlock(bytes, count); }
@@ -119,6 +122,7 @@ public:
 
     void WriteBlock(const void*, unsigned) override {}
     void ReadBlock(void* bytes, unsigned count) override;
+    const char* Borrow(unsigned count) override;
     bool AtEnd() const { return position_ >= end_; }
     // Where the next record begins in the store.
     unsigned Position() const { return position_; }

@@ -68,6 +68,17 @@ private:
 
 } // namespace
 
+void SortRecord::AppendInteger(long number)
+{
+    if (count_ < kInline) {
+        first_[count_].integer = number;
+        first_[count_].held.reset();
+    } else {
+        rest_.push_back({number, nullptr});
+    }
+    ++count_;
+}
+
 void SortRecord::Append(Value value)
 {
     if (count_ < kInline)
@@ -79,8 +90,10 @@ void SortRecord::Append(Value value)
 
 void SortRecord::Clear()
 {
-    for (unsigned n = 0; n < count_ && n < kInline; ++n)
-        first_[n] = Value{};
+    for (unsigned n = 0; n < count_ && n < kInline; ++n) {
+        first_[n].integer.reset();
+        first_[n].held.reset();
+    }
     rest_.clear();
     count_ = 0;
     position.clear();
@@ -91,11 +104,11 @@ void SortRecord::Evaluate(node* expression)
     // An integer is computed as EvaluateToUfo would assign it, without the Ufo.
     if (expression && expression->Type() == node_type::Long) {
         if (EVALUATOR* const evaluator = EVALUATOR::CURRENT())
-            return Append({evaluator->Long(expression), nullptr});
+            return AppendInteger(evaluator->Long(expression));
     }
     UfoPtr value = EvaluateToValue(expression);
     if (value->Type() == TypeCode::Long)
-        Append({value->Long(), nullptr});
+        AppendInteger(value->Long());
     else
         Append({std::nullopt, std::move(value)});
 }
@@ -126,15 +139,28 @@ void SortRecord::Write(SortStream& out) const
     gathered.Put(position.data(), position.size());
 }
 
+namespace {
+
+// A number as the sort streams write it, taken in place where the stream can lend it.
+template <typename Number>
+Number ReadNumber(SortStream& in)
+{
+    Number number{};
+    if (const char* const bytes = in.Borrow(sizeof number))
+        std::memcpy(&number, bytes, sizeof number);
+    else
+        in.ReadBlock(&number, sizeof number);
+    return number;
+}
+
+} // namespace
+
 void SortRecord::Read(SortStream& in, unsigned count)
 {
     for (unsigned n = 0; n < count; ++n) {
-        char kind = 0;
-        in.ReadBlock(&kind, sizeof kind);
+        const char kind = ReadNumber<char>(in);
         if (kind == TypeCode::Long) {
-            std::int32_t number = 0;
-            in.ReadBlock(&number, sizeof number);
-            Append({number, nullptr});
+            AppendInteger(ReadNumber<std::int32_t>(in));
             continue;
         }
         UfoPtr value = NewUfo<ValueUfo>();
@@ -142,10 +168,13 @@ void SortRecord::Read(SortStream& in, unsigned count)
         value->FromMem(stream);
         Append({std::nullopt, std::move(value)});
     }
-    std::uint32_t length = 0;
-    in.ReadBlock(&length, sizeof length);
-    position.resize(length);
-    in.ReadBlock(position.data(), length);
+    const auto length = ReadNumber<std::uint32_t>(in);
+    if (const char* const bytes = in.Borrow(length)) {
+        position.assign(bytes, length);
+    } else {
+        position.resize(length);
+        in.ReadBlock(position.data(), length);
+    }
 }
 
 unsigned SortRecord::Size() const
@@ -170,6 +199,16 @@ SortRecords::~SortRecords() = default;
 
 SortRecord* SortRecords::New()
 {
+    SortRecord* const record = Reuse();
+    // Records come back in the order in which a run was written, which is not that of memory: while a sort is built,
+    // the next one is asked for while this one is filled.
+    if (spare_.size() > kPrefetchDistance)
+        __builtin_prefetch(spare_[spare_.size() - kPrefetchDistance], 1);
+    return record;
+}
+
+SortRecord* SortRecords::Reuse()
+{
     if (spare_.empty()) {
         blocks_.push_back(std::make_unique<SortRecord[]>(kBlockRecords));
         SortRecord* const block = blocks_.back().get();
@@ -179,10 +218,6 @@ SortRecord* SortRecords::New()
     }
     SortRecord* const record = spare_.back();
     spare_.pop_back();
-    // Records come back in the order in which a run was written, which is not that of memory: the next one is asked
-    // for while this one is filled.
-    if (spare_.size() > kPrefetchDistance)
-        __builtin_prefetch(spare_[spare_.size() - kPrefetchDistance], 1);
     return record;
 }
 
@@ -210,7 +245,8 @@ void SortRecords::Write(void* record, SortStream& out)
 
 void* SortRecords::Read(SortStream& in)
 {
-    SortRecord* const record = New();
+    // The merge gives back each record before it reads the next, so the record is the one just given back.
+    SortRecord* const record = Reuse();
     record->Read(in, keys_.Count());
     return record;
 }

@@ -32,6 +32,7 @@ private:
 
     Value& At(unsigned n) { return n < kInline ? first_[n] : rest_[n - kInline]; }
     void Append(Value value);
+    void AppendInteger(long number);
 
     Value first_[kInline];
     std::vector<Value> rest_;
@@ -47,7 +48,7 @@ public:
     SortRecords(const SortRecords&) = delete;
     ~SortRecords();
 
-    // An empty record.
+    // An empty record for the next row of the sort's input.
     SortRecord* New();
 
     int Compare(void* a, void* b) override;
@@ -58,6 +59,8 @@ public:
     bool Prefix(void* record, std::int64_t& prefix) override;
 
 private:
+    SortRecord* Reuse();
+
     static constexpr unsigned kBlockRecords = 1024;
     static constexpr unsigned kPrefetchDistance = 8;
 

@@ -11,6 +11,8 @@
 #include <morvane/ufo_values.h>
 #include <morvane/view_driver.h>
 
+#include <array>
+
 namespace {
 
 using namespace DriverOp;
@@ -35,29 +37,31 @@ struct ViewRecordList {
 
 ViewRecordList viewRecords;
 
-bool IsOneOf(int request, std::initializer_list<int> requests)
-{
-    return std::ranges::find(requests, request) != requests.end();
-}
+// How the engine treats a request's texts and answer. Every request of a row passes here, so it is looked up.
+struct RequestShape {
+    std::uint8_t textsPopped = 0;
+    bool pushesText = false;
+    bool rowRequest = false;
+};
 
-unsigned TextsPopped(int request)
-{
-    if (IsOneOf(request, {BuildDynamicFilter, SetProperty, BlobSetProperty}))
-        return 2;
-    return IsOneOf(request, {Send, BuildDynamic, Copy, GetProperty, RegetFile, RegetKey, Rename, ResetFile, ResetKey,
-                             BlobGetProperty})
-               ? 1
-               : 0;
-}
+constexpr auto kRequestShapes = [] {
+    std::array<RequestShape, DriverOp::Last + 1> shapes{};
+    for (const int request : {BuildDynamicFilter, SetProperty, BlobSetProperty})
+        shapes[request].textsPopped = 2;
+    for (const int request :
+         {Send, BuildDynamic, Copy, GetProperty, RegetFile, RegetKey, Rename, ResetFile, ResetKey, BlobGetProperty})
+        shapes[request].textsPopped = 1;
+    for (const int request : {GetProperty, BlobGetProperty, Name, PositionFile, PositionKey, Send})
+        shapes[request].pushesText = true;
+    for (const int request : {Next, Previous, Skip, PositionFile, RegetFile, ResetFile, GetFilePointer, RecordsFile})
+        shapes[request].rowRequest = true;
+    return shapes;
+}();
 
-bool PushesText(int request)
+const RequestShape& ShapeOf(int request)
 {
-    return IsOneOf(request, {GetProperty, BlobGetProperty, Name, PositionFile, PositionKey, Send});
-}
-
-bool IsRowRequest(int request)
-{
-    return IsOneOf(request, {Next, Previous, Skip, PositionFile, RegetFile, ResetFile, GetFilePointer, RecordsFile});
+    static constexpr RequestShape unknown{};
+    return request >= 0 && request <= DriverOp::Last ? kRequestShapes[request] : unknown;
 }
 
 // One request of the engine, from its texts to its result.
@@ -95,7 +99,7 @@ int ViewRequest::Serve()
 {
     const bool tracing = record_.trace->tracing;
     const long start = tracing ? record_.trace->StartTiming(nullptr) : 0;
-    for (unsigned n = 0; n < TextsPopped(request_); ++n)
+    for (unsigned n = 0; n < ShapeOf(request_).textsPopped; ++n)
         texts_[n] = PopText();
 
     if (UnorderedRead() && Primary().driverFile && (Primary().driverFile->state & FileState::Positioned))
@@ -107,7 +111,7 @@ int ViewRequest::Serve()
     else if (result == 0)
         result = Carry();
 
-    if (PushesText(request_))
+    if (ShapeOf(request_).pushesText)
         PushText(answer_);
     // A destroyed block takes its record along: nothing may be left that still points at the block or its files.
     const bool closing =
@@ -135,7 +139,7 @@ void ViewRequest::UpdateState(int result)
 
 int ViewRequest::Carry()
 {
-    if (IsRowRequest(request_))
+    if (ShapeOf(request_).rowRequest)
         return RowRequest();
     switch (request_) {
     case DriverOp::Open:
