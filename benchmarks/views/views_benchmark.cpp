@@ -24,6 +24,24 @@ struct Record {
     char s[20];
 };
 
+// What a reading delivered: the rows, and their keys in the order they came in.
+struct Digest {
+    unsigned rows = 0;
+    std::uint64_t order = 0;
+
+    void Add(const Record& record)
+    {
+        ++rows;
+        order = order * 1000003 + static_cast<std::uint32_t>(record.k);
+    }
+    bool operator==(const Digest&) const = default;
+};
+
+void PrintWrong(const char* what)
+{
+    std::printf("%-64s WRONG RESULT\n", what);
+}
+
 class Table {
 public:
     explicit Table(unsigned count)
@@ -44,7 +62,7 @@ public:
     Record& Buffer() { return *reinterpret_cast<Record*>(file.data()); }
 
     // Every row of the VIEW, in its order.
-    unsigned ReadView(const char* order, const char* filter)
+    Digest ReadView(const char* order, const char* filter)
     {
         DeclaredView view{{.file = &file}};
         if (order)
@@ -53,51 +71,42 @@ public:
             view.SetFilter(filter);
         Mor$FILE_OPEN(view, 0);
         Mor$VIEW_SETvl(view, 0);
-        unsigned rows = 0;
-        std::int64_t sum = 0;
-        while (Mor$FILE_NEXT(view), Mor$ERRORCODE() == 0) {
-            ++rows;
-            sum += Buffer().v;
-        }
-        Keep(sum);
-        return rows;
+        Digest digest;
+        while (Mor$FILE_NEXT(view), Mor$ERRORCODE() == 0)
+            digest.Add(Buffer());
+        return digest;
     }
 
     // The loop that a program would write without a VIEW.
-    unsigned FilteredLoop()
+    Digest FilteredLoop()
     {
         Mor$FILE_SETf(file);
-        unsigned rows = 0;
-        std::int64_t sum = 0;
+        Digest digest;
         while (Mor$FILE_NEXT(file), Mor$ERRORCODE() == 0) {
-            if (Buffer().v < 500) {
-                ++rows;
-                sum += Buffer().v;
-            }
+            if (Buffer().v < 500)
+                digest.Add(Buffer());
         }
-        Keep(sum);
-        return rows;
+        return digest;
     }
 
-    unsigned SortedLoop()
+    Digest SortedLoop()
     {
         std::vector<Record> records;
         Mor$FILE_SETf(file);
         while (Mor$FILE_NEXT(file), Mor$ERRORCODE() == 0)
             records.push_back(Buffer());
         std::ranges::stable_sort(records, {}, &Record::v);
-        std::int64_t sum = 0;
+        Digest digest;
         for (const Record& record : records) {
             Buffer() = record;
-            sum += Buffer().v;
+            digest.Add(Buffer());
         }
-        Keep(sum);
-        return records.size();
+        return digest;
     }
 
     // The same, leaving the file on each row as a VIEW does, so that PUT and DELETE would reach it: the loop keeps each
     // row's position and reads the row again when its turn comes.
-    unsigned SortedRereadingLoop()
+    Digest SortedRereadingLoop()
     {
         struct Entry {
             std::int32_t v;
@@ -110,14 +119,13 @@ public:
             entries.push_back({Buffer().v, Pop()});
         }
         std::ranges::stable_sort(entries, {}, &Entry::v);
-        std::int64_t sum = 0;
+        Digest digest;
         for (const Entry& entry : entries) {
             Push(entry.position);
             Mor$FILE_REGETf(file);
-            sum += Buffer().v;
+            digest.Add(Buffer());
         }
-        Keep(sum);
-        return entries.size();
+        return digest;
     }
 
     DeclaredFile file{"Bench", {Long("K"), Long("V"), String("S", 20)}, {Declare::Key("ByK", {"K"})}};
@@ -164,7 +172,7 @@ int MeasurePeak(unsigned count)
         return memory;
     };
     const double before = std::max(counters().PeakPagefileUsage, counters().PagefileUsage);
-    Keep(table.ReadView("V, K", nullptr));
+    Keep(table.ReadView("V, K", nullptr).rows);
     std::printf("%.0f\n", static_cast<double>(counters().PeakPagefileUsage) - before);
     return 0;
 }
@@ -177,15 +185,20 @@ int main(int argc, char** argv)
         return MeasurePeak(std::atoi(argv[2]));
     constexpr unsigned count = 100'000;
     Table table{count};
-    Compare(
-        "Filtered VIEW (no key serves the filter) / hand-written loop", 3, [&] { table.ReadView(nullptr, "V < 500"); },
-        [&] { table.FilteredLoop(); }, 3);
-    Compare(
-        "Sorted VIEW / hand-written loop with std::stable_sort", 4, [&] { table.ReadView("V, K", nullptr); },
-        [&] { table.SortedLoop(); }, 3);
-    Compare(
-        "Sorted VIEW / the same loop, reading each row again as a VIEW does", 1.3,
-        [&] { table.ReadView("V, K", nullptr); }, [&] { table.SortedRereadingLoop(); }, 3);
+    // Each side's rows of its last round, which must be the same rows in the same order.
+    Digest viewRows, loopRows;
+    const auto compareReadings = [&](const char* what, double goal, const char* order, const char* filter,
+                                     Digest (Table::*loop)()) {
+        Compare(
+            what, goal, [&] { viewRows = table.ReadView(order, filter); }, [&] { loopRows = (table.*loop)(); }, 3);
+        if (viewRows != loopRows || viewRows.rows == 0)
+            PrintWrong(what);
+    };
+    compareReadings("Filtered VIEW (no key serves the filter) / hand-written loop", 3, nullptr, "V < 500",
+                    &Table::FilteredLoop);
+    compareReadings("Sorted VIEW / hand-written loop with std::stable_sort", 4, "V, K", nullptr, &Table::SortedLoop);
+    compareReadings("Sorted VIEW / the same loop, reading each row again as a VIEW does", 1.3, "V, K", nullptr,
+                    &Table::SortedRereadingLoop);
 
     const double fewer = SortPeak(count), more = SortPeak(4 * count);
     std::printf("Peak memory that a sort adds: %.0f KB for %u rows, %.0f KB for %u rows\n", fewer / 1024, count,
