@@ -220,16 +220,12 @@ void KeyHashIndex::Rebuild()
         const std::uint32_t hash = fetchesAhead ? hashesAhead[position % slotsAhead] : Hash(record);
         if (fetchesAhead)
             fetch(position);
-        if (run && SameKey(*run, record, hash)) {
-            ++run->count;
+        if (run && SameKey(*run, record, hash))
             continue;
-        }
         run = &FreeSlot(hash);
-        if (run->count > 0) {
-            ++run->count; // a byte's slot, when a collation since changed keeps its entries apart
-            continue;
-        }
-        *run = {1, hash, entry};
+        if (run->first)
+            continue; // a byte's slot, when a collation since changed keeps its entries apart
+        *run = {hash, entry};
         ++distinct;
     }
     Fit();
@@ -240,56 +236,33 @@ void KeyHashIndex::Add(QueueRecord* entry)
     const char* probe = store.Probe(entry);
     const std::uint32_t hash = Hash(probe);
     KeySlot& slot = SlotForAdd(probe, hash);
-    if (slot.count == KeySlot::deleted) {
-        slot.count = 0;
-        --deletedCount;
-    }
-    if (slot.count == 0) {
-        slot = {1, hash, entry};
+    if (!slot.first) {
+        if (slot.IsDeleted())
+            --deletedCount;
+        slot = {hash, entry};
         ++distinct;
-    } else {
-        ++slot.count;
     }
     Resized(true);
 }
 
-void KeyHashIndex::Remove(QueueRecord* entry)
+// Only the first entry of a run is in a slot: the run goes on with the entry after it, or ends with it when that entry
+// has another value.
+void KeyHashIndex::Remove(int position)
 {
+    const QueueRecord* entry = entries[position];
     const char* probe = store.Probe(entry);
     const std::uint32_t hash = Hash(probe);
     KeySlot* slot = Lookup(probe, hash);
-    if (!slot || slot->count <= 0)
+    if (!slot || slot->first != entry)
         return;
-    if (--slot->count > 0) {
-        if (slot->first == entry) {
-            const int position = FindPosition(entry);
-            slot->first = position >= 0 && position + 1 < entries.Count() ? entries[position + 1] : nullptr;
-        }
+    if (position + 1 < entries.Count() && HasKey(entries[position + 1], probe, hash)) {
+        slot->first = entries[position + 1];
         return;
     }
     --distinct;
     ++deletedCount;
     Emptied(*slot, foundAt);
     Resized(false);
-}
-
-int KeyHashIndex::FindPosition(const QueueRecord* entry)
-{
-    if (entries.IsEmpty())
-        return -1;
-    const char* probe = store.Probe(entry);
-    const KeySlot* slot = Lookup(probe, Hash(probe));
-    if (!slot)
-        return -1;
-    const int first = key.LowerEqual(entries, probe, 0, entries.Count() - 1);
-    if (first < 0)
-        return -1;
-    const int end = std::min(entries.Count(), first + std::max(slot->count, 1));
-    for (int position = first; position < end; ++position) {
-        if (entries[position] == entry)
-            return position;
-    }
-    return -1;
 }
 
 void ByteKeyIndex::Clear()
@@ -307,7 +280,7 @@ std::uint32_t ByteKeyIndex::Hash(const char* record) const
 KeySlot* ByteKeyIndex::Lookup(const char*, std::uint32_t hash)
 {
     KeySlot& slot = slots[hash & 0xFF];
-    return slot.count > 0 ? &slot : nullptr;
+    return slot.first ? &slot : nullptr;
 }
 
 QueueRecord* ByteKeyIndex::FindEqual(const char* probe)
@@ -328,10 +301,12 @@ KeySlot* TableKeyIndex::Lookup(const char* probe, std::uint32_t hash)
     const std::uint64_t capacity = table->Capacity();
     for (std::uint64_t step = 0; step < capacity; ++step, walk = KeyHashTable::NextProbe(walk)) {
         KeySlot& slot = table->Slot(walk);
-        if (!slot.first && slot.count == 0)
+        if (slot.first) {
+            if (SameKey(slot, probe, hash))
+                return &slot;
+        } else if (slot.hash == KeySlot::vacant) {
             return nullptr;
-        if (slot.first && SameKey(slot, probe, hash))
-            return &slot;
+        }
     }
     return nullptr;
 }
@@ -379,7 +354,7 @@ KeySlot& TableKeyIndex::SlotForAdd(const char* probe, std::uint32_t hash)
             KeySlot& slot = table->Slot(walk);
             if (slot.first && SameKey(slot, probe, hash))
                 return slot;
-            if (!slot.first && slot.count == 0)
+            if (slot.IsVacant())
                 return reusable ? *reusable : slot;
             if (!slot.first && !reusable)
                 reusable = &slot;
@@ -393,18 +368,18 @@ KeySlot& TableKeyIndex::SlotForAdd(const char* probe, std::uint32_t hash)
 void TableKeyIndex::Emptied(KeySlot& slot, std::uint32_t at)
 {
     slot.first = nullptr;
-    if (table->Slot(KeyHashTable::NextProbe(at)).count != 0) {
-        slot.count = KeySlot::deleted;
+    if (!table->Slot(KeyHashTable::NextProbe(at)).IsVacant()) {
+        slot.hash = KeySlot::deleted;
         return;
     }
-    slot.count = 0;
+    slot.hash = KeySlot::vacant;
     --deletedCount;
     std::uint32_t walk = KeyHashTable::PreviousProbe(at);
     for (std::uint64_t step = 1; step < table->Capacity(); ++step, walk = KeyHashTable::PreviousProbe(walk)) {
         KeySlot& before = table->Slot(walk);
-        if (before.count != KeySlot::deleted)
+        if (!before.IsDeleted())
             break;
-        before.count = 0;
+        before.hash = KeySlot::vacant;
         --deletedCount;
     }
 }

@@ -10,13 +10,20 @@
 #include <memory>
 #include <vector>
 
+// A slot holds the first entry of its key value's run; the rest of the run follows that entry in the order's sequence,
+// so the slot keeps no count. Eight bytes a slot, so that a group of four shares one cache line. A slot without an
+// entry tells by its hash word whether a walk ends there or goes on past a value that was removed.
 struct KeySlot {
-    static constexpr std::int32_t deleted = -1;
+    static constexpr std::uint32_t vacant = 0;
+    static constexpr std::uint32_t deleted = 1;
 
-    std::int32_t count = 0; // 0 empty, -1 deleted, else the entries with this key value
-    std::uint32_t hash = 0;
+    bool IsVacant() const { return !first && hash == vacant; }
+    bool IsDeleted() const { return !first && hash == deleted; }
+
+    std::uint32_t hash = vacant;
     QueueRecord* first = nullptr;
 };
+static_assert(sizeof(KeySlot) == 8 || sizeof(void*) != 4);
 
 // The slots of an open-addressing table. Capacities are powers of two; past 4096 slots a table is made of pages of
 // 4096 slots, and past 4096 pages of groups of pages, so that no block is ever larger than one page. Grow, Shrink and
@@ -163,13 +170,10 @@ public:
     void Rebuild();
     void Add(QueueRecord* entry);
 
-    // To be called while the entry is still in the order's sequence.
-    void Remove(QueueRecord* entry);
+    // To be called while the entry is still at the position in the order's sequence.
+    void Remove(int position);
 
     virtual std::uint32_t Hash(const char* record) const = 0;
-
-    // The entry's position in the order, or -1.
-    int FindPosition(const QueueRecord* entry);
 
     // The slot of the probe's key value, or null.
     virtual KeySlot* Lookup(const char* probe, std::uint32_t hash) = 0;
@@ -196,6 +200,12 @@ protected:
     bool SameKey(const KeySlot& slot, const char* probe, std::uint32_t hash)
     {
         return slot.hash == hash && (hashIsValue || key.Compare(probe, store.Candidate(slot.first)) == 0);
+    }
+    // Whether an entry other than the probe's has the probe's key value.
+    bool HasKey(const QueueRecord* entry, const char* probe, std::uint32_t hash)
+    {
+        const char* record = store.Candidate(entry);
+        return Hash(record) == hash && (hashIsValue || key.Compare(probe, record) == 0);
     }
 
     const PointerArray& entries;

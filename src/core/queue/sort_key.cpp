@@ -309,13 +309,8 @@ public:
 
     void RemoveAt(PointerArray& entries, int position) override
     {
-        Renew([&] { index->Remove(entries[position]); });
+        Renew([&] { index->Remove(position); });
         entries.RemoveAt(position);
-    }
-
-    int FindEntry(const PointerArray& entries, const QueueRecord* entry) override
-    {
-        return whole ? index->FindPosition(entry) : FieldListKey::FindEntry(entries, entry);
     }
 
     QueueRecord* FindEqual(const PointerArray& entries, const char* probe, int& position) override

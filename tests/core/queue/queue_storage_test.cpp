@@ -99,6 +99,13 @@ protected:
         index->Rebuild();
     }
 
+    // As a sort order removes an entry: the index first, while the entry is still in the sequence.
+    void Remove(int position)
+    {
+        index->Remove(position);
+        key->RemoveAt(entries, position);
+    }
+
     KeySlot* Slot(std::string_view value)
     {
         record.Set("K", value);
@@ -115,29 +122,36 @@ protected:
 
 } // namespace
 
-TEST_F(Indexed, CountsTheRunOfEachValue)
+// The first of a run is the first in the sequence; removing it makes the next one first, removing a later one keeps
+// it, and the value goes with the last entry of its run.
+TEST_F(Indexed, KeepsTheFirstOfEachRunUntilTheRunIsGone)
 {
     for (const char* value : {"5", "7", "5", "9", "5"})
         Add(value);
     MakeIndex();
     EXPECT_EQ(index->DistinctCount(), 3);
-    EXPECT_EQ(Slot("5")->count, 3);
-    EXPECT_EQ(Slot("7")->count, 1);
+    EXPECT_EQ(Slot("5")->first, entries[0]);
+    EXPECT_EQ(Slot("7")->first, entries[3]);
     EXPECT_EQ(Slot("4"), nullptr);
 
-    // The first of a run is the first in the sequence; removing it makes the next one first.
-    EXPECT_EQ(Slot("5")->first, entries[0]);
     QueueRecord* second = entries[1];
-    index->Remove(entries[0]);
-    key->RemoveAt(entries, 0);
+    Remove(0);
     EXPECT_EQ(Slot("5")->first, second);
-    EXPECT_EQ(index->FindPosition(entries[1]), 1);
-    while (Slot("5")) {
-        index->Remove(entries[0]);
-        key->RemoveAt(entries, 0);
-    }
+    Remove(1);
+    EXPECT_EQ(Slot("5")->first, second) << "a later entry of the run went";
+    EXPECT_EQ(index->DistinctCount(), 3);
+    Remove(0);
+    EXPECT_EQ(Slot("5"), nullptr);
     EXPECT_EQ(index->DistinctCount(), 2);
-    EXPECT_EQ(index->FindPosition(entries[0]), 0);
+    EXPECT_EQ(Slot("7")->first, entries[0]);
+    EXPECT_EQ(Slot("9")->first, entries[1]);
+
+    // A value that was added to the index comes after its equals and leaves the first as it was.
+    Add("7");
+    EXPECT_EQ(Slot("7")->first, entries[0]);
+    Remove(0);
+    EXPECT_EQ(Slot("7")->first, entries[0]);
+    EXPECT_EQ(index->DistinctCount(), 2);
 }
 
 TEST_F(Indexed, GrowsPastThreeQuartersAndShrinksBelowAThird)
@@ -151,10 +165,8 @@ TEST_F(Indexed, GrowsPastThreeQuartersAndShrinksBelowAThird)
     for (int n = 194; n <= 5000; ++n)
         Add(std::to_string(n * 1000));
     EXPECT_EQ(index->Capacity(), 8192u) << "paged, past 4096 slots";
-    while (entries.Count() > 100) {
-        index->Remove(entries[0]);
-        key->RemoveAt(entries, 0);
-    }
+    while (entries.Count() > 100)
+        Remove(0);
     EXPECT_EQ(index->Capacity(), 256u);
     for (int n = 4901; n <= 5000; ++n)
         ASSERT_NE(Slot(std::to_string(n * 1000)), nullptr) << n;
@@ -170,9 +182,17 @@ TEST_F(Indexed, IsBuiltAtTheSizeItsEntriesNeed)
     for (int n = 0; n < 500; ++n) {
         const KeySlot* slot = Slot(std::to_string(n * 7));
         ASSERT_NE(slot, nullptr) << n;
-        EXPECT_EQ(slot->count, 2);
         EXPECT_EQ(slot->first, entries[2 * n]);
     }
+    // Each value has two entries: the first to go leaves the value to the second.
+    for (int n = 0; n < 500; ++n) {
+        QueueRecord* second = entries[1];
+        Remove(0);
+        ASSERT_EQ(Slot(std::to_string(n * 7))->first, second) << n;
+        Remove(0);
+        ASSERT_EQ(Slot(std::to_string(n * 7)), nullptr) << n;
+    }
+    EXPECT_EQ(index->DistinctCount(), 0);
 }
 
 TEST_F(Indexed, FindsValuesThatShareAHash)
@@ -182,15 +202,14 @@ TEST_F(Indexed, FindsValuesThatShareAHash)
         Add(value);
     MakeIndex();
     EXPECT_EQ(index->DistinctCount(), 3);
-    EXPECT_EQ(Slot("65536")->count, 1);
-    EXPECT_EQ(Slot("0")->count, 2);
-    index->Remove(entries[0]);
-    key->RemoveAt(entries, 0);
-    index->Remove(entries[0]);
-    key->RemoveAt(entries, 0);
+    EXPECT_EQ(Slot("65536")->first, entries[3]);
+    EXPECT_EQ(Slot("0")->first, entries[0]);
+    Remove(0);
+    EXPECT_EQ(Slot("0")->first, entries[0]);
+    Remove(0);
     EXPECT_EQ(Slot("0"), nullptr);
-    EXPECT_EQ(Slot("65536")->count, 1);
-    EXPECT_EQ(Slot("256")->count, 1);
+    EXPECT_EQ(Slot("256")->first, entries[0]);
+    EXPECT_EQ(Slot("65536")->first, entries[1]);
 }
 
 // Values that share a slot of 256 walk through the rest of its group of four and then jump to another group; the
@@ -210,13 +229,14 @@ TEST_F(Indexed, LeavesNoDeletedSlotsOnceAWalkIsEmptiedFromItsEnd)
     while (entries.Count() > 2) {
         for (const int value : values)
             ASSERT_NE(Slot(std::to_string(value)), nullptr) << value << " of " << values.size();
-        index->Remove(entries[2]);
-        key->RemoveAt(entries, 2);
+        Remove(2);
         values.erase(values.begin() + 2);
     }
     EXPECT_EQ(index->DeletedCount(), 0);
-    for (const int start : starts) {
-        EXPECT_EQ(Slot(std::to_string(start))->count, 1) << start;
+    for (std::size_t kept = 0; kept < starts.size(); ++kept) {
+        const int start = starts[kept];
+        ASSERT_NE(Slot(std::to_string(start)), nullptr) << start;
+        EXPECT_EQ(Slot(std::to_string(start))->first, entries[kept]) << start;
         for (int n = 1; n < 6; ++n)
             EXPECT_EQ(Slot(std::to_string(start + 256 * n)), nullptr) << start << " " << n;
     }
