@@ -33,6 +33,13 @@ inline void PrintRatio(const char* what, double library, double baseline, double
     std::fflush(stdout);
 }
 
+// In place of a ratio, when the work timed gave a wrong answer.
+inline void PrintWrong(const char* what)
+{
+    std::printf("%-64s WRONG RESULT\n", what);
+    std::fflush(stdout);
+}
+
 // Times both and prints library / baseline beside the highest ratio aimed at. The two take turns, so that a busy
 // moment of a shared machine spoils one run of each rather than every run of one side.
 template <typename Library, typename Baseline>

@@ -99,11 +99,6 @@ decimal128 Decimal128Result(const Operation& operation)
     return operation.gcc(a, b);
 }
 
-void PrintWrong(const char* what)
-{
-    std::printf("%-64s WRONG RESULT\n", what);
-}
-
 void CompareDecimals(const Operation& operation)
 {
     // OLE and GCC work on numbers that are ready in memory, so the time of loading the operands is taken off.
