@@ -410,6 +410,11 @@ void TableKeyIndex::Resized(bool grew)
 
 std::uint32_t ValueHashIndex::Hash(const char* record) const
 {
+    if (asItStands) {
+        std::uint32_t value;
+        std::memcpy(&value, record + offset, sizeof value);
+        return value;
+    }
     const auto bytes = Normalised(record + offset, size, type);
     const auto low16 = static_cast<std::uint32_t>(static_cast<std::int16_t>(bytes[0] | bytes[1] << 8));
     switch (size) {

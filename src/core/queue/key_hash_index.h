@@ -5,6 +5,8 @@
 #include "core/queue/record_store.h"
 #include "core/queue/sort_key.h"
 
+#include <morvane/type_codes.h>
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -280,7 +282,8 @@ class ValueHashIndex final : public TableKeyIndex {
 public:
     ValueHashIndex(const PointerArray& entries, SortKey& key, RecordStore& store, unsigned offset, unsigned size,
                    std::uint8_t type)
-        : TableKeyIndex{entries, key, store}, offset{offset}, size{size}, type{type}
+        : TableKeyIndex{entries, key, store}, offset{offset}, size{size}, type{type},
+          asItStands{size == 4 && type != TypeCode::Cstring && type != TypeCode::Pstring && type != TypeCode::Sreal}
     {
         hashIsValue = true;
     }
@@ -292,6 +295,7 @@ private:
     unsigned offset;
     unsigned size;
     std::uint8_t type;
+    bool asItStands; // four bytes that equal values share as they are, as a LONG or a DATE, the commonest keys, do
 };
 
 // Any other key: the hashes of the field values, combined in key order.
