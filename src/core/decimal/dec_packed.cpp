@@ -36,19 +36,37 @@ constexpr auto DigitPairs = [] {
 
 constexpr int BytesAtOnce = 8;
 
-// Spreads eight bytes of a field to sixteen cells: the last byte goes to the lowest two, its low half-byte first.
-// Half-bytes above 9 become 9, as in DigitPairs.
-[[gnu::always_inline]] inline void SpreadEightBytes(uint8_t* cells, const uint8_t* bytes)
+// Up to eight bytes of a field as one number, the first byte the most significant, read without passing their end.
+[[gnu::always_inline]] inline uint64_t FieldBytes(const uint8_t* bytes, int count)
 {
-    uint32_t high, low;
-    std::memcpy(&high, bytes, sizeof high);
-    std::memcpy(&low, bytes + sizeof high, sizeof low);
-    const __m128i reversed = _mm_cvtsi32_si128(static_cast<int>(__builtin_bswap32(low)));
-    const __m128i packed = _mm_unpacklo_epi32(reversed, _mm_cvtsi32_si128(static_cast<int>(__builtin_bswap32(high))));
+    constexpr int Word = sizeof(uint32_t);
+    if (count < Word) {
+        uint32_t value = 0;
+        for (int index = 0; index < count; ++index)
+            value = value << 8 | bytes[index];
+        return value;
+    }
+    // The two words overlap when there are fewer than eight bytes, and agree where they do.
+    uint32_t head, tail;
+    std::memcpy(&head, bytes, Word);
+    std::memcpy(&tail, bytes + count - Word, Word);
+    return uint64_t{__builtin_bswap32(head)} << 8 * (count - Word) | __builtin_bswap32(tail);
+}
+
+// The sixteen cells of up to eight bytes, given as FieldBytes gives them: the last byte goes to the lowest two, its
+// low half-byte first. Half-bytes above 9 become 9, as in DigitPairs.
+[[gnu::always_inline]] inline __m128i HalvesAsCells(uint64_t bytes)
+{
+    const __m128i packed = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(bytes)),
+                                              _mm_cvtsi32_si128(static_cast<int>(bytes >> 32)));
     const __m128i lowHalves = _mm_and_si128(packed, _mm_set1_epi8(LowHalf));
     const __m128i highHalves = _mm_and_si128(_mm_srli_epi16(packed, 4), _mm_set1_epi8(LowHalf));
-    const __m128i digits = _mm_min_epu8(_mm_unpacklo_epi8(lowHalves, highHalves), _mm_set1_epi8(9));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells), digits);
+    return _mm_min_epu8(_mm_unpacklo_epi8(lowHalves, highHalves), _mm_set1_epi8(9));
+}
+
+[[gnu::always_inline]] inline void SpreadEightBytes(uint8_t* cells, const uint8_t* bytes)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells), HalvesAsCells(FieldBytes(bytes, BytesAtOnce)));
 }
 
 // Where a field's half-bytes, the sign's included, lie among the cells.
@@ -112,6 +130,28 @@ struct Placement {
     Unpack(entry, SignLast, bytes, size, places, (bytes[size - 1] & LowHalf) == PackedMinus);
 }
 
+// Pushes a field of up to eight bytes whose half-bytes all lie within the cells, as nearly every field does, and
+// answers whether it was such a field. Its sixteen cells are made before the entry is taken, so that the two do not
+// wait on each other; those above the field's digits lie beyond the last cell.
+template <Layout layout>
+[[gnu::always_inline]] inline bool PushShortField(const void* field, unsigned size, unsigned places)
+{
+    if (!field || size == 0 || size > BytesAtOnce || places > Units - layout)
+        return false;
+    const auto* bytes = static_cast<const uint8_t*>(field);
+    const __m128i cells = HalvesAsCells(FieldBytes(bytes, size));
+    const bool negative = layout == SignFirst ? bytes[0] > LowHalf : (bytes[size - 1] & LowHalf) == PackedMinus;
+    if (DecEntry* const entry = PushUnsetDecEntry()) {
+        const int lowestDigit = Units - places;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(entry->digits + lowestDigit - layout), cells);
+        entry->sign = negative ? -1 : 1;
+        entry->first = lowestDigit;
+        entry->last = lowestDigit + 2 * size - 2;
+        entry->flags = DecEntry::Ordinary;
+    }
+    return true;
+}
+
 // Writes the digits and a sign half-byte of 0. Answers whether the stored value is below zero, which it is not when
 // only zeros were kept.
 bool PackDigits(DecEntry& entry, Layout layout, uint8_t* field, int size, unsigned places)
@@ -154,12 +194,16 @@ void DecEntry::UnpackPdec(const void* field, unsigned size, unsigned places)
 // Here rather than with the other pushes, so that the unpacking is compiled into them.
 MOR_API void Mor$DPushDec(const void* field, unsigned size, unsigned places)
 {
+    if (PushShortField<SignFirst>(field, size, places))
+        return;
     if (DecEntry* const entry = PushUnsetDecEntry())
         UnpackDecimal(*entry, field, size, places);
 }
 
 MOR_API void Mor$DPushPdec(const void* field, unsigned size, unsigned places)
 {
+    if (PushShortField<SignLast>(field, size, places))
+        return;
     if (DecEntry* const entry = PushUnsetDecEntry())
         UnpackPacked(*entry, field, size, places);
 }

@@ -74,6 +74,36 @@ TEST(PackedFields, LongFieldsLoadEveryDigitInPlace)
     EXPECT_EQ(PopDecimal(), "-12345678999123.495");
 }
 
+// Fields of up to eight bytes are loaded in one step wherever their digits lie among the cells, and by the general
+// way where their places leave no room below them.
+TEST(PackedFields, ShortFieldsLoadAtEveryPlace)
+{
+    constexpr std::string_view digits = "123456789123456";
+    for (unsigned size = 1; size <= 8; ++size) {
+        const std::string_view own = digits.substr(0, 2 * size - 1);
+        Bytes decimal(size), packed(size);
+        for (unsigned index = 0; index < own.size(); ++index) {
+            const int digit = own[index] - '0';
+            decimal[(index + 1) / 2] |= index % 2 == 0 ? digit : digit << 4;
+            packed[index / 2] |= index % 2 == 0 ? digit << 4 : digit;
+        }
+        decimal[0] |= 0xF0;
+        packed[size - 1] |= 0x0D;
+        for (const unsigned places : {0u, size, 2 * size - 1, 31u, 32u}) {
+            SCOPED_TRACE(testing::Message() << size << " bytes, " << places << " places");
+            const std::string expected = places == 0 ? "-" + std::string(own)
+                                         : places < own.size()
+                                             ? "-" + std::string(own.substr(0, own.size() - places)) + "." +
+                                                   std::string(own.substr(own.size() - places))
+                                             : "-0." + std::string(places - own.size(), '0') + std::string(own);
+            Mor$DPushDec(decimal.data(), size, places);
+            EXPECT_EQ(PopDecimal(), expected);
+            Mor$DPushPdec(packed.data(), size, places);
+            EXPECT_EQ(PopDecimal(), expected);
+        }
+    }
+}
+
 TEST(PackedFields, WiderThanAnEntryKeepTheirValue)
 {
     Bytes field(20);
