@@ -126,6 +126,8 @@ public:
     static int ComparePrefix(const Ufo* value, std::string_view text, bool ignoreCase);
     // Appends the value, formatted if there is a picture, without trailing blanks. The value may be null.
     static void GetFormatted(const Ufo* value, DynStr& out, const char* picture);
+    // The same as a text of its own, which ends at the first zero byte as a DynStr's does.
+    static std::string Formatted(const Ufo* value, const char* picture);
 
 private:
     UseDesc(std::unique_ptr<UseBinding> binding, bool keepCopy);

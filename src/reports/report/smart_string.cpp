@@ -4,7 +4,6 @@
 #include "images/comments/meta_comments.h"
 #include "reports/report/report.h"
 
-#include <morvane/dynstr.h>
 #include <morvane/properties.h>
 
 #include <algorithm>
@@ -201,25 +200,19 @@ UfoPtr SmartStringControl::LevelAction(Level mode)
 
 std::string SmartStringControl::ValueText(const char* picture) const
 {
-    DynStr text;
     switch (TotalKind()) {
     case Sum:
     case Maximum:
     case Minimum:
     case Count:
-    case PageNumber: UseDesc::GetFormatted(&accumulator, text, picture); break;
+    case PageNumber: return UseDesc::Formatted(&accumulator, picture);
     case Average: {
         const ValueUfo quotient{count ? accumulator.Real() / count : 0.0};
-        UseDesc::GetFormatted(&quotient, text, picture);
-        break;
+        return UseDesc::Formatted(&quotient, picture);
     }
-    case None:
-        if (use && use->Value())
-            UseDesc::GetFormatted(use->Value(), text, picture);
-        break;
-    default: break;
+    case None: return use && use->Value() ? UseDesc::Formatted(use->Value(), picture) : std::string{};
+    default: return {};
     }
-    return text.c_str() ? std::string{text.c_str()} : std::string{};
 }
 
 bool SmartStringControl::PrintValue(HDC dc, const char* picture)

@@ -214,3 +214,15 @@ void UseDesc::GetFormatted(const Ufo* value, DynStr& out, const char* picture)
         Mor$StackFORMAT(picture);
     out.cat(PoppedValue{}.clipped());
 }
+
+std::string UseDesc::Formatted(const Ufo* value, const char* picture)
+{
+    if (!value)
+        return {};
+    value->Push();
+    if (picture)
+        Mor$StackFORMAT(picture);
+    PoppedValue popped;
+    const std::string_view text = popped.clipped();
+    return std::string{text.substr(0, text.find('\0'))};
+}
