@@ -6,6 +6,7 @@
 #include "window/attachments/menu_support.h"
 #include "window/attachments/window_status_bar.h"
 #include "window/attachments/window_toolbar.h"
+#include "window/frame/mdi_screen.h"
 #include "window/frame/tab_bar.h"
 #include "window/screens/caption_icon.h"
 #include "window/screens/placement.h"
@@ -37,6 +38,11 @@ LRESULT CALLBACK FrameWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lPara
         systemSettings.frameWindow = hwnd;
         application.frame = creation->frame;
         creation->frame->WindowNcCreate(creation->record, hwnd);
+    }
+    // Also while the frame's object is gone: an MDI window's thread waits for it.
+    if (id == QUERY_MDIDEFAULT) {
+        RunMdiDefault(*reinterpret_cast<WINMSG*>(lParam));
+        return 0;
     }
     screen* window = OwnClassObject(hwnd);
     if (!window)

@@ -32,6 +32,15 @@ Owned<HANDLE> mdiMutex{CreateMutexA(nullptr, FALSE, nullptr)};
 std::mutex placementLock;
 std::map<HWND, RECT> placements;
 
+// The system's MDI handling of a window's new size, and of a maximized window's new text, changes the frame's menu
+// bar, and draws the frame's caption and bar on the thread that calls it. The system keeps a menu's entries with no
+// lock that its drawing takes, so a bar drawn on the frame's thread while another thread changes it reads, and writes,
+// entries that the change has freed.
+bool ChangesTheFrame(HWND window, UINT id)
+{
+    return id == WM_SIZE || (id == WM_SETTEXT && IsZoomed(window));
+}
+
 LRESULT CALLBACK MdiChildWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam)
 {
     WINMSG msg{hwnd, id, wParam, lParam};
@@ -43,7 +52,7 @@ LRESULT CALLBACK MdiChildWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lP
     }
     if (!application.frame && !creation)
         return DefMDIChildProcA(hwnd, id, wParam, lParam);
-    const LRESULT result = winscreen::RouteOuterMessage(msg, creation, DefMDIChildProcA);
+    const LRESULT result = winscreen::RouteOuterMessage(msg, creation, MdiChildDefault);
     FollowCaptionDrawing(hwnd, id);
     return result;
 }
@@ -95,6 +104,25 @@ MdiLock::~MdiLock()
 {
     if (held)
         ReleaseMutex(mdiMutex.get());
+}
+
+// The frame's thread answers QUERY_MDIDEFAULT with RunMdiDefault. Should the frame be gone, no other thread draws its
+// bar any more, and the window's own thread does the work.
+LRESULT CALLBACK MdiChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    const HWND frame = systemSettings.frameWindow;
+    if (frame && ChangesTheFrame(window, id) && GetWindowThreadProcessId(frame, nullptr) != GetCurrentThreadId()) {
+        WINMSG handed{window, id, wParam, lParam};
+        SendMessageA(frame, QUERY_MDIDEFAULT, 0, reinterpret_cast<LPARAM>(&handed));
+        if (handed.handled)
+            return handed.result;
+    }
+    return DefMDIChildProcA(window, id, wParam, lParam);
+}
+
+void RunMdiDefault(WINMSG& handed)
+{
+    handed.Answer(DefMDIChildProcA(handed.hwnd, handed.msg, handed.wParam, handed.lParam));
 }
 
 RECT RectInMdiClient(HWND child)
@@ -320,12 +348,12 @@ SIZE mdiscreen::MaximumSize() const
 
 LRESULT mdiscreen::DefaultChild(UINT id, WPARAM wParam, LPARAM lParam)
 {
-    return DefMDIChildProcA(hwnd, id, wParam, lParam);
+    return MdiChildDefault(hwnd, id, wParam, lParam);
 }
 
 void mdiscreen::DefaultMessage(WINMSG& msg)
 {
-    msg.Answer(DefMDIChildProcA(msg.hwnd, msg.msg, msg.wParam, msg.lParam));
+    msg.Answer(MdiChildDefault(msg.hwnd, msg.msg, msg.wParam, msg.lParam));
 }
 
 bool mdiscreen::MaximizeChild(bool show)

@@ -94,6 +94,12 @@ private:
 // The passes of MDI windows that run under the lock; the frame's system commands wait for none to be running.
 inline std::atomic<int> mdiBusyCount = 0;
 
+// The system's default handling of an MDI window's message. What changes the frame's menu bar runs on the frame's
+// thread, which alone draws that bar then: the window's thread waits for it there, answering what is sent to it.
+LRESULT CALLBACK MdiChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM lParam);
+// QUERY_MDIDEFAULT, on the frame's thread: the system's handling of the MDI window's message that `handed` holds.
+void RunMdiDefault(WINMSG& handed);
+
 // The rectangle of a child of the MDI client, in the MDI client.
 RECT RectInMdiClient(HWND child);
 // The MDI client's children that are no windows of the library keep their normal rectangle here.

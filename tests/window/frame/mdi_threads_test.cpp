@@ -580,6 +580,122 @@ TEST(MdiThreads, TheFramesCaptionShowsItsIconWhileTheSystemKeepsOneThatItCannotD
     DestroyIcon(given);
 }
 
+// Notes each call that the library makes of the system's MDI handling of a window's new size, or of a maximized
+// window's new text, with the thread it runs on: that handling adds the window's buttons to the frame's menu bar or
+// takes them out, and draws the frame's caption and bar.
+class FrameChangingDefaults {
+public:
+    FrameChangingDefaults() : diversion{"user32.dll", "DefMDIChildProcA", reinterpret_cast<void*>(&Default)}
+    {
+        const std::scoped_lock held{lock};
+        calls.clear();
+    }
+    FrameChangingDefaults(const FrameChangingDefaults&) = delete;
+
+    bool Diverted() const { return diversion.Diverted(); }
+    // The calls noted since the last time that ran on a thread other than `thread`, and how many there were in all.
+    std::pair<std::vector<std::string>, std::size_t> TakeOffThread(DWORD thread) const
+    {
+        const std::scoped_lock held{lock};
+        std::vector<std::string> off;
+        for (const Call& call : calls) {
+            if (call.thread != thread)
+                off.push_back(std::string(call.id == WM_SIZE ? "WM_SIZE" : "WM_SETTEXT") + " on thread " +
+                              std::to_string(call.thread));
+        }
+        return {off, std::exchange(calls, {}).size()};
+    }
+
+private:
+    struct Call {
+        UINT id;
+        DWORD thread;
+    };
+
+    static LRESULT CALLBACK Default(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (id == WM_SIZE || (id == WM_SETTEXT && IsZoomed(window))) {
+            const std::scoped_lock held{lock};
+            calls.push_back({id, GetCurrentThreadId()});
+        }
+        return DefMDIChildProcA(window, id, wParam, lParam);
+    }
+
+    static inline std::mutex lock;
+    static inline std::vector<Call> calls;
+    LibraryImportDiversion diversion;
+};
+
+// Whether the frame's menu bar ends in the buttons of a maximized MDI window.
+bool BarHoldsChildButtons(HWND frame)
+{
+    const HMENU bar = GetMenu(frame);
+    const int count = bar ? GetMenuItemCount(bar) : 0;
+    return count > 0 && GetMenuItemID(bar, count - 1) == SC_CLOSE;
+}
+
+std::string CaptionOf(HWND window)
+{
+    char text[128] = "";
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+// The system keeps a menu's entries with no lock that its drawing takes, and its MDI handling of a window's new size or
+// a maximized window's new text changes the frame's bar and draws it on the thread that calls it: a bar drawn on the
+// frame's thread meanwhile would read and write entries that the change had freed. So that handling runs on the
+// frame's thread, however a window on its own thread comes to be maximized, renamed or restored, and the bar and the
+// caption still show each change.
+TEST(MdiThreads, TheSystemChangesTheFramesMenuBarForAnMdiWindowOnlyOnTheFramesThread)
+{
+    const Opened frame{
+        Application("Frame", At(0, 0, 500, 400), Resize, MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))),
+        Mor$paopen};
+    Play({});
+    const FrameChangingDefaults defaults;
+    ASSERT_TRUE(defaults.Diverted());
+    MdiThread first{Window("First", At(0, 0, 150, 80), Max, Resize)};
+    MdiThread second{Window("Second", At(40, 40, 150, 80), Max, Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && second.Settled(); }));
+    defaults.TakeOffThread(GetCurrentThreadId());
+
+    struct Step {
+        const char* what;
+        MdiThread& thread;
+        std::function<void(screen*)> act;
+        bool buttons;
+        const char* caption;
+    };
+    const Step steps[] = {
+        {"the first window's thread maximizes it", first, [](screen* window) { Set(window, Prop::Maximize, 1); }, true,
+         "Frame - [First]"},
+        {"the maximized window's thread renames it", first, [](screen* window) { Set(window, Prop::Text, "Renamed"); },
+         true, "Frame - [Renamed]"},
+        {"the first window's thread restores it", first, [](screen* window) { Set(window, Prop::Maximize, 0); }, false,
+         "Frame"},
+        {"the second window's thread maximizes it", second, [](screen* window) { Set(window, Prop::Maximize, 1); },
+         true, "Frame - [Second]"},
+        {"the second window's thread restores it", second, [](screen* window) { Set(window, Prop::Maximize, 0); },
+         false, "Frame"},
+    };
+    std::size_t handled = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(step.thread.RunAndWait([&] { step.act(step.thread.Window()); }));
+        EXPECT_TRUE(PumpUntil(
+            [&] { return BarHoldsChildButtons(frame->hwnd) == step.buttons && CaptionOf(frame->hwnd) == step.caption; },
+            5000))
+            << CaptionOf(frame->hwnd);
+        auto [offThread, count] = defaults.TakeOffThread(GetCurrentThreadId());
+        EXPECT_EQ(offThread, std::vector<std::string>{});
+        handled += count;
+    }
+    EXPECT_GT(handled, 0u) << "the system's handling was never called";
+    first.Finish();
+    second.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return first.Ended() && second.Ended(); }));
+}
+
 TEST(MdiThreads, TwentyChildrenInRandomOrderNeitherDeadlockNorLeak)
 {
     TwentyChildren(false);
