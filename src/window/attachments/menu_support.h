@@ -87,6 +87,10 @@ public:
     // MDI window, whose own thread deletes it when the window closes. False, without the action, for a bar that has
     // gone or is going.
     virtual bool UseBar(WindowMenuBar* bar, const std::function<void(WindowMenuBar&)>& action) = 0;
+    // Inside the action of UseBar, after a call that may have lasted: whether the bar is still held. It is not once the
+    // bar's own thread, closing its window, waited for the use as long as it may and then deleted the bar; the action
+    // must then leave the bar alone.
+    virtual bool StillUsing(WindowMenuBar* bar) = 0;
 
 protected:
     ~MenuSupport() = default;

@@ -82,6 +82,10 @@ public:
         action(*bar);
         return true;
     }
+    bool StillUsing(WindowMenuBar* bar) override
+    {
+        return MenuUses::StillUsed(static_cast<MenuHandle*>(static_cast<menubar*>(bar)));
+    }
 
     WindowMenuBar* FrameBar() override
     {

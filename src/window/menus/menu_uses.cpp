@@ -5,8 +5,11 @@
 #include "foundation/support/owned.h"
 #include "foundation/sync/pumping_wait.h"
 
+#include <morvane/diagnostics.h>
+
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <ranges>
 #include <unordered_map>
 #include <unordered_set>
@@ -14,10 +17,17 @@
 
 namespace {
 
+// How long the deletion of an entry or a menu waits for a use that another thread holds, from the moment that thread
+// took the use or last found it still held: a thread that the system keeps in a call must not hold up the closing of
+// a window for ever.
+constexpr DWORD othersUseLimit = 15000;
+
 struct Use {
     const MenuItemData* entry;
     const MenuHandle* menu;
     DWORD thread;
+    DWORD since;
+    bool abandoned = false; // the deletion stopped waiting for it: what it held may be gone
 };
 
 // The first item data given to an entry. Values below it are left to the small numbers that programs and Windows put
@@ -47,32 +57,53 @@ MenuItemTable& Table()
 }
 
 // Waits while another thread uses what `inUse` looks for, with the table's lock let go and the messages that other
-// threads send to this one answered: the user may be waiting for this thread to answer one.
+// threads send to this one answered: the user may be waiting for this thread to answer one. A use held past the limit
+// is abandoned, and that is reported as an error.
 template <typename InUse>
 void WaitWhileOthersUse(std::unique_lock<std::mutex>& held, const InUse& inUse)
 {
     MenuItemTable& table = Table();
     const DWORD self = GetCurrentThreadId();
-    const auto othersUse = [&] {
-        return std::ranges::any_of(table.uses, [&](const Use& use) { return use.thread != self && inUse(use); });
+    bool abandoned = false;
+    // The time until the first of the uses waited for reaches the limit, or nothing when none is left.
+    const auto leftToWait = [&]() -> std::optional<DWORD> {
+        std::optional<DWORD> left;
+        const DWORD now = GetTickCount();
+        for (Use& use : table.uses) {
+            if (use.thread == self || use.abandoned || !inUse(use))
+                continue;
+            if (const DWORD heldFor = now - use.since; heldFor < othersUseLimit) {
+                left = std::min(left.value_or(othersUseLimit), othersUseLimit - heldFor);
+            } else {
+                use.abandoned = true;
+                abandoned = true;
+            }
+        }
+        return left;
     };
-    if (!othersUse())
-        return;
-    const Owned<HANDLE> woken{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
-    table.waiters.push_back(woken.get());
-    while (othersUse()) {
-        held.unlock();
-        if (!woken || WaitAnsweringMessages(woken.get()) == WAIT_FAILED)
-            AnswerSentMessages();
-        held.lock();
+    if (std::optional<DWORD> left = leftToWait()) {
+        const Owned<HANDLE> woken{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
+        table.waiters.push_back(woken.get());
+        for (; left; left = leftToWait()) {
+            held.unlock();
+            if (!woken || WaitAnsweringMessages(woken.get(), *left) == WAIT_FAILED)
+                AnswerSentMessages();
+            held.lock();
+        }
+        std::erase(table.waiters, woken.get());
     }
-    std::erase(table.waiters, woken.get());
+    if (!abandoned)
+        return;
+    held.unlock();
+    WslDebug$Diagnostic("Error: a menu was deleted while another thread still used it, after %lu ms\r\n",
+                        othersUseLimit);
+    held.lock();
 }
 
 // Under the table's lock.
 void Begin(const MenuItemData* entry, const MenuHandle* menu)
 {
-    Table().uses.push_back({entry, menu, GetCurrentThreadId()});
+    Table().uses.push_back({entry, menu, GetCurrentThreadId(), GetTickCount()});
 }
 
 void End(const MenuItemData* entry, const MenuHandle* menu)
@@ -131,6 +162,23 @@ void RetireMenu(const MenuHandle* menu)
     if (table.menus.erase(menu) == 0)
         return;
     WaitWhileOthersUse(held, [&](const Use& use) { return use.menu == menu; });
+}
+
+bool StillUsed(const MenuHandle* menu)
+{
+    MenuItemTable& table = Table();
+    const std::scoped_lock held{table.lock};
+    const DWORD self = GetCurrentThreadId();
+    bool used = false;
+    for (Use& use : table.uses) {
+        if (use.thread != self || use.menu != menu)
+            continue;
+        if (use.abandoned)
+            return false;
+        use.since = GetTickCount();
+        used = true;
+    }
+    return used;
 }
 
 MenuItemData* LiveEntry(ULONG_PTR value)

@@ -3,7 +3,8 @@
 // makes, changes and deletes the bar and its entries. Whoever reaches an entry or a menu through a value that Windows
 // handed back, or through a pointer that another thread may delete, takes a use of it first; the deletion of an entry
 // or a menu waits until the uses that other threads hold on it have ended, answering the messages sent to its thread
-// meanwhile, and no use of it can begin once it is being deleted.
+// meanwhile, and no use of it can begin once it is being deleted. The wait has a limit, which is reported as an error:
+// a holder that a call may keep for long asks afterwards whether its use still holds (StillUsed).
 //
 // Windows holds an entry's item data for as long as the entry stands in a Windows menu, which may be longer than the
 // entry lives: each entry is therefore registered under a number of its own, which no later entry is given, rather
@@ -25,6 +26,10 @@ void AddMenu(const MenuHandle* menu);
 // Ends the menu's life: answers once no other thread uses it. Each most derived menu calls it first in its destructor,
 // so that a user never meets a menu half destroyed; later calls do nothing.
 void RetireMenu(const MenuHandle* menu);
+// Whether this thread still uses the menu, for a holder of a use to ask after a call that may have lasted: a use held
+// so long that the deletion of the menu stopped waiting for it holds nothing any more, and what it held must be left
+// alone. A use found still held counts as taken anew.
+bool StillUsed(const MenuHandle* menu);
 // The registered entry of that item data, else null. Only the entry's own thread may keep what it answers.
 MenuItemData* LiveEntry(ULONG_PTR value);
 

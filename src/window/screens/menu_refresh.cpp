@@ -30,7 +30,9 @@ void RefreshMenuBar(screen* window, bool force)
     WindowMenuBar* shown = window->MenuBarToShow();
     if (window->closing || !shown || !menuSupport)
         return;
-    // The frame shows the bar of the active MDI window, which that window's thread deletes when it closes.
+    // The frame shows the bar of the active MDI window, which that window's thread deletes when it closes. The bar is
+    // drawn once it is let go: the system draws from the Windows menu, which a bar that goes leaves to the frame.
+    bool redraw = false;
     menuSupport->UseBar(shown, [&](WindowMenuBar& bar) {
         if (bar.IsFrozen())
             return;
@@ -40,8 +42,12 @@ void RefreshMenuBar(screen* window, bool force)
         if (!IsWindowVisible(window->hwnd))
             return bar.SetDirty(true);
 
-        if (window->IsFrame())
+        if (window->IsFrame()) {
             SendMessageA(window->clientHwnd, WM_MDIREFRESHMENU, 0, 0);
+            // The system may have kept the frame there for so long that the bar's window closed without waiting.
+            if (!menuSupport->StillUsing(shown))
+                return;
+        }
         // Another thread may have frozen the bar meanwhile, or be running a pass over it that began before the
         // change: the pass stays due, and the frame tries again when it is next idle.
         if (!bar.Rebuild()) {
@@ -49,8 +55,10 @@ void RefreshMenuBar(screen* window, bool force)
             bar.refreshDue = true;
             return;
         }
-        DrawMenuBar(window->hwnd);
+        redraw = true;
     });
+    if (redraw)
+        DrawMenuBar(window->hwnd);
 }
 
 void PostRefreshMenu(screen* window, bool force)

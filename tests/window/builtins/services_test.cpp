@@ -72,6 +72,7 @@ public:
     void ToggleItem(field&) override {}
     // It makes no bars.
     bool UseBar(WindowMenuBar*, const std::function<void(WindowMenuBar&)>&) override { return false; }
+    bool StillUsing(WindowMenuBar*) override { return false; }
     int Popup(const std::string& menu, POINT at) override
     {
         shown = menu;

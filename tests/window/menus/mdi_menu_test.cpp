@@ -7,6 +7,7 @@
 #include "window/attachments/frame_screen.h"
 #include "window/attachments/menu_support.h"
 
+#include <morvane/diagnostics.h>
 #include <morvane/events.h>
 #include <morvane/field.h>
 #include <morvane/field_statements.h>
@@ -16,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -872,6 +875,51 @@ TEST(MdiMenus, AWindowsBarThatTheFrameRebuildsIsDeletedOnlyOnceTheRebuildIsDone)
     EXPECT_FALSE(closedWhileRebuilt);
     EXPECT_TRUE(PumpUntil([&] { return child.Ended(); }));
     EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own; }));
+}
+
+// The system may keep the frame in the MDI client's refresh of its window list, the first step of the frame's rebuild
+// of the shown bar, for as long as another thread does not answer it. A window that closes meanwhile waits for the
+// frame only so long: it says so in the diagnostic log and goes, and the frame, once the system lets it go, leaves the
+// bar that has gone alone and shows its own again.
+TEST(MdiMenus, AWindowThatClosesWhileTheSystemKeepsTheFrameInTheRebuildWaitsOnlySoLong)
+{
+    constexpr DWORD pastTheLimit = 25000;
+    constexpr char logName[] = "menu_use_limit.log";
+    std::remove(logName);
+    WslDebug$SetLogFile(logName);
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    Play({});
+    const HMENU own = GetMenu(frame->hwnd);
+    MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled() && GetMenu(frame->hwnd) != own; }));
+    Play({});
+
+    bool ended = false;
+    const MessageHold hold{FindWindowExA(frame->hwnd, nullptr, "MDICLIENT", nullptr),
+                           [](UINT id, LPARAM) { return id == WM_MDIREFRESHMENU; },
+                           [&] {
+                               child.Finish();
+                               ended = WaitServingSentMessages([&] { return child.Ended(); }, pastTheLimit);
+                           }};
+    PostMessageA(frame->hwnd, QUERY_REFRESHMENU, TRUE, 0);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            Play({});
+            return hold.Held();
+        },
+        2 * pastTheLimit));
+    EXPECT_TRUE(ended) << "the closing window waited for the frame for ever";
+    EXPECT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own; }));
+    WslDebug$SetLogFile("");
+    std::ifstream log{logName};
+    const std::string content{std::istreambuf_iterator<char>{log}, {}};
+    EXPECT_NE(content.find("Error: a menu was deleted while another thread still used it, after 15000 ms"),
+              std::string::npos)
+        << content;
+    log.close();
+    std::remove(logName);
 }
 
 // Runs an action on this thread once it takes its posted messages again.
