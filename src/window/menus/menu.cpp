@@ -46,6 +46,8 @@ void MenuContainer::AddChild(field* child, field*)
 
 void MenuContainer::RemoveChild(field* child)
 {
+    // An MDI window's thread may be copying the items meanwhile (CloneItems).
+    MenuUses::WaitWhileOthersUseMenu(this);
     auto* item = static_cast<MenuItem*>(child);
     item->hotKey = 0;
     ChildChanged(child);
@@ -59,6 +61,11 @@ void MenuContainer::RemoveChild(field* child)
 
 void MenuContainer::CloneItems(const MenuContainer& source, FieldCreator& creator)
 {
+    // An MDI window's thread copies the frame's bar and menus, whose entries the frame's thread may delete meanwhile:
+    // the use keeps them until the copy is done, and a source that is going is not copied.
+    const MenuUse held{const_cast<MenuContainer*>(&source)};
+    if (!held)
+        return;
     const auto inList = std::exchange(creator.parentList, this);
     for (field* child : source.children()) {
         if (field* copy = creator.InitFromControl(child, this, 0))
@@ -70,6 +77,7 @@ void MenuContainer::CloneItems(const MenuContainer& source, FieldCreator& creato
 void MenuContainer::InsertAt(MenuItem& item, std::size_t index)
 {
     index = std::min(index, count());
+    MenuUses::WaitWhileOthersUseMenu(this);
     ChildList::InsertAt(&item, index);
     // The entries of hidden children take no position.
     int at = FirstPosition();

@@ -1,4 +1,5 @@
 #include "window/menus/menu_objects.h"
+#include "window/menus/menu_uses.h"
 
 #include "window/screens/menu_refresh.h"
 #include "window/screens/window_module.h"
@@ -317,6 +318,7 @@ void MenuItem::MoveAfter(int target)
     RemoveMenu(ParentMenuHandle(), from, MF_BYPOSITION);
     InsertMenuA(ParentMenuHandle(), sibling.PositionInMenu() + 1, MF_BYPOSITION | EntryFlags(), EntryId(),
                 EntryContent());
+    MenuUses::WaitWhileOthersUseMenu(Container());
     parentList->MoveAfter(this, other);
     Refresh(false);
 }

@@ -43,6 +43,7 @@ inline constexpr ULONG_PTR NoItemData = 1;
 class MenuItemData final : private graphictarget {
 public:
     explicit MenuItemData(MenuHandle* menu);
+    // The source may be an entry of another thread's menu: the caller holds a use of that menu meanwhile.
     MenuItemData(const MenuItemData& source);
     MenuItemData& operator=(const MenuItemData&) = delete;
     ~MenuItemData();

@@ -164,6 +164,13 @@ void RetireMenu(const MenuHandle* menu)
     WaitWhileOthersUse(held, [&](const Use& use) { return use.menu == menu; });
 }
 
+void WaitWhileOthersUseMenu(const MenuHandle* menu)
+{
+    MenuItemTable& table = Table();
+    std::unique_lock held{table.lock};
+    WaitWhileOthersUse(held, [&](const Use& use) { return use.menu == menu; });
+}
+
 bool StillUsed(const MenuHandle* menu)
 {
     MenuItemTable& table = Table();

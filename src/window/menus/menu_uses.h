@@ -26,6 +26,9 @@ void AddMenu(const MenuHandle* menu);
 // Ends the menu's life: answers once no other thread uses it. Each most derived menu calls it first in its destructor,
 // so that a user never meets a menu half destroyed; later calls do nothing.
 void RetireMenu(const MenuHandle* menu);
+// Waits, as a deletion does, until no other thread uses the menu: before a change to what users read without holding
+// anything of their own, the list of a container's items.
+void WaitWhileOthersUseMenu(const MenuHandle* menu);
 // Whether this thread still uses the menu, for a holder of a use to ask after a call that may have lasted: a use held
 // so long that the deletion of the menu stopped waiting for it holds nothing any more, and what it held must be left
 // alone. A use found still held counts as taken anew.

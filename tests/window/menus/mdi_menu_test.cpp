@@ -1012,6 +1012,64 @@ TEST(MdiMenus, ARebuildThatAFrozenBarMadeTheFrameSkipStaysDue)
     EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own; }));
 }
 
+// Holds a thread other than this one where the library makes a pop-up menu, the first time it does, and runs an
+// action meanwhile.
+class PopupMakingHold {
+public:
+    explicit PopupMakingHold(std::function<void()> action)
+    {
+        frameThread = GetCurrentThreadId();
+        held = std::move(action);
+        diversion.emplace("user32.dll", "CreatePopupMenu", reinterpret_cast<void*>(&MakeHeld));
+    }
+    PopupMakingHold(const PopupMakingHold&) = delete;
+    bool Diverted() const { return diversion->Diverted(); }
+
+private:
+    static HMENU WINAPI MakeHeld()
+    {
+        if (GetCurrentThreadId() != frameThread && !taken.exchange(true))
+            held();
+        return CreatePopupMenu();
+    }
+    static inline DWORD frameThread = 0;
+    static inline std::function<void()> held;
+    static inline std::atomic<bool> taken = false;
+    // Made last, once what the replacement reads is set.
+    std::optional<LibraryImportDiversion> diversion;
+};
+
+// An MDI window with a bar of its own copies the frame's entries into that bar on its own thread as it opens, while
+// the frame's program may destroy one of them. The entry is deleted only once the copy is done: the frame's thread
+// waits until then.
+TEST(MdiMenus, AnEntryOfTheFramesBarIsDeletedOnlyOnceAnOpeningWindowHasCopiedIt)
+{
+    constexpr DWORD notWhileCopied = 2000;
+    const Opened frame{Application("Frame", At(0, 0, 400, 300),
+                                   MenuBar(Item("&Help", Feq(3)), SubMenu("&File", Feq(1), Item("&Open", Feq(2))))),
+                       Mor$paopen};
+    Play({});
+    std::atomic<bool> copying = false, destroyed = false;
+    std::atomic<int> destroyedWhileCopied = -1;
+    // The first pop-up that the window's thread makes is its copy of the frame's File, after that of Help.
+    const PopupMakingHold hold{[&] {
+        copying = true;
+        destroyedWhileCopied = WaitServingSentMessages([&] { return destroyed.load(); }, notWhileCopied);
+    }};
+    ASSERT_TRUE(hold.Diverted());
+    MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))))};
+    ASSERT_TRUE(PumpUntil([&] { return copying.load(); }));
+    Mor$DESTROY(3, 3);
+    destroyed = true;
+    ASSERT_TRUE(PumpUntil([&] { return destroyedWhileCopied.load() != -1; }));
+    EXPECT_EQ(destroyedWhileCopied, 0);
+
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    EXPECT_EQ(CommandsOf(ScreenOf(frame).menuBar->winmenu()), (std::vector<UINT>{0}));
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
 // Holds the frame's thread where the library asks for a system metric, the first time it asks for that one, and runs
 // an action meanwhile.
 class MetricHold {
