@@ -334,16 +334,14 @@ void ExternalSort::Add(void* record)
     ++recordCount_;
     if (pending_.size() >= MinHeap::kLimit || bytesInRun_ >= kRunBytes)
         WriteRun();
-    pending_.push_back({0, record});
+    Pending& waiting = pending_.emplace_back(0, record, false);
+    waiting.hasPrefix = records_.Prefix(record, waiting.prefix);
     bytesInRun_ += records_.Size(record);
 }
 
 void ExternalSort::OrderPending()
 {
-    bool distinct = true;
-    for (Pending& waiting : pending_)
-        distinct = distinct && records_.Prefix(waiting.record, waiting.prefix);
-    if (distinct) {
+    if (std::ranges::all_of(pending_, &Pending::hasPrefix)) {
         std::vector<Pending> sorted = pending_;
         std::ranges::sort(sorted, {}, &Pending::prefix);
         if (std::ranges::adjacent_find(sorted, {}, &Pending::prefix) == sorted.end()) {
@@ -365,7 +363,7 @@ void ExternalSort::KeepInMemory()
     if (!pendingSorted_) {
         pending_.reserve(heap_.Count());
         while (void* const record = heap_.Pop())
-            pending_.push_back({0, record});
+            pending_.push_back({0, record, false});
         pendingSorted_ = true;
     }
     nextSorted_ = 0;

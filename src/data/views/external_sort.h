@@ -219,10 +219,11 @@ public:
     bool UsesRunStore() const { return runStore_ != nullptr; }
 
 private:
-    // A record waiting for its run, with its prefix when it has one.
+    // A record waiting for its run, with its prefix when it has one, taken while the record was at hand.
     struct Pending {
         std::int64_t prefix;
         void* record;
+        bool hasPrefix;
     };
 
     void WriteRun();

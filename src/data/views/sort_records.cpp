@@ -199,23 +199,29 @@ SortRecords::~SortRecords() = default;
 
 SortRecord* SortRecords::New()
 {
-    SortRecord* const record = Reuse();
-    // Records come back in the order in which a run was written, which is not that of memory: while a sort is built,
-    // the next one is asked for while this one is filled.
-    if (spare_.size() > kPrefetchDistance)
-        __builtin_prefetch(spare_[spare_.size() - kPrefetchDistance], 1);
-    return record;
+    const unsigned made = blocks_.size() * kBlockRecords;
+    if (spare_.size() == nextUnused_) {
+        spare_.clear();
+        nextUnused_ = 0;
+    }
+    if (nextUnused_ == made) {
+        if (!spare_.empty())
+            return Reuse();
+        blocks_.push_back(std::make_unique<SortRecord[]>(kBlockRecords));
+    }
+    // The record a few rows on is asked for while this one is filled, from its first byte to its last.
+    if (nextUnused_ + kPrefetchDistance < made) {
+        const auto* const ahead = reinterpret_cast<const char*>(&Made(nextUnused_ + kPrefetchDistance));
+        __builtin_prefetch(ahead, 1);
+        __builtin_prefetch(ahead + sizeof(SortRecord) - 1, 1);
+    }
+    return &Made(nextUnused_++);
 }
 
 SortRecord* SortRecords::Reuse()
 {
-    if (spare_.empty()) {
-        blocks_.push_back(std::make_unique<SortRecord[]>(kBlockRecords));
-        SortRecord* const block = blocks_.back().get();
-        // Handed out from the start of the block on.
-        for (unsigned n = kBlockRecords; n-- > 0;)
-            spare_.push_back(block + n);
-    }
+    if (spare_.empty())
+        return New();
     SortRecord* const record = spare_.back();
     spare_.pop_back();
     return record;

@@ -41,7 +41,8 @@ private:
 
 // The records of one sort, and what the sort needs to know of them: values compare in the keys' directions. Records
 // given back are kept and handed out again, and they are made a block at a time, so that a sort allocates only while
-// the number of its live records grows, and frees its blocks once it is gone.
+// the number of its live records grows, and frees its blocks once it is gone. Once every record is back, as after a
+// run is written, the rows that follow get them in the order in which they lie in memory.
 class SortRecords final : public SortOps {
 public:
     explicit SortRecords(ExprList& keys) : keys_{keys} {}
@@ -59,12 +60,17 @@ public:
     bool Prefix(void* record, std::int64_t& prefix) override;
 
 private:
+    // The record last given back, for the merge, which gives back one record before it reads the next.
     SortRecord* Reuse();
+    SortRecord& Made(unsigned index) { return blocks_[index / kBlockRecords][index % kBlockRecords]; }
 
     static constexpr unsigned kBlockRecords = 1024;
     static constexpr unsigned kPrefetchDistance = 8;
 
     ExprList& keys_;
     std::vector<std::unique_ptr<SortRecord[]>> blocks_;
+    // Records from nextUnused_ on have not been handed out since all records were last back; spare_ holds those given
+    // back since.
+    unsigned nextUnused_ = 0;
     std::vector<SortRecord*> spare_;
 };
