@@ -59,9 +59,8 @@ __m128i BytesOfBits(unsigned mask)
 // Adds the cells first to last of two entries that use the same ones, at most a short run of them, in one step; the
 // carry out of the last lands in the cell above it. A cell whose sum is above 9 sends a carry, one whose sum is 9
 // passes on the carry it takes, and one binary addition of the two masks ripples the carries through all cells.
-void AddShortRun(DecEntry& a, const DecEntry& b)
+void AddShortRun(DecEntry& a, const DecEntry& b, int first, int count)
 {
-    const int first = a.first, count = a.last - first + 1;
     const __m128i inRun = _mm_cmplt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
                                          _mm_set1_epi8(static_cast<char>(count)));
     const __m128i sums =
@@ -125,10 +124,12 @@ void Accumulate(DecEntry& a, DecEntry& b, int direction)
     // Numbers loaded from fields hold every digit of the field, leading and trailing zeros and all. Where they have
     // one sign and their cells together are few, they are added as they stand, with no need to normalise them first.
     if (a.sign == addedSign && addedSign != 0) {
-        const int low = std::min(a.first, b.first), high = std::max(a.last, b.last);
+        const int aFirst = a.first, aLast = a.last, bFirst = b.first, bLast = b.last;
+        const int low = std::min(aFirst, bFirst), high = std::max(aLast, bLast);
         if (high - low < ShortRun && low + ShortRun <= DecEntry::TopCell) {
-            Align(a, b);
-            AddShortRun(a, b);
+            if (aFirst != bFirst || aLast != bLast)
+                Align(a, b);
+            AddShortRun(a, b, low, high - low + 1);
             a.flags = DecEntry::Ordinary;
             return;
         }
