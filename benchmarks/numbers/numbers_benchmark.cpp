@@ -102,22 +102,31 @@ decimal128 Decimal128Result(const Operation& operation)
 void CompareDecimals(const Operation& operation)
 {
     // OLE and GCC work on numbers that are ready in memory, so the time of loading the operands is taken off.
-    const double loading = Seconds(Repeated([] {
+    const auto loadingWork = Repeated([] {
         PushOperands();
         DecDrop();
         DecDrop();
-    }));
-    const double whole = Seconds(Repeated([&] {
+    });
+    const auto wholeWork = Repeated([&] {
         PushOperands();
         operation.library();
         DecDrop();
-    }));
-    const double ole = Seconds(Repeated([&] {
+    });
+    const auto oleWork = Repeated([&] {
         DECIMAL a = OleDecimal(DigitsA), b = OleDecimal(DigitsB), result;
         operation.ole(&a, &b, &result);
         Keep(result);
-    }));
-    const double gcc = Seconds(Repeated([&] { Keep(Decimal128Result(operation)); }));
+    });
+    const auto gccWork = Repeated([&] { Keep(Decimal128Result(operation)); });
+    // The four take turns, as the two sides of Compare do, so that a busy moment spoils one run of each.
+    constexpr int Runs = 9;
+    double loading = std::numeric_limits<double>::max(), whole = loading, ole = loading, gcc = loading;
+    for (int run = 0; run < Runs; ++run) {
+        loading = std::min(loading, Seconds(loadingWork, 1));
+        whole = std::min(whole, Seconds(wholeWork, 1));
+        ole = std::min(ole, Seconds(oleWork, 1));
+        gcc = std::min(gcc, Seconds(gccWork, 1));
+    }
     const bool libraryRight = LibraryAnswers(operation);
     if (!libraryRight || !OleAnswers(operation)) {
         PrintWrong(operation.oleLine);
