@@ -203,6 +203,9 @@ private:
     std::uint8_t visibleBars = 0;
     RECT usedArea{};
     RECT uncoveredStrip{}; // in screen coordinates, not yet repainted
+    // The MDI client's size when its children were last resized with it; the frame's own size, which its position
+    // changes record, is another.
+    SIZE clientSize{};
     WindowMenuBar* frameMenuBar = nullptr;
     WindowToolbar* frameToolbar = nullptr;
     std::unique_ptr<TabBar> tabBar;

@@ -255,21 +255,21 @@ void ApplicationFrame::OnClientPositionChanged(WINMSG& msg)
         --resizeNesting;
         ::GetClientRect(clientHwnd, &client);
         const SIZE now{Width(client), Height(client)};
-        if (now.cx != 0 && (now.cx != lastSize.cx || now.cy != lastSize.cy)) {
+        if (now.cx != 0 && (now.cx != clientSize.cx || now.cy != clientSize.cy)) {
             BOOL maximized = FALSE;
             const HWND active = ActiveChildHwnd(&maximized);
-            ResizeChange change{now.cx - lastSize.cx, now.cy - lastSize.cy, active};
+            ResizeChange change{now.cx - clientSize.cx, now.cy - clientSize.cy, active};
             for (const HWND child : OpenMdiChildren(clientHwnd)) {
                 if (child != active && IsEligible(child))
                     SendMessageA(child, QUERY_MDIRESIZEMAX, 0, reinterpret_cast<LPARAM>(&change));
             }
             if (active && active != hwnd && !IsIconic(active) && (StyleOf(active) & WS_MAXIMIZEBOX))
                 SendMessageA(active, QUERY_MDIRESIZEMAX, 0, reinterpret_cast<LPARAM>(&change));
-            lastSize = now;
+            clientSize = now;
         }
     } else if (!IsIconic(hwnd)) {
         ::GetClientRect(clientHwnd, &client);
-        lastSize = {Width(client), Height(client)};
+        clientSize = {Width(client), Height(client)};
     }
 }
 

@@ -1099,7 +1099,8 @@ TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysA
             return IsZoomed(staying.Hwnd()) && place.right - place.left >= area.right;
         }));
     };
-    static int lowerStart = 0;
+    int lowerStart = 0;
+    int clientBefore = 0;
     reportscreen* frameObject = nullptr;
     std::string firstTabStop;
     static const auto probeOf = [](MdiThread& child) -> ProbeControl& {
@@ -1116,11 +1117,16 @@ TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysA
              return !IsZoomed(staying.Hwnd()) && width(other.Hwnd()) < clientWidth(client);
          }},
         {"frame grown while maximized", maximize,
-         [](MdiThread&, MdiThread&, HWND client) {
-             SetWindowPos(GetParent(client), nullptr, 0, 0, 600, 450, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+         [&](MdiThread&, MdiThread&, HWND client) {
+             clientBefore = clientWidth(client);
+             RECT place;
+             GetWindowRect(GetParent(client), &place);
+             SetWindowPos(GetParent(client), nullptr, 0, 0, place.right - place.left + 120,
+                          place.bottom - place.top + 80, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
          },
-         [&](MdiThread&, MdiThread& other, HWND client) {
-             return clientWidth(client) > 500 && width(other.Hwnd()) >= clientWidth(client);
+         [&](MdiThread& staying, MdiThread& other, HWND client) {
+             return clientWidth(client) > clientBefore && width(other.Hwnd()) >= clientWidth(client) &&
+                    width(staying.Hwnd()) >= clientWidth(client);
          }},
         {"scrolled by the wheel",
          [&](MdiThread&, MdiThread& other, HWND client) {
