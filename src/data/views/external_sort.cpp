@@ -415,6 +415,7 @@ ExternalSort::FinishResult ExternalSort::Finish()
         return WriteFailed;
 
     heap_.FreeAll();
+    records_.RunsWritten();
     heap_.Reorder(&cursorOrder_);
     merging_ = true;
     unsigned start = 0;

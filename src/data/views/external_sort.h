@@ -43,6 +43,9 @@ public:
     // A number whose order is that of the record's first sort value, where there is one; records whose numbers differ
     // compare as their numbers do.
     virtual bool Prefix(void*, std::int64_t&) { return false; }
+    // Every record added so far has gone to the runs and been freed; the merge, which holds a record or two a run,
+    // comes next.
+    virtual void RunsWritten() {}
 
 protected:
     ~SortOps() = default;

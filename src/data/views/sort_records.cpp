@@ -218,6 +218,16 @@ SortRecord* SortRecords::New()
     return &Made(nextUnused_++);
 }
 
+void SortRecords::RunsWritten()
+{
+    if (spare_.size() != nextUnused_)
+        return;
+    spare_.clear();
+    spare_.shrink_to_fit();
+    blocks_.clear();
+    nextUnused_ = 0;
+}
+
 SortRecord* SortRecords::Reuse()
 {
     if (spare_.empty())

@@ -58,6 +58,8 @@ public:
     unsigned Size(void* record) override;
     void Free(void* record) override;
     bool Prefix(void* record, std::int64_t& prefix) override;
+    // The room of the records that the runs now hold goes back to the system, as it would have record by record.
+    void RunsWritten() override;
 
 private:
     // The record last given back, for the merge, which gives back one record before it reads the next.
