@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -42,7 +43,7 @@ int AddFourCells(uint8_t* sum, const uint8_t* addend, int carry)
     return (withoutCarry >> 24) ^ 1;
 }
 
-// The most cells that AddShortRun adds, which leaves it a cell for the carry.
+// The most cells that the short sum and difference take, which leaves the sum a cell for its carry.
 constexpr int ShortRun = 15;
 
 // Sixteen bytes of 0 or 1, one for each bit of the mask.
@@ -56,25 +57,53 @@ __m128i BytesOfBits(unsigned mask)
     return _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(spread, bit), bit), _mm_set1_epi8(1));
 }
 
-// Adds the cells first to last of two entries that use the same ones, at most a short run of them, in one step; the
-// carry out of the last lands in the cell above it. A cell whose sum is above 9 sends a carry, one whose sum is 9
-// passes on the carry it takes, and one binary addition of the two masks ripples the carries through all cells.
-void AddShortRun(DecEntry& a, const DecEntry& b, int first, int count)
+// The cells that take a carry (or a borrow), as a mask, from those that send one and those that pass on the one they
+// take: one binary addition ripples them through all cells.
+unsigned Rippled(__m128i sending, __m128i passing)
+{
+    const unsigned sends = _mm_movemask_epi8(sending), passes = _mm_movemask_epi8(passing);
+    return ((sends | passes) + sends) ^ passes;
+}
+
+// The cells of a short run from `first` up, and zeros above it.
+__m128i RunOfCells(const DecEntry& entry, int first, int count)
 {
     const __m128i inRun = _mm_cmplt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
                                          _mm_set1_epi8(static_cast<char>(count)));
-    const __m128i sums =
-        _mm_and_si128(_mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a.digits + first)),
-                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.digits + first))),
-                      inRun);
+    return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entry.digits + first)), inRun);
+}
+
+// Adds the cells of two entries that use the same ones, a short run of them, in one step; the carry out of the last
+// lands in the cell above it. A cell whose sum is above 9 sends a carry, one whose sum is 9 passes one on.
+void AddShortRun(DecEntry& a, const DecEntry& b, int first, int count)
+{
+    const __m128i sums = _mm_add_epi8(RunOfCells(a, first, count), RunOfCells(b, first, count));
     const __m128i nine = _mm_set1_epi8(9);
-    const unsigned sending = _mm_movemask_epi8(_mm_cmpgt_epi8(sums, nine));
-    const unsigned passing = _mm_movemask_epi8(_mm_cmpeq_epi8(sums, nine));
-    const unsigned carries = ((sending | passing) + sending) ^ passing;
+    const unsigned carries = Rippled(_mm_cmpgt_epi8(sums, nine), _mm_cmpeq_epi8(sums, nine));
     const __m128i carried = _mm_add_epi8(sums, BytesOfBits(carries));
     const __m128i digits = _mm_sub_epi8(carried, _mm_and_si128(_mm_cmpgt_epi8(carried, nine), _mm_set1_epi8(10)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(a.digits + first), digits);
     a.last = first + count - 1 + (carries >> count & 1);
+}
+
+// Subtracts the smaller magnitude of two entries that use the same cells, a short run of them, from the larger in one
+// step, and gives a the sign of the larger. A cell whose difference is below 0 sends a borrow, one whose difference
+// is 0 passes one on. Equal magnitudes leave zeros.
+void SubtractShortRun(DecEntry& a, const DecEntry& b, int first, int count)
+{
+    const __m128i aCells = RunOfCells(a, first, count), bCells = RunOfCells(b, first, count);
+    const unsigned differing = ~_mm_movemask_epi8(_mm_cmpeq_epi8(aCells, bCells)) & 0xFFFF;
+    // The magnitudes compare as their highest differing cells do.
+    const unsigned bAbove = _mm_movemask_epi8(_mm_cmpgt_epi8(bCells, aCells));
+    const bool swapped = differing != 0 && (bAbove >> (std::bit_width(differing) - 1) & 1);
+    const __m128i differences = swapped ? _mm_sub_epi8(bCells, aCells) : _mm_sub_epi8(aCells, bCells);
+    const __m128i zero = _mm_setzero_si128();
+    const unsigned borrows = Rippled(_mm_cmplt_epi8(differences, zero), _mm_cmpeq_epi8(differences, zero));
+    const __m128i borrowed = _mm_sub_epi8(differences, BytesOfBits(borrows));
+    const __m128i digits = _mm_add_epi8(borrowed, _mm_and_si128(_mm_cmplt_epi8(borrowed, zero), _mm_set1_epi8(10)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(a.digits + first), digits);
+    if (swapped)
+        a.Negate();
 }
 
 void AddMagnitude(DecEntry& a, DecEntry& b)
@@ -121,15 +150,18 @@ void SubtractMagnitude(DecEntry& a, DecEntry& b)
 void Accumulate(DecEntry& a, DecEntry& b, int direction)
 {
     const int addedSign = b.sign * direction;
-    // Numbers loaded from fields hold every digit of the field, leading and trailing zeros and all. Where they have
-    // one sign and their cells together are few, they are added as they stand, with no need to normalise them first.
-    if (a.sign == addedSign && addedSign != 0) {
+    // Numbers loaded from fields hold every digit of the field, leading and trailing zeros and all. Where their cells
+    // together are few, they are added or subtracted as they stand, with no need to normalise them first.
+    if (a.sign != 0 && addedSign != 0) {
         const int aFirst = a.first, aLast = a.last, bFirst = b.first, bLast = b.last;
         const int low = std::min(aFirst, bFirst), high = std::max(aLast, bLast);
         if (high - low < ShortRun && low + ShortRun <= DecEntry::TopCell) {
             if (aFirst != bFirst || aLast != bLast)
                 Align(a, b);
-            AddShortRun(a, b, low, high - low + 1);
+            if (a.sign == addedSign)
+                AddShortRun(a, b, low, high - low + 1);
+            else
+                SubtractShortRun(a, b, low, high - low + 1);
             a.flags = DecEntry::Ordinary;
             return;
         }

@@ -140,8 +140,9 @@ TEST(DecimalArithmetic, RoundsAndOverflowsByFixedRules)
         EXPECT_EQ(Apply(row.a, row.operation, row.b), row.result) << row.a << " and " << row.b;
 }
 
-// Fields hold their leading and trailing zeros when they are loaded; sums of such numbers carry through every cell.
-TEST(DecimalArithmetic, AddsNumbersLoadedFromFields)
+// Fields hold their leading and trailing zeros when they are loaded; sums and differences of such numbers carry and
+// borrow through every cell.
+TEST(DecimalArithmetic, AddsAndSubtractsNumbersLoadedFromFields)
 {
     using Bytes = std::vector<uint8_t>;
     struct Field {
@@ -181,6 +182,17 @@ TEST(DecimalArithmetic, AddsNumbersLoadedFromFields)
         {{{0xF0, 0, 0}, 2}, Mor$DecAdd, {{0, 0x07, 0}, 2}, "7"},
         {{{0xF0, 0, 0}, 2}, Mor$DecAdd, {{0xF0, 0, 0x01}, 2}, "-0.01"},
         {{{0x99, 0x99, 0x9F}, 2, true}, Mor$DecAdd, {{0x00, 0x00, 0x1F}, 2, true}, "1000"},
+        {{{0x01, 0, 0, 0, 0, 0, 0, 0}, 2}, Mor$DecSub, {{0, 0, 0, 0, 0, 0, 0, 0x01}, 2}, "999999999999.99"},
+        {{{0, 0, 0, 0, 0, 0, 0, 0x01}, 2}, Mor$DecSub, {{0x01, 0, 0, 0, 0, 0, 0, 0}, 2}, "-999999999999.99"},
+        {{{0, 0, 0, 0x01, 0, 0, 0, 0}, 2}, Mor$DecSub, {{0, 0, 0, 0, 0, 0, 0, 0x01}, 2}, "999999.99"},
+        {{{0, 0, 0, 0, 0, 0x12, 0x34, 0x56}, 2}, Mor$DecSub, {{0, 0, 0, 0, 0, 0x12, 0x34, 0x56}, 2}, "0"},
+        {{{0, 0, 0, 0, 0, 0x12, 0x34, 0x57}, 2}, Mor$DecSub, {{0, 0, 0, 0, 0, 0x12, 0x34, 0x56}, 2}, "0.01"},
+        {{{0, 0, 0, 0, 0, 0x12, 0x34, 0x56}, 2}, Mor$DecSub, {{0, 0, 0, 0, 0, 0x12, 0x34, 0x57}, 2}, "-0.01"},
+        {{{0, 0, 0, 0x01}, 3}, Mor$DecSub, {{0x09, 0x99, 0x99}, 1}, "-9999.899"},
+        {{{0xF0, 0, 0x05, 0x00}, 2}, Mor$DecAdd, {{0, 0, 0x03, 0x00}, 2}, "-2"},
+        {{{0x00, 0x75}, 2}, Mor$DecSubR, {{0x00, 0x25}, 2}, "-0.5"},
+        {{{0xF0, 0, 0}, 2}, Mor$DecAdd, {{0, 0, 0}, 2}, "0"},
+        {{{0x50, 0}, 2, true}, Mor$DecSub, {{0x12, 0x3F}, 2, true}, "3.77"},
         // Too many cells to be added in one step.
         {{{0x09, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99}, 28},
          Mor$DecAdd,
