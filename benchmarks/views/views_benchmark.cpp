@@ -37,11 +37,6 @@ struct Digest {
     bool operator==(const Digest&) const = default;
 };
 
-void PrintWrong(const char* what)
-{
-    std::printf("%-64s WRONG RESULT\n", what);
-}
-
 class Table {
 public:
     explicit Table(unsigned count)
