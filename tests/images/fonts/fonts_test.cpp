@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 OwnedFont NewFont(const char* face = nullptr, int points = 0, FontInterface* provider = nullptr)
@@ -138,6 +140,30 @@ TEST(Fonts, MeasuresInPixelsOnTheProvidersDevice)
     EXPECT_EQ(GetMapMode(provider.dc), MM_HIMETRIC);
     EXPECT_EQ(provider.borrowed, 0);
     DeleteDC(provider.dc);
+}
+
+// The width of a run of blanks is remembered by font handle, and Windows gives the value of a deleted handle to a new
+// font once enough fonts have come and gone.
+TEST(Fonts, BlanksAreMeasuredAnewInAFontThatGetsTheHandleOfOneThatWent)
+{
+    constexpr int enoughFonts = 5000;
+    OwnedFont small = NewFont("Tahoma", 9);
+    const HFONT handle = small->GetFont();
+    const int smallBlanks = small->MeasureBlanks(4);
+    EXPECT_EQ(smallBlanks, small->MeasureText("    "));
+    EXPECT_EQ(small->MeasureBlanks(0), 0);
+    small.reset();
+
+    OwnedFont large;
+    for (int made = 0; made < enoughFonts && (!large || large->GetFont() != handle); ++made) {
+        large.reset();
+        large = NewFont("Tahoma", 30);
+    }
+    ASSERT_EQ(large->GetFont(), handle) << "no new font was given the handle again";
+    EXPECT_EQ(large->MeasureBlanks(4), large->MeasureText("    "));
+    EXPECT_GT(large->MeasureBlanks(4), smallBlanks);
+    // Runs longer than those remembered are measured as they come.
+    EXPECT_EQ(large->MeasureBlanks(40), large->MeasureText(std::string(40, ' ').c_str()));
 }
 
 TEST(Fonts, ThreadsShareTheCache)
