@@ -104,8 +104,10 @@ void YieldToOtherThreads()
     std::optional<ThreadLockReleased> letOthersIn;
     if (Mor$THREADLOCKED())
         letOthersIn.emplace();
+    // Sent messages only: a wait inside the hit test of a mouse message, which is still queued, would otherwise
+    // hit-test it again, and each further one a level deeper, for as long as the wait lasts.
     MSG ignored;
-    PeekMessageA(&ignored, nullptr, 0, 0, PM_NOREMOVE);
+    PeekMessageA(&ignored, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     Sleep(0);
 }
 

@@ -16,10 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -1307,6 +1309,68 @@ TEST(MdiThreads, ControlsInAChildTakeTypingTabAndClicks)
     int chosen = 0;
     EXPECT_TRUE(PumpUntil([&] { return child.RunAndWait([&] { chosen = Mor$CHOICE(3); }) && chosen == 2; }, 5000))
         << chosen;
+}
+
+// Counts the hit tests that a window's procedure is given, and how deep they nest.
+class HitTests {
+public:
+    // Runs on the window's own thread.
+    static void Watch(HWND window)
+    {
+        previous = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HitTests::Procedure)));
+    }
+    static inline std::atomic<int> count = 0;
+    static inline std::atomic<int> deepest = 0;
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (id != WM_NCHITTEST)
+            return CallWindowProcA(previous, window, id, wParam, lParam);
+        ++count;
+        deepest = std::max(deepest.load(), ++depth);
+        const LRESULT result = CallWindowProcA(previous, window, id, wParam, lParam);
+        --depth;
+        return result;
+    }
+    static inline WNDPROC previous = nullptr;
+    static inline int depth = 0;
+};
+
+// A window's hit test lists the windows above it only while no other thread destroys a window, and until then waits,
+// answering what other threads send to its thread. The wait takes up no mouse message: one still queued would be
+// hit-tested again inside it, and each further one a level deeper, until the system stopped calling the thread's
+// window procedures and answered every message sent to the thread with 0.
+TEST(MdiThreads, AWindowWhoseHitTestWaitsWhileAnotherThreadDestroysAWindowAnswersWhatItIsSent)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread going{Window("Going", At(40, 40, 120, 80), Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return going.Settled(); }));
+    MdiThread plain{Window("Plain", At(200, 150, 200, 150)), {}, Mor$pwopen};
+    ASSERT_TRUE(PumpUntil([&] { return plain.Settled(); }));
+    ASSERT_TRUE(plain.RunAndWait([window = plain.Hwnd()] { HitTests::Watch(window); }));
+    ASSERT_TRUE(going.RunAndWait([window = going.Hwnd()] { HeldInLastMessage::Watch(window); }));
+    going.Finish();
+    ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
+
+    // Over the caption, which the window itself hit-tests.
+    RECT outer;
+    GetWindowRect(plain.Hwnd(), &outer);
+    for (int step = 0; step < 100; ++step) {
+        user::MoveTo({outer.left + 40 + step % 20, outer.top + 10});
+        PumpUntil([] { return false; }, 5);
+    }
+    DWORD_PTR length = 0;
+    const bool answered = SendMessageTimeoutA(plain.Hwnd(), WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 3000, &length);
+    HeldInLastMessage::LetGo();
+    EXPECT_TRUE(PumpUntil([&] { return going.Ended(); }));
+    ASSERT_GT(HitTests::count.load(), 0) << "the mouse never reached the window";
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(length, std::strlen("Plain"));
+    EXPECT_EQ(HitTests::deepest.load(), 1) << "hit-tested again inside its own hit test";
+    EXPECT_TRUE(plain.RunAndWait([] {}));
 }
 
 } // namespace
