@@ -117,28 +117,54 @@ bool menubar::BeginPass()
 void menubar::EndPass()
 {
     Unfreeze(nullptr, false);
+    // The frame's loop runs the pass that takes out what this one left.
+    if (std::exchange(tidyLeft_, false))
+        PostMessageA(systemSettings.frameWindow, QUERY_REFRESHMENU, TRUE, 0);
 }
 
 void menubar::TidyMdiItems()
 {
     const FrameScreen* frame = application.frame;
+    if (!SystemMenuWalk::Active()) {
+        const std::scoped_lock held{leavingLock_};
+        leaving_.clear();
+    }
     if (!OnFrame() || GetMenuItemCount(handle) <= 0)
         return;
     const screen* child = frame->ActiveChild();
     const bool maximised = child && child->IsMDIChild() && IsZoomed(child->hwnd);
     int keepLeading = maximised ? 1 : 0;
     for (int at = 0; at < GetMenuItemCount(handle) && IsDecoration(handle, at, true);) {
-        if (keepLeading-- > 0)
+        if (keepLeading-- > 0 || !RemoveDecoration(at))
             ++at;
-        else
-            RemoveMenu(handle, at, MF_BYPOSITION);
     }
     int keepTrailing = maximised ? 3 : 0;
     for (int at = GetMenuItemCount(handle) - 1; at >= 0 && IsDecoration(handle, at, false); --at) {
         if (keepTrailing-- > 0)
             continue;
-        RemoveMenu(handle, at, MF_BYPOSITION);
+        RemoveDecoration(at);
     }
+}
+
+bool menubar::RemoveDecoration(int at)
+{
+    if (!SystemMenuWalk::Active())
+        return RemoveMenu(handle, at, MF_BYPOSITION);
+    tidyLeft_ = true;
+    MENUITEMINFOA entry{};
+    entry.fMask = MIIM_DATA;
+    if (GetItemInfo(at, entry) && entry.dwItemData != 0) {
+        const std::scoped_lock held{leavingLock_};
+        if (std::ranges::find(leaving_, entry.dwItemData) == leaving_.end())
+            leaving_.push_back(entry.dwItemData);
+    }
+    return false;
+}
+
+bool menubar::IsLeaving(ULONG_PTR itemData) const
+{
+    const std::scoped_lock held{leavingLock_};
+    return itemData != 0 && std::ranges::find(leaving_, itemData) != leaving_.end();
 }
 
 void menubar::ChildChanged(field* child)

@@ -143,6 +143,23 @@ private:
     bool dirty_ = true;
 };
 
+// While the system walks a menu's entries, asking for one of them to be measured or drawn, it goes on with the entries
+// as it found them: an entry inserted or removed meanwhile leaves it reading and writing memory that is freed. A pass
+// that runs then leaves such changes to a pass from the message loop. The scope is held Unwound, since the program's
+// code may raise an exception inside it.
+class SystemMenuWalk {
+public:
+    SystemMenuWalk() { ++depth; }
+    ~SystemMenuWalk() { --depth; }
+    SystemMenuWalk(const SystemMenuWalk&) = delete;
+
+    // Whether this thread is inside such a walk.
+    static bool Active() { return depth > 0; }
+
+private:
+    static inline thread_local int depth = 0;
+};
+
 // MENUITEMINFOA's size for this Windows.
 UINT MenuItemInfoSize();
 // The position of the last entry before a bar's MDI buttons, plus one; -1 for an empty bar.

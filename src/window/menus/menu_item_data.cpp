@@ -270,28 +270,31 @@ void MenuItemData::ApplyToMenu(int at, bool force)
 {
     if (!menu || !menu->handle)
         return;
-    if (force || !Has(ItemFlag::Fresh))
-        Rewrite(at);
+    if ((force || !Has(ItemFlag::Fresh)) && !Rewrite(at))
+        return; // still changed, for the next pass
     Set(ItemFlag::Changed, false);
 }
 
-void MenuItemData::Rewrite(int at)
+bool MenuItemData::Rewrite(int at)
 {
     MENUITEMINFOA entry{};
     entry.fMask = MIIM_STATE | MIIM_ID | MIIM_TYPE;
     if (!menu->GetItemInfo(at, entry))
-        return;
+        return true;
     if (entry.fType & MFT_SEPARATOR) {
-        // Windows does not measure an owner-drawn separator again unless it is inserted anew.
+        // Windows does not measure an owner-drawn separator again unless it is inserted anew, which waits while the
+        // system walks the menu.
+        if (SystemMenuWalk::Active())
+            return false;
         RemoveMenu(menu->handle, at, MF_BYPOSITION);
         InsertMenuA(menu->handle, at, MF_BYPOSITION | MF_OWNERDRAW | MF_SEPARATOR, entry.wID, EntryContent());
-        return;
+        return true;
     }
     if (WindowsVersionCode() >= 8) {
         MENUITEMINFOA picture{};
         picture.fMask = MIIM_BITMAP;
         if (menu->GetItemInfo(at, picture) && menu->SetItemInfo(at, picture))
-            return;
+            return true;
     }
     const UINT type = entry.fType;
     MENUITEMINFOA changed{};
@@ -313,6 +316,7 @@ void MenuItemData::Rewrite(int at)
         changed.fType = type;
         menu->SetItemInfo(at, changed);
     }
+    return true;
 }
 
 FontInstance* MenuItemData::Font()

@@ -121,7 +121,8 @@ private:
     void RequestedImageSize(int& imageWidth, int& imageHeight) const;
     void invalidate(const RECT*, BOOL) override {}
     void getsize(int* cx, int* cy) override { RequestedImageSize(*cx, *cy); }
-    void Rewrite(int at);
+    // False when the rewrite has to wait for a pass outside the system's walk of the menu.
+    bool Rewrite(int at);
 
     std::string text_;
     FontHolder font_;

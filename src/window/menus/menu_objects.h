@@ -12,6 +12,8 @@
 #include <morvane/field.h>
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 class Menu;
 class menubar;
@@ -189,6 +191,9 @@ public:
     }
     // Whether the bar is the one that the application frame shows.
     bool OnFrame() const;
+    // Whether the entry of the item data is an MDI decoration that a pass has left in the bar for a later pass to take
+    // out, since the system was walking the bar.
+    bool IsLeaving(ULONG_PTR itemData) const;
     bool noMerge = false;
 
 protected:
@@ -197,11 +202,16 @@ protected:
 
 private:
     void TidyMdiItems();
+    // Takes the decoration out, or leaves it to a later pass while the system walks the bar; true when it went.
+    bool RemoveDecoration(int at);
 
     AlertKeyList hotKeys_{AlertKeyList::Routing};
     HMENU windowList_ = nullptr;
     std::atomic<int> freezeCount_ = 0;
     HWND menuHeir_ = nullptr;
+    mutable std::mutex leavingLock_;
+    std::vector<ULONG_PTR> leaving_; // the item data of decorations left for a later pass
+    bool tidyLeft_ = false;          // a decoration was left for the frame's loop to take out
 };
 
 // The item data of owner-drawn entries is resolved through these for WM_MEASUREITEM and WM_DRAWITEM. The default menu

@@ -271,6 +271,7 @@ void RebuildMenuOfEntry(ULONG_PTR value, MenuHandle* defaultMenu)
 // meanwhile: the relays hold a use of the entry and its menu. Item data that the library did not make yields none.
 bool MenuMeasureItemRelay(WINMSG& message, MenuHandle* defaultMenu)
 {
+    const Unwound<SystemMenuWalk> walk;
     auto* request = reinterpret_cast<MEASUREITEMSTRUCT*>(message.lParam);
     const ULONG_PTR value = EntryValue(request->itemData, request->itemID);
     RebuildMenuOfEntry(value, defaultMenu);
@@ -286,6 +287,7 @@ bool MenuMeasureItemRelay(WINMSG& message, MenuHandle* defaultMenu)
 
 bool MenuDrawItemRelay(WINMSG& message, MenuHandle* defaultMenu)
 {
+    const Unwound<SystemMenuWalk> walk;
     const auto* request = reinterpret_cast<const DRAWITEMSTRUCT*>(message.lParam);
     const ULONG_PTR value = EntryValue(request->itemData, request->itemID);
     RebuildMenuOfEntry(value, defaultMenu);
@@ -293,6 +295,11 @@ bool MenuDrawItemRelay(WINMSG& message, MenuHandle* defaultMenu)
     if (!*use)
         return false;
     MenuHandle* menu = use->Menu();
+    // The pass took the entry out of the bar, or will once the system has done with the bar: it is not drawn.
+    if (const auto* bar = dynamic_cast<const menubar*>(menu); bar && bar->IsLeaving(request->itemData)) {
+        message.Answer(1);
+        return true;
+    }
     MenuItemData* data = use->Entry();
     MenuOwner& owner = menu->StyleOwner();
     if (menu->isBar)

@@ -468,12 +468,114 @@ TEST(MdiMenus, TheSystemMenuThatAGoneChildLeftIsNotDrawnOnceThePassDueHasTakenIt
     request.itemData = info.dwItemData;
     SendMessageA(frame->hwnd, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&request));
     EXPECT_EQ(GetPixel(dc, 10, 10), untouched) << "an entry that the pass took out was drawn";
+    // Windows may be walking the bar as it asks: the entry goes once the frame is back in its loop.
+    Play({});
     EXPECT_EQ(CommandsOf(bar), (std::vector<UINT>{0, Command(3)}));
 
     SelectObject(dc, previous);
     DeleteObject(canvas);
     DeleteObject(fill);
     DeleteDC(dc);
+    DeleteObject(picture);
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
+// Notes each entry that the library inserts into or removes from the frame's bar while Windows asks the frame to
+// measure or draw one of the bar's entries. Windows goes on with the entries as it found them, so such a change makes
+// it read and write entries that are freed.
+class BarChangesWhileWalked {
+public:
+    explicit BarChangesWhileWalked(HWND frameWindow)
+    {
+        frame = frameWindow;
+        walked = 0;
+        changes.clear();
+        previous = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BarChangesWhileWalked::Procedure)));
+    }
+    ~BarChangesWhileWalked()
+    {
+        SetWindowLongPtrA(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+        frame = nullptr;
+    }
+    BarChangesWhileWalked(const BarChangesWhileWalked&) = delete;
+
+    bool Diverted() const { return remove.Diverted() && insert.Diverted() && erase.Diverted(); }
+    static inline std::vector<std::string> changes;
+    static inline int walked = 0; // entries that Windows asked about
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        const bool asking = id == WM_MEASUREITEM || id == WM_DRAWITEM;
+        walked += asking ? 1 : 0;
+        inside += asking ? 1 : 0;
+        const LRESULT result = CallWindowProcA(previous, window, id, wParam, lParam);
+        inside -= asking ? 1 : 0;
+        return result;
+    }
+    static void Note(const char* call, HMENU menu)
+    {
+        if (inside > 0 && frame && menu == GetMenu(frame))
+            changes.emplace_back(call);
+    }
+    static BOOL WINAPI Remove(HMENU menu, UINT at, UINT flags)
+    {
+        Note("RemoveMenu", menu);
+        return RemoveMenu(menu, at, flags);
+    }
+    static BOOL WINAPI Erase(HMENU menu, UINT at, UINT flags)
+    {
+        Note("DeleteMenu", menu);
+        return DeleteMenu(menu, at, flags);
+    }
+    static BOOL WINAPI Insert(HMENU menu, UINT at, UINT flags, UINT_PTR id, LPCSTR content)
+    {
+        Note("InsertMenuA", menu);
+        return InsertMenuA(menu, at, flags, id, content);
+    }
+
+    static inline HWND frame = nullptr;
+    static inline WNDPROC previous = nullptr;
+    static inline int inside = 0;
+    LibraryImportDiversion remove{"user32.dll", "RemoveMenu", reinterpret_cast<void*>(&Remove)};
+    LibraryImportDiversion erase{"user32.dll", "DeleteMenu", reinterpret_cast<void*>(&Erase)};
+    LibraryImportDiversion insert{"user32.dll", "InsertMenuA", reinterpret_cast<void*>(&Insert)};
+};
+
+// A pass over the bar that comes due while Windows measures or draws it, as when the frame paints its bar with the
+// system menu of a gone child in it, changes no entry of the bar then: the frame's loop takes that entry out
+// afterwards.
+TEST(MdiMenus, APassDueWhileWindowsWalksTheBarLeavesItsEntriesWhereTheyAreUntilTheFramesLoop)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300),
+                                   MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))), Item("&Help", Feq(3)))),
+                       Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(10, 10, 200, 120))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    const HMENU bar = GetMenu(frame->hwnd);
+    const HBITMAP picture = CreateBitmap(16, 16, 1, 32, nullptr);
+    const HMENU systemMenu = CreatePopupMenu();
+    InsertMenuA(bar, 0, MF_BYPOSITION | MF_BITMAP | MF_POPUP, reinterpret_cast<UINT_PTR>(systemMenu),
+                reinterpret_cast<LPCSTR>(picture));
+    Set(3, Prop::Text, "H&elp");
+    Play({});
+    ASSERT_EQ(GetMenuItemCount(bar), 3);
+
+    const BarChangesWhileWalked watched{frame->hwnd};
+    ASSERT_TRUE(watched.Diverted());
+    // The child goes with its system menu; the next change makes a pass due, and Windows paints the bar before the
+    // frame's loop runs it.
+    DestroyMenu(systemMenu);
+    Set(3, Prop::Text, "&Help");
+    RedrawWindow(frame->hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_GT(BarChangesWhileWalked::walked, 0) << "Windows asked about no entry";
+    EXPECT_EQ(BarChangesWhileWalked::changes, std::vector<std::string>{});
+    Play({});
+    EXPECT_EQ(CommandsOf(bar), (std::vector<UINT>{0, Command(3)}));
+
     DeleteObject(picture);
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
