@@ -192,12 +192,14 @@ protected:
         SortElements(entries.begin(), entries.Count(), reader);
     }
 
-    // Sorts the elements as KeyMergeSort does.
+    // Sorts the elements as KeyMergeSort does, in a scratch of its own or one with room for every element.
     template <typename Element, typename Reader>
-    void SortElements(Element* elements, int count, Reader& reader)
+    void SortElements(Element* elements, int count, Reader& reader, Element* scratch = nullptr)
     {
-        const auto scratch = std::make_unique_for_overwrite<Element[]>(count);
-        KeyMergeSort<Element, Reader>(reader, mergesInPlace, scratch.get()).SortRange(elements, 0, count - 1);
+        std::unique_ptr<Element[]> ownScratch;
+        if (!scratch)
+            scratch = (ownScratch = std::make_unique_for_overwrite<Element[]>(count)).get();
+        KeyMergeSort<Element, Reader>(reader, mergesInPlace, scratch).SortRange(elements, 0, count - 1);
     }
 
     // Set by a key whose comparison runs no code of the program and raises no error.

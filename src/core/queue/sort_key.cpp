@@ -1,5 +1,6 @@
 #include "core/queue/sort_key.h"
 
+#include "core/queue/distinct_sort.h"
 #include "core/queue/key_algorithms.h"
 #include "core/queue/key_hash_index.h"
 #include "foundation/collation/digraph_reader.h"
@@ -180,12 +181,6 @@ private:
     mutable VarUfoPtr hashView;
 };
 
-// An entry and the LONG by which it is sorted, complemented for a descending key.
-struct LongKeyed {
-    std::int32_t value;
-    QueueRecord* entry;
-};
-
 struct LongReader {
     static constexpr bool comparesConsistently = true;
 
@@ -218,7 +213,8 @@ public:
     std::unique_ptr<SortKey> Reconsider(const PointerArray& entries) override;
 
     // A key of one LONG, the commonest, sorts pairs of the number and its entry, so that no comparison has to reach
-    // into a record. The merges are those of every other key, and so leave equal entries where they would.
+    // into a record. Numbers that are all different are sorted by their digits; otherwise the merges are those of every
+    // other key, and so leave equal entries where they would.
     void SortAll(PointerArray& entries) override
     {
         if (fields.size() != 1 || fields.front().Type() != TypeCode::Long)
@@ -226,15 +222,22 @@ public:
         const unsigned offset = fields.front().Offset();
         const bool descending = fields.front().Direction() < 0;
         const auto pairs = std::make_unique_for_overwrite<LongKeyed[]>(entries.Count());
-        std::ranges::transform(entries.Span(), pairs.get(), [&](const QueueRecord* entry) {
-            LongKeyed pair{0, const_cast<QueueRecord*>(entry)};
-            std::memcpy(&pair.value, store.Candidate(entry) + offset, sizeof pair.value);
-            if (descending) // the complement reverses the order of every pair of numbers
-                pair.value = ~pair.value;
-            return pair;
-        });
-        LongReader reader;
-        SortElements(pairs.get(), entries.Count(), reader);
+        const auto scratch = std::make_unique_for_overwrite<LongKeyed[]>(entries.Count());
+        const auto pair = [&] {
+            std::ranges::transform(entries.Span(), pairs.get(), [&](const QueueRecord* entry) {
+                LongKeyed pair{0, const_cast<QueueRecord*>(entry)};
+                std::memcpy(&pair.value, store.Candidate(entry) + offset, sizeof pair.value);
+                if (descending) // the complement reverses the order of every pair of numbers
+                    pair.value = ~pair.value;
+                return pair;
+            });
+        };
+        pair();
+        if (!SortDistinctValues({pairs.get(), static_cast<std::size_t>(entries.Count())}, scratch.get())) {
+            pair(); // the merge starts from the sequence as it was
+            LongReader reader;
+            SortElements(pairs.get(), entries.Count(), reader, scratch.get());
+        }
         std::ranges::transform(pairs.get(), pairs.get() + entries.Count(), entries.begin(), &LongKeyed::entry);
     }
 

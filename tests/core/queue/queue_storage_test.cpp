@@ -1,4 +1,5 @@
 // The pointer array and the key hash index behind the sort orders.
+#include "core/queue/distinct_sort.h"
 #include "core/queue/key_hash_index.h"
 #include "core/queue/pointer_array.h"
 #include "core/queue/sort_key.h"
@@ -6,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <functional>
+#include <tuple>
 
 namespace {
 
@@ -239,6 +243,31 @@ TEST_F(Indexed, LeavesNoDeletedSlotsOnceAWalkIsEmptiedFromItsEnd)
         EXPECT_EQ(Slot(std::to_string(start))->first, entries[kept]) << start;
         for (int n = 1; n < 6; ++n)
             EXPECT_EQ(Slot(std::to_string(start + 256 * n)), nullptr) << start << " " << n;
+    }
+}
+
+// Sorted only when no two values are equal; otherwise the merge is to sort them. Few pairs are left to the merge.
+TEST(DistinctSort, SortsValuesThatAreAllDifferentAndLeavesTheRestToTheMerge)
+{
+    const auto spread = [](int n) { return n == 3 ? INT_MIN : n == 5 ? INT_MAX : (n * 7919) % 100003 - 50000; };
+    const std::tuple<const char*, int, std::function<int(int)>, bool> cases[] = {
+        {"different, all over the range", 2000, spread, true},
+        {"different, close together on both sides of zero", 1500, [](int n) { return 700 - n; }, true},
+        {"one value twice, far apart", 2000, [&](int n) { return n == 1999 ? spread(0) : spread(n); }, false},
+        {"more entries than values", 2000, [](int n) { return n % 1000; }, false},
+        {"too few to count digits", 1023, spread, false},
+    };
+    for (const auto& [what, count, value, sorts] : cases) {
+        std::vector<LongKeyed> pairs(count);
+        for (int n = 0; n < count; ++n)
+            pairs[n] = {value(n), Fake(n + 1)};
+        std::vector<LongKeyed> sorted = pairs, scratch(count);
+        std::ranges::sort(sorted, {}, &LongKeyed::value);
+        EXPECT_EQ(SortDistinctValues(pairs, scratch.data()), sorts) << what;
+        const auto same = [](const LongKeyed& a, const LongKeyed& b) {
+            return a.value == b.value && a.entry == b.entry;
+        };
+        EXPECT_TRUE(!sorts || std::ranges::equal(pairs, sorted, same)) << what;
     }
 }
 

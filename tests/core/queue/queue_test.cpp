@@ -273,22 +273,59 @@ int ByKeyDescending(void* first, unsigned firstSize, const void*, void* second, 
     return ByKey(second, secondSize, nullptr, first, firstSize, nullptr);
 }
 
-// A key of one LONG sorts in a way of its own, which must leave equal entries where a key of any other kind would.
+// A key of one LONG sorts in a way of its own, which must leave equal entries where a key of any other kind would:
+// values that repeat often, and values spread over the range that repeat only at odd places far apart, where every
+// second entry of the first two thirds is no help in telling.
 TEST(Queue, ALongKeyLeavesEqualEntriesWhereAFunctionKeyDoes)
 {
-    const auto tagsAfter = [](auto sort) {
-        DeclaredQueue queue{Long("Key"), Long("Tag")};
-        for (int n = 0; n < 3000; ++n) {
-            const int key = n % 97 == 0 ? (n % 2 ? INT_MAX : INT_MIN) : (n * 7919) % 23 - 11;
-            queue.Add({std::to_string(key), std::to_string(n)});
-        }
-        sort(queue);
-        return queue.Column("Tag");
+    const auto spread = [](int n) { return (n * 7919) % 100003 - 50000; };
+    const std::pair<const char*, std::function<int(int)>> kinds[] = {
+        {"often", [](int n) { return n % 97 == 0 ? (n % 2 ? INT_MAX : INT_MIN) : (n * 7919) % 23 - 11; }},
+        {"seldom", [&](int n) { return n % 2 && n > 2100 ? spread(n - 1000) : spread(n); }},
     };
-    EXPECT_EQ(tagsAfter([](DeclaredQueue& queue) { Mor$SORTqueuekey(queue, 1, 0); }),
-              tagsAfter([](DeclaredQueue& queue) { Mor$SORTqueuefkey(queue, ByKey); }));
-    EXPECT_EQ(tagsAfter([](DeclaredQueue& queue) { Mor$SORTqueuekey(queue, -1, 0); }),
-              tagsAfter([](DeclaredQueue& queue) { Mor$SORTqueuefkey(queue, ByKeyDescending); }));
+    for (const auto& [kind, key] : kinds) {
+        const auto tagsAfter = [&](auto sort) {
+            DeclaredQueue queue{Long("Key"), Long("Tag")};
+            for (int n = 0; n < 3000; ++n)
+                queue.Add({std::to_string(key(n)), std::to_string(n)});
+            sort(queue);
+            return queue.Column("Tag");
+        };
+        EXPECT_EQ(tagsAfter([](DeclaredQueue& queue) { Mor$SORTqueuekey(queue, 1, 0); }),
+                  tagsAfter([](DeclaredQueue& queue) { Mor$SORTqueuefkey(queue, ByKey); }))
+            << kind;
+        EXPECT_EQ(tagsAfter([](DeclaredQueue& queue) { Mor$SORTqueuekey(queue, -1, 0); }),
+                  tagsAfter([](DeclaredQueue& queue) { Mor$SORTqueuefkey(queue, ByKeyDescending); }))
+            << kind;
+    }
+}
+
+// Values that are all different take a sort of their own: all over the range, or alike in their upper bytes.
+TEST(Queue, ALongKeySortsDifferentValuesIntoOrderEitherWay)
+{
+    const std::pair<const char*, std::function<int(int)>> kinds[] = {
+        {"spread", [](int n) { return n == 7    ? INT_MIN
+                                      : n == 11 ? INT_MAX
+                                                : (n * 7919) % 100003 - 50000; }},
+        {"alike above", [](int n) { return 4000 - (n * 13) % 3000; }},
+    };
+    for (const auto& [kind, value] : kinds) {
+        for (const int direction : {1, -1}) {
+            DeclaredQueue queue{Long("Key"), Long("Tag")};
+            std::vector<int> order(3000);
+            for (int n = 0; n < 3000; ++n) {
+                queue.Add({std::to_string(value(n)), std::to_string(n)});
+                order[n] = n;
+            }
+            std::ranges::sort(order,
+                              [&](int a, int b) { return direction > 0 ? value(a) < value(b) : value(a) > value(b); });
+            std::string tags;
+            for (const int n : order)
+                tags += (tags.empty() ? "" : " ") + std::to_string(n);
+            Mor$SORTqueuekey(queue, direction, 0);
+            EXPECT_EQ(queue.Column("Tag"), tags) << kind << " " << direction;
+        }
+    }
 }
 
 TEST(Queue, EachTypeOfKeySortsByValue)
