@@ -36,29 +36,34 @@ constexpr auto DigitPairs = [] {
 
 constexpr int BytesAtOnce = 8;
 
-// Up to eight bytes of a field as one number, the first byte the most significant, read without passing their end.
-[[gnu::always_inline]] inline uint64_t FieldBytes(const uint8_t* bytes, int count)
+// Up to eight bytes of a field as two words, the first byte the most significant, read without passing their end.
+struct EightBytes {
+    uint32_t high, low;
+};
+
+[[gnu::always_inline]] inline EightBytes FieldBytes(const uint8_t* bytes, int count)
 {
     constexpr int Word = sizeof(uint32_t);
     if (count < Word) {
         uint32_t value = 0;
         for (int index = 0; index < count; ++index)
             value = value << 8 | bytes[index];
-        return value;
+        return {0, value};
     }
     // The two words overlap when there are fewer than eight bytes, and agree where they do.
     uint32_t head, tail;
     std::memcpy(&head, bytes, Word);
     std::memcpy(&tail, bytes + count - Word, Word);
-    return uint64_t{__builtin_bswap32(head)} << 8 * (count - Word) | __builtin_bswap32(tail);
+    const uint32_t high = count == Word ? 0 : __builtin_bswap32(head) >> 8 * (BytesAtOnce - count);
+    return {high, __builtin_bswap32(tail)};
 }
 
 // The sixteen cells of up to eight bytes, given as FieldBytes gives them: the last byte goes to the lowest two, its
 // low half-byte first. Half-bytes above 9 become 9, as in DigitPairs.
-[[gnu::always_inline]] inline __m128i HalvesAsCells(uint64_t bytes)
+[[gnu::always_inline]] inline __m128i HalvesAsCells(EightBytes bytes)
 {
-    const __m128i packed = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(bytes)),
-                                              _mm_cvtsi32_si128(static_cast<int>(bytes >> 32)));
+    const __m128i packed = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(bytes.low)),
+                                              _mm_cvtsi32_si128(static_cast<int>(bytes.high)));
     const __m128i lowHalves = _mm_and_si128(packed, _mm_set1_epi8(LowHalf));
     const __m128i highHalves = _mm_and_si128(_mm_srli_epi16(packed, 4), _mm_set1_epi8(LowHalf));
     return _mm_min_epu8(_mm_unpacklo_epi8(lowHalves, highHalves), _mm_set1_epi8(9));
@@ -141,8 +146,8 @@ template <Layout layout>
     const auto* bytes = static_cast<const uint8_t*>(field);
     const __m128i cells = HalvesAsCells(FieldBytes(bytes, size));
     const bool negative = layout == SignFirst ? bytes[0] > LowHalf : (bytes[size - 1] & LowHalf) == PackedMinus;
+    const int lowestDigit = Units - places;
     if (DecEntry* const entry = PushUnsetDecEntry()) {
-        const int lowestDigit = Units - places;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(entry->digits + lowestDigit - layout), cells);
         entry->sign = negative ? -1 : 1;
         entry->first = lowestDigit;
