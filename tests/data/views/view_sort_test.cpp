@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <tuple>
 
 using namespace Declare;
@@ -26,6 +27,27 @@ unsigned SpillFiles()
     for (const auto& entry : std::filesystem::directory_iterator{std::filesystem::temp_directory_path(), error})
         count += entry.path().filename().string().starts_with("MVS");
     return count;
+}
+
+// Reads the file through a VIEW in that ORDER, which must have made spill files beyond the number there were before
+// by its first row, and expects the rows whose K the list gives, in its order: the buffers hold row k when isRow(k).
+void ExpectRowsThroughSpillFiles(DeclaredFile& file, const char* order, const std::vector<unsigned>& expected,
+                                 unsigned spillFilesBefore, const std::function<bool(unsigned)>& isRow)
+{
+    DeclaredView view{{.file = &file}};
+    view.SetOrder(order);
+    Mor$FILE_OPEN(view, 0);
+    Mor$VIEW_SETvl(view, 0);
+    unsigned rows = 0, wrong = 0;
+    while (Mor$FILE_NEXT(view), CurrentError() == Error::None) {
+        wrong += !isRow(expected[std::min<size_t>(rows, expected.size() - 1)]);
+        if (++rows == 1) {
+            EXPECT_GT(SpillFiles(), spillFilesBefore) << order;
+        }
+    }
+    EXPECT_EQ(rows, expected.size()) << order;
+    EXPECT_EQ(wrong, 0U) << order;
+    Mor$FILE_CLOSE(view);
 }
 
 class LargeSort : public testing::Test {
@@ -197,21 +219,9 @@ TEST(LargeTextSort, TextsAndNumbersTogetherSortThroughSpillFiles)
                 return groupOf(a) > groupOf(b);
             return order.byGroupFirst ? textOf(a) < textOf(b) : textOf(a) > textOf(b);
         });
-        DeclaredView view{{.file = &file}};
-        view.SetOrder(order.text);
-        Mor$FILE_OPEN(view, 0);
-        Mor$VIEW_SETvl(view, 0);
-        unsigned rows = 0, wrong = 0;
-        while (Mor$FILE_NEXT(view), CurrentError() == Error::None) {
-            const unsigned k = expected[std::min(rows, count - 1)];
-            wrong += file.Get("K") != std::to_string(k) || file.Get("S") != textOf(k);
-            if (++rows == 1) {
-                EXPECT_GT(SpillFiles(), before) << order.text;
-            }
-        }
-        EXPECT_EQ(rows, count) << order.text;
-        EXPECT_EQ(wrong, 0U) << order.text;
-        Mor$FILE_CLOSE(view);
+        ExpectRowsThroughSpillFiles(file, order.text, expected, before, [&](unsigned k) {
+            return file.Get("K") == std::to_string(k) && file.Get("S") == textOf(k);
+        });
     }
     Mor$PopBind();
 }
@@ -255,20 +265,8 @@ TEST(LargeMixedSort, FourValuesOfBothKindsSortThroughSpillFilesInEitherDirection
                 return order.descending ? key(a) > key(b) : key(a) < key(b);
             return a < b;
         });
-        DeclaredView view{{.file = &file}};
-        view.SetOrder(order.text);
-        Mor$FILE_OPEN(view, 0);
-        Mor$VIEW_SETvl(view, 0);
-        unsigned rows = 0, wrong = 0;
-        while (Mor$FILE_NEXT(view), CurrentError() == Error::None) {
-            wrong += file.Get("K") != std::to_string(expected[std::min(rows, count - 1)]);
-            if (++rows == 1) {
-                EXPECT_GT(SpillFiles(), before) << order.text;
-            }
-        }
-        EXPECT_EQ(rows, count) << order.text;
-        EXPECT_EQ(wrong, 0U) << order.text;
-        Mor$FILE_CLOSE(view);
+        ExpectRowsThroughSpillFiles(file, order.text, expected, before,
+                                    [&](unsigned k) { return file.Get("K") == std::to_string(k); });
     }
     Mor$PopBind();
 }
