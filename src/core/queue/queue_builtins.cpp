@@ -70,6 +70,16 @@ void Get(QueueObject& queue, const KeyName& name)
     ExpectEntry(QueueGetByKey(queue));
 }
 
+// By the key that the last call selected, the GET needs neither to check its fields nor to select it.
+void GetByKey(QueueBlock* block, const KeyName& name)
+{
+    WithObject(block, [&](QueueObject& queue) {
+        if (const std::optional<bool> found = QueueGetBySelectedKey(queue, name))
+            return ExpectEntry(*found);
+        HasAllFields(queue, name) ? Get(queue, name) : SetError(Error::InvalidFieldTypeDescriptor);
+    });
+}
+
 // POINTER depends on the order that was selected last, so it is taken before the key is.
 void Put(QueueObject& queue, const KeyName& name)
 {
@@ -260,7 +270,7 @@ void Mor$GETqueuekey(QueueBlock* block, ...)
 {
     std::va_list numbers;
     va_start(numbers, block);
-    WithKey(block, Numbered(numbers), Get);
+    GetByKey(block, QueueFieldListArgs(numbers));
     va_end(numbers);
 }
 

@@ -181,6 +181,15 @@ bool QueueGetByKey(QueueObject& queue)
     return entry;
 }
 
+std::optional<bool> QueueGetBySelectedKey(QueueObject& queue, const KeyName& name)
+{
+    const SortKey* key = queue.Front().Key();
+    if (queue.pendingKey || !key || !key->Names(name))
+        return std::nullopt;
+    queue.keyGiven = true;
+    return QueueGetByKey(queue);
+}
+
 bool QueuePutAt(QueueObject& queue, int position)
 {
     if (!queue.HasPosition(position))

@@ -6,6 +6,8 @@
 #include <morvane/class_desc.h>
 #include <morvane/queue.h>
 
+#include <optional>
+
 // What a built-in does with the key it names: the purpose decides which order takes a pending key.
 enum class KeyUse { Add, Get, Put, Sort };
 
@@ -47,6 +49,11 @@ public:
     friend void QueueAddAt(QueueObject& queue, int position);
     friend bool QueueGetByPosition(QueueObject& queue, int position);
     friend bool QueueGetByKey(QueueObject& queue);
+
+    // A GET by the key that the last call selected, the commonest case, made without selecting it again; no answer when
+    // the name is not that key's. Such a key was made from fields the record has.
+    std::optional<bool> QueueGetBySelectedKey(QueueObject& queue, const KeyName& name);
+    friend std::optional<bool> QueueGetBySelectedKey(QueueObject& queue, const KeyName& name);
     friend bool QueuePutAt(QueueObject& queue, int position);
     friend void QueuePutWorker(QueueObject& queue, QueueView& source, QueueRecord* entry, int position);
     friend bool QueueDeleteAt(QueueObject& queue, int position);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace Declare;
 
@@ -56,6 +57,43 @@ TEST_F(People, RenamingThroughASecondKeyKeepsTheOrder)
     EXPECT_EQ(Find("Cy"), Error::EntryNotFound);
     EXPECT_EQ(Find("Ab"), Error::None);
     EXPECT_EQ(people.Column("Name"), "Bo Al Ab");
+}
+
+// A GET by the key that the call before selected takes a short way, which must come to what the long one would.
+TEST_F(People, AGetByTheKeySelectedLastFindsWhatAGetByAnyKeyWould)
+{
+    struct Step {
+        std::function<void()> before;
+        std::vector<int> key;
+        const char* label;
+        const char* value;
+        Error error;
+        int pointer; // 0 for none to check
+    };
+    const auto sortById = [&] { Mor$SORTqueuekey(people, id, 0); };
+    const auto freeId = [&] { Mor$FREEqueuekey(people, id, 0); };
+    const Step steps[] = {
+        {sortById, {id}, "Id", "2", Error::None, 2},
+        {nullptr, {id}, "Id", "3", Error::None, 3},
+        {nullptr, {id}, "Id", "7", Error::EntryNotFound, 0},
+        {nullptr, {id, 9}, "Id", "3", Error::InvalidFieldTypeDescriptor, 0},
+        {nullptr, {name}, "Name", "Cy", Error::None, 3},
+        {nullptr, {id}, "Id", "1", Error::None, 1},
+        {freeId, {id}, "Id", "2", Error::None, 2},
+        {nullptr, {-id}, "Id", "1", Error::None, 1},
+    };
+    for (const Step& step : steps) {
+        if (step.before)
+            step.before();
+        people.Set(step.label, step.value);
+        std::vector<int> numbers = step.key;
+        numbers.resize(3);
+        Mor$GETqueuekey(people, numbers[0], numbers[1], numbers[2]);
+        EXPECT_EQ(CurrentError(), step.error) << step.label << " " << step.value;
+        if (step.pointer) {
+            EXPECT_EQ(Mor$POINTERqueue(people), step.pointer) << step.label << " " << step.value;
+        }
+    }
 }
 
 TEST_F(People, AKeyedPutMovesTheEntryAndAPlainOneUnsortsTheQueue)
