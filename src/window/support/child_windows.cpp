@@ -23,6 +23,12 @@ bool IsFrameWindow(HWND window)
     return window == systemSettings.frameWindow || window == systemSettings.mdiClientWindow;
 }
 
+// A window of this thread's own outside the frame holds only this thread's windows.
+bool HoldsOnlyOwnWindows(HWND parent)
+{
+    return GetWindowThreadProcessId(parent, nullptr) == GetCurrentThreadId() && !IsFrameWindow(parent);
+}
+
 // Lists windows below the parent. Windows of other threads may be among them, and a list made while another thread
 // destroys one of them may never end, so the list is made under the turn to destroy windows (see DestroyTurn), which
 // is let go before any of them is looked at. A thread that answers another thread's message cannot wait for the turn;
@@ -31,9 +37,8 @@ template <typename List>
 std::vector<HWND> ListWhileNoneDestroys(HWND parent, List list)
 {
     const DestroyTurn turn{WaitUnlessAnswering()};
-    const bool ownWindows = GetWindowThreadProcessId(parent, nullptr) == GetCurrentThreadId() && !IsFrameWindow(parent);
     std::vector<HWND> found;
-    if (turn.Held() || ownWindows)
+    if (turn.Held() || HoldsOnlyOwnWindows(parent))
         list(found);
     return found;
 }
@@ -47,16 +52,34 @@ std::vector<HWND> ChildWindows(HWND parent)
     });
 }
 
+// The child after `child` in the walk from one end of the parent's children, or the one at that end for null. Each
+// step is taken under the turn as a list is, and the child it finds is looked at after the turn is let go.
+HWND StepThroughChildren(HWND parent, HWND child, bool backward)
+{
+    const DestroyTurn turn{WaitUnlessAnswering()};
+    if (child)
+        return GetWindow(child, backward ? GW_HWNDPREV : GW_HWNDNEXT);
+    const HWND first = GetWindow(parent, GW_CHILD);
+    return backward && first ? GetWindow(first, GW_HWNDLAST) : first;
+}
+
 // The first or last of the parent's own children that is eligible: listing every descendant first would ask the
-// system once for each of them.
+// system once for each of them. The children of a window of this thread's own are walked only as far as the one
+// found, since the system answers one step a request; those of other windows are listed first, as above.
 template <typename Eligible>
 HWND FindAtEnd(HWND parent, bool backward, Eligible eligible)
 {
+    const auto fits = [&](HWND child) { return GetParent(child) == parent && eligible(child); };
+    if (HoldsOnlyOwnWindows(parent)) {
+        HWND child = StepThroughChildren(parent, nullptr, backward);
+        while (child && !fits(child))
+            child = StepThroughChildren(parent, child, backward);
+        return child;
+    }
     std::vector<HWND> children = ChildWindows(parent);
     if (backward)
         std::ranges::reverse(children);
-    const auto found =
-        std::ranges::find_if(children, [&](HWND child) { return GetParent(child) == parent && eligible(child); });
+    const auto found = std::ranges::find_if(children, fits);
     return found == children.end() ? nullptr : *found;
 }
 

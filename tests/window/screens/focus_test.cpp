@@ -1,10 +1,16 @@
 #include "support/description/probe_control.h"
+#include "support/import_diversion.h"
+#include "support/values.h"
 #include "support/window/window_script.h"
 
 #include <morvane/keyboard.h>
 #include <morvane/screen.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -146,6 +152,60 @@ TEST(Refresh, VariablesShowAfterEventsOnlyInAnAutoWindow)
     EXPECT_EQ(shownAfterChange(), 0);
     window->SetProperty(Prop::Auto, "1");
     EXPECT_EQ(shownAfterChange(), 1);
+}
+
+// A window of probes, one a letter: 't' takes the focus, 'd' is disabled and 'h' hidden.
+std::vector<Node> ProbesLike(std::string_view kinds)
+{
+    std::vector<Node> probes;
+    for (int index = 0; index < static_cast<int>(kinds.size()); ++index) {
+        const std::uint32_t flags = kinds[index] == 'd' ? Attr::Disable : kinds[index] == 'h' ? Attr::Hide : 0u;
+        probes.push_back(Probe(Feq(index + 1), At(index * 20, 0, 18, 14), Flags{flags}));
+    }
+    return probes;
+}
+
+// The first and last tab stops are the first and last children that take the focus, however many come before them;
+// a new window gives the focus to the first.
+TEST(Focus, TheFirstAndLastTabStopsArePastThoseThatTakeNoFocus)
+{
+    const struct {
+        const char* kinds;
+        int first, last;
+    } cases[] = {{"t", 1, 1}, {"ttt", 1, 3}, {"dhtdth", 3, 5}, {"hdt", 3, 3}, {"tdh", 1, 1}, {"dhhd", 0, 0}};
+    for (const auto& [kinds, first, last] : cases) {
+        const Opened window{Window("Tabs", Pixels, At(0, 0, 200, 60), ProbesLike(kinds))};
+        EXPECT_EQ(window->GetProperty(Prop::NextTabStop) ? Pop() : "", std::to_string(first)) << kinds;
+        EXPECT_EQ(window->GetProperty(Prop::PrevTabStop) ? Pop() : "", std::to_string(last)) << kinds;
+        const field* focused = ScreenOf(window).focusedField;
+        EXPECT_EQ(focused ? focused->feq : 0, first) << kinds;
+    }
+}
+
+// Each step among a window's children is a request to the system, so finding the end tab stops of a window of this
+// thread's own walks only as far as the one found.
+struct ChildSteps {
+    ChildSteps() : diversion{"user32.dll", "GetWindow", reinterpret_cast<void*>(&Step)} { taken = 0; }
+    static HWND WINAPI Step(HWND window, UINT step)
+    {
+        ++taken;
+        return GetWindow(window, step);
+    }
+    static inline int taken = 0;
+    LibraryImportDiversion diversion;
+};
+
+TEST(Focus, TheEndTabStopsOfAWindowAreFoundWithoutListingEveryChild)
+{
+    constexpr int probes = 60;
+    const Opened window{Window("Tabs", Pixels, At(0, 0, 200, 60), ProbesLike(std::string(probes, 't')))};
+    for (const auto& [prop, expected] : {std::pair{Prop::NextTabStop, "1"}, {Prop::PrevTabStop, "60"}}) {
+        const ChildSteps steps;
+        ASSERT_TRUE(steps.diversion.Diverted());
+        ASSERT_TRUE(window->GetProperty(prop));
+        EXPECT_EQ(Pop(), expected);
+        EXPECT_LE(ChildSteps::taken, 3) << std::hex << prop;
+    }
 }
 
 } // namespace
