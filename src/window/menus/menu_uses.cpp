@@ -30,9 +30,15 @@ struct Use {
     bool abandoned = false; // the deletion stopped waiting for it: what it held may be gone
 };
 
-// The first item data given to an entry. Values below it are left to the small numbers that programs and Windows put
-// into entries of their own, and to NoItemData.
-constexpr ULONG_PTR firstEntryValue = 0x10000;
+// The item data given to entries: from the first value up to, not including, the end, and then from the first again.
+// A menu holds item data that the library did not give too, which the look-ups must not take for an entry's: small
+// numbers (NoItemData among them), window and GDI handles, which count up from 0x10000 with a use count in the high
+// word, and addresses, which stay below 0xC0000000 but in a process that asks for large addresses on 64-bit Windows.
+// No range is clear of them all: a handle's use count reaches the top quarter once its slot has been used 0xC000
+// times. The top quarter is the one that they reach last, and its last 64 KB, where the small negative numbers that
+// programs use as marks lie, is left out.
+constexpr ULONG_PTR firstEntryValue = 0xC0000000;
+constexpr ULONG_PTR endEntryValue = 0xFFFF0000;
 
 // The live entries by the item data that Windows hands back, the live menus, and who uses which.
 struct MenuItemTable {
@@ -47,7 +53,12 @@ struct MenuItemTable {
 
 ULONG_PTR Following(ULONG_PTR value)
 {
-    return value == ~ULONG_PTR{0} ? firstEntryValue : value + 1;
+    return value + 1 == endEntryValue ? firstEntryValue : value + 1;
+}
+
+bool IsEntryValue(ULONG_PTR value)
+{
+    return value >= firstEntryValue && value < endEntryValue;
 }
 
 MenuItemTable& Table()
@@ -129,7 +140,7 @@ ULONG_PTR AddEntry(const MenuItemData* entry)
 {
     MenuItemTable& table = Table();
     const std::scoped_lock held{table.lock};
-    // Once in four thousand million entries the numbers start again, passing those still in use.
+    // Once in a thousand million entries the numbers start again, passing those still in use.
     ULONG_PTR value = table.nextValue;
     while (table.entries.contains(value))
         value = Following(value);
@@ -190,7 +201,7 @@ bool StillUsed(const MenuHandle* menu)
 
 MenuItemData* LiveEntry(ULONG_PTR value)
 {
-    if (value <= NoItemData)
+    if (!IsEntryValue(value))
         return nullptr;
     MenuItemTable& table = Table();
     const std::scoped_lock held{table.lock};
@@ -207,7 +218,7 @@ MenuUse::MenuUse(ULONG_PTR itemData, MenuHandle* fallback)
     MenuHandle* menu = fallback;
     MenuItemData* entry = nullptr;
     if (itemData != NoItemData) {
-        const auto found = itemData < NoItemData ? table.entries.end() : table.entries.find(itemData);
+        const auto found = IsEntryValue(itemData) ? table.entries.find(itemData) : table.entries.end();
         if (found == table.entries.end())
             return;
         entry = found->second;

@@ -1,12 +1,15 @@
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
+#include "foundation/support/owned.h"
+
 #include <morvane/field_statements.h>
 #include <morvane/key_codes.h>
 #include <morvane/screen.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -191,6 +194,40 @@ TEST(MenuBar, OnlyTheLibrarysOwnItemDataIsMeasured)
     EXPECT_EQ(foreign, 0);
     EXPECT_EQ(foreignHeight, 0u);
     EXPECT_EQ(measure(5, 0).first, 0);
+}
+
+// Entries that the library did not make carry item data of their own: numbers that a program counts, window handles
+// (from 0x10000 up in a young process), GDI handles and addresses. None of them is measured as one of the library's
+// entries, even while the library holds many.
+TEST(MenuBar, ItemDataThatProgramsAndWindowsUseLeadsToNoEntryOfTheLibrary)
+{
+    const Opened window{Editor()};
+    PlayFromStart();
+    const HWND hwnd = ScreenOf(window).hwnd;
+    const auto measured = [&](ULONG_PTR itemData) {
+        MEASUREITEMSTRUCT request{ODT_MENU, 0, 0x4000 + OpenItem, 0, 0, itemData};
+        return SendMessageA(hwnd, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&request)) != 0;
+    };
+    constexpr int entries = 40;
+    for (int item = 0; item < entries; ++item)
+        ASSERT_EQ(Mor$CREATE(100 + item, static_cast<int>(ObjectType::Item), 0, 0), 100 + item);
+    Play({});
+
+    std::vector<ULONG_PTR> taken;
+    for (ULONG_PTR value = 2; value < 0x20000; ++value) {
+        if (measured(value))
+            taken.push_back(value);
+    }
+    const Owned<HBRUSH> brush{CreateSolidBrush(RGB(1, 2, 3))};
+    const auto address = std::make_unique<int[]>(16);
+    for (const ULONG_PTR value : {reinterpret_cast<ULONG_PTR>(hwnd), reinterpret_cast<ULONG_PTR>(brush.get()),
+                                  reinterpret_cast<ULONG_PTR>(address.get()), ULONG_PTR{0xFFFFFFFF}}) {
+        if (measured(value))
+            taken.push_back(value);
+    }
+    EXPECT_EQ(taken, std::vector<ULONG_PTR>{});
+    for (int item = 0; item < entries; ++item)
+        Mor$DESTROY(100 + item, 100 + item);
 }
 
 // Windows may hand back the item data of an entry that has gone, from a menu that outlived it. That value leads to no
