@@ -52,7 +52,6 @@ public:
 
     // A GET by the key that the last call selected, the commonest case, made without selecting it again; no answer when
     // the name is not that key's. Such a key was made from fields the record has.
-    std::optional<bool> QueueGetBySelectedKey(QueueObject& queue, const KeyName& name);
     friend std::optional<bool> QueueGetBySelectedKey(QueueObject& queue, const KeyName& name);
     friend bool QueuePutAt(QueueObject& queue, int position);
     friend void QueuePutWorker(QueueObject& queue, QueueView& source, QueueRecord* entry, int position);

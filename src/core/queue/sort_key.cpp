@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -261,13 +262,7 @@ protected:
     const ClassDesc& layout;
     char* const sample; // a record of the layout, over which the fields' views are made
 
-private:
-    bool SuitsHashing() const
-    {
-        const bool shaped = (fields.size() == 1 && width <= widestSmallKey) || width >= narrowestWideKey;
-        return shaped && std::ranges::all_of(fields, &KeyField::Hashes) &&
-               (std::ranges::none_of(fields, &KeyField::IsText) || CollationTellsEveryByteApart());
-    }
+    bool HasTextField() const { return std::ranges::any_of(fields, &KeyField::IsText); }
 
     // Texts hash by their bytes, which is right only while the collation gives every character a weight of its own
     // and expands none into two.
@@ -281,6 +276,14 @@ private:
         return !HasDigraphs(intlTables.digraphs);
     }
 
+private:
+    bool SuitsHashing() const
+    {
+        const bool shaped = (fields.size() == 1 && width <= widestSmallKey) || width >= narrowestWideKey;
+        return shaped && std::ranges::all_of(fields, &KeyField::Hashes) &&
+               (!HasTextField() || CollationTellsEveryByteApart());
+    }
+
     std::vector<KeyField> fields;
     unsigned width = 0;
     unsigned uses = 0;
@@ -292,7 +295,8 @@ class HashedFieldListKey final : public FieldListKey {
 public:
     HashedFieldListKey(const KeyName& name, const ClassDesc& layout, RecordStore& store, char* sample,
                        const PointerArray& entries)
-        : FieldListKey{name, layout, store, sample}, index{KeyHashIndex::Create(entries, *this, store)}
+        : FieldListKey{name, layout, store, sample}, index{KeyHashIndex::Create(entries, *this, store)},
+          hashedUnder{HasTextField() ? std::optional{intlTables.weights} : std::nullopt}
     {
         index->Rebuild();
     }
@@ -329,15 +333,27 @@ private:
     void Renew(auto change)
     {
         try {
-            if (whole)
+            if (Holds())
                 change();
         } catch (const std::bad_alloc&) {
             whole = false;
         }
     }
 
+    // A program may change the collation at any time. Once it makes texts with other bytes equal, the hashes of texts
+    // no longer follow the key, and the index is given up as one that missed a change.
+    bool Holds()
+    {
+        if (whole && hashedUnder && (*hashedUnder != intlTables.weights || HasDigraphs(intlTables.digraphs))) {
+            whole = CollationTellsEveryByteApart();
+            hashedUnder = intlTables.weights;
+        }
+        return whole;
+    }
+
     std::unique_ptr<KeyHashIndex> index;
     bool whole = true;
+    std::optional<CharacterTable> hashedUnder; // the weights of the collation, for a key with texts
 };
 
 std::unique_ptr<SortKey> FieldListKey::Reconsider(const PointerArray& entries)
@@ -349,7 +365,7 @@ std::unique_ptr<SortKey> FieldListKey::Reconsider(const PointerArray& entries)
 
 std::unique_ptr<SortKey> HashedFieldListKey::Reconsider(const PointerArray&)
 {
-    if (whole && index->DistinctCount() >= fewestHashedValues)
+    if (Holds() && index->DistinctCount() >= fewestHashedValues)
         return nullptr;
     return std::make_unique<FieldListKey>(Name(), layout, store, sample);
 }

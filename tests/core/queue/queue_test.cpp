@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -412,6 +413,47 @@ TEST(Queue, TextsThatACollationMakesEqualAreFoundHoweverOftenTheyAreSought)
         ASSERT_EQ(Mor$POINTERqueue(queue), 8) << round;
     }
     tables = saved;
+}
+
+// A program may change the collation while a text key is hashed. Once two letters weigh the same, texts that differ
+// only in them are equal, and a GET finds the first of them, as the binary search does, also after that one is deleted.
+TEST(Queue, TextsThatACollationMadeEqualSinceTheKeyWasHashedAreFound)
+{
+    struct SavedTables {
+        IntlTables& tables = *Mor$isfinfo();
+        const IntlTables saved = tables;
+        ~SavedTables() { tables = saved; }
+    };
+    const std::pair<FieldDeclaration, std::string> keys[] = {
+        {String("Code", 1), ""},      // one byte
+        {Cstring("Code", 4), "k"},    // up to four
+        {String("Code", 20), "key "}, // wide
+    };
+    std::string letters;
+    for (char letter = 'a'; letter <= 'y'; ++letter)
+        letters += {letter, char(std::toupper(letter))};
+    const auto tag = [](char letter) { return std::to_string(int{letter}); };
+    for (const auto& [field, prefix] : keys) {
+        const SavedTables collation;
+        DeclaredQueue queue{field, Long("Tag")};
+        for (const char letter : letters)
+            queue.Add({prefix + letter, tag(letter)});
+        Mor$SORTqueuekey(queue, 1, 0);
+        const auto find = [&](char letter) {
+            queue.Set("Code", prefix + letter);
+            Mor$GETqueuekey(queue, 1, 0);
+            return CurrentError() == Error::None ? queue.Get("Tag") : "not found";
+        };
+        for (std::size_t round = 0; round < 2 * letters.size(); ++round) {
+            const char letter = letters[round % letters.size()];
+            ASSERT_EQ(find(letter), tag(letter)) << int{field.type};
+        }
+        collation.tables.weights['y'] = collation.tables.weights['x'];
+        EXPECT_EQ(find('y'), tag('x')) << int{field.type};
+        Mor$DELETEqueue(queue);
+        EXPECT_EQ(find('x'), tag('y')) << int{field.type};
+        EXPECT_EQ(find('w'), tag('w')) << int{field.type};
+    }
 }
 
 // Once a key of two to four bytes is hashed, its values are told apart by all their bytes: here many differ only in
