@@ -341,15 +341,10 @@ void ExternalSort::Add(void* record)
 
 void ExternalSort::OrderPending()
 {
-    if (std::ranges::all_of(pending_, &Pending::hasPrefix)) {
-        std::vector<Pending> sorted = pending_;
-        std::ranges::sort(sorted, {}, &Pending::prefix);
-        if (std::ranges::adjacent_find(sorted, {}, &Pending::prefix) == sorted.end()) {
-            pending_ = std::move(sorted);
-            pendingSorted_ = true;
-            nextSorted_ = 0;
-            return;
-        }
+    if (SortByDistinctPrefixes(pending_, prefixSortRoom_)) {
+        pendingSorted_ = true;
+        nextSorted_ = 0;
+        return;
     }
     // Equal records come out of the heap in an order that depends on the order in which they went in.
     for (const Pending& waiting : pending_)
@@ -404,11 +399,14 @@ void ExternalSort::WriteRun()
 
 ExternalSort::FinishResult ExternalSort::Finish()
 {
+    // Once the last records are in order, the room that ordered them is not needed again.
     if (!runStore_) {
         KeepInMemory();
+        prefixSortRoom_ = {};
         return Ready;
     }
     WriteRun();
+    prefixSortRoom_ = {};
     if (runs_ > MinHeap::kLimit)
         return TooManyRuns;
     if (runStore_->Failed())

@@ -3,6 +3,8 @@
 // be read back.
 #pragma once
 
+#include "data/views/prefix_sort.h"
+
 #include <morvane/vmem.h>
 
 #include <windows.h>
@@ -222,15 +224,10 @@ public:
     bool UsesRunStore() const { return runStore_ != nullptr; }
 
 private:
-    // A record waiting for its run, with its prefix when it has one, taken while the record was at hand.
-    struct Pending {
-        std::int64_t prefix;
-        void* record;
-        bool hasPrefix;
-    };
+    using Pending = PrefixedRecord;
 
     void WriteRun();
-    // Puts the waiting records in the order in which the heap would give them: by a plain sort of their prefixes when
+    // Puts the waiting records in the order in which the heap would give them: by their prefixes alone when
     // every record has one and no two are equal, since then that order is the only one; through the heap otherwise.
     void OrderPending();
     void* NextInOrder();
@@ -244,6 +241,7 @@ private:
     CursorOrder cursorOrder_;
     MinHeap heap_;
     std::vector<Pending> pending_;
+    PrefixSortRoom prefixSortRoom_;
     bool pendingSorted_ = false;
     size_t nextSorted_ = 0;
     std::unique_ptr<SpillStore> runStore_;

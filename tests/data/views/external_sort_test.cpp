@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <random>
 
 namespace {
@@ -17,7 +18,7 @@ struct Item {
 
 class Items final : public SortOps {
 public:
-    int Compare(void* a, void* b) override { return Of(a).key - Of(b).key; }
+    int Compare(void* a, void* b) override { return (Of(a).key > Of(b).key) - (Of(a).key < Of(b).key); }
     void Write(void* record, SortStream& out) override
     {
         out.put_long(Of(record).key);
@@ -37,8 +38,9 @@ public:
     }
     bool Prefix(void* record, std::int64_t& prefix) override
     {
-        prefix = Of(record).key;
-        return withPrefixes;
+        // Shifted, the prefixes reach into the high word, and past it with the sign.
+        prefix = std::int64_t{Of(record).key} * (std::int64_t{1} << prefixShift);
+        return withPrefixes && Of(record).key != withoutPrefix;
     }
     void Free(void* record) override
     {
@@ -52,6 +54,8 @@ public:
     static Item& Of(void* record) { return *static_cast<Item*>(record); }
 
     bool withPrefixes = false;
+    unsigned prefixShift = 0;
+    int withoutPrefix = std::numeric_limits<int>::min(); // the key whose records have no prefix
     int reads = 0;
     int frees = 0;
     int live = 0;
@@ -142,6 +146,75 @@ TEST(ExternalSort, RecordsWithPrefixesComeOutInTheSameOrder)
         for (unsigned rank = 0; rank < test.expected.size(); ++rank)
             EXPECT_EQ(FetchKeyAndTag(sort, rank), test.expected[rank]) << rank;
         EXPECT_EQ(sort.Fetch(test.expected.size()), nullptr);
+    }
+}
+
+// Every record's key and tag, in sorted order.
+std::vector<std::pair<int, int>> SortedKeysAndTags(Items& items, const std::vector<int>& keys, unsigned padding)
+{
+    ExternalSort sort{items};
+    for (unsigned n = 0; n < keys.size(); ++n) {
+        items.Made();
+        sort.Add(new Item{keys[n], static_cast<int>(n), padding});
+    }
+    EXPECT_EQ(sort.Finish(), ExternalSort::Ready);
+    EXPECT_EQ(sort.UsesRunStore(), padding != 0);
+    std::vector<std::pair<int, int>> order;
+    for (unsigned rank = 0; rank < keys.size(); ++rank)
+        order.push_back(FetchKeyAndTag(sort, rank));
+    EXPECT_EQ(sort.Fetch(keys.size()), nullptr);
+    return order;
+}
+
+TEST(ExternalSort, ManyRecordsWithPrefixesComeOutInTheOrderOfTheHeap)
+{
+    // Thousands of records, in memory and in runs of some thousands (112 written bytes each). Keys that all differ
+    // have one order, the plain sort of the keys; where two are equal, or a record has no prefix, the order must be
+    // the one that the heap gives, as it does without prefixes.
+    std::mt19937 random{29};
+    const auto distinct = [&](int spread) {
+        std::vector<int> keys(20000);
+        for (unsigned n = 0; n < keys.size(); ++n)
+            keys[n] = (static_cast<int>(n) - 10000) * spread;
+        std::ranges::shuffle(keys, random);
+        return keys;
+    };
+    std::vector<int> onePairEqual = distinct(100000);
+    onePairEqual[7001] = onePairEqual[12345];
+    std::vector<int> pairsSpreadWide(20000);
+    for (unsigned n = 0; n < pairsSpreadWide.size(); ++n)
+        pairsSpreadWide[n] = static_cast<int>(n / 2) * 1000;
+    std::ranges::shuffle(pairsSpreadWide, random);
+    std::vector<int> fewValues(20000);
+    for (int& key : fewValues)
+        key = static_cast<int>(random() % 100) - 50;
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+        unsigned prefixShift;
+        int withoutPrefix;
+    };
+    const Case cases[] = {
+        {"distinct, close together", distinct(1), 0, std::numeric_limits<int>::min()},
+        {"distinct, spread over the whole range", distinct(100000), 0, std::numeric_limits<int>::min()},
+        {"distinct, prefixes past 32 bits", distinct(100000), 20, std::numeric_limits<int>::min()},
+        {"one pair equal", onePairEqual, 20, std::numeric_limits<int>::min()},
+        {"pairs spread wide", pairsSpreadWide, 0, std::numeric_limits<int>::min()},
+        {"few values", fewValues, 0, std::numeric_limits<int>::min()},
+        {"one record without a prefix", distinct(3), 0, 300},
+    };
+    for (const Case& test : cases) {
+        for (const unsigned padding : {0u, 100u}) {
+            Items plain;
+            const std::vector<std::pair<int, int>> expected = SortedKeysAndTags(plain, test.keys, padding);
+            ASSERT_TRUE(std::ranges::is_sorted(expected, {}, &std::pair<int, int>::first)) << test.what;
+            Items prefixed;
+            prefixed.withPrefixes = true;
+            prefixed.prefixShift = test.prefixShift;
+            prefixed.withoutPrefix = test.withoutPrefix;
+            EXPECT_EQ(SortedKeysAndTags(prefixed, test.keys, padding), expected) << test.what << ", " << padding;
+            EXPECT_EQ(prefixed.live, 0) << test.what;
+        }
     }
 }
 
