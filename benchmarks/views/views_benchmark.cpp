@@ -12,6 +12,7 @@
 
 #include <psapi.h>
 
+#include <algorithm>
 #include <random>
 
 using namespace Declare;
@@ -123,6 +124,35 @@ public:
         return digest;
     }
 
+    // Ordered by the key and then by V, the rows of one key value are sorted by V apart from the others. The loop reads
+    // by the key, keeping each row's position, sorts each run of one key value by V and reads its rows again in turn.
+    Digest GroupedRereadingLoop()
+    {
+        struct Entry {
+            std::int32_t k;
+            std::int32_t v;
+            std::string position;
+        };
+        std::vector<Entry> entries;
+        Mor$FILE_SETk(file.Key("ByK"));
+        while (Mor$FILE_NEXT(file), Mor$ERRORCODE() == 0) {
+            Mor$FILE_POSITIONf(file);
+            entries.push_back({Buffer().k, Buffer().v, Pop()});
+        }
+        Digest digest;
+        for (auto run = entries.begin(); run != entries.end();) {
+            const auto end =
+                std::ranges::find_if(run, entries.end(), [&](const Entry& entry) { return entry.k != run->k; });
+            std::ranges::stable_sort(run, end, {}, &Entry::v);
+            for (; run != end; ++run) {
+                Push(run->position);
+                Mor$FILE_REGETf(file);
+                digest.Add(Buffer());
+            }
+        }
+        return digest;
+    }
+
     DeclaredFile file{"Bench", {Long("K"), Long("V"), String("S", 20)}, {Declare::Key("ByK", {"K"})}};
 };
 
@@ -194,6 +224,8 @@ int main(int argc, char** argv)
     compareReadings("Sorted VIEW / hand-written loop with std::stable_sort", 4, "V, K", nullptr, &Table::SortedLoop);
     compareReadings("Sorted VIEW / the same loop, reading each row again as a VIEW does", 1.3, "V, K", nullptr,
                     &Table::SortedRereadingLoop);
+    compareReadings("VIEW by its key, then V / the loop sorting each key value's rows by V", 8.5, "K, V", nullptr,
+                    &Table::GroupedRereadingLoop);
 
     const double fewer = SortPeak(count), more = SortPeak(4 * count);
     std::printf("Peak memory that a sort adds: %.0f KB for %u rows, %.0f KB for %u rows\n", fewer / 1024, count,

@@ -3,6 +3,7 @@
 #include <morvane/evaluate.h>
 #include <morvane/ufo_values.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -197,9 +198,26 @@ unsigned SortRecord::Size() const
 
 SortRecords::~SortRecords() = default;
 
+unsigned SortRecords::RecordsIn(unsigned count)
+{
+    if (count <= kGrowingBlocks)
+        return kFirstBlockRecords * ((1u << count) - 1);
+    return RecordsIn(kGrowingBlocks) + (count - kGrowingBlocks) * kBlockRecords;
+}
+
+SortRecord& SortRecords::Made(unsigned index)
+{
+    if (index >= RecordsIn(kGrowingBlocks)) {
+        const unsigned beyond = index - RecordsIn(kGrowingBlocks);
+        return blocks_[kGrowingBlocks + beyond / kBlockRecords][beyond % kBlockRecords];
+    }
+    const unsigned block = std::bit_width(index / kFirstBlockRecords + 1) - 1;
+    return blocks_[block][index - RecordsIn(block)];
+}
+
 SortRecord* SortRecords::New()
 {
-    const unsigned made = blocks_.size() * kBlockRecords;
+    unsigned made = RecordsIn(blocks_.size());
     if (spare_.size() == nextUnused_) {
         spare_.clear();
         nextUnused_ = 0;
@@ -207,7 +225,9 @@ SortRecord* SortRecords::New()
     if (nextUnused_ == made) {
         if (!spare_.empty())
             return Reuse();
-        blocks_.push_back(std::make_unique<SortRecord[]>(kBlockRecords));
+        const unsigned size = kFirstBlockRecords << std::min<unsigned>(blocks_.size(), kGrowingBlocks);
+        blocks_.push_back(std::make_unique<SortRecord[]>(size));
+        made += size;
     }
     // The record a few rows on is asked for while this one is filled, from its first byte to its last.
     if (nextUnused_ + kPrefetchDistance < made) {

@@ -4,6 +4,8 @@
 #include "data/views/external_sort.h"
 #include "data/views/view_stage.h"
 
+#include <bit>
+
 // An entry of a sort: the values of the sort expressions and the position of the row. A value that is a plain integer
 // is kept as the number alone, which compares without the general rules; its Ufo is made when someone asks for it.
 class SortRecord {
@@ -64,9 +66,16 @@ public:
 private:
     // The record last given back, for the merge, which gives back one record before it reads the next.
     SortRecord* Reuse();
-    SortRecord& Made(unsigned index) { return blocks_[index / kBlockRecords][index % kBlockRecords]; }
+    // The record made index-th, counting through the blocks in order.
+    SortRecord& Made(unsigned index);
+    // How many records the first `count` blocks hold.
+    static unsigned RecordsIn(unsigned count);
 
+    // The blocks double in size from the first to the largest: an ORDER whose first value a key of the file gives
+    // sorts the rows of each such value apart, and they may be a single row.
+    static constexpr unsigned kFirstBlockRecords = 16;
     static constexpr unsigned kBlockRecords = 1024;
+    static constexpr unsigned kGrowingBlocks = std::bit_width(kBlockRecords / kFirstBlockRecords) - 1;
     static constexpr unsigned kPrefetchDistance = 8;
 
     ExprList& keys_;
