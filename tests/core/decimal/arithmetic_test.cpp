@@ -278,6 +278,22 @@ TEST(DecimalStack, RaisesAtItsLimitsAndGoesOnWhenResumed)
     EXPECT_EQ(run.codes, (std::vector{0x180000, 0x300000, 0x600000}));
 }
 
+// A short field is read before the stack is taken; on a full stack it still pushes nothing and changes no number.
+TEST(DecimalStack, AFieldPushedOntoAFullStackLeavesItAsItWas)
+{
+    const std::uint8_t decimal[] = {0x01, 0x23}; // 123 as a DECIMAL of two bytes
+    const std::uint8_t packed[] = {0x12, 0x3C};  // and as a PDECIMAL
+    const Resuming run([&] {
+        for (long value = 1; value <= 10; ++value)
+            Mor$DPushLong(value);
+        Mor$DPushDec(decimal, sizeof decimal, 0);
+        Mor$DPushPdec(packed, sizeof packed, 0);
+        for (long value = 10; value >= 1; --value)
+            EXPECT_EQ(Mor$DPopLong(), value);
+    });
+    EXPECT_EQ(run.codes, (std::vector{0x180000, 0x180000}));
+}
+
 TEST(DecimalStack, BelongsToItsThread)
 {
     Mor$DPushLong(1);
