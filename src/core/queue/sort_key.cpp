@@ -224,7 +224,7 @@ public:
         const bool descending = fields.front().Direction() < 0;
         const auto pairs = std::make_unique_for_overwrite<LongKeyed[]>(entries.Count());
         const auto scratch = std::make_unique_for_overwrite<LongKeyed[]>(entries.Count());
-        const auto pair = [&] {
+        const auto pairUp = [&] {
             std::ranges::transform(entries.Span(), pairs.get(), [&](const QueueRecord* entry) {
                 LongKeyed pair{0, const_cast<QueueRecord*>(entry)};
                 std::memcpy(&pair.value, store.Candidate(entry) + offset, sizeof pair.value);
@@ -233,9 +233,9 @@ public:
                 return pair;
             });
         };
-        pair();
+        pairUp();
         if (!SortDistinctValues({pairs.get(), static_cast<std::size_t>(entries.Count())}, scratch.get())) {
-            pair(); // the merge starts from the sequence as it was
+            pairUp(); // the merge starts from the sequence as it was
             LongReader reader;
             SortElements(pairs.get(), entries.Count(), reader, scratch.get());
         }
