@@ -75,6 +75,8 @@ public:
     // the menus of MDI windows, whose own threads delete them. False, without the action, when no live MENU is behind
     // the pop-up.
     virtual bool UseMenu(HMENU popup, const std::function<void(field&)>& action) = 0;
+    // Inside the action of UseMenu, after a call that may have lasted: whether the menu is still held (see StillUsing).
+    virtual bool StillUsingMenu(field& menu) = 0;
     // Lays out the column breaks of a MENU, when the user reaches it.
     virtual void SplitColumns(field& menu) = 0;
     // The user chose the ITEM: flips its check mark and USE variable.

@@ -46,8 +46,9 @@ void MenuContainer::AddChild(field* child, field*)
 
 void MenuContainer::RemoveChild(field* child)
 {
-    // An MDI window's thread may be copying the items meanwhile (CloneItems).
-    MenuUses::WaitWhileOthersUseMenu(this);
+    // An MDI window's thread may be copying the items meanwhile (CloneItems), and the frame's thread may be running a
+    // pass over the Windows menu.
+    const MenuChange changing{this};
     auto* item = static_cast<MenuItem*>(child);
     item->hotKey = 0;
     ChildChanged(child);
@@ -67,8 +68,10 @@ void MenuContainer::CloneItems(const MenuContainer& source, FieldCreator& creato
     if (!held)
         return;
     const auto inList = std::exchange(creator.parentList, this);
-    for (field* child : source.children()) {
-        if (field* copy = creator.InitFromControl(child, this, 0))
+    // Placing each copy may wait for other threads so long that the frame's thread stopped waiting for this copy and
+    // deleted the source: what is left of it is then not read.
+    for (std::size_t index = 0; MenuUses::StillUsed(&source) && index < source.count(); ++index) {
+        if (field* copy = creator.InitFromControl(source.children()[index], this, 0))
             InsertAt(*static_cast<MenuItem*>(copy), count());
     }
     creator.parentList = inList;
@@ -77,7 +80,7 @@ void MenuContainer::CloneItems(const MenuContainer& source, FieldCreator& creato
 void MenuContainer::InsertAt(MenuItem& item, std::size_t index)
 {
     index = std::min(index, count());
-    MenuUses::WaitWhileOthersUseMenu(this);
+    const MenuChange changing{this};
     ChildList::InsertAt(&item, index);
     // The entries of hidden children take no position.
     int at = FirstPosition();

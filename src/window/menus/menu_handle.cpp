@@ -317,8 +317,13 @@ bool MenuHandle::Prepare(bool rebuild)
     if (!held || !handle || !busy_.compare_exchange_strong(idle, 1))
         return false;
     owner_->Refresh();
+    // The menu's own thread may have deleted it, having waited for this pass as long as it may: it is left alone.
+    if (!MenuUses::StillUsed(this))
+        return false;
     layout.Clear();
     const bool done = Refresh(rebuild);
+    if (!done && !MenuUses::StillUsed(this))
+        return false;
     busy_ = 0;
     return done;
 }
@@ -332,7 +337,7 @@ char MenuHandle::KindAt(int at) const
 
 bool MenuHandle::Refresh(bool rebuild)
 {
-    if (busy_ > 1 || !BeginPass())
+    if (busy_ > 1 || !BeginPass() || !MenuUses::StillUsed(this))
         return false;
     ++busy_;
     const bool styleChanged = NeedsRebuild() && stamp_ != owner_->ChangeCount();
@@ -344,7 +349,12 @@ bool MenuHandle::Refresh(bool rebuild)
     for (int at = 0; at < count; ++at) {
         MENUITEMINFOA entry{};
         entry.fMask = MIIM_FTYPE | MIIM_DATA;
-        if (!GetItemInfo(at, entry))
+        const bool found = GetItemInfo(at, entry);
+        // Each call to the system may keep a pass over another thread's menu for long; so may measuring the entry
+        // before, which the next call's check covers.
+        if (!MenuUses::StillUsed(this))
+            return false;
+        if (!found)
             continue;
         MenuItemData* data = nullptr;
         bool converted = false;
@@ -375,10 +385,12 @@ bool MenuHandle::Refresh(bool rebuild)
         }
         Measure(data, entry.fType);
     }
+    if (!MenuUses::StillUsed(this))
+        return false;
     items.PurgeDetached();
     layout.Finish();
-    if (isBar && count > 0)
-        BuildLayout();
+    if (isBar && count > 0 && !BuildLayout())
+        return false;
     EndPass();
     --busy_;
     return true;
@@ -470,17 +482,21 @@ int CountWithoutMdiButtons(HMENU menu)
     return 0;
 }
 
-void MenuHandle::BuildLayout()
+bool MenuHandle::BuildLayout()
 {
     kinds_.clear();
     const int count = CountWithoutMdiButtons(handle);
+    if (!MenuUses::StillUsed(this))
+        return false;
     if (count < 0)
-        return;
+        return true;
     kinds_.assign(count, '\0');
     for (int at = 0; at < count; ++at) {
         MENUITEMINFOA entry{};
         entry.fMask = MIIM_FTYPE;
         GetItemInfo(at, entry);
+        if (!MenuUses::StillUsed(this))
+            return false;
         if (at > 0) {
             char& previous = kinds_[at - 1];
             if (IsBreak(entry.fType))
@@ -497,4 +513,5 @@ void MenuHandle::BuildLayout()
     }
     if (count > 0 && kinds_.front() == 'S' && kinds_.back() == '>')
         kinds_.back() = ']';
+    return true;
 }

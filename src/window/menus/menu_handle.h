@@ -127,8 +127,8 @@ protected:
     // Before and after the pass over the entries: a bar freezes itself and tidies its MDI decorations.
     virtual bool BeginPass() { return true; }
     virtual void EndPass() {}
-    // Rebuilds the marks of a bar's rows.
-    void BuildLayout();
+    // Rebuilds the marks of a bar's rows. False when the pass must leave the menu alone (see Refresh).
+    bool BuildLayout();
 
 private:
     bool Refresh(bool rebuild);

@@ -315,11 +315,14 @@ void MenuItem::MoveAfter(int target)
     const int from = PositionInMenu();
     if (from < 0 || sibling.PositionInMenu() < 0)
         return;
-    RemoveMenu(ParentMenuHandle(), from, MF_BYPOSITION);
-    InsertMenuA(ParentMenuHandle(), sibling.PositionInMenu() + 1, MF_BYPOSITION | EntryFlags(), EntryId(),
-                EntryContent());
-    MenuUses::WaitWhileOthersUseMenu(Container());
-    parentList->MoveAfter(this, other);
+    {
+        // Another thread may be reading the entries by their positions, which change with the list.
+        const MenuChange changing{Container()};
+        RemoveMenu(ParentMenuHandle(), from, MF_BYPOSITION);
+        InsertMenuA(ParentMenuHandle(), sibling.PositionInMenu() + 1, MF_BYPOSITION | EntryFlags(), EntryId(),
+                    EntryContent());
+        parentList->MoveAfter(this, other);
+    }
     Refresh(false);
 }
 

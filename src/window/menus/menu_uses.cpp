@@ -11,8 +11,10 @@
 #include <mutex>
 #include <optional>
 #include <ranges>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,6 +23,10 @@ namespace {
 // took the use or last found it still held: a thread that the system keeps in a call must not hold up the closing of
 // a window for ever.
 constexpr DWORD othersUseLimit = 15000;
+// How long a thread that would use a menu waits for another thread's change to it, from the moment that change began
+// its own wait for the uses of others: that wait ends within othersUseLimit, and the change itself calls nothing that
+// may last.
+constexpr DWORD othersChangeLimit = 2 * othersUseLimit;
 
 struct Use {
     const MenuItemData* entry;
@@ -28,6 +34,12 @@ struct Use {
     DWORD thread;
     DWORD since;
     bool abandoned = false; // the deletion stopped waiting for it: what it held may be gone
+};
+
+struct Change {
+    const MenuHandle* menu;
+    DWORD thread;
+    DWORD since;
 };
 
 // The item data given to entries: from the first value up to, not including, the end, and then from the first again.
@@ -47,7 +59,8 @@ struct MenuItemTable {
     ULONG_PTR nextValue = firstEntryValue;
     std::unordered_set<const MenuHandle*> menus{79};
     std::vector<Use> uses;
-    // One event for each thread that waits for uses to end; each use that ends sets them all.
+    std::vector<Change> changes;
+    // One event for each thread that waits for uses or changes to end; each one that ends sets them all.
     std::vector<HANDLE> waiters;
 };
 
@@ -66,6 +79,42 @@ MenuItemTable& Table()
     static MenuItemTable table;
     return table;
 }
+
+void WakeWaiters()
+{
+    for (const HANDLE waiter : Table().waiters)
+        SetEvent(waiter);
+}
+
+// The event that wakes a thread waiting under the table's lock, listed while the object lives. Made and destroyed with
+// the lock held.
+class Waiter {
+public:
+    Waiter() : event_{CreateEventA(nullptr, FALSE, FALSE, nullptr)}
+    {
+        if (event_)
+            Table().waiters.push_back(event_.get());
+    }
+    Waiter(const Waiter&) = delete;
+    Waiter& operator=(const Waiter&) = delete;
+    ~Waiter()
+    {
+        if (event_)
+            std::erase(Table().waiters, event_.get());
+    }
+
+    // Lets the lock go until woken or until `milliseconds` have passed, answering the messages sent meanwhile.
+    void Wait(std::unique_lock<std::mutex>& held, DWORD milliseconds) const
+    {
+        held.unlock();
+        if (!event_ || WaitAnsweringMessages(event_.get(), milliseconds) == WAIT_FAILED)
+            AnswerSentMessages();
+        held.lock();
+    }
+
+private:
+    Owned<HANDLE> event_;
+};
 
 // Waits while another thread uses what `inUse` looks for, with the table's lock let go and the messages that other
 // threads send to this one answered: the user may be waiting for this thread to answer one. A use held past the limit
@@ -93,15 +142,9 @@ void WaitWhileOthersUse(std::unique_lock<std::mutex>& held, const InUse& inUse)
         return left;
     };
     if (std::optional<DWORD> left = leftToWait()) {
-        const Owned<HANDLE> woken{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
-        table.waiters.push_back(woken.get());
-        for (; left; left = leftToWait()) {
-            held.unlock();
-            if (!woken || WaitAnsweringMessages(woken.get(), *left) == WAIT_FAILED)
-                AnswerSentMessages();
-            held.lock();
-        }
-        std::erase(table.waiters, woken.get());
+        const Waiter woken;
+        for (; left; left = leftToWait())
+            woken.Wait(held, *left);
     }
     if (!abandoned)
         return;
@@ -111,10 +154,51 @@ void WaitWhileOthersUse(std::unique_lock<std::mutex>& held, const InUse& inUse)
     held.lock();
 }
 
-// Under the table's lock.
-void Begin(const MenuItemData* entry, const MenuHandle* menu)
+// Under the table's lock: the change of another thread that keeps this one from beginning a use of the menu, or null.
+// A thread that uses the menu already goes on: the change waits for that use to end.
+const Change* ChangeKeepingOut(const MenuHandle* menu)
 {
-    Table().uses.push_back({entry, menu, GetCurrentThreadId(), GetTickCount()});
+    MenuItemTable& table = Table();
+    const DWORD self = GetCurrentThreadId();
+    const auto change = std::ranges::find_if(
+        table.changes, [&](const Change& change) { return change.menu == menu && change.thread != self; });
+    if (change == table.changes.end() || std::ranges::any_of(table.uses, [&](const Use& use) {
+            return use.menu == menu && use.thread == self && !use.abandoned;
+        }))
+        return nullptr;
+    return &*change;
+}
+
+// Begins a use of what `find` answers under the table's lock, an entry (or null) and a menu, once no other thread is
+// changing that menu; nothing when `find` answers no menu, or when a change lasts past its limit, which is reported as
+// an error. `find` is asked again after each wait: what it found may have gone meanwhile.
+template <typename Find>
+std::pair<MenuItemData*, MenuHandle*> BeginUse(const Find& find)
+{
+    MenuItemTable& table = Table();
+    std::unique_lock held{table.lock};
+    std::optional<Waiter> woken;
+    for (;;) {
+        const auto [entry, menu] = find();
+        if (!menu)
+            return {};
+        const Change* change = ChangeKeepingOut(menu);
+        if (!change) {
+            table.uses.push_back({entry, menu, GetCurrentThreadId(), GetTickCount()});
+            return {entry, menu};
+        }
+        if (const DWORD changing = GetTickCount() - change->since; changing < othersChangeLimit) {
+            if (!woken)
+                woken.emplace();
+            woken->Wait(held, othersChangeLimit - changing);
+            continue;
+        }
+        woken.reset();
+        held.unlock();
+        WslDebug$Diagnostic("Error: a menu was not used, since another thread was changing it after %lu ms\r\n",
+                            othersChangeLimit);
+        return {};
+    }
 }
 
 void End(const MenuItemData* entry, const MenuHandle* menu)
@@ -128,8 +212,7 @@ void End(const MenuItemData* entry, const MenuHandle* menu)
     if (mine == table.uses.rend())
         return;
     table.uses.erase(std::next(mine).base());
-    for (const HANDLE waiter : table.waiters)
-        SetEvent(waiter);
+    WakeWaiters();
 }
 
 } // namespace
@@ -175,13 +258,6 @@ void RetireMenu(const MenuHandle* menu)
     WaitWhileOthersUse(held, [&](const Use& use) { return use.menu == menu; });
 }
 
-void WaitWhileOthersUseMenu(const MenuHandle* menu)
-{
-    MenuItemTable& table = Table();
-    std::unique_lock held{table.lock};
-    WaitWhileOthersUse(held, [&](const Use& use) { return use.menu == menu; });
-}
-
 bool StillUsed(const MenuHandle* menu)
 {
     MenuItemTable& table = Table();
@@ -211,36 +287,57 @@ MenuItemData* LiveEntry(ULONG_PTR value)
 
 } // namespace MenuUses
 
-MenuUse::MenuUse(ULONG_PTR itemData, MenuHandle* fallback)
+MenuChange::MenuChange(const MenuHandle* menu) : menu_{menu}
+{
+    MenuItemTable& table = Table();
+    std::unique_lock held{table.lock};
+    const DWORD self = GetCurrentThreadId();
+    table.changes.push_back({menu, self, GetTickCount()});
+    WaitWhileOthersUse(held, [&](const Use& use) { return use.menu == menu; });
+}
+
+MenuChange::~MenuChange()
 {
     MenuItemTable& table = Table();
     const std::scoped_lock held{table.lock};
-    MenuHandle* menu = fallback;
-    MenuItemData* entry = nullptr;
-    if (itemData != NoItemData) {
-        const auto found = IsEntryValue(itemData) ? table.entries.find(itemData) : table.entries.end();
-        if (found == table.entries.end())
-            return;
-        entry = found->second;
-        // The entry's thread may be moving it meanwhile; a menu that is alive is a sound one to draw it in.
-        if (MenuHandle* own = entry->menu)
-            menu = own;
-    }
-    if (!menu || !table.menus.contains(menu))
-        return;
-    entry_ = entry;
-    menu_ = menu;
-    Begin(entry_, menu_);
+    const DWORD self = GetCurrentThreadId();
+    const auto mine = std::ranges::find_if(table.changes | std::views::reverse, [&](const Change& change) {
+        return change.menu == menu_ && change.thread == self;
+    });
+    if (mine != table.changes.rend())
+        table.changes.erase(std::next(mine).base());
+    WakeWaiters();
+}
+
+MenuUse::MenuUse(ULONG_PTR itemData, MenuHandle* fallback)
+{
+    MenuItemTable& table = Table();
+    std::tie(entry_, menu_) = BeginUse([&]() -> std::pair<MenuItemData*, MenuHandle*> {
+        MenuHandle* menu = fallback;
+        MenuItemData* entry = nullptr;
+        if (itemData != NoItemData) {
+            const auto found = IsEntryValue(itemData) ? table.entries.find(itemData) : table.entries.end();
+            if (found == table.entries.end())
+                return {};
+            entry = found->second;
+            // The entry's thread may be moving it meanwhile; a menu that is alive is a sound one to draw it in.
+            if (MenuHandle* own = entry->menu)
+                menu = own;
+        }
+        if (!menu || !table.menus.contains(menu))
+            return {};
+        return {entry, menu};
+    });
 }
 
 MenuUse::MenuUse(MenuHandle* menu)
 {
     MenuItemTable& table = Table();
-    const std::scoped_lock held{table.lock};
-    if (!menu || !table.menus.contains(menu))
-        return;
-    menu_ = menu;
-    Begin(nullptr, menu_);
+    std::tie(entry_, menu_) = BeginUse([&]() -> std::pair<MenuItemData*, MenuHandle*> {
+        if (!menu || !table.menus.contains(menu))
+            return {};
+        return {nullptr, menu};
+    });
 }
 
 MenuUse::~MenuUse()

@@ -3,8 +3,9 @@
 // makes, changes and deletes the bar and its entries. Whoever reaches an entry or a menu through a value that Windows
 // handed back, or through a pointer that another thread may delete, takes a use of it first; the deletion of an entry
 // or a menu waits until the uses that other threads hold on it have ended, answering the messages sent to its thread
-// meanwhile, and no use of it can begin once it is being deleted. The wait has a limit, which is reported as an error:
-// a holder that a call may keep for long asks afterwards whether its use still holds (StillUsed).
+// meanwhile, and no use of it can begin once it is being deleted, nor while its thread changes it (MenuChange). The
+// wait has a limit, which is reported as an error: a holder that a call may keep for long asks afterwards whether its
+// use still holds (StillUsed), and leaves alone what it held if it does not.
 //
 // Windows holds an entry's item data for as long as the entry stands in a Windows menu, which may be longer than the
 // entry lives: each entry is therefore registered under a number of its own, which no later entry is given, rather
@@ -26,9 +27,6 @@ void AddMenu(const MenuHandle* menu);
 // Ends the menu's life: answers once no other thread uses it. Each most derived menu calls it first in its destructor,
 // so that a user never meets a menu half destroyed; later calls do nothing.
 void RetireMenu(const MenuHandle* menu);
-// Waits, as a deletion does, until no other thread uses the menu: before a change to what users read without holding
-// anything of their own, the list of a container's items.
-void WaitWhileOthersUseMenu(const MenuHandle* menu);
 // Whether this thread still uses the menu, for a holder of a use to ask after a call that may have lasted: a use held
 // so long that the deletion of the menu stopped waiting for it holds nothing any more, and what it held must be left
 // alone. A use found still held counts as taken anew.
@@ -37,6 +35,22 @@ bool StillUsed(const MenuHandle* menu);
 MenuItemData* LiveEntry(ULONG_PTR value);
 
 } // namespace MenuUses
+
+// A change to what users of the menu read without holding anything of their own: the list of a container's items and
+// the entries of its Windows menu, which must change together. For as long as the object lives no other thread begins
+// a use of the menu, unless it holds one already; on being made, it waits as a deletion does until the uses that other
+// threads hold have ended. A thread that would begin a use meanwhile waits, answering the messages sent to it, until
+// the change is done.
+class MenuChange {
+public:
+    explicit MenuChange(const MenuHandle* menu);
+    MenuChange(const MenuChange&) = delete;
+    MenuChange& operator=(const MenuChange&) = delete;
+    ~MenuChange();
+
+private:
+    const MenuHandle* menu_;
+};
 
 // A use of a menu entry and of the menu that shows it, or of a menu alone, for as long as the object lives. It is
 // taken only while both are alive; otherwise it holds nothing and reads false.

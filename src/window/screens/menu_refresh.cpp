@@ -123,7 +123,7 @@ void HandleMenuSelect(screen* window, WPARAM wParam, HMENU menu)
     // The program may have destroyed it meanwhile.
     useSelected([&](field& selected) {
         window->ShowFieldStatus(&selected, true);
-        if (popup)
+        if (popup && menuSupport->StillUsingMenu(selected))
             menuSupport->SplitColumns(selected);
     });
 }

@@ -68,6 +68,7 @@ public:
     void HandleMenuMessage(screen&, WINMSG&) override {}
     std::unique_ptr<ContextMenuState> MakeContextMenu(screen&) override { return nullptr; }
     bool UseMenu(HMENU, const std::function<void(field&)>&) override { return false; }
+    bool StillUsingMenu(field&) override { return false; }
     void SplitColumns(field&) override {}
     void ToggleItem(field&) override {}
     // It makes no bars.

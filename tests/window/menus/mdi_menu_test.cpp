@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -1170,6 +1171,133 @@ TEST(MdiMenus, AnEntryOfTheFramesBarIsDeletedOnlyOnceAnOpeningWindowHasCopiedIt)
     EXPECT_EQ(CommandsOf(ScreenOf(frame).menuBar->winmenu()), (std::vector<UINT>{0}));
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
+// Holds the frame's thread in the first call that the library makes to a function of the system while the object
+// lives, and runs an action meanwhile.
+template <typename Signature>
+class FrameCallHold;
+
+template <typename Result, typename... Arguments>
+class FrameCallHold<Result WINAPI(Arguments...)> {
+public:
+    FrameCallHold(const char* function, std::function<void()> action)
+    {
+        frameThread = GetCurrentThreadId();
+        held = std::move(action);
+        original = reinterpret_cast<Result(WINAPI*)(Arguments...)>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), function)));
+        diversion.emplace("user32.dll", function, reinterpret_cast<void*>(&Holding));
+    }
+    FrameCallHold(const FrameCallHold&) = delete;
+    bool Diverted() const { return diversion->Diverted(); }
+    bool Held() const { return !held; }
+
+private:
+    static Result WINAPI Holding(Arguments... arguments)
+    {
+        if (GetCurrentThreadId() == frameThread && held)
+            std::exchange(held, {})();
+        return original(arguments...);
+    }
+    static inline DWORD frameThread = 0;
+    static inline std::function<void()> held;
+    static inline Result(WINAPI* original)(Arguments...) = nullptr;
+    std::optional<LibraryImportDiversion> diversion;
+};
+
+// The other way round: the frame's program deletes an entry of its bar while an MDI window opens and copies that bar.
+// Once the deletion has begun to change the bar, the copy waits until it is done, and copies what is left.
+TEST(MdiMenus, AWindowThatOpensWhileTheFramesBarLosesAnEntryCopiesTheBarOnlyOnceTheEntryHasGone)
+{
+    constexpr DWORD whileDeleting = 1500;
+    const Opened frame{Application("Frame", At(0, 0, 400, 300),
+                                   MenuBar(Item("&Help", Feq(3)), SubMenu("&File", Feq(1), Item("&Open", Feq(2))))),
+                       Mor$paopen};
+    Play({});
+    std::optional<MdiThread> child;
+    std::atomic<bool> openedWhileDeleting = false;
+    const FrameCallHold<BOOL WINAPI(HMENU, UINT, UINT)> hold{
+        "DeleteMenu", [&] {
+            child.emplace(Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21))))));
+            openedWhileDeleting = WaitServingSentMessages([&] { return child->Opened(); }, whileDeleting);
+        }};
+    ASSERT_TRUE(hold.Diverted());
+    Mor$DESTROY(3, 3);
+    ASSERT_TRUE(hold.Held());
+    EXPECT_FALSE(openedWhileDeleting) << "the window copied the bar while the frame deleted an entry of it";
+    ASSERT_TRUE(PumpUntil([&] { return child->Settled(); }));
+    const std::vector<UINT> shown = CommandsOf(GetMenu(frame->hwnd));
+    EXPECT_EQ(std::ranges::count(shown, Command(3)), 0);
+    EXPECT_EQ(std::ranges::count(shown, 0), 2) << "the copy of File and the window's Edit";
+    child->Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child->Ended(); }));
+}
+
+// A window that moves an entry of its bar (FOLLOWS) while the frame's thread runs a pass over that bar changes the
+// Windows menu only once the pass is done: the pass reads the entries by their positions.
+TEST(MdiMenus, AnEntryThatAWindowMovesDuringTheFramesPassOverItsBarMovesOnceThePassIsDone)
+{
+    constexpr DWORD duringThePass = 500;
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(10, 10, 200, 120),
+                           MenuBar(Item("&One", Feq(21)), Item("&Two", Feq(22)), Item("T&hree", Feq(23))))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    Play({});
+    WindowMenuBar& bar = *child.Window()->menuBar;
+    const HMENU menu = bar.winmenu();
+    const std::vector<UINT> before = CommandsOf(menu);
+    std::vector<UINT> duringPass;
+    std::atomic<bool> moved = false;
+    const FrameCallHold<BOOL WINAPI(HMENU, UINT, BOOL, LPMENUITEMINFOA)> hold{
+        "GetMenuItemInfoA", [&] {
+            child.RunOnThread([&] {
+                Set(21, Prop::Follows, 23);
+                moved = true;
+            });
+            WaitServingSentMessages([] { return false; }, duringThePass);
+            duringPass = CommandsOf(menu);
+        }};
+    ASSERT_TRUE(hold.Diverted());
+    bar.SetDirty(true);
+    bar.Rebuild();
+    ASSERT_TRUE(hold.Held());
+    EXPECT_EQ(duringPass, before);
+    ASSERT_TRUE(PumpUntil([&] { return moved.load(); }));
+    std::vector<UINT> after = before;
+    std::erase(after, Command(21));
+    after.insert(std::ranges::find(after, Command(23)) + 1, Command(21));
+    EXPECT_EQ(CommandsOf(menu), after);
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
+// The frame's thread may be kept in a pass over an MDI window's bar for longer than the window's thread waits for it
+// when it closes: the bar is then deleted under the pass, which reads and writes nothing of it any more.
+TEST(MdiMenus, APassOverTheBarOfAWindowThatClosedWithoutWaitingForItLeavesTheBarAlone)
+{
+    constexpr DWORD longerThanTheWait = 30000;
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(Item("&One", Feq(21)), Item("&Two", Feq(22))))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    Play({});
+    WindowMenuBar& bar = *child.Window()->menuBar;
+    bool endedDuringPass = false;
+    const FrameCallHold<BOOL WINAPI(HMENU, UINT, BOOL, LPMENUITEMINFOA)> hold{
+        "GetMenuItemInfoA", [&] {
+            child.Finish();
+            endedDuringPass = WaitServingSentMessages([&] { return child.Ended(); }, longerThanTheWait);
+        }};
+    ASSERT_TRUE(hold.Diverted());
+    bar.SetDirty(true);
+    const bool done = bar.Rebuild();
+    ASSERT_TRUE(hold.Held());
+    ASSERT_TRUE(endedDuringPass);
+    EXPECT_FALSE(done) << "the pass went on over the deleted bar";
 }
 
 // Holds the frame's thread where the library asks for a system metric, the first time it asks for that one, and runs
