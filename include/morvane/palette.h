@@ -47,7 +47,8 @@ public:
     // Makes the palette anew from the colours that `collect` adds.
     void Rebuild(const std::function<void()>& collect);
 
-    // Rebuilds it from the window's drawing, wallpapers and controls.
+    // Rebuilds it from the window's drawing, wallpapers and controls; or, while the controls cannot be listed, leaves
+    // it still to be realised and posts QUERY_REALISEPALETTE to the window for when they can.
     void Realize(screen* window);
 
     // To be called before painting.

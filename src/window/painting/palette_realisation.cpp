@@ -3,9 +3,11 @@
 
 #include "images/comments/meta_comments.h"
 #include "window/attachments/window_toolbar.h"
+#include "window/screens/destroy_turn.h"
 #include "window/support/child_windows.h"
 
 #include <morvane/control.h>
+#include <morvane/events.h>
 #include <morvane/fonts.h>
 #include <morvane/screen.h>
 #include <morvane/scrolling.h>
@@ -32,9 +34,16 @@ void MergeDrawingPalette(GraphicObject& drawing, WindowPalette& palette)
 
 void WindowPalette::Realize(screen* window)
 {
-    // Finding the controls may wait for their threads, which must not happen under the palette's lock.
+    // Finding the controls may wait for their threads, which must not happen under the palette's lock. Those below the
+    // frame may not be listed now (see DescendantWindows): the palette then stays as it was, still to be realised, and
+    // the window's own thread realises it once no thread destroys a window.
+    const auto children = DescendantWindows(window->hwnd);
+    if (!children) {
+        PostWhenNoneDestroys(window->hwnd, QUERY_REALISEPALETTE, 0, 0);
+        return;
+    }
     std::vector<control*> controls;
-    for (const HWND child : DescendantWindows(window->hwnd)) {
+    for (const HWND child : *children) {
         if (control* found = WslObjectFromHwnd(child))
             controls.push_back(found);
     }

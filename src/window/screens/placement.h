@@ -70,3 +70,7 @@ void HideMenuIfInvisible(screen* window);
 
 // Tells a child window that GRAY changed.
 BOOL CALLBACK GrayChildCallback(HWND child, LPARAM on);
+// Tells every window below the window whether it has GRAY now, and redraws it. Below the frame are other threads'
+// windows, whose list may have to wait until no other thread destroys a window: the window's own thread then tells
+// them once none does (QUERY_GRAYCHILDREN).
+void GrayChildren(screen* window);

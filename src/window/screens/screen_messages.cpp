@@ -10,12 +10,13 @@
 #include "window/fields/std_listeners.h"
 #include "window/screens/caption_icon.h"
 #include "window/screens/menu_refresh.h"
+#include "window/screens/placement.h"
 #include "window/screens/system_look.h"
 #include "window/screens/window_module.h"
 
 #include <morvane/control.h>
 #include <morvane/files.h>
-#include <morvane/files.h>
+#include <morvane/palette.h>
 #include <morvane/window_utilities.h>
 
 #include <dde.h>
@@ -265,6 +266,22 @@ void HandleAppearanceMessage(screen* window, WINMSG& msg)
     }
 }
 
+// A realisation that could not list the controls below the window: the palettes that the window realises are made
+// now, the frame's including its active window's (see WM_QUERYNEWPALETTE), and it is painted again in their colours.
+void RealisePutOffPalettes(screen* window)
+{
+    const screen* active = window->IsFrame() ? application.activeWindow.load() : nullptr;
+    bool realised = false;
+    for (WindowPalette* palette : {window->PaletteRecord(), active ? active->PaletteRecord() : nullptr}) {
+        if (palette && palette->NeedsRealise()) {
+            palette->Realize(window);
+            realised |= !palette->NeedsRealise();
+        }
+    }
+    if (realised)
+        RedrawWindow(window->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
 bool IsMenuMessage(const WINMSG& msg)
 {
     switch (msg.msg) {
@@ -308,6 +325,8 @@ void screen::HandleQueryMessage(WINMSG& msg)
         break;
     case QUERY_REFRESHMENU: RefreshMenuBar(this, msg.wParam != 0); break;
     case QUERY_QUIT: QuitWithOwner(this); break;
+    case QUERY_GRAYCHILDREN: GrayChildren(this); break;
+    case QUERY_REALISEPALETTE: RealisePutOffPalettes(this); break;
     default: return;
     }
     msg.Answer();

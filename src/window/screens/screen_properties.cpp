@@ -72,11 +72,8 @@ void SetFlagProperty(screen* window, const FlagProperty& flag, bool on)
     if (flag.prop == Prop::Max)
         window->maximizeBoxAdded = !on && IsZoomed(window->hwnd);
     ApplyWindowStyle(window);
-    if (flag.prop == Prop::Gray) {
-        for (const HWND child : DescendantWindows(window->hwnd))
-            GrayChildCallback(child, on);
-        RedrawWindow(window->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
-    }
+    if (flag.prop == Prop::Gray)
+        GrayChildren(window);
 }
 
 void SetIconized(screen* window, bool on)

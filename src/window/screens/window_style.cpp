@@ -2,7 +2,9 @@
 #include "foundation/system/system_settings.h"
 #include "foundation/support/owned.h"
 #include "window/attachments/window_services.h"
+#include "window/screens/destroy_turn.h"
 #include "window/screens/placement.h"
+#include "window/support/child_windows.h"
 
 #include <morvane/control.h>
 #include <morvane/screen.h>
@@ -214,4 +216,17 @@ BOOL CALLBACK GrayChildCallback(HWND child, LPARAM on)
     if (control* object = WslObjectFromHwnd(child))
         object->Set3DLook(on != 0);
     return TRUE;
+}
+
+void GrayChildren(screen* window)
+{
+    const auto children = DescendantWindows(window->hwnd);
+    if (children) {
+        const bool on = window->HasExtendedFlag(WindowAttr::Gray);
+        for (const HWND child : *children)
+            GrayChildCallback(child, on);
+    } else {
+        PostWhenNoneDestroys(window->hwnd, QUERY_GRAYCHILDREN, 0, 0);
+    }
+    RedrawWindow(window->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
 }

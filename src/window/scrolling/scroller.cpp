@@ -19,7 +19,7 @@ constexpr UINT redrawAll = RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN;
 bool ShiftChildren(HWND window, int dx, int dy)
 {
     bool somethingStays = false;
-    for (const HWND child : DescendantWindows(window)) {
+    for (const HWND child : DescendantWindows(window).value_or(std::vector<HWND>{})) {
         const control* object = WslObjectFromHwnd(child);
         if (!object) {
             somethingStays = true;
@@ -189,7 +189,7 @@ void Scroller::MoveChildren(int x, int y, int width, int height)
 {
     const HWND window = Window();
     RECT used{x, y, x + width, y + height};
-    for (const HWND child : DescendantWindows(window)) {
+    for (const HWND child : DescendantWindows(window).value_or(std::vector<HWND>{})) {
         const control* object = WslObjectFromHwnd(child);
         RECT place;
         if (object && object->InScrollingArea() && object->visible() && GetWindowRect(child, &place)) {

@@ -88,7 +88,8 @@ HWND FindNext(HWND parent, HWND current, unsigned flags, Eligible eligible)
 {
     if (!current && !(flags & TabSearch::Nested))
         return parent ? FindAtEnd(parent, flags & TabSearch::Backward, eligible) : nullptr;
-    std::vector<HWND> children = DescendantWindows(parent);
+    // While they cannot be listed, no window is found.
+    std::vector<HWND> children = DescendantWindows(parent).value_or(std::vector<HWND>{});
     if (flags & TabSearch::Backward)
         std::ranges::reverse(children);
     if (current) {
@@ -107,16 +108,21 @@ HWND FindNext(HWND parent, HWND current, unsigned flags, Eligible eligible)
 
 } // namespace
 
-std::vector<HWND> DescendantWindows(HWND parent)
+std::optional<std::vector<HWND>> DescendantWindows(HWND parent)
 {
     const auto add = [](HWND child, LPARAM found) WINAPI {
         reinterpret_cast<std::vector<HWND>*>(found)->push_back(child);
         return TRUE;
     };
+    std::vector<HWND> found;
     if (!parent)
-        return {};
-    return ListWhileNoneDestroys(
-        parent, [&](std::vector<HWND>& found) { EnumChildWindows(parent, add, reinterpret_cast<LPARAM>(&found)); });
+        return found;
+    // Made as ListWhileNoneDestroys makes its lists, but telling a list that could not be made from an empty one.
+    const DestroyTurn turn{WaitUnlessAnswering()};
+    if (!turn.Held() && !HoldsOnlyOwnWindows(parent))
+        return std::nullopt;
+    EnumChildWindows(parent, add, reinterpret_cast<LPARAM>(&found));
+    return found;
 }
 
 std::optional<std::vector<HWND>> SiblingsFrom(HWND window, UINT step, DestroyTurn::Wait wait)

@@ -7,10 +7,11 @@
 #include <optional>
 #include <vector>
 
-// The children of a window, their children and so on, in Windows' order. None for a null window, and none while another
-// thread destroys a window and this one, answering a message of another thread, cannot wait for that (see
-// DestroyTurn), unless the window is one of this thread's own outside the frame.
-std::vector<HWND> DescendantWindows(HWND parent);
+// The children of a window, their children and so on, in Windows' order; none for a null window. Nothing at all while
+// another thread destroys a window and this one, answering a message of another thread, cannot wait for that (see
+// DestroyTurn), unless the window is one of this thread's own outside the frame: the caller then comes back to it once
+// no thread destroys a window (PostWhenNoneDestroys), or does without.
+std::optional<std::vector<HWND>> DescendantWindows(HWND parent);
 // The window's siblings on one side of it in the Z order, nearest first: `step` is GW_HWNDNEXT for those below it,
 // GW_HWNDPREV for those above. Other threads' windows may be among them, so they are listed only while no other thread
 // destroys a window, waiting for that as `wait` allows; nothing when the turn cannot be had so.

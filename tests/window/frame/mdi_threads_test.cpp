@@ -12,6 +12,7 @@
 #include <morvane/error_codes.h>
 #include <morvane/field_statements.h>
 #include <morvane/open_close.h>
+#include <morvane/palette.h>
 #include <morvane/reportscreen.h>
 
 #include <gtest/gtest.h>
@@ -1059,12 +1060,44 @@ TEST(MdiThreads, TheFrameFollowsItsChildrenOnceAWindowThatAnotherThreadDestroysI
     }
 }
 
+// Runs the action on this thread inside a message that another thread sends it, as a window procedure runs that answers
+// another thread's message. Answers whether it ran so.
+bool RunWhileAnswering(const std::function<void()>& action)
+{
+    static const ATOM kind = [] {
+        WNDCLASSA description{};
+        description.lpfnWndProc = [](HWND window, UINT id, WPARAM wParam, LPARAM lParam) WINAPI -> LRESULT {
+            if (id != WM_APP)
+                return DefWindowProcA(window, id, wParam, lParam);
+            (*reinterpret_cast<const std::function<void()>*>(lParam))();
+            return InSendMessage();
+        };
+        description.hInstance = GetModuleHandleA(nullptr);
+        description.lpszClassName = "AnsweringAnotherThread";
+        return RegisterClassA(&description);
+    }();
+    const HWND window = CreateWindowExA(0, MAKEINTATOM(kind), nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                        GetModuleHandleA(nullptr), nullptr);
+    std::atomic<bool> answered = false;
+    LRESULT answer = FALSE;
+    std::thread sender{[&] {
+        answer = SendMessageA(window, WM_APP, 0, reinterpret_cast<LPARAM>(&action));
+        answered = true;
+    }};
+    PumpUntil([&] { return answered.load(); });
+    sender.join();
+    DestroyWindow(window);
+    return answer == TRUE;
+}
+
 // What the frame and its children do to one another rests on who the other children are: maximizing one maximizes the
 // others, restoring it restores them, a frame that grows while they are maximized grows them, a scroll repaints those
 // that it brings into view, a child that lets the activation go hands it to the one below, GRAY reaches the controls of
 // the children, the frame's tab stops are looked for among its client's children, and a drag from a child looks for
 // the window under the cursor among the frame's. None of that lists the client's children while another thread
-// destroys a window; each is done, and done in full, once that window is gone.
+// destroys a window; each is done, and done in full, once that window is gone. So is what a thread is asked to do
+// while it answers another thread's message, when it cannot wait for the destroying to end: GRAY reaches the
+// children's controls, and the palette that the frame realises takes the colours of its children's controls.
 // The change may wait for that, so the held window is let go from a thread of its own.
 TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysAWindow)
 {
@@ -1107,6 +1140,16 @@ TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysA
     std::string firstTabStop;
     static const auto probeOf = [](MdiThread& child) -> ProbeControl& {
         return dynamic_cast<ProbeControl&>(*GetControlByEquate(child.Window(), 1));
+    };
+    bool answering = false;
+    constexpr COLORREF boxColour = RGB(0x21, 0x43, 0x65);
+    const auto paletteColour = [](const MdiThread& child) {
+        PALETTEENTRY entry{};
+        const HPALETTE handle = child.Window()->palette->Handle();
+        constexpr UINT defaultEntries = 20;
+        return handle && GetPaletteEntries(handle, defaultEntries, 1, &entry) == 1
+                   ? RGB(entry.peRed, entry.peGreen, entry.peBlue)
+                   : CLR_INVALID;
     };
     const Case cases[] = {
         {"maximized", [](MdiThread&, MdiThread&, HWND) {}, maximize,
@@ -1178,6 +1221,19 @@ TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysA
          },
          // Its thread has ended the drag.
          [](MdiThread& staying, MdiThread&, HWND) { return staying.RunAndWait([] {}) && GetCapture() == nullptr; }},
+        {"frame grayed while answering", [](MdiThread&, MdiThread&, HWND) {},
+         [&](MdiThread&, MdiThread&, HWND) { answering = RunWhileAnswering([&] { Set(frameObject, Prop::Gray, 1); }); },
+         [&](MdiThread& staying, MdiThread&, HWND) { return answering && probeOf(staying).HasMode(Mode::Look3D); }},
+        // The frame realises the palette of its active window.
+        {"frame's palette realised while answering",
+         [](MdiThread& staying, MdiThread&, HWND) {
+             ASSERT_TRUE(staying.RunAndWait(
+                 [&staying] { staying.Window()->palette = std::make_unique<WindowPalette>(10, 236); }));
+         },
+         [&](MdiThread&, MdiThread&, HWND) {
+             answering = RunWhileAnswering([&] { SendMessageA(frameObject->hwnd, WM_QUERYNEWPALETTE, 0, 0); });
+         },
+         [&](MdiThread& staying, MdiThread&, HWND) { return answering && paletteColour(staying) == boxColour; }},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -1189,8 +1245,10 @@ TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysA
         ASSERT_TRUE(PumpUntil([&] { return other.Settled(); }));
         MdiThread going{Window("Going", At(40, 40, 120, 80), Resize, Max)};
         ASSERT_TRUE(PumpUntil([&] { return going.Settled(); }));
-        MdiThread staying{Window("Staying", At(0, 0, 120, 80), Resize, Max, Probe(Feq(1), At(10, 10, 60, 24)))};
+        MdiThread staying{Window("Staying", At(0, 0, 120, 80), Resize, Max, Probe(Feq(1), At(10, 10, 60, 24)),
+                                 Box(Feq(2), At(80, 10, 20, 20), Color(boxColour)))};
         ASSERT_TRUE(PumpUntil([&] { return staying.Settled() && ActiveChild(client) == staying.Hwnd(); }));
+        answering = false;
         row.prepare(staying, other, client);
         if (HasFatalFailure())
             return;

@@ -104,9 +104,9 @@ HWND FindDropWindow(const InputOwner& source, POINT point)
     if (!root)
         return nullptr;
     // The root may be the frame, and the windows below it those of other threads, some of which may be destroying
-    // theirs: they are listed first, while none does, and asked only then.
+    // theirs: they are listed first, while none does, and asked only then. Without the list the root itself answers.
     ChildSearch search{point};
-    for (const HWND child : DescendantWindows(root)) {
+    for (const HWND child : DescendantWindows(root).value_or(std::vector<HWND>{})) {
         if (!ConsiderChild(child, search))
             break;
     }
