@@ -55,23 +55,24 @@ bool IsActiveInForeground(const screen* window)
     return active && window->hwnd && (active == window->hwnd || IsChild(window->hwnd, active));
 }
 
-void ActivateNextWindow(HWND leaving, DestroyTurn::Wait wait)
+bool ActivateNextWindow(HWND leaving, DestroyTurn::Wait wait)
 {
     if (systemSettings.hide || !IsWindowEnabled(leaving))
-        return;
+        return true;
     const auto below = SiblingsFrom(leaving, GW_HWNDNEXT, wait);
     if (!below)
-        return;
+        return false;
     const auto found =
         std::ranges::find_if(*below, [](HWND next) { return IsWindowEnabled(next) && IsWindowVisible(next); });
     if (found == below->end())
-        return;
+        return true;
     const HWND next = *found;
     // An MDI window is activated by the frame's client on the frame's thread, never placed from here.
     if (const HWND client = systemSettings.mdiClientWindow; client && GetParent(next) == client)
         SendNotifyMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(next), 0);
     else
         BringWindowToTop(next);
+    return true;
 }
 
 void ActivateWindow(screen* window, bool activate)
@@ -80,8 +81,8 @@ void ActivateWindow(screen* window, bool activate)
         return;
     if (activate)
         window->BringToFront();
-    else if (IsActiveInForeground(window))
-        ActivateNextWindow(window->hwnd, WaitUnlessAnswering());
+    else if (IsActiveInForeground(window) && !ActivateNextWindow(window->hwnd, WaitUnlessAnswering()))
+        PostWhenNoneDestroys(window->hwnd, QUERY_ACTIVATE, FALSE, 0);
 }
 
 void ModalDisable(screen* window, bool enable, bool noActivate)

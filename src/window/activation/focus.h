@@ -11,12 +11,13 @@ class screen;
 
 void ForceForeground(HWND window);
 bool IsActiveInForeground(const screen* window);
-// Activates the window, or passes the activation on from it.
+// Activates the window, or passes the activation on from it. What cannot be done now, while another thread destroys a
+// window, the window's own thread does once none does (QUERY_ACTIVATE).
 void ActivateWindow(screen* window, bool activate);
 // Brings the next enabled window in the z-order to the top. Its siblings are listed only while no other thread
 // destroys a window (see DestroyTurn), waiting for that as `wait` allows; when the turn cannot be had so, nothing is
-// activated.
-void ActivateNextWindow(HWND leaving, DestroyTurn::Wait wait);
+// activated and the answer is false.
+bool ActivateNextWindow(HWND leaving, DestroyTurn::Wait wait);
 // Counts the modal windows above a window, which is disabled while there are any.
 void ModalDisable(screen* window, bool enable, bool noActivate = false);
 void ReleaseCaptureOnFocusLoss(screen* window, HWND newFocus);

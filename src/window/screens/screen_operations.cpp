@@ -49,14 +49,16 @@ bool OpensMaximized(const screen* window, DWORD style)
     return window->IsMDIChild() && frame && frame->ChildrenMaximized() && (style & WS_MAXIMIZEBOX);
 }
 
-// The foreground window, with nothing above it that could cover it: only topmost windows and its own.
-bool IsInFront(HWND window)
+// The foreground window, with nothing above it that could cover it: only topmost windows and its own. Nothing while
+// the windows above it cannot be listed.
+std::optional<bool> IsInFront(HWND window)
 {
     if (!window || GetForegroundWindow() != window)
         return false;
-    // Without a list of the windows above it, it is taken to be in front: placing it would reach the display driver.
     const auto above = SiblingsFrom(window, GW_HWNDPREV, WaitUnlessAnswering());
-    return !above || std::ranges::none_of(*above, [window](HWND other) {
+    if (!above)
+        return std::nullopt;
+    return std::ranges::none_of(*above, [window](HWND other) {
         const bool topmost = (GetWindowLongA(other, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
         return IsWindowVisible(other) && !topmost && GetWindow(other, GW_OWNER) != window;
     });
@@ -174,10 +176,14 @@ void screen::SizeChanged()
 }
 
 // Placing a window costs the system a pass through its display driver even when nothing moves, and there it may
-// meet other threads' windows painting, so a window that is already in front is left where it is.
+// meet other threads' windows painting, so a window that is already in front is left where it is. When that cannot be
+// told now, the window's own thread comes back to it once no thread destroys a window.
 void screen::BringToFront()
 {
-    if (IsInFront(hwnd))
+    const std::optional<bool> inFront = IsInFront(hwnd);
+    if (!inFront)
+        return PostWhenNoneDestroys(hwnd, QUERY_ACTIVATE, TRUE, 0);
+    if (*inFront)
         return;
     BringWindowToTop(hwnd);
     SetForegroundWindow(hwnd);

@@ -1090,14 +1090,25 @@ bool RunWhileAnswering(const std::function<void()>& action)
     return answer == TRUE;
 }
 
+// Whether one window is above another among their siblings.
+bool IsAbove(HWND upper, HWND lower)
+{
+    for (HWND window = GetWindow(lower, GW_HWNDPREV); window; window = GetWindow(window, GW_HWNDPREV)) {
+        if (window == upper)
+            return true;
+    }
+    return false;
+}
+
 // What the frame and its children do to one another rests on who the other children are: maximizing one maximizes the
 // others, restoring it restores them, a frame that grows while they are maximized grows them, a scroll repaints those
 // that it brings into view, a child that lets the activation go hands it to the one below, GRAY reaches the controls of
 // the children, the frame's tab stops are looked for among its client's children, and a drag from a child looks for
 // the window under the cursor among the frame's. None of that lists the client's children while another thread
 // destroys a window; each is done, and done in full, once that window is gone. So is what a thread is asked to do
-// while it answers another thread's message, when it cannot wait for the destroying to end: GRAY reaches the
-// children's controls, and the palette that the frame realises takes the colours of its children's controls.
+// while it answers another thread's message, when it cannot wait for the destroying to end: the frame, covered by
+// another window, is brought to the front, a child lets the activation go, GRAY reaches the children's controls, and
+// the palette that the frame realises takes the colours of its children's controls.
 // The change may wait for that, so the held window is let go from a thread of its own.
 TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysAWindow)
 {
@@ -1141,6 +1152,7 @@ TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysA
     static const auto probeOf = [](MdiThread& child) -> ProbeControl& {
         return dynamic_cast<ProbeControl&>(*GetControlByEquate(child.Window(), 1));
     };
+    HWND cover = nullptr;
     bool answering = false;
     constexpr COLORREF boxColour = RGB(0x21, 0x43, 0x65);
     const auto paletteColour = [](const MdiThread& child) {
@@ -1221,6 +1233,27 @@ TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysA
          },
          // Its thread has ended the drag.
          [](MdiThread& staying, MdiThread&, HWND) { return staying.RunAndWait([] {}) && GetCapture() == nullptr; }},
+        {"covered frame activated while answering",
+         [&](MdiThread&, MdiThread&, HWND) {
+             RECT place;
+             GetWindowRect(frameObject->hwnd, &place);
+             cover = CreateWindowExA(0, "Static", "", WS_POPUP, place.left + 50, place.top + 50, 100, 100, nullptr,
+                                     nullptr, nullptr, nullptr);
+             SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+             // Only the foreground window is asked about the windows above it.
+             ASSERT_EQ(GetForegroundWindow(), frameObject->hwnd);
+             ASSERT_TRUE(IsAbove(cover, frameObject->hwnd));
+         },
+         [&](MdiThread&, MdiThread&, HWND) {
+             answering = RunWhileAnswering([&] { Set(frameObject, Prop::Active, 1); });
+         },
+         [&](MdiThread&, MdiThread&, HWND) { return answering && IsAbove(frameObject->hwnd, cover); }},
+        {"activation let go while answering", [](MdiThread&, MdiThread&, HWND) {},
+         [&](MdiThread& staying, MdiThread&, HWND) {
+             ASSERT_TRUE(staying.RunAndWait(
+                 [&] { answering = RunWhileAnswering([&staying] { Set(staying.Window(), Prop::Active, 0); }); }));
+         },
+         [&](MdiThread&, MdiThread& other, HWND client) { return answering && ActiveChild(client) == other.Hwnd(); }},
         {"frame grayed while answering", [](MdiThread&, MdiThread&, HWND) {},
          [&](MdiThread&, MdiThread&, HWND) { answering = RunWhileAnswering([&] { Set(frameObject, Prop::Gray, 1); }); },
          [&](MdiThread& staying, MdiThread&, HWND) { return answering && probeOf(staying).HasMode(Mode::Look3D); }},
@@ -1248,6 +1281,14 @@ TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysA
         MdiThread staying{Window("Staying", At(0, 0, 120, 80), Resize, Max, Probe(Feq(1), At(10, 10, 60, 24)),
                                  Box(Feq(2), At(80, 10, 20, 20), Color(boxColour)))};
         ASSERT_TRUE(PumpUntil([&] { return staying.Settled() && ActiveChild(client) == staying.Hwnd(); }));
+        const struct Uncover {
+            HWND& window;
+            ~Uncover()
+            {
+                if (window)
+                    DestroyWindow(std::exchange(window, nullptr));
+            }
+        } uncover{cover};
         answering = false;
         row.prepare(staying, other, client);
         if (HasFatalFailure())
