@@ -14,12 +14,9 @@
 #include "window/screens/menu_refresh.h"
 #include "window/screens/system_look.h"
 #include "window/screens/window_module.h"
-#include "window/support/child_windows.h"
 
 #include <morvane/control.h>
 #include <morvane/window_utilities.h>
-
-#include <algorithm>
 
 namespace {
 
@@ -142,7 +139,10 @@ void OnSize(screen* window, WPARAM kind)
     }
 }
 
-// Whether another window hides the point of the screen from this one.
+// Whether another window hides the point of the screen from this one: whether the first window at the point, from
+// the top of the Z order down, is another. The system finds that in one request, which stays sound while another
+// thread destroys a window, where a walk from sibling to sibling may never end (see DestroyTurn); and the hit test,
+// which may be asked from another thread, cannot wait until none does.
 bool IsCoveredAt(const screen* window, POINT point)
 {
     HWND top = window->hwnd;
@@ -154,14 +154,11 @@ bool IsCoveredAt(const screen* window, POINT point)
             return true;
         top = systemSettings.frameWindow;
     }
-    // The hit test may be asked from another thread, so the windows above are listed only when the turn to destroy
-    // windows can be had then; without them the point counts as not covered.
-    const auto above = SiblingsFrom(top, GW_HWNDPREV, WaitUnlessAnswering());
-    return above && std::ranges::any_of(*above, [point](HWND other) {
-               RECT rect;
-               return IsWindowVisible(other) && !(GetWindowLongA(other, GWL_EXSTYLE) & WS_EX_TRANSPARENT) &&
-                      GetWindowRect(other, &rect) && PtInRect(&rect, point);
-           });
+    const HWND parent = GetAncestor(top, GA_PARENT);
+    POINT inParent = point;
+    ScreenToClient(parent, &inParent);
+    const HWND first = ChildWindowFromPointEx(parent, inParent, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
+    return first && first != parent && first != top;
 }
 
 void ChooseMenuItem(screen* window, field* item)

@@ -1410,6 +1410,46 @@ TEST(MdiThreads, ControlsInAChildTakeTypingTabAndClicks)
         << chosen;
 }
 
+// A hit test that another thread asks of a window while a window of a third thread is being destroyed sees the
+// windows in front of it as at any other time: a point that one of them covers is nowhere in the window.
+TEST(MdiThreads, AHitTestAskedWhileAnotherThreadDestroysAWindowSeesTheWindowsInFront)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    const HWND client = MdiClientOf(frame->hwnd);
+    MdiThread going{Window("Going", At(200, 150, 120, 80), Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return going.Settled(); }));
+    MdiThread plain{Window("Plain", At(300, 250, 200, 150)), {}, Mor$pwopen};
+    ASSERT_TRUE(PumpUntil([&] { return plain.Settled(); }));
+    MdiThread staying{Window("Staying", At(0, 0, 200, 120), Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return staying.Settled() && ActiveChild(client) == staying.Hwnd(); }));
+    ASSERT_TRUE(going.RunAndWait([window = going.Hwnd()] { HeldInLastMessage::Watch(window); }));
+    going.Finish();
+    ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
+
+    const auto hitFromAnotherThread = [](HWND window, POINT point) {
+        std::atomic<LRESULT> hit = -1;
+        std::thread asking{[&] { hit = SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y)); }};
+        PumpUntil([&] { return hit.load() != -1; });
+        asking.join();
+        return hit.load();
+    };
+    for (const auto& [name, window] : {std::pair{"MDI window", staying.Hwnd()}, {"plain window", plain.Hwnd()}}) {
+        RECT place;
+        GetWindowRect(window, &place);
+        const POINT covered{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+        const POINT clear{place.left + 20, place.bottom - 10};
+        const HWND cover = CreateWindowExA(WS_EX_TOPMOST, "Static", "", WS_POPUP, covered.x - 10, covered.y - 10, 20,
+                                           20, nullptr, nullptr, nullptr, nullptr);
+        SetWindowPos(cover, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        EXPECT_EQ(hitFromAnotherThread(window, covered), HTNOWHERE) << name;
+        EXPECT_NE(hitFromAnotherThread(window, clear), HTNOWHERE) << name;
+        DestroyWindow(cover);
+    }
+    HeldInLastMessage::LetGo();
+    EXPECT_TRUE(PumpUntil([&] { return going.Ended(); }));
+}
+
 // Counts the hit tests that a window's procedure is given, and how deep they nest.
 class HitTests {
 public:
@@ -1437,11 +1477,10 @@ private:
     static inline int depth = 0;
 };
 
-// A window's hit test lists the windows above it only while no other thread destroys a window, and until then waits,
-// answering what other threads send to its thread. The wait takes up no mouse message: one still queued would be
-// hit-tested again inside it, and each further one a level deeper, until the system stopped calling the thread's
-// window procedures and answered every message sent to the thread with 0.
-TEST(MdiThreads, AWindowWhoseHitTestWaitsWhileAnotherThreadDestroysAWindowAnswersWhatItIsSent)
+// A window's hit test while another thread destroys a window answers what other threads send to its thread, and takes
+// up no mouse message: one still queued would be hit-tested again inside it, and each further one a level deeper,
+// until the system stopped calling the thread's window procedures and answered every message sent to the thread with 0.
+TEST(MdiThreads, AWindowHitTestedWhileAnotherThreadDestroysAWindowAnswersWhatItIsSent)
 {
     const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
     Play({});
