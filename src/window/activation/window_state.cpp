@@ -4,6 +4,7 @@
 #include "foundation/process/library_init.h"
 #include "window/activation/activation_sync.h"
 #include "window/attachments/window_services.h"
+#include "window/events/event_posting.h"
 #include "window/screens/window_module.h"
 
 #include <morvane/keyboard.h>
@@ -37,6 +38,16 @@ std::recursive_mutex& WindowListMutex()
 {
     static std::recursive_mutex mutex;
     return mutex;
+}
+
+std::unique_lock<std::recursive_mutex> TakeWindowListAnswering()
+{
+    std::unique_lock held{WindowListMutex(), std::try_to_lock};
+    while (!held.owns_lock()) {
+        YieldToOtherThreads();
+        held.try_lock();
+    }
+    return held;
 }
 
 WindowState::WindowState(THREAD& record) : thread{&record}

@@ -4,6 +4,7 @@
 
 #include "foundation/support/owned.h"
 #include "window/attachments/frame_screen.h"
+#include "window/screens/destroy_turn.h"
 
 #include <morvane/child_list.h>
 #include <morvane/scrolling.h>
@@ -226,7 +227,8 @@ private:
     HANDLE mutex;
 };
 
-// The client's children, listed only while no other thread destroys a window: a list of siblings that starts at a
-// window half destroyed may never end (see DestroyTurn). Nothing while another thread holds the turn, which may wait
-// for a thread that does not answer; the turn is let go before any of the children is asked anything.
-std::optional<std::vector<HWND>> ClientChildren(HWND client);
+// The client's children, front first, listed only while no other thread destroys a window: a list of siblings that
+// starts at a window half destroyed may never end (see DestroyTurn). Nothing while another thread holds the turn, which
+// by default is not waited for, since the holder may wait for a thread that does not answer; the turn is let go before
+// any of the children is asked anything.
+std::optional<std::vector<HWND>> ClientChildren(HWND client, DestroyTurn::Wait wait = DestroyTurn::Wait::No);

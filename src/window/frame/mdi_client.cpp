@@ -42,20 +42,40 @@ bool IsEligible(HWND child)
     return IsLiveThreadWindow(child) && (StyleOf(child) & WS_MAXIMIZEBOX);
 }
 
-// The library's MDI windows in the client that are open, from the library's own record of every thread's windows
-// rather than from the system's list of the client's children, which another thread's destroying of a child can make
-// endless (see DestroyTurn). Only the library's windows answer the frame's maximize messages. A window that is closing
-// is left out: its thread may be inside the system's destroying of it, answering nothing until it is gone.
+// Puts the windows in the client's Z order, the one in front first: what a child does with the frame's message may
+// depend on which is in front, the active one, and which comes next. The system's list is read only while no other
+// thread destroys a window (see ClientChildren), waited for unless this thread answers another thread's message. When
+// it cannot be read, the active child, which is the one in front, still comes first.
+void PutFrontFirst(HWND client, std::vector<HWND>& windows)
+{
+    if (const auto order = ClientChildren(client, WaitUnlessAnswering())) {
+        const auto place = [&](HWND window) { return std::ranges::find(*order, window) - order->begin(); };
+        std::ranges::stable_sort(windows, {}, place);
+        return;
+    }
+    const auto active = reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
+    std::ranges::stable_partition(windows, [active](HWND window) { return window == active; });
+}
+
+// The library's MDI windows in the client that are open, front first. They are found in the library's own record of
+// every thread's windows rather than in the system's list of the client's children, which another thread's destroying
+// of a child can make endless (see DestroyTurn). Only the library's windows answer the frame's maximize messages. A
+// window that is closing is left out: its thread may be inside the system's destroying of it, answering nothing until
+// it is gone.
 std::vector<HWND> OpenMdiChildren(HWND client)
 {
     std::vector<HWND> children;
-    ForEachRunningThread([&](const WindowState& state) {
-        for (const screen* window = state.current; window; window = window->below) {
-            if (window->IsMDIChild() && !window->closing && window->hwnd)
-                children.push_back(window->hwnd);
-        }
-    });
+    {
+        const auto held = TakeWindowListAnswering();
+        ForEachRunningThread([&](const WindowState& state) {
+            for (const screen* window = state.current; window; window = window->below) {
+                if (window->IsMDIChild() && !window->closing && window->hwnd)
+                    children.push_back(window->hwnd);
+            }
+        });
+    }
     std::erase_if(children, [client](HWND child) { return GetParent(child) != client; });
+    PutFrontFirst(client, children);
     return children;
 }
 
@@ -132,9 +152,9 @@ struct ResizeChange {
 
 } // namespace
 
-std::optional<std::vector<HWND>> ClientChildren(HWND client)
+std::optional<std::vector<HWND>> ClientChildren(HWND client, DestroyTurn::Wait wait)
 {
-    const DestroyTurn turn{DestroyTurn::Wait::No};
+    const DestroyTurn turn{wait};
     if (!turn.Held())
         return std::nullopt;
     std::vector<HWND> children;

@@ -9,6 +9,8 @@
 
 #include <morvane/control.h>
 #include <morvane/diagnostics.h>
+#include <morvane/event_builtins.h>
+#include <morvane/events.h>
 #include <morvane/error_codes.h>
 #include <morvane/field_statements.h>
 #include <morvane/open_close.h>
@@ -232,6 +234,110 @@ TEST(MdiThreads, MaximizingOneMaximizesTheOthersAndRestoringRestoresThem)
     RECT restored;
     GetWindowRect(second.Hwnd(), &restored);
     EXPECT_LT(restored.right - restored.left, area.right);
+}
+
+// Notes which MDI windows, of any thread, receive the frame's messages of the maximize protocol, in the order they
+// come. Each window is watched from its own thread until it is let go, from its own thread too.
+class ProtocolOrder {
+public:
+    static void Watch(HWND window)
+    {
+        const std::scoped_lock held{lock};
+        procedures[window] = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ProtocolOrder::Procedure)));
+    }
+    static void LetGo(HWND window)
+    {
+        const std::scoped_lock held{lock};
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedures[window]));
+    }
+    // The windows that received the message since the last time, in order.
+    static std::vector<HWND> Take(UINT id)
+    {
+        const std::scoped_lock held{lock};
+        std::vector<HWND> windows;
+        for (const auto& [message, window] : seen) {
+            if (message == id)
+                windows.push_back(window);
+        }
+        std::erase_if(seen, [id](const auto& entry) { return entry.first == id; });
+        return windows;
+    }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        WNDPROC previous = nullptr;
+        {
+            const std::scoped_lock held{lock};
+            previous = procedures[window];
+            if (id == QUERY_MDIPREMAX || id == QUERY_SAFEMAXIMIZE || id == QUERY_SAFERESTORE)
+                seen.emplace_back(id, window);
+        }
+        return CallWindowProcA(previous, window, id, wParam, lParam);
+    }
+
+    static inline std::recursive_mutex lock;
+    static inline std::map<HWND, WNDPROC> procedures;
+    static inline std::vector<std::pair<UINT, HWND>> seen;
+};
+
+// The MDI client's children as the system lists them, the one in front first.
+std::vector<HWND> FrontFirst(HWND client)
+{
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        children.push_back(child);
+    return children;
+}
+
+std::vector<HWND> Except(std::vector<HWND> windows, HWND left)
+{
+    std::erase(windows, left);
+    return windows;
+}
+
+// The frame tells the other children of a maximize and of a restore one after another, and what each does then may
+// depend on which is in front: the active one, and the one to be activated next. So they hear of it in the client's
+// Z order, front first, not in the order in which their threads began.
+TEST(MdiThreads, TheFrameTellsItsChildrenOfAMaximizeAndARestoreFrontFirst)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    const HWND client = MdiClientOf(frame->hwnd);
+    std::vector<std::unique_ptr<MdiThread>> children;
+    for (int index = 0; index < 4; ++index) {
+        children.push_back(std::make_unique<MdiThread>(
+            Window("Child " + std::to_string(index), At(index * 20, index * 10, 120, 80), Max, Resize)));
+        ASSERT_TRUE(PumpUntil([&] { return children.back()->Settled(); }));
+    }
+    const auto hwnd = [&](int index) { return children[static_cast<std::size_t>(index)]->Hwnd(); };
+    // Front first that is neither the order in which the threads began nor its reverse.
+    for (const int picked : {1, 3, 0}) {
+        SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(hwnd(picked)), 0);
+        ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == hwnd(picked); }));
+    }
+    ASSERT_EQ(FrontFirst(client), (std::vector<HWND>{hwnd(0), hwnd(3), hwnd(1), hwnd(2)}));
+    for (const auto& child : children)
+        ASSERT_TRUE(child->RunAndWait([window = child->Hwnd()] { ProtocolOrder::Watch(window); }));
+
+    const HWND last = hwnd(2);
+    const std::vector<HWND> beforeMaximize = FrontFirst(client);
+    SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(last), 0);
+    const std::vector<HWND> maximized = FrontFirst(client);
+    ASSERT_TRUE(IsZoomed(last));
+    EXPECT_EQ(ProtocolOrder::Take(QUERY_MDIPREMAX), beforeMaximize);
+    EXPECT_EQ(ProtocolOrder::Take(QUERY_SAFEMAXIMIZE), Except(maximized, last));
+
+    ASSERT_EQ(ActiveChild(client), last);
+    SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(last), 0);
+    ASSERT_FALSE(IsZoomed(last));
+    std::vector<HWND> restored = Except(maximized, last);
+    restored.push_back(last);
+    EXPECT_EQ(ProtocolOrder::Take(QUERY_SAFERESTORE), restored);
+
+    for (const auto& child : children)
+        ASSERT_TRUE(child->RunAndWait([window = child->Hwnd()] { ProtocolOrder::LetGo(window); }));
 }
 
 // Notes in which order windows of any thread receive WM_DESTROY. Each window is watched from its own thread.
@@ -697,6 +803,86 @@ TEST(MdiThreads, TheSystemChangesTheFramesMenuBarForAnMdiWindowOnlyOnTheFramesTh
     first.Finish();
     second.Finish();
     ASSERT_TRUE(PumpUntil([&] { return first.Ended() && second.Ended(); }));
+}
+
+// Waits for the event, answering only what other threads send to this one meanwhile.
+bool WaitAnsweringSent(HANDLE event, DWORD limit = 10000)
+{
+    DWORD woken = 0;
+    while ((woken = MsgWaitForMultipleObjects(1, &event, FALSE, limit, QS_SENDMESSAGE)) == WAIT_OBJECT_0 + 1) {
+        MSG sent;
+        PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    return woken == WAIT_OBJECT_0;
+}
+
+// Stands in for a system call that a thread makes while it holds the list of every thread's windows, and that waits
+// for the frame's thread: the first event that the watched thread posts to another thread's window (under that list)
+// waits for the frame's thread to answer once that thread has been told to go on.
+class ListHolderWaitingForTheFrame {
+public:
+    explicit ListHolderWaitingForTheFrame(HWND frameWindow)
+    {
+        frame = frameWindow;
+        answered = false;
+        diversion.emplace("user32.dll", "PostMessageA", reinterpret_cast<void*>(&Post));
+    }
+    ListHolderWaitingForTheFrame(const ListHolderWaitingForTheFrame&) = delete;
+
+    bool Diverted() const { return diversion->Diverted(); }
+    static void Watch(DWORD thread) { watched = thread; }
+    static bool Holding() { return WaitForSingleObject(holding.get(), 0) == WAIT_OBJECT_0; }
+    static void GoOn() { SetEvent(goOn.get()); }
+
+    static inline std::atomic<bool> answered = false;
+
+private:
+    static BOOL WINAPI Post(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        const BOOL posted = PostMessageA(window, id, wParam, lParam);
+        DWORD expected = GetCurrentThreadId();
+        if (id == QUERY_EVENT && watched.compare_exchange_strong(expected, 0)) {
+            SetEvent(holding.get());
+            WaitAnsweringSent(goOn.get());
+            DWORD_PTR ignored = 0;
+            answered = SendMessageTimeoutA(frame, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored) != 0;
+        }
+        return posted;
+    }
+
+    static inline HWND frame = nullptr;
+    static inline std::atomic<DWORD> watched = 0;
+    static inline const Owned<HANDLE> holding{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    static inline const Owned<HANDLE> goOn{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::optional<LibraryImportDiversion> diversion;
+};
+
+// The frame looks for the MDI windows that it maximizes in the list of every thread's windows. A thread that holds that
+// list may be waiting for the frame's thread, which therefore goes on answering while it waits for the list.
+TEST(MdiThreads, TheFrameWaitingForTheListOfWindowsAnswersAThreadThatHoldsIt)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    const HWND client = MdiClientOf(frame->hwnd);
+    MdiThread holder{Window("Holder", At(0, 0, 120, 80), Max, Resize)};
+    MdiThread other{Window("Other", At(40, 40, 120, 80), Max, Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return holder.Settled() && other.Settled(); }));
+    std::atomic<int> otherNumber = 0;
+    ASSERT_TRUE(other.RunAndWait([&] { otherNumber = Mor$THREAD(); }));
+
+    const ListHolderWaitingForTheFrame stand{frame->hwnd};
+    ASSERT_TRUE(stand.Diverted());
+    holder.RunOnThread([&] {
+        ListHolderWaitingForTheFrame::Watch(GetCurrentThreadId());
+        Mor$NOTIFY(1, otherNumber, 0);
+    });
+    ASSERT_TRUE(PumpUntil(ListHolderWaitingForTheFrame::Holding));
+    // Nothing between here and the frame's looking for its windows takes a message.
+    ListHolderWaitingForTheFrame::GoOn();
+    SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(other.Hwnd()), 0);
+    EXPECT_TRUE(ListHolderWaitingForTheFrame::answered.load());
+    EXPECT_TRUE(IsZoomed(other.Hwnd()));
+    ASSERT_TRUE(holder.RunAndWait([] {}));
 }
 
 TEST(MdiThreads, TwentyChildrenInRandomOrderNeitherDeadlockNorLeak)
