@@ -148,7 +148,7 @@ enum : unsigned {
     QUERY_REPORTACTIVATION = 0xB031, // wParam: the mode of a child's activation that the frame put off
     QUERY_DESTROYMENU = 0xB032,      // wParam: the Windows menu of a closed MDI window's bar, for the frame to destroy
     QUERY_REPAINTUNCOVERED = 0xB033, // the frame repaints the children that its last scrolls brought into view
-    QUERY_MDIDEFAULT = 0xB034,       // lParam: an MDI window's WINMSG, for the system's MDI code on the frame's thread
+    QUERY_MDIDEFAULT = 0xB034,       // an MDI window's message for the system's MDI code on the frame's thread
     // What a window put off while another thread destroyed a window, which its own thread does once none does:
     QUERY_GRAYCHILDREN = 0xB035,   // GRAY reaches the controls below the window
     QUERY_REALISEPALETTE = 0xB036, // the window's palette takes the colours of the controls below it

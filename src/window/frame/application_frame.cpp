@@ -39,9 +39,9 @@ LRESULT CALLBACK FrameWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lPara
         application.frame = creation->frame;
         creation->frame->WindowNcCreate(creation->record, hwnd);
     }
-    // Also while the frame's object is gone: an MDI window's thread waits for it.
+    // Also while the frame's object is gone: an MDI window's thread may wait for it.
     if (id == QUERY_MDIDEFAULT) {
-        RunMdiDefault(*reinterpret_cast<WINMSG*>(lParam));
+        RunMdiDefault(wParam, lParam);
         return 0;
     }
     screen* window = OwnClassObject(hwnd);

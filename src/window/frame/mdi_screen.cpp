@@ -1,6 +1,8 @@
 // Opening and closing an MDI window, and its group operations: maximize, restore, minimize and activation.
 #include "foundation/errors/unwinding.h"
 #include "foundation/process/library_init.h"
+#include "foundation/sync/pumping_wait.h"
+#include "foundation/threads/thread_lock.h"
 #include "window/activation/activation_sync.h"
 #include "window/activation/focus.h"
 #include "window/activation/window_state.h"
@@ -18,11 +20,17 @@
 #include <morvane/field.h>
 #include <morvane/field_creator.h>
 #include <morvane/scrolling.h>
+#include <morvane/threads.h>
 #include <morvane/window_utilities.h>
 #include <morvane/winmsg.h>
 
+#include <algorithm>
+#include <limits>
+#include <list>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -39,6 +47,162 @@ std::map<HWND, RECT> placements;
 bool ChangesTheFrame(HWND window, UINT id)
 {
     return id == WM_SIZE || (id == WM_SETTEXT && IsZoomed(window));
+}
+
+// How long an MDI window's thread waits for the frame's thread to run the system's handling of its message. A frame
+// that is busy, or that waits for the program's thread lock which the window's thread holds, would otherwise hold up
+// every resize of every MDI window.
+constexpr DWORD frameAnswerLimit = 250;
+
+// The messages that MDI windows' threads hand to the frame's thread while they wait, by number. Only a message that is
+// still waiting is run. Its thread takes it out when it stops waiting, unless the frame's thread is running it then,
+// which takes it out once done: a message that the frame's thread receives late finds nothing to run, and the frame's
+// thread never writes to a thread that no longer waits.
+enum class HandedState { Waiting, Running, Done, Abandoned };
+
+struct HandedMessage {
+    LPARAM number;
+    HWND window;
+    UINT id;
+    WPARAM wParam;
+    LPARAM lParam;
+    LRESULT result = 0;
+    HandedState state = HandedState::Waiting;
+};
+
+std::mutex handedLock;
+std::list<HandedMessage> handedMessages;
+LPARAM lastHanded = 0;
+
+std::list<HandedMessage>::iterator FindHanded(LPARAM number)
+{
+    return std::ranges::find(handedMessages, number, &HandedMessage::number);
+}
+
+LPARAM EnterHanded(const WINMSG& msg)
+{
+    const std::scoped_lock held{handedLock};
+    lastHanded = lastHanded == std::numeric_limits<LPARAM>::max() ? 1 : lastHanded + 1;
+    handedMessages.push_back({lastHanded, msg.hwnd, msg.msg, msg.wParam, msg.lParam});
+    return lastHanded;
+}
+
+void LeaveHanded(LPARAM number)
+{
+    const std::scoped_lock held{handedLock};
+    if (const auto found = FindHanded(number); found != handedMessages.end()) {
+        if (found->state == HandedState::Running)
+            found->state = HandedState::Abandoned;
+        else
+            handedMessages.erase(found);
+    }
+}
+
+// The frame's thread runs the message, if it still waits.
+void RunHanded(LPARAM number)
+{
+    HandedMessage message{};
+    {
+        const std::scoped_lock held{handedLock};
+        const auto found = FindHanded(number);
+        if (found == handedMessages.end() || found->state != HandedState::Waiting)
+            return;
+        found->state = HandedState::Running;
+        message = *found;
+    }
+    // Also when the system's handling is left by unwinding: the window's thread waits for the outcome.
+    LRESULT result = 0;
+    const Finally finished{[number, &result] {
+        const std::scoped_lock held{handedLock};
+        const auto found = FindHanded(number);
+        if (found->state == HandedState::Abandoned) {
+            handedMessages.erase(found);
+        } else {
+            found->result = result;
+            found->state = HandedState::Done;
+        }
+    }};
+    result = DefMDIChildProcA(message.window, message.id, message.wParam, message.lParam);
+}
+
+enum class Outcome { Running, Ran, NeverBegun };
+
+// Whether the frame's thread has run the message, and its result then. One that has not begun never will.
+Outcome OutcomeOf(LPARAM number, LRESULT& result)
+{
+    const std::scoped_lock held{handedLock};
+    const auto found = FindHanded(number);
+    switch (found->state) {
+    case HandedState::Running: return Outcome::Running;
+    case HandedState::Done: result = found->result; return Outcome::Ran;
+    default: found->state = HandedState::Abandoned; return Outcome::NeverBegun;
+    }
+}
+
+// Has the frame's thread run the system's handling of the message, waiting a while for it and answering what other
+// threads send meanwhile. The program's thread lock is let go during the wait, as in the run-time's other waits: the
+// frame's thread may need it before it comes to the message. False when the frame's thread did not begin in time; the
+// message is then no longer its to run.
+bool HandToFrame(HWND frame, WINMSG& msg)
+{
+    std::optional<ThreadLockReleased> letOthersIn;
+    if (Mor$THREADLOCKED())
+        letOthersIn.emplace();
+    const LPARAM number = EnterHanded(msg);
+    const Finally leave{[number] { LeaveHanded(number); }};
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(frame, QUERY_MDIDEFAULT, 0, number, SMTO_NORMAL | SMTO_ABORTIFHUNG, frameAnswerLimit, &ignored);
+    // The frame's thread may have begun it just in time, and send to this one before it is done.
+    LRESULT result = 0;
+    Outcome outcome = Outcome::Running;
+    while ((outcome = OutcomeOf(number, result)) == Outcome::Running) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE);
+        AnswerSentMessages();
+    }
+    if (outcome == Outcome::NeverBegun)
+        return false;
+    msg.Answer(result);
+    return true;
+}
+
+// The window's text as the frame's thread can read it without waiting for the window's thread.
+std::string TextOf(HWND window)
+{
+    std::wstring text(256, L'\0');
+    int length = 0;
+    while ((length = InternalGetWindowText(window, text.data(), static_cast<int>(text.size()))) >=
+           static_cast<int>(text.size()) - 1)
+        text.resize(text.size() * 2);
+    text.resize(static_cast<std::size_t>(length));
+    std::string narrow(static_cast<std::size_t>(length) * 2 + 1, '\0');
+    narrow.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_ACP, 0, text.c_str(), length, narrow.data(),
+                                                               static_cast<int>(narrow.size()), nullptr, nullptr)));
+    return narrow;
+}
+
+// The frame's part of a message whose thread did not wait for it: what the system does for the window's size, and for
+// the text of a window that is maximized, as the window is now. Running it again, or for a window that has changed
+// since, leaves the frame's bar and caption as they are to be.
+void RunMdiDefaultLater(HWND window, UINT id)
+{
+    const ApplicationFrame* frame = ApplicationFrame::Current();
+    if (!frame || !IsWindow(window) || GetParent(window) != systemSettings.mdiClientWindow)
+        return;
+    {
+        const auto held = TakeWindowListAnswering();
+        const screen* object = OwnClassObject(window);
+        if (!object || !object->IsMDIChild() || object->closing)
+            return;
+    }
+    if (id == WM_SIZE) {
+        RECT area{};
+        GetClientRect(window, &area);
+        const WPARAM kind = IsZoomed(window) ? SIZE_MAXIMIZED : IsIconic(window) ? SIZE_MINIMIZED : SIZE_RESTORED;
+        DefMDIChildProcA(window, WM_SIZE, kind, MAKELPARAM(area.right, area.bottom));
+    } else if (id == WM_SETTEXT && IsZoomed(window)) {
+        const std::string text = TextOf(window);
+        DefMDIChildProcA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
 }
 
 LRESULT CALLBACK MdiChildWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam)
@@ -113,16 +277,23 @@ LRESULT CALLBACK MdiChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM lPa
     const HWND frame = systemSettings.frameWindow;
     if (frame && ChangesTheFrame(window, id) && GetWindowThreadProcessId(frame, nullptr) != GetCurrentThreadId()) {
         WINMSG handed{window, id, wParam, lParam};
-        SendMessageA(frame, QUERY_MDIDEFAULT, 0, reinterpret_cast<LPARAM>(&handed));
-        if (handed.handled)
+        if (HandToFrame(frame, handed))
             return handed.result;
+        // The frame's thread does its part once it is free again, from the window as it is then; the window's own
+        // part, its text, cannot wait.
+        if (PostMessageA(frame, QUERY_MDIDEFAULT, reinterpret_cast<WPARAM>(window), static_cast<LPARAM>(id)) ||
+            IsWindow(frame))
+            return DefWindowProcA(window, id, wParam, lParam);
     }
     return DefMDIChildProcA(window, id, wParam, lParam);
 }
 
-void RunMdiDefault(WINMSG& handed)
+void RunMdiDefault(WPARAM wParam, LPARAM lParam)
 {
-    handed.Answer(DefMDIChildProcA(handed.hwnd, handed.msg, handed.wParam, handed.lParam));
+    if (wParam != 0)
+        RunMdiDefaultLater(reinterpret_cast<HWND>(wParam), static_cast<UINT>(lParam));
+    else
+        RunHanded(lParam);
 }
 
 RECT RectInMdiClient(HWND child)

@@ -95,10 +95,14 @@ private:
 inline std::atomic<int> mdiBusyCount = 0;
 
 // The system's default handling of an MDI window's message. What changes the frame's menu bar runs on the frame's
-// thread, which alone draws that bar then: the window's thread waits for it there, answering what is sent to it.
+// thread, which alone draws that bar then: the window's thread waits a while for it there, answering what is sent to
+// it. A frame that does not come to it in that time does it later, and the window's thread does only the window's own
+// part meanwhile.
 LRESULT CALLBACK MdiChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM lParam);
-// QUERY_MDIDEFAULT, on the frame's thread: the system's handling of the MDI window's message that `handed` holds.
-void RunMdiDefault(WINMSG& handed);
+// QUERY_MDIDEFAULT, on the frame's thread: the system's handling of the message that an MDI window's thread waits for,
+// by its number in lParam; or, with the window in wParam and the message's id in lParam, the frame's part of one that
+// its thread no longer waits for.
+void RunMdiDefault(WPARAM wParam, LPARAM lParam);
 
 // The rectangle of a child of the MDI client, in the MDI client.
 RECT RectInMdiClient(HWND child);

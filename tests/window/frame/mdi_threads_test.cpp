@@ -1,5 +1,6 @@
 #include "window/frame/frame_support.h"
 
+#include "foundation/system/system_settings.h"
 #include "support/description/probe_control.h"
 #include "support/import_diversion.h"
 #include "support/window/properties.h"
@@ -743,6 +744,12 @@ bool BarHoldsChildButtons(HWND frame)
     return count > 0 && GetMenuItemID(bar, count - 1) == SC_CLOSE;
 }
 
+// A frame whose menu bar takes the buttons of a maximized MDI window.
+decl::Node FrameWithAMenuBar()
+{
+    return Application("Frame", At(0, 0, 500, 400), Resize, MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2)))));
+}
+
 std::string CaptionOf(HWND window)
 {
     char text[128] = "";
@@ -757,9 +764,7 @@ std::string CaptionOf(HWND window)
 // caption still show each change.
 TEST(MdiThreads, TheSystemChangesTheFramesMenuBarForAnMdiWindowOnlyOnTheFramesThread)
 {
-    const Opened frame{
-        Application("Frame", At(0, 0, 500, 400), Resize, MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))),
-        Mor$paopen};
+    const Opened frame{FrameWithAMenuBar(), Mor$paopen};
     Play({});
     const FrameChangingDefaults defaults;
     ASSERT_TRUE(defaults.Diverted());
@@ -814,6 +819,141 @@ bool WaitAnsweringSent(HANDLE event, DWORD limit = 10000)
         PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
     return woken == WAIT_OBJECT_0;
+}
+
+// The program's thread lock, with an is-locked hook that tells each thread whether it holds it. A thread waits for it
+// only so long, and notes when it had to give up.
+class TimedThreadLock {
+public:
+    static constexpr DWORD limit = 5000;
+
+    TimedThreadLock()
+    {
+        systemSettings.SetHook(Hook::LockThread, reinterpret_cast<void*>(&Lock));
+        systemSettings.SetHook(Hook::UnlockThread, reinterpret_cast<void*>(&Unlock));
+        systemSettings.SetHook(Hook::ThreadLocked, reinterpret_cast<void*>(&Held));
+    }
+    ~TimedThreadLock()
+    {
+        systemSettings.SetHook(Hook::LockThread, nullptr);
+        systemSettings.SetHook(Hook::UnlockThread, nullptr);
+        systemSettings.SetHook(Hook::ThreadLocked, nullptr);
+    }
+    TimedThreadLock(const TimedThreadLock&) = delete;
+
+    static inline std::atomic<int> givenUp = 0;
+
+private:
+    static void Lock()
+    {
+        if (WaitForSingleObject(mutex, limit) != WAIT_OBJECT_0) {
+            ++givenUp;
+            return;
+        }
+        owner = GetCurrentThreadId();
+        ++depth;
+    }
+    static void Unlock()
+    {
+        if (owner != GetCurrentThreadId())
+            return;
+        if (--depth == 0)
+            owner = 0;
+        ReleaseMutex(mutex);
+    }
+    static int Held() { return owner == GetCurrentThreadId() ? 1 : 0; }
+
+    static inline HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
+    static inline std::atomic<DWORD> owner = 0;
+    static inline int depth = 0;
+};
+
+// An MDI window's thread hands the system's handling of its new size or its maximized title to the frame's thread, and
+// waits for it only so long: a frame that answers nothing for a while, or that waits for the program's thread lock
+// which the window's thread holds, neither holds up the window nor is kept from its lock; the frame's bar and caption
+// follow once the frame is free again, and the system's handling still runs on the frame's thread alone.
+TEST(MdiThreads, AnMdiWindowThatResizesOrIsRenamedWhileTheFrameIsHeldUpGoesOn)
+{
+    const Opened frame{FrameWithAMenuBar(), Mor$paopen};
+    Play({});
+    const FrameChangingDefaults defaults;
+    ASSERT_TRUE(defaults.Diverted());
+    MdiThread child{Window("Child", At(0, 0, 150, 80), Max, Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    const Owned<HANDLE> done{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
+    const Owned<HANDLE> holding{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
+    const Owned<HANDLE> frameWaits{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
+
+    // How the frame's thread is held up while the window's thread acts.
+    const auto busy = [&] { return WaitForSingleObject(done.get(), TimedThreadLock::limit) == WAIT_OBJECT_0; };
+    // The window's thread runs the program's code, and holds its lock, until the frame's thread waits for that lock
+    // too, as when it enters the program's code of its own.
+    const auto waitingForTheLock = [&] {
+        if (WaitForSingleObject(holding.get(), TimedThreadLock::limit) != WAIT_OBJECT_0)
+            return false;
+        SetEvent(frameWaits.get());
+        Mor$LOCKTHREAD();
+        const bool hadIt = TimedThreadLock::givenUp == 0;
+        Mor$UNLOCKTHREAD();
+        return hadIt && WaitForSingleObject(done.get(), TimedThreadLock::limit) == WAIT_OBJECT_0;
+    };
+    const auto inProgramCode = [&](std::function<void(screen*)> act) {
+        return [&, act](screen* window) {
+            Mor$LOCKTHREAD();
+            SetEvent(holding.get());
+            WaitAnsweringSent(frameWaits.get());
+            act(window);
+            Mor$UNLOCKTHREAD();
+        };
+    };
+    const auto width = [&] {
+        RECT place;
+        GetWindowRect(child.Hwnd(), &place);
+        return place.right - place.left;
+    };
+    LONG widthBefore = 0;
+    struct Step {
+        const char* what;
+        std::function<void(screen*)> before;
+        std::function<void(screen*)> act;
+        std::function<bool()> frameHeldUp;
+        std::function<bool()> followed;
+    };
+    const auto maximize = [](screen* window) { Set(window, Prop::Maximize, 1); };
+    const auto restore = [](screen* window) { Set(window, Prop::Maximize, 0); };
+    const Step steps[] = {
+        {"resized while the frame answers nothing", restore, [](screen* window) { Set(window, Prop::Width, 200); },
+         busy,
+         [&] {
+             return width() > widthBefore && !BarHoldsChildButtons(frame->hwnd) && CaptionOf(frame->hwnd) == "Frame";
+         }},
+        {"renamed while maximized and the frame answers nothing", maximize,
+         [](screen* window) { Set(window, Prop::Text, "Renamed"); }, busy,
+         [&] { return BarHoldsChildButtons(frame->hwnd) && CaptionOf(frame->hwnd) == "Frame - [Renamed]"; }},
+        {"renamed while maximized and the frame waits for the lock that the window's thread holds", maximize,
+         inProgramCode([](screen* window) { Set(window, Prop::Text, "Locked"); }), waitingForTheLock,
+         [&] { return BarHoldsChildButtons(frame->hwnd) && CaptionOf(frame->hwnd) == "Frame - [Locked]"; }},
+    };
+    const TimedThreadLock programLock;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(child.RunAndWait([&] { step.before(child.Window()); }));
+        defaults.TakeOffThread(GetCurrentThreadId());
+        TimedThreadLock::givenUp = 0;
+        widthBefore = width();
+        for (const Owned<HANDLE>* event : {&done, &holding, &frameWaits})
+            ResetEvent(event->get());
+        child.RunOnThread([&] {
+            step.act(child.Window());
+            SetEvent(done.get());
+        });
+        EXPECT_TRUE(step.frameHeldUp()) << "the window's thread waited for the frame";
+        EXPECT_TRUE(PumpUntil(step.followed, 5000)) << CaptionOf(frame->hwnd);
+        ASSERT_TRUE(child.RunAndWait([] {}));
+        EXPECT_EQ(defaults.TakeOffThread(GetCurrentThreadId()).first, std::vector<std::string>{});
+    }
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
 // Stands in for a system call that a thread makes while it holds the list of every thread's windows, and that waits
