@@ -237,22 +237,22 @@ TEST(MdiThreads, MaximizingOneMaximizesTheOthersAndRestoringRestoresThem)
     EXPECT_LT(restored.right - restored.left, area.right);
 }
 
-// Notes which MDI windows, of any thread, receive the frame's messages of the maximize protocol, in the order they
-// come. Each window is watched from its own thread until it is let go, from its own thread too.
-class ProtocolOrder {
+// Notes which windows, of any thread, receive WM_DESTROY and the frame's messages of the maximize protocol, in the
+// order they come. Each window is watched from its own thread, and let go from there too.
+class ReceivedOrder {
 public:
     static void Watch(HWND window)
     {
         const std::scoped_lock held{lock};
         procedures[window] = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ProtocolOrder::Procedure)));
+            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ReceivedOrder::Procedure)));
     }
     static void LetGo(HWND window)
     {
         const std::scoped_lock held{lock};
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedures[window]));
     }
-    // The windows that received the message since the last time, in order.
+    // The windows that received the message since it was last taken, in order.
     static std::vector<HWND> Take(UINT id)
     {
         const std::scoped_lock held{lock};
@@ -264,6 +264,13 @@ public:
         std::erase_if(seen, [id](const auto& entry) { return entry.first == id; });
         return windows;
     }
+    // The place of the window's last WM_DESTROY among all that were noted, or INT_MAX before it comes.
+    static int DestroyedAt(HWND window)
+    {
+        const std::scoped_lock held{lock};
+        const auto found = std::ranges::find(seen.rbegin(), seen.rend(), std::pair<UINT, HWND>{WM_DESTROY, window});
+        return found == seen.rend() ? INT_MAX : static_cast<int>(seen.rend() - found);
+    }
 
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
@@ -272,7 +279,7 @@ private:
         {
             const std::scoped_lock held{lock};
             previous = procedures[window];
-            if (id == QUERY_MDIPREMAX || id == QUERY_SAFEMAXIMIZE || id == QUERY_SAFERESTORE)
+            if (id == WM_DESTROY || id == QUERY_MDIPREMAX || id == QUERY_SAFEMAXIMIZE || id == QUERY_SAFERESTORE)
                 seen.emplace_back(id, window);
         }
         return CallWindowProcA(previous, window, id, wParam, lParam);
@@ -320,62 +327,26 @@ TEST(MdiThreads, TheFrameTellsItsChildrenOfAMaximizeAndARestoreFrontFirst)
     }
     ASSERT_EQ(FrontFirst(client), (std::vector<HWND>{hwnd(0), hwnd(3), hwnd(1), hwnd(2)}));
     for (const auto& child : children)
-        ASSERT_TRUE(child->RunAndWait([window = child->Hwnd()] { ProtocolOrder::Watch(window); }));
+        ASSERT_TRUE(child->RunAndWait([window = child->Hwnd()] { ReceivedOrder::Watch(window); }));
 
     const HWND last = hwnd(2);
     const std::vector<HWND> beforeMaximize = FrontFirst(client);
     SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(last), 0);
     const std::vector<HWND> maximized = FrontFirst(client);
     ASSERT_TRUE(IsZoomed(last));
-    EXPECT_EQ(ProtocolOrder::Take(QUERY_MDIPREMAX), beforeMaximize);
-    EXPECT_EQ(ProtocolOrder::Take(QUERY_SAFEMAXIMIZE), Except(maximized, last));
+    EXPECT_EQ(ReceivedOrder::Take(QUERY_MDIPREMAX), beforeMaximize);
+    EXPECT_EQ(ReceivedOrder::Take(QUERY_SAFEMAXIMIZE), Except(maximized, last));
 
     ASSERT_EQ(ActiveChild(client), last);
     SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(last), 0);
     ASSERT_FALSE(IsZoomed(last));
     std::vector<HWND> restored = Except(maximized, last);
     restored.push_back(last);
-    EXPECT_EQ(ProtocolOrder::Take(QUERY_SAFERESTORE), restored);
+    EXPECT_EQ(ReceivedOrder::Take(QUERY_SAFERESTORE), restored);
 
     for (const auto& child : children)
-        ASSERT_TRUE(child->RunAndWait([window = child->Hwnd()] { ProtocolOrder::LetGo(window); }));
+        ASSERT_TRUE(child->RunAndWait([window = child->Hwnd()] { ReceivedOrder::LetGo(window); }));
 }
-
-// Notes in which order windows of any thread receive WM_DESTROY. Each window is watched from its own thread.
-class DestroyOrder {
-public:
-    static void Watch(HWND window)
-    {
-        const std::scoped_lock held{lock};
-        procedures[window] = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DestroyOrder::Procedure)));
-    }
-    // The place of the window's WM_DESTROY among all that were seen, or INT_MAX before it comes.
-    static int Place(HWND window)
-    {
-        const std::scoped_lock held{lock};
-        const auto found = places.find(window);
-        return found == places.end() ? INT_MAX : found->second;
-    }
-
-private:
-    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
-    {
-        WNDPROC previous = nullptr;
-        {
-            const std::scoped_lock held{lock};
-            previous = procedures[window];
-            if (id == WM_DESTROY)
-                places[window] = ++seen;
-        }
-        return CallWindowProcA(previous, window, id, wParam, lParam);
-    }
-
-    static inline std::recursive_mutex lock;
-    static inline std::map<HWND, WNDPROC> procedures;
-    static inline std::map<HWND, int> places;
-    static inline int seen = 0;
-};
 
 // The system frees the MDI client's data when the client is destroyed, before its children hear of it, so a frame
 // that closes has the windows of its children's threads closed first, a maximized one as well as those that are not.
@@ -397,17 +368,18 @@ TEST(MdiThreads, TheFrameHasItsChildrenClosedBeforeItsClientGoes)
             SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(children[1]->Hwnd()), 0);
             ASSERT_TRUE(PumpUntil([&] { return IsZoomed(children[1]->Hwnd()); }));
         }
-        DestroyOrder::Watch(client);
+        ReceivedOrder::Watch(client);
         std::vector<HWND> windows;
         for (const auto& child : children) {
             windows.push_back(child->Hwnd());
-            ASSERT_TRUE(child->RunAndWait([window = child->Hwnd()] { DestroyOrder::Watch(window); }));
+            ASSERT_TRUE(child->RunAndWait([window = child->Hwnd()] { ReceivedOrder::Watch(window); }));
         }
 
         frame.reset();
-        EXPECT_NE(DestroyOrder::Place(client), INT_MAX);
+        EXPECT_NE(ReceivedOrder::DestroyedAt(client), INT_MAX);
         for (const HWND window : windows)
-            EXPECT_LT(DestroyOrder::Place(window), DestroyOrder::Place(client)) << (maximized ? "maximized" : "normal");
+            EXPECT_LT(ReceivedOrder::DestroyedAt(window), ReceivedOrder::DestroyedAt(client))
+                << (maximized ? "maximized" : "normal");
         EXPECT_TRUE(
             PumpUntil([&] { return std::ranges::all_of(children, [](const auto& child) { return child->Ended(); }); }));
         children.clear();
