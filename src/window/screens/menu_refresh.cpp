@@ -49,10 +49,14 @@ void RefreshMenuBar(screen* window, bool force)
                 return;
         }
         // Another thread may have frozen the bar meanwhile, or be running a pass over it that began before the
-        // change: the pass stays due, and the frame tries again when it is next idle.
+        // change: the pass stays due, and the frame tries again when it is next idle. Its loop is woken for that at
+        // once, since the thread that lets the bar go may post nothing; it spins only while that thread keeps the
+        // bar, as its idle work does for a frozen bar anyway.
         if (!bar.Rebuild()) {
             bar.SetDirty(true);
             bar.refreshDue = true;
+            if (window->IsFrame())
+                WakeAcceptLoop(window);
             return;
         }
         redraw = true;

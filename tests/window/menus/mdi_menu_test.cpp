@@ -2,6 +2,7 @@
 
 #include "support/description/probe_control.h"
 #include "support/import_diversion.h"
+#include "support/window/menu_style.h"
 #include "support/window/message_listener.h"
 #include "support/window/properties.h"
 #include "window/attachments/frame_screen.h"
@@ -25,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -1115,6 +1117,63 @@ TEST(MdiMenus, ARebuildThatAFrozenBarMadeTheFrameSkipStaysDue)
     EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own; }));
 }
 
+// The same skip, in a rebuild that the frame's bars being marked dirty made due, where the thread that froze the bar
+// lets it go as a pass of its own ends, posting nothing; nor does anything else come to the frame meanwhile, no timer
+// either. The frame runs the rebuild that stays due by itself.
+TEST(MdiMenus, ARebuildThatAFrozenBarMadeTheFrameSkipRunsOnceTheBarIsLetGoThoughNoMessageComes)
+{
+    constexpr DWORD limit = 3000;
+    constexpr EventCode loopEnds = Event::Base + 0xFFD;
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    Play({});
+    const HMENU own = GetMenu(frame->hwnd);
+    MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled() && GetMenu(frame->hwnd) != own; }));
+    Play({});
+    WindowMenuBar& bar = *child.Window()->menuBar;
+    const HWND client = FindWindowExA(frame->hwnd, nullptr, "MDICLIENT", nullptr);
+    const Listener refreshes{client, WM_MDIREFRESHMENU};
+
+    std::atomic<bool> frozen = false, letGo = false;
+    const MessageHold hold{client, [](UINT id, LPARAM) { return id == WM_MDIREFRESHMENU; },
+                           [&] {
+                               child.RunOnThread([&] {
+                                   bar.Freeze();
+                                   frozen = true;
+                               });
+                               WaitServingSentMessages([&] { return frozen.load(); });
+                               // Once the frame has skipped the rebuild and gone back to wait for messages.
+                               child.RunOnThread([&] {
+                                   for (const DWORD start = GetTickCount();
+                                        !bar.refreshDue && GetTickCount() - start < limit;)
+                                       Sleep(1);
+                                   Sleep(200);
+                                   bar.Unfreeze(nullptr, false);
+                                   letGo = true;
+                               });
+                           }};
+    bool ranByItself = false;
+    const PostedAction endLoop{[] { PostEvent(loopEnds); }};
+    std::thread watcher{[&] {
+        for (const DWORD start = GetTickCount(); !letGo && GetTickCount() - start < 2 * limit;)
+            Sleep(1);
+        for (const DWORD start = GetTickCount(); !ranByItself && GetTickCount() - start < limit; Sleep(1))
+            ranByItself = letGo && !bar.refreshDue;
+        endLoop.Post();
+    }};
+    PostMessageA(frame->hwnd, QUERY_DIRTYBARS, TRUE, 0);
+    Accept([] { return CurrentEventCode() == loopEnds ? Delivery::Break : Delivery::NotTaken; });
+    watcher.join();
+    ASSERT_TRUE(hold.Held());
+    ASSERT_TRUE(letGo);
+    EXPECT_TRUE(ranByItself) << "the skipped rebuild waited for a message";
+    EXPECT_EQ(refreshes.heard.size(), 2u);
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own; }));
+}
+
 // Holds a thread other than this one where the library makes a pop-up menu, the first time it does, and runs an
 // action meanwhile.
 class PopupMakingHold {
@@ -1173,34 +1232,39 @@ TEST(MdiMenus, AnEntryOfTheFramesBarIsDeletedOnlyOnceAnOpeningWindowHasCopiedIt)
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
-// Holds the frame's thread in the first call that the library makes to a function of the system while the object
-// lives, and runs an action meanwhile.
+// Holds a thread in the first call that the library makes on it to a function of the system, once the thread is named,
+// and runs an action meanwhile. Made on the frame's thread, it holds that one.
 template <typename Signature>
-class FrameCallHold;
+class CallHold;
 
 template <typename Result, typename... Arguments>
-class FrameCallHold<Result WINAPI(Arguments...)> {
+class CallHold<Result WINAPI(Arguments...)> {
 public:
-    FrameCallHold(const char* function, std::function<void()> action)
+    CallHold(const char* function, std::function<void()> action)
     {
-        frameThread = GetCurrentThreadId();
+        armed = GetCurrentThreadId();
         held = std::move(action);
         original = reinterpret_cast<Result(WINAPI*)(Arguments...)>(
             reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), function)));
         diversion.emplace("user32.dll", function, reinterpret_cast<void*>(&Holding));
     }
-    FrameCallHold(const FrameCallHold&) = delete;
+    CallHold(const CallHold&) = delete;
+    ~CallHold() { armed = 0; }
     bool Diverted() const { return diversion->Diverted(); }
     bool Held() const { return !held; }
+    // Holds that thread instead, from now on.
+    void Arm(DWORD thread) const { armed = thread; }
 
 private:
     static Result WINAPI Holding(Arguments... arguments)
     {
-        if (GetCurrentThreadId() == frameThread && held)
+        if (GetCurrentThreadId() == armed.load()) {
+            armed = 0;
             std::exchange(held, {})();
+        }
         return original(arguments...);
     }
-    static inline DWORD frameThread = 0;
+    static inline std::atomic<DWORD> armed = 0;
     static inline std::function<void()> held;
     static inline Result(WINAPI* original)(Arguments...) = nullptr;
     std::optional<LibraryImportDiversion> diversion;
@@ -1217,7 +1281,7 @@ TEST(MdiMenus, AWindowThatOpensWhileTheFramesBarLosesAnEntryCopiesTheBarOnlyOnce
     Play({});
     std::optional<MdiThread> child;
     std::atomic<bool> openedWhileDeleting = false;
-    const FrameCallHold<BOOL WINAPI(HMENU, UINT, UINT)> hold{
+    const CallHold<BOOL WINAPI(HMENU, UINT, UINT)> hold{
         "DeleteMenu", [&] {
             child.emplace(Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21))))));
             openedWhileDeleting = WaitServingSentMessages([&] { return child->Opened(); }, whileDeleting);
@@ -1251,15 +1315,15 @@ TEST(MdiMenus, AnEntryThatAWindowMovesDuringTheFramesPassOverItsBarMovesOnceTheP
     const std::vector<UINT> before = CommandsOf(menu);
     std::vector<UINT> duringPass;
     std::atomic<bool> moved = false;
-    const FrameCallHold<BOOL WINAPI(HMENU, UINT, BOOL, LPMENUITEMINFOA)> hold{
-        "GetMenuItemInfoA", [&] {
-            child.RunOnThread([&] {
-                Set(21, Prop::Follows, 23);
-                moved = true;
-            });
-            WaitServingSentMessages([] { return false; }, duringThePass);
-            duringPass = CommandsOf(menu);
-        }};
+    const CallHold<BOOL WINAPI(HMENU, UINT, BOOL, LPMENUITEMINFOA)> hold{"GetMenuItemInfoA", [&] {
+                                                                             child.RunOnThread([&] {
+                                                                                 Set(21, Prop::Follows, 23);
+                                                                                 moved = true;
+                                                                             });
+                                                                             WaitServingSentMessages(
+                                                                                 [] { return false; }, duringThePass);
+                                                                             duringPass = CommandsOf(menu);
+                                                                         }};
     ASSERT_TRUE(hold.Diverted());
     bar.SetDirty(true);
     bar.Rebuild();
@@ -1287,7 +1351,7 @@ TEST(MdiMenus, APassOverTheBarOfAWindowThatClosedWithoutWaitingForItLeavesTheBar
     Play({});
     WindowMenuBar& bar = *child.Window()->menuBar;
     bool endedDuringPass = false;
-    const FrameCallHold<BOOL WINAPI(HMENU, UINT, BOOL, LPMENUITEMINFOA)> hold{
+    const CallHold<BOOL WINAPI(HMENU, UINT, BOOL, LPMENUITEMINFOA)> hold{
         "GetMenuItemInfoA", [&] {
             child.Finish();
             endedDuringPass = WaitServingSentMessages([&] { return child.Ended(); }, longerThanTheWait);
@@ -1298,6 +1362,70 @@ TEST(MdiMenus, APassOverTheBarOfAWindowThatClosedWithoutWaitingForItLeavesTheBar
     ASSERT_TRUE(hold.Held());
     ASSERT_TRUE(endedDuringPass);
     EXPECT_FALSE(done) << "the pass went on over the deleted bar";
+}
+
+// The frame skips a rebuild of an MDI window's bar while that window's thread runs a pass of its own over it that has
+// not frozen the bar yet, here while it takes in a change of the menu style. The rebuild stays due, and the frame runs
+// it by itself once the pass is over, though nothing comes to the frame meanwhile.
+TEST(MdiMenus, ARebuildThatAPassOfTheBarsOwnThreadMadeTheFrameSkipRunsOnceThatPassIsOver)
+{
+    constexpr DWORD limit = 3000;
+    constexpr EventCode loopEnds = Event::Base + 0xFFD;
+    constexpr std::int32_t normalText = 1;
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    Play({});
+    const HMENU own = GetMenu(frame->hwnd);
+    MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled() && GetMenu(frame->hwnd) != own; }));
+    Play({});
+    WindowMenuBar& bar = *child.Window()->menuBar;
+    const HWND client = FindWindowExA(frame->hwnd, nullptr, "MDICLIENT", nullptr);
+
+    std::atomic<bool> frameTried = false, passOver = false;
+    const MessageHold tried{client, [](UINT id, LPARAM) { return id == WM_MDIREFRESHMENU; },
+                            [&] { frameTried = true; }};
+    // The style object asks which thread owns its window as it takes in a change.
+    const CallHold<DWORD WINAPI(HWND, LPDWORD)> hold{"GetWindowThreadProcessId", [&] {
+                                                         for (const DWORD start = GetTickCount();
+                                                              !frameTried && GetTickCount() - start < limit;)
+                                                             Sleep(1);
+                                                         // Until the frame has skipped the rebuild and gone back to
+                                                         // wait for messages.
+                                                         Sleep(200);
+                                                     }};
+    ASSERT_TRUE(hold.Diverted());
+    MenuStyle& style = Style();
+    const std::int32_t colour = style.TextColour(normalText);
+    child.RunOnThread([&] {
+        style.SetTextColour(normalText, colour ^ 0x010101);
+        hold.Arm(GetCurrentThreadId());
+        bar.SetDirty(true);
+        bar.Rebuild();
+        passOver = true;
+    });
+    bool ranByItself = false;
+    const PostedAction endLoop{[] { PostEvent(loopEnds); }};
+    std::thread watcher{[&] {
+        for (const DWORD start = GetTickCount(); !passOver && GetTickCount() - start < 2 * limit;)
+            Sleep(1);
+        for (const DWORD start = GetTickCount(); !ranByItself && GetTickCount() - start < limit; Sleep(1))
+            ranByItself = passOver && !bar.refreshDue;
+        endLoop.Post();
+    }};
+    for (const DWORD start = GetTickCount(); !hold.Held() && GetTickCount() - start < limit;)
+        Sleep(1);
+    PostMessageA(frame->hwnd, QUERY_DIRTYBARS, TRUE, 0);
+    Accept([] { return CurrentEventCode() == loopEnds ? Delivery::Break : Delivery::NotTaken; });
+    watcher.join();
+    ASSERT_TRUE(hold.Held());
+    ASSERT_TRUE(tried.Held());
+    ASSERT_TRUE(passOver);
+    EXPECT_TRUE(ranByItself) << "the skipped rebuild waited for a message";
+    style.SetTextColour(normalText, colour);
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own; }));
 }
 
 // Holds the frame's thread where the library asks for a system metric, the first time it asks for that one, and runs
