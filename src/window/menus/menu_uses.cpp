@@ -195,8 +195,9 @@ std::pair<MenuItemData*, MenuHandle*> BeginUse(const Find& find)
         }
         woken.reset();
         held.unlock();
-        WslDebug$Diagnostic("Error: a menu was not used, since another thread was changing it after %lu ms\r\n",
-                            othersChangeLimit);
+        WslDebug$Diagnostic(
+            "Error: a menu was left unused, since another thread was still changing it after %lu ms\r\n",
+            othersChangeLimit);
         return {};
     }
 }
