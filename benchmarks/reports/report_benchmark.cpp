@@ -69,8 +69,10 @@ int main()
     PrintRatio("PRINT of 100,000 details against 10,000", large, small, 12);
     std::printf("%-64s %7.2f\n", "peak working set after 100,000 against after 10,000",
                 static_cast<double>(afterLarge) / static_cast<double>(afterSmall));
+    // On a shared machine the best of three differed by a fifth or more from one run of the benchmark to the next.
+    constexpr int Runs = 9;
     Compare(
         "PRINT of 10,000 details against their texts drawn straight", 1.5, [] { PrintDetails(10'000); },
-        [] { DrawDetails(10'000); }, 3);
+        [] { DrawDetails(10'000); }, Runs);
     return 0;
 }

@@ -212,10 +212,12 @@ int main(int argc, char** argv)
     Table table{count};
     // Each side's rows of its last round, which must be the same rows in the same order.
     Digest viewRows, loopRows;
+    // On a shared machine the best of three differed by a fifth or more from one run of the benchmark to the next.
+    constexpr int Runs = 9;
     const auto compareReadings = [&](const char* what, double goal, const char* order, const char* filter,
                                      Digest (Table::*loop)()) {
         Compare(
-            what, goal, [&] { viewRows = table.ReadView(order, filter); }, [&] { loopRows = (table.*loop)(); }, 3);
+            what, goal, [&] { viewRows = table.ReadView(order, filter); }, [&] { loopRows = (table.*loop)(); }, Runs);
         if (viewRows != loopRows || viewRows.rows == 0)
             PrintWrong(what);
     };
