@@ -1275,6 +1275,50 @@ TEST(MdiThreads, TheClosingFrameListsItsChildrenOnlyWhileNoOtherThreadDestroysAW
     EXPECT_TRUE(PumpUntil([&] { return staying.Ended() && going.Ended(); }));
 }
 
+// A child's thread that maximizes it waits for the frame, which then cannot wait for the system's list of its children
+// while another thread destroys a window; the active child, the one in front, is still told first.
+TEST(MdiThreads, TheFrameTellsTheActiveChildOfAMaximizeFirstWhileAnotherThreadDestroysAWindow)
+{
+    constexpr DWORD heldFor = 500;
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    const HWND client = MdiClientOf(frame->hwnd);
+    std::vector<std::unique_ptr<MdiThread>> children;
+    for (int index = 0; index < 3; ++index) {
+        children.push_back(std::make_unique<MdiThread>(
+            Window("Child " + std::to_string(index), At(index * 20, index * 10, 120, 80), Max, Resize)));
+        ASSERT_TRUE(PumpUntil([&] { return children.back()->Settled(); }));
+    }
+    MdiThread going{Window("Going", At(60, 30, 120, 80), Max, Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return going.Settled(); }));
+    MdiThread& last = *children.back();
+    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(last.Hwnd()), 0);
+    ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == last.Hwnd(); }));
+    for (const auto& child : children)
+        ASSERT_TRUE(child->RunAndWait([window = child->Hwnd()] { ReceivedOrder::Watch(window); }));
+
+    ASSERT_TRUE(going.RunAndWait([window = going.Hwnd()] { HeldInLastMessage::Watch(window); }));
+    going.Finish();
+    ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
+    const ClientListings listings{client};
+    ASSERT_TRUE(listings.Diverted());
+    std::thread letter{[] {
+        Sleep(heldFor);
+        ClientListings::held = false;
+        HeldInLastMessage::LetGo();
+    }};
+    ASSERT_TRUE(last.RunAndWait([&last] { Set(last.Window(), Prop::Maximize, 1); }));
+    letter.join();
+    EXPECT_EQ(ClientListings::whileHeld.load(), 0) << "listed while another thread destroyed a window";
+    EXPECT_TRUE(IsZoomed(last.Hwnd()));
+    const std::vector<HWND> told = ReceivedOrder::Take(QUERY_MDIPREMAX);
+    ASSERT_EQ(told.size(), children.size());
+    EXPECT_EQ(told.front(), last.Hwnd());
+    EXPECT_TRUE(PumpUntil([&] { return going.Ended(); }));
+    for (const auto& child : children)
+        ASSERT_TRUE(child->RunAndWait([window = child->Hwnd()] { ReceivedOrder::LetGo(window); }));
+}
+
 // Counts the palette changes that a window of another thread is told of.
 class PaletteChangesTold {
 public:
