@@ -312,12 +312,14 @@ void MenuItem::MoveAfter(int target)
     if (!other || other == this || !other->HasMode(Mode::MenuElement) || other->parentList != parentList || !Shown())
         return;
     const auto& sibling = static_cast<const MenuItem&>(*other);
-    const int from = PositionInMenu();
-    if (from < 0 || sibling.PositionInMenu() < 0)
-        return;
     {
-        // Another thread may be reading the entries by their positions, which change with the list.
+        // Another thread may be reading the entries by their positions, which change with the list. The positions are
+        // read once the change has begun: while it waited, that thread's pass may have added entries to the menu or
+        // taken some away, as the MDI decorations of a maximized window.
         const MenuChange changing{Container()};
+        const int from = PositionInMenu();
+        if (from < 0 || sibling.PositionInMenu() < 0)
+            return;
         RemoveMenu(ParentMenuHandle(), from, MF_BYPOSITION);
         InsertMenuA(ParentMenuHandle(), sibling.PositionInMenu() + 1, MF_BYPOSITION | EntryFlags(), EntryId(),
                     EntryContent());

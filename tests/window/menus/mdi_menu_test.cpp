@@ -1338,6 +1338,74 @@ TEST(MdiMenus, AnEntryThatAWindowMovesDuringTheFramesPassOverItsBarMovesOnceTheP
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
+// Counts the waits that the library begins on one thread while the object lives, answering sent messages.
+class WaitsOnThread {
+public:
+    explicit WaitsOnThread(DWORD thread)
+        : diversion{"user32.dll", "MsgWaitForMultipleObjects", reinterpret_cast<void*>(&Waiting)}
+    {
+        watched = thread;
+        begun = 0;
+    }
+    bool Diverted() const { return diversion.Diverted(); }
+    static int Begun() { return begun; }
+
+private:
+    static DWORD WINAPI Waiting(DWORD count, const HANDLE* handles, BOOL all, DWORD limit, DWORD wake)
+    {
+        if (GetCurrentThreadId() == watched)
+            ++begun;
+        return MsgWaitForMultipleObjects(count, handles, all, limit, wake);
+    }
+    static inline DWORD watched = 0;
+    static inline std::atomic<int> begun = 0;
+    LibraryImportDiversion diversion;
+};
+
+// The pass may change the bar while the window waits for it to end, as the system's MDI code does on the frame's
+// thread when it puts a maximized window's buttons in front of the window's entries: the entry is then moved from
+// where it stands once the pass is done, and the entries that the pass added stay.
+TEST(MdiMenus, AnEntryThatAWindowMovesWhileTheFramesPassAddsToItsBarMovesFromWhereItStandsAfterThePass)
+{
+    constexpr UINT addedByThePass = 0x7F00;
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(10, 10, 200, 120),
+                           MenuBar(Item("&One", Feq(21)), Item("&Two", Feq(22)), Item("T&hree", Feq(23))))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    Play({});
+    WindowMenuBar& bar = *child.Window()->menuBar;
+    const HMENU menu = bar.winmenu();
+    std::vector<UINT> expected = CommandsOf(menu);
+    ASSERT_EQ(std::ranges::count(expected, Command(21)), 1);
+    std::atomic<bool> moved = false;
+    bool childWaited = false;
+    const WaitsOnThread waits{GetWindowThreadProcessId(child.Hwnd(), nullptr)};
+    ASSERT_TRUE(waits.Diverted());
+    const CallHold<BOOL WINAPI(HMENU, UINT, BOOL, LPMENUITEMINFOA)> hold{
+        "GetMenuItemInfoA", [&] {
+            child.RunOnThread([&] {
+                Set(21, Prop::Follows, 23);
+                moved = true;
+            });
+            childWaited = WaitServingSentMessages([] { return WaitsOnThread::Begun() > 0; });
+            InsertMenuA(menu, 0, MF_BYPOSITION | MF_STRING, addedByThePass, "Added");
+        }};
+    ASSERT_TRUE(hold.Diverted());
+    bar.SetDirty(true);
+    bar.Rebuild();
+    ASSERT_TRUE(hold.Held());
+    ASSERT_TRUE(PumpUntil([&] { return moved.load(); }));
+    EXPECT_TRUE(childWaited) << "the window did not wait for the pass";
+    std::erase(expected, Command(21));
+    expected.insert(std::ranges::find(expected, Command(23)) + 1, Command(21));
+    expected.insert(expected.begin(), addedByThePass);
+    EXPECT_EQ(CommandsOf(menu), expected);
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
 // The frame's thread may be kept in a pass over an MDI window's bar for longer than the window's thread waits for it
 // when it closes: the bar is then deleted under the pass, which reads and writes nothing of it any more.
 TEST(MdiMenus, APassOverTheBarOfAWindowThatClosedWithoutWaitingForItLeavesTheBarAlone)
