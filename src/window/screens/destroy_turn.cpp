@@ -4,7 +4,6 @@
 #include "foundation/process/close_down.h"
 #include "window/events/event_posting.h"
 
-#include <algorithm>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -67,9 +66,11 @@ void PostWhenNoneDestroys(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
 {
     {
         const std::scoped_lock held{waitingLock};
+        // A message asked for again goes once, after those asked for since: what is put off is done in the order in
+        // which it was last asked for, as PROP:Active set to 0, 1 and 0 again ends with the activation let go.
         const WaitingMessage message{window, id, wParam, lParam};
-        if (std::ranges::find(waiting, message) == waiting.end())
-            waiting.push_back(message);
+        std::erase(waiting, message);
+        waiting.push_back(message);
     }
     // The holder may have let the turn go before the message was added; then taking the turn here posts it.
     const DestroyTurn look{DestroyTurn::Wait::No};

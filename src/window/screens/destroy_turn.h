@@ -28,5 +28,6 @@ private:
 // for it, and would then wait for this thread for ever.
 DestroyTurn::Wait WaitUnlessAnswering();
 
-// Posts the message once no thread holds the turn: at once when none holds it now.
+// Posts the message once no thread holds the turn: at once when none holds it now. One that waits already is posted
+// once, after those asked for since.
 void PostWhenNoneDestroys(HWND window, UINT id, WPARAM wParam, LPARAM lParam);

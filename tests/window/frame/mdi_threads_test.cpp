@@ -1596,6 +1596,23 @@ TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysA
                  [&] { answering = RunWhileAnswering([&staying] { Set(staying.Window(), Prop::Active, 0); }); }));
          },
          [&](MdiThread&, MdiThread& other, HWND client) { return answering && ActiveChild(client) == other.Hwnd(); }},
+        // What was put off is done in the order in which it was last asked for: the frame lets the activation go to the
+        // window below it.
+        {"frame's activation let go, taken and let go again while answering",
+         [&](MdiThread&, MdiThread&, HWND) {
+             cover = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                                     nullptr);
+         },
+         [&](MdiThread&, MdiThread&, HWND) {
+             SetWindowPos(cover, frameObject->hwnd, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+             ASSERT_EQ(GetForegroundWindow(), frameObject->hwnd);
+             ASSERT_TRUE(IsAbove(frameObject->hwnd, cover));
+             answering = RunWhileAnswering([&] {
+                 for (const int active : {0, 1, 0})
+                     Set(frameObject, Prop::Active, active);
+             });
+         },
+         [&](MdiThread&, MdiThread&, HWND) { return answering && IsAbove(cover, frameObject->hwnd); }},
         {"frame grayed while answering", [](MdiThread&, MdiThread&, HWND) {},
          [&](MdiThread&, MdiThread&, HWND) { answering = RunWhileAnswering([&] { Set(frameObject, Prop::Gray, 1); }); },
          [&](MdiThread& staying, MdiThread&, HWND) { return answering && probeOf(staying).HasMode(Mode::Look3D); }},
