@@ -315,6 +315,23 @@ TEST(MdiMenus, TheWindowListNamesTheChildrenAndChoosingOneActivatesIt)
     }
 }
 
+// A frame whose bar holds a File menu and a Help entry.
+Node FrameOfFileAndHelp()
+{
+    return Application("Frame", At(0, 0, 400, 300),
+                       MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))), Item("&Help", Feq(3))));
+}
+
+// Puts a pop-up drawn with the picture in front of the bar, where Windows puts a maximised child's system menu, and
+// answers the pop-up.
+HMENU InsertSystemMenu(HMENU bar, HBITMAP picture)
+{
+    const HMENU systemMenu = CreatePopupMenu();
+    InsertMenuA(bar, 0, MF_BYPOSITION | MF_BITMAP | MF_POPUP, reinterpret_cast<UINT_PTR>(systemMenu),
+                reinterpret_cast<LPCSTR>(picture));
+    return systemMenu;
+}
+
 // The decorations that Windows puts into the frame's bar for a maximised child: its system menu first, its three
 // buttons last.
 void Decorate(HMENU bar)
@@ -331,9 +348,7 @@ void Decorate(HMENU bar)
 // bar's own entries answer positions behind the system menu; once it is restored, the next pass takes them out.
 TEST(MdiMenus, AMaximisedChildsDecorationsShiftTheMnemonicsAndGoWhenItIsRestored)
 {
-    const Opened frame{Application("Frame", At(0, 0, 400, 300),
-                                   MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))), Item("&Help", Feq(3)))),
-                       Mor$paopen};
+    const Opened frame{FrameOfFileAndHelp(), Mor$paopen};
     Play({});
     MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))))};
     ASSERT_TRUE(PumpUntil([&] { return child.Settled() && CommandsOf(GetMenu(frame->hwnd)).size() == 3; }));
@@ -390,9 +405,7 @@ TEST(MdiMenus, AMaximisedChildsDecorationsShiftTheMnemonicsAndGoWhenItIsRestored
 // takes it out, or every maximised child that comes and goes would leave one more entry to paint.
 TEST(MdiMenus, TheSystemMenuThatAGoneChildLeftInTheBarGoesAtTheNextPass)
 {
-    const Opened frame{Application("Frame", At(0, 0, 400, 300),
-                                   MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))), Item("&Help", Feq(3)))),
-                       Mor$paopen};
+    const Opened frame{FrameOfFileAndHelp(), Mor$paopen};
     Play({});
     MdiThread child{Window("Child", At(10, 10, 200, 120))};
     ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
@@ -405,9 +418,7 @@ TEST(MdiMenus, TheSystemMenuThatAGoneChildLeftInTheBarGoesAtTheNextPass)
     };
     const HBITMAP picture = CreateBitmap(16, 16, 1, 32, nullptr);
     for (int gone = 0; gone < 3; ++gone) {
-        const HMENU systemMenu = CreatePopupMenu();
-        InsertMenuA(bar, 0, MF_BYPOSITION | MF_BITMAP | MF_POPUP, reinterpret_cast<UINT_PTR>(systemMenu),
-                    reinterpret_cast<LPCSTR>(picture));
+        const HMENU systemMenu = InsertSystemMenu(bar, picture);
         nextPass();
         // While its child is there the entry is the library's to draw.
         ASSERT_EQ(GetMenuItemCount(bar), 3) << gone;
@@ -429,17 +440,13 @@ TEST(MdiMenus, TheSystemMenuThatAGoneChildLeftInTheBarGoesAtTheNextPass)
 // entry out and deletes what the library kept for it: the entry is not drawn, neither from what was deleted nor at all.
 TEST(MdiMenus, TheSystemMenuThatAGoneChildLeftIsNotDrawnOnceThePassDueHasTakenItOut)
 {
-    const Opened frame{Application("Frame", At(0, 0, 400, 300),
-                                   MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))), Item("&Help", Feq(3)))),
-                       Mor$paopen};
+    const Opened frame{FrameOfFileAndHelp(), Mor$paopen};
     Play({});
     MdiThread child{Window("Child", At(10, 10, 200, 120))};
     ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
     const HMENU bar = GetMenu(frame->hwnd);
     const HBITMAP picture = CreateBitmap(16, 16, 1, 32, nullptr);
-    const HMENU systemMenu = CreatePopupMenu();
-    InsertMenuA(bar, 0, MF_BYPOSITION | MF_BITMAP | MF_POPUP, reinterpret_cast<UINT_PTR>(systemMenu),
-                reinterpret_cast<LPCSTR>(picture));
+    const HMENU systemMenu = InsertSystemMenu(bar, picture);
     Set(3, Prop::Text, "H&elp");
     Play({});
     MENUITEMINFOA info{};
@@ -552,17 +559,13 @@ private:
 // afterwards.
 TEST(MdiMenus, APassDueWhileWindowsWalksTheBarLeavesItsEntriesWhereTheyAreUntilTheFramesLoop)
 {
-    const Opened frame{Application("Frame", At(0, 0, 400, 300),
-                                   MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))), Item("&Help", Feq(3)))),
-                       Mor$paopen};
+    const Opened frame{FrameOfFileAndHelp(), Mor$paopen};
     Play({});
     MdiThread child{Window("Child", At(10, 10, 200, 120))};
     ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
     const HMENU bar = GetMenu(frame->hwnd);
     const HBITMAP picture = CreateBitmap(16, 16, 1, 32, nullptr);
-    const HMENU systemMenu = CreatePopupMenu();
-    InsertMenuA(bar, 0, MF_BYPOSITION | MF_BITMAP | MF_POPUP, reinterpret_cast<UINT_PTR>(systemMenu),
-                reinterpret_cast<LPCSTR>(picture));
+    const HMENU systemMenu = InsertSystemMenu(bar, picture);
     Set(3, Prop::Text, "H&elp");
     Play({});
     ASSERT_EQ(GetMenuItemCount(bar), 3);
