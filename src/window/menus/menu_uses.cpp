@@ -1,5 +1,6 @@
 #include "window/menus/menu_uses.h"
 
+#include "window/menus/menu_handle.h"
 #include "window/menus/menu_item_data.h"
 
 #include "foundation/support/owned.h"
@@ -170,8 +171,9 @@ const Change* ChangeKeepingOut(const MenuHandle* menu)
 }
 
 // Begins a use of what `find` answers under the table's lock, an entry (or null) and a menu, once no other thread is
-// changing that menu; nothing when `find` answers no menu, or when a change lasts past its limit, which is reported as
-// an error. `find` is asked again after each wait: what it found may have gone meanwhile.
+// changing that menu; nothing when `find` answers no menu, when a change lasts past its limit, which is reported as an
+// error, or when the system is walking a menu on this thread. `find` is asked again after each wait: what it found may
+// have gone meanwhile.
 template <typename Find>
 std::pair<MenuItemData*, MenuHandle*> BeginUse(const Find& find)
 {
@@ -187,6 +189,11 @@ std::pair<MenuItemData*, MenuHandle*> BeginUse(const Find& find)
             table.uses.push_back({entry, menu, GetCurrentThreadId(), GetTickCount()});
             return {entry, menu};
         }
+        // Inside the system's walk of a menu (WM_MEASUREITEM, WM_DRAWITEM) nothing waits: a message answered during the
+        // wait could change the menu that the system walks, as the system's MDI code does with a maximized window's
+        // buttons in the frame's bar. The entry is then neither measured nor drawn by the library this time.
+        if (SystemMenuWalk::Active())
+            return {};
         if (const DWORD changing = GetTickCount() - change->since; changing < othersChangeLimit) {
             if (!woken)
                 woken.emplace();

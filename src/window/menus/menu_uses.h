@@ -40,7 +40,7 @@ MenuItemData* LiveEntry(ULONG_PTR value);
 // the entries of its Windows menu, which must change together. For as long as the object lives no other thread begins
 // a use of the menu, unless it holds one already; on being made, it waits as a deletion does until the uses that other
 // threads hold have ended. A thread that would begin a use meanwhile waits, answering the messages sent to it, until
-// the change is done.
+// the change is done; inside the system's walk of a menu it takes none instead (see SystemMenuWalk).
 class MenuChange {
 public:
     explicit MenuChange(const MenuHandle* menu);

@@ -1411,6 +1411,115 @@ TEST(MdiMenus, AnEntryThatAWindowMovesWhileTheFramesPassAddsToItsBarMovesFromWhe
 
 // The frame's thread may be kept in a pass over an MDI window's bar for longer than the window's thread waits for it
 // when it closes: the bar is then deleted under the pass, which reads and writes nothing of it any more.
+// Notes whether the system's MDI code, which adds and takes away the buttons of a maximized window in the frame's bar,
+// runs on the frame's thread while the system is walking that bar there: inside the frame's WM_MEASUREITEM or
+// WM_DRAWITEM for one of its entries.
+class MdiDefaultsInsideTheWalk {
+public:
+    explicit MdiDefaultsInsideTheWalk(HWND frame)
+        : frame{frame}, diversion{"user32.dll", "DefMDIChildProcA", reinterpret_cast<void*>(&Default)}
+    {
+        frameThread = GetWindowThreadProcessId(frame, nullptr);
+        depth = 0;
+        inside = 0;
+        previous = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MdiDefaultsInsideTheWalk::Procedure)));
+    }
+    ~MdiDefaultsInsideTheWalk() { SetWindowLongPtrA(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous)); }
+    MdiDefaultsInsideTheWalk(const MdiDefaultsInsideTheWalk&) = delete;
+    bool Diverted() const { return diversion.Diverted(); }
+    static bool Walking() { return depth.load() > 0; }
+    static int Inside() { return inside; }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        const bool walk = (id == WM_MEASUREITEM && reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->CtlType == ODT_MENU) ||
+                          (id == WM_DRAWITEM && reinterpret_cast<DRAWITEMSTRUCT*>(lParam)->CtlType == ODT_MENU);
+        depth += walk;
+        const LRESULT result = CallWindowProcA(previous, window, id, wParam, lParam);
+        depth -= walk;
+        return result;
+    }
+    static LRESULT CALLBACK Default(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (GetCurrentThreadId() == frameThread && depth > 0)
+            ++inside;
+        return DefMDIChildProcA(window, id, wParam, lParam);
+    }
+    HWND frame;
+    static inline DWORD frameThread = 0;
+    static inline WNDPROC previous = nullptr;
+    static inline std::atomic<int> depth = 0;
+    static inline std::atomic<int> inside = 0;
+    LibraryImportDiversion diversion;
+};
+
+// The frame's thread may wait inside its drawing of an entry of the bar, answering what other threads send: here for
+// the window whose bar it shows, which is changing that bar. Another window that is resized meanwhile hands its size
+// to the frame's thread, whose part of it (the system's MDI code) changes the bar that the system is walking; it is
+// done once the walk is over.
+TEST(MdiMenus, AWindowResizedWhileTheFrameDrawsTheBarHasTheFrameFollowOnlyOnceTheDrawingIsDone)
+{
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    Play({});
+    MdiThread resized{Window("Resized", At(150, 80, 120, 80), Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return resized.Settled(); }));
+    MdiThread changing{Window("Changing", At(10, 10, 120, 80),
+                              MenuBar(Item("&One", Feq(21)), Item("&Two", Feq(22)), Item("T&hree", Feq(23))))};
+    ASSERT_TRUE(PumpUntil([&] { return changing.Settled(); }));
+    Play({});
+    ASSERT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == changing.Window()->menuBar->winmenu(); }));
+
+    const MdiDefaultsInsideTheWalk defaults{frame->hwnd};
+    ASSERT_TRUE(defaults.Diverted());
+    const Owned<HANDLE> inChange{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> endChange{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    // The window's thread stays inside its change of the bar until the other window has been resized.
+    const CallHold<BOOL WINAPI(HMENU, UINT, UINT)> hold{
+        "RemoveMenu", [&] {
+            SetEvent(inChange.get());
+            WaitServingSentMessages([&] { return WaitForSingleObject(endChange.get(), 0) == WAIT_OBJECT_0; }, 10000);
+        }};
+    ASSERT_TRUE(hold.Diverted());
+    hold.Arm(GetWindowThreadProcessId(changing.Hwnd(), nullptr));
+    std::atomic<bool> moved = false;
+    changing.RunOnThread([&] {
+        Set(21, Prop::Follows, 23);
+        moved = true;
+    });
+    ASSERT_EQ(WaitForSingleObject(inChange.get(), 5000), WAIT_OBJECT_0);
+
+    // The other window is resized while the frame's thread is inside the walk, or once it has drawn the bar, if it
+    // does not stay there.
+    std::atomic<bool> drawn = false;
+    std::atomic<bool> resizedInTime = false;
+    std::thread resizer{[&] {
+        resizedInTime =
+            WaitServingSentMessages([&] { return MdiDefaultsInsideTheWalk::Walking() || drawn.load(); }, 5000) &&
+            resized.RunAndWait([&] { Set(resized.Window(), Prop::Width, 200); });
+        SetEvent(endChange.get());
+    }};
+    RedrawWindow(frame->hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    drawn = true;
+    PumpUntil([&] { return moved.load() && WaitForSingleObject(endChange.get(), 0) == WAIT_OBJECT_0; });
+    resizer.join();
+    ASSERT_TRUE(resizedInTime);
+    EXPECT_EQ(MdiDefaultsInsideTheWalk::Inside(), 0) << "the system's MDI code ran inside the walk of the bar";
+    ASSERT_TRUE(PumpUntil([&] { return moved.load(); }));
+    const HMENU bar = changing.Window()->menuBar->winmenu();
+    const std::vector<UINT> shown = CommandsOf(bar);
+    EXPECT_EQ(std::ranges::count(shown, Command(21)), 1);
+    EXPECT_GT(std::ranges::find(shown, Command(21)), std::ranges::find(shown, Command(23)));
+    RECT place{};
+    GetWindowRect(resized.Hwnd(), &place);
+    EXPECT_GT(place.right - place.left, 120);
+    resized.Finish();
+    changing.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return resized.Ended() && changing.Ended(); }));
+}
+
 TEST(MdiMenus, APassOverTheBarOfAWindowThatClosedWithoutWaitingForItLeavesTheBarAlone)
 {
     constexpr DWORD longerThanTheWait = 30000;
