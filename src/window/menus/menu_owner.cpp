@@ -47,8 +47,17 @@ MenuOwnerWindow& Owner()
     return record;
 }
 
-// Rebuilding a style object is one owner's business at a time.
+// Rebuilding a style object is one owner's business at a time. A setting is changed under the same lock, so that it
+// reaches the style in force: made before a rebuild it is copied into the new style, made after it goes into that one.
 std::mutex& RefreshLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// Held only while an owner's style pointer is copied or replaced. Those who draw take their copy under it, so a
+// rebuild on another thread never frees the style that they are still drawing with.
+std::mutex& StyleLock()
 {
     static std::mutex lock;
     return lock;
@@ -216,20 +225,33 @@ MenuOwner::MenuOwner()
     ChooseStyle(nullptr);
 }
 
-MenuOwner::MenuOwner(const MenuOwner& source) : owned_{true}, custom_{source.custom_}
+MenuOwner::MenuOwner(const MenuOwner& source) : owned_{true}
 {
+    const std::scoped_lock held{RefreshLock()};
+    custom_ = source.custom_;
     ChooseStyle(source.style_.get());
+}
+
+std::shared_ptr<MenuStylePainter> MenuOwner::Style() const
+{
+    const std::scoped_lock held{StyleLock()};
+    return style_;
 }
 
 void MenuOwner::ChooseStyle(const MenuStylePainter* previous)
 {
+    std::shared_ptr<MenuStylePainter> chosen;
     if (!custom_ && previous && MenuThemeHandle())
-        style_ = CopyThemedPainter(*previous);
+        chosen = CopyThemedPainter(*previous);
     else if (!previous)
-        style_ = MakeClassicPainter();
+        chosen = MakeClassicPainter();
     else
-        style_ = CopyClassicPainter(*previous);
-    style_->Initialise();
+        chosen = CopyClassicPainter(*previous);
+    chosen->Initialise();
+    // The style replaced goes here, or with the last thread that still draws with it.
+    std::shared_ptr<MenuStylePainter> replaced;
+    const std::scoped_lock held{StyleLock()};
+    replaced = std::exchange(style_, std::move(chosen));
 }
 
 MenuOwner* MenuOwner::Clone()
@@ -253,27 +275,29 @@ void MenuOwner::Apply()
 
 FontInstance* MenuOwner::Font()
 {
-    return style_->Font();
+    return Style()->Font();
 }
 
 BackgroundBrush* MenuOwner::Brush(std::int32_t index)
 {
-    return style_->Brush(index);
+    return Style()->Brush(index);
 }
 
 void MenuOwner::SetTextColour(std::int32_t index, std::int32_t colour)
 {
+    const std::scoped_lock held{RefreshLock()};
     if (style_->SetTextColour(index, colour))
         Changed();
 }
 
 std::int32_t MenuOwner::TextColour(std::int32_t index)
 {
-    return style_->TextColour(index);
+    return Style()->TextColour(index);
 }
 
 void MenuOwner::SetFlatMode(std::int32_t mode)
 {
+    const std::scoped_lock held{RefreshLock()};
     if (style_->SetFlatMode(mode)) {
         Changed();
         style_->RefreshColours();
@@ -282,64 +306,72 @@ void MenuOwner::SetFlatMode(std::int32_t mode)
 
 std::int32_t MenuOwner::FlatMode()
 {
-    return style_->FlatMode();
+    return Style()->FlatMode();
 }
 
 void MenuOwner::SetAlignAccelerators(std::uint8_t on)
 {
+    const std::scoped_lock held{RefreshLock()};
     if (style_->SetAlignAccelerators(on != 0))
         Changed();
 }
 
 std::uint8_t MenuOwner::AlignAccelerators()
 {
-    return style_->AlignAccelerators();
+    return Style()->AlignAccelerators();
 }
 
 void MenuOwner::SetBarFillMode(std::int32_t mode)
 {
+    const std::scoped_lock held{RefreshLock()};
     if (style_->SetBarFillMode(mode))
         Changed();
 }
 
 std::int32_t MenuOwner::BarFillMode()
 {
-    return style_->BarFillKind();
+    return Style()->BarFillKind();
 }
 
 void MenuOwner::SetMetric(std::int32_t index, std::int32_t value)
 {
+    const std::scoped_lock held{RefreshLock()};
     if (custom_ && style_->SetMetric(index, value))
         Changed();
 }
 
 std::int32_t MenuOwner::Metric(std::int32_t index)
 {
-    return style_->Metric(index);
+    return Style()->Metric(index);
 }
 
 void MenuOwner::SetLineStyle(std::uint8_t style)
 {
+    const std::scoped_lock held{RefreshLock()};
     if (style_->SetLineStyle(style))
         Changed();
 }
 
 std::uint8_t MenuOwner::LineStyle()
 {
-    return style_->LineStyle();
+    return Style()->LineStyle();
 }
 
 void MenuOwner::SetCustom(std::uint8_t on)
 {
-    if (custom_ == (on != 0))
-        return;
-    custom_ = on != 0;
-    Changed();
+    {
+        const std::scoped_lock held{RefreshLock()};
+        if (custom_ == (on != 0))
+            return;
+        custom_ = on != 0;
+        Changed();
+    }
     Refresh();
 }
 
 std::uint8_t MenuOwner::IsCustom()
 {
+    const std::scoped_lock held{RefreshLock()};
     return custom_;
 }
 
@@ -350,18 +382,21 @@ std::uint8_t MenuOwner::ThemeAvailable()
 
 void MenuOwner::SetUseColours(std::uint8_t on)
 {
-    if (style_->UseColours() == (on != 0))
-        return;
-    if (!on)
-        custom_ = false;
-    style_->SetUseColours(on != 0);
-    Changed();
+    {
+        const std::scoped_lock held{RefreshLock()};
+        if (style_->UseColours() == (on != 0))
+            return;
+        if (!on)
+            custom_ = false;
+        style_->SetUseColours(on != 0);
+        Changed();
+    }
     Refresh();
 }
 
 std::uint8_t MenuOwner::UseColours()
 {
-    return style_->UseColours();
+    return Style()->UseColours();
 }
 
 std::int32_t MenuOwner::Link()
@@ -385,29 +420,28 @@ void MenuOwner::Refresh()
     const std::int32_t changes = changes_;
     if (changes == applied_)
         return;
-    std::unique_ptr<MenuStylePainter> previous = std::move(style_);
-    ChooseStyle(previous.get());
+    ChooseStyle(style_.get());
     applied_ = changes;
 }
 
 void MenuOwner::SetBarWindow(HWND window)
 {
-    style_->SetBarWindow(window);
+    Style()->SetBarWindow(window);
 }
 
 void MenuOwner::MeasureItem(SIZE* size, MenuHandle* menu, MenuItemData* item)
 {
-    *size = style_->MeasureItem(*menu, item);
+    *size = Style()->MeasureItem(*menu, item);
 }
 
 void MenuOwner::DrawItem(const DRAWITEMSTRUCT* request, MenuHandle* menu, MenuItemData* item, char kind)
 {
-    drawn = style_->DrawItem(*request, *menu, item, kind);
+    Style()->DrawItem(*request, *menu, item, kind);
 }
 
 std::int32_t MenuOwner::ItemHeight(MenuItemData* item)
 {
-    return style_->ItemHeight(item);
+    return Style()->ItemHeight(item);
 }
 
 MenuLayout* MenuOwner::NewLayout()
@@ -417,7 +451,9 @@ MenuLayout* MenuOwner::NewLayout()
 
 void MenuOwner::DestroyBody()
 {
-    style_.reset();
+    std::shared_ptr<MenuStylePainter> gone;
+    const std::scoped_lock held{StyleLock()};
+    gone = std::exchange(style_, nullptr);
 }
 
 void MenuOwner::Destroy()

@@ -63,20 +63,22 @@ public:
     virtual void MOR_CDECL Destroy();
     virtual void MOR_CDECL Delete();
 
-    MenuStylePainter& Style() const { return *style_; }
-    // Whether the last DrawItem painted the entry.
-    bool drawn = false;
+    // The style object in force, held for as long as the caller uses it: another thread may put a new one in its
+    // place meanwhile, and the one replaced goes when its last user lets it go.
+    std::shared_ptr<MenuStylePainter> Style() const;
 
 private:
     MenuOwner(const MenuOwner& source);
     ~MenuOwner() = default;
     void Changed() { changes_.fetch_add(1); }
+    // Makes the style object that follows `previous` (the first one when null) and puts it in force.
     void ChooseStyle(const MenuStylePainter* previous);
 
     std::atomic<std::int32_t> usage_ = 1;
     std::atomic<std::int32_t> changes_ = 0;
     std::int32_t applied_ = -1;
-    std::unique_ptr<MenuStylePainter> style_;
+    // Replaced only under the lock of rebuilding styles, and read or replaced under a lock of its own.
+    std::shared_ptr<MenuStylePainter> style_;
     bool owned_ = false;
     bool custom_ = false;
 };

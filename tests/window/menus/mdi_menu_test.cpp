@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -1272,6 +1273,111 @@ private:
     static inline Result(WINAPI* original)(Arguments...) = nullptr;
     std::optional<LibraryImportDiversion> diversion;
 };
+
+// Tells whether the library has freed one block of memory.
+class FreeWatch {
+public:
+    explicit FreeWatch(const void* block)
+    {
+        watched = block;
+        freed = false;
+        diversion.emplace("msvcrt.dll", "free", reinterpret_cast<void*>(&Watching));
+    }
+    FreeWatch(const FreeWatch&) = delete;
+    bool Diverted() const { return diversion->Diverted(); }
+    bool Freed() const { return freed.load(); }
+
+private:
+    static void __cdecl Watching(void* block)
+    {
+        if (block && block == watched.load())
+            freed = true;
+        std::free(block);
+    }
+    static inline std::atomic<const void*> watched = nullptr;
+    static inline std::atomic<bool> freed = false;
+    std::optional<LibraryImportDiversion> diversion;
+};
+
+// The frame's thread draws an entry of the active MDI window's bar while that window's thread changes the menu style,
+// which puts a new style object in place of the one the frame is drawing with. The old one, and the font it owns,
+// go only once the frame has done with it; the frame then draws with the new one.
+TEST(MdiMenus, AStyleThatAnotherThreadReplacesWhileTheFrameDrawsWithItGoesOnlyOnceTheDrawingIsDone)
+{
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    Play({});
+    const HMENU own = GetMenu(frame->hwnd);
+    MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled() && GetMenu(frame->hwnd) != own; }));
+    Play({});
+    MenuStyle& style = Style();
+    const bool custom = style.IsCustom() != 0;
+    // The font belongs to the style object in force, and goes with it.
+    const void* font = style.Font();
+    ASSERT_NE(font, nullptr);
+    const FreeWatch watch{font};
+    ASSERT_TRUE(watch.Diverted());
+
+    std::atomic<bool> changed = false;
+    bool freedWhileDrawn = true, changedWhileDrawn = false;
+    const TextDrawingHold hold{"&Edit", [&] {
+                                   child.RunOnThread([&] {
+                                       style.SetCustom(custom ? 0 : 1);
+                                       changed = true;
+                                   });
+                                   changedWhileDrawn = WaitServingSentMessages([&] { return changed.load(); });
+                                   freedWhileDrawn = watch.Freed();
+                               }};
+    ASSERT_TRUE(hold.Diverted());
+    ASSERT_TRUE(PumpUntil([&] {
+        if (!hold.Held())
+            RedrawWindow(frame->hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+        return hold.Held();
+    }));
+    ASSERT_TRUE(changedWhileDrawn) << "the window's thread did not change the style";
+    EXPECT_FALSE(freedWhileDrawn) << "the style was freed while the frame drew with it";
+    EXPECT_TRUE(PumpUntil([&] { return watch.Freed(); })) << "the style replaced was never freed";
+    EXPECT_NE(style.Font(), font);
+    EXPECT_EQ(style.IsCustom() != 0, !custom);
+
+    style.SetCustom(custom ? 1 : 0);
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own; }));
+}
+
+// A setting that one thread changes while another puts a new style object in place of the old one reaches the new
+// one: it is neither written into the old one after that was copied, nor lost with it.
+TEST(MdiMenus, ASettingChangedWhileAnotherThreadRebuildsTheStyleReachesTheNewStyle)
+{
+    constexpr std::int32_t normalText = 1;
+    constexpr DWORD whileRebuilt = 300;
+    MenuStyle& style = Style();
+    const bool custom = style.IsCustom() != 0;
+    const std::int32_t colour = style.TextColour(normalText);
+    const std::int32_t wanted = colour ^ 0x010101;
+    std::thread setter;
+    std::atomic<bool> set = false;
+    // The style object asks which thread owns its window as it takes in what it copied.
+    const CallHold<DWORD WINAPI(HWND, LPDWORD)> hold{"GetWindowThreadProcessId", [&] {
+                                                         setter = std::thread{[&] {
+                                                             style.SetTextColour(normalText, wanted);
+                                                             set = true;
+                                                         }};
+                                                         for (const DWORD start = GetTickCount();
+                                                              !set && GetTickCount() - start < whileRebuilt;)
+                                                             Sleep(1);
+                                                     }};
+    ASSERT_TRUE(hold.Diverted());
+    style.SetCustom(custom ? 0 : 1);
+    ASSERT_TRUE(hold.Held()) << "the rebuild was not held";
+    setter.join();
+    EXPECT_EQ(style.TextColour(normalText), wanted) << "the setting went with the style replaced";
+    style.SetCustom(custom ? 1 : 0);
+    EXPECT_EQ(style.TextColour(normalText), wanted);
+    style.SetTextColour(normalText, colour);
+}
 
 // The other way round: the frame's program deletes an entry of its bar while an MDI window opens and copies that bar.
 // Once the deletion has begun to change the bar, the copy waits until it is done, and copies what is left.
