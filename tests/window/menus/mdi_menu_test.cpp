@@ -1379,6 +1379,49 @@ TEST(MdiMenus, ASettingChangedWhileAnotherThreadRebuildsTheStyleReachesTheNewSty
     style.SetTextColour(normalText, colour);
 }
 
+// One thread changes a setting of the menu style, which has the style take in the system's colours again, while
+// another thread has the style rebuilt. The rebuild waits until the setting is made, copies it, and only then frees
+// the style that was changed.
+TEST(MdiMenus, AStyleThatOneThreadChangesIsRebuiltByAnotherOnlyOnceTheChangeIsMade)
+{
+    constexpr DWORD whileChanged = 300;
+    MenuStyle& style = Style();
+    const bool custom = style.IsCustom() != 0;
+    const std::int32_t flatMode = style.FlatMode();
+    BOOL systemFlat = FALSE;
+    SystemParametersInfoA(SPI_GETFLATMENU, 0, &systemFlat, 0);
+    // The mode that turns the flat look the other way, so that the colours are taken in again.
+    const std::int32_t wanted = (flatMode == 2 ? systemFlat != FALSE : flatMode == 1) ? 0 : 1;
+    const void* font = style.Font();
+    ASSERT_NE(font, nullptr);
+    const FreeWatch watch{font};
+    ASSERT_TRUE(watch.Diverted());
+    std::thread rebuilder;
+    std::atomic<bool> rebuilt = false;
+    bool freedWhileChanged = true;
+    // The style asks for the system's brushes as it takes in the colours of the new flat mode.
+    const CallHold<HBRUSH WINAPI(int)> hold{"GetSysColorBrush", [&] {
+                                                rebuilder = std::thread{[&] {
+                                                    style.SetCustom(custom ? 0 : 1);
+                                                    rebuilt = true;
+                                                }};
+                                                for (const DWORD start = GetTickCount();
+                                                     !rebuilt && GetTickCount() - start < whileChanged;)
+                                                    Sleep(1);
+                                                freedWhileChanged = watch.Freed();
+                                            }};
+    ASSERT_TRUE(hold.Diverted());
+    style.SetFlatMode(wanted);
+    ASSERT_TRUE(hold.Held()) << "the style did not take in the system's colours";
+    rebuilder.join();
+    EXPECT_FALSE(freedWhileChanged) << "the style was freed while a setting of it was being changed";
+    EXPECT_TRUE(watch.Freed()) << "the style replaced was never freed";
+    EXPECT_EQ(style.FlatMode(), wanted) << "the setting went with the style replaced";
+    EXPECT_EQ(style.IsCustom() != 0, !custom);
+    style.SetCustom(custom ? 1 : 0);
+    style.SetFlatMode(flatMode);
+}
+
 // The other way round: the frame's program deletes an entry of its bar while an MDI window opens and copies that bar.
 // Once the deletion has begun to change the bar, the copy waits until it is done, and copies what is left.
 TEST(MdiMenus, AWindowThatOpensWhileTheFramesBarLosesAnEntryCopiesTheBarOnlyOnceTheEntryHasGone)
