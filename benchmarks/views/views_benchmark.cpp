@@ -13,6 +13,8 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 #include <random>
 
 using namespace Declare;
@@ -157,8 +159,8 @@ public:
 };
 
 // The peak of the process's private memory that a sorted VIEW over that many rows adds, measured in a child process
-// of its own, so that no memory freed earlier is handed out again.
-double SortPeak(unsigned count)
+// of its own, so that no memory freed earlier is handed out again; none when the child failed or read wrong rows.
+std::optional<double> SortPeak(unsigned count)
 {
     char program[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, program, sizeof program);
@@ -174,7 +176,7 @@ double SortPeak(unsigned count)
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process{};
     if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
-        return 0;
+        return std::nullopt;
     CloseHandle(writeEnd);
     std::string output;
     char buffer[256];
@@ -182,23 +184,69 @@ double SortPeak(unsigned count)
     while (ReadFile(readEnd, buffer, sizeof buffer, &read, nullptr) && read)
         output.append(buffer, read);
     WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(process.hProcess, &exitCode);
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
     CloseHandle(readEnd);
+    if (exitCode != 0)
+        return std::nullopt;
     return std::atof(output.c_str());
+}
+
+// The private memory that the process holds now.
+double PrivateBytes()
+{
+    PROCESS_MEMORY_COUNTERS memory{};
+    K32GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+    return static_cast<double>(memory.PagefileUsage);
+}
+
+// The highest private memory that a sampling thread has seen, and when it is to stop.
+struct Sampling {
+    double highest = 0;
+    std::atomic<bool> done = false;
+};
+
+DWORD WINAPI SamplePrivateBytes(void* shared)
+{
+    auto& sampling = *static_cast<Sampling*>(shared);
+    while (!sampling.done) {
+        sampling.highest = std::max(sampling.highest, PrivateBytes());
+        Sleep(1);
+    }
+    return 0;
+}
+
+// The most private memory that the process held while the work ran, beyond what it held before. The system's own peak
+// cannot serve: it counts what building the table held for a moment too, and some systems give only the present
+// figure for it, which once the work is over tells what the heap kept of it, not what the work held. So a thread
+// samples the present figure instead, often enough to see any state that the work keeps for more than a moment.
+template <typename Work>
+std::optional<double> PeakGrowth(Work&& work)
+{
+    Sampling sampling;
+    const double before = PrivateBytes();
+    sampling.highest = before;
+    const HANDLE sampler = CreateThread(nullptr, 0, SamplePrivateBytes, &sampling, 0, nullptr);
+    if (!sampler)
+        return std::nullopt;
+    work();
+    sampling.done = true;
+    WaitForSingleObject(sampler, INFINITE);
+    CloseHandle(sampler);
+    return std::max(sampling.highest, PrivateBytes()) - before;
 }
 
 int MeasurePeak(unsigned count)
 {
     Table table{count};
-    const auto counters = [] {
-        PROCESS_MEMORY_COUNTERS memory{};
-        K32GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
-        return memory;
-    };
-    const double before = std::max(counters().PeakPagefileUsage, counters().PagefileUsage);
-    Keep(table.ReadView("V, K", nullptr).rows);
-    std::printf("%.0f\n", static_cast<double>(counters().PeakPagefileUsage) - before);
+    unsigned rows = 0;
+    const std::optional<double> growth = PeakGrowth([&] { rows = table.ReadView("V, K", nullptr).rows; });
+    // A reading that lost rows would hold less than the sort must.
+    if (!growth || rows != count)
+        return 1;
+    std::printf("%.0f\n", *growth);
     return 0;
 }
 
@@ -229,8 +277,13 @@ int main(int argc, char** argv)
     compareReadings("VIEW by its key, then V / the loop sorting each key value's rows by V", 8.5, "K, V", nullptr,
                     &Table::GroupedRereadingLoop);
 
-    const double fewer = SortPeak(count), more = SortPeak(4 * count);
-    std::printf("Peak memory that a sort adds: %.0f KB for %u rows, %.0f KB for %u rows\n", fewer / 1024, count,
-                more / 1024, 4 * count);
-    PrintRatio("Peak memory of a sort, four times the rows (bounded)", more, std::max(fewer, 1.0), 1.5);
+    constexpr const char* PeakLine = "Peak memory of a sort, four times the rows (bounded)";
+    const std::optional<double> fewer = SortPeak(count), more = SortPeak(4 * count);
+    if (!fewer || !more) {
+        PrintWrong(PeakLine);
+        return 0;
+    }
+    std::printf("Peak memory that a sort adds: %.0f KB for %u rows, %.0f KB for %u rows\n", *fewer / 1024, count,
+                *more / 1024, 4 * count);
+    PrintRatio(PeakLine, *more, std::max(*fewer, 1.0), 1.5);
 }
