@@ -73,9 +73,8 @@ void CellsOfLimb(unsigned limb, uint8_t* cells)
 
 // The sixteen cells of four limbs. The high halves of 16-bit products divide by 100 (5243 / 2^19, for numbers
 // below the base) and by 10 (6554 / 2^16, for numbers below 100).
-void CellsOfFourLimbs(const unsigned* limbs, uint8_t* cells)
+void CellsOfFourLimbs(__m128i four, uint8_t* cells)
 {
-    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(limbs));
     const __m128i words = _mm_packs_epi32(four, four);
     const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(words, _mm_set1_epi16(5243)), 3);
     const __m128i rest = _mm_sub_epi16(words, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100)));
@@ -83,6 +82,19 @@ void CellsOfFourLimbs(const unsigned* limbs, uint8_t* cells)
     const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
     const __m128i units = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(cells), _mm_or_si128(units, _mm_slli_epi16(tens, 8)));
+}
+
+// The digits of a limb, counting one for 0.
+int DigitsOfLimb(unsigned limb)
+{
+    return 1 + (limb >= 10) + (limb >= 100) + (limb >= 1000);
+}
+
+// Whether the entry's cells in use become four limbs or fewer in one step: sixteen cells from the first lie within
+// the entry and hold them all.
+bool FitsFourLimbs(const DecEntry& entry)
+{
+    return entry.last - entry.first < CellsAtOnce && entry.first <= HighestWideRead;
 }
 
 } // namespace
@@ -106,15 +118,31 @@ DecLimbs::DecLimbs(const DecEntry& entry, int lowCell)
     count = end;
 }
 
-// Factors of up to four limbs, sixteen digits, are nearly all that programs multiply. With the columns written out
-// and the missing limbs taken as zeros, no column waits on a loop's bounds.
-DecLimbs DecLimbs::TimesShort(const DecLimbs& factor) const
+// Factors of up to four limbs, sixteen digits, are nearly all that programs multiply. Their limbs are read straight
+// from the cells, and when the product's thirty-two cells lie within the digits they are written in two steps from
+// registers: limbs stored one by one and read back as one block could not be forwarded from the stores.
+void DecLimbs::Multiply(DecEntry& a, const DecEntry& b, int lowCell)
 {
-    unsigned a[ShortLimbs], b[ShortLimbs];
-    for (int i = 0; i < ShortLimbs; ++i) {
-        a[i] = i < count ? limbs[i] : 0;
-        b[i] = i < factor.count ? factor.limbs[i] : 0;
-    }
+    if (!FitsFourLimbs(a) || !FitsFourLimbs(b) || lowCell + 2 * CellsAtOnce - 1 > DecEntry::TopCell)
+        return DecLimbs(a, a.first).Times(DecLimbs(b, b.first)).StoreInto(a, lowCell);
+    unsigned x[ShortLimbs], y[ShortLimbs];
+    FourLimbsAt(a, a.first, x);
+    FourLimbsAt(b, b.first, y);
+    const DecLimbs product = TimesShort(x, y);
+    const unsigned* const limbs = product.limbs;
+    CellsOfFourLimbs(_mm_setr_epi32(limbs[0], limbs[1], limbs[2], limbs[3]), a.digits + lowCell);
+    CellsOfFourLimbs(_mm_setr_epi32(limbs[4], limbs[5], limbs[6], limbs[7]), a.digits + lowCell + CellsAtOnce);
+    int used = product.count;
+    while (used > 1 && limbs[used - 1] == 0)
+        --used;
+    a.first = lowCell;
+    a.last = lowCell + (used - 1) * Width + DigitsOfLimb(limbs[used - 1]) - 1;
+    a.Normalise();
+}
+
+// With the columns written out and the missing limbs taken as zeros, no column waits on a loop's bounds.
+DecLimbs DecLimbs::TimesShort(const unsigned* a, const unsigned* b)
+{
     const unsigned columns[] = {
         a[0] * b[0],
         a[0] * b[1] + a[1] * b[0],
@@ -125,7 +153,7 @@ DecLimbs DecLimbs::TimesShort(const DecLimbs& factor) const
         a[3] * b[3],
     };
     DecLimbs product;
-    product.count = count + factor.count;
+    product.count = 2 * ShortLimbs;
     unsigned carry = 0;
     for (int position = 0; position < std::ssize(columns); ++position) {
         const unsigned column = columns[position] + carry;
@@ -138,8 +166,14 @@ DecLimbs DecLimbs::TimesShort(const DecLimbs& factor) const
 
 DecLimbs DecLimbs::Times(const DecLimbs& factor) const
 {
-    if (count <= ShortLimbs && factor.count <= ShortLimbs)
-        return TimesShort(factor);
+    if (count <= ShortLimbs && factor.count <= ShortLimbs) {
+        unsigned a[ShortLimbs], b[ShortLimbs];
+        for (int i = 0; i < ShortLimbs; ++i) {
+            a[i] = i < count ? limbs[i] : 0;
+            b[i] = i < factor.count ? factor.limbs[i] : 0;
+        }
+        return TimesShort(a, b);
+    }
     DecLimbs product;
     product.count = count + factor.count;
     // Sixteen products of two limbs and a carry fit into 32 bits. A column's products are summed apart from the
@@ -221,14 +255,14 @@ void DecLimbs::StoreInto(DecEntry& entry, int lowCell) const
     if (used == 0)
         return entry.Init();
     const unsigned leading = limbs[used - 1];
-    const int leadingDigits = 1 + (leading >= 10) + (leading >= 100) + (leading >= 1000);
+    const int leadingDigits = DigitsOfLimb(leading);
     const int leadingCell = lowCell + (used - 1) * Width;
     if (leadingCell + leadingDigits - 1 > DecEntry::TopCell)
         return entry.Init();
     // Zeros written above the leading digit lie beyond the last cell, where they do no harm.
     int i = 0;
     for (int cell = lowCell; i + 4 <= used && cell + CellsAtOnce - 1 <= DecEntry::TopCell; i += 4, cell += CellsAtOnce)
-        CellsOfFourLimbs(limbs + i, entry.digits + cell);
+        CellsOfFourLimbs(_mm_loadu_si128(reinterpret_cast<const __m128i*>(limbs + i)), entry.digits + cell);
     for (int cell = lowCell + i * Width; i < used && cell + Width - 1 <= DecEntry::TopCell; ++i, cell += Width)
         CellsOfLimb(limbs[i], entry.digits + cell);
     if (i < used) {

@@ -8,6 +8,10 @@ public:
     // The entry's magnitude counted in units of `lowCell`, which may lie below cell 0; lower digits are dropped.
     DecLimbs(const DecEntry& entry, int lowCell);
 
+    // Makes `a` the product of the magnitudes of a and b, which must fit, in units of `lowCell`: the sum of their
+    // first cells less the units cell, at least 0. Then normalises it.
+    static void Multiply(DecEntry& a, const DecEntry& b, int lowCell);
+
     DecLimbs Times(const DecLimbs& factor) const;
 
     // The quotient, truncated. The divisor's leading digit must not be 0. Both numbers are used up.
@@ -27,7 +31,7 @@ private:
     DecLimbs() = default;
 
     static constexpr int ShortLimbs = 4;
-    DecLimbs TimesShort(const DecLimbs& factor) const;
+    static DecLimbs TimesShort(const unsigned* a, const unsigned* b);
 
     unsigned Scale(unsigned factor);
     unsigned TakeQuotientLimb(int position, const DecLimbs& divisor);

@@ -126,7 +126,7 @@ void DecEntry::Mul(DecEntry& other)
     } else if (lowCell < 0) {
         MultiplyByRows(*this, other);
     } else {
-        DecLimbs(*this, first).Times(DecLimbs(other, other.first)).StoreInto(*this, lowCell);
+        DecLimbs::Multiply(*this, other, lowCell);
     }
 }
 

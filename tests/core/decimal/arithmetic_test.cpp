@@ -140,6 +140,35 @@ TEST(DecimalArithmetic, RoundsAndOverflowsByFixedRules)
         EXPECT_EQ(Apply(row.a, row.operation, row.b), row.result) << row.a << " and " << row.b;
 }
 
+// Factors of up to sixteen digits are multiplied in one step and longer ones limb by limb; both give the exact
+// product, wherever the factors' digits lie, until the product needs the top cell.
+TEST(DecimalArithmetic, MultipliesShortAndLongFactorsExactly)
+{
+    const struct {
+        const char *a, *b, *product;
+    } rows[] = {
+        {"99999999.99999999", "99999999.99999999", "9999999999999998.0000000000000001"},
+        {"12345678901234567", "0.9876543210987654", "12193263113702178.2470659995035818"},
+        {"0.9876543210987654", "12345678901234567", "12193263113702178.2470659995035818"},
+        {"1234567890123456", "7654321098765432", "9449779049230292854747665172992"},
+        {"9999999999999999", "9999999999999999", "0"},
+        {"99999999999999.99", "99999999999999.99", "9999999999999998000000000000.0001"},
+        {"7", "0.5", "3.5"},
+        {"2.5", "0.4", "1"},
+        {"1.25", "8", "10"},
+        {"-0.001", "123", "-0.123"},
+        {"-3", "-4", "12"},
+        // Digits from 10 to the 20th and 21st up, and a product in the highest cells.
+        {"1234500000000000000000000", "0.0001", "123450000000000000000"},
+        {"12345000000000000000000000", "0.0003", "3703500000000000000000"},
+        {"12345678901234560000000000", "12345", "152407406035740643200000000000"},
+        {"12345678901234560000000000000000", "0.0000000000000003", "3703703670370368"},
+        {"0.0000000000000001", "0.0000000000000003", "0.00000000000000000000000000000003"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(Apply(row.a, Mor$DecMul, row.b), row.product) << row.a << " times " << row.b;
+}
+
 // Fields hold their leading and trailing zeros when they are loaded; sums and differences of such numbers carry and
 // borrow through every cell.
 TEST(DecimalArithmetic, AddsAndSubtractsNumbersLoadedFromFields)
