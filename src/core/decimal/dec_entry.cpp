@@ -184,7 +184,7 @@ void Accumulate(DecEntry& a, DecEntry& b, int direction)
 
 } // namespace
 
-void DecEntry::Normalise()
+void DecEntry::DropZeros()
 {
     int low = first;
     int high = last;

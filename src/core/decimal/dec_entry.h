@@ -33,7 +33,13 @@ struct DecEntry {
     void Copy(const DecEntry& source) { *this = source; }
 
     // Drops leading and trailing zeros. Only after this does a zero always have the sign 0.
-    void Normalise();
+    void Normalise()
+    {
+        // Most entries are normalised already, and only their flags are set again.
+        if (digits[first] == 0 || digits[last] == 0) [[unlikely]]
+            return DropZeros();
+        flags = first == last && digits[first] == 1 ? first - Units : Ordinary;
+    }
 
     // The digit in any cell, in use or not.
     int DigitAt(int cell) const { return cell >= first && cell <= last ? digits[cell] : 0; }
@@ -102,5 +108,8 @@ struct DecEntry {
 
     // Divides by 10 to the power.
     void Shift(int power);
+
+private:
+    void DropZeros();
 };
 static_assert(sizeof(DecEntry) == 68);
