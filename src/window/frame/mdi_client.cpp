@@ -44,11 +44,12 @@ bool IsEligible(HWND child)
 
 // Puts the windows in the client's Z order, the one in front first: what a child does with the frame's message may
 // depend on which is in front, the active one, and which comes next. The system's list is read only while no other
-// thread destroys a window (see ClientChildren), waited for unless this thread answers another thread's message. When
+// thread destroys a window (see ClientChildren), and not waited for: the frame gets here inside the system's placing of
+// the client, where a thread that destroys a window and sends to the frame meanwhile was seen to wait for ever. When
 // it cannot be read, the active child, which is the one in front, still comes first.
 void PutFrontFirst(HWND client, std::vector<HWND>& windows)
 {
-    if (const auto order = ClientChildren(client, WaitUnlessAnswering())) {
+    if (const auto order = ClientChildren(client, DestroyTurn::Wait::No)) {
         const auto place = [&](HWND window) { return std::ranges::find(*order, window) - order->begin(); };
         std::ranges::stable_sort(windows, {}, place);
         return;

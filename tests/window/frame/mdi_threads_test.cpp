@@ -1319,6 +1319,49 @@ TEST(MdiThreads, TheFrameTellsTheActiveChildOfAMaximizeFirstWhileAnotherThreadDe
         ASSERT_TRUE(child->RunAndWait([window = child->Hwnd()] { ReceivedOrder::LetGo(window); }));
 }
 
+// The frame that its own thread resizes while another thread destroys a window grows its maximized windows at once,
+// without waiting for that thread: the system's list, which gives their order, cannot be read then, and the active one
+// comes first anyway.
+TEST(MdiThreads, AFrameResizedWhileAnotherThreadDestroysAWindowGrowsItsWindowsAtOnce)
+{
+    constexpr DWORD heldFor = 1500;
+    const Opened frame{Application("Frame", At(0, 0, 500, 400), Resize), Mor$paopen};
+    Play({});
+    const HWND client = MdiClientOf(frame->hwnd);
+    MdiThread child{Window("Child", At(0, 0, 120, 80), Max, Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    MdiThread going{Window("Going", At(60, 30, 120, 80), Max, Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return going.Settled(); }));
+    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child.Hwnd()), 0);
+    ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == child.Hwnd(); }));
+    ASSERT_TRUE(child.RunAndWait([&child] { Set(child.Window(), Prop::Maximize, 1); }));
+    ASSERT_TRUE(PumpUntil([&] { return IsZoomed(child.Hwnd()); }));
+    RECT before{};
+    GetClientRect(child.Hwnd(), &before);
+
+    ASSERT_TRUE(going.RunAndWait([window = going.Hwnd()] { HeldInLastMessage::Watch(window); }));
+    going.Finish();
+    ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
+    std::thread letter{[] {
+        Sleep(heldFor);
+        HeldInLastMessage::LetGo();
+    }};
+    RECT frameArea{};
+    GetWindowRect(frame->hwnd, &frameArea);
+    const DWORD start = GetTickCount();
+    SetWindowPos(frame->hwnd, nullptr, 0, 0, frameArea.right - frameArea.left + 60,
+                 frameArea.bottom - frameArea.top + 40, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const DWORD took = GetTickCount() - start;
+    letter.join();
+    EXPECT_LT(took, heldFor / 2) << "the frame waited for the thread that destroyed a window";
+    EXPECT_TRUE(PumpUntil([&] {
+        RECT after{};
+        GetClientRect(child.Hwnd(), &after);
+        return IsZoomed(child.Hwnd()) && after.right == before.right + 60 && after.bottom == before.bottom + 40;
+    })) << "the maximized window did not grow with the frame";
+    EXPECT_TRUE(PumpUntil([&] { return going.Ended(); }));
+}
+
 // Counts the palette changes that a window of another thread is told of.
 class PaletteChangesTold {
 public:
