@@ -169,6 +169,29 @@ TEST(DecimalArithmetic, MultipliesShortAndLongFactorsExactly)
         EXPECT_EQ(Apply(row.a, Mor$DecMul, row.b), row.product) << row.a << " times " << row.b;
 }
 
+// A product that comes to a power of ten divides as one: its digits move, and those below the last decimal place
+// are dropped, where a division by its one digit would round them.
+TEST(DecimalArithmetic, APowerOfTenWorkedOutAsAProductDividesByMovingTheDigits)
+{
+    const struct {
+        const char *dividend, *a, *b, *quotient;
+    } rows[] = {
+        {"0.00000000000000000000000000000015", "0.0000000000000001", "100000000000000000",
+         "0.00000000000000000000000000000001"},
+        {"0.0000000000000000000000000000015", "0.0000000000000001", "1000000000000000000",
+         "0.00000000000000000000000000000001"},
+        {"0.0000000000000000000000000000015", "0.1", "1000", "0.00000000000000000000000000000001"},
+    };
+    for (const auto& row : rows) {
+        Mor$DPushCString(row.dividend);
+        Mor$DPushCString(row.a);
+        Mor$DPushCString(row.b);
+        Mor$DecMul();
+        Mor$DecDivide();
+        EXPECT_EQ(PopDecimal(), row.quotient) << row.dividend << " / (" << row.a << " * " << row.b << ")";
+    }
+}
+
 // Fields hold their leading and trailing zeros when they are loaded; sums and differences of such numbers carry and
 // borrow through every cell.
 TEST(DecimalArithmetic, AddsAndSubtractsNumbersLoadedFromFields)
