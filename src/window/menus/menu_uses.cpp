@@ -117,15 +117,19 @@ private:
     Owned<HANDLE> event_;
 };
 
+// What waits for other threads' uses to end. A deletion abandons a use held past the limit, whose holder must then
+// leave alone what it held; a change only stops waiting for it: the menu stays, and its holder goes on with it.
+enum class Waiting { Deletion, Change };
+
 // Waits while another thread uses what `inUse` looks for, with the table's lock let go and the messages that other
 // threads send to this one answered: the user may be waiting for this thread to answer one. A use held past the limit
-// is abandoned, and that is reported as an error.
+// is waited for no longer, and that is reported as an error.
 template <typename InUse>
-void WaitWhileOthersUse(std::unique_lock<std::mutex>& held, const InUse& inUse)
+void WaitWhileOthersUse(std::unique_lock<std::mutex>& held, Waiting waiting, const InUse& inUse)
 {
     MenuItemTable& table = Table();
     const DWORD self = GetCurrentThreadId();
-    bool abandoned = false;
+    bool overdue = false;
     // The time until the first of the uses waited for reaches the limit, or nothing when none is left.
     const auto leftToWait = [&]() -> std::optional<DWORD> {
         std::optional<DWORD> left;
@@ -136,8 +140,8 @@ void WaitWhileOthersUse(std::unique_lock<std::mutex>& held, const InUse& inUse)
             if (const DWORD heldFor = now - use.since; heldFor < othersUseLimit) {
                 left = std::min(left.value_or(othersUseLimit), othersUseLimit - heldFor);
             } else {
-                use.abandoned = true;
-                abandoned = true;
+                use.abandoned = waiting == Waiting::Deletion;
+                overdue = true;
             }
         }
         return left;
@@ -147,11 +151,11 @@ void WaitWhileOthersUse(std::unique_lock<std::mutex>& held, const InUse& inUse)
         for (; left; left = leftToWait())
             woken.Wait(held, *left);
     }
-    if (!abandoned)
+    if (!overdue)
         return;
     held.unlock();
-    WslDebug$Diagnostic("Error: a menu was deleted while another thread still used it, after %lu ms\r\n",
-                        othersUseLimit);
+    WslDebug$Diagnostic("Error: a menu was %s while another thread still used it, after %lu ms\r\n",
+                        waiting == Waiting::Deletion ? "deleted" : "changed", othersUseLimit);
     held.lock();
 }
 
@@ -247,7 +251,8 @@ void RetireEntry(const MenuItemData* entry, const MenuHandle* menu)
     if (const auto found = table.entries.find(entry->ItemData());
         found != table.entries.end() && found->second == entry)
         table.entries.erase(found);
-    WaitWhileOthersUse(held, [&](const Use& use) { return use.entry == entry || (menu && use.menu == menu); });
+    WaitWhileOthersUse(held, Waiting::Deletion,
+                       [&](const Use& use) { return use.entry == entry || (menu && use.menu == menu); });
 }
 
 void AddMenu(const MenuHandle* menu)
@@ -263,7 +268,7 @@ void RetireMenu(const MenuHandle* menu)
     std::unique_lock held{table.lock};
     if (table.menus.erase(menu) == 0)
         return;
-    WaitWhileOthersUse(held, [&](const Use& use) { return use.menu == menu; });
+    WaitWhileOthersUse(held, Waiting::Deletion, [&](const Use& use) { return use.menu == menu; });
 }
 
 bool StillUsed(const MenuHandle* menu)
@@ -301,7 +306,7 @@ MenuChange::MenuChange(const MenuHandle* menu) : menu_{menu}
     std::unique_lock held{table.lock};
     const DWORD self = GetCurrentThreadId();
     table.changes.push_back({menu, self, GetTickCount()});
-    WaitWhileOthersUse(held, [&](const Use& use) { return use.menu == menu; });
+    WaitWhileOthersUse(held, Waiting::Change, [&](const Use& use) { return use.menu == menu; });
 }
 
 MenuChange::~MenuChange()

@@ -39,8 +39,9 @@ MenuItemData* LiveEntry(ULONG_PTR value);
 // A change to what users of the menu read without holding anything of their own: the list of a container's items and
 // the entries of its Windows menu, which must change together. For as long as the object lives no other thread begins
 // a use of the menu, unless it holds one already; on being made, it waits as a deletion does until the uses that other
-// threads hold have ended. A thread that would begin a use meanwhile waits, answering the messages sent to it, until
-// the change is done; inside the system's walk of a menu it takes none instead (see SystemMenuWalk).
+// threads hold have ended, but one held past the limit is left to its holder, since the menu stays. A thread that would
+// begin a use meanwhile waits, answering the messages sent to it, until the change is done; inside the system's walk of
+// a menu it takes none instead (see SystemMenuWalk).
 class MenuChange {
 public:
     explicit MenuChange(const MenuHandle* menu);

@@ -1669,6 +1669,58 @@ TEST(MdiMenus, AWindowResizedWhileTheFrameDrawsTheBarHasTheFrameFollowOnlyOnceTh
     ASSERT_TRUE(PumpUntil([&] { return resized.Ended() && changing.Ended(); }));
 }
 
+// A window's change of its bar waits for the frame's pass over it only so long, and says so in the diagnostic log. The
+// bar stays, and so does the pass's hold on it: the pass goes on, and the bar can be rebuilt afterwards.
+TEST(MdiMenus, ABarWhoseChangeStoppedWaitingForTheFramesPassCanBeRebuiltAgain)
+{
+    constexpr DWORD longerThanTheWait = 25000;
+    constexpr char logName[] = "menu_change_limit.log";
+    std::remove(logName);
+    WslDebug$SetLogFile(logName);
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(10, 10, 200, 120),
+                           MenuBar(Item("&One", Feq(21)), Item("&Two", Feq(22)), Item("T&hree", Feq(23))))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    Play({});
+    WindowMenuBar& bar = *child.Window()->menuBar;
+    std::atomic<bool> moved = false;
+    std::atomic<bool> passDone = false;
+    std::atomic<int> rebuiltAfter = -1;
+    const CallHold<BOOL WINAPI(HMENU, UINT, BOOL, LPMENUITEMINFOA)> hold{
+        "GetMenuItemInfoA", [&] {
+            child.RunOnThread([&] {
+                Set(21, Prop::Follows, 23);
+                moved = true;
+                // The window's loop ends once this returns, having waited so long: the bar is tried from here.
+                WaitServingSentMessages([&] { return passDone.load(); });
+                bar.SetDirty(true);
+                rebuiltAfter = !bar.IsFrozen() && bar.Rebuild();
+            });
+            WaitServingSentMessages([&] { return moved.load(); }, longerThanTheWait);
+        }};
+    ASSERT_TRUE(hold.Diverted());
+    bar.SetDirty(true);
+    EXPECT_TRUE(bar.Rebuild());
+    passDone = true;
+    ASSERT_TRUE(hold.Held());
+    ASSERT_TRUE(moved) << "the change waited for the pass for ever";
+    ASSERT_TRUE(PumpUntil([&] { return rebuiltAfter.load() != -1; }));
+    EXPECT_EQ(rebuiltAfter.load(), 1) << "the bar stays frozen and busy with the pass that was left";
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    WslDebug$SetLogFile("");
+    std::ifstream log{logName};
+    const std::string content{std::istreambuf_iterator<char>{log}, {}};
+    EXPECT_NE(content.find("Error: a menu was changed while another thread still used it, after 15000 ms"),
+              std::string::npos)
+        << content;
+    EXPECT_EQ(content.find("deleted"), std::string::npos) << content;
+    log.close();
+    std::remove(logName);
+}
+
 TEST(MdiMenus, APassOverTheBarOfAWindowThatClosedWithoutWaitingForItLeavesTheBarAlone)
 {
     constexpr DWORD longerThanTheWait = 30000;
