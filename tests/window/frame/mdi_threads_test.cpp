@@ -1490,10 +1490,11 @@ bool IsAbove(HWND upper, HWND lower)
 // that it brings into view, a child that lets the activation go hands it to the one below, GRAY reaches the controls of
 // the children, the frame's tab stops are looked for among its client's children, and a drag from a child looks for
 // the window under the cursor among the frame's. None of that lists the client's children while another thread
-// destroys a window; each is done, and done in full, once that window is gone. So is what a thread is asked to do
-// while it answers another thread's message, when it cannot wait for the destroying to end: the frame, covered by
-// another window, is brought to the front, a child lets the activation go, GRAY reaches the children's controls, and
-// the palette that the frame realises takes the colours of its children's controls.
+// destroys a window. The frame's maximizing, restoring and growing of its children go on at once even so, since the
+// destroying thread may be waiting for the frame's; the rest is done, and done in full, once that window is gone. So is
+// what a thread is asked to do while it answers another thread's message, when it cannot wait for the destroying to
+// end: the frame, covered by another window, is brought to the front, a child lets the activation go, GRAY reaches
+// the children's controls, and the palette that the frame realises takes the colours of its children's controls.
 // The change may wait for that, so the held window is let go from a thread of its own.
 TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysAWindow)
 {
@@ -1548,6 +1549,8 @@ TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysA
                    ? RGB(entry.peRed, entry.peGreen, entry.peBlue)
                    : CLR_INVALID;
     };
+    // A frame that grows does so too: AFrameResizedWhileAnotherThreadDestroysAWindowGrowsItsWindowsAtOnce.
+    constexpr std::string_view doneAtOnce[] = {"maximized", "restored"};
     const Case cases[] = {
         {"maximized", [](MdiThread&, MdiThread&, HWND) {}, maximize,
          [&](MdiThread&, MdiThread& other, HWND client) { return width(other.Hwnd()) >= clientWidth(client); }},
@@ -1709,8 +1712,14 @@ TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysA
             letGo = true;
         }};
         row.change(staying, other, client);
+        // The destroying thread may itself wait for the frame's thread, so the frame's own maximizing and restoring of
+        // its children go on at once, with no list of the client's children.
+        const bool doneWhileHeld = !letGo.load();
         PumpUntil([&] { return letGo.load(); });
         letter.join();
+        if (std::ranges::find(doneAtOnce, std::string_view{row.name}) != std::end(doneAtOnce)) {
+            EXPECT_TRUE(doneWhileHeld) << "waited for another thread's destroying of a window";
+        }
         EXPECT_EQ(ClientListings::whileHeld.load(), 0) << "listed while another thread destroyed a window";
         EXPECT_TRUE(PumpUntil([&] { return going.Ended(); }));
         EXPECT_TRUE(PumpUntil([&] { return row.followed(staying, other, client); }, 3000)) << "not followed";
