@@ -1324,7 +1324,7 @@ TEST(MdiThreads, TheFrameTellsTheActiveChildOfAMaximizeFirstWhileAnotherThreadDe
 // comes first anyway.
 TEST(MdiThreads, AFrameResizedWhileAnotherThreadDestroysAWindowGrowsItsWindowsAtOnce)
 {
-    constexpr DWORD heldFor = 1500;
+    constexpr DWORD heldFor = 8000;
     const Opened frame{Application("Frame", At(0, 0, 500, 400), Resize), Mor$paopen};
     Play({});
     const HWND client = MdiClientOf(frame->hwnd);
@@ -1342,18 +1342,22 @@ TEST(MdiThreads, AFrameResizedWhileAnotherThreadDestroysAWindowGrowsItsWindowsAt
     ASSERT_TRUE(going.RunAndWait([window = going.Hwnd()] { HeldInLastMessage::Watch(window); }));
     going.Finish();
     ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
-    std::thread letter{[] {
-        Sleep(heldFor);
+    // The held thread is let go once the frame has grown, or after time enough to show that the frame waited for it.
+    std::atomic<bool> grown = false, letGo = false;
+    std::thread letter{[&] {
+        for (DWORD waited = 0; waited < heldFor && !grown; waited += 10)
+            Sleep(10);
+        letGo = true;
         HeldInLastMessage::LetGo();
     }};
     RECT frameArea{};
     GetWindowRect(frame->hwnd, &frameArea);
-    const DWORD start = GetTickCount();
     SetWindowPos(frame->hwnd, nullptr, 0, 0, frameArea.right - frameArea.left + 60,
                  frameArea.bottom - frameArea.top + 40, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    const DWORD took = GetTickCount() - start;
+    const bool grewWhileHeld = !letGo;
+    grown = true;
     letter.join();
-    EXPECT_LT(took, heldFor / 2) << "the frame waited for the thread that destroyed a window";
+    EXPECT_TRUE(grewWhileHeld) << "the frame waited for the thread that destroyed a window";
     EXPECT_TRUE(PumpUntil([&] {
         RECT after{};
         GetClientRect(child.Hwnd(), &after);
@@ -1551,6 +1555,7 @@ TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysA
     };
     // A frame that grows does so too: AFrameResizedWhileAnotherThreadDestroysAWindowGrowsItsWindowsAtOnce.
     constexpr std::string_view doneAtOnce[] = {"maximized", "restored"};
+    constexpr DWORD atOnceLimit = 8000;
     const Case cases[] = {
         {"maximized", [](MdiThread&, MdiThread&, HWND) {}, maximize,
          [&](MdiThread&, MdiThread& other, HWND client) { return width(other.Hwnd()) >= clientWidth(client); }},
@@ -1704,20 +1709,25 @@ TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysA
 
         const ClientListings listings{client};
         ASSERT_TRUE(listings.Diverted());
-        std::atomic<bool> letGo = false;
+        // A change that must go on at once is let go only once it is done, or after time enough to show that it
+        // waited however busy the machine; the others while they are under way.
+        const bool atOnce = std::ranges::find(doneAtOnce, std::string_view{row.name}) != std::end(doneAtOnce);
+        std::atomic<bool> changed = false, letGo = false;
         std::thread letter{[&] {
-            Sleep(heldFor);
+            for (DWORD waited = 0; waited < (atOnce ? atOnceLimit : heldFor) && !(atOnce && changed); waited += 10)
+                Sleep(10);
             ClientListings::held = false;
             HeldInLastMessage::LetGo();
             letGo = true;
         }};
         row.change(staying, other, client);
+        changed = true;
         // The destroying thread may itself wait for the frame's thread, so the frame's own maximizing and restoring of
         // its children go on at once, with no list of the client's children.
         const bool doneWhileHeld = !letGo.load();
         PumpUntil([&] { return letGo.load(); });
         letter.join();
-        if (std::ranges::find(doneAtOnce, std::string_view{row.name}) != std::end(doneAtOnce)) {
+        if (atOnce) {
             EXPECT_TRUE(doneWhileHeld) << "waited for another thread's destroying of a window";
         }
         EXPECT_EQ(ClientListings::whileHeld.load(), 0) << "listed while another thread destroyed a window";
