@@ -44,6 +44,17 @@ bool PumpUntil(const std::function<bool()>& condition, DWORD limit)
     return true;
 }
 
+bool WaitServingSentMessages(const std::function<bool()>& condition, DWORD limit)
+{
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < limit; Sleep(1)) {
+        if (condition())
+            return true;
+        MSG sent;
+        PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    return false;
+}
+
 std::vector<COLORREF> CaptionStart(HWND window)
 {
     const int left = GetSystemMetrics(SM_CXFRAME), top = GetSystemMetrics(SM_CYFRAME);

@@ -30,6 +30,8 @@ private:
 
 // Lets the messages that other threads send to this one through, until the condition holds or the limit passes.
 bool PumpUntil(const std::function<bool()>& condition, DWORD limit = 20000);
+// Waits serving only the messages that other threads send, as a thread does while it sends to another one itself.
+bool WaitServingSentMessages(const std::function<bool()>& condition, DWORD limit = 5000);
 
 // The caption's left end, where its small icon is: what the window DC shows there.
 std::vector<COLORREF> CaptionStart(HWND window);

@@ -785,12 +785,7 @@ TEST(MdiThreads, TheSystemChangesTheFramesMenuBarForAnMdiWindowOnlyOnTheFramesTh
 // Waits for the event, answering only what other threads send to this one meanwhile.
 bool WaitAnsweringSent(HANDLE event, DWORD limit = 10000)
 {
-    DWORD woken = 0;
-    while ((woken = MsgWaitForMultipleObjects(1, &event, FALSE, limit, QS_SENDMESSAGE)) == WAIT_OBJECT_0 + 1) {
-        MSG sent;
-        PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
-    return woken == WAIT_OBJECT_0;
+    return WaitServingSentMessages([event] { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }, limit);
 }
 
 // The program's thread lock, with an is-locked hook that tells each thread whether it holds it. A thread waits for it

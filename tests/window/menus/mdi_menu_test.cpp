@@ -807,18 +807,6 @@ private:
     HWND window;
 };
 
-// Waits serving only the messages that other threads send, as a thread does while it sends to another one itself.
-bool WaitServingSentMessages(const std::function<bool()>& condition, DWORD limit = 5000)
-{
-    for (const DWORD start = GetTickCount(); GetTickCount() - start < limit; Sleep(1)) {
-        if (condition())
-            return true;
-        MSG sent;
-        PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
-    return false;
-}
-
 // The frame shows the bars of the active window again and has the MDI client refresh its window list; meanwhile the
 // window closes on its own thread and takes its menu bar away from the frame. The frame then marks the bar it shows
 // now, not the one that has gone.
