@@ -117,13 +117,17 @@ private:
     Owned<HANDLE> event_;
 };
 
-// What waits for other threads' uses to end. A deletion abandons a use held past the limit, whose holder must then
-// leave alone what it held; a change only stops waiting for it: the menu stays, and its holder goes on with it.
+// What waits for other threads' uses to end, as the report of an overdue wait names it.
 enum class Waiting { Deletion, Change };
 
-// Waits while another thread uses what `inUse` looks for, with the table's lock let go and the messages that other
-// threads send to this one answered: the user may be waiting for this thread to answer one. A use held past the limit
-// is waited for no longer, and that is reported as an error.
+// What the wait does with a use that another thread holds. A use of what goes is abandoned once held past the limit,
+// and its holder must then leave alone what it held; a use of what stays (the menu whose entry is deleted, the menu
+// that changes) is only waited for no longer, and its holder goes on with it.
+enum class UseWait { None, ThenLeave, ThenAbandon };
+
+// Waits while another thread holds a use that `inUse` answers a wait for, with the table's lock let go and the
+// messages that other threads send to this one answered: the user may be waiting for this thread to answer one. A use
+// held past the limit is waited for no longer, and that is reported as an error.
 template <typename InUse>
 void WaitWhileOthersUse(std::unique_lock<std::mutex>& held, Waiting waiting, const InUse& inUse)
 {
@@ -135,12 +139,15 @@ void WaitWhileOthersUse(std::unique_lock<std::mutex>& held, Waiting waiting, con
         std::optional<DWORD> left;
         const DWORD now = GetTickCount();
         for (Use& use : table.uses) {
-            if (use.thread == self || use.abandoned || !inUse(use))
+            if (use.thread == self || use.abandoned)
+                continue;
+            const UseWait wait = inUse(use);
+            if (wait == UseWait::None)
                 continue;
             if (const DWORD heldFor = now - use.since; heldFor < othersUseLimit) {
                 left = std::min(left.value_or(othersUseLimit), othersUseLimit - heldFor);
             } else {
-                use.abandoned = waiting == Waiting::Deletion;
+                use.abandoned = wait == UseWait::ThenAbandon;
                 overdue = true;
             }
         }
@@ -251,8 +258,12 @@ void RetireEntry(const MenuItemData* entry, const MenuHandle* menu)
     if (const auto found = table.entries.find(entry->ItemData());
         found != table.entries.end() && found->second == entry)
         table.entries.erase(found);
-    WaitWhileOthersUse(held, Waiting::Deletion,
-                       [&](const Use& use) { return use.entry == entry || (menu && use.menu == menu); });
+    // A use of the menu may be reading the entry among the others; the menu stays, and so does that use.
+    WaitWhileOthersUse(held, Waiting::Deletion, [&](const Use& use) {
+        if (use.entry == entry)
+            return UseWait::ThenAbandon;
+        return menu && use.menu == menu ? UseWait::ThenLeave : UseWait::None;
+    });
 }
 
 void AddMenu(const MenuHandle* menu)
@@ -268,7 +279,8 @@ void RetireMenu(const MenuHandle* menu)
     std::unique_lock held{table.lock};
     if (table.menus.erase(menu) == 0)
         return;
-    WaitWhileOthersUse(held, Waiting::Deletion, [&](const Use& use) { return use.menu == menu; });
+    WaitWhileOthersUse(held, Waiting::Deletion,
+                       [&](const Use& use) { return use.menu == menu ? UseWait::ThenAbandon : UseWait::None; });
 }
 
 bool StillUsed(const MenuHandle* menu)
@@ -306,7 +318,8 @@ MenuChange::MenuChange(const MenuHandle* menu) : menu_{menu}
     std::unique_lock held{table.lock};
     const DWORD self = GetCurrentThreadId();
     table.changes.push_back({menu, self, GetTickCount()});
-    WaitWhileOthersUse(held, Waiting::Change, [&](const Use& use) { return use.menu == menu; });
+    WaitWhileOthersUse(held, Waiting::Change,
+                       [&](const Use& use) { return use.menu == menu ? UseWait::ThenLeave : UseWait::None; });
 }
 
 MenuChange::~MenuChange()

@@ -4,8 +4,9 @@
 // handed back, or through a pointer that another thread may delete, takes a use of it first; the deletion of an entry
 // or a menu waits until the uses that other threads hold on it have ended, answering the messages sent to its thread
 // meanwhile, and no use of it can begin once it is being deleted, nor while its thread changes it (MenuChange). The
-// wait has a limit, which is reported as an error: a holder that a call may keep for long asks afterwards whether its
-// use still holds (StillUsed), and leaves alone what it held if it does not.
+// wait has a limit, which is reported as an error: past it, the deletion abandons the uses of what it deletes, and a
+// holder that a call may keep for long asks afterwards whether its use still holds (StillUsed), and leaves alone what
+// it held if it does not.
 //
 // Windows holds an entry's item data for as long as the entry stands in a Windows menu, which may be longer than the
 // entry lives: each entry is therefore registered under a number of its own, which no later entry is given, rather
@@ -21,15 +22,17 @@ namespace MenuUses {
 
 // Registers the entry and answers the item data under which Windows is to hold it.
 ULONG_PTR AddEntry(const MenuItemData* entry);
-// Ends the entry's life: answers once no other thread uses the entry, nor the menu that holds it.
+// Ends the entry's life: answers once no other thread uses the entry, nor the menu that holds it. Past the limit only
+// the uses of the entry are abandoned: the menu stays, and a use of it, or of another of its entries, still holds.
 void RetireEntry(const MenuItemData* entry, const MenuHandle* menu);
 void AddMenu(const MenuHandle* menu);
-// Ends the menu's life: answers once no other thread uses it. Each most derived menu calls it first in its destructor,
-// so that a user never meets a menu half destroyed; later calls do nothing.
+// Ends the menu's life: answers once no other thread uses it, abandoning past the limit every use of the menu and of
+// its entries. Each most derived menu calls it first in its destructor, so that a user never meets a menu half
+// destroyed; later calls do nothing.
 void RetireMenu(const MenuHandle* menu);
 // Whether this thread still uses the menu, for a holder of a use to ask after a call that may have lasted: a use held
-// so long that the deletion of the menu stopped waiting for it holds nothing any more, and what it held must be left
-// alone. A use found still held counts as taken anew.
+// so long that the deletion of the menu, or of the entry it uses, stopped waiting for it holds nothing any more, and
+// what it held must be left alone. A use found still held counts as taken anew.
 bool StillUsed(const MenuHandle* menu);
 // The registered entry of that item data, else null. Only the entry's own thread may keep what it answers.
 MenuItemData* LiveEntry(ULONG_PTR value);

@@ -4,17 +4,21 @@
 #include "window/menus/menu_handle.h"
 #include "window/menus/menu_owner.h"
 #include "window/menus/menu_style.h"
+#include "window/menus/menu_uses.h"
 
 #include <gtest/gtest.h>
 
 #include "foundation/support/owned.h"
 #include "foundation/support/scopes.h"
+#include "support/caught_diagnostics.h"
+#include "support/import_diversion.h"
 
 #include <morvane/properties.h>
 
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -340,6 +344,112 @@ TEST(MenuItemData, AnIconReplacedOnAnotherThreadWhileItIsDrawnStaysUntilTheDrawi
     EXPECT_EQ(gone, 1);
     EXPECT_FALSE(entry.icon);
     DestroyMenu(popup.handle);
+}
+
+// Holds this thread inside the library's next call of GetMenuItemInfoA, and runs an action meanwhile.
+class MenuInfoHold {
+public:
+    explicit MenuInfoHold(std::function<void()> action)
+    {
+        thread = GetCurrentThreadId();
+        held = std::move(action);
+        diverted = DivertImport(GetModuleHandleA(nullptr), "user32.dll", "GetMenuItemInfoA",
+                                reinterpret_cast<void*>(&Holding));
+    }
+    MenuInfoHold(const MenuInfoHold&) = delete;
+    MenuInfoHold& operator=(const MenuInfoHold&) = delete;
+    ~MenuInfoHold()
+    {
+        if (diverted)
+            RestoreImport(GetModuleHandleA(nullptr), "user32.dll", "GetMenuItemInfoA",
+                          reinterpret_cast<void*>(&Holding));
+        held = {};
+    }
+    bool Diverted() const { return diverted; }
+    bool Held() const { return !held; }
+
+private:
+    static BOOL WINAPI Holding(HMENU menu, UINT item, BOOL byPosition, LPMENUITEMINFOA info)
+    {
+        if (held && GetCurrentThreadId() == thread)
+            std::exchange(held, {})();
+        static const auto original = reinterpret_cast<decltype(&GetMenuItemInfoA)>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetMenuItemInfoA")));
+        return original(menu, item, byPosition, info);
+    }
+    static inline DWORD thread = 0;
+    static inline std::function<void()> held;
+    bool diverted = false;
+};
+
+// An MDI window's thread deletes an entry of its bar while other threads hold uses of the bar past the limit of the
+// wait, as the frame's thread may when the system keeps it in a call while it measures, draws or runs a pass over the
+// bar of the active window. The deletion waits for them all, says so in the diagnostic log and goes on, abandoning
+// only the use of the deleted entry: the bar stays, so a use of it or of another of its entries still holds, and the
+// pass finishes and leaves the bar free for the next.
+TEST(MenuUses, TheDeletionOfAnEntryAbandonsOnlyTheUsesOfThatEntry)
+{
+    constexpr DWORD longerThanTheWait = 30000;
+    MenuHandle bar{nullptr, true};
+    bar.CreateHandle();
+    AppendMenuA(bar.handle, MF_STRING, 100, "&Orders");
+    MenuItemData kept{&bar};
+    auto doomed = std::make_unique<MenuItemData>(&bar);
+    bar.items.Attach(&kept);
+    bar.items.Attach(doomed.get());
+    const Owned<HANDLE> deleted{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const auto whenDeleted = [&] { return WaitForSingleObject(deleted.get(), longerThanTheWait) == WAIT_OBJECT_0; };
+    std::thread deleter;
+    const MenuInfoHold hold{[&] {
+        deleter = std::thread{[&] {
+            doomed.reset();
+            SetEvent(deleted.get());
+        }};
+        whenDeleted();
+    }};
+    ASSERT_TRUE(hold.Diverted());
+    CaughtDiagnostics log{"entry_use_limit.log"};
+
+    const struct {
+        const char* name;
+        ULONG_PTR itemData; // the bar alone with NoItemData
+        bool stillHolds;
+    } rows[] = {
+        {"a use of the bar", NoItemData, true},
+        {"a use of another entry of the bar", kept.ItemData(), true},
+        {"a use of the deleted entry", doomed->ItemData(), false},
+    };
+    constexpr int notTaken = -1;
+    int holds[std::size(rows)] = {};
+    std::atomic<std::size_t> taken = 0;
+    std::vector<std::thread> holders;
+    for (std::size_t n = 0; n < std::size(rows); ++n) {
+        holders.emplace_back([&, n] {
+            const MenuUse use{rows[n].itemData, &bar};
+            ++taken;
+            holds[n] = !use ? notTaken : whenDeleted() && MenuUses::StillUsed(&bar);
+        });
+    }
+    while (taken < std::size(rows))
+        std::this_thread::yield();
+    const bool passed = bar.Prepare(false);
+    const bool held = hold.Held();
+    if (deleter.joinable())
+        deleter.join();
+    for (std::thread& holder : holders)
+        holder.join();
+    const std::string reported = log.Text();
+
+    EXPECT_TRUE(held) << "the pass was not held";
+    EXPECT_TRUE(passed) << "the pass over the bar was abandoned";
+    EXPECT_TRUE(bar.Prepare(false)) << "the bar stays busy with the pass that was left";
+    for (std::size_t n = 0; n < std::size(rows); ++n)
+        EXPECT_EQ(holds[n], rows[n].stillHolds ? 1 : 0) << rows[n].name;
+    EXPECT_NE(reported.find("Error: a menu was deleted while another thread still used it, after 15000 ms"),
+              std::string::npos)
+        << reported;
+    DestroyMenu(bar.handle);
+    bar.ReleaseHandle();
 }
 
 TEST(MenuOwner, TheProgramsInterfaceKeepsItsRules)

@@ -1,0 +1,46 @@
+// The library's diagnostic log, written to a file of the test's own while the object lives, for a test that checks
+// what the library reported.
+#pragma once
+
+#include <morvane/diagnostics.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+
+class CaughtDiagnostics {
+public:
+    // The file is made anew in the working folder, which each test program has to itself.
+    explicit CaughtDiagnostics(std::string name) : name_{std::move(name)}
+    {
+        std::remove(name_.c_str());
+        WslDebug$SetLogFile(name_.c_str());
+    }
+    CaughtDiagnostics(const CaughtDiagnostics&) = delete;
+    CaughtDiagnostics& operator=(const CaughtDiagnostics&) = delete;
+    ~CaughtDiagnostics()
+    {
+        Stop();
+        std::remove(name_.c_str());
+    }
+
+    // Ends the catching, and answers what the library wrote meanwhile.
+    std::string Text()
+    {
+        Stop();
+        std::ifstream log{name_};
+        return {std::istreambuf_iterator<char>{log}, {}};
+    }
+
+private:
+    void Stop()
+    {
+        if (std::exchange(catching_, false))
+            WslDebug$SetLogFile("");
+    }
+
+    std::string name_;
+    bool catching_ = true;
+};
