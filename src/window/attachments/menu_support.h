@@ -45,6 +45,10 @@ public:
     // False when the pass was skipped (another thread runs one over the bar, or it is going): the bar stays dirty.
     virtual bool Rebuild() = 0;
 
+    // The frame is about to show the bar of an MDI window: from then on every change of the bar's entries runs on the
+    // frame's thread, which alone draws them. Answers once the changes that other threads began before are done.
+    virtual void StartShowingOnFrame() = 0;
+
     // The pop-up in which the MDI client lists its children, or null; and the news that this list has changed.
     virtual HMENU WindowListMenu() = 0;
     virtual void WindowListChanged() = 0;

@@ -3,6 +3,7 @@
 
 #include "foundation/process/library_init.h"
 #include "window/activation/focus.h"
+#include "window/attachments/frame_calls.h"
 #include "window/attachments/menu_support.h"
 #include "window/attachments/window_status_bar.h"
 #include "window/attachments/window_toolbar.h"
@@ -39,7 +40,11 @@ LRESULT CALLBACK FrameWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lPara
         application.frame = creation->frame;
         creation->frame->WindowNcCreate(creation->record, hwnd);
     }
-    // Also while the frame's object is gone: an MDI window's thread may wait for it.
+    // Also while the frame's object is gone: another thread may wait for it.
+    if (id == QUERY_FRAMECALL) {
+        RunFrameCall(lParam);
+        return 0;
+    }
     if (id == QUERY_MDIDEFAULT) {
         RunMdiDefault(wParam, lParam);
         return 0;

@@ -185,6 +185,7 @@ void ApplicationFrame::ApplyMenu()
         const BarsLock held{barsLock.get()};
         if (WindowMenuBar* bar = shownMenuBar) {
             barShown = true;
+            bar->StartShowingOnFrame();
             menu = bar->winmenu();
             windowList = bar->WindowListMenu();
         }

@@ -6,6 +6,7 @@
 #include "window/activation/activation_sync.h"
 #include "window/activation/focus.h"
 #include "window/activation/window_state.h"
+#include "window/attachments/frame_calls.h"
 #include "window/attachments/menu_support.h"
 #include "window/attachments/window_toolbar.h"
 #include "window/events/event_posting.h"
@@ -25,8 +26,6 @@
 #include <morvane/winmsg.h>
 
 #include <algorithm>
-#include <limits>
-#include <list>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -47,122 +46,6 @@ std::map<HWND, RECT> placements;
 bool ChangesTheFrame(HWND window, UINT id)
 {
     return id == WM_SIZE || (id == WM_SETTEXT && IsZoomed(window));
-}
-
-// How long an MDI window's thread waits for the frame's thread to run the system's handling of its message. A frame
-// that is busy, or that waits for the program's thread lock which the window's thread holds, would otherwise hold up
-// every resize of every MDI window.
-constexpr DWORD frameAnswerLimit = 250;
-
-// The messages that MDI windows' threads hand to the frame's thread while they wait, by number. Only a message that is
-// still waiting is run. Its thread takes it out when it stops waiting, unless the frame's thread is running it then,
-// which takes it out once done: a message that the frame's thread receives late finds nothing to run, and the frame's
-// thread never writes to a thread that no longer waits.
-enum class HandedState { Waiting, Running, Done, Abandoned };
-
-struct HandedMessage {
-    LPARAM number;
-    HWND window;
-    UINT id;
-    WPARAM wParam;
-    LPARAM lParam;
-    LRESULT result = 0;
-    HandedState state = HandedState::Waiting;
-};
-
-std::mutex handedLock;
-std::list<HandedMessage> handedMessages;
-LPARAM lastHanded = 0;
-
-std::list<HandedMessage>::iterator FindHanded(LPARAM number)
-{
-    return std::ranges::find(handedMessages, number, &HandedMessage::number);
-}
-
-LPARAM EnterHanded(const WINMSG& msg)
-{
-    const std::scoped_lock held{handedLock};
-    lastHanded = lastHanded == std::numeric_limits<LPARAM>::max() ? 1 : lastHanded + 1;
-    handedMessages.push_back({lastHanded, msg.hwnd, msg.msg, msg.wParam, msg.lParam});
-    return lastHanded;
-}
-
-void LeaveHanded(LPARAM number)
-{
-    const std::scoped_lock held{handedLock};
-    if (const auto found = FindHanded(number); found != handedMessages.end()) {
-        if (found->state == HandedState::Running)
-            found->state = HandedState::Abandoned;
-        else
-            handedMessages.erase(found);
-    }
-}
-
-// The frame's thread runs the message, if it still waits.
-void RunHanded(LPARAM number)
-{
-    HandedMessage message{};
-    {
-        const std::scoped_lock held{handedLock};
-        const auto found = FindHanded(number);
-        if (found == handedMessages.end() || found->state != HandedState::Waiting)
-            return;
-        found->state = HandedState::Running;
-        message = *found;
-    }
-    // Also when the system's handling is left by unwinding: the window's thread waits for the outcome.
-    LRESULT result = 0;
-    const Finally finished{[number, &result] {
-        const std::scoped_lock held{handedLock};
-        const auto found = FindHanded(number);
-        if (found->state == HandedState::Abandoned) {
-            handedMessages.erase(found);
-        } else {
-            found->result = result;
-            found->state = HandedState::Done;
-        }
-    }};
-    result = DefMDIChildProcA(message.window, message.id, message.wParam, message.lParam);
-}
-
-enum class Outcome { Running, Ran, NeverBegun };
-
-// Whether the frame's thread has run the message, and its result then. One that has not begun never will.
-Outcome OutcomeOf(LPARAM number, LRESULT& result)
-{
-    const std::scoped_lock held{handedLock};
-    const auto found = FindHanded(number);
-    switch (found->state) {
-    case HandedState::Running: return Outcome::Running;
-    case HandedState::Done: result = found->result; return Outcome::Ran;
-    default: found->state = HandedState::Abandoned; return Outcome::NeverBegun;
-    }
-}
-
-// Has the frame's thread run the system's handling of the message, waiting a while for it and answering what other
-// threads send meanwhile. The program's thread lock is let go during the wait, as in the run-time's other waits: the
-// frame's thread may need it before it comes to the message. False when the frame's thread did not begin in time; the
-// message is then no longer its to run.
-bool HandToFrame(HWND frame, WINMSG& msg)
-{
-    std::optional<ThreadLockReleased> letOthersIn;
-    if (Mor$THREADLOCKED())
-        letOthersIn.emplace();
-    const LPARAM number = EnterHanded(msg);
-    const Finally leave{[number] { LeaveHanded(number); }};
-    DWORD_PTR ignored = 0;
-    SendMessageTimeoutA(frame, QUERY_MDIDEFAULT, 0, number, SMTO_NORMAL | SMTO_ABORTIFHUNG, frameAnswerLimit, &ignored);
-    // The frame's thread may have begun it just in time, and send to this one before it is done.
-    LRESULT result = 0;
-    Outcome outcome = Outcome::Running;
-    while ((outcome = OutcomeOf(number, result)) == Outcome::Running) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE);
-        AnswerSentMessages();
-    }
-    if (outcome == Outcome::NeverBegun)
-        return false;
-    msg.Answer(result);
-    return true;
 }
 
 // The window's text as the frame's thread can read it without waiting for the window's thread.
@@ -270,15 +153,14 @@ MdiLock::~MdiLock()
         ReleaseMutex(mdiMutex.get());
 }
 
-// The frame's thread answers QUERY_MDIDEFAULT with RunMdiDefault. Should the frame be gone, no other thread draws its
-// bar any more, and the window's own thread does the work.
+// Should the frame be gone, no other thread draws its bar any more, and the window's own thread does the work.
 LRESULT CALLBACK MdiChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
 {
     const HWND frame = systemSettings.frameWindow;
     if (frame && ChangesTheFrame(window, id) && GetWindowThreadProcessId(frame, nullptr) != GetCurrentThreadId()) {
-        WINMSG handed{window, id, wParam, lParam};
-        if (HandToFrame(frame, handed))
-            return handed.result;
+        if (const std::optional<LRESULT> result = HandToFrameThread(
+                frame, [=] { return DefMDIChildProcA(window, id, wParam, lParam); }, frameAnswerLimit))
+            return *result;
         // The frame's thread does its part once it is free again, from the window as it is then; the window's own
         // part, its text, cannot wait.
         if (PostMessageA(frame, QUERY_MDIDEFAULT, reinterpret_cast<WPARAM>(window), static_cast<LPARAM>(id)) ||
@@ -290,10 +172,7 @@ LRESULT CALLBACK MdiChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM lPa
 
 void RunMdiDefault(WPARAM wParam, LPARAM lParam)
 {
-    if (wParam != 0)
-        RunMdiDefaultLater(reinterpret_cast<HWND>(wParam), static_cast<UINT>(lParam));
-    else
-        RunHanded(lParam);
+    RunMdiDefaultLater(reinterpret_cast<HWND>(wParam), static_cast<UINT>(lParam));
 }
 
 RECT RectInMdiClient(HWND child)

@@ -99,9 +99,8 @@ inline std::atomic<int> mdiBusyCount = 0;
 // it. A frame that does not come to it in that time does it later, and the window's thread does only the window's own
 // part meanwhile.
 LRESULT CALLBACK MdiChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM lParam);
-// QUERY_MDIDEFAULT, on the frame's thread: the system's handling of the message that an MDI window's thread waits for,
-// by its number in lParam; or, with the window in wParam and the message's id in lParam, the frame's part of one that
-// its thread no longer waits for.
+// QUERY_MDIDEFAULT, on the frame's thread, with the window in wParam and the message's id in lParam: the frame's part
+// of a message that the window's thread did not wait for.
 void RunMdiDefault(WPARAM wParam, LPARAM lParam);
 
 // The rectangle of a child of the MDI client, in the MDI client.

@@ -53,7 +53,7 @@ void MenuContainer::RemoveChild(field* child)
     item->hotKey = 0;
     ChildChanged(child);
     if (const int at = item->PositionInMenu(); at >= 0)
-        (item->IsMenu() ? RemoveMenu : DeleteMenu)(handle, at, MF_BYPOSITION);
+        ChangeEntries([&] { (item->IsMenu() ? RemoveMenu : DeleteMenu)(handle, at, MF_BYPOSITION); });
     ChildList::RemoveChild(child);
     items.Unlink(&item->data);
     item->data.menu = nullptr;
@@ -320,14 +320,16 @@ void Menu::Rebuild(menubar& owner, int at)
     const HMENU old = handle;
     ReleaseHandle();
     CreateHandle();
-    InsertMenuA(ParentMenuHandle(), at, MF_BYPOSITION | EntryFlags(), EntryId(), EntryContent());
+    ChangeEntry([&] { InsertMenuA(ParentMenuHandle(), at, MF_BYPOSITION | EntryFlags(), EntryId(), EntryContent()); });
     ReinsertAll();
     owner.RegisterMenu(*this);
     if (::IsMenu(old)) {
-        // The sub-menus now stand in the new pop-up too: take them out of the old one, lest they go with it.
-        while (GetMenuItemCount(old) > 0)
-            RemoveMenu(old, 0, MF_BYPOSITION);
-        DestroyMenu(old);
+        ChangeEntries([old] {
+            // The sub-menus now stand in the new pop-up too: take them out of the old one, lest they go with it.
+            while (GetMenuItemCount(old) > 0)
+                RemoveMenu(old, 0, MF_BYPOSITION);
+            DestroyMenu(old);
+        });
     }
     MenuHandle::SetDirty(true);
     if (MenuContainer* parent = Container())

@@ -1,6 +1,7 @@
 #include "window/menus/menu_objects.h"
 
 #include "window/activation/window_state.h"
+#include "window/attachments/frame_calls.h"
 #include "window/attachments/frame_screen.h"
 #include "window/events/event_posting.h"
 #include "window/menus/menu_owner.h"
@@ -76,6 +77,71 @@ bool menubar::OnFrame() const
     return frame && frame->MenuBarToShow() == this;
 }
 
+// How deep this thread is in changes of menus' entries that run on it (see MenuHandle::ChangeEntries).
+thread_local int changesRunningHere = 0;
+
+class ChangingHere {
+public:
+    ChangingHere() { ++changesRunningHere; }
+    ~ChangingHere() { --changesRunningHere; }
+    ChangingHere(const ChangingHere&) = delete;
+};
+
+void MenuHandle::ChangeEntries(const std::function<void()>& change) const
+{
+    const HWND frame = systemSettings.frameWindow;
+    menubar* bar = OwningBar();
+    if (changesRunningHere == 0 && frame && bar && GetWindowThreadProcessId(frame, nullptr) != GetCurrentThreadId()) {
+        if (bar->ChangeHereWhileUnshown(change))
+            return;
+        // A frame that does not come to it in time is not in the system's menu code meanwhile, but busy elsewhere or
+        // gone; the change then runs here.
+        if (HandToFrameThread(
+                frame,
+                [&change] {
+                    change();
+                    return LRESULT{0};
+                },
+                frameAnswerLimit))
+            return;
+    }
+    const ChangingHere running;
+    change();
+}
+
+bool menubar::ChangeHereWhileUnshown(const std::function<void()>& change)
+{
+    if (window && window == application.frame)
+        return false;
+    if (!window || !window->IsMDIChild()) {
+        const ChangingHere running;
+        change();
+        return true;
+    }
+    // The frame sets the mark before it counts the changes that run here, and a change counts itself before it reads
+    // the mark: either the frame waits for the change, or the change sees the mark.
+    ++changesHere_;
+    if (shownOnFrame_) {
+        --changesHere_;
+        return false;
+    }
+    {
+        const ChangingHere running;
+        change();
+    }
+    --changesHere_;
+    return true;
+}
+
+void menubar::StartShowingOnFrame()
+{
+    if (shownOnFrame_.exchange(true))
+        return;
+    // Those changes are single calls of the system's, which wait for no other thread.
+    while (changesHere_.load() > 0)
+        SwitchToThread();
+}
+
 void menubar::Freeze()
 {
     ++freezeCount_;
@@ -148,8 +214,11 @@ void menubar::TidyMdiItems()
 
 bool menubar::RemoveDecoration(int at)
 {
-    if (!SystemMenuWalk::Active())
-        return RemoveMenu(handle, at, MF_BYPOSITION);
+    if (!SystemMenuWalk::Active()) {
+        bool removed = false;
+        ChangeEntries([&] { removed = RemoveMenu(handle, at, MF_BYPOSITION); });
+        return removed;
+    }
     tidyLeft_ = true;
     MENUITEMINFOA entry{};
     entry.fMask = MIIM_DATA;
@@ -196,7 +265,7 @@ void menubar::SetWindowMenu(Menu* menu)
         at = removed ? removed->PositionInMenu() : -1;
         // The list may stand in a menu of the bar rather than in the bar itself.
         if (at >= 0)
-            RemoveMenu(removed->ParentMenuHandle(), at, MF_BYPOSITION);
+            removed->ChangeEntry([&] { RemoveMenu(removed->ParentMenuHandle(), at, MF_BYPOSITION); });
         windowList_ = nullptr;
     } else {
         windowList_ = menu->handle;

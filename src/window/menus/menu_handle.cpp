@@ -211,7 +211,9 @@ bool MenuHandle::GetItemInfo(int at, MENUITEMINFOA& info) const
 bool MenuHandle::SetItemInfo(int at, MENUITEMINFOA& info) const
 {
     info.cbSize = MenuItemInfoSize();
-    return handle && SetMenuItemInfoA(handle, at, TRUE, &info);
+    bool set = false;
+    ChangeEntries([&] { set = handle && SetMenuItemInfoA(handle, at, TRUE, &info); });
+    return set;
 }
 
 MenuItemData* MenuItemList::AddNew()

@@ -5,12 +5,14 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
 class FontInstance;
 class MenuItemData;
 class MenuOwner;
+class menubar;
 
 // Collects the size of a menu while its entries are measured, in columns for a drop-down menu and rows for a bar.
 class MenuLayout {
@@ -108,9 +110,18 @@ public:
     bool NeedsRebuild();
     void SetDirty(bool on);
 
-    // MENUITEMINFOA by position, with the structure size that the running Windows accepts.
+    // MENUITEMINFOA by position, with the structure size that the running Windows accepts. Setting it is a change of
+    // the entries (see ChangeEntries).
     bool GetItemInfo(int at, MENUITEMINFOA& info) const;
     bool SetItemInfo(int at, MENUITEMINFOA& info) const;
+
+    // Runs a change of the Windows menu's entries, with what it reads of them to make it, where the system cannot be
+    // drawing or tracking the menu meanwhile. The system draws the application frame's menu bar and tracks its menus
+    // on the frame's thread, holding nothing of them, so a change of a menu that the frame may show runs on the
+    // frame's thread (see frame_calls.h): of the frame's own bar, or of an MDI window's bar once the frame has begun
+    // to show it, and of their menus. Any other runs on this thread. A change made from inside another one runs where
+    // that one runs.
+    void ChangeEntries(const std::function<void()>& change) const;
 
     MenuOwner& StyleOwner() const { return *owner_; }
     FontInstance* Font() const;
@@ -124,6 +135,8 @@ public:
     MenuItemList items{*this};
 
 protected:
+    // The bar that the menu stands in, or is, whose showing on the frame decides where its changes run; null for none.
+    virtual menubar* OwningBar() const { return nullptr; }
     // Before and after the pass over the entries: a bar freezes itself and tidies its MDI decorations.
     virtual bool BeginPass() { return true; }
     virtual void EndPass() {}

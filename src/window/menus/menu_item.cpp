@@ -115,10 +115,19 @@ LPCSTR MenuItem::EntryContent() const
     return data.EntryContent();
 }
 
+void MenuItem::ChangeEntry(const std::function<void()>& change) const
+{
+    if (const MenuContainer* container = Container())
+        container->ChangeEntries(change);
+    else
+        change();
+}
+
 void MenuItem::Rewrite(int at)
 {
     if (at >= 0)
-        ModifyMenuA(ParentMenuHandle(), at, MF_BYPOSITION | EntryFlags(), EntryId(), EntryContent());
+        ChangeEntry(
+            [&] { ModifyMenuA(ParentMenuHandle(), at, MF_BYPOSITION | EntryFlags(), EntryId(), EntryContent()); });
 }
 
 void MenuItem::InsertIntoMenu(int at)
@@ -126,7 +135,8 @@ void MenuItem::InsertIntoMenu(int at)
     if (Shown() || KeepsHiddenEntries()) {
         data.SetHidden(!Shown());
         Refresh(true);
-        InsertMenuA(ParentMenuHandle(), at, MF_BYPOSITION | EntryFlags(), EntryId(), EntryContent());
+        ChangeEntry(
+            [&] { InsertMenuA(ParentMenuHandle(), at, MF_BYPOSITION | EntryFlags(), EntryId(), EntryContent()); });
         Refresh(false);
     }
     if (use)
@@ -220,15 +230,20 @@ void MenuItem::ApplyHidden(bool on, bool own)
         return;
     }
     Refresh(true);
-    const HMENU menu = ParentMenuHandle();
-    if (!Shown()) {
-        if (const int at = PositionInMenu(); at >= 0)
-            RemoveMenu(menu, at, MF_BYPOSITION);
-    } else if (menu && PositionInMenu() < 0) {
-        InsertMenuA(menu, Container()->PositionAfter(*this), MF_BYPOSITION | EntryFlags(), EntryId(), EntryContent());
-        if (use)
-            usechanged();
-    }
+    bool inserted = false;
+    ChangeEntry([&] {
+        const HMENU menu = ParentMenuHandle();
+        if (!Shown()) {
+            if (const int at = PositionInMenu(); at >= 0)
+                RemoveMenu(menu, at, MF_BYPOSITION);
+        } else if (menu && PositionInMenu() < 0) {
+            InsertMenuA(menu, Container()->PositionAfter(*this), MF_BYPOSITION | EntryFlags(), EntryId(),
+                        EntryContent());
+            inserted = true;
+        }
+    });
+    if (inserted && use)
+        usechanged();
     Refresh(false);
 }
 
@@ -255,8 +270,10 @@ void MenuItem::ApplyDisabled(bool on, bool own)
         data.SetMenuFlag(MF_GRAYED, on);
     data.Set(ItemFlag::Changed, true);
     if (Shown()) {
-        if (const int at = PositionInMenu(); at >= 0)
-            EnableMenuItem(ParentMenuHandle(), at, MF_BYPOSITION | (Enabled() ? MF_ENABLED : MF_GRAYED));
+        ChangeEntry([&] {
+            if (const int at = PositionInMenu(); at >= 0)
+                EnableMenuItem(ParentMenuHandle(), at, MF_BYPOSITION | (Enabled() ? MF_ENABLED : MF_GRAYED));
+        });
     }
     Refresh(false);
 }
@@ -268,7 +285,8 @@ void MenuItem::usechanged()
     const bool checked = !use->binding().IsNull();
     data.SetMenuFlag(MF_CHECKED, checked);
     if (const int at = PositionInMenu(); at >= 0) {
-        CheckMenuItem(ParentMenuHandle(), at, MF_BYPOSITION | (checked ? MF_CHECKED : MF_UNCHECKED));
+        ChangeEntry(
+            [&] { CheckMenuItem(ParentMenuHandle(), at, MF_BYPOSITION | (checked ? MF_CHECKED : MF_UNCHECKED)); });
         Refresh(false);
     }
 }
@@ -277,7 +295,8 @@ void MenuItem::ChangeCheck(bool checked)
 {
     data.SetMenuFlag(MF_CHECKED, checked);
     if (const int at = PositionInMenu(); at >= 0)
-        CheckMenuItem(ParentMenuHandle(), at, MF_BYPOSITION | (checked ? MF_CHECKED : MF_UNCHECKED));
+        ChangeEntry(
+            [&] { CheckMenuItem(ParentMenuHandle(), at, MF_BYPOSITION | (checked ? MF_CHECKED : MF_UNCHECKED)); });
     if (use) {
         use->binding().SetBool(checked);
         use->UpdateCopy();
@@ -320,9 +339,11 @@ void MenuItem::MoveAfter(int target)
         const int from = PositionInMenu();
         if (from < 0 || sibling.PositionInMenu() < 0)
             return;
-        RemoveMenu(ParentMenuHandle(), from, MF_BYPOSITION);
-        InsertMenuA(ParentMenuHandle(), sibling.PositionInMenu() + 1, MF_BYPOSITION | EntryFlags(), EntryId(),
-                    EntryContent());
+        ChangeEntry([&] {
+            RemoveMenu(ParentMenuHandle(), from, MF_BYPOSITION);
+            InsertMenuA(ParentMenuHandle(), sibling.PositionInMenu() + 1, MF_BYPOSITION | EntryFlags(), EntryId(),
+                        EntryContent());
+        });
         parentList->MoveAfter(this, other);
     }
     Refresh(false);

@@ -286,8 +286,10 @@ bool MenuItemData::Rewrite(int at)
         // system walks the menu.
         if (SystemMenuWalk::Active())
             return false;
-        RemoveMenu(menu->handle, at, MF_BYPOSITION);
-        InsertMenuA(menu->handle, at, MF_BYPOSITION | MF_OWNERDRAW | MF_SEPARATOR, entry.wID, EntryContent());
+        menu->ChangeEntries([&] {
+            RemoveMenu(menu->handle, at, MF_BYPOSITION);
+            InsertMenuA(menu->handle, at, MF_BYPOSITION | MF_OWNERDRAW | MF_SEPARATOR, entry.wID, EntryContent());
+        });
         return true;
     }
     if (WindowsVersionCode() >= 8) {
@@ -297,25 +299,28 @@ bool MenuItemData::Rewrite(int at)
             return true;
     }
     const UINT type = entry.fType;
-    MENUITEMINFOA changed{};
-    changed.fMask = MIIM_TYPE;
-    if (type & MFT_BITMAP) {
-        char space[] = " ";
-        changed.fType = type & ~MFT_BITMAP;
-        changed.dwTypeData = space;
-        changed.cch = 1;
-        menu->SetItemInfo(at, changed);
-        changed.fType = type;
-        changed.dwTypeData = entry.dwTypeData;
-        changed.cch = 0;
-        menu->SetItemInfo(at, changed);
-    } else {
-        changed.fType = type ^ MFT_OWNERDRAW;
-        changed.dwTypeData = entry.dwTypeData;
-        menu->SetItemInfo(at, changed);
-        changed.fType = type;
-        menu->SetItemInfo(at, changed);
-    }
+    // The entry is set twice, and must not be drawn between.
+    menu->ChangeEntries([&] {
+        MENUITEMINFOA changed{};
+        changed.fMask = MIIM_TYPE;
+        if (type & MFT_BITMAP) {
+            char space[] = " ";
+            changed.fType = type & ~MFT_BITMAP;
+            changed.dwTypeData = space;
+            changed.cch = 1;
+            menu->SetItemInfo(at, changed);
+            changed.fType = type;
+            changed.dwTypeData = entry.dwTypeData;
+            changed.cch = 0;
+            menu->SetItemInfo(at, changed);
+        } else {
+            changed.fType = type ^ MFT_OWNERDRAW;
+            changed.dwTypeData = entry.dwTypeData;
+            menu->SetItemInfo(at, changed);
+            changed.fType = type;
+            menu->SetItemInfo(at, changed);
+        }
+    });
     return true;
 }
 

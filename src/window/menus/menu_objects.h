@@ -48,6 +48,9 @@ public:
 
     MenuItem* ItemAt(std::size_t index) const;
 
+protected:
+    menubar* OwningBar() const override { return TopBar(); }
+
 private:
     property& object_;
 };
@@ -82,6 +85,8 @@ public:
     bool Shown() const { return !hiddenByParent && !ownHidden; }
     bool Enabled() const { return !disabledByParent && !ownDisabled; }
 
+    // Runs a change of the entry in the Windows menu of its parent where that menu's changes run (see ChangeEntries).
+    void ChangeEntry(const std::function<void()>& change) const;
     // Tells the bar to be drawn again; `deferred` only marks it.
     void Refresh(bool deferred);
     void SetMenuFlagBits(UINT mask, bool on);
@@ -191,6 +196,11 @@ public:
     }
     // Whether the bar is the one that the application frame shows.
     bool OnFrame() const;
+    // Runs a change of the entries of the bar, or of one of its menus, on this thread while the frame cannot show the
+    // bar; false, without the change, once the frame may show it. A bar of a window that is no MDI window, nor the
+    // frame, never stands on the frame.
+    bool ChangeHereWhileUnshown(const std::function<void()>& change);
+    void StartShowingOnFrame() override;
     // Whether the entry of the item data is an MDI decoration that a pass has left in the bar for a later pass to take
     // out, since the system was walking the bar.
     bool IsLeaving(ULONG_PTR itemData) const;
@@ -209,6 +219,8 @@ private:
     HMENU windowList_ = nullptr;
     std::atomic<int> freezeCount_ = 0;
     HWND menuHeir_ = nullptr;
+    std::atomic<bool> shownOnFrame_ = false; // the frame may show the bar: its changes run on the frame's thread
+    std::atomic<int> changesHere_ = 0;       // changes of the bar that run on other threads meanwhile
     mutable std::mutex leavingLock_;
     std::vector<ULONG_PTR> leaving_; // the item data of decorations left for a later pass
     bool tidyLeft_ = false;          // a decoration was left for the frame's loop to take out

@@ -25,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -154,6 +155,166 @@ TEST(MdiMenus, AMenuBarThatAnMdiWindowCreatesMergesWithTheFramesInPlaceOfSharing
     EXPECT_TRUE(PumpUntil([&] {
         return CommandsOf(GetMenu(frame->hwnd)) == std::vector<UINT>{0, Command(40)};
     })) << CommandsOf(GetMenu(frame->hwnd)).size();
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
+// Notes the changes that the library makes to the Windows menus that stand on the frame (the bar that the frame shows,
+// and its menus), with the thread that makes each.
+class FrameMenuChanges {
+public:
+    explicit FrameMenuChanges(HWND frame)
+    {
+        const std::scoped_lock held{lock};
+        shownBy = frame;
+        noted.clear();
+    }
+    FrameMenuChanges(const FrameMenuChanges&) = delete;
+    ~FrameMenuChanges()
+    {
+        const std::scoped_lock held{lock};
+        shownBy = nullptr;
+    }
+
+    bool Diverted() const
+    {
+        return inserts.Diverted() && removals.Diverted() && deletions.Diverted() && modifications.Diverted() &&
+               settings.Diverted() && enablings.Diverted() && checks.Diverted();
+    }
+    // The changes noted since the last time that ran on a thread other than `thread`, and how many there were in all.
+    std::pair<std::vector<std::string>, std::size_t> Take(DWORD thread)
+    {
+        const std::scoped_lock held{lock};
+        std::vector<std::string> off;
+        for (const auto& [function, on] : noted) {
+            if (on != thread)
+                off.push_back(std::string(function) + " on thread " + std::to_string(on));
+        }
+        return {off, std::exchange(noted, {}).size()};
+    }
+
+private:
+    template <int Slot, typename Signature>
+    class Noted;
+
+    template <int Slot, typename Result, typename... Arguments>
+    class Noted<Slot, Result WINAPI(HMENU, Arguments...)> {
+    public:
+        explicit Noted(const char* function)
+        {
+            name = function;
+            original = reinterpret_cast<Result(WINAPI*)(HMENU, Arguments...)>(
+                reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), function)));
+            diversion.emplace("user32.dll", function, reinterpret_cast<void*>(&Noting));
+        }
+        bool Diverted() const { return diversion->Diverted(); }
+
+    private:
+        static Result WINAPI Noting(HMENU menu, Arguments... arguments)
+        {
+            Note(name, menu);
+            return original(menu, arguments...);
+        }
+        static inline const char* name = nullptr;
+        static inline Result(WINAPI* original)(HMENU, Arguments...) = nullptr;
+        std::optional<LibraryImportDiversion> diversion;
+    };
+
+    static bool Holds(HMENU shown, HMENU menu, int depth)
+    {
+        if (shown == menu)
+            return true;
+        for (int at = 0; depth > 0 && at < GetMenuItemCount(shown); ++at) {
+            if (const HMENU sub = GetSubMenu(shown, at); sub && Holds(sub, menu, depth - 1))
+                return true;
+        }
+        return false;
+    }
+
+    static void Note(const char* function, HMENU menu)
+    {
+        const std::scoped_lock held{lock};
+        if (const HMENU shown = shownBy ? GetMenu(shownBy) : nullptr; shown && Holds(shown, menu, 3))
+            noted.emplace_back(function, GetCurrentThreadId());
+    }
+
+    static inline std::mutex lock;
+    static inline HWND shownBy = nullptr;
+    static inline std::vector<std::pair<const char*, DWORD>> noted;
+    Noted<0, BOOL WINAPI(HMENU, UINT, UINT, UINT_PTR, LPCSTR)> inserts{"InsertMenuA"};
+    Noted<1, BOOL WINAPI(HMENU, UINT, UINT)> removals{"RemoveMenu"};
+    Noted<2, BOOL WINAPI(HMENU, UINT, UINT)> deletions{"DeleteMenu"};
+    Noted<3, BOOL WINAPI(HMENU, UINT, UINT, UINT_PTR, LPCSTR)> modifications{"ModifyMenuA"};
+    Noted<4, BOOL WINAPI(HMENU, UINT, BOOL, LPCMENUITEMINFOA)> settings{"SetMenuItemInfoA"};
+    Noted<5, BOOL WINAPI(HMENU, UINT, UINT)> enablings{"EnableMenuItem"};
+    Noted<6, DWORD WINAPI(HMENU, UINT, UINT)> checks{"CheckMenuItem"};
+};
+
+// The system draws the frame's bar, and tracks its menus, on the frame's thread without holding anything of them: an
+// MDI window's thread that changes the bar while the frame shows it has the frame's thread make each change.
+TEST(MdiMenus, AWindowsThreadChangesTheBarThatTheFrameShowsOnlyOnTheFramesThread)
+{
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    Play({});
+    MdiThread child{Window(
+        "Child", At(10, 10, 200, 120),
+        MenuBar(SubMenu("&Edit", Feq(20), Item("&Copy", Feq(21)), Item("&Paste", Feq(22))), Item("&Go", Feq(23))))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    const HMENU shown = child.Window()->menuBar->winmenu();
+    ASSERT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == shown; }));
+    FrameMenuChanges changes{frame->hwnd};
+    ASSERT_TRUE(changes.Diverted());
+
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } steps[] = {
+        {"an item made in the bar", [] { Mor$CREATE(40, static_cast<int>(ObjectType::Item), 0, 0); }},
+        {"an item made in a menu", [] { Mor$CREATE(41, static_cast<int>(ObjectType::Item), 20, 0); }},
+        {"a new text", [] { Set(21, Prop::Text, "C&ut"); }},
+        {"DISABLE", [] { Mor$DISABLE(22, 22); }},
+        {"ENABLE", [] { Mor$ENABLE(22, 22); }},
+        {"HIDE", [] { Mor$HIDE(23, 23); }},
+        {"UNHIDE", [] { Mor$UNHIDE(23, 23); }},
+        {"FOLLOWS", [] { Set(21, Prop::Follows, 22); }},
+        {"RIGHT", [] { Set(23, Prop::Right, 1); }},
+        {"DESTROY", [] { Mor$DESTROY(40, 41); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(child.RunAndWait(step.act));
+        const auto [offThread, count] = changes.Take(GetCurrentThreadId());
+        EXPECT_EQ(offThread, std::vector<std::string>{});
+        EXPECT_GT(count, 0u) << "the step changed nothing on the frame";
+    }
+    EXPECT_EQ(GetMenu(frame->hwnd), shown);
+    EXPECT_EQ(CommandsOf(GetSubMenu(shown, 1)), (std::vector<UINT>{Command(22), Command(21)}));
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
+// What the frame's thread makes in its own bar each MDI window's thread repeats in its copy, which the frame may be
+// showing: that change too is made on the frame's thread.
+TEST(MdiMenus, AnEntryThatTheFrameMakesReachesTheWindowsBarThatItShowsThroughTheFramesThread)
+{
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    const HMENU shown = child.Window()->menuBar->winmenu();
+    ASSERT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == shown; }));
+    FrameMenuChanges changes{frame->hwnd};
+    ASSERT_TRUE(changes.Diverted());
+    EXPECT_EQ(Mor$CREATE(30, static_cast<int>(ObjectType::Item), 1, 0), 30);
+    const auto fileEntries = [&] { return CommandsOf(GetSubMenu(shown, 0)); };
+    EXPECT_TRUE(PumpUntil([&] {
+        return fileEntries() == std::vector<UINT>{Command(2), Command(30)};
+    })) << fileEntries().size();
+    const auto [offThread, count] = changes.Take(GetCurrentThreadId());
+    EXPECT_EQ(offThread, std::vector<std::string>{});
+    EXPECT_GT(count, 0u);
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
