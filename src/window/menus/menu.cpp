@@ -52,8 +52,10 @@ void MenuContainer::RemoveChild(field* child)
     auto* item = static_cast<MenuItem*>(child);
     item->hotKey = 0;
     ChildChanged(child);
-    if (const int at = item->PositionInMenu(); at >= 0)
-        ChangeEntries([&] { (item->IsMenu() ? RemoveMenu : DeleteMenu)(handle, at, MF_BYPOSITION); });
+    ChangeEntries([&] {
+        if (const int at = item->PositionInMenu(); at >= 0)
+            (item->IsMenu() ? RemoveMenu : DeleteMenu)(handle, at, MF_BYPOSITION);
+    });
     ChildList::RemoveChild(child);
     items.Unlink(&item->data);
     item->data.menu = nullptr;

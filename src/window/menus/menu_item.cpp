@@ -160,9 +160,11 @@ void MenuItem::settext(const char* text)
 {
     data.SetText(text);
     if (Shown()) {
-        const int at = PositionInMenu();
-        Rewrite(at);
-        data.ApplyToMenu(at, true);
+        ChangeEntry([&] {
+            const int at = PositionInMenu();
+            Rewrite(at);
+            data.ApplyToMenu(at, true);
+        });
     }
     Refresh(false);
 }
@@ -190,7 +192,7 @@ void MenuItem::SetMenuFlagBits(UINT mask, bool on)
         data.menuFlags ^= mask;
         data.Set(ItemFlag::Changed, true);
         if (Shown())
-            Rewrite(PositionInMenu());
+            ChangeEntry([&] { Rewrite(PositionInMenu()); });
     }
     Refresh(false);
 }
@@ -225,7 +227,7 @@ void MenuItem::ApplyHidden(bool on, bool own)
         parentList->ChildChanged(this);
     if (KeepsHiddenEntries()) {
         Refresh(true);
-        data.ApplyToMenu(PositionInMenu(), true);
+        ChangeEntry([&] { data.ApplyToMenu(PositionInMenu(), true); });
         Refresh(false);
         return;
     }
@@ -284,19 +286,26 @@ void MenuItem::usechanged()
         return;
     const bool checked = !use->binding().IsNull();
     data.SetMenuFlag(MF_CHECKED, checked);
-    if (const int at = PositionInMenu(); at >= 0) {
-        ChangeEntry(
-            [&] { CheckMenuItem(ParentMenuHandle(), at, MF_BYPOSITION | (checked ? MF_CHECKED : MF_UNCHECKED)); });
+    if (CheckEntry(checked))
         Refresh(false);
-    }
+}
+
+bool MenuItem::CheckEntry(bool checked)
+{
+    bool found = false;
+    ChangeEntry([&] {
+        if (const int at = PositionInMenu(); at >= 0) {
+            CheckMenuItem(ParentMenuHandle(), at, MF_BYPOSITION | (checked ? MF_CHECKED : MF_UNCHECKED));
+            found = true;
+        }
+    });
+    return found;
 }
 
 void MenuItem::ChangeCheck(bool checked)
 {
     data.SetMenuFlag(MF_CHECKED, checked);
-    if (const int at = PositionInMenu(); at >= 0)
-        ChangeEntry(
-            [&] { CheckMenuItem(ParentMenuHandle(), at, MF_BYPOSITION | (checked ? MF_CHECKED : MF_UNCHECKED)); });
+    CheckEntry(checked);
     if (use) {
         use->binding().SetBool(checked);
         use->UpdateCopy();
@@ -333,17 +342,22 @@ void MenuItem::MoveAfter(int target)
     const auto& sibling = static_cast<const MenuItem&>(*other);
     {
         // Another thread may be reading the entries by their positions, which change with the list. The positions are
-        // read once the change has begun: while it waited, that thread's pass may have added entries to the menu or
-        // taken some away, as the MDI decorations of a maximized window.
+        // read where the entries are changed, once the change has begun: until then the frame's thread, or that
+        // thread's pass, may have added entries to the menu or taken some away, as the MDI decorations of a maximized
+        // window.
         const MenuChange changing{Container()};
-        const int from = PositionInMenu();
-        if (from < 0 || sibling.PositionInMenu() < 0)
-            return;
+        bool moved = false;
         ChangeEntry([&] {
+            const int from = PositionInMenu();
+            if (from < 0 || sibling.PositionInMenu() < 0)
+                return;
             RemoveMenu(ParentMenuHandle(), from, MF_BYPOSITION);
             InsertMenuA(ParentMenuHandle(), sibling.PositionInMenu() + 1, MF_BYPOSITION | EntryFlags(), EntryId(),
                         EntryContent());
+            moved = true;
         });
+        if (!moved)
+            return;
         parentList->MoveAfter(this, other);
     }
     Refresh(false);
@@ -386,7 +400,7 @@ bool MenuItem::SetProperty(int prop, const char* value)
     default:
         if (data.SetProperty(window, prop, value)) {
             if (Shown())
-                data.ApplyToMenu(PositionInMenu(), true);
+                ChangeEntry([&] { data.ApplyToMenu(PositionInMenu(), true); });
             Refresh(false);
             return true;
         }

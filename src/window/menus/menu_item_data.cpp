@@ -277,6 +277,14 @@ void MenuItemData::ApplyToMenu(int at, bool force)
 
 bool MenuItemData::Rewrite(int at)
 {
+    // The entry is read where it is changed, and is set twice, which must not be drawn between.
+    bool done = true;
+    menu->ChangeEntries([&] { done = RewriteEntry(at); });
+    return done;
+}
+
+bool MenuItemData::RewriteEntry(int at)
+{
     MENUITEMINFOA entry{};
     entry.fMask = MIIM_STATE | MIIM_ID | MIIM_TYPE;
     if (!menu->GetItemInfo(at, entry))
@@ -286,10 +294,8 @@ bool MenuItemData::Rewrite(int at)
         // system walks the menu.
         if (SystemMenuWalk::Active())
             return false;
-        menu->ChangeEntries([&] {
-            RemoveMenu(menu->handle, at, MF_BYPOSITION);
-            InsertMenuA(menu->handle, at, MF_BYPOSITION | MF_OWNERDRAW | MF_SEPARATOR, entry.wID, EntryContent());
-        });
+        RemoveMenu(menu->handle, at, MF_BYPOSITION);
+        InsertMenuA(menu->handle, at, MF_BYPOSITION | MF_OWNERDRAW | MF_SEPARATOR, entry.wID, EntryContent());
         return true;
     }
     if (WindowsVersionCode() >= 8) {
@@ -299,28 +305,25 @@ bool MenuItemData::Rewrite(int at)
             return true;
     }
     const UINT type = entry.fType;
-    // The entry is set twice, and must not be drawn between.
-    menu->ChangeEntries([&] {
-        MENUITEMINFOA changed{};
-        changed.fMask = MIIM_TYPE;
-        if (type & MFT_BITMAP) {
-            char space[] = " ";
-            changed.fType = type & ~MFT_BITMAP;
-            changed.dwTypeData = space;
-            changed.cch = 1;
-            menu->SetItemInfo(at, changed);
-            changed.fType = type;
-            changed.dwTypeData = entry.dwTypeData;
-            changed.cch = 0;
-            menu->SetItemInfo(at, changed);
-        } else {
-            changed.fType = type ^ MFT_OWNERDRAW;
-            changed.dwTypeData = entry.dwTypeData;
-            menu->SetItemInfo(at, changed);
-            changed.fType = type;
-            menu->SetItemInfo(at, changed);
-        }
-    });
+    MENUITEMINFOA changed{};
+    changed.fMask = MIIM_TYPE;
+    if (type & MFT_BITMAP) {
+        char space[] = " ";
+        changed.fType = type & ~MFT_BITMAP;
+        changed.dwTypeData = space;
+        changed.cch = 1;
+        menu->SetItemInfo(at, changed);
+        changed.fType = type;
+        changed.dwTypeData = entry.dwTypeData;
+        changed.cch = 0;
+        menu->SetItemInfo(at, changed);
+    } else {
+        changed.fType = type ^ MFT_OWNERDRAW;
+        changed.dwTypeData = entry.dwTypeData;
+        menu->SetItemInfo(at, changed);
+        changed.fType = type;
+        menu->SetItemInfo(at, changed);
+    }
     return true;
 }
 

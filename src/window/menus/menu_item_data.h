@@ -123,6 +123,7 @@ private:
     void getsize(int* cx, int* cy) override { RequestedImageSize(*cx, *cy); }
     // False when the rewrite has to wait for a pass outside the system's walk of the menu.
     bool Rewrite(int at);
+    bool RewriteEntry(int at);
 
     std::string text_;
     FontHolder font_;

@@ -114,6 +114,8 @@ protected:
 
 private:
     void ChangeCheck(bool checked);
+    // Sets the check mark of the entry; false when the entry stands in no menu.
+    bool CheckEntry(bool checked);
     void MoveAfter(int target);
 };
 

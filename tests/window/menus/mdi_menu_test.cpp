@@ -1707,6 +1707,105 @@ TEST(MdiMenus, AnEntryThatAWindowMovesWhileTheFramesPassAddsToItsBarMovesFromWhe
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
+// Before the frame's thread comes to a change that an MDI window's thread hands to it, it may run others that reached
+// it first: the system's MDI code for another window puts a maximized window's system menu in front of the entries of
+// the bar that the frame shows. Each change finds its entry where it stands when the change is made.
+TEST(MdiMenus, AWindowsChangeOfTheShownBarFindsItsEntryWhereTheFrameLeftIt)
+{
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(10, 10, 200, 120),
+                           MenuBar(Item("&One", Feq(21)), Item("&Two", Feq(22)), Item("T&hree", Feq(23))))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    const HMENU menu = child.Window()->menuBar->winmenu();
+    ASSERT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == menu; }));
+    ASSERT_TRUE(child.RunAndWait([] { Set(22, Prop::Check, 1); }));
+    const auto checkedOf = [&] {
+        std::vector<UINT> checked;
+        for (int at = 0; at < GetMenuItemCount(menu); ++at) {
+            if (GetMenuState(menu, at, MF_BYPOSITION) & MF_CHECKED)
+                checked.push_back(GetSubMenu(menu, at) ? 0 : GetMenuItemID(menu, at));
+        }
+        return checked;
+    };
+    // The pictures of the entries that the frame put first, which stand for a maximized window's buttons.
+    constexpr UINT firstAdded = 0x7F01;
+    const auto picturesPutFirst = [&] {
+        std::vector<HBITMAP> pictures;
+        for (int at = 0; at < GetMenuItemCount(menu); ++at) {
+            MENUITEMINFOA entry{};
+            entry.cbSize = sizeof entry;
+            entry.fMask = MIIM_ID | MIIM_BITMAP;
+            if (GetMenuItemInfoA(menu, at, TRUE, &entry) && entry.wID >= firstAdded && entry.wID < firstAdded + 16)
+                pictures.push_back(entry.hbmpItem);
+        }
+        return pictures;
+    };
+
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        std::function<void(std::vector<UINT>&)> expect;
+        std::vector<UINT> checked;
+    } rows[] = {
+        {"CHECKED", [] { Set(22, Prop::Checked, 1); }, [](std::vector<UINT>&) {}, {Command(22)}},
+        {"a new text", [] { Set(22, Prop::Text, "T&wo again"); }, [](std::vector<UINT>&) {}, {Command(22)}},
+        {"LEFTOFFSET of the first entry",
+         [] { Set(1, Prop::LeftOffSet, 4); },
+         [](std::vector<UINT>&) {},
+         {Command(22)}},
+        {"FOLLOWS",
+         [] { Set(21, Prop::Follows, 23); },
+         [](std::vector<UINT>& bar) {
+             std::erase(bar, Command(21));
+             bar.insert(std::ranges::find(bar, Command(23)) + 1, Command(21));
+         },
+         {Command(22)}},
+        {"DESTROY",
+         [] { Mor$DESTROY(23, 23); },
+         [](std::vector<UINT>& bar) { std::erase(bar, Command(23)); },
+         {Command(22)}},
+    };
+    UINT added = firstAdded - 1;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<UINT> expected = CommandsOf(menu);
+        row.expect(expected);
+        expected.insert(expected.begin(), ++added);
+        // The window's thread is held as it hands its first change to the frame, until the frame has put an entry
+        // first.
+        enum Stage { Before, WindowHeld, PutFirst };
+        std::atomic<Stage> stage = Before;
+        const CallHold<LRESULT WINAPI(HWND, UINT, WPARAM, LPARAM, UINT, UINT, PDWORD_PTR)> hold{
+            "SendMessageTimeoutA", [&] {
+                stage = WindowHeld;
+                WaitServingSentMessages([&] { return stage.load() == PutFirst; });
+            }};
+        hold.Arm(0);
+        ASSERT_TRUE(hold.Diverted());
+        std::atomic<bool> done = false;
+        child.RunOnThread([&] {
+            hold.Arm(GetCurrentThreadId());
+            row.act();
+            done = true;
+        });
+        ASSERT_TRUE(PumpUntil([&] {
+            if (stage.load() == WindowHeld) {
+                InsertMenuA(menu, 0, MF_BYPOSITION | MF_BITMAP, added, reinterpret_cast<LPCSTR>(HBMMENU_MBAR_RESTORE));
+                stage = PutFirst;
+            }
+            return done.load();
+        }));
+        ASSERT_EQ(stage.load(), PutFirst) << "the change was not handed to the frame";
+        EXPECT_EQ(CommandsOf(menu), expected);
+        EXPECT_EQ(checkedOf(), row.checked);
+        EXPECT_EQ(picturesPutFirst(), std::vector<HBITMAP>(added - firstAdded + 1, HBMMENU_MBAR_RESTORE));
+    }
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
 // The frame's thread may be kept in a pass over an MDI window's bar for longer than the window's thread waits for it
 // when it closes: the bar is then deleted under the pass, which reads and writes nothing of it any more.
 // Notes whether the system's MDI code, which adds and takes away the buttons of a maximized window in the frame's bar,
