@@ -5,6 +5,7 @@
 #include "foundation/threads/thread_lock.h"
 #include "window/menus/menu_handle.h"
 
+#include <morvane/diagnostics.h>
 #include <morvane/events.h>
 #include <morvane/threads.h>
 
@@ -84,7 +85,7 @@ void AnswerForAMoment()
 
 } // namespace
 
-std::optional<LRESULT> HandToFrameThread(HWND frame, std::function<LRESULT()> call, DWORD limit)
+std::optional<LRESULT> HandToFrameThread(HWND frame, std::function<LRESULT()> call, DWORD limit, DWORD walkLimit)
 {
     if (GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId())
         return call();
@@ -94,14 +95,19 @@ std::optional<LRESULT> HandToFrameThread(HWND frame, std::function<LRESULT()> ca
     const LPARAM number = EnterHanded(std::move(call));
     const Finally leave{[number] { LeaveHanded(number); }};
     const DWORD start = GetTickCount();
-    for (DWORD spent = 0; spent < limit; spent = GetTickCount() - start) {
+    const DWORD inAll = std::max(limit, walkLimit);
+    bool walking = false;
+    for (DWORD spent = 0; spent < inAll; spent = GetTickCount() - start) {
+        walking = false;
         DWORD_PTR ignored = 0;
-        // Fails when the time is up, or the frame is gone.
-        if (!SendMessageTimeoutA(frame, QUERY_FRAMECALL, 0, number, SMTO_NORMAL | SMTO_ABORTIFHUNG, limit - spent,
-                                 &ignored) ||
+        // Fails when the frame's thread does not answer in time, or the frame is gone.
+        if (!SendMessageTimeoutA(frame, QUERY_FRAMECALL, 0, number, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                                 std::min(limit, inAll - spent), &ignored) ||
             !StillWaiting(number))
             break;
-        // The frame's thread was inside the system's walk of a menu.
+        // The frame's thread answered from inside the system's walk of a menu: it is busy nowhere else, and comes to
+        // the call once the walk is over.
+        walking = true;
         AnswerForAMoment();
     }
     // The frame's thread may have begun it just in time, and send to this one before it is done.
@@ -109,8 +115,12 @@ std::optional<LRESULT> HandToFrameThread(HWND frame, std::function<LRESULT()> ca
     Outcome outcome = Outcome::Running;
     while ((outcome = OutcomeOf(number, result)) == Outcome::Running)
         AnswerForAMoment();
-    if (outcome == Outcome::NeverBegun)
+    if (outcome == Outcome::NeverBegun) {
+        if (walking && walkLimit > limit)
+            WslDebug$Diagnostic("Error: the frame's thread stayed in the system's walk of a menu for %lu ms\r\n",
+                                walkLimit);
         return std::nullopt;
+    }
     return result;
 }
 

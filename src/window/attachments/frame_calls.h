@@ -12,14 +12,19 @@
 // waits for the program's thread lock which the waiting thread holds, would otherwise hold up every resize of every MDI
 // window and every change of the bar it shows.
 constexpr DWORD frameAnswerLimit = 250;
+// How long a thread goes on asking a frame whose thread answers from inside the system's walk of a menu, where it runs
+// no call, to change a menu that the frame may show: made on the asking thread instead, the change would alter the
+// entries that the system is walking.
+constexpr DWORD frameWalkLimit = 15000;
 
 // Runs the call on the frame's thread, and answers its result once it has run there, answering what other threads send
 // to this one meanwhile; the program's thread lock is let go during the wait, as in the run-time's other waits, since
-// the frame's thread may need it before it comes to the call. On the frame's own thread the call runs at once. False,
-// without the call, when the frame's thread did not begin it within `limit` milliseconds (a frame that is busy, or is
-// gone): it never runs then. The call is kept by value, for a thread that unwinds from its wait to leave it whole to
-// the frame's thread.
-std::optional<LRESULT> HandToFrameThread(HWND frame, std::function<LRESULT()> call, DWORD limit);
+// the frame's thread may need it before it comes to the call. On the frame's own thread the call runs at once. Nothing,
+// and the call never runs, when the frame's thread does not answer within `limit` milliseconds (a frame that is busy,
+// or is gone), or when it has answered only from inside the system's walk of a menu, where it runs no call, until
+// `limit` or `walkLimit` milliseconds have passed in all, whichever is longer (an error once past `walkLimit`). The
+// call is kept by value, for a thread that unwinds from its wait to leave it whole to the frame's thread.
+std::optional<LRESULT> HandToFrameThread(HWND frame, std::function<LRESULT()> call, DWORD limit, DWORD walkLimit);
 
 // QUERY_FRAMECALL, on the frame's thread: runs the call numbered `number` if its thread still waits for it. Inside the
 // system's walk of a menu on this thread it runs none, and the waiting thread asks again.

@@ -94,15 +94,15 @@ void MenuHandle::ChangeEntries(const std::function<void()>& change) const
     if (changesRunningHere == 0 && frame && bar && GetWindowThreadProcessId(frame, nullptr) != GetCurrentThreadId()) {
         if (bar->ChangeHereWhileUnshown(change))
             return;
-        // A frame that does not come to it in time is not in the system's menu code meanwhile, but busy elsewhere or
-        // gone; the change then runs here.
+        // A frame that does not answer in time is not in the system's menu code meanwhile, but busy elsewhere or gone;
+        // the change then runs here. One that answers from inside the system's walk of a menu is waited for.
         if (HandToFrameThread(
                 frame,
                 [&change] {
                     change();
                     return LRESULT{0};
                 },
-                frameAnswerLimit))
+                frameAnswerLimit, frameWalkLimit))
             return;
     }
     const ChangingHere running;

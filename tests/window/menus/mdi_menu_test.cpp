@@ -1806,6 +1806,48 @@ TEST(MdiMenus, AWindowsChangeOfTheShownBarFindsItsEntryWhereTheFrameLeftIt)
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
+// The frame's thread may stay inside the system's walk of the bar, drawing an entry, for longer than a window's thread
+// waits for it to begin a change: it answers what is sent to it there, but makes no change of the bar until the walk is
+// over. The window's thread waits for that, and does not make the change itself meanwhile.
+TEST(MdiMenus, AWindowsChangeOfTheBarThatTheFrameDrawsWaitsForTheDrawingHoweverLong)
+{
+    constexpr DWORD drawingFor = 1500;
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(10, 10, 200, 120),
+                           MenuBar(SubMenu("&Edit", Feq(20), Item("&Copy", Feq(21))), Item("&Go", Feq(22))))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    const HMENU shown = child.Window()->menuBar->winmenu();
+    ASSERT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == shown; }));
+    FrameMenuChanges changes{frame->hwnd};
+    ASSERT_TRUE(changes.Diverted());
+
+    std::atomic<bool> done = false;
+    bool doneWhileDrawn = true;
+    const TextDrawingHold hold{"&Edit", [&] {
+                                   child.RunOnThread([&] {
+                                       Mor$DISABLE(22, 22);
+                                       done = true;
+                                   });
+                                   doneWhileDrawn = WaitServingSentMessages([&] { return done.load(); }, drawingFor);
+                               }};
+    ASSERT_TRUE(hold.Diverted());
+    ASSERT_TRUE(PumpUntil([&] {
+        if (!hold.Held())
+            RedrawWindow(frame->hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+        return hold.Held();
+    }));
+    EXPECT_FALSE(doneWhileDrawn);
+    ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+    const auto [offThread, count] = changes.Take(GetCurrentThreadId());
+    EXPECT_EQ(offThread, std::vector<std::string>{});
+    EXPECT_GT(count, 0u);
+    EXPECT_TRUE(GetMenuState(shown, Command(22), MF_BYCOMMAND) & MF_GRAYED);
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
 // The frame's thread may be kept in a pass over an MDI window's bar for longer than the window's thread waits for it
 // when it closes: the bar is then deleted under the pass, which reads and writes nothing of it any more.
 // Notes whether the system's MDI code, which adds and takes away the buttons of a maximized window in the frame's bar,
