@@ -201,22 +201,23 @@ void menubar::TidyMdiItems()
     const bool maximised = child && child->IsMDIChild() && IsZoomed(child->hwnd);
     int keepLeading = maximised ? 1 : 0;
     for (int at = 0; at < GetMenuItemCount(handle) && IsDecoration(handle, at, true);) {
-        if (keepLeading-- > 0 || !RemoveDecoration(at))
+        if (keepLeading-- > 0 || !RemoveDecoration(at, true))
             ++at;
     }
     int keepTrailing = maximised ? 3 : 0;
     for (int at = GetMenuItemCount(handle) - 1; at >= 0 && IsDecoration(handle, at, false); --at) {
         if (keepTrailing-- > 0)
             continue;
-        RemoveDecoration(at);
+        RemoveDecoration(at, false);
     }
 }
 
-bool menubar::RemoveDecoration(int at)
+bool menubar::RemoveDecoration(int at, bool leading)
 {
     if (!SystemMenuWalk::Active()) {
+        // Made on the frame's thread, which may have changed the bar since the entry was found.
         bool removed = false;
-        ChangeEntries([&] { removed = RemoveMenu(handle, at, MF_BYPOSITION); });
+        ChangeEntries([&] { removed = IsDecoration(handle, at, leading) && RemoveMenu(handle, at, MF_BYPOSITION); });
         return removed;
     }
     tidyLeft_ = true;

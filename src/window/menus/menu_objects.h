@@ -214,8 +214,9 @@ protected:
 
 private:
     void TidyMdiItems();
-    // Takes the decoration out, or leaves it to a later pass while the system walks the bar; true when it went.
-    bool RemoveDecoration(int at);
+    // Takes the decoration out, the leading one or a trailing one, or leaves it to a later pass while the system walks
+    // the bar; true when it went. False too when the entry there is no longer one.
+    bool RemoveDecoration(int at, bool leading);
 
     AlertKeyList hotKeys_{AlertKeyList::Routing};
     HMENU windowList_ = nullptr;

@@ -1707,6 +1707,35 @@ TEST(MdiMenus, AnEntryThatAWindowMovesWhileTheFramesPassAddsToItsBarMovesFromWhe
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
+// Runs `act` on the window's thread and holds that thread as it hands its first change to the frame's thread (this
+// one), until this thread has run `first`: as the frame's thread may run other threads' calls, or the system's MDI
+// code, before it comes to the window's. False when the act ended without handing a change over, or did not end.
+bool ActFirstOnTheFramesThread(MdiThread& child, const std::function<void()>& act, const std::function<void()>& first)
+{
+    enum Stage { Waiting, WindowHeld, FirstDone };
+    std::atomic<Stage> stage = Waiting;
+    const CallHold<LRESULT WINAPI(HWND, UINT, WPARAM, LPARAM, UINT, UINT, PDWORD_PTR)> hold{
+        "SendMessageTimeoutA", [&] {
+            stage = WindowHeld;
+            WaitServingSentMessages([&] { return stage.load() == FirstDone; });
+        }};
+    hold.Arm(0);
+    std::atomic<bool> done = false;
+    child.RunOnThread([&] {
+        hold.Arm(GetCurrentThreadId());
+        act();
+        done = true;
+    });
+    const bool ended = PumpUntil([&] {
+        if (stage.load() == WindowHeld) {
+            first();
+            stage = FirstDone;
+        }
+        return done.load();
+    });
+    return ended && hold.Diverted() && stage.load() == FirstDone;
+}
+
 // Before the frame's thread comes to a change that an MDI window's thread hands to it, it may run others that reached
 // it first: the system's MDI code for another window puts a maximized window's system menu in front of the entries of
 // the bar that the frame shows. Each change finds its entry where it stands when the change is made.
@@ -1773,35 +1802,47 @@ TEST(MdiMenus, AWindowsChangeOfTheShownBarFindsItsEntryWhereTheFrameLeftIt)
         std::vector<UINT> expected = CommandsOf(menu);
         row.expect(expected);
         expected.insert(expected.begin(), ++added);
-        // The window's thread is held as it hands its first change to the frame, until the frame has put an entry
-        // first.
-        enum Stage { Before, WindowHeld, PutFirst };
-        std::atomic<Stage> stage = Before;
-        const CallHold<LRESULT WINAPI(HWND, UINT, WPARAM, LPARAM, UINT, UINT, PDWORD_PTR)> hold{
-            "SendMessageTimeoutA", [&] {
-                stage = WindowHeld;
-                WaitServingSentMessages([&] { return stage.load() == PutFirst; });
-            }};
-        hold.Arm(0);
-        ASSERT_TRUE(hold.Diverted());
-        std::atomic<bool> done = false;
-        child.RunOnThread([&] {
-            hold.Arm(GetCurrentThreadId());
-            row.act();
-            done = true;
-        });
-        ASSERT_TRUE(PumpUntil([&] {
-            if (stage.load() == WindowHeld) {
-                InsertMenuA(menu, 0, MF_BYPOSITION | MF_BITMAP, added, reinterpret_cast<LPCSTR>(HBMMENU_MBAR_RESTORE));
-                stage = PutFirst;
-            }
-            return done.load();
-        }));
-        ASSERT_EQ(stage.load(), PutFirst) << "the change was not handed to the frame";
+        ASSERT_TRUE(ActFirstOnTheFramesThread(child, row.act, [&] {
+            InsertMenuA(menu, 0, MF_BYPOSITION | MF_BITMAP, added, reinterpret_cast<LPCSTR>(HBMMENU_MBAR_RESTORE));
+        })) << "the change was not handed to the frame";
         EXPECT_EQ(CommandsOf(menu), expected);
         EXPECT_EQ(checkedOf(), row.checked);
         EXPECT_EQ(picturesPutFirst(), std::vector<HBITMAP>(added - firstAdded + 1, HBMMENU_MBAR_RESTORE));
     }
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
+// A pass on the window's own thread over its bar that the frame shows takes out a system menu that a maximized window
+// left in front; the frame's thread may put an entry in front of it before it comes to the removal. The system menu
+// goes, and the entry stays.
+TEST(MdiMenus, AWindowsPassTakesOutOnlyTheDecorationThoughTheFramePutAnEntryBeforeIt)
+{
+    constexpr UINT putFirst = 0x7F00;
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(Item("&One", Feq(21)), Item("&Two", Feq(22))))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    WindowMenuBar& bar = *child.Window()->menuBar;
+    const HMENU menu = bar.winmenu();
+    ASSERT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == menu; }));
+    std::vector<UINT> expected = CommandsOf(menu);
+    expected.insert(expected.begin(), putFirst);
+    const HMENU systemMenu = CreatePopupMenu();
+    InsertMenuA(menu, 0, MF_BYPOSITION | MF_BITMAP | MF_POPUP, reinterpret_cast<UINT_PTR>(systemMenu),
+                reinterpret_cast<LPCSTR>(HBMMENU_SYSTEM));
+
+    ASSERT_TRUE(ActFirstOnTheFramesThread(
+        child,
+        [&] {
+            bar.SetDirty(true);
+            bar.Rebuild();
+        },
+        [&] { InsertMenuA(menu, 0, MF_BYPOSITION | MF_STRING, putFirst, "First"); }))
+        << "the pass handed no removal to the frame";
+    EXPECT_EQ(CommandsOf(menu), expected);
+    DestroyMenu(systemMenu);
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
