@@ -36,10 +36,13 @@ public:
     virtual bool MatchHotKey(HWND owner, const MSG& message) = 0;
 
     // A frozen bar is not rebuilt. Any thread may freeze it; when the last lets go, with `rebuild` the bar is due a
-    // refresh, which is posted to `window` if that shows it, and without it the window's loop is woken.
+    // refresh, which is posted to `window` if that shows it, and without it the window's loop is woken, or without a
+    // window the frame's if a refresh is due (see `refreshDue`).
     virtual void Freeze() = 0;
     virtual void Unfreeze(screen* window, bool rebuild) = 0;
     virtual bool IsFrozen() const = 0;
+    // Frozen, or in a pass of some thread: a rebuild is skipped meanwhile.
+    virtual bool IsHeld() const = 0;
     virtual bool NeedsRebuild() const = 0;
     virtual void SetDirty(bool dirty) = 0;
     // False when the pass was skipped (another thread runs one over the bar, or it is going): the bar stays dirty.
@@ -53,7 +56,10 @@ public:
     virtual HMENU WindowListMenu() = 0;
     virtual void WindowListChanged() = 0;
 
-    std::atomic<bool> refreshDue = false; // the application frame rebuilds the bar when it is next idle
+    // The application frame rebuilds the bar when it is next idle. When the frame has to skip that rebuild because
+    // the bar is held, the thread that lets the bar go, ending the last freeze or a pass, wakes the frame's loop for
+    // it, so that the frame waits meanwhile instead of trying again and again.
+    std::atomic<bool> refreshDue = false;
 
 protected:
     ~WindowMenuBar() = default;

@@ -232,13 +232,8 @@ void ApplicationFrame::LetChildMenusGo()
 
 void ApplicationFrame::RefreshMenuIfChanged(bool force)
 {
-    bool due = false;
-    {
-        const BarsLock held{barsLock.get()};
-        due = shownMenuBar && !shownMenuBar->IsFrozen();
-    }
-    if (due)
-        RefreshMenuBar(this, force);
+    // A bar frozen meanwhile leaves the rebuild due, for when it is let go.
+    RefreshMenuBar(this, force);
 }
 
 void ApplicationFrame::ClientArea(RECT* area, bool withTabBar) const
@@ -329,9 +324,8 @@ void ApplicationFrame::IdleRefresh()
         frozen = shown.IsFrozen();
         due = shown.refreshDue;
     });
-    if (frozen) {
-        WakeAcceptLoop(this);
-    } else if (due && !refreshGuard) {
+    // The thread that lets a frozen bar go wakes the loop for the rebuild that is due.
+    if (due && !frozen && !refreshGuard) {
         // Before the refresh, which makes itself due again when it finds the bar busy.
         UseMenuBar(bar, [](WindowMenuBar& refreshed) { refreshed.refreshDue = false; });
         refreshGuard = true;

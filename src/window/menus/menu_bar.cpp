@@ -163,7 +163,22 @@ void menubar::Unfreeze(screen* shower, bool rebuild)
             PostRefreshMenu(shower, true);
     } else if (shower) {
         WakeAcceptLoop(shower);
+    } else {
+        WakeFrameIfDue();
     }
+}
+
+void menubar::PassLetGo()
+{
+    WakeFrameIfDue();
+}
+
+void menubar::WakeFrameIfDue() const
+{
+    // The frame makes the rebuild due before it looks whether the bar is still held, and the thread that lets the bar
+    // go looks whether a rebuild is due after, so that one of them always sees the other.
+    if (const HWND frame = systemSettings.frameWindow; frame && refreshDue && !IsHeld())
+        PostMessageA(frame, QUERY_WAKE, 0, 0);
 }
 
 bool menubar::NeedsRebuild() const

@@ -327,6 +327,7 @@ bool MenuHandle::Prepare(bool rebuild)
     if (!done && !MenuUses::StillUsed(this))
         return false;
     busy_ = 0;
+    PassLetGo();
     return done;
 }
 

@@ -140,6 +140,9 @@ protected:
     // Before and after the pass over the entries: a bar freezes itself and tidies its MDI decorations.
     virtual bool BeginPass() { return true; }
     virtual void EndPass() {}
+    // After a pass, done or skipped, has let the menu go.
+    virtual void PassLetGo() {}
+    bool InPass() const { return busy_ != 0; }
     // Rebuilds the marks of a bar's rows. False when the pass must leave the menu alone (see Refresh).
     bool BuildLayout();
 

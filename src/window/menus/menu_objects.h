@@ -174,6 +174,7 @@ public:
     void Freeze() override;
     void Unfreeze(screen* window, bool rebuild) override;
     bool IsFrozen() const override { return freezeCount_ != 0; }
+    bool IsHeld() const override { return IsFrozen() || InPass(); }
     bool NeedsRebuild() const override;
     void SetDirty(bool dirty) override { MenuHandle::SetDirty(dirty); }
     bool Rebuild() override { return Prepare(false); }
@@ -211,8 +212,11 @@ public:
 protected:
     bool BeginPass() override;
     void EndPass() override;
+    void PassLetGo() override;
 
 private:
+    // Wakes the frame's loop for a rebuild that waited for the bar, once no thread holds the bar any more.
+    void WakeFrameIfDue() const;
     void TidyMdiItems();
     // Takes the decoration out, the leading one or a trailing one, or leaves it to a later pass while the system walks
     // the bar; true when it went. False too when the entry there is no longer one.

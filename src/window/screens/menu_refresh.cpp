@@ -23,6 +23,20 @@ bool DrainRefreshMenu(const screen* window)
     return force;
 }
 
+// A rebuild that the frame skips because another thread holds the bar stays due, and the thread that lets the bar go
+// wakes the frame's loop for it; the frame waits meanwhile. That thread may have let go before the rebuild was made
+// due, and then saw nothing to wake the frame for: the frame wakes itself.
+void LeaveRebuildDue(screen* window, WindowMenuBar& bar, bool dirty)
+{
+    if (dirty)
+        bar.SetDirty(true);
+    if (!window->IsFrame())
+        return;
+    bar.refreshDue = true;
+    if (!bar.IsHeld())
+        WakeAcceptLoop(window);
+}
+
 } // namespace
 
 void RefreshMenuBar(screen* window, bool force)
@@ -34,8 +48,10 @@ void RefreshMenuBar(screen* window, bool force)
     // drawn once it is let go: the system draws from the Windows menu, which a bar that goes leaves to the frame.
     bool redraw = false;
     menuSupport->UseBar(shown, [&](WindowMenuBar& bar) {
+        // A forced rebuild is marked dirty to be run once the bar is free, when the refresh will no longer be forced;
+        // other windows leave their frozen bars as they are.
         if (bar.IsFrozen())
-            return;
+            return LeaveRebuildDue(window, bar, force && window->IsFrame());
         force |= DrainRefreshMenu(window);
         if (!force && !bar.NeedsRebuild())
             return;
@@ -49,16 +65,9 @@ void RefreshMenuBar(screen* window, bool force)
                 return;
         }
         // Another thread may have frozen the bar meanwhile, or be running a pass over it that began before the
-        // change: the pass stays due, and the frame tries again when it is next idle. Its loop is woken for that at
-        // once, since the thread that lets the bar go may post nothing; it spins only while that thread keeps the
-        // bar, as its idle work does for a frozen bar anyway.
-        if (!bar.Rebuild()) {
-            bar.SetDirty(true);
-            bar.refreshDue = true;
-            if (window->IsFrame())
-                WakeAcceptLoop(window);
-            return;
-        }
+        // change.
+        if (!bar.Rebuild())
+            return LeaveRebuildDue(window, bar, true);
         redraw = true;
     });
     if (redraw)

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -2138,6 +2139,115 @@ TEST(MdiMenus, ARebuildThatAPassOfTheBarsOwnThreadMadeTheFrameSkipRunsOnceThatPa
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
     EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own; }));
+}
+
+// While another thread holds the bar that the frame must rebuild, for a second here, the frame's loop waits instead of
+// waking again and again to try: the thread that lets the bar go wakes it, and the frame then runs the rebuild though
+// nothing else comes to it. The bar is held in three ways: frozen by another thread while the frame's rebuild runs, so
+// that the frame skips it; frozen before the rebuild comes due, so that the frame's idle work finds it frozen; and in a
+// pass of the bar's own thread that has not frozen the bar yet, as while it takes in a change of the menu style.
+enum class BarHeld { FrozenDuringTheRebuild, FrozenBeforeTheRebuildIsDue, InAPassOfItsOwnThread };
+
+TEST(MdiMenus, TheFrameWaitsWithoutSpinningWhileAnotherThreadHoldsTheBarItMustRebuild)
+{
+    constexpr DWORD heldFor = 1000, limit = 3000;
+    // Letting the bar go wakes the frame, and the loop may be woken for what else came to it; a frame that spins is
+    // woken, and tries the rebuild, hundreds of times a second.
+    constexpr std::size_t fewWakes = 10, fewTries = 5;
+    constexpr EventCode loopEnds = Event::Base + 0xFFD;
+    constexpr std::int32_t normalText = 1;
+    const struct {
+        const char* name;
+        BarHeld way;
+    } rows[] = {
+        {"frozen during the rebuild", BarHeld::FrozenDuringTheRebuild},
+        {"frozen before the rebuild is due", BarHeld::FrozenBeforeTheRebuildIsDue},
+        {"in a pass of its own thread", BarHeld::InAPassOfItsOwnThread},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Opened frame{
+            Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))),
+            Mor$paopen};
+        Play({});
+        const HMENU own = GetMenu(frame->hwnd);
+        MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))))};
+        ASSERT_TRUE(PumpUntil([&] { return child.Settled() && GetMenu(frame->hwnd) != own; }));
+        Play({});
+        WindowMenuBar& bar = *child.Window()->menuBar;
+        const HWND client = FindWindowExA(frame->hwnd, nullptr, "MDICLIENT", nullptr);
+
+        std::atomic<bool> frozen = false, frameTried = false, letGo = false;
+        // On the window's thread, once the frame has made the rebuild due.
+        const auto freezeAWhile = [&] {
+            bar.Freeze();
+            frozen = true;
+            for (const DWORD start = GetTickCount(); !bar.refreshDue && GetTickCount() - start < limit;)
+                Sleep(1);
+            Sleep(heldFor);
+            bar.Unfreeze(nullptr, false);
+            letGo = true;
+        };
+        const MessageHold firstTry{client, [](UINT id, LPARAM) { return id == WM_MDIREFRESHMENU; },
+                                   [&] {
+                                       frameTried = true;
+                                       if (row.way == BarHeld::FrozenDuringTheRebuild) {
+                                           child.RunOnThread(freezeAWhile);
+                                           WaitServingSentMessages([&] { return frozen.load(); });
+                                       }
+                                   }};
+        // The style object asks which thread owns its window as it takes in a change.
+        std::optional<CallHold<DWORD WINAPI(HWND, LPDWORD)>> pass;
+        MenuStyle& style = Style();
+        const std::int32_t colour = style.TextColour(normalText);
+        if (row.way == BarHeld::FrozenBeforeTheRebuildIsDue) {
+            child.RunOnThread(freezeAWhile);
+            ASSERT_TRUE(PumpUntil([&] { return frozen.load(); }));
+        } else if (row.way == BarHeld::InAPassOfItsOwnThread) {
+            pass.emplace("GetWindowThreadProcessId", [&] {
+                for (const DWORD start = GetTickCount(); !frameTried && GetTickCount() - start < limit;)
+                    Sleep(1);
+                Sleep(heldFor);
+            });
+            ASSERT_TRUE(pass->Diverted());
+            child.RunOnThread([&] {
+                style.SetTextColour(normalText, colour ^ 0x010101);
+                pass->Arm(GetCurrentThreadId());
+                bar.SetDirty(true);
+                bar.Rebuild();
+                letGo = true;
+            });
+            for (const DWORD start = GetTickCount(); !pass->Held() && GetTickCount() - start < limit;)
+                Sleep(1);
+            ASSERT_TRUE(pass->Held());
+        }
+
+        const Listener wakes{frame->hwnd, QUERY_WAKE};
+        // The refresh of the window list comes first in each of the frame's tries.
+        const Listener tries{client, WM_MDIREFRESHMENU};
+        bool ranByItself = false;
+        const PostedAction endLoop{[] { PostEvent(loopEnds); }};
+        std::thread watcher{[&] {
+            for (const DWORD start = GetTickCount(); !letGo && GetTickCount() - start < 2 * limit;)
+                Sleep(1);
+            for (const DWORD start = GetTickCount(); !ranByItself && GetTickCount() - start < limit; Sleep(1))
+                ranByItself = letGo && !bar.refreshDue;
+            endLoop.Post();
+        }};
+        PostMessageA(frame->hwnd, QUERY_DIRTYBARS, TRUE, 0);
+        Accept([] { return CurrentEventCode() == loopEnds ? Delivery::Break : Delivery::NotTaken; });
+        watcher.join();
+        ASSERT_TRUE(letGo);
+        EXPECT_TRUE(frameTried);
+        EXPECT_TRUE(ranByItself) << "the skipped rebuild waited for a message";
+        EXPECT_LE(wakes.heard.size(), fewWakes) << "the frame's loop spun while the bar was held";
+        EXPECT_LE(tries.heard.size(), fewTries) << "the frame tried the rebuild again and again";
+        if (pass)
+            style.SetTextColour(normalText, colour);
+        child.Finish();
+        ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+        EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own; }));
+    }
 }
 
 // Holds the frame's thread where the library asks for a system metric, the first time it asks for that one, and runs
