@@ -65,9 +65,12 @@ void RefreshMenuBar(screen* window, bool force)
                 return;
         }
         // Another thread may have frozen the bar meanwhile, or be running a pass over it that began before the
-        // change.
-        if (!bar.Rebuild())
-            return LeaveRebuildDue(window, bar, true);
+        // change. Or the pass lasted so long that the bar's window closed without waiting for it, and the bar is gone.
+        if (!bar.Rebuild()) {
+            if (menuSupport->StillUsing(shown))
+                LeaveRebuildDue(window, bar, true);
+            return;
+        }
         redraw = true;
     });
     if (redraw)

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -2075,6 +2077,108 @@ TEST(MdiMenus, APassOverTheBarOfAWindowThatClosedWithoutWaitingForItLeavesTheBar
     ASSERT_TRUE(hold.Held());
     ASSERT_TRUE(endedDuringPass);
     EXPECT_FALSE(done) << "the pass went on over the deleted bar";
+}
+
+// Keeps a block that the library frees, marked all over, in place of freeing it, so that a test can see whether the
+// library writes into it after.
+class KeptFreed {
+public:
+    explicit KeptFreed(const void* block)
+    {
+        watched = block;
+        kept = false;
+        diversion.emplace("msvcrt.dll", "free", reinterpret_cast<void*>(&Keeping));
+    }
+    ~KeptFreed()
+    {
+        diversion.reset();
+        if (kept)
+            std::free(const_cast<void*>(watched.load()));
+    }
+    KeptFreed(const KeptFreed&) = delete;
+    bool Diverted() const { return diversion->Diverted(); }
+    bool Kept() const { return kept.load(); }
+    // Whether the byte, inside the block, was written after the block was freed.
+    bool Written(const void* at) const { return *static_cast<const unsigned char*>(at) != mark; }
+
+private:
+    static void __cdecl Keeping(void* block)
+    {
+        if (block && block == watched.load()) {
+            std::memset(block, mark, _msize(block));
+            kept = true;
+            return;
+        }
+        std::free(block);
+    }
+    static constexpr unsigned char mark = 0xA5;
+    static inline std::atomic<const void*> watched = nullptr;
+    static inline std::atomic<bool> kept = false;
+    std::optional<LibraryImportDiversion> diversion;
+};
+
+// Holds the frame's thread where a pass over a bar looks at one of its entries, once it has tidied the bar's MDI
+// decorations, the first time it does, and runs an action meanwhile.
+class EntryLookHold {
+public:
+    explicit EntryLookHold(std::function<void()> action)
+    {
+        frameThread = GetCurrentThreadId();
+        held = std::move(action);
+        diversion.emplace("user32.dll", "GetMenuItemInfoA", reinterpret_cast<void*>(&Looking));
+    }
+    EntryLookHold(const EntryLookHold&) = delete;
+    bool Diverted() const { return diversion->Diverted(); }
+    bool Held() const { return !held; }
+
+private:
+    static BOOL WINAPI Looking(HMENU menu, UINT at, BOOL byPosition, LPMENUITEMINFOA entry)
+    {
+        if (entry->fMask == (MIIM_FTYPE | MIIM_DATA) && held && GetCurrentThreadId() == frameThread)
+            std::exchange(held, {})();
+        return GetMenuItemInfoA(menu, at, byPosition, entry);
+    }
+    static inline DWORD frameThread = 0;
+    static inline std::function<void()> held;
+    std::optional<LibraryImportDiversion> diversion;
+};
+
+// The frame's rebuild of an MDI window's bar is kept in the pass for so long that the window, closing on its own
+// thread, stops waiting for it and deletes the bar. The frame then leaves the bar alone, and does not mark the rebuild
+// due in the deleted bar.
+TEST(MdiMenus, ARebuildOverTheBarOfAWindowThatClosedWithoutWaitingForItWritesNothingIntoTheBar)
+{
+    constexpr DWORD longerThanTheWait = 30000;
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    Play({});
+    const HMENU own = GetMenu(frame->hwnd);
+    MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled() && GetMenu(frame->hwnd) != own; }));
+    Play({});
+    WindowMenuBar& bar = *child.Window()->menuBar;
+    const KeptFreed kept{&bar.Object()};
+    ASSERT_TRUE(kept.Diverted());
+    bool endedDuringPass = false;
+    const EntryLookHold hold{[&] {
+        child.Finish();
+        endedDuringPass = WaitServingSentMessages([&] { return child.Ended(); }, longerThanTheWait);
+    }};
+    ASSERT_TRUE(hold.Diverted());
+    PostMessageA(frame->hwnd, QUERY_REFRESHMENU, TRUE, 0);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            Play({});
+            return hold.Held();
+        },
+        longerThanTheWait));
+    ASSERT_TRUE(endedDuringPass);
+    ASSERT_TRUE(kept.Kept()) << "the bar was not deleted";
+    EXPECT_FALSE(kept.Written(&bar.refreshDue)) << "the frame wrote into the deleted bar";
+    EXPECT_TRUE(PumpUntil([&] {
+        Play({});
+        return GetMenu(frame->hwnd) == own;
+    }));
 }
 
 // The frame skips a rebuild of an MDI window's bar while that window's thread runs a pass of its own over it that has
