@@ -152,6 +152,7 @@ enum : unsigned {
     // What a window put off while another thread destroyed a window, which its own thread does once none does:
     QUERY_GRAYCHILDREN = 0xB035,   // GRAY reaches the controls below the window
     QUERY_REALISEPALETTE = 0xB036, // the window's palette takes the colours of the controls below it
-    QUERY_ACTIVATE = 0xB037,       // wParam: the value of PROP:Active that the window was given
+    QUERY_ACTIVATE = 0xB037,       // wParam: the value of PROP:Active that the window was given; lParam: the request
+                                   // (done only if no later request has overtaken it)
     QUERY_FRAMECALL = 0xB038,      // lParam: the number of a call that another thread hands to the frame's thread
 };

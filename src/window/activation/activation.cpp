@@ -13,6 +13,9 @@
 #include <morvane/windows_version.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -21,6 +24,31 @@ std::atomic<bool> forcingForeground = false;
 // Both under WindowListMutex.
 int windowsBeingDestroyed = 0;
 screen* waitingForClose = nullptr;
+
+// A request to activate a window, or to let its activation go, that waits until no thread destroys a window.
+struct PutOffRequest {
+    HWND window;
+    bool activate;
+    std::uint32_t number; // goes with QUERY_ACTIVATE
+};
+
+// All three under putOffLock, which is held across no other call that could wait.
+std::mutex putOffLock;
+std::vector<PutOffRequest> putOffRequests;
+std::uint32_t lastPutOffNumber = 0;
+
+// A later request, from whatever thread, undoes a waiting one for the same window, and one that brings a window to the
+// front undoes every waiting one that does so too: the last request wins, however late the waiting one would be done.
+// A waiting request to let the activation go outlasts the activation of another window: either that takes the
+// activation from its window, and letting go then does nothing, or it does not (the frame, for its MDI window), and the
+// window hands the activation on as it would have done first. Letting another window's activation go undoes nothing.
+// Requests for windows that have gone are dropped as well.
+void ForgetOvertakenRequests(HWND window, bool activate)
+{
+    std::erase_if(putOffRequests, [&](const PutOffRequest& waiting) {
+        return waiting.window == window || (activate && waiting.activate) || !IsWindow(waiting.window);
+    });
+}
 
 } // namespace
 
@@ -79,10 +107,40 @@ void ActivateWindow(screen* window, bool activate)
 {
     if (systemSettings.hide || !IsWindowEnabled(window->hwnd))
         return;
+    {
+        const std::scoped_lock held{putOffLock};
+        ForgetOvertakenRequests(window->hwnd, activate);
+    }
     if (activate)
         window->BringToFront();
     else if (IsActiveInForeground(window) && !ActivateNextWindow(window->hwnd, WaitUnlessAnswering()))
-        PostWhenNoneDestroys(window->hwnd, QUERY_ACTIVATE, FALSE, 0);
+        PutOffActivation(window->hwnd, false);
+}
+
+void PutOffActivation(HWND window, bool activate)
+{
+    std::uint32_t number = 0;
+    {
+        const std::scoped_lock held{putOffLock};
+        ForgetOvertakenRequests(window, activate);
+        number = ++lastPutOffNumber;
+        putOffRequests.push_back({window, activate, number});
+    }
+    PostWhenNoneDestroys(window, QUERY_ACTIVATE, activate, static_cast<LPARAM>(number));
+}
+
+void ActivateIfNotOvertaken(screen* window, WPARAM activate, LPARAM number)
+{
+    {
+        const std::scoped_lock held{putOffLock};
+        const auto found =
+            std::ranges::find(putOffRequests, static_cast<std::uint32_t>(number), &PutOffRequest::number);
+        if (found == putOffRequests.end())
+            return;
+        putOffRequests.erase(found);
+    }
+    if (!window->closing)
+        ActivateWindow(window, activate != 0);
 }
 
 void ModalDisable(screen* window, bool enable, bool noActivate)

@@ -12,8 +12,12 @@ class screen;
 void ForceForeground(HWND window);
 bool IsActiveInForeground(const screen* window);
 // Activates the window, or passes the activation on from it. What cannot be done now, while another thread destroys a
-// window, the window's own thread does once none does (QUERY_ACTIVATE).
+// window, the window's own thread does once none does, unless a later request has overtaken it (PutOffActivation).
 void ActivateWindow(screen* window, bool activate);
+// Has the window's own thread activate it, or pass its activation on, once no thread destroys a window: QUERY_ACTIVATE
+// with the request's number, which ActivateIfNotOvertaken is given. Later requests for the activation may undo it.
+void PutOffActivation(HWND window, bool activate);
+void ActivateIfNotOvertaken(screen* window, WPARAM activate, LPARAM number);
 // Brings the next enabled window in the z-order to the top. Its siblings are listed only while no other thread
 // destroys a window (see DestroyTurn), waiting for that as `wait` allows; when the turn cannot be had so, nothing is
 // activated and the answer is false.

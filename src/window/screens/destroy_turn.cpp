@@ -67,7 +67,7 @@ void PostWhenNoneDestroys(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
     {
         const std::scoped_lock held{waitingLock};
         // A message asked for again goes once, after those asked for since: what is put off is done in the order in
-        // which it was last asked for, as PROP:Active set to 0, 1 and 0 again ends with the activation let go.
+        // which it was last asked for.
         const WaitingMessage message{window, id, wParam, lParam};
         std::erase(waiting, message);
         waiting.push_back(message);

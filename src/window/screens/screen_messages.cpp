@@ -327,10 +327,7 @@ void screen::HandleQueryMessage(WINMSG& msg)
     case QUERY_QUIT: QuitWithOwner(this); break;
     case QUERY_GRAYCHILDREN: GrayChildren(this); break;
     case QUERY_REALISEPALETTE: RealisePutOffPalettes(this); break;
-    case QUERY_ACTIVATE:
-        if (!closing)
-            ActivateWindow(this, msg.wParam != 0);
-        break;
+    case QUERY_ACTIVATE: ActivateIfNotOvertaken(this, msg.wParam, msg.lParam); break;
     default: return;
     }
     msg.Answer();

@@ -182,7 +182,7 @@ void screen::BringToFront()
 {
     const std::optional<bool> inFront = IsInFront(hwnd);
     if (!inFront)
-        return PostWhenNoneDestroys(hwnd, QUERY_ACTIVATE, TRUE, 0);
+        return PutOffActivation(hwnd, true);
     if (*inFront)
         return;
     BringWindowToTop(hwnd);

@@ -1642,8 +1642,7 @@ TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysA
                  [&] { answering = RunWhileAnswering([&staying] { Set(staying.Window(), Prop::Active, 0); }); }));
          },
          [&](MdiThread&, MdiThread& other, HWND client) { return answering && ActiveChild(client) == other.Hwnd(); }},
-        // What was put off is done in the order in which it was last asked for: the frame lets the activation go to the
-        // window below it.
+        // Of what was put off, the request made last is done: the frame lets the activation go to the window below it.
         {"frame's activation let go, taken and let go again while answering",
          [&](MdiThread&, MdiThread&, HWND) {
              cover = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr,
@@ -1728,6 +1727,128 @@ TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysA
         EXPECT_EQ(ClientListings::whileHeld.load(), 0) << "listed while another thread destroyed a window";
         EXPECT_TRUE(PumpUntil([&] { return going.Ended(); }));
         EXPECT_TRUE(PumpUntil([&] { return row.followed(staying, other, client); }, 3000)) << "not followed";
+    }
+}
+
+// Counts the times that a window of this thread is moved in the z-order, from Watch on.
+class ZOrderMoves {
+public:
+    static void Watch(HWND window)
+    {
+        count = 0;
+        previous = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ZOrderMoves::Procedure)));
+    }
+    static inline int count = 0;
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (id == WM_WINDOWPOSCHANGED && !(reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_NOZORDER))
+            ++count;
+        return CallWindowProcA(previous, window, id, wParam, lParam);
+    }
+    static inline WNDPROC previous = nullptr;
+};
+
+// A request for the activation that had to wait while another thread destroyed a window is done only if no later
+// request has undone it, whichever threads made them: the last one wins. A later request for the same window undoes
+// it, and so does a later activation of another window when both bring a window to the front. The frame brought to the
+// front leaves its MDI window to let the activation go, as that would have done first.
+TEST(MdiThreads, ARequestForTheActivationThatWaitedGivesWayToALaterOne)
+{
+    struct Windows {
+        reportscreen* frame;
+        HWND client;
+        MdiThread& staying;
+        MdiThread& other;
+        MdiThread& plain;
+    };
+    struct Case {
+        const char* name;
+        // Made while another thread destroys a window, so that it waits; true when it was made so.
+        std::function<bool(Windows&)> waiting;
+        // Made after it, before the destroying ends; answers whether the request has been made, which may have to wait
+        // for the destroying to end.
+        std::function<std::function<bool()>(Windows&)> later;
+        std::function<bool(Windows&)> kept;
+    };
+    // The waiting requests are made on this thread: the script that a window's thread runs would move on, and end its
+    // loop, while that thread answered a message inside one of its steps.
+    const auto childLetsGoWhileAnswering = [](Windows& on) {
+        return RunWhileAnswering([&on] { Set(on.staying.Window(), Prop::Active, 0); });
+    };
+    const auto frameActivatedWhileAnswering = [](Windows& on) {
+        return RunWhileAnswering([&on] { Set(on.frame, Prop::Active, 1); });
+    };
+    // As the child's thread sees it once it has taken its posted messages, after all that it asked of the frame's
+    // thread before.
+    const auto activeChildIs = [](Windows& on, MdiThread& expected) {
+        HWND active = nullptr;
+        return on.staying.RunAndWait([&] { active = ActiveChild(on.client); }) && active == expected.Hwnd();
+    };
+    const auto madeIf = [](bool made) { return [made] { return made; }; };
+    const Case cases[] = {
+        {"MDI window let go, then activated from another thread", childLetsGoWhileAnswering,
+         [&](Windows& on) -> std::function<bool()> {
+             return madeIf(on.other.RunAndWait([&on] { Set(on.staying.Window(), Prop::Active, 1); }));
+         },
+         [&](Windows& on) { return activeChildIs(on, on.staying); }},
+        {"frame activated, then a window of another thread", frameActivatedWhileAnswering,
+         [](Windows& on) -> std::function<bool()> {
+             ZOrderMoves::Watch(on.frame->hwnd);
+             // That thread, giving the window the focus, lists the window's controls, which waits for the destroying.
+             const auto step = std::make_shared<std::atomic<int>>(0);
+             on.plain.RunOnThread([&plain = on.plain, step] {
+                 *step = 1;
+                 Set(plain.Window(), Prop::Active, 1);
+                 *step = 2;
+             });
+             if (!WaitServingSentMessages([&] { return *step > 0; }))
+                 return [] { return false; };
+             return [step] { return *step == 2; };
+         },
+         // The window that the frame then covered may take the activation back at once, but the user has seen the
+         // frame come to the front.
+         [](Windows& on) { return ZOrderMoves::count == 0 && IsAbove(on.plain.Hwnd(), on.frame->hwnd); }},
+        {"MDI window let go, then the frame activated", childLetsGoWhileAnswering,
+         [&](Windows& on) -> std::function<bool()> { return madeIf(frameActivatedWhileAnswering(on)); },
+         [&](Windows& on) { return activeChildIs(on, on.other); }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        // Opened first, the plain window has no owner, and the frame can come in front of it.
+        MdiThread plain{Window("Plain", At(300, 250, 160, 100)), {}, Mor$pwopen};
+        ASSERT_TRUE(PumpUntil([&] { return plain.Settled(); }));
+        const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+        Play({});
+        const HWND client = MdiClientOf(frame->hwnd);
+        MdiThread other{Window("Other", At(20, 20, 120, 80), Resize)};
+        ASSERT_TRUE(PumpUntil([&] { return other.Settled(); }));
+        MdiThread going{Window("Going", At(40, 40, 120, 80), Resize)};
+        ASSERT_TRUE(PumpUntil([&] { return going.Settled(); }));
+        MdiThread staying{Window("Staying", At(0, 0, 120, 80), Resize)};
+        ASSERT_TRUE(PumpUntil([&] { return staying.Settled() && ActiveChild(client) == staying.Hwnd(); }));
+        // Only a window in the foreground has to list the windows above it, or those below it, to be activated or to
+        // let the activation go.
+        ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == frame->hwnd; }));
+        ASSERT_TRUE(IsAbove(frame->hwnd, plain.Hwnd()));
+        ASSERT_TRUE(going.RunAndWait([window = going.Hwnd()] { HeldInLastMessage::Watch(window); }));
+        going.Finish();
+        ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
+
+        Windows on{frame.get(), client, staying, other, plain};
+        const bool waited = row.waiting(on);
+        const std::function<bool()> laterMade = row.later(on);
+        HeldInLastMessage::LetGo();
+        // Until then this thread takes no posted message, and so nothing that waited for it.
+        ASSERT_TRUE(waited && WaitServingSentMessages(laterMade, 10000));
+        ASSERT_TRUE(WaitServingSentMessages([&] { return going.Ended(); }, 10000));
+        // What waited was posted as the destroying ended. This thread takes it now; the child's thread, before it
+        // answers what it is asked next.
+        for (MSG posted; PeekMessageA(&posted, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE);)
+            DispatchMessageA(&posted);
+        EXPECT_TRUE(row.kept(on));
     }
 }
 
