@@ -10,6 +10,7 @@
 #include <morvane/threads.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <list>
 #include <mutex>
@@ -77,6 +78,19 @@ Outcome OutcomeOf(LPARAM number, LRESULT& result)
     }
 }
 
+// Once a call has waited in vain for a frame that is still there, the frame's thread is away from its messages (in a
+// long report, say, or a wait): calls handed over in the pause that follows wait for nothing, and are not run there,
+// rather than waiting in turn. The frame's thread ends the pause early once it comes to its messages again, with the
+// QUERY_FRAMECALL posted to it at the start of the pause.
+constexpr DWORD awayPause = 2000;
+std::atomic<DWORD> awaySince = 0; // the tick count when the pause began; 0 outside a pause
+
+bool FrameAway()
+{
+    const DWORD since = awaySince.load();
+    return since != 0 && GetTickCount() - since < awayPause;
+}
+
 void AnswerForAMoment()
 {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE);
@@ -89,6 +103,8 @@ std::optional<LRESULT> HandToFrameThread(HWND frame, std::function<LRESULT()> ca
 {
     if (GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId())
         return call();
+    if (FrameAway())
+        return std::nullopt;
     std::optional<ThreadLockReleased> letOthersIn;
     if (Mor$THREADLOCKED())
         letOthersIn.emplace();
@@ -116,9 +132,14 @@ std::optional<LRESULT> HandToFrameThread(HWND frame, std::function<LRESULT()> ca
     while ((outcome = OutcomeOf(number, result)) == Outcome::Running)
         AnswerForAMoment();
     if (outcome == Outcome::NeverBegun) {
-        if (walking && walkLimit > limit)
+        if (walking && walkLimit > limit) {
             WslDebug$Diagnostic("Error: the frame's thread stayed in the system's walk of a menu for %lu ms\r\n",
                                 walkLimit);
+        } else if (!walking && IsWindow(frame)) {
+            const DWORD now = GetTickCount();
+            awaySince = now != 0 ? now : 1;
+            PostMessageA(frame, QUERY_FRAMECALL, 0, 0);
+        }
         return std::nullopt;
     }
     return result;
@@ -128,6 +149,7 @@ void RunFrameCall(LPARAM number)
 {
     if (SystemMenuWalk::Active())
         return;
+    awaySince = 0;
     HandedCall* handed = nullptr;
     {
         const std::scoped_lock held{handedLock};

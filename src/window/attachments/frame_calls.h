@@ -22,10 +22,13 @@ constexpr DWORD frameWalkLimit = 15000;
 // the frame's thread may need it before it comes to the call. On the frame's own thread the call runs at once. Nothing,
 // and the call never runs, when the frame's thread does not answer within `limit` milliseconds (a frame that is busy,
 // or is gone), or when it has answered only from inside the system's walk of a menu, where it runs no call, until
-// `limit` or `walkLimit` milliseconds have passed in all, whichever is longer (an error once past `walkLimit`). The
+// `limit` or `walkLimit` milliseconds have passed in all, whichever is longer (an error once past `walkLimit`). A frame
+// that did not answer in time is taken to be away from its messages for a while (up to 2 s, or until it comes back to
+// them): calls handed over meanwhile answer nothing at once. The
 // call is kept by value, for a thread that unwinds from its wait to leave it whole to the frame's thread.
 std::optional<LRESULT> HandToFrameThread(HWND frame, std::function<LRESULT()> call, DWORD limit, DWORD walkLimit);
 
-// QUERY_FRAMECALL, on the frame's thread: runs the call numbered `number` if its thread still waits for it. Inside the
-// system's walk of a menu on this thread it runs none, and the waiting thread asks again.
+// QUERY_FRAMECALL, on the frame's thread: runs the call numbered `number` if its thread still waits for it (0 numbers
+// none: the frame is back at its messages). Inside the system's walk of a menu on this thread it runs none, and the
+// waiting thread asks again.
 void RunFrameCall(LPARAM number);

@@ -322,6 +322,84 @@ TEST(MdiMenus, AnEntryThatTheFrameMakesReachesTheWindowsBarThatItShowsThroughThe
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
+// Counts the calls that the library hands to the frame's thread from other threads, in all and until the frame's
+// thread is told to be back.
+class FrameCallsHanded {
+public:
+    FrameCallsHanded() : diversion{"user32.dll", "SendMessageTimeoutA", reinterpret_cast<void*>(&Sending)}
+    {
+        frameThread = GetCurrentThreadId();
+        count = 0;
+        whileAway = 0;
+        back = false;
+    }
+    FrameCallsHanded(const FrameCallsHanded&) = delete;
+    bool Diverted() const { return diversion.Diverted(); }
+    void Back() const { back = true; }
+    int Count() const { return count.load(); }
+    int WhileAway() const { return whileAway.load(); }
+
+private:
+    static LRESULT WINAPI Sending(HWND window, UINT id, WPARAM wParam, LPARAM lParam, UINT flags, UINT limit,
+                                  PDWORD_PTR result)
+    {
+        if (id == QUERY_FRAMECALL && lParam != 0 && GetCurrentThreadId() != frameThread) {
+            ++count;
+            if (!back)
+                ++whileAway;
+        }
+        return SendMessageTimeoutA(window, id, wParam, lParam, flags, limit, result);
+    }
+    static inline std::atomic<int> count = 0;
+    static inline std::atomic<int> whileAway = 0;
+    static inline std::atomic<bool> back = false;
+    static inline DWORD frameThread = 0;
+    LibraryImportDiversion diversion;
+};
+
+// A frame whose thread is away from its messages (a long report, say) holds up an MDI window's changes of the bar it
+// shows only once: the rest are made on the window's thread until the frame comes back, and are handed over again then.
+TEST(MdiMenus, AWindowsChangesOfTheShownBarWaitOnlyOnceForAFrameThatIsAway)
+{
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(Item("&One", Feq(21)), Item("&Two", Feq(22))))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    const HMENU shown = child.Window()->menuBar->winmenu();
+    ASSERT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == shown; }));
+    const FrameCallsHanded handed;
+    ASSERT_TRUE(handed.Diverted());
+    constexpr int changes = 8;
+    std::atomic<bool> started = false, away = false, done = false;
+    child.RunOnThread([&] {
+        started = true;
+        while (!away.load())
+            Sleep(1);
+        for (int n = 0; n < changes; ++n)
+            Set(21 + n % 2, Prop::Text, n % 4 < 2 ? "&Changed" : "&Again");
+        done = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return started.load(); }));
+    // The frame's thread is away from its messages while the window's thread makes its changes.
+    away = true;
+    Sleep(1500);
+    handed.Back();
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
+    EXPECT_EQ(handed.WhileAway(), 1);
+    const int before = handed.Count();
+    Play({});
+    FrameMenuChanges onFrame{frame->hwnd};
+    ASSERT_TRUE(onFrame.Diverted());
+    ASSERT_TRUE(child.RunAndWait([] { Set(21, Prop::Text, "&Back"); }));
+    const auto [offThread, count] = onFrame.Take(GetCurrentThreadId());
+    EXPECT_EQ(offThread, std::vector<std::string>{});
+    EXPECT_GT(count, 0u);
+    EXPECT_GT(handed.Count(), before);
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
 TEST(MdiMenus, AnEntryThatTheFrameMakesStaysOutOfAWindowsBarThatDoesNotMerge)
 {
     const Opened frame{
