@@ -137,7 +137,8 @@ void menubar::StartShowingOnFrame()
 {
     if (shownOnFrame_.exchange(true))
         return;
-    // Those changes are single calls of the system's, which wait for no other thread.
+    // Those changes only call the system's menu functions and read the library's own items, and wait for no other
+    // thread.
     while (changesHere_.load() > 0)
         SwitchToThread();
 }

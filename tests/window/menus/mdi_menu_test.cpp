@@ -1970,8 +1970,6 @@ TEST(MdiMenus, AWindowsChangeOfTheBarThatTheFrameDrawsWaitsForTheDrawingHoweverL
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
-// The frame's thread may be kept in a pass over an MDI window's bar for longer than the window's thread waits for it
-// when it closes: the bar is then deleted under the pass, which reads and writes nothing of it any more.
 // Notes whether the system's MDI code, which adds and takes away the buttons of a maximized window in the frame's bar,
 // runs on the frame's thread while the system is walking that bar there: inside the frame's WM_MEASUREITEM or
 // WM_DRAWITEM for one of its entries.
@@ -2133,6 +2131,8 @@ TEST(MdiMenus, ABarWhoseChangeStoppedWaitingForTheFramesPassCanBeRebuiltAgain)
     std::remove(logName);
 }
 
+// The frame's thread may be kept in a pass over an MDI window's bar for longer than the window's thread waits for it
+// when it closes: the bar is then deleted under the pass, which reads and writes nothing of it any more.
 TEST(MdiMenus, APassOverTheBarOfAWindowThatClosedWithoutWaitingForItLeavesTheBarAlone)
 {
     constexpr DWORD longerThanTheWait = 30000;
