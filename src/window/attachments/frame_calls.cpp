@@ -88,7 +88,7 @@ std::atomic<DWORD> awaySince = 0; // the tick count when the pause began; 0 outs
 bool FrameAway()
 {
     const DWORD since = awaySince.load();
-    return since != 0 && GetTickCount() - since < awayPause;
+    return since != 0 && GetTickCount() - since < awayPause && !SystemMenuWalk::OnFrame();
 }
 
 void AnswerForAMoment()
@@ -117,12 +117,13 @@ std::optional<LRESULT> HandToFrameThread(HWND frame, std::function<LRESULT()> ca
         walking = false;
         DWORD_PTR ignored = 0;
         // Fails when the frame's thread does not answer in time, or the frame is gone.
-        if (!SendMessageTimeoutA(frame, QUERY_FRAMECALL, 0, number, SMTO_NORMAL | SMTO_ABORTIFHUNG,
-                                 std::min(limit, inAll - spent), &ignored) ||
-            !StillWaiting(number))
+        if (SendMessageTimeoutA(frame, QUERY_FRAMECALL, 0, number, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                                std::min(limit, inAll - spent), &ignored)
+                ? !StillWaiting(number)
+                : !SystemMenuWalk::OnFrame() || !IsWindow(frame))
             break;
-        // The frame's thread answered from inside the system's walk of a menu: it is busy nowhere else, and comes to
-        // the call once the walk is over.
+        // The frame's thread is inside the system's walk of a menu, answering there, where it runs no call, or for
+        // now not at all: it is busy nowhere else, and comes to the call once the walk is over.
         walking = true;
         AnswerForAMoment();
     }

@@ -6,6 +6,7 @@
 #include "window/menus/menu_uses.h"
 
 #include "foundation/os/os_version.h"
+#include "foundation/system/system_settings.h"
 
 #include <cstdio>
 #include <mutex>
@@ -309,6 +310,22 @@ void MenuHandle::RebuildIfNeeded()
 void MenuHandle::Retire()
 {
     MenuUses::RetireMenu(this);
+}
+
+SystemMenuWalk::SystemMenuWalk()
+    : onFrame_{systemSettings.frameWindow &&
+               GetWindowThreadProcessId(systemSettings.frameWindow, nullptr) == GetCurrentThreadId()}
+{
+    ++depth;
+    if (onFrame_)
+        ++frameDepth;
+}
+
+SystemMenuWalk::~SystemMenuWalk()
+{
+    --depth;
+    if (onFrame_)
+        --frameDepth;
 }
 
 bool MenuHandle::Prepare(bool rebuild)

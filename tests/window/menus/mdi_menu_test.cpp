@@ -1086,12 +1086,14 @@ TEST(MdiMenus, AWindowThatClosesWhileTheFrameRefreshesItsWindowListLeavesTheFram
 }
 
 // Holds the frame's thread inside the drawing of a menu entry, where the library writes the entry's text, and runs an
-// action meanwhile.
+// action meanwhile. With `drawnOnly` a measuring of the text, as a pass does outside the system's walk of the menu,
+// does not count.
 class TextDrawingHold {
 public:
-    TextDrawingHold(const char* text, std::function<void()> action)
+    TextDrawingHold(const char* text, std::function<void()> action, bool drawnOnly = false)
     {
         heldText = text;
+        measuredToo = !drawnOnly;
         frameThread = GetCurrentThreadId();
         held = std::move(action);
         diversion.emplace("user32.dll", "DrawTextA", reinterpret_cast<void*>(&DrawHeld));
@@ -1103,13 +1105,14 @@ public:
 private:
     static int WINAPI DrawHeld(HDC dc, LPCSTR text, int length, LPRECT area, UINT format)
     {
-        const bool entry =
-            length == static_cast<int>(std::strlen(heldText)) && std::strncmp(text, heldText, length) == 0;
+        const bool entry = length == static_cast<int>(std::strlen(heldText)) &&
+                           std::strncmp(text, heldText, length) == 0 && (measuredToo || !(format & DT_CALCRECT));
         if (entry && held && GetCurrentThreadId() == frameThread)
             std::exchange(held, {})();
         return DrawTextA(dc, text, length, area, format);
     }
     static inline const char* heldText = nullptr;
+    static inline bool measuredToo = true;
     static inline DWORD frameThread = 0;
     static inline std::function<void()> held;
     // Made last, once what the replacement reads is set.
@@ -1929,8 +1932,9 @@ TEST(MdiMenus, AWindowsPassTakesOutOnlyTheDecorationThoughTheFramePutAnEntryBefo
 }
 
 // The frame's thread may stay inside the system's walk of the bar, drawing an entry, for longer than a window's thread
-// waits for it to begin a change: it answers what is sent to it there, but makes no change of the bar until the walk is
-// over. The window's thread waits for that, and does not make the change itself meanwhile.
+// waits for it to begin a change: answering what is sent to it there, but making no change of the bar until the walk
+// is over, or answering nothing for a while, as a thread that the machine does not run. The window's thread waits for
+// the walk to end either way, and does not make the change itself meanwhile.
 TEST(MdiMenus, AWindowsChangeOfTheBarThatTheFrameDrawsWaitsForTheDrawingHoweverLong)
 {
     constexpr DWORD drawingFor = 1500;
@@ -1945,27 +1949,48 @@ TEST(MdiMenus, AWindowsChangeOfTheBarThatTheFrameDrawsWaitsForTheDrawingHoweverL
     FrameMenuChanges changes{frame->hwnd};
     ASSERT_TRUE(changes.Diverted());
 
-    std::atomic<bool> done = false;
-    bool doneWhileDrawn = true;
-    const TextDrawingHold hold{"&Edit", [&] {
-                                   child.RunOnThread([&] {
-                                       Mor$DISABLE(22, 22);
-                                       done = true;
-                                   });
-                                   doneWhileDrawn = WaitServingSentMessages([&] { return done.load(); }, drawingFor);
-                               }};
-    ASSERT_TRUE(hold.Diverted());
-    ASSERT_TRUE(PumpUntil([&] {
-        if (!hold.Held())
-            RedrawWindow(frame->hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
-        return hold.Held();
-    }));
-    EXPECT_FALSE(doneWhileDrawn);
-    ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
-    const auto [offThread, count] = changes.Take(GetCurrentThreadId());
-    EXPECT_EQ(offThread, std::vector<std::string>{});
-    EXPECT_GT(count, 0u);
-    EXPECT_TRUE(GetMenuState(shown, Command(22), MF_BYCOMMAND) & MF_GRAYED);
+    const struct {
+        const char* what;
+        bool answering;
+        std::function<void()> act;
+        bool grayed;
+    } rows[] = {
+        {"the frame answers what is sent", true, [] { Mor$DISABLE(22, 22); }, true},
+        {"the frame answers nothing", false, [] { Mor$ENABLE(22, 22); }, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::atomic<bool> done = false;
+        bool doneWhileDrawn = true;
+        const TextDrawingHold hold{
+            "&Edit",
+            [&] {
+                child.RunOnThread([&] {
+                    row.act();
+                    done = true;
+                });
+                if (row.answering) {
+                    doneWhileDrawn = WaitServingSentMessages([&] { return done.load(); }, drawingFor);
+                    return;
+                }
+                for (const DWORD start = GetTickCount(); !done.load() && GetTickCount() - start < drawingFor;)
+                    Sleep(10);
+                doneWhileDrawn = done.load();
+            },
+            true};
+        ASSERT_TRUE(hold.Diverted());
+        ASSERT_TRUE(PumpUntil([&] {
+            if (!hold.Held())
+                RedrawWindow(frame->hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+            return hold.Held();
+        }));
+        EXPECT_FALSE(doneWhileDrawn);
+        ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+        const auto [offThread, count] = changes.Take(GetCurrentThreadId());
+        EXPECT_EQ(offThread, std::vector<std::string>{});
+        EXPECT_GT(count, 0u);
+        EXPECT_EQ((GetMenuState(shown, Command(22), MF_BYCOMMAND) & MF_GRAYED) != 0, row.grayed);
+    }
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
