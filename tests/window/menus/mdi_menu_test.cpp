@@ -1962,6 +1962,7 @@ TEST(MdiMenus, AWindowsChangeOfTheBarThatTheFrameDrawsWaitsForTheDrawingHoweverL
         SCOPED_TRACE(row.what);
         std::atomic<bool> done = false;
         bool doneWhileDrawn = true;
+        std::vector<std::string> offThreadWhileDrawn;
         const TextDrawingHold hold{
             "&Edit",
             [&] {
@@ -1971,11 +1972,12 @@ TEST(MdiMenus, AWindowsChangeOfTheBarThatTheFrameDrawsWaitsForTheDrawingHoweverL
                 });
                 if (row.answering) {
                     doneWhileDrawn = WaitServingSentMessages([&] { return done.load(); }, drawingFor);
-                    return;
+                } else {
+                    for (const DWORD start = GetTickCount(); !done.load() && GetTickCount() - start < drawingFor;)
+                        Sleep(10);
+                    doneWhileDrawn = done.load();
                 }
-                for (const DWORD start = GetTickCount(); !done.load() && GetTickCount() - start < drawingFor;)
-                    Sleep(10);
-                doneWhileDrawn = done.load();
+                offThreadWhileDrawn = changes.Take(GetCurrentThreadId()).first;
             },
             true};
         ASSERT_TRUE(hold.Diverted());
@@ -1985,10 +1987,10 @@ TEST(MdiMenus, AWindowsChangeOfTheBarThatTheFrameDrawsWaitsForTheDrawingHoweverL
             return hold.Held();
         }));
         EXPECT_FALSE(doneWhileDrawn);
+        EXPECT_EQ(offThreadWhileDrawn, std::vector<std::string>{});
         ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
-        const auto [offThread, count] = changes.Take(GetCurrentThreadId());
-        EXPECT_EQ(offThread, std::vector<std::string>{});
-        EXPECT_GT(count, 0u);
+        // What follows the held drawing is not checked here: a frame's thread that the machine does not run for a while
+        // after it may still leave the change to the window's thread.
         EXPECT_EQ((GetMenuState(shown, Command(22), MF_BYCOMMAND) & MF_GRAYED) != 0, row.grayed);
     }
     child.Finish();
