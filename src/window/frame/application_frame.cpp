@@ -1,6 +1,7 @@
 // Opening and closing the application frame, and its properties.
 #include "window/frame/application_frame.h"
 
+#include "foundation/errors/unwinding.h"
 #include "foundation/process/library_init.h"
 #include "window/activation/focus.h"
 #include "window/attachments/frame_calls.h"
@@ -9,6 +10,7 @@
 #include "window/attachments/window_toolbar.h"
 #include "window/frame/mdi_screen.h"
 #include "window/frame/tab_bar.h"
+#include "window/menus/menu_handle.h"
 #include "window/screens/caption_icon.h"
 #include "window/screens/placement.h"
 #include "window/screens/window_lifetime.h"
@@ -30,6 +32,13 @@ struct FrameCreation {
 
 constexpr DWORD defaultFrameStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr int tabColourCount = 8;
+
+// The system draws the frame's menu bar in these, reading its entries between the library's callbacks for each entry
+// too: the whole of them counts as its walk of the bar, in which no other thread changes the bar.
+bool DrawsTheMenuBar(UINT id)
+{
+    return id == WM_NCPAINT || id == WM_NCACTIVATE;
+}
 
 LRESULT CALLBACK FrameWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam)
 {
@@ -54,7 +63,12 @@ LRESULT CALLBACK FrameWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lPara
         return DefFrameProcA(hwnd, nullptr, id, wParam, lParam);
     WINMSG msg{hwnd, id, wParam, lParam};
     const WindowPin pin{window};
-    window->HandleMessage(msg);
+    if (DrawsTheMenuBar(id)) {
+        const Unwound<SystemMenuWalk> walk;
+        window->HandleMessage(msg);
+    } else {
+        window->HandleMessage(msg);
+    }
     FollowCaptionDrawing(hwnd, id);
     return msg.result;
 }

@@ -2572,4 +2572,79 @@ INSTANTIATE_TEST_SUITE_P(MdiMenus, ClosingWhileTheFrameShowsTheBar,
                              return row.param == FrameMeanwhile::DrawsTheBar ? "DrawsTheBar" : "TakesNoPostedMessage";
                          });
 
+// Holds the frame's thread, once, in the system's painting of the frame's non-client area, where it draws the bar
+// between the library's callbacks for its entries, and runs an action meanwhile.
+class FramePaintHold {
+public:
+    explicit FramePaintHold(std::function<void()> action)
+        : diversion{"user32.dll", "DefFrameProcA", reinterpret_cast<void*>(&Painting)}
+    {
+        held = std::move(action);
+        armed = GetCurrentThreadId();
+    }
+    FramePaintHold(const FramePaintHold&) = delete;
+    ~FramePaintHold() { armed = 0; }
+    bool Diverted() const { return diversion.Diverted(); }
+    bool Held() const { return !held; }
+
+private:
+    static LRESULT WINAPI Painting(HWND window, HWND client, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (id == WM_NCPAINT && GetCurrentThreadId() == armed.load()) {
+            armed = 0;
+            std::exchange(held, {})();
+        }
+        return DefFrameProcA(window, client, id, wParam, lParam);
+    }
+    static inline std::atomic<DWORD> armed = 0;
+    static inline std::function<void()> held;
+    LibraryImportDiversion diversion;
+};
+
+// A frame's thread that the machine leaves unrun while it paints its frame, between the system's reading of one entry
+// of the bar and the next, answers nothing: a window's change of that bar waits for the painting to end all the same.
+TEST(MdiMenus, AWindowsChangeOfTheBarWaitsForTheFrameThatPaintsItsFrameAnsweringNothing)
+{
+    constexpr DWORD paintingFor = 1500;
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(Item("&Go", Feq(22))))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    const HMENU shown = child.Window()->menuBar->winmenu();
+    ASSERT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == shown; }));
+    FrameMenuChanges changes{frame->hwnd};
+    ASSERT_TRUE(changes.Diverted());
+    std::atomic<bool> started = false, painting = false, done = false;
+    child.RunOnThread([&] {
+        started = true;
+        while (!painting.load())
+            Sleep(1);
+        Mor$DISABLE(22, 22);
+        done = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return started.load(); }));
+    bool doneWhilePainted = true;
+    std::vector<std::string> offThreadWhilePainted;
+    const FramePaintHold hold{[&] {
+        painting = true;
+        for (const DWORD start = GetTickCount(); !done.load() && GetTickCount() - start < paintingFor;)
+            Sleep(10);
+        doneWhilePainted = done.load();
+        offThreadWhilePainted = changes.Take(GetCurrentThreadId()).first;
+    }};
+    ASSERT_TRUE(hold.Diverted());
+    ASSERT_TRUE(PumpUntil([&] {
+        if (!hold.Held())
+            RedrawWindow(frame->hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+        return hold.Held();
+    }));
+    EXPECT_FALSE(doneWhilePainted);
+    EXPECT_EQ(offThreadWhilePainted, std::vector<std::string>{});
+    ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+    EXPECT_TRUE(GetMenuState(shown, Command(22), MF_BYCOMMAND) & MF_GRAYED);
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
 } // namespace
