@@ -1,43 +1,12 @@
 #include "controls/entry/script_text.h"
 
-#include "foundation/os/system_function.h"
+#include "foundation/os/uniscribe_api.h"
 #include "foundation/os/wide_api.h"
 #include "foundation/support/scopes.h"
-
-#include <usp10.h>
 
 #include <algorithm>
 #include <numeric>
 #include <optional>
-
-namespace {
-
-struct UniscribeApi {
-    decltype(&ScriptStringAnalyse) Analyse;
-    decltype(&ScriptStringFree) Free;
-    decltype(&ScriptString_pSize) Size;
-    decltype(&ScriptStringCPtoX) CPtoX;
-    decltype(&ScriptStringXtoCP) XtoCP;
-    decltype(&ScriptStringOut) Out;
-
-    // Null when the system has none. It is looked for once, and stays loaded.
-    static const UniscribeApi* Load()
-    {
-        static UniscribeApi api;
-        static const bool found = api.Find(LoadLibraryA("usp10.dll"));
-        return found ? &api : nullptr;
-    }
-
-    bool Find(HMODULE library)
-    {
-        return FindFunction(Analyse, library, "ScriptStringAnalyse") &&
-               FindFunction(Free, library, "ScriptStringFree") && FindFunction(Size, library, "ScriptString_pSize") &&
-               FindFunction(CPtoX, library, "ScriptStringCPtoX") && FindFunction(XtoCP, library, "ScriptStringXtoCP") &&
-               FindFunction(Out, library, "ScriptStringOut");
-    }
-};
-
-} // namespace
 
 void ScriptText::Clear()
 {

@@ -2,12 +2,14 @@
 
 #include "images/fonts/font_device.h"
 
+#include "foundation/os/uniscribe_api.h"
 #include "foundation/process/close_down.h"
 
 #include <morvane/synchro.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <tuple>
 
@@ -73,6 +75,54 @@ private:
 // Other static objects hold fonts, so this one is made before them and destroyed after them.
 [[gnu::init_priority(200)]] FontCache cache;
 
+// The system keeps what it knows of a font for laying out text in one cache for all the process's threads, found by
+// the font's description. The cache goes with the last layout that uses it, is made again at the next, and is filled
+// as text is laid out in it, without a guard against other threads: threads that lay out text in one font while its
+// cache is new, or while it goes, corrupt the heap and fault in the system's code. An edit window lays out its text
+// anew at each change, and frees that layout at the end of it, so windows on several threads in one font are enough.
+// Each font record that has a handle therefore keeps a layout of a sample line in the font, made before any window
+// can have the handle and freed after the last use of the record has gone: the cache stays in being while windows use
+// the font, and is made, filled and freed on one thread at a time.
+ExclusiveNotRecursiveLock sampleLock;
+
+// A thread that the close-down has stopped may have died inside the system's layout, holding its lock.
+ISynchro* SampleLock()
+{
+    return IsClosing() ? nullptr : &sampleLock;
+}
+
+void* LayOutSample(HFONT font)
+{
+    static constexpr wchar_t Sample[] =
+        L"0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz .,:;-+*/()&%$#@";
+    constexpr int Length = std::size(Sample) - 1;
+    constexpr int Glyphs = 2 * Length + 16;
+    constexpr DWORD Options = SSA_GLYPHS | SSA_FALLBACK | SSA_LINK;
+    const UniscribeApi* api = UniscribeApi::Load();
+    const HDC dc = api ? CreateCompatibleDC(nullptr) : nullptr;
+    if (!dc)
+        return nullptr;
+    const HGDIOBJ previous = SelectObject(dc, font);
+    SCRIPT_STRING_ANALYSIS layout = nullptr;
+    {
+        const WriteGuard guard{SampleLock()};
+        if (FAILED(api->Analyse(dc, Sample, Length, Glyphs, -1, Options, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                &layout)))
+            layout = nullptr;
+    }
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    return layout;
+}
+
+void DropSample(void* layout)
+{
+    if (layout && !IsClosing()) {
+        const WriteGuard guard{SampleLock()};
+        UniscribeApi::Load()->Free(&layout);
+    }
+}
+
 } // namespace
 
 bool operator==(const FontDescription& a, const FontDescription& b)
@@ -120,6 +170,7 @@ LOGFONTA LogFontOf(const FontDescription& description)
 
 FontRecord::~FontRecord()
 {
+    DropSample(heldLayout.exchange(nullptr));
     if (handle && !isStock) {
         FontDevice::ForgetFont(handle);
         DeleteObject(handle);
@@ -129,9 +180,24 @@ FontRecord::~FontRecord()
 
 void FontRecord::AdoptHandle(HFONT font)
 {
+    // The sample is laid out before any window can be given the font.
+    void* layout = LayOutSample(font);
     HFONT none = nullptr;
-    if (!handle.compare_exchange_strong(none, font))
-        DeleteObject(font);
+    if (handle.compare_exchange_strong(none, font)) {
+        heldLayout = layout;
+        return;
+    }
+    DropSample(layout);
+    DeleteObject(font);
+}
+
+void FontRecord::KeepStockSample()
+{
+    if (!isStock || heldLayout)
+        return;
+    void* none = nullptr;
+    if (void* layout = LayOutSample(handle); !heldLayout.compare_exchange_strong(none, layout))
+        DropSample(layout);
 }
 
 void FontRecord::DropAssociated()

@@ -18,6 +18,8 @@ struct FontRecord {
 
     // Keeps the font unless another thread was quicker, in which case it is deleted.
     void AdoptHandle(HFONT font);
+    // A stock font's record has its handle from the start, before the sample can be laid out; this lays it out once.
+    void KeepStockSample();
 
     // Frees the associated block.
     void DropAssociated();
@@ -31,6 +33,10 @@ struct FontRecord {
 
     bool isStock = false; // The handle is one of Windows' own.
     int uses = 0;
+
+private:
+    // A line laid out in the font, kept while the record has the handle; see LayOutSample.
+    std::atomic<void*> heldLayout = nullptr;
 };
 
 // One use of a record, or none. The last use takes the record and its font with it.

@@ -302,6 +302,7 @@ private:
                 realised->AdoptHandle(font);
             }
         }
+        realised->KeepStockSample();
         hasHandle = realised->handle != nullptr;
         if (hasHandle)
             Measure(device);

@@ -174,6 +174,31 @@ TEST(Fonts, ThreadsShareTheCache)
     });
 }
 
+// Every change of an edit window's text lays the text out anew in the window's font, through a cache of that font that
+// the system shares between the process's threads.
+TEST(Fonts, EditWindowsOnManyThreadsChangeTheirTextInOneFont)
+{
+    const OwnedFont font = NewFont("Tahoma", 8);
+    const HFONT handle = font->GetFont();
+    // Windows that open together lay out their first text together.
+    for (int round = 0; round < 4; ++round) {
+        InParallel([&](int index) {
+            const HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_POPUP | ES_AUTOHSCROLL, 0, 0, 200, 24, nullptr,
+                                              nullptr, nullptr, nullptr);
+            ASSERT_NE(edit, nullptr);
+            SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(handle), FALSE);
+            const std::wstring texts[] = {L"Order " + std::to_wstring(index), L"Smith & Co., 12.50", L"2026-12-30"};
+            for (int change = 0; change < 400; ++change) {
+                const std::wstring& text = texts[change % std::size(texts)];
+                SetWindowTextW(edit, text.c_str());
+                ASSERT_EQ(GetWindowTextLengthW(edit), static_cast<int>(text.size()));
+            }
+            DestroyWindow(edit);
+        });
+    }
+    EXPECT_NE(GetObjectType(handle), 0u);
+}
+
 TEST(TextUtilities, FindMarks)
 {
     EXPECT_STREQ(FindAccelerator("&&Save &As"), "As");
