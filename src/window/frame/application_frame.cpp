@@ -33,11 +33,13 @@ struct FrameCreation {
 constexpr DWORD defaultFrameStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr int tabColourCount = 8;
 
-// The system draws the frame's menu bar in these, reading its entries between the library's callbacks for each entry
-// too: the whole of them counts as its walk of the bar, in which no other thread changes the bar.
+// The system draws the frame's menu bar in WM_NCPAINT, reading its entries between the library's callbacks for each
+// entry too: the whole of it counts as its walk of the bar, in which no other thread changes the bar. WM_NCACTIVATE
+// draws the bar as well, but the frame's handling of it first sends it on to the active MDI window, whose thread may
+// change its bar while it answers: counted as a walk, that change would wait for the frame, and the frame for it.
 bool DrawsTheMenuBar(UINT id)
 {
-    return id == WM_NCPAINT || id == WM_NCACTIVATE;
+    return id == WM_NCPAINT;
 }
 
 LRESULT CALLBACK FrameWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam)
