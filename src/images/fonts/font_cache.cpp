@@ -82,7 +82,8 @@ private:
 // anew at each change, and frees that layout at the end of it, so windows on several threads in one font are enough.
 // Each font record that has a handle therefore keeps a layout of a sample line in the font, made before any window
 // can have the handle and freed after the last use of the record has gone: the cache stays in being while windows use
-// the font, and is made, filled and freed on one thread at a time.
+// the font, and is made and freed on one thread at a time, with what the sample's letters and digits fill in it. Text
+// in other scripts, or that needs another font, is still first filled in on whichever threads lay it out.
 ExclusiveNotRecursiveLock sampleLock;
 
 // A thread that the close-down has stopped may have died inside the system's layout, holding its lock.
