@@ -24,8 +24,8 @@ constexpr DWORD frameWalkLimit = 15000;
 // or is gone), or when it has answered only from inside the system's walk of a menu, where it runs no call, until
 // `limit` or `walkLimit` milliseconds have passed in all, whichever is longer (an error once past `walkLimit`). A frame
 // that did not answer in time is taken to be away from its messages for a while (up to 2 s, or until it comes back to
-// them): calls handed over meanwhile answer nothing at once. The
-// call is kept by value, for a thread that unwinds from its wait to leave it whole to the frame's thread.
+// them): calls handed over meanwhile answer nothing at once. The call itself is kept by value, for a thread that
+// unwinds from its wait to leave it whole to the frame's thread; what it refers to on that thread's stack is not.
 std::optional<LRESULT> HandToFrameThread(HWND frame, std::function<LRESULT()> call, DWORD limit, DWORD walkLimit);
 
 // QUERY_FRAMECALL, on the frame's thread: runs the call numbered `number` if its thread still waits for it (0 numbers
