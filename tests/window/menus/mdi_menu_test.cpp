@@ -52,6 +52,22 @@ std::vector<UINT> CommandsOf(HMENU menu)
     return commands;
 }
 
+// A frame whose bar holds a File menu.
+Node FrameOfFile()
+{
+    return Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2)))));
+}
+
+// The Windows menu of the window's own bar once the window has settled and the frame shows that bar; null when the
+// frame does not come to show it.
+HMENU BarShownByFrame(HWND frame, MdiThread& child)
+{
+    if (!PumpUntil([&] { return child.Settled(); }))
+        return nullptr;
+    const HMENU shown = child.Window()->menuBar->winmenu();
+    return PumpUntil([&] { return GetMenu(frame) == shown; }) ? shown : nullptr;
+}
+
 TEST(MdiMenus, AChildsMenusMergeWithTheFramesWhileItIsActive)
 {
     const Opened frame{Application("Frame", At(0, 0, 400, 300),
@@ -93,8 +109,7 @@ TEST(MdiMenus, AChildsMenusMergeWithTheFramesWhileItIsActive)
 // What the program does to the frame's menus reaches the merged menus of the MDI windows of other threads.
 TEST(MdiMenus, EntriesThatTheFrameMakesHidesAndDestroysChangeTheMergedMenus)
 {
-    const Opened frame{
-        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))))};
     ASSERT_TRUE(PumpUntil([&] { return child.Opened() && GetMenu(frame->hwnd) != nullptr; }));
@@ -119,8 +134,7 @@ TEST(MdiMenus, EntriesThatTheFrameMakesHidesAndDestroysChangeTheMergedMenus)
 
 TEST(MdiMenus, AnEntryThatAnMdiWindowMakesInTheFramesMenuGoesToItsOwnCopy)
 {
-    const Opened frame{
-        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     MdiThread child{Window("Child", At(10, 10, 200, 120))};
     ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
@@ -141,8 +155,7 @@ TEST(MdiMenus, AnEntryThatAnMdiWindowMakesInTheFramesMenuGoesToItsOwnCopy)
 
 TEST(MdiMenus, AMenuBarThatAnMdiWindowCreatesMergesWithTheFramesInPlaceOfSharingIt)
 {
-    const Opened frame{
-        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     MdiThread child{Window("Child", At(10, 10, 200, 120))};
     ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
@@ -257,15 +270,13 @@ private:
 // MDI window's thread that changes the bar while the frame shows it has the frame's thread make each change.
 TEST(MdiMenus, AWindowsThreadChangesTheBarThatTheFrameShowsOnlyOnTheFramesThread)
 {
-    const Opened frame{
-        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     MdiThread child{Window(
         "Child", At(10, 10, 200, 120),
         MenuBar(SubMenu("&Edit", Feq(20), Item("&Copy", Feq(21)), Item("&Paste", Feq(22))), Item("&Go", Feq(23))))};
-    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
-    const HMENU shown = child.Window()->menuBar->winmenu();
-    ASSERT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == shown; }));
+    const HMENU shown = BarShownByFrame(frame->hwnd, child);
+    ASSERT_NE(shown, nullptr);
     FrameMenuChanges changes{frame->hwnd};
     ASSERT_TRUE(changes.Diverted());
 
@@ -301,13 +312,11 @@ TEST(MdiMenus, AWindowsThreadChangesTheBarThatTheFrameShowsOnlyOnTheFramesThread
 // showing: that change too is made on the frame's thread.
 TEST(MdiMenus, AnEntryThatTheFrameMakesReachesTheWindowsBarThatItShowsThroughTheFramesThread)
 {
-    const Opened frame{
-        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))))};
-    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
-    const HMENU shown = child.Window()->menuBar->winmenu();
-    ASSERT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == shown; }));
+    const HMENU shown = BarShownByFrame(frame->hwnd, child);
+    ASSERT_NE(shown, nullptr);
     FrameMenuChanges changes{frame->hwnd};
     ASSERT_TRUE(changes.Diverted());
     EXPECT_EQ(Mor$CREATE(30, static_cast<int>(ObjectType::Item), 1, 0), 30);
@@ -361,13 +370,11 @@ private:
 // shows only once: the rest are made on the window's thread until the frame comes back, and are handed over again then.
 TEST(MdiMenus, AWindowsChangesOfTheShownBarWaitOnlyOnceForAFrameThatIsAway)
 {
-    const Opened frame{
-        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(Item("&One", Feq(21)), Item("&Two", Feq(22))))};
-    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
-    const HMENU shown = child.Window()->menuBar->winmenu();
-    ASSERT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == shown; }));
+    const HMENU shown = BarShownByFrame(frame->hwnd, child);
+    ASSERT_NE(shown, nullptr);
     const FrameCallsHanded handed;
     ASSERT_TRUE(handed.Diverted());
     constexpr int changes = 8;
@@ -402,8 +409,7 @@ TEST(MdiMenus, AWindowsChangesOfTheShownBarWaitOnlyOnceForAFrameThatIsAway)
 
 TEST(MdiMenus, AnEntryThatTheFrameMakesStaysOutOfAWindowsBarThatDoesNotMerge)
 {
-    const Opened frame{
-        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(NoMerge, SubMenu("&Edit", Item("&Copy", Feq(21)))))};
     ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
@@ -419,8 +425,7 @@ TEST(MdiMenus, AnEntryThatTheFrameMakesStaysOutOfAWindowsBarThatDoesNotMerge)
 
 TEST(MdiMenus, AnEntryThatTheFrameMakesAppearsOnceInTheBarThatAnMdiWindowShares)
 {
-    const Opened frame{
-        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     MdiThread child{Window("Child", At(10, 10, 200, 120))};
     ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
@@ -969,8 +974,7 @@ TEST(MdiMenus, AStandardActionGoesToTheLastFocusedControlAndToTheFrameOnceItsWin
 void OpeningWhileTheShownBarCloses(bool activating)
 {
     constexpr int rounds = 25;
-    const Opened frame{
-        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     const HMENU own = GetMenu(frame->hwnd);
     const auto withBar = [] {
@@ -1054,8 +1058,7 @@ private:
 // now, not the one that has gone.
 TEST(MdiMenus, AWindowThatClosesWhileTheFrameRefreshesItsWindowListLeavesTheFrameSound)
 {
-    const Opened frame{
-        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     const HMENU own = GetMenu(frame->hwnd);
     auto* frameScreen = static_cast<FrameScreen*>(&ScreenOf(frame));
@@ -1147,8 +1150,7 @@ TEST(MdiMenus, AnEntryOfAWindowsBarIsDeletedOnlyOnceTheFrameHasDrawnIt)
          },
          [](const MdiThread&, const std::atomic<bool>& done) { return done.load(); }},
     };
-    const Opened frame{
-        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     const HMENU own = GetMenu(frame->hwnd);
     const HWND client = FindWindowExA(frame->hwnd, nullptr, "MDICLIENT", nullptr);
@@ -1193,8 +1195,7 @@ TEST(MdiMenus, AnEntryOfAWindowsBarIsDeletedOnlyOnceTheFrameHasDrawnIt)
 TEST(MdiMenus, AWindowsBarThatTheFrameRebuildsIsDeletedOnlyOnceTheRebuildIsDone)
 {
     constexpr DWORD notWhileRebuilt = 2000;
-    const Opened frame{
-        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     const HMENU own = GetMenu(frame->hwnd);
     MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))))};
@@ -1229,8 +1230,7 @@ TEST(MdiMenus, AWindowThatClosesWhileTheSystemKeepsTheFrameInTheRebuildWaitsOnly
     constexpr char logName[] = "menu_use_limit.log";
     std::remove(logName);
     WslDebug$SetLogFile(logName);
-    const Opened frame{
-        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     const HMENU own = GetMenu(frame->hwnd);
     MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))))};
@@ -1300,8 +1300,7 @@ private:
 // the frozen bar made the frame skip stays due, and takes the system's entries over once the bar is free.
 TEST(MdiMenus, ARebuildThatAFrozenBarMadeTheFrameSkipStaysDue)
 {
-    const Opened frame{
-        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     const HMENU own = GetMenu(frame->hwnd);
     MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))))};
@@ -1361,8 +1360,7 @@ TEST(MdiMenus, ARebuildThatAFrozenBarMadeTheFrameSkipRunsOnceTheBarIsLetGoThough
 {
     constexpr DWORD limit = 3000;
     constexpr EventCode loopEnds = Event::Base + 0xFFD;
-    const Opened frame{
-        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     const HMENU own = GetMenu(frame->hwnd);
     MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))))};
@@ -1537,8 +1535,7 @@ private:
 // go only once the frame has done with it; the frame then draws with the new one.
 TEST(MdiMenus, AStyleThatAnotherThreadReplacesWhileTheFrameDrawsWithItGoesOnlyOnceTheDrawingIsDone)
 {
-    const Opened frame{
-        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     const HMENU own = GetMenu(frame->hwnd);
     MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))))};
@@ -1688,8 +1685,7 @@ TEST(MdiMenus, AWindowThatOpensWhileTheFramesBarLosesAnEntryCopiesTheBarOnlyOnce
 TEST(MdiMenus, AnEntryThatAWindowMovesDuringTheFramesPassOverItsBarMovesOnceThePassIsDone)
 {
     constexpr DWORD duringThePass = 500;
-    const Opened frame{
-        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     MdiThread child{Window("Child", At(10, 10, 200, 120),
                            MenuBar(Item("&One", Feq(21)), Item("&Two", Feq(22)), Item("T&hree", Feq(23))))};
@@ -1753,8 +1749,7 @@ private:
 TEST(MdiMenus, AnEntryThatAWindowMovesWhileTheFramesPassAddsToItsBarMovesFromWhereItStandsAfterThePass)
 {
     constexpr UINT addedByThePass = 0x7F00;
-    const Opened frame{
-        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     MdiThread child{Window("Child", At(10, 10, 200, 120),
                            MenuBar(Item("&One", Feq(21)), Item("&Two", Feq(22)), Item("T&hree", Feq(23))))};
@@ -1825,8 +1820,7 @@ bool ActFirstOnTheFramesThread(MdiThread& child, const std::function<void()>& ac
 // the bar that the frame shows. Each change finds its entry where it stands when the change is made.
 TEST(MdiMenus, AWindowsChangeOfTheShownBarFindsItsEntryWhereTheFrameLeftIt)
 {
-    const Opened frame{
-        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     MdiThread child{Window("Child", At(10, 10, 200, 120),
                            MenuBar(Item("&One", Feq(21)), Item("&Two", Feq(22)), Item("T&hree", Feq(23))))};
@@ -1903,8 +1897,7 @@ TEST(MdiMenus, AWindowsChangeOfTheShownBarFindsItsEntryWhereTheFrameLeftIt)
 TEST(MdiMenus, AWindowsPassTakesOutOnlyTheDecorationThoughTheFramePutAnEntryBeforeIt)
 {
     constexpr UINT putFirst = 0x7F00;
-    const Opened frame{
-        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(Item("&One", Feq(21)), Item("&Two", Feq(22))))};
     ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
@@ -1938,14 +1931,12 @@ TEST(MdiMenus, AWindowsPassTakesOutOnlyTheDecorationThoughTheFramePutAnEntryBefo
 TEST(MdiMenus, AWindowsChangeOfTheBarThatTheFrameDrawsWaitsForTheDrawingHoweverLong)
 {
     constexpr DWORD drawingFor = 1500;
-    const Opened frame{
-        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     MdiThread child{Window("Child", At(10, 10, 200, 120),
                            MenuBar(SubMenu("&Edit", Feq(20), Item("&Copy", Feq(21))), Item("&Go", Feq(22))))};
-    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
-    const HMENU shown = child.Window()->menuBar->winmenu();
-    ASSERT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == shown; }));
+    const HMENU shown = BarShownByFrame(frame->hwnd, child);
+    ASSERT_NE(shown, nullptr);
     FrameMenuChanges changes{frame->hwnd};
     ASSERT_TRUE(changes.Diverted());
 
@@ -2047,8 +2038,7 @@ private:
 // done once the walk is over.
 TEST(MdiMenus, AWindowResizedWhileTheFrameDrawsTheBarHasTheFrameFollowOnlyOnceTheDrawingIsDone)
 {
-    const Opened frame{
-        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     MdiThread resized{Window("Resized", At(150, 80, 120, 80), Resize)};
     ASSERT_TRUE(PumpUntil([&] { return resized.Settled(); }));
@@ -2114,8 +2104,7 @@ TEST(MdiMenus, ABarWhoseChangeStoppedWaitingForTheFramesPassCanBeRebuiltAgain)
     constexpr char logName[] = "menu_change_limit.log";
     std::remove(logName);
     WslDebug$SetLogFile(logName);
-    const Opened frame{
-        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     MdiThread child{Window("Child", At(10, 10, 200, 120),
                            MenuBar(Item("&One", Feq(21)), Item("&Two", Feq(22)), Item("T&hree", Feq(23))))};
@@ -2163,8 +2152,7 @@ TEST(MdiMenus, ABarWhoseChangeStoppedWaitingForTheFramesPassCanBeRebuiltAgain)
 TEST(MdiMenus, APassOverTheBarOfAWindowThatClosedWithoutWaitingForItLeavesTheBarAlone)
 {
     constexpr DWORD longerThanTheWait = 30000;
-    const Opened frame{
-        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(Item("&One", Feq(21)), Item("&Two", Feq(22))))};
     ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
@@ -2254,8 +2242,7 @@ private:
 TEST(MdiMenus, ARebuildOverTheBarOfAWindowThatClosedWithoutWaitingForItWritesNothingIntoTheBar)
 {
     constexpr DWORD longerThanTheWait = 30000;
-    const Opened frame{
-        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     const HMENU own = GetMenu(frame->hwnd);
     MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))))};
@@ -2294,8 +2281,7 @@ TEST(MdiMenus, ARebuildThatAPassOfTheBarsOwnThreadMadeTheFrameSkipRunsOnceThatPa
     constexpr DWORD limit = 3000;
     constexpr EventCode loopEnds = Event::Base + 0xFFD;
     constexpr std::int32_t normalText = 1;
-    const Opened frame{
-        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     const HMENU own = GetMenu(frame->hwnd);
     MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))))};
@@ -2494,8 +2480,7 @@ private:
 TEST(MdiMenus, AWindowsMenuThatTheUserReachesIsDeletedOnlyOnceTheFrameHasLaidItOut)
 {
     constexpr DWORD notWhileLaidOut = 2000;
-    const Opened frame{
-        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     const HMENU own = GetMenu(frame->hwnd);
     MdiThread child{Window("Child", At(10, 10, 200, 120),
@@ -2528,8 +2513,7 @@ class ClosingWhileTheFrameShowsTheBar : public testing::TestWithParam<FrameMeanw
 
 TEST_P(ClosingWhileTheFrameShowsTheBar, LeavesTheMenuUntilTheFrameShowsAnother)
 {
-    const Opened frame{
-        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     const HMENU own = GetMenu(frame->hwnd);
     MdiThread child{Window("Child", At(10, 10, 200, 120),
@@ -2606,13 +2590,11 @@ private:
 TEST(MdiMenus, AWindowsChangeOfTheBarWaitsForTheFrameThatPaintsItsFrameAnsweringNothing)
 {
     constexpr DWORD paintingFor = 1500;
-    const Opened frame{
-        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(Item("&Go", Feq(22))))};
-    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
-    const HMENU shown = child.Window()->menuBar->winmenu();
-    ASSERT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == shown; }));
+    const HMENU shown = BarShownByFrame(frame->hwnd, child);
+    ASSERT_NE(shown, nullptr);
     FrameMenuChanges changes{frame->hwnd};
     ASSERT_TRUE(changes.Diverted());
     std::atomic<bool> started = false, painting = false, done = false;
