@@ -24,7 +24,8 @@ set(options -Wall -Wextra -Werror -msse2 -mfpmath=sse -mstackrealign -fno-omit-f
 add_link_options(-static)
 
 if(CMAKE_BUILD_TYPE STREQUAL "Checked")
-    add_compile_definitions(_GLIBCXX_ASSERTIONS)
+    # MORVANE_CHECKED turns on the library's own checks that cost time, such as the order of its locks.
+    add_compile_definitions(_GLIBCXX_ASSERTIONS MORVANE_CHECKED)
     list(APPEND options -fstack-protector-strong -fsanitize=undefined -fno-sanitize=alignment
          -fsanitize-undefined-trap-on-error)
     add_link_options(-fstack-protector-strong)

@@ -1,0 +1,135 @@
+#include "foundation/threads/cross_thread_wait.h"
+
+#include "foundation/errors/unwinding.h"
+#include "foundation/support/owned.h"
+#include "foundation/sync/pumping_wait.h"
+#include "foundation/threads/thread_lock.h"
+
+#include <morvane/diagnostics.h>
+#include <morvane/threads.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+constexpr DWORD messageArrived = WAIT_OBJECT_0 + 1;
+
+// The time a bounded wait has left, counted from its start rather than from the last message answered.
+class Deadline {
+public:
+    explicit Deadline(DWORD limit) : limit_{limit}, start_{GetTickCount()} {}
+
+    DWORD Left() const
+    {
+        if (limit_ == INFINITE)
+            return INFINITE;
+        const DWORD spent = GetTickCount() - start_;
+        return spent < limit_ ? limit_ - spent : 0;
+    }
+
+private:
+    DWORD limit_;
+    DWORD start_;
+};
+
+WaitEnd ReportLimit(const WaitOptions& options)
+{
+    if (!options.reportLimit)
+        return WaitEnd::LimitReached;
+    WslDebug$Diagnostic("Error: thread %lu gave up waiting for %s after %lu ms\r\n", GetCurrentThreadId(),
+                        options.waitingFor ? options.waitingFor : "another thread", options.limit);
+    return WaitEnd::LimitReached;
+}
+
+WaitEnd EndOf(DWORD result)
+{
+    switch (result) {
+    case WAIT_OBJECT_0: return WaitEnd::Done;
+    case WAIT_ABANDONED_0: return WaitEnd::Abandoned;
+    default: return WaitEnd::Failed;
+    }
+}
+
+// Waits for the handle until it is signalled or the deadline passes, answering sent messages; `answered` runs
+// after each message, and a true answer from it ends the wait as done.
+template <typename Answered>
+WaitEnd WaitFor(HANDLE handle, const WaitOptions& options, const Deadline& deadline, Answered answered)
+{
+    std::optional<ThreadLockReleased> letOthersIn;
+    if (options.letThreadLockGo && Mor$THREADLOCKED())
+        letOthersIn.emplace();
+    for (;;) {
+        // Also a message that came before the wait began and is not answered yet ends the wait for it.
+        const DWORD result =
+            MsgWaitForMultipleObjectsEx(1, &handle, deadline.Left(), QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
+        if (result == WAIT_TIMEOUT)
+            return ReportLimit(options);
+        if (result != messageArrived)
+            return EndOf(result);
+        AnswerSentMessages();
+        if (answered())
+            return WaitEnd::Done;
+    }
+}
+
+} // namespace
+
+WaitEnd WaitAnsweringSentMessages(HANDLE handle, const WaitOptions& options)
+{
+    // Most waits find their object free, and the plain look is far cheaper.
+    if (const DWORD result = WaitForSingleObject(handle, 0); result != WAIT_TIMEOUT)
+        return EndOf(result);
+    if (options.limit == 0)
+        return ReportLimit(options);
+    return WaitFor(handle, options, Deadline{options.limit}, [] { return false; });
+}
+
+void WakeSignal::Notify()
+{
+    const std::scoped_lock held{lock_};
+    for (const HANDLE listener : listeners_)
+        SetEvent(listener);
+}
+
+// A waiter's own event, known to the signal for as long as the waiter listens, also when the wait is left by
+// unwinding out of a message that it answered.
+class ListeningWaiter {
+public:
+    explicit ListeningWaiter(WakeSignal& signal) : signal_{signal}, event_{CreateEventA(nullptr, FALSE, FALSE, nullptr)}
+    {
+        const std::scoped_lock held{signal_.lock_};
+        signal_.listeners_.push_back(event_.get());
+    }
+
+    ListeningWaiter(const ListeningWaiter&) = delete;
+
+    ~ListeningWaiter()
+    {
+        const std::scoped_lock held{signal_.lock_};
+        std::erase(signal_.listeners_, event_.get());
+    }
+
+    HANDLE Event() const { return event_.get(); }
+
+private:
+    WakeSignal& signal_;
+    Owned<HANDLE> event_;
+};
+
+WaitEnd WaitAnsweringSentMessages(WakeSignal& signal, const std::function<bool()>& condition,
+                                  const WaitOptions& options)
+{
+    if (condition())
+        return WaitEnd::Done;
+    const Unwound<ListeningWaiter> waiter{signal};
+    if (!waiter->Event())
+        return WaitEnd::Failed;
+    // Listening began before this look, so a change made after it is notified to this waiter.
+    const Deadline deadline{options.limit};
+    while (!condition()) {
+        if (const WaitEnd end = WaitFor(waiter->Event(), options, deadline, condition); end != WaitEnd::Done)
+            return end;
+    }
+    return WaitEnd::Done;
+}

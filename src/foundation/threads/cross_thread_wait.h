@@ -1,0 +1,57 @@
+// The one way a thread waits for another: every wait for a handle, a lock or a condition that another thread
+// changes goes through here, and answers the messages that other threads send to the waiting thread meanwhile, so
+// that two threads that wait for each other while one sends to the other cannot hang. Posted messages stay queued.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+// What a wait may do besides waiting. A limit only ends the wait: the wait writes an error naming `waitingFor` to
+// the diagnostic log and answers LimitReached, and the caller goes on as it would have without the thing it waited
+// for. A limit never stands for an answer; give one only against a hang, and make it long (30 s or more).
+struct WaitOptions {
+    DWORD limit = INFINITE;
+    const char* waitingFor = "another thread";
+    // Off only for a try whose failing is itself an answer that the caller acts on, as a try-lock's is: the wait then
+    // answers LimitReached without writing to the log.
+    bool reportLimit = true;
+    // Lets other threads take the program's thread lock during the wait when this thread holds it, for a thread
+    // that waits for one that may need it first.
+    bool letThreadLockGo = false;
+};
+
+enum class WaitEnd {
+    Done,         // the handle was signalled, or the condition came true
+    Abandoned,    // a mutex whose owner ended without releasing it: it is now this thread's
+    LimitReached, // reported in the diagnostic log
+    Failed,       // the handle is not one that can be waited for
+};
+
+// Waits until the handle is signalled.
+WaitEnd WaitAnsweringSentMessages(HANDLE handle, const WaitOptions& options = {});
+
+// Wakes the threads that wait for a condition on it. The thread that changes what such a condition reads calls
+// Notify after the change; a waiter looks at its condition after it has begun to listen, so no change is missed. It
+// must outlive every wait on it.
+class WakeSignal {
+public:
+    WakeSignal() = default;
+    WakeSignal(const WakeSignal&) = delete;
+    WakeSignal& operator=(const WakeSignal&) = delete;
+
+    void Notify();
+
+private:
+    friend class ListeningWaiter;
+
+    std::mutex lock_;
+    std::vector<HANDLE> listeners_;
+};
+
+// Waits until `condition` answers true; it is asked first, after every Notify of the signal and after every message
+// answered, always on the waiting thread.
+WaitEnd WaitAnsweringSentMessages(WakeSignal& signal, const std::function<bool()>& condition,
+                                  const WaitOptions& options = {});

@@ -1,0 +1,58 @@
+// Locks with a rank. A thread takes locks in the order of their ranks: while it holds a lock, it takes only locks of
+// a higher rank (or one it already holds, again), so that no two threads can each hold what the other waits for. The
+// checked build holds every thread to that and stops the process at once, naming both locks, when one takes a lock
+// out of order; the release build checks nothing.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+
+// The ranks, from the lock taken first to the one taken last. A lock held only over plain data, that takes nothing
+// else and waits for no one, needs no rank.
+enum class LockRank : int {
+    DestroyTurn = 100, // the turn to destroy windows
+    Mdi = 200,         // activation, maximize, restore and minimize of MDI children
+    WindowList = 300,  // the list of open windows and their activation order
+    FrameBars = 400,   // the bars that the frame shows
+    DescriptionImage = 500,
+    PlacementTable = 600, // the normal rectangles of MDI children without an object
+};
+
+// For a lock that is not a RankedLock (a mutex handle, a lock of the system's): notes each take and release, so that
+// the checked build holds it to its rank too. NoteLockTaking comes before the wait, so that a take out of order fails
+// before it can hang; NoteLockTaken once the lock is held (a take that fails notes nothing).
+void NoteLockTaking(const void* lock, LockRank rank, const char* name);
+void NoteLockTaken(const void* lock, LockRank rank, const char* name);
+void NoteLockReleased(const void* lock);
+
+// A lock that one thread holds at a time, any number of times over. A thread that has to wait for it answers the
+// messages sent to it meanwhile (foundation/threads/cross_thread_wait.h). Held across a call that can raise or that
+// runs the program's code, it is held through Locked<> (foundation/sync/locked.h):  const Locked held{barsLock};
+class RankedLock {
+public:
+    constexpr RankedLock(LockRank rank, const char* name) noexcept : rank_{rank}, name_{name} {}
+    ~RankedLock();
+    RankedLock(const RankedLock&) = delete;
+    RankedLock& operator=(const RankedLock&) = delete;
+
+    void lock();
+    bool try_lock();
+    void unlock();
+
+    bool HeldHere() const { return owner_.load(std::memory_order_relaxed) == GetCurrentThreadId(); }
+    LockRank Rank() const { return rank_; }
+    const char* Name() const { return name_; }
+
+private:
+    bool TakeFree(DWORD thread);
+    void WaitForTurn(DWORD thread);
+    HANDLE WakeEvent();
+
+    const LockRank rank_;
+    const char* const name_;
+    std::atomic<DWORD> owner_ = 0;
+    int depth_ = 0; // changed only by the owner
+    std::atomic<int> waiting_ = 0;
+    std::atomic<HANDLE> wake_ = nullptr;
+};

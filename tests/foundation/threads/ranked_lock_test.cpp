@@ -1,0 +1,143 @@
+// Locks with a rank: one holder at a time, waits that answer sent messages, and the order of ranks.
+#include "foundation/support/owned.h"
+#include "foundation/sync/locked.h"
+#include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/ranked_lock.h"
+#include "support/test_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr DWORD hangBound = 30000;
+
+TEST(RankedLock, LetsOneThreadInAtATime)
+{
+    RankedLock lock{LockRank::WindowList, "the test's lock"};
+    int counted = 0; // not atomic: only the lock keeps the increments whole
+    {
+        std::vector<std::unique_ptr<TestThread>> threads;
+        for (int each = 0; each < 8; ++each) {
+            threads.push_back(std::make_unique<TestThread>([&] {
+                for (int count = 0; count < 20000; ++count) {
+                    const Locked held{lock};
+                    const int seen = counted;
+                    if (count % 1000 == 0)
+                        SwitchToThread();
+                    counted = seen + 1;
+                }
+            }));
+        }
+    }
+    EXPECT_EQ(counted, 8 * 20000);
+}
+
+TEST(RankedLock, IsTakenAgainByItsHolderAndFreedByTheLastRelease)
+{
+    RankedLock lock{LockRank::WindowList, "the test's lock"};
+    lock.lock();
+    EXPECT_TRUE(lock.try_lock());
+    lock.lock();
+    EXPECT_TRUE(lock.HeldHere());
+    lock.unlock();
+    lock.unlock();
+    bool takenElsewhere = true;
+    TestThread{[&] { takenElsewhere = lock.try_lock(); }};
+    EXPECT_FALSE(takenElsewhere);
+    lock.unlock();
+    EXPECT_FALSE(lock.HeldHere());
+    TestThread{[&] {
+        takenElsewhere = lock.try_lock();
+        lock.unlock();
+    }};
+    EXPECT_TRUE(takenElsewhere);
+}
+
+// The holder sends to the waiting thread before it lets go: a wait that answered nothing would hang both.
+TEST(RankedLock, AnswersWhatTheHolderSendsWhileWaitingForIt)
+{
+    RankedLock lock{LockRank::FrameBars, "the test's lock"};
+    const Owned<HWND> window{CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)};
+    const Owned<HANDLE> holding{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> done{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const TestThread holder{[&] {
+        lock.lock();
+        SetEvent(holding.get());
+        Sleep(50); // lets the test's thread come to its wait, though the test holds either way
+        SendMessageA(window.get(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("answered"));
+        lock.unlock();
+        SetEvent(done.get());
+    }};
+    ASSERT_EQ(WaitAnsweringSentMessages(holding.get(), {.limit = hangBound}), WaitEnd::Done);
+    lock.lock();
+    char text[16] = "";
+    GetWindowTextA(window.get(), text, sizeof text);
+    EXPECT_STREQ(text, "answered");
+    lock.unlock();
+    EXPECT_EQ(WaitAnsweringSentMessages(done.get(), {.limit = hangBound}), WaitEnd::Done);
+}
+
+TEST(RankedLock, AllowsRanksInTheirOrder)
+{
+    RankedLock outer{LockRank::Mdi, "outer"};
+    RankedLock inner{LockRank::FrameBars, "inner"};
+    const int foreign = 0;
+    {
+        const Locked first{outer};
+        const Locked second{inner};
+        // The outer lock again, inside the inner one, is no new take.
+        const Locked again{outer};
+        NoteLockTaking(&foreign, LockRank::PlacementTable, "foreign");
+        NoteLockTaken(&foreign, LockRank::PlacementTable, "foreign");
+        NoteLockReleased(&foreign);
+    }
+    // Released out of the order taken, and then taken the other way round one at a time.
+    outer.lock();
+    inner.lock();
+    outer.unlock();
+    inner.unlock();
+    const Locked alone{inner};
+}
+
+#ifdef MORVANE_CHECKED
+
+using RankedLockDeathTest = testing::Test;
+
+TEST_F(RankedLockDeathTest, StopsAtATakeOutOfOrderNamingBothLocks)
+{
+    const auto takeOutOfOrder = [](LockRank first, LockRank second) {
+        RankedLock held{first, "the first"};
+        RankedLock taken{second, "the second"};
+        const Locked holding{held};
+        const Locked taking{taken};
+    };
+    EXPECT_DEATH(takeOutOfOrder(LockRank::FrameBars, LockRank::Mdi),
+                 "taking \"the second\" \\(rank 200\\) while holding \"the first\" \\(rank 400\\)");
+    EXPECT_DEATH(takeOutOfOrder(LockRank::FrameBars, LockRank::FrameBars), "taking \"the second\"");
+    // A lock that is not a RankedLock is held to its rank too, before it is waited for.
+    const auto waitOutOfOrder = [] {
+        RankedLock held{LockRank::PlacementTable, "the table"};
+        const Locked holding{held};
+        const int mutex = 0;
+        NoteLockTaking(&mutex, LockRank::Mdi, "the MDI mutex");
+    };
+    EXPECT_DEATH(waitOutOfOrder(), "taking \"the MDI mutex\" \\(rank 200\\) while holding \"the table\"");
+}
+
+#else
+
+TEST(RankedLock, ChecksNoOrderInTheReleaseBuild)
+{
+    RankedLock held{LockRank::FrameBars, "the first"};
+    RankedLock taken{LockRank::Mdi, "the second"};
+    const Locked holding{held};
+    const Locked taking{taken};
+    EXPECT_TRUE(taken.HeldHere());
+}
+
+#endif
+
+} // namespace
