@@ -25,9 +25,18 @@ MsgBoxDialog* CurrentBox()
     return thread ? static_cast<MsgBoxDialog*>(thread->messageBox) : nullptr;
 }
 
+// A box shown while another waits on the same thread becomes the thread's current one, but the waiting box goes on
+// painting and answering: so each dialog keeps its own data from WM_INITDIALOG on. Before that only the box being
+// created gets messages, and that is the current one.
+MsgBoxDialog* BoxOf(HWND dialog)
+{
+    auto* const own = reinterpret_cast<MsgBoxDialog*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    return own ? own : CurrentBox();
+}
+
 LRESULT CALLBACK IconProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    MsgBoxDialog* box = CurrentBox();
+    MsgBoxDialog* box = BoxOf(GetParent(window));
     if (!box || !box->iconProcedure)
         return DefWindowProcA(window, message, wParam, lParam);
     if (message != WM_PAINT)
@@ -111,7 +120,9 @@ bool AnswersDirectly(UINT message)
 
 INT_PTR CALLBACK MsgBoxProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    MsgBoxDialog* box = CurrentBox();
+    if (message == WM_INITDIALOG && lParam)
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+    MsgBoxDialog* box = BoxOf(dialog);
     if (!box)
         return FALSE;
     switch (message) {

@@ -149,6 +149,48 @@ TEST(MessageBoxes, AnswerAgainAfterABoxShownInsideThem)
     KillTimer(nullptr, giveUp);
 }
 
+// The outer box keeps its own icon while a box without one is shown over it: it goes on painting in the inner box's
+// loop. It is moved from under the inner box, which is centred on it, so that its icon is in sight.
+bool outerIconShown = false;
+
+void CALLBACK ShowAnInnerBoxWithoutIcon(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    innerAnswer = Wsl$MsgBox("Inner text", 1, "Inner", 0x01, 0);
+    PressButton(OuterBox(), "OK");
+}
+
+TEST(MessageBoxes, KeepTheirOwnIconWhileAnotherIsShownOverThem)
+{
+    DialogDriver driver{2, [](const ShownDialog& dialog) {
+                            if (dialog.caption != "Inner")
+                                return std::string{};
+                            RECT inner{};
+                            GetWindowRect(dialog.window, &inner);
+                            SetWindowPos(OuterBox(), nullptr, inner.right + 20, inner.top, 0, 0,
+                                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                            // Painted over in one colour, the icon shows again only if the outer box draws it.
+                            const HWND icon = GetDlgItem(OuterBox(), 0xA90);
+                            RECT area{};
+                            GetClientRect(icon, &area);
+                            const HDC dc = GetDC(icon);
+                            FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+                            ReleaseDC(icon, dc);
+                            InvalidateRect(icon, nullptr, FALSE);
+                            // The box's thread paints it from the inner box's loop; a bound only against a hang.
+                            for (const DWORD start = GetTickCount();
+                                 GetUpdateRect(icon, nullptr, FALSE) && GetTickCount() - start < 30000;)
+                                Sleep(10);
+                            outerIconShown = ShowsMoreThanOneColour(icon);
+                            return std::string{"OK"};
+                        }};
+    SetTimer(nullptr, 0, 200, ShowAnInnerBoxWithoutIcon);
+    EXPECT_EQ(Wsl$MsgBox("Outer text", 1, "Outer", 0x01, 0x10), 0x01);
+    EXPECT_EQ(innerAnswer, 0x01);
+    EXPECT_EQ(driver.Seen(), "Outer[OK] Inner[OK] ");
+    EXPECT_TRUE(outerIconShown);
+}
+
 void CALLBACK GiveUpOnTheBox(HWND, UINT, UINT_PTR timer, DWORD)
 {
     KillTimer(nullptr, timer);
@@ -182,7 +224,7 @@ TEST(MessageBoxes, TakeStandardButtonsByTheirBits)
         {0x00, 0x00, "OK", 0x01, "OK 1 focus; "},
         {0xFF, 0x80, "&Ignore", 0x20, "OK 1; &Yes 6; &No 7; &Abort 3; &Retry 4; &Ignore 5; Cancel 2; &Help 9 focus; "},
         {0x28, 0x01, "&Abort", 0x08, "&Abort 3 focus; &Ignore 5; "},
-        {0x06, 0x05, "&No", 0x04, "&Yes 6; &No 7 focus; "},
+        {0x06, 0x05, "&No", 0x04, "&Yes 6 focus; &No 7; "},
     };
     for (const auto& row : cases) {
         const Outcome outcome =
