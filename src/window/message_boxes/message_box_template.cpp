@@ -327,10 +327,11 @@ void MsgBoxLayout::ButtonsFromMask(unsigned defaultMask, unsigned mask)
     // Bits beyond the eight buttons would leave a box that nothing can close.
     if ((mask & allStandardButtons) == 0)
         mask = standardButtons[0].bit;
-    // The lowest bit of the default that names a button of the box; OK otherwise.
+    // The lowest bit of the default mask, when that mask names a button of the box at all; OK otherwise. A lowest bit
+    // that the box lacks leaves it without a default, and the focus then starts on its first button.
     int defaultRow = 0;
     if (mask & defaultMask)
-        defaultRow = __builtin_ctz(mask & defaultMask);
+        defaultRow = __builtin_ctz(defaultMask);
     const int count = __builtin_popcount(mask & allStandardButtons);
     LayOutRow(count);
     for (int row = 0; row < MsgBoxDialog::maxButtons; ++row) {

@@ -93,9 +93,10 @@ TEST(MessageBoxTemplates, MarkTheDefaultButton)
         unsigned mask, defaultMask;
         const char* buttons;
     } masks[] = {
-        {0x44, 0x01, "&No 7; Cancel 2; "},      {0x44, 0x44, "&No 7 default; Cancel 2; "},
-        {0x03, 0x02, "OK 1; &Yes 6 default; "}, {0x28, 0x01, "&Abort 3; &Ignore 5; "},
-        {0x00, 0x00, "OK 1 default; "},         {0x06, 0x05, "&Yes 6; &No 7 default; "},
+        {0x44, 0x01, "&No 7; Cancel 2; "},       {0x44, 0x44, "&No 7 default; Cancel 2; "},
+        {0x03, 0x02, "OK 1; &Yes 6 default; "},  {0x28, 0x01, "&Abort 3; &Ignore 5; "},
+        {0x00, 0x00, "OK 1 default; "},          {0x06, 0x05, "&Yes 6; &No 7; "},
+        {0x06, 0x06, "&Yes 6 default; &No 7; "}, {0x44, 0x48, "&No 7; Cancel 2; "},
     };
     for (const auto& [mask, defaultMask, buttons] : masks) {
         MsgBoxDialog box;
