@@ -296,6 +296,13 @@ protected:
 // that has written the document marks it as not modified unless ERRORCODE is then 97; one that wrote nothing (a
 // cancelled save dialog, a file that could not be created) leaves it modified. New and Open first save a modified
 // document, as the program's callback allows, and then replace it whether or not that save succeeded.
+// What a program reads after each kind of save, PROP:Touched (0x7C9B) answering whether the document is modified:
+// - Save that wrote the file: Touched '', ERRORCODE 0; a file-named document's USE variable holds the name saved to.
+// - Save that failed (ERRORCODE 97) or that wrote nothing: Touched as before, the USE variable as it was.
+// - The focus leaving a modified document: one in a USE variable is stored there and Touched reads ''; a file-named
+//   one is saved to its file when the program's callback consents (Touched '' then), else it stays modified. The
+//   Save dialog takes the focus, so a focused document in a variable is stored there, and reads '', even when that
+//   dialog is then cancelled.
 class RtfHost {
 public:
     // Saves a modified document, as the program's callback allows, and starts an empty one.

@@ -414,4 +414,46 @@ TEST(RichText, ACancelledSaveDialogLeavesTheDocumentModifiedAndItsVariableAlone)
     EXPECT_EQ(std::string(text), "unsaved");
 }
 
+// However the document came to be modified, a save that the user cancels stores nothing. But the save dialog takes
+// the focus, and a document in a variable is stored there whenever the focus leaves it modified: then the document
+// is saved, and no longer modified, though the dialog was cancelled.
+TEST(RichText, ACancelledSaveStoresNothingButTheFocusLeavingStoresTheVariable)
+{
+    const struct {
+        bool byEditor;
+        bool focused;
+        long touched;
+        const char* variable;
+    } cases[] = {
+        {true, false, 1, "unsaved"},
+        {false, false, 1, "unsaved"},
+        {true, true, 0, "unsaved edit"},
+        {false, true, 0, "unsaved edit"},
+    };
+    for (const auto& [byEditor, focused, touched, variable] : cases) {
+        char text[200] = "unsaved";
+        const Opened window{Dialog(RichText(Feq(1), At(4, 4, 300, 60), Use(text)))};
+        RtfHost& host = HostOf(1);
+        host.SetCaret(7);
+        host.ReplaceSelection(" edit");
+        host.Editor()->SetModified(false);
+        if (byEditor)
+            host.Editor()->SetModified(true);
+        else
+            Set(1, Prop::Touched, 1);
+        ASSERT_EQ(GetNumber(1, Prop::Touched), 1) << byEditor;
+        if (focused)
+            SetFocus(host.Editor()->Window());
+        {
+            DialogDriver driver{1, [](const ShownDialog&) { return std::string("Cancel"); }};
+            host.Save(nullptr, 0);
+            EXPECT_NE(driver.Seen().find("Cancel"), std::string::npos);
+        }
+        EXPECT_EQ(Mor$ERRORCODE(), 0);
+        EXPECT_EQ(GetNumber(1, Prop::Touched), touched) << byEditor << focused;
+        const std::string stored{text};
+        EXPECT_EQ(stored.substr(0, stored.find_last_not_of(" ") + 1), variable) << byEditor << focused;
+    }
+}
+
 } // namespace
