@@ -7,22 +7,24 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
 
 using enum PicCellKind;
 
-// The integer part, or -1 for a number that cannot be a date or a time.
+// The integer part, or -1 for a number beyond the range of a LONG, which cannot be a date or a time. The top of the
+// range is a LONG like any other: a time picture shows it as a time that is not valid, and blanks it only below 1.
 long DateOrTimeOf(const DigitString& number)
 {
-    long value = 0;
+    std::int64_t value = 0;
     for (int index = 0; index < number.point; ++index) {
-        if (value >= LONG_MAX / 10)
-            return -1;
         value = value * 10 + (number[index] - '0');
+        if (value > LONG_MAX)
+            return -1;
     }
-    return number.negative ? -value : value;
+    return static_cast<long>(number.negative ? -value : value);
 }
 
 // A string or key-in picture shows the value's plain text, sign and point included.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <random>
 
@@ -253,6 +254,43 @@ TEST(Format, FollowsTheInternationalSettings)
         EXPECT_EQ(MonthMatch(name, std::strlen(name)), month) << name;
     EXPECT_EQ(AmPmMatch("N", 1), 2);
     EXPECT_EQ(AmPmMatch("p", 1), 2);
+}
+
+// A LONG past the last time of a day is no valid time: it shows as midnight, and only a value below 1 is blanked.
+TEST(Format, TimesBlankOnlyValuesBelowOneUpToTheTopOfTheLongRange)
+{
+    IntlChange change;
+    IntlTables& tables = change.tables;
+    std::strcpy(tables.am, "AM");
+    std::strcpy(tables.windowsAm, "AM");
+    tables.time = {8, 0, 3, 1, {{' ', 11}, {'0', 11}, {':', 19}, {'0', 12}, {'0', 12}, {' ', 0}, {'X', 20}, {'M', 0}}};
+    tables.timeWithSeconds = {
+        8, 0, 3, 1, {{'0', 11}, {'0', 11}, {':', 19}, {'0', 12}, {'0', 12}, {':', 19}, {'0', 13}, {'0', 13}}};
+    const struct {
+        const char* picture;
+        const char* midnight;
+    } pictures[] = {{"@T1", " 0:00"},       {"@T2", " 000"},     {"@T3", "12:00AM"},
+                    {"@T4", " 0:00:00"},    {"@T5", " 00000"},   {"@T6", "12:00:00AM"},
+                    {"@T6.", "12.00.00AM"}, {"@T7", "12:00 AM"}, {"@T8", "00:00:00"}};
+    const long values[] = {8640001, 1000000000, 2147483639, 2147483640, 2147483646, 2147483647, 0, -1, LONG_MIN};
+    for (const auto& [time, midnight] : pictures) {
+        for (const bool blankWhenZero : {false, true}) {
+            const std::string picture = time + std::string(blankWhenZero ? "B" : "");
+            for (const long value : values) {
+                SCOPED_TRACE(picture + " " + std::to_string(value));
+                const std::string expected =
+                    blankWhenZero && value < 1 ? std::string(std::strlen(midnight), ' ') : midnight;
+                Mor$PushPictLong(value, picture.c_str());
+                EXPECT_EQ(Pop(), expected);
+                Mor$PushLong(value);
+                Mor$StackFORMAT(picture.c_str());
+                EXPECT_EQ(Pop(), expected);
+                std::string field(expected.size(), '?');
+                Mor$pictstorelong(field.data(), field.size(), picture.c_str(), value);
+                EXPECT_EQ(field, expected);
+            }
+        }
+    }
 }
 
 TEST(Deformat, ReadsWhatItCan)
