@@ -32,7 +32,8 @@ TEST_F(Analysis, FoldsWhatNoColumnChanges)
                               {"NOT Zero OR Qty=1", "1 <> 0"},
                               {"Zero OR Qty=1 OR Name=''", "Qty = 1 OR Name = ''"},
                               {"Sales[Qty] = Sales[2]", "Sales[Qty] = 20"},
-                              {"NOT SQL(x) AND 1", "~SQL(x)"}};
+                              {"NOT SQL(x) AND 1", "~SQL(x)"},
+                              {"1/-Zero < 0 AND Qty=1", "Qty = 1"}};
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(Folded(text), expected) << text;
 }

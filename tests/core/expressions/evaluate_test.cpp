@@ -91,6 +91,30 @@ TEST_F(Evaluate, Operators)
         EXPECT_EQ(Evaluated("(1" + code + "2)&(2.0" + code + "2)&('c'" + code + "'b')"), expected) << code;
 }
 
+// Minus zero is a REAL of its own: it equals zero and prints as 0, and one divided by it is minus infinity.
+TEST_F(Evaluate, MinusZeroKeepsItsSign)
+{
+    record.Set("Price", "0");
+    const struct {
+        const char* zero;
+        bool negative;
+    } zeros[] = {
+        {"0", false},       {"-0", true},     {"-0.0", true},     {"(-0.0)", true},
+        {"-Zero", true},    {"-Price", true}, {"0*-1", true},     {"- -0", false},
+        {"-(-0.0)", false}, {"0-0", false},   {"-Zero+0", false}, {"-(Zero*1.5)", true},
+    };
+    for (const auto& [zero, negative] : zeros) {
+        const std::string text = std::string("(") + zero + ")";
+        EXPECT_EQ(Evaluated("1/" + text + " < 0"), negative ? "1" : "0") << zero;
+        EXPECT_EQ(Evaluated("1/" + text + " > 0"), negative ? "0" : "1") << zero;
+        EXPECT_EQ(Evaluated(text + " = 0"), "1") << zero;
+        EXPECT_EQ(Evaluated(text), "0") << zero;
+        EXPECT_EQ(ValueOf(Parsed("1/" + text + " < 0")), negative ? "1" : "0") << zero;
+    }
+    EXPECT_EQ(Evaluated("1/-0 < 1/(0*-1)"), "0");
+    EXPECT_EQ(Evaluated("1/-0 = 1/(0*-1)"), "1");
+}
+
 TEST_F(Evaluate, Functions)
 {
     ExpectValues({{"SUB('abcde',2,3)", "bcd"},

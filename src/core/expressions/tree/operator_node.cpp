@@ -163,7 +163,7 @@ double OperatorNode::Real(EVALUATOR& evaluator)
     case Precedence::Sum:
     case Precedence::Product:
     case Precedence::Power: return Calculate(evaluator, *this);
-    case Precedence::Sign: return 0 - Left().Real(evaluator);
+    case Precedence::Sign: return -Left().Real(evaluator); // minus 0 is -0.0, whose reciprocal is minus infinity
     case Precedence::Concatenation: Join(evaluator, *this); return Mor$PopReal();
     case Precedence::Subscript: return Readable(UfoPtr{MakeUfo(evaluator)}.get(), evaluator).Real();
     default: return Long(evaluator);
