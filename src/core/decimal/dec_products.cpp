@@ -99,11 +99,11 @@ void DivideByDigit(DecEntry& a, const DecEntry& b)
     a.Normalise();
 }
 
-// The quotient is cut off after the last decimal place, and gives zero when it needs a digit above the top cell.
+// The quotient is cut off after the last decimal place, and gives zero when it needs a digit above the top cell. The
+// limbs hold every digit of the dividend, down to the last decimal place even where it reaches the highest cell of a
+// result: rounding it there first would raise some quotients above the truncated ones.
 void DivideLong(DecEntry& a, const DecEntry& b)
 {
-    if (a.last == HighestResultCell || b.last == HighestResultCell)
-        a.Round(1);
     DecLimbs divisor(b, b.first);
     DecLimbs(a, b.first - Units).DividedBy(divisor).StoreInto(a, 0);
 }

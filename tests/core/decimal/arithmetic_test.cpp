@@ -84,6 +84,22 @@ TEST(DecimalArithmetic, DividesWhereverTheLeadingDigitStands)
     }
 }
 
+// Dividends and divisors that reach the 31st integer digit keep every digit down to the 32nd decimal: the quotient is
+// the exact one, cut off after its 32nd decimal place.
+TEST(DecimalArithmetic, LongQuotientsOfLongDividendsAreCutOffExactly)
+{
+    const struct {
+        const char *a, *b, *quotient;
+    } rows[] = {
+#include "long_division_table.inc"
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.a) + " / " + row.b);
+        EXPECT_EQ(Apply(row.a, Mor$DecDivide, row.b), row.quotient);
+        EXPECT_EQ(Apply(row.b, Mor$DecDivideR, row.a), row.quotient);
+    }
+}
+
 TEST(DecimalArithmetic, RoundsAndOverflowsByFixedRules)
 {
     const struct {
