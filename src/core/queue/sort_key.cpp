@@ -6,6 +6,8 @@
 #include "foundation/collation/digraph_reader.h"
 #include "foundation/collation/intl_tables.h"
 
+#include <morvane/errors.h>
+
 #include <bit>
 #include <cstring>
 #include <optional>
@@ -329,7 +331,8 @@ public:
     }
 
 private:
-    // An index that missed a change for lack of memory is no longer used; the next search makes the key plain.
+    // An index that missed a change for lack of memory is no longer used; the next search makes the key plain. The
+    // program learns of the lack of memory, as it does when the index's table cannot change its size.
     void Renew(auto change)
     {
         try {
@@ -337,6 +340,7 @@ private:
                 change();
         } catch (const std::bad_alloc&) {
             whole = false;
+            SetError(Error::InsufficientMemory);
         }
     }
 
@@ -356,11 +360,17 @@ private:
     std::optional<CharacterTable> hashedUnder; // the weights of the collation, for a key with texts
 };
 
+// Without the memory for its index the key stays plain, and the program learns of the lack of memory.
 std::unique_ptr<SortKey> FieldListKey::Reconsider(const PointerArray& entries)
 {
     if (++uses <= usesBeforeHashing || entries.Count() <= mostEntriesUnhashed || !SuitsHashing())
         return nullptr;
-    return std::make_unique<HashedFieldListKey>(Name(), layout, store, sample, entries);
+    try {
+        return std::make_unique<HashedFieldListKey>(Name(), layout, store, sample, entries);
+    } catch (const std::bad_alloc&) {
+        SetError(Error::InsufficientMemory);
+        return nullptr;
+    }
 }
 
 std::unique_ptr<SortKey> HashedFieldListKey::Reconsider(const PointerArray&)

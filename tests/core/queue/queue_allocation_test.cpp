@@ -1,6 +1,7 @@
 // The library is linked into this program, so that its allocations come through the operator below, which refuses them
 // when told to. Each operation is run with its first allocation refused, then with its second, and so on: whatever it
 // managed, every sort order must still hold every entry, once.
+#include "core/queue/key_hash_index.h"
 #include "support/queues.h"
 
 #include <morvane/errors.h>
@@ -17,6 +18,8 @@ namespace {
 // Negative: every allocation is granted. Else the number still granted before every further one is refused.
 int granted = -1;
 int refusals = 0;
+// When not 0, every allocation of exactly this size is refused as well.
+std::size_t refusedSize = 0;
 
 // A library that is refused this often is going round in circles; it is then let out, and the test fails.
 constexpr int mostRefusals = 10'000;
@@ -25,7 +28,7 @@ constexpr int mostRefusals = 10'000;
 
 [[gnu::noinline]] void* operator new(std::size_t size)
 {
-    if (granted == 0 && ++refusals < mostRefusals)
+    if ((granted == 0 || (refusedSize != 0 && size == refusedSize)) && ++refusals < mostRefusals)
         throw std::bad_alloc{};
     if (granted > 0)
         --granted;
@@ -224,4 +227,59 @@ TEST(QueueWithoutMemory, KeepsAnIndexLargerThanItNeedBe)
                                 EXPECT_EQ(ledger.queue.Get("Id").back(), '7');
                             }};
     ExpectWholeWhateverIsRefused(hashing, 2000, 20);
+}
+
+// A key that is sought often enough is given a hash index. When the index cannot be made, the key stays plain and
+// the GET still finds its entry; the program learns of the lack of memory, as it does when the index's table cannot
+// grow or shrink.
+TEST(QueueWithoutMemory, AnIndexThatCannotBeMadeSetsTheError)
+{
+    int refusalsSeen = 0;
+    for (int grantedFirst = 0;; ++grantedFirst) {
+        Ledger ledger(40, 4, 64);
+        ledger.queue.Set("Amount", 17);
+        int refused;
+        Error error;
+        {
+            const Refusing refusing{grantedFirst};
+            Mor$GETqueuekey(ledger.queue, amount, 0);
+            refused = refusals;
+            error = CurrentError();
+        }
+        const std::string name = "The 65th GET by Amount with allocation " + std::to_string(grantedFirst);
+        EXPECT_EQ(error, refused ? Error::InsufficientMemory : Error::None) << name;
+        EXPECT_EQ(ledger.queue.Get("Id"), "1") << name;
+        ledger.ExpectWhole(name);
+        if (refused == 0)
+            break;
+        ++refusalsSeen;
+    }
+    EXPECT_GT(refusalsSeen, 0);
+}
+
+// A hash index whose table cannot grow goes on filling the table it has, and reports each growth that failed. Once
+// the table is full, an ADD of one more value gives the index up, and reports that too; the key then searches without
+// an index and needs no more memory for one.
+TEST(QueueWithoutMemory, AFullIndexThatCannotGrowIsGivenUpWithTheError)
+{
+    constexpr int slots = 256, firstGrowth = 3 * slots / 4 + 1;
+    Ledger ledger(40, 4);
+    refusals = 0;
+    refusedSize = 2 * slots * sizeof(KeySlot);
+    std::vector<Error> errors;
+    for (int n = 41; n <= slots + 10; ++n) {
+        ledger.queue.Set("Id", n);
+        ledger.queue.Set("Amount", n * 17 % 4001);
+        ledger.queue.Set("Group", n % 4);
+        Mor$ADDqueue(ledger.queue);
+        errors.push_back(CurrentError());
+    }
+    refusedSize = 0;
+    EXPECT_GT(refusals, 0);
+    for (int n = 41; n <= slots + 10; ++n) {
+        const Error expected = n >= firstGrowth && n <= slots + 1 ? Error::InsufficientMemory : Error::None;
+        EXPECT_EQ(errors[n - 41], expected) << "the ADD of value " << n;
+    }
+    EXPECT_EQ(Mor$RECORDSqueue(ledger.queue), slots + 10);
+    ledger.ExpectWhole("ADDs while the index cannot grow");
 }
