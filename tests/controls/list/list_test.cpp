@@ -1,9 +1,12 @@
 // The LIST through the DLL: real keys and clicks, the events they raise, the USE variable and what is painted.
+#include "support/held_handles.h"
+#include "support/protected_call.h"
 #include "support/queues.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
 #include <morvane/events.h>
+#include <morvane/exceptions.h>
 #include <morvane/dynstr.h>
 #include <morvane/field_statements.h>
 #include <morvane/list_format.h>
@@ -15,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace {
@@ -399,6 +403,44 @@ TEST(List, SourcesCanBeReplacedByProperties)
     Play({Press(VK_END)});
     EXPECT_EQ(Mor$CHOICE(1), 2);
     EXPECT_EQ(std::string(chosen.data(), 2), "8 ") << "the first field of the QUEUE is the value";
+}
+
+constexpr int RowTrouble = 17;
+long troubleRow = 0; // the row, from 1, whose cells the procedure below raises for; 0 none
+
+// Five rows of one column, "r<row>"; for the row of troubleRow the procedure raises the program's exception instead.
+void MOR_CDECL TroubledRows(long, long row, long)
+{
+    if (row < 0) {
+        Mor$PushLong(row == -1 ? 5 : row == -2 ? 1 : 0);
+        return;
+    }
+    if (row == troubleRow)
+        RaiseLong(RowTrouble);
+    Mor$PushCString(("r" + std::to_string(row)).c_str());
+}
+
+// The procedure runs while the row is drawn within its group's clip; the unwinding gives back that clip's region and
+// the bitmap the rows are drawn into, as it does the DC that holds it.
+TEST(List, ARowProcedureThatRaisesWhileTheListPaintsHoldsNoGdiObject)
+{
+    const char* missed = held_handles::CountGdiHandles(GetModuleHandleA("MorRUN.dll"));
+    ASSERT_EQ(missed, nullptr) << missed;
+    const Opened window{Dialog(List(Feq(1), At(10, 10, 150, 120), FromText("a")))};
+    const HWND list = HwndOf(window, 1);
+    Set(1, Prop::VLBVal, 0);
+    Set(1, Prop::VLBProc, static_cast<long>(reinterpret_cast<std::intptr_t>(&TroubledRows)));
+    Play({[&] { UpdateWindow(list); }});
+    const HDC dc = GetDC(list);
+    const std::size_t held = held_handles::Count();
+    troubleRow = 3;
+    const std::optional<int> raised =
+        RaisedLong([&] { SendMessageA(list, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0); });
+    troubleRow = 0;
+    ReleaseDC(list, dc);
+    EXPECT_EQ(raised, RowTrouble);
+    EXPECT_EQ(held_handles::Count(), held);
+    ValidateRect(list, nullptr);
 }
 
 TEST(List, ImmReportsScrollingInsteadOfMoving)

@@ -2,6 +2,7 @@
 #include "controls/list/control/list_painter.h"
 
 #include "controls/list/format/format_records.h"
+#include "foundation/errors/unwinding.h"
 #include "foundation/support/owned.h"
 #include "foundation/support/scopes.h"
 #include "window/themes/themes.h"
@@ -250,7 +251,7 @@ void ListPainter::PaintRow(HDC dc, int row, const RECT& place, bool onScreen, bo
     paint.textOffsetY = std::max((state_.lineHeight - state_.charHeight) / 2, 0);
     paint.gridColour = state_.gridColour;
     paint.row = row;
-    const Selected gridPen{dc, onScreen ? state_.palette.GridPen() : nullptr};
+    const Unwound<Selected> gridPen{dc, onScreen ? state_.palette.GridPen() : nullptr};
     for (const auto& group : model.groups) {
         if (!group->Placed())
             continue;
@@ -261,8 +262,11 @@ void ListPainter::PaintRow(HDC dc, int row, const RECT& place, bool onScreen, bo
         if (!IntersectRect(&clip, &span, &place))
             continue;
         paint.clip = clip;
-        const HRGN region = CreateRectRgnIndirect(&clip);
-        SelectClipRgn(dc, region);
+        // A virtual list's procedure answers the cells' texts and may raise; the unwinding then takes the clip off the
+        // DC and frees its region as leaving the group does.
+        const Unwound<Owned<HRGN>> region{CreateRectRgnIndirect(&clip)};
+        SelectClipRgn(dc, region->get());
+        const Finally unclip{[dc] { SelectClipRgn(dc, nullptr); }};
         for (unsigned c = group->firstColumn; c < group->endColumn; ++c) {
             const ColumnFormat& column = *model.columns[c];
             if (!group->IsColumnVisible(column))
@@ -279,8 +283,6 @@ void ListPainter::PaintRow(HDC dc, int row, const RECT& place, bool onScreen, bo
             group->FillGaps(paint, model.columns);
             group->DrawRightBorder(dc, place);
         }
-        SelectClipRgn(dc, nullptr);
-        DeleteObject(region);
     }
     // Right of the groups, of which the last may reach the right edge.
     int right = state_.rowArea.left;

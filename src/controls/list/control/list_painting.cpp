@@ -3,6 +3,7 @@
 #include "controls/list/control/list_control.h"
 
 #include "controls/list/control/list_painter.h"
+#include "foundation/errors/unwinding.h"
 #include "foundation/support/owned.h"
 #include "foundation/support/scopes.h"
 #include "window/support/rectangles.h"
@@ -87,11 +88,12 @@ bool ListControl::Paint(HDC target, const RECT* area, unsigned)
     RECT client{};
     GetClientRect(hwnd, &client);
     const RECT update = area ? *area : client;
-    const Owned<HDC> memory{CreateCompatibleDC(target)};
-    const Owned<HBITMAP> bitmap{
+    // The rows ask a virtual list's procedure, which may raise: the unwinding then frees the bitmap and its DC.
+    const Unwound<Owned<HDC>> memory{CreateCompatibleDC(target)};
+    const Unwound<Owned<HBITMAP>> bitmap{
         CreateCompatibleBitmap(target, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1))};
-    const HDC dc = memory && bitmap ? memory.get() : target;
-    const HGDIOBJ oldBitmap = dc != target ? SelectObject(dc, bitmap.get()) : nullptr;
+    const HDC dc = *memory && *bitmap ? memory->get() : target;
+    const Unwound<Selected> drawnInto{dc, dc != target ? bitmap->get() : nullptr};
     const HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)));
     SetBkMode(dc, TRANSPARENT);
     const COLORREF background = Resolved(palette_.ColourOfKind(ColourTriple::Background), GetSysColor(COLOR_WINDOW));
@@ -122,7 +124,6 @@ bool ListControl::Paint(HDC target, const RECT* area, unsigned)
     if (dc != target) {
         BitBlt(target, update.left, update.top, update.right - update.left, update.bottom - update.top, dc, update.left,
                update.top, SRCCOPY);
-        SelectObject(dc, oldBitmap);
     }
     if ((boxColor_ != NoColour && !hasFocus_ && !HasFlag(Attr::Round)) || focusMark_.Drawn()) {
         // The blit has covered the old dotted mark.
