@@ -1,9 +1,9 @@
 // Where the colours of a LIST come from: the program's, the container's or the system's.
 #include "controls/list/control/list_colours.h"
-#include "controls/list/control/list_control.h"
 
 #include <morvane/brushes.h>
 #include <morvane/child_list.h>
+#include <morvane/control.h>
 #include <morvane/dynstr.h>
 #include <morvane/errors.h>
 #include <morvane/fonts.h>
@@ -13,14 +13,6 @@
 #include <vssym32.h>
 #include <algorithm>
 
-ColourValue ListColours::ColourOfKind(int kind) const
-{
-    if (list_.drawtransparent())
-        return list_.colours.ColourValue(kind);
-    const BrushDescriptor* brush = list_.getcolorbrush(kind, true);
-    return brush ? brush->Colour() : NoColour;
-}
-
 ListCellColours ListColours::CellColourDefaults() const
 {
     // The list's own colours where the program gave them, else the system's.
@@ -28,7 +20,7 @@ ListCellColours ListColours::CellColourDefaults() const
         const ColourValue colour = ColourOfKind(slot);
         return colour != NoColour ? colour : SystemColour(system);
     };
-    const ColourValue fontColour = list_.Font() ? list_.Font()->GetColour() : NoColour;
+    const ColourValue fontColour = source_.FontColour();
     return {.background = chosen(ColourTriple::Background, COLOR_WINDOW),
             .selectedText = chosen(ColourTriple::SelectedText, COLOR_HIGHLIGHTTEXT),
             .selectedBack = chosen(ColourTriple::SelectedFill, COLOR_HIGHLIGHT),
@@ -38,14 +30,15 @@ ListCellColours ListColours::CellColourDefaults() const
 
 COLORREF ListColours::HeaderBackColour(bool onScreen) const
 {
-    return Resolved(list_.colorSet[1], onScreen ? GetSysColor(COLOR_BTNFACE) : 0xFFFFFF);
+    return Resolved(colourSet[1], onScreen ? GetSysColor(COLOR_BTNFACE) : 0xFFFFFF);
 }
 
 COLORREF ListColours::HeaderTextColour(COLORREF background, bool onScreen) const
 {
-    if (list_.colorSet[0] != NoColour)
-        return ResolveColour(list_.colorSet[0]);
-    if (onScreen && list_.hwnd && !IsWindowEnabled(list_.hwnd))
+    if (colourSet[0] != NoColour)
+        return ResolveColour(colourSet[0]);
+    const HWND window = surface_.Window();
+    if (onScreen && window && !IsWindowEnabled(window))
         return control::DisabledTextColor(background);
     return GetSysColor(COLOR_BTNTEXT);
 }
@@ -54,17 +47,18 @@ HTHEME ListColours::HeaderTheme() const
 {
     static_assert(HP_HEADERITEM == 1);
     // A header colour of the program's own is painted without the theme.
-    if (!list_.hwnd || list_.colorSet[1] != NoColour)
+    const HWND window = surface_.Window();
+    if (!window || colourSet[1] != NoColour)
         return nullptr;
-    return headerTheme_.Get(list_.hwnd, list_.IsThemed());
+    return headerTheme_.Get(window, surface_.Themed());
 }
 
 // Kept from row to row: the rows of a page draw many lines of it.
 HPEN ListColours::GridPen() const
 {
-    if (!gridPen_ || gridPenColour_ != list_.gridColor) {
-        gridPen_.reset(CreatePen(PS_SOLID, 1, list_.gridColor));
-        gridPenColour_ = list_.gridColor;
+    if (!gridPen_ || gridPenColour_ != gridColour) {
+        gridPen_.reset(CreatePen(PS_SOLID, 1, gridColour));
+        gridPenColour_ = gridColour;
     }
     return gridPen_.get();
 }

@@ -38,7 +38,7 @@ ListControl::ListControl(const Dlist* record, FieldCreator& creator, Making maki
     if (record && record->extend)
         extendText_ = record->extend.get();
     if (record && record->gridColour != NoColour)
-        gridColor = static_cast<COLORREF>(record->gridColour);
+        palette_.gridColour = static_cast<COLORREF>(record->gridColour);
     if (record)
         recordBits_ = record->listOptions;
     if (record && !inReport)
@@ -77,7 +77,7 @@ ListControl::ListControl(const ListControl& source, FieldCreator& creator)
     listFlags = source.listFlags &
                 ~(ListFlag::Tracking | ListFlag::ForeignContents | ListFlag::ForeignMarks | ListFlag::Dragging);
     recordBits_ = source.recordBits_;
-    gridColor = source.gridColor;
+    palette_.gridColour = source.palette_.gridColour;
     boxColor_ = source.boxColor_;
     scroller_.proportionalBar = source.scroller_.proportionalBar;
     oldTreeColor_ = source.oldTreeColor_;

@@ -29,6 +29,7 @@
 #include "controls/list/control/list_scroller.h"
 #include "controls/list/control/list_selection.h"
 #include "controls/list/control/list_steppers.h"
+#include "controls/list/control/list_surface.h"
 #include "controls/list/control/list_timer.h"
 #include "controls/list/control/list_vcr.h"
 #include "controls/list/format/attribute_editing.h"
@@ -58,7 +59,9 @@ class ListControl : public BorderedControl,
                     public ScrollInterface,
                     public ListCellQuery,
                     public TreeHost,
-                    private SelectionView {
+                    private SelectionView,
+                    private ListSurface,
+                    private ListColourSource {
 public:
     // How a list is made: a LIST of its own makes its window at once. The drop-down list of a DROP or COMBO starts
     // without a window and without a USE binding; a COMBO's list uses the COMBO's, and a DROP hands its list a copy of
@@ -154,9 +157,6 @@ public:
     ListColumnStepper columnStepper{*this};
     std::uint32_t listFlags = 0;
     ListPopup popup; // the DROP or COMBO of a drop-down list
-    COLORREF gridColor = 0x808080;
-    // Header text and background, sorted caption text and background, sorted cell text and background.
-    std::array<ColourValue, 6> colorSet{NoColour, NoColour, NoColour, NoColour, NoColour, NoColour};
     int sortColumn = -1;
     int tipRow = -1;
     int tipColumn = -1;
@@ -210,6 +210,13 @@ private:
     // list_editors.cpp
     bool OnEditorNotice(WINMSG& event);
 
+    // What the parts ask of the window.
+    HWND Window() const override { return hwnd; }
+    bool Themed() const override { return IsThemed(); }
+    // list_painting.cpp: what the colours ask of the control.
+    ColourValue ControlColour(int kind) const override;
+    ColourValue FontColour() const override;
+
     // list_properties.cpp: the table of the list's own properties.
     using Answer = std::optional<bool>;
     struct PropertyRow;
@@ -242,11 +249,8 @@ private:
     friend class ListFormatting;
     friend class ListScroller;
     friend class ListVcrStrip;
-    friend class ColumnResizer;
     friend class CellEditors;
     friend class ListFocusMark;
-    friend class ListColours;
-    friend class ListHeaderHover;
 
 protected:
     // What a drop-down list works with of the list it is.
@@ -265,12 +269,12 @@ private:
     std::string extendText_;
     int boxColor_ = -1; // the selection box; none draws a dotted focus rectangle
     ListFormatting formatting_{*this};
-    ColumnResizer resizer_{*this};
+    ColumnResizer resizer_{model_, geometry_, rowGeometry, *this};
     CellEditors editors_{*this};
     ListScroller scroller_{*this};
     ListRepeatTimer timer_{hwnd};
-    ListColours palette_{*this};
-    ListHeaderHover headerHover_{*this};
+    ListColours palette_{*this, *this};
+    ListHeaderHover headerHover_{model_, geometry_, *this};
     DropIdList dragIds;
     IconList icons_;
     bool hasFocus_ = false;

@@ -2,13 +2,18 @@
 // it is drawn hot; the part keeps which one it is and repaints the captions that change.
 #pragma once
 
-#include <windows.h>
+#include "controls/list/columns/column_geometry.h"
+#include "controls/list/columns/column_model.h"
+#include "controls/list/control/list_surface.h"
 
-class ListControl;
+#include <windows.h>
 
 class ListHeaderHover {
 public:
-    explicit ListHeaderHover(ListControl& list) : list_(list) {}
+    ListHeaderHover(const ColumnModel& columns, const ColumnGeometry& geometry, const ListSurface& surface)
+        : columns_(columns), geometry_(geometry), surface_(surface)
+    {
+    }
     ListHeaderHover(const ListHeaderHover&) = delete;
     ListHeaderHover& operator=(const ListHeaderHover&) = delete;
 
@@ -21,5 +26,9 @@ public:
     int hotGroup = -1;
 
 private:
-    ListControl& list_;
+    int HeaderHeight() const { return columns_.headerHeight; }
+
+    const ColumnModel& columns_;
+    const ColumnGeometry& geometry_;
+    const ListSurface& surface_;
 };

@@ -230,7 +230,11 @@ bool ListControl::ButtonUp(POINT point)
     if (resizer_.Active()) {
         resizer_.RemoveResizeLine();
         ReleaseCapture();
-        resizer_.FinishResize(point.x);
+        if (resizer_.FinishResize(point.x)) {
+            formatting_.Reformat();
+            Refresh();
+            PostEvent(Event::ColumnResize, false);
+        }
         EndTracking();
         return true;
     }
@@ -310,4 +314,19 @@ void ListControl::TreeLineHeight(int* first, int* second)
 {
     *second = lineHeight_;
     *first = lineHeight_;
+}
+
+void ListControl::EndTracking()
+{
+    // A held VCR button is the one interaction under way.
+    if (vcr_.Held()) {
+        vcr_.ReleaseVcrButton();
+        return;
+    }
+    resizer_.Drop();
+    const bool tracked = (listFlags & (ListFlag::Tracking | ListFlag::Dragging)) != 0;
+    listFlags &= ~(ListFlag::Tracking | ListFlag::Dragging);
+    scroller_.StopAutoScroll();
+    if (tracked && GetCapture() == hwnd)
+        ReleaseCapture();
 }

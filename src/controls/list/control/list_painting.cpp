@@ -40,6 +40,19 @@ BrushDescriptor* ListControl::getcolorbrush(int kind, bool useDefault) const
     return BorderedControl::getcolorbrush(kind, useDefault);
 }
 
+ColourValue ListControl::ControlColour(int kind) const
+{
+    if (drawtransparent())
+        return colours.ColourValue(kind);
+    const BrushDescriptor* brush = getcolorbrush(kind, true);
+    return brush ? brush->Colour() : NoColour;
+}
+
+ColourValue ListControl::FontColour() const
+{
+    return Font() ? Font()->GetColour() : NoColour;
+}
+
 // ---- Rows ----
 
 CellInfo* ListControl::CellInfoAt(int row, int withHighlight)
@@ -64,12 +77,12 @@ ListPaintState ListControl::PaintState() const
             .palette = palette_,
             .icons = icons_,
             .rows = Rows(),
-            .colourSet = colorSet,
+            .colourSet = palette_.colourSet,
             .window = hwnd,
             .rowArea = rowArea,
             .lineHeight = lineHeight_,
             .charHeight = charHeight,
-            .gridColour = gridColor,
+            .gridColour = palette_.gridColour,
             .sortColumn = sortColumn,
             .showsSortColumn = showsSortColumn_,
             .hotColumn = headerHover_.hotColumn,

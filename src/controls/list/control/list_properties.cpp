@@ -119,7 +119,7 @@ struct ListControl::PropertyRows {
 
     static Answer GetColour(const L& list, int prop)
     {
-        return AnswerLong(list.colorSet[ListPropIndex(prop, ListProp::HeaderTextColor)]);
+        return AnswerLong(list.palette_.colourSet[ListPropIndex(prop, ListProp::HeaderTextColor)]);
     }
 
     // The header's alignment and offset are the control's; the columns take them again.
@@ -232,21 +232,21 @@ struct ListControl::PropertyRows {
              return true;
          }},
         {ListProp::GridColor, ListProp::GridColor,
-         [](const L& list, int) -> Answer { return AnswerLong(static_cast<std::int32_t>(list.gridColor)); },
+         [](const L& list, int) -> Answer { return AnswerLong(static_cast<std::int32_t>(list.palette_.gridColour)); },
          [](L& list, int, const char*, std::int32_t n) -> Answer {
-             ColourValue grid = static_cast<ColourValue>(list.gridColor);
+             ColourValue grid = static_cast<ColourValue>(list.palette_.gridColour);
              SetColour(list, grid, n, true);
-             list.gridColor = static_cast<COLORREF>(grid);
+             list.palette_.gridColour = static_cast<COLORREF>(grid);
              return true;
          }},
         {ListProp::HeaderTextColor, ListProp::HeaderBackColor, GetColour,
          [](L& list, int prop, const char*, std::int32_t n) -> Answer {
-             return SetColour(list, list.colorSet[ListPropIndex(prop, ListProp::HeaderTextColor)], n, true);
+             return SetColour(list, list.palette_.colourSet[ListPropIndex(prop, ListProp::HeaderTextColor)], n, true);
          }},
         // The sorted column's colours show only while the list shows its sort column.
         {ListProp::SortedHeaderTextColor, ListProp::SortedBackColor, GetColour,
          [](L& list, int prop, const char*, std::int32_t n) -> Answer {
-             return SetColour(list, list.colorSet[ListPropIndex(prop, ListProp::HeaderTextColor)], n,
+             return SetColour(list, list.palette_.colourSet[ListPropIndex(prop, ListProp::HeaderTextColor)], n,
                               list.showsSortColumn_);
          }},
         {ListProp::HasSortColumn, ListProp::HasSortColumn,

@@ -1,12 +1,9 @@
 // Resizing a LIST's columns and groups with the mouse: the edge cursor, the line that follows the pointer and the
 // new width that the FORMAT takes when the button goes up.
 #include "controls/list/control/list_resizing.h"
-#include "controls/list/control/list_control.h"
 
 #include "foundation/process/library_init.h"
 #include "foundation/support/scopes.h"
-
-#include <morvane/events.h>
 
 namespace {
 
@@ -26,8 +23,8 @@ HCURSOR ColumnResizer::ColumnEdgeCursor()
 
 bool ColumnResizer::ResizeHandleAt(int x, bool begin)
 {
-    const RECT rows = list_.rowGeometry.RowsRect();
-    const ColumnModel& model = list_.Columns();
+    const RECT rows = rows_.RowsRect();
+    const ColumnModel& model = columns_;
     for (const auto& group : model.groups) {
         if (!group->Placed())
             continue;
@@ -39,7 +36,7 @@ bool ColumnResizer::ResizeHandleAt(int x, bool begin)
             }
             return true;
         }
-        if (x < left || x > left + list_.geometry_.GroupRight(*group))
+        if (x < left || x > left + geometry_.GroupRight(*group))
             continue;
         for (unsigned c = group->firstColumn; c < group->endColumn; ++c) {
             const ColumnFormat& column = *model.columns[c];
@@ -57,13 +54,13 @@ bool ColumnResizer::ResizeHandleAt(int x, bool begin)
 
 void ColumnResizer::DrawResizeLine(int x)
 {
-    const HWND hwnd = list_.hwnd;
+    const HWND hwnd = surface_.Window();
     RECT window{};
     GetWindowRect(hwnd, &window);
     POINT origin{0, 0};
     ClientToScreen(hwnd, &origin);
-    const RECT rows = list_.rowGeometry.RowsRect();
-    const int top = rows.top - list_.rowGeometry.HeaderHeight();
+    const RECT rows = rows_.RowsRect();
+    const int top = rows.top - rows_.HeaderHeight();
     const WindowDC dc{hwnd, WindowDC::Area::Whole};
     PatBlt(dc.get(), x + origin.x - window.left, top + origin.y - window.top, 1, rows.bottom - top, DSTINVERT);
     lineX_ = x;
@@ -78,43 +75,26 @@ void ColumnResizer::MoveResizeLine(int x)
     DrawResizeLine(x);
 }
 
-void ColumnResizer::FinishResize(int x)
+bool ColumnResizer::FinishResize(int x)
 {
     if (!target_)
-        return;
+        return false;
     const int width = std::max(x, left_ + NarrowestPixels) - left_;
     if (target_->IsColumn())
         static_cast<ColumnFormat*>(target_)->SetWidth(width);
     else
         static_cast<GroupFormat*>(target_)->SetWidth(width);
     target_ = nullptr;
-    list_.formatting_.Reformat();
-    list_.Refresh();
-    list_.PostEvent(Event::ColumnResize, false);
+    return true;
 }
 
 void ColumnResizer::UpdateResizeCursor(POINT point, bool tracking)
 {
     if (target_ || tracking)
         return;
-    const bool onEdge = point.y < list_.rowGeometry.RowsRect().bottom && ResizeHandleAt(point.x, false);
+    const bool onEdge = point.y < rows_.RowsRect().bottom && ResizeHandleAt(point.x, false);
     if (onEdge && !savedCursor_)
         savedCursor_ = SetCursor(ColumnEdgeCursor());
     else if (!onEdge && savedCursor_)
         SetCursor(std::exchange(savedCursor_, nullptr));
-}
-
-void ListControl::EndTracking()
-{
-    // A held VCR button is the one interaction under way.
-    if (vcr_.Held()) {
-        vcr_.ReleaseVcrButton();
-        return;
-    }
-    resizer_.Drop();
-    const bool tracked = (listFlags & (ListFlag::Tracking | ListFlag::Dragging)) != 0;
-    listFlags &= ~(ListFlag::Tracking | ListFlag::Dragging);
-    scroller_.StopAutoScroll();
-    if (tracked && GetCapture() == hwnd)
-        ReleaseCapture();
 }

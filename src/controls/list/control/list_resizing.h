@@ -2,14 +2,21 @@
 // the width that the records take when the button goes up.
 #pragma once
 
+#include "controls/list/columns/column_geometry.h"
+#include "controls/list/control/list_row_geometry.h"
+#include "controls/list/control/list_surface.h"
+
 #include <windows.h>
 
 class FormatItem;
-class ListControl;
 
 class ColumnResizer {
 public:
-    explicit ColumnResizer(ListControl& list) : list_(list) {}
+    ColumnResizer(const ColumnModel& columns, const ColumnGeometry& geometry, const ListRowGeometry& rows,
+                  const ListSurface& surface)
+        : columns_(columns), geometry_(geometry), rows_(rows), surface_(surface)
+    {
+    }
     ColumnResizer(const ColumnResizer&) = delete;
     ColumnResizer& operator=(const ColumnResizer&) = delete;
 
@@ -24,8 +31,8 @@ public:
     // Removes the line where it was drawn last.
     void RemoveResizeLine() { DrawResizeLine(lineX_); }
     void MoveResizeLine(int x);
-    // The target takes the width up to x, and the list is built again and told of it.
-    void FinishResize(int x);
+    // The target takes the width up to x; answers whether one did, and the list is then laid out again.
+    bool FinishResize(int x);
     // A resize that has not finished is dropped.
     void Drop() { target_ = nullptr; }
 
@@ -34,7 +41,10 @@ public:
     bool ShowsEdgeCursor() const { return savedCursor_ != nullptr; }
 
 private:
-    ListControl& list_;
+    const ColumnModel& columns_;
+    const ColumnGeometry& geometry_;
+    const ListRowGeometry& rows_;
+    const ListSurface& surface_;
     FormatItem* target_ = nullptr; // the column or group whose width is being dragged
     int left_ = 0;                 // the client x of its left edge
     int lineX_ = 0;
