@@ -70,7 +70,8 @@ ListControl::ListControl(const Dlist* record, FieldCreator& creator, Making maki
 ListControl::ListControl(const ListControl& source, FieldCreator& creator)
     : BorderedControl(source, creator), rowModel_(*this, std::unique_ptr<ListContents>(source.Rows().Clone()),
                                                   source.rowModel_.marks ? source.rowModel_.marks->Clone() : nullptr),
-      vcr_(*this, source.vcr_), format_(source.format_), extendText_(source.extendText_)
+      vcr_(*this, listFlags, model_, rowGeometry, timer_, source.vcr_), format_(source.format_),
+      extendText_(source.extendText_)
 {
     theme.themeClass = ThemeClass::ListView;
     selection_.Place(source.selection_.Row());

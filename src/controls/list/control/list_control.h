@@ -61,7 +61,8 @@ class ListControl : public BorderedControl,
                     public TreeHost,
                     private SelectionView,
                     private ListSurface,
-                    private ListColourSource {
+                    private ListColourSource,
+                    private CellEditorHost {
 public:
     // How a list is made: a LIST of its own makes its window at once. The drop-down list of a DROP or COMBO starts
     // without a window and without a USE binding; a COMBO's list uses the COMBO's, and a DROP hands its list a copy of
@@ -149,6 +150,8 @@ public:
     bool print(HDC dc, HDC referenceDc, bool& done) override;
 
     const ColumnModel& Columns() const { return model_; }
+    // The in-place editors of its columns: an editor that moves to another list leaves this one through them.
+    CellEditors& Editors() { return editors_; }
 
     // The drop-down list of a DROP or COMBO.
     bool IsDropDown() const { return (listFlags & (ListFlag::ComboList | ListFlag::DropDown)) != 0; }
@@ -209,6 +212,7 @@ private:
 
     // list_editors.cpp
     bool OnEditorNotice(WINMSG& event);
+    RECT SelectedCell(int column) const override;
 
     // What the parts ask of the window.
     HWND Window() const override { return hwnd; }
@@ -248,15 +252,13 @@ private:
     friend class ListRowModel;
     friend class ListFormatting;
     friend class ListScroller;
-    friend class ListVcrStrip;
-    friend class CellEditors;
     friend class ListFocusMark;
 
 protected:
     // What a drop-down list works with of the list it is.
     ListRowModel rowModel_{*this, nullptr, nullptr};
     ListSelection selection_{rowModel_, model_, columnStepper, listFlags, *this};
-    ListVcrStrip vcr_{*this};
+    ListVcrStrip vcr_{*this, listFlags, model_, rowGeometry, timer_};
     ListFocusMark focusMark_{*this};
 
 private:
@@ -270,7 +272,7 @@ private:
     int boxColor_ = -1; // the selection box; none draws a dotted focus rectangle
     ListFormatting formatting_{*this};
     ColumnResizer resizer_{model_, geometry_, rowGeometry, *this};
-    CellEditors editors_{*this};
+    CellEditors editors_{model_, *this, *this};
     ListScroller scroller_{*this};
     ListRepeatTimer timer_{hwnd};
     ListColours palette_{*this, *this};

@@ -25,7 +25,7 @@ bool IsListLike(ObjectType type)
 
 int CellEditors::EditColumnOfWindow(HWND editor) const
 {
-    const ColumnModel& model = list_.model_;
+    const ColumnModel& model = columns_;
     for (int c = 0; c < model.ColumnCount(); ++c) {
         const control* attached = model.columns[c]->cellControl;
         if (attached && attached->hwnd == editor)
@@ -36,7 +36,7 @@ int CellEditors::EditColumnOfWindow(HWND editor) const
 
 void CellEditors::DetachEditControl(int column)
 {
-    ColumnModel& model = list_.model_;
+    ColumnModel& model = columns_;
     control*& attached = model.columns[column]->cellControl;
     if (!attached)
         return;
@@ -52,7 +52,7 @@ void CellEditors::DetachEditControl(int column)
 
 void CellEditors::AttachEditControl(int column, int equate)
 {
-    ColumnModel& model = list_.model_;
+    ColumnModel& model = columns_;
     const HWND hwnd = list_.hwnd;
     if (column < 0 || column >= model.ColumnCount())
         return;
@@ -66,10 +66,10 @@ void CellEditors::AttachEditControl(int column, int equate)
         auto* list = other && IsListLike(other->type) ? dynamic_cast<ListControl*>(other) : nullptr;
         if (!list) {
             RunTimeError(Error::InternalError02, ModuleName);
-        } else if (const int previous = list->editors_.EditColumnOfWindow(editor->hwnd); previous < 0) {
+        } else if (const int previous = list->Editors().EditColumnOfWindow(editor->hwnd); previous < 0) {
             RunTimeError(Error::InternalError01, ModuleName);
         } else {
-            list->editors_.DetachEditControl(previous);
+            list->Editors().DetachEditControl(previous);
         }
     }
     model.columns[column]->cellControl = editor;
@@ -84,7 +84,7 @@ void CellEditors::AttachEditControl(int column, int equate)
 
 void CellEditors::PlaceEditControls()
 {
-    const ColumnModel& model = list_.model_;
+    const ColumnModel& model = columns_;
     if (count_ == 0 || !list_.hwnd)
         return;
     HWND previous = HWND_TOP;
@@ -92,8 +92,7 @@ void CellEditors::PlaceEditControls()
         control* editor = model.columns[c]->cellControl;
         if (!editor || !editor->hwnd)
             continue;
-        const int selected = list_.selection_.Row();
-        const RECT cell = list_.ValidRow(selected) ? list_.focusMark_.CellRect(selected, c) : RECT{};
+        const RECT cell = host_.SelectedCell(c);
         if (IsRectEmpty(&cell)) {
             ShowWindow(editor->hwnd, SW_HIDE);
             continue;
@@ -102,6 +101,12 @@ void CellEditors::PlaceEditControls()
                              cell.bottom - cell.top, SWP_NOACTIVATE | SWP_SHOWWINDOW);
         previous = editor->hwnd;
     }
+}
+
+RECT ListControl::SelectedCell(int column) const
+{
+    const int selected = selection_.Row();
+    return ValidRow(selected) ? focusMark_.CellRect(selected, column) : RECT{};
 }
 
 // An editor that is told of a selection brings its column and the selected row into view first.

@@ -2,13 +2,29 @@
 // become children of the list's window and stand on the cell of their column in the selected row.
 #pragma once
 
+#include "controls/list/columns/column_model.h"
+
 #include <windows.h>
 
-class ListControl;
+class control;
+
+// What the editors ask of the list they stand in.
+class CellEditorHost {
+public:
+    // The rectangle of the column's cell in the selected row, where its editor stands; empty when none shows.
+    virtual RECT SelectedCell(int column) const = 0;
+
+protected:
+    ~CellEditorHost() = default;
+};
 
 class CellEditors {
 public:
-    explicit CellEditors(ListControl& list) : list_(list) {}
+    // The list is the control whose window the editors become children of, and whose screen names them.
+    CellEditors(ColumnModel& columns, const control& list, const CellEditorHost& host)
+        : columns_(columns), list_(list), host_(host)
+    {
+    }
     CellEditors(const CellEditors&) = delete;
     CellEditors& operator=(const CellEditors&) = delete;
 
@@ -23,6 +39,8 @@ public:
     bool Any() const { return count_ != 0; }
 
 private:
-    ListControl& list_;
+    ColumnModel& columns_;
+    const control& list_;
+    const CellEditorHost& host_;
     int count_ = 0;
 };

@@ -1,7 +1,8 @@
 // The VCR buttons below a LIST's rows: first, page up, up, locate, down, page down and last. They act as the keys
 // do, and the four that step repeat while they are held.
 #include "controls/list/control/list_vcr.h"
-#include "controls/list/control/list_control.h"
+#include "controls/common/bordered_control.h"
+#include "controls/list/control/list_flags.h"
 
 #include "controls/common/button_painters.h"
 #include "foundation/support/scopes.h"
@@ -24,8 +25,10 @@ bool Repeats(int button)
 
 } // namespace
 
-ListVcrStrip::ListVcrStrip(ListControl& list, const ListVcrStrip& source)
-    : list_(list), width_(source.width_), on_(source.on_), locate_(source.locate_), noTarget_(source.noTarget_)
+ListVcrStrip::ListVcrStrip(const BorderedControl& list, const std::uint32_t& listFlags, const ColumnModel& columns,
+                           const ListRowGeometry& rows, ListRepeatTimer& timer, const ListVcrStrip& source)
+    : list_(list), listFlags_(listFlags), columns_(columns), rows_(rows), timer_(timer), width_(source.width_),
+      on_(source.on_), locate_(source.locate_), noTarget_(source.noTarget_)
 {
 }
 
@@ -38,7 +41,7 @@ void ListVcrStrip::SetVcr(bool on, int targetFeq, const char* text)
     if (!on)
         return;
     width_ = 6 * ButtonWidth();
-    if ((list_.listFlags & ListFlag::ComboList) || targetFeq != 0 || text) {
+    if ((listFlags_ & ListFlag::ComboList) || targetFeq != 0 || text) {
         locate_ = true;
         width_ += ButtonWidth();
         if (!(text && *text)) {
@@ -59,9 +62,9 @@ void ListVcrStrip::AttachTarget(control* ownerTarget)
 
 RECT ListVcrStrip::ButtonRect(int button) const
 {
-    const RECT rows = list_.rowGeometry.RowsRect();
+    const RECT rows = rows_.RowsRect();
     const int width = ButtonWidth();
-    const int top = rows.bottom + (list_.Columns().groupsScroll ? GetSystemMetrics(SM_CYHSCROLL) : 0) + 1;
+    const int top = rows.bottom + (columns_.groupsScroll ? GetSystemMetrics(SM_CYHSCROLL) : 0) + 1;
     int slot = button;
     if (!locate_ && button > LocateButton)
         --slot;
@@ -99,7 +102,7 @@ void ListVcrStrip::PaintVcrStrip(HDC dc) const
 {
     if (width_ == 0)
         return;
-    const RECT rows = list_.rowGeometry.RowsRect();
+    const RECT rows = rows_.RowsRect();
     RECT strip = ButtonRect(0);
     strip.left = 0;
     strip.right = rows.right;
@@ -120,7 +123,7 @@ void ListVcrStrip::PressVcrButton(int x)
     // The release may come anywhere; it must end the repeat.
     SetCapture(list_.hwnd);
     if (Repeats(button))
-        list_.timer_.Start(RepeatMilliseconds);
+        timer_.Start(RepeatMilliseconds);
     VcrAction();
 }
 
@@ -162,14 +165,14 @@ void ListVcrStrip::ReleaseVcrButton()
     if (shownPressed_)
         RepaintVcrButton(pressed_, false);
     held_ = shownPressed_ = false;
-    list_.timer_.Stop();
+    timer_.Stop();
     if (GetCapture() == list_.hwnd)
         ReleaseCapture();
 }
 
 int ListVcrStrip::BandsHeight() const
 {
-    int height = list_.Columns().groupsScroll ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+    int height = columns_.groupsScroll ? GetSystemMetrics(SM_CYHSCROLL) : 0;
     if (width_ != 0)
         height += StripHeight() + 1;
     return height;

@@ -2,18 +2,30 @@
 // is there for a COMBO's list, or when the LIST names a control or a text for it.
 #pragma once
 
+#include "controls/list/columns/column_model.h"
+#include "controls/list/control/list_row_geometry.h"
+#include "controls/list/control/list_timer.h"
 #include "window/themes/themes.h"
 
 #include <windows.h>
 
-class ListControl;
+#include <cstdint>
+
+class BorderedControl;
 class control;
 
 class ListVcrStrip {
 public:
-    explicit ListVcrStrip(ListControl& list) : list_(list) {}
+    // The strip stands in the list's window and steps it with the list's timer; the flags are the list's, read as
+    // they change.
+    ListVcrStrip(const BorderedControl& list, const std::uint32_t& listFlags, const ColumnModel& columns,
+                 const ListRowGeometry& rows, ListRepeatTimer& timer)
+        : list_(list), listFlags_(listFlags), columns_(columns), rows_(rows), timer_(timer)
+    {
+    }
     // For a clone: the strip as the source shows it, with no button held and the locate target looked up afresh.
-    ListVcrStrip(ListControl& list, const ListVcrStrip& source);
+    ListVcrStrip(const BorderedControl& list, const std::uint32_t& listFlags, const ColumnModel& columns,
+                 const ListRowGeometry& rows, ListRepeatTimer& timer, const ListVcrStrip& source);
     ListVcrStrip(const ListVcrStrip&) = delete;
     ListVcrStrip& operator=(const ListVcrStrip&) = delete;
 
@@ -50,7 +62,11 @@ private:
     // Paints a button on the list's window at once.
     void RepaintVcrButton(int button, bool pressed) const;
 
-    ListControl& list_;
+    const BorderedControl& list_;
+    const std::uint32_t& listFlags_;
+    const ColumnModel& columns_;
+    const ListRowGeometry& rows_;
+    ListRepeatTimer& timer_;
     control* target_ = nullptr;
     int width_ = 0;
     int targetFeq_ = 0; // looked up when the locate button first needs it
