@@ -79,7 +79,7 @@ ListControl::ListControl(const ListControl& source, FieldCreator& creator)
                 ~(ListFlag::Tracking | ListFlag::ForeignContents | ListFlag::ForeignMarks | ListFlag::Dragging);
     recordBits_ = source.recordBits_;
     palette_.gridColour = source.palette_.gridColour;
-    boxColor_ = source.boxColor_;
+    focusMark_.boxColour = source.focusMark_.boxColour;
     scroller_.proportionalBar = source.scroller_.proportionalBar;
     oldTreeColor_ = source.oldTreeColor_;
 }

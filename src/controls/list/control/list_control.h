@@ -62,7 +62,8 @@ class ListControl : public BorderedControl,
                     private SelectionView,
                     private ListSurface,
                     private ListColourSource,
-                    private CellEditorHost {
+                    private CellEditorHost,
+                    private FocusMarkHost {
 public:
     // How a list is made: a LIST of its own makes its window at once. The drop-down list of a DROP or COMBO starts
     // without a window and without a USE binding; a COMBO's list uses the COMBO's, and a DROP hands its list a copy of
@@ -213,6 +214,9 @@ private:
     // list_editors.cpp
     bool OnEditorNotice(WINMSG& event);
     RECT SelectedCell(int column) const override;
+    // list_painting.cpp: what the focus mark asks of the list.
+    bool NoBarWithoutFocus() const override { return HasFlag(Attr::Round); }
+    void RepaintRow(int row) override;
 
     // What the parts ask of the window.
     HWND Window() const override { return hwnd; }
@@ -252,14 +256,14 @@ private:
     friend class ListRowModel;
     friend class ListFormatting;
     friend class ListScroller;
-    friend class ListFocusMark;
 
 protected:
     // What a drop-down list works with of the list it is.
     ListRowModel rowModel_{*this, nullptr, nullptr};
     ListSelection selection_{rowModel_, model_, columnStepper, listFlags, *this};
     ListVcrStrip vcr_{*this, listFlags, model_, rowGeometry, timer_};
-    ListFocusMark focusMark_{*this};
+    ListFocusMark focusMark_{
+        {rowModel_, selection_, columnStepper, model_, geometry_, rowGeometry, editors_}, *this, *this};
 
 private:
     mutable ColumnModel model_; // writing the FORMAT back numbers the columns again
@@ -269,7 +273,6 @@ private:
     std::string format_;
     int lineHeight_ = 16;
     std::string extendText_;
-    int boxColor_ = -1; // the selection box; none draws a dotted focus rectangle
     ListFormatting formatting_{*this};
     ColumnResizer resizer_{model_, geometry_, rowGeometry, *this};
     CellEditors editors_{model_, *this, *this};
@@ -279,7 +282,6 @@ private:
     ListHeaderHover headerHover_{model_, geometry_, *this};
     DropIdList dragIds;
     IconList icons_;
-    bool hasFocus_ = false;
     bool oldTreeColor_ = false;
     bool showsSortColumn_ = false;
     bool creatingList_ = true;

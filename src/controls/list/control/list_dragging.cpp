@@ -106,7 +106,7 @@ void ListControl::DragEnd()
     {
         const WindowDC dc{hwnd};
         focusMark_.HideFocusMark(dc.get());
-        if (hasFocus_)
+        if (focusMark_.HasFocus())
             focusMark_.ShowFocusMark(dc.get());
     }
     dropMark.drawn = false;

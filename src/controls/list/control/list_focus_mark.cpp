@@ -1,6 +1,10 @@
 // Where the focus mark of a LIST stands, and drawing and removing it.
 #include "controls/list/control/list_focus_mark.h"
-#include "controls/list/control/list_control.h"
+#include "controls/list/control/list_editors.h"
+#include "controls/list/control/list_row_geometry.h"
+#include "controls/list/control/list_rows.h"
+#include "controls/list/control/list_selection.h"
+#include "controls/list/control/list_steppers.h"
 #include "foundation/support/scopes.h"
 
 #include <morvane/brushes.h>
@@ -9,7 +13,7 @@
 
 RECT ListFocusMark::FocusCellRect(int row, int column) const
 {
-    return MarkRect(row, column, list_.selection_.CellMode());
+    return MarkRect(row, column, parts_.selection.CellMode());
 }
 
 RECT ListFocusMark::CellRect(int row, int column) const
@@ -19,33 +23,38 @@ RECT ListFocusMark::CellRect(int row, int column) const
 
 RECT ListFocusMark::MarkRect(int row, int column, bool byCell) const
 {
-    RECT rect = list_.rowGeometry.RowRect(row);
-    if (byCell && column >= 0 && column < list_.model_.ColumnCount()) {
-        rect = list_.geometry_.CellRectInRow(rect, list_.ValidRow(row) ? row : -1, column);
+    RECT rect = parts_.rowGeometry.RowRect(row);
+    if (byCell && column >= 0 && column < parts_.columns.ColumnCount()) {
+        rect = parts_.geometry.CellRectInRow(rect, ValidRow(row) ? row : -1, column);
         if (IsRectEmpty(&rect))
             return {};
-    } else if (const int start = list_.geometry_.FocusStartColumn(); start >= 0) {
+    } else if (const int start = parts_.geometry.FocusStartColumn(); start >= 0) {
         // The mark starts where the text of that column starts.
-        rect.left = list_.geometry_.ColumnLeft(start) +
-                    list_.model_.columns[start]->GlyphRoom(0, nullptr, list_.ValidRow(row) ? row : -1);
+        rect.left = parts_.geometry.ColumnLeft(start) +
+                    parts_.columns.columns[start]->GlyphRoom(0, nullptr, ValidRow(row) ? row : -1);
     }
-    rect.bottom = std::min(rect.bottom, list_.rowArea.bottom);
-    rect.top = std::max<LONG>(rect.top, list_.rowArea.top + list_.rowGeometry.HeaderHeight());
-    rect.right = std::min(rect.right, list_.rowArea.right);
+    rect.bottom = std::min(rect.bottom, parts_.geometry.RowArea().bottom);
+    rect.top = std::max<LONG>(rect.top, parts_.geometry.RowArea().top + parts_.rowGeometry.HeaderHeight());
+    rect.right = std::min(rect.right, parts_.geometry.RowArea().right);
     if (rect.bottom <= rect.top || rect.right <= rect.left)
         return {};
     return rect;
+}
+
+bool ListFocusMark::ValidRow(int row) const
+{
+    return row >= 0 && row < parts_.rows.Shown().RecordCount();
 }
 
 // The mark reaches no further right than the columns.
 void ListFocusMark::SetFocusRect(int row, int column)
 {
     focusRect = FocusCellRect(row, column);
-    int right = list_.rowArea.left;
-    for (int c = 0; c < list_.model_.ColumnCount(); ++c) {
-        const int g = list_.model_.GroupOfColumn(c);
-        if (g >= 0 && list_.model_.groups[g]->Placed())
-            right = std::max(right, list_.geometry_.ColumnRight(c));
+    int right = parts_.geometry.RowArea().left;
+    for (int c = 0; c < parts_.columns.ColumnCount(); ++c) {
+        const int g = parts_.columns.GroupOfColumn(c);
+        if (g >= 0 && parts_.columns.groups[g]->Placed())
+            right = std::max(right, parts_.geometry.ColumnRight(c));
     }
     focusRect.right = std::min<LONG>(focusRect.right, right);
     if (focusRect.right <= focusRect.left)
@@ -56,23 +65,23 @@ void ListFocusMark::DrawFocusMark(HDC dc)
 {
     if (IsRectEmpty(&focusRect))
         return;
-    if (list_.boxColor_ == NoColour) {
+    if (boxColour == NoColour) {
         DrawFocusRect(dc, &focusRect);
         return;
     }
-    const bool framed = !list_.ValidRow(list_.selection_.Row()) || !(list_.hasFocus_ || list_.HasFlag(Attr::Round));
+    const bool framed = !ValidRow(parts_.selection.Row()) || !(hasFocus_ || host_.NoBarWithoutFocus());
     if (framed) {
         FrameSelectionBox(dc);
-        if (!list_.ValidRow(list_.selection_.Row()))
+        if (!ValidRow(parts_.selection.Row()))
             boxDrawn_ = true;
     } else if (gainingFocus_) {
-        InvalidateRect(list_.hwnd, &focusRect, FALSE);
+        InvalidateRect(surface_.Window(), &focusRect, FALSE);
     }
 }
 
 void ListFocusMark::FrameSelectionBox(HDC dc) const
 {
-    const SharedBrush brush{static_cast<ColourValue>(list_.boxColor_)};
+    const SharedBrush brush{static_cast<ColourValue>(boxColour)};
     FrameRect(dc, &focusRect, static_cast<HBRUSH>(*brush.get()));
 }
 
@@ -80,13 +89,13 @@ void ListFocusMark::HideFocusMark(HDC dc)
 {
     if (!markDrawn_)
         return;
-    if (list_.boxColor_ == NoColour) {
+    if (boxColour == NoColour) {
         DrawFocusRect(dc, &focusRect);
     } else if (boxDrawn_) {
         boxDrawn_ = false;
-        InvalidateRect(list_.hwnd, &focusRect, FALSE);
+        InvalidateRect(surface_.Window(), &focusRect, FALSE);
     } else if (losingFocus_) {
-        InvalidateRect(list_.hwnd, &focusRect, FALSE);
+        InvalidateRect(surface_.Window(), &focusRect, FALSE);
     }
     markDrawn_ = false;
 }
@@ -94,23 +103,23 @@ void ListFocusMark::HideFocusMark(HDC dc)
 void ListFocusMark::ShowFocusMark(HDC dc)
 {
     // The editors show where the cells are.
-    if (list_.editors_.Any())
+    if (parts_.editors.Any())
         return;
-    MoveFocusMark(dc, list_.selection_.Row(), list_.columnStepper.column);
+    MoveFocusMark(dc, parts_.selection.Row(), parts_.cursor.column);
 }
 
 // A list without a selection shows its mark on the first row.
 void ListFocusMark::MoveFocusMark(HDC dc, int row, int column)
 {
-    if (!list_.ValidRow(row)) {
+    if (!ValidRow(row)) {
         row = 0;
         column = 0;
-        if (list_.boxColor_ == NoColour)
+        if (boxColour == NoColour)
             HideFocusMark(dc);
     } else {
         HideFocusMark(dc);
     }
-    if (list_.RowCount() == 0) {
+    if (parts_.rows.Shown().RecordCount() == 0) {
         focusRect = {};
         return;
     }
@@ -142,16 +151,16 @@ void ListFocusMark::DrawAt(HDC dc, const RECT& place)
 
 void ListFocusMark::FocusChanged(bool gained)
 {
-    if (!list_.hwnd)
+    if (!surface_.Window())
         return;
     {
-        const WindowDC dc{list_.hwnd};
-        list_.hasFocus_ = gained;
+        const WindowDC dc{surface_.Window()};
+        hasFocus_ = gained;
         if (gained)
             ShowGainingFocus(dc.get());
         else
             HideLosingFocus(dc.get());
     }
     // The bar's colours depend on the focus.
-    list_.scroller_.InvalidateRow(list_.selection_.Row());
+    host_.RepaintRow(parts_.selection.Row());
 }

@@ -158,7 +158,7 @@ void ListFormatting::WriteAttribute(const AttributeTarget& target, ColumnAttribu
 
 void ListFormatting::ComputeBoxColor()
 {
-    list_.boxColor_ = -1;
+    list_.focusMark_.boxColour = -1;
     const int first = list_.model_.columns.empty() ? -1 : list_.model_.columns.front()->selectionBorderColour;
     bool any = false;
     for (const auto& column : list_.model_.columns)
@@ -166,7 +166,7 @@ void ListFormatting::ComputeBoxColor()
     if (!any)
         return;
     if (first != -1) {
-        list_.boxColor_ = first;
+        list_.focusMark_.boxColour = first;
         return;
     }
     // Some column frames its selected cell: the others get a shade of the selected background.
@@ -177,8 +177,9 @@ void ListFormatting::ComputeBoxColor()
                           2;
     if (lightness == 0)
         back = RGB(128, 128, 128);
-    list_.boxColor_ = static_cast<int>(lightness >= 128 ? AdjustColour(static_cast<ColourValue>(back), -20, -10)
-                                                        : AdjustColour(static_cast<ColourValue>(back), 20, 10));
+    list_.focusMark_.boxColour =
+        static_cast<int>(lightness >= 128 ? AdjustColour(static_cast<ColourValue>(back), -20, -10)
+                                          : AdjustColour(static_cast<ColourValue>(back), 20, 10));
 }
 
 void ListFormatting::HeaderChanged(bool wasRaised)

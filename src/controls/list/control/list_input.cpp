@@ -33,7 +33,7 @@ void ListControl::ShowMove(int from, int to, bool redraw, bool reveal)
     focusMark_.HideFocusMark(dc->get());
     if (reveal)
         scroller_.RevealRow(to);
-    if (hasFocus_)
+    if (focusMark_.HasFocus())
         focusMark_.ShowFocusMark(dc->get());
 }
 

@@ -53,6 +53,11 @@ ColourValue ListControl::FontColour() const
     return Font() ? Font()->GetColour() : NoColour;
 }
 
+void ListControl::RepaintRow(int row)
+{
+    scroller_.InvalidateRow(row);
+}
+
 // ---- Rows ----
 
 CellInfo* ListControl::CellInfoAt(int row, int withHighlight)
@@ -87,8 +92,8 @@ ListPaintState ListControl::PaintState() const
             .showsSortColumn = showsSortColumn_,
             .hotColumn = headerHover_.hotColumn,
             .hotGroup = headerHover_.hotGroup,
-            .hasFocus = hasFocus_,
-            .selectionBox = boxColor_ != NoColour,
+            .hasFocus = focusMark_.HasFocus(),
+            .selectionBox = focusMark_.boxColour != NoColour,
             .noBar = HasFlag(Attr::Round),
             .cursorColumn = selection_.CellMode() ? columnStepper.column : -1,
             .raised = Raised(),
@@ -138,9 +143,9 @@ bool ListControl::Paint(HDC target, const RECT* area, unsigned)
         BitBlt(target, update.left, update.top, update.right - update.left, update.bottom - update.top, dc, update.left,
                update.top, SRCCOPY);
     }
-    if ((boxColor_ != NoColour && !hasFocus_ && !HasFlag(Attr::Round)) || focusMark_.Drawn()) {
+    if ((focusMark_.boxColour != NoColour && !focusMark_.HasFocus() && !HasFlag(Attr::Round)) || focusMark_.Drawn()) {
         // The blit has covered the old dotted mark.
-        if (boxColor_ == NoColour)
+        if (focusMark_.boxColour == NoColour)
             focusMark_.ForgetDrawn();
         focusMark_.ShowFocusMark(target);
     }

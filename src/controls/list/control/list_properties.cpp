@@ -522,7 +522,7 @@ bool ListControl::GetIndexProperty(int prop, int index) const
 {
     // Without a column the bar colour is the list's selection box.
     if (prop == int{ListProp::ColumnBase} + int{ColumnAttr::BarColor} && index == 0)
-        return AnswerLong(boxColor_);
+        return AnswerLong(focusMark_.boxColour);
     if (prop == Prop::IconList)
         return AnswerText(icons_.Name(index + 1));
     if (prop == Prop::DragID) {

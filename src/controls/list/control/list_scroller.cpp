@@ -308,7 +308,7 @@ void ListScroller::ScrollHorizontalTo(int position)
         }
         PlaceGroups(position);
         list_.columnStepper.firstGroup = position;
-        if (dc && (list_.hasFocus_ || list_.boxColor_ != NoColour))
+        if (dc && (list_.focusMark_.HasFocus() || list_.focusMark_.boxColour != NoColour))
             list_.focusMark_.ShowFocusMark(dc->get());
     }
     list_.RecheckHover();
