@@ -2,6 +2,8 @@
 
 #include "support/values.h"
 
+#include <morvane/palette.h>
+
 namespace {
 
 struct Report final : ImageHost {
@@ -16,6 +18,21 @@ ImagePtr Turned(ImagePtr picture, int angle)
         picture.reset(turned);
     }
     return picture;
+}
+
+// The same BMP with a colour table of blue entries, which a picture of 24 bits needs not and may carry.
+std::string WithBlueTable(std::string file, std::uint32_t entries)
+{
+    constexpr std::size_t tableAt = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+    auto& header = *reinterpret_cast<BITMAPFILEHEADER*>(file.data());
+    auto& info = *reinterpret_cast<BITMAPINFOHEADER*>(file.data() + sizeof(BITMAPFILEHEADER));
+    info.biClrUsed = entries;
+    header.bfOffBits += entries * sizeof(RGBQUAD);
+    header.bfSize += entries * sizeof(RGBQUAD);
+    std::string table;
+    for (std::uint32_t entry = 0; entry < entries; ++entry)
+        table += std::string{"\xFF\0\0\0", 4};
+    return file.insert(tableAt, table);
 }
 
 } // namespace
@@ -41,6 +58,20 @@ TEST(Effects, ChangeEachColour)
         const Canvas canvas{2, 1};
         DrawImage(red.get(), canvas.dc(), &canvas.area, effect, ImageLayout::Stretched);
         EXPECT_EQ(canvas.At(0, 0), expected);
+    }
+}
+
+// On a palette display a picture of 24 bits is reduced to 256 colours of its own, whether or not it carries a table.
+TEST(Palettes, ATrueColourPictureIsReducedToItsOwnColoursWithOrWithoutATable)
+{
+    for (const char* letters : {"RG", "RGB/YKW"}) {
+        for (const std::uint32_t entries : {0u, 1u, 16u}) {
+            const ImagePtr picture = Load(WithBlueTable(BmpFile(letters, 24), entries));
+            ASSERT_TRUE(picture) << entries;
+            WindowPalette palette{236, 236};
+            picture->usepalette(&palette);
+            EXPECT_EQ(Drawn(picture), letters) << entries << " entries";
+        }
     }
 }
 
