@@ -425,33 +425,64 @@ bool Inside(Bytes metafile, std::uint32_t offset, std::uint32_t count, std::size
     return Record{metafile}.Holds(offset, count, itemSize);
 }
 
+std::uint32_t FieldOf(std::span<const std::uint8_t> record, std::size_t offset)
+{
+    return ReadAt<std::uint32_t>(record, offset).value_or(0);
+}
+
+void ClearFields(std::span<std::uint8_t> record, std::size_t offset, std::size_t count)
+{
+    if (offset + count * sizeof(DWORD) <= record.size())
+        std::memset(record.data() + offset, 0, count * sizeof(DWORD));
+}
+
 // A blit without a source bitmap is a pattern blit, which the player tells by the bitmap's offset alone.
 void MarkPatternBlit(std::span<std::uint8_t> record)
 {
-    const std::uint32_t type = ReadAt<std::uint32_t>(record, offsetof(EMR, iType)).value_or(0);
+    const std::uint32_t type = FieldOf(record, offsetof(EMR, iType));
     const std::size_t fields = type == EMR_BITBLT       ? offsetof(EMRBITBLT, offBmiSrc)
                                : type == EMR_STRETCHBLT ? offsetof(EMRSTRETCHBLT, offBmiSrc)
                                                         : 0;
-    const std::size_t infoSize = fields + sizeof(DWORD), bitsSize = fields + 3 * sizeof(DWORD);
-    if (fields > 0 && ReadAt<std::uint32_t>(record, infoSize) == 0 && ReadAt<std::uint32_t>(record, bitsSize) == 0)
-        std::memset(record.data() + fields, 0, 4 * sizeof(DWORD));
+    if (fields > 0 && FieldOf(record, fields + sizeof(DWORD)) == 0 && FieldOf(record, fields + 3 * sizeof(DWORD)) == 0)
+        ClearFields(record, fields, 4);
+}
+
+// Only a pen drawn with a pattern of a device-independent bitmap needs the bitmap that its record may give. Writers
+// give other pens the places of an empty bitmap at the end of the record, which the player is then never shown.
+void MarkPenWithoutPattern(std::span<std::uint8_t> record)
+{
+    if (FieldOf(record, offsetof(EMR, iType)) != EMR_EXTCREATEPEN)
+        return;
+    const std::uint32_t style = FieldOf(record, offsetof(EMREXTCREATEPEN, elp.elpBrushStyle));
+    if (style != BS_DIBPATTERN && style != BS_DIBPATTERNPT)
+        ClearFields(record, offsetof(EMREXTCREATEPEN, offBmi), 4);
+}
+
+// Whether the player may read the record without going past it: it is as large as its type, and the counts, places
+// and bitmaps that it gives lie inside it.
+bool Readable(const Record& record)
+{
+    const auto least = std::ranges::find(leastSizes, record.Type(), &LeastSize::type);
+    return (least == std::end(leastSizes) || record.Size() >= least->size) && ContentsFit(record);
 }
 
 // What the records show that the header must say.
 struct Findings {
     std::uint32_t headerSize = 0;
+    std::uint32_t records = 0;
     std::uint32_t slots = 1; // the metafile itself takes the first
     bool paletteFits = true;
 };
 
 // Makes the header say what the player and the readers of a metafile's description, pixel format and palette may
-// trust: its size in bytes, the slots of its handle table, and places inside it.
+// trust: its size in bytes, its records, the slots of its handle table, and places inside it.
 void MatchHeader(std::span<std::uint8_t> metafile, const Findings& found)
 {
     const std::size_t fields = std::min<std::size_t>(found.headerSize, sizeof(ENHMETAHEADER));
     ENHMETAHEADER header{};
     std::memcpy(&header, metafile.data(), fields);
     header.nBytes = metafile.size();
+    header.nRecords = found.records;
     header.nHandles = std::max<std::uint32_t>(header.nHandles, found.slots);
     if (header.nDescription > 0 && !Inside(metafile, header.offDescription, header.nDescription, sizeof(WCHAR)))
         header.nDescription = header.offDescription = 0;
@@ -462,39 +493,57 @@ void MatchHeader(std::span<std::uint8_t> metafile, const Findings& found)
     std::memcpy(metafile.data(), &header, fields);
 }
 
+// The last record's palette is read with the count that the header gives; one that does not fit is left out.
+void EndWith(std::span<std::uint8_t> end, std::span<std::uint8_t> metafile, Findings& found)
+{
+    if (!ContentsFit(Record{end}))
+        ClearFields(end, offsetof(EMREOF, nPalEntries), 1);
+    const std::uint32_t entries = *ReadAt<std::uint32_t>(metafile, offsetof(ENHMETAHEADER, nPalEntries));
+    const Record record{end};
+    found.paletteFits = record.Holds(record.At(offsetof(EMREOF, offPalEntries)), entries, sizeof(PALETTEENTRY));
+    MatchHeader(metafile, found);
+}
+
 } // namespace
 
 std::vector<std::uint8_t> PlayableEmf(Bytes file)
 {
-    std::vector metafile(file.begin(), file.end());
-    ByteReader reader{metafile};
+    std::vector<std::uint8_t> metafile;
+    metafile.reserve(file.size());
+    ByteReader reader{file};
     Findings found;
     while (reader.Remaining() > 0) {
         const std::optional size = ReadAt<std::uint32_t>(reader.Rest(), offsetof(EMR, nSize));
         if (!size || *size < sizeof(EMR) || *size % 4 != 0 || *size > reader.Remaining())
             return {};
-        const std::size_t start = reader.Position();
-        const Record record{reader.Take(*size)};
+        const Bytes bytes = reader.Take(*size);
+        const std::size_t start = metafile.size();
+        metafile.insert(metafile.end(), bytes.begin(), bytes.end());
+        const std::span copy = std::span{metafile}.subspan(start);
+        const Record record{copy};
+        ++found.records;
         if (found.headerSize == 0) {
             if (record.Type() != EMR_HEADER || *size < smallestHeader)
                 return {};
             found.headerSize = *size;
             continue;
         }
-        const auto least = std::ranges::find(leastSizes, record.Type(), &LeastSize::type);
-        if (least != std::end(leastSizes) && record.Size() < least->size)
-            return {};
-        MarkPatternBlit(std::span{metafile}.subspan(start, *size));
-        if (!ContentsFit(record) || !PlacesFit(record) || !SourceFits(record) || !HandlesFit(record, found.slots))
-            return {};
         if (record.Type() == EMR_EOF) {
-            // The palette is read from the last record with the count the header gives.
-            const std::uint32_t entries = *ReadAt<std::uint32_t>(metafile, offsetof(ENHMETAHEADER, nPalEntries));
-            found.paletteFits = record.Holds(record.At(offsetof(EMREOF, offPalEntries)), entries, sizeof(PALETTEENTRY));
-            metafile.resize(reader.Position());
-            MatchHeader(metafile, found);
+            if (*size < sizeof(EMREOF))
+                return {};
+            EndWith(copy, metafile, found);
             return metafile;
         }
+        MarkPatternBlit(copy);
+        MarkPenWithoutPattern(copy);
+        if (!Readable(record)) {
+            // The player would read past the record; the picture is played without it.
+            metafile.resize(start);
+            --found.records;
+            continue;
+        }
+        if (!PlacesFit(record) || !SourceFits(record) || !HandlesFit(record, found.slots))
+            return {};
     }
     return {};
 }

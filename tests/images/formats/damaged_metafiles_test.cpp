@@ -180,25 +180,138 @@ TEST(DamagedMetafiles, RecordsThatDoNotFitLeaveAnEmptyPicture)
         {Emf(emfBrush + EmfRecord(37, {2}) + EmfBlit(0) + emfEnd), true},
         {Emf(emfBrush + EmfRecord(37, {0xFFFF}) + EmfBlit(0) + emfEnd), false},
         {Emf(emfBrush + EmfRecord(40, {0x80000000}) + EmfBlit(0) + emfEnd), false},
-        {Emf(emfBrush + EmfRecord(37, {1}) + EmfBlit(0x80000000, 40) + emfEnd), false},
-        {Emf(emfBrush + EmfRecord(37, {1}) + EmfRecord(86, {0, 0, 3, 3, 3, 0, 0}) + emfEnd), false},
-        {Emf(emfBrush + EmfRecord(37, {1}) +
-             EmfRecord(84, {0, 0, 3, 3, 1, one, one, 0, 0, 50, 76, 0, 0, 0, 4, 4, 80, 0x61}) + emfEnd),
-         false},
-        {Emf(emfBrush + EmfRecord(37, {1}) + EmfBlit(0) + EmfRecord(14, {1, 20, 20})), false},
         {Emf(emfBrush + EmfRecord(37, {1}) + EmfBlit(0)), false},
-        // These records always carry a bitmap; without a place for one the player reads it from the record itself.
         {Emf(EmfStretchedDib(40) + emfEnd), true},
-        {Emf(EmfStretchedDib(0) + emfEnd), false},
-        {Emf(EmfRecord(80, {0, 0, 3, 3, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1}) + emfEnd), false},
-        {Emf(EmfRecord(93, {1, 0, 0, 0, 0, 0}) + emfEnd), false},
-        {Emf(EmfRecord(94, {1, 0, 0, 0, 0, 0}) + emfEnd), false},
     };
     for (const auto& [file, kept] : cases)
         EXPECT_EQ(HoldsMetafile(file), kept) << ::testing::PrintToString(file);
     EXPECT_EQ(Drawn(Load(cases[0].file)), "RRRR/RRRR/RRRR/RRRR");
     EXPECT_EQ(Drawn(Load(cases[4].file)), "..../..../..../....");
     EXPECT_EQ(Drawn(Load(Emf(EmfStretchedDib(40) + emfEnd))), "RRRR/RRRR/RRRR/RRRR");
+}
+
+namespace {
+
+// A geometric pen of width 1. Writers give a pen that needs no bitmap the places of an empty one at the record's end.
+std::string EmfExtendedPen(std::uint32_t slot, std::uint32_t brushStyle, std::uint32_t bitmapAt = 56)
+{
+    return EmfRecord(95, {slot, bitmapAt, 0, bitmapAt, 0, PS_GEOMETRIC | PS_SOLID, 1, brushStyle, 0x0000FF, 0, 0, 0});
+}
+
+const std::string redPen = EmfRecord(38, {1, PS_SOLID, 1, 0, 0x0000FF});
+// A line across the second row.
+const std::string line = EmfRecord(87, {0, 1, 3, 1, 2, 0x00010000, 0x00010004});
+
+// A DIB of one pixel, of 8 bits, stretched over the picture. Its header says it has every one of the 256 colours, and
+// the record holds `entries` of them.
+std::string EmfEightBitDib(std::uint32_t entries)
+{
+    const std::uint32_t infoSize = 40 + 4 * entries;
+    std::string record =
+        EmfRecord(81, {0, 0, 3,  3, 0, 0,          0, 0, 1, 1, 80, infoSize, 80 + infoSize, 4, 0, 0x00CC0020,
+                       4, 4, 40, 1, 1, 0x00080001, 0, 4, 0, 0, 0,  0});
+    for (std::uint32_t entry = 0; entry < entries; ++entry)
+        record += Words({0x0000FF00}, 4);
+    record += Words({0}, 4);
+    const std::uint32_t size = record.size();
+    std::memcpy(record.data() + 4, &size, sizeof size);
+    return record;
+}
+
+// A blit with the brush over the left half.
+const std::string leftHalf =
+    EmfRecord(76, {0, 0, 1, 3, 0, 0, 2, 4, 0x00F00021, 0, 0, one, 0, 0, one, 0, 0, 0, 0, 0, 0, 0, 0});
+
+std::string PlayedByTheSystem(const std::string& file)
+{
+    const Canvas canvas{4, 4};
+    const Owned<HENHMETAFILE> metafile{SetEnhMetaFileBits(file.size(), reinterpret_cast<const BYTE*>(file.data()))};
+    if (metafile)
+        PlayEnhMetaFile(canvas.dc(), metafile.get(), &canvas.area);
+    return canvas.Letters();
+}
+
+ENHMETAHEADER HeaderOf(const ImagePtr& picture)
+{
+    ImageHandle handle{};
+    ENHMETAHEADER header{};
+    if (picture && picture->gethandle(&handle))
+        GetEnhMetaFileHeader(static_cast<HENHMETAFILE>(handle.handle), sizeof header, &header);
+    return header;
+}
+
+} // namespace
+
+// A record that the system's player would read past is left out, and the rest of the picture plays: the metafile is
+// the one without it.
+TEST(DamagedMetafiles, EnhancedRecordsThatThePlayerWouldReadPastAreLeftOut)
+{
+    const struct {
+        const char* what;
+        std::string record;
+    } cases[] = {
+        {"a blit whose bitmap lies outside", EmfBlit(0x80000000, 40)},
+        {"a polygon short of its points", EmfRecord(86, {0, 0, 3, 3, 3, 0, 0})},
+        {"a text whose characters lie outside",
+         EmfRecord(84, {0, 0, 3, 3, 1, one, one, 0, 0, 50, 76, 0, 0, 0, 4, 4, 80, 0x61})},
+        {"an arc cut short of its box", EmfRecord(45, {0, 0, 3, 3})},
+        // These records always carry a bitmap; without a place for one the player reads it from the record itself.
+        {"a stretched DIB without its bitmap", EmfStretchedDib(0)},
+        {"a DIB set without its bitmap", EmfRecord(80, {0, 0, 3, 3, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1})},
+        {"a monochrome brush without its bitmap", EmfRecord(93, {1, 0, 0, 0, 0, 0})},
+        {"a pattern brush without its bitmap", EmfRecord(94, {1, 0, 0, 0, 0, 0})},
+        {"a pen of a DIB pattern without its bitmap", EmfExtendedPen(1, BS_DIBPATTERNPT)},
+        {"a pen of a DIB pattern whose bitmap lies outside", EmfExtendedPen(1, BS_DIBPATTERN, 0x1000)},
+        {"a DIB whose colour table is short", EmfEightBitDib(2)},
+    };
+    const std::string rest = emfBrush + EmfRecord(37, {1}) + EmfBlit(0);
+    const std::string without = Emf(rest + emfEnd);
+    for (const auto& [what, record] : cases) {
+        const ImagePtr picture = Load(Emf(record + rest + emfEnd));
+        EXPECT_EQ(Drawn(picture), "RRRR/RRRR/RRRR/RRRR") << what;
+        const ENHMETAHEADER header = HeaderOf(picture);
+        EXPECT_EQ(header.nBytes, without.size()) << what;
+        EXPECT_EQ(header.nRecords, 5u) << what;
+    }
+
+    // The palette that EMR_EOF cannot hold is left out of it.
+    const ImagePtr picture = Load(Emf(rest + EmfRecord(14, {1, 20, 20})));
+    EXPECT_EQ(Drawn(picture), "RRRR/RRRR/RRRR/RRRR");
+    EXPECT_EQ(HeaderOf(picture).nPalEntries, 0u);
+    EXPECT_EQ(HeaderOf(picture).nRecords, 5u);
+}
+
+// Pens that need no bitmap draw with the places of an empty one, as the system's own player draws them. A pen that
+// needs the bitmap it lacks, and a DIB with a short colour table, are left out; what the system makes of them has no
+// bearing, since its player would read past them: the picture is the system's picture of the rest.
+TEST(DamagedMetafiles, PensAndBlitsDrawAsTheSystemDrawsThem)
+{
+    const struct {
+        const char* what;
+        std::string file;
+        std::string reference;
+        const char* drawn;
+    } cases[] = {
+        {"a solid extended pen", Emf(EmfExtendedPen(1, BS_SOLID) + EmfRecord(37, {1}) + line + emfEnd), "",
+         "..../RRRR/..../...."},
+        {"a hatched extended pen", Emf(EmfExtendedPen(1, BS_HATCHED) + EmfRecord(37, {1}) + line + emfEnd), "", ""},
+        {"a hollow extended pen", Emf(EmfExtendedPen(1, BS_HOLLOW) + EmfRecord(37, {1}) + line + emfEnd), "",
+         "..../..../..../...."},
+        {"a pattern pen without its bitmap",
+         Emf(redPen + EmfRecord(37, {1}) + EmfExtendedPen(2, BS_DIBPATTERNPT) + EmfRecord(37, {2}) + line + emfEnd),
+         Emf(redPen + EmfRecord(37, {1}) + EmfRecord(37, {2}) + line + emfEnd), "..../RRRR/..../...."},
+        {"a DIB whose colour table is short",
+         Emf(EmfEightBitDib(2) + emfBrush + EmfRecord(37, {1}) + leftHalf + emfEnd),
+         Emf(emfBrush + EmfRecord(37, {1}) + leftHalf + emfEnd), "RR../RR../RR../RR.."},
+    };
+    for (const auto& [what, file, reference, drawn] : cases) {
+        const std::string mine = Drawn(Load(file));
+        EXPECT_EQ(mine, PlayedByTheSystem(reference.empty() ? file : reference)) << what;
+        if (*drawn) {
+            EXPECT_EQ(mine, drawn) << what;
+        }
+    }
+    EXPECT_EQ(Drawn(Load(Emf(EmfEightBitDib(256) + emfEnd))), "GGGG/GGGG/GGGG/GGGG");
 }
 
 namespace {
@@ -311,7 +424,6 @@ TEST(DamagedMetafiles, ArcsBeyondTheSystemsCoordinatesLeaveAnEmptyPicture)
         {"an arc to a point whose box ends far", arc(55, 0, 0x40000000), false},
         {"an angle arc", Emf(EmfRecord(41, {1, 1, 2, 0, one}) + emfEnd), true},
         {"an angle arc with a radius too long", Emf(EmfRecord(41, {1, 1, 1u << 27, 0, one}) + emfEnd), false},
-        {"an arc cut short of its box", Emf(EmfRecord(45, {0, 0, 3, 3}) + emfEnd), false},
     };
     for (const auto& [what, file, kept] : cases) {
         EXPECT_EQ(HoldsMetafile(file), kept) << what;
