@@ -1,5 +1,5 @@
 // Band playback and the printer object, inside the library.
-#include "postscript_printer.h"
+#include "support/printer/postscript_printer.h"
 #include "reports/output/band_playback.h"
 #include "reports/printers/printer_object.h"
 

@@ -5,6 +5,7 @@
 #include "window/themes/themes.h"
 
 #include "support/canvas.h"
+#include "support/not_here.h"
 
 #include <morvane/bit_set.h>
 #include <morvane/properties.h>
@@ -284,7 +285,7 @@ TEST(Themes, AClipThatMissesDrawsNothingAndOneThatMeetsLimitsTheDrawing)
 {
     const HTHEME theme = ThemeOpen(GetDesktopWindow(), ThemeClass::Button);
     if (!theme)
-        GTEST_SKIP() << "the system draws no visual styles here";
+        return NotRunHere("the system draws no visual styles here");
     const RECT rect{0, 0, 20, 20}, misses{30, 30, 40, 40}, meets{5, 5, 10, 10}, empty{};
     const Canvas missed{20, 20}, met{20, 20};
     EXPECT_TRUE(ThemeDrawBackground(theme, missed.dc(), BP_PUSHBUTTON, PBS_NORMAL, &rect, &misses));

@@ -1,6 +1,7 @@
 // The menu styles paint: checked by chosen pixels of the bar and of an open menu. With MENU_SHOTS naming a folder,
 // each look is also saved there as a bitmap.
 #include "support/canvas.h"
+#include "support/not_here.h"
 #include "support/pictures/picture_files.h"
 #include "support/window/menu_style.h"
 #include "support/window/properties.h"
@@ -445,7 +446,7 @@ TEST(MenuStyles, TheThemedLookPaintsWhereTheSystemHasAMenuTheme)
 {
     MenuStyle& style = Style();
     if (!style.ThemeAvailable())
-        GTEST_SKIP() << "no visual style with a MENU class";
+        return NotRunHere("no visual style with a MENU class");
     const Opened window{Editor()};
     PlayFromStart();
     const Looks looks = Photograph(window, "themed");

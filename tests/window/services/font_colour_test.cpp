@@ -3,6 +3,7 @@
 #include "foundation/system/system_settings.h"
 #include "support/faults.h"
 #include "support/held_handles.h"
+#include "support/printer/postscript_printer.h"
 #include "support/protected_call.h"
 #include "support/values.h"
 
@@ -284,10 +285,7 @@ TEST(PrinterDialog, AProgramsProcedureTakesEveryCall)
 
 TEST(PrinterDialog, ShowsThePrintSetupWhenThereIsAPrinter)
 {
-    char printer[MAX_PATH];
-    DWORD size = sizeof printer;
-    if (!GetDefaultPrinterA(printer, &size))
-        GTEST_SKIP() << "this machine has no printer";
+    ASSERT_FALSE(InstallPostScriptPrinter().empty());
     const StackMark mark;
     std::string caption;
     for (const int button : {IDCANCEL, IDOK}) {

@@ -1,4 +1,4 @@
-#include "postscript_printer.h"
+#include "support/printer/postscript_printer.h"
 
 #include <windows.h>
 #include <winspool.h>
