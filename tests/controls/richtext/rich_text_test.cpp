@@ -362,10 +362,14 @@ TEST(RichText, AFileNamedDocumentWhoseFileIsMissingStartsEmpty)
 // A name longer than the 255 characters that the document keeps is refused: cut short it would name another file.
 TEST(RichText, ANameTooLongToKeepIsRefusedRatherThanCut)
 {
-    const std::string outer = TempPath("") + std::string(120, 'd');
-    const std::string inner = outer + "\\" + std::string(120, 'e');
+    // Longer than 255 but within the system's 259 characters of a path, and its folders within their 247, so that
+    // every system can make the file that the name names.
+    const std::string temp = TempPath("");
+    const std::size_t folders = 258 - temp.size() - std::string{"\\document.rtf"}.size() - 1;
+    const std::string outer = temp + std::string(folders / 2, 'd');
+    const std::string inner = outer + "\\" + std::string(folders - folders / 2, 'e');
     const std::string longName = inner + "\\document.rtf";
-    ASSERT_GT(longName.size(), 255u);
+    ASSERT_EQ(longName.size(), 258u);
     CreateDirectoryA(outer.c_str(), nullptr);
     CreateDirectoryA(inner.c_str(), nullptr);
     ASSERT_TRUE(WriteFileBytes(longName, "{\\rtf1 far away}"));

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using namespace decl;
@@ -38,11 +40,14 @@ protected:
         return consumes;
     }
 
-    Codes TakeCodes()
+    // Those of one field only, when one is named.
+    Codes TakeCodes(std::optional<int> field = std::nullopt)
     {
         Codes codes;
-        for (const InputData& data : std::exchange(seen, {}))
-            codes.push_back(data.code);
+        for (const InputData& data : std::exchange(seen, {})) {
+            if (!field || data.field == *field)
+                codes.push_back(data.code);
+        }
         return codes;
     }
 
@@ -79,7 +84,9 @@ TEST_F(InputTracker, DropsRepeatedMovesAndCapturesWhileAButtonIsDown)
     Send(WM_MOUSEHWHEEL, MAKEWPARAM(0, -120), 0, 0);
     Send(WM_MOUSEHWHEEL, MAKEWPARAM(0, -120), 0, 0);
     EXPECT_EQ(seen.back().horizontalAmount, -120);
-    EXPECT_EQ(TakeCodes(), (Codes{MouseWheel, MouseWheel}));
+    // The system's default processing hands a wheel on to the parents, each of which reports it for itself; some
+    // systems do so for the horizontal wheel too, others not. Neither turn is dropped as a repeat of the other.
+    EXPECT_EQ(TakeCodes(1), (Codes{MouseWheel, MouseWheel}));
 }
 
 TEST_F(InputTracker, NoticesThatTheCursorHasLeftWithoutAMessage)
