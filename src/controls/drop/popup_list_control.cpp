@@ -56,7 +56,7 @@ void PopupListControl::AttachOwner(HWND window, control* vcrTargetControl, contr
 {
     popup.Attach(window, ownerControl);
     SetFlag(Attr::Full, false);
-    vcr_.AttachTarget(vcrTargetControl);
+    AttachVcrTarget(vcrTargetControl);
 }
 
 void PopupListControl::CreatePopupWindow(const Dlist* record, FieldCreator& creator, bool asPopup)
@@ -75,16 +75,17 @@ void PopupListControl::CreatePopupWindow(const Dlist* record, FieldCreator& crea
 
 void PopupListControl::SelectedText(DynStr& out) const
 {
-    if (!ValidRow(selection_.Row()))
+    const int row = SelectedRow();
+    if (!ValidRow(row))
         return;
     const ColumnModel& model = Columns();
-    const int column = selection_.CellMode() ? columnStepper.column : rowModel_.LocatorSelectColumn();
+    const int column = SelectionTextColumn();
     if (column < 0 || column >= static_cast<int>(model.columns.size())) {
         out.trunc(0);
         return;
     }
     const ColumnFormat& format = *model.columns[column];
-    Rows().SetRecord(selection_.Row());
+    Rows().SetRecord(row);
     DynStr text;
     UseDesc::GetFormatted(Rows().GetField(std::max(format.fieldNumber - 1, 0)), text, format.PictureText());
     std::string shown = text.c_str();

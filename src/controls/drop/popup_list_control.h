@@ -25,7 +25,7 @@ public:
     // Appends the selected row's text as the locator's column shows it; nothing without a selection.
     void SelectedText(DynStr& out) const;
     // Shows or hides the focus as the owner gains or loses it.
-    void FocusChanged(bool gained) { focusMark_.FocusChanged(gained); }
+    void FocusChanged(bool gained) { ShowOwnerFocus(gained); }
     // The list reports its events as its owner's.
     void PostEvent(unsigned event, bool conditional) override;
     int ModalEvent(unsigned event, bool conditional) override;

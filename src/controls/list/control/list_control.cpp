@@ -68,8 +68,9 @@ ListControl::ListControl(const Dlist* record, FieldCreator& creator, Making maki
 }
 
 ListControl::ListControl(const ListControl& source, FieldCreator& creator)
-    : BorderedControl(source, creator), rowModel_(*this, std::unique_ptr<ListContents>(source.Rows().Clone()),
-                                                  source.rowModel_.marks ? source.rowModel_.marks->Clone() : nullptr),
+    : BorderedControl(source, creator),
+      rowModel_(listFlags, model_, popup, *this, std::unique_ptr<ListContents>(source.Rows().Clone()),
+                source.rowModel_.marks ? source.rowModel_.marks->Clone() : nullptr),
       vcr_(*this, listFlags, model_, rowGeometry, timer_, source.vcr_), format_(source.format_),
       extendText_(source.extendText_)
 {
@@ -124,6 +125,25 @@ void ListControl::postcreate(const control& source, FieldCreator& creator)
 }
 
 // ---- Rows and selection ----
+
+void ListControl::ContentsReplaced()
+{
+    formatting_.ApplyFormat(format_);
+    if (!creatingList_) {
+        Refresh();
+        selection_.SetCurrentRow(selection_.Row());
+    }
+}
+
+void ListControl::RepaintRow(int row)
+{
+    scroller_.InvalidateRow(row);
+}
+
+void ListControl::RepaintRows()
+{
+    scroller_.InvalidateRows();
+}
 
 void ListControl::Refresh()
 {

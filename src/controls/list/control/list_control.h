@@ -63,7 +63,8 @@ class ListControl : public BorderedControl,
                     private ListSurface,
                     private ListColourSource,
                     private CellEditorHost,
-                    private FocusMarkHost {
+                    private FocusMarkHost,
+                    private RowModelHost {
 public:
     // How a list is made: a LIST of its own makes its window at once. The drop-down list of a DROP or COMBO starts
     // without a window and without a USE binding; a COMBO's list uses the COMBO's, and a DROP hands its list a copy of
@@ -175,6 +176,16 @@ protected:
     // The rows as shown: the outline of the tree column, if there is one, over the source.
     TreeRows* Tree() const { return rowModel_.Tree(); }
     ListContents& Rows() const { return rowModel_.Shown(); }
+    // What a drop-down list asks of the list it is: the selected row, -1 for none; the column whose text stands for
+    // the selection; the control a VCR strip without a target of its own locates by; and the focus of its owner,
+    // which the list shows as its own.
+    int SelectedRow() const { return selection_.Row(); }
+    int SelectionTextColumn() const
+    {
+        return selection_.CellMode() ? columnStepper.column : rowModel_.LocatorSelectColumn();
+    }
+    void AttachVcrTarget(control* ownerTarget) { vcr_.AttachTarget(ownerTarget); }
+    void ShowOwnerFocus(bool gained) { focusMark_.FocusChanged(gained); }
 
 private:
     // Answers true when the click was the outline's.
@@ -214,9 +225,14 @@ private:
     // list_editors.cpp
     bool OnEditorNotice(WINMSG& event);
     RECT SelectedCell(int column) const override;
-    // list_painting.cpp: what the focus mark asks of the list.
+    // list_control.cpp: what the focus mark asks of the list.
     bool NoBarWithoutFocus() const override { return HasFlag(Attr::Round); }
     void RepaintRow(int row) override;
+    // list_control.cpp: what the rows ask of the list.
+    void ContentsReplaced() override;
+    void PlaceSelection(int row) override { selection_.Place(row); }
+    void RepaintRows() override;
+    UseDesc* OwnBinding() const override { return use.get(); }
 
     // What the parts ask of the window.
     HWND Window() const override { return hwnd; }
@@ -253,19 +269,14 @@ private:
     // The parts of the list, which work on its state: its rows, the application of its FORMAT, its scrolling, its VCR
     // strip, the resizing of its columns, their in-place editors, its focus mark, its colours and the hot caption of
     // its header.
-    friend class ListRowModel;
     friend class ListFormatting;
     friend class ListScroller;
 
-protected:
-    // What a drop-down list works with of the list it is.
-    ListRowModel rowModel_{*this, nullptr, nullptr};
+    ListRowModel rowModel_{listFlags, model_, popup, *this, nullptr, nullptr};
     ListSelection selection_{rowModel_, model_, columnStepper, listFlags, *this};
     ListVcrStrip vcr_{*this, listFlags, model_, rowGeometry, timer_};
     ListFocusMark focusMark_{
         {rowModel_, selection_, columnStepper, model_, geometry_, rowGeometry, editors_}, *this, *this};
-
-private:
     mutable ColumnModel model_; // writing the FORMAT back numbers the columns again
     ColumnGeometry geometry_{model_, rowArea, lineHeight_};
     ListHits hits_{model_, geometry_, rowGeometry, rowModel_};

@@ -53,11 +53,6 @@ ColourValue ListControl::FontColour() const
     return Font() ? Font()->GetColour() : NoColour;
 }
 
-void ListControl::RepaintRow(int row)
-{
-    scroller_.InvalidateRow(row);
-}
-
 // ---- Rows ----
 
 CellInfo* ListControl::CellInfoAt(int row, int withHighlight)

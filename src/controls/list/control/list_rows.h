@@ -7,16 +7,39 @@
 #include <morvane/bit_set.h>
 #include <morvane/list_contents.h>
 
+#include <cstdint>
 #include <memory>
 
-class ListControl;
+class ColumnModel;
+class ListPopup;
 struct UseDesc;
 class Ufo;
 
+// What the rows ask of the list that shows them.
+class RowModelHost {
+public:
+    // A new source is in place: the list applies its FORMAT to it again and shows it.
+    virtual void ContentsReplaced() = 0;
+    // The outline was read again: the selection goes to the row that now shows its real row.
+    virtual void PlaceSelection(int row) = 0;
+    // A row's mark changed; for every row's, RepaintRows.
+    virtual void RepaintRow(int row) = 0;
+    virtual void RepaintRows() = 0;
+    // The list's own USE binding, if it has one.
+    virtual UseDesc* OwnBinding() const = 0;
+
+protected:
+    ~RowModelHost() = default;
+};
+
 class ListRowModel {
 public:
-    ListRowModel(ListControl& list, std::unique_ptr<ListContents> source, std::unique_ptr<ListMark> markHolder)
-        : contents(std::move(source)), marks(std::move(markHolder)), list_(list)
+    // The flags are the list's and say whether the program lent the source or the MARK holder; the columns hold the
+    // outline and the locator; a drop-down list's popup names the DROP or COMBO whose binding serves it.
+    ListRowModel(std::uint32_t& listFlags, ColumnModel& columns, const ListPopup& popup, RowModelHost& host,
+                 std::unique_ptr<ListContents> source, std::unique_ptr<ListMark> markHolder)
+        : contents(std::move(source)), marks(std::move(markHolder)), listFlags_(listFlags), columns_(columns),
+          popup_(popup), host_(host)
     {
     }
     ListRowModel(const ListRowModel&) = delete;
@@ -63,5 +86,11 @@ public:
     BitSet marked;
 
 private:
-    ListControl& list_;
+    int RowCount() const { return Shown().RecordCount(); }
+    bool ValidRow(int row) const { return row >= 0 && row < RowCount(); }
+
+    std::uint32_t& listFlags_;
+    ColumnModel& columns_;
+    const ListPopup& popup_;
+    RowModelHost& host_;
 };
