@@ -34,7 +34,7 @@ ListControl::ListControl(const Dlist* record, FieldCreator& creator, Making maki
     theme.themeClass = ThemeClass::ListView;
     rowModel_.contents = record ? ListContents::Create(window, record->from.get()) : std::make_unique<ListContents>();
     if (record && record->format)
-        format_ = record->format.get();
+        formatting_.KeepFormat(record->format.get());
     if (record && record->extend)
         extendText_ = record->extend.get();
     if (record && record->gridColour != NoColour)
@@ -71,10 +71,10 @@ ListControl::ListControl(const ListControl& source, FieldCreator& creator)
     : BorderedControl(source, creator),
       rowModel_(listFlags, model_, popup, *this, std::unique_ptr<ListContents>(source.Rows().Clone()),
                 source.rowModel_.marks ? source.rowModel_.marks->Clone() : nullptr),
-      vcr_(*this, listFlags, model_, rowGeometry, timer_, source.vcr_), format_(source.format_),
-      extendText_(source.extendText_)
+      vcr_(*this, listFlags, model_, rowGeometry, timer_, source.vcr_), extendText_(source.extendText_)
 {
     theme.themeClass = ThemeClass::ListView;
+    formatting_.KeepFormat(source.formatting_.Format());
     selection_.Place(source.selection_.Row());
     listFlags = source.listFlags &
                 ~(ListFlag::Tracking | ListFlag::ForeignContents | ListFlag::ForeignMarks | ListFlag::Dragging);
@@ -105,7 +105,7 @@ void ListControl::postcreate(const Dcontrolfield* record, FieldCreator& creator)
     BorderedControl::postcreate(record, creator);
     styles_.Init(GetFontHolder(), Font(), inReport);
     scroller_.CreateHorizontalBar();
-    formatting_.ApplyFormat(format_);
+    formatting_.ApplyFormat();
     creatingList_ = false;
     Refresh();
     rowModel_.SyncMarks();
@@ -118,7 +118,7 @@ void ListControl::postcreate(const control& source, FieldCreator& creator)
     BorderedControl::postcreate(source, creator);
     styles_.Init(GetFontHolder(), Font(), inReport);
     scroller_.CreateHorizontalBar();
-    formatting_.ApplyFormat(format_);
+    formatting_.ApplyFormat();
     creatingList_ = false;
     Refresh();
     rowModel_.SyncMarks();
@@ -128,7 +128,7 @@ void ListControl::postcreate(const control& source, FieldCreator& creator)
 
 void ListControl::ContentsReplaced()
 {
-    formatting_.ApplyFormat(format_);
+    formatting_.ApplyFormat();
     if (!creatingList_) {
         Refresh();
         selection_.SetCurrentRow(selection_.Row());

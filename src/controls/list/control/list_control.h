@@ -64,7 +64,8 @@ class ListControl : public BorderedControl,
                     private ListColourSource,
                     private CellEditorHost,
                     private FocusMarkHost,
-                    private RowModelHost {
+                    private RowModelHost,
+                    private FormattingHost {
 public:
     // How a list is made: a LIST of its own makes its window at once. The drop-down list of a DROP or COMBO starts
     // without a window and without a USE binding; a COMBO's list uses the COMBO's, and a DROP hands its list a copy of
@@ -95,7 +96,7 @@ public:
     int RowCount() const { return Rows().RecordCount(); }
     bool ValidRow(int row) const { return row >= 0 && row < RowCount(); }
     // Brings the list in step with its source after rows were added, removed or replaced.
-    void Refresh();
+    void Refresh() override;
 
     // ---- Properties ----
 
@@ -191,7 +192,7 @@ private:
     // Answers true when the click was the outline's.
     bool ClickOutline(int row, POINT point, bool doubleClick);
     // Ends every pointer interaction; a resize that has not finished is dropped.
-    void EndTracking();
+    void EndTracking() override;
     BrushDescriptor* getcolorbrush(int kind, bool useDefault) const override;
     // list_dragging.cpp: rows dragged out of the list, and where a dragged object would land.
     DropIdList* DragHost() override;
@@ -206,7 +207,17 @@ private:
     // A point packed in a message parameter; 0x80000000 stands for where the cursor is.
     POINT PointFromParam(LPARAM packed) const;
     // list_layout.cpp
-    bool Raised() const;
+    bool Raised() const override;
+    // The header takes the height its lines and border now need, after the 3-D look changed; the window shows it.
+    void HeaderChanged(bool wasRaised);
+    // What applying the FORMAT asks of the list.
+    const reportscreen* UnitsWindow() const override { return window; }
+    int WantedLineHeight() const override;
+    std::uint32_t Justification() const override;
+    int Indent() const override { return indent; }
+    ColourValue SelectedFill() const override;
+    int SelectedRealRow() const override;
+    void FormatApplied() override;
 
     // list_input.cpp
     void ButtonDown(POINT point, bool doubleClick);
@@ -269,7 +280,6 @@ private:
     // The parts of the list, which work on its state: its rows, the application of its FORMAT, its scrolling, its VCR
     // strip, the resizing of its columns, their in-place editors, its focus mark, its colours and the hot caption of
     // its header.
-    friend class ListFormatting;
     friend class ListScroller;
 
     ListRowModel rowModel_{listFlags, model_, popup, *this, nullptr, nullptr};
@@ -281,10 +291,9 @@ private:
     ColumnGeometry geometry_{model_, rowArea, lineHeight_};
     ListHits hits_{model_, geometry_, rowGeometry, rowModel_};
     StyleTable styles_;
-    std::string format_;
     int lineHeight_ = 16;
     std::string extendText_;
-    ListFormatting formatting_{*this};
+    ListFormatting formatting_{{model_, rowModel_, columnStepper, focusMark_, lineHeight_}, *this};
     ColumnResizer resizer_{model_, geometry_, rowGeometry, *this};
     CellEditors editors_{model_, *this, *this};
     ListScroller scroller_{*this};

@@ -1,6 +1,8 @@
 // How a LIST applies its FORMAT and what a change of its records leads to.
 #include "controls/list/control/list_formatting.h"
-#include "controls/list/control/list_control.h"
+#include "controls/list/control/list_focus_mark.h"
+#include "controls/list/control/list_rows.h"
+#include "controls/list/control/list_steppers.h"
 
 #include "controls/list/format/format_check.h"
 
@@ -11,116 +13,93 @@
 #include <memory>
 #include <vector>
 
-namespace {
-
-// LEFT, RIGHT, CENTER and DECIMAL.
-constexpr std::uint32_t JustificationAttributes = Attr::Left | Attr::Right | Attr::Center;
-
-} // namespace
-
 ColumnMetrics ListFormatting::Metrics() const
 {
-    return {.window = list_.window, .lineHeight = list_.lineHeight_, .headerBorder = HeaderBorder()};
+    return {.window = host_.UnitsWindow(), .lineHeight = parts_.lineHeight, .headerBorder = HeaderBorder()};
 }
 
 // Below the header's lines: a themed header's edge, a raised one's, or none on a flat list.
 int ListFormatting::HeaderBorder() const
 {
-    if (list_.IsThemed())
+    if (host_.Themed())
         return 3;
-    return list_.HasMode(Mode::Look3D) && !list_.HasFlag(Attr::Flat) ? 2 : 0;
+    return host_.Raised() ? 2 : 0;
 }
 
 // A single field is shown as the LIST's own attributes justify it.
 void ListFormatting::SingleColumnLayout()
 {
-    ColumnFormat& only = *list_.model_.columns.front();
-    only.SetDefaultJustification(nullptr, list_.indent, list_.flags & JustificationAttributes);
+    ColumnFormat& only = *parts_.columns.columns.front();
+    only.SetDefaultJustification(nullptr, host_.Indent(), host_.Justification());
     // Its text scrolls sideways on the list's own bar, there being no other group to scroll to.
-    GroupFormat& group = *list_.model_.groups.front();
-    group.UseSharedScrollBar(list_.columnStepper.bar);
-    group.StretchLineEnds(list_.model_.columns);
+    GroupFormat& group = *parts_.columns.groups.front();
+    group.UseSharedScrollBar(parts_.cursor.bar);
+    group.StretchLineEnds(parts_.columns.columns);
 }
 
 void ListFormatting::ApplyFormat(const std::string& text)
 {
     MeasureRows();
-    const int selected = list_.selection_.Row();
-    const int real = list_.Tree() && selected >= 0 ? list_.Tree()->RealRecord(selected) : selected;
+    const int real = host_.SelectedRealRow();
+    ColumnModel& model = parts_.columns;
     int fields = 0;
     if (!text.empty() && CheckListFormat(text).errorPosition == 0) {
-        fields = list_.model_.ApplyFormat(text, Metrics());
+        fields = model.ApplyFormat(text, Metrics());
     } else {
-        fields = std::max(list_.rowModel_.contents->FieldCount(), 1);
+        fields = std::max(parts_.rows.contents->FieldCount(), 1);
         RECT client{};
-        if (list_.hwnd)
-            GetClientRect(list_.hwnd, &client);
-        list_.model_.DefaultLayout(fields, Metrics(), client.right - client.left);
+        if (const HWND window = host_.Window())
+            GetClientRect(window, &client);
+        model.DefaultLayout(fields, Metrics(), client.right - client.left);
         if (fields == 1)
             SingleColumnLayout();
     }
-    list_.rowModel_.contents->SetWidth(std::max(fields, 1));
-    list_.rowModel_.RebuildTree(real);
+    parts_.rows.contents->SetWidth(std::max(fields, 1));
+    parts_.rows.RebuildTree(real);
     ComputeBoxColor();
-    if (list_.model_.groupsScroll)
-        CreateGroupBars(list_.model_, list_.hwnd, list_.rowGeometry.RowsRect());
-    list_.columnStepper.groupCount = list_.model_.GroupCount();
-    list_.columnStepper.fixedGroups = list_.model_.fixedGroups;
-    if (list_.columnStepper.column >= list_.model_.ColumnCount())
-        list_.columnStepper.column = 0;
-    if (list_.sortColumn >= list_.model_.ColumnCount())
-        list_.sortColumn = -1;
-    const int position = std::clamp(list_.columnStepper.firstGroup, 0, list_.columnStepper.LastGroupPosition());
-    list_.columnStepper.firstGroup = -1;
-    list_.scroller_.PlaceGroups(position);
-    list_.columnStepper.firstGroup = position;
-    if (list_.hwnd) {
-        list_.scroller_.ComputeRowArea();
-        list_.scroller_.UpdateVScroll();
-        list_.scroller_.PlaceHorizontalBar();
-        InvalidateRect(list_.hwnd, nullptr, TRUE);
-    }
+    host_.FormatApplied();
 }
 
 void ListFormatting::MeasureRows()
 {
-    const int old = list_.lineHeight_;
-    list_.lineHeight_ = list_.lineHeightSetting > 0 ? list_.lineHeightSetting : std::max(list_.charHeight, 1) + 2;
-    if (old != list_.lineHeight_ && old > 0)
-        list_.model_.SetLineHeight(list_.lineHeight_, old, HeaderBorder());
+    const int old = parts_.lineHeight;
+    parts_.lineHeight = host_.WantedLineHeight();
+    if (old != parts_.lineHeight && old > 0)
+        parts_.columns.SetLineHeight(parts_.lineHeight, old, HeaderBorder());
 }
 
 void ListFormatting::SetFormat(const std::string& text)
 {
-    list_.format_ = text;
-    ApplyFormat(list_.format_);
+    format_ = text;
+    ApplyFormat(format_);
 }
 
 void ListFormatting::Reformat()
 {
-    list_.EndTracking();
+    host_.EndTracking();
     // The outline and the editors outlive the rebuild when the columns stay the same.
     std::vector<std::unique_ptr<TreeRows>> trees;
     std::vector<control*> editors;
-    for (const auto& column : list_.model_.columns) {
+    for (const auto& column : parts_.columns.columns) {
         trees.push_back(std::move(column->tree));
         editors.push_back(column->cellControl);
     }
-    const std::size_t count = list_.model_.columns.size();
-    SetFormat(list_.model_.BuildFormat(list_.window));
-    if (list_.model_.columns.size() != count)
+    const std::size_t count = parts_.columns.columns.size();
+    SetFormat(parts_.columns.BuildFormat(host_.UnitsWindow()));
+    if (parts_.columns.columns.size() != count)
         return;
     for (std::size_t c = 0; c < count; ++c) {
-        list_.model_.columns[c]->cellControl = editors[c];
-        if (trees[c] && static_cast<int>(c) == list_.model_.treeColumn)
-            list_.model_.columns[c]->tree = std::move(trees[c]);
+        parts_.columns.columns[c]->cellControl = editors[c];
+        if (trees[c] && static_cast<int>(c) == parts_.columns.treeColumn)
+            parts_.columns.columns[c]->tree = std::move(trees[c]);
     }
 }
 
 void ListFormatting::WriteAttribute(const AttributeTarget& target, ColumnAttribute attribute, AttributeValue value)
 {
-    AttributeEditor editor{
-        {list_.model_.columns, list_.model_.groups, list_.model_.fixedGroups}, list_.window, list_.lineHeight_};
+    AttributeEditor editor{{parts_.columns.columns, parts_.columns.groups, parts_.columns.fixedGroups},
+                           host_.UnitsWindow(),
+                           parts_.lineHeight};
     AttributeChange change = editor.Write(target, attribute, value);
     if (change.retiredScrollBar && IsWindow(change.retiredScrollBar))
         DestroyWindow(change.retiredScrollBar);
@@ -129,75 +108,63 @@ void ListFormatting::WriteAttribute(const AttributeTarget& target, ColumnAttribu
     switch (change.effect) {
     case AttributeEffect::None: return;
     case AttributeEffect::Redraw:
-        if (list_.hwnd)
-            InvalidateRect(list_.hwnd, nullptr, FALSE);
+        if (const HWND window = host_.Window())
+            InvalidateRect(window, nullptr, FALSE);
         return;
     case AttributeEffect::MoveColumn:
         if (const std::optional<std::string> moved = editor.MovedColumnFormat(target.column, change.step)) {
-            list_.EndTracking();
+            host_.EndTracking();
             SetFormat(*moved);
-            list_.Refresh();
+            host_.Refresh();
         }
         return;
     case AttributeEffect::ReplaceGroup:
-        list_.EndTracking();
-        SetFormat(list_.model_.ReplaceGroupFormat(list_.window, target.group, value.text));
-        list_.model_.RenumberFields();
-        list_.Refresh();
+        host_.EndTracking();
+        SetFormat(parts_.columns.ReplaceGroupFormat(host_.UnitsWindow(), target.group, value.text));
+        parts_.columns.RenumberFields();
+        host_.Refresh();
         return;
     case AttributeEffect::ReplaceColumn:
-        list_.EndTracking();
-        list_.model_.columns[target.column] = std::move(change.replacement);
+        host_.EndTracking();
+        parts_.columns.columns[target.column] = std::move(change.replacement);
         break;
-    case AttributeEffect::RenumberRebuild: list_.model_.RenumberFields(); break;
+    case AttributeEffect::RenumberRebuild: parts_.columns.RenumberFields(); break;
     case AttributeEffect::Rebuild: break;
     }
     Reformat();
-    list_.Refresh();
+    host_.Refresh();
 }
 
 void ListFormatting::ComputeBoxColor()
 {
-    list_.focusMark_.boxColour = -1;
-    const int first = list_.model_.columns.empty() ? -1 : list_.model_.columns.front()->selectionBorderColour;
+    parts_.focusMark.boxColour = -1;
+    const int first = parts_.columns.columns.empty() ? -1 : parts_.columns.columns.front()->selectionBorderColour;
     bool any = false;
-    for (const auto& column : list_.model_.columns)
+    for (const auto& column : parts_.columns.columns)
         any = any || column->selectionBorderColour != -1;
     if (!any)
         return;
     if (first != -1) {
-        list_.focusMark_.boxColour = first;
+        parts_.focusMark.boxColour = first;
         return;
     }
     // Some column frames its selected cell: the others get a shade of the selected background.
-    const ColourValue fill = list_.colours.ColourValue(ColourTriple::SelectedFill);
+    const ColourValue fill = host_.SelectedFill();
     COLORREF back = ResolveColour(fill != NoColour ? fill : SystemColour(COLOR_HIGHLIGHT));
     const int lightness = (std::max({GetRValue(back), GetGValue(back), GetBValue(back)}) +
                            std::min({GetRValue(back), GetGValue(back), GetBValue(back)})) /
                           2;
     if (lightness == 0)
         back = RGB(128, 128, 128);
-    list_.focusMark_.boxColour =
+    parts_.focusMark.boxColour =
         static_cast<int>(lightness >= 128 ? AdjustColour(static_cast<ColourValue>(back), -20, -10)
                                           : AdjustColour(static_cast<ColourValue>(back), 20, 10));
 }
 
-void ListFormatting::HeaderChanged(bool wasRaised)
+bool ListFormatting::FitHeader()
 {
-    ColumnModel& model = list_.model_;
+    ColumnModel& model = parts_.columns;
     const int before = model.headerHeight;
-    model.headerHeight = model.headerLines != 0 ? model.headerLines * list_.lineHeight_ + HeaderBorder() : 0;
-    if (!list_.hwnd || list_.IsThemed())
-        return;
-    if (model.headerHeight != before) {
-        list_.scroller_.ComputeRowArea();
-        list_.scroller_.UpdateVScroll();
-        PlaceGroupBars(model, list_.rowGeometry.RowsRect());
-        InvalidateRect(list_.hwnd, nullptr, TRUE);
-        return;
-    }
-    if (model.headerHeight != 0 && (list_.HasFlag(Attr::Trn) ? list_.Raised() != wasRaised : true)) {
-        const RECT header{0, 0, list_.rowArea.right, list_.rowArea.top + model.headerHeight};
-        InvalidateRect(list_.hwnd, &header, TRUE);
-    }
+    model.headerHeight = model.headerLines != 0 ? model.headerLines * parts_.lineHeight + HeaderBorder() : 0;
+    return model.headerHeight != before;
 }

@@ -5,18 +5,70 @@
 #include "controls/list/columns/column_model.h"
 #include "controls/list/format/attribute_editing.h"
 
+#include <morvane/colours.h>
+
+#include <windows.h>
+
+#include <cstdint>
 #include <string>
 
-class ListControl;
+class ListColumnStepper;
+class ListFocusMark;
+class ListRowModel;
+class reportscreen;
+
+// What applying a FORMAT asks of the list.
+class FormattingHost {
+public:
+    // The list's window, null before it has one; and the screen whose units the FORMAT is in.
+    virtual HWND Window() const = 0;
+    virtual const reportscreen* UnitsWindow() const = 0;
+    // The header's edge: with visual styles, or with the 3-D look that is not flat.
+    virtual bool Themed() const = 0;
+    virtual bool Raised() const = 0;
+    // The height of a line: the list's own setting, else one that follows the font.
+    virtual int WantedLineHeight() const = 0;
+    // The LIST's attributes of justification, and its indent, for a list of one field.
+    virtual std::uint32_t Justification() const = 0;
+    virtual int Indent() const = 0;
+    // The control's own selected background, NoColour when it has none.
+    virtual ColourValue SelectedFill() const = 0;
+    // The real row the selection is on, through the outline; -1 none.
+    virtual int SelectedRealRow() const = 0;
+    // The columns are in place: the list steps, scrolls and shows them.
+    virtual void FormatApplied() = 0;
+    // Ends every pointer interaction before the columns are built again.
+    virtual void EndTracking() = 0;
+    // The rows are shown again after the columns changed.
+    virtual void Refresh() = 0;
+
+protected:
+    ~FormattingHost() = default;
+};
+
+// What the application of a FORMAT changes: the columns, the width of the rows' source and their outline, the
+// cursor's bar, the box colour of the focus mark, and the list's line height, which its geometry reads.
+struct FormattingParts {
+    ColumnModel& columns;
+    ListRowModel& rows;
+    ListColumnStepper& cursor;
+    ListFocusMark& focusMark;
+    int& lineHeight;
+};
 
 class ListFormatting {
 public:
-    explicit ListFormatting(ListControl& list) : list_(list) {}
+    ListFormatting(const FormattingParts& parts, FormattingHost& host) : parts_(parts), host_(host) {}
     ListFormatting(const ListFormatting&) = delete;
     ListFormatting& operator=(const ListFormatting&) = delete;
 
     // The text becomes the list's FORMAT and is applied.
     void SetFormat(const std::string& text);
+    // The text as the program or the record gave it; it is applied when the list is made.
+    void KeepFormat(std::string text) { format_ = std::move(text); }
+    const std::string& Format() const { return format_; }
+    // Applies the list's FORMAT again, as to a new source.
+    void ApplyFormat() { ApplyFormat(format_); }
     // Builds the records from the text, or the default layout when it is empty or malformed, and places the groups.
     void ApplyFormat(const std::string& text);
     // Rebuilds the FORMAT from the records and applies it again, keeping the trees and editors when the columns stay.
@@ -27,13 +79,16 @@ public:
     void MeasureRows();
     ColumnMetrics Metrics() const;
     int HeaderBorder() const;
-    // The header takes the height its lines and border now need, after the 3-D look changed; the window shows it.
-    void HeaderChanged(bool wasRaised);
+    // The header takes the height its lines and border now need, after the 3-D look changed; answers whether that
+    // height changed.
+    bool FitHeader();
     // Writes the attribute into the records and shows the change.
     void WriteAttribute(const AttributeTarget& target, ColumnAttribute attribute, AttributeValue value);
     // The frame colour of a selected cell whose column gives none.
     void ComputeBoxColor();
 
 private:
-    ListControl& list_;
+    const FormattingParts parts_;
+    FormattingHost& host_;
+    std::string format_;
 };

@@ -5,10 +5,82 @@
 
 #include <morvane/clip_info.h>
 #include <morvane/child_list.h>
+#include <morvane/colours.h>
+
+#include <algorithm>
+
+namespace {
+
+// LEFT, RIGHT, CENTER and DECIMAL.
+constexpr std::uint32_t JustificationAttributes = Attr::Left | Attr::Right | Attr::Center;
+
+} // namespace
 
 bool ListControl::Raised() const
 {
     return HasMode(Mode::Look3D) && !HasFlag(Attr::Flat);
+}
+
+int ListControl::WantedLineHeight() const
+{
+    return lineHeightSetting > 0 ? lineHeightSetting : std::max(charHeight, 1) + 2;
+}
+
+std::uint32_t ListControl::Justification() const
+{
+    return flags & JustificationAttributes;
+}
+
+ColourValue ListControl::SelectedFill() const
+{
+    return colours.ColourValue(ColourTriple::SelectedFill);
+}
+
+int ListControl::SelectedRealRow() const
+{
+    const int selected = selection_.Row();
+    return Tree() && selected >= 0 ? Tree()->RealRecord(selected) : selected;
+}
+
+// The columns stand where the FORMAT puts them: the cursor steps through them and the window shows them.
+void ListControl::FormatApplied()
+{
+    if (model_.groupsScroll)
+        CreateGroupBars(model_, hwnd, rowGeometry.RowsRect());
+    columnStepper.groupCount = model_.GroupCount();
+    columnStepper.fixedGroups = model_.fixedGroups;
+    if (columnStepper.column >= model_.ColumnCount())
+        columnStepper.column = 0;
+    if (sortColumn >= model_.ColumnCount())
+        sortColumn = -1;
+    const int position = std::clamp(columnStepper.firstGroup, 0, columnStepper.LastGroupPosition());
+    columnStepper.firstGroup = -1;
+    scroller_.PlaceGroups(position);
+    columnStepper.firstGroup = position;
+    if (hwnd) {
+        scroller_.ComputeRowArea();
+        scroller_.UpdateVScroll();
+        scroller_.PlaceHorizontalBar();
+        InvalidateRect(hwnd, nullptr, TRUE);
+    }
+}
+
+void ListControl::HeaderChanged(bool wasRaised)
+{
+    const bool heightChanged = formatting_.FitHeader();
+    if (!hwnd || IsThemed())
+        return;
+    if (heightChanged) {
+        scroller_.ComputeRowArea();
+        scroller_.UpdateVScroll();
+        PlaceGroupBars(model_, rowGeometry.RowsRect());
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return;
+    }
+    if (model_.headerHeight != 0 && (HasFlag(Attr::Trn) ? Raised() != wasRaised : true)) {
+        const RECT header{0, 0, rowArea.right, rowArea.top + model_.headerHeight};
+        InvalidateRect(hwnd, &header, TRUE);
+    }
 }
 
 void ListControl::attach3d(bool on)
@@ -18,7 +90,7 @@ void ListControl::attach3d(bool on)
     // A drop-down list keeps its flat frame.
     BorderedControl::attach3d(on && !IsDropDown());
     if (mode != before)
-        formatting_.HeaderChanged(wasRaised);
+        HeaderChanged(wasRaised);
 }
 
 // An opaque list covers its whole window; a transparent one only its frame, its header and the strip below its rows.
