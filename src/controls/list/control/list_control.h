@@ -65,7 +65,8 @@ class ListControl : public BorderedControl,
                     private CellEditorHost,
                     private FocusMarkHost,
                     private RowModelHost,
-                    private FormattingHost {
+                    private FormattingHost,
+                    private ScrollerHost {
 public:
     // How a list is made: a LIST of its own makes its window at once. The drop-down list of a DROP or COMBO starts
     // without a window and without a USE binding; a COMBO's list uses the COMBO's, and a DROP hands its list a copy of
@@ -169,7 +170,6 @@ public:
     std::string tipText;
     RECT rowArea{}; // the client area less the strips below the rows; the header lies at its top
     ListRowGeometry rowGeometry{model_, rowArea, lineHeight_, rowStepper, rowModel_};
-    int stripGap = 0;
     int lineHeightSetting = 0; // pixels; 0 follows the font
     long vlbValue = 0;
 
@@ -223,7 +223,7 @@ private:
     void ButtonDown(POINT point, bool doubleClick);
     bool ButtonUp(POINT point);
     void PointerMove(POINT point, bool given);
-    void RecheckHover();
+    void RecheckHover() override;
     void TrackSelection(int index, POINT point);
     // How the selection shows and what it reports.
     void ShowMove(int from, int to, bool redraw, bool reveal) override;
@@ -231,7 +231,10 @@ private:
     bool AnnounceSelection(SelectionReport kind) override;
     void SelectionStored(bool accepted) override;
 
-    // list_scrolling.cpp
+    // list_scrolling.cpp: what scrolling asks of the list.
+    bool HasAttribute(std::uint32_t attribute) const override { return HasFlag(attribute); }
+    int CharWidth() const override { return charWidth; }
+    void ReportScroll(unsigned event) override { ModalEvent(event, false); }
 
     // list_editors.cpp
     bool OnEditorNotice(WINMSG& event);
@@ -277,11 +280,6 @@ private:
     std::optional<LRESULT> OnSetFocus();
     void OnKillFocus();
 
-    // The parts of the list, which work on its state: its rows, the application of its FORMAT, its scrolling, its VCR
-    // strip, the resizing of its columns, their in-place editors, its focus mark, its colours and the hot caption of
-    // its header.
-    friend class ListScroller;
-
     ListRowModel rowModel_{listFlags, model_, popup, *this, nullptr, nullptr};
     ListSelection selection_{rowModel_, model_, columnStepper, listFlags, *this};
     ListVcrStrip vcr_{*this, listFlags, model_, rowGeometry, timer_};
@@ -296,7 +294,9 @@ private:
     ListFormatting formatting_{{model_, rowModel_, columnStepper, focusMark_, lineHeight_}, *this};
     ColumnResizer resizer_{model_, geometry_, rowGeometry, *this};
     CellEditors editors_{model_, *this, *this};
-    ListScroller scroller_{*this};
+    ListScroller scroller_{{rowArea, rowStepper, columnStepper, model_, rowGeometry, focusMark_, editors_, vcr_,
+                            selection_, rowModel_, timer_, listFlags},
+                           *this};
     ListRepeatTimer timer_{hwnd};
     ListColours palette_{*this, *this};
     ListHeaderHover headerHover_{model_, geometry_, *this};

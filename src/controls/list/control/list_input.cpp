@@ -178,7 +178,7 @@ void ListControl::ButtonDown(POINT point, bool doubleClick)
     else
         popup.AskForFocus();
     hits_.Test(HitAt::Press, point);
-    if (point.y >= rowArea.bottom + stripGap)
+    if (point.y >= rowArea.bottom + scroller_.StripGap())
         return;
     if (point.y < rowArea.bottom && resizer_.ResizeHandleAt(point.x, true)) {
         resizer_.DrawResizeLine(point.x);

@@ -116,7 +116,7 @@ POINT ListControl::ClientPointOf(POINT screen) const
 std::optional<LRESULT> ListControl::OnNonClientHitTest(POINT screen) const
 {
     const POINT point = ClientPointOf(screen);
-    const int stripTop = rowArea.bottom + stripGap;
+    const int stripTop = rowArea.bottom + scroller_.StripGap();
     if (vcr_.Width() != 0 && point.y >= stripTop && point.x < vcr_.Width() && point.y < stripTop + vcr_.BandsHeight())
         return HTBORDER;
     return std::nullopt;

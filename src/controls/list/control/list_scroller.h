@@ -7,13 +7,59 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <utility>
 
-class ListControl;
+class CellEditors;
+class ColumnModel;
+class ListColumnStepper;
+class ListFocusMark;
+class ListRepeatTimer;
+class ListRowGeometry;
+class ListRowModel;
+class ListRowStepper;
+class ListSelection;
+class ListVcrStrip;
+
+// What scrolling asks of the list.
+class ScrollerHost {
+public:
+    // The list's window, null before it has one.
+    virtual HWND Window() const = 0;
+    // Attributes of the LIST that change how it scrolls: VSCROLL, HSCROLL, IMM and TRN.
+    virtual bool HasAttribute(std::uint32_t attribute) const = 0;
+    // The average width of a character of the list's font.
+    virtual int CharWidth() const = 0;
+    // In IMM mode a scroll request is reported to the program instead.
+    virtual void ReportScroll(unsigned event) = 0;
+    // The columns moved under the pointer: the hot caption follows.
+    virtual void RecheckHover() = 0;
+
+protected:
+    ~ScrollerHost() = default;
+};
+
+// What scrolling moves and reads: the rows' area and steppers, the columns and where they stand, the focus mark and
+// the cell editors that follow the rows, the VCR strip beside the horizontal bar, the selection that automatic
+// scrolling drags along, the rows, and the list's timer and flags.
+struct ScrollerParts {
+    RECT& rowArea;
+    ListRowStepper& rowStepper;
+    ListColumnStepper& columnStepper;
+    ColumnModel& columns;
+    const ListRowGeometry& rowGeometry;
+    ListFocusMark& focusMark;
+    CellEditors& editors;
+    const ListVcrStrip& vcr;
+    ListSelection& selection;
+    const ListRowModel& rows;
+    ListRepeatTimer& timer;
+    const std::uint32_t& listFlags;
+};
 
 class ListScroller {
 public:
-    explicit ListScroller(ListControl& list) : list_(list) {}
+    ListScroller(const ScrollerParts& parts, ScrollerHost& host) : parts_(parts), host_(host) {}
     ListScroller(const ListScroller&) = delete;
     ListScroller& operator=(const ListScroller&) = delete;
 
@@ -62,10 +108,20 @@ public:
     // The header and the rows, without erasing; nothing without a window.
     void InvalidateRows() const;
 
+    // The band of the groups' own scroll bars between the rows and the strip below them.
+    int StripGap() const { return stripGap_; }
+
     // PROP:PropVScroll: the bar's thumb is as long as the page is of the rows.
     bool proportionalBar = false;
 
 private:
-    ListControl& list_;
+    HWND Window() const { return host_.Window(); }
+    bool Has(std::uint32_t attribute) const { return host_.HasAttribute(attribute); }
+    int RowCount() const;
+    bool ValidRow(int row) const { return row >= 0 && row < RowCount(); }
+
+    const ScrollerParts parts_;
+    ScrollerHost& host_;
+    int stripGap_ = 0;
     int autoScrollDir_ = 0; // 0 none, 1 up, 2 down
 };
