@@ -10,39 +10,50 @@ namespace {
 
 constexpr int kRounds = 20000;
 
+// Qty 3, Price 411.5, Stock 0 and Held 0 pass the filter: both sides count the rounds in which it held.
 void CompareFilterWithText()
 {
     constexpr char kFilter[] = "Qty > 2 AND Qty * Price <= 5000 AND (Stock <> 0 OR NOT Held)";
     const NodePtr filter{Mor$ParseCString(kFilter)};
+    int parsedHeld = 0, textHeld = 0;
     Compare(
         "a parsed numeric filter / EVALUATE of its text", 0.2,
         [&] {
+            parsedHeld = 0;
             for (int round = 0; round < kRounds; ++round)
-                Keep(EvaluateCondition(filter.get()));
+                parsedHeld += EvaluateCondition(filter.get()) != 0;
         },
         [&] {
+            textHeld = 0;
             for (int round = 0; round < kRounds; ++round) {
                 Mor$PushCString(kFilter);
                 Mor$Evaluate();
-                Keep(Mor$PopLong());
+                textHeld += Mor$PopLong() != 0;
             }
-        });
+        },
+        [&] { return filter && parsedHeld == kRounds && textHeld == kRounds; });
 }
 
+// Both sides count the texts that parsed.
 void CompareLongTextWithShortOnes()
 {
     constexpr int kPieces = 10;
-    const auto parse = [](int terms, int times) {
+    int longParsed = 0, shortParsed = 0;
+    const auto parse = [](int terms, int times, int& parsed) {
         std::string text = "0";
         while (terms--)
             text += " OR Qty = 1";
-        return [text, times] {
-            for (int round = 0; round < times; ++round)
-                Mor$FreeParsed(Mor$ParseCString(text.c_str()));
+        return [text, times, &parsed] {
+            parsed = 0;
+            for (int round = 0; round < times; ++round) {
+                node* const parsedTree = Mor$ParseCString(text.c_str());
+                parsed += parsedTree != nullptr;
+                Mor$FreeParsed(parsedTree);
+            }
         };
     };
-    Compare("parsing one long text / ten of a tenth its length", 1.5, parse(kRounds, 1),
-            parse(kRounds / kPieces, kPieces));
+    Compare("parsing one long text / ten of a tenth its length", 1.5, parse(kRounds, 1, longParsed),
+            parse(kRounds / kPieces, kPieces, shortParsed), [&] { return longParsed == 1 && shortParsed == kPieces; });
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <psapi.h>
 
 #include <memory>
+#include <optional>
 #include <random>
 
 namespace {
@@ -124,6 +125,7 @@ std::pair<Times, Times> Best(const std::vector<int>& ids)
 
 struct Totals {
     double queue, vector;
+    bool right;
 };
 
 Totals CompareAt(int count)
@@ -136,16 +138,19 @@ Totals CompareAt(int count)
         what += entries;
         right ? PrintRatio(what.c_str(), library, baseline, goal) : PrintWrong(what.c_str());
     };
+    std::printf("diag %d: q add %.4f sort %.4f get %.4f | v add %.4f sort %.4f get %.4f\n", count, queue.add,
+                queue.sort, queue.get, vector.add, vector.sort, vector.get);
     const bool sorted = queue.sorted && vector.sorted;
     print("ADD / vector of heap copies", sorted, queue.add, vector.add, 3);
     print("SORT / std::stable_sort", sorted, queue.sort, vector.sort, 1);
     print("GET by key / std::lower_bound", queue.found && vector.found, queue.get, vector.get, 1);
-    return {queue.add + queue.sort + queue.get, vector.add + vector.sort + vector.get};
+    return {queue.add + queue.sort + queue.get, vector.add + vector.sort + vector.get,
+            sorted && queue.found && vector.found};
 }
 
 // The memory that a million entries in one order commit, beyond their records. It is measured before anything else
-// has run, so that the heap has no freed blocks to hand out again.
-double BytesPerEntryBeyondTheRecord()
+// has run, so that the heap has no freed blocks to hand out again. Nothing when the QUEUE lost entries.
+std::optional<double> BytesPerEntryBeyondTheRecord()
 {
     constexpr int count = 1'000'000;
     const auto freeSpace = [] {
@@ -161,16 +166,23 @@ double BytesPerEntryBeyondTheRecord()
         buffer.id = id;
         Mor$ADDqueue(queue);
     }
-    return (before - freeSpace()) / (count - 1) - sizeof(Record);
+    const double bytes = (before - freeSpace()) / (count - 1) - sizeof(Record);
+    if (Mor$RECORDSqueue(queue) != count)
+        return std::nullopt;
+    return bytes;
 }
 
 } // namespace
 
 int main()
 {
-    PrintRatio("Bytes per entry of one order beyond its record (over 1 byte)", BytesPerEntryBeyondTheRecord(), 1, 32);
+    constexpr const char* BytesLine = "Bytes per entry of one order beyond its record (over 1 byte)";
+    if (const std::optional<double> bytes = BytesPerEntryBeyondTheRecord(); Check(bytes.has_value(), BytesLine))
+        PrintRatio(BytesLine, *bytes, 1, 32);
     const Totals fewer = CompareAt(100'000), more = CompareAt(1'000'000);
-    PrintRatio("All three, ten times the entries", more.queue, fewer.queue, 15);
-    PrintRatio("(the same for the baselines, which shows what the machine's caches add)", more.vector, fewer.vector,
-               15);
+    // How much more ten times the entries cost the QUEUE than they cost the baselines, whose growth shows what the
+    // machine's caches add.
+    constexpr const char* GrowthLine = "QUEUE growth, 100,000 to 1,000,000 / the baselines' growth";
+    if (Check(fewer.right && more.right, GrowthLine))
+        PrintRatio(GrowthLine, more.queue / fewer.queue, more.vector / fewer.vector, 1);
 }

@@ -30,19 +30,23 @@ int main()
         objects->Add(text.c_str(), nullptr, false);
     }
 
-    const auto lookingUp = [&texts](auto find) {
-        return [&texts, find] {
+    // Every text is there, so every look-up must find it.
+    const auto lookingUp = [&texts](auto find, int& found) {
+        return [&texts, find, &found] {
+            found = 0;
             for (int round = 0; round < kRounds; ++round) {
                 for (const std::string& text : texts)
-                    Keep(find(text.c_str()));
+                    found += find(text.c_str());
             }
         };
     };
-    const auto plain = lookingUp([&](const char* text) { return baseline.find(text); });
-    Compare("HashTable look-up / unordered_map", kGoal, lookingUp([&](const char* text) { return open.HFind(text); }),
-            plain);
+    int plainFound = 0, found = 0;
+    const auto plain = lookingUp([&](const char* text) { return baseline.find(text) != baseline.end(); }, plainFound);
+    const auto allFound = [&] { return found == kTexts * kRounds && plainFound == kTexts * kRounds; };
+    Compare("HashTable look-up / unordered_map", kGoal,
+            lookingUp([&](const char* text) { return open.HFind(text) != nullptr; }, found), plain, allFound);
     Compare("WxAtomTable look-up / unordered_map", kGoal,
-            lookingUp([&](const char* text) { return chained.HFind(text); }), plain);
+            lookingUp([&](const char* text) { return chained.HFind(text) != nullptr; }, found), plain, allFound);
     Compare("IHashTable look-up / unordered_map", kGoal,
-            lookingUp([&](const char* text) { return objects->ContainsKey(text); }), plain);
+            lookingUp([&](const char* text) { return objects->ContainsKey(text) != 0; }, found), plain, allFound);
 }

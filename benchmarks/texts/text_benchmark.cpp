@@ -27,59 +27,74 @@ auto Times(int count, auto step)
 void JoinShortTexts()
 {
     std::string_view first = "Lovelace", second = ", Ada King";
-    char field[24];
+    char libraryField[24], baselineField[24];
     const auto library = [&] {
         PushView(first);
         PushView(second);
         Mor$StackConcat();
-        Mor$PopString(field, sizeof field);
+        Mor$PopString(libraryField, sizeof libraryField);
     };
     const auto baseline = [&] {
         Keep(first);
         Keep(second);
         std::string text{first};
         text += second;
-        std::fill(field + text.copy(field, sizeof field), std::end(field), ' ');
-        Keep(field);
+        std::fill(baselineField + text.copy(baselineField, sizeof baselineField), std::end(baselineField), ' ');
+        Keep(baselineField);
     };
-    Compare("push, join and pop short texts / std::string", 3, Times(200'000, library), Times(200'000, baseline));
+    const auto joined = [&] {
+        constexpr std::string_view expected = "Lovelace, Ada King      ";
+        return std::string_view{libraryField, sizeof libraryField} == expected &&
+               std::string_view{baselineField, sizeof baselineField} == expected;
+    };
+    Compare("push, join and pop short texts / std::string", 3, Times(200'000, library), Times(200'000, baseline),
+            joined);
 }
 
+// INSTRING counts from 1 and answers 0 for a text not found; both sides count the rounds that found the right place.
 void Search(const char* what, std::string_view text, std::string_view sought)
 {
+    constexpr int Rounds = 2000;
+    const int expected = static_cast<int>(text.find(sought)) + 1;
+    int libraryRight = 0, baselineRight = 0;
     const auto library = [&] {
         PushView(text);
         PushView(sought);
-        Keep(Mor$StackINSTRING(1, 1));
+        libraryRight += Mor$StackINSTRING(1, 1) == expected;
     };
     const auto baseline = [&] {
         Keep(text);
-        Keep(text.find(sought));
+        baselineRight += static_cast<int>(text.find(sought)) + 1 == expected;
     };
-    Compare(what, 1.5, Times(2000, library), Times(2000, baseline));
+    Compare(what, 1.5, Times(Rounds, library), Times(Rounds, baseline),
+            [&] { return expected > 0 && libraryRight == baselineRight && libraryRight % Rounds == 0; });
 }
 
 void MatchAnAddress()
 {
+    constexpr int Rounds = 2000;
     const std::string text = "Please write to ada.king@example.org before Friday";
     const std::regex standard{"[a-z.]+@[a-z]+\\.(com|org)"};
+    int libraryMatched = 0, baselineMatched = 0;
     const auto library = [&] {
         PushView("[a-z.]+@[a-z]+\\.{com|org}");
         PushView(text);
-        Keep(Mor$MATCH(MatchMode::Regular));
+        libraryMatched += Mor$MATCH(MatchMode::Regular) != 0;
     };
-    const auto baseline = [&] { Keep(std::regex_search(text, standard)); };
-    Compare("MATCH, regular / std::regex", 1, Times(2000, library), Times(2000, baseline));
+    const auto baseline = [&] { baselineMatched += std::regex_search(text, standard); };
+    Compare("MATCH, regular / std::regex", 1, Times(Rounds, library), Times(Rounds, baseline),
+            [&] { return libraryMatched != 0 && libraryMatched == baselineMatched && libraryMatched % Rounds == 0; });
 }
 
-void Append(unsigned size)
+// Answers the length of the text made, which it pops.
+unsigned Append(unsigned size)
 {
     Mor$PushNull();
     for (unsigned length = 0; length < size; length += 10) {
         PushView("0123456789");
         Mor$StackConcat();
     }
-    Mor$STACKpop();
+    return Mor$StackLen();
 }
 
 } // namespace
@@ -96,7 +111,13 @@ int main()
     Search("INSTRING of a character / string_view::find", prose, "!");
 
     MatchAnAddress();
+    unsigned longLength = 0, shortLengths = 0;
     Compare(
-        "appending up to 1 MB / ten times up to 100 KB", 1.5, [] { Append(1'000'000); },
-        Times(10, [] { Append(100'000); }));
+        "appending up to 1 MB / ten times up to 100 KB", 1.5, [&] { longLength = Append(1'000'000); },
+        [&] {
+            shortLengths = 0;
+            for (int time = 0; time < 10; ++time)
+                shortLengths += Append(100'000);
+        },
+        [&] { return longLength == 1'000'000 && shortLengths == 1'000'000; });
 }

@@ -7,15 +7,23 @@ int main()
     ModuleWithThreadData<int> module;
     module.Load();
     const DWORD slot = TlsAlloc();
+    int own = 0;
+    TlsSetValue(slot, &own);
 
+    // Each side counts the calls that answered the thread's own data.
+    int* const instance = &module.Own();
+    int libraryRight = 0, baselineRight = 0;
     Compare(
         "THR$GetInstance against TlsGetValue", 4,
         [&] {
+            libraryRight = 0;
             for (int call = 0; call < calls; ++call)
-                Keep(&module.Own());
+                libraryRight += &module.Own() == instance;
         },
         [&] {
+            baselineRight = 0;
             for (int call = 0; call < calls; ++call)
-                Keep(TlsGetValue(slot));
-        });
+                baselineRight += TlsGetValue(slot) == &own;
+        },
+        [&] { return instance && libraryRight == calls && baselineRight == calls; });
 }
