@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -36,25 +37,51 @@ std::unique_ptr<DeclaredFile> FilledFile(const std::string& name)
     return file;
 }
 
-// Reads the whole file in key order so many times, through the statements.
-void ReadThrough(DeclaredFile& file, int passes)
-{
-    for (int pass = 0; pass < passes; ++pass) {
-        Mor$FILE_SETk(file.Key("ById"));
-        while (Mor$FILE_NEXT(file), Mor$ERRORCODE() == 0) {
-        }
+// Counts the rows read that hold the Id due next in key order: kRows a pass when the reading was right.
+class RowCount {
+public:
+    explicit RowCount(const char* id) : id_{id} {}
+
+    void StartPass() { expected_ = 0; }
+    void Read()
+    {
+        std::int32_t id;
+        std::memcpy(&id, id_, sizeof id);
+        right_ += id == expected_++;
     }
+    int Right() const { return right_; }
+
+private:
+    const char* id_;
+    std::int32_t expected_ = 0;
+    int right_ = 0;
+};
+
+// Reads the whole file in key order so many times, through the statements. Answers the rows read right.
+int ReadThrough(DeclaredFile& file, int passes)
+{
+    RowCount rows{file.AddressOf("Id")};
+    for (int pass = 0; pass < passes; ++pass) {
+        rows.StartPass();
+        Mor$FILE_SETk(file.Key("ById"));
+        while (Mor$FILE_NEXT(file), Mor$ERRORCODE() == 0)
+            rows.Read();
+    }
+    return rows.Right();
 }
 
-void ReadDirectly(DeclaredFile& file, int passes)
+int ReadDirectly(DeclaredFile& file, int passes)
 {
+    RowCount rows{file.AddressOf("Id")};
     Mor_FCBBLK* const block = file;
     const RequestWord key[] = {reinterpret_cast<RequestWord>(file.Key("ById"))};
     for (int pass = 0; pass < passes; ++pass) {
+        rows.StartPass();
         block->entry(DriverOp::SetKey, block, key);
-        while (block->entry(DriverOp::Next, block, nullptr), Mor$ERRORCODE() == 0) {
-        }
+        while (block->entry(DriverOp::Next, block, nullptr), Mor$ERRORCODE() == 0)
+            rows.Read();
     }
+    return rows.Right();
 }
 
 // The processor time, user and system, that the calling thread has had so far. The system counts it in ticks of about
@@ -85,9 +112,12 @@ public:
         }
     }
 
-    void ReadThrough(int passes)
+    // Answers the rows read right, as the readers of files do.
+    int ReadThrough(int passes)
     {
+        int right = 0;
         for (int pass = 0; pass < passes; ++pass) {
+            unsigned expected = 1;
             std::string position;
             for (auto next = entries_.lower_bound(position); next != entries_.end();
                  next = entries_.upper_bound(position)) {
@@ -95,8 +125,10 @@ public:
                 const std::string& row = rows_.find(PointerOf(position))->second;
                 std::memcpy(record_, row.data(), sizeof record_);
                 Keep(record_);
+                right += record_[0] == static_cast<char>(expected++);
             }
         }
+        return right;
     }
 
 private:
@@ -139,16 +171,22 @@ public:
             readers.emplace_back([&, i] {
                 AttachThreadToMorvane(0);
                 const double threadStart = ThreadSeconds();
-                read(i);
+                const int rowsRight = read(i);
                 seconds[i] = ThreadSeconds() - threadStart;
+                if (rowsRight != rowsEachReads_)
+                    wrong_ = true;
             });
         for (std::thread& reader : readers)
             reader.join();
+
         wallSeconds_[count] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         for (const double taken : seconds)
             processorSeconds_[count] += taken;
         rowsRead_[count] += static_cast<double>(count) * rowsEachReads_;
     }
+
+    // Whether every reader read every row right.
+    bool AllRight() const { return !wrong_; }
 
     // The processor time a row on `many` threads against one, the figures themselves, and how many cores the readers
     // had on average while they ran.
@@ -166,6 +204,7 @@ private:
 
     const int rowsEachReads_;
     std::map<int, double> processorSeconds_, wallSeconds_, rowsRead_;
+    std::atomic<bool> wrong_ = false;
 };
 
 } // namespace
@@ -173,9 +212,11 @@ private:
 int main()
 {
     const auto file = FilledFile("Bench");
+    int throughRight = 0, directlyRight = 0;
     Compare(
-        "NEXT through the dispatcher against the driver's own entry", 2, [&] { ReadThrough(*file, kPasses); },
-        [&] { ReadDirectly(*file, kPasses); });
+        "NEXT through the dispatcher against the driver's own entry", 2,
+        [&] { throughRight = ReadThrough(*file, kPasses); }, [&] { directlyRight = ReadDirectly(*file, kPasses); },
+        [&] { return throughRight == kRows * kPasses && directlyRight == kRows * kPasses; });
 
     // Each thread reads a file of its own; all of them together should take little longer than one alone. Each reads
     // long enough (about 0.1 s) that starting and attaching the threads does not stand in for the reading. Where the
@@ -187,10 +228,11 @@ int main()
     for (int i = 0; i < threads; ++i)
         files.push_back(FilledFile("Bench" + std::to_string(i)));
     ThreadedReads library{kRows * threadPasses};
+    const auto readOwnFile = [&](int i) { return ReadThrough(*files[i], threadPasses); };
     Compare(
         "eight threads reading eight files against one thread reading one", 1.2,
-        [&] { library.Run(threads, [&](int i) { ReadThrough(*files[i], threadPasses); }); },
-        [&] { library.Run(1, [&](int i) { ReadThrough(*files[i], threadPasses); }); }, 3);
+        [&] { library.Run(threads, readOwnFile); }, [&] { library.Run(1, readOwnFile); },
+        [&] { return library.AllRight(); }, 3);
     library.Print("processor time a row, eight threads against one", threads);
 
     // The plain walk takes about half the time a row, so it reads twice as much for as long a run.
@@ -198,14 +240,15 @@ int main()
     std::vector<PlainTable> plainTables(threads);
     ThreadedReads plain{kRows * plainPasses};
     const auto plainReads = [&](int count) {
-        plain.Run(count, [&](int i) { plainTables[i].ReadThrough(plainPasses); });
+        plain.Run(count, [&](int i) { return plainTables[i].ReadThrough(plainPasses); });
     };
     double plainSeconds[2]{std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
     for (int run = 0; run < 3; ++run) {
         plainSeconds[0] = std::min(plainSeconds[0], Seconds([&] { plainReads(threads); }, 1));
         plainSeconds[1] = std::min(plainSeconds[1], Seconds([&] { plainReads(1); }, 1));
     }
-    std::printf("  %-62s %7.2f\n", "plain code sharing nothing, eight threads against one",
-                plainSeconds[0] / plainSeconds[1]);
+    constexpr const char* PlainLine = "plain code sharing nothing, eight threads against one";
+    if (Check(plain.AllRight(), PlainLine))
+        std::printf("  %-62s %7.2f\n", PlainLine, plainSeconds[0] / plainSeconds[1]);
     plain.Print("its processor time a row, eight threads against one", threads);
 }
