@@ -63,7 +63,8 @@ inline void PrintWrong(const char* what)
     AllRight() = false;
 }
 
-// For what a line checks after its timing: prints WRONG RESULT for it, and fails the run, when it is not right.
+// For what a line checks after its timing: prints WRONG RESULT for it, and fails the run, when it is not right. Where
+// the window descriptions' names are in use, it is ::Check.
 inline bool Check(bool right, const char* what)
 {
     if (!right)

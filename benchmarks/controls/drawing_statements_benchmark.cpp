@@ -8,8 +8,11 @@
 
 namespace {
 
-// A mix of shapes and texts across the window, then one repaint of it all.
-void Draw(HWND client, int statements)
+constexpr COLORREF Fill = 0xFF;
+
+// A mix of shapes and texts across the window, then one repaint of it all. Answers whether the window shows the last
+// box inside its border, where nothing drawn after it reaches.
+bool Draw(HWND client, int statements)
 {
     Mor$BLANK(0, 1, 0, 1, 0, 1, 0, 1);
     for (int n = 0; n < statements; ++n) {
@@ -17,13 +20,18 @@ void Draw(HWND client, int statements)
         const int y = n * 13 % 180;
         Mor$PushCString("");
         switch (n % 4) {
-        case 0: Mor$BOX(x, y, 12, 8, 0xFF, 0); break;
+        case 0: Mor$BOX(x, y, 12, 8, Fill, 0); break;
         case 1: Mor$ELLIPSE(x, y, 10, 10, 0xFF00, 0); break;
         case 2: Mor$LINE(x, y, 15, -6, 0); break;
         default: Mor$PushCString("text"), Mor$SHOW(x, y); break;
         }
     }
     UpdateWindow(client);
+    const int lastBox = (statements - 1) / 4 * 4;
+    const HDC dc = GetDC(client);
+    const COLORREF shown = GetPixel(dc, lastBox * 7 % 380 + 6, lastBox * 13 % 180 + 4);
+    ReleaseDC(client, dc);
+    return shown == Fill;
 }
 
 } // namespace
@@ -34,7 +42,9 @@ int main()
     const Opened window{Window(Pixels, At(0, 0, 400, 200))};
     static_cast<screen*>(window.get())->Show();
     const HWND client = window->hwnd;
+    bool manyShown = false, fewShown = false;
     Compare(
-        "10,000 drawing statements / 1,000", 15, [&] { Draw(client, 10000); }, [&] { Draw(client, 1000); }, 3);
+        "10,000 drawing statements / 1,000", 15, [&] { manyShown = Draw(client, 10000); },
+        [&] { fewShown = Draw(client, 1000); }, [&] { return manyShown && fewShown; }, 3);
     Mor$BLANK(0, 1, 0, 1, 0, 1, 0, 1);
 }

@@ -8,7 +8,7 @@
 #include <morvane/screen.h>
 
 #include <cstdio>
-#include <cstring>
+#include <string>
 
 namespace {
 
@@ -56,11 +56,21 @@ int main()
             TypeInto(edit);
         };
     };
-    Compare("keystroke and repaint: ENTRY / system edit", 1.3, typingIn(entry), typingIn(plain));
-    Compare("keystroke and repaint: TEXT / system edit", 3, typingIn(text), typingIn(plain));
-    for (const HWND edit : {entry, text, plain}) {
-        if (GetWindowTextLengthA(edit) != static_cast<int>(std::strlen(name)))
-            std::printf("The text of a control changed its length while it was typed into: the figures are wrong\n");
-    }
+    // Each key typed is taken back again, so that both controls end with the text they began with.
+    const std::string original = name;
+    const auto unchanged = [&](HWND first, HWND second) {
+        return [=] {
+            for (const HWND edit : {first, second}) {
+                char shown[sizeof name] = {};
+                GetWindowTextA(edit, shown, sizeof shown);
+                if (shown != original)
+                    return false;
+            }
+            return true;
+        };
+    };
+    Compare("keystroke and repaint: ENTRY / system edit", 1.3, typingIn(entry), typingIn(plain),
+            unchanged(entry, plain));
+    Compare("keystroke and repaint: TEXT / system edit", 3, typingIn(text), typingIn(plain), unchanged(text, plain));
     DestroyWindow(parent);
 }

@@ -3,6 +3,7 @@
 #include "benchmark.h"
 #include "support/description/description.h"
 #include "support/queues.h"
+#include "support/window/properties.h"
 
 #include <morvane/control.h>
 #include <morvane/reportscreen.h>
@@ -39,14 +40,17 @@ void Fill(DeclaredQueue& queue, int count)
     }
 }
 
-// Repaints the whole page again and again.
-void PaintPages(HWND list)
+// Repaints the whole page again and again. Answers whether every repaint was done: none left the page to paint.
+bool PaintPages(HWND list)
 {
     SetFocus(list);
+    int painted = 0;
     for (int round = 0; round < Rounds * PagesARound; ++round) {
         InvalidateRect(list, nullptr, FALSE);
         UpdateWindow(list);
+        painted += !GetUpdateRect(list, nullptr, FALSE);
     }
+    return painted == Rounds * PagesARound;
 }
 
 // Home, then a few pages down, each painted before the next.
@@ -81,7 +85,8 @@ void MoveViewTo(HWND view, int row)
     UpdateWindow(view);
 }
 
-void ViewPageDown(HWND view)
+// Answers the top row at the end.
+int ViewPageDown(HWND view)
 {
     SetFocus(view);
     const int page = static_cast<int>(SendMessageA(view, LVM_GETCOUNTPERPAGE, 0, 0));
@@ -93,10 +98,12 @@ void ViewPageDown(HWND view)
             MoveViewTo(view, row);
         }
     }
+    return static_cast<int>(SendMessageA(view, LVM_GETTOPINDEX, 0, 0));
 }
 
-// The system list view of the same columns, with its cells given as it asks for them.
+// The system list view of the same columns, with its cells given as it asks for them, which are counted.
 std::string cellText;
+int cellsGiven = 0;
 
 LRESULT CALLBACK ViewParent(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -108,6 +115,7 @@ LRESULT CALLBACK ViewParent(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                        : item.iSubItem == 1 ? std::to_string(row)
                                             : (row % 2 == 0 ? "Rome" : "Lyon");
             item.pszText = cellText.data();
+            ++cellsGiven;
         }
         return 0;
     }
@@ -177,16 +185,32 @@ int main()
         UpdateWindow(list);
     }
 
+    // Painting leaves the selection where it was, the same in both LISTs; five pages down it is on the same row of the
+    // large LIST as of the small one, which has more than five pages. Painting a page of the list view asks for its
+    // cells.
+    const auto selected = [](const Opened& window) { return GetNumber({1, window.get()}, Prop::Selected); };
+    const int viewPage = static_cast<int>(SendMessageA(view, LVM_GETCOUNTPERPAGE, 0, 0));
+    const int viewLastRow = PagesARound * std::max(viewPage - 1, 1);
+    bool manyPainted = false, fewPainted = false, viewPainted = false;
+    int viewTop = -1;
     Compare(
-        "LIST: painting a page, 1,000,000 entries / 100", 1.2, [&] { PaintPages(manyList); },
-        [&] { PaintPages(fewList); });
+        "LIST: painting a page, 1,000,000 entries / 100", 1.2, [&] { manyPainted = PaintPages(manyList); },
+        [&] { fewPainted = PaintPages(fewList); },
+        [&] { return manyPainted && fewPainted && selected(manyWindow) == selected(fewWindow); });
     Compare(
-        "LIST: PgDn, 1,000,000 entries / 100", 1.2, [&] { PageDown(manyList); }, [&] { PageDown(fewList); });
+        "LIST: PgDn, 1,000,000 entries / 100", 1.2, [&] { PageDown(manyList); }, [&] { PageDown(fewList); },
+        [&] { return selected(manyWindow) > 1 && selected(manyWindow) == selected(fewWindow); });
     Compare(
-        "LIST: painting a page, 1,000,000 entries / virtual list view", 2.0, [&] { PaintPages(manyList); },
-        [&] { PaintPages(view); });
+        "LIST: painting a page, 1,000,000 entries / virtual list view", 2.0,
+        [&] { manyPainted = PaintPages(manyList); },
+        [&] {
+            cellsGiven = 0;
+            viewPainted = PaintPages(view);
+        },
+        [&] { return manyPainted && viewPainted && cellsGiven >= Rounds * PagesARound * 3; });
     Compare(
         "LIST: PgDn, 1,000,000 entries / virtual list view", 2.0, [&] { PageDown(manyList); },
-        [&] { ViewPageDown(view); });
+        [&] { viewTop = ViewPageDown(view); },
+        [&] { return selected(manyWindow) > 1 && viewTop == std::max(viewLastRow - viewPage + 1, 0); });
     return 0;
 }

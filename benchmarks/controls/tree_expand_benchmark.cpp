@@ -7,7 +7,9 @@
 #include <morvane/screen.h>
 #include <morvane/tree_kit.h>
 
+#include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,12 +57,43 @@ IWxTree* MakeTree(Context& context, int rows)
     return tree;
 }
 
-void ContractAndExpand(IWxTree* tree)
+// The level of the first parent, with every row contracted and with every row expanded: a level is negative while its
+// node is contracted.
+struct Levels {
+    long contracted = 0, expanded = 0;
+
+    bool Right() const { return contracted < 0 && expanded > 0; }
+};
+
+long FirstParentLevel(IWxTree* tree)
 {
+    IWxNode* const node = tree->NodeAt(1);
+    return node ? node->Level() : 0;
+}
+
+Levels ContractAndExpand(IWxTree* tree)
+{
+    Levels levels;
     tree->Root()->Contract(true);
     tree->Refresh();
+    levels.contracted = FirstParentLevel(tree);
     tree->Root()->Expand(true);
     tree->Refresh();
+    levels.expanded = FirstParentLevel(tree);
+    return levels;
+}
+
+// Whether the tree lists every row, each expanded, once the timing is over.
+bool ListsAllExpanded(IWxTree* tree, int rows)
+{
+    if (tree->NodeCount() != rows)
+        return false;
+    for (int i = 1; i <= rows; ++i) {
+        IWxNode* const node = tree->NodeAt(i);
+        if (!node || node->Level() <= 0)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -70,30 +103,40 @@ int main()
     Context context;
     IWxTree* small = MakeTree(context, 10000);
     IWxTree* large = MakeTree(context, 100000);
+    Levels largeLevels, smallLevels[10];
+    const auto listedAll = [&] {
+        return largeLevels.Right() && std::ranges::all_of(smallLevels, &Levels::Right) &&
+               ListsAllExpanded(large, 100000) && ListsAllExpanded(small, 10000);
+    };
     Compare(
-        "contract and expand: 100,000 rows / 10 x 10,000 rows", 1.5, [&] { ContractAndExpand(large); },
+        "contract and expand: 100,000 rows / 10 x 10,000 rows", 1.5, [&] { largeLevels = ContractAndExpand(large); },
         [&] {
-            for (int i = 0; i < 10; ++i)
-                ContractAndExpand(small);
+            for (Levels& levels : smallLevels)
+                levels = ContractAndExpand(small);
         },
-        3);
+        listedAll, 3);
 
     using namespace decl;
     const Opened window{Window(Pixels, At(0, 0, 300, 300), List(Feq(1), At(10, 10, 260, 260)))};
     static_cast<screen*>(window.get())->Show();
     WxTreeControl* control = MakeMVTreeControl(window.get(), 1);
-    const auto throughList = [&](IWxTree* tree, int times) {
+    const auto throughList = [&](IWxTree* tree, std::span<Levels> times) {
         control->SetTree(tree);
-        for (int i = 0; i < times; ++i) {
+        for (Levels& levels : times) {
             control->ContractAll();
             Mor$DISPLAY(1, 0);
+            levels.contracted = FirstParentLevel(tree);
             control->ExpandAll();
             Mor$DISPLAY(1, 0);
+            levels.expanded = FirstParentLevel(tree);
         }
     };
     Compare(
-        "contract and expand in a LIST: 100,000 rows / 10 x 10,000 rows", 1.5, [&] { throughList(large, 1); },
-        [&] { throughList(small, 10); }, 3);
+        "contract and expand in a LIST: 100,000 rows / 10 x 10,000 rows", 1.5,
+        [&] {
+            throughList(large, {&largeLevels, 1});
+        },
+        [&] { throughList(small, smallLevels); }, listedAll, 3);
     control->Dispose();
     small->Release();
     large->Release();
