@@ -138,8 +138,6 @@ Totals CompareAt(int count)
         what += entries;
         right ? PrintRatio(what.c_str(), library, baseline, goal) : PrintWrong(what.c_str());
     };
-    std::printf("diag %d: q add %.4f sort %.4f get %.4f | v add %.4f sort %.4f get %.4f\n", count, queue.add,
-                queue.sort, queue.get, vector.add, vector.sort, vector.get);
     const bool sorted = queue.sorted && vector.sorted;
     print("ADD / vector of heap copies", sorted, queue.add, vector.add, 3);
     print("SORT / std::stable_sort", sorted, queue.sort, vector.sort, 1);
