@@ -3,25 +3,30 @@
 
 #include <windows.h>
 
+#include <concepts>
 #include <utility>
+
+// Every release of a handle in the library is written in this header, in the releasers below, and is reached through
+// Owned; nothing else calls the system's release functions. A handle of a kind not listed gets a releaser here.
+
+// The handles of GDI objects that DeleteObject releases.
+template <typename Handle>
+concept GdiObjectHandle =
+    std::same_as<Handle, HBITMAP> || std::same_as<Handle, HBRUSH> || std::same_as<Handle, HFONT> ||
+    std::same_as<Handle, HPALETTE> || std::same_as<Handle, HPEN> || std::same_as<Handle, HRGN>;
 
 // Releases a handle in the way that its type asks for. Pass another releaser to Owned where the type does not tell.
 struct ReleaseByType {
-    void operator()(HANDLE handle) const { CloseHandle(handle); }
-    void operator()(HBITMAP bitmap) const { DeleteObject(bitmap); }
-    void operator()(HBRUSH brush) const { DeleteObject(brush); }
-    void operator()(HDC dc) const { DeleteDC(dc); }
-    void operator()(HENHMETAFILE metafile) const { DeleteEnhMetaFile(metafile); }
-    void operator()(HFONT font) const { DeleteObject(font); }
-    void operator()(HICON icon) const { DestroyIcon(icon); }
-    void operator()(HKEY key) const { RegCloseKey(key); }
-    void operator()(HMENU menu) const { DestroyMenu(menu); }
-    void operator()(HMETAFILE metafile) const { DeleteMetaFile(metafile); }
-    void operator()(HMODULE module) const { FreeLibrary(module); }
-    void operator()(HPALETTE palette) const { DeleteObject(palette); }
-    void operator()(HPEN pen) const { DeleteObject(pen); }
-    void operator()(HRGN region) const { DeleteObject(region); }
-    void operator()(HWND window) const { DestroyWindow(window); }
+    void operator()(HANDLE handle) const { CloseHandle(handle); }                // files, events, threads, mappings
+    void operator()(GdiObjectHandle auto object) const { DeleteObject(object); } // not selected into a DC any more
+    void operator()(HDC dc) const { DeleteDC(dc); } // a DC that was made, never one that a window lent
+    void operator()(HENHMETAFILE metafile) const { DeleteEnhMetaFile(metafile); } // a closed recording
+    void operator()(HICON icon) const { DestroyIcon(icon); }                // a made or loaded icon, not a shared one
+    void operator()(HKEY key) const { RegCloseKey(key); }                   // a key that was opened or created
+    void operator()(HMENU menu) const { DestroyMenu(menu); }                // with every sub-menu that it still holds
+    void operator()(HMETAFILE metafile) const { DeleteMetaFile(metafile); } // a closed recording
+    void operator()(HMODULE module) const { FreeLibrary(module); }          // one count of the module's loading
+    void operator()(HWND window) const { DestroyWindow(window); }           // on the thread that made it
 };
 
 // Releases a handle by calling the given function: Owned<HANDLE, ReleaseWith<FindClose>>.
@@ -30,20 +35,36 @@ struct ReleaseWith {
     void operator()(auto handle) const { release(handle); }
 };
 
-// The sole owner of a handle. INVALID_HANDLE_VALUE is taken as no handle. Like any C++ object it is not destroyed when
-// a Windows exception unwinds the stack: one held across a call that can raise or run the program's code is held in
-// Unwound<> (foundation/errors/unwinding.h), as in  Unwound<Owned<HDC>> memory{CreateCompatibleDC(dc)};
+// An HGDIOBJ, whose kind the type does not tell: DeleteObject takes any GDI object.
+using ReleaseGdiObject = ReleaseWith<DeleteObject>;
+
+// Gives back a DC that GetDC, GetWindowDC or GetDCEx lent for a window, or for the screen without one: such a DC is
+// never deleted.
+struct ReleaseToWindow {
+    HWND window = nullptr;
+
+    void operator()(HDC dc) const { ReleaseDC(window, dc); } // to the window that lent it, or to the screen
+};
+
+// The sole owner of a handle. INVALID_HANDLE_VALUE is taken as no handle. The releaser may carry what the release
+// needs, such as the window that lent a DC. Like any C++ object it is not destroyed when a Windows exception unwinds
+// the stack: one held across a call that can raise or run the program's code is held in Unwound<>
+// (foundation/errors/unwinding.h), as in  Unwound<Owned<HMENU>> menu{CreatePopupMenu()};
 template <typename Handle, typename Release = ReleaseByType>
 class Owned {
 public:
     Owned() = default;
-    explicit Owned(Handle handle) : handle{handle == INVALID_HANDLE_VALUE ? nullptr : handle} {}
-    Owned(Owned&& other) noexcept : handle{other.release()} {}
+    explicit Owned(Handle handle, Release releaser = {}) : handle{Valid(handle)}, releaser{releaser} {}
+    Owned(Owned&& other) noexcept : handle{other.release()}, releaser{other.releaser} {}
     ~Owned() { reset(); }
 
     Owned& operator=(Owned&& other) noexcept
     {
-        reset(other.release());
+        if (this != &other) {
+            reset();
+            releaser = other.releaser;
+            handle = other.release();
+        }
         return *this;
     }
 
@@ -53,36 +74,50 @@ public:
 
     void reset(Handle replacement = nullptr)
     {
-        if (const Handle old = std::exchange(handle, replacement == INVALID_HANDLE_VALUE ? nullptr : replacement))
-            Release{}(old);
+        if (const Handle old = std::exchange(handle, Valid(replacement)))
+            releaser(old);
     }
 
 private:
+    static Handle Valid(Handle handle) { return handle == INVALID_HANDLE_VALUE ? nullptr : handle; }
+
     Handle handle = nullptr;
+    [[no_unique_address]] Release releaser{};
 };
+
+// Releases at once a handle that a plain member held, in the way that its type asks for: for the classes that the
+// exported headers declare, which keep their handles as plain members because those headers see no owner, and for
+// handles that a member keeps where Owned cannot stand, as in an atomic. The member is cleared first.
+template <typename Handle, typename Release = ReleaseByType>
+void Discard(Handle& handle, Release releaser = {})
+{
+    Owned<Handle, Release>{std::exchange(handle, nullptr), releaser};
+}
 
 using OwnedGlobal = Owned<HGLOBAL, ReleaseWith<GlobalFree>>;
 
 // A metafile DC that is still recording. Dropped, it closes and deletes what it recorded; Finish hands that over.
 inline void DiscardRecording(HDC dc)
 {
-    DeleteMetaFile(CloseMetaFile(dc));
+    DeleteMetaFile(CloseMetaFile(dc)); // closing a recording answers the metafile, which must go as well
 }
 using MetafileRecording = Owned<HDC, ReleaseWith<DiscardRecording>>;
 
 inline Owned<HMETAFILE> Finish(MetafileRecording& recording)
 {
+    // Closing ends the recording DC and hands over the metafile, which the answer owns.
     return Owned<HMETAFILE>{recording ? CloseMetaFile(recording.release()) : nullptr};
 }
 
 // An enhanced metafile DC that is still recording; the same as MetafileRecording for the enhanced format.
 inline void DiscardEnhancedRecording(HDC dc)
 {
-    DeleteEnhMetaFile(CloseEnhMetaFile(dc));
+    DeleteEnhMetaFile(CloseEnhMetaFile(dc)); // as for DiscardRecording
 }
 using EnhancedRecording = Owned<HDC, ReleaseWith<DiscardEnhancedRecording>>;
 
 inline Owned<HENHMETAFILE> Finish(EnhancedRecording& recording)
 {
+    // As for the Finish of a MetafileRecording.
     return Owned<HENHMETAFILE>{recording ? CloseEnhMetaFile(recording.release()) : nullptr};
 }

@@ -3,6 +3,8 @@
 // Unwound<> (foundation/errors/unwinding.h), as in  const Unwound<WindowDC> screen;  screen->get().
 #pragma once
 
+#include "foundation/support/owned.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -45,43 +47,39 @@ private:
 };
 
 // The DC of a window's client area, of the whole window, or, without a window, of the screen.
-class WindowDC : Pinned {
+class WindowDC : public Owned<HDC, ReleaseToWindow>, Pinned {
 public:
     enum class Area { Client, Whole };
 
     explicit WindowDC(HWND window = nullptr, Area area = Area::Client)
-        : window{window}, dc{area == Area::Client ? GetDC(window) : GetWindowDC(window)}
+        : Owned{area == Area::Client ? GetDC(window) : GetWindowDC(window), ReleaseToWindow{window}}
     {
     }
-    ~WindowDC() { ReleaseDC(window, dc); }
+};
 
-    HDC get() const { return dc; }
+// Gives a DC back to the object that lent it through its own GetDC, or to the screen without one.
+template <typename Lender>
+struct GiveBackTo {
+    Lender* lender = nullptr;
 
-private:
-    HWND window;
-    HDC dc;
+    void operator()(HDC dc) const
+    {
+        if (lender)
+            lender->ReleaseDC(dc);
+        else
+            ReleaseToWindow{}(dc);
+    }
 };
 
 // A DC that an object lends through its own GetDC and takes back through its ReleaseDC: a window, a control, the
 // provider of a font. Without a lender it is the screen's.
 template <typename Lender>
-class LentDC : Pinned {
+class LentDC : public Owned<HDC, GiveBackTo<Lender>>, Pinned {
 public:
-    explicit LentDC(Lender* lender) : lender{lender}, dc{lender ? lender->GetDC() : GetDC(nullptr)} {}
-
-    ~LentDC()
+    explicit LentDC(Lender* lender)
+        : Owned<HDC, GiveBackTo<Lender>>{lender ? lender->GetDC() : GetDC(nullptr), GiveBackTo<Lender>{lender}}
     {
-        if (lender)
-            lender->ReleaseDC(dc);
-        else
-            ReleaseDC(nullptr, dc);
     }
-
-    HDC get() const { return dc; }
-
-private:
-    Lender* lender;
-    HDC dc;
 };
 
 // BeginPaint and EndPaint.

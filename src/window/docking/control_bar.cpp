@@ -1,10 +1,13 @@
 #include "window/docking/control_bar.h"
 
 #include "foundation/process/close_down.h"
+#include "foundation/support/scopes.h"
 #include "window/docking/bar_frame.h"
 #include "window/docking/dock_bar.h"
 #include "window/docking/drag_tracker.h"
 #include "window/support/rectangles.h"
+
+#include <morvane/colours.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,10 +31,9 @@ constexpr BorderFix borderFixes[] = {
 constexpr int borderLine = 2;
 
 // The rectangle from (x, y) to (x + cx, y + cy), whichever way round it lies.
-void DrawLine(DeviceContext& dc, int x, int y, int cx, int cy, COLORREF colour)
+void DrawLine(HDC dc, int x, int y, int cx, int cy, COLORREF colour)
 {
-    RECT line{std::min(x, x + cx), std::min(y, y + cy), std::max(x, x + cx), std::max(y, y + cy)};
-    dc.FillSolidRect(&line, colour);
+    FillWithColour(dc, {std::min(x, x + cx), std::min(y, y + cy), std::max(x, x + cx), std::max(y, y + cy)}, colour);
 }
 
 // A bar of another thread asks the frame's thread to take it out of the frame's lists. Whichever side lets go of the
@@ -181,7 +183,7 @@ void ControlBar::CalcInsideRect(RECT& rect, bool horizontal) const
     }
 }
 
-void ControlBar::DrawBorders(DeviceContext& dc, const RECT& rect) const
+void ControlBar::DrawBorders(HDC dc, const RECT& rect) const
 {
     if (!(style & BarBorderAny))
         return;
@@ -226,11 +228,11 @@ void ControlBar::DrawBorders(DeviceContext& dc, const RECT& rect) const
 
 void ControlBar::PaintBorders()
 {
-    DockWindowDC dc{this};
+    const WindowDC dc{hwnd, WindowDC::Area::Whole};
     RECT rect{};
     GetWindowRect(hwnd, &rect);
     OffsetRect(&rect, -rect.left, -rect.top);
-    DrawBorders(dc, rect);
+    DrawBorders(dc.get(), rect);
 }
 
 void ControlBar::FixBorders()

@@ -61,7 +61,7 @@ public:
     virtual void OnDocked() {}
 
     void CalcInsideRect(RECT& rect, bool horizontal) const;
-    void DrawBorders(DeviceContext& dc, const RECT& rect) const;
+    void DrawBorders(HDC dc, const RECT& rect) const;
     // DrawBorders over the whole window, for WM_NCPAINT.
     void PaintBorders();
     void FixBorders();

@@ -1,5 +1,6 @@
 #include "window/docking/dock_bar.h"
 
+#include "foundation/support/scopes.h"
 #include "window/docking/bar_frame.h"
 #include "window/support/rectangles.h"
 
@@ -249,9 +250,9 @@ void DockBar::OnBarLayout(WINMSG& msg)
 
 void DockBar::OnPaint(WINMSG& msg)
 {
-    PaintDC dc{*this};
+    const Painting painting{hwnd};
     if (IsVisible() && CountVisibleBars() != 0)
-        DoPaint(dc);
+        DoPaint(painting.dc());
     msg.Answer(0);
 }
 

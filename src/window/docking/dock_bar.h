@@ -33,7 +33,7 @@ public:
     bool IsDockBar() const override { return true; }
     SIZE CalcFixedLayout(bool stretch, bool horizontal) override;
     int CountVisibleBars() const;
-    virtual void DoPaint(DeviceContext&) {}
+    virtual void DoPaint(HDC) {}
 
     bool Create(DockWindow* parent, DWORD barStyle, UINT id);
     void DockControlBar(ControlBar& bar, const RECT* drop);

@@ -259,25 +259,3 @@ void DockWindow::Dispatch(WINMSG& msg)
     case LeaveFrameMsg: return OnLeaveFrame(msg);
     }
 }
-
-// A scope, like WindowDC, in the DeviceContext that the docking painters draw in.
-DockWindowDC::DockWindowDC(const DockWindow* window) : hwnd{window ? window->hwnd : nullptr}
-{
-    Attach(GetWindowDC(hwnd));
-}
-
-DockWindowDC::~DockWindowDC()
-{
-    ReleaseDC(hwnd, Detach());
-}
-
-PaintDC::PaintDC(const DockWindow& window) : hwnd{window.hwnd}
-{
-    Attach(BeginPaint(hwnd, &paint));
-}
-
-PaintDC::~PaintDC()
-{
-    EndPaint(hwnd, &paint);
-    Detach();
-}

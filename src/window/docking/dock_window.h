@@ -4,6 +4,8 @@
 
 #include "window/painting/gdi_wrappers.h"
 
+#include <windows.h>
+
 #include <morvane/dynstr.h>
 #include <morvane/sync.h>
 #include <morvane/winmsg.h>
@@ -26,8 +28,11 @@ void Init();
 void Term();
 } // namespace DockFrame
 
-// The root of the framework's objects, shared with the GDI holders.
-using DockObject = GdiWrapperBase;
+// The root of the framework's objects.
+class DockObject {
+public:
+    virtual ~DockObject() = default;
+};
 
 class DockWindow : public DockObject {
 public:
@@ -115,27 +120,3 @@ void DetectShell(DWORD version);
 
 // Guards window creation and the drawing objects that all frames share.
 CriticalSection& DockingLock();
-
-// The DC of a whole window, or of the screen for a null object.
-class DockWindowDC : public DeviceContext {
-public:
-    explicit DockWindowDC(const DockWindow* window);
-    ~DockWindowDC() override;
-
-private:
-    HWND hwnd;
-};
-
-class PaintDC : public DeviceContext {
-public:
-    explicit PaintDC(const DockWindow& window);
-    ~PaintDC() override;
-
-    PAINTSTRUCT paint{};
-
-private:
-    HWND hwnd;
-};
-
-// Drawing code makes its brushes in these, so that leaving the routine frees them.
-using OwnedGdiObject = GdiObject;

@@ -6,6 +6,7 @@
 #include "foundation/threads/thread_record.h"
 #include "window/docking/bar_frame.h"
 #include "window/docking/dock_bar.h"
+#include "window/painting/gdi_wrappers.h"
 
 #include <morvane/brushes.h>
 #include <morvane/events.h>
@@ -95,11 +96,16 @@ void DragTracker::StartDrag(HWND window, POINT point)
     AdjustRectToPoint(horizontalRect, point);
     AdjustRectToPoint(floatingRect, point);
 
-    screenDC.Attach(GetDCEx(GetDesktopWindow(), nullptr, DCX_WINDOW | DCX_CACHE | DCX_LOCKWINDOWUPDATE));
-    // Every way out of Track ends the drag. A run-time error raised by a window procedure that the drag's loop or a
-    // change of focus runs leaves it by unwinding, which must end the drag as well.
+    const HWND desktop = GetDesktopWindow();
+    screenDC = Owned<HDC, ReleaseToWindow>{GetDCEx(desktop, nullptr, DCX_WINDOW | DCX_CACHE | DCX_LOCKWINDOWUPDATE),
+                                           ReleaseToWindow{desktop}};
+    // Every way out of Track ends the drag and gives the DC back. A run-time error raised by a window procedure that
+    // the drag's loop or a change of focus runs leaves it by unwinding, which runs no destructor: this frame ends the
+    // drag then. The DC's owner gives it back even when the tracker itself goes with the DC still in it, which only
+    // a bar destroyed from inside its own drag's loop could bring about; that loop would then run on a tracker that is
+    // gone, so no test can tell the DC's release apart there.
     const Finally ended{[this] {
-        if (screenDC.get())
+        if (screenDC)
             EndDrag();
     }};
     dockSide = CanDock();
@@ -267,8 +273,8 @@ void DragTracker::DrawFocusRect(bool erase)
         size = {0, 0};
     if (dockSide)
         InflateRect(&rect, -1, -1);
-    if (screenDC.get())
-        DrawDragRect(&screenDC, &rect, &size, &lastRect, lastDithered ? HalftoneBrush() : OutlineBrush(), brush,
+    if (screenDC)
+        DrawDragRect(screenDC.get(), &rect, &size, &lastRect, lastDithered ? HalftoneBrush() : OutlineBrush(), brush,
                      &lastSize);
     lastRect = rect;
     lastSize = size;
@@ -283,8 +289,7 @@ void DragTracker::EndDrag()
     if (HWND mine = std::exchange(dragging, nullptr))
         dragInProgress.compare_exchange_strong(mine, nullptr);
     // The DC is the drag's own from StartDrag to here, where every way out of the drag comes.
-    if (const HDC dc = screenDC.Detach())
-        ReleaseDC(GetDesktopWindow(), dc);
+    screenDC.reset();
 }
 
 DockBar* DragTracker::GetDockBar() const

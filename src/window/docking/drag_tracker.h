@@ -2,7 +2,9 @@
 // whether the bar docks or floats where it is dropped.
 #pragma once
 
-#include "window/painting/gdi_wrappers.h"
+#include "foundation/support/owned.h"
+
+#include <windows.h>
 
 class BarFrame;
 class ControlBar;
@@ -35,7 +37,8 @@ public:
     DWORD dockSide = 0;
     DWORD startAlignment = 0;
     bool forceFloat = false;
-    DeviceContext screenDC;
+    // The screen's DC, which the desktop lends for the drag: it is given back, never deleted, wherever the drag ends.
+    Owned<HDC, ReleaseToWindow> screenDC;
 
 private:
     HWND dragging = nullptr;    // while this tracker's drag is the one in progress

@@ -37,8 +37,8 @@ FrameBand FrameOf(DWORD style, DWORD thickMask)
 // Fills the four edges of the rectangle, cx wide at the sides and cy high at the top and bottom.
 void FrameLine(HDC dc, const RECT& rect, int cx, int cy, int colourIndex)
 {
-    const OwnedGdiObject brush{CreateSolidBrush(GetSysColor(colourIndex))};
-    const auto fill = static_cast<HBRUSH>(brush.get());
+    const Owned<HBRUSH> brush{CreateSolidBrush(GetSysColor(colourIndex))};
+    const HBRUSH fill = brush.get();
     const RECT edges[] = {
         {rect.left, rect.top, rect.right, rect.top + cy},
         {rect.left, rect.bottom - cy, rect.right, rect.bottom},
@@ -147,7 +147,7 @@ void MiniFrame::OnNcPaint(WINMSG& msg)
 
 void MiniFrame::PaintFrame()
 {
-    const DockWindowDC dc{this};
+    const WindowDC dc{hwnd, WindowDC::Area::Whole};
     const HDC hdc = dc.get();
     const DWORD style = Style();
     const SmallCaption& small = SharedSmallCaption();
@@ -197,8 +197,8 @@ void MiniFrame::PaintFrame()
     RECT inside = strip;
     InflateRect(&inside, -cxBorder, -cyBorder);
     {
-        const OwnedGdiObject brush{CreateSolidBrush(GetSysColor(COLOR_INACTIVECAPTION))};
-        FillRect(hdc, &inside, static_cast<HBRUSH>(brush.get()));
+        const Owned<HBRUSH> brush{CreateSolidBrush(GetSysColor(COLOR_INACTIVECAPTION))};
+        FillRect(hdc, &inside, brush.get());
     }
     FrameLine(hdc, rect, cxBorder, cyBorder, COLOR_WINDOWFRAME);
 
@@ -206,7 +206,7 @@ void MiniFrame::PaintFrame()
     if (small.font) {
         RECT text = inside;
         InflateRect(&text, 0, 1);
-        const Selected font{hdc, small.font};
+        const Selected font{hdc, small.font.get()};
         TEXTMETRICA metrics{};
         GetTextMetricsA(hdc, &metrics);
         const int start = closeBox ? text.left + small.size.cx : text.left;
@@ -228,14 +228,14 @@ void MiniFrame::PaintFrame()
     }
     if (closeBox && small.bitmap) {
         const Owned<HDC> memory{CreateCompatibleDC(hdc)};
-        const Selected bitmap{memory.get(), small.bitmap};
+        const Selected bitmap{memory.get(), small.bitmap.get()};
         BitBlt(hdc, strip.left, strip.top, small.size.cx, small.size.cy, memory.get(), 0, 0, SRCCOPY);
     }
 }
 
 void MiniFrame::InvertCloseBox()
 {
-    const DockWindowDC dc{this};
+    const WindowDC dc{hwnd, WindowDC::Area::Whole};
     const SIZE bitmap = SharedSmallCaption().size;
     RECT box{GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYBORDER), bitmap.cx - GetSystemMetrics(SM_CXBORDER),
              bitmap.cy};

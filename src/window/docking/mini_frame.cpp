@@ -15,33 +15,32 @@ namespace {
 SmallCaption shared;
 
 // The caption font is kept only when its letters fit the height of the close box.
-HFONT MakeCaptionFont(int bitmapHeight)
+Owned<HFONT> MakeCaptionFont(int bitmapHeight)
 {
     const char* face = GetSystemMetrics(SM_DBCSENABLED) ? "Terminal" : "Small Fonts";
-    HFONT font =
-        CreateFontA(-(bitmapHeight - 1), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0x20, face);
+    Owned<HFONT> font{CreateFontA(-(bitmapHeight - 1), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0,
+                                  0, 0x20, face)};
     if (!font)
-        return nullptr;
+        return font;
     TEXTMETRICA metrics{};
     bool fits = false;
     {
         const WindowDC screen;
-        const Selected selected{screen.get(), font};
+        const Selected selected{screen.get(), font.get()};
         fits = GetTextMetricsA(screen.get(), &metrics) && metrics.tmHeight - metrics.tmInternalLeading <= bitmapHeight;
     }
-    if (fits)
-        return font;
-    DeleteObject(font);
-    return nullptr;
+    if (!fits)
+        font.reset();
+    return font;
 }
 
 void LoadSmallCaption()
 {
     const Locked held{DockingLock()};
     if (!shared.bitmap) {
-        shared.bitmap = LoadBitmapA(systemSettings.libraryInstance, MAKEINTRESOURCEA(LibraryBitmap::CloseBox));
+        shared.bitmap.reset(LoadBitmapA(systemSettings.libraryInstance, MAKEINTRESOURCEA(LibraryBitmap::CloseBox)));
         BITMAP info{};
-        if (shared.bitmap && GetObjectA(shared.bitmap, sizeof info, &info))
+        if (shared.bitmap && GetObjectA(shared.bitmap.get(), sizeof info, &info))
             shared.size = {info.bmWidth, info.bmHeight};
     }
     if (!shared.font)
@@ -57,10 +56,8 @@ const SmallCaption& SharedSmallCaption()
 
 void ReleaseSmallCaption()
 {
-    if (const HBITMAP bitmap = std::exchange(shared.bitmap, nullptr))
-        DeleteObject(bitmap);
-    if (const HFONT font = std::exchange(shared.font, nullptr))
-        DeleteObject(font);
+    shared.bitmap.reset();
+    shared.font.reset();
     shared.size = {};
 }
 

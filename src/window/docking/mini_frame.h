@@ -4,6 +4,7 @@
 
 #include "window/docking/bar_frame.h"
 #include "window/docking/dock_bar.h"
+#include "foundation/support/owned.h"
 
 #include <atomic>
 
@@ -87,9 +88,9 @@ private:
 
 // What the self-drawn captions share.
 struct SmallCaption {
-    HBITMAP bitmap = nullptr;
+    Owned<HBITMAP> bitmap;
     SIZE size{};
-    HFONT font = nullptr;
+    Owned<HFONT> font;
 };
 const SmallCaption& SharedSmallCaption();
 void ReleaseSmallCaption();

@@ -1,29 +1,28 @@
 #include "window/painting/gdi_wrappers.h"
 
+#include "foundation/support/owned.h"
 #include "foundation/support/scopes.h"
-
-#include <morvane/colours.h>
 
 namespace {
 
-HRGN CreateFrameRegion(const RECT& area, const SIZE& thickness)
+Owned<HRGN> CreateFrameRegion(const RECT& area, const SIZE& thickness)
 {
     RECT inside = area;
     InflateRect(&inside, -thickness.cx, -thickness.cy);
     IntersectRect(&inside, &inside, &area);
-    const HRGN frame = CreateRectRgnIndirect(&area);
-    const GdiRegion hole{CreateRectRgnIndirect(&inside)};
-    CombineRgn(frame, frame, hole.get(), RGN_XOR);
+    Owned<HRGN> frame{CreateRectRgnIndirect(&area)};
+    const Owned<HRGN> hole{CreateRectRgnIndirect(&inside)};
+    CombineRgn(frame.get(), frame.get(), hole.get(), RGN_XOR);
     return frame;
 }
 
-void Invert(DeviceContext& dc, const GdiRegion& region, HBRUSH brush)
+void Invert(HDC dc, const Owned<HRGN>& region, HBRUSH brush)
 {
-    dc.SelectClipRgn(&region);
+    SelectClipRgn(dc, region.get());
     RECT box;
-    dc.GetClipBox(&box);
-    const Selected selected{dc.get(), brush};
-    PatBlt(dc.get(), box.left, box.top, box.right - box.left, box.bottom - box.top, PATINVERT);
+    GetClipBox(dc, &box);
+    const Selected selected{dc, brush};
+    PatBlt(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, PATINVERT);
 }
 
 HBRUSH CreateHalftoneBrush()
@@ -34,16 +33,6 @@ HBRUSH CreateHalftoneBrush()
 }
 
 } // namespace
-
-void DeviceContext::FillSolidRect(const RECT* area, COLORREF colour)
-{
-    FillWithColour(get(), *area, colour);
-}
-
-void DeviceContext::FillSolidRect(int x, int y, int width, int height, COLORREF colour)
-{
-    FillWithColour(get(), {x, y, x + width, y + height}, colour);
-}
 
 void DWordArray::SetAtGrow(int index, DWORD value)
 {
@@ -70,19 +59,19 @@ HBRUSH HalftoneBrush()
     return brush.get();
 }
 
-void DrawDragRect(DeviceContext* dc, const RECT* area, const SIZE* thickness, const RECT* lastArea, HBRUSH lastBrush,
-                  HBRUSH brush, const SIZE* lastThickness)
+void DrawDragRect(HDC dc, const RECT* area, const SIZE* thickness, const RECT* lastArea, HBRUSH lastBrush, HBRUSH brush,
+                  const SIZE* lastThickness)
 {
     if (!brush)
         brush = HalftoneBrush();
-    const GdiRegion frame{CreateFrameRegion(*area, *thickness)};
+    const Owned<HRGN> frame = CreateFrameRegion(*area, *thickness);
     if (lastArea) {
-        const GdiRegion lastFrame{CreateFrameRegion(*lastArea, *lastThickness)};
+        const Owned<HRGN> lastFrame = CreateFrameRegion(*lastArea, *lastThickness);
         if (lastBrush && lastBrush != brush)
-            Invert(*dc, lastFrame, lastBrush);
+            Invert(dc, lastFrame, lastBrush);
         else
             CombineRgn(frame.get(), frame.get(), lastFrame.get(), RGN_XOR);
     }
-    Invert(*dc, frame, brush);
-    dc->SelectClipRgn(nullptr);
+    Invert(dc, frame, brush);
+    SelectClipRgn(dc, nullptr);
 }

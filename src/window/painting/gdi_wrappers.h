@@ -1,70 +1,12 @@
-// The small classes with which docked and floating bars draw their frames and drag rectangles.
+// What docked and floating bars draw their drag rectangles with, and the growing array that their rows are kept in.
 #pragma once
 
-#include "foundation/support/owned.h"
+#include <windows.h>
 
 #include <vector>
 
-// The root of these classes and of the docking objects.
-class GdiWrapperBase {
-public:
-    virtual ~GdiWrapperBase() = default;
-};
-
-// Owns a handle until it is detached.
-template <typename Handle, typename Release = ReleaseByType>
-class GdiHolder : public GdiWrapperBase {
-public:
-    GdiHolder() = default;
-    explicit GdiHolder(Handle handle) : owned{handle} {}
-
-    // False, with nothing changed, for a null handle.
-    bool Attach(Handle handle)
-    {
-        if (handle)
-            owned.reset(handle);
-        return handle != nullptr;
-    }
-
-    Handle Detach() { return owned.release(); }
-    Handle get() const { return owned.get(); }
-
-private:
-    Owned<Handle, Release> owned;
-};
-
-class GdiObject : public GdiHolder<HGDIOBJ, ReleaseWith<::DeleteObject>> {
-public:
-    using GdiHolder::GdiHolder;
-
-    bool DeleteObject() { return get() && ::DeleteObject(Detach()); }
-};
-
-class GdiRegion : public GdiObject {
-public:
-    using GdiObject::GdiObject;
-
-    HRGN get() const { return static_cast<HRGN>(GdiObject::get()); }
-};
-
-// A DC that was only borrowed must be detached before this goes. The setters answer the previous value.
-class DeviceContext : public GdiHolder<HDC> {
-public:
-    using GdiHolder::GdiHolder;
-
-    int SelectClipRgn(const GdiRegion* region) { return ::SelectClipRgn(get(), region ? region->get() : nullptr); }
-    int GetClipBox(RECT* box) const { return ::GetClipBox(get(), box); }
-
-    void FillSolidRect(const RECT* area, COLORREF colour);
-    void FillSolidRect(int x, int y, int width, int height, COLORREF colour);
-
-    int SetBkMode(int mode) { return ::SetBkMode(get(), mode); }
-    COLORREF SetTextColor(COLORREF colour) { return ::SetTextColor(get(), colour); }
-    UINT SetTextAlign(UINT flags) { return ::SetTextAlign(get(), flags); }
-};
-
 // An array that grows, with zeros, to wherever something is stored.
-class DWordArray : public GdiWrapperBase {
+class DWordArray {
 public:
     void SetSize(int size) { values.resize(size); }
     void SetAtGrow(int index, DWORD value);
@@ -78,6 +20,6 @@ public:
 HBRUSH HalftoneBrush();
 
 // Inverts a frame of the given thickness and, in the same step, the one drawn before, if any. A null `brush` is the
-// halftone brush; a null `lastBrush` is `brush`.
-void DrawDragRect(DeviceContext* dc, const RECT* area, const SIZE* thickness, const RECT* lastArea, HBRUSH lastBrush,
-                  HBRUSH brush, const SIZE* lastThickness);
+// halftone brush; a null `lastBrush` is `brush`. The DC is left without a clip region.
+void DrawDragRect(HDC dc, const RECT* area, const SIZE* thickness, const RECT* lastArea, HBRUSH lastBrush, HBRUSH brush,
+                  const SIZE* lastThickness);

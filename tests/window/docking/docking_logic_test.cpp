@@ -5,6 +5,7 @@
 #include "window/docking/drag_tracker.h"
 #include "window/docking/mini_frame.h"
 
+#include <morvane/colours.h>
 #include <morvane/events.h>
 #include <morvane/resources.h>
 
@@ -256,15 +257,15 @@ TEST(ControlBarLayout, InsideRectTakesTheBorderLinesAndTheBordersAlongAndAcross)
 TEST(ControlBarLayout, ThreeDimensionalBordersAreAShadowLineAndAHighlightLine)
 {
     const HDC screen = GetDC(nullptr);
-    DeviceContext dc{CreateCompatibleDC(screen)};
+    const Owned<HDC> dc{CreateCompatibleDC(screen)};
     const HBITMAP bitmap = CreateCompatibleBitmap(screen, 20, 10);
     ReleaseDC(nullptr, screen);
     const HGDIOBJ previous = SelectObject(dc.get(), bitmap);
     const COLORREF paper = RGB(1, 2, 3);
-    dc.FillSolidRect(0, 0, 20, 10, paper);
+    FillWithColour(dc.get(), {0, 0, 20, 10}, paper);
     PlainBar bar;
     bar.style = BarBorderAny | BarBorder3D;
-    bar.DrawBorders(dc, {0, 0, 20, 10});
+    bar.DrawBorders(dc.get(), {0, 0, 20, 10});
 
     const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
     const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);

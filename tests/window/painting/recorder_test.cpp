@@ -173,19 +173,17 @@ TEST(MetaComments, AreNotReadPastTheirRecord)
 TEST(DragRectangle, MovesWithoutLeavingATrace)
 {
     const Canvas canvas{5, 3, RGB(0, 0, 0)};
-    DeviceContext dc{canvas.dc()};
     const auto white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     const SIZE thin{1, 1};
     const SIZE thick{2, 2};
     const RECT first{0, 0, 3, 3};
     const RECT second{1, 0, 5, 3};
-    DrawDragRect(&dc, &first, &thin, nullptr, nullptr, white, nullptr);
+    DrawDragRect(canvas.dc(), &first, &thin, nullptr, nullptr, white, nullptr);
     EXPECT_EQ(canvas.Letters(), "WWWKK/WKWKK/WWWKK");
-    DrawDragRect(&dc, &second, &thin, &first, nullptr, white, &thin);
+    DrawDragRect(canvas.dc(), &second, &thin, &first, nullptr, white, &thin);
     EXPECT_EQ(canvas.Letters(), "KWWWW/KWKKW/KWWWW");
-    DrawDragRect(&dc, &first, &thick, &second, white, nullptr, &thin);
+    DrawDragRect(canvas.dc(), &first, &thick, &second, white, nullptr, &thin);
     EXPECT_EQ(canvas.Letters(), "KWKKK/WKWKK/KWKKK");
-    dc.Detach();
 }
 
 } // namespace
