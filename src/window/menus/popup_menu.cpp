@@ -1,5 +1,7 @@
 #include "window/menus/popup_menu.h"
 
+#include "foundation/errors/unwinding.h"
+#include "foundation/support/owned.h"
 #include "window/activation/window_state.h"
 #include "window/builtins/targets.h"
 #include "window/menus/menu_item_data.h"
@@ -294,12 +296,12 @@ int PopupMenu::Execute(std::string_view text, int x, int y)
         x = mouse.x;
     if (y == NotGiven)
         y = mouse.y;
-    PopupMenu popup{nullptr, 1, WorkAreaHeight({x, y})};
-    const HMENU menu = popup.ParseFirst(text);
-    const int picked = popup.Track(x, y);
-    if (menu)
-        DestroyMenu(menu);
-    return picked;
+    // The system's menu loop dispatches messages while the menu shows, and the program's code that they run may raise
+    // a run-time error, whose unwinding runs no destructors: the menu, with its sub-menus, and the map of it are held
+    // where that unwinding gives them up too, the menu first, as on the way out.
+    Unwound<PopupMenu> popup{nullptr, 1, WorkAreaHeight({x, y})};
+    const Unwound<Owned<HMENU>> menu{popup->ParseFirst(text)};
+    return popup->Track(x, y);
 }
 
 namespace {
@@ -327,14 +329,17 @@ int PopupMenu::Track(int x, int y)
     result = 0;
     if (window) {
         windowClass.SetThisPtr(window, this);
+        // The window must not outlive the menu's map, which it leads to, should the tracking end by unwinding.
+        const Finally done{[&] {
+            windowClass.SetThisPtr(window, nullptr);
+            DestroyWindow(window);
+        }};
         SetFocus(window);
         SetForegroundWindow(window);
         TrackPopupMenu(root->handle, TPM_RIGHTBUTTON, x, y, 0, window, nullptr);
         MSG command;
         if (PeekMessageA(&command, window, WM_COMMAND, WM_COMMAND, PM_REMOVE))
             result = LOWORD(command.wParam);
-        windowClass.SetThisPtr(window, nullptr);
-        DestroyWindow(window);
     }
     if (giveBack && IsWindow(giveBack))
         SetFocus(giveBack);

@@ -1,3 +1,5 @@
+#include "support/import_diversion.h"
+#include "support/protected_call.h"
 #include "support/test_thread.h"
 #include "support/values.h"
 #include "support/window/user_input.h"
@@ -9,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -161,6 +165,79 @@ TEST(Popup, AMenuTallerThanTheScreenBreaksIntoColumns)
     }
     for (std::size_t n = 1; n < starts.size(); ++n)
         EXPECT_EQ(starts[n] - starts[n - 1], starts[0]);
+}
+
+// The pop-up menus that the library makes and destroys while it is watched: how often each one made was destroyed.
+struct MenuLife {
+    static inline std::map<HMENU, int> destroyed;
+
+    static HMENU WINAPI Create()
+    {
+        const HMENU menu = CreatePopupMenu();
+        destroyed[menu] = 0;
+        return menu;
+    }
+
+    static BOOL WINAPI Destroy(HMENU menu)
+    {
+        if (const auto found = destroyed.find(menu); found != destroyed.end())
+            ++found->second;
+        return DestroyMenu(menu);
+    }
+};
+
+// Program code that runs while the menu shows, from a message that the system's menu loop dispatches, and raises a
+// run-time error. On Windows the error leaves TrackPopupMenu by unwinding; Wine ignores an exception raised in a
+// callback of its menu loop, so this stand-in for TrackPopupMenu raises it where the loop would have run that code.
+constexpr int ProgramError = 42;
+
+BOOL WINAPI TrackAndRaise(HMENU menu, UINT, int, int, int, HWND, const RECT*)
+{
+    if (IsMenu(menu))
+        RaiseLong(ProgramError);
+    return FALSE;
+}
+
+BOOL CALLBACK CountPopupWindow(HWND window, LPARAM count)
+{
+    char name[64] = "";
+    GetClassNameA(window, name, sizeof name);
+    *reinterpret_cast<int*>(count) += std::string_view{name}.starts_with("MorPopup_");
+    return TRUE;
+}
+
+// The windows of this thread that the library makes to track a pop-up menu for.
+int PopupWindows()
+{
+    int count = 0;
+    EnumThreadWindows(GetCurrentThreadId(), CountPopupWindow, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+TEST(Popup, AnErrorRaisedWhileTheMenuShowsDestroysItOnceAndLeavesPopupWorking)
+{
+    MenuLife::destroyed.clear();
+    {
+        const LibraryImportDiversion create{"USER32.dll", "CreatePopupMenu", reinterpret_cast<void*>(MenuLife::Create)};
+        const LibraryImportDiversion destroy{"USER32.dll", "DestroyMenu", reinterpret_cast<void*>(MenuLife::Destroy)};
+        const LibraryImportDiversion track{"USER32.dll", "TrackPopupMenu", reinterpret_cast<void*>(TrackAndRaise)};
+        ASSERT_TRUE(create.Diverted() && destroy.Diverted() && track.Diverted());
+        Push("File{&Open|&Save}|E&xit");
+        EXPECT_EQ(RaisedLong([] { Mor$POPUP(NotGiven, NotGiven, 0); }), ProgramError);
+    }
+    // The menu and its sub-menu are gone, by one destruction of the menu, which takes its sub-menu with it; the
+    // window that the menu was tracked for is gone too.
+    ASSERT_EQ(MenuLife::destroyed.size(), 2u);
+    int destructions = 0;
+    for (const auto& [menu, times] : MenuLife::destroyed) {
+        EXPECT_FALSE(IsMenu(menu)) << menu;
+        destructions += times;
+    }
+    EXPECT_EQ(destructions, 1);
+    EXPECT_EQ(PopupWindows(), 0);
+
+    // Nothing of the menu that was given up is looked up again: the next POPUP maps, shows and answers as ever.
+    EXPECT_EQ(Popup("&Red|&Green", [](HMENU) { user::Press('G'); }), 2);
 }
 
 TEST(Popup, TheFocusComesBackToTheControlThatHadIt)
