@@ -3,6 +3,7 @@
 #include "core/queue/record_packing.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -11,6 +12,11 @@ constexpr unsigned shortestPackedRecord = 128;
 constexpr unsigned leastSaving = 16;
 constexpr unsigned cellsInFirstSlab = 4;
 constexpr unsigned slabDoublings = 9;
+
+// Slabs start on a cache line, so that a record in a cell of 8, 16, 32 or 64 bytes never spans two: a GET by a hashed
+// key then waits for one line of the record, not two. The slab is allocated as any other block and its start rounded
+// up.
+constexpr std::uintptr_t cacheLine = 64;
 
 using PackedQueueRecord = RecordStore::PackedQueueRecord;
 
@@ -44,7 +50,8 @@ void* RecordStore::NewCell()
         return std::exchange(freeCells, *static_cast<void**>(freeCells));
     if (unused == unusedEnd) {
         const unsigned size = cellSize * (cellsInFirstSlab << std::min<unsigned>(slabs.size(), slabDoublings));
-        unused = slabs.emplace_back(std::make_unique_for_overwrite<char[]>(size)).get();
+        char* const slab = slabs.emplace_back(std::make_unique_for_overwrite<char[]>(size + cacheLine - 1)).get();
+        unused = slab + (-reinterpret_cast<std::uintptr_t>(slab) & (cacheLine - 1));
         unusedEnd = unused + size;
     }
     return std::exchange(unused, unused + cellSize);
