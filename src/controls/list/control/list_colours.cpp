@@ -7,6 +7,7 @@
 #include <morvane/dynstr.h>
 #include <morvane/errors.h>
 #include <morvane/fonts.h>
+#include <morvane/properties.h>
 #include <morvane/reportscreen.h>
 #include <morvane/use_binding.h>
 #include <uxtheme.h>
@@ -61,4 +62,46 @@ HPEN ListColours::GridPen() const
         gridPenColour_ = gridColour;
     }
     return gridPen_.get();
+}
+
+void ListColours::Repaint() const
+{
+    if (const HWND window = surface_.Window())
+        InvalidateRect(window, nullptr, FALSE);
+}
+
+void ListColours::Change(ColourValue& colour, std::int32_t value, bool repaint)
+{
+    const bool changed = colour != value;
+    colour = value;
+    if (changed && repaint)
+        Repaint();
+}
+
+void ListColours::SetGridColour(std::int32_t colour)
+{
+    ColourValue grid = static_cast<ColourValue>(gridColour);
+    Change(grid, colour, true);
+    gridColour = static_cast<COLORREF>(grid);
+}
+
+std::int32_t ListColours::ColourOfSet(int prop) const
+{
+    return colourSet[prop - ListProp::HeaderTextColor];
+}
+
+void ListColours::SetHeaderColour(int prop, std::int32_t colour)
+{
+    Change(colourSet[prop - ListProp::HeaderTextColor], colour, true);
+}
+
+void ListColours::SetSortedColour(int prop, std::int32_t colour)
+{
+    Change(colourSet[prop - ListProp::HeaderTextColor], colour, showsSortColumn);
+}
+
+void ListColours::ShowSortColumn(std::int32_t on)
+{
+    showsSortColumn = on != 0;
+    Repaint();
 }

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <array>
+#include <cstdint>
 
 // A colour given, else the fallback.
 inline COLORREF Resolved(ColourValue colour, COLORREF fallback)
@@ -50,12 +51,31 @@ public:
     HPEN GridPen() const;
     void ThemeChanged() { headerTheme_.Reset(); }
 
+    // PROP:GridColor, and the header's and the sorted column's colours from PROP:HeaderTextColor on: a change is
+    // shown at once, the sorted column's only while the list shows it.
+    std::int32_t GridColourValue() const { return static_cast<std::int32_t>(gridColour); }
+    void SetGridColour(std::int32_t colour);
+    std::int32_t ColourOfSet(int prop) const;
+    void SetHeaderColour(int prop, std::int32_t colour);
+    void SetSortedColour(int prop, std::int32_t colour);
+    // PROP:HasSortColumn and PROP:SortColumn, from 1 and 0 when none shows.
+    bool ShowsSortColumn() const { return showsSortColumn; }
+    void ShowSortColumn(std::int32_t on);
+    std::int32_t SortColumnNumber() const { return showsSortColumn ? sortColumn + 1 : 0; }
+
     // The grid's lines, and the header's and the sorted column's own colours: header text and background, sorted
     // caption text and background, sorted cell text and background.
     COLORREF gridColour = 0x808080;
     std::array<ColourValue, 6> colourSet{NoColour, NoColour, NoColour, NoColour, NoColour, NoColour};
+    // The column that the program sorted by, -1 none; its colours show while showsSortColumn is set.
+    int sortColumn = -1;
+    bool showsSortColumn = false;
 
 private:
+    // A colour that changed is shown: the window, and with it the rows and the header, is painted again.
+    void Change(ColourValue& colour, std::int32_t value, bool repaint);
+    void Repaint() const;
+
     const ListColourSource& source_;
     const ListSurface& surface_;
     ThemeHandle headerTheme_{ThemeClass::Header};

@@ -29,7 +29,7 @@ ListControl::ListControl(const Dlist* record, FieldCreator& creator, Making maki
 {
     if (making == Making::ComboDropDown)
         listFlags |= ListFlag::ComboList;
-    scroller_.proportionalBar = systemSettings.propVScroll;
+    scroller_.StartProportional(systemSettings.propVScroll);
     oldTreeColor_ = systemSettings.oldTreeColor;
     theme.themeClass = ThemeClass::ListView;
     rowModel_.contents = record ? ListContents::Create(window, record->from.get()) : std::make_unique<ListContents>();
@@ -81,7 +81,7 @@ ListControl::ListControl(const ListControl& source, FieldCreator& creator)
     recordBits_ = source.recordBits_;
     palette_.gridColour = source.palette_.gridColour;
     focusMark_.boxColour = source.focusMark_.boxColour;
-    scroller_.proportionalBar = source.scroller_.proportionalBar;
+    scroller_.StartProportional(source.scroller_.ProportionalBar());
     oldTreeColor_ = source.oldTreeColor_;
 }
 

@@ -164,14 +164,12 @@ public:
     ListColumnStepper columnStepper{*this};
     std::uint32_t listFlags = 0;
     ListPopup popup; // the DROP or COMBO of a drop-down list
-    int sortColumn = -1;
     int tipRow = -1;
     int tipColumn = -1;
     std::string tipText;
     RECT rowArea{}; // the client area less the strips below the rows; the header lies at its top
     ListRowGeometry rowGeometry{model_, rowArea, lineHeight_, rowStepper, rowModel_};
     int lineHeightSetting = 0; // pixels; 0 follows the font
-    long vlbValue = 0;
 
 protected:
     // The rows as shown: the outline of the tree column, if there is one, over the source.
@@ -303,7 +301,6 @@ private:
     DropIdList dragIds;
     IconList icons_;
     bool oldTreeColor_ = false;
-    bool showsSortColumn_ = false;
     bool creatingList_ = true;
     bool useChangeWaits_ = false;
     std::uint8_t recordBits_ = 0;

@@ -74,6 +74,12 @@ void ListFormatting::SetFormat(const std::string& text)
     ApplyFormat(format_);
 }
 
+void ListFormatting::TakeFormat(const char* text)
+{
+    SetFormat(text ? text : "");
+    host_.Refresh();
+}
+
 void ListFormatting::Reformat()
 {
     host_.EndTracking();

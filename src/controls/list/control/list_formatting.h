@@ -69,6 +69,9 @@ public:
     const std::string& Format() const { return format_; }
     // Applies the list's FORMAT again, as to a new source.
     void ApplyFormat() { ApplyFormat(format_); }
+    // PROP:Format: the text written back from the records, and a new FORMAT, after which the rows are shown again.
+    std::string BuiltFormat() const { return parts_.columns.BuildFormat(host_.UnitsWindow()); }
+    void TakeFormat(const char* text);
     // Builds the records from the text, or the default layout when it is empty or malformed, and places the groups.
     void ApplyFormat(const std::string& text);
     // Rebuilds the FORMAT from the records and applies it again, keeping the trees and editors when the columns stay.

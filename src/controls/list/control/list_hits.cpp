@@ -2,6 +2,7 @@
 #include "controls/list/control/list_hits.h"
 
 #include <morvane/list_contents.h>
+#include <morvane/properties.h>
 
 void ListHits::Test(int at, POINT point)
 {
@@ -44,4 +45,34 @@ void ListHits::Test(int at, POINT point)
         hitColumn[at] = caption;
         hitZone[at] = HitZone::Caption;
     }
+}
+
+std::int32_t ListHits::RowProperty(int prop) const
+{
+    return hitRow[prop - ListProp::MouseDownRow] + 1;
+}
+
+void ListHits::SetRowProperty(int prop, std::int32_t row)
+{
+    hitRow[prop - ListProp::MouseDownRow] = row - 1;
+}
+
+std::int32_t ListHits::ColumnProperty(int prop) const
+{
+    return hitColumn[prop - ListProp::MouseDownColumn] + 1;
+}
+
+void ListHits::SetColumnProperty(int prop, std::int32_t column)
+{
+    hitColumn[prop - ListProp::MouseDownColumn] = column - 1;
+}
+
+std::int32_t ListHits::ZoneProperty(int prop) const
+{
+    return hitZone[prop - ListProp::MouseDownZone];
+}
+
+void ListHits::SetZoneProperty(int prop, std::int32_t zone)
+{
+    hitZone[prop - ListProp::MouseDownZone] = static_cast<std::uint8_t>(zone);
 }

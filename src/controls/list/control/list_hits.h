@@ -45,6 +45,14 @@ public:
     // What lies under the point, kept for the moment given.
     void Test(int at, POINT point);
 
+    // PROP:MouseDownRow to PROP:MouseUpZone, each run of three by the moment: rows and columns from 1.
+    std::int32_t RowProperty(int prop) const;
+    void SetRowProperty(int prop, std::int32_t row);
+    std::int32_t ColumnProperty(int prop) const;
+    void SetColumnProperty(int prop, std::int32_t column);
+    std::int32_t ZoneProperty(int prop) const;
+    void SetZoneProperty(int prop, std::int32_t zone);
+
     // By the moment: a record of the source, else -1 over the header or -2 below the rows.
     std::array<int, 3> hitRow{-1, -1, -1};
     std::array<int, 3> hitColumn{-1, -1, -1};

@@ -188,11 +188,11 @@ void ListControl::ButtonDown(POINT point, bool doubleClick)
     const int row = rowGeometry.RowAtPoint(point);
     if (row >= 0 && ClickOutline(row, point, doubleClick))
         return;
-    if (showsSortColumn_ && hits_.hitZone[HitAt::Press] == HitZone::Caption) {
+    if (palette_.showsSortColumn && hits_.hitZone[HitAt::Press] == HitZone::Caption) {
         const LifeWatch alive{*this};
         if (ModalEvent(Event::HeaderPressed, false) == 1 || !alive.alive())
             return;
-        sortColumn = hits_.hitColumn[HitAt::Press];
+        palette_.sortColumn = hits_.hitColumn[HitAt::Press];
         rowModel_.SyncMarks();
         InvalidateRect(hwnd, nullptr, FALSE);
         return;

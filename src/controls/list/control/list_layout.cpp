@@ -51,8 +51,8 @@ void ListControl::FormatApplied()
     columnStepper.fixedGroups = model_.fixedGroups;
     if (columnStepper.column >= model_.ColumnCount())
         columnStepper.column = 0;
-    if (sortColumn >= model_.ColumnCount())
-        sortColumn = -1;
+    if (palette_.sortColumn >= model_.ColumnCount())
+        palette_.sortColumn = -1;
     const int position = std::clamp(columnStepper.firstGroup, 0, columnStepper.LastGroupPosition());
     columnStepper.firstGroup = -1;
     scroller_.PlaceGroups(position);

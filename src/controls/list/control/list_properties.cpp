@@ -15,17 +15,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <span>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
 // The type that a DROP's or COMBO's popup list reports.
 constexpr int PopupListType = 270;
-
-int ListPropIndex(int prop, int first)
-{
-    return prop - first;
-}
 
 } // namespace
 
@@ -107,21 +105,6 @@ struct ListControl::PropertyRows {
                               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
-    // The colour changes; with repaint the window, and so the rows and the header, shows it.
-    static bool SetColour(L& list, ColourValue& colour, std::int32_t n, bool repaint)
-    {
-        const bool changed = colour != n;
-        colour = n;
-        if (changed && repaint)
-            InvalidateWindow(list);
-        return true;
-    }
-
-    static Answer GetColour(const L& list, int prop)
-    {
-        return AnswerLong(list.palette_.colourSet[ListPropIndex(prop, ListProp::HeaderTextColor)]);
-    }
-
     // The header's alignment and offset are the control's; the columns take them again.
     static Answer SetJustification(L& list, int prop, const char* value, std::int32_t)
     {
@@ -182,19 +165,6 @@ struct ListControl::PropertyRows {
         return true;
     }
 
-    static Answer SetVScrollPosition(L& list, int, const char*, std::int32_t n)
-    {
-        if (!list.hwnd)
-            return true;
-        if (list.HasFlag(Attr::Imm)) {
-            list.scroller_.SetBarPos(list.hwnd, n, true);
-        } else {
-            list.scroller_.SetBarPos(list.hwnd, n, false);
-            SendMessageA(list.hwnd, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, n), 0);
-        }
-        return true;
-    }
-
     static Answer SetLineHeight(L& list, int, const char*, std::int32_t n)
     {
         list.lineHeightSetting = std::max(ScaleY(list.window, n), 0);
@@ -208,269 +178,285 @@ struct ListControl::PropertyRows {
         return true;
     }
 
+    // ---- Cells that answer through a part of the list: a member of the list, or with a null part the list ----
+
+    template <auto part>
+    static const auto& Part(const L& list)
+    {
+        if constexpr (std::is_same_v<decltype(part), std::nullptr_t>)
+            return list;
+        else
+            return list.*part;
+    }
+
+    template <auto part>
+    static auto& Part(L& list)
+    {
+        if constexpr (std::is_same_v<decltype(part), std::nullptr_t>)
+            return list;
+        else
+            return list.*part;
+    }
+
+    // A reader takes the property when it asks for one.
+    template <auto read, typename Owner>
+    static decltype(auto) Read(const Owner& owner, int prop)
+    {
+        if constexpr (std::is_invocable_v<decltype(read), const Owner&, int>)
+            return std::invoke(read, owner, prop);
+        else
+            return std::invoke(read, owner);
+    }
+
+    template <auto part, auto read>
+    static Answer Long(const L& list, int prop)
+    {
+        return AnswerLong(Read<read>(Part<part>(list), prop));
+    }
+
+    template <auto part, auto read>
+    static Answer Bool(const L& list, int prop)
+    {
+        return AnswerBool(Read<read>(Part<part>(list), prop));
+    }
+
+    template <auto part, auto read>
+    static Answer Text(const L& list, int prop)
+    {
+        return AnswerText(Read<read>(Part<part>(list), prop));
+    }
+
+    template <auto part, auto read>
+    static Answer Address(const L& list, int prop)
+    {
+        return AnswerAddress(Read<read>(Part<part>(list), prop));
+    }
+
+    // The part answers itself.
+    template <auto part, auto read>
+    static Answer Answered(const L& list, int prop)
+    {
+        return Read<read>(Part<part>(list), prop);
+    }
+
+    // A writer takes the property and the number, or the text, or the number alone; one that answers nothing has
+    // taken the property.
+    template <auto write, typename Owner, typename... Arguments>
+    static Answer Take(Owner& owner, Arguments... arguments)
+    {
+        if constexpr (std::is_void_v<std::invoke_result_t<decltype(write), Owner&, Arguments...>>) {
+            std::invoke(write, owner, arguments...);
+            return true;
+        } else {
+            return std::invoke(write, owner, arguments...);
+        }
+    }
+
+    template <auto part, auto write>
+    static Answer Write(L& list, int prop, const char* value, std::int32_t n)
+    {
+        auto& owner = Part<part>(list);
+        using Owner = decltype(owner);
+        if constexpr (std::is_invocable_v<decltype(write), Owner, int, std::int32_t>)
+            return Take<write>(owner, prop, n);
+        else if constexpr (std::is_invocable_v<decltype(write), Owner, const char*>)
+            return Take<write>(owner, value);
+        else
+            return Take<write>(owner, n);
+    }
+
+    // ---- The list's own properties ----
+
+    static Answer GetType(const L& list, int)
+    {
+        if (list.IsDropDown())
+            return AnswerLong(PopupListType);
+        return std::nullopt;
+    }
+
+    static Answer SetSortColumn(L& list, int, const char*, std::int32_t n)
+    {
+        list.palette_.sortColumn = n >= 1 && n <= list.model_.ColumnCount() ? n - 1 : -1;
+        InvalidateWindow(list);
+        return true;
+    }
+
+    // The control's own selected background; the selection box takes its shade from it.
+    static Answer SetSelectedFill(L& list, int prop, const char* value, std::int32_t)
+    {
+        if (list.colours.SetProperty(prop, value)) {
+            list.formatting_.ComputeBoxColor();
+            list.scroller_.InvalidateRows();
+        }
+        return true;
+    }
+
+    // 0 removes the selection and, with marks, every mark.
+    static Answer SetSelected(L& list, int, const char*, std::int32_t n)
+    {
+        list.select(n == 0 ? static_cast<unsigned>(-1) : static_cast<unsigned>(n), 0);
+        return true;
+    }
+
+    static Answer GetVScrollBar(const L& list, int) { return AnswerBool(list.HasFlag(Attr::VScroll)); }
+
+    static Answer SetVScrollBar(L& list, int, const char*, std::int32_t n)
+    {
+        if (list.HasFlag(Attr::VScroll) == (n != 0))
+            return true;
+        list.SetFlag(Attr::VScroll, n != 0);
+        if (n == 0 && list.hwnd)
+            SetScrollRange(list.hwnd, SB_VERT, 0, 0, TRUE);
+        else
+            list.scroller_.UpdateVScroll();
+        return true;
+    }
+
+    static Answer GetCellColumn(const L& list, int)
+    {
+        return AnswerLong(list.selection_.CellMode() ? list.columnStepper.column + 1 : 0);
+    }
+
+    static Answer GetNoBar(const L& list, int) { return AnswerBool(list.HasFlag(Attr::Round)); }
+
+    static Answer SetNoBar(L& list, int, const char*, std::int32_t n)
+    {
+        list.SetFlag(Attr::Round, n != 0);
+        list.scroller_.InvalidateRows();
+        return true;
+    }
+
+    static Answer GetFlat(const L& list, int) { return AnswerBool(list.HasFlag(Attr::Flat)); }
+
+    static Answer SetFlat(L& list, int, const char*, std::int32_t n)
+    {
+        if (list.HasFlag(Attr::Flat) != (n != 0)) {
+            list.SetFlag(Attr::Flat, n != 0);
+            if (!(list.listFlags & ListFlag::DropDown))
+                InvalidateWindow(list);
+        }
+        return true;
+    }
+
+    // A popup list is never transparent.
+    static Answer SetTransparent(L& list, int, const char*, std::int32_t n)
+    {
+        if ((list.listFlags & ListFlag::DropDown) || list.HasFlag(Attr::Trn) == (n != 0))
+            return true;
+        list.SetFlag(Attr::Trn, n != 0);
+        if (list.hwnd) {
+            RedrawAfterMove(list);
+            list.scroller_.ComputeRowArea();
+        }
+        return true;
+    }
+
+    static Answer GetLineHeight(const L& list, int)
+    {
+        return AnswerLong(UnscaleY(list.window, list.lineHeightSetting ? list.lineHeightSetting : list.lineHeight_));
+    }
+
+    static Answer GetHeaderHeight(const L& list, int)
+    {
+        return AnswerLong(UnscaleY(list.window, list.rowGeometry.HeaderHeight()));
+    }
+
+    static Answer SetItemsProperty(L& list, int, const char*, std::int32_t n)
+    {
+        SetItems(list, n);
+        return true;
+    }
+
+    static Answer GetCellQuery(const L& list, int) { return AnswerAddress(static_cast<const ListCellQuery*>(&list)); }
+
+    static Answer GetThemeActive(const L& list, int) { return AnswerBool(list.GetTheme() != nullptr); }
+
+    // An empty EXTEND reads as no property at all.
+    static Answer GetExtend(const L& list, int)
+    {
+        if (list.extendText_.empty())
+            return false;
+        return AnswerText(list.extendText_);
+    }
+
+    static Answer SetExtend(L& list, int, const char* value, std::int32_t)
+    {
+        list.extendText_ = value ? value : "";
+        return true;
+    }
+
+    static Answer GetOldTreeColour(const L& list, int) { return AnswerBool(list.oldTreeColor_); }
+
+    static Answer SetOldTreeColour(L& list, int, const char*, std::int32_t n)
+    {
+        list.oldTreeColor_ = n != 0;
+        RedrawTreeColumn(list, list.model_.treeColumn);
+        return true;
+    }
+
     static constexpr PropertyRow Rows[] = {
-        {Prop::Type, Prop::Type,
-         [](const L& list, int) -> Answer {
-             if (list.IsDropDown())
-                 return AnswerLong(PopupListType);
-             return std::nullopt;
-         },
-         nullptr},
-        {Prop::VLBVal, Prop::VLBVal, [](const L& list, int) -> Answer { return AnswerLong(list.rowModel_.contents->GetVLBVal()); },
-         [](L& list, int, const char*, std::int32_t n) -> Answer {
-             list.vlbValue = n;
-             list.rowModel_.contents->SetVLBVal(list.vlbValue);
-             return true;
-         }},
-        {Prop::VLBProc, Prop::VLBProc,
-         [](const L& list, int) -> Answer {
-             return AnswerLong(reinterpret_cast<std::intptr_t>(list.rowModel_.contents->GetVLBProc()));
-         },
-         [](L& list, int, const char*, std::int32_t n) -> Answer {
-             list.rowModel_.ReplaceContents(ListContents::ForProcedure(
-                 reinterpret_cast<VlbProcedure>(static_cast<std::intptr_t>(n)), list.vlbValue));
-             return true;
-         }},
-        {ListProp::GridColor, ListProp::GridColor,
-         [](const L& list, int) -> Answer { return AnswerLong(static_cast<std::int32_t>(list.palette_.gridColour)); },
-         [](L& list, int, const char*, std::int32_t n) -> Answer {
-             ColourValue grid = static_cast<ColourValue>(list.palette_.gridColour);
-             SetColour(list, grid, n, true);
-             list.palette_.gridColour = static_cast<COLORREF>(grid);
-             return true;
-         }},
-        {ListProp::HeaderTextColor, ListProp::HeaderBackColor, GetColour,
-         [](L& list, int prop, const char*, std::int32_t n) -> Answer {
-             return SetColour(list, list.palette_.colourSet[ListPropIndex(prop, ListProp::HeaderTextColor)], n, true);
-         }},
-        // The sorted column's colours show only while the list shows its sort column.
-        {ListProp::SortedHeaderTextColor, ListProp::SortedBackColor, GetColour,
-         [](L& list, int prop, const char*, std::int32_t n) -> Answer {
-             return SetColour(list, list.palette_.colourSet[ListPropIndex(prop, ListProp::HeaderTextColor)], n,
-                              list.showsSortColumn_);
-         }},
-        {ListProp::HasSortColumn, ListProp::HasSortColumn,
-         [](const L& list, int) -> Answer { return AnswerBool(list.showsSortColumn_); },
-         [](L& list, int, const char*, std::int32_t n) -> Answer {
-             list.showsSortColumn_ = n != 0;
-             InvalidateWindow(list);
-             return true;
-         }},
-        {ListProp::SortColumn, ListProp::SortColumn,
-         [](const L& list, int) -> Answer {
-             return AnswerLong(list.showsSortColumn_ ? list.sortColumn + 1 : 0);
-         },
-         [](L& list, int, const char*, std::int32_t n) -> Answer {
-             list.sortColumn = n >= 1 && n <= list.model_.ColumnCount() ? n - 1 : -1;
-             InvalidateWindow(list);
-             return true;
-         }},
-        {Prop::SelectedFillColor, Prop::SelectedFillColor, nullptr,
-         [](L& list, int prop, const char* value, std::int32_t) -> Answer {
-             if (list.colours.SetProperty(prop, value)) {
-                 list.formatting_.ComputeBoxColor();
-                 list.scroller_.InvalidateRows();
-             }
-             return true;
-         }},
-        // Where each button went down, moved and went up: rows and columns from 1.
-        {ListProp::MouseDownRow, ListProp::MouseUpRow,
-         [](const L& list, int prop) -> Answer {
-             return AnswerLong(list.hits_.hitRow[ListPropIndex(prop, ListProp::MouseDownRow)] + 1);
-         },
-         [](L& list, int prop, const char*, std::int32_t n) -> Answer {
-             list.hits_.hitRow[ListPropIndex(prop, ListProp::MouseDownRow)] = n - 1;
-             return true;
-         }},
-        {ListProp::MouseDownColumn, ListProp::MouseUpColumn,
-         [](const L& list, int prop) -> Answer {
-             return AnswerLong(list.hits_.hitColumn[ListPropIndex(prop, ListProp::MouseDownColumn)] + 1);
-         },
-         [](L& list, int prop, const char*, std::int32_t n) -> Answer {
-             list.hits_.hitColumn[ListPropIndex(prop, ListProp::MouseDownColumn)] = n - 1;
-             return true;
-         }},
-        {ListProp::MouseDownZone, ListProp::MouseUpZone,
-         [](const L& list, int prop) -> Answer {
-             return AnswerLong(list.hits_.hitZone[ListPropIndex(prop, ListProp::MouseDownZone)]);
-         },
-         [](L& list, int prop, const char*, std::int32_t n) -> Answer {
-             list.hits_.hitZone[ListPropIndex(prop, ListProp::MouseDownZone)] = static_cast<std::uint8_t>(n);
-             return true;
-         }},
-        {Prop::Format, Prop::Format,
-         [](const L& list, int) -> Answer { return AnswerText(list.model_.BuildFormat(list.window)); },
-         [](L& list, int, const char* value, std::int32_t) -> Answer {
-             list.formatting_.SetFormat(value ? value : "");
-             list.Refresh();
-             return true;
-         }},
-        // 0 removes the selection and, with marks, every mark.
-        {Prop::Selected, Prop::Selected, [](const L& list, int) -> Answer { return AnswerLong(list.choice()); },
-         [](L& list, int, const char*, std::int32_t n) -> Answer {
-             list.select(n == 0 ? static_cast<unsigned>(-1) : static_cast<unsigned>(n), 0);
-             return true;
-         }},
-        {Prop::VScrollPos, Prop::VScrollPos,
-         [](const L& list, int) -> Answer { return AnswerLong(list.scroller_.BarPos(list.hwnd, SIF_POS)); },
-         SetVScrollPosition},
-        {Prop::HScrollPos, Prop::HScrollPos,
-         [](const L& list, int) -> Answer {
-             if (!list.columnStepper.bar)
-                 return AnswerText("");
-             return AnswerLong(list.scroller_.HScrollPosition());
-         },
-         [](L& list, int, const char*, std::int32_t n) -> Answer {
-             if (list.HasFlag(Attr::HScroll) && list.columnStepper.bar) {
-                 list.scroller_.SetHBarPos(n);
-                 if (!list.HasFlag(Attr::Imm))
-                     SendMessageA(list.hwnd, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, n),
-                                  reinterpret_cast<LPARAM>(list.columnStepper.bar));
-             }
-             return true;
-         }},
+        {Prop::Type, Prop::Type, GetType, nullptr},
+        {Prop::VLBVal, Prop::VLBVal, Long<&L::rowModel_, &ListRowModel::VlbValue>,
+         Write<&L::rowModel_, &ListRowModel::SetVlbValue>},
+        {Prop::VLBProc, Prop::VLBProc, Long<&L::rowModel_, &ListRowModel::VlbProcedure>,
+         Write<&L::rowModel_, &ListRowModel::UseProcedure>},
+        {ListProp::GridColor, ListProp::GridColor, Long<&L::palette_, &ListColours::GridColourValue>,
+         Write<&L::palette_, &ListColours::SetGridColour>},
+        {ListProp::HeaderTextColor, ListProp::HeaderBackColor, Long<&L::palette_, &ListColours::ColourOfSet>,
+         Write<&L::palette_, &ListColours::SetHeaderColour>},
+        {ListProp::SortedHeaderTextColor, ListProp::SortedBackColor, Long<&L::palette_, &ListColours::ColourOfSet>,
+         Write<&L::palette_, &ListColours::SetSortedColour>},
+        {ListProp::HasSortColumn, ListProp::HasSortColumn, Bool<&L::palette_, &ListColours::ShowsSortColumn>,
+         Write<&L::palette_, &ListColours::ShowSortColumn>},
+        {ListProp::SortColumn, ListProp::SortColumn, Long<&L::palette_, &ListColours::SortColumnNumber>, SetSortColumn},
+        {Prop::SelectedFillColor, Prop::SelectedFillColor, nullptr, SetSelectedFill},
+        // Where each button went down, moved and went up.
+        {ListProp::MouseDownRow, ListProp::MouseUpRow, Long<&L::hits_, &ListHits::RowProperty>,
+         Write<&L::hits_, &ListHits::SetRowProperty>},
+        {ListProp::MouseDownColumn, ListProp::MouseUpColumn, Long<&L::hits_, &ListHits::ColumnProperty>,
+         Write<&L::hits_, &ListHits::SetColumnProperty>},
+        {ListProp::MouseDownZone, ListProp::MouseUpZone, Long<&L::hits_, &ListHits::ZoneProperty>,
+         Write<&L::hits_, &ListHits::SetZoneProperty>},
+        {Prop::Format, Prop::Format, Text<&L::formatting_, &ListFormatting::BuiltFormat>,
+         Write<&L::formatting_, &ListFormatting::TakeFormat>},
+        {Prop::Selected, Prop::Selected, Long<nullptr, &L::choice>, SetSelected},
+        {Prop::VScrollPos, Prop::VScrollPos, Long<&L::scroller_, &ListScroller::VScrollPosition>,
+         Write<&L::scroller_, &ListScroller::SetVScrollPosition>},
+        {Prop::HScrollPos, Prop::HScrollPos, Answered<&L::scroller_, &ListScroller::AnswerHScrollPosition>,
+         Write<&L::scroller_, &ListScroller::SetHScrollPosition>},
         {Prop::HScroll, Prop::HScroll, nullptr, SetHScrollBar},
-        {Prop::PropVScroll, Prop::PropVScroll, [](const L& list, int) -> Answer { return AnswerBool(list.scroller_.proportionalBar); },
-         [](L& list, int, const char*, std::int32_t n) -> Answer {
-             list.scroller_.proportionalBar = n != 0;
-             list.scroller_.UpdateVScroll();
-             return true;
-         }},
-        {Prop::VScroll, Prop::VScroll, [](const L& list, int) -> Answer { return AnswerBool(list.HasFlag(Attr::VScroll)); },
-         [](L& list, int, const char*, std::int32_t n) -> Answer {
-             if (list.HasFlag(Attr::VScroll) != (n != 0)) {
-                 list.SetFlag(Attr::VScroll, n != 0);
-                 if (n == 0 && list.hwnd)
-                     SetScrollRange(list.hwnd, SB_VERT, 0, 0, TRUE);
-                 else
-                     list.scroller_.UpdateVScroll();
-             }
-             return true;
-         }},
+        {Prop::PropVScroll, Prop::PropVScroll, Bool<&L::scroller_, &ListScroller::ProportionalBar>,
+         Write<&L::scroller_, &ListScroller::SetProportionalBar>},
+        {Prop::VScroll, Prop::VScroll, GetVScrollBar, SetVScrollBar},
         {Prop::RangeLow, Prop::RangeLow, GetRange, nullptr},
         {Prop::RangeHigh, Prop::RangeHigh, GetRange, nullptr},
-        {Prop::Column, Prop::Column,
-         [](const L& list, int) -> Answer {
-             return AnswerLong(list.selection_.CellMode() ? list.columnStepper.column + 1 : 0);
-         },
-         SetCellMode},
-        {Prop::XOrigin, Prop::XOrigin,
-         [](const L& list, int) -> Answer { return AnswerLong(list.columnStepper.firstGroup + 1); },
-         [](L& list, int, const char*, std::int32_t n) -> Answer {
-             list.scroller_.ScrollHorizontalTo(n - 1);
-             return true;
-         }},
-        {Prop::YOrigin, Prop::YOrigin, [](const L& list, int) -> Answer { return AnswerLong(list.rowStepper.top + 1); },
-         [](L& list, int, const char*, std::int32_t n) -> Answer {
-             list.scroller_.ScrollTo(n - 1);
-             return true;
-         }},
-        {Prop::LineCount, Prop::LineCount,
-         [](const L& list, int) -> Answer { return AnswerLong(list.rowModel_.contents->RecordCount()); }, nullptr},
-        {Prop::WheelScroll, Prop::WheelScroll,
-         [](const L& list, int) -> Answer { return AnswerLong(list.rowStepper.wheelDelta); },
-         [](L& list, int, const char*, std::int32_t n) -> Answer {
-             list.rowStepper.wheelDelta = std::max(n, 1);
-             return true;
-         }},
-        {Prop::VCR, Prop::VCR,
-         [](const L& list, int) -> Answer { return AnswerBool(list.vcr_.On()); },
-         SetVcrProperty},
-        {Prop::VCRFeq, Prop::VCRFeq,
-         [](const L& list, int) -> Answer { return AnswerLong(list.vcr_.Target() ? list.vcr_.Target()->feq : 0); },
-         SetVcrProperty},
-        {Prop::NoBar, Prop::NoBar, [](const L& list, int) -> Answer { return AnswerBool(list.HasFlag(Attr::Round)); },
-         [](L& list, int, const char*, std::int32_t n) -> Answer {
-             list.SetFlag(Attr::Round, n != 0);
-             list.scroller_.InvalidateRows();
-             return true;
-         }},
-        {Prop::Flat, Prop::Flat, [](const L& list, int) -> Answer { return AnswerBool(list.HasFlag(Attr::Flat)); },
-         [](L& list, int, const char*, std::int32_t n) -> Answer {
-             if (list.HasFlag(Attr::Flat) != (n != 0)) {
-                 list.SetFlag(Attr::Flat, n != 0);
-                 if (!(list.listFlags & ListFlag::DropDown))
-                     InvalidateWindow(list);
-             }
-             return true;
-         }},
-        // A popup list is never transparent.
-        {Prop::Trn, Prop::Trn, nullptr,
-         [](L& list, int, const char*, std::int32_t n) -> Answer {
-             if ((list.listFlags & ListFlag::DropDown) || list.HasFlag(Attr::Trn) == (n != 0))
-                 return true;
-             list.SetFlag(Attr::Trn, n != 0);
-             if (list.hwnd) {
-                 RedrawAfterMove(list);
-                 list.scroller_.ComputeRowArea();
-             }
-             return true;
-         }},
-        {Prop::Mark, Prop::Mark, [](const L& list, int) -> Answer { return AnswerBool(list.rowModel_.marks != nullptr); },
-         [](L& list, int, const char*, std::int32_t n) -> Answer {
-             if (n == 0) {
-                 list.rowModel_.ReleaseMarks();
-                 list.scroller_.InvalidateRows();
-             } else if (list.rowModel_.marks) {
-                 list.rowModel_.SyncMarks();
-             }
-             return true;
-         }},
-        {Prop::From, Prop::From,
-         [](const L& list, int) -> Answer {
-             DynStr text;
-             list.Rows().BuildFROMStr(text);
-             return AnswerText(text.c_str());
-         },
-         [](L& list, int, const char* value, std::int32_t) -> Answer {
-             list.rowModel_.ReplaceContents(ListContents::ForText(value));
-             return true;
-         }},
-        {Prop::LineHeight, Prop::LineHeight,
-         [](const L& list, int) -> Answer {
-             return AnswerLong(UnscaleY(list.window, list.lineHeightSetting ? list.lineHeightSetting : list.lineHeight_));
-         },
-         SetLineHeight},
-        {Prop::HeaderHeight, Prop::HeaderHeight,
-         [](const L& list, int) -> Answer { return AnswerLong(UnscaleY(list.window, list.rowGeometry.HeaderHeight())); }, nullptr},
-        {Prop::Items, Prop::Items, [](const L& list, int) -> Answer { return AnswerLong(list.rowStepper.page); },
-         [](L& list, int, const char*, std::int32_t n) -> Answer {
-             SetItems(list, n);
-             return true;
-         }},
-        {Prop::ListMarks, Prop::ListMarks,
-         [](const L& list, int) -> Answer { return AnswerLong(reinterpret_cast<std::intptr_t>(list.rowModel_.marks.get())); },
-         nullptr},
-        {Prop::ListContents, Prop::ListContents,
-         [](const L& list, int) -> Answer { return AnswerLong(reinterpret_cast<std::intptr_t>(list.rowModel_.contents.get())); },
-         nullptr},
-        {Prop::ListCellQuery, Prop::ListCellQuery,
-         [](const L& list, int) -> Answer {
-             return AnswerLong(reinterpret_cast<std::intptr_t>(static_cast<const ListCellQuery*>(&list)));
-         },
-         nullptr},
-        {Prop::Last, Prop::Last, [](const L& list, int) -> Answer { return AnswerLong(list.model_.ColumnCount()); },
-         nullptr},
-        {Prop::ThemeActive, Prop::ThemeActive,
-         [](const L& list, int) -> Answer { return AnswerBool(list.GetTheme() != nullptr); }, nullptr},
-        // An empty EXTEND reads as no property at all.
-        {Prop::Extend, Prop::Extend,
-         [](const L& list, int) -> Answer {
-             if (list.extendText_.empty())
-                 return false;
-             return AnswerText(list.extendText_);
-         },
-         [](L& list, int, const char* value, std::int32_t) -> Answer {
-             list.extendText_ = value ? value : "";
-             return true;
-         }},
-        {Prop::OldTreeColor, Prop::OldTreeColor,
-         [](const L& list, int) -> Answer { return AnswerBool(list.oldTreeColor_); },
-         [](L& list, int, const char*, std::int32_t n) -> Answer {
-             list.oldTreeColor_ = n != 0;
-             RedrawTreeColumn(list, list.model_.treeColumn);
-             return true;
-         }},
+        {Prop::Column, Prop::Column, GetCellColumn, SetCellMode},
+        {Prop::XOrigin, Prop::XOrigin, Long<&L::scroller_, &ListScroller::XOrigin>,
+         Write<&L::scroller_, &ListScroller::SetXOrigin>},
+        {Prop::YOrigin, Prop::YOrigin, Long<&L::scroller_, &ListScroller::YOrigin>,
+         Write<&L::scroller_, &ListScroller::SetYOrigin>},
+        {Prop::LineCount, Prop::LineCount, Long<&L::rowModel_, &ListRowModel::SourceCount>, nullptr},
+        {Prop::WheelScroll, Prop::WheelScroll, Long<&L::rowStepper, &ListRowStepper::WheelDelta>,
+         Write<&L::rowStepper, &ListRowStepper::SetWheelDelta>},
+        {Prop::VCR, Prop::VCR, Bool<&L::vcr_, &ListVcrStrip::On>, SetVcrProperty},
+        {Prop::VCRFeq, Prop::VCRFeq, Long<&L::vcr_, &ListVcrStrip::TargetFeq>, SetVcrProperty},
+        {Prop::NoBar, Prop::NoBar, GetNoBar, SetNoBar},
+        {Prop::Flat, Prop::Flat, GetFlat, SetFlat},
+        {Prop::Trn, Prop::Trn, nullptr, SetTransparent},
+        {Prop::Mark, Prop::Mark, Bool<&L::rowModel_, &ListRowModel::HasMarks>,
+         Write<&L::rowModel_, &ListRowModel::UseMarks>},
+        {Prop::From, Prop::From, Text<&L::rowModel_, &ListRowModel::FromText>,
+         Write<&L::rowModel_, &ListRowModel::UseText>},
+        {Prop::LineHeight, Prop::LineHeight, GetLineHeight, SetLineHeight},
+        {Prop::HeaderHeight, Prop::HeaderHeight, GetHeaderHeight, nullptr},
+        {Prop::Items, Prop::Items, Long<&L::rowStepper, &ListRowStepper::PageRows>, SetItemsProperty},
+        {Prop::ListMarks, Prop::ListMarks, Address<&L::rowModel_, &ListRowModel::MarksAddress>, nullptr},
+        {Prop::ListContents, Prop::ListContents, Address<&L::rowModel_, &ListRowModel::ContentsAddress>, nullptr},
+        {Prop::ListCellQuery, Prop::ListCellQuery, GetCellQuery, nullptr},
+        {Prop::Last, Prop::Last, Long<&L::model_, &ColumnModel::ColumnCount>, nullptr},
+        {Prop::ThemeActive, Prop::ThemeActive, GetThemeActive, nullptr},
+        {Prop::Extend, Prop::Extend, GetExtend, SetExtend},
+        {Prop::OldTreeColor, Prop::OldTreeColor, GetOldTreeColour, SetOldTreeColour},
         {Prop::Center, Prop::RightOffSet, nullptr, SetJustification},
     };
 

@@ -6,9 +6,11 @@
 
 #include <morvane/control.h>
 
+#include <morvane/dynstr.h>
 #include <morvane/use_binding.h>
 
 #include <algorithm>
+#include <cstdint>
 
 // What the program lent is not the list's to free.
 void ListRowModel::ReleaseContents()
@@ -139,4 +141,43 @@ bool ListRowModel::ToggleMark(int row)
         marks->ClearChanged();
     host_.RepaintRow(row);
     return true;
+}
+
+void ListRowModel::UseMarks(std::int32_t on)
+{
+    if (on == 0) {
+        ReleaseMarks();
+        host_.RepaintRows();
+    } else if (marks) {
+        SyncMarks();
+    }
+}
+
+std::string ListRowModel::FromText() const
+{
+    DynStr text;
+    Shown().BuildFROMStr(text);
+    return text.c_str();
+}
+
+void ListRowModel::UseText(const char* text)
+{
+    ReplaceContents(ListContents::ForText(text));
+}
+
+void ListRowModel::SetVlbValue(std::int32_t value)
+{
+    vlbValue_ = value;
+    contents->SetVLBVal(vlbValue_);
+}
+
+std::int32_t ListRowModel::VlbProcedure() const
+{
+    return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(contents->GetVLBProc()));
+}
+
+void ListRowModel::UseProcedure(std::int32_t procedure)
+{
+    ReplaceContents(
+        ListContents::ForProcedure(reinterpret_cast<::VlbProcedure>(static_cast<std::intptr_t>(procedure)), vlbValue_));
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class ColumnModel;
 class ListPopup;
@@ -81,6 +82,24 @@ public:
     bool ToggleMark(int row);
     bool IsMarked(int row) const { return marks && row >= 0 && marked.IsSet(row); }
 
+    // PROP:Mark: with 0 the list frees its MARK holder and shows no marks; else its marks follow the holder again.
+    bool HasMarks() const { return marks != nullptr; }
+    void UseMarks(std::int32_t on);
+    // PROP:From: the source as a FROM text, and a new source of the text's rows.
+    std::string FromText() const;
+    void UseText(const char* text);
+    // PROP:VLBVal and PROP:VLBProc: the value handed to the procedure of a virtual list, and a new procedure that
+    // becomes the source.
+    std::int32_t VlbValue() const { return contents->GetVLBVal(); }
+    void SetVlbValue(std::int32_t value);
+    std::int32_t VlbProcedure() const;
+    void UseProcedure(std::int32_t procedure);
+    // PROP:LineCount, PROP:ListContents and PROP:ListMarks: the records of the source, and the source and the MARK
+    // holder themselves.
+    std::int32_t SourceCount() const { return contents->RecordCount(); }
+    const void* ContentsAddress() const { return contents.get(); }
+    const void* MarksAddress() const { return marks.get(); }
+
     std::unique_ptr<ListContents> contents; // never null
     std::unique_ptr<ListMark> marks;
     BitSet marked;
@@ -91,6 +110,7 @@ private:
 
     std::uint32_t& listFlags_;
     ColumnModel& columns_;
+    long vlbValue_ = 0; // for a procedure that becomes the source
     const ListPopup& popup_;
     RowModelHost& host_;
 };

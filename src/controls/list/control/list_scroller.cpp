@@ -16,6 +16,7 @@
 
 #include <morvane/events.h>
 #include <morvane/input.h>
+#include <morvane/property.h>
 #include <morvane/reportscreen.h>
 #include <morvane/system.h>
 
@@ -89,7 +90,7 @@ void ListScroller::SetVScrollRange()
     if (!Window() || !Has(Attr::VScroll))
         return;
     SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, parts_.rowStepper.top, 0};
-    if (proportionalBar) {
+    if (proportionalBar_) {
         info.nMax = parts_.rowStepper.maxTop + parts_.rowStepper.page - 1;
         info.nPage = parts_.rowStepper.page;
     } else {
@@ -497,4 +498,55 @@ GroupScrollView ListScroller::ScrollView() const
     view.charWidth = std::max(host_.CharWidth(), 1);
     view.transparent = Has(Attr::Trn);
     return view;
+}
+
+std::int32_t ListScroller::VScrollPosition() const
+{
+    return BarPos(Window(), SIF_POS);
+}
+
+void ListScroller::SetVScrollPosition(std::int32_t position)
+{
+    const HWND window = Window();
+    if (!window)
+        return;
+    if (Has(Attr::Imm)) {
+        SetBarPos(window, position, true);
+    } else {
+        SetBarPos(window, position, false);
+        SendMessageA(window, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, position), 0);
+    }
+}
+
+bool ListScroller::AnswerHScrollPosition() const
+{
+    if (!parts_.columnStepper.bar)
+        return AnswerText("");
+    return AnswerLong(HScrollPosition());
+}
+
+void ListScroller::SetHScrollPosition(std::int32_t position)
+{
+    const HWND bar = parts_.columnStepper.bar;
+    if (!Has(Attr::HScroll) || !bar)
+        return;
+    SetHBarPos(position);
+    if (!Has(Attr::Imm))
+        SendMessageA(Window(), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, position), reinterpret_cast<LPARAM>(bar));
+}
+
+std::int32_t ListScroller::XOrigin() const
+{
+    return parts_.columnStepper.firstGroup + 1;
+}
+
+std::int32_t ListScroller::YOrigin() const
+{
+    return parts_.rowStepper.top + 1;
+}
+
+void ListScroller::SetProportionalBar(std::int32_t on)
+{
+    proportionalBar_ = on != 0;
+    UpdateVScroll();
 }

@@ -111,8 +111,22 @@ public:
     // The band of the groups' own scroll bars between the rows and the strip below them.
     int StripGap() const { return stripGap_; }
 
+    // PROP:VScrollPos: the vertical bar's position; set, the rows follow it unless the list is IMM.
+    std::int32_t VScrollPosition() const;
+    void SetVScrollPosition(std::int32_t position);
+    // PROP:HScrollPos: the horizontal bar's position, empty without the bar; set, the groups follow unless IMM.
+    bool AnswerHScrollPosition() const;
+    void SetHScrollPosition(std::int32_t position);
+    // PROP:XOrigin and PROP:YOrigin: the first group shown and the top row, from 1.
+    std::int32_t XOrigin() const;
+    void SetXOrigin(std::int32_t origin) { ScrollHorizontalTo(origin - 1); }
+    std::int32_t YOrigin() const;
+    void SetYOrigin(std::int32_t origin) { ScrollTo(origin - 1); }
     // PROP:PropVScroll: the bar's thumb is as long as the page is of the rows.
-    bool proportionalBar = false;
+    bool ProportionalBar() const { return proportionalBar_; }
+    void SetProportionalBar(std::int32_t on);
+    // For a new list, before it has a window.
+    void StartProportional(bool on) { proportionalBar_ = on; }
 
 private:
     HWND Window() const { return host_.Window(); }
@@ -123,5 +137,6 @@ private:
     const ScrollerParts parts_;
     ScrollerHost& host_;
     int stripGap_ = 0;
+    bool proportionalBar_ = false;
     int autoScrollDir_ = 0; // 0 none, 1 up, 2 down
 };

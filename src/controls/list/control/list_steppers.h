@@ -5,6 +5,9 @@
 
 #include <morvane/scrolling.h>
 
+#include <algorithm>
+#include <cstdint>
+
 // Scroll codes as WM_VSCROLL and WM_HSCROLL carry them.
 namespace ScrollCode {
 constexpr int LineUp = SB_LINEUP;
@@ -64,6 +67,11 @@ public:
     int maxTop = 0;
     int page = 0;
     int wheelDelta = DefaultWheelDelta; // wheel delta per row
+
+    // PROP:Items and PROP:WheelScroll: the whole rows a page shows, and the wheel's delta for a row, at least 1.
+    std::int32_t PageRows() const { return page; }
+    std::int32_t WheelDelta() const { return wheelDelta; }
+    void SetWheelDelta(std::int32_t delta) { wheelDelta = std::max(delta, 1); }
 };
 
 class ListColumnStepper final : public ListStepper {

@@ -60,6 +60,11 @@ void ListVcrStrip::AttachTarget(control* ownerTarget)
         target_ = ownerTarget;
 }
 
+std::int32_t ListVcrStrip::TargetFeq() const
+{
+    return target_ ? target_->feq : 0;
+}
+
 RECT ListVcrStrip::ButtonRect(int button) const
 {
     const RECT rows = rows_.RowsRect();

@@ -43,6 +43,8 @@ public:
     // A popup list whose strip has no target of its own locates by its owner's control.
     void AttachTarget(control* ownerTarget);
     control* Target() const { return target_; }
+    // PROP:VCRFeq: the field number of the control the locate button reads, 0 none.
+    std::int32_t TargetFeq() const;
 
     // -1 outside the strip's buttons.
     int VcrButtonAtX(int x) const;
