@@ -1,8 +1,10 @@
 // The LIST: the rows of a source in the columns of a FORMAT, with a selection bar that the keys and the mouse move.
 // The control handles the messages, paints and takes the input; its rows (ListRowModel), its selection (ListSelection),
 // where the pointer fell (ListHits), the application of its FORMAT (ListFormatting), its scrolling (ListScroller), its
-// VCR strip, column resizing and cell editors are parts it owns,
-// its rows and header are drawn by a ListPainter it hands what one paint reads, a drop-down list reaches its DROP or
+// VCR strip, column resizing, cell editors, focus mark, colours and hot header caption are parts it owns. Each part
+// keeps the state it works on, is handed the other parts it reads, and asks the list for the rest through the small
+// interface it declares (a SelectionView, a ListSurface, a ScrollerHost...), which the list implements privately.
+// Its rows and header are drawn by a ListPainter it hands what one paint reads, a drop-down list reaches its DROP or
 // COMBO through its ListPopup, and what needs no window lives in list/format, list/columns and list/sources.
 // Rows and columns count from 0 and -1 is none; points are in client coordinates.
 #pragma once
