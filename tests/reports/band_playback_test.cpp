@@ -278,6 +278,158 @@ TEST(BandPlayback, EveryPointOfALongPolygonMovesAndScalesWithTheBand)
     }
 }
 
+// What a band's records can leave behind on a page.
+struct PageState {
+    COLORREF textColour, backColour;
+    int backMode, drawMode;
+    UINT textAlign;
+    HGDIOBJ pen, brush, font;
+    POINT position;
+    RECT clip;
+
+    explicit PageState(HDC dc)
+        : textColour{GetTextColor(dc)}, backColour{GetBkColor(dc)}, backMode{GetBkMode(dc)}, drawMode{GetROP2(dc)},
+          textAlign{GetTextAlign(dc)}, pen{GetCurrentObject(dc, OBJ_PEN)}, brush{GetCurrentObject(dc, OBJ_BRUSH)},
+          font{GetCurrentObject(dc, OBJ_FONT)}
+    {
+        GetCurrentPositionEx(dc, &position);
+        GetClipBox(dc, &clip);
+    }
+    bool operator==(const PageState& other) const
+    {
+        return textColour == other.textColour && backColour == other.backColour && backMode == other.backMode &&
+               drawMode == other.drawMode && textAlign == other.textAlign && pen == other.pen && brush == other.brush &&
+               font == other.font && position.x == other.position.x && position.y == other.position.y &&
+               EqualRect(&clip, &other.clip);
+    }
+};
+
+constexpr COLORREF green = RGB(0, 255, 0);
+
+// Colours, modes, the alignment, the current position and a pen, brush and font of the band's own.
+void ChangeWhatIsOftenChanged(HDC dc)
+{
+    static const HPEN pen = CreatePen(PS_SOLID, 1, green);
+    static const HBRUSH brush = CreateSolidBrush(RGB(9, 9, 9));
+    static const HFONT font = CreateFontA(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    SetTextColor(dc, RGB(200, 0, 0));
+    SetBkColor(dc, RGB(0, 0, 200));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextAlign(dc, TA_BASELINE | TA_UPDATECP);
+    SelectObject(dc, pen);
+    SelectObject(dc, brush);
+    SelectObject(dc, font);
+    MoveToEx(dc, 2, 5, nullptr);
+    LineTo(dc, 40, 5);
+    Text(dc, 10, 20);
+}
+
+struct PageStateCase {
+    const char* what;
+    void (*draw)(HDC);
+    // The states that the band leaves saved on the page.
+    int leftSaved;
+};
+
+// On a printer's page a band's SAVEDC and RESTOREDC are kept by hand when the band changes only what bands often
+// change; whatever the band changes, the page ends as a DC's own saves would leave it.
+TEST(BandPlayback, APrintersPageEndsEachBandAsTheBandsSavesLeaveIt)
+{
+    const PageStateCase cases[] = {
+        {"what bands often change, in a saved state",
+         [](HDC dc) {
+             SaveDC(dc);
+             ChangeWhatIsOftenChanged(dc);
+             RestoreDC(dc, -1);
+         },
+         0},
+        {"a clip and a drawing mode as well",
+         [](HDC dc) {
+             SaveDC(dc);
+             ChangeWhatIsOftenChanged(dc);
+             SetROP2(dc, R2_XORPEN);
+             IntersectClipRect(dc, 0, 0, 5, 5);
+             SetTextColor(dc, RGB(1, 1, 1));
+             RestoreDC(dc, -1);
+         },
+         0},
+        {"nested saved states",
+         [](HDC dc) {
+             SaveDC(dc);
+             SetTextColor(dc, RGB(1, 1, 1));
+             SaveDC(dc);
+             ChangeWhatIsOftenChanged(dc);
+             RestoreDC(dc, -1);
+             SetBkMode(dc, TRANSPARENT);
+             RestoreDC(dc, -1);
+         },
+         0},
+        {"a restore of two states at once",
+         [](HDC dc) {
+             SaveDC(dc);
+             SetBkColor(dc, RGB(1, 1, 1));
+             SaveDC(dc);
+             ChangeWhatIsOftenChanged(dc);
+             RestoreDC(dc, -2);
+         },
+         0},
+        {"a state that the band leaves saved",
+         [](HDC dc) {
+             SaveDC(dc);
+             ChangeWhatIsOftenChanged(dc);
+         },
+         1},
+        {"a state left saved above a clip",
+         [](HDC dc) {
+             SaveDC(dc);
+             IntersectClipRect(dc, 0, 0, 64, 8);
+             SaveDC(dc);
+             ChangeWhatIsOftenChanged(dc);
+         },
+         2},
+    };
+    const HDC screen = GetDC(nullptr);
+    const HDC mapping = CreateCompatibleDC(screen);
+    const HDC pageDC = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, 64, 64);
+    const HGDIOBJ previousBitmap = SelectObject(pageDC, bitmap);
+    const HFONT pageFont = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    const HGDIOBJ previousFont = SelectObject(pageDC, pageFont);
+    SetTextColor(pageDC, RGB(10, 20, 30));
+    SetBkColor(pageDC, RGB(40, 50, 60));
+    MoveToEx(pageDC, 3, 4, nullptr);
+    const PageState before{pageDC};
+    for (const PageStateCase& row : cases) {
+        PatBlt(pageDC, 0, 0, 64, 64, WHITENESS);
+        const int depth = SaveDC(pageDC);
+        RestoreDC(pageDC, -1);
+        const HMETAFILE band = Recorded(row.draw);
+        DrawBand(PageCanvas{.page = pageDC, .mapping = mapping}, band, {0, 0}, false, nullptr);
+        DeleteMetaFile(band);
+        // The band's own pen drew its line.
+        EXPECT_EQ(GetPixel(pageDC, 20, 5), green) << row.what;
+        EXPECT_EQ(SaveDC(pageDC), depth + row.leftSaved) << row.what;
+        RestoreDC(pageDC, -1);
+        if (row.leftSaved == 0) {
+            EXPECT_TRUE(PageState{pageDC} == before) << row.what;
+            continue;
+        }
+        // What the band changed in the state that it left saved is still in force, and its SAVEDC saved the page as
+        // it was.
+        EXPECT_EQ(GetTextColor(pageDC), RGB(200, 0, 0)) << row.what;
+        EXPECT_EQ(GetTextAlign(pageDC), static_cast<UINT>(TA_BASELINE | TA_UPDATECP)) << row.what;
+        RestoreDC(pageDC, -row.leftSaved);
+        EXPECT_TRUE(PageState{pageDC} == before) << row.what;
+    }
+    SelectObject(pageDC, previousFont);
+    SelectObject(pageDC, previousBitmap);
+    DeleteObject(pageFont);
+    DeleteObject(bitmap);
+    DeleteDC(pageDC);
+    DeleteDC(mapping);
+    ReleaseDC(nullptr, screen);
+}
+
 TEST(PrinterObject, AChangeOfTheSettingsDropsTheCachedDeviceContext)
 {
     ASSERT_FALSE(InstallPostScriptPrinter().empty());

@@ -26,8 +26,16 @@ void WriteText(HDC dc, TextComment comment, std::string_view text)
 
 } // namespace
 
+bool KeepsComments(HDC dc)
+{
+    const DWORD type = GetObjectType(dc);
+    return (type != OBJ_DC && type != OBJ_MEMDC);
+}
+
 void WriteCommentBytes(HDC dc, Bytes fields, std::optional<std::string_view> text)
 {
+    if (!KeepsComments(dc))
+        return;
     const std::string_view kept = text ? text->substr(0, longestText) : std::string_view{};
     const std::size_t size = fields.size() + (text ? kept.size() + 1 : 0);
     // Every printed control writes a few comments, most of them short enough for the stack.

@@ -129,6 +129,10 @@ static_assert(sizeof(BandMarker) == 14);
 // The keyword, with `isSplit` set, at the cut between the two parts of a split band.
 constexpr char SplitTextKeyword[] = "SPLITTEXT";
 
+// Whether the DC keeps the comments written to it, as a metafile's does; on a screen, a printer or a bitmap they change
+// nothing.
+bool KeepsComments(HDC dc);
+
 // Writing has no effect on a DC that is not a metafile's. A text, even an empty one, is appended with a NUL.
 void WriteCommentBytes(HDC dc, Bytes fields, std::optional<std::string_view> text);
 

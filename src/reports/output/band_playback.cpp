@@ -6,6 +6,7 @@
 #include "foundation/support/owned.h"
 #include "foundation/support/scopes.h"
 #include "images/comments/meta_comments.h"
+#include "reports/output/page_saves.h"
 
 #include <morvane/errors.h>
 
@@ -73,6 +74,9 @@ struct Playback {
     bool listShift;
     HDC mapping;
     MappingSaves mappingSaves{mapping};
+    PageSaves pageSaves{canvas.page};
+    // The page's own comments are copied only to a page that keeps them.
+    bool keepsComments = KeepsComments(canvas.page);
     int openSaves = 0; // the band's own SAVEDC states not yet restored
     // The viewport origin while the mapping DC maps one logical unit to one pixel without mirroring, as it does until
     // a band sets a mapping of its own: a point then only moves by the origin, and the DC need not be asked.
@@ -322,8 +326,9 @@ bool MapsOneToOne(HDC dc)
 }
 
 // Played with its coordinates converted through the mapping DC.
-void PlayTransformed(const Playback& playback, HDC dc, HANDLETABLE* table, METARECORD& record, int objects)
+void PlayTransformed(Playback& playback, HDC dc, HANDLETABLE* table, METARECORD& record, int objects)
 {
+    playback.pageSaves.BeforeRecord(record, table, objects);
     RecordCopy copy{record};
     TransformRecord(playback, record, copy);
     PlayMetaFileRecord(dc, table, copy.Record(), objects);
@@ -334,7 +339,7 @@ int CALLBACK PlaybackRecord(HDC dc, HANDLETABLE* table, METARECORD* record, int 
 // A positive RESTOREDC level counts the band's own saves, while the page and mapping DCs hold states of their own
 // below them (the page's clip, the mapping of the band's place); so the restore is made relative, and one that would
 // reach below the band's own saves is dropped.
-void PlayRestore(Playback& playback, HDC dc, const METARECORD& record)
+void PlayRestore(Playback& playback, const METARECORD& record)
 {
     const int level = record.rdSize > headerWords ? static_cast<short>(record.rdParm[0]) : 0;
     const int popped = level > 0 ? playback.openSaves - level + 1 : -level;
@@ -343,7 +348,7 @@ void PlayRestore(Playback& playback, HDC dc, const METARECORD& record)
     playback.openSaves -= popped;
     if (playback.mappingSaves.Close(popped))
         playback.shift.reset();
-    RestoreDC(dc, -popped);
+    playback.pageSaves.Close(popped);
 }
 
 void PlayDeferredTotal(Playback& playback, HDC dc, const CommentView& comment)
@@ -354,6 +359,8 @@ void PlayDeferredTotal(Playback& playback, HDC dc, const CommentView& comment)
     if (!total || !totals || !totals->IsTotal(total))
         return;
     const std::string picture{comment.TextAfter<DeferredTotalComment>()};
+    // The total runs the program's code, which finds the page saved as the band has it.
+    playback.pageSaves.MakeSaved();
     // Printing the value and playing it can raise.
     Unwound<MetafileRecording> value{CreateMetaFileA(nullptr)};
     if (!*value)
@@ -404,13 +411,21 @@ bool PlayComment(Playback& playback, HDC dc, HANDLETABLE* table, const METARECOR
     case MetaCommentKind::ClipStart: {
         RECT area = comment->As<ClipStartComment>().area;
         OffsetRect(&area, playback.page.x, playback.page.y);
+        playback.pageSaves.MakeSaved();
         SaveDC(dc);
         IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
         return true;
     }
-    case MetaCommentKind::ClipEnd: RestoreDC(dc, -1); return true;
-    case MetaCommentKind::ImageFile: PlayImageComment(playback, dc, table, record, objects); return true;
-    default: return false;
+    case MetaCommentKind::ClipEnd:
+        playback.pageSaves.MakeSaved();
+        RestoreDC(dc, -1);
+        return true;
+    case MetaCommentKind::ImageFile:
+        if (playback.keepsComments)
+            PlayImageComment(playback, dc, table, record, objects);
+        return true;
+    // The rest are for those who read the stored pages.
+    default: return !playback.keepsComments;
     }
 }
 
@@ -442,9 +457,9 @@ int CALLBACK PlaybackRecord(HDC dc, HANDLETABLE* table, METARECORD* record, int 
     case META_SAVEDC:
         ++playback.openSaves;
         playback.mappingSaves.Open();
-        PlayMetaFileRecord(dc, table, record, objects);
+        playback.pageSaves.Open();
         return 1;
-    case META_RESTOREDC: PlayRestore(playback, dc, *record); return 1;
+    case META_RESTOREDC: PlayRestore(playback, *record); return 1;
     default: PlayTransformed(playback, dc, table, *record, objects); return 1;
     }
 }
@@ -472,6 +487,8 @@ void DrawBand(const PageCanvas& canvas, HMETAFILE band, POINT position, bool lis
         WriteBandMarker(canvas.page, MetaCommentKind::BandStart, marker);
     MoveViewport(playback);
     EnumMetaFile(canvas.page, band, PlaybackRecord, reinterpret_cast<LPARAM>(&playback));
+    // A state that the band left open stays saved on the page, as the band's SAVEDC left it.
+    playback.pageSaves.MakeSaved();
     if (marked)
         WriteBandMarker(canvas.page, MetaCommentKind::BandEnd, marker);
 }

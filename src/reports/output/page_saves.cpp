@@ -1,0 +1,153 @@
+// Noting what a band changes on a printer's page between a SAVEDC and its RESTOREDC, and putting it back.
+#include "reports/output/page_saves.h"
+
+namespace {
+
+// Only metafiles keep the records played into them; on any other DC a state can be put back by hand. A mirrored page
+// is left to the DC, which turns the text alignment as it is set.
+bool NotesOn(HDC page)
+{
+    const DWORD type = GetObjectType(page);
+    return (type == OBJ_DC || type == OBJ_MEMDC) && GetLayout(page) == 0;
+}
+
+} // namespace
+
+PageSaves::PageSaves(HDC page) : page{page}, mayNote{NotesOn(page)} {}
+
+void PageSaves::Open()
+{
+    if (mayNote && !noting) {
+        noting = true;
+        noted = 0;
+        GetCurrentPositionEx(page, &before.position);
+        return;
+    }
+    MakeSaved();
+    SaveDC(page);
+}
+
+void PageSaves::BeforeRecord(const METARECORD& record, const HANDLETABLE* table, int objects)
+{
+    if (!noting)
+        return;
+    switch (record.rdFunction) {
+    case META_SETTEXTCOLOR: return Note(TextColour);
+    case META_SETBKCOLOR: return Note(BackColour);
+    case META_SETBKMODE: return Note(BackMode);
+    case META_SETTEXTALIGN: return Note(TextAlign);
+    case META_SELECTOBJECT: {
+        const WORD index = record.rdSize > 3 ? record.rdParm[0] : objects;
+        const HGDIOBJ object = index < objects ? table->objectHandle[index] : nullptr;
+        switch (object ? GetObjectType(object) : 0) {
+        case OBJ_PEN: return Note(Pen);
+        case OBJ_BRUSH: return Note(Brush);
+        case OBJ_FONT: return Note(Font);
+        default: return MakeSaved();
+        }
+    }
+    // Making and deleting objects leaves the DC alone; the current position that drawing moves is always noted.
+    case META_CREATEPENINDIRECT:
+    case META_CREATEFONTINDIRECT:
+    case META_CREATEBRUSHINDIRECT:
+    case META_DIBCREATEPATTERNBRUSH:
+    case META_DELETEOBJECT:
+    case META_TEXTOUT:
+    case META_EXTTEXTOUT:
+    case META_MOVETO:
+    case META_LINETO:
+    case META_RECTANGLE:
+    case META_ROUNDRECT:
+    case META_ELLIPSE:
+    case META_ARC:
+    case META_PIE:
+    case META_CHORD:
+    case META_POLYGON:
+    case META_POLYLINE:
+    case META_POLYPOLYGON:
+    case META_PATBLT:
+    case META_SETPIXEL: return;
+    default: return MakeSaved();
+    }
+}
+
+void PageSaves::Note(Noted what)
+{
+    if (noted & what)
+        return;
+    switch (what) {
+    case TextColour: before.textColour = GetTextColor(page); break;
+    case BackColour: before.backColour = GetBkColor(page); break;
+    case BackMode: before.backMode = GetBkMode(page); break;
+    case TextAlign: before.textAlign = GetTextAlign(page); break;
+    case Pen: before.pen = GetCurrentObject(page, OBJ_PEN); break;
+    case Brush: before.brush = GetCurrentObject(page, OBJ_BRUSH); break;
+    case Font: before.font = GetCurrentObject(page, OBJ_FONT); break;
+    }
+    noted |= what;
+}
+
+PageSaves::Values PageSaves::Current() const
+{
+    Values now;
+    if (noted & TextColour)
+        now.textColour = GetTextColor(page);
+    if (noted & BackColour)
+        now.backColour = GetBkColor(page);
+    if (noted & BackMode)
+        now.backMode = GetBkMode(page);
+    if (noted & TextAlign)
+        now.textAlign = GetTextAlign(page);
+    if (noted & Pen)
+        now.pen = GetCurrentObject(page, OBJ_PEN);
+    if (noted & Brush)
+        now.brush = GetCurrentObject(page, OBJ_BRUSH);
+    if (noted & Font)
+        now.font = GetCurrentObject(page, OBJ_FONT);
+    GetCurrentPositionEx(page, &now.position);
+    return now;
+}
+
+void PageSaves::Apply(const Values& values) const
+{
+    if (noted & Pen)
+        SelectObject(page, values.pen);
+    if (noted & Brush)
+        SelectObject(page, values.brush);
+    if (noted & Font)
+        SelectObject(page, values.font);
+    if (noted & TextColour)
+        SetTextColor(page, values.textColour);
+    if (noted & BackColour)
+        SetBkColor(page, values.backColour);
+    if (noted & BackMode)
+        SetBkMode(page, values.backMode);
+    if (noted & TextAlign)
+        SetTextAlign(page, values.textAlign);
+    if (POINT now{}; GetCurrentPositionEx(page, &now) && (now.x != values.position.x || now.y != values.position.y))
+        MoveToEx(page, values.position.x, values.position.y, nullptr);
+}
+
+void PageSaves::MakeSaved()
+{
+    if (!noting)
+        return;
+    // The DC goes back to where it stood at the SAVEDC to be saved, and then on to where the band has taken it.
+    const Values now = Current();
+    Apply(before);
+    SaveDC(page);
+    Apply(now);
+    noting = false;
+}
+
+void PageSaves::Close(int count)
+{
+    if (noting) {
+        // A noted state is always the top one.
+        Apply(before);
+        noting = false;
+        count -= 1;
+    }
+    if (count > 0)
+        RestoreDC(page, -count);
+}
