@@ -643,6 +643,10 @@ std::optional<RECT> ApplicationFrame::UsedArea() const
 
 void ApplicationFrame::UpdateClientScrollBars(bool force)
 {
+    // The bits of the visible-bars byte, and of the bars to show or hide.
+    constexpr unsigned horizontalBar = Scroller::HorizontalBar;
+    constexpr unsigned verticalBar = Scroller::VerticalBar;
+    constexpr unsigned bothBars = horizontalBar | verticalBar;
     if (!clientHwnd)
         return;
     unsigned hide = 0;
@@ -650,7 +654,7 @@ void ApplicationFrame::UpdateClientScrollBars(bool force)
     const bool wantsAny = HasFlag(Attr::HScroll) || HasFlag(Attr::VScroll);
     RECT client{};
     if (!wantsAny) {
-        hide = SB_BOTH + 1;
+        hide = bothBars;
     } else {
         // The bars themselves lie inside this rectangle, so that one bar that appears never calls for the other.
         GetWindowRect(clientHwnd, &client);
@@ -658,7 +662,7 @@ void ApplicationFrame::UpdateClientScrollBars(bool force)
         RECT used{};
         if (childrenMaximized) {
             used = client;
-            hide = SB_BOTH + 1;
+            hide = bothBars;
         } else {
             const std::optional<RECT> children = UsedArea();
             if (!children) {
@@ -677,16 +681,18 @@ void ApplicationFrame::UpdateClientScrollBars(bool force)
                 return;
             const bool across = HasFlag(Attr::HScroll) && (used.left != client.left || used.right != client.right);
             const bool down = HasFlag(Attr::VScroll) && (used.top != client.top || used.bottom != client.bottom);
-            show = (across ? 1u : 0u) | (down ? 2u : 0u);
-            hide = 3u & ~show;
+            show = (across ? horizontalBar : 0u) | (down ? verticalBar : 0u);
+            hide = bothBars & ~show;
         }
         usedArea = used;
     }
     const DWORD style = StyleOf(clientHwnd);
-    visibleBars |= ((style & WS_HSCROLL) ? 1 : 0) | ((style & WS_VSCROLL) ? 2 : 0);
+    visibleBars |= ((style & WS_HSCROLL) ? horizontalBar : 0u) | ((style & WS_VSCROLL) ? verticalBar : 0u);
     const unsigned hiding = hide & visibleBars;
     const unsigned showing = show & ~visibleBars;
-    const auto barOf = [](unsigned bits) { return bits == 1 ? SB_HORZ : bits == 2 ? SB_VERT : SB_BOTH; };
+    const auto barOf = [](unsigned bits) {
+        return bits == horizontalBar ? SB_HORZ : bits == verticalBar ? SB_VERT : SB_BOTH;
+    };
     if (hiding) {
         visibleBars &= static_cast<std::uint8_t>(~hiding);
         ShowScrollBar(clientHwnd, barOf(hiding), FALSE);
@@ -695,14 +701,14 @@ void ApplicationFrame::UpdateClientScrollBars(bool force)
         visibleBars |= static_cast<std::uint8_t>(showing);
         ShowScrollBar(clientHwnd, barOf(showing), TRUE);
     }
-    if (visibleBars & 1) {
+    if (visibleBars & horizontalBar) {
         SendMessageA(clientHwnd, WM_HSCROLL, SB_ENDSCROLL, 0);
         scroller->SetHorizontalBar(true);
         scroller->horizontalAxis.SyncFromBar(clientHwnd);
     } else if (scroller->ScrollsHorizontally()) {
         scroller->SetHorizontalBar(false);
     }
-    if (visibleBars & 2) {
+    if (visibleBars & verticalBar) {
         SendMessageA(clientHwnd, WM_VSCROLL, SB_ENDSCROLL, 0);
         scroller->SetVerticalBar(true);
         scroller->verticalAxis.SyncFromBar(clientHwnd);

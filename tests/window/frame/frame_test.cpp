@@ -187,6 +187,73 @@ TEST(MdiWindow, TheFrameShowsScrollBarsWhileAChildLiesOutsideTheClient)
     EXPECT_TRUE(PumpUntil([&] { return bars() == WS_VSCROLL; }, 3000)) << "both bars";
 }
 
+// Both bars go when the frame asks for neither or the children are maximized, whoever showed them. The system's own
+// MDI code works out bars too, when it posts itself a message for that and when a scroll ends; the test keeps both
+// from it, standing in for a system that leaves the bars alone, and sets their styles as such a system would. And a
+// bar that went with a maximize comes back once the restored child lies outside again.
+WNDPROC clientProcedure = nullptr;
+
+LRESULT CALLBACK WithoutTheSystemsBars(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    constexpr UINT systemsScrollCalculation = 0x003F;
+    const bool scrollEnds = (message == WM_HSCROLL || message == WM_VSCROLL) && LOWORD(wParam) == SB_ENDSCROLL;
+    if (message == systemsScrollCalculation || scrollEnds)
+        return 0;
+    return CallWindowProcA(clientProcedure, window, message, wParam, lParam);
+}
+
+void DropTheSystemsBars(HWND client)
+{
+    clientProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(client, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WithoutTheSystemsBars)));
+}
+
+TEST(MdiWindow, TheFrameHidesBothScrollBarsWithMaximizedChildrenOrWithoutScrollFlags)
+{
+    const auto bars = [](HWND client) { return GetWindowLongA(client, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL); };
+    const auto leaveBars = [](HWND client) {
+        SetWindowLongA(client, GWL_STYLE, GetWindowLongA(client, GWL_STYLE) | WS_HSCROLL | WS_VSCROLL);
+    };
+    const auto recompute = [](HWND client) {
+        RECT area;
+        GetClientRect(client, &area);
+        SendMessageA(client, WM_SIZE, SIZE_RESTORED, MAKELPARAM(area.right, area.bottom));
+    };
+    {
+        const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+        Play({});
+        const HWND client = ScreenOf(frame).clientHwnd;
+        DropTheSystemsBars(client);
+        MdiThread child{Window("Plain", At(0, 0, 100, 60))};
+        ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+        leaveBars(client);
+        recompute(client);
+        EXPECT_TRUE(PumpUntil([&] { return bars(client) == 0; })) << "no scroll flags";
+    }
+
+    const Opened frame{Application("Frame", At(0, 0, 400, 300), HScroll, VScroll), Mor$paopen};
+    Play({});
+    const HWND client = ScreenOf(frame).clientHwnd;
+    DropTheSystemsBars(client);
+    MdiThread child{Window("Outside", At(0, 0, 100, 60), Resize, Max)};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    RECT area;
+    GetClientRect(client, &area);
+    SetWindowPos(child.Hwnd(), nullptr, area.right - 30, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(PumpUntil([&] { return bars(client) == WS_HSCROLL; }));
+
+    SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child.Hwnd()), 0);
+    ASSERT_TRUE(PumpUntil([&] { return IsZoomed(child.Hwnd()) != 0; }));
+    leaveBars(client);
+    recompute(client);
+    EXPECT_TRUE(PumpUntil([&] { return bars(client) == 0; })) << "children maximized";
+
+    SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(child.Hwnd()), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !IsZoomed(child.Hwnd()); }));
+    SetWindowPos(child.Hwnd(), nullptr, area.right - 40, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(PumpUntil([&] { return bars(client) == WS_HSCROLL; })) << "restored and moved outside again";
+}
+
 // The wheel moves the children as the client's scroll bar would: a notch towards the user brings the lower ones into
 // view by a line, and a notch the other way brings back the one that went out at the top.
 TEST(MdiWindow, TheWheelOverTheClientScrollsTheChildren)
