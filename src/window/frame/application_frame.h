@@ -61,6 +61,8 @@ public:
     int ChildCount() const override { return childCount; }
     screen* ActiveChild() const override;
     bool ChildrenMaximized() const override { return childrenMaximized; }
+    // A child's thread, holding the MDI lock, records a maximize that did not pass the frame's protocol.
+    void NoteChildrenMaximized() { childrenMaximized = true; }
     WindowMenuBar* GetFrameMenuBar() const override { return frameMenuBar; }
     WindowStatusBar* ShownStatusBar() const override { return shownStatusBar; }
     void RequestSetBars(screen* window, bool post) override;
@@ -188,7 +190,7 @@ private:
     std::vector<MenuFreeze> menuFreezes; // not given back yet, under the bars lock
     unsigned lastFreeze = 0;
     std::atomic<HWND> newestChild = nullptr;
-    bool childrenMaximized = false;
+    std::atomic<bool> childrenMaximized = false;
     bool activationGuard = false;
     struct DeferredActivation {
         int mode;

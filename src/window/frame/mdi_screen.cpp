@@ -437,10 +437,14 @@ bool mdiscreen::MaximizeChild(bool show)
         ShowWindow(hwnd, SW_MAXIMIZE);
     PostMessageA(frame->hwnd, QUERY_DIRTYBARS, 1, 1);
     Relayout();
-    if (IsZoomed(hwnd))
+    // The system's own maximize, taken by a window that is not the active one or is hidden, bypasses the frame's
+    // protocol: the frame learns of it here.
+    if (IsZoomed(hwnd)) {
         maxState = MaxState::Maximized;
-    else if (maxState != MaxState::SafeMaximized)
+        frame->NoteChildrenMaximized();
+    } else if (maxState != MaxState::SafeMaximized) {
         maxState = before;
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "window/frame/frame_support.h"
 
 #include "support/protected_call.h"
+#include "support/window/properties.h"
 #include "support/window/user_input.h"
 
 #include <morvane/diagnostics.h>
