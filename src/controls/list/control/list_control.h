@@ -211,7 +211,7 @@ private:
     // The header takes the height its lines and border now need, after the 3-D look changed; the window shows it.
     void HeaderChanged(bool wasRaised);
     // What applying the FORMAT asks of the list.
-    const reportscreen* UnitsWindow() const override { return window; }
+    const reportscreen* OwnerWindow() const override { return window; }
     int WantedLineHeight() const override;
     std::uint32_t Justification() const override;
     int Indent() const override { return indent; }
@@ -239,6 +239,7 @@ private:
     // list_editors.cpp
     bool OnEditorNotice(WINMSG& event);
     RECT SelectedCell(int column) const override;
+    bool IsSelf(const control* candidate) const override { return candidate == this; }
     // list_control.cpp: what the focus mark asks of the list.
     bool NoBarWithoutFocus() const override { return HasFlag(Attr::Round); }
     void RepaintRow(int row) override;
@@ -293,7 +294,7 @@ private:
     std::string extendText_;
     ListFormatting formatting_{{model_, rowModel_, columnStepper, focusMark_, lineHeight_}, *this};
     ColumnResizer resizer_{model_, geometry_, rowGeometry, *this};
-    CellEditors editors_{model_, *this, *this};
+    CellEditors editors_{model_, *this};
     ListScroller scroller_{{rowArea, rowStepper, columnStepper, model_, rowGeometry, focusMark_, editors_, vcr_,
                             selection_, rowModel_, timer_, listFlags},
                            *this};

@@ -43,7 +43,7 @@ void CellEditors::DetachEditControl(int column)
     control* editor = std::exchange(attached, nullptr);
     editor->SetMode(Mode::EditsInList, false);
     editor->hide(true, true);
-    if (const auto* owner = dynamic_cast<const screen*>(list_.window); owner && editor->hwnd)
+    if (const auto* owner = dynamic_cast<const screen*>(host_.OwnerWindow()); owner && editor->hwnd)
         SetParent(editor->hwnd, owner->clientHwnd);
     if (editor->HasMode(Mode::Look3D))
         editor->attach3d(true);
@@ -53,12 +53,12 @@ void CellEditors::DetachEditControl(int column)
 void CellEditors::AttachEditControl(int column, int equate)
 {
     ColumnModel& model = columns_;
-    const HWND hwnd = list_.hwnd;
+    const HWND hwnd = host_.Window();
     if (column < 0 || column >= model.ColumnCount())
         return;
     DetachEditControl(column);
-    control* editor = GetControlByEquate(list_.window, equate);
-    if (!editor || editor == &list_ || !editor->hwnd || !hwnd)
+    control* editor = GetControlByEquate(host_.OwnerWindow(), equate);
+    if (!editor || host_.IsSelf(editor) || !editor->hwnd || !hwnd)
         return;
     // An editor of another column, of this list or another, leaves that column first.
     if (editor->HasMode(Mode::EditsInList)) {
@@ -85,7 +85,7 @@ void CellEditors::AttachEditControl(int column, int equate)
 void CellEditors::PlaceEditControls()
 {
     const ColumnModel& model = columns_;
-    if (count_ == 0 || !list_.hwnd)
+    if (count_ == 0 || !host_.Window())
         return;
     HWND previous = HWND_TOP;
     for (int c = 0; c < model.ColumnCount(); ++c) {

@@ -7,10 +7,17 @@
 #include <windows.h>
 
 class control;
+class reportscreen;
 
 // What the editors ask of the list they stand in.
 class CellEditorHost {
 public:
+    // The list's window, null before it has one; the editors become its children.
+    virtual HWND Window() const = 0;
+    // The window or report that names the editors by their field numbers.
+    virtual const reportscreen* OwnerWindow() const = 0;
+    // Whether the control is the list itself, which cannot edit its own cells.
+    virtual bool IsSelf(const control* candidate) const = 0;
     // The rectangle of the column's cell in the selected row, where its editor stands; empty when none shows.
     virtual RECT SelectedCell(int column) const = 0;
 
@@ -20,11 +27,7 @@ protected:
 
 class CellEditors {
 public:
-    // The list is the control whose window the editors become children of, and whose screen names them.
-    CellEditors(ColumnModel& columns, const control& list, const CellEditorHost& host)
-        : columns_(columns), list_(list), host_(host)
-    {
-    }
+    CellEditors(ColumnModel& columns, const CellEditorHost& host) : columns_(columns), host_(host) {}
     CellEditors(const CellEditors&) = delete;
     CellEditors& operator=(const CellEditors&) = delete;
 
@@ -40,7 +43,6 @@ public:
 
 private:
     ColumnModel& columns_;
-    const control& list_;
     const CellEditorHost& host_;
     int count_ = 0;
 };

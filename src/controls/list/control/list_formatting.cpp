@@ -15,7 +15,7 @@
 
 ColumnMetrics ListFormatting::Metrics() const
 {
-    return {.window = host_.UnitsWindow(), .lineHeight = parts_.lineHeight, .headerBorder = HeaderBorder()};
+    return {.window = host_.OwnerWindow(), .lineHeight = parts_.lineHeight, .headerBorder = HeaderBorder()};
 }
 
 // Below the header's lines: a themed header's edge, a raised one's, or none on a flat list.
@@ -91,7 +91,7 @@ void ListFormatting::Reformat()
         editors.push_back(column->cellControl);
     }
     const std::size_t count = parts_.columns.columns.size();
-    SetFormat(parts_.columns.BuildFormat(host_.UnitsWindow()));
+    SetFormat(parts_.columns.BuildFormat(host_.OwnerWindow()));
     if (parts_.columns.columns.size() != count)
         return;
     for (std::size_t c = 0; c < count; ++c) {
@@ -104,7 +104,7 @@ void ListFormatting::Reformat()
 void ListFormatting::WriteAttribute(const AttributeTarget& target, ColumnAttribute attribute, AttributeValue value)
 {
     AttributeEditor editor{{parts_.columns.columns, parts_.columns.groups, parts_.columns.fixedGroups},
-                           host_.UnitsWindow(),
+                           host_.OwnerWindow(),
                            parts_.lineHeight};
     AttributeChange change = editor.Write(target, attribute, value);
     if (change.retiredScrollBar && IsWindow(change.retiredScrollBar))
@@ -126,7 +126,7 @@ void ListFormatting::WriteAttribute(const AttributeTarget& target, ColumnAttribu
         return;
     case AttributeEffect::ReplaceGroup:
         host_.EndTracking();
-        SetFormat(parts_.columns.ReplaceGroupFormat(host_.UnitsWindow(), target.group, value.text));
+        SetFormat(parts_.columns.ReplaceGroupFormat(host_.OwnerWindow(), target.group, value.text));
         parts_.columns.RenumberFields();
         host_.Refresh();
         return;

@@ -20,9 +20,9 @@ class reportscreen;
 // What applying a FORMAT asks of the list.
 class FormattingHost {
 public:
-    // The list's window, null before it has one; and the screen whose units the FORMAT is in.
+    // The list's window, null before it has one; and the window or report whose units the FORMAT is in.
     virtual HWND Window() const = 0;
-    virtual const reportscreen* UnitsWindow() const = 0;
+    virtual const reportscreen* OwnerWindow() const = 0;
     // The header's edge: with visual styles, or with the 3-D look that is not flat.
     virtual bool Themed() const = 0;
     virtual bool Raised() const = 0;
@@ -70,7 +70,7 @@ public:
     // Applies the list's FORMAT again, as to a new source.
     void ApplyFormat() { ApplyFormat(format_); }
     // PROP:Format: the text written back from the records, and a new FORMAT, after which the rows are shown again.
-    std::string BuiltFormat() const { return parts_.columns.BuildFormat(host_.UnitsWindow()); }
+    std::string BuiltFormat() const { return parts_.columns.BuildFormat(host_.OwnerWindow()); }
     void TakeFormat(const char* text);
     // Builds the records from the text, or the default layout when it is empty or malformed, and places the groups.
     void ApplyFormat(const std::string& text);
