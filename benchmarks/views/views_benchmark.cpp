@@ -16,6 +16,8 @@
 #include <atomic>
 #include <optional>
 #include <random>
+#include <string>
+#include <utility>
 
 using namespace Declare;
 
@@ -27,17 +29,43 @@ struct Record {
     char s[20];
 };
 
-// What a reading delivered: the rows, and their keys in the order they came in.
+// The order in which a reading must deliver its rows.
+enum class Wanted { ByVThenK, ByKThenV, AnyOrder };
+
+// A row's fields, summed so that the sum of the rows read does not depend on their order.
+std::uint64_t RowSum(const Record& record)
+{
+    std::uint64_t sum = static_cast<std::uint32_t>(record.k) * 2654435761u + static_cast<std::uint32_t>(record.v);
+    for (const char c : record.s)
+        sum = sum * 31 + static_cast<unsigned char>(c);
+    return sum;
+}
+
+// What a reading delivered: the rows, their keys in the order they came in, the sum of their fields, and whether
+// each came in the order wanted.
 struct Digest {
+    Wanted wanted = Wanted::AnyOrder;
     unsigned rows = 0;
     std::uint64_t order = 0;
+    std::uint64_t fields = 0;
+    bool inOrder = true;
+    Record last{};
 
     void Add(const Record& record)
     {
+        if (rows > 0 && wanted == Wanted::ByVThenK)
+            inOrder = inOrder && std::pair{last.v, last.k} < std::pair{record.v, record.k};
+        if (rows > 0 && wanted == Wanted::ByKThenV)
+            inOrder = inOrder && std::pair{last.k, last.v} <= std::pair{record.k, record.v};
+        last = record;
         ++rows;
         order = order * 1000003 + static_cast<std::uint32_t>(record.k);
+        fields += RowSum(record);
     }
-    bool operator==(const Digest&) const = default;
+    bool SameRows(const Digest& other) const
+    {
+        return rows == other.rows && order == other.order && fields == other.fields;
+    }
 };
 
 class Table {
@@ -49,8 +77,11 @@ public:
         for (unsigned k = 0; k < count; ++k) {
             file.Set("K", static_cast<long>(k));
             file.Set("V", static_cast<long>(random() % 1000));
-            file.Set("S", "text of a row");
+            file.Set("S", "text of a row " + std::to_string(k % 97));
             Mor$FILE_ADDf(file);
+            all.Add(Buffer());
+            if (Buffer().v < 500)
+                belowHalf.Add(Buffer());
         }
         Mor$PushBind(0);
         Mor$BindG(file.View().get());
@@ -60,7 +91,7 @@ public:
     Record& Buffer() { return *reinterpret_cast<Record*>(file.data()); }
 
     // Every row of the VIEW, in its order.
-    Digest ReadView(const char* order, const char* filter)
+    Digest ReadView(const char* order, const char* filter, Wanted wanted)
     {
         DeclaredView view{{.file = &file}};
         if (order)
@@ -69,7 +100,7 @@ public:
             view.SetFilter(filter);
         Mor$FILE_OPEN(view, 0);
         Mor$VIEW_SETvl(view, 0);
-        Digest digest;
+        Digest digest{wanted};
         while (Mor$FILE_NEXT(view), Mor$ERRORCODE() == 0)
             digest.Add(Buffer());
         return digest;
@@ -79,7 +110,7 @@ public:
     Digest FilteredLoop()
     {
         Mor$FILE_SETf(file);
-        Digest digest;
+        Digest digest{Wanted::AnyOrder};
         while (Mor$FILE_NEXT(file), Mor$ERRORCODE() == 0) {
             if (Buffer().v < 500)
                 digest.Add(Buffer());
@@ -94,7 +125,7 @@ public:
         while (Mor$FILE_NEXT(file), Mor$ERRORCODE() == 0)
             records.push_back(Buffer());
         std::ranges::stable_sort(records, {}, &Record::v);
-        Digest digest;
+        Digest digest{Wanted::ByVThenK};
         for (const Record& record : records) {
             Buffer() = record;
             digest.Add(Buffer());
@@ -117,7 +148,7 @@ public:
             entries.push_back({Buffer().v, Pop()});
         }
         std::ranges::stable_sort(entries, {}, &Entry::v);
-        Digest digest;
+        Digest digest{Wanted::ByVThenK};
         for (const Entry& entry : entries) {
             Push(entry.position);
             Mor$FILE_REGETf(file);
@@ -141,7 +172,7 @@ public:
             Mor$FILE_POSITIONf(file);
             entries.push_back({Buffer().k, Buffer().v, Pop()});
         }
-        Digest digest;
+        Digest digest{Wanted::ByKThenV};
         for (auto run = entries.begin(); run != entries.end();) {
             const auto end =
                 std::ranges::find_if(run, entries.end(), [&](const Entry& entry) { return entry.k != run->k; });
@@ -156,6 +187,8 @@ public:
     }
 
     DeclaredFile file{"Bench", {Long("K"), Long("V"), String("S", 20)}, {Declare::Key("ByK", {"K"})}};
+    // The rows of the table, all of them and those with V below 500, in no order that matters.
+    Digest all, belowHalf;
 };
 
 // The peak of the process's private memory that a sorted VIEW over that many rows adds, measured in a child process
@@ -242,7 +275,8 @@ int MeasurePeak(unsigned count)
 {
     Table table{count};
     unsigned rows = 0;
-    const std::optional<double> growth = PeakGrowth([&] { rows = table.ReadView("V, K", nullptr).rows; });
+    const std::optional<double> growth =
+        PeakGrowth([&] { rows = table.ReadView("V, K", nullptr, Wanted::ByVThenK).rows; });
     // A reading that lost rows would hold less than the sort must.
     if (!growth || rows != count)
         return 1;
@@ -258,24 +292,30 @@ int main(int argc, char** argv)
         return MeasurePeak(std::atoi(argv[2]));
     constexpr unsigned count = 100'000;
     Table table{count};
-    // Each side's rows of its last round, which must be the same rows in the same order.
+    // Each side's rows of its last round: the table's rows, or those that the filter lets through, and the same rows
+    // in the same order on both sides, the order wanted.
     Digest viewRows, loopRows;
     // On a shared machine the best of three differed by a fifth or more from one run of the benchmark to the next.
     constexpr int Runs = 9;
     const auto compareReadings = [&](const char* what, double goal, const char* order, const char* filter,
-                                     Digest (Table::*loop)()) {
+                                     Wanted wanted, Digest (Table::*loop)()) {
+        const Digest& expected = filter ? table.belowHalf : table.all;
         Compare(
-            what, goal, [&] { viewRows = table.ReadView(order, filter); }, [&] { loopRows = (table.*loop)(); }, Runs);
-        if (viewRows != loopRows || viewRows.rows == 0)
-            PrintWrong(what);
+            what, goal, [&] { viewRows = table.ReadView(order, filter, wanted); }, [&] { loopRows = (table.*loop)(); },
+            [&] {
+                return viewRows.SameRows(loopRows) && viewRows.inOrder && loopRows.inOrder &&
+                       viewRows.rows == expected.rows && viewRows.fields == expected.fields;
+            },
+            Runs);
     };
     compareReadings("Filtered VIEW (no key serves the filter) / hand-written loop", 3, nullptr, "V < 500",
-                    &Table::FilteredLoop);
-    compareReadings("Sorted VIEW / hand-written loop with std::stable_sort", 4, "V, K", nullptr, &Table::SortedLoop);
-    compareReadings("Sorted VIEW / the same loop, reading each row again as a VIEW does", 1.3, "V, K", nullptr,
-                    &Table::SortedRereadingLoop);
+                    Wanted::AnyOrder, &Table::FilteredLoop);
+    compareReadings("Sorted VIEW / hand-written loop with std::stable_sort", 4, "V, K", nullptr, Wanted::ByVThenK,
+                    &Table::SortedLoop);
+    compareReadings("Sorted VIEW / the same loop, reading each row again as a VIEW does", 1.2, "V, K", nullptr,
+                    Wanted::ByVThenK, &Table::SortedRereadingLoop);
     compareReadings("VIEW by its key, then V / the loop sorting each key value's rows by V", 8.5, "K, V", nullptr,
-                    &Table::GroupedRereadingLoop);
+                    Wanted::ByKThenV, &Table::GroupedRereadingLoop);
 
     constexpr const char* PeakLine = "Peak memory of a sort, four times the rows (bounded)";
     const std::optional<double> fewer = SortPeak(count), more = SortPeak(4 * count);
