@@ -100,11 +100,13 @@ void SortRecord::Clear()
     position.clear();
 }
 
-void SortRecord::Evaluate(node* expression)
+void SortRecord::Evaluate(node* expression, EVALUATOR*& evaluator)
 {
     // An integer is computed as EvaluateToUfo would assign it, without the Ufo.
     if (expression && expression->Type() == node_type::Long) {
-        if (EVALUATOR* const evaluator = EVALUATOR::CURRENT())
+        if (!evaluator)
+            evaluator = EVALUATOR::CURRENT();
+        if (evaluator)
             return AppendInteger(evaluator->Long(expression));
     }
     UfoPtr value = EvaluateToValue(expression);

@@ -15,8 +15,9 @@ public:
         UfoPtr held;
     };
 
-    // The value of the expression for the present row.
-    void Evaluate(node* expression);
+    // The value of the expression for the present row. The thread's evaluator is looked up the first time that one is
+    // needed, and kept in `evaluator` for the values that follow.
+    void Evaluate(node* expression, EVALUATOR*& evaluator);
     Ufo& operator[](unsigned n);
     const Value& At(unsigned n) const { return n < kInline ? first_[n] : rest_[n - kInline]; }
     unsigned Count() const { return count_; }

@@ -146,6 +146,7 @@ Error SortStage::Start()
     if (sorted_)
         return Error::None;
     int restart = 0;
+    EVALUATOR* evaluator = nullptr;
     for (;;) {
         const Error error = input_->Next(restart);
         if (error == Error::RecordNotAvailable)
@@ -154,7 +155,7 @@ Error SortStage::Start()
             return error;
         SortRecord* const record = records_.New();
         for (unsigned n = 0; n < keys_.Count(); ++n)
-            record->Evaluate(keys_[n].node.get());
+            record->Evaluate(keys_[n].node.get(), evaluator);
         ByteBuffer position;
         input_->SavePosition(position);
         record->position = position.Take();
