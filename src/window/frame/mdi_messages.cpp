@@ -189,24 +189,43 @@ void mdiscreen::OnMouseActivate(WINMSG& msg)
     }
 }
 
+// The first click on the icon opened the system menu, whose loop takes the second click as a plain press: one near the
+// first becomes the double click that the loop closes the window on, in place of that press.
 LRESULT CALLBACK mdiscreen::MdiMouseHookProc(int code, WPARAM message, LPARAM lParam)
 {
     mdiscreen* window = doubleClickWindow;
-    const HHOOK hook = window ? window->hook : nullptr;
-    if (code == HC_ACTION && window && window->doubleClickTimer &&
-        (message == WM_NCLBUTTONDOWN || message == WM_NCLBUTTONDBLCLK)) {
-        const auto* mouse = reinterpret_cast<const MOUSEHOOKSTRUCT*>(lParam);
-        const int dx = std::abs(mouse->pt.x - window->click.x);
-        const int dy = std::abs(mouse->pt.y - window->click.y);
-        if (mouse->hwnd == window->hwnd && mouse->wHitTestCode == HTSYSMENU && dx <= GetSystemMetrics(SM_CXDOUBLECLK) &&
-            dy <= GetSystemMetrics(SM_CYDOUBLECLK)) {
-            const HWND target = window->hwnd;
-            window->ReleaseDoubleClick();
-            PostMessageA(target, WM_SYSCOMMAND, SC_CLOSE, 0);
-            return 1;
+    const LRESULT next = CallNextHookEx(window ? window->hook : nullptr, code, message, lParam);
+    const auto* mouse = reinterpret_cast<const MOUSEHOOKSTRUCT*>(lParam);
+    if (code < 0 || message != WM_LBUTTONDOWN || !window || !window->doubleClickTimer || mouse->hwnd != window->hwnd)
+        return next;
+    if (SendMessageA(window->hwnd, WM_NCHITTEST, 0, MAKELPARAM(mouse->pt.x, mouse->pt.y)) != HTSYSMENU) {
+        window->ReleaseDoubleClick();
+        return 1;
+    }
+    if (std::abs(mouse->pt.x - window->click.x) > GetSystemMetrics(SM_CXDOUBLECLK) ||
+        std::abs(mouse->pt.y - window->click.y) > GetSystemMetrics(SM_CYDOUBLECLK)) {
+        window->click = mouse->pt;
+        window->doubleClickTimer = SetTimer(window->hwnd, doubleClickTimerId, GetDoubleClickTime(), nullptr);
+        return 1;
+    }
+    window->ReleaseDoubleClick();
+    window->ReplacePressByDoubleClick();
+    return 1;
+}
+
+void mdiscreen::ReplacePressByDoubleClick()
+{
+    MSG pending;
+    while (PeekMessageA(&pending, hwnd, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE | PM_NOYIELD)) {
+        if (pending.hwnd == hwnd) {
+            PostMessageA(hwnd, WM_LBUTTONDBLCLK, pending.wParam, pending.lParam);
+            return;
+        }
+        if (!checkcontrolalrt(pending)) {
+            TranslateMessage(&pending);
+            DispatchMessageA(&pending);
         }
     }
-    return CallNextHookEx(hook, code, message, lParam);
 }
 
 void mdiscreen::OnWindowPosChanging(WINDOWPOS& position)

@@ -61,6 +61,9 @@ private:
     void OnSysCommand(WINMSG& msg);
     void OnMouseActivate(WINMSG& msg);
     void ReleaseDoubleClick();
+    // Takes the window's pending press out of the queue and posts a double click in its place, dispatching the
+    // presses of its children met on the way.
+    void ReplacePressByDoubleClick();
     static LRESULT CALLBACK MdiMouseHookProc(int code, WPARAM message, LPARAM lParam);
     void SaveNormalRect();
     SIZE MaximumSize() const;

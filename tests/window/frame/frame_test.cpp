@@ -255,6 +255,24 @@ TEST(MdiWindow, TheFrameHidesBothScrollBarsWithMaximizedChildrenOrWithoutScrollF
     EXPECT_TRUE(PumpUntil([&] { return bars(client) == WS_HSCROLL; })) << "restored and moved outside again";
 }
 
+// A double click on an MDI window's system-menu icon closes the window. Where the system menu's loop takes the second
+// press as a plain one, the window's mouse hook turns it into the double click; where the system makes the double
+// click itself, as here, the hook sees no such press and leaves it to the system.
+TEST(MdiWindow, ADoubleClickOnTheSystemMenuIconClosesTheWindow)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Closing", At(20, 20, 150, 80), System)};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    RECT outer;
+    GetWindowRect(child.Hwnd(), &outer);
+    const POINT icon{outer.left + GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXSMICON) / 2,
+                     outer.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2};
+    ASSERT_EQ(SendMessageA(child.Hwnd(), WM_NCHITTEST, 0, MAKELPARAM(icon.x, icon.y)), HTSYSMENU);
+    Play({[&] { user::DoubleClick(icon); }});
+    EXPECT_TRUE(PumpUntil([&] { return child.Ended(); }, 30000));
+}
+
 // The wheel moves the children as the client's scroll bar would: a notch towards the user brings the lower ones into
 // view by a line, and a notch the other way brings back the one that went out at the top.
 TEST(MdiWindow, TheWheelOverTheClientScrollsTheChildren)
