@@ -13,8 +13,11 @@ DWORD WaitAnsweringMessages(HANDLE handle, DWORD milliseconds)
     if (result != WAIT_TIMEOUT)
         return result;
 
+    // Also for a message that came before the wait: once the system has looked at the queue, as GetQueueStatus does,
+    // a plain wait takes a message still there for an old one and sleeps on, and the sender with it.
     constexpr DWORD messageArrived = WAIT_OBJECT_0 + 1;
-    while ((result = MsgWaitForMultipleObjects(1, &handle, FALSE, milliseconds, QS_SENDMESSAGE)) == messageArrived)
+    while ((result = MsgWaitForMultipleObjectsEx(1, &handle, milliseconds, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE)) ==
+           messageArrived)
         AnswerSentMessages();
     return result;
 }

@@ -7,7 +7,6 @@
 
 #include <morvane/description.h>
 #include <morvane/modules.h>
-#include <morvane/synchro.h>
 
 #include <string>
 #include <vector>
@@ -25,8 +24,15 @@ constexpr std::size_t imageStart = 2;
 constexpr std::size_t nextRecordField = 1;
 constexpr std::size_t keyField = 33;
 
-SpinWord DescriptionImageLock = 0;
 std::vector<char> currentImage;
+
+// The turn to hold the current image: an event that is set while no thread holds it. A thread takes it once; one that
+// asked again would wait for itself.
+HANDLE ImageTurn()
+{
+    static const HANDLE turn = CreateEventA(nullptr, FALSE, TRUE, nullptr);
+    return turn;
+}
 
 std::vector<HINSTANCE> ModulesToSearch()
 {
@@ -97,16 +103,12 @@ const void* LoadDescriptionImage(const char* structureName, const char* structur
 // window that the frame in turn sends to. So the waiting thread answers sent messages; asleep, it would wait for ever.
 void LockDescriptionImage()
 {
-    constexpr LONG held = -1;
-    while (InterlockedExchange(&DescriptionImageLock, held) == held) {
-        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE) == WAIT_OBJECT_0)
-            AnswerSentMessages();
-    }
+    WaitAnsweringMessages(ImageTurn());
 }
 
 void ReleaseDescriptionImage()
 {
     _dumpbase = nullptr;
     currentImage = std::vector<char>{};
-    SpinRelease(&DescriptionImageLock, 0);
+    SetEvent(ImageTurn());
 }

@@ -141,22 +141,30 @@ TEST(DescriptionImage, IsFoundByNameAndKeyAndHeldByOneThreadAtATime)
 }
 
 // The holder may be opening a window that sends to a window of the waiting thread, as an MDI window sends to its frame.
+// A message that came before the wait is answered too, though the system has looked at the queue since.
 TEST(DescriptionImage, AThreadThatWaitsForItAnswersSentMessages)
 {
-    LockDescriptionImage();
-    std::atomic<HWND> window = nullptr;
-    const TestThread other{[&] {
-        const HWND own = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-        window = own;
+    for (const bool sentFirst : {false, true}) {
+        SCOPED_TRACE(sentFirst ? "sent before the wait" : "sent while it waits");
         LockDescriptionImage();
+        std::atomic<HWND> window = nullptr;
+        const TestThread other{[&] {
+            const HWND own = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+            window = own;
+            // Asking whether a message waits leaves it there, no longer new to a wait for messages.
+            while (sentFirst && !(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE))
+                Sleep(1);
+            LockDescriptionImage();
+            ReleaseDescriptionImage();
+            DestroyWindow(own);
+        }};
+        ASSERT_TRUE(Eventually([&] { return window.load() != nullptr; }));
+        // The other thread answers nothing before it waits for the image, and cannot have it before it is released.
+        // The 30 s are only a bound against a hang.
+        DWORD_PTR answer = 0;
+        EXPECT_NE(SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &answer), 0);
         ReleaseDescriptionImage();
-        DestroyWindow(own);
-    }};
-    ASSERT_TRUE(Eventually([&] { return window.load() != nullptr; }));
-    // The other thread answers nothing before it waits for the image, and cannot have it before it is released.
-    DWORD_PTR answer = 0;
-    EXPECT_NE(SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer), 0);
-    ReleaseDescriptionImage();
+    }
 }
 
 TEST(ImageFileCache, ReusesEqualFilesAndNumbersDifferentOnes)

@@ -1723,12 +1723,13 @@ TEST(MdiMenus, AnEntryThatAWindowMovesDuringTheFramesPassOverItsBarMovesOnceTheP
 class WaitsOnThread {
 public:
     explicit WaitsOnThread(DWORD thread)
-        : diversion{"user32.dll", "MsgWaitForMultipleObjects", reinterpret_cast<void*>(&Waiting)}
+        : diversion{"user32.dll", "MsgWaitForMultipleObjects", reinterpret_cast<void*>(&Waiting)},
+          extendedDiversion{"user32.dll", "MsgWaitForMultipleObjectsEx", reinterpret_cast<void*>(&WaitingEx)}
     {
         watched = thread;
         begun = 0;
     }
-    bool Diverted() const { return diversion.Diverted(); }
+    bool Diverted() const { return diversion.Diverted() || extendedDiversion.Diverted(); }
     static int Begun() { return begun; }
 
 private:
@@ -1738,9 +1739,16 @@ private:
             ++begun;
         return MsgWaitForMultipleObjects(count, handles, all, limit, wake);
     }
+    static DWORD WINAPI WaitingEx(DWORD count, const HANDLE* handles, DWORD limit, DWORD wake, DWORD flags)
+    {
+        if (GetCurrentThreadId() == watched)
+            ++begun;
+        return MsgWaitForMultipleObjectsEx(count, handles, limit, wake, flags);
+    }
     static inline DWORD watched = 0;
     static inline std::atomic<int> begun = 0;
     LibraryImportDiversion diversion;
+    LibraryImportDiversion extendedDiversion;
 };
 
 // The pass may change the bar while the window waits for it to end, as the system's MDI code does on the frame's
