@@ -1,17 +1,55 @@
 // The turn to destroy windows, and the messages that wait for it to be free.
 #include "window/screens/destroy_turn.h"
 
+#include "foundation/errors/unwinding.h"
 #include "foundation/process/close_down.h"
-#include "window/events/event_posting.h"
+#include "foundation/sync/pumping_wait.h"
+#include "foundation/threads/thread_lock.h"
 
+#include <morvane/threads.h>
+
+#include <atomic>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace {
 
-std::recursive_mutex destroying;
+// The holder and how often it holds the turn, read without a lock by the threads that ask for it. A thread that waits
+// for the turn sleeps on an event that the holder sets when it lets the turn go while others wait.
+std::atomic<DWORD> holder = 0;
 thread_local int heldHere = 0;
+std::atomic<int> waiters = 0;
+
+HANDLE TurnFreed()
+{
+    static const HANDLE freed = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    return freed;
+}
+
+bool TryTake()
+{
+    DWORD none = 0;
+    return heldHere > 0 || holder.compare_exchange_strong(none, GetCurrentThreadId());
+}
+
+// A halt or a fatal exit may have ended the holder, which then never lets the turn go: from then on nobody waits.
+bool TakeWaiting()
+{
+    ++waiters;
+    const Finally counted{[] { --waiters; }};
+    // The program's thread lock is let go as in the run-time's other waits, when this thread holds it.
+    std::optional<ThreadLockReleased> letOthersIn;
+    if (Mor$THREADLOCKED())
+        letOthersIn.emplace();
+    while (!TryTake()) {
+        if (IsClosing())
+            return false;
+        WaitAnsweringMessages(TurnFreed());
+    }
+    return true;
+}
 
 struct WaitingMessage {
     HWND window;
@@ -38,23 +76,20 @@ void PostWaitingMessages()
 
 } // namespace
 
-DestroyTurn::DestroyTurn(Wait wait) : held{destroying.try_lock()}
+DestroyTurn::DestroyTurn(Wait wait) : held{TryTake() || (wait == Wait::Yes && TakeWaiting())}
 {
-    // A halt may have ended the thread that holds the turn.
-    for (; !held && wait == Wait::Yes && !IsClosing(); held = destroying.try_lock())
-        YieldToOtherThreads();
     if (held)
         ++heldHere;
 }
 
 DestroyTurn::~DestroyTurn()
 {
-    if (!held)
+    if (!held || --heldHere != 0)
         return;
-    const bool last = --heldHere == 0;
-    destroying.unlock();
-    if (last)
-        PostWaitingMessages();
+    holder = 0;
+    if (waiters > 0)
+        SetEvent(TurnFreed());
+    PostWaitingMessages();
 }
 
 DestroyTurn::Wait WaitUnlessAnswering()
