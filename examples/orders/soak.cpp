@@ -323,6 +323,7 @@ struct CodeRange {
 };
 
 CodeRange libraryCode;
+CodeRange programCode;
 
 // The return addresses into the library that the stack holds above this call, innermost first. The frames cannot be
 // followed: the threads library that the library links in keeps no frame pointer.
@@ -380,6 +381,7 @@ void NoteGdiSite(void* handle, bool made)
 const char* NoteHandleSites(HMODULE library)
 {
     libraryCode = CodeRange::Of(library);
+    programCode = CodeRange::Of(GetModuleHandleA(nullptr));
     const std::pair<const char*, void*> makers[] = {
         {"CreateEventA", reinterpret_cast<void*>(Noted<&CreateEventA>::Make)},
         {"CreateMutexA", reinterpret_cast<void*>(Noted<&CreateMutexA>::Make)},
@@ -533,35 +535,67 @@ void RunFor(DWORD start, DWORD milliseconds)
     }
 }
 
-// The chain of frames of a thread, each as its code location. The thread is held only while its frames are read, since
-// it may hold a lock that naming the modules or printing needs.
+// A word of a stack that may be a return address into the library or the program.
+bool IsOurReturnAddress(DWORD word)
+{
+    return libraryCode.FollowsCall(word) || programCode.FollowsCall(word);
+}
+
+// Appends, from the stack words in [from, to), those that may be return addresses into the library or the program.
+// Marked as scanned: a stale value may be among them.
+void ScanStack(DWORD from, DWORD to, std::vector<std::pair<DWORD, bool>>& found)
+{
+    constexpr std::size_t kMostScanned = 64;
+    for (DWORD slot = from; slot + 4 <= to && found.size() < kMostScanned; slot += 4) {
+        DWORD word = 0;
+        if (!ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<void*>(slot), &word, sizeof word, nullptr))
+            return;
+        if (IsOurReturnAddress(word))
+            found.emplace_back(word, true);
+    }
+}
+
+// The frames of a thread, each as its code location. The frame chain misses the caller of a system call, whose stub
+// keeps no frame, and ends at the system's frames that keep none; the stack between the stack pointer and the first
+// frame, and past the last frame that could be followed, is scanned for return addresses into the library and the
+// program. The thread is held only while its stack is read, since it may hold a lock that naming the modules or
+// printing needs.
 void SayWhereIs(DWORD threadId)
 {
     const HANDLE thread =
         OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_QUERY_INFORMATION, FALSE, threadId);
     if (!thread)
         return;
-    std::array<DWORD, 48> addresses{};
-    std::size_t depth = 0;
+    constexpr std::size_t kDeepest = 48;
+    std::vector<std::pair<DWORD, bool>> addresses; // with whether it was found by scanning
+    addresses.reserve(kDeepest + 64);
     SuspendThread(thread);
     CONTEXT context{};
     context.ContextFlags = CONTEXT_CONTROL;
     if (GetThreadContext(thread, &context)) {
         DWORD frame = context.Ebp;
-        addresses[depth++] = context.Eip;
-        for (DWORD link[2]; depth < addresses.size(); frame = link[0]) {
+        addresses.emplace_back(context.Eip, false);
+        if (frame > context.Esp)
+            ScanStack(context.Esp, frame, addresses);
+        MEMORY_BASIC_INFORMATION stack{};
+        VirtualQuery(reinterpret_cast<void*>(context.Esp), &stack, sizeof stack);
+        const DWORD stackEnd = reinterpret_cast<DWORD>(stack.BaseAddress) + stack.RegionSize;
+        for (DWORD link[2]; addresses.size() < kDeepest; frame = link[0]) {
             if (!ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<void*>(frame), link, sizeof link, nullptr) ||
-                link[0] <= frame || link[1] == 0)
+                link[0] <= frame || link[1] == 0) {
+                if (frame >= context.Esp && frame < stackEnd)
+                    ScanStack(frame + 8, stackEnd, addresses);
                 break;
-            addresses[depth++] = link[1];
+            }
+            addresses.emplace_back(link[1], false);
         }
     }
     ResumeThread(thread);
     CloseHandle(thread);
 
     std::printf("soak: thread %lu:\n", threadId);
-    for (std::size_t index = 0; index < depth; ++index)
-        std::printf("soak:   %s\n", CodeLocation(addresses[index]).c_str());
+    for (const auto& [address, scanned] : addresses)
+        std::printf("soak:   %s%s\n", scanned ? "~ " : "", CodeLocation(address).c_str());
 }
 
 BOOL CALLBACK Collect(HWND window, LPARAM list)
