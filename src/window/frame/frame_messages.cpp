@@ -197,9 +197,8 @@ void ApplicationFrame::OnSysCommand(WINMSG& msg)
     if ((msg.wParam & 0xFFF0) == SC_KEYMENU || !IsWindowVisible(hwnd)) {
         DefaultMessage(msg);
     } else {
-        // A child that is busy may be sending to this thread; its messages must get through meanwhile.
-        for (MSG sent; mdiBusyCount != 0; Sleep(1))
-            PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        // A child that is busy may be sending to this thread; its messages get through meanwhile.
+        MdiPass::WaitUntilNoneRuns();
         const HWND previous = SetFocus(hwnd);
         DefaultMessage(msg);
         SetFocus(previous && previous != hwnd && IsWindow(previous) ? previous : clientHwnd);

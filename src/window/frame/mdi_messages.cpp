@@ -65,7 +65,7 @@ void mdiscreen::HandleMessage(WINMSG& msg)
         const MdiLock lock{1};
         if (!lock.Held())
             return msg.Answer();
-        const Raised busy{mdiBusyCount};
+        const MdiPass pass;
         winscreen::HandleMessage(msg);
         if (!msg.handled)
             DefaultMessage(msg);
@@ -137,7 +137,7 @@ void mdiscreen::ClientMessage(WINMSG& msg)
         const MdiLock lock{1};
         if (!lock.Held())
             return msg.Answer();
-        const Raised busy{mdiBusyCount};
+        const MdiPass pass;
         return winscreen::ClientMessage(msg);
     }
     case WM_SYSCOMMAND: {

@@ -121,29 +121,32 @@ const LibraryInit init{{.priority = InitPriority::Default, .processInit = Instal
 MdiLock::MdiLock(DWORD wait)
 {
     // Other threads' MDI windows may send to this one meanwhile, and wait for it while they hold the lock.
+    const HANDLE mutex = mdiMutex.get();
+    if (wait == INFINITE) {
+        const DWORD woken = WaitAnsweringMessages(mutex);
+        held = woken == WAIT_OBJECT_0 || woken == WAIT_ABANDONED_0;
+        return;
+    }
     const DWORD start = GetTickCount();
     for (;;) {
-        if (WaitForSingleObject(mdiMutex.get(), 0) != WAIT_TIMEOUT) {
+        if (WaitForSingleObject(mutex, 0) != WAIT_TIMEOUT) {
             held = true;
             return;
         }
         const DWORD spent = GetTickCount() - start;
-        if (wait != INFINITE && spent >= wait) {
+        if (spent >= wait) {
             held = false;
             return;
         }
-        const HANDLE mutex = mdiMutex.get();
-        const DWORD left = wait == INFINITE ? INFINITE : wait - spent;
-        // A wait that ends on the mutex has taken it; taking it once more would leave it held for ever.
-        const DWORD woken = MsgWaitForMultipleObjects(1, &mutex, FALSE, left, QS_SENDMESSAGE);
+        // A wait that ends on the mutex has taken it; taking it once more would leave it held for ever. A message sent
+        // before the wait counts too, or it would wait unanswered.
+        const DWORD woken = MsgWaitForMultipleObjectsEx(1, &mutex, wait - spent, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
         if (woken == WAIT_OBJECT_0 || woken == WAIT_ABANDONED_0) {
             held = true;
             return;
         }
-        if (woken == WAIT_OBJECT_0 + 1) {
-            MSG sent;
-            PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        }
+        if (woken == WAIT_OBJECT_0 + 1)
+            AnswerSentMessages();
     }
 }
 
@@ -188,6 +191,36 @@ void ForgetPlacement(HWND child)
 {
     const std::scoped_lock held{placementLock};
     placements.erase(child);
+}
+
+namespace {
+
+int passesRunning = 0; // under the MDI lock
+
+// Set while no pass runs.
+HANDLE NoPassRuns()
+{
+    static const HANDLE none = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+    return none;
+}
+
+} // namespace
+
+MdiPass::MdiPass()
+{
+    if (passesRunning++ == 0)
+        ResetEvent(NoPassRuns());
+}
+
+MdiPass::~MdiPass()
+{
+    if (--passesRunning == 0)
+        SetEvent(NoPassRuns());
+}
+
+void MdiPass::WaitUntilNoneRuns()
+{
+    WaitAnsweringMessages(NoPassRuns());
 }
 
 void mdiscreen::Load(reportscreen* newOwner)

@@ -94,8 +94,17 @@ private:
     bool held;
 };
 
-// The passes of MDI windows that run under the lock; the frame's system commands wait for none to be running.
-inline std::atomic<int> mdiBusyCount = 0;
+// A pass of an MDI window that runs under the lock: its WM_ACTIVATE, or its client's WM_NEXTDLGCTL. A pass may send to
+// the frame, whose system commands wait, answering sent messages, until none runs.
+class MdiPass {
+public:
+    MdiPass();
+    ~MdiPass();
+    MdiPass(const MdiPass&) = delete;
+
+    // On the frame's thread.
+    static void WaitUntilNoneRuns();
+};
 
 // The system's default handling of an MDI window's message. What changes the frame's menu bar runs on the frame's
 // thread, which alone draws that bar then: the window's thread waits a while for it there, answering what is sent to

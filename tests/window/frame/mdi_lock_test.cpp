@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 namespace {
 
 constexpr DWORD kLimit = 5000;
@@ -70,6 +72,36 @@ TEST(MdiLock, ThatWasFreeIsFreeAgainOnceItsHolderLetsGo)
     ASSERT_TRUE(only.Took());
     ASSERT_TRUE(only.Release());
     EXPECT_TRUE(FreeOnThisThread());
+}
+
+// Another thread's MDI window may be sending to the waiter, and wait for it while it holds the lock: that message is
+// answered also when it came before the wait and the system looked at the queue since.
+TEST(MdiLock, AThreadThatWaitsForItAnswersMessagesSentBeforeTheWait)
+{
+    for (const DWORD wait : {DWORD{INFINITE}, DWORD{60000}}) {
+        SCOPED_TRACE(wait == INFINITE ? "without a limit" : "with a limit");
+        LockingThread holder;
+        ASSERT_TRUE(holder.Took());
+        std::atomic<HWND> window = nullptr;
+        const TestThread waiter{[&] {
+            const HWND own = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+            window = own;
+            // Asking whether a message waits leaves it there, no longer new to a wait for messages.
+            while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE))
+                Sleep(1);
+            {
+                const MdiLock lock{wait};
+            }
+            DestroyWindow(own);
+        }};
+        for (const DWORD start = GetTickCount(); !window && GetTickCount() - start < kLimit;)
+            Sleep(1);
+        ASSERT_NE(window.load(), nullptr);
+        // The 30 s are only a bound against a hang.
+        DWORD_PTR answer = 0;
+        EXPECT_NE(SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &answer), 0);
+        ASSERT_TRUE(holder.Release());
+    }
 }
 
 } // namespace
