@@ -118,7 +118,8 @@ void ApplicationFrame::Load(reportscreen* newOwner)
     frameToolbar = nullptr;
     newestChild = nullptr;
     moveFreeze = activationFreeze = resizeNesting = 0;
-    cycling = childrenMaximized = activationGuard = refreshGuard = refreshForce = lastMaximized = false;
+    activation.Reset();
+    cycling = childrenMaximized = refreshGuard = refreshForce = lastMaximized = false;
     dirtyBars = visibleBars = 0;
     usedArea = {};
     autoEquate = 0x8000;

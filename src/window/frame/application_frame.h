@@ -4,6 +4,7 @@
 
 #include "foundation/support/owned.h"
 #include "window/attachments/frame_screen.h"
+#include "window/frame/mdi_activation.h"
 #include "window/screens/destroy_turn.h"
 
 #include <morvane/child_list.h>
@@ -56,7 +57,7 @@ public:
     void DefaultMessage(WINMSG& msg) override;
     void HandleMessage(WINMSG& msg) override;
 
-    bool IsBusy() const override { return activationGuard || refreshGuard; }
+    bool IsBusy() const override { return activation.Busy() || refreshGuard; }
     void IdleRefresh() override;
     int ChildCount() const override { return childCount; }
     screen* ActiveChild() const override;
@@ -101,9 +102,6 @@ public:
     // The HWND of the active MDI child, or of the active window when there is no child.
     HWND ActiveChildHwnd(BOOL* maximized = nullptr) const;
     void ReactivateChild();
-    void ActivateFirstChild();
-    // QUERY_CHILDACTIVATE for the window, which names it by its handle.
-    void ChildActivated(int mode, const screen* window);
     // Before the frame goes: restores a maximized child, asks every child's thread to close its window and waits,
     // answering the messages that they send meanwhile, until the MDI client has none left.
     void CloseChildren();
@@ -161,10 +159,6 @@ private:
     void OnNextMenu(WINMSG& msg);
     void OnTabBarChange(WINMSG& msg);
     void OnPaint();
-    // The reports name the child by its window, which may have gone by the time the frame reads them.
-    void OnChildActivate(int mode, HWND child);
-    void ActivateInClient(HWND child);
-    void CarryOutActivation(int mode, HWND child);
     // The object of the library's MDI window with the handle, while it is open; null once it is closing or gone.
     screen* OpenMdiWindow(HWND child) const;
     // A window whose bars the frame may show, named by its handle: the frame itself or an open MDI window.
@@ -191,13 +185,9 @@ private:
     unsigned lastFreeze = 0;
     std::atomic<HWND> newestChild = nullptr;
     std::atomic<bool> childrenMaximized = false;
-    bool activationGuard = false;
-    struct DeferredActivation {
-        int mode;
-        HWND window;
-    };
-    // Child activations reported while the guard was set; their own threads report them again afterwards.
-    std::vector<DeferredActivation> deferredActivations;
+    // The reports name the child by its window, which may have gone by the time the frame reads them.
+    MdiActivation activation{*this};
+    friend class MdiActivation;
     bool refreshGuard = false;
     bool refreshForce = false;
     bool lastMaximized = false;

@@ -529,16 +529,6 @@ void ApplicationFrame::ReactivateChild()
     WinActivationSync::Instance().WindowActivated(this);
 }
 
-void ApplicationFrame::ActivateFirstChild()
-{
-    SendMessageA(hwnd, QUERY_CHILDACTIVATE, 0, 0);
-}
-
-void ApplicationFrame::ChildActivated(int mode, const screen* window)
-{
-    SendMessageA(hwnd, QUERY_CHILDACTIVATE, static_cast<WPARAM>(mode), reinterpret_cast<LPARAM>(window->hwnd));
-}
-
 screen* ApplicationFrame::OpenMdiWindow(HWND child) const
 {
     const std::scoped_lock held{WindowListMutex()};
@@ -546,82 +536,6 @@ screen* ApplicationFrame::OpenMdiWindow(HWND child) const
     // the window: the object found here stays while this thread takes no other thread's messages.
     mdiscreen* window = child ? MdiObject(child) : nullptr;
     return window && !window->closing && window->hwnd == child ? window : nullptr;
-}
-
-void ApplicationFrame::OnChildActivate(int mode, HWND child)
-{
-    if (closing)
-        return;
-    if (!child) {
-        // The first child that can take the activation is chosen once no other thread destroys a window.
-        const auto children = ClientChildren(clientHwnd);
-        if (!children) {
-            PostWhenNoneDestroys(hwnd, QUERY_CHILDACTIVATE, static_cast<WPARAM>(mode), 0);
-            return;
-        }
-        const auto found = std::ranges::find_if(*children, [](HWND candidate) {
-            return !IsIconic(candidate) && IsWindowEnabled(candidate) && IsWindowVisible(candidate) &&
-                   IsLiveThreadWindow(candidate);
-        });
-        const HWND first = found == children->end() ? nullptr : *found;
-        lastMaximized = false;
-        if (first) {
-            SendMessageA(clientHwnd, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(first), 0);
-        } else {
-            application.activeWindow = this;
-            SetBars(this);
-        }
-        return;
-    }
-    screen* window = OpenMdiWindow(child);
-    if (!window)
-        return;
-    application.activeWindow = window;
-    if (activationGuard) {
-        // Reported while another child's activation is carried out, whose placements let the message in: it follows
-        // that one, or the window would wait for its activation for ever.
-        deferredActivations.push_back({mode, child});
-        return;
-    }
-    {
-        activationGuard = true;
-        const Finally done{[this] { activationGuard = false; }};
-        CarryOutActivation(mode, child);
-    }
-    // Each child put off asks again from its own thread, where it cannot close meanwhile, unless another child has
-    // been activated since; a window that has gone takes no message.
-    for (const auto& [deferredMode, deferred] : std::exchange(deferredActivations, {}))
-        PostMessageA(deferred, QUERY_REPORTACTIVATION, static_cast<WPARAM>(deferredMode), 0);
-}
-
-// An MDI window is made the client's active child through the client, and the program comes to the front through the
-// frame: the child is neither placed nor made the foreground window itself, and one that is already the active child
-// is left alone. Its placement runs on its own thread, which waits here for the frame.
-void ApplicationFrame::ActivateInClient(HWND child)
-{
-    if (systemSettings.hide || !IsWindowVisible(child) ||
-        reinterpret_cast<HWND>(SendMessageA(clientHwnd, WM_MDIGETACTIVE, 0, 0)) == child)
-        return;
-    SendMessageA(clientHwnd, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
-}
-
-// The placements let other threads' messages in, and with them perhaps the child's close, so the child is looked up
-// again after each.
-void ApplicationFrame::CarryOutActivation(int mode, HWND child)
-{
-    if (mode == 0) {
-        ActivateInClient(child);
-        ActivateWindow(this, true);
-        if (screen* window = OpenMdiWindow(child))
-            window->screen::Activated();
-        if (screen* window = OpenMdiWindow(child))
-            SetBars(window);
-    } else if (mode == 2) {
-        screen* window = OpenMdiWindow(child);
-        if (window && !window->activationPending &&
-            reinterpret_cast<HWND>(SendMessageA(clientHwnd, WM_MDIGETACTIVE, 0, 0)) == child)
-            SetBars(window);
-    }
 }
 
 std::optional<RECT> ApplicationFrame::UsedArea() const

@@ -91,7 +91,7 @@ void mdiscreen::HandleMessage(WINMSG& msg)
         return msg.Answer(1);
     case QUERY_MDIMAXIMIZE: Maximize(true); return msg.Answer(1);
     case QUERY_MDIRESTORE: Restore(false); return msg.Answer(1);
-    case QUERY_REPORTACTIVATION: ReportActivationAgain(static_cast<int>(msg.wParam)); return msg.Answer();
+    case QUERY_REPORTACTIVATION: ReportActivationAgain(static_cast<ActivationReport>(msg.wParam)); return msg.Answer();
     case QUERY_MDIRESIZEMAX: {
         const auto* change = reinterpret_cast<const int*>(msg.lParam);
         if ((maxState == MaxState::SafeMaximized || maxState == MaxState::Maximized) && !minimizePending) {
@@ -273,7 +273,7 @@ void mdiscreen::OnWindowPosChanged(WINMSG& msg)
         winscreen::HandleMessage(msg);
     }
     if (frame && (position.flags & SWP_HIDEWINDOW) && !closing && frame->ActiveChildHwnd() == hwnd)
-        SendNotifyMessageA(frame->hwnd, QUERY_CHILDACTIVATE, 0, 0);
+        MdiActivation::Report(ActivationReport::Activated, nullptr);
 }
 
 bool mdiscreen::CheckSize(WINMSG& msg)
@@ -388,18 +388,18 @@ void mdiscreen::Activate()
     guard = false;
 }
 
-void mdiscreen::ReportActivationAgain(int mode)
+void mdiscreen::ReportActivationAgain(ActivationReport report)
 {
     if (closing)
         return;
     const ApplicationFrame* frame = ApplicationFrame::Current();
     const bool active = FrameUsable(frame) && reinterpret_cast<HWND>(SendMessageA(systemSettings.mdiClientWindow,
                                                                                   WM_MDIGETACTIVE, 0, 0)) == hwnd;
-    if (active && mode == 0)
+    if (active && report == ActivationReport::Activated)
         Activated();
     else if (active)
-        SendNotifyMessageA(frame->hwnd, QUERY_CHILDACTIVATE, static_cast<WPARAM>(mode), reinterpret_cast<LPARAM>(hwnd));
-    else if (mode == 0)
+        MdiActivation::Report(report, hwnd);
+    else if (report == ActivationReport::Activated)
         screen::Activated(); // another child has taken the activation since: this one no longer waits for it
 }
 
@@ -432,7 +432,7 @@ bool mdiscreen::OnChildActivate(WINMSG& msg)
             }
             if (!IsIconic(hwnd)) {
                 WinActivationSync::Instance().WindowActivated(this);
-                SendNotifyMessageA(frame->hwnd, QUERY_CHILDACTIVATE, 2, reinterpret_cast<LPARAM>(hwnd));
+                MdiActivation::Report(ActivationReport::BarsChanged, hwnd);
                 activated = true;
             }
         }

@@ -358,7 +358,7 @@ void mdiscreen::RefreshBarFields(int first, int last)
         }
     }
     if (changed)
-        SendNotifyMessageA(frame->hwnd, QUERY_CHILDACTIVATE, 2, reinterpret_cast<LPARAM>(hwnd));
+        MdiActivation::Report(ActivationReport::BarsChanged, hwnd);
 }
 
 // The child is activated through the client; what comes to the front, when the program is not there yet, is the
@@ -394,8 +394,7 @@ void mdiscreen::Show()
 
 void mdiscreen::Activated()
 {
-    if (ApplicationFrame* frame = ApplicationFrame::Current())
-        frame->ChildActivated(0, this);
+    MdiActivation::ReportActivated(*this);
 }
 
 void mdiscreen::Maximize(bool now)
@@ -522,7 +521,7 @@ void mdiscreen::Minimize()
     if (!IsIconic(hwnd)) {
         minimizePending = false;
     } else if (frame->ActiveChildHwnd() == hwnd) {
-        SendNotifyMessageA(frame->hwnd, QUERY_CHILDACTIVATE, 0, 0);
+        MdiActivation::Report(ActivationReport::Activated, nullptr);
         PostMessageA(frame->hwnd, QUERY_DIRTYBARS, 1, 1);
     }
 }

@@ -2,6 +2,7 @@
 // restoring and minimizing run under one lock across all those threads.
 #pragma once
 
+#include "window/frame/mdi_activation.h"
 #include "window/procedures/winscreen.h"
 
 #include <atomic>
@@ -54,7 +55,7 @@ private:
     void Activate();
     bool OnChildActivate(WINMSG& msg);
     // QUERY_REPORTACTIVATION: the frame put the activation off while it carried out another's.
-    void ReportActivationAgain(int mode);
+    void ReportActivationAgain(ActivationReport report);
     void SafeMaximize();
     void SafeRestore();
     void QuietRestore();

@@ -1,0 +1,129 @@
+// The reports of the MDI windows' activation to the frame, and the frame's carrying them out.
+#include "window/frame/mdi_activation.h"
+
+#include "foundation/errors/unwinding.h"
+#include "window/activation/focus.h"
+#include "window/activation/window_state.h"
+#include "window/frame/application_frame.h"
+#include "window/screens/destroy_turn.h"
+#include "window/screens/window_module.h"
+
+#include <morvane/events.h>
+#include <morvane/window_utilities.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+HWND FrameWindow()
+{
+    const ApplicationFrame* frame = ApplicationFrame::Current();
+    return frame ? frame->hwnd : nullptr;
+}
+
+HWND ClientActiveChild(HWND client)
+{
+    return reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
+}
+
+} // namespace
+
+void MdiActivation::ReportActivated(const screen& window)
+{
+    if (const HWND frame = FrameWindow())
+        SendMessageA(frame, QUERY_CHILDACTIVATE, static_cast<WPARAM>(ActivationReport::Activated),
+                     reinterpret_cast<LPARAM>(window.hwnd));
+}
+
+void MdiActivation::Report(ActivationReport report, HWND window)
+{
+    if (const HWND frame = FrameWindow())
+        SendNotifyMessageA(frame, QUERY_CHILDACTIVATE, static_cast<WPARAM>(report), reinterpret_cast<LPARAM>(window));
+}
+
+void MdiActivation::Reset()
+{
+    carryingOut = false;
+    putOff.clear();
+}
+
+void MdiActivation::OnReport(ActivationReport report, HWND child)
+{
+    if (frame.closing)
+        return;
+    if (!child)
+        return ActivateFirstChild(report);
+    screen* window = frame.OpenMdiWindow(child);
+    if (!window)
+        return;
+    application.activeWindow = window;
+    if (carryingOut) {
+        // Reported while another child's activation is carried out, whose placements let the message in: it follows
+        // that one, or the window would wait for its activation for ever.
+        putOff.push_back({report, child});
+        return;
+    }
+    {
+        carryingOut = true;
+        const Finally done{[this] { carryingOut = false; }};
+        CarryOut(report, child);
+    }
+    // Each child put off asks again from its own thread, where it cannot close meanwhile, unless another child has
+    // been activated since; a window that has gone takes no message.
+    for (const auto& [putOffReport, putOffChild] : std::exchange(putOff, {}))
+        PostMessageA(putOffChild, QUERY_REPORTACTIVATION, static_cast<WPARAM>(putOffReport), 0);
+}
+
+// The first child that can take the activation is chosen once no other thread destroys a window.
+void MdiActivation::ActivateFirstChild(ActivationReport report)
+{
+    const auto children = ClientChildren(frame.clientHwnd);
+    if (!children) {
+        PostWhenNoneDestroys(frame.hwnd, QUERY_CHILDACTIVATE, static_cast<WPARAM>(report), 0);
+        return;
+    }
+    const auto found = std::ranges::find_if(*children, [](HWND candidate) {
+        return !IsIconic(candidate) && IsWindowEnabled(candidate) && IsWindowVisible(candidate) &&
+               IsLiveThreadWindow(candidate);
+    });
+    const HWND first = found == children->end() ? nullptr : *found;
+    frame.lastMaximized = false;
+    if (first) {
+        SendMessageA(frame.clientHwnd, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(first), 0);
+    } else {
+        application.activeWindow = &frame;
+        frame.SetBars(&frame);
+    }
+}
+
+// An MDI window is made the client's active child through the client, and the program comes to the front through the
+// frame: the child is neither placed nor made the foreground window itself, and one that is already the active child
+// is left alone. Its placement runs on its own thread, which waits here for the frame.
+void MdiActivation::ActivateInClient(HWND child)
+{
+    if (systemSettings.hide || !IsWindowVisible(child) || ClientActiveChild(frame.clientHwnd) == child)
+        return;
+    SendMessageA(frame.clientHwnd, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+}
+
+// The placements let other threads' messages in, and with them perhaps the child's close, so the child is looked up
+// again after each.
+void MdiActivation::CarryOut(ActivationReport report, HWND child)
+{
+    switch (report) {
+    case ActivationReport::Activated:
+        ActivateInClient(child);
+        ActivateWindow(&frame, true);
+        if (screen* window = frame.OpenMdiWindow(child))
+            window->screen::Activated();
+        if (screen* window = frame.OpenMdiWindow(child))
+            frame.SetBars(window);
+        break;
+    case ActivationReport::BarsChanged:
+        if (screen* window = frame.OpenMdiWindow(child);
+            window && !window->activationPending && ClientActiveChild(frame.clientHwnd) == child)
+            frame.SetBars(window);
+        break;
+    }
+}

@@ -1,0 +1,53 @@
+// The activation of the frame's MDI windows: what each window's thread reports to the frame when it takes the
+// activation or its bars change, and what the frame's thread does with those reports.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+class ApplicationFrame;
+class screen;
+
+// What a report of an MDI window (QUERY_CHILDACTIVATE, in wParam; the window's handle in lParam) asks of the frame.
+enum class ActivationReport : WPARAM {
+    // The window took the activation: the frame makes it the client's active child, comes to the front itself and
+    // shows the window's bars. Without a window, the frame activates the first child that can take the activation.
+    Activated = 0,
+    // The window's bars changed: the frame shows them while the window is the client's active child.
+    BarsChanged = 2,
+};
+
+// Owned by the frame. Apart from the reports, everything here runs on the frame's thread.
+class MdiActivation {
+public:
+    explicit MdiActivation(ApplicationFrame& frame) : frame{frame} {}
+    MdiActivation(const MdiActivation&) = delete;
+
+    // From the window's own thread, which waits while the frame carries the activation out: the frame then runs the
+    // window's own part of it too, and its object cannot go meanwhile.
+    static void ReportActivated(const screen& window);
+    // From any thread, without waiting. A null window asks the frame to activate its first child.
+    static void Report(ActivationReport report, HWND window);
+
+    // QUERY_CHILDACTIVATE.
+    void OnReport(ActivationReport report, HWND child);
+    // True while the frame carries out an activation; reports that come in meanwhile are put off.
+    bool Busy() const { return carryingOut; }
+    void Reset();
+
+private:
+    struct PutOff {
+        ActivationReport report;
+        HWND window;
+    };
+
+    void ActivateFirstChild(ActivationReport report);
+    void ActivateInClient(HWND child);
+    void CarryOut(ActivationReport report, HWND child);
+
+    ApplicationFrame& frame;
+    bool carryingOut = false;
+    // Reports that came in while another was carried out; their own threads report them again afterwards.
+    std::vector<PutOff> putOff;
+};
