@@ -1858,9 +1858,10 @@ TEST(MdiThreads, ARequestForTheActivationThatWaitedGivesWayToALaterOne)
 // and so does that of the child that closed in time.
 TEST(MdiThreads, TheFrameReportsAChildThatDidNotCloseInTimeAndGoesSoundly)
 {
-    constexpr char logName[] = "mdi_close_limit.log";
-    std::remove(logName);
-    WslDebug$SetLogFile(logName);
+    // A name of its own for each run, so that runs side by side in one folder read no other's log.
+    const std::string logName = "mdi_close_limit_" + std::to_string(GetCurrentProcessId()) + ".log";
+    std::remove(logName.c_str());
+    WslDebug$SetLogFile(logName.c_str());
     auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
     Play({});
     const HWND frameWindow = (*frame)->hwnd;
@@ -1904,7 +1905,7 @@ TEST(MdiThreads, TheFrameReportsAChildThatDidNotCloseInTimeAndGoesSoundly)
     EXPECT_NE(content.find(" MDI windows did not close with the APPLICATION in 15000 ms"), std::string::npos)
         << content;
     log.close();
-    std::remove(logName);
+    std::remove(logName.c_str());
 }
 
 } // namespace
