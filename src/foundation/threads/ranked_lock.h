@@ -11,6 +11,7 @@
 // The ranks, from the lock taken first to the one taken last. A lock held only over plain data, that takes nothing
 // else and waits for no one, needs no rank.
 enum class LockRank : int {
+    FieldNumbers = 50, // the numbering of new fields, and DESTROY's walk of a range of them
     DestroyTurn = 100, // the turn to destroy windows
     Mdi = 200,         // activation, maximize, restore and minimize of MDI children
     WindowList = 300,  // the list of open windows and their activation order

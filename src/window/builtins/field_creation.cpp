@@ -239,6 +239,7 @@ int Mor$CLONE(int equate, int source, int parent, int position, reportscreen* so
 void Mor$DESTROY(int first, int last)
 {
     reportscreen* window = Wsl$GetTargetWindow();
+    const Locked held{FieldNumbersLock()};
     const std::optional range = FieldsNamed(window, first, last);
     if (!range)
         return;

@@ -1,4 +1,6 @@
 // The numbers by which a program names the fields of a window or report.
+#include "window/screens/window_module.h"
+
 #include <morvane/control.h>
 #include <morvane/reportscreen.h>
 
@@ -131,10 +133,15 @@ control* GetControlByEquate(const reportscreen* window, int equate, bool ownOnly
     return AsControl(window->GetFieldData(equate, ownOnly));
 }
 
+RankedLock& FieldNumbersLock()
+{
+    static RankedLock fieldNumbers{LockRank::FieldNumbers, "field numbers"};
+    return fieldNumbers;
+}
+
 int NewEquate(reportscreen* window, ObjectType type, bool negative)
 {
-    static std::mutex numbering;
-    const std::scoped_lock held{numbering};
+    const Locked held{FieldNumbersLock()};
 
     const bool downwards = negative || (window->IsFrame() && (type == ObjectType::Menu || type == ObjectType::Item));
     int& bound = downwards ? window->equates.low : window->equates.high;

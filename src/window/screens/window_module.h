@@ -2,6 +2,7 @@
 #pragma once
 
 #include "foundation/sync/locked.h"
+#include "foundation/threads/ranked_lock.h"
 #include "foundation/system/system_settings.h"
 
 #include <atomic>
@@ -17,6 +18,11 @@ struct FrameGlobals {
     std::atomic<screen*> activeWindow; // whose bars the frame shows: the active MDI child, or the frame itself
 };
 inline FrameGlobals application;
+
+// Held while CREATE chooses a new field's number and while DESTROY walks a range of fields, so that a walk never meets
+// a number that another thread is still taking. A thread that waits for it answers what other threads send it, so
+// DESTROY may hold it while it waits for the MDI windows' threads to drop their copies of a frame's field.
+RankedLock& FieldNumbersLock();
 
 // Made at the window module's start: a Windows mutex that guards the standard-action target. Waiting for it has no time
 // limit and answers the messages that other threads send meanwhile.
