@@ -3,8 +3,6 @@
 #include "core/queue/record_packing.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -14,20 +12,11 @@ constexpr unsigned leastSaving = 16;
 constexpr unsigned cellsInFirstSlab = 4;
 constexpr unsigned slabDoublings = 9;
 
-constexpr unsigned cacheLine = 64;
-
 using PackedQueueRecord = RecordStore::PackedQueueRecord;
 
 unsigned CellSizeFor(unsigned bytes)
 {
     return std::max<unsigned>(1, (bytes + sizeof(void*) - 1) / sizeof(void*)) * sizeof(void*);
-}
-
-// A cell of 8, 16, 32 or 64 bytes starts at a multiple of its size, so that it never spans two cache lines: a GET by a
-// hashed key then waits for one line of the record, not two. Cells of other sizes span lines wherever they start.
-unsigned CellAlignmentFor(unsigned cellSize)
-{
-    return std::has_single_bit(cellSize) && cellSize <= cacheLine ? cellSize : 1;
 }
 
 PackedQueueRecord* AsPacked(QueueRecord* entry)
@@ -55,10 +44,7 @@ void* RecordStore::NewCell()
         return std::exchange(freeCells, *static_cast<void**>(freeCells));
     if (unused == unusedEnd) {
         const unsigned size = cellSize * (cellsInFirstSlab << std::min<unsigned>(slabs.size(), slabDoublings));
-        // The slab is allocated as any other block, and its first cell placed at the next multiple of the alignment.
-        const unsigned alignment = CellAlignmentFor(cellSize);
-        char* const slab = slabs.emplace_back(std::make_unique_for_overwrite<char[]>(size + alignment - 1)).get();
-        unused = slab + (-reinterpret_cast<std::uintptr_t>(slab) & (alignment - 1));
+        unused = slabs.emplace_back(std::make_unique_for_overwrite<char[]>(size)).get();
         unusedEnd = unused + size;
     }
     return std::exchange(unused, unused + cellSize);
