@@ -65,14 +65,18 @@ HGLOBAL Palette_ToIndexedDib(const BYTE* bitmapFile, std::size_t headerSize)
     boxes.PaletteSplit(SortedColours(pixels), paletteSize);
     const std::vector<COLORREF> palette = boxes.PaletteBuild();
 
-    const std::size_t pixelOffset = headerSize + paletteSize * sizeof(RGBQUAD);
+    // Readers find the colour table right after the information header. A colour table that a picture of 24 bits
+    // may carry between that header and its pixels is left out, so that the new one takes its place.
+    const std::size_t infoEnd = sizeof(BITMAPFILEHEADER) + std::max<std::size_t>(source.biSize, sizeof source);
+    const std::size_t tableOffset = std::min(headerSize, infoEnd);
+    const std::size_t pixelOffset = tableOffset + paletteSize * sizeof(RGBQUAD);
     const std::size_t pixelBytes = PaddedRow(pixels.width) * pixels.height;
     OwnedGlobal block{GlobalAlloc(GMEM_ZEROINIT, pixelOffset + pixelBytes)};
     const LockedGlobal file{block.get()};
     if (!file)
         return nullptr;
 
-    std::memcpy(file.data(), bitmapFile, headerSize);
+    std::memcpy(file.data(), bitmapFile, tableOffset);
     auto& fileHeader = *reinterpret_cast<BITMAPFILEHEADER*>(file.data());
     fileHeader.bfSize = pixelOffset + pixelBytes;
     fileHeader.bfOffBits = pixelOffset;
@@ -82,7 +86,7 @@ HGLOBAL Palette_ToIndexedDib(const BYTE* bitmapFile, std::size_t headerSize)
     info.biClrUsed = 0;
     info.biClrImportant = palette.size();
 
-    std::ranges::transform(palette, reinterpret_cast<RGBQUAD*>(file.data() + headerSize), [](COLORREF colour) {
+    std::ranges::transform(palette, reinterpret_cast<RGBQUAD*>(file.data() + tableOffset), [](COLORREF colour) {
         return RGBQUAD{GetBValue(colour), GetGValue(colour), GetRValue(colour), 0};
     });
     WriteIndices(pixels, boxes, file.data() + pixelOffset);

@@ -155,16 +155,11 @@ void DibImage::setmonocolours(HDC dc)
         ColorToRGB(reinterpret_cast<RGBTriple*>(file.data() + table + index * entrySize), colours[index]);
 }
 
-// The reduction takes a file whose pixels follow its two headers: a colour table that a picture of 24 bits may carry
-// is of no use to it, and is left out of the copy.
 void DibImage::ReduceToPalette()
 {
     OwnedGlobal plain;
-    if (const LockedDib dib{*this}; dib.picture && dib.picture->BitCount() == 24) {
-        DibPicture tableless = *dib.picture;
-        tableless.info.header.biClrUsed = tableless.info.header.biClrImportant = 0;
-        plain = TurnDib(tableless, Turn::None);
-    }
+    if (const LockedDib dib{*this}; dib.picture && dib.picture->BitCount() == 24)
+        plain = TurnDib(*dib.picture, Turn::None);
     if (const LockedGlobal file{plain.get()}) {
         const DWORD pixelOffset = ReadAt<BITMAPFILEHEADER>(file.bytes(), 0)->bfOffBits;
         if (OwnedGlobal indexed{Palette_ToIndexedDib(file.data(), pixelOffset)})

@@ -73,22 +73,30 @@ TEST(Palette, AppendsUpToItsLimitUnlessFrozen)
     EXPECT_TRUE(palette.NeedsRealise());
 }
 
+// The pixels start at the header size given, which for a picture that carries a colour table lies after it: the new
+// table takes the old one's place, where readers look.
 TEST(Palette, AnIndexedBitmapShowsFewColoursExactly)
 {
     for (const auto& [letters, count] : {std::pair{"RRR/RRR", 1u}, {"KW/WK", 2u}, {"RGBYK/WKYBG", 6u}}) {
-        const Sketch sketch{letters};
-        const std::string source = BmpFile(sketch, 24);
-        const OwnedGlobal block{Palette_ToIndexedDib(reinterpret_cast<const BYTE*>(source.data()), headerSize)};
-        const LockedGlobal file{block.get()};
-        const auto* info = reinterpret_cast<const BITMAPINFO*>(file.data() + sizeof(BITMAPFILEHEADER));
-        EXPECT_EQ(info->bmiHeader.biBitCount, 8);
-        EXPECT_EQ(info->bmiHeader.biClrImportant, count);
+        for (const std::uint32_t entries : {0u, 1u, 16u}) {
+            SCOPED_TRACE(std::string(letters) + ", " + std::to_string(entries) + " entries");
+            const Sketch sketch{letters};
+            const std::string source = WithBlueTable(BmpFile(sketch, 24), entries);
+            const DWORD pixelsAt = reinterpret_cast<const BITMAPFILEHEADER*>(source.data())->bfOffBits;
+            ASSERT_EQ(pixelsAt, headerSize + entries * sizeof(RGBQUAD));
+            const OwnedGlobal block{Palette_ToIndexedDib(reinterpret_cast<const BYTE*>(source.data()), pixelsAt)};
+            const LockedGlobal file{block.get()};
+            const auto& fileHeader = *reinterpret_cast<const BITMAPFILEHEADER*>(file.data());
+            const auto* info = reinterpret_cast<const BITMAPINFO*>(file.data() + sizeof(BITMAPFILEHEADER));
+            EXPECT_EQ(info->bmiHeader.biBitCount, 8);
+            EXPECT_EQ(info->bmiHeader.biClrImportant, count);
+            EXPECT_EQ(fileHeader.bfOffBits, headerSize + 256 * sizeof(RGBQUAD));
 
-        const Canvas canvas{sketch.width, sketch.height};
-        SetDIBitsToDevice(canvas.dc(), 0, 0, sketch.width, sketch.height, 0, 0, 0, sketch.height,
-                          file.data() + reinterpret_cast<const BITMAPFILEHEADER*>(file.data())->bfOffBits, info,
-                          DIB_RGB_COLORS);
-        EXPECT_EQ(canvas.Letters(), letters);
+            const Canvas canvas{sketch.width, sketch.height};
+            SetDIBitsToDevice(canvas.dc(), 0, 0, sketch.width, sketch.height, 0, 0, 0, sketch.height,
+                              file.data() + fileHeader.bfOffBits, info, DIB_RGB_COLORS);
+            EXPECT_EQ(canvas.Letters(), letters);
+        }
     }
 }
 

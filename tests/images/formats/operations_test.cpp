@@ -20,21 +20,6 @@ ImagePtr Turned(ImagePtr picture, int angle)
     return picture;
 }
 
-// The same BMP with a colour table of blue entries, which a picture of 24 bits needs not and may carry.
-std::string WithBlueTable(std::string file, std::uint32_t entries)
-{
-    constexpr std::size_t tableAt = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
-    auto& header = *reinterpret_cast<BITMAPFILEHEADER*>(file.data());
-    auto& info = *reinterpret_cast<BITMAPINFOHEADER*>(file.data() + sizeof(BITMAPFILEHEADER));
-    info.biClrUsed = entries;
-    header.bfOffBits += entries * sizeof(RGBQUAD);
-    header.bfSize += entries * sizeof(RGBQUAD);
-    std::string table;
-    for (std::uint32_t entry = 0; entry < entries; ++entry)
-        table += std::string{"\xFF\0\0\0", 4};
-    return file.insert(tableAt, table);
-}
-
 } // namespace
 
 TEST(Layouts, StretchCentreAndTileWithTransparency)

@@ -167,6 +167,20 @@ std::string BmpFile(const Sketch& sketch, int bitCount, bool topDown)
         pixels);
 }
 
+std::string WithBlueTable(std::string bmp, std::uint32_t entries)
+{
+    constexpr std::size_t tableAt = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+    auto& header = *reinterpret_cast<BITMAPFILEHEADER*>(bmp.data());
+    auto& info = *reinterpret_cast<BITMAPINFOHEADER*>(bmp.data() + sizeof(BITMAPFILEHEADER));
+    info.biClrUsed = entries;
+    header.bfOffBits += entries * sizeof(RGBQUAD);
+    header.bfSize += entries * sizeof(RGBQUAD);
+    std::string table;
+    for (std::uint32_t entry = 0; entry < entries; ++entry)
+        table += std::string{"\xFF\0\0\0", 4};
+    return bmp.insert(tableAt, table);
+}
+
 std::string Os2BmpFile(const Sketch& sketch, int bitCount, int headerSize)
 {
     std::string pixels;

@@ -31,6 +31,9 @@ struct GifFrameSketch {
 
 // With 1 bit, black and white only. With 16 bits the masks are 5-6-5.
 std::string BmpFile(const Sketch& sketch, int bitCount, bool topDown = false);
+// The same BMP with a colour table of blue entries after its header, which a picture of 24 bits needs not and may
+// carry.
+std::string WithBlueTable(std::string bmp, std::uint32_t entries);
 // A BMP with the 12-byte header of OS/2 1.x (and 3-byte colours), or the 64-byte one of OS/2 2.x.
 std::string Os2BmpFile(const Sketch& sketch, int bitCount, int headerSize);
 std::string RunLengthBmpFile(int width, int height, const std::string& codes);
