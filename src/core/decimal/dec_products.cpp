@@ -14,6 +14,9 @@ constexpr int HighestResultCell = DecEntry::TopCell - 1;
 // A divisor keeps 29 decimal places.
 constexpr int LowestDivisorCell = 3;
 
+// A long division that leaves no cell free above its numbers rounds the dividend to 31 decimal places.
+constexpr int LowestWideDividendCell = 1;
+
 // Whether the magnitude grows by a digit when it is multiplied by a one-digit factor.
 bool GainsDigit(const DecEntry& entry, int factor)
 {
@@ -99,11 +102,14 @@ void DivideByDigit(DecEntry& a, const DecEntry& b)
     a.Normalise();
 }
 
-// The quotient is cut off after the last decimal place, and gives zero when it needs a digit above the top cell. The
-// limbs hold every digit of the dividend, down to the last decimal place even where it reaches the highest cell of a
-// result: rounding it there first would raise some quotients above the truncated ones.
+// The quotient is cut off after the last decimal place, and gives zero when it needs a digit above the top cell. When
+// either number reaches the highest cell of a result, the dividend is first rounded to one place fewer, and the
+// quotient is that of the rounded dividend: stored results depend on it, though such a quotient can lie a few units
+// of the last place from the exact one cut off.
 void DivideLong(DecEntry& a, const DecEntry& b)
 {
+    if (a.last == HighestResultCell || b.last == HighestResultCell)
+        a.Round(LowestWideDividendCell);
     DecLimbs divisor(b, b.first);
     DecLimbs(a, b.first - Units).DividedBy(divisor).StoreInto(a, 0);
 }

@@ -84,9 +84,10 @@ TEST(DecimalArithmetic, DividesWhereverTheLeadingDigitStands)
     }
 }
 
-// Dividends and divisors that reach the 31st integer digit keep every digit down to the 32nd decimal: the quotient is
-// the exact one, cut off after its 32nd decimal place.
-TEST(DecimalArithmetic, LongQuotientsOfLongDividendsAreCutOffExactly)
+// Quotients of 60 to 63 digits by divisors of many decimals. When the dividend or the divisor reaches the 31st integer
+// digit, the dividend is first rounded to 31 decimal places, and the quotient is that of the rounded dividend, cut off
+// after its 32nd decimal place; otherwise it is the exact quotient cut off there.
+TEST(DecimalArithmetic, LongQuotientsOfTheWidestNumbersComeFromARoundedDividend)
 {
     const struct {
         const char *a, *b, *quotient;

@@ -3,7 +3,9 @@
 60 to 63 digits by divisors of 25 to 29 decimal places and of two or more digits, and for divisors that reach the 31st
 integer digit. Such dividends and divisors fill the entry up to its 31st integer digit and down to its 32nd decimal.
 
-The quotient is the exact one cut off after the 32nd decimal place; one that needs a 33rd integer digit gives zero.
+When the dividend or the divisor has 31 integer digits, the dividend is first rounded to 31 decimal places, half away
+from zero; the quotient is then cut off after the 32nd decimal place, and one that needs a 33rd integer digit gives
+zero.
 """
 import random
 from fractions import Fraction
@@ -47,6 +49,26 @@ def cut(value):
     return sign + whole + ("." + fraction if fraction else "")
 
 
+def integer_digits(text):
+    return len(text.lstrip("-").partition(".")[0].lstrip("0"))
+
+
+def rounded_dividend(a, b):
+    """The dividend that the division divides: rounded to 31 places when either number has 31 integer digits."""
+    value = exact(a)
+    if integer_digits(a) != 31 and integer_digits(b) != 31:
+        return value
+    units = abs(value) * 10**31
+    whole = units.numerator // units.denominator
+    if units - whole >= Fraction(1, 2):
+        whole += 1
+    return Fraction(whole if value >= 0 else -whole, 10**31)
+
+
+def quotient(a, b):
+    return cut(rounded_dividend(a, b) / exact(b))
+
+
 def quotient_digits(text):
     whole, _, fraction = text.lstrip("-").partition(".")
     return len((whole + fraction).lstrip("0"))
@@ -59,8 +81,7 @@ for wanted in range(60, 64):
         while made < 6:
             divisor = number(random.choice([0, 1, 1, 2]), places, random.choice(["0123456789", "09", "0199"]))
             dividend = number(random.choice([29, 30, 31, 31]), 32)
-            quotient = cut(exact(dividend) / exact(divisor))
-            if quotient_digits(quotient) == wanted:
+            if quotient_digits(quotient(dividend, divisor)) == wanted:
                 rows.append((dividend, divisor))
                 made += 1
 for places in range(25, 30):
@@ -68,4 +89,4 @@ for places in range(25, 30):
         rows.append((number(31, 32), number(31, places)))
 
 for a, b in rows:
-    print('{"%s", "%s", "%s"},' % (a, b, cut(exact(a) / exact(b))))
+    print('{"%s", "%s", "%s"},' % (a, b, quotient(a, b)))

@@ -6,8 +6,9 @@
 - a product is the sum of one row per digit of b (a times that digit, in that digit's place), each row cut off after
   the 32nd decimal place; a product that reaches the 32nd integer digit through its highest row gives zero;
 - a quotient first rounds the divisor to 29 places. A divisor of one digit (ignoring zeros) gives a quotient rounded
-  to 32 places, any other one the exact quotient cut off there. A quotient that needs a 33rd integer digit gives zero;
-  a divisor that is a power of ten only moves the digits, dropping those below the 32nd decimal place.
+  to 32 places, any other one a quotient cut off there, after the dividend is rounded to 31 places when either
+  number has 31 integer digits. A quotient that needs a 33rd integer digit gives zero; a divisor that is a power of
+  ten only moves the digits, dropping those below the 32nd decimal place.
 """
 import random
 from decimal import ROUND_DOWN, ROUND_HALF_UP, Decimal, getcontext
@@ -84,6 +85,8 @@ def divide(a, b):
     elif len(significant) == 1:
         quotient = fitting((a / b).quantize(ULP, ROUND_HALF_UP))
     else:
+        if last_cell(a) == 62 or last_cell(b) == 62:
+            a = a.quantize(Decimal("1e-31"), ROUND_HALF_UP)
         quotient = fitting((a / b).quantize(ULP, ROUND_DOWN))
     return -quotient if negative else quotient
 
