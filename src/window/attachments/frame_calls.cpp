@@ -1,27 +1,24 @@
 #include "window/attachments/frame_calls.h"
 
 #include "foundation/errors/unwinding.h"
-#include "foundation/sync/pumping_wait.h"
-#include "foundation/threads/thread_lock.h"
+#include "foundation/threads/cross_thread_wait.h"
 #include "window/menus/menu_handle.h"
 
 #include <morvane/diagnostics.h>
 #include <morvane/events.h>
-#include <morvane/threads.h>
 
 #include <algorithm>
 #include <atomic>
 #include <limits>
 #include <list>
 #include <mutex>
-#include <optional>
 
 namespace {
 
-// The calls that threads hand to the frame's thread while they wait, by number. Only a call that is still waiting is
-// run. Its thread takes it out when it stops waiting, unless the frame's thread is running it then, which takes it out
-// once done: the frame's thread never writes to a thread that no longer waits.
-enum class CallState { Waiting, Running, Done, Abandoned };
+// The calls that threads hand to the frame's thread while they wait, by number. The frame's thread runs only a call
+// that is still waiting; its thread takes it out when it stops waiting, which it does only when the call is not
+// running.
+enum class CallState { Waiting, Running, Done, NeverRun };
 
 struct HandedCall {
     LPARAM number;
@@ -30,127 +27,118 @@ struct HandedCall {
     CallState state = CallState::Waiting;
 };
 
+// Held over the list alone, never over a call or a wait.
 std::mutex handedLock;
 std::list<HandedCall> handedCalls;
 LPARAM lastHanded = 0;
+// The frame whose window went, whose calls all stay unrun.
+HWND endedFrame = nullptr;
+// Told when a call has run or will never run, and when a walk ends in which the frame's thread put a call off.
+WakeSignal handedChanged;
+std::atomic<unsigned> walksEnded = 0;
+// Set by the frame's thread when it puts a call off inside a walk; only that thread reads it.
+bool callPutOff = false;
 
 std::list<HandedCall>::iterator FindHanded(LPARAM number)
 {
     return std::ranges::find(handedCalls, number, &HandedCall::number);
 }
 
-LPARAM EnterHanded(std::function<LRESULT()> call)
+CallState StateOf(LPARAM number)
 {
     const std::scoped_lock held{handedLock};
+    return FindHanded(number)->state;
+}
+
+// 0 when the frame's window has gone.
+LPARAM EnterHanded(HWND frame, std::function<LRESULT()> call)
+{
+    const std::scoped_lock held{handedLock};
+    if (frame == endedFrame)
+        return 0;
     lastHanded = lastHanded == std::numeric_limits<LPARAM>::max() ? 1 : lastHanded + 1;
     handedCalls.push_back({lastHanded, std::move(call)});
     return lastHanded;
 }
 
-void LeaveHanded(LPARAM number)
-{
-    const std::scoped_lock held{handedLock};
-    if (const auto found = FindHanded(number); found != handedCalls.end()) {
-        if (found->state == CallState::Running)
-            found->state = CallState::Abandoned;
-        else
-            handedCalls.erase(found);
-    }
-}
-
-bool StillWaiting(LPARAM number)
-{
-    const std::scoped_lock held{handedLock};
-    return FindHanded(number)->state == CallState::Waiting;
-}
-
-enum class Outcome { Running, Ran, NeverBegun };
-
-// Whether the frame's thread has run the call, and its result then. One that has not begun by now never will.
-Outcome OutcomeOf(LPARAM number, LRESULT& result)
+// Whether the call can no longer begin: it has run or never will. A call that is waiting is made one that never runs.
+bool SettleHanded(LPARAM number)
 {
     const std::scoped_lock held{handedLock};
     const auto found = FindHanded(number);
-    switch (found->state) {
-    case CallState::Running: return Outcome::Running;
-    case CallState::Done: result = found->result; return Outcome::Ran;
-    default: found->state = CallState::Abandoned; return Outcome::NeverBegun;
-    }
+    if (found->state == CallState::Waiting)
+        found->state = CallState::NeverRun;
+    return found->state != CallState::Running;
 }
 
-// Once a call has waited in vain for a frame that is still there, the frame's thread is away from its messages (in a
-// long report, say, or a wait): calls handed over in the pause that follows wait for nothing, and are not run there,
-// rather than waiting in turn. The frame's thread ends the pause early once it comes to its messages again, with the
-// QUERY_FRAMECALL posted to it at the start of the pause.
-constexpr DWORD awayPause = 2000;
-std::atomic<DWORD> awaySince = 0; // the tick count when the pause began; 0 outside a pause
-
-bool FrameAway()
+void LeaveHanded(LPARAM number)
 {
-    const DWORD since = awaySince.load();
-    return since != 0 && GetTickCount() - since < awayPause && !SystemMenuWalk::OnFrame();
+    const std::scoped_lock held{handedLock};
+    handedCalls.erase(FindHanded(number));
 }
 
-void AnswerForAMoment()
+// Waits, answering sent messages, until the call is no longer in the state seen, or the frame's thread has ended a
+// walk in which it put a call off.
+WaitEnd WaitForFrame(LPARAM number, CallState seen, unsigned walksSeen, DWORD limit)
 {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE);
-    AnswerSentMessages();
+    return WaitAnsweringSentMessages(handedChanged,
+                                     [=] { return StateOf(number) != seen || walksEnded.load() != walksSeen; },
+                                     {.limit = limit, .reportLimit = false, .letThreadLockGo = true});
 }
 
 } // namespace
 
-std::optional<LRESULT> HandToFrameThread(HWND frame, std::function<LRESULT()> call, DWORD limit, DWORD walkLimit)
+FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call, DWORD patience)
 {
+    patience = std::min(patience, frameCallHangBound);
     if (GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId())
-        return call();
-    if (FrameAway())
-        return std::nullopt;
-    std::optional<ThreadLockReleased> letOthersIn;
-    if (Mor$THREADLOCKED())
-        letOthersIn.emplace();
-    const LPARAM number = EnterHanded(std::move(call));
-    const Finally leave{[number] { LeaveHanded(number); }};
+        return {FrameCallEnd::Ran, call()};
+    const LPARAM number = EnterHanded(frame, std::move(call));
+    if (number == 0)
+        return {FrameCallEnd::FrameGone};
+    // Also when a message answered in the wait unwinds this thread: the call must not run once its caller has gone.
+    const Finally leave{[number] {
+        while (!SettleHanded(number))
+            WaitForFrame(number, CallState::Running, walksEnded.load(), INFINITE);
+        LeaveHanded(number);
+    }};
     const DWORD start = GetTickCount();
-    const DWORD inAll = std::max(limit, walkLimit);
-    bool walking = false;
-    for (DWORD spent = 0; spent < inAll; spent = GetTickCount() - start) {
-        walking = false;
-        DWORD_PTR ignored = 0;
-        // Fails when the frame's thread does not answer in time, or the frame is gone.
-        if (SendMessageTimeoutA(frame, QUERY_FRAMECALL, 0, number, SMTO_NORMAL | SMTO_ABORTIFHUNG,
-                                std::min(limit, inAll - spent), &ignored)
-                ? !StillWaiting(number)
-                : !SystemMenuWalk::OnFrame() || !IsWindow(frame))
+    for (;;) {
+        const unsigned walksSeen = walksEnded.load();
+        const CallState state = StateOf(number);
+        if (state == CallState::Done || state == CallState::NeverRun)
             break;
-        // The frame's thread is inside the system's walk of a menu, answering there, where it runs no call, or for
-        // now not at all: it is busy nowhere else, and comes to the call once the walk is over.
-        walking = true;
-        AnswerForAMoment();
-    }
-    // The frame's thread may have begun it just in time, and send to this one before it is done.
-    LRESULT result = 0;
-    Outcome outcome = Outcome::Running;
-    while ((outcome = OutcomeOf(number, result)) == Outcome::Running)
-        AnswerForAMoment();
-    if (outcome == Outcome::NeverBegun) {
-        if (walking && walkLimit > limit) {
-            WslDebug$Diagnostic("Error: the frame's thread stayed in the system's walk of a menu for %lu ms\r\n",
-                                walkLimit);
-        } else if (!walking && IsWindow(frame)) {
-            const DWORD now = GetTickCount();
-            awaySince = now != 0 ? now : 1;
-            PostMessageA(frame, QUERY_FRAMECALL, 0, 0);
+        const DWORD spent = GetTickCount() - start;
+        if (state == CallState::Waiting && spent >= patience) {
+            if (patience == frameCallHangBound)
+                WslDebug$Diagnostic("Error: the frame's thread did not come to a call in %lu ms\r\n", spent);
+            SettleHanded(number);
+            continue;
         }
-        return std::nullopt;
+        // Delivered as a sent message, which the frame's thread answers in its waits as well as in its loops. A call
+        // that the frame's thread put off inside a walk is handed again once the walk is over.
+        if (state == CallState::Waiting && !SendNotifyMessageA(frame, QUERY_FRAMECALL, 0, number)) {
+            SettleHanded(number);
+            continue;
+        }
+        // A call that runs is waited for to its end, however long: it may refer to this thread's stack.
+        WaitForFrame(number, state, walksSeen, state == CallState::Running ? INFINITE : patience - spent);
     }
-    return result;
+    const std::scoped_lock held{handedLock};
+    const HandedCall& handed = *FindHanded(number);
+    if (handed.state == CallState::Done)
+        return {FrameCallEnd::Ran, handed.result};
+    if (!IsWindow(frame) || frame == endedFrame)
+        return {FrameCallEnd::FrameGone};
+    return {patience == frameCallHangBound ? FrameCallEnd::Overdue : FrameCallEnd::NotBegun};
 }
 
 void RunFrameCall(LPARAM number)
 {
-    if (SystemMenuWalk::Active())
+    if (SystemMenuWalk::Active()) {
+        callPutOff = true;
         return;
-    awaySince = 0;
+    }
     HandedCall* handed = nullptr;
     {
         const std::scoped_lock held{handedLock};
@@ -160,18 +148,37 @@ void RunFrameCall(LPARAM number)
         found->state = CallState::Running;
         handed = &*found;
     }
-    // Also when the call is left by unwinding: its thread waits for the outcome. The entry stays in the list, where
+    // Also when the call is left by unwinding: its thread waits for the outcome, and the entry stays in the list, where
     // nobody else takes it out, while it runs.
     LRESULT result = 0;
-    const Finally finished{[number, &result] {
-        const std::scoped_lock held{handedLock};
-        const auto found = FindHanded(number);
-        if (found->state == CallState::Abandoned) {
-            handedCalls.erase(found);
-        } else {
-            found->result = result;
-            found->state = CallState::Done;
+    const Finally finished{[handed, &result] {
+        {
+            const std::scoped_lock held{handedLock};
+            handed->result = result;
+            handed->state = CallState::Done;
         }
+        handedChanged.Notify();
     }};
     result = handed->call();
+}
+
+void FrameWalkEnded()
+{
+    if (!std::exchange(callPutOff, false))
+        return;
+    ++walksEnded;
+    handedChanged.Notify();
+}
+
+void EndFrameCalls(HWND frame)
+{
+    {
+        const std::scoped_lock held{handedLock};
+        endedFrame = frame;
+        for (HandedCall& handed : handedCalls) {
+            if (handed.state == CallState::Waiting)
+                handed.state = CallState::NeverRun;
+        }
+    }
+    handedChanged.Notify();
 }

@@ -3,6 +3,8 @@
 
 #include "foundation/errors/unwinding.h"
 #include "foundation/process/library_init.h"
+#include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/ranked_lock.h"
 #include "window/activation/focus.h"
 #include "window/attachments/frame_calls.h"
 #include "window/attachments/menu_support.h"
@@ -56,6 +58,8 @@ LRESULT CALLBACK FrameWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lPara
         RunFrameCall(lParam);
         return 0;
     }
+    if (id == WM_NCDESTROY)
+        EndFrameCalls(hwnd);
     if (id == QUERY_MDIDEFAULT) {
         RunMdiDefault(wParam, lParam);
         return 0;
@@ -82,13 +86,17 @@ reportscreen* MakeFrame()
 
 } // namespace
 
+// Another thread that holds the lock may be sending to this one.
 BarsLock::BarsLock(HANDLE mutex) : mutex{mutex}
 {
-    WaitForSingleObject(mutex, INFINITE);
+    NoteLockTaking(mutex, LockRank::FrameBars, "the frame's bars");
+    WaitAnsweringSentMessages(mutex);
+    NoteLockTaken(mutex, LockRank::FrameBars, "the frame's bars");
 }
 
 BarsLock::~BarsLock()
 {
+    NoteLockReleased(mutex);
     ReleaseMutex(mutex);
 }
 

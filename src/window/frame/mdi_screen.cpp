@@ -161,9 +161,8 @@ LRESULT CALLBACK MdiChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM lPa
 {
     const HWND frame = systemSettings.frameWindow;
     if (frame && ChangesTheFrame(window, id) && GetWindowThreadProcessId(frame, nullptr) != GetCurrentThreadId()) {
-        if (const std::optional<LRESULT> result = HandToFrameThread(
-                frame, [=] { return DefMDIChildProcA(window, id, wParam, lParam); }, frameAnswerLimit,
-                frameAnswerLimit))
+        if (const FrameCall result = HandToFrameThread(
+                frame, [=] { return DefMDIChildProcA(window, id, wParam, lParam); }, frameAnswerLimit))
             return *result;
         // The frame's thread does its part once it is free again, from the window as it is then; the window's own
         // part, its text, cannot wait.

@@ -1,5 +1,6 @@
 #include "window/menus/menu_objects.h"
 
+#include "foundation/sync/locked.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/frame_calls.h"
 #include "window/attachments/frame_screen.h"
@@ -94,15 +95,13 @@ void MenuHandle::ChangeEntries(const std::function<void()>& change) const
     if (changesRunningHere == 0 && frame && bar && GetWindowThreadProcessId(frame, nullptr) != GetCurrentThreadId()) {
         if (bar->ChangeHereWhileUnshown(change))
             return;
-        // A frame that does not answer in time is not in the system's menu code meanwhile, but busy elsewhere or gone;
-        // the change then runs here. One that answers from inside the system's walk of a menu is waited for.
-        if (HandToFrameThread(
-                frame,
-                [&change] {
-                    change();
-                    return LRESULT{0};
-                },
-                frameAnswerLimit, frameWalkLimit))
+        // However long the frame's thread takes to come to it, the change waits for it there: made here, it could alter
+        // the entries that the system walks on that thread. Only without a frame does the change run here.
+        const FrameCall handed = HandToFrameThread(frame, [&change] {
+            change();
+            return LRESULT{0};
+        });
+        if (handed.end != FrameCallEnd::FrameGone)
             return;
     }
     const ChangingHere running;
@@ -118,29 +117,20 @@ bool menubar::ChangeHereWhileUnshown(const std::function<void()>& change)
         change();
         return true;
     }
-    // The frame sets the mark before it counts the changes that run here, and a change counts itself before it reads
-    // the mark: either the frame waits for the change, or the change sees the mark.
-    ++changesHere_;
-    if (shownOnFrame_) {
-        --changesHere_;
+    // The change only calls the system's menu functions and reads the library's own items, and waits for no other
+    // thread, so the frame's thread waits for it only that long.
+    const Locked held{showingLock_};
+    if (shownOnFrame_)
         return false;
-    }
-    {
-        const ChangingHere running;
-        change();
-    }
-    --changesHere_;
+    const ChangingHere running;
+    change();
     return true;
 }
 
 void menubar::StartShowingOnFrame()
 {
-    if (shownOnFrame_.exchange(true))
-        return;
-    // Those changes only call the system's menu functions and read the library's own items, and wait for no other
-    // thread.
-    while (changesHere_.load() > 0)
-        SwitchToThread();
+    const Locked held{showingLock_};
+    shownOnFrame_ = true;
 }
 
 void menubar::Freeze()

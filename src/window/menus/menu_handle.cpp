@@ -5,6 +5,8 @@
 #include "window/menus/menu_style.h"
 #include "window/menus/menu_uses.h"
 
+#include "window/attachments/frame_calls.h"
+
 #include "foundation/os/os_version.h"
 #include "foundation/system/system_settings.h"
 
@@ -317,15 +319,13 @@ SystemMenuWalk::SystemMenuWalk()
                GetWindowThreadProcessId(systemSettings.frameWindow, nullptr) == GetCurrentThreadId()}
 {
     ++depth;
-    if (onFrame_)
-        ++frameDepth;
 }
 
 SystemMenuWalk::~SystemMenuWalk()
 {
-    --depth;
-    if (onFrame_)
-        --frameDepth;
+    // A call handed to the frame's thread that it put off meanwhile is handed again now.
+    if (--depth == 0 && onFrame_)
+        FrameWalkEnded();
 }
 
 bool MenuHandle::Prepare(bool rebuild)

@@ -171,13 +171,9 @@ public:
 
     // Whether this thread is inside such a walk.
     static bool Active() { return depth > 0; }
-    // Whether the application frame's thread is, as any thread may ask: the frame's thread may answer nothing there
-    // for a while, and then looks busy elsewhere.
-    static bool OnFrame() { return frameDepth > 0; }
 
 private:
     static inline thread_local int depth = 0;
-    static inline std::atomic<int> frameDepth = 0;
     const bool onFrame_;
 };
 

@@ -2,6 +2,7 @@
 // with what the program sees: text, check mark, state, order and visibility.
 #pragma once
 
+#include "foundation/threads/ranked_lock.h"
 #include "window/attachments/menu_support.h"
 #include "window/menus/menu_item_data.h"
 #include "window/menus/menu_handle.h"
@@ -226,8 +227,10 @@ private:
     HMENU windowList_ = nullptr;
     std::atomic<int> freezeCount_ = 0;
     HWND menuHeir_ = nullptr;
-    std::atomic<bool> shownOnFrame_ = false; // the frame may show the bar: its changes run on the frame's thread
-    std::atomic<int> changesHere_ = 0;       // changes of the bar that run on other threads meanwhile
+    // Held by a change that runs on the window's thread while the frame cannot show the bar, and by the frame's thread
+    // as it begins to show it: a change runs either wholly before that or on the frame's thread.
+    RankedLock showingLock_{LockRank::MenuBarShowing, "the showing of a menu bar on the frame"};
+    bool shownOnFrame_ = false; // under showingLock_: the frame may show the bar, whose changes run on its thread
     mutable std::mutex leavingLock_;
     std::vector<ULONG_PTR> leaving_; // the item data of decorations left for a later pass
     bool tidyLeft_ = false;          // a decoration was left for the frame's loop to take out

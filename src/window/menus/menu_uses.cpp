@@ -3,8 +3,7 @@
 #include "window/menus/menu_handle.h"
 #include "window/menus/menu_item_data.h"
 
-#include "foundation/support/owned.h"
-#include "foundation/sync/pumping_wait.h"
+#include "foundation/threads/cross_thread_wait.h"
 
 #include <morvane/diagnostics.h>
 
@@ -22,7 +21,8 @@ namespace {
 
 // How long the deletion of an entry or a menu waits for a use that another thread holds, from the moment that thread
 // took the use or last found it still held: a thread that the system keeps in a call must not hold up the closing of
-// a window for ever.
+// a window for ever. Past it the deletion goes on, which is reported as an error, and the holder, which asks
+// StillUsed after every call that may last, leaves alone what it held.
 constexpr DWORD othersUseLimit = 15000;
 // How long a thread that would use a menu waits for another thread's change to it, from the moment that change began
 // its own wait for the uses of others: that wait ends within othersUseLimit, and the change itself calls nothing that
@@ -61,8 +61,9 @@ struct MenuItemTable {
     std::unordered_set<const MenuHandle*> menus{79};
     std::vector<Use> uses;
     std::vector<Change> changes;
-    // One event for each thread that waits for uses or changes to end; each one that ends sets them all.
-    std::vector<HANDLE> waiters;
+    // Counts the uses and changes that have ended, each one told to the threads that wait for them.
+    unsigned ended = 0;
+    WakeSignal endings;
 };
 
 ULONG_PTR Following(ULONG_PTR value)
@@ -81,41 +82,28 @@ MenuItemTable& Table()
     return table;
 }
 
+// Under the table's lock.
 void WakeWaiters()
 {
-    for (const HANDLE waiter : Table().waiters)
-        SetEvent(waiter);
+    ++Table().ended;
+    Table().endings.Notify();
 }
 
-// The event that wakes a thread waiting under the table's lock, listed while the object lives. Made and destroyed with
-// the lock held.
-class Waiter {
-public:
-    Waiter() : event_{CreateEventA(nullptr, FALSE, FALSE, nullptr)}
-    {
-        if (event_)
-            Table().waiters.push_back(event_.get());
-    }
-    Waiter(const Waiter&) = delete;
-    Waiter& operator=(const Waiter&) = delete;
-    ~Waiter()
-    {
-        if (event_)
-            std::erase(Table().waiters, event_.get());
-    }
-
-    // Lets the lock go until woken or until `milliseconds` have passed, answering the messages sent meanwhile.
-    void Wait(std::unique_lock<std::mutex>& held, DWORD milliseconds) const
-    {
-        held.unlock();
-        if (!event_ || WaitAnsweringMessages(event_.get(), milliseconds) == WAIT_FAILED)
-            AnswerSentMessages();
-        held.lock();
-    }
-
-private:
-    Owned<HANDLE> event_;
-};
+// Lets the table's lock go until a use or a change has ended, or until `milliseconds` have passed, answering the
+// messages sent meanwhile: the thread that holds what this one waits for may be waiting for it to answer one.
+void WaitForAnEnd(std::unique_lock<std::mutex>& held, DWORD milliseconds)
+{
+    MenuItemTable& table = Table();
+    const unsigned seen = table.ended;
+    held.unlock();
+    WaitAnsweringSentMessages(table.endings,
+                              [&] {
+                                  const std::scoped_lock looking{table.lock};
+                                  return table.ended != seen;
+                              },
+                              {.limit = milliseconds, .reportLimit = false});
+    held.lock();
+}
 
 // What waits for other threads' uses to end, as the report of an overdue wait names it.
 enum class Waiting { Deletion, Change };
@@ -153,11 +141,8 @@ void WaitWhileOthersUse(std::unique_lock<std::mutex>& held, Waiting waiting, con
         }
         return left;
     };
-    if (std::optional<DWORD> left = leftToWait()) {
-        const Waiter woken;
-        for (; left; left = leftToWait())
-            woken.Wait(held, *left);
-    }
+    for (std::optional<DWORD> left = leftToWait(); left; left = leftToWait())
+        WaitForAnEnd(held, *left);
     if (!overdue)
         return;
     held.unlock();
@@ -190,7 +175,6 @@ std::pair<MenuItemData*, MenuHandle*> BeginUse(const Find& find)
 {
     MenuItemTable& table = Table();
     std::unique_lock held{table.lock};
-    std::optional<Waiter> woken;
     for (;;) {
         const auto [entry, menu] = find();
         if (!menu)
@@ -206,12 +190,9 @@ std::pair<MenuItemData*, MenuHandle*> BeginUse(const Find& find)
         if (SystemMenuWalk::Active())
             return {};
         if (const DWORD changing = GetTickCount() - change->since; changing < othersChangeLimit) {
-            if (!woken)
-                woken.emplace();
-            woken->Wait(held, othersChangeLimit - changing);
+            WaitForAnEnd(held, othersChangeLimit - changing);
             continue;
         }
-        woken.reset();
         held.unlock();
         WslDebug$Diagnostic(
             "Error: a menu was left unused, since another thread was still changing it after %lu ms\r\n",

@@ -36,6 +36,9 @@
 
 namespace {
 
+// Only against a hang, for a wait whose thing comes at once when the code is right.
+constexpr DWORD hangBound = 30000;
+
 using namespace decl;
 
 constexpr UINT Command(int equate)
@@ -335,9 +338,10 @@ TEST(MdiMenus, AnEntryThatTheFrameMakesReachesTheWindowsBarThatItShowsThroughThe
 // thread is told to be back.
 class FrameCallsHanded {
 public:
-    FrameCallsHanded() : diversion{"user32.dll", "SendMessageTimeoutA", reinterpret_cast<void*>(&Sending)}
+    FrameCallsHanded() : diversion{"user32.dll", "SendNotifyMessageA", reinterpret_cast<void*>(&Sending)}
     {
         frameThread = GetCurrentThreadId();
+        threads.clear();
         count = 0;
         whileAway = 0;
         back = false;
@@ -347,18 +351,26 @@ public:
     void Back() const { back = true; }
     int Count() const { return count.load(); }
     int WhileAway() const { return whileAway.load(); }
+    bool HandedBy(DWORD thread) const
+    {
+        const std::scoped_lock held{lock};
+        return std::ranges::find(threads, thread) != threads.end();
+    }
 
 private:
-    static LRESULT WINAPI Sending(HWND window, UINT id, WPARAM wParam, LPARAM lParam, UINT flags, UINT limit,
-                                  PDWORD_PTR result)
+    static BOOL WINAPI Sending(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
     {
         if (id == QUERY_FRAMECALL && lParam != 0 && GetCurrentThreadId() != frameThread) {
             ++count;
             if (!back)
                 ++whileAway;
+            const std::scoped_lock held{lock};
+            threads.push_back(GetCurrentThreadId());
         }
-        return SendMessageTimeoutA(window, id, wParam, lParam, flags, limit, result);
+        return SendNotifyMessageA(window, id, wParam, lParam);
     }
+    static inline std::mutex lock;
+    static inline std::vector<DWORD> threads;
     static inline std::atomic<int> count = 0;
     static inline std::atomic<int> whileAway = 0;
     static inline std::atomic<bool> back = false;
@@ -367,8 +379,9 @@ private:
 };
 
 // A frame whose thread is away from its messages (a long report, say) holds up an MDI window's changes of the bar it
-// shows only once: the rest are made on the window's thread until the frame comes back, and are handed over again then.
-TEST(MdiMenus, AWindowsChangesOfTheShownBarWaitOnlyOnceForAFrameThatIsAway)
+// shows until it comes back: the window's thread hands the first one over and waits for it, and makes none of them on
+// its own thread meanwhile, where the frame's thread might be walking the bar's entries.
+TEST(MdiMenus, AWindowsChangesOfTheShownBarWaitForAFrameThatIsAway)
 {
     const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
@@ -388,11 +401,17 @@ TEST(MdiMenus, AWindowsChangesOfTheShownBarWaitOnlyOnceForAFrameThatIsAway)
         done = true;
     });
     ASSERT_TRUE(PumpUntil([&] { return started.load(); }));
-    // The frame's thread is away from its messages while the window's thread makes its changes.
-    away = true;
-    Sleep(1500);
-    handed.Back();
-    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
+    {
+        FrameMenuChanges whileAway{frame->hwnd};
+        ASSERT_TRUE(whileAway.Diverted());
+        // The frame's thread is away from its messages while the window's thread makes its changes.
+        away = true;
+        Sleep(1500);
+        EXPECT_FALSE(done.load()) << "the window's changes went on without the frame";
+        handed.Back();
+        EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
+        EXPECT_EQ(whileAway.Take(GetCurrentThreadId()).first, std::vector<std::string>{});
+    }
     EXPECT_EQ(handed.WhileAway(), 1);
     const int before = handed.Count();
     Play({});
@@ -556,7 +575,7 @@ TEST(MdiMenus, TheWindowListNamesTheChildrenAndChoosingOneActivatesIt)
         constexpr UINT firstChildCommand = 0xA001;
         EXPECT_EQ(ChooseFromSecondMenu(frame->hwnd, firstChildCommand),
                   (std::vector<std::string>{"&1 First", "&2 Second"}));
-        EXPECT_TRUE(PumpUntil([&] { return active() == first.Hwnd(); }, 5000));
+        EXPECT_TRUE(PumpUntil([&] { return active() == first.Hwnd(); }, hangBound));
         first.Finish();
         second.Finish();
         ASSERT_TRUE(PumpUntil([&] { return first.Ended() && second.Ended(); }));
@@ -988,7 +1007,7 @@ void OpeningWhileTheShownBarCloses(bool activating)
 
     auto closing = std::make_unique<MdiThread>(withBar());
     for (int round = 0; round < rounds; ++round) {
-        ASSERT_TRUE(PumpUntil([&] { return closing->Settled(); }, 5000)) << round;
+        ASSERT_TRUE(PumpUntil([&] { return closing->Settled(); }, hangBound)) << round;
         if (steady)
             steady->RunOnThread([&steady = *steady] { steady.Window()->BringToFront(); });
         // The window closes once the next one has begun to open, a little later each round, so that the two
@@ -1002,7 +1021,7 @@ void OpeningWhileTheShownBarCloses(bool activating)
             going.Finish();
         });
         auto next = std::make_unique<MdiThread>(withBar(), [opening] { *opening = true; });
-        ASSERT_TRUE(PumpUntil([&] { return closing->Ended(); }, 5000)) << round;
+        ASSERT_TRUE(PumpUntil([&] { return closing->Ended(); }, hangBound)) << round;
         closing = std::move(next);
     }
     closing->Finish();
@@ -1475,10 +1494,12 @@ class CallHold;
 template <typename Result, typename... Arguments>
 class CallHold<Result WINAPI(Arguments...)> {
 public:
-    CallHold(const char* function, std::function<void()> action)
+    // With `when`, only a call for which it answers true is held.
+    CallHold(const char* function, std::function<void()> action, std::function<bool(Arguments...)> when = {})
     {
         armed = GetCurrentThreadId();
         held = std::move(action);
+        holds = std::move(when);
         original = reinterpret_cast<Result(WINAPI*)(Arguments...)>(
             reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), function)));
         diversion.emplace("user32.dll", function, reinterpret_cast<void*>(&Holding));
@@ -1493,7 +1514,7 @@ public:
 private:
     static Result WINAPI Holding(Arguments... arguments)
     {
-        if (GetCurrentThreadId() == armed.load()) {
+        if (GetCurrentThreadId() == armed.load() && (!holds || holds(arguments...))) {
             armed = 0;
             std::exchange(held, {})();
         }
@@ -1501,6 +1522,7 @@ private:
     }
     static inline std::atomic<DWORD> armed = 0;
     static inline std::function<void()> held;
+    static inline std::function<bool(Arguments...)> holds;
     static inline Result(WINAPI* original)(Arguments...) = nullptr;
     std::optional<LibraryImportDiversion> diversion;
 };
@@ -1801,11 +1823,13 @@ bool ActFirstOnTheFramesThread(MdiThread& child, const std::function<void()>& ac
 {
     enum Stage { Waiting, WindowHeld, FirstDone };
     std::atomic<Stage> stage = Waiting;
-    const CallHold<LRESULT WINAPI(HWND, UINT, WPARAM, LPARAM, UINT, UINT, PDWORD_PTR)> hold{
-        "SendMessageTimeoutA", [&] {
+    const CallHold<BOOL WINAPI(HWND, UINT, WPARAM, LPARAM)> hold{
+        "SendNotifyMessageA",
+        [&] {
             stage = WindowHeld;
             WaitServingSentMessages([&] { return stage.load() == FirstDone; });
-        }};
+        },
+        [](HWND, UINT id, WPARAM, LPARAM) { return id == QUERY_FRAMECALL; }};
     hold.Arm(0);
     std::atomic<bool> done = false;
     child.RunOnThread([&] {
@@ -2040,10 +2064,10 @@ private:
     LibraryImportDiversion diversion;
 };
 
-// The frame's thread may wait inside its drawing of an entry of the bar, answering what other threads send: here for
-// the window whose bar it shows, which is changing that bar. Another window that is resized meanwhile hands its size
-// to the frame's thread, whose part of it (the system's MDI code) changes the bar that the system is walking; it is
-// done once the walk is over.
+// The frame's thread may wait inside its drawing of an entry of the bar, answering what other threads send. A window
+// whose bar it shows changes that bar meanwhile, and another window is resized and hands its size to the frame's
+// thread, whose part of it (the system's MDI code) changes the bar that the system is walking. Both are done once the
+// walk is over, on the frame's thread.
 TEST(MdiMenus, AWindowResizedWhileTheFrameDrawsTheBarHasTheFrameFollowOnlyOnceTheDrawingIsDone)
 {
     const Opened frame{FrameOfFile(), Mor$paopen};
@@ -2058,39 +2082,38 @@ TEST(MdiMenus, AWindowResizedWhileTheFrameDrawsTheBarHasTheFrameFollowOnlyOnceTh
 
     const MdiDefaultsInsideTheWalk defaults{frame->hwnd};
     ASSERT_TRUE(defaults.Diverted());
-    const Owned<HANDLE> inChange{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    const Owned<HANDLE> endChange{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    // The window's thread stays inside its change of the bar until the other window has been resized.
-    const CallHold<BOOL WINAPI(HMENU, UINT, UINT)> hold{
-        "RemoveMenu", [&] {
-            SetEvent(inChange.get());
-            WaitServingSentMessages([&] { return WaitForSingleObject(endChange.get(), 0) == WAIT_OBJECT_0; }, 10000);
-        }};
+    const FrameCallsHanded handed;
+    ASSERT_TRUE(handed.Diverted());
+    FrameMenuChanges changes{frame->hwnd};
+    ASSERT_TRUE(changes.Diverted());
+    std::atomic<bool> moved = false, resizedDone = false;
+    bool resizeHanded = false;
+    const CallHold<int WINAPI(HDC, LPCSTR, int, LPRECT, UINT)> hold{
+        "DrawTextA",
+        [&] {
+            changing.RunOnThread([&] {
+                Set(21, Prop::Follows, 23);
+                moved = true;
+            });
+            resized.RunOnThread([&] {
+                Set(resized.Window(), Prop::Width, 200);
+                resizedDone = true;
+            });
+            // The change waits for the frame's use of the bar that it draws; the resize has nothing to wait for.
+            resizeHanded = WaitServingSentMessages(
+                [&] { return handed.HandedBy(GetWindowThreadProcessId(resized.Hwnd(), nullptr)); }, hangBound);
+        },
+        [](HDC, LPCSTR, int, LPRECT, UINT) { return MdiDefaultsInsideTheWalk::Walking(); }};
     ASSERT_TRUE(hold.Diverted());
-    hold.Arm(GetWindowThreadProcessId(changing.Hwnd(), nullptr));
-    std::atomic<bool> moved = false;
-    changing.RunOnThread([&] {
-        Set(21, Prop::Follows, 23);
-        moved = true;
-    });
-    ASSERT_EQ(WaitForSingleObject(inChange.get(), 5000), WAIT_OBJECT_0);
-
-    // The other window is resized while the frame's thread is inside the walk, or once it has drawn the bar, if it
-    // does not stay there.
-    std::atomic<bool> drawn = false;
-    std::atomic<bool> resizedInTime = false;
-    std::thread resizer{[&] {
-        resizedInTime =
-            WaitServingSentMessages([&] { return MdiDefaultsInsideTheWalk::Walking() || drawn.load(); }, 5000) &&
-            resized.RunAndWait([&] { Set(resized.Window(), Prop::Width, 200); });
-        SetEvent(endChange.get());
-    }};
-    RedrawWindow(frame->hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
-    drawn = true;
-    PumpUntil([&] { return moved.load() && WaitForSingleObject(endChange.get(), 0) == WAIT_OBJECT_0; });
-    resizer.join();
-    ASSERT_TRUE(resizedInTime);
+    ASSERT_TRUE(PumpUntil([&] {
+        if (!hold.Held())
+            RedrawWindow(frame->hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+        return hold.Held();
+    }));
+    EXPECT_TRUE(resizeHanded);
+    ASSERT_TRUE(PumpUntil([&] { return moved.load() && resizedDone.load(); }, hangBound));
     EXPECT_EQ(MdiDefaultsInsideTheWalk::Inside(), 0) << "the system's MDI code ran inside the walk of the bar";
+    EXPECT_EQ(changes.Take(GetCurrentThreadId()).first, std::vector<std::string>{});
     ASSERT_TRUE(PumpUntil([&] { return moved.load(); }));
     const HMENU bar = changing.Window()->menuBar->winmenu();
     const std::vector<UINT> shown = CommandsOf(bar);
