@@ -1,6 +1,7 @@
 #include "window/attachments/docking.h"
 
 #include "foundation/system/system_settings.h"
+#include "foundation/threads/cross_thread_wait.h"
 #include "window/activation/window_state.h"
 #include "window/events/event_posting.h"
 
@@ -36,7 +37,12 @@ void RunDockCommand(DockRequest& request, screen* owner, DockOperation operation
     }
 }
 
-// The owner's thread runs it from its message loop; the caller waits, yielding, until it has or the owner is gone.
+// Told each time an owner's thread has served a request.
+WakeSignal dockRequestsServed;
+// How often a caller looks whether the owner's window is still there.
+constexpr DWORD ownerLookInterval = 100;
+
+// The owner's thread runs it from its message loop; the caller waits until it has or the owner is gone.
 void PostDockCommand(DockRequest& request, screen* owner, DockOperation operation)
 {
     const HWND receiver = owner->hwnd;
@@ -44,8 +50,12 @@ void PostDockCommand(DockRequest& request, screen* owner, DockOperation operatio
     if (!receiver ||
         !PostMessageA(receiver, QUERY_DOCKQUERY, static_cast<WPARAM>(operation), reinterpret_cast<LPARAM>(&request)))
         return;
-    while (request.pending && IsWindow(receiver))
-        YieldToOtherThreads();
+    // A request posted to a window that goes meanwhile is never served, and the system tells no other thread that a
+    // window has gone: no event can end that wait, so the caller looks again every so often.
+    while (request.pending && IsWindow(receiver)) {
+        WaitAnsweringSentMessages(dockRequestsServed, [&] { return !request.pending; },
+                                  {.limit = ownerLookInterval, .reportLimit = false, .letThreadLockGo = true});
+    }
 }
 
 } // namespace
@@ -64,4 +74,5 @@ void ForwardDockCommand(screen* owner, WPARAM operation, LPARAM request)
     if (!owner->IsMDIChild())
         RunDockCommand(served, owner, static_cast<DockOperation>(operation));
     served.pending = false;
+    dockRequestsServed.Notify();
 }
