@@ -28,6 +28,9 @@ private:
     std::function<void()> work;
 };
 
+// A bound against a hang only, for a wait for another thread: one that passes it has failed however busy the machine.
+constexpr DWORD hangBound = 30000;
+
 // Lets the messages that other threads send to this one through, until the condition holds or the limit passes.
 bool PumpUntil(const std::function<bool()>& condition, DWORD limit = 20000);
 // Waits serving only the messages that other threads send, as a thread does while it sends to another one itself.

@@ -79,7 +79,7 @@ TEST(MdiThreads, ActivationGoesToTheChildThatTheUserPicks)
 
     for (MdiThread* picked : {&first, &second, &first}) {
         SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(picked->Hwnd()), 0);
-        EXPECT_TRUE(PumpUntil([&] { return ActiveChild(client) == picked->Hwnd(); }, 3000))
+        EXPECT_TRUE(PumpUntil([&] { return ActiveChild(client) == picked->Hwnd(); }, hangBound))
             << (picked == &first ? "first " : "second ") << ActiveChild(client) << " " << first.Hwnd() << " "
             << second.Hwnd();
     }
@@ -200,7 +200,7 @@ TEST(MdiThreads, AChildIsActivatedThroughTheClientAndNeverForcedForward)
         if (HasFatalFailure())
             return;
         const HWND expected = step.becomesActive();
-        EXPECT_TRUE(PumpUntil([&] { return ActiveChild(client) == expected; }, 5000));
+        EXPECT_TRUE(PumpUntil([&] { return ActiveChild(client) == expected; }, hangBound));
         PumpUntil([] { return false; }, 100);
         EXPECT_EQ(GetForegroundWindow(), frame->hwnd);
         EXPECT_EQ(forced.Take(), std::vector<std::string>{});
@@ -432,11 +432,12 @@ TEST(MdiThreads, AnMdiWindowShowsItsCaptionIconAsThePlainChildOfTheSystemDoes)
         const auto plainActive = CaptionStart(plain);
         SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(other), 0);
         ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == other; }));
-        EXPECT_TRUE(PumpUntil([&] { return CaptionStart(child.Hwnd()) == CaptionStart(plain); }, 3000)) << "inactive";
+        EXPECT_TRUE(PumpUntil([&] { return CaptionStart(child.Hwnd()) == CaptionStart(plain); }, hangBound))
+            << "inactive";
 
         SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child.Hwnd()), 0);
         ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == child.Hwnd(); }));
-        EXPECT_TRUE(PumpUntil([&] { return CaptionStart(child.Hwnd()) == plainActive; }, 3000)) << "active";
+        EXPECT_TRUE(PumpUntil([&] { return CaptionStart(child.Hwnd()) == plainActive; }, hangBound)) << "active";
         EXPECT_NE(plainActive, CaptionStart(plain)) << "the states look different";
 
         DestroyWindow(plain);
@@ -501,7 +502,7 @@ void TwentyChildren(bool closeFrameFirst)
         children.clear();
     }
     // A thread keeps a few handles of its own until the loader has finished with it.
-    EXPECT_TRUE(PumpUntil([&] { return HandleCount() <= handlesBefore + 20; }, 5000))
+    EXPECT_TRUE(PumpUntil([&] { return HandleCount() <= handlesBefore + 20; }, hangBound))
         << HandleCount() << " handles, " << handlesBefore << " before";
 }
 
@@ -537,7 +538,7 @@ TEST(MdiThreads, TheScrollBarsFollowTheChildrenOnceAWindowThatAnotherThreadDestr
 
     HeldInLastMessage::LetGo();
     EXPECT_TRUE(PumpUntil([&] { return going.Ended(); }));
-    EXPECT_TRUE(PumpUntil([&] { return HorizontalRange(client) > before; }, 3000))
+    EXPECT_TRUE(PumpUntil([&] { return HorizontalRange(client) > before; }, hangBound))
         << "not recomputed after it was gone: " << HorizontalRange(client) << ", " << before << " before";
 }
 
@@ -915,7 +916,7 @@ TEST(MdiThreads, AnMdiWindowThatResizesOrIsRenamedWhileTheFrameIsHeldUpGoesOn)
             SetEvent(done.get());
         });
         EXPECT_TRUE(step.frameHeldUp()) << "the window's thread waited for the frame";
-        EXPECT_TRUE(PumpUntil(step.followed, 5000)) << CaptionOf(frame->hwnd);
+        EXPECT_TRUE(PumpUntil(step.followed, hangBound)) << CaptionOf(frame->hwnd);
         ASSERT_TRUE(child.RunAndWait([] {}));
         EXPECT_EQ(defaults.TakeOffThread(GetCurrentThreadId()).first, std::vector<std::string>{});
     }
@@ -1439,7 +1440,7 @@ TEST(MdiThreads, TheFrameFollowsItsChildrenOnceAWindowThatAnotherThreadDestroysI
         ClientListings::held = false;
         HeldInLastMessage::LetGo();
         EXPECT_TRUE(PumpUntil([&] { return going.Ended(); })) << row.name;
-        EXPECT_TRUE(PumpUntil([&] { return row.followed(client, other.Hwnd()); }, 3000))
+        EXPECT_TRUE(PumpUntil([&] { return row.followed(client, other.Hwnd()); }, hangBound))
             << row.name << ": not followed";
     }
 }
@@ -1612,7 +1613,7 @@ TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysA
              // The child's thread asks the frame's, this one, about the click, so this one answers between the steps.
              user::MoveTo(from);
              user::ButtonDown();
-             ASSERT_TRUE(PumpUntil([&] { return GetCapture() == probeOf(staying).hwnd; }, 5000));
+             ASSERT_TRUE(PumpUntil([&] { return GetCapture() == probeOf(staying).hwnd; }, hangBound));
              for (int step = 1; step <= 8; ++step) {
                  user::MoveTo({from.x + (to.x - from.x) * step / 8, from.y + (to.y - from.y) * step / 8});
                  PumpUntil([] { return false; }, 10);
@@ -1726,7 +1727,7 @@ TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysA
         }
         EXPECT_EQ(ClientListings::whileHeld.load(), 0) << "listed while another thread destroyed a window";
         EXPECT_TRUE(PumpUntil([&] { return going.Ended(); }));
-        EXPECT_TRUE(PumpUntil([&] { return row.followed(staying, other, client); }, 3000)) << "not followed";
+        EXPECT_TRUE(PumpUntil([&] { return row.followed(staying, other, client); }, hangBound)) << "not followed";
     }
 }
 
@@ -1842,8 +1843,8 @@ TEST(MdiThreads, ARequestForTheActivationThatWaitedGivesWayToALaterOne)
         const std::function<bool()> laterMade = row.later(on);
         HeldInLastMessage::LetGo();
         // Until then this thread takes no posted message, and so nothing that waited for it.
-        ASSERT_TRUE(waited && WaitServingSentMessages(laterMade, 10000));
-        ASSERT_TRUE(WaitServingSentMessages([&] { return going.Ended(); }, 10000));
+        ASSERT_TRUE(waited && WaitServingSentMessages(laterMade, hangBound));
+        ASSERT_TRUE(WaitServingSentMessages([&] { return going.Ended(); }, 30000));
         // What waited was posted as the destroying ended. This thread takes it now; the child's thread, before it
         // answers what it is asked next.
         for (MSG posted; PeekMessageA(&posted, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE);)
@@ -1894,7 +1895,7 @@ TEST(MdiThreads, TheFrameReportsAChildThatDidNotCloseInTimeAndGoesSoundly)
     frame.reset();
     EXPECT_GE(GetTickCount() - start, 15000u);
     EXPECT_TRUE(PumpUntil([&] { return answering.Ended(); }));
-    EXPECT_TRUE(PumpUntil([&] { return deaf.Ended() && !IsWindow(deafWindow); }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return deaf.Ended() && !IsWindow(deafWindow); }, hangBound));
     EXPECT_FALSE(IsMenu(answeringMenu));
     EXPECT_FALSE(IsMenu(deafMenu)) << "left to a frame that had gone";
     EXPECT_FALSE(IsMenu(deafPopup));
@@ -1935,7 +1936,7 @@ TEST(MdiThreads, ControlsInAChildTakeTypingTabAndClicks)
         SetFocus(first);
     }));
     user::Type("Ann\t");
-    EXPECT_TRUE(PumpUntil([&] { return std::string_view(name.data(), name.size()) == "Ann       "; }, 5000))
+    EXPECT_TRUE(PumpUntil([&] { return std::string_view(name.data(), name.size()) == "Ann       "; }, hangBound))
         << std::string(name.data(), name.size());
     HWND focused = nullptr;
     ASSERT_TRUE(child.RunAndWait([&] { focused = GetFocus(); }));
@@ -1944,7 +1945,7 @@ TEST(MdiThreads, ControlsInAChildTakeTypingTabAndClicks)
     // The second row, whatever the font's height.
     user::Click(user::PointIn(list, 10, 20));
     int chosen = 0;
-    EXPECT_TRUE(PumpUntil([&] { return child.RunAndWait([&] { chosen = Mor$CHOICE(3); }) && chosen == 2; }, 5000))
+    EXPECT_TRUE(PumpUntil([&] { return child.RunAndWait([&] { chosen = Mor$CHOICE(3); }) && chosen == 2; }, hangBound))
         << chosen;
 }
 
