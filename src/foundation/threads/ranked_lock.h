@@ -11,14 +11,14 @@
 // The ranks, from the lock taken first to the one taken last. A lock held only over plain data, that takes nothing
 // else and waits for no one, needs no rank.
 enum class LockRank : int {
-    FieldNumbers = 50,    // the numbering of new fields, and DESTROY's walk of a range of them
-    DestroyTurn = 100,    // the turn to destroy windows
-    Mdi = 200,            // activation, maximize, restore and minimize of MDI children
-    WindowList = 300,     // the list of open windows and their activation order
-    FrameBars = 400,      // the bars that the frame shows
-    MenuBarShowing = 450, // a menu bar's passing from its window's thread to the frame's
-    DescriptionImage = 500,
-    PlacementTable = 600, // the normal rectangles of MDI children without an object
+    DescriptionImage = 25, // held across a whole open, which takes the others
+    FieldNumbers = 50,     // the numbering of new fields, and DESTROY's walk of a range of them
+    Mdi = 100,             // activation, maximize, restore and minimize of MDI children; they lay out windows
+    DestroyTurn = 200,     // the turn to destroy windows, under which windows are listed
+    WindowList = 300,      // the list of open windows and their activation order
+    FrameBars = 400,       // the bars that the frame shows
+    MenuBarShowing = 450,  // a menu bar's passing from its window's thread to the frame's
+    PlacementTable = 600,  // the normal rectangles of MDI children without an object
 };
 
 // For a lock that is not a RankedLock (a mutex handle, a lock of the system's): notes each take and release, so that

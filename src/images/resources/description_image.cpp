@@ -1,7 +1,8 @@
 // Finds the compiled description of a window or report among the resources of the program's modules.
 #include <morvane/resources.h>
 
-#include "foundation/sync/pumping_wait.h"
+#include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/ranked_lock.h"
 #include "foundation/system/system_settings.h"
 #include "images/resources/resource_bytes.h"
 
@@ -103,12 +104,15 @@ const void* LoadDescriptionImage(const char* structureName, const char* structur
 // window that the frame in turn sends to. So the waiting thread answers sent messages; asleep, it would wait for ever.
 void LockDescriptionImage()
 {
-    WaitAnsweringMessages(ImageTurn());
+    NoteLockTaking(&currentImage, LockRank::DescriptionImage, "the description image");
+    WaitAnsweringSentMessages(ImageTurn(), {.waitingFor = "the description image"});
+    NoteLockTaken(&currentImage, LockRank::DescriptionImage, "the description image");
 }
 
 void ReleaseDescriptionImage()
 {
     _dumpbase = nullptr;
     currentImage = std::vector<char>{};
+    NoteLockReleased(&currentImage);
     SetEvent(ImageTurn());
 }

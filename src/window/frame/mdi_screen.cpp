@@ -1,7 +1,8 @@
 // Opening and closing an MDI window, and its group operations: maximize, restore, minimize and activation.
 #include "foundation/errors/unwinding.h"
 #include "foundation/process/library_init.h"
-#include "foundation/sync/pumping_wait.h"
+#include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/ranked_lock.h"
 #include "foundation/threads/thread_lock.h"
 #include "window/activation/activation_sync.h"
 #include "window/activation/focus.h"
@@ -118,42 +119,25 @@ const LibraryInit init{{.priority = InitPriority::Default, .processInit = Instal
 
 } // namespace
 
+// Other threads' MDI windows may send to this one meanwhile, and wait for it while they hold the lock. A try that does
+// not get the lock in time is an answer, not an error.
 MdiLock::MdiLock(DWORD wait)
 {
-    // Other threads' MDI windows may send to this one meanwhile, and wait for it while they hold the lock.
     const HANDLE mutex = mdiMutex.get();
-    if (wait == INFINITE) {
-        const DWORD woken = WaitAnsweringMessages(mutex);
-        held = woken == WAIT_OBJECT_0 || woken == WAIT_ABANDONED_0;
-        return;
-    }
-    const DWORD start = GetTickCount();
-    for (;;) {
-        if (WaitForSingleObject(mutex, 0) != WAIT_TIMEOUT) {
-            held = true;
-            return;
-        }
-        const DWORD spent = GetTickCount() - start;
-        if (spent >= wait) {
-            held = false;
-            return;
-        }
-        // A wait that ends on the mutex has taken it; taking it once more would leave it held for ever. A message sent
-        // before the wait counts too, or it would wait unanswered.
-        const DWORD woken = MsgWaitForMultipleObjectsEx(1, &mutex, wait - spent, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
-        if (woken == WAIT_OBJECT_0 || woken == WAIT_ABANDONED_0) {
-            held = true;
-            return;
-        }
-        if (woken == WAIT_OBJECT_0 + 1)
-            AnswerSentMessages();
-    }
+    NoteLockTaking(mutex, LockRank::Mdi, "the MDI lock");
+    const WaitEnd end = WaitAnsweringSentMessages(
+        mutex, {.limit = wait, .waitingFor = "the MDI lock", .reportLimit = wait == INFINITE});
+    held = end == WaitEnd::Done || end == WaitEnd::Abandoned;
+    if (held)
+        NoteLockTaken(mutex, LockRank::Mdi, "the MDI lock");
 }
 
 MdiLock::~MdiLock()
 {
-    if (held)
-        ReleaseMutex(mdiMutex.get());
+    if (!held)
+        return;
+    NoteLockReleased(mdiMutex.get());
+    ReleaseMutex(mdiMutex.get());
 }
 
 // Should the frame be gone, no other thread draws its bar any more, and the window's own thread does the work.
@@ -219,7 +203,7 @@ MdiPass::~MdiPass()
 
 void MdiPass::WaitUntilNoneRuns()
 {
-    WaitAnsweringMessages(NoPassRuns());
+    WaitAnsweringSentMessages(NoPassRuns(), {.waitingFor = "the MDI windows' passes under the MDI lock"});
 }
 
 void mdiscreen::Load(reportscreen* newOwner)

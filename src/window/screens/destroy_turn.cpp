@@ -3,14 +3,11 @@
 
 #include "foundation/errors/unwinding.h"
 #include "foundation/process/close_down.h"
-#include "foundation/sync/pumping_wait.h"
-#include "foundation/threads/thread_lock.h"
-
-#include <morvane/threads.h>
+#include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/ranked_lock.h"
 
 #include <atomic>
 #include <mutex>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -34,21 +31,31 @@ bool TryTake()
     return heldHere > 0 || holder.compare_exchange_strong(none, GetCurrentThreadId());
 }
 
+constexpr const char* turnName = "the turn to destroy windows";
+
 // A halt or a fatal exit may have ended the holder, which then never lets the turn go: from then on nobody waits.
+// The program's thread lock is let go meanwhile, as in the run-time's other waits, when this thread holds it.
 bool TakeWaiting()
 {
     ++waiters;
     const Finally counted{[] { --waiters; }};
-    // The program's thread lock is let go as in the run-time's other waits, when this thread holds it.
-    std::optional<ThreadLockReleased> letOthersIn;
-    if (Mor$THREADLOCKED())
-        letOthersIn.emplace();
     while (!TryTake()) {
         if (IsClosing())
             return false;
-        WaitAnsweringMessages(TurnFreed());
+        WaitAnsweringSentMessages(TurnFreed(), {.waitingFor = turnName, .letThreadLockGo = true});
     }
     return true;
+}
+
+bool Take(DestroyTurn::Wait wait)
+{
+    if (heldHere > 0)
+        return true;
+    NoteLockTaking(&holder, LockRank::DestroyTurn, turnName);
+    const bool taken = TryTake() || (wait == DestroyTurn::Wait::Yes && TakeWaiting());
+    if (taken)
+        NoteLockTaken(&holder, LockRank::DestroyTurn, turnName);
+    return taken;
 }
 
 struct WaitingMessage {
@@ -76,7 +83,7 @@ void PostWaitingMessages()
 
 } // namespace
 
-DestroyTurn::DestroyTurn(Wait wait) : held{TryTake() || (wait == Wait::Yes && TakeWaiting())}
+DestroyTurn::DestroyTurn(Wait wait) : held{Take(wait)}
 {
     if (held)
         ++heldHere;
@@ -87,6 +94,7 @@ DestroyTurn::~DestroyTurn()
     if (!held || --heldHere != 0)
         return;
     holder = 0;
+    NoteLockReleased(&holder);
     if (waiters > 0)
         SetEvent(TurnFreed());
     PostWaitingMessages();

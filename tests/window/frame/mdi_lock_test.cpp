@@ -1,4 +1,5 @@
 #include "window/frame/mdi_screen.h"
+#include "window/screens/destroy_turn.h"
 
 #include "support/test_thread.h"
 
@@ -103,5 +104,19 @@ TEST(MdiLock, AThreadThatWaitsForItAnswersMessagesSentBeforeTheWait)
         ASSERT_TRUE(holder.Release());
     }
 }
+
+#ifdef MORVANE_CHECKED
+// A group operation lays windows out, and lists them under the turn to destroy windows: the MDI lock comes first. A
+// thread that takes them the other way round could wait for one that holds the lock and waits for the turn.
+TEST(MdiLockDeathTest, TakenUnderTheTurnToDestroyWindowsStopsTheCheckedBuild)
+{
+    EXPECT_DEATH(
+        {
+            const DestroyTurn turn;
+            const MdiLock lock;
+        },
+        "Lock order broken: taking .the MDI lock");
+}
+#endif
 
 } // namespace
