@@ -48,22 +48,49 @@ void Raise(DWORD code, DWORD flags, std::initializer_list<ULONG_PTR> parameters)
     RaiseException(code, flags, parameters.size(), parameters.begin());
 }
 
-} // namespace
+// The unwinding after a stack overflow runs on a stack of its own. The system's dispatch of the overflow leaves the
+// thread less than a page of its stack, how much less depending on the system (on some, too little for RtlUnwind's
+// own frame), and the handlers that the unwinding calls may need more.
+constexpr SIZE_T unwindingStackSize = 0x10000;
 
-// RtlUnwind does not preserve the registers that a caller relies on.
-[[gnu::noinline]] void ExceptionFrame::UnwindTo(ExceptionFrame* target, EXCEPTION_RECORD* record)
+// Calls RtlUnwind with the stack pointer at the given top, or where it is for a null top. The frames stay where
+// they are, within the thread's stack, which is all that the unwinding checks. RtlUnwind does not preserve the
+// registers that a caller relies on.
+[[gnu::noinline]] void CallRtlUnwind(ExceptionFrame* target, EXCEPTION_RECORD* record, char* top)
 {
     auto* unwind = &RtlUnwind;
-    asm volatile("pushl %%ebp\n\t"
+    asm volatile("testl %%esi, %%esi\n\t"
+                 "jnz 2f\n\t"
+                 "movl %%esp, %%esi\n"
+                 "2:\txchgl %%esi, %%esp\n\t"
+                 "pushl %%esi\n\t"
+                 "pushl %%ebp\n\t"
                  "pushl $0\n\t"
                  "pushl %1\n\t"
                  "pushl $1f\n\t"
                  "pushl %0\n\t"
                  "call *%2\n"
-                 "1:\tpopl %%ebp"
-                 : "+a"(target), "+c"(record), "+d"(unwind)
+                 "1:\tpopl %%ebp\n\t"
+                 "popl %%esp"
+                 : "+a"(target), "+c"(record), "+d"(unwind), "+S"(top)
                  :
-                 : "ebx", "esi", "edi", "memory", "cc");
+                 : "ebx", "edi", "memory", "cc");
+}
+
+} // namespace
+
+void ExceptionFrame::UnwindTo(ExceptionFrame* target, EXCEPTION_RECORD* record)
+{
+    if (!record || record->ExceptionCode != EXCEPTION_STACK_OVERFLOW) {
+        CallRtlUnwind(target, record, nullptr);
+        return;
+    }
+    // Without the memory for a stack of its own the unwinding tries the thread's.
+    char* stack =
+        static_cast<char*>(VirtualAlloc(nullptr, unwindingStackSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    CallRtlUnwind(target, record, stack ? stack + unwindingStackSize : nullptr);
+    if (stack)
+        VirtualFree(stack, 0, MEM_RELEASE);
 }
 
 void _ProtectedRun(CPPEH* guard)

@@ -1,4 +1,5 @@
 // Exceptions that escape the program's bodies, in child processes: the dialog, its choices, the hooks and the logs.
+#include "foundation/errors/unwinding.h"
 #include "foundation/system/system_settings.h"
 #include "foundation/threads/thread_record.h"
 #include "support/child_process.h"
@@ -6,6 +7,7 @@
 #include "support/debug_record.h"
 #include "support/dialog_driver.h"
 #include "support/faults.h"
+#include "support/test_thread.h"
 #include "support/window/properties.h"
 
 #include <morvane/close_down.h>
@@ -51,10 +53,20 @@ std::vector<fs::path> Logs(const std::string& kind)
 }
 
 // Each child process runs the test from its start again, and must not remove what the children before it wrote.
+// The folder is the children's current directory, and so also that of the console host that the system starts
+// for a debugger that a child starts in a console of its own; that host can outlive the child and the debugger by a
+// moment, and the folder cannot be removed until it has ended.
 void EmptyFolder()
 {
     if (testing::internal::InDeathTestChild())
         return;
+    Eventually(
+        [] {
+            std::error_code failure;
+            fs::remove_all(Folder(), failure);
+            return !failure;
+        },
+        60000);
     fs::remove_all(Folder());
     fs::create_directories(Folder());
 }
@@ -394,6 +406,14 @@ TEST(ExceptionDialog, WithLogErrorsOnlyLogsAndCloses)
     EXPECT_EQ(Logs("EXCEPTION").size(), 1u);
 }
 
+// Leaves the given value in the stack below the caller, where the record of the next exception will lie.
+[[gnu::noinline]] void FillStackBelow(DWORD value)
+{
+    volatile DWORD area[2048];
+    for (volatile DWORD& slot : area)
+        slot = value;
+}
+
 [[gnu::noinline]] int RecurseForEver(int depth)
 {
     volatile char room[512];
@@ -425,12 +445,25 @@ TEST(ExceptionDialog, ReportsAStackOverflowOfTheMainProcedure)
         << ContentOf(logs[0]);
 }
 
-// Leaves the given value in the stack below the caller, where the record of the next exception will lie.
-[[gnu::noinline]] void FillStackBelow(DWORD value)
+// The program's frames clean up as the overflow unwinds them, and may need more stack for it than an overflow leaves.
+void OverflowTheStackUnderACleanUp()
 {
-    volatile DWORD area[2048];
-    for (volatile DWORD& slot : area)
-        slot = value;
+    const Finally cleanUp{[] {
+        FillStackBelow(0);
+        Trace("cleaned up ");
+    }};
+    RecurseForEver(0);
+}
+
+TEST(ExceptionDialog, UnwindsAStackOverflowThroughTheProgramsCleanUp)
+{
+    EmptyFolder();
+    const auto child = [] {
+        SetDebuggerCommand("");
+        Answer({"Close Application"});
+        RunProgram(OverflowTheStackUnderACleanUp, Folder() / "none.dll");
+    };
+    EXPECT_CHILD(child(), programExitCode, "Exception[Close Application|Log Info] cleaned up ");
 }
 
 void RaiseAbortWithoutMode()
