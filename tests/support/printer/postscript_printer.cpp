@@ -5,11 +5,13 @@
 
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace {
 
 constexpr char printerName[] = "Morvane Test PostScript";
 constexpr char driverFile[] = "wineps.drv";
+constexpr char driversProcessor[] = "wineps";
 
 constexpr char description[] = R"ppd(*PPD-Adobe: "4.3"
 *FormatVersion: "4.3"
@@ -45,6 +47,46 @@ constexpr char description[] = R"ppd(*PPD-Adobe: "4.3"
 *PaperDimension A4/A4: "595 842"
 )ppd";
 
+// Whether a job starts on the printer as a report's does.
+bool TakesAJob()
+{
+    const HDC printer = CreateDCA(nullptr, printerName, nullptr, nullptr);
+    if (!printer)
+        return false;
+    const std::string output = TemporaryName("try");
+    DOCINFOA job{};
+    job.cbSize = sizeof job;
+    job.lpszDocName = "Trial";
+    job.lpszOutput = output.c_str();
+    const bool started = StartDocA(printer, &job) > 0;
+    if (started)
+        AbortDoc(printer);
+    DeleteDC(printer);
+    DeleteFileA(output.c_str());
+    return started;
+}
+
+// Some systems spool a job for the driver as an enhanced metafile, which the standard print processor refuses; the
+// PostScript driver then brings the processor that plays it.
+bool UseTheDriversProcessor()
+{
+    HANDLE printer;
+    PRINTER_DEFAULTSA access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (!OpenPrinterA(const_cast<char*>(printerName), &printer, &access))
+        return false;
+    DWORD size = 0;
+    GetPrinterA(printer, 2, nullptr, 0, &size);
+    std::vector<BYTE> settings(size);
+    bool changed = GetPrinterA(printer, 2, settings.data(), size, &size);
+    if (changed) {
+        auto& info = *reinterpret_cast<PRINTER_INFO_2A*>(settings.data());
+        info.pPrintProcessor = const_cast<char*>(driversProcessor);
+        changed = SetPrinterA(printer, 2, settings.data(), 0);
+    }
+    ClosePrinter(printer);
+    return changed;
+}
+
 std::string Install()
 {
     const std::string ppd = TemporaryName("ppd");
@@ -70,6 +112,8 @@ std::string Install()
     if (!added)
         return {};
     ClosePrinter(added);
+    if (!TakesAJob() && !(UseTheDriversProcessor() && TakesAJob()))
+        return {};
     return SetDefaultPrinterA(printerName) ? printerName : "";
 }
 
