@@ -6,12 +6,14 @@
 #include "support/window/properties.h"
 
 #include <morvane/common_dialogs.h>
+#include <morvane/errors.h>
 #include <morvane/open_close.h>
 #include <morvane/ufo_strings.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 
 namespace {
@@ -138,6 +140,32 @@ TEST_F(Printing, AJobReachesThePrinterWithAllItsPages)
     const Job job{PrintFiveDetails([](reportscreen*) {})};
     EXPECT_EQ(job.pages, 3);
     EXPECT_NE(job.text.find("%%Title: Five details"), std::string::npos);
+}
+
+// A job that the system could not print, whatever step of it failed, leaves ERRORCODE with the system's error.
+TEST_F(Printing, AJobThatDoesNotReachThePrinterSetsTheError)
+{
+    const struct {
+        const char* output;
+        bool reaches;
+    } cases[] = {
+        {"", true},
+        {"missing folder\\job.ps", false},
+    };
+    for (const auto& [output, reaches] : cases) {
+        Mor$clearerror();
+        const std::string file = PrintFiveDetails([output](reportscreen* report) {
+            if (*output)
+                Set(report, PrintProp::PrintToName,
+                    (std::filesystem::path{TemporaryName("job")}.parent_path() / output).string());
+        });
+        if (reaches) {
+            EXPECT_EQ(Mor$ERRORCODE(), 0) << output;
+            EXPECT_EQ(Job{file}.pages, 3) << output;
+        } else {
+            EXPECT_GT(Mor$ERRORCODE(), 300) << output;
+        }
+    }
 }
 
 TEST_F(Printing, APageRangeWithOneEndLeavesTheOtherOpen)

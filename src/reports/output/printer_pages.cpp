@@ -6,6 +6,8 @@
 #include "images/fonts/font_device.h"
 #include "reports/printers/printer_settings.h"
 
+#include <morvane/errors.h>
+
 #include <utility>
 
 namespace {
@@ -64,18 +66,38 @@ SIZE PrinterPages::PrintableExtent(SIZE paper) const
             MulDiv(paper.cy, GetDeviceCaps(dc.get(), LOGPIXELSY), tenthsOfMillimetrePerInch)};
 }
 
+bool PrinterPages::StartJob(const DOCINFOA& job)
+{
+    jobFailed = false;
+    return JobStep([&] { return StartDocA(dc.get(), &job); });
+}
+
+void PrinterPages::EndJob()
+{
+    JobStep([this] { return EndDoc(dc.get()); });
+}
+
 HDC PrinterPages::OpenPage(const PagePlan&)
 {
-    ::StartPage(dc.get());
+    JobStep([this] { return ::StartPage(dc.get()); });
     return dc.get();
 }
 
 void PrinterPages::ClosePage(const PagePlan&)
 {
-    ::EndPage(dc.get());
+    JobStep([this] { return ::EndPage(dc.get()); });
 }
 
 void PrinterPages::DropPage()
 {
-    ::EndPage(dc.get());
+    JobStep([this] { return ::EndPage(dc.get()); });
+}
+
+void PrinterPages::NoteFailure()
+{
+    if (placeholder || std::exchange(jobFailed, true))
+        return;
+    if (GetLastError() == ERROR_SUCCESS)
+        SetLastError(ERROR_GEN_FAILURE);
+    Mor$seterror(0);
 }

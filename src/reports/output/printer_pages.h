@@ -27,14 +27,33 @@ public:
     // The device's printable extent, or without a printer the paper's (in tenths of a millimetre) at its resolution.
     SIZE PrintableExtent(SIZE paper) const;
 
+    // The print job on the DC. A step of it that fails (a result of 0 or less) sets ERRORCODE to 300 plus the system's
+    // error, or 331 "General Failure" when the system gives none, so that a job that printed nothing, or less than it
+    // was given, never reads as printed; the first failure of a job is the one reported. The stand-in DC loses its
+    // pages by design, and reports nothing. Answers whether the job started.
+    bool StartJob(const DOCINFOA& job);
+    void EndJob();
+
     HDC OpenPage(const PagePlan& page) override;
     void ClosePage(const PagePlan& page) override;
     // A page is never left out of a job; one that a fault cut short ends where it stands.
     void DropPage() override;
 
 private:
+    template <typename Step>
+    bool JobStep(const Step& step)
+    {
+        SetLastError(ERROR_SUCCESS);
+        if (step() > 0)
+            return true;
+        NoteFailure();
+        return false;
+    }
+    void NoteFailure();
+
     Owned<HDC> dc;
     // The bitmap that the stand-in memory DC holds.
     Owned<HBITMAP> placeholder;
     POINT physicalOffset{};
+    bool jobFailed = false;
 };

@@ -113,7 +113,7 @@ void report::StartJob()
         job.lpszOutput = outputName.c_str();
     else
         job.lpszOutput = PrinterGetOutputFile();
-    if (StartDocA(printer.DC(), &job) <= 0)
+    if (!printer.StartJob(job))
         state |= Stopped;
     state |= JobStarted;
 }

@@ -235,7 +235,7 @@ void report::Close()
     jobName.clear();
     outputName.clear();
     if (state & JobStarted)
-        EndDoc(printer.DC());
+        printer.EndJob();
     state = 0;
     for (const auto& section : sections)
         section->children.DestroyChildren();
