@@ -3,6 +3,7 @@
 #include <morvane/exceptions.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -11,35 +12,96 @@ constexpr unsigned resumeRequested = 0x80000000;
 // What the compiler's own setjmp stores. The C library's would unwind the frames a second time.
 using JumpBuffer = void* [5];
 
+// The handling of a stack overflow runs on a stack of its own. The system's dispatch of the overflow leaves the thread
+// less than a page of its stack, how much less depending on the system (on some, too little for RtlUnwind's own
+// frame), while the report, its dialog and the frames that the unwinding cleans up need more. Frames that the handling
+// registers there lie outside the thread's stack, where the system does not look for handlers, which is why the
+// dialog keeps its own stack as well.
+constexpr SIZE_T spareStackSize = 0x10000;
+
+// Calls the function with its argument on the stack whose top is given, and comes back to this one.
+[[gnu::noinline]] void CallOnStack(char* top, void (*function)(void*), void* argument)
+{
+    asm volatile("xchgl %%esi, %%esp\n\t"
+                 "pushl %%esi\n\t"
+                 "subl $8, %%esp\n\t"
+                 "pushl %1\n\t"
+                 "call *%2\n\t"
+                 "addl $12, %%esp\n\t"
+                 "popl %%esp"
+                 : "+S"(top)
+                 : "r"(argument), "r"(function)
+                 : "eax", "ecx", "edx", "memory", "cc");
+}
+
 struct ProtectedFrame : ExceptionFrame {
     explicit ProtectedFrame(CPPEH& guard) : ExceptionFrame{OnException}, guard{guard} {}
 
     static EXCEPTION_DISPOSITION OnException(EXCEPTION_RECORD* record, ExceptionFrame* link, CONTEXT* context, void*)
     {
         auto& frame = static_cast<ProtectedFrame&>(*link);
-        EXCEPTION_POINTERS pointers{record, context};
         if (frame.handled)
             return ExceptionContinueSearch;
         if (IsUnwinding(*record)) {
+            EXCEPTION_POINTERS pointers{record, context};
             frame.guard.Unwind(&pointers);
             return ExceptionContinueSearch;
         }
+        if (record->ExceptionCode == EXCEPTION_STACK_OVERFLOW)
+            return frame.HandleOnSpareStack(record, context);
+        return frame.Handle(record, context);
+    }
 
-        const int verdict = frame.guard.Filter(&pointers);
+    // Ends in the code after the body when the guard handles the exception.
+    EXCEPTION_DISPOSITION Handle(EXCEPTION_RECORD* record, CONTEXT* context)
+    {
+        EXCEPTION_POINTERS pointers{record, context};
+        const int verdict = guard.Filter(&pointers);
         if (verdict == EXCEPTION_CONTINUE_SEARCH)
             return ExceptionContinueSearch;
         if (verdict < 0)
             return ExceptionContinueExecution;
 
         EXCEPTION_RECORD unwinding = *record; // unwinding marks the record that it is given
-        UnwindTo(&frame, &unwinding);
-        frame.handled = true;
-        frame.guard.Handler(&pointers);
-        __builtin_longjmp(frame.afterBody, 1);
+        UnwindTo(this, &unwinding);
+        handled = true;
+        guard.Handler(&pointers);
+        __builtin_longjmp(afterBody, 1);
+    }
+
+    // Without the memory for a stack of its own the handling tries the thread's.
+    EXCEPTION_DISPOSITION HandleOnSpareStack(EXCEPTION_RECORD* record, CONTEXT* context)
+    {
+        spareStack =
+            static_cast<char*>(VirtualAlloc(nullptr, spareStackSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        if (!spareStack)
+            return Handle(record, context);
+        struct Call {
+            ProtectedFrame& frame;
+            EXCEPTION_RECORD* record;
+            CONTEXT* context;
+            EXCEPTION_DISPOSITION disposition = ExceptionContinueSearch;
+        } call{*this, record, context};
+        CallOnStack(
+            spareStack + spareStackSize,
+            [](void* argument) {
+                auto& call = *static_cast<Call*>(argument);
+                call.disposition = call.frame.Handle(call.record, call.context);
+            },
+            &call);
+        ReleaseSpareStack();
+        return call.disposition;
+    }
+
+    void ReleaseSpareStack()
+    {
+        if (spareStack)
+            VirtualFree(std::exchange(spareStack, nullptr), 0, MEM_RELEASE);
     }
 
     CPPEH& guard;
     bool handled = false;
+    char* spareStack = nullptr;
     JumpBuffer afterBody;
 };
 
@@ -48,49 +110,22 @@ void Raise(DWORD code, DWORD flags, std::initializer_list<ULONG_PTR> parameters)
     RaiseException(code, flags, parameters.size(), parameters.begin());
 }
 
-// The unwinding after a stack overflow runs on a stack of its own. The system's dispatch of the overflow leaves the
-// thread less than a page of its stack, how much less depending on the system (on some, too little for RtlUnwind's
-// own frame), and the handlers that the unwinding calls may need more.
-constexpr SIZE_T unwindingStackSize = 0x10000;
+} // namespace
 
-// Calls RtlUnwind with the stack pointer at the given top, or where it is for a null top. The frames stay where
-// they are, within the thread's stack, which is all that the unwinding checks. RtlUnwind does not preserve the
-// registers that a caller relies on.
-[[gnu::noinline]] void CallRtlUnwind(ExceptionFrame* target, EXCEPTION_RECORD* record, char* top)
+// RtlUnwind does not preserve the registers that a caller relies on.
+[[gnu::noinline]] void ExceptionFrame::UnwindTo(ExceptionFrame* target, EXCEPTION_RECORD* record)
 {
     auto* unwind = &RtlUnwind;
-    asm volatile("testl %%esi, %%esi\n\t"
-                 "jnz 2f\n\t"
-                 "movl %%esp, %%esi\n"
-                 "2:\txchgl %%esi, %%esp\n\t"
-                 "pushl %%esi\n\t"
-                 "pushl %%ebp\n\t"
+    asm volatile("pushl %%ebp\n\t"
                  "pushl $0\n\t"
                  "pushl %1\n\t"
                  "pushl $1f\n\t"
                  "pushl %0\n\t"
                  "call *%2\n"
-                 "1:\tpopl %%ebp\n\t"
-                 "popl %%esp"
-                 : "+a"(target), "+c"(record), "+d"(unwind), "+S"(top)
+                 "1:\tpopl %%ebp"
+                 : "+a"(target), "+c"(record), "+d"(unwind)
                  :
-                 : "ebx", "edi", "memory", "cc");
-}
-
-} // namespace
-
-void ExceptionFrame::UnwindTo(ExceptionFrame* target, EXCEPTION_RECORD* record)
-{
-    if (!record || record->ExceptionCode != EXCEPTION_STACK_OVERFLOW) {
-        CallRtlUnwind(target, record, nullptr);
-        return;
-    }
-    // Without the memory for a stack of its own the unwinding tries the thread's.
-    char* stack =
-        static_cast<char*>(VirtualAlloc(nullptr, unwindingStackSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-    CallRtlUnwind(target, record, stack ? stack + unwindingStackSize : nullptr);
-    if (stack)
-        VirtualFree(stack, 0, MEM_RELEASE);
+                 : "ebx", "esi", "edi", "memory", "cc");
 }
 
 void _ProtectedRun(CPPEH* guard)
@@ -100,6 +135,8 @@ void _ProtectedRun(CPPEH* guard)
     ProtectedFrame frame{*guard};
     if (__builtin_setjmp(frame.afterBody) == 0)
         frame.guard.Body();
+    else
+        frame.ReleaseSpareStack();
 }
 
 void RaiseAbort(int mode)
