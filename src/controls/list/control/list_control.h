@@ -211,7 +211,6 @@ private:
     // The header takes the height its lines and border now need, after the 3-D look changed; the window shows it.
     void HeaderChanged(bool wasRaised);
     // What applying the FORMAT asks of the list.
-    const reportscreen* OwnerWindow() const override { return window; }
     int WantedLineHeight() const override;
     std::uint32_t Justification() const override;
     int Indent() const override { return indent; }
@@ -231,7 +230,7 @@ private:
     bool AnnounceSelection(SelectionReport kind) override;
     void SelectionStored(bool accepted) override;
 
-    // list_scrolling.cpp: what scrolling asks of the list.
+    // What scrolling asks of the list.
     bool HasAttribute(std::uint32_t attribute) const override { return HasFlag(attribute); }
     int CharWidth() const override { return charWidth; }
     void ReportScroll(unsigned event) override { ModalEvent(event, false); }
@@ -249,9 +248,10 @@ private:
     void RepaintRows() override;
     UseDesc* OwnBinding() const override { return use.get(); }
 
-    // What the parts ask of the window.
+    // What the parts ask of the window the list shows in, and of the window it belongs to.
     HWND Window() const override { return hwnd; }
     bool Themed() const override { return IsThemed(); }
+    const reportscreen* OwnerWindow() const override { return window; }
     // list_painting.cpp: what the colours ask of the control.
     ColourValue ControlColour(int kind) const override;
     ColourValue FontColour() const override;
@@ -292,11 +292,12 @@ private:
     StyleTable styles_;
     int lineHeight_ = 16;
     std::string extendText_;
-    ListFormatting formatting_{{model_, rowModel_, columnStepper, focusMark_, lineHeight_}, *this};
+    ListFormatting formatting_{{model_, rowModel_, columnStepper, focusMark_, lineHeight_}, *this, *this};
     ColumnResizer resizer_{model_, geometry_, rowGeometry, *this};
-    CellEditors editors_{model_, *this};
+    CellEditors editors_{model_, *this, *this};
     ListScroller scroller_{{rowArea, rowStepper, columnStepper, model_, rowGeometry, focusMark_, editors_, vcr_,
                             selection_, rowModel_, timer_, listFlags},
+                           *this,
                            *this};
     ListRepeatTimer timer_{hwnd};
     ListColours palette_{*this, *this};

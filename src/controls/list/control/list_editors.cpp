@@ -43,7 +43,7 @@ void CellEditors::DetachEditControl(int column)
     control* editor = std::exchange(attached, nullptr);
     editor->SetMode(Mode::EditsInList, false);
     editor->hide(true, true);
-    if (const auto* owner = dynamic_cast<const screen*>(host_.OwnerWindow()); owner && editor->hwnd)
+    if (const auto* owner = dynamic_cast<const screen*>(surface_.OwnerWindow()); owner && editor->hwnd)
         SetParent(editor->hwnd, owner->clientHwnd);
     if (editor->HasMode(Mode::Look3D))
         editor->attach3d(true);
@@ -53,11 +53,11 @@ void CellEditors::DetachEditControl(int column)
 void CellEditors::AttachEditControl(int column, int equate)
 {
     ColumnModel& model = columns_;
-    const HWND hwnd = host_.Window();
+    const HWND hwnd = surface_.Window();
     if (column < 0 || column >= model.ColumnCount())
         return;
     DetachEditControl(column);
-    control* editor = GetControlByEquate(host_.OwnerWindow(), equate);
+    control* editor = GetControlByEquate(surface_.OwnerWindow(), equate);
     if (!editor || host_.IsSelf(editor) || !editor->hwnd || !hwnd)
         return;
     // An editor of another column, of this list or another, leaves that column first.
@@ -85,7 +85,7 @@ void CellEditors::AttachEditControl(int column, int equate)
 void CellEditors::PlaceEditControls()
 {
     const ColumnModel& model = columns_;
-    if (count_ == 0 || !host_.Window())
+    if (count_ == 0 || !surface_.Window())
         return;
     HWND previous = HWND_TOP;
     for (int c = 0; c < model.ColumnCount(); ++c) {

@@ -3,19 +3,15 @@
 #pragma once
 
 #include "controls/list/columns/column_model.h"
+#include "controls/list/control/list_surface.h"
 
 #include <windows.h>
 
 class control;
-class reportscreen;
 
 // What the editors ask of the list they stand in.
 class CellEditorHost {
 public:
-    // The list's window, null before it has one; the editors become its children.
-    virtual HWND Window() const = 0;
-    // The window or report that names the editors by their field numbers.
-    virtual const reportscreen* OwnerWindow() const = 0;
     // Whether the control is the list itself, which cannot edit its own cells.
     virtual bool IsSelf(const control* candidate) const = 0;
     // The rectangle of the column's cell in the selected row, where its editor stands; empty when none shows.
@@ -27,7 +23,11 @@ protected:
 
 class CellEditors {
 public:
-    CellEditors(ColumnModel& columns, const CellEditorHost& host) : columns_(columns), host_(host) {}
+    // The editors become children of the surface's window; its owner window names them by their field numbers.
+    CellEditors(ColumnModel& columns, const ListSurface& surface, const CellEditorHost& host)
+        : columns_(columns), surface_(surface), host_(host)
+    {
+    }
     CellEditors(const CellEditors&) = delete;
     CellEditors& operator=(const CellEditors&) = delete;
 
@@ -43,6 +43,7 @@ public:
 
 private:
     ColumnModel& columns_;
+    const ListSurface& surface_;
     const CellEditorHost& host_;
     int count_ = 0;
 };

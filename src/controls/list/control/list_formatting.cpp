@@ -15,13 +15,13 @@
 
 ColumnMetrics ListFormatting::Metrics() const
 {
-    return {.window = host_.OwnerWindow(), .lineHeight = parts_.lineHeight, .headerBorder = HeaderBorder()};
+    return {.window = surface_.OwnerWindow(), .lineHeight = parts_.lineHeight, .headerBorder = HeaderBorder()};
 }
 
 // Below the header's lines: a themed header's edge, a raised one's, or none on a flat list.
 int ListFormatting::HeaderBorder() const
 {
-    if (host_.Themed())
+    if (surface_.Themed())
         return 3;
     return host_.Raised() ? 2 : 0;
 }
@@ -48,7 +48,7 @@ void ListFormatting::ApplyFormat(const std::string& text)
     } else {
         fields = std::max(parts_.rows.contents->FieldCount(), 1);
         RECT client{};
-        if (const HWND window = host_.Window())
+        if (const HWND window = surface_.Window())
             GetClientRect(window, &client);
         model.DefaultLayout(fields, Metrics(), client.right - client.left);
         if (fields == 1)
@@ -91,7 +91,7 @@ void ListFormatting::Reformat()
         editors.push_back(column->cellControl);
     }
     const std::size_t count = parts_.columns.columns.size();
-    SetFormat(parts_.columns.BuildFormat(host_.OwnerWindow()));
+    SetFormat(parts_.columns.BuildFormat(surface_.OwnerWindow()));
     if (parts_.columns.columns.size() != count)
         return;
     for (std::size_t c = 0; c < count; ++c) {
@@ -104,7 +104,7 @@ void ListFormatting::Reformat()
 void ListFormatting::WriteAttribute(const AttributeTarget& target, ColumnAttribute attribute, AttributeValue value)
 {
     AttributeEditor editor{{parts_.columns.columns, parts_.columns.groups, parts_.columns.fixedGroups},
-                           host_.OwnerWindow(),
+                           surface_.OwnerWindow(),
                            parts_.lineHeight};
     AttributeChange change = editor.Write(target, attribute, value);
     if (change.retiredScrollBar && IsWindow(change.retiredScrollBar))
@@ -114,7 +114,7 @@ void ListFormatting::WriteAttribute(const AttributeTarget& target, ColumnAttribu
     switch (change.effect) {
     case AttributeEffect::None: return;
     case AttributeEffect::Redraw:
-        if (const HWND window = host_.Window())
+        if (const HWND window = surface_.Window())
             InvalidateRect(window, nullptr, FALSE);
         return;
     case AttributeEffect::MoveColumn:
@@ -126,7 +126,7 @@ void ListFormatting::WriteAttribute(const AttributeTarget& target, ColumnAttribu
         return;
     case AttributeEffect::ReplaceGroup:
         host_.EndTracking();
-        SetFormat(parts_.columns.ReplaceGroupFormat(host_.OwnerWindow(), target.group, value.text));
+        SetFormat(parts_.columns.ReplaceGroupFormat(surface_.OwnerWindow(), target.group, value.text));
         parts_.columns.RenumberFields();
         host_.Refresh();
         return;

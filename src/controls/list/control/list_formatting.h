@@ -3,6 +3,7 @@
 #pragma once
 
 #include "controls/list/columns/column_model.h"
+#include "controls/list/control/list_surface.h"
 #include "controls/list/format/attribute_editing.h"
 
 #include <morvane/colours.h>
@@ -15,16 +16,11 @@
 class ListColumnStepper;
 class ListFocusMark;
 class ListRowModel;
-class reportscreen;
 
 // What applying a FORMAT asks of the list.
 class FormattingHost {
 public:
-    // The list's window, null before it has one; and the window or report whose units the FORMAT is in.
-    virtual HWND Window() const = 0;
-    virtual const reportscreen* OwnerWindow() const = 0;
-    // The header's edge: with visual styles, or with the 3-D look that is not flat.
-    virtual bool Themed() const = 0;
+    // The 3-D look that is not flat, which gives an unthemed header its edge.
     virtual bool Raised() const = 0;
     // The height of a line: the list's own setting, else one that follows the font.
     virtual int WantedLineHeight() const = 0;
@@ -58,7 +54,10 @@ struct FormattingParts {
 
 class ListFormatting {
 public:
-    ListFormatting(const FormattingParts& parts, FormattingHost& host) : parts_(parts), host_(host) {}
+    ListFormatting(const FormattingParts& parts, const ListSurface& surface, FormattingHost& host)
+        : parts_(parts), surface_(surface), host_(host)
+    {
+    }
     ListFormatting(const ListFormatting&) = delete;
     ListFormatting& operator=(const ListFormatting&) = delete;
 
@@ -70,7 +69,7 @@ public:
     // Applies the list's FORMAT again, as to a new source.
     void ApplyFormat() { ApplyFormat(format_); }
     // PROP:Format: the text written back from the records, and a new FORMAT, after which the rows are shown again.
-    std::string BuiltFormat() const { return parts_.columns.BuildFormat(host_.OwnerWindow()); }
+    std::string BuiltFormat() const { return parts_.columns.BuildFormat(surface_.OwnerWindow()); }
     void TakeFormat(const char* text);
     // Builds the records from the text, or the default layout when it is empty or malformed, and places the groups.
     void ApplyFormat(const std::string& text);
@@ -92,6 +91,7 @@ public:
 
 private:
     const FormattingParts parts_;
+    const ListSurface& surface_;
     FormattingHost& host_;
     std::string format_;
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "controls/list/columns/group_scrolling.h"
+#include "controls/list/control/list_surface.h"
 
 #include <windows.h>
 
@@ -24,8 +25,6 @@ class ListVcrStrip;
 // What scrolling asks of the list.
 class ScrollerHost {
 public:
-    // The list's window, null before it has one.
-    virtual HWND Window() const = 0;
     // Attributes of the LIST that change how it scrolls: VSCROLL, HSCROLL, IMM and TRN.
     virtual bool HasAttribute(std::uint32_t attribute) const = 0;
     // The average width of a character of the list's font.
@@ -59,7 +58,10 @@ struct ScrollerParts {
 
 class ListScroller {
 public:
-    ListScroller(const ScrollerParts& parts, ScrollerHost& host) : parts_(parts), host_(host) {}
+    ListScroller(const ScrollerParts& parts, const ListSurface& surface, ScrollerHost& host)
+        : parts_(parts), surface_(surface), host_(host)
+    {
+    }
     ListScroller(const ListScroller&) = delete;
     ListScroller& operator=(const ListScroller&) = delete;
 
@@ -129,12 +131,13 @@ public:
     void StartProportional(bool on) { proportionalBar_ = on; }
 
 private:
-    HWND Window() const { return host_.Window(); }
+    HWND Window() const { return surface_.Window(); }
     bool Has(std::uint32_t attribute) const { return host_.HasAttribute(attribute); }
     int RowCount() const;
     bool ValidRow(int row) const { return row >= 0 && row < RowCount(); }
 
     const ScrollerParts parts_;
+    const ListSurface& surface_;
     ScrollerHost& host_;
     int stripGap_ = 0;
     bool proportionalBar_ = false;

@@ -4,12 +4,16 @@
 
 #include <windows.h>
 
+class reportscreen;
+
 class ListSurface {
 public:
     // Null while the list has no window, as in a report.
     virtual HWND Window() const = 0;
     // Whether the window is drawn with visual styles.
     virtual bool Themed() const = 0;
+    // The window or report the list belongs to: its units measure the FORMAT and its field numbers name the controls.
+    virtual const reportscreen* OwnerWindow() const = 0;
 
 protected:
     ~ListSurface() = default;
