@@ -534,6 +534,25 @@ TEST(ListColumns, TheHeaderEndsWithItsBorder)
     EXPECT_EQ(firstRowAt(false, 2), 1);
 }
 
+// PROP:Flat given at run time takes the raised border off the header, or puts it back, as the attribute does.
+TEST(ListColumns, FlatAtRunTimeFitsTheHeader)
+{
+    const auto firstRowAt = [](bool flat, int below) {
+        const Opened window{
+            flat ? Dialog(Gray, List(Feq(1), At(10, 10, 200, 100), FromText("a|b"), Format("80L~Name~")))
+                 : Dialog(Gray, List(Feq(1), At(10, 10, 200, 100), FromText("a|b"), Format("80L~Name~"), Flat))};
+        Set(1, Prop::Flat, flat ? "1" : "0");
+        EXPECT_EQ(GetNumber(1, Prop::Flat), flat ? 1 : 0);
+        const HWND list = HwndOf(window, 1);
+        const int line = static_cast<int>(GetNumber(1, Prop::LineHeight));
+        Play({[&] { user::Click(user::PointIn(list, 20, line + below)); }});
+        return Mor$CHOICE(1);
+    };
+    EXPECT_EQ(firstRowAt(true, 0), 1) << "made flat: the rows start right below the line";
+    EXPECT_EQ(firstRowAt(false, 1), 0) << "made raised: the header's border is back";
+    EXPECT_EQ(firstRowAt(false, 2), 1);
+}
+
 } // namespace
 
 namespace {

@@ -328,12 +328,16 @@ struct ListControl::PropertyRows {
 
     static Answer GetFlat(const L& list, int) { return AnswerBool(list.HasFlag(Attr::Flat)); }
 
+    // A flat header has no raised border below its lines, so the rows move up or down by it.
     static Answer SetFlat(L& list, int, const char*, std::int32_t n)
     {
         if (list.HasFlag(Attr::Flat) != (n != 0)) {
+            const bool wasRaised = list.Raised();
             list.SetFlag(Attr::Flat, n != 0);
-            if (!(list.listFlags & ListFlag::DropDown))
+            if (!(list.listFlags & ListFlag::DropDown)) {
+                list.HeaderChanged(wasRaised);
                 InvalidateWindow(list);
+            }
         }
         return true;
     }
