@@ -281,6 +281,7 @@ private:
     std::optional<LRESULT> OnSetFocus();
     void OnKillFocus();
 
+    // The parts. Some are handed parts declared below them: a part only keeps such a reference while it is made.
     ListRowModel rowModel_{listFlags, model_, popup, *this, nullptr, nullptr};
     ListSelection selection_{rowModel_, model_, columnStepper, listFlags, *this};
     ListVcrStrip vcr_{*this, listFlags, model_, rowGeometry, timer_};
