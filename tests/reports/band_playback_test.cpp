@@ -430,6 +430,57 @@ TEST(BandPlayback, APrintersPageEndsEachBandAsTheBandsSavesLeaveIt)
     ReleaseDC(nullptr, screen);
 }
 
+// A band whose pen is deleted while it is selected, as some programs' metafiles do, and which then changes the drawing
+// mode: the pen stays selected until the band's RESTOREDC, and draws the line.
+HMETAFILE BandDeletingItsSelectedPen()
+{
+    const HMETAFILE recorded = Recorded([](HDC dc) {
+        SaveDC(dc);
+        SelectObject(dc, CreatePen(PS_SOLID, 1, green));
+        SetROP2(dc, R2_COPYPEN);
+        MoveToEx(dc, 2, 5, nullptr);
+        LineTo(dc, 40, 5);
+        RestoreDC(dc, -1);
+    });
+    std::vector<WORD> words(GetMetaFileBitsEx(recorded, 0, nullptr) / sizeof(WORD));
+    GetMetaFileBitsEx(recorded, words.size() * sizeof(WORD), words.data());
+    DeleteMetaFile(recorded);
+    // A DELETEOBJECT of the pen (object 0) goes in after the SELECTOBJECT.
+    for (std::size_t at = reinterpret_cast<const METAHEADER*>(words.data())->mtHeaderSize; at + 3 <= words.size();) {
+        const auto* record = reinterpret_cast<const METARECORD*>(&words[at]);
+        at += record->rdSize;
+        if (record->rdFunction == META_SELECTOBJECT) {
+            words.insert(words.begin() + at, {4, 0, META_DELETEOBJECT, 0});
+            break;
+        }
+    }
+    auto* header = reinterpret_cast<METAHEADER*>(words.data());
+    header->mtSize = words.size();
+    return SetMetaFileBitsEx(words.size() * sizeof(WORD), reinterpret_cast<const BYTE*>(words.data()));
+}
+
+TEST(BandPlayback, APenDeletedWhileSelectedDrawsOnAPrintersPageUntilTheBandRestores)
+{
+    const HDC screen = GetDC(nullptr);
+    const HDC mapping = CreateCompatibleDC(screen);
+    const HDC pageDC = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, 64, 64);
+    const HGDIOBJ previousBitmap = SelectObject(pageDC, bitmap);
+    PatBlt(pageDC, 0, 0, 64, 64, WHITENESS);
+    const HGDIOBJ pen = GetCurrentObject(pageDC, OBJ_PEN);
+    const HMETAFILE band = BandDeletingItsSelectedPen();
+    ASSERT_TRUE(RecordOf(band, META_DELETEOBJECT).size() == 1);
+    DrawBand(PageCanvas{.page = pageDC, .mapping = mapping}, band, {0, 0}, false, nullptr);
+    DeleteMetaFile(band);
+    EXPECT_EQ(GetPixel(pageDC, 20, 5), green);
+    EXPECT_EQ(GetCurrentObject(pageDC, OBJ_PEN), pen);
+    SelectObject(pageDC, previousBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(pageDC);
+    DeleteDC(mapping);
+    ReleaseDC(nullptr, screen);
+}
+
 TEST(PrinterObject, AChangeOfTheSettingsDropsTheCachedDeviceContext)
 {
     ASSERT_FALSE(InstallPostScriptPrinter().empty());

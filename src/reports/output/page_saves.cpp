@@ -11,6 +11,19 @@ bool NotesOn(HDC page)
     return (type == OBJ_DC || type == OBJ_MEMDC) && GetLayout(page) == 0;
 }
 
+// The object of the band's handle table that a SELECTOBJECT or DELETEOBJECT names, if there is one.
+HGDIOBJ ObjectAt(const METARECORD& record, const HANDLETABLE* table, int objects)
+{
+    const WORD index = record.rdSize > 3 ? record.rdParm[0] : objects;
+    return index < objects ? table->objectHandle[index] : nullptr;
+}
+
+bool IsSelected(HDC page, HGDIOBJ object)
+{
+    return object && (object == GetCurrentObject(page, OBJ_PEN) || object == GetCurrentObject(page, OBJ_BRUSH) ||
+                      object == GetCurrentObject(page, OBJ_FONT));
+}
+
 } // namespace
 
 PageSaves::PageSaves(HDC page) : page{page}, mayNote{NotesOn(page)} {}
@@ -37,8 +50,7 @@ void PageSaves::BeforeRecord(const METARECORD& record, const HANDLETABLE* table,
     case META_SETBKMODE: return Note(BackMode);
     case META_SETTEXTALIGN: return Note(TextAlign);
     case META_SELECTOBJECT: {
-        const WORD index = record.rdSize > 3 ? record.rdParm[0] : objects;
-        const HGDIOBJ object = index < objects ? table->objectHandle[index] : nullptr;
+        const HGDIOBJ object = ObjectAt(record, table, objects);
         switch (object ? GetObjectType(object) : 0) {
         case OBJ_PEN: return Note(Pen);
         case OBJ_BRUSH: return Note(Brush);
@@ -46,12 +58,17 @@ void PageSaves::BeforeRecord(const METARECORD& record, const HANDLETABLE* table,
         default: return MakeSaved();
         }
     }
-    // Making and deleting objects leaves the DC alone; the current position that drawing moves is always noted.
+    // An object deleted while it is selected lasts until it is no longer selected, which putting the state back by
+    // hand would end too soon.
+    case META_DELETEOBJECT:
+        if (IsSelected(page, ObjectAt(record, table, objects)))
+            MakeSaved();
+        return;
+    // Making objects leaves the DC alone; the current position that drawing moves is always noted.
     case META_CREATEPENINDIRECT:
     case META_CREATEFONTINDIRECT:
     case META_CREATEBRUSHINDIRECT:
     case META_DIBCREATEPATTERNBRUSH:
-    case META_DELETEOBJECT:
     case META_TEXTOUT:
     case META_EXTTEXTOUT:
     case META_MOVETO:
