@@ -92,35 +92,32 @@ void PageSaves::Note(Noted what)
 {
     if (noted & what)
         return;
-    switch (what) {
-    case TextColour: before.textColour = GetTextColor(page); break;
-    case BackColour: before.backColour = GetBkColor(page); break;
-    case BackMode: before.backMode = GetBkMode(page); break;
-    case TextAlign: before.textAlign = GetTextAlign(page); break;
-    case Pen: before.pen = GetCurrentObject(page, OBJ_PEN); break;
-    case Brush: before.brush = GetCurrentObject(page, OBJ_BRUSH); break;
-    case Font: before.font = GetCurrentObject(page, OBJ_FONT); break;
-    }
+    Read(what, before);
     noted |= what;
+}
+
+void PageSaves::Read(std::uint8_t which, Values& values) const
+{
+    if (which & TextColour)
+        values.textColour = GetTextColor(page);
+    if (which & BackColour)
+        values.backColour = GetBkColor(page);
+    if (which & BackMode)
+        values.backMode = GetBkMode(page);
+    if (which & TextAlign)
+        values.textAlign = GetTextAlign(page);
+    if (which & Pen)
+        values.pen = GetCurrentObject(page, OBJ_PEN);
+    if (which & Brush)
+        values.brush = GetCurrentObject(page, OBJ_BRUSH);
+    if (which & Font)
+        values.font = GetCurrentObject(page, OBJ_FONT);
 }
 
 PageSaves::Values PageSaves::Current() const
 {
     Values now;
-    if (noted & TextColour)
-        now.textColour = GetTextColor(page);
-    if (noted & BackColour)
-        now.backColour = GetBkColor(page);
-    if (noted & BackMode)
-        now.backMode = GetBkMode(page);
-    if (noted & TextAlign)
-        now.textAlign = GetTextAlign(page);
-    if (noted & Pen)
-        now.pen = GetCurrentObject(page, OBJ_PEN);
-    if (noted & Brush)
-        now.brush = GetCurrentObject(page, OBJ_BRUSH);
-    if (noted & Font)
-        now.font = GetCurrentObject(page, OBJ_FONT);
+    Read(noted, now);
     GetCurrentPositionEx(page, &now.position);
     return now;
 }

@@ -48,6 +48,8 @@ private:
     };
 
     void Note(Noted what);
+    // Reads into `values` those of the DC's values that `which` names.
+    void Read(std::uint8_t which, Values& values) const;
     Values Current() const;
     void Apply(const Values& values) const;
 
