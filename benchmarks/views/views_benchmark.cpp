@@ -42,9 +42,13 @@ std::uint64_t RowSum(const Record& record)
 }
 
 // What a reading delivered: the rows, their keys in the order they came in, the sum of their fields, and whether
-// each came in the order wanted.
+// each came in the order wanted. While a reading is timed only its rows are counted, so that summing them, the check's
+// work, is timed on neither side.
 struct Digest {
-    Wanted wanted = Wanted::AnyOrder;
+    explicit Digest(Wanted wanted, bool summing = true) : wanted{wanted}, summing{summing} {}
+
+    Wanted wanted;
+    bool summing;
     unsigned rows = 0;
     std::uint64_t order = 0;
     std::uint64_t fields = 0;
@@ -53,6 +57,10 @@ struct Digest {
 
     void Add(const Record& record)
     {
+        if (!summing) {
+            ++rows;
+            return;
+        }
         if (rows > 0 && wanted == Wanted::ByVThenK)
             inOrder = inOrder && std::pair{last.v, last.k} < std::pair{record.v, record.k};
         if (rows > 0 && wanted == Wanted::ByKThenV)
@@ -100,7 +108,7 @@ public:
             view.SetFilter(filter);
         Mor$FILE_OPEN(view, 0);
         Mor$VIEW_SETvl(view, 0);
-        Digest digest{wanted};
+        Digest digest{wanted, summing};
         while (Mor$FILE_NEXT(view), Mor$ERRORCODE() == 0)
             digest.Add(Buffer());
         return digest;
@@ -110,7 +118,7 @@ public:
     Digest FilteredLoop()
     {
         Mor$FILE_SETf(file);
-        Digest digest{Wanted::AnyOrder};
+        Digest digest{Wanted::AnyOrder, summing};
         while (Mor$FILE_NEXT(file), Mor$ERRORCODE() == 0) {
             if (Buffer().v < 500)
                 digest.Add(Buffer());
@@ -125,7 +133,7 @@ public:
         while (Mor$FILE_NEXT(file), Mor$ERRORCODE() == 0)
             records.push_back(Buffer());
         std::ranges::stable_sort(records, {}, &Record::v);
-        Digest digest{Wanted::ByVThenK};
+        Digest digest{Wanted::ByVThenK, summing};
         for (const Record& record : records) {
             Buffer() = record;
             digest.Add(Buffer());
@@ -148,7 +156,7 @@ public:
             entries.push_back({Buffer().v, Pop()});
         }
         std::ranges::stable_sort(entries, {}, &Entry::v);
-        Digest digest{Wanted::ByVThenK};
+        Digest digest{Wanted::ByVThenK, summing};
         for (const Entry& entry : entries) {
             Push(entry.position);
             Mor$FILE_REGETf(file);
@@ -172,7 +180,7 @@ public:
             Mor$FILE_POSITIONf(file);
             entries.push_back({Buffer().k, Buffer().v, Pop()});
         }
-        Digest digest{Wanted::ByKThenV};
+        Digest digest{Wanted::ByKThenV, summing};
         for (auto run = entries.begin(); run != entries.end();) {
             const auto end =
                 std::ranges::find_if(run, entries.end(), [&](const Entry& entry) { return entry.k != run->k; });
@@ -188,7 +196,9 @@ public:
 
     DeclaredFile file{"Bench", {Long("K"), Long("V"), String("S", 20)}, {Declare::Key("ByK", {"K"})}};
     // The rows of the table, all of them and those with V below 500, in no order that matters.
-    Digest all, belowHalf;
+    Digest all{Wanted::AnyOrder}, belowHalf{Wanted::AnyOrder};
+    // Whether the readings sum what they read, as they do for the check after the timing.
+    bool summing = true;
 };
 
 // The peak of the process's private memory that a sorted VIEW over that many rows adds, measured in a child process
@@ -292,17 +302,22 @@ int main(int argc, char** argv)
         return MeasurePeak(std::atoi(argv[2]));
     constexpr unsigned count = 100'000;
     Table table{count};
-    // Each side's rows of its last round: the table's rows, or those that the filter lets through, and the same rows
+    // Each side's rows of its checked round: the table's rows, or those that the filter lets through, and the same rows
     // in the same order on both sides, the order wanted.
-    Digest viewRows, loopRows;
+    Digest viewRows{Wanted::AnyOrder}, loopRows{Wanted::AnyOrder};
     // On a shared machine the best of three differed by a fifth or more from one run of the benchmark to the next.
     constexpr int Runs = 9;
     const auto compareReadings = [&](const char* what, double goal, const char* order, const char* filter,
                                      Wanted wanted, Digest (Table::*loop)()) {
         const Digest& expected = filter ? table.belowHalf : table.all;
+        table.summing = false;
         Compare(
             what, goal, [&] { viewRows = table.ReadView(order, filter, wanted); }, [&] { loopRows = (table.*loop)(); },
+            // Each side reads once more, summing what it reads.
             [&] {
+                table.summing = true;
+                viewRows = table.ReadView(order, filter, wanted);
+                loopRows = (table.*loop)();
                 return viewRows.SameRows(loopRows) && viewRows.inOrder && loopRows.inOrder &&
                        viewRows.rows == expected.rows && viewRows.fields == expected.fields;
             },
