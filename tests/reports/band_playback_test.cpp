@@ -2,6 +2,7 @@
 #include "support/printer/postscript_printer.h"
 #include "reports/output/band_playback.h"
 #include "reports/printers/printer_object.h"
+#include "foundation/support/scopes.h"
 
 #include <morvane/properties.h>
 
@@ -331,6 +332,29 @@ struct PageStateCase {
     int leftSaved;
 };
 
+// A page of 64 by 64 pixels on a bitmap, as a printer's page stands to the band, and the mapping DC beside it.
+struct BitmapPage : Pinned {
+    HDC screen = GetDC(nullptr);
+    HDC mapping = CreateCompatibleDC(screen);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 64, 64);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+
+    ~BitmapPage()
+    {
+        SelectObject(dc, previous);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        DeleteDC(mapping);
+        ReleaseDC(nullptr, screen);
+    }
+    void Draw(HMETAFILE band) const
+    {
+        DrawBand(PageCanvas{.page = dc, .mapping = mapping}, band, {0, 0}, false, nullptr);
+        DeleteMetaFile(band);
+    }
+};
+
 // On a printer's page a band's SAVEDC and RESTOREDC are kept by hand when the band changes only what bands often
 // change; whatever the band changes, the page ends as a DC's own saves would leave it.
 TEST(BandPlayback, APrintersPageEndsEachBandAsTheBandsSavesLeaveIt)
@@ -388,11 +412,8 @@ TEST(BandPlayback, APrintersPageEndsEachBandAsTheBandsSavesLeaveIt)
          },
          2},
     };
-    const HDC screen = GetDC(nullptr);
-    const HDC mapping = CreateCompatibleDC(screen);
-    const HDC pageDC = CreateCompatibleDC(screen);
-    const HBITMAP bitmap = CreateCompatibleBitmap(screen, 64, 64);
-    const HGDIOBJ previousBitmap = SelectObject(pageDC, bitmap);
+    const BitmapPage page;
+    const HDC pageDC = page.dc;
     const HFONT pageFont = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
     const HGDIOBJ previousFont = SelectObject(pageDC, pageFont);
     SetTextColor(pageDC, RGB(10, 20, 30));
@@ -403,9 +424,7 @@ TEST(BandPlayback, APrintersPageEndsEachBandAsTheBandsSavesLeaveIt)
         PatBlt(pageDC, 0, 0, 64, 64, WHITENESS);
         const int depth = SaveDC(pageDC);
         RestoreDC(pageDC, -1);
-        const HMETAFILE band = Recorded(row.draw);
-        DrawBand(PageCanvas{.page = pageDC, .mapping = mapping}, band, {0, 0}, false, nullptr);
-        DeleteMetaFile(band);
+        page.Draw(Recorded(row.draw));
         // The band's own pen drew its line.
         EXPECT_EQ(GetPixel(pageDC, 20, 5), green) << row.what;
         EXPECT_EQ(SaveDC(pageDC), depth + row.leftSaved) << row.what;
@@ -422,12 +441,7 @@ TEST(BandPlayback, APrintersPageEndsEachBandAsTheBandsSavesLeaveIt)
         EXPECT_TRUE(PageState{pageDC} == before) << row.what;
     }
     SelectObject(pageDC, previousFont);
-    SelectObject(pageDC, previousBitmap);
     DeleteObject(pageFont);
-    DeleteObject(bitmap);
-    DeleteDC(pageDC);
-    DeleteDC(mapping);
-    ReleaseDC(nullptr, screen);
 }
 
 // A band whose pen is deleted while it is selected, as some programs' metafiles do, and which then changes the drawing
@@ -461,24 +475,14 @@ HMETAFILE BandDeletingItsSelectedPen()
 
 TEST(BandPlayback, APenDeletedWhileSelectedDrawsOnAPrintersPageUntilTheBandRestores)
 {
-    const HDC screen = GetDC(nullptr);
-    const HDC mapping = CreateCompatibleDC(screen);
-    const HDC pageDC = CreateCompatibleDC(screen);
-    const HBITMAP bitmap = CreateCompatibleBitmap(screen, 64, 64);
-    const HGDIOBJ previousBitmap = SelectObject(pageDC, bitmap);
-    PatBlt(pageDC, 0, 0, 64, 64, WHITENESS);
-    const HGDIOBJ pen = GetCurrentObject(pageDC, OBJ_PEN);
+    const BitmapPage page;
+    PatBlt(page.dc, 0, 0, 64, 64, WHITENESS);
+    const HGDIOBJ pen = GetCurrentObject(page.dc, OBJ_PEN);
     const HMETAFILE band = BandDeletingItsSelectedPen();
-    ASSERT_TRUE(RecordOf(band, META_DELETEOBJECT).size() == 1);
-    DrawBand(PageCanvas{.page = pageDC, .mapping = mapping}, band, {0, 0}, false, nullptr);
-    DeleteMetaFile(band);
-    EXPECT_EQ(GetPixel(pageDC, 20, 5), green);
-    EXPECT_EQ(GetCurrentObject(pageDC, OBJ_PEN), pen);
-    SelectObject(pageDC, previousBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(pageDC);
-    DeleteDC(mapping);
-    ReleaseDC(nullptr, screen);
+    ASSERT_EQ(RecordOf(band, META_DELETEOBJECT).size(), 1u);
+    page.Draw(band);
+    EXPECT_EQ(GetPixel(page.dc, 20, 5), green);
+    EXPECT_EQ(GetCurrentObject(page.dc, OBJ_PEN), pen);
 }
 
 TEST(PrinterObject, AChangeOfTheSettingsDropsTheCachedDeviceContext)
