@@ -294,8 +294,9 @@ protected:
 // Moving a document sets ERRORCODE 97, "Stream Error" with the system's message, when a file or the window's stream
 // fails, when RTF is malformed, and when the USE variable is too small; a cancelled file dialog sets nothing. A save
 // that has written the document marks it as not modified unless ERRORCODE is then 97; one that wrote nothing (a
-// cancelled save dialog, a file that could not be created) leaves it modified. New and Open first save a modified
-// document, as the program's callback allows, and then replace it whether or not that save succeeded.
+// cancelled save dialog, a file that could not be created) leaves it modified. A document without text saved as
+// plain text writes no byte, but has written its file. New and Open first save a modified document, as the program's
+// callback allows, and then replace it whether or not that save succeeded.
 // What a program reads after each kind of save, PROP:Touched (0x7C9B) answering whether the document is modified:
 // - Save that wrote the file: Touched '', ERRORCODE 0; a file-named document's USE variable holds the name saved to.
 // - Save that failed (ERRORCODE 97) or that wrote nothing: Touched as before, the USE variable as it was.

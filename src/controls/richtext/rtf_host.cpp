@@ -92,8 +92,8 @@ void MOR_CDECL RtfControl::Save(const char* fileName, int format)
     const std::string chosen = name ? name : "";
     if (Mor$ERRORCODE() == StreamError)
         Mor$clearerror();
-    const std::uint32_t written = source->SaveFile(chosen.c_str(), format);
-    if (written == 0)
+    source->SaveFile(chosen.c_str(), format);
+    if (source->SavedName().empty())
         return;
     if (useIsFileName)
         source->SetFileNameFromUse(std::string(source->SavedName()).c_str());

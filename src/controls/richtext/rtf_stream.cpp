@@ -443,6 +443,7 @@ std::uint32_t RtfStream::LoadFile(const char* name, bool ask)
 
 std::uint32_t RtfStream::SaveFile(const char* name, int format)
 {
+    savedName_.clear();
     if (!HasWindow())
         return 0;
     char chosen[256] = "";
@@ -515,7 +516,7 @@ std::uint32_t RtfFileStream::Save()
     if (Mor$ERRORCODE() == StreamError)
         Mor$clearerror();
     const std::uint32_t written = SaveFile(fileName_, 0);
-    if (written == 0)
+    if (savedName_.empty())
         return 0;
     if (host_.useIsFileName && savedName_ != fileName_)
         SetFileNameFromUse(std::string(savedName_).c_str());
@@ -530,7 +531,8 @@ bool RtfFileStream::SaveWithConsent()
 {
     if (host_.QueryCallback(RtfQuery::SaveFileOnLeave) != 0)
         return false;
-    return Save() != 0 && Mor$ERRORCODE() != StreamError;
+    Save();
+    return !savedName_.empty() && Mor$ERRORCODE() != StreamError;
 }
 
 void RtfFileStream::GrowTextLimit(std::uint32_t more)

@@ -68,7 +68,9 @@ public:
     std::string NameInUse() const;
     void SetHostNames();
     int LoadedFormat() const { return loadedFormat_; }
-    // The name that the last SaveFile wrote, which a file named by the variable does not take as its own.
+    // The file that the last SaveFile wrote, which a file named by the variable does not take as its own; empty when
+    // it wrote none (no window, a name refused, a cancelled dialog, a file that could not be made). A document
+    // without text saved as plain text writes no byte, and has still been saved.
     const std::string& SavedName() const { return savedName_; }
 
 protected:

@@ -400,6 +400,40 @@ TEST(RichText, ANameTooLongToKeepIsRefusedRatherThanCut)
     RemoveDirectoryA(outer.c_str());
 }
 
+// An empty document saved as plain text writes no byte, but it has written its file: it is saved, and a document named
+// by its variable takes the file's name, as after any other save.
+TEST(RichText, AnEmptyDocumentSavedAsTextIsSaved)
+{
+    char text[200] = "gone";
+    const std::string first = TempPath("rich_text_empty0.txt");
+    ASSERT_TRUE(WriteFileBytes(first, "gone"));
+    auto named = std::array<char, 260>{};
+    named.fill(' ');
+    std::memcpy(named.data(), first.data(), first.size());
+    const Opened window{Dialog(RichText(Feq(1), At(4, 4, 300, 60), Use(text)),
+                               RichText(Feq(2), At(4, 70, 300, 60), Use(named), RtfFile))};
+    for (const int feq : {1, 2}) {
+        SCOPED_TRACE(feq == 1 ? "in a variable" : "named by its variable");
+        RtfHost& host = HostOf(feq);
+        host.Select(0, -1);
+        host.ReplaceSelection("");
+        host.Editor()->SetModified(true);
+        ASSERT_EQ(GetNumber(feq, Prop::Touched), 1);
+        const std::string path = TempPath(feq == 1 ? "rich_text_empty1.txt" : "rich_text_empty2.txt");
+        ASSERT_TRUE(WriteFileBytes(path, "old text"));
+
+        Mor$clearerror();
+        host.Save(path.c_str(), SF_TEXT);
+        EXPECT_EQ(Mor$ERRORCODE(), 0);
+        EXPECT_EQ(FileText(path), "");
+        EXPECT_EQ(GetNumber(feq, Prop::Touched), 0);
+        std::remove(path.c_str());
+    }
+    const std::string inVariable{named.data(), named.size()};
+    EXPECT_EQ(inVariable.substr(0, inVariable.find_last_not_of(' ') + 1), TempPath("rich_text_empty2.txt"));
+    std::remove(first.c_str());
+}
+
 TEST(RichText, ACancelledSaveDialogLeavesTheDocumentModifiedAndItsVariableAlone)
 {
     char text[200] = "unsaved";
