@@ -1,6 +1,8 @@
 // The windowless base, and the outline that the shapes share.
 #include "controls/graphics/graphic_control.h"
 
+#include "foundation/support/owned.h"
+
 #include <morvane/field_creator.h>
 #include <morvane/palette.h>
 #include <morvane/screen.h>
@@ -168,8 +170,8 @@ HPEN ColorGraphicControl::GetPen()
 
 void ColorGraphicControl::FreePen()
 {
-    if (pen_ && ownsPen_)
-        DeleteObject(pen_);
+    if (ownsPen_)
+        Discard(pen_);
     pen_ = nullptr;
     ownsPen_ = false;
 }

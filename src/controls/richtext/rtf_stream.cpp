@@ -6,6 +6,7 @@
 
 #include "core/stack/stack_text.h"
 #include "foundation/os/system_message.h"
+#include "foundation/support/owned.h"
 #include "foundation/system/system_settings.h"
 #include "window/screens/window_module.h"
 
@@ -134,22 +135,6 @@ public:
 
 private:
     HCURSOR previous_;
-};
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    FileHandle(const FileHandle&) = delete;
-    ~FileHandle()
-    {
-        if (valid())
-            CloseHandle(handle_);
-    }
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
 };
 
 std::string_view TrimmedRight(std::string_view text)
@@ -400,9 +385,9 @@ std::uint32_t RtfStream::LoadFile(const char* name, bool ask)
     }
     if (!FitsFileName(name))
         return 0;
-    FileHandle file{
+    const Owned<HANDLE> file{
         CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
-    if (!file.valid()) {
+    if (!file) {
         ReportError(GetLastError());
         return 0;
     }
@@ -471,7 +456,7 @@ std::uint32_t RtfStream::SaveFile(const char* name, int format)
         }
         dialogDue = true;
     }
-    const FileHandle file{handle};
+    const Owned<HANDLE> file{handle};
     savedName_ = chosen;
     if (!host_.useIsFileName)
         SetFileName(chosen);

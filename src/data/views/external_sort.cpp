@@ -1,5 +1,7 @@
 #include "data/views/external_sort.h"
 
+#include "foundation/support/owned.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -39,8 +41,7 @@ unsigned SortOps::Size(void* record)
 
 FileStream::~FileStream()
 {
-    if (handle_ != INVALID_HANDLE_VALUE)
-        CloseHandle(handle_);
+    Discard(handle_);
     if (!name_.empty())
         DeleteFileA(name_.c_str());
 }

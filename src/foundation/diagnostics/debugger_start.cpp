@@ -2,6 +2,7 @@
 
 #include "foundation/os/os_version.h"
 #include "foundation/os/system_message.h"
+#include "foundation/support/owned.h"
 
 #include <cctype>
 #include <cstdio>
@@ -212,13 +213,15 @@ long StartAndWait(const char* commandLine, HANDLE event)
     if (!CreateProcessA(nullptr, line, nullptr, nullptr, TRUE, processFlags, nullptr, nullptr, &startup, &process))
         return static_cast<long>(GetLastError());
     BOOL attached = FALSE;
-    for (;;) {
-        CheckRemoteDebuggerPresent(GetCurrentProcess(), &attached);
-        if (attached || WaitForSingleObject(process.hProcess, pollInterval) == WAIT_OBJECT_0)
-            break;
+    {
+        const Owned<HANDLE> thread{process.hThread};
+        const Owned<HANDLE> debugger{process.hProcess};
+        for (;;) {
+            CheckRemoteDebuggerPresent(GetCurrentProcess(), &attached);
+            if (attached || WaitForSingleObject(debugger.get(), pollInterval) == WAIT_OBJECT_0)
+                break;
+        }
     }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
     if (attached)
         WaitForSingleObject(event, INFINITE);
     return 0;
@@ -232,8 +235,7 @@ void DebuggerState::Release()
     if (groups)
         GlobalFree(std::exchange(groups, nullptr));
     matchingGroup = nullptr;
-    if (token != INVALID_HANDLE_VALUE)
-        CloseHandle(std::exchange(token, INVALID_HANDLE_VALUE));
+    Discard(std::exchange(token, INVALID_HANDLE_VALUE));
     if (administrators)
         FreeSid(std::exchange(administrators, nullptr));
     HeapRelease(std::exchange(command, nullptr));
@@ -273,8 +275,7 @@ long Debugger$Invoke(DebuggerState* state)
         result = commandTooLong;
     if (result == 0)
         result = StartAndWait(line, event);
-    if (event)
-        CloseHandle(event);
+    Discard(event);
     RestoreGroups(*state);
     if (result != 0)
         TellFailure(result);

@@ -1,6 +1,7 @@
 // The diagnostic log: lines from any thread, each written whole, to a file and optionally to AUX.
 #include "foundation/diagnostics/message_names.h"
 #include "foundation/process/library_init.h"
+#include "foundation/support/owned.h"
 #include "foundation/text/text_buf.h"
 
 #include <morvane/errors.h>
@@ -46,8 +47,7 @@ void Stop()
     logState.ready = false;
     logState.name[0] = '\0';
     logState.created = false;
-    if (logState.aux)
-        CloseHandle(std::exchange(logState.aux, nullptr));
+    Discard(std::exchange(logState.aux, nullptr));
     DeleteCriticalSection(&logState.lock);
 }
 
@@ -64,13 +64,12 @@ void WriteToFile(const char* text, DWORD length)
     if (!logState.name[0])
         return;
     const DWORD disposition = std::exchange(logState.created, true) ? OPEN_EXISTING : CREATE_ALWAYS;
-    const HANDLE file = CreateFileA(logState.name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    const Owned<HANDLE> file{CreateFileA(logState.name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         disposition, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (!file)
         return;
-    SetFilePointer(file, 0, nullptr, FILE_END);
-    WriteAll(file, text, length);
-    CloseHandle(file);
+    SetFilePointer(file.get(), 0, nullptr, FILE_END);
+    WriteAll(file.get(), text, length);
 }
 
 void WriteLocked(const char* text)

@@ -3,6 +3,7 @@
 #include <morvane/os_files.h>
 
 #include "foundation/os/system_name.h"
+#include "foundation/support/owned.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ OsError __OsCreateFile(const char* name, OsHandle* handle, unsigned attribute)
 
 OsError __OsCloseFile(OsHandle handle)
 {
-    return ErrorUnless(CloseHandle(Native(handle)));
+    return ErrorUnless(CloseReporting(Native(handle)));
 }
 
 OsError __OsReadFile(OsHandle handle, unsigned long count, void* buffer, unsigned long* bytesRead)

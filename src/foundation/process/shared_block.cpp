@@ -2,6 +2,7 @@
 
 #include "foundation/diagnostics/memory_read.h"
 #include "foundation/process/module_version.h"
+#include "foundation/support/owned.h"
 #include "foundation/threads/thread_life.h"
 #include "foundation/threads/thread_table.h"
 
@@ -153,7 +154,7 @@ void SharedBlock$Attach(SharedAttachment* attachment, const ModuleDescriptor* mo
     attachment->semaphore = CreateSemaphoreA(nullptr, 0, 1, attachment->name);
     const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
     if (attachment->semaphore && existed && WaitForSingleObject(attachment->semaphore, INFINITE) != WAIT_OBJECT_0)
-        CloseHandle(std::exchange(attachment->semaphore, nullptr));
+        Discard(std::exchange(attachment->semaphore, nullptr));
     else if (!attachment->semaphore || !FindOrCreateBlock(*attachment, module, existed))
         RaiseLong(LongException::NoSharedBlock);
 }
@@ -195,12 +196,12 @@ void SharedBlock$Free(SharedAttachment* attachment)
                 if (!thread->IsMain())
                     ThreadRelease(*thread);
             }
-            CloseHandle(block->threadListMutex);
+            Discard(block->threadListMutex);
             HeapFree(GetProcessHeap(), 0, block);
         }
     }
     attachment->block = nullptr;
-    CloseHandle(std::exchange(attachment->semaphore, nullptr));
+    Discard(std::exchange(attachment->semaphore, nullptr));
 }
 
 int SharedBlock$AssignSlot(SharedAttachment* attachment, ModuleDescriptor* module)

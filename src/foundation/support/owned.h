@@ -85,13 +85,19 @@ private:
     [[no_unique_address]] Release releaser{};
 };
 
-// Releases at once a handle that a plain member held, in the way that its type asks for: for the classes that the
-// exported headers declare, which keep their handles as plain members because those headers see no owner, and for
-// handles that a member keeps where Owned cannot stand, as in an atomic. The member is cleared first.
+// Releases a handle now, in the way that its releaser asks for, as an owner dropping it would. It serves the classes
+// that keep a handle as a plain member, where an owner cannot stand: in a class of the exported headers, which see no
+// owner, in an atomic, or in a handle that other code goes on reading after its release, as a menu's map does.
 template <typename Handle, typename Release = ReleaseByType>
-void Discard(Handle& handle, Release releaser = {})
+void Discard(Handle handle, Release releaser = {})
 {
-    Owned<Handle, Release>{std::exchange(handle, nullptr), releaser};
+    Owned<Handle, Release>{handle, releaser};
+}
+
+// Closes a kernel handle now and answers whether the system closed it: for a close whose failure the caller reports.
+inline bool CloseReporting(HANDLE handle)
+{
+    return CloseHandle(handle) != FALSE; // the one release whose answer is kept
 }
 
 using OwnedGlobal = Owned<HGLOBAL, ReleaseWith<GlobalFree>>;

@@ -1,4 +1,5 @@
 // The synchronisation classes that programs embed.
+#include "foundation/support/owned.h"
 #include "foundation/sync/locked.h"
 #include "foundation/sync/pumping_wait.h"
 
@@ -29,8 +30,7 @@ Semaphore::Semaphore(int initial, int maximum, const char* name)
 
 Semaphore::~Semaphore()
 {
-    if (handle)
-        CloseHandle(handle);
+    Discard(handle);
 }
 
 void Semaphore::wait()

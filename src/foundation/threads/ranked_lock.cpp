@@ -1,6 +1,7 @@
 #include "foundation/threads/ranked_lock.h"
 
 #include "foundation/errors/unwinding.h"
+#include "foundation/support/owned.h"
 #include "foundation/threads/cross_thread_wait.h"
 
 #include <morvane/diagnostics.h>
@@ -93,8 +94,7 @@ void NoteLockReleased([[maybe_unused]] const void* lock)
 
 RankedLock::~RankedLock()
 {
-    if (const HANDLE wake = wake_.load())
-        CloseHandle(wake);
+    Discard(wake_.load());
 }
 
 bool RankedLock::TakeFree(DWORD thread)
@@ -144,13 +144,11 @@ HANDLE RankedLock::WakeEvent()
 {
     if (const HANDLE wake = wake_.load())
         return wake;
-    HANDLE made = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    Owned<HANDLE> made{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
     HANDLE expected = nullptr;
-    if (!wake_.compare_exchange_strong(expected, made)) {
-        CloseHandle(made);
+    if (!wake_.compare_exchange_strong(expected, made.get()))
         return expected;
-    }
-    return made;
+    return made.release();
 }
 
 void RankedLock::WaitForTurn(DWORD thread)

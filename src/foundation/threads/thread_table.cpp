@@ -1,6 +1,7 @@
 #include "foundation/threads/thread_table.h"
 
 #include "foundation/process/shared_block.h"
+#include "foundation/support/owned.h"
 #include "foundation/sync/pumping_wait.h"
 #include "foundation/threads/thread_life.h"
 
@@ -207,8 +208,7 @@ void ThreadRelease(THREAD& thread)
 
     const auto locked = LockedThreadList();
     CloseThreadObjects(thread);
-    if (thread.handle)
-        CloseHandle(std::exchange(thread.handle, nullptr));
+    Discard(std::exchange(thread.handle, nullptr));
     thread.id = 0;
     thread.informationBlock = nullptr;
     thread.state = ThreadState::Released;

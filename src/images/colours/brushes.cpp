@@ -1,6 +1,7 @@
 #include <morvane/brushes.h>
 
 #include "foundation/process/close_down.h"
+#include "foundation/support/owned.h"
 
 #include <morvane/synchro.h>
 
@@ -57,8 +58,7 @@ HBRUSH NullBrush()
 
 void DropBrush(HBRUSH& brush)
 {
-    if (brush)
-        DeleteObject(std::exchange(brush, nullptr));
+    Discard(std::exchange(brush, nullptr));
 }
 
 } // namespace
@@ -74,7 +74,7 @@ BrushDescriptor::~BrushDescriptor()
 {
     DropBrush(brush);
     if (style == BS_PATTERN)
-        DeleteObject(reinterpret_cast<HBITMAP>(hatch));
+        Discard(reinterpret_cast<HBITMAP>(hatch));
 }
 
 BrushDescriptor::operator HBRUSH()

@@ -1,6 +1,7 @@
 #include <morvane/palette.h>
 
 #include "foundation/errors/unwinding.h"
+#include "foundation/support/owned.h"
 #include "foundation/support/scopes.h"
 #include "foundation/sync/locked.h"
 #include "images/colours/channels.h"
@@ -55,8 +56,7 @@ WindowPalette::WindowPalette(int requestedEntries, int maximum)
 
 WindowPalette::~WindowPalette()
 {
-    if (palette)
-        DeleteObject(palette);
+    Discard(palette);
 }
 
 void WindowPalette::SetLimit(int entries)
@@ -104,8 +104,7 @@ void WindowPalette::Rebuild(const std::function<void()>& collect)
 {
     const Locked locked{paletteSection};
     added = 0;
-    if (palette)
-        DeleteObject(std::exchange(palette, nullptr));
+    Discard(std::exchange(palette, nullptr));
 
     ColourList colours;
     {

@@ -1,6 +1,7 @@
 #include "images/dib/mem_dc.h"
 
 #include "foundation/platform/optional_functions.h"
+#include "foundation/support/owned.h"
 
 #include <utility>
 
@@ -109,11 +110,11 @@ void MemDC_Release(MemDC* holder)
 {
     if (!holder->dc)
         return;
-    const HBITMAP bitmap = MemDC_DetachBitmap(holder);
+    Owned<HBITMAP> bitmap{MemDC_DetachBitmap(holder)};
+    if (std::exchange(holder->borrowed, false))
+        bitmap.release(); // its lender keeps it
     SelectObject(holder->dc, GetStockObject(NULL_BRUSH));
-    DeleteDC(std::exchange(holder->dc, nullptr));
-    if (!std::exchange(holder->borrowed, false) && bitmap)
-        DeleteObject(bitmap);
+    Discard(std::exchange(holder->dc, nullptr));
 }
 
 bool MemDC_BlitTo(const MemDC* holder, HDC target, const RECT* box, DWORD operation)

@@ -1,5 +1,6 @@
 #include "images/fonts/font_cache.h"
 
+#include "foundation/support/owned.h"
 #include "images/fonts/font_device.h"
 
 #include "foundation/os/uniscribe_api.h"
@@ -100,19 +101,17 @@ void* LayOutSample(HFONT font)
     constexpr int Glyphs = 2 * Length + 16;
     constexpr DWORD Options = SSA_GLYPHS | SSA_FALLBACK | SSA_LINK;
     const UniscribeApi* api = UniscribeApi::Load();
-    const HDC dc = api ? CreateCompatibleDC(nullptr) : nullptr;
+    const Owned<HDC> dc{api ? CreateCompatibleDC(nullptr) : nullptr};
     if (!dc)
         return nullptr;
-    const HGDIOBJ previous = SelectObject(dc, font);
+    const Selected selected{dc.get(), font};
     SCRIPT_STRING_ANALYSIS layout = nullptr;
     {
         const WriteGuard guard{SampleLock()};
-        if (FAILED(api->Analyse(dc, Sample, Length, Glyphs, -1, Options, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                &layout)))
+        if (FAILED(api->Analyse(dc.get(), Sample, Length, Glyphs, -1, Options, 0, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, &layout)))
             layout = nullptr;
     }
-    SelectObject(dc, previous);
-    DeleteDC(dc);
     return layout;
 }
 
@@ -174,7 +173,7 @@ FontRecord::~FontRecord()
     DropSample(heldLayout.exchange(nullptr));
     if (handle && !isStock) {
         FontDevice::ForgetFont(handle);
-        DeleteObject(handle);
+        Discard(handle.load());
     }
     DropAssociated();
 }
@@ -189,7 +188,7 @@ void FontRecord::AdoptHandle(HFONT font)
         return;
     }
     DropSample(layout);
-    DeleteObject(font);
+    Discard(font);
 }
 
 void FontRecord::KeepStockSample()

@@ -4,6 +4,7 @@
 
 #include "core/stack/stack_text.h"
 #include "foundation/errors/unwinding.h"
+#include "foundation/support/owned.h"
 #include "foundation/system/system_settings.h"
 #include "images/formats/placeable_header.h"
 
@@ -79,13 +80,16 @@ void PageFileWriter(HMETAFILE page, const char* fileName, HDC referenceDC, SIZE 
     if (size == 0 || GetMetaFileBitsEx(page, size, bits.data()) != size)
         return;
     const PlaceableHeader header = PageHeader(referenceDC, printable, physicalOffset);
-    const HANDLE file = CreateFileA(fileName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
-    DWORD failure = WriteAll(file, &header, sizeof header);
-    if (failure == ERROR_SUCCESS)
-        failure = WriteAll(file, bits.data(), size);
-    CloseHandle(file);
+    DWORD failure = ERROR_SUCCESS;
+    {
+        const Owned<HANDLE> file{
+            CreateFileA(fileName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
+        if (!file)
+            return;
+        failure = WriteAll(file.get(), &header, sizeof header);
+        if (failure == ERROR_SUCCESS)
+            failure = WriteAll(file.get(), bits.data(), size);
+    }
     if (failure == ERROR_SUCCESS)
         return;
     // A cut page would be loaded back as a picture that ends part-way; no file is better than that one.

@@ -1,6 +1,7 @@
 // A control's font and colours, and the marks it leaves when it is printed.
 #include <morvane/control.h>
 
+#include "foundation/support/owned.h"
 #include "foundation/system/theme_state.h"
 #include "images/comments/meta_comments.h"
 
@@ -84,7 +85,7 @@ void control::FreeContext(HDC dc) const
     else if (window)
         window->ReleaseDC(dc);
     else
-        ReleaseDC(nullptr, dc);
+        Discard(dc, ReleaseToWindow{});
 }
 
 BrushDescriptor* control::getcolorbrush(int kind, bool useDefault) const

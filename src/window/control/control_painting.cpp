@@ -119,7 +119,7 @@ HDC control::GetDrawDC() const
 void control::ReleaseDrawDC(HDC dc) const
 {
     RestoreDC(dc, -1);
-    ReleaseDC(hwnd, dc);
+    Discard(dc, ReleaseToWindow{hwnd});
 }
 
 void control::redraw()

@@ -1,4 +1,5 @@
 // Which menu bar, toolbar and status bar the application frame shows, and the room they take.
+#include "foundation/support/owned.h"
 #include "window/activation/focus.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/menu_support.h"
@@ -211,7 +212,7 @@ void ApplicationFrame::DestroyLeftMenu(HMENU menu)
         ApplyMenu();
     if (GetMenu(hwnd) == menu)
         SetMenu(hwnd, nullptr);
-    DestroyMenu(menu);
+    Discard(menu);
 }
 
 void ApplicationFrame::DestroyLeftMenus()

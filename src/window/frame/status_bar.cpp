@@ -1,6 +1,7 @@
 #include "window/frame/status_bar.h"
 
 #include "foundation/process/library_init.h"
+#include "foundation/support/owned.h"
 #include "foundation/support/scopes.h"
 #include "window/attachments/frame_screen.h"
 #include "window/screens/system_look.h"
@@ -110,7 +111,7 @@ void StatusBar::ReleaseDC(HDC dc)
     if (screen* display = DisplayWindow())
         display->ReleaseDC(dc);
     else
-        ::ReleaseDC(nullptr, dc);
+        Discard(dc, ReleaseToWindow{});
 }
 
 FontInstance* StatusBar::GetFont()

@@ -2,6 +2,7 @@
 #include "window/frame/toolbar.h"
 
 #include "foundation/process/library_init.h"
+#include "foundation/support/owned.h"
 #include "foundation/support/scopes.h"
 #include "window/frame/application_frame.h"
 #include "window/screens/system_look.h"
@@ -519,7 +520,7 @@ void ToolbarObject::Font::ReleaseDC(HDC dc)
     if (screen* owner = holder.OwnerWindow())
         owner->ReleaseDC(dc);
     else
-        ::ReleaseDC(nullptr, dc);
+        Discard(dc, ReleaseToWindow{});
 }
 
 // Controls that take the toolbar's font may have grown with it; the window grows to hold them.

@@ -1,6 +1,7 @@
 // MENU, and what menus share with the menu bar.
 #include "window/menus/menu_objects.h"
 
+#include "foundation/support/owned.h"
 #include "window/attachments/frame_screen.h"
 #include "window/menus/menu_owner.h"
 #include "window/menus/menu_uses.h"
@@ -172,7 +173,7 @@ Menu::~Menu()
     DestroyChildren();
     // A pop-up that no menu holds any more is not destroyed with one.
     if (handle && ::IsMenu(handle) && PositionInMenu() < 0)
-        DestroyMenu(handle);
+        Discard(handle);
 }
 
 // The bar learns which of its menus holds the window list.
@@ -330,7 +331,7 @@ void Menu::Rebuild(menubar& owner, int at)
             // The sub-menus now stand in the new pop-up too: take them out of the old one, lest they go with it.
             while (GetMenuItemCount(old) > 0)
                 RemoveMenu(old, 0, MF_BYPOSITION);
-            DestroyMenu(old);
+            Discard(old);
         });
     }
     MenuHandle::SetDirty(true);

@@ -1,5 +1,6 @@
 #include "window/menus/menu_objects.h"
 
+#include "foundation/support/owned.h"
 #include "foundation/sync/locked.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/frame_calls.h"
@@ -64,7 +65,7 @@ menubar::~menubar()
     // The pop-ups stay in the bar's menu, and go with it.
     DestroyChildren();
     if (handle && IsMenu(handle) && !PostLeftMenu(menuHeir_, handle))
-        DestroyMenu(handle);
+        Discard(handle);
 }
 
 void menubar::Release()

@@ -2,6 +2,7 @@
 #include "window/message_boxes/message_box_dialog.h"
 
 #include "foundation/diagnostics/runtime_message_box.h"
+#include "foundation/support/owned.h"
 #include "foundation/support/scopes.h"
 #include "foundation/threads/thread_record.h"
 #include "window/system/system_fonts.h"
@@ -261,14 +262,14 @@ void MsgBoxLayout::AddIcon(const char* iconName, unsigned style)
     int iconHeight = GetSystemMetrics(SM_CYICON);
     ICONINFO info{};
     if (GetIconInfo(box.icon, &info)) {
+        // The icon's information comes with copies of its bitmaps, which are the caller's.
+        const Owned<HBITMAP> mask{info.hbmMask};
+        const Owned<HBITMAP> colour{info.hbmColor};
         BITMAP bitmap{};
-        if (GetObjectA(info.hbmMask, sizeof bitmap, &bitmap)) {
+        if (GetObjectA(mask.get(), sizeof bitmap, &bitmap)) {
             iconWidth = bitmap.bmWidth;
-            iconHeight = info.hbmColor ? bitmap.bmHeight : bitmap.bmHeight / 2;
+            iconHeight = colour ? bitmap.bmHeight : bitmap.bmHeight / 2;
         }
-        DeleteObject(info.hbmMask);
-        if (info.hbmColor)
-            DeleteObject(info.hbmColor);
     }
     height = std::max(height, iconHeight + 2 * measures.vMargin);
     AddItem(iconStyle, measures.hMargin, (height - iconHeight) / 2, iconWidth, iconHeight, iconId, ClassAtom::Static,

@@ -11,7 +11,7 @@ ClipInfo::ClipInfo(ChildList* container, HDC dc, ClipPass pass)
 
 ClipInfo::~ClipInfo()
 {
-    DeleteObject(region);
+    Discard(region);
 }
 
 bool ClipInfo::Intersects(const RECT* area) const

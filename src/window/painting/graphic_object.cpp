@@ -163,8 +163,10 @@ HDC GraphicObject::RecordingDC()
 // see no owner template; Clear and the destructor free them.
 void GraphicObject::CloseRecording()
 {
-    if (recording)
-        metafile = CloseMetaFile(std::exchange(recording, nullptr));
+    if (recording) {
+        MetafileRecording closing{std::exchange(recording, nullptr)};
+        metafile = Finish(closing).release();
+    }
 }
 
 HDC GraphicObject::BeginObject(const ObjectMarker& marker)

@@ -1,4 +1,5 @@
 #include "window/input/input_state.h"
+#include "foundation/support/owned.h"
 #include "window/screens/system_look.h"
 #include "window/support/window_objects.h"
 
@@ -69,10 +70,9 @@ ClassIcons ClassIcons::Load(const char* name)
 
 void ClassIcons::Destroy() const
 {
-    if (smallIcon && smallIcon != largeIcon)
-        DestroyIcon(smallIcon);
-    if (largeIcon)
-        DestroyIcon(largeIcon);
+    if (smallIcon != largeIcon)
+        Discard(smallIcon);
+    Discard(largeIcon);
 }
 
 HCURSOR LoadClassCursor(const char* name)

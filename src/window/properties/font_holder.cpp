@@ -1,5 +1,6 @@
 #include <morvane/font_holder.h>
 
+#include "foundation/support/owned.h"
 #include "window/screens/window_module.h"
 
 #include <morvane/fonts.h>
@@ -89,7 +90,7 @@ void FontHolder::ReleaseDC(HDC dc)
     if (delegate)
         delegate->ReleaseDC(dc);
     else
-        ::ReleaseDC(nullptr, dc);
+        Discard(dc, ReleaseToWindow{});
 }
 
 void FontHolder::FontChanged() {}

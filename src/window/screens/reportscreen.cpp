@@ -1,5 +1,6 @@
 // The life of what windows and reports share, and its properties.
 #include "foundation/support/scopes.h"
+#include "foundation/support/owned.h"
 #include "foundation/system/system_settings.h"
 #include "window/activation/window_state.h"
 #include "window/events/handler_list.h"
@@ -133,7 +134,7 @@ HDC reportscreen::GetDC()
 
 void reportscreen::ReleaseDC(HDC dc)
 {
-    ::ReleaseDC(hwnd, dc);
+    Discard(dc, ReleaseToWindow{hwnd});
 }
 
 FontInstance* reportscreen::FontObject(int)
