@@ -7,7 +7,8 @@
 #include <utility>
 
 // Every release of a handle in the library is written in this header, in the releasers below, and is reached through
-// Owned; nothing else calls the system's release functions. A handle of a kind not listed gets a releaser here.
+// Owned, Discard or CloseReporting; nothing else calls the system's release functions (the structure check holds
+// this). A handle of a kind not listed gets a releaser here.
 
 // The handles of GDI objects that DeleteObject releases.
 template <typename Handle>

@@ -1,6 +1,7 @@
-// Scope guards for device contexts and global memory. They are ordinary C++ objects, which a Windows exception that
-// unwinds the stack does not destroy: one held across a call that can raise or run the program's code is held in
-// Unwound<> (foundation/errors/unwinding.h), as in  const Unwound<WindowDC> screen;  screen->get().
+// Scope guards for device contexts and global memory, and the owners of the DCs that windows and other objects lend.
+// They are ordinary C++ objects, which a Windows exception that unwinds the stack does not destroy: one held across a
+// call that can raise or run the program's code is held in Unwound<> (foundation/errors/unwinding.h), as in
+// const Unwound<WindowDC> screen;  screen->get().
 #pragma once
 
 #include "foundation/support/owned.h"
