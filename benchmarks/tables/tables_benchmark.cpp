@@ -23,10 +23,12 @@ int main()
     AtomTable open;
     WxAtomTable chained{kTexts};
     const InterfacePtr<IHashTable> objects{NewStringHashTable(1, nullptr)};
+    // What each table answered when each text was added, for the check after the timing.
+    std::vector<const void*> openAdded, chainedAdded, none;
     for (const std::string& text : texts) {
         baseline[text] = 1;
-        open.HAdd(text.c_str());
-        chained.HAdd(text.c_str(), 0);
+        openAdded.push_back(open.HAdd(text.c_str()));
+        chainedAdded.push_back(static_cast<const IHashElement*>(chained.HAdd(text.c_str(), 0)));
         objects->Add(text.c_str(), nullptr, false);
     }
 
@@ -42,11 +44,31 @@ int main()
     };
     int plainFound = 0, found = 0;
     const auto plain = lookingUp([&](const char* text) { return baseline.find(text) != baseline.end(); }, plainFound);
-    const auto allFound = [&] { return found == kTexts * kRounds && plainFound == kTexts * kRounds; };
+    // Every look-up found something, each text finds what its addition made, and a text never added finds nothing.
+    const auto allFound = [&](auto entry, const std::vector<const void*>& added) {
+        return [&, entry, added = &added] {
+            if (found != kTexts * kRounds || plainFound != kTexts * kRounds || entry("Customer:Field-1"))
+                return false;
+            for (std::size_t n = 0; n < texts.size(); ++n) {
+                if (const void* answer = entry(texts[n].c_str()); !answer || (!added->empty() && answer != (*added)[n]))
+                    return false;
+            }
+            return true;
+        };
+    };
+    const auto openEntry = [&](const char* text) -> const void* { return open.HFind(text); };
+    const auto chainedEntry = [&](const char* text) -> const void* { return chained.HFind(text); };
+    // The interface only says whether the text is there.
+    const auto objectsEntry = [&](const char* text) -> const void* {
+        return objects->ContainsKey(text) ? text : nullptr;
+    };
     Compare("HashTable look-up / unordered_map", kGoal,
-            lookingUp([&](const char* text) { return open.HFind(text) != nullptr; }, found), plain, allFound);
+            lookingUp([&](const char* text) { return open.HFind(text) != nullptr; }, found), plain,
+            allFound(openEntry, openAdded));
     Compare("WxAtomTable look-up / unordered_map", kGoal,
-            lookingUp([&](const char* text) { return chained.HFind(text) != nullptr; }, found), plain, allFound);
+            lookingUp([&](const char* text) { return chained.HFind(text) != nullptr; }, found), plain,
+            allFound(chainedEntry, chainedAdded));
     Compare("IHashTable look-up / unordered_map", kGoal,
-            lookingUp([&](const char* text) { return objects->ContainsKey(text) != 0; }, found), plain, allFound);
+            lookingUp([&](const char* text) { return objects->ContainsKey(text) != 0; }, found), plain,
+            allFound(objectsEntry, none));
 }
