@@ -10,12 +10,24 @@ namespace {
 
 constexpr int kRounds = 20000;
 
-// Qty 3, Price 411.5, Stock 0 and Held 0 pass the filter: both sides count the rounds in which it held.
-void CompareFilterWithText()
+// Qty 3, Price 411.5, Stock 0 and Held 0 pass the filter: both sides count the rounds in which it held. Afterwards a
+// Qty of 2 must fail it on both sides, which a filter that held whatever the row would not.
+void CompareFilterWithText(DeclaredRecord& record)
 {
     constexpr char kFilter[] = "Qty > 2 AND Qty * Price <= 5000 AND (Stock <> 0 OR NOT Held)";
     const NodePtr filter{Mor$ParseCString(kFilter)};
     int parsedHeld = 0, textHeld = 0;
+    const auto textHolds = [&] {
+        Mor$PushCString(kFilter);
+        Mor$Evaluate();
+        return Mor$PopLong() != 0;
+    };
+    const auto failsWithQtyTwo = [&] {
+        record.Set("Qty", 2);
+        const bool fails = !EvaluateCondition(filter.get()) && !textHolds();
+        record.Set("Qty", 3);
+        return fails;
+    };
     Compare(
         "a parsed numeric filter / EVALUATE of its text", 0.2,
         [&] {
@@ -25,13 +37,10 @@ void CompareFilterWithText()
         },
         [&] {
             textHeld = 0;
-            for (int round = 0; round < kRounds; ++round) {
-                Mor$PushCString(kFilter);
-                Mor$Evaluate();
-                textHeld += Mor$PopLong() != 0;
-            }
+            for (int round = 0; round < kRounds; ++round)
+                textHeld += textHolds();
         },
-        [&] { return filter && parsedHeld == kRounds && textHeld == kRounds; });
+        [&] { return filter && parsedHeld == kRounds && textHeld == kRounds && failsWithQtyTwo(); });
 }
 
 // Both sides count the texts that parsed.
@@ -65,6 +74,6 @@ int main()
     record.Set("Qty", 3);
     record.Set("Price", "411.5");
     Mor$BindG(record.View().get());
-    CompareFilterWithText();
+    CompareFilterWithText(record);
     CompareLongTextWithShortOnes();
 }
