@@ -124,7 +124,9 @@ const LibraryInit init{{.priority = InitPriority::Default, .processInit = Instal
 MdiLock::MdiLock(DWORD wait)
 {
     const HANDLE mutex = mdiMutex.get();
-    NoteLockTaking(mutex, LockRank::Mdi, "the MDI lock");
+    // A try cannot hang, and so is held to no order; what it takes is.
+    if (wait == INFINITE)
+        NoteLockTaking(mutex, LockRank::Mdi, "the MDI lock");
     const WaitEnd end = WaitAnsweringSentMessages(
         mutex, {.limit = wait, .waitingFor = "the MDI lock", .reportLimit = wait == INFINITE});
     held = end == WaitEnd::Done || end == WaitEnd::Abandoned;

@@ -51,7 +51,9 @@ bool Take(DestroyTurn::Wait wait)
 {
     if (heldHere > 0)
         return true;
-    NoteLockTaking(&holder, LockRank::DestroyTurn, turnName);
+    // A try cannot hang, and so is held to no order; what it takes is.
+    if (wait == DestroyTurn::Wait::Yes)
+        NoteLockTaking(&holder, LockRank::DestroyTurn, turnName);
     const bool taken = TryTake() || (wait == DestroyTurn::Wait::Yes && TakeWaiting());
     if (taken)
         NoteLockTaken(&holder, LockRank::DestroyTurn, turnName);
