@@ -70,20 +70,25 @@ void Search(const char* what, std::string_view text, std::string_view sought)
             [&] { return expected > 0 && libraryRight == baselineRight && libraryRight % Rounds == 0; });
 }
 
+// Both sides count the rounds that matched; afterwards a text without an address must match on neither side.
 void MatchAnAddress()
 {
     constexpr int Rounds = 2000;
     const std::string text = "Please write to ada.king@example.org before Friday";
     const std::regex standard{"[a-z.]+@[a-z]+\\.(com|org)"};
-    int libraryMatched = 0, baselineMatched = 0;
-    const auto library = [&] {
+    const auto matches = [](std::string_view text) {
         PushView("[a-z.]+@[a-z]+\\.{com|org}");
         PushView(text);
-        libraryMatched += Mor$MATCH(MatchMode::Regular) != 0;
+        return Mor$MATCH(MatchMode::Regular) != 0;
     };
+    int libraryMatched = 0, baselineMatched = 0;
+    const auto library = [&] { libraryMatched += matches(text); };
     const auto baseline = [&] { baselineMatched += std::regex_search(text, standard); };
-    Compare("MATCH, regular / std::regex", 1, Times(Rounds, library), Times(Rounds, baseline),
-            [&] { return libraryMatched != 0 && libraryMatched == baselineMatched && libraryMatched % Rounds == 0; });
+    Compare("MATCH, regular / std::regex", 1, Times(Rounds, library), Times(Rounds, baseline), [&] {
+        constexpr std::string_view noAddress = "Please write to ada.king at example.org before Friday";
+        return libraryMatched != 0 && libraryMatched == baselineMatched && libraryMatched % Rounds == 0 &&
+               !matches(noAddress) && !std::regex_search(noAddress.begin(), noAddress.end(), standard);
+    });
 }
 
 // Answers the length of the text made, which it pops.
