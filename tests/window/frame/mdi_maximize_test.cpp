@@ -31,6 +31,10 @@ TEST(MdiMaximize, OfAWindowThatIsNotTheActiveOneOrHiddenCountsTheChildrenAsMaxim
         }));
         ASSERT_TRUE(IsZoomed(maximized.Hwnd()));
         EXPECT_TRUE(ApplicationFrame::Current()->ChildrenMaximized());
+
+        ASSERT_TRUE(maximized.RunAndWait([&] { Set(maximized.Window(), Prop::Maximize, 0); }));
+        EXPECT_TRUE(PumpUntil([&] { return !IsZoomed(maximized.Hwnd()); }));
+        EXPECT_TRUE(PumpUntil([&] { return !ApplicationFrame::Current()->ChildrenMaximized(); }));
     }
 }
 
