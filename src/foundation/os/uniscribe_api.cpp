@@ -1,16 +1,17 @@
 #include "foundation/os/uniscribe_api.h"
 
-#include "foundation/os/system_function.h"
+#include "foundation/os/text_layout_lock.h"
 
 namespace {
 
-bool Find(UniscribeApi& api, HMODULE library)
+bool Find(UniscribeApi& api)
 {
-    return FindFunction(api.Analyse, library, "ScriptStringAnalyse") &&
-           FindFunction(api.Free, library, "ScriptStringFree") &&
-           FindFunction(api.Size, library, "ScriptString_pSize") &&
-           FindFunction(api.CPtoX, library, "ScriptStringCPtoX") &&
-           FindFunction(api.XtoCP, library, "ScriptStringXtoCP") && FindFunction(api.Out, library, "ScriptStringOut");
+    return FindLockedLayoutFunction(api.Analyse, "ScriptStringAnalyse") &&
+           FindLockedLayoutFunction(api.Free, "ScriptStringFree") &&
+           FindLockedLayoutFunction(api.Size, "ScriptString_pSize") &&
+           FindLockedLayoutFunction(api.CPtoX, "ScriptStringCPtoX") &&
+           FindLockedLayoutFunction(api.XtoCP, "ScriptStringXtoCP") &&
+           FindLockedLayoutFunction(api.Out, "ScriptStringOut");
 }
 
 } // namespace
@@ -18,6 +19,6 @@ bool Find(UniscribeApi& api, HMODULE library)
 const UniscribeApi* UniscribeApi::Load()
 {
     static UniscribeApi api;
-    static const bool found = Find(api, LoadLibraryA("usp10.dll"));
+    static const bool found = Find(api);
     return found ? &api : nullptr;
 }

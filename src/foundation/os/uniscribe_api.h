@@ -13,6 +13,7 @@ struct UniscribeApi {
     decltype(&ScriptStringXtoCP) XtoCP;
     decltype(&ScriptStringOut) Out;
 
-    // Null when the system has none. It is looked for once, and stays loaded.
+    // Null when the system has none. It is looked for once, and stays loaded. Each call runs under the lock of the
+    // system's text layout.
     static const UniscribeApi* Load();
 };

@@ -77,22 +77,12 @@ private:
 [[gnu::init_priority(200)]] FontCache cache;
 
 // The system keeps what it knows of a font for laying out text in one cache for all the process's threads, found by
-// the font's description. The cache goes with the last layout that uses it, is made again at the next, and is filled
-// as text is laid out in it, without a guard against other threads: threads that lay out text in one font while its
-// cache is new, or while it goes, corrupt the heap and fault in the system's code. An edit window lays out its text
-// anew at each change, and frees that layout at the end of it, so windows on several threads in one font are enough.
-// Each font record that has a handle therefore keeps a layout of a sample line in the font, made before any window
-// can have the handle and freed after the last use of the record has gone: the cache stays in being while windows use
-// the font, and is made and freed on one thread at a time, with what the sample's letters and digits fill in it. Text
-// in other scripts, or that needs another font, is still first filled in on whichever threads lay it out.
-ExclusiveNotRecursiveLock sampleLock;
-
-// A thread that the close-down has stopped may have died inside the system's layout, holding its lock.
-ISynchro* SampleLock()
-{
-    return IsClosing() ? nullptr : &sampleLock;
-}
-
+// the font's description, freed with the last layout that uses it and made again at the next. An edit window lays out
+// its text anew at each change and frees that layout at the end of it, so without a layout that stays, every change
+// would make the font's cache again. Each font record that has a handle therefore keeps a layout of a sample line in
+// the font, made before any window can have the handle and freed after the last use of the record has gone. This is
+// for speed alone: what keeps threads from making, filling and freeing a cache together is the lock that every layout
+// runs under (text_layout_lock.h), which also covers fonts that have no record here.
 void* LayOutSample(HFONT font)
 {
     static constexpr wchar_t Sample[] =
@@ -106,21 +96,17 @@ void* LayOutSample(HFONT font)
         return nullptr;
     const Selected selected{dc.get(), font};
     SCRIPT_STRING_ANALYSIS layout = nullptr;
-    {
-        const WriteGuard guard{SampleLock()};
-        if (FAILED(api->Analyse(dc.get(), Sample, Length, Glyphs, -1, Options, 0, nullptr, nullptr, nullptr, nullptr,
-                                nullptr, &layout)))
-            layout = nullptr;
-    }
+    if (FAILED(api->Analyse(dc.get(), Sample, Length, Glyphs, -1, Options, 0, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, &layout)))
+        layout = nullptr;
     return layout;
 }
 
+// A thread that the close-down has stopped may have died inside the system's layout, so the sample stays then.
 void DropSample(void* layout)
 {
-    if (layout && !IsClosing()) {
-        const WriteGuard guard{SampleLock()};
+    if (layout && !IsClosing())
         UniscribeApi::Load()->Free(&layout);
-    }
 }
 
 } // namespace

@@ -1,0 +1,340 @@
+#include "foundation/os/text_layout_lock.h"
+
+#include "foundation/os/system_function.h"
+#include "foundation/process/close_down.h"
+#include "foundation/process/library_init.h"
+#include "foundation/support/owned.h"
+
+#include <tlhelp32.h>
+#include <usp10.h>
+#include <winternl.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Recursive, so that a layout function that reached another through a diverted import could not wait for itself;
+// none does today. Never destroyed: the last layouts are freed after every static object of the library has gone.
+class LayoutLock {
+public:
+    void Enter()
+    {
+        const DWORD self = GetCurrentThreadId();
+        if (owner.load(std::memory_order_relaxed) != self) {
+            AcquireSRWLockExclusive(&lock);
+            owner.store(self, std::memory_order_relaxed);
+        }
+        ++depth;
+    }
+    void Leave()
+    {
+        if (--depth == 0) {
+            owner.store(0, std::memory_order_relaxed);
+            ReleaseSRWLockExclusive(&lock);
+        }
+    }
+
+private:
+    SRWLOCK lock = SRWLOCK_INIT;
+    std::atomic<DWORD> owner = 0;
+    int depth = 0;
+};
+
+constinit LayoutLock layoutLock;
+
+// Once the process ends, its other threads have been killed wherever they were, one of them perhaps holding the lock.
+bool ProcessEnds()
+{
+    static const auto shutdown = [] {
+        BOOLEAN(WINAPI * inProgress)() = nullptr;
+        FindFunction(inProgress, GetModuleHandleA("ntdll.dll"), "RtlDllShutdownInProgress");
+        return inProgress;
+    }();
+    return IsClosing() || (shutdown && shutdown());
+}
+
+class LayoutTurn {
+public:
+    LayoutTurn() : held{!ProcessEnds()}
+    {
+        if (held)
+            layoutLock.Enter();
+    }
+    ~LayoutTurn()
+    {
+        if (held)
+            layoutLock.Leave();
+    }
+    LayoutTurn(const LayoutTurn&) = delete;
+    LayoutTurn& operator=(const LayoutTurn&) = delete;
+
+private:
+    bool held;
+};
+
+template <std::size_t Length>
+struct FunctionName {
+    constexpr FunctionName(const char (&name)[Length]) { std::copy_n(name, Length, text); }
+    char text[Length];
+};
+
+struct LayoutFunction {
+    const char* name;
+    bool (*find)(HMODULE library);
+    void* (*system)();
+    void* locked;
+};
+
+template <FunctionName Name, class Function>
+struct Locked;
+
+template <FunctionName Name, class Result, class... Arguments>
+struct Locked<Name, Result(WINAPI*)(Arguments...)> {
+    static inline Result(WINAPI* system)(Arguments...) = nullptr;
+
+    static Result WINAPI Call(Arguments... arguments)
+    {
+        const LayoutTurn turn;
+        return system(arguments...);
+    }
+
+    static constexpr LayoutFunction Entry()
+    {
+        return {Name.text, [](HMODULE library) { return FindFunction(system, library, Name.text); },
+                [] { return reinterpret_cast<void*>(system); }, reinterpret_cast<void*>(&Call)};
+    }
+};
+
+// Every function of the system's script layout, and every drawing and placement function that lays out its text
+// the same way. Measuring (GetTextExtentPoint and the like) does not go through the shared caches.
+const std::array gdiFunctions{
+    Locked<"ExtTextOutA", decltype(&ExtTextOutA)>::Entry(),
+    Locked<"ExtTextOutW", decltype(&ExtTextOutW)>::Entry(),
+    Locked<"TextOutA", decltype(&TextOutA)>::Entry(),
+    Locked<"TextOutW", decltype(&TextOutW)>::Entry(),
+    Locked<"PolyTextOutA", decltype(&PolyTextOutA)>::Entry(),
+    Locked<"PolyTextOutW", decltype(&PolyTextOutW)>::Entry(),
+    Locked<"GetCharacterPlacementA", decltype(&GetCharacterPlacementA)>::Entry(),
+    Locked<"GetCharacterPlacementW", decltype(&GetCharacterPlacementW)>::Entry(),
+};
+
+const std::array scriptFunctions{
+    Locked<"ScriptApplyDigitSubstitution", decltype(&ScriptApplyDigitSubstitution)>::Entry(),
+    Locked<"ScriptApplyLogicalWidth", decltype(&ScriptApplyLogicalWidth)>::Entry(),
+    Locked<"ScriptBreak", decltype(&ScriptBreak)>::Entry(),
+    Locked<"ScriptCPtoX", decltype(&ScriptCPtoX)>::Entry(),
+    Locked<"ScriptCacheGetHeight", decltype(&ScriptCacheGetHeight)>::Entry(),
+    Locked<"ScriptFreeCache", decltype(&ScriptFreeCache)>::Entry(),
+    Locked<"ScriptGetCMap", decltype(&ScriptGetCMap)>::Entry(),
+    Locked<"ScriptGetFontProperties", decltype(&ScriptGetFontProperties)>::Entry(),
+    Locked<"ScriptGetGlyphABCWidth", decltype(&ScriptGetGlyphABCWidth)>::Entry(),
+    Locked<"ScriptGetLogicalWidths", decltype(&ScriptGetLogicalWidths)>::Entry(),
+    Locked<"ScriptGetProperties", decltype(&ScriptGetProperties)>::Entry(),
+    Locked<"ScriptIsComplex", decltype(&ScriptIsComplex)>::Entry(),
+    Locked<"ScriptItemize", decltype(&ScriptItemize)>::Entry(),
+    Locked<"ScriptJustify", decltype(&ScriptJustify)>::Entry(),
+    Locked<"ScriptLayout", decltype(&ScriptLayout)>::Entry(),
+    Locked<"ScriptPlace", decltype(&ScriptPlace)>::Entry(),
+    Locked<"ScriptRecordDigitSubstitution", decltype(&ScriptRecordDigitSubstitution)>::Entry(),
+    Locked<"ScriptShape", decltype(&ScriptShape)>::Entry(),
+    Locked<"ScriptStringAnalyse", decltype(&ScriptStringAnalyse)>::Entry(),
+    Locked<"ScriptStringCPtoX", decltype(&ScriptStringCPtoX)>::Entry(),
+    Locked<"ScriptStringFree", decltype(&ScriptStringFree)>::Entry(),
+    Locked<"ScriptStringGetLogicalWidths", decltype(&ScriptStringGetLogicalWidths)>::Entry(),
+    Locked<"ScriptStringGetOrder", decltype(&ScriptStringGetOrder)>::Entry(),
+    Locked<"ScriptStringOut", decltype(&ScriptStringOut)>::Entry(),
+    Locked<"ScriptStringValidate", decltype(&ScriptStringValidate)>::Entry(),
+    Locked<"ScriptStringXtoCP", decltype(&ScriptStringXtoCP)>::Entry(),
+    Locked<"ScriptString_pLogAttr", decltype(&ScriptString_pLogAttr)>::Entry(),
+    Locked<"ScriptString_pSize", decltype(&ScriptString_pSize)>::Entry(),
+    Locked<"ScriptString_pcOutChars", decltype(&ScriptString_pcOutChars)>::Entry(),
+    Locked<"ScriptTextOut", decltype(&ScriptTextOut)>::Entry(),
+    Locked<"ScriptXtoCP", decltype(&ScriptXtoCP)>::Entry(),
+    Locked<"ScriptGetFontScriptTags", decltype(&ScriptGetFontScriptTags)>::Entry(),
+    Locked<"ScriptGetFontLanguageTags", decltype(&ScriptGetFontLanguageTags)>::Entry(),
+    Locked<"ScriptGetFontFeatureTags", decltype(&ScriptGetFontFeatureTags)>::Entry(),
+    Locked<"ScriptGetFontAlternateGlyphs", decltype(&ScriptGetFontAlternateGlyphs)>::Entry(),
+    Locked<"ScriptItemizeOpenType", decltype(&ScriptItemizeOpenType)>::Entry(),
+    Locked<"ScriptPlaceOpenType", decltype(&ScriptPlaceOpenType)>::Entry(),
+    Locked<"ScriptPositionSingleGlyph", decltype(&ScriptPositionSingleGlyph)>::Entry(),
+    Locked<"ScriptShapeOpenType", decltype(&ScriptShapeOpenType)>::Entry(),
+    Locked<"ScriptSubstituteSingleGlyph", decltype(&ScriptSubstituteSingleGlyph)>::Entry(),
+};
+
+// Both tables, found once. A system without script layout leaves those entries empty.
+bool FindSystemFunctions()
+{
+    static const bool found = [] {
+        const HMODULE gdi = GetModuleHandleA("gdi32.dll");
+        for (const LayoutFunction& function : gdiFunctions)
+            function.find(gdi);
+        const HMODULE scripts = LoadLibraryA("usp10.dll");
+        for (const LayoutFunction& function : scriptFunctions)
+            function.find(scripts);
+        return true;
+    }();
+    return found;
+}
+
+// The first function with a system's form that matches.
+template <class Matches>
+const LayoutFunction* FindLayoutFunction(Matches matches)
+{
+    const auto found = [&](const auto& table) {
+        const auto it = std::find_if(table.begin(), table.end(), [&](const LayoutFunction& function) {
+            return function.system() && matches(function);
+        });
+        return it == table.end() ? nullptr : &*it;
+    };
+    const LayoutFunction* function = found(gdiFunctions);
+    return function ? function : found(scriptFunctions);
+}
+
+// The system's modules that make and draw the library's windows, by their base names.
+constexpr std::string_view windowModules[] = {"user32.dll",   "comctl32.dll", "comdlg32.dll", "shell32.dll",
+                                              "riched20.dll", "riched32.dll", "msftedit.dll"};
+
+bool IsWindowModule(std::string_view name)
+{
+    return std::any_of(std::begin(windowModules), std::end(windowModules), [&](std::string_view known) {
+        return name.size() == known.size() && !_strnicmp(name.data(), known.data(), name.size());
+    });
+}
+
+// The import slots that point at a locked form, to be pointed back when the library goes. Changed only under the
+// loader's lock: at the library's start and end, and in the loader's notifications.
+struct DivertedSlot {
+    HMODULE module;
+    void** slot;
+    void* system;
+    void* locked;
+};
+std::vector<DivertedSlot> divertedSlots;
+
+void WriteSlot(void** slot, void* value)
+{
+    DWORD protection;
+    if (VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection)) {
+        InterlockedExchangePointer(slot, value);
+        VirtualProtect(slot, sizeof *slot, protection, &protection);
+    }
+}
+
+// Points each of the module's imports of a layout function at its locked form. A slot that holds anything else
+// (another copy of the library's locked form, a test's stand-in) is left as it is.
+void DivertImports(HMODULE module)
+{
+    auto* const base = reinterpret_cast<BYTE*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (!imports.VirtualAddress)
+        return;
+    for (auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); entry->Name;
+         ++entry) {
+        for (auto* slot = reinterpret_cast<void**>(base + entry->FirstThunk); *slot; ++slot) {
+            void* const held = *slot;
+            if (const LayoutFunction* function =
+                    FindLayoutFunction([&](const LayoutFunction& f) { return f.system() == held; })) {
+                WriteSlot(slot, function->locked);
+                divertedSlots.push_back({module, slot, held, function->locked});
+            }
+        }
+    }
+}
+
+void ForgetModule(HMODULE module)
+{
+    std::erase_if(divertedSlots, [&](const DivertedSlot& slot) { return slot.module == module; });
+}
+
+// The layout of the loader's notification, as Windows documents it.
+struct LoadedModule {
+    ULONG flags;
+    const UNICODE_STRING* fullName;
+    const UNICODE_STRING* baseName;
+    void* base;
+    ULONG size;
+};
+constexpr ULONG ModuleLoaded = 1;
+constexpr ULONG ModuleUnloaded = 2;
+
+bool IsWindowModule(const UNICODE_STRING& name)
+{
+    char narrow[MAX_PATH] = "";
+    const int length = WideCharToMultiByte(CP_ACP, 0, name.Buffer, name.Length / sizeof(WCHAR), narrow,
+                                           sizeof narrow - 1, nullptr, nullptr);
+    return IsWindowModule(std::string_view{narrow, static_cast<std::size_t>(std::max(length, 0))});
+}
+
+void CALLBACK OnModuleNotice(ULONG reason, const LoadedModule* module, void*)
+{
+    const HMODULE handle = static_cast<HMODULE>(module->base);
+    if (reason == ModuleLoaded && IsWindowModule(*module->baseName))
+        DivertImports(handle);
+    else if (reason == ModuleUnloaded)
+        ForgetModule(handle);
+}
+
+using NoticeRoutine = void(CALLBACK*)(ULONG, const LoadedModule*, void*);
+void* noticeCookie = nullptr;
+
+void DivertLoadedWindowModules()
+{
+    const Owned<HANDLE> snapshot{CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0)};
+    if (!snapshot)
+        return;
+    MODULEENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Module32First(snapshot.get(), &entry); more; more = Module32Next(snapshot.get(), &entry))
+        if (IsWindowModule(entry.szModule))
+            DivertImports(entry.hModule);
+}
+
+HMODULE OwnModule()
+{
+    HMODULE module = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<const char*>(&OwnModule), &module);
+    return module;
+}
+
+void Start()
+{
+    FindSystemFunctions();
+    DivertImports(OwnModule());
+    DivertLoadedWindowModules();
+    NTSTATUS(NTAPI * registerNotice)(ULONG, NoticeRoutine, void*, void**) = nullptr;
+    if (FindFunction(registerNotice, GetModuleHandleA("ntdll.dll"), "LdrRegisterDllNotification"))
+        registerNotice(0, &OnModuleNotice, nullptr, &noticeCookie);
+}
+
+// The library's code goes with it, so no module may go on calling it.
+void Stop()
+{
+    NTSTATUS(NTAPI * unregisterNotice)(void*) = nullptr;
+    if (noticeCookie && FindFunction(unregisterNotice, GetModuleHandleA("ntdll.dll"), "LdrUnregisterDllNotification"))
+        unregisterNotice(noticeCookie);
+    noticeCookie = nullptr;
+    for (const DivertedSlot& diverted : divertedSlots)
+        if (*diverted.slot == diverted.locked)
+            WriteSlot(diverted.slot, diverted.system);
+    divertedSlots.clear();
+}
+
+const LibraryInit init{{.priority = InitPriority::System, .processInit = Start, .processTerm = Stop}};
+
+} // namespace
+
+FARPROC LockedLayoutFunction(const char* name)
+{
+    FindSystemFunctions();
+    const LayoutFunction* function =
+        FindLayoutFunction([&](const LayoutFunction& f) { return !std::strcmp(f.name, name); });
+    return function ? reinterpret_cast<FARPROC>(function->locked) : nullptr;
+}

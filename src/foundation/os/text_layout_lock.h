@@ -1,0 +1,28 @@
+// The system's layout of text, one thread at a time.
+//
+// The system lays text out through one cache for each font description, shared by all the process's threads, freed
+// with the last layout that uses it, made again at the next and filled as text is laid out, with nothing to guard
+// the filling or the freeing against other threads. A system edit lays its text out anew at each change and frees
+// that layout after; text that the font cannot show gets a fallback font for its script, whose cache is made and freed
+// inside the one layout; the drawing and placement functions lay out right-to-left and complex text the same way.
+// Threads that do any of this in one font at once corrupt the heap.
+//
+// So every call into the system's layout functions from the library's own code, and from the system's modules that
+// make and draw the library's windows (user32, the common controls, the common dialogs, the shell and the rich edit),
+// runs under one lock: their imports of those functions are diverted through it when the library starts, and in any
+// of those modules loaded later as soon as it is loaded. The lock is taken around the single call and nothing else;
+// a layout function sends no message and waits for no other thread, so nothing is ever taken while it is held.
+#pragma once
+
+#include <windows.h>
+
+// The locked form of the system's layout function of that name, or null where the system has none.
+FARPROC LockedLayoutFunction(const char* name);
+
+// Sets the pointer to the locked form of the layout function, or to null; answers whether there is one.
+template <class Function>
+bool FindLockedLayoutFunction(Function*& function, const char* name)
+{
+    function = reinterpret_cast<Function*>(reinterpret_cast<void (*)()>(LockedLayoutFunction(name)));
+    return function != nullptr;
+}
