@@ -1,15 +1,14 @@
 #!/usr/bin/env python3
-# stack_scan.py PID ADDRESS [WORDS]: lists the words of a Wine process's stack from ADDRESS upwards that point into the
-# library, the system's window code or the program, as MODULE (+0xOFFSET) with the module's file, for stress_mdi to turn
-# into functions and lines. winedbg stops a thread's trace at the first callback from the system
-# (KiUserCallbackDispatcher): what the thread was doing when the system called back, the outer frames, lies above it on
-# the same stack. Return addresses come out in order, innermost first, with now and then a stale value among them.
+# stack_scan.py PID ADDRESS [WORDS]: lists the words of a Wine process's stack from ADDRESS upwards that point into any
+# module, as MODULE (+0xOFFSET) with the module's file, for stress_mdi to turn into functions and lines. The system's
+# frames are listed with the rest: a wait in the system's synchronisation is what names the lock a thread hangs on.
+# winedbg stops a thread's trace at the first callback from the system (KiUserCallbackDispatcher): what the thread was
+# doing when the system called back, the outer frames, lies above it on the same stack. Return addresses come out in
+# order, innermost first, with now and then a stale value among them.
 import re
 import sys
 
 LIMIT = 400  # addresses listed
-# The modules whose frames tell what a thread of the tests was doing; the system's others only fill the list.
-TOLD = ("morrun", "user32", "win32u")
 
 
 def modules(pid):
@@ -54,8 +53,6 @@ def main():
             for base, end, path in loaded:
                 if base <= value < end:
                     name = path.rsplit("/", 1)[-1].rsplit(".", 1)[0]
-                    if name.lower() not in TOLD and not path.lower().endswith(".exe"):
-                        break
                     print(f"  0x{start + 4 * index:08x}: 0x{value:08x} in {name} (+0x{value - base:x}) {path}")
                     shown += 1
                     break

@@ -7,6 +7,7 @@
 // process holds; the warm-up's figures and the end's are compared. At the very end each worker leaves a browse open,
 // and the frame closes with all of them open.
 #include "soak.h"
+#include "thread_stacks.h"
 
 #include "program.h"
 #include "records.h"
@@ -258,27 +259,6 @@ std::size_t HandleCount()
     return HandleValues().size();
 }
 
-// The module of a code address, and where the address lies in the module as the linker laid it out, which addr2line
-// turns into a line of the source.
-std::string CodeLocation(DWORD address)
-{
-    HMODULE module = nullptr;
-    char name[MAX_PATH] = "?";
-    DWORD laidOut = address;
-    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           reinterpret_cast<LPCSTR>(address), &module)) {
-        GetModuleFileNameA(module, name, sizeof name);
-        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module);
-        const auto* headers =
-            reinterpret_cast<const IMAGE_NT_HEADERS*>(reinterpret_cast<const char*>(module) + dos->e_lfanew);
-        laidOut = laidOut - reinterpret_cast<DWORD>(module) + headers->OptionalHeader.ImageBase;
-    }
-    const char* file = std::strrchr(name, '\\');
-    char text[MAX_PATH + 16];
-    std::snprintf(text, sizeof text, "%s %#lx", file ? file + 1 : name, laidOut);
-    return text;
-}
-
 // Where the library made the kernel's handles that it makes through its own imports: the address of each call, until
 // the library closes the handle.
 struct MadeHandles {
@@ -299,31 +279,7 @@ MadeHandles& MadeGdi()
     return made;
 }
 
-// The library's code range, and whether an address there follows a call instruction, as a return address does.
-struct CodeRange {
-    DWORD start = 0;
-    DWORD end = 0;
-
-    static CodeRange Of(HMODULE module)
-    {
-        const auto base = reinterpret_cast<DWORD>(module);
-        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module);
-        const auto& optional = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew)->OptionalHeader;
-        return {base + optional.BaseOfCode, base + optional.BaseOfCode + optional.SizeOfCode};
-    }
-
-    bool FollowsCall(DWORD address) const
-    {
-        if (address < start + 6 || address >= end)
-            return false;
-        const auto* code = reinterpret_cast<const std::uint8_t*>(address);
-        return code[-5] == 0xE8 || (code[-6] == 0xFF && code[-5] == 0x15) || (code[-2] == 0xFF && code[-1] >= 0xD0) ||
-               (code[-3] == 0xFF && (code[-2] & 0x38) == 0x10);
-    }
-};
-
 CodeRange libraryCode;
-CodeRange programCode;
 
 // The return addresses into the library that the stack holds above this call, innermost first. The frames cannot be
 // followed: the threads library that the library links in keeps no frame pointer.
@@ -381,7 +337,6 @@ void NoteGdiSite(void* handle, bool made)
 const char* NoteHandleSites(HMODULE library)
 {
     libraryCode = CodeRange::Of(library);
-    programCode = CodeRange::Of(GetModuleHandleA(nullptr));
     const std::pair<const char*, void*> makers[] = {
         {"CreateEventA", reinterpret_cast<void*>(Noted<&CreateEventA>::Make)},
         {"CreateMutexA", reinterpret_cast<void*>(Noted<&CreateMutexA>::Make)},
@@ -535,69 +490,6 @@ void RunFor(DWORD start, DWORD milliseconds)
     }
 }
 
-// A word of a stack that may be a return address into the library or the program.
-bool IsOurReturnAddress(DWORD word)
-{
-    return libraryCode.FollowsCall(word) || programCode.FollowsCall(word);
-}
-
-// Appends, from the stack words in [from, to), those that may be return addresses into the library or the program.
-// Marked as scanned: a stale value may be among them.
-void ScanStack(DWORD from, DWORD to, std::vector<std::pair<DWORD, bool>>& found)
-{
-    constexpr std::size_t kMostScanned = 64;
-    for (DWORD slot = from; slot + 4 <= to && found.size() < kMostScanned; slot += 4) {
-        DWORD word = 0;
-        if (!ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<void*>(slot), &word, sizeof word, nullptr))
-            return;
-        if (IsOurReturnAddress(word))
-            found.emplace_back(word, true);
-    }
-}
-
-// The frames of a thread, each as its code location. The frame chain misses the caller of a system call, whose stub
-// keeps no frame, and ends at the system's frames that keep none; the stack between the stack pointer and the first
-// frame, and past the last frame that could be followed, is scanned for return addresses into the library and the
-// program. The thread is held only while its stack is read, since it may hold a lock that naming the modules or
-// printing needs.
-void SayWhereIs(DWORD threadId)
-{
-    const HANDLE thread =
-        OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_QUERY_INFORMATION, FALSE, threadId);
-    if (!thread)
-        return;
-    constexpr std::size_t kDeepest = 48;
-    std::vector<std::pair<DWORD, bool>> addresses; // with whether it was found by scanning
-    addresses.reserve(kDeepest + 64);
-    SuspendThread(thread);
-    CONTEXT context{};
-    context.ContextFlags = CONTEXT_CONTROL;
-    if (GetThreadContext(thread, &context)) {
-        DWORD frame = context.Ebp;
-        addresses.emplace_back(context.Eip, false);
-        if (frame > context.Esp)
-            ScanStack(context.Esp, frame, addresses);
-        MEMORY_BASIC_INFORMATION stack{};
-        VirtualQuery(reinterpret_cast<void*>(context.Esp), &stack, sizeof stack);
-        const DWORD stackEnd = reinterpret_cast<DWORD>(stack.BaseAddress) + stack.RegionSize;
-        for (DWORD link[2]; addresses.size() < kDeepest; frame = link[0]) {
-            if (!ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<void*>(frame), link, sizeof link, nullptr) ||
-                link[0] <= frame || link[1] == 0) {
-                if (frame >= context.Esp && frame < stackEnd)
-                    ScanStack(frame + 8, stackEnd, addresses);
-                break;
-            }
-            addresses.emplace_back(link[1], false);
-        }
-    }
-    ResumeThread(thread);
-    CloseHandle(thread);
-
-    std::printf("soak: thread %lu:\n", threadId);
-    for (const auto& [address, scanned] : addresses)
-        std::printf("soak:   %s%s\n", scanned ? "~ " : "", CodeLocation(address).c_str());
-}
-
 BOOL CALLBACK Collect(HWND window, LPARAM list)
 {
     reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
@@ -635,18 +527,6 @@ void SayEveryWindowsTexts()
     const HANDLE lister = CreateThread(nullptr, 0, ListWindows, nullptr, 0, nullptr);
     if (lister && WaitForSingleObject(lister, kListLimit) != WAIT_OBJECT_0)
         std::printf("soak: the windows could not be listed\n");
-}
-
-void SayWhereEveryThreadIs()
-{
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-        if (entry.th32OwnerProcessID == GetCurrentProcessId() && entry.th32ThreadID != GetCurrentThreadId())
-            SayWhereIs(entry.th32ThreadID);
-    }
-    CloseHandle(snapshot);
 }
 
 // A run-time error would otherwise wait in its message box, which only the watchdog would notice.
