@@ -216,17 +216,23 @@ struct DivertedSlot {
 };
 std::vector<DivertedSlot> divertedSlots;
 
+// A module may keep its import slots on a page of its code, which other threads may be running meanwhile.
 void WriteSlot(void** slot, void* value)
 {
+    MEMORY_BASIC_INFORMATION page{};
+    VirtualQuery(slot, &page, sizeof page);
+    constexpr DWORD runnable = PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    const DWORD writable = page.Protect & runnable ? PAGE_EXECUTE_READWRITE : PAGE_READWRITE;
     DWORD protection;
-    if (VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection)) {
+    if (VirtualProtect(slot, sizeof *slot, writable, &protection)) {
         InterlockedExchangePointer(slot, value);
         VirtualProtect(slot, sizeof *slot, protection, &protection);
     }
 }
 
 // Points each of the module's imports of a layout function at its locked form. A slot that holds anything else
-// (another copy of the library's locked form, a test's stand-in) is left as it is.
+// (another copy of the library's locked form, a test's stand-in) is left as it is: a second copy of the library in the
+// process finds the system's modules diverted by the first, and diverts its own imports through a lock of its own.
 void DivertImports(HMODULE module)
 {
     auto* const base = reinterpret_cast<BYTE*>(module);
