@@ -4,6 +4,7 @@
 #include "foundation/process/close_down.h"
 #include "foundation/process/library_init.h"
 #include "foundation/support/owned.h"
+#include "foundation/threads/ranked_lock.h"
 
 #include <tlhelp32.h>
 #include <usp10.h>
@@ -20,26 +21,31 @@ namespace {
 
 // Recursive, so that a layout function that reached another through a diverted import could not wait for itself;
 // none does today. Never destroyed: the last layouts are freed after every static object of the library has gone.
+// Its rank is the last: the checked build stops a thread that would take any ranked lock while it holds this one.
 class LayoutLock {
 public:
     void Enter()
     {
         const DWORD self = GetCurrentThreadId();
         if (owner.load(std::memory_order_relaxed) != self) {
+            NoteLockTaking(this, LockRank::TextLayout, name);
             AcquireSRWLockExclusive(&lock);
             owner.store(self, std::memory_order_relaxed);
+            NoteLockTaken(this, LockRank::TextLayout, name);
         }
         ++depth;
     }
     void Leave()
     {
         if (--depth == 0) {
+            NoteLockReleased(this);
             owner.store(0, std::memory_order_relaxed);
             ReleaseSRWLockExclusive(&lock);
         }
     }
 
 private:
+    static constexpr const char* name = "the system's text layout";
     SRWLOCK lock = SRWLOCK_INIT;
     std::atomic<DWORD> owner = 0;
     int depth = 0;

@@ -19,6 +19,7 @@ enum class LockRank : int {
     FrameBars = 400,       // the bars that the frame shows
     MenuBarShowing = 450,  // a menu bar's passing from its window's thread to the frame's
     PlacementTable = 600,  // the normal rectangles of MDI children without an object
+    TextLayout = 1000,     // the system's text layout, around one call that takes nothing (foundation/os)
 };
 
 // For a lock that is not a RankedLock (a mutex handle, a lock of the system's): notes each take and release, so that
