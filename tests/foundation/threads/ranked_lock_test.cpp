@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <memory>
 #include <vector>
 
@@ -103,6 +105,11 @@ TEST(RankedLock, AllowsRanksInTheirOrder)
 }
 
 #ifdef MORVANE_CHECKED
+// A rank as the report of a lock taken out of order writes it.
+std::string RankText(LockRank rank)
+{
+    return std::to_string(static_cast<int>(rank));
+}
 
 using RankedLockDeathTest = testing::Test;
 
@@ -115,7 +122,8 @@ TEST_F(RankedLockDeathTest, StopsAtATakeOutOfOrderNamingBothLocks)
         const Locked taking{taken};
     };
     EXPECT_DEATH(takeOutOfOrder(LockRank::FrameBars, LockRank::Mdi),
-                 "taking \"the second\" \\(rank 200\\) while holding \"the first\" \\(rank 400\\)");
+                 "taking \"the second\" \\(rank " + RankText(LockRank::Mdi) +
+                     "\\) while holding \"the first\" \\(rank " + RankText(LockRank::FrameBars) + "\\)");
     EXPECT_DEATH(takeOutOfOrder(LockRank::FrameBars, LockRank::FrameBars), "taking \"the second\"");
     // A lock that is not a RankedLock is held to its rank too, before it is waited for.
     const auto waitOutOfOrder = [] {
@@ -124,7 +132,8 @@ TEST_F(RankedLockDeathTest, StopsAtATakeOutOfOrderNamingBothLocks)
         const int mutex = 0;
         NoteLockTaking(&mutex, LockRank::Mdi, "the MDI mutex");
     };
-    EXPECT_DEATH(waitOutOfOrder(), "taking \"the MDI mutex\" \\(rank 200\\) while holding \"the table\"");
+    EXPECT_DEATH(waitOutOfOrder(),
+                 "taking \"the MDI mutex\" \\(rank " + RankText(LockRank::Mdi) + "\\) while holding \"the table\"");
 }
 
 #else
