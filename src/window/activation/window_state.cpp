@@ -34,20 +34,10 @@ const LibraryInit init{
 
 } // namespace
 
-std::recursive_mutex& WindowListMutex()
+RankedLock& WindowListMutex()
 {
-    static std::recursive_mutex mutex;
-    return mutex;
-}
-
-std::unique_lock<std::recursive_mutex> TakeWindowListAnswering()
-{
-    std::unique_lock held{WindowListMutex(), std::try_to_lock};
-    while (!held.owns_lock()) {
-        YieldToOtherThreads();
-        held.try_lock();
-    }
-    return held;
+    static RankedLock lock{LockRank::WindowList, "the window list"};
+    return lock;
 }
 
 WindowState::WindowState(THREAD& record) : thread{&record}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "foundation/support/owned.h"
+#include "foundation/threads/ranked_lock.h"
 #include "foundation/threads/thread_record.h"
 
 #include <atomic>
@@ -83,11 +84,9 @@ private:
 };
 
 // Guards the chains of all threads, the activation, the lists of dependent windows and the setting of screen::closing.
-// Never hold it while sending a message or running the program's code.
-std::recursive_mutex& WindowListMutex();
-// Takes WindowListMutex, answering the messages that other threads send meanwhile: a thread that holds it may be
-// waiting for this one to answer.
-std::unique_lock<std::recursive_mutex> TakeWindowListAnswering();
+// Never hold it while sending a message or running the program's code. A thread that waits for it answers the messages
+// that other threads send meanwhile, so a holder that sends to a waiting thread is answered.
+RankedLock& WindowListMutex();
 
 // The state of a thread, or with null of the calling one. Null when it has never needed one.
 WindowState* WindowStateOf(THREAD* thread = nullptr);

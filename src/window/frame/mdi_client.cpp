@@ -67,7 +67,7 @@ std::vector<HWND> OpenMdiChildren(HWND client)
 {
     std::vector<HWND> children;
     {
-        const auto held = TakeWindowListAnswering();
+        const std::scoped_lock held{WindowListMutex()};
         ForEachRunningThread([&](const WindowState& state) {
             for (const screen* window = state.current; window; window = window->below) {
                 if (window->IsMDIChild() && !window->closing && window->hwnd)

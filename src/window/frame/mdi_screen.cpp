@@ -73,7 +73,7 @@ void RunMdiDefaultLater(HWND window, UINT id)
     if (!frame || !IsWindow(window) || GetParent(window) != systemSettings.mdiClientWindow)
         return;
     {
-        const auto held = TakeWindowListAnswering();
+        const std::scoped_lock held{WindowListMutex()};
         const screen* object = OwnClassObject(window);
         if (!object || !object->IsMDIChild() || object->closing)
             return;
