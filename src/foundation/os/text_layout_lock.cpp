@@ -350,3 +350,13 @@ FARPROC LockedLayoutFunction(const char* name)
         FindLayoutFunction([&](const LayoutFunction& f) { return !std::strcmp(f.name, name); });
     return function ? reinterpret_cast<FARPROC>(function->locked) : nullptr;
 }
+
+void SuspendOutsideLayout(HANDLE thread)
+{
+    const LayoutTurn turn;
+    SuspendThread(thread);
+    // The system may finish a suspension later; reading the thread's registers waits until it has stopped.
+    CONTEXT registers{};
+    registers.ContextFlags = CONTEXT_CONTROL;
+    GetThreadContext(thread, &registers);
+}

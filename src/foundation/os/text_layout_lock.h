@@ -16,6 +16,10 @@
 
 #include <windows.h>
 
+// Suspends another thread where it holds no layout: a thread stopped inside one would keep every other thread's
+// layouts waiting until it was resumed.
+void SuspendOutsideLayout(HANDLE thread);
+
 // The locked form of the system's layout function of that name, or null where the system has none.
 FARPROC LockedLayoutFunction(const char* name);
 

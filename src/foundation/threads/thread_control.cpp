@@ -1,4 +1,5 @@
 // What a program does with its threads once they exist: numbering, suspending, locking, IDLE and sleeping.
+#include "foundation/os/text_layout_lock.h"
 #include "foundation/sync/pumping_wait.h"
 #include "foundation/threads/thread_lock.h"
 #include "foundation/system/system_settings.h"
@@ -65,7 +66,7 @@ int Mor$SUSPEND(int threadNumber, int quiet)
         } else {
             thread->state = ThreadState::Suspended;
             if (thread->id != GetCurrentThreadId()) {
-                SuspendThread(thread->handle);
+                SuspendOutsideLayout(thread->handle);
                 return 1;
             }
         }
