@@ -3,11 +3,13 @@
 #include "support/child_process.h"
 #include "support/test_thread.h"
 #include "support/window/message_listener.h"
+#include "window/activation/window_state.h"
 #include "window/screens/window_module.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 
@@ -31,6 +33,28 @@ TEST(StdActionLock, AWriterKeepsOthersWaitingWhileTheyAnswerItsMessages)
     EXPECT_EQ(heard.heard.size(), 1u);
     EXPECT_TRUE(answered);
     EXPECT_EQ(target.get(), window.get());
+}
+
+// A thread that holds the window list and sends to a thread waiting for the list (a window handing the frame a change
+// of its bar while the frame lists its children) is answered at once, not after its limit.
+TEST(WindowListLock, AWaiterAnswersWhatTheHolderSends)
+{
+    const Owned<HWND> window{CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)};
+    const Listener heard{window.get(), WM_APP};
+    const Owned<HANDLE> held{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    bool answered = false;
+    TestThread holder{[&] {
+        const std::scoped_lock list{WindowListMutex()};
+        SetEvent(held.get());
+        // A bound against a hang only: a waiter that answers nothing leaves this to run out.
+        DWORD_PTR result = 0;
+        answered = SendMessageTimeoutA(window.get(), WM_APP, 0, 0, SMTO_BLOCK, 30000, &result) != 0;
+    }};
+    ASSERT_EQ(WaitForSingleObject(held.get(), 30000), WAIT_OBJECT_0);
+
+    const std::scoped_lock list{WindowListMutex()};
+    EXPECT_EQ(heard.heard.size(), 1u);
+    EXPECT_TRUE(answered);
 }
 
 TEST(StdActionLock, AfterTheWindowModuleEndsNobodyWaitsForIt)
