@@ -85,8 +85,6 @@ public:
     // the menus of MDI windows, whose own threads delete them. False, without the action, when no live MENU is behind
     // the pop-up.
     virtual bool UseMenu(HMENU popup, const std::function<void(field&)>& action) = 0;
-    // Inside the action of UseMenu, after a call that may have lasted: whether the menu is still held (see StillUsing).
-    virtual bool StillUsingMenu(field& menu) = 0;
     // Lays out the column breaks of a MENU, when the user reaches it.
     virtual void SplitColumns(field& menu) = 0;
     // The user chose the ITEM: flips its check mark and USE variable.
@@ -99,10 +97,6 @@ public:
     // MDI window, whose own thread deletes it when the window closes. False, without the action, for a bar that has
     // gone or is going.
     virtual bool UseBar(WindowMenuBar* bar, const std::function<void(WindowMenuBar&)>& action) = 0;
-    // Inside the action of UseBar, after a call that may have lasted: whether the bar is still held. It is not once the
-    // bar's own thread, closing its window, waited for the use as long as it may and then deleted the bar; the action
-    // must then leave the bar alone.
-    virtual bool StillUsing(WindowMenuBar* bar) = 0;
 
 protected:
     ~MenuSupport() = default;

@@ -71,9 +71,7 @@ void MenuContainer::CloneItems(const MenuContainer& source, FieldCreator& creato
     if (!held)
         return;
     const auto inList = std::exchange(creator.parentList, this);
-    // Placing each copy may wait for other threads so long that the frame's thread stopped waiting for this copy and
-    // deleted the source: what is left of it is then not read.
-    for (std::size_t index = 0; MenuUses::StillUsed(&source) && index < source.count(); ++index) {
+    for (std::size_t index = 0; index < source.count(); ++index) {
         if (field* copy = creator.InitFromControl(source.children()[index], this, 0))
             InsertAt(*static_cast<MenuItem*>(copy), count());
     }

@@ -336,13 +336,8 @@ bool MenuHandle::Prepare(bool rebuild)
     if (!held || !handle || !busy_.compare_exchange_strong(idle, 1))
         return false;
     owner_->Refresh();
-    // The menu's own thread may have deleted it, having waited for this pass as long as it may: it is left alone.
-    if (!MenuUses::StillUsed(this))
-        return false;
     layout.Clear();
     const bool done = Refresh(rebuild);
-    if (!done && !MenuUses::StillUsed(this))
-        return false;
     busy_ = 0;
     PassLetGo();
     return done;
@@ -357,7 +352,7 @@ char MenuHandle::KindAt(int at) const
 
 bool MenuHandle::Refresh(bool rebuild)
 {
-    if (busy_ > 1 || !BeginPass() || !MenuUses::StillUsed(this))
+    if (busy_ > 1 || !BeginPass())
         return false;
     ++busy_;
     const bool styleChanged = NeedsRebuild() && stamp_ != owner_->ChangeCount();
@@ -369,12 +364,7 @@ bool MenuHandle::Refresh(bool rebuild)
     for (int at = 0; at < count; ++at) {
         MENUITEMINFOA entry{};
         entry.fMask = MIIM_FTYPE | MIIM_DATA;
-        const bool found = GetItemInfo(at, entry);
-        // Each call to the system may keep a pass over another thread's menu for long; so may measuring the entry
-        // before, which the next call's check covers.
-        if (!MenuUses::StillUsed(this))
-            return false;
-        if (!found)
+        if (!GetItemInfo(at, entry))
             continue;
         MenuItemData* data = nullptr;
         bool converted = false;
@@ -405,8 +395,6 @@ bool MenuHandle::Refresh(bool rebuild)
         }
         Measure(data, entry.fType);
     }
-    if (!MenuUses::StillUsed(this))
-        return false;
     items.PurgeDetached();
     layout.Finish();
     if (isBar && count > 0 && !BuildLayout())
@@ -506,8 +494,6 @@ bool MenuHandle::BuildLayout()
 {
     kinds_.clear();
     const int count = CountWithoutMdiButtons(handle);
-    if (!MenuUses::StillUsed(this))
-        return false;
     if (count < 0)
         return true;
     kinds_.assign(count, '\0');
@@ -515,8 +501,6 @@ bool MenuHandle::BuildLayout()
         MENUITEMINFOA entry{};
         entry.fMask = MIIM_FTYPE;
         GetItemInfo(at, entry);
-        if (!MenuUses::StillUsed(this))
-            return false;
         if (at > 0) {
             char& previous = kinds_[at - 1];
             if (IsBreak(entry.fType))

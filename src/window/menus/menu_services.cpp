@@ -63,11 +63,6 @@ public:
         action(*menu);
         return true;
     }
-    bool StillUsingMenu(field& menu) override
-    {
-        // UseMenu hands its action a MENU alone, which this reaches without reading it.
-        return MenuUses::StillUsed(static_cast<MenuContainer*>(static_cast<Menu*>(&menu)));
-    }
     void SplitColumns(field& menu) override
     {
         if (menu.type == ObjectType::Menu)
@@ -86,10 +81,6 @@ public:
             return false;
         action(*bar);
         return true;
-    }
-    bool StillUsing(WindowMenuBar* bar) override
-    {
-        return MenuUses::StillUsed(static_cast<MenuHandle*>(static_cast<menubar*>(bar)));
     }
 
     WindowMenuBar* FrameBar() override
@@ -257,9 +248,7 @@ SIZE MenuMeasureEntry(MenuHandle& menu, MenuItemData* data)
         size = {data->width - data->barExtraWidth, data->height};
     } else {
         menu.StyleOwner().MeasureItem(&size, &menu, data);
-        // Measuring calls the system, which may keep the frame's thread so long that the entry's own thread deleted
-        // it without waiting.
-        if (data && MenuUses::StillUsed(&menu))
+        if (data)
             data->Set(ItemFlag::NeedsMeasuring, false);
     }
     return size;

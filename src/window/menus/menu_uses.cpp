@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <optional>
 #include <ranges>
 #include <tuple>
 #include <unordered_map>
@@ -19,28 +18,20 @@
 
 namespace {
 
-// How long the deletion of an entry or a menu waits for a use that another thread holds, from the moment that thread
-// took the use or last found it still held: a thread that the system keeps in a call must not hold up the closing of
-// a window for ever. Past it the deletion goes on, which is reported as an error, and the holder, which asks
-// StillUsed after every call that may last, leaves alone what it held.
-constexpr DWORD othersUseLimit = 15000;
-// How long a thread that would use a menu waits for another thread's change to it, from the moment that change began
-// its own wait for the uses of others: that wait ends within othersUseLimit, and the change itself calls nothing that
-// may last.
-constexpr DWORD othersChangeLimit = 2 * othersUseLimit;
+// How long a deletion or a change waits for another thread's use, or a use for another thread's change, before it
+// writes an error to the diagnostic log. Only a hung thread holds one so long: the wait then goes on, since neither
+// deleting what another thread uses nor reading a menu while it changes is ever sound.
+constexpr DWORD hangBound = 30000;
 
 struct Use {
     const MenuItemData* entry;
     const MenuHandle* menu;
     DWORD thread;
-    DWORD since;
-    bool abandoned = false; // the deletion stopped waiting for it: what it held may be gone
 };
 
 struct Change {
     const MenuHandle* menu;
     DWORD thread;
-    DWORD since;
 };
 
 // The item data given to entries: from the first value up to, not including, the end, and then from the first again.
@@ -108,47 +99,39 @@ void WaitForAnEnd(std::unique_lock<std::mutex>& held, DWORD milliseconds)
 // What waits for other threads' uses to end, as the report of an overdue wait names it.
 enum class Waiting { Deletion, Change };
 
-// What the wait does with a use that another thread holds. A use of what goes is abandoned once held past the limit,
-// and its holder must then leave alone what it held; a use of what stays (the menu whose entry is deleted, the menu
-// that changes) is only waited for no longer, and its holder goes on with it.
-enum class UseWait { None, ThenLeave, ThenAbandon };
+// Under the table's lock, which it lets go while it waits: waits for as long as `waitedFor` answers true, reporting
+// once in the diagnostic log when that lasts past hangBound.
+template <typename WaitedFor>
+void WaitWhile(std::unique_lock<std::mutex>& held, const char* what, const WaitedFor& waitedFor)
+{
+    const DWORD began = GetTickCount();
+    bool reported = false;
+    while (waitedFor()) {
+        const DWORD waited = GetTickCount() - began;
+        if (reported || waited < hangBound) {
+            WaitForAnEnd(held, reported ? INFINITE : hangBound - waited);
+            continue;
+        }
+        reported = true;
+        held.unlock();
+        WslDebug$Diagnostic("Error: %s for another thread for %lu ms, and goes on waiting\r\n", what, hangBound);
+        held.lock();
+    }
+}
 
-// Waits while another thread holds a use that `inUse` answers a wait for, with the table's lock let go and the
-// messages that other threads send to this one answered: the user may be waiting for this thread to answer one. A use
-// held past the limit is waited for no longer, and that is reported as an error.
+// Waits while another thread holds a use that `inUse` answers true for, with the table's lock let go and the messages
+// that other threads send to this one answered: the user may be waiting for this thread to answer one. No use ends
+// before its holder ends it.
 template <typename InUse>
 void WaitWhileOthersUse(std::unique_lock<std::mutex>& held, Waiting waiting, const InUse& inUse)
 {
     MenuItemTable& table = Table();
     const DWORD self = GetCurrentThreadId();
-    bool overdue = false;
-    // The time until the first of the uses waited for reaches the limit, or nothing when none is left.
-    const auto leftToWait = [&]() -> std::optional<DWORD> {
-        std::optional<DWORD> left;
-        const DWORD now = GetTickCount();
-        for (Use& use : table.uses) {
-            if (use.thread == self || use.abandoned)
-                continue;
-            const UseWait wait = inUse(use);
-            if (wait == UseWait::None)
-                continue;
-            if (const DWORD heldFor = now - use.since; heldFor < othersUseLimit) {
-                left = std::min(left.value_or(othersUseLimit), othersUseLimit - heldFor);
-            } else {
-                use.abandoned = wait == UseWait::ThenAbandon;
-                overdue = true;
-            }
-        }
-        return left;
-    };
-    for (std::optional<DWORD> left = leftToWait(); left; left = leftToWait())
-        WaitForAnEnd(held, *left);
-    if (!overdue)
-        return;
-    held.unlock();
-    WslDebug$Diagnostic("Error: a menu was %s while another thread still used it, after %lu ms\r\n",
-                        waiting == Waiting::Deletion ? "deleted" : "changed", othersUseLimit);
-    held.lock();
+    WaitWhile(
+        held, waiting == Waiting::Deletion ? "the deletion of a menu has waited" : "the change of a menu has waited",
+        [&] {
+            return std::ranges::any_of(table.uses, [&](const Use& use) { return use.thread != self && inUse(use); });
+        });
 }
 
 // Under the table's lock: the change of another thread that keeps this one from beginning a use of the menu, or null.
@@ -159,46 +142,36 @@ const Change* ChangeKeepingOut(const MenuHandle* menu)
     const DWORD self = GetCurrentThreadId();
     const auto change = std::ranges::find_if(
         table.changes, [&](const Change& change) { return change.menu == menu && change.thread != self; });
-    if (change == table.changes.end() || std::ranges::any_of(table.uses, [&](const Use& use) {
-            return use.menu == menu && use.thread == self && !use.abandoned;
-        }))
+    if (change == table.changes.end() ||
+        std::ranges::any_of(table.uses, [&](const Use& use) { return use.menu == menu && use.thread == self; }))
         return nullptr;
     return &*change;
 }
 
 // Begins a use of what `find` answers under the table's lock, an entry (or null) and a menu, once no other thread is
-// changing that menu; nothing when `find` answers no menu, when a change lasts past its limit, which is reported as an
-// error, or when the system is walking a menu on this thread. `find` is asked again after each wait: what it found may
-// have gone meanwhile.
+// changing that menu; nothing when `find` answers no menu, or when the system is walking a menu on this thread. `find`
+// is asked again after each wait: what it found may have gone meanwhile.
 template <typename Find>
 std::pair<MenuItemData*, MenuHandle*> BeginUse(const Find& find)
 {
     MenuItemTable& table = Table();
     std::unique_lock held{table.lock};
-    for (;;) {
-        const auto [entry, menu] = find();
-        if (!menu)
-            return {};
-        const Change* change = ChangeKeepingOut(menu);
-        if (!change) {
-            table.uses.push_back({entry, menu, GetCurrentThreadId(), GetTickCount()});
-            return {entry, menu};
-        }
-        // Inside the system's walk of a menu (WM_MEASUREITEM, WM_DRAWITEM) nothing waits: a message answered during the
-        // wait could change the menu that the system walks, as the system's MDI code does with a maximized window's
-        // buttons in the frame's bar. The entry is then neither measured nor drawn by the library this time.
-        if (SystemMenuWalk::Active())
-            return {};
-        if (const DWORD changing = GetTickCount() - change->since; changing < othersChangeLimit) {
-            WaitForAnEnd(held, othersChangeLimit - changing);
-            continue;
-        }
-        held.unlock();
-        WslDebug$Diagnostic(
-            "Error: a menu was left unused, since another thread was still changing it after %lu ms\r\n",
-            othersChangeLimit);
+    std::pair<MenuItemData*, MenuHandle*> found;
+    bool walking = false;
+    WaitWhile(held, "a use of a menu has waited for the change of it", [&] {
+        found = find();
+        if (!found.second || !ChangeKeepingOut(found.second))
+            return false;
+        // Inside the system's walk of a menu (WM_MEASUREITEM, WM_DRAWITEM) nothing waits: a message answered during
+        // the wait could change the menu that the system walks, as the system's MDI code does with a maximized
+        // window's buttons in the frame's bar. The entry is then neither measured nor drawn by the library this time.
+        walking = SystemMenuWalk::Active();
+        return !walking;
+    });
+    if (!found.second || walking)
         return {};
-    }
+    table.uses.push_back({found.first, found.second, GetCurrentThreadId()});
+    return found;
 }
 
 void End(const MenuItemData* entry, const MenuHandle* menu)
@@ -240,11 +213,8 @@ void RetireEntry(const MenuItemData* entry, const MenuHandle* menu)
         found != table.entries.end() && found->second == entry)
         table.entries.erase(found);
     // A use of the menu may be reading the entry among the others; the menu stays, and so does that use.
-    WaitWhileOthersUse(held, Waiting::Deletion, [&](const Use& use) {
-        if (use.entry == entry)
-            return UseWait::ThenAbandon;
-        return menu && use.menu == menu ? UseWait::ThenLeave : UseWait::None;
-    });
+    WaitWhileOthersUse(held, Waiting::Deletion,
+                       [&](const Use& use) { return use.entry == entry || (menu && use.menu == menu); });
 }
 
 void AddMenu(const MenuHandle* menu)
@@ -260,25 +230,7 @@ void RetireMenu(const MenuHandle* menu)
     std::unique_lock held{table.lock};
     if (table.menus.erase(menu) == 0)
         return;
-    WaitWhileOthersUse(held, Waiting::Deletion,
-                       [&](const Use& use) { return use.menu == menu ? UseWait::ThenAbandon : UseWait::None; });
-}
-
-bool StillUsed(const MenuHandle* menu)
-{
-    MenuItemTable& table = Table();
-    const std::scoped_lock held{table.lock};
-    const DWORD self = GetCurrentThreadId();
-    bool used = false;
-    for (Use& use : table.uses) {
-        if (use.thread != self || use.menu != menu)
-            continue;
-        if (use.abandoned)
-            return false;
-        use.since = GetTickCount();
-        used = true;
-    }
-    return used;
+    WaitWhileOthersUse(held, Waiting::Deletion, [&](const Use& use) { return use.menu == menu; });
 }
 
 MenuItemData* LiveEntry(ULONG_PTR value)
@@ -298,9 +250,8 @@ MenuChange::MenuChange(const MenuHandle* menu) : menu_{menu}
     MenuItemTable& table = Table();
     std::unique_lock held{table.lock};
     const DWORD self = GetCurrentThreadId();
-    table.changes.push_back({menu, self, GetTickCount()});
-    WaitWhileOthersUse(held, Waiting::Change,
-                       [&](const Use& use) { return use.menu == menu ? UseWait::ThenLeave : UseWait::None; });
+    table.changes.push_back({menu, self});
+    WaitWhileOthersUse(held, Waiting::Change, [&](const Use& use) { return use.menu == menu; });
 }
 
 MenuChange::~MenuChange()

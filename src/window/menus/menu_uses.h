@@ -3,10 +3,15 @@
 // makes, changes and deletes the bar and its entries. Whoever reaches an entry or a menu through a value that Windows
 // handed back, or through a pointer that another thread may delete, takes a use of it first; the deletion of an entry
 // or a menu waits until the uses that other threads hold on it have ended, answering the messages sent to its thread
-// meanwhile, and no use of it can begin once it is being deleted, nor while its thread changes it (MenuChange). The
-// wait has a limit, which is reported as an error: past it, the deletion abandons the uses of what it deletes, and a
-// holder that a call may keep for long asks afterwards whether its use still holds (StillUsed), and leaves alone what
-// it held if it does not.
+// meanwhile, and no use of it can begin once it is being deleted, nor while its thread changes it (MenuChange). A use
+// ends only when its holder ends it: nothing is deleted or changed under it. The wait cannot hang on the holder, since
+// a holder waits for the deleting thread only through messages sent to it, which the wait answers: every wait of the
+// library answers sent messages, and the calls handed to the frame's thread run inside its wait too. What a holder
+// must never do is hold a use of another thread's menu while it sends to that thread a message whose answer deletes or
+// changes the menu; no holder does: the frame's thread holds its uses while it measures, draws and runs passes over
+// the bar that it shows, and while the system's MDI code refreshes the window list, which only reads the windows'
+// texts, and an MDI window's thread holds one of the frame's bar while it copies it. A wait that lasts 30 s, which only
+// a hung thread makes, is reported as an error in the diagnostic log and goes on.
 //
 // Windows holds an entry's item data for as long as the entry stands in a Windows menu, which may be longer than the
 // entry lives: each entry is therefore registered under a number of its own, which no later entry is given, rather
@@ -22,18 +27,12 @@ namespace MenuUses {
 
 // Registers the entry and answers the item data under which Windows is to hold it.
 ULONG_PTR AddEntry(const MenuItemData* entry);
-// Ends the entry's life: answers once no other thread uses the entry, nor the menu that holds it. Past the limit only
-// the uses of the entry are abandoned: the menu stays, and a use of it, or of another of its entries, still holds.
+// Ends the entry's life: answers once no other thread uses the entry, nor the menu that holds it.
 void RetireEntry(const MenuItemData* entry, const MenuHandle* menu);
 void AddMenu(const MenuHandle* menu);
-// Ends the menu's life: answers once no other thread uses it, abandoning past the limit every use of the menu and of
-// its entries. Each most derived menu calls it first in its destructor, so that a user never meets a menu half
-// destroyed; later calls do nothing.
+// Ends the menu's life: answers once no other thread uses the menu or any of its entries. Each most derived menu
+// calls it first in its destructor, so that a user never meets a menu half destroyed; later calls do nothing.
 void RetireMenu(const MenuHandle* menu);
-// Whether this thread still uses the menu, for a holder of a use to ask after a call that may have lasted: a use held
-// so long that the deletion of the menu, or of the entry it uses, stopped waiting for it holds nothing any more, and
-// what it held must be left alone. A use found still held counts as taken anew.
-bool StillUsed(const MenuHandle* menu);
 // The registered entry of that item data, else null. Only the entry's own thread may keep what it answers.
 MenuItemData* LiveEntry(ULONG_PTR value);
 
@@ -42,9 +41,8 @@ MenuItemData* LiveEntry(ULONG_PTR value);
 // A change to what users of the menu read without holding anything of their own: the list of a container's items and
 // the entries of its Windows menu, which must change together. For as long as the object lives no other thread begins
 // a use of the menu, unless it holds one already; on being made, it waits as a deletion does until the uses that other
-// threads hold have ended, but one held past the limit is left to its holder, since the menu stays. A thread that would
-// begin a use meanwhile waits, answering the messages sent to it, until the change is done; inside the system's walk of
-// a menu it takes none instead (see SystemMenuWalk).
+// threads hold have ended. A thread that would begin a use meanwhile waits, answering the messages sent to it, until
+// the change is done; inside the system's walk of a menu it takes none instead (see SystemMenuWalk).
 class MenuChange {
 public:
     explicit MenuChange(const MenuHandle* menu);

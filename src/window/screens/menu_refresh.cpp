@@ -58,17 +58,13 @@ void RefreshMenuBar(screen* window, bool force)
         if (!IsWindowVisible(window->hwnd))
             return bar.SetDirty(true);
 
-        if (window->IsFrame()) {
+        // The bar's window, closing meanwhile, waits for the use to end before it deletes the bar.
+        if (window->IsFrame())
             SendMessageA(window->clientHwnd, WM_MDIREFRESHMENU, 0, 0);
-            // The system may have kept the frame there for so long that the bar's window closed without waiting.
-            if (!menuSupport->StillUsing(shown))
-                return;
-        }
         // Another thread may have frozen the bar meanwhile, or be running a pass over it that began before the
-        // change. Or the pass lasted so long that the bar's window closed without waiting for it, and the bar is gone.
+        // change.
         if (!bar.Rebuild()) {
-            if (menuSupport->StillUsing(shown))
-                LeaveRebuildDue(window, bar, true);
+            LeaveRebuildDue(window, bar, true);
             return;
         }
         redraw = true;
@@ -139,7 +135,7 @@ void HandleMenuSelect(screen* window, WPARAM wParam, HMENU menu)
     // The program may have destroyed it meanwhile.
     useSelected([&](field& selected) {
         window->ShowFieldStatus(&selected, true);
-        if (popup && menuSupport->StillUsingMenu(selected))
+        if (popup)
             menuSupport->SplitColumns(selected);
     });
 }

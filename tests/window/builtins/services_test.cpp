@@ -68,12 +68,10 @@ public:
     void HandleMenuMessage(screen&, WINMSG&) override {}
     std::unique_ptr<ContextMenuState> MakeContextMenu(screen&) override { return nullptr; }
     bool UseMenu(HMENU, const std::function<void(field&)>&) override { return false; }
-    bool StillUsingMenu(field&) override { return false; }
     void SplitColumns(field&) override {}
     void ToggleItem(field&) override {}
     // It makes no bars.
     bool UseBar(WindowMenuBar*, const std::function<void(WindowMenuBar&)>&) override { return false; }
-    bool StillUsing(WindowMenuBar*) override { return false; }
     int Popup(const std::string& menu, POINT at) override
     {
         shown = menu;

@@ -1241,12 +1241,13 @@ TEST(MdiMenus, AWindowsBarThatTheFrameRebuildsIsDeletedOnlyOnceTheRebuildIsDone)
 
 // The system may keep the frame in the MDI client's refresh of its window list, the first step of the frame's rebuild
 // of the shown bar, for as long as another thread does not answer it. A window that closes meanwhile waits for the
-// frame only so long: it says so in the diagnostic log and goes, and the frame, once the system lets it go, leaves the
-// bar that has gone alone and shows its own again.
-TEST(MdiMenus, AWindowThatClosesWhileTheSystemKeepsTheFrameInTheRebuildWaitsOnlySoLong)
+// frame to let its bar go, however long that takes (here longer than a deletion ever waited before it went ahead
+// regardless), and deletes nothing under the frame's use; once the system lets the frame go, the window ends and the
+// frame shows its own bar again. Nothing is reported: only a wait of 30 s is.
+TEST(MdiMenus, AWindowThatClosesWhileTheSystemKeepsTheFrameInTheRebuildWaitsForTheFrame)
 {
-    constexpr DWORD pastTheLimit = 25000;
-    constexpr char logName[] = "menu_use_limit.log";
+    constexpr DWORD longerThanADeletionWaitedBefore = 20000;
+    constexpr char logName[] = "menu_use_wait.log";
     std::remove(logName);
     WslDebug$SetLogFile(logName);
     const Opened frame{FrameOfFile(), Mor$paopen};
@@ -1256,12 +1257,13 @@ TEST(MdiMenus, AWindowThatClosesWhileTheSystemKeepsTheFrameInTheRebuildWaitsOnly
     ASSERT_TRUE(PumpUntil([&] { return child.Settled() && GetMenu(frame->hwnd) != own; }));
     Play({});
 
-    bool ended = false;
+    bool endedUnderTheUse = true;
     const MessageHold hold{FindWindowExA(frame->hwnd, nullptr, "MDICLIENT", nullptr),
                            [](UINT id, LPARAM) { return id == WM_MDIREFRESHMENU; },
                            [&] {
                                child.Finish();
-                               ended = WaitServingSentMessages([&] { return child.Ended(); }, pastTheLimit);
+                               endedUnderTheUse = WaitServingSentMessages([&] { return child.Ended(); },
+                                                                          longerThanADeletionWaitedBefore);
                            }};
     PostMessageA(frame->hwnd, QUERY_REFRESHMENU, TRUE, 0);
     ASSERT_TRUE(PumpUntil(
@@ -1269,16 +1271,14 @@ TEST(MdiMenus, AWindowThatClosesWhileTheSystemKeepsTheFrameInTheRebuildWaitsOnly
             Play({});
             return hold.Held();
         },
-        2 * pastTheLimit));
-    EXPECT_TRUE(ended) << "the closing window waited for the frame for ever";
+        3 * longerThanADeletionWaitedBefore));
+    EXPECT_FALSE(endedUnderTheUse) << "the closing window deleted its bar while the frame used it";
     EXPECT_TRUE(PumpUntil([&] { return child.Ended(); }));
     EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own; }));
     WslDebug$SetLogFile("");
     std::ifstream log{logName};
     const std::string content{std::istreambuf_iterator<char>{log}, {}};
-    EXPECT_NE(content.find("Error: a menu was deleted while another thread still used it, after 15000 ms"),
-              std::string::npos)
-        << content;
+    EXPECT_EQ(content.find("Error"), std::string::npos) << content;
     log.close();
     std::remove(logName);
 }
@@ -2127,12 +2127,13 @@ TEST(MdiMenus, AWindowResizedWhileTheFrameDrawsTheBarHasTheFrameFollowOnlyOnceTh
     ASSERT_TRUE(PumpUntil([&] { return resized.Ended() && changing.Ended(); }));
 }
 
-// A window's change of its bar waits for the frame's pass over it only so long, and says so in the diagnostic log. The
-// bar stays, and so does the pass's hold on it: the pass goes on, and the bar can be rebuilt afterwards.
-TEST(MdiMenus, ABarWhoseChangeStoppedWaitingForTheFramesPassCanBeRebuiltAgain)
+// A window's change of its bar waits for the frame's pass over it however long the pass lasts (here longer than a
+// change ever waited before it went ahead regardless), and nothing is reported: only a wait of 30 s is. The pass goes
+// on to its end, the change follows, and the bar can be rebuilt afterwards.
+TEST(MdiMenus, ABarsChangeWaitsForTheFramesPassHoweverLongAndTheBarCanBeRebuiltAfter)
 {
-    constexpr DWORD longerThanTheWait = 25000;
-    constexpr char logName[] = "menu_change_limit.log";
+    constexpr DWORD longerThanAChangeWaitedBefore = 20000;
+    constexpr char logName[] = "menu_change_wait.log";
     std::remove(logName);
     WslDebug$SetLogFile(logName);
     const Opened frame{FrameOfFile(), Mor$paopen};
@@ -2145,62 +2146,63 @@ TEST(MdiMenus, ABarWhoseChangeStoppedWaitingForTheFramesPassCanBeRebuiltAgain)
     std::atomic<bool> moved = false;
     std::atomic<bool> passDone = false;
     std::atomic<int> rebuiltAfter = -1;
+    bool movedUnderThePass = true;
     const CallHold<BOOL WINAPI(HMENU, UINT, BOOL, LPMENUITEMINFOA)> hold{
         "GetMenuItemInfoA", [&] {
             child.RunOnThread([&] {
                 Set(21, Prop::Follows, 23);
                 moved = true;
-                // The window's loop ends once this returns, having waited so long: the bar is tried from here.
+                // The window's loop ends once this returns: the bar is tried from here.
                 WaitServingSentMessages([&] { return passDone.load(); });
                 bar.SetDirty(true);
                 rebuiltAfter = !bar.IsFrozen() && bar.Rebuild();
             });
-            WaitServingSentMessages([&] { return moved.load(); }, longerThanTheWait);
+            movedUnderThePass = WaitServingSentMessages([&] { return moved.load(); }, longerThanAChangeWaitedBefore);
         }};
     ASSERT_TRUE(hold.Diverted());
     bar.SetDirty(true);
     EXPECT_TRUE(bar.Rebuild());
     passDone = true;
     ASSERT_TRUE(hold.Held());
-    ASSERT_TRUE(moved) << "the change waited for the pass for ever";
+    EXPECT_FALSE(movedUnderThePass) << "the change went ahead under the pass";
+    ASSERT_TRUE(PumpUntil([&] { return moved.load(); }, hangBound)) << "the change did not follow the pass";
     ASSERT_TRUE(PumpUntil([&] { return rebuiltAfter.load() != -1; }));
-    EXPECT_EQ(rebuiltAfter.load(), 1) << "the bar stays frozen and busy with the pass that was left";
+    EXPECT_EQ(rebuiltAfter.load(), 1) << "the bar stays frozen and busy with the pass";
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
     WslDebug$SetLogFile("");
     std::ifstream log{logName};
     const std::string content{std::istreambuf_iterator<char>{log}, {}};
-    EXPECT_NE(content.find("Error: a menu was changed while another thread still used it, after 15000 ms"),
-              std::string::npos)
-        << content;
-    EXPECT_EQ(content.find("deleted"), std::string::npos) << content;
+    EXPECT_EQ(content.find("Error"), std::string::npos) << content;
     log.close();
     std::remove(logName);
 }
 
-// The frame's thread may be kept in a pass over an MDI window's bar for longer than the window's thread waits for it
-// when it closes: the bar is then deleted under the pass, which reads and writes nothing of it any more.
-TEST(MdiMenus, APassOverTheBarOfAWindowThatClosedWithoutWaitingForItLeavesTheBarAlone)
+// The frame's thread may be kept in a pass over an MDI window's bar for longer than a closing window ever waited for it
+// before it deleted the bar regardless: the window now waits for the pass to end, the pass runs to its end over the
+// bar, and the window ends after.
+TEST(MdiMenus, AWindowThatClosesDuringAPassOverItsBarWaitsForThePass)
 {
-    constexpr DWORD longerThanTheWait = 30000;
+    constexpr DWORD longerThanADeletionWaitedBefore = 20000;
     const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(Item("&One", Feq(21)), Item("&Two", Feq(22))))};
     ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
     Play({});
     WindowMenuBar& bar = *child.Window()->menuBar;
-    bool endedDuringPass = false;
+    bool endedDuringPass = true;
     const CallHold<BOOL WINAPI(HMENU, UINT, BOOL, LPMENUITEMINFOA)> hold{
         "GetMenuItemInfoA", [&] {
             child.Finish();
-            endedDuringPass = WaitServingSentMessages([&] { return child.Ended(); }, longerThanTheWait);
+            endedDuringPass = WaitServingSentMessages([&] { return child.Ended(); }, longerThanADeletionWaitedBefore);
         }};
     ASSERT_TRUE(hold.Diverted());
     bar.SetDirty(true);
     const bool done = bar.Rebuild();
     ASSERT_TRUE(hold.Held());
-    ASSERT_TRUE(endedDuringPass);
-    EXPECT_FALSE(done) << "the pass went on over the deleted bar";
+    EXPECT_FALSE(endedDuringPass) << "the bar was deleted under the pass";
+    EXPECT_TRUE(done) << "the pass did not run to its end";
+    EXPECT_TRUE(PumpUntil([&] { return child.Ended(); }, hangBound));
 }
 
 // Keeps a block that the library frees, marked all over, in place of freeing it, so that a test can see whether the
@@ -2267,12 +2269,12 @@ private:
     std::optional<LibraryImportDiversion> diversion;
 };
 
-// The frame's rebuild of an MDI window's bar is kept in the pass for so long that the window, closing on its own
-// thread, stops waiting for it and deletes the bar. The frame then leaves the bar alone, and does not mark the rebuild
-// due in the deleted bar.
-TEST(MdiMenus, ARebuildOverTheBarOfAWindowThatClosedWithoutWaitingForItWritesNothingIntoTheBar)
+// The frame's rebuild of an MDI window's bar is kept in the pass for longer than a closing window ever waited for it
+// before it deleted the bar regardless. The window now deletes the bar only once the rebuild is over, and the frame
+// writes nothing into the bar after that and shows its own bar again.
+TEST(MdiMenus, AWindowThatClosesDuringTheFramesRebuildOfItsBarDeletesTheBarOnlyAfterIt)
 {
-    constexpr DWORD longerThanTheWait = 30000;
+    constexpr DWORD longerThanADeletionWaitedBefore = 20000;
     const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     const HMENU own = GetMenu(frame->hwnd);
@@ -2282,10 +2284,11 @@ TEST(MdiMenus, ARebuildOverTheBarOfAWindowThatClosedWithoutWaitingForItWritesNot
     WindowMenuBar& bar = *child.Window()->menuBar;
     const KeptFreed kept{&bar.Object()};
     ASSERT_TRUE(kept.Diverted());
-    bool endedDuringPass = false;
+    bool endedDuringPass = true, freedDuringPass = true;
     const EntryLookHold hold{[&] {
         child.Finish();
-        endedDuringPass = WaitServingSentMessages([&] { return child.Ended(); }, longerThanTheWait);
+        endedDuringPass = WaitServingSentMessages([&] { return child.Ended(); }, longerThanADeletionWaitedBefore);
+        freedDuringPass = kept.Kept();
     }};
     ASSERT_TRUE(hold.Diverted());
     PostMessageA(frame->hwnd, QUERY_REFRESHMENU, TRUE, 0);
@@ -2294,14 +2297,16 @@ TEST(MdiMenus, ARebuildOverTheBarOfAWindowThatClosedWithoutWaitingForItWritesNot
             Play({});
             return hold.Held();
         },
-        longerThanTheWait));
-    ASSERT_TRUE(endedDuringPass);
+        3 * longerThanADeletionWaitedBefore));
+    EXPECT_FALSE(endedDuringPass) << "the window ended under the rebuild";
+    EXPECT_FALSE(freedDuringPass) << "the bar was deleted under the rebuild";
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }, hangBound));
     ASSERT_TRUE(kept.Kept()) << "the bar was not deleted";
-    EXPECT_FALSE(kept.Written(&bar.refreshDue)) << "the frame wrote into the deleted bar";
     EXPECT_TRUE(PumpUntil([&] {
         Play({});
         return GetMenu(frame->hwnd) == own;
     }));
+    EXPECT_FALSE(kept.Written(&bar.refreshDue)) << "the frame wrote into the deleted bar";
 }
 
 // The frame skips a rebuild of an MDI window's bar while that window's thread runs a pass of its own over it that has

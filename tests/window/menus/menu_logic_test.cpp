@@ -382,14 +382,15 @@ private:
     bool diverted = false;
 };
 
-// An MDI window's thread deletes an entry of its bar while other threads hold uses of the bar past the limit of the
-// wait, as the frame's thread may when the system keeps it in a call while it measures, draws or runs a pass over the
-// bar of the active window. The deletion waits for them all, says so in the diagnostic log and goes on, abandoning
-// only the use of the deleted entry: the bar stays, so a use of it or of another of its entries still holds, and the
-// pass finishes and leaves the bar free for the next.
-TEST(MenuUses, TheDeletionOfAnEntryAbandonsOnlyTheUsesOfThatEntry)
+// An MDI window's thread deletes an entry of its bar while other threads hold uses of the bar, as the frame's thread
+// may when the system keeps it in a call while it measures, draws or runs a pass over the bar of the active window.
+// The deletion waits for them all however long they last (here longer than it ever waited before it went ahead
+// regardless): the entry is not deleted under any of them, every use still holds, the pass finishes and leaves the bar
+// free for the next, and the deletion goes ahead once the last use has ended. Nothing is reported: only a wait of
+// 30 s is.
+TEST(MenuUses, TheDeletionOfAnEntryWaitsForEveryUseOfTheEntryAndOfItsMenu)
 {
-    constexpr DWORD longerThanTheWait = 30000;
+    constexpr DWORD longerThanADeletionWaitedBefore = 20000;
     MenuHandle bar{nullptr, true};
     bar.CreateHandle();
     AppendMenuA(bar.handle, MF_STRING, 100, "&Orders");
@@ -398,26 +399,27 @@ TEST(MenuUses, TheDeletionOfAnEntryAbandonsOnlyTheUsesOfThatEntry)
     bar.items.Attach(&kept);
     bar.items.Attach(doomed.get());
     const Owned<HANDLE> deleted{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    const auto whenDeleted = [&] { return WaitForSingleObject(deleted.get(), longerThanTheWait) == WAIT_OBJECT_0; };
+    const Owned<HANDLE> released{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const auto isDeleted = [&] { return WaitForSingleObject(deleted.get(), 0) == WAIT_OBJECT_0; };
     std::thread deleter;
+    bool deletedUnderThePass = true;
     const MenuInfoHold hold{[&] {
         deleter = std::thread{[&] {
             doomed.reset();
             SetEvent(deleted.get());
         }};
-        whenDeleted();
+        deletedUnderThePass = WaitForSingleObject(deleted.get(), longerThanADeletionWaitedBefore) == WAIT_OBJECT_0;
     }};
     ASSERT_TRUE(hold.Diverted());
-    CaughtDiagnostics log{"entry_use_limit.log"};
+    CaughtDiagnostics log{"entry_use_wait.log"};
 
     const struct {
         const char* name;
         ULONG_PTR itemData; // the bar alone with NoItemData
-        bool stillHolds;
     } rows[] = {
-        {"a use of the bar", NoItemData, true},
-        {"a use of another entry of the bar", kept.ItemData(), true},
-        {"a use of the deleted entry", doomed->ItemData(), false},
+        {"a use of the bar", NoItemData},
+        {"a use of another entry of the bar", kept.ItemData()},
+        {"a use of the deleted entry", doomed->ItemData()},
     };
     constexpr int notTaken = -1;
     int holds[std::size(rows)] = {};
@@ -427,27 +429,29 @@ TEST(MenuUses, TheDeletionOfAnEntryAbandonsOnlyTheUsesOfThatEntry)
         holders.emplace_back([&, n] {
             const MenuUse use{rows[n].itemData, &bar};
             ++taken;
-            holds[n] = !use ? notTaken : whenDeleted() && MenuUses::StillUsed(&bar);
+            WaitForSingleObject(released.get(), INFINITE);
+            holds[n] = !use ? notTaken : !isDeleted();
         });
     }
     while (taken < std::size(rows))
         std::this_thread::yield();
     const bool passed = bar.Prepare(false);
     const bool held = hold.Held();
-    if (deleter.joinable())
-        deleter.join();
+    SetEvent(released.get());
     for (std::thread& holder : holders)
         holder.join();
+    if (deleter.joinable())
+        deleter.join();
     const std::string reported = log.Text();
 
     EXPECT_TRUE(held) << "the pass was not held";
+    EXPECT_FALSE(deletedUnderThePass) << "the entry was deleted while other threads used it";
     EXPECT_TRUE(passed) << "the pass over the bar was abandoned";
     EXPECT_TRUE(bar.Prepare(false)) << "the bar stays busy with the pass that was left";
     for (std::size_t n = 0; n < std::size(rows); ++n)
-        EXPECT_EQ(holds[n], rows[n].stillHolds ? 1 : 0) << rows[n].name;
-    EXPECT_NE(reported.find("Error: a menu was deleted while another thread still used it, after 15000 ms"),
-              std::string::npos)
-        << reported;
+        EXPECT_EQ(holds[n], 1) << rows[n].name;
+    EXPECT_TRUE(isDeleted()) << "the deletion did not go ahead once the uses had ended";
+    EXPECT_EQ(reported.find("Error"), std::string::npos) << reported;
     DestroyMenu(bar.handle);
     bar.ReleaseHandle();
 }
