@@ -2,6 +2,7 @@
 
 #include "foundation/platform/file_version.h"
 #include "foundation/process/library_init.h"
+#include "foundation/support/owned.h"
 
 #include <morvane/errors.h>
 
@@ -72,10 +73,8 @@ void LoadLibraryOnce()
 
 void CloseModule()
 {
-    if (module.selectionBarCursor)
-        DestroyCursor(module.selectionBarCursor);
-    if (module.linkCursor)
-        DestroyCursor(module.linkCursor);
+    Discard(module.selectionBarCursor, ReleaseCursor{});
+    Discard(module.linkCursor, ReleaseCursor{});
     if (module.initState.load() >= 0 && module.richEditLibrary)
         FreeLibrary(module.richEditLibrary);
     module.richEditLibrary = nullptr;

@@ -3,6 +3,7 @@
 #include "controls/richtext/rich_edit_library.h"
 #include "controls/richtext/rtf_control.h"
 
+#include "foundation/support/owned.h"
 #include "foundation/system/system_settings.h"
 #include "window/fields/std_listeners.h"
 #include "window/menus/popup_menu.h"
@@ -438,8 +439,7 @@ void FreeMetafilePict(HGLOBAL picture)
     if (!picture)
         return;
     if (auto* locked = static_cast<METAFILEPICT*>(GlobalLock(picture))) {
-        if (locked->hMF)
-            DeleteMetaFile(locked->hMF);
+        Discard(locked->hMF);
         GlobalUnlock(picture);
     }
     GlobalFree(picture);

@@ -36,6 +36,11 @@ struct ReleaseWith {
     void operator()(auto handle) const { release(handle); }
 };
 
+// A cursor, which the type does not tell from an icon (HCURSOR is HICON): a made or loaded one, not a shared one.
+struct ReleaseCursor {
+    void operator()(HCURSOR cursor) const { DestroyCursor(cursor); } // a cursor, never an icon
+};
+
 // An HGDIOBJ, whose kind the type does not tell: DeleteObject takes any GDI object.
 using ReleaseGdiObject = ReleaseWith<DeleteObject>;
 

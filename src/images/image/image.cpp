@@ -2,6 +2,7 @@
 #include <morvane/image.h>
 
 #include "foundation/support/clipboard.h"
+#include "foundation/support/owned.h"
 #include "images/image/image_source.h"
 #include "images/comments/meta_comments.h"
 
@@ -133,7 +134,7 @@ CursorHolder::~CursorHolder()
 {
     if (GetCursor() == cursor)
         RefreshCursor();
-    DestroyCursor(cursor);
+    Discard(cursor, ReleaseCursor{});
 }
 
 void RefreshCursor()

@@ -283,8 +283,7 @@ void GraphicObject::ReleaseMarkerObject(const ObjectMarker& marker)
 void GraphicObject::Clear()
 {
     ForEachMarker([this](const ObjectMarker& marker) { ReleaseMarkerObject(marker); });
-    if (metafile)
-        DeleteMetaFile(std::exchange(metafile, nullptr));
+    Discard(std::exchange(metafile, nullptr));
     textPosition = {};
     drawnArea = {};
 }

@@ -126,8 +126,7 @@ void classbase::Unregister()
     ForgetControlClass(atom);
     if (WNDCLASSEXA description; GetInfo(description) && UnregisterClassA(ClassName(), instance)) {
         ClassIcons{description.hIcon, description.hIconSm}.Destroy();
-        if (description.hCursor)
-            DestroyCursor(description.hCursor);
+        Discard(description.hCursor, ReleaseCursor{});
     }
     atom = 0;
     state = State::None;

@@ -1,4 +1,5 @@
 // The properties of a window as a whole.
+#include "foundation/support/owned.h"
 #include "window/activation/focus.h"
 #include "window/attachments/docking.h"
 #include "window/attachments/frame_screen.h"
@@ -130,8 +131,7 @@ void SetClassCursor(screen* window, const char* name)
 {
     window->cursorName = name;
     const LONG old = SetClassLongA(window->hwnd, GCL_HCURSOR, reinterpret_cast<LONG>(LoadClassCursor(name)));
-    if (old)
-        DestroyCursor(reinterpret_cast<HCURSOR>(old));
+    Discard(reinterpret_cast<HCURSOR>(old), ReleaseCursor{});
 }
 
 void SetPalette(screen* window, int entries)

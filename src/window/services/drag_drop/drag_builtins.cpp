@@ -1,6 +1,7 @@
 #include <morvane/drag_drop.h>
 
 #include "core/stack/stack_text.h"
+#include "foundation/support/owned.h"
 #include "window/activation/window_state.h"
 #include "window/input/input_state.h"
 #include "window/screens/window_module.h"
@@ -78,13 +79,11 @@ void Mor$SETCURSOR(int omitted)
         const HCURSOR old = programCursor.exchange(nullptr);
         if (old && GetCursor() == old)
             RefreshCursor();
-        if (old)
-            DestroyCursor(old);
+        Discard(old, ReleaseCursor{});
         return;
     }
     HINSTANCE module = FileModule;
     const HCURSOR loaded = LoadNamedCursor(name.c_str(), &module, 0);
-    if (const HCURSOR old = programCursor.exchange(loaded))
-        DestroyCursor(old);
+    Discard(programCursor.exchange(loaded), ReleaseCursor{});
     SetCursor(loaded);
 }
