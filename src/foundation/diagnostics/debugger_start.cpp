@@ -90,23 +90,20 @@ DebuggerState::Admin EnableAdministrators(DebuggerState& state)
 
 long ReadCommand(DebuggerState& state)
 {
-    HKEY key;
-    if (const LONG error = RegOpenKeyExA(HKEY_LOCAL_MACHINE, aeDebugKey, 0, KEY_READ, &key))
+    HKEY opened = nullptr;
+    if (const LONG error = RegOpenKeyExA(HKEY_LOCAL_MACHINE, aeDebugKey, 0, KEY_READ, &opened))
         return error;
+    Owned<HKEY> key{opened};
     DWORD type = 0;
     DWORD size = 0;
-    LONG error = RegQueryValueExA(key, debuggerValue, nullptr, &type, nullptr, &size);
-    if ((error != ERROR_SUCCESS && error != ERROR_MORE_DATA) || size == 0) {
-        RegCloseKey(key);
+    LONG error = RegQueryValueExA(key.get(), debuggerValue, nullptr, &type, nullptr, &size);
+    if ((error != ERROR_SUCCESS && error != ERROR_MORE_DATA) || size == 0)
         return noCommand;
-    }
     auto* command = static_cast<char*>(HeapZeroed(size + 1));
-    if (!command) {
-        RegCloseKey(key);
+    if (!command)
         return ERROR_NOT_ENOUGH_MEMORY;
-    }
-    error = RegQueryValueExA(key, debuggerValue, nullptr, &type, reinterpret_cast<BYTE*>(command), &size);
-    RegCloseKey(key);
+    error = RegQueryValueExA(key.get(), debuggerValue, nullptr, &type, reinterpret_cast<BYTE*>(command), &size);
+    key.reset();
     if (error == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ) && (size == 0 || !command[0]))
         error = noCommand;
     if (error != ERROR_SUCCESS) {
