@@ -6,9 +6,10 @@
 #include <concepts>
 #include <utility>
 
-// Every release of a handle in the library is written in this header, in the releasers below, and is reached through
-// Owned, Discard or CloseReporting; nothing else calls the system's release functions (the structure check holds
-// this). A handle of a kind not listed gets a releaser here.
+// The releases of DCs, GDI objects, metafiles, icons, cursors, menus, kernel handles and registry keys are written in
+// this header, in the releasers below, and are reached through Owned, Discard or CloseReporting; nothing else calls
+// those release functions (the structure check holds this). Global memory, modules, windows and timers are still
+// released by hand in places. A handle of a kind not listed gets a releaser here.
 
 // The handles of GDI objects that DeleteObject releases.
 template <typename Handle>
