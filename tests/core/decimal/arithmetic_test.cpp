@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -68,20 +69,28 @@ TEST(DecimalArithmetic, AgreesWithTheWideReferenceTable)
     }
 }
 
-// Every quotient that fits into 32 integer and 32 decimal places is given, wherever the dividend's leading digit
-// stands.
-TEST(DecimalArithmetic, DividesWhereverTheLeadingDigitStands)
+struct Quotient {
+    const char *a, *b, *quotient;
+};
+
+// Each quotient, from the dividend's side and from the divisor's.
+void ExpectQuotients(std::span<const Quotient> rows)
 {
-    const struct {
-        const char *a, *b, *quotient;
-    } rows[] = {
-#include "division_walk_table.inc"
-    };
-    for (const auto& row : rows) {
+    for (const Quotient& row : rows) {
         SCOPED_TRACE(std::string(row.a) + " / " + row.b);
         EXPECT_EQ(Apply(row.a, Mor$DecDivide, row.b), row.quotient);
         EXPECT_EQ(Apply(row.b, Mor$DecDivideR, row.a), row.quotient);
     }
+}
+
+// Every quotient that fits into 32 integer and 32 decimal places is given, wherever the dividend's leading digit
+// stands.
+TEST(DecimalArithmetic, DividesWhereverTheLeadingDigitStands)
+{
+    const Quotient rows[] = {
+#include "division_walk_table.inc"
+    };
+    ExpectQuotients(rows);
 }
 
 // Quotients of 60 to 63 digits by divisors of many decimals. When the dividend or the divisor reaches the 31st integer
@@ -89,16 +98,10 @@ TEST(DecimalArithmetic, DividesWhereverTheLeadingDigitStands)
 // after its 32nd decimal place; otherwise it is the exact quotient cut off there.
 TEST(DecimalArithmetic, LongQuotientsOfTheWidestNumbersComeFromARoundedDividend)
 {
-    const struct {
-        const char *a, *b, *quotient;
-    } rows[] = {
+    const Quotient rows[] = {
 #include "long_division_table.inc"
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(std::string(row.a) + " / " + row.b);
-        EXPECT_EQ(Apply(row.a, Mor$DecDivide, row.b), row.quotient);
-        EXPECT_EQ(Apply(row.b, Mor$DecDivideR, row.a), row.quotient);
-    }
+    ExpectQuotients(rows);
 }
 
 TEST(DecimalArithmetic, RoundsAndOverflowsByFixedRules)
