@@ -1,5 +1,6 @@
 // A keystroke and the repaint it causes: in an ENTRY and in a TEXT, against a plain system edit control.
 #include "benchmark.h"
+#include "typing.h"
 #include "support/description/description.h"
 
 #include <morvane/control.h>
@@ -12,19 +13,10 @@
 
 namespace {
 
-constexpr int Keystrokes = 400;
-
-// Types a character and takes it back again, so that the text keeps its length, and paints after each key.
 void TypeInto(HWND edit)
 {
-    for (int key = 0; key < Keystrokes; ++key) {
-        const bool back = key % 2 != 0;
-        const WPARAM virtualKey = back ? VK_BACK : 'A';
-        SendMessageA(edit, WM_KEYDOWN, virtualKey, 1);
-        SendMessageA(edit, WM_CHAR, back ? '\b' : 'a', 1);
-        SendMessageA(edit, WM_KEYUP, virtualKey, 0xC0000001);
-        UpdateWindow(edit);
-    }
+    for (int key = 0; key < Keystrokes; ++key)
+        TypeKey(edit, key);
 }
 
 } // namespace

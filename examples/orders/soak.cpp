@@ -7,6 +7,7 @@
 // process holds; the warm-up's figures and the end's are compared. At the very end each worker leaves a browse open,
 // and the frame closes with all of them open.
 #include "soak.h"
+#include "heap_figures.h"
 #include "thread_stacks.h"
 
 #include "program.h"
@@ -161,7 +162,9 @@ void Worker()
 }
 
 struct Figures {
-    std::size_t heap = 0; // bytes in the busy blocks of every heap of the process
+    std::size_t heap = 0; // bytes in the busy blocks of every heap of the process that hands them out one by one
+    std::size_t groupedHeap =
+        0; // the same in heaps that hand small blocks out of groups kept for reuse (heap_figures.h)
     std::size_t handles = 0;
     std::size_t windows = 0; // top-level and message-only windows of the process, and their descendants
     std::size_t gdiObjects = 0;
@@ -182,24 +185,6 @@ constexpr Measure measures[] = {
     {"windows", &Figures::windows, 0},
     {"GDI objects and DCs", &Figures::gdiObjects, 0},
 };
-
-std::size_t HeapInUse()
-{
-    std::vector<HANDLE> heaps(64);
-    heaps.resize(std::min<std::size_t>(GetProcessHeaps(heaps.size(), heaps.data()), heaps.size()));
-    std::size_t used = 0;
-    for (const HANDLE heap : heaps) {
-        if (!HeapLock(heap))
-            continue;
-        PROCESS_HEAP_ENTRY entry{};
-        while (HeapWalk(heap, &entry)) {
-            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)
-                used += entry.cbData;
-        }
-        HeapUnlock(heap);
-    }
-    return used;
-}
 
 bool IsOwn(HWND window)
 {
@@ -445,15 +430,20 @@ struct HeldHandles {
 
 Figures Count()
 {
-    return {
-        .heap = HeapInUse(), .handles = HandleCount(), .windows = WindowCount(), .gdiObjects = held_handles::Count()};
+    const HeapFigures heaps = HeapInUse();
+    return {.heap = heaps.walked,
+            .groupedHeap = heaps.grouped,
+            .handles = HandleCount(),
+            .windows = WindowCount(),
+            .gdiObjects = held_handles::Count()};
 }
 
 void Say(const char* when, const Figures& figures)
 {
-    std::printf("soak: %s: %u rounds; heap %u bytes, %u handles, %u windows, %u GDI objects and DCs\n", when,
-                crew.rounds.load(), unsigned(figures.heap), unsigned(figures.handles), unsigned(figures.windows),
-                unsigned(figures.gdiObjects));
+    std::printf("soak: %s: %u rounds; heap %u bytes (and %u in grouped heaps), %u handles, %u windows, %u GDI "
+                "objects and DCs\n",
+                when, crew.rounds.load(), unsigned(figures.heap), unsigned(figures.groupedHeap),
+                unsigned(figures.handles), unsigned(figures.windows), unsigned(figures.gdiObjects));
 }
 
 // Counts while every worker waits between two rounds, so that no window of theirs is open or being destroyed; with
@@ -598,15 +588,19 @@ void Soak::Run()
         SayNewGdiObjects(warmHandles.gdi, endHandles.gdi);
 
     verdict = crew.faults == 0 ? 0 : 1;
-    std::printf("soak: %-20s %12s %12s %8s %8s\n", "", "warm-up", "end", "growth", "allowed");
+    std::printf("soak: %-24s %12s %12s %8s %8s\n", "", "warm-up", "end", "growth", "allowed");
     for (const Measure& measure : measures) {
         const std::size_t before = warm.*measure.figure, after = end.*measure.figure;
         const long growth = static_cast<long>(after) - static_cast<long>(before);
-        std::printf("soak: %-20s %12u %12u %8ld %8u%s\n", measure.name, unsigned(before), unsigned(after), growth,
-                    unsigned(measure.allowance), growth > static_cast<long>(measure.allowance) ? "  GREW" : "");
+        std::printf("soak: %-24s %12ld %12ld %8ld %8u%s\n", measure.name, static_cast<long>(before),
+                    static_cast<long>(after), growth, unsigned(measure.allowance),
+                    growth > static_cast<long>(measure.allowance) ? "  GREW" : "");
         if (growth > static_cast<long>(measure.allowance))
             verdict = 1;
     }
+    if (warm.groupedHeap || end.groupedHeap)
+        std::printf("soak: %-24s %12u %12u  not compared: the walk counts their kept groups as in use\n",
+                    "grouped heaps (bytes)", unsigned(warm.groupedHeap), unsigned(end.groupedHeap));
     std::printf("soak: %u rounds, %u faults: %s\n", crew.rounds.load(), crew.faults.load(),
                 verdict == 0 ? "nothing grew beyond its allowance" : "FAILED");
     std::printf("soak: the frame closes with %d browses open\n", crew.leftOpen.load());

@@ -691,7 +691,7 @@ TEST(ReportFaults, AFaultWhileABandRendersLeavesTheNextRenderingFree)
         // A rendering that waited for ever would end the program here.
         const HANDLE printed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         std::thread watchdog{[printed] {
-            if (WaitForSingleObject(printed, 30'000) == WAIT_TIMEOUT) {
+            if (WaitForSingleObject(printed, hangBound) == WAIT_TIMEOUT) {
                 std::fputs("The next band never rendered\n", stderr);
                 TerminateProcess(GetCurrentProcess(), 3);
             }
@@ -880,15 +880,14 @@ struct RowsThatSend {
     static void MOR_CDECL Rows(long, long row, long)
     {
         constexpr long count = -1, columns = -2, changed = -3;
-        constexpr DWORD answerLimit = 5000;
         switch (row) {
         case count: Mor$PushLong(1); return;
         case columns: Mor$PushLong(1); return;
         case changed: Mor$PushLong(0); return;
         }
-        if (!std::exchange(sent, true) && WaitForSingleObject(waiterReady, answerLimit) == WAIT_OBJECT_0) {
+        if (!std::exchange(sent, true) && WaitForSingleObject(waiterReady, hangBound) == WAIT_OBJECT_0) {
             DWORD_PTR result = 0;
-            answered = SendMessageTimeoutA(waitingThreadsWindow, WM_NULL, 0, 0, SMTO_NORMAL, answerLimit, &result);
+            answered = SendMessageTimeoutA(waitingThreadsWindow, WM_NULL, 0, 0, SMTO_NORMAL, hangBound, &result);
         }
         Mor$PushCString("row");
     }

@@ -1,6 +1,9 @@
 #include "support/dialog_driver.h"
 
+#include "support/test_thread.h"
+
 #include <algorithm>
+#include <atomic>
 
 #include <fstream>
 #include <set>
@@ -58,6 +61,37 @@ ShownDialog Describe(HWND window)
     return dialog;
 }
 
+// Sees on the dialog's thread when that thread takes a message posted behind everything posted to it so far.
+class PostedMarker {
+public:
+    explicit PostedMarker(HWND dialog)
+        : hook{SetWindowsHookExA(WH_GETMESSAGE, Taking, nullptr, GetWindowThreadProcessId(dialog, nullptr))}
+    {
+        taken = false;
+        PostMessageA(dialog, marker, 0, 0);
+    }
+    PostedMarker(const PostedMarker&) = delete;
+    ~PostedMarker() { UnhookWindowsHookEx(hook); }
+
+    bool Taken() const
+    {
+        return hook && Eventually([] { return taken.load(); });
+    }
+
+private:
+    static LRESULT CALLBACK Taking(int code, WPARAM removing, LPARAM message)
+    {
+        if (code == HC_ACTION && (removing & PM_REMOVE) != 0 &&
+            reinterpret_cast<const MSG*>(message)->message == marker)
+            taken = true;
+        return CallNextHookEx(nullptr, code, removing, message);
+    }
+
+    static inline const UINT marker = RegisterWindowMessageA("DialogDriverMarker");
+    static inline std::atomic<bool> taken = false;
+    HHOOK hook;
+};
+
 } // namespace
 
 DialogDriver::DialogDriver(int count, DialogAnswer answer, DWORD patience)
@@ -90,7 +124,7 @@ DWORD WINAPI DialogDriver::Run(void* address)
         }
         if (!search.found)
             break;
-        Sleep(pollInterval); // the dialog finishes its initialisation
+        DealtWithPosted(search.found); // the dialog finishes its initialisation
         handled.insert(search.found);
         const ShownDialog dialog = Describe(search.found);
         std::string buttons;
@@ -102,6 +136,11 @@ DWORD WINAPI DialogDriver::Run(void* address)
             driver.seen += "(no " + press + ") ";
     }
     return 0;
+}
+
+bool DealtWithPosted(HWND dialog)
+{
+    return PostedMarker{dialog}.Taken();
 }
 
 bool PressButton(HWND dialog, const std::string& caption)
@@ -193,6 +232,13 @@ void SaveScreen(const std::string& file)
     out.write(reinterpret_cast<const char*>(&header), sizeof header);
     out.write(reinterpret_cast<const char*>(&copy.info.bmiHeader), sizeof copy.info.bmiHeader);
     out.write(static_cast<const char*>(copy.bits), stride * copy.height);
+}
+
+void PaintNow(HWND dialog)
+{
+    // The painting of another thread's window is sent to that thread, and the call returns once it has been done.
+    RedrawWindow(dialog, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    GdiFlush();
 }
 
 bool ShowsMoreThanOneColour(HWND window)

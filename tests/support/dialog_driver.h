@@ -38,6 +38,10 @@ private:
     HANDLE thread;
 };
 
+// Waits until the dialog's thread has dealt with what was posted to it so far: it takes a message posted behind that.
+// False when it takes none before a bound against a hang.
+bool DealtWithPosted(HWND dialog);
+
 // Presses a dialog's button by its caption. False when it has none such.
 bool PressButton(HWND dialog, const std::string& caption);
 
@@ -46,6 +50,9 @@ void TypeKey(HWND dialog, WPARAM key);
 
 // The dialog's item with the keyboard focus, by caption, or "" for none.
 std::string FocusedButton(HWND dialog);
+
+// Has the dialog's thread paint whatever of the dialog is still to be painted, and waits until it has.
+void PaintNow(HWND dialog);
 
 // Saves the whole screen as a bitmap file, for a person to look at.
 void SaveScreen(const std::string& file);

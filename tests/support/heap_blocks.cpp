@@ -1,5 +1,7 @@
 #include "heap_blocks.h"
 
+#include "support/test_thread.h"
+
 #include <windows.h>
 
 #include <tlhelp32.h>
@@ -9,8 +11,6 @@
 #include <span>
 
 namespace {
-
-constexpr DWORD settlingLimit = 20000;
 
 // Threads of the process that have passed their start and not begun to end, as the loader reports them to the
 // program. The program's own notifications come after those of the libraries it loads as a thread starts, and
@@ -54,7 +54,7 @@ bool ThreadsSettled()
 
 void WaitUntilThreadsSettle()
 {
-    for (const DWORD start = GetTickCount(); !ThreadsSettled() && GetTickCount() - start < settlingLimit;)
+    for (const DWORD start = GetTickCount(); !ThreadsSettled() && GetTickCount() - start < hangBound;)
         Sleep(1);
 }
 

@@ -29,8 +29,14 @@ private:
     Owned<HANDLE> thread;
 };
 
-// Whether the condition comes true within the time limit.
-inline bool Eventually(const std::function<bool()>& condition, DWORD limit = 20000)
+// A bound against a hang only, for a wait for another thread or for the system's own work: a wait that passes it has
+// failed however busy the machine is. A test waits for the thing itself or for an event, never for a time that is
+// meant to be long enough; a shorter limit only checks that something does not happen, which a busy machine can make
+// weaker but never makes fail.
+constexpr DWORD hangBound = 30000;
+
+// Whether the condition comes true, looking every millisecond; false once the limit has passed.
+inline bool Eventually(const std::function<bool()>& condition, DWORD limit = hangBound)
 {
     for (const DWORD start = GetTickCount(); !condition(); Sleep(1)) {
         if (GetTickCount() - start > limit)

@@ -20,12 +20,12 @@ constexpr DWORD pollInterval = 10;
 constexpr DWORD processFlags = CREATE_NEW_CONSOLE | CREATE_PRESERVE_CODE_AUTHZ_LEVEL;
 constexpr int firstVersionWithAccountControl = 6;
 
-void* HeapZeroed(std::size_t size)
+void* ProcessHeapAlloc(std::size_t size)
 {
     return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size);
 }
 
-void HeapRelease(void* block)
+void ProcessHeapFree(void* block)
 {
     if (block)
         HeapFree(GetProcessHeap(), 0, block);
@@ -99,7 +99,7 @@ long ReadCommand(DebuggerState& state)
     LONG error = RegQueryValueExA(key.get(), debuggerValue, nullptr, &type, nullptr, &size);
     if ((error != ERROR_SUCCESS && error != ERROR_MORE_DATA) || size == 0)
         return noCommand;
-    auto* command = static_cast<char*>(HeapZeroed(size + 1));
+    auto* command = static_cast<char*>(ProcessHeapAlloc(size + 1));
     if (!command)
         return ERROR_NOT_ENOUGH_MEMORY;
     error = RegQueryValueExA(key.get(), debuggerValue, nullptr, &type, reinterpret_cast<BYTE*>(command), &size);
@@ -107,14 +107,14 @@ long ReadCommand(DebuggerState& state)
     if (error == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ) && (size == 0 || !command[0]))
         error = noCommand;
     if (error != ERROR_SUCCESS) {
-        HeapRelease(command);
+        ProcessHeapFree(command);
         return error;
     }
     if (type == REG_EXPAND_SZ) {
         const DWORD needed = ExpandEnvironmentStringsA(command, nullptr, 0);
-        if (auto* expanded = needed ? static_cast<char*>(HeapZeroed(needed + 1)) : nullptr) {
+        if (auto* expanded = needed ? static_cast<char*>(ProcessHeapAlloc(needed + 1)) : nullptr) {
             ExpandEnvironmentStringsA(command, expanded, needed);
-            HeapRelease(std::exchange(command, expanded));
+            ProcessHeapFree(std::exchange(command, expanded));
         }
     }
     state.command = command;
@@ -235,7 +235,7 @@ void DebuggerState::Release()
     Discard(std::exchange(token, INVALID_HANDLE_VALUE));
     if (administrators)
         FreeSid(std::exchange(administrators, nullptr));
-    HeapRelease(std::exchange(command, nullptr));
+    ProcessHeapFree(std::exchange(command, nullptr));
 }
 
 bool Debugger$CanUseAdmin(DebuggerState* state)

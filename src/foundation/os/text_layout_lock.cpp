@@ -19,6 +19,36 @@
 
 namespace {
 
+// The threads that are taking the layout lock, holding it or letting it go, which another thread may ask about while
+// they stand still. A thread that finds no free place is counted among those that may be any thread.
+class ThreadsInLayout {
+public:
+    std::atomic<DWORD>* Enter(DWORD thread)
+    {
+        for (std::atomic<DWORD>& place : places)
+            if (DWORD free = 0; place.compare_exchange_strong(free, thread))
+                return &place;
+        ++unlisted;
+        return nullptr;
+    }
+    void Leave(std::atomic<DWORD>* place)
+    {
+        if (place)
+            place->store(0);
+        else
+            --unlisted;
+    }
+    bool Include(DWORD thread) const
+    {
+        return unlisted.load() > 0 ||
+               std::any_of(places.begin(), places.end(), [&](const auto& place) { return place.load() == thread; });
+    }
+
+private:
+    std::array<std::atomic<DWORD>, 32> places{};
+    std::atomic<int> unlisted = 0;
+};
+
 // Recursive, so that a layout function that reached another through a diverted import could not wait for itself;
 // none does today. Never destroyed: the last layouts are freed after every static object of the library has gone.
 // Its rank is the last: the checked build stops a thread that would take any ranked lock while it holds this one.
@@ -28,9 +58,11 @@ public:
     {
         const DWORD self = GetCurrentThreadId();
         if (owner.load(std::memory_order_relaxed) != self) {
+            std::atomic<DWORD>* const place = threads.Enter(self);
             NoteLockTaking(this, LockRank::TextLayout, name);
             AcquireSRWLockExclusive(&lock);
             owner.store(self, std::memory_order_relaxed);
+            ownerPlace = place;
             NoteLockTaken(this, LockRank::TextLayout, name);
         }
         ++depth;
@@ -38,17 +70,23 @@ public:
     void Leave()
     {
         if (--depth == 0) {
+            std::atomic<DWORD>* const place = ownerPlace;
             NoteLockReleased(this);
             owner.store(0, std::memory_order_relaxed);
             ReleaseSRWLockExclusive(&lock);
+            threads.Leave(place);
         }
     }
+
+    bool Includes(DWORD thread) const { return threads.Include(thread); }
 
 private:
     static constexpr const char* name = "the system's text layout";
     SRWLOCK lock = SRWLOCK_INIT;
     std::atomic<DWORD> owner = 0;
     int depth = 0;
+    std::atomic<DWORD>* ownerPlace = nullptr; // the owner's place among the threads in a layout
+    ThreadsInLayout threads;
 };
 
 constinit LayoutLock layoutLock;
@@ -116,8 +154,13 @@ struct Locked<Name, Result(WINAPI*)(Arguments...)> {
     }
 };
 
-// Every function of the system's script layout, and every drawing and placement function that lays out its text
-// the same way. Measuring (GetTextExtentPoint and the like) does not go through the shared caches.
+// The system's average character width of a font, which it measures by laying out a line of letters.
+using CharDimensions = LONG(WINAPI*)(HDC, TEXTMETRICW*, LONG*);
+
+// Every function of the system's script layout, and every function that lays out its text the same way: drawing,
+// placing and measuring text, and playing a picture that holds text, record by record or whole (a whole picture's
+// records are played inside the system, past any diverted import). Enumerating a picture's records is not among them:
+// it calls the caller's code, which plays each record through these.
 const std::array gdiFunctions{
     Locked<"ExtTextOutA", decltype(&ExtTextOutA)>::Entry(),
     Locked<"ExtTextOutW", decltype(&ExtTextOutW)>::Entry(),
@@ -127,6 +170,18 @@ const std::array gdiFunctions{
     Locked<"PolyTextOutW", decltype(&PolyTextOutW)>::Entry(),
     Locked<"GetCharacterPlacementA", decltype(&GetCharacterPlacementA)>::Entry(),
     Locked<"GetCharacterPlacementW", decltype(&GetCharacterPlacementW)>::Entry(),
+    Locked<"GetTextExtentExPointA", decltype(&GetTextExtentExPointA)>::Entry(),
+    Locked<"GetTextExtentExPointW", decltype(&GetTextExtentExPointW)>::Entry(),
+    Locked<"GetTextExtentPoint32A", decltype(&GetTextExtentPoint32A)>::Entry(),
+    Locked<"GetTextExtentPoint32W", decltype(&GetTextExtentPoint32W)>::Entry(),
+    Locked<"GetTextExtentPointA", decltype(&GetTextExtentPointA)>::Entry(),
+    Locked<"GetTextExtentPointW", decltype(&GetTextExtentPointW)>::Entry(),
+    Locked<"GdiGetCharDimensions", CharDimensions>::Entry(),
+    Locked<"PlayMetaFile", decltype(&PlayMetaFile)>::Entry(),
+    Locked<"PlayMetaFileRecord", decltype(&PlayMetaFileRecord)>::Entry(),
+    Locked<"PlayEnhMetaFile", decltype(&PlayEnhMetaFile)>::Entry(),
+    Locked<"PlayEnhMetaFileRecord", decltype(&PlayEnhMetaFileRecord)>::Entry(),
+    Locked<"SetWinMetaFileBits", decltype(&SetWinMetaFileBits)>::Entry(),
 };
 
 const std::array scriptFunctions{
@@ -201,9 +256,12 @@ const LayoutFunction* FindLayoutFunction(Matches matches)
     return function ? function : found(scriptFunctions);
 }
 
-// The system's modules that make and draw the library's windows, by their base names.
-constexpr std::string_view windowModules[] = {"user32.dll",   "comctl32.dll", "comdlg32.dll", "shell32.dll",
-                                              "riched20.dll", "riched32.dll", "msftedit.dll"};
+// The system's modules that make, measure and draw the library's windows and pictures, by their base names: besides
+// the windows, controls and dialogs, the input method's window of an edit, the pictures and fonts of OLE objects, the
+// shell's light helpers, the visual styles' text and the picture library.
+constexpr std::string_view windowModules[] = {
+    "user32.dll", "comctl32.dll", "comdlg32.dll", "shell32.dll", "riched20.dll", "riched32.dll", "msftedit.dll",
+    "imm32.dll",  "ole32.dll",    "oleaut32.dll", "shlwapi.dll", "uxtheme.dll",  "gdiplus.dll"};
 
 bool IsWindowModule(std::string_view name)
 {
@@ -349,6 +407,11 @@ FARPROC LockedLayoutFunction(const char* name)
     const LayoutFunction* function =
         FindLayoutFunction([&](const LayoutFunction& f) { return !std::strcmp(f.name, name); });
     return function ? reinterpret_cast<FARPROC>(function->locked) : nullptr;
+}
+
+bool IsInLayout(DWORD thread)
+{
+    return layoutLock.Includes(thread);
 }
 
 void SuspendOutsideLayout(HANDLE thread)

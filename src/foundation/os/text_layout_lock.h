@@ -4,17 +4,24 @@
 // with the last layout that uses it, made again at the next and filled as text is laid out, with nothing to guard
 // the filling or the freeing against other threads. A system edit lays its text out anew at each change and frees
 // that layout after; text that the font cannot show gets a fallback font for its script, whose cache is made and freed
-// inside the one layout; the drawing and placement functions lay out right-to-left and complex text the same way.
-// Threads that do any of this in one font at once corrupt the heap.
+// inside the one layout; the drawing and placement functions lay out right-to-left and complex text the same way,
+// and on some systems so do measuring text and playing a picture that holds text. Threads that do any of this in one
+// font at once corrupt the heap.
 //
 // So every call into the system's layout functions from the library's own code, and from the system's modules that
-// make and draw the library's windows (user32, the common controls, the common dialogs, the shell and the rich edit),
-// runs under one lock: their imports of those functions are diverted through it when the library starts, and in any
-// of those modules loaded later as soon as it is loaded. The lock is taken around the single call and nothing else;
-// a layout function sends no message and waits for no other thread, so nothing is ever taken while it is held.
+// make, measure and draw the library's windows and pictures (user32, the common controls and dialogs, the shell, the
+// rich edit, OLE and the others named in the source), runs under one lock: their imports of those functions are
+// diverted through it when the library starts, and in any of those modules loaded later as soon as it is loaded. The
+// lock is taken around the single call and nothing else; a layout function sends no message and waits for no other
+// thread, so nothing is ever taken while it is held.
 #pragma once
 
 #include <windows.h>
+
+// Whether the thread, which the caller has suspended and whose registers it has read, is taking the layout lock,
+// holding it or letting it go. Made to leave its work there, it would leave the system's shared layout state half
+// changed, or the lock held for ever.
+bool IsInLayout(DWORD thread);
 
 // Suspends another thread where it holds no layout: a thread stopped inside one would keep every other thread's
 // layouts waiting until it was resumed.

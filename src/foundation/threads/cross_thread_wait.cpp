@@ -63,6 +63,10 @@ WaitEnd WaitFor(HANDLE handle, const WaitOptions& options, const Deadline& deadl
         // Also a message that came before the wait began and is not answered yet ends the wait for it.
         const DWORD result =
             MsgWaitForMultipleObjectsEx(1, &handle, deadline.Left(), QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
+        // The system's time-out runs on a clock of its own, which the tick count may lag behind on a busy machine;
+        // the limit is in ticks.
+        if (result == WAIT_TIMEOUT && deadline.Left() > 0)
+            continue;
         if (result == WAIT_TIMEOUT)
             return ReportLimit(options);
         if (result != messageArrived)

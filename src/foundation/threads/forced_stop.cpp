@@ -1,4 +1,5 @@
 // Making another thread abandon its body.
+#include "foundation/os/text_layout_lock.h"
 #include "foundation/sync/locked.h"
 #include "foundation/threads/thread_life.h"
 #include "foundation/threads/thread_table.h"
@@ -17,12 +18,14 @@ bool IsInUserMode(const CONTEXT& context)
     return (context.SegCs & context.SegSs & userPrivilege) == userPrivilege;
 }
 
-// The thread goes on as if it had called RaiseAbort(mode) at the interrupted instruction.
-bool RedirectToAbort(HANDLE thread, CloseDownMode mode)
+// The thread goes on as if it had called RaiseAbort(mode) at the interrupted instruction, if it may be redirected
+// where it stands (asked once its registers have been read, when it has surely stopped).
+template <class MayRedirect>
+bool RedirectToAbort(HANDLE thread, CloseDownMode mode, MayRedirect mayRedirect)
 {
     CONTEXT context{};
     context.ContextFlags = CONTEXT_CONTROL;
-    if (!GetThreadContext(thread, &context) || !IsInUserMode(context))
+    if (!GetThreadContext(thread, &context) || !IsInUserMode(context) || !mayRedirect())
         return false;
     const DWORD call[] = {context.Eip, static_cast<DWORD>(mode)};
     context.Esp -= sizeof call;
@@ -39,7 +42,8 @@ struct ProcessHeapLock {
 
 enum class Attempt { Redirected, TryAgain, Impossible };
 
-// The lock of the thread table keeps two stops apart, and the thread from being caught with that lock.
+// The lock of the thread table keeps two stops apart, and the thread from being caught with that lock. A thread in
+// the system's text layout is tried again later: stopped there, it would leave the layout lock held for ever.
 Attempt TryToStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stopped, Owned<HANDLE>& ended)
 {
     const auto lockedList = LockedThreadList();
@@ -55,7 +59,7 @@ Attempt TryToStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stopped, Ow
     const Finally resume{[&] { ResumeThread(ended.get()); }};
     if (!thread.currentReport)
         return Attempt::Impossible;
-    if (!RedirectToAbort(ended.get(), mode))
+    if (!RedirectToAbort(ended.get(), mode, [&] { return !IsInLayout(thread.id); }))
         return Attempt::TryAgain;
     ResetEvent(stopped.get());
     return Attempt::Redirected;

@@ -65,6 +65,8 @@ int Mor$SUSPEND(int threadNumber, int quiet)
             owner = thread->Windows() ? thread->Windows()->FirstWindowHandle() : nullptr;
         } else {
             thread->state = ThreadState::Suspended;
+            if (ThreadWindows* windows = thread->Windows())
+                windows->Suspended();
             if (thread->id != GetCurrentThreadId()) {
                 SuspendOutsideLayout(thread->handle);
                 return 1;
@@ -189,6 +191,9 @@ void THREAD$Sleep(THREAD* thread, unsigned milliseconds)
         AnswerSentMessages();
         return;
     }
+    // The wait wakes only for a message that came since the queue was last looked at, so one that was already
+    // waiting is answered first.
+    AnswerSentMessages();
     const DWORD start = GetTickCount();
     for (DWORD waited = 0; milliseconds == INFINITE || waited < milliseconds; waited = GetTickCount() - start) {
         MsgWaitForMultipleObjects(1, &thread->handle, FALSE,

@@ -41,6 +41,8 @@ public:
     virtual void CloseWindows() = 0;
     // False when suspending the thread would lock the application up.
     virtual bool CanSuspend() = 0;
+    // The thread has just been marked suspended, and stops now or soon.
+    virtual void Suspended() {}
     virtual bool HasTargetWindow() = 0;
     virtual HWND FirstWindowHandle() = 0;
 };

@@ -9,10 +9,6 @@
 
 namespace {
 
-// How long a window holds its events back for another thread's EVENT:LoseFocus. That thread may be busy for minutes,
-// or be waiting for this one.
-constexpr DWORD handOverPatience = 250;
-
 // Never takes the messages of the calling thread, and so may run under the lock.
 void Nudge(const screen* window)
 {
@@ -121,37 +117,67 @@ bool WinActivationSync::StepLocked()
     }
     RecomputePendingWindow();
     waiting = active->current;
-    waitingSince = GetTickCount();
     handedOver = pending != nullptr;
     Nudge(pending ? pending : waiting);
     return true;
 }
 
+// The order of the focus events does not rest on which thread runs first: the window that gains the focus holds back
+// for the one that loses it (DeliverGainFocus), and that one wakes it.
 void WinActivationSync::Step()
 {
-    std::unique_lock held{WindowListMutex()};
-    const bool moved = StepLocked();
-    held.unlock();
-    if (moved)
-        Sleep(0);
+    const std::scoped_lock held{WindowListMutex()};
+    StepLocked();
+}
+
+// The thread whose EVENT:LoseFocus is due or runs now, which the waiting window's EVENT:GainFocus follows.
+const WindowState* WinActivationSync::Loser() const
+{
+    return focusState && pending ? focusState : losing;
+}
+
+void WinActivationSync::WakeWaiting() const
+{
+    Nudge(waiting);
+}
+
+void WinActivationSync::NoteBetweenEvents(WindowState* state, bool between)
+{
+    // Only the thread itself writes the mark, so it may read it without the lock.
+    if (!state || state->betweenEvents == between)
+        return;
+    const std::scoped_lock held{WindowListMutex()};
+    state->betweenEvents = between;
+    if (!between && Loser() == state)
+        WakeWaiting();
+}
+
+void WinActivationSync::ThreadSuspended(WindowState* state)
+{
+    const std::scoped_lock held{WindowListMutex()};
+    if (Loser() == state)
+        WakeWaiting();
 }
 
 void WinActivationSync::DeliverLoseFocus(screen* window)
 {
     std::unique_lock held{WindowListMutex()};
-    if (pending && !CanActivate(pending, false))
+    if (pending && !CanActivate(pending, false)) {
         RecomputePendingWindow();
+        if (!focusState)
+            WakeWaiting();
+    }
     if (!pending || pending->state != window->state)
         return;
     screen* loser = std::exchange(pending, nullptr);
     focusState = nullptr;
-    inFocusEvent = true;
+    losing = window->state;
     held.unlock();
 
     const Finally done{[this] {
         const std::scoped_lock again{WindowListMutex()};
-        inFocusEvent = false;
-        Nudge(waiting);
+        losing = nullptr;
+        WakeWaiting();
     }};
     RunEventIfWanted(loser, Event::LoseFocus);
 }
@@ -165,13 +191,13 @@ bool WinActivationSync::DeliverGainFocus(screen* window)
         waiting = nullptr;
         return false;
     }
-    if (focusState || inFocusEvent) {
-        if (GetTickCount() - waitingSince >= handOverPatience)
-            return false;
-        Nudge(window);
-        held.unlock();
-        Sleep(1);
-        return true;
+    if (focusState || losing) {
+        // The losing thread runs its EVENT:LoseFocus before any more of the program's code once it is between events,
+        // and wakes this window then, or as soon as it goes away into the program's code (which may take minutes, or
+        // wait for this window). Away, it holds no one up; its EVENT:LoseFocus still comes before this EVENT:GainFocus.
+        const WindowState* loser = Loser();
+        return loser && loser != window->state && loser->betweenEvents &&
+               loser->thread->state != ThreadState::Suspended;
     }
 
     // A new window sees EVENT:OpenWindow first, and no EVENT:GainFocus unless another thread has lost it the focus.
@@ -252,6 +278,7 @@ bool WinActivationSync::NoteDeactivation(screen* window, WindowState* partner)
             const screen* latest = FindWindow(nullptr, false, false);
             frameHeld = latest ? latest->state : nullptr;
             focusState = nullptr;
+            WakeWaiting();
         }
         return true;
     }
@@ -323,8 +350,9 @@ void WinActivationSync::WindowGone(screen* window)
         pending = window->below;
         if (!pending)
             focusState = nullptr;
-        Nudge(pending ? pending : waiting);
+        Nudge(pending);
     }
+    WakeWaiting();
 }
 
 void WinActivationSync::Forget(WindowState* state)
@@ -336,12 +364,18 @@ void WinActivationSync::Forget(WindowState* state)
             *known = nullptr;
     }
     state->givenActivation = false;
+    WakeWaiting();
 }
 
 void WinActivationSync::ForgetThread(WindowState* state)
 {
     {
         const std::scoped_lock held{WindowListMutex()};
+        // A thread that ends inside its EVENT:LoseFocus has seen it.
+        if (losing == state) {
+            losing = nullptr;
+            WakeWaiting();
+        }
         if (frameHeld == state)
             frameHeld = nullptr;
         if (active == state)
@@ -386,4 +420,14 @@ bool WinActivationSync::CanSuspend(WindowState* state)
     StepLocked();
     return !(pending && pending->state == state) && !(waiting && waiting->state == state) &&
            GetWindowThreadProcessId(GetFocus(), nullptr) != state->thread->id;
+}
+
+InProgramCode::InProgramCode(WindowState* state) : state{state}, wasBetween{state && state->betweenEvents}
+{
+    WinActivationSync::Instance().NoteBetweenEvents(state, false);
+}
+
+InProgramCode::~InProgramCode()
+{
+    WinActivationSync::Instance().NoteBetweenEvents(state, wasBetween);
 }

@@ -22,8 +22,11 @@ public:
     // Moves the activation to the thread that asked for it.
     void Step();
     // Runs the focus events that are due on the window's thread. True when the window should hold its other events
-    // back, because another thread has yet to see its EVENT:LoseFocus.
+    // back, because another thread has yet to see its EVENT:LoseFocus and is between its events; that thread wakes
+    // the window's loop when it has seen it or goes away into the program's code.
     bool DeliverFocus(screen* window);
+    // From the thread's own message loop, for WindowState::betweenEvents.
+    void NoteBetweenEvents(WindowState* state, bool between);
     bool IsFocusWindow(const screen* window) const;
 
     struct Successor {
@@ -38,6 +41,8 @@ public:
 
     // SUSPEND: passes the activation on, and tells whether the thread can stop without locking the program up.
     bool CanSuspend(WindowState* state);
+    // A suspended thread holds no window's events back, wherever it stopped.
+    void ThreadSuspended(WindowState* state);
     // While the frame closes down, the activation stays where it is.
     void SetClosingDown(bool closing);
     WindowState* ActiveState() const;
@@ -53,6 +58,8 @@ private:
     bool NoteDeactivation(screen* window, WindowState* partner);
     void DeliverLoseFocus(screen* window);
     bool DeliverGainFocus(screen* window);
+    const WindowState* Loser() const;
+    void WakeWaiting() const;
     void PassActivationOn(WindowState* state);
 
     std::vector<WindowState*> recent; // most recently activated first
@@ -62,9 +69,23 @@ private:
     WindowState* focusState = nullptr; // the last to have gained the focus
     screen* pending = nullptr;         // is due EVENT:LoseFocus
     screen* waiting = nullptr;         // is due EVENT:GainFocus
-    DWORD waitingSince = 0;
-    bool handedOver = false; // the waiting window takes the focus from another thread
-    bool inFocusEvent = false;
+    WindowState* losing = nullptr;     // runs EVENT:LoseFocus now
+    bool handedOver = false;           // the waiting window takes the focus from another thread
     bool closingDown = false;
     bool deferred = false; // the activation went to another program
+};
+
+// While the program's code runs on a thread (a handler, a body, the IDLE procedure), the thread is not between its
+// events; it is again afterwards if it was before. A body that leaves its loop for good never comes back here, and the
+// thread stays away until a loop of its own takes events again.
+class InProgramCode {
+public:
+    explicit InProgramCode(WindowState* state);
+    ~InProgramCode();
+    InProgramCode(const InProgramCode&) = delete;
+    InProgramCode& operator=(const InProgramCode&) = delete;
+
+private:
+    WindowState* const state;
+    const bool wasBetween;
 };

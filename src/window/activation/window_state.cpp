@@ -73,6 +73,11 @@ bool WindowState::CanSuspend()
     return WinActivationSync::Instance().CanSuspend(this);
 }
 
+void WindowState::Suspended()
+{
+    WinActivationSync::Instance().ThreadSuspended(this);
+}
+
 HWND WindowState::FirstWindowHandle()
 {
     const std::scoped_lock held{WindowListMutex()};

@@ -42,6 +42,7 @@ public:
 
     void CloseWindows() override;
     bool CanSuspend() override;
+    void Suspended() override;
     bool HasTargetWindow() override { return target || current; }
     HWND FirstWindowHandle() override;
 
@@ -62,7 +63,11 @@ public:
     screen* current = nullptr;
     reportscreen* target = nullptr; // SETTARGET
     int targetControl = 0;
-    bool givenActivation = false;     // and has not had to give it up since
+    bool givenActivation = false; // and has not had to give it up since
+    // In the library's message loop and outside the program's code: a due EVENT:LoseFocus runs there before any more
+    // of the program's code, so a window of another thread that waits for it may hold its events back. Only the thread
+    // itself changes it, under WindowListMutex (WinActivationSync::NoteBetweenEvents); others read it under the lock.
+    bool betweenEvents = false;
     WindowMenuBar* menuBar = nullptr; // the bar built last, with which new menus register
     std::unique_ptr<ThreadToolTips> toolTips;
     KeyState* keys = nullptr;           // the thread's last key, once it has opened a window

@@ -1,11 +1,18 @@
 #include "window/attachments/docking.h"
 
 #include "foundation/system/system_settings.h"
+#include "foundation/errors/unwinding.h"
 #include "foundation/threads/cross_thread_wait.h"
 #include "window/activation/window_state.h"
 #include "window/events/event_posting.h"
 
+#include <morvane/diagnostics.h>
 #include <morvane/screen.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -37,25 +44,58 @@ void RunDockCommand(DockRequest& request, screen* owner, DockOperation operation
     }
 }
 
-// Told each time an owner's thread has served a request.
-WakeSignal dockRequestsServed;
-// How often a caller looks whether the owner's window is still there.
-constexpr DWORD ownerLookInterval = 100;
+// A request handed to the owner's thread. The message holds one share and the caller another, so the record lives as
+// long as either, also when the caller is unwound out of its wait.
+struct PostedDockRequest {
+    explicit PostedDockRequest(const DockRequest& request) : request{request} {}
 
-// The owner's thread runs it from its message loop; the caller waits until it has or the owner is gone.
+    DockRequest request;
+    std::atomic<bool> answered = false;
+};
+using DockShare = std::shared_ptr<PostedDockRequest>;
+
+// Told each time an owner's thread has answered a request.
+WakeSignal dockRequestsAnswered;
+
+// After this, a caller whose owner's window is still there has waited for a thread that does not take its messages,
+// which is reported; it goes on waiting. An owner's window that went without its thread closing it (the thread ended)
+// never answers, and the caller then stops waiting.
+constexpr DWORD dockHangBound = 30000;
+
+void Answer(DockShare& posted)
+{
+    posted->answered = true;
+    dockRequestsAnswered.Notify();
+}
+
+// The owner's thread runs it from its message loop; the caller waits until it has, or the owner is gone.
 void PostDockCommand(DockRequest& request, screen* owner, DockOperation operation)
 {
-    const HWND receiver = owner->hwnd;
-    request.pending = true;
-    if (!receiver ||
-        !PostMessageA(receiver, QUERY_DOCKQUERY, static_cast<WPARAM>(operation), reinterpret_cast<LPARAM>(&request)))
-        return;
-    // A request posted to a window that goes meanwhile is never served, and the system tells no other thread that a
-    // window has gone: no event can end that wait, so the caller looks again every so often.
-    while (request.pending && IsWindow(receiver)) {
-        WaitAnsweringSentMessages(dockRequestsServed, [&] { return !request.pending; },
-                                  {.limit = ownerLookInterval, .reportLimit = false, .letThreadLockGo = true});
+    const Unwound<DockShare> posted{std::make_shared<PostedDockRequest>(request)};
+    HWND receiver = nullptr;
+    {
+        // The owner refuses what waits in its queue once it begins to close, which it marks under this lock: a
+        // request posted later would never be answered.
+        const std::scoped_lock held{WindowListMutex()};
+        receiver = owner->closing ? nullptr : owner->hwnd;
+        auto share = std::make_unique<DockShare>(*posted);
+        if (!receiver || !PostMessageA(receiver, QUERY_DOCKQUERY, static_cast<WPARAM>(operation),
+                                       reinterpret_cast<LPARAM>(share.get())))
+            return;
+        share.release();
     }
+    const auto answered = [&] { return (*posted)->answered.load(); };
+    const WaitOptions options{.limit = dockHangBound, .reportLimit = false, .letThreadLockGo = true};
+    bool reported = false;
+    while (WaitAnsweringSentMessages(dockRequestsAnswered, answered, options) == WaitEnd::LimitReached) {
+        if (!IsWindow(receiver))
+            return;
+        if (!std::exchange(reported, true))
+            WslDebug$Diagnostic("Error: a dock request has waited %lu ms for the thread of its owner; it waits on\r\n",
+                                dockHangBound);
+    }
+    if (answered())
+        request = (*posted)->request;
 }
 
 } // namespace
@@ -69,10 +109,19 @@ void DockCommand(DockRequest& request, screen* owner, DockOperation operation)
 
 void ForwardDockCommand(screen* owner, WPARAM operation, LPARAM request)
 {
-    auto& served = *reinterpret_cast<DockRequest*>(request);
+    const std::unique_ptr<DockShare> posted{reinterpret_cast<DockShare*>(request)};
     // Nothing docks to an MDI child, but whoever asks must not be left waiting.
     if (!owner->IsMDIChild())
-        RunDockCommand(served, owner, static_cast<DockOperation>(operation));
-    served.pending = false;
-    dockRequestsServed.Notify();
+        RunDockCommand((*posted)->request, owner, static_cast<DockOperation>(operation));
+    Answer(*posted);
+}
+
+void RefuseDockRequests(screen* owner)
+{
+    MSG message;
+    while (owner->hwnd &&
+           PeekMessageA(&message, owner->hwnd, QUERY_DOCKQUERY, QUERY_DOCKQUERY, PM_REMOVE | PM_QS_POSTMESSAGE)) {
+        const std::unique_ptr<DockShare> posted{reinterpret_cast<DockShare*>(message.lParam)};
+        Answer(*posted);
+    }
 }

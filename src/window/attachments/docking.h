@@ -4,7 +4,6 @@
 
 #include "window/screens/placement.h"
 
-#include <atomic>
 #include <memory>
 #include <span>
 
@@ -71,10 +70,14 @@ struct DockRequest {
     int dock = 0;
     int docked = 0;
     WindowPlace place{};
-    std::atomic<bool> pending{};
 };
 
-// Runs the operation on the owner's thread, and returns when it has run or the owner is gone.
+// Runs the operation on the owner's thread, and returns when it has run or the owner is gone. From another thread the
+// owner gets a copy of the request, shared by the caller and the message, and the answer is copied back: a caller that
+// is unwound out of its wait leaves nothing behind that the owner could write to.
 void DockCommand(DockRequest& request, screen* owner, DockOperation operation);
 // QUERY_DOCKQUERY.
 void ForwardDockCommand(screen* owner, WPARAM operation, LPARAM request);
+// On the owner's thread, once it has begun to close (no request is posted to it after that): answers the requests
+// that wait in its queue, without running them, as for an owner that has gone.
+void RefuseDockRequests(screen* owner);

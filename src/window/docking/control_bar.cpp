@@ -2,16 +2,19 @@
 
 #include "foundation/process/close_down.h"
 #include "foundation/support/scopes.h"
+#include "foundation/threads/cross_thread_wait.h"
 #include "window/docking/bar_frame.h"
 #include "window/docking/dock_bar.h"
 #include "window/docking/drag_tracker.h"
 #include "window/support/rectangles.h"
 
 #include <morvane/colours.h>
+#include <morvane/diagnostics.h>
 
 #include <algorithm>
 #include <atomic>
 #include <span>
+#include <utility>
 
 namespace {
 
@@ -44,9 +47,12 @@ struct LeaveRequest {
     std::atomic<int> state = Waiting;
 };
 
-// How long a bar waits for a frame's thread that takes no sent messages before leaving the object to it.
-constexpr DWORD leaveLimit = 5000;
-constexpr DWORD betweenLooks = 10;
+// Told each time a frame's thread has served a bar's request to leave.
+WakeSignal leavesServed;
+
+// After this, a bar whose frame's window is still there has waited for a thread that takes no sent messages, which
+// is reported; it goes on waiting. A frame's window that has gone never serves the request, which the system drops.
+constexpr DWORD leaveHangBound = 30000;
 
 // Answers whether the frame's thread has taken the bar out; a thread that cannot be reached has not.
 bool LeaveOnThreadOf(HWND site, ControlBar& bar)
@@ -57,18 +63,28 @@ bool LeaveOnThreadOf(HWND site, ControlBar& bar)
         delete request;
         return false;
     }
-    const DWORD start = GetTickCount();
+    const auto served = [request] { return request->state == LeaveRequest::Served; };
+    // While it lays out, the frame's thread sends messages to this thread's windows, so the wait answers them.
+    const auto over = [&] { return served() || IsClosing(); };
+    bool reported = false;
     for (;;) {
-        // While it lays out, the frame's thread sends messages to this thread's windows, so they are taken here.
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, betweenLooks, QS_SENDMESSAGE);
-        MSG ignored;
-        PeekMessageA(&ignored, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        if (request->state == LeaveRequest::Served)
+        const WaitEnd end =
+            WaitAnsweringSentMessages(leavesServed, over, {.limit = leaveHangBound, .reportLimit = false});
+        if (served())
             break;
-        const bool giveUp = !IsWindow(site) || IsClosing() || GetTickCount() - start >= leaveLimit;
+        if (end == WaitEnd::LimitReached && IsWindow(site)) {
+            if (!std::exchange(reported, true))
+                WslDebug$Diagnostic(
+                    "Error: a bar has waited %lu ms for its frame's thread to let it go; it waits on\r\n",
+                    leaveHangBound);
+            continue;
+        }
         int waiting = LeaveRequest::Waiting;
-        if (giveUp && request->state.compare_exchange_strong(waiting, LeaveRequest::Abandoned))
+        if (request->state.compare_exchange_strong(waiting, LeaveRequest::Abandoned))
             return false; // the frame's thread frees the request if it ever gets to it
+        // The frame's thread is serving it now.
+        WaitAnsweringSentMessages(leavesServed, served);
+        break;
     }
     delete request;
     return true;
@@ -86,6 +102,7 @@ void ServeLeaveFrame(LPARAM lParam)
     }
     request->bar->LeaveFrameHere();
     request->state = LeaveRequest::Served;
+    leavesServed.Notify();
 }
 
 RECT RectInParent(HWND window)

@@ -14,6 +14,8 @@
 #include <morvane/screen.h>
 #include <morvane/scrolling.h>
 
+#include <optional>
+
 namespace {
 
 field* NextAcceptAllField(screen* window)
@@ -134,7 +136,8 @@ bool ProceedWithClose(screen* window)
 // `bodyRan` is set when the event went as far as the body.
 int Deliver(screen* window, EventPtr event, bool& bodyRan)
 {
-    if (!window->state || !window->state->IsCallingThread()) {
+    WindowState* state = window->state;
+    if (!state || !state->IsCallingThread()) {
         event.reset();
         RunTimeError(Error::ModalEventOnOtherThread);
         return Delivery::Break;
@@ -144,12 +147,17 @@ int Deliver(screen* window, EventPtr event, bool& bodyRan)
     int result = level.IsRunning() ? Delivery::NotTaken : Delivery::Break;
 
     event->Begin();
-    if (level.depth == 0 && window->handlers->Matches(*event))
+    std::optional<InProgramCode> away;
+    if (level.depth == 0 && window->handlers->Matches(*event)) {
+        away.emplace(state);
         result = level.RunHandlers(event, *window->handlers);
+    }
     if (result != Delivery::NotTaken || !window->state || !level.CanEnterBody() || !level.NotBusy(event->code))
         return result;
 
     bodyRan = true;
+    if (!away)
+        away.emplace(state);
     result = level.RunBody(std::move(event));
     if (window->state) {
         THREAD$FlushDeferredMoves(window->state->thread);
@@ -175,10 +183,14 @@ int screen::RunModalEvent(EventPtr event)
 
 int DispatchPendingEvents(screen* window)
 {
-    if (!IsThreadActiveWindow(window))
+    // Only the loop of the window that ACCEPT works on takes the thread's focus events.
+    WinActivationSync& activation = WinActivationSync::Instance();
+    const bool takesEvents = IsThreadActiveWindow(window);
+    activation.NoteBetweenEvents(window->state, takesEvents);
+    if (!takesEvents)
         return Delivery::NotTaken;
-    WinActivationSync::Instance().Step();
-    if (WinActivationSync::Instance().DeliverFocus(window))
+    activation.Step();
+    if (activation.DeliverFocus(window))
         return Delivery::NotTaken;
     window->dispatchedOnce = true;
     ReceiveWindowEvents(window);

@@ -4,6 +4,7 @@
 #include "foundation/errors/unwinding.h"
 #include "foundation/system/system_settings.h"
 #include "foundation/threads/thread_record.h"
+#include "window/activation/activation_sync.h"
 #include "window/activation/focus.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/frame_screen.h"
@@ -153,7 +154,12 @@ private:
     void OnTimer(const MSG& message)
     {
         if (!message.hwnd) {
-            if (RunIdleProcedure(CurrentThreadRecord()))
+            bool ran = false;
+            {
+                const InProgramCode away{window->state};
+                ran = RunIdleProcedure(CurrentThreadRecord());
+            }
+            if (ran)
                 PostSetUseToActiveWindows();
         } else if (injected.code != 0 && message.hwnd == window->hwnd && message.wParam == InjectedEvent::timerId) {
             if (injected.keepErrorState)
@@ -168,8 +174,12 @@ private:
     {
         if (window->checkcontrolalrt(message) || (window->embeddedSite && window->embeddedSite->PreTranslate(message)))
             return true;
-        const MessageHook hook = applicationMessageHook;
-        return (hook && hook(&message)) || window->AlertKeys(message);
+        if (const MessageHook hook = applicationMessageHook) {
+            const InProgramCode away{window->state};
+            if (hook(&message))
+                return true;
+        }
+        return window->AlertKeys(message);
     }
 
     screen* const window;
@@ -232,7 +242,12 @@ int EventPump(screen* window, const void* body, LoopFrame* frame, InjectedEvent 
     Pump pump{window, injected};
     RefreshUseVariables(window, true);
     PrepareWindowForLoop(window);
-    const int result = pump.Run();
+    int result = Delivery::NotTaken;
+    {
+        // Out of its loop the thread is back in the program's code, or on its way there.
+        const Finally left{[&] { WinActivationSync::Instance().NoteBetweenEvents(&state, false); }};
+        result = pump.Run();
+    }
     EndLevel(level, true);
     return result;
 }

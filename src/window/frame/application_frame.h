@@ -169,6 +169,12 @@ private:
     void OnClientErase(WINMSG& msg);
     void OnMaximizeChild(WINMSG& msg);
     void OnRestoreChild(WINMSG& msg);
+    // The maximize protocol's messages, sent to the library's open MDI windows that have a maximize box, front first:
+    // QUERY_MDIPREMAX to each that is neither minimized nor maximized, QUERY_SAFEMAXIMIZE to each but the excluded one
+    // that is neither, QUERY_SAFERESTORE to each but the excluded one that is not minimized.
+    void BroadcastPreMax() const;
+    void BroadcastSafeMaximize(HWND excluded) const;
+    void BroadcastSafeRestore(HWND excluded) const;
     void SetTabBar(bool shown);
     bool TabBarOn() const;
     LRESULT CallClient(const WINMSG& msg) const;

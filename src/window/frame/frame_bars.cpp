@@ -81,11 +81,17 @@ bool ApplicationFrame::SetBars(screen* window)
 
         if (shownToolbar != window->toolbar) {
             int oldHeight = 0;
-            if (shownToolbar && shownToolbar->IsShown()) {
-                toHide = shownToolbar->ToolbarHwnd();
-                oldHeight = shownToolbar->Height();
+            if (shownToolbar) {
+                // Also one that the program hid: unhidden while another stands in its place, it stays out of sight.
+                shownToolbar->SetHiddenByFrame(true);
+                if (shownToolbar->IsShown()) {
+                    toHide = shownToolbar->ToolbarHwnd();
+                    oldHeight = shownToolbar->Height();
+                }
             }
             shownToolbar = window->toolbar;
+            if (shownToolbar)
+                shownToolbar->SetHiddenByFrame(false);
             if (shownToolbar && shownToolbar->ToolbarHwnd() != toHide)
                 changes |= Bars::Toolbar;
             int newHeight = 0;

@@ -29,7 +29,7 @@ HWND ClientActiveChild(HWND client)
 
 } // namespace
 
-void MdiActivation::ReportActivated(const screen& window)
+void MdiActivation::ChildActivated(const screen& window)
 {
     if (const HWND frame = FrameWindow())
         SendMessageA(frame, QUERY_CHILDACTIVATE, static_cast<WPARAM>(ActivationReport::Activated),

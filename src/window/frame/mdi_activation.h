@@ -24,9 +24,10 @@ public:
     explicit MdiActivation(ApplicationFrame& frame) : frame{frame} {}
     MdiActivation(const MdiActivation&) = delete;
 
-    // From the window's own thread, which waits while the frame carries the activation out: the frame then runs the
-    // window's own part of it too, and its object cannot go meanwhile.
-    static void ReportActivated(const screen& window);
+    // The window took the activation (ActivationReport::Activated). From the window's own thread, which waits while
+    // the frame carries the activation out: the frame then runs the window's own part of it too, and its object cannot
+    // go meanwhile.
+    static void ChildActivated(const screen& window);
     // From any thread, without waiting. A null window asks the frame to activate its first child.
     static void Report(ActivationReport report, HWND window);
 

@@ -1,9 +1,11 @@
 // What the application frame adds to its MDI client: the count of the children, which one is active, the maximize
 // protocol between them, the background and the scroll bars.
 #include "foundation/support/scopes.h"
+#include "foundation/threads/cross_thread_wait.h"
 #include "window/activation/activation_sync.h"
 #include "window/activation/focus.h"
 #include "window/activation/window_state.h"
+#include "window/attachments/docking.h"
 #include "window/attachments/menu_support.h"
 #include "window/events/event_posting.h"
 #include "window/fields/std_listeners.h"
@@ -90,9 +92,10 @@ void Broadcast(HWND client, HWND excluded, UINT message, Test test)
     }
 }
 
-// How long the frame waits for its children's threads to close their windows before it goes anyway.
-constexpr DWORD childrenCloseLimit = 15000;
-constexpr DWORD betweenLooks = 10;
+bool NeitherMinimizedNorMaximized(HWND child)
+{
+    return !IsIconic(child) && !IsZoomed(child);
+}
 
 bool IsOtherLiveThreadsChild(HWND child)
 {
@@ -105,14 +108,14 @@ int OtherThreadsChildren(const std::vector<HWND>& children)
     return static_cast<int>(std::ranges::count_if(children, IsOtherLiveThreadsChild));
 }
 
-// A library window closes through its own loop; a plain MDI child that the program made itself, as a user's close
-// would close it.
+// A library window closes through its own loop; a plain MDI child of another thread that the program made itself, as
+// a user's close would close it.
 void AskToClose(HWND child)
 {
     if (MdiObject(child))
         SendNotifyMessageA(child, QUERY_QUIT, 0, 0);
     else
-        PostMessageA(child, WM_CLOSE, 0, 0);
+        AskToCloseOnItsOwnThread(child);
 }
 
 // Asks the library's windows and the plain children of other threads among the children to close, each once.
@@ -387,6 +390,21 @@ void ApplicationFrame::OnClientErase(WINMSG& msg)
     msg.Answer(1);
 }
 
+void ApplicationFrame::BroadcastPreMax() const
+{
+    Broadcast(clientHwnd, nullptr, QUERY_MDIPREMAX, NeitherMinimizedNorMaximized);
+}
+
+void ApplicationFrame::BroadcastSafeMaximize(HWND excluded) const
+{
+    Broadcast(clientHwnd, excluded, QUERY_SAFEMAXIMIZE, NeitherMinimizedNorMaximized);
+}
+
+void ApplicationFrame::BroadcastSafeRestore(HWND excluded) const
+{
+    Broadcast(clientHwnd, excluded, QUERY_SAFERESTORE, [](HWND other) { return !IsIconic(other); });
+}
+
 void ApplicationFrame::OnMaximizeChild(WINMSG& msg)
 {
     const HWND child = reinterpret_cast<HWND>(msg.wParam);
@@ -398,14 +416,14 @@ void ApplicationFrame::OnMaximizeChild(WINMSG& msg)
         PostMessageA(child, QUERY_MDIMAXIMIZE, 0, 0);
         return msg.Answer();
     }
-    Broadcast(clientHwnd, nullptr, QUERY_MDIPREMAX, [](HWND other) { return !IsIconic(other) && !IsZoomed(other); });
+    BroadcastPreMax();
     childrenMaximized = true;
     msg.Answer(CallClient(msg));
     if (!IsZoomed(child)) {
         childrenMaximized = false;
         return;
     }
-    Broadcast(clientHwnd, child, QUERY_SAFEMAXIMIZE, [](HWND other) { return !IsIconic(other) && !IsZoomed(other); });
+    BroadcastSafeMaximize(child);
     childrenMaximized = true;
     if (screen* window = child == ActiveChildHwnd() ? OpenMdiWindow(child) : nullptr)
         SetBars(window);
@@ -421,7 +439,7 @@ void ApplicationFrame::OnRestoreChild(WINMSG& msg)
         PostMessageA(child, QUERY_MDIRESTORE, 0, 0);
         return;
     }
-    Broadcast(clientHwnd, child, QUERY_SAFERESTORE, [](HWND other) { return !IsIconic(other); });
+    BroadcastSafeRestore(child);
     SendMessageA(child, QUERY_SAFERESTORE, 0, 0);
     if (!IsZoomed(child)) {
         childrenMaximized = false;
@@ -447,31 +465,32 @@ void ApplicationFrame::CloseChildren()
         const std::scoped_lock held{WindowListMutex()};
         closing = true;
     }
+    // A child's thread may wait for a dock request that it handed the frame, which takes no posted message meanwhile.
+    RefuseDockRequests(this);
     childrenMaximized = false;
     // A child that was opening as the frame began to close is asked when it appears.
     std::vector<HWND> asked;
-    int left = childCount;
-    const DWORD start = GetTickCount();
-    for (;;) {
-        if (const auto children = ClientChildren(clientHwnd)) {
-            AskThoseNotAsked(*children, asked);
-            int opening = 0;
-            {
-                const std::scoped_lock held{WindowListMutex()};
-                opening = openingChildren;
-            }
-            left = OtherThreadsChildren(*children) + opening;
-            if (left == 0)
-                return;
+    int left = 0;
+    const auto allGone = [&] {
+        const auto children = ClientChildren(clientHwnd);
+        if (!children)
+            return false;
+        AskThoseNotAsked(*children, asked);
+        int opening = 0;
+        {
+            const std::scoped_lock held{WindowListMutex()};
+            opening = openingChildren;
         }
-        if (GetTickCount() - start >= childrenCloseLimit) {
-            WslDebug$Diagnostic("Error: %d MDI windows did not close with the APPLICATION in %lu ms\r\n", left,
-                                childrenCloseLimit);
-            return;
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, betweenLooks, QS_SENDMESSAGE);
-        YieldToOtherThreads();
-    }
+        left = OtherThreadsChildren(*children) + opening;
+        return left == 0;
+    };
+    // The client stays until the children have gone. A child's thread that has not let its window go within a time
+    // that only a hang lasts is reported, and the frame goes on closing without it: the system's destroying of the
+    // client then waits for that thread to answer before the child goes.
+    const WaitOptions options{.limit = windowsHangBound, .reportLimit = false, .letThreadLockGo = true};
+    if (WaitAnsweringSentMessages(WindowsMayHaveGone(), allGone, options) == WaitEnd::LimitReached)
+        WslDebug$Diagnostic("Error: %d MDI windows did not close with the APPLICATION in %lu ms\r\n", left,
+                            windowsHangBound);
 }
 
 bool ApplicationFrame::AdmitOpeningChild()
@@ -485,8 +504,11 @@ bool ApplicationFrame::AdmitOpeningChild()
 
 void ApplicationFrame::ChildOpened()
 {
-    const std::scoped_lock held{WindowListMutex()};
-    --openingChildren;
+    {
+        const std::scoped_lock held{WindowListMutex()};
+        --openingChildren;
+    }
+    WindowsMayHaveGone().Notify();
 }
 
 HWND ApplicationFrame::ActiveChildHwnd(BOOL* maximized) const

@@ -36,9 +36,10 @@ namespace {
 
 Owned<HANDLE> mdiMutex{CreateMutexA(nullptr, FALSE, nullptr)};
 
-// The normal rectangles of the MDI client's children that are no windows of the library.
-std::mutex placementLock;
-std::map<HWND, RECT> placements;
+// The normal rectangles of the MDI client's children that are no windows of the library. Its lock is held over the
+// table alone.
+RankedLock placementLock{LockRank::PlacementTable, "the placement table"};
+std::map<HWND, RECT> MdiPlacementTable;
 
 // The system's MDI handling of a window's new size, and of a maximized window's new text, changes the frame's menu
 // bar, and draws the frame's caption and bar on the thread that calls it. The system keeps a menu's entries with no
@@ -150,11 +151,12 @@ LRESULT CALLBACK MdiChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM lPa
         if (const FrameCall result = HandToFrameThread(
                 frame, [=] { return DefMDIChildProcA(window, id, wParam, lParam); }, frameAnswerLimit))
             return *result;
-        // The frame's thread does its part once it is free again, from the window as it is then; the window's own
-        // part, its text, cannot wait.
+        // The window's own part, its text, cannot wait. It is done first: the frame's thread, once it is free again,
+        // does its part from the window as it is then, and could otherwise show and set again the text from before.
+        const LRESULT own = DefWindowProcA(window, id, wParam, lParam);
         if (PostMessageA(frame, QUERY_MDIDEFAULT, reinterpret_cast<WPARAM>(window), static_cast<LPARAM>(id)) ||
             IsWindow(frame))
-            return DefWindowProcA(window, id, wParam, lParam);
+            return own;
     }
     return DefMDIChildProcA(window, id, wParam, lParam);
 }
@@ -175,12 +177,13 @@ RECT RectInMdiClient(HWND child)
 void ForgetPlacement(HWND child)
 {
     const std::scoped_lock held{placementLock};
-    placements.erase(child);
+    MdiPlacementTable.erase(child);
 }
 
 namespace {
 
-int passesRunning = 0; // under the MDI lock
+// The passes that run now. Changed only under the MDI lock; the frame waits for the event below, which the last sets.
+int MdiBusyCount = 0;
 
 // Set while no pass runs.
 HANDLE NoPassRuns()
@@ -193,13 +196,13 @@ HANDLE NoPassRuns()
 
 MdiPass::MdiPass()
 {
-    if (passesRunning++ == 0)
+    if (MdiBusyCount++ == 0)
         ResetEvent(NoPassRuns());
 }
 
 MdiPass::~MdiPass()
 {
-    if (--passesRunning == 0)
+    if (--MdiBusyCount == 0)
         SetEvent(NoPassRuns());
 }
 
@@ -379,7 +382,7 @@ void mdiscreen::Show()
 
 void mdiscreen::Activated()
 {
-    MdiActivation::ReportActivated(*this);
+    MdiActivation::ChildActivated(*this);
 }
 
 void mdiscreen::Maximize(bool now)

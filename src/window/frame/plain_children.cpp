@@ -1,5 +1,6 @@
 #include "window/frame/plain_children.h"
 
+#include "foundation/threads/cross_thread_wait.h"
 #include "window/screens/destroy_turn.h"
 
 #include <morvane/events.h>
@@ -17,6 +18,13 @@ LRESULT CALLBACK SelfDestroyingProcedure(HWND window, UINT id, WPARAM wParam, LP
         DestroyWindow(window);
         return 0;
     }
+    if (id == WM_CLOSE) {
+        // The program's procedure may destroy the window in its answer, and nothing else would tell the frame.
+        const LRESULT result = previous ? CallWindowProcA(previous, window, id, wParam, lParam)
+                                        : DefMDIChildProcA(window, id, wParam, lParam);
+        WindowsMayHaveGone().Notify();
+        return result;
+    }
     if (id == WM_NCDESTROY) {
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
         RemovePropA(window, programProcedure);
@@ -25,9 +33,7 @@ LRESULT CALLBACK SelfDestroyingProcedure(HWND window, UINT id, WPARAM wParam, LP
                     : DefMDIChildProcA(window, id, wParam, lParam);
 }
 
-} // namespace
-
-void DestroyOnItsOwnThread(HWND child)
+void StandInFor(HWND child)
 {
     const auto standIn = reinterpret_cast<LONG_PTR>(SelfDestroyingProcedure);
     if (GetWindowLongPtrA(child, GWLP_WNDPROC) != standIn) {
@@ -35,5 +41,18 @@ void DestroyOnItsOwnThread(HWND child)
         SetPropA(child, programProcedure, reinterpret_cast<HANDLE>(GetWindowLongPtrA(child, GWLP_WNDPROC)));
         SetWindowLongPtrA(child, GWLP_WNDPROC, standIn);
     }
+}
+
+} // namespace
+
+void DestroyOnItsOwnThread(HWND child)
+{
+    StandInFor(child);
     PostMessageA(child, QUERY_DESTROYSELF, 0, 0);
+}
+
+void AskToCloseOnItsOwnThread(HWND child)
+{
+    StandInFor(child);
+    PostMessageA(child, WM_CLOSE, 0, 0);
 }

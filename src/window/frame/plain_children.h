@@ -7,3 +7,6 @@
 // that thread is asked to destroy it, through a procedure put in front of the program's. The window stays until the
 // thread next takes its messages.
 void DestroyOnItsOwnThread(HWND child);
+// Asks the thread of a plain child of the client to close it, as the user's close would (WM_CLOSE), and tells the
+// waits for windows to go once the program's procedure has answered.
+void AskToCloseOnItsOwnThread(HWND child);

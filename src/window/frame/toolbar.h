@@ -13,6 +13,8 @@
 #include <morvane/property.h>
 #include <morvane/wallpaper.h>
 
+#include <atomic>
+
 class ToolbarObject final : public property, public WindowToolbar, public InputTarget {
 public:
     ToolbarObject(ToolbarObject* base, const Dtoolbar* record, FieldCreator& creator);
@@ -23,6 +25,7 @@ public:
     ChildList& Controls() override { return children; }
     HWND ToolbarHwnd() const override { return hwnd; }
     bool IsShown() const override { return !HasFlag(Attr::Hide); }
+    void SetHiddenByFrame(bool hidden) override { hiddenByFrame = hidden; }
     int Height() const override { return height; }
     const Wallpaper& Background() const override { return wallpaper; }
     control* GraphicAtCursor() override { return children.GraphicAtCursor(); }
@@ -58,7 +61,7 @@ public:
     void PaintClient(HDC dc, const RECT* area);
 
     bool noMerge = false;
-    bool hiddenByFrame = false; // another window's toolbar is shown in its place
+    std::atomic<bool> hiddenByFrame = false; // another window's toolbar is shown in its place
     int contentWidth = 0;
 
 private:

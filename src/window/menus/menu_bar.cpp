@@ -25,15 +25,18 @@ bool IsDecoration(HMENU menu, int at, bool leading)
     entry.fMask = MIIM_FTYPE | MIIM_DATA | MIIM_BITMAP | MIIM_SUBMENU;
     if (!GetMenuItemInfoA(menu, at, TRUE, &entry))
         return false;
-    const auto bitmap = reinterpret_cast<INT_PTR>(entry.hbmpItem);
+    const auto value = [](HBITMAP of) { return reinterpret_cast<INT_PTR>(of); };
+    const INT_PTR bitmap = value(entry.hbmpItem);
     if (leading) {
         // The system menu of a child with an icon is a picture that the library took over to draw. One that the system
         // left behind, because its child went while the bar had no buttons to tell it by, has lost its pop-up.
         const MenuItemData* taken = entry.dwItemData > NoItemData ? MenuItemLookup(entry.dwItemData) : nullptr;
         const bool orphaned = taken && taken->bitmap && !IsMenu(entry.hSubMenu);
-        return orphaned || entry.dwItemData == NoItemData || (entry.dwItemData == 0 && bitmap == 1);
+        return orphaned || entry.dwItemData == NoItemData ||
+               (entry.dwItemData == 0 && entry.hbmpItem == HBMMENU_SYSTEM);
     }
-    return entry.dwItemData == 0 && bitmap >= 1 && bitmap <= 11;
+    // The system's own pictures, from its system menu to the buttons of a maximized child.
+    return entry.dwItemData == 0 && bitmap >= value(HBMMENU_SYSTEM) && bitmap <= value(HBMMENU_POPUP_MINIMIZE);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "foundation/os/os_version.h"
 #include "foundation/system/system_settings.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -54,16 +55,23 @@ HBITMAP BitmapOfEntry(const char* typeData)
 // Bitmaps that Windows draws itself: the MDI buttons of a maximised child, and the callback.
 bool IsPredefinedBitmap(HBITMAP bitmap)
 {
-    const auto value = reinterpret_cast<INT_PTR>(bitmap);
-    return value == -1 || (value >= 2 && value <= 11);
+    const auto value = [](HBITMAP of) { return reinterpret_cast<INT_PTR>(of); };
+    return bitmap == HBMMENU_CALLBACK ||
+           (value(bitmap) >= value(HBMMENU_MBAR_RESTORE) && value(bitmap) <= value(HBMMENU_POPUP_MINIMIZE));
 }
 
 } // namespace
 
+// Windows 95 and NT 4 and those before them know the structure without its last member, the entry's picture.
+constexpr UINT itemInfoWithoutPicture = offsetof(MENUITEMINFOA, hbmpItem);
+static_assert(itemInfoWithoutPicture == 44);
+
 UINT MenuItemInfoSize()
 {
+    using namespace WindowsVersion;
     const int code = WindowsVersionCode();
-    return code <= 2 || code == 5 || code == 6 ? 44 : sizeof(MENUITEMINFOA);
+    const bool withoutPicture = code <= Windows95 || code == WindowsNT35 || code == WindowsNT4;
+    return withoutPicture ? itemInfoWithoutPicture : sizeof(MENUITEMINFOA);
 }
 
 void MenuLayout::Clear()
@@ -332,13 +340,13 @@ bool MenuHandle::Prepare(bool rebuild)
 {
     // The frame's thread runs passes over the bar of an MDI window, whose own thread may run one too, or delete it.
     const MenuUse held{this};
-    int idle = 0;
-    if (!held || !handle || !busy_.compare_exchange_strong(idle, 1))
+    bool idle = false;
+    if (!held || !handle || !inPass_.compare_exchange_strong(idle, true))
         return false;
     owner_->Refresh();
     layout.Clear();
     const bool done = Refresh(rebuild);
-    busy_ = 0;
+    inPass_ = false;
     PassLetGo();
     return done;
 }
@@ -352,9 +360,8 @@ char MenuHandle::KindAt(int at) const
 
 bool MenuHandle::Refresh(bool rebuild)
 {
-    if (busy_ > 1 || !BeginPass())
+    if (!BeginPass())
         return false;
-    ++busy_;
     const bool styleChanged = NeedsRebuild() && stamp_ != owner_->ChangeCount();
     SetDirty(false);
     layout.Reset();
@@ -397,10 +404,9 @@ bool MenuHandle::Refresh(bool rebuild)
     }
     items.PurgeDetached();
     layout.Finish();
-    if (isBar && count > 0 && !BuildLayout())
-        return false;
+    if (isBar && count > 0)
+        BuildLayout();
     EndPass();
-    --busy_;
     return true;
 }
 
@@ -490,12 +496,12 @@ int CountWithoutMdiButtons(HMENU menu)
     return 0;
 }
 
-bool MenuHandle::BuildLayout()
+void MenuHandle::BuildLayout()
 {
     kinds_.clear();
     const int count = CountWithoutMdiButtons(handle);
     if (count < 0)
-        return true;
+        return;
     kinds_.assign(count, '\0');
     for (int at = 0; at < count; ++at) {
         MENUITEMINFOA entry{};
@@ -517,5 +523,4 @@ bool MenuHandle::BuildLayout()
     }
     if (count > 0 && kinds_.front() == 'S' && kinds_.back() == '>')
         kinds_.back() = ']';
-    return true;
 }

@@ -142,9 +142,9 @@ protected:
     virtual void EndPass() {}
     // After a pass, done or skipped, has let the menu go.
     virtual void PassLetGo() {}
-    bool InPass() const { return busy_ != 0; }
-    // Rebuilds the marks of a bar's rows. False when the pass must leave the menu alone (see Refresh).
-    bool BuildLayout();
+    bool InPass() const { return inPass_; }
+    // Rebuilds the marks that tell the painter how each of a bar's entries stands in its row.
+    void BuildLayout();
 
 private:
     bool Refresh(bool rebuild);
@@ -155,7 +155,8 @@ private:
     MenuOwner* owner_;
     std::string kinds_;
     int stamp_ = -1;
-    std::atomic<int> busy_ = 0; // 1 in a pass, 2 in its refresh of the entries
+    // Set by the one thread that runs a pass over the entries, which may be the frame's or the menu's own.
+    std::atomic<bool> inPass_ = false;
     bool dirty_ = true;
 };
 

@@ -18,6 +18,12 @@ namespace {
 std::atomic<DWORD> holder = 0;
 thread_local int heldHere = 0;
 std::atomic<int> waiters = 0;
+// Whether letting the turn go tells WindowsMayHaveGone: after a waiting take, which is what every destroying makes, and
+// after another thread's try found the turn taken and may be waiting for windows to go. A try's own letting go tells
+// no one otherwise, or a thread that tries the turn inside such a wait would wake itself at once, again and again.
+thread_local bool tellWhenLetGo = false;
+std::atomic<bool> refusedMeanwhile = false;
+WakeSignal windowsMayHaveGone;
 
 HANDLE TurnFreed()
 {
@@ -49,14 +55,23 @@ bool TakeWaiting()
 
 bool Take(DestroyTurn::Wait wait)
 {
-    if (heldHere > 0)
+    if (heldHere > 0) {
+        tellWhenLetGo = tellWhenLetGo || wait == DestroyTurn::Wait::Yes;
         return true;
+    }
     // A try cannot hang, and so is held to no order; what it takes is.
     if (wait == DestroyTurn::Wait::Yes)
         NoteLockTaking(&holder, LockRank::DestroyTurn, turnName);
     const bool taken = TryTake() || (wait == DestroyTurn::Wait::Yes && TakeWaiting());
-    if (taken)
+    if (taken) {
         NoteLockTaken(&holder, LockRank::DestroyTurn, turnName);
+        tellWhenLetGo = wait == DestroyTurn::Wait::Yes;
+    } else {
+        refusedMeanwhile = true;
+        // The holder may have let the turn go before it could see the refusal; then it is told here.
+        if (holder == 0 && refusedMeanwhile.exchange(false))
+            windowsMayHaveGone.Notify();
+    }
     return taken;
 }
 
@@ -100,6 +115,8 @@ DestroyTurn::~DestroyTurn()
     if (waiters > 0)
         SetEvent(TurnFreed());
     PostWaitingMessages();
+    if (refusedMeanwhile.exchange(false) || std::exchange(tellWhenLetGo, false))
+        windowsMayHaveGone.Notify();
 }
 
 DestroyTurn::Wait WaitUnlessAnswering()
@@ -119,4 +136,19 @@ void PostWhenNoneDestroys(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
     }
     // The holder may have let the turn go before the message was added; then taking the turn here posts it.
     const DestroyTurn look{DestroyTurn::Wait::No};
+}
+
+WakeSignal& WindowsMayHaveGone()
+{
+    return windowsMayHaveGone;
+}
+
+void WaitForWindowsToGo(const std::function<bool()>& gone, const std::function<void()>& report)
+{
+    bool reported = false;
+    const WaitOptions options{.limit = windowsHangBound, .reportLimit = false, .letThreadLockGo = true};
+    while (WaitAnsweringSentMessages(windowsMayHaveGone, gone, options) == WaitEnd::LimitReached) {
+        if (!std::exchange(reported, true))
+            report();
+    }
 }

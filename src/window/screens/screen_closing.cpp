@@ -1,6 +1,7 @@
 // Closing a window, after the windows of other threads that depend on it.
 #include "foundation/errors/unwinding.h"
 #include "foundation/process/close_down.h"
+#include "foundation/threads/cross_thread_wait.h"
 #include "window/activation/activation_sync.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/docking.h"
@@ -139,31 +140,44 @@ void screen::AskDependentsToQuit()
         SendNotifyMessageA(windows.back(), QUERY_QUIT, 0, 0);
 }
 
+// A dependent of this thread closes inside the wait too: QUERY_QUIT is sent, and the wait answers sent messages. A
+// close-down ends the wait, since the threads of the dependents may have died holding their windows.
 void screen::WaitForDependents()
 {
-    constexpr DWORD betweenLooks = 10;
-    std::unique_lock held{WindowListMutex()};
-    closeState = CloseState::ClosingDependents;
-    while (!dependents.empty() && !IsClosing()) {
-        held.unlock();
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, betweenLooks, QS_SENDMESSAGE);
-        YieldToOtherThreads();
-        held.lock();
+    std::size_t left = 0;
+    {
+        const std::scoped_lock held{WindowListMutex()};
+        closeState = CloseState::ClosingDependents;
     }
+    WaitForWindowsToGo(
+        [&] {
+            const std::scoped_lock held{WindowListMutex()};
+            left = dependents.size();
+            return left == 0 || IsClosing();
+        },
+        [&] {
+            WslDebug$Diagnostic("Error: %u windows that depend on a closing window have not closed in %lu ms; it "
+                                "waits for them\r\n",
+                                static_cast<unsigned>(left), windowsHangBound);
+        });
+    const std::scoped_lock held{WindowListMutex()};
     for (screen* dependent : std::exchange(dependents, {}))
         dependent->owner = nullptr;
 }
 
 void screen::LeaveOwner()
 {
-    const std::scoped_lock held{WindowListMutex()};
-    if (!owner)
-        return;
-    std::erase(owner->dependents, this);
-    CloseState waiting = CloseState::WaitingForDependent;
-    if (owner->closeState.compare_exchange_strong(waiting, CloseState::Requested))
-        PostMessageA(owner->hwnd, QUERY_WAKE, 0, 0);
-    owner = nullptr;
+    {
+        const std::scoped_lock held{WindowListMutex()};
+        if (!owner)
+            return;
+        std::erase(owner->dependents, this);
+        CloseState waiting = CloseState::WaitingForDependent;
+        if (owner->closeState.compare_exchange_strong(waiting, CloseState::Requested))
+            PostMessageA(owner->hwnd, QUERY_WAKE, 0, 0);
+        owner = nullptr;
+    }
+    WindowsMayHaveGone().Notify();
 }
 
 void screen::DestroyHwnd()
@@ -172,6 +186,7 @@ void screen::DestroyHwnd()
         const std::scoped_lock held{WindowListMutex()};
         closing = true;
     }
+    RefuseDockRequests(this);
     InputState::Instance().ForgetWindow(this, nullptr);
     if (hwnd) {
         ddeLinks.clear();

@@ -2,7 +2,9 @@
 // Windows of the library on eight threads change what they show over and over, each row in a way that lays out
 // text: in a font that no record of the library's holds, and in scripts that the window's font lacks, so that the
 // system makes a fallback font for them inside each layout.
+#include "support/canvas.h"
 #include "support/in_parallel.h"
+#include "support/pictures/picture_files.h"
 #include "support/window/window_script.h"
 
 #include <morvane/threads.h>
@@ -83,6 +85,68 @@ void ChangeRichText(HWND control, int change)
               static_cast<LRESULT>(text.size()));
 }
 
+// A picture of text in every script, in the handed font's description: playing it lays the text out as the system
+// draws it, in a font that the player makes from the description.
+void DrawTextPicture(HDC dc)
+{
+    const HFONT font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
+    const HGDIOBJ old = SelectObject(dc, font);
+    for (int line = 0; line < static_cast<int>(std::size(scripts)); ++line)
+        TextOutW(dc, 2, 2 + 16 * line, scripts[line].c_str(), static_cast<int>(scripts[line].size()));
+    SelectObject(dc, old);
+    DeleteObject(font);
+}
+
+constexpr int PictureWidth = 300, PictureHeight = 60;
+
+std::string TextWmfFile()
+{
+    const HDC dc = CreateMetaFileA(nullptr);
+    DrawTextPicture(dc);
+    const HMETAFILE metafile = CloseMetaFile(dc);
+    std::string records(GetMetaFileBitsEx(metafile, 0, nullptr), '\0');
+    GetMetaFileBitsEx(metafile, records.size(), records.data());
+    DeleteMetaFile(metafile);
+    // The placeable header that a picture file of this kind begins with: its key, its bounds and units per inch.
+    std::string header(22, '\0');
+    const auto put = [&](std::size_t at, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            header[at + i] = static_cast<char>(value >> (8 * i));
+    };
+    put(0, 0x9AC6CDD7, 4);
+    put(10, PictureWidth, 2);
+    put(12, PictureHeight, 2);
+    put(14, 96, 2);
+    return header + records;
+}
+
+std::string TextEmfFile()
+{
+    const HDC dc = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+    DrawTextPicture(dc);
+    const HENHMETAFILE metafile = CloseEnhMetaFile(dc);
+    std::string file(GetEnhMetaFileBits(metafile, 0, nullptr), '\0');
+    GetEnhMetaFileBits(metafile, file.size(), reinterpret_cast<BYTE*>(file.data()));
+    DeleteEnhMetaFile(metafile);
+    return file;
+}
+
+const std::string& TextPicture(bool enhanced)
+{
+    static const PictureFile wmf{"layout_text.wmf", TextWmfFile()}, emf{"layout_text.emf", TextEmfFile()};
+    return (enhanced ? emf : wmf).name();
+}
+
+// The IMAGE control plays its picture as the window is drawn, here into a surface of the thread's own.
+void DrawWindow(HWND control, int change)
+{
+    const Canvas canvas{360, 120};
+    SendMessageW(GetParent(control), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas.dc()), PRF_CLIENT);
+    if (change == 0) {
+        ASSERT_NE(canvas.Letters().find('K'), std::string::npos) << canvas.Letters();
+    }
+}
+
 struct Path {
     const char* name;
     std::function<Node()> control;
@@ -96,7 +160,21 @@ const Path paths[] = {
     {"Combo", [] { return Combo("@s40", Feq(1), At(10, 10, 300, 22), Drop(4), FromText("a|b|c")); },
      ChangeInnerEditText},
     {"RichText", [] { return RichText(Feq(1), At(10, 10, 300, 60)); }, ChangeRichText},
-    // What tool tips, list boxes and the controls that draw their own text reach through the system's DrawText.
+    {"PlayedWmf", [] { return Image(TextPicture(false), Feq(1), At(10, 10, PictureWidth, PictureHeight)); },
+     DrawWindow},
+    {"PlayedEmf", [] { return Image(TextPicture(true), Feq(1), At(10, 10, PictureWidth, PictureHeight)); }, DrawWindow},
+    // What tool tips, list boxes, buttons and the controls that draw their own text reach through the system's
+    // DrawText: measuring each line, and drawing it.
+    {"MeasuredByDrawText", [] { return Entry("@s40", Feq(1), At(10, 10, 300, 22)); },
+     [](HWND control, int change) {
+         const std::wstring& text = scripts[change % std::size(scripts)];
+         const HDC dc = GetDC(control);
+         SelectObject(dc, HandedFont());
+         RECT area{0, 0, 120, 22};
+         DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, DT_CALCRECT | DT_WORDBREAK);
+         ASSERT_GT(area.bottom, 0);
+         ReleaseDC(control, dc);
+     }},
     {"DrawnRightToLeft", [] { return Entry("@s40", Feq(1), At(10, 10, 300, 22)); },
      [](HWND control, int change) {
          const std::wstring& text = scripts[1 + change % 2];

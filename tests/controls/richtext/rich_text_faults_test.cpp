@@ -164,7 +164,8 @@ TEST(RichTextFaults, AnInsertionKeepsTheDocumentsFileNameAndFormat)
     host.Editor()->GetFileName(sizeof fileName, fileName);
     EXPECT_EQ(std::string(fileName), path);
     {
-        // No dialog may come: the document has its name and its format.
+        // No dialog may come: the document has its name and its format. A pause, since no event shows that a dialog
+        // does not come; a busy machine can only make the check weaker.
         DialogDriver driver{1, [](const ShownDialog&) { return std::string("Cancel"); }, 1500};
         host.Save(nullptr, 0);
         EXPECT_EQ(driver.Seen(), "");

@@ -217,13 +217,13 @@ TEST(RichTextOle, PasteSpecialPastesWhatTheDialogChoosesAndNothingWhenCancelled)
     RtfHost& host = HostOf(1);
     PutTextOnClipboard("clipped");
     {
-        DialogDriver driver{1, [](const ShownDialog&) { return std::string("Cancel"); }, 5000};
+        DialogDriver driver{1, [](const ShownDialog&) { return std::string("Cancel"); }};
         host.Editor()->PasteSpecial();
         EXPECT_NE(driver.Seen().find("Cancel"), std::string::npos);
     }
     EXPECT_EQ(DocumentText(host), "");
     {
-        DialogDriver driver{1, [](const ShownDialog&) { return std::string("OK"); }, 5000};
+        DialogDriver driver{1, [](const ShownDialog&) { return std::string("OK"); }};
         host.Editor()->PasteSpecial();
         EXPECT_NE(driver.Seen().find("OK"), std::string::npos);
     }
@@ -237,7 +237,7 @@ TEST(RichTextOle, TheInsertObjectDialogCancelledInsertsNothing)
     RtfHost& host = HostOf(1);
     bool inserted = true;
     {
-        DialogDriver driver{1, [](const ShownDialog&) { return std::string("Cancel"); }, 5000};
+        DialogDriver driver{1, [](const ShownDialog&) { return std::string("Cancel"); }};
         inserted = host.Editor()->InsertObject();
         EXPECT_NE(driver.Seen().find("Cancel"), std::string::npos);
     }

@@ -716,9 +716,8 @@ void AttachDebugger(const fs::path& log)
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-    WaitForSingleObject(attached, 20000);
-    for (int tries = 0; tries < 1000 && !IsDebuggerPresent(); ++tries)
-        Sleep(10);
+    WaitForSingleObject(attached, hangBound);
+    Eventually([] { return IsDebuggerPresent() != FALSE; });
 }
 
 TEST(ExceptionDialog, LetsAnAttachedDebuggerHaveTheException)
@@ -833,7 +832,7 @@ TEST(ExceptionDialog, PicturesShowTheDrawnDialogsAndTheLog)
     const auto child = [&] {
         SetDebuggerCommand("");
         new DialogDriver{2, [&, next = 0](const ShownDialog& dialog) mutable {
-                             Sleep(500);
+                             PaintNow(dialog.window);
                              SaveScreen((target / pictures[next]).string());
                              std::string buttons;
                              for (const std::string& button : dialog.buttons)

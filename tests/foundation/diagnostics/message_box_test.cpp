@@ -109,7 +109,7 @@ TEST(MessageBoxes, EndOnEscapeOnlyWithACancelButton)
 {
     DialogDriver driver{1, [](const ShownDialog& dialog) {
                             TypeKey(dialog.window, VK_ESCAPE);
-                            Sleep(300);
+                            DealtWithPosted(dialog.window);
                             return std::string{IsWindowVisible(dialog.window) ? "Maybe" : "(gone)"};
                         }};
     EXPECT_EQ(Captions("&Yes|Maybe"), 2);
@@ -406,7 +406,7 @@ TEST(MessageBoxes, PicturesShowLongTextsAndAllButtons)
         std::filesystem::remove(picture);
         bool drawn = false;
         DialogDriver driver{1, [&](const ShownDialog& dialog) {
-                                Sleep(400);
+                                PaintNow(dialog.window);
                                 SaveScreen(picture.string());
                                 drawn = ShowsMoreThanOneColour(dialog.window);
                                 return dialog.buttons.back();

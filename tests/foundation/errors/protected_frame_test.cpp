@@ -138,7 +138,7 @@ TEST(ProtectedFrames, UnwindingReleasesLocksAndObjectsInnermostFirst)
     EXPECT_EQ(order, "inner outer");
     EXPECT_EQ(shared.use_count(), 1);
     EXPECT_EQ(ExceptionFrame::Innermost(), innermost);
-    EXPECT_TRUE(TestThread{[&] { const Locked locked{section}; }}.EndsWithin(20000));
+    EXPECT_TRUE(TestThread{[&] { const Locked locked{section}; }}.EndsWithin(hangBound));
 }
 
 } // namespace

@@ -11,8 +11,9 @@ namespace {
 template <typename Object>
 using SyncPtr = std::unique_ptr<Object, DestroySyncObject>;
 
+// A pause that checks that a thread stays held, and gives a thread that has just started its time to come to its wait:
+// no event shows either.
 constexpr DWORD aMoment = 150;
-constexpr DWORD longEnough = 20000;
 
 TEST(Semaphores, HaveTheirCountsNormalised)
 {
@@ -85,7 +86,7 @@ TEST(Waits, AnswerSentMessagesAndLeavePostedOnes)
         EXPECT_EQ(SendMessageA(window.get(), WM_GETTEXTLENGTH, 0, 0), 4);
         semaphore.release(1);
     }};
-    EXPECT_EQ(semaphore.wait(longEnough), WAIT_OBJECT_0);
+    EXPECT_EQ(semaphore.wait(hangBound), WAIT_OBJECT_0);
     EXPECT_EQ(semaphore.wait(1), DWORD{WAIT_TIMEOUT});
     MSG message;
     EXPECT_TRUE(PeekMessageA(&message, window.get(), WM_APP, WM_APP, PM_REMOVE));
@@ -102,10 +103,10 @@ TEST(ReaderWriterLocks, WithWritersFirstQueueReadersBehindAWaitingWriter)
     EXPECT_FALSE(first.EndsWithin(aMoment));
 
     lock->ReadLock()->Release();
-    EXPECT_TRUE(writer.EndsWithin(longEnough));
+    EXPECT_TRUE(writer.EndsWithin(hangBound));
     EXPECT_FALSE(second.EndsWithin(aMoment));
     lock->WriteLock()->Release();
-    EXPECT_TRUE(first.EndsWithin(longEnough) && second.EndsWithin(longEnough));
+    EXPECT_TRUE(first.EndsWithin(hangBound) && second.EndsWithin(hangBound));
 }
 
 TEST(ReaderWriterLocks, WithoutAreFreedByTheLastReaderAndReenteredByTheWriter)
@@ -125,12 +126,12 @@ TEST(ReaderWriterLocks, WithoutAreFreedByTheLastReaderAndReenteredByTheWriter)
     read.Release();
     EXPECT_FALSE(writer.EndsWithin(aMoment));
     TestThread{[&] { read.Release(); }};
-    EXPECT_TRUE(writer.EndsWithin(longEnough));
+    EXPECT_TRUE(writer.EndsWithin(hangBound));
 
     const TestThread next{[&] { write.Wait(); }};
     EXPECT_FALSE(next.EndsWithin(aMoment));
     read.Release();
-    EXPECT_TRUE(next.EndsWithin(longEnough));
+    EXPECT_TRUE(next.EndsWithin(hangBound));
 }
 
 TEST(ReadWriteLockClass, AWritersOwnReadLocksLetNobodyInLater)
@@ -144,12 +145,12 @@ TEST(ReadWriteLockClass, AWritersOwnReadLocksLetNobodyInLater)
     lock.unlockRead();
     EXPECT_FALSE(writer.EndsWithin(aMoment));
     lock.unlockRead();
-    EXPECT_TRUE(writer.EndsWithin(longEnough));
+    EXPECT_TRUE(writer.EndsWithin(hangBound));
 
     const TestThread reader{[&] { lock.lockRead(); }};
     EXPECT_FALSE(reader.EndsWithin(aMoment));
     lock.unlockWrite();
-    EXPECT_TRUE(reader.EndsWithin(longEnough));
+    EXPECT_TRUE(reader.EndsWithin(hangBound));
 }
 
 } // namespace

@@ -12,9 +12,6 @@
 
 namespace {
 
-// Only against a hang: every wait below ends long before when the code is right.
-constexpr DWORD hangBound = 30000;
-
 // A window of the test's thread that other threads send to.
 struct SentTo {
     Owned<HWND> window{CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)};

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr DWORD hangBound = 30000;
-
 TEST(RankedLock, LetsOneThreadInAtATime)
 {
     RankedLock lock{LockRank::WindowList, "the test's lock"};

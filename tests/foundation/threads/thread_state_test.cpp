@@ -63,17 +63,29 @@ struct BusyWindows : ThreadWindows {
 TEST(ThreadState, AThreadWithWindowsRefusesSuspensionAndAnswersWhileItSleeps)
 {
     static std::atomic<HWND> window;
+    // Whether the thread answers while it sleeps is seen on that thread, where it answers.
+    static std::atomic<bool> sleeping, answeredAsleep;
+    static WNDPROC previous;
+    sleeping = answeredAsleep = false;
     const auto procedure = [] {
         CurrentService<BusyWindows>();
-        window = CreateWindowA("STATIC", "text", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        const HWND own = CreateWindowA("STATIC", "text", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+            own, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam) {
+                if (id == WM_GETTEXTLENGTH && InSendMessage())
+                    answeredAsleep = sleeping.load();
+                return CallWindowProcA(previous, hwnd, id, wParam, lParam);
+            })));
+        sleeping = true;
+        window = own;
         THREAD$Sleep(CurrentThreadRecord(), 2000);
+        sleeping = false;
     };
     Mor$RESUME(Mor$START(procedure, 0));
     ASSERT_TRUE(Eventually([] { return window != nullptr; }));
     EXPECT_EQ(Mor$SUSPEND(2, true), 0);
-    const DWORD asked = GetTickCount();
     EXPECT_EQ(SendMessageA(window, WM_GETTEXTLENGTH, 0, 0), 4);
-    EXPECT_LT(GetTickCount() - asked, 1500u);
+    EXPECT_TRUE(answeredAsleep) << "answered only once the sleep was over";
     EXPECT_TRUE(Eventually([] { return !THREAD::Thread(1); }));
 }
 

@@ -66,7 +66,7 @@ TEST_F(Threads, StartOnResumeWithTheirOwnParametersVariablesAndErrorState)
     EXPECT_TRUE(mark.Reached());
     borrowed[0] = 'X';
 
-    // Only its creator releases it.
+    // Only its creator releases it. A pause, since no event shows that the thread does not run.
     TestThread{[] { Mor$RESUME(2); }};
     EXPECT_FALSE(Eventually([] { return !happened.empty(); }, 100));
     Mor$RESUME(2);
@@ -142,6 +142,7 @@ TEST_F(Threads, CanBeSuspendedUnlessMainOrAttached)
     ASSERT_TRUE(Eventually([] { return progress > 0; }));
     EXPECT_EQ(Mor$SUSPEND(number, false), 1);
     mayEnd = true;
+    // A pause, since no event shows that a suspended thread does not go on.
     EXPECT_FALSE(Eventually([=] { return !Exists(number); }, 100));
     Mor$RESUME(number);
     ASSERT_TRUE(Ends(number));

@@ -1,5 +1,7 @@
 #include "picture_tools.h"
 
+#include "support/test_thread.h"
+
 namespace {
 
 // Repaints whenever it is asked to, as a window would.
@@ -15,7 +17,7 @@ public:
     std::vector<std::string> Watch(std::size_t most)
     {
         std::vector<std::string> shown;
-        for (const DWORD start = GetTickCount(); shown.size() < most && GetTickCount() - start < 20'000;) {
+        for (const DWORD start = GetTickCount(); shown.size() < most && GetTickCount() - start < hangBound;) {
             if (std::exchange(stale, false))
                 shown.push_back(Drawn(picture));
             else if (!FindWindowA("MorTimerWinClass", nullptr))

@@ -133,6 +133,8 @@ TEST(DescriptionImage, IsFoundByNameAndKeyAndHeldByOneThreadAtATime)
             EXPECT_NE(LoadDescriptionImage("PROGRAM$MAIN", "First"), nullptr);
             ReleaseDescriptionImage();
         }};
+        // A pause, since no event shows that the other thread does not go on: a busy machine can only make the check
+        // weaker.
         EXPECT_FALSE(other.EndsWithin(200));
         ReleaseDescriptionImage();
     }
@@ -160,9 +162,8 @@ TEST(DescriptionImage, AThreadThatWaitsForItAnswersSentMessages)
         }};
         ASSERT_TRUE(Eventually([&] { return window.load() != nullptr; }));
         // The other thread answers nothing before it waits for the image, and cannot have it before it is released.
-        // The 30 s are only a bound against a hang.
         DWORD_PTR answer = 0;
-        EXPECT_NE(SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &answer), 0);
+        EXPECT_NE(SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, hangBound, &answer), 0);
         ReleaseDescriptionImage();
     }
 }

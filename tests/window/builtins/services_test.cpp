@@ -217,16 +217,30 @@ TEST(Delay, AnswersSentMessagesAndLastsItsTime)
 {
     const Opened window{Window("Waiting")};
     const HWND target = window->hwnd;
-    std::atomic<DWORD> answered = 0;
-    const DWORD start = GetTickCount();
+    // The time is taken where the message is answered, on this thread.
+    static DWORD start, answered;
+    static bool wasAnswered;
+    static WNDPROC previous;
+    start = answered = 0;
+    wasAnswered = false;
+    previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+        target, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam) {
+            if (id == WM_NULL && InSendMessage()) {
+                answered = GetTickCount() - start;
+                wasAnswered = true;
+            }
+            return CallWindowProcA(previous, hwnd, id, wParam, lParam);
+        })));
     {
-        const TestThread sender{[&] {
-            SendMessageA(target, WM_NULL, 0, 0);
-            answered = GetTickCount() - start;
-        }};
+        const TestThread sender{[&] { SendMessageA(target, WM_NULL, 0, 0); }};
+        // The delay begins once the message waits for this thread, so that no time is spent waiting for the sender.
+        EXPECT_TRUE(Eventually([] { return (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0; }));
+        start = GetTickCount();
         Mor$DELAY(400);
         EXPECT_GE(GetTickCount() - start, 390u);
     }
+    SetWindowLongPtrA(target, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+    EXPECT_TRUE(wasAnswered);
     EXPECT_LT(answered, 390u);
 }
 

@@ -9,6 +9,7 @@
 #include <morvane/events.h>
 #include <morvane/resources.h>
 
+#include "support/test_thread.h"
 #include "support/window/user_input.h"
 
 #include <gtest/gtest.h>
@@ -634,7 +635,7 @@ bool PumpUntil(const std::function<bool()>& condition)
          MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT)) {
         for (MSG message; PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);)
             DispatchMessageA(&message);
-        if (GetTickCount() - start > 10000)
+        if (GetTickCount() - start > hangBound)
             return false;
     }
     return true;

@@ -1,8 +1,12 @@
 #include "window/docking/docking_support.h"
 
+#include "foundation/system/system_settings.h"
 #include "support/import_diversion.h"
+#include "support/protected_call.h"
 #include "support/window/properties.h"
 
+#include <morvane/events.h>
+#include <morvane/exceptions.h>
 #include <morvane/field_statements.h>
 #include <morvane/open_close.h>
 #include <morvane/reportscreen.h>
@@ -95,7 +99,7 @@ bool AnswerOnlySentMessagesUntil(HWND other, const std::function<bool()>& condit
         DWORD_PTR answer = 0;
         SendMessageTimeoutA(other, WM_NULL, 0, 0, SMTO_NORMAL, 50, &answer);
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_SENDMESSAGE);
-        if (GetTickCount() - start > 20000)
+        if (GetTickCount() - start > hangBound)
             return false;
     }
     return true;
@@ -757,7 +761,7 @@ TEST(DockingLifetime, ADockedToolboxClosingWhileTheFrameLaysOutLeavesItsRowAndNo
         tool.Finish();
         // Each resize lays the dock bars out on this thread, without a message loop between.
         const DWORD start = GetTickCount();
-        for (int step = 0; !tool.Ended() && GetTickCount() - start < 20000; ++step) {
+        for (int step = 0; !tool.Ended() && GetTickCount() - start < hangBound; ++step) {
             SetWindowPos(frameHwnd, nullptr, 0, 0, Width(frameRect) + (step % 2) * 16, Height(frameRect),
                          SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
             for (MSG message; step % 8 == 7 && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);)
@@ -810,6 +814,7 @@ private:
 // it would have.
 TEST(DockingLifetime, TheFrameListsItsChildrenForALayoutOnlyWhileNoOtherThreadDestroysAWindow)
 {
+    // A pause, since no event shows that a layout waits: a busy machine can only make the check weaker.
     constexpr DWORD heldFor = 500;
     const Opened frame{Application("Frame", At(0, 0, 300, 200)), Mor$paopen};
     const HWND frameHwnd = static_cast<screen*>(frame.get())->hwnd;
@@ -824,7 +829,7 @@ TEST(DockingLifetime, TheFrameListsItsChildrenForALayoutOnlyWhileNoOtherThreadDe
     const FrameWalks walks{frameHwnd};
     ASSERT_TRUE(walks.Diverted());
     std::jthread letter{[] {
-        if (HeldInLastMessage::Reached(10000))
+        if (HeldInLastMessage::Reached(hangBound))
             Sleep(heldFor);
         FrameWalks::held = false;
         HeldInLastMessage::LetGo();
@@ -843,6 +848,67 @@ TEST(DockingLifetime, TheFrameListsItsChildrenForALayoutOnlyWhileNoOtherThreadDe
     EXPECT_EQ(Width(ScreenRect(DockBarOf(frameHwnd, rightBar))), 0);
     EXPECT_EQ(FrameWalks::whileHeld.load(), 0) << "listed while another thread destroyed a window";
     EXPECT_GT(FrameWalks::afterwards.load(), 0);
+}
+
+// Raised by the program's hook that the run-time calls as it lets the program's thread lock go for a wait, once, on
+// the thread that is armed for it; that thread alone holds the lock meanwhile.
+constexpr int unwoundCode = 0x0D0C;
+std::atomic<DWORD> raisingThread = 0;
+
+void RaiseOnceWhenTheLockIsLetGo()
+{
+    systemSettings.SetHook(Hook::ThreadLocked,
+                           reinterpret_cast<void*>(+[] { return raisingThread == GetCurrentThreadId() ? 1 : 0; }));
+    systemSettings.SetHook(Hook::LockThread, reinterpret_cast<void*>(+[] {}));
+    systemSettings.SetHook(Hook::UnlockThread, reinterpret_cast<void*>(+[] {
+                               DWORD self = GetCurrentThreadId();
+                               if (raisingThread.compare_exchange_strong(self, 0))
+                                   RaiseLong(unwoundCode);
+                           }));
+}
+
+void RemoveLockHooks()
+{
+    for (const Hook hook : {Hook::ThreadLocked, Hook::LockThread, Hook::UnlockThread})
+        systemSettings.SetHook(hook, nullptr);
+}
+
+// Fills the stack below the caller, where the frames of a call that was unwound lay.
+[[gnu::noinline]] void OverwriteTheStackBelow()
+{
+    volatile char filler[0x10000];
+    for (volatile char& byte : filler)
+        byte = '\xFF';
+}
+
+// A change of docking that the window's thread hands the frame's thread, and that the thread is unwound out of while it
+// waits for the answer (by the program's code that runs meanwhile), still runs on the frame's thread, and on nothing
+// that the unwound thread's stack held: the thread uses that stack again at once.
+TEST_F(DockingTest, ADockChangeWhoseThreadIsUnwoundOutOfItsWaitStillRunsOnTheFramesThread)
+{
+    ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+    ASSERT_TRUE(WaitUntilPlaced(tool, topBar));
+    RaiseOnceWhenTheLockIsLetGo();
+    std::atomic<bool> done = false;
+    std::optional<int> raised;
+    tool.Queue([&] {
+        raisingThread = GetCurrentThreadId();
+        raised = RaisedLong([&] { Set(tool.Window(), Prop::Docked, 1); });
+        OverwriteTheStackBelow();
+        done = true;
+    });
+    // Meanwhile the frame's thread takes no posted message, and so not the change.
+    const bool ran = AnswerOnlySentMessagesUntil(tool.Hwnd(), [&] { return done.load(); });
+    RemoveLockHooks();
+    ASSERT_TRUE(ran);
+    ASSERT_EQ(raised, unwoundCode);
+    MSG waiting;
+    ASSERT_TRUE(PeekMessageA(&waiting, frame->hwnd, QUERY_DOCKQUERY, QUERY_DOCKQUERY, PM_NOREMOVE))
+        << "unwound before the change was handed over";
+    EXPECT_TRUE(Wait([&] { return HolderId(tool) == leftBar; }));
+    std::string answer;
+    tool.RunOnThread([&] { answer = Get(tool.Window(), Prop::Docked); });
+    EXPECT_EQ(answer, "1");
 }
 
 } // namespace

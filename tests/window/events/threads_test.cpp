@@ -1,3 +1,4 @@
+#include "foundation/support/owned.h"
 #include "foundation/system/system_settings.h"
 #include "support/protected_call.h"
 #include "support/test_thread.h"
@@ -7,6 +8,11 @@
 #include <morvane/threads.h>
 
 #include <gtest/gtest.h>
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -103,6 +109,75 @@ TEST(WindowThreads, ABusyThreadDoesNotHoldUpTheWindowsOfOthers)
         const Opened own{Window("Worker")};
         EXPECT_EQ(PlayFromStart(), (Events{{Event::OpenWindow}}));
     }};
+}
+
+// Keeps its thread inside one message of the loop, out of the program's code, until the other thread's window has
+// seen an event or a second has passed.
+class BusyInTheLoop {
+public:
+    BusyInTheLoop()
+    {
+        SetWindowLongPtrA(window.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Procedure));
+        ResetEvent(othersEvent.get());
+        PostMessageA(window.get(), WM_APP, 0, 0);
+    }
+    BusyInTheLoop(const BusyInTheLoop&) = delete;
+
+    static void OtherWindowSawAnEvent() { SetEvent(othersEvent.get()); }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (id == WM_APP)
+            WaitForSingleObject(othersEvent.get(), 1000);
+        return DefWindowProcA(hwnd, id, wParam, lParam);
+    }
+
+    static inline const Owned<HANDLE> othersEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HWND> window{CreateWindowExA(0, "Static", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)};
+};
+
+// A thread that loses the focus to another thread's new window while it is held up in its loop runs its
+// EVENT:LoseFocus before that window sees any event, however long it is held up: the window waits for it, since it
+// runs no more of the program's code first.
+TEST(WindowThreads, AThreadHeldUpInItsLoopLosesTheFocusBeforeTheOtherWindowGoesOn)
+{
+    const Opened window{Window("Main", At(0, 0, 100, 50))};
+    Play({});
+    std::mutex orderLock;
+    std::vector<std::string> order;
+    const auto note = [&](const char* who) {
+        const EventCode code = CurrentEventCode();
+        if (code == Event::OpenWindow || code == Event::LoseFocus || code == Event::GainFocus) {
+            const std::scoped_lock held{orderLock};
+            order.push_back(std::string{who} + (code == Event::OpenWindow  ? " OpenWindow"
+                                                : code == Event::LoseFocus ? " LoseFocus"
+                                                                           : " GainFocus"));
+        }
+    };
+    std::optional<BusyInTheLoop> busy;
+    std::optional<Started> worker;
+    std::atomic<bool> gained = false;
+    PlayFromStart({[&] {
+                       // From inside the loop, which takes the busy message next.
+                       busy.emplace();
+                       worker.emplace([&] {
+                           const Opened own{Window("Worker", At(150, 0, 100, 50))};
+                           PlayFromStart({Until([&] { return gained.load(); })}, [&] {
+                               note("worker");
+                               BusyInTheLoop::OtherWindowSawAnEvent();
+                               gained = gained || CurrentEventCode() == Event::GainFocus;
+                               return 0;
+                           });
+                       });
+                   },
+                   Until([&] { return worker->ended.load(); })},
+                  [&] { return note("main"), 0; });
+    worker.reset();
+    const std::scoped_lock held{orderLock};
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(std::vector(order.begin(), order.begin() + 3),
+              (std::vector<std::string>{"main LoseFocus", "worker OpenWindow", "worker GainFocus"}));
 }
 
 TEST(WindowThreads, AnEventCannotBeRunForAnotherThreadsWindow)

@@ -28,13 +28,10 @@ private:
     std::function<void()> work;
 };
 
-// A bound against a hang only, for a wait for another thread: one that passes it has failed however busy the machine.
-constexpr DWORD hangBound = 30000;
-
 // Lets the messages that other threads send to this one through, until the condition holds or the limit passes.
-bool PumpUntil(const std::function<bool()>& condition, DWORD limit = 20000);
+bool PumpUntil(const std::function<bool()>& condition, DWORD limit = hangBound);
 // Waits serving only the messages that other threads send, as a thread does while it sends to another one itself.
-bool WaitServingSentMessages(const std::function<bool()>& condition, DWORD limit = 5000);
+bool WaitServingSentMessages(const std::function<bool()>& condition, DWORD limit = hangBound);
 
 // The caption's left end, where its small icon is: what the window DC shows there.
 std::vector<COLORREF> CaptionStart(HWND window);
@@ -102,7 +99,7 @@ private:
     {
         if (id == WM_NCDESTROY) {
             SetEvent(reached);
-            WaitForSingleObject(letGo, 10000);
+            WaitForSingleObject(letGo, hangBound);
         }
         return CallWindowProcA(previous, window, id, wParam, lParam);
     }

@@ -185,7 +185,7 @@ TEST(MdiWindow, TheFrameShowsScrollBarsWhileAChildLiesOutsideTheClient)
     GetWindowRect(child.Hwnd(), &place);
     SetWindowPos(child.Hwnd(), nullptr, area.right - (place.right - place.left), area.bottom - 10, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    EXPECT_TRUE(PumpUntil([&] { return bars() == WS_VSCROLL; }, 3000)) << "both bars";
+    EXPECT_TRUE(PumpUntil([&] { return bars() == WS_VSCROLL; })) << "both bars";
 }
 
 // Both bars go when the frame asks for neither or the children are maximized, whoever showed them. The system's own
@@ -270,7 +270,7 @@ TEST(MdiWindow, ADoubleClickOnTheSystemMenuIconClosesTheWindow)
                      outer.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2};
     ASSERT_EQ(SendMessageA(child.Hwnd(), WM_NCHITTEST, 0, MAKELPARAM(icon.x, icon.y)), HTSYSMENU);
     Play({[&] { user::DoubleClick(icon); }});
-    EXPECT_TRUE(PumpUntil([&] { return child.Ended(); }, 30000));
+    EXPECT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
 // The wheel moves the children as the client's scroll bar would: a notch towards the user brings the lower ones into
@@ -300,13 +300,13 @@ TEST(MdiWindow, TheWheelOverTheClientScrollsTheChildren)
     const POINT empty = user::PointIn(client, area.right - 20, area.bottom / 2);
 
     user::Wheel(empty, -1);
-    ASSERT_TRUE(PumpUntil([&] { return top(lower) < lowerStart; }, 3000)) << "nothing scrolled";
+    ASSERT_TRUE(PumpUntil([&] { return top(lower) < lowerStart; })) << "nothing scrolled";
     const int moved = lowerStart - top(lower);
     EXPECT_LT(moved, area.bottom / 4) << "by a line, not a page";
     EXPECT_EQ(top(upper), upperStart - moved) << "the children move together";
 
     user::Wheel(empty, 1);
-    EXPECT_TRUE(PumpUntil([&] { return top(upper) == upperStart && top(lower) == lowerStart; }, 3000))
+    EXPECT_TRUE(PumpUntil([&] { return top(upper) == upperStart && top(lower) == lowerStart; }))
         << top(upper) << " and " << top(lower) << " after going back";
 }
 

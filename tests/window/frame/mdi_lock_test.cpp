@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr DWORD kLimit = 5000;
-
 // A thread that takes the lock at once, or waits for it, holds it until told to let go, and then stays alive, so that a
 // lock it kept would not be released by its end.
 class LockingThread {
@@ -32,13 +30,14 @@ public:
 
     ~LockingThread() { SetEvent(end); }
 
-    bool Took() const { return WaitForSingleObject(taken, kLimit) == WAIT_OBJECT_0; }
+    bool Took() const { return WaitForSingleObject(taken, hangBound) == WAIT_OBJECT_0; }
+    // A pause, since no event shows that the lock is not taken: a busy machine can only make the check weaker.
     bool TookAtOnce() const { return WaitForSingleObject(taken, 200) == WAIT_OBJECT_0; }
 
     bool Release() const
     {
         SetEvent(release);
-        return WaitForSingleObject(released, kLimit) == WAIT_OBJECT_0;
+        return WaitForSingleObject(released, hangBound) == WAIT_OBJECT_0;
     }
 
 private:
@@ -51,7 +50,7 @@ private:
 
 bool FreeOnThisThread()
 {
-    const MdiLock lock{kLimit};
+    const MdiLock lock{hangBound};
     return lock.Held();
 }
 
@@ -95,12 +94,9 @@ TEST(MdiLock, AThreadThatWaitsForItAnswersMessagesSentBeforeTheWait)
             }
             DestroyWindow(own);
         }};
-        for (const DWORD start = GetTickCount(); !window && GetTickCount() - start < kLimit;)
-            Sleep(1);
-        ASSERT_NE(window.load(), nullptr);
-        // The 30 s are only a bound against a hang.
+        ASSERT_TRUE(Eventually([&] { return window.load() != nullptr; }));
         DWORD_PTR answer = 0;
-        EXPECT_NE(SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &answer), 0);
+        EXPECT_NE(SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, hangBound, &answer), 0);
         ASSERT_TRUE(holder.Release());
     }
 }

@@ -769,10 +769,9 @@ TEST(MdiThreads, TheSystemChangesTheFramesMenuBarForAnMdiWindowOnlyOnTheFramesTh
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         ASSERT_TRUE(step.thread.RunAndWait([&] { step.act(step.thread.Window()); }));
-        EXPECT_TRUE(PumpUntil(
-            [&] { return BarHoldsChildButtons(frame->hwnd) == step.buttons && CaptionOf(frame->hwnd) == step.caption; },
-            5000))
-            << CaptionOf(frame->hwnd);
+        EXPECT_TRUE(PumpUntil([&] {
+            return BarHoldsChildButtons(frame->hwnd) == step.buttons && CaptionOf(frame->hwnd) == step.caption;
+        })) << CaptionOf(frame->hwnd);
         auto [offThread, count] = defaults.TakeOffThread(GetCurrentThreadId());
         EXPECT_EQ(offThread, std::vector<std::string>{});
         handled += count;
@@ -784,7 +783,7 @@ TEST(MdiThreads, TheSystemChangesTheFramesMenuBarForAnMdiWindowOnlyOnTheFramesTh
 }
 
 // Waits for the event, answering only what other threads send to this one meanwhile.
-bool WaitAnsweringSent(HANDLE event, DWORD limit = 10000)
+bool WaitAnsweringSent(HANDLE event, DWORD limit = hangBound)
 {
     return WaitServingSentMessages([event] { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }, limit);
 }
@@ -793,7 +792,7 @@ bool WaitAnsweringSent(HANDLE event, DWORD limit = 10000)
 // only so long, and notes when it had to give up.
 class TimedThreadLock {
 public:
-    static constexpr DWORD limit = 5000;
+    static constexpr DWORD limit = hangBound;
 
     TimedThreadLock()
     {
@@ -953,7 +952,7 @@ private:
             SetEvent(holding.get());
             WaitAnsweringSent(goOn.get());
             DWORD_PTR ignored = 0;
-            answered = SendMessageTimeoutA(frame, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored) != 0;
+            answered = SendMessageTimeoutA(frame, WM_NULL, 0, 0, SMTO_NORMAL, hangBound, &ignored) != 0;
         }
         return posted;
     }
@@ -1144,7 +1143,7 @@ TEST(MdiThreads, TheFrameClosesPromptlyWithAPlainChildOnAnotherThread)
         LanguageThread thread{[&] {
             plain = CreateMDIWindowA(plainClass.lpszClassName, "Plain", WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 10, 10,
                                      150, 100, client, plainClass.hInstance, 0);
-            PumpUntil([&] { return !IsWindow(plain.load()); }, 30000);
+            PumpUntil([&] { return !IsWindow(plain.load()); });
         }};
         ASSERT_TRUE(PumpUntil([&] { return plain.load() != nullptr; }));
         ASSERT_TRUE(IsWindow(plain.load()));
@@ -1176,7 +1175,7 @@ TEST(MdiThreads, APlainChildThatTheFrameHasDestroyedWaitsWhileAnotherThreadDestr
     LanguageThread thread{[&] {
         plain = CreateMDIWindowA(plainClass.lpszClassName, "Plain", WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 10, 10, 150,
                                  100, client, plainClass.hInstance, 0);
-        PumpUntil([&] { return !IsWindow(plain.load()); }, 30000);
+        PumpUntil([&] { return !IsWindow(plain.load()); });
     }};
     MdiThread going{Window("Going", At(40, 40, 120, 80), Resize)};
     ASSERT_TRUE(PumpUntil([&] { return plain.load() != nullptr && going.Settled(); }));
@@ -1783,9 +1782,14 @@ TEST(MdiThreads, ARequestForTheActivationThatWaitedGivesWayToALaterOne)
         return RunWhileAnswering([&on] { Set(on.frame, Prop::Active, 1); });
     };
     // As the child's thread sees it once it has taken its posted messages, after all that it asked of the frame's
-    // thread before.
+    // thread before. The frame's thread answers what is sent to it while it carries out an activation, before that has
+    // made the new child the active one: so it first carries out what the child asked, and is asked only then.
     const auto activeChildIs = [](Windows& on, MdiThread& expected) {
         HWND active = nullptr;
+        if (!on.staying.RunAndWait([] {}))
+            return false;
+        MSG sent;
+        PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE);
         return on.staying.RunAndWait([&] { active = ActiveChild(on.client); }) && active == expected.Hwnd();
     };
     const auto madeIf = [](bool made) { return [made] { return made; }; };
@@ -1844,7 +1848,7 @@ TEST(MdiThreads, ARequestForTheActivationThatWaitedGivesWayToALaterOne)
         HeldInLastMessage::LetGo();
         // Until then this thread takes no posted message, and so nothing that waited for it.
         ASSERT_TRUE(waited && WaitServingSentMessages(laterMade, hangBound));
-        ASSERT_TRUE(WaitServingSentMessages([&] { return going.Ended(); }, 30000));
+        ASSERT_TRUE(WaitServingSentMessages([&] { return going.Ended(); }));
         // What waited was posted as the destroying ended. This thread takes it now; the child's thread, before it
         // answers what it is asked next.
         for (MSG posted; PeekMessageA(&posted, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE);)
@@ -1853,15 +1857,24 @@ TEST(MdiThreads, ARequestForTheActivationThatWaitedGivesWayToALaterOne)
     }
 }
 
-// A child whose thread does not answer holds the frame only so long: the frame says so in the diagnostic log and
-// goes on closing; the system's destroying of the frame then waits for that thread, whose window, once the thread
-// takes its messages again, goes first and with no fault. Its bar's menu, which the frame no longer shows, goes too,
-// and so does that of the child that closed in time.
+// The text of the file, or nothing while it cannot be read.
+std::string ContentOf(const std::string& name)
+{
+    std::ifstream file{name};
+    return {std::istreambuf_iterator<char>{file}, {}};
+}
+
+// A child whose thread does not answer holds the frame only until the wait looks like a hang: the frame says so in
+// the diagnostic log, once, and goes on closing; the system's destroying of the frame then waits for that thread,
+// whose window, once the thread takes its messages again, goes first and with no fault. Its bar's menu, which the
+// frame no longer shows, goes too, and so does that of the child that closed in time.
 TEST(MdiThreads, TheFrameReportsAChildThatDidNotCloseInTimeAndGoesSoundly)
 {
-    // A name of its own for each run, so that runs side by side in one folder read no other's log.
-    const std::string logName = "mdi_close_limit_" + std::to_string(GetCurrentProcessId()) + ".log";
-    std::remove(logName.c_str());
+    // A file of its own for each run, made anew, so that runs side by side in one folder read no other's log: the
+    // process ids of programs run under different window servers may be the same.
+    char made[MAX_PATH] = "";
+    ASSERT_NE(GetTempFileNameA(".", "mcl", 0, made), 0u);
+    const std::string logName = made;
     WslDebug$SetLogFile(logName.c_str());
     auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
     Play({});
@@ -1883,29 +1896,53 @@ TEST(MdiThreads, TheFrameReportsAChildThatDidNotCloseInTimeAndGoesSoundly)
     SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(answering.Hwnd()), 0);
     ASSERT_TRUE(PumpUntil([&] { return GetMenu(frameWindow) == answeringMenu; }));
     const HWND deafWindow = deaf.Hwnd();
+    const Owned<HANDLE> wake{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     std::atomic<bool> asleep = false;
-    // Past the frame's limit, with room for a busy machine.
     deaf.RunOnThread([&] {
         asleep = true;
-        Sleep(16500);
+        WaitForSingleObject(wake.get(), INFINITE);
     });
     ASSERT_TRUE(PumpUntil([&] { return asleep.load(); }));
 
-    const DWORD start = GetTickCount();
+    // The frame reports the child only after a time that only a hang lasts (30 s), and then goes on closing without
+    // it: its first step is to let go of the bars that its children lent it. The deaf thread wakes once both have been
+    // seen while its window was still there; each look is bounded against a hang of its own, at three times the
+    // frame's bound.
+    constexpr char report[] = " MDI windows did not close with the APPLICATION in 30000 ms";
+    std::atomic<bool> reportSeen = false;
+    std::atomic<bool> wentOnWithoutTheChild = false;
+    std::atomic<DWORD> reportedAfter = 0;
+    const DWORD closeBegun = GetTickCount();
+    std::thread waker{[&] {
+        const auto lookUntil = [](const std::function<bool()>& condition) {
+            for (const DWORD start = GetTickCount(); !condition(); Sleep(50)) {
+                if (GetTickCount() - start > 3 * hangBound)
+                    return false;
+            }
+            return true;
+        };
+        reportSeen = lookUntil([&] { return ContentOf(logName).find(report) != std::string::npos; });
+        reportedAfter = GetTickCount() - closeBegun;
+        wentOnWithoutTheChild = reportSeen && lookUntil([&] { return !GetMenu(frameWindow); }) && IsWindow(deafWindow);
+        SetEvent(wake.get());
+    }};
     frame.reset();
-    EXPECT_GE(GetTickCount() - start, 15000u);
+    waker.join();
+    EXPECT_TRUE(reportSeen.load());
+    EXPECT_GE(reportedAfter.load(), hangBound) << "the frame gave its child up before the wait looked like a hang";
+    EXPECT_TRUE(wentOnWithoutTheChild.load()) << "the frame waited on for a child whose thread did not answer";
     EXPECT_TRUE(PumpUntil([&] { return answering.Ended(); }));
     EXPECT_TRUE(PumpUntil([&] { return deaf.Ended() && !IsWindow(deafWindow); }, hangBound));
     EXPECT_FALSE(IsMenu(answeringMenu));
     EXPECT_FALSE(IsMenu(deafMenu)) << "left to a frame that had gone";
     EXPECT_FALSE(IsMenu(deafPopup));
     WslDebug$SetLogFile("");
-    std::ifstream log{logName};
-    const std::string content{std::istreambuf_iterator<char>{log}, {}};
-    // The other child may be held too: the system's closing of one MDI child activates the next, on its thread.
-    EXPECT_NE(content.find(" MDI windows did not close with the APPLICATION in 15000 ms"), std::string::npos)
-        << content;
-    log.close();
+    const std::string content = ContentOf(logName);
+    // Once only. The other child may be held too: the system's closing of one MDI child activates the next, on its
+    // thread.
+    const auto first = content.find(report);
+    ASSERT_NE(first, std::string::npos) << content;
+    EXPECT_EQ(content.find(report, first + 1), std::string::npos) << content;
     std::remove(logName.c_str());
 }
 
@@ -2040,7 +2077,7 @@ TEST(MdiThreads, AWindowHitTestedWhileAnotherThreadDestroysAWindowAnswersWhatItI
         PumpUntil([] { return false; }, 5);
     }
     DWORD_PTR length = 0;
-    const bool answered = SendMessageTimeoutA(plain.Hwnd(), WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 3000, &length);
+    const bool answered = SendMessageTimeoutA(plain.Hwnd(), WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, hangBound, &length);
     HeldInLastMessage::LetGo();
     EXPECT_TRUE(PumpUntil([&] { return going.Ended(); }));
     ASSERT_GT(HitTests::count.load(), 0) << "the mouse never reached the window";

@@ -141,6 +141,37 @@ TEST(Toolbar, AnMdiWindowMergesItsOwnWithTheFramesAndTheFrameShowsItWhileItIsAct
     EXPECT_FALSE(IsWindowVisible(merged->ToolbarHwnd()));
 }
 
+// A toolbar that the frame has put away for an MDI window's stays out of sight when the program hides and unhides it
+// meanwhile, and comes back when the frame shows it again.
+TEST(Toolbar, OneThatTheFrameHidForAnotherStaysHiddenWhenTheProgramUnhidesIt)
+{
+    constexpr int frameBar = 5;
+    const Opened frame{Application("Frame", At(0, 0, 500, 400),
+                                   ToolBar(Feq(frameBar), At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14)))),
+                       Mor$paopen};
+    Play({});
+    const screen& frameScreen = ScreenOf(frame);
+    ASSERT_TRUE(frameScreen.toolbar);
+    const HWND frameToolbar = frameScreen.toolbar->ToolbarHwnd();
+    MdiThread plain{Window("Plain", At(0, 0, 150, 80))};
+    MdiThread own{
+        Window("Own", At(60, 60, 150, 80), ToolBar(At(0, 0, 100, 20), Button("Print", Feq(20), At(60, 2, 40, 14))))};
+    ASSERT_TRUE(PumpUntil([&] { return plain.Settled() && own.Settled(); }));
+    const HWND ownToolbar = own.Window()->toolbar->ToolbarHwnd();
+    const HWND client = FindWindowExA(frame->hwnd, nullptr, "MDICLIENT", nullptr);
+    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(own.Hwnd()), 0);
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(ownToolbar) && !IsWindowVisible(frameToolbar); }));
+
+    Set({frameBar, frame.get()}, Prop::Hide, 1);
+    Set({frameBar, frame.get()}, Prop::Hide, 0);
+    Play({});
+    EXPECT_FALSE(IsWindowVisible(frameToolbar)) << "the MDI window's toolbar stands in its place";
+    EXPECT_TRUE(IsWindowVisible(ownToolbar));
+
+    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(plain.Hwnd()), 0);
+    EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(frameToolbar) && !IsWindowVisible(ownToolbar); }));
+}
+
 TEST(Toolbar, AFrameButtonAddressedThroughAnMdiWindowChangesOnlyThatWindowsOwnCopy)
 {
     const Opened frame{

@@ -36,9 +36,6 @@
 
 namespace {
 
-// Only against a hang, for a wait whose thing comes at once when the code is right.
-constexpr DWORD hangBound = 30000;
-
 using namespace decl;
 
 constexpr UINT Command(int equate)
@@ -378,6 +375,38 @@ private:
     LibraryImportDiversion diversion;
 };
 
+// Counts the waits that the library begins on one thread while the object lives, answering sent messages.
+class WaitsOnThread {
+public:
+    explicit WaitsOnThread(DWORD thread)
+        : diversion{"user32.dll", "MsgWaitForMultipleObjects", reinterpret_cast<void*>(&Waiting)},
+          extendedDiversion{"user32.dll", "MsgWaitForMultipleObjectsEx", reinterpret_cast<void*>(&WaitingEx)}
+    {
+        watched = thread;
+        begun = 0;
+    }
+    bool Diverted() const { return diversion.Diverted() || extendedDiversion.Diverted(); }
+    static int Begun() { return begun; }
+
+private:
+    static DWORD WINAPI Waiting(DWORD count, const HANDLE* handles, BOOL all, DWORD limit, DWORD wake)
+    {
+        if (GetCurrentThreadId() == watched)
+            ++begun;
+        return MsgWaitForMultipleObjects(count, handles, all, limit, wake);
+    }
+    static DWORD WINAPI WaitingEx(DWORD count, const HANDLE* handles, DWORD limit, DWORD wake, DWORD flags)
+    {
+        if (GetCurrentThreadId() == watched)
+            ++begun;
+        return MsgWaitForMultipleObjectsEx(count, handles, limit, wake, flags);
+    }
+    static inline DWORD watched = 0;
+    static inline std::atomic<int> begun = 0;
+    LibraryImportDiversion diversion;
+    LibraryImportDiversion extendedDiversion;
+};
+
 // A frame whose thread is away from its messages (a long report, say) holds up an MDI window's changes of the bar it
 // shows until it comes back: the window's thread hands the first one over and waits for it, and makes none of them on
 // its own thread meanwhile, where the frame's thread might be walking the bar's entries.
@@ -404,8 +433,11 @@ TEST(MdiMenus, AWindowsChangesOfTheShownBarWaitForAFrameThatIsAway)
     {
         FrameMenuChanges whileAway{frame->hwnd};
         ASSERT_TRUE(whileAway.Diverted());
-        // The frame's thread is away from its messages while the window's thread makes its changes.
+        // The frame's thread is away from its messages while the window's thread makes its changes: it has handed
+        // the first one over, and stays away a while after that. No event can show that a change is not made, so
+        // the while is a pause; a busy machine can only make the check weaker.
         away = true;
+        ASSERT_TRUE(Eventually([&] { return handed.WhileAway() > 0; }));
         Sleep(1500);
         EXPECT_FALSE(done.load()) << "the window's changes went on without the frame";
         handed.Back();
@@ -1015,7 +1047,7 @@ void OpeningWhileTheShownBarCloses(bool activating)
         auto opening = std::make_shared<std::atomic<bool>>(false);
         closing->RunOnThread([&going = *closing, opening, round] {
             going.Window()->BringToFront();
-            for (const DWORD start = GetTickCount(); !*opening && GetTickCount() - start < 2000;)
+            for (const DWORD start = GetTickCount(); !*opening && GetTickCount() - start < hangBound;)
                 Sleep(0);
             Sleep(round % 10);
             going.Finish();
@@ -1213,6 +1245,7 @@ TEST(MdiMenus, AnEntryOfAWindowsBarIsDeletedOnlyOnceTheFrameHasDrawnIt)
 // first; meanwhile the window closes on its own thread. The bar is deleted only once the frame has done with it.
 TEST(MdiMenus, AWindowsBarThatTheFrameRebuildsIsDeletedOnlyOnceTheRebuildIsDone)
 {
+    // A pause, since no event shows that something is not done: a busy machine can only make the check weaker.
     constexpr DWORD notWhileRebuilt = 2000;
     const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
@@ -1377,7 +1410,6 @@ TEST(MdiMenus, ARebuildThatAFrozenBarMadeTheFrameSkipStaysDue)
 // either. The frame runs the rebuild that stays due by itself.
 TEST(MdiMenus, ARebuildThatAFrozenBarMadeTheFrameSkipRunsOnceTheBarIsLetGoThoughNoMessageComes)
 {
-    constexpr DWORD limit = 3000;
     constexpr EventCode loopEnds = Event::Base + 0xFFD;
     const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
@@ -1397,12 +1429,12 @@ TEST(MdiMenus, ARebuildThatAFrozenBarMadeTheFrameSkipRunsOnceTheBarIsLetGoThough
                                    frozen = true;
                                });
                                WaitServingSentMessages([&] { return frozen.load(); });
-                               // Once the frame has skipped the rebuild and gone back to wait for messages.
+                               // Once the frame has skipped the rebuild and gone back to wait for messages: it
+                               // answers a sent message only there, where that message does not wake its loop.
                                child.RunOnThread([&] {
-                                   for (const DWORD start = GetTickCount();
-                                        !bar.refreshDue && GetTickCount() - start < limit;)
-                                       Sleep(1);
-                                   Sleep(200);
+                                   Eventually([&] { return bar.refreshDue.load(); });
+                                   DWORD_PTR answer = 0;
+                                   SendMessageTimeoutA(frame->hwnd, WM_NULL, 0, 0, SMTO_NORMAL, hangBound, &answer);
                                    bar.Unfreeze(nullptr, false);
                                    letGo = true;
                                });
@@ -1410,10 +1442,8 @@ TEST(MdiMenus, ARebuildThatAFrozenBarMadeTheFrameSkipRunsOnceTheBarIsLetGoThough
     bool ranByItself = false;
     const PostedAction endLoop{[] { PostEvent(loopEnds); }};
     std::thread watcher{[&] {
-        for (const DWORD start = GetTickCount(); !letGo && GetTickCount() - start < 2 * limit;)
-            Sleep(1);
-        for (const DWORD start = GetTickCount(); !ranByItself && GetTickCount() - start < limit; Sleep(1))
-            ranByItself = letGo && !bar.refreshDue;
+        Eventually([&] { return letGo.load(); });
+        ranByItself = Eventually([&] { return letGo && !bar.refreshDue; });
         endLoop.Post();
     }};
     PostMessageA(frame->hwnd, QUERY_DIRTYBARS, TRUE, 0);
@@ -1460,6 +1490,7 @@ private:
 // waits until then.
 TEST(MdiMenus, AnEntryOfTheFramesBarIsDeletedOnlyOnceAnOpeningWindowHasCopiedIt)
 {
+    // A pause, since no event shows that something is not done: a busy machine can only make the check weaker.
     constexpr DWORD notWhileCopied = 2000;
     const Opened frame{Application("Frame", At(0, 0, 400, 300),
                                    MenuBar(Item("&Help", Feq(3)), SubMenu("&File", Feq(1), Item("&Open", Feq(2))))),
@@ -1604,6 +1635,7 @@ TEST(MdiMenus, AStyleThatAnotherThreadReplacesWhileTheFrameDrawsWithItGoesOnlyOn
 TEST(MdiMenus, ASettingChangedWhileAnotherThreadRebuildsTheStyleReachesTheNewStyle)
 {
     constexpr std::int32_t normalText = 1;
+    // The time that the setter has to run into the rebuild; the setting must arrive whether it does or not.
     constexpr DWORD whileRebuilt = 300;
     MenuStyle& style = Style();
     const bool custom = style.IsCustom() != 0;
@@ -1636,6 +1668,7 @@ TEST(MdiMenus, ASettingChangedWhileAnotherThreadRebuildsTheStyleReachesTheNewSty
 // the style that was changed.
 TEST(MdiMenus, AStyleThatOneThreadChangesIsRebuiltByAnotherOnlyOnceTheChangeIsMade)
 {
+    // The time that the rebuilder has to run into the change; the check holds whether it does or not.
     constexpr DWORD whileChanged = 300;
     MenuStyle& style = Style();
     const bool custom = style.IsCustom() != 0;
@@ -1678,6 +1711,7 @@ TEST(MdiMenus, AStyleThatOneThreadChangesIsRebuiltByAnotherOnlyOnceTheChangeIsMa
 // Once the deletion has begun to change the bar, the copy waits until it is done, and copies what is left.
 TEST(MdiMenus, AWindowThatOpensWhileTheFramesBarLosesAnEntryCopiesTheBarOnlyOnceTheEntryHasGone)
 {
+    // A pause, since no event shows that something is not done: a busy machine can only make the check weaker.
     constexpr DWORD whileDeleting = 1500;
     const Opened frame{Application("Frame", At(0, 0, 400, 300),
                                    MenuBar(Item("&Help", Feq(3)), SubMenu("&File", Feq(1), Item("&Open", Feq(2))))),
@@ -1706,7 +1740,6 @@ TEST(MdiMenus, AWindowThatOpensWhileTheFramesBarLosesAnEntryCopiesTheBarOnlyOnce
 // Windows menu only once the pass is done: the pass reads the entries by their positions.
 TEST(MdiMenus, AnEntryThatAWindowMovesDuringTheFramesPassOverItsBarMovesOnceThePassIsDone)
 {
-    constexpr DWORD duringThePass = 500;
     const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     MdiThread child{Window("Child", At(10, 10, 200, 120),
@@ -1718,15 +1751,18 @@ TEST(MdiMenus, AnEntryThatAWindowMovesDuringTheFramesPassOverItsBarMovesOnceTheP
     const std::vector<UINT> before = CommandsOf(menu);
     std::vector<UINT> duringPass;
     std::atomic<bool> moved = false;
-    const CallHold<BOOL WINAPI(HMENU, UINT, BOOL, LPMENUITEMINFOA)> hold{"GetMenuItemInfoA", [&] {
-                                                                             child.RunOnThread([&] {
-                                                                                 Set(21, Prop::Follows, 23);
-                                                                                 moved = true;
-                                                                             });
-                                                                             WaitServingSentMessages(
-                                                                                 [] { return false; }, duringThePass);
-                                                                             duringPass = CommandsOf(menu);
-                                                                         }};
+    const WaitsOnThread waits{GetWindowThreadProcessId(child.Hwnd(), nullptr)};
+    ASSERT_TRUE(waits.Diverted());
+    // The menu is read once the window's thread has begun to wait for the pass, or has made its move without waiting.
+    const CallHold<BOOL WINAPI(HMENU, UINT, BOOL, LPMENUITEMINFOA)> hold{
+        "GetMenuItemInfoA", [&] {
+            child.RunOnThread([&] {
+                Set(21, Prop::Follows, 23);
+                moved = true;
+            });
+            WaitServingSentMessages([&] { return WaitsOnThread::Begun() > 0 || moved; });
+            duringPass = CommandsOf(menu);
+        }};
     ASSERT_TRUE(hold.Diverted());
     bar.SetDirty(true);
     bar.Rebuild();
@@ -1740,38 +1776,6 @@ TEST(MdiMenus, AnEntryThatAWindowMovesDuringTheFramesPassOverItsBarMovesOnceTheP
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
-
-// Counts the waits that the library begins on one thread while the object lives, answering sent messages.
-class WaitsOnThread {
-public:
-    explicit WaitsOnThread(DWORD thread)
-        : diversion{"user32.dll", "MsgWaitForMultipleObjects", reinterpret_cast<void*>(&Waiting)},
-          extendedDiversion{"user32.dll", "MsgWaitForMultipleObjectsEx", reinterpret_cast<void*>(&WaitingEx)}
-    {
-        watched = thread;
-        begun = 0;
-    }
-    bool Diverted() const { return diversion.Diverted() || extendedDiversion.Diverted(); }
-    static int Begun() { return begun; }
-
-private:
-    static DWORD WINAPI Waiting(DWORD count, const HANDLE* handles, BOOL all, DWORD limit, DWORD wake)
-    {
-        if (GetCurrentThreadId() == watched)
-            ++begun;
-        return MsgWaitForMultipleObjects(count, handles, all, limit, wake);
-    }
-    static DWORD WINAPI WaitingEx(DWORD count, const HANDLE* handles, DWORD limit, DWORD wake, DWORD flags)
-    {
-        if (GetCurrentThreadId() == watched)
-            ++begun;
-        return MsgWaitForMultipleObjectsEx(count, handles, limit, wake, flags);
-    }
-    static inline DWORD watched = 0;
-    static inline std::atomic<int> begun = 0;
-    LibraryImportDiversion diversion;
-    LibraryImportDiversion extendedDiversion;
-};
 
 // The pass may change the bar while the window waits for it to end, as the system's MDI code does on the frame's
 // thread when it puts a maximized window's buttons in front of the window's entries: the entry is then moved from
@@ -1962,6 +1966,8 @@ TEST(MdiMenus, AWindowsPassTakesOutOnlyTheDecorationThoughTheFramePutAnEntryBefo
 // the walk to end either way, and does not make the change itself meanwhile.
 TEST(MdiMenus, AWindowsChangeOfTheBarThatTheFrameDrawsWaitsForTheDrawingHoweverLong)
 {
+    // How long the frame's thread draws, or is not run. A pause, since no event shows that something is not done: a
+    // busy machine can only make the check weaker.
     constexpr DWORD drawingFor = 1500;
     const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
@@ -2314,7 +2320,6 @@ TEST(MdiMenus, AWindowThatClosesDuringTheFramesRebuildOfItsBarDeletesTheBarOnlyA
 // it by itself once the pass is over, though nothing comes to the frame meanwhile.
 TEST(MdiMenus, ARebuildThatAPassOfTheBarsOwnThreadMadeTheFrameSkipRunsOnceThatPassIsOver)
 {
-    constexpr DWORD limit = 3000;
     constexpr EventCode loopEnds = Event::Base + 0xFFD;
     constexpr std::int32_t normalText = 1;
     const Opened frame{FrameOfFile(), Mor$paopen};
@@ -2331,12 +2336,13 @@ TEST(MdiMenus, ARebuildThatAPassOfTheBarsOwnThreadMadeTheFrameSkipRunsOnceThatPa
                             [&] { frameTried = true; }};
     // The style object asks which thread owns its window as it takes in a change.
     const CallHold<DWORD WINAPI(HWND, LPDWORD)> hold{"GetWindowThreadProcessId", [&] {
-                                                         for (const DWORD start = GetTickCount();
-                                                              !frameTried && GetTickCount() - start < limit;)
-                                                             Sleep(1);
+                                                         Eventually([&] { return frameTried.load(); });
                                                          // Until the frame has skipped the rebuild and gone back to
-                                                         // wait for messages.
-                                                         Sleep(200);
+                                                         // wait for messages: it answers a sent message only there,
+                                                         // where that message does not wake its loop.
+                                                         DWORD_PTR answer = 0;
+                                                         SendMessageTimeoutA(frame->hwnd, WM_NULL, 0, 0, SMTO_NORMAL,
+                                                                             hangBound, &answer);
                                                      }};
     ASSERT_TRUE(hold.Diverted());
     MenuStyle& style = Style();
@@ -2351,14 +2357,11 @@ TEST(MdiMenus, ARebuildThatAPassOfTheBarsOwnThreadMadeTheFrameSkipRunsOnceThatPa
     bool ranByItself = false;
     const PostedAction endLoop{[] { PostEvent(loopEnds); }};
     std::thread watcher{[&] {
-        for (const DWORD start = GetTickCount(); !passOver && GetTickCount() - start < 2 * limit;)
-            Sleep(1);
-        for (const DWORD start = GetTickCount(); !ranByItself && GetTickCount() - start < limit; Sleep(1))
-            ranByItself = passOver && !bar.refreshDue;
+        Eventually([&] { return passOver.load(); });
+        ranByItself = Eventually([&] { return passOver && !bar.refreshDue; });
         endLoop.Post();
     }};
-    for (const DWORD start = GetTickCount(); !hold.Held() && GetTickCount() - start < limit;)
-        Sleep(1);
+    Eventually([&] { return hold.Held(); });
     PostMessageA(frame->hwnd, QUERY_DIRTYBARS, TRUE, 0);
     Accept([] { return CurrentEventCode() == loopEnds ? Delivery::Break : Delivery::NotTaken; });
     watcher.join();
@@ -2381,7 +2384,8 @@ enum class BarHeld { FrozenDuringTheRebuild, FrozenBeforeTheRebuildIsDue, InAPas
 
 TEST(MdiMenus, TheFrameWaitsWithoutSpinningWhileAnotherThreadHoldsTheBarItMustRebuild)
 {
-    constexpr DWORD heldFor = 1000, limit = 3000;
+    // How long the bar is held is the point of the test, not a wait for another thread.
+    constexpr DWORD heldFor = 1000;
     // Letting the bar go wakes the frame, and the loop may be woken for what else came to it; a frame that spins is
     // woken, and tries the rebuild, hundreds of times a second.
     constexpr std::size_t fewWakes = 10, fewTries = 5;
@@ -2413,8 +2417,7 @@ TEST(MdiMenus, TheFrameWaitsWithoutSpinningWhileAnotherThreadHoldsTheBarItMustRe
         const auto freezeAWhile = [&] {
             bar.Freeze();
             frozen = true;
-            for (const DWORD start = GetTickCount(); !bar.refreshDue && GetTickCount() - start < limit;)
-                Sleep(1);
+            Eventually([&] { return bar.refreshDue.load(); });
             Sleep(heldFor);
             bar.Unfreeze(nullptr, false);
             letGo = true;
@@ -2436,8 +2439,7 @@ TEST(MdiMenus, TheFrameWaitsWithoutSpinningWhileAnotherThreadHoldsTheBarItMustRe
             ASSERT_TRUE(PumpUntil([&] { return frozen.load(); }));
         } else if (row.way == BarHeld::InAPassOfItsOwnThread) {
             pass.emplace("GetWindowThreadProcessId", [&] {
-                for (const DWORD start = GetTickCount(); !frameTried && GetTickCount() - start < limit;)
-                    Sleep(1);
+                Eventually([&] { return frameTried.load(); });
                 Sleep(heldFor);
             });
             ASSERT_TRUE(pass->Diverted());
@@ -2448,9 +2450,7 @@ TEST(MdiMenus, TheFrameWaitsWithoutSpinningWhileAnotherThreadHoldsTheBarItMustRe
                 bar.Rebuild();
                 letGo = true;
             });
-            for (const DWORD start = GetTickCount(); !pass->Held() && GetTickCount() - start < limit;)
-                Sleep(1);
-            ASSERT_TRUE(pass->Held());
+            ASSERT_TRUE(Eventually([&] { return pass->Held(); }));
         }
 
         const Listener wakes{frame->hwnd, QUERY_WAKE};
@@ -2459,10 +2459,8 @@ TEST(MdiMenus, TheFrameWaitsWithoutSpinningWhileAnotherThreadHoldsTheBarItMustRe
         bool ranByItself = false;
         const PostedAction endLoop{[] { PostEvent(loopEnds); }};
         std::thread watcher{[&] {
-            for (const DWORD start = GetTickCount(); !letGo && GetTickCount() - start < 2 * limit;)
-                Sleep(1);
-            for (const DWORD start = GetTickCount(); !ranByItself && GetTickCount() - start < limit; Sleep(1))
-                ranByItself = letGo && !bar.refreshDue;
+            Eventually([&] { return letGo.load(); });
+            ranByItself = Eventually([&] { return letGo && !bar.refreshDue; });
             endLoop.Post();
         }};
         PostMessageA(frame->hwnd, QUERY_DIRTYBARS, TRUE, 0);
@@ -2515,6 +2513,7 @@ private:
 // only once the frame has done with it: the window's thread waits until then.
 TEST(MdiMenus, AWindowsMenuThatTheUserReachesIsDeletedOnlyOnceTheFrameHasLaidItOut)
 {
+    // A pause, since no event shows that something is not done: a busy machine can only make the check weaker.
     constexpr DWORD notWhileLaidOut = 2000;
     const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
@@ -2625,6 +2624,8 @@ private:
 // of the bar and the next, answers nothing: a window's change of that bar waits for the painting to end all the same.
 TEST(MdiMenus, AWindowsChangeOfTheBarWaitsForTheFrameThatPaintsItsFrameAnsweringNothing)
 {
+    // How long the frame's thread is not run. A pause, since no event shows that something is not done: a busy machine
+    // can only make the check weaker.
     constexpr DWORD paintingFor = 1500;
     const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});

@@ -50,10 +50,11 @@ HWND ShownMenu()
 int Popup(const std::string& text, const std::function<void(HMENU)>& user)
 {
     const TestThread driver{[&] {
-        if (!Eventually(ShownMenu, 10000))
+        if (!Eventually(ShownMenu))
             return;
         const auto menu = reinterpret_cast<HMENU>(SendMessageA(ShownMenu(), MN_GETHMENU, 0, 0));
         user(menu);
+        // A menu still shown after a while is taken as one that the user left open.
         for (int tries = 0; tries < 3 && !Eventually([] { return !ShownMenu(); }, 2000); ++tries)
             user::Press(VK_ESCAPE);
     }};

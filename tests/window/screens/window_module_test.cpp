@@ -24,10 +24,10 @@ TEST(StdActionLock, AWriterKeepsOthersWaitingWhileTheyAnswerItsMessages)
         SetEvent(held.get());
         // Answered only by a wait that serves sent messages.
         DWORD_PTR result = 0;
-        answered = SendMessageTimeoutA(window.get(), WM_APP, 0, 0, SMTO_BLOCK, 20000, &result) != 0;
+        answered = SendMessageTimeoutA(window.get(), WM_APP, 0, 0, SMTO_BLOCK, hangBound, &result) != 0;
         target.set(window.get());
     }};
-    ASSERT_EQ(WaitForSingleObject(held.get(), 20000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(held.get(), hangBound), WAIT_OBJECT_0);
 
     const HeldActionTarget target;
     EXPECT_EQ(heard.heard.size(), 1u);
@@ -48,9 +48,9 @@ TEST(WindowListLock, AWaiterAnswersWhatTheHolderSends)
         SetEvent(held.get());
         // A bound against a hang only: a waiter that answers nothing leaves this to run out.
         DWORD_PTR result = 0;
-        answered = SendMessageTimeoutA(window.get(), WM_APP, 0, 0, SMTO_BLOCK, 30000, &result) != 0;
+        answered = SendMessageTimeoutA(window.get(), WM_APP, 0, 0, SMTO_BLOCK, hangBound, &result) != 0;
     }};
-    ASSERT_EQ(WaitForSingleObject(held.get(), 30000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(held.get(), hangBound), WAIT_OBJECT_0);
 
     const std::scoped_lock list{WindowListMutex()};
     EXPECT_EQ(heard.heard.size(), 1u);
@@ -66,7 +66,7 @@ TEST(StdActionLock, AfterTheWindowModuleEndsNobodyWaitsForIt)
             const Owned<HANDLE> unsignalled{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
             const HWND written = GetDesktopWindow();
             TestThread writer{[=] { HeldActionTarget{}.set(written); }};
-            const bool passed = writer.EndsWithin(10000);
+            const bool passed = writer.EndsWithin(hangBound);
             std::exit(passed && !StdActionLock().Handle() && StdActionTarget() == written ? 0 : 1);
         },
         0, "");

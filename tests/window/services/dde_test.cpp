@@ -129,7 +129,7 @@ class DdeAsClient : public testing::Test {
 protected:
     DdeAsClient()
     {
-        EXPECT_TRUE(Eventually([] { return Query("PARTNER", "DATA") == "PARTNER:DATA"; }, 20000));
+        EXPECT_TRUE(Eventually([] { return Query("PARTNER", "DATA") == "PARTNER:DATA"; }));
         channel = Client("PARTNER", "DATA");
     }
     ~DdeAsClient() override
@@ -268,7 +268,7 @@ TEST(DdeClient, WorksWithoutAWindow)
 {
     const StackMark mark;
     Partner partner{"serve"};
-    ASSERT_TRUE(Eventually([] { return Query("PARTNER", "DATA") == "PARTNER:DATA"; }, 20000));
+    ASSERT_TRUE(Eventually([] { return Query("PARTNER", "DATA") == "PARTNER:DATA"; }));
     const unsigned channel = Client("PARTNER", "DATA");
     ASSERT_NE(channel, 0u);
     Variable greeting;
@@ -585,7 +585,7 @@ TEST_F(DdeAsServer, ATimedItemIsSentAgainWhenItChanged)
               changed = GetTickCount();
           },
           Until([&] { return partner->answers.size() >= 4 && (arrived = GetTickCount()); }),
-          // Unchanged, it is not sent again.
+          // Unchanged, it is not sent again: a pause, since no event shows that nothing is sent.
           [] { Sleep(2500); }, [] {}});
     EXPECT_EQ(partner->answers, "+ddd");
     EXPECT_LT(arrived - changed, 3000u);
@@ -667,6 +667,7 @@ TEST(DdeClient, SurvivesBrokenDataAndAServerThatDies)
     Push("Linked");
     Mor$DDEread(channel, 0, &linked);
     EXPECT_EQ(Mor$ERRORCODE(), 0);
+    // A pause, since no event shows that the link assigns nothing.
     Play({[] { Sleep(100); }});
     EXPECT_EQ(linked.Value(), "kept");
 

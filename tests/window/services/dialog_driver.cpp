@@ -1,6 +1,9 @@
 #include "dialog_driver.h"
 
+#include "support/dialog_driver.h"
 #include "support/test_thread.h"
+
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <vector>
@@ -47,10 +50,9 @@ int DriveDialog(const std::function<int()>& show, const std::function<void(HWND)
         HWND dialog = nullptr;
         if (!Eventually([&] { return (dialog = FirstDialogOf(shower)) != nullptr; }))
             return;
-        // The dialog fills its lists in WM_INITDIALOG and afterwards; an answered message shows that it is idle.
-        DWORD_PTR answer = 0;
-        SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer);
-        Sleep(200);
+        // The dialog fills its lists in WM_INITDIALOG and in what it posts to itself meanwhile: once its thread takes
+        // a message posted behind those, it is idle.
+        EXPECT_TRUE(DealtWithPosted(dialog)) << "the dialog's thread took nothing posted to it";
         drive(dialog);
     }};
     return show();
@@ -75,12 +77,10 @@ std::string TextOf(HWND dialog, int control)
 HWND FindControl(HWND dialog, int control)
 {
     ControlSearch search{control, nullptr};
-    Eventually(
-        [&] {
-            EnumChildWindows(dialog, TakeControl, reinterpret_cast<LPARAM>(&search));
-            return search.found != nullptr;
-        },
-        2000);
+    Eventually([&] {
+        EnumChildWindows(dialog, TakeControl, reinterpret_cast<LPARAM>(&search));
+        return search.found != nullptr;
+    });
     return search.found;
 }
 

@@ -101,10 +101,10 @@ TEST_F(DragAndDrop, WithoutAMatchThereIsNoDragAndTheDropIdFallsBackToTheMatchedI
         return Delivery::NotTaken;
     };
     // Over the field without drop ids, nothing matches.
-    Events events =
-        Play({[&] { user::MoveTo(from); }, [] { user::ButtonDown(); },
-              MoveInSteps(from, user::CentreOf(HwndOf(window, 3))), [] { user::ButtonUp(); }, [] { Sleep(50); }},
-             body);
+    Events events = Play({[&] { user::MoveTo(from); }, [] { user::ButtonDown(); },
+                          // The last step runs once the release and all that it posted are dealt with.
+                          MoveInSteps(from, user::CentreOf(HwndOf(window, 3))), [] { user::ButtonUp(); }, [] {}},
+                         body);
     EXPECT_TRUE(Only(events, {Event::Drag, Event::Drop}).empty());
     events = Play({[&] { user::MoveTo(from); }, [] { user::ButtonDown(); },
                    MoveInSteps(from, user::CentreOf(HwndOf(window, 2))), [] { user::ButtonUp(); },
@@ -184,7 +184,7 @@ TEST_F(DragAndDrop, BetweenProgramsOnlyPublicIdsCountAndTheTextTravels)
     EXPECT_EQ(seen, (std::vector<std::string>{"over the private id: ", "drag ~ORDERS"}));
     EXPECT_TRUE(Eventually([&] { return reported().starts_with("drop") || reported().starts_with("no drop"); }));
     EXPECT_EQ(reported(), "drop from afar as ~ORDERS on 1\n");
-    EXPECT_EQ(WaitForSingleObject(started.hProcess, 20000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(started.hProcess, hangBound), WAIT_OBJECT_0);
     DWORD exitCode = STILL_ACTIVE;
     GetExitCodeProcess(started.hProcess, &exitCode);
     EXPECT_EQ(exitCode, 0u);

@@ -28,15 +28,10 @@ std::string ReadFile(const fs::path& file)
     return {std::istreambuf_iterator<char>{in}, {}};
 }
 
-// Waits a while for another process to write the file.
+// Waits for another process to write the file.
 bool AppearsSoon(const fs::path& file)
 {
-    for (int tries = 0; tries < 200; ++tries) {
-        if (fs::exists(file) && fs::file_size(file) > 0)
-            return true;
-        Sleep(50);
-    }
-    return false;
+    return Eventually([&] { return fs::exists(file) && fs::file_size(file) > 0; });
 }
 
 class Programs : public testing::Test {

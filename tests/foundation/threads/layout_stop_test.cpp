@@ -1,0 +1,128 @@
+// A thread of the language that is suspended, or made to leave its body, while it lays out text through the library:
+// the system lays text out one thread at a time, so a thread stopped inside a layout would keep every other thread's
+// text waiting.
+#include "support/canvas.h"
+#include "support/test_thread.h"
+
+#include <morvane/close_down.h>
+#include <morvane/threads.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+// Right-to-left text in a font that lacks its script: each drawing of it is a long layout, with a fallback font.
+const wchar_t text[] = L"\x05e9\x05dc\x05d5\x05dd \x0633\x0644\x0627\x0645 \x05e9\x05dc\x05d5\x05dd \x0633\x0644\x0627"
+                       L"\x0645 \x05e9\x05dc\x05d5\x05dd \x0633\x0644\x0627\x0645 \x05e9\x05dc\x05d5\x05dd";
+
+// What the library's own code calls to draw text: its import of the system's function.
+decltype(&ExtTextOutW) LibrarysDrawing()
+{
+    auto* const base = reinterpret_cast<const BYTE*>(GetModuleHandleA("MorRUN.dll"));
+    const auto* headers =
+        reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); entry->Name;
+         ++entry) {
+        const auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + entry->OriginalFirstThunk);
+        auto* const slots = reinterpret_cast<void* const*>(base + entry->FirstThunk);
+        for (int i = 0; names[i].u1.AddressOfData; ++i) {
+            if (IMAGE_SNAP_BY_ORDINAL(names[i].u1.Ordinal))
+                continue;
+            const auto* named = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names[i].u1.AddressOfData);
+            if (!std::strcmp(reinterpret_cast<const char*>(named->Name), "ExtTextOutW"))
+                return reinterpret_cast<decltype(&ExtTextOutW)>(slots[i]);
+        }
+    }
+    return nullptr;
+}
+
+void DrawTheText(HDC dc)
+{
+    static const auto draw = LibrarysDrawing();
+    ASSERT_NE(draw, nullptr);
+    draw(dc, 0, 0, ETO_RTLREADING, nullptr, text, static_cast<UINT>(std::size(text) - 1), nullptr);
+}
+
+std::atomic<THREAD*> worker;
+std::atomic<int> drawn;
+std::atomic<bool> mayEnd;
+// The worker's, made by the test: a thread that leaves its body runs none of its destructors.
+const Canvas* workerCanvas;
+
+void DrawUntilAllowedToEnd()
+{
+    worker = CurrentThreadRecord();
+    while (!mayEnd) {
+        DrawTheText(workerCanvas->dc());
+        ++drawn;
+        // Work of its own between two layouts, as any thread does.
+        std::atomic<int> step = 0;
+        while (step.fetch_add(1, std::memory_order_relaxed) < 20000) {
+        }
+    }
+}
+
+DWORD WINAPI DrawOnce(void*)
+{
+    const Canvas canvas{400, 20};
+    DrawTheText(canvas.dc());
+    return 0;
+}
+
+// Another thread's text is laid out within 30 s, a bound against a hang alone; a thread that hangs is left behind.
+bool AnotherThreadLaysOutText()
+{
+    const Owned<HANDLE> thread{CreateThread(nullptr, 0, DrawOnce, nullptr, 0, nullptr)};
+    return WaitForSingleObject(thread.get(), 30000) == WAIT_OBJECT_0;
+}
+
+bool Exists(int threadNumber)
+{
+    static int anything;
+    return Mor$INSTANCE(&anything, threadNumber) != nullptr;
+}
+
+struct Stop {
+    const char* name;
+    void (*stop)(int threadNumber);
+};
+
+const Stop stops[] = {
+    {"Suspended",
+     [](int number) {
+         ASSERT_EQ(Mor$SUSPEND(number, true), 1);
+         EXPECT_TRUE(AnotherThreadLaysOutText());
+         mayEnd = true;
+         Mor$RESUME(number);
+     }},
+    {"MadeToLeaveItsBody", [](int) { ASSERT_EQ(StopThreadSafely(worker, CloseDownMode::StopThread), 1); }},
+};
+
+class LayoutStop : public testing::TestWithParam<Stop> {};
+
+TEST_P(LayoutStop, LeavesOtherThreadsToLayOutText)
+{
+    const Canvas canvas{400, 20};
+    workerCanvas = &canvas;
+    // Each stop lands where the thread happens to be, most often inside a layout.
+    for (int round = 0; round < 50; ++round) {
+        worker = nullptr;
+        drawn = 0;
+        mayEnd = false;
+        const int number = Mor$START(DrawUntilAllowedToEnd, 0);
+        Mor$RESUME(number);
+        ASSERT_TRUE(Eventually([] { return drawn > 3; }, 30000));
+        GetParam().stop(number);
+        ASSERT_TRUE(Eventually([=] { return !Exists(number); }, 30000)) << "round " << round;
+        ASSERT_TRUE(AnotherThreadLaysOutText()) << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LayoutStop, testing::ValuesIn(stops),
+                         [](const testing::TestParamInfo<Stop>& info) { return std::string{info.param.name}; });
+
+} // namespace
