@@ -23,6 +23,10 @@ struct WaitOptions {
     bool letThreadLockGo = false;
 };
 
+// How long a wait for another thread lasts before it takes that thread to hang and says so in the diagnostic log. A
+// thread that runs at all, on however busy a machine, answers well within it; what the waiter does then is its own.
+constexpr DWORD otherThreadHangBound = 30000;
+
 enum class WaitEnd {
     Done,         // the handle was signalled, or the condition came true
     Abandoned,    // a mutex whose owner ended without releasing it: it is now this thread's

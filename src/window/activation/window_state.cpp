@@ -5,10 +5,21 @@
 #include "window/activation/activation_sync.h"
 #include "window/attachments/window_services.h"
 #include "window/events/event_posting.h"
+#include "window/screens/destroy_turn.h"
 #include "window/screens/window_module.h"
 
+#include <morvane/diagnostics.h>
 #include <morvane/keyboard.h>
 #include <morvane/screen.h>
+
+// A copy that a thread waits for. It is settled once its thread has applied it, or has no MDI window left to apply it
+// to; the copy itself goes as soon as it has been applied or dropped.
+struct HandedRequest {
+    explicit HandedRequest(std::unique_ptr<WindowRequest> copy) : copy{std::move(copy)} {}
+
+    std::unique_ptr<WindowRequest> copy;
+    std::atomic<bool> settled = false;
+};
 
 namespace {
 
@@ -53,13 +64,20 @@ WindowState::~WindowState()
         CloseWindows();
     toolTips.reset();
 
-    const std::scoped_lock held{WindowListMutex()};
-    for (screen* window = current; window; window = window->below) {
-        WinActivationSync::Instance().WindowGone(window);
-        window->state = nullptr;
+    {
+        const std::scoped_lock held{WindowListMutex()};
+        for (screen* window = current; window; window = window->below) {
+            WinActivationSync::Instance().WindowGone(window);
+            window->state = nullptr;
+        }
+        WinActivationSync::Instance().Forget(this);
+        std::erase(allStates, this);
+        // Nothing of this thread's can hold a copy any more.
+        for (const std::shared_ptr<HandedRequest>& handed : handedRequests)
+            handed->settled = true;
     }
-    WinActivationSync::Instance().Forget(this);
-    std::erase(allStates, this);
+    if (!handedRequests.empty())
+        WindowsMayHaveGone().Notify();
 }
 
 void WindowState::CloseWindows()
@@ -200,49 +218,98 @@ void ForEachRunningThread(const std::function<void(WindowState&)>& visit)
     }
 }
 
-std::vector<HWND> MergeReceivers()
+namespace {
+
+// The window of a thread that takes the frame's requests for that thread's MDI windows.
+screen* MergeReceiverOf(const WindowState& state)
 {
-    std::vector<HWND> receivers;
-    ForEachRunningThread([&](WindowState& state) {
-        const screen* window = state.current;
-        while (window && !MergesFrameBars(window))
-            window = window->below;
-        if (window)
-            receivers.push_back(window->hwnd);
-    });
-    return receivers;
+    screen* window = state.current;
+    while (window && !MergesFrameBars(window))
+        window = window->below;
+    return window;
 }
 
-void SendRequestToThread(HWND receiver, const WindowRequest& request, RequestCounter* counter)
-{
-    std::unique_ptr<WindowRequest> copy = request.Clone();
-    const auto wParam = reinterpret_cast<WPARAM>(counter);
-    const auto lParam = reinterpret_cast<LPARAM>(copy.get());
-    if (counter)
-        ++*counter;
-    if (counter ? SendNotifyMessageA(receiver, QUERY_MERGE, wParam, lParam)
-                : PostMessageA(receiver, QUERY_MERGE, wParam, lParam))
-        copy.release();
-    else if (counter)
-        --*counter;
-}
-
-void MergeIntoAllThreads(const WindowRequest& request, RequestCounter* counter)
-{
-    for (const HWND receiver : MergeReceivers())
-        SendRequestToThread(receiver, request, counter);
-}
-
-void ApplyRequestToThread(WindowState* state, RequestCounter* counter, std::unique_ptr<WindowRequest> request)
+void ApplyToThread(WindowState* state, const std::unique_ptr<WindowRequest>& request)
 {
     for (screen* window = state && IsRunning(state->thread) ? state->current : nullptr; window;
          window = window->below) {
         if (MergesFrameBars(window))
             request->Apply(window);
     }
-    request.reset();
-    if (counter)
-        --*counter;
+}
+
+// On the thread itself: applies what was handed to it so far, in order, and tells the threads that wait for it.
+void ApplyHandedRequests(WindowState* state)
+{
+    std::vector<std::shared_ptr<HandedRequest>> due;
+    {
+        const std::scoped_lock held{WindowListMutex()};
+        due = std::exchange(state->handedRequests, {});
+    }
+    if (due.empty())
+        return;
+    for (const std::shared_ptr<HandedRequest>& handed : due) {
+        ApplyToThread(state, handed->copy);
+        handed->copy.reset();
+        handed->settled = true;
+    }
+    WindowsMayHaveGone().Notify();
+}
+
+} // namespace
+
+void MergeIntoAllThreads(const WindowRequest& request)
+{
+    std::vector<HWND> receivers;
+    ForEachRunningThread([&](WindowState& state) {
+        if (const screen* receiver = MergeReceiverOf(state))
+            receivers.push_back(receiver->hwnd);
+    });
+    for (const HWND receiver : receivers) {
+        std::unique_ptr<WindowRequest> copy = request.Clone();
+        if (PostMessageA(receiver, QUERY_MERGE, 0, reinterpret_cast<LPARAM>(copy.get())))
+            copy.release();
+    }
+}
+
+void MergeIntoAllThreadsAndWait(const WindowRequest& request)
+{
+    struct Handed {
+        HWND receiver;
+        std::shared_ptr<HandedRequest> request;
+    };
+    std::vector<Handed> handed;
+    // Listed under the same lock under which a window that goes marks itself closing and then takes what was handed
+    // to its thread: a copy is either listed before that, and applied to the thread's other windows, or handed to
+    // another receiver.
+    ForEachRunningThread([&](WindowState& state) {
+        if (const screen* receiver = MergeReceiverOf(state)) {
+            handed.push_back({receiver->hwnd, std::make_shared<HandedRequest>(request.Clone())});
+            state.handedRequests.push_back(handed.back().request);
+        }
+    });
+    // Sent rather than posted, so that a thread answers it in its waits too; on this thread it is applied at once.
+    for (const Handed& each : handed)
+        SendNotifyMessageA(each.receiver, QUERY_MERGE, 0, 0);
+    int left = 0;
+    // A window can go without its thread's taking part, when the thread ends: that is seen at the next look.
+    const auto applied = [&] {
+        left = static_cast<int>(std::ranges::count_if(
+            handed, [](const Handed& each) { return !each.request->settled && IsWindow(each.receiver); }));
+        return left == 0;
+    };
+    WaitForWindowsToGo(applied, [&] {
+        WslDebug$Diagnostic("Error: %d threads have not applied a change of the frame's fields in %lu ms; it waits "
+                            "for them\r\n",
+                            left, otherThreadHangBound);
+    });
+}
+
+void ReceiveMergeRequest(WindowState* state, LPARAM request)
+{
+    if (!request)
+        return ApplyHandedRequests(state);
+    ApplyToThread(state, std::unique_ptr<WindowRequest>{reinterpret_cast<WindowRequest*>(request)});
 }
 
 void DrainMergeRequests(screen* window)
@@ -250,4 +317,6 @@ void DrainMergeRequests(screen* window)
     MSG message;
     while (TakeMessage(message, window->hwnd, QUERY_MERGE))
         delete reinterpret_cast<WindowRequest*>(message.lParam);
+    if (window->state)
+        ApplyHandedRequests(window->state);
 }

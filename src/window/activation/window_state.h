@@ -30,8 +30,8 @@ public:
     virtual void Apply(reportscreen* window) = 0;
 };
 
-// The number of copies of a request that other threads have yet to apply.
-using RequestCounter = std::atomic<int>;
+// A copy of a request that the thread which handed it waits for, listed with the thread that is to apply it.
+struct HandedRequest;
 
 class WindowState final : public ThreadWindows {
 public:
@@ -83,6 +83,8 @@ public:
     Owned<HDC> paintDC;
     SIZE paintBufferSize{};
     bool paintBufferInUse = false;
+    // Under WindowListMutex: the copies of requests handed to the thread that it has not applied yet.
+    std::vector<std::shared_ptr<HandedRequest>> handedRequests;
 
 private:
     void ReleasePaintBuffer();
@@ -110,13 +112,15 @@ reportscreen* TargetWindowOfThread(THREAD* thread = nullptr);
 // Visits the state of each thread that is neither ending nor suspended, under WindowListMutex.
 void ForEachRunningThread(const std::function<void(WindowState&)>& visit);
 
-// The window of each running thread that takes the frame's requests for that thread's MDI windows.
-std::vector<HWND> MergeReceivers();
-// Hands the receiver's thread a copy of the request. A counter, which may be null, is raised now and lowered when the
-// thread has applied the copy; it is never lowered when the receiver is destroyed before that.
-void SendRequestToThread(HWND receiver, const WindowRequest& request, RequestCounter* counter);
-// Hands a copy of the request to every running thread that has an MDI window. The counter may be null.
-void MergeIntoAllThreads(const WindowRequest& request, RequestCounter* counter);
-// QUERY_MERGE: applies the copy to each MDI window of the thread.
-void ApplyRequestToThread(WindowState* state, RequestCounter* counter, std::unique_ptr<WindowRequest> request);
+// Hands a copy of the request to every running thread that has an MDI window, to apply to each of them.
+void MergeIntoAllThreads(const WindowRequest& request);
+// The same, and waits until each of those threads has applied its copy, or has no MDI window left to apply it to. The
+// wait answers sent messages and lets the program's thread lock go, since a thread busy in its own code may need it
+// before it takes its messages again. A copy whose window goes before it is applied is applied to the thread's other
+// MDI windows as that one goes. Nothing but the threads ends the wait: after otherThreadHangBound it writes an error
+// to the diagnostic log, once, and waits on.
+void MergeIntoAllThreadsAndWait(const WindowRequest& request);
+// QUERY_MERGE, whose lParam is the copy of a request, or null for the copies handed to the thread to wait for.
+void ReceiveMergeRequest(WindowState* state, LPARAM request);
+// As an MDI window goes: its posted copies go unapplied, and those handed to its thread are applied to its others.
 void DrainMergeRequests(screen* window);

@@ -57,11 +57,6 @@ using DockShare = std::shared_ptr<PostedDockRequest>;
 // Told each time an owner's thread has answered a request.
 WakeSignal dockRequestsAnswered;
 
-// After this, a caller whose owner's window is still there has waited for a thread that does not take its messages,
-// which is reported; it goes on waiting. An owner's window that went without its thread closing it (the thread ended)
-// never answers, and the caller then stops waiting.
-constexpr DWORD dockHangBound = 30000;
-
 void Answer(DockShare& posted)
 {
     posted->answered = true;
@@ -85,14 +80,17 @@ void PostDockCommand(DockRequest& request, screen* owner, DockOperation operatio
         share.release();
     }
     const auto answered = [&] { return (*posted)->answered.load(); };
-    const WaitOptions options{.limit = dockHangBound, .reportLimit = false, .letThreadLockGo = true};
+    // After the bound, a caller whose owner's window is still there has waited for a thread that does not take its
+    // messages, which is reported; it goes on waiting. An owner's window that went without its thread closing it (the
+    // thread ended) never answers, and the caller then stops waiting.
+    const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false, .letThreadLockGo = true};
     bool reported = false;
     while (WaitAnsweringSentMessages(dockRequestsAnswered, answered, options) == WaitEnd::LimitReached) {
         if (!IsWindow(receiver))
             return;
         if (!std::exchange(reported, true))
             WslDebug$Diagnostic("Error: a dock request has waited %lu ms for the thread of its owner; it waits on\r\n",
-                                dockHangBound);
+                                otherThreadHangBound);
     }
     if (answered())
         request = (*posted)->request;

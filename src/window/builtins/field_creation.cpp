@@ -1,7 +1,6 @@
 // CREATE, CLONE and DESTROY.
 #include <morvane/field_statements.h>
 
-#include "foundation/sync/pumping_wait.h"
 #include "window/attachments/frame_screen.h"
 #include "window/attachments/menu_support.h"
 #include "window/attachments/window_toolbar.h"
@@ -15,7 +14,6 @@
 
 #include <algorithm>
 #include <ranges>
-#include <vector>
 
 namespace {
 
@@ -94,7 +92,7 @@ int CreateControl(int equate, int type, int parent, int position, const field* s
     // The source may be gone by the time that another thread comes to its copy, so that clones the frame's new field.
     if (const field* made = request.fromFrame ? window->GetFieldData(request.equate, true) : nullptr) {
         request.source = source ? made : nullptr;
-        MergeIntoAllThreads(request, nullptr);
+        MergeIntoAllThreads(request);
     }
     return request.equate;
 }
@@ -120,26 +118,6 @@ struct DestroyRequest : CopiedRequest<DestroyRequest> {
 
     int equate;
 };
-
-// No MDI child may still hold the frame's field when that goes. A receiver destroyed before it took its copy never
-// answers, and is waited for no longer; its counter is then left allocated, since the receiving thread could still be
-// about to lower it.
-void DestroyInAllThreads(const DestroyRequest& request)
-{
-    const std::vector<HWND> receivers = MergeReceivers();
-    auto* const waiting = new RequestCounter[receivers.size()]{};
-    for (std::size_t index = 0; index < receivers.size(); ++index)
-        SendRequestToThread(receivers[index], request, &waiting[index]);
-    const auto answered = [&](std::size_t index) { return waiting[index] == 0; };
-    const auto outstanding = [&](std::size_t index) { return !answered(index) && IsWindow(receivers[index]); };
-    const auto indexes = std::views::iota(std::size_t{0}, receivers.size());
-    while (std::ranges::any_of(indexes, outstanding)) {
-        AnswerSentMessages();
-        Sleep(0);
-    }
-    if (std::ranges::all_of(indexes, answered))
-        delete[] waiting;
-}
 
 } // namespace
 
@@ -247,7 +225,8 @@ void Mor$DESTROY(int first, int last)
         if (!window->GetFieldData(equate, true))
             return;
         DestroyRequest request{equate};
-        window->IsFrame() ? DestroyInAllThreads(request) : window->RefreshBarFields(equate, equate);
+        // No MDI window may still hold the frame's field when that goes.
+        window->IsFrame() ? MergeIntoAllThreadsAndWait(request) : window->RefreshBarFields(equate, equate);
         request.Apply(window);
     });
 }

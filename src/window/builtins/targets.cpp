@@ -69,7 +69,7 @@ std::optional<int> NextEquate(const reportscreen* window, int equate)
 void SendRequest(reportscreen* window, const EquateRange& fields, WindowRequest&& request)
 {
     if (window->IsFrame())
-        MergeIntoAllThreads(request, nullptr);
+        MergeIntoAllThreads(request);
     else
         window->RefreshBarFields(fields.low, fields.high);
     request.Apply(window);

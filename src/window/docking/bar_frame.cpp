@@ -211,6 +211,12 @@ void BarFrame::OnDestroy(WINMSG& msg)
     DockWindow::OnDestroy(msg);
 }
 
+void BarFrame::OnNcDestroy(WINMSG& msg)
+{
+    RefuseLeaveRequests(hwnd);
+    DockWindow::OnNcDestroy(msg);
+}
+
 void BarFrame::OnSize(WINMSG& msg)
 {
     Default(msg);

@@ -56,6 +56,7 @@ public:
 
 protected:
     void OnDestroy(WINMSG& msg) override;
+    void OnNcDestroy(WINMSG& msg) override;
     void OnSize(WINMSG& msg) override;
     void OnIdleLayout(WINMSG& msg) override;
     void OnEnableDocking(WINMSG& msg) override;

@@ -13,8 +13,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ranges>
 #include <span>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -39,70 +44,110 @@ void DrawLine(HDC dc, int x, int y, int cx, int cy, COLORREF colour)
     FillWithColour(dc, {std::min(x, x + cx), std::min(y, y + cy), std::max(x, x + cx), std::max(y, y + cy)}, colour);
 }
 
-// A bar of another thread asks the frame's thread to take it out of the frame's lists. Whichever side lets go of the
-// request last frees it: the bar's thread once the frame's has served it, or the frame's if the bar gave up first.
+// A bar of another thread asks the frame's thread to take it out of the frame's lists. The request is listed here until
+// the bar's thread lets it go; the frame's thread touches only a request that it finds listed, so a message that comes
+// after its bar has given up finds nothing to run.
 struct LeaveRequest {
-    enum State { Waiting, Serving, Served, Abandoned };
+    enum State { Waiting, Serving, Served, Unreachable };
+    HWND site;
     ControlBar* bar;
-    std::atomic<int> state = Waiting;
+    State state = Waiting;
 };
 
-// Told each time a frame's thread has served a bar's request to leave.
-WakeSignal leavesServed;
+// Held over the list alone.
+std::mutex leavesLock;
+std::vector<std::unique_ptr<LeaveRequest>> leaves;
+// Told each time a request is served, or found unreachable because its frame's window goes.
+WakeSignal leavesChanged;
 
-// After this, a bar whose frame's window is still there has waited for a thread that takes no sent messages, which
-// is reported; it goes on waiting. A frame's window that has gone never serves the request, which the system drops.
-constexpr DWORD leaveHangBound = 30000;
+LeaveRequest* Listed(LPARAM request)
+{
+    const auto found =
+        std::ranges::find(leaves, reinterpret_cast<LeaveRequest*>(request), &std::unique_ptr<LeaveRequest>::get);
+    return found == leaves.end() ? nullptr : found->get();
+}
+
+LeaveRequest::State StateOf(const LeaveRequest& request)
+{
+    const std::scoped_lock held{leavesLock};
+    return request.state;
+}
+
+// Takes the request out of the list, unless the frame's thread is serving it now; answers whether it was served.
+std::optional<bool> Unlist(LeaveRequest& request)
+{
+    const std::scoped_lock held{leavesLock};
+    if (request.state == LeaveRequest::Serving)
+        return std::nullopt;
+    const bool served = request.state == LeaveRequest::Served;
+    std::erase_if(leaves, [&](const auto& listed) { return listed.get() == &request; });
+    return served;
+}
 
 // Answers whether the frame's thread has taken the bar out; a thread that cannot be reached has not.
 bool LeaveOnThreadOf(HWND site, ControlBar& bar)
 {
-    auto* request = new LeaveRequest{&bar};
+    LeaveRequest* request = nullptr;
+    {
+        const std::scoped_lock held{leavesLock};
+        request = leaves.emplace_back(std::make_unique<LeaveRequest>(site, &bar)).get();
+    }
     // Sent rather than posted: a frame thread that waits for this one still takes sent messages.
-    if (!SendNotifyMessageA(site, LeaveFrameMsg, 0, reinterpret_cast<LPARAM>(request))) {
-        delete request;
-        return false;
-    }
-    const auto served = [request] { return request->state == LeaveRequest::Served; };
-    // While it lays out, the frame's thread sends messages to this thread's windows, so the wait answers them.
-    const auto over = [&] { return served() || IsClosing(); };
+    if (!SendNotifyMessageA(site, LeaveFrameMsg, 0, reinterpret_cast<LPARAM>(request)))
+        return Unlist(*request).value_or(false);
+    const auto ended = [request] {
+        const LeaveRequest::State state = StateOf(*request);
+        return state == LeaveRequest::Served || state == LeaveRequest::Unreachable;
+    };
+    const auto over = [&] { return ended() || IsClosing(); };
+    // While it lays out, the frame's thread sends messages to this thread's windows, so the wait answers them. After
+    // the bound, a frame whose window is still there has a thread that takes no sent messages, which is reported, and
+    // the bar waits on; one whose window went without a word (its thread ended) never serves the request.
     bool reported = false;
-    for (;;) {
-        const WaitEnd end =
-            WaitAnsweringSentMessages(leavesServed, over, {.limit = leaveHangBound, .reportLimit = false});
-        if (served())
-            break;
-        if (end == WaitEnd::LimitReached && IsWindow(site)) {
-            if (!std::exchange(reported, true))
-                WslDebug$Diagnostic(
-                    "Error: a bar has waited %lu ms for its frame's thread to let it go; it waits on\r\n",
-                    leaveHangBound);
-            continue;
-        }
-        int waiting = LeaveRequest::Waiting;
-        if (request->state.compare_exchange_strong(waiting, LeaveRequest::Abandoned))
-            return false; // the frame's thread frees the request if it ever gets to it
-        // The frame's thread is serving it now.
-        WaitAnsweringSentMessages(leavesServed, served);
-        break;
+    const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false};
+    while (WaitAnsweringSentMessages(leavesChanged, over, options) == WaitEnd::LimitReached && IsWindow(site)) {
+        if (!std::exchange(reported, true))
+            WslDebug$Diagnostic("Error: a bar has waited %lu ms for its frame's thread to let it go; it waits on\r\n",
+                                otherThreadHangBound);
     }
-    delete request;
-    return true;
+    std::optional<bool> served = Unlist(*request);
+    if (!served) {
+        WaitAnsweringSentMessages(leavesChanged, [request] { return StateOf(*request) == LeaveRequest::Served; });
+        served = Unlist(*request);
+    }
+    return served.value_or(false);
 }
 
 } // namespace
 
 void ServeLeaveFrame(LPARAM lParam)
 {
-    auto* request = reinterpret_cast<LeaveRequest*>(lParam);
-    int waiting = LeaveRequest::Waiting;
-    if (!request->state.compare_exchange_strong(waiting, LeaveRequest::Serving)) {
-        delete request;
-        return;
+    LeaveRequest* request = nullptr;
+    {
+        const std::scoped_lock held{leavesLock};
+        request = Listed(lParam);
+        if (!request || request->state != LeaveRequest::Waiting)
+            return;
+        request->state = LeaveRequest::Serving;
     }
     request->bar->LeaveFrameHere();
-    request->state = LeaveRequest::Served;
-    leavesServed.Notify();
+    {
+        const std::scoped_lock held{leavesLock};
+        request->state = LeaveRequest::Served;
+    }
+    leavesChanged.Notify();
+}
+
+void RefuseLeaveRequests(HWND site)
+{
+    {
+        const std::scoped_lock held{leavesLock};
+        for (const auto& request : leaves) {
+            if (request->site == site && request->state == LeaveRequest::Waiting)
+                request->state = LeaveRequest::Unreachable;
+        }
+    }
+    leavesChanged.Notify();
 }
 
 RECT RectInParent(HWND window)

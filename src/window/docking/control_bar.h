@@ -98,6 +98,9 @@ private:
 
 // Runs a bar's LeaveFrameMsg on the thread of its frame.
 void ServeLeaveFrame(LPARAM request);
+// On the frame's thread as its window goes: the requests to leave it that have not been served never will be, and the
+// bars that wait for them are told so. A bar that is refused keeps its object, which the frame's lists may still hold.
+void RefuseLeaveRequests(HWND site);
 
 // Moves a window in the batch, or at once without one; a window already in place is left alone.
 void RepositionWindow(HDWP* batch, HWND window, const RECT& rect);

@@ -487,10 +487,10 @@ void ApplicationFrame::CloseChildren()
     // The client stays until the children have gone. A child's thread that has not let its window go within a time
     // that only a hang lasts is reported, and the frame goes on closing without it: the system's destroying of the
     // client then waits for that thread to answer before the child goes.
-    const WaitOptions options{.limit = windowsHangBound, .reportLimit = false, .letThreadLockGo = true};
+    const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false, .letThreadLockGo = true};
     if (WaitAnsweringSentMessages(WindowsMayHaveGone(), allGone, options) == WaitEnd::LimitReached)
         WslDebug$Diagnostic("Error: %d MDI windows did not close with the APPLICATION in %lu ms\r\n", left,
-                            windowsHangBound);
+                            otherThreadHangBound);
 }
 
 bool ApplicationFrame::AdmitOpeningChild()

@@ -18,11 +18,6 @@
 
 namespace {
 
-// How long a deletion or a change waits for another thread's use, or a use for another thread's change, before it
-// writes an error to the diagnostic log. Only a hung thread holds one so long: the wait then goes on, since neither
-// deleting what another thread uses nor reading a menu while it changes is ever sound.
-constexpr DWORD hangBound = 30000;
-
 struct Use {
     const MenuItemData* entry;
     const MenuHandle* menu;
@@ -100,7 +95,9 @@ void WaitForAnEnd(std::unique_lock<std::mutex>& held, DWORD milliseconds)
 enum class Waiting { Deletion, Change };
 
 // Under the table's lock, which it lets go while it waits: waits for as long as `waitedFor` answers true, reporting
-// once in the diagnostic log when that lasts past hangBound.
+// once in the diagnostic log when that lasts past otherThreadHangBound. Only a hung thread holds a use or a change so
+// long: the wait then goes on, since neither deleting what another thread uses nor reading a menu while it changes is
+// ever sound.
 template <typename WaitedFor>
 void WaitWhile(std::unique_lock<std::mutex>& held, const char* what, const WaitedFor& waitedFor)
 {
@@ -108,13 +105,14 @@ void WaitWhile(std::unique_lock<std::mutex>& held, const char* what, const Waite
     bool reported = false;
     while (waitedFor()) {
         const DWORD waited = GetTickCount() - began;
-        if (reported || waited < hangBound) {
-            WaitForAnEnd(held, reported ? INFINITE : hangBound - waited);
+        if (reported || waited < otherThreadHangBound) {
+            WaitForAnEnd(held, reported ? INFINITE : otherThreadHangBound - waited);
             continue;
         }
         reported = true;
         held.unlock();
-        WslDebug$Diagnostic("Error: %s for another thread for %lu ms, and goes on waiting\r\n", what, hangBound);
+        WslDebug$Diagnostic("Error: %s for another thread for %lu ms, and goes on waiting\r\n", what,
+                            otherThreadHangBound);
         held.lock();
     }
 }

@@ -146,7 +146,7 @@ WakeSignal& WindowsMayHaveGone()
 void WaitForWindowsToGo(const std::function<bool()>& gone, const std::function<void()>& report)
 {
     bool reported = false;
-    const WaitOptions options{.limit = windowsHangBound, .reportLimit = false, .letThreadLockGo = true};
+    const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false, .letThreadLockGo = true};
     while (WaitAnsweringSentMessages(windowsMayHaveGone, gone, options) == WaitEnd::LimitReached) {
         if (!std::exchange(reported, true))
             report();

@@ -6,12 +6,11 @@
 #pragma once
 
 #include "foundation/support/scopes.h"
+#include "foundation/threads/cross_thread_wait.h"
 
 #include <windows.h>
 
 #include <functional>
-
-class WakeSignal;
 
 class DestroyTurn : Pinned {
 public:
@@ -38,14 +37,14 @@ void PostWhenNoneDestroys(HWND window, UINT id, WPARAM wParam, LPARAM lParam);
 
 // Told whenever a window of another thread may have gone, or what a thread waits for before it may see that: a
 // thread let the turn go after it waited for it (as every destroying does) or after another thread found it taken, an
-// MDI window's opening ended, a window left its owner's dependents, or a plain child answered the request to close.
+// MDI window's opening ended, a window left its owner's dependents, a plain child answered the request to close, or a
+// thread applied the copies of a change of the frame's fields handed to it, or has no MDI window left to apply them to.
 WakeSignal& WindowsMayHaveGone();
 
 // Waits, answering sent messages and letting the program's thread lock go, until `gone` answers true; `gone` is asked
 // at once and again at each telling of WindowsMayHaveGone. Windows of other threads go only when their threads let
-// them, so no time ends the wait: once it has lasted windowsHangBound, `report` writes an error to the diagnostic log,
-// once, and the wait goes on. A window can also go without anyone hearing of it (its thread destroys a plain child
+// them, so no time ends the wait: once it has lasted otherThreadHangBound, `report` writes an error to the diagnostic
+// log, once, and the wait goes on. A window can also go without anyone hearing of it (its thread destroys a plain child
 // outside its answer to the request to close, or ends or is suspended meanwhile), so the wait looks again at each
-// further windowsHangBound.
-constexpr DWORD windowsHangBound = 30000;
+// further otherThreadHangBound.
 void WaitForWindowsToGo(const std::function<bool()>& gone, const std::function<void()>& report);

@@ -158,7 +158,7 @@ void screen::WaitForDependents()
         [&] {
             WslDebug$Diagnostic("Error: %u windows that depend on a closing window have not closed in %lu ms; it "
                                 "waits for them\r\n",
-                                static_cast<unsigned>(left), windowsHangBound);
+                                static_cast<unsigned>(left), otherThreadHangBound);
         });
     const std::scoped_lock held{WindowListMutex()};
     for (screen* dependent : std::exchange(dependents, {}))

@@ -5,6 +5,8 @@
 #include "support/values.h"
 #include "support/window/properties.h"
 #include "window/attachments/window_toolbar.h"
+#include "foundation/support/owned.h"
+#include "foundation/system/system_settings.h"
 
 #include <morvane/control.h>
 #include <morvane/field_statements.h>
@@ -12,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -263,6 +267,97 @@ TEST(Toolbar, ButtonsThatTheFrameMakesAndDestroysReachTheCopiesOfOtherThreads)
     Mor$DESTROY(added, 0);
     EXPECT_EQ(ButtonsOn(ScreenOf(frame).toolbar), std::vector<int>{10});
     EXPECT_EQ(onCopy(), (std::vector<int>{10, 20}));
+}
+
+// The program's thread lock as a mutex that knows its holder, taken by the thread that makes it. A thread waits for it
+// no longer than hangBound, and notes when it had to go on without it.
+class HeldThreadLock {
+public:
+    HeldThreadLock()
+    {
+        installed = this;
+        Lock();
+        systemSettings.SetHook(Hook::LockThread, reinterpret_cast<void*>(+[] { installed->Lock(); }));
+        systemSettings.SetHook(Hook::UnlockThread, reinterpret_cast<void*>(+[] { installed->Unlock(); }));
+        systemSettings.SetHook(Hook::ThreadLocked,
+                               reinterpret_cast<void*>(+[] { return installed->HeldHere() ? 1 : 0; }));
+    }
+    ~HeldThreadLock()
+    {
+        systemSettings.SetHook(Hook::LockThread, nullptr);
+        systemSettings.SetHook(Hook::UnlockThread, nullptr);
+        systemSettings.SetHook(Hook::ThreadLocked, nullptr);
+        while (HeldHere())
+            Unlock();
+        installed = nullptr;
+    }
+    HeldThreadLock(const HeldThreadLock&) = delete;
+
+    std::atomic<bool> gaveUp = false;
+
+private:
+    void Lock()
+    {
+        if (HeldHere()) {
+            ++depth;
+            return;
+        }
+        if (WaitForSingleObject(mutex.get(), hangBound) != WAIT_OBJECT_0) {
+            gaveUp = true;
+            return;
+        }
+        holder = GetCurrentThreadId();
+        depth = 1;
+    }
+    void Unlock()
+    {
+        if (HeldHere() && --depth == 0) {
+            holder = 0;
+            ReleaseMutex(mutex.get());
+        }
+    }
+    bool HeldHere() const { return holder == GetCurrentThreadId(); }
+
+    static inline HeldThreadLock* installed = nullptr;
+    const Owned<HANDLE> mutex{CreateMutexA(nullptr, FALSE, nullptr)};
+    std::atomic<DWORD> holder = 0;
+    int depth = 0; // touched by the holder only
+};
+
+// A button that the frame destroys goes only once the copy of an MDI window on another thread has gone, also while
+// that thread is busy in its own code and, to take its messages again, needs the program's thread lock, which the
+// frame's thread holds: the frame lets the lock go while it waits.
+TEST(Toolbar, TheFrameDestroysAButtonOnceABusyThreadThatNeedsTheThreadLockHasDroppedItsCopy)
+{
+    const Opened frame{
+        Application("Frame", At(0, 0, 500, 400), ToolBar(At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14)))),
+        Mor$paopen};
+    Play({});
+    MdiThread own{
+        Window("Own", At(60, 60, 150, 80), ToolBar(At(0, 0, 100, 20), Button("Print", Feq(20), At(60, 2, 40, 14))))};
+    ASSERT_TRUE(PumpUntil([&] { return own.Settled(); }));
+    const auto onCopy = [&] { return ButtonsOn(own.Window()->toolbar); };
+    ASSERT_EQ(onCopy(), (std::vector<int>{10, 20}));
+
+    const Owned<HANDLE> go{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> busy = false, hadTheLock = false;
+    std::optional<HeldThreadLock> lock;
+    own.RunOnThread([&] {
+        busy = true;
+        WaitForSingleObject(go.get(), hangBound);
+        Mor$LOCKTHREAD();
+        hadTheLock = !lock->gaveUp;
+        Mor$UNLOCKTHREAD();
+    });
+    ASSERT_TRUE(PumpUntil([&] { return busy.load(); }));
+    lock.emplace();
+    // From here the window's thread answers nothing until it has had the lock.
+    SetEvent(go.get());
+    Mor$DESTROY(10, 0);
+    EXPECT_TRUE(hadTheLock) << "the window's thread had to go on without the thread lock";
+    EXPECT_EQ(onCopy(), std::vector<int>{20});
+    EXPECT_EQ(ButtonsOn(ScreenOf(frame).toolbar), std::vector<int>{});
+    lock.reset();
 }
 
 TEST(Toolbar, OneThatAnMdiWindowCreatesInPlaceOfTheFramesIsShown)
