@@ -97,7 +97,7 @@ bool ActivateNextWindow(HWND leaving, DestroyTurn::Wait wait)
     const HWND next = *found;
     // An MDI window is activated by the frame's client on the frame's thread, never placed from here.
     if (const HWND client = systemSettings.mdiClientWindow; client && GetParent(next) == client)
-        SendNotifyMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(next), 0);
+        mdiActivationRequests.askToActivate(next);
     else
         BringWindowToTop(next);
     return true;

@@ -308,7 +308,7 @@ void WinActivationSync::ActivationRequest(screen* window, WindowState* partner, 
         }
     }
     if (child)
-        SendMessageA(systemSettings.mdiClientWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+        mdiActivationRequests.activateNow(child);
     Step();
 }
 

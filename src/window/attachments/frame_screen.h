@@ -25,3 +25,14 @@ public:
 // MDI WINDOW are declared as ordinary windows.
 MOR_DATA reportscreen* (*makeApplicationFrame)();
 MOR_DATA reportscreen* (*makeMdiWindow)();
+
+// How the windows' activation and closing, below the frame's code, ask for an MDI window's activation: the frame code
+// installs MdiActivation's requests (window/frame/mdi_activation.h) at start-up. Until then there is no MDI window to
+// activate, and they do nothing.
+struct MdiActivationRequests {
+    // Activates the child now; another thread than the frame's waits until it has been carried out.
+    void (*activateNow)(HWND child);
+    // Asks for the activation without waiting for it.
+    void (*askToActivate)(HWND child);
+};
+inline MdiActivationRequests mdiActivationRequests{.activateNow = [](HWND) {}, .askToActivate = [](HWND) {}};

@@ -1,9 +1,11 @@
-// The reports of the MDI windows' activation to the frame, and the frame's carrying them out.
+// The requests for an MDI window's activation, the windows' reports to the frame, and the frame's carrying them out.
 #include "window/frame/mdi_activation.h"
 
 #include "foundation/errors/unwinding.h"
+#include "foundation/process/library_init.h"
 #include "window/activation/focus.h"
 #include "window/activation/window_state.h"
+#include "window/attachments/frame_screen.h"
 #include "window/frame/application_frame.h"
 #include "window/screens/destroy_turn.h"
 #include "window/screens/window_module.h"
@@ -27,7 +29,29 @@ HWND ClientActiveChild(HWND client)
     return reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
 }
 
+void InstallRequests()
+{
+    mdiActivationRequests = {.activateNow = MdiActivation::ActivateNow, .askToActivate = MdiActivation::AskToActivate};
+}
+
+const LibraryInit init{{.priority = InitPriority::Default, .processInit = InstallRequests}};
+
 } // namespace
+
+void MdiActivation::ActivateNow(HWND child)
+{
+    SendMessageA(systemSettings.mdiClientWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+}
+
+void MdiActivation::AskToActivate(HWND child)
+{
+    SendNotifyMessageA(systemSettings.mdiClientWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+}
+
+void MdiActivation::ActivateLater(HWND child)
+{
+    PostMessageA(systemSettings.mdiClientWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+}
 
 void MdiActivation::ChildActivated(const screen& window)
 {
@@ -90,7 +114,7 @@ void MdiActivation::ActivateFirstChild(ActivationReport report)
     const HWND first = found == children->end() ? nullptr : *found;
     frame.lastMaximized = false;
     if (first) {
-        SendMessageA(frame.clientHwnd, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(first), 0);
+        ActivateNow(first);
     } else {
         application.activeWindow = &frame;
         frame.SetBars(&frame);
@@ -104,7 +128,7 @@ void MdiActivation::ActivateInClient(HWND child)
 {
     if (systemSettings.hide || !IsWindowVisible(child) || ClientActiveChild(frame.clientHwnd) == child)
         return;
-    SendMessageA(frame.clientHwnd, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+    ActivateNow(child);
 }
 
 // The placements let other threads' messages in, and with them perhaps the child's close, so the child is looked up

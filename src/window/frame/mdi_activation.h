@@ -1,5 +1,6 @@
-// The activation of the frame's MDI windows: what each window's thread reports to the frame when it takes the
-// activation or its bars change, and what the frame's thread does with those reports.
+// The activation of the frame's MDI windows: how any thread asks for it, what each window's thread reports to the frame
+// when it takes the activation or its bars change, and what the frame's thread does with those reports. The child's own
+// answers to the system's activation messages are mdiscreen's.
 #pragma once
 
 #include <windows.h>
@@ -18,11 +19,25 @@ enum class ActivationReport : WPARAM {
     BarsChanged = 2,
 };
 
-// Owned by the frame. Apart from the reports, everything here runs on the frame's thread.
+// Owned by the frame. Apart from the requests and the reports, everything here runs on the frame's thread.
 class MdiActivation {
 public:
     explicit MdiActivation(ApplicationFrame& frame) : frame{frame} {}
     MdiActivation(const MdiActivation&) = delete;
+
+    // The requests for an MDI window's activation, from any thread. The client carries each out on the frame's thread:
+    // it places the child, whose own thread then answers the system's activation messages (mdiscreen). Code below the
+    // frame's reaches them through mdiActivationRequests (window/attachments/frame_screen.h).
+    //
+    // Activates the child now: on the frame's thread before the call returns, from another thread as a sent message
+    // that the caller waits for, answering what is sent to it meanwhile.
+    static void ActivateNow(HWND child);
+    // Asks for the activation without waiting for it: on the frame's thread it is carried out before the call returns,
+    // from another thread the caller goes on at once, and the frame answers it in its waits too, ahead of its posted
+    // messages.
+    static void AskToActivate(HWND child);
+    // Asks for the activation after what the frame's thread is doing now: posted, from any thread.
+    static void ActivateLater(HWND child);
 
     // The window took the activation (ActivationReport::Activated). From the window's own thread, which waits while
     // the frame carries the activation out: the frame then runs the window's own part of it too, and its object cannot

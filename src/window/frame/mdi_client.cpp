@@ -541,7 +541,7 @@ void ApplicationFrame::ReactivateChild()
     const HWND candidate =
         clientHwnd ? reinterpret_cast<HWND>(SendMessageA(clientHwnd, WM_MDIGETACTIVE, 0, 0)) : nullptr;
     if (candidate && !IsIconic(candidate)) {
-        SendMessageA(clientHwnd, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(candidate), 0);
+        MdiActivation::ActivateNow(candidate);
         return;
     }
     UseShownBar([](WindowMenuBar& bar) { bar.SetDirty(true); });

@@ -413,7 +413,7 @@ bool mdiscreen::OnChildActivate(WINMSG& msg)
     const MdiLock lock{1};
     if (!lock.Held()) {
         // Another child holds the lock for a moment; the activation that this asks for must not be lost.
-        PostMessageA(systemSettings.mdiClientWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(hwnd), 0);
+        MdiActivation::ActivateLater(hwnd);
         return false;
     }
     const MenuFreeze frozen = frame->FreezeMenu();

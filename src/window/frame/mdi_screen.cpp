@@ -357,11 +357,11 @@ void mdiscreen::BringToFront()
         return;
     const FrameScreen* frame = application.frame;
     if (frame && frame->state && frame->state->IsCallingThread()) {
-        SendMessageA(systemSettings.mdiClientWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(hwnd), 0);
+        MdiActivation::ActivateNow(hwnd);
     } else if (!state || !state->IsCallingThread()) {
-        SendNotifyMessageA(systemSettings.mdiClientWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(hwnd), 0);
+        MdiActivation::AskToActivate(hwnd);
     } else if (const MdiLock lock{1}; lock.Held()) {
-        SendMessageA(systemSettings.mdiClientWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(hwnd), 0);
+        MdiActivation::ActivateNow(hwnd);
         if (const HWND frameWindow = systemSettings.frameWindow; GetForegroundWindow() != frameWindow)
             SetForegroundWindow(frameWindow);
     }

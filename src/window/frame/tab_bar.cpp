@@ -486,7 +486,7 @@ void TabBar::OnLeftButtonDown(POINT point)
     if (tab >= 0 && tab != active) {
         active = tab;
         if (const HWND child = tabs[static_cast<std::size_t>(tab)].hwnd; IsWindow(child))
-            SendMessageA(frame.clientHwnd, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+            MdiActivation::ActivateNow(child);
     }
     Invalidate();
 }

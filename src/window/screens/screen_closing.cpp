@@ -49,7 +49,7 @@ HWND PassActivationOn(screen* window)
         return nullptr;
     if (next->IsMDIChild()) {
         SetForegroundWindow(systemSettings.frameWindow);
-        SendMessageA(systemSettings.mdiClientWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(next->hwnd), 0);
+        mdiActivationRequests.activateNow(next->hwnd);
         return nullptr;
     }
     const HWND top = TopEnabledWindow(next, window);
