@@ -155,4 +155,6 @@ enum : unsigned {
     QUERY_ACTIVATE = 0xB037,       // wParam: the value of PROP:Active that the window was given; lParam: the request
                                    // (done only if no later request has overtaken it)
     QUERY_FRAMECALL = 0xB038,      // lParam: the number of a call that another thread hands to the frame's thread
+    QUERY_MDIACTIVATE = 0xB039,    // to the MDI client; wParam: the child to activate, lParam: the request (done only
+                                   // if no activation has come since)
 };

@@ -14,9 +14,14 @@
 #include <morvane/window_utilities.h>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace {
+
+// Numbers the activations and the requests posted for one: a posted request is carried out only while its number is
+// still the latest.
+std::atomic<std::uint32_t> latestActivation = 0;
 
 HWND FrameWindow()
 {
@@ -50,7 +55,19 @@ void MdiActivation::AskToActivate(HWND child)
 
 void MdiActivation::ActivateLater(HWND child)
 {
-    PostMessageA(systemSettings.mdiClientWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+    PostMessageA(systemSettings.mdiClientWindow, QUERY_MDIACTIVATE, reinterpret_cast<WPARAM>(child),
+                 static_cast<LPARAM>(++latestActivation));
+}
+
+void MdiActivation::NoteActivation()
+{
+    ++latestActivation;
+}
+
+void MdiActivation::OnLaterRequest(HWND child, std::uint32_t number)
+{
+    if (number == latestActivation)
+        ActivateNow(child);
 }
 
 void MdiActivation::ChildActivated(const screen& window)

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <vector>
 
 class ApplicationFrame;
@@ -36,8 +37,13 @@ public:
     // from another thread the caller goes on at once, and the frame answers it in its waits too, ahead of its posted
     // messages.
     static void AskToActivate(HWND child);
-    // Asks for the activation after what the frame's thread is doing now: posted, from any thread.
+    // Asks for the activation after what the frame's thread is doing now: posted, from any thread. The frame drops it
+    // when another activation has come since, asked of the client or taken by a child, so that the later one wins.
     static void ActivateLater(HWND child);
+    // From any thread: an activation that comes after the requests posted so far.
+    static void NoteActivation();
+    // QUERY_MDIACTIVATE, on the frame's thread: a request that ActivateLater posted, with its number.
+    static void OnLaterRequest(HWND child, std::uint32_t number);
 
     // The window took the activation (ActivationReport::Activated). From the window's own thread, which waits while
     // the frame carries the activation out: the frame then runs the window's own part of it too, and its object cannot

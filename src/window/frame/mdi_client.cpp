@@ -218,6 +218,11 @@ LRESULT ApplicationFrame::ClientMessage(HWND hwnd, UINT id, WPARAM wParam, LPARA
             UpdateClientScrollBars(true);
         break;
     }
+    case WM_MDIACTIVATE: MdiActivation::NoteActivation(); break;
+    case QUERY_MDIACTIVATE:
+        MdiActivation::OnLaterRequest(reinterpret_cast<HWND>(wParam), static_cast<std::uint32_t>(lParam));
+        msg.Answer();
+        break;
     case WM_MDIMAXIMIZE: OnMaximizeChild(msg); break;
     case WM_MDIRESTORE: OnRestoreChild(msg); break;
     case WM_MDITILE:

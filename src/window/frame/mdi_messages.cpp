@@ -416,6 +416,7 @@ bool mdiscreen::OnChildActivate(WINMSG& msg)
         MdiActivation::ActivateLater(hwnd);
         return false;
     }
+    MdiActivation::NoteActivation();
     const MenuFreeze frozen = frame->FreezeMenu();
     bool activated = false;
     {

@@ -1,3 +1,6 @@
+#include "window/frame/frame_support.h"
+
+#include "window/frame/application_frame.h"
 #include "window/frame/mdi_screen.h"
 #include "window/screens/destroy_turn.h"
 
@@ -8,6 +11,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <vector>
 
 namespace {
 
@@ -98,6 +102,70 @@ TEST(MdiLock, AThreadThatWaitsForItAnswersMessagesSentBeforeTheWait)
         DWORD_PTR answer = 0;
         EXPECT_NE(SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, hangBound, &answer), 0);
         ASSERT_TRUE(holder.Release());
+    }
+}
+
+HWND ActiveChild(HWND client)
+{
+    return reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
+}
+
+// Dispatches every message that this thread has been posted so far.
+void DispatchPosted()
+{
+    for (MSG posted; PeekMessageA(&posted, nullptr, 0, 0, PM_REMOVE);) {
+        TranslateMessage(&posted);
+        DispatchMessageA(&posted);
+    }
+}
+
+// The client activates a child only in that child's own answer to WM_CHILDACTIVATE, which it gives up when another
+// child holds the lock. The activation that the client was asked for is carried out once the lock is free, unless the
+// client has been asked for another since, or another child has taken it: the last one wins.
+TEST(MdiLock, AnActivationThatMeetsItHeldIsCarriedOutLaterUnlessAnotherCameSince)
+{
+    using namespace decl;
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread first{Window("First", At(0, 0, 120, 80))};
+    MdiThread second{Window("Second", At(40, 40, 120, 80))};
+    MdiThread third{Window("Third", At(80, 80, 120, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && second.Settled() && third.Settled(); }));
+    const HWND client = ApplicationFrame::Current()->clientHwnd;
+    const auto activate = [client](const MdiThread& child) {
+        SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child.Hwnd()), 0);
+    };
+
+    struct Case {
+        const char* name;
+        std::vector<MdiThread*> whileHeld; // asked for while the lock is held, in this order
+        MdiThread* afterwards;             // asked for once it is free, before the frame reads its posted messages
+        MdiThread& expected;
+    };
+    const Case cases[] = {
+        {"one request", {&second}, nullptr, second},
+        {"a later request for another child", {&second}, &third, third},
+        {"a later request for the child that is active", {&second}, &first, first},
+        {"two requests", {&second, &third}, nullptr, third},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        activate(first);
+        ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == first.Hwnd(); }));
+        DispatchPosted();
+        {
+            LockingThread holder;
+            ASSERT_TRUE(holder.Took());
+            for (const MdiThread* asked : row.whileHeld)
+                activate(*asked);
+            EXPECT_EQ(ActiveChild(client), first.Hwnd()) << "activated while another child held the lock";
+            ASSERT_TRUE(holder.Release());
+        }
+        if (row.afterwards)
+            activate(*row.afterwards);
+        EXPECT_TRUE(PumpUntil([&] { return ActiveChild(client) == row.expected.Hwnd(); }));
+        DispatchPosted();
+        EXPECT_EQ(ActiveChild(client), row.expected.Hwnd());
     }
 }
 
