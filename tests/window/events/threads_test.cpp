@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -112,7 +115,8 @@ TEST(WindowThreads, ABusyThreadDoesNotHoldUpTheWindowsOfOthers)
 }
 
 // Keeps its thread inside one message of the loop, out of the program's code, until the other thread's window has
-// seen an event or a second has passed.
+// seen an event or a second has passed. The second is a pause in which that window must see nothing: a busy machine
+// can make the check weaker, never make it fail.
 class BusyInTheLoop {
 public:
     BusyInTheLoop()
@@ -124,22 +128,26 @@ public:
     BusyInTheLoop(const BusyInTheLoop&) = delete;
 
     static void OtherWindowSawAnEvent() { SetEvent(othersEvent.get()); }
+    // Whether the other window saw an event while this thread was held up.
+    static bool OtherWindowWentOn() { return otherWentOn; }
 
 private:
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam)
     {
         if (id == WM_APP)
-            WaitForSingleObject(othersEvent.get(), 1000);
+            otherWentOn = WaitForSingleObject(othersEvent.get(), 1000) == WAIT_OBJECT_0;
         return DefWindowProcA(hwnd, id, wParam, lParam);
     }
 
     static inline const Owned<HANDLE> othersEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    static inline std::atomic<bool> otherWentOn = false;
     const Owned<HWND> window{CreateWindowExA(0, "Static", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)};
 };
 
-// A thread that loses the focus to another thread's new window while it is held up in its loop runs its
-// EVENT:LoseFocus before that window sees any event, however long it is held up: the window waits for it, since it
-// runs no more of the program's code first.
+// A thread that loses the focus to another thread's new window while it is held up in its loop keeps that window from
+// seeing any event for as long as it is held up, since it runs no more of the program's code before its
+// EVENT:LoseFocus; and the window's EVENT:GainFocus comes after that EVENT:LoseFocus. Once the losing thread has gone
+// into its EVENT:LoseFocus, the window may see its EVENT:OpenWindow while that event still runs.
 TEST(WindowThreads, AThreadHeldUpInItsLoopLosesTheFocusBeforeTheOtherWindowGoesOn)
 {
     const Opened window{Window("Main", At(0, 0, 100, 50))};
@@ -174,10 +182,14 @@ TEST(WindowThreads, AThreadHeldUpInItsLoopLosesTheFocusBeforeTheOtherWindowGoesO
                    Until([&] { return worker->ended.load(); })},
                   [&] { return note("main"), 0; });
     worker.reset();
+    EXPECT_FALSE(BusyInTheLoop::OtherWindowWentOn()) << "the window went on while the losing thread was held up";
     const std::scoped_lock held{orderLock};
-    ASSERT_GE(order.size(), 3u);
-    EXPECT_EQ(std::vector(order.begin(), order.begin() + 3),
-              (std::vector<std::string>{"main LoseFocus", "worker OpenWindow", "worker GainFocus"}));
+    std::vector<std::string> ofWorker;
+    std::ranges::copy_if(order, std::back_inserter(ofWorker),
+                         [](const std::string& entry) { return entry.starts_with("worker"); });
+    EXPECT_EQ(ofWorker, (std::vector<std::string>{"worker OpenWindow", "worker GainFocus"}));
+    const auto lost = std::ranges::find(order, "main LoseFocus");
+    EXPECT_LT(lost, std::ranges::find(order, "worker GainFocus")) << "the EVENT:GainFocus came first";
 }
 
 TEST(WindowThreads, AnEventCannotBeRunForAnotherThreadsWindow)
