@@ -115,14 +115,12 @@ void RankedLock::lock()
     NoteLockTaken(this, rank_, name_);
 }
 
+// A try is held to no order (see NoteLockTaking); once it has the lock, what is taken under it is.
 bool RankedLock::try_lock()
 {
     const DWORD thread = GetCurrentThreadId();
-    if (owner_.load(std::memory_order_relaxed) != thread) {
-        NoteLockTaking(this, rank_, name_);
-        if (!TakeFree(thread))
-            return false;
-    }
+    if (owner_.load(std::memory_order_relaxed) != thread && !TakeFree(thread))
+        return false;
     ++depth_;
     NoteLockTaken(this, rank_, name_);
     return true;

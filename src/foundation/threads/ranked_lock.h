@@ -18,13 +18,20 @@ enum class LockRank : int {
     WindowList = 300,      // the list of open windows and their activation order
     FrameBars = 400,       // the bars that the frame shows
     MenuBarShowing = 450,  // a menu bar's passing from its window's thread to the frame's
+    MenuRebuild = 500,     // the rebuilding of the menu style, which opens the menu's theme
+    MenuOwnerWindow = 520, // the menu owner's hidden window and its themes, made and probed under it
     PlacementTable = 600,  // the normal rectangles of MDI children without an object
+    MenuStyle = 900,       // the menu style in force, copied or replaced under it
     TextLayout = 1000,     // the system's text layout, around one call that takes nothing (foundation/os)
 };
 
+// A try, which gives up rather than wait for the holder (RankedLock::try_lock, the MDI lock's short try, a try of the
+// turn to destroy windows), cannot hang, and so is held to no order: it may take a lock of a lower rank than one it
+// holds. The lock it took is noted all the same, and whatever is taken under it is held to its rank.
+//
 // For a lock that is not a RankedLock (a mutex handle, a lock of the system's): notes each take and release, so that
 // the checked build holds it to its rank too. NoteLockTaking comes before the wait, so that a take out of order fails
-// before it can hang; NoteLockTaken once the lock is held (a take that fails notes nothing).
+// before it can hang, and a try leaves it out; NoteLockTaken once the lock is held (a take that fails notes nothing).
 void NoteLockTaking(const void* lock, LockRank rank, const char* name);
 void NoteLockTaken(const void* lock, LockRank rank, const char* name);
 void NoteLockReleased(const void* lock);

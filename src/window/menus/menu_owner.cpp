@@ -11,7 +11,9 @@
 #include "foundation/os/os_version.h"
 #include "foundation/process/library_init.h"
 #include "foundation/support/scopes.h"
+#include "foundation/sync/locked.h"
 #include "foundation/system/theme_state.h"
+#include "foundation/threads/ranked_lock.h"
 
 #include <morvane/fonts.h>
 #include <morvane/window_class.h>
@@ -27,7 +29,9 @@ namespace {
 struct MenuOwnerWindow {
     std::once_flag made;
     MenuOwner* owner = nullptr;
-    std::recursive_mutex lock; // the window, the themes and the probe
+    // The window, the themes and the probe. Held across the window's creation, the opening of the themes and the
+    // probe's printing of a bar, which take the locks ranked after it.
+    RankedLock lock{LockRank::MenuOwnerWindow, "the menu owner's window"};
     HWND window = nullptr;
     HTHEME menuTheme = nullptr;
     HTHEME windowTheme = nullptr;
@@ -49,17 +53,19 @@ MenuOwnerWindow& Owner()
 
 // Rebuilding a style object is one owner's business at a time. A setting is changed under the same lock, so that it
 // reaches the style in force: made before a rebuild it is copied into the new style, made after it goes into that one.
-std::mutex& RefreshLock()
+// A rebuild opens the menu's theme, and so the owner's window, and builds the painter's fonts.
+RankedLock& RefreshLock()
 {
-    static std::mutex lock;
+    static RankedLock lock{LockRank::MenuRebuild, "the rebuilding of the menu style"};
     return lock;
 }
 
 // Held only while an owner's style pointer is copied or replaced. Those who draw take their copy under it, so a
-// rebuild on another thread never frees the style that they are still drawing with.
-std::mutex& StyleLock()
+// rebuild on another thread never frees the style that they are still drawing with. A style replaced is let go after
+// the lock, so nothing else is taken under it.
+RankedLock& StyleLock()
 {
-    static std::mutex lock;
+    static RankedLock lock{LockRank::MenuStyle, "the menu style in force"};
     return lock;
 }
 
@@ -91,7 +97,7 @@ LRESULT CALLBACK OwnerWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         return 1;
     }
     case WM_THEMECHANGED: {
-        const std::scoped_lock held{record.lock};
+        const Locked held{record.lock};
         ThemeReset(record.windowTheme, ThemeClass::Window);
         ThemeReset(record.menuTheme, ThemeClass::Menu);
         record.windowTheme = record.menuTheme = nullptr;
@@ -107,7 +113,7 @@ LRESULT CALLBACK OwnerWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
 HWND EnsureWindow()
 {
     MenuOwnerWindow& record = Owner();
-    const std::scoped_lock held{record.lock};
+    const Locked held{record.lock};
     // The window goes with the thread that made it.
     if (record.window && IsWindow(record.window))
         return record.window;
@@ -139,7 +145,7 @@ void ReleaseMenuOwner()
     menuStyleObject = nullptr;
     if (MenuOwner* owner = std::exchange(record.owner, nullptr))
         owner->Delete();
-    const std::scoped_lock held{record.lock};
+    const Locked held{record.lock};
     ThemeClose(std::exchange(record.menuTheme, nullptr));
     ThemeClose(std::exchange(record.windowTheme, nullptr));
     if (const HWND window = std::exchange(record.window, nullptr); window && IsWindow(window) && !DestroyWindow(window))
@@ -171,7 +177,7 @@ HTHEME MenuThemeHandle()
     MenuOwnerWindow& record = Owner();
     if (!EnsureWindow())
         return nullptr;
-    const std::scoped_lock held{record.lock};
+    const Locked held{record.lock};
     if (!record.menuThemeTried) {
         record.menuThemeTried = true;
         record.menuTheme =
@@ -186,7 +192,7 @@ int MenuBarExtraWidth()
     const HWND window = EnsureWindow();
     if (!window)
         return 0;
-    const std::scoped_lock held{record.lock};
+    const Locked held{record.lock};
     // The probe talks to the window, which only its own thread may do while holding the lock; other threads take
     // what it found last.
     if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId())
@@ -227,7 +233,7 @@ MenuOwner::MenuOwner()
 
 MenuOwner::MenuOwner(const MenuOwner& source) : owned_{true}
 {
-    const std::scoped_lock held{RefreshLock()};
+    const Locked held{RefreshLock()};
     custom_ = source.custom_;
     ChooseStyle(source.style_.get());
 }
@@ -285,7 +291,7 @@ BackgroundBrush* MenuOwner::Brush(std::int32_t index)
 
 void MenuOwner::SetTextColour(std::int32_t index, std::int32_t colour)
 {
-    const std::scoped_lock held{RefreshLock()};
+    const Locked held{RefreshLock()};
     if (style_->SetTextColour(index, colour))
         Changed();
 }
@@ -297,7 +303,7 @@ std::int32_t MenuOwner::TextColour(std::int32_t index)
 
 void MenuOwner::SetFlatMode(std::int32_t mode)
 {
-    const std::scoped_lock held{RefreshLock()};
+    const Locked held{RefreshLock()};
     if (style_->SetFlatMode(mode)) {
         Changed();
         style_->RefreshColours();
@@ -311,7 +317,7 @@ std::int32_t MenuOwner::FlatMode()
 
 void MenuOwner::SetAlignAccelerators(std::uint8_t on)
 {
-    const std::scoped_lock held{RefreshLock()};
+    const Locked held{RefreshLock()};
     if (style_->SetAlignAccelerators(on != 0))
         Changed();
 }
@@ -323,7 +329,7 @@ std::uint8_t MenuOwner::AlignAccelerators()
 
 void MenuOwner::SetBarFillMode(std::int32_t mode)
 {
-    const std::scoped_lock held{RefreshLock()};
+    const Locked held{RefreshLock()};
     if (style_->SetBarFillMode(mode))
         Changed();
 }
@@ -335,7 +341,7 @@ std::int32_t MenuOwner::BarFillMode()
 
 void MenuOwner::SetMetric(std::int32_t index, std::int32_t value)
 {
-    const std::scoped_lock held{RefreshLock()};
+    const Locked held{RefreshLock()};
     if (custom_ && style_->SetMetric(index, value))
         Changed();
 }
@@ -347,7 +353,7 @@ std::int32_t MenuOwner::Metric(std::int32_t index)
 
 void MenuOwner::SetLineStyle(std::uint8_t style)
 {
-    const std::scoped_lock held{RefreshLock()};
+    const Locked held{RefreshLock()};
     if (style_->SetLineStyle(style))
         Changed();
 }
@@ -360,7 +366,7 @@ std::uint8_t MenuOwner::LineStyle()
 void MenuOwner::SetCustom(std::uint8_t on)
 {
     {
-        const std::scoped_lock held{RefreshLock()};
+        const Locked held{RefreshLock()};
         if (custom_ == (on != 0))
             return;
         custom_ = on != 0;
@@ -371,7 +377,7 @@ void MenuOwner::SetCustom(std::uint8_t on)
 
 std::uint8_t MenuOwner::IsCustom()
 {
-    const std::scoped_lock held{RefreshLock()};
+    const Locked held{RefreshLock()};
     return custom_;
 }
 
@@ -383,7 +389,7 @@ std::uint8_t MenuOwner::ThemeAvailable()
 void MenuOwner::SetUseColours(std::uint8_t on)
 {
     {
-        const std::scoped_lock held{RefreshLock()};
+        const Locked held{RefreshLock()};
         if (style_->UseColours() == (on != 0))
             return;
         if (!on)
@@ -416,7 +422,7 @@ std::int32_t MenuOwner::ChangeCount()
 
 void MenuOwner::Refresh()
 {
-    const std::scoped_lock held{RefreshLock()};
+    const Locked held{RefreshLock()};
     const std::int32_t changes = changes_;
     if (changes == applied_)
         return;

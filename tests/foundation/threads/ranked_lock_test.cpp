@@ -134,6 +134,26 @@ TEST_F(RankedLockDeathTest, StopsAtATakeOutOfOrderNamingBothLocks)
                  "taking \"the MDI mutex\" \\(rank " + RankText(LockRank::Mdi) + "\\) while holding \"the table\"");
 }
 
+// A try gives up rather than wait, so it may take a lock ranked before one held; what is then taken under the lock it
+// took is held to that lock's rank.
+TEST_F(RankedLockDeathTest, HoldsATryToNoOrderButWhatIsTakenUnderIt)
+{
+    RankedLock later{LockRank::FrameBars, "the later"};
+    RankedLock earlier{LockRank::Mdi, "the earlier"};
+    {
+        const Locked holding{later};
+        ASSERT_TRUE(earlier.try_lock());
+        earlier.unlock();
+    }
+    const auto takeUnderATry = [&] {
+        ASSERT_TRUE(later.try_lock());
+        const Locked taking{earlier};
+    };
+    EXPECT_DEATH(takeUnderATry(), "taking \"the earlier\" \\(rank " + RankText(LockRank::Mdi) +
+                                      "\\) while holding \"the later\" \\(rank " + RankText(LockRank::FrameBars) +
+                                      "\\)");
+}
+
 #else
 
 TEST(RankedLock, ChecksNoOrderInTheReleaseBuild)

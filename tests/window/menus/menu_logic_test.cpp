@@ -10,6 +10,8 @@
 
 #include "foundation/support/owned.h"
 #include "foundation/support/scopes.h"
+#include "foundation/sync/locked.h"
+#include "foundation/threads/ranked_lock.h"
 #include "support/caught_diagnostics.h"
 #include "support/import_diversion.h"
 
@@ -508,6 +510,38 @@ TEST(MenuOwner, ACloneLivesUntilItsLastRelease)
     EXPECT_EQ(copy->Release(), 1);
     EXPECT_EQ(copy->Release(), 0);
 }
+
+#ifdef MORVANE_CHECKED
+// A rebuild of the style opens the menu's theme under the owner's window, and the painters copy the style in force
+// under a lock of its own, ranked last but the text layout's. A thread that takes one of them under a lock ranked at or
+// after it stops the checked build, naming both.
+using MenuOwnerDeathTest = testing::Test;
+
+TEST_F(MenuOwnerDeathTest, ItsLocksAreTakenInTheOrderOfTheirRanks)
+{
+    struct Row {
+        LockRank holding;
+        void (*take)(MenuOwner&);
+        const char* taken;
+    };
+    MenuOwner& owner = *MenuOwnerInstance();
+    for (const Row& row : {
+             Row{LockRank::MenuOwnerWindow, [](MenuOwner& style) { style.SetFlatMode(style.FlatMode()); },
+                 "the rebuilding of the menu style"},
+             Row{LockRank::MenuStyle, [](MenuOwner&) { MenuThemeHandle(); }, "the menu owner's window"},
+             Row{LockRank::TextLayout, [](MenuOwner& style) { style.FlatMode(); }, "the menu style in force"},
+         }) {
+        SCOPED_TRACE(row.taken);
+        const auto takeUnder = [&] {
+            RankedLock lock{row.holding, "the test's lock"};
+            const Locked held{lock};
+            row.take(owner);
+        };
+        EXPECT_DEATH(takeUnder(), std::string{"Lock order broken: taking \""} + row.taken +
+                                      "\" \\(rank \\d+\\) while holding \"the test's lock\"");
+    }
+}
+#endif
 
 TEST(MeasuringMenuItems, ClassicSizesFollowTheMetrics)
 {
