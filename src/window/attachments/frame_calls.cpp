@@ -90,7 +90,6 @@ WaitEnd WaitForFrame(LPARAM number, CallState seen, unsigned walksSeen, DWORD li
 
 FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call, DWORD patience)
 {
-    patience = std::min(patience, frameCallHangBound);
     if (GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId())
         return {FrameCallEnd::Ran, call()};
     const LPARAM number = EnterHanded(frame, std::move(call));
@@ -103,6 +102,7 @@ FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call, DWORD pat
         LeaveHanded(number);
     }};
     const DWORD start = GetTickCount();
+    bool reported = false;
     for (;;) {
         const unsigned walksSeen = walksEnded.load();
         const CallState state = StateOf(number);
@@ -110,19 +110,33 @@ FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call, DWORD pat
             break;
         const DWORD spent = GetTickCount() - start;
         if (state == CallState::Waiting && spent >= patience) {
-            if (patience == frameCallHangBound)
-                WslDebug$Diagnostic("Error: the frame's thread did not come to a call in %lu ms\r\n", spent);
             SettleHanded(number);
             continue;
         }
         // Delivered as a sent message, which the frame's thread answers in its waits as well as in its loops. A call
         // that the frame's thread put off inside a walk is handed again once the walk is over.
         if (state == CallState::Waiting && !SendNotifyMessageA(frame, QUERY_FRAMECALL, 0, number)) {
+            if (IsWindow(frame))
+                WslDebug$Diagnostic("Error: a call could not be handed to the frame's thread\r\n");
             SettleHanded(number);
             continue;
         }
-        // A call that runs is waited for to its end, however long: it may refer to this thread's stack.
-        WaitForFrame(number, state, walksSeen, state == CallState::Running ? INFINITE : patience - spent);
+        // A call that runs is waited for to its end, however long: it may refer to this thread's stack. One that waits
+        // for the frame's thread waits until that thread comes to it, or the caller's patience ends; the bound only
+        // makes this thread look whether the frame's window is still there, and report once that it is stuck.
+        if (state == CallState::Running) {
+            WaitForFrame(number, state, walksSeen, INFINITE);
+            continue;
+        }
+        const DWORD limit = patience == INFINITE ? otherThreadHangBound : patience - spent;
+        if (WaitForFrame(number, state, walksSeen, limit) != WaitEnd::LimitReached || patience != INFINITE)
+            continue;
+        // A frame's thread that ended took its window with it, without the window hearing of it.
+        if (!IsWindow(frame))
+            SettleHanded(number);
+        else if (!std::exchange(reported, true))
+            WslDebug$Diagnostic("Error: the frame's thread has not come to a call in %lu ms; the call waits on\r\n",
+                                GetTickCount() - start);
     }
     const std::scoped_lock held{handedLock};
     const HandedCall& handed = *FindHanded(number);
@@ -130,7 +144,7 @@ FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call, DWORD pat
         return {FrameCallEnd::Ran, handed.result};
     if (!IsWindow(frame) || frame == endedFrame)
         return {FrameCallEnd::FrameGone};
-    return {patience == frameCallHangBound ? FrameCallEnd::Overdue : FrameCallEnd::NotBegun};
+    return {FrameCallEnd::NotBegun};
 }
 
 void RunFrameCall(LPARAM number)

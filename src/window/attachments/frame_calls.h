@@ -7,11 +7,6 @@
 
 #include <functional>
 
-// How long a thread waits at most for the frame's thread to run a call that it handed over, against a hang only: the
-// frame's thread runs the call as soon as it answers sent messages, which it does in its message loop, in the system's
-// modal loops and in every wait of the library's, so only a frame's thread that is stuck keeps a caller that long.
-constexpr DWORD frameCallHangBound = 60000;
-
 // How long a caller that has another way to get its work done, by posting it to the frame, waits for the frame's
 // thread to begin a call before it takes that way: a frame that is busy, or that waits for the program's thread lock
 // which the caller holds, would otherwise hold up every resize of every MDI window. Either way the work runs on the
@@ -21,8 +16,8 @@ constexpr DWORD frameAnswerLimit = 250;
 enum class FrameCallEnd {
     Ran,       // on the frame's thread, which answered its result
     FrameGone, // no frame any more, so no thread draws its bar: the caller may do the work itself
-    NotBegun,  // the frame's thread had not begun the call within the caller's patience; it never runs
-    Overdue,   // the frame's thread stayed stuck past frameCallHangBound, which is reported as an error; not run
+    NotBegun,  // the frame's thread had not begun the call within the caller's patience, or the call could not be
+               // handed to it; it never runs
 };
 
 struct FrameCall {
@@ -40,9 +35,12 @@ struct FrameCall {
 // it comes to it once the walk is over. The call may refer to the caller's stack: the frame's thread runs it only
 // while its caller waits, and a caller that is unwound out of its wait, by a message that it answered, lets the
 // unwinding go on only once the call has either run or can no longer begin.
+// The frame's thread runs a call as soon as it answers sent messages, so only a frame's thread that is stuck keeps a
+// caller past otherThreadHangBound (foundation/threads/cross_thread_wait.h): the caller then reports it once in the
+// diagnostic log and waits on. Only a frame whose window has gone ends the wait.
 // With `patience`, a call that the frame's thread has not begun within that many milliseconds is not run, and that is
 // no error: for a caller that posts its work to the frame instead.
-FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call, DWORD patience = frameCallHangBound);
+FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call, DWORD patience = INFINITE);
 
 // QUERY_FRAMECALL, on the frame's thread: runs the call numbered `number` if its thread still waits for it. Inside the
 // system's walk of a menu on this thread it runs none, and the waiting thread hands it again once the walk is over.

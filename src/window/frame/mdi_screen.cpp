@@ -17,6 +17,7 @@
 #include "window/screens/menu_refresh.h"
 #include "window/screens/window_module.h"
 
+#include <morvane/diagnostics.h>
 #include <morvane/errors.h>
 #include <morvane/exceptions.h>
 #include <morvane/field.h>
@@ -206,9 +207,17 @@ MdiPass::~MdiPass()
         SetEvent(NoPassRuns());
 }
 
+// A pass ends only when its thread ends it, so no time ends the wait: a pass that lasts otherThreadHangBound is taken
+// to hang, which is reported once, and the frame waits on.
 void MdiPass::WaitUntilNoneRuns()
 {
-    WaitAnsweringSentMessages(NoPassRuns(), {.waitingFor = "the MDI windows' passes under the MDI lock"});
+    const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false};
+    if (WaitAnsweringSentMessages(NoPassRuns(), options) != WaitEnd::LimitReached)
+        return;
+    WslDebug$Diagnostic(
+        "Error: the frame has waited %lu ms for an MDI window's pass under the MDI lock; it waits on\r\n",
+        otherThreadHangBound);
+    WaitAnsweringSentMessages(NoPassRuns());
 }
 
 void mdiscreen::Load(reportscreen* newOwner)

@@ -103,7 +103,8 @@ public:
     ~MdiPass();
     MdiPass(const MdiPass&) = delete;
 
-    // On the frame's thread.
+    // On the frame's thread. Waits for as long as a pass runs; one that runs past the bound against a hang is
+    // reported in the diagnostic log.
     static void WaitUntilNoneRuns();
 };
 

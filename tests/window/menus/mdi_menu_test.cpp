@@ -5,6 +5,8 @@
 #include "support/window/menu_style.h"
 #include "support/window/message_listener.h"
 #include "support/window/properties.h"
+#include "foundation/threads/cross_thread_wait.h"
+#include "support/caught_diagnostics.h"
 #include "window/attachments/frame_screen.h"
 #include "window/attachments/menu_support.h"
 
@@ -454,6 +456,47 @@ TEST(MdiMenus, AWindowsChangesOfTheShownBarWaitForAFrameThatIsAway)
     EXPECT_EQ(offThread, std::vector<std::string>{});
     EXPECT_GT(count, 0u);
     EXPECT_GT(handed.Count(), before);
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
+// A frame whose thread stays away past the bound against a hang does not lose the change: the window's thread
+// reports the wait once and waits on, and the frame makes the change when it comes back, so that the bar it shows
+// and the window's model of it agree.
+TEST(MdiMenus, AChangeOfTheShownBarWaitsOnForTheFramePastTheBoundAgainstAHang)
+{
+    const Opened frame{FrameOfFile(), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(Item("&One", Feq(21))))};
+    const HMENU shown = BarShownByFrame(frame->hwnd, child);
+    ASSERT_NE(shown, nullptr);
+    const FrameCallsHanded handed;
+    ASSERT_TRUE(handed.Diverted());
+    FrameMenuChanges changes{frame->hwnd};
+    ASSERT_TRUE(changes.Diverted());
+    CaughtDiagnostics log{"frame_call_hang.log"};
+    std::atomic<bool> started = false, away = false, done = false;
+    child.RunOnThread([&] {
+        started = true;
+        while (!away.load())
+            Sleep(1);
+        Set(21, Prop::Text, "&Changed");
+        done = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return started.load(); }));
+    away = true;
+    ASSERT_TRUE(Eventually([&] { return handed.WhileAway() > 0; }));
+    // The frame's thread is away from its messages past the bound. No event shows that the change is not made, so
+    // this is a pause; a busy machine can only make the check weaker.
+    Sleep(otherThreadHangBound + 2000);
+    EXPECT_FALSE(done.load()) << "the change ended without the frame";
+    handed.Back();
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
+    const auto [offThread, count] = changes.Take(GetCurrentThreadId());
+    EXPECT_EQ(offThread, std::vector<std::string>{});
+    EXPECT_GT(count, 0u) << "the change was dropped";
+    const std::string reported = log.Text();
+    EXPECT_NE(reported.find("has not come to a call"), std::string::npos) << reported;
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
