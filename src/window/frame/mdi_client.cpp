@@ -253,13 +253,17 @@ LRESULT ApplicationFrame::ClientMessage(HWND hwnd, UINT id, WPARAM wParam, LPARA
 
 // A window that another thread is destroying may be out of the client's list of children and not yet freed, and on
 // some window servers a list of the children made then never ends; so such a message waits until no thread destroys
-// windows. The scroll bars' messages come again once the turn is free. What a program asks for, the next child, tile
-// or cascade, waits for the turn here, so that its answer and its effect are there when the call returns.
+// windows. The scroll bars' messages come again once the turn is free. What the frame's own thread asks for, the next
+// child, tile or cascade, waits for the turn here, so that its answer and its effect are there when the call returns.
+// Sent from another thread, that may hold the turn (a plain child's procedure, say, that cascades the others as its
+// window is destroyed) and waits for this answer: it only tries the turn, and what it asks for comes once the turn is
+// free.
 LRESULT ApplicationFrame::ListChildren(const WINMSG& msg)
 {
     const bool askedByProgram = msg.msg == WM_MDINEXT || msg.msg == WM_MDITILE || msg.msg == WM_MDICASCADE;
-    const DestroyTurn turn{askedByProgram ? DestroyTurn::Wait::Yes : DestroyTurn::Wait::No};
-    if (!turn.Held() && !askedByProgram) {
+    const DestroyTurn::Wait wait = askedByProgram ? WaitUnlessAnswering() : DestroyTurn::Wait::No;
+    const DestroyTurn turn{wait};
+    if (!turn.Held() && wait == DestroyTurn::Wait::No) {
         PostWhenNoneDestroys(msg.hwnd, msg.msg, msg.wParam, msg.lParam);
         return 0;
     }

@@ -551,12 +551,21 @@ POINT PlaceInParent(HWND window)
     return {place.left, place.top};
 }
 
-// Tiling and cascading list the client's children too; asked for while another thread destroys a window, they wait
-// until it is gone, and are done when the call returns.
-TEST(MdiThreads, ATileOrCascadeAskedForWhileAnotherThreadDestroysAWindowIsDoneWhenTheCallReturns)
+// Tiling and cascading list the client's children too. Asked for on the frame's thread while another thread destroys a
+// window, they wait until it is gone, and are done when the call returns. Asked for from another thread, which may be
+// the one that destroys a window (see TheFrameAnswersACascadeThatAThreadDestroyingAWindowSends), they are answered
+// without waiting, and done once no thread destroys a window.
+TEST(MdiThreads, ATileOrCascadeAskedForWhileAnotherThreadDestroysAWindowIsDoneOnceItIsGone)
 {
     constexpr DWORD heldFor = 300;
-    for (const UINT asked : {UINT{WM_MDITILE}, UINT{WM_MDICASCADE}}) {
+    struct Row {
+        UINT asked;
+        bool fromFrameThread;
+    };
+    for (const Row row :
+         {Row{WM_MDITILE, true}, Row{WM_MDICASCADE, true}, Row{WM_MDITILE, false}, Row{WM_MDICASCADE, false}}) {
+        SCOPED_TRACE(std::string{row.asked == WM_MDITILE ? "tile" : "cascade"} +
+                     (row.fromFrameThread ? " from the frame's thread" : " from another thread"));
         const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
         Play({});
         const HWND client = MdiClientOf(frame->hwnd);
@@ -568,23 +577,29 @@ TEST(MdiThreads, ATileOrCascadeAskedForWhileAnotherThreadDestroysAWindowIsDoneWh
         going.Finish();
         ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
 
-        std::atomic<bool> answered = false;
-        POINT placeOnReturn{-1, -1};
-        std::thread asker{[&] {
-            SendMessageA(client, asked, 0, 0);
-            placeOnReturn = PlaceInParent(staying.Hwnd());
-            answered = true;
-        }};
         std::thread letter{[] {
             Sleep(heldFor);
             HeldInLastMessage::LetGo();
         }};
-        EXPECT_TRUE(PumpUntil([&] { return answered.load(); }));
-        asker.join();
+        if (row.fromFrameThread) {
+            SendMessageA(client, row.asked, 0, 0);
+            const POINT placeOnReturn = PlaceInParent(staying.Hwnd());
+            EXPECT_EQ(placeOnReturn.x, 0);
+            EXPECT_EQ(placeOnReturn.y, 0);
+        } else {
+            std::atomic<bool> answered = false;
+            std::thread asker{[&] {
+                SendMessageA(client, row.asked, 0, 0);
+                answered = true;
+            }};
+            EXPECT_TRUE(PumpUntil([&] { return answered.load(); }));
+            asker.join();
+            EXPECT_TRUE(PumpUntil([&] {
+                const POINT place = PlaceInParent(staying.Hwnd());
+                return place.x == 0 && place.y == 0;
+            }));
+        }
         letter.join();
-        const char* name = asked == WM_MDITILE ? "tile" : "cascade";
-        EXPECT_EQ(placeOnReturn.x, 0) << name;
-        EXPECT_EQ(placeOnReturn.y, 0) << name;
         EXPECT_TRUE(PumpUntil([&] { return going.Ended(); }));
     }
 }
@@ -1155,6 +1170,49 @@ TEST(MdiThreads, TheFrameClosesPromptlyWithAPlainChildOnAnotherThread)
         EXPECT_TRUE(PumpUntil([&] { return thread.ended.load(); }));
         UnregisterClassA(plainClass.lpszClassName, plainClass.hInstance);
     }
+}
+
+// A plain child whose procedure cascades the other children as its window goes: its thread holds the turn to destroy
+// windows then, and waits for the frame's answer. The limit only ends a wait that would otherwise hang.
+std::atomic<bool> cascadeAnswered = false;
+
+LRESULT CALLBACK CascadingAsItGoesProcedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    if (id == WM_DESTROY) {
+        DWORD_PTR answer = 0;
+        cascadeAnswered =
+            SendMessageTimeoutA(GetParent(window), WM_MDICASCADE, 0, 0, SMTO_NORMAL, hangBound, &answer) != 0;
+    }
+    return DefMDIChildProcA(window, id, wParam, lParam);
+}
+
+// The frame answers a message that lists the client's children, sent from a thread that destroys a window, without
+// waiting for that thread's turn to destroy windows.
+TEST(MdiThreads, TheFrameAnswersACascadeThatAThreadDestroyingAWindowSends)
+{
+    auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
+    Play({});
+    const HWND client = MdiClientOf((*frame)->hwnd);
+    WNDCLASSA plainClass{};
+    plainClass.lpfnWndProc = CascadingAsItGoesProcedure;
+    plainClass.hInstance = GetModuleHandleA(nullptr);
+    plainClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+    plainClass.lpszClassName = "CascadingThreadChild";
+    RegisterClassA(&plainClass);
+    cascadeAnswered = false;
+    std::atomic<HWND> plain = nullptr;
+    LanguageThread thread{[&] {
+        plain = CreateMDIWindowA(plainClass.lpszClassName, "Plain", WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 10, 10, 150,
+                                 100, client, plainClass.hInstance, 0);
+        PumpUntil([&] { return !IsWindow(plain.load()); });
+    }};
+    ASSERT_TRUE(PumpUntil([&] { return plain.load() != nullptr; }));
+
+    frame.reset();
+    EXPECT_FALSE(IsWindow(plain.load()));
+    EXPECT_TRUE(PumpUntil([&] { return thread.ended.load(); }));
+    EXPECT_TRUE(cascadeAnswered.load()) << "the frame waited for the turn of the thread that sent it";
+    UnregisterClassA(plainClass.lpszClassName, plainClass.hInstance);
 }
 
 // The frame has a plain child of another thread destroyed by that thread, which, as every thread that destroys
