@@ -3,6 +3,7 @@
 #include "foundation/support/scopes.h"
 #include "window/activation/activation_sync.h"
 #include "window/attachments/menu_support.h"
+#include "window/attachments/window_services.h"
 #include "window/frame/application_frame.h"
 #include "window/frame/mdi_screen.h"
 #include "window/screens/caption_icon.h"
@@ -58,7 +59,7 @@ void mdiscreen::HandleMessage(WINMSG& msg)
     case WM_MDIACTIVATE:
         if (!OnMdiActivate(msg))
             return msg.Answer();
-        return;
+        break;
     case WM_ACTIVATE: {
         if (closing)
             return msg.Answer();
@@ -347,6 +348,11 @@ void mdiscreen::Deactivate(HWND next)
     }
     if (raiseResize)
         --resizeDepth;
+    // The frame's site may be gone or another by the time this window is activated again: it asks the one it told.
+    if (EmbeddedSite* site = frame->embeddedSite) {
+        rememberedSite = site;
+        site->Activate(false);
+    }
     WinActivationSync::Instance().WindowDeactivated(this);
 }
 
@@ -356,6 +362,7 @@ void mdiscreen::Activate()
     if (closing)
         return;
     guard = true;
+    const Finally unguard{[this] { guard = false; }};
     const bool maximized = maxState == MaxState::SafeMaximized || maxState == MaxState::Maximized;
     if ((maximized || (frame->ChildrenMaximized() && (StyleOf(hwnd) & WS_MAXIMIZEBOX))) && IsWindowEnabled(hwnd) &&
         (frame->cycling || !minimizePending)) {
@@ -383,9 +390,10 @@ void mdiscreen::Activate()
     }
     if (!applicationPalette && palette)
         palette->OnPaletteMessage(systemSettings.frameWindow, this);
+    if (EmbeddedSite* site = std::exchange(rememberedSite, nullptr))
+        site->Activate(true);
     if (const HKL wanted = keyboardLayout; wanted && wanted != GetKeyboardLayout(0))
         ActivateKeyboardLayout(wanted, 0);
-    guard = false;
 }
 
 void mdiscreen::ReportActivationAgain(ActivationReport report)
@@ -439,6 +447,5 @@ bool mdiscreen::OnChildActivate(WINMSG& msg)
         }
     }
     frame->UnfreezeMenu(frozen, activated);
-    msg.Answer();
-    return false;
+    return true;
 }

@@ -236,6 +236,7 @@ void mdiscreen::Load(reportscreen* newOwner)
     hook = nullptr;
     internalMove = safeSize = resizeDepth = 0;
     minimizePending = restoring = guard = false;
+    rememberedSite = nullptr;
 
     const Dwindow* record = LoadDescription();
     RegisterWindowClass(MdiChildWindowProc);

@@ -50,6 +50,8 @@ private:
     void OnWindowPosChanging(WINDOWPOS& position);
     void OnWindowPosChanged(WINMSG& msg);
     bool CheckSize(WINMSG& msg);
+    // WM_MDIACTIVATE and WM_CHILDACTIVATE: false ends the message with 0; true lets the window's own handling follow
+    // the answer given.
     bool OnMdiActivate(WINMSG& msg);
     void Deactivate(HWND next);
     void Activate();
