@@ -92,6 +92,17 @@ void NoteLockReleased([[maybe_unused]] const void* lock)
 #endif
 }
 
+void NoteLockKeptApart([[maybe_unused]] LockRank apart, [[maybe_unused]] const RankedLock& lock)
+{
+#ifdef MORVANE_CHECKED
+    for (int at = 0; at < held.count; ++at) {
+        const HeldLock& other = held.locks[at];
+        if (other.rank == apart)
+            Fail("taking", lock.Name(), static_cast<int>(lock.Rank()), other.name, static_cast<int>(other.rank));
+    }
+#endif
+}
+
 RankedLock::~RankedLock()
 {
     Discard(wake_.load());

@@ -36,6 +36,11 @@ void NoteLockTaking(const void* lock, LockRank rank, const char* name);
 void NoteLockTaken(const void* lock, LockRank rank, const char* name);
 void NoteLockReleased(const void* lock);
 
+class RankedLock;
+// For a lock that is never to be held together with the locks of another rank, in whichever order: the checked build
+// stops the process, naming both, when the thread that is about to take it holds one of that rank.
+void NoteLockKeptApart(LockRank apart, const RankedLock& lock);
+
 // A lock that one thread holds at a time, any number of times over. A thread that has to wait for it answers the
 // messages sent to it meanwhile (foundation/threads/cross_thread_wait.h). Held across a call that can raise or that
 // runs the program's code, it is held through Locked<> (foundation/sync/locked.h):  const Locked held{barsLock};

@@ -97,6 +97,52 @@ bool NeitherMinimizedNorMaximized(HWND child)
     return !IsIconic(child) && !IsZoomed(child);
 }
 
+// An MDI child that the program made itself, with a window class of its own: it does not answer the frame's messages
+// of the maximize protocol, so the frame does for it what a window of the library does in its answer, keeping its
+// normal rectangle in the placement table.
+bool IsPlainChild(HWND child)
+{
+    return !OwnClassObject(child);
+}
+
+// The eligible plain children in the client. They are listed from the system's list, and so only while no other thread
+// destroys a window (see ClientChildren); the frame gets here as it answers a child that holds the MDI lock, or inside
+// the system's placing of the client, where it may not wait for that, and a group operation that finds the turn taken
+// leaves them as they are.
+std::vector<HWND> PlainChildren(HWND client, HWND excluded)
+{
+    std::vector<HWND> children = ClientChildren(client, DestroyTurn::Wait::No).value_or(std::vector<HWND>{});
+    std::erase_if(children,
+                  [excluded](HWND child) { return child == excluded || !IsPlainChild(child) || !IsEligible(child); });
+    return children;
+}
+
+// QUERY_SAFEMAXIMIZE: fills the client as the system would maximize it, without the system's maximize, whose caption
+// buttons go with the active child alone.
+void SafeMaximizePlain(HWND child)
+{
+    if (!NormalRect(nullptr, child))
+        return;
+    MINMAXINFO limits{};
+    SendMessageA(child, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    SetWindowPos(child, nullptr, limits.ptMaxPosition.x, limits.ptMaxPosition.y, limits.ptMaxSize.x, limits.ptMaxSize.y,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// QUERY_SAFERESTORE and QUERY_MDIRESTORE: back to the normal rectangle kept for it, which is then forgotten, so that
+// the next maximize keeps the rectangle of then. One that the system maximized before any was kept has the system's.
+void RestorePlain(HWND child)
+{
+    const std::optional<RECT> normal = NormalRect(nullptr, child);
+    if (!normal) {
+        if (IsZoomed(child) || IsIconic(child))
+            ShowWindow(child, SW_RESTORE);
+        return;
+    }
+    RestoreToNormal(child, *normal);
+    ForgetPlacement(child);
+}
+
 bool IsOtherLiveThreadsChild(HWND child)
 {
     return GetWindowThreadProcessId(child, nullptr) != GetCurrentThreadId() && IsLiveThreadWindow(child);
@@ -298,6 +344,14 @@ void ApplicationFrame::OnClientPositionChanged(WINMSG& msg)
             }
             if (active && active != hwnd && !IsIconic(active) && (StyleOf(active) & WS_MAXIMIZEBOX))
                 SendMessageA(active, QUERY_MDIRESIZEMAX, 0, reinterpret_cast<LPARAM>(&change));
+            // The system sizes a maximized plain child itself; the others grow as the library's windows do.
+            for (const HWND child : PlainChildren(clientHwnd, active)) {
+                if (NeitherMinimizedNorMaximized(child)) {
+                    const RECT rect = RectInMdiClient(child);
+                    SetWindowPos(child, nullptr, 0, 0, Width(rect) + change.width, Height(rect) + change.height,
+                                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+                }
+            }
             clientSize = now;
         }
     } else if (!IsIconic(hwnd)) {
@@ -402,16 +456,28 @@ void ApplicationFrame::OnClientErase(WINMSG& msg)
 void ApplicationFrame::BroadcastPreMax() const
 {
     Broadcast(clientHwnd, nullptr, QUERY_MDIPREMAX, NeitherMinimizedNorMaximized);
+    for (const HWND child : PlainChildren(clientHwnd, nullptr)) {
+        if (NeitherMinimizedNorMaximized(child))
+            NormalRect(nullptr, child);
+    }
 }
 
 void ApplicationFrame::BroadcastSafeMaximize(HWND excluded) const
 {
     Broadcast(clientHwnd, excluded, QUERY_SAFEMAXIMIZE, NeitherMinimizedNorMaximized);
+    for (const HWND child : PlainChildren(clientHwnd, excluded)) {
+        if (NeitherMinimizedNorMaximized(child))
+            SafeMaximizePlain(child);
+    }
 }
 
 void ApplicationFrame::BroadcastSafeRestore(HWND excluded) const
 {
     Broadcast(clientHwnd, excluded, QUERY_SAFERESTORE, [](HWND other) { return !IsIconic(other); });
+    for (const HWND child : PlainChildren(clientHwnd, excluded)) {
+        if (!IsIconic(child))
+            RestorePlain(child);
+    }
 }
 
 void ApplicationFrame::OnMaximizeChild(WINMSG& msg)
@@ -419,6 +485,11 @@ void ApplicationFrame::OnMaximizeChild(WINMSG& msg)
     const HWND child = reinterpret_cast<HWND>(msg.wParam);
     if (closing)
         return msg.Answer();
+    // A plain child does not answer QUERY_MDIMAXIMIZE: the system maximizes it, from the rectangle kept for it.
+    if (childrenMaximized && IsPlainChild(child)) {
+        NormalRect(nullptr, child);
+        return msg.Answer(CallClient(msg));
+    }
     // The child runs these in its own loop: delivered as sent messages, they could reach it while it answers another
     // child that holds the MDI lock, and it would wait for that lock for ever.
     if (childrenMaximized) {
@@ -444,12 +515,19 @@ void ApplicationFrame::OnRestoreChild(WINMSG& msg)
     msg.Answer();
     if (closing || (!IsZoomed(child) && !IsIconic(child)))
         return;
+    const bool plain = IsPlainChild(child);
     if (child != ActiveChildHwnd()) {
-        PostMessageA(child, QUERY_MDIRESTORE, 0, 0);
+        if (plain)
+            RestorePlain(child);
+        else
+            PostMessageA(child, QUERY_MDIRESTORE, 0, 0);
         return;
     }
     BroadcastSafeRestore(child);
-    SendMessageA(child, QUERY_SAFERESTORE, 0, 0);
+    if (plain)
+        RestorePlain(child);
+    else
+        SendMessageA(child, QUERY_SAFERESTORE, 0, 0);
     if (!IsZoomed(child)) {
         childrenMaximized = false;
         if (screen* window = OpenMdiWindow(child))

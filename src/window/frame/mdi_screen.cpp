@@ -175,8 +175,42 @@ RECT RectInMdiClient(HWND child)
     return rect;
 }
 
+std::optional<RECT> NormalRect(const mdiscreen* window, HWND child)
+{
+    if (!window) {
+        const std::scoped_lock held{WindowListMutex()};
+        if (const screen* object = OwnClassObject(child); object && object->IsMDIChild())
+            return static_cast<const mdiscreen*>(object)->normalRect;
+    } else {
+        return window->normalRect;
+    }
+    // Read before the lock, which is held over the table alone.
+    const bool normal = !IsZoomed(child) && !IsIconic(child);
+    const RECT now = normal ? RectInMdiClient(child) : RECT{};
+    NoteLockKeptApart(LockRank::Mdi, placementLock);
+    const std::scoped_lock held{placementLock};
+    if (const auto kept = MdiPlacementTable.find(child); kept != MdiPlacementTable.end())
+        return kept->second;
+    if (!normal)
+        return std::nullopt;
+    MdiPlacementTable.emplace(child, now);
+    return now;
+}
+
+void RestoreToNormal(HWND child, const RECT& normal)
+{
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    GetWindowPlacement(child, &placement);
+    placement.rcNormalPosition = normal;
+    placement.showCmd = IsWindowVisible(child) ? SW_RESTORE : SW_HIDE;
+    placement.flags &= ~WPF_RESTORETOMAXIMIZED;
+    SetWindowPlacement(child, &placement);
+}
+
 void ForgetPlacement(HWND child)
 {
+    NoteLockKeptApart(LockRank::Mdi, placementLock);
     const std::scoped_lock held{placementLock};
     MdiPlacementTable.erase(child);
 }
@@ -549,13 +583,7 @@ void mdiscreen::SafeRestore()
 {
     ++internalMove;
     ++safeSize;
-    WINDOWPLACEMENT placement{};
-    placement.length = sizeof placement;
-    GetWindowPlacement(hwnd, &placement);
-    placement.rcNormalPosition = normalRect;
-    placement.showCmd = IsWindowVisible(hwnd) ? SW_RESTORE : SW_HIDE;
-    placement.flags &= ~WPF_RESTORETOMAXIMIZED;
-    SetWindowPlacement(hwnd, &placement);
+    RestoreToNormal(hwnd, *NormalRect(this, hwnd));
     Relayout();
     maxState = MaxState::Normal;
     --safeSize;

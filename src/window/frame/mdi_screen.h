@@ -6,6 +6,7 @@
 #include "window/procedures/winscreen.h"
 
 #include <atomic>
+#include <optional>
 
 class ApplicationFrame;
 
@@ -121,5 +122,14 @@ void RunMdiDefault(WPARAM wParam, LPARAM lParam);
 
 // The rectangle of a child of the MDI client, in the MDI client.
 RECT RectInMdiClient(HWND child);
-// The MDI client's children that are no windows of the library keep their normal rectangle here.
+// The normal rectangle of a child of the MDI client, in the MDI client: the one that an MDI window of the library
+// saved, the given one's or the child's. A child that is none keeps its own in a table of the process: the first look
+// at such a child while it is neither maximized nor minimized keeps its rectangle of then, and later looks answer that
+// one until it is forgotten. A child that has none kept answers nothing. Not for a thread that holds the MDI lock,
+// which the table's lock is never held with: the checked build stops such a thread.
+std::optional<RECT> NormalRect(const mdiscreen* window, HWND child);
+// Puts a child of the MDI client back at its normal rectangle, as it is neither maximized nor minimized any more and is
+// not to be maximized again by a restore; a hidden one stays hidden.
+void RestoreToNormal(HWND child, const RECT& normal);
+// Forgets what the table keeps for a child that is no window of the library: it has been restored, or it goes.
 void ForgetPlacement(HWND child);

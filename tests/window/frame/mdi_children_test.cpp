@@ -1,4 +1,5 @@
-// What MDI windows ask of the objects that a companion library attaches to the frame, as they are activated.
+// MDI children without the library's window class among the library's own, and what the frame asks of the objects
+// that a companion library attaches to it as the children are activated.
 #include "window/frame/frame_support.h"
 
 #include "window/attachments/window_services.h"
@@ -15,6 +16,28 @@ namespace {
 
 using namespace decl;
 
+RECT InClient(HWND window)
+{
+    RECT rect;
+    GetWindowRect(window, &rect);
+    MapWindowPoints(nullptr, Wsl$GetHClient(), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+bool SameRect(const RECT& one, const RECT& other)
+{
+    return EqualRect(&one, &other) != FALSE;
+}
+
+// The whole client lies inside the window, as inside a maximized one.
+bool FillsClient(HWND window)
+{
+    RECT area;
+    GetClientRect(Wsl$GetHClient(), &area);
+    const RECT rect = InClient(window);
+    return rect.left <= 0 && rect.top <= 0 && rect.right >= area.right && rect.bottom >= area.bottom;
+}
+
 HWND ActiveChild()
 {
     return reinterpret_cast<HWND>(SendMessageA(Wsl$GetHClient(), WM_MDIGETACTIVE, 0, 0));
@@ -24,6 +47,85 @@ void Activate(HWND child)
 {
     SendMessageA(Wsl$GetHClient(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
     ASSERT_TRUE(PumpUntil([child] { return ActiveChild() == child; }));
+}
+
+LRESULT CALLBACK PlainProcedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    return DefMDIChildProcA(window, id, wParam, lParam);
+}
+
+// An MDI child that the program makes with a class of its own, on the frame's thread.
+class PlainChild {
+public:
+    PlainChild(int x, int y, int width, int height)
+    {
+        WNDCLASSA plainClass{};
+        plainClass.lpfnWndProc = PlainProcedure;
+        plainClass.hInstance = GetModuleHandleA(nullptr);
+        plainClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+        plainClass.lpszClassName = className;
+        RegisterClassA(&plainClass);
+        hwnd = CreateMDIWindowA(className, "Plain", WS_VISIBLE | WS_OVERLAPPEDWINDOW, x, y, width, height,
+                                Wsl$GetHClient(), plainClass.hInstance, 0);
+    }
+    ~PlainChild()
+    {
+        DestroyWindow(hwnd);
+        UnregisterClassA(className, GetModuleHandleA(nullptr));
+    }
+    PlainChild(const PlainChild&) = delete;
+
+    HWND hwnd;
+
+private:
+    static constexpr char className[] = "PlainMdiChild";
+};
+
+// The frame maximizes and restores a child that has no object of the library as it does its own: one that stays
+// behind a maximized child fills the client, also as the client grows, and each restore puts it back where it was
+// before that maximize.
+TEST(MdiPlainChildren, FillTheClientWhileTheChildrenAreMaximizedAndComeBackToTheirPlace)
+{
+    const Opened frame{Application("Frame", At(0, 0, 250, 200)), Mor$paopen};
+    Play({});
+    const HWND client = Wsl$GetHClient();
+    SetWindowPos(frame->hwnd, nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER);
+    MdiThread library{Window("Library", At(0, 0, 60, 40), Max, Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return library.Settled(); }));
+    const HWND own = library.Hwnd();
+    const RECT ownPlace = InClient(own);
+    const PlainChild plain{30, 40, 150, 100};
+    ASSERT_TRUE(plain.hwnd);
+    const RECT plainPlace = InClient(plain.hwnd);
+
+    Activate(own);
+    SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(own), 0);
+    ASSERT_TRUE(PumpUntil([&] { return IsZoomed(own) != FALSE; }));
+    // Behind the maximized child, not maximized itself.
+    const auto fillsBehind = [&](HWND behind, HWND maximized) {
+        return IsZoomed(maximized) && !IsZoomed(behind) && FillsClient(behind);
+    };
+    EXPECT_TRUE(PumpUntil([&] { return fillsBehind(plain.hwnd, own); })) << "behind a maximized child";
+    SetWindowPos(frame->hwnd, nullptr, 0, 0, 640, 480, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_TRUE(PumpUntil([&] { return FillsClient(own) && fillsBehind(plain.hwnd, own); })) << "as the client grows";
+    SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(own), 0);
+    EXPECT_TRUE(PumpUntil([&] { return !IsZoomed(own) && SameRect(InClient(plain.hwnd), plainPlace); }))
+        << "restored with the other child";
+
+    // Moved since, it comes back to where it was moved to; maximized itself, it has the others fill the client.
+    MoveWindow(plain.hwnd, 60, 20, 150, 100, TRUE);
+    const RECT moved = InClient(plain.hwnd);
+    Activate(plain.hwnd);
+    SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(plain.hwnd), 0);
+    ASSERT_TRUE(PumpUntil([&] { return IsZoomed(plain.hwnd) != FALSE; }));
+    EXPECT_TRUE(PumpUntil([&] { return fillsBehind(own, plain.hwnd); })) << "the library's child behind the plain one";
+    SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(plain.hwnd), 0);
+    EXPECT_TRUE(PumpUntil([&] {
+        return !IsZoomed(plain.hwnd) && SameRect(InClient(plain.hwnd), moved) && SameRect(InClient(own), ownPlace);
+    })) << "the plain child restored";
+
+    library.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return library.Ended(); }));
 }
 
 // Notes on which thread it was asked to deactivate or reactivate, in order.

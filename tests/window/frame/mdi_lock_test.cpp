@@ -10,7 +10,9 @@
 
 #include <windows.h>
 
+#include <array>
 #include <atomic>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -169,7 +171,42 @@ TEST(MdiLock, AnActivationThatMeetsItHeldIsCarriedOutLaterUnlessAnotherCameSince
     }
 }
 
+// A child that is no window of the library keeps the rectangle of the first look until it is forgotten; one that is
+// minimized at the first look has none.
+TEST(PlacementTable, KeepsAChildsFirstRectangleUntilItIsForgotten)
+{
+    const HWND window =
+        CreateWindowExA(0, "STATIC", "", WS_OVERLAPPEDWINDOW, 10, 20, 200, 150, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(window);
+    using Sides = std::array<LONG, 4>;
+    const auto look = [window]() -> std::optional<Sides> {
+        const std::optional<RECT> kept = NormalRect(nullptr, window);
+        return kept ? std::optional{Sides{kept->left, kept->top, kept->right, kept->bottom}} : std::nullopt;
+    };
+    EXPECT_EQ(look(), (Sides{10, 20, 210, 170}));
+    MoveWindow(window, 30, 40, 200, 150, FALSE);
+    EXPECT_EQ(look(), (Sides{10, 20, 210, 170})) << "moved since";
+    ForgetPlacement(window);
+    EXPECT_EQ(look(), (Sides{30, 40, 230, 190})) << "forgotten, then looked at again";
+    ForgetPlacement(window);
+    ShowWindow(window, SW_MINIMIZE);
+    EXPECT_EQ(look(), std::nullopt) << "minimized";
+    DestroyWindow(window);
+}
+
 #ifdef MORVANE_CHECKED
+// The placement table is never locked together with the MDI lock, in whichever order; the ranks alone would let a
+// holder of the MDI lock take it.
+TEST(MdiLockDeathTest, LookingInThePlacementTableUnderItStopsTheCheckedBuild)
+{
+    EXPECT_DEATH(
+        {
+            const MdiLock lock;
+            NormalRect(nullptr, GetDesktopWindow());
+        },
+        "Lock order broken: taking .the placement table");
+}
+
 // A group operation lays windows out, and lists them under the turn to destroy windows: the MDI lock comes first. A
 // thread that takes them the other way round could wait for one that holds the lock and waits for the turn.
 TEST(MdiLockDeathTest, TakenUnderTheTurnToDestroyWindowsStopsTheCheckedBuild)
