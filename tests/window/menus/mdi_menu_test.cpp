@@ -1,5 +1,6 @@
 #include "window/frame/frame_support.h"
 
+#include "support/call_hold.h"
 #include "support/description/probe_control.h"
 #include "support/import_diversion.h"
 #include "support/window/menu_style.h"
@@ -1559,72 +1560,6 @@ TEST(MdiMenus, AnEntryOfTheFramesBarIsDeletedOnlyOnceAnOpeningWindowHasCopiedIt)
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
-
-// Holds a thread in the first call that the library makes on it to a function of the system, once the thread is named,
-// and runs an action meanwhile. Made on the frame's thread, it holds that one.
-template <typename Signature>
-class CallHold;
-
-template <typename Result, typename... Arguments>
-class CallHold<Result WINAPI(Arguments...)> {
-public:
-    // With `when`, only a call for which it answers true is held.
-    CallHold(const char* function, std::function<void()> action, std::function<bool(Arguments...)> when = {})
-    {
-        armed = GetCurrentThreadId();
-        held = std::move(action);
-        holds = std::move(when);
-        original = reinterpret_cast<Result(WINAPI*)(Arguments...)>(
-            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), function)));
-        diversion.emplace("user32.dll", function, reinterpret_cast<void*>(&Holding));
-    }
-    CallHold(const CallHold&) = delete;
-    ~CallHold() { armed = 0; }
-    bool Diverted() const { return diversion->Diverted(); }
-    bool Held() const { return !held; }
-    // Holds that thread instead, from now on.
-    void Arm(DWORD thread) const { armed = thread; }
-
-private:
-    static Result WINAPI Holding(Arguments... arguments)
-    {
-        if (GetCurrentThreadId() == armed.load() && (!holds || holds(arguments...))) {
-            armed = 0;
-            std::exchange(held, {})();
-        }
-        return original(arguments...);
-    }
-    static inline std::atomic<DWORD> armed = 0;
-    static inline std::function<void()> held;
-    static inline std::function<bool(Arguments...)> holds;
-    static inline Result(WINAPI* original)(Arguments...) = nullptr;
-    std::optional<LibraryImportDiversion> diversion;
-};
-
-// Tells whether the library has freed one block of memory.
-class FreeWatch {
-public:
-    explicit FreeWatch(const void* block)
-    {
-        watched = block;
-        freed = false;
-        diversion.emplace("msvcrt.dll", "free", reinterpret_cast<void*>(&Watching));
-    }
-    FreeWatch(const FreeWatch&) = delete;
-    bool Diverted() const { return diversion->Diverted(); }
-    bool Freed() const { return freed.load(); }
-
-private:
-    static void __cdecl Watching(void* block)
-    {
-        if (block && block == watched.load())
-            freed = true;
-        std::free(block);
-    }
-    static inline std::atomic<const void*> watched = nullptr;
-    static inline std::atomic<bool> freed = false;
-    std::optional<LibraryImportDiversion> diversion;
-};
 
 // The frame's thread draws an entry of the active MDI window's bar while that window's thread changes the menu style,
 // which puts a new style object in place of the one the frame is drawing with. The old one, and the font it owns,

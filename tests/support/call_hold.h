@@ -1,0 +1,93 @@
+// Holding a thread inside a call that the library makes to the system, and watching the library free a block, for
+// tests that make another thread act at one exact point of this one's work.
+#pragma once
+
+#include "support/import_diversion.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <utility>
+
+// Holds a thread in the first call that the library makes on it to a function of the system, once the thread is named,
+// and runs an action meanwhile. Made on the frame's thread, it holds that one.
+template <typename Signature>
+class CallHold;
+
+template <typename Result, typename... Arguments>
+class CallHold<Result WINAPI(Arguments...)> {
+public:
+    // With `when`, only a call for which it answers true is held.
+    CallHold(const char* function, std::function<void()> action, std::function<bool(Arguments...)> when = {})
+    {
+        armed = GetCurrentThreadId();
+        held = std::move(action);
+        holds = std::move(when);
+        original = reinterpret_cast<Result(WINAPI*)(Arguments...)>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), function)));
+        diversion.emplace("user32.dll", function, reinterpret_cast<void*>(&Holding));
+    }
+    CallHold(const CallHold&) = delete;
+    ~CallHold() { armed = 0; }
+    bool Diverted() const { return diversion->Diverted(); }
+    bool Held() const { return !held; }
+    // Holds that thread instead, from now on.
+    void Arm(DWORD thread) const { armed = thread; }
+
+private:
+    static Result WINAPI Holding(Arguments... arguments)
+    {
+        if (GetCurrentThreadId() == armed.load() && (!holds || holds(arguments...))) {
+            armed = 0;
+            std::exchange(held, {})();
+        }
+        return original(arguments...);
+    }
+    static inline std::atomic<DWORD> armed = 0;
+    static inline std::function<void()> held;
+    static inline std::function<bool(Arguments...)> holds;
+    static inline Result(WINAPI* original)(Arguments...) = nullptr;
+    std::optional<LibraryImportDiversion> diversion;
+};
+
+// Tells whether the library has freed one block of memory. Kept, the block is freed only when the watch ends, so that
+// code which still reads it after the library freed it meets what it left there rather than a fault.
+class FreeWatch {
+public:
+    enum class Block { Freed, Kept };
+
+    explicit FreeWatch(const void* block, Block whenFreed = Block::Freed)
+    {
+        watched = block;
+        freed = false;
+        keeping = whenFreed == Block::Kept;
+        diversion.emplace("msvcrt.dll", "free", reinterpret_cast<void*>(&Watching));
+    }
+    ~FreeWatch()
+    {
+        diversion.reset();
+        if (keeping && freed)
+            std::free(const_cast<void*>(watched.load()));
+    }
+    FreeWatch(const FreeWatch&) = delete;
+    bool Diverted() const { return diversion->Diverted(); }
+    bool Freed() const { return freed.load(); }
+
+private:
+    static void __cdecl Watching(void* block)
+    {
+        if (block && block == watched.load()) {
+            freed = true;
+            if (keeping)
+                return;
+        }
+        std::free(block);
+    }
+    static inline std::atomic<const void*> watched = nullptr;
+    static inline std::atomic<bool> freed = false;
+    static inline std::atomic<bool> keeping = false;
+    std::optional<LibraryImportDiversion> diversion;
+};
