@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+class screen;
+
 class MOR_CLASS AlertKeyList {
 public:
     // A pre-alert list only recognises its keys (ALERT). A routing list turns each into the WM_COMMAND of a target.
@@ -34,6 +36,10 @@ public:
     // Whether the message is one of the keys. A routing list has then sent `owner` the command of the first visible
     // target of that key, or else of its first target.
     bool Match(HWND owner, const MSG& message) const;
+    // For a routing list, the target whose command Match would send to the window, 0 for none; it sends nothing.
+    int Target(const screen* window, const MSG& message) const;
+    // Sends the window's outer window or one within it the command of a target, as a key does.
+    static void SendCommand(HWND owner, int target);
 
 private:
     friend struct AlertKeyLayout;
@@ -46,7 +52,9 @@ private:
         unsigned target;
     };
 
-    int TargetOf(HWND owner, KeyCode key) const;
+    // 0 when the message is none of the keys.
+    KeyCode KeyOf(const MSG& message) const;
+    int TargetOf(const screen* window, KeyCode key) const;
     // Program code reads the entries in place: the block holds exactly the entries, and none while there are none.
     void Replace(const Entry* from, unsigned newCount);
 

@@ -4,6 +4,8 @@
 
 #include <morvane/screen.h>
 
+#include <string>
+
 class FrameScreen : public screen {
 public:
     // True while it activates a child or refreshes its menu: the loop then delivers no events.
@@ -16,7 +18,11 @@ public:
     virtual bool ChildrenMaximized() const = 0;
     // The frame's own bar unless that has NOMERGE: MDI windows share it or merge theirs with it.
     virtual WindowMenuBar* GetFrameMenuBar() const = 0;
+    // The status bar that the frame shows, only to compare with: it may be an MDI window's, which that window's thread
+    // deletes the moment after.
     virtual WindowStatusBar* ShownStatusBar() const = 0;
+    // Shows the MSG of a field, or none, in the status bar that the frame shows. From any thread.
+    virtual void ShowZoneMessage(const std::string& message, bool hover) const = 0;
     // Shows the window's menu bar, toolbar and status bar. From any thread.
     virtual void RequestSetBars(screen* window, bool post) = 0;
 };

@@ -29,6 +29,8 @@ public:
     virtual control* GraphicAtCursor() = 0;
     // Turns the KEY or the hot letter of a control into its command, and tells whether there was one.
     virtual bool MatchHotKey(HWND owner, const MSG& message) = 0;
+    // The control whose command MatchHotKey would send, as the window numbers it, or 0; it sends nothing.
+    virtual int HotKeyTarget(const screen& window, const MSG& message) const = 0;
     // Set by the frame's thread while another window's toolbar stands in this one's place on the frame: its window
     // then stays hidden and paints nothing, whatever the program hides or unhides meanwhile.
     virtual void SetHiddenByFrame(bool hidden) = 0;

@@ -218,8 +218,15 @@ void ApplicationFrame::PlacementRect(RECT* area) const
 
 void ApplicationFrame::Update()
 {
-    if (shownToolbar)
-        UpdateWindow(shownToolbar->ToolbarHwnd());
+    // UpdateWindow sends to the toolbar's thread.
+    HWND toolbarWindow = nullptr;
+    {
+        const BarsLock held{barsLock.get()};
+        if (const WindowToolbar* bar = shownToolbar)
+            toolbarWindow = bar->ToolbarHwnd();
+    }
+    if (toolbarWindow)
+        UpdateWindow(toolbarWindow);
     RedrawWindow(clientHwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_NOFRAME);
     RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_NOERASE | RDW_NOCHILDREN | RDW_FRAME);
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class TabBar;
@@ -50,6 +51,7 @@ public:
     bool checkcontrolalrt(MSG& input) override;
     bool AlertKeys(MSG& input) override;
     void MenuAttach() override;
+    // Only to compare with: an MDI window's thread may delete the bar the moment after (see UseShownBar).
     WindowMenuBar* MenuBarToShow() const override { return shownMenuBar; }
     void RefreshMenu() override;
     void AdjustClientRect(RECT* area) const override { ClientArea(area, true); }
@@ -66,6 +68,7 @@ public:
     void NoteChildrenMaximized() { childrenMaximized = true; }
     WindowMenuBar* GetFrameMenuBar() const override { return frameMenuBar; }
     WindowStatusBar* ShownStatusBar() const override { return shownStatusBar; }
+    void ShowZoneMessage(const std::string& message, bool hover) const override;
     void RequestSetBars(screen* window, bool post) override;
 
     // ---- Bars ----
@@ -76,7 +79,7 @@ public:
     void ForgetBars(screen* window);
     void ApplyMenu();
     // Runs the action on the shown menu bar unless there is none or it is going: it may be the bar of an MDI window,
-    // which that window's thread deletes when it closes. False without the action.
+    // which that window's thread deletes when it closes. False without the action. From any thread.
     bool UseShownBar(const std::function<void(WindowMenuBar&)>& action) const;
     // The Windows menu of a closed MDI window's bar, which only this thread may destroy while the frame may show it:
     // the frame shows another first. `DestroyLeftMenus` takes those still posted.
@@ -86,8 +89,9 @@ public:
     // destroys its bar's menu itself when it goes, leaves nothing that the frame shows; and takes those posted.
     void LetChildMenusGo();
     void RefreshMenuIfChanged(bool force);
-    // Takes the bars out of the rectangle, and with `withTabBar` the tab bar too.
+    // Takes the bars out of the rectangle, and with `withTabBar` the tab bar too. From any thread.
     void ClientArea(RECT* area, bool withTabBar) const;
+    // Under the bars lock.
     void ChooseStatusBar(screen* window);
     void UpdateTabBar();
     // Keeps the shown menu bar from being rebuilt until the freeze is given back to UnfreezeMenu.
@@ -95,6 +99,7 @@ public:
     void UnfreezeMenu(const MenuFreeze& freeze, bool rebuild);
     void DropMenu();
     WindowToolbar* GetFrameToolbar() const { return frameToolbar; }
+    // Only to compare with, as MenuBarToShow.
     WindowToolbar* ShownToolbar() const { return shownToolbar; }
 
     // ---- The MDI client and its children ----
@@ -159,6 +164,7 @@ private:
     void OnNextMenu(WINMSG& msg);
     void OnTabBarChange(WINMSG& msg);
     void OnPaint();
+    void RepaintStatusBar();
     // The object of the library's MDI window with the handle, while it is open; null once it is closing or gone.
     screen* OpenMdiWindow(HWND child) const;
     // A window whose bars the frame may show, named by its handle: the frame itself or an open MDI window.
@@ -179,16 +185,22 @@ private:
     bool TabBarOn() const;
     LRESULT CallClient(const WINMSG& msg) const;
     LRESULT ListChildren(const WINMSG& msg);
+    // UseShownBar for a bar read before: the action runs only if the frame still shows it once the use has begun.
+    bool UseWhileShown(WindowMenuBar* bar, const std::function<void(WindowMenuBar&)>& action) const;
 
     WNDPROC clientProcedure = nullptr;
     std::atomic<int> childCount = 0;
     int openingChildren = 0; // under the window-list lock
     Owned<HANDLE> barsLock;
-    WindowMenuBar* shownMenuBar = nullptr;
-    WindowToolbar* shownToolbar = nullptr;
-    WindowStatusBar* shownStatusBar = nullptr;
+    // The shown bars may be an MDI window's, which its thread forgets under the bars lock as it closes and then
+    // deletes. They change only under the lock. Anything but a comparison of the pointer is done under the lock too;
+    // the menu bar is reached through a MenuUse instead, begun outside the lock, since a use may wait for another
+    // thread (see UseWhileShown).
+    std::atomic<WindowMenuBar*> shownMenuBar = nullptr;
+    std::atomic<WindowToolbar*> shownToolbar = nullptr;
+    std::atomic<WindowStatusBar*> shownStatusBar = nullptr;
     std::vector<MenuFreeze> menuFreezes; // not given back yet, under the bars lock
-    unsigned lastFreeze = 0;
+    unsigned lastFreeze = 0;             // under the bars lock
     std::atomic<HWND> newestChild = nullptr;
     std::atomic<bool> childrenMaximized = false;
     // The reports name the child by its window, which may have gone by the time the frame reads them.
@@ -196,8 +208,8 @@ private:
     friend class MdiActivation;
     bool refreshGuard = false;
     bool refreshForce = false;
-    bool lastMaximized = false;
-    bool statusRepaintDue = false;
+    bool lastMaximized = false;    // the frame's thread's
+    bool statusRepaintDue = false; // under the bars lock
     std::uint8_t dirtyBars = 0;
     std::uint8_t visibleBars = 0;
     RECT usedArea{};

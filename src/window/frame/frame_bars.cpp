@@ -12,12 +12,14 @@
 #include "window/screens/placement.h"
 #include "window/screens/window_module.h"
 
+#include <morvane/alert_keys.h>
 #include <morvane/control.h>
 #include <morvane/field.h>
 #include <morvane/window_utilities.h>
 #include <morvane/winmsg.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -59,46 +61,47 @@ bool ApplicationFrame::SetBars(screen* window)
         if (window != this && window->closing)
             return false;
         if (displayed) {
-            if (shownMenuBar != window->menuBar) {
+            if (WindowMenuBar* const shown = shownMenuBar; shown != window->menuBar) {
                 shownMenuBar = window->menuBar;
                 menuReplaced = true;
                 changes |= menuChanged;
                 menuRebuild = true;
-            } else if (shownMenuBar) {
-                menuRebuild = maximizedChild != lastMaximized || shownMenuBar->NeedsRebuild();
+            } else if (shown) {
+                menuRebuild = maximizedChild != lastMaximized || shown->NeedsRebuild();
             }
             lastMaximized = maximizedChild;
         }
         menuShown = shownMenuBar != nullptr;
 
-        WindowStatusBar* before = shownStatusBar;
+        WindowStatusBar* const before = shownStatusBar;
         ChooseStatusBar(window == this || window == application.activeWindow ? window : nullptr);
-        if (shownStatusBar != before)
+        if (WindowStatusBar* const shown = shownStatusBar; shown != before)
             changes |= Bars::StatusBar;
-        else if (shownStatusBar && statusRepaintDue)
-            shownStatusBar->Repaint();
+        else if (shown && statusRepaintDue)
+            shown->Repaint();
         statusRepaintDue = false;
 
-        if (shownToolbar != window->toolbar) {
+        if (WindowToolbar* const old = shownToolbar; old != window->toolbar) {
             int oldHeight = 0;
-            if (shownToolbar) {
+            if (old) {
                 // Also one that the program hid: unhidden while another stands in its place, it stays out of sight.
-                shownToolbar->SetHiddenByFrame(true);
-                if (shownToolbar->IsShown()) {
-                    toHide = shownToolbar->ToolbarHwnd();
-                    oldHeight = shownToolbar->Height();
+                old->SetHiddenByFrame(true);
+                if (old->IsShown()) {
+                    toHide = old->ToolbarHwnd();
+                    oldHeight = old->Height();
                 }
             }
-            shownToolbar = window->toolbar;
-            if (shownToolbar)
-                shownToolbar->SetHiddenByFrame(false);
-            if (shownToolbar && shownToolbar->ToolbarHwnd() != toHide)
+            WindowToolbar* const shown = window->toolbar;
+            shownToolbar = shown;
+            if (shown)
+                shown->SetHiddenByFrame(false);
+            if (shown && shown->ToolbarHwnd() != toHide)
                 changes |= Bars::Toolbar;
             int newHeight = 0;
-            if (shownToolbar && shownToolbar->IsShown()) {
-                newHeight = shownToolbar->Height();
+            if (shown && shown->IsShown()) {
+                newHeight = shown->Height();
                 if (newHeight != 0)
-                    toShow = shownToolbar->ToolbarHwnd();
+                    toShow = shown->ToolbarHwnd();
             }
             if (newHeight != oldHeight)
                 changes |= heightChanged;
@@ -208,7 +211,21 @@ void ApplicationFrame::ApplyMenu()
 
 bool ApplicationFrame::UseShownBar(const std::function<void(WindowMenuBar&)>& action) const
 {
-    return UseMenuBar(shownMenuBar, action);
+    return UseWhileShown(shownMenuBar, action);
+}
+
+// The bar was read without the lock, and may have been forgotten and deleted since, its address then perhaps another
+// menu's; but a bar that the frame shows while the use holds is the one held: it cannot be deleted under the use.
+bool ApplicationFrame::UseWhileShown(WindowMenuBar* bar, const std::function<void(WindowMenuBar&)>& action) const
+{
+    bool used = false;
+    UseMenuBar(bar, [&](WindowMenuBar& held) {
+        if (&held != shownMenuBar)
+            return;
+        used = true;
+        action(held);
+    });
+    return used;
 }
 
 // Posted messages reach the frame in its loop, never while the system draws its menu bar.
@@ -245,10 +262,19 @@ void ApplicationFrame::RefreshMenuIfChanged(bool force)
 
 void ApplicationFrame::ClientArea(RECT* area, bool withTabBar) const
 {
-    if (const WindowStatusBar* bar = shownStatusBar)
-        area->bottom = std::max(area->top, area->bottom - bar->Height());
-    if (const WindowToolbar* bar = shownToolbar; bar && bar->IsShown())
-        area->top = std::min(area->bottom, area->top + bar->Height());
+    std::optional<int> statusHeight;
+    std::optional<int> toolbarHeight;
+    {
+        const BarsLock held{barsLock.get()};
+        if (const WindowStatusBar* bar = shownStatusBar)
+            statusHeight = bar->Height();
+        if (const WindowToolbar* bar = shownToolbar; bar && bar->IsShown())
+            toolbarHeight = bar->Height();
+    }
+    if (statusHeight)
+        area->bottom = std::max(area->top, area->bottom - *statusHeight);
+    if (toolbarHeight)
+        area->top = std::min(area->bottom, area->top + *toolbarHeight);
     if (withTabBar && TabBarOn()) {
         if (tabPosition == 0)
             area->top = std::min(area->bottom, area->top + tabBar->Height());
@@ -259,12 +285,27 @@ void ApplicationFrame::ClientArea(RECT* area, bool withTabBar) const
 
 void ApplicationFrame::RefreshBars(unsigned bars)
 {
-    if (WindowStatusBar* bar = shownStatusBar; bar && (bars & Bars::StatusBar))
-        bar->Repaint();
-    if (WindowToolbar* bar = shownToolbar; bar && (bars & Bars::Toolbar))
-        SendNotifyMessageA(bar->ToolbarHwnd(), QUERY_SIZEMOVE, 0, 0);
+    // The status bar's repaint only marks the frame's window; the toolbar's window is another thread's.
+    HWND toolbarWindow = nullptr;
+    {
+        const BarsLock held{barsLock.get()};
+        if (WindowStatusBar* bar = shownStatusBar; bar && (bars & Bars::StatusBar))
+            bar->Repaint();
+        if (WindowToolbar* bar = shownToolbar; bar && (bars & Bars::Toolbar))
+            toolbarWindow = bar->ToolbarHwnd();
+    }
+    if (toolbarWindow)
+        SendNotifyMessageA(toolbarWindow, QUERY_SIZEMOVE, 0, 0);
     if (tabBar)
         tabBar->Position();
+}
+
+// A repaint only marks the frame's window, and lays the bar's zones out.
+void ApplicationFrame::RepaintStatusBar()
+{
+    const BarsLock held{barsLock.get()};
+    if (WindowStatusBar* bar = shownStatusBar)
+        bar->Repaint();
 }
 
 void ApplicationFrame::ChooseStatusBar(screen* window)
@@ -274,7 +315,7 @@ void ApplicationFrame::ChooseStatusBar(screen* window)
         return;
     window = window ? window : active;
     WindowStatusBar* wanted = window && HasZones(window->statusBar) ? window->statusBar : statusBar;
-    if (wanted != shownStatusBar) {
+    if (wanted != shownStatusBar.load()) {
         shownStatusBar = wanted;
         statusRepaintDue = true;
     }
@@ -289,10 +330,11 @@ void ApplicationFrame::UpdateTabBar()
 MenuFreeze ApplicationFrame::FreezeMenu()
 {
     const BarsLock held{barsLock.get()};
-    if (!shownMenuBar)
+    WindowMenuBar* const bar = shownMenuBar;
+    if (!bar)
         return {};
-    shownMenuBar->Freeze();
-    const MenuFreeze freeze{shownMenuBar, ++lastFreeze};
+    bar->Freeze();
+    const MenuFreeze freeze{bar, ++lastFreeze};
     menuFreezes.push_back(freeze);
     return freeze;
 }
@@ -327,14 +369,14 @@ void ApplicationFrame::IdleRefresh()
     WindowMenuBar* const bar = shownMenuBar;
     bool frozen = false;
     bool due = false;
-    UseMenuBar(bar, [&](WindowMenuBar& shown) {
+    UseWhileShown(bar, [&](WindowMenuBar& shown) {
         frozen = shown.IsFrozen();
         due = shown.refreshDue;
     });
     // The thread that lets a frozen bar go wakes the loop for the rebuild that is due.
     if (due && !frozen && !refreshGuard) {
         // Before the refresh, which makes itself due again when it finds the bar busy.
-        UseMenuBar(bar, [](WindowMenuBar& refreshed) { refreshed.refreshDue = false; });
+        UseWhileShown(bar, [](WindowMenuBar& refreshed) { refreshed.refreshDue = false; });
         refreshGuard = true;
         RefreshMenuIfChanged(std::exchange(refreshForce, false));
         refreshGuard = false;
@@ -351,14 +393,24 @@ void ApplicationFrame::ShowFieldStatus(field* shown, bool hover)
         return;
     if (!hover && (!shown || shown->STDID() != StdAction::Help))
         statusField = shown;
+    ShowZoneMessage(shown ? shown->message : std::string{}, hover);
+}
+
+// Setting the message only marks the bar's zone in the frame's window for painting.
+void ApplicationFrame::ShowZoneMessage(const std::string& message, bool hover) const
+{
+    const BarsLock held{barsLock.get()};
     if (WindowStatusBar* bar = shownStatusBar)
-        bar->SetZoneMessage(shown ? shown->message : std::string{}, hover);
+        bar->SetZoneMessage(message, hover);
 }
 
 bool ApplicationFrame::checkcontrolalrt(MSG& input)
 {
-    if (IsMouseMessage(input.message) && shownToolbar && input.hwnd == shownToolbar->ToolbarHwnd()) {
-        if (control* graphic = shownToolbar->GraphicAtCursor(); graphic && graphic->TranslateAccel(input))
+    // This thread's loop takes the messages of this thread's windows only, and an MDI window's toolbar is its own
+    // thread's: the mouse reaches a shown toolbar here only when that is the frame's own, which is this thread's.
+    WindowToolbar* const own = toolbar;
+    if (IsMouseMessage(input.message) && own && own == shownToolbar && input.hwnd == own->ToolbarHwnd()) {
+        if (control* graphic = own->GraphicAtCursor(); graphic && graphic->TranslateAccel(input))
             return true;
     }
     return screen::checkcontrolalrt(input);
@@ -379,8 +431,20 @@ bool ApplicationFrame::AlertKeys(MSG& input)
         return true;
     bool matched = false;
     UseShownBar([&](WindowMenuBar& bar) { matched = bar.MatchHotKey(hwnd, input); });
-    return matched || (shownToolbar && shownToolbar->MatchHotKey(hwnd, input)) ||
-           TranslateMDISysAccel(clientHwnd, &input);
+    if (matched)
+        return true;
+    // The toolbar's key is looked up under the lock, and its command sent after: it runs the program's code.
+    int target = 0;
+    {
+        const BarsLock held{barsLock.get()};
+        if (WindowToolbar* bar = shownToolbar)
+            target = bar->HotKeyTarget(*this, input);
+    }
+    if (target != 0) {
+        AlertKeyList::SendCommand(hwnd, target);
+        return true;
+    }
+    return TranslateMDISysAccel(clientHwnd, &input);
 }
 
 void ApplicationFrame::MenuAttach()

@@ -236,8 +236,12 @@ void ApplicationFrame::OnPaint()
 {
     PAINTSTRUCT paint;
     const HDC dc = BeginPaint(hwnd, &paint);
-    if (WindowStatusBar* bar = shownStatusBar)
-        bar->Paint(dc, paint.rcPaint);
+    {
+        // Painting the bar draws into the DC alone.
+        const BarsLock held{barsLock.get()};
+        if (WindowStatusBar* bar = shownStatusBar)
+            bar->Paint(dc, paint.rcPaint);
+    }
     EndPaint(hwnd, &paint);
 }
 
@@ -253,8 +257,7 @@ void ApplicationFrame::OnActivateApp(WINMSG& msg)
         WinActivationSync::Instance().ActivationRequest(this, partner, false);
     } else {
         WindowSetPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-        if (shownStatusBar)
-            shownStatusBar->Repaint();
+        RepaintStatusBar();
         WinActivationSync::Instance().ActivationRequest(this, partner, true);
         ReactivateChild();
     }
@@ -265,8 +268,7 @@ void ApplicationFrame::OnActivate(WINMSG& msg)
 {
     if (LOWORD(msg.wParam) != WA_INACTIVE) {
         WindowSetPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-        if (shownStatusBar)
-            shownStatusBar->Repaint();
+        RepaintStatusBar();
         ReactivateChild();
         if (const HKL wanted = keyboardLayout)
             ActivateKeyboardLayout(wanted, 0);
@@ -313,10 +315,14 @@ void ApplicationFrame::OnQueryDestroy(WINMSG& msg)
         replacement = offered;
     screen* expected = going;
     application.activeWindow.compare_exchange_strong(expected, replacement);
-    const bool showsGoing =
-        going && ((shownMenuBar && shownMenuBar == going->menuBar && shownMenuBar != replacement->menuBar) ||
-                  (shownToolbar && shownToolbar == going->toolbar && shownToolbar != replacement->toolbar) ||
-                  (shownStatusBar && shownStatusBar == going->statusBar && shownStatusBar != replacement->statusBar));
+    // Only the pointers are compared, under the lock, since the replacement's thread may be forgetting its bars.
+    bool showsGoing = false;
+    if (going) {
+        const BarsLock held{barsLock.get()};
+        showsGoing = (shownMenuBar && shownMenuBar == going->menuBar && shownMenuBar != replacement->menuBar) ||
+                     (shownToolbar && shownToolbar == going->toolbar && shownToolbar != replacement->toolbar) ||
+                     (shownStatusBar && shownStatusBar == going->statusBar && shownStatusBar != replacement->statusBar);
+    }
     if (showsGoing)
         return msg.Answer(SetBars(replacement));
     PostMessageA(hwnd, QUERY_SETBARS, 1, reinterpret_cast<LPARAM>(replacement->hwnd));

@@ -141,6 +141,12 @@ bool ToolbarObject::MatchHotKey(HWND owner, const MSG& message)
     return keys.Match(owner, message) || letters.Match(owner, message);
 }
 
+int ToolbarObject::HotKeyTarget(const screen& window, const MSG& message) const
+{
+    const int target = keys.Target(&window, message);
+    return target != 0 ? target : letters.Target(&window, message);
+}
+
 void ToolbarObject::ComputeSize()
 {
     RECT own{};

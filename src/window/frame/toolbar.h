@@ -30,6 +30,7 @@ public:
     const Wallpaper& Background() const override { return wallpaper; }
     control* GraphicAtCursor() override { return children.GraphicAtCursor(); }
     bool MatchHotKey(HWND owner, const MSG& message) override;
+    int HotKeyTarget(const screen& window, const MSG& message) const override;
 
     // property
     bool SetProperty(int prop, const char* value) override;

@@ -104,23 +104,41 @@ KeyCode AlertKeyList::KeyAt(unsigned index) const
     return index < count ? entries[index].key : 0;
 }
 
-bool AlertKeyList::Match(HWND owner, const MSG& message) const
+KeyCode AlertKeyList::KeyOf(const MSG& message) const
 {
     const std::span<const Entry> all{entries, count};
     const KeyCode key = all.empty() ? 0 : Keyboard$TranslateMessage(nullptr, &message) & Key::CodeMask;
     if (key == 0 || std::ranges::none_of(all, [key](const Entry& entry) { return entry.Is(key); }))
+        return 0;
+    return key;
+}
+
+bool AlertKeyList::Match(HWND owner, const MSG& message) const
+{
+    const KeyCode key = KeyOf(message);
+    if (key == 0)
         return false;
     if (kind == PreAlert)
         return true;
-    const int target = TargetOf(owner, key);
+    const int target = TargetOf(ScreenOf(owner), key);
     if (target != 0)
-        SendMessageA(owner, WM_COMMAND, MAKEWPARAM(ControlIdBase + target, fromAccelerator), 0);
+        SendCommand(owner, target);
     return target != 0;
 }
 
-int AlertKeyList::TargetOf(HWND owner, KeyCode key) const
+int AlertKeyList::Target(const screen* window, const MSG& message) const
 {
-    const screen* window = ScreenOf(owner);
+    const KeyCode key = kind == Routing ? KeyOf(message) : 0;
+    return key == 0 ? 0 : TargetOf(window, key);
+}
+
+void AlertKeyList::SendCommand(HWND owner, int target)
+{
+    SendMessageA(owner, WM_COMMAND, MAKEWPARAM(ControlIdBase + target, fromAccelerator), 0);
+}
+
+int AlertKeyList::TargetOf(const screen* window, KeyCode key) const
+{
     int first = 0;
     for (const Entry& entry : std::span{entries, count}) {
         const int target = FieldOf(entry.target);

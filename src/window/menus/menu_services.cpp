@@ -30,6 +30,23 @@ MenuHandle* ShownBar(screen& window)
     return static_cast<menubar*>(window.MenuBarToShow());
 }
 
+// The frame shows the bar of an MDI window of another thread, which forgets and deletes the bar as it closes: the
+// address read before a use of it began may by then be another menu's. A bar that the window still shows once the use
+// holds is the one held, since nothing is deleted under a use.
+MenuHandle* StillShown(screen& window, const MenuUse& use)
+{
+    return use && ShownBar(window) == use.Menu() ? use.Menu() : nullptr;
+}
+
+// Measures or draws an entry, in the window's shown bar when it names no menu of its own. The use of the bar is taken
+// inside the walk, as the relay takes its own, so that it never waits.
+bool RelayForShownBar(screen& window, WINMSG& message, bool (*relay)(WINMSG&, MenuHandle*))
+{
+    const Unwound<SystemMenuWalk> walk;
+    const Unwound<MenuUse> bar{ShownBar(window)};
+    return relay(message, StillShown(window, *bar));
+}
+
 class MenuServices final : public MenuSupport, public MenuFactory {
 public:
     MenuServices()
@@ -205,8 +222,8 @@ void MenuServices::HandleMenuMessage(screen& window, WINMSG& message)
     switch (message.msg) {
     case WM_NCCALCSIZE:
         // The frame may show the bar of an MDI window of another thread, which deletes the bar when it closes.
-        if (const MenuUse bar{ShownBar(window)})
-            bar.Menu()->RebuildIfNeeded();
+        if (const MenuUse bar{ShownBar(window)}; MenuHandle* shown = StillShown(window, bar))
+            shown->RebuildIfNeeded();
         return;
     case WM_MENUCHAR: {
         const auto menu = reinterpret_cast<HMENU>(message.lParam);
@@ -226,11 +243,11 @@ void MenuServices::HandleMenuMessage(screen& window, WINMSG& message)
         return;
     }
     case WM_MEASUREITEM:
-        if (!MenuMeasureItemRelay(message, ShownBar(window)) && window.contextMenu)
+        if (!RelayForShownBar(window, message, MenuMeasureItemRelay) && window.contextMenu)
             window.contextMenu->HandleItemMessage(message);
         return;
     case WM_DRAWITEM:
-        if (!MenuDrawItemRelay(message, ShownBar(window)) && window.contextMenu)
+        if (!RelayForShownBar(window, message, MenuDrawItemRelay) && window.contextMenu)
             window.contextMenu->HandleItemMessage(message);
         return;
     default: return;

@@ -190,12 +190,18 @@ void winscreen::ShowFieldStatus(field* shown, bool hover)
         if (!shown || shown->STDID() != StdAction::Help)
             statusField = shown;
     }
+    const std::string message = shown ? shown->message : std::string{};
     const screen* lender = IsMDIChild() ? frame : owner;
     WindowStatusBar* bar = statusBar;
+    if (!bar && lender && lender == frame && !IsMDIChild()) {
+        // The frame's shown bar may be an MDI window's, which that window's thread may delete meanwhile.
+        frame->ShowZoneMessage(message, hover);
+        return;
+    }
     if (!bar && lender)
-        bar = lender == frame && !IsMDIChild() ? frame->ShownStatusBar() : lender->statusBar;
+        bar = lender->statusBar;
     if (bar)
-        bar->SetZoneMessage(shown ? shown->message : std::string{}, hover);
+        bar->SetZoneMessage(message, hover);
 }
 
 void winscreen::UpdateFieldKey(field* changed)

@@ -48,6 +48,9 @@ void RefreshMenuBar(screen* window, bool force)
     // drawn once it is let go: the system draws from the Windows menu, which a bar that goes leaves to the frame.
     bool redraw = false;
     menuSupport->UseBar(shown, [&](WindowMenuBar& bar) {
+        // Read before the use began, the address may have become another menu's; one still shown is the bar held.
+        if (window->MenuBarToShow() != &bar)
+            return;
         // A forced rebuild is marked dirty to be run once the bar is free, when the refresh will no longer be forced;
         // other windows leave their frozen bars as they are.
         if (bar.IsFrozen())

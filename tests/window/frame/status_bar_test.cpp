@@ -1,5 +1,6 @@
 #include "window/frame/frame_support.h"
 
+#include "support/call_hold.h"
 #include "support/window/properties.h"
 
 #include "window/attachments/frame_screen.h"
@@ -260,4 +261,62 @@ TEST(StatusBar, AnMdiWindowsBarIsShownByTheFrameWhileItHasZones)
         << "without zones the frame's own returns";
 }
 
+// The frame lays out and marks for painting the status bar of the active MDI window, which that window's thread deletes
+// as it closes. The window closes while the frame is in the midst of that: the bar goes only once the frame has done
+// with it. The window's thread closes in a few milliseconds when nothing holds it, so two seconds without the bar freed
+// show that it waits; a busy machine can only make that check weaker.
+TEST(StatusBar, AnMdiWindowsBarThatTheFrameIsUsingGoesOnlyOnceTheFrameHasDoneWithIt)
+{
+    constexpr DWORD notWhileUsed = 2000;
+    const Opened frame{Application("Frame", At(0, 0, 500, 400), Status(50)), Mor$paopen};
+    Play({});
+    auto* frameScreen = static_cast<FrameScreen*>(&ScreenOf(frame));
+    const HWND shower = frame->hwnd;
+    struct Row {
+        const char* name;
+        std::function<void()> use;
+    };
+    const Row rows[] = {
+        {"the frame is resized",
+         [&] {
+             RECT outer;
+             GetWindowRect(shower, &outer);
+             SetWindowPos(shower, nullptr, 0, 0, outer.right - outer.left + 20, outer.bottom - outer.top,
+                          SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+         }},
+        {"the frame's field under the mouse shows no message", [&] { frameScreen->ShowFieldStatus(nullptr, true); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MdiThread child{Window("Child", At(0, 0, 150, 80), Status(30, 30))};
+        ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+        WindowStatusBar* lent = child.Window()->statusBar;
+        ASSERT_TRUE(lent);
+        ASSERT_TRUE(PumpUntil([&] { return frameScreen->ShownStatusBar() == lent; }));
+        child.RunAndWait([&] { lent->SetZoneMessage("Hint", true); });
+        const int height = lent->Height();
+        const FreeWatch watch{dynamic_cast<const void*>(lent), FreeWatch::Block::Kept};
+        ASSERT_TRUE(watch.Diverted());
+
+        // Checked inside the hold: a frame that goes on with a bar freed under it may fault before the test ends.
+        const CallHold<BOOL WINAPI(HWND, const RECT*, BOOL)> hold{
+            "InvalidateRect",
+            [&] {
+                child.Finish();
+                EXPECT_FALSE(WaitServingSentMessages([&] { return watch.Freed(); }, notWhileUsed))
+                    << "the bar was freed while the frame used it";
+            },
+            [&](HWND window, const RECT* area, BOOL) {
+                RECT client;
+                GetClientRect(shower, &client);
+                return window == shower && area && area->top >= client.bottom - height && area->bottom <= client.bottom;
+            }};
+        ASSERT_TRUE(hold.Diverted());
+        row.use();
+        ASSERT_TRUE(hold.Held()) << "the frame did not mark the bar";
+        EXPECT_TRUE(PumpUntil([&] { return child.Ended(); }));
+        EXPECT_TRUE(watch.Freed()) << "the bar never went";
+        EXPECT_EQ(frameScreen->ShownStatusBar(), frameScreen->statusBar);
+    }
+}
 } // namespace

@@ -240,12 +240,21 @@ TEST(AlertKeys, ARoutedKeyPrefersAVisibleTarget)
     for (const int target : {0, 1, 2, 3})
         keys.Add(target, VK_F4);
     const MSG press{nullptr, WM_KEYDOWN, VK_F4, 0, 0, {}};
+    const screen* routed = &ScreenOf(window);
     for (const int target : {2, 1, 3}) {
+        // Target answers what Match sends, and sends nothing itself.
+        command = 0;
+        EXPECT_EQ(keys.Target(routed, press), target);
+        EXPECT_EQ(command, 0u);
         EXPECT_TRUE(keys.Match(owner, press));
         EXPECT_EQ(command, MAKEWPARAM(0x4000 + target, 1));
         keys.RemoveTarget(target);
     }
+    EXPECT_EQ(keys.Target(routed, press), 0);
     EXPECT_FALSE(keys.Match(owner, press));
+    AlertKeyList recognising;
+    recognising.Add(2, VK_F4);
+    EXPECT_EQ(recognising.Target(routed, press), 0) << "a pre-alert list routes nothing";
     keys.ClearUntargeted();
     EXPECT_EQ(keys.KeyAt(0), 0u);
 }
