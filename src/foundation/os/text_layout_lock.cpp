@@ -1,5 +1,6 @@
 #include "foundation/os/text_layout_lock.h"
 
+#include "foundation/errors/unwinding.h"
 #include "foundation/os/system_function.h"
 #include "foundation/process/close_down.h"
 #include "foundation/process/library_init.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -50,7 +52,8 @@ private:
 };
 
 // Recursive, so that a layout function that reached another through a diverted import could not wait for itself;
-// none does today. Never destroyed: the last layouts are freed after every static object of the library has gone.
+// none does today. A fault's report, which may lay out text on the faulting thread, runs after the lock is let go.
+// Never destroyed: the last layouts are freed after every static object of the library has gone.
 // Its rank is the last: the checked build stops a thread that would take any ranked lock while it holds this one.
 class LayoutLock {
 public:
@@ -102,22 +105,36 @@ bool ProcessEnds()
     return IsClosing() || (shutdown && shutdown());
 }
 
-class LayoutTurn {
+// One hold of the lock around a call, let go however the call is left. A fault that the system's layout does not
+// handle itself lets the lock go as soon as the search for a handler passes the call, before any filter outside it
+// runs: the report of the fault, its dialog and whatever the program's handlers do then must not keep every other
+// thread's text waiting, nor lay out text of their own inside the half-done layout. A handler that has the faulting
+// call go on after all lets the rest of that one call run outside the lock. Unwinding runs no destructor, so the frame
+// lets the lock go then too, if the search never reached it.
+class LayoutTurn : ExceptionFrame {
 public:
-    LayoutTurn() : held{!ProcessEnds()}
+    LayoutTurn() : ExceptionFrame{OnException}, held{!ProcessEnds()}
     {
         if (held)
             layoutLock.Enter();
     }
-    ~LayoutTurn()
-    {
-        if (held)
-            layoutLock.Leave();
-    }
+    ~LayoutTurn() { LetGo(); }
     LayoutTurn(const LayoutTurn&) = delete;
     LayoutTurn& operator=(const LayoutTurn&) = delete;
 
 private:
+    void LetGo()
+    {
+        if (std::exchange(held, false))
+            layoutLock.Leave();
+    }
+
+    static EXCEPTION_DISPOSITION OnException(EXCEPTION_RECORD*, ExceptionFrame* frame, CONTEXT*, void*)
+    {
+        static_cast<LayoutTurn*>(frame)->LetGo();
+        return ExceptionContinueSearch;
+    }
+
     bool held;
 };
 
@@ -143,7 +160,7 @@ struct Locked<Name, Result(WINAPI*)(Arguments...)> {
 
     static Result WINAPI Call(Arguments... arguments)
     {
-        const LayoutTurn turn;
+        LayoutTurn turn;
         return system(arguments...);
     }
 
@@ -416,7 +433,7 @@ bool IsInLayout(DWORD thread)
 
 void SuspendOutsideLayout(HANDLE thread)
 {
-    const LayoutTurn turn;
+    LayoutTurn turn;
     SuspendThread(thread);
     // The system may finish a suspension later; reading the thread's registers waits until it has stopped.
     CONTEXT registers{};

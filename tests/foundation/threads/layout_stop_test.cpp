@@ -2,15 +2,18 @@
 // the system lays text out one thread at a time, so a thread stopped inside a layout would keep every other thread's
 // text waiting.
 #include "support/canvas.h"
+#include "support/faults.h"
 #include "support/test_thread.h"
 
 #include <morvane/close_down.h>
+#include <morvane/exceptions.h>
 #include <morvane/threads.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -18,10 +21,11 @@ namespace {
 const wchar_t text[] = L"\x05e9\x05dc\x05d5\x05dd \x0633\x0644\x0627\x0645 \x05e9\x05dc\x05d5\x05dd \x0633\x0644\x0627"
                        L"\x0645 \x05e9\x05dc\x05d5\x05dd \x0633\x0644\x0627\x0645 \x05e9\x05dc\x05d5\x05dd";
 
-// What the library's own code calls to draw text: its import of the system's function.
-decltype(&ExtTextOutW) LibrarysDrawing()
+// What the module calls for the system's function: its import of it, which the library diverts through the layout lock.
+template <class Function>
+Function ImportOf(const char* module, const char* function)
 {
-    auto* const base = reinterpret_cast<const BYTE*>(GetModuleHandleA("MorRUN.dll"));
+    auto* const base = reinterpret_cast<const BYTE*>(GetModuleHandleA(module));
     const auto* headers =
         reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
     const IMAGE_DATA_DIRECTORY& imports = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
@@ -33,8 +37,8 @@ decltype(&ExtTextOutW) LibrarysDrawing()
             if (IMAGE_SNAP_BY_ORDINAL(names[i].u1.Ordinal))
                 continue;
             const auto* named = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names[i].u1.AddressOfData);
-            if (!std::strcmp(reinterpret_cast<const char*>(named->Name), "ExtTextOutW"))
-                return reinterpret_cast<decltype(&ExtTextOutW)>(slots[i]);
+            if (!std::strcmp(reinterpret_cast<const char*>(named->Name), function))
+                return reinterpret_cast<Function>(slots[i]);
         }
     }
     return nullptr;
@@ -42,7 +46,7 @@ decltype(&ExtTextOutW) LibrarysDrawing()
 
 void DrawTheText(HDC dc)
 {
-    static const auto draw = LibrarysDrawing();
+    static const auto draw = ImportOf<decltype(&ExtTextOutW)>("MorRUN.dll", "ExtTextOutW");
     ASSERT_NE(draw, nullptr);
     draw(dc, 0, 0, ETO_RTLREADING, nullptr, text, static_cast<UINT>(std::size(text) - 1), nullptr);
 }
@@ -77,7 +81,7 @@ DWORD WINAPI DrawOnce(void*)
 bool AnotherThreadLaysOutText()
 {
     const Owned<HANDLE> thread{CreateThread(nullptr, 0, DrawOnce, nullptr, 0, nullptr)};
-    return WaitForSingleObject(thread.get(), 30000) == WAIT_OBJECT_0;
+    return WaitForSingleObject(thread.get(), hangBound) == WAIT_OBJECT_0;
 }
 
 bool Exists(int threadNumber)
@@ -124,5 +128,40 @@ TEST_P(LayoutStop, LeavesOtherThreadsToLayOutText)
 
 INSTANTIATE_TEST_SUITE_P(Ways, LayoutStop, testing::ValuesIn(stops),
                          [](const testing::TestParamInfo<Stop>& info) { return std::string{info.param.name}; });
+
+// A protected call whose filter, where the library's report of a fault runs, has another thread lay out text.
+class ReportingGuard final : public CPPEH {
+public:
+    explicit ReportingGuard(const std::function<void()>& body) : CPPEH{catchAll}, body{body} { _ProtectedRun(this); }
+
+    void MOR_CDECL Body() override { body(); }
+
+    bool MOR_CDECL CatchAll() override
+    {
+        code = exception->ExceptionRecord->ExceptionCode;
+        othersLaidOutMeanwhile = AnotherThreadLaysOutText();
+        return true;
+    }
+
+    DWORD code = 0;
+    bool othersLaidOutMeanwhile = false;
+
+private:
+    const std::function<void()>& body;
+};
+
+// The system's layout faults inside the lock, and the protected call reports the fault and unwinds past it.
+TEST(LayoutFault, LetsOtherThreadsLayOutTextWhileItIsReportedAndAfter)
+{
+    const Canvas canvas{400, 20};
+    // As the system's controls measure text.
+    static const auto measure = ImportOf<decltype(&GetTextExtentPoint32W)>("user32.dll", "GetTextExtentPoint32W");
+    ASSERT_NE(measure, nullptr);
+    const ExpectedFaults expected;
+    const ReportingGuard guard{[&] { measure(canvas.dc(), L"abc", 3, reinterpret_cast<SIZE*>(8)); }};
+    EXPECT_EQ(guard.code, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+    EXPECT_TRUE(guard.othersLaidOutMeanwhile);
+    EXPECT_TRUE(AnotherThreadLaysOutText());
+}
 
 } // namespace
