@@ -2,7 +2,6 @@
 
 #include "foundation/errors/unwinding.h"
 #include "foundation/os/system_function.h"
-#include "foundation/process/close_down.h"
 #include "foundation/process/library_init.h"
 #include "foundation/support/owned.h"
 #include "foundation/threads/ranked_lock.h"
@@ -95,14 +94,15 @@ private:
 constinit LayoutLock layoutLock;
 
 // Once the process ends, its other threads have been killed wherever they were, one of them perhaps holding the lock.
-bool ProcessEnds()
+// Not before: an exit jump or a halt begins while the other threads and their windows still lay out text.
+bool OtherThreadsKilled()
 {
     static const auto shutdown = [] {
         BOOLEAN(WINAPI * inProgress)() = nullptr;
         FindFunction(inProgress, GetModuleHandleA("ntdll.dll"), "RtlDllShutdownInProgress");
         return inProgress;
     }();
-    return IsClosing() || (shutdown && shutdown());
+    return ProcessIsEnding() || (shutdown && shutdown());
 }
 
 // One hold of the lock around a call, let go however the call is left. A fault that the system's layout does not
@@ -113,7 +113,7 @@ bool ProcessEnds()
 // lets the lock go then too, if the search never reached it.
 class LayoutTurn : ExceptionFrame {
 public:
-    LayoutTurn() : ExceptionFrame{OnException}, held{!ProcessEnds()}
+    LayoutTurn() : ExceptionFrame{OnException}, held{!OtherThreadsKilled()}
     {
         if (held)
             layoutLock.Enter();

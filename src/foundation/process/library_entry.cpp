@@ -91,6 +91,11 @@ ModuleDescriptor& LibraryModule()
     return library.descriptor;
 }
 
+bool ProcessIsEnding()
+{
+    return processIsEnding;
+}
+
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void* reserved)
 {
     const int flag = reserved != nullptr;

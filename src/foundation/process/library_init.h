@@ -19,3 +19,6 @@ public:
 };
 
 ModuleDescriptor& LibraryModule();
+
+// Whether the library is being let go because its process ends, which has killed its other threads wherever they were.
+bool ProcessIsEnding();
