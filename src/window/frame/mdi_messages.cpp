@@ -63,7 +63,7 @@ void mdiscreen::HandleMessage(WINMSG& msg)
     case WM_ACTIVATE: {
         if (closing)
             return msg.Answer();
-        const MdiLock lock{1};
+        const MdiLock lock{mdiActivationTry};
         if (!lock.Held())
             return msg.Answer();
         const MdiPass pass;
@@ -135,7 +135,7 @@ void mdiscreen::ClientMessage(WINMSG& msg)
     case WM_NEXTDLGCTL: {
         if (closing)
             return msg.Answer();
-        const MdiLock lock{1};
+        const MdiLock lock{mdiActivationTry};
         if (!lock.Held())
             return msg.Answer();
         const MdiPass pass;
@@ -418,7 +418,7 @@ bool mdiscreen::OnChildActivate(WINMSG& msg)
         return false;
     if (!FrameUsable(frame))
         return false;
-    const MdiLock lock{1};
+    const MdiLock lock{mdiActivationTry};
     if (!lock.Held()) {
         // Another child holds the lock for a moment; the activation that this asks for must not be lost.
         MdiActivation::ActivateLater(hwnd);

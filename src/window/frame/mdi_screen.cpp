@@ -404,7 +404,7 @@ void mdiscreen::BringToFront()
         MdiActivation::ActivateNow(hwnd);
     } else if (!state || !state->IsCallingThread()) {
         MdiActivation::AskToActivate(hwnd);
-    } else if (const MdiLock lock{1}; lock.Held()) {
+    } else if (const MdiLock lock{mdiActivationTry}; lock.Held()) {
         MdiActivation::ActivateNow(hwnd);
         if (const HWND frameWindow = systemSettings.frameWindow; GetForegroundWindow() != frameWindow)
             SetForegroundWindow(frameWindow);

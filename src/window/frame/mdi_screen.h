@@ -84,6 +84,12 @@ private:
     bool guard = false;
 };
 
+// How long the activation paths of an MDI window try the MDI lock, in milliseconds. The language's rules fix this try:
+// an activation that finds another child holding the lock does not wait for it but answers its message without the
+// default processing, so that two children's threads never wait for each other (see docs/threads.md for the one that
+// asks again later).
+constexpr DWORD mdiActivationTry = 1;
+
 // Serializes the group operations of MDI windows across their threads.
 class MdiLock {
 public:
