@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <limits>
 #include <list>
 #include <mutex>
@@ -38,6 +39,23 @@ WakeSignal handedChanged;
 std::atomic<unsigned> walksEnded = 0;
 // Set by the frame's thread when it puts a call off inside a walk; only that thread reads it.
 bool callPutOff = false;
+
+// Work that threads sent the frame's thread without waiting for it, by number, until it has run or never will. Under
+// the same lock as the handed calls.
+struct SentWork {
+    LPARAM number;
+    HWND frame;
+    HWND window;
+    std::function<void()> work;
+};
+std::list<SentWork> sentWork;
+LPARAM lastSent = 0;
+// Told when sent work has run or never will.
+WakeSignal sentWorkDone;
+
+// The frame's thread's own: the work put off until no walk of a menu runs on it, in the order in which it came.
+std::deque<std::function<void()>> putOff;
+bool runningPutOff = false;
 
 std::list<HandedCall>::iterator FindHanded(LPARAM number)
 {
@@ -86,9 +104,24 @@ WaitEnd WaitForFrame(LPARAM number, CallState seen, unsigned walksSeen, DWORD li
                                      {.limit = limit, .reportLimit = false, .letThreadLockGo = true});
 }
 
+// Each piece in a walk of its own, which puts off what comes meanwhile behind the work that waits here already.
+void RunPutOff()
+{
+    if (runningPutOff)
+        return;
+    runningPutOff = true;
+    const Finally over{[] { runningPutOff = false; }};
+    while (!putOff.empty()) {
+        const std::function<void()> work = std::move(putOff.front());
+        putOff.pop_front();
+        const Unwound<SystemMenuWalk> walk;
+        work();
+    }
+}
+
 } // namespace
 
-FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call, DWORD patience)
+FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call)
 {
     if (GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId())
         return {FrameCallEnd::Ran, call()};
@@ -108,11 +141,6 @@ FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call, DWORD pat
         const CallState state = StateOf(number);
         if (state == CallState::Done || state == CallState::NeverRun)
             break;
-        const DWORD spent = GetTickCount() - start;
-        if (state == CallState::Waiting && spent >= patience) {
-            SettleHanded(number);
-            continue;
-        }
         // Delivered as a sent message, which the frame's thread answers in its waits as well as in its loops. A call
         // that the frame's thread put off inside a walk is handed again once the walk is over.
         if (state == CallState::Waiting && !SendNotifyMessageA(frame, QUERY_FRAMECALL, 0, number)) {
@@ -122,14 +150,13 @@ FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call, DWORD pat
             continue;
         }
         // A call that runs is waited for to its end, however long: it may refer to this thread's stack. One that waits
-        // for the frame's thread waits until that thread comes to it, or the caller's patience ends; the bound only
-        // makes this thread look whether the frame's window is still there, and report once that it is stuck.
+        // for the frame's thread waits until that thread comes to it; the bound only makes this thread look whether the
+        // frame's window is still there, and report once that it is stuck.
         if (state == CallState::Running) {
             WaitForFrame(number, state, walksSeen, INFINITE);
             continue;
         }
-        const DWORD limit = patience == INFINITE ? otherThreadHangBound : patience - spent;
-        if (WaitForFrame(number, state, walksSeen, limit) != WaitEnd::LimitReached || patience != INFINITE)
+        if (WaitForFrame(number, state, walksSeen, otherThreadHangBound) != WaitEnd::LimitReached)
             continue;
         // A frame's thread that ended took its window with it, without the window hearing of it.
         if (!IsWindow(frame))
@@ -178,10 +205,82 @@ void RunFrameCall(LPARAM number)
 
 void FrameWalkEnded()
 {
-    if (!std::exchange(callPutOff, false))
-        return;
-    ++walksEnded;
-    handedChanged.Notify();
+    if (std::exchange(callPutOff, false)) {
+        ++walksEnded;
+        handedChanged.Notify();
+    }
+    RunPutOff();
+}
+
+void RunOutsideWalks(std::function<void()> work)
+{
+    putOff.push_back(std::move(work));
+    if (!SystemMenuWalk::Active())
+        RunPutOff();
+}
+
+bool SendToFrameThread(HWND frame, HWND window, std::function<void()> work)
+{
+    LPARAM number = 0;
+    {
+        const std::scoped_lock held{handedLock};
+        if (frame == endedFrame)
+            return false;
+        lastSent = lastSent == std::numeric_limits<LPARAM>::max() ? 1 : lastSent + 1;
+        number = lastSent;
+        sentWork.push_back({number, frame, window, std::move(work)});
+    }
+    if (SendNotifyMessageA(frame, QUERY_MDIDEFAULT, 0, number))
+        return true;
+    {
+        const std::scoped_lock held{handedLock};
+        std::erase_if(sentWork, [number](const SentWork& sent) { return sent.number == number; });
+    }
+    sentWorkDone.Notify();
+    return false;
+}
+
+void RunSentWork(LPARAM number)
+{
+    RunOutsideWalks([number] {
+        std::function<void()> work;
+        {
+            const std::scoped_lock held{handedLock};
+            const auto found = std::ranges::find(sentWork, number, &SentWork::number);
+            if (found == sentWork.end())
+                return;
+            work = std::move(found->work);
+        }
+        // Also when the work is left by unwinding: its window's thread may wait for it.
+        const Finally done{[number] {
+            {
+                const std::scoped_lock held{handedLock};
+                std::erase_if(sentWork, [number](const SentWork& sent) { return sent.number == number; });
+            }
+            sentWorkDone.Notify();
+        }};
+        work();
+    });
+}
+
+void WaitForWorkSentFor(HWND window)
+{
+    // A frame's thread that ended took its window with it, without the window hearing of it: its work never runs.
+    const auto allRun = [window] {
+        const std::scoped_lock held{handedLock};
+        return std::ranges::none_of(
+            sentWork, [window](const SentWork& sent) { return sent.window == window && IsWindow(sent.frame); });
+    };
+    const DWORD start = GetTickCount();
+    bool reported = false;
+    while (WaitAnsweringSentMessages(sentWorkDone, allRun,
+                                     {.limit = otherThreadHangBound, .reportLimit = false, .letThreadLockGo = true}) ==
+           WaitEnd::LimitReached) {
+        if (!std::exchange(reported, true))
+            WslDebug$Diagnostic(
+                "Error: the frame's thread has not run what window %p sent it in %lu ms; it waits on\r\n",
+                static_cast<void*>(window), GetTickCount() - start);
+    }
 }
 
 void EndFrameCalls(HWND frame)
@@ -193,6 +292,8 @@ void EndFrameCalls(HWND frame)
             if (handed.state == CallState::Waiting)
                 handed.state = CallState::NeverRun;
         }
+        sentWork.clear();
     }
     handedChanged.Notify();
+    sentWorkDone.Notify();
 }

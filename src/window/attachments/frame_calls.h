@@ -1,23 +1,17 @@
-// Calls that a thread hands to the application frame's thread and waits for. The system draws the frame's menu bar,
-// and tracks the menus that stand in it, on the frame's thread without holding anything of them, so whatever changes
-// that bar or those menus, the system's MDI code among them, runs on the frame's thread too (see docs/threads.md).
+// Calls that a thread hands to the application frame's thread and waits for, and work that it sends there without
+// waiting. The system draws the frame's menu bar, and tracks the menus that stand in it, on the frame's thread without
+// holding anything of them, so whatever changes that bar or those menus, the system's MDI code among them, runs on the
+// frame's thread too (see docs/threads.md).
 #pragma once
 
 #include <windows.h>
 
 #include <functional>
 
-// How long a caller that has another way to get its work done, by posting it to the frame, waits for the frame's
-// thread to begin a call before it takes that way: a frame that is busy, or that waits for the program's thread lock
-// which the caller holds, would otherwise hold up every resize of every MDI window. Either way the work runs on the
-// frame's thread; the time decides only how soon.
-constexpr DWORD frameAnswerLimit = 250;
-
 enum class FrameCallEnd {
     Ran,       // on the frame's thread, which answered its result
     FrameGone, // no frame any more, so no thread draws its bar: the caller may do the work itself
-    NotBegun,  // the frame's thread had not begun the call within the caller's patience, or the call could not be
-               // handed to it; it never runs
+    NotBegun,  // the call could not be handed to the frame's thread; it never runs
 };
 
 struct FrameCall {
@@ -38,9 +32,25 @@ struct FrameCall {
 // The frame's thread runs a call as soon as it answers sent messages, so only a frame's thread that is stuck keeps a
 // caller past otherThreadHangBound (foundation/threads/cross_thread_wait.h): the caller then reports it once in the
 // diagnostic log and waits on. Only a frame whose window has gone ends the wait.
-// With `patience`, a call that the frame's thread has not begun within that many milliseconds is not run, and that is
-// no error: for a caller that posts its work to the frame instead.
-FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call, DWORD patience = INFINITE);
+FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call);
+
+// Sends work for `window` to the frame's thread without waiting for it, for a caller that must not wait: a frame that
+// is busy, or that waits for the program's thread lock which the caller holds, would otherwise hold it up. The work
+// goes as a sent message (QUERY_MDIDEFAULT), so it keeps its place among the other reports that the caller's thread
+// sends the frame, and the frame's thread runs it outside the system's walks of a menu, in order with the other work
+// put off until then (RunOutsideWalks). The work is copied and must refer to nothing on the caller's stack. False when
+// the frame's window is gone: the work never runs.
+bool SendToFrameThread(HWND frame, HWND window, std::function<void()> work);
+// Waits, answering sent messages and letting the program's thread lock go, until the frame's thread has run all the
+// work sent for the window, or can no longer run it. Past otherThreadHangBound it reports once in the diagnostic log
+// and waits on; only a frame whose window has gone ends the wait.
+void WaitForWorkSentFor(HWND window);
+// QUERY_MDIDEFAULT, on the frame's thread: runs the work numbered `number`.
+void RunSentWork(LPARAM number);
+// On the frame's thread: runs the work now, or once the system's walk of a menu on this thread is over, after the work
+// put off before it. The work runs inside a walk of its own (SystemMenuWalk), since it may change the frame's bar, as
+// the system's MDI code does, and what the frame's thread answers meanwhile must not change it too.
+void RunOutsideWalks(std::function<void()> work);
 
 // QUERY_FRAMECALL, on the frame's thread: runs the call numbered `number` if its thread still waits for it. Inside the
 // system's walk of a menu on this thread it runs none, and the waiting thread hands it again once the walk is over.

@@ -61,7 +61,7 @@ LRESULT CALLBACK FrameWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lPara
     if (id == WM_NCDESTROY)
         EndFrameCalls(hwnd);
     if (id == QUERY_MDIDEFAULT) {
-        RunMdiDefault(wParam, lParam);
+        RunSentWork(lParam);
         return 0;
     }
     screen* window = OwnClassObject(hwnd);

@@ -68,18 +68,15 @@ std::string TextOf(HWND window)
 
 // The frame's part of a message whose thread did not wait for it: what the system does for the window's size, and for
 // the text of a window that is maximized, as the window is now. Running it again, or for a window that has changed
-// since, leaves the frame's bar and caption as they are to be.
+// since, leaves the frame's bar and caption as they are to be: the window's thread sends the frame its part of each
+// change, in order, so the last one to run is for the window as it stands.
 void RunMdiDefaultLater(HWND window, UINT id)
 {
+    // Also for a window that closes: the system takes a maximized window's buttons out of the frame's bar as the
+    // window is restored on its way out, here.
     const ApplicationFrame* frame = ApplicationFrame::Current();
     if (!frame || !IsWindow(window) || GetParent(window) != systemSettings.mdiClientWindow)
         return;
-    {
-        const std::scoped_lock held{WindowListMutex()};
-        const screen* object = OwnClassObject(window);
-        if (!object || !object->IsMDIChild() || object->closing)
-            return;
-    }
     if (id == WM_SIZE) {
         RECT area{};
         GetClientRect(window, &area);
@@ -144,27 +141,19 @@ MdiLock::~MdiLock()
     ReleaseMutex(mdiMutex.get());
 }
 
-// Should the frame be gone, no other thread draws its bar any more, and the window's own thread does the work.
+// The window's thread never waits for the frame here: the frame's thread may be busy, or wait for the program's thread
+// lock that this thread holds. It does the window's own part, its text, at once, and sends the frame its part, which
+// the frame's thread does from the window as it is then. Should the frame be gone, no other thread draws its bar any
+// more, and the window's own thread does the work.
 LRESULT CALLBACK MdiChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
 {
     const HWND frame = systemSettings.frameWindow;
     if (frame && ChangesTheFrame(window, id) && GetWindowThreadProcessId(frame, nullptr) != GetCurrentThreadId()) {
-        if (const FrameCall result = HandToFrameThread(
-                frame, [=] { return DefMDIChildProcA(window, id, wParam, lParam); }, frameAnswerLimit))
-            return *result;
-        // The window's own part, its text, cannot wait. It is done first: the frame's thread, once it is free again,
-        // does its part from the window as it is then, and could otherwise show and set again the text from before.
         const LRESULT own = DefWindowProcA(window, id, wParam, lParam);
-        if (PostMessageA(frame, QUERY_MDIDEFAULT, reinterpret_cast<WPARAM>(window), static_cast<LPARAM>(id)) ||
-            IsWindow(frame))
+        if (SendToFrameThread(frame, window, [window, id] { RunMdiDefaultLater(window, id); }) || IsWindow(frame))
             return own;
     }
     return DefMDIChildProcA(window, id, wParam, lParam);
-}
-
-void RunMdiDefault(WPARAM wParam, LPARAM lParam)
-{
-    RunMdiDefaultLater(reinterpret_cast<HWND>(wParam), static_cast<UINT>(lParam));
 }
 
 RECT RectInMdiClient(HWND child)

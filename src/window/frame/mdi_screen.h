@@ -118,13 +118,9 @@ public:
 };
 
 // The system's default handling of an MDI window's message. What changes the frame's menu bar runs on the frame's
-// thread, which alone draws that bar then: the window's thread waits a while for it there, answering what is sent to
-// it. A frame that does not come to it in that time does it later, and the window's thread does only the window's own
-// part meanwhile.
+// thread, which alone draws that bar: the window's thread does the window's own part and sends the frame's part there
+// without waiting for it (SendToFrameThread), in order with its other reports to the frame.
 LRESULT CALLBACK MdiChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM lParam);
-// QUERY_MDIDEFAULT, on the frame's thread, with the window in wParam and the message's id in lParam: the frame's part
-// of a message that the window's thread did not wait for.
-void RunMdiDefault(WPARAM wParam, LPARAM lParam);
 
 // The rectangle of a child of the MDI client, in the MDI client.
 RECT RectInMdiClient(HWND child);

@@ -5,6 +5,7 @@
 #include "window/activation/activation_sync.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/docking.h"
+#include "window/attachments/frame_calls.h"
 #include "window/attachments/frame_screen.h"
 #include "window/attachments/menu_support.h"
 #include "window/attachments/window_services.h"
@@ -84,8 +85,13 @@ void DestroyWindows(screen* window)
     const HWND hwnd = window->hwnd;
     ShowWindow(hwnd, SW_HIDE);
     HideMenuIfInvisible(window); // or Windows would destroy the menu too
-    if (window->IsMDIChild())
+    if (window->IsMDIChild()) {
+        // The frame's part of what the window did before, its restore on the way out among them, comes first: the
+        // system's MDI code must not take the window's buttons out of the frame's bar while the frame's thread is still
+        // putting them there, nor leave them there for a window that is gone.
+        WaitForWorkSentFor(hwnd);
         SendMessageA(systemSettings.mdiClientWindow, WM_MDIDESTROY, reinterpret_cast<WPARAM>(hwnd), 0);
+    }
     DestroyOwnWindow(hwnd);
     DestroyOwnWindow(window->clientHwnd);
 

@@ -33,9 +33,11 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -797,6 +799,130 @@ TEST(MdiThreads, TheSystemChangesTheFramesMenuBarForAnMdiWindowOnlyOnTheFramesTh
     ASSERT_TRUE(PumpUntil([&] { return first.Ended() && second.Ended(); }));
 }
 
+// A frame with four menus of its own, each known by the command of its first entry.
+decl::Node FrameWithFourMenus()
+{
+    return Application(
+        "Frame", At(0, 0, 560, 420), Resize,
+        MenuBar(SubMenu("&File", Item("&Open", Feq(11))), SubMenu("&Browse", Item("&Customers", Feq(12))),
+                SubMenu("&Window", Item("&Tile", Feq(13), Std(StdAction::TileWindow)), Std(StdAction::WindowList)),
+                SubMenu("&Help", Item("&About", Feq(14)))));
+}
+
+// The frame's menu bar as names: each of the frame's menus by the first entry's command, the system menu of one of the
+// windows, and the buttons of a maximized window by their commands.
+std::vector<std::string> BarEntries(HWND frame, std::span<MdiThread* const> children)
+{
+    const std::map<UINT, std::string> menus{
+        {0x4000 + 11, "File"}, {0x4000 + 12, "Browse"}, {0x4000 + 13, "Window"}, {0x4000 + 14, "Help"}};
+    const std::map<UINT, std::string> buttons{{SC_MINIMIZE, "minimize"}, {SC_RESTORE, "restore"}, {SC_CLOSE, "close"}};
+    std::vector<std::string> entries;
+    const HMENU bar = GetMenu(frame);
+    for (int at = 0; bar && at < GetMenuItemCount(bar); ++at) {
+        if (const HMENU menu = GetSubMenu(bar, at)) {
+            const auto own = menus.find(GetMenuItemID(menu, 0));
+            const bool system = std::ranges::any_of(
+                children, [&](const MdiThread* child) { return GetSystemMenu(child->Hwnd(), FALSE) == menu; });
+            entries.push_back(own != menus.end() ? own->second : system ? "system menu" : "other menu");
+        } else {
+            const auto button = buttons.find(GetMenuItemID(bar, at));
+            entries.push_back(button != buttons.end() ? button->second : "other entry");
+        }
+    }
+    return entries;
+}
+
+// MDI windows on threads of their own maximize, rename, resize, restore and activate themselves all at once while the
+// frame draws its bar. The system's changes of the bar for each of them reach the frame in the order in which each
+// window made them: once they have settled, the frame's menus are all there in their order, with one system menu and
+// one set of buttons while a window is maximized and none while none is, and the caption names the maximized window.
+TEST(MdiThreads, TheFramesBarAndCaptionFollowWindowsThatMaximizeRestoreResizeAndRenameAtOnce)
+{
+    const Opened frame{FrameWithFourMenus(), Mor$paopen};
+    Play({});
+    const FrameChangingDefaults defaults;
+    ASSERT_TRUE(defaults.Diverted());
+    std::vector<std::unique_ptr<MdiThread>> owned;
+    for (int at = 0; at < 4; ++at)
+        owned.push_back(std::make_unique<MdiThread>(
+            Window(("Child " + std::to_string(at)).c_str(), At(10 * at, 10 * at, 150, 90), Max, Resize)));
+    std::vector<MdiThread*> children;
+    for (const auto& child : owned)
+        children.push_back(child.get());
+    ASSERT_TRUE(PumpUntil([&] { return std::ranges::all_of(children, &MdiThread::Settled); }));
+    const std::vector<std::string> plain{"File", "Browse", "Window", "Help"};
+    const std::vector<std::string> maximized{"system menu", "File",     "Browse",  "Window",
+                                             "Help",        "minimize", "restore", "close"};
+    const auto settlesAs = [&](const std::vector<std::string>& entries, const std::string& caption) {
+        const bool settled =
+            PumpUntil([&] { return BarEntries(frame->hwnd, children) == entries && CaptionOf(frame->hwnd) == caption; },
+                      hangBound);
+        const std::vector<std::string> shown = BarEntries(frame->hwnd, children);
+        return settled ? testing::AssertionSuccess()
+                       : testing::AssertionFailure()
+                             << "caption \"" << CaptionOf(frame->hwnd) << "\", bar: " << testing::PrintToString(shown);
+    };
+    const auto maximize = [](MdiThread* child, int on) { Set(child->Window(), Prop::Maximize, on); };
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::atomic<int> busy = static_cast<int>(children.size());
+        for (std::size_t at = 0; at < children.size(); ++at) {
+            MdiThread* child = children[at];
+            child->RunOnThread([&, child, at] {
+                for (int step = 0; step < 6; ++step) {
+                    maximize(child, 1);
+                    Set(child->Window(), Prop::Text, "Child " + std::to_string(at) + "." + std::to_string(step));
+                    Set(child->Window(), Prop::Width, 160 + 10 * step);
+                    Set(child->Window(), Prop::Active, 1);
+                    maximize(child, 0);
+                    Set(child->Window(), Prop::Width, 150 + 10 * step);
+                }
+                --busy;
+            });
+        }
+        // Meanwhile windows open maximized and close at once, one after the other, and the frame draws its bar all
+        // the while, so that the windows' changes come also while the system walks it.
+        std::unique_ptr<MdiThread> passing;
+        int passed = 0;
+        ASSERT_TRUE(PumpUntil([&] {
+            if (!passing) {
+                passing = std::make_unique<MdiThread>(Window("Passing", At(5, 5, 120, 70), Max, Resize, Maximize));
+            } else if (passing->Ended()) {
+                passing.reset();
+                ++passed;
+            } else if (passing->Settled()) {
+                passing->Finish();
+            }
+            RedrawWindow(frame->hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+            return busy.load() == 0 && !passing;
+        }));
+        EXPECT_GT(passed, 0);
+        for (MdiThread* child : children)
+            ASSERT_TRUE(child->RunAndWait([&] { maximize(child, 0); }));
+        EXPECT_TRUE(settlesAs(plain, "Frame"));
+
+        MdiThread* first = children[round % children.size()];
+        ASSERT_TRUE(first->RunAndWait([&] {
+            maximize(first, 1);
+            Set(first->Window(), Prop::Text, "Maximized");
+        }));
+        EXPECT_TRUE(settlesAs(maximized, "Frame - [Maximized]"));
+        MdiThread* second = children[(round + 1) % children.size()];
+        ASSERT_TRUE(second->RunAndWait([&] {
+            Set(second->Window(), Prop::Text, "Next");
+            maximize(second, 1);
+        }));
+        EXPECT_TRUE(settlesAs(maximized, "Frame - [Next]"));
+        ASSERT_TRUE(second->RunAndWait([&] { maximize(second, 0); }));
+        EXPECT_TRUE(settlesAs(plain, "Frame"));
+    }
+    EXPECT_EQ(defaults.TakeOffThread(GetCurrentThreadId()).first, std::vector<std::string>{});
+    for (MdiThread* child : children)
+        child->Finish();
+    ASSERT_TRUE(PumpUntil([&] { return std::ranges::all_of(children, &MdiThread::Ended); }));
+}
+
 // Waits for the event, answering only what other threads send to this one meanwhile.
 bool WaitAnsweringSent(HANDLE event, DWORD limit = hangBound)
 {
@@ -850,10 +976,10 @@ private:
     static inline int depth = 0;
 };
 
-// An MDI window's thread hands the system's handling of its new size or its maximized title to the frame's thread, and
-// waits for it only so long: a frame that answers nothing for a while, or that waits for the program's thread lock
-// which the window's thread holds, neither holds up the window nor is kept from its lock; the frame's bar and caption
-// follow once the frame is free again, and the system's handling still runs on the frame's thread alone.
+// An MDI window's thread sends the system's handling of its new size or its maximized title to the frame's thread, and
+// does not wait for it: a frame that answers nothing for a while, or that waits for the program's thread lock which the
+// window's thread holds, neither holds up the window nor is kept from its lock; the frame's bar and caption follow once
+// the frame is free again, and the system's handling still runs on the frame's thread alone.
 TEST(MdiThreads, AnMdiWindowThatResizesOrIsRenamedWhileTheFrameIsHeldUpGoesOn)
 {
     const Opened frame{FrameWithAMenuBar(), Mor$paopen};

@@ -342,6 +342,7 @@ public:
     {
         frameThread = GetCurrentThreadId();
         threads.clear();
+        senders.clear();
         count = 0;
         whileAway = 0;
         back = false;
@@ -356,6 +357,12 @@ public:
         const std::scoped_lock held{lock};
         return std::ranges::find(threads, thread) != threads.end();
     }
+    // Whether the thread has sent the frame work that it does not wait for.
+    bool SentWorkBy(DWORD thread) const
+    {
+        const std::scoped_lock held{lock};
+        return std::ranges::find(senders, thread) != senders.end();
+    }
 
 private:
     static BOOL WINAPI Sending(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
@@ -366,11 +373,15 @@ private:
                 ++whileAway;
             const std::scoped_lock held{lock};
             threads.push_back(GetCurrentThreadId());
+        } else if (id == QUERY_MDIDEFAULT) {
+            const std::scoped_lock held{lock};
+            senders.push_back(GetCurrentThreadId());
         }
         return SendNotifyMessageA(window, id, wParam, lParam);
     }
     static inline std::mutex lock;
     static inline std::vector<DWORD> threads;
+    static inline std::vector<DWORD> senders;
     static inline std::atomic<int> count = 0;
     static inline std::atomic<int> whileAway = 0;
     static inline std::atomic<bool> back = false;
@@ -2071,7 +2082,7 @@ TEST(MdiMenus, AWindowResizedWhileTheFrameDrawsTheBarHasTheFrameFollowOnlyOnceTh
     FrameMenuChanges changes{frame->hwnd};
     ASSERT_TRUE(changes.Diverted());
     std::atomic<bool> moved = false, resizedDone = false;
-    bool resizeHanded = false;
+    bool resizeSent = false;
     const CallHold<int WINAPI(HDC, LPCSTR, int, LPRECT, UINT)> hold{
         "DrawTextA",
         [&] {
@@ -2083,9 +2094,10 @@ TEST(MdiMenus, AWindowResizedWhileTheFrameDrawsTheBarHasTheFrameFollowOnlyOnceTh
                 Set(resized.Window(), Prop::Width, 200);
                 resizedDone = true;
             });
-            // The change waits for the frame's use of the bar that it draws; the resize has nothing to wait for.
-            resizeHanded = WaitServingSentMessages(
-                [&] { return handed.HandedBy(GetWindowThreadProcessId(resized.Hwnd(), nullptr)); }, hangBound);
+            // The change waits for the frame's use of the bar that it draws; the resize waits for nothing, and sends
+            // the frame its part.
+            resizeSent = WaitServingSentMessages(
+                [&] { return handed.SentWorkBy(GetWindowThreadProcessId(resized.Hwnd(), nullptr)); }, hangBound);
         },
         [](HDC, LPCSTR, int, LPRECT, UINT) { return MdiDefaultsInsideTheWalk::Walking(); }};
     ASSERT_TRUE(hold.Diverted());
@@ -2094,7 +2106,7 @@ TEST(MdiMenus, AWindowResizedWhileTheFrameDrawsTheBarHasTheFrameFollowOnlyOnceTh
             RedrawWindow(frame->hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
         return hold.Held();
     }));
-    EXPECT_TRUE(resizeHanded);
+    EXPECT_TRUE(resizeSent);
     ASSERT_TRUE(PumpUntil([&] { return moved.load() && resizedDone.load(); }, hangBound));
     EXPECT_EQ(MdiDefaultsInsideTheWalk::Inside(), 0) << "the system's MDI code ran inside the walk of the bar";
     EXPECT_EQ(changes.Take(GetCurrentThreadId()).first, std::vector<std::string>{});
