@@ -9,6 +9,16 @@ bool DivertImport(HMODULE module, const char* library, const char* function, voi
 // Points a diverted import back at the system's function; answers whether it found the replacement there.
 bool RestoreImport(HMODULE module, const char* library, const char* function, void* replacement);
 
+// What the module calls for the function that it imports by that name, from whichever library; null when it imports
+// none. The library diverts some imports of the system's modules:  ImportedFunction<decltype(&TextOutW)>(...)
+void* ImportedFunction(HMODULE module, const char* function);
+
+template <class Function>
+Function ImportedFunction(const char* module, const char* function)
+{
+    return reinterpret_cast<Function>(ImportedFunction(GetModuleHandleA(module), function));
+}
+
 // Diverts the library's import of a function for as long as it lives.
 class LibraryImportDiversion {
 public:

@@ -5,6 +5,7 @@
 #include "foundation/process/library_init.h"
 #include "foundation/support/owned.h"
 #include "foundation/threads/ranked_lock.h"
+#include "foundation/threads/thread_record.h"
 
 #include <tlhelp32.h>
 #include <usp10.h>
@@ -20,36 +21,6 @@
 
 namespace {
 
-// The threads that are taking the layout lock, holding it or letting it go, which another thread may ask about while
-// they stand still. A thread that finds no free place is counted among those that may be any thread.
-class ThreadsInLayout {
-public:
-    std::atomic<DWORD>* Enter(DWORD thread)
-    {
-        for (std::atomic<DWORD>& place : places)
-            if (DWORD free = 0; place.compare_exchange_strong(free, thread))
-                return &place;
-        ++unlisted;
-        return nullptr;
-    }
-    void Leave(std::atomic<DWORD>* place)
-    {
-        if (place)
-            place->store(0);
-        else
-            --unlisted;
-    }
-    bool Include(DWORD thread) const
-    {
-        return unlisted.load() > 0 ||
-               std::any_of(places.begin(), places.end(), [&](const auto& place) { return place.load() == thread; });
-    }
-
-private:
-    std::array<std::atomic<DWORD>, 32> places{};
-    std::atomic<int> unlisted = 0;
-};
-
 // Recursive, so that a layout function that reached another through a diverted import could not wait for itself;
 // none does today. A fault's report, which may lay out text on the faulting thread, runs after the lock is let go.
 // Never destroyed: the last layouts are freed after every static object of the library has gone.
@@ -60,11 +31,14 @@ public:
     {
         const DWORD self = GetCurrentThreadId();
         if (owner.load(std::memory_order_relaxed) != self) {
-            std::atomic<DWORD>* const place = threads.Enter(self);
+            // A thread that the run-time does not know has no record, and no halt can ask about it.
+            THREAD* const record = ThreadSlot::Get();
+            if (record)
+                ++record->layouts;
             NoteLockTaking(this, LockRank::TextLayout, name);
             AcquireSRWLockExclusive(&lock);
             owner.store(self, std::memory_order_relaxed);
-            ownerPlace = place;
+            ownerRecord = record;
             NoteLockTaken(this, LockRank::TextLayout, name);
         }
         ++depth;
@@ -72,23 +46,21 @@ public:
     void Leave()
     {
         if (--depth == 0) {
-            std::atomic<DWORD>* const place = ownerPlace;
+            THREAD* const record = ownerRecord;
             NoteLockReleased(this);
             owner.store(0, std::memory_order_relaxed);
             ReleaseSRWLockExclusive(&lock);
-            threads.Leave(place);
+            if (record)
+                --record->layouts;
         }
     }
-
-    bool Includes(DWORD thread) const { return threads.Include(thread); }
 
 private:
     static constexpr const char* name = "the system's text layout";
     SRWLOCK lock = SRWLOCK_INIT;
     std::atomic<DWORD> owner = 0;
     int depth = 0;
-    std::atomic<DWORD>* ownerPlace = nullptr; // the owner's place among the threads in a layout
-    ThreadsInLayout threads;
+    THREAD* ownerRecord = nullptr;
 };
 
 constinit LayoutLock layoutLock;
@@ -426,9 +398,9 @@ FARPROC LockedLayoutFunction(const char* name)
     return function ? reinterpret_cast<FARPROC>(function->locked) : nullptr;
 }
 
-bool IsInLayout(DWORD thread)
+bool IsInLayout(const THREAD& thread)
 {
-    return layoutLock.Includes(thread);
+    return thread.layouts.load() != 0;
 }
 
 void SuspendOutsideLayout(HANDLE thread)

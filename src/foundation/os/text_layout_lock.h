@@ -18,10 +18,12 @@
 
 #include <windows.h>
 
-// Whether the thread, which the caller has suspended and whose registers it has read, is taking the layout lock,
+struct THREAD;
+
+// Whether the thread, which the caller has suspended and whose registers it has read, is taking a layout lock,
 // holding it or letting it go. Made to leave its work there, it would leave the system's shared layout state half
 // changed, or the lock held for ever.
-bool IsInLayout(DWORD thread);
+bool IsInLayout(const THREAD& thread);
 
 // Suspends another thread where it holds no layout: a thread stopped inside one would keep every other thread's
 // layouts waiting until it was resumed.

@@ -59,7 +59,7 @@ Attempt TryToStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stopped, Ow
     const Finally resume{[&] { ResumeThread(ended.get()); }};
     if (!thread.currentReport)
         return Attempt::Impossible;
-    if (!RedirectToAbort(ended.get(), mode, [&] { return !IsInLayout(thread.id); }))
+    if (!RedirectToAbort(ended.get(), mode, [&] { return !IsInLayout(thread); }))
         return Attempt::TryAgain;
     ResetEvent(stopped.get());
     return Attempt::Redirected;

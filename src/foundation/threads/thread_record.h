@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <bitset>
+#include <cstdint>
 #include <new>
 #include <type_traits>
 
@@ -88,11 +89,15 @@ struct THREAD {
     bool terminatesProgramData;
     bool hasEnded;
     bool isClosingDown;
+    // Whether the thread is taking, holding or letting go a text layout lock: one count for each copy of the library,
+    // each with a lock of its own. Another thread reads it while this one stands still.
+    std::atomic<std::uint8_t> layouts;
     std::bitset<moduleSlotCount> liveModules;
     void* threadData[moduleSlotCount];
     CRITICAL_SECTION section;
 };
 static_assert(sizeof(THREAD) == 1176 && offsetof(THREAD, state) == 40 && offsetof(THREAD, threadData) == 128);
+static_assert(offsetof(THREAD, layouts) + 1 == offsetof(THREAD, liveModules)); // in what was padding
 
 struct MainThread : THREAD {
     Procedure shutdown;

@@ -3,6 +3,7 @@
 // text waiting.
 #include "support/canvas.h"
 #include "support/faults.h"
+#include "support/import_diversion.h"
 #include "support/test_thread.h"
 
 #include <morvane/close_down.h>
@@ -12,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstring>
 #include <functional>
 
 namespace {
@@ -21,32 +21,10 @@ namespace {
 const wchar_t text[] = L"\x05e9\x05dc\x05d5\x05dd \x0633\x0644\x0627\x0645 \x05e9\x05dc\x05d5\x05dd \x0633\x0644\x0627"
                        L"\x0645 \x05e9\x05dc\x05d5\x05dd \x0633\x0644\x0627\x0645 \x05e9\x05dc\x05d5\x05dd";
 
-// What the module calls for the system's function: its import of it, which the library diverts through the layout lock.
-template <class Function>
-Function ImportOf(const char* module, const char* function)
-{
-    auto* const base = reinterpret_cast<const BYTE*>(GetModuleHandleA(module));
-    const auto* headers =
-        reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& imports = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); entry->Name;
-         ++entry) {
-        const auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + entry->OriginalFirstThunk);
-        auto* const slots = reinterpret_cast<void* const*>(base + entry->FirstThunk);
-        for (int i = 0; names[i].u1.AddressOfData; ++i) {
-            if (IMAGE_SNAP_BY_ORDINAL(names[i].u1.Ordinal))
-                continue;
-            const auto* named = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names[i].u1.AddressOfData);
-            if (!std::strcmp(reinterpret_cast<const char*>(named->Name), function))
-                return reinterpret_cast<Function>(slots[i]);
-        }
-    }
-    return nullptr;
-}
-
+// Through the library's own import of the system's drawing, which it diverts through the layout lock.
 void DrawTheText(HDC dc)
 {
-    static const auto draw = ImportOf<decltype(&ExtTextOutW)>("MorRUN.dll", "ExtTextOutW");
+    static const auto draw = ImportedFunction<decltype(&ExtTextOutW)>("MorRUN.dll", "ExtTextOutW");
     ASSERT_NE(draw, nullptr);
     draw(dc, 0, 0, ETO_RTLREADING, nullptr, text, static_cast<UINT>(std::size(text) - 1), nullptr);
 }
@@ -155,7 +133,8 @@ TEST(LayoutFault, LetsOtherThreadsLayOutTextWhileItIsReportedAndAfter)
 {
     const Canvas canvas{400, 20};
     // As the system's controls measure text.
-    static const auto measure = ImportOf<decltype(&GetTextExtentPoint32W)>("user32.dll", "GetTextExtentPoint32W");
+    static const auto measure =
+        ImportedFunction<decltype(&GetTextExtentPoint32W)>("user32.dll", "GetTextExtentPoint32W");
     ASSERT_NE(measure, nullptr);
     const ExpectedFaults expected;
     const ReportingGuard guard{[&] { measure(canvas.dc(), L"abc", 3, reinterpret_cast<SIZE*>(8)); }};
