@@ -193,9 +193,9 @@ private:
     int openingChildren = 0; // under the window-list lock
     Owned<HANDLE> barsLock;
     // The shown bars may be an MDI window's, which its thread forgets under the bars lock as it closes and then
-    // deletes. They change only under the lock. Anything but a comparison of the pointer is done under the lock too;
-    // the menu bar is reached through a MenuUse instead, begun outside the lock, since a use may wait for another
-    // thread (see UseWhileShown).
+    // deletes. Once the frame has its window they change only under the lock. Anything but a comparison of the pointer
+    // is done under the lock too; the menu bar is reached through a MenuUse instead, begun outside the lock, since a
+    // use may wait for another thread (see UseWhileShown).
     std::atomic<WindowMenuBar*> shownMenuBar = nullptr;
     std::atomic<WindowToolbar*> shownToolbar = nullptr;
     std::atomic<WindowStatusBar*> shownStatusBar = nullptr;
