@@ -1,4 +1,5 @@
 #include "support/faults.h"
+#include "support/test_failure.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,11 @@ constexpr char testProgramEnded[] = "All tests ran and the test program ended no
 constexpr char secondProgramArgument[] = "--second-program";
 
 } // namespace
+
+void FailTest(std::string_view message, std::source_location where)
+{
+    ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << message;
+}
 
 // Defined only in programs that hold the library itself.
 [[gnu::weak]] void AttachEmbeddedLibrary();

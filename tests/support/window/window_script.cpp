@@ -1,6 +1,8 @@
 #include "support/window/window_script.h"
 
 #include "foundation/support/owned.h"
+#include "support/test_failure.h"
+#include "support/test_thread.h"
 
 #include <morvane/control.h>
 #include <morvane/keyboard.h>
@@ -12,7 +14,6 @@
 namespace {
 
 constexpr EventCode scriptEnds = Event::Base + 0xFFE;
-constexpr DWORD untilLimit = 10000;
 
 // Windows makes a timer message only when the thread has no input, posted message or painting left.
 class Player {
@@ -45,9 +46,12 @@ private:
             eventsBeforeFirstStep = events.size();
         const std::size_t step = next++;
         if (step == steps.size())
-            PostEvent(scriptEnds);
-        else if (!steps[step].attempt())
-            next = step;
+            return PostEvent(scriptEnds);
+        switch (steps[step].attempt()) {
+        case ScriptStep::Outcome::NotYet: next = step; break;
+        case ScriptStep::Outcome::Failed: next = steps.size(); break;
+        case ScriptStep::Outcome::Done: break;
+        }
     }
 
     const std::vector<ScriptStep>& steps;
@@ -72,13 +76,25 @@ std::ostream& operator<<(std::ostream& out, const SeenEvent& event)
     return event.field != 0 ? out << " of " << event.field : out;
 }
 
-ScriptStep Until(std::function<bool()> condition)
+ScriptStep Until(std::function<bool()> condition, std::source_location where)
 {
     ScriptStep step{[] {}};
-    step.attempt = [condition, start = std::optional<DWORD>{}]() mutable {
+    step.attempt = [condition, where, start = std::optional<DWORD>{}]() mutable {
         start = start.value_or(GetTickCount());
-        return condition() || GetTickCount() - *start > untilLimit;
+        if (condition())
+            return ScriptStep::Outcome::Done;
+        if (GetTickCount() - *start <= hangBound)
+            return ScriptStep::Outcome::NotYet;
+        FailTest("the condition of this Until did not hold within the bound against a hang", where);
+        return ScriptStep::Outcome::Failed;
     };
+    return step;
+}
+
+ScriptStep UntilTold(std::function<bool()> condition)
+{
+    ScriptStep step{[] {}};
+    step.attempt = [condition] { return condition() ? ScriptStep::Outcome::Done : ScriptStep::Outcome::NotYet; };
     return step;
 }
 

@@ -17,6 +17,7 @@
 
 #include <initializer_list>
 #include <iosfwd>
+#include <source_location>
 #include <vector>
 
 class screen;
@@ -32,16 +33,23 @@ std::ostream& operator<<(std::ostream& out, const SeenEvent& event);
 using Events = std::vector<SeenEvent>;
 
 struct ScriptStep {
+    enum class Outcome { NotYet, Done, Failed };
+
     template <std::invocable Action>
-    ScriptStep(Action action) : attempt{[action]() mutable { return static_cast<void>(action()), true; }}
+    ScriptStep(Action action) : attempt{[action]() mutable { return static_cast<void>(action()), Outcome::Done; }}
     {
     }
 
-    std::function<bool()> attempt;
+    std::function<Outcome()> attempt;
 };
 
-// A step that lets the loop run until the condition holds, or ten seconds have passed.
-ScriptStep Until(std::function<bool()> condition);
+// A step that lets the loop run until the condition holds. A condition that has not held within the bound against a
+// hang fails the test at the place where the step was written, and the script ends there: the steps after it count on
+// what did not happen.
+ScriptStep Until(std::function<bool()> condition, std::source_location where = std::source_location::current());
+// A step that lets the loop run until the condition holds, however long that takes: for a loop that serves a window
+// for as long as its test wants, where the test bounds the wait for its end.
+ScriptStep UntilTold(std::function<bool()> condition);
 
 // Runs an ACCEPT loop for the thread's current window until the steps are done or the loop ends by itself, and answers
 // the events from the first step on. The body, if given, sees every event and answers for it. The window stays open.

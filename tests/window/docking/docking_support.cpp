@@ -20,7 +20,7 @@ ToolThread::ToolThread(const decl::Node& structure)
               client = window.load()->clientHwnd;
               opened = true;
               while (!finish.load() && IsWindow(hwnd.load()))
-                  Play({Until([this] {
+                  Play({UntilTold([this] {
                            std::vector<std::function<void()>> now;
                            {
                                const std::scoped_lock held{lock};

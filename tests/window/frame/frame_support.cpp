@@ -103,7 +103,7 @@ MdiThread::MdiThread(const decl::Node& structure, std::function<void()> beforeOp
               window = static_cast<screen*>(object);
               hwnd = object->hwnd;
               opened = true;
-              Play({Until([this] {
+              Play({UntilTold([this] {
                   std::vector<std::function<void()>> now;
                   {
                       const std::scoped_lock held{actionsLock};

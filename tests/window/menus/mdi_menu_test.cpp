@@ -2148,7 +2148,7 @@ TEST(MdiMenus, ABarsChangeWaitsForTheFramesPassHoweverLongAndTheBarCanBeRebuiltA
             child.RunOnThread([&] {
                 Set(21, Prop::Follows, 23);
                 moved = true;
-                // The window's loop ends once this returns: the bar is tried from here.
+                // Once the pass is done, the window's thread rebuilds the bar itself.
                 WaitServingSentMessages([&] { return passDone.load(); });
                 bar.SetDirty(true);
                 rebuiltAfter = !bar.IsFrozen() && bar.Rebuild();
