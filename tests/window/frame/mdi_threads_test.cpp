@@ -203,6 +203,8 @@ TEST(MdiThreads, AChildIsActivatedThroughTheClientAndNeverForcedForward)
             return;
         const HWND expected = step.becomesActive();
         EXPECT_TRUE(PumpUntil([&] { return ActiveChild(client) == expected; }, hangBound));
+        // Nothing shows that a child is not brought forward later, so this is a pause; a busy machine can only make
+        // the check weaker.
         PumpUntil([] { return false; }, 100);
         EXPECT_EQ(GetForegroundWindow(), frame->hwnd);
         EXPECT_EQ(forced.Take(), std::vector<std::string>{});
@@ -535,6 +537,8 @@ TEST(MdiThreads, TheScrollBarsFollowTheChildrenOnceAWindowThatAnotherThreadDestr
     GetClientRect(client, &area);
     SetWindowPos(staying.Hwnd(), nullptr, area.right - 40, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageA(client, WM_HSCROLL, SB_ENDSCROLL, 0);
+    // No event shows that the bars are not recomputed, so this is a pause; a busy machine can only make the check
+    // weaker.
     PumpUntil([] { return false; }, 300);
     EXPECT_EQ(HorizontalRange(client), before) << "recomputed while the window was half destroyed";
 
@@ -1503,7 +1507,6 @@ TEST(MdiThreads, TheFrameTellsTheActiveChildOfAMaximizeFirstWhileAnotherThreadDe
 // comes first anyway.
 TEST(MdiThreads, AFrameResizedWhileAnotherThreadDestroysAWindowGrowsItsWindowsAtOnce)
 {
-    constexpr DWORD heldFor = 8000;
     const Opened frame{Application("Frame", At(0, 0, 500, 400), Resize), Mor$paopen};
     Play({});
     const HWND client = MdiClientOf(frame->hwnd);
@@ -1521,11 +1524,12 @@ TEST(MdiThreads, AFrameResizedWhileAnotherThreadDestroysAWindowGrowsItsWindowsAt
     ASSERT_TRUE(going.RunAndWait([window = going.Hwnd()] { HeldInLastMessage::Watch(window); }));
     going.Finish();
     ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
-    // The held thread is let go once the frame has grown, or after time enough to show that the frame waited for it.
-    std::atomic<bool> grown = false, letGo = false;
+    // The held thread is let go once the frame has grown. A frame that waits for it grows only once the bound against
+    // a hang has let it go.
+    const Owned<HANDLE> grown{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> letGo = false;
     std::thread letter{[&] {
-        for (DWORD waited = 0; waited < heldFor && !grown; waited += 10)
-            Sleep(10);
+        WaitForSingleObject(grown.get(), hangBound);
         letGo = true;
         HeldInLastMessage::LetGo();
     }};
@@ -1534,7 +1538,7 @@ TEST(MdiThreads, AFrameResizedWhileAnotherThreadDestroysAWindowGrowsItsWindowsAt
     SetWindowPos(frame->hwnd, nullptr, 0, 0, frameArea.right - frameArea.left + 60,
                  frameArea.bottom - frameArea.top + 40, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     const bool grewWhileHeld = !letGo;
-    grown = true;
+    SetEvent(grown.get());
     letter.join();
     EXPECT_TRUE(grewWhileHeld) << "the frame waited for the thread that destroyed a window";
     EXPECT_TRUE(PumpUntil([&] {
@@ -1616,6 +1620,8 @@ TEST(MdiThreads, TheFrameFollowsItsChildrenOnceAWindowThatAnotherThreadDestroysI
         const ClientListings listings{client};
         ASSERT_TRUE(listings.Diverted());
         row.change(staying, other, client);
+        // No event shows that the children are not listed, so this is a pause; a busy machine can only make the check
+        // weaker.
         PumpUntil([] { return false; }, 300);
         EXPECT_EQ(ClientListings::whileHeld.load(), 0)
             << row.name << ": listed while another thread destroyed a window";
@@ -1734,7 +1740,6 @@ TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysA
     };
     // A frame that grows does so too: AFrameResizedWhileAnotherThreadDestroysAWindowGrowsItsWindowsAtOnce.
     constexpr std::string_view doneAtOnce[] = {"maximized", "restored"};
-    constexpr DWORD atOnceLimit = 8000;
     const Case cases[] = {
         {"maximized", [](MdiThread&, MdiThread&, HWND) {}, maximize,
          [&](MdiThread&, MdiThread& other, HWND client) { return width(other.Hwnd()) >= clientWidth(client); }},
@@ -1887,22 +1892,24 @@ TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysA
 
         const ClientListings listings{client};
         ASSERT_TRUE(listings.Diverted());
-        // A change that must go on at once is let go only once it is done, or after time enough to show that it
-        // waited however busy the machine; the others while they are under way.
+        // A change that must go on at once is let go only once it is done: one that waits for the destroying goes on
+        // only once the bound against a hang has let it go. The others are let go while they are under way, after a
+        // pause in which nothing may list the children; a busy machine can only make that check weaker.
         const bool atOnce = std::ranges::find(doneAtOnce, std::string_view{row.name}) != std::end(doneAtOnce);
-        std::atomic<bool> changed = false, letGo = false;
+        const Owned<HANDLE> changed{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        std::atomic<bool> letGo = false;
         std::thread letter{[&] {
-            for (DWORD waited = 0; waited < (atOnce ? atOnceLimit : heldFor) && !(atOnce && changed); waited += 10)
-                Sleep(10);
+            WaitForSingleObject(changed.get(), atOnce ? hangBound : heldFor);
             ClientListings::held = false;
             HeldInLastMessage::LetGo();
             letGo = true;
         }};
         row.change(staying, other, client);
-        changed = true;
         // The destroying thread may itself wait for the frame's thread, so the frame's own maximizing and restoring of
         // its children go on at once, with no list of the client's children.
         const bool doneWhileHeld = !letGo.load();
+        if (atOnce)
+            SetEvent(changed.get());
         PumpUntil([&] { return letGo.load(); });
         letter.join();
         if (atOnce) {
