@@ -157,4 +157,6 @@ enum : unsigned {
     QUERY_FRAMECALL = 0xB038,      // lParam: the number of a call that another thread hands to the frame's thread
     QUERY_MDIACTIVATE = 0xB039,    // to the MDI client; wParam: the child to activate, lParam: the request (done only
                                    // if no activation has come since)
+    QUERY_FOLLOWSCROLL = 0xB03A,   // put off as those above: the controls follow the scrolls of the surface that
+                                   // scrolls in the window, and the surface's layout is made
 };

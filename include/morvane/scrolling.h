@@ -6,6 +6,7 @@
 #include <morvane/graphic_object.h>
 
 #include <climits>
+#include <optional>
 
 struct InputData;
 
@@ -164,6 +165,12 @@ public:
     // Makes controls, pixels and bars follow a change of the positions.
     void ScrollContents(int dx, int dy, bool fullRedraw = false);
 
+    // A thread that answers another thread's message cannot list the controls of a window not its own while another
+    // thread destroys a window (see DescendantWindows). A scroll then stands at once, and the controls follow it once
+    // no thread destroys a window, when the window is posted QUERY_FOLLOWSCROLL and its thread calls this; so does a
+    // layout that needs the controls.
+    void FollowPutOff();
+
     // To a thumb position, or to a value from 0 to 255. Nothing happens for a null axis or one that is switched off.
     void ScrollTo(WindowScrollAxis* axis, int value, bool isBarPosition);
 
@@ -180,6 +187,9 @@ public:
     bool ScrollsVertically() const { return verticalAxis.Scrolls(); }
     int ScrollOriginX() const { return ScrollsHorizontally() ? usedArea.left + horizontalAxis.position : 0; }
     int ScrollOriginY() const { return ScrollsVertically() ? usedArea.top + verticalAxis.position : 0; }
+    // The origin that the scrolling controls stand at: the scroll origin until they have followed a scroll.
+    int ControlsOriginX() const { return ScrollOriginX() - unfollowed.x; }
+    int ControlsOriginY() const { return ScrollOriginY() - unfollowed.y; }
 
     RECT usedArea{0, 0, 1, 1};
     WindowScrollAxis horizontalAxis{SB_HORZ};
@@ -189,7 +199,14 @@ private:
     void SwitchBar(WindowScrollAxis& axis, bool on);
     // Runs a relayout that a hold put off, and ends the hold.
     void ReleaseLayout();
+    // Moves the controls that scroll by a change of the origin. Answers whether something that shows stays put, so that
+    // pixels cannot be moved; nothing when the controls cannot be listed now, and the move waits.
+    std::optional<bool> ShiftChildren(int dx, int dy);
+    void PutOff();
 
     bool layoutHeld = false;
     bool layoutDue = false;
+    // The part of the scrolls that the controls have not followed yet, and the layout that waits for them.
+    POINT unfollowed{};
+    std::optional<RECT> layoutPutOff;
 };

@@ -251,6 +251,7 @@ void ImageControl::WindowProc(WINMSG& event)
         if (!creating)
             Resized();
         break;
+    case QUERY_FOLLOWSCROLL: scroller.FollowPutOff(); return event.Answer(0);
     case QUERY_HOT:
         if (SetHot(event))
             PostEvent(event.wParam ? Event::MouseIn : Event::MouseOut, false);

@@ -141,6 +141,7 @@ constexpr MessageName unsortedNames[] = {
     {0xB037, "QUERY_ACTIVATE"},
     {0xB038, "QUERY_FRAMECALL"},
     {0xB039, "QUERY_MDIACTIVATE"},
+    {0xB03A, "QUERY_FOLLOWSCROLL"},
     NAMED(WM_DDE_INITIATE),
     NAMED(WM_DDE_TERMINATE),
     NAMED(WM_DDE_ADVISE),

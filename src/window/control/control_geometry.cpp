@@ -258,7 +258,7 @@ Scroller* control::ChildScroller()
 POINT control::ScrollOrigin() const
 {
     const Scroller* scroller = InScrollingArea() ? ParentScroller() : nullptr;
-    return scroller ? POINT{scroller->ScrollOriginX(), scroller->ScrollOriginY()} : POINT{};
+    return scroller ? POINT{scroller->ControlsOriginX(), scroller->ControlsOriginY()} : POINT{};
 }
 
 void control::UnscrollRect(RECT& rect) const

@@ -269,6 +269,10 @@ LRESULT ApplicationFrame::ClientMessage(HWND hwnd, UINT id, WPARAM wParam, LPARA
         MdiActivation::OnLaterRequest(reinterpret_cast<HWND>(wParam), static_cast<std::uint32_t>(lParam));
         msg.Answer();
         break;
+    case QUERY_FOLLOWSCROLL:
+        scroller->FollowPutOff();
+        msg.Answer();
+        break;
     case WM_MDIMAXIMIZE: OnMaximizeChild(msg); break;
     case WM_MDIRESTORE: OnRestoreChild(msg); break;
     case WM_MDITILE:

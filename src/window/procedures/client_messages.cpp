@@ -96,6 +96,10 @@ void winscreen::ClientMessage(WINMSG& msg)
     case QUERY_HELP:
     // The client window answers QUERY_DRAG for the window, so it is the drop window that hears the drag is over.
     case QUERY_DRAGOVER: HandleMessage(msg); break;
+    case QUERY_FOLLOWSCROLL:
+        scroller->FollowPutOff();
+        msg.Answer();
+        break;
     case WM_DROPFILES: dropTarget.DropFiles(msg, this); break;
     case QUERY_DRAG: dropTarget.QueryDrag(msg, this); break;
     case QUERY_DRAGSIG: dropTarget.TakeDropText(msg, this); break;

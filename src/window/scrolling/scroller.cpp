@@ -7,6 +7,7 @@
 #include <morvane/control.h>
 #include <morvane/input.h>
 #include <morvane/deferred_moves.h>
+#include <morvane/events.h>
 #include <morvane/window_utilities.h>
 
 #include <utility>
@@ -15,11 +16,31 @@ namespace {
 
 constexpr UINT redrawAll = RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN;
 
-// Moves the controls that scroll. Answers whether something that shows stays put, so that pixels cannot be moved.
-bool ShiftChildren(HWND window, int dx, int dy)
+int RevealSpan(WindowScrollAxis& axis, HWND window, int low, int high)
 {
+    if (!axis.Scrolls()) {
+        axis.HideBar(window);
+        return 0;
+    }
+    const int change = axis.MakeVisible(low, high);
+    axis.SyncBar(window);
+    return change;
+}
+
+} // namespace
+
+std::optional<bool> Scroller::ShiftChildren(int dx, int dy)
+{
+    const HWND window = Window();
+    const auto children = DescendantWindows(window);
+    if (!children) {
+        unfollowed.x += dx;
+        unfollowed.y += dy;
+        PutOff();
+        return std::nullopt;
+    }
     bool somethingStays = false;
-    for (const HWND child : DescendantWindows(window).value_or(std::vector<HWND>{})) {
+    for (const HWND child : *children) {
         const control* object = WslObjectFromHwnd(child);
         if (!object) {
             somethingStays = true;
@@ -36,18 +57,19 @@ bool ShiftChildren(HWND window, int dx, int dy)
     return somethingStays;
 }
 
-int RevealSpan(WindowScrollAxis& axis, HWND window, int low, int high)
+void Scroller::PutOff()
 {
-    if (!axis.Scrolls()) {
-        axis.HideBar(window);
-        return 0;
-    }
-    const int change = axis.MakeVisible(low, high);
-    axis.SyncBar(window);
-    return change;
+    PostWhenNoneDestroys(Window(), QUERY_FOLLOWSCROLL, 0, 0);
 }
 
-} // namespace
+void Scroller::FollowPutOff()
+{
+    // Scrolls made since moved the controls by their own changes, so the part that waited adds to them.
+    if (const POINT due = std::exchange(unfollowed, {}); (due.x != 0 || due.y != 0) && ShiftChildren(due.x, due.y))
+        RedrawWindow(Window(), nullptr, nullptr, redrawAll);
+    if (const auto area = std::exchange(layoutPutOff, std::nullopt))
+        MoveChildren(area->left, area->top, area->right - area->left, area->bottom - area->top);
+}
 
 ScrollAxis* Scroller::FindAxis(const POINT* point, ScrollInput input, bool horizontal)
 {
@@ -189,12 +211,17 @@ void Scroller::MoveChildren(int x, int y, int width, int height)
 {
     const HWND window = Window();
     RECT used{x, y, x + width, y + height};
-    for (const HWND child : DescendantWindows(window).value_or(std::vector<HWND>{})) {
+    const auto children = DescendantWindows(window);
+    if (!children) {
+        layoutPutOff = used;
+        return PutOff();
+    }
+    for (const HWND child : *children) {
         const control* object = WslObjectFromHwnd(child);
         RECT place;
         if (object && object->InScrollingArea() && object->visible() && GetWindowRect(child, &place)) {
             MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&place), 2);
-            OffsetRect(&place, ScrollOriginX(), ScrollOriginY());
+            OffsetRect(&place, ControlsOriginX(), ControlsOriginY());
             UnionRect(&used, &used, &place);
         }
     }
@@ -208,7 +235,8 @@ void Scroller::ScrollContents(int dx, int dy, bool fullRedraw)
     const HWND window = Window();
     if (!window || (dx == 0 && dy == 0))
         return;
-    fullRedraw |= ShiftChildren(window, dx, dy);
+    // Pixels moved under controls that stay, or that follow only later, would show beside the wrong contents.
+    fullRedraw |= ShiftChildren(dx, dy).value_or(true);
     if (dx != 0)
         horizontalAxis.SyncBar(window);
     if (dy != 0)
@@ -251,7 +279,7 @@ void Scroller::MakeRectVisible(const RECT* contentArea)
     const int dx = RevealSpan(horizontalAxis, window, span.left, span.right);
     const int dy = RevealSpan(verticalAxis, window, span.top, span.bottom);
     if (dx != 0 || dy != 0) {
-        ShiftChildren(window, dx, dy);
+        ShiftChildren(dx, dy);
         RedrawWindow(window, nullptr, nullptr, redrawAll);
     }
 }

@@ -17,6 +17,7 @@
 #include <morvane/open_close.h>
 #include <morvane/palette.h>
 #include <morvane/reportscreen.h>
+#include <morvane/scrolling.h>
 
 #include <gtest/gtest.h>
 
@@ -1918,6 +1919,69 @@ TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysA
         EXPECT_EQ(ClientListings::whileHeld.load(), 0) << "listed while another thread destroyed a window";
         EXPECT_TRUE(PumpUntil([&] { return going.Ended(); }));
         EXPECT_TRUE(PumpUntil([&] { return row.followed(staying, other, client); }, hangBound)) << "not followed";
+    }
+}
+
+// A thread that scrolls a window of another while it answers a message cannot list the window's controls while a third
+// thread destroys a window. The scroll, or the layout of the area that the controls cover, is done at once as far as
+// it can be, and the controls take their part once that window is gone; meanwhile the program sees each control where
+// it put it.
+TEST(MdiThreads, ControlsFollowAScrollOrLayoutOfAnotherThreadOnceAWindowThatAThirdOneDestroysIsGone)
+{
+    static constexpr int origin = 50;
+    struct Case {
+        const char* name;
+        std::function<void(screen& window)> change;
+        // PROP:YPos of the scrolling control, once the change is made.
+        const char* place;
+        std::function<bool(screen& window)> followed;
+    };
+    const auto topOf = [](screen& window, int equate) {
+        const HWND control = GetControlByEquate(&window, equate)->hwnd;
+        RECT place;
+        GetWindowRect(control, &place);
+        MapWindowPoints(nullptr, window.clientHwnd, reinterpret_cast<POINT*>(&place), 2);
+        return static_cast<int>(place.top);
+    };
+    const Case cases[] = {
+        {"scrolled",
+         [](screen& window) {
+             Set(&window, Prop::YOrigin, origin);
+             EXPECT_EQ(window.scroller->ScrollOriginY(), origin) << "the scroll did not stand at once";
+         },
+         "200",
+         // The control that does not scroll stays.
+         [&](screen& window) { return topOf(window, 1) == 200 - origin && topOf(window, 2) == 10; }},
+        {"scrolling control moved down",
+         [](screen& window) {
+             Set({1, &window}, Prop::Ypos, 300);
+         },
+         "300", [](screen& window) { return window.scroller->usedArea.bottom == 310; }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+        Play({});
+        // The control that does not scroll comes first and takes the focus, which would bring the other into view.
+        MdiThread scrolled{Window(Pixels, "Scrolled", At(0, 0, 160, 100), VScroll, Probe(Feq(2), At(60, 10, 20, 10)),
+                                  Probe(Feq(1), At(10, 200, 20, 10), Scroll))};
+        ASSERT_TRUE(PumpUntil([&] { return scrolled.Settled(); }));
+        screen& window = *scrolled.Window();
+        ASSERT_EQ(topOf(window, 1), 200);
+        MdiThread going{Window("Going", At(40, 40, 120, 80))};
+        ASSERT_TRUE(PumpUntil([&] { return going.Settled(); }));
+        ASSERT_TRUE(going.RunAndWait([hwnd = going.Hwnd()] { HeldInLastMessage::Watch(hwnd); }));
+        going.Finish();
+        ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
+
+        ASSERT_TRUE(RunWhileAnswering([&] { row.change(window); }));
+        EXPECT_FALSE(row.followed(window)) << "the controls were listed while another thread destroyed a window";
+        EXPECT_EQ(Get({1, &window}, Prop::Ypos), row.place);
+
+        HeldInLastMessage::LetGo();
+        EXPECT_TRUE(PumpUntil([&] { return going.Ended(); }));
+        EXPECT_TRUE(PumpUntil([&] { return row.followed(window); })) << "the controls did not follow";
+        EXPECT_EQ(Get({1, &window}, Prop::Ypos), row.place);
     }
 }
 
