@@ -1183,12 +1183,15 @@ TEST(MdiMenus, AWindowThatClosesWhileTheFrameRefreshesItsWindowListLeavesTheFram
                                forgotten =
                                    WaitServingSentMessages([&] { return frameScreen->ShownStatusBar() != lent; });
                            }};
+    // In the frame's loop: a bar whose window list was marked as changed is rebuilt there before its list is
+    // refreshed again.
     screen* shown = child.Window();
-    ASSERT_TRUE(PumpUntil([&] {
+    Play({Until([&] {
         if (!hold.Held())
             frameScreen->RequestSetBars(shown, false);
         return hold.Held();
-    }));
+    })});
+    ASSERT_TRUE(hold.Held());
     EXPECT_TRUE(forgotten);
     EXPECT_TRUE(PumpUntil([&] { return child.Ended(); }));
     EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own; }));
