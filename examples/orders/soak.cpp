@@ -17,6 +17,7 @@
 #include "support/held_handles.h"
 #include "support/import_diversion.h"
 #include "support/values.h"
+#include "support/window/frame_bar.h"
 #include "support/window/properties.h"
 
 #include <morvane/errors.h>
@@ -46,10 +47,11 @@
 namespace {
 
 constexpr int kWorkers = 8;
-constexpr DWORD kStillLimit = 60000;  // no progress for so long is a deadlock
-constexpr DWORD kReportEvery = 60000; // a line of figures while the soak runs
-constexpr int kLongestWarmUp = 60;    // seconds; a short run warms up for a fifth of its time
-constexpr int kLooksForCalm = 50;     // at the figures, a tenth of a second apart, until two agree
+constexpr DWORD kStillLimit = 60000;   // no progress for so long is a deadlock
+constexpr DWORD kReportEvery = 60000;  // a line of figures while the soak runs
+constexpr int kLongestWarmUp = 60;     // seconds; a short run warms up for a fifth of its time
+constexpr int kLooksForCalm = 50;      // at the figures, a tenth of a second apart, until two agree
+constexpr DWORD kBarRestLimit = 30000; // against a hang only: the bar is right once the frame has caught up
 
 const OrderLine orderLines[] = {{"Sourdough loaf", 12, 3.40}, {"Croissant box", 5, 7.25}};
 
@@ -446,6 +448,58 @@ void Say(const char* when, const Figures& figures)
                 unsigned(figures.handles), unsigned(figures.windows), unsigned(figures.gdiObjects));
 }
 
+// The frame, its MDI client and its own menus, as the bar showed them before the first MDI window opened.
+struct FrameSeen {
+    HWND frame = nullptr;
+    HWND client = nullptr;
+    std::string title;
+    FrameMenus menus;
+};
+
+FrameSeen frameSeen;
+
+BOOL CALLBACK FindFrame(HWND window, LPARAM)
+{
+    const HWND client = IsOwn(window) ? FindWindowExA(window, nullptr, "MDICLIENT", nullptr) : nullptr;
+    if (!client)
+        return TRUE;
+    frameSeen.frame = window;
+    frameSeen.client = client;
+    return FALSE;
+}
+
+void SeeTheFrame()
+{
+    while (!frameSeen.frame || !GetMenu(frameSeen.frame)) {
+        EnumWindows(FindFrame, 0);
+        Sleep(20);
+    }
+    char title[256] = "";
+    GetWindowTextA(frameSeen.frame, title, sizeof title);
+    frameSeen.title = title;
+    const std::vector<std::string> names{"File", "Browse", "Window", "Help"};
+    frameSeen.menus = FrameMenus::Of(frameSeen.frame, names);
+    if (frameSeen.menus.names.size() != names.size()) {
+        std::printf("soak: the frame opened with %u menus\n", unsigned(frameSeen.menus.names.size()));
+        ++crew.faults;
+    }
+}
+
+// Once the windows have come to rest the frame's bar holds its own menus, all of them in order, and a maximized
+// window's icon and buttons just while one is maximized, as its caption says. The frame's thread may still be
+// catching up with the last windows, so the bar is looked at until it is right or has stayed wrong for long.
+void CheckTheFramesBar(const char* when)
+{
+    std::string fault;
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < kBarRestLimit; Sleep(100)) {
+        fault = FrameBarFault(frameSeen.frame, frameSeen.client, frameSeen.menus, frameSeen.title);
+        if (fault.empty())
+            return;
+    }
+    std::printf("soak: %s %s\n", when, fault.c_str());
+    ++crew.faults;
+}
+
 // Counts while every worker waits between two rounds, so that no window of theirs is open or being destroyed; with
 // `stop` they then end. The frame's thread goes on meanwhile, and may be painting its menu bar after the windows that
 // came and went: the figures count once they have stopped changing.
@@ -461,6 +515,7 @@ Figures CountHalted(bool stop, HeldHandles& held)
         if (before == figures)
             break;
     }
+    CheckTheFramesBar(stop ? "at the end" : "between rounds");
     held = {HandleValues(), held_handles::Live()};
     crew.stop = stop;
     crew.halt = false;
@@ -567,6 +622,7 @@ void Soak::Run()
     AttachThreadToMorvane(1);
     while (!frameIsOpen)
         Sleep(20);
+    SeeTheFrame();
     const int warmUp = std::min(kLongestWarmUp, seconds / 5);
     std::printf("soak: %d threads for %d s, counting after a warm-up of %d s\n", kWorkers, seconds, warmUp);
     const DWORD start = GetTickCount();

@@ -52,6 +52,8 @@ public:
     HWND Hwnd() const { return hwnd.load(); }
     screen* Window() const { return window.load(); }
     bool Ended() const { return thread.ended.load(); }
+    // The language's number of the window's thread.
+    int ThreadNumber() const { return thread.number; }
     // The window is shown and its loop has taken the activation that a new window takes.
     bool Settled() const
     {

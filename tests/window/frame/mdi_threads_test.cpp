@@ -3,6 +3,7 @@
 #include "foundation/system/system_settings.h"
 #include "support/description/probe_control.h"
 #include "support/import_diversion.h"
+#include "support/window/frame_bar.h"
 #include "support/window/properties.h"
 #include "support/window/user_input.h"
 #include "window/attachments/frame_screen.h"
@@ -932,6 +933,114 @@ TEST(MdiThreads, TheFramesBarAndCaptionFollowWindowsThatMaximizeRestoreResizeAnd
 bool WaitAnsweringSent(HANDLE event, DWORD limit = hangBound)
 {
     return WaitServingSentMessages([event] { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }, limit);
+}
+
+// Windows on threads of their own maximize, restore and take the activation all at once, each in its own order, while
+// others open maximized and close, so that the system's MDI code and the library's tidying of the bar cross each other
+// on the frame's thread. Once they
+// are at rest the bar holds the frame's menus, all and in order, and a maximized window's icon and buttons exactly
+// once, just while one is maximized; the caption names that window.
+TEST(MdiThreads, TheFramesMenuBarIsRightOnceWindowsOnManyThreadsHaveMaximizedRestoredAndBeenActivated)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400), Resize,
+                                   MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))),
+                                           SubMenu("&Window", Feq(3), Std(StdAction::WindowList),
+                                                   Item("&Tile", Feq(4), Std(StdAction::TileWindow))),
+                                           SubMenu("&Help", Feq(5), Item("&About", Feq(6))))),
+                       Mor$paopen};
+    Play({});
+    const FrameMenus own = FrameMenus::Of(frame->hwnd, {"File", "Window", "Help"});
+    ASSERT_EQ(own.menus.size(), 3u);
+    const HWND client = MdiClientOf(frame->hwnd);
+    constexpr int windows = 4;
+    constexpr int rounds = 20;
+    std::vector<std::unique_ptr<MdiThread>> children;
+    for (int index = 0; index < windows; ++index) {
+        const std::string name = "Child " + std::to_string(index + 1);
+        children.push_back(
+            std::make_unique<MdiThread>(Window(name.c_str(), At(10 * index, 10 * index, 150, 80), Max, Resize)));
+    }
+    ASSERT_TRUE(
+        PumpUntil([&] { return std::ranges::all_of(children, [](const auto& child) { return child->Settled(); }); }));
+    // The system puts a window's own small icon in the bar while it is maximized, and the library draws that entry.
+    std::vector<HICON> icons;
+    for (const auto& child : children) {
+        icons.push_back(SolidIcon(RGB(40 * static_cast<int>(icons.size()), 0, 200)));
+        SendMessageA(child->Hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icons.back()));
+    }
+
+    // Each row leaves the windows as its last steps do: restored, or one of them maximized.
+    struct Ending {
+        const char* what;
+        int maximizedLast; // the window that is maximized and activated after the others are done, or -1
+    };
+    const Ending endings[] = {{"every window restored at the end", -1}, {"the second window maximized at the end", 1}};
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.what);
+        const Owned<HANDLE> go{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        std::atomic<int> done = 0;
+        for (int index = 0; index < windows; ++index) {
+            MdiThread& child = *children[index];
+            child.RunOnThread([&, index] {
+                WaitAnsweringSent(go.get());
+                for (int round = 0; round < rounds; ++round) {
+                    screen* window = child.Window();
+                    const bool maximize = (round + index) % 2 == 0;
+                    Set(window, Prop::Maximize, maximize ? 1 : 0);
+                    Set(SystemTarget, Prop::Active, children[(index + 1 + round) % windows]->ThreadNumber());
+                    Set(window, Prop::Active, 1);
+                    if (round % 3 == index % 3)
+                        Set(window, Prop::Maximize, maximize ? 0 : 1);
+                }
+                ++done;
+            });
+        }
+        SetEvent(go.get());
+        // Meanwhile windows open, are maximized and close again, a few at once, as a user's forms do.
+        for (int batch = 0; batch < 4; ++batch) {
+            std::vector<std::unique_ptr<MdiThread>> passing;
+            for (int index = 0; index < 3; ++index)
+                passing.push_back(std::make_unique<MdiThread>(Window("Passing", At(5, 5, 120, 70), Max, Resize)));
+            ASSERT_TRUE(PumpUntil(
+                [&] { return std::ranges::all_of(passing, [](const auto& child) { return child->Settled(); }); }));
+            for (const auto& child : passing) {
+                SendMessageA(child->Hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icons.front()));
+                child->RunOnThread([&child] {
+                    Set(child->Window(), Prop::Maximize, 1);
+                    child->Finish();
+                });
+            }
+            ASSERT_TRUE(PumpUntil(
+                [&] { return std::ranges::all_of(passing, [](const auto& child) { return child->Ended(); }); }));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return done == windows; }));
+        // Whichever window the crossing left maximized, the others follow it back.
+        for (const auto& child : children)
+            ASSERT_TRUE(child->RunAndWait([&] { Set(child->Window(), Prop::Maximize, 0); }));
+        if (ending.maximizedLast >= 0) {
+            MdiThread& last = *children[ending.maximizedLast];
+            ASSERT_TRUE(last.RunAndWait([&] {
+                Set(last.Window(), Prop::Maximize, 1);
+                Set(last.Window(), Prop::Active, 1);
+            }));
+        }
+        std::string fault;
+        EXPECT_TRUE(PumpUntil([&] { return (fault = FrameBarFault(frame->hwnd, client, own, "Frame")).empty(); }))
+            << fault;
+        BOOL maximized = FALSE;
+        const auto active =
+            reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized)));
+        EXPECT_EQ(maximized != FALSE, ending.maximizedLast >= 0);
+        if (ending.maximizedLast >= 0) {
+            EXPECT_EQ(active, children[ending.maximizedLast]->Hwnd());
+        }
+    }
+    for (const auto& child : children)
+        child->Finish();
+    ASSERT_TRUE(
+        PumpUntil([&] { return std::ranges::all_of(children, [](const auto& child) { return child->Ended(); }); }));
+    for (const HICON icon : icons)
+        DestroyIcon(icon);
 }
 
 // The program's thread lock, with an is-locked hook that tells each thread whether it holds it. A thread waits for it
