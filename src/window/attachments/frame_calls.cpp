@@ -24,6 +24,8 @@ enum class CallState { Waiting, Running, Done, NeverRun };
 struct HandedCall {
     LPARAM number;
     std::function<LRESULT()> call;
+    // Whether the caller was answering a message sent to it, which the frame's thread may be waiting for.
+    bool answering = false;
     LRESULT result = 0;
     CallState state = CallState::Waiting;
 };
@@ -34,11 +36,14 @@ std::list<HandedCall> handedCalls;
 LPARAM lastHanded = 0;
 // The frame whose window went, whose calls all stay unrun.
 HWND endedFrame = nullptr;
-// Told when a call has run or will never run, and when a walk ends in which the frame's thread put a call off.
+// Told when a call has run or will never run, and when the frame's thread has left a walk or a call in which it put
+// a call off.
 WakeSignal handedChanged;
 std::atomic<unsigned> walksEnded = 0;
-// Set by the frame's thread when it puts a call off inside a walk; only that thread reads it.
+// Set by the frame's thread when it puts a call off; only that thread reads it.
 bool callPutOff = false;
+// How deep the frame's thread is in handed calls; only that thread uses it.
+int callsRunning = 0;
 
 // Work that threads sent the frame's thread without waiting for it, by number, until it has run or never will. Under
 // the same lock as the handed calls.
@@ -71,12 +76,22 @@ CallState StateOf(LPARAM number)
 // 0 when the frame's window has gone.
 LPARAM EnterHanded(HWND frame, std::function<LRESULT()> call)
 {
+    const bool answering = InSendMessage();
     const std::scoped_lock held{handedLock};
     if (frame == endedFrame)
         return 0;
     lastHanded = lastHanded == std::numeric_limits<LPARAM>::max() ? 1 : lastHanded + 1;
-    handedCalls.push_back({lastHanded, std::move(call)});
+    handedCalls.push_back({lastHanded, std::move(call), answering});
     return lastHanded;
+}
+
+// The frame's thread has left the walk or the call in which it put a call off: its caller hands it again.
+void PutOffEnded()
+{
+    if (!std::exchange(callPutOff, false))
+        return;
+    ++walksEnded;
+    handedChanged.Notify();
 }
 
 // Whether the call can no longer begin: it has run or never will. A call that is waiting is made one that never runs.
@@ -186,9 +201,19 @@ void RunFrameCall(LPARAM number)
         const auto found = FindHanded(number);
         if (found == handedCalls.end() || found->state != CallState::Waiting)
             return;
+        // A call runs inside another one only for a caller that the running one may be waiting for, as a window whose
+        // size the system's MDI code changes while it maximizes another. Any other caller's call waits until the
+        // running one is over: the system's MDI code, for one, keeps the state of the maximized window and the
+        // frame's menu bar in several steps, and a second window's maximize or restore run between them would add a
+        // second icon and set of buttons to the bar, or take away one of the frame's own menus.
+        if (callsRunning > 0 && !found->answering) {
+            callPutOff = true;
+            return;
+        }
         found->state = CallState::Running;
         handed = &*found;
     }
+    ++callsRunning;
     // Also when the call is left by unwinding: its thread waits for the outcome, and the entry stays in the list, where
     // nobody else takes it out, while it runs.
     LRESULT result = 0;
@@ -199,16 +224,21 @@ void RunFrameCall(LPARAM number)
             handed->state = CallState::Done;
         }
         handedChanged.Notify();
+        if (--callsRunning == 0 && !SystemMenuWalk::Active())
+            PutOffEnded();
     }};
     result = handed->call();
 }
 
+int FrameCallDepth()
+{
+    return callsRunning;
+}
+
 void FrameWalkEnded()
 {
-    if (std::exchange(callPutOff, false)) {
-        ++walksEnded;
-        handedChanged.Notify();
-    }
+    if (callsRunning == 0)
+        PutOffEnded();
     RunPutOff();
 }
 

@@ -26,9 +26,11 @@ struct FrameCall {
 // answering what other threads send to this one meanwhile; the program's thread lock is let go during the wait, as in
 // the run-time's other waits, since the frame's thread may need it before it comes to the call. On the frame's own
 // thread the call runs at once. The frame's thread runs no call inside the system's walk of a menu (SystemMenuWalk):
-// it comes to it once the walk is over. The call may refer to the caller's stack: the frame's thread runs it only
-// while its caller waits, and a caller that is unwound out of its wait, by a message that it answered, lets the
-// unwinding go on only once the call has either run or can no longer begin.
+// it comes to it once the walk is over; inside a call that it runs it begins another one only for a caller that was
+// answering a message sent to it, which the running call may be waiting for, and any other once the running call is
+// over (see docs/threads.md, "Calls handed to the frame"). The call may refer to the caller's stack: the frame's thread
+// runs it only while its caller waits, and a caller that is unwound out of its wait, by a message that it answered,
+// lets the unwinding go on only once the call has either run or can no longer begin.
 // The frame's thread runs a call as soon as it answers sent messages, so only a frame's thread that is stuck keeps a
 // caller past otherThreadHangBound (foundation/threads/cross_thread_wait.h): the caller then reports it once in the
 // diagnostic log and waits on. Only a frame whose window has gone ends the wait.
@@ -55,7 +57,10 @@ void RunOutsideWalks(std::function<void()> work);
 // QUERY_FRAMECALL, on the frame's thread: runs the call numbered `number` if its thread still waits for it. Inside the
 // system's walk of a menu on this thread it runs none, and the waiting thread hands it again once the walk is over.
 void RunFrameCall(LPARAM number);
-// On the frame's thread, when a walk of a menu has ended in which it put off a call.
+// On the frame's thread: how many calls handed to it it is running, one inside another.
+int FrameCallDepth();
+// On the frame's thread, when a walk of a menu has ended: the calls that it put off are handed again, once no call
+// runs.
 void FrameWalkEnded();
 // On the frame's thread, when its window is being destroyed: the calls that have not begun never will.
 void EndFrameCalls(HWND frame);

@@ -1,0 +1,116 @@
+// The order in which the frame's thread runs the calls that other threads hand to it.
+#include "window/frame/frame_support.h"
+
+#include "window/attachments/frame_calls.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace decl;
+
+// A window on its own thread that answers a message the frame's thread sent it while running a call handed over.
+class AnsweringWindow {
+public:
+    explicit AnsweringWindow(std::function<void()> onAsked) : onAsked{std::move(onAsked)}, thread{[this] { Run(); }}
+    {
+        WaitForSingleObject(made.get(), hangBound);
+    }
+    ~AnsweringWindow()
+    {
+        stop = true;
+        PostMessageA(hwnd, WM_NULL, 0, 0);
+    }
+    AnsweringWindow(const AnsweringWindow&) = delete;
+
+    HWND hwnd = nullptr;
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (id == WM_APP) {
+            reinterpret_cast<AnsweringWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA))->onAsked();
+            return 1;
+        }
+        return DefWindowProcA(window, id, wParam, lParam);
+    }
+    void Run()
+    {
+        hwnd = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Procedure));
+        SetEvent(made.get());
+        MSG message;
+        while (!stop && GetMessageA(&message, nullptr, 0, 0) > 0)
+            DispatchMessageA(&message);
+        DestroyWindow(hwnd);
+    }
+
+    std::function<void()> onAsked;
+    std::atomic<bool> stop = false;
+    const Owned<HANDLE> made{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    TestThread thread;
+};
+
+// While the frame's thread runs a call handed to it, as the system's MDI code for one window's new size, it waits for
+// other threads and answers what they send. A call of a thread that it is waiting for runs there and then, or neither
+// would go on; a call of a thread that acts on its own, as another window's maximize, waits until the running one is
+// over, since the system's code would otherwise run inside itself and leave the bar with two windows' decorations.
+TEST(MdiThreads, TheFrameRunsAnotherThreadsCallInsideARunningOneOnlyForAThreadThatItWaitsFor)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    const HWND frameWindow = frame->hwnd;
+    std::mutex lock;
+    std::vector<std::string> order;
+    const auto note = [&](const char* what) {
+        const std::scoped_lock held{lock};
+        order.emplace_back(what);
+    };
+    const auto noted = [&](const char* what) {
+        const std::scoped_lock held{lock};
+        return std::ranges::find(order, what) != order.end();
+    };
+    AnsweringWindow answering{[&] {
+        HandToFrameThread(frameWindow, [&] {
+            note("the call of the thread waited for");
+            return LRESULT{0};
+        });
+    }};
+    const Owned<HANDLE> inside{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> secondHanded = false;
+    std::atomic<bool> secondBack = false;
+    // Nothing shows that a call has not begun: a pause, which a busy machine can only make weaker.
+    constexpr DWORD notInside = 1000;
+    TestThread first{[&] {
+        HandToFrameThread(frameWindow, [&] {
+            note("the running call begins");
+            SetEvent(inside.get());
+            SendMessageA(answering.hwnd, WM_APP, 0, 0);
+            WaitServingSentMessages([&] { return secondHanded && noted("another thread's call"); }, notInside);
+            note("the running call ends");
+            return LRESULT{0};
+        });
+    }};
+    TestThread second{[&] {
+        WaitForSingleObject(inside.get(), hangBound);
+        secondHanded = true;
+        HandToFrameThread(frameWindow, [&] {
+            note("another thread's call");
+            return LRESULT{0};
+        });
+        secondBack = true;
+    }};
+    ASSERT_TRUE(PumpUntil([&] { return secondBack.load(); }));
+    const std::scoped_lock held{lock};
+    EXPECT_EQ(order, (std::vector<std::string>{"the running call begins", "the call of the thread waited for",
+                                               "the running call ends", "another thread's call"}));
+}
+
+} // namespace
