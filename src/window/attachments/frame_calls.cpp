@@ -26,6 +26,8 @@ struct HandedCall {
     std::function<LRESULT()> call;
     // Whether the caller was answering a message sent to it, which the frame's thread may be waiting for.
     bool answering = false;
+    // Whether the caller holds the turn to destroy windows, which the frame's thread may be waiting for.
+    bool holdsTurn = false;
     LRESULT result = 0;
     CallState state = CallState::Waiting;
 };
@@ -44,6 +46,10 @@ std::atomic<unsigned> walksEnded = 0;
 bool callPutOff = false;
 // How deep the frame's thread is in handed calls; only that thread uses it.
 int callsRunning = 0;
+// Whether this thread holds the turn to destroy windows.
+thread_local bool destroyTurnHeld = false;
+// How many waits for the turn to destroy windows the frame's thread is in; only that thread uses it.
+int turnWaits = 0;
 
 // Work that threads sent the frame's thread without waiting for it, by number, until it has run or never will. Under
 // the same lock as the handed calls.
@@ -81,7 +87,7 @@ LPARAM EnterHanded(HWND frame, std::function<LRESULT()> call)
     if (frame == endedFrame)
         return 0;
     lastHanded = lastHanded == std::numeric_limits<LPARAM>::max() ? 1 : lastHanded + 1;
-    handedCalls.push_back({lastHanded, std::move(call), answering});
+    handedCalls.push_back({lastHanded, std::move(call), answering, destroyTurnHeld});
     return lastHanded;
 }
 
@@ -191,14 +197,19 @@ FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call)
 
 void RunFrameCall(LPARAM number)
 {
-    if (SystemMenuWalk::Active()) {
-        callPutOff = true;
-        return;
-    }
     HandedCall* handed = nullptr;
     {
         const std::scoped_lock held{handedLock};
         const auto found = FindHanded(number);
+        // The holder of the turn to destroy windows runs its call inside the system's walk too, as its destroying of an
+        // MDI window always has: every thread that waits for the turn waits for it, and the frame's thread may be among
+        // them, or wait inside the walk for that window's thread. Work sent to the frame is the system's MDI code,
+        // which the call must not run in the middle of, unless the frame's thread waits for the turn there.
+        const bool holderEnters = found != handedCalls.end() && found->holdsTurn && (!runningPutOff || turnWaits > 0);
+        if (SystemMenuWalk::Active() && !holderEnters) {
+            callPutOff = true;
+            return;
+        }
         if (found == handedCalls.end() || found->state != CallState::Waiting)
             return;
         // A call runs inside another one only for a caller that the running one may be waiting for, as a window whose
@@ -206,7 +217,10 @@ void RunFrameCall(LPARAM number)
         // running one is over: the system's MDI code, for one, keeps the state of the maximized window and the
         // frame's menu bar in several steps, and a second window's maximize or restore run between them would add a
         // second icon and set of buttons to the bar, or take away one of the frame's own menus.
-        if (callsRunning > 0 && !found->answering) {
+        // The holder of the turn to destroy windows lets it go only once its call has run, so while the frame's thread
+        // waits for the turn, that call runs at once.
+        const bool awaited = found->answering || (found->holdsTurn && turnWaits > 0);
+        if (callsRunning > 0 && !awaited) {
             callPutOff = true;
             return;
         }
@@ -228,6 +242,36 @@ void RunFrameCall(LPARAM number)
             PutOffEnded();
     }};
     result = handed->call();
+}
+
+LRESULT RunAsFrameCall(const std::function<LRESULT()>& call)
+{
+    ++callsRunning;
+    const Finally finished{[] {
+        if (--callsRunning == 0 && !SystemMenuWalk::Active())
+            PutOffEnded();
+    }};
+    return call();
+}
+
+bool BeginFrameTurnWait(HWND frame)
+{
+    if (!frame || GetWindowThreadProcessId(frame, nullptr) != GetCurrentThreadId())
+        return false;
+    // A holder whose call was put off before this wait began hands it again now, and it runs.
+    if (turnWaits++ == 0)
+        PutOffEnded();
+    return true;
+}
+
+void EndFrameTurnWait()
+{
+    --turnWaits;
+}
+
+void NoteDestroyTurnHeld(bool held)
+{
+    destroyTurnHeld = held;
 }
 
 int FrameCallDepth()

@@ -34,6 +34,8 @@ struct FrameCall {
 // The frame's thread runs a call as soon as it answers sent messages, so only a frame's thread that is stuck keeps a
 // caller past otherThreadHangBound (foundation/threads/cross_thread_wait.h): the caller then reports it once in the
 // diagnostic log and waits on. Only a frame whose window has gone ends the wait.
+// The call of a thread that holds the turn to destroy windows runs while the frame's thread waits for the turn, also
+// inside a running call, and inside a walk: the holder lets the turn go only once its calls have run.
 FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call);
 
 // Sends work for `window` to the frame's thread without waiting for it, for a caller that must not wait: a frame that
@@ -54,8 +56,22 @@ void RunSentWork(LPARAM number);
 // the system's MDI code does, and what the frame's thread answers meanwhile must not change it too.
 void RunOutsideWalks(std::function<void()> work);
 
+// Told by the turn to destroy windows as the calling thread takes it first and lets it go last.
+void NoteDestroyTurnHeld(bool held);
+
+// On the frame's thread: runs the system's MDI code for a request of the frame's own as a handed call runs, so that
+// the calls that other threads hand over meanwhile wait for it as they wait for a running one.
+LRESULT RunAsFrameCall(const std::function<LRESULT()>& call);
+
+// Around a wait for the turn to destroy windows, on any thread; only the frame's own counts, and then Begin answers
+// true and End must follow, also when the wait is unwound. Meanwhile the holder's calls run at once, also inside a
+// running call, and those that were put off are handed again to find out.
+bool BeginFrameTurnWait(HWND frame);
+void EndFrameTurnWait();
+
 // QUERY_FRAMECALL, on the frame's thread: runs the call numbered `number` if its thread still waits for it. Inside the
-// system's walk of a menu on this thread it runs none, and the waiting thread hands it again once the walk is over.
+// system's walk of a menu on this thread it runs none but a holder's of the turn to destroy windows, and the waiting
+// thread hands it again once the walk is over.
 void RunFrameCall(LPARAM number);
 // On the frame's thread: how many calls handed to it it is running, one inside another.
 int FrameCallDepth();

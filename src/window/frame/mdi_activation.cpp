@@ -5,11 +5,13 @@
 #include "foundation/process/library_init.h"
 #include "window/activation/focus.h"
 #include "window/activation/window_state.h"
+#include "window/attachments/frame_calls.h"
 #include "window/attachments/frame_screen.h"
 #include "window/frame/application_frame.h"
 #include "window/screens/destroy_turn.h"
 #include "window/screens/window_module.h"
 
+#include <morvane/diagnostics.h>
 #include <morvane/events.h>
 #include <morvane/window_utilities.h>
 
@@ -43,14 +45,32 @@ const LibraryInit init{{.priority = InitPriority::Default, .processInit = Instal
 
 } // namespace
 
+// The system's MDI code activates the child in several steps, sending to the windows' threads and changing the frame's
+// bar, and another window's maximize, restore or destroying must not run between them: a request runs on the frame's
+// thread as a handed call does, in order with the others (see docs/threads.md, "Calls handed to the frame").
 void MdiActivation::ActivateNow(HWND child)
 {
-    SendMessageA(systemSettings.mdiClientWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+    const HWND client = systemSettings.mdiClientWindow;
+    const auto activate = [client, child] {
+        return SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+    };
+    const HWND frame = FrameWindow();
+    if (!frame || !client)
+        return;
+    if (GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId())
+        RunAsFrameCall(activate);
+    else if (const FrameCall handed = HandToFrameThread(frame, activate); handed.end == FrameCallEnd::NotBegun)
+        WslDebug$Diagnostic("Error: the frame's thread could not be asked to activate an MDI window\r\n");
 }
 
+// Posted, the request reaches the frame's loop after what it is doing now, never the middle of a handed call.
 void MdiActivation::AskToActivate(HWND child)
 {
-    SendNotifyMessageA(systemSettings.mdiClientWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+    const HWND client = systemSettings.mdiClientWindow;
+    if (client && GetWindowThreadProcessId(client, nullptr) == GetCurrentThreadId())
+        ActivateNow(child);
+    else if (client)
+        PostMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
 }
 
 void MdiActivation::ActivateLater(HWND child)

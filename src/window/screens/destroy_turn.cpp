@@ -3,8 +3,10 @@
 
 #include "foundation/errors/unwinding.h"
 #include "foundation/process/close_down.h"
+#include "foundation/system/system_settings.h"
 #include "foundation/threads/cross_thread_wait.h"
 #include "foundation/threads/ranked_lock.h"
+#include "window/attachments/frame_calls.h"
 
 #include <atomic>
 #include <mutex>
@@ -44,7 +46,13 @@ constexpr const char* turnName = "the turn to destroy windows";
 bool TakeWaiting()
 {
     ++waiters;
-    const Finally counted{[] { --waiters; }};
+    // The holder may be waiting for the frame to run a call of its own, which on the frame's thread runs in this wait.
+    const bool frameWaits = BeginFrameTurnWait(systemSettings.frameWindow);
+    const Finally counted{[frameWaits] {
+        --waiters;
+        if (frameWaits)
+            EndFrameTurnWait();
+    }};
     while (!TryTake()) {
         if (IsClosing())
             return false;
@@ -102,14 +110,15 @@ void PostWaitingMessages()
 
 DestroyTurn::DestroyTurn(Wait wait) : held{Take(wait)}
 {
-    if (held)
-        ++heldHere;
+    if (held && ++heldHere == 1)
+        NoteDestroyTurnHeld(true);
 }
 
 DestroyTurn::~DestroyTurn()
 {
     if (!held || --heldHere != 0)
         return;
+    NoteDestroyTurnHeld(false);
     holder = 0;
     NoteLockReleased(&holder);
     if (waiters > 0)

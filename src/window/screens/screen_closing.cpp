@@ -80,6 +80,31 @@ void DestroyOwnWindow(HWND window)
                             static_cast<void*>(window), static_cast<unsigned long>(answer));
 }
 
+// The system's MDI code runs on the frame's thread, one request at a time (see docs/threads.md, "Calls handed to the
+// frame"): its destroying of the maximized child restores it and changes the frame's bar in several steps, which
+// another window's maximize or activation must not run between. This thread holds the turn to destroy windows while
+// it waits, and the frame's thread, should it wait for the turn, runs the call in that wait.
+void DestroyInClient(HWND child)
+{
+    const HWND client = systemSettings.mdiClientWindow;
+    const auto destroy = [client, child] {
+        return SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(child), 0);
+    };
+    const HWND frame = systemSettings.frameWindow;
+    if (!frame) {
+        destroy();
+        return;
+    }
+    if (GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId()) {
+        RunAsFrameCall(destroy);
+        return;
+    }
+    const FrameCall handed = HandToFrameThread(frame, destroy);
+    // A frame that has gone took its client with it; the system forgets the child as the child goes.
+    if (handed.end == FrameCallEnd::NotBegun)
+        WslDebug$Diagnostic("Error: the frame's thread could not be asked to destroy an MDI window\r\n");
+}
+
 void DestroyWindows(screen* window)
 {
     const HWND hwnd = window->hwnd;
@@ -90,7 +115,7 @@ void DestroyWindows(screen* window)
         // system's MDI code must not take the window's buttons out of the frame's bar while the frame's thread is still
         // putting them there, nor leave them there for a window that is gone.
         WaitForWorkSentFor(hwnd);
-        SendMessageA(systemSettings.mdiClientWindow, WM_MDIDESTROY, reinterpret_cast<WPARAM>(hwnd), 0);
+        DestroyInClient(hwnd);
     }
     DestroyOwnWindow(hwnd);
     DestroyOwnWindow(window->clientHwnd);

@@ -1,7 +1,10 @@
 // The order in which the frame's thread runs the calls that other threads hand to it.
 #include "window/frame/frame_support.h"
 
+#include "foundation/system/system_settings.h"
 #include "window/attachments/frame_calls.h"
+#include "window/frame/mdi_activation.h"
+#include "window/screens/destroy_turn.h"
 
 #include <gtest/gtest.h>
 
@@ -112,5 +115,75 @@ TEST(MdiThreads, TheFrameRunsAnotherThreadsCallInsideARunningOneOnlyForAThreadTh
     EXPECT_EQ(order, (std::vector<std::string>{"the running call begins", "the call of the thread waited for",
                                                "the running call ends", "another thread's call"}));
 }
+
+// The system's MDI code that another thread asks of the frame, an activation or the destroying of a closing window,
+// runs on the frame's thread in order with the calls handed to it: never in the middle of a running one, whose own
+// MDI code it would interleave with. A frame's thread that waits inside a running call for the turn to destroy
+// windows still runs the destroying of the thread that holds the turn, or neither would go on.
+struct MdiRequestRow {
+    const char* name;
+    // On a thread of its own, while the frame's thread runs another thread's call.
+    void (*ask)(MdiThread& first);
+    bool (*done)(MdiThread& first);
+    // Whether the running call waits for the turn to destroy windows once its pause is over.
+    bool takesTheTurn;
+};
+
+class MdiRequestsFromOtherThreads : public testing::TestWithParam<MdiRequestRow> {};
+
+HWND ClientActiveChild()
+{
+    return reinterpret_cast<HWND>(SendMessageA(systemSettings.mdiClientWindow, WM_MDIGETACTIVE, 0, 0));
+}
+
+TEST_P(MdiRequestsFromOtherThreads, WaitUntilTheFramesRunningCallIsOver)
+{
+    const MdiRequestRow& row = GetParam();
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    const HWND frameWindow = frame->hwnd;
+    MdiThread first{Window("First", At(0, 0, 120, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled(); }));
+    MdiThread second{Window("Second", At(40, 40, 120, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return second.Settled() && ClientActiveChild() == second.Hwnd(); }));
+
+    const Owned<HANDLE> inside{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> doneInside = true;
+    std::atomic<bool> callOver = false;
+    // Nothing shows that a request has not been carried out: a pause, which a busy machine can only make weaker.
+    constexpr DWORD notInside = 1000;
+    TestThread running{[&] {
+        HandToFrameThread(frameWindow, [&] {
+            SetEvent(inside.get());
+            doneInside = WaitServingSentMessages([&] { return row.done(first); }, notInside);
+            // Had at once, or once the closing thread has destroyed its window and let the turn go.
+            if (row.takesTheTurn) {
+                const DestroyTurn turn;
+            }
+            return LRESULT{0};
+        });
+        callOver = true;
+    }};
+    TestThread asking{[&] {
+        WaitForSingleObject(inside.get(), hangBound);
+        row.ask(first);
+    }};
+    ASSERT_TRUE(PumpUntil([&] { return callOver.load(); }));
+    EXPECT_FALSE(doneInside);
+    EXPECT_TRUE(PumpUntil([&] { return row.done(first); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MdiThreads, MdiRequestsFromOtherThreads,
+    testing::Values(MdiRequestRow{"Activation", [](MdiThread& first) { MdiActivation::ActivateNow(first.Hwnd()); },
+                                  [](MdiThread& first) { return ClientActiveChild() == first.Hwnd(); }, false},
+                    MdiRequestRow{"AskedActivation",
+                                  [](MdiThread& first) { MdiActivation::AskToActivate(first.Hwnd()); },
+                                  [](MdiThread& first) { return ClientActiveChild() == first.Hwnd(); }, false},
+                    MdiRequestRow{"Destroying", [](MdiThread& first) { first.Finish(); },
+                                  [](MdiThread& first) { return first.Ended(); }, false},
+                    MdiRequestRow{"DestroyingWhileTheFrameWaitsForTheTurn", [](MdiThread& first) { first.Finish(); },
+                                  [](MdiThread& first) { return first.Ended(); }, true}),
+    [](const testing::TestParamInfo<MdiRequestRow>& row) { return std::string{row.param.name}; });
 
 } // namespace
