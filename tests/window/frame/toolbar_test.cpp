@@ -22,6 +22,19 @@ namespace {
 
 using namespace decl;
 
+// The frame whose toolbar holds button 10, and an MDI window whose own toolbar holds button 20, which its copy of the
+// frame's toolbar then holds after button 10.
+auto FrameWithANewButton()
+{
+    return Application("Frame", At(0, 0, 500, 400),
+                       ToolBar(At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14))));
+}
+
+auto OwnWindowWithAPrintButton()
+{
+    return Window("Own", At(60, 60, 150, 80), ToolBar(At(0, 0, 100, 20), Button("Print", Feq(20), At(60, 2, 40, 14))));
+}
+
 HWND ToolbarOf(HWND window)
 {
     return FindWindowExA(window, nullptr, "MorToolBar", nullptr);
@@ -117,17 +130,14 @@ TEST(Toolbar, GrowsToItsControlsWhenItsFontChanges)
 
 TEST(Toolbar, AnMdiWindowMergesItsOwnWithTheFramesAndTheFrameShowsItWhileItIsActive)
 {
-    const Opened frame{
-        Application("Frame", At(0, 0, 500, 400), ToolBar(At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14)))),
-        Mor$paopen};
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
     Play({});
     const screen& frameScreen = ScreenOf(frame);
     ASSERT_TRUE(frameScreen.toolbar);
     EXPECT_EQ(ButtonsOn(frameScreen.toolbar), std::vector<int>{10});
 
     MdiThread plain{Window("Plain", At(0, 0, 150, 80))};
-    MdiThread own{
-        Window("Own", At(60, 60, 150, 80), ToolBar(At(0, 0, 100, 20), Button("Print", Feq(20), At(60, 2, 40, 14))))};
+    MdiThread own{OwnWindowWithAPrintButton()};
     ASSERT_TRUE(PumpUntil([&] { return plain.Settled() && own.Settled(); }));
     EXPECT_EQ(plain.Window()->toolbar, frameScreen.toolbar) << "a window without one shares the frame's";
     WindowToolbar* merged = own.Window()->toolbar;
@@ -158,8 +168,7 @@ TEST(Toolbar, OneThatTheFrameHidForAnotherStaysHiddenWhenTheProgramUnhidesIt)
     ASSERT_TRUE(frameScreen.toolbar);
     const HWND frameToolbar = frameScreen.toolbar->ToolbarHwnd();
     MdiThread plain{Window("Plain", At(0, 0, 150, 80))};
-    MdiThread own{
-        Window("Own", At(60, 60, 150, 80), ToolBar(At(0, 0, 100, 20), Button("Print", Feq(20), At(60, 2, 40, 14))))};
+    MdiThread own{OwnWindowWithAPrintButton()};
     ASSERT_TRUE(PumpUntil([&] { return plain.Settled() && own.Settled(); }));
     const HWND ownToolbar = own.Window()->toolbar->ToolbarHwnd();
     const HWND client = FindWindowExA(frame->hwnd, nullptr, "MDICLIENT", nullptr);
@@ -178,9 +187,7 @@ TEST(Toolbar, OneThatTheFrameHidForAnotherStaysHiddenWhenTheProgramUnhidesIt)
 
 TEST(Toolbar, AFrameButtonAddressedThroughAnMdiWindowChangesOnlyThatWindowsOwnCopy)
 {
-    const Opened frame{
-        Application("Frame", At(0, 0, 500, 400), ToolBar(At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14)))),
-        Mor$paopen};
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
     Play({});
     const screen& frameScreen = ScreenOf(frame);
     MdiThread plain{Window("Plain", At(0, 0, 150, 80))};
@@ -250,12 +257,9 @@ TEST(Toolbar, AnMdiWindowsCopyBorrowsTheFramesWallpaper)
 // A button that the program adds to the frame's toolbar, or destroys there, does the same in the MDI windows' copies.
 TEST(Toolbar, ButtonsThatTheFrameMakesAndDestroysReachTheCopiesOfOtherThreads)
 {
-    const Opened frame{
-        Application("Frame", At(0, 0, 500, 400), ToolBar(At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14)))),
-        Mor$paopen};
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
     Play({});
-    MdiThread own{
-        Window("Own", At(60, 60, 150, 80), ToolBar(At(0, 0, 100, 20), Button("Print", Feq(20), At(60, 2, 40, 14))))};
+    MdiThread own{OwnWindowWithAPrintButton()};
     ASSERT_TRUE(PumpUntil([&] { return own.Settled(); }));
     const auto onCopy = [&] { return ButtonsOn(own.Window()->toolbar); };
     ASSERT_EQ(onCopy(), (std::vector<int>{10, 20}));
@@ -329,12 +333,9 @@ private:
 // frame's thread holds: the frame lets the lock go while it waits.
 TEST(Toolbar, TheFrameDestroysAButtonOnceABusyThreadThatNeedsTheThreadLockHasDroppedItsCopy)
 {
-    const Opened frame{
-        Application("Frame", At(0, 0, 500, 400), ToolBar(At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14)))),
-        Mor$paopen};
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
     Play({});
-    MdiThread own{
-        Window("Own", At(60, 60, 150, 80), ToolBar(At(0, 0, 100, 20), Button("Print", Feq(20), At(60, 2, 40, 14))))};
+    MdiThread own{OwnWindowWithAPrintButton()};
     ASSERT_TRUE(PumpUntil([&] { return own.Settled(); }));
     const auto onCopy = [&] { return ButtonsOn(own.Window()->toolbar); };
     ASSERT_EQ(onCopy(), (std::vector<int>{10, 20}));
@@ -362,9 +363,7 @@ TEST(Toolbar, TheFrameDestroysAButtonOnceABusyThreadThatNeedsTheThreadLockHasDro
 
 TEST(Toolbar, OneThatAnMdiWindowCreatesInPlaceOfTheFramesIsShown)
 {
-    const Opened frame{
-        Application("Frame", At(0, 0, 500, 400), ToolBar(At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14)))),
-        Mor$paopen};
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
     Play({});
     MdiThread plain{Window("Plain", At(0, 0, 150, 80))};
     ASSERT_TRUE(PumpUntil([&] { return plain.Settled(); }));
@@ -411,9 +410,7 @@ TEST(Toolbar, IsMirroredForALayoutThatReadsRightToLeft)
 
 TEST(Toolbar, AnMdiWindowThatReadsLeftToRightKeepsItsToolbarUnmirroredUnderAMirroredFrameToolbar)
 {
-    const Opened frame{
-        Application("Frame", At(0, 0, 500, 400), ToolBar(At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14)))),
-        Mor$paopen};
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
     Play({});
     WindowToolbar* frameBar = ScreenOf(frame).toolbar;
     ASSERT_TRUE(frameBar);

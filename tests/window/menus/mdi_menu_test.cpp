@@ -39,6 +39,15 @@
 
 namespace {
 
+// On the window's thread, moves entry 21 after entry 23 and then says so.
+void MoveOneAfterThree(MdiThread& window, std::atomic<bool>& moved)
+{
+    window.RunOnThread([&moved] {
+        Set(21, Prop::Follows, 23);
+        moved = true;
+    });
+}
+
 using namespace decl;
 
 constexpr UINT Command(int equate)
@@ -1748,10 +1757,7 @@ TEST(MdiMenus, AnEntryThatAWindowMovesDuringTheFramesPassOverItsBarMovesOnceTheP
     // The menu is read once the window's thread has begun to wait for the pass, or has made its move without waiting.
     const CallHold<BOOL WINAPI(HMENU, UINT, BOOL, LPMENUITEMINFOA)> hold{
         "GetMenuItemInfoA", [&] {
-            child.RunOnThread([&] {
-                Set(21, Prop::Follows, 23);
-                moved = true;
-            });
+            MoveOneAfterThree(child, moved);
             WaitServingSentMessages([&] { return WaitsOnThread::Begun() > 0 || moved; });
             duringPass = CommandsOf(menu);
         }};
@@ -1791,10 +1797,7 @@ TEST(MdiMenus, AnEntryThatAWindowMovesWhileTheFramesPassAddsToItsBarMovesFromWhe
     ASSERT_TRUE(waits.Diverted());
     const CallHold<BOOL WINAPI(HMENU, UINT, BOOL, LPMENUITEMINFOA)> hold{
         "GetMenuItemInfoA", [&] {
-            child.RunOnThread([&] {
-                Set(21, Prop::Follows, 23);
-                moved = true;
-            });
+            MoveOneAfterThree(child, moved);
             childWaited = WaitServingSentMessages([] { return WaitsOnThread::Begun() > 0; });
             InsertMenuA(menu, 0, MF_BYPOSITION | MF_STRING, addedByThePass, "Added");
         }};
@@ -2089,10 +2092,7 @@ TEST(MdiMenus, AWindowResizedWhileTheFrameDrawsTheBarHasTheFrameFollowOnlyOnceTh
     const CallHold<int WINAPI(HDC, LPCSTR, int, LPRECT, UINT)> hold{
         "DrawTextA",
         [&] {
-            changing.RunOnThread([&] {
-                Set(21, Prop::Follows, 23);
-                moved = true;
-            });
+            MoveOneAfterThree(changing, moved);
             resized.RunOnThread([&] {
                 Set(resized.Window(), Prop::Width, 200);
                 resizedDone = true;
