@@ -50,7 +50,7 @@ public:
     void ShowFieldStatus(field* shown, bool hover) override;
     bool checkcontrolalrt(MSG& input) override;
     bool AlertKeys(MSG& input) override;
-    void MenuAttach() override;
+    void MenuAttach() override { AttachOwnMenu(); }
     // Only to compare with: an MDI window's thread may delete the bar the moment after (see UseShownBar).
     WindowMenuBar* MenuBarToShow() const override { return shownMenuBar; }
     void RefreshMenu() override;
@@ -98,6 +98,8 @@ public:
     MenuFreeze FreezeMenu();
     void UnfreezeMenu(const MenuFreeze& freeze, bool rebuild);
     void DropMenu();
+    // Shows the frame's own menu bar, if it has one, in place of whatever the frame shows now.
+    void AttachOwnMenu();
     WindowToolbar* GetFrameToolbar() const { return frameToolbar; }
     // Only to compare with, as MenuBarToShow.
     WindowToolbar* ShownToolbar() const { return shownToolbar; }

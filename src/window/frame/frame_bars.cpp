@@ -447,7 +447,7 @@ bool ApplicationFrame::AlertKeys(MSG& input)
     return TranslateMDISysAccel(clientHwnd, &input);
 }
 
-void ApplicationFrame::MenuAttach()
+void ApplicationFrame::AttachOwnMenu()
 {
     if (closing || !menuBar)
         return;

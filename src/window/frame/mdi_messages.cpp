@@ -90,8 +90,8 @@ void mdiscreen::HandleMessage(WINMSG& msg)
         if (maxState == MaxState::Normal)
             SaveNormalRect();
         return msg.Answer(1);
-    case QUERY_MDIMAXIMIZE: Maximize(true); return msg.Answer(1);
-    case QUERY_MDIRESTORE: Restore(false); return msg.Answer(1);
+    case QUERY_MDIMAXIMIZE: MaximizeRequest(true); return msg.Answer(1);
+    case QUERY_MDIRESTORE: RestoreRequest(false); return msg.Answer(1);
     case QUERY_REPORTACTIVATION: ReportActivationAgain(static_cast<ActivationReport>(msg.wParam)); return msg.Answer();
     case QUERY_MDIRESIZEMAX: {
         const auto* change = reinterpret_cast<const int*>(msg.lParam);

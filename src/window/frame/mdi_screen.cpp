@@ -384,7 +384,7 @@ void mdiscreen::RefreshBarFields(int first, int last)
 
 // The child is activated through the client; what comes to the front, when the program is not there yet, is the
 // frame. The system hands the foreground to another thread's window by a message, without waiting for that thread.
-void mdiscreen::BringToFront()
+void mdiscreen::MdiActivate()
 {
     if (closing)
         return;
@@ -418,7 +418,7 @@ void mdiscreen::Activated()
     MdiActivation::ChildActivated(*this);
 }
 
-void mdiscreen::Maximize(bool now)
+void mdiscreen::MaximizeRequest(bool now)
 {
     const bool show = now || IsWindowVisible(hwnd);
     if (!IsZoomed(hwnd)) {
@@ -430,7 +430,7 @@ void mdiscreen::Maximize(bool now)
         ShowClientWindow(this, true);
 }
 
-void mdiscreen::Restore(bool now)
+void mdiscreen::RestoreRequest(bool now)
 {
     if (now || IsWindowVisible(hwnd))
         ShowClientWindow(this, true);

@@ -26,15 +26,23 @@ public:
     ReadingOrder LayoutFromRecord(const Dwindow& record) const override;
 
     void RefreshBars(unsigned) override {}
-    void BringToFront() override;
+    void BringToFront() override { MdiActivate(); }
     void Show() override;
     void Activated() override;
-    void Maximize(bool now) override;
-    void Restore(bool now) override;
+    void Maximize(bool now) override { MaximizeRequest(now); }
+    void Restore(bool now) override { RestoreRequest(now); }
     bool IsImm() const override { return resizeDepth == 0 && screen::IsImm(); }
     void DefaultMessage(WINMSG& msg) override;
     void HandleMessage(WINMSG& msg) override;
     void ClientMessage(WINMSG& msg) override;
+
+    // Asks for the window's activation from any thread: the frame's, another, or the window's own, which gives up
+    // when another MDI window holds the lock.
+    void MdiActivate();
+    // The window's maximize and restore operations (see screen). With `now`, or while the window is visible, they show
+    // its client window too.
+    void MaximizeRequest(bool now);
+    void RestoreRequest(bool now);
 
     // The program's or the user's requests; false when an event handler refused the change.
     bool MaximizeChild(bool show);
