@@ -20,7 +20,7 @@
 
 namespace {
 
-std::atomic<bool> activationInProgress = false;
+std::atomic<bool> ActivationInProgress = false;
 
 void RestoreKeyboardLayout()
 {
@@ -30,8 +30,8 @@ void RestoreKeyboardLayout()
 
 void OnActivate(screen* window, WINMSG& msg)
 {
-    if (!window->IsToolbox() && !activationInProgress.exchange(true)) {
-        const Finally done{[] { activationInProgress = false; }};
+    if (!window->IsToolbox() && !ActivationInProgress.exchange(true)) {
+        const Finally done{[] { ActivationInProgress = false; }};
         WinActivationSync::Instance().WindowActivated(window);
         WindowSetPos(window->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         if (IsWindowEnabled(window->hwnd))
@@ -70,7 +70,7 @@ void OnActivateApp(screen* window, WINMSG& msg)
 // A toolbox that has been clicked or moved does not keep the activation.
 void ReturnFocusFromToolbox(screen* window)
 {
-    if (activationInProgress || !window->IsToolbox() || GetActiveWindow() != window->hwnd)
+    if (ActivationInProgress || !window->IsToolbox() || GetActiveWindow() != window->hwnd)
         return;
     WINMSG loseFocus{window->hwnd, QUERY_LOSEFOCUS, 0, 0};
     window->HandleMessage(loseFocus);

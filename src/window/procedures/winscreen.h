@@ -30,15 +30,25 @@ public:
     void SizeChanged() override;
     void ShowFieldStatus(field* shown, bool hover) override;
     const char* DeepestHelp() override { return children.GetDeepestHelp(); }
-    bool checkcontrolalrt(MSG& input) override;
-    bool AlertKeys(MSG& input) override;
+    bool checkcontrolalrt(MSG& input) override { return CheckControlAlert(input); }
+    bool AlertKeys(MSG& input) override { return PreTranslateMessage(input); }
     void HandleMessage(WINMSG& msg) override;
     WindowChildList* InputRouter() override { return &children; }
 
     bool Pan(const InputData& input) override;
     bool MouseWheel(const InputData& input) override;
-    DropIdList* DropTarget() override;
-    MoveTarget* Moveable() override;
+    DropIdList* DropTarget() override { return DropTargetIfAccepting(); }
+    MoveTarget* Moveable() override { return ScrollInterfaceIfScrollable(); }
+
+    // A press or a wheel turn over a windowless control, in the client window or in the toolbar of a window that is no
+    // MDI window, is that control's to check against its keys first.
+    bool CheckControlAlert(MSG& input);
+    // The window's keys, its menu bar's and toolbar's, Ctrl+Tab and the dialog keys, for the loop's chain.
+    bool PreTranslateMessage(MSG& input);
+    // The DROPID list, while the window is open and the list is not empty.
+    DropIdList* DropTargetIfAccepting();
+    // The scroll part, while the window scrolls either way.
+    MoveTarget* ScrollInterfaceIfScrollable();
 
     // The client window's procedure; DefDlgProc gets what it leaves unhandled.
     virtual void ClientMessage(WINMSG& msg);

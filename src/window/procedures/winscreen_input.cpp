@@ -70,7 +70,7 @@ control* WheelTarget(const screen* window, POINT point)
 
 } // namespace
 
-bool winscreen::checkcontrolalrt(MSG& input)
+bool winscreen::CheckControlAlert(MSG& input)
 {
     // A windowless control gets no messages of its own.
     control* graphic = nullptr;
@@ -98,7 +98,7 @@ bool winscreen::TranslateCtrlTab(MSG& input)
     return false;
 }
 
-bool winscreen::AlertKeys(MSG& input)
+bool winscreen::PreTranslateMessage(MSG& input)
 {
     if (!IsKeyMessage(input.message) && !IsButtonOrWheel(input.message))
         return false;
@@ -146,12 +146,12 @@ bool winscreen::Pan(const InputData& input)
     return across || down;
 }
 
-DropIdList* winscreen::DropTarget()
+DropIdList* winscreen::DropTargetIfAccepting()
 {
     return closeState == CloseState::None && !dropTarget.empty() ? &dropTarget : nullptr;
 }
 
-MoveTarget* winscreen::Moveable()
+MoveTarget* winscreen::ScrollInterfaceIfScrollable()
 {
     return scroller->ScrollsHorizontally() || scroller->ScrollsVertically() ? scroller.get() : nullptr;
 }
