@@ -2,6 +2,7 @@
 #pragma once
 
 #include <morvane/alert_keys.h>
+#include <morvane/colours.h>
 #include <morvane/event_record.h>
 #include <morvane/input_target.h>
 #include <morvane/reportscreen.h>
@@ -242,6 +243,8 @@ public:
     HCURSOR CursorToShow(const field* under) const;
     // SYSTEM's palette, else the window's own, else null.
     WindowPalette* PaletteRecord() const;
+    // Adds the colour to that palette, when there is one.
+    void AddPaletteColours(ColourValue colour) const;
 
     bool HasExtendedFlag(std::uint32_t mask) const { return (extendedFlags & mask) != 0; }
     void SetExtendedFlag(std::uint32_t mask, bool on)

@@ -4,7 +4,6 @@
 #include "foundation/support/owned.h"
 
 #include <morvane/field_creator.h>
-#include <morvane/palette.h>
 #include <morvane/screen.h>
 #include <morvane/window_class.h>
 #include <morvane/winmsg.h>
@@ -54,8 +53,7 @@ void GraphicControl::AddToPalette(ColourValue colour) const
 {
     if (colour == NoColour || inReport || !window || !window->IsScreen())
         return;
-    if (WindowPalette* palette = static_cast<screen*>(window)->PaletteRecord())
-        palette->AddColour(colour);
+    static_cast<screen*>(window)->AddPaletteColours(colour);
 }
 
 void GraphicControl::SetPosition(int x, int y, int width, int height)

@@ -30,7 +30,7 @@ struct RunningLevel {
 
 namespace {
 
-std::atomic<MessageHook> applicationMessageHook = nullptr;
+std::atomic<MessageHook> ApplicationMessageHook = nullptr;
 
 // How long the loop waits for a keystroke that the program has pressed before it goes on with the next.
 constexpr DWORD keystrokePatience = 10;
@@ -174,7 +174,7 @@ private:
     {
         if (window->checkcontrolalrt(message) || (window->embeddedSite && window->embeddedSite->PreTranslate(message)))
             return true;
-        if (const MessageHook hook = applicationMessageHook) {
+        if (const MessageHook hook = ApplicationMessageHook) {
             const InProgramCode away{window->state};
             if (hook(&message))
                 return true;
@@ -317,5 +317,5 @@ void PrepareWindowForLoop(screen* window)
 
 void SetASLMessageHook(MessageHook hook)
 {
-    applicationMessageHook = hook;
+    ApplicationMessageHook = hook;
 }

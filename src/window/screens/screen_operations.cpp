@@ -312,6 +312,12 @@ WindowPalette* screen::PaletteRecord() const
     return applicationPalette ? applicationPalette.get() : palette.get();
 }
 
+void screen::AddPaletteColours(ColourValue colour) const
+{
+    if (WindowPalette* record = PaletteRecord())
+        record->AddColour(colour);
+}
+
 ScrollInterface* screen::Scrollable()
 {
     return scroller.get();
