@@ -42,7 +42,10 @@ public:
 
     void WindowProc(WINMSG& event) final;
     LRESULT notification(NMHDR* header, bool& mayHandle) override;
-    void TakeFocus(HWND dialog, HWND target) override;
+    void TakeFocus(HWND dialog, HWND target) override { TakeFocusOnClick(dialog, target); }
+    // A click gives the focus to the target, else to the button unless it refuses it; the control that keeps the focus
+    // then stores its value.
+    void TakeFocusOnClick(HWND dialog, HWND target);
 
     bool Paint(HDC dc, const RECT* area, unsigned paintFlags) override;
     void redraw() override;

@@ -235,7 +235,7 @@ LRESULT ButtonBaseControl::notification(NMHDR* header, bool& mayHandle)
     return 0;
 }
 
-void ButtonBaseControl::TakeFocus(HWND dialog, HWND target)
+void ButtonBaseControl::TakeFocusOnClick(HWND dialog, HWND target)
 {
     if (target || !RefusesFocus())
         FocusTo(dialog, target ? target : hwnd);

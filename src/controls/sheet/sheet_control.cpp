@@ -114,7 +114,7 @@ void SheetControl::ResetTabState()
 // ---- The children ----
 
 // A TAB always goes to the end, wherever it was declared.
-void SheetControl::AddChild(field* child, field*)
+void SheetControl::AddTab(field* child, field*)
 {
     children.ChildList::AddChild(child, nullptr);
     TabControl* tab = child->type == ObjectType::Tab ? static_cast<TabControl*>(child) : nullptr;
@@ -126,7 +126,7 @@ void SheetControl::AddChild(field* child, field*)
         Layout();
 }
 
-void SheetControl::RemoveChild(field* child)
+void SheetControl::RemoveTab(field* child)
 {
     const int position = children.IndexOf(child);
     if (child->type != ObjectType::Tab || position < 0) {

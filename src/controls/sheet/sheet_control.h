@@ -175,8 +175,10 @@ public:
 
 private:
     // The children's list hands these over.
-    void AddChild(field* child, field* after) override;
-    void RemoveChild(field* child) override;
+    void AddChild(field* child, field* after) override { AddTab(child, after); }
+    void RemoveChild(field* child) override { RemoveTab(child); }
+    void AddTab(field* child, field* after);
+    void RemoveTab(field* child);
 
     void showchoice() override;
     bool ischoice(const control* child) const override { return child->type == ObjectType::Tab; }

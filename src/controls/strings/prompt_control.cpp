@@ -22,7 +22,9 @@ public:
     void WindowProc(WINMSG& event) override;
     void SetDefaultWidth(RECT& rect, const char* text) override;
     bool Paint(HDC dc, const RECT* area, unsigned paintFlags) override;
-    void TakeFocus(HWND dialog, HWND target) override;
+    void TakeFocus(HWND dialog, HWND target) override { FocusNext(dialog, target); }
+    // A click on a PROMPT gives the focus to the control after it.
+    void FocusNext(HWND dialog, HWND target);
     LRESULT notification(NMHDR* header, bool& mayHandle) override;
 
 private:
@@ -105,7 +107,7 @@ bool PromptControl::Paint(HDC dc, const RECT* area, unsigned)
     return true;
 }
 
-void PromptControl::TakeFocus(HWND dialog, HWND target)
+void PromptControl::FocusNext(HWND dialog, HWND target)
 {
     control* next = WslObjectFromHwnd(target ? target : NextTabStopChild(dialog, hwnd, 0));
     if (next && next != this)
