@@ -104,7 +104,7 @@ public:
     void WindowProc(WINMSG& event) override;
 
     // Asked when the value has been written to the USE variable; a Reject code undoes that.
-    virtual int CheckValue() { return Reject::None; }
+    virtual int ValidateValue() { return Reject::None; }
     virtual void ValueStored() {}
     virtual void ClipPaint(HDC /*dc*/) {}
     // The DC is in client coordinates and clipped to buttonRect.

@@ -78,7 +78,7 @@ int EntryControl::StoreValue()
     if (!use)
         return rejectCode = Reject::None;
     use->binding().Assign(value.get());
-    rejectCode = CheckValue();
+    rejectCode = ValidateValue();
     if (rejectCode != Reject::None) {
         use->StoreCopy();
         return rejectCode;

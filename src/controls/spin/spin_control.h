@@ -50,7 +50,7 @@ public:
     void SetDefaultWidth(RECT& rect, const char* text) override;
     void WindowProc(WINMSG& event) override;
     ScrollInterface* Scrollable() override;
-    int CheckValue() override;
+    int ValidateValue() override;
     void ValueStored() override;
     void PaintButton(HDC dc) override;
     unsigned ChildButtonStyle() const override;

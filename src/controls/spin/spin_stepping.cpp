@@ -48,7 +48,7 @@ void SpinControl::ValueStored()
         current = FindIndex(0);
 }
 
-int SpinControl::CheckValue()
+int SpinControl::ValidateValue()
 {
     if (!use)
         return Reject::None;
