@@ -137,8 +137,11 @@ public:
     void AddArea(const RECT* area, bool deferred) override;
     void Invalidate(const RECT* area, BOOL erase) override;
     void GetExtent(int* width, int* height) override;
-    void InvalidateChanged() override;
+    void InvalidateChanged() override { InvalidateScrolled(); }
     void Relayout() override { RelayoutClient(); }
+
+    // Repaints the area that the drawing changed, moved by the scroll position into the client window.
+    void InvalidateScrolled();
 
     // To be called when the owner's size changes or a scrolling control moves.
     virtual void RelayoutClient();

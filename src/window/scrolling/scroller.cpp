@@ -135,7 +135,7 @@ void Scroller::GetExtent(int* width, int* height)
     *height = usedArea.bottom - usedArea.top;
 }
 
-void Scroller::InvalidateChanged()
+void Scroller::InvalidateScrolled()
 {
     RECT area = ChangedArea();
     OffsetRect(&area, -ScrollOriginX(), -ScrollOriginY());
