@@ -134,14 +134,14 @@ void SingleLineControl::OnQueryColor(WINMSG& event) const
     event.Answer(reinterpret_cast<LRESULT>(GetStockObject(paintBrush_)));
 }
 
-void SingleLineControl::WindowProc(WINMSG& event)
+void SingleLineControl::windowmessage(WINMSG& event)
 {
     if (event.hwnd != hwnd)
         return;
     switch (event.msg) {
     case WM_SETFOCUS: OnSetFocus(event); return;
     case WM_KILLFOCUS:
-        TextBaseControl::WindowProc(event);
+        TextBaseControl::windowmessage(event);
         if (drawtransparent())
             RedrawAfterFocusLoss();
         return;
@@ -162,7 +162,7 @@ void SingleLineControl::WindowProc(WINMSG& event)
         if (drawtransparent())
             event.Answer(TRUE);
         return;
-    default: TextBaseControl::WindowProc(event); return;
+    default: TextBaseControl::windowmessage(event); return;
     }
 }
 

@@ -15,7 +15,8 @@ public:
     void attach3d(bool on) override;
     void getdrawrect(HWND other, RECT& rect) const override;
     bool Paint(HDC dc, const RECT* area, unsigned paintFlags) override;
-    void WindowProc(WINMSG& event) override;
+    void WindowProc(WINMSG& event) override { windowmessage(event); }
+    void windowmessage(WINMSG& event);
     void TrackedDefault(WINMSG& event) override;
     void UpdateLayout() override;
 

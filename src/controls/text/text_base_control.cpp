@@ -375,7 +375,7 @@ bool TextBaseControl::OnFocusMessage(WINMSG& event)
     return false;
 }
 
-void TextBaseControl::WindowProc(WINMSG& event)
+void TextBaseControl::windowmessage(WINMSG& event)
 {
     if (event.hwnd != hwnd)
         return;

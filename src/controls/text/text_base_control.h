@@ -24,7 +24,8 @@ public:
     bool enableSTD(int action) override;
     bool SetLayoutStyles() override;
     BorderStyle WantedBorderKind() const override;
-    void WindowProc(WINMSG& event) override;
+    void WindowProc(WINMSG& event) override { windowmessage(event); }
+    void windowmessage(WINMSG& event);
 
     // Default processing of a message that may move the selection.
     virtual void TrackedDefault(WINMSG& event);

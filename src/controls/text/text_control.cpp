@@ -198,7 +198,7 @@ bool TextControl::GetIndexProperty(int prop, int index) const
 
 // ---- Messages ----
 
-void TextControl::WindowProc(WINMSG& event)
+void TextControl::windowmessage(WINMSG& event)
 {
     if (event.hwnd != hwnd)
         return;
@@ -225,7 +225,7 @@ void TextControl::WindowProc(WINMSG& event)
         if (lines)
             ResetLines();
         if (!AnswerLineQuery(event))
-            TextBaseControl::WindowProc(event);
+            TextBaseControl::windowmessage(event);
         return;
     case WM_SETFOCUS:
         if (OnFocusMessage(event)) {
@@ -234,6 +234,6 @@ void TextControl::WindowProc(WINMSG& event)
         }
         return;
     case WM_PAINT: OnPaint(event, true); return;
-    default: TextBaseControl::WindowProc(event); return;
+    default: TextBaseControl::windowmessage(event); return;
     }
 }

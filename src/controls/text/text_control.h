@@ -22,7 +22,8 @@ public:
     using TextBaseControl::postcreate;
     void createcopy(const control& source, FieldCreator& creator) override;
     void FontChanged() override;
-    void WindowProc(WINMSG& event) override;
+    void WindowProc(WINMSG& event) override { windowmessage(event); }
+    void windowmessage(WINMSG& event);
     void UpdateLayout() override;
 
     ScrollInterface* Scrollable() override;

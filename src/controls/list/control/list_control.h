@@ -117,7 +117,8 @@ public:
     CellInfo* MOR_CDECL CellInfoAt(int row, int withHighlight) override;
 
     bool Paint(HDC dc, const RECT* area, unsigned paintFlags) override;
-    void WindowProc(WINMSG& event) override;
+    void WindowProc(WINMSG& event) override { HandleControlMessage(event); }
+    void HandleControlMessage(WINMSG& event);
     void ThemeChanged() override;
     void FontChanged() override;
     // With visual styles the frame is one unit of the theme's, drawn over the system's.

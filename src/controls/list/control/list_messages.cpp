@@ -10,7 +10,7 @@
 
 #include <optional>
 
-void ListControl::WindowProc(WINMSG& event)
+void ListControl::HandleControlMessage(WINMSG& event)
 {
     if (!HandleListMessage(event))
         BorderedControl::WindowProc(event);
