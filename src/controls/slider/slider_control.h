@@ -37,14 +37,23 @@ public:
     int Position() const;
 
     // The wheel and the pan gesture.
-    ScrollAxis* FindAxis(const POINT* point, ScrollInput input, bool horizontal) override;
-    void Scroll(ScrollAxis* axis, int delta, ScrollMode mode) override;
+    ScrollAxis* FindAxis(const POINT* point, ScrollInput input, bool horizontal) override
+    {
+        return FindScrollTarget(point, input, horizontal);
+    }
+    void Scroll(ScrollAxis* axis, int delta, ScrollMode mode) override { ScrollTarget(axis, delta, mode); }
     bool IsHorizontal() const override { return !vertical; }
-    bool CanScroll(ScrollMode mode) const override { return mode == ScrollMode::Line || mode == ScrollMode::Pan; }
+    bool CanScroll(ScrollMode mode) const override { return AcceptsScrollKind(mode); }
     int ScrollBy(int delta, ScrollMode mode) override;
     void BeginPan() override;
     void EndPan() override;
-    DWORD PanGestureFlags() const override;
+    DWORD PanGestureFlags() const override { return PanAxes(); }
+
+    // The slider scrolls only itself, by a wheel or a pan along it, while it is enabled and visible.
+    ScrollAxis* FindScrollTarget(const POINT* point, ScrollInput input, bool horizontal);
+    void ScrollTarget(ScrollAxis* axis, int delta, ScrollMode mode);
+    static bool AcceptsScrollKind(ScrollMode mode) { return mode == ScrollMode::Line || mode == ScrollMode::Pan; }
+    DWORD PanAxes() const;
 
     int rangeLow = 0;
     int rangeHigh = 100;

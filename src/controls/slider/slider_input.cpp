@@ -140,7 +140,7 @@ ScrollInterface* SliderControl::Scrollable()
     return enabled() ? this : nullptr;
 }
 
-ScrollAxis* SliderControl::FindAxis(const POINT* point, ScrollInput input, bool horizontal)
+ScrollAxis* SliderControl::FindScrollTarget(const POINT* point, ScrollInput input, bool horizontal)
 {
     if (vertical && horizontal && input == ScrollInput::Wheel)
         return nullptr;
@@ -151,7 +151,7 @@ ScrollAxis* SliderControl::FindAxis(const POINT* point, ScrollInput input, bool 
     return this;
 }
 
-void SliderControl::Scroll(ScrollAxis* axis, int delta, ScrollMode mode)
+void SliderControl::ScrollTarget(ScrollAxis* axis, int delta, ScrollMode mode)
 {
     if (axis == this)
         ScrollBy(delta, mode);
@@ -193,7 +193,7 @@ void SliderControl::EndPan()
     panStart = None;
 }
 
-DWORD SliderControl::PanGestureFlags() const
+DWORD SliderControl::PanAxes() const
 {
     return vertical ? GC_PAN_WITH_SINGLE_FINGER_VERTICALLY
                     : GC_PAN_WITH_SINGLE_FINGER_HORIZONTALLY | GC_PAN_WITH_GUTTER;
