@@ -104,7 +104,9 @@ protected:
 private:
     enum class FrameKind { None, Raised, Sunken };
 
-    void invalidate(const RECT* area, BOOL erase) override;
+    // The picture asks for its area, or the whole button, to be repainted.
+    void invalidate(const RECT* area, BOOL erase) override { InvalidateImage(area, erase); }
+    void InvalidateImage(const RECT* area, BOOL erase);
     void getsize(int* width, int* height) override;
 
     void InitState();

@@ -275,7 +275,7 @@ void ButtonBaseControl::redraw(const RECT& area)
         InvalidateRect(hwnd, &area, FALSE);
 }
 
-void ButtonBaseControl::invalidate(const RECT* area, BOOL)
+void ButtonBaseControl::InvalidateImage(const RECT* area, BOOL)
 {
     redraw(area ? *area : ClientRectOf(hwnd));
 }
