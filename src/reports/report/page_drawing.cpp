@@ -152,7 +152,7 @@ BandRecord report::TakeBand(BandId id)
     return std::move(node.mapped());
 }
 
-std::optional<BandShape> report::Cut(BandShape& band, int space)
+std::optional<BandShape> report::SplitBand(BandShape& band, int space)
 {
     BandRecord& record = bands.at(band.id);
     const bool rightToLeft = record.section && record.section->RightToLeft();

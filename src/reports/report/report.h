@@ -170,11 +170,13 @@ private:
     SharedMetafile RenderPageFooter();
     void PlaceBand(const BandShape& shape);
     PageFrame Frame() const;
+    // Keeps what fits in the space as the band, and answers the rest as a band of its own; nothing when no cut fits.
+    std::optional<BandShape> SplitBand(BandShape& band, int space);
 
     // What the composer asks of the bands' drawings.
     void HandOverFooter(BandId from, BandId to) override;
     void HandOverTallies(BandId from, BandId to) override;
-    std::optional<BandShape> Cut(BandShape& band, int space) override;
+    std::optional<BandShape> Cut(BandShape& band, int space) override { return SplitBand(band, space); }
     void Output(PageComposer::PageSteps& page) override;
 
     // What the outputs and the band playback ask of the report.
