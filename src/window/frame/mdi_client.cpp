@@ -1,5 +1,6 @@
 // What the application frame adds to its MDI client: the count of the children, which one is active, the maximize
 // protocol between them, the background and the scroll bars.
+#include "foundation/errors/unwinding.h"
 #include "foundation/support/scopes.h"
 #include "foundation/threads/cross_thread_wait.h"
 #include "window/activation/activation_sync.h"
@@ -13,6 +14,7 @@
 #include "window/frame/mdi_screen.h"
 #include "window/frame/plain_children.h"
 #include "window/input/input_state.h"
+#include "window/menus/menu_handle.h"
 #include "window/screens/destroy_turn.h"
 #include "window/screens/paint_buffer.h"
 #include "window/screens/placement.h"
@@ -194,6 +196,22 @@ bool ListsChildren(UINT id, WPARAM wParam)
     }
 }
 
+// The system takes a maximized child's icon and buttons out of the frame's bar, and its name out of the frame's
+// caption, as it destroys the client's active child, but leaves them there as it destroys any other. A child can be
+// maximized without being the active one: the system maximizes the next child in place of the one it destroys, and the
+// next may give up the activation, as it does while another child holds the MDI lock. Told first that such a child is
+// maximized no more, the system lets go of it as of any child restored. The frame's thread does this inside a walk, as
+// it does the frame's part of a child's new size.
+void ForgetMaximizedInactive(HWND client, HWND child)
+{
+    if (!IsZoomed(child) || reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) == child)
+        return;
+    RECT area{};
+    GetClientRect(child, &area);
+    const Unwound<SystemMenuWalk> walk;
+    DefMDIChildProcA(child, WM_SIZE, SIZE_RESTORED, MAKELPARAM(area.right, area.bottom));
+}
+
 struct ResizeChange {
     int width;
     int height;
@@ -257,6 +275,7 @@ LRESULT ApplicationFrame::ClientMessage(HWND hwnd, UINT id, WPARAM wParam, LPARA
         }
         const bool wasActive = ActiveChildHwnd() == going;
         const bool wasVisible = IsWindowVisible(going);
+        ForgetMaximizedInactive(hwnd, going);
         msg.Answer(CallClient(msg));
         if (wasActive)
             ReactivateChild();

@@ -5,6 +5,8 @@
 #include "window/screens/destroy_turn.h"
 
 #include "support/test_thread.h"
+#include "support/window/frame_bar.h"
+#include "support/window/properties.h"
 
 #include <gtest/gtest.h>
 
@@ -219,5 +221,45 @@ TEST(MdiLockDeathTest, TakenUnderTheTurnToDestroyWindowsStopsTheCheckedBuild)
         "Lock order broken: taking .the MDI lock");
 }
 #endif
+
+// When the system destroys the maximized child it maximizes the next one in its place, which gives up the activation
+// while another child holds the lock: maximized, it is not the client's active child. Once it has gone too, the bar
+// holds the frame's menus alone and the caption is the frame's.
+TEST(MdiLock, AChildMaximizedInAnothersPlaceWhileItIsHeldLeavesTheBarAndCaptionAsItGoes)
+{
+    using namespace decl;
+    const Opened frame{Application("Frame", At(0, 0, 500, 400), Resize,
+                                   MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))),
+                                           SubMenu("&Help", Feq(3), Item("&About", Feq(4))))),
+                       Mor$paopen};
+    Play({});
+    const FrameMenus own = FrameMenus::Of(frame->hwnd, {"File", "Help"});
+    ASSERT_EQ(own.menus.size(), 2u);
+    const HWND client = ApplicationFrame::Current()->clientHwnd;
+    MdiThread first{Window("First", At(0, 0, 150, 80), Max, Resize)};
+    MdiThread second{Window("Second", At(20, 20, 150, 80), Max, Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && second.Settled(); }));
+    ASSERT_TRUE(first.RunAndWait([&] {
+        Set(first.Window(), Prop::Maximize, 1);
+        Set(first.Window(), Prop::Active, 1);
+    }));
+    std::string fault;
+    ASSERT_TRUE(PumpUntil([&] {
+        fault = FrameBarFault(frame->hwnd, client, own, "Frame");
+        return ActiveChild(client) == first.Hwnd() && IsZoomed(first.Hwnd()) && fault.empty();
+    })) << fault;
+
+    LockingThread holder;
+    ASSERT_TRUE(holder.Took());
+    const HWND next = second.Hwnd();
+    first.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return first.Ended(); }));
+    ASSERT_TRUE(IsZoomed(next));
+    ASSERT_NE(ActiveChild(client), next);
+    second.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return second.Ended(); }));
+    ASSERT_TRUE(holder.Release());
+    EXPECT_TRUE(PumpUntil([&] { return (fault = FrameBarFault(frame->hwnd, client, own, "Frame")).empty(); })) << fault;
+}
 
 } // namespace
