@@ -58,14 +58,22 @@ struct SentWork {
     HWND frame;
     HWND window;
     std::function<void()> work;
+    // Whether the sender was answering a message sent to it, which a call that the frame's thread runs may be waiting
+    // for.
+    bool answering = false;
 };
 std::list<SentWork> sentWork;
 LPARAM lastSent = 0;
 // Told when sent work has run or never will.
 WakeSignal sentWorkDone;
 
-// The frame's thread's own: the work put off until no walk of a menu runs on it, in the order in which it came.
-std::deque<std::function<void()>> putOff;
+// The frame's thread's own: the work put off until no walk of a menu runs on it, in the order in which it came. Work
+// that the running calls do not wait for also waits until no call runs.
+struct PutOffWork {
+    std::function<void()> work;
+    bool awaited;
+};
+std::deque<PutOffWork> putOff;
 bool runningPutOff = false;
 
 std::list<HandedCall>::iterator FindHanded(LPARAM number)
@@ -125,19 +133,42 @@ WaitEnd WaitForFrame(LPARAM number, CallState seen, unsigned walksSeen, DWORD li
                                      {.limit = limit, .reportLimit = false, .letThreadLockGo = true});
 }
 
-// Each piece in a walk of its own, which puts off what comes meanwhile behind the work that waits here already.
+// Each piece in a walk of its own, which puts off what comes meanwhile behind the work that waits here already. While
+// a call runs, only the work that it may be waiting for runs; the rest keeps its order until no call runs.
 void RunPutOff()
 {
     if (runningPutOff)
         return;
     runningPutOff = true;
     const Finally over{[] { runningPutOff = false; }};
-    while (!putOff.empty()) {
-        const std::function<void()> work = std::move(putOff.front());
-        putOff.pop_front();
-        const Unwound<SystemMenuWalk> walk;
-        work();
+    for (auto next = putOff.begin(); next != putOff.end();) {
+        if (callsRunning > 0 && !next->awaited) {
+            ++next;
+            continue;
+        }
+        const std::function<void()> work = std::move(next->work);
+        putOff.erase(next);
+        {
+            const Unwound<SystemMenuWalk> walk;
+            work();
+        }
+        next = putOff.begin();
     }
+}
+
+// Once the last running call is over, outside a walk: the work held back meanwhile runs. Not when the call was left by
+// unwinding, which runs no such work; the next piece of work or the next walk's end runs it then.
+void RunPutOffOnceNoCallRuns()
+{
+    if (callsRunning == 0 && !SystemMenuWalk::Active())
+        RunPutOff();
+}
+
+void PutOffOrRun(std::function<void()> work, bool awaited)
+{
+    putOff.push_back({std::move(work), awaited});
+    if (!SystemMenuWalk::Active())
+        RunPutOff();
 }
 
 } // namespace
@@ -227,31 +258,39 @@ void RunFrameCall(LPARAM number)
         found->state = CallState::Running;
         handed = &*found;
     }
-    ++callsRunning;
-    // Also when the call is left by unwinding: its thread waits for the outcome, and the entry stays in the list, where
-    // nobody else takes it out, while it runs.
-    LRESULT result = 0;
-    const Finally finished{[handed, &result] {
-        {
-            const std::scoped_lock held{handedLock};
-            handed->result = result;
-            handed->state = CallState::Done;
-        }
-        handedChanged.Notify();
-        if (--callsRunning == 0 && !SystemMenuWalk::Active())
-            PutOffEnded();
-    }};
-    result = handed->call();
+    {
+        ++callsRunning;
+        // Also when the call is left by unwinding: its thread waits for the outcome, and the entry stays in the list,
+        // where nobody else takes it out, while it runs.
+        LRESULT result = 0;
+        const Finally finished{[handed, &result] {
+            {
+                const std::scoped_lock held{handedLock};
+                handed->result = result;
+                handed->state = CallState::Done;
+            }
+            handedChanged.Notify();
+            if (--callsRunning == 0 && !SystemMenuWalk::Active())
+                PutOffEnded();
+        }};
+        result = handed->call();
+    }
+    RunPutOffOnceNoCallRuns();
 }
 
 LRESULT RunAsFrameCall(const std::function<LRESULT()>& call)
 {
-    ++callsRunning;
-    const Finally finished{[] {
-        if (--callsRunning == 0 && !SystemMenuWalk::Active())
-            PutOffEnded();
-    }};
-    return call();
+    LRESULT result = 0;
+    {
+        ++callsRunning;
+        const Finally finished{[] {
+            if (--callsRunning == 0 && !SystemMenuWalk::Active())
+                PutOffEnded();
+        }};
+        result = call();
+    }
+    RunPutOffOnceNoCallRuns();
+    return result;
 }
 
 bool BeginFrameTurnWait(HWND frame)
@@ -288,13 +327,12 @@ void FrameWalkEnded()
 
 void RunOutsideWalks(std::function<void()> work)
 {
-    putOff.push_back(std::move(work));
-    if (!SystemMenuWalk::Active())
-        RunPutOff();
+    PutOffOrRun(std::move(work), true);
 }
 
 bool SendToFrameThread(HWND frame, HWND window, std::function<void()> work)
 {
+    const bool answering = InSendMessage();
     LPARAM number = 0;
     {
         const std::scoped_lock held{handedLock};
@@ -302,7 +340,7 @@ bool SendToFrameThread(HWND frame, HWND window, std::function<void()> work)
             return false;
         lastSent = lastSent == std::numeric_limits<LPARAM>::max() ? 1 : lastSent + 1;
         number = lastSent;
-        sentWork.push_back({number, frame, window, std::move(work)});
+        sentWork.push_back({number, frame, window, std::move(work), answering});
     }
     if (SendNotifyMessageA(frame, QUERY_MDIDEFAULT, 0, number))
         return true;
@@ -316,25 +354,35 @@ bool SendToFrameThread(HWND frame, HWND window, std::function<void()> work)
 
 void RunSentWork(LPARAM number)
 {
-    RunOutsideWalks([number] {
-        std::function<void()> work;
-        {
-            const std::scoped_lock held{handedLock};
-            const auto found = std::ranges::find(sentWork, number, &SentWork::number);
-            if (found == sentWork.end())
-                return;
-            work = std::move(found->work);
-        }
-        // Also when the work is left by unwinding: its window's thread may wait for it.
-        const Finally done{[number] {
+    bool answering = false;
+    {
+        const std::scoped_lock held{handedLock};
+        const auto found = std::ranges::find(sentWork, number, &SentWork::number);
+        answering = found != sentWork.end() && found->answering;
+    }
+    // Like a call handed over, the work runs inside a running call only for a sender that the call may wait for: it is
+    // the system's MDI code, which must not run in the middle of another window's.
+    PutOffOrRun(
+        [number] {
+            std::function<void()> work;
             {
                 const std::scoped_lock held{handedLock};
-                std::erase_if(sentWork, [number](const SentWork& sent) { return sent.number == number; });
+                const auto found = std::ranges::find(sentWork, number, &SentWork::number);
+                if (found == sentWork.end())
+                    return;
+                work = std::move(found->work);
             }
-            sentWorkDone.Notify();
-        }};
-        work();
-    });
+            // Also when the work is left by unwinding: its window's thread may wait for it.
+            const Finally done{[number] {
+                {
+                    const std::scoped_lock held{handedLock};
+                    std::erase_if(sentWork, [number](const SentWork& sent) { return sent.number == number; });
+                }
+                sentWorkDone.Notify();
+            }};
+            work();
+        },
+        answering);
 }
 
 void WaitForWorkSentFor(HWND window)

@@ -42,8 +42,10 @@ FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call);
 // is busy, or that waits for the program's thread lock which the caller holds, would otherwise hold it up. The work
 // goes as a sent message (QUERY_MDIDEFAULT), so it keeps its place among the other reports that the caller's thread
 // sends the frame, and the frame's thread runs it outside the system's walks of a menu, in order with the other work
-// put off until then (RunOutsideWalks). The work is copied and must refer to nothing on the caller's stack. False when
-// the frame's window is gone: the work never runs.
+// put off until then (RunOutsideWalks). Inside a call that the frame's thread runs it waits too, until no call runs,
+// unless the caller is answering a message sent to it, as the window that the running call restores or maximizes
+// answers it. The work is copied and must refer to nothing on the caller's stack. False when the frame's window is
+// gone: the work never runs.
 bool SendToFrameThread(HWND frame, HWND window, std::function<void()> work);
 // Waits, answering sent messages and letting the program's thread lock go, until the frame's thread has run all the
 // work sent for the window, or can no longer run it. Past otherThreadHangBound it reports once in the diagnostic log

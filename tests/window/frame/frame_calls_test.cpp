@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -61,15 +62,26 @@ private:
     TestThread thread;
 };
 
-// While the frame's thread runs a call handed to it, as the system's MDI code for one window's new size, it waits for
-// other threads and answers what they send. A call of a thread that it is waiting for runs there and then, or neither
-// would go on; a call of a thread that acts on its own, as another window's maximize, waits until the running one is
-// over, since the system's code would otherwise run inside itself and leave the bar with two windows' decorations.
-TEST(MdiThreads, TheFrameRunsAnotherThreadsCallInsideARunningOneOnlyForAThreadThatItWaitsFor)
+// How another thread gives the frame's thread work: hands it a call and waits, or sends it work without waiting.
+using AskFrame = void (*)(HWND frame, std::function<void()> work);
+
+void HandCall(HWND frame, std::function<void()> work)
 {
-    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
-    Play({});
-    const HWND frameWindow = frame->hwnd;
+    HandToFrameThread(frame, [&work] {
+        work();
+        return LRESULT{0};
+    });
+}
+
+void SendWork(HWND frame, std::function<void()> work)
+{
+    SendToFrameThread(frame, nullptr, std::move(work));
+}
+
+// The order in which the frame's thread does what two threads ask of it, each with `ask`, while it runs a call handed
+// to it: one whose thread the running call waits for, the other of a thread that acts on its own.
+std::vector<std::string> OrderInsideARunningCall(HWND frameWindow, AskFrame ask)
+{
     std::mutex lock;
     std::vector<std::string> order;
     const auto note = [&](const char* what) {
@@ -80,40 +92,54 @@ TEST(MdiThreads, TheFrameRunsAnotherThreadsCallInsideARunningOneOnlyForAThreadTh
         const std::scoped_lock held{lock};
         return std::ranges::find(order, what) != order.end();
     };
-    AnsweringWindow answering{[&] {
-        HandToFrameThread(frameWindow, [&] {
-            note("the call of the thread waited for");
-            return LRESULT{0};
-        });
-    }};
+    AnsweringWindow answering{[&] { ask(frameWindow, [&] { note("the work of the thread waited for"); }); }};
     const Owned<HANDLE> inside{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    std::atomic<bool> secondHanded = false;
+    std::atomic<bool> secondAsked = false;
     std::atomic<bool> secondBack = false;
-    // Nothing shows that a call has not begun: a pause, which a busy machine can only make weaker.
+    // Nothing shows that work has not begun: a pause, which a busy machine can only make weaker.
     constexpr DWORD notInside = 1000;
     TestThread first{[&] {
         HandToFrameThread(frameWindow, [&] {
             note("the running call begins");
             SetEvent(inside.get());
             SendMessageA(answering.hwnd, WM_APP, 0, 0);
-            WaitServingSentMessages([&] { return secondHanded && noted("another thread's call"); }, notInside);
+            WaitServingSentMessages([&] { return secondAsked && noted("another thread's work"); }, notInside);
             note("the running call ends");
             return LRESULT{0};
         });
     }};
     TestThread second{[&] {
         WaitForSingleObject(inside.get(), hangBound);
-        secondHanded = true;
-        HandToFrameThread(frameWindow, [&] {
-            note("another thread's call");
-            return LRESULT{0};
-        });
+        secondAsked = true;
+        ask(frameWindow, [&] { note("another thread's work"); });
         secondBack = true;
     }};
-    ASSERT_TRUE(PumpUntil([&] { return secondBack.load(); }));
+    EXPECT_TRUE(PumpUntil([&] { return secondBack && noted("another thread's work"); }));
     const std::scoped_lock held{lock};
-    EXPECT_EQ(order, (std::vector<std::string>{"the running call begins", "the call of the thread waited for",
-                                               "the running call ends", "another thread's call"}));
+    return order;
+}
+
+const std::vector<std::string> waitedForInside{"the running call begins", "the work of the thread waited for",
+                                               "the running call ends", "another thread's work"};
+
+// While the frame's thread runs a call handed to it, as the system's MDI code for one window's new size, it waits for
+// other threads and answers what they send. A call of a thread that it is waiting for runs there and then, or neither
+// would go on; a call of a thread that acts on its own, as another window's maximize, waits until the running one is
+// over, since the system's code would otherwise run inside itself and leave the bar with two windows' decorations.
+TEST(MdiThreads, TheFrameRunsAnotherThreadsCallInsideARunningOneOnlyForAThreadThatItWaitsFor)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    EXPECT_EQ(OrderInsideARunningCall(frame->hwnd, HandCall), waitedForInside);
+}
+
+// Work sent to the frame without waiting, as the frame's part of an MDI window's new size, keeps the same order: the
+// system's MDI code for one window's own restore or maximize must not run in the middle of a running call's either.
+TEST(MdiThreads, TheFrameRunsWorkSentToItInsideARunningCallOnlyForAThreadThatItWaitsFor)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    EXPECT_EQ(OrderInsideARunningCall(frame->hwnd, SendWork), waitedForInside);
 }
 
 // The system's MDI code that another thread asks of the frame, an activation or the destroying of a closing window,
