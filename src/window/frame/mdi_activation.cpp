@@ -8,6 +8,7 @@
 #include "window/attachments/frame_calls.h"
 #include "window/attachments/frame_screen.h"
 #include "window/frame/application_frame.h"
+#include "window/frame/mdi_screen.h"
 #include "window/screens/destroy_turn.h"
 #include "window/screens/window_module.h"
 
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -24,6 +26,21 @@ namespace {
 // Numbers the activations and the requests posted for one: a posted request is carried out only while its number is
 // still the latest.
 std::atomic<std::uint32_t> latestActivation = 0;
+
+// The one request that a child asked for while another thread held the MDI lock: a later one takes its place, and the
+// lock's release hands it to the frame. A leaf lock: nothing is taken or sent under it.
+struct KeptRequest {
+    HWND child = nullptr;
+    std::uint32_t number = 0;
+};
+std::mutex keptLock;
+KeptRequest kept;
+
+KeptRequest TakeKept()
+{
+    const std::lock_guard held{keptLock};
+    return std::exchange(kept, {});
+}
 
 HWND FrameWindow()
 {
@@ -73,10 +90,22 @@ void MdiActivation::AskToActivate(HWND child)
         PostMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
 }
 
+// The holder may let go between the child's failed try and the keeping of its request, and then finds nothing kept; so
+// the child tries the lock once more afterwards, and whichever thread lets it go then posts the request.
 void MdiActivation::ActivateLater(HWND child)
 {
-    PostMessageA(systemSettings.mdiClientWindow, QUERY_MDIACTIVATE, reinterpret_cast<WPARAM>(child),
-                 static_cast<LPARAM>(++latestActivation));
+    {
+        const std::lock_guard held{keptLock};
+        kept = {child, ++latestActivation};
+    }
+    const MdiLock again{0};
+}
+
+void MdiActivation::OnMdiLockReleased()
+{
+    if (const KeptRequest request = TakeKept(); request.child)
+        PostMessageA(systemSettings.mdiClientWindow, QUERY_MDIACTIVATE, reinterpret_cast<WPARAM>(request.child),
+                     static_cast<LPARAM>(request.number));
 }
 
 void MdiActivation::NoteActivation()

@@ -37,9 +37,13 @@ public:
     // from another thread the caller goes on at once, and the frame answers it in its waits too, ahead of its posted
     // messages.
     static void AskToActivate(HWND child);
-    // Asks for the activation after what the frame's thread is doing now: posted, from any thread. The frame drops it
-    // when another activation has come since, asked of the client or taken by a child, so that the later one wins.
+    // From a child's thread whose WM_CHILDACTIVATE met another thread's hold on the MDI lock: asks for the activation
+    // once the holder lets the lock go. Only the latest such request is kept, and it is posted to the frame once, at
+    // the release, so that nothing is asked again while the lock stays held. The frame drops it when another activation
+    // has come since, asked of the client or taken by a child, so that the later one wins.
     static void ActivateLater(HWND child);
+    // From the thread that lets the MDI lock go, as it is free again: posts the request that ActivateLater kept.
+    static void OnMdiLockReleased();
     // From any thread: an activation that comes after the requests posted so far.
     static void NoteActivation();
     // QUERY_MDIACTIVATE, on the frame's thread: a request that ActivateLater posted, with its number.

@@ -420,7 +420,8 @@ bool mdiscreen::OnChildActivate(WINMSG& msg)
         return false;
     const MdiLock lock{mdiActivationTry};
     if (!lock.Held()) {
-        // Another child holds the lock for a moment; the activation that this asks for must not be lost.
+        // Another thread holds the lock; the activation that this asks for must not be lost, and is asked for again
+        // as the holder lets go.
         MdiActivation::ActivateLater(hwnd);
         return false;
     }

@@ -36,6 +36,8 @@
 namespace {
 
 Owned<HANDLE> mdiMutex{CreateMutexA(nullptr, FALSE, nullptr)};
+// How many of this thread's MdiLocks hold the lock, which is taken again by the thread that holds it.
+thread_local int mdiLockDepth = 0;
 
 // The normal rectangles of the MDI client's children that are no windows of the library. Its lock is held over the
 // table alone.
@@ -129,16 +131,21 @@ MdiLock::MdiLock(DWORD wait)
     const WaitEnd end = WaitAnsweringSentMessages(
         mutex, {.limit = wait, .waitingFor = "the MDI lock", .reportLimit = wait == INFINITE});
     held = end == WaitEnd::Done || end == WaitEnd::Abandoned;
-    if (held)
+    if (held) {
         NoteLockTaken(mutex, LockRank::Mdi, "the MDI lock");
+        ++mdiLockDepth;
+    }
 }
 
+// Only the outermost release lets the lock go: the activation kept for that moment is asked for then.
 MdiLock::~MdiLock()
 {
     if (!held)
         return;
     NoteLockReleased(mdiMutex.get());
     ReleaseMutex(mdiMutex.get());
+    if (--mdiLockDepth == 0)
+        MdiActivation::OnMdiLockReleased();
 }
 
 // The window's thread never waits for the frame here: the frame's thread may be busy, or wait for the program's thread

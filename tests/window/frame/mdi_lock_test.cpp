@@ -14,6 +14,7 @@
 
 #include <array>
 #include <atomic>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -171,6 +172,77 @@ TEST(MdiLock, AnActivationThatMeetsItHeldIsCarriedOutLaterUnlessAnotherCameSince
         DispatchPosted();
         EXPECT_EQ(ActiveChild(client), row.expected.Hwnd());
     }
+}
+
+// Counts the activation messages that the system sends to the windows of the threads it watches.
+class ActivationMessages {
+public:
+    explicit ActivationMessages(std::initializer_list<const MdiThread*> threads)
+    {
+        count = 0;
+        for (const MdiThread* thread : threads)
+            hooks.push_back(
+                SetWindowsHookExA(WH_CALLWNDPROC, Count, nullptr, GetWindowThreadProcessId(thread->Hwnd(), nullptr)));
+    }
+    ~ActivationMessages()
+    {
+        for (const HHOOK hook : hooks)
+            UnhookWindowsHookEx(hook);
+    }
+    ActivationMessages(const ActivationMessages&) = delete;
+
+    static int Count() { return count; }
+
+private:
+    static LRESULT CALLBACK Count(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && (sent->message == WM_CHILDACTIVATE || sent->message == WM_MDIACTIVATE))
+            ++count;
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline std::atomic<int> count = 0;
+    std::vector<HHOOK> hooks;
+};
+
+// Dispatches what this thread has been posted, but no more than a bound: a request that is posted anew as it is
+// carried out would never let the queue run empty.
+void DispatchPostedAtMost(int bound)
+{
+    for (MSG posted; bound-- > 0 && PeekMessageA(&posted, nullptr, 0, 0, PM_REMOVE);) {
+        TranslateMessage(&posted);
+        DispatchMessageA(&posted);
+    }
+}
+
+// A holder may keep the lock for as long as the program's code runs under it. The activation that met it is asked for
+// once, as it lets go: until then the system's activation code does not run again, and no child is told of one.
+TEST(MdiLock, AnActivationThatMeetsItHeldIsAskedForOnceTheHolderLetsGo)
+{
+    using namespace decl;
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread first{Window("First", At(0, 0, 120, 80))};
+    MdiThread second{Window("Second", At(40, 40, 120, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && second.Settled(); }));
+    const HWND client = ApplicationFrame::Current()->clientHwnd;
+    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(first.Hwnd()), 0);
+    ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == first.Hwnd(); }));
+    DispatchPosted();
+
+    const ActivationMessages messages{&first, &second};
+    {
+        LockingThread holder;
+        ASSERT_TRUE(holder.Took());
+        SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(second.Hwnd()), 0);
+        EXPECT_EQ(ActivationMessages::Count(), 1) << "the asked child's WM_CHILDACTIVATE";
+        DispatchPostedAtMost(100);
+        EXPECT_EQ(ActivationMessages::Count(), 1) << "asked again while the lock is held";
+        EXPECT_EQ(ActiveChild(client), first.Hwnd());
+        ASSERT_TRUE(holder.Release());
+    }
+    EXPECT_TRUE(PumpUntil([&] { return ActiveChild(client) == second.Hwnd(); }));
 }
 
 // A child that is no window of the library keeps the rectangle of the first look until it is forgotten; one that is
