@@ -53,41 +53,39 @@ bool ChangesTheFrame(HWND window, UINT id)
     return id == WM_SIZE || (id == WM_SETTEXT && IsZoomed(window));
 }
 
-// The window's text as the frame's thread can read it without waiting for the window's thread.
-std::string TextOf(HWND window)
-{
-    std::wstring text(256, L'\0');
-    int length = 0;
-    while ((length = InternalGetWindowText(window, text.data(), static_cast<int>(text.size()))) >=
-           static_cast<int>(text.size()) - 1)
-        text.resize(text.size() * 2);
-    text.resize(static_cast<std::size_t>(length));
-    std::string narrow(static_cast<std::size_t>(length) * 2 + 1, '\0');
-    narrow.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_ACP, 0, text.c_str(), length, narrow.data(),
-                                                               static_cast<int>(narrow.size()), nullptr, nullptr)));
-    return narrow;
-}
-
 // The frame's part of a message whose thread did not wait for it: what the system does for the window's size, and for
-// the text of a window that is maximized, as the window is now. Running it again, or for a window that has changed
-// since, leaves the frame's bar and caption as they are to be: the window's thread sends the frame its part of each
-// change, in order, so the last one to run is for the window as it stands.
-void RunMdiDefaultLater(HWND window, UINT id)
-{
-    // Also for a window that closes: the system takes a maximized window's buttons out of the frame's bar as the
-    // window is restored on its way out, here.
-    const ApplicationFrame* frame = ApplicationFrame::Current();
-    if (!frame || !IsWindow(window) || GetParent(window) != systemSettings.mdiClientWindow)
-        return;
-    if (id == WM_SIZE) {
-        RECT area{};
-        GetClientRect(window, &area);
-        const WPARAM kind = IsZoomed(window) ? SIZE_MAXIMIZED : IsIconic(window) ? SIZE_MINIMIZED : SIZE_RESTORED;
-        DefMDIChildProcA(window, WM_SIZE, kind, MAKELPARAM(area.right, area.bottom));
-    } else if (id == WM_SETTEXT && IsZoomed(window)) {
-        const std::string text = TextOf(window);
-        DefMDIChildProcA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+// the text of a window that is maximized, with the arguments that the window's thread gave it, the text copied. The
+// library gives the system's MDI code sizes of its own choosing (a restore of a window that is still maximized, a
+// minimize rewritten as a maximize or restore), so they are not to be read back from the window. The window's thread
+// sends the frame its part of each change in order, so the last one to run is the window's latest.
+struct MdiDefaultLater {
+    HWND window;
+    UINT id;
+    WPARAM wParam;
+    LPARAM sizes;
+    std::optional<std::string> text;
+
+    void operator()() const
+    {
+        // Also for a window that closes: the system takes a maximized window's buttons out of the frame's bar as the
+        // window is restored on its way out, here.
+        const ApplicationFrame* frame = ApplicationFrame::Current();
+        if (!frame || !IsWindow(window) || GetParent(window) != systemSettings.mdiClientWindow)
+            return;
+        if (id == WM_SIZE)
+            DefMDIChildProcA(window, WM_SIZE, wParam, sizes);
+        // A window restored since has a later piece of its own for its size, and its later titles are its own part.
+        else if (id == WM_SETTEXT && IsZoomed(window))
+            DefMDIChildProcA(window, WM_SETTEXT, wParam, text ? reinterpret_cast<LPARAM>(text->c_str()) : 0);
     }
+};
+
+MdiDefaultLater MdiDefaultFor(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    if (id == WM_SETTEXT)
+        return {window, id, wParam, 0,
+                lParam ? std::optional<std::string>{reinterpret_cast<const char*>(lParam)} : std::nullopt};
+    return {window, id, wParam, lParam, std::nullopt};
 }
 
 LRESULT CALLBACK MdiChildWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam)
@@ -149,15 +147,15 @@ MdiLock::~MdiLock()
 }
 
 // The window's thread never waits for the frame here: the frame's thread may be busy, or wait for the program's thread
-// lock that this thread holds. It does the window's own part, its text, at once, and sends the frame its part, which
-// the frame's thread does from the window as it is then. Should the frame be gone, no other thread draws its bar any
-// more, and the window's own thread does the work.
+// lock that this thread holds. It does the window's own part, its text, at once, and sends the frame its part with the
+// message's own arguments. Should the frame be gone, no other thread draws its bar any more, and the window's own
+// thread does the work.
 LRESULT CALLBACK MdiChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
 {
     const HWND frame = systemSettings.frameWindow;
     if (frame && ChangesTheFrame(window, id) && GetWindowThreadProcessId(frame, nullptr) != GetCurrentThreadId()) {
         const LRESULT own = DefWindowProcA(window, id, wParam, lParam);
-        if (SendToFrameThread(frame, window, [window, id] { RunMdiDefaultLater(window, id); }) || IsWindow(frame))
+        if (SendToFrameThread(frame, window, MdiDefaultFor(window, id, wParam, lParam)) || IsWindow(frame))
             return own;
     }
     return DefMDIChildProcA(window, id, wParam, lParam);

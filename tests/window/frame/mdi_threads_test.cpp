@@ -695,6 +695,7 @@ public:
     {
         const std::scoped_lock held{lock};
         calls.clear();
+        holdUntil = {};
     }
     FrameChangingDefaults(const FrameChangingDefaults&) = delete;
 
@@ -711,24 +712,53 @@ public:
         }
         return {off, std::exchange(calls, {}).size()};
     }
+    // The kinds of size (wParam) of the calls for `window` of its new size that ran on `thread`, in order.
+    std::vector<WPARAM> SizeKinds(HWND window, DWORD thread) const
+    {
+        const std::scoped_lock held{lock};
+        std::vector<WPARAM> kinds;
+        for (const Call& call : calls) {
+            if (call.id == WM_SIZE && call.window == window && call.thread == thread)
+                kinds.push_back(call.wParam);
+        }
+        return kinds;
+    }
+    // Holds the next call for a maximized window's new text that comes on `thread`, before the system's handling,
+    // until `letGo` answers true, answering what other threads send meanwhile.
+    void HoldNextText(DWORD thread, std::function<bool()> letGo) const
+    {
+        const std::scoped_lock held{lock};
+        holdOn = thread;
+        holdUntil = std::move(letGo);
+    }
 
 private:
     struct Call {
         UINT id;
         DWORD thread;
+        HWND window;
+        WPARAM wParam;
     };
 
     static LRESULT CALLBACK Default(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
     {
+        std::function<bool()> letGo;
         if (id == WM_SIZE || (id == WM_SETTEXT && IsZoomed(window))) {
             const std::scoped_lock held{lock};
-            calls.push_back({id, GetCurrentThreadId()});
+            calls.push_back({id, GetCurrentThreadId(), window, wParam});
+            if (id == WM_SETTEXT && holdUntil && holdOn == GetCurrentThreadId())
+                letGo = std::exchange(holdUntil, {});
+        }
+        if (letGo) {
+            EXPECT_TRUE(WaitServingSentMessages(letGo)) << "the held call was never let go";
         }
         return DefMDIChildProcA(window, id, wParam, lParam);
     }
 
     static inline std::mutex lock;
     static inline std::vector<Call> calls;
+    static inline DWORD holdOn = 0;
+    static inline std::function<bool()> holdUntil;
     LibraryImportDiversion diversion;
 };
 
@@ -803,6 +833,58 @@ TEST(MdiThreads, TheSystemChangesTheFramesMenuBarForAnMdiWindowOnlyOnTheFramesTh
     first.Finish();
     second.Finish();
     ASSERT_TRUE(PumpUntil([&] { return first.Ended() && second.Ended(); }));
+}
+
+// A minimize that the library did not ask for reaches the system's MDI code as the maximize that the window was in, so
+// the frame's bar keeps the window's buttons and its caption the window's name. For a window on a thread of its own
+// the frame's part must carry that size, not what the window looks like by then.
+TEST(MdiThreads, AMaximizedWindowOnAnotherThreadThatTheSystemMinimizesStaysMaximizedInTheFramesBar)
+{
+    const Opened frame{FrameWithAMenuBar(), Mor$paopen};
+    Play({});
+    const FrameChangingDefaults defaults;
+    ASSERT_TRUE(defaults.Diverted());
+    MdiThread child{Window("Child", At(0, 0, 150, 80), Max, Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    ASSERT_TRUE(child.RunAndWait([&] { Set(child.Window(), Prop::Maximize, 1); }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return BarHoldsChildButtons(frame->hwnd) && CaptionOf(frame->hwnd) == "Frame - [Child]";
+    })) << CaptionOf(frame->hwnd);
+    defaults.TakeOffThread(GetCurrentThreadId());
+
+    ASSERT_TRUE(child.RunAndWait([&] { ShowWindow(child.Hwnd(), SW_MINIMIZE); }));
+    ASSERT_TRUE(PumpUntil([&] { return !defaults.SizeKinds(child.Hwnd(), GetCurrentThreadId()).empty(); }));
+    EXPECT_EQ(defaults.SizeKinds(child.Hwnd(), GetCurrentThreadId()), std::vector<WPARAM>{SIZE_MAXIMIZED});
+    EXPECT_TRUE(BarHoldsChildButtons(frame->hwnd));
+    EXPECT_EQ(CaptionOf(frame->hwnd), "Frame - [Child]");
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
+// A maximized window on its own thread is renamed again and again while the frame is still busy with the first new
+// title: the frame's caption and the window's own text end at the last title, not at one that the frame came to late.
+TEST(MdiThreads, AMaximizedWindowRenamedOverAndOverEndsAtItsLastTitle)
+{
+    const Opened frame{FrameWithAMenuBar(), Mor$paopen};
+    Play({});
+    const FrameChangingDefaults defaults;
+    ASSERT_TRUE(defaults.Diverted());
+    MdiThread child{Window("Child", At(0, 0, 150, 80), Max, Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    ASSERT_TRUE(child.RunAndWait([&] { Set(child.Window(), Prop::Maximize, 1); }));
+    ASSERT_TRUE(PumpUntil([&] { return CaptionOf(frame->hwnd) == "Frame - [Child]"; })) << CaptionOf(frame->hwnd);
+
+    std::atomic<bool> allSet = false;
+    defaults.HoldNextText(GetCurrentThreadId(), [&] { return allSet.load(); });
+    ASSERT_TRUE(child.RunAndWait([&] {
+        for (int title = 1; title <= 8; ++title)
+            Set(child.Window(), Prop::Text, "Title " + std::to_string(title));
+        allSet = true;
+    }));
+    EXPECT_TRUE(PumpUntil([&] { return CaptionOf(frame->hwnd) == "Frame - [Title 8]"; })) << CaptionOf(frame->hwnd);
+    EXPECT_EQ(CaptionOf(child.Hwnd()), "Title 8");
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
 // A frame with four menus of its own, each known by the command of its first entry.
