@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -27,7 +28,48 @@ struct HeldLocks {
     int count = 0;
 };
 
-thread_local HeldLocks held;
+// Each thread's list, made as it takes a lock while it holds none and freed as it lets the last one go, or as it
+// ends. Not a thread_local: the compiler's emulated ones are never freed for a thread that the C run-time did not
+// start, which nearly all of the library's are; nor kept until the thread ends, since the thread's last locks are
+// taken in the library's detach, after the system has freed its fiber data.
+class HeldLocksOfThreads {
+public:
+    HeldLocksOfThreads() : slot{FlsAlloc(Free)} {}
+    ~HeldLocksOfThreads() { FlsFree(slot); }
+
+    // Null while the thread holds no lock.
+    HeldLocks* Find() const { return static_cast<HeldLocks*>(FlsGetValue(slot)); }
+
+    HeldLocks& Own() const
+    {
+        HeldLocks* locks = Find();
+        if (!locks) {
+            locks = new (HeapAlloc(GetProcessHeap(), HEAP_GENERATE_EXCEPTIONS, sizeof(HeldLocks))) HeldLocks{};
+            FlsSetValue(slot, locks);
+        }
+        return *locks;
+    }
+
+    void LetGoIfEmpty(HeldLocks& locks) const
+    {
+        if (locks.count == 0) {
+            FlsSetValue(slot, nullptr);
+            Free(&locks);
+        }
+    }
+
+private:
+    static void WINAPI Free(void* locks) { HeapFree(GetProcessHeap(), 0, locks); }
+
+    const DWORD slot;
+};
+
+// Made at the first lock that any thread notes, whichever static object that is for.
+const HeldLocksOfThreads& HeldLocksOf()
+{
+    static const HeldLocksOfThreads locks;
+    return locks;
+}
 
 [[noreturn]] void Fail(const char* what, const char* taken, int takenRank, const char* holding, int holdingRank)
 {
@@ -41,7 +83,7 @@ thread_local HeldLocks held;
     std::abort();
 }
 
-bool HeldAlready(const void* lock)
+bool HeldAlready(const HeldLocks& held, const void* lock)
 {
     for (int at = 0; at < held.count; ++at) {
         if (held.locks[at].lock == lock)
@@ -58,10 +100,11 @@ void NoteLockTaking([[maybe_unused]] const void* lock, [[maybe_unused]] LockRank
                     [[maybe_unused]] const char* name)
 {
 #ifdef MORVANE_CHECKED
-    if (HeldAlready(lock))
+    const HeldLocks* const held = HeldLocksOf().Find();
+    if (!held || HeldAlready(*held, lock))
         return;
-    for (int at = 0; at < held.count; ++at) {
-        const HeldLock& other = held.locks[at];
+    for (int at = 0; at < held->count; ++at) {
+        const HeldLock& other = held->locks[at];
         if (other.rank >= rank)
             Fail("taking", name, static_cast<int>(rank), other.name, static_cast<int>(other.rank));
     }
@@ -71,6 +114,7 @@ void NoteLockTaking([[maybe_unused]] const void* lock, [[maybe_unused]] LockRank
 void NoteLockTaken([[maybe_unused]] const void* lock, [[maybe_unused]] LockRank rank, [[maybe_unused]] const char* name)
 {
 #ifdef MORVANE_CHECKED
+    HeldLocks& held = HeldLocksOf().Own();
     if (held.count == HeldLocks::room)
         Fail("too deep in locks at", name, static_cast<int>(rank), held.locks[0].name,
              static_cast<int>(held.locks[0].rank));
@@ -81,11 +125,15 @@ void NoteLockTaken([[maybe_unused]] const void* lock, [[maybe_unused]] LockRank 
 void NoteLockReleased([[maybe_unused]] const void* lock)
 {
 #ifdef MORVANE_CHECKED
-    for (int at = held.count - 1; at >= 0; --at) {
-        if (held.locks[at].lock == lock) {
-            for (int after = at + 1; after < held.count; ++after)
-                held.locks[after - 1] = held.locks[after];
-            --held.count;
+    HeldLocks* const held = HeldLocksOf().Find();
+    if (!held)
+        return;
+    for (int at = held->count - 1; at >= 0; --at) {
+        if (held->locks[at].lock == lock) {
+            for (int after = at + 1; after < held->count; ++after)
+                held->locks[after - 1] = held->locks[after];
+            --held->count;
+            HeldLocksOf().LetGoIfEmpty(*held);
             return;
         }
     }
@@ -95,8 +143,9 @@ void NoteLockReleased([[maybe_unused]] const void* lock)
 void NoteLockKeptApart([[maybe_unused]] LockRank apart, [[maybe_unused]] const RankedLock& lock)
 {
 #ifdef MORVANE_CHECKED
-    for (int at = 0; at < held.count; ++at) {
-        const HeldLock& other = held.locks[at];
+    const HeldLocks* const held = HeldLocksOf().Find();
+    for (int at = 0; held && at < held->count; ++at) {
+        const HeldLock& other = held->locks[at];
         if (other.rank == apart)
             Fail("taking", lock.Name(), static_cast<int>(lock.Rank()), other.name, static_cast<int>(other.rank));
     }

@@ -22,6 +22,7 @@ enum class LockRank : int {
     MenuOwnerWindow = 520, // the menu owner's hidden window and its themes, made and probed under it
     PlacementTable = 600,  // the normal rectangles of MDI children without an object
     MenuStyle = 900,       // the menu style in force, copied or replaced under it
+    ThreadTable = 950,     // the table of thread records, looked in from anywhere; SUSPEND suspends under it
     TextLayout = 1000,     // the system's text layout, around one call that takes nothing (foundation/os)
 };
 

@@ -52,34 +52,27 @@ int Mor$THREAD()
 
 int Mor$SUSPEND(int threadNumber, int quiet)
 {
-    const char* refusal = nullptr;
-    HWND owner = nullptr;
-    {
-        // With the table locked, the thread can neither go away nor be caught holding the lock.
-        const auto locked = LockedThreadList();
-        THREAD* thread = threadNumber > 0 ? THREAD::Thread(threadNumber - 1) : nullptr;
-        if (!thread)
-            return 0;
-        refusal = ReasonNotToSuspend(*thread);
-        if (refusal) {
-            owner = thread->Windows() ? thread->Windows()->FirstWindowHandle() : nullptr;
-        } else {
-            thread->state = ThreadState::Suspended;
-            if (ThreadWindows* windows = thread->Windows())
-                windows->Suspended();
-            if (thread->id != GetCurrentThreadId()) {
-                SuspendOutsideLayout(thread->handle);
-                return 1;
-            }
-        }
+    // The use keeps the record while its windows are asked, outside the thread table, whose rank comes after theirs.
+    THREAD* const thread = threadNumber > 0 ? UseThread(threadNumber - 1) : nullptr;
+    if (!thread)
+        return 0;
+    const Finally unuse{[thread] { ThreadUnuse(thread); }};
+    if (const char* refusal = ReasonNotToSuspend(*thread)) {
+        if (!quiet)
+            ShowRefusal(refusal, thread->Windows() ? thread->Windows()->FirstWindowHandle() : nullptr);
+        return 0;
     }
-    if (!refusal) {
+    thread->state = ThreadState::Suspended;
+    if (ThreadWindows* windows = thread->Windows())
+        windows->Suspended();
+    if (thread->id == GetCurrentThreadId()) {
         SuspendThread(GetCurrentThread());
         return 1;
     }
-    if (!quiet)
-        ShowRefusal(refusal, owner);
-    return 0;
+    // With the table locked, the thread cannot be caught holding it; nor, with the layout lock, holding that.
+    const auto locked = LockedThreadList();
+    SuspendOutsideLayout(thread->handle);
+    return 1;
 }
 
 void Mor$LOCKTHREAD()

@@ -3,6 +3,7 @@
 #include "foundation/process/shared_block.h"
 #include "foundation/support/owned.h"
 #include "foundation/sync/pumping_wait.h"
+#include "foundation/threads/ranked_lock.h"
 #include "foundation/threads/thread_life.h"
 
 #include <morvane/exceptions.h>
@@ -10,6 +11,8 @@
 #include <bit>
 
 namespace {
+
+constexpr char threadTableName[] = "the thread table";
 
 int SlotOf(int index)
 {
@@ -90,14 +93,19 @@ bool TryUse(THREAD& thread)
 
 void ThreadListLock()
 {
-    if (const SharedBlock* block = TheSharedBlock(); block && block->threadListMutex)
+    if (const SharedBlock* block = TheSharedBlock(); block && block->threadListMutex) {
+        NoteLockTaking(block->threadListMutex, LockRank::ThreadTable, threadTableName);
         WaitAnsweringMessages(block->threadListMutex);
+        NoteLockTaken(block->threadListMutex, LockRank::ThreadTable, threadTableName);
+    }
 }
 
 void ThreadListUnlock()
 {
-    if (const SharedBlock* block = TheSharedBlock(); block && block->threadListMutex)
+    if (const SharedBlock* block = TheSharedBlock(); block && block->threadListMutex) {
+        NoteLockReleased(block->threadListMutex);
         ReleaseMutex(block->threadListMutex);
+    }
 }
 
 THREAD* ThreadListFirst(ThreadListIterator* iterator)
@@ -220,6 +228,13 @@ void ThreadRelease(THREAD& thread)
         PageOf(thread.index)->freeMask |= 1u << SlotOf(thread.index);
         ReleaseTrailingPages(block.firstPage);
     }
+}
+
+THREAD* UseThread(int index)
+{
+    const auto locked = LockedThreadList();
+    THREAD* thread = THREAD::Thread(index);
+    return thread && TryUse(*thread) ? thread : nullptr;
 }
 
 std::vector<THREAD*> UseAllThreads()

@@ -18,7 +18,8 @@ struct ThreadPage {
 };
 static_assert(sizeof(ThreadPage) == 37772);
 
-// The lock over the table. A thread may take it more than once.
+// The lock over the table. A thread may take it more than once. It is ranked (LockRank::ThreadTable): any lock but the
+// text layout's may be held while it is taken, and only that one may be taken under it.
 void ThreadListLock();
 void ThreadListUnlock();
 
@@ -58,6 +59,9 @@ void CloseThreadObjects(THREAD& thread);
 
 // The calling thread's record, even before the thread-local slot points to it.
 THREAD* FindOwnThreadRecord();
+
+// The record of that index (0 for the main one) if it is in use, held by a use that the caller must release.
+THREAD* UseThread(int index);
 
 // Every record in use, each held by a use that the caller must release.
 std::vector<THREAD*> UseAllThreads();

@@ -3,6 +3,7 @@
 #include "foundation/sync/locked.h"
 #include "foundation/threads/cross_thread_wait.h"
 #include "foundation/threads/ranked_lock.h"
+#include "foundation/threads/thread_table.h"
 #include "support/test_thread.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,15 @@ TEST_F(RankedLockDeathTest, StopsAtATakeOutOfOrderNamingBothLocks)
     };
     EXPECT_DEATH(waitOutOfOrder(),
                  "taking \"the MDI mutex\" \\(rank " + RankText(LockRank::Mdi) + "\\) while holding \"the table\"");
+    // The thread table, a mutex that SUSPEND holds as it takes the layout lock, comes after the window list.
+    const auto underTheThreadTable = [] {
+        const auto table = LockedThreadList();
+        RankedLock list{LockRank::WindowList, "the window list"};
+        const Locked taking{list};
+    };
+    EXPECT_DEATH(underTheThreadTable(), "taking \"the window list\" \\(rank " + RankText(LockRank::WindowList) +
+                                            "\\) while holding \"the thread table\" \\(rank " +
+                                            RankText(LockRank::ThreadTable) + "\\)");
 }
 
 // A try gives up rather than wait, so it may take a lock ranked before one held; what is then taken under the lock it
