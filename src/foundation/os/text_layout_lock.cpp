@@ -83,12 +83,22 @@ bool OtherThreadsKilled()
 // thread's text waiting, nor lay out text of their own inside the half-done layout. A handler that has the faulting
 // call go on after all lets the rest of that one call run outside the lock. Unwinding runs no destructor, so the frame
 // lets the lock go then too, if the search never reached it.
-class LayoutTurn : ExceptionFrame {
+//
+// A halt may make the thread leave its body anywhere before the lock marks it in its record, and so while the frame is
+// linked: the frame must then find the turn not held, never a value not yet set nor a hold that is still to be taken.
+struct TurnHeld {
+    bool held = false;
+};
+
+class LayoutTurn : TurnHeld, ExceptionFrame {
 public:
-    LayoutTurn() : ExceptionFrame{OnException}, held{!OtherThreadsKilled()}
+    LayoutTurn() : ExceptionFrame{OnException}
     {
-        if (held)
+        if (!OtherThreadsKilled()) {
             layoutLock.Enter();
+            // Marked now, until the lock has been let go: no halt stops the thread here.
+            held = true;
+        }
     }
     ~LayoutTurn() { LetGo(); }
     LayoutTurn(const LayoutTurn&) = delete;
@@ -106,8 +116,6 @@ private:
         static_cast<LayoutTurn*>(frame)->LetGo();
         return ExceptionContinueSearch;
     }
-
-    bool held;
 };
 
 template <std::size_t Length>
