@@ -7,6 +7,8 @@
 #include "foundation/threads/ranked_lock.h"
 #include "foundation/threads/thread_record.h"
 
+#include <morvane/diagnostics.h>
+
 #include <tlhelp32.h>
 #include <usp10.h>
 #include <winternl.h>
@@ -77,6 +79,28 @@ bool OtherThreadsKilled()
     return ProcessIsEnding() || (shutdown && shutdown());
 }
 
+// The thread that started the library.
+DWORD startingThread = 0;
+// Whether a module other than the library calls a locked form, so that the library's code may be running on a thread
+// that does not know it.
+std::atomic<bool> othersDiverted = false;
+std::atomic<bool> codeKept = false;
+
+// Once another thread than the one that started the library lays out text through a locked form that another module
+// calls, some thread may be inside a locked form, or about to enter one through a slot it has read, whenever the
+// library is let go: neither pointing the slots back nor waiting could make its going safe then. So from that moment
+// the library stays loaded until its process ends. A program that loads and lets go the library on one thread, as
+// before, finds it gone each time.
+void KeepCodeForOtherThreads()
+{
+    if (codeKept.load(std::memory_order_relaxed) || GetCurrentThreadId() == startingThread ||
+        !othersDiverted.load(std::memory_order_relaxed) || codeKept.exchange(true))
+        return;
+    HMODULE module = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<const char*>(&KeepCodeForOtherThreads), &module);
+}
+
 // One hold of the lock around a call, let go however the call is left. A fault that the system's layout does not
 // handle itself lets the lock go as soon as the search for a handler passes the call, before any filter outside it
 // runs: the report of the fault, its dialog and whatever the program's handlers do then must not keep every other
@@ -95,6 +119,7 @@ public:
     LayoutTurn() : ExceptionFrame{OnException}
     {
         if (!OtherThreadsKilled()) {
+            KeepCodeForOtherThreads();
             layoutLock.Enter();
             // Marked now, until the lock has been let go: no halt stops the thread here.
             held = true;
@@ -134,20 +159,32 @@ struct LayoutFunction {
 template <FunctionName Name, class Function>
 struct Locked;
 
+// The system's function is found under the loader's lock, as its module loads, or by the first thread to ask for
+// the locked form; each finds the same address.
 template <FunctionName Name, class Result, class... Arguments>
 struct Locked<Name, Result(WINAPI*)(Arguments...)> {
-    static inline Result(WINAPI* system)(Arguments...) = nullptr;
+    using System = Result(WINAPI*)(Arguments...);
+    static inline std::atomic<System> system = nullptr;
 
     static Result WINAPI Call(Arguments... arguments)
     {
         LayoutTurn turn;
-        return system(arguments...);
+        return system.load(std::memory_order_acquire)(arguments...);
+    }
+
+    static bool Find(HMODULE library)
+    {
+        System found = nullptr;
+        if (!FindFunction(found, library, Name.text))
+            return false;
+        system.store(found, std::memory_order_release);
+        return true;
     }
 
     static constexpr LayoutFunction Entry()
     {
-        return {Name.text, [](HMODULE library) { return FindFunction(system, library, Name.text); },
-                [] { return reinterpret_cast<void*>(system); }, reinterpret_cast<void*>(&Call)};
+        return {Name.text, &Find, [] { return reinterpret_cast<void*>(system.load(std::memory_order_acquire)); },
+                reinterpret_cast<void*>(&Call)};
     }
 };
 
@@ -224,19 +261,40 @@ const std::array scriptFunctions{
     Locked<"ScriptSubstituteSingleGlyph", decltype(&ScriptSubstituteSingleGlyph)>::Entry(),
 };
 
-// Both tables, found once. A system without script layout leaves those entries empty.
-bool FindSystemFunctions()
+constexpr char scriptModule[] = "usp10.dll";
+
+HMODULE GdiModule()
+{
+    return GetModuleHandleA("gdi32.dll");
+}
+
+// The drawing functions, found once: the library imports their module, which is loaded before it starts.
+void FindGdiFunctions()
 {
     static const bool found = [] {
-        const HMODULE gdi = GetModuleHandleA("gdi32.dll");
         for (const LayoutFunction& function : gdiFunctions)
-            function.find(gdi);
-        const HMODULE scripts = LoadLibraryA("usp10.dll");
-        for (const LayoutFunction& function : scriptFunctions)
-            function.find(scripts);
+            function.find(GdiModule());
         return true;
     }();
-    return found;
+    static_cast<void>(found);
+}
+
+// The script functions, where the drawing functions' module has them too (the script module then forwards to it), or
+// once the script module is loaded. The library does not load it at its start, under the loader's lock: no module can
+// import a function from it before it is loaded, and a module that does has it loaded first. A system without script
+// layout leaves those entries empty.
+std::atomic<bool> scriptModuleSearched = false;
+
+void FindScriptFunctions()
+{
+    if (scriptModuleSearched.load(std::memory_order_acquire))
+        return;
+    const HMODULE scripts = GetModuleHandleA(scriptModule);
+    for (const LayoutFunction& function : scriptFunctions)
+        if (!function.system() && !function.find(GdiModule()) && scripts)
+            function.find(scripts);
+    if (scripts)
+        scriptModuleSearched.store(true, std::memory_order_release);
 }
 
 // The first function with a system's form that matches.
@@ -267,8 +325,8 @@ bool IsWindowModule(std::string_view name)
     });
 }
 
-// The import slots that point at a locked form, to be pointed back when the library goes. Changed only under the
-// loader's lock: at the library's start and end, and in the loader's notifications.
+// The import slots that point at a locked form, to be pointed back when the library goes while its process runs on.
+// Changed only under the loader's lock: at the library's start and end, and in the loader's notifications.
 struct DivertedSlot {
     HMODULE module;
     void** slot;
@@ -277,18 +335,41 @@ struct DivertedSlot {
 };
 std::vector<DivertedSlot> divertedSlots;
 
+HMODULE OwnModule()
+{
+    HMODULE module = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<const char*>(&OwnModule), &module);
+    return module;
+}
+
 // A module may keep its import slots on a page of its code, which other threads may be running meanwhile.
-void WriteSlot(void** slot, void* value)
+bool WriteSlot(void** slot, void* value)
 {
     MEMORY_BASIC_INFORMATION page{};
-    VirtualQuery(slot, &page, sizeof page);
+    if (!VirtualQuery(slot, &page, sizeof page))
+        return false;
     constexpr DWORD runnable = PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
     const DWORD writable = page.Protect & runnable ? PAGE_EXECUTE_READWRITE : PAGE_READWRITE;
     DWORD protection;
-    if (VirtualProtect(slot, sizeof *slot, writable, &protection)) {
-        InterlockedExchangePointer(slot, value);
-        VirtualProtect(slot, sizeof *slot, protection, &protection);
-    }
+    if (!VirtualProtect(slot, sizeof *slot, writable, &protection))
+        return false;
+    InterlockedExchangePointer(slot, value);
+    VirtualProtect(slot, sizeof *slot, protection, &protection);
+    return true;
+}
+
+// A module whose slot stays as it was lays that function's text out without the lock; the log says so, once.
+void ReportUnwrittenSlot(HMODULE module, const char* function)
+{
+    static std::atomic<bool> reported = false;
+    if (reported.exchange(true))
+        return;
+    char name[MAX_PATH] = "";
+    GetModuleFileNameA(module, name, sizeof name);
+    WslDebug$Diagnostic("Error: the import of %s in %s could not be pointed at the text layout lock (error %lu); that "
+                        "module lays out such text without it\r\n",
+                        function, name, GetLastError());
 }
 
 // Points each of the module's imports of a layout function at its locked form. A slot that holds anything else
@@ -306,11 +387,17 @@ void DivertImports(HMODULE module)
          ++entry) {
         for (auto* slot = reinterpret_cast<void**>(base + entry->FirstThunk); *slot; ++slot) {
             void* const held = *slot;
-            if (const LayoutFunction* function =
-                    FindLayoutFunction([&](const LayoutFunction& f) { return f.system() == held; })) {
-                WriteSlot(slot, function->locked);
-                divertedSlots.push_back({module, slot, held, function->locked});
+            const LayoutFunction* function =
+                FindLayoutFunction([&](const LayoutFunction& f) { return f.system() == held; });
+            if (!function)
+                continue;
+            if (!WriteSlot(slot, function->locked)) {
+                ReportUnwrittenSlot(module, function->name);
+                continue;
             }
+            divertedSlots.push_back({module, slot, held, function->locked});
+            if (module != OwnModule())
+                othersDiverted.store(true, std::memory_order_relaxed);
         }
     }
 }
@@ -342,10 +429,13 @@ bool IsWindowModule(const UNICODE_STRING& name)
 void CALLBACK OnModuleNotice(ULONG reason, const LoadedModule* module, void*)
 {
     const HMODULE handle = static_cast<HMODULE>(module->base);
-    if (reason == ModuleLoaded && IsWindowModule(*module->baseName))
-        DivertImports(handle);
-    else if (reason == ModuleUnloaded)
+    if (reason == ModuleLoaded) {
+        FindScriptFunctions();
+        if (IsWindowModule(*module->baseName))
+            DivertImports(handle);
+    } else if (reason == ModuleUnloaded) {
         ForgetModule(handle);
+    }
 }
 
 using NoticeRoutine = void(CALLBACK*)(ULONG, const LoadedModule*, void*);
@@ -363,17 +453,11 @@ void DivertLoadedWindowModules()
             DivertImports(entry.hModule);
 }
 
-HMODULE OwnModule()
-{
-    HMODULE module = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<const char*>(&OwnModule), &module);
-    return module;
-}
-
 void Start()
 {
-    FindSystemFunctions();
+    startingThread = GetCurrentThreadId();
+    FindGdiFunctions();
+    FindScriptFunctions();
     DivertImports(OwnModule());
     DivertLoadedWindowModules();
     NTSTATUS(NTAPI * registerNotice)(ULONG, NoticeRoutine, void*, void**) = nullptr;
@@ -381,16 +465,20 @@ void Start()
         registerNotice(0, &OnModuleNotice, nullptr, &noticeCookie);
 }
 
-// The library's code goes with it, so no module may go on calling it.
+// At the process's end its other threads are gone wherever they were, and the library's code stays until the process
+// has gone, so the slots stay as they are. A library let go while its process runs on has had no other thread at a
+// locked form (KeepCodeForOtherThreads): its code goes with it, so no module may go on calling it.
 void Stop()
 {
     NTSTATUS(NTAPI * unregisterNotice)(void*) = nullptr;
     if (noticeCookie && FindFunction(unregisterNotice, GetModuleHandleA("ntdll.dll"), "LdrUnregisterDllNotification"))
         unregisterNotice(noticeCookie);
     noticeCookie = nullptr;
-    for (const DivertedSlot& diverted : divertedSlots)
-        if (*diverted.slot == diverted.locked)
-            WriteSlot(diverted.slot, diverted.system);
+    if (!ProcessIsEnding() && !codeKept.load()) {
+        for (const DivertedSlot& diverted : divertedSlots)
+            if (*diverted.slot == diverted.locked)
+                WriteSlot(diverted.slot, diverted.system);
+    }
     divertedSlots.clear();
 }
 
@@ -400,7 +488,10 @@ const LibraryInit init{{.priority = InitPriority::System, .processInit = Start, 
 
 FARPROC LockedLayoutFunction(const char* name)
 {
-    FindSystemFunctions();
+    FindGdiFunctions();
+    // Loading the script functions' module finds them, in the loader's notification or here.
+    if (!scriptModuleSearched.load(std::memory_order_acquire) && LoadLibraryA(scriptModule))
+        FindScriptFunctions();
     const LayoutFunction* function =
         FindLayoutFunction([&](const LayoutFunction& f) { return !std::strcmp(f.name, name); });
     return function ? reinterpret_cast<FARPROC>(function->locked) : nullptr;

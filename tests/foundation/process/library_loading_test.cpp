@@ -1,5 +1,6 @@
 // This program imports nothing from the library: each test loads it.
 #include "foundation/process/shared_block.h"
+#include "support/import_diversion.h"
 #include "support/test_thread.h"
 
 #include <morvane/errors.h>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #define CALL(library, name) reinterpret_cast<decltype(&name)>(reinterpret_cast<void*>(GetProcAddress(library, #name)))
 
@@ -91,6 +93,55 @@ TEST(LibraryLoading, TwoCopiesShareTheirThreadsAndEitherMayGoFirst)
     EXPECT_EQ(CALL(second, Mor$ERRORCODE)(), 2);
     FreeLibrary(second);
     EXPECT_EQ(PublishedBlock(), nullptr);
+}
+
+// The module whose code the address lies in.
+HMODULE ModuleAt(const void* address)
+{
+    HMODULE module = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       static_cast<const char*>(address), &module);
+    return module;
+}
+
+// What the system's windows call to draw text: the library's locked form while it is loaded.
+HMODULE DrawingCallee()
+{
+    return ModuleAt(ImportedFunction(GetModuleHandleA("user32.dll"), "ExtTextOutW"));
+}
+
+void DrawSomeText()
+{
+    const Owned<HDC> dc{CreateCompatibleDC(nullptr)};
+    RECT area{0, 0, 200, 20};
+    EXPECT_GT(DrawTextW(dc.get(), L"Order 1204", -1, &area, DT_SINGLELINE), 0);
+}
+
+// Once a thread other than the one that loaded the library has laid out text through it, another may be inside its
+// code whenever it is let go, which it then outlives; before that, it goes and takes its diverting with it.
+TEST(LibraryLoadingDeathTest, KeepsTheLibraryOnceAnotherThreadHasLaidOutTextThroughIt)
+{
+    ASSERT_TRUE(LoadLibraryA("user32.dll"));
+    const HMODULE system = DrawingCallee();
+    HMODULE library = LoadLibraryA("MorRUN.dll");
+    ASSERT_TRUE(library);
+    EXPECT_EQ(DrawingCallee(), library);
+    DrawSomeText();
+    FreeLibrary(library);
+    EXPECT_EQ(GetModuleHandleA("MorRUN.dll"), nullptr);
+    EXPECT_EQ(DrawingCallee(), system);
+
+    // The library then stays for the rest of the process, so that part runs in a process of its own.
+    EXPECT_EXIT(
+        {
+            library = LoadLibraryA("MorRUN.dll");
+            TestThread{DrawSomeText};
+            FreeLibrary(library);
+            const bool kept = GetModuleHandleA("MorRUN.dll") == library && DrawingCallee() == library;
+            DrawSomeText();
+            std::exit(kept ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace
