@@ -2,6 +2,7 @@
 
 #include "foundation/os/os_version.h"
 #include "foundation/os/system_function.h"
+#include "foundation/os/text_layout_lock.h"
 #include "foundation/support/owned.h"
 
 #include <morvane/errors.h>
@@ -30,10 +31,15 @@ bool FillOnce()
 
 WideApiTable MakeWideApiTable(int windowsVersion)
 {
-    if (windowsVersion < WindowsVersion::Windows95 || windowsVersion > WindowsVersion::WindowsMe)
-        return {nullptr,          GetWindowTextLengthW,   GetWindowTextW, GetStringTypeW,
-                GetStringTypeExW, GetCharacterPlacementW, ExtTextOutW,    CreateWindowExW,
-                SendMessageW,     ShellExecuteExW};
+    if (windowsVersion < WindowsVersion::Windows95 || windowsVersion > WindowsVersion::WindowsMe) {
+        WideApiTable table{nullptr, GetWindowTextLengthW, GetWindowTextW, GetStringTypeW, GetStringTypeExW, nullptr,
+                           nullptr, CreateWindowExW,      SendMessageW,   ShellExecuteExW};
+        // Laid out one thread at a time, whenever the table is filled: not the library's import, which is the locked
+        // form only once the lock has diverted it.
+        FindLockedLayoutFunction(table.GetCharacterPlacementW, "GetCharacterPlacementW");
+        FindLockedLayoutFunction(table.ExtTextOutW, "ExtTextOutW");
+        return table;
+    }
 
     WideApiTable table{LoadLibraryA("unicows.dll")};
     FindFunction(table.GetWindowTextLengthW, table.library, "GetWindowTextLengthW");

@@ -166,8 +166,8 @@ void ExpectDiverted(const char* name, std::initializer_list<const char*> functio
 // this system measuring text takes no shared cache, so only the diverting itself tells them apart.
 TEST(TextLayoutLock, TakesTheLayoutOfTheLibraryTheSystemsControlsAndTheRichEditOnceLoaded)
 {
-    ExpectDiverted("MorRUN.dll", {"ExtTextOutW", "GetCharacterPlacementW", "GetTextExtentPoint32A", "PlayEnhMetaFile",
-                                  "PlayMetaFile", "PlayMetaFileRecord"});
+    ExpectDiverted("MorRUN.dll", {"ExtTextOutA", "TextOutA", "GetTextExtentPoint32A", "PlayEnhMetaFile", "PlayMetaFile",
+                                  "PlayMetaFileRecord"});
     ExpectDiverted("user32.dll", {"ScriptStringAnalyse", "ExtTextOutW", "GetTextExtentExPointW"});
     ExpectDiverted("comctl32.dll", {"ScriptStringAnalyse", "ExtTextOutW"});
     AttachThreadToMorvane(1);

@@ -1,5 +1,6 @@
 #include "foundation/os/os_version.h"
 #include "foundation/os/system_message.h"
+#include "foundation/os/text_layout_lock.h"
 #include "foundation/os/wide_api.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,15 @@ TEST(OsVersion, Windows9xTakesItsWideFunctionsFromTheCompatibilityLibrary)
     const WideApiTable table = MakeWideApiTable(WindowsVersion::Windows98);
     EXPECT_EQ(table.library, GetModuleHandleA("unicows.dll"));
     EXPECT_EQ(table.SendMessageW != nullptr, table.library != nullptr);
+}
+
+TEST(OsVersion, WindowsNtPlacesAndDrawsWideTextOneThreadAtATime)
+{
+    const WideApiTable table = MakeWideApiTable(WindowsVersion::WindowsVista);
+    const auto address = [](auto function) { return reinterpret_cast<void*>(function); };
+    EXPECT_EQ(address(table.GetCharacterPlacementW), address(LockedLayoutFunction("GetCharacterPlacementW")));
+    EXPECT_EQ(address(table.ExtTextOutW), address(LockedLayoutFunction("ExtTextOutW")));
+    EXPECT_NE(address(table.ExtTextOutW), address(GetProcAddress(GetModuleHandleA("gdi32.dll"), "ExtTextOutW")));
 }
 
 TEST(SystemMessage, IsTheSystemsTextWithoutItsLineBreak)

@@ -21,10 +21,11 @@ namespace {
 const wchar_t text[] = L"\x05e9\x05dc\x05d5\x05dd \x0633\x0644\x0627\x0645 \x05e9\x05dc\x05d5\x05dd \x0633\x0644\x0627"
                        L"\x0645 \x05e9\x05dc\x05d5\x05dd \x0633\x0644\x0627\x0645 \x05e9\x05dc\x05d5\x05dd";
 
-// Through the library's own import of the system's drawing, which it diverts through the layout lock.
+// As the system's controls draw text: through their import of the system's drawing, which the library diverts through
+// the layout lock.
 void DrawTheText(HDC dc)
 {
-    static const auto draw = ImportedFunction<decltype(&ExtTextOutW)>("MorRUN.dll", "ExtTextOutW");
+    static const auto draw = ImportedFunction<decltype(&ExtTextOutW)>("user32.dll", "ExtTextOutW");
     ASSERT_NE(draw, nullptr);
     draw(dc, 0, 0, ETO_RTLREADING, nullptr, text, static_cast<UINT>(std::size(text) - 1), nullptr);
 }
