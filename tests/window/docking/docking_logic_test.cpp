@@ -633,7 +633,7 @@ bool PumpUntil(const std::function<bool()>& condition)
 {
     for (const DWORD start = GetTickCount(); !condition();
          MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT)) {
-        for (MSG message; PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);)
+        for (MSG message; GetTickCount() - start <= hangBound && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);)
             DispatchMessageA(&message);
         if (GetTickCount() - start > hangBound)
             return false;

@@ -29,12 +29,13 @@ void LanguageThread::Run()
     self.ended = true;
 }
 
+// The limit is looked at after every message too, so that messages that never stop coming (two windows that pass
+// the activation back and forth) do not keep the wait from ending.
 bool PumpUntil(const std::function<bool()>& condition, DWORD limit)
 {
     for (const DWORD start = GetTickCount(); !condition();
          MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT)) {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        for (MSG message; GetTickCount() - start <= limit && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);) {
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }
