@@ -61,6 +61,7 @@ struct SentWork {
     // Whether the sender was answering a message sent to it, which a call that the frame's thread runs may be waiting
     // for.
     bool answering = false;
+    DWORD sender = 0;
 };
 std::list<SentWork> sentWork;
 LPARAM lastSent = 0;
@@ -72,6 +73,8 @@ WakeSignal sentWorkDone;
 struct PutOffWork {
     std::function<void()> work;
     bool awaited;
+    // The thread that sent it, 0 for the frame's own.
+    DWORD sender;
 };
 std::deque<PutOffWork> putOff;
 bool runningPutOff = false;
@@ -164,9 +167,15 @@ void RunPutOffOnceNoCallRuns()
         RunPutOff();
 }
 
-void PutOffOrRun(std::function<void()> work, bool awaited)
+// A thread's work runs in the order in which it was sent, since a later piece of a window's may undo an earlier one:
+// work that a running call waits for takes the same thread's earlier pieces with it.
+void PutOffOrRun(std::function<void()> work, bool awaited, DWORD sender)
 {
-    putOff.push_back({std::move(work), awaited});
+    if (awaited && sender != 0) {
+        for (PutOffWork& earlier : putOff)
+            earlier.awaited = earlier.awaited || earlier.sender == sender;
+    }
+    putOff.push_back({std::move(work), awaited, sender});
     if (!SystemMenuWalk::Active())
         RunPutOff();
 }
@@ -327,7 +336,7 @@ void FrameWalkEnded()
 
 void RunOutsideWalks(std::function<void()> work)
 {
-    PutOffOrRun(std::move(work), true);
+    PutOffOrRun(std::move(work), true, 0);
 }
 
 bool SendToFrameThread(HWND frame, HWND window, std::function<void()> work)
@@ -340,7 +349,7 @@ bool SendToFrameThread(HWND frame, HWND window, std::function<void()> work)
             return false;
         lastSent = lastSent == std::numeric_limits<LPARAM>::max() ? 1 : lastSent + 1;
         number = lastSent;
-        sentWork.push_back({number, frame, window, std::move(work), answering});
+        sentWork.push_back({number, frame, window, std::move(work), answering, GetCurrentThreadId()});
     }
     if (SendNotifyMessageA(frame, QUERY_MDIDEFAULT, 0, number))
         return true;
@@ -355,10 +364,13 @@ bool SendToFrameThread(HWND frame, HWND window, std::function<void()> work)
 void RunSentWork(LPARAM number)
 {
     bool answering = false;
+    DWORD sender = 0;
     {
         const std::scoped_lock held{handedLock};
-        const auto found = std::ranges::find(sentWork, number, &SentWork::number);
-        answering = found != sentWork.end() && found->answering;
+        if (const auto found = std::ranges::find(sentWork, number, &SentWork::number); found != sentWork.end()) {
+            answering = found->answering;
+            sender = found->sender;
+        }
     }
     // Like a call handed over, the work runs inside a running call only for a sender that the call may wait for: it is
     // the system's MDI code, which must not run in the middle of another window's.
@@ -382,7 +394,7 @@ void RunSentWork(LPARAM number)
             }};
             work();
         },
-        answering);
+        answering, sender);
 }
 
 void WaitForWorkSentFor(HWND window)

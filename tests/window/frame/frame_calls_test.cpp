@@ -19,10 +19,12 @@ namespace {
 
 using namespace decl;
 
-// A window on its own thread that answers a message the frame's thread sent it while running a call handed over.
+// A window on its own thread that answers a message the frame's thread sent it while running a call handed over, and
+// acts on its own on a message posted to it (WM_APP + 1).
 class AnsweringWindow {
 public:
-    explicit AnsweringWindow(std::function<void()> onAsked) : onAsked{std::move(onAsked)}, thread{[this] { Run(); }}
+    explicit AnsweringWindow(std::function<void()> onAsked, std::function<void()> onPosted = {})
+        : onAsked{std::move(onAsked)}, onPosted{std::move(onPosted)}, thread{[this] { Run(); }}
     {
         WaitForSingleObject(made.get(), hangBound);
     }
@@ -42,6 +44,10 @@ private:
             reinterpret_cast<AnsweringWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA))->onAsked();
             return 1;
         }
+        if (id == WM_APP + 1) {
+            reinterpret_cast<AnsweringWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA))->onPosted();
+            return 1;
+        }
         return DefWindowProcA(window, id, wParam, lParam);
     }
     void Run()
@@ -57,6 +63,7 @@ private:
     }
 
     std::function<void()> onAsked;
+    std::function<void()> onPosted;
     std::atomic<bool> stop = false;
     const Owned<HANDLE> made{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     TestThread thread;
@@ -140,6 +147,43 @@ TEST(MdiThreads, TheFrameRunsWorkSentToItInsideARunningCallOnlyForAThreadThatItW
     const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
     Play({});
     EXPECT_EQ(OrderInsideARunningCall(frame->hwnd, SendWork), waitedForInside);
+}
+
+// A window's later piece of work may undo an earlier one, so a thread's work keeps its order: the work of a thread that
+// the running call waits for takes the piece that the thread sent on its own before, and held back, along with it.
+TEST(MdiThreads, TheFrameRunsAThreadsWorkInTheOrderItWasSentWhenARunningCallWaitsForTheThread)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    const HWND frameWindow = frame->hwnd;
+    std::mutex lock;
+    std::vector<std::string> order;
+    const auto note = [&](const char* what) {
+        const std::scoped_lock held{lock};
+        order.emplace_back(what);
+    };
+    std::atomic<bool> firstSent = false;
+    AnsweringWindow window{[&] { SendWork(frameWindow, [&] { note("the piece sent while answering"); }); },
+                           [&] {
+                               SendWork(frameWindow, [&] { note("the piece sent on its own"); });
+                               firstSent = true;
+                           }};
+    std::atomic<bool> callOver = false;
+    TestThread caller{[&] {
+        HandToFrameThread(frameWindow, [&] {
+            note("the running call begins");
+            PostMessageA(window.hwnd, WM_APP + 1, 0, 0);
+            WaitServingSentMessages([&] { return firstSent.load(); });
+            SendMessageA(window.hwnd, WM_APP, 0, 0);
+            note("the running call ends");
+            return LRESULT{0};
+        });
+        callOver = true;
+    }};
+    ASSERT_TRUE(PumpUntil([&] { return callOver.load(); }));
+    const std::scoped_lock held{lock};
+    EXPECT_EQ(order, (std::vector<std::string>{"the running call begins", "the piece sent on its own",
+                                               "the piece sent while answering", "the running call ends"}));
 }
 
 // The system's MDI code that another thread asks of the frame, an activation or the destroying of a closing window,
