@@ -119,11 +119,19 @@ void MdiActivation::OnLaterRequest(HWND child, std::uint32_t number)
         ActivateNow(child);
 }
 
+// The window's thread waits for the frame as a handed call's caller does: answering what is sent to it, and letting the
+// program's thread lock go, which the frame's thread may have to take before it comes to the report.
 void MdiActivation::ChildActivated(const screen& window)
 {
-    if (const HWND frame = FrameWindow())
-        SendMessageA(frame, QUERY_CHILDACTIVATE, static_cast<WPARAM>(ActivationReport::Activated),
-                     reinterpret_cast<LPARAM>(window.hwnd));
+    const HWND frame = FrameWindow();
+    if (!frame)
+        return;
+    const auto report = [frame, child = window.hwnd] {
+        return SendMessageA(frame, QUERY_CHILDACTIVATE, static_cast<WPARAM>(ActivationReport::Activated),
+                            reinterpret_cast<LPARAM>(child));
+    };
+    if (HandToFrameThread(frame, report).end == FrameCallEnd::NotBegun)
+        WslDebug$Diagnostic("Error: the frame's thread could not be told that an MDI window took the activation\r\n");
 }
 
 void MdiActivation::Report(ActivationReport report, HWND window)

@@ -36,14 +36,29 @@ HWND TopEnabledWindow(const screen* successor, const screen* closing)
     return (window ? window : successor)->hwnd;
 }
 
+// The frame reads the closing window's bars, so this thread waits until it has: as a handed call's caller, answering
+// what is sent to it and letting the program's thread lock go, which the frame's thread may need before it comes to
+// the message. It holds the turn to destroy windows meanwhile, as it does for the destroying that follows.
+void TellFrameOfClose(screen* window, const screen* next)
+{
+    const HWND frame = systemSettings.frameWindow;
+    if (!frame)
+        return;
+    const auto tell = [frame, window, successor = next ? next->hwnd : nullptr] {
+        return SendMessageA(frame, QUERY_DESTROY, reinterpret_cast<WPARAM>(successor),
+                            reinterpret_cast<LPARAM>(window));
+    };
+    if (HandToFrameThread(frame, tell).end == FrameCallEnd::NotBegun)
+        WslDebug$Diagnostic("Error: the frame's thread could not be told that an MDI window closes\r\n");
+}
+
 // Activates another window in place of one that closes. Answers the one to raise afterwards, if any.
 HWND PassActivationOn(screen* window)
 {
     const auto [next, activate] =
         window->IsFrame() ? WinActivationSync::Successor{} : WinActivationSync::Instance().ChooseNext(window);
     if (window->IsMDIChild())
-        SendMessageA(systemSettings.frameWindow, QUERY_DESTROY, reinterpret_cast<WPARAM>(next ? next->hwnd : nullptr),
-                     reinterpret_cast<LPARAM>(window));
+        TellFrameOfClose(window, next);
     // MDI windows that close with their frame leave the activation alone.
     const FrameScreen* frame = application.frame;
     if (!activate || (window->IsMDIChild() && frame && frame->closing))

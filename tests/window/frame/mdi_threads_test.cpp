@@ -1260,6 +1260,59 @@ TEST(MdiThreads, AnMdiWindowThatResizesOrIsRenamedWhileTheFrameIsHeldUpGoesOn)
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
+// What an MDI window's thread tells the frame and waits for, its activation and its close, it tells as a thread that
+// may hold the program's thread lock: it lets the lock go while it waits, so a frame's thread that has to take the lock
+// before it answers takes it at once, and then carries the report out.
+TEST(MdiThreads, AnMdiWindowThatWaitsForTheFrameLetsTheProgramsThreadLockGo)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    const HWND client = MdiClientOf(frame->hwnd);
+    MdiThread reporting{Window("Reporting", At(0, 0, 150, 80))};
+    MdiThread closing{Window("Closing", At(20, 20, 150, 80))};
+    MdiThread other{Window("Other", At(40, 40, 150, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return reporting.Settled() && closing.Settled() && other.Settled(); }));
+    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(other.Hwnd()), 0);
+    ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == other.Hwnd(); }));
+    struct Step {
+        const char* what;
+        MdiThread& acting;
+        std::function<void(screen*)> act;
+        std::function<bool(HWND)> followed;
+    };
+    const Step steps[] = {
+        {"reports that it took the activation", reporting, [](screen* window) { window->Activated(); },
+         [client](HWND window) { return ActiveChild(client) == window; }},
+        // As the run-time closes a window that the program's close hook left open: CLOSE itself lets the lock go.
+        {"closes", closing, [](screen* window) { window->Close(); },
+         [client](HWND window) { return !IsWindow(window) && ActiveChild(client) != window; }},
+    };
+    const Owned<HANDLE> holding{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
+    const Owned<HANDLE> frameWaits{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
+    const TimedThreadLock programLock;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        TimedThreadLock::givenUp = 0;
+        std::atomic<bool> done = false;
+        const HWND hwnd = step.acting.Hwnd();
+        step.acting.RunOnThread([&] {
+            Mor$LOCKTHREAD();
+            SetEvent(holding.get());
+            WaitAnsweringSent(frameWaits.get());
+            step.act(step.acting.Window());
+            Mor$UNLOCKTHREAD();
+            done = true;
+        });
+        // The frame's thread enters the program's code of its own while the window's thread holds the lock.
+        ASSERT_EQ(WaitForSingleObject(holding.get(), hangBound), WAIT_OBJECT_0);
+        SetEvent(frameWaits.get());
+        Mor$LOCKTHREAD();
+        EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "the window's thread kept the lock while it waited";
+        Mor$UNLOCKTHREAD();
+        EXPECT_TRUE(PumpUntil([&] { return done.load() && step.followed(hwnd); }));
+    }
+}
+
 // Stands in for a system call that a thread makes while it holds the list of every thread's windows, and that waits
 // for the frame's thread: the first event that the watched thread posts to another thread's window (under that list)
 // waits for the frame's thread to answer once that thread has been told to go on.
