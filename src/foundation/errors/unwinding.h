@@ -66,6 +66,29 @@ private:
     mutable bool pending = true;
 };
 
+// Raises a counter for the life of the scope and lowers it again however the scope is left, by unwinding too:
+// const Raised moving{internalMove};
+template <typename Counter>
+class Raised {
+public:
+    explicit Raised(Counter& counter) : lowered{Lower{RaiseOf(counter)}} {}
+
+private:
+    static Counter& RaiseOf(Counter& counter)
+    {
+        ++counter;
+        return counter;
+    }
+
+    struct Lower {
+        Counter& counter;
+
+        void operator()() const { --counter; }
+    };
+
+    Finally<Lower> lowered;
+};
+
 // A local object whose destructor also runs on unwinding:  Unwound<std::string> text{"abc"};  text->size();
 template <typename Object>
 class Unwound : ExceptionFrame {

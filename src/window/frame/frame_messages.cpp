@@ -1,4 +1,5 @@
 // The messages of the application frame's own window.
+#include "foundation/errors/unwinding.h"
 #include "window/activation/activation_sync.h"
 #include "window/activation/focus.h"
 #include "window/activation/window_state.h"
@@ -193,7 +194,7 @@ void ApplicationFrame::OnTabBarChange(WINMSG& msg)
 
 void ApplicationFrame::OnSysCommand(WINMSG& msg)
 {
-    ++systemCommandCount;
+    const Raised commands{systemCommandCount};
     if ((msg.wParam & 0xFFF0) == SC_KEYMENU || !IsWindowVisible(hwnd)) {
         DefaultMessage(msg);
     } else {
@@ -203,7 +204,6 @@ void ApplicationFrame::OnSysCommand(WINMSG& msg)
         DefaultMessage(msg);
         SetFocus(previous && previous != hwnd && IsWindow(previous) ? previous : clientHwnd);
     }
-    --systemCommandCount;
 }
 
 void ApplicationFrame::OnPaletteChanged(WINMSG& msg)

@@ -352,9 +352,10 @@ void ApplicationFrame::OnClientPositionChanged(WINMSG& msg)
         return;
     RECT client{};
     if (childrenMaximized) {
-        ++resizeNesting;
-        msg.Answer(CallClient(msg));
-        --resizeNesting;
+        {
+            const Raised resizing{resizeNesting};
+            msg.Answer(CallClient(msg));
+        }
         ::GetClientRect(clientHwnd, &client);
         const SIZE now{Width(client), Height(client)};
         if (now.cx != 0 && (now.cx != clientSize.cx || now.cy != clientSize.cy)) {

@@ -18,18 +18,6 @@ namespace {
 
 thread_local mdiscreen* doubleClickWindow = nullptr;
 
-// Raises a counter for the life of the scope.
-template <typename Counter>
-class Raised {
-public:
-    explicit Raised(Counter& counter) : counter{counter} { ++counter; }
-    ~Raised() { --counter; }
-    Raised(const Raised&) = delete;
-
-private:
-    Counter& counter;
-};
-
 bool FrameUsable(const ApplicationFrame* frame)
 {
     return frame && !frame->closing && IsWindow(systemSettings.mdiClientWindow);
@@ -159,19 +147,22 @@ void mdiscreen::OnSysCommand(WINMSG& msg)
     ApplicationFrame* frame = ApplicationFrame::Current();
     switch (msg.wParam & 0xFFF0) {
     case SC_NEXTWINDOW:
-    case SC_PREVWINDOW:
+    case SC_PREVWINDOW: {
         if (frame)
             frame->cycling = true;
-        winscreen::HandleMessage(msg);
-        if (frame)
-            frame->cycling = false;
-        return;
+        const Finally cycled{[frame] {
+            if (frame)
+                frame->cycling = false;
+        }};
+        return winscreen::HandleMessage(msg);
+    }
     case SC_MINIMIZE: Minimize(); return msg.Answer();
-    case SC_RESTORE:
+    case SC_RESTORE: {
         restoring = true;
+        const Finally restored{[this] { restoring = false; }};
         Restore(false);
-        restoring = false;
         return msg.Answer();
+    }
     case SC_MAXIMIZE: return msg.Answer(MaximizeChild(true));
     default: winscreen::HandleMessage(msg);
     }
@@ -331,23 +322,27 @@ void mdiscreen::Deactivate(HWND next)
             const Raised frozen{frame->activationFreeze};
             if (otherThread)
                 LockRedraw();
+            const Finally unlock{[this, otherThread] {
+                if (otherThread)
+                    UnlockRedraw();
+            }};
             DefaultChild(WM_SIZE, SIZE_RESTORED, 0);
-            if (otherThread)
-                UnlockRedraw();
         } else if (!minimizePending) {
             quiet = true;
         }
     }
-    if (raiseResize)
-        ++resizeDepth;
-    if (quiet)
-        QuietRestore();
-    {
+    const auto deactivate = [&] {
+        if (quiet)
+            QuietRestore();
         const Raised moving{internalMove};
         DefaultMessage(deactivation);
+    };
+    if (raiseResize) {
+        const Raised resizing{resizeDepth};
+        deactivate();
+    } else {
+        deactivate();
     }
-    if (raiseResize)
-        --resizeDepth;
     // The frame's site may be gone or another by the time this window is activated again: it asks the one it told.
     if (EmbeddedSite* site = frame->embeddedSite) {
         rememberedSite = site;

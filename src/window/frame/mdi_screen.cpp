@@ -120,7 +120,7 @@ const LibraryInit init{{.priority = InitPriority::Default, .processInit = Instal
 
 // Other threads' MDI windows may send to this one meanwhile, and wait for it while they hold the lock. A try that does
 // not get the lock in time is an answer, not an error.
-MdiLock::MdiLock(DWORD wait)
+MdiLock::MdiLock(DWORD wait) : ExceptionFrame{OnException}
 {
     const HANDLE mutex = mdiMutex.get();
     // A try cannot hang, and so is held to no order; what it takes is.
@@ -136,14 +136,21 @@ MdiLock::MdiLock(DWORD wait)
 }
 
 // Only the outermost release lets the lock go: the activation kept for that moment is asked for then.
-MdiLock::~MdiLock()
+void MdiLock::Release()
 {
-    if (!held)
+    if (!std::exchange(held, false))
         return;
     NoteLockReleased(mdiMutex.get());
     ReleaseMutex(mdiMutex.get());
     if (--mdiLockDepth == 0)
         MdiActivation::OnMdiLockReleased();
+}
+
+EXCEPTION_DISPOSITION MdiLock::OnException(EXCEPTION_RECORD* record, ExceptionFrame* frame, CONTEXT*, void*)
+{
+    if (IsUnwinding(*record))
+        static_cast<MdiLock*>(frame)->Release();
+    return ExceptionContinueSearch;
 }
 
 // The window's thread never waits for the frame here: the frame's thread may be busy, or wait for the program's thread
@@ -223,16 +230,23 @@ HANDLE NoPassRuns()
 
 } // namespace
 
-MdiPass::MdiPass()
+MdiPass::MdiPass() : ExceptionFrame{OnException}
 {
     if (MdiBusyCount++ == 0)
         ResetEvent(NoPassRuns());
 }
 
-MdiPass::~MdiPass()
+void MdiPass::End()
 {
-    if (--MdiBusyCount == 0)
+    if (std::exchange(running, false) && --MdiBusyCount == 0)
         SetEvent(NoPassRuns());
+}
+
+EXCEPTION_DISPOSITION MdiPass::OnException(EXCEPTION_RECORD* record, ExceptionFrame* frame, CONTEXT*, void*)
+{
+    if (IsUnwinding(*record))
+        static_cast<MdiPass*>(frame)->End();
+    return ExceptionContinueSearch;
 }
 
 // A pass ends only when its thread ends it, so no time ends the wait: a pass that lasts otherThreadHangBound is taken
@@ -482,15 +496,15 @@ bool mdiscreen::MaximizeChild(bool show)
     }
     if (maximizeBoxAdded)
         SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(StyleOf(hwnd) | WS_MAXIMIZEBOX));
-    ++internalMove;
-    if (!frame->ChildrenMaximized() && frame->ActiveChildHwnd() == hwnd && IsWindowVisible(hwnd)) {
-        SendMessageA(systemSettings.mdiClientWindow, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(hwnd), 0);
-    } else {
-        ++frame->moveFreeze;
-        DefaultChild(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-        --frame->moveFreeze;
+    {
+        const Raised moving{internalMove};
+        if (!frame->ChildrenMaximized() && frame->ActiveChildHwnd() == hwnd && IsWindowVisible(hwnd)) {
+            SendMessageA(systemSettings.mdiClientWindow, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(hwnd), 0);
+        } else {
+            const Raised frozen{frame->moveFreeze};
+            DefaultChild(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+        }
     }
-    --internalMove;
     if (show && shownOnce)
         ShowWindow(hwnd, SW_MAXIMIZE);
     PostMessageA(frame->hwnd, QUERY_DIRTYBARS, 1, 1);
@@ -517,15 +531,15 @@ bool mdiscreen::RestoreChild()
     minimizePending = false;
     if (maximizeBoxAdded)
         SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(StyleOf(hwnd) & ~WS_MAXIMIZEBOX));
-    ++internalMove;
-    if (frame->ChildrenMaximized() && !IsIconic(hwnd) && IsWindowVisible(hwnd)) {
-        SendMessageA(systemSettings.mdiClientWindow, WM_MDIRESTORE, reinterpret_cast<WPARAM>(hwnd), 0);
-    } else {
-        ++frame->moveFreeze;
-        DefaultChild(WM_SYSCOMMAND, SC_RESTORE, 0);
-        --frame->moveFreeze;
+    {
+        const Raised moving{internalMove};
+        if (frame->ChildrenMaximized() && !IsIconic(hwnd) && IsWindowVisible(hwnd)) {
+            SendMessageA(systemSettings.mdiClientWindow, WM_MDIRESTORE, reinterpret_cast<WPARAM>(hwnd), 0);
+        } else {
+            const Raised frozen{frame->moveFreeze};
+            DefaultChild(WM_SYSCOMMAND, SC_RESTORE, 0);
+        }
     }
-    --internalMove;
     PostMessageA(frame->hwnd, QUERY_DIRTYBARS, 1, 1);
     Relayout();
     maxState = IsZoomed(hwnd) ? MaxState::Maximized : MaxState::Normal;
@@ -554,46 +568,47 @@ void mdiscreen::Minimize()
 
 void mdiscreen::SafeMaximize()
 {
-    ++safeSize;
+    const Raised safely{safeSize};
     const MINMAXINFO limits = [this] {
         MINMAXINFO info{};
         SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
         return info;
     }();
     const bool visible = IsWindowVisible(hwnd);
-    if (visible)
-        LockRedraw();
-    SetWindowPos(hwnd, nullptr, limits.ptMaxPosition.x, limits.ptMaxPosition.y, limits.ptMaxSize.x, limits.ptMaxSize.y,
-                 SWP_NOZORDER | SWP_NOACTIVATE | (visible ? 0 : SWP_HIDEWINDOW));
-    if (visible)
-        UnlockRedraw();
+    {
+        if (visible)
+            LockRedraw();
+        const Finally unlock{[this, visible] {
+            if (visible)
+                UnlockRedraw();
+        }};
+        SetWindowPos(hwnd, nullptr, limits.ptMaxPosition.x, limits.ptMaxPosition.y, limits.ptMaxSize.x,
+                     limits.ptMaxSize.y, SWP_NOZORDER | SWP_NOACTIVATE | (visible ? 0 : SWP_HIDEWINDOW));
+    }
     Relayout();
     if (maxState != MaxState::Maximized)
         maxState = MaxState::SafeMaximized;
-    --safeSize;
 }
 
 void mdiscreen::SafeRestore()
 {
-    ++internalMove;
-    ++safeSize;
+    const Raised moving{internalMove};
+    const Raised safely{safeSize};
     RestoreToNormal(hwnd, *NormalRect(this, hwnd));
     Relayout();
     maxState = MaxState::Normal;
-    --safeSize;
-    --internalMove;
 }
 
 void mdiscreen::QuietRestore()
 {
     ApplicationFrame* frame = ApplicationFrame::Current();
-    ++frame->activationFreeze;
-    LockRedraw();
-    ++frame->moveFreeze;
-    DefaultChild(WM_SYSCOMMAND, SC_RESTORE, 0);
-    --frame->moveFreeze;
-    UnlockRedraw();
-    --frame->activationFreeze;
+    {
+        const Raised frozen{frame->activationFreeze};
+        LockRedraw();
+        const Finally unlock{[this] { UnlockRedraw(); }};
+        const Raised frozenMoves{frame->moveFreeze};
+        DefaultChild(WM_SYSCOMMAND, SC_RESTORE, 0);
+    }
     minimizePending = false;
 }
 

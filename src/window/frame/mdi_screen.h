@@ -2,6 +2,7 @@
 // restoring and minimizing run under one lock across all those threads.
 #pragma once
 
+#include "foundation/errors/unwinding.h"
 #include "window/frame/mdi_activation.h"
 #include "window/procedures/winscreen.h"
 
@@ -98,31 +99,43 @@ private:
 // asks again later).
 constexpr DWORD mdiActivationTry = 1;
 
-// Serializes the group operations of MDI windows across their threads.
-class MdiLock {
+// Serializes the group operations of MDI windows across their threads. The program's code runs under it (a maximize's
+// EVENT:Maximize, what the window answers meanwhile), so it is let go also when that code unwinds the holder, and it
+// must be a local variable.
+class MdiLock : ExceptionFrame {
 public:
     // With a time-out the lock may not be taken; see Held.
     explicit MdiLock(DWORD wait = INFINITE);
-    ~MdiLock();
+    ~MdiLock() { Release(); }
     MdiLock(const MdiLock&) = delete;
 
     bool Held() const { return held; }
 
 private:
-    bool held;
+    static EXCEPTION_DISPOSITION OnException(EXCEPTION_RECORD* record, ExceptionFrame* frame, CONTEXT*, void*);
+    void Release();
+
+    bool held = false;
 };
 
 // A pass of an MDI window that runs under the lock: its WM_ACTIVATE, or its client's WM_NEXTDLGCTL. A pass may send to
-// the frame, whose system commands wait, answering sent messages, until none runs.
-class MdiPass {
+// the frame, whose system commands wait, answering sent messages, until none runs. A pass that the program's code
+// unwinds ends all the same; it must be a local variable.
+class MdiPass : ExceptionFrame {
 public:
     MdiPass();
-    ~MdiPass();
+    ~MdiPass() { End(); }
     MdiPass(const MdiPass&) = delete;
 
     // On the frame's thread. Waits for as long as a pass runs; one that runs past the bound against a hang is
     // reported in the diagnostic log.
     static void WaitUntilNoneRuns();
+
+private:
+    static EXCEPTION_DISPOSITION OnException(EXCEPTION_RECORD* record, ExceptionFrame* frame, CONTEXT*, void*);
+    void End();
+
+    bool running = true;
 };
 
 // The system's default handling of an MDI window's message. What changes the frame's menu bar runs on the frame's

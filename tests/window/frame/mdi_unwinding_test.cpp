@@ -1,0 +1,103 @@
+// What an MDI window holds while the system's MDI code runs for it, and so while the program's code answers what that
+// code sends the window: the MDI lock and the frame's counts that keep the other children still. The program's code
+// may leave by unwinding, a run-time error reported there or an exit jump, and all of it is let go then too.
+#include "window/frame/frame_support.h"
+
+#include "support/import_diversion.h"
+#include "support/protected_call.h"
+#include "support/window/properties.h"
+
+#include "foundation/errors/unwinding.h"
+#include "window/frame/application_frame.h"
+#include "window/frame/mdi_screen.h"
+
+#include <morvane/exceptions.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+namespace {
+
+using namespace decl;
+
+constexpr int programFault = 0x0F3A;
+std::atomic<DWORD> raisingThread = 0;
+std::atomic<WPARAM> raisingCommand = 0;
+
+// The system's default handling of an MDI window's system command, which sends the window its new size and place: the
+// program's code that answers them raises, once, on the armed thread. Wine would swallow what a window procedure
+// raises while the system calls it back, so the stand-in raises where that code would have run.
+LRESULT WINAPI RaisingChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    // The system's own, past the diversion, which this program's imports may share with the library's.
+    static const auto childDefault = reinterpret_cast<decltype(&DefMDIChildProcA)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "DefMDIChildProcA")));
+    const LRESULT answer = childDefault(window, id, wParam, lParam);
+    DWORD self = GetCurrentThreadId();
+    if (id == WM_SYSCOMMAND && (wParam & 0xFFF0) == raisingCommand && raisingThread.compare_exchange_strong(self, 0))
+        RaiseLong(programFault);
+    return answer;
+}
+
+bool MdiLockFree()
+{
+    const MdiLock lock{hangBound};
+    return lock.Held();
+}
+
+// Each row unwinds the program's code out of the window's default handling of a system command, run by the library
+// with the frame's counts raised: a maximize of a window that is not the active one keeps the other children from
+// moving under the MDI lock; a maximized window that loses the activation restores itself quietly, keeping them from
+// moving and from taking the activation meanwhile.
+TEST(MdiUnwinding, LetsGoOfTheMdiLockAndTheFramesFreezesWhenTheProgramsCodeUnwinds)
+{
+    struct Row {
+        const char* what;
+        WPARAM command;
+        std::function<void(MdiThread& window, MdiThread& other)> before;
+        std::function<void(MdiThread& window, MdiThread& other)> act;
+    };
+    const Row rows[] = {
+        {"maximize of a window that is not the active one", SC_MAXIMIZE, [](MdiThread&, MdiThread&) {},
+         [](MdiThread& window, MdiThread&) { Set(window.Window(), Prop::Maximize, 1); }},
+        {"maximized window that loses the activation", SC_RESTORE,
+         [](MdiThread& window, MdiThread&) { Set(window.Window(), Prop::Maximize, 1); },
+         [](MdiThread& window, MdiThread& other) {
+             SendMessageA(window.Hwnd(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window.Hwnd()),
+                          reinterpret_cast<LPARAM>(other.Hwnd()));
+         }},
+    };
+    // The library is linked into this program, whose import it calls.
+    const HMODULE program = GetModuleHandleA(nullptr);
+    void* const standIn = reinterpret_cast<void*>(&RaisingChildDefault);
+    ASSERT_TRUE(DivertImport(program, "user32.dll", "DefMDIChildProcA", standIn));
+    const Finally restored{[&] { RestoreImport(program, "user32.dll", "DefMDIChildProcA", standIn); }};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+        Play({});
+        MdiThread window{Window("Window", At(0, 0, 100, 60), Resize, Max)};
+        ASSERT_TRUE(PumpUntil([&] { return window.Settled(); }));
+        MdiThread other{Window("Other", At(30, 30, 100, 60), Resize, Max)};
+        ASSERT_TRUE(PumpUntil([&] { return other.Settled(); }));
+        ASSERT_TRUE(window.RunAndWait([&] { row.before(window, other); }));
+
+        std::optional<int> raised;
+        ASSERT_TRUE(window.RunAndWait([&] {
+            raisingCommand = row.command;
+            raisingThread = GetCurrentThreadId();
+            raised = RaisedLong([&] { row.act(window, other); });
+        }));
+        EXPECT_EQ(raised, programFault) << "the program's code did not run inside the window's default handling";
+        const ApplicationFrame* shown = ApplicationFrame::Current();
+        EXPECT_EQ(shown->moveFreeze.load(), 0);
+        EXPECT_EQ(shown->activationFreeze.load(), 0);
+        EXPECT_TRUE(MdiLockFree());
+        raisingThread = 0;
+    }
+}
+
+} // namespace
