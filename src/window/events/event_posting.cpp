@@ -1,6 +1,5 @@
 #include "window/events/event_posting.h"
 
-#include "foundation/threads/thread_lock.h"
 #include "foundation/threads/thread_record.h"
 #include "window/activation/activation_sync.h"
 #include "window/activation/window_state.h"
@@ -11,9 +10,6 @@
 
 #include <morvane/field.h>
 #include <morvane/screen.h>
-#include <morvane/threads.h>
-
-#include <optional>
 
 namespace {
 
@@ -95,20 +91,6 @@ void WakeAcceptLoop(screen* window)
             return;
     }
     PostMessageA(hwnd, QUERY_WAKE, 0, 0);
-}
-
-void YieldToOtherThreads()
-{
-    // The run-time yields inside its own waits too, where the lock is out already: it lets the lock go only when an
-    // is-locked hook says that this thread holds it.
-    std::optional<ThreadLockReleased> letOthersIn;
-    if (Mor$THREADLOCKED())
-        letOthersIn.emplace();
-    // Sent messages only: a wait inside the hit test of a mouse message, which is still queued, would otherwise
-    // hit-test it again, and each further one a level deeper, for as long as the wait lasts.
-    MSG ignored;
-    PeekMessageA(&ignored, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    Sleep(0);
 }
 
 int RunEventIfWanted(screen* window, EventCode code)

@@ -17,8 +17,6 @@ void PostEventToWindow(screen* window, EventPtr event, QueueEnd end = QueueEnd::
 void PostEventForEquate(screen* window, EventCode code, int equate, QueueEnd end = QueueEnd::Back);
 // Makes the window's loop look at its events and its resume point. At most one wake-up waits.
 void WakeAcceptLoop(screen* window);
-// Lets other threads take the program's thread lock and send messages to this one.
-void YieldToOtherThreads();
 
 // These run on the window's own thread.
 

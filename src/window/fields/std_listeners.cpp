@@ -1,33 +1,78 @@
 #include "window/fields/std_listeners.h"
 
 #include "foundation/errors/unwinding.h"
+#include "foundation/support/owned.h"
+#include "foundation/threads/cross_thread_wait.h"
 #include "window/attachments/frame_screen.h"
-#include "window/events/event_posting.h"
 #include "window/screens/window_module.h"
 
 #include <morvane/control.h>
+#include <morvane/diagnostics.h>
 #include <morvane/window_utilities.h>
 
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// Dimming a field sends messages to its thread, so a thread that waits for the list must go on answering them. The
-// lock is recursive because dimming may move the focus and so run the program's code.
+// The notifying thread holds the list while it dims fields, which sends to their threads and may move the focus, and
+// so run the program's code. A thread that it sends to may itself be waiting for the list, to add or drop a field of
+// its own, so a waiter waits through the one wait: it answers what is sent to it meanwhile, and lets the program's
+// thread lock go, which the holder may need first. The holder takes the list again as often as it needs: the code that
+// dimming runs may make fields too.
 class ListenerLock {
 public:
     void lock()
     {
-        while (!mutex_.try_lock())
-            YieldToOtherThreads();
+        const DWORD self = GetCurrentThreadId();
+        if (owner_.load() != self && !TakeFree(self))
+            WaitForTurn(self);
+        ++depth_;
     }
-    void unlock() { mutex_.unlock(); }
+
+    void unlock()
+    {
+        if (--depth_ > 0)
+            return;
+        // A waiter counts itself before it tries the list, and this looks for waiters after letting go, so either the
+        // waiter finds the list free or it is woken.
+        owner_.store(0);
+        if (waiting_.load() > 0)
+            SetEvent(freed_.get());
+    }
 
 private:
-    std::recursive_mutex mutex_;
+    bool TakeFree(DWORD self)
+    {
+        DWORD none = 0;
+        return owner_.compare_exchange_strong(none, self);
+    }
+
+    // The holder lets go only when it is done, so no time ends the wait: past the bound against a hang it is reported
+    // once and goes on.
+    void WaitForTurn(DWORD self)
+    {
+        ++waiting_;
+        const Finally counted{[this] { --waiting_; }};
+        const DWORD start = GetTickCount();
+        bool reported = false;
+        const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false, .letThreadLockGo = true};
+        while (!TakeFree(self)) {
+            if (WaitAnsweringSentMessages(freed_.get(), options) == WaitEnd::LimitReached &&
+                !std::exchange(reported, true))
+                WslDebug$Diagnostic("Error: the standard actions' listeners have been held by another thread for %lu "
+                                    "ms; this one waits on\r\n",
+                                    GetTickCount() - start);
+        }
+    }
+
+    std::atomic<DWORD> owner_ = 0;
+    int depth_ = 0; // changed only by the owner
+    std::atomic<int> waiting_ = 0;
+    const Owned<HANDLE> freed_{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
 };
 
 ListenerLock listenerLock;
