@@ -136,7 +136,7 @@ enum : unsigned {
     QUERY_UPDATE = 0xB024,
     QUERY_SETBARS = 0xB026, // lParam: the handle of the window whose bars to show, or null for the active one
     QUERY_DIRTYBARS = 0xB027,
-    QUERY_MERGE = 0xB028, // wParam: the sender's counter or null, lParam: the WindowRequest
+    QUERY_MERGE = 0xB028, // wakes a thread for the changes of the frame's fields handed to it; carries nothing
     QUERY_SAFEMAXIMIZE = 0xB029,
     QUERY_SAFERESTORE = 0xB02A,
     QUERY_MDIMAXIMIZE = 0xB02B,

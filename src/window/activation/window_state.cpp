@@ -12,8 +12,8 @@
 #include <morvane/keyboard.h>
 #include <morvane/screen.h>
 
-// A copy that a thread waits for. It is settled once its thread has applied it, or has no MDI window left to apply it
-// to; the copy itself goes as soon as it has been applied or dropped.
+// A copy handed to a thread. It is settled once its thread has applied it, or has no MDI window left to apply it to,
+// which is what a DESTROY waits for; the copy itself goes as soon as it has been applied or dropped.
 struct HandedRequest {
     explicit HandedRequest(std::unique_ptr<WindowRequest> copy) : copy{std::move(copy)} {}
 
@@ -238,56 +238,78 @@ void ApplyToThread(WindowState* state, const std::unique_ptr<WindowRequest>& req
     }
 }
 
-// On the thread itself: applies what was handed to it so far, in order, and tells the threads that wait for it.
+// The first copy handed to the thread, taken off its list; null once there is none.
+std::shared_ptr<HandedRequest> TakeFirstHanded(WindowState& state)
+{
+    const std::scoped_lock held{WindowListMutex()};
+    if (state.handedRequests.empty())
+        return nullptr;
+    std::shared_ptr<HandedRequest> first = std::move(state.handedRequests.front());
+    state.handedRequests.erase(state.handedRequests.begin());
+    return first;
+}
+
+// On the thread itself: applies what was handed to it, in order, and tells the threads that wait for it. Each copy
+// leaves the list as it is begun, so that one applied in a wait inside another begins after it, as handed.
 void ApplyHandedRequests(WindowState* state)
 {
-    std::vector<std::shared_ptr<HandedRequest>> due;
-    {
-        const std::scoped_lock held{WindowListMutex()};
-        due = std::exchange(state->handedRequests, {});
-    }
-    if (due.empty())
-        return;
-    for (const std::shared_ptr<HandedRequest>& handed : due) {
+    bool applied = false;
+    while (const std::shared_ptr<HandedRequest> handed = TakeFirstHanded(*state)) {
         ApplyToThread(state, handed->copy);
         handed->copy.reset();
         handed->settled = true;
+        applied = true;
     }
-    WindowsMayHaveGone().Notify();
+    if (applied)
+        WindowsMayHaveGone().Notify();
 }
 
-} // namespace
+struct Handed {
+    HWND receiver;
+    std::shared_ptr<HandedRequest> request;
+};
 
-void MergeIntoAllThreads(const WindowRequest& request)
+// Lists a copy of the request with each running thread that has an MDI window, behind what is listed there already,
+// and answers the windows to wake. The copies are made outside the window list's lock, since copying a value can take
+// other locks; a thread that has lost its last MDI window meanwhile gets none.
+std::vector<Handed> HandToEachThread(const WindowRequest& request)
 {
-    std::vector<HWND> receivers;
+    std::vector<const WindowState*> receiving;
     ForEachRunningThread([&](WindowState& state) {
-        if (const screen* receiver = MergeReceiverOf(state))
-            receivers.push_back(receiver->hwnd);
+        if (MergeReceiverOf(state))
+            receiving.push_back(&state);
     });
-    for (const HWND receiver : receivers) {
-        std::unique_ptr<WindowRequest> copy = request.Clone();
-        if (PostMessageA(receiver, QUERY_MERGE, 0, reinterpret_cast<LPARAM>(copy.get())))
-            copy.release();
-    }
-}
+    std::vector<std::shared_ptr<HandedRequest>> copies;
+    for (std::size_t each = 0; each < receiving.size(); ++each)
+        copies.push_back(std::make_shared<HandedRequest>(request.Clone()));
 
-void MergeIntoAllThreadsAndWait(const WindowRequest& request)
-{
-    struct Handed {
-        HWND receiver;
-        std::shared_ptr<HandedRequest> request;
-    };
     std::vector<Handed> handed;
     // Listed under the same lock under which a window that goes marks itself closing and then takes what was handed
     // to its thread: a copy is either listed before that, and applied to the thread's other windows, or handed to
     // another receiver.
     ForEachRunningThread([&](WindowState& state) {
-        if (const screen* receiver = MergeReceiverOf(state)) {
-            handed.push_back({receiver->hwnd, std::make_shared<HandedRequest>(request.Clone())});
-            state.handedRequests.push_back(handed.back().request);
-        }
+        const auto found = std::ranges::find(receiving, &state);
+        const screen* receiver = MergeReceiverOf(state);
+        if (found == receiving.end() || !receiver)
+            return;
+        handed.push_back({receiver->hwnd, std::move(copies[found - receiving.begin()])});
+        state.handedRequests.push_back(handed.back().request);
     });
+    return handed;
+}
+
+} // namespace
+
+// Posted, so that the thread comes to it in its own loop; a DESTROY that follows takes it along, in its place.
+void MergeIntoAllThreads(const WindowRequest& request)
+{
+    for (const Handed& each : HandToEachThread(request))
+        PostMessageA(each.receiver, QUERY_MERGE, 0, 0);
+}
+
+void MergeIntoAllThreadsAndWait(const WindowRequest& request)
+{
+    const std::vector<Handed> handed = HandToEachThread(request);
     // Sent rather than posted, so that a thread answers it in its waits too; on this thread it is applied at once.
     for (const Handed& each : handed)
         SendNotifyMessageA(each.receiver, QUERY_MERGE, 0, 0);
@@ -305,18 +327,13 @@ void MergeIntoAllThreadsAndWait(const WindowRequest& request)
     });
 }
 
-void ReceiveMergeRequest(WindowState* state, LPARAM request)
+void ReceiveMergeRequest(WindowState* state)
 {
-    if (!request)
-        return ApplyHandedRequests(state);
-    ApplyToThread(state, std::unique_ptr<WindowRequest>{reinterpret_cast<WindowRequest*>(request)});
+    ApplyHandedRequests(state);
 }
 
 void DrainMergeRequests(screen* window)
 {
-    MSG message;
-    while (TakeMessage(message, window->hwnd, QUERY_MERGE))
-        delete reinterpret_cast<WindowRequest*>(message.lParam);
     if (window->state)
         ApplyHandedRequests(window->state);
 }

@@ -83,7 +83,8 @@ public:
     Owned<HDC> paintDC;
     SIZE paintBufferSize{};
     bool paintBufferInUse = false;
-    // Under WindowListMutex: the copies of requests handed to the thread that it has not applied yet.
+    // Under WindowListMutex: the copies of requests handed to the thread that it has not begun to apply, in the order
+    // in which they were handed.
     std::vector<std::shared_ptr<HandedRequest>> handedRequests;
 
 private:
@@ -112,15 +113,15 @@ reportscreen* TargetWindowOfThread(THREAD* thread = nullptr);
 // Visits the state of each thread that is neither ending nor suspended, under WindowListMutex.
 void ForEachRunningThread(const std::function<void(WindowState&)>& visit);
 
-// Hands a copy of the request to every running thread that has an MDI window, to apply to each of them.
+// Hands a copy of the request to every running thread that has an MDI window, to apply to each of them. A thread
+// applies what it is handed in the order in which it was handed, whichever of the two below handed it.
 void MergeIntoAllThreads(const WindowRequest& request);
-// The same, and waits until each of those threads has applied its copy, or has no MDI window left to apply it to. The
-// wait answers sent messages and lets the program's thread lock go, since a thread busy in its own code may need it
-// before it takes its messages again. A copy whose window goes before it is applied is applied to the thread's other
-// MDI windows as that one goes. Nothing but the threads ends the wait: after otherThreadHangBound it writes an error
-// to the diagnostic log, once, and waits on.
+// The same, and waits until each of those threads has applied its copy, and so every copy handed to it before, or has
+// no MDI window left to apply it to. The wait answers sent messages and lets the program's thread lock go, since a
+// thread busy in its own code may need it before it takes its messages again. Nothing but the threads ends the wait:
+// after otherThreadHangBound it writes an error to the diagnostic log, once, and waits on.
 void MergeIntoAllThreadsAndWait(const WindowRequest& request);
-// QUERY_MERGE, whose lParam is the copy of a request, or null for the copies handed to the thread to wait for.
-void ReceiveMergeRequest(WindowState* state, LPARAM request);
-// As an MDI window goes: its posted copies go unapplied, and those handed to its thread are applied to its others.
+// QUERY_MERGE, which wakes the thread to apply the copies handed to it.
+void ReceiveMergeRequest(WindowState* state);
+// As an MDI window goes: the copies handed to its thread are applied to its others, which hold the frame's fields too.
 void DrainMergeRequests(screen* window);

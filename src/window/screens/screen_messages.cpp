@@ -319,7 +319,7 @@ void screen::HandleQueryMessage(WINMSG& msg)
         if (msg.wParam)
             PostEvent(Event::Drop);
         break;
-    case QUERY_MERGE: ReceiveMergeRequest(state, msg.lParam); break;
+    case QUERY_MERGE: ReceiveMergeRequest(state); break;
     case QUERY_REFRESHMENU: RefreshMenuBar(this, msg.wParam != 0); break;
     case QUERY_QUIT: QuitWithOwner(this); break;
     case QUERY_GRAYCHILDREN: GrayChildren(this); break;

@@ -1,5 +1,6 @@
 #include "window/frame/frame_support.h"
 
+#include "support/call_hold.h"
 #include "support/canvas.h"
 #include "support/pictures/picture_files.h"
 #include "support/values.h"
@@ -9,6 +10,7 @@
 #include "foundation/system/system_settings.h"
 
 #include <morvane/control.h>
+#include <morvane/events.h>
 #include <morvane/field_statements.h>
 #include <morvane/open_close.h>
 
@@ -271,6 +273,64 @@ TEST(Toolbar, ButtonsThatTheFrameMakesAndDestroysReachTheCopiesOfOtherThreads)
     Mor$DESTROY(added, 0);
     EXPECT_EQ(ButtonsOn(ScreenOf(frame).toolbar), std::vector<int>{10});
     EXPECT_EQ(onCopy(), (std::vector<int>{10, 20}));
+}
+
+// A field that the frame makes and at once destroys leaves no copy in an MDI window of another thread with bars of its
+// own, which it copies the frame's fields into, even when that thread comes to its messages only once the frame waits
+// for the DESTROY: the thread takes the frame's changes in the order the frame made them. A later CREATE shows that
+// the thread has come to every change made before it.
+TEST(Toolbar, AFieldThatTheFrameMakesAndDestroysAtOnceLeavesNoCopyInAnMdiWindowThatCameLate)
+{
+    struct Case {
+        const char* name;
+        ObjectType type;
+        int parent;
+    };
+    const Case cases[] = {{"menu item", ObjectType::Item, 1}, {"toolbar button", ObjectType::Button, 0}};
+    const Opened frame{Application("Frame", At(0, 0, 500, 400),
+                                   MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2)))),
+                                   ToolBar(At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14)))),
+                       Mor$paopen};
+    Play({});
+    MdiThread own{Window("Own", At(60, 60, 150, 80), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))),
+                         ToolBar(At(0, 0, 100, 20), Button("Print", Feq(20), At(60, 2, 40, 14))))};
+    ASSERT_TRUE(PumpUntil([&] { return own.Settled(); }));
+    // Asked on the window's own thread, which changes its fields.
+    const auto holds = [&](int equate) {
+        bool held = false;
+        own.RunAndWait([&] { held = own.Window()->GetFieldData(equate, true) != nullptr; });
+        return held;
+    };
+    ASSERT_TRUE(holds(2) && holds(10)) << "the window's copies of the frame's bars";
+
+    int equate = 30;
+    for (const Case& row : cases) {
+        const int made = equate++, later = equate++;
+        const Owned<HANDLE> sending{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        // The window's thread takes no message until the frame's thread is about to wake it for the DESTROY, and
+        // then goes on only once that wake has reached it.
+        std::atomic<bool> busy = false;
+        own.RunOnThread([&] {
+            busy = true;
+            WaitForSingleObject(sending.get(), hangBound);
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, hangBound, QS_SENDMESSAGE);
+        });
+        ASSERT_TRUE(PumpUntil([&] { return busy.load(); })) << row.name;
+        const CallHold<BOOL WINAPI(HWND, UINT, WPARAM, LPARAM)> hold{
+            "SendNotifyMessageA", [&] { SetEvent(sending.get()); },
+            [](HWND, UINT id, WPARAM, LPARAM) { return id == QUERY_MERGE; }};
+        ASSERT_TRUE(hold.Diverted());
+
+        ASSERT_EQ(Mor$CREATE(made, static_cast<int>(row.type), row.parent, 0), made) << row.name;
+        Mor$DESTROY(made, 0);
+        EXPECT_TRUE(hold.Held()) << row.name;
+        EXPECT_EQ(frame->GetFieldData(made, true), nullptr) << row.name;
+        ASSERT_EQ(Mor$CREATE(later, static_cast<int>(row.type), row.parent, 0), later) << row.name;
+        ASSERT_TRUE(PumpUntil([&] { return holds(later); })) << row.name;
+        EXPECT_FALSE(holds(made)) << row.name << ": a copy of a field that the frame has destroyed";
+    }
+    own.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return own.Ended(); }));
 }
 
 // The program's thread lock as a mutex that knows its holder, taken by the thread that makes it. A thread waits for it
