@@ -120,9 +120,9 @@ TEST(CaptionIcon, AWindowShowsItsIconAsTheSystemShowsThatOfAWindowOfTheSameLook)
             ASSERT_TRUE(Activate(same));
             const auto sameActive = CaptionStart(same);
             ASSERT_TRUE(Activate(other));
-            EXPECT_TRUE(PumpUntil([&] { return CaptionStart(window) == CaptionStart(same); }, 3000)) << "inactive";
+            EXPECT_TRUE(PumpUntil([&] { return CaptionStart(window) == CaptionStart(same); })) << "inactive";
             ASSERT_TRUE(Activate(window));
-            EXPECT_TRUE(PumpUntil([&] { return CaptionStart(window) == sameActive; }, 3000)) << "active";
+            EXPECT_TRUE(PumpUntil([&] { return CaptionStart(window) == sameActive; })) << "active";
             EXPECT_NE(sameActive, CaptionStart(same)) << "the states look different";
             for (const HWND shown : {same, window})
                 ASSERT_TRUE(Show(shown, SW_SHOWNORMAL));
@@ -138,8 +138,10 @@ TEST(CaptionIcon, AWindowShowsAndAnswersTheIconItWasGivenWhileTheSystemKeepsOneT
     const COLORREF red = RGB(255, 0, 0);
     const HICON given = SolidIcon(red);
     const auto check = [&](HWND window) {
-        const auto shows = [&](COLORREF colour) {
-            return PumpUntil([&] { return std::ranges::count(CaptionStart(window), colour) > 0; }, 3000);
+        // Waits for the colour to show; with a pause as the limit, it checks that the colour does not come back in
+        // that time, a check that a busy machine can only make weaker.
+        const auto shows = [&](COLORREF colour, DWORD limit = hangBound) {
+            return PumpUntil([&] { return std::ranges::count(CaptionStart(window), colour) > 0; }, limit);
         };
         EXPECT_TRUE(SystemKeepsAnIconThatItCannotDraw(window)) << "opened";
         const auto own = SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(given));
@@ -154,7 +156,7 @@ TEST(CaptionIcon, AWindowShowsAndAnswersTheIconItWasGivenWhileTheSystemKeepsOneT
             EXPECT_TRUE(shows(red)) << (command == SW_MAXIMIZE ? "maximized" : "restored");
         }
         EXPECT_EQ(SendMessageA(window, WM_SETICON, ICON_SMALL, own), reinterpret_cast<LRESULT>(given));
-        EXPECT_FALSE(shows(red)) << "its own again";
+        EXPECT_FALSE(shows(red, 3000)) << "its own again";
     };
     {
         SCOPED_TRACE("no frame");

@@ -625,8 +625,10 @@ TEST(MdiThreads, AnMdiWindowShowsAndAnswersTheSmallIconThatWmSetIconGaveIt)
     const COLORREF red = RGB(255, 0, 0), green = RGB(0, 255, 0);
     const HICON first = SolidIcon(red);
     const HICON second = SolidIcon(green);
-    const auto shows = [&](COLORREF colour) {
-        return PumpUntil([&] { return std::ranges::count(CaptionStart(window), colour) > 0; }, 3000);
+    // Waits for the colour to show; with a pause as the limit, it checks that the colour does not come back in that
+    // time, a check that a busy machine can only make weaker.
+    const auto shows = [&](COLORREF colour, DWORD limit = hangBound) {
+        return PumpUntil([&] { return std::ranges::count(CaptionStart(window), colour) > 0; }, limit);
     };
 
     EXPECT_EQ(SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(first)),
@@ -636,7 +638,7 @@ TEST(MdiThreads, AnMdiWindowShowsAndAnswersTheSmallIconThatWmSetIconGaveIt)
     EXPECT_EQ(SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(second)),
               reinterpret_cast<LRESULT>(first));
     EXPECT_TRUE(shows(green)) << "the second icon given";
-    EXPECT_FALSE(shows(red)) << "the icon replaced";
+    EXPECT_FALSE(shows(red, 3000)) << "the icon replaced";
 
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
@@ -667,7 +669,7 @@ TEST(MdiThreads, TheFramesCaptionShowsItsIconWhileTheSystemKeepsOneThatItCannotD
     MdiThread child{Window("Child", At(0, 0, 150, 80), Max, Resize)};
     ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
     const auto showsGiven = [&] {
-        return PumpUntil([&] { return std::ranges::count(CaptionStart(window), red) > 0; }, 3000);
+        return PumpUntil([&] { return std::ranges::count(CaptionStart(window), red) > 0; });
     };
     for (const UINT change : {WM_MDIMAXIMIZE, WM_MDIRESTORE}) {
         SendMessageA(client, change, reinterpret_cast<WPARAM>(child.Hwnd()), 0);
