@@ -316,6 +316,10 @@ void mdiscreen::Deactivate(HWND next)
     const bool maximized = maxState == MaxState::SafeMaximized || maxState == MaxState::Maximized;
     if (maximized && frame->ChildrenMaximized() && (StyleOf(hwnd) & WS_MAXIMIZEBOX)) {
         if (next && !(StyleOf(next) & WS_MAXIMIZEBOX)) {
+            // The new child cannot take the maximize over, so this one goes back to where it was, now and with the
+            // frame's activations frozen. Left maximized, it would be restored by the system's switch to the new
+            // child, on that child's thread and with activation, and would ask for the activation back (see
+            // docs/threads.md, "MDI activation").
             raiseResize = false;
             const bool otherThread = GetWindowThreadProcessId(next, nullptr) != GetCurrentThreadId();
             const Raised moving{internalMove};
@@ -326,7 +330,7 @@ void mdiscreen::Deactivate(HWND next)
                 if (otherThread)
                     UnlockRedraw();
             }};
-            DefaultChild(WM_SIZE, SIZE_RESTORED, 0);
+            DefaultChild(WM_SYSCOMMAND, SC_RESTORE, 0);
         } else if (!minimizePending) {
             quiet = true;
         }

@@ -1127,6 +1127,88 @@ TEST(MdiThreads, TheFramesMenuBarIsRightOnceWindowsOnManyThreadsHaveMaximizedRes
         DestroyIcon(icon);
 }
 
+// A window without a maximize box does not take over the maximize of the one before it: activated while another
+// window is maximized, it becomes the active child at its own size, and the other is restored first, to where it was,
+// with its icon and buttons out of the frame's bar and its name out of the caption. Activated again, the other takes
+// the maximize back. So whichever thread asks. (Two windows on one thread do not meet so: the one opened first is
+// disabled below the other, and the program cannot activate it.)
+TEST(MdiThreads, AWindowWithoutAMaximizeBoxActivatedWhileAnotherIsMaximizedHasThatOneRestoredFirst)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400), Resize,
+                                   MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))),
+                                           SubMenu("&Help", Feq(5), Item("&About", Feq(6))))),
+                       Mor$paopen};
+    Play({});
+    const FrameMenus own = FrameMenus::Of(frame->hwnd, {"File", "Help"});
+    const HWND client = MdiClientOf(frame->hwnd);
+    enum class Asker { WindowsThread, FramesThread, WindowList };
+    struct Row {
+        const char* what;
+        Asker asker;
+    };
+    const Row rows[] = {
+        {"the program asks on B's thread", Asker::WindowsThread},
+        {"the program asks on the frame's thread", Asker::FramesThread},
+        {"the user picks B from the frame's list of windows", Asker::WindowList},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        MdiThread aThread{Window("A", At(0, 0, 150, 80), Max, Resize)};
+        MdiThread bThread{Window("B", At(20, 20, 150, 80), Resize)};
+        // The windows' threads end however the row went.
+        const auto run = [&] {
+            ASSERT_TRUE(PumpUntil([&] { return aThread.Settled() && bThread.Settled(); }));
+            screen* const a = aThread.Window();
+            screen* const b = bThread.Window();
+            ASSERT_EQ(GetWindowLongA(b->hwnd, GWL_STYLE) & WS_MAXIMIZEBOX, 0);
+            RECT normal{};
+            GetWindowRect(a->hwnd, &normal);
+
+            const auto settles = [&](HWND active, bool maximized) {
+                std::string fault;
+                BOOL reported = FALSE;
+                const bool settled = PumpUntil([&] {
+                    fault = FrameBarFault(frame->hwnd, client, own, "Frame");
+                    const auto now = reinterpret_cast<HWND>(
+                        SendMessageA(client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&reported)));
+                    return fault.empty() && now == active && (reported != FALSE) == maximized &&
+                           (IsZoomed(a->hwnd) != FALSE) == (maximized && active == a->hwnd) && !IsZoomed(b->hwnd);
+                });
+                return settled ? testing::AssertionSuccess()
+                               : testing::AssertionFailure()
+                                     << fault << "active " << ActiveChild(client) << " (A " << a->hwnd << ", B "
+                                     << b->hwnd << "), reported maximized " << reported << ", A zoomed "
+                                     << IsZoomed(a->hwnd) << ", B zoomed " << IsZoomed(b->hwnd);
+            };
+            ASSERT_TRUE(aThread.RunAndWait([&] {
+                Set(a, Prop::Active, 1);
+                Set(a, Prop::Maximize, 1);
+            }));
+            ASSERT_TRUE(settles(a->hwnd, true));
+
+            const auto activateB = [&] { Set(b, Prop::Active, 1); };
+            switch (row.asker) {
+            case Asker::WindowsThread: ASSERT_TRUE(bThread.RunAndWait(activateB)); break;
+            case Asker::FramesThread: activateB(); break;
+            case Asker::WindowList: SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(b->hwnd), 0); break;
+            }
+            EXPECT_TRUE(settles(b->hwnd, false));
+            RECT restored{};
+            GetWindowRect(a->hwnd, &restored);
+            EXPECT_TRUE(EqualRect(&restored, &normal))
+                << "A at " << restored.left << "," << restored.top << " " << restored.right - restored.left << "x"
+                << restored.bottom - restored.top;
+
+            ASSERT_TRUE(aThread.RunAndWait([&] { Set(a, Prop::Active, 1); }));
+            EXPECT_TRUE(settles(a->hwnd, true));
+        };
+        run();
+        aThread.Finish();
+        bThread.Finish();
+        EXPECT_TRUE(PumpUntil([&] { return aThread.Ended() && bThread.Ended(); }));
+    }
+}
+
 // The program's thread lock, with an is-locked hook that tells each thread whether it holds it. A thread waits for it
 // only so long, and notes when it had to give up.
 class TimedThreadLock {
