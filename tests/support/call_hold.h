@@ -53,6 +53,27 @@ private:
     std::optional<LibraryImportDiversion> diversion;
 };
 
+// Tells whether a thread has begun to wait for another in the library's one wait, which answers sent messages
+// meanwhile: a thread that finds a lock taken and waits for it. Armed by the thread itself, just before it does what
+// may wait, it sees the first such wait after that.
+class WaitWatch {
+public:
+    WaitWatch()
+    {
+        waited = false;
+        hold.Arm(0);
+    }
+    WaitWatch(const WaitWatch&) = delete;
+    bool Diverted() const { return hold.Diverted(); }
+    void Arm() const { hold.Arm(GetCurrentThreadId()); }
+    bool Waited() const { return waited.load(); }
+
+private:
+    static inline std::atomic<bool> waited = false;
+    CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> hold{"MsgWaitForMultipleObjectsEx",
+                                                                           [] { waited = true; }};
+};
+
 // Tells whether the library has freed one block of memory. Kept, the block is freed only when the watch ends, so that
 // code which still reads it after the library freed it meets what it left there rather than a fault.
 class FreeWatch {

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 class FontInstance;
@@ -31,6 +32,9 @@ public:
     // The font was changed through the window's properties: the bar takes the height and the zone widths of the new
     // one, and has its window lay itself out again when the height changed.
     virtual void FontPropertiesChanged() = 0;
+    // Runs a change of the bar's font made through the window's properties, which ends in FontPropertiesChanged, as one
+    // change of the bar: another thread that shows the bar never meets the font half changed.
+    virtual void ChangeFont(const std::function<void()>& change) = 0;
 
 protected:
     WindowStatusBar() = default;

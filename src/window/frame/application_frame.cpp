@@ -3,8 +3,6 @@
 
 #include "foundation/errors/unwinding.h"
 #include "foundation/process/library_init.h"
-#include "foundation/threads/cross_thread_wait.h"
-#include "foundation/threads/ranked_lock.h"
 #include "window/activation/focus.h"
 #include "window/attachments/frame_calls.h"
 #include "window/attachments/menu_support.h"
@@ -86,21 +84,7 @@ reportscreen* MakeFrame()
 
 } // namespace
 
-// Another thread that holds the lock may be sending to this one.
-BarsLock::BarsLock(HANDLE mutex) : mutex{mutex}
-{
-    NoteLockTaking(mutex, LockRank::FrameBars, "the frame's bars");
-    WaitAnsweringSentMessages(mutex);
-    NoteLockTaken(mutex, LockRank::FrameBars, "the frame's bars");
-}
-
-BarsLock::~BarsLock()
-{
-    NoteLockReleased(mutex);
-    ReleaseMutex(mutex);
-}
-
-ApplicationFrame::ApplicationFrame() : barsLock{CreateMutexA(nullptr, FALSE, nullptr)}
+ApplicationFrame::ApplicationFrame()
 {
     type = ObjectType::Application;
 }
@@ -189,7 +173,7 @@ void ApplicationFrame::Close()
         tabBar->Destroy();
     tabBar.reset();
     {
-        const BarsLock held{barsLock.get()};
+        const BarsLock held;
         shownMenuBar = nullptr;
         shownToolbar = nullptr;
         shownStatusBar = nullptr;
@@ -221,7 +205,7 @@ void ApplicationFrame::Update()
     // UpdateWindow sends to the toolbar's thread.
     HWND toolbarWindow = nullptr;
     {
-        const BarsLock held{barsLock.get()};
+        const BarsLock held;
         if (const WindowToolbar* bar = shownToolbar)
             toolbarWindow = bar->ToolbarHwnd();
     }

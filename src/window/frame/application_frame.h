@@ -3,6 +3,7 @@
 #pragma once
 
 #include "foundation/support/owned.h"
+#include "window/attachments/bars_lock.h"
 #include "window/attachments/frame_screen.h"
 #include "window/frame/mdi_activation.h"
 #include "window/screens/destroy_turn.h"
@@ -193,7 +194,6 @@ private:
     WNDPROC clientProcedure = nullptr;
     std::atomic<int> childCount = 0;
     int openingChildren = 0; // under the window-list lock
-    Owned<HANDLE> barsLock;
     // The shown bars may be an MDI window's, which its thread forgets under the bars lock as it closes and then
     // deletes. Once the frame has its window they change only under the lock. Anything but a comparison of the pointer
     // is done under the lock too; the menu bar is reached through a MenuUse instead, begun outside the lock, since a
@@ -226,17 +226,6 @@ private:
     int tabStyle = 0;
     InputRouting inputRouter{*this};
     std::uint16_t autoEquate = 0x8000;
-};
-
-// The lock of the bars, held by a scope.
-class BarsLock {
-public:
-    explicit BarsLock(HANDLE mutex);
-    ~BarsLock();
-    BarsLock(const BarsLock&) = delete;
-
-private:
-    HANDLE mutex;
 };
 
 // The client's children, front first, listed only while no other thread destroys a window: a list of siblings that

@@ -56,7 +56,7 @@ bool ApplicationFrame::SetBars(screen* window)
     HWND toHide = nullptr;
     HWND toShow = nullptr;
     {
-        const BarsLock held{barsLock.get()};
+        const BarsLock held;
         // A closing window has had its bars forgotten, or will have under this lock: they must not be shown again.
         if (window != this && window->closing)
             return false;
@@ -118,7 +118,7 @@ bool ApplicationFrame::SetBars(screen* window)
         PostRefreshMenu(this, true);
     } else if (menuShown && displayed) {
         SendMessageA(clientHwnd, WM_MDIREFRESHMENU, 0, 0);
-        const BarsLock held{barsLock.get()};
+        const BarsLock held;
         if (WindowMenuBar* bar = shownMenuBar)
             bar->WindowListChanged();
     }
@@ -158,7 +158,7 @@ void ApplicationFrame::ForgetBars(screen* window)
 {
     bool menuGone = false;
     {
-        const BarsLock held{barsLock.get()};
+        const BarsLock held;
         if (window->menuBar && window->menuBar == frameMenuBar && window != this) {
             window->menuBar = nullptr;
         } else if (WindowMenuBar* bar = window->menuBar) {
@@ -192,7 +192,7 @@ void ApplicationFrame::ApplyMenu()
     HMENU menu = nullptr;
     HMENU windowList = nullptr;
     {
-        const BarsLock held{barsLock.get()};
+        const BarsLock held;
         if (WindowMenuBar* bar = shownMenuBar) {
             barShown = true;
             bar->StartShowingOnFrame();
@@ -265,7 +265,7 @@ void ApplicationFrame::ClientArea(RECT* area, bool withTabBar) const
     std::optional<int> statusHeight;
     std::optional<int> toolbarHeight;
     {
-        const BarsLock held{barsLock.get()};
+        const BarsLock held;
         if (const WindowStatusBar* bar = shownStatusBar)
             statusHeight = bar->Height();
         if (const WindowToolbar* bar = shownToolbar; bar && bar->IsShown())
@@ -288,7 +288,7 @@ void ApplicationFrame::RefreshBars(unsigned bars)
     // The status bar's repaint only marks the frame's window; the toolbar's window is another thread's.
     HWND toolbarWindow = nullptr;
     {
-        const BarsLock held{barsLock.get()};
+        const BarsLock held;
         if (WindowStatusBar* bar = shownStatusBar; bar && (bars & Bars::StatusBar))
             bar->Repaint();
         if (WindowToolbar* bar = shownToolbar; bar && (bars & Bars::Toolbar))
@@ -303,7 +303,7 @@ void ApplicationFrame::RefreshBars(unsigned bars)
 // A repaint only marks the frame's window, and lays the bar's zones out.
 void ApplicationFrame::RepaintStatusBar()
 {
-    const BarsLock held{barsLock.get()};
+    const BarsLock held;
     if (WindowStatusBar* bar = shownStatusBar)
         bar->Repaint();
 }
@@ -329,7 +329,7 @@ void ApplicationFrame::UpdateTabBar()
 
 MenuFreeze ApplicationFrame::FreezeMenu()
 {
-    const BarsLock held{barsLock.get()};
+    const BarsLock held;
     WindowMenuBar* const bar = shownMenuBar;
     if (!bar)
         return {};
@@ -344,7 +344,7 @@ void ApplicationFrame::UnfreezeMenu(const MenuFreeze& freeze, bool rebuild)
     if (!freeze.bar)
         return;
     // Under the lock, so that the bar's window cannot forget and destroy it in between. Unfreeze only posts.
-    const BarsLock held{barsLock.get()};
+    const BarsLock held;
     const auto given = std::ranges::find(menuFreezes, freeze.serial, &MenuFreeze::serial);
     if (given == menuFreezes.end())
         return;
@@ -355,7 +355,7 @@ void ApplicationFrame::UnfreezeMenu(const MenuFreeze& freeze, bool rebuild)
 void ApplicationFrame::DropMenu()
 {
     {
-        const BarsLock held{barsLock.get()};
+        const BarsLock held;
         shownMenuBar = nullptr;
     }
     RequestSetBars(application.activeWindow, false);
@@ -399,7 +399,7 @@ void ApplicationFrame::ShowFieldStatus(field* shown, bool hover)
 // Setting the message only marks the bar's zone in the frame's window for painting.
 void ApplicationFrame::ShowZoneMessage(const std::string& message, bool hover) const
 {
-    const BarsLock held{barsLock.get()};
+    const BarsLock held;
     if (WindowStatusBar* bar = shownStatusBar)
         bar->SetZoneMessage(message, hover);
 }
@@ -436,7 +436,7 @@ bool ApplicationFrame::AlertKeys(MSG& input)
     // The toolbar's key is looked up under the lock, and its command sent after: it runs the program's code.
     int target = 0;
     {
-        const BarsLock held{barsLock.get()};
+        const BarsLock held;
         if (WindowToolbar* bar = shownToolbar)
             target = bar->HotKeyTarget(*this, input);
     }
@@ -452,7 +452,7 @@ void ApplicationFrame::AttachOwnMenu()
     if (closing || !menuBar)
         return;
     {
-        const BarsLock held{barsLock.get()};
+        const BarsLock held;
         shownMenuBar = menuBar;
     }
     ApplyMenu();

@@ -238,7 +238,7 @@ void ApplicationFrame::OnPaint()
     const HDC dc = BeginPaint(hwnd, &paint);
     {
         // Painting the bar draws into the DC alone.
-        const BarsLock held{barsLock.get()};
+        const BarsLock held;
         if (WindowStatusBar* bar = shownStatusBar)
             bar->Paint(dc, paint.rcPaint);
     }
@@ -318,7 +318,7 @@ void ApplicationFrame::OnQueryDestroy(WINMSG& msg)
     // Only the pointers are compared, under the lock, since the replacement's thread may be forgetting its bars.
     bool showsGoing = false;
     if (going) {
-        const BarsLock held{barsLock.get()};
+        const BarsLock held;
         showsGoing = (shownMenuBar && shownMenuBar == going->menuBar && shownMenuBar != replacement->menuBar) ||
                      (shownToolbar && shownToolbar == going->toolbar && shownToolbar != replacement->toolbar) ||
                      (shownStatusBar && shownStatusBar == going->statusBar && shownStatusBar != replacement->statusBar);

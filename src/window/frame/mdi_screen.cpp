@@ -7,6 +7,7 @@
 #include "window/activation/activation_sync.h"
 #include "window/activation/focus.h"
 #include "window/activation/window_state.h"
+#include "window/attachments/bars_lock.h"
 #include "window/attachments/frame_calls.h"
 #include "window/attachments/menu_support.h"
 #include "window/attachments/window_toolbar.h"
@@ -300,11 +301,17 @@ void mdiscreen::Create(const Dwindow* record)
     ApplicationFrame* frame = ApplicationFrame::Current();
     DWORD style = InitialStyle(record) | WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     SetExtendedFlag(WindowAttr::ToolBox, false);
+    // The window has no handle yet by which the frame could find it; the bars lock is taken as for every change.
     if (record && record->menuBar) {
         FieldCreator creator;
-        menuBar = creator.makemenubar(record->menuBar.get(), this, BarMode::MdiChild, 0);
+        WindowMenuBar* made = creator.makemenubar(record->menuBar.get(), this, BarMode::MdiChild, 0);
+        const BarsLock held;
+        menuBar = made;
     } else if (WindowMenuBar* shared = frame->GetFrameMenuBar()) {
-        menuBar = shared;
+        {
+            const BarsLock held;
+            menuBar = shared;
+        }
         shared->Object().copyfeq(this, true);
     }
     if (record)
@@ -389,11 +396,16 @@ void mdiscreen::RefreshBarFields(int first, int last)
         if (!item)
             continue;
         FieldCreator creator;
+        // The frame compares the window's bars with those it shows, under the bars lock.
         if (item->HasMode(Mode::MenuElement) && menuBar == frame->GetFrameMenuBar()) {
-            menuBar = creator.MergeFrameMenubar(this);
+            WindowMenuBar* made = creator.MergeFrameMenubar(this);
+            const BarsLock held;
+            menuBar = made;
             changed = true;
         } else if (item->HasMode(Mode::InToolBar) && toolbar == frame->GetFrameToolbar()) {
-            toolbar = creator.MergeFrameToolbar(this);
+            WindowToolbar* made = creator.MergeFrameToolbar(this);
+            const BarsLock held;
+            toolbar = made;
             changed = true;
         }
     }

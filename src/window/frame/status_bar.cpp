@@ -1,8 +1,10 @@
 #include "window/frame/status_bar.h"
 
+#include "foundation/errors/unwinding.h"
 #include "foundation/process/library_init.h"
 #include "foundation/support/owned.h"
 #include "foundation/support/scopes.h"
+#include "window/attachments/bars_lock.h"
 #include "window/attachments/frame_screen.h"
 #include "window/screens/system_look.h"
 #include "window/screens/window_module.h"
@@ -48,6 +50,27 @@ void InstallStatusBars()
 const LibraryInit init{{.priority = InitPriority::Default, .processInit = InstallStatusBars}};
 
 } // namespace
+
+// The bar in use by this thread: under the bars lock while other threads may reach the bar. The outermost use of a
+// thread sends what the changes made in it left due, once the lock is let go.
+class StatusBar::Use {
+public:
+    explicit Use(StatusBar& bar) : bar{bar}, shared{BarsSharedWithFrame(bar.owner)} { held.emplace(shared); }
+    ~Use()
+    {
+        Due sent;
+        if (!shared || BarsLock::HeldHere() == 1)
+            sent = std::exchange(bar.due, {});
+        held.reset();
+        bar.Send(sent);
+    }
+    Use(const Use&) = delete;
+
+private:
+    StatusBar& bar;
+    const bool shared;
+    std::optional<BarsLock> held;
+};
 
 std::vector<int> StatusZonePixels(std::span<const int> widths, int baseUnit, int gap, int clientWidth)
 {
@@ -116,6 +139,7 @@ void StatusBar::ReleaseDC(HDC dc)
 
 FontInstance* StatusBar::GetFont()
 {
+    const Use use{*this};
     if (font)
         return font;
     FontInstance* shared = SystemFontHolder(Prop::StatusFont).font;
@@ -133,6 +157,7 @@ FontInstance* StatusBar::GetFont()
 
 void StatusBar::FontChanged()
 {
+    const Use use{*this};
     if (!font)
         return;
     repaintPending = true;
@@ -151,13 +176,31 @@ void StatusBar::FontChanged()
     screen* display = DisplayWindow();
     if (old != 0 && old != height && display && !display->closing) {
         InvalidateAll();
-        SendNotifyMessageA(display->hwnd, QUERY_SIZEMOVE, 0, 0);
+        due.sizeMove = true;
     }
     Layout(true);
 }
 
+void StatusBar::ChangeFont(const std::function<void()>& change)
+{
+    // The font's code may raise.
+    const Unwound<Use> use{*this};
+    change();
+}
+
+// Sent without the bars lock: the frame's thread answers QUERY_SIZEMOVE on this thread when the frame shows the bar,
+// and choosing the frame's bars takes the window list's lock, which comes before the bars lock.
+void StatusBar::Send(const Due& sent)
+{
+    if (screen* display = DisplayWindow(); sent.sizeMove && display && !display->closing)
+        SendNotifyMessageA(display->hwnd, QUERY_SIZEMOVE, 0, 0);
+    if (sent.frameShow)
+        ShowOnFrame();
+}
+
 bool StatusBar::SetZoneWidth(int zone, int width)
 {
+    const Use use{*this};
     const int count = ZoneCount();
     if (zone < 0 || (width == 0 && zone > 0 && zone >= count))
         return false;
@@ -177,7 +220,7 @@ bool StatusBar::SetZoneWidth(int zone, int width)
         zones.push_back(ZoneOfWidth(width));
         if (zones.size() == 1) {
             GetFont();
-            ShowOnFrame();
+            due.frameShow = true;
         }
     }
     Layout(true);
@@ -191,6 +234,7 @@ int StatusBar::ZoneWidth(int zone) const
 
 bool StatusBar::SetZoneText(int zone, const std::string& text)
 {
+    const Use use{*this};
     if (zone < 0 || zone >= ZoneCount() || zones[static_cast<std::size_t>(zone)].text == text)
         return false;
     zones[static_cast<std::size_t>(zone)].text = text;
@@ -205,6 +249,7 @@ std::string StatusBar::ZoneText(int zone) const
 
 void StatusBar::SetZoneMessage(const std::string& message, bool hover)
 {
+    const Use use{*this};
     if (zones.empty() || zones[0].width == 0)
         return;
     std::string& kept = hover ? zones[0].hoverMessage : zones[0].focusMessage;
@@ -236,6 +281,7 @@ void StatusBar::Layout(bool force)
 
 void StatusBar::Repaint()
 {
+    const Use use{*this};
     Layout(true);
     InvalidateAll();
 }
@@ -285,6 +331,7 @@ void StatusBar::InvalidateAll()
 
 void StatusBar::Paint(HDC given, const RECT& update)
 {
+    const Use use{*this};
     screen* display = DisplayWindow();
     if (zones.empty() || !display) {
         repaintPending = false;
@@ -369,5 +416,5 @@ void StatusBar::Clear()
     height = 0;
     laidOutWidth = 0;
     zones.clear();
-    ShowOnFrame();
+    due.frameShow = true;
 }

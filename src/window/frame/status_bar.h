@@ -6,6 +6,7 @@
 
 #include <morvane/font_holder.h>
 
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,6 +20,11 @@ public:
     StatusBar(screen& owner, const StatusZoneEntry* zones);
     ~StatusBar() override;
 
+    // The bar of the frame or of an MDI window is shared with other threads: the frame lays it out and paints it, and
+    // windows of other threads show their messages in it. Every change of it, and every look at what another thread
+    // changes (the zones' pixels and messages, the font), is made under the bars lock; what a change sends is sent
+    // once the thread lets the lock go. The owner's thread, which alone changes the zones' widths and texts, the
+    // height and the font, reads those without the lock.
     int Height() const override { return height; }
     FontInstance* GetFont() override;
     bool SetZoneWidth(int zone, int width) override;
@@ -29,16 +35,10 @@ public:
     void Paint(HDC dc, const RECT& area) override;
     void Repaint() override;
     void FontPropertiesChanged() override { FontChanged(); }
+    void ChangeFont(const std::function<void()>& change) override;
 
-    void Layout(bool force);
-    void InvalidateZone(int zone);
-    void InvalidateAll();
-    // Removes the zones and the font; the owner then shows no bar.
-    void Clear();
     int ZoneCount() const { return static_cast<int>(zones.size()); }
     int ZonePixels(int zone) const { return zones[static_cast<std::size_t>(zone)].pixels; }
-    // Where a zone's text goes, in the client area of the window that shows the bar.
-    RECT TextRect(int zone) const;
 
 private:
     struct StatusZone {
@@ -54,6 +54,12 @@ private:
         zone.width = width;
         return zone;
     }
+    // What a change leaves to be sent once the bars lock is let go.
+    struct Due {
+        bool sizeMove = false;  // the window that shows the bar lays itself out again
+        bool frameShow = false; // the frame chooses the bars it shows again
+    };
+    class Use;
 
     FontInstance* MOR_CDECL CreateFont() override;
     FontInstance* MOR_CDECL GetFont(int) override { return GetFont(); }
@@ -61,10 +67,20 @@ private:
     void MOR_CDECL ReleaseDC(HDC dc) override;
     void MOR_CDECL FontChanged() override;
 
-    screen* DisplayWindow() const;
+    // These run with the bar in use.
+    void Layout(bool force);
+    void InvalidateZone(int zone);
+    void InvalidateAll();
+    // Removes the zones and the font; the owner then shows no bar.
+    void Clear();
+    // Where a zone's text goes, in the client area of the window that shows the bar.
+    RECT TextRect(int zone) const;
     RECT BarRect() const;
     int ZoneLeft(int zone, const RECT& bar) const;
     void DrawZoneText(HDC dc, int zone);
+
+    screen* DisplayWindow() const;
+    void Send(const Due& sent);
     void ShowOnFrame();
 
     screen& owner;
@@ -74,4 +90,5 @@ private:
     int baseUnit = 0;
     int height = 0;
     bool repaintPending = true;
+    Due due;
 };

@@ -4,6 +4,7 @@
 #include "foundation/process/library_init.h"
 #include "foundation/support/owned.h"
 #include "foundation/support/scopes.h"
+#include "window/attachments/bars_lock.h"
 #include "window/frame/application_frame.h"
 #include "window/screens/system_look.h"
 #include "window/screens/window_module.h"
@@ -136,6 +137,12 @@ screen* ToolbarObject::OwnerWindow() const
     return window && window->IsScreen() ? static_cast<screen*>(window) : nullptr;
 }
 
+bool ToolbarObject::Shared() const
+{
+    const screen* owner = OwnerWindow();
+    return owner && BarsSharedWithFrame(*owner);
+}
+
 bool ToolbarObject::MatchHotKey(HWND owner, const MSG& message)
 {
     return keys.Match(owner, message) || letters.Match(owner, message);
@@ -167,6 +174,7 @@ void ToolbarObject::ComputeSize()
         if (rect.bottom > 0 && !(full && item->HasMode(Mode::AutoHeight)))
             newHeight = std::max<int>(newHeight, rect.bottom);
     }
+    const BarsLock held{Shared()};
     height = std::max(newHeight, height);
     contentWidth = newWidth;
 }
@@ -204,7 +212,10 @@ void ToolbarObject::SetPosition(int, int, int, int newHeight)
 
 void ToolbarObject::TakeHeight(int pixels)
 {
-    height = pixels;
+    {
+        const BarsLock held{Shared()};
+        height = pixels;
+    }
     RECT rect{};
     ::GetClientRect(hwnd, &rect);
     MoveWindow(hwnd, 0, 0, rect.right, height, TRUE);
@@ -222,7 +233,10 @@ void ToolbarObject::hide(bool on, bool own)
 {
     if (HasFlag(Attr::Hide) == on)
         return property::hide(on, own);
-    SetFlag(Attr::Hide, on);
+    {
+        const BarsLock held{Shared()};
+        SetFlag(Attr::Hide, on);
+    }
     if (!hiddenByFrame)
         SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                      SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | (on ? SWP_HIDEWINDOW : SWP_SHOWWINDOW));
@@ -399,10 +413,11 @@ void ToolbarObject::OnHotChange(control* changed)
 {
     if (!changed)
         return;
-    letters.RemoveTarget(changed->feq);
     DynStr shown;
     changed->gettext(shown);
     const char* letter = changed->enabled() && changed->visible() ? FindAccelerator(shown.c_str()) : nullptr;
+    const BarsLock held{Shared()};
+    letters.RemoveTarget(changed->feq);
     if (letter && *letter)
         letters.AddHotLetter(changed->feq, *letter);
 }
@@ -470,6 +485,7 @@ LRESULT ToolbarObject::HandleMessage(UINT id, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         if (screen* owner = OwnerWindow(); owner && owner->IsFrame()) {
             application.activeWindow.compare_exchange_strong(owner, owner);
+            const BarsLock held;
             if (!owner->toolbar && application.activeWindow == owner)
                 owner->toolbar = this;
         }
@@ -494,7 +510,11 @@ LRESULT ToolbarObject::HandleMessage(UINT id, WPARAM wParam, LPARAM lParam)
             Redraw();
         children.WindowResized();
         break;
-    case WM_NCDESTROY: hwnd = nullptr; break;
+    case WM_NCDESTROY: {
+        const BarsLock held{Shared()};
+        hwnd = nullptr;
+        break;
+    }
     case QUERY_SIZEMOVE: {
         RECT parent{};
         RECT own{};
@@ -548,8 +568,10 @@ void ToolbarObject::Children::RemoveChild(field* child)
 
 void ToolbarObject::Children::ChildChanged(field* child)
 {
+    const bool takesKey = child->hotKey != 0 && child->enabled() && child->visible();
+    const BarsLock held{holder.Shared()};
     holder.keys.RemoveTarget(child->feq);
-    if (child->hotKey != 0 && child->enabled() && child->visible())
+    if (takesKey)
         holder.keys.Add(child->feq, child->hotKey);
 }
 
@@ -590,6 +612,13 @@ InputTarget* ToolbarObject::Children::ParentInterface(int equate)
 
 namespace {
 
+// The frame reads the toolbar of a window whose bars it may show when it chooses the bars it shows.
+void Place(screen& window, WindowToolbar* bar)
+{
+    const BarsLock held{BarsSharedWithFrame(window)};
+    window.toolbar = bar;
+}
+
 BarMode ModeFor(const screen& window)
 {
     return window.IsFrame() ? BarMode::Frame : window.IsMDIChild() ? BarMode::MdiChild : BarMode::Window;
@@ -601,12 +630,12 @@ public:
     {
         if (record && record->toolBar) {
             FieldCreator creator;
-            window.toolbar = creator.maketoolbar(record->toolBar.get(), &window, ModeFor(window), 0);
+            Place(window, creator.maketoolbar(record->toolBar.get(), &window, ModeFor(window), 0));
             if (window.toolbar)
                 RegisterField(&window, &window.toolbar->Object());
         } else if (window.IsMDIChild()) {
             if (WindowToolbar* shared = FrameBar()) {
-                window.toolbar = shared;
+                Place(window, shared);
                 shared->Object().copyfeq(&window, true);
             }
         }
@@ -618,7 +647,7 @@ public:
             return false;
         if (window.toolbar)
             window.toolbar->Object().copyfeq(&window, false);
-        window.toolbar = creator.maketoolbar(nullptr, &window, ModeFor(window), creator.numberingOffset);
+        Place(window, creator.maketoolbar(nullptr, &window, ModeFor(window), creator.numberingOffset));
         if (!window.toolbar)
             return false;
         RegisterField(&window, &window.toolbar->Object());
@@ -635,7 +664,7 @@ public:
         if (child.toolbar && child.toolbar == FrameBar())
             child.toolbar->Object().copyfeq(&child, false);
         FieldCreator creator;
-        child.toolbar = creator.MergeFrameToolbar(&child);
+        Place(child, creator.MergeFrameToolbar(&child));
     }
 
     WindowToolbar* FrameBar() override

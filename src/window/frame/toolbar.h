@@ -56,6 +56,10 @@ public:
     void Redraw() const;
     // The window of the language whose client holds the toolbar.
     screen* OwnerWindow() const;
+    // Whether threads other than its window's read it: the frame's toolbar and an MDI window's. What they read (its
+    // window, height and visibility, and its keys) is then changed under the bars lock; its own thread reads it as it
+    // stands.
+    bool Shared() const;
     // Mirrors the toolbar for a layout that reads right to left, or undoes that.
     void SetLayout(ReadingOrder order);
     void EraseBackground(HDC dc, const RECT* area, bool noClip);

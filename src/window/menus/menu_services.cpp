@@ -1,4 +1,5 @@
 // What windows and the field creator need of the menus, installed when the library starts.
+#include "window/attachments/bars_lock.h"
 #include "window/attachments/frame_screen.h"
 #include "window/attachments/menu_support.h"
 #include "window/builtins/create_request.h"
@@ -138,13 +139,20 @@ void MenuServices::MergeRecords(ChildList& list, const Dcontrolfield* first, Fie
     }
 }
 
+// The frame reads the menu bar of a window whose bars it may show when it chooses the bars it shows.
+void PlaceMenuBar(screen& window, WindowMenuBar* bar)
+{
+    const BarsLock held{BarsSharedWithFrame(window)};
+    window.menuBar = bar;
+}
+
 // The window's menu bar, which a window that has none gets for its first entry. An MDI window shows the frame's.
 WindowMenuBar* BarForNewEntry(screen& window, BarMode mode)
 {
     if (window.menuBar || window.IsMDIChild())
         return window.menuBar;
     FieldCreator creator;
-    window.menuBar = creator.makemenubar(nullptr, &window, mode, 0);
+    PlaceMenuBar(window, creator.makemenubar(nullptr, &window, mode, 0));
     if (window.menuBar)
         window.MenuAttach();
     return window.menuBar;
@@ -166,8 +174,8 @@ bool MenuServices::CreateAtRunTime(screen& window, const CreateRequest& request,
             return false;
         if (replacesFrameBar)
             window.menuBar->Object().copyfeq(&window, false);
-        window.menuBar =
-            creator.makemenubar(nullptr, &window, window.IsMDIChild() ? BarMode::MdiChild : mode, request.equate);
+        PlaceMenuBar(window, creator.makemenubar(nullptr, &window, window.IsMDIChild() ? BarMode::MdiChild : mode,
+                                                 request.equate));
         window.MenuAttach();
         showBars();
         return window.menuBar != nullptr;
@@ -184,7 +192,7 @@ bool MenuServices::CreateAtRunTime(screen& window, const CreateRequest& request,
         return false;
     if (sharesFrameBar) {
         FieldCreator copier;
-        window.menuBar = copier.MergeFrameMenubar(&window);
+        PlaceMenuBar(window, copier.MergeFrameMenubar(&window));
     }
 
     MenuContainer* container = nullptr;

@@ -2,6 +2,7 @@
 #include "window/procedures/winscreen.h"
 
 #include "window/activation/focus.h"
+#include "window/attachments/bars_lock.h"
 #include "window/attachments/frame_screen.h"
 #include "window/attachments/window_status_bar.h"
 #include "window/input/input_state.h"
@@ -198,8 +199,13 @@ void winscreen::ShowFieldStatus(field* shown, bool hover)
         frame->ShowZoneMessage(message, hover);
         return;
     }
-    if (!bar && lender)
-        bar = lender->statusBar;
+    if (!bar && lender) {
+        // The frame makes its bar on its own thread.
+        const BarsLock held{BarsSharedWithFrame(*lender)};
+        if (WindowStatusBar* lent = lender->statusBar)
+            lent->SetZoneMessage(message, hover);
+        return;
+    }
     if (bar)
         bar->SetZoneMessage(message, hover);
 }

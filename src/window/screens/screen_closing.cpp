@@ -4,6 +4,7 @@
 #include "foundation/threads/cross_thread_wait.h"
 #include "window/activation/activation_sync.h"
 #include "window/activation/window_state.h"
+#include "window/attachments/bars_lock.h"
 #include "window/attachments/docking.h"
 #include "window/attachments/frame_calls.h"
 #include "window/attachments/frame_screen.h"
@@ -265,10 +266,20 @@ void screen::Close()
     if (accept->depth == 0)
         accept->ReleaseEvent();
 
-    if (WindowMenuBar* bar = std::exchange(menuBar, nullptr))
-        bar->Release();
-    delete std::exchange(toolbar, nullptr);
-    delete std::exchange(statusBar, nullptr);
+    WindowMenuBar* ownMenuBar = nullptr;
+    WindowToolbar* ownToolbar = nullptr;
+    WindowStatusBar* ownStatusBar = nullptr;
+    {
+        // The frame has forgotten them, but may still compare them with those it shows.
+        const BarsLock held{BarsSharedWithFrame(*this)};
+        ownMenuBar = std::exchange(menuBar, nullptr);
+        ownToolbar = std::exchange(toolbar, nullptr);
+        ownStatusBar = std::exchange(statusBar, nullptr);
+    }
+    if (ownMenuBar)
+        ownMenuBar->Release();
+    delete ownToolbar;
+    delete ownStatusBar;
     scroller->FreeDrawing();
     palette.reset();
     wallpaper->Clear();

@@ -1,6 +1,7 @@
 // Making a window's object, and filling it from the description.
 #include "foundation/support/scopes.h"
 #include "window/activation/window_state.h"
+#include "window/attachments/bars_lock.h"
 #include "window/attachments/docking.h"
 #include "window/attachments/menu_support.h"
 #include "window/attachments/window_services.h"
@@ -134,8 +135,11 @@ void screen::WindowNcCreate(const Dwindow* record, HWND created)
 
 void screen::MakeStatusBarAndPalette(const Dwindow& record)
 {
-    if (statusBarBuilder)
-        statusBar = statusBarBuilder->MakeStatusBar(*this, &record);
+    if (statusBarBuilder) {
+        WindowStatusBar* made = statusBarBuilder->MakeStatusBar(*this, &record);
+        const BarsLock held{BarsSharedWithFrame(*this)};
+        statusBar = made;
+    }
     if (!applicationPalette)
         palette = WindowPalette::Create(record.palette);
 }

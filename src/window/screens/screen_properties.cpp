@@ -1,6 +1,7 @@
 // The properties of a window as a whole.
 #include "foundation/support/owned.h"
 #include "window/activation/focus.h"
+#include "window/attachments/bars_lock.h"
 #include "window/attachments/docking.h"
 #include "window/attachments/frame_screen.h"
 #include "window/attachments/menu_support.h"
@@ -237,8 +238,12 @@ bool AnswerTabStop(const screen* window, unsigned direction)
 void SetStatusZone(screen* window, int zone, int width)
 {
     const bool created = !window->statusBar && width != 0 && statusBarBuilder;
-    if (created)
-        window->statusBar = statusBarBuilder->MakeStatusBar(*window, nullptr);
+    if (created) {
+        WindowStatusBar* made = statusBarBuilder->MakeStatusBar(*window, nullptr);
+        // The frame reads the pointer when it chooses the bars it shows.
+        const BarsLock held{BarsSharedWithFrame(*window)};
+        window->statusBar = made;
+    }
     if (!window->statusBar || !window->statusBar->SetZoneWidth(zone, width) || !created)
         return;
     if (!window->IsMDIChild())
@@ -259,8 +264,8 @@ bool screen::SetProperty(int prop, const char* value)
         return true;
     }
     if (IsStatusFontProperty(prop)) {
-        if (statusBar)
-            StatusFont{*statusBar}.SetProperty(prop - Prop::StatusFont, value);
+        if (WindowStatusBar* bar = statusBar)
+            bar->ChangeFont([&] { StatusFont{*bar}.SetProperty(prop - Prop::StatusFont, value); });
         return true;
     }
 

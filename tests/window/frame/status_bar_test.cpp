@@ -319,4 +319,83 @@ TEST(StatusBar, AnMdiWindowsBarThatTheFrameIsUsingGoesOnlyOnceTheFrameHasDoneWit
         EXPECT_EQ(frameScreen->ShownStatusBar(), frameScreen->statusBar);
     }
 }
+
+// The frame paints the status bar of the active MDI window, or its own while that window has none, and the window's
+// thread changes that bar meanwhile: its zones, which the frame walks, their texts and font, which it draws, or the
+// pointer to the bar, which it reads as it chooses the bar to show. The change waits until the frame has done: the
+// frame is held inside its painting of the bar, and the window's thread is seen to wait rather than change the bar
+// under it.
+TEST(StatusBar, AnMdiWindowChangesTheBarThatTheFramePaintsOnlyOnceTheFrameHasDoneWithIt)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400), Status(50)), Mor$paopen};
+    Play({});
+    auto* frameScreen = static_cast<FrameScreen*>(&ScreenOf(frame));
+    const HWND shower = frame->hwnd;
+    struct Row {
+        const char* name;
+        bool withBar;
+        std::function<void(screen&)> change;
+        std::function<bool(const screen&)> done;
+    };
+    const Row rows[] = {
+        {"a zone is added", true, [](screen& window) { window.SetIndexProperty(Prop::Status, 2, "30"); },
+         [](const screen& window) { return window.statusBar->ZoneWidth(2) == 30; }},
+        {"a zone's text is set", true, [](screen& window) { window.SetIndexProperty(Prop::StatusText, 1, "Ready"); },
+         [](const screen& window) { return window.statusBar->ZoneText(1) == "Ready"; }},
+        {"the bar's font is set", true,
+         [](screen& window) { Set(&window, int{Prop::FontSize} + Prop::StatusFont, 30L); },
+         [](const screen& window) { return window.statusBar->Height() > 40; }},
+        {"the zones are removed", true, [](screen& window) { window.SetIndexProperty(Prop::Status, 0, "0"); },
+         [](const screen& window) { return window.statusBar->ZoneWidth(0) == 0; }},
+        {"a window without a bar makes one", false,
+         [](screen& window) { window.SetIndexProperty(Prop::Status, 0, "30"); },
+         [](const screen& window) { return window.statusBar && window.statusBar->ZoneWidth(0) == 30; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MdiThread child{row.withBar ? Window("Child", At(0, 0, 150, 80), Status(30, 30))
+                                    : Window("Child", At(0, 0, 150, 80))};
+        ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+        WindowStatusBar* painted = row.withBar ? child.Window()->statusBar : frameScreen->statusBar;
+        ASSERT_TRUE(painted);
+        ASSERT_TRUE(PumpUntil([&] { return frameScreen->ShownStatusBar() == painted; }));
+        // Once the window's loop serves actions, it needs nothing more of the frame's thread.
+        ASSERT_TRUE(child.RunAndWait([] {}));
+        Play({});
+        const int height = painted->Height();
+        const WaitWatch waits;
+        ASSERT_TRUE(waits.Diverted());
+        std::atomic<bool> changed = false;
+        bool waitedForTheFrame = false;
+        bool changedUnderTheFrame = false;
+        const CallHold<int WINAPI(HDC, const RECT*, HBRUSH)> hold{
+            "FillRect",
+            [&] {
+                child.RunOnThread([&] {
+                    waits.Arm();
+                    row.change(*child.Window());
+                    changed = true;
+                });
+                // Without answering messages: the frame answers nothing while it holds its bars.
+                EXPECT_TRUE(Eventually([&] { return waits.Waited() || changed; }));
+                waitedForTheFrame = waits.Waited();
+                changedUnderTheFrame = changed;
+            },
+            [&](HDC, const RECT* area, HBRUSH) {
+                RECT client;
+                GetClientRect(shower, &client);
+                return area && area->top >= client.bottom - height && area->bottom <= client.bottom;
+            }};
+        ASSERT_TRUE(hold.Diverted());
+        InvalidateRect(shower, nullptr, FALSE);
+        UpdateWindow(shower);
+        ASSERT_TRUE(hold.Held()) << "the frame did not paint the bar";
+        EXPECT_TRUE(waitedForTheFrame);
+        EXPECT_FALSE(changedUnderTheFrame) << "the bar changed while the frame painted it";
+        EXPECT_TRUE(PumpUntil([&] { return changed.load(); }));
+        EXPECT_TRUE(row.done(*child.Window()));
+        child.Finish();
+        EXPECT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    }
+}
 } // namespace

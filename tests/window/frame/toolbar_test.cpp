@@ -486,4 +486,46 @@ TEST(Toolbar, AnMdiWindowThatReadsLeftToRightKeepsItsToolbarUnmirroredUnderAMirr
     EXPECT_FALSE(GetWindowLongA(merged->ToolbarHwnd(), GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
 }
 
+// The frame looks a key up in the toolbar of the active MDI window that it shows while that window's thread gives the
+// toolbar's button another key, which replaces the toolbar's list of keys. The change waits until the frame has done:
+// the frame is held inside its look at the list, and the window's thread is seen to wait rather than replace the list
+// under it.
+TEST(Toolbar, AnMdiWindowChangesTheKeysOfTheToolbarThatTheFrameShowsOnlyOnceTheFrameHasLookedInThem)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    screen& frameScreen = ScreenOf(frame);
+    MdiThread own{OwnWindowWithAPrintButton()};
+    ASSERT_TRUE(PumpUntil([&] { return own.Settled(); }));
+    ASSERT_TRUE(own.RunAndWait([&] { Set({20, own.Window()}, Prop::Key, long{VK_F2}); }));
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(own.Window()->toolbar->ToolbarHwnd()); }));
+    ASSERT_TRUE(own.RunAndWait([] {}));
+    Play({});
+
+    const WaitWatch waits;
+    ASSERT_TRUE(waits.Diverted());
+    std::atomic<bool> changed = false;
+    bool waitedForTheFrame = false;
+    bool changedUnderTheFrame = false;
+    const CallHold<SHORT WINAPI(int)> hold{"GetKeyState", [&] {
+                                               own.RunOnThread([&] {
+                                                   waits.Arm();
+                                                   Set({20, own.Window()}, Prop::Key, long{VK_F3});
+                                                   changed = true;
+                                               });
+                                               // The frame answers nothing while it holds its bars.
+                                               EXPECT_TRUE(Eventually([&] { return waits.Waited() || changed; }));
+                                               waitedForTheFrame = waits.Waited();
+                                               changedUnderTheFrame = changed;
+                                           }};
+    ASSERT_TRUE(hold.Diverted());
+    // A key that no button has: the frame only looks.
+    MSG key{frame->hwnd, WM_KEYDOWN, VK_F4, 0, 0, {}};
+    EXPECT_FALSE(frameScreen.AlertKeys(key));
+    ASSERT_TRUE(hold.Held()) << "the frame did not look in the toolbar's keys";
+    EXPECT_TRUE(waitedForTheFrame);
+    EXPECT_FALSE(changedUnderTheFrame) << "the keys changed while the frame looked in them";
+    EXPECT_TRUE(PumpUntil([&] { return changed.load(); }));
+}
+
 } // namespace
