@@ -169,9 +169,14 @@ void ApplicationFrame::Close()
         ModalDisable(below, true);
     CloseChildren();
     LetChildMenusGo();
-    if (tabBar)
-        tabBar->Destroy();
-    tabBar.reset();
+    std::unique_ptr<TabBar> tabs;
+    {
+        const BarsLock held;
+        tabs = std::move(tabBar);
+    }
+    if (tabs)
+        tabs->Destroy();
+    tabs.reset();
     {
         const BarsLock held;
         shownMenuBar = nullptr;
@@ -231,35 +236,52 @@ bool ApplicationFrame::TabBarOn() const
     return tabBar && tabBar->Hwnd() && tabBar->Enabled();
 }
 
+// The layout of the frame's client area reads the tab bar on any thread, under the bars lock: the bar is made before it
+// is put in place, and taken away before it is destroyed.
 void ApplicationFrame::SetTabBar(bool shown)
 {
     if (!shown) {
-        if (tabBar)
-            tabBar->Destroy();
-        tabBar.reset();
+        std::unique_ptr<TabBar> gone;
+        {
+            const BarsLock held;
+            gone = std::move(tabBar);
+        }
+        if (gone)
+            gone->Destroy();
     } else if (!tabBar) {
-        tabBar = std::make_unique<TabBar>(*this);
-        tabBar->SetStyle(tabStyle);
-        tabBar->SetOrientation(tabPosition);
-        tabBar->Create();
-        tabBar->Enable(true);
+        auto made = std::make_unique<TabBar>(*this);
+        made->SetStyle(tabStyle);
+        made->SetOrientation(tabPosition);
+        made->Create();
+        TabBar* const placed = made.get();
+        {
+            const BarsLock held;
+            tabBar = std::move(made);
+        }
+        placed->Enable(true);
     }
     Relayout();
     RefreshBars(Bars::All);
+}
+
+void ApplicationFrame::SetTabPosition(int position)
+{
+    {
+        const BarsLock held;
+        tabPosition = position;
+    }
+    if (tabBar) {
+        tabBar->SetOrientation(position);
+        Relayout();
+        RefreshBars(Bars::All);
+    }
 }
 
 bool ApplicationFrame::SetProperty(int prop, const char* value)
 {
     switch (prop) {
     case Prop::TabBarVisible: SetTabBar(std::atol(value) != 0); return true;
-    case Prop::TabBarPosition:
-        tabPosition = std::atol(value);
-        if (tabBar) {
-            tabBar->SetOrientation(tabPosition);
-            Relayout();
-            RefreshBars(Bars::All);
-        }
-        return true;
+    case Prop::TabBarPosition: SetTabPosition(std::atol(value)); return true;
     case Prop::TabBarStyle:
         tabStyle = std::atol(value);
         if (tabBar)

@@ -185,6 +185,8 @@ private:
     void BroadcastSafeMaximize(HWND excluded) const;
     void BroadcastSafeRestore(HWND excluded) const;
     void SetTabBar(bool shown);
+    // 0 above the MDI client, else below.
+    void SetTabPosition(int position);
     bool TabBarOn() const;
     LRESULT CallClient(const WINMSG& msg) const;
     LRESULT ListChildren(const WINMSG& msg);
@@ -221,6 +223,8 @@ private:
     SIZE clientSize{};
     WindowMenuBar* frameMenuBar = nullptr;
     WindowToolbar* frameToolbar = nullptr;
+    // Put in place, taken away and placed above or below under the bars lock, since the layout of the client area
+    // reads them on any thread; the rest of the tab bar is this thread's.
     std::unique_ptr<TabBar> tabBar;
     int tabPosition = 0;
     int tabStyle = 0;

@@ -264,22 +264,27 @@ void ApplicationFrame::ClientArea(RECT* area, bool withTabBar) const
 {
     std::optional<int> statusHeight;
     std::optional<int> toolbarHeight;
+    std::optional<int> tabHeight;
+    int tabsAt = 0;
     {
         const BarsLock held;
         if (const WindowStatusBar* bar = shownStatusBar)
             statusHeight = bar->Height();
         if (const WindowToolbar* bar = shownToolbar; bar && bar->IsShown())
             toolbarHeight = bar->Height();
+        if (withTabBar && TabBarOn())
+            tabHeight = tabBar->Height();
+        tabsAt = tabPosition;
     }
     if (statusHeight)
         area->bottom = std::max(area->top, area->bottom - *statusHeight);
     if (toolbarHeight)
         area->top = std::min(area->bottom, area->top + *toolbarHeight);
-    if (withTabBar && TabBarOn()) {
-        if (tabPosition == 0)
-            area->top = std::min(area->bottom, area->top + tabBar->Height());
+    if (tabHeight) {
+        if (tabsAt == 0)
+            area->top = std::min(area->bottom, area->top + *tabHeight);
         else
-            area->bottom = std::max(area->top, area->bottom - tabBar->Height());
+            area->bottom = std::max(area->top, area->bottom - *tabHeight);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/support/scopes.h"
 
 #include "window/activation/window_state.h"
+#include "window/attachments/bars_lock.h"
 #include "window/frame/application_frame.h"
 #include "window/screens/window_module.h"
 
@@ -150,7 +151,11 @@ void TabBar::Enable(bool on)
         on = false;
     if (enabled == on || !hwnd)
         return;
-    enabled = on;
+    {
+        // The frame's layout reads it on other threads.
+        const BarsLock held;
+        enabled = on;
+    }
     if (on) {
         Relayout();
         return;

@@ -1,5 +1,6 @@
 #include "window/frame/frame_support.h"
 
+#include "support/call_hold.h"
 #include "support/dialog_driver.h"
 #include "support/window/properties.h"
 #include "window/frame/tab_bar.h"
@@ -22,6 +23,14 @@ using namespace decl;
 HWND TabBarOf(HWND frame)
 {
     return FindWindowExA(frame, nullptr, "MorMDITabsClass", nullptr);
+}
+
+// Switches the frame's tab bar on, and answers it, or null when the frame made none.
+const TabBar* SwitchTabBarOn(screen& frame)
+{
+    frame.SetProperty(Prop::TabBarVisible, "1");
+    const HWND bar = TabBarOf(frame.hwnd);
+    return bar ? static_cast<const TabBar*>(GetPropA(bar, "TABBAR")) : nullptr;
 }
 
 HWND ActiveChild(HWND client)
@@ -157,10 +166,7 @@ TEST(TabBar, MeasuresItsTabsAgainWhenAChildsTitleChanges)
     const Opened frame{Application("Frame", At(0, 0, 500, 300)), Mor$paopen};
     Play({});
     screen& window = ScreenOf(frame);
-    window.SetProperty(Prop::TabBarVisible, "1");
-    const HWND barWindow = TabBarOf(frame->hwnd);
-    ASSERT_TRUE(barWindow);
-    const auto* bar = static_cast<const TabBar*>(GetPropA(barWindow, "TABBAR"));
+    const TabBar* bar = SwitchTabBarOn(window);
     ASSERT_TRUE(bar);
     MdiThread first{Window("One", At(0, 0, 150, 80))};
     ASSERT_TRUE(PumpUntil([&] { return first.Settled() && bar->Tabs().size() == 1; }));
@@ -334,6 +340,56 @@ TEST(TabBar, PaintsItsStylesInTheColoursOfItsSlots)
         Play({});
         SaveScreen(std::string(folder) + "\\tabs.bmp");
     }
+}
+
+// Another thread lays the frame's client area out, which takes the tab bar's room, while the frame's thread switches
+// the bar off, which destroys it. The bar goes only once that layout has done with it: the other thread is held inside
+// its measure of the bar, and the frame's thread is seen to wait rather than free the bar under it.
+TEST(TabBar, GoesOnlyOnceAnotherThreadsLayoutOfTheFramesClientAreaHasDoneWithIt)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 300)), Mor$paopen};
+    Play({});
+    screen& window = ScreenOf(frame);
+    const TabBar* bar = SwitchTabBarOn(window);
+    ASSERT_TRUE(bar);
+    MdiThread child{Window("Child", At(0, 0, 150, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    // Once the child's loop serves actions, it needs nothing more of the frame's thread.
+    ASSERT_TRUE(child.RunAndWait([] {}));
+    Play({});
+
+    const FreeWatch watch{bar, FreeWatch::Block::Kept};
+    ASSERT_TRUE(watch.Diverted());
+    const WaitWatch waits;
+    std::atomic<bool> inside = false, switchedOff = false, laidOut = false;
+    bool frameWaited = false;
+    bool freedWhileMeasured = false;
+    const CallHold<int WINAPI(int)> hold{"GetSystemMetrics",
+                                         [&] {
+                                             inside = true;
+                                             EXPECT_TRUE(Eventually([&] { return waits.Waited() || switchedOff; }));
+                                             frameWaited = waits.Waited();
+                                             freedWhileMeasured = watch.Freed();
+                                         },
+                                         [](int index) { return index == SM_CYSMICON; }};
+    ASSERT_TRUE(hold.Diverted());
+    hold.Arm(0);
+    child.RunOnThread([&] {
+        hold.Arm(GetCurrentThreadId());
+        RECT area{0, 0, 500, 300};
+        window.AdjustClientRect(&area);
+        laidOut = true;
+    });
+    // Without answering messages: the frame's own handling of one could wait for the layout's thread.
+    ASSERT_TRUE(Eventually([&] { return inside.load(); }));
+    waits.Arm();
+    window.SetProperty(Prop::TabBarVisible, "0");
+    switchedOff = true;
+    EXPECT_TRUE(PumpUntil([&] { return laidOut.load(); }));
+    EXPECT_TRUE(frameWaited);
+    EXPECT_FALSE(freedWhileMeasured) << "the bar was freed while another thread measured it";
+    EXPECT_TRUE(watch.Freed()) << "the bar never went";
+    EXPECT_FALSE(TabBarOf(frame->hwnd));
 }
 
 } // namespace
