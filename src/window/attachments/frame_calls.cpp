@@ -13,6 +13,7 @@
 #include <limits>
 #include <list>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -28,6 +29,7 @@ struct HandedCall {
     bool answering = false;
     // Whether the caller holds the turn to destroy windows, which the frame's thread may be waiting for.
     bool holdsTurn = false;
+    DWORD caller = 0;
     LRESULT result = 0;
     CallState state = CallState::Waiting;
 };
@@ -46,8 +48,9 @@ std::atomic<unsigned> walksEnded = 0;
 bool callPutOff = false;
 // How deep the frame's thread is in handed calls; only that thread uses it.
 int callsRunning = 0;
-// Whether this thread holds the turn to destroy windows.
+// Whether this thread holds the turn to destroy windows, and which thread does.
 thread_local bool destroyTurnHeld = false;
+std::atomic<DWORD> turnHolder = 0;
 // How many waits for the turn to destroy windows the frame's thread is in; only that thread uses it.
 int turnWaits = 0;
 
@@ -75,6 +78,8 @@ struct PutOffWork {
     bool awaited;
     // The thread that sent it, 0 for the frame's own.
     DWORD sender;
+    // The frame that it was sent to, null for the frame's own.
+    HWND frame = nullptr;
 };
 std::deque<PutOffWork> putOff;
 bool runningPutOff = false;
@@ -98,7 +103,7 @@ LPARAM EnterHanded(HWND frame, std::function<LRESULT()> call)
     if (frame == endedFrame)
         return 0;
     lastHanded = lastHanded == std::numeric_limits<LPARAM>::max() ? 1 : lastHanded + 1;
-    handedCalls.push_back({lastHanded, std::move(call), answering, destroyTurnHeld});
+    handedCalls.push_back({lastHanded, std::move(call), answering, destroyTurnHeld, GetCurrentThreadId()});
     return lastHanded;
 }
 
@@ -136,6 +141,14 @@ WaitEnd WaitForFrame(LPARAM number, CallState seen, unsigned walksSeen, DWORD li
                                      {.limit = limit, .reportLimit = false, .letThreadLockGo = true});
 }
 
+// Whether the frame's thread, inside a running call, may run the piece: the call may be waiting for its sender. The
+// holder of the turn to destroy windows is such a sender while the frame's thread waits for the turn: it may hold the
+// turn until its window's work has run.
+bool RunsInsideACall(const PutOffWork& piece)
+{
+    return piece.awaited || (turnWaits > 0 && piece.sender != 0 && piece.sender == turnHolder.load());
+}
+
 // Each piece in a walk of its own, which puts off what comes meanwhile behind the work that waits here already. While
 // a call runs, only the work that it may be waiting for runs; the rest keeps its order until no call runs.
 void RunPutOff()
@@ -145,7 +158,7 @@ void RunPutOff()
     runningPutOff = true;
     const Finally over{[] { runningPutOff = false; }};
     for (auto next = putOff.begin(); next != putOff.end();) {
-        if (callsRunning > 0 && !next->awaited) {
+        if (callsRunning > 0 && !RunsInsideACall(*next)) {
             ++next;
             continue;
         }
@@ -159,23 +172,49 @@ void RunPutOff()
     }
 }
 
-// Once the last running call is over, outside a walk: the work held back meanwhile runs. Not when the call was left by
-// unwinding, which runs no such work; the next piece of work or the next walk's end runs it then.
+// Once the last running call is over, outside a walk: the work held back meanwhile runs.
 void RunPutOffOnceNoCallRuns()
 {
     if (callsRunning == 0 && !SystemMenuWalk::Active())
         RunPutOff();
 }
 
+// As the last running call is left, also by unwinding, which must run no such work: a reminder posted to the frame
+// runs the work held back meanwhile from the frame's loop, since its senders may be waiting for it, a closing window
+// with the turn to destroy windows held among them. A call that ends normally has run it by then.
+void RemindOfPutOff()
+{
+    const auto sent = std::ranges::find_if(putOff, [](const PutOffWork& piece) { return piece.frame != nullptr; });
+    if (sent != putOff.end())
+        PostMessageA(sent->frame, QUERY_MDIDEFAULT, 0, 0);
+}
+
+// Before a call of a thread whose earlier pieces of work are held back: they run first, since the thread sent them
+// first. Answers whether they all ran.
+bool RunEarlierWorkOf(DWORD caller)
+{
+    bool held = false;
+    for (PutOffWork& earlier : putOff) {
+        if (earlier.sender == caller) {
+            earlier.awaited = true;
+            held = true;
+        }
+    }
+    if (!held)
+        return true;
+    RunPutOff();
+    return std::ranges::none_of(putOff, [caller](const PutOffWork& earlier) { return earlier.sender == caller; });
+}
+
 // A thread's work runs in the order in which it was sent, since a later piece of a window's may undo an earlier one:
 // work that a running call waits for takes the same thread's earlier pieces with it.
-void PutOffOrRun(std::function<void()> work, bool awaited, DWORD sender)
+void PutOffOrRun(std::function<void()> work, bool awaited, DWORD sender, HWND frame)
 {
     if (awaited && sender != 0) {
         for (PutOffWork& earlier : putOff)
             earlier.awaited = earlier.awaited || earlier.sender == sender;
     }
-    putOff.push_back({std::move(work), awaited, sender});
+    putOff.push_back({std::move(work), awaited, sender, frame});
     if (!SystemMenuWalk::Active())
         RunPutOff();
 }
@@ -238,6 +277,7 @@ FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call)
 void RunFrameCall(LPARAM number)
 {
     HandedCall* handed = nullptr;
+    DWORD caller = 0;
     {
         const std::scoped_lock held{handedLock};
         const auto found = FindHanded(number);
@@ -264,6 +304,21 @@ void RunFrameCall(LPARAM number)
             callPutOff = true;
             return;
         }
+        caller = found->caller;
+    }
+    // Its thread's reports keep their order: a call that runs at once inside another one comes after the work that its
+    // thread sent before it and that was held back. Inside a walk, where only the turn's holder enters, that work
+    // cannot run, and the call does not wait for it: the holder may keep the turn until the call has run.
+    if (callsRunning > 0 && !SystemMenuWalk::Active() && !RunEarlierWorkOf(caller)) {
+        callPutOff = true;
+        return;
+    }
+    {
+        const std::scoped_lock held{handedLock};
+        const auto found = FindHanded(number);
+        // The caller may have stopped waiting while its earlier work ran.
+        if (found == handedCalls.end() || found->state != CallState::Waiting)
+            return;
         found->state = CallState::Running;
         handed = &*found;
     }
@@ -279,8 +334,10 @@ void RunFrameCall(LPARAM number)
                 handed->state = CallState::Done;
             }
             handedChanged.Notify();
-            if (--callsRunning == 0 && !SystemMenuWalk::Active())
+            if (--callsRunning == 0 && !SystemMenuWalk::Active()) {
                 PutOffEnded();
+                RemindOfPutOff();
+            }
         }};
         result = handed->call();
     }
@@ -293,8 +350,10 @@ LRESULT RunAsFrameCall(const std::function<LRESULT()>& call)
     {
         ++callsRunning;
         const Finally finished{[] {
-            if (--callsRunning == 0 && !SystemMenuWalk::Active())
+            if (--callsRunning == 0 && !SystemMenuWalk::Active()) {
                 PutOffEnded();
+                RemindOfPutOff();
+            }
         }};
         result = call();
     }
@@ -306,9 +365,13 @@ bool BeginFrameTurnWait(HWND frame)
 {
     if (!frame || GetWindowThreadProcessId(frame, nullptr) != GetCurrentThreadId())
         return false;
-    // A holder whose call was put off before this wait began hands it again now, and it runs.
-    if (turnWaits++ == 0)
+    // A holder whose call was put off before this wait began hands it again now, and it runs; its work held back
+    // before runs here.
+    if (turnWaits++ == 0) {
         PutOffEnded();
+        if (!SystemMenuWalk::Active())
+            RunPutOff();
+    }
     return true;
 }
 
@@ -320,6 +383,7 @@ void EndFrameTurnWait()
 void NoteDestroyTurnHeld(bool held)
 {
     destroyTurnHeld = held;
+    turnHolder = held ? GetCurrentThreadId() : 0;
 }
 
 int FrameCallDepth()
@@ -336,7 +400,7 @@ void FrameWalkEnded()
 
 void RunOutsideWalks(std::function<void()> work)
 {
-    PutOffOrRun(std::move(work), true, 0);
+    PutOffOrRun(std::move(work), true, 0, nullptr);
 }
 
 bool SendToFrameThread(HWND frame, HWND window, std::function<void()> work)
@@ -363,13 +427,21 @@ bool SendToFrameThread(HWND frame, HWND window, std::function<void()> work)
 
 void RunSentWork(LPARAM number)
 {
+    // A reminder: the work held back may run now.
+    if (number == 0) {
+        if (!SystemMenuWalk::Active())
+            RunPutOff();
+        return;
+    }
     bool answering = false;
     DWORD sender = 0;
+    HWND frame = nullptr;
     {
         const std::scoped_lock held{handedLock};
         if (const auto found = std::ranges::find(sentWork, number, &SentWork::number); found != sentWork.end()) {
             answering = found->answering;
             sender = found->sender;
+            frame = found->frame;
         }
     }
     // Like a call handed over, the work runs inside a running call only for a sender that the call may wait for: it is
@@ -394,11 +466,23 @@ void RunSentWork(LPARAM number)
             }};
             work();
         },
-        answering, sender);
+        answering, sender, frame);
 }
 
 void WaitForWorkSentFor(HWND window)
 {
+    // The frame's thread may be waiting for the turn to destroy windows, which this thread may hold, and not run the
+    // work until it is reminded: the work of the turn's holder runs in that wait.
+    std::vector<HWND> frames;
+    {
+        const std::scoped_lock held{handedLock};
+        for (const SentWork& sent : sentWork) {
+            if (sent.window == window && std::ranges::find(frames, sent.frame) == frames.end())
+                frames.push_back(sent.frame);
+        }
+    }
+    for (const HWND frame : frames)
+        SendNotifyMessageA(frame, QUERY_MDIDEFAULT, 0, 0);
     // A frame's thread that ended took its window with it, without the window hearing of it: its work never runs.
     const auto allRun = [window] {
         const std::scoped_lock held{handedLock};

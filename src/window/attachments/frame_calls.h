@@ -27,8 +27,9 @@ struct FrameCall {
 // the run-time's other waits, since the frame's thread may need it before it comes to the call. On the frame's own
 // thread the call runs at once. The frame's thread runs no call inside the system's walk of a menu (SystemMenuWalk):
 // it comes to it once the walk is over; inside a call that it runs it begins another one only for a caller that was
-// answering a message sent to it, which the running call may be waiting for, and any other once the running call is
-// over (see docs/threads.md, "Calls handed to the frame"). The call may refer to the caller's stack: the frame's thread
+// answering a message sent to it, which the running call may be waiting for, after the work that this thread sent the
+// frame before and that waits, and any other once the running call is over (see docs/threads.md, "Calls handed to the
+// frame"). The call may refer to the caller's stack: the frame's thread
 // runs it only while its caller waits, and a caller that is unwound out of its wait, by a message that it answered,
 // lets the unwinding go on only once the call has either run or can no longer begin.
 // The frame's thread runs a call as soon as it answers sent messages, so only a frame's thread that is stuck keeps a
@@ -43,15 +44,17 @@ FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call);
 // goes as a sent message (QUERY_MDIDEFAULT), so it keeps its place among the other reports that the caller's thread
 // sends the frame, and the frame's thread runs it outside the system's walks of a menu, in order with the other work
 // put off until then (RunOutsideWalks). Inside a call that the frame's thread runs it waits too, until no call runs,
-// unless the caller is answering a message sent to it, as the window that the running call restores or maximizes
-// answers it. The work is copied and must refer to nothing on the caller's stack. False when the frame's window is
-// gone: the work never runs.
+// also when that call is left by unwinding, unless the caller is answering a message sent to it, as the window that
+// the running call restores or maximizes answers it, or holds the turn to destroy windows while the frame's thread
+// waits for the turn. The work is copied and must refer to nothing on the caller's stack. False when the frame's
+// window is gone: the work never runs.
 bool SendToFrameThread(HWND frame, HWND window, std::function<void()> work);
 // Waits, answering sent messages and letting the program's thread lock go, until the frame's thread has run all the
 // work sent for the window, or can no longer run it. Past otherThreadHangBound it reports once in the diagnostic log
 // and waits on; only a frame whose window has gone ends the wait.
 void WaitForWorkSentFor(HWND window);
-// QUERY_MDIDEFAULT, on the frame's thread: runs the work numbered `number`.
+// QUERY_MDIDEFAULT, on the frame's thread: runs the work numbered `number`, or with 0, the work that was held back and
+// may run now.
 void RunSentWork(LPARAM number);
 // On the frame's thread: runs the work now, or once the system's walk of a menu on this thread is over, after the work
 // put off before it. The work runs inside a walk of its own (SystemMenuWalk), since it may change the frame's bar, as
@@ -67,7 +70,8 @@ LRESULT RunAsFrameCall(const std::function<LRESULT()>& call);
 
 // Around a wait for the turn to destroy windows, on any thread; only the frame's own counts, and then Begin answers
 // true and End must follow, also when the wait is unwound. Meanwhile the holder's calls run at once, also inside a
-// running call, and those that were put off are handed again to find out.
+// running call, as does the work that the holder sent and that was held back, and those calls that were put off are
+// handed again to find out.
 bool BeginFrameTurnWait(HWND frame);
 void EndFrameTurnWait();
 

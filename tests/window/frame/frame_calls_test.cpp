@@ -1,10 +1,14 @@
 // The order in which the frame's thread runs the calls that other threads hand to it.
 #include "window/frame/frame_support.h"
 
+#include "support/protected_call.h"
+
 #include "foundation/system/system_settings.h"
 #include "window/attachments/frame_calls.h"
 #include "window/frame/mdi_activation.h"
 #include "window/screens/destroy_turn.h"
+
+#include <morvane/exceptions.h>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +16,7 @@
 #include <functional>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -184,6 +189,106 @@ TEST(MdiThreads, TheFrameRunsAThreadsWorkInTheOrderItWasSentWhenARunningCallWait
     const std::scoped_lock held{lock};
     EXPECT_EQ(order, (std::vector<std::string>{"the running call begins", "the piece sent on its own",
                                                "the piece sent while answering", "the running call ends"}));
+}
+
+// The work that a closing window's thread sent the frame stands for a window whose thread holds the turn to destroy
+// windows while it waits for that work; only its window's handle is looked at.
+const HWND closingWindow = reinterpret_cast<HWND>(0x5A5A0);
+
+// A closing window's thread holds the turn to destroy windows while it waits for the work it sent the frame, which the
+// frame's thread held back inside a running call. When that call waits for the turn, the holder's work runs there, or
+// neither would go on. On a hang the frame's calls are ended from outside, which lets both go and fails the test.
+TEST(MdiThreads, TheFrameRunsTheWorkOfTheTurnsHolderWhileARunningCallWaitsForTheTurn)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    const HWND frameWindow = frame->hwnd;
+    std::mutex lock;
+    std::vector<std::string> order;
+    const auto note = [&](const char* what) {
+        const std::scoped_lock held{lock};
+        order.emplace_back(what);
+    };
+    const Owned<HANDLE> inside{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> holderDone{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> holding = false;
+    std::atomic<bool> callOver = false;
+    std::atomic<bool> stuck = false;
+    TestThread running{[&] {
+        HandToFrameThread(frameWindow, [&] {
+            note("the running call begins");
+            SetEvent(inside.get());
+            WaitServingSentMessages([&] { return holding.load(); });
+            const DestroyTurn turn;
+            note("the running call has the turn");
+            return LRESULT{0};
+        });
+        callOver = true;
+    }};
+    TestThread closing{[&] {
+        WaitForSingleObject(inside.get(), hangBound);
+        SendToFrameThread(frameWindow, closingWindow, [&] { note("the holder's work"); });
+        {
+            const DestroyTurn turn;
+            holding = true;
+            WaitForWorkSentFor(closingWindow);
+        }
+        SetEvent(holderDone.get());
+    }};
+    // The frame's thread is this one, held inside the running call for as long as the cycle lasts.
+    TestThread watch{[&] {
+        if (WaitForSingleObject(holderDone.get(), hangBound) == WAIT_TIMEOUT) {
+            stuck = true;
+            EndFrameCalls(frameWindow);
+        }
+    }};
+    // Past the watch's bound, which ends a hang.
+    ASSERT_TRUE(PumpUntil([&] { return callOver.load(); }, 2 * hangBound));
+    EXPECT_FALSE(stuck);
+    const std::scoped_lock held{lock};
+    EXPECT_EQ(order, (std::vector<std::string>{"the running call begins", "the holder's work",
+                                               "the running call has the turn"}));
+}
+
+// Work held back inside a call runs once the call is over, also when the program's code leaves the call by unwinding,
+// with nothing else coming to the frame afterwards: a closing window waits for that work.
+TEST(MdiThreads, TheFrameRunsTheWorkHeldBackInACallLeftByUnwinding)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    const HWND frameWindow = frame->hwnd;
+    constexpr int programFault = 0x0F3B;
+    std::atomic<bool> sent = false;
+    std::atomic<bool> ran = false;
+    const Owned<HANDLE> inside{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    TestThread sender{[&] {
+        WaitForSingleObject(inside.get(), hangBound);
+        SendToFrameThread(frameWindow, closingWindow, [&] { ran = true; });
+        sent = true;
+    }};
+    const std::optional<int> raised = RaisedLong([&] {
+        RunAsFrameCall([&] {
+            SetEvent(inside.get());
+            WaitServingSentMessages([&] { return sent.load(); });
+            MSG message;
+            PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            EXPECT_FALSE(ran);
+            RaiseLong(programFault);
+            return LRESULT{0};
+        });
+    });
+    EXPECT_EQ(raised, programFault);
+    EXPECT_TRUE(PumpUntil([&] { return ran.load(); }));
+    std::atomic<bool> waited = false;
+    TestThread closing{[&] {
+        WaitForWorkSentFor(closingWindow);
+        waited = true;
+    }};
+    const bool ended = PumpUntil([&] { return waited.load(); });
+    EXPECT_TRUE(ended);
+    // Lets a closing window that waits for ever go.
+    if (!ended)
+        EndFrameCalls(frameWindow);
 }
 
 // The system's MDI code that another thread asks of the frame, an activation or the destroying of a closing window,
