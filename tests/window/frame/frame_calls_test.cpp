@@ -180,6 +180,12 @@ TEST(MdiThreads, TheFrameRunsAThreadsWorkInTheOrderItWasSentWhenARunningCallWait
             PostMessageA(window.hwnd, WM_APP + 1, 0, 0);
             WaitServingSentMessages([&] { return firstSent.load(); });
             SendMessageA(window.hwnd, WM_APP, 0, 0);
+            // The answer may come back before the piece sent while answering has reached this thread; a piece held
+            // back until the call is over would keep this wait to its bound.
+            WaitServingSentMessages([&] {
+                const std::scoped_lock held{lock};
+                return std::ranges::find(order, "the piece sent while answering") != order.end();
+            });
             note("the running call ends");
             return LRESULT{0};
         });
