@@ -154,47 +154,55 @@ TEST(MdiThreads, TheFrameRunsWorkSentToItInsideARunningCallOnlyForAThreadThatItW
     EXPECT_EQ(OrderInsideARunningCall(frame->hwnd, SendWork), waitedForInside);
 }
 
-// A window's later piece of work may undo an earlier one, so a thread's work keeps its order: the work of a thread that
-// the running call waits for takes the piece that the thread sent on its own before, and held back, along with it.
+// A window's later piece of work may undo an earlier one, so a thread's reports keep their order: what a thread that
+// the running call waits for asks of the frame, work it sends or a call it hands over (as its report that it took the
+// activation), comes after the piece that the thread sent on its own before, and held back, and takes it along.
 TEST(MdiThreads, TheFrameRunsAThreadsWorkInTheOrderItWasSentWhenARunningCallWaitsForTheThread)
 {
-    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
-    Play({});
-    const HWND frameWindow = frame->hwnd;
-    std::mutex lock;
-    std::vector<std::string> order;
-    const auto note = [&](const char* what) {
-        const std::scoped_lock held{lock};
-        order.emplace_back(what);
-    };
-    std::atomic<bool> firstSent = false;
-    AnsweringWindow window{[&] { SendWork(frameWindow, [&] { note("the piece sent while answering"); }); },
-                           [&] {
-                               SendWork(frameWindow, [&] { note("the piece sent on its own"); });
-                               firstSent = true;
-                           }};
-    std::atomic<bool> callOver = false;
-    TestThread caller{[&] {
-        HandToFrameThread(frameWindow, [&] {
-            note("the running call begins");
-            PostMessageA(window.hwnd, WM_APP + 1, 0, 0);
-            WaitServingSentMessages([&] { return firstSent.load(); });
-            SendMessageA(window.hwnd, WM_APP, 0, 0);
-            // The answer may come back before the piece sent while answering has reached this thread; a piece held
-            // back until the call is over would keep this wait to its bound.
-            WaitServingSentMessages([&] {
-                const std::scoped_lock held{lock};
-                return std::ranges::find(order, "the piece sent while answering") != order.end();
+    const struct {
+        const char* what;
+        AskFrame ask;
+    } rows[] = {{"work sent", SendWork}, {"a call handed over", HandCall}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+        Play({});
+        const HWND frameWindow = frame->hwnd;
+        std::mutex lock;
+        std::vector<std::string> order;
+        const auto note = [&](const char* what) {
+            const std::scoped_lock held{lock};
+            order.emplace_back(what);
+        };
+        std::atomic<bool> firstSent = false;
+        AnsweringWindow window{[&] { row.ask(frameWindow, [&] { note("what it asks while answering"); }); },
+                               [&] {
+                                   SendWork(frameWindow, [&] { note("the piece sent on its own"); });
+                                   firstSent = true;
+                               }};
+        std::atomic<bool> callOver = false;
+        TestThread caller{[&] {
+            HandToFrameThread(frameWindow, [&] {
+                note("the running call begins");
+                PostMessageA(window.hwnd, WM_APP + 1, 0, 0);
+                WaitServingSentMessages([&] { return firstSent.load(); });
+                SendMessageA(window.hwnd, WM_APP, 0, 0);
+                // The answer may come back before the work sent while answering has reached this thread; work held
+                // back until the call is over would keep this wait to its bound.
+                WaitServingSentMessages([&] {
+                    const std::scoped_lock held{lock};
+                    return std::ranges::find(order, "what it asks while answering") != order.end();
+                });
+                note("the running call ends");
+                return LRESULT{0};
             });
-            note("the running call ends");
-            return LRESULT{0};
-        });
-        callOver = true;
-    }};
-    ASSERT_TRUE(PumpUntil([&] { return callOver.load(); }));
-    const std::scoped_lock held{lock};
-    EXPECT_EQ(order, (std::vector<std::string>{"the running call begins", "the piece sent on its own",
-                                               "the piece sent while answering", "the running call ends"}));
+            callOver = true;
+        }};
+        ASSERT_TRUE(PumpUntil([&] { return callOver.load(); }));
+        const std::scoped_lock held{lock};
+        EXPECT_EQ(order, (std::vector<std::string>{"the running call begins", "the piece sent on its own",
+                                                   "what it asks while answering", "the running call ends"}));
+    }
 }
 
 // The work that a closing window's thread sent the frame stands for a window whose thread holds the turn to destroy
