@@ -50,6 +50,55 @@ int Mor$THREAD()
     return thread ? thread->Number() : 0;
 }
 
+namespace {
+
+// A SUSPEND that has marked its thread and not yet stopped it: between the two it tells the thread's windows, outside
+// the thread table, whose rank comes after theirs. The list is kept under the table, where RESUME looks at it.
+struct SuspendInFlight {
+    const THREAD* thread;
+    SuspendInFlight* next = nullptr;
+    bool linked = false;
+    bool takenBack = false; // by a RESUME that found the thread not stopped yet
+};
+
+SuspendInFlight* suspendsInFlight = nullptr;
+
+void Unlink(SuspendInFlight& flight)
+{
+    const auto locked = LockedThreadList();
+    for (SuspendInFlight** at = &suspendsInFlight; *at; at = &(*at)->next) {
+        if (*at == &flight) {
+            *at = flight.next;
+            break;
+        }
+    }
+    flight.linked = false;
+}
+
+SuspendInFlight* FindInFlight(const THREAD& thread)
+{
+    for (SuspendInFlight* flight = suspendsInFlight; flight; flight = flight->next) {
+        if (flight->thread == &thread && !flight->takenBack)
+            return flight;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool IsSuspendInFlight(const THREAD& thread)
+{
+    return FindInFlight(thread) != nullptr;
+}
+
+bool TakeBackSuspendInFlight(const THREAD& thread)
+{
+    SuspendInFlight* const flight = FindInFlight(thread);
+    if (flight)
+        flight->takenBack = true;
+    return flight != nullptr;
+}
+
 int Mor$SUSPEND(int threadNumber, int quiet)
 {
     // The use keeps the record while its windows are asked, outside the thread table, whose rank comes after theirs.
@@ -62,16 +111,35 @@ int Mor$SUSPEND(int threadNumber, int quiet)
             ShowRefusal(refusal, thread->Windows() ? thread->Windows()->FirstWindowHandle() : nullptr);
         return 0;
     }
-    thread->state = ThreadState::Suspended;
+    // The mark and the stop are each made under the table, so that a RESUME comes before the mark, after the stop,
+    // or in between, where it takes the mark back and the thread is not stopped.
+    SuspendInFlight flight{thread};
+    {
+        const auto locked = LockedThreadList();
+        thread->state = ThreadState::Suspended;
+        flight.next = std::exchange(suspendsInFlight, &flight);
+        flight.linked = true;
+    }
+    const Finally landed{[&flight] {
+        if (flight.linked)
+            Unlink(flight);
+    }};
+    // The windows give up the activation while the thread still runs to answer for them.
     if (ThreadWindows* windows = thread->Windows())
         windows->Suspended();
-    if (thread->id == GetCurrentThreadId()) {
-        SuspendThread(GetCurrentThread());
-        return 1;
+    {
+        const auto locked = LockedThreadList();
+        Unlink(flight);
+        if (flight.takenBack)
+            return 1;
+        if (thread->id != GetCurrentThreadId()) {
+            // With the table locked, the thread cannot be caught holding it; nor, with the layout lock, holding that.
+            SuspendOutsideLayout(thread->handle);
+            return 1;
+        }
     }
-    // With the table locked, the thread cannot be caught holding it; nor, with the layout lock, holding that.
-    const auto locked = LockedThreadList();
-    SuspendOutsideLayout(thread->handle);
+    // A thread stops itself outside the table, which its RESUME needs.
+    SuspendThread(GetCurrentThread());
     return 1;
 }
 

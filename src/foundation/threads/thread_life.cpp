@@ -166,9 +166,15 @@ void Mor$RESUME(int threadNumber)
     THREAD* thread = THREAD::Thread(threadNumber - 1);
     if (!thread || !thread->handle)
         return;
-    if (thread->state == ThreadState::Suspended)
+    const DWORD stops = ResumeThread(thread->handle);
+    const bool wasStopped = stops != 0 && stops != static_cast<DWORD>(-1);
+    // A thread not stopped yet may be marked by a SUSPEND that has still to stop it; that one is undone instead.
+    if (!wasStopped)
+        TakeBackSuspendInFlight(*thread);
+    // Stopped more than once, or marked by another SUSPEND in flight, the thread stays suspended.
+    const bool staysStopped = (wasStopped && stops > 1) || IsSuspendInFlight(*thread);
+    if (thread->state == ThreadState::Suspended && !staysStopped)
         thread->state = ThreadState::Running;
-    ResumeThread(thread->handle);
 }
 
 void AttachThreadToMorvane(int initialiseModules)

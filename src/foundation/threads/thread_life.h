@@ -14,6 +14,11 @@ void RunThreadBody(THREAD& thread);
 // It runs once, on that thread; the main thread is closed down instead.
 void EndThread(THREAD& thread);
 
+// Under the thread table: whether a SUSPEND has marked the thread and not yet stopped it, and makes one such SUSPEND
+// leave the thread running (false when there is none). RESUME uses them for a thread that it did not find stopped.
+bool IsSuspendInFlight(const THREAD& thread);
+bool TakeBackSuspendInFlight(const THREAD& thread);
+
 // The calling thread's information block.
 NT_TIB* ThreadInformationBlock();
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 std::string happened;
@@ -87,6 +90,136 @@ TEST(ThreadState, AThreadWithWindowsRefusesSuspensionAndAnswersWhileItSleeps)
     EXPECT_EQ(SendMessageA(window, WM_GETTEXTLENGTH, 0, 0), 4);
     EXPECT_TRUE(answeredAsleep) << "answered only once the sleep was over";
     EXPECT_TRUE(Eventually([] { return !THREAD::Thread(1); }));
+}
+
+// Windows that let a test act while SUSPEND tells them, between marking the thread and stopping it.
+struct WindowsTold : ThreadWindows {
+    static constexpr auto recordField = &THREAD::windowState;
+    static inline std::function<void()> whileTold;
+
+    void CloseWindows() override {}
+    bool CanSuspend() override { return true; }
+    void Suspended() override
+    {
+        if (whileTold)
+            whileTold();
+    }
+    bool HasTargetWindow() override { return false; }
+    HWND FirstWindowHandle() override { return nullptr; }
+};
+
+class SuspendAndResume : public testing::Test {
+protected:
+    static constexpr int number = 2;
+
+    SuspendAndResume()
+    {
+        ready = mayEnd = false;
+        Mor$RESUME(Mor$START(
+            [] {
+                CurrentService<WindowsTold>();
+                ready = true;
+                Eventually([] { return mayEnd.load(); });
+            },
+            0));
+        EXPECT_TRUE(Eventually([] { return ready.load(); }));
+    }
+
+    ~SuspendAndResume() override
+    {
+        WindowsTold::whileTold = nullptr;
+        mayEnd = true;
+        EXPECT_TRUE(Eventually([] { return !THREAD::Thread(number - 1); }));
+    }
+
+    // Whether the record says suspended, and how often the system has the thread stopped, ResumeThread's answer;
+    // then the thread runs again and its record says so.
+    static std::pair<bool, DWORD> RecordAndStops()
+    {
+        THREAD& thread = *THREAD::Thread(number - 1);
+        const bool recorded = thread.state == ThreadState::Suspended;
+        const DWORD stops = ResumeThread(thread.handle);
+        for (DWORD more = 1; more < stops; ++more)
+            ResumeThread(thread.handle);
+        Mor$RESUME(number);
+        EXPECT_EQ(thread.state, ThreadState::Running);
+        return {recorded, stops};
+    }
+
+    static void ResumeFromAnotherThread()
+    {
+        TestThread{[] { Mor$RESUME(number); }};
+    }
+
+    static inline std::atomic<bool> ready, mayEnd;
+};
+
+TEST_F(SuspendAndResume, LeaveTheRecordSayingWhatTheThreadDoes)
+{
+    struct Row {
+        const char* name;
+        void (*calls)();
+        bool recorded;
+        DWORD stops;
+    };
+    const Row rows[] = {
+        {"resumed while the windows are told",
+         [] {
+             WindowsTold::whileTold = ResumeFromAnotherThread;
+             EXPECT_EQ(Mor$SUSPEND(number, true), 1);
+         },
+         false, 0},
+        {"resumed before",
+         [] {
+             Mor$RESUME(number);
+             EXPECT_EQ(Mor$SUSPEND(number, true), 1);
+         },
+         true, 1},
+        {"suspended twice, resumed once",
+         [] {
+             Mor$SUSPEND(number, true);
+             Mor$SUSPEND(number, true);
+             Mor$RESUME(number);
+         },
+         true, 1},
+        {"suspended, then resumed while a second SUSPEND tells the windows",
+         [] {
+             Mor$SUSPEND(number, true);
+             WindowsTold::whileTold = ResumeFromAnotherThread;
+             Mor$SUSPEND(number, true);
+         },
+         true, 1},
+    };
+    for (const Row& row : rows) {
+        WindowsTold::whileTold = nullptr;
+        row.calls();
+        WindowsTold::whileTold = nullptr;
+        EXPECT_EQ(RecordAndStops(), std::make_pair(row.recorded, row.stops)) << row.name;
+    }
+}
+
+TEST_F(SuspendAndResume, FromTwoThreadsAtOnceLeaveTheRecordSayingWhatTheThreadDoes)
+{
+    const Owned<HANDLE> go{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    for (int round = 0; round < 300; ++round) {
+        ResetEvent(go.get());
+        {
+            const HANDLE start = go.get();
+            const TestThread suspending{[start] {
+                WaitForSingleObject(start, hangBound);
+                Mor$SUSPEND(number, true);
+            }};
+            const TestThread resuming{[start] {
+                WaitForSingleObject(start, hangBound);
+                Mor$RESUME(number);
+            }};
+            SetEvent(go.get());
+        }
+        const auto [recorded, stops] = RecordAndStops();
+        ASSERT_LE(stops, 1u) << "round " << round;
+        ASSERT_EQ(recorded, stops == 1) << "round " << round << ": the record says "
+                                        << (recorded ? "suspended" : "running");
+    }
 }
 
 TEST(ThreadState, TheWindowStateIsMadeOnFirstUseAndHiddenWhileTheThreadIsAway)
