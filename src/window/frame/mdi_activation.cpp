@@ -36,6 +36,26 @@ struct KeptRequest {
 std::mutex keptLock;
 KeptRequest kept;
 
+// The child whose activation the system carries out: one for the client's handling of WM_MDIACTIVATE, on the frame's
+// thread, and one for a child's own handling of WM_CHILDACTIVATE, under the MDI lock. Each is set and put back by one
+// thread at a time, so the values put back are always the right ones.
+std::atomic<HWND> activatingInClient = nullptr;
+std::atomic<HWND> activatingItself = nullptr;
+
+bool StepOfAnotherActivation(HWND child)
+{
+    const HWND inClient = activatingInClient;
+    const HWND itself = activatingItself;
+    return (inClient && inClient != child) || (itself && itself != child);
+}
+
+LRESULT RunActivation(std::atomic<HWND>& activating, HWND child, const std::function<LRESULT()>& system)
+{
+    const HWND before = activating.exchange(child);
+    const Finally done{[&activating, before] { activating = before; }};
+    return system();
+}
+
 KeptRequest TakeKept()
 {
     const std::lock_guard held{keptLock};
@@ -94,6 +114,8 @@ void MdiActivation::AskToActivate(HWND child)
 // the child tries the lock once more afterwards, and whichever thread lets it go then posts the request.
 void MdiActivation::ActivateLater(HWND child)
 {
+    if (StepOfAnotherActivation(child))
+        return;
     {
         const std::lock_guard held{keptLock};
         kept = {child, ++latestActivation};
@@ -111,6 +133,21 @@ void MdiActivation::OnMdiLockReleased()
 void MdiActivation::NoteActivation()
 {
     ++latestActivation;
+}
+
+LRESULT MdiActivation::CarryOutInClient(const WINMSG& msg, const std::function<LRESULT()>& system)
+{
+    NoteActivation();
+    return RunActivation(activatingInClient, reinterpret_cast<HWND>(msg.wParam), system);
+}
+
+void MdiActivation::TakenByChild(HWND child, const std::function<void()>& system)
+{
+    NoteActivation();
+    RunActivation(activatingItself, child, [&system] {
+        system();
+        return LRESULT{0};
+    });
 }
 
 void MdiActivation::OnLaterRequest(HWND child, std::uint32_t number)

@@ -6,10 +6,12 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class ApplicationFrame;
 class screen;
+struct WINMSG;
 
 // What a report of an MDI window (QUERY_CHILDACTIVATE, in wParam; the window's handle in lParam) asks of the frame.
 enum class ActivationReport : WPARAM {
@@ -40,12 +42,19 @@ public:
     // From a child's thread whose WM_CHILDACTIVATE met another thread's hold on the MDI lock: asks for the activation
     // once the holder lets the lock go. Only the latest such request is kept, and it is posted to the frame once, at
     // the release, so that nothing is asked again while the lock stays held. The frame drops it when another activation
-    // has come since, asked of the client or taken by a child, so that the later one wins.
+    // has come since, asked of the client or taken by a child, so that the later one wins. Nothing is asked for while
+    // the system carries out another child's activation (see CarryOutInClient).
     static void ActivateLater(HWND child);
     // From the thread that lets the MDI lock go, as it is free again: posts the request that ActivateLater kept.
     static void OnMdiLockReleased();
     // From any thread: an activation that comes after the requests posted so far.
     static void NoteActivation();
+    // WM_MDIACTIVATE at the client, on the frame's thread: an activation after the requests posted so far, carried out
+    // by `system`, the system's handling. Meanwhile the WM_CHILDACTIVATE of another child (one restored from maximized
+    // in its place, say) is a step of this activation and asks for none of its own.
+    static LRESULT CarryOutInClient(const WINMSG& msg, const std::function<LRESULT()>& system);
+    // The same for a child's WM_CHILDACTIVATE that takes the activation itself, on its thread under the MDI lock.
+    static void TakenByChild(HWND child, const std::function<void()>& system);
     // QUERY_MDIACTIVATE, on the frame's thread: a request that ActivateLater posted, with its number.
     static void OnLaterRequest(HWND child, std::uint32_t number);
 

@@ -283,7 +283,9 @@ LRESULT ApplicationFrame::ClientMessage(HWND hwnd, UINT id, WPARAM wParam, LPARA
             UpdateClientScrollBars(true);
         break;
     }
-    case WM_MDIACTIVATE: MdiActivation::NoteActivation(); break;
+    case WM_MDIACTIVATE:
+        msg.Answer(MdiActivation::CarryOutInClient(msg, [this, &msg] { return CallClient(msg); }));
+        break;
     case QUERY_MDIACTIVATE:
         MdiActivation::OnLaterRequest(reinterpret_cast<HWND>(wParam), static_cast<std::uint32_t>(lParam));
         msg.Answer();

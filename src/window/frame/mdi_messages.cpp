@@ -424,10 +424,9 @@ bool mdiscreen::OnChildActivate(WINMSG& msg)
         MdiActivation::ActivateLater(hwnd);
         return false;
     }
-    MdiActivation::NoteActivation();
     const MenuFreeze frozen = frame->FreezeMenu();
     bool activated = false;
-    {
+    MdiActivation::TakenByChild(hwnd, [&] {
         const Finally unguard{[this] { guard = false; }};
         guard = true;
         if (!IsWindowVisible(frame->hwnd)) {
@@ -445,7 +444,7 @@ bool mdiscreen::OnChildActivate(WINMSG& msg)
                 activated = true;
             }
         }
-    }
+    });
     frame->UnfreezeMenu(frozen, activated);
     return true;
 }

@@ -14,7 +14,9 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -243,6 +245,86 @@ TEST(MdiLock, AnActivationThatMeetsItHeldIsAskedForOnceTheHolderLetsGo)
         ASSERT_TRUE(holder.Release());
     }
     EXPECT_TRUE(PumpUntil([&] { return ActiveChild(client) == second.Hwnd(); }));
+}
+
+// Dispatches this thread's messages until the condition holds, one at a time, but no more than a bound of them.
+bool DispatchUntil(const std::function<bool()>& condition, int bound)
+{
+    for (const DWORD start = GetTickCount(); !condition(); MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT))
+        for (MSG posted; PeekMessageA(&posted, nullptr, 0, 0, PM_REMOVE);) {
+            TranslateMessage(&posted);
+            DispatchMessageA(&posted);
+            if (--bound == 0 || GetTickCount() - start > hangBound)
+                return false;
+            if (condition())
+                return true;
+        }
+    return true;
+}
+
+// Whatever the child's thread had to post before this is posted, without dispatching anything posted here meanwhile.
+bool RoundTrip(MdiThread& child)
+{
+    const auto done = std::make_shared<std::atomic<bool>>(false);
+    child.RunOnThread([done] { *done = true; });
+    return WaitServingSentMessages([&] { return done->load(); });
+}
+
+// Activated in place of a maximized child, a child is maximized and the old one restored, which the system's MDI code
+// does with a WM_CHILDACTIVATE to the old one too. That one is a step of the new child's activation, also where it
+// meets the lock held: it must not ask for the old child's activation after the new one's.
+TEST(MdiLock, TheChildRestoredForAnotherThatIsActivatedInItsPlaceDoesNotTakeTheActivationBack)
+{
+    using namespace decl;
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread first{Window("First", At(0, 0, 120, 80))};
+    MdiThread second{Window("Second", At(40, 40, 120, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && second.Settled(); }));
+    const HWND client = ApplicationFrame::Current()->clientHwnd;
+    const auto activate = [client](const MdiThread& child) {
+        SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child.Hwnd()), 0);
+    };
+    const auto settled = [&](const MdiThread& active, const MdiThread& other) {
+        return ActiveChild(client) == active.Hwnd() && IsZoomed(active.Hwnd()) && !IsZoomed(other.Hwnd());
+    };
+
+    enum class Asked { OfTheClient, OfTheClientWhileHeld, TakenByTheChild };
+    for (const Asked asked : {Asked::OfTheClient, Asked::OfTheClientWhileHeld, Asked::TakenByTheChild}) {
+        SCOPED_TRACE(asked == Asked::OfTheClient            ? "asked of the client"
+                     : asked == Asked::OfTheClientWhileHeld ? "asked of the client while another holds the lock"
+                                                            : "taken by the child, as a click does");
+        const bool held = asked == Asked::OfTheClientWhileHeld;
+        activate(first);
+        SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(first.Hwnd()), 0);
+        ASSERT_TRUE(DispatchUntil([&] { return settled(first, second); }, 1000));
+        DispatchPosted();
+        {
+            std::optional<LockingThread> holder;
+            if (held) {
+                holder.emplace();
+                ASSERT_TRUE(holder->Took());
+            }
+            if (asked == Asked::TakenByTheChild)
+                second.RunOnThread(
+                    [&second] { SetWindowPos(second.Hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); });
+            else
+                activate(second);
+            if (held) {
+                ASSERT_TRUE(holder->Release());
+            }
+        }
+        ASSERT_TRUE(DispatchUntil([&] { return settled(second, first); }, 1000));
+        const ActivationMessages messages{&first};
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(RoundTrip(first) && RoundTrip(second));
+            DispatchPostedAtMost(100);
+        }
+        EXPECT_EQ(ActivationMessages::Count(), 0) << "the old child was activated again";
+        EXPECT_TRUE(settled(second, first));
+        SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(second.Hwnd()), 0);
+        ASSERT_TRUE(DispatchUntil([&] { return !IsZoomed(second.Hwnd()); }, 1000));
+    }
 }
 
 // A child that is no window of the library keeps the rectangle of the first look until it is forgotten; one that is
