@@ -100,14 +100,17 @@ void MdiActivation::ActivateNow(HWND child)
         WslDebug$Diagnostic("Error: the frame's thread could not be asked to activate an MDI window\r\n");
 }
 
-// Posted, the request reaches the frame's loop after what it is doing now, never the middle of a handed call.
+// Posted, the request reaches the frame's loop after what it is doing now, never the middle of a handed call or of the
+// system's MDI code that the frame runs. Its number keeps its place among the caller's later requests, which are sent
+// and so may be carried out before it: it is dropped when any of them, or any other activation, came after it.
 void MdiActivation::AskToActivate(HWND child)
 {
     const HWND client = systemSettings.mdiClientWindow;
     if (client && GetWindowThreadProcessId(client, nullptr) == GetCurrentThreadId())
         ActivateNow(child);
     else if (client)
-        PostMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+        PostMessageA(client, QUERY_MDIACTIVATE, reinterpret_cast<WPARAM>(child),
+                     static_cast<LPARAM>(++latestActivation));
 }
 
 // The holder may let go between the child's failed try and the keeping of its request, and then finds nothing kept; so

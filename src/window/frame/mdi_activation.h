@@ -35,9 +35,12 @@ public:
     // Activates the child now: on the frame's thread before the call returns, from another thread as a sent message
     // that the caller waits for, answering what is sent to it meanwhile.
     static void ActivateNow(HWND child);
-    // Asks for the activation without waiting for it: on the frame's thread it is carried out before the call returns,
-    // from another thread the caller goes on at once, and the frame answers it in its waits too, ahead of its posted
-    // messages.
+    // Asks for the activation without waiting for it: on the frame's thread it is carried out before the call returns;
+    // from another thread the caller goes on at once, and the request is posted, so that the frame carries it out in
+    // its loop, never in the middle of a handed call or of the system's MDI code. The language's rule sends it without
+    // waiting instead, which the frame would answer inside those too. Numbered as ActivateLater's requests, it is
+    // dropped when another activation has come since, so that a later request of the caller's own, sent and carried
+    // out first, is not undone by it.
     static void AskToActivate(HWND child);
     // From a child's thread whose WM_CHILDACTIVATE met another thread's hold on the MDI lock: asks for the activation
     // once the holder lets the lock go. Only the latest such request is kept, and it is posted to the frame once, at
@@ -55,7 +58,7 @@ public:
     static LRESULT CarryOutInClient(const WINMSG& msg, const std::function<LRESULT()>& system);
     // The same for a child's WM_CHILDACTIVATE that takes the activation itself, on its thread under the MDI lock.
     static void TakenByChild(HWND child, const std::function<void()>& system);
-    // QUERY_MDIACTIVATE, on the frame's thread: a request that ActivateLater posted, with its number.
+    // QUERY_MDIACTIVATE, on the frame's thread: a request that ActivateLater or AskToActivate posted, with its number.
     static void OnLaterRequest(HWND child, std::uint32_t number);
 
     // The window took the activation (ActivationReport::Activated). From the window's own thread, which waits while

@@ -375,4 +375,32 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](MdiThread& first) { return first.Ended(); }, true}),
     [](const testing::TestParamInfo<MdiRequestRow>& row) { return std::string{row.param.name}; });
 
+// An activation asked for without waiting keeps its place among the asking thread's requests: one that the thread asks
+// for after it wins, although the frame carries that one out first.
+TEST(MdiThreads, AnActivationAskedForWithoutWaitingNeverWinsOverALaterOneOfTheSameThread)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    MdiThread first{Window("First", At(0, 0, 120, 80))};
+    MdiThread second{Window("Second", At(40, 40, 120, 80))};
+    MdiThread third{Window("Third", At(80, 80, 120, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && second.Settled() && third.Settled(); }));
+    ASSERT_TRUE(PumpUntil([&] { return ClientActiveChild() == third.Hwnd(); }));
+
+    std::atomic<bool> asked = false;
+    second.RunOnThread([&] {
+        MdiActivation::AskToActivate(first.Hwnd());
+        MdiActivation::ActivateNow(second.Hwnd());
+        asked = true;
+    });
+    // Only what is sent is answered meanwhile, so the frame reads the posted request after the later one.
+    ASSERT_TRUE(WaitServingSentMessages([&] { return asked.load(); }));
+    EXPECT_EQ(ClientActiveChild(), second.Hwnd());
+    for (MSG posted; PeekMessageA(&posted, nullptr, 0, 0, PM_REMOVE);) {
+        TranslateMessage(&posted);
+        DispatchMessageA(&posted);
+    }
+    EXPECT_EQ(ClientActiveChild(), second.Hwnd()) << "the older request won";
+}
+
 } // namespace
