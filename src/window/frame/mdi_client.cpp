@@ -336,7 +336,8 @@ LRESULT ApplicationFrame::ListChildren(const WINMSG& msg)
     const DestroyTurn turn{wait};
     if (!turn.Held() && wait == DestroyTurn::Wait::No) {
         PostWhenNoneDestroys(msg.hwnd, msg.msg, msg.wParam, msg.lParam);
-        return 0;
+        // A tile or cascade put off is done all the same: it is answered as one done, not as one that failed.
+        return msg.msg == WM_MDITILE || msg.msg == WM_MDICASCADE ? TRUE : 0;
     }
     const LRESULT result = CallClient(msg);
     // The bars' ranges may have changed, and with them the positions.

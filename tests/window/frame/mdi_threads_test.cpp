@@ -562,7 +562,7 @@ POINT PlaceInParent(HWND window)
 // Tiling and cascading list the client's children too. Asked for on the frame's thread while another thread destroys a
 // window, they wait until it is gone, and are done when the call returns. Asked for from another thread, which may be
 // the one that destroys a window (see TheFrameAnswersACascadeThatAThreadDestroyingAWindowSends), they are answered
-// without waiting, and done once no thread destroys a window.
+// without waiting, as done, and done once no thread destroys a window.
 TEST(MdiThreads, ATileOrCascadeAskedForWhileAnotherThreadDestroysAWindowIsDoneOnceItIsGone)
 {
     constexpr DWORD heldFor = 300;
@@ -585,29 +585,33 @@ TEST(MdiThreads, ATileOrCascadeAskedForWhileAnotherThreadDestroysAWindowIsDoneOn
         going.Finish();
         ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
 
-        std::thread letter{[] {
-            Sleep(heldFor);
-            HeldInLastMessage::LetGo();
-        }};
         if (row.fromFrameThread) {
+            std::thread letter{[] {
+                Sleep(heldFor);
+                HeldInLastMessage::LetGo();
+            }};
             SendMessageA(client, row.asked, 0, 0);
             const POINT placeOnReturn = PlaceInParent(staying.Hwnd());
             EXPECT_EQ(placeOnReturn.x, 0);
             EXPECT_EQ(placeOnReturn.y, 0);
+            letter.join();
         } else {
             std::atomic<bool> answered = false;
+            LRESULT answer = 0;
             std::thread asker{[&] {
-                SendMessageA(client, row.asked, 0, 0);
+                answer = SendMessageA(client, row.asked, 0, 0);
                 answered = true;
             }};
             EXPECT_TRUE(PumpUntil([&] { return answered.load(); }));
             asker.join();
+            EXPECT_EQ(answer, TRUE) << "answered as failed";
+            // Let go only once answered, so that the answer is the one given while the window was being destroyed.
+            HeldInLastMessage::LetGo();
             EXPECT_TRUE(PumpUntil([&] {
                 const POINT place = PlaceInParent(staying.Hwnd());
                 return place.x == 0 && place.y == 0;
             }));
         }
-        letter.join();
         EXPECT_TRUE(PumpUntil([&] { return going.Ended(); }));
     }
 }
