@@ -82,22 +82,26 @@ const LibraryInit init{{.priority = InitPriority::Default, .processInit = Instal
 
 } // namespace
 
-// The system's MDI code activates the child in several steps, sending to the windows' threads and changing the frame's
-// bar, and another window's maximize, restore or destroying must not run between them: a request runs on the frame's
-// thread as a handed call does, in order with the others (see docs/threads.md, "Calls handed to the frame").
-void MdiActivation::ActivateNow(HWND child)
+// The system's MDI code activates, maximizes or restores the child in several steps, sending to the windows' threads
+// and changing the frame's bar, and another window's activation, maximize, restore or destroying must not run between
+// them: a request runs on the frame's thread as a handed call does, in order with the others (see docs/threads.md,
+// "Calls handed to the frame").
+void MdiActivation::AskClientNow(UINT id, HWND child)
 {
     const HWND client = systemSettings.mdiClientWindow;
-    const auto activate = [client, child] {
-        return SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
-    };
+    const auto request = [client, id, child] { return SendMessageA(client, id, reinterpret_cast<WPARAM>(child), 0); };
     const HWND frame = FrameWindow();
     if (!frame || !client)
         return;
     if (GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId())
-        RunAsFrameCall(activate);
-    else if (const FrameCall handed = HandToFrameThread(frame, activate); handed.end == FrameCallEnd::NotBegun)
-        WslDebug$Diagnostic("Error: the frame's thread could not be asked to activate an MDI window\r\n");
+        RunAsFrameCall(request);
+    else if (const FrameCall handed = HandToFrameThread(frame, request); handed.end == FrameCallEnd::NotBegun)
+        WslDebug$Diagnostic("Error: the frame's thread could not be asked to change an MDI window\r\n");
+}
+
+void MdiActivation::ActivateNow(HWND child)
+{
+    AskClientNow(WM_MDIACTIVATE, child);
 }
 
 // Posted, the request reaches the frame's loop after what it is doing now, never the middle of a handed call or of the

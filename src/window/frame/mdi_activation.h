@@ -35,6 +35,10 @@ public:
     // Activates the child now: on the frame's thread before the call returns, from another thread as a sent message
     // that the caller waits for, answering what is sent to it meanwhile.
     static void ActivateNow(HWND child);
+    // Sends the MDI client a request of the system's MDI code for the child (WM_MDIACTIVATE, WM_MDIMAXIMIZE,
+    // WM_MDIRESTORE) as a call handed to the frame's thread, or run as one there, so that it never runs between the
+    // steps of another window's: the caller waits for it, answering what is sent to it meanwhile.
+    static void AskClientNow(UINT id, HWND child);
     // Asks for the activation without waiting for it: on the frame's thread it is carried out before the call returns;
     // from another thread the caller goes on at once, and the request is posted, so that the frame carries it out in
     // its loop, never in the middle of a handed call or of the system's MDI code. The language's rule sends it without

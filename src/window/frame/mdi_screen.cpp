@@ -13,6 +13,7 @@
 #include "window/attachments/window_toolbar.h"
 #include "window/events/event_posting.h"
 #include "window/frame/application_frame.h"
+#include "window/frame/mdi_activation.h"
 #include "window/frame/mdi_screen.h"
 #include "window/screens/caption_icon.h"
 #include "window/screens/menu_refresh.h"
@@ -511,7 +512,7 @@ bool mdiscreen::MaximizeChild(bool show)
     {
         const Raised moving{internalMove};
         if (!frame->ChildrenMaximized() && frame->ActiveChildHwnd() == hwnd && IsWindowVisible(hwnd)) {
-            SendMessageA(systemSettings.mdiClientWindow, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(hwnd), 0);
+            MdiActivation::AskClientNow(WM_MDIMAXIMIZE, hwnd);
         } else {
             const Raised frozen{frame->moveFreeze};
             DefaultChild(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
@@ -546,7 +547,7 @@ bool mdiscreen::RestoreChild()
     {
         const Raised moving{internalMove};
         if (frame->ChildrenMaximized() && !IsIconic(hwnd) && IsWindowVisible(hwnd)) {
-            SendMessageA(systemSettings.mdiClientWindow, WM_MDIRESTORE, reinterpret_cast<WPARAM>(hwnd), 0);
+            MdiActivation::AskClientNow(WM_MDIRESTORE, hwnd);
         } else {
             const Raised frozen{frame->moveFreeze};
             DefaultChild(WM_SYSCOMMAND, SC_RESTORE, 0);
