@@ -90,20 +90,37 @@ void SendWork(HWND frame, std::function<void()> work)
     SendToFrameThread(frame, nullptr, std::move(work));
 }
 
+// What the threads of a test did, in the order in which they did it.
+class Notes {
+public:
+    void Note(const char* what)
+    {
+        const std::scoped_lock held{lock};
+        order.emplace_back(what);
+    }
+    bool Noted(const char* what) const
+    {
+        const std::scoped_lock held{lock};
+        return std::ranges::find(order, what) != order.end();
+    }
+    std::vector<std::string> Order() const
+    {
+        const std::scoped_lock held{lock};
+        return order;
+    }
+
+private:
+    mutable std::mutex lock;
+    std::vector<std::string> order;
+};
+
 // The order in which the frame's thread does what two threads ask of it, each with `ask`, while it runs a call handed
 // to it: one whose thread the running call waits for, the other of a thread that acts on its own.
 std::vector<std::string> OrderInsideARunningCall(HWND frameWindow, AskFrame ask)
 {
-    std::mutex lock;
-    std::vector<std::string> order;
-    const auto note = [&](const char* what) {
-        const std::scoped_lock held{lock};
-        order.emplace_back(what);
-    };
-    const auto noted = [&](const char* what) {
-        const std::scoped_lock held{lock};
-        return std::ranges::find(order, what) != order.end();
-    };
+    Notes notes;
+    const auto note = [&](const char* what) { notes.Note(what); };
+    const auto noted = [&](const char* what) { return notes.Noted(what); };
     AnsweringWindow answering{[&] { ask(frameWindow, [&] { note("the work of the thread waited for"); }); }};
     const Owned<HANDLE> inside{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     std::atomic<bool> secondAsked = false;
@@ -127,8 +144,7 @@ std::vector<std::string> OrderInsideARunningCall(HWND frameWindow, AskFrame ask)
         secondBack = true;
     }};
     EXPECT_TRUE(PumpUntil([&] { return secondBack && noted("another thread's work"); }));
-    const std::scoped_lock held{lock};
-    return order;
+    return notes.Order();
 }
 
 const std::vector<std::string> waitedForInside{"the running call begins", "the work of the thread waited for",
@@ -168,12 +184,8 @@ TEST(MdiThreads, TheFrameRunsAThreadsWorkInTheOrderItWasSentWhenARunningCallWait
         const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
         Play({});
         const HWND frameWindow = frame->hwnd;
-        std::mutex lock;
-        std::vector<std::string> order;
-        const auto note = [&](const char* what) {
-            const std::scoped_lock held{lock};
-            order.emplace_back(what);
-        };
+        Notes notes;
+        const auto note = [&](const char* what) { notes.Note(what); };
         std::atomic<bool> firstSent = false;
         AnsweringWindow window{[&] { row.ask(frameWindow, [&] { note("what it asks while answering"); }); },
                                [&] {
@@ -189,19 +201,15 @@ TEST(MdiThreads, TheFrameRunsAThreadsWorkInTheOrderItWasSentWhenARunningCallWait
                 SendMessageA(window.hwnd, WM_APP, 0, 0);
                 // The answer may come back before the work sent while answering has reached this thread; work held
                 // back until the call is over would keep this wait to its bound.
-                WaitServingSentMessages([&] {
-                    const std::scoped_lock held{lock};
-                    return std::ranges::find(order, "what it asks while answering") != order.end();
-                });
+                WaitServingSentMessages([&] { return notes.Noted("what it asks while answering"); });
                 note("the running call ends");
                 return LRESULT{0};
             });
             callOver = true;
         }};
         ASSERT_TRUE(PumpUntil([&] { return callOver.load(); }));
-        const std::scoped_lock held{lock};
-        EXPECT_EQ(order, (std::vector<std::string>{"the running call begins", "the piece sent on its own",
-                                                   "what it asks while answering", "the running call ends"}));
+        EXPECT_EQ(notes.Order(), (std::vector<std::string>{"the running call begins", "the piece sent on its own",
+                                                           "what it asks while answering", "the running call ends"}));
     }
 }
 
@@ -217,12 +225,8 @@ TEST(MdiThreads, TheFrameRunsTheWorkOfTheTurnsHolderWhileARunningCallWaitsForThe
     const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
     Play({});
     const HWND frameWindow = frame->hwnd;
-    std::mutex lock;
-    std::vector<std::string> order;
-    const auto note = [&](const char* what) {
-        const std::scoped_lock held{lock};
-        order.emplace_back(what);
-    };
+    Notes notes;
+    const auto note = [&](const char* what) { notes.Note(what); };
     const Owned<HANDLE> inside{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     const Owned<HANDLE> holderDone{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     std::atomic<bool> holding = false;
@@ -259,9 +263,8 @@ TEST(MdiThreads, TheFrameRunsTheWorkOfTheTurnsHolderWhileARunningCallWaitsForThe
     // Past the watch's bound, which ends a hang.
     ASSERT_TRUE(PumpUntil([&] { return callOver.load(); }, 2 * hangBound));
     EXPECT_FALSE(stuck);
-    const std::scoped_lock held{lock};
-    EXPECT_EQ(order, (std::vector<std::string>{"the running call begins", "the holder's work",
-                                               "the running call has the turn"}));
+    EXPECT_EQ(notes.Order(), (std::vector<std::string>{"the running call begins", "the holder's work",
+                                                       "the running call has the turn"}));
 }
 
 // Work held back inside a call runs once the call is over, also when the program's code leaves the call by unwinding,

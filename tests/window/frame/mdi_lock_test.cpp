@@ -16,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -117,10 +118,11 @@ HWND ActiveChild(HWND client)
     return reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
 }
 
-// Dispatches every message that this thread has been posted so far.
-void DispatchPosted()
+// Dispatches what this thread has been posted, but no more than a bound when one is given: a request that is posted
+// anew as it is carried out would never let the queue run empty.
+void DispatchPosted(int bound = std::numeric_limits<int>::max())
 {
-    for (MSG posted; PeekMessageA(&posted, nullptr, 0, 0, PM_REMOVE);) {
+    for (MSG posted; bound-- > 0 && PeekMessageA(&posted, nullptr, 0, 0, PM_REMOVE);) {
         TranslateMessage(&posted);
         DispatchMessageA(&posted);
     }
@@ -208,16 +210,6 @@ private:
     std::vector<HHOOK> hooks;
 };
 
-// Dispatches what this thread has been posted, but no more than a bound: a request that is posted anew as it is
-// carried out would never let the queue run empty.
-void DispatchPostedAtMost(int bound)
-{
-    for (MSG posted; bound-- > 0 && PeekMessageA(&posted, nullptr, 0, 0, PM_REMOVE);) {
-        TranslateMessage(&posted);
-        DispatchMessageA(&posted);
-    }
-}
-
 // A holder may keep the lock for as long as the program's code runs under it. The activation that met it is asked for
 // once, as it lets go: until then the system's activation code does not run again, and no child is told of one.
 TEST(MdiLock, AnActivationThatMeetsItHeldIsAskedForOnceTheHolderLetsGo)
@@ -239,7 +231,7 @@ TEST(MdiLock, AnActivationThatMeetsItHeldIsAskedForOnceTheHolderLetsGo)
         ASSERT_TRUE(holder.Took());
         SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(second.Hwnd()), 0);
         EXPECT_EQ(ActivationMessages::Count(), 1) << "the asked child's WM_CHILDACTIVATE";
-        DispatchPostedAtMost(100);
+        DispatchPosted(100);
         EXPECT_EQ(ActivationMessages::Count(), 1) << "asked again while the lock is held";
         EXPECT_EQ(ActiveChild(client), first.Hwnd());
         ASSERT_TRUE(holder.Release());
@@ -318,7 +310,7 @@ TEST(MdiLock, TheChildRestoredForAnotherThatIsActivatedInItsPlaceDoesNotTakeTheA
         const ActivationMessages messages{&first};
         for (int round = 0; round < 2; ++round) {
             ASSERT_TRUE(RoundTrip(first) && RoundTrip(second));
-            DispatchPostedAtMost(100);
+            DispatchPosted(100);
         }
         EXPECT_EQ(ActivationMessages::Count(), 0) << "the old child was activated again";
         EXPECT_TRUE(settled(second, first));
