@@ -30,6 +30,7 @@
 #include <morvane/winmsg.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -37,14 +38,18 @@
 
 namespace {
 
-Owned<HANDLE> mdiMutex{CreateMutexA(nullptr, FALSE, nullptr)};
+// The MDI lock's mutex, from the module's start to its end. A window that closes after the end (at the process's end
+// the system destroys what is left after the library's end routines) finds none: its lock answers at once that it is
+// not held, so a try gives up and a group operation runs without the lock. By then only the thread that lets the
+// library go runs its code.
+std::atomic<HANDLE> mdiMutex = nullptr;
 // How many of this thread's MdiLocks hold the lock, which is taken again by the thread that holds it.
 thread_local int mdiLockDepth = 0;
 
-// The normal rectangles of the MDI client's children that are no windows of the library. Its lock is held over the
-// table alone.
+// The normal rectangles of the MDI client's children that are no windows of the library, from the module's start to
+// its end. Its lock is held over the table alone.
 RankedLock placementLock{LockRank::PlacementTable, "the placement table"};
-std::map<HWND, RECT> MdiPlacementTable;
+std::optional<std::map<HWND, RECT>> MdiPlacementTable;
 
 // The system's MDI handling of a window's new size, and of a maximized window's new text, changes the frame's menu
 // bar, and draws the frame's caption and bar on the thread that calls it. The system keeps a menu's entries with no
@@ -118,13 +123,41 @@ void InstallMdiWindows()
 
 const LibraryInit init{{.priority = InitPriority::Default, .processInit = InstallMdiWindows}};
 
+// The start and end routines of the window procedures. They end after the threads' window states, which close the
+// windows that are left (InitPriority::Threads), so that no client window keeps its class from going; they need no
+// other module.
+constexpr int windowProcsPriority = InitPriority::Threads + 2;
+
+// Makes everything anew, also for a library that was let go and is loaded again in the same process.
+void WindowProcsInit()
+{
+    MakeClientClassRecord();
+    mdiMutex = Owned<HANDLE>{CreateMutexA(nullptr, FALSE, nullptr)}.release();
+    const std::scoped_lock held{placementLock};
+    MdiPlacementTable.emplace();
+}
+
+void WindowProcsTerm()
+{
+    ReleaseClientClassRecord();
+    {
+        const std::scoped_lock held{placementLock};
+        MdiPlacementTable.reset();
+    }
+    const Owned<HANDLE> closed{mdiMutex.exchange(nullptr)};
+}
+
+const LibraryInit procsInit{
+    {.priority = windowProcsPriority, .processInit = WindowProcsInit, .processTerm = WindowProcsTerm}};
+
 } // namespace
 
 // Other threads' MDI windows may send to this one meanwhile, and wait for it while they hold the lock. A try that does
 // not get the lock in time is an answer, not an error.
-MdiLock::MdiLock(DWORD wait) : ExceptionFrame{OnException}
+MdiLock::MdiLock(DWORD wait) : ExceptionFrame{OnException}, mutex{mdiMutex.load()}
 {
-    const HANDLE mutex = mdiMutex.get();
+    if (!mutex)
+        return;
     // A try cannot hang, and so is held to no order; what it takes is.
     if (wait == INFINITE)
         NoteLockTaking(mutex, LockRank::Mdi, "the MDI lock");
@@ -142,8 +175,8 @@ void MdiLock::Release()
 {
     if (!std::exchange(held, false))
         return;
-    NoteLockReleased(mdiMutex.get());
-    ReleaseMutex(mdiMutex.get());
+    NoteLockReleased(mutex);
+    ReleaseMutex(mutex);
     if (--mdiLockDepth == 0)
         MdiActivation::OnMdiLockReleased();
 }
@@ -192,11 +225,13 @@ std::optional<RECT> NormalRect(const mdiscreen* window, HWND child)
     const RECT now = normal ? RectInMdiClient(child) : RECT{};
     NoteLockKeptApart(LockRank::Mdi, placementLock);
     const std::scoped_lock held{placementLock};
-    if (const auto kept = MdiPlacementTable.find(child); kept != MdiPlacementTable.end())
+    if (!MdiPlacementTable)
+        return normal ? std::optional{now} : std::nullopt;
+    if (const auto kept = MdiPlacementTable->find(child); kept != MdiPlacementTable->end())
         return kept->second;
     if (!normal)
         return std::nullopt;
-    MdiPlacementTable.emplace(child, now);
+    MdiPlacementTable->emplace(child, now);
     return now;
 }
 
@@ -215,7 +250,8 @@ void ForgetPlacement(HWND child)
 {
     NoteLockKeptApart(LockRank::Mdi, placementLock);
     const std::scoped_lock held{placementLock};
-    MdiPlacementTable.erase(child);
+    if (MdiPlacementTable)
+        MdiPlacementTable->erase(child);
 }
 
 namespace {

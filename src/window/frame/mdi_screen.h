@@ -115,6 +115,7 @@ private:
     static EXCEPTION_DISPOSITION OnException(EXCEPTION_RECORD* record, ExceptionFrame* frame, CONTEXT*, void*);
     void Release();
 
+    HANDLE mutex = nullptr; // the one of the module's start, or none after its end
     bool held = false;
 };
 

@@ -18,6 +18,8 @@
 #include <morvane/text_utilities.h>
 #include <morvane/window_utilities.h>
 
+#include <optional>
+
 namespace {
 
 LRESULT CALLBACK ClientWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam)
@@ -45,7 +47,8 @@ class ChildClientClass final : public wndclassinfo {
     }
 };
 
-ChildClientClass childClientClass;
+// Made by the window procedures' start routine and let go, with the class, by their end routine.
+std::optional<ChildClientClass> childClientClass;
 
 // Runs a step of the creation that Windows has called back for, and keeps a long exception from passing through it.
 template <typename Step>
@@ -125,11 +128,21 @@ void winscreen::CheckCreation(const Creation& creation, std::int32_t failure)
         RaiseLong(creation.failure.value_or(failure));
 }
 
+void MakeClientClassRecord()
+{
+    childClientClass.emplace();
+}
+
+void ReleaseClientClassRecord()
+{
+    childClientClass.reset();
+}
+
 bool winscreen::CreateClient(const Dwindow* record)
 {
-    if (childClientClass.Register())
-        CreateWindowExA(0, childClientClass.ClassName(), nullptr, WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0, hwnd, nullptr,
-                        classbase::Instance(), this);
+    if (childClientClass && childClientClass->Register())
+        CreateWindowExA(0, childClientClass->ClassName(), nullptr, WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0, hwnd,
+                        nullptr, classbase::Instance(), this);
     if (!IsWindow(clientHwnd))
         return false;
 

@@ -8,6 +8,11 @@
 #include <morvane/drop_target.h>
 #include <morvane/screen.h>
 
+// The record of the client windows' class, for the window procedures' start and end routines. Letting it go
+// unregisters the class; without it a window cannot make its client window, and so does not open.
+void MakeClientClassRecord();
+void ReleaseClientClassRecord();
+
 class winscreen : public screen {
 public:
     // What Create passes to Windows as the creation parameter.

@@ -1,10 +1,9 @@
 #include "window/frame/frame_support.h"
 
 #include "support/protected_call.h"
+#include "support/test_failure.h"
 
 #include <morvane/open_close.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
@@ -19,7 +18,8 @@ LanguageThread::LanguageThread(std::function<void()> procedure) : work{std::move
 
 LanguageThread::~LanguageThread()
 {
-    EXPECT_TRUE(PumpUntil([this] { return ended.load(); }));
+    if (!PumpUntil([this] { return ended.load(); }))
+        FailTest("the thread did not end", std::source_location::current());
 }
 
 void LanguageThread::Run()
