@@ -18,6 +18,8 @@
 namespace {
 
 std::atomic<DWORD> holder;
+// Manual events, set by each run of the test and reset as the next begins: a run that found them set would read the
+// records of threads that had already gone.
 Owned<HANDLE> holding{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
 Owned<HANDLE> released{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
 
@@ -43,6 +45,8 @@ TEST(LayoutMarks, TellTheThreadsAtTheLockFromTheOthersHoweverManyThereAre)
     // As the system's controls measure text, read once the library has diverted it.
     const auto measure = ImportedFunction<decltype(&GetTextExtentPoint32W)>("user32.dll", "GetTextExtentPoint32W");
     ASSERT_NE(measure, nullptr);
+    ResetEvent(holding.get());
+    ResetEvent(released.get());
     const std::unique_ptr<void, decltype(&RemoveVectoredExceptionHandler)> handler{
         AddVectoredExceptionHandler(1, HoldTheFaultingLayout), &RemoveVectoredExceptionHandler};
 

@@ -70,6 +70,7 @@ TEST(ThreadState, AThreadWithWindowsRefusesSuspensionAndAnswersWhileItSleeps)
     static std::atomic<bool> sleeping, answeredAsleep;
     static WNDPROC previous;
     sleeping = answeredAsleep = false;
+    window = nullptr;
     const auto procedure = [] {
         CurrentService<BusyWindows>();
         const HWND own = CreateWindowA("STATIC", "text", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
