@@ -38,7 +38,7 @@ struct HandedCall {
 std::mutex handedLock;
 std::list<HandedCall> handedCalls;
 LPARAM lastHanded = 0;
-// The frame whose window went, whose calls all stay unrun.
+// The frame whose window went, whose calls all stay unrun, until the system gives a new frame the same handle.
 HWND endedFrame = nullptr;
 // Told when a call has run or will never run, and when the frame's thread has left a walk or a call in which it put
 // a call off.
@@ -514,4 +514,11 @@ void EndFrameCalls(HWND frame)
     }
     handedChanged.Notify();
     sentWorkDone.Notify();
+}
+
+void BeginFrameCalls(HWND frame)
+{
+    const std::scoped_lock held{handedLock};
+    if (endedFrame == frame)
+        endedFrame = nullptr;
 }

@@ -84,5 +84,9 @@ int FrameCallDepth();
 // On the frame's thread, when a walk of a menu has ended: the calls that it put off are handed again, once no call
 // runs.
 void FrameWalkEnded();
-// On the frame's thread, when its window is being destroyed: the calls that have not begun never will.
+// On the frame's thread, when its window is being destroyed: the calls that have not begun never will, and calls and
+// work handed to that frame are refused from then on.
 void EndFrameCalls(HWND frame);
+// On the frame's thread, as its window is made: the system may have given it the handle of a frame that went, and
+// this frame takes calls.
+void BeginFrameCalls(HWND frame);

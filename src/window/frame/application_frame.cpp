@@ -47,6 +47,7 @@ LRESULT CALLBACK FrameWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lPara
     if (id == WM_NCCREATE) {
         const auto* creation =
             static_cast<const FrameCreation*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        BeginFrameCalls(hwnd);
         systemSettings.frameWindow = hwnd;
         application.frame = creation->frame;
         creation->frame->WindowNcCreate(creation->record, hwnd);

@@ -13,10 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <atomic>
+#include <functional>
+#include <iterator>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -404,6 +406,109 @@ TEST(MdiThreads, AnActivationAskedForWithoutWaitingNeverWinsOverALaterOneOfTheSa
         DispatchMessageA(&posted);
     }
     EXPECT_EQ(ClientActiveChild(), second.Hwnd()) << "the older request won";
+}
+
+// The system keeps a table of the handles of windows and menus: a handle's low word names its place there and its
+// high word counts the uses of that place, from 1 to 0xFFFE and then from 1 again; a place let go is the first to be
+// used again.
+template <class Handle>
+WORD PlaceOf(Handle* handle)
+{
+    return LOWORD(reinterpret_cast<UINT_PTR>(handle));
+}
+
+WORD UsesOf(const void* handle)
+{
+    return HIWORD(reinterpret_cast<UINT_PTR>(handle));
+}
+
+// Destroys the menus, the last first, so that the next handles that the system gives out take their places in the
+// order of the list; answers those places.
+std::vector<WORD> LetGoInOrder(std::span<const HMENU> menus)
+{
+    std::vector<WORD> places;
+    std::for_each(menus.rbegin(), menus.rend(), DestroyMenu);
+    std::ranges::transform(menus, std::back_inserter(places), PlaceOf<HMENU__>);
+    return places;
+}
+
+// Makes and destroys menus so that the next handles that the system gives out, after `ahead` others, take the value
+// that `wanted` had. False when another thread took its place meanwhile.
+bool HandOutAgain(HWND wanted, size_t ahead)
+{
+    constexpr WORD lastUse = 0xFFFE;
+    const WORD useBefore = UsesOf(wanted) == 1 ? lastUse : UsesOf(wanted) - 1;
+    std::vector<HMENU> others;
+    HMENU menu = CreateMenu();
+    while (menu && PlaceOf(menu) != PlaceOf(wanted) && others.size() < 0x8000) {
+        others.push_back(menu);
+        menu = CreateMenu();
+    }
+    while (others.size() < ahead)
+        others.push_back(CreateMenu());
+    bool taken = menu && PlaceOf(menu) == PlaceOf(wanted);
+    while (taken && UsesOf(menu) != useBefore) {
+        DestroyMenu(menu);
+        menu = CreateMenu();
+        taken = menu && PlaceOf(menu) == PlaceOf(wanted);
+    }
+    const auto firstAhead = others.end() - static_cast<std::ptrdiff_t>(ahead);
+    std::for_each(others.begin(), firstAhead, DestroyMenu);
+    DestroyMenu(menu);
+    LetGoInOrder({firstAhead, others.end()});
+    return taken;
+}
+
+// A frame whose window has gone refuses the calls and the work handed to it; a later frame that the system gives the
+// same handle is another frame, and runs them.
+TEST(MdiThreads, ALaterFrameWithTheHandleOfOneThatWentRunsTheCallsHandedToIt)
+{
+    {
+        const Opened first{Application("First", At(0, 0, 400, 300)), Mor$paopen};
+        Play({});
+    }
+    // The frame's window is not the first handle that opening a frame makes: a frame opened behind menus let go shows
+    // how many come before it.
+    std::vector<HMENU> probes(16);
+    std::ranges::generate(probes, CreateMenu);
+    const std::vector<WORD> probed = LetGoInOrder(probes);
+    HWND frameWindow = nullptr;
+    {
+        const Opened ended{Application("Ended", At(0, 0, 400, 300)), Mor$paopen};
+        Play({});
+        frameWindow = ended->hwnd;
+    }
+    ASSERT_FALSE(IsWindow(frameWindow));
+    const size_t before = static_cast<size_t>(std::ranges::find(probed, PlaceOf(frameWindow)) - probed.begin());
+    ASSERT_LT(before, probed.size());
+    const auto handed = [&] {
+        std::optional<FrameCallEnd> end;
+        TestThread{[&] { end = HandToFrameThread(frameWindow, [] { return LRESULT{1}; }).end; }};
+        return end;
+    };
+    EXPECT_EQ(handed(), FrameCallEnd::FrameGone);
+    EXPECT_FALSE(SendToFrameThread(frameWindow, nullptr, [] {}));
+
+    ASSERT_TRUE(HandOutAgain(frameWindow, before));
+    const Opened later{Application("Later", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    ASSERT_EQ(later->hwnd, frameWindow) << "the system did not give the frame the handle again";
+    std::atomic<DWORD> ranOn = 0;
+    std::optional<FrameCall> call;
+    TestThread caller{[&] {
+        call = HandToFrameThread(frameWindow, [&] {
+            ranOn = GetCurrentThreadId();
+            return LRESULT{2};
+        });
+    }};
+    ASSERT_TRUE(PumpUntil([&] { return caller.EndsWithin(0); }));
+    ASSERT_TRUE(call.has_value());
+    EXPECT_EQ(call->end, FrameCallEnd::Ran);
+    EXPECT_EQ(call->result, 2);
+    EXPECT_EQ(ranOn, GetCurrentThreadId());
+    std::atomic<bool> workRan = false;
+    ASSERT_TRUE(SendToFrameThread(frameWindow, nullptr, [&] { workRan = true; }));
+    EXPECT_TRUE(PumpUntil([&] { return workRan.load(); }));
 }
 
 } // namespace
