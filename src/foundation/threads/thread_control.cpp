@@ -1,5 +1,6 @@
 // What a program does with its threads once they exist: numbering, suspending, locking, IDLE and sleeping.
 #include "foundation/os/text_layout_lock.h"
+#include "foundation/support/owned.h"
 #include "foundation/sync/pumping_wait.h"
 #include "foundation/threads/thread_lock.h"
 #include "foundation/system/system_settings.h"
@@ -55,7 +56,7 @@ namespace {
 // A SUSPEND that has marked its thread and not yet stopped it: between the two it tells the thread's windows, outside
 // the thread table, whose rank comes after theirs. The list is kept under the table, where RESUME looks at it.
 struct SuspendInFlight {
-    const THREAD* thread;
+    THREAD* thread;
     SuspendInFlight* next = nullptr;
     bool linked = false;
     bool takenBack = false; // by a RESUME that found the thread not stopped yet
@@ -99,6 +100,58 @@ bool TakeBackSuspendInFlight(const THREAD& thread)
     return flight != nullptr;
 }
 
+namespace {
+
+// Under the table: the stop that the mark announced, unless a RESUME has taken the mark back (the thread is not
+// stopped, and SUSPEND still answers 1), or the thread has begun to end meanwhile (it is not stopped, and SUSPEND
+// answers 0).
+int StopMarked(SuspendInFlight& flight)
+{
+    const auto locked = LockedThreadList();
+    Unlink(flight);
+    if (flight.thread->state == ThreadState::Ending)
+        return 0;
+    if (!flight.takenBack) {
+        // With the table locked, the thread cannot be caught holding it; nor, with the layout lock, holding that.
+        SuspendOutsideLayout(flight.thread->handle);
+    }
+    return 1;
+}
+
+// A thread cannot let the table go and stop in one step, and a RESUME between the two would find it running and be
+// lost; so a thread that suspends itself has a thread of its own stop it under the table, as SUSPEND stops any other.
+struct SelfStop {
+    SuspendInFlight* flight;
+    int answer = 0;
+};
+
+DWORD WINAPI RunSelfStop(void* parameter)
+{
+    auto& stop = *static_cast<SelfStop*>(parameter);
+    stop.answer = StopMarked(*stop.flight);
+    return 0;
+}
+
+int StopSelf(SuspendInFlight& flight)
+{
+    SelfStop stop{&flight};
+    const Owned<HANDLE> stopper{CreateThread(nullptr, 0, RunSelfStop, &stop, 0, nullptr)};
+    if (!stopper) {
+        const auto locked = LockedThreadList();
+        Unlink(flight);
+        if (flight.thread->state == ThreadState::Suspended && !IsSuspendInFlight(*flight.thread))
+            flight.thread->state = ThreadState::Running;
+        return 0;
+    }
+    // Not the one wait, which answers sent messages: the thread must run nothing of the program's while it is being
+    // stopped, and the stopper takes only the table and the layout lock, which no thread holds across a send or a
+    // wait, so this wait can be part of no cycle. Nor can it be unwound while the stopper reads the flight.
+    WaitForSingleObject(stopper.get(), INFINITE);
+    return stop.answer;
+}
+
+} // namespace
+
 int Mor$SUSPEND(int threadNumber, int quiet)
 {
     // The use keeps the record while its windows are asked, outside the thread table, whose rank comes after theirs.
@@ -112,10 +165,13 @@ int Mor$SUSPEND(int threadNumber, int quiet)
         return 0;
     }
     // The mark and the stop are each made under the table, so that a RESUME comes before the mark, after the stop,
-    // or in between, where it takes the mark back and the thread is not stopped.
+    // or in between, where it takes the mark back and the thread is not stopped. A thread that is ending is no longer
+    // one that runs and can be suspended: its record keeps saying that it ends.
     SuspendInFlight flight{thread};
     {
         const auto locked = LockedThreadList();
+        if (thread->state == ThreadState::Ending)
+            return 0;
         thread->state = ThreadState::Suspended;
         flight.next = std::exchange(suspendsInFlight, &flight);
         flight.linked = true;
@@ -127,20 +183,7 @@ int Mor$SUSPEND(int threadNumber, int quiet)
     // The windows give up the activation while the thread still runs to answer for them.
     if (ThreadWindows* windows = thread->Windows())
         windows->Suspended();
-    {
-        const auto locked = LockedThreadList();
-        Unlink(flight);
-        if (flight.takenBack)
-            return 1;
-        if (thread->id != GetCurrentThreadId()) {
-            // With the table locked, the thread cannot be caught holding it; nor, with the layout lock, holding that.
-            SuspendOutsideLayout(thread->handle);
-            return 1;
-        }
-    }
-    // A thread stops itself outside the table, which its RESUME needs.
-    SuspendThread(GetCurrentThread());
-    return 1;
+    return thread->id == GetCurrentThreadId() ? StopSelf(flight) : StopMarked(flight);
 }
 
 void Mor$LOCKTHREAD()

@@ -127,7 +127,11 @@ void EndThread(THREAD& thread)
 {
     if (thread.IsMain() || std::exchange(thread.hasEnded, true))
         return;
-    thread.state = ThreadState::Ending;
+    // Under the table, where SUSPEND marks a thread, so that a thread that ends is never marked suspended.
+    {
+        const auto locked = LockedThreadList();
+        thread.state = ThreadState::Ending;
+    }
     ReleasePendingThreads(&thread);
     NotifyServicesOfEnd(thread);
     if (!thread.IsAttached() || thread.terminatesProgramData)

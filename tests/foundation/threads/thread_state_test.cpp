@@ -1,6 +1,7 @@
 // The per-thread state that the layers of the library keep.
 #include "foundation/process/library_init.h"
 #include "foundation/threads/thread_local.h"
+#include "support/import_diversion.h"
 #include "support/test_thread.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,8 @@ TEST(ThreadState, AThreadWithWindowsRefusesSuspensionAndAnswersWhileItSleeps)
 struct WindowsTold : ThreadWindows {
     static constexpr auto recordField = &THREAD::windowState;
     static inline std::function<void()> whileTold;
+    // Runs as the thread ends, its record saying so.
+    static inline std::function<void()> whileEnding;
 
     void CloseWindows() override {}
     bool CanSuspend() override { return true; }
@@ -104,6 +107,11 @@ struct WindowsTold : ThreadWindows {
     {
         if (whileTold)
             whileTold();
+    }
+    void ThreadEnding() override
+    {
+        if (whileEnding)
+            whileEnding();
     }
     bool HasTargetWindow() override { return false; }
     HWND FirstWindowHandle() override { return nullptr; }
@@ -113,7 +121,18 @@ class SuspendAndResume : public testing::Test {
 protected:
     static constexpr int number = 2;
 
-    SuspendAndResume()
+    SuspendAndResume() { Start(); }
+
+    ~SuspendAndResume() override
+    {
+        WindowsTold::whileTold = nullptr;
+        WindowsTold::whileEnding = nullptr;
+        mayEnd = true;
+        EXPECT_TRUE(Eventually([] { return !THREAD::Thread(number - 1); }));
+    }
+
+    // The thread that the test suspends and resumes, which ends when told.
+    static void Start()
     {
         ready = mayEnd = false;
         Mor$RESUME(Mor$START(
@@ -124,13 +143,6 @@ protected:
             },
             0));
         EXPECT_TRUE(Eventually([] { return ready.load(); }));
-    }
-
-    ~SuspendAndResume() override
-    {
-        WindowsTold::whileTold = nullptr;
-        mayEnd = true;
-        EXPECT_TRUE(Eventually([] { return !THREAD::Thread(number - 1); }));
     }
 
     // Whether the record says suspended, and how often the system has the thread stopped, ResumeThread's answer;
@@ -221,6 +233,124 @@ TEST_F(SuspendAndResume, FromTwoThreadsAtOnceLeaveTheRecordSayingWhatTheThreadDo
         ASSERT_EQ(recorded, stops == 1) << "round " << round << ": the record says "
                                         << (recorded ? "suspended" : "running");
     }
+}
+
+// A thread that ends is not suspended, and its record keeps saying that it ends: RESUME would otherwise record it as
+// running, and its window state could be made again as it goes.
+TEST_F(SuspendAndResume, LeaveAThreadThatEndsRunningAndRecordedAsEnding)
+{
+    struct Row {
+        const char* name;
+        // Has the thread end and SUSPEND it, once it is ending or as it begins to end.
+        int (*suspend)(HANDLE ending);
+    };
+    const Row rows[] = {
+        {"ending",
+         [](HANDLE ending) {
+             mayEnd = true;
+             WaitForSingleObject(ending, hangBound);
+             return Mor$SUSPEND(number, true);
+         }},
+        {"beginning to end while the windows are told",
+         [](HANDLE ending) {
+             static HANDLE told;
+             told = ending;
+             WindowsTold::whileTold = [] {
+                 mayEnd = true;
+                 WaitForSingleObject(told, hangBound);
+             };
+             return Mor$SUSPEND(number, true);
+         }},
+    };
+    bool first = true;
+    for (const Row& row : rows) {
+        if (!std::exchange(first, false))
+            Start();
+        static HANDLE ending, mayGo;
+        const Owned<HANDLE> endingEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        const Owned<HANDLE> mayGoEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        ending = endingEvent.get();
+        mayGo = mayGoEvent.get();
+        WindowsTold::whileEnding = [] {
+            SetEvent(ending);
+            WaitForSingleObject(mayGo, hangBound);
+        };
+        THREAD& thread = *THREAD::Thread(number - 1);
+        EXPECT_EQ(row.suspend(ending), 0) << row.name;
+        EXPECT_EQ(thread.state, ThreadState::Ending) << row.name;
+        EXPECT_EQ(ResumeThread(thread.handle), 0u) << row.name << ": the thread was stopped";
+        WindowsTold::whileTold = nullptr;
+        SetEvent(mayGo);
+        EXPECT_TRUE(Eventually([] { return !THREAD::Thread(number - 1); })) << row.name;
+        WindowsTold::whileEnding = nullptr;
+    }
+}
+
+// The system's SuspendThread, for a stand-in that holds a thread that suspends itself at the last moment before it
+// stops, or tells when another thread has stopped it, so that a RESUME comes just then.
+namespace last_moment {
+
+std::atomic<DWORD> target;
+decltype(&SuspendThread) systemSuspend;
+HANDLE stopping;
+HANDLE resumed;
+
+DWORD WINAPI SuspendStandIn(HANDLE thread)
+{
+    if (GetThreadId(thread) != target)
+        return systemSuspend(thread);
+    if (GetThreadId(thread) == GetCurrentThreadId()) {
+        SetEvent(stopping);
+        WaitForSingleObject(resumed, hangBound);
+        return systemSuspend(thread);
+    }
+    const DWORD stops = systemSuspend(thread);
+    SetEvent(stopping);
+    return stops;
+}
+
+} // namespace last_moment
+
+TEST(ThreadState, AThreadThatSuspendsItselfRunsOnWhenResumedAsItStops)
+{
+    using namespace last_moment;
+    const HMODULE module = GetModuleHandleA(nullptr);
+    systemSuspend = reinterpret_cast<decltype(&SuspendThread)>(ImportedFunction(module, "SuspendThread"));
+    ASSERT_NE(systemSuspend, nullptr);
+    const Owned<HANDLE> stoppingEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> resumedEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> returnedEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    stopping = stoppingEvent.get();
+    resumed = resumedEvent.get();
+    static HANDLE returned;
+    static std::atomic<int> answer;
+    returned = returnedEvent.get();
+    answer = -1;
+    target = 0;
+    ASSERT_TRUE(DivertImport(module, "kernel32.dll", "SuspendThread", reinterpret_cast<void*>(&SuspendStandIn)));
+    struct Restore {
+        HMODULE module;
+        ~Restore() { RestoreImport(module, "kernel32.dll", "SuspendThread", reinterpret_cast<void*>(&SuspendStandIn)); }
+    } const restore{module};
+
+    const int number = Mor$START(
+        [] {
+            target = GetCurrentThreadId();
+            answer = Mor$SUSPEND(Mor$THREAD(), true);
+            SetEvent(returned);
+        },
+        0);
+    Mor$RESUME(number);
+    ASSERT_EQ(WaitForSingleObject(stopping, hangBound), WAIT_OBJECT_0);
+    Mor$RESUME(number);
+    SetEvent(resumed);
+    const bool ranOn = WaitForSingleObject(returned, hangBound) == WAIT_OBJECT_0;
+    EXPECT_TRUE(ranOn) << "the RESUME was lost";
+    if (!ranOn)
+        ResumeThread(THREAD::Thread(number - 1)->handle);
+    ASSERT_EQ(WaitForSingleObject(returned, hangBound), WAIT_OBJECT_0);
+    EXPECT_EQ(answer, 1);
+    EXPECT_TRUE(Eventually([number] { return !THREAD::Thread(number - 1); }));
 }
 
 TEST(ThreadState, TheWindowStateIsMadeOnFirstUseAndHiddenWhileTheThreadIsAway)
