@@ -42,7 +42,8 @@ public:
     virtual void CloseWindows() = 0;
     // False when suspending the thread would lock the application up.
     virtual bool CanSuspend() = 0;
-    // The thread has just been marked suspended, and stops now or soon.
+    // Told by SUSPEND outside the thread table, after it has marked the thread suspended and before it stops it. The
+    // thread may run meanwhile; a RESUME that takes the mark back, or the thread's end, leaves it not stopped at all.
     virtual void Suspended() {}
     virtual bool HasTargetWindow() = 0;
     virtual HWND FirstWindowHandle() = 0;

@@ -396,7 +396,8 @@ void WinActivationSync::PassActivationOn(WindowState* state)
         return;
     const HWND leaving = (wasLatest ? latest : state->current)->hwnd;
     held.unlock();
-    // Runs while the thread that suspends holds the thread table, which a thread that destroys windows may need.
+    // Only a try of the turn to destroy windows: while another thread destroys windows, nothing is activated here, and
+    // CanSuspend refuses a thread whose window still has the focus or waits for its focus events.
     ActivateNextWindow(leaving, DestroyTurn::Wait::No);
 }
 

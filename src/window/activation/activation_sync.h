@@ -39,9 +39,13 @@ public:
     void Forget(WindowState* state);
     void ForgetThread(WindowState* state);
 
-    // SUSPEND: passes the activation on, and tells whether the thread can stop without locking the program up.
+    // SUSPEND, before it marks the thread, holding its record by a use and not the thread table: passes the activation
+    // on, and tells whether the thread can stop without locking the program up.
     bool CanSuspend(WindowState* state);
-    // A suspended thread holds no window's events back, wherever it stopped.
+    // SUSPEND, once it has marked the thread suspended and before it stops it, outside the thread table: a thread
+    // marked suspended holds no window's events back, wherever it stops, so a window that waits for its EVENT:LoseFocus
+    // is woken. The thread may still run, and may not be stopped after all (a RESUME took the mark back, or it began to
+    // end).
     void ThreadSuspended(WindowState* state);
     // While the frame closes down, the activation stays where it is.
     void SetClosingDown(bool closing);
