@@ -2,6 +2,8 @@
 // what the library reported.
 #pragma once
 
+#include "support/run_files.h"
+
 #include <morvane/diagnostics.h>
 
 #include <cstdio>
@@ -12,8 +14,8 @@
 
 class CaughtDiagnostics {
 public:
-    // The file is made anew in the working folder, which each test program has to itself.
-    explicit CaughtDiagnostics(std::string name) : name_{std::move(name)}
+    // The file is made anew in the working folder, with a part of the run's own in its name.
+    explicit CaughtDiagnostics(std::string_view name) : name_{RunOwnFile(name)}
     {
         std::remove(name_.c_str());
         WslDebug$SetLogFile(name_.c_str());

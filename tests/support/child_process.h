@@ -7,6 +7,10 @@
 
 #include <string_view>
 
+// In the environment of a child that a test starts: the child keeps the diagnostic log where the library puts it by
+// itself, instead of in a file of the run's own.
+constexpr char libraryLogPlace[] = "MORVANE_LIBRARY_LOG_PLACE";
+
 // In a child process: adds to the trace that the parent compares. It is not buffered, so no way of ending loses it.
 inline void Trace(std::string_view text)
 {

@@ -1,5 +1,9 @@
+#include "support/child_process.h"
 #include "support/faults.h"
+#include "support/run_files.h"
 #include "support/test_failure.h"
+
+#include <morvane/diagnostics.h>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +15,26 @@ namespace {
 constexpr char testProgramEnded[] = "All tests ran and the test program ended normally.\n";
 constexpr char secondProgramArgument[] = "--second-program";
 
+// Each run of a test program, and each child that a test starts, writes the diagnostic log to a file of its own in
+// the working folder: in the library's own file there, runs side by side would each replace what the other wrote.
+void GiveTheRunALogOfItsOwn()
+{
+    if (GetEnvironmentVariableA(libraryLogPlace, nullptr, 0) == 0)
+        WslDebug$SetLogFile(RunOwnFile("M100LOG.TXT").c_str());
+}
+
 } // namespace
+
+std::string RunOwnFile(std::string_view name)
+{
+    FILETIME began{}, ended{}, inKernel{}, inUser{};
+    GetProcessTimes(GetCurrentProcess(), &began, &ended, &inKernel, &inUser);
+    char own[32];
+    std::snprintf(own, sizeof own, "-%lu-%08lX%08lX", GetCurrentProcessId(), began.dwHighDateTime, began.dwLowDateTime);
+    const std::size_t dot = name.rfind('.');
+    const std::size_t stemEnd = dot == std::string_view::npos ? name.size() : dot;
+    return std::string{name.substr(0, stemEnd)} + own + std::string{name.substr(stemEnd)};
+}
 
 void FailTest(std::string_view message, std::source_location where)
 {
@@ -31,6 +54,7 @@ int main(int argc, char** argv)
     EndProgramOnFaults();
     if (AttachEmbeddedLibrary)
         AttachEmbeddedLibrary();
+    GiveTheRunALogOfItsOwn();
     if (RunSecondProgram && argc == 2 && std::strcmp(argv[1], secondProgramArgument) == 0)
         return RunSecondProgram();
     testing::InitGoogleTest(&argc, argv);

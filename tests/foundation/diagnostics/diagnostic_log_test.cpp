@@ -11,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -203,7 +207,39 @@ TEST(DiagnosticAssertions, WriteToTheDefaultFileInTheCurrentFolder)
         Trace(OneLine(ContentOf(folder / "M100LOG.TXT")));
         ExitProcess(0);
     };
+    SetEnvironmentVariableA(libraryLogPlace, "1");
     EXPECT_CHILD(firstLine(), 0, "first|second|");
+    SetEnvironmentVariableA(libraryLogPlace, nullptr);
+}
+
+// Runs of the test program in one folder, one after the other, each keep the log that they wrote.
+TEST(DiagnosticLogOfATestRun, IsTheRunsOwn)
+{
+    const auto logFiles = [] {
+        std::set<fs::path> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator{"."}) {
+            if (entry.is_regular_file() && entry.path().filename().string().starts_with("M100LOG"))
+                found.insert(entry.path());
+        }
+        return found;
+    };
+    const auto runWriting = [](const char* line) {
+        WslDebug$Diagnostic("%s\r\n", line);
+        ExitProcess(0);
+    };
+    const std::set<fs::path> before = logFiles();
+    EXPECT_CHILD(runWriting("the first run"), 0, "");
+    EXPECT_CHILD(runWriting("the second run"), 0, "");
+    std::vector<std::string> logs;
+    for (const fs::path& file : logFiles()) {
+        const std::string content = ContentOf(file);
+        if (before.contains(file) || content.find(" run\r\n") == std::string::npos)
+            continue;
+        logs.push_back(content);
+        fs::remove(file);
+    }
+    std::ranges::sort(logs);
+    EXPECT_EQ(logs, (std::vector<std::string>{"the first run\r\n", "the second run\r\n"}));
 }
 
 // The first section of a module, as its file's headers give it.

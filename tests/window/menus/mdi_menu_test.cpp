@@ -1347,9 +1347,9 @@ TEST(MdiMenus, AWindowsBarThatTheFrameRebuildsIsDeletedOnlyOnceTheRebuildIsDone)
 TEST(MdiMenus, AWindowThatClosesWhileTheSystemKeepsTheFrameInTheRebuildWaitsForTheFrame)
 {
     constexpr DWORD longerThanADeletionWaitedBefore = 20000;
-    constexpr char logName[] = "menu_use_wait.log";
-    std::remove(logName);
-    WslDebug$SetLogFile(logName);
+    const std::string logName = RunOwnFile("menu_use_wait.log");
+    std::remove(logName.c_str());
+    WslDebug$SetLogFile(logName.c_str());
     const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     const HMENU own = GetMenu(frame->hwnd);
@@ -1380,7 +1380,7 @@ TEST(MdiMenus, AWindowThatClosesWhileTheSystemKeepsTheFrameInTheRebuildWaitsForT
     const std::string content{std::istreambuf_iterator<char>{log}, {}};
     EXPECT_EQ(content.find("Error"), std::string::npos) << content;
     log.close();
-    std::remove(logName);
+    std::remove(logName.c_str());
 }
 
 // Runs an action on this thread once it takes its posted messages again.
@@ -2132,9 +2132,9 @@ TEST(MdiMenus, AWindowResizedWhileTheFrameDrawsTheBarHasTheFrameFollowOnlyOnceTh
 TEST(MdiMenus, ABarsChangeWaitsForTheFramesPassHoweverLongAndTheBarCanBeRebuiltAfter)
 {
     constexpr DWORD longerThanAChangeWaitedBefore = 20000;
-    constexpr char logName[] = "menu_change_wait.log";
-    std::remove(logName);
-    WslDebug$SetLogFile(logName);
+    const std::string logName = RunOwnFile("menu_change_wait.log");
+    std::remove(logName.c_str());
+    WslDebug$SetLogFile(logName.c_str());
     const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     MdiThread child{Window("Child", At(10, 10, 200, 120),
@@ -2174,7 +2174,7 @@ TEST(MdiMenus, ABarsChangeWaitsForTheFramesPassHoweverLongAndTheBarCanBeRebuiltA
     const std::string content{std::istreambuf_iterator<char>{log}, {}};
     EXPECT_EQ(content.find("Error"), std::string::npos) << content;
     log.close();
-    std::remove(logName);
+    std::remove(logName.c_str());
 }
 
 // The frame's thread may be kept in a pass over an MDI window's bar for longer than a closing window ever waited for it
