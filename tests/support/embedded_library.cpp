@@ -1,4 +1,6 @@
 // In a test program that holds the library itself, this gives the library the calls that Windows gives a DLL.
+#include <morvane/diagnostics.h>
+
 #include <windows.h>
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void* reserved);
@@ -19,4 +21,9 @@ void NTAPI OnLoaderEvent(void* module, DWORD reason, void* reserved)
 void AttachEmbeddedLibrary()
 {
     DllMain(GetModuleHandleA(nullptr), DLL_PROCESS_ATTACH, nullptr);
+}
+
+void NameEmbeddedLibraryLog(const char* name)
+{
+    WslDebug$SetLogFile(name);
 }

@@ -3,12 +3,13 @@
 #include "support/run_files.h"
 #include "support/test_failure.h"
 
-#include <morvane/diagnostics.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+
+// Defined only in programs that hold the library itself: names the library's diagnostic log.
+[[gnu::weak]] void NameEmbeddedLibraryLog(const char* name);
 
 namespace {
 
@@ -17,10 +18,20 @@ constexpr char secondProgramArgument[] = "--second-program";
 
 // Each run of a test program, and each child that a test starts, writes the diagnostic log to a file of its own in
 // the working folder: in the library's own file there, runs side by side would each replace what the other wrote.
+// The library's entry is looked up, not imported, since a program that loads the library itself and lets it go must
+// not have it loaded from its start; the library that such a program loads keeps its own log.
 void GiveTheRunALogOfItsOwn()
 {
-    if (GetEnvironmentVariableA(libraryLogPlace, nullptr, 0) == 0)
-        WslDebug$SetLogFile(RunOwnFile("M100LOG.TXT").c_str());
+    if (GetEnvironmentVariableA(libraryLogPlace, nullptr, 0) != 0)
+        return;
+    const std::string name = RunOwnFile("M100LOG.TXT");
+    if (NameEmbeddedLibraryLog) {
+        NameEmbeddedLibraryLog(name.c_str());
+        return;
+    }
+    const HMODULE library = GetModuleHandleA("MorRUN.dll");
+    if (const FARPROC entry = library ? GetProcAddress(library, "WslDebug$SetLogFile") : nullptr)
+        reinterpret_cast<void (*)(const char*)>(reinterpret_cast<void*>(entry))(name.c_str());
 }
 
 } // namespace
