@@ -378,6 +378,9 @@ void mdiscreen::Activate()
             const SIZE largest = MaximumSize();
             DefaultChild(WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(largest.cx, largest.cy));
         }
+        // A window that filled the client alone while it could not be activated is now the maximized child.
+        if (IsZoomed(hwnd))
+            frame->NoteChildrenMaximized();
         minimizePending = false;
     }
     WINMSG activation{hwnd, WM_MDIACTIVATE, 0, reinterpret_cast<LPARAM>(hwnd)};

@@ -491,7 +491,7 @@ void mdiscreen::MaximizeRequest(bool now)
     const bool show = now || IsWindowVisible(hwnd);
     if (!IsZoomed(hwnd)) {
         MaximizeChild(show);
-        if (!IsZoomed(hwnd) && show)
+        if (!IsZoomed(hwnd) && show && !MaximizesOnlyWhenActivated())
             ShowWindow(hwnd, SW_MAXIMIZE);
     }
     if (show)
@@ -502,8 +502,22 @@ void mdiscreen::RestoreRequest(bool now)
 {
     if (now || IsWindowVisible(hwnd))
         ShowClientWindow(this, true);
-    if (IsZoomed(hwnd))
+    if (IsZoomed(hwnd) || FillsTheClientAlone())
         RestoreChild();
+}
+
+bool mdiscreen::MaximizesOnlyWhenActivated() const
+{
+    const ApplicationFrame* frame = ApplicationFrame::Current();
+    return frame && !IsWindowEnabled(hwnd) && frame->ActiveChildHwnd() != hwnd;
+}
+
+// Sized to fill the client without the system's maximize while the other children are not maximized: the maximize of
+// a window that waits for its activation, which a restore takes back.
+bool mdiscreen::FillsTheClientAlone() const
+{
+    const ApplicationFrame* frame = ApplicationFrame::Current();
+    return frame && maxState == MaxState::SafeMaximized && !IsZoomed(hwnd) && !frame->ChildrenMaximized();
 }
 
 void mdiscreen::SaveNormalRect()
@@ -545,16 +559,21 @@ bool mdiscreen::MaximizeChild(bool show)
     }
     if (maximizeBoxAdded)
         SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(StyleOf(hwnd) | WS_MAXIMIZEBOX));
+    const bool waits = MaximizesOnlyWhenActivated();
     {
         const Raised moving{internalMove};
         if (!frame->ChildrenMaximized() && frame->ActiveChildHwnd() == hwnd && IsWindowVisible(hwnd)) {
             MdiActivation::AskClientNow(WM_MDIMAXIMIZE, hwnd);
+        } else if (waits) {
+            // It fills the client as the children that are not active do while one is maximized, and its activation,
+            // once it is enabled again, maximizes it (Activate).
+            SafeMaximize();
         } else {
             const Raised frozen{frame->moveFreeze};
             DefaultChild(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
         }
     }
-    if (show && shownOnce)
+    if (show && shownOnce && !waits)
         ShowWindow(hwnd, SW_MAXIMIZE);
     PostMessageA(frame->hwnd, QUERY_DIRTYBARS, 1, 1);
     Relayout();
@@ -582,7 +601,9 @@ bool mdiscreen::RestoreChild()
         SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(StyleOf(hwnd) & ~WS_MAXIMIZEBOX));
     {
         const Raised moving{internalMove};
-        if (frame->ChildrenMaximized() && !IsIconic(hwnd) && IsWindowVisible(hwnd)) {
+        if (FillsTheClientAlone()) {
+            SafeRestore();
+        } else if (frame->ChildrenMaximized() && !IsIconic(hwnd) && IsWindowVisible(hwnd)) {
             MdiActivation::AskClientNow(WM_MDIRESTORE, hwnd);
         } else {
             const Raised frozen{frame->moveFreeze};

@@ -70,6 +70,11 @@ private:
     void ReportActivationAgain(ActivationReport report);
     void SafeMaximize();
     void SafeRestore();
+    // A window that is disabled and not the client's active child cannot take the activation, which the system's
+    // maximize gives the maximized child: maximized by the system, it would stand zoomed behind an active child that
+    // the client reports as not maximized, and the frame's bar and caption would name neither rightly.
+    bool MaximizesOnlyWhenActivated() const;
+    bool FillsTheClientAlone() const;
     void QuietRestore();
     void OnSysCommand(WINMSG& msg);
     void OnMouseActivate(WINMSG& msg);

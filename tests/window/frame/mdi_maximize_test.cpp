@@ -1,11 +1,20 @@
 // The frame's record of maximized children, which no export reads, kept by every way that a program maximizes a window.
 #include "window/frame/frame_support.h"
 
+#include "support/window/frame_bar.h"
 #include "support/window/properties.h"
 
+#include "foundation/system/system_settings.h"
 #include "window/frame/application_frame.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -36,6 +45,103 @@ TEST(MdiMaximize, OfAWindowThatIsNotTheActiveOneOrHiddenCountsTheChildrenAsMaxim
         EXPECT_TRUE(PumpUntil([&] { return !IsZoomed(maximized.Hwnd()); }));
         EXPECT_TRUE(PumpUntil([&] { return !ApplicationFrame::Current()->ChildrenMaximized(); }));
     }
+}
+
+// The window that a thread opened first is disabled below the one it opened next, and the system cannot give it the
+// activation that its maximize gives the maximized child. Maximized all the same, it stood zoomed behind an active
+// window that the client reported as not maximized, and the frame's caption named that other window. A maximize asked
+// for it now fills the client without the system's maximize, so that the window, the client, the bar and the caption
+// agree that no window is maximized; a restore meanwhile takes it back, and once the window is enabled and active
+// again it is the maximized child.
+TEST(MdiMaximize, OfADisabledWindowBelowAnotherOfItsThreadWaitsForItsActivation)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Item("&Open", Feq(1))))),
+                       Mor$paopen};
+    Play({});
+    const FrameMenus own = FrameMenus::Of(frame->hwnd, {"File"});
+    const HWND client = systemSettings.mdiClientWindow;
+    std::atomic<HWND> first = nullptr;
+    std::atomic<HWND> second = nullptr;
+    // The steps that this thread asks of the windows' thread, the steps done there, and what Maximize read after each.
+    std::atomic<int> asked = 0;
+    std::atomic<int> done = 0;
+    std::atomic<long> maximizeReads = -1;
+    const auto step = [&](int number, std::function<void()> action) {
+        return std::vector<ScriptStep>{UntilTold([&asked, number] { return asked.load() >= number; }),
+                                       [&done, number, action] {
+                                           action();
+                                           done = number;
+                                       }};
+    };
+    LanguageThread thread{[&] {
+        const Opened below{Window("First", At(10, 10, 120, 70), Resize, Max), Mor$pmopen};
+        first = below->hwnd;
+        Play({[&] {
+                  const Opened above{Window("Second", At(60, 60, 120, 70), Resize, Max), Mor$pmopen};
+                  second = above->hwnd;
+                  const auto maximize = [&](int on) {
+                      Set(below.get(), Prop::Maximize, on);
+                      maximizeReads = GetNumber(below.get(), Prop::Maximize);
+                  };
+                  std::vector<ScriptStep> steps;
+                  for (auto& part : {step(1, [&] { maximize(1); }), step(2, [&] { maximize(0); }),
+                                     step(3, [&] { maximize(1); }), step(4, [] {})})
+                      steps.insert(steps.end(), part.begin(), part.end());
+                  Play(steps);
+              },
+              UntilTold([&] { return asked.load() >= 5; }),
+              [&] { maximizeReads = GetNumber(below.get(), Prop::Maximize); }});
+    }};
+    ASSERT_TRUE(PumpUntil([&] { return second.load() && IsWindowVisible(second) && !IsWindowEnabled(first); }));
+    const auto clientState = [&] {
+        BOOL maximized = FALSE;
+        const auto active =
+            reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized)));
+        return std::pair{active, maximized != FALSE};
+    };
+    const auto rectOf = [&](HWND window) {
+        RECT rect{};
+        GetWindowRect(window, &rect);
+        MapWindowPoints(nullptr, client, reinterpret_cast<POINT*>(&rect), 2);
+        return std::tuple{rect.left, rect.top, rect.right, rect.bottom};
+    };
+    const auto normal = rectOf(first);
+    RECT area{};
+    GetClientRect(client, &area);
+    // The bar and caption follow what the client reports; the frame's part of a window's new size comes after it.
+    std::string fault;
+    const auto settled = [&] {
+        return PumpUntil([&] { return (fault = FrameBarFault(frame->hwnd, client, own, "Frame")).empty(); });
+    };
+
+    for (const int maximizeStep : {1, 3}) {
+        SCOPED_TRACE("maximize, step " + std::to_string(maximizeStep));
+        asked = maximizeStep;
+        ASSERT_TRUE(PumpUntil([&] { return done.load() == maximizeStep; }));
+        EXPECT_EQ(maximizeReads.load(), 1);
+        EXPECT_FALSE(IsZoomed(first));
+        EXPECT_EQ(clientState(), std::pair(second.load(), false));
+        EXPECT_TRUE(settled()) << fault;
+        RECT filled{};
+        GetWindowRect(first, &filled);
+        EXPECT_GE(filled.right - filled.left, area.right - area.left);
+        EXPECT_GE(filled.bottom - filled.top, area.bottom - area.top);
+        if (maximizeStep == 1) {
+            asked = 2;
+            ASSERT_TRUE(PumpUntil([&] { return done.load() == 2; }));
+            EXPECT_EQ(maximizeReads.load(), 0);
+            EXPECT_EQ(rectOf(first), normal);
+        }
+    }
+
+    asked = 4;
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(first) && clientState().first == first.load(); }));
+    EXPECT_TRUE(PumpUntil([&] { return IsZoomed(first) && clientState() == std::pair(first.load(), true); }));
+    EXPECT_TRUE(settled()) << fault;
+    EXPECT_TRUE(ApplicationFrame::Current()->ChildrenMaximized());
+    asked = 5;
+    ASSERT_TRUE(PumpUntil([&] { return thread.ended.load(); }));
+    EXPECT_EQ(maximizeReads.load(), 1);
 }
 
 } // namespace
