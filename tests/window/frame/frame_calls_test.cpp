@@ -2,6 +2,7 @@
 #include "window/frame/frame_support.h"
 
 #include "support/protected_call.h"
+#include "support/window/properties.h"
 
 #include "foundation/system/system_settings.h"
 #include "window/attachments/frame_calls.h"
@@ -310,10 +311,11 @@ TEST(MdiThreads, TheFrameRunsTheWorkHeldBackInACallLeftByUnwinding)
         EndFrameCalls(frameWindow);
 }
 
-// The system's MDI code that another thread asks of the frame, an activation or the destroying of a closing window,
-// runs on the frame's thread in order with the calls handed to it: never in the middle of a running one, whose own
-// MDI code it would interleave with. A frame's thread that waits inside a running call for the turn to destroy
-// windows still runs the destroying of the thread that holds the turn, or neither would go on.
+// The system's MDI code that another thread asks of the frame, an activation, a window's maximize or restore through
+// the client, or the destroying of a closing window, runs on the frame's thread in order with the calls handed to it:
+// never in the middle of a running one, whose own MDI code it would interleave with. A frame's thread that waits inside
+// a running call for the turn to destroy windows still runs the destroying of the thread that holds the turn, or
+// neither would go on.
 struct MdiRequestRow {
     const char* name;
     // On a thread of its own, while the frame's thread runs another thread's call.
@@ -321,6 +323,8 @@ struct MdiRequestRow {
     bool (*done)(MdiThread& first);
     // Whether the running call waits for the turn to destroy windows once its pause is over.
     bool takesTheTurn;
+    // What makes the first window's request one that goes to the client, before the call runs.
+    void (*prepare)(MdiThread& first) = nullptr;
 };
 
 class MdiRequestsFromOtherThreads : public testing::TestWithParam<MdiRequestRow> {};
@@ -328,6 +332,17 @@ class MdiRequestsFromOtherThreads : public testing::TestWithParam<MdiRequestRow>
 HWND ClientActiveChild()
 {
     return reinterpret_cast<HWND>(SendMessageA(systemSettings.mdiClientWindow, WM_MDIGETACTIVE, 0, 0));
+}
+
+// Makes the window the client's active child, and maximizes it too when asked to.
+void ActivateAndMaximize(MdiThread& window, bool maximize)
+{
+    ASSERT_TRUE(window.RunAndWait([&] { Set(window.Window(), Prop::Active, 1); }));
+    ASSERT_TRUE(PumpUntil([&] { return ClientActiveChild() == window.Hwnd(); }));
+    if (maximize) {
+        ASSERT_TRUE(window.RunAndWait([&] { Set(window.Window(), Prop::Maximize, 1); }));
+        ASSERT_TRUE(IsZoomed(window.Hwnd()));
+    }
 }
 
 TEST_P(MdiRequestsFromOtherThreads, WaitUntilTheFramesRunningCallIsOver)
@@ -340,6 +355,8 @@ TEST_P(MdiRequestsFromOtherThreads, WaitUntilTheFramesRunningCallIsOver)
     ASSERT_TRUE(PumpUntil([&] { return first.Settled(); }));
     MdiThread second{Window("Second", At(40, 40, 120, 80))};
     ASSERT_TRUE(PumpUntil([&] { return second.Settled() && ClientActiveChild() == second.Hwnd(); }));
+    if (row.prepare)
+        row.prepare(first);
 
     const Owned<HANDLE> inside{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     std::atomic<bool> doneInside = true;
@@ -369,15 +386,25 @@ TEST_P(MdiRequestsFromOtherThreads, WaitUntilTheFramesRunningCallIsOver)
 
 INSTANTIATE_TEST_SUITE_P(
     MdiThreads, MdiRequestsFromOtherThreads,
-    testing::Values(MdiRequestRow{"Activation", [](MdiThread& first) { MdiActivation::ActivateNow(first.Hwnd()); },
-                                  [](MdiThread& first) { return ClientActiveChild() == first.Hwnd(); }, false},
-                    MdiRequestRow{"AskedActivation",
-                                  [](MdiThread& first) { MdiActivation::AskToActivate(first.Hwnd()); },
-                                  [](MdiThread& first) { return ClientActiveChild() == first.Hwnd(); }, false},
-                    MdiRequestRow{"Destroying", [](MdiThread& first) { first.Finish(); },
-                                  [](MdiThread& first) { return first.Ended(); }, false},
-                    MdiRequestRow{"DestroyingWhileTheFrameWaitsForTheTurn", [](MdiThread& first) { first.Finish(); },
-                                  [](MdiThread& first) { return first.Ended(); }, true}),
+    testing::Values(
+        MdiRequestRow{"Activation", [](MdiThread& first) { MdiActivation::ActivateNow(first.Hwnd()); },
+                      [](MdiThread& first) { return ClientActiveChild() == first.Hwnd(); }, false},
+        MdiRequestRow{"AskedActivation", [](MdiThread& first) { MdiActivation::AskToActivate(first.Hwnd()); },
+                      [](MdiThread& first) { return ClientActiveChild() == first.Hwnd(); }, false},
+        // The client maximizes the active window while no window is maximized, and restores a
+        // maximized one; the window's own thread asks for either.
+        MdiRequestRow{"Maximize",
+                      [](MdiThread& first) { first.RunOnThread([&first] { Set(first.Window(), Prop::Maximize, 1); }); },
+                      [](MdiThread& first) { return IsZoomed(first.Hwnd()) != FALSE; }, false,
+                      [](MdiThread& first) { ActivateAndMaximize(first, false); }},
+        MdiRequestRow{"Restore",
+                      [](MdiThread& first) { first.RunOnThread([&first] { Set(first.Window(), Prop::Maximize, 0); }); },
+                      [](MdiThread& first) { return !IsZoomed(first.Hwnd()); }, false,
+                      [](MdiThread& first) { ActivateAndMaximize(first, true); }},
+        MdiRequestRow{"Destroying", [](MdiThread& first) { first.Finish(); },
+                      [](MdiThread& first) { return first.Ended(); }, false},
+        MdiRequestRow{"DestroyingWhileTheFrameWaitsForTheTurn", [](MdiThread& first) { first.Finish(); },
+                      [](MdiThread& first) { return first.Ended(); }, true}),
     [](const testing::TestParamInfo<MdiRequestRow>& row) { return std::string{row.param.name}; });
 
 // An activation asked for without waiting keeps its place among the asking thread's requests: one that the thread asks

@@ -2,6 +2,7 @@
 
 #include "foundation/system/system_settings.h"
 #include "support/description/probe_control.h"
+#include "support/call_hold.h"
 #include "support/import_diversion.h"
 #include "support/window/frame_bar.h"
 #include "support/window/properties.h"
@@ -1015,6 +1016,67 @@ TEST(MdiThreads, TheFramesBarAndCaptionFollowWindowsThatMaximizeRestoreResizeAnd
     for (MdiThread* child : children)
         child->Finish();
     ASSERT_TRUE(PumpUntil([&] { return std::ranges::all_of(children, &MdiThread::Ended); }));
+}
+
+// A window that maximizes or restores itself while the frame's thread draws the frame's menu bar: the system's MDI code
+// for it changes that bar, so it must not run inside the drawing, where the frame's thread answers what other threads
+// send it. The window's thread waits until the drawing is over, and the bar and caption end as the window left them.
+TEST(MdiThreads, AWindowThatMaximizesOrRestoresItselfWhileTheFrameDrawsItsBarWaitsUntilTheBarIsDrawn)
+{
+    const struct {
+        const char* what;
+        bool maximizedBefore;
+        const char* caption;
+    } rows[] = {{"restore", true, "Frame"}, {"maximize", false, "Frame - [Child B]"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Opened frame{FrameWithFourMenus(), Mor$paopen};
+        Play({});
+        const HWND client = MdiClientOf(frame->hwnd);
+        const FrameMenus own = FrameMenus::Of(frame->hwnd, {"File", "Browse", "Window", "Help"});
+        MdiThread other{Window("Child A", At(0, 0, 150, 90), Max, Resize)};
+        ASSERT_TRUE(PumpUntil([&] { return other.Settled(); }));
+        MdiThread child{Window("Child B", At(20, 20, 150, 90), Max, Resize)};
+        ASSERT_TRUE(PumpUntil([&] { return child.Settled() && ActiveChild(client) == child.Hwnd(); }));
+        if (row.maximizedBefore) {
+            ASSERT_TRUE(child.RunAndWait([&] { Set(child.Window(), Prop::Maximize, 1); }));
+        }
+        std::string fault;
+        const auto settled = [&] {
+            return PumpUntil([&] { return (fault = FrameBarFault(frame->hwnd, client, own, "Frame")).empty(); });
+        };
+        ASSERT_TRUE(settled()) << fault;
+
+        // The frame's thread is held in its WM_NCPAINT, where the system draws the bar, until the window has made its
+        // change there, as it did before, or its thread waits for the frame to come to it.
+        const WaitWatch watch;
+        ASSERT_TRUE(watch.Diverted());
+        std::atomic<bool> changed = false;
+        bool changedInside = true;
+        const CallHold<LRESULT WINAPI(HWND, HWND, UINT, WPARAM, LPARAM)> hold{
+            "DefFrameProcA",
+            [&] {
+                child.RunOnThread([&] {
+                    watch.Arm();
+                    Set(child.Window(), Prop::Maximize, row.maximizedBefore ? 0 : 1);
+                    changed = true;
+                });
+                WaitServingSentMessages([&] { return changed.load() || watch.Waited(); });
+                changedInside = changed.load();
+            },
+            [](HWND, HWND, UINT id, WPARAM, LPARAM) { return id == WM_NCPAINT; }};
+        ASSERT_TRUE(hold.Diverted());
+        RedrawWindow(frame->hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+        ASSERT_TRUE(hold.Held());
+        EXPECT_FALSE(changedInside) << "the window's " << row.what << " ran inside the frame's drawing of its bar";
+        ASSERT_TRUE(PumpUntil([&] { return changed.load(); }));
+        EXPECT_EQ(IsZoomed(child.Hwnd()) != FALSE, !row.maximizedBefore);
+        EXPECT_TRUE(settled()) << fault;
+        EXPECT_EQ(CaptionOf(frame->hwnd), row.caption);
+        other.Finish();
+        child.Finish();
+        ASSERT_TRUE(PumpUntil([&] { return other.Ended() && child.Ended(); }));
+    }
 }
 
 // Waits for the event, answering only what other threads send to this one meanwhile.
