@@ -127,19 +127,21 @@ protected:
     {
         WindowsTold::whileTold = nullptr;
         WindowsTold::whileEnding = nullptr;
-        mayEnd = true;
+        SetEvent(mayEnd.get());
         EXPECT_TRUE(Eventually([] { return !THREAD::Thread(number - 1); }));
     }
 
     // The thread that the test suspends and resumes, which ends when told.
     static void Start()
     {
-        ready = mayEnd = false;
+        ready = false;
+        ResetEvent(mayEnd.get());
+        // The thread lives for as long as the test wants it, however long; only the wait for its end is bounded.
         Mor$RESUME(Mor$START(
             [] {
                 CurrentService<WindowsTold>();
                 ready = true;
-                Eventually([] { return mayEnd.load(); });
+                WaitForSingleObject(mayEnd.get(), INFINITE);
             },
             0));
         EXPECT_TRUE(Eventually([] { return ready.load(); }));
@@ -164,7 +166,8 @@ protected:
         TestThread{[] { Mor$RESUME(number); }};
     }
 
-    static inline std::atomic<bool> ready, mayEnd;
+    static inline std::atomic<bool> ready;
+    static inline const Owned<HANDLE> mayEnd{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
 };
 
 TEST_F(SuspendAndResume, LeaveTheRecordSayingWhatTheThreadDoes)
@@ -247,7 +250,7 @@ TEST_F(SuspendAndResume, LeaveAThreadThatEndsRunningAndRecordedAsEnding)
     const Row rows[] = {
         {"ending",
          [](HANDLE ending) {
-             mayEnd = true;
+             SetEvent(mayEnd.get());
              WaitForSingleObject(ending, hangBound);
              return Mor$SUSPEND(number, true);
          }},
@@ -256,7 +259,7 @@ TEST_F(SuspendAndResume, LeaveAThreadThatEndsRunningAndRecordedAsEnding)
              static HANDLE told;
              told = ending;
              WindowsTold::whileTold = [] {
-                 mayEnd = true;
+                 SetEvent(mayEnd.get());
                  WaitForSingleObject(told, hangBound);
              };
              return Mor$SUSPEND(number, true);
