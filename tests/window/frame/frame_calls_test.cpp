@@ -428,10 +428,7 @@ TEST(MdiThreads, AnActivationAskedForWithoutWaitingNeverWinsOverALaterOneOfTheSa
     // Only what is sent is answered meanwhile, so the frame reads the posted request after the later one.
     ASSERT_TRUE(WaitServingSentMessages([&] { return asked.load(); }));
     EXPECT_EQ(ClientActiveChild(), second.Hwnd());
-    for (MSG posted; PeekMessageA(&posted, nullptr, 0, 0, PM_REMOVE);) {
-        TranslateMessage(&posted);
-        DispatchMessageA(&posted);
-    }
+    DispatchPosted();
     EXPECT_EQ(ClientActiveChild(), second.Hwnd()) << "the older request won";
 }
 

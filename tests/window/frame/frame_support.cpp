@@ -56,6 +56,14 @@ bool WaitServingSentMessages(const std::function<bool()>& condition, DWORD limit
     return false;
 }
 
+void DispatchPosted(int bound)
+{
+    for (MSG posted; bound-- > 0 && PeekMessageA(&posted, nullptr, 0, 0, PM_REMOVE);) {
+        TranslateMessage(&posted);
+        DispatchMessageA(&posted);
+    }
+}
+
 std::vector<COLORREF> CaptionStart(HWND window)
 {
     const int left = GetSystemMetrics(SM_CXFRAME), top = GetSystemMetrics(SM_CYFRAME);

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <vector>
 
 // A thread of the language that runs the procedure, started at once.
@@ -32,6 +33,9 @@ private:
 bool PumpUntil(const std::function<bool()>& condition, DWORD limit = hangBound);
 // Waits serving only the messages that other threads send, as a thread does while it sends to another one itself.
 bool WaitServingSentMessages(const std::function<bool()>& condition, DWORD limit = hangBound);
+// Dispatches what this thread has been posted, but no more than a bound when one is given: a request that is posted
+// anew as it is carried out would never let the queue run empty.
+void DispatchPosted(int bound = std::numeric_limits<int>::max());
 
 // The caption's left end, where its small icon is: what the window DC shows there.
 std::vector<COLORREF> CaptionStart(HWND window);

@@ -16,7 +16,6 @@
 #include <atomic>
 #include <functional>
 #include <initializer_list>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -116,16 +115,6 @@ TEST(MdiLock, AThreadThatWaitsForItAnswersMessagesSentBeforeTheWait)
 HWND ActiveChild(HWND client)
 {
     return reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
-}
-
-// Dispatches what this thread has been posted, but no more than a bound when one is given: a request that is posted
-// anew as it is carried out would never let the queue run empty.
-void DispatchPosted(int bound = std::numeric_limits<int>::max())
-{
-    for (MSG posted; bound-- > 0 && PeekMessageA(&posted, nullptr, 0, 0, PM_REMOVE);) {
-        TranslateMessage(&posted);
-        DispatchMessageA(&posted);
-    }
 }
 
 // The client activates a child only in that child's own answer to WM_CHILDACTIVATE, which it gives up when another
@@ -239,10 +228,16 @@ TEST(MdiLock, AnActivationThatMeetsItHeldIsAskedForOnceTheHolderLetsGo)
     EXPECT_TRUE(PumpUntil([&] { return ActiveChild(client) == second.Hwnd(); }));
 }
 
-// Dispatches this thread's messages until the condition holds, one at a time, but no more than a bound of them.
+// Dispatches this thread's messages until the condition holds, one at a time, but no more than a bound of them, and
+// sleeps until the next one comes: two children that take the activation from each other never let the queue rest.
 bool DispatchUntil(const std::function<bool()>& condition, int bound)
 {
-    for (const DWORD start = GetTickCount(); !condition(); MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT))
+    const DWORD start = GetTickCount();
+    while (!condition()) {
+        const DWORD waited = GetTickCount() - start;
+        if (waited > hangBound)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, hangBound - waited, QS_ALLINPUT);
         for (MSG posted; PeekMessageA(&posted, nullptr, 0, 0, PM_REMOVE);) {
             TranslateMessage(&posted);
             DispatchMessageA(&posted);
@@ -251,6 +246,7 @@ bool DispatchUntil(const std::function<bool()>& condition, int bound)
             if (condition())
                 return true;
         }
+    }
     return true;
 }
 
