@@ -566,7 +566,6 @@ POINT PlaceInParent(HWND window)
 // without waiting, as done, and done once no thread destroys a window.
 TEST(MdiThreads, ATileOrCascadeAskedForWhileAnotherThreadDestroysAWindowIsDoneOnceItIsGone)
 {
-    constexpr DWORD heldFor = 300;
     struct Row {
         UINT asked;
         bool fromFrameThread;
@@ -587,8 +586,12 @@ TEST(MdiThreads, ATileOrCascadeAskedForWhileAnotherThreadDestroysAWindowIsDoneOn
         ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
 
         if (row.fromFrameThread) {
-            std::thread letter{[] {
-                Sleep(heldFor);
+            // The frame's thread answers another thread's message only in a wait, and the one wait of its tile or
+            // cascade is the one for the turn: the holder lets go once the frame is seen waiting.
+            std::atomic<bool> seenWaiting = false;
+            std::thread letter{[client, &seenWaiting] {
+                DWORD_PTR answer = 0;
+                seenWaiting = SendMessageTimeoutA(client, WM_NULL, 0, 0, SMTO_NORMAL, hangBound, &answer) != 0;
                 HeldInLastMessage::LetGo();
             }};
             SendMessageA(client, row.asked, 0, 0);
@@ -596,6 +599,7 @@ TEST(MdiThreads, ATileOrCascadeAskedForWhileAnotherThreadDestroysAWindowIsDoneOn
             EXPECT_EQ(placeOnReturn.x, 0);
             EXPECT_EQ(placeOnReturn.y, 0);
             letter.join();
+            EXPECT_TRUE(seenWaiting.load()) << "the frame did not wait for the turn";
         } else {
             std::atomic<bool> answered = false;
             LRESULT answer = 0;
