@@ -48,7 +48,8 @@ std::atomic<unsigned> walksEnded = 0;
 bool callPutOff = false;
 // How deep the frame's thread is in handed calls; only that thread uses it.
 int callsRunning = 0;
-// Whether this thread holds the turn to destroy windows, and which thread does.
+// Whether this thread holds the turn to destroy windows, and which thread does. The turn's own record of its holder
+// is set first and cleared last, so this copy trails it: see NoteDestroyTurnHeld.
 thread_local bool destroyTurnHeld = false;
 std::atomic<DWORD> turnHolder = 0;
 // How many waits for the turn to destroy windows the frame's thread is in; only that thread uses it.
@@ -181,7 +182,8 @@ void RunPutOffOnceNoCallRuns()
 
 // As the last running call is left, also by unwinding, which must run no such work: a reminder posted to the frame
 // runs the work held back meanwhile from the frame's loop, since its senders may be waiting for it, a closing window
-// with the turn to destroy windows held among them. A call that ends normally has run it by then.
+// with the turn to destroy windows held among them. It is posted at a normal end too, before the call's end runs that
+// work at once; the frame's loop then finds nothing left.
 void RemindOfPutOff()
 {
     const auto sent = std::ranges::find_if(putOff, [](const PutOffWork& piece) { return piece.frame != nullptr; });

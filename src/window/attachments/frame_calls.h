@@ -61,7 +61,10 @@ void RunSentWork(LPARAM number);
 // the system's MDI code does, and what the frame's thread answers meanwhile must not change it too.
 void RunOutsideWalks(std::function<void()> work);
 
-// Told by the turn to destroy windows as the calling thread takes it first and lets it go last.
+// Told by the turn to destroy windows as the calling thread takes it first and lets it go last, just after it has
+// taken it and just before it lets it go. A frame's thread that begins to wait for the turn in between does not see
+// the new holder, and the work that the holder sent and that was held back does not run as the wait begins; it runs
+// when the holder waits for it, since every such wait (WaitForWorkSentFor) first reminds the frame, after this note.
 void NoteDestroyTurnHeld(bool held);
 
 // On the frame's thread: runs the system's MDI code for a request of the frame's own as a handed call runs, so that
