@@ -106,7 +106,9 @@ constexpr DWORD mdiActivationTry = 1;
 
 // Serializes the group operations of MDI windows across their threads. The program's code runs under it (a maximize's
 // EVENT:Maximize, what the window answers meanwhile), so it is let go also when that code unwinds the holder, and it
-// must be a local variable.
+// must be a local variable. It is also held across a wait for the frame's thread: an MDI window's maximize or restore
+// is a call handed to the frame (MdiActivation::AskClientNow), which waits until the frame's running call of another
+// thread, or the system's walk of a menu on the frame's thread, is over; so whatever those wait for comes before it.
 class MdiLock : ExceptionFrame {
 public:
     // With a time-out the lock may not be taken; see Held.
