@@ -72,7 +72,10 @@ public:
     // printed on, or may be closed up.
     virtual void AddSpan(int top, int bottom, bool kept);
 
+    // For the list's own thread, which alone changes it.
     const std::vector<field*>& children() const { return children_; }
+    // For any other thread: the children as they stand now.
+    std::vector<field*> Copy() const;
     std::size_t count() const { return children_.size(); }
     // Counts from 0; -1 when the field is not in the list.
     int IndexOf(const field* child) const;

@@ -3,6 +3,7 @@
 #include "foundation/process/close_down.h"
 #include "foundation/process/library_init.h"
 #include "window/activation/activation_sync.h"
+#include "window/attachments/frame_screen.h"
 #include "window/attachments/window_services.h"
 #include "window/events/event_posting.h"
 #include "window/screens/destroy_turn.h"
@@ -329,11 +330,94 @@ void MergeIntoAllThreadsAndWait(const WindowRequest& request)
 
 void ReceiveMergeRequest(WindowState* state)
 {
-    ApplyHandedRequests(state);
+    // Inside a copy of the frame's fields the copies wait for its end, which wakes the thread again.
+    if (state->frameFieldCopies == 0)
+        ApplyHandedRequests(state);
 }
 
 void DrainMergeRequests(screen* window)
 {
     if (window->state)
         ApplyHandedRequests(window->state);
+}
+
+namespace {
+
+// The copies of the frame's fields under way, on every thread, by the number with which each began.
+struct FrameFieldCopies {
+    std::mutex lock; // held over these alone
+    std::uint64_t next = 1;
+    std::vector<std::uint64_t> running;
+};
+
+FrameFieldCopies& Copies()
+{
+    static FrameFieldCopies copies;
+    return copies;
+}
+
+bool OnFrameThread()
+{
+    const FrameScreen* frame = application.frame;
+    return !frame || (frame->state && frame->state->IsCallingThread());
+}
+
+} // namespace
+
+CopyingFrameFields::CopyingFrameFields() : ended{Begin()} {}
+
+CopyingFrameFields::End CopyingFrameFields::Begin()
+{
+    if (OnFrameThread())
+        return {nullptr, 0};
+    WindowState* state = WindowStateOf();
+    if (state)
+        ++state->frameFieldCopies;
+    FrameFieldCopies& copies = Copies();
+    const std::scoped_lock held{copies.lock};
+    copies.running.push_back(copies.next);
+    return {state, copies.next++};
+}
+
+void CopyingFrameFields::End::operator()() const
+{
+    if (number == 0)
+        return;
+    {
+        FrameFieldCopies& copies = Copies();
+        const std::scoped_lock held{copies.lock};
+        std::erase(copies.running, number);
+    }
+    WindowsMayHaveGone().Notify();
+    if (!state || --state->frameFieldCopies != 0)
+        return;
+    // Posted rather than applied here, deep inside the making of a window perhaps, or as the copy unwinds.
+    bool listed = false;
+    screen* receiver = nullptr;
+    {
+        const std::scoped_lock held{WindowListMutex()};
+        listed = !state->handedRequests.empty();
+        receiver = listed ? MergeReceiverOf(*state) : nullptr;
+    }
+    if (receiver)
+        PostMessageA(receiver->hwnd, QUERY_MERGE, 0, 0);
+}
+
+void WaitForFrameFieldCopies()
+{
+    FrameFieldCopies& copies = Copies();
+    std::uint64_t before = 0;
+    {
+        const std::scoped_lock held{copies.lock};
+        before = copies.next;
+    }
+    const auto ended = [&] {
+        const std::scoped_lock held{copies.lock};
+        return std::ranges::none_of(copies.running, [before](std::uint64_t number) { return number < before; });
+    };
+    WaitForWindowsToGo(ended, [] {
+        WslDebug$Diagnostic("Error: a thread has not ended its copy of the frame's fields in %lu ms; the frame waits "
+                            "for it before it deletes a field\r\n",
+                            otherThreadHangBound);
+    });
 }

@@ -1,11 +1,13 @@
 // The windows of one thread.
 #pragma once
 
+#include "foundation/errors/unwinding.h"
 #include "foundation/support/owned.h"
 #include "foundation/threads/ranked_lock.h"
 #include "foundation/threads/thread_record.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -86,6 +88,8 @@ public:
     // Under WindowListMutex: the copies of requests handed to the thread that it has not begun to apply, in the order
     // in which they were handed.
     std::vector<std::shared_ptr<HandedRequest>> handedRequests;
+    // The thread's copies of the frame's fields under way (CopyingFrameFields); only the thread itself counts them.
+    int frameFieldCopies = 0;
 
 private:
     void ReleasePaintBuffer();
@@ -125,3 +129,34 @@ void MergeIntoAllThreadsAndWait(const WindowRequest& request);
 void ReceiveMergeRequest(WindowState* state);
 // As an MDI window goes: the copies handed to its thread are applied to its others, which hold the frame's fields too.
 void DrainMergeRequests(screen* window);
+
+// Held by a thread other than the frame's while it reads the frame's fields (its toolbar, its menus and the controls
+// in them) to copy them into an MDI window of its own: the lists that hold them, which it reads as a copy, and the
+// fields it finds there or through a window's field table. The frame's thread deletes a field that it has taken out
+// of its lists only once every copy begun before has ended (WaitForFrameFieldCopies). The frame's changes handed to
+// the thread meanwhile are applied once its outermost copy has ended, so that a DESTROY that reaches it in a wait
+// inside a copy also destroys the copy just made of that field. On the frame's thread it does nothing. It ends on
+// unwinding too; a local variable.
+class CopyingFrameFields {
+public:
+    CopyingFrameFields();
+    CopyingFrameFields(const CopyingFrameFields&) = delete;
+    CopyingFrameFields& operator=(const CopyingFrameFields&) = delete;
+
+private:
+    struct End {
+        WindowState* state;
+        std::uint64_t number;
+
+        void operator()() const;
+    };
+
+    static End Begin();
+
+    Finally<End> ended;
+};
+
+// On the frame's thread, once it has taken fields out of its lists: waits until every copy of the frame's fields that
+// began before has ended. The wait answers sent messages and lets the program's thread lock go; it writes an error to
+// the diagnostic log once it has lasted otherThreadHangBound, and waits on.
+void WaitForFrameFieldCopies();

@@ -1,6 +1,7 @@
 // CREATE, CLONE and DESTROY.
 #include <morvane/field_statements.h>
 
+#include "window/activation/window_state.h"
 #include "window/attachments/frame_screen.h"
 #include "window/attachments/menu_support.h"
 #include "window/attachments/window_toolbar.h"
@@ -13,6 +14,7 @@
 #include <morvane/threads.h>
 
 #include <algorithm>
+#include <optional>
 #include <ranges>
 
 namespace {
@@ -108,12 +110,20 @@ struct DestroyRequest : CopiedRequest<DestroyRequest> {
         ShrinkFieldRange(window, equate);
         if (!Concerns(window, doomed))
             return doomed->copyfeq(AsScreen(window), false);
-        doomed->destroyRequested = true;
-        if (doomed->HasMode(Mode::Windowless))
-            doomed->redraw();
-        if (doomed->parentList)
-            doomed->parentList->RemoveChild(doomed);
+        TakeOutOfList(*doomed);
+        // Another thread may be copying it from the frame's lists or from its own table.
+        if (window->IsFrame())
+            WaitForFrameFieldCopies();
         delete doomed;
+    }
+
+    static void TakeOutOfList(field& doomed)
+    {
+        doomed.destroyRequested = true;
+        if (doomed.HasMode(Mode::Windowless))
+            doomed.redraw();
+        if (doomed.parentList && doomed.parentList->IndexOf(&doomed) >= 0)
+            doomed.parentList->RemoveChild(&doomed);
     }
 
     int equate;
@@ -123,6 +133,10 @@ struct DestroyRequest : CopiedRequest<DestroyRequest> {
 
 void CreateRequest::Apply(reportscreen* window)
 {
+    // A copy on an MDI window's thread reads the frame's new field, and the frame may go on to destroy it.
+    std::optional<CopyingFrameFields> copying;
+    if (isCopy)
+        copying.emplace();
     if (equate == 0)
         equate = NewEquate(window, type, onToolbar);
     if (window->fieldTable.Find(equate))
@@ -222,11 +236,19 @@ void Mor$DESTROY(int first, int last)
     if (!range)
         return;
     ForEachEquate(window, *range, [window](int equate) {
-        if (!window->GetFieldData(equate, true))
+        field* doomed = window->GetFieldData(equate, true);
+        if (!doomed)
             return;
         DestroyRequest request{equate};
-        // No MDI window may still hold the frame's field when that goes.
-        window->IsFrame() ? MergeIntoAllThreadsAndWait(request) : window->RefreshBarFields(equate, equate);
+        if (window->IsFrame()) {
+            // Out of the frame's lists before the MDI threads are handed the DESTROY: a copy that another thread
+            // makes later cannot take the field, and a thread that has copied it already is handed the DESTROY.
+            DestroyRequest::TakeOutOfList(*doomed);
+            // No MDI window may still hold the frame's field when that goes.
+            MergeIntoAllThreadsAndWait(request);
+        } else {
+            window->RefreshBarFields(equate, equate);
+        }
         request.Apply(window);
     });
 }

@@ -1,14 +1,20 @@
 #include <morvane/child_list.h>
 
 #include "images/comments/meta_comments.h"
+#include "window/activation/window_state.h"
 
 #include <morvane/control.h>
 #include <morvane/field_creator.h>
 
 #include <algorithm>
+#include <mutex>
 #include <ranges>
 
 namespace {
+
+// Held over each change of a list's order and over the copy that another thread takes: only the frame's lists are
+// read from other threads, whose MDI windows copy the frame's fields, but a list does not know whose it is.
+std::mutex listsLock;
 
 // A visitor may run the program's code, which may create and destroy controls; hence the index.
 void ForEachField(const ChildList& list, auto visit)
@@ -75,12 +81,20 @@ void PrintChild(control& child, HDC dc, HDC referenceDc)
 
 void ChildList::AddChild(field* child, field*)
 {
+    const std::scoped_lock held{listsLock};
     children_.push_back(child);
 }
 
 void ChildList::RemoveChild(field* child)
 {
+    const std::scoped_lock held{listsLock};
     std::erase(children_, child);
+}
+
+std::vector<field*> ChildList::Copy() const
+{
+    const std::scoped_lock held{listsLock};
+    return children_;
 }
 
 field* ChildList::Owner()
@@ -132,13 +146,16 @@ int ChildList::IndexOf(const field* child) const
 
 void ChildList::InsertAt(field* child, std::size_t index)
 {
+    const std::scoped_lock held{listsLock};
     children_.insert(children_.begin() + std::min(index, children_.size()), child);
 }
 
 void ChildList::MoveAfter(field* child, const field* after)
 {
+    const std::scoped_lock held{listsLock};
     std::erase(children_, child);
-    InsertAt(child, IndexOf(after) + 1);
+    const auto place = std::ranges::find(children_, after);
+    children_.insert(place == children_.end() ? children_.begin() : std::next(place), child);
 }
 
 bool ChildList::IsAncestorOf(const field* descendant) const
@@ -160,19 +177,25 @@ void ChildList::CreateChildren(const Dcontrolfield* first, FieldCreator& creator
 
 void ChildList::CloneChildren(const ChildList& source, FieldCreator& creator)
 {
-    ForEachField(source, [&](field& original) {
-        field* copy = creator.InitFromControl(&original, this, 0);
+    // The source may be the frame's, and this another thread.
+    const CopyingFrameFields copying;
+    for (field* original : source.Copy()) {
+        field* copy = creator.InitFromControl(original, this, 0);
         if (control* copiedControl = AsControl(copy))
-            copiedControl->createcopy(static_cast<control&>(original), creator);
+            copiedControl->createcopy(static_cast<control&>(*original), creator);
         AddChild(copy, nullptr);
-    });
+    }
 }
 
 void ChildList::DestroyChildren()
 {
     while (!children_.empty()) {
-        const std::unique_ptr<field> last{children_.back()};
-        children_.pop_back();
+        std::unique_ptr<field> last;
+        {
+            const std::scoped_lock held{listsLock};
+            last.reset(children_.back());
+            children_.pop_back();
+        }
     }
 }
 
@@ -213,7 +236,9 @@ bool ChildList::GetChildProperty(int prop, unsigned index) const
 
 void ChildList::copyfeq(screen* other, bool add)
 {
-    for (field* child : std::views::reverse(children_))
+    // An MDI window's thread takes or drops the frame's fields this way.
+    const CopyingFrameFields copying;
+    for (field* child : std::views::reverse(Copy()))
         child->copyfeq(other, add);
 }
 

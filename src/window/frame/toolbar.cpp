@@ -98,8 +98,11 @@ ToolbarObject::ToolbarObject(ToolbarObject* base, const Dtoolbar* record, FieldC
         own.mode = Mode::InToolBar | Mode::FromFrame;
         own.CloneChildren(&children, &base->children);
         base->ComputeSize();
-        contentRight = base->contentWidth;
-        contentBottom = base->height ? base->height - Border() : 0;
+        {
+            const BarsLock held{base->Shared()};
+            contentRight = base->contentWidth;
+            contentBottom = base->height ? base->height - Border() : 0;
+        }
         cursor = base->cursor;
     }
     own.mode = (own.mode & ~Mode::FromFrame) | Mode::InToolBar;
@@ -160,7 +163,9 @@ void ToolbarObject::ComputeSize()
     GetWindowRect(hwnd, &own);
     int newHeight = own.bottom - own.top;
     int newWidth = 0;
-    for (auto child = children.children().rbegin(); child != children.children().rend(); ++child) {
+    // An MDI window's thread measures the frame's toolbar as it copies it.
+    const std::vector<field*> shown = children.Copy();
+    for (auto child = shown.rbegin(); child != shown.rend(); ++child) {
         const control* item = AsControl(*child);
         if (!item || !item->hwnd)
             continue;

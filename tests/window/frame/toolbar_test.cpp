@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -419,6 +421,46 @@ TEST(Toolbar, TheFrameDestroysAButtonOnceABusyThreadThatNeedsTheThreadLockHasDro
     EXPECT_EQ(onCopy(), std::vector<int>{20});
     EXPECT_EQ(ButtonsOn(ScreenOf(frame).toolbar), std::vector<int>{});
     lock.reset();
+}
+
+// MDI windows of other threads copy the frame's toolbar as they open, and apply the frame's changes of it, while the
+// frame's thread makes buttons and destroys them at once, going on without waiting for the copies it posts: no copy
+// reads the frame's list of buttons while it grows, nor a button that the frame has destroyed. With the heap's checks
+// on, such a read faults or damages the heap; either way the copies end up holding what the frame holds.
+TEST(Toolbar, MdiWindowsCopyTheFramesButtonsWhileTheFrameMakesAndDestroysOthers)
+{
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
+    Play({});
+    constexpr int rounds = 4, windowsEachRound = 4, madeAtOnce = 24;
+    const auto churn = [] {
+        std::vector<int> made;
+        for (int each = 0; each < madeAtOnce; ++each)
+            made.push_back(Mor$CREATE(0, static_cast<int>(ObjectType::Button), 0, 0));
+        for (const int equate : made)
+            Mor$DESTROY(equate, 0);
+    };
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<std::unique_ptr<MdiThread>> windows;
+        for (int each = 0; each < windowsEachRound; ++each)
+            windows.push_back(std::make_unique<MdiThread>(OwnWindowWithAPrintButton()));
+        ASSERT_TRUE(PumpUntil([&] {
+            churn();
+            return std::ranges::all_of(windows, [](const auto& window) { return window->Settled(); });
+        })) << "round "
+            << round;
+        churn();
+        for (const auto& window : windows) {
+            std::vector<int> held;
+            ASSERT_TRUE(window->RunAndWait([&] { held = ButtonsOn(window->Window()->toolbar); }));
+            EXPECT_EQ(held, (std::vector<int>{10, 20})) << "round " << round;
+            window->Finish();
+        }
+        ASSERT_TRUE(PumpUntil([&] {
+            return std::ranges::all_of(windows, [](const auto& window) { return window->Ended(); });
+        })) << "round "
+            << round;
+    }
+    EXPECT_EQ(ButtonsOn(ScreenOf(frame).toolbar), std::vector<int>{10});
 }
 
 TEST(Toolbar, OneThatAnMdiWindowCreatesInPlaceOfTheFramesIsShown)
