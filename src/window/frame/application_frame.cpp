@@ -4,6 +4,7 @@
 #include "foundation/errors/unwinding.h"
 #include "foundation/process/library_init.h"
 #include "window/activation/focus.h"
+#include "window/activation/window_state.h"
 #include "window/attachments/frame_calls.h"
 #include "window/attachments/menu_support.h"
 #include "window/attachments/window_status_bar.h"
@@ -17,6 +18,7 @@
 #include "window/screens/system_look.h"
 #include "window/screens/window_module.h"
 
+#include <morvane/diagnostics.h>
 #include <morvane/errors.h>
 #include <morvane/exceptions.h>
 #include <morvane/scrolling.h>
@@ -278,17 +280,43 @@ void ApplicationFrame::SetTabPosition(int position)
     }
 }
 
+// The tab bar is the frame's thread's, which makes its window and paints it: a property of it that another thread sets
+// or reads runs there, handed over as a call. Without a frame's window there is no bar, and `none` is the answer.
+LRESULT ApplicationFrame::OnTabBarThread(const std::function<LRESULT()>& call, LRESULT none) const
+{
+    if (!hwnd || !state || state->IsCallingThread())
+        return call();
+    const FrameCall handed = HandToFrameThread(hwnd, call);
+    if (handed.end == FrameCallEnd::NotBegun)
+        WslDebug$Diagnostic("Error: the frame's thread could not be handed a property of its tab bar\r\n");
+    return handed ? *handed : none;
+}
+
 bool ApplicationFrame::SetProperty(int prop, const char* value)
 {
     switch (prop) {
-    case Prop::TabBarVisible: SetTabBar(std::atol(value) != 0); return true;
-    case Prop::TabBarPosition: SetTabPosition(std::atol(value)); return true;
+    case Prop::TabBarVisible:
+    case Prop::TabBarPosition:
     case Prop::TabBarStyle:
-        tabStyle = std::atol(value);
-        if (tabBar)
-            tabBar->SetStyle(tabStyle);
+        OnTabBarThread([&] {
+            SetTabProperty(prop, std::atol(value));
+            return LRESULT{0};
+        });
         return true;
     default: return screen::SetProperty(prop, value);
+    }
+}
+
+void ApplicationFrame::SetTabProperty(int prop, int value)
+{
+    switch (prop) {
+    case Prop::TabBarVisible: SetTabBar(value != 0); break;
+    case Prop::TabBarPosition: SetTabPosition(value); break;
+    default:
+        tabStyle = value;
+        if (tabBar)
+            tabBar->SetStyle(tabStyle);
+        break;
     }
 }
 
@@ -298,17 +326,21 @@ bool ApplicationFrame::SetIndexProperty(int prop, int index, const char* value)
         return screen::SetIndexProperty(prop, index, value);
     if (index < 0 || index >= tabColourCount)
         return false;
-    if (tabBar)
-        tabBar->SetColour(index, static_cast<COLORREF>(std::atol(value)));
+    const auto colour = static_cast<COLORREF>(std::atol(value));
+    OnTabBarThread([&] {
+        if (tabBar)
+            tabBar->SetColour(index, colour);
+        return LRESULT{0};
+    });
     return true;
 }
 
 bool ApplicationFrame::GetProperty(int prop) const
 {
     switch (prop) {
-    case Prop::TabBarVisible: return AnswerLong(TabBarOn());
-    case Prop::TabBarPosition: return AnswerLong(tabPosition);
-    case Prop::TabBarStyle: return AnswerLong(tabStyle);
+    case Prop::TabBarVisible: return AnswerLong(OnTabBarThread([&] { return LRESULT{TabBarOn()}; }));
+    case Prop::TabBarPosition: return AnswerLong(OnTabBarThread([&] { return LRESULT{tabPosition}; }));
+    case Prop::TabBarStyle: return AnswerLong(OnTabBarThread([&] { return LRESULT{tabStyle}; }));
     default: return screen::GetProperty(prop);
     }
 }
@@ -318,7 +350,9 @@ bool ApplicationFrame::GetIndexProperty(int prop, int index) const
     if (prop != Prop::TabBarColor)
         return screen::GetIndexProperty(prop, index);
     const bool known = index >= 0 && index < tabColourCount;
-    return AnswerLong(tabBar && known ? static_cast<std::int32_t>(tabBar->GetColour(index)) : -1);
+    const auto colour = OnTabBarThread(
+        [&] { return LRESULT{tabBar && known ? static_cast<std::int32_t>(tabBar->GetColour(index)) : -1}; }, -1);
+    return AnswerLong(static_cast<std::int32_t>(colour));
 }
 
 namespace {

@@ -184,6 +184,9 @@ private:
     void BroadcastPreMax() const;
     void BroadcastSafeMaximize(HWND excluded) const;
     void BroadcastSafeRestore(HWND excluded) const;
+    LRESULT OnTabBarThread(const std::function<LRESULT()>& call, LRESULT none = 0) const;
+    // PROP:TabBarVisible, PROP:TabBarPosition or PROP:TabBarStyle, on the frame's thread.
+    void SetTabProperty(int prop, int value);
     void SetTabBar(bool shown);
     // 0 above the MDI client, else below.
     void SetTabPosition(int position);

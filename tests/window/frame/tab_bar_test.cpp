@@ -78,6 +78,44 @@ TEST(TabBar, ColoursAnswerMinusOneWithoutABarAndOnlyEightAreKept)
     EXPECT_FALSE(TabBarOf(frame->hwnd));
 }
 
+// The tab bar is the frame's thread's also when an MDI window's thread switches it on, styles and colours it through
+// the frame's properties: its window is the frame thread's and stays when the MDI window's thread ends, and what that
+// thread set it reads back the same, there and on the frame's thread.
+TEST(TabBar, SwitchedOnAndSetFromAnMdiWindowsThreadStaysTheFramesThreads)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 300)), Mor$paopen};
+    Play({});
+    screen& window = ScreenOf(frame);
+    std::string shown, style, colour;
+    HWND bar = nullptr;
+    {
+        MdiThread child{Window("Child", At(0, 0, 150, 80))};
+        ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+        ASSERT_TRUE(child.RunAndWait([&] {
+            Set(&window, Prop::TabBarVisible, 1);
+            Set(&window, Prop::TabBarStyle, 2);
+            Set(&window, Prop::TabBarColor, 255, 8);
+            shown = Get(&window, Prop::TabBarVisible);
+            style = Get(&window, Prop::TabBarStyle);
+            colour = Get(&window, Prop::TabBarColor, 8);
+        }));
+        bar = TabBarOf(frame->hwnd);
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(GetWindowThreadProcessId(bar, nullptr), GetCurrentThreadId()) << "the frame's thread made it";
+        child.Finish();
+        ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    }
+    EXPECT_EQ(shown, "1");
+    EXPECT_EQ(style, "2");
+    EXPECT_EQ(colour, "255");
+    EXPECT_TRUE(IsWindow(bar)) << "gone with the MDI window's thread";
+    EXPECT_TRUE(window.GetProperty(Prop::TabBarVisible));
+    EXPECT_EQ(Mor$PopLong(), 1);
+    EXPECT_EQ(PropertyOf(window, Prop::TabBarColor, 7), 255);
+    window.SetProperty(Prop::TabBarVisible, "0");
+    EXPECT_FALSE(TabBarOf(frame->hwnd));
+}
+
 TEST(TabBar, TakesItsRoomAndFollowsActivatesAndClosesChildren)
 {
     const Opened frame{Application("Frame", At(0, 0, 500, 300)), Mor$paopen};
