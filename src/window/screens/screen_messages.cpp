@@ -2,6 +2,7 @@
 #include "foundation/system/theme_state.h"
 #include "window/activation/focus.h"
 #include "window/activation/window_state.h"
+#include "window/attachments/bars_lock.h"
 #include "window/attachments/docking.h"
 #include "window/attachments/frame_screen.h"
 #include "window/attachments/menu_support.h"
@@ -49,13 +50,15 @@ void ShowContextHelp(screen* window)
         window->helpShown = true;
 }
 
-// The owner is going, and takes the bars that it has lent with it.
+// The owner is going, and takes the bars that it has lent with it: an MDI window the frame's, which the frame reads in
+// the window under the bars lock. A window of any other kind holds no bar of its owner's.
 void QuitWithOwner(screen* window)
 {
     {
         const std::scoped_lock held{WindowListMutex()};
         window->closing = true;
         if (const screen* owner = window->owner) {
+            const BarsLock bars{BarsSharedWithFrame(*window)};
             window->menuBar = window->menuBar == owner->menuBar ? nullptr : window->menuBar;
             window->toolbar = window->toolbar == owner->toolbar ? nullptr : window->toolbar;
             window->statusBar = window->statusBar == owner->statusBar ? nullptr : window->statusBar;
