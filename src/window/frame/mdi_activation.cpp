@@ -17,49 +17,113 @@
 #include <morvane/window_utilities.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <utility>
 
 namespace {
 
-// Numbers the activations and the requests posted for one: a posted request is carried out only while its number is
-// still the latest.
-std::atomic<std::uint32_t> latestActivation = 0;
+// Numbers the requests for an activation as they are asked, and the activations that come without one as they are
+// carried out: `latestAsked` is the latest number given, `latestCarriedOut` the latest of those carried out. A posted
+// request is carried out only while its number is still the latest asked, and one that its caller waits for only
+// while none after it has been carried out, so that whichever the frame comes to first, the later one wins.
+std::atomic<std::uint32_t> latestAsked = 0;
+std::atomic<std::uint32_t> latestCarriedOut = 0;
+
+void NoteCarriedOut(std::uint32_t number)
+{
+    for (std::uint32_t seen = latestCarriedOut; seen < number && !latestCarriedOut.compare_exchange_weak(seen, number);)
+        ;
+}
+
+// An activation that no request asked for, or one asked of the client by a message of its own: it comes after every
+// request asked so far.
+void NoteActivation()
+{
+    NoteCarriedOut(++latestAsked);
+}
+
+// An activation that the system carries out: the child that it activates and the maximized child that it restores in
+// that one's place, whose WM_CHILDACTIVATE is a step of it. One for the client's handling of WM_MDIACTIVATE, on the
+// frame's thread, and one for a child's own handling of WM_CHILDACTIVATE, under the MDI lock; each is set and put back
+// by one thread at a time, so the values put back are always the right ones.
+struct Running {
+    HWND child = nullptr;
+    HWND restored = nullptr;
+};
+Running clientActivation;
+Running childActivation;
 
 // The one request that a child asked for while another thread held the MDI lock: a later one takes its place, and the
-// lock's release hands it to the frame. A leaf lock: nothing is taken or sent under it.
+// lock's release hands it to the frame.
 struct KeptRequest {
     HWND child = nullptr;
     std::uint32_t number = 0;
 };
-std::mutex keptLock;
 KeptRequest kept;
 
-// The child whose activation the system carries out: one for the client's handling of WM_MDIACTIVATE, on the frame's
-// thread, and one for a child's own handling of WM_CHILDACTIVATE, under the MDI lock. Each is set and put back by one
-// thread at a time, so the values put back are always the right ones.
-std::atomic<HWND> activatingInClient = nullptr;
-std::atomic<HWND> activatingItself = nullptr;
+// Over the kept request and the running activations. A leaf lock: nothing is taken or sent under it.
+std::mutex activationLock;
 
 bool StepOfAnotherActivation(HWND child)
 {
-    const HWND inClient = activatingInClient;
-    const HWND itself = activatingItself;
-    return (inClient && inClient != child) || (itself && itself != child);
+    const std::lock_guard held{activationLock};
+    return std::ranges::any_of(std::array{clientActivation, childActivation}, [child](const Running& running) {
+        return running.child && running.child != child && running.restored == child;
+    });
 }
 
-LRESULT RunActivation(std::atomic<HWND>& activating, HWND child, const std::function<LRESULT()>& system)
+bool ActivatedInClient(HWND child)
 {
-    const HWND before = activating.exchange(child);
-    const Finally done{[&activating, before] { activating = before; }};
+    const std::lock_guard held{activationLock};
+    return clientActivation.child == child;
+}
+
+template <typename Result>
+Result RunActivation(Running& record, Running running, const std::function<Result()>& system)
+{
+    const Running before = [&] {
+        const std::lock_guard held{activationLock};
+        return std::exchange(record, running);
+    }();
+    const Finally done{[&record, before] {
+        const std::lock_guard held{activationLock};
+        record = before;
+    }};
     return system();
 }
 
 KeptRequest TakeKept()
 {
-    const std::lock_guard held{keptLock};
+    const std::lock_guard held{activationLock};
     return std::exchange(kept, {});
+}
+
+// How the WM_MDIACTIVATE that the frame's thread sends the client next came about, set by that thread as it sends it:
+// a request numbered as it was asked, or the frame's making its active child active again, which asks for nothing
+// new. A WM_MDIACTIVATE that another sender asks of the client is a request numbered as it comes.
+enum class Sent { Request, Again };
+struct SentActivation {
+    HWND child = nullptr;
+    Sent sent = Sent::Request;
+};
+SentActivation sentActivation; // the frame's thread's
+
+LRESULT SendActivation(HWND client, HWND child, Sent sent)
+{
+    sentActivation = {child, sent};
+    const Finally sentOut{[] { sentActivation = {}; }};
+    return SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+}
+
+// On the frame's thread.
+LRESULT CarryOutRequest(HWND client, HWND child, std::uint32_t number)
+{
+    if (latestCarriedOut > number)
+        return 0;
+    NoteCarriedOut(number);
+    return SendActivation(client, child, Sent::Request);
 }
 
 HWND FrameWindow()
@@ -68,9 +132,28 @@ HWND FrameWindow()
     return frame ? frame->hwnd : nullptr;
 }
 
-HWND ClientActiveChild(HWND client)
+HWND ClientActiveChild(HWND client, BOOL* maximized = nullptr)
 {
-    return reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
+    return reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(maximized)));
+}
+
+// The activation of the child as it begins: the client's active child is restored in its place when it is maximized.
+Running Beginning(HWND child, HWND active, BOOL maximized)
+{
+    return {child, maximized && active != child ? active : nullptr};
+}
+
+// Runs the request of the system's MDI code on the frame's thread, as a handed call or as one there.
+void AskClient(std::function<LRESULT()> request)
+{
+    const HWND frame = FrameWindow();
+    if (!frame)
+        return;
+    if (GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId())
+        RunAsFrameCall(request);
+    else if (const FrameCall handed = HandToFrameThread(frame, std::move(request));
+             handed.end == FrameCallEnd::NotBegun)
+        WslDebug$Diagnostic("Error: the frame's thread could not be asked to change an MDI window\r\n");
 }
 
 void InstallRequests()
@@ -88,33 +171,32 @@ const LibraryInit init{{.priority = InitPriority::Default, .processInit = Instal
 // "Calls handed to the frame").
 void MdiActivation::AskClientNow(UINT id, HWND child)
 {
-    const HWND client = systemSettings.mdiClientWindow;
-    const auto request = [client, id, child] { return SendMessageA(client, id, reinterpret_cast<WPARAM>(child), 0); };
-    const HWND frame = FrameWindow();
-    if (!frame || !client)
-        return;
-    if (GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId())
-        RunAsFrameCall(request);
-    else if (const FrameCall handed = HandToFrameThread(frame, request); handed.end == FrameCallEnd::NotBegun)
-        WslDebug$Diagnostic("Error: the frame's thread could not be asked to change an MDI window\r\n");
+    if (const HWND client = systemSettings.mdiClientWindow)
+        AskClient([client, id, child] { return SendMessageA(client, id, reinterpret_cast<WPARAM>(child), 0); });
 }
 
 void MdiActivation::ActivateNow(HWND child)
 {
-    AskClientNow(WM_MDIACTIVATE, child);
+    if (const HWND client = systemSettings.mdiClientWindow; client && FrameWindow())
+        AskClient([client, child, number = ++latestAsked] { return CarryOutRequest(client, child, number); });
+}
+
+void MdiActivation::ActivateAgain(HWND child)
+{
+    if (const HWND client = systemSettings.mdiClientWindow)
+        AskClient([client, child] { return SendActivation(client, child, Sent::Again); });
 }
 
 // Posted, the request reaches the frame's loop after what it is doing now, never the middle of a handed call or of the
-// system's MDI code that the frame runs. Its number keeps its place among the caller's later requests, which are sent
-// and so may be carried out before it: it is dropped when any of them, or any other activation, came after it.
+// system's MDI code that the frame runs. Its number keeps its place among the requests asked after it, which may be
+// sent and so carried out before it: it is dropped when any of them came after it.
 void MdiActivation::AskToActivate(HWND child)
 {
     const HWND client = systemSettings.mdiClientWindow;
     if (client && GetWindowThreadProcessId(client, nullptr) == GetCurrentThreadId())
         ActivateNow(child);
     else if (client)
-        PostMessageA(client, QUERY_MDIACTIVATE, reinterpret_cast<WPARAM>(child),
-                     static_cast<LPARAM>(++latestActivation));
+        PostMessageA(client, QUERY_MDIACTIVATE, reinterpret_cast<WPARAM>(child), static_cast<LPARAM>(++latestAsked));
 }
 
 // The holder may let go between the child's failed try and the keeping of its request, and then finds nothing kept; so
@@ -124,8 +206,8 @@ void MdiActivation::ActivateLater(HWND child)
     if (StepOfAnotherActivation(child))
         return;
     {
-        const std::lock_guard held{keptLock};
-        kept = {child, ++latestActivation};
+        const std::lock_guard held{activationLock};
+        kept = {child, ++latestAsked};
     }
     const MdiLock again{0};
 }
@@ -137,30 +219,34 @@ void MdiActivation::OnMdiLockReleased()
                      static_cast<LPARAM>(request.number));
 }
 
-void MdiActivation::NoteActivation()
-{
-    ++latestActivation;
-}
-
+// A request of the library's own was numbered as it was asked. The frame's making its active child active again comes
+// after the requests so far only where the client's active child has changed since: it then chooses another child.
 LRESULT MdiActivation::CarryOutInClient(const WINMSG& msg, const std::function<LRESULT()>& system)
 {
-    NoteActivation();
-    return RunActivation(activatingInClient, reinterpret_cast<HWND>(msg.wParam), system);
+    const HWND child = reinterpret_cast<HWND>(msg.wParam);
+    const SentActivation sent = std::exchange(sentActivation, {});
+    BOOL maximized = FALSE;
+    const HWND active = ClientActiveChild(msg.hwnd, &maximized);
+    if (sent.child != child || (sent.sent == Sent::Again && active != child))
+        NoteActivation();
+    return RunActivation<LRESULT>(clientActivation, Beginning(child, active, maximized), system);
 }
 
+// A child that is the client's active child already activates nothing, as the system's code does (a move of the window,
+// say), and one that the client activates is carried out as the client's activation.
 void MdiActivation::TakenByChild(HWND child, const std::function<void()>& system)
 {
-    NoteActivation();
-    RunActivation(activatingItself, child, [&system] {
-        system();
-        return LRESULT{0};
-    });
+    BOOL maximized = FALSE;
+    const HWND active = ClientActiveChild(systemSettings.mdiClientWindow, &maximized);
+    if (active != child && !ActivatedInClient(child))
+        NoteActivation();
+    RunActivation<void>(childActivation, Beginning(child, active, maximized), system);
 }
 
 void MdiActivation::OnLaterRequest(HWND child, std::uint32_t number)
 {
-    if (number == latestActivation)
-        ActivateNow(child);
+    if (const HWND client = systemSettings.mdiClientWindow; client && number == latestAsked)
+        AskClient([client, child, number] { return CarryOutRequest(client, child, number); });
 }
 
 // The window's thread waits for the frame as a handed call's caller does: answering what is sent to it, and letting the

@@ -32,9 +32,18 @@ public:
     // it places the child, whose own thread then answers the system's activation messages (mdiscreen). Code below the
     // frame's reaches them through mdiActivationRequests (window/attachments/frame_screen.h).
     //
+    // The library numbers each request as it is asked, and each activation that comes without one, asked of the client
+    // by a message of its own or taken by a child, as it is carried out; a request is dropped when an activation
+    // numbered after it has been carried out, or, if it was posted, asked, so that an older one never undoes a newer
+    // one from whatever thread, whichever the frame comes to first.
+    //
     // Activates the child now: on the frame's thread before the call returns, from another thread as a sent message
     // that the caller waits for, answering what is sent to it meanwhile.
     static void ActivateNow(HWND child);
+    // Makes the client's active child active again, as the frame does when it comes to the front or its active child
+    // has gone: carried out as ActivateNow, but no request. It counts as an activation only where the client's active
+    // child is another one by the time it is carried out.
+    static void ActivateAgain(HWND child);
     // Sends the MDI client a request of the system's MDI code for the child (WM_MDIACTIVATE, WM_MDIMAXIMIZE,
     // WM_MDIRESTORE) as a call handed to the frame's thread, or run as one there, so that it never runs between the
     // steps of another window's: the caller waits for it, answering what is sent to it meanwhile.
@@ -42,25 +51,27 @@ public:
     // Asks for the activation without waiting for it: on the frame's thread it is carried out before the call returns;
     // from another thread the caller goes on at once, and the request is posted, so that the frame carries it out in
     // its loop, never in the middle of a handed call or of the system's MDI code. The language's rule sends it without
-    // waiting instead, which the frame would answer inside those too. Numbered as ActivateLater's requests, it is
-    // dropped when another activation has come since, so that a later request of the caller's own, sent and carried
-    // out first, is not undone by it.
+    // waiting instead, which the frame would answer inside those too. It is dropped when another request, or another
+    // activation, has come since: a later request of the caller's own, sent and carried out first, is not undone by it.
     static void AskToActivate(HWND child);
     // From a child's thread whose WM_CHILDACTIVATE met another thread's hold on the MDI lock: asks for the activation
     // once the holder lets the lock go. Only the latest such request is kept, and it is posted to the frame once, at
     // the release, so that nothing is asked again while the lock stays held. The frame drops it when another activation
-    // has come since, asked of the client or taken by a child, so that the later one wins. Nothing is asked for while
-    // the system carries out another child's activation (see CarryOutInClient).
+    // has come since, so that the later one wins. Nothing is asked for by the child that an activation carried out
+    // meanwhile restores from maximized in its own place: that WM_CHILDACTIVATE is a step of the activation (see
+    // CarryOutInClient).
     static void ActivateLater(HWND child);
     // From the thread that lets the MDI lock go, as it is free again: posts the request that ActivateLater kept.
     static void OnMdiLockReleased();
-    // From any thread: an activation that comes after the requests posted so far.
-    static void NoteActivation();
-    // WM_MDIACTIVATE at the client, on the frame's thread: an activation after the requests posted so far, carried out
-    // by `system`, the system's handling. Meanwhile the WM_CHILDACTIVATE of another child (one restored from maximized
-    // in its place, say) is a step of this activation and asks for none of its own.
+    // WM_MDIACTIVATE at the client, on the frame's thread, carried out by `system`, the system's handling: an
+    // activation after the requests so far unless it is a request of the library's, numbered already, or the frame's
+    // making its active child active again. The client's maximized child as it begins is restored in the new child's
+    // place, and its WM_CHILDACTIVATE meanwhile is a step of this activation, which asks for none of its own; any other
+    // child's is a request.
     static LRESULT CarryOutInClient(const WINMSG& msg, const std::function<LRESULT()>& system);
-    // The same for a child's WM_CHILDACTIVATE that takes the activation itself, on its thread under the MDI lock.
+    // The same for a child's WM_CHILDACTIVATE that takes the activation itself, on its thread under the MDI lock: an
+    // activation only for a child that is not the client's active child yet and that the client is not activating.
+    // It asks the client, on the frame's thread, which child is active.
     static void TakenByChild(HWND child, const std::function<void()>& system);
     // QUERY_MDIACTIVATE, on the frame's thread: a request that ActivateLater or AskToActivate posted, with its number.
     static void OnLaterRequest(HWND child, std::uint32_t number);

@@ -655,7 +655,7 @@ void ApplicationFrame::ReactivateChild()
     const HWND candidate =
         clientHwnd ? reinterpret_cast<HWND>(SendMessageA(clientHwnd, WM_MDIGETACTIVE, 0, 0)) : nullptr;
     if (candidate && !IsIconic(candidate)) {
-        MdiActivation::ActivateNow(candidate);
+        MdiActivation::ActivateAgain(candidate);
         return;
     }
     UseShownBar([](WindowMenuBar& bar) { bar.SetDirty(true); });

@@ -109,6 +109,8 @@ constexpr DWORD mdiActivationTry = 1;
 // must be a local variable. It is also held across a wait for the frame's thread: an MDI window's maximize or restore
 // is a call handed to the frame (MdiActivation::AskClientNow), which waits until the frame's running call of another
 // thread, or the system's walk of a menu on the frame's thread, is over; so whatever those wait for comes before it.
+// And it is held while sending to the frame's thread and to other children's threads: the system's MDI code does, and
+// a child's own activation asks the client which child is active.
 class MdiLock : ExceptionFrame {
 public:
     // With a time-out the lock may not be taken; see Held.

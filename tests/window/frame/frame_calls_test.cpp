@@ -4,11 +4,13 @@
 #include "support/protected_call.h"
 #include "support/window/properties.h"
 
+#include "foundation/errors/unwinding.h"
 #include "foundation/system/system_settings.h"
 #include "window/attachments/frame_calls.h"
 #include "window/frame/mdi_activation.h"
 #include "window/screens/destroy_turn.h"
 
+#include <morvane/events.h>
 #include <morvane/exceptions.h>
 
 #include <gtest/gtest.h>
@@ -428,6 +430,99 @@ TEST(MdiThreads, AnActivationAskedForWithoutWaitingNeverWinsOverALaterOneOfTheSa
     // Only what is sent is answered meanwhile, so the frame reads the posted request after the later one.
     ASSERT_TRUE(WaitServingSentMessages([&] { return asked.load(); }));
     EXPECT_EQ(ClientActiveChild(), second.Hwnd());
+    DispatchPosted();
+    EXPECT_EQ(ClientActiveChild(), second.Hwnd()) << "the older request won";
+}
+
+// The frame that comes to the front makes its active child active again, which is no activation of another child: an
+// activation that another thread asked for without waiting before then is still carried out.
+TEST(MdiThreads, AnActivationAskedForWithoutWaitingIsCarriedOutAfterTheFrameComesToTheFront)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    MdiThread first{Window("First", At(0, 0, 120, 80))};
+    MdiThread second{Window("Second", At(40, 40, 120, 80))};
+    MdiThread third{Window("Third", At(80, 80, 120, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && second.Settled() && third.Settled(); }));
+    const struct {
+        const char* what;
+        UINT message;
+        WPARAM wParam;
+    } rows[] = {{"the frame is activated", WM_ACTIVATE, WA_ACTIVE}, {"the program is activated", WM_ACTIVATEAPP, TRUE}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        MdiActivation::ActivateNow(third.Hwnd());
+        DispatchPosted();
+        ASSERT_EQ(ClientActiveChild(), third.Hwnd());
+
+        std::atomic<bool> asked = false;
+        second.RunOnThread([&] {
+            MdiActivation::AskToActivate(first.Hwnd());
+            asked = true;
+        });
+        ASSERT_TRUE(WaitServingSentMessages([&] { return asked.load(); }));
+        SendMessageA(frame->hwnd, row.message, row.wParam, 0);
+        EXPECT_EQ(ClientActiveChild(), third.Hwnd());
+        DispatchPosted();
+        EXPECT_EQ(ClientActiveChild(), first.Hwnd()) << "the asked activation was lost";
+    }
+}
+
+// The calls that other threads hand to this thread's frame, as they reach it.
+std::atomic<int> handedCalls = 0;
+
+LRESULT CALLBACK CountHandedCalls(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HC_ACTION && reinterpret_cast<const CWPSTRUCT*>(lParam)->message == QUERY_FRAMECALL)
+        ++handedCalls;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Requests keep the order in which they were asked, whichever of them the frame comes to first: one asked without
+// waiting wins over one that another thread asked for before it and that waited for the frame's running call.
+TEST(MdiThreads, AnActivationAskedForWithoutWaitingWinsOverAnOlderOneThatWaitedForARunningCall)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    const HWND frameWindow = frame->hwnd;
+    MdiThread first{Window("First", At(0, 0, 120, 80))};
+    MdiThread second{Window("Second", At(40, 40, 120, 80))};
+    MdiThread third{Window("Third", At(80, 80, 120, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && second.Settled() && third.Settled(); }));
+    ASSERT_TRUE(PumpUntil([&] { return ClientActiveChild() == third.Hwnd(); }));
+
+    // The older request has reached the frame's thread, which puts it off, once its call is handed over.
+    handedCalls = 0;
+    const HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, CountHandedCalls, nullptr, GetCurrentThreadId());
+    const Finally unhook{[hook] { UnhookWindowsHookEx(hook); }};
+    const Owned<HANDLE> inside{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> askNow{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> asked = false;
+    std::atomic<bool> callOver = false;
+    std::atomic<bool> olderBack = false;
+    TestThread running{[&] {
+        HandToFrameThread(frameWindow, [&] {
+            const int before = handedCalls;
+            SetEvent(inside.get());
+            if (WaitServingSentMessages([&] { return handedCalls > before; })) {
+                SetEvent(askNow.get());
+                WaitServingSentMessages([&] { return asked.load(); });
+            }
+            return LRESULT{0};
+        });
+        callOver = true;
+    }};
+    TestThread older{[&] {
+        WaitForSingleObject(inside.get(), hangBound);
+        MdiActivation::ActivateNow(first.Hwnd());
+        olderBack = true;
+    }};
+    TestThread later{[&] {
+        if (WaitForSingleObject(askNow.get(), hangBound) == WAIT_OBJECT_0)
+            MdiActivation::AskToActivate(second.Hwnd());
+        asked = true;
+    }};
+    ASSERT_TRUE(PumpUntil([&] { return callOver && olderBack && asked; }));
     DispatchPosted();
     EXPECT_EQ(ClientActiveChild(), second.Hwnd()) << "the older request won";
 }

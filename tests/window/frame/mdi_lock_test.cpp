@@ -1,6 +1,7 @@
 #include "window/frame/frame_support.h"
 
 #include "window/frame/application_frame.h"
+#include "window/frame/mdi_activation.h"
 #include "window/frame/mdi_screen.h"
 #include "window/screens/destroy_turn.h"
 
@@ -313,6 +314,47 @@ TEST(MdiLock, TheChildRestoredForAnotherThatIsActivatedInItsPlaceDoesNotTakeTheA
         SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(second.Hwnd()), 0);
         ASSERT_TRUE(DispatchUntil([&] { return !IsZoomed(second.Hwnd()); }, 1000));
     }
+}
+
+// Only the child that a running activation restores in its own place is a step of it. Another child's activation, asked
+// of the client while one child takes the activation itself (a click) and holds the lock, is asked for again once the
+// lock is free, and as the later one it wins.
+TEST(MdiLock, AnActivationAskedWhileAnotherChildTakesItItselfIsCarriedOutOnceTheLockIsFree)
+{
+    using namespace decl;
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread first{Window("First", At(0, 0, 120, 80))};
+    MdiThread second{Window("Second", At(40, 40, 120, 80))};
+    MdiThread third{Window("Third", At(80, 80, 120, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && second.Settled() && third.Settled(); }));
+    const HWND client = ApplicationFrame::Current()->clientHwnd;
+    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(first.Hwnd()), 0);
+    ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == first.Hwnd(); }));
+    DispatchPosted();
+
+    // The third child's own activation, held inside the system's part of it; the frame answers what it sends.
+    std::atomic<bool> inside = false;
+    const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const HWND taking = third.Hwnd();
+    {
+        const TestThread holder{[&] {
+            const MdiLock lock;
+            MdiActivation::TakenByChild(taking, [&] {
+                inside = true;
+                WaitForSingleObject(letGo.get(), INFINITE);
+            });
+        }};
+        const bool reached = WaitServingSentMessages([&] { return inside.load(); });
+        if (reached) {
+            SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(second.Hwnd()), 0);
+            DispatchPosted(100);
+            EXPECT_EQ(ActiveChild(client), first.Hwnd()) << "activated while another child held the lock";
+        }
+        SetEvent(letGo.get());
+        ASSERT_TRUE(reached);
+    }
+    EXPECT_TRUE(PumpUntil([&] { return ActiveChild(client) == second.Hwnd(); })) << "the later request was lost";
 }
 
 // A child that is no window of the library keeps the rectangle of the first look until it is forgotten; one that is
