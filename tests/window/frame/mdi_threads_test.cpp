@@ -1482,7 +1482,7 @@ public:
 
     bool Diverted() const { return diversion->Diverted(); }
     static void Watch(DWORD thread) { watched = thread; }
-    static bool Holding() { return WaitForSingleObject(holding.get(), 0) == WAIT_OBJECT_0; }
+    static bool Holding(DWORD limit) { return WaitForSingleObject(holding.get(), limit) == WAIT_OBJECT_0; }
     static void GoOn() { SetEvent(goOn.get()); }
 
     static inline std::atomic<bool> answered = false;
@@ -1523,11 +1523,19 @@ TEST(MdiThreads, TheFrameWaitingForTheListOfWindowsAnswersAThreadThatHoldsIt)
 
     const ListHolderWaitingForTheFrame stand{frame->hwnd};
     ASSERT_TRUE(stand.Diverted());
+    // The holder waits for this thread, not for a message that it answers, so this thread takes no message from before
+    // the holder takes the list: one of them could have the frame wait for the list, and neither would go on.
+    const Owned<HANDLE> begun{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> frameStill{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     holder.RunOnThread([&] {
+        SetEvent(begun.get());
+        WaitAnsweringSent(frameStill.get());
         ListHolderWaitingForTheFrame::Watch(GetCurrentThreadId());
         Mor$NOTIFY(1, otherNumber, 0);
     });
-    ASSERT_TRUE(PumpUntil(ListHolderWaitingForTheFrame::Holding));
+    ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(begun.get(), 0) == WAIT_OBJECT_0; }));
+    SetEvent(frameStill.get());
+    ASSERT_TRUE(ListHolderWaitingForTheFrame::Holding(hangBound));
     // Nothing between here and the frame's looking for its windows takes a message.
     ListHolderWaitingForTheFrame::GoOn();
     SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(other.Hwnd()), 0);
