@@ -432,12 +432,13 @@ TEST(Toolbar, MdiWindowsCopyTheFramesButtonsWhileTheFrameMakesAndDestroysOthers)
     const Opened frame{FrameWithANewButton(), Mor$paopen};
     Play({});
     constexpr int rounds = 4, windowsEachRound = 4, madeAtOnce = 24;
+    // Numbered apart from the windows' own button 20: a DESTROY of the frame's field destroys a window's own field of
+    // that number too.
+    constexpr int firstMade = 100;
     const auto churn = [] {
-        std::vector<int> made;
-        for (int each = 0; each < madeAtOnce; ++each)
-            made.push_back(Mor$CREATE(0, static_cast<int>(ObjectType::Button), 0, 0));
-        for (const int equate : made)
-            Mor$DESTROY(equate, 0);
+        for (int equate = firstMade; equate < firstMade + madeAtOnce; ++equate)
+            EXPECT_EQ(Mor$CREATE(equate, static_cast<int>(ObjectType::Button), 0, 0), equate);
+        Mor$DESTROY(firstMade, firstMade + madeAtOnce - 1);
     };
     for (int round = 0; round < rounds; ++round) {
         std::vector<std::unique_ptr<MdiThread>> windows;
