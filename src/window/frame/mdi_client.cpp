@@ -7,6 +7,7 @@
 #include "window/activation/focus.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/docking.h"
+#include "window/attachments/frame_calls.h"
 #include "window/attachments/menu_support.h"
 #include "window/events/event_posting.h"
 #include "window/fields/std_listeners.h"
@@ -573,8 +574,11 @@ void ApplicationFrame::CloseChildren()
     BOOL maximized = FALSE;
     const HWND active =
         reinterpret_cast<HWND>(SendMessageA(clientHwnd, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized)));
-    if (active && maximized)
-        SendMessageA(clientHwnd, WM_MDIRESTORE, reinterpret_cast<WPARAM>(active), 0);
+    // Run as the calls that other threads hand over are, so that none of theirs runs between its steps.
+    if (active && maximized) {
+        RunAsFrameCall(
+            [this, active] { return SendMessageA(clientHwnd, WM_MDIRESTORE, reinterpret_cast<WPARAM>(active), 0); });
+    }
     {
         const std::scoped_lock held{WindowListMutex()};
         closing = true;

@@ -630,4 +630,53 @@ TEST(MdiThreads, ALaterFrameWithTheHandleOfOneThatWentRunsTheCallsHandedToIt)
     EXPECT_TRUE(PumpUntil([&] { return workRan.load(); }));
 }
 
+// The frame's restore of its maximized child as it closes is a request of its own of the system's MDI code: a call that
+// another thread hands over meanwhile runs only once it is over, not while the frame waits for the child's part of it.
+namespace restore_on_close {
+
+Notes* notes;
+HANDLE ask;
+WNDPROC childProcedure;
+
+LRESULT CALLBACK Restoring(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    if (id == QUERY_SAFERESTORE) {
+        SetEvent(ask);
+        // Nothing shows that the call is held back, so this is a pause; a busy machine can only make the check weaker.
+        WaitServingSentMessages([] { return notes->Noted("the handed call ran"); }, 300);
+        notes->Note("the child restored");
+    }
+    return CallWindowProcA(childProcedure, window, id, wParam, lParam);
+}
+
+} // namespace restore_on_close
+
+TEST(MdiThreads, TheFramesRestoreAsItClosesRunsNoCallHandedMeanwhile)
+{
+    using namespace restore_on_close;
+    Notes noted;
+    notes = &noted;
+    const Owned<HANDLE> asking{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    ask = asking.get();
+    auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
+    Play({});
+    const HWND frameWindow = (*frame)->hwnd;
+    MdiThread child{Window("Child", At(10, 10, 120, 80), Max, Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    ActivateAndMaximize(child, true);
+    ASSERT_TRUE(child.RunAndWait([window = child.Hwnd()] {
+        childProcedure =
+            reinterpret_cast<WNDPROC>(SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Restoring)));
+    }));
+    TestThread asker{[frameWindow] {
+        if (WaitForSingleObject(ask, hangBound) == WAIT_OBJECT_0)
+            HandCall(frameWindow, [] { notes->Note("the handed call ran"); });
+    }};
+
+    frame.reset();
+    EXPECT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    ASSERT_TRUE(noted.Noted("the child restored")) << "the frame did not restore its child as it closed";
+    EXPECT_EQ(noted.Order().front(), "the child restored") << "the handed call ran inside the restore";
+}
+
 } // namespace
