@@ -52,8 +52,9 @@ int callsRunning = 0;
 // is set first and cleared last, so this copy trails it: see NoteDestroyTurnHeld.
 thread_local bool destroyTurnHeld = false;
 std::atomic<DWORD> turnHolder = 0;
-// How many waits for the turn to destroy windows the frame's thread is in; only that thread uses it.
-int turnWaits = 0;
+// What the waits of the frame's thread wait for, innermost last, each telling whether a thread holds it; only that
+// thread uses them.
+std::vector<std::function<bool(DWORD)>> frameWaits;
 
 // Work that threads sent the frame's thread without waiting for it, by number, until it has run or never will. Under
 // the same lock as the handed calls.
@@ -142,12 +143,19 @@ WaitEnd WaitForFrame(LPARAM number, CallState seen, unsigned walksSeen, DWORD li
                                      {.limit = limit, .reportLimit = false, .letThreadLockGo = true});
 }
 
-// Whether the frame's thread, inside a running call, may run the piece: the call may be waiting for its sender. The
-// holder of the turn to destroy windows is such a sender while the frame's thread waits for the turn: it may hold the
-// turn until its window's work has run.
+// Whether the frame's thread is waiting for something that the thread holds, which may hold it until its call or work
+// has run.
+bool FrameWaitsFor(DWORD thread)
+{
+    return thread != 0 && std::ranges::any_of(frameWaits, [thread](const auto& holds) { return holds(thread); });
+}
+
+// Whether the frame's thread, inside a running call, may run the piece: the call may be waiting for its sender, or
+// the frame's thread for something that the sender holds until its window's work has run, as the closing window's
+// thread holds the turn to destroy windows.
 bool RunsInsideACall(const PutOffWork& piece)
 {
-    return piece.awaited || (turnWaits > 0 && piece.sender != 0 && piece.sender == turnHolder.load());
+    return piece.awaited || FrameWaitsFor(piece.sender);
 }
 
 // Each piece in a walk of its own, which puts off what comes meanwhile behind the work that waits here already. While
@@ -287,7 +295,8 @@ void RunFrameCall(LPARAM number)
         // MDI window always has: every thread that waits for the turn waits for it, and the frame's thread may be among
         // them, or wait inside the walk for that window's thread. Work sent to the frame is the system's MDI code,
         // which the call must not run in the middle of, unless the frame's thread waits for the turn there.
-        const bool holderEnters = found != handedCalls.end() && found->holdsTurn && (!runningPutOff || turnWaits > 0);
+        const bool holderEnters =
+            found != handedCalls.end() && found->holdsTurn && (!runningPutOff || FrameWaitsFor(found->caller));
         if (SystemMenuWalk::Active() && !holderEnters) {
             callPutOff = true;
             return;
@@ -299,9 +308,9 @@ void RunFrameCall(LPARAM number)
         // running one is over: the system's MDI code, for one, keeps the state of the maximized window and the
         // frame's menu bar in several steps, and a second window's maximize or restore run between them would add a
         // second icon and set of buttons to the bar, or take away one of the frame's own menus.
-        // The holder of the turn to destroy windows lets it go only once its call has run, so while the frame's thread
-        // waits for the turn, that call runs at once.
-        const bool awaited = found->answering || (found->holdsTurn && turnWaits > 0);
+        // A thread that holds what the frame's thread waits for, a menu that it changes or the turn to destroy
+        // windows, lets it go only once its call has run, so that call runs at once too.
+        const bool awaited = found->answering || FrameWaitsFor(found->caller);
         if (callsRunning > 0 && !awaited) {
             callPutOff = true;
             return;
@@ -363,23 +372,52 @@ LRESULT RunAsFrameCall(const std::function<LRESULT()>& call)
     return result;
 }
 
+namespace {
+
+// On the frame's thread, as a wait begins or what it waits for changes: a holder whose call was put off before hands
+// it again now, and it runs; its work held back before runs here.
+void LookForHolders()
+{
+    PutOffEnded();
+    if (!SystemMenuWalk::Active())
+        RunPutOff();
+}
+
+} // namespace
+
+FrameWaitFor::FrameWaitFor(HWND frame, std::function<bool(DWORD thread)> holds)
+    : onFrame_{frame && GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId()}
+{
+    if (!onFrame_)
+        return;
+    frameWaits.push_back(std::move(holds));
+    LookForHolders();
+}
+
+FrameWaitFor::~FrameWaitFor()
+{
+    if (onFrame_)
+        frameWaits.pop_back();
+}
+
+void FrameWaitFor::Recheck() const
+{
+    if (onFrame_)
+        LookForHolders();
+}
+
 bool BeginFrameTurnWait(HWND frame)
 {
     if (!frame || GetWindowThreadProcessId(frame, nullptr) != GetCurrentThreadId())
         return false;
-    // A holder whose call was put off before this wait began hands it again now, and it runs; its work held back
-    // before runs here.
-    if (turnWaits++ == 0) {
-        PutOffEnded();
-        if (!SystemMenuWalk::Active())
-            RunPutOff();
-    }
+    frameWaits.emplace_back([](DWORD thread) { return thread == turnHolder.load(); });
+    LookForHolders();
     return true;
 }
 
 void EndFrameTurnWait()
 {
-    --turnWaits;
+    frameWaits.pop_back();
 }
 
 void NoteDestroyTurnHeld(bool held)

@@ -26,10 +26,11 @@ struct FrameCall {
 // answering what other threads send to this one meanwhile; the program's thread lock is let go during the wait, as in
 // the run-time's other waits, since the frame's thread may need it before it comes to the call. On the frame's own
 // thread the call runs at once. The frame's thread runs no call inside the system's walk of a menu (SystemMenuWalk):
-// it comes to it once the walk is over; inside a call that it runs it begins another one only for a caller that was
-// answering a message sent to it, which the running call may be waiting for, after the work that this thread sent the
-// frame before and that waits, and any other once the running call is over (see docs/threads.md, "Calls handed to the
-// frame"). The call may refer to the caller's stack: the frame's thread
+// it comes to it once the walk is over; inside a call that it runs it begins another one only for a caller that the
+// running call may be waiting for, one that was answering a message sent to it or that holds what the frame's thread
+// waits for (FrameWaitFor), after the work that this thread sent the frame before and that waits, and any other once
+// the running call is over (see docs/threads.md, "Calls handed to the frame"). The call may refer to the caller's
+// stack: the frame's thread
 // runs it only while its caller waits, and a caller that is unwound out of its wait, by a message that it answered,
 // lets the unwinding go on only once the call has either run or can no longer begin.
 // The frame's thread runs a call as soon as it answers sent messages, so only a frame's thread that is stuck keeps a
@@ -45,8 +46,8 @@ FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call);
 // sends the frame, and the frame's thread runs it outside the system's walks of a menu, in order with the other work
 // put off until then (RunOutsideWalks). Inside a call that the frame's thread runs it waits too, until no call runs,
 // also when that call is left by unwinding, unless the caller is answering a message sent to it, as the window that
-// the running call restores or maximizes answers it, or holds the turn to destroy windows while the frame's thread
-// waits for the turn. The work is copied and must refer to nothing on the caller's stack. False when the frame's
+// the running call restores or maximizes answers it, or holds what the frame's thread waits for (FrameWaitFor), as the
+// turn to destroy windows. The work is copied and must refer to nothing on the caller's stack. False when the frame's
 // window is gone: the work never runs.
 bool SendToFrameThread(HWND frame, HWND window, std::function<void()> work);
 // Waits, answering sent messages and letting the program's thread lock go, until the frame's thread has run all the
@@ -71,10 +72,31 @@ void NoteDestroyTurnHeld(bool held);
 // the calls that other threads hand over meanwhile wait for it as they wait for a running one.
 LRESULT RunAsFrameCall(const std::function<LRESULT()>& call);
 
+// Around a wait of the frame's thread for something that other threads hold: a menu that one of them changes, the turn
+// to destroy windows. Such a holder may be waiting for a call that it handed to the frame, or for work that it sent
+// there, before it lets go, so while the wait lasts the calls of the threads that `holds` answers true for run at once,
+// also inside a running call, after the work that they sent before and that was held back, which runs as the wait
+// begins; the calls that were put off before are handed again to find out. `holds` is asked on the frame's thread,
+// under a lock of the handed calls, whenever a call or a piece of work comes in, so it takes no lock and may answer
+// from state that the wait itself keeps; after a change of what it answers, Recheck hands the calls put off meanwhile
+// again and runs the work held back. Inside the system's walk of a menu nothing changes: only the turn's holder enters
+// there (see RunFrameCall). On any other thread than the frame's it does nothing. Waits nest, innermost last: a wait
+// that unwinding may leave must be held in an Unwound.
+class FrameWaitFor {
+public:
+    FrameWaitFor(HWND frame, std::function<bool(DWORD thread)> holds);
+    FrameWaitFor(const FrameWaitFor&) = delete;
+    FrameWaitFor& operator=(const FrameWaitFor&) = delete;
+    ~FrameWaitFor();
+
+    void Recheck() const;
+
+private:
+    bool onFrame_;
+};
+
 // Around a wait for the turn to destroy windows, on any thread; only the frame's own counts, and then Begin answers
-// true and End must follow, also when the wait is unwound. Meanwhile the holder's calls run at once, also inside a
-// running call, as does the work that the holder sent and that was held back, and those calls that were put off are
-// handed again to find out.
+// true and End must follow, also when the wait is unwound. It waits for the turn's holder as a FrameWaitFor does.
 bool BeginFrameTurnWait(HWND frame);
 void EndFrameTurnWait();
 

@@ -3,12 +3,16 @@
 #include "window/menus/menu_handle.h"
 #include "window/menus/menu_item_data.h"
 
+#include "foundation/errors/unwinding.h"
+#include "foundation/system/system_settings.h"
 #include "foundation/threads/cross_thread_wait.h"
+#include "window/attachments/frame_calls.h"
 
 #include <morvane/diagnostics.h>
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <ranges>
 #include <tuple>
 #include <unordered_map>
@@ -77,11 +81,14 @@ void WakeWaiters()
 
 // Lets the table's lock go until a use or a change has ended, or until `milliseconds` have passed, answering the
 // messages sent meanwhile: the thread that holds what this one waits for may be waiting for it to answer one.
-void WaitForAnEnd(std::unique_lock<std::mutex>& held, DWORD milliseconds)
+// `beforeWait` runs first, without the lock.
+template <typename BeforeWait>
+void WaitForAnEnd(std::unique_lock<std::mutex>& held, DWORD milliseconds, const BeforeWait& beforeWait)
 {
     MenuItemTable& table = Table();
     const unsigned seen = table.ended;
     held.unlock();
+    beforeWait();
     WaitAnsweringSentMessages(table.endings,
                               [&] {
                                   const std::scoped_lock looking{table.lock};
@@ -97,16 +104,18 @@ enum class Waiting { Deletion, Change };
 // Under the table's lock, which it lets go while it waits: waits for as long as `waitedFor` answers true, reporting
 // once in the diagnostic log when that lasts past otherThreadHangBound. Only a hung thread holds a use or a change so
 // long: the wait then goes on, since neither deleting what another thread uses nor reading a menu while it changes is
-// ever sound.
-template <typename WaitedFor>
-void WaitWhile(std::unique_lock<std::mutex>& held, const char* what, const WaitedFor& waitedFor)
+// ever sound. `beforeWait` runs before each wait, without the lock.
+template <typename WaitedFor, typename BeforeWait = void (*)()>
+void WaitWhile(
+    std::unique_lock<std::mutex>& held, const char* what, const WaitedFor& waitedFor,
+    const BeforeWait& beforeWait = [] {})
 {
     const DWORD began = GetTickCount();
     bool reported = false;
     while (waitedFor()) {
         const DWORD waited = GetTickCount() - began;
         if (reported || waited < otherThreadHangBound) {
-            WaitForAnEnd(held, reported ? INFINITE : otherThreadHangBound - waited);
+            WaitForAnEnd(held, reported ? INFINITE : otherThreadHangBound - waited, beforeWait);
             continue;
         }
         reported = true;
@@ -153,19 +162,37 @@ template <typename Find>
 std::pair<MenuItemData*, MenuHandle*> BeginUse(const Find& find)
 {
     MenuItemTable& table = Table();
+    // The changing thread may be waiting for the frame's thread to make the change there, as it does for the bar that
+    // the frame shows, while the frame's thread runs another thread's call: the change runs in the frame's wait.
+    DWORD changer = 0;
+    DWORD changerSeen = 0;
+    Unwound<std::optional<FrameWaitFor>> frameWaits;
+    const auto waitForChanger = [&] {
+        if (!*frameWaits)
+            frameWaits->emplace(systemSettings.frameWindow, [&changer](DWORD thread) { return thread == changer; });
+        else if (changer != changerSeen)
+            (*frameWaits)->Recheck();
+        changerSeen = changer;
+    };
     std::unique_lock held{table.lock};
     std::pair<MenuItemData*, MenuHandle*> found;
     bool walking = false;
-    WaitWhile(held, "a use of a menu has waited for the change of it", [&] {
-        found = find();
-        if (!found.second || !ChangeKeepingOut(found.second))
-            return false;
-        // Inside the system's walk of a menu (WM_MEASUREITEM, WM_DRAWITEM) nothing waits: a message answered during
-        // the wait could change the menu that the system walks, as the system's MDI code does with a maximized
-        // window's buttons in the frame's bar. The entry is then neither measured nor drawn by the library this time.
-        walking = SystemMenuWalk::Active();
-        return !walking;
-    });
+    WaitWhile(
+        held, "a use of a menu has waited for the change of it",
+        [&] {
+            found = find();
+            const Change* change = found.second ? ChangeKeepingOut(found.second) : nullptr;
+            if (!change)
+                return false;
+            changer = change->thread;
+            // Inside the system's walk of a menu (WM_MEASUREITEM, WM_DRAWITEM) nothing waits: a message answered
+            // during the wait could change the menu that the system walks, as the system's MDI code does with a
+            // maximized window's buttons in the frame's bar. The entry is then neither measured nor drawn by the
+            // library this time.
+            walking = SystemMenuWalk::Active();
+            return !walking;
+        },
+        waitForChanger);
     if (!found.second || walking)
         return {};
     table.uses.push_back({found.first, found.second, GetCurrentThreadId()});

@@ -42,7 +42,9 @@ MenuItemData* LiveEntry(ULONG_PTR value);
 // the entries of its Windows menu, which must change together. For as long as the object lives no other thread begins
 // a use of the menu, unless it holds one already; on being made, it waits as a deletion does until the uses that other
 // threads hold have ended. A thread that would begin a use meanwhile waits, answering the messages sent to it, until
-// the change is done; inside the system's walk of a menu it takes none instead (see SystemMenuWalk).
+// the change is done; inside the system's walk of a menu it takes none instead (see SystemMenuWalk). The changing
+// thread may be waiting for the frame's thread to make the change, so the frame's thread waits for it as a
+// FrameWaitFor, in which the change runs also inside another thread's running call.
 class MenuChange {
 public:
     explicit MenuChange(const MenuHandle* menu);

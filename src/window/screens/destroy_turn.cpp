@@ -7,6 +7,7 @@
 #include "foundation/threads/cross_thread_wait.h"
 #include "foundation/threads/ranked_lock.h"
 #include "window/attachments/frame_calls.h"
+#include "window/menus/menu_handle.h"
 
 #include <atomic>
 #include <mutex>
@@ -130,7 +131,7 @@ DestroyTurn::~DestroyTurn()
 
 DestroyTurn::Wait WaitUnlessAnswering()
 {
-    return InSendMessage() ? DestroyTurn::Wait::No : DestroyTurn::Wait::Yes;
+    return InSendMessage() || SystemMenuWalk::Active() ? DestroyTurn::Wait::No : DestroyTurn::Wait::Yes;
 }
 
 void PostWhenNoneDestroys(HWND window, UINT id, WPARAM wParam, LPARAM lParam)

@@ -7,11 +7,14 @@
 #include "foundation/errors/unwinding.h"
 #include "foundation/system/system_settings.h"
 #include "window/attachments/frame_calls.h"
+#include "window/attachments/menu_support.h"
 #include "window/frame/mdi_activation.h"
 #include "window/screens/destroy_turn.h"
+#include "window/support/child_windows.h"
 
 #include <morvane/events.h>
 #include <morvane/exceptions.h>
+#include <morvane/field_statements.h>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +225,56 @@ TEST(MdiThreads, TheFrameRunsAThreadsWorkInTheOrderItWasSentWhenARunningCallWait
 // windows while it waits for that work; only its window's handle is looked at.
 const HWND closingWindow = reinterpret_cast<HWND>(0x5A5A0);
 
+// A closing window's thread: once told to begin, it sends the frame a piece of work, takes the turn to destroy windows
+// and, holding it, waits for that work.
+class TurnHolderWaitingForItsWork {
+public:
+    TurnHolderWaitingForItsWork(HWND frame, Notes& notes)
+        : thread{[this, frame, &notes] {
+              WaitForSingleObject(begin.get(), hangBound);
+              SendToFrameThread(frame, closingWindow, [&notes] { notes.Note("the holder's work"); });
+              {
+                  const DestroyTurn turn;
+                  holding = true;
+                  WaitForWorkSentFor(closingWindow);
+              }
+              SetEvent(done.get());
+          }}
+    {
+    }
+    TurnHolderWaitingForItsWork(const TurnHolderWaitingForItsWork&) = delete;
+    void Begin() const { SetEvent(begin.get()); }
+    bool Holding() const { return holding.load(); }
+    HANDLE Done() const { return done.get(); }
+
+private:
+    const Owned<HANDLE> begin{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> done{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> holding = false;
+    TestThread thread;
+};
+
+// Ends the frame's calls from outside when `done` is not set within the bound against a hang: that lets every thread
+// that waits for the frame go, and the test fails on Stuck. The frame's thread is the test's, which the hang holds.
+class FrameCallsEndedOnAHang {
+public:
+    FrameCallsEndedOnAHang(HWND frame, HANDLE done)
+        : thread{[this, frame, done] {
+              if (WaitForSingleObject(done, hangBound) == WAIT_TIMEOUT) {
+                  stuck = true;
+                  EndFrameCalls(frame);
+              }
+          }}
+    {
+    }
+    FrameCallsEndedOnAHang(const FrameCallsEndedOnAHang&) = delete;
+    bool Stuck() const { return stuck.load(); }
+
+private:
+    std::atomic<bool> stuck = false;
+    TestThread thread;
+};
+
 // A closing window's thread holds the turn to destroy windows while it waits for the work it sent the frame, which the
 // frame's thread held back inside a running call. When that call waits for the turn, the holder's work runs there, or
 // neither would go on. On a hang the frame's calls are ended from outside, which lets both go and fails the test.
@@ -232,44 +285,140 @@ TEST(MdiThreads, TheFrameRunsTheWorkOfTheTurnsHolderWhileARunningCallWaitsForThe
     const HWND frameWindow = frame->hwnd;
     Notes notes;
     const auto note = [&](const char* what) { notes.Note(what); };
-    const Owned<HANDLE> inside{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    const Owned<HANDLE> holderDone{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    std::atomic<bool> holding = false;
+    const TurnHolderWaitingForItsWork closing{frameWindow, notes};
     std::atomic<bool> callOver = false;
-    std::atomic<bool> stuck = false;
     TestThread running{[&] {
         HandToFrameThread(frameWindow, [&] {
             note("the running call begins");
-            SetEvent(inside.get());
-            WaitServingSentMessages([&] { return holding.load(); });
+            closing.Begin();
+            WaitServingSentMessages([&] { return closing.Holding(); });
             const DestroyTurn turn;
             note("the running call has the turn");
             return LRESULT{0};
         });
         callOver = true;
     }};
-    TestThread closing{[&] {
-        WaitForSingleObject(inside.get(), hangBound);
-        SendToFrameThread(frameWindow, closingWindow, [&] { note("the holder's work"); });
-        {
-            const DestroyTurn turn;
-            holding = true;
-            WaitForWorkSentFor(closingWindow);
-        }
-        SetEvent(holderDone.get());
-    }};
-    // The frame's thread is this one, held inside the running call for as long as the cycle lasts.
-    TestThread watch{[&] {
-        if (WaitForSingleObject(holderDone.get(), hangBound) == WAIT_TIMEOUT) {
-            stuck = true;
-            EndFrameCalls(frameWindow);
-        }
-    }};
+    const FrameCallsEndedOnAHang watch{frameWindow, closing.Done()};
     // Past the watch's bound, which ends a hang.
     ASSERT_TRUE(PumpUntil([&] { return callOver.load(); }, 2 * hangBound));
-    EXPECT_FALSE(stuck);
+    EXPECT_FALSE(watch.Stuck());
     EXPECT_EQ(notes.Order(), (std::vector<std::string>{"the running call begins", "the holder's work",
                                                        "the running call has the turn"}));
+}
+
+// Counts the calls that reach the frame's window to be run (QUERY_FRAMECALL), as it answers them.
+class HandedCallsSeen {
+public:
+    explicit HandedCallsSeen(HWND frame) : frame{frame}
+    {
+        seen = 0;
+        previous = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HandedCallsSeen::Procedure)));
+    }
+    ~HandedCallsSeen() { SetWindowLongPtrA(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous)); }
+    HandedCallsSeen(const HandedCallsSeen&) = delete;
+    static int Seen() { return seen.load(); }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        seen += id == QUERY_FRAMECALL;
+        return CallWindowProcA(previous, window, id, wParam, lParam);
+    }
+    HWND frame;
+    static inline WNDPROC previous = nullptr;
+    static inline std::atomic<int> seen = 0;
+};
+
+// An MDI window's thread that adds a menu to the bar that the frame shows, or takes one away, holds the change of the
+// bar while it waits for the frame's thread to make the change in the Windows menu. The frame's thread, running
+// another thread's call at that moment, changes its bar's frame (as the system's MDI code does as it maximizes,
+// restores or destroys a window) and so begins a use of the shown bar, which waits for that change. The change runs in
+// that wait, or neither would go on. On a hang the frame's calls are ended from outside, which lets both go and fails
+// the test.
+TEST(MdiThreads, AChangeOfTheShownBarRunsWhileTheFramesRunningCallWaitsToUseTheBar)
+{
+    const struct {
+        const char* what;
+        void (*change)();
+        int entriesAfter;
+    } rows[] = {
+        {"a menu made", [] { Mor$CREATE(30, static_cast<int>(ObjectType::Menu), 0, 0); }, 3},
+        {"a menu destroyed", [] { Mor$DESTROY(20, 20); }, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+        Play({});
+        const HWND frameWindow = frame->hwnd;
+        MdiThread child{Window("Child", At(10, 10, 200, 120),
+                               MenuBar(SubMenu("&Edit", Feq(20), Item("&Copy", Feq(21))), Item("&Go", Feq(22))))};
+        ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+        const HMENU shown = child.Window()->menuBar->winmenu();
+        ASSERT_TRUE(PumpUntil([&] { return GetMenu(frameWindow) == shown; }));
+        const HandedCallsSeen calls{frameWindow};
+        Notes notes;
+        const auto note = [&](const char* what) { notes.Note(what); };
+        std::atomic<bool> callOver = false;
+        const Owned<HANDLE> changeDone{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        TestThread running{[&] {
+            HandToFrameThread(frameWindow, [&] {
+                note("the running call begins");
+                const int before = calls.Seen();
+                child.RunOnThread([&] {
+                    row.change();
+                    SetEvent(changeDone.get());
+                });
+                // The window's thread holds the change of its bar once it hands the frame its part.
+                WaitServingSentMessages([&] { return calls.Seen() > before; });
+                SetWindowPos(frameWindow, nullptr, 0, 0, 0, 0,
+                             SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                // Made on this thread, in the Windows menu, once the window's thread is let go.
+                if (GetMenuItemCount(shown) == row.entriesAfter)
+                    note("the bar's change is done");
+                note("the running call ends");
+                return LRESULT{0};
+            });
+            callOver = true;
+        }};
+        const FrameCallsEndedOnAHang watch{frameWindow, changeDone.get()};
+        // Past the watch's bound, which ends a hang.
+        ASSERT_TRUE(PumpUntil([&] { return callOver.load(); }, 2 * hangBound));
+        EXPECT_FALSE(watch.Stuck());
+        EXPECT_EQ(notes.Order(), (std::vector<std::string>{"the running call begins", "the bar's change is done",
+                                                           "the running call ends"}));
+        EXPECT_EQ(GetMenuItemCount(shown), row.entriesAfter);
+        child.Finish();
+        ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    }
+}
+
+// Inside a walk of its own, as it runs a piece of work sent to it, the frame's thread holds back the work that comes
+// meanwhile, that of a closing window's thread too, which holds the turn to destroy windows while it waits for that
+// work. So the frame's thread, as it lists another thread's windows there, does not wait for the turn: it finds none,
+// and the closing window's work runs once the walk is over. On a hang the frame's calls are ended from outside, which
+// lets both go and fails the test.
+TEST(MdiThreads, TheFrameListsNoWindowsInsideAWalkWhileAClosingWindowHoldsTheTurnAndWaitsForItsWork)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    const HWND frameWindow = frame->hwnd;
+    Notes notes;
+    const auto note = [&](const char* what) { notes.Note(what); };
+    const TurnHolderWaitingForItsWork closing{frameWindow, notes};
+    const FrameCallsEndedOnAHang watch{frameWindow, closing.Done()};
+    RunOutsideWalks([&] {
+        note("the frame's piece begins");
+        closing.Begin();
+        WaitServingSentMessages([&] { return closing.Holding(); });
+        if (!DescendantWindows(frameWindow))
+            note("the frame's piece lists no windows");
+    });
+    // Past the watch's bound, which ends a hang.
+    ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(closing.Done(), 0) == WAIT_OBJECT_0; }, 2 * hangBound));
+    EXPECT_FALSE(watch.Stuck());
+    EXPECT_EQ(notes.Order(), (std::vector<std::string>{"the frame's piece begins", "the frame's piece lists no windows",
+                                                       "the holder's work"}));
 }
 
 // Work held back inside a call runs once the call is over, also when the program's code leaves the call by unwinding,
