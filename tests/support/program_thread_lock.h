@@ -1,5 +1,6 @@
-// The program's thread lock as a program installs it: a mutex that LockThreadHook takes and UnlockThreadHook lets go,
-// with a trace of what happened to it. Only tests include this.
+// The program's thread lock as a program installs it, in two forms: a mutex that LockThreadHook takes and
+// UnlockThreadHook lets go, with a trace of what happened to it; and one that tells each thread whether it holds it.
+// Only tests include this.
 #pragma once
 
 #include "foundation/system/system_settings.h"
@@ -93,4 +94,56 @@ private:
     const Owned<HANDLE> mutex{CreateMutexA(nullptr, FALSE, nullptr)};
     std::string trace;
     std::optional<TestThread> contender;
+};
+
+// The program's thread lock, with an is-locked hook that tells each thread whether it holds it. A thread waits for it
+// only so long, and notes when it had to give up.
+class TimedThreadLock {
+public:
+    static constexpr DWORD limit = hangBound;
+
+    TimedThreadLock()
+    {
+        systemSettings.SetHook(Hook::LockThread, reinterpret_cast<void*>(&Lock));
+        systemSettings.SetHook(Hook::UnlockThread, reinterpret_cast<void*>(&Unlock));
+        systemSettings.SetHook(Hook::ThreadLocked, reinterpret_cast<void*>(&Held));
+    }
+    ~TimedThreadLock()
+    {
+        systemSettings.SetHook(Hook::LockThread, nullptr);
+        systemSettings.SetHook(Hook::UnlockThread, nullptr);
+        systemSettings.SetHook(Hook::ThreadLocked, nullptr);
+    }
+    TimedThreadLock(const TimedThreadLock&) = delete;
+
+    static inline std::atomic<int> givenUp = 0;
+    // How many threads are in the lock hook, about to wait for the lock or waiting.
+    static inline std::atomic<int> waiting = 0;
+
+private:
+    static void Lock()
+    {
+        ++waiting;
+        const DWORD end = WaitForSingleObject(mutex, limit);
+        --waiting;
+        if (end != WAIT_OBJECT_0) {
+            ++givenUp;
+            return;
+        }
+        owner = GetCurrentThreadId();
+        ++depth;
+    }
+    static void Unlock()
+    {
+        if (owner != GetCurrentThreadId())
+            return;
+        if (--depth == 0)
+            owner = 0;
+        ReleaseMutex(mutex);
+    }
+    static int Held() { return owner == GetCurrentThreadId() ? 1 : 0; }
+
+    static inline HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
+    static inline std::atomic<DWORD> owner = 0;
+    static inline int depth = 0;
 };

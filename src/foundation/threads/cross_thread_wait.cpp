@@ -6,10 +6,8 @@
 #include "foundation/threads/thread_lock.h"
 
 #include <morvane/diagnostics.h>
-#include <morvane/threads.h>
 
 #include <algorithm>
-#include <optional>
 
 namespace {
 
@@ -52,13 +50,16 @@ WaitEnd EndOf(DWORD result)
 }
 
 // Waits for the handle until it is signalled or the deadline passes, answering sent messages; `answered` runs
-// after each message, and a true answer from it ends the wait as done.
+// after each message, and a true answer from it ends the wait as done. The program's thread lock is let go, once for
+// the whole wait, by `own` or by the caller's holder.
 template <typename Answered>
-WaitEnd WaitFor(HANDLE handle, const WaitOptions& options, const Deadline& deadline, Answered answered)
+WaitEnd WaitFor(HANDLE handle, const WaitOptions& options, const Deadline& deadline, Answered answered,
+                ThreadLockLetGo& own)
 {
-    std::optional<ThreadLockReleased> letOthersIn;
-    if (options.letThreadLockGo && Mor$THREADLOCKED())
-        letOthersIn.emplace();
+    if (options.threadLockLetGo)
+        options.threadLockLetGo->LetGo();
+    else if (options.letThreadLockGo)
+        own.LetGo();
     for (;;) {
         // Also a message that came before the wait began and is not answered yet ends the wait for it.
         const DWORD result =
@@ -86,7 +87,9 @@ WaitEnd WaitAnsweringSentMessages(HANDLE handle, const WaitOptions& options)
         return EndOf(result);
     if (options.limit == 0)
         return ReportLimit(options);
-    return WaitFor(handle, options, Deadline{options.limit}, [] { return false; });
+    ThreadLockLetGo letOthersIn;
+    return WaitFor(
+        handle, options, Deadline{options.limit}, [] { return false; }, letOthersIn);
 }
 
 void WakeSignal::Notify()
@@ -126,13 +129,16 @@ WaitEnd WaitAnsweringSentMessages(WakeSignal& signal, const std::function<bool()
 {
     if (condition())
         return WaitEnd::Done;
+    // A wake whose condition is still false goes on waiting without the lock: it is taken back once, at the end.
+    ThreadLockLetGo letOthersIn;
     const Unwound<ListeningWaiter> waiter{signal};
     if (!waiter->Event())
         return WaitEnd::Failed;
     // Listening began before this look, so a change made after it is notified to this waiter.
     const Deadline deadline{options.limit};
     while (!condition()) {
-        if (const WaitEnd end = WaitFor(waiter->Event(), options, deadline, condition); end != WaitEnd::Done)
+        if (const WaitEnd end = WaitFor(waiter->Event(), options, deadline, condition, letOthersIn);
+            end != WaitEnd::Done)
             return end;
     }
     return WaitEnd::Done;

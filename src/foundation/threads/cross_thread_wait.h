@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+class ThreadLockLetGo;
+
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -19,8 +21,12 @@ struct WaitOptions {
     // answers LimitReached without writing to the log.
     bool reportLimit = true;
     // Lets other threads take the program's thread lock during the wait when this thread holds it, for a thread
-    // that waits for one that may need it first.
+    // that waits for one that may need it first. It is let go once, when the wait has to wait, and taken back at its
+    // end, never at a wake in its middle.
     bool letThreadLockGo = false;
+    // For a caller that waits several times for one thing: its own holder, which lets the lock go at the first of the
+    // waits that has to wait and takes it back as the caller's scope ends. The waits inside take nothing back.
+    ThreadLockLetGo* threadLockLetGo = nullptr;
 };
 
 // How long a wait for another thread lasts before it takes that thread to hang and says so in the diagnostic log. A

@@ -7,6 +7,7 @@
 #include "foundation/threads/thread_table.h"
 
 #include <cfloat>
+#include <utility>
 
 namespace {
 
@@ -246,13 +247,49 @@ EXCEPTION_DISPOSITION ThreadLockReleased::OnException(EXCEPTION_RECORD* record, 
     return ExceptionContinueSearch;
 }
 
+namespace {
+
+// Unwinding runs no destructors, so the holds that code inside took or let go are not undone: the thread gets the lock
+// as it had it before.
+void RestoreLockBalance(int before)
+{
+    while (lockBalance < before)
+        Mor$LOCKTHREAD();
+    while (lockBalance > before)
+        Mor$UNLOCKTHREAD();
+}
+
+} // namespace
+
 void ThreadLockReleased::RestoreBalance()
 {
     released = false;
-    while (lockBalance < balanceBefore)
+    RestoreLockBalance(balanceBefore);
+}
+
+ThreadLockLetGo::ThreadLockLetGo() : ExceptionFrame{OnException} {}
+
+ThreadLockLetGo::~ThreadLockLetGo()
+{
+    if (released)
         Mor$LOCKTHREAD();
-    while (lockBalance > balanceBefore)
-        Mor$UNLOCKTHREAD();
+}
+
+void ThreadLockLetGo::LetGo()
+{
+    if (std::exchange(asked, true) || !Mor$THREADLOCKED())
+        return;
+    balanceBefore = lockBalance;
+    released = true;
+    Mor$UNLOCKTHREAD();
+}
+
+EXCEPTION_DISPOSITION ThreadLockLetGo::OnException(EXCEPTION_RECORD* record, ExceptionFrame* frame, CONTEXT*, void*)
+{
+    auto* self = static_cast<ThreadLockLetGo*>(frame);
+    if (IsUnwinding(*record) && std::exchange(self->released, false))
+        RestoreLockBalance(self->balanceBefore);
+    return ExceptionContinueSearch;
 }
 
 Procedure THREAD$SetIdleTimer(THREAD* thread, Procedure procedure, int seconds)

@@ -24,3 +24,26 @@ private:
     const int balanceBefore;
     bool released;
 };
+
+// Lets the lock go for a wait, once, when asked to (LetGo) and the program's hooks say that this thread holds it (a
+// lock hook, and an is-locked hook that answers "held"), and takes it back when it goes: a wait that wakes and waits
+// again, or a caller that waits several times for one thing, lets it go at the first of its waits that has to wait and
+// takes it back at its end. Taken back at a wake in the middle, the lock would be waited for in the program's hook,
+// where the thread answers nothing that other threads send it. Left by unwinding, it gives the code outside the lock as
+// it had it before. It must be a local variable.
+class ThreadLockLetGo : ExceptionFrame {
+public:
+    ThreadLockLetGo();
+    ~ThreadLockLetGo();
+    ThreadLockLetGo(const ThreadLockLetGo&) = delete;
+    ThreadLockLetGo& operator=(const ThreadLockLetGo&) = delete;
+
+    void LetGo();
+
+private:
+    static EXCEPTION_DISPOSITION OnException(EXCEPTION_RECORD* record, ExceptionFrame* frame, CONTEXT*, void*);
+
+    int balanceBefore = 0;
+    bool asked = false;
+    bool released = false;
+};

@@ -3,6 +3,7 @@
 #include "foundation/system/system_settings.h"
 #include "foundation/errors/unwinding.h"
 #include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/thread_lock.h"
 #include "window/activation/window_state.h"
 #include "window/events/event_posting.h"
 
@@ -83,7 +84,9 @@ void PostDockCommand(DockRequest& request, screen* owner, DockOperation operatio
     // After the bound, a caller whose owner's window is still there has waited for a thread that does not take its
     // messages, which is reported; it goes on waiting. An owner's window that went without its thread closing it (the
     // thread ended) never answers, and the caller then stops waiting.
-    const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false, .letThreadLockGo = true};
+    // The program's thread lock, which the owner may need, is let go for the whole wait and taken back at its end.
+    ThreadLockLetGo letOthersIn;
+    const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false, .threadLockLetGo = &letOthersIn};
     bool reported = false;
     while (WaitAnsweringSentMessages(dockRequestsAnswered, answered, options) == WaitEnd::LimitReached) {
         if (!IsWindow(receiver))

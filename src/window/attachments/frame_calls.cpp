@@ -2,6 +2,7 @@
 
 #include "foundation/errors/unwinding.h"
 #include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/thread_lock.h"
 #include "window/menus/menu_handle.h"
 
 #include <morvane/diagnostics.h>
@@ -135,12 +136,13 @@ void LeaveHanded(LPARAM number)
 }
 
 // Waits, answering sent messages, until the call is no longer in the state seen, or the frame's thread has ended a
-// walk in which it put a call off.
-WaitEnd WaitForFrame(LPARAM number, CallState seen, unsigned walksSeen, DWORD limit)
+// walk in which it put a call off. The program's thread lock is let go for the wait, or by the caller's holder for all
+// of its waits.
+WaitEnd WaitForFrame(LPARAM number, CallState seen, unsigned walksSeen, DWORD limit, ThreadLockLetGo* letOthersIn)
 {
-    return WaitAnsweringSentMessages(handedChanged,
-                                     [=] { return StateOf(number) != seen || walksEnded.load() != walksSeen; },
-                                     {.limit = limit, .reportLimit = false, .letThreadLockGo = true});
+    return WaitAnsweringSentMessages(
+        handedChanged, [=] { return StateOf(number) != seen || walksEnded.load() != walksSeen; },
+        {.limit = limit, .reportLimit = false, .letThreadLockGo = true, .threadLockLetGo = letOthersIn});
 }
 
 // Whether the frame's thread is waiting for something that the thread holds, which may hold it until its call or work
@@ -241,9 +243,12 @@ FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call)
     // Also when a message answered in the wait unwinds this thread: the call must not run once its caller has gone.
     const Finally leave{[number] {
         while (!SettleHanded(number))
-            WaitForFrame(number, CallState::Running, walksEnded.load(), INFINITE);
+            WaitForFrame(number, CallState::Running, walksEnded.load(), INFINITE, nullptr);
         LeaveHanded(number);
     }};
+    // The caller waits for the frame's thread, which may have to take the program's thread lock first. It is let go for
+    // the whole hand-over, which wakes at every change of any call, and taken back once, at its end.
+    ThreadLockLetGo letOthersIn;
     const DWORD start = GetTickCount();
     bool reported = false;
     for (;;) {
@@ -263,10 +268,10 @@ FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call)
         // for the frame's thread waits until that thread comes to it; the bound only makes this thread look whether the
         // frame's window is still there, and report once that it is stuck.
         if (state == CallState::Running) {
-            WaitForFrame(number, state, walksSeen, INFINITE);
+            WaitForFrame(number, state, walksSeen, INFINITE, &letOthersIn);
             continue;
         }
-        if (WaitForFrame(number, state, walksSeen, otherThreadHangBound) != WaitEnd::LimitReached)
+        if (WaitForFrame(number, state, walksSeen, otherThreadHangBound, &letOthersIn) != WaitEnd::LimitReached)
             continue;
         // A frame's thread that ended took its window with it, without the window hearing of it.
         if (!IsWindow(frame))
@@ -531,9 +536,9 @@ void WaitForWorkSentFor(HWND window)
     };
     const DWORD start = GetTickCount();
     bool reported = false;
-    while (WaitAnsweringSentMessages(sentWorkDone, allRun,
-                                     {.limit = otherThreadHangBound, .reportLimit = false, .letThreadLockGo = true}) ==
-           WaitEnd::LimitReached) {
+    ThreadLockLetGo letOthersIn;
+    const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false, .threadLockLetGo = &letOthersIn};
+    while (WaitAnsweringSentMessages(sentWorkDone, allRun, options) == WaitEnd::LimitReached) {
         if (!std::exchange(reported, true))
             WslDebug$Diagnostic(
                 "Error: the frame's thread has not run what window %p sent it in %lu ms; it waits on\r\n",

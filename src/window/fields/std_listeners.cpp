@@ -3,6 +3,7 @@
 #include "foundation/errors/unwinding.h"
 #include "foundation/support/owned.h"
 #include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/thread_lock.h"
 #include "window/attachments/frame_screen.h"
 #include "window/screens/window_module.h"
 
@@ -59,7 +60,9 @@ private:
         const Finally counted{[this] { --waiting_; }};
         const DWORD start = GetTickCount();
         bool reported = false;
-        const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false, .letThreadLockGo = true};
+        // The program's thread lock is let go for the whole wait, and taken back once the turn is this thread's.
+        ThreadLockLetGo letOthersIn;
+        const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false, .threadLockLetGo = &letOthersIn};
         while (!TakeFree(self)) {
             if (WaitAnsweringSentMessages(freed_.get(), options) == WaitEnd::LimitReached &&
                 !std::exchange(reported, true))

@@ -153,16 +153,20 @@ const LibraryInit procsInit{
 } // namespace
 
 // Other threads' MDI windows may send to this one meanwhile, and wait for it while they hold the lock. A try that does
-// not get the lock in time is an answer, not an error.
+// not get the lock in time is an answer, not an error. The holder lets the program's thread lock go while it waits for
+// the frame's thread, and takes it back before it lets this lock go; so a thread that waits for this lock lets the
+// thread lock go too, and takes it back only once it holds this one. A try keeps it: it cannot hang, and a taking back
+// could.
 MdiLock::MdiLock(DWORD wait) : ExceptionFrame{OnException}, mutex{mdiMutex.load()}
 {
     if (!mutex)
         return;
     // A try cannot hang, and so is held to no order; what it takes is.
-    if (wait == INFINITE)
+    const bool waits = wait == INFINITE;
+    if (waits)
         NoteLockTaking(mutex, LockRank::Mdi, "the MDI lock");
     const WaitEnd end = WaitAnsweringSentMessages(
-        mutex, {.limit = wait, .waitingFor = "the MDI lock", .reportLimit = wait == INFINITE});
+        mutex, {.limit = wait, .waitingFor = "the MDI lock", .reportLimit = waits, .letThreadLockGo = waits});
     held = end == WaitEnd::Done || end == WaitEnd::Abandoned;
     if (held) {
         NoteLockTaken(mutex, LockRank::Mdi, "the MDI lock");

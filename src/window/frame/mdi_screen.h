@@ -110,7 +110,9 @@ constexpr DWORD mdiActivationTry = 1;
 // is a call handed to the frame (MdiActivation::AskClientNow), which waits until the frame's running call of another
 // thread, or the system's walk of a menu on the frame's thread, is over; so whatever those wait for comes before it.
 // And it is held while sending to the frame's thread and to other children's threads: the system's MDI code does, and
-// a child's own activation asks the client which child is active.
+// a child's own activation asks the client which child is active. The holder lets the program's thread lock go while
+// it waits for the frame, so a thread waits for this lock with the thread lock let go too, and takes it back once it
+// holds this one.
 class MdiLock : ExceptionFrame {
 public:
     // With a time-out the lock may not be taken; see Held.

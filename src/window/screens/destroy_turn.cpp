@@ -5,6 +5,7 @@
 #include "foundation/process/close_down.h"
 #include "foundation/system/system_settings.h"
 #include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/thread_lock.h"
 #include "foundation/threads/ranked_lock.h"
 #include "window/attachments/frame_calls.h"
 #include "window/menus/menu_handle.h"
@@ -54,10 +55,13 @@ bool TakeWaiting()
         if (frameWaits)
             EndFrameTurnWait();
     }};
+    // The program's thread lock is let go for the whole wait, however often another thread takes the freed turn
+    // first, and taken back once the turn is this thread's.
+    ThreadLockLetGo letOthersIn;
     while (!TryTake()) {
         if (IsClosing())
             return false;
-        WaitAnsweringSentMessages(TurnFreed(), {.waitingFor = turnName, .letThreadLockGo = true});
+        WaitAnsweringSentMessages(TurnFreed(), {.waitingFor = turnName, .threadLockLetGo = &letOthersIn});
     }
     return true;
 }
@@ -156,7 +160,8 @@ WakeSignal& WindowsMayHaveGone()
 void WaitForWindowsToGo(const std::function<bool()>& gone, const std::function<void()>& report)
 {
     bool reported = false;
-    const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false, .letThreadLockGo = true};
+    ThreadLockLetGo letOthersIn;
+    const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false, .threadLockLetGo = &letOthersIn};
     while (WaitAnsweringSentMessages(windowsMayHaveGone, gone, options) == WaitEnd::LimitReached) {
         if (!std::exchange(reported, true))
             report();

@@ -2,7 +2,10 @@
 #include "foundation/support/owned.h"
 #include "foundation/threads/cross_thread_wait.h"
 #include "support/caught_diagnostics.h"
+#include "support/program_thread_lock.h"
 #include "support/test_thread.h"
+
+#include <morvane/threads.h>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +42,50 @@ TEST(CrossThreadWait, AnswersWhatTheAwaitedThreadSendsFirst)
     }};
     EXPECT_EQ(WaitAnsweringSentMessages(done.get(), {.limit = hangBound}), WaitEnd::Done);
     EXPECT_EQ(sentTo.Text(), "answered");
+}
+
+// A wait that lets the program's thread lock go lets it go once, for the whole wait, and takes it back at its end. A
+// wake whose condition is still false leaves the lock with the thread that took it meanwhile, and the waiter goes on
+// looking at its condition and answering what that thread sends it; taking the lock back there, it would wait in the
+// program's hook and answer nothing.
+TEST(CrossThreadWait, LetsTheProgramsThreadLockGoOnceForTheWholeWait)
+{
+    const TimedThreadLock programLock;
+    TimedThreadLock::givenUp = 0;
+    WakeSignal signal;
+    std::atomic<bool> over = false;
+    std::atomic<int> looks = 0;
+    std::atomic<HWND> window = nullptr;
+    std::string answered;
+    const TestThread waiter{[&] {
+        Mor$LOCKTHREAD();
+        const SentTo sentTo;
+        window = sentTo.window.get();
+        WaitAnsweringSentMessages(signal,
+                                  [&] {
+                                      ++looks;
+                                      return over.load();
+                                  },
+                                  {.letThreadLockGo = true});
+        answered = sentTo.Text();
+        Mor$UNLOCKTHREAD();
+    }};
+    ASSERT_TRUE(Eventually([&] { return window.load() != nullptr; }));
+    // Had once the waiter has let it go.
+    Mor$LOCKTHREAD();
+    const int looksBefore = looks;
+    signal.Notify();
+    EXPECT_TRUE(Eventually([&] { return looks > looksBefore; })) << "the waiter did not look again";
+    DWORD_PTR result = 0;
+    EXPECT_NE(SendMessageTimeoutA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("answered"), SMTO_NORMAL, hangBound,
+                                  &result),
+              0);
+    over = true;
+    signal.Notify();
+    Mor$UNLOCKTHREAD();
+    ASSERT_TRUE(waiter.EndsWithin(2 * hangBound));
+    EXPECT_EQ(answered, "answered");
+    EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "the waiter took the lock back in the middle of its wait";
 }
 
 TEST(CrossThreadWait, EndsAtItsLimitAndReportsWhatItWaitedFor)

@@ -1,6 +1,7 @@
 // The order in which the frame's thread runs the calls that other threads hand to it.
 #include "window/frame/frame_support.h"
 
+#include "support/program_thread_lock.h"
 #include "support/protected_call.h"
 #include "support/window/properties.h"
 
@@ -826,6 +827,57 @@ TEST(MdiThreads, TheFramesRestoreAsItClosesRunsNoCallHandedMeanwhile)
     EXPECT_TRUE(PumpUntil([&] { return child.Ended(); }));
     ASSERT_TRUE(noted.Noted("the child restored")) << "the frame did not restore its child as it closed";
     EXPECT_EQ(noted.Order().front(), "the child restored") << "the handed call ran inside the restore";
+}
+
+// A thread that hands the frame a call lets the program's thread lock go for the whole hand-over, and takes it back
+// once, at its end. The frame puts the call off while it runs another, and the caller, woken as that one ends, hands it
+// again without taking the lock: a thread that took the lock meanwhile and sends to the caller is answered, and the
+// call runs.
+TEST(MdiThreads, AThreadThatHandsTheFrameACallTakesTheProgramsThreadLockBackOnlyAtTheEnd)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    const HWND frameWindow = frame->hwnd;
+    const TimedThreadLock programLock;
+    TimedThreadLock::givenUp = 0;
+    std::atomic<bool> handing = false;
+    std::atomic<bool> answered = false;
+    std::atomic<bool> callerDone = false;
+    AnsweringWindow caller{[&] { answered = true; },
+                           [&] {
+                               Mor$LOCKTHREAD();
+                               handing = true;
+                               HandToFrameThread(frameWindow, [&] {
+                                   WaitServingSentMessages([&] { return answered.load(); });
+                                   return LRESULT{0};
+                               });
+                               Mor$UNLOCKTHREAD();
+                               callerDone = true;
+                           }};
+    std::atomic<bool> holderHasIt = false;
+    std::atomic<bool> frameLeft = false;
+    std::atomic<bool> holderDone = false;
+    std::atomic<LRESULT> sent = 0;
+    TestThread holder{[&] {
+        Eventually([&] { return handing.load(); });
+        Mor$LOCKTHREAD();
+        holderHasIt = true;
+        Eventually([&] { return frameLeft.load(); });
+        DWORD_PTR result = 0;
+        sent = SendMessageTimeoutA(caller.hwnd, WM_APP, 0, 0, SMTO_NORMAL, hangBound, &result);
+        Mor$UNLOCKTHREAD();
+        holderDone = true;
+    }};
+    RunAsFrameCall([&] {
+        PostMessageA(caller.hwnd, WM_APP + 1, 0, 0);
+        WaitServingSentMessages([&] { return holderHasIt.load(); });
+        return LRESULT{0};
+    });
+    frameLeft = true;
+    // Past the bound at which a thread gives up waiting for the program's lock, which ends a hang.
+    EXPECT_TRUE(PumpUntil([&] { return callerDone && holderDone; }, 3 * hangBound));
+    EXPECT_NE(sent.load(), 0) << "the caller did not answer while it waited";
+    EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "the caller took the lock back in the middle of its wait";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "support/description/probe_control.h"
 #include "support/call_hold.h"
 #include "support/import_diversion.h"
+#include "support/program_thread_lock.h"
 #include "support/window/frame_bar.h"
 #include "support/window/properties.h"
 #include "support/window/user_input.h"
@@ -1279,53 +1280,6 @@ TEST(MdiThreads, AWindowWithoutAMaximizeBoxActivatedWhileAnotherIsMaximizedHasTh
     }
 }
 
-// The program's thread lock, with an is-locked hook that tells each thread whether it holds it. A thread waits for it
-// only so long, and notes when it had to give up.
-class TimedThreadLock {
-public:
-    static constexpr DWORD limit = hangBound;
-
-    TimedThreadLock()
-    {
-        systemSettings.SetHook(Hook::LockThread, reinterpret_cast<void*>(&Lock));
-        systemSettings.SetHook(Hook::UnlockThread, reinterpret_cast<void*>(&Unlock));
-        systemSettings.SetHook(Hook::ThreadLocked, reinterpret_cast<void*>(&Held));
-    }
-    ~TimedThreadLock()
-    {
-        systemSettings.SetHook(Hook::LockThread, nullptr);
-        systemSettings.SetHook(Hook::UnlockThread, nullptr);
-        systemSettings.SetHook(Hook::ThreadLocked, nullptr);
-    }
-    TimedThreadLock(const TimedThreadLock&) = delete;
-
-    static inline std::atomic<int> givenUp = 0;
-
-private:
-    static void Lock()
-    {
-        if (WaitForSingleObject(mutex, limit) != WAIT_OBJECT_0) {
-            ++givenUp;
-            return;
-        }
-        owner = GetCurrentThreadId();
-        ++depth;
-    }
-    static void Unlock()
-    {
-        if (owner != GetCurrentThreadId())
-            return;
-        if (--depth == 0)
-            owner = 0;
-        ReleaseMutex(mutex);
-    }
-    static int Held() { return owner == GetCurrentThreadId() ? 1 : 0; }
-
-    static inline HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
-    static inline std::atomic<DWORD> owner = 0;
-    static inline int depth = 0;
-};
-
 // An MDI window's thread sends the system's handling of its new size or its maximized title to the frame's thread, and
 // does not wait for it: a frame that answers nothing for a while, or that waits for the program's thread lock which the
 // window's thread holds, neither holds up the window nor is kept from its lock; the frame's bar and caption follow once
@@ -1465,6 +1419,49 @@ TEST(MdiThreads, AnMdiWindowThatWaitsForTheFrameLetsTheProgramsThreadLockGo)
         Mor$UNLOCKTHREAD();
         EXPECT_TRUE(PumpUntil([&] { return done.load() && step.followed(hwnd); }));
     }
+}
+
+// Two MDI windows' threads that take the program's thread lock in turn maximize their windows: the first, holding the
+// lock, has the frame maximize its window while it holds the MDI lock, and lets the thread lock go while it waits; the
+// second, waiting for the thread lock already, takes it then and waits for the MDI lock to maximize its own. The holder
+// takes the thread lock back before it lets the MDI lock go, so the waiter must let the thread lock go while it waits,
+// or neither goes on.
+TEST(MdiThreads, TwoMdiWindowsMaximizedByThreadsThatTakeTheProgramsThreadLockInTurnBothGoOn)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    const HWND client = MdiClientOf(frame->hwnd);
+    MdiThread first{Window("First", At(0, 0, 150, 80), Max)};
+    MdiThread second{Window("Second", At(40, 40, 150, 80), Max)};
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && second.Settled(); }));
+    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(first.Hwnd()), 0);
+    ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == first.Hwnd(); }));
+
+    const TimedThreadLock programLock;
+    TimedThreadLock::givenUp = 0;
+    const Owned<HANDLE> firstHolds{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> firstDone = false;
+    std::atomic<bool> secondDone = false;
+    first.RunOnThread([&] {
+        Mor$LOCKTHREAD();
+        SetEvent(firstHolds.get());
+        Eventually([] { return TimedThreadLock::waiting > 0; });
+        Set(first.Window(), Prop::Maximize, 1);
+        Mor$UNLOCKTHREAD();
+        firstDone = true;
+    });
+    second.RunOnThread([&] {
+        WaitForSingleObject(firstHolds.get(), hangBound);
+        Mor$LOCKTHREAD();
+        Set(second.Window(), Prop::Maximize, 1);
+        Mor$UNLOCKTHREAD();
+        secondDone = true;
+    });
+    // Past the bound at which a thread gives up waiting for the program's lock, which ends a hang.
+    EXPECT_TRUE(PumpUntil([&] { return firstDone && secondDone; }, 3 * hangBound));
+    EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "a thread waited for the program's lock while its holder waited "
+                                                     "for the MDI lock";
+    EXPECT_TRUE(PumpUntil([&] { return IsZoomed(second.Hwnd()) && ActiveChild(client) == second.Hwnd(); }));
 }
 
 // Stands in for a system call that a thread makes while it holds the list of every thread's windows, and that waits
