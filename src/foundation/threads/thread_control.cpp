@@ -1,10 +1,13 @@
 // What a program does with its threads once they exist: numbering, suspending, locking, IDLE and sleeping.
+#include "foundation/errors/unwinding.h"
 #include "foundation/os/text_layout_lock.h"
 #include "foundation/support/owned.h"
 #include "foundation/sync/pumping_wait.h"
 #include "foundation/threads/thread_lock.h"
 #include "foundation/system/system_settings.h"
 #include "foundation/threads/thread_table.h"
+
+#include <morvane/diagnostics.h>
 
 #include <cfloat>
 #include <utility>
@@ -55,12 +58,14 @@ int Mor$THREAD()
 namespace {
 
 // A SUSPEND that has marked its thread and not yet stopped it: between the two it tells the thread's windows, outside
-// the thread table, whose rank comes after theirs. The list is kept under the table, where RESUME looks at it.
+// the thread table, whose rank comes after theirs. A thread that suspends itself stays in the list while it holds
+// itself stopped on its own event. The list is kept under the table, where RESUME looks at it.
 struct SuspendInFlight {
     THREAD* thread;
     SuspendInFlight* next = nullptr;
     bool linked = false;
-    bool takenBack = false; // by a RESUME that found the thread not stopped yet
+    bool takenBack = false; // by a RESUME that found the thread not stopped by the system
+    HANDLE hold = nullptr;  // set by such a RESUME while the thread holds itself on it
 };
 
 SuspendInFlight* suspendsInFlight = nullptr;
@@ -96,9 +101,12 @@ bool IsSuspendInFlight(const THREAD& thread)
 bool TakeBackSuspendInFlight(const THREAD& thread)
 {
     SuspendInFlight* const flight = FindInFlight(thread);
-    if (flight)
-        flight->takenBack = true;
-    return flight != nullptr;
+    if (!flight)
+        return false;
+    flight->takenBack = true;
+    if (flight->hold)
+        SetEvent(flight->hold);
+    return true;
 }
 
 namespace {
@@ -119,36 +127,63 @@ int StopMarked(SuspendInFlight& flight)
     return 1;
 }
 
-// A thread cannot let the table go and stop in one step, and a RESUME between the two would find it running and be
-// lost; so a thread that suspends itself has a thread of its own stop it under the table, as SUSPEND stops any other.
-struct SelfStop {
-    SuspendInFlight* flight;
-    int answer = 0;
-};
-
-DWORD WINAPI RunSelfStop(void* parameter)
+// Under the table: a mark that no stop follows. The record says running again unless another SUSPEND still has the
+// thread marked or stopped.
+void GiveUpMark(SuspendInFlight& flight)
 {
-    auto& stop = *static_cast<SelfStop*>(parameter);
-    stop.answer = StopMarked(*stop.flight);
-    return 0;
+    Unlink(flight);
+    if (flight.thread->state == ThreadState::Suspended && !IsSuspendInFlight(*flight.thread))
+        flight.thread->state = ThreadState::Running;
 }
 
-int StopSelf(SuspendInFlight& flight)
+// A thread cannot let the table go and stop itself through the system in one step, and a RESUME between the two would
+// find it running and be lost. So a thread that suspends itself holds itself instead: it sets up an event of its own
+// under the table and waits for it, and the RESUME that takes its SUSPEND back sets it, under the table too, whenever
+// that comes. Held, the thread runs nothing of the program's and answers nothing, as a stopped thread; the system's
+// count and the hold are counted together, so a thread that another thread stops as well needs a RESUME for each.
+int HoldSelf(SuspendInFlight& flight)
 {
-    SelfStop stop{&flight};
-    const Owned<HANDLE> stopper{CreateThread(nullptr, 0, RunSelfStop, &stop, 0, nullptr)};
-    if (!stopper) {
+    const Unwound<Owned<HANDLE>> event{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const HANDLE hold = event->get();
+    // However the thread leaves (a halt redirects it where it waits), the mark goes before the event, so that no
+    // RESUME finds the event closed.
+    const Finally letGo{[&flight] {
+        if (flight.linked) {
+            const auto locked = LockedThreadList();
+            GiveUpMark(flight);
+        }
+    }};
+    {
         const auto locked = LockedThreadList();
-        Unlink(flight);
-        if (flight.thread->state == ThreadState::Suspended && !IsSuspendInFlight(*flight.thread))
-            flight.thread->state = ThreadState::Running;
-        return 0;
+        if (flight.thread->state == ThreadState::Ending) {
+            Unlink(flight);
+            return 0;
+        }
+        if (flight.takenBack) {
+            Unlink(flight);
+            return 1;
+        }
+        if (!hold) {
+            GiveUpMark(flight);
+            return 0;
+        }
+        flight.hold = hold;
     }
-    // Not the one wait, which answers sent messages: the thread must run nothing of the program's while it is being
-    // stopped, and the stopper takes only the table and the layout lock, which no thread holds across a send or a
-    // wait, so this wait can be part of no cycle. Nor can it be unwound while the stopper reads the flight.
-    WaitForSingleObject(stopper.get(), INFINITE);
-    return stop.answer;
+    // Not the one wait, which answers sent messages: a held thread answers nothing, as a stopped one. It waits for
+    // nothing but a RESUME, which takes only the table to set the event and makes no thread, so a RESUME from any
+    // other thread breaks a cycle through it, as it does one through a thread that the system has stopped.
+    const DWORD waited = WaitForSingleObject(hold, INFINITE);
+    const DWORD error = GetLastError();
+    const auto locked = LockedThreadList();
+    if (flight.takenBack) {
+        Unlink(flight);
+        return 1;
+    }
+    // Only a RESUME sets the event, so only a wait that could not be made ends without one.
+    WslDebug$Diagnostic("Error: thread %lu could not hold itself suspended (wait %lu, error %lu)\r\n",
+                        GetCurrentThreadId(), waited, error);
+    GiveUpMark(flight);
+    return 0;
 }
 
 } // namespace
@@ -184,7 +219,7 @@ int Mor$SUSPEND(int threadNumber, int quiet)
     // The windows give up the activation while the thread still runs to answer for them.
     if (ThreadWindows* windows = thread->Windows())
         windows->Suspended();
-    return thread->id == GetCurrentThreadId() ? StopSelf(flight) : StopMarked(flight);
+    return thread->id == GetCurrentThreadId() ? HoldSelf(flight) : StopMarked(flight);
 }
 
 void Mor$LOCKTHREAD()

@@ -172,10 +172,11 @@ void Mor$RESUME(int threadNumber)
         return;
     const DWORD stops = ResumeThread(thread->handle);
     const bool wasStopped = stops != 0 && stops != static_cast<DWORD>(-1);
-    // A thread not stopped yet may be marked by a SUSPEND that has still to stop it; that one is undone instead.
+    // A thread that the system has not stopped may be marked by a SUSPEND that has still to stop it, or held by its own
+    // SUSPEND: that one is undone instead, and a held thread runs on.
     if (!wasStopped)
         TakeBackSuspendInFlight(*thread);
-    // Stopped more than once, or marked by another SUSPEND in flight, the thread stays suspended.
+    // Stopped more than once, or marked or held by another SUSPEND, the thread stays suspended.
     const bool staysStopped = (wasStopped && stops > 1) || IsSuspendInFlight(*thread);
     if (thread->state == ThreadState::Suspended && !staysStopped)
         thread->state = ThreadState::Running;

@@ -14,8 +14,9 @@ void RunThreadBody(THREAD& thread);
 // It runs once, on that thread; the main thread is closed down instead.
 void EndThread(THREAD& thread);
 
-// Under the thread table: whether a SUSPEND has marked the thread and not yet stopped it, and makes one such SUSPEND
-// leave the thread running (false when there is none). RESUME uses them for a thread that it did not find stopped.
+// Under the thread table: whether a SUSPEND has marked the thread and not had the system stop it (it has still to stop
+// it, or the thread holds itself on an event of its own), and makes one such SUSPEND leave the thread running, setting
+// a held thread's event (false when there is none). RESUME uses them for a thread that the system has not stopped.
 bool IsSuspendInFlight(const THREAD& thread);
 bool TakeBackSuspendInFlight(const THREAD& thread);
 

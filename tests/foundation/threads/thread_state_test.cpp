@@ -251,7 +251,7 @@ TEST_F(SuspendAndResume, LeaveAThreadThatEndsRunningAndRecordedAsEnding)
         {"ending",
          [](HANDLE ending) {
              SetEvent(mayEnd.get());
-             WaitForSingleObject(ending, hangBound);
+             EXPECT_EQ(WaitForSingleObject(ending, hangBound), WAIT_OBJECT_0) << "the thread did not begin to end";
              return Mor$SUSPEND(number, true);
          }},
         {"beginning to end while the windows are told",
@@ -260,7 +260,7 @@ TEST_F(SuspendAndResume, LeaveAThreadThatEndsRunningAndRecordedAsEnding)
              told = ending;
              WindowsTold::whileTold = [] {
                  SetEvent(mayEnd.get());
-                 WaitForSingleObject(told, hangBound);
+                 EXPECT_EQ(WaitForSingleObject(told, hangBound), WAIT_OBJECT_0) << "the thread did not begin to end";
              };
              return Mor$SUSPEND(number, true);
          }},
@@ -289,70 +289,149 @@ TEST_F(SuspendAndResume, LeaveAThreadThatEndsRunningAndRecordedAsEnding)
     }
 }
 
-// The system's SuspendThread, for a stand-in that holds a thread that suspends itself at the last moment before it
-// stops, or tells when another thread has stopped it, so that a RESUME comes just then.
-namespace last_moment {
+// The system's wait, for a stand-in that tells when a thread that suspends itself comes to its stop, the one wait
+// without a limit that it makes in SUSPEND, and may hold it there until a RESUME has come. It is diverted for the
+// life of a Stop.
+namespace own_stop {
 
 std::atomic<DWORD> target;
-decltype(&SuspendThread) systemSuspend;
+decltype(&WaitForSingleObject) systemWait;
 HANDLE stopping;
-HANDLE resumed;
+HANDLE resumed; // null: the thread goes on to stop at once
 
-DWORD WINAPI SuspendStandIn(HANDLE thread)
+DWORD WINAPI WaitStandIn(HANDLE handle, DWORD milliseconds)
 {
-    if (GetThreadId(thread) != target)
-        return systemSuspend(thread);
-    if (GetThreadId(thread) == GetCurrentThreadId()) {
+    if (milliseconds == INFINITE && GetCurrentThreadId() == target) {
         SetEvent(stopping);
-        WaitForSingleObject(resumed, hangBound);
-        return systemSuspend(thread);
+        if (resumed)
+            systemWait(resumed, hangBound);
     }
-    const DWORD stops = systemSuspend(thread);
-    SetEvent(stopping);
-    return stops;
+    return systemWait(handle, milliseconds);
 }
 
-} // namespace last_moment
+class Stop {
+public:
+    explicit Stop(bool heldUntilResumed)
+    {
+        systemWait = reinterpret_cast<decltype(&WaitForSingleObject)>(ImportedFunction(module, "WaitForSingleObject"));
+        target = 0;
+        stopping = stoppingEvent.get();
+        resumed = heldUntilResumed ? resumedEvent.get() : nullptr;
+        returned = returnedEvent.get();
+        diverted = systemWait &&
+                   DivertImport(module, "kernel32.dll", "WaitForSingleObject", reinterpret_cast<void*>(&WaitStandIn));
+    }
+    ~Stop()
+    {
+        if (diverted)
+            RestoreImport(module, "kernel32.dll", "WaitForSingleObject", reinterpret_cast<void*>(&WaitStandIn));
+    }
+    Stop(const Stop&) = delete;
+    Stop& operator=(const Stop&) = delete;
 
-TEST(ThreadState, AThreadThatSuspendsItselfRunsOnWhenResumedAsItStops)
-{
-    using namespace last_moment;
+    bool Diverted() const { return diverted; }
+    // Starts a thread that suspends itself, after the procedure's own first steps; its answer, once it has run on.
+    int StartSuspendingItself(void (*first)() = [] {})
+    {
+        static void (*firstSteps)();
+        firstSteps = first;
+        answer = -1;
+        const int number = Mor$START(
+            [] {
+                firstSteps();
+                target = GetCurrentThreadId();
+                answer = Mor$SUSPEND(Mor$THREAD(), true);
+                SetEvent(returned);
+            },
+            0);
+        Mor$RESUME(number);
+        return number;
+    }
+    HANDLE Returned() const { return returnedEvent.get(); }
+    void LetGo() { SetEvent(resumedEvent.get()); }
+
+    static inline std::atomic<int> answer;
+
+private:
     const HMODULE module = GetModuleHandleA(nullptr);
-    systemSuspend = reinterpret_cast<decltype(&SuspendThread)>(ImportedFunction(module, "SuspendThread"));
-    ASSERT_NE(systemSuspend, nullptr);
     const Owned<HANDLE> stoppingEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     const Owned<HANDLE> resumedEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     const Owned<HANDLE> returnedEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    stopping = stoppingEvent.get();
-    resumed = resumedEvent.get();
-    static HANDLE returned;
-    static std::atomic<int> answer;
-    returned = returnedEvent.get();
-    answer = -1;
-    target = 0;
-    ASSERT_TRUE(DivertImport(module, "kernel32.dll", "SuspendThread", reinterpret_cast<void*>(&SuspendStandIn)));
-    struct Restore {
-        HMODULE module;
-        ~Restore() { RestoreImport(module, "kernel32.dll", "SuspendThread", reinterpret_cast<void*>(&SuspendStandIn)); }
-    } const restore{module};
+    static inline HANDLE returned;
+    bool diverted = false;
+};
 
-    const int number = Mor$START(
-        [] {
-            target = GetCurrentThreadId();
-            answer = Mor$SUSPEND(Mor$THREAD(), true);
-            SetEvent(returned);
-        },
-        0);
-    Mor$RESUME(number);
+} // namespace own_stop
+
+TEST(ThreadState, AThreadThatSuspendsItselfRunsOnWhenResumedAsItStops)
+{
+    using namespace own_stop;
+    Stop stop{true};
+    ASSERT_TRUE(stop.Diverted());
+    const int number = stop.StartSuspendingItself();
     ASSERT_EQ(WaitForSingleObject(stopping, hangBound), WAIT_OBJECT_0);
     Mor$RESUME(number);
-    SetEvent(resumed);
-    const bool ranOn = WaitForSingleObject(returned, hangBound) == WAIT_OBJECT_0;
+    stop.LetGo();
+    const bool ranOn = WaitForSingleObject(stop.Returned(), hangBound) == WAIT_OBJECT_0;
     EXPECT_TRUE(ranOn) << "the RESUME was lost";
     if (!ranOn)
-        ResumeThread(THREAD::Thread(number - 1)->handle);
-    ASSERT_EQ(WaitForSingleObject(returned, hangBound), WAIT_OBJECT_0);
-    EXPECT_EQ(answer, 1);
+        Mor$RESUME(number);
+    ASSERT_EQ(WaitForSingleObject(stop.Returned(), hangBound), WAIT_OBJECT_0);
+    EXPECT_EQ(Stop::answer, 1);
+    EXPECT_TRUE(Eventually([number] { return !THREAD::Thread(number - 1); }));
+}
+
+// Stopped by itself and by another thread, a thread runs on at the second RESUME, and its record says suspended until
+// then.
+TEST(ThreadState, AThreadThatSuspendsItselfAndIsSuspendedByAnotherRunsOnAtTheSecondResume)
+{
+    using namespace own_stop;
+    Stop stop{false};
+    ASSERT_TRUE(stop.Diverted());
+    const int number = stop.StartSuspendingItself();
+    ASSERT_EQ(WaitForSingleObject(stopping, hangBound), WAIT_OBJECT_0);
+    THREAD& thread = *THREAD::Thread(number - 1);
+    EXPECT_EQ(Mor$SUSPEND(number, true), 1);
+    Mor$RESUME(number);
+    EXPECT_EQ(thread.state, ThreadState::Suspended) << "one RESUME let the thread run";
+    Mor$RESUME(number);
+    ASSERT_EQ(WaitForSingleObject(stop.Returned(), hangBound), WAIT_OBJECT_0) << "the second RESUME was lost";
+    EXPECT_EQ(Stop::answer, 1);
+    EXPECT_TRUE(Eventually([number] { return !THREAD::Thread(number - 1); }));
+}
+
+// A thread that holds the loader's lock and waits for one that suspends itself, as a thread that ends does when the
+// windows that it leaves are destroyed under that lock and send to other threads: a RESUME lets both go on.
+TEST(ThreadState, AThreadThatSuspendsItselfRunsOnWhenResumedWhileAnotherHoldsTheLoaderLockWaitingForIt)
+{
+    using namespace own_stop;
+    using Lock = LONG(NTAPI*)(ULONG, ULONG*, ULONG_PTR*);
+    using Unlock = LONG(NTAPI*)(ULONG, ULONG_PTR);
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    const auto lockLoader = reinterpret_cast<Lock>(reinterpret_cast<void*>(GetProcAddress(ntdll, "LdrLockLoaderLock")));
+    const auto unlockLoader =
+        reinterpret_cast<Unlock>(reinterpret_cast<void*>(GetProcAddress(ntdll, "LdrUnlockLoaderLock")));
+    ASSERT_TRUE(lockLoader && unlockLoader);
+    static const Owned<HANDLE> locked{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    ResetEvent(locked.get());
+    Stop stop{false};
+    ASSERT_TRUE(stop.Diverted());
+    const int number = stop.StartSuspendingItself([] { WaitForSingleObject(locked.get(), hangBound); });
+    std::atomic<DWORD> holderSaw = WAIT_FAILED;
+    const TestThread holder{[&] {
+        ULONG_PTR cookie = 0;
+        lockLoader(0, nullptr, &cookie);
+        SetEvent(locked.get());
+        holderSaw = WaitForSingleObject(stop.Returned(), hangBound);
+        unlockLoader(0, cookie);
+    }};
+    ASSERT_EQ(WaitForSingleObject(stopping, hangBound), WAIT_OBJECT_0);
+    Mor$RESUME(number);
+    ASSERT_TRUE(holder.EndsWithin(2 * hangBound));
+    EXPECT_EQ(holderSaw.load(), static_cast<DWORD>(WAIT_OBJECT_0))
+        << "the thread that suspended itself did not run on while the loader lock was held";
+    ASSERT_EQ(WaitForSingleObject(stop.Returned(), hangBound), WAIT_OBJECT_0);
+    EXPECT_EQ(Stop::answer, 1);
     EXPECT_TRUE(Eventually([number] { return !THREAD::Thread(number - 1); }));
 }
 
