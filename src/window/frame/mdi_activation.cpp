@@ -24,10 +24,11 @@
 
 namespace {
 
-// Numbers the requests for an activation as they are asked, and the activations that come without one as they are
-// carried out: `latestAsked` is the latest number given, `latestCarriedOut` the latest of those carried out. A posted
-// request is carried out only while its number is still the latest asked, and one that its caller waits for only
-// while none after it has been carried out, so that whichever the frame comes to first, the later one wins.
+// Numbers the requests for an activation as they are asked, and the activations that the user or the program chooses
+// without one as they are carried out: `latestAsked` is the latest number given, `latestCarriedOut` the latest of
+// those carried out. A posted request is carried out only while its number is still the latest asked, and one that its
+// caller waits for only while none after it has been carried out, so that whichever the frame comes to first, the
+// later one wins. An activation that is a step of a call the frame's thread runs gets no number of its own.
 std::atomic<std::uint32_t> latestAsked = 0;
 std::atomic<std::uint32_t> latestCarriedOut = 0;
 
@@ -221,6 +222,7 @@ void MdiActivation::OnMdiLockReleased()
 
 // A request of the library's own was numbered as it was asked. The frame's making its active child active again comes
 // after the requests so far only where the client's active child has changed since: it then chooses another child.
+// Another sender's message is a request as it comes, also for the active child: the program asked for that one last.
 LRESULT MdiActivation::CarryOutInClient(const WINMSG& msg, const std::function<LRESULT()>& system)
 {
     const HWND child = reinterpret_cast<HWND>(msg.wParam);
@@ -233,12 +235,15 @@ LRESULT MdiActivation::CarryOutInClient(const WINMSG& msg, const std::function<L
 }
 
 // A child that is the client's active child already activates nothing, as the system's code does (a move of the window,
-// say), and one that the client activates is carried out as the client's activation.
+// say), and one that the client activates is carried out as the client's activation. Nor is a WM_CHILDACTIVATE that
+// the child answers inside a message sent from another thread its own choice: it is a step of what that thread does,
+// the system's MDI code on the frame's thread placing the child (its maximize of a child that is not active, its switch
+// to the next child as the active one is destroyed), and that call, not the step, came after or before the requests.
 void MdiActivation::TakenByChild(HWND child, const std::function<void()>& system)
 {
     BOOL maximized = FALSE;
     const HWND active = ClientActiveChild(systemSettings.mdiClientWindow, &maximized);
-    if (active != child && !ActivatedInClient(child))
+    if (active != child && !ActivatedInClient(child) && !InSendMessage())
         NoteActivation();
     RunActivation<void>(childActivation, Beginning(child, active, maximized), system);
 }

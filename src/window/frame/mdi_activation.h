@@ -32,10 +32,12 @@ public:
     // it places the child, whose own thread then answers the system's activation messages (mdiscreen). Code below the
     // frame's reaches them through mdiActivationRequests (window/attachments/frame_screen.h).
     //
-    // The library numbers each request as it is asked, and each activation that comes without one, asked of the client
-    // by a message of its own or taken by a child, as it is carried out; a request is dropped when an activation
-    // numbered after it has been carried out, or, if it was posted, asked, so that an older one never undoes a newer
-    // one from whatever thread, whichever the frame comes to first.
+    // The library numbers each request as it is asked, and each activation that the user or the program chooses
+    // without one, asked of the client by a message of its own or taken by a child, as it is carried out; a request is
+    // dropped when an activation numbered after it has been carried out, or, if it was posted, asked, so that an older
+    // one never undoes a newer one from whatever thread, whichever the frame comes to first. A child that the system's
+    // MDI code activates as a step of a call that the frame's thread runs (a maximize, a destroy) gets no number: a
+    // request asked while that call ran is carried out after it.
     //
     // Activates the child now: on the frame's thread before the call returns, from another thread as a sent message
     // that the caller waits for, answering what is sent to it meanwhile.
@@ -70,8 +72,9 @@ public:
     // child's is a request.
     static LRESULT CarryOutInClient(const WINMSG& msg, const std::function<LRESULT()>& system);
     // The same for a child's WM_CHILDACTIVATE that takes the activation itself, on its thread under the MDI lock: an
-    // activation only for a child that is not the client's active child yet and that the client is not activating.
-    // It asks the client, on the frame's thread, which child is active.
+    // activation only for a child that is not the client's active child yet, that the client is not activating, and
+    // that does not answer a message sent from another thread (the frame's, placing it). It asks the client, on the
+    // frame's thread, which child is active.
     static void TakenByChild(HWND child, const std::function<void()>& system);
     // QUERY_MDIACTIVATE, on the frame's thread: a request that ActivateLater or AskToActivate posted, with its number.
     static void OnLaterRequest(HWND child, std::uint32_t number);

@@ -9,6 +9,7 @@
 #include "foundation/system/system_settings.h"
 #include "window/attachments/frame_calls.h"
 #include "window/attachments/menu_support.h"
+#include "window/frame/application_frame.h"
 #include "window/frame/mdi_activation.h"
 #include "window/screens/destroy_turn.h"
 #include "window/support/child_windows.h"
@@ -675,6 +676,48 @@ TEST(MdiThreads, AnActivationAskedForWithoutWaitingWinsOverAnOlderOneThatWaitedF
     ASSERT_TRUE(PumpUntil([&] { return callOver && olderBack && asked; }));
     DispatchPosted();
     EXPECT_EQ(ClientActiveChild(), second.Hwnd()) << "the older request won";
+}
+
+// A child that the frame's running call activates as a step of its own (the system's maximize of a child that is not
+// active) is no request: one asked while that call ran came after the call, and is carried out after it.
+TEST(MdiThreads, AnActivationAskedWhileARunningCallMaximizesAnotherChildIsCarriedOutAfterIt)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    const HWND frameWindow = frame->hwnd;
+    const HWND client = ApplicationFrame::Current()->clientHwnd;
+    MdiThread first{Window("First", At(0, 0, 120, 80), Resize)};
+    MdiThread second{Window("Second", At(40, 40, 120, 80), Resize)};
+    MdiThread third{Window("Third", At(80, 80, 120, 80), Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && second.Settled() && third.Settled(); }));
+    ASSERT_TRUE(PumpUntil([&] { return ClientActiveChild() == third.Hwnd(); }));
+
+    // The request has reached the frame's thread, which puts it off, before the call maximizes the second child.
+    handedCalls = 0;
+    const HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, CountHandedCalls, nullptr, GetCurrentThreadId());
+    const Finally unhook{[hook] { UnhookWindowsHookEx(hook); }};
+    const Owned<HANDLE> inside{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> callOver = false;
+    std::atomic<bool> askerBack = false;
+    const HWND maximized = second.Hwnd();
+    TestThread running{[&] {
+        HandToFrameThread(frameWindow, [&] {
+            const int before = handedCalls;
+            SetEvent(inside.get());
+            if (WaitServingSentMessages([&] { return handedCalls > before; }))
+                SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(maximized), 0);
+            return LRESULT{0};
+        });
+        callOver = true;
+    }};
+    TestThread asker{[&] {
+        WaitForSingleObject(inside.get(), hangBound);
+        MdiActivation::ActivateNow(first.Hwnd());
+        askerBack = true;
+    }};
+    ASSERT_TRUE(PumpUntil([&] { return callOver && askerBack; }));
+    DispatchPosted();
+    EXPECT_EQ(ClientActiveChild(), first.Hwnd()) << "the request asked during the maximize was dropped";
 }
 
 // The system keeps a table of the handles of windows and menus: a handle's low word names its place there and its
