@@ -65,7 +65,8 @@ public:
     int ChildCount() const override { return childCount; }
     screen* ActiveChild() const override;
     bool ChildrenMaximized() const override { return childrenMaximized; }
-    // A child's thread, holding the MDI lock, records a maximize that did not pass the frame's protocol.
+    // On the frame's thread, or on a child's thread that holds the MDI lock: records a maximize that did not pass the
+    // frame's protocol (see docs/threads.md for the byte's owner).
     void NoteChildrenMaximized() { childrenMaximized = true; }
     WindowMenuBar* GetFrameMenuBar() const override { return frameMenuBar; }
     WindowStatusBar* ShownStatusBar() const override { return shownStatusBar; }

@@ -2,6 +2,7 @@
 #include "foundation/errors/unwinding.h"
 #include "foundation/support/scopes.h"
 #include "window/activation/activation_sync.h"
+#include "window/attachments/frame_calls.h"
 #include "window/attachments/menu_support.h"
 #include "window/attachments/window_services.h"
 #include "window/frame/application_frame.h"
@@ -380,7 +381,7 @@ void mdiscreen::Activate()
         }
         // A window that filled the client alone while it could not be activated is now the maximized child.
         if (IsZoomed(hwnd))
-            frame->NoteChildrenMaximized();
+            NoteMaximizedByActivation();
         minimizePending = false;
     }
     WINMSG activation{hwnd, WM_MDIACTIVATE, 0, reinterpret_cast<LPARAM>(hwnd)};
@@ -396,6 +397,25 @@ void mdiscreen::Activate()
         site->Activate(true);
     if (const HKL wanted = keyboardLayout; wanted && wanted != GetKeyboardLayout(0))
         ActivateKeyboardLayout(wanted, 0);
+}
+
+// The children-maximized byte is the frame's: a child's thread sets it only while it holds the MDI lock (its own
+// activation, taken under the lock). An activation that the frame's thread carries out without the lock, sending this
+// window its WM_MDIACTIVATE, gets the note there as work sent in order after the frame's part of the window's new
+// size; since this thread answers the frame's message as it sends it, the frame runs it at once, inside a running call
+// too. A window restored meanwhile is no maximized child any more.
+void mdiscreen::NoteMaximizedByActivation()
+{
+    ApplicationFrame* frame = ApplicationFrame::Current();
+    if (MdiLock::HeldByThisThread()) {
+        frame->NoteChildrenMaximized();
+        return;
+    }
+    const HWND window = hwnd;
+    SendToFrameThread(frame->hwnd, window, [window] {
+        if (ApplicationFrame* current = ApplicationFrame::Current(); current && IsZoomed(window))
+            current->NoteChildrenMaximized();
+    });
 }
 
 void mdiscreen::ReportActivationAgain(ActivationReport report)

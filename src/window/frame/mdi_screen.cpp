@@ -174,6 +174,11 @@ MdiLock::MdiLock(DWORD wait) : ExceptionFrame{OnException}, mutex{mdiMutex.load(
     }
 }
 
+bool MdiLock::HeldByThisThread()
+{
+    return mdiLockDepth > 0;
+}
+
 // Only the outermost release lets the lock go: the activation kept for that moment is asked for then.
 void MdiLock::Release()
 {
@@ -569,8 +574,8 @@ bool mdiscreen::MaximizeChild(bool show)
         if (!frame->ChildrenMaximized() && frame->ActiveChildHwnd() == hwnd && IsWindowVisible(hwnd)) {
             MdiActivation::AskClientNow(WM_MDIMAXIMIZE, hwnd);
         } else if (waits) {
-            // It fills the client as the children that are not active do while one is maximized, and its activation,
-            // once it is enabled again, maximizes it (Activate).
+            // Disabled and not the active child: it fills the client as the children that are not active do while one
+            // is maximized, and its activation, once it is enabled, maximizes it (Activate).
             SafeMaximize();
         } else {
             const Raised frozen{frame->moveFreeze};

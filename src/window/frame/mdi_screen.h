@@ -72,9 +72,12 @@ private:
     void SafeRestore();
     // A window that is disabled and not the client's active child cannot take the activation, which the system's
     // maximize gives the maximized child: maximized by the system, it would stand zoomed behind an active child that
-    // the client reports as not maximized, and the frame's bar and caption would name neither rightly.
+    // the client reports as not maximized, and the frame's bar and caption would name neither rightly. Whatever keeps
+    // it disabled (a window of its thread shown modally above it, say), its activation maximizes it once it is
+    // enabled, as that of a window in maximize state 2 does; an active child that is disabled is maximized at once.
     bool MaximizesOnlyWhenActivated() const;
     bool FillsTheClientAlone() const;
+    void NoteMaximizedByActivation();
     void QuietRestore();
     void OnSysCommand(WINMSG& msg);
     void OnMouseActivate(WINMSG& msg);
@@ -121,6 +124,8 @@ public:
     MdiLock(const MdiLock&) = delete;
 
     bool Held() const { return held; }
+    // Whether one of this thread's MdiLocks holds the lock.
+    static bool HeldByThisThread();
 
 private:
     static EXCEPTION_DISPOSITION OnException(EXCEPTION_RECORD* record, ExceptionFrame* frame, CONTEXT*, void*);

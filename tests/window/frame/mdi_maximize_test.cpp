@@ -138,10 +138,57 @@ TEST(MdiMaximize, OfADisabledWindowBelowAnotherOfItsThreadWaitsForItsActivation)
     ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(first) && clientState().first == first.load(); }));
     EXPECT_TRUE(PumpUntil([&] { return IsZoomed(first) && clientState() == std::pair(first.load(), true); }));
     EXPECT_TRUE(settled()) << fault;
-    EXPECT_TRUE(ApplicationFrame::Current()->ChildrenMaximized());
+    // An activation that the frame's thread carried out notes it there, among the frame's messages.
+    EXPECT_TRUE(PumpUntil([] { return ApplicationFrame::Current()->ChildrenMaximized(); }));
     asked = 5;
     ASSERT_TRUE(PumpUntil([&] { return thread.ended.load(); }));
     EXPECT_EQ(maximizeReads.load(), 1);
+}
+
+// The same window, enabled while the one above it stays open, and activated by the frame's thread, which sends it the
+// activation without holding the MDI lock: the frame learns on its own thread that the window is now the maximized
+// child.
+TEST(MdiMaximize, OfADisabledWindowThatTheFrameActivatesCountsTheChildrenAsMaximized)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Item("&Open", Feq(1))))),
+                       Mor$paopen};
+    Play({});
+    std::atomic<HWND> first = nullptr;
+    std::atomic<HWND> second = nullptr;
+    std::atomic<bool> maximizeAsked = false;
+    std::atomic<bool> maximized = false;
+    std::atomic<bool> finish = false;
+    std::atomic<bool> innerDone = false;
+    LanguageThread thread{[&] {
+        const Opened below{Window("First", At(10, 10, 120, 70), Resize, Max), Mor$pmopen};
+        first = below->hwnd;
+        Play({[&] {
+                  const Opened above{Window("Second", At(60, 60, 120, 70), Resize, Max), Mor$pmopen};
+                  second = above->hwnd;
+                  Play({UntilTold([&] { return maximizeAsked.load(); }),
+                        [&] {
+                            Set(below.get(), Prop::Maximize, 1);
+                            maximized = true;
+                        },
+                        UntilTold([&] { return finish.load(); })});
+                  innerDone = true;
+              },
+              UntilTold([&] { return innerDone.load(); })});
+    }};
+    ASSERT_TRUE(PumpUntil([&] { return second.load() && IsWindowVisible(second) && !IsWindowEnabled(first); }));
+    maximizeAsked = true;
+    ASSERT_TRUE(PumpUntil([&] { return maximized.load(); }));
+    ASSERT_FALSE(IsZoomed(first));
+    ASSERT_FALSE(ApplicationFrame::Current()->ChildrenMaximized());
+
+    // As the system's MDI code may, the frame's thread sends the window its activation, holding no MDI lock.
+    EnableWindow(first, TRUE);
+    SendMessageA(first, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(second.load()),
+                 reinterpret_cast<LPARAM>(first.load()));
+    EXPECT_TRUE(PumpUntil([&] { return IsZoomed(first); }));
+    EXPECT_TRUE(PumpUntil([] { return ApplicationFrame::Current()->ChildrenMaximized(); }));
+    finish = true;
+    ASSERT_TRUE(PumpUntil([&] { return thread.ended.load(); }));
 }
 
 } // namespace
