@@ -41,7 +41,10 @@ namespace {
 // The MDI lock's mutex, from the module's start to its end. A window that closes after the end (at the process's end
 // the system destroys what is left after the library's end routines) finds none: its lock answers at once that it is
 // not held, so a try gives up and a group operation runs without the lock. By then only the thread that lets the
-// library go runs its code.
+// library go runs its code. A lock keeps the handle that it found as it was made and lets that go, so none may be held
+// across the end: it would release a handle that the end has closed, and that the system may have given out again.
+// None is: the thread that lets the library go does not do so from inside a group operation, and no other thread runs
+// the library's code meanwhile.
 std::atomic<HANDLE> mdiMutex = nullptr;
 // How many of this thread's MdiLocks hold the lock, which is taken again by the thread that holds it.
 thread_local int mdiLockDepth = 0;

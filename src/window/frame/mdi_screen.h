@@ -131,7 +131,7 @@ private:
     static EXCEPTION_DISPOSITION OnException(EXCEPTION_RECORD* record, ExceptionFrame* frame, CONTEXT*, void*);
     void Release();
 
-    HANDLE mutex = nullptr; // the one of the module's start, or none after its end
+    HANDLE mutex = nullptr; // the one of the module's start, or none after its end; a lock is never held across the end
     bool held = false;
 };
 
