@@ -9,6 +9,7 @@
 #include "window/screens/destroy_turn.h"
 #include "window/screens/window_module.h"
 
+#include <morvane/child_list.h>
 #include <morvane/diagnostics.h>
 #include <morvane/keyboard.h>
 #include <morvane/screen.h>
@@ -312,13 +313,24 @@ void MergeIntoAllThreadsAndWait(const WindowRequest& request)
 {
     const std::vector<Handed> handed = HandToEachThread(request);
     // Sent rather than posted, so that a thread answers it in its waits too; on this thread it is applied at once.
-    for (const Handed& each : handed)
-        SendNotifyMessageA(each.receiver, QUERY_MERGE, 0, 0);
+    const auto wake = [](const Handed& each) { SendNotifyMessageA(each.receiver, QUERY_MERGE, 0, 0); };
+    std::ranges::for_each(handed, wake);
     int left = 0;
-    // A window can go without its thread's taking part, when the thread ends: that is seen at the next look.
+    bool first = true;
+    // A window can go without its thread's taking part, when the thread ends: that is seen at the next look. A thread
+    // that the wake reached inside a copy of the frame's fields puts it off until the copy ends, and then only posts
+    // one, which none of its waits takes, while this thread may hold what such a wait is for (the numbering of
+    // fields): so each look after the first, which follows the end of a copy among other things, wakes the threads
+    // that have not applied their copy again, and the one whose copy has ended applies it in the wait it is in.
     const auto applied = [&] {
-        left = static_cast<int>(std::ranges::count_if(
-            handed, [](const Handed& each) { return !each.request->settled && IsWindow(each.receiver); }));
+        const auto pending = [](const Handed& each) { return !each.request->settled && IsWindow(each.receiver); };
+        left = static_cast<int>(std::ranges::count_if(handed, pending));
+        if (left != 0 && !std::exchange(first, false)) {
+            for (const Handed& each : handed) {
+                if (pending(each))
+                    wake(each);
+            }
+        }
         return left == 0;
     };
     WaitForWindowsToGo(applied, [&] {
@@ -362,13 +374,24 @@ bool OnFrameThread()
     return !frame || (frame->state && frame->state->IsCallingThread());
 }
 
+// A list whose holder names no window is taken for the frame's, to be safe.
+bool HeldByFrame(const ChildList& list)
+{
+    const property* holder = const_cast<ChildList&>(list).ParentObject();
+    const reportscreen* frame = application.frame.load();
+    return !holder || !holder->window || holder->window == frame;
+}
+
 } // namespace
 
 CopyingFrameFields::CopyingFrameFields() : ended{Begin()} {}
 
-CopyingFrameFields::End CopyingFrameFields::Begin()
+// ParentObject only answers the list's holder, which the list names for good; no list changes by the asking.
+CopyingFrameFields::CopyingFrameFields(const ChildList& source) : ended{Begin(HeldByFrame(source))} {}
+
+CopyingFrameFields::End CopyingFrameFields::Begin(bool framesOwn)
 {
-    if (OnFrameThread())
+    if (!framesOwn || OnFrameThread())
         return {nullptr, 0};
     WindowState* state = WindowStateOf();
     if (state)
@@ -388,8 +411,11 @@ void CopyingFrameFields::End::operator()() const
         const std::scoped_lock held{copies.lock};
         std::erase(copies.running, number);
     }
+    // Counted down before the frame hears of the end, since the frame then wakes the thread again, and a wake that
+    // came while the count stood would be put off once more.
+    const bool outermost = state && --state->frameFieldCopies == 0;
     WindowsMayHaveGone().Notify();
-    if (!state || --state->frameFieldCopies != 0)
+    if (!outermost)
         return;
     // Posted rather than applied here, deep inside the making of a window perhaps, or as the copy unwinds.
     bool listed = false;

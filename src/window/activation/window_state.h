@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+class ChildList;
 class control;
 class reportscreen;
 class screen;
@@ -135,11 +136,15 @@ void DrainMergeRequests(screen* window);
 // fields it finds there or through a window's field table. The frame's thread deletes a field that it has taken out
 // of its lists only once every copy begun before has ended (WaitForFrameFieldCopies). The frame's changes handed to
 // the thread meanwhile are applied once its outermost copy has ended, so that a DESTROY that reaches it in a wait
-// inside a copy also destroys the copy just made of that field. On the frame's thread it does nothing. It ends on
-// unwinding too; a local variable.
+// inside a copy also destroys the copy just made of that field; the frame, which waits for that DESTROY, wakes the
+// thread again as the copy ends, in whatever wait the thread is then. On the frame's thread it does nothing. It ends
+// on unwinding too; a local variable.
 class CopyingFrameFields {
 public:
     CopyingFrameFields();
+    // Only when the list is one of the frame's: a list of another window is its own thread's, which reads it as it
+    // stands, and the frame has no reason to wait for that.
+    explicit CopyingFrameFields(const ChildList& source);
     CopyingFrameFields(const CopyingFrameFields&) = delete;
     CopyingFrameFields& operator=(const CopyingFrameFields&) = delete;
 
@@ -151,7 +156,7 @@ private:
         void operator()() const;
     };
 
-    static End Begin();
+    static End Begin(bool framesOwn = true);
 
     Finally<End> ended;
 };

@@ -110,10 +110,12 @@ struct DestroyRequest : CopiedRequest<DestroyRequest> {
         ShrinkFieldRange(window, equate);
         if (!Concerns(window, doomed))
             return doomed->copyfeq(AsScreen(window), false);
-        TakeOutOfList(*doomed);
-        // Another thread may be copying it from the frame's lists or from its own table.
+        // The frame's DESTROY took it out before handing it on; another thread may still be copying it from the
+        // frame's lists or from its own table.
         if (window->IsFrame())
             WaitForFrameFieldCopies();
+        else
+            TakeOutOfList(*doomed);
         delete doomed;
     }
 

@@ -178,7 +178,7 @@ void ChildList::CreateChildren(const Dcontrolfield* first, FieldCreator& creator
 void ChildList::CloneChildren(const ChildList& source, FieldCreator& creator)
 {
     // The source may be the frame's, and this another thread.
-    const CopyingFrameFields copying;
+    const CopyingFrameFields copying{source};
     for (field* original : source.Copy()) {
         field* copy = creator.InitFromControl(original, this, 0);
         if (control* copiedControl = AsControl(copy))
@@ -237,7 +237,7 @@ bool ChildList::GetChildProperty(int prop, unsigned index) const
 void ChildList::copyfeq(screen* other, bool add)
 {
     // An MDI window's thread takes or drops the frame's fields this way.
-    const CopyingFrameFields copying;
+    const CopyingFrameFields copying{*this};
     for (field* child : std::views::reverse(Copy()))
         child->copyfeq(other, add);
 }

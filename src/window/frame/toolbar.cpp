@@ -4,6 +4,7 @@
 #include "foundation/process/library_init.h"
 #include "foundation/support/owned.h"
 #include "foundation/support/scopes.h"
+#include "window/activation/window_state.h"
 #include "window/attachments/bars_lock.h"
 #include "window/frame/application_frame.h"
 #include "window/screens/system_look.h"
@@ -96,13 +97,13 @@ ToolbarObject::ToolbarObject(ToolbarObject* base, const Dtoolbar* record, FieldC
             wallpaper.Share(base->wallpaper);
         }
         own.mode = Mode::InToolBar | Mode::FromFrame;
+        // The frame may destroy its buttons meanwhile: the measuring reads them as the clone does. The frame's
+        // toolbar is its own thread's to change, so this one only reads its size.
+        const CopyingFrameFields copying;
         own.CloneChildren(&children, &base->children);
-        base->ComputeSize();
-        {
-            const BarsLock held{base->Shared()};
-            contentRight = base->contentWidth;
-            contentBottom = base->height ? base->height - Border() : 0;
-        }
+        const Extent extent = base->Measure();
+        contentRight = extent.width;
+        contentBottom = extent.height ? extent.height - Border() : 0;
         cursor = base->cursor;
     }
     own.mode = (own.mode & ~Mode::FromFrame) | Mode::InToolBar;
@@ -159,6 +160,14 @@ int ToolbarObject::HotKeyTarget(const screen& window, const MSG& message) const
 
 void ToolbarObject::ComputeSize()
 {
+    const Extent extent = Measure();
+    const BarsLock held{Shared()};
+    height = extent.height;
+    contentWidth = extent.width;
+}
+
+ToolbarObject::Extent ToolbarObject::Measure() const
+{
     RECT own{};
     GetWindowRect(hwnd, &own);
     int newHeight = own.bottom - own.top;
@@ -180,8 +189,7 @@ void ToolbarObject::ComputeSize()
             newHeight = std::max<int>(newHeight, rect.bottom);
     }
     const BarsLock held{Shared()};
-    height = std::max(newHeight, height);
-    contentWidth = newWidth;
+    return {newWidth, std::max(newHeight, height)};
 }
 
 void ToolbarObject::Resize(int width)

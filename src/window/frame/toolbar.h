@@ -52,6 +52,13 @@ public:
     bool MouseDown(const InputData& input) override;
 
     void ComputeSize();
+    // The extent of the toolbar's controls, and the height that ComputeSize would leave, without changing either:
+    // what an MDI window's thread reads of the frame's toolbar, inside its copy of the frame's fields.
+    struct Extent {
+        int width;
+        int height;
+    };
+    Extent Measure() const;
     void Resize(int width);
     void Redraw() const;
     // The window of the language whose client holds the toolbar.

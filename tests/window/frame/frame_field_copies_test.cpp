@@ -1,0 +1,124 @@
+// The frame's DESTROY of a field that MDI windows on other threads copy: what it waits for, and that it never waits
+// for a thread that waits for it.
+#include "window/frame/frame_support.h"
+
+#include "support/window/properties.h"
+
+#include "foundation/support/owned.h"
+#include "foundation/threads/ranked_lock.h"
+#include "window/activation/window_state.h"
+#include "window/attachments/window_toolbar.h"
+#include "window/screens/window_module.h"
+
+#include <morvane/child_list.h>
+#include <morvane/field_statements.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+using namespace decl;
+
+auto FrameWithANewButton()
+{
+    return Application("Frame", At(0, 0, 500, 400),
+                       ToolBar(At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14))));
+}
+
+std::atomic<bool> mergeWakeSeen = false;
+
+LRESULT CALLBACK SeeMergeWake(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HC_ACTION && reinterpret_cast<const CWPSTRUCT*>(lParam)->message == QUERY_MERGE)
+        mergeWakeSeen = true;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A hang here would take the whole program with it: past the bound, name it and end the process.
+class HangWatch {
+public:
+    explicit HangWatch(const char* what)
+        : watch{[this, what] {
+              if (WaitForSingleObject(done.get(), 2 * hangBound) == WAIT_OBJECT_0)
+                  return;
+              std::fprintf(stderr, "hang: %s\n", what);
+              std::fflush(stderr);
+              TerminateProcess(GetCurrentProcess(), 3);
+          }}
+    {
+    }
+    ~HangWatch()
+    {
+        SetEvent(done.get());
+        watch.join();
+    }
+
+private:
+    const Owned<HANDLE> done{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::thread watch;
+};
+
+// The frame's DESTROY wakes an MDI window's thread while that copies the frame's fields, which puts the DESTROY off
+// until its copy ends; the thread then waits for the numbering of fields, which the frame holds through its DESTROY,
+// as a program does that opens an MDI window and creates controls on it before ACCEPT. The thread applies the
+// DESTROY in that wait, and both go on.
+TEST(FrameFieldCopies, ADestroyPutOffByACopyIsAppliedWhileTheThreadWaitsForTheFieldNumbering)
+{
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(0, 0, 150, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    mergeWakeSeen = false;
+    std::atomic<bool> inCopy = false, numbersTaken = false;
+    child.RunOnThread([&] {
+        const HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, SeeMergeWake, nullptr, GetCurrentThreadId());
+        {
+            const CopyingFrameFields copying;
+            inCopy = true;
+            WaitServingSentMessages([] { return mergeWakeSeen.load(); });
+        }
+        UnhookWindowsHookEx(hook);
+        const Locked held{FieldNumbersLock()};
+        numbersTaken = true;
+    });
+    ASSERT_TRUE(WaitServingSentMessages([&] { return inCopy.load(); }));
+    const HangWatch watch{"the frame's DESTROY and the MDI thread's wait for the field numbering wait for each other"};
+    Mor$DESTROY(10, 0);
+    EXPECT_TRUE(PumpUntil([&] { return numbersTaken.load(); }));
+    EXPECT_EQ(ScreenOf(frame).toolbar->Controls().count(), 0u);
+}
+
+// A thread that copies a list of its own window (as a CLONE of its own GROUP does) copies nothing of the frame's:
+// the frame's DESTROY, which that thread applies in its wait, does not wait for the copy to end.
+TEST(FrameFieldCopies, TheFramesDestroyDoesNotWaitForAThreadCopyingAListOfItsOwnWindow)
+{
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
+    Play({});
+    MdiThread own{
+        Window("Own", At(60, 60, 150, 80), ToolBar(At(0, 0, 100, 20), Button("Print", Feq(20), At(60, 2, 40, 14))))};
+    ASSERT_TRUE(PumpUntil([&] { return own.Settled(); }));
+    WindowToolbar* ownBar = own.Window()->toolbar;
+    ASSERT_NE(ownBar, ScreenOf(frame).toolbar);
+
+    std::atomic<bool> inCopy = false, letGo = false, copyEnded = false;
+    own.RunOnThread([&] {
+        {
+            const CopyingFrameFields copying{ownBar->Controls()};
+            inCopy = true;
+            WaitServingSentMessages([&] { return letGo.load(); });
+        }
+        copyEnded = true;
+    });
+    ASSERT_TRUE(WaitServingSentMessages([&] { return inCopy.load(); }));
+    Mor$DESTROY(10, 0);
+    EXPECT_FALSE(copyEnded) << "the frame waited for the thread's copy of its own list";
+    letGo = true;
+    EXPECT_TRUE(PumpUntil([&] { return copyEnded.load(); }));
+    EXPECT_EQ(ScreenOf(frame).toolbar->Controls().count(), 0u);
+}
+
+} // namespace
