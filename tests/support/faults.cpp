@@ -113,12 +113,28 @@ void PrintAddress(DWORD address)
     line.Hex(address);
 }
 
+// A call or jump to a null or unmapped address faults before the callee has made a frame: the address the call
+// pushed is at the top of the stack, and EBP is still the caller's, so the walk goes on from there.
+bool IsCode(DWORD address)
+{
+    MEMORY_BASIC_INFORMATION region{};
+    return address && VirtualQuery(reinterpret_cast<const void*>(address), &region, sizeof region) &&
+           region.State == MEM_COMMIT &&
+           (region.Protect & (PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY));
+}
+
 void PrintCallChain(const CONTEXT& context)
 {
     struct Frame {
         DWORD caller, returnAddress;
     } frame{context.Ebp, context.Eip};
 
+    if (!IsCode(context.Eip)) {
+        PrintAddress(context.Eip);
+        DWORD returnAddress = 0;
+        if (ReadSafely(context.Esp, returnAddress))
+            frame.returnAddress = returnAddress;
+    }
     for (int depth = 0; depth < deepestFrame && frame.returnAddress; ++depth) {
         PrintAddress(frame.returnAddress);
         if (!ReadSafely(frame.caller, frame))

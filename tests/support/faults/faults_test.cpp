@@ -28,6 +28,14 @@ void Fault()
     *reinterpret_cast<volatile int*>(unmappedAddress) = 1;
 }
 
+// A null function pointer, as a callback table that is not yet filled or already cleared would hold.
+void (*volatile nothingToCall)() = nullptr;
+
+[[gnu::noinline]] void CallThroughANullPointer()
+{
+    nothingToCall();
+}
+
 void FaultOnAThread()
 {
     const TestThread thread{Fault};
@@ -99,6 +107,14 @@ TEST(FaultHandler, EndsAFaultingProgramWithItsCodeAndWhereItFaulted)
                 "Unexpected fault C0000005\n  at support_faults_test.exe 0x\\w+\n");
     EXPECT_EXIT(FaultOnAThread(), testing::ExitedWithCode(faultExitCode), "Unexpected fault C0000005\n");
     EXPECT_EXIT(FaultWhileEnding(), testing::ExitedWithCode(faultExitCode), "Unexpected fault C0000005\n");
+}
+
+// The fault is at address 0, where no walk can start; the report names the caller of the null call instead.
+TEST(FaultHandler, NamesTheCallerOfACallToAddressZero)
+{
+    EXPECT_EXIT(CallThroughANullPointer(), testing::ExitedWithCode(faultExitCode),
+                "Unexpected fault C0000005\n  at \\? 0x00000000\n  at support_faults_test.exe 0x\\w+\n"
+                "  at support_faults_test.exe 0x\\w+\n");
 }
 
 // It once allocated its report, and so waited for ever for a heap that another thread held.
