@@ -6,6 +6,7 @@
 #include "foundation/errors/unwinding.h"
 #include "foundation/system/system_settings.h"
 #include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/thread_lock.h"
 #include "window/attachments/frame_calls.h"
 
 #include <morvane/diagnostics.h>
@@ -81,9 +82,11 @@ void WakeWaiters()
 
 // Lets the table's lock go until a use or a change has ended, or until `milliseconds` have passed, answering the
 // messages sent meanwhile: the thread that holds what this one waits for may be waiting for it to answer one.
-// `beforeWait` runs first, without the lock.
+// The program's thread lock goes with `letOthersIn`: a change's holder lets it go while the frame makes the change
+// and takes it back before the change ends. `beforeWait` runs first, without the lock.
 template <typename BeforeWait>
-void WaitForAnEnd(std::unique_lock<std::mutex>& held, DWORD milliseconds, const BeforeWait& beforeWait)
+void WaitForAnEnd(std::unique_lock<std::mutex>& held, DWORD milliseconds, ThreadLockLetGo& letOthersIn,
+                  const BeforeWait& beforeWait)
 {
     MenuItemTable& table = Table();
     const unsigned seen = table.ended;
@@ -94,7 +97,7 @@ void WaitForAnEnd(std::unique_lock<std::mutex>& held, DWORD milliseconds, const 
                                   const std::scoped_lock looking{table.lock};
                                   return table.ended != seen;
                               },
-                              {.limit = milliseconds, .reportLimit = false});
+                              {.limit = milliseconds, .reportLimit = false, .threadLockLetGo = &letOthersIn});
     held.lock();
 }
 
@@ -104,10 +107,12 @@ enum class Waiting { Deletion, Change };
 // Under the table's lock, which it lets go while it waits: waits for as long as `waitedFor` answers true, reporting
 // once in the diagnostic log when that lasts past otherThreadHangBound. Only a hung thread holds a use or a change so
 // long: the wait then goes on, since neither deleting what another thread uses nor reading a menu while it changes is
-// ever sound. `beforeWait` runs before each wait, without the lock.
+// ever sound. `beforeWait` runs before each wait, without the lock. The thread lock, once let go, is taken back by
+// the caller's `letOthersIn` after the table's lock is let go: a thread waiting in the program's hook holds no lock
+// of the library's.
 template <typename WaitedFor, typename BeforeWait = void (*)()>
 void WaitWhile(
-    std::unique_lock<std::mutex>& held, const char* what, const WaitedFor& waitedFor,
+    std::unique_lock<std::mutex>& held, ThreadLockLetGo& letOthersIn, const char* what, const WaitedFor& waitedFor,
     const BeforeWait& beforeWait = [] {})
 {
     const DWORD began = GetTickCount();
@@ -115,7 +120,7 @@ void WaitWhile(
     while (waitedFor()) {
         const DWORD waited = GetTickCount() - began;
         if (reported || waited < otherThreadHangBound) {
-            WaitForAnEnd(held, reported ? INFINITE : otherThreadHangBound - waited, beforeWait);
+            WaitForAnEnd(held, reported ? INFINITE : otherThreadHangBound - waited, letOthersIn, beforeWait);
             continue;
         }
         reported = true;
@@ -130,13 +135,14 @@ void WaitWhile(
 // that other threads send to this one answered: the user may be waiting for this thread to answer one. No use ends
 // before its holder ends it.
 template <typename InUse>
-void WaitWhileOthersUse(std::unique_lock<std::mutex>& held, Waiting waiting, const InUse& inUse)
+void WaitWhileOthersUse(std::unique_lock<std::mutex>& held, ThreadLockLetGo& letOthersIn, Waiting waiting,
+                        const InUse& inUse)
 {
     MenuItemTable& table = Table();
     const DWORD self = GetCurrentThreadId();
     WaitWhile(
-        held, waiting == Waiting::Deletion ? "the deletion of a menu has waited" : "the change of a menu has waited",
-        [&] {
+        held, letOthersIn,
+        waiting == Waiting::Deletion ? "the deletion of a menu has waited" : "the change of a menu has waited", [&] {
             return std::ranges::any_of(table.uses, [&](const Use& use) { return use.thread != self && inUse(use); });
         });
 }
@@ -164,6 +170,7 @@ std::pair<MenuItemData*, MenuHandle*> BeginUse(const Find& find)
     MenuItemTable& table = Table();
     // The changing thread may be waiting for the frame's thread to make the change there, as it does for the bar that
     // the frame shows, while the frame's thread runs another thread's call: the change runs in the frame's wait.
+    ThreadLockLetGo letOthersIn;
     DWORD changer = 0;
     DWORD changerSeen = 0;
     Unwound<std::optional<FrameWaitFor>> frameWaits;
@@ -178,7 +185,7 @@ std::pair<MenuItemData*, MenuHandle*> BeginUse(const Find& find)
     std::pair<MenuItemData*, MenuHandle*> found;
     bool walking = false;
     WaitWhile(
-        held, "a use of a menu has waited for the change of it",
+        held, letOthersIn, "a use of a menu has waited for the change of it",
         [&] {
             found = find();
             const Change* change = found.second ? ChangeKeepingOut(found.second) : nullptr;
@@ -233,12 +240,13 @@ ULONG_PTR AddEntry(const MenuItemData* entry)
 void RetireEntry(const MenuItemData* entry, const MenuHandle* menu)
 {
     MenuItemTable& table = Table();
+    ThreadLockLetGo letOthersIn;
     std::unique_lock held{table.lock};
     if (const auto found = table.entries.find(entry->ItemData());
         found != table.entries.end() && found->second == entry)
         table.entries.erase(found);
     // A use of the menu may be reading the entry among the others; the menu stays, and so does that use.
-    WaitWhileOthersUse(held, Waiting::Deletion,
+    WaitWhileOthersUse(held, letOthersIn, Waiting::Deletion,
                        [&](const Use& use) { return use.entry == entry || (menu && use.menu == menu); });
 }
 
@@ -252,10 +260,11 @@ void AddMenu(const MenuHandle* menu)
 void RetireMenu(const MenuHandle* menu)
 {
     MenuItemTable& table = Table();
+    ThreadLockLetGo letOthersIn;
     std::unique_lock held{table.lock};
     if (table.menus.erase(menu) == 0)
         return;
-    WaitWhileOthersUse(held, Waiting::Deletion, [&](const Use& use) { return use.menu == menu; });
+    WaitWhileOthersUse(held, letOthersIn, Waiting::Deletion, [&](const Use& use) { return use.menu == menu; });
 }
 
 MenuItemData* LiveEntry(ULONG_PTR value)
@@ -273,10 +282,11 @@ MenuItemData* LiveEntry(ULONG_PTR value)
 MenuChange::MenuChange(const MenuHandle* menu) : menu_{menu}
 {
     MenuItemTable& table = Table();
+    ThreadLockLetGo letOthersIn;
     std::unique_lock held{table.lock};
     const DWORD self = GetCurrentThreadId();
     table.changes.push_back({menu, self});
-    WaitWhileOthersUse(held, Waiting::Change, [&](const Use& use) { return use.menu == menu; });
+    WaitWhileOthersUse(held, letOthersIn, Waiting::Change, [&](const Use& use) { return use.menu == menu; });
 }
 
 MenuChange::~MenuChange()

@@ -11,7 +11,9 @@
 // changes the menu; no holder does: the frame's thread holds its uses while it measures, draws and runs passes over
 // the bar that it shows, and while the system's MDI code refreshes the window list, which only reads the windows'
 // texts, and an MDI window's thread holds one of the frame's bar while it copies it. A wait that lasts 30 s, which only
-// a hung thread makes, is reported as an error in the diagnostic log and goes on.
+// a hung thread makes, is reported as an error in the diagnostic log and goes on. Every one of these waits lets the
+// program's thread lock go and takes it back once, at its end: the thread that changes the frame's bar lets it go
+// while the frame makes the change and takes it back before the change ends.
 //
 // Windows holds an entry's item data for as long as the entry stands in a Windows menu, which may be longer than the
 // entry lives: each entry is therefore registered under a number of its own, which no later entry is given, rather

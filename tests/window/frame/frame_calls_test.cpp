@@ -332,6 +332,24 @@ private:
     static inline std::atomic<int> seen = 0;
 };
 
+// A frame that shows the bar of an MDI window on a thread of its own: an Edit menu of one entry, and a Go entry.
+struct FrameShowingAChildsBar {
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    const HWND frameWindow = (Play({}), frame->hwnd);
+    MdiThread child{Window("Child", At(10, 10, 200, 120),
+                           MenuBar(SubMenu("&Edit", Feq(20), Item("&Copy", Feq(21))), Item("&Go", Feq(22))))};
+    HMENU shown = nullptr;
+
+    // Waits until the window has settled and the frame shows its bar.
+    bool Shown()
+    {
+        if (!PumpUntil([&] { return child.Settled(); }))
+            return false;
+        shown = child.Window()->menuBar->winmenu();
+        return PumpUntil([&] { return GetMenu(frameWindow) == shown; });
+    }
+};
+
 // An MDI window's thread that adds a menu to the bar that the frame shows, or takes one away, holds the change of the
 // bar while it waits for the frame's thread to make the change in the Windows menu. The frame's thread, running
 // another thread's call at that moment, changes its bar's frame (as the system's MDI code does as it maximizes,
@@ -350,14 +368,11 @@ TEST(MdiThreads, AChangeOfTheShownBarRunsWhileTheFramesRunningCallWaitsToUseTheB
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
-        Play({});
-        const HWND frameWindow = frame->hwnd;
-        MdiThread child{Window("Child", At(10, 10, 200, 120),
-                               MenuBar(SubMenu("&Edit", Feq(20), Item("&Copy", Feq(21))), Item("&Go", Feq(22))))};
-        ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
-        const HMENU shown = child.Window()->menuBar->winmenu();
-        ASSERT_TRUE(PumpUntil([&] { return GetMenu(frameWindow) == shown; }));
+        FrameShowingAChildsBar bar;
+        ASSERT_TRUE(bar.Shown());
+        const HWND frameWindow = bar.frameWindow;
+        MdiThread& child = bar.child;
+        const HMENU shown = bar.shown;
         const HandedCallsSeen calls{frameWindow};
         Notes notes;
         const auto note = [&](const char* what) { notes.Note(what); };
@@ -921,6 +936,46 @@ TEST(MdiThreads, AThreadThatHandsTheFrameACallTakesTheProgramsThreadLockBackOnly
     EXPECT_TRUE(PumpUntil([&] { return callerDone && holderDone; }, 3 * hangBound));
     EXPECT_NE(sent.load(), 0) << "the caller did not answer while it waited";
     EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "the caller took the lock back in the middle of its wait";
+}
+
+// A use of the shown bar that waits for an MDI window's change of it lets the program's thread lock go: the changer
+// lets it go while the frame makes the change, and takes it back before its change ends. Here the frame's thread holds
+// the thread lock as it recalculates its frame, which uses the bar, while the child's change of the bar is under way.
+TEST(MdiThreads, AFrameHoldingTheThreadLockLetsItGoWhileItWaitsToUseTheShownBarThatAChildChanges)
+{
+    FrameShowingAChildsBar bar;
+    ASSERT_TRUE(bar.Shown());
+    const HWND frameWindow = bar.frameWindow;
+    MdiThread& child = bar.child;
+    const HMENU shown = bar.shown;
+    const TimedThreadLock programLock;
+    TimedThreadLock::givenUp = 0;
+    std::atomic<bool> childHasLock = false;
+    std::atomic<bool> childDone = false;
+    const Owned<HANDLE> go{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    child.RunOnThread([&] {
+        Mor$LOCKTHREAD();
+        childHasLock = true;
+        WaitForSingleObject(go.get(), hangBound);
+        Mor$CREATE(30, static_cast<int>(ObjectType::Menu), 0, 0);
+        Mor$UNLOCKTHREAD();
+        childDone = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return childHasLock.load(); }));
+    SetEvent(go.get());
+    // The frame's thread waits in the program's hook, answering nothing, until the child lets the lock go for its
+    // hand-over of the change; the change then runs in the frame's wait to use the bar.
+    Mor$LOCKTHREAD();
+    const bool frameHasLock = Mor$THREADLOCKED() != 0;
+    SetWindowPos(frameWindow, nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Mor$UNLOCKTHREAD();
+    EXPECT_TRUE(frameHasLock) << "the frame's thread never got the lock from the child";
+    EXPECT_TRUE(PumpUntil([&] { return childDone.load(); }, 3 * hangBound));
+    EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "a thread gave up waiting for the program's thread lock";
+    EXPECT_EQ(GetMenuItemCount(shown), 3);
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
 } // namespace
