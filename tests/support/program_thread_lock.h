@@ -98,12 +98,19 @@ private:
 
 // The program's thread lock, with an is-locked hook that tells each thread whether it holds it. A thread waits for it
 // only so long, and notes when it had to give up.
+// Each installation has a lock of its own. The test's threads may outlive it: a window's thread that ends its loop
+// takes the lock back through these hooks, and lets it go only as its body ends, maybe after the hooks are gone; its
+// hold stays with the lock of that installation, which the next one does not wait for. Nor is that lock closed, since a
+// thread may still be waiting for it in the hook.
 class TimedThreadLock {
 public:
     static constexpr DWORD limit = hangBound;
 
     TimedThreadLock()
     {
+        owner = 0;
+        depth = 0;
+        mutex = CreateMutexA(nullptr, FALSE, nullptr);
         systemSettings.SetHook(Hook::LockThread, reinterpret_cast<void*>(&Lock));
         systemSettings.SetHook(Hook::UnlockThread, reinterpret_cast<void*>(&Unlock));
         systemSettings.SetHook(Hook::ThreadLocked, reinterpret_cast<void*>(&Held));
@@ -113,6 +120,7 @@ public:
         systemSettings.SetHook(Hook::LockThread, nullptr);
         systemSettings.SetHook(Hook::UnlockThread, nullptr);
         systemSettings.SetHook(Hook::ThreadLocked, nullptr);
+        mutex = nullptr;
     }
     TimedThreadLock(const TimedThreadLock&) = delete;
 
@@ -123,15 +131,28 @@ public:
 private:
     static void Lock()
     {
+        // A hook called as the installation ends has nothing to take.
+        const HANDLE lock = mutex;
+        if (!lock)
+            return;
         ++waiting;
-        const DWORD end = WaitForSingleObject(mutex, limit);
+        const DWORD end = WaitForSingleObject(lock, limit);
         --waiting;
-        if (end != WAIT_OBJECT_0) {
+        // A thread that ended holding the lock leaves it to the waiter, which holds it then as it would otherwise.
+        const bool held = end == WAIT_OBJECT_0 || end == WAIT_ABANDONED;
+        if (lock != mutex) {
+            // Waited for in an earlier installation: that one is over.
+            if (held)
+                ReleaseMutex(lock);
+            return;
+        }
+        if (!held) {
             ++givenUp;
             return;
         }
         owner = GetCurrentThreadId();
-        ++depth;
+        // Left so, the lock is held once, however deep its last holder was.
+        depth = end == WAIT_ABANDONED ? 1 : depth + 1;
     }
     static void Unlock()
     {
@@ -143,7 +164,7 @@ private:
     }
     static int Held() { return owner == GetCurrentThreadId() ? 1 : 0; }
 
-    static inline HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
+    static inline std::atomic<HANDLE> mutex = nullptr;
     static inline std::atomic<DWORD> owner = 0;
     static inline int depth = 0;
 };

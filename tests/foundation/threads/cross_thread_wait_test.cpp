@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,70 @@ TEST(CrossThreadWait, LetsTheProgramsThreadLockGoOnceForTheWholeWait)
     ASSERT_TRUE(waiter.EndsWithin(2 * hangBound));
     EXPECT_EQ(answered, "answered");
     EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "the waiter took the lock back in the middle of its wait";
+}
+
+// The program's lock of the tests, installed again by each test that needs it. A thread of an earlier test may take
+// it through that test's hooks and find them gone when it lets it go (a window's thread ends its loop, which takes the
+// lock back, as its test ends), and may go on or end so; a thread of this test may end holding it. None of them keeps
+// a thread of the next test, or of this one, waiting until it gives up.
+TEST(TimedThreadLock, IsKeptFromNoThreadByAHoldThatWasNeverLetGo)
+{
+    // Two threads in turn take the lock and let it go.
+    const auto takenInTurn = [] {
+        TimedThreadLock::givenUp = 0;
+        for (int taker = 0; taker < 2; ++taker) {
+            const TestThread taking{[] {
+                Mor$LOCKTHREAD();
+                Mor$UNLOCKTHREAD();
+            }};
+            // Past the bound at which a thread gives up waiting for the lock.
+            EXPECT_TRUE(taking.EndsWithin(2 * hangBound));
+        }
+        return TimedThreadLock::givenUp.load() == 0;
+    };
+    const Owned<HANDLE> taken = NewEvent();
+    const Owned<HANDLE> letGo = NewEvent();
+    const auto earlierTestsThread = [&] {
+        auto thread = std::make_unique<TestThread>([&] {
+            Mor$LOCKTHREAD();
+            SetEvent(taken.get());
+            WaitForSingleObject(letGo.get(), 3 * hangBound);
+            Mor$UNLOCKTHREAD();
+        });
+        EXPECT_EQ(WaitForSingleObject(taken.get(), hangBound), WAIT_OBJECT_0);
+        return thread;
+    };
+    const auto endIt = [&](std::unique_ptr<TestThread>& thread) {
+        SetEvent(letGo.get());
+        thread.reset();
+        ResetEvent(taken.get());
+        ResetEvent(letGo.get());
+    };
+
+    std::unique_ptr<TestThread> earlier;
+    {
+        const TimedThreadLock earlierTestsLock;
+        earlier = earlierTestsThread();
+    }
+    endIt(earlier);
+    {
+        const TimedThreadLock programLock;
+        EXPECT_TRUE(takenInTurn()) << "an earlier test's thread let the lock go between the tests and ended";
+    }
+
+    {
+        const TimedThreadLock earlierTestsLock;
+        earlier = earlierTestsThread();
+    }
+    {
+        const TimedThreadLock programLock;
+        EXPECT_TRUE(takenInTurn()) << "an earlier test's thread holds the lock still";
+        endIt(earlier);
+    }
+
+    const TimedThreadLock programLock;
+    TestThread{[] { Mor$LOCKTHREAD(); }};
+    EXPECT_TRUE(takenInTurn()) << "a thread of this test ended holding the lock";
 }
 
 TEST(CrossThreadWait, EndsAtItsLimitAndReportsWhatItWaitedFor)
