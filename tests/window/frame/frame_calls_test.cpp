@@ -575,17 +575,36 @@ INSTANTIATE_TEST_SUITE_P(
                       [](MdiThread& first) { return first.Ended(); }, true}),
     [](const testing::TestParamInfo<MdiRequestRow>& row) { return std::string{row.param.name}; });
 
+// Threads that open MDI windows at the same time open them in whatever order they come to it: the window opened last
+// is the active child, not the window of the thread started last.
+TEST(MdiThreads, TheWindowOpenedLastIsTheActiveChildWhicheverThreadStartedLast)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    const Owned<HANDLE> thirdOpen{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    MdiThread first{Window("First", At(0, 0, 120, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled(); }));
+    MdiThread second{Window("Second", At(40, 40, 120, 80)), [&] { WaitForSingleObject(thirdOpen.get(), hangBound); }};
+    MdiThread third{Window("Third", At(80, 80, 120, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return third.Settled() && ClientActiveChild() == third.Hwnd(); }));
+    SetEvent(thirdOpen.get());
+    ASSERT_TRUE(PumpUntil([&] { return second.Settled(); }));
+    EXPECT_TRUE(PumpUntil([&] { return ClientActiveChild() == second.Hwnd(); }));
+}
+
 // An activation asked for without waiting keeps its place among the asking thread's requests: one that the thread asks
 // for after it wins, although the frame carries that one out first.
 TEST(MdiThreads, AnActivationAskedForWithoutWaitingNeverWinsOverALaterOneOfTheSameThread)
 {
     const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
     Play({});
+    // Each thread opens its window once the one before has settled: threads started together open in any order.
     MdiThread first{Window("First", At(0, 0, 120, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled(); }));
     MdiThread second{Window("Second", At(40, 40, 120, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return second.Settled(); }));
     MdiThread third{Window("Third", At(80, 80, 120, 80))};
-    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && second.Settled() && third.Settled(); }));
-    ASSERT_TRUE(PumpUntil([&] { return ClientActiveChild() == third.Hwnd(); }));
+    ASSERT_TRUE(PumpUntil([&] { return third.Settled() && ClientActiveChild() == third.Hwnd(); }));
 
     std::atomic<bool> asked = false;
     second.RunOnThread([&] {
@@ -651,11 +670,13 @@ TEST(MdiThreads, AnActivationAskedForWithoutWaitingWinsOverAnOlderOneThatWaitedF
     const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
     Play({});
     const HWND frameWindow = frame->hwnd;
+    // Each thread opens its window once the one before has settled: threads started together open in any order.
     MdiThread first{Window("First", At(0, 0, 120, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled(); }));
     MdiThread second{Window("Second", At(40, 40, 120, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return second.Settled(); }));
     MdiThread third{Window("Third", At(80, 80, 120, 80))};
-    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && second.Settled() && third.Settled(); }));
-    ASSERT_TRUE(PumpUntil([&] { return ClientActiveChild() == third.Hwnd(); }));
+    ASSERT_TRUE(PumpUntil([&] { return third.Settled() && ClientActiveChild() == third.Hwnd(); }));
 
     // The older request has reached the frame's thread, which puts it off, once its call is handed over.
     handedCalls = 0;
@@ -701,11 +722,13 @@ TEST(MdiThreads, AnActivationAskedWhileARunningCallMaximizesAnotherChildIsCarrie
     Play({});
     const HWND frameWindow = frame->hwnd;
     const HWND client = ApplicationFrame::Current()->clientHwnd;
+    // Each thread opens its window once the one before has settled: threads started together open in any order.
     MdiThread first{Window("First", At(0, 0, 120, 80), Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled(); }));
     MdiThread second{Window("Second", At(40, 40, 120, 80), Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return second.Settled(); }));
     MdiThread third{Window("Third", At(80, 80, 120, 80), Resize)};
-    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && second.Settled() && third.Settled(); }));
-    ASSERT_TRUE(PumpUntil([&] { return ClientActiveChild() == third.Hwnd(); }));
+    ASSERT_TRUE(PumpUntil([&] { return third.Settled() && ClientActiveChild() == third.Hwnd(); }));
 
     // The request has reached the frame's thread, which puts it off, before the call maximizes the second child.
     handedCalls = 0;
