@@ -155,9 +155,13 @@ int Deliver(screen* window, EventPtr event, bool& bodyRan)
     if (result != Delivery::NotTaken || !window->state || !level.CanEnterBody() || !level.NotBusy(event->code))
         return result;
 
-    bodyRan = true;
     if (!away)
         away.emplace(state);
+    // Marking the thread as in the program's code takes the window list, whose wait answers what other threads send:
+    // a window closing meanwhile may have finished or left this level, taking the body's resume point with it.
+    if (!window->state || !level.CanEnterBody())
+        return result;
+    bodyRan = true;
     result = level.RunBody(std::move(event));
     if (window->state) {
         THREAD$FlushDeferredMoves(window->state->thread);
