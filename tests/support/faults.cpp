@@ -113,8 +113,10 @@ void PrintAddress(DWORD address)
     line.Hex(address);
 }
 
-// A call or jump to a null or unmapped address faults before the callee has made a frame: the address the call
-// pushed is at the top of the stack, and EBP is still the caller's, so the walk goes on from there.
+// A call to a null or unmapped address faults before the callee has made a frame: the address the call pushed is at
+// the top of the stack, and EBP is still the caller's, so the walk goes on from there. A jump there (a tail call
+// through a null pointer) pushed nothing: the top of the stack is then the jumping function's own return address, so
+// the chain starts at its caller and the jumping function itself is not named.
 bool IsCode(DWORD address)
 {
     MEMORY_BASIC_INFORMATION region{};
