@@ -52,17 +52,19 @@ void ShowContextHelp(screen* window)
 
 // The owner is going, and takes the bars that it has lent with it: an MDI window the frame's, which the frame reads in
 // the window under the bars lock. A window of any other kind holds no bar of its owner's.
+// The bars lock is taken after the window list is let go: its wait answers sent messages, which must not run
+// inside the list's hold.
 void QuitWithOwner(screen* window)
 {
     {
         const std::scoped_lock held{WindowListMutex()};
         window->closing = true;
-        if (const screen* owner = window->owner) {
-            const BarsLock bars{BarsSharedWithFrame(*window)};
-            window->menuBar = window->menuBar == owner->menuBar ? nullptr : window->menuBar;
-            window->toolbar = window->toolbar == owner->toolbar ? nullptr : window->toolbar;
-            window->statusBar = window->statusBar == owner->statusBar ? nullptr : window->statusBar;
-        }
+    }
+    if (const screen* owner = window->owner) {
+        const BarsLock bars{BarsSharedWithFrame(*window)};
+        window->menuBar = window->menuBar == owner->menuBar ? nullptr : window->menuBar;
+        window->toolbar = window->toolbar == owner->toolbar ? nullptr : window->toolbar;
+        window->statusBar = window->statusBar == owner->statusBar ? nullptr : window->statusBar;
     }
     window->RequestClose();
 }
