@@ -20,15 +20,17 @@ class CallHold;
 template <typename Result, typename... Arguments>
 class CallHold<Result WINAPI(Arguments...)> {
 public:
-    // With `when`, only a call for which it answers true is held.
-    CallHold(const char* function, std::function<void()> action, std::function<bool(Arguments...)> when = {})
+    // With `when`, only a call for which it answers true is held. The function is user32's unless `library` says
+    // whose it is.
+    CallHold(const char* function, std::function<void()> action, std::function<bool(Arguments...)> when = {},
+             const char* library = "user32.dll")
     {
         armed = GetCurrentThreadId();
         held = std::move(action);
         holds = std::move(when);
         original = reinterpret_cast<Result(WINAPI*)(Arguments...)>(
-            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), function)));
-        diversion.emplace("user32.dll", function, reinterpret_cast<void*>(&Holding));
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(library), function)));
+        diversion.emplace(library, function, reinterpret_cast<void*>(&Holding));
     }
     CallHold(const CallHold&) = delete;
     ~CallHold() { armed = 0; }

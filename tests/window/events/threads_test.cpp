@@ -1,5 +1,6 @@
 #include "foundation/support/owned.h"
 #include "foundation/system/system_settings.h"
+#include "support/call_hold.h"
 #include "support/protected_call.h"
 #include "support/test_thread.h"
 #include "support/window/window_script.h"
@@ -242,6 +243,60 @@ TEST(WindowThreads, ClosingAnOwnerEndsItsDependentsWithoutAsking)
     Play({Until([&] { return dependent.open.load(); })});
     Mor$CLOSEwindow(window.get());
     EXPECT_EQ(dependent.asked, 0);
+}
+
+// A window's thread has found that its ACCEPT body can take the next event and marks itself as in the program's code,
+// which takes the window list. Another thread holds the list and sends the window what a closing owner or frame sends
+// it, which the wait for the list answers: the loop has ended by the time the thread has the list, and the body is not
+// entered for it.
+TEST(WindowThreads, ALoopEndedWhileItsThreadWaitsToEnterTheBodyEntersItNoMore)
+{
+    const Opened window{Window("Main", At(0, 0, 100, 50))};
+    const HWND hwnd = window->hwnd;
+    const int number = Mor$THREAD();
+    const Owned<HANDLE> listHeld{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> closeWaits{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> held = false, answeredInWait = false;
+    std::optional<TestThread> holder;
+    // The close takes the window list too, and waits for it inside the wait that answered it.
+    std::optional<CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)>> closeWaiting;
+    const auto holdTheList = [&] {
+        // Posting to another thread's window, a thread finds that window under the window list.
+        const CallHold<BOOL WINAPI(HWND, UINT, WPARAM, LPARAM)> posting{
+            "PostMessageA",
+            [&] {
+                SendNotifyMessageA(hwnd, QUERY_QUIT, 0, 0);
+                SetEvent(listHeld.get());
+                answeredInWait = WaitForSingleObject(closeWaits.get(), hangBound) == WAIT_OBJECT_0;
+            },
+            [hwnd](HWND to, UINT, WPARAM, LPARAM) { return to == hwnd; }};
+        PostEvent(pong, 0, number);
+    };
+    // The window's thread is held where it looks at the body's resume point, before it marks itself as in the
+    // program's code, until the other thread holds the window list.
+    std::optional<CallHold<BOOL WINAPI(FARPROC)>> looked;
+    const auto onLook = [&] {
+        closeWaiting.emplace(
+            "MsgWaitForMultipleObjectsEx", [&] { SetEvent(closeWaits.get()); },
+            [](DWORD, const HANDLE*, DWORD, DWORD, DWORD) { return InSendMessageEx(nullptr) != ISMEX_NOSEND; });
+        holder.emplace(holdTheList);
+        held = WaitForSingleObject(listHeld.get(), hangBound) == WAIT_OBJECT_0;
+    };
+    Events seen;
+    Accept([&] {
+        seen.push_back({CurrentEventCode()});
+        if (CurrentEventCode() != Event::OpenWindow)
+            return +Delivery::Break;
+        PostEvent(ping);
+        looked.emplace("IsBadCodePtr", onLook, std::function<bool(FARPROC)>{}, "kernel32.dll");
+        return 0;
+    });
+    holder.reset();
+    ASSERT_TRUE(looked->Held()) << "the body's resume point was not looked at";
+    ASSERT_TRUE(held) << "the other thread did not take the window list";
+    EXPECT_TRUE(answeredInWait) << "the close was not answered while the thread waited for the window list";
+    EXPECT_EQ(seen, (Events{{Event::OpenWindow}}));
+    EXPECT_FALSE(IsWindow(hwnd));
 }
 
 // Notes the calls of this thread's program thread lock hooks, without a lock behind them and without an is-locked hook.
