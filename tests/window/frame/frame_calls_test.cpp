@@ -308,12 +308,15 @@ TEST(MdiThreads, TheFrameRunsTheWorkOfTheTurnsHolderWhileARunningCallWaitsForThe
                                                        "the running call has the turn"}));
 }
 
-// Counts the calls that reach the frame's window to be run (QUERY_FRAMECALL), as it answers them.
+// Counts the calls that reach the frame's window to be run (QUERY_FRAMECALL), each once, as the frame has answered the
+// first message that brings it: by then the call has run there or been put off. A caller hands a call put off again,
+// and may send it twice, so a message counts only for a call numbered later than every call seen before.
 class HandedCallsSeen {
 public:
     explicit HandedCallsSeen(HWND frame) : frame{frame}
     {
         seen = 0;
+        newest = 0;
         previous = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrA(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HandedCallsSeen::Procedure)));
     }
@@ -324,12 +327,17 @@ public:
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
     {
-        seen += id == QUERY_FRAMECALL;
-        return CallWindowProcA(previous, window, id, wParam, lParam);
+        const LRESULT answer = CallWindowProcA(previous, window, id, wParam, lParam);
+        if (id == QUERY_FRAMECALL && lParam > newest) {
+            newest = lParam;
+            ++seen;
+        }
+        return answer;
     }
     HWND frame;
     static inline WNDPROC previous = nullptr;
     static inline std::atomic<int> seen = 0;
+    static inline LPARAM newest = 0; // on the frame's thread
 };
 
 // A frame that shows the bar of an MDI window on a thread of its own: an Edit menu of one entry, and a Go entry.
@@ -868,13 +876,16 @@ namespace restore_on_close {
 Notes* notes;
 HANDLE ask;
 WNDPROC childProcedure;
+std::atomic<bool> callSeen = false;
 
 LRESULT CALLBACK Restoring(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
 {
     if (id == QUERY_SAFERESTORE) {
+        const int before = HandedCallsSeen::Seen();
         SetEvent(ask);
-        // Nothing shows that the call is held back, so this is a pause; a busy machine can only make the check weaker.
-        WaitServingSentMessages([] { return notes->Noted("the handed call ran"); }, 300);
+        // The frame's thread answers the handed call while it waits for this answer: once it has, the call has run
+        // there or been put off.
+        callSeen = WaitServingSentMessages([before] { return HandedCallsSeen::Seen() > before; });
         notes->Note("the child restored");
     }
     return CallWindowProcA(childProcedure, window, id, wParam, lParam);
@@ -892,6 +903,8 @@ TEST(MdiThreads, TheFramesRestoreAsItClosesRunsNoCallHandedMeanwhile)
     auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
     Play({});
     const HWND frameWindow = (*frame)->hwnd;
+    const HandedCallsSeen calls{frameWindow};
+    callSeen = false;
     MdiThread child{Window("Child", At(10, 10, 120, 80), Max, Resize)};
     ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
     ActivateAndMaximize(child, true);
@@ -907,6 +920,7 @@ TEST(MdiThreads, TheFramesRestoreAsItClosesRunsNoCallHandedMeanwhile)
     frame.reset();
     EXPECT_TRUE(PumpUntil([&] { return child.Ended(); }));
     ASSERT_TRUE(noted.Noted("the child restored")) << "the frame did not restore its child as it closed";
+    EXPECT_TRUE(callSeen) << "the handed call never reached the frame during the restore";
     EXPECT_EQ(noted.Order().front(), "the child restored") << "the handed call ran inside the restore";
 }
 
