@@ -524,13 +524,10 @@ void ActivateAndMaximize(MdiThread& window, bool maximize)
 TEST_P(MdiRequestsFromOtherThreads, WaitUntilTheFramesRunningCallIsOver)
 {
     const MdiRequestRow& row = GetParam();
-    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
-    Play({});
-    const HWND frameWindow = frame->hwnd;
-    MdiThread first{Window("First", At(0, 0, 120, 80))};
-    ASSERT_TRUE(PumpUntil([&] { return first.Settled(); }));
-    MdiThread second{Window("Second", At(40, 40, 120, 80))};
-    ASSERT_TRUE(PumpUntil([&] { return second.Settled() && ClientActiveChild() == second.Hwnd(); }));
+    FrameWithMdiWindows windows{Application("Frame", At(0, 0, 400, 300)), 2, FrameWithMdiWindows::InTurn};
+    const HWND frameWindow = windows.FrameWindow();
+    MdiThread& first = windows[0];
+    ASSERT_TRUE(windows.Settled());
     if (row.prepare)
         row.prepare(first);
 
@@ -604,15 +601,10 @@ TEST(MdiThreads, TheWindowOpenedLastIsTheActiveChildWhicheverThreadStartedLast)
 // for after it wins, although the frame carries that one out first.
 TEST(MdiThreads, AnActivationAskedForWithoutWaitingNeverWinsOverALaterOneOfTheSameThread)
 {
-    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
-    Play({});
     // Each thread opens its window once the one before has settled: threads started together open in any order.
-    MdiThread first{Window("First", At(0, 0, 120, 80))};
-    ASSERT_TRUE(PumpUntil([&] { return first.Settled(); }));
-    MdiThread second{Window("Second", At(40, 40, 120, 80))};
-    ASSERT_TRUE(PumpUntil([&] { return second.Settled(); }));
-    MdiThread third{Window("Third", At(80, 80, 120, 80))};
-    ASSERT_TRUE(PumpUntil([&] { return third.Settled() && ClientActiveChild() == third.Hwnd(); }));
+    FrameWithMdiWindows windows{Application("Frame", At(0, 0, 400, 300)), 3, FrameWithMdiWindows::InTurn};
+    MdiThread &first = windows[0], &second = windows[1];
+    ASSERT_TRUE(windows.Settled());
 
     std::atomic<bool> asked = false;
     second.RunOnThread([&] {
@@ -631,12 +623,9 @@ TEST(MdiThreads, AnActivationAskedForWithoutWaitingNeverWinsOverALaterOneOfTheSa
 // activation that another thread asked for without waiting before then is still carried out.
 TEST(MdiThreads, AnActivationAskedForWithoutWaitingIsCarriedOutAfterTheFrameComesToTheFront)
 {
-    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
-    Play({});
-    MdiThread first{Window("First", At(0, 0, 120, 80))};
-    MdiThread second{Window("Second", At(40, 40, 120, 80))};
-    MdiThread third{Window("Third", At(80, 80, 120, 80))};
-    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && second.Settled() && third.Settled(); }));
+    FrameWithMdiWindows windows{Application("Frame", At(0, 0, 400, 300)), 3, FrameWithMdiWindows::AtOnce};
+    MdiThread &first = windows[0], &second = windows[1], &third = windows[2];
+    ASSERT_TRUE(windows.Settled());
     const struct {
         const char* what;
         UINT message;
@@ -654,7 +643,7 @@ TEST(MdiThreads, AnActivationAskedForWithoutWaitingIsCarriedOutAfterTheFrameCome
             asked = true;
         });
         ASSERT_TRUE(WaitServingSentMessages([&] { return asked.load(); }));
-        SendMessageA(frame->hwnd, row.message, row.wParam, 0);
+        SendMessageA(windows.FrameWindow(), row.message, row.wParam, 0);
         EXPECT_EQ(ClientActiveChild(), third.Hwnd());
         DispatchPosted();
         EXPECT_EQ(ClientActiveChild(), first.Hwnd()) << "the asked activation was lost";
@@ -675,16 +664,11 @@ LRESULT CALLBACK CountHandedCalls(int code, WPARAM wParam, LPARAM lParam)
 // waiting wins over one that another thread asked for before it and that waited for the frame's running call.
 TEST(MdiThreads, AnActivationAskedForWithoutWaitingWinsOverAnOlderOneThatWaitedForARunningCall)
 {
-    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
-    Play({});
-    const HWND frameWindow = frame->hwnd;
     // Each thread opens its window once the one before has settled: threads started together open in any order.
-    MdiThread first{Window("First", At(0, 0, 120, 80))};
-    ASSERT_TRUE(PumpUntil([&] { return first.Settled(); }));
-    MdiThread second{Window("Second", At(40, 40, 120, 80))};
-    ASSERT_TRUE(PumpUntil([&] { return second.Settled(); }));
-    MdiThread third{Window("Third", At(80, 80, 120, 80))};
-    ASSERT_TRUE(PumpUntil([&] { return third.Settled() && ClientActiveChild() == third.Hwnd(); }));
+    FrameWithMdiWindows windows{Application("Frame", At(0, 0, 400, 300)), 3, FrameWithMdiWindows::InTurn};
+    const HWND frameWindow = windows.FrameWindow();
+    MdiThread &first = windows[0], &second = windows[1];
+    ASSERT_TRUE(windows.Settled());
 
     // The older request has reached the frame's thread, which puts it off, once its call is handed over.
     handedCalls = 0;
@@ -726,17 +710,12 @@ TEST(MdiThreads, AnActivationAskedForWithoutWaitingWinsOverAnOlderOneThatWaitedF
 // active) is no request: one asked while that call ran came after the call, and is carried out after it.
 TEST(MdiThreads, AnActivationAskedWhileARunningCallMaximizesAnotherChildIsCarriedOutAfterIt)
 {
-    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
-    Play({});
-    const HWND frameWindow = frame->hwnd;
-    const HWND client = ApplicationFrame::Current()->clientHwnd;
     // Each thread opens its window once the one before has settled: threads started together open in any order.
-    MdiThread first{Window("First", At(0, 0, 120, 80), Resize)};
-    ASSERT_TRUE(PumpUntil([&] { return first.Settled(); }));
-    MdiThread second{Window("Second", At(40, 40, 120, 80), Resize)};
-    ASSERT_TRUE(PumpUntil([&] { return second.Settled(); }));
-    MdiThread third{Window("Third", At(80, 80, 120, 80), Resize)};
-    ASSERT_TRUE(PumpUntil([&] { return third.Settled() && ClientActiveChild() == third.Hwnd(); }));
+    FrameWithMdiWindows windows{Application("Frame", At(0, 0, 400, 300)), 3, FrameWithMdiWindows::InTurn, Resize};
+    const HWND frameWindow = windows.FrameWindow();
+    const HWND client = ApplicationFrame::Current()->clientHwnd;
+    MdiThread &first = windows[0], &second = windows[1];
+    ASSERT_TRUE(windows.Settled());
 
     // The request has reached the frame's thread, which puts it off, before the call maximizes the second child.
     handedCalls = 0;

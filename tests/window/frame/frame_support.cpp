@@ -5,6 +5,7 @@
 
 #include <morvane/open_close.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -134,6 +135,47 @@ MdiThread::MdiThread(const decl::Node& structure, std::function<void()> beforeOp
 MdiThread::~MdiThread()
 {
     Finish();
+}
+
+FrameWithMdiWindows::FrameWithMdiWindows(const decl::Node& frame, int count, Opening opening,
+                                         const decl::Attribute& style)
+    : frame_{frame, Mor$paopen}, opening_{opening}
+{
+    Play({});
+    constexpr const char* names[] = {"First", "Second", "Third"};
+    for (int index = 0; index < count; ++index) {
+        if (index > 0 && opening == InTurn) {
+            const MdiThread& before = *windows_.back();
+            earlierSettled_ = PumpUntil([&] { return before.Settled(); }) && earlierSettled_;
+        }
+        decl::Node window = decl::Window(names[index], decl::At(40 * index, 40 * index, 120, 80));
+        if (style)
+            style(window);
+        windows_.push_back(std::make_unique<MdiThread>(window));
+    }
+}
+
+FrameWithMdiWindows::~FrameWithMdiWindows()
+{
+    while (!windows_.empty())
+        windows_.pop_back();
+}
+
+bool FrameWithMdiWindows::Settled()
+{
+    if (opening_ == AtOnce)
+        return PumpUntil(
+            [&] { return std::ranges::all_of(windows_, [](const auto& window) { return window->Settled(); }); });
+    const MdiThread& last = *windows_.back();
+    const auto active = [&] {
+        return reinterpret_cast<HWND>(SendMessageA(GetParent(last.Hwnd()), WM_MDIGETACTIVE, 0, 0)) == last.Hwnd();
+    };
+    return earlierSettled_ && PumpUntil([&] { return last.Settled() && active(); });
+}
+
+HWND FrameWithMdiWindows::FrameWindow() const
+{
+    return frame_->hwnd;
 }
 
 void MdiThread::RunOnThread(std::function<void()> action)

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 // A thread of the language that runs the procedure, started at once.
@@ -83,6 +84,30 @@ private:
     std::mutex actionsLock;
     std::vector<std::function<void()>> actions;
     LanguageThread thread;
+};
+
+// An APPLICATION frame, open and past its first events, with two or three MDI windows on threads of their own, each
+// given `style` too: First, Second and Third, 120 by 80 at (0, 0), (40, 40) and (80, 80). Threads started at once open
+// their windows in whatever order they come to it; opened in turn, each once the one before has settled, the window
+// opened last is the client's active child. They close in the opposite order.
+class FrameWithMdiWindows {
+public:
+    enum Opening { AtOnce, InTurn };
+
+    FrameWithMdiWindows(const decl::Node& frame, int count, Opening opening, const decl::Attribute& style = {});
+    FrameWithMdiWindows(const FrameWithMdiWindows&) = delete;
+    ~FrameWithMdiWindows();
+
+    // Waits until every window has settled; opened in turn, until the last one has and is the active child.
+    [[nodiscard]] bool Settled();
+    HWND FrameWindow() const;
+    MdiThread& operator[](size_t index) { return *windows_[index]; }
+
+private:
+    Opened frame_;
+    Opening opening_;
+    bool earlierSettled_ = true;
+    std::vector<std::unique_ptr<MdiThread>> windows_;
 };
 
 // Holds a window of another thread inside its last message, WM_NCDESTROY, until it is let go: by then the window is

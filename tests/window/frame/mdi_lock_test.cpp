@@ -124,12 +124,9 @@ HWND ActiveChild(HWND client)
 TEST(MdiLock, AnActivationThatMeetsItHeldIsCarriedOutLaterUnlessAnotherCameSince)
 {
     using namespace decl;
-    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
-    Play({});
-    MdiThread first{Window("First", At(0, 0, 120, 80))};
-    MdiThread second{Window("Second", At(40, 40, 120, 80))};
-    MdiThread third{Window("Third", At(80, 80, 120, 80))};
-    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && second.Settled() && third.Settled(); }));
+    FrameWithMdiWindows windows{Application("Frame", At(0, 0, 500, 400)), 3, FrameWithMdiWindows::AtOnce};
+    MdiThread &first = windows[0], &second = windows[1], &third = windows[2];
+    ASSERT_TRUE(windows.Settled());
     const HWND client = ApplicationFrame::Current()->clientHwnd;
     const auto activate = [client](const MdiThread& child) {
         SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child.Hwnd()), 0);
@@ -205,11 +202,9 @@ private:
 TEST(MdiLock, AnActivationThatMeetsItHeldIsAskedForOnceTheHolderLetsGo)
 {
     using namespace decl;
-    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
-    Play({});
-    MdiThread first{Window("First", At(0, 0, 120, 80))};
-    MdiThread second{Window("Second", At(40, 40, 120, 80))};
-    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && second.Settled(); }));
+    FrameWithMdiWindows windows{Application("Frame", At(0, 0, 500, 400)), 2, FrameWithMdiWindows::AtOnce};
+    MdiThread &first = windows[0], &second = windows[1];
+    ASSERT_TRUE(windows.Settled());
     const HWND client = ApplicationFrame::Current()->clientHwnd;
     SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(first.Hwnd()), 0);
     ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == first.Hwnd(); }));
@@ -265,11 +260,9 @@ bool RoundTrip(MdiThread& child)
 TEST(MdiLock, TheChildRestoredForAnotherThatIsActivatedInItsPlaceDoesNotTakeTheActivationBack)
 {
     using namespace decl;
-    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
-    Play({});
-    MdiThread first{Window("First", At(0, 0, 120, 80))};
-    MdiThread second{Window("Second", At(40, 40, 120, 80))};
-    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && second.Settled(); }));
+    FrameWithMdiWindows windows{Application("Frame", At(0, 0, 500, 400)), 2, FrameWithMdiWindows::AtOnce};
+    MdiThread &first = windows[0], &second = windows[1];
+    ASSERT_TRUE(windows.Settled());
     const HWND client = ApplicationFrame::Current()->clientHwnd;
     const auto activate = [client](const MdiThread& child) {
         SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child.Hwnd()), 0);
@@ -322,12 +315,9 @@ TEST(MdiLock, TheChildRestoredForAnotherThatIsActivatedInItsPlaceDoesNotTakeTheA
 TEST(MdiLock, AnActivationAskedWhileAnotherChildTakesItItselfIsCarriedOutOnceTheLockIsFree)
 {
     using namespace decl;
-    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
-    Play({});
-    MdiThread first{Window("First", At(0, 0, 120, 80))};
-    MdiThread second{Window("Second", At(40, 40, 120, 80))};
-    MdiThread third{Window("Third", At(80, 80, 120, 80))};
-    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && second.Settled() && third.Settled(); }));
+    FrameWithMdiWindows windows{Application("Frame", At(0, 0, 500, 400)), 3, FrameWithMdiWindows::AtOnce};
+    MdiThread &first = windows[0], &second = windows[1], &third = windows[2];
+    ASSERT_TRUE(windows.Settled());
     const HWND client = ApplicationFrame::Current()->clientHwnd;
     SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(first.Hwnd()), 0);
     ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == first.Hwnd(); }));
