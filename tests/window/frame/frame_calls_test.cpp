@@ -5,7 +5,6 @@
 #include "support/protected_call.h"
 #include "support/window/properties.h"
 
-#include "foundation/errors/unwinding.h"
 #include "foundation/system/system_settings.h"
 #include "window/attachments/frame_calls.h"
 #include "window/attachments/menu_support.h"
@@ -99,6 +98,24 @@ void SendWork(HWND frame, std::function<void()> work)
 {
     SendToFrameThread(frame, nullptr, std::move(work));
 }
+
+// A thread that hands the frame's thread a call at once, and says when it is over.
+class CallingThread {
+public:
+    CallingThread(HWND frame, std::function<void()> call)
+        : thread{[this, frame, call = std::move(call)] {
+              HandCall(frame, call);
+              over = true;
+          }}
+    {
+    }
+    CallingThread(const CallingThread&) = delete;
+    bool Over() const { return over.load(); }
+
+private:
+    std::atomic<bool> over = false;
+    TestThread thread;
+};
 
 // What the threads of a test did, in the order in which they did it.
 class Notes {
@@ -202,22 +219,17 @@ TEST(MdiThreads, TheFrameRunsAThreadsWorkInTheOrderItWasSentWhenARunningCallWait
                                    SendWork(frameWindow, [&] { note("the piece sent on its own"); });
                                    firstSent = true;
                                }};
-        std::atomic<bool> callOver = false;
-        TestThread caller{[&] {
-            HandToFrameThread(frameWindow, [&] {
-                note("the running call begins");
-                PostMessageA(window.hwnd, WM_APP + 1, 0, 0);
-                WaitServingSentMessages([&] { return firstSent.load(); });
-                SendMessageA(window.hwnd, WM_APP, 0, 0);
-                // The answer may come back before the work sent while answering has reached this thread; work held
-                // back until the call is over would keep this wait to its bound.
-                WaitServingSentMessages([&] { return notes.Noted("what it asks while answering"); });
-                note("the running call ends");
-                return LRESULT{0};
-            });
-            callOver = true;
-        }};
-        ASSERT_TRUE(PumpUntil([&] { return callOver.load(); }));
+        const CallingThread caller(frameWindow, [&] {
+            note("the running call begins");
+            PostMessageA(window.hwnd, WM_APP + 1, 0, 0);
+            WaitServingSentMessages([&] { return firstSent.load(); });
+            SendMessageA(window.hwnd, WM_APP, 0, 0);
+            // The answer may come back before the work sent while answering has reached this thread; work held
+            // back until the call is over would keep this wait to its bound.
+            WaitServingSentMessages([&] { return notes.Noted("what it asks while answering"); });
+            note("the running call ends");
+        });
+        ASSERT_TRUE(PumpUntil([&] { return caller.Over(); }));
         EXPECT_EQ(notes.Order(), (std::vector<std::string>{"the running call begins", "the piece sent on its own",
                                                            "what it asks while answering", "the running call ends"}));
     }
@@ -271,6 +283,8 @@ public:
     }
     FrameCallsEndedOnAHang(const FrameCallsEndedOnAHang&) = delete;
     bool Stuck() const { return stuck.load(); }
+    // Lets messages through until the condition holds, past the watch's bound, which ends a hang.
+    bool PumpUntil(const std::function<bool()>& condition) const { return ::PumpUntil(condition, 2 * hangBound); }
 
 private:
     std::atomic<bool> stuck = false;
@@ -288,21 +302,15 @@ TEST(MdiThreads, TheFrameRunsTheWorkOfTheTurnsHolderWhileARunningCallWaitsForThe
     Notes notes;
     const auto note = [&](const char* what) { notes.Note(what); };
     const TurnHolderWaitingForItsWork closing{frameWindow, notes};
-    std::atomic<bool> callOver = false;
-    TestThread running{[&] {
-        HandToFrameThread(frameWindow, [&] {
-            note("the running call begins");
-            closing.Begin();
-            WaitServingSentMessages([&] { return closing.Holding(); });
-            const DestroyTurn turn;
-            note("the running call has the turn");
-            return LRESULT{0};
-        });
-        callOver = true;
-    }};
+    const CallingThread running(frameWindow, [&] {
+        note("the running call begins");
+        closing.Begin();
+        WaitServingSentMessages([&] { return closing.Holding(); });
+        const DestroyTurn turn;
+        note("the running call has the turn");
+    });
     const FrameCallsEndedOnAHang watch{frameWindow, closing.Done()};
-    // Past the watch's bound, which ends a hang.
-    ASSERT_TRUE(PumpUntil([&] { return callOver.load(); }, 2 * hangBound));
+    ASSERT_TRUE(watch.PumpUntil([&] { return running.Over(); }));
     EXPECT_FALSE(watch.Stuck());
     EXPECT_EQ(notes.Order(), (std::vector<std::string>{"the running call begins", "the holder's work",
                                                        "the running call has the turn"}));
@@ -384,31 +392,25 @@ TEST(MdiThreads, AChangeOfTheShownBarRunsWhileTheFramesRunningCallWaitsToUseTheB
         const HandedCallsSeen calls{frameWindow};
         Notes notes;
         const auto note = [&](const char* what) { notes.Note(what); };
-        std::atomic<bool> callOver = false;
         const Owned<HANDLE> changeDone{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-        TestThread running{[&] {
-            HandToFrameThread(frameWindow, [&] {
-                note("the running call begins");
-                const int before = calls.Seen();
-                child.RunOnThread([&] {
-                    row.change();
-                    SetEvent(changeDone.get());
-                });
-                // The window's thread holds the change of its bar once it hands the frame its part.
-                WaitServingSentMessages([&] { return calls.Seen() > before; });
-                SetWindowPos(frameWindow, nullptr, 0, 0, 0, 0,
-                             SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-                // Made on this thread, in the Windows menu, once the window's thread is let go.
-                if (GetMenuItemCount(shown) == row.entriesAfter)
-                    note("the bar's change is done");
-                note("the running call ends");
-                return LRESULT{0};
+        const CallingThread running(frameWindow, [&] {
+            note("the running call begins");
+            const int before = calls.Seen();
+            child.RunOnThread([&] {
+                row.change();
+                SetEvent(changeDone.get());
             });
-            callOver = true;
-        }};
+            // The window's thread holds the change of its bar once it hands the frame its part.
+            WaitServingSentMessages([&] { return calls.Seen() > before; });
+            SetWindowPos(frameWindow, nullptr, 0, 0, 0, 0,
+                         SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            // Made on this thread, in the Windows menu, once the window's thread is let go.
+            if (GetMenuItemCount(shown) == row.entriesAfter)
+                note("the bar's change is done");
+            note("the running call ends");
+        });
         const FrameCallsEndedOnAHang watch{frameWindow, changeDone.get()};
-        // Past the watch's bound, which ends a hang.
-        ASSERT_TRUE(PumpUntil([&] { return callOver.load(); }, 2 * hangBound));
+        ASSERT_TRUE(watch.PumpUntil([&] { return running.Over(); }));
         EXPECT_FALSE(watch.Stuck());
         EXPECT_EQ(notes.Order(), (std::vector<std::string>{"the running call begins", "the bar's change is done",
                                                            "the running call ends"}));
@@ -439,8 +441,7 @@ TEST(MdiThreads, TheFrameListsNoWindowsInsideAWalkWhileAClosingWindowHoldsTheTur
         if (!DescendantWindows(frameWindow))
             note("the frame's piece lists no windows");
     });
-    // Past the watch's bound, which ends a hang.
-    ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(closing.Done(), 0) == WAIT_OBJECT_0; }, 2 * hangBound));
+    ASSERT_TRUE(watch.PumpUntil([&] { return WaitForSingleObject(closing.Done(), 0) == WAIT_OBJECT_0; }));
     EXPECT_FALSE(watch.Stuck());
     EXPECT_EQ(notes.Order(), (std::vector<std::string>{"the frame's piece begins", "the frame's piece lists no windows",
                                                        "the holder's work"}));
@@ -533,26 +534,21 @@ TEST_P(MdiRequestsFromOtherThreads, WaitUntilTheFramesRunningCallIsOver)
 
     const Owned<HANDLE> inside{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     std::atomic<bool> doneInside = true;
-    std::atomic<bool> callOver = false;
     // Nothing shows that a request has not been carried out: a pause, which a busy machine can only make weaker.
     constexpr DWORD notInside = 1000;
-    TestThread running{[&] {
-        HandToFrameThread(frameWindow, [&] {
-            SetEvent(inside.get());
-            doneInside = WaitServingSentMessages([&] { return row.done(first); }, notInside);
-            // Had at once, or once the closing thread has destroyed its window and let the turn go.
-            if (row.takesTheTurn) {
-                const DestroyTurn turn;
-            }
-            return LRESULT{0};
-        });
-        callOver = true;
-    }};
+    const CallingThread running(frameWindow, [&] {
+        SetEvent(inside.get());
+        doneInside = WaitServingSentMessages([&] { return row.done(first); }, notInside);
+        // Had at once, or once the closing thread has destroyed its window and let the turn go.
+        if (row.takesTheTurn) {
+            const DestroyTurn turn;
+        }
+    });
     TestThread asking{[&] {
         WaitForSingleObject(inside.get(), hangBound);
         row.ask(first);
     }};
-    ASSERT_TRUE(PumpUntil([&] { return callOver.load(); }));
+    ASSERT_TRUE(PumpUntil([&] { return running.Over(); }));
     EXPECT_FALSE(doneInside);
     EXPECT_TRUE(PumpUntil([&] { return row.done(first); }));
 }
@@ -650,16 +646,6 @@ TEST(MdiThreads, AnActivationAskedForWithoutWaitingIsCarriedOutAfterTheFrameCome
     }
 }
 
-// The calls that other threads hand to this thread's frame, as they reach it.
-std::atomic<int> handedCalls = 0;
-
-LRESULT CALLBACK CountHandedCalls(int code, WPARAM wParam, LPARAM lParam)
-{
-    if (code == HC_ACTION && reinterpret_cast<const CWPSTRUCT*>(lParam)->message == QUERY_FRAMECALL)
-        ++handedCalls;
-    return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
 // Requests keep the order in which they were asked, whichever of them the frame comes to first: one asked without
 // waiting wins over one that another thread asked for before it and that waited for the frame's running call.
 TEST(MdiThreads, AnActivationAskedForWithoutWaitingWinsOverAnOlderOneThatWaitedForARunningCall)
@@ -671,26 +657,19 @@ TEST(MdiThreads, AnActivationAskedForWithoutWaitingWinsOverAnOlderOneThatWaitedF
     ASSERT_TRUE(windows.Settled());
 
     // The older request has reached the frame's thread, which puts it off, once its call is handed over.
-    handedCalls = 0;
-    const HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, CountHandedCalls, nullptr, GetCurrentThreadId());
-    const Finally unhook{[hook] { UnhookWindowsHookEx(hook); }};
+    const HandedCallsSeen calls{frameWindow};
     const Owned<HANDLE> inside{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     const Owned<HANDLE> askNow{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     std::atomic<bool> asked = false;
-    std::atomic<bool> callOver = false;
     std::atomic<bool> olderBack = false;
-    TestThread running{[&] {
-        HandToFrameThread(frameWindow, [&] {
-            const int before = handedCalls;
-            SetEvent(inside.get());
-            if (WaitServingSentMessages([&] { return handedCalls > before; })) {
-                SetEvent(askNow.get());
-                WaitServingSentMessages([&] { return asked.load(); });
-            }
-            return LRESULT{0};
-        });
-        callOver = true;
-    }};
+    const CallingThread running(frameWindow, [&] {
+        const int before = calls.Seen();
+        SetEvent(inside.get());
+        if (WaitServingSentMessages([&] { return calls.Seen() > before; })) {
+            SetEvent(askNow.get());
+            WaitServingSentMessages([&] { return asked.load(); });
+        }
+    });
     TestThread older{[&] {
         WaitForSingleObject(inside.get(), hangBound);
         MdiActivation::ActivateNow(first.Hwnd());
@@ -701,7 +680,7 @@ TEST(MdiThreads, AnActivationAskedForWithoutWaitingWinsOverAnOlderOneThatWaitedF
             MdiActivation::AskToActivate(second.Hwnd());
         asked = true;
     }};
-    ASSERT_TRUE(PumpUntil([&] { return callOver && olderBack && asked; }));
+    ASSERT_TRUE(PumpUntil([&] { return running.Over() && olderBack && asked; }));
     DispatchPosted();
     EXPECT_EQ(ClientActiveChild(), second.Hwnd()) << "the older request won";
 }
@@ -718,29 +697,22 @@ TEST(MdiThreads, AnActivationAskedWhileARunningCallMaximizesAnotherChildIsCarrie
     ASSERT_TRUE(windows.Settled());
 
     // The request has reached the frame's thread, which puts it off, before the call maximizes the second child.
-    handedCalls = 0;
-    const HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, CountHandedCalls, nullptr, GetCurrentThreadId());
-    const Finally unhook{[hook] { UnhookWindowsHookEx(hook); }};
+    const HandedCallsSeen calls{frameWindow};
     const Owned<HANDLE> inside{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    std::atomic<bool> callOver = false;
     std::atomic<bool> askerBack = false;
     const HWND maximized = second.Hwnd();
-    TestThread running{[&] {
-        HandToFrameThread(frameWindow, [&] {
-            const int before = handedCalls;
-            SetEvent(inside.get());
-            if (WaitServingSentMessages([&] { return handedCalls > before; }))
-                SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(maximized), 0);
-            return LRESULT{0};
-        });
-        callOver = true;
-    }};
+    const CallingThread running(frameWindow, [&] {
+        const int before = calls.Seen();
+        SetEvent(inside.get());
+        if (WaitServingSentMessages([&] { return calls.Seen() > before; }))
+            SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(maximized), 0);
+    });
     TestThread asker{[&] {
         WaitForSingleObject(inside.get(), hangBound);
         MdiActivation::ActivateNow(first.Hwnd());
         askerBack = true;
     }};
-    ASSERT_TRUE(PumpUntil([&] { return callOver && askerBack; }));
+    ASSERT_TRUE(PumpUntil([&] { return running.Over() && askerBack; }));
     DispatchPosted();
     EXPECT_EQ(ClientActiveChild(), first.Hwnd()) << "the request asked during the maximize was dropped";
 }
