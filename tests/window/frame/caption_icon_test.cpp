@@ -29,7 +29,7 @@ bool SystemKeepsAnIconThatItCannotDraw(HWND window)
 bool Activate(HWND window)
 {
     SetForegroundWindow(window);
-    return PumpUntil([&] { return GetForegroundWindow() == window && GetActiveWindow() == window; }, 5000);
+    return PumpUntil([&] { return GetForegroundWindow() == window && GetActiveWindow() == window; });
 }
 
 bool Show(HWND window, int command)
