@@ -32,6 +32,11 @@ public:
     std::string Text()
     {
         Stop();
+        return SoFar();
+    }
+    // What the library has written so far, while it goes on writing.
+    std::string SoFar() const
+    {
         std::ifstream log{name_};
         return {std::istreambuf_iterator<char>{log}, {}};
     }

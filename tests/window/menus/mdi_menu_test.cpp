@@ -6,7 +6,6 @@
 #include "support/window/menu_style.h"
 #include "support/window/message_listener.h"
 #include "support/window/properties.h"
-#include "foundation/threads/cross_thread_wait.h"
 #include "support/caught_diagnostics.h"
 #include "window/attachments/frame_screen.h"
 #include "window/attachments/menu_support.h"
@@ -507,9 +506,10 @@ TEST(MdiMenus, AChangeOfTheShownBarWaitsOnForTheFramePastTheBoundAgainstAHang)
     ASSERT_TRUE(PumpUntil([&] { return started.load(); }));
     away = true;
     ASSERT_TRUE(Eventually([&] { return handed.WhileAway() > 0; }));
-    // The frame's thread is away from its messages past the bound. No event shows that the change is not made, so
-    // this is a pause; a busy machine can only make the check weaker.
-    Sleep(otherThreadHangBound + 2000);
+    // The frame's thread is away from its messages past the bound, until the window's thread has reported its wait;
+    // three times the bound ends a hang.
+    constexpr char report[] = "has not come to a call";
+    Eventually([&] { return log.SoFar().find(report) != std::string::npos; }, 3 * hangBound);
     EXPECT_FALSE(done.load()) << "the change ended without the frame";
     handed.Back();
     EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
@@ -517,7 +517,7 @@ TEST(MdiMenus, AChangeOfTheShownBarWaitsOnForTheFramePastTheBoundAgainstAHang)
     EXPECT_EQ(offThread, std::vector<std::string>{});
     EXPECT_GT(count, 0u) << "the change was dropped";
     const std::string reported = log.Text();
-    EXPECT_NE(reported.find("has not come to a call"), std::string::npos) << reported;
+    EXPECT_NE(reported.find(report), std::string::npos) << reported;
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
