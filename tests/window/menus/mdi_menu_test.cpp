@@ -1460,13 +1460,10 @@ TEST(MdiMenus, ARebuildThatAFrozenBarMadeTheFrameSkipStaysDue)
     }));
     ASSERT_TRUE(frozen);
     EXPECT_TRUE(skipped);
-    EXPECT_TRUE(PumpUntil(
-        [&] {
-            Play({});
-            return ownerDrawn();
-        },
-        5000))
-        << "the skipped rebuild was taken for done";
+    EXPECT_TRUE(PumpUntil([&] {
+        Play({});
+        return ownerDrawn();
+    })) << "the skipped rebuild was taken for done";
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
     EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own; }));
