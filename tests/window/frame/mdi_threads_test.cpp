@@ -3,6 +3,7 @@
 #include "foundation/system/system_settings.h"
 #include "support/description/probe_control.h"
 #include "support/call_hold.h"
+#include "support/caught_diagnostics.h"
 #include "support/import_diversion.h"
 #include "support/program_thread_lock.h"
 #include "support/window/frame_bar.h"
@@ -1697,9 +1698,11 @@ TEST(MdiThreads, TheFrameClosesPromptlyWithAPlainChildOnAnotherThread)
         ASSERT_TRUE(PumpUntil([&] { return plain.load() != nullptr; }));
         ASSERT_TRUE(IsWindow(plain.load()));
 
-        const DWORD start = GetTickCount();
+        // A frame that waits for a child in vain gives it up only at the bound against a hang, and says so.
+        CaughtDiagnostics log{"plain_child_close.log"};
         frame.reset();
-        EXPECT_LT(GetTickCount() - start, 5000u) << row.className << ": the frame waited for the plain child";
+        EXPECT_EQ(log.Text().find("did not close with the APPLICATION"), std::string::npos)
+            << row.className << ": the frame waited for the plain child";
         EXPECT_FALSE(IsWindow(plain.load())) << row.className;
         EXPECT_TRUE(PumpUntil([&] { return thread.ended.load(); }));
         UnregisterClassA(plainClass.lpszClassName, plainClass.hInstance);
