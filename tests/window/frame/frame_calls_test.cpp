@@ -25,6 +25,7 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -141,32 +142,63 @@ private:
     std::vector<std::string> order;
 };
 
-// The order in which the frame's thread does what two threads ask of it, each with `ask`, while it runs a call handed
-// to it: one whose thread the running call waits for, the other of a thread that acts on its own.
-std::vector<std::string> OrderInsideARunningCall(HWND frameWindow, AskFrame ask)
+// Counts the calls (QUERY_FRAMECALL) or the pieces of work (QUERY_MDIDEFAULT) that reach the frame's window, each
+// once, as the frame has answered the first message that brings it: by then it has run there or been put off. A caller
+// hands a call put off again, and may send it twice, so a message counts only for a number not seen before.
+class ReachingTheFrame {
+public:
+    explicit ReachingTheFrame(HWND frame, UINT brings = QUERY_FRAMECALL) : frame{frame}
+    {
+        ReachingTheFrame::brings = brings;
+        seen = 0;
+        numbers.clear();
+        previous = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ReachingTheFrame::Procedure)));
+    }
+    ~ReachingTheFrame() { SetWindowLongPtrA(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous)); }
+    ReachingTheFrame(const ReachingTheFrame&) = delete;
+    static int Seen() { return seen.load(); }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        const LRESULT answer = CallWindowProcA(previous, window, id, wParam, lParam);
+        if (id == brings && lParam != 0 && numbers.insert(lParam).second)
+            ++seen;
+        return answer;
+    }
+    HWND frame;
+    static inline WNDPROC previous = nullptr;
+    static inline UINT brings = 0;
+    static inline std::atomic<int> seen = 0;
+    static inline std::set<LPARAM> numbers; // on the frame's thread
+};
+
+// The order in which the frame's thread does what two threads ask of it, each with `ask`, which reaches the frame as a
+// `brings` message, while it runs a call handed to it: one whose thread the running call waits for, the other of a
+// thread that acts on its own. The running call ends once both have reached the frame.
+std::vector<std::string> OrderInsideARunningCall(HWND frameWindow, AskFrame ask, UINT brings)
 {
     Notes notes;
     const auto note = [&](const char* what) { notes.Note(what); };
     const auto noted = [&](const char* what) { return notes.Noted(what); };
+    const ReachingTheFrame asked{frameWindow, brings};
     AnsweringWindow answering{[&] { ask(frameWindow, [&] { note("the work of the thread waited for"); }); }};
     const Owned<HANDLE> inside{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    std::atomic<bool> secondAsked = false;
     std::atomic<bool> secondBack = false;
-    // Nothing shows that work has not begun: a pause, which a busy machine can only make weaker.
-    constexpr DWORD notInside = 1000;
     TestThread first{[&] {
         HandToFrameThread(frameWindow, [&] {
             note("the running call begins");
+            const int before = asked.Seen();
             SetEvent(inside.get());
             SendMessageA(answering.hwnd, WM_APP, 0, 0);
-            WaitServingSentMessages([&] { return secondAsked && noted("another thread's work"); }, notInside);
+            WaitServingSentMessages([&] { return asked.Seen() - before >= 2; });
             note("the running call ends");
             return LRESULT{0};
         });
     }};
     TestThread second{[&] {
         WaitForSingleObject(inside.get(), hangBound);
-        secondAsked = true;
         ask(frameWindow, [&] { note("another thread's work"); });
         secondBack = true;
     }};
@@ -185,7 +217,7 @@ TEST(MdiThreads, TheFrameRunsAnotherThreadsCallInsideARunningOneOnlyForAThreadTh
 {
     const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
     Play({});
-    EXPECT_EQ(OrderInsideARunningCall(frame->hwnd, HandCall), waitedForInside);
+    EXPECT_EQ(OrderInsideARunningCall(frame->hwnd, HandCall, QUERY_FRAMECALL), waitedForInside);
 }
 
 // Work sent to the frame without waiting, as the frame's part of an MDI window's new size, keeps the same order: the
@@ -194,7 +226,7 @@ TEST(MdiThreads, TheFrameRunsWorkSentToItInsideARunningCallOnlyForAThreadThatItW
 {
     const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
     Play({});
-    EXPECT_EQ(OrderInsideARunningCall(frame->hwnd, SendWork), waitedForInside);
+    EXPECT_EQ(OrderInsideARunningCall(frame->hwnd, SendWork, QUERY_MDIDEFAULT), waitedForInside);
 }
 
 // A window's later piece of work may undo an earlier one, so a thread's reports keep their order: what a thread that
@@ -316,38 +348,6 @@ TEST(MdiThreads, TheFrameRunsTheWorkOfTheTurnsHolderWhileARunningCallWaitsForThe
                                                        "the running call has the turn"}));
 }
 
-// Counts the calls that reach the frame's window to be run (QUERY_FRAMECALL), each once, as the frame has answered the
-// first message that brings it: by then the call has run there or been put off. A caller hands a call put off again,
-// and may send it twice, so a message counts only for a call numbered later than every call seen before.
-class HandedCallsSeen {
-public:
-    explicit HandedCallsSeen(HWND frame) : frame{frame}
-    {
-        seen = 0;
-        newest = 0;
-        previous = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HandedCallsSeen::Procedure)));
-    }
-    ~HandedCallsSeen() { SetWindowLongPtrA(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous)); }
-    HandedCallsSeen(const HandedCallsSeen&) = delete;
-    static int Seen() { return seen.load(); }
-
-private:
-    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
-    {
-        const LRESULT answer = CallWindowProcA(previous, window, id, wParam, lParam);
-        if (id == QUERY_FRAMECALL && lParam > newest) {
-            newest = lParam;
-            ++seen;
-        }
-        return answer;
-    }
-    HWND frame;
-    static inline WNDPROC previous = nullptr;
-    static inline std::atomic<int> seen = 0;
-    static inline LPARAM newest = 0; // on the frame's thread
-};
-
 // A frame that shows the bar of an MDI window on a thread of its own: an Edit menu of one entry, and a Go entry.
 struct FrameShowingAChildsBar {
     const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
@@ -389,7 +389,7 @@ TEST(MdiThreads, AChangeOfTheShownBarRunsWhileTheFramesRunningCallWaitsToUseTheB
         const HWND frameWindow = bar.frameWindow;
         MdiThread& child = bar.child;
         const HMENU shown = bar.shown;
-        const HandedCallsSeen calls{frameWindow};
+        const ReachingTheFrame calls{frameWindow};
         Notes notes;
         const auto note = [&](const char* what) { notes.Note(what); };
         const Owned<HANDLE> changeDone{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
@@ -657,7 +657,7 @@ TEST(MdiThreads, AnActivationAskedForWithoutWaitingWinsOverAnOlderOneThatWaitedF
     ASSERT_TRUE(windows.Settled());
 
     // The older request has reached the frame's thread, which puts it off, once its call is handed over.
-    const HandedCallsSeen calls{frameWindow};
+    const ReachingTheFrame calls{frameWindow};
     const Owned<HANDLE> inside{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     const Owned<HANDLE> askNow{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     std::atomic<bool> asked = false;
@@ -697,7 +697,7 @@ TEST(MdiThreads, AnActivationAskedWhileARunningCallMaximizesAnotherChildIsCarrie
     ASSERT_TRUE(windows.Settled());
 
     // The request has reached the frame's thread, which puts it off, before the call maximizes the second child.
-    const HandedCallsSeen calls{frameWindow};
+    const ReachingTheFrame calls{frameWindow};
     const Owned<HANDLE> inside{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     std::atomic<bool> askerBack = false;
     const HWND maximized = second.Hwnd();
@@ -832,11 +832,11 @@ std::atomic<bool> callSeen = false;
 LRESULT CALLBACK Restoring(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
 {
     if (id == QUERY_SAFERESTORE) {
-        const int before = HandedCallsSeen::Seen();
+        const int before = ReachingTheFrame::Seen();
         SetEvent(ask);
         // The frame's thread answers the handed call while it waits for this answer: once it has, the call has run
         // there or been put off.
-        callSeen = WaitServingSentMessages([before] { return HandedCallsSeen::Seen() > before; });
+        callSeen = WaitServingSentMessages([before] { return ReachingTheFrame::Seen() > before; });
         notes->Note("the child restored");
     }
     return CallWindowProcA(childProcedure, window, id, wParam, lParam);
@@ -854,7 +854,7 @@ TEST(MdiThreads, TheFramesRestoreAsItClosesRunsNoCallHandedMeanwhile)
     auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
     Play({});
     const HWND frameWindow = (*frame)->hwnd;
-    const HandedCallsSeen calls{frameWindow};
+    const ReachingTheFrame calls{frameWindow};
     callSeen = false;
     MdiThread child{Window("Child", At(10, 10, 120, 80), Max, Resize)};
     ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
