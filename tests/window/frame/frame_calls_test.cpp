@@ -498,10 +498,14 @@ struct MdiRequestRow {
     // On a thread of its own, while the frame's thread runs another thread's call.
     void (*ask)(MdiThread& first);
     bool (*done)(MdiThread& first);
-    // Whether the running call waits for the turn to destroy windows once its pause is over.
+    // Whether the running call waits for the turn to destroy windows once it has looked whether the request was done.
     bool takesTheTurn;
     // What makes the first window's request one that goes to the client, before the call runs.
     void (*prepare)(MdiThread& first) = nullptr;
+    // What shows that the request has reached the frame's thread, which has run it or put it off: the call that the
+    // asking thread hands over, once the frame has answered it, or for a request posted to the frame's loop, its post.
+    // The destroying hands a call of another kind first, and nothing shows that it does not follow.
+    enum class Shown { ByACall, ByThePost, ByNothing } reached = Shown::ByACall;
 };
 
 class MdiRequestsFromOtherThreads : public testing::TestWithParam<MdiRequestRow> {};
@@ -532,13 +536,22 @@ TEST_P(MdiRequestsFromOtherThreads, WaitUntilTheFramesRunningCallIsOver)
     if (row.prepare)
         row.prepare(first);
 
+    const ReachingTheFrame calls{frameWindow};
     const Owned<HANDLE> inside{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> posted = false;
     std::atomic<bool> doneInside = true;
-    // Nothing shows that a request has not been carried out: a pause, which a busy machine can only make weaker.
+    // A pause where nothing shows that a request has not been carried out, which a busy machine can only make weaker.
     constexpr DWORD notInside = 1000;
     const CallingThread running(frameWindow, [&] {
+        const int before = calls.Seen();
         SetEvent(inside.get());
-        doneInside = WaitServingSentMessages([&] { return row.done(first); }, notInside);
+        if (row.reached == MdiRequestRow::Shown::ByNothing) {
+            doneInside = WaitServingSentMessages([&] { return row.done(first); }, notInside);
+        } else {
+            WaitServingSentMessages(
+                [&] { return row.reached == MdiRequestRow::Shown::ByThePost ? posted.load() : calls.Seen() > before; });
+            doneInside = row.done(first);
+        }
         // Had at once, or once the closing thread has destroyed its window and let the turn go.
         if (row.takesTheTurn) {
             const DestroyTurn turn;
@@ -547,6 +560,7 @@ TEST_P(MdiRequestsFromOtherThreads, WaitUntilTheFramesRunningCallIsOver)
     TestThread asking{[&] {
         WaitForSingleObject(inside.get(), hangBound);
         row.ask(first);
+        posted = true;
     }};
     ASSERT_TRUE(PumpUntil([&] { return running.Over(); }));
     EXPECT_FALSE(doneInside);
@@ -559,7 +573,8 @@ INSTANTIATE_TEST_SUITE_P(
         MdiRequestRow{"Activation", [](MdiThread& first) { MdiActivation::ActivateNow(first.Hwnd()); },
                       [](MdiThread& first) { return ClientActiveChild() == first.Hwnd(); }, false},
         MdiRequestRow{"AskedActivation", [](MdiThread& first) { MdiActivation::AskToActivate(first.Hwnd()); },
-                      [](MdiThread& first) { return ClientActiveChild() == first.Hwnd(); }, false},
+                      [](MdiThread& first) { return ClientActiveChild() == first.Hwnd(); }, false, nullptr,
+                      MdiRequestRow::Shown::ByThePost},
         // The client maximizes the active window while no window is maximized, and restores a
         // maximized one; the window's own thread asks for either.
         MdiRequestRow{"Maximize",
@@ -571,9 +586,9 @@ INSTANTIATE_TEST_SUITE_P(
                       [](MdiThread& first) { return !IsZoomed(first.Hwnd()); }, false,
                       [](MdiThread& first) { ActivateAndMaximize(first, true); }},
         MdiRequestRow{"Destroying", [](MdiThread& first) { first.Finish(); },
-                      [](MdiThread& first) { return first.Ended(); }, false},
+                      [](MdiThread& first) { return first.Ended(); }, false, nullptr, MdiRequestRow::Shown::ByNothing},
         MdiRequestRow{"DestroyingWhileTheFrameWaitsForTheTurn", [](MdiThread& first) { first.Finish(); },
-                      [](MdiThread& first) { return first.Ended(); }, true}),
+                      [](MdiThread& first) { return first.Ended(); }, true, nullptr, MdiRequestRow::Shown::ByNothing}),
     [](const testing::TestParamInfo<MdiRequestRow>& row) { return std::string{row.param.name}; });
 
 // Threads that open MDI windows at the same time open them in whatever order they come to it: the window opened last
