@@ -159,4 +159,6 @@ enum : unsigned {
                                    // if no activation has come since)
     QUERY_FOLLOWSCROLL = 0xB03A,   // put off as those above: the controls follow the scrolls of the surface that
                                    // scrolls in the window, and the surface's layout is made
+    QUERY_MDIGETACTIVE = 0xB03B,   // to the MDI client: answers its active child, as WM_MDIGETACTIVE does, to a
+                                   // thread that asks it without waiting in the system's send
 };

@@ -3,6 +3,8 @@
 
 #include "foundation/errors/unwinding.h"
 #include "foundation/process/library_init.h"
+#include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/thread_lock.h"
 #include "window/activation/focus.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/frame_calls.h"
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -138,6 +141,71 @@ HWND ClientActiveChild(HWND client, BOOL* maximized = nullptr)
     return reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(maximized)));
 }
 
+// Whether a request asked so far may still be carried out: none may once an activation numbered as late as the latest
+// number given has been. A request asked after the first look is taken for one asked after whatever the caller
+// does next.
+bool RequestWaiting()
+{
+    const std::uint32_t asked = latestAsked;
+    return latestCarriedOut < asked;
+}
+
+// Whether the client may hold a maximized child other than this one. Its children are listed only while no thread
+// destroys a window, and the turn is only tried: while another thread holds it, any child may be.
+bool AnotherChildMayBeMaximized(HWND client, HWND child)
+{
+    const auto children = ClientChildren(client, DestroyTurn::Wait::No);
+    return !children ||
+           std::ranges::any_of(*children, [child](HWND other) { return other != child && IsZoomed(other); });
+}
+
+// The client's answer to a child's thread, which the system hands to that thread as it answers sent messages. The
+// answer is shared with the system's delivery of it, which may come after the asker has been unwound out of its wait.
+struct ActiveAnswer {
+    std::atomic<bool> given = false;
+    HWND active = nullptr;
+};
+WakeSignal activeAnswered;
+
+void CALLBACK TakeActiveAnswer(HWND, UINT, ULONG_PTR data, LRESULT result)
+{
+    const std::unique_ptr<std::shared_ptr<ActiveAnswer>> answer{reinterpret_cast<std::shared_ptr<ActiveAnswer>*>(data)};
+    (*answer)->active = reinterpret_cast<HWND>(result);
+    (*answer)->given = true;
+    activeAnswered.Notify();
+}
+
+// The client's active child, asked of the frame's thread by a child's thread that holds the MDI lock. Its holder lets
+// the program's thread lock go while it waits for another thread, so this wait does too: the frame's thread may be
+// waiting to take that lock back before it can answer. Whether the child is maximized is read here once the answer has
+// come: that is all the client would say of it.
+HWND AskActiveChild(HWND client)
+{
+    if (GetWindowThreadProcessId(client, nullptr) == GetCurrentThreadId())
+        return ClientActiveChild(client);
+    const auto answer = std::make_shared<ActiveAnswer>();
+    auto* delivered = new std::shared_ptr<ActiveAnswer>(answer);
+    if (!SendMessageCallbackA(client, QUERY_MDIGETACTIVE, 0, 0, TakeActiveAnswer,
+                              reinterpret_cast<ULONG_PTR>(delivered))) {
+        delete delivered;
+        return nullptr;
+    }
+    ThreadLockLetGo letOthersIn;
+    const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false, .threadLockLetGo = &letOthersIn};
+    bool reported = false;
+    while (WaitAnsweringSentMessages(
+               activeAnswered, [&answer] { return answer->given.load(); }, options) == WaitEnd::LimitReached) {
+        // A client whose thread ended took its window with it, and answers nothing.
+        if (!IsWindow(client))
+            return nullptr;
+        if (!std::exchange(reported, true))
+            WslDebug$Diagnostic("Error: the frame's thread has not said which MDI window is active in %lu ms; the "
+                                "window waits on\r\n",
+                                otherThreadHangBound);
+    }
+    return answer->active;
+}
+
 // The activation of the child as it begins: the client's active child is restored in its place when it is maximized.
 Running Beginning(HWND child, HWND active, BOOL maximized)
 {
@@ -239,13 +307,22 @@ LRESULT MdiActivation::CarryOutInClient(const WINMSG& msg, const std::function<L
 // the child answers inside a message sent from another thread its own choice: it is a step of what that thread does,
 // the system's MDI code on the frame's thread placing the child (its maximize of a child that is not active, its switch
 // to the next child as the active one is destroyed), and that call, not the step, came after or before the requests.
+//
+// The client's active child matters only where the activation may be numbered or may restore another child: a request
+// that it would drop may still be carried out, or another child is maximized. Otherwise the frame's thread is not
+// asked: a number given now drops nothing, and is as good as none.
 void MdiActivation::TakenByChild(HWND child, const std::function<void()>& system)
 {
-    BOOL maximized = FALSE;
-    const HWND active = ClientActiveChild(systemSettings.mdiClientWindow, &maximized);
-    if (active != child && !ActivatedInClient(child) && !InSendMessage())
-        NoteActivation();
-    RunActivation<void>(childActivation, Beginning(child, active, maximized), system);
+    const HWND client = systemSettings.mdiClientWindow;
+    const bool chosen = !ActivatedInClient(child) && !InSendMessage();
+    Running running{child};
+    if (client && ((chosen && RequestWaiting()) || AnotherChildMayBeMaximized(client, child))) {
+        const HWND active = AskActiveChild(client);
+        if (chosen && active != child)
+            NoteActivation();
+        running = Beginning(child, active, active && IsZoomed(active));
+    }
+    RunActivation<void>(childActivation, running, system);
 }
 
 void MdiActivation::OnLaterRequest(HWND child, std::uint32_t number)

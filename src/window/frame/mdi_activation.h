@@ -73,8 +73,9 @@ public:
     static LRESULT CarryOutInClient(const WINMSG& msg, const std::function<LRESULT()>& system);
     // The same for a child's WM_CHILDACTIVATE that takes the activation itself, on its thread under the MDI lock: an
     // activation only for a child that is not the client's active child yet, that the client is not activating, and
-    // that does not answer a message sent from another thread (the frame's, placing it). It asks the client, on the
-    // frame's thread, which child is active.
+    // that does not answer a message sent from another thread (the frame's, placing it). Where the answer can matter
+    // (another child is maximized, or a request may still be carried out) it asks the client, on the frame's thread,
+    // which child is active, and waits for the answer letting the program's thread lock go.
     static void TakenByChild(HWND child, const std::function<void()>& system);
     // QUERY_MDIACTIVATE, on the frame's thread: a request that ActivateLater or AskToActivate posted, with its number.
     static void OnLaterRequest(HWND child, std::uint32_t number);

@@ -5,11 +5,14 @@
 #include "window/frame/mdi_screen.h"
 #include "window/screens/destroy_turn.h"
 
+#include "support/program_thread_lock.h"
 #include "support/test_thread.h"
 #include "support/window/frame_bar.h"
 #include "support/window/properties.h"
 
 #include <gtest/gtest.h>
+
+#include <morvane/threads.h>
 
 #include <windows.h>
 
@@ -345,6 +348,99 @@ TEST(MdiLock, AnActivationAskedWhileAnotherChildTakesItItselfIsCarriedOutOnceThe
         ASSERT_TRUE(reached);
     }
     EXPECT_TRUE(PumpUntil([&] { return ActiveChild(client) == second.Hwnd(); })) << "the later request was lost";
+}
+
+// Counts the messages that other threads send to the MDI client, which this thread answers.
+class SentToClient {
+public:
+    explicit SentToClient(HWND client) : hook{SetWindowsHookExA(WH_CALLWNDPROC, Count, nullptr, GetCurrentThreadId())}
+    {
+        watched = client;
+        count = 0;
+    }
+    ~SentToClient() { UnhookWindowsHookEx(hook); }
+    SentToClient(const SentToClient&) = delete;
+
+    static int Count() { return count; }
+
+private:
+    static LRESULT CALLBACK Count(int code, WPARAM wParam, LPARAM lParam)
+    {
+        if (code == HC_ACTION && reinterpret_cast<const CWPSTRUCT*>(lParam)->hwnd == watched && InSendMessage())
+            ++count;
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline HWND watched = nullptr;
+    static inline std::atomic<int> count = 0;
+    HHOOK hook;
+};
+
+// A child that takes the activation itself under the lock asks the frame's thread which child is active only where the
+// answer matters: another child is maximized, which the activation restores, or a request waits that the activation
+// would drop. Its thread may hold the program's thread lock, which the frame's thread may be waiting to take back
+// before it answers anything; the child lets the lock go while it waits.
+TEST(MdiLock, AChildTakingTheActivationUnderItAsksTheFrameOnlyWhereItMattersAndLetsTheThreadLockGoMeanwhile)
+{
+    using namespace decl;
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread first{Window("First", At(0, 0, 120, 80))};
+    MdiThread second{Window("Second", At(40, 40, 120, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && second.Settled(); }));
+    const HWND client = ApplicationFrame::Current()->clientHwnd;
+
+    struct Row {
+        const char* name;
+        bool maximized;
+        bool requestWaits;
+        bool asks;
+    };
+    for (const Row& row : {Row{"nothing maximized and no request waiting", false, false, false},
+                           Row{"another child maximized", true, false, true},
+                           Row{"a request waiting to be carried out", false, true, true}}) {
+        SCOPED_TRACE(row.name);
+        SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(first.Hwnd()), 0);
+        SendMessageA(client, row.maximized ? WM_MDIMAXIMIZE : WM_MDIRESTORE, reinterpret_cast<WPARAM>(first.Hwnd()), 0);
+        ASSERT_TRUE(
+            PumpUntil([&] { return ActiveChild(client) == first.Hwnd() && IsZoomed(first.Hwnd()) == row.maximized; }));
+        DispatchPosted();
+
+        const SentToClient questions{client};
+        const TimedThreadLock programLock;
+        TimedThreadLock::givenUp = 0;
+        const Owned<HANDLE> holding{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        const Owned<HANDLE> done{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        const HWND taking = second.Hwnd();
+        const HWND asked = first.Hwnd();
+        const TestThread child{[&] {
+            Mor$LOCKTHREAD();
+            // Posted to the client, which carries it out only once the frame's thread dispatches it.
+            if (row.requestWaits)
+                MdiActivation::AskToActivate(asked);
+            {
+                const MdiLock lock;
+                SetEvent(holding.get());
+                MdiActivation::TakenByChild(taking, [] {});
+            }
+            Mor$UNLOCKTHREAD();
+            SetEvent(done.get());
+        }};
+        ASSERT_EQ(WaitForSingleObject(holding.get(), hangBound), WAIT_OBJECT_0);
+        if (row.asks) {
+            // The frame's thread takes the program's lock back, as after a wait that let it go, answering nothing
+            // until it has it; then it answers what was sent to it.
+            Mor$LOCKTHREAD();
+            Mor$UNLOCKTHREAD();
+            EXPECT_TRUE(WaitServingSentMessages([&] { return WaitForSingleObject(done.get(), 0) == WAIT_OBJECT_0; }));
+            EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "the frame's thread waited for the lock until it gave up";
+            EXPECT_GE(SentToClient::Count(), 1) << "the child did not ask the client";
+        } else {
+            EXPECT_EQ(WaitForSingleObject(done.get(), hangBound), WAIT_OBJECT_0) << "the frame's thread was asked";
+            WaitServingSentMessages([&] { return WaitForSingleObject(done.get(), 0) == WAIT_OBJECT_0; });
+        }
+        DispatchPosted();
+    }
 }
 
 // A child that is no window of the library keeps the rectangle of the first look until it is forgotten; one that is
