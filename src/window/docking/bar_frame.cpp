@@ -8,6 +8,7 @@
 
 #include <morvane/events.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -20,11 +21,14 @@ constexpr int batchSize = 8;
 // its own thread destroys is out of its parent's list but not yet freed, and a list of siblings made then may never
 // end. The turn is let go before any child is asked anything, so that a child's thread is never kept waiting for it.
 // Waiting for the turn serves the messages sent to this thread, so a holder that asks something of the frame is
-// answered.
-std::vector<HWND> ChildrenOf(HWND frame)
+// answered; but a thread that answers another thread's message, or runs inside the system's walk of a menu, does not
+// wait for it (WaitUnlessAnswering), and then lists nothing.
+std::optional<std::vector<HWND>> ChildrenOf(HWND frame)
 {
+    const DestroyTurn turn{WaitUnlessAnswering()};
+    if (!turn.Held())
+        return std::nullopt;
     std::vector<HWND> children;
-    const DestroyTurn turn;
     for (HWND child = GetTopWindow(frame); child; child = GetWindow(child, GW_HWNDNEXT))
         children.push_back(child);
     return children;
@@ -91,9 +95,16 @@ ControlBar* BarFrame::GetControlBar(UINT id) const
     return nullptr;
 }
 
-void BarFrame::RepositionBars(UINT firstId, UINT lastId, UINT clientPaneId, bool stretch, const RECT* area,
+// A layout that cannot list the children now is made again once no thread destroys a window.
+bool BarFrame::RepositionBars(UINT firstId, UINT lastId, UINT clientPaneId, bool stretch, const RECT* area,
                               RECT* result, BarsMode mode)
 {
+    const auto children = ChildrenOf(hwnd);
+    if (!children) {
+        layoutFlags |= LayoutFlags::Pending;
+        PostWhenNoneDestroys(hwnd, RecalcFrameMsg, 0, 0);
+        return false;
+    }
     BarLayoutRecord record{};
     record.stretch = stretch;
     if (area)
@@ -104,7 +115,7 @@ void BarFrame::RepositionBars(UINT firstId, UINT lastId, UINT clientPaneId, bool
         record.hdwp = BeginDeferWindowPos(batchSize);
 
     HWND clientPane = nullptr;
-    for (const HWND child : ChildrenOf(hwnd)) {
+    for (const HWND child : *children) {
         const auto id = static_cast<UINT>(GetDlgCtrlID(child));
         if (id == clientPaneId)
             clientPane = child;
@@ -116,7 +127,7 @@ void BarFrame::RepositionBars(UINT firstId, UINT lastId, UINT clientPaneId, bool
 
     if (mode == BarsMode::Query) {
         *result = stretch ? record.rect : RECT{0, 0, record.total.cx, record.total.cy};
-        return;
+        return true;
     }
     if (clientPaneId && clientPane) {
         if (mode == BarsMode::PlaceAll)
@@ -128,6 +139,7 @@ void BarFrame::RepositionBars(UINT firstId, UINT lastId, UINT clientPaneId, bool
     }
     if (record.hdwp)
         EndDeferWindowPos(record.hdwp);
+    return true;
 }
 
 void BarFrame::RecalcLayout(const RECT* area, bool leaveClientPane)
@@ -140,11 +152,12 @@ void BarFrame::RecalcLayout(const RECT* area, bool leaveClientPane)
 
     if (GetWindowLongA(hwnd, GWL_STYLE) & FrameSizeToBars) {
         RECT room{0, 0, StretchedLength, StretchedLength};
-        RepositionBars(0, 0xFFFF, ClientPaneId, false, &room, &room, BarsMode::Query);
-        RepositionBars(0, 0xFFFF, ClientPaneId, true, &room, &borderInsets, mode);
-        CalcWindowRect(&room, 0);
-        SetWindowPos(hwnd, nullptr, 0, 0, Width(room), Height(room),
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+        if (RepositionBars(0, 0xFFFF, ClientPaneId, false, &room, &room, BarsMode::Query) &&
+            RepositionBars(0, 0xFFFF, ClientPaneId, true, &room, &borderInsets, mode)) {
+            CalcWindowRect(&room, 0);
+            SetWindowPos(hwnd, nullptr, 0, 0, Width(room), Height(room),
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+        }
     } else {
         RepositionBars(0, 0xFFFF, ClientPaneId, true, area, &borderInsets, mode);
     }
@@ -228,6 +241,12 @@ void BarFrame::OnIdleLayout(WINMSG& msg)
 {
     if (IdleLayout())
         UpdateWindow(hwnd);
+    msg.Answer(0);
+}
+
+void BarFrame::OnRecalcFrame(WINMSG& msg)
+{
+    RecalcLayout(nullptr, false);
     msg.Answer(0);
 }
 

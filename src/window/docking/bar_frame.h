@@ -36,7 +36,9 @@ public:
     ControlBar* GetControlBar(UINT id) const;
     void DelayRecalcLayout();
     bool IdleLayout();
-    void RepositionBars(UINT firstId, UINT lastId, UINT clientPaneId, bool stretch, const RECT* area, RECT* result,
+    // False when the children could not be listed now: nothing is laid out or answered, and the layout is made once no
+    // thread destroys a window.
+    bool RepositionBars(UINT firstId, UINT lastId, UINT clientPaneId, bool stretch, const RECT* area, RECT* result,
                         BarsMode mode);
     void DestroyDockBars();
     void EnableDocking(DWORD sides);
@@ -59,6 +61,7 @@ protected:
     void OnNcDestroy(WINMSG& msg) override;
     void OnSize(WINMSG& msg) override;
     void OnIdleLayout(WINMSG& msg) override;
+    void OnRecalcFrame(WINMSG& msg) override;
     void OnEnableDocking(WINMSG& msg) override;
     void OnDropBar(WINMSG& msg) override;
     void OnLeaveFrame(WINMSG& msg) override;

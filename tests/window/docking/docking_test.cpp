@@ -768,6 +768,9 @@ TEST(DockingLifetime, ADockedToolboxClosingWhileTheFrameLaysOutLeavesItsRowAndNo
                 DispatchMessageA(&message);
         }
         ASSERT_TRUE(tool.Ended());
+        // A layout asked for while the toolbox's thread held the turn, as the frame answered it, is made by the
+        // frame's loop once the turn was let go.
+        DispatchOnlyPostedMessages();
         SetWindowPos(frameHwnd, nullptr, 0, 0, Width(frameRect), Height(frameRect),
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         // The four dock bars stay as long as the frame. The right edge has no bar left in it, so the MDI client takes
@@ -848,6 +851,75 @@ TEST(DockingLifetime, TheFrameListsItsChildrenForALayoutOnlyWhileNoOtherThreadDe
     EXPECT_EQ(Width(ScreenRect(DockBarOf(frameHwnd, rightBar))), 0);
     EXPECT_EQ(FrameWalks::whileHeld.load(), 0) << "listed while another thread destroyed a window";
     EXPECT_GT(FrameWalks::afterwards.load(), 0);
+}
+
+// Has the frame's thread resize the frame as it answers the message that another thread sends it.
+class ResizeWhenAsked {
+public:
+    ResizeWhenAsked(HWND frame, int wider)
+        : hook{SetWindowsHookExA(WH_CALLWNDPROC, Answer, nullptr, GetCurrentThreadId())}
+    {
+        watched = frame;
+        widening = wider;
+    }
+    ~ResizeWhenAsked() { UnhookWindowsHookEx(hook); }
+    ResizeWhenAsked(const ResizeWhenAsked&) = delete;
+
+    static inline const UINT message = RegisterWindowMessageA("resize the frame");
+
+private:
+    static LRESULT CALLBACK Answer(int code, WPARAM wParam, LPARAM lParam)
+    {
+        if (const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+            code == HC_ACTION && sent->hwnd == watched && sent->message == message) {
+            const RECT rect = ScreenRect(watched);
+            SetWindowPos(watched, nullptr, 0, 0, Width(rect) + widening, Height(rect),
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline HWND watched = nullptr;
+    static inline int widening = 0;
+    HHOOK hook;
+};
+
+// A thread that destroys a window may wait for the frame's answer to what it asks meanwhile. A layout that the frame
+// makes as it answers another thread does not wait for that thread to let the turn go: it is made once no thread
+// destroys a window, and comes out as it would have.
+TEST(DockingLifetime, ALayoutMadeWhileAnsweringAnotherThreadIsMadeOnceNoThreadDestroysAWindow)
+{
+    const Opened frame{Application("Frame", At(0, 0, 300, 200)), Mor$paopen};
+    const HWND frameHwnd = static_cast<screen*>(frame.get())->hwnd;
+    Play({});
+    const HWND mdiClient = MdiClientOf(frameHwnd);
+    const int fullWidth = Width(ScreenRect(mdiClient));
+    ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(4))};
+    ASSERT_TRUE(PumpUntil([&] { return tool.Opened() && HolderId(tool) == rightBar; }));
+    ASSERT_TRUE(PumpUntil([&] { return Width(ScreenRect(mdiClient)) < fullWidth; }));
+    const int narrowWidth = Width(ScreenRect(mdiClient));
+    const int barWidth = Width(ScreenRect(DockBarOf(frameHwnd, rightBar)));
+    ToolThread closing{Window("Closing", At(0, 0, 60, 30))};
+    ASSERT_TRUE(PumpUntil([&] { return closing.Opened(); }));
+    closing.RunOnThread([window = closing.Hwnd()] { HeldInLastMessage::Watch(window); });
+    const ResizeWhenAsked resizing{frameHwnd, 16};
+
+    closing.Finish();
+    ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
+    // The closing window's thread holds the turn until the frame has answered.
+    std::atomic<bool> answered = false;
+    std::atomic<bool> asked = false;
+    std::jthread asker{[&] {
+        DWORD_PTR result = 0;
+        answered = SendMessageTimeoutA(frameHwnd, ResizeWhenAsked::message, 0, 0, SMTO_NORMAL, hangBound, &result) != 0;
+        asked = true;
+        HeldInLastMessage::LetGo();
+    }};
+    ASSERT_TRUE(PumpUntil([&] { return asked.load(); }));
+    EXPECT_TRUE(answered) << "the frame waited for the turn as it answered";
+    ASSERT_TRUE(PumpUntil([&] { return closing.Ended(); }));
+    EXPECT_TRUE(PumpUntil([&] { return Width(ScreenRect(mdiClient)) == narrowWidth + 16; }));
+    EXPECT_EQ(Width(ScreenRect(DockBarOf(frameHwnd, rightBar))), barWidth);
 }
 
 // Raised by the program's hook that the run-time calls as it lets the program's thread lock go for a wait, once, on
