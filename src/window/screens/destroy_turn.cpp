@@ -133,9 +133,12 @@ DestroyTurn::~DestroyTurn()
         windowsMayHaveGone.Notify();
 }
 
+// Another thread's walk holds nothing back: the holder sends, and waits, only for the frame's thread.
 DestroyTurn::Wait WaitUnlessAnswering()
 {
-    return InSendMessage() || SystemMenuWalk::Active() ? DestroyTurn::Wait::No : DestroyTurn::Wait::Yes;
+    const bool frameWalks = SystemMenuWalk::Active() && systemSettings.frameWindow &&
+                            GetWindowThreadProcessId(systemSettings.frameWindow, nullptr) == GetCurrentThreadId();
+    return InSendMessage() || frameWalks ? DestroyTurn::Wait::No : DestroyTurn::Wait::Yes;
 }
 
 void PostWhenNoneDestroys(HWND window, UINT id, WPARAM wParam, LPARAM lParam)

@@ -28,8 +28,9 @@ private:
 };
 
 // Wait::Yes unless this thread is answering a message that another thread sent: the sender may be the holder, or wait
-// for it, and would then wait for this thread for ever. Nor inside the system's walk of a menu (SystemMenuWalk), where
-// the frame's thread holds back the work that the holder may have sent it and may wait for before it lets the turn go.
+// for it, and would then wait for this thread for ever. Nor inside the system's walk of a menu (SystemMenuWalk) on the
+// frame's thread, which holds back there the work that the holder may have sent it and may wait for before it lets the
+// turn go. Any other thread waits inside a walk of its own: nothing is held back on it.
 DestroyTurn::Wait WaitUnlessAnswering();
 
 // Posts the message once no thread holds the turn: at once when none holds it now. One that waits already is posted

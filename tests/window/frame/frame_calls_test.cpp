@@ -5,11 +5,13 @@
 #include "support/protected_call.h"
 #include "support/window/properties.h"
 
+#include "foundation/errors/unwinding.h"
 #include "foundation/system/system_settings.h"
 #include "window/attachments/frame_calls.h"
 #include "window/attachments/menu_support.h"
 #include "window/frame/application_frame.h"
 #include "window/frame/mdi_activation.h"
+#include "window/menus/menu_handle.h"
 #include "window/screens/destroy_turn.h"
 #include "window/support/child_windows.h"
 
@@ -445,6 +447,47 @@ TEST(MdiThreads, TheFrameListsNoWindowsInsideAWalkWhileAClosingWindowHoldsTheTur
     EXPECT_FALSE(watch.Stuck());
     EXPECT_EQ(notes.Order(), (std::vector<std::string>{"the frame's piece begins", "the frame's piece lists no windows",
                                                        "the holder's work"}));
+}
+
+// Nothing is held back on another thread inside a walk of its own, as an MDI window's thread relays the measuring of
+// its menu's entries: it waits for the turn to list the frame's windows, answering what the holder sends it, and lists
+// them once the holder has let the turn go.
+TEST(MdiThreads, AWindowsThreadInsideAWalkOfItsOwnWaitsForTheTurnToListWindows)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    const HWND frameWindow = frame->hwnd;
+    const Owned<HANDLE> listing{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> holding{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<HWND> walkersWindow = nullptr;
+    std::atomic<bool> listed = false;
+    std::atomic<bool> sent = false;
+    std::atomic<bool> done = false;
+    const TestThread walker{[&] {
+        const HWND own = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        walkersWindow = own;
+        WaitForSingleObject(holding.get(), hangBound);
+        {
+            const Unwound<SystemMenuWalk> walk;
+            SetEvent(listing.get());
+            listed = DescendantWindows(frameWindow).has_value();
+        }
+        WaitServingSentMessages([&] { return sent.load(); });
+        DestroyWindow(own);
+        done = true;
+    }};
+    // The holder lets the turn go once the walker has answered it, which it does inside its listing only while it
+    // waits for the turn.
+    const TestThread holder{[&] {
+        const DestroyTurn turn;
+        SetEvent(holding.get());
+        WaitForSingleObject(listing.get(), hangBound);
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(walkersWindow, WM_NULL, 0, 0, SMTO_NORMAL, hangBound, &result);
+        sent = true;
+    }};
+    ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+    EXPECT_TRUE(listed) << "listed nothing, without waiting for the turn";
 }
 
 // Work held back inside a call runs once the call is over, also when the program's code leaves the call by unwinding,
