@@ -502,12 +502,15 @@ void TwentyChildren(bool closeFrameFirst)
                 [&] { return std::ranges::all_of(children, [](const auto& child) { return child->Ended(); }); }));
         }
         const HWND frameHwnd = (*frame)->hwnd;
-        const DWORD start = GetTickCount();
+        // A close that waits out one of the library's limits, the frame's for its children to close among them, says
+        // so in the diagnostic log: none may be reached.
+        CaughtDiagnostics log{"twenty_children_close.log"};
         frame.reset();
         EXPECT_FALSE(IsWindow(frameHwnd));
         EXPECT_TRUE(
             PumpUntil([&] { return std::ranges::all_of(children, [](const auto& child) { return child->Ended(); }); }));
-        EXPECT_LT(GetTickCount() - start, 20000u);
+        const std::string reported = log.Text();
+        EXPECT_EQ(reported.find("Error:"), std::string::npos) << reported;
         children.clear();
     }
     // A thread keeps a few handles of its own until the loader has finished with it.
