@@ -125,8 +125,17 @@ public:
     TimedThreadLock(const TimedThreadLock&) = delete;
 
     static inline std::atomic<int> givenUp = 0;
+    // How many times a thread found the lock left by a thread that ended holding it, in this installation: a thread of
+    // the library that took the lock back and ended without letting it go, unless the test ends one so on purpose.
+    static inline std::atomic<int> abandoned = 0;
     // How many threads are in the lock hook, about to wait for the lock or waiting.
     static inline std::atomic<int> waiting = 0;
+
+    static void ResetCounts()
+    {
+        givenUp = 0;
+        abandoned = 0;
+    }
 
 private:
     static void Lock()
@@ -151,9 +160,12 @@ private:
             return;
         }
         owner = GetCurrentThreadId();
+        if (end == WAIT_ABANDONED)
+            ++abandoned;
         // Left so, the lock is held once, however deep its last holder was.
         depth = end == WAIT_ABANDONED ? 1 : depth + 1;
     }
+    // Lets go the lock of this installation: a holder of an earlier one is never its owner, since each sets it to 0.
     static void Unlock()
     {
         if (owner != GetCurrentThreadId())

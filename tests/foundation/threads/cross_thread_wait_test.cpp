@@ -52,7 +52,7 @@ TEST(CrossThreadWait, AnswersWhatTheAwaitedThreadSendsFirst)
 TEST(CrossThreadWait, LetsTheProgramsThreadLockGoOnceForTheWholeWait)
 {
     const TimedThreadLock programLock;
-    TimedThreadLock::givenUp = 0;
+    TimedThreadLock::ResetCounts();
     WakeSignal signal;
     std::atomic<bool> over = false;
     std::atomic<int> looks = 0;
@@ -87,6 +87,7 @@ TEST(CrossThreadWait, LetsTheProgramsThreadLockGoOnceForTheWholeWait)
     ASSERT_TRUE(waiter.EndsWithin(2 * hangBound));
     EXPECT_EQ(answered, "answered");
     EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "the waiter took the lock back in the middle of its wait";
+    EXPECT_EQ(TimedThreadLock::abandoned.load(), 0) << "a thread ended holding the program's thread lock";
 }
 
 // The program's lock of the tests, installed again by each test that needs it. A thread of an earlier test may take
@@ -95,9 +96,10 @@ TEST(CrossThreadWait, LetsTheProgramsThreadLockGoOnceForTheWholeWait)
 // a thread of the next test, or of this one, waiting until it gives up.
 TEST(TimedThreadLock, IsKeptFromNoThreadByAHoldThatWasNeverLetGo)
 {
-    // Two threads in turn take the lock and let it go.
-    const auto takenInTurn = [] {
-        TimedThreadLock::givenUp = 0;
+    // Two threads in turn take the lock and let it go; the first of them finds it left by a thread that ended holding
+    // it, or not.
+    const auto takenInTurn = [](int abandonedTakes) {
+        TimedThreadLock::ResetCounts();
         for (int taker = 0; taker < 2; ++taker) {
             const TestThread taking{[] {
                 Mor$LOCKTHREAD();
@@ -106,7 +108,7 @@ TEST(TimedThreadLock, IsKeptFromNoThreadByAHoldThatWasNeverLetGo)
             // Past the bound at which a thread gives up waiting for the lock.
             EXPECT_TRUE(taking.EndsWithin(2 * hangBound));
         }
-        return TimedThreadLock::givenUp.load() == 0;
+        return TimedThreadLock::givenUp.load() == 0 && TimedThreadLock::abandoned.load() == abandonedTakes;
     };
     const Owned<HANDLE> taken = NewEvent();
     const Owned<HANDLE> letGo = NewEvent();
@@ -135,7 +137,7 @@ TEST(TimedThreadLock, IsKeptFromNoThreadByAHoldThatWasNeverLetGo)
     endIt(earlier);
     {
         const TimedThreadLock programLock;
-        EXPECT_TRUE(takenInTurn()) << "an earlier test's thread let the lock go between the tests and ended";
+        EXPECT_TRUE(takenInTurn(0)) << "an earlier test's thread let the lock go between the tests and ended";
     }
 
     {
@@ -144,13 +146,13 @@ TEST(TimedThreadLock, IsKeptFromNoThreadByAHoldThatWasNeverLetGo)
     }
     {
         const TimedThreadLock programLock;
-        EXPECT_TRUE(takenInTurn()) << "an earlier test's thread holds the lock still";
+        EXPECT_TRUE(takenInTurn(0)) << "an earlier test's thread holds the lock still";
         endIt(earlier);
     }
 
     const TimedThreadLock programLock;
     TestThread{[] { Mor$LOCKTHREAD(); }};
-    EXPECT_TRUE(takenInTurn()) << "a thread of this test ended holding the lock";
+    EXPECT_TRUE(takenInTurn(1)) << "a thread of this test ended holding the lock";
 }
 
 TEST(CrossThreadWait, EndsAtItsLimitAndReportsWhatItWaitedFor)

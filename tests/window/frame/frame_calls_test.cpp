@@ -943,7 +943,7 @@ TEST(MdiThreads, AThreadThatHandsTheFrameACallTakesTheProgramsThreadLockBackOnly
     Play({});
     const HWND frameWindow = frame->hwnd;
     const TimedThreadLock programLock;
-    TimedThreadLock::givenUp = 0;
+    TimedThreadLock::ResetCounts();
     std::atomic<bool> handing = false;
     std::atomic<bool> answered = false;
     std::atomic<bool> callerDone = false;
@@ -982,6 +982,7 @@ TEST(MdiThreads, AThreadThatHandsTheFrameACallTakesTheProgramsThreadLockBackOnly
     EXPECT_TRUE(PumpUntil([&] { return callerDone && holderDone; }, 3 * hangBound));
     EXPECT_NE(sent.load(), 0) << "the caller did not answer while it waited";
     EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "the caller took the lock back in the middle of its wait";
+    EXPECT_EQ(TimedThreadLock::abandoned.load(), 0) << "a thread ended holding the program's thread lock";
 }
 
 // A use of the shown bar that waits for an MDI window's change of it lets the program's thread lock go: the changer
@@ -995,7 +996,7 @@ TEST(MdiThreads, AFrameHoldingTheThreadLockLetsItGoWhileItWaitsToUseTheShownBarT
     MdiThread& child = bar.child;
     const HMENU shown = bar.shown;
     const TimedThreadLock programLock;
-    TimedThreadLock::givenUp = 0;
+    TimedThreadLock::ResetCounts();
     std::atomic<bool> childHasLock = false;
     std::atomic<bool> childDone = false;
     const Owned<HANDLE> go{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
@@ -1019,6 +1020,7 @@ TEST(MdiThreads, AFrameHoldingTheThreadLockLetsItGoWhileItWaitsToUseTheShownBarT
     EXPECT_TRUE(frameHasLock) << "the frame's thread never got the lock from the child";
     EXPECT_TRUE(PumpUntil([&] { return childDone.load(); }, 3 * hangBound));
     EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "a thread gave up waiting for the program's thread lock";
+    EXPECT_EQ(TimedThreadLock::abandoned.load(), 0) << "a thread ended holding the program's thread lock";
     EXPECT_EQ(GetMenuItemCount(shown), 3);
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));

@@ -408,7 +408,7 @@ TEST(MdiLock, AChildTakingTheActivationUnderItAsksTheFrameOnlyWhereItMattersAndL
 
         const SentToClient questions{client};
         const TimedThreadLock programLock;
-        TimedThreadLock::givenUp = 0;
+        TimedThreadLock::ResetCounts();
         const Owned<HANDLE> holding{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
         const Owned<HANDLE> done{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
         const HWND taking = second.Hwnd();
@@ -434,6 +434,7 @@ TEST(MdiLock, AChildTakingTheActivationUnderItAsksTheFrameOnlyWhereItMattersAndL
             Mor$UNLOCKTHREAD();
             EXPECT_TRUE(WaitServingSentMessages([&] { return WaitForSingleObject(done.get(), 0) == WAIT_OBJECT_0; }));
             EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "the frame's thread waited for the lock until it gave up";
+            EXPECT_EQ(TimedThreadLock::abandoned.load(), 0) << "a thread ended holding the program's thread lock";
             EXPECT_GE(SentToClient::Count(), 1) << "the child did not ask the client";
         } else {
             EXPECT_EQ(WaitForSingleObject(done.get(), hangBound), WAIT_OBJECT_0) << "the frame's thread was asked";

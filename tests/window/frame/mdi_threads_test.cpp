@@ -1309,7 +1309,7 @@ TEST(MdiThreads, AnMdiWindowThatResizesOrIsRenamedWhileTheFrameIsHeldUpGoesOn)
             return false;
         SetEvent(frameWaits.get());
         Mor$LOCKTHREAD();
-        const bool hadIt = TimedThreadLock::givenUp == 0;
+        const bool hadIt = TimedThreadLock::givenUp == 0 && TimedThreadLock::abandoned == 0;
         Mor$UNLOCKTHREAD();
         return hadIt && WaitForSingleObject(done.get(), TimedThreadLock::limit) == WAIT_OBJECT_0;
     };
@@ -1355,7 +1355,7 @@ TEST(MdiThreads, AnMdiWindowThatResizesOrIsRenamedWhileTheFrameIsHeldUpGoesOn)
         SCOPED_TRACE(step.what);
         ASSERT_TRUE(child.RunAndWait([&] { step.before(child.Window()); }));
         defaults.TakeOffThread(GetCurrentThreadId());
-        TimedThreadLock::givenUp = 0;
+        TimedThreadLock::ResetCounts();
         widthBefore = width();
         for (const Owned<HANDLE>* event : {&done, &holding, &frameWaits})
             ResetEvent(event->get());
@@ -1404,7 +1404,7 @@ TEST(MdiThreads, AnMdiWindowThatWaitsForTheFrameLetsTheProgramsThreadLockGo)
     const TimedThreadLock programLock;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        TimedThreadLock::givenUp = 0;
+        TimedThreadLock::ResetCounts();
         std::atomic<bool> done = false;
         const HWND hwnd = step.acting.Hwnd();
         step.acting.RunOnThread([&] {
@@ -1420,6 +1420,7 @@ TEST(MdiThreads, AnMdiWindowThatWaitsForTheFrameLetsTheProgramsThreadLockGo)
         SetEvent(frameWaits.get());
         Mor$LOCKTHREAD();
         EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "the window's thread kept the lock while it waited";
+        EXPECT_EQ(TimedThreadLock::abandoned.load(), 0) << "a thread ended holding the program's thread lock";
         Mor$UNLOCKTHREAD();
         EXPECT_TRUE(PumpUntil([&] { return done.load() && step.followed(hwnd); }));
     }
@@ -1442,7 +1443,7 @@ TEST(MdiThreads, TwoMdiWindowsMaximizedByThreadsThatTakeTheProgramsThreadLockInT
     ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == first.Hwnd(); }));
 
     const TimedThreadLock programLock;
-    TimedThreadLock::givenUp = 0;
+    TimedThreadLock::ResetCounts();
     const Owned<HANDLE> firstHolds{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     std::atomic<bool> firstDone = false;
     std::atomic<bool> secondDone = false;
@@ -1465,6 +1466,7 @@ TEST(MdiThreads, TwoMdiWindowsMaximizedByThreadsThatTakeTheProgramsThreadLockInT
     EXPECT_TRUE(PumpUntil([&] { return firstDone && secondDone; }, 3 * hangBound));
     EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "a thread waited for the program's lock while its holder waited "
                                                      "for the MDI lock";
+    EXPECT_EQ(TimedThreadLock::abandoned.load(), 0) << "a thread ended holding the program's thread lock";
     EXPECT_TRUE(PumpUntil([&] { return IsZoomed(second.Hwnd()) && ActiveChild(client) == second.Hwnd(); }));
 }
 
