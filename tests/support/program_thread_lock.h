@@ -3,10 +3,16 @@
 // Only tests include this.
 #pragma once
 
+#include "foundation/support/owned.h"
 #include "foundation/system/system_settings.h"
 #include "support/test_thread.h"
 
+#include <morvane/threads.h>
+
+#include <gtest/gtest.h>
+
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -180,3 +186,46 @@ private:
     static inline std::atomic<DWORD> owner = 0;
     static inline int depth = 0;
 };
+
+// A holder of a lock that lets the program's thread lock go in a wait and takes it back before it lets the lock go, and
+// a thread that takes the thread lock meanwhile and then waits for the lock, with a TimedThreadLock installed: the
+// waiter must let the thread lock go while it waits, and have it again once it holds the lock. One that kept it would
+// keep it from the holder, until the holder gave up waiting for it.
+inline void ExpectAWaiterToLetTheThreadLockGoToAHolderThatTakesItBack(const std::function<void()>& take,
+                                                                      const std::function<void()>& release)
+{
+    TimedThreadLock::ResetCounts();
+    const Owned<HANDLE> holding{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> threadLockTaken{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> goOn{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> heldBoth = false;
+    const TestThread holder{[&] {
+        Mor$LOCKTHREAD();
+        take();
+        SetEvent(holding.get());
+        // As the library's waits let the thread lock go and take it back.
+        Mor$UNLOCKTHREAD();
+        WaitForSingleObject(goOn.get(), 3 * hangBound);
+        Mor$LOCKTHREAD();
+        Mor$UNLOCKTHREAD();
+        release();
+    }};
+    const TestThread waiter{[&] {
+        WaitForSingleObject(holding.get(), hangBound);
+        // Had once the holder waits.
+        Mor$LOCKTHREAD();
+        SetEvent(threadLockTaken.get());
+        take();
+        heldBoth = Mor$THREADLOCKED() != 0;
+        release();
+        Mor$UNLOCKTHREAD();
+    }};
+    EXPECT_EQ(WaitForSingleObject(threadLockTaken.get(), 2 * hangBound), WAIT_OBJECT_0);
+    SetEvent(goOn.get());
+    // Past the bound at which a thread gives up waiting for the thread lock, which ends a hang.
+    EXPECT_TRUE(holder.EndsWithin(3 * hangBound));
+    EXPECT_TRUE(waiter.EndsWithin(3 * hangBound));
+    EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "the waiter kept the thread lock from the holder";
+    EXPECT_EQ(TimedThreadLock::abandoned.load(), 0) << "a thread ended holding the program's thread lock";
+    EXPECT_TRUE(heldBoth) << "the waiter did not take the thread lock back";
+}

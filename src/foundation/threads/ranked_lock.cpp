@@ -3,8 +3,10 @@
 #include "foundation/errors/unwinding.h"
 #include "foundation/support/owned.h"
 #include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/thread_lock.h"
 
 #include <morvane/diagnostics.h>
+#include <morvane/threads.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,10 @@ struct HeldLock {
     const void* lock;
     LockRank rank;
     const char* name;
+    // A RankedLock's count of its holder's waits that let the program's thread lock go while it held the lock; null for
+    // any other lock. `marks` is how many of them counted this entry.
+    std::atomic<int>* acrossLetGo;
+    int marks;
 };
 
 // The locks that this thread holds, in the order taken; a lock held again is there again.
@@ -71,16 +77,21 @@ const HeldLocksOfThreads& HeldLocksOf()
     return locks;
 }
 
-[[noreturn]] void Fail(const char* what, const char* taken, int takenRank, const char* holding, int holdingRank)
+[[noreturn]] void Stop(const char* text)
 {
-    char text[512];
-    std::snprintf(text, sizeof text, "Lock order broken: %s \"%s\" (rank %d) while holding \"%s\" (rank %d)\r\n", what,
-                  taken ? taken : "", takenRank, holding ? holding : "", holdingRank);
     WslDebug$Diagnostic(nullptr, text);
     std::fputs(text, stderr);
     std::fflush(stderr);
     OutputDebugStringA(text);
     std::abort();
+}
+
+[[noreturn]] void Fail(const char* what, const char* taken, int takenRank, const char* holding, int holdingRank)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, "Lock order broken: %s \"%s\" (rank %d) while holding \"%s\" (rank %d)\r\n", what,
+                  taken ? taken : "", takenRank, holding ? holding : "", holdingRank);
+    Stop(text);
 }
 
 bool HeldAlready(const HeldLocks& held, const void* lock)
@@ -92,7 +103,29 @@ bool HeldAlready(const HeldLocks& held, const void* lock)
     return false;
 }
 
+[[noreturn]] void FailKeepingThreadLock(const RankedLock& lock)
+{
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Lock order broken: waiting for \"%s\" (rank %d) keeping the program's thread lock, which its holder "
+                  "has let go in a wait and takes back before it lets \"%s\" go\r\n",
+                  lock.Name(), static_cast<int>(lock.Rank()), lock.Name());
+    Stop(text);
+}
+
 #endif
+
+void NoteTaken([[maybe_unused]] const void* lock, [[maybe_unused]] LockRank rank, [[maybe_unused]] const char* name,
+               [[maybe_unused]] std::atomic<int>* acrossLetGo)
+{
+#ifdef MORVANE_CHECKED
+    HeldLocks& held = HeldLocksOf().Own();
+    if (held.count == HeldLocks::room)
+        Fail("too deep in locks at", name, static_cast<int>(rank), held.locks[0].name,
+             static_cast<int>(held.locks[0].rank));
+    held.locks[held.count++] = {lock, rank, name, acrossLetGo, 0};
+#endif
+}
 
 } // namespace
 
@@ -111,15 +144,9 @@ void NoteLockTaking([[maybe_unused]] const void* lock, [[maybe_unused]] LockRank
 #endif
 }
 
-void NoteLockTaken([[maybe_unused]] const void* lock, [[maybe_unused]] LockRank rank, [[maybe_unused]] const char* name)
+void NoteLockTaken(const void* lock, LockRank rank, const char* name)
 {
-#ifdef MORVANE_CHECKED
-    HeldLocks& held = HeldLocksOf().Own();
-    if (held.count == HeldLocks::room)
-        Fail("too deep in locks at", name, static_cast<int>(rank), held.locks[0].name,
-             static_cast<int>(held.locks[0].rank));
-    held.locks[held.count++] = {lock, rank, name};
-#endif
+    NoteTaken(lock, rank, name, nullptr);
 }
 
 void NoteLockReleased([[maybe_unused]] const void* lock)
@@ -130,6 +157,8 @@ void NoteLockReleased([[maybe_unused]] const void* lock)
         return;
     for (int at = held->count - 1; at >= 0; --at) {
         if (held->locks[at].lock == lock) {
+            if (const HeldLock& released = held->locks[at]; released.acrossLetGo)
+                *released.acrossLetGo -= released.marks;
             for (int after = at + 1; after < held->count; ++after)
                 held->locks[after - 1] = held->locks[after];
             --held->count;
@@ -148,6 +177,35 @@ void NoteLockKeptApart([[maybe_unused]] LockRank apart, [[maybe_unused]] const R
         const HeldLock& other = held->locks[at];
         if (other.rank == apart)
             Fail("taking", lock.Name(), static_cast<int>(lock.Rank()), other.name, static_cast<int>(other.rank));
+    }
+#endif
+}
+
+// Every entry held as the wait begins is marked, once for each such wait that it is held across. Waits nest, and an
+// entry taken inside a wait is not marked by it, so the end of the innermost wait takes one mark off every entry that
+// has one.
+void NoteThreadLockLetGo()
+{
+#ifdef MORVANE_CHECKED
+    HeldLocks* const held = HeldLocksOf().Find();
+    for (int at = 0; held && at < held->count; ++at) {
+        if (HeldLock& entry = held->locks[at]; entry.acrossLetGo) {
+            ++entry.marks;
+            ++*entry.acrossLetGo;
+        }
+    }
+#endif
+}
+
+void NoteThreadLockTakenBack()
+{
+#ifdef MORVANE_CHECKED
+    HeldLocks* const held = HeldLocksOf().Find();
+    for (int at = 0; held && at < held->count; ++at) {
+        if (HeldLock& entry = held->locks[at]; entry.acrossLetGo && entry.marks > 0) {
+            --entry.marks;
+            --*entry.acrossLetGo;
+        }
     }
 #endif
 }
@@ -172,7 +230,7 @@ void RankedLock::lock()
             WaitForTurn(thread);
     }
     ++depth_;
-    NoteLockTaken(this, rank_, name_);
+    NoteTaken(this, rank_, name_, &heldAcrossLetGo_);
 }
 
 // A try is held to no order (see NoteLockTaking); once it has the lock, what is taken under it is.
@@ -182,7 +240,7 @@ bool RankedLock::try_lock()
     if (owner_.load(std::memory_order_relaxed) != thread && !TakeFree(thread))
         return false;
     ++depth_;
-    NoteLockTaken(this, rank_, name_);
+    NoteTaken(this, rank_, name_, &heldAcrossLetGo_);
     return true;
 }
 
@@ -211,10 +269,19 @@ HANDLE RankedLock::WakeEvent()
 
 void RankedLock::WaitForTurn(DWORD thread)
 {
+#ifdef MORVANE_CHECKED
+    // The holder cannot take the thread lock back while this thread keeps it, so the mark cannot be stale.
+    if (waiters_ == WaitersThreadLock::Kept && heldAcrossLetGo_.load() > 0 && Mor$THREADLOCKED())
+        FailKeepingThreadLock(*this);
+#endif
     const HANDLE wake = WakeEvent();
     ++waiting_;
     // Also when a message answered during the wait unwinds out of it.
     const Finally counted{[this] { --waiting_; }};
+    // Let go once for the whole wait, and taken back once the lock is this thread's.
+    ThreadLockLetGo letOthersIn;
+    if (waiters_ == WaitersThreadLock::LetGo)
+        letOthersIn.LetGo();
     while (!TakeFree(thread)) {
         // Without an event to wait on, the lock is looked at again once other threads have had the processor.
         if (!wake || WaitAnsweringSentMessages(wake, {.waitingFor = name_}) == WaitEnd::Failed)

@@ -42,12 +42,28 @@ class RankedLock;
 // stops the process, naming both, when the thread that is about to take it holds one of that rank.
 void NoteLockKeptApart(LockRank apart, const RankedLock& lock);
 
+// For ThreadLockLetGo (foundation/threads/thread_lock.h): that this thread has let the program's thread lock go for a
+// wait, and that it has taken it back. The checked build marks the RankedLocks that the thread holds meanwhile, so that
+// a thread that waits for one of them keeping the thread lock, which its holder will wait for before it lets the lock
+// go, stops the process at once, naming the lock.
+void NoteThreadLockLetGo();
+void NoteThreadLockTakenBack();
+
+// What a thread that has to wait for a RankedLock does with the program's thread lock. A lock whose holder may let the
+// thread lock go while it holds it, in a wait for another thread, and take it back before it lets the lock go, is
+// waited for with the thread lock let go, which the waiter takes back only once it holds the lock: a waiter that kept
+// it would wait for the holder while the holder waits for it. Any other lock is waited for keeping the thread lock.
+enum class WaitersThreadLock { Kept, LetGo };
+
 // A lock that one thread holds at a time, any number of times over. A thread that has to wait for it answers the
 // messages sent to it meanwhile (foundation/threads/cross_thread_wait.h). Held across a call that can raise or that
 // runs the program's code, it is held through Locked<> (foundation/sync/locked.h):  const Locked held{barsLock};
 class RankedLock {
 public:
-    constexpr RankedLock(LockRank rank, const char* name) noexcept : rank_{rank}, name_{name} {}
+    constexpr RankedLock(LockRank rank, const char* name, WaitersThreadLock waiters = WaitersThreadLock::Kept) noexcept
+        : rank_{rank}, name_{name}, waiters_{waiters}
+    {
+    }
     ~RankedLock();
     RankedLock(const RankedLock&) = delete;
     RankedLock& operator=(const RankedLock&) = delete;
@@ -67,8 +83,11 @@ private:
 
     const LockRank rank_;
     const char* const name_;
+    const WaitersThreadLock waiters_;
     std::atomic<DWORD> owner_ = 0;
     int depth_ = 0; // changed only by the owner
     std::atomic<int> waiting_ = 0;
     std::atomic<HANDLE> wake_ = nullptr;
+    // Checked build: how many of its holder's waits that let the program's thread lock go began while it held this.
+    std::atomic<int> heldAcrossLetGo_ = 0;
 };

@@ -4,6 +4,7 @@
 #include "foundation/support/owned.h"
 #include "foundation/sync/pumping_wait.h"
 #include "foundation/threads/thread_lock.h"
+#include "foundation/threads/ranked_lock.h"
 #include "foundation/system/system_settings.h"
 #include "foundation/threads/thread_table.h"
 
@@ -306,8 +307,10 @@ ThreadLockLetGo::ThreadLockLetGo() : ExceptionFrame{OnException} {}
 
 ThreadLockLetGo::~ThreadLockLetGo()
 {
-    if (released)
+    if (released) {
         Mor$LOCKTHREAD();
+        NoteThreadLockTakenBack();
+    }
 }
 
 void ThreadLockLetGo::LetGo()
@@ -316,14 +319,17 @@ void ThreadLockLetGo::LetGo()
         return;
     balanceBefore = lockBalance;
     released = true;
+    NoteThreadLockLetGo();
     Mor$UNLOCKTHREAD();
 }
 
 EXCEPTION_DISPOSITION ThreadLockLetGo::OnException(EXCEPTION_RECORD* record, ExceptionFrame* frame, CONTEXT*, void*)
 {
     auto* self = static_cast<ThreadLockLetGo*>(frame);
-    if (IsUnwinding(*record) && std::exchange(self->released, false))
+    if (IsUnwinding(*record) && std::exchange(self->released, false)) {
         RestoreLockBalance(self->balanceBefore);
+        NoteThreadLockTakenBack();
+    }
     return ExceptionContinueSearch;
 }
 

@@ -102,10 +102,13 @@ const void* LoadDescriptionImage(const char* structureName, const char* structur
 
 // The holder is opening a window, which may send to a window of the waiting thread: the frame of an MDI window, or a
 // window that the frame in turn sends to. So the waiting thread answers sent messages; asleep, it would wait for ever.
+// The open may also wait for another thread letting the program's thread lock go (a change of its menus, a maximize,
+// its report that it took the activation), and takes it back before it lets the image go; so the waiting thread lets
+// the thread lock go too, and takes it back once it holds the image.
 void LockDescriptionImage()
 {
     NoteLockTaking(&currentImage, LockRank::DescriptionImage, "the description image");
-    WaitAnsweringSentMessages(ImageTurn(), {.waitingFor = "the description image"});
+    WaitAnsweringSentMessages(ImageTurn(), {.waitingFor = "the description image", .letThreadLockGo = true});
     NoteLockTaken(&currentImage, LockRank::DescriptionImage, "the description image");
 }
 

@@ -135,7 +135,8 @@ control* GetControlByEquate(const reportscreen* window, int equate, bool ownOnly
 
 RankedLock& FieldNumbersLock()
 {
-    static RankedLock fieldNumbers{LockRank::FieldNumbers, "field numbers"};
+    // DESTROY holds it across waits for other threads that let the program's thread lock go and take it back.
+    static RankedLock fieldNumbers{LockRank::FieldNumbers, "field numbers", WaitersThreadLock::LetGo};
     return fieldNumbers;
 }
 

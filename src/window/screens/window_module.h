@@ -21,7 +21,9 @@ inline FrameGlobals application;
 
 // Held while CREATE chooses a new field's number and while DESTROY walks a range of fields, so that a walk never meets
 // a number that another thread is still taking. A thread that waits for it answers what other threads send it, so
-// DESTROY may hold it while it waits for the MDI windows' threads to drop their copies of a frame's field.
+// DESTROY may hold it while it waits for the MDI windows' threads to drop their copies of a frame's field. Those waits,
+// and a change or deletion of a menu entry under it, let the program's thread lock go and take it back before DESTROY
+// lets this go, so a thread that waits for it lets the thread lock go too, and takes it back once it holds this.
 RankedLock& FieldNumbersLock();
 
 // Made at the window module's start: a Windows mutex that guards the standard-action target. Waiting for it has no time

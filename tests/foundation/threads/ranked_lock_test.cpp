@@ -4,6 +4,7 @@
 #include "foundation/threads/cross_thread_wait.h"
 #include "foundation/threads/ranked_lock.h"
 #include "foundation/threads/thread_table.h"
+#include "support/program_thread_lock.h"
 #include "support/test_thread.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,14 @@ TEST(RankedLock, AllowsRanksInTheirOrder)
     const Locked alone{inner};
 }
 
+// The holder of such a lock may let the program's thread lock go in a wait and take it back before it lets the lock go.
+TEST(RankedLock, IsWaitedForLettingTheProgramsThreadLockGoWhenItsHolderMayTakeThatBack)
+{
+    const TimedThreadLock programLock;
+    RankedLock lock{LockRank::FieldNumbers, "the test's lock", WaitersThreadLock::LetGo};
+    ExpectAWaiterToLetTheThreadLockGoToAHolderThatTakesItBack([&] { lock.lock(); }, [&] { lock.unlock(); });
+}
+
 #ifdef MORVANE_CHECKED
 // A rank as the report of a lock taken out of order writes it.
 std::string RankText(LockRank rank)
@@ -162,6 +171,34 @@ TEST_F(RankedLockDeathTest, HoldsATryToNoOrderButWhatIsTakenUnderIt)
     EXPECT_DEATH(takeUnderATry(), "taking \"the earlier\" \\(rank " + RankText(LockRank::Mdi) +
                                       "\\) while holding \"the later\" \\(rank " + RankText(LockRank::FrameBars) +
                                       "\\)");
+}
+
+// A thread that waits for a lock keeping the program's thread lock, while the lock's holder has let it go in a wait
+// and will take it back before it lets the lock go: each would wait for the other.
+TEST_F(RankedLockDeathTest, StopsAWaiterThatKeepsTheThreadLockFromTheLocksHolder)
+{
+    const auto waitKeepingIt = [] {
+        const TimedThreadLock programLock;
+        RankedLock lock{LockRank::FieldNumbers, "the test's lock"};
+        const Owned<HANDLE> holding{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        const Owned<HANDLE> goOn{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        const TestThread holder{[&] {
+            Mor$LOCKTHREAD();
+            const Locked held{lock};
+            SetEvent(holding.get());
+            WaitAnsweringSentMessages(goOn.get(), {.limit = hangBound, .letThreadLockGo = true});
+            Mor$UNLOCKTHREAD();
+        }};
+        WaitForSingleObject(holding.get(), hangBound);
+        // Had once the holder waits.
+        Mor$LOCKTHREAD();
+        lock.lock();
+        lock.unlock();
+        SetEvent(goOn.get());
+        Mor$UNLOCKTHREAD();
+    };
+    EXPECT_DEATH(waitKeepingIt(), "waiting for \"the test's lock\" \\(rank " + RankText(LockRank::FieldNumbers) +
+                                      "\\) keeping the program's thread lock");
 }
 
 #else

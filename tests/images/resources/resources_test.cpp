@@ -1,5 +1,6 @@
 #include "support/description/description.h"
 #include "support/pictures/picture_files.h"
+#include "support/program_thread_lock.h"
 #include "support/test_thread.h"
 
 #include "foundation/system/system_settings.h"
@@ -166,6 +167,14 @@ TEST(DescriptionImage, AThreadThatWaitsForItAnswersSentMessages)
         EXPECT_NE(SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, hangBound, &answer), 0);
         ReleaseDescriptionImage();
     }
+}
+
+// The holder's open may let the program's thread lock go in a wait for another thread (a change of its menus that the
+// frame's thread makes, a maximize) and take it back before it lets the image go.
+TEST(DescriptionImage, AThreadThatWaitsForItLetsTheProgramsThreadLockGo)
+{
+    const TimedThreadLock programLock;
+    ExpectAWaiterToLetTheThreadLockGoToAHolderThatTakesItBack(LockDescriptionImage, ReleaseDescriptionImage);
 }
 
 TEST(ImageFileCache, ReusesEqualFilesAndNumbersDifferentOnes)

@@ -2,6 +2,7 @@
 // for a thread that waits for it.
 #include "window/frame/frame_support.h"
 
+#include "support/program_thread_lock.h"
 #include "support/window/properties.h"
 
 #include "foundation/support/owned.h"
@@ -90,6 +91,51 @@ TEST(FrameFieldCopies, ADestroyPutOffByACopyIsAppliedWhileTheThreadWaitsForTheFi
     Mor$DESTROY(10, 0);
     EXPECT_TRUE(PumpUntil([&] { return numbersTaken.load(); }));
     EXPECT_EQ(ScreenOf(frame).toolbar->Controls().count(), 0u);
+}
+
+// The frame's DESTROY holds the numbering of fields across its wait for the MDI windows' threads, which lets the
+// program's thread lock go and takes it back before the numbering is let go. An MDI window's thread that takes the
+// thread lock meanwhile and numbers a field of its own (CREATE) or walks a range (DESTROY) waits for the numbering,
+// answering the frame's DESTROY there; it must let the thread lock go as it waits, or neither goes on.
+TEST(FrameFieldCopies, TheFramesDestroyAndAThreadThatWaitsForTheFieldNumberingHoldingTheThreadLockBothGoOn)
+{
+    struct Row {
+        const char* what;
+        void (*numbers)();
+    };
+    const Row rows[] = {
+        {"CREATE", [] { EXPECT_NE(Mor$CREATE(0, static_cast<int>(ObjectType::Button), 0, 0), 0); }},
+        {"DESTROY", [] { Mor$DESTROY(999, 0); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Opened frame{FrameWithANewButton(), Mor$paopen};
+        Play({});
+        MdiThread child{Window("Child", At(0, 0, 150, 80))};
+        ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+        const TimedThreadLock programLock;
+        TimedThreadLock::ResetCounts();
+        Mor$LOCKTHREAD();
+        std::atomic<bool> childDone = false, aboutToLock = false;
+        child.RunOnThread([&] {
+            aboutToLock = true;
+            Mor$LOCKTHREAD();
+            row.numbers();
+            Mor$UNLOCKTHREAD();
+            childDone = true;
+        });
+        // The child's thread waits for the thread lock, which the frame's DESTROY lets go as it waits for that thread.
+        ASSERT_TRUE(PumpUntil([&] { return aboutToLock && TimedThreadLock::waiting.load() == 1; }));
+        Mor$DESTROY(10, 0);
+        Mor$UNLOCKTHREAD();
+        // Past the bound at which a thread gives up waiting for the thread lock, which ends a hang.
+        EXPECT_TRUE(PumpUntil([&] { return childDone.load(); }, 3 * hangBound));
+        EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "a thread gave up waiting for the program's thread lock";
+        EXPECT_EQ(TimedThreadLock::abandoned.load(), 0) << "a thread ended holding the program's thread lock";
+        EXPECT_EQ(ScreenOf(frame).toolbar->Controls().count(), 0u);
+        child.Finish();
+        ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    }
 }
 
 // A thread that copies a list of its own window (as a CLONE of its own GROUP does) copies nothing of the frame's:
