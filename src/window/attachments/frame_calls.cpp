@@ -31,6 +31,9 @@ struct HandedCall {
     // Whether the caller holds the turn to destroy windows, which the frame's thread may be waiting for.
     bool holdsTurn = false;
     DWORD caller = 0;
+    // The changes that the call carries (HandChangeToFrameThread): its caller held them as it handed the call over, and
+    // lets them go only once the call has run.
+    std::vector<const void*> changes;
     LRESULT result = 0;
     CallState state = CallState::Waiting;
 };
@@ -53,9 +56,21 @@ int callsRunning = 0;
 // is set first and cleared last, so this copy trails it: see NoteDestroyTurnHeld.
 thread_local bool destroyTurnHeld = false;
 std::atomic<DWORD> turnHolder = 0;
-// What the waits of the frame's thread wait for, innermost last, each telling whether a thread holds it; only that
-// thread uses them.
-std::vector<std::function<bool(DWORD)>> frameWaits;
+// The changes that this thread holds (NoteChangeHeld), outermost first, which the calls that carry them are marked
+// with. Plain data: the compiler's emulated thread_local objects are not destroyed soundly on threads that the C
+// run-time did not start, which most of the library's are. Changes nested deeper than `room` are counted but carried
+// by no call.
+struct ChangesHeld {
+    static constexpr int room = 16;
+
+    const void* changes[room];
+    int depth;
+};
+thread_local ChangesHeld changesHeld{};
+// How many waits for the turn to destroy windows the frame's thread is in, and the changes that its waits wait for,
+// innermost last; only that thread uses them.
+int turnWaits = 0;
+std::vector<const void*> changeWaits;
 
 // Work that threads sent the frame's thread without waiting for it, by number, until it has run or never will. Under
 // the same lock as the handed calls.
@@ -99,14 +114,18 @@ CallState StateOf(LPARAM number)
 }
 
 // 0 when the frame's window has gone.
-LPARAM EnterHanded(HWND frame, std::function<LRESULT()> call)
+LPARAM EnterHanded(HWND frame, std::function<LRESULT()> call, bool carriesChanges)
 {
     const bool answering = InSendMessage();
+    std::vector<const void*> changes;
+    if (carriesChanges)
+        changes.assign(changesHeld.changes, changesHeld.changes + std::min(changesHeld.depth, ChangesHeld::room));
     const std::scoped_lock held{handedLock};
     if (frame == endedFrame)
         return 0;
     lastHanded = lastHanded == std::numeric_limits<LPARAM>::max() ? 1 : lastHanded + 1;
-    handedCalls.push_back({lastHanded, std::move(call), answering, destroyTurnHeld, GetCurrentThreadId()});
+    handedCalls.push_back(
+        {lastHanded, std::move(call), answering, destroyTurnHeld, GetCurrentThreadId(), std::move(changes)});
     return lastHanded;
 }
 
@@ -145,19 +164,27 @@ WaitEnd WaitForFrame(LPARAM number, CallState seen, unsigned walksSeen, DWORD li
         {.limit = limit, .reportLimit = false, .letThreadLockGo = true, .threadLockLetGo = letOthersIn});
 }
 
-// Whether the frame's thread is waiting for something that the thread holds, which may hold it until its call or work
-// has run.
-bool FrameWaitsFor(DWORD thread)
+// Whether the frame's thread waits for the turn to destroy windows and the thread holds it: the holder may keep the
+// turn until its calls and its work have run. The live holder is read, so the answer ends with its hold.
+bool TurnAwaited(DWORD thread)
 {
-    return thread != 0 && std::ranges::any_of(frameWaits, [thread](const auto& holds) { return holds(thread); });
+    return turnWaits > 0 && thread != 0 && thread == turnHolder.load();
+}
+
+// Under the lock of the handed calls: whether the frame's thread waits for a change that the call carries. A call that
+// has not begun carries a change that lasts, since its caller lets the change go only once it has stopped waiting for
+// the call, so no later call of that thread is taken for it.
+bool ChangeAwaited(const HandedCall& handed)
+{
+    return std::ranges::any_of(
+        handed.changes, [](const void* change) { return std::ranges::find(changeWaits, change) != changeWaits.end(); });
 }
 
 // Whether the frame's thread, inside a running call, may run the piece: the call may be waiting for its sender, or
-// the frame's thread for something that the sender holds until its window's work has run, as the closing window's
-// thread holds the turn to destroy windows.
+// the frame's thread for the turn to destroy windows, which the sender holds until its window's work has run.
 bool RunsInsideACall(const PutOffWork& piece)
 {
-    return piece.awaited || FrameWaitsFor(piece.sender);
+    return piece.awaited || TurnAwaited(piece.sender);
 }
 
 // Each piece in a walk of its own, which puts off what comes meanwhile behind the work that waits here already. While
@@ -233,11 +260,13 @@ void PutOffOrRun(std::function<void()> work, bool awaited, DWORD sender, HWND fr
 
 } // namespace
 
-FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call)
+namespace {
+
+FrameCall HandOver(HWND frame, std::function<LRESULT()> call, bool carriesChanges)
 {
     if (GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId())
         return {FrameCallEnd::Ran, call()};
-    const LPARAM number = EnterHanded(frame, std::move(call));
+    const LPARAM number = EnterHanded(frame, std::move(call), carriesChanges);
     if (number == 0)
         return {FrameCallEnd::FrameGone};
     // Also when a message answered in the wait unwinds this thread: the call must not run once its caller has gone.
@@ -289,43 +318,72 @@ FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call)
     return {FrameCallEnd::NotBegun};
 }
 
+} // namespace
+
+FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call)
+{
+    return HandOver(frame, std::move(call), false);
+}
+
+FrameCall HandChangeToFrameThread(HWND frame, std::function<LRESULT()> call)
+{
+    return HandOver(frame, std::move(call), true);
+}
+
+void NoteChangeHeld(const void* change, bool held)
+{
+    if (!held) {
+        changesHeld.depth = std::max(changesHeld.depth - 1, 0);
+        return;
+    }
+    if (changesHeld.depth < ChangesHeld::room)
+        changesHeld.changes[changesHeld.depth] = change;
+    ++changesHeld.depth;
+}
+
 void RunFrameCall(LPARAM number)
 {
     HandedCall* handed = nullptr;
     DWORD caller = 0;
+    bool earlierWorkFirst = false;
     {
         const std::scoped_lock held{handedLock};
         const auto found = FindHanded(number);
+        const bool known = found != handedCalls.end();
         // The holder of the turn to destroy windows runs its call inside the system's walk too, as its destroying of an
         // MDI window always has: every thread that waits for the turn waits for it, and the frame's thread may be among
         // them, or wait inside the walk for that window's thread. Work sent to the frame is the system's MDI code,
         // which the call must not run in the middle of, unless the frame's thread waits for the turn there.
-        const bool holderEnters =
-            found != handedCalls.end() && found->holdsTurn && (!runningPutOff || FrameWaitsFor(found->caller));
+        const bool holderEnters = known && found->holdsTurn && (!runningPutOff || TurnAwaited(found->caller));
         if (SystemMenuWalk::Active() && !holderEnters) {
             callPutOff = true;
             return;
         }
-        if (found == handedCalls.end() || found->state != CallState::Waiting)
+        if (!known || found->state != CallState::Waiting)
             return;
         // A call runs inside another one only for a caller that the running one may be waiting for, as a window whose
         // size the system's MDI code changes while it maximizes another. Any other caller's call waits until the
         // running one is over: the system's MDI code, for one, keeps the state of the maximized window and the
         // frame's menu bar in several steps, and a second window's maximize or restore run between them would add a
         // second icon and set of buttons to the bar, or take away one of the frame's own menus.
-        // A thread that holds what the frame's thread waits for, a menu that it changes or the turn to destroy
-        // windows, lets it go only once its call has run, so that call runs at once too.
-        const bool awaited = found->answering || FrameWaitsFor(found->caller);
-        if (callsRunning > 0 && !awaited) {
+        // The holder of the turn to destroy windows lets it go only once its calls have run, so while the frame's
+        // thread waits for the turn, they run at once. A thread that changes a menu that the frame's thread waits to
+        // use lets the change go only once the call that carries it has run: that call alone runs at once, and the
+        // rest of the thread's calls and work waits.
+        const bool withItsWork = found->answering || TurnAwaited(found->caller);
+        if (callsRunning > 0 && !withItsWork && !ChangeAwaited(*found)) {
             callPutOff = true;
             return;
         }
         caller = found->caller;
+        earlierWorkFirst = callsRunning > 0 && withItsWork && !SystemMenuWalk::Active();
     }
-    // Its thread's reports keep their order: a call that runs at once inside another one comes after the work that its
-    // thread sent before it and that was held back. Inside a walk, where only the turn's holder enters, that work
-    // cannot run, and the call does not wait for it: the holder may keep the turn until the call has run.
-    if (callsRunning > 0 && !SystemMenuWalk::Active() && !RunEarlierWorkOf(caller)) {
+    // Its thread's reports keep their order: a call that runs at once inside another one, for a caller that the call
+    // waits for, comes after the work that its thread sent before it and that was held back. Inside a walk, where only
+    // the turn's holder enters, that work cannot run, and the call does not wait for it: the holder may keep the turn
+    // until the call has run. The change of a menu is no report of the system's MDI code: it reads the positions in
+    // the Windows menu as it runs, and the work held back waits for the running call as it would have without it.
+    if (earlierWorkFirst && !RunEarlierWorkOf(caller)) {
         callPutOff = true;
         return;
     }
@@ -379,9 +437,9 @@ LRESULT RunAsFrameCall(const std::function<LRESULT()>& call)
 
 namespace {
 
-// On the frame's thread, as a wait begins or what it waits for changes: a holder whose call was put off before hands
-// it again now, and it runs; its work held back before runs here.
-void LookForHolders()
+// On the frame's thread, as a wait for the turn to destroy windows begins: a holder whose call was put off before
+// hands it again now, and it runs; its work held back before runs here.
+void LookForTurnHolder()
 {
     PutOffEnded();
     if (!SystemMenuWalk::Active())
@@ -390,39 +448,34 @@ void LookForHolders()
 
 } // namespace
 
-FrameWaitFor::FrameWaitFor(HWND frame, std::function<bool(DWORD thread)> holds)
+FrameWaitForChange::FrameWaitForChange(HWND frame, const void* change)
     : onFrame_{frame && GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId()}
 {
     if (!onFrame_)
         return;
-    frameWaits.push_back(std::move(holds));
-    LookForHolders();
+    changeWaits.push_back(change);
+    // The call that carries the change may have been put off before: its caller hands it again now.
+    PutOffEnded();
 }
 
-FrameWaitFor::~FrameWaitFor()
+FrameWaitForChange::~FrameWaitForChange()
 {
     if (onFrame_)
-        frameWaits.pop_back();
-}
-
-void FrameWaitFor::Recheck() const
-{
-    if (onFrame_)
-        LookForHolders();
+        changeWaits.pop_back();
 }
 
 bool BeginFrameTurnWait(HWND frame)
 {
     if (!frame || GetWindowThreadProcessId(frame, nullptr) != GetCurrentThreadId())
         return false;
-    frameWaits.emplace_back([](DWORD thread) { return thread == turnHolder.load(); });
-    LookForHolders();
+    ++turnWaits;
+    LookForTurnHolder();
     return true;
 }
 
 void EndFrameTurnWait()
 {
-    frameWaits.pop_back();
+    --turnWaits;
 }
 
 void NoteDestroyTurnHeld(bool held)

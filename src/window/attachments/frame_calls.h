@@ -27,18 +27,27 @@ struct FrameCall {
 // the run-time's other waits, since the frame's thread may need it before it comes to the call. On the frame's own
 // thread the call runs at once. The frame's thread runs no call inside the system's walk of a menu (SystemMenuWalk):
 // it comes to it once the walk is over; inside a call that it runs it begins another one only for a caller that the
-// running call may be waiting for, one that was answering a message sent to it or that holds what the frame's thread
-// waits for (FrameWaitFor), after the work that this thread sent the frame before and that waits, and any other once
-// the running call is over (see docs/threads.md, "Calls handed to the frame"). The call may refer to the caller's
-// stack: the frame's thread
-// runs it only while its caller waits, and a caller that is unwound out of its wait, by a message that it answered,
-// lets the unwinding go on only once the call has either run or can no longer begin.
+// running call may be waiting for, one that was answering a message sent to it or that holds the turn to destroy
+// windows while the frame's thread waits for the turn, after the work that this thread sent the frame before and that
+// waits, and any other once the running call is over (see docs/threads.md, "Calls handed to the frame"). The call may
+// refer to the caller's stack: the frame's thread runs it only while its caller waits, and a caller that is unwound
+// out of its wait, by a message that it answered, lets the unwinding go on only once the call has either run or can
+// no longer begin.
 // The frame's thread runs a call as soon as it answers sent messages, so only a frame's thread that is stuck keeps a
 // caller past otherThreadHangBound (foundation/threads/cross_thread_wait.h): the caller then reports it once in the
 // diagnostic log and waits on. Only a frame whose window has gone ends the wait.
 // The call of a thread that holds the turn to destroy windows runs while the frame's thread waits for the turn, also
 // inside a running call, and inside a walk: the holder lets the turn go only once its calls have run.
 FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call);
+// The same, for the call that carries a change that this thread holds (NoteChangeHeld), as the change of a menu's
+// entries that its MenuChange holds: while the frame's thread waits for that change (FrameWaitForChange) the call runs
+// at once, also inside a running call, and before none of this thread's work held back there. A call handed with no
+// change held is an ordinary one.
+FrameCall HandChangeToFrameThread(HWND frame, std::function<LRESULT()> call);
+// Told by a change that other threads may wait for, as this thread begins it (`held`) and as it ends it; changes nest,
+// and each end ends the innermost. The calls that the thread hands over meanwhile with HandChangeToFrameThread carry
+// every change that it holds.
+void NoteChangeHeld(const void* change, bool held);
 
 // Sends work for `window` to the frame's thread without waiting for it, for a caller that must not wait: a frame that
 // is busy, or that waits for the program's thread lock which the caller holds, would otherwise hold it up. The work
@@ -46,8 +55,8 @@ FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call);
 // sends the frame, and the frame's thread runs it outside the system's walks of a menu, in order with the other work
 // put off until then (RunOutsideWalks). Inside a call that the frame's thread runs it waits too, until no call runs,
 // also when that call is left by unwinding, unless the caller is answering a message sent to it, as the window that
-// the running call restores or maximizes answers it, or holds what the frame's thread waits for (FrameWaitFor), as the
-// turn to destroy windows. The work is copied and must refer to nothing on the caller's stack. False when the frame's
+// the running call restores or maximizes answers it, or holds the turn to destroy windows while the frame's thread
+// waits for the turn. The work is copied and must refer to nothing on the caller's stack. False when the frame's
 // window is gone: the work never runs.
 bool SendToFrameThread(HWND frame, HWND window, std::function<void()> work);
 // Waits, answering sent messages and letting the program's thread lock go, until the frame's thread has run all the
@@ -72,31 +81,32 @@ void NoteDestroyTurnHeld(bool held);
 // the calls that other threads hand over meanwhile wait for it as they wait for a running one.
 LRESULT RunAsFrameCall(const std::function<LRESULT()>& call);
 
-// Around a wait of the frame's thread for something that other threads hold: a menu that one of them changes, the turn
-// to destroy windows. Such a holder may be waiting for a call that it handed to the frame, or for work that it sent
-// there, before it lets go, so while the wait lasts the calls of the threads that `holds` answers true for run at once,
-// also inside a running call, after the work that they sent before and that was held back, which runs as the wait
-// begins; the calls that were put off before are handed again to find out. `holds` is asked on the frame's thread,
-// under a lock of the handed calls, whenever a call or a piece of work comes in, so it takes no lock and may answer
-// from state that the wait itself keeps; after a change of what it answers, Recheck hands the calls put off meanwhile
-// again and runs the work held back. Inside the system's walk of a menu nothing changes: only the turn's holder enters
-// there (see RunFrameCall). On any other thread than the frame's it does nothing. Waits nest, innermost last: a wait
-// that unwinding may leave must be held in an Unwound.
-class FrameWaitFor {
+// Around a wait of the frame's thread for a change that another thread holds (NoteChangeHeld), the change of a menu,
+// whose holder may be waiting for the frame's thread to run the call that carries it (HandChangeToFrameThread). While
+// the wait lasts, such a call runs at once, also inside a running call, and nothing else of its thread's does: its
+// other calls, and the work that it sent and that was held back, wait for the running call as before. The calls put
+// off before the wait began are handed again as it begins. Whether a call carries the change is asked as the call
+// reaches the frame's thread, under the lock of the handed calls, from the call's own mark: a call that has not begun
+// carries only a change that still lasts. Inside the system's walk of a menu it changes nothing: no call but the
+// turn's holder's enters there (see RunFrameCall). On any other thread than the frame's it does nothing. Waits nest,
+// innermost last: a wait that unwinding may leave must be held in an Unwound.
+class FrameWaitForChange {
 public:
-    FrameWaitFor(HWND frame, std::function<bool(DWORD thread)> holds);
-    FrameWaitFor(const FrameWaitFor&) = delete;
-    FrameWaitFor& operator=(const FrameWaitFor&) = delete;
-    ~FrameWaitFor();
-
-    void Recheck() const;
+    FrameWaitForChange(HWND frame, const void* change);
+    FrameWaitForChange(const FrameWaitForChange&) = delete;
+    FrameWaitForChange& operator=(const FrameWaitForChange&) = delete;
+    ~FrameWaitForChange();
 
 private:
     bool onFrame_;
 };
 
 // Around a wait for the turn to destroy windows, on any thread; only the frame's own counts, and then Begin answers
-// true and End must follow, also when the wait is unwound. It waits for the turn's holder as a FrameWaitFor does.
+// true and End must follow, also when the wait is unwound. The turn's holder may be waiting for a call that it handed
+// to the frame, or for work that it sent there, before it lets the turn go, so while the wait lasts the holder's calls
+// and work run at once, also inside a running call; its work held back before runs as the wait begins, and the calls
+// put off before are handed again. Who holds the turn is read live as each call reaches the frame's thread and at each
+// pass over the work held back.
 bool BeginFrameTurnWait(HWND frame);
 void EndFrameTurnWait();
 

@@ -100,8 +100,10 @@ void MenuHandle::ChangeEntries(const std::function<void()>& change) const
         if (bar->ChangeHereWhileUnshown(change))
             return;
         // However long the frame's thread takes to come to it, the change waits for it there: made here, it could alter
-        // the entries that the system walks on that thread. Only without a frame does the change run here.
-        const FrameCall handed = HandToFrameThread(frame, [&change] {
+        // the entries that the system walks on that thread. Only without a frame does the change run here. The call
+        // carries the MenuChange that this thread holds, which a use that the frame's thread begins meanwhile waits
+        // for.
+        const FrameCall handed = HandChangeToFrameThread(frame, [&change] {
             change();
             return LRESULT{0};
         });

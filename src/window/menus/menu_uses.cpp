@@ -169,17 +169,19 @@ std::pair<MenuItemData*, MenuHandle*> BeginUse(const Find& find)
 {
     MenuItemTable& table = Table();
     // The changing thread may be waiting for the frame's thread to make the change there, as it does for the bar that
-    // the frame shows, while the frame's thread runs another thread's call: the change runs in the frame's wait.
+    // the frame shows, while the frame's thread runs another thread's call: the call that carries the change, and
+    // nothing else of that thread's, runs in the frame's wait. The wait is for the change of the menu found, which the
+    // next look may find elsewhere.
     ThreadLockLetGo letOthersIn;
-    DWORD changer = 0;
-    DWORD changerSeen = 0;
-    Unwound<std::optional<FrameWaitFor>> frameWaits;
-    const auto waitForChanger = [&] {
-        if (!*frameWaits)
-            frameWaits->emplace(systemSettings.frameWindow, [&changer](DWORD thread) { return thread == changer; });
-        else if (changer != changerSeen)
-            (*frameWaits)->Recheck();
-        changerSeen = changer;
+    const MenuHandle* changed = nullptr;
+    const MenuHandle* waitedFor = nullptr;
+    Unwound<std::optional<FrameWaitForChange>> frameWaits;
+    const auto waitForChange = [&] {
+        if (*frameWaits && waitedFor == changed)
+            return;
+        frameWaits->reset();
+        frameWaits->emplace(systemSettings.frameWindow, changed);
+        waitedFor = changed;
     };
     std::unique_lock held{table.lock};
     std::pair<MenuItemData*, MenuHandle*> found;
@@ -191,7 +193,7 @@ std::pair<MenuItemData*, MenuHandle*> BeginUse(const Find& find)
             const Change* change = found.second ? ChangeKeepingOut(found.second) : nullptr;
             if (!change)
                 return false;
-            changer = change->thread;
+            changed = change->menu;
             // Inside the system's walk of a menu (WM_MEASUREITEM, WM_DRAWITEM) nothing waits: a message answered
             // during the wait could change the menu that the system walks, as the system's MDI code does with a
             // maximized window's buttons in the frame's bar. The entry is then neither measured nor drawn by the
@@ -199,7 +201,7 @@ std::pair<MenuItemData*, MenuHandle*> BeginUse(const Find& find)
             walking = SystemMenuWalk::Active();
             return !walking;
         },
-        waitForChanger);
+        waitForChange);
     if (!found.second || walking)
         return {};
     table.uses.push_back({found.first, found.second, GetCurrentThreadId()});
@@ -281,6 +283,7 @@ MenuItemData* LiveEntry(ULONG_PTR value)
 
 MenuChange::MenuChange(const MenuHandle* menu) : menu_{menu}
 {
+    NoteChangeHeld(menu, true);
     MenuItemTable& table = Table();
     ThreadLockLetGo letOthersIn;
     std::unique_lock held{table.lock};
@@ -291,6 +294,7 @@ MenuChange::MenuChange(const MenuHandle* menu) : menu_{menu}
 
 MenuChange::~MenuChange()
 {
+    NoteChangeHeld(menu_, false);
     MenuItemTable& table = Table();
     const std::scoped_lock held{table.lock};
     const DWORD self = GetCurrentThreadId();

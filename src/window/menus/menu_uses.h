@@ -45,8 +45,9 @@ MenuItemData* LiveEntry(ULONG_PTR value);
 // a use of the menu, unless it holds one already; on being made, it waits as a deletion does until the uses that other
 // threads hold have ended. A thread that would begin a use meanwhile waits, answering the messages sent to it, until
 // the change is done; inside the system's walk of a menu it takes none instead (see SystemMenuWalk). The changing
-// thread may be waiting for the frame's thread to make the change, so the frame's thread waits for it as a
-// FrameWaitFor, in which the change runs also inside another thread's running call.
+// thread may be waiting for the frame's thread to make the change: the calls that hand it over carry the change
+// (NoteChangeHeld, HandChangeToFrameThread), and the frame's thread waits for it as a FrameWaitForChange, in which
+// those calls alone of the changing thread's run, also inside another thread's running call.
 class MenuChange {
 public:
     explicit MenuChange(const MenuHandle* menu);

@@ -1,6 +1,7 @@
 // The order in which the frame's thread runs the calls that other threads hand to it.
 #include "window/frame/frame_support.h"
 
+#include "support/caught_diagnostics.h"
 #include "support/program_thread_lock.h"
 #include "support/protected_call.h"
 #include "support/window/properties.h"
@@ -30,6 +31,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -420,6 +422,100 @@ TEST(MdiThreads, AChangeOfTheShownBarRunsWhileTheFramesRunningCallWaitsToUseTheB
         child.Finish();
         ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
     }
+}
+
+// Keeps the frame's thread, once a call handed to it has left the shown bar with `entriesAfter` entries, in that call's
+// message until a call handed after LaterHanded has reached it: what the frame does with a call that comes just after
+// a change of its bar is over, before the wait that the change held up has looked again.
+class FrameHeldAfterTheChange {
+public:
+    FrameHeldAfterTheChange(HWND frame, HMENU shown, int entriesAfter) : frame{frame}
+    {
+        FrameHeldAfterTheChange::shown = shown;
+        FrameHeldAfterTheChange::entriesAfter = entriesAfter;
+        laterHanded = false;
+        laterSeen = false;
+        held = false;
+        previous = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FrameHeldAfterTheChange::Procedure)));
+    }
+    ~FrameHeldAfterTheChange() { SetWindowLongPtrA(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous)); }
+    FrameHeldAfterTheChange(const FrameHeldAfterTheChange&) = delete;
+    // On the changing thread, once its change is over and before it hands the frame its next call.
+    static void LaterHanded() { laterHanded = true; }
+    // Whether the frame's thread was held, and the later call reached it meanwhile.
+    static bool LaterCallCameWhileHeld() { return held && laterSeen; }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (id != QUERY_FRAMECALL)
+            return CallWindowProcA(previous, window, id, wParam, lParam);
+        laterSeen = laterSeen || laterHanded;
+        const LRESULT result = CallWindowProcA(previous, window, id, wParam, lParam);
+        if (!held && GetMenuItemCount(shown) == entriesAfter) {
+            held = true;
+            WaitServingSentMessages([] { return laterSeen; });
+        }
+        return result;
+    }
+    HWND frame;
+    static inline WNDPROC previous = nullptr;
+    static inline HMENU shown = nullptr;
+    static inline int entriesAfter = 0;
+    static inline std::atomic<bool> laterHanded = false;
+    // Only the frame's thread uses these.
+    static inline bool laterSeen = false;
+    static inline bool held = false;
+};
+
+// The frame's thread, inside another thread's running call, waits to use the shown bar while an MDI window's thread
+// changes it, and runs that change there: the change alone. What else the window's thread asks of the frame, work that
+// it sent before the change (as its maximize sends the frame's part) and a call that it hands over once the change is
+// over, which reaches the frame before its wait has looked again, waits until the running call is over and then runs
+// in the order in which it was asked: the system's MDI code of one window must not run between the steps of another's.
+// On a hang the frame's calls are ended from outside, which lets every thread go and fails the test.
+TEST(MdiThreads, TheFramesRunningCallThatWaitsToUseTheShownBarRunsItsChangeAndNothingElseOfTheChangingThread)
+{
+    FrameShowingAChildsBar bar;
+    ASSERT_TRUE(bar.Shown());
+    const HWND frameWindow = bar.frameWindow;
+    MdiThread& child = bar.child;
+    const HWND childWindow = child.Hwnd();
+    const HMENU shown = bar.shown;
+    const ReachingTheFrame calls{frameWindow};
+    const FrameHeldAfterTheChange held{frameWindow, shown, 3};
+    Notes notes;
+    const auto note = [&](const char* what) { notes.Note(what); };
+    const Owned<HANDLE> childDone{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const CallingThread running(frameWindow, [&] {
+        note("the running call begins");
+        const int before = calls.Seen();
+        child.RunOnThread([&] {
+            SendToFrameThread(frameWindow, childWindow, [&] { note("the window's earlier work"); });
+            Mor$CREATE(30, static_cast<int>(ObjectType::Menu), 0, 0);
+            FrameHeldAfterTheChange::LaterHanded();
+            HandCall(frameWindow, [&] { note("the window's later call"); });
+            SetEvent(childDone.get());
+        });
+        // The window's thread holds the change of its bar once it hands the frame its part.
+        WaitServingSentMessages([&] { return calls.Seen() > before; });
+        SetWindowPos(frameWindow, nullptr, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (GetMenuItemCount(shown) == 3)
+            note("the bar's change is done");
+        note("the running call ends");
+    });
+    const FrameCallsEndedOnAHang watch{frameWindow, childDone.get()};
+    ASSERT_TRUE(watch.PumpUntil([&] { return running.Over(); }));
+    ASSERT_TRUE(watch.PumpUntil([&] { return WaitForSingleObject(childDone.get(), 0) == WAIT_OBJECT_0; }));
+    EXPECT_FALSE(watch.Stuck());
+    EXPECT_TRUE(FrameHeldAfterTheChange::LaterCallCameWhileHeld());
+    EXPECT_EQ(notes.Order(),
+              (std::vector<std::string>{"the running call begins", "the bar's change is done", "the running call ends",
+                                        "the window's earlier work", "the window's later call"}));
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
 // Inside a walk of its own, as it runs a piece of work sent to it, the frame's thread holds back the work that comes
