@@ -491,7 +491,10 @@ int FrameCallDepth()
 
 void FrameWalkEnded()
 {
-    if (callsRunning == 0)
+    // Inside a running call the calls put off in the walk wait for it to end, but for one that carries a change that
+    // the frame's thread waits for there: its caller could otherwise hand it again only once the running call is over,
+    // which waits for the change.
+    if (callsRunning == 0 || !changeWaits.empty())
         PutOffEnded();
     RunPutOff();
 }

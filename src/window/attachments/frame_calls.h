@@ -117,7 +117,7 @@ void RunFrameCall(LPARAM number);
 // On the frame's thread: how many calls handed to it it is running, one inside another.
 int FrameCallDepth();
 // On the frame's thread, when a walk of a menu has ended: the calls that it put off are handed again, once no call
-// runs.
+// runs, or at once while the frame's thread waits for a change (FrameWaitForChange), whose call may be among them.
 void FrameWalkEnded();
 // On the frame's thread, when its window is being destroyed: the calls that have not begun never will, and calls and
 // work handed to that frame are refused from then on.

@@ -518,6 +518,78 @@ TEST(MdiThreads, TheFramesRunningCallThatWaitsToUseTheShownBarRunsItsChangeAndNo
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
+// Has the frame's thread come to the first call handed to it after Arm inside a walk of a menu, as a call comes that
+// reaches the frame while it runs a piece of work or the system walks its bar.
+class FrameCallComingInAWalk {
+public:
+    explicit FrameCallComingInAWalk(HWND frame) : frame{frame}
+    {
+        armed = false;
+        previous = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FrameCallComingInAWalk::Procedure)));
+    }
+    ~FrameCallComingInAWalk() { SetWindowLongPtrA(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous)); }
+    FrameCallComingInAWalk(const FrameCallComingInAWalk&) = delete;
+    // On the frame's thread.
+    static void Arm() { armed = true; }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (id != QUERY_FRAMECALL || !std::exchange(armed, false))
+            return CallWindowProcA(previous, window, id, wParam, lParam);
+        const Unwound<SystemMenuWalk> walk;
+        return CallWindowProcA(previous, window, id, wParam, lParam);
+    }
+    HWND frame;
+    static inline WNDPROC previous = nullptr;
+    static inline bool armed = false;
+};
+
+// The call that carries an MDI window's change of the shown bar may reach the frame's thread inside a walk, while the
+// frame, inside another thread's running call, waits to use that bar: the call is put off there, as every call is
+// but the turn's holder's, and handed again as soon as the walk is over, so that it runs in the frame's wait. Left
+// until the running call is over, it would keep both threads until the caller's bound against a hang, which the
+// diagnostic log would report.
+TEST(MdiThreads, AChangeOfTheShownBarThatComesInsideAWalkRunsOnceTheWalkIsOverWhileTheFramesRunningCallWaitsForIt)
+{
+    FrameShowingAChildsBar bar;
+    ASSERT_TRUE(bar.Shown());
+    const HWND frameWindow = bar.frameWindow;
+    MdiThread& child = bar.child;
+    const HMENU shown = bar.shown;
+    const ReachingTheFrame calls{frameWindow};
+    const FrameCallComingInAWalk inAWalk{frameWindow};
+    CaughtDiagnostics log{"frame_call_in_a_walk.log"};
+    Notes notes;
+    const auto note = [&](const char* what) { notes.Note(what); };
+    const Owned<HANDLE> changeDone{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const CallingThread running(frameWindow, [&] {
+        note("the running call begins");
+        const int before = calls.Seen();
+        child.RunOnThread([&] {
+            Mor$CREATE(30, static_cast<int>(ObjectType::Menu), 0, 0);
+            SetEvent(changeDone.get());
+        });
+        WaitServingSentMessages([&] { return calls.Seen() > before; });
+        // The window's call, put off, is handed again as the frame begins to wait for the change.
+        FrameCallComingInAWalk::Arm();
+        SetWindowPos(frameWindow, nullptr, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (GetMenuItemCount(shown) == 3)
+            note("the bar's change is done");
+        note("the running call ends");
+    });
+    const FrameCallsEndedOnAHang watch{frameWindow, changeDone.get()};
+    ASSERT_TRUE(watch.PumpUntil([&] { return running.Over(); }));
+    EXPECT_FALSE(watch.Stuck());
+    EXPECT_EQ(notes.Order(), (std::vector<std::string>{"the running call begins", "the bar's change is done",
+                                                       "the running call ends"}));
+    EXPECT_EQ(log.Text().find("Error"), std::string::npos) << log.Text();
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
 // Inside a walk of its own, as it runs a piece of work sent to it, the frame's thread holds back the work that comes
 // meanwhile, that of a closing window's thread too, which holds the turn to destroy windows while it waits for that
 // work. So the frame's thread, as it lists another thread's windows there, does not wait for the turn: it finds none,
