@@ -157,6 +157,20 @@ int OtherThreadsChildren(const std::vector<HWND>& children)
     return static_cast<int>(std::ranges::count_if(children, IsOtherLiveThreadsChild));
 }
 
+// Whether one of the windows, a child of the client on another thread that still runs, will not go by itself: its
+// thread does not answer, or it is a plain child that stayed when the program's procedure answered the request to
+// close. The system takes a thread that has taken no message for some seconds, and is not waiting for one, to hang;
+// asking it sends nothing to the child's thread. A send bounded by a time (SMTO_ABORTIFHUNG) would run inside whatever
+// a thread that answers is doing, would hold the frame for its whole time whenever that thread waits where it takes no
+// sent message, and would let that time, not the thread, decide.
+bool OneWillNotGo(HWND client, const std::vector<HWND>& children)
+{
+    return std::ranges::any_of(children, [client](HWND child) {
+        return IsWindow(child) && GetParent(child) == client && IsOtherLiveThreadsChild(child) &&
+               (IsHungAppWindow(child) || (!OwnClassObject(child) && RefusedToClose(child)));
+    });
+}
+
 // A library window closes through its own loop; a plain MDI child of another thread that the program made itself, as
 // a user's close would close it.
 void AskToClose(HWND child)
@@ -590,10 +604,12 @@ void ApplicationFrame::CloseChildren()
     // A child that was opening as the frame began to close is asked when it appears.
     std::vector<HWND> asked;
     int left = 0;
-    const auto allGone = [&] {
+    bool reported = false;
+    const auto mayGoOn = [&] {
+        // The children are listed only while no other thread destroys a window; the ones asked are known anyway.
         const auto children = ClientChildren(clientHwnd);
         if (!children)
-            return false;
+            return reported && OneWillNotGo(clientHwnd, asked);
         AskThoseNotAsked(*children, asked);
         int opening = 0;
         {
@@ -601,15 +617,20 @@ void ApplicationFrame::CloseChildren()
             opening = openingChildren;
         }
         left = OtherThreadsChildren(*children) + opening;
-        return left == 0;
+        return left == 0 || (reported && OneWillNotGo(clientHwnd, asked));
     };
-    // The client stays until the children have gone. A child's thread that has not let its window go within a time
-    // that only a hang lasts is reported, and the frame goes on closing without it: the system's destroying of the
-    // client then waits for that thread to answer before the child goes.
-    const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false, .letThreadLockGo = true};
-    if (WaitAnsweringSentMessages(WindowsMayHaveGone(), allGone, options) == WaitEnd::LimitReached)
+    // The client stays until the children have gone. A child's thread may take long to let its window go and still
+    // answer: its code may be asking the user whether to save, and the window must stand until that code is done. So a
+    // wait that lasts as long as only a hang would is reported, once, and goes on while every child left may still go.
+    // Once one will not, the frame goes on closing without them all: the system's closing of one MDI child activates
+    // the next on the closing child's thread, so a child that answers may be waiting for one that does not, which the
+    // frame cannot see. The system's destroying of the client then waits for each child's thread to answer before that
+    // child goes.
+    WaitForWindowsToGo(mayGoOn, [&] {
+        reported = true;
         WslDebug$Diagnostic("Error: %d MDI windows did not close with the APPLICATION in %lu ms\r\n", left,
                             otherThreadHangBound);
+    });
 }
 
 bool ApplicationFrame::AdmitOpeningChild()

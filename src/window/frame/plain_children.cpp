@@ -9,6 +9,8 @@ namespace {
 
 // The program's own procedure, kept on the window while the library's stands in front of it.
 constexpr char programProcedure[] = "MorProgramProcedure";
+// Set on a window that the program's procedure kept when it was asked to close.
+constexpr char closeRefused[] = "MorCloseRefused";
 
 LRESULT CALLBACK SelfDestroyingProcedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
 {
@@ -22,12 +24,15 @@ LRESULT CALLBACK SelfDestroyingProcedure(HWND window, UINT id, WPARAM wParam, LP
         // The program's procedure may destroy the window in its answer, and nothing else would tell the frame.
         const LRESULT result = previous ? CallWindowProcA(previous, window, id, wParam, lParam)
                                         : DefMDIChildProcA(window, id, wParam, lParam);
+        if (IsWindow(window))
+            SetPropA(window, closeRefused, reinterpret_cast<HANDLE>(1));
         WindowsMayHaveGone().Notify();
         return result;
     }
     if (id == WM_NCDESTROY) {
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
         RemovePropA(window, programProcedure);
+        RemovePropA(window, closeRefused);
     }
     return previous ? CallWindowProcA(previous, window, id, wParam, lParam)
                     : DefMDIChildProcA(window, id, wParam, lParam);
@@ -55,4 +60,9 @@ void AskToCloseOnItsOwnThread(HWND child)
 {
     StandInFor(child);
     PostMessageA(child, WM_CLOSE, 0, 0);
+}
+
+bool RefusedToClose(HWND child)
+{
+    return GetPropA(child, closeRefused) != nullptr;
 }

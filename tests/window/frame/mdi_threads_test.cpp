@@ -2612,6 +2612,107 @@ TEST(MdiThreads, TheFrameReportsAChildThatDidNotCloseInTimeAndGoesSoundly)
     std::remove(logName.c_str());
 }
 
+// A child whose thread is busy past the frame's bound but answers, as a MESSAGE box asking whether to save does while
+// the user thinks, keeps its window until that code ends: the frame says once that the wait lasts, and waits on. The
+// bound is fixed, so this takes a little over 30 s.
+TEST(MdiThreads, TheFrameWaitsPastItsBoundForAChildThatIsBusyButAnswers)
+{
+    char made[MAX_PATH] = "";
+    ASSERT_NE(GetTempFileNameA(".", "mcw", 0, made), 0u);
+    const std::string logName = made;
+    WslDebug$SetLogFile(logName.c_str());
+    auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
+    Play({});
+    MdiThread busy{Window("Busy", At(0, 0, 120, 80), Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return busy.Settled(); }));
+    const HWND busyWindow = busy.Hwnd();
+    const Owned<HANDLE> answered{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> inCode = false, goneInCode = false;
+    busy.RunOnThread([&] {
+        inCode = true;
+        // Takes what is sent and posted to the thread, as a modal box's loop does, until the user answers.
+        const HANDLE answer = answered.get();
+        while (MsgWaitForMultipleObjects(1, &answer, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+            for (MSG message; PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);) {
+                TranslateMessage(&message);
+                DispatchMessageA(&message);
+            }
+            goneInCode = goneInCode || !IsWindow(busyWindow);
+        }
+        goneInCode = goneInCode || !IsWindow(busyWindow);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return inCode.load(); }));
+
+    // The user answers once the frame has said that the wait lasts, and the child's window must still be there then.
+    constexpr char report[] = " MDI windows did not close with the APPLICATION in 30000 ms";
+    std::atomic<bool> reportSeen = false, standsAfterTheReport = false;
+    std::thread user{[&] {
+        for (const DWORD start = GetTickCount(); !reportSeen && GetTickCount() - start < 3 * hangBound; Sleep(50))
+            reportSeen = ContentOf(logName).find(report) != std::string::npos;
+        standsAfterTheReport = IsWindow(busyWindow) != 0;
+        SetEvent(answered.get());
+    }};
+    frame.reset();
+    user.join();
+    EXPECT_TRUE(reportSeen.load());
+    EXPECT_TRUE(standsAfterTheReport.load()) << "the frame gave up a child that answered";
+    EXPECT_FALSE(goneInCode.load()) << "the child's window went while its code still ran";
+    EXPECT_TRUE(PumpUntil([&] { return busy.Ended() && !IsWindow(busyWindow); }));
+    WslDebug$SetLogFile("");
+    const std::string content = ContentOf(logName);
+    const auto first = content.find(report);
+    ASSERT_NE(first, std::string::npos) << content;
+    EXPECT_EQ(content.find(report, first + 1), std::string::npos) << content;
+    std::remove(logName.c_str());
+}
+
+LRESULT CALLBACK KeepsItsWindowProcedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    return id == WM_CLOSE ? 0 : DefMDIChildProcA(window, id, wParam, lParam);
+}
+
+// A plain child whose procedure keeps its window when it is asked to close, on a thread that answers, will not go by
+// itself: the frame says so once it has waited as long as only a hang lasts, and goes on closing without it; the window
+// goes with the client, on its own thread. This takes a little over 30 s.
+TEST(MdiThreads, TheFrameGoesOnPastItsBoundWithoutAPlainChildThatKeptItsWindow)
+{
+    auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
+    Play({});
+    const HWND client = MdiClientOf((*frame)->hwnd);
+    WNDCLASSA plainClass{};
+    plainClass.lpfnWndProc = KeepsItsWindowProcedure;
+    plainClass.hInstance = GetModuleHandleA(nullptr);
+    plainClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+    plainClass.lpszClassName = "KeepingThreadChild";
+    RegisterClassA(&plainClass);
+    std::atomic<HWND> plain = nullptr;
+    std::atomic<bool> gaveIn = false;
+    LanguageThread thread{[&] {
+        plain = CreateMDIWindowA(plainClass.lpszClassName, "Plain", WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 10, 10, 150,
+                                 100, client, plainClass.hInstance, 0);
+        // Against a frame that would wait for ever, the thread gives in at last and destroys the window itself.
+        if (!PumpUntil([&] { return !IsWindow(plain.load()); }, 3 * hangBound)) {
+            gaveIn = true;
+            DestroyWindow(plain.load());
+        }
+    }};
+    ASSERT_TRUE(PumpUntil([&] { return plain.load() != nullptr; }));
+    ASSERT_TRUE(IsWindow(plain.load()));
+
+    CaughtDiagnostics log{"plain_child_kept.log"};
+    frame.reset();
+    const std::string text = log.Text();
+    // The window goes once its thread takes the request that the client's destroying posted it.
+    ASSERT_TRUE(PumpUntil([&] { return thread.ended.load(); }, 4 * hangBound));
+    EXPECT_FALSE(gaveIn.load()) << "the window stayed, or the frame waited for it";
+    EXPECT_FALSE(IsWindow(plain.load()));
+    constexpr char report[] = "Error: 1 MDI windows did not close with the APPLICATION in 30000 ms";
+    const auto first = text.find(report);
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find(report, first + 1), std::string::npos) << text;
+    UnregisterClassA(plainClass.lpszClassName, plainClass.hInstance);
+}
+
 } // namespace
 
 namespace {
