@@ -102,8 +102,8 @@ private:
     std::optional<TestThread> contender;
 };
 
-// The program's thread lock, with an is-locked hook that tells each thread whether it holds it. A thread waits for it
-// only so long, and notes when it had to give up.
+// The program's thread lock, with an is-locked hook that tells each thread whether it holds it, or without one, as a
+// program may install it. A thread waits for it only so long, and notes when it had to give up.
 // Each installation has a lock of its own. The test's threads may outlive it: a window's thread that ends its loop
 // takes the lock back through these hooks, and lets it go only as its body ends, maybe after the hooks are gone; its
 // hold stays with the lock of that installation, which the next one does not wait for. Nor is that lock closed, since a
@@ -112,14 +112,17 @@ class TimedThreadLock {
 public:
     static constexpr DWORD limit = hangBound;
 
-    TimedThreadLock()
+    enum class IsLockedHook { Installed, Missing };
+
+    explicit TimedThreadLock(IsLockedHook isLocked = IsLockedHook::Installed)
     {
         owner = 0;
         depth = 0;
         mutex = CreateMutexA(nullptr, FALSE, nullptr);
         systemSettings.SetHook(Hook::LockThread, reinterpret_cast<void*>(&Lock));
         systemSettings.SetHook(Hook::UnlockThread, reinterpret_cast<void*>(&Unlock));
-        systemSettings.SetHook(Hook::ThreadLocked, reinterpret_cast<void*>(&Held));
+        systemSettings.SetHook(Hook::ThreadLocked,
+                               isLocked == IsLockedHook::Installed ? reinterpret_cast<void*>(&Held) : nullptr);
     }
     ~TimedThreadLock()
     {

@@ -294,6 +294,19 @@ TEST(ThreadLock, AnIsLockedHookDecidesWhetherAWaitLetsItGo)
     }
 }
 
+// Without an is-locked hook the library's own count tells whether the thread holds the lock: a wait in a thread that
+// has let it go, as a thread's event loop has between handlers, leaves it alone, where letting go what the thread does
+// not hold would have the thread take the lock at the end of the wait and keep it.
+TEST(ThreadLock, AWaitWithoutAnIsLockedHookLeavesALockThatTheThreadHasLetGo)
+{
+    const Opened window{Window("Waiting")};
+    ProgramThreadLock lock;
+    Mor$UNLOCKTHREAD();
+    Mor$DELAY(20);
+    Mor$LOCKTHREAD();
+    EXPECT_EQ(lock.Trace(), "unlock;lock;");
+}
+
 namespace {
 
 constexpr int paintFault = 0x5A17;

@@ -1426,12 +1426,7 @@ TEST(MdiThreads, AnMdiWindowThatWaitsForTheFrameLetsTheProgramsThreadLockGo)
     }
 }
 
-// Two MDI windows' threads that take the program's thread lock in turn maximize their windows: the first, holding the
-// lock, has the frame maximize its window while it holds the MDI lock, and lets the thread lock go while it waits; the
-// second, waiting for the thread lock already, takes it then and waits for the MDI lock to maximize its own. The holder
-// takes the thread lock back before it lets the MDI lock go, so the waiter must let the thread lock go while it waits,
-// or neither goes on.
-TEST(MdiThreads, TwoMdiWindowsMaximizedByThreadsThatTakeTheProgramsThreadLockInTurnBothGoOn)
+void MaximizeInTurnHoldingTheProgramsThreadLock(TimedThreadLock::IsLockedHook isLocked)
 {
     const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
     Play({});
@@ -1442,7 +1437,7 @@ TEST(MdiThreads, TwoMdiWindowsMaximizedByThreadsThatTakeTheProgramsThreadLockInT
     SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(first.Hwnd()), 0);
     ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == first.Hwnd(); }));
 
-    const TimedThreadLock programLock;
+    const TimedThreadLock programLock{isLocked};
     TimedThreadLock::ResetCounts();
     const Owned<HANDLE> firstHolds{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     std::atomic<bool> firstDone = false;
@@ -1468,6 +1463,20 @@ TEST(MdiThreads, TwoMdiWindowsMaximizedByThreadsThatTakeTheProgramsThreadLockInT
                                                      "for the MDI lock";
     EXPECT_EQ(TimedThreadLock::abandoned.load(), 0) << "a thread ended holding the program's thread lock";
     EXPECT_TRUE(PumpUntil([&] { return IsZoomed(second.Hwnd()) && ActiveChild(client) == second.Hwnd(); }));
+}
+
+// Two MDI windows' threads that take the program's thread lock in turn maximize their windows: the first, holding the
+// lock, has the frame maximize its window while it holds the MDI lock, and lets the thread lock go while it waits; the
+// second, waiting for the thread lock already, takes it then and waits for the MDI lock to maximize its own. The holder
+// takes the thread lock back before it lets the MDI lock go, so the waiter must let the thread lock go while it waits,
+// or neither goes on. A program that installs no is-locked hook has it let go as well.
+TEST(MdiThreads, TwoMdiWindowsMaximizedByThreadsThatTakeTheProgramsThreadLockInTurnBothGoOn)
+{
+    using enum TimedThreadLock::IsLockedHook;
+    for (const TimedThreadLock::IsLockedHook isLocked : {Installed, Missing}) {
+        SCOPED_TRACE(isLocked == Installed ? "with an is-locked hook" : "with only the lock and unlock hooks");
+        MaximizeInTurnHoldingTheProgramsThreadLock(isLocked);
+    }
 }
 
 // Stands in for a system call that a thread makes while it holds the list of every thread's windows, and that waits
