@@ -1,5 +1,6 @@
 // What a program does with its threads once they exist: numbering, suspending, locking, IDLE and sleeping.
 #include "foundation/errors/unwinding.h"
+#include "foundation/process/library_init.h"
 #include "foundation/os/text_layout_lock.h"
 #include "foundation/support/owned.h"
 #include "foundation/sync/pumping_wait.h"
@@ -11,6 +12,7 @@
 #include <morvane/diagnostics.h>
 
 #include <cfloat>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -74,14 +76,16 @@ int Mor$THREAD()
 namespace {
 
 // A SUSPEND that has marked its thread and not yet stopped it: between the two it tells the thread's windows, outside
-// the thread table, whose rank comes after theirs. A thread that suspends itself stays in the list while it holds
-// itself stopped on its own event. The list is kept under the table, where RESUME looks at it.
+// the thread table, whose rank comes after theirs. A thread that suspends itself stays in the list until the stopper
+// has stopped it. The list is kept under the table, where RESUME and the stopper look at it.
 struct SuspendInFlight {
     THREAD* thread;
     SuspendInFlight* next = nullptr;
     bool linked = false;
     bool takenBack = false; // by a RESUME that found the thread not stopped by the system
-    HANDLE hold = nullptr;  // set by such a RESUME while the thread holds itself on it
+    bool stopAsked = false; // of the stopper, by a thread that suspends itself and waits on `hold` to be stopped
+    bool stopped = false;   // by the stopper, through the system
+    HANDLE hold = nullptr;  // set by the RESUME that takes the stop back, or by the stopper once the thread is stopped
 };
 
 SuspendInFlight* suspendsInFlight = nullptr;
@@ -153,11 +157,54 @@ void GiveUpMark(SuspendInFlight& flight)
 }
 
 // A thread cannot let the table go and stop itself through the system in one step, and a RESUME between the two would
-// find it running and be lost. So a thread that suspends itself holds itself instead: it sets up an event of its own
-// under the table and waits for it, and the RESUME that takes its SUSPEND back sets it, under the table too, whenever
-// that comes. Held, the thread runs nothing of the program's and answers nothing, as a stopped thread; the system's
-// count and the hold are counted together, so a thread that another thread stops as well needs a RESUME for each.
-int HoldSelf(SuspendInFlight& flight)
+// find it running and be lost. So another thread stops it under the table, as SUSPEND stops any other: the stopper,
+// made once by the first START (only a started thread can be suspended), before anything can wait for a thread that
+// suspends itself. Making a thread needs the loader's lock, which a thread that waits for the suspended one may hold;
+// the stopper, made already, needs nothing of the loader's to stop it.
+struct Stopper {
+    std::mutex making;
+    HANDLE thread = nullptr;
+    HANDLE wake = nullptr;    // set by a thread that asks to be stopped
+    HANDLE waiting = nullptr; // set as the stopper begins to wait for `wake`, reset as it wakes
+};
+
+Stopper stopper;
+
+// Under the table: stops each thread that has asked and whose stop no RESUME has taken back. The thread waits on its
+// hold, holding nothing, so it stands still there; the hold is set for it to find once it runs again, and its mark
+// goes, so that the RESUME that lets it run records it as running.
+void StopThoseWhoAsked()
+{
+    const auto locked = LockedThreadList();
+    for (SuspendInFlight** at = &suspendsInFlight; *at;) {
+        SuspendInFlight& flight = **at;
+        if (!flight.stopAsked || flight.takenBack) {
+            at = &flight.next;
+            continue;
+        }
+        flight.stopAsked = false;
+        SuspendOutsideLayout(flight.thread->handle);
+        flight.stopped = true;
+        SetEvent(flight.hold);
+        *at = flight.next;
+        flight.linked = false;
+    }
+}
+
+DWORD WINAPI RunStopper(void*)
+{
+    // The stopper leaves only at the library's end, from inside this wait (see EndSelfStops).
+    for (;;) {
+        SignalObjectAndWait(stopper.waiting, stopper.wake, INFINITE, TRUE);
+        ResetEvent(stopper.waiting);
+        StopThoseWhoAsked();
+    }
+}
+
+// Its own thread, which lets the thread table go for the stopper and waits, answering nothing, until it is stopped
+// and then let run by a RESUME, or until a RESUME takes the stop back first. Held so, the thread runs nothing of the
+// program's.
+int StopSelf(SuspendInFlight& flight)
 {
     const Unwound<Owned<HANDLE>> event{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     const HANDLE hold = event->get();
@@ -171,36 +218,75 @@ int HoldSelf(SuspendInFlight& flight)
     }};
     {
         const auto locked = LockedThreadList();
-        if (flight.thread->state == ThreadState::Ending) {
-            Unlink(flight);
-            return 0;
-        }
         if (flight.takenBack) {
             Unlink(flight);
             return 1;
         }
-        if (!hold) {
+        if (!hold || !stopper.thread) {
+            WslDebug$Diagnostic("Error: thread %lu could not be suspended: %s\r\n", GetCurrentThreadId(),
+                                hold ? "no thread to stop it" : "no event to wait on");
             GiveUpMark(flight);
             return 0;
         }
         flight.hold = hold;
+        flight.stopAsked = true;
     }
-    // Not the one wait, which answers sent messages: a held thread answers nothing, as a stopped one. It waits for
-    // nothing but a RESUME, which takes only the table to set the event and makes no thread, so a RESUME from any
-    // other thread breaks a cycle through it, as it does one through a thread that the system has stopped.
-    const DWORD waited = WaitForSingleObject(hold, INFINITE);
+    // Not the one wait, which answers sent messages: a thread that is to stop answers nothing, as a stopped one. The
+    // stopper and a RESUME take only the table to end it, so a RESUME from any other thread breaks a cycle through
+    // it, as it does one through a thread that the system has stopped. Asking and waiting in one step, the thread is
+    // stopped inside the wait.
+    const DWORD waited = SignalObjectAndWait(stopper.wake, hold, INFINITE, FALSE);
     const DWORD error = GetLastError();
     const auto locked = LockedThreadList();
-    if (flight.takenBack) {
-        Unlink(flight);
+    if (flight.stopped || flight.takenBack) {
+        if (flight.linked)
+            Unlink(flight);
         return 1;
     }
-    // Only a RESUME sets the event, so only a wait that could not be made ends without one.
-    WslDebug$Diagnostic("Error: thread %lu could not hold itself suspended (wait %lu, error %lu)\r\n",
+    // Only the stopper and a RESUME set the hold, so only a wait that could not be made ends without either.
+    WslDebug$Diagnostic("Error: thread %lu could not wait to be suspended (wait %lu, error %lu)\r\n",
                         GetCurrentThreadId(), waited, error);
     GiveUpMark(flight);
     return 0;
 }
+
+} // namespace
+
+void MakeSelfStopper()
+{
+    const std::scoped_lock once{stopper.making};
+    if (stopper.thread)
+        return;
+    stopper.wake = stopper.wake ? stopper.wake : CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    stopper.waiting = stopper.waiting ? stopper.waiting : CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!stopper.wake || !stopper.waiting)
+        return;
+    const HANDLE thread = CreateThread(nullptr, 0, RunStopper, nullptr, 0, nullptr);
+    if (!thread)
+        return;
+    // Past the loader's start of a new thread, which START waits for in its own thread too, the stopper needs the
+    // loader no more.
+    WaitForSingleObject(stopper.waiting, INFINITE);
+    stopper.thread = thread;
+}
+
+namespace {
+
+void EndSelfStops()
+{
+    // When the process ends, the stopper has been ended wherever it was.
+    if (!stopper.thread || ProcessIsEnding())
+        return;
+    // No thread of the program runs any more to suspend itself, so the stopper comes back to its wait and stays there.
+    // It leaves from inside the wait, without returning to this module, which is about to go: it ends waiting for the
+    // loader's lock, which the library's end holds, and once that is over it no longer sees the library.
+    WaitForSingleObject(stopper.waiting, INFINITE);
+    const Owned<HANDLE> thread{std::exchange(stopper.thread, nullptr)};
+    QueueUserAPC(reinterpret_cast<PAPCFUNC>(reinterpret_cast<void*>(&ExitThread)), thread.get(), 0);
+    // Its events stay open: a wait whose handle is closed may end before the stopper's end, and come back here.
+}
+
+const LibraryInit selfStops{{.priority = InitPriority::Threads, .processTerm = EndSelfStops}};
 
 } // namespace
 
@@ -235,7 +321,7 @@ int Mor$SUSPEND(int threadNumber, int quiet)
     // The windows give up the activation while the thread still runs to answer for them.
     if (ThreadWindows* windows = thread->Windows())
         windows->Suspended();
-    return thread->id == GetCurrentThreadId() ? HoldSelf(flight) : StopMarked(flight);
+    return thread->id == GetCurrentThreadId() ? StopSelf(flight) : StopMarked(flight);
 }
 
 void Mor$LOCKTHREAD()

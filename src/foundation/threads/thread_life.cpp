@@ -81,6 +81,7 @@ Owned<HANDLE> DuplicateOf(HANDLE handle)
 
 THREAD* CreateLanguageThread(THREAD& creator, Procedure procedure, int stackSize)
 {
+    MakeSelfStopper();
     THREAD* thread = ThreadAlloc();
     if (!thread)
         return nullptr;

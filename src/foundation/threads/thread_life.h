@@ -15,10 +15,15 @@ void RunThreadBody(THREAD& thread);
 void EndThread(THREAD& thread);
 
 // Under the thread table: whether a SUSPEND has marked the thread and not had the system stop it (it has still to stop
-// it, or the thread holds itself on an event of its own), and makes one such SUSPEND leave the thread running, setting
-// a held thread's event (false when there is none). RESUME uses them for a thread that the system has not stopped.
+// it, or the thread has asked the stopper to stop it and waits for that), and makes one such SUSPEND leave the thread
+// running, letting a thread that waits to be stopped go on (false when there is none). RESUME uses them for a thread
+// that the system has not stopped.
 bool IsSuspendInFlight(const THREAD& thread);
 bool TakeBackSuspendInFlight(const THREAD& thread);
+
+// Makes, once, the thread that stops a thread that suspends itself; START calls it before it makes a thread, since
+// only a started thread can be suspended. Without it, such a SUSPEND answers 0.
+void MakeSelfStopper();
 
 // The calling thread's information block.
 NT_TIB* ThreadInformationBlock();

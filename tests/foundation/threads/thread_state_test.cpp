@@ -1,5 +1,6 @@
 // The per-thread state that the layers of the library keep.
 #include "foundation/process/library_init.h"
+#include "foundation/threads/thread_life.h"
 #include "foundation/threads/thread_local.h"
 #include "support/import_diversion.h"
 #include "support/test_thread.h"
@@ -289,42 +290,44 @@ TEST_F(SuspendAndResume, LeaveAThreadThatEndsRunningAndRecordedAsEnding)
     }
 }
 
-// The system's wait, for a stand-in that tells when a thread that suspends itself comes to its stop, the one wait
-// without a limit that it makes in SUSPEND, and may hold it there until a RESUME has come. It is diverted for the
-// life of a Stop.
+// The system's signal-and-wait, for a stand-in that tells when a thread that suspends itself comes to its stop, the
+// one wait without a limit in which it asks to be stopped, and may hold it there, before it asks, until a RESUME has
+// come. It is diverted for the life of a Stop.
 namespace own_stop {
 
 std::atomic<DWORD> target;
-decltype(&WaitForSingleObject) systemWait;
+decltype(&SignalObjectAndWait) systemSignalAndWait;
 HANDLE stopping;
 HANDLE resumed; // null: the thread goes on to stop at once
 
-DWORD WINAPI WaitStandIn(HANDLE handle, DWORD milliseconds)
+DWORD WINAPI SignalAndWaitStandIn(HANDLE toSignal, HANDLE toWaitFor, DWORD milliseconds, BOOL alertable)
 {
     if (milliseconds == INFINITE && GetCurrentThreadId() == target) {
         SetEvent(stopping);
         if (resumed)
-            systemWait(resumed, hangBound);
+            WaitForSingleObject(resumed, hangBound);
     }
-    return systemWait(handle, milliseconds);
+    return systemSignalAndWait(toSignal, toWaitFor, milliseconds, alertable);
 }
 
 class Stop {
 public:
     explicit Stop(bool heldUntilResumed)
     {
-        systemWait = reinterpret_cast<decltype(&WaitForSingleObject)>(ImportedFunction(module, "WaitForSingleObject"));
+        systemSignalAndWait =
+            reinterpret_cast<decltype(&SignalObjectAndWait)>(ImportedFunction(module, "SignalObjectAndWait"));
         target = 0;
         stopping = stoppingEvent.get();
         resumed = heldUntilResumed ? resumedEvent.get() : nullptr;
         returned = returnedEvent.get();
-        diverted = systemWait &&
-                   DivertImport(module, "kernel32.dll", "WaitForSingleObject", reinterpret_cast<void*>(&WaitStandIn));
+        diverted = systemSignalAndWait && DivertImport(module, "kernel32.dll", "SignalObjectAndWait",
+                                                       reinterpret_cast<void*>(&SignalAndWaitStandIn));
     }
     ~Stop()
     {
         if (diverted)
-            RestoreImport(module, "kernel32.dll", "WaitForSingleObject", reinterpret_cast<void*>(&WaitStandIn));
+            RestoreImport(module, "kernel32.dll", "SignalObjectAndWait",
+                          reinterpret_cast<void*>(&SignalAndWaitStandIn));
     }
     Stop(const Stop&) = delete;
     Stop& operator=(const Stop&) = delete;
@@ -433,6 +436,67 @@ TEST(ThreadState, AThreadThatSuspendsItselfRunsOnWhenResumedWhileAnotherHoldsThe
     ASSERT_EQ(WaitForSingleObject(stop.Returned(), hangBound), WAIT_OBJECT_0);
     EXPECT_EQ(Stop::answer, 1);
     EXPECT_TRUE(Eventually([number] { return !THREAD::Thread(number - 1); }));
+}
+
+// A started thread that suspends itself once its body has begun, holding the program's thread lock when the program
+// installs the hooks; it answers what SUSPEND answered once it runs on.
+class SuspendingItself {
+public:
+    SuspendingItself()
+    {
+        answer = -1;
+        returned = returnedEvent.get();
+        number = Mor$START(
+            [] {
+                answer = Mor$SUSPEND(Mor$THREAD(), true);
+                SetEvent(returned);
+            },
+            0);
+        handle = DuplicateOf(THREAD::Thread(number - 1)->handle);
+        Mor$RESUME(number);
+    }
+    ~SuspendingItself()
+    {
+        EXPECT_TRUE(Eventually([this] { return !THREAD::Thread(number - 1); }));
+    }
+    SuspendingItself(const SuspendingItself&) = delete;
+
+    bool Marked() const { return THREAD::Thread(number - 1)->state == ThreadState::Suspended; }
+    // How often the system has the thread stopped, leaving it so. Nothing comes between the two calls: stopped, the
+    // thread may hold the thread table, or any lock.
+    DWORD Stops() const
+    {
+        const DWORD stops = SuspendThread(handle.get());
+        ResumeThread(handle.get());
+        return stops;
+    }
+    // What its SUSPEND answered, once it has run on; -2 when it does not.
+    int Answer() const { return WaitForSingleObject(returned, hangBound) == WAIT_OBJECT_0 ? answer.load() : -2; }
+    int Resumed() const
+    {
+        Mor$RESUME(number);
+        return Answer();
+    }
+
+    int number = 0;
+
+private:
+    const Owned<HANDLE> returnedEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    Owned<HANDLE> handle;
+    static inline HANDLE returned;
+    static inline std::atomic<int> answer;
+};
+
+// SUSPEND acts on the system's thread also when the thread suspends itself: the system has it stopped once while it
+// is suspended, as it has a thread that another one suspends, and the RESUME that lets it run leaves it running.
+TEST(ThreadState, AThreadThatSuspendsItselfIsStoppedByTheSystemUntilResumed)
+{
+    const SuspendingItself thread;
+    // The system stops the thread after its record is marked, and nothing but the count itself shows when.
+    EXPECT_TRUE(Eventually([&] { return thread.Stops() == 1; }))
+        << "the system has the thread stopped " << thread.Stops() << " times";
+    EXPECT_TRUE(thread.Marked());
+    EXPECT_EQ(thread.Resumed(), 1);
 }
 
 TEST(ThreadState, TheWindowStateIsMadeOnFirstUseAndHiddenWhileTheThreadIsAway)
