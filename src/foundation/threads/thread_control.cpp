@@ -203,7 +203,7 @@ DWORD WINAPI RunStopper(void*)
 
 // Its own thread, which lets the thread table go for the stopper and waits, answering nothing, until it is stopped
 // and then let run by a RESUME, or until a RESUME takes the stop back first. Held so, the thread runs nothing of the
-// program's.
+// program's, and it lets the program's thread lock go first, so that the thread that is to RESUME it can take it.
 int StopSelf(SuspendInFlight& flight)
 {
     const Unwound<Owned<HANDLE>> event{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
@@ -216,6 +216,8 @@ int StopSelf(SuspendInFlight& flight)
             GiveUpMark(flight);
         }
     }};
+    ThreadLockLetGo letOthersIn;
+    letOthersIn.LetGo();
     {
         const auto locked = LockedThreadList();
         if (flight.takenBack) {

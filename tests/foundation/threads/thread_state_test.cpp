@@ -3,6 +3,7 @@
 #include "foundation/threads/thread_life.h"
 #include "foundation/threads/thread_local.h"
 #include "support/import_diversion.h"
+#include "support/program_thread_lock.h"
 #include "support/test_thread.h"
 
 #include <gtest/gtest.h>
@@ -497,6 +498,24 @@ TEST(ThreadState, AThreadThatSuspendsItselfIsStoppedByTheSystemUntilResumed)
         << "the system has the thread stopped " << thread.Stops() << " times";
     EXPECT_TRUE(thread.Marked());
     EXPECT_EQ(thread.Resumed(), 1);
+}
+
+// A started thread holds the program's thread lock around its body. Suspended by itself, it lets the lock go, so that
+// the thread that is to RESUME it can take the lock first, and takes it back once it runs again.
+TEST(ThreadState, AThreadThatSuspendsItselfLetsTheProgramsThreadLockGoUntilItRunsAgain)
+{
+    const TimedThreadLock programLock;
+    TimedThreadLock::givenUp = 0;
+    {
+        const SuspendingItself thread;
+        ASSERT_TRUE(Eventually([&] { return thread.Marked(); }));
+        Mor$LOCKTHREAD();
+        EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "the suspended thread kept the program's thread lock";
+        Mor$RESUME(thread.number);
+        Mor$UNLOCKTHREAD();
+        EXPECT_EQ(thread.Answer(), 1);
+    }
+    EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "the resumed thread could not take the lock back";
 }
 
 TEST(ThreadState, TheWindowStateIsMadeOnFirstUseAndHiddenWhileTheThreadIsAway)
