@@ -126,6 +126,7 @@ TEST_F(Threads, RunBetweenTheLockHooksAndReleaseTheirChildrenAtTheEnd)
     happened.clear();
 
     static std::atomic<int> oleTerminations;
+    oleTerminations = 0;
     Wsl$OleTermHook = [] { ++oleTerminations; };
     Mor$RESUME(Mor$START([] { happened += std::to_string(Mor$START([] { happened += "child"; }, 0)); }, 0));
     ASSERT_TRUE(Ends(2) && Ends(3));
