@@ -7,6 +7,7 @@
 #include "foundation/system/system_settings.h"
 #include "support/test_thread.h"
 
+#include <morvane/exceptions.h>
 #include <morvane/threads.h>
 
 #include <gtest/gtest.h>
@@ -232,3 +233,30 @@ inline void ExpectAWaiterToLetTheThreadLockGoToAHolderThatTakesItBack(const std:
     EXPECT_EQ(TimedThreadLock::abandoned.load(), 0) << "a thread ended holding the program's thread lock";
     EXPECT_TRUE(heldBoth) << "the waiter did not take the thread lock back";
 }
+
+// The hooks of a program whose code unwinds the run-time out of a wait, as the run-time lets the thread lock go for it:
+// they raise `code` once, on the thread that Arm was last called on, which alone holds the lock meanwhile.
+struct RaisingThreadLockHooks {
+    static void Install(int code)
+    {
+        raised = code;
+        systemSettings.SetHook(Hook::ThreadLocked,
+                               reinterpret_cast<void*>(+[] { return armed == GetCurrentThreadId() ? 1 : 0; }));
+        systemSettings.SetHook(Hook::LockThread, reinterpret_cast<void*>(+[] {}));
+        systemSettings.SetHook(Hook::UnlockThread, reinterpret_cast<void*>(+[] {
+                                   DWORD self = GetCurrentThreadId();
+                                   if (armed.compare_exchange_strong(self, 0))
+                                       RaiseLong(raised);
+                               }));
+    }
+    static void Arm() { armed = GetCurrentThreadId(); }
+    static void Remove()
+    {
+        armed = 0;
+        for (const Hook hook : {Hook::ThreadLocked, Hook::LockThread, Hook::UnlockThread})
+            systemSettings.SetHook(hook, nullptr);
+    }
+
+    static inline std::atomic<DWORD> armed = 0;
+    static inline std::atomic<int> raised = 0;
+};

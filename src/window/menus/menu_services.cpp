@@ -44,8 +44,8 @@ MenuHandle* StillShown(screen& window, const MenuUse& use)
 bool RelayForShownBar(screen& window, WINMSG& message, bool (*relay)(WINMSG&, MenuHandle*))
 {
     const Unwound<SystemMenuWalk> walk;
-    const Unwound<MenuUse> bar{ShownBar(window)};
-    return relay(message, StillShown(window, *bar));
+    const MenuUse bar{ShownBar(window)};
+    return relay(message, StillShown(window, bar));
 }
 
 class MenuServices final : public MenuSupport, public MenuFactory {
@@ -74,8 +74,8 @@ public:
 
     bool UseMenu(HMENU popup, const std::function<void(field&)>& action) override
     {
-        const Unwound<MenuUse> use{MenuRegistry::Find(popup)};
-        Menu* menu = Menu::Of(use->Menu());
+        const MenuUse use{MenuRegistry::Find(popup)};
+        Menu* menu = Menu::Of(use.Menu());
         if (!menu)
             return false;
         action(*menu);
@@ -94,8 +94,8 @@ public:
     int Popup(const std::string& menu, POINT at) override { return PopupMenu::Execute(menu, at.x, at.y); }
     bool UseBar(WindowMenuBar* bar, const std::function<void(WindowMenuBar&)>& action) override
     {
-        const Unwound<MenuUse> use{static_cast<MenuHandle*>(static_cast<menubar*>(bar))};
-        if (!*use)
+        const MenuUse use{static_cast<MenuHandle*>(static_cast<menubar*>(bar))};
+        if (!use)
             return false;
         action(*bar);
         return true;
@@ -283,9 +283,9 @@ SIZE MenuMeasureEntry(MenuHandle& menu, MenuItemData* data)
 // holds, and the one asked about may be among them.
 void RebuildMenuOfEntry(ULONG_PTR value, MenuHandle* defaultMenu)
 {
-    const Unwound<MenuUse> use{value, defaultMenu};
-    if (*use)
-        use->Menu()->RebuildIfNeeded();
+    const MenuUse use{value, defaultMenu};
+    if (use)
+        use.Menu()->RebuildIfNeeded();
 }
 
 // The frame's thread measures and draws the entries of an MDI window's bar, which that window's thread may delete
@@ -296,10 +296,10 @@ bool MenuMeasureItemRelay(WINMSG& message, MenuHandle* defaultMenu)
     auto* request = reinterpret_cast<MEASUREITEMSTRUCT*>(message.lParam);
     const ULONG_PTR value = EntryValue(request->itemData, request->itemID);
     RebuildMenuOfEntry(value, defaultMenu);
-    const Unwound<MenuUse> use{value, defaultMenu};
-    if (!*use)
+    const MenuUse use{value, defaultMenu};
+    if (!use)
         return false;
-    const SIZE size = MenuMeasureEntry(*use->Menu(), use->Entry());
+    const SIZE size = MenuMeasureEntry(*use.Menu(), use.Entry());
     request->itemWidth = size.cx;
     request->itemHeight = size.cy;
     message.Answer(1);
@@ -312,16 +312,16 @@ bool MenuDrawItemRelay(WINMSG& message, MenuHandle* defaultMenu)
     const auto* request = reinterpret_cast<const DRAWITEMSTRUCT*>(message.lParam);
     const ULONG_PTR value = EntryValue(request->itemData, request->itemID);
     RebuildMenuOfEntry(value, defaultMenu);
-    const Unwound<MenuUse> use{value, defaultMenu};
-    if (!*use)
+    const MenuUse use{value, defaultMenu};
+    if (!use)
         return false;
-    MenuHandle* menu = use->Menu();
+    MenuHandle* menu = use.Menu();
     // The pass took the entry out of the bar, or will once the system has done with the bar: it is not drawn.
     if (const auto* bar = dynamic_cast<const menubar*>(menu); bar && bar->IsLeaving(request->itemData)) {
         message.Answer(1);
         return true;
     }
-    MenuItemData* data = use->Entry();
+    MenuItemData* data = use.Entry();
     MenuOwner& owner = menu->StyleOwner();
     if (menu->isBar)
         owner.SetBarWindow(message.hwnd);

@@ -162,10 +162,11 @@ const Change* ChangeKeepingOut(const MenuHandle* menu)
 }
 
 // Begins a use of what `find` answers under the table's lock, an entry (or null) and a menu, once no other thread is
-// changing that menu; nothing when `find` answers no menu, or when the system is walking a menu on this thread. `find`
-// is asked again after each wait: what it found may have gone meanwhile.
+// changing that menu, and sets `entry` and `menu` to them as it enters the use in the table, before the thread lock is
+// taken back, whose hook may unwind the caller; nothing when `find` answers no menu, or when the system is walking a
+// menu on this thread. `find` is asked again after each wait: what it found may have gone meanwhile.
 template <typename Find>
-std::pair<MenuItemData*, MenuHandle*> BeginUse(const Find& find)
+void BeginUse(MenuItemData*& entry, MenuHandle*& menu, const Find& find)
 {
     MenuItemTable& table = Table();
     // The changing thread may be waiting for the frame's thread to make the change there, as it does for the bar that
@@ -203,12 +204,12 @@ std::pair<MenuItemData*, MenuHandle*> BeginUse(const Find& find)
         },
         waitForChange);
     if (!found.second || walking)
-        return {};
+        return;
     table.uses.push_back({found.first, found.second, GetCurrentThreadId()});
-    return found;
+    std::tie(entry, menu) = found;
 }
 
-void End(const MenuItemData* entry, const MenuHandle* menu)
+void EndUse(const MenuItemData* entry, const MenuHandle* menu)
 {
     MenuItemTable& table = Table();
     const std::scoped_lock held{table.lock};
@@ -281,19 +282,24 @@ MenuItemData* LiveEntry(ULONG_PTR value)
 
 } // namespace MenuUses
 
-MenuChange::MenuChange(const MenuHandle* menu) : menu_{menu}
+// The change is noted and in the table before the wait for the uses, so that no use begins meanwhile; a wait left by
+// unwinding takes both out again (OnException).
+MenuChange::MenuChange(const MenuHandle* menu) : ExceptionFrame{OnException}, menu_{menu}
 {
-    NoteChangeHeld(menu, true);
     MenuItemTable& table = Table();
     ThreadLockLetGo letOthersIn;
     std::unique_lock held{table.lock};
     const DWORD self = GetCurrentThreadId();
+    NoteChangeHeld(menu, true);
     table.changes.push_back({menu, self});
+    held_ = true;
     WaitWhileOthersUse(held, letOthersIn, Waiting::Change, [&](const Use& use) { return use.menu == menu; });
 }
 
-MenuChange::~MenuChange()
+void MenuChange::End()
 {
+    if (!std::exchange(held_, false))
+        return;
     NoteChangeHeld(menu_, false);
     MenuItemTable& table = Table();
     const std::scoped_lock held{table.lock};
@@ -306,10 +312,17 @@ MenuChange::~MenuChange()
     WakeWaiters();
 }
 
-MenuUse::MenuUse(ULONG_PTR itemData, MenuHandle* fallback)
+EXCEPTION_DISPOSITION MenuChange::OnException(EXCEPTION_RECORD* record, ExceptionFrame* frame, CONTEXT*, void*)
+{
+    if (IsUnwinding(*record))
+        static_cast<MenuChange*>(frame)->End();
+    return ExceptionContinueSearch;
+}
+
+MenuUse::MenuUse(ULONG_PTR itemData, MenuHandle* fallback) : ExceptionFrame{OnException}
 {
     MenuItemTable& table = Table();
-    std::tie(entry_, menu_) = BeginUse([&]() -> std::pair<MenuItemData*, MenuHandle*> {
+    BeginUse(entry_, menu_, [&]() -> std::pair<MenuItemData*, MenuHandle*> {
         MenuHandle* menu = fallback;
         MenuItemData* entry = nullptr;
         if (itemData != NoItemData) {
@@ -327,18 +340,25 @@ MenuUse::MenuUse(ULONG_PTR itemData, MenuHandle* fallback)
     });
 }
 
-MenuUse::MenuUse(MenuHandle* menu)
+MenuUse::MenuUse(MenuHandle* menu) : ExceptionFrame{OnException}
 {
     MenuItemTable& table = Table();
-    std::tie(entry_, menu_) = BeginUse([&]() -> std::pair<MenuItemData*, MenuHandle*> {
+    BeginUse(entry_, menu_, [&]() -> std::pair<MenuItemData*, MenuHandle*> {
         if (!menu || !table.menus.contains(menu))
             return {};
         return {nullptr, menu};
     });
 }
 
-MenuUse::~MenuUse()
+void MenuUse::End()
 {
-    if (menu_)
-        End(entry_, menu_);
+    if (MenuHandle* menu = std::exchange(menu_, nullptr))
+        EndUse(entry_, menu);
+}
+
+EXCEPTION_DISPOSITION MenuUse::OnException(EXCEPTION_RECORD* record, ExceptionFrame* frame, CONTEXT*, void*)
+{
+    if (IsUnwinding(*record))
+        static_cast<MenuUse*>(frame)->End();
+    return ExceptionContinueSearch;
 }

@@ -20,6 +20,8 @@
 // than under its address, which a later entry may be given.
 #pragma once
 
+#include "foundation/errors/unwinding.h"
+
 #include <windows.h>
 
 class MenuHandle;
@@ -48,20 +50,31 @@ MenuItemData* LiveEntry(ULONG_PTR value);
 // thread may be waiting for the frame's thread to make the change: the calls that hand it over carry the change
 // (NoteChangeHeld, HandChangeToFrameThread), and the frame's thread waits for it as a FrameWaitForChange, in which
 // those calls alone of the changing thread's run, also inside another thread's running call.
-class MenuChange {
+// The holder waits while it holds it (for other threads' uses, for the frame's thread), and those waits answer sent
+// messages and call the program's hooks, whose code may unwind the holder: the change then ends as the unwinding passes
+// it, also when the unwinding comes out of its own wait as it is made. It must be a local variable.
+class MenuChange : ExceptionFrame {
 public:
     explicit MenuChange(const MenuHandle* menu);
     MenuChange(const MenuChange&) = delete;
     MenuChange& operator=(const MenuChange&) = delete;
-    ~MenuChange();
+    ~MenuChange() { End(); }
 
 private:
+    static EXCEPTION_DISPOSITION OnException(EXCEPTION_RECORD* record, ExceptionFrame* frame, CONTEXT*, void*);
+    void End();
+
     const MenuHandle* menu_;
+    bool held_ = false;
 };
 
 // A use of a menu entry and of the menu that shows it, or of a menu alone, for as long as the object lives. It is
-// taken only while both are alive; otherwise it holds nothing and reads false.
-class MenuUse {
+// taken only while both are alive; otherwise it holds nothing and reads false. A holder may run code that unwinds it
+// (CloneItems makes controls, which answer sent messages): the use then ends as the unwinding passes it, as it does
+// when its own wait for a change is unwound. It must be a local variable. The wait takes the program's thread lock
+// back only once the use is held, so every wait for uses lets the thread lock go: one that kept it would wait for a
+// holder that waits for the lock.
+class MenuUse : ExceptionFrame {
 public:
     // The entry whose item data Windows handed back, in its own menu or else in `fallback`. An entry without item data
     // of its own (NoItemData) is the fallback alone, with no entry.
@@ -69,13 +82,16 @@ public:
     explicit MenuUse(MenuHandle* menu);
     MenuUse(const MenuUse&) = delete;
     MenuUse& operator=(const MenuUse&) = delete;
-    ~MenuUse();
+    ~MenuUse() { End(); }
 
     explicit operator bool() const { return menu_ != nullptr; }
     MenuItemData* Entry() const { return entry_; }
     MenuHandle* Menu() const { return menu_; }
 
 private:
+    static EXCEPTION_DISPOSITION OnException(EXCEPTION_RECORD* record, ExceptionFrame* frame, CONTEXT*, void*);
+    void End();
+
     MenuItemData* entry_ = nullptr;
     MenuHandle* menu_ = nullptr;
 };

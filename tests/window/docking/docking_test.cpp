@@ -2,6 +2,7 @@
 
 #include "foundation/system/system_settings.h"
 #include "support/import_diversion.h"
+#include "support/program_thread_lock.h"
 #include "support/protected_call.h"
 #include "support/window/properties.h"
 
@@ -922,28 +923,8 @@ TEST(DockingLifetime, ALayoutMadeWhileAnsweringAnotherThreadIsMadeOnceNoThreadDe
     EXPECT_EQ(Width(ScreenRect(DockBarOf(frameHwnd, rightBar))), barWidth);
 }
 
-// Raised by the program's hook that the run-time calls as it lets the program's thread lock go for a wait, once, on
-// the thread that is armed for it; that thread alone holds the lock meanwhile.
+// Raised by the program's hook that the run-time calls as it lets the program's thread lock go for a wait.
 constexpr int unwoundCode = 0x0D0C;
-std::atomic<DWORD> raisingThread = 0;
-
-void RaiseOnceWhenTheLockIsLetGo()
-{
-    systemSettings.SetHook(Hook::ThreadLocked,
-                           reinterpret_cast<void*>(+[] { return raisingThread == GetCurrentThreadId() ? 1 : 0; }));
-    systemSettings.SetHook(Hook::LockThread, reinterpret_cast<void*>(+[] {}));
-    systemSettings.SetHook(Hook::UnlockThread, reinterpret_cast<void*>(+[] {
-                               DWORD self = GetCurrentThreadId();
-                               if (raisingThread.compare_exchange_strong(self, 0))
-                                   RaiseLong(unwoundCode);
-                           }));
-}
-
-void RemoveLockHooks()
-{
-    for (const Hook hook : {Hook::ThreadLocked, Hook::LockThread, Hook::UnlockThread})
-        systemSettings.SetHook(hook, nullptr);
-}
 
 // Fills the stack below the caller, where the frames of a call that was unwound lay.
 [[gnu::noinline]] void OverwriteTheStackBelow()
@@ -960,18 +941,18 @@ TEST_F(DockingTest, ADockChangeWhoseThreadIsUnwoundOutOfItsWaitStillRunsOnTheFra
 {
     ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
     ASSERT_TRUE(WaitUntilPlaced(tool, topBar));
-    RaiseOnceWhenTheLockIsLetGo();
+    RaisingThreadLockHooks::Install(unwoundCode);
     std::atomic<bool> done = false;
     std::optional<int> raised;
     tool.Queue([&] {
-        raisingThread = GetCurrentThreadId();
+        RaisingThreadLockHooks::Arm();
         raised = RaisedLong([&] { Set(tool.Window(), Prop::Docked, 1); });
         OverwriteTheStackBelow();
         done = true;
     });
     // Meanwhile the frame's thread takes no posted message, and so not the change.
     const bool ran = AnswerOnlySentMessagesUntil(tool.Hwnd(), [&] { return done.load(); });
-    RemoveLockHooks();
+    RaisingThreadLockHooks::Remove();
     ASSERT_TRUE(ran);
     ASSERT_EQ(raised, unwoundCode);
     MSG waiting;

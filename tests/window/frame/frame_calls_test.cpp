@@ -13,6 +13,7 @@
 #include "window/frame/application_frame.h"
 #include "window/frame/mdi_activation.h"
 #include "window/menus/menu_handle.h"
+#include "window/menus/menu_uses.h"
 #include "window/screens/destroy_turn.h"
 #include "window/support/child_windows.h"
 
@@ -1192,6 +1193,75 @@ TEST(MdiThreads, AFrameHoldingTheThreadLockLetsItGoWhileItWaitsToUseTheShownBarT
     EXPECT_EQ(GetMenuItemCount(shown), 3);
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
+// An MDI window's thread that destroys an entry of its shown Edit menu changes that menu, and the program's code may
+// unwind it out of the change's waits: its hook, which the run-time calls as it lets the thread lock go for the wait
+// for the frame to make the change, or for the wait for another thread's use of the menu, in which the change begins.
+// The change ends with the unwinding, so the next use of the menu by another thread begins. The frame's thread is
+// inside the system's walk of a menu meanwhile, as while the user has one open, and puts the change off until the walk
+// is over, so that the child has to wait for it.
+TEST(MdiThreads, AMenuChangeLeftByUnwindingKeepsNoOtherThreadFromTheMenu)
+{
+    constexpr int unwound = 0x0D0D;
+    const struct {
+        const char* what;
+        bool otherUse; // held by another thread as the change begins
+    } rows[] = {
+        {"unwound out of the wait for the frame", false},
+        {"unwound out of the wait for another thread's use", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        FrameShowingAChildsBar bar;
+        ASSERT_TRUE(bar.Shown());
+        MenuHandle* const edit = MenuRegistry::Find(GetSubMenu(bar.shown, 0));
+        ASSERT_NE(edit, nullptr);
+        const Owned<HANDLE> useHeld{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        const Owned<HANDLE> useEnds{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        std::optional<TestThread> holder;
+        if (row.otherUse) {
+            holder.emplace([&] {
+                const MenuUse use{edit};
+                SetEvent(useHeld.get());
+                WaitForSingleObject(useEnds.get(), hangBound);
+            });
+            ASSERT_EQ(WaitForSingleObject(useHeld.get(), hangBound), WAIT_OBJECT_0);
+        }
+        RaisingThreadLockHooks::Install(unwound);
+        std::optional<int> raised;
+        const Owned<HANDLE> childBack{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        bar.child.RunOnThread([&] {
+            RaisingThreadLockHooks::Arm();
+            raised = RaisedLong([] { Mor$DESTROY(21, 0); });
+            SetEvent(childBack.get());
+        });
+        bool back = false;
+        {
+            const Unwound<SystemMenuWalk> walk;
+            back = PumpUntil([&] { return WaitForSingleObject(childBack.get(), 0) == WAIT_OBJECT_0; });
+        }
+        RaisingThreadLockHooks::Remove();
+        SetEvent(useEnds.get());
+        holder.reset();
+        ASSERT_TRUE(back) << "the child waited for the frame's thread";
+        ASSERT_EQ(raised, unwound) << "the child was not unwound out of a wait";
+
+        std::atomic<bool> used = false;
+        TestThread user{[&] {
+            const MenuUse use{edit};
+            used = true;
+        }};
+        const bool began = PumpUntil([&] { return used.load(); });
+        EXPECT_TRUE(began) << "a use of the menu waits for the change that was left";
+        // The use waits for a menu that is alive: once the menu has gone it takes none, and the test can end.
+        if (!began) {
+            ASSERT_TRUE(bar.child.RunAndWait([] { Mor$DESTROY(20, 0); }));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return used.load(); }));
+        bar.child.Finish();
+        ASSERT_TRUE(PumpUntil([&] { return bar.child.Ended(); }));
+    }
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include "foundation/threads/ranked_lock.h"
 #include "support/caught_diagnostics.h"
 #include "support/import_diversion.h"
+#include "support/program_thread_lock.h"
+#include "support/protected_call.h"
 
 #include <morvane/properties.h>
 
@@ -21,6 +23,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -456,6 +459,33 @@ TEST(MenuUses, TheDeletionOfAnEntryWaitsForEveryUseOfTheEntryAndOfItsMenu)
     EXPECT_EQ(reported.find("Error"), std::string::npos) << reported;
     DestroyMenu(bar.handle);
     bar.ReleaseHandle();
+}
+
+// A use whose holder is unwound, as by the program's code that runs in the controls made while a bar is copied, ends
+// with the unwinding: a change of the menu on another thread, which waits for other threads' uses as a deletion does,
+// has no use to wait for. Should the change have to wait, the program's hook that the run-time calls as it lets the
+// thread lock go for the wait unwinds it out of the wait.
+TEST(MenuUses, AUseLeftByUnwindingEndsWithTheUnwinding)
+{
+    constexpr int raisedUnderTheUse = 0x0E0E;
+    constexpr int raisedInTheWait = 0x0E0F;
+    MenuHandle bar{nullptr, true};
+    bool held = false;
+    EXPECT_EQ(RaisedLong([&] {
+                  const MenuUse use{&bar};
+                  held = static_cast<bool>(use);
+                  RaiseLong(raisedUnderTheUse);
+              }),
+              raisedUnderTheUse);
+    EXPECT_TRUE(held);
+    RaisingThreadLockHooks::Install(raisedInTheWait);
+    std::optional<int> waited;
+    std::thread{[&] {
+        RaisingThreadLockHooks::Arm();
+        waited = RaisedLong([&] { const MenuChange change{&bar}; });
+    }}.join();
+    RaisingThreadLockHooks::Remove();
+    EXPECT_EQ(waited, std::nullopt) << "the change waited for the use that was left";
 }
 
 TEST(MenuOwner, TheProgramsInterfaceKeepsItsRules)
