@@ -1264,4 +1264,46 @@ TEST(MdiThreads, AMenuChangeLeftByUnwindingKeepsNoOtherThreadFromTheMenu)
     }
 }
 
+// A thread that changes a menu waits for the uses that other threads hold, and lets the program's thread lock go
+// meanwhile: a holder may wait for the thread lock before it ends its use, as a use that waited for a change takes the
+// lock back once it holds the use. Here an MDI window's thread that holds the thread lock destroys an entry of its
+// Edit menu while another thread holds a use of the menu and waits for the lock.
+TEST(MdiThreads, AChangeOfAMenuLetsTheThreadLockGoWhileItWaitsForAnotherThreadsUse)
+{
+    FrameShowingAChildsBar bar;
+    ASSERT_TRUE(bar.Shown());
+    MdiThread& child = bar.child;
+    MenuHandle* const edit = MenuRegistry::Find(GetSubMenu(bar.shown, 0));
+    ASSERT_NE(edit, nullptr);
+    const TimedThreadLock programLock;
+    TimedThreadLock::ResetCounts();
+    std::atomic<bool> childHasLock = false;
+    std::atomic<bool> childDone = false;
+    const Owned<HANDLE> useHeld{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    child.RunOnThread([&] {
+        Mor$LOCKTHREAD();
+        childHasLock = true;
+        WaitForSingleObject(useHeld.get(), hangBound);
+        Mor$DESTROY(21, 0);
+        Mor$UNLOCKTHREAD();
+        childDone = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return childHasLock.load(); }));
+    TestThread holder{[&] {
+        {
+            const MenuUse use{edit};
+            SetEvent(useHeld.get());
+            Mor$LOCKTHREAD();
+        }
+        Mor$UNLOCKTHREAD();
+    }};
+    // Past the bound at which a thread gives up waiting for the program's lock, which ends a hang.
+    EXPECT_TRUE(PumpUntil([&] { return childDone.load(); }, 3 * hangBound));
+    EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "a thread gave up waiting for the program's thread lock";
+    EXPECT_EQ(TimedThreadLock::abandoned.load(), 0) << "a thread ended holding the program's thread lock";
+    EXPECT_EQ(GetMenuItemCount(GetSubMenu(bar.shown, 0)), 0);
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
 } // namespace
