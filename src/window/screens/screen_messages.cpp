@@ -23,6 +23,7 @@
 #include <dde.h>
 
 #include <cfloat>
+#include <optional>
 
 namespace {
 
@@ -51,20 +52,32 @@ void ShowContextHelp(screen* window)
 }
 
 // The owner is going, and takes the bars that it has lent with it: an MDI window the frame's, which the frame reads in
-// the window under the bars lock. A window of any other kind holds no bar of its owner's.
-// The bars lock is taken after the window list is let go: its wait answers sent messages, which must not run
-// inside the list's hold.
+// the window under the bars lock. A window of any other kind holds no bar of its owner's. The owner and its bars are
+// read under the window list, where the owner's thread lets its dependents go; the window's own pointers change under
+// the bars lock after the list is let go, since that lock's wait answers sent messages, which must not run inside the
+// list's hold. The owner's bars are only compared with the window's, never used.
 void QuitWithOwner(screen* window)
 {
+    struct Lent {
+        const void* menuBar;
+        const void* toolbar;
+        const void* statusBar;
+    };
+    std::optional<Lent> lent;
     {
         const std::scoped_lock held{WindowListMutex()};
         window->closing = true;
+        if (const screen* owner = window->owner)
+            lent = Lent{owner->menuBar, owner->toolbar, owner->statusBar};
     }
-    if (const screen* owner = window->owner) {
+    if (lent) {
         const BarsLock bars{BarsSharedWithFrame(*window)};
-        window->menuBar = window->menuBar == owner->menuBar ? nullptr : window->menuBar;
-        window->toolbar = window->toolbar == owner->toolbar ? nullptr : window->toolbar;
-        window->statusBar = window->statusBar == owner->statusBar ? nullptr : window->statusBar;
+        if (window->menuBar == lent->menuBar)
+            window->menuBar = nullptr;
+        if (window->toolbar == lent->toolbar)
+            window->toolbar = nullptr;
+        if (window->statusBar == lent->statusBar)
+            window->statusBar = nullptr;
     }
     window->RequestClose();
 }
