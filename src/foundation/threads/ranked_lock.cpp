@@ -271,7 +271,7 @@ void RankedLock::WaitForTurn(DWORD thread)
 {
 #ifdef MORVANE_CHECKED
     // The holder cannot take the thread lock back while this thread keeps it, so the mark cannot be stale.
-    if (waiters_ == WaitersThreadLock::Kept && heldAcrossLetGo_.load() > 0 && Mor$THREADLOCKED())
+    if (waiters_ == WaitersThreadLock::Kept && heldAcrossLetGo_.load() > 0 && HoldsProgramThreadLock())
         FailKeepingThreadLock(*this);
 #endif
     const HANDLE wake = WakeEvent();

@@ -22,21 +22,6 @@ constexpr DWORD anyInput = QS_ALLINPUT | 0x800 | 0x1000; // with touch and point
 // How many more times this thread has taken the program's thread lock than it has let it go, through these entries.
 thread_local int lockBalance = 0;
 
-// Whether this thread holds the program's thread lock, for a dialog or a wait that lets it go: the is-locked hook's
-// answer when the program installs one. Without that hook the library's own count decides. A started thread takes
-// the lock as its body begins and lets it go as it ends; any other thread runs the program's code holding it already.
-// Every take and let-go through the entries below moves the count, so a thread in its event loop between its handlers,
-// or on its way out after its body, where the library has let the lock go, does not hold it: letting go a lock that
-// the thread does not hold would have it take the lock at the end of the wait and keep it.
-bool HoldsProgramThreadLock()
-{
-    if (const auto isLocked = systemSettings.HookAs<int()>(Hook::ThreadLocked))
-        return isLocked() != 0;
-    const THREAD* thread = ThreadSlot::Get();
-    const int heldWithoutTakes = thread && !thread->IsAttached() && !thread->IsMain() ? 0 : 1;
-    return lockBalance + heldWithoutTakes > 0;
-}
-
 void CallHook(Hook which)
 {
     if (const auto hook = systemSettings.HookAs<void()>(which))
@@ -66,6 +51,21 @@ void ShowRefusal(const char* reason, HWND owner)
 }
 
 } // namespace
+
+// Whether this thread holds the program's thread lock, for a dialog or a wait that lets it go: the is-locked hook's
+// answer when the program installs one. Without that hook the library's own count decides. A started thread takes
+// the lock as its body begins and lets it go as it ends; any other thread runs the program's code holding it already.
+// Every take and let-go through the entries below moves the count, so a thread in its event loop between its handlers,
+// or on its way out after its body, where the library has let the lock go, does not hold it: letting go a lock that
+// the thread does not hold would have it take the lock at the end of the wait and keep it.
+bool HoldsProgramThreadLock()
+{
+    if (const auto isLocked = systemSettings.HookAs<int()>(Hook::ThreadLocked))
+        return isLocked() != 0;
+    const THREAD* thread = ThreadSlot::Get();
+    const int heldWithoutTakes = thread && !thread->IsAttached() && !thread->IsMain() ? 0 : 1;
+    return lockBalance + heldWithoutTakes > 0;
+}
 
 int Mor$THREAD()
 {

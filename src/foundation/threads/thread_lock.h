@@ -8,6 +8,9 @@
 // (a started thread takes it as its body begins; any other thread is taken to run the program's code holding it).
 // One piece of code decides for both, so a dialog and a wait for another thread never decide differently.
 
+// That piece of code: whether this thread holds the program's thread lock.
+bool HoldsProgramThreadLock();
+
 // Lets other threads take the program's thread lock (the LOCKTHREAD and UNLOCKTHREAD hooks) while this object lives,
 // when the thread holds it: a thread that waits while holding it would keep every other thread out.
 // The waits run window procedures and the program's handlers, which may raise. Unwinding runs no destructors, so a

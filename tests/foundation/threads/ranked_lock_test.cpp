@@ -175,30 +175,34 @@ TEST_F(RankedLockDeathTest, HoldsATryToNoOrderButWhatIsTakenUnderIt)
 
 // A thread that waits for a lock keeping the program's thread lock, while the lock's holder has let it go in a wait
 // and will take it back before it lets the lock go: each would wait for the other.
+// Also for a program that installs no is-locked hook, whose thread lock the library's own count follows.
 TEST_F(RankedLockDeathTest, StopsAWaiterThatKeepsTheThreadLockFromTheLocksHolder)
 {
-    const auto waitKeepingIt = [] {
-        const TimedThreadLock programLock;
-        RankedLock lock{LockRank::FieldNumbers, "the test's lock"};
-        const Owned<HANDLE> holding{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-        const Owned<HANDLE> goOn{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-        const TestThread holder{[&] {
+    for (const auto isLocked : {TimedThreadLock::IsLockedHook::Installed, TimedThreadLock::IsLockedHook::Missing}) {
+        SCOPED_TRACE(isLocked == TimedThreadLock::IsLockedHook::Installed ? "is-locked hook" : "no is-locked hook");
+        const auto waitKeepingIt = [isLocked] {
+            const TimedThreadLock programLock{isLocked};
+            RankedLock lock{LockRank::FieldNumbers, "the test's lock"};
+            const Owned<HANDLE> holding{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+            const Owned<HANDLE> goOn{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+            const TestThread holder{[&] {
+                Mor$LOCKTHREAD();
+                const Locked held{lock};
+                SetEvent(holding.get());
+                WaitAnsweringSentMessages(goOn.get(), {.limit = hangBound, .letThreadLockGo = true});
+                Mor$UNLOCKTHREAD();
+            }};
+            WaitForSingleObject(holding.get(), hangBound);
+            // Had once the holder waits.
             Mor$LOCKTHREAD();
-            const Locked held{lock};
-            SetEvent(holding.get());
-            WaitAnsweringSentMessages(goOn.get(), {.limit = hangBound, .letThreadLockGo = true});
+            lock.lock();
+            lock.unlock();
+            SetEvent(goOn.get());
             Mor$UNLOCKTHREAD();
-        }};
-        WaitForSingleObject(holding.get(), hangBound);
-        // Had once the holder waits.
-        Mor$LOCKTHREAD();
-        lock.lock();
-        lock.unlock();
-        SetEvent(goOn.get());
-        Mor$UNLOCKTHREAD();
-    };
-    EXPECT_DEATH(waitKeepingIt(), "waiting for \"the test's lock\" \\(rank " + RankText(LockRank::FieldNumbers) +
-                                      "\\) keeping the program's thread lock");
+        };
+        EXPECT_DEATH(waitKeepingIt(), "waiting for \"the test's lock\" \\(rank " + RankText(LockRank::FieldNumbers) +
+                                          "\\) keeping the program's thread lock");
+    }
 }
 
 #else
