@@ -143,3 +143,18 @@ WaitEnd WaitAnsweringSentMessages(WakeSignal& signal, const std::function<bool()
     }
     return WaitEnd::Done;
 }
+
+LRESULT SendAnsweringSentMessages(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                  ThreadLockLetGo* threadLockLetGo)
+{
+    // A window that has gone has no thread, and the send fails at once.
+    if (const DWORD owner = GetWindowThreadProcessId(window, nullptr); owner == 0 || owner == GetCurrentThreadId())
+        return SendMessageA(window, message, wParam, lParam);
+    if (threadLockLetGo) {
+        threadLockLetGo->LetGo();
+        return SendMessageA(window, message, wParam, lParam);
+    }
+    ThreadLockLetGo letOthersIn;
+    letOthersIn.LetGo();
+    return SendMessageA(window, message, wParam, lParam);
+}

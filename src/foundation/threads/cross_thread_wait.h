@@ -65,3 +65,19 @@ private:
 // answered, always on the waiting thread.
 WaitEnd WaitAnsweringSentMessages(WakeSignal& signal, const std::function<bool()>& condition,
                                   const WaitOptions& options = {});
+
+// The one send that waits for another thread: sends the message to the window and answers what its procedure
+// answered. To a window of the calling thread it is the plain send. To another thread's window it waits, as the
+// system's send does, until that thread answers, answering what other threads send meanwhile; and it lets the
+// program's thread lock go for the wait by the rule of the waits above, taking it back once, as it returns, since the
+// owner may have to take that lock before it comes to the message. A caller that sends several times for one thing
+// gives its own holder, which lets the lock go at the first send to another thread and takes it back as its scope ends.
+// A plain SendMessageA serves only where the window is always the calling thread's: the thread's own windows and
+// controls, the frame's MDI client and tab bar sent to from the frame's thread (its window procedures, and the calls
+// and work handed to it), and the menus' hidden window from the thread that made it. A send from an MDI window's
+// thread to the frame or its client, or to a window found through the process's records or another window's fields
+// (the standard actions' target, a dropped list, a parent) goes through here. A lock held across it becomes one whose
+// holder may let the thread lock go, which those who wait for it must let go too (docs/threads.md, "Locks and their
+// ranks").
+LRESULT SendAnsweringSentMessages(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0,
+                                  ThreadLockLetGo* threadLockLetGo = nullptr);

@@ -1,4 +1,6 @@
 // Keys that the program has asked to see, and passes on to a control.
+#include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/thread_lock.h"
 #include "window/activation/focus.h"
 #include "window/events/accept_state.h"
 #include "window/events/event_posting.h"
@@ -75,15 +77,20 @@ void ForwardKey(screen* window, int equate)
 
     const HWND target = receiver->hwnd;
     const WPARAM character = Mor$KEYCHAR();
+    // The number may name a field of the frame's, whose control is the frame's thread's.
+    ThreadLockLetGo letOthersIn;
+    const auto send = [target, &letOthersIn](UINT id, WPARAM key) {
+        SendAnsweringSentMessages(target, id, key, 0, &letOthersIn);
+    };
     for (const Modifier& modifier : modifiers) {
         if (code & modifier.bit)
-            SendMessageA(target, WM_KEYDOWN, modifier.virtualKey, 0);
+            send(WM_KEYDOWN, modifier.virtualKey);
     }
-    SendMessageA(target, code & Key::Alt ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey, 0);
-    SendMessageA(target, WM_CHAR, character, 0);
-    SendMessageA(target, code & Key::Alt ? WM_SYSKEYUP : WM_KEYUP, virtualKey, 0);
+    send(code & Key::Alt ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey);
+    send(WM_CHAR, character);
+    send(code & Key::Alt ? WM_SYSKEYUP : WM_KEYUP, virtualKey);
     for (const Modifier& modifier : modifiers | std::views::reverse) {
         if (code & modifier.bit)
-            SendMessageA(target, WM_KEYUP, modifier.virtualKey, 0);
+            send(WM_KEYUP, modifier.virtualKey);
     }
 }

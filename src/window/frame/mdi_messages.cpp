@@ -1,6 +1,7 @@
 // The messages of an MDI window's outer and client windows.
 #include "foundation/errors/unwinding.h"
 #include "foundation/support/scopes.h"
+#include "foundation/threads/cross_thread_wait.h"
 #include "window/activation/activation_sync.h"
 #include "window/attachments/frame_calls.h"
 #include "window/attachments/menu_support.h"
@@ -373,8 +374,8 @@ void mdiscreen::Activate()
             ShowWindow(hwnd, SW_MAXIMIZE);
         }
         BOOL reported = FALSE;
-        const HWND active = reinterpret_cast<HWND>(
-            SendMessageA(systemSettings.mdiClientWindow, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&reported)));
+        const HWND active = reinterpret_cast<HWND>(SendAnsweringSentMessages(
+            systemSettings.mdiClientWindow, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&reported)));
         if (active == hwnd && !reported) {
             const SIZE largest = MaximumSize();
             DefaultChild(WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(largest.cx, largest.cy));
@@ -423,8 +424,9 @@ void mdiscreen::ReportActivationAgain(ActivationReport report)
     if (closing)
         return;
     const ApplicationFrame* frame = ApplicationFrame::Current();
-    const bool active = FrameUsable(frame) && reinterpret_cast<HWND>(SendMessageA(systemSettings.mdiClientWindow,
-                                                                                  WM_MDIGETACTIVE, 0, 0)) == hwnd;
+    const bool active =
+        FrameUsable(frame) &&
+        reinterpret_cast<HWND>(SendAnsweringSentMessages(systemSettings.mdiClientWindow, WM_MDIGETACTIVE)) == hwnd;
     if (active && report == ActivationReport::Activated)
         Activated();
     else if (active)

@@ -4,6 +4,7 @@
 #include "foundation/process/library_init.h"
 #include "foundation/support/owned.h"
 #include "foundation/support/scopes.h"
+#include "foundation/threads/cross_thread_wait.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/bars_lock.h"
 #include "window/frame/application_frame.h"
@@ -444,7 +445,7 @@ LRESULT CALLBACK ToolbarObject::ToolbarWindowProc(HWND hwnd, UINT id, WPARAM wPa
         return DefDlgProcA(hwnd, id, wParam, lParam);
     }
     if (id == QueryScreenMessage())
-        return SendMessageA(GetParent(hwnd), id, wParam, lParam);
+        return SendAnsweringSentMessages(GetParent(hwnd), id, wParam, lParam);
     ToolbarObject* self = ObjectOf(hwnd);
     return self ? self->HandleMessage(id, wParam, lParam) : DefDlgProcA(hwnd, id, wParam, lParam);
 }

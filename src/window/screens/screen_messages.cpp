@@ -1,5 +1,6 @@
 // The messages that every window of the language treats alike.
 #include "foundation/system/theme_state.h"
+#include "foundation/threads/cross_thread_wait.h"
 #include "window/activation/focus.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/bars_lock.h"
@@ -33,7 +34,7 @@ void GiveFocusBack(screen* window, const WINMSG& msg)
     if (!target || !target->state)
         return;
     if (!target->state->IsCallingThread())
-        SendMessageA(target->hwnd, msg.msg, msg.wParam, msg.lParam);
+        SendAnsweringSentMessages(target->hwnd, msg.msg, msg.wParam, msg.lParam);
     else if (!target->RestoreFocus(reinterpret_cast<control*>(msg.lParam), false))
         target->SetFocusToClient();
 }

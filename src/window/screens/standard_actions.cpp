@@ -1,4 +1,5 @@
 // What a button or menu item with the STD attribute does.
+#include "foundation/threads/cross_thread_wait.h"
 #include "window/attachments/window_services.h"
 #include "window/screens/window_module.h"
 
@@ -11,13 +12,13 @@ namespace {
 void TellMdiClient(UINT id, WPARAM how = 0)
 {
     if (const HWND client = systemSettings.mdiClientWindow)
-        SendMessageA(client, id, how, 0);
+        SendAnsweringSentMessages(client, id, how);
 }
 
 void TellFocusedControl(UINT id)
 {
     if (const HWND focused = StdActionTarget(); WslObjectFromHwnd(focused))
-        SendMessageA(focused, id, 0, 0);
+        SendAnsweringSentMessages(focused, id);
 }
 
 bool ShowHelp(screen& window, int action)
@@ -51,7 +52,7 @@ bool screen::DoStdAction(int action)
     case StdAction::Paste: TellFocusedControl(WM_PASTE); break;
     case StdAction::Clear: TellFocusedControl(WM_CLEAR); break;
     case StdAction::Undo: TellFocusedControl(WM_UNDO); break;
-    case StdAction::Close: SendMessageA(hwnd, WM_CLOSE, 0, 0); break;
+    case StdAction::Close: SendAnsweringSentMessages(hwnd, WM_CLOSE); break;
     case StdAction::PrintSetup:
         if (showPrinterSetup)
             showPrinterSetup();

@@ -2,6 +2,7 @@
 
 #include "foundation/process/library_init.h"
 #include "foundation/sync/waitable_object.h"
+#include "foundation/threads/cross_thread_wait.h"
 
 #include <morvane/accept.h>
 
@@ -78,7 +79,7 @@ void ReplaceActionTarget(HWND window, HWND replacement)
 void CloseActiveDrop()
 {
     if (const HWND dropped = activeDrop)
-        SendMessageA(dropped, CB_SHOWDROPDOWN, FALSE, 0);
+        SendAnsweringSentMessages(dropped, CB_SHOWDROPDOWN, FALSE);
 }
 
 bool MessageWaits(HWND window, UINT id)

@@ -10,6 +10,7 @@
 #include "support/window/properties.h"
 #include "support/window/user_input.h"
 #include "window/attachments/frame_screen.h"
+#include "window/frame/mdi_activation.h"
 #include "window/frame/tab_bar.h"
 
 #include <morvane/control.h>
@@ -1372,9 +1373,20 @@ TEST(MdiThreads, AnMdiWindowThatResizesOrIsRenamedWhileTheFrameIsHeldUpGoesOn)
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
-// What an MDI window's thread tells the frame and waits for, its activation and its close, it tells as a thread that
-// may hold the program's thread lock: it lets the lock go while it waits, so a frame's thread that has to take the lock
-// before it answers takes it at once, and then carries the report out.
+// Tiled across, a child is as wide as the client, and it was not before.
+bool TiledHorizontally(HWND client, HWND child)
+{
+    RECT area{};
+    RECT place{};
+    GetClientRect(client, &area);
+    GetWindowRect(child, &place);
+    return place.right - place.left == area.right - area.left;
+}
+
+// What an MDI window's thread tells the frame or asks its client and waits for, its activation, its close, whether it
+// is still the active child and the standard actions on the client, it tells as a thread that may hold the program's
+// thread lock: it lets the lock go while it waits, so a frame's thread that has to take the lock before it answers
+// takes it at once, and then carries the request out.
 TEST(MdiThreads, AnMdiWindowThatWaitsForTheFrameLetsTheProgramsThreadLockGo)
 {
     const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
@@ -1382,7 +1394,7 @@ TEST(MdiThreads, AnMdiWindowThatWaitsForTheFrameLetsTheProgramsThreadLockGo)
     const HWND client = MdiClientOf(frame->hwnd);
     MdiThread reporting{Window("Reporting", At(0, 0, 150, 80))};
     MdiThread closing{Window("Closing", At(20, 20, 150, 80))};
-    MdiThread other{Window("Other", At(40, 40, 150, 80))};
+    MdiThread other{Window("Other", At(40, 40, 150, 80), Resize)};
     ASSERT_TRUE(PumpUntil([&] { return reporting.Settled() && closing.Settled() && other.Settled(); }));
     SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(other.Hwnd()), 0);
     ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == other.Hwnd(); }));
@@ -1395,6 +1407,14 @@ TEST(MdiThreads, AnMdiWindowThatWaitsForTheFrameLetsTheProgramsThreadLockGo)
     const Step steps[] = {
         {"reports that it took the activation", reporting, [](screen* window) { window->Activated(); },
          [client](HWND window) { return ActiveChild(client) == window; }},
+        // As the frame's put-off report comes back to a window that another child has passed meanwhile.
+        {"asks the client whether it is still the active child", other,
+         [](screen* window) {
+             SendMessageA(window->hwnd, QUERY_REPORTACTIVATION, static_cast<WPARAM>(ActivationReport::Activated), 0);
+         },
+         [client](HWND window) { return ActiveChild(client) != window; }},
+        {"tiles the client's windows", other, [](screen* window) { window->DoStdAction(StdAction::TileHorizontal); },
+         [client](HWND window) { return TiledHorizontally(client, window); }},
         // As the run-time closes a window that the program's close hook left open: CLOSE itself lets the lock go.
         {"closes", closing, [](screen* window) { window->Close(); },
          [client](HWND window) { return !IsWindow(window) && ActiveChild(client) != window; }},
