@@ -51,6 +51,8 @@ public:
     // The frame is about to show the bar of an MDI window: from then on every change of the bar's entries runs on the
     // frame's thread, which alone draws them. Answers once the changes that other threads began before are done.
     virtual void StartShowingOnFrame() = 0;
+    // The same without waiting: false, with nothing done, while another thread is changing the bar's entries here.
+    virtual bool TryStartShowingOnFrame() = 0;
 
     // The pop-up in which the MDI client lists its children, or null; and the news that this list has changed.
     virtual HMENU WindowListMenu() = 0;

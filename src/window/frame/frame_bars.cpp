@@ -191,13 +191,35 @@ void ApplicationFrame::ApplyMenu()
     bool barShown = false;
     HMENU menu = nullptr;
     HMENU windowList = nullptr;
-    {
-        const BarsLock held;
-        if (WindowMenuBar* bar = shownMenuBar) {
-            barShown = true;
-            bar->StartShowingOnFrame();
-            menu = bar->winmenu();
-            windowList = bar->WindowListMenu();
+    for (;;) {
+        WindowMenuBar* bar = nullptr;
+        {
+            const BarsLock held;
+            bar = shownMenuBar;
+            if (bar && bar->TryStartShowingOnFrame()) {
+                barShown = true;
+                menu = bar->winmenu();
+                windowList = bar->WindowListMenu();
+            }
+        }
+        if (!bar || barShown)
+            break;
+        // The bar's own thread is changing it here, and the frame waits for that change answering sent messages, whose
+        // handlers take locks ranked before the bars lock: it waits without that lock, under a use that keeps the bar
+        // alive. What it answered meanwhile may have shown another bar, so the shown one is read again after.
+        if (UseWhileShown(bar, [](WindowMenuBar& held) { held.StartShowingOnFrame(); }))
+            continue;
+        // No use begins inside the system's walk of a menu while another thread changes the bar, and nothing may wait
+        // there: the bar is left unshown for now, and the frame's loop shows the active window's bars again.
+        bool dropped = false;
+        {
+            const BarsLock held;
+            if (shownMenuBar == bar)
+                dropped = (shownMenuBar = nullptr, true);
+        }
+        if (dropped) {
+            PostMessageA(hwnd, QUERY_SETBARS, 1, 0);
+            return;
         }
     }
     if (barShown) {

@@ -16,6 +16,8 @@
 #include <morvane/screen.h>
 #include <morvane/window_utilities.h>
 
+#include <mutex>
+
 namespace {
 
 bool IsDecoration(HMENU menu, int at, bool leading)
@@ -137,6 +139,18 @@ void menubar::StartShowingOnFrame()
 {
     const Locked held{showingLock_};
     shownOnFrame_ = true;
+}
+
+bool menubar::TryStartShowingOnFrame()
+{
+    // Once marked, the bar stays marked: its changes go on running on the frame's thread.
+    if (shownOnFrame_.load())
+        return true;
+    const std::unique_lock held{showingLock_, std::try_to_lock};
+    if (!held)
+        return false;
+    shownOnFrame_ = true;
+    return true;
 }
 
 void menubar::Freeze()

@@ -205,6 +205,7 @@ public:
     // frame, never stands on the frame.
     bool ChangeHereWhileUnshown(const std::function<void()>& change);
     void StartShowingOnFrame() override;
+    bool TryStartShowingOnFrame() override;
     // Whether the entry of the item data is an MDI decoration that a pass has left in the bar for a later pass to take
     // out, since the system was walking the bar.
     bool IsLeaving(ULONG_PTR itemData) const;
@@ -230,7 +231,8 @@ private:
     // Held by a change that runs on the window's thread while the frame cannot show the bar, and by the frame's thread
     // as it begins to show it: a change runs either wholly before that or on the frame's thread.
     RankedLock showingLock_{LockRank::MenuBarShowing, "the showing of a menu bar on the frame"};
-    bool shownOnFrame_ = false; // under showingLock_: the frame may show the bar, whose changes run on its thread
+    // Set under showingLock_ and never cleared: the frame may show the bar, whose changes run on its thread.
+    std::atomic<bool> shownOnFrame_ = false;
     mutable std::mutex leavingLock_;
     std::vector<ULONG_PTR> leaving_; // the item data of decorations left for a later pass
     bool tidyLeft_ = false;          // a decoration was left for the frame's loop to take out

@@ -1,5 +1,6 @@
 #include "window/frame/frame_support.h"
 
+#include "foundation/support/owned.h"
 #include "support/call_hold.h"
 #include "support/description/probe_control.h"
 #include "support/import_diversion.h"
@@ -317,6 +318,71 @@ TEST(MdiMenus, AWindowsThreadChangesTheBarThatTheFrameShowsOnlyOnTheFramesThread
     EXPECT_EQ(CommandsOf(GetSubMenu(shown, 1)), (std::vector<UINT>{Command(22), Command(21)}));
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
+// The frame comes to show the bar of an MDI window whose thread is changing it there, while the frame does not show
+// it yet, and waits for that change answering what other threads send; what it answers may take the window list,
+// which is taken before the frame's bars: the frame waits holding none of them. The change runs wholly on the window's
+// thread, and the frame then shows the bar of the window that the answered report made active.
+TEST(MdiMenus, TheFrameThatWaitsToShowABarWhileItsWindowChangesItAnswersReportsOutsideTheBarsLock)
+{
+    constexpr WPARAM barsChanged = 2; // the report of QUERY_CHILDACTIVATE that a child's bars changed
+    const Opened frame{FrameOfFile(), Mor$paopen};
+    Play({});
+    MdiThread first{Window("First", At(10, 10, 200, 120))};
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled(); }));
+    MdiThread second{Window("Second", At(40, 40, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))))};
+    const HMENU secondShown = BarShownByFrame(frame->hwnd, second);
+    ASSERT_NE(secondShown, nullptr);
+    // A bar made while another window is active stands in no frame yet.
+    ASSERT_TRUE(first.RunAndWait([] {
+        Mor$CREATE(0, static_cast<int>(ObjectType::MenuBar), 0, 0);
+        Mor$CREATE(40, static_cast<int>(ObjectType::Item), 0, 0);
+    }));
+    const HMENU firstMenu = first.Window()->menuBar->winmenu();
+    ASSERT_NE(firstMenu, nullptr);
+    ASSERT_EQ(GetMenu(frame->hwnd), secondShown);
+
+    // The change goes on once the frame has answered the report.
+    const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> changing = false;
+    const CallHold<BOOL WINAPI(HMENU, UINT, UINT)> hold{
+        "EnableMenuItem",
+        [&] {
+            changing = true;
+            WaitForSingleObject(letGo.get(), hangBound);
+        },
+        [firstMenu](HMENU menu, UINT, UINT) { return menu == firstMenu; }};
+    ASSERT_TRUE(hold.Diverted());
+    hold.Arm(GetWindowThreadProcessId(first.Hwnd(), nullptr));
+    std::atomic<bool> changed = false;
+    first.RunOnThread([&] {
+        Mor$DISABLE(40, 40);
+        changed = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return changing.load(); }));
+
+    const WaitWatch waits;
+    ASSERT_TRUE(waits.Diverted());
+    std::atomic<bool> answered = false;
+    std::thread reporter{[&] {
+        WaitServingSentMessages([&] { return waits.Waited(); });
+        DWORD_PTR result = 0;
+        answered = SendMessageTimeoutA(frame->hwnd, QUERY_CHILDACTIVATE, barsChanged,
+                                       reinterpret_cast<LPARAM>(second.Hwnd()), SMTO_NORMAL, hangBound, &result) != 0;
+        SetEvent(letGo.get());
+    }};
+    waits.Arm();
+    static_cast<FrameScreen*>(&ScreenOf(frame))->RequestSetBars(first.Window(), false);
+    reporter.join();
+
+    EXPECT_TRUE(answered);
+    ASSERT_TRUE(PumpUntil([&] { return changed.load(); }));
+    EXPECT_NE(GetMenuState(firstMenu, Command(40), MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == secondShown; }));
+    first.Finish();
+    second.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return first.Ended() && second.Ended(); }));
 }
 
 // What the frame's thread makes in its own bar each MDI window's thread repeats in its copy, which the frame may be
