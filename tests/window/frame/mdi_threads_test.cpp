@@ -1435,8 +1435,10 @@ TEST(MdiThreads, AnMdiWindowThatWaitsForTheFrameLetsTheProgramsThreadLockGo)
             Mor$UNLOCKTHREAD();
             done = true;
         });
-        // The frame's thread enters the program's code of its own while the window's thread holds the lock.
-        ASSERT_EQ(WaitForSingleObject(holding.get(), hangBound), WAIT_OBJECT_0);
+        // The frame's thread enters the program's code of its own while the window's thread holds the lock. Until the
+        // window's thread comes to the step it may still be answering what the steps before left it, a report put off
+        // by the frame, say, which asks the frame's client: this thread answers meanwhile.
+        ASSERT_TRUE(WaitAnsweringSent(holding.get()));
         SetEvent(frameWaits.get());
         Mor$LOCKTHREAD();
         EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "the window's thread kept the lock while it waited";
