@@ -776,7 +776,11 @@ TEST(DockingLifetime, ADockedToolboxClosingWhileTheFrameLaysOutLeavesItsRowAndNo
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         // The four dock bars stay as long as the frame. The right edge has no bar left in it, so the MDI client takes
         // the whole width back.
-        EXPECT_TRUE(PumpUntil([&] { return Width(ScreenRect(mdiClient)) == fullWidth; }));
+        // A layout put off while the toolbox's thread held the turn is posted once the turn is let go, which may come
+        // after the resize above: the bars and the client are looked at once the frame's loop has made it.
+        EXPECT_TRUE(PumpUntil([&] {
+            return Width(ScreenRect(mdiClient)) == fullWidth && Width(ScreenRect(DockBarOf(frameHwnd, rightBar))) == 0;
+        }));
         EXPECT_EQ(Width(ScreenRect(DockBarOf(frameHwnd, rightBar))), 0);
         EXPECT_EQ(CountResources(), (Resources{frameOnly.windows + 4, frameOnly.gdiObjects}));
     }
