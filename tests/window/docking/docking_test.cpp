@@ -816,6 +816,22 @@ private:
     std::optional<LibraryImportDiversion> diversion;
 };
 
+// A frame with a TOOLBOX of another thread docked on its right edge.
+struct FrameWithAToolboxOnTheRight {
+    const Opened frame{Application("Frame", At(0, 0, 300, 200)), Mor$paopen};
+    const HWND frameHwnd = static_cast<screen*>(frame.get())->hwnd;
+    const HWND mdiClient = (Play({}), MdiClientOf(frameHwnd));
+    const int fullWidth = Width(ScreenRect(mdiClient));
+    ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(4))};
+
+    // Waits until the toolbox stands in the right dock bar and the MDI client has made room for it.
+    bool Placed()
+    {
+        return PumpUntil([&] { return tool.Opened() && HolderId(tool) == rightBar; }) &&
+               PumpUntil([&] { return Width(ScreenRect(mdiClient)) < fullWidth; });
+    }
+};
+
 // The frame lays its bars out from a list of its children. While a docked window's thread destroys it, the window is
 // out of its parent's list but not yet freed, and on some window servers a list of siblings made then never ends and
 // stops every thread of the process; so a layout asked for meanwhile waits until the window is gone, and comes out as
@@ -824,14 +840,12 @@ TEST(DockingLifetime, TheFrameListsItsChildrenForALayoutOnlyWhileNoOtherThreadDe
 {
     // A pause, since no event shows that a layout waits: a busy machine can only make the check weaker.
     constexpr DWORD heldFor = 500;
-    const Opened frame{Application("Frame", At(0, 0, 300, 200)), Mor$paopen};
-    const HWND frameHwnd = static_cast<screen*>(frame.get())->hwnd;
-    Play({});
-    const HWND mdiClient = MdiClientOf(frameHwnd);
-    const int fullWidth = Width(ScreenRect(mdiClient));
-    ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(4))};
-    ASSERT_TRUE(PumpUntil([&] { return tool.Opened() && HolderId(tool) == rightBar; }));
-    ASSERT_TRUE(PumpUntil([&] { return Width(ScreenRect(mdiClient)) < fullWidth; }));
+    FrameWithAToolboxOnTheRight docked;
+    ASSERT_TRUE(docked.Placed());
+    const HWND frameHwnd = docked.frameHwnd;
+    const HWND mdiClient = docked.mdiClient;
+    const int fullWidth = docked.fullWidth;
+    ToolThread& tool = docked.tool;
     tool.RunOnThread([content = tool.Client()] { HeldInLastMessage::Watch(content); });
 
     const FrameWalks walks{frameHwnd};
@@ -894,14 +908,10 @@ private:
 // destroys a window, and comes out as it would have.
 TEST(DockingLifetime, ALayoutMadeWhileAnsweringAnotherThreadIsMadeOnceNoThreadDestroysAWindow)
 {
-    const Opened frame{Application("Frame", At(0, 0, 300, 200)), Mor$paopen};
-    const HWND frameHwnd = static_cast<screen*>(frame.get())->hwnd;
-    Play({});
-    const HWND mdiClient = MdiClientOf(frameHwnd);
-    const int fullWidth = Width(ScreenRect(mdiClient));
-    ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(4))};
-    ASSERT_TRUE(PumpUntil([&] { return tool.Opened() && HolderId(tool) == rightBar; }));
-    ASSERT_TRUE(PumpUntil([&] { return Width(ScreenRect(mdiClient)) < fullWidth; }));
+    FrameWithAToolboxOnTheRight docked;
+    ASSERT_TRUE(docked.Placed());
+    const HWND frameHwnd = docked.frameHwnd;
+    const HWND mdiClient = docked.mdiClient;
     const int narrowWidth = Width(ScreenRect(mdiClient));
     const int barWidth = Width(ScreenRect(DockBarOf(frameHwnd, rightBar)));
     ToolThread closing{Window("Closing", At(0, 0, 60, 30))};

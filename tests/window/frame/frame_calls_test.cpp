@@ -369,7 +369,72 @@ struct FrameShowingAChildsBar {
         shown = child.Window()->menuBar->winmenu();
         return PumpUntil([&] { return GetMenu(frameWindow) == shown; });
     }
+    // Closes the window and waits until its thread has ended.
+    bool Finished()
+    {
+        child.Finish();
+        return PumpUntil([&] { return child.Ended(); });
+    }
 };
+
+// The frame's thread, inside another thread's running call, changes its bar's frame (as the system's MDI code does as
+// it maximizes, restores or destroys a window), and so begins a use of the shown bar, while the MDI window's thread
+// changes that bar: the running call lets the window's thread begin its change, and uses the bar once the window's
+// thread has handed the frame its part, which holds the change. On a hang the frame's calls are ended from outside,
+// which lets both go and fails the test.
+class ShownBarUsedInAChange {
+public:
+    // Waits until the frame shows the window's bar; the calls that reach the frame are counted from then on.
+    bool Shown()
+    {
+        if (!bar.Shown())
+            return false;
+        calls.emplace(bar.frameWindow);
+        return true;
+    }
+    // Runs `change` on the window's thread, and `beforeUse` on the frame's thread just before its use of the bar.
+    // The running call notes whether the bar has `entriesAfter` entries once its use is over. False when the running
+    // call or the change did not end.
+    bool Run(
+        int entriesAfter, const std::function<void()>& change, const std::function<void()>& beforeUse = [] {})
+    {
+        const HWND frameWindow = bar.frameWindow;
+        const Owned<HANDLE> changeDone{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        const CallingThread running(frameWindow, [&] {
+            Note("the running call begins");
+            const int before = calls->Seen();
+            bar.child.RunOnThread([&] {
+                change();
+                SetEvent(changeDone.get());
+            });
+            // The window's thread holds the change of its bar once it hands the frame its part.
+            WaitServingSentMessages([&] { return calls->Seen() > before; });
+            beforeUse();
+            SetWindowPos(frameWindow, nullptr, 0, 0, 0, 0,
+                         SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            // Made on this thread, in the Windows menu, once the window's thread is let go.
+            if (GetMenuItemCount(bar.shown) == entriesAfter)
+                Note("the bar's change is done");
+            Note("the running call ends");
+        });
+        const FrameCallsEndedOnAHang watch{frameWindow, changeDone.get()};
+        const bool ended = watch.PumpUntil([&] { return running.Over(); }) &&
+                           watch.PumpUntil([&] { return WaitForSingleObject(changeDone.get(), 0) == WAIT_OBJECT_0; });
+        EXPECT_FALSE(watch.Stuck());
+        return ended;
+    }
+    void Note(const char* what) { notes.Note(what); }
+
+    FrameShowingAChildsBar bar;
+    Notes notes;
+
+private:
+    std::optional<ReachingTheFrame> calls;
+};
+
+// What the running call notes when it makes the change in its use of the bar, and nothing else runs meanwhile.
+const std::vector<std::string> changedInTheUse{"the running call begins", "the bar's change is done",
+                                               "the running call ends"};
 
 // An MDI window's thread that adds a menu to the bar that the frame shows, or takes one away, holds the change of the
 // bar while it waits for the frame's thread to make the change in the Windows menu. The frame's thread, running
@@ -389,39 +454,12 @@ TEST(MdiThreads, AChangeOfTheShownBarRunsWhileTheFramesRunningCallWaitsToUseTheB
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        FrameShowingAChildsBar bar;
-        ASSERT_TRUE(bar.Shown());
-        const HWND frameWindow = bar.frameWindow;
-        MdiThread& child = bar.child;
-        const HMENU shown = bar.shown;
-        const ReachingTheFrame calls{frameWindow};
-        Notes notes;
-        const auto note = [&](const char* what) { notes.Note(what); };
-        const Owned<HANDLE> changeDone{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-        const CallingThread running(frameWindow, [&] {
-            note("the running call begins");
-            const int before = calls.Seen();
-            child.RunOnThread([&] {
-                row.change();
-                SetEvent(changeDone.get());
-            });
-            // The window's thread holds the change of its bar once it hands the frame its part.
-            WaitServingSentMessages([&] { return calls.Seen() > before; });
-            SetWindowPos(frameWindow, nullptr, 0, 0, 0, 0,
-                         SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-            // Made on this thread, in the Windows menu, once the window's thread is let go.
-            if (GetMenuItemCount(shown) == row.entriesAfter)
-                note("the bar's change is done");
-            note("the running call ends");
-        });
-        const FrameCallsEndedOnAHang watch{frameWindow, changeDone.get()};
-        ASSERT_TRUE(watch.PumpUntil([&] { return running.Over(); }));
-        EXPECT_FALSE(watch.Stuck());
-        EXPECT_EQ(notes.Order(), (std::vector<std::string>{"the running call begins", "the bar's change is done",
-                                                           "the running call ends"}));
-        EXPECT_EQ(GetMenuItemCount(shown), row.entriesAfter);
-        child.Finish();
-        ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+        ShownBarUsedInAChange use;
+        ASSERT_TRUE(use.Shown());
+        ASSERT_TRUE(use.Run(row.entriesAfter, row.change));
+        EXPECT_EQ(use.notes.Order(), changedInTheUse);
+        EXPECT_EQ(GetMenuItemCount(use.bar.shown), row.entriesAfter);
+        ASSERT_TRUE(use.bar.Finished());
     }
 }
 
@@ -478,45 +516,22 @@ private:
 // On a hang the frame's calls are ended from outside, which lets every thread go and fails the test.
 TEST(MdiThreads, TheFramesRunningCallThatWaitsToUseTheShownBarRunsItsChangeAndNothingElseOfTheChangingThread)
 {
-    FrameShowingAChildsBar bar;
-    ASSERT_TRUE(bar.Shown());
-    const HWND frameWindow = bar.frameWindow;
-    MdiThread& child = bar.child;
-    const HWND childWindow = child.Hwnd();
-    const HMENU shown = bar.shown;
-    const ReachingTheFrame calls{frameWindow};
-    const FrameHeldAfterTheChange held{frameWindow, shown, 3};
-    Notes notes;
-    const auto note = [&](const char* what) { notes.Note(what); };
-    const Owned<HANDLE> childDone{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    const CallingThread running(frameWindow, [&] {
-        note("the running call begins");
-        const int before = calls.Seen();
-        child.RunOnThread([&] {
-            SendToFrameThread(frameWindow, childWindow, [&] { note("the window's earlier work"); });
-            Mor$CREATE(30, static_cast<int>(ObjectType::Menu), 0, 0);
-            FrameHeldAfterTheChange::LaterHanded();
-            HandCall(frameWindow, [&] { note("the window's later call"); });
-            SetEvent(childDone.get());
-        });
-        // The window's thread holds the change of its bar once it hands the frame its part.
-        WaitServingSentMessages([&] { return calls.Seen() > before; });
-        SetWindowPos(frameWindow, nullptr, 0, 0, 0, 0,
-                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        if (GetMenuItemCount(shown) == 3)
-            note("the bar's change is done");
-        note("the running call ends");
-    });
-    const FrameCallsEndedOnAHang watch{frameWindow, childDone.get()};
-    ASSERT_TRUE(watch.PumpUntil([&] { return running.Over(); }));
-    ASSERT_TRUE(watch.PumpUntil([&] { return WaitForSingleObject(childDone.get(), 0) == WAIT_OBJECT_0; }));
-    EXPECT_FALSE(watch.Stuck());
+    ShownBarUsedInAChange use;
+    ASSERT_TRUE(use.Shown());
+    const HWND frameWindow = use.bar.frameWindow;
+    const HWND childWindow = use.bar.child.Hwnd();
+    const FrameHeldAfterTheChange held{frameWindow, use.bar.shown, 3};
+    ASSERT_TRUE(use.Run(3, [&] {
+        SendToFrameThread(frameWindow, childWindow, [&] { use.Note("the window's earlier work"); });
+        Mor$CREATE(30, static_cast<int>(ObjectType::Menu), 0, 0);
+        FrameHeldAfterTheChange::LaterHanded();
+        HandCall(frameWindow, [&] { use.Note("the window's later call"); });
+    }));
     EXPECT_TRUE(FrameHeldAfterTheChange::LaterCallCameWhileHeld());
-    EXPECT_EQ(notes.Order(),
+    EXPECT_EQ(use.notes.Order(),
               (std::vector<std::string>{"the running call begins", "the bar's change is done", "the running call ends",
                                         "the window's earlier work", "the window's later call"}));
-    child.Finish();
-    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    ASSERT_TRUE(use.bar.Finished());
 }
 
 // Has the frame's thread come to the first call handed to it after Arm inside a walk of a menu, as a call comes that
@@ -554,41 +569,16 @@ private:
 // diagnostic log would report.
 TEST(MdiThreads, AChangeOfTheShownBarThatComesInsideAWalkRunsOnceTheWalkIsOverWhileTheFramesRunningCallWaitsForIt)
 {
-    FrameShowingAChildsBar bar;
-    ASSERT_TRUE(bar.Shown());
-    const HWND frameWindow = bar.frameWindow;
-    MdiThread& child = bar.child;
-    const HMENU shown = bar.shown;
-    const ReachingTheFrame calls{frameWindow};
-    const FrameCallComingInAWalk inAWalk{frameWindow};
+    ShownBarUsedInAChange use;
+    ASSERT_TRUE(use.Shown());
+    const FrameCallComingInAWalk inAWalk{use.bar.frameWindow};
     CaughtDiagnostics log{"frame_call_in_a_walk.log"};
-    Notes notes;
-    const auto note = [&](const char* what) { notes.Note(what); };
-    const Owned<HANDLE> changeDone{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    const CallingThread running(frameWindow, [&] {
-        note("the running call begins");
-        const int before = calls.Seen();
-        child.RunOnThread([&] {
-            Mor$CREATE(30, static_cast<int>(ObjectType::Menu), 0, 0);
-            SetEvent(changeDone.get());
-        });
-        WaitServingSentMessages([&] { return calls.Seen() > before; });
-        // The window's call, put off, is handed again as the frame begins to wait for the change.
-        FrameCallComingInAWalk::Arm();
-        SetWindowPos(frameWindow, nullptr, 0, 0, 0, 0,
-                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        if (GetMenuItemCount(shown) == 3)
-            note("the bar's change is done");
-        note("the running call ends");
-    });
-    const FrameCallsEndedOnAHang watch{frameWindow, changeDone.get()};
-    ASSERT_TRUE(watch.PumpUntil([&] { return running.Over(); }));
-    EXPECT_FALSE(watch.Stuck());
-    EXPECT_EQ(notes.Order(), (std::vector<std::string>{"the running call begins", "the bar's change is done",
-                                                       "the running call ends"}));
+    // The window's call, put off, is handed again as the frame begins to wait for the change.
+    ASSERT_TRUE(use.Run(
+        3, [] { Mor$CREATE(30, static_cast<int>(ObjectType::Menu), 0, 0); }, [] { FrameCallComingInAWalk::Arm(); }));
+    EXPECT_EQ(use.notes.Order(), changedInTheUse);
     EXPECT_EQ(log.Text().find("Error"), std::string::npos) << log.Text();
-    child.Finish();
-    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    ASSERT_TRUE(use.bar.Finished());
 }
 
 // Inside a walk of its own, as it runs a piece of work sent to it, the frame's thread holds back the work that comes
@@ -1191,8 +1181,7 @@ TEST(MdiThreads, AFrameHoldingTheThreadLockLetsItGoWhileItWaitsToUseTheShownBarT
     EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "a thread gave up waiting for the program's thread lock";
     EXPECT_EQ(TimedThreadLock::abandoned.load(), 0) << "a thread ended holding the program's thread lock";
     EXPECT_EQ(GetMenuItemCount(shown), 3);
-    child.Finish();
-    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    ASSERT_TRUE(bar.Finished());
 }
 
 // An MDI window's thread that destroys an entry of its shown Edit menu changes that menu, and the program's code may
@@ -1259,8 +1248,7 @@ TEST(MdiThreads, AMenuChangeLeftByUnwindingKeepsNoOtherThreadFromTheMenu)
             ASSERT_TRUE(bar.child.RunAndWait([] { Mor$DESTROY(20, 0); }));
         }
         ASSERT_TRUE(PumpUntil([&] { return used.load(); }));
-        bar.child.Finish();
-        ASSERT_TRUE(PumpUntil([&] { return bar.child.Ended(); }));
+        ASSERT_TRUE(bar.Finished());
     }
 }
 
@@ -1302,8 +1290,7 @@ TEST(MdiThreads, AChangeOfAMenuLetsTheThreadLockGoWhileItWaitsForAnotherThreadsU
     EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "a thread gave up waiting for the program's thread lock";
     EXPECT_EQ(TimedThreadLock::abandoned.load(), 0) << "a thread ended holding the program's thread lock";
     EXPECT_EQ(GetMenuItemCount(GetSubMenu(bar.shown, 0)), 0);
-    child.Finish();
-    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    ASSERT_TRUE(bar.Finished());
 }
 
 } // namespace

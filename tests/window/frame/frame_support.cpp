@@ -103,6 +103,22 @@ HICON SolidIcon(COLORREF colour)
     return icon;
 }
 
+PlainChildClass::PlainChildClass(const char* name, WNDPROC procedure, HICON icon) : name{name}
+{
+    WNDCLASSA plainClass{};
+    plainClass.lpfnWndProc = procedure;
+    plainClass.hInstance = GetModuleHandleA(nullptr);
+    plainClass.hIcon = icon;
+    plainClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+    plainClass.lpszClassName = name;
+    RegisterClassA(&plainClass);
+}
+
+PlainChildClass::~PlainChildClass()
+{
+    UnregisterClassA(name, GetModuleHandleA(nullptr));
+}
+
 MdiThread::MdiThread(const decl::Node& structure, std::function<void()> beforeOpen, DeclaringBuiltIn builtIn)
     : description{structure}, beforeOpen{std::move(beforeOpen)}, thread{[this, builtIn] {
           if (this->beforeOpen)

@@ -43,6 +43,17 @@ std::vector<COLORREF> CaptionStart(HWND window);
 // An icon of one colour all over, at the size of a caption's icon.
 HICON SolidIcon(COLORREF colour);
 
+// A window class of the program's own for plain MDI children, with the procedure, the window colour for background and
+// the icon if one is given, registered while the object lives.
+class PlainChildClass {
+public:
+    PlainChildClass(const char* name, WNDPROC procedure, HICON icon = nullptr);
+    ~PlainChildClass();
+    PlainChildClass(const PlainChildClass&) = delete;
+
+    const char* const name;
+};
+
 // An MDI window on its own thread. It opens at once and stays in its loop until Finish, or until it is closed.
 class MdiThread {
 public:

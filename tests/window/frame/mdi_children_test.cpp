@@ -59,26 +59,16 @@ class PlainChild {
 public:
     PlainChild(int x, int y, int width, int height)
     {
-        WNDCLASSA plainClass{};
-        plainClass.lpfnWndProc = PlainProcedure;
-        plainClass.hInstance = GetModuleHandleA(nullptr);
-        plainClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-        plainClass.lpszClassName = className;
-        RegisterClassA(&plainClass);
-        hwnd = CreateMDIWindowA(className, "Plain", WS_VISIBLE | WS_OVERLAPPEDWINDOW, x, y, width, height,
-                                Wsl$GetHClient(), plainClass.hInstance, 0);
+        hwnd = CreateMDIWindowA(plainClass.name, "Plain", WS_VISIBLE | WS_OVERLAPPEDWINDOW, x, y, width, height,
+                                Wsl$GetHClient(), GetModuleHandleA(nullptr), 0);
     }
-    ~PlainChild()
-    {
-        DestroyWindow(hwnd);
-        UnregisterClassA(className, GetModuleHandleA(nullptr));
-    }
+    ~PlainChild() { DestroyWindow(hwnd); }
     PlainChild(const PlainChild&) = delete;
 
     HWND hwnd;
 
 private:
-    static constexpr char className[] = "PlainMdiChild";
+    const PlainChildClass plainClass{"PlainMdiChild", PlainProcedure};
 };
 
 // The frame maximizes and restores a child that has no object of the library as it does its own: one that stays

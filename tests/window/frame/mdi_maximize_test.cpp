@@ -47,6 +47,41 @@ TEST(MdiMaximize, OfAWindowThatIsNotTheActiveOneOrHiddenCountsTheChildrenAsMaxim
     }
 }
 
+// A thread of the language with two MDI windows: "First", and "Second", which it opens next and which disables First
+// below it. The thread runs `whileAbove` while Second is open, and plays the steps that `afterwards` gives once Second
+// has closed; both are given First.
+class FirstBelowSecond {
+public:
+    FirstBelowSecond(std::function<void(reportscreen* below)> whileAbove,
+                     std::function<std::vector<ScriptStep>(reportscreen* below)> afterwards)
+        : thread{[this, whileAbove = std::move(whileAbove), afterwards = std::move(afterwards)] {
+              const Opened below{Window("First", At(10, 10, 120, 70), Resize, Max), Mor$pmopen};
+              first = below->hwnd;
+              std::vector<ScriptStep> steps{[&] {
+                  const Opened above{Window("Second", At(60, 60, 120, 70), Resize, Max), Mor$pmopen};
+                  second = above->hwnd;
+                  whileAbove(below.get());
+              }};
+              const std::vector<ScriptStep> after = afterwards(below.get());
+              steps.insert(steps.end(), after.begin(), after.end());
+              Play(steps);
+          }}
+    {
+    }
+    FirstBelowSecond(const FirstBelowSecond&) = delete;
+
+    // Second is shown, and First is disabled below it.
+    bool Shown() const { return second.load() && IsWindowVisible(second) && !IsWindowEnabled(first); }
+    HWND First() const { return first.load(); }
+    HWND Second() const { return second.load(); }
+    bool Ended() const { return thread.ended.load(); }
+
+private:
+    std::atomic<HWND> first = nullptr;
+    std::atomic<HWND> second = nullptr;
+    LanguageThread thread;
+};
+
 // The window that a thread opened first is disabled below the one it opened next, and the system cannot give it the
 // activation that its maximize gives the maximized child. Maximized all the same, it stood zoomed behind an active
 // window that the client reported as not maximized, and the frame's caption named that other window. A maximize asked
@@ -60,8 +95,6 @@ TEST(MdiMaximize, OfADisabledWindowBelowAnotherOfItsThreadWaitsForItsActivation)
     Play({});
     const FrameMenus own = FrameMenus::Of(frame->hwnd, {"File"});
     const HWND client = systemSettings.mdiClientWindow;
-    std::atomic<HWND> first = nullptr;
-    std::atomic<HWND> second = nullptr;
     // The steps that this thread asks of the windows' thread, the steps done there, and what Maximize read after each.
     std::atomic<int> asked = 0;
     std::atomic<int> done = 0;
@@ -73,26 +106,26 @@ TEST(MdiMaximize, OfADisabledWindowBelowAnotherOfItsThreadWaitsForItsActivation)
                                            done = number;
                                        }};
     };
-    LanguageThread thread{[&] {
-        const Opened below{Window("First", At(10, 10, 120, 70), Resize, Max), Mor$pmopen};
-        first = below->hwnd;
-        Play({[&] {
-                  const Opened above{Window("Second", At(60, 60, 120, 70), Resize, Max), Mor$pmopen};
-                  second = above->hwnd;
-                  const auto maximize = [&](int on) {
-                      Set(below.get(), Prop::Maximize, on);
-                      maximizeReads = GetNumber(below.get(), Prop::Maximize);
-                  };
-                  std::vector<ScriptStep> steps;
-                  for (auto& part : {step(1, [&] { maximize(1); }), step(2, [&] { maximize(0); }),
-                                     step(3, [&] { maximize(1); }), step(4, [] {})})
-                      steps.insert(steps.end(), part.begin(), part.end());
-                  Play(steps);
-              },
-              UntilTold([&] { return asked.load() >= 5; }),
-              [&] { maximizeReads = GetNumber(below.get(), Prop::Maximize); }});
-    }};
-    ASSERT_TRUE(PumpUntil([&] { return second.load() && IsWindowVisible(second) && !IsWindowEnabled(first); }));
+    const FirstBelowSecond windows{[&](reportscreen* below) {
+                                       const auto maximize = [&](int on) {
+                                           Set(below, Prop::Maximize, on);
+                                           maximizeReads = GetNumber(below, Prop::Maximize);
+                                       };
+                                       std::vector<ScriptStep> steps;
+                                       for (auto& part : {step(1, [&] { maximize(1); }), step(2, [&] { maximize(0); }),
+                                                          step(3, [&] { maximize(1); }), step(4, [] {})})
+                                           steps.insert(steps.end(), part.begin(), part.end());
+                                       Play(steps);
+                                   },
+                                   [&](reportscreen* below) {
+                                       return std::vector<ScriptStep>{
+                                           UntilTold([&] { return asked.load() >= 5; }), [&maximizeReads, below] {
+                                               maximizeReads = GetNumber(below, Prop::Maximize);
+                                           }};
+                                   }};
+    ASSERT_TRUE(PumpUntil([&] { return windows.Shown(); }));
+    const HWND first = windows.First();
+    const HWND second = windows.Second();
     const auto clientState = [&] {
         BOOL maximized = FALSE;
         const auto active =
@@ -120,7 +153,7 @@ TEST(MdiMaximize, OfADisabledWindowBelowAnotherOfItsThreadWaitsForItsActivation)
         ASSERT_TRUE(PumpUntil([&] { return done.load() == maximizeStep; }));
         EXPECT_EQ(maximizeReads.load(), 1);
         EXPECT_FALSE(IsZoomed(first));
-        EXPECT_EQ(clientState(), std::pair(second.load(), false));
+        EXPECT_EQ(clientState(), std::pair(second, false));
         EXPECT_TRUE(settled()) << fault;
         RECT filled{};
         GetWindowRect(first, &filled);
@@ -135,13 +168,13 @@ TEST(MdiMaximize, OfADisabledWindowBelowAnotherOfItsThreadWaitsForItsActivation)
     }
 
     asked = 4;
-    ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(first) && clientState().first == first.load(); }));
-    EXPECT_TRUE(PumpUntil([&] { return IsZoomed(first) && clientState() == std::pair(first.load(), true); }));
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(first) && clientState().first == first; }));
+    EXPECT_TRUE(PumpUntil([&] { return IsZoomed(first) && clientState() == std::pair(first, true); }));
     EXPECT_TRUE(settled()) << fault;
     // An activation that the frame's thread carried out notes it there, among the frame's messages.
     EXPECT_TRUE(PumpUntil([] { return ApplicationFrame::Current()->ChildrenMaximized(); }));
     asked = 5;
-    ASSERT_TRUE(PumpUntil([&] { return thread.ended.load(); }));
+    ASSERT_TRUE(PumpUntil([&] { return windows.Ended(); }));
     EXPECT_EQ(maximizeReads.load(), 1);
 }
 
@@ -153,29 +186,24 @@ TEST(MdiMaximize, OfADisabledWindowThatTheFrameActivatesCountsTheChildrenAsMaxim
     const Opened frame{Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Item("&Open", Feq(1))))),
                        Mor$paopen};
     Play({});
-    std::atomic<HWND> first = nullptr;
-    std::atomic<HWND> second = nullptr;
     std::atomic<bool> maximizeAsked = false;
     std::atomic<bool> maximized = false;
     std::atomic<bool> finish = false;
     std::atomic<bool> innerDone = false;
-    LanguageThread thread{[&] {
-        const Opened below{Window("First", At(10, 10, 120, 70), Resize, Max), Mor$pmopen};
-        first = below->hwnd;
-        Play({[&] {
-                  const Opened above{Window("Second", At(60, 60, 120, 70), Resize, Max), Mor$pmopen};
-                  second = above->hwnd;
-                  Play({UntilTold([&] { return maximizeAsked.load(); }),
-                        [&] {
-                            Set(below.get(), Prop::Maximize, 1);
-                            maximized = true;
-                        },
-                        UntilTold([&] { return finish.load(); })});
-                  innerDone = true;
-              },
-              UntilTold([&] { return innerDone.load(); })});
-    }};
-    ASSERT_TRUE(PumpUntil([&] { return second.load() && IsWindowVisible(second) && !IsWindowEnabled(first); }));
+    const FirstBelowSecond windows{
+        [&](reportscreen* below) {
+            Play({UntilTold([&] { return maximizeAsked.load(); }),
+                  [&] {
+                      Set(below, Prop::Maximize, 1);
+                      maximized = true;
+                  },
+                  UntilTold([&] { return finish.load(); })});
+            innerDone = true;
+        },
+        [&](reportscreen*) { return std::vector<ScriptStep>{UntilTold([&] { return innerDone.load(); })}; }};
+    ASSERT_TRUE(PumpUntil([&] { return windows.Shown(); }));
+    const HWND first = windows.First();
+    const HWND second = windows.Second();
     maximizeAsked = true;
     ASSERT_TRUE(PumpUntil([&] { return maximized.load(); }));
     ASSERT_FALSE(IsZoomed(first));
@@ -183,12 +211,11 @@ TEST(MdiMaximize, OfADisabledWindowThatTheFrameActivatesCountsTheChildrenAsMaxim
 
     // As the system's MDI code may, the frame's thread sends the window its activation, holding no MDI lock.
     EnableWindow(first, TRUE);
-    SendMessageA(first, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(second.load()),
-                 reinterpret_cast<LPARAM>(first.load()));
+    SendMessageA(first, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(second), reinterpret_cast<LPARAM>(first));
     EXPECT_TRUE(PumpUntil([&] { return IsZoomed(first); }));
     EXPECT_TRUE(PumpUntil([] { return ApplicationFrame::Current()->ChildrenMaximized(); }));
     finish = true;
-    ASSERT_TRUE(PumpUntil([&] { return thread.ended.load(); }));
+    ASSERT_TRUE(PumpUntil([&] { return windows.Ended(); }));
 }
 
 } // namespace

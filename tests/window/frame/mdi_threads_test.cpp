@@ -32,7 +32,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -420,19 +419,13 @@ TEST(MdiThreads, AnMdiWindowShowsItsCaptionIconAsThePlainChildOfTheSystemDoes)
         const auto icon = reinterpret_cast<HICON>(SendMessageA(child.Hwnd(), WM_GETICON, ICON_SMALL, 0));
         ASSERT_NE(icon, nullptr);
 
-        WNDCLASSA plainClass{};
-        plainClass.lpfnWndProc = PlainChildProcedure;
-        plainClass.hInstance = GetModuleHandleA(nullptr);
-        plainClass.hIcon = icon;
-        plainClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-        plainClass.lpszClassName = "PlainMdiChild";
-        RegisterClassA(&plainClass);
+        const PlainChildClass plainClass{"PlainMdiChild", PlainChildProcedure, icon};
         RECT size;
         GetWindowRect(child.Hwnd(), &size);
         const DWORD style = static_cast<DWORD>(GetWindowLongA(child.Hwnd(), GWL_STYLE)) & ~(WS_MAXIMIZE | WS_MINIMIZE);
         const auto makePlain = [&](int x) {
             return CreateMDIWindowA("PlainMdiChild", "Same", style | WS_VISIBLE, x, 150, size.right - size.left,
-                                    size.bottom - size.top, client, plainClass.hInstance, 0);
+                                    size.bottom - size.top, client, GetModuleHandleA(nullptr), 0);
         };
         const HWND plain = makePlain(0);
         const HWND other = makePlain(200);
@@ -452,7 +445,6 @@ TEST(MdiThreads, AnMdiWindowShowsItsCaptionIconAsThePlainChildOfTheSystemDoes)
 
         DestroyWindow(plain);
         DestroyWindow(other);
-        UnregisterClassA(plainClass.lpszClassName, plainClass.hInstance);
         child.Finish();
         ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
     }
@@ -1705,6 +1697,36 @@ LRESULT CALLBACK PlainThreadChildProcedure(HWND window, UINT id, WPARAM wParam, 
     return DefMDIChildProcA(window, id, wParam, lParam);
 }
 
+// A plain MDI child of a class of its own with the procedure, made in the client by a program's thread of its own,
+// which takes its messages until the window has gone. Should the window stay past `keptFor`, as against a frame that
+// would wait for it for ever, the thread gives in and destroys it itself.
+class PlainChildOnItsThread {
+public:
+    PlainChildOnItsThread(HWND client, const char* className, WNDPROC procedure, DWORD keptFor = hangBound)
+        : plainClass{className, procedure}, thread{[this, client, keptFor] {
+              plain = CreateMDIWindowA(plainClass.name, "Plain", WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 10, 10, 150, 100,
+                                       client, GetModuleHandleA(nullptr), 0);
+              if (!PumpUntil([this] { return !IsWindow(plain.load()); }, keptFor)) {
+                  gaveIn = true;
+                  DestroyWindow(plain.load());
+              }
+          }}
+    {
+    }
+    PlainChildOnItsThread(const PlainChildOnItsThread&) = delete;
+
+    // Null until the thread has made the window.
+    HWND Hwnd() const { return plain.load(); }
+    bool Ended() const { return thread.ended.load(); }
+    bool GaveIn() const { return gaveIn.load(); }
+
+private:
+    const PlainChildClass plainClass;
+    std::atomic<HWND> plain = nullptr;
+    std::atomic<bool> gaveIn = false;
+    LanguageThread thread;
+};
+
 // A plain MDI child that a program's thread made itself is asked to close with the frame too, so that the frame need
 // not wait for it in vain: one whose procedure destroys it at WM_CLOSE, and one that leaves WM_CLOSE to the system,
 // whose MDI client cannot destroy a window of another thread.
@@ -1719,29 +1741,17 @@ TEST(MdiThreads, TheFrameClosesPromptlyWithAPlainChildOnAnotherThread)
         auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
         Play({});
         const HWND client = MdiClientOf((*frame)->hwnd);
-        WNDCLASSA plainClass{};
-        plainClass.lpfnWndProc = row.procedure;
-        plainClass.hInstance = GetModuleHandleA(nullptr);
-        plainClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-        plainClass.lpszClassName = row.className;
-        RegisterClassA(&plainClass);
-        std::atomic<HWND> plain = nullptr;
-        LanguageThread thread{[&] {
-            plain = CreateMDIWindowA(plainClass.lpszClassName, "Plain", WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 10, 10,
-                                     150, 100, client, plainClass.hInstance, 0);
-            PumpUntil([&] { return !IsWindow(plain.load()); });
-        }};
-        ASSERT_TRUE(PumpUntil([&] { return plain.load() != nullptr; }));
-        ASSERT_TRUE(IsWindow(plain.load()));
+        const PlainChildOnItsThread plain{client, row.className, row.procedure};
+        ASSERT_TRUE(PumpUntil([&] { return plain.Hwnd() != nullptr; }));
+        ASSERT_TRUE(IsWindow(plain.Hwnd()));
 
         // A frame that waits for a child in vain gives it up only at the bound against a hang, and says so.
         CaughtDiagnostics log{"plain_child_close.log"};
         frame.reset();
         EXPECT_EQ(log.Text().find("did not close with the APPLICATION"), std::string::npos)
             << row.className << ": the frame waited for the plain child";
-        EXPECT_FALSE(IsWindow(plain.load())) << row.className;
-        EXPECT_TRUE(PumpUntil([&] { return thread.ended.load(); }));
-        UnregisterClassA(plainClass.lpszClassName, plainClass.hInstance);
+        EXPECT_FALSE(IsWindow(plain.Hwnd())) << row.className;
+        EXPECT_TRUE(PumpUntil([&] { return plain.Ended(); }));
     }
 }
 
@@ -1766,26 +1776,14 @@ TEST(MdiThreads, TheFrameAnswersACascadeThatAThreadDestroyingAWindowSends)
     auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
     Play({});
     const HWND client = MdiClientOf((*frame)->hwnd);
-    WNDCLASSA plainClass{};
-    plainClass.lpfnWndProc = CascadingAsItGoesProcedure;
-    plainClass.hInstance = GetModuleHandleA(nullptr);
-    plainClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-    plainClass.lpszClassName = "CascadingThreadChild";
-    RegisterClassA(&plainClass);
     cascadeAnswered = false;
-    std::atomic<HWND> plain = nullptr;
-    LanguageThread thread{[&] {
-        plain = CreateMDIWindowA(plainClass.lpszClassName, "Plain", WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 10, 10, 150,
-                                 100, client, plainClass.hInstance, 0);
-        PumpUntil([&] { return !IsWindow(plain.load()); });
-    }};
-    ASSERT_TRUE(PumpUntil([&] { return plain.load() != nullptr; }));
+    const PlainChildOnItsThread plain{client, "CascadingThreadChild", CascadingAsItGoesProcedure};
+    ASSERT_TRUE(PumpUntil([&] { return plain.Hwnd() != nullptr; }));
 
     frame.reset();
-    EXPECT_FALSE(IsWindow(plain.load()));
-    EXPECT_TRUE(PumpUntil([&] { return thread.ended.load(); }));
+    EXPECT_FALSE(IsWindow(plain.Hwnd()));
+    EXPECT_TRUE(PumpUntil([&] { return plain.Ended(); }));
     EXPECT_TRUE(cascadeAnswered.load()) << "the frame waited for the turn of the thread that sent it";
-    UnregisterClassA(plainClass.lpszClassName, plainClass.hInstance);
 }
 
 // The frame has a plain child of another thread destroyed by that thread, which, as every thread that destroys
@@ -1796,20 +1794,9 @@ TEST(MdiThreads, APlainChildThatTheFrameHasDestroyedWaitsWhileAnotherThreadDestr
     auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
     Play({});
     const HWND client = MdiClientOf((*frame)->hwnd);
-    WNDCLASSA plainClass{};
-    plainClass.lpfnWndProc = DefMDIChildProcA;
-    plainClass.hInstance = GetModuleHandleA(nullptr);
-    plainClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-    plainClass.lpszClassName = "WaitingThreadChild";
-    RegisterClassA(&plainClass);
-    std::atomic<HWND> plain = nullptr;
-    LanguageThread thread{[&] {
-        plain = CreateMDIWindowA(plainClass.lpszClassName, "Plain", WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 10, 10, 150,
-                                 100, client, plainClass.hInstance, 0);
-        PumpUntil([&] { return !IsWindow(plain.load()); });
-    }};
+    const PlainChildOnItsThread plain{client, "WaitingThreadChild", DefMDIChildProcA};
     MdiThread going{Window("Going", At(40, 40, 120, 80), Resize)};
-    ASSERT_TRUE(PumpUntil([&] { return plain.load() != nullptr && going.Settled(); }));
+    ASSERT_TRUE(PumpUntil([&] { return plain.Hwnd() != nullptr && going.Settled(); }));
     ASSERT_TRUE(going.RunAndWait([window = going.Hwnd()] { HeldInLastMessage::Watch(window); }));
     going.Finish();
     ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
@@ -1817,15 +1804,14 @@ TEST(MdiThreads, APlainChildThatTheFrameHasDestroyedWaitsWhileAnotherThreadDestr
     std::atomic<bool> plainWhileHeld = false;
     std::thread letter{[&] {
         Sleep(heldFor);
-        plainWhileHeld = IsWindow(plain.load()) != FALSE;
+        plainWhileHeld = IsWindow(plain.Hwnd()) != FALSE;
         HeldInLastMessage::LetGo();
     }};
     frame.reset();
     letter.join();
     EXPECT_TRUE(plainWhileHeld.load()) << "destroyed while another thread destroyed a window";
-    EXPECT_FALSE(IsWindow(plain.load()));
-    EXPECT_TRUE(PumpUntil([&] { return thread.ended.load() && going.Ended(); }));
-    UnregisterClassA(plainClass.lpszClassName, plainClass.hInstance);
+    EXPECT_FALSE(IsWindow(plain.Hwnd()));
+    EXPECT_TRUE(PumpUntil([&] { return plain.Ended() && going.Ended(); }));
 }
 
 // Counts the lists of the MDI client's children that the library makes on any thread, while a window of another
@@ -2554,25 +2540,13 @@ TEST(MdiThreads, ARequestForTheActivationThatWaitedGivesWayToALaterOne)
     }
 }
 
-// The text of the file, or nothing while it cannot be read.
-std::string ContentOf(const std::string& name)
-{
-    std::ifstream file{name};
-    return {std::istreambuf_iterator<char>{file}, {}};
-}
-
 // A child whose thread does not answer holds the frame only until the wait looks like a hang: the frame says so in
 // the diagnostic log, once, and goes on closing; the system's destroying of the frame then waits for that thread,
 // whose window, once the thread takes its messages again, goes first and with no fault. Its bar's menu, which the
 // frame no longer shows, goes too, and so does that of the child that closed in time.
 TEST(MdiThreads, TheFrameReportsAChildThatDidNotCloseInTimeAndGoesSoundly)
 {
-    // A file of its own for each run, made anew, so that runs side by side in one folder read no other's log: the
-    // process ids of programs run under different window servers may be the same.
-    char made[MAX_PATH] = "";
-    ASSERT_NE(GetTempFileNameA(".", "mcl", 0, made), 0u);
-    const std::string logName = made;
-    WslDebug$SetLogFile(logName.c_str());
+    CaughtDiagnostics log{"mdi_close_limit.log"};
     auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
     Play({});
     const HWND frameWindow = (*frame)->hwnd;
@@ -2611,16 +2585,10 @@ TEST(MdiThreads, TheFrameReportsAChildThatDidNotCloseInTimeAndGoesSoundly)
     std::atomic<DWORD> reportedAfter = 0;
     const DWORD closeBegun = GetTickCount();
     std::thread waker{[&] {
-        const auto lookUntil = [](const std::function<bool()>& condition) {
-            for (const DWORD start = GetTickCount(); !condition(); Sleep(50)) {
-                if (GetTickCount() - start > 3 * hangBound)
-                    return false;
-            }
-            return true;
-        };
-        reportSeen = lookUntil([&] { return ContentOf(logName).find(report) != std::string::npos; });
+        reportSeen = Eventually([&] { return log.SoFar().find(report) != std::string::npos; }, 3 * hangBound);
         reportedAfter = GetTickCount() - closeBegun;
-        wentOnWithoutTheChild = reportSeen && lookUntil([&] { return !GetMenu(frameWindow); }) && IsWindow(deafWindow);
+        wentOnWithoutTheChild =
+            reportSeen && Eventually([&] { return !GetMenu(frameWindow); }, 3 * hangBound) && IsWindow(deafWindow);
         SetEvent(wake.get());
     }};
     frame.reset();
@@ -2633,14 +2601,12 @@ TEST(MdiThreads, TheFrameReportsAChildThatDidNotCloseInTimeAndGoesSoundly)
     EXPECT_FALSE(IsMenu(answeringMenu));
     EXPECT_FALSE(IsMenu(deafMenu)) << "left to a frame that had gone";
     EXPECT_FALSE(IsMenu(deafPopup));
-    WslDebug$SetLogFile("");
-    const std::string content = ContentOf(logName);
+    const std::string content = log.Text();
     // Once only. The other child may be held too: the system's closing of one MDI child activates the next, on its
     // thread.
     const auto first = content.find(report);
     ASSERT_NE(first, std::string::npos) << content;
     EXPECT_EQ(content.find(report, first + 1), std::string::npos) << content;
-    std::remove(logName.c_str());
 }
 
 // A child whose thread is busy past the frame's bound but answers, as a MESSAGE box asking whether to save does while
@@ -2648,10 +2614,7 @@ TEST(MdiThreads, TheFrameReportsAChildThatDidNotCloseInTimeAndGoesSoundly)
 // bound is fixed, so this takes a little over 30 s.
 TEST(MdiThreads, TheFrameWaitsPastItsBoundForAChildThatIsBusyButAnswers)
 {
-    char made[MAX_PATH] = "";
-    ASSERT_NE(GetTempFileNameA(".", "mcw", 0, made), 0u);
-    const std::string logName = made;
-    WslDebug$SetLogFile(logName.c_str());
+    CaughtDiagnostics log{"mdi_close_wait.log"};
     auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
     Play({});
     MdiThread busy{Window("Busy", At(0, 0, 120, 80), Resize)};
@@ -2678,8 +2641,7 @@ TEST(MdiThreads, TheFrameWaitsPastItsBoundForAChildThatIsBusyButAnswers)
     constexpr char report[] = " MDI windows did not close with the APPLICATION in 30000 ms";
     std::atomic<bool> reportSeen = false, standsAfterTheReport = false;
     std::thread user{[&] {
-        for (const DWORD start = GetTickCount(); !reportSeen && GetTickCount() - start < 3 * hangBound; Sleep(50))
-            reportSeen = ContentOf(logName).find(report) != std::string::npos;
+        reportSeen = Eventually([&] { return log.SoFar().find(report) != std::string::npos; }, 3 * hangBound);
         standsAfterTheReport = IsWindow(busyWindow) != 0;
         SetEvent(answered.get());
     }};
@@ -2689,12 +2651,10 @@ TEST(MdiThreads, TheFrameWaitsPastItsBoundForAChildThatIsBusyButAnswers)
     EXPECT_TRUE(standsAfterTheReport.load()) << "the frame gave up a child that answered";
     EXPECT_FALSE(goneInCode.load()) << "the child's window went while its code still ran";
     EXPECT_TRUE(PumpUntil([&] { return busy.Ended() && !IsWindow(busyWindow); }));
-    WslDebug$SetLogFile("");
-    const std::string content = ContentOf(logName);
+    const std::string content = log.Text();
     const auto first = content.find(report);
     ASSERT_NE(first, std::string::npos) << content;
     EXPECT_EQ(content.find(report, first + 1), std::string::npos) << content;
-    std::remove(logName.c_str());
 }
 
 LRESULT CALLBACK KeepsItsWindowProcedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
@@ -2710,38 +2670,21 @@ TEST(MdiThreads, TheFrameGoesOnPastItsBoundWithoutAPlainChildThatKeptItsWindow)
     auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
     Play({});
     const HWND client = MdiClientOf((*frame)->hwnd);
-    WNDCLASSA plainClass{};
-    plainClass.lpfnWndProc = KeepsItsWindowProcedure;
-    plainClass.hInstance = GetModuleHandleA(nullptr);
-    plainClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-    plainClass.lpszClassName = "KeepingThreadChild";
-    RegisterClassA(&plainClass);
-    std::atomic<HWND> plain = nullptr;
-    std::atomic<bool> gaveIn = false;
-    LanguageThread thread{[&] {
-        plain = CreateMDIWindowA(plainClass.lpszClassName, "Plain", WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 10, 10, 150,
-                                 100, client, plainClass.hInstance, 0);
-        // Against a frame that would wait for ever, the thread gives in at last and destroys the window itself.
-        if (!PumpUntil([&] { return !IsWindow(plain.load()); }, 3 * hangBound)) {
-            gaveIn = true;
-            DestroyWindow(plain.load());
-        }
-    }};
-    ASSERT_TRUE(PumpUntil([&] { return plain.load() != nullptr; }));
-    ASSERT_TRUE(IsWindow(plain.load()));
+    const PlainChildOnItsThread plain{client, "KeepingThreadChild", KeepsItsWindowProcedure, 3 * hangBound};
+    ASSERT_TRUE(PumpUntil([&] { return plain.Hwnd() != nullptr; }));
+    ASSERT_TRUE(IsWindow(plain.Hwnd()));
 
     CaughtDiagnostics log{"plain_child_kept.log"};
     frame.reset();
     const std::string text = log.Text();
     // The window goes once its thread takes the request that the client's destroying posted it.
-    ASSERT_TRUE(PumpUntil([&] { return thread.ended.load(); }, 4 * hangBound));
-    EXPECT_FALSE(gaveIn.load()) << "the window stayed, or the frame waited for it";
-    EXPECT_FALSE(IsWindow(plain.load()));
+    ASSERT_TRUE(PumpUntil([&] { return plain.Ended(); }, 4 * hangBound));
+    EXPECT_FALSE(plain.GaveIn()) << "the window stayed, or the frame waited for it";
+    EXPECT_FALSE(IsWindow(plain.Hwnd()));
     constexpr char report[] = "Error: 1 MDI windows did not close with the APPLICATION in 30000 ms";
     const auto first = text.find(report);
     ASSERT_NE(first, std::string::npos) << text;
     EXPECT_EQ(text.find(report, first + 1), std::string::npos) << text;
-    UnregisterClassA(plainClass.lpszClassName, plainClass.hInstance);
 }
 
 } // namespace

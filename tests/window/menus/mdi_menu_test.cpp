@@ -508,11 +508,11 @@ TEST(MdiMenus, AWindowsChangesOfTheShownBarWaitForAFrameThatIsAway)
     const FrameCallsHanded handed;
     ASSERT_TRUE(handed.Diverted());
     constexpr int changes = 8;
-    std::atomic<bool> started = false, away = false, done = false;
+    std::atomic<bool> started = false, done = false;
+    const Owned<HANDLE> away{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     child.RunOnThread([&] {
         started = true;
-        while (!away.load())
-            Sleep(1);
+        WaitForSingleObject(away.get(), hangBound);
         for (int n = 0; n < changes; ++n)
             Set(21 + n % 2, Prop::Text, n % 4 < 2 ? "&Changed" : "&Again");
         done = true;
@@ -522,11 +522,18 @@ TEST(MdiMenus, AWindowsChangesOfTheShownBarWaitForAFrameThatIsAway)
         FrameMenuChanges whileAway{frame->hwnd};
         ASSERT_TRUE(whileAway.Diverted());
         // The frame's thread is away from its messages while the window's thread makes its changes: it has handed
-        // the first one over, and stays away a while after that. No event can show that a change is not made, so
-        // the while is a pause; a busy machine can only make the check weaker.
-        away = true;
+        // the first one over, and stays away until the window's thread, waiting for it, has answered a message that
+        // another thread sent it after that. Sent from the frame's thread, the message would let it take the call.
+        SetEvent(away.get());
         ASSERT_TRUE(Eventually([&] { return handed.WhileAway() > 0; }));
-        Sleep(1500);
+        std::atomic<bool> answered = false;
+        {
+            const TestThread asker{[&] {
+                DWORD_PTR result = 0;
+                answered = SendMessageTimeoutA(child.Hwnd(), WM_NULL, 0, 0, SMTO_NORMAL, hangBound, &result) != 0;
+            }};
+        }
+        EXPECT_TRUE(answered.load()) << "the window's thread did not answer while it waited for the frame";
         EXPECT_FALSE(done.load()) << "the window's changes went on without the frame";
         handed.Back();
         EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
@@ -561,16 +568,16 @@ TEST(MdiMenus, AChangeOfTheShownBarWaitsOnForTheFramePastTheBoundAgainstAHang)
     FrameMenuChanges changes{frame->hwnd};
     ASSERT_TRUE(changes.Diverted());
     CaughtDiagnostics log{"frame_call_hang.log"};
-    std::atomic<bool> started = false, away = false, done = false;
+    std::atomic<bool> started = false, done = false;
+    const Owned<HANDLE> away{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     child.RunOnThread([&] {
         started = true;
-        while (!away.load())
-            Sleep(1);
+        WaitForSingleObject(away.get(), hangBound);
         Set(21, Prop::Text, "&Changed");
         done = true;
     });
     ASSERT_TRUE(PumpUntil([&] { return started.load(); }));
-    away = true;
+    SetEvent(away.get());
     ASSERT_TRUE(Eventually([&] { return handed.WhileAway() > 0; }));
     // The frame's thread is away from its messages past the bound, until the window's thread has reported its wait;
     // three times the bound ends a hang.
@@ -2690,11 +2697,11 @@ TEST(MdiMenus, AWindowsChangeOfTheBarWaitsForTheFrameThatPaintsItsFrameAnswering
     ASSERT_NE(shown, nullptr);
     FrameMenuChanges changes{frame->hwnd};
     ASSERT_TRUE(changes.Diverted());
-    std::atomic<bool> started = false, painting = false, done = false;
+    std::atomic<bool> started = false, done = false;
+    const Owned<HANDLE> painting{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     child.RunOnThread([&] {
         started = true;
-        while (!painting.load())
-            Sleep(1);
+        WaitForSingleObject(painting.get(), hangBound);
         Mor$DISABLE(22, 22);
         done = true;
     });
@@ -2702,7 +2709,7 @@ TEST(MdiMenus, AWindowsChangeOfTheBarWaitsForTheFrameThatPaintsItsFrameAnswering
     bool doneWhilePainted = true;
     std::vector<std::string> offThreadWhilePainted;
     const FramePaintHold hold{[&] {
-        painting = true;
+        SetEvent(painting.get());
         for (const DWORD start = GetTickCount(); !done.load() && GetTickCount() - start < paintingFor;)
             Sleep(10);
         doneWhilePainted = done.load();
