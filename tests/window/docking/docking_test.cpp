@@ -838,8 +838,6 @@ struct FrameWithAToolboxOnTheRight {
 // it would have.
 TEST(DockingLifetime, TheFrameListsItsChildrenForALayoutOnlyWhileNoOtherThreadDestroysAWindow)
 {
-    // A pause, since no event shows that a layout waits: a busy machine can only make the check weaker.
-    constexpr DWORD heldFor = 500;
     FrameWithAToolboxOnTheRight docked;
     ASSERT_TRUE(docked.Placed());
     const HWND frameHwnd = docked.frameHwnd;
@@ -850,16 +848,19 @@ TEST(DockingLifetime, TheFrameListsItsChildrenForALayoutOnlyWhileNoOtherThreadDe
 
     const FrameWalks walks{frameHwnd};
     ASSERT_TRUE(walks.Diverted());
-    std::jthread letter{[] {
-        if (HeldInLastMessage::Reached(hangBound))
-            Sleep(heldFor);
-        FrameWalks::held = false;
-        HeldInLastMessage::LetGo();
-    }};
     tool.Finish();
     // The frame is told of the leaving bar while the toolbox's thread destroys its window, and lays out; so does each
     // resize.
     ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
+    // The window is let go once this thread has come to a layout's wait for the turn: a walk of the frame's children
+    // that did not wait for it has been made by then.
+    const WaitsOnThread waits{GetCurrentThreadId()};
+    ASSERT_TRUE(waits.Diverted());
+    std::jthread letter{[] {
+        Eventually([] { return WaitsOnThread::Begun() > 0; });
+        FrameWalks::held = false;
+        HeldInLastMessage::LetGo();
+    }};
     const RECT frameRect = ScreenRect(frameHwnd);
     SetWindowPos(frameHwnd, nullptr, 0, 0, Width(frameRect) + 16, Height(frameRect),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

@@ -1,6 +1,7 @@
 // An APPLICATION with MDI windows on threads of their own, for the tests of the frame.
 #pragma once
 
+#include "support/import_diversion.h"
 #include "support/test_thread.h"
 #include "support/window/window_script.h"
 
@@ -119,6 +120,39 @@ private:
     Opening opening_;
     bool earlierSettled_ = true;
     std::vector<std::unique_ptr<MdiThread>> windows_;
+};
+
+// Counts the waits that the library begins on one thread while the object lives, answering sent messages: a thread
+// that has begun one has come to where it waits for another thread, as for the turn to destroy windows.
+class WaitsOnThread {
+public:
+    explicit WaitsOnThread(DWORD thread)
+        : diversion{"user32.dll", "MsgWaitForMultipleObjects", reinterpret_cast<void*>(&Waiting)},
+          extendedDiversion{"user32.dll", "MsgWaitForMultipleObjectsEx", reinterpret_cast<void*>(&WaitingEx)}
+    {
+        watched = thread;
+        begun = 0;
+    }
+    bool Diverted() const { return diversion.Diverted() || extendedDiversion.Diverted(); }
+    static int Begun() { return begun; }
+
+private:
+    static DWORD WINAPI Waiting(DWORD count, const HANDLE* handles, BOOL all, DWORD limit, DWORD wake)
+    {
+        if (GetCurrentThreadId() == watched)
+            ++begun;
+        return MsgWaitForMultipleObjects(count, handles, all, limit, wake);
+    }
+    static DWORD WINAPI WaitingEx(DWORD count, const HANDLE* handles, DWORD limit, DWORD wake, DWORD flags)
+    {
+        if (GetCurrentThreadId() == watched)
+            ++begun;
+        return MsgWaitForMultipleObjectsEx(count, handles, limit, wake, flags);
+    }
+    static inline DWORD watched = 0;
+    static inline std::atomic<int> begun = 0;
+    LibraryImportDiversion diversion;
+    LibraryImportDiversion extendedDiversion;
 };
 
 // Holds a window of another thread inside its last message, WM_NCDESTROY, until it is let go: by then the window is

@@ -463,38 +463,6 @@ private:
     LibraryImportDiversion diversion;
 };
 
-// Counts the waits that the library begins on one thread while the object lives, answering sent messages.
-class WaitsOnThread {
-public:
-    explicit WaitsOnThread(DWORD thread)
-        : diversion{"user32.dll", "MsgWaitForMultipleObjects", reinterpret_cast<void*>(&Waiting)},
-          extendedDiversion{"user32.dll", "MsgWaitForMultipleObjectsEx", reinterpret_cast<void*>(&WaitingEx)}
-    {
-        watched = thread;
-        begun = 0;
-    }
-    bool Diverted() const { return diversion.Diverted() || extendedDiversion.Diverted(); }
-    static int Begun() { return begun; }
-
-private:
-    static DWORD WINAPI Waiting(DWORD count, const HANDLE* handles, BOOL all, DWORD limit, DWORD wake)
-    {
-        if (GetCurrentThreadId() == watched)
-            ++begun;
-        return MsgWaitForMultipleObjects(count, handles, all, limit, wake);
-    }
-    static DWORD WINAPI WaitingEx(DWORD count, const HANDLE* handles, DWORD limit, DWORD wake, DWORD flags)
-    {
-        if (GetCurrentThreadId() == watched)
-            ++begun;
-        return MsgWaitForMultipleObjectsEx(count, handles, limit, wake, flags);
-    }
-    static inline DWORD watched = 0;
-    static inline std::atomic<int> begun = 0;
-    LibraryImportDiversion diversion;
-    LibraryImportDiversion extendedDiversion;
-};
-
 // A frame whose thread is away from its messages (a long report, say) holds up an MDI window's changes of the bar it
 // shows until it comes back: the window's thread hands the first one over and waits for it, and makes none of them on
 // its own thread meanwhile, where the frame's thread might be walking the bar's entries.
