@@ -37,11 +37,11 @@ public:
             THREAD* const record = ThreadSlot::Get();
             if (record)
                 ++record->layouts;
-            NoteLockTaking(this, LockRank::TextLayout, name);
+            NoteLockTaking(this, LockRank::TextLayout, name, &kept);
             AcquireSRWLockExclusive(&lock);
             owner.store(self, std::memory_order_relaxed);
             ownerRecord = record;
-            NoteLockTaken(this, LockRank::TextLayout, name);
+            NoteLockTaken(this, LockRank::TextLayout, name, &kept);
         }
         ++depth;
     }
@@ -60,6 +60,8 @@ public:
 private:
     static constexpr const char* name = "the system's text layout";
     SRWLOCK lock = SRWLOCK_INIT;
+    // Waited for keeping the program's thread lock: no holder lets it go.
+    ThreadLockKept kept;
     std::atomic<DWORD> owner = 0;
     int depth = 0;
     THREAD* ownerRecord = nullptr;

@@ -20,9 +20,9 @@ struct HeldLock {
     const void* lock;
     LockRank rank;
     const char* name;
-    // A RankedLock's count of its holder's waits that let the program's thread lock go while it held the lock; null for
-    // any other lock. `marks` is how many of them counted this entry.
-    std::atomic<int>* acrossLetGo;
+    // For a lock waited for keeping the program's thread lock, the count of its holder's waits that let that lock go
+    // while it held the lock; null for any other. `marks` is how many of them counted this entry.
+    ThreadLockKept* kept;
     int marks;
 };
 
@@ -103,40 +103,45 @@ bool HeldAlready(const HeldLocks& held, const void* lock)
     return false;
 }
 
-[[noreturn]] void FailKeepingThreadLock(const RankedLock& lock)
+// The holder cannot take the thread lock back while this thread keeps it, so a count above 0 is no stale one: the
+// holder still holds the lock, and will wait for this thread before it lets it go.
+void StopIfHolderLetTheThreadLockGo(const ThreadLockKept* kept, LockRank rank, const char* name)
 {
+    if (!kept || kept->heldAcrossLetGo.load() == 0 || !HoldsProgramThreadLock())
+        return;
     char text[512];
     std::snprintf(text, sizeof text,
                   "Lock order broken: waiting for \"%s\" (rank %d) keeping the program's thread lock, which its holder "
                   "has let go in a wait and takes back before it lets \"%s\" go\r\n",
-                  lock.Name(), static_cast<int>(lock.Rank()), lock.Name());
+                  name ? name : "", static_cast<int>(rank), name ? name : "");
     Stop(text);
 }
 
 #endif
 
 void NoteTaken([[maybe_unused]] const void* lock, [[maybe_unused]] LockRank rank, [[maybe_unused]] const char* name,
-               [[maybe_unused]] std::atomic<int>* acrossLetGo)
+               [[maybe_unused]] ThreadLockKept* kept)
 {
 #ifdef MORVANE_CHECKED
     HeldLocks& held = HeldLocksOf().Own();
     if (held.count == HeldLocks::room)
         Fail("too deep in locks at", name, static_cast<int>(rank), held.locks[0].name,
              static_cast<int>(held.locks[0].rank));
-    held.locks[held.count++] = {lock, rank, name, acrossLetGo, 0};
+    held.locks[held.count++] = {lock, rank, name, kept, 0};
 #endif
 }
 
 } // namespace
 
 void NoteLockTaking([[maybe_unused]] const void* lock, [[maybe_unused]] LockRank rank,
-                    [[maybe_unused]] const char* name)
+                    [[maybe_unused]] const char* name, [[maybe_unused]] const ThreadLockKept* kept)
 {
 #ifdef MORVANE_CHECKED
     const HeldLocks* const held = HeldLocksOf().Find();
-    if (!held || HeldAlready(*held, lock))
+    if (held && HeldAlready(*held, lock))
         return;
-    for (int at = 0; at < held->count; ++at) {
+    StopIfHolderLetTheThreadLockGo(kept, rank, name);
+    for (int at = 0; held && at < held->count; ++at) {
         const HeldLock& other = held->locks[at];
         if (other.rank >= rank)
             Fail("taking", name, static_cast<int>(rank), other.name, static_cast<int>(other.rank));
@@ -144,9 +149,9 @@ void NoteLockTaking([[maybe_unused]] const void* lock, [[maybe_unused]] LockRank
 #endif
 }
 
-void NoteLockTaken(const void* lock, LockRank rank, const char* name)
+void NoteLockTaken(const void* lock, LockRank rank, const char* name, ThreadLockKept* kept)
 {
-    NoteTaken(lock, rank, name, nullptr);
+    NoteTaken(lock, rank, name, kept);
 }
 
 void NoteLockReleased([[maybe_unused]] const void* lock)
@@ -157,8 +162,8 @@ void NoteLockReleased([[maybe_unused]] const void* lock)
         return;
     for (int at = held->count - 1; at >= 0; --at) {
         if (held->locks[at].lock == lock) {
-            if (const HeldLock& released = held->locks[at]; released.acrossLetGo)
-                *released.acrossLetGo -= released.marks;
+            if (const HeldLock& released = held->locks[at]; released.kept)
+                released.kept->heldAcrossLetGo -= released.marks;
             for (int after = at + 1; after < held->count; ++after)
                 held->locks[after - 1] = held->locks[after];
             --held->count;
@@ -189,9 +194,9 @@ void NoteThreadLockLetGo()
 #ifdef MORVANE_CHECKED
     HeldLocks* const held = HeldLocksOf().Find();
     for (int at = 0; held && at < held->count; ++at) {
-        if (HeldLock& entry = held->locks[at]; entry.acrossLetGo) {
+        if (HeldLock& entry = held->locks[at]; entry.kept) {
             ++entry.marks;
-            ++*entry.acrossLetGo;
+            ++entry.kept->heldAcrossLetGo;
         }
     }
 #endif
@@ -202,9 +207,9 @@ void NoteThreadLockTakenBack()
 #ifdef MORVANE_CHECKED
     HeldLocks* const held = HeldLocksOf().Find();
     for (int at = 0; held && at < held->count; ++at) {
-        if (HeldLock& entry = held->locks[at]; entry.acrossLetGo && entry.marks > 0) {
+        if (HeldLock& entry = held->locks[at]; entry.kept && entry.marks > 0) {
             --entry.marks;
-            --*entry.acrossLetGo;
+            --entry.kept->heldAcrossLetGo;
         }
     }
 #endif
@@ -225,12 +230,12 @@ void RankedLock::lock()
 {
     const DWORD thread = GetCurrentThreadId();
     if (owner_.load(std::memory_order_relaxed) != thread) {
-        NoteLockTaking(this, rank_, name_);
+        NoteLockTaking(this, rank_, name_, Kept());
         if (!TakeFree(thread))
             WaitForTurn(thread);
     }
     ++depth_;
-    NoteTaken(this, rank_, name_, &heldAcrossLetGo_);
+    NoteTaken(this, rank_, name_, Kept());
 }
 
 // A try is held to no order (see NoteLockTaking); once it has the lock, what is taken under it is.
@@ -240,7 +245,7 @@ bool RankedLock::try_lock()
     if (owner_.load(std::memory_order_relaxed) != thread && !TakeFree(thread))
         return false;
     ++depth_;
-    NoteTaken(this, rank_, name_, &heldAcrossLetGo_);
+    NoteTaken(this, rank_, name_, Kept());
     return true;
 }
 
@@ -269,11 +274,6 @@ HANDLE RankedLock::WakeEvent()
 
 void RankedLock::WaitForTurn(DWORD thread)
 {
-#ifdef MORVANE_CHECKED
-    // The holder cannot take the thread lock back while this thread keeps it, so the mark cannot be stale.
-    if (waiters_ == WaitersThreadLock::Kept && heldAcrossLetGo_.load() > 0 && HoldsProgramThreadLock())
-        FailKeepingThreadLock(*this);
-#endif
     const HANDLE wake = WakeEvent();
     ++waiting_;
     // Also when a message answered during the wait unwinds out of it.

@@ -26,6 +26,15 @@ enum class LockRank : int {
     TextLayout = 1000,     // the system's text layout, around one call that takes nothing (foundation/os)
 };
 
+// What the checked build keeps of a lock that is waited for keeping the program's thread lock, whose holder must
+// therefore not let the thread lock go while it holds it: how many of the holder's waits that let the thread lock go
+// (NoteThreadLockLetGo) began while it held the lock. A thread that is about to wait for the lock keeping the thread
+// lock while that count is above 0 stops the process at once, naming the lock: the holder takes the thread lock back
+// before it lets the lock go, so each would wait for the other. The release build counts nothing.
+struct ThreadLockKept {
+    std::atomic<int> heldAcrossLetGo = 0;
+};
+
 // A try, which gives up rather than wait for the holder (RankedLock::try_lock, the MDI lock's short try, a try of the
 // turn to destroy windows), cannot hang, and so is held to no order: it may take a lock of a lower rank than one it
 // holds. The lock it took is noted all the same, and whatever is taken under it is held to its rank.
@@ -33,8 +42,10 @@ enum class LockRank : int {
 // For a lock that is not a RankedLock (a mutex handle, a lock of the system's): notes each take and release, so that
 // the checked build holds it to its rank too. NoteLockTaking comes before the wait, so that a take out of order fails
 // before it can hang, and a try leaves it out; NoteLockTaken once the lock is held (a take that fails notes nothing).
-void NoteLockTaking(const void* lock, LockRank rank, const char* name);
-void NoteLockTaken(const void* lock, LockRank rank, const char* name);
+// A lock that is waited for keeping the program's thread lock gives both the same ThreadLockKept, so that the checked
+// build holds its holders to that too; a lock that is waited for with the thread lock let go gives none.
+void NoteLockTaking(const void* lock, LockRank rank, const char* name, const ThreadLockKept* kept = nullptr);
+void NoteLockTaken(const void* lock, LockRank rank, const char* name, ThreadLockKept* kept = nullptr);
 void NoteLockReleased(const void* lock);
 
 class RankedLock;
@@ -43,9 +54,10 @@ class RankedLock;
 void NoteLockKeptApart(LockRank apart, const RankedLock& lock);
 
 // For ThreadLockLetGo (foundation/threads/thread_lock.h): that this thread has let the program's thread lock go for a
-// wait, and that it has taken it back. The checked build marks the RankedLocks that the thread holds meanwhile, so that
-// a thread that waits for one of them keeping the thread lock, which its holder will wait for before it lets the lock
-// go, stops the process at once, naming the lock.
+// wait, and that it has taken it back. The checked build marks the locks waited for keeping the thread lock that the
+// thread holds meanwhile (every RankedLock of WaitersThreadLock::Kept, and the others noted with a ThreadLockKept), so
+// that a thread that waits for one of them keeping the thread lock, which its holder will wait for before it lets the
+// lock go, stops the process at once, naming the lock.
 void NoteThreadLockLetGo();
 void NoteThreadLockTakenBack();
 
@@ -80,6 +92,8 @@ private:
     bool TakeFree(DWORD thread);
     void WaitForTurn(DWORD thread);
     HANDLE WakeEvent();
+    // Null for a lock that is waited for with the program's thread lock let go.
+    ThreadLockKept* Kept() { return waiters_ == WaitersThreadLock::Kept ? &kept_ : nullptr; }
 
     const LockRank rank_;
     const char* const name_;
@@ -88,6 +102,5 @@ private:
     int depth_ = 0; // changed only by the owner
     std::atomic<int> waiting_ = 0;
     std::atomic<HANDLE> wake_ = nullptr;
-    // Checked build: how many of its holder's waits that let the program's thread lock go began while it held this.
-    std::atomic<int> heldAcrossLetGo_ = 0;
+    ThreadLockKept kept_;
 };

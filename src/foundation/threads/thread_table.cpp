@@ -13,6 +13,8 @@
 namespace {
 
 constexpr char threadTableName[] = "the thread table";
+// Waited for keeping the program's thread lock: no holder lets it go.
+constinit ThreadLockKept threadTableKept;
 
 int SlotOf(int index)
 {
@@ -94,9 +96,9 @@ bool TryUse(THREAD& thread)
 void ThreadListLock()
 {
     if (const SharedBlock* block = TheSharedBlock(); block && block->threadListMutex) {
-        NoteLockTaking(block->threadListMutex, LockRank::ThreadTable, threadTableName);
+        NoteLockTaking(block->threadListMutex, LockRank::ThreadTable, threadTableName, &threadTableKept);
         WaitAnsweringMessages(block->threadListMutex);
-        NoteLockTaken(block->threadListMutex, LockRank::ThreadTable, threadTableName);
+        NoteLockTaken(block->threadListMutex, LockRank::ThreadTable, threadTableName, &threadTableKept);
     }
 }
 

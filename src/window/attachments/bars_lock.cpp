@@ -17,6 +17,9 @@ HANDLE Mutex()
 
 thread_local int holds = 0;
 
+// Waited for keeping the program's thread lock: no holder lets it go.
+constinit ThreadLockKept kept;
+
 } // namespace
 
 BarsLock::BarsLock(bool needed) : held{needed}
@@ -24,9 +27,9 @@ BarsLock::BarsLock(bool needed) : held{needed}
     if (!held)
         return;
     const HANDLE mutex = Mutex();
-    NoteLockTaking(mutex, LockRank::FrameBars, "the frame's bars");
+    NoteLockTaking(mutex, LockRank::FrameBars, "the frame's bars", &kept);
     WaitAnsweringSentMessages(mutex);
-    NoteLockTaken(mutex, LockRank::FrameBars, "the frame's bars");
+    NoteLockTaken(mutex, LockRank::FrameBars, "the frame's bars", &kept);
     ++holds;
 }
 

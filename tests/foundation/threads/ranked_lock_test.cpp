@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -174,34 +174,50 @@ TEST_F(RankedLockDeathTest, HoldsATryToNoOrderButWhatIsTakenUnderIt)
 }
 
 // A thread that waits for a lock keeping the program's thread lock, while the lock's holder has let it go in a wait
-// and will take it back before it lets the lock go: each would wait for the other.
+// and will take it back before it lets the lock go: each would wait for the other. A RankedLock, and a lock that is
+// noted around a wait of its own, as the thread table's mutex is.
 // Also for a program that installs no is-locked hook, whose thread lock the library's own count follows.
 TEST_F(RankedLockDeathTest, StopsAWaiterThatKeepsTheThreadLockFromTheLocksHolder)
 {
-    for (const auto isLocked : {TimedThreadLock::IsLockedHook::Installed, TimedThreadLock::IsLockedHook::Missing}) {
-        SCOPED_TRACE(isLocked == TimedThreadLock::IsLockedHook::Installed ? "is-locked hook" : "no is-locked hook");
-        const auto waitKeepingIt = [isLocked] {
-            const TimedThreadLock programLock{isLocked};
-            RankedLock lock{LockRank::FieldNumbers, "the test's lock"};
+    using IsLockedHook = TimedThreadLock::IsLockedHook;
+    RankedLock ranked{LockRank::FieldNumbers, "the test's lock"};
+    const struct {
+        const char* what;
+        std::function<void()> take;
+        std::function<void()> release;
+        IsLockedHook isLocked;
+        std::string stop;
+    } rows[] = {
+        {"a RankedLock", [&] { ranked.lock(); }, [&] { ranked.unlock(); }, IsLockedHook::Installed,
+         "waiting for \"the test's lock\" \\(rank " + RankText(LockRank::FieldNumbers) + "\\)"},
+        {"a RankedLock, no is-locked hook", [&] { ranked.lock(); }, [&] { ranked.unlock(); }, IsLockedHook::Missing,
+         "waiting for \"the test's lock\" \\(rank " + RankText(LockRank::FieldNumbers) + "\\)"},
+        {"the thread table", ThreadListLock, ThreadListUnlock, IsLockedHook::Installed,
+         "waiting for \"the thread table\" \\(rank " + RankText(LockRank::ThreadTable) + "\\)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto waitKeepingIt = [&row] {
+            const TimedThreadLock programLock{row.isLocked};
             const Owned<HANDLE> holding{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
             const Owned<HANDLE> goOn{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
             const TestThread holder{[&] {
                 Mor$LOCKTHREAD();
-                const Locked held{lock};
+                row.take();
                 SetEvent(holding.get());
                 WaitAnsweringSentMessages(goOn.get(), {.limit = hangBound, .letThreadLockGo = true});
+                row.release();
                 Mor$UNLOCKTHREAD();
             }};
             WaitForSingleObject(holding.get(), hangBound);
             // Had once the holder waits.
             Mor$LOCKTHREAD();
-            lock.lock();
-            lock.unlock();
+            row.take();
+            row.release();
             SetEvent(goOn.get());
             Mor$UNLOCKTHREAD();
         };
-        EXPECT_DEATH(waitKeepingIt(), "waiting for \"the test's lock\" \\(rank " + RankText(LockRank::FieldNumbers) +
-                                          "\\) keeping the program's thread lock");
+        EXPECT_DEATH(waitKeepingIt(), row.stop + " keeping the program's thread lock");
     }
 }
 
