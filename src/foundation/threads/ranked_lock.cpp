@@ -77,21 +77,12 @@ const HeldLocksOfThreads& HeldLocksOf()
     return locks;
 }
 
-[[noreturn]] void Stop(const char* text)
-{
-    WslDebug$Diagnostic(nullptr, text);
-    std::fputs(text, stderr);
-    std::fflush(stderr);
-    OutputDebugStringA(text);
-    std::abort();
-}
-
 [[noreturn]] void Fail(const char* what, const char* taken, int takenRank, const char* holding, int holdingRank)
 {
     char text[512];
     std::snprintf(text, sizeof text, "Lock order broken: %s \"%s\" (rank %d) while holding \"%s\" (rank %d)\r\n", what,
                   taken ? taken : "", takenRank, holding ? holding : "", holdingRank);
-    Stop(text);
+    StopForBrokenThreadRule(text);
 }
 
 bool HeldAlready(const HeldLocks& held, const void* lock)
@@ -114,7 +105,7 @@ void StopIfHolderLetTheThreadLockGo(const ThreadLockKept* kept, LockRank rank, c
                   "Lock order broken: waiting for \"%s\" (rank %d) keeping the program's thread lock, which its holder "
                   "has let go in a wait and takes back before it lets \"%s\" go\r\n",
                   name ? name : "", static_cast<int>(rank), name ? name : "");
-    Stop(text);
+    StopForBrokenThreadRule(text);
 }
 
 #endif
@@ -132,6 +123,15 @@ void NoteTaken([[maybe_unused]] const void* lock, [[maybe_unused]] LockRank rank
 }
 
 } // namespace
+
+void StopForBrokenThreadRule(const char* text)
+{
+    WslDebug$Diagnostic(nullptr, text);
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+    OutputDebugStringA(text);
+    std::abort();
+}
 
 void NoteLockTaking([[maybe_unused]] const void* lock, [[maybe_unused]] LockRank rank,
                     [[maybe_unused]] const char* name, [[maybe_unused]] const ThreadLockKept* kept)

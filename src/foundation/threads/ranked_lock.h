@@ -61,6 +61,11 @@ void NoteLockKeptApart(LockRank apart, const RankedLock& lock);
 void NoteThreadLockLetGo();
 void NoteThreadLockTakenBack();
 
+// The checked build's stop for a thread that breaks a rule of the threading model that would let it hang with another
+// (a lock taken out of order, a call handed to the frame that the frame cannot come to): writes the text to the
+// diagnostic log, to the error output and to the debugger, and ends the process at once.
+[[noreturn]] void StopForBrokenThreadRule(const char* text);
+
 // What a thread that has to wait for a RankedLock does with the program's thread lock. A lock whose holder may let the
 // thread lock go while it holds it, in a wait for another thread, and take it back before it lets the lock go, is
 // waited for with the thread lock let go, which the waiter takes back only once it holds the lock: a waiter that kept

@@ -2,6 +2,7 @@
 
 #include "foundation/errors/unwinding.h"
 #include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/ranked_lock.h"
 #include "foundation/threads/thread_lock.h"
 #include "window/menus/menu_handle.h"
 
@@ -262,10 +263,24 @@ void PutOffOrRun(std::function<void()> work, bool awaited, DWORD sender, HWND fr
 
 namespace {
 
+// A frame's thread that waits for a change that this thread holds runs only those of this thread's calls that carry
+// the change and those handed from inside a message that this thread answers: any other would wait for the change to
+// end, and the change for the call. The checked build stops the thread that hands one over.
+void CheckNoCallPastTheChange([[maybe_unused]] bool carriesChanges)
+{
+#ifdef MORVANE_CHECKED
+    if (changesHeld.depth > 0 && !carriesChanges && !InSendMessage())
+        StopForBrokenThreadRule("Frame call rule broken: a call handed to the frame's thread that does not carry the "
+                                "change of a menu that its thread holds, outside a message that the thread answers; a "
+                                "frame that waits for the change would come to the call only after it\r\n");
+#endif
+}
+
 FrameCall HandOver(HWND frame, std::function<LRESULT()> call, bool carriesChanges)
 {
     if (GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId())
         return {FrameCallEnd::Ran, call()};
+    CheckNoCallPastTheChange(carriesChanges);
     const LPARAM number = EnterHanded(frame, std::move(call), carriesChanges);
     if (number == 0)
         return {FrameCallEnd::FrameGone};

@@ -42,7 +42,9 @@ FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call);
 // The same, for the call that carries a change that this thread holds (NoteChangeHeld), as the change of a menu's
 // entries that its MenuChange holds: while the frame's thread waits for that change (FrameWaitForChange) the call runs
 // at once, also inside a running call, and before none of this thread's work held back there. A call handed with no
-// change held is an ordinary one.
+// change held is an ordinary one. While a thread holds a change it hands over no other call but from inside a message
+// that it answers: a frame's thread that waits for the change would come to such a call only once the change is over,
+// which waits for the call. The checked build stops a thread that does.
 FrameCall HandChangeToFrameThread(HWND frame, std::function<LRESULT()> call);
 // Told by a change that other threads may wait for, as this thread begins it (`held`) and as it ends it; changes nest,
 // and each end ends the innermost. The calls that the thread hands over meanwhile with HandChangeToFrameThread carry

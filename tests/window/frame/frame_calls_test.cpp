@@ -1293,4 +1293,70 @@ TEST(MdiThreads, AChangeOfAMenuLetsTheThreadLockGoWhileItWaitsForAnotherThreadsU
     ASSERT_TRUE(bar.Finished());
 }
 
+// A thread that holds the change of a menu may hand the frame a call from inside a message that it answers, as when
+// the frame's thread, or another thread that the frame waits for, asks it something: the call runs at once, while the
+// one that sent the message waits.
+TEST(MdiThreads, AThreadThatHoldsTheChangeOfAMenuHandsTheFrameACallFromInsideAMessageThatItAnswers)
+{
+    FrameShowingAChildsBar bar;
+    ASSERT_TRUE(bar.Shown());
+    const HWND frameWindow = bar.frameWindow;
+    MenuHandle* const edit = MenuRegistry::Find(GetSubMenu(bar.shown, 0));
+    ASSERT_NE(edit, nullptr);
+    std::atomic<bool> holding = false;
+    std::atomic<bool> ran = false;
+    std::atomic<bool> back = false;
+    const Owned<HANDLE> done{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    AnsweringWindow changing{[&] {
+                                 HandToFrameThread(frameWindow, [&] {
+                                     ran = true;
+                                     return LRESULT{0};
+                                 });
+                             },
+                             [&] {
+                                 {
+                                     const MenuChange change{edit};
+                                     holding = true;
+                                     WaitAnsweringSentMessages(done.get(), {.limit = hangBound});
+                                 }
+                                 back = true;
+                             }};
+    PostMessageA(changing.hwnd, WM_APP + 1, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return holding.load(); }));
+    DWORD_PTR answer = 0;
+    EXPECT_NE(SendMessageTimeoutA(changing.hwnd, WM_APP, 0, 0, SMTO_NORMAL, hangBound, &answer), 0);
+    EXPECT_TRUE(ran);
+    SetEvent(done.get());
+    ASSERT_TRUE(PumpUntil([&] { return back.load(); }));
+    bar.child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return bar.child.Ended(); }));
+}
+
+#ifdef MORVANE_CHECKED
+// A thread that holds the change of a menu hands the frame no call but those that carry the change, and those from
+// inside a message that it answers: a frame's thread that waits for the change, inside another thread's running call,
+// runs none of its other calls until that call is over, which waits for the change, which waits for the call. The
+// checked build stops the thread that hands one over, whether or not the frame waits at that moment.
+TEST(FrameCallsDeathTest, ACallHandedUnderTheChangeOfAMenuThatDoesNotCarryItStopsTheCheckedBuild)
+{
+    const auto handUnderAChange = [] {
+        FrameShowingAChildsBar bar;
+        ASSERT_TRUE(bar.Shown());
+        MenuHandle* const edit = MenuRegistry::Find(GetSubMenu(bar.shown, 0));
+        ASSERT_NE(edit, nullptr);
+        std::atomic<bool> handed = false;
+        bar.child.RunOnThread([&] {
+            const MenuChange change{edit};
+            HandToFrameThread(bar.frameWindow, [] { return LRESULT{0}; });
+            handed = true;
+        });
+        PumpUntil([&] { return handed.load(); });
+        bar.child.Finish();
+        PumpUntil([&] { return bar.child.Ended(); });
+    };
+    EXPECT_DEATH(handUnderAChange(), "Frame call rule broken: a call handed to the frame's thread that does not carry "
+                                     "the change of a menu that its thread holds");
+}
+#endif
+
 } // namespace
