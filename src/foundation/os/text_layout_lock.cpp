@@ -4,6 +4,7 @@
 #include "foundation/os/system_function.h"
 #include "foundation/process/library_init.h"
 #include "foundation/support/owned.h"
+#include "foundation/threads/cross_thread_wait.h"
 #include "foundation/threads/ranked_lock.h"
 #include "foundation/threads/thread_record.h"
 
@@ -22,6 +23,17 @@
 #include <vector>
 
 namespace {
+
+// The thread that a stop waits for to leave the lock, which sets the event as it leaves. One stop at a time: those who
+// stop threads hold the thread table.
+std::atomic<const THREAD*> awaitedLeaver = nullptr;
+
+// Never closed: a thread that has just read the awaited thread may still set it after the stop has gone on.
+HANDLE LeftLayout()
+{
+    static const HANDLE left = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    return left;
+}
 
 // Recursive, so that a layout function that reached another through a diverted import could not wait for itself;
 // none does today. A fault's report, which may lay out text on the faulting thread, runs after the lock is let go.
@@ -52,8 +64,8 @@ public:
             NoteLockReleased(this);
             owner.store(0, std::memory_order_relaxed);
             ReleaseSRWLockExclusive(&lock);
-            if (record)
-                --record->layouts;
+            if (record && --record->layouts == 0 && awaitedLeaver.load() == record)
+                SetEvent(LeftLayout());
         }
     }
 
@@ -504,12 +516,62 @@ bool IsInLayout(const THREAD& thread)
     return thread.layouts.load() != 0;
 }
 
-void SuspendOutsideLayout(HANDLE thread)
+namespace {
+
+enum class Stopping { Stopped, AtTheLock, Ended };
+
+// With the turn held, the thread cannot be holding the lock when it stops; but it may be on its way to the lock,
+// waiting in the system's queue for it, or just past letting it go. Left stopped there, it would take a wake meant for
+// a thread behind it, or hold the system's own list of those who wait, which whoever lets the lock go next would wait
+// for with no end. So a thread found at the lock is let run again before the turn is let go.
+Stopping TryToStop(const THREAD& thread, HANDLE left)
 {
     LayoutTurn turn;
-    SuspendThread(thread);
+    if (SuspendThread(thread.handle) == static_cast<DWORD>(-1))
+        return Stopping::Ended;
     // The system may finish a suspension later; reading the thread's registers waits until it has stopped.
     CONTEXT registers{};
     registers.ContextFlags = CONTEXT_CONTROL;
-    GetThreadContext(thread, &registers);
+    GetThreadContext(thread.handle, &registers);
+    if (!IsInLayout(thread))
+        return Stopping::Stopped;
+    // Told before the thread runs again, so that its leaving cannot come before it.
+    ResetEvent(left);
+    awaitedLeaver.store(&thread);
+    ResumeThread(thread.handle);
+    return Stopping::AtTheLock;
+}
+
+// Not the one wait, which answers sent messages: the caller holds the thread table, and the thread needs nothing to
+// leave the lock but the layouts of those ahead of it, which send and wait for nothing. A thread at another copy's
+// lock, whose leaving this copy does not hear, is looked at again once the bound has passed.
+bool AwaitLeaving(const THREAD& thread, HANDLE left)
+{
+    const HANDLE handles[] = {thread.handle, left};
+    const DWORD waited = WaitForMultipleObjects(left ? 2 : 1, handles, FALSE, otherThreadHangBound);
+    awaitedLeaver.store(nullptr);
+    if (waited == WAIT_TIMEOUT)
+        WslDebug$Diagnostic("Error: thread %lu has not left the text layout lock within %lu ms; it is to be suspended "
+                            "once it has\r\n",
+                            thread.id, otherThreadHangBound);
+    else if (waited == WAIT_FAILED)
+        WslDebug$Diagnostic("Error: thread %lu could not be waited for to leave the text layout lock (error %lu)\r\n",
+                            thread.id, GetLastError());
+    return waited == WAIT_OBJECT_0 + 1 || waited == WAIT_TIMEOUT;
+}
+
+} // namespace
+
+bool SuspendOutsideLayout(const THREAD& thread)
+{
+    const HANDLE left = LeftLayout();
+    for (;;) {
+        switch (TryToStop(thread, left)) {
+        case Stopping::Stopped: return true;
+        case Stopping::Ended: return false;
+        case Stopping::AtTheLock:
+            if (!AwaitLeaving(thread, left))
+                return false;
+        }
+    }
 }

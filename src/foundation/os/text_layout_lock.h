@@ -25,9 +25,13 @@ struct THREAD;
 // changed, or the lock held for ever.
 bool IsInLayout(const THREAD& thread);
 
-// Suspends another thread where it holds no layout: a thread stopped inside one would keep every other thread's
-// layouts waiting until it was resumed.
-void SuspendOutsideLayout(HANDLE thread);
+// Suspends another thread of the run-time where it neither holds a layout lock nor waits for one: a thread stopped
+// inside a layout would keep every other thread's layouts waiting until it was resumed, and one stopped in the lock's
+// queue could keep those queued behind it waiting, or hang the next thread to let the lock go. A thread found at the
+// lock runs on until it has left it, and is stopped then. Answers false, stopping nothing, for a thread that has ended
+// (or could not be waited for; the diagnostic log says so). The caller holds the thread table, which keeps two stops
+// apart.
+bool SuspendOutsideLayout(const THREAD& thread);
 
 // The locked form of the system's layout function of that name, or null where the system has none.
 FARPROC LockedLayoutFunction(const char* name);

@@ -131,22 +131,6 @@ bool TakeBackSuspendInFlight(const THREAD& thread)
 
 namespace {
 
-// Under the table: the stop that the mark announced, unless a RESUME has taken the mark back (the thread is not
-// stopped, and SUSPEND still answers 1), or the thread has begun to end meanwhile (it is not stopped, and SUSPEND
-// answers 0).
-int StopMarked(SuspendInFlight& flight)
-{
-    const auto locked = LockedThreadList();
-    Unlink(flight);
-    if (flight.thread->state == ThreadState::Ending)
-        return 0;
-    if (!flight.takenBack) {
-        // With the table locked, the thread cannot be caught holding it; nor, with the layout lock, holding that.
-        SuspendOutsideLayout(flight.thread->handle);
-    }
-    return 1;
-}
-
 // Under the table: a mark that no stop follows. The record says running again unless another SUSPEND still has the
 // thread marked or stopped.
 void GiveUpMark(SuspendInFlight& flight)
@@ -154,6 +138,23 @@ void GiveUpMark(SuspendInFlight& flight)
     Unlink(flight);
     if (flight.thread->state == ThreadState::Suspended && !IsSuspendInFlight(*flight.thread))
         flight.thread->state = ThreadState::Running;
+}
+
+// Under the table: the stop that the mark announced, unless a RESUME has taken the mark back (the thread is not
+// stopped, and SUSPEND still answers 1), or the thread has begun to end meanwhile, or ended without a word (it is not
+// stopped, and SUSPEND answers 0).
+int StopMarked(SuspendInFlight& flight)
+{
+    const auto locked = LockedThreadList();
+    Unlink(flight);
+    if (flight.thread->state == ThreadState::Ending)
+        return 0;
+    // With the table locked, the thread cannot be caught holding it; nor, with the layout lock, holding that.
+    if (!flight.takenBack && !SuspendOutsideLayout(*flight.thread)) {
+        GiveUpMark(flight);
+        return 0;
+    }
+    return 1;
 }
 
 // A thread cannot let the table go and stop itself through the system in one step, and a RESUME between the two would
@@ -183,8 +184,7 @@ void StopThoseWhoAsked()
             continue;
         }
         flight.stopAsked = false;
-        SuspendOutsideLayout(flight.thread->handle);
-        flight.stopped = true;
+        flight.stopped = SuspendOutsideLayout(*flight.thread);
         SetEvent(flight.hold);
         *at = flight.next;
         flight.linked = false;
