@@ -46,6 +46,15 @@ void DropFocusMoves(HWND dialog)
     }
 }
 
+// Marks, in the high word of lParam, a focus move that a window posts to its client; the system's dialog code takes any
+// WM_NEXTDLGCTL whose low word is TRUE as naming the control in wParam, whatever the high word holds.
+constexpr WORD postedFocusMove = 0x504D;
+
+void PostFocusMove(HWND dialog, HWND target)
+{
+    PostMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), MAKELPARAM(TRUE, postedFocusMove));
+}
+
 bool IsInUse(const screen* window)
 {
     return !window->closing && !window->deferredClose && window->closeState == CloseState::None &&
@@ -90,7 +99,7 @@ bool screen::RestoreFocus(control* leaving, bool post)
 
     DropFocusMoves(clientHwnd);
     if (post)
-        PostMessageA(clientHwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(chosen->hwnd), TRUE);
+        PostFocusMove(clientHwnd, chosen->hwnd);
     else
         chosen->TakeFocus(clientHwnd, nullptr);
     return true;
@@ -101,9 +110,20 @@ void screen::SetFocusToClient()
     if (IsToolbox() || !clientHwnd)
         return;
     if (const HWND first = NextTabStopChild(clientHwnd, nullptr, 0))
-        PostMessageA(clientHwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
+        PostFocusMove(clientHwnd, first);
     else
         SetFocus(clientHwnd);
+}
+
+bool KeepFocusMoveUntilActivated(screen* window, const WINMSG& msg)
+{
+    if (msg.msg != WM_NEXTDLGCTL || LOWORD(msg.lParam) != TRUE || HIWORD(msg.lParam) != postedFocusMove ||
+        GetActiveWindow() == GetAncestor(window->hwnd, GA_ROOT))
+        return false;
+    if (control* target = WslObjectFromHwnd(reinterpret_cast<HWND>(msg.wParam));
+        target && target->window == window && !target->destroying)
+        window->focusedField = target;
+    return true;
 }
 
 field* SelectedField(const screen* window)

@@ -8,6 +8,7 @@
 class control;
 class field;
 class screen;
+struct WINMSG;
 
 void ForceForeground(HWND window);
 bool IsActiveInForeground(const screen* window);
@@ -26,6 +27,13 @@ bool ActivateNextWindow(HWND leaving, DestroyTurn::Wait wait);
 void ModalDisable(screen* window, bool enable, bool noActivate = false);
 void ReleaseCaptureOnFocusLoss(screen* window, HWND newFocus);
 
+// A move of the focus that the window posted to its client (screen::RestoreFocus, screen::SetFocusToClient) waits
+// behind whatever the thread does first, and the window may have lost the activation by then, to the program's or the
+// user's choice or another thread's. The system's focus change would activate the window's top-level window again (the
+// frame, for an MDI window), and so undo that later choice. Such a move is not carried out: its control is kept as the
+// one that takes the focus when the window is activated again, and the answer is true. Any other WM_NEXTDLGCTL, or one
+// that comes while the top-level window is still the thread's active window, answers false and is carried out.
+bool KeepFocusMoveUntilActivated(screen* window, const WINMSG& msg);
 // A field has gained the focus: runs EVENT:Selecting and posts EVENT:Selected if that is news to the program.
 void SetFocusedField(screen* window, field* focused);
 // The field that the program knows as the selected one.

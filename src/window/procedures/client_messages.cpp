@@ -85,6 +85,10 @@ void winscreen::ClientMessage(WINMSG& msg)
             SetFocus(hwnd);
         msg.Answer();
         break;
+    case WM_NEXTDLGCTL:
+        if (KeepFocusMoveUntilActivated(this, msg))
+            msg.Answer();
+        break;
     case WM_NOTIFY:
     case WM_LBUTTONUP:
     case WM_COMMAND:

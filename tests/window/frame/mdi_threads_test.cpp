@@ -2350,6 +2350,74 @@ TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysA
     }
 }
 
+// An MDI window that gains the focus while another thread destroys a window holds its move of the focus to its field
+// back until that window is gone, and then posts the move to its client. The move comes after whatever its thread
+// does first, and by then the program may have let the frame's activation go. The system's focus change would take
+// the activation back for the frame; the move waits instead until the frame is activated again. The window's thread is
+// held inside a run of the test's until the activation has gone, answering what is sent to it meanwhile, so that the
+// move comes last.
+TEST(MdiThreads, AFocusMoveHeldBackWhileAnotherThreadDestroysAWindowTakesNoActivationBack)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    const HWND client = MdiClientOf(frame->hwnd);
+    MdiThread going{Window("Going", At(40, 40, 120, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return going.Settled(); }));
+    MdiThread staying{Window("Staying", At(0, 0, 120, 80), Probe(Feq(1), At(10, 10, 60, 24)))};
+    ASSERT_TRUE(PumpUntil([&] { return staying.Settled() && ActiveChild(client) == staying.Hwnd(); }));
+    const HWND probe = GetControlByEquate(staying.Window(), 1)->hwnd;
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == probe; }));
+
+    ASSERT_TRUE(going.RunAndWait([window = going.Hwnd()] { HeldInLastMessage::Watch(window); }));
+    going.Finish();
+    ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
+    const Owned<HANDLE> release{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    HWND cover = nullptr;
+    // Whatever fails below, the window's thread and the held one go on, and the cover goes.
+    const struct LetAllGo {
+        HANDLE release;
+        HWND& cover;
+        ~LetAllGo()
+        {
+            SetEvent(release);
+            HeldInLastMessage::LetGo();
+            if (cover)
+                DestroyWindow(std::exchange(cover, nullptr));
+        }
+    } letAllGo{release.get(), cover};
+    // The activation leaves the frame and comes back, and the window's focus with it.
+    cover = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(GetActiveWindow(), cover);
+    SetActiveWindow(frame->hwnd);
+    ASSERT_EQ(GetActiveWindow(), frame->hwnd);
+    ASSERT_NE(staying.Window()->hotControl, nullptr) << "the focus move was not held back";
+
+    std::atomic<bool> holding = false;
+    std::atomic<bool> moveWaits = false;
+    staying.RunOnThread([&, handle = release.get(), dialog = staying.Window()->clientHwnd] {
+        holding = true;
+        MSG queued;
+        while (MsgWaitForMultipleObjects(1, &handle, FALSE, hangBound, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+            // The peek answers what was sent; a move that that posts stays in the queue.
+            if (PeekMessageA(&queued, dialog, WM_NEXTDLGCTL, WM_NEXTDLGCTL, PM_NOREMOVE))
+                moveWaits = true;
+        }
+    });
+    ASSERT_TRUE(PumpUntil([&] { return holding.load(); }));
+    HeldInLastMessage::LetGo();
+    ASSERT_TRUE(PumpUntil([&] { return going.Ended() && moveWaits; })) << "the held move was not posted";
+    Set(frame.get(), Prop::Active, 0);
+    ASSERT_EQ(GetActiveWindow(), cover);
+
+    SetEvent(release.get());
+    ASSERT_TRUE(staying.RunAndWait([] {}));
+    EXPECT_TRUE(GetActiveWindow() == cover && IsAbove(cover, frame->hwnd))
+        << "the window's focus move took the activation back for the frame";
+
+    SetActiveWindow(frame->hwnd);
+    EXPECT_TRUE(PumpUntil([&] { return GetFocus() == probe; })) << "the focus did not come back to the field";
+}
+
 // A thread that scrolls a window of another while it answers a message cannot list the window's controls while a third
 // thread destroys a window. The scroll, or the layout of the area that the controls cover, is done at once as far as
 // it can be, and the controls take their part once that window is gone; meanwhile the program sees each control where
