@@ -5,6 +5,9 @@
 #include "foundation/threads/cross_thread_wait.h"
 
 #include <morvane/accept.h>
+#include <morvane/diagnostics.h>
+
+#include <utility>
 
 namespace {
 
@@ -13,7 +16,7 @@ constexpr int kPriority = 120;
 std::atomic<std::uint32_t> internalFlags = 0;
 
 // Neither is destroyed before the process ends: windows that close later still take the lock, and find it without
-// a handle.
+// a handle. The mutex object serves only to keep and close the handle; its own waits are not used.
 MutexObject stdActionLock;
 // Written only under the lock, and atomic so that ReplaceActionTarget can look at it without the lock.
 std::atomic<HWND> actionTarget = nullptr;
@@ -43,15 +46,38 @@ bool Peek(MSG& found, HWND window, UINT id, UINT options)
 
 } // namespace
 
-IWaitableSyncObject& StdActionLock()
+HANDLE StdActionLockHandle()
 {
-    return stdActionLock;
+    return stdActionLock.Handle();
 }
 
 void StdActionLockClose()
 {
     if (stdActionLock.Handle())
         stdActionLock.Close();
+}
+
+// The holder lets go only when it is done, so no time ends the wait: past the bound against a hang it is reported once
+// and goes on. Only a holder that another thread has suspended keeps it that long.
+void HeldActionTarget::Lock::lock()
+{
+    const HANDLE mutex = stdActionLock.Handle();
+    if (!mutex)
+        return;
+    const DWORD start = GetTickCount();
+    bool reported = false;
+    const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false};
+    while (WaitAnsweringSentMessages(mutex, options) == WaitEnd::LimitReached) {
+        if (!std::exchange(reported, true))
+            WslDebug$Diagnostic("Error: the standard-action target has been held by another thread for %lu ms; this "
+                                "one waits on\r\n",
+                                GetTickCount() - start);
+    }
+}
+
+void HeldActionTarget::Lock::unlock()
+{
+    stdActionLock.Release();
 }
 
 HWND HeldActionTarget::get() const

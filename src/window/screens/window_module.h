@@ -26,17 +26,20 @@ inline FrameGlobals application;
 // lets this go, so a thread that waits for it lets the thread lock go too, and takes it back once it holds this.
 RankedLock& FieldNumbersLock();
 
-// Made at the window module's start: a Windows mutex that guards the standard-action target. Waiting for it has no time
-// limit and answers the messages that other threads send meanwhile.
-IWaitableSyncObject& StdActionLock();
+// Made at the window module's start: the handle of a Windows mutex that guards the standard-action target; null once
+// the module has ended.
+HANDLE StdActionLockHandle();
 // At the window module's end. Whoever takes the lock later goes on at once, without it.
 void StdActionLockClose();
 
-// Holds StdActionLock for as long as it lives, and with it the standard-action target: the window, among those of the
-// library, that last received the focus and to which the standard actions (STD) of menus and buttons apply.
+// Holds the standard-action target's lock for as long as it lives, and with it the target: the window, among those of
+// the library, that last received the focus and to which the standard actions (STD) of menus and buttons apply.
+// The lock is held over the target alone: its holder takes no other lock, sends nothing and waits for no one, so it
+// has no rank, and a thread waits for it through the one wait keeping the program's thread lock, answering what other
+// threads send meanwhile (docs/threads.md, "Locks and their ranks").
 class HeldActionTarget {
 public:
-    HeldActionTarget() : held{StdActionLock()} {}
+    HeldActionTarget() : held{lock} {}
     HeldActionTarget(const HeldActionTarget&) = delete;
 
     HWND get() const;
@@ -45,7 +48,13 @@ public:
     void Replace(HWND window, HWND replacement);
 
 private:
-    Locked<IWaitableSyncObject> held;
+    struct Lock {
+        void lock();
+        void unlock();
+    };
+
+    Lock lock;
+    Locked<Lock> held;
 };
 
 inline HWND StdActionTarget()

@@ -1,6 +1,7 @@
 // The lock of the standard-action target: a mutex that nobody holds at the start, whose waits go on answering the
 // messages sent meanwhile, and which holds nobody up once the window module has ended.
 #include "support/child_process.h"
+#include "support/program_thread_lock.h"
 #include "support/test_thread.h"
 #include "support/window/message_listener.h"
 #include "window/activation/window_state.h"
@@ -32,6 +33,31 @@ TEST(StdActionLock, AWriterKeepsOthersWaitingWhileTheyAnswerItsMessages)
     const HeldActionTarget target;
     EXPECT_EQ(heard.heard.size(), 1u);
     EXPECT_TRUE(answered);
+    EXPECT_EQ(target.get(), window.get());
+}
+
+// Its holders take nothing else and wait for no one, so a waiter keeps the program's thread lock: let go, it would be
+// taken back in the program's hook, where the thread answers nothing.
+TEST(StdActionLock, AWaiterKeepsTheProgramsThreadLock)
+{
+    const Owned<HWND> window{CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)};
+    const Listener heard{window.get(), WM_APP};
+    const ProgramThreadLock threadLock;
+    ProgramThreadLock::AnswerHeld(true);
+    const Owned<HANDLE> held{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    TestThread writer{[&] {
+        HeldActionTarget target;
+        SetEvent(held.get());
+        // Answered once the test's thread waits for the lock.
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(window.get(), WM_APP, 0, 0, SMTO_BLOCK, hangBound, &result);
+        target.set(window.get());
+    }};
+    ASSERT_EQ(WaitForSingleObject(held.get(), hangBound), WAIT_OBJECT_0);
+
+    const HeldActionTarget target;
+    EXPECT_EQ(heard.heard.size(), 1u) << "the wait was over before the holder let go";
+    EXPECT_EQ(threadLock.Trace(), "");
     EXPECT_EQ(target.get(), window.get());
 }
 
@@ -67,7 +93,7 @@ TEST(StdActionLock, AfterTheWindowModuleEndsNobodyWaitsForIt)
             const HWND written = GetDesktopWindow();
             TestThread writer{[=] { HeldActionTarget{}.set(written); }};
             const bool passed = writer.EndsWithin(hangBound);
-            std::exit(passed && !StdActionLock().Handle() && StdActionTarget() == written ? 0 : 1);
+            std::exit(passed && !StdActionLockHandle() && StdActionTarget() == written ? 0 : 1);
         },
         0, "");
 }
