@@ -135,10 +135,15 @@ public:
     // those of earlier scrolls that had to wait until no other thread destroyed a window.
     void RepaintUncovered(const RECT& strip);
 
-    // Kept by the MDI windows: while non-zero, children neither move nor size, or keep their Z order.
+    // Raised and lowered (Raised, no lock) by every MDI window's thread and by this one around the system's MDI code
+    // that they run, and read by each MDI window's thread as its window moves: while one is non-zero, children neither
+    // move nor size (moveFreeze), do not size (resizeNesting, raised by this thread alone), or neither take the
+    // activation nor change their Z order (activationFreeze). Set to 0 only as the frame opens (see docs/threads.md).
     std::atomic<int> moveFreeze = 0;
     std::atomic<int> activationFreeze = 0;
-    std::atomic<bool> cycling = false; // SC_NEXTWINDOW or SC_PREVWINDOW runs
+    // Set and cleared by the thread of the MDI window that runs SC_NEXTWINDOW or SC_PREVWINDOW; read by the thread of
+    // the window that the command activates.
+    std::atomic<bool> cycling = false;
     std::atomic<int> resizeNesting = 0;
 
 private:

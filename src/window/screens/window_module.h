@@ -15,7 +15,11 @@ class screen;
 // Kept by the application frame, like systemSettings.frameWindow and mdiClientWindow; all null while there is none.
 struct FrameGlobals {
     std::atomic<FrameScreen*> frame;
-    std::atomic<screen*> activeWindow; // whose bars the frame shows: the active MDI child, or the frame itself
+    // Whose bars the frame shows: the active MDI child, or the frame itself. Only the frame's thread points it at an
+    // MDI window, one that it finds open; a window's thread only moves it off its own window, to the frame. Another
+    // thread only compares it with a window of its own: the window named lives for the frame's thread alone, until
+    // that thread next answers sent messages (docs/threads.md, "The frame's active window").
+    std::atomic<screen*> activeWindow;
 };
 inline FrameGlobals application;
 
@@ -75,6 +79,7 @@ inline std::atomic<HCURSOR> programCursor;
 // Whether the user is in a menu.
 inline std::atomic<bool> inMenuLoop;
 // The WM_SYSCOMMAND messages that the frame and its children are handling; the focus is away only for their duration.
+// Raised and lowered (Raised) by the frame's thread and every MDI window's thread, each around its own handling.
 inline std::atomic<int> systemCommandCount;
 
 void CloseActiveDrop();
