@@ -141,8 +141,9 @@ public:
     virtual bool IsImm() const { return HasFlag(Attr::Imm); }
     // From a client rectangle to the outer one; tells whether that includes a menu bar.
     virtual bool AdjustRect(RECT* area, DWORD style) const;
-    // Takes the room of the docked windows out of the client window's rectangle.
-    virtual void DockingRect(RECT* area);
+    // Takes the room of the docked windows out of the client window's rectangle. False when that room cannot be told
+    // now: the client window is then left where it is, and placed again by the docked windows' layout that was put off.
+    virtual bool DockingRect(RECT* area);
     // Takes the room of the bars out of the outer window's client rectangle.
     virtual void AdjustClientRect(RECT* /*area*/) const {}
     // The client window's rectangle on the screen, as it will be once restored.

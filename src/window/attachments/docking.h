@@ -18,8 +18,9 @@ public:
     virtual void Idle() = 0;
     // Moves the docked windows to the edges of the area.
     virtual void Place(const RECT& area) = 0;
-    // Shrinks the area to what they leave for the client window.
-    virtual void LeaveClientArea(RECT& area) = 0;
+    // Shrinks the area to what they leave for the client window. False when that cannot be told now (their layout is
+    // put off until no thread destroys a window, and made then): the area is left alone.
+    virtual bool LeaveClientArea(RECT& area) = 0;
 };
 
 // What makes a TOOLBOX window dockable.

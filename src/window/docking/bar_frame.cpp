@@ -164,9 +164,9 @@ void BarFrame::RecalcLayout(const RECT* area, bool leaveClientPane)
     inLayout = false;
 }
 
-void BarFrame::QueryClientRect(const RECT* area, RECT& result)
+bool BarFrame::QueryClientRect(const RECT* area, RECT& result)
 {
-    RepositionBars(0, 0xFFFF, ClientPaneId, true, area, &result, BarsMode::Query);
+    return RepositionBars(0, 0xFFFF, ClientPaneId, true, area, &result, BarsMode::Query);
 }
 
 void BarFrame::DelayRecalcLayout()

@@ -29,7 +29,9 @@ public:
     bool IsFrame() const override { return true; }
 
     virtual void RecalcLayout(const RECT* area, bool leaveClientPane);
-    virtual void QueryClientRect(const RECT* area, RECT& result);
+    // The room that the bars leave in the area for the client pane. False when the children cannot be listed now: the
+    // result is left alone, and the layout is made once no thread destroys a window.
+    virtual bool QueryClientRect(const RECT* area, RECT& result);
 
     void AddControlBar(ControlBar& bar);
     void RemoveControlBar(ControlBar& bar);

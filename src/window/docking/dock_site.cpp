@@ -97,10 +97,9 @@ bool LayoutInRect(DockSiteRecord& record, const RECT* area, bool leaveClientPane
 bool GetClientRect(DockSiteRecord& record, RECT* area)
 {
     if (!record.site)
-        return false;
+        return true;
     const RECT given = *area;
-    record.site->QueryClientRect(&given, *area);
-    return true;
+    return record.site->QueryClientRect(&given, *area);
 }
 
 void FloatBar(DockSiteRecord& record, ControlBar& bar)

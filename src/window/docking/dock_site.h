@@ -37,6 +37,8 @@ void Enable(DockSiteRecord& record, HWND frame, HWND client);
 void SetLazy(DockSiteRecord& record, bool lazy);
 void IdleLayout(DockSiteRecord& record);
 bool LayoutInRect(DockSiteRecord& record, const RECT* area, bool leaveClientPane);
+// Takes the room of the bars out of the area. False when that cannot be told now, while their layout is put off: the
+// area is left alone.
 bool GetClientRect(DockSiteRecord& record, RECT* area);
 void FloatBar(DockSiteRecord& record, ControlBar& bar);
 void Release(DockSiteRecord& record);

@@ -19,7 +19,7 @@ public:
     void SetLazyDisplay(bool lazy) override { DockSite::SetLazy(record, lazy); }
     void Idle() override { DockSite::IdleLayout(record); }
     void Place(const RECT& area) override { DockSite::LayoutInRect(record, &area, true); }
-    void LeaveClientArea(RECT& area) override { DockSite::GetClientRect(record, &area); }
+    bool LeaveClientArea(RECT& area) override { return DockSite::GetClientRect(record, &area); }
 
     DockSiteRecord record;
 };

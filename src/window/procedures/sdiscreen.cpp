@@ -210,12 +210,12 @@ bool sdiscreen::AdjustRect(RECT* area, DWORD style) const
     return false;
 }
 
-void sdiscreen::DockingRect(RECT* area)
+bool sdiscreen::DockingRect(RECT* area)
 {
-    if (dockFrame)
-        InflateRect(area, dockedBorder, dockedBorder);
-    else
-        screen::DockingRect(area);
+    if (!dockFrame)
+        return screen::DockingRect(area);
+    InflateRect(area, dockedBorder, dockedBorder);
+    return true;
 }
 
 void sdiscreen::AdjustClientRect(RECT* area) const

@@ -22,7 +22,7 @@ public:
     void Show() override;
     void Activated() override;
     bool AdjustRect(RECT* area, DWORD style) const override;
-    void DockingRect(RECT* area) override;
+    bool DockingRect(RECT* area) override;
     void AdjustClientRect(RECT* area) const override;
     void SetSnap(int index, int width, int height) override;
     void MenuAttach() override;

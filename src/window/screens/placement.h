@@ -53,7 +53,8 @@ namespace RectChange {
 enum : unsigned { Left = 1, Top = 2, Width = 4, Height = 8, Position = Left | Top, Size = Width | Height };
 }
 unsigned RectChanges(const screen* window, const RECT& rect);
-// For the client window's WM_WINDOWPOSCHANGING: keeps it where it belongs.
+// For the client window's WM_WINDOWPOSCHANGING: keeps it where it belongs, or where it is while the room of the docked
+// windows cannot be told.
 void EnforceIntendedRect(screen* window, WINDOWPOS& position);
 void ShowClientWindow(screen* window, bool show);
 

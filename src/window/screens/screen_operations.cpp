@@ -142,7 +142,8 @@ void screen::Relayout()
         return;
     if (dockSite)
         dockSite->Place(target);
-    DockingRect(&target);
+    if (!DockingRect(&target))
+        return;
 
     if (RectChanges(this, target) != 0)
         MoveWindow(clientHwnd, target.left, target.top, Width(target), Height(target), IsWindowVisible(clientHwnd));
@@ -255,10 +256,9 @@ bool screen::AdjustRect(RECT* area, DWORD style) const
     return withMenu;
 }
 
-void screen::DockingRect(RECT* area)
+bool screen::DockingRect(RECT* area)
 {
-    if (dockSite)
-        dockSite->LeaveClientArea(*area);
+    return !dockSite || dockSite->LeaveClientArea(*area);
 }
 
 void screen::PlacementRect(RECT* area) const

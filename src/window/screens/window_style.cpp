@@ -148,7 +148,10 @@ void EnforceIntendedRect(screen* window, WINDOWPOS& position)
     RECT rect{};
     if ((position.flags & staysPut) == staysPut || !IntendedRect(window, rect))
         return;
-    window->DockingRect(&rect);
+    if (!window->DockingRect(&rect)) {
+        position.flags |= staysPut;
+        return;
+    }
 
     const unsigned changes = RectChanges(window, rect);
     position.x = rect.left;

@@ -904,9 +904,17 @@ private:
     HHOOK hook;
 };
 
+bool Overlap(HWND one, HWND other)
+{
+    const RECT first = ScreenRect(one);
+    const RECT second = ScreenRect(other);
+    RECT common{};
+    return IntersectRect(&common, &first, &second) != 0;
+}
+
 // A thread that destroys a window may wait for the frame's answer to what it asks meanwhile. A layout that the frame
 // makes as it answers another thread does not wait for that thread to let the turn go: it is made once no thread
-// destroys a window, and comes out as it would have.
+// destroys a window, and comes out as it would have. Until then the MDI client stays where it was, clear of the bars.
 TEST(DockingLifetime, ALayoutMadeWhileAnsweringAnotherThreadIsMadeOnceNoThreadDestroysAWindow)
 {
     FrameWithAToolboxOnTheRight docked;
@@ -914,7 +922,8 @@ TEST(DockingLifetime, ALayoutMadeWhileAnsweringAnotherThreadIsMadeOnceNoThreadDe
     const HWND frameHwnd = docked.frameHwnd;
     const HWND mdiClient = docked.mdiClient;
     const int narrowWidth = Width(ScreenRect(mdiClient));
-    const int barWidth = Width(ScreenRect(DockBarOf(frameHwnd, rightBar)));
+    const HWND right = DockBarOf(frameHwnd, rightBar);
+    const int barWidth = Width(ScreenRect(right));
     ToolThread closing{Window("Closing", At(0, 0, 60, 30))};
     ASSERT_TRUE(PumpUntil([&] { return closing.Opened(); }));
     closing.RunOnThread([window = closing.Hwnd()] { HeldInLastMessage::Watch(window); });
@@ -925,17 +934,24 @@ TEST(DockingLifetime, ALayoutMadeWhileAnsweringAnotherThreadIsMadeOnceNoThreadDe
     // The closing window's thread holds the turn until the frame has answered.
     std::atomic<bool> answered = false;
     std::atomic<bool> asked = false;
+    const Owned<HANDLE> looked{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     std::jthread asker{[&] {
         DWORD_PTR result = 0;
         answered = SendMessageTimeoutA(frameHwnd, ResizeWhenAsked::message, 0, 0, SMTO_NORMAL, hangBound, &result) != 0;
         asked = true;
+        WaitForSingleObject(looked.get(), hangBound);
         HeldInLastMessage::LetGo();
     }};
     ASSERT_TRUE(PumpUntil([&] { return asked.load(); }));
     EXPECT_TRUE(answered) << "the frame waited for the turn as it answered";
+    // The turn is still held, and the layout put off.
+    EXPECT_FALSE(Overlap(mdiClient, right)) << "the MDI client was laid over the docked bar";
+    EXPECT_EQ(Width(ScreenRect(mdiClient)), narrowWidth);
+    SetEvent(looked.get());
     ASSERT_TRUE(PumpUntil([&] { return closing.Ended(); }));
     EXPECT_TRUE(PumpUntil([&] { return Width(ScreenRect(mdiClient)) == narrowWidth + 16; }));
-    EXPECT_EQ(Width(ScreenRect(DockBarOf(frameHwnd, rightBar))), barWidth);
+    EXPECT_EQ(Width(ScreenRect(right)), barWidth);
+    EXPECT_FALSE(Overlap(mdiClient, right));
 }
 
 // Raised by the program's hook that the run-time calls as it lets the program's thread lock go for a wait.
