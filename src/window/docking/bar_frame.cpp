@@ -187,7 +187,9 @@ bool BarFrame::IdleLayout()
         RecalcLayout(nullptr, false);
         ran = true;
     }
-    layoutFlags = (layoutFlags & LayoutFlags::NeverLaidOut) ? LayoutFlags::Initial : 0;
+    // A layout that could not be made now is still owed.
+    const DWORD owed = ran ? layoutFlags & LayoutFlags::Pending : 0;
+    layoutFlags = ((layoutFlags & LayoutFlags::NeverLaidOut) ? LayoutFlags::Initial : 0) | owed;
     return ran;
 }
 

@@ -4,6 +4,7 @@
 #include "window/docking/docked_window_bar.h"
 #include "window/docking/drag_tracker.h"
 #include "window/docking/mini_frame.h"
+#include "window/screens/destroy_turn.h"
 
 #include <morvane/colours.h>
 #include <morvane/events.h>
@@ -421,7 +422,7 @@ TEST(BarFrameLayout, TheClientPaneGetsTheRoomThatTheBarsLeaveAndQueriesMoveNothi
     SetWindowPos(pane, nullptr, 5, 5, 10, 10, SWP_NOZORDER);
     RECT area{0, 0, 800, 600};
     RECT left{};
-    top.frame->QueryClientRect(&area, left);
+    EXPECT_TRUE(top.frame->QueryClientRect(&area, left));
     EXPECT_TRUE(EqualRect(&left, std::array{RECT{0, 30, 800, 600}}.data()));
     EXPECT_EQ(RectInParent(pane).left, 5) << "a query moves nothing";
 
@@ -456,6 +457,45 @@ TEST(BarFrameLayout, ALazyLayoutPostsOneWakeUpForABurstOfChanges)
     EXPECT_TRUE(top.frame->IdleLayout());
     EXPECT_EQ(top.frame->layoutFlags, 0u);
     EXPECT_FALSE(top.frame->IdleLayout());
+}
+
+// A layout that an idle time asks for as the frame answers another thread, while a thread holds the turn to destroy
+// windows, cannot list the frame's children: it stays owed, and is made once the turn has been let go.
+TEST(BarFrameLayout, AnIdleLayoutThatCannotBeMadeNowStaysOwedUntilItIsMade)
+{
+    const TopFrame top;
+    const HWND frame = top.frame->hwnd;
+    for (MSG drained; PeekMessageA(&drained, frame, 0, 0, PM_REMOVE);)
+        ;
+    const HWND dockBar = top.Side(DockBarTopId)->hwnd;
+    SetWindowPos(dockBar, nullptr, 0, 50, 800, 30, SWP_NOZORDER);
+    top.frame->layoutFlags = LayoutFlags::Pending;
+
+    const Owned<HANDLE> done{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const TestThread holder{[&] {
+        {
+            const DestroyTurn turn;
+            DWORD_PTR answer = 0;
+            SendMessageTimeoutA(frame, IdleLayoutMsg, 0, 0, SMTO_NORMAL, hangBound, &answer);
+        }
+        SetEvent(done.get());
+    }};
+    // Only sent messages are answered meanwhile.
+    for (const HANDLE event = done.get();
+         MsgWaitForMultipleObjects(1, &event, FALSE, hangBound, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1;) {
+        MSG sent;
+        PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    ASSERT_EQ(WaitForSingleObject(done.get(), 0), WAIT_OBJECT_0);
+    EXPECT_EQ(RectInParent(dockBar).top, 50) << "laid out while another thread held the turn";
+    EXPECT_TRUE(top.frame->layoutFlags & LayoutFlags::Pending);
+
+    int layouts = 0;
+    for (MSG posted; PeekMessageA(&posted, frame, RecalcFrameMsg, RecalcFrameMsg, PM_REMOVE); ++layouts)
+        DispatchMessageA(&posted);
+    EXPECT_EQ(layouts, 1);
+    EXPECT_EQ(RectInParent(dockBar).top, 0);
+    EXPECT_FALSE(top.frame->layoutFlags & LayoutFlags::Pending);
 }
 
 // ---- Dragging ----
