@@ -36,12 +36,6 @@
 
 namespace {
 
-mdiscreen* MdiObject(HWND window)
-{
-    screen* object = OwnClassObject(window);
-    return object && object->IsMDIChild() ? static_cast<mdiscreen*>(object) : nullptr;
-}
-
 bool IsEligible(HWND child)
 {
     return IsLiveThreadWindow(child) && (StyleOf(child) & WS_MAXIMIZEBOX);

@@ -18,7 +18,10 @@
 
 namespace {
 
-thread_local mdiscreen* doubleClickWindow = nullptr;
+// How many of this thread's mouse hooks are in their call of the next hook. Each MDI window armed for the double click
+// has a hook of its own, so a press goes through the hooks of every armed window of the thread; the one called first,
+// which calls the others inside its call of the next one, alone acts on it.
+thread_local int mouseHooksPassingOn = 0;
 
 bool FrameUsable(const ApplicationFrame* frame)
 {
@@ -177,20 +180,26 @@ void mdiscreen::OnMouseActivate(WINMSG& msg)
     const DWORD position = GetMessagePos();
     click = {static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
     doubleClickTimer = SetTimer(hwnd, doubleClickTimerId, GetDoubleClickTime(), nullptr);
-    if (!hook) {
-        doubleClickWindow = this;
+    if (!hook)
         hook = SetWindowsHookExA(WH_MOUSE, MdiMouseHookProc, nullptr, GetCurrentThreadId());
-    }
 }
 
 // The first click on the icon opened the system menu, whose loop takes the second click as a plain press: one near the
-// first becomes the double click that the loop closes the window on, in place of that press.
+// first becomes the double click that the loop closes the window on, in place of that press. The press is the
+// window's under the mouse, a window of this thread: whichever window's hook is called, the press is taken for that
+// window, if it is armed, and no hook keeps a window of its own that might have closed since.
 LRESULT CALLBACK mdiscreen::MdiMouseHookProc(int code, WPARAM message, LPARAM lParam)
 {
-    mdiscreen* window = doubleClickWindow;
-    const LRESULT next = CallNextHookEx(window ? window->hook : nullptr, code, message, lParam);
+    LRESULT next = 0;
+    {
+        const Raised passing{mouseHooksPassingOn};
+        next = CallNextHookEx(nullptr, code, message, lParam);
+    }
+    if (mouseHooksPassingOn != 0 || code < 0 || message != WM_LBUTTONDOWN)
+        return next;
     const auto* mouse = reinterpret_cast<const MOUSEHOOKSTRUCT*>(lParam);
-    if (code < 0 || message != WM_LBUTTONDOWN || !window || !window->doubleClickTimer || mouse->hwnd != window->hwnd)
+    mdiscreen* window = MdiObject(mouse->hwnd);
+    if (!window || !window->doubleClickTimer)
         return next;
     if (SendMessageA(window->hwnd, WM_NCHITTEST, 0, MAKELPARAM(mouse->pt.x, mouse->pt.y)) != HTSYSMENU) {
         window->ReleaseDoubleClick();

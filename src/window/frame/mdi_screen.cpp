@@ -215,6 +215,12 @@ LRESULT CALLBACK MdiChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM lPa
     return DefMDIChildProcA(window, id, wParam, lParam);
 }
 
+mdiscreen* MdiObject(HWND window)
+{
+    screen* object = OwnClassObject(window);
+    return object && object->IsMDIChild() ? static_cast<mdiscreen*>(object) : nullptr;
+}
+
 RECT RectInMdiClient(HWND child)
 {
     RECT rect{};

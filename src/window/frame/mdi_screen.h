@@ -160,6 +160,9 @@ private:
 // without waiting for it (SendToFrameThread), in order with its other reports to the frame.
 LRESULT CALLBACK MdiChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM lParam);
 
+// The library's MDI window with the handle, for as long as the handle leads to its object (see OwnClassObject); null
+// for any other window.
+mdiscreen* MdiObject(HWND window);
 // The rectangle of a child of the MDI client, in the MDI client.
 RECT RectInMdiClient(HWND child);
 // The normal rectangle of a child of the MDI client, in the MDI client: the one that an MDI window of the library

@@ -1,5 +1,6 @@
 #include "window/frame/frame_support.h"
 
+#include "support/import_diversion.h"
 #include "support/protected_call.h"
 #include "support/window/properties.h"
 #include "support/window/user_input.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -271,6 +273,98 @@ TEST(MdiWindow, ADoubleClickOnTheSystemMenuIconClosesTheWindow)
     ASSERT_EQ(SendMessageA(child.Hwnd(), WM_NCHITTEST, 0, MAKELPARAM(icon.x, icon.y)), HTSYSMENU);
     Play({[&] { user::DoubleClick(icon); }});
     EXPECT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
+// The library's double-click time in the test below: long enough that no arming of a window ends by its timer while the
+// test acts, so that only the hook's own rules decide.
+UINT WINAPI LongDoubleClickTime()
+{
+    return hangBound;
+}
+
+// Counts the presses on the non-client area and the double clicks of the left button that reach a window, which its
+// thread dispatches to it.
+class LeftButtonWatch {
+public:
+    // On the window's thread.
+    static void Watch(HWND window)
+    {
+        nonClientPresses = doubleClicks = 0;
+        previous = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LeftButtonWatch::Procedure)));
+    }
+
+    static inline std::atomic<int> nonClientPresses = 0;
+    static inline std::atomic<int> doubleClicks = 0;
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (id == WM_NCLBUTTONDOWN)
+            ++nonClientPresses;
+        else if (id == WM_LBUTTONDBLCLK)
+            ++doubleClicks;
+        return CallWindowProcA(previous, window, id, wParam, lParam);
+    }
+
+    static inline WNDPROC previous = nullptr;
+};
+
+// What the window answers to a press on its system-menu icon, which arms the double click there.
+void PressOnTheIcon(HWND window)
+{
+    SendMessageA(window, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(GetAncestor(window, GA_ROOT)),
+                 MAKELPARAM(HTSYSMENU, WM_LBUTTONDOWN));
+}
+
+bool InMenuLoop(HWND window)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && (info.flags & GUI_INMENUMODE);
+}
+
+// Two windows of one thread armed for the double click on their icons, one after the other; the one armed last is
+// closed. Then a click on the first one's icon opens its system menu, and a second one there, which the system does not
+// take for a double click, reaches the menu's loop as a plain press: the first window's hook takes it for the window's
+// double click and posts the window that in its place. (What the loop makes of it, the window's close, is the
+// system's.) The hook once acted only for the window armed last, and once that had closed, read what was left of it:
+// the press went on to the menu's loop as a plain one, and no double click came.
+TEST(MdiWindow, TheDoubleClickOnTheIconOfAWindowIsItsOwnWhenAnotherOfItsThreadArmedAfterItHasClosed)
+{
+    const LibraryImportDiversion longArming{"user32.dll", "GetDoubleClickTime",
+                                            reinterpret_cast<void*>(&LongDoubleClickTime)};
+    ASSERT_TRUE(longArming.Diverted());
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    std::atomic<HWND> first = nullptr;
+    std::atomic<bool> finish = false;
+    const LanguageThread thread{[&] {
+        const Opened below{Window("First", At(10, 10, 150, 80), System), Mor$pmopen};
+        Play({[&] {
+                  LeftButtonWatch::Watch(below->hwnd);
+                  PressOnTheIcon(below->hwnd);
+                  const Opened above{Window("Second", At(60, 60, 150, 80), System), Mor$pmopen};
+                  PressOnTheIcon(above->hwnd);
+              },
+              [&] { first = below->hwnd; }, UntilTold([&] { return finish.load(); }), [] { EndMenu(); }});
+    }};
+    ASSERT_TRUE(PumpUntil([&] { return (first.load() && IsWindowEnabled(first)) || thread.ended.load(); }));
+    ASSERT_FALSE(thread.ended.load());
+    RECT outer;
+    GetWindowRect(first, &outer);
+    const POINT icon{outer.left + GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXSMICON) / 2,
+                     outer.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2};
+    ASSERT_EQ(SendMessageA(first, WM_NCHITTEST, 0, MAKELPARAM(icon.x, icon.y)), HTSYSMENU);
+
+    user::Click(icon);
+    EXPECT_TRUE(PumpUntil([&] { return InMenuLoop(first); })) << "the system menu did not open";
+    user::Click(icon);
+    EXPECT_TRUE(PumpUntil([] { return LeftButtonWatch::doubleClicks > 0; }));
+    EXPECT_EQ(LeftButtonWatch::doubleClicks.load(), 1);
+    EXPECT_EQ(LeftButtonWatch::nonClientPresses.load(), 1);
+    finish = true;
+    EXPECT_TRUE(PumpUntil([&] { return thread.ended.load(); }));
 }
 
 // The wheel moves the children as the client's scroll bar would: a notch towards the user brings the lower ones into
