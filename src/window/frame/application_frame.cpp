@@ -112,9 +112,9 @@ void ApplicationFrame::Load(reportscreen* newOwner)
     frameMenuBar = nullptr;
     frameToolbar = nullptr;
     newestChild = nullptr;
-    moveFreeze = activationFreeze = resizeNesting = 0;
+    moveFreeze = activationFreeze = cycling = resizeNesting = 0;
     activation.Reset();
-    cycling = childrenMaximized = refreshGuard = refreshForce = lastMaximized = false;
+    childrenMaximized = refreshGuard = refreshForce = lastMaximized = false;
     dirtyBars = visibleBars = 0;
     usedArea = {};
     autoEquate = 0x8000;

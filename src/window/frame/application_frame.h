@@ -141,9 +141,10 @@ public:
     // activation nor change their Z order (activationFreeze). Set to 0 only as the frame opens (see docs/threads.md).
     std::atomic<int> moveFreeze = 0;
     std::atomic<int> activationFreeze = 0;
-    // Set and cleared by the thread of the MDI window that runs SC_NEXTWINDOW or SC_PREVWINDOW; read by the thread of
-    // the window that the command activates.
-    std::atomic<bool> cycling = false;
+    // Raised and lowered (Raised, no lock) by the thread of each MDI window that runs SC_NEXTWINDOW or SC_PREVWINDOW,
+    // around the command, and read by the thread of the window that the command activates: a count, since the windows
+    // of two threads may cycle at once.
+    std::atomic<int> cycling = 0;
     std::atomic<int> resizeNesting = 0;
 
 private:

@@ -153,12 +153,9 @@ void mdiscreen::OnSysCommand(WINMSG& msg)
     switch (msg.wParam & 0xFFF0) {
     case SC_NEXTWINDOW:
     case SC_PREVWINDOW: {
-        if (frame)
-            frame->cycling = true;
-        const Finally cycled{[frame] {
-            if (frame)
-                frame->cycling = false;
-        }};
+        if (!frame)
+            return winscreen::HandleMessage(msg);
+        const Raised cycling{frame->cycling};
         return winscreen::HandleMessage(msg);
     }
     case SC_MINIMIZE: Minimize(); return msg.Answer();
@@ -375,7 +372,7 @@ void mdiscreen::Activate()
     const Finally unguard{[this] { guard = false; }};
     const bool maximized = maxState == MaxState::SafeMaximized || maxState == MaxState::Maximized;
     if ((maximized || (frame->ChildrenMaximized() && (StyleOf(hwnd) & WS_MAXIMIZEBOX))) && IsWindowEnabled(hwnd) &&
-        (frame->cycling || !minimizePending)) {
+        (frame->cycling != 0 || !minimizePending)) {
         {
             const Raised moving{internalMove};
             const Raised resizing{resizeDepth};
