@@ -560,14 +560,14 @@ void mdiscreen::DefaultMessage(WINMSG& msg)
     msg.Answer(MdiChildDefault(msg.hwnd, msg.msg, msg.wParam, msg.lParam));
 }
 
-bool mdiscreen::MaximizeChild(bool show)
+LRESULT mdiscreen::MaximizeChild(bool show)
 {
     ApplicationFrame* frame = ApplicationFrame::Current();
     if (!frame)
-        return false;
+        return 0;
     const MdiLock lock;
     if (HasFlag(Attr::Imm) && RunEventIfWanted(this, Event::Maximize) == Delivery::Taken)
-        return false;
+        return 0;
     const MaxState before = maxState;
     if (minimizePending) {
         minimizePending = false;
@@ -578,6 +578,7 @@ bool mdiscreen::MaximizeChild(bool show)
     if (maximizeBoxAdded)
         SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(StyleOf(hwnd) | WS_MAXIMIZEBOX));
     const bool waits = MaximizesOnlyWhenActivated();
+    LRESULT result = 0;
     {
         const Raised moving{internalMove};
         if (!frame->ChildrenMaximized() && frame->ActiveChildHwnd() == hwnd && IsWindowVisible(hwnd)) {
@@ -588,7 +589,7 @@ bool mdiscreen::MaximizeChild(bool show)
             SafeMaximize();
         } else {
             const Raised frozen{frame->moveFreeze};
-            DefaultChild(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+            result = DefaultChild(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
         }
     }
     if (show && shownOnce && !waits)
@@ -603,7 +604,7 @@ bool mdiscreen::MaximizeChild(bool show)
     } else if (maxState != MaxState::SafeMaximized) {
         maxState = before;
     }
-    return true;
+    return result;
 }
 
 bool mdiscreen::RestoreChild()

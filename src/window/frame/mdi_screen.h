@@ -45,8 +45,10 @@ public:
     void MaximizeRequest(bool now);
     void RestoreRequest(bool now);
 
-    // The program's or the user's requests; false when an event handler refused the change.
-    bool MaximizeChild(bool show);
+    // The program's or the user's requests. A restore answers false when an event handler refused the change. A
+    // maximize answers what the system's maximize of the window answered, the answer of its WM_SYSCOMMAND, and 0 where
+    // the client maximizes it, where it fills the client without the system's maximize, or when a handler refused.
+    LRESULT MaximizeChild(bool show);
     bool RestoreChild();
     void Minimize();
 

@@ -367,6 +367,27 @@ TEST(MdiWindow, TheDoubleClickOnTheIconOfAWindowIsItsOwnWhenAnotherOfItsThreadAr
     EXPECT_TRUE(PumpUntil([&] { return thread.ended.load(); }));
 }
 
+// The maximize command of an MDI window answers what the system's handling of the command answers, 0, as for any other
+// window: on the active window, which the client maximizes, and on one that is not, which the system maximizes itself.
+TEST(MdiWindow, TheMaximizeCommandAnswersAsTheSystemDoes)
+{
+    for (const bool active : {true, false}) {
+        SCOPED_TRACE(active ? "the active window" : "a window that is not the active one");
+        const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+        Play({});
+        MdiThread back{Window("Back", At(0, 0, 100, 60), Resize, Max)};
+        ASSERT_TRUE(PumpUntil([&] { return back.Settled(); }));
+        MdiThread front{Window("Front", At(20, 20, 100, 60), Resize, Max)};
+        ASSERT_TRUE(PumpUntil([&] { return front.Settled(); }));
+        MdiThread& maximized = active ? front : back;
+        std::atomic<LRESULT> answer = -1;
+        ASSERT_TRUE(
+            maximized.RunAndWait([&] { answer = SendMessageA(maximized.Hwnd(), WM_SYSCOMMAND, SC_MAXIMIZE, 0); }));
+        EXPECT_TRUE(IsZoomed(maximized.Hwnd()));
+        EXPECT_EQ(answer.load(), 0);
+    }
+}
+
 // The wheel moves the children as the client's scroll bar would: a notch towards the user brings the lower ones into
 // view by a line, and a notch the other way brings back the one that went out at the top.
 TEST(MdiWindow, TheWheelOverTheClientScrollsTheChildren)
