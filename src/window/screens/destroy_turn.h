@@ -30,7 +30,12 @@ private:
 // Wait::Yes unless this thread is answering a message that another thread sent: the sender may be the holder, or wait
 // for it, and would then wait for this thread for ever. Nor inside the system's walk of a menu (SystemMenuWalk) on the
 // frame's thread, which holds back there the work that the holder may have sent it and may wait for before it lets the
-// turn go. Any other thread waits inside a walk of its own: nothing is held back on it.
+// turn go. Any other thread waits inside a walk of its own: nothing is held back on it. Nor can what it answers in the
+// wait change the menu walked. An MDI window is a child window, with no menu bar of its own: on its thread the system
+// walks only the menus that the thread tracks itself (a POPUP, a control's context menu, the window's system menu),
+// which that thread made and whose entries no other thread's message inserts or removes. The copies of the frame's
+// fields that another thread's request changes (the frame's DESTROY, sent as QUERY_MERGE) are entries of the window's
+// bar and its menus, which the frame shows and only the frame's thread walks.
 DestroyTurn::Wait WaitUnlessAnswering();
 
 // Posts the message once no thread holds the turn: at once when none holds it now. One that waits already is posted
