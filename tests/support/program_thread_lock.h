@@ -131,8 +131,13 @@ public:
         systemSettings.SetHook(Hook::UnlockThread, nullptr);
         systemSettings.SetHook(Hook::ThreadLocked, nullptr);
         mutex = nullptr;
+        afterLetGo = nullptr;
     }
     TimedThreadLock(const TimedThreadLock&) = delete;
+
+    // Run by the unlock hook once the lock is let go, on the thread that let it go: the program's code there may unwind
+    // the run-time out of the wait that it lets the lock go for.
+    static inline std::atomic<void (*)()> afterLetGo = nullptr;
 
     static inline std::atomic<int> givenUp = 0;
     // How many times a thread found the lock left by a thread that ended holding it, in this installation: a thread of
@@ -183,6 +188,8 @@ private:
         if (--depth == 0)
             owner = 0;
         ReleaseMutex(mutex);
+        if (const auto then = afterLetGo.load())
+            then();
     }
     static int Held() { return owner == GetCurrentThreadId() ? 1 : 0; }
 

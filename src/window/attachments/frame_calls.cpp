@@ -284,15 +284,21 @@ FrameCall HandOver(HWND frame, std::function<LRESULT()> call, bool carriesChange
     const LPARAM number = EnterHanded(frame, std::move(call), carriesChanges);
     if (number == 0)
         return {FrameCallEnd::FrameGone};
+    // The caller waits for the frame's thread, which may have to take the program's thread lock first. It is let go for
+    // the whole hand-over, which wakes at every change of any call, and taken back once, at its end. When a message
+    // answered in the wait unwinds this thread, that end comes only once the call has settled (`leave`): the call may
+    // still be running, and need the lock or send to this thread, which would be waiting for the lock in the program's
+    // hook, answering nothing.
+    ThreadLockLetGo letOthersIn;
     // Also when a message answered in the wait unwinds this thread: the call must not run once its caller has gone.
+    // The lock stays let go for that wait too; a handler that took it and unwound this thread left it held, and the
+    // wait lets it go again, once for all its wakes.
     const Finally leave{[number] {
+        ThreadLockLetGo settling;
         while (!SettleHanded(number))
-            WaitForFrame(number, CallState::Running, walksEnded.load(), INFINITE, nullptr);
+            WaitForFrame(number, CallState::Running, walksEnded.load(), INFINITE, &settling);
         LeaveHanded(number);
     }};
-    // The caller waits for the frame's thread, which may have to take the program's thread lock first. It is let go for
-    // the whole hand-over, which wakes at every change of any call, and taken back once, at its end.
-    ThreadLockLetGo letOthersIn;
     const DWORD start = GetTickCount();
     bool reported = false;
     for (;;) {

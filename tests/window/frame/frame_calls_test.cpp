@@ -1144,6 +1144,64 @@ TEST(MdiThreads, AThreadThatHandsTheFrameACallTakesTheProgramsThreadLockBackOnly
     EXPECT_EQ(TimedThreadLock::abandoned.load(), 0) << "a thread ended holding the program's thread lock";
 }
 
+// A caller that the program's code unwinds out of its hand-over, here its hook as the run-time lets the thread lock go
+// for the wait, waits for its call, which runs on the frame's thread meanwhile, still without the lock: the call holds
+// it and sends to the caller. Taken back first, the lock would be waited for in the program's hook, which answers
+// nothing, until that wait gave up. The caller holds the lock again once, at the end.
+TEST(MdiThreads, AThreadUnwoundOutOfAHandOverTakesTheThreadLockBackOnlyOnceItsCallHasRun)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    const HWND frameWindow = frame->hwnd;
+    const TimedThreadLock programLock;
+    TimedThreadLock::ResetCounts();
+    constexpr int programFault = 0x0F3C;
+    static std::atomic<DWORD> unwoundThread = 0;
+    static HANDLE callHasTheLock = nullptr;
+    const Owned<HANDLE> callHolds{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    callHasTheLock = callHolds.get();
+    std::atomic<bool> callerDone = false;
+    std::atomic<bool> answered = false;
+    std::optional<int> raised;
+    bool heldAfter = false;
+    AnsweringWindow caller{[&] { answered = true; },
+                           [&] {
+                               Mor$LOCKTHREAD();
+                               unwoundThread = GetCurrentThreadId();
+                               // Once the call holds the lock, the hook that let it go unwinds the caller.
+                               TimedThreadLock::afterLetGo = +[] {
+                                   DWORD self = GetCurrentThreadId();
+                                   if (!unwoundThread.compare_exchange_strong(self, 0))
+                                       return;
+                                   WaitForSingleObject(callHasTheLock, hangBound);
+                                   RaiseLong(programFault);
+                               };
+                               raised = RaisedLong([&] {
+                                   HandToFrameThread(frameWindow, [&] {
+                                       Mor$LOCKTHREAD();
+                                       SetEvent(callHasTheLock);
+                                       DWORD_PTR result = 0;
+                                       SendMessageTimeoutA(caller.hwnd, WM_APP, 0, 0, SMTO_NORMAL, 2 * hangBound,
+                                                           &result);
+                                       Mor$UNLOCKTHREAD();
+                                       return LRESULT{0};
+                                   });
+                               });
+                               heldAfter = Mor$THREADLOCKED() != 0;
+                               Mor$UNLOCKTHREAD();
+                               callerDone = true;
+                           }};
+    PostMessageA(caller.hwnd, WM_APP + 1, 0, 0);
+    // Past the bound at which a thread gives up waiting for the program's lock, which ends a hang.
+    ASSERT_TRUE(PumpUntil([&] { return callerDone.load(); }, 3 * hangBound));
+    TimedThreadLock::afterLetGo = nullptr;
+    EXPECT_EQ(raised, programFault) << "the caller was not unwound out of its wait";
+    EXPECT_TRUE(answered) << "the caller did not answer its call";
+    EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "the caller took the lock back while its call still ran";
+    EXPECT_EQ(TimedThreadLock::abandoned.load(), 0) << "a thread ended holding the program's thread lock";
+    EXPECT_TRUE(heldAfter) << "the caller did not hold the lock again after the unwinding";
+}
+
 // A use of the shown bar that waits for an MDI window's change of it lets the program's thread lock go: the changer
 // lets it go while the frame makes the change, and takes it back before its change ends. Here the frame's thread holds
 // the thread lock as it recalculates its frame, which uses the bar, while the child's change of the bar is under way.
