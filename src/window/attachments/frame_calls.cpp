@@ -265,14 +265,15 @@ namespace {
 
 // A frame's thread that waits for a change that this thread holds runs only those of this thread's calls that carry
 // the change and those handed from inside a message that this thread answers: any other would wait for the change to
-// end, and the change for the call. The checked build stops the thread that hands one over.
-void CheckNoCallPastTheChange([[maybe_unused]] bool carriesChanges)
+// end, and the change for the call. The work that this thread sent there and that was held back waits as long, also
+// when this thread now answers a message: most of it was sent outside one. The checked build stops the thread that
+// hands such a call over, or that waits for its work (`answeringExempts` false), naming the rule in `broken`.
+void CheckNoCallPastTheChange([[maybe_unused]] bool carriesChanges, [[maybe_unused]] bool answeringExempts,
+                              [[maybe_unused]] const char* broken)
 {
 #ifdef MORVANE_CHECKED
-    if (changesHeld.depth > 0 && !carriesChanges && !InSendMessage())
-        StopForBrokenThreadRule("Frame call rule broken: a call handed to the frame's thread that does not carry the "
-                                "change of a menu that its thread holds, outside a message that the thread answers; a "
-                                "frame that waits for the change would come to the call only after it\r\n");
+    if (changesHeld.depth > 0 && !carriesChanges && !(answeringExempts && InSendMessage()))
+        StopForBrokenThreadRule(broken);
 #endif
 }
 
@@ -280,7 +281,10 @@ FrameCall HandOver(HWND frame, std::function<LRESULT()> call, bool carriesChange
 {
     if (GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId())
         return {FrameCallEnd::Ran, call()};
-    CheckNoCallPastTheChange(carriesChanges);
+    CheckNoCallPastTheChange(carriesChanges, true,
+                             "Frame call rule broken: a call handed to the frame's thread that does not carry the "
+                             "change of a menu that its thread holds, outside a message that the thread answers; a "
+                             "frame that waits for the change would come to the call only after it\r\n");
     const LPARAM number = EnterHanded(frame, std::move(call), carriesChanges);
     if (number == 0)
         return {FrameCallEnd::FrameGone};
@@ -593,6 +597,14 @@ void RunSentWork(LPARAM number)
 
 void WaitForWorkSentFor(HWND window)
 {
+#ifdef MORVANE_CHECKED
+    // Only another thread's frame runs the work; the frame's own thread sends it none.
+    if (GetWindowThreadProcessId(GetAncestor(window, GA_ROOT), nullptr) != GetCurrentThreadId())
+        CheckNoCallPastTheChange(false, false,
+                                 "Frame call rule broken: a wait for the work sent to the frame's thread while the "
+                                 "thread holds the change of a menu; a frame that waits for the change would run that "
+                                 "work only after it\r\n");
+#endif
     // The frame's thread may be waiting for the turn to destroy windows, which this thread may hold, and not run the
     // work until it is reminded: the work of the turn's holder runs in that wait.
     std::vector<HWND> frames;

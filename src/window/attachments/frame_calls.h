@@ -64,6 +64,12 @@ bool SendToFrameThread(HWND frame, HWND window, std::function<void()> work);
 // Waits, answering sent messages and letting the program's thread lock go, until the frame's thread has run all the
 // work sent for the window, or can no longer run it. Past otherThreadHangBound it reports once in the diagnostic log
 // and waits on; only a frame whose window has gone ends the wait.
+// Never while the thread holds a change (NoteChangeHeld): a frame's thread that waits for the change inside a running
+// call runs none of this thread's work held back there, so the wait would wait for the change, which waits for it. A
+// closing window can come to it so all the same: a thread that changes a menu answers messages in the change's waits,
+// and one of them may be the QUERY_QUIT by which its owner's closing, or the frame's client, asks its MDI window to
+// close, which a window outside its accept loop does there and then. The checked build stops a thread that waits so,
+// whether or not the frame waits for the change at that moment.
 void WaitForWorkSentFor(HWND window);
 // QUERY_MDIDEFAULT, on the frame's thread: runs the work numbered `number`, or with 0, the work that was held back and
 // may run now.

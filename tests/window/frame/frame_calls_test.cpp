@@ -1395,25 +1395,43 @@ TEST(MdiThreads, AThreadThatHoldsTheChangeOfAMenuHandsTheFrameACallFromInsideAMe
 // inside a message that it answers: a frame's thread that waits for the change, inside another thread's running call,
 // runs none of its other calls until that call is over, which waits for the change, which waits for the call. The
 // checked build stops the thread that hands one over, whether or not the frame waits at that moment.
+// The child of a frame that shows its bar does `act` on its own thread while it holds the change of its Edit menu.
+void UnderAChangeOfTheShownMenu(void (*act)(FrameShowingAChildsBar& bar))
+{
+    FrameShowingAChildsBar bar;
+    ASSERT_TRUE(bar.Shown());
+    MenuHandle* const edit = MenuRegistry::Find(GetSubMenu(bar.shown, 0));
+    ASSERT_NE(edit, nullptr);
+    std::atomic<bool> done = false;
+    bar.child.RunOnThread([&] {
+        const MenuChange change{edit};
+        act(bar);
+        done = true;
+    });
+    PumpUntil([&] { return done.load(); });
+    bar.child.Finish();
+    PumpUntil([&] { return bar.child.Ended(); });
+}
+
 TEST(FrameCallsDeathTest, ACallHandedUnderTheChangeOfAMenuThatDoesNotCarryItStopsTheCheckedBuild)
 {
     const auto handUnderAChange = [] {
-        FrameShowingAChildsBar bar;
-        ASSERT_TRUE(bar.Shown());
-        MenuHandle* const edit = MenuRegistry::Find(GetSubMenu(bar.shown, 0));
-        ASSERT_NE(edit, nullptr);
-        std::atomic<bool> handed = false;
-        bar.child.RunOnThread([&] {
-            const MenuChange change{edit};
-            HandToFrameThread(bar.frameWindow, [] { return LRESULT{0}; });
-            handed = true;
-        });
-        PumpUntil([&] { return handed.load(); });
-        bar.child.Finish();
-        PumpUntil([&] { return bar.child.Ended(); });
+        UnderAChangeOfTheShownMenu(
+            [](FrameShowingAChildsBar& bar) { HandToFrameThread(bar.frameWindow, [] { return LRESULT{0}; }); });
     };
     EXPECT_DEATH(handUnderAChange(), "Frame call rule broken: a call handed to the frame's thread that does not carry "
                                      "the change of a menu that its thread holds");
+}
+
+// Nor does it wait for the work that it sent the frame, as its window's closing does: a frame's thread that waits for
+// the change inside a running call runs none of that work until the call is over.
+TEST(FrameCallsDeathTest, AWaitForTheWorkSentToTheFrameUnderTheChangeOfAMenuStopsTheCheckedBuild)
+{
+    const auto waitUnderAChange = [] {
+        UnderAChangeOfTheShownMenu([](FrameShowingAChildsBar& bar) { WaitForWorkSentFor(bar.child.Hwnd()); });
+    };
+    EXPECT_DEATH(waitUnderAChange(), "Frame call rule broken: a wait for the work sent to the frame's thread while the "
+                                     "thread holds the change of a menu");
 }
 #endif
 
