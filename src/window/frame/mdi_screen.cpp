@@ -622,6 +622,12 @@ bool mdiscreen::RestoreChild()
         const Raised moving{internalMove};
         if (FillsTheClientAlone()) {
             SafeRestore();
+        } else if (frame->ChildrenMaximized() && !IsIconic(hwnd) && IsWindowVisible(hwnd) && IsZoomed(hwnd) &&
+                   frame->ActiveChildHwnd() != hwnd) {
+            // Maximized without being the active child, as in the place of another that went while the MDI lock was
+            // held: the frame hands the restore of a child that is not the active one back to it, which would ask
+            // again for ever, so it restores itself, without taking the activation, which would maximize it again.
+            QuietRestore();
         } else if (frame->ChildrenMaximized() && !IsIconic(hwnd) && IsWindowVisible(hwnd)) {
             MdiActivation::AskClientNow(WM_MDIRESTORE, hwnd);
         } else {

@@ -22,6 +22,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -531,6 +532,63 @@ TEST(MdiLock, AChildMaximizedInAnothersPlaceWhileItIsHeldLeavesTheBarAndCaptionA
     ASSERT_TRUE(PumpUntil([&] { return second.Ended(); }));
     ASSERT_TRUE(holder.Release());
     EXPECT_TRUE(PumpUntil([&] { return (fault = FrameBarFault(frame->hwnd, client, own, "Frame")).empty(); })) << fault;
+}
+
+// The same child, maximized in the other's place while the lock was held and so not the client's active child, is
+// restored by its own thread's Maximize(0) once the lock is free: the frame hands the restore back to a child that is
+// not the active one, which must then restore itself rather than ask the frame again.
+TEST(MdiLock, AChildMaximizedInAnothersPlaceWhileItIsHeldIsRestoredByItsOwnRestore)
+{
+    using namespace decl;
+    const Opened frame{Application("Frame", At(0, 0, 500, 400), Resize,
+                                   MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))),
+                                           SubMenu("&Help", Feq(3), Item("&About", Feq(4))))),
+                       Mor$paopen};
+    Play({});
+    const FrameMenus own = FrameMenus::Of(frame->hwnd, {"File", "Help"});
+    ASSERT_EQ(own.menus.size(), 2u);
+    const HWND client = ApplicationFrame::Current()->clientHwnd;
+    MdiThread first{Window("First", At(0, 0, 150, 80), Max, Resize)};
+    MdiThread second{Window("Second", At(20, 20, 150, 80), Max, Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && second.Settled(); }));
+    ASSERT_TRUE(first.RunAndWait([&] {
+        Set(first.Window(), Prop::Maximize, 1);
+        Set(first.Window(), Prop::Active, 1);
+    }));
+    ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == first.Hwnd() && IsZoomed(first.Hwnd()); }));
+
+    {
+        LockingThread holder;
+        ASSERT_TRUE(holder.Took());
+        first.Finish();
+        ASSERT_TRUE(PumpUntil([&] { return first.Ended(); }));
+        ASSERT_TRUE(IsZoomed(second.Hwnd()));
+        ASSERT_NE(ActiveChild(client), second.Hwnd());
+        // An activation asked after the one that the next child gave up, of a window that has gone by the time the
+        // frame comes to it, as a window that opens and closes at once can be: the one given up is not carried out.
+        const HWND gone = first.Hwnd();
+        std::thread{[gone] { MdiActivation::AskToActivate(gone); }}.join();
+        ASSERT_TRUE(PumpUntil([&] {
+            MSG request;
+            return !PeekMessageA(&request, client, QUERY_MDIACTIVATE, QUERY_MDIACTIVATE, PM_NOREMOVE);
+        }));
+        ASSERT_TRUE(holder.Release());
+    }
+    // The activation that the next child gave up, posted as the lock went, is dropped.
+    DispatchPosted();
+    ASSERT_TRUE(IsZoomed(second.Hwnd()));
+    ASSERT_NE(ActiveChild(client), second.Hwnd());
+    long reported = -1;
+    ASSERT_TRUE(second.RunAndWait([&] {
+        Set(second.Window(), Prop::Maximize, 0);
+        reported = GetNumber(second.Window(), Prop::Maximize);
+    }));
+    EXPECT_FALSE(IsZoomed(second.Hwnd()));
+    EXPECT_EQ(reported, 0);
+    std::string fault;
+    EXPECT_TRUE(PumpUntil([&] { return (fault = FrameBarFault(frame->hwnd, client, own, "Frame")).empty(); })) << fault;
+    second.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return second.Ended(); }));
 }
 
 } // namespace
