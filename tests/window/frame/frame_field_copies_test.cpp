@@ -115,15 +115,22 @@ TEST(FrameFieldCopies, TheFramesDestroyAndAThreadThatWaitsForTheFieldNumberingHo
         ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
         const TimedThreadLock programLock;
         TimedThreadLock::ResetCounts();
-        Mor$LOCKTHREAD();
-        std::atomic<bool> childDone = false, aboutToLock = false;
+        std::atomic<bool> inAction = false, mayLock = false, childDone = false, aboutToLock = false;
         child.RunOnThread([&] {
+            // Held here, the thread's loop delivers no event until this ends, so none of its takes of the thread lock
+            // for an event's code comes before this one's: a thread that is in the lock's hook from here on is there
+            // for this take.
+            inAction = true;
+            WaitServingSentMessages([&] { return mayLock.load(); });
             aboutToLock = true;
             Mor$LOCKTHREAD();
             row.numbers();
             Mor$UNLOCKTHREAD();
             childDone = true;
         });
+        ASSERT_TRUE(PumpUntil([&] { return inAction.load(); }));
+        Mor$LOCKTHREAD();
+        mayLock = true;
         // The child's thread waits for the thread lock, which the frame's DESTROY lets go as it waits for that thread.
         ASSERT_TRUE(PumpUntil([&] { return aboutToLock && TimedThreadLock::waiting.load() == 1; }));
         Mor$DESTROY(10, 0);
