@@ -1,4 +1,5 @@
 // Describing a fault without the exception dialog: texts, logical addresses and call stacks.
+#include "foundation/diagnostics/call_chain.h"
 #include "foundation/diagnostics/memory_read.h"
 #include "foundation/threads/thread_life.h"
 
@@ -7,6 +8,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
+#include <span>
 
 namespace {
 
@@ -25,6 +28,8 @@ constexpr CodeText faultTexts[] = {
 };
 
 constexpr int tracedFrames = 10;
+// As deep as the test programs' report of a fault goes.
+constexpr int writtenFrames = 24;
 constexpr DWORD highestUserAddress = 0x80000000;
 constexpr std::size_t moduleNameRoom = 260;
 
@@ -154,6 +159,26 @@ void TraceCallChain(const char* message)
         WslDebug$Diagnostic("%08X  %04X:%08X %s\r\n", address, section, offset, WithoutDirectory(module));
     }
     WslDebug$Diagnostic("----------------------------------\r\n");
+}
+
+[[gnu::noinline]] void WriteCallChain()
+{
+    unsigned long addresses[writtenFrames + 1];
+    WalkStack(addresses, std::size(addresses));
+    // The first is the return into this routine, which names no one the reader looks for.
+    for (const unsigned long address : std::span{addresses}.subspan(1)) {
+        if (!address)
+            break;
+        char module[moduleNameRoom] = "?";
+        MEMORY_BASIC_INFORMATION region{};
+        if (VirtualQuery(reinterpret_cast<const void*>(address), &region, sizeof region) && region.AllocationBase)
+            GetModuleFileNameA(static_cast<HMODULE>(region.AllocationBase), module, sizeof module);
+        char line[moduleNameRoom + 32];
+        std::snprintf(line, sizeof line, "  at %s 0x%08lx\r\n", WithoutDirectory(module), address);
+        WslDebug$Diagnostic(nullptr, line);
+        std::fputs(line, stderr);
+    }
+    std::fflush(stderr);
 }
 
 void GetMapAddress() {}

@@ -1,5 +1,6 @@
 #include "foundation/threads/ranked_lock.h"
 
+#include "foundation/diagnostics/call_chain.h"
 #include "foundation/errors/unwinding.h"
 #include "foundation/support/owned.h"
 #include "foundation/threads/cross_thread_wait.h"
@@ -130,6 +131,7 @@ void StopForBrokenThreadRule(const char* text)
     std::fputs(text, stderr);
     std::fflush(stderr);
     OutputDebugStringA(text);
+    WriteCallChain();
     std::abort();
 }
 

@@ -63,7 +63,8 @@ void NoteThreadLockTakenBack();
 
 // The checked build's stop for a thread that breaks a rule of the threading model that would let it hang with another
 // (a lock taken out of order, a call handed to the frame that the frame cannot come to): writes the text to the
-// diagnostic log, to the error output and to the debugger, and ends the process at once.
+// diagnostic log, to the error output and to the debugger, then the stopping thread's call chain to the first two, and
+// ends the process at once.
 [[noreturn]] void StopForBrokenThreadRule(const char* text);
 
 // What a thread that has to wait for a RankedLock does with the program's thread lock. A lock whose holder may let the

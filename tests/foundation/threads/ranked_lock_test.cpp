@@ -129,9 +129,11 @@ TEST_F(RankedLockDeathTest, StopsAtATakeOutOfOrderNamingBothLocks)
         const Locked holding{held};
         const Locked taking{taken};
     };
+    // The stop names its path too: the stopping thread's call chain follows, in the form that scripts/locate reads.
     EXPECT_DEATH(takeOutOfOrder(LockRank::FrameBars, LockRank::Mdi),
                  "taking \"the second\" \\(rank " + RankText(LockRank::Mdi) +
-                     "\\) while holding \"the first\" \\(rank " + RankText(LockRank::FrameBars) + "\\)");
+                     "\\) while holding \"the first\" \\(rank " + RankText(LockRank::FrameBars) +
+                     "\\)\\s+at \\w+\\.\\w+ 0x\\w+\\s+at ");
     EXPECT_DEATH(takeOutOfOrder(LockRank::FrameBars, LockRank::FrameBars), "taking \"the second\"");
     // A lock that is not a RankedLock is held to its rank too, before it is waited for.
     const auto waitOutOfOrder = [] {
