@@ -499,8 +499,10 @@ LRESULT ToolbarObject::HandleMessage(UINT id, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         if (screen* owner = OwnerWindow(); owner && owner->IsFrame()) {
             application.activeWindow.compare_exchange_strong(owner, owner);
+            // The wait answers sent messages, so the active window, another thread's, may close and go meanwhile:
+            // it is looked at only while it is still the active one, which under the lock it stays on this thread.
             const BarsLock held;
-            if (!owner->toolbar && application.activeWindow == owner)
+            if (owner && application.activeWindow == owner && !owner->toolbar)
                 owner->toolbar = this;
         }
         SendNotifyMessageA(GetParent(window), id, wParam, lParam);

@@ -1,4 +1,6 @@
 // The lock over the frame's shown bars, which threads wait for keeping the program's thread lock.
+#include "window/frame/frame_support.h"
+
 #include "support/program_thread_lock.h"
 #include "support/test_thread.h"
 
@@ -6,14 +8,199 @@
 #include "foundation/threads/cross_thread_wait.h"
 #include "foundation/threads/ranked_lock.h"
 #include "window/attachments/bars_lock.h"
+#include "window/attachments/window_toolbar.h"
+#include "window/screens/window_module.h"
 
 #include <morvane/threads.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace {
+
+using namespace decl;
+
+// Makes the page that holds a freed object fault on any access, so that a read of the object shows. The first fault
+// in the page ends the watch, whoever made it, and a read of the object itself is counted; a thread that faults there
+// at the same time goes on once the page is open again.
+class FreedObjectWatch {
+public:
+    FreedObjectWatch(const void* object, std::size_t size)
+    {
+        begin = reinterpret_cast<std::uintptr_t>(object);
+        end = begin + size;
+        page = begin & ~static_cast<std::uintptr_t>(pageSize - 1);
+        reads = 0;
+        handler = AddVectoredExceptionHandler(TRUE, &Faulted);
+    }
+    ~FreedObjectWatch()
+    {
+        Disarm();
+        RemoveVectoredExceptionHandler(handler);
+    }
+    FreedObjectWatch(const FreedObjectWatch&) = delete;
+
+    void Arm()
+    {
+        const Exclusive held;
+        armed = everArmed = VirtualProtect(reinterpret_cast<void*>(page), 1, PAGE_NOACCESS, &before) != 0;
+    }
+    static int Reads() { return reads.load(); }
+
+private:
+    static constexpr std::uintptr_t pageSize = 0x1000;
+
+    // A lock that allocates nothing, as the heap may be what faulted.
+    struct Exclusive {
+        Exclusive() { AcquireSRWLockExclusive(&lock); }
+        ~Exclusive() { ReleaseSRWLockExclusive(&lock); }
+        Exclusive(const Exclusive&) = delete;
+    };
+
+    static void Disarm()
+    {
+        const Exclusive held;
+        DWORD ignored = 0;
+        if (std::exchange(armed, false))
+            VirtualProtect(reinterpret_cast<void*>(page), 1, before, &ignored);
+    }
+    static LONG CALLBACK Faulted(EXCEPTION_POINTERS* fault)
+    {
+        const EXCEPTION_RECORD& record = *fault->ExceptionRecord;
+        if (record.ExceptionCode != EXCEPTION_ACCESS_VIOLATION || record.NumberParameters < 2)
+            return EXCEPTION_CONTINUE_SEARCH;
+        const std::uintptr_t address = record.ExceptionInformation[1];
+        if ((address & ~(pageSize - 1)) != page)
+            return EXCEPTION_CONTINUE_SEARCH;
+        {
+            const Exclusive held;
+            if (!armed && !everArmed)
+                return EXCEPTION_CONTINUE_SEARCH;
+            if (armed && address >= begin && address < end)
+                ++reads;
+        }
+        Disarm();
+        return EXCEPTION_CONTINUE_EXECUTION;
+    }
+
+    static inline std::uintptr_t begin = 0;
+    static inline std::uintptr_t end = 0;
+    static inline std::uintptr_t page = 0;
+    static inline DWORD before = 0;
+    static inline SRWLOCK lock = SRWLOCK_INIT;
+    static inline bool armed = false;
+    static inline bool everArmed = false;
+    static inline std::atomic<int> reads = 0;
+    void* handler = nullptr;
+};
+
+// A window of this thread whose procedure runs what it is sent.
+class SentWork {
+public:
+    SentWork()
+    {
+        WNDCLASSA kind{};
+        kind.lpfnWndProc = &Answer;
+        kind.hInstance = GetModuleHandleA(nullptr);
+        kind.lpszClassName = "MorBarsLockTestWork";
+        RegisterClassA(&kind);
+        hwnd =
+            CreateWindowExA(0, kind.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, kind.hInstance, nullptr);
+    }
+    ~SentWork()
+    {
+        DestroyWindow(hwnd);
+        UnregisterClassA("MorBarsLockTestWork", GetModuleHandleA(nullptr));
+    }
+    SentWork(const SentWork&) = delete;
+
+    // Has this thread run the work when it next answers what is sent to it, and waits until it has; false when it has
+    // not in time.
+    bool Run(std::function<void()> work)
+    {
+        pending = std::move(work);
+        DWORD_PTR ignored = 0;
+        return SendMessageTimeoutA(hwnd, WM_APP, 0, 0, SMTO_NORMAL, hangBound, &ignored) != 0;
+    }
+    // The same, without waiting.
+    void Send(std::function<void()> work)
+    {
+        pending = std::move(work);
+        SendNotifyMessageA(hwnd, WM_APP, 0, 0);
+    }
+
+private:
+    static LRESULT CALLBACK Answer(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (id != WM_APP)
+            return DefWindowProcA(window, id, wParam, lParam);
+        if (pending)
+            std::exchange(pending, {})();
+        return 0;
+    }
+
+    static inline std::function<void()> pending;
+    HWND hwnd = nullptr;
+};
+
+// A button on the frame's toolbar, pressed while an MDI window of another thread is active, waits on the frame's
+// thread for the bars lock, answering what is sent to it: the active window may close and be freed meanwhile. Here it
+// does, before the frame gets the lock, and the frame looks at it no more once it has the lock.
+TEST(FrameToolbar, ACommandThatWaitsForTheBarsWhileTheActiveWindowIsFreedReadsNothingOfIt)
+{
+    const Opened frame{
+        Application("Frame", At(0, 0, 500, 400), ToolBar(At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14)))),
+        Mor$paopen};
+    Play({});
+    ASSERT_TRUE(ScreenOf(frame).toolbar);
+    const HWND frameToolbar = ScreenOf(frame).toolbar->ToolbarHwnd();
+    MdiThread child{Window("Child", At(10, 10, 200, 120))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled() && application.activeWindow == child.Window(); }));
+    // The window's reports of its activation are over, which the frame carries out on its thread.
+    ASSERT_TRUE(child.RunAndWait([] {}));
+    FreedObjectWatch watch{child.Window(), sizeof(screen)};
+    // What the window's thread and the holder do as they end may use the freed memory again: watched once they have.
+    const Owned<HANDLE> childThread{OpenThread(SYNCHRONIZE, FALSE, GetWindowThreadProcessId(child.Hwnd(), nullptr))};
+    std::atomic<HANDLE> holderThread = nullptr;
+    const auto ended = [](HANDLE thread) { return thread && WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; };
+
+    SentWork work;
+    const Owned<HANDLE> holding{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> waiting = false;
+    std::atomic<bool> freed = false;
+    const TestThread holder{[&] {
+        holderThread = OpenThread(SYNCHRONIZE, FALSE, GetCurrentThreadId());
+        const BarsLock bars;
+        SetEvent(holding.get());
+        // The frame's thread answers nothing that is sent to it until it waits for the lock.
+        if (!work.Run([&] { waiting = true; }))
+            return;
+        // Still in that wait, the frame's thread has the window closed and freed, which takes the bars lock on both
+        // threads, and then watches the freed object.
+        work.Send([&] {
+            SetEvent(letGo.get());
+            child.Finish();
+            freed = WaitServingSentMessages([&] { return ended(childThread.get()) && ended(holderThread); });
+            if (freed)
+                watch.Arm();
+        });
+        WaitForSingleObject(letGo.get(), hangBound);
+    }};
+    ASSERT_EQ(WaitForSingleObject(holding.get(), hangBound), WAIT_OBJECT_0);
+    SendMessageA(frameToolbar, WM_COMMAND, 0, 0);
+
+    EXPECT_TRUE(waiting);
+    EXPECT_TRUE(freed) << "the window was not freed while the frame waited for the bars";
+    EXPECT_EQ(FreedObjectWatch::Reads(), 0) << "the frame read the freed window";
+    EXPECT_EQ(application.activeWindow, &ScreenOf(frame));
+    CloseHandle(holderThread);
+}
 
 #ifdef MORVANE_CHECKED
 // A holder of the bars lock that lets the program's thread lock go in a wait, and a thread that then takes the thread
