@@ -179,6 +179,11 @@ private:
     screen* OpenMdiWindow(HWND child) const;
     // A window whose bars the frame may show, named by its handle: the frame itself or an open MDI window.
     screen* BarsWindow(HWND window) const;
+    // For a request to show a window's bars, under WindowListMutex: the handle that names the window to the frame's
+    // thread, or null when its bars are not to be shown (no window, a closing one or a closing frame).
+    HWND BarsRequestHandle(const screen* window) const;
+    // Shows the bars of the window that `named` names, at once on the frame's thread, or asks the frame's thread to.
+    void SendBarsRequest(screen* window, HWND named, bool post);
     void OnParentNotify(WINMSG& msg);
     void OnClientSize(WINMSG& msg);
     void OnClientPositionChanged(WINMSG& msg);

@@ -137,21 +137,34 @@ bool ApplicationFrame::SetBars(screen* window)
 
 void ApplicationFrame::RequestSetBars(screen* window, bool post)
 {
+    HWND named = nullptr;
     {
         const std::scoped_lock held{WindowListMutex()};
-        if (!window || closeState != CloseState::None || window->closing || (window != this && !window->hwnd))
-            return;
+        named = BarsRequestHandle(window);
     }
+    SendBarsRequest(window, named, post);
+}
+
+HWND ApplicationFrame::BarsRequestHandle(const screen* window) const
+{
+    if (!window || closeState != CloseState::None || window->closing || (window != this && !window->hwnd))
+        return nullptr;
+    return window->hwnd;
+}
+
+void ApplicationFrame::SendBarsRequest(screen* window, HWND named, bool post)
+{
+    if (!named)
+        return;
     if (state && state->IsCallingThread()) {
         SetBars(window);
         return;
     }
     // The window may close before the frame's thread reads the message: it is named by its handle.
-    const auto named = reinterpret_cast<LPARAM>(window->hwnd);
     if (post)
-        PostMessageA(hwnd, QUERY_SETBARS, 1, named);
+        PostMessageA(hwnd, QUERY_SETBARS, 1, reinterpret_cast<LPARAM>(named));
     else
-        SendNotifyMessageA(hwnd, QUERY_SETBARS, 0, named);
+        SendNotifyMessageA(hwnd, QUERY_SETBARS, 0, reinterpret_cast<LPARAM>(named));
 }
 
 void ApplicationFrame::ForgetBars(screen* window)
@@ -385,7 +398,16 @@ void ApplicationFrame::DropMenu()
         const BarsLock held;
         shownMenuBar = nullptr;
     }
-    RequestSetBars(application.activeWindow, false);
+    // The active window may be another thread's, which stays only while it is in the window list: it is read and
+    // named under the list's lock.
+    screen* active = nullptr;
+    HWND named = nullptr;
+    {
+        const std::scoped_lock held{WindowListMutex()};
+        active = application.activeWindow;
+        named = BarsRequestHandle(active);
+    }
+    SendBarsRequest(active, named, false);
 }
 
 void ApplicationFrame::IdleRefresh()

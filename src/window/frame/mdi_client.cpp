@@ -655,8 +655,14 @@ HWND ApplicationFrame::ActiveChildHwnd(BOOL* maximized) const
         if (const HWND newest = newestChild)
             return newest;
     }
-    const screen* active = application.activeWindow;
-    const HWND window = active ? active->hwnd : hwnd;
+    // Read under the window list: another thread's window is freed only once it has left the list, under that lock,
+    // and it has stopped being the active window before then (docs/threads.md, "The frame's active window").
+    HWND window = hwnd;
+    {
+        const std::scoped_lock held{WindowListMutex()};
+        if (const screen* active = application.activeWindow)
+            window = active->hwnd;
+    }
     if (maximized)
         *maximized = IsZoomed(window);
     return window;

@@ -16,9 +16,10 @@ class screen;
 struct FrameGlobals {
     std::atomic<FrameScreen*> frame;
     // Whose bars the frame shows: the active MDI child, or the frame itself. Only the frame's thread points it at an
-    // MDI window, one that it finds open; a window's thread only moves it off its own window, to the frame. Another
-    // thread only compares it with a window of its own: the window named lives for the frame's thread alone, until
-    // that thread next answers sent messages (docs/threads.md, "The frame's active window").
+    // MDI window, one that it finds open; a window's thread only moves it off its own window, to the frame. The window
+    // named lives for the frame's thread until that thread next answers sent messages, and for a thread that reads it
+    // under WindowListMutex until it lets the lock go; another thread only compares it with a window of its own
+    // (docs/threads.md, "The frame's active window").
     std::atomic<screen*> activeWindow;
 };
 inline FrameGlobals application;
