@@ -108,7 +108,8 @@ public:
 
     // ---- The MDI client and its children ----
 
-    // The HWND of the active MDI child, or of the active window when there is no child.
+    // The HWND of the active MDI child, or of the active window when there is no child. Any thread may ask; another
+    // thread than the frame's waits for the client's answer through the one send.
     HWND ActiveChildHwnd(BOOL* maximized = nullptr) const;
     void ReactivateChild();
     // Before the frame goes: restores a maximized child, asks every child's thread to close its window and waits,

@@ -648,8 +648,10 @@ void ApplicationFrame::ChildOpened()
 HWND ApplicationFrame::ActiveChildHwnd(BOOL* maximized) const
 {
     if (childCount > 0 && clientHwnd) {
-        const HWND active =
-            reinterpret_cast<HWND>(SendMessageA(clientHwnd, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(maximized)));
+        // Asked from MDI windows' threads too, which may hold the program's thread lock that the frame's thread
+        // waits to take before it answers.
+        const HWND active = reinterpret_cast<HWND>(
+            SendAnsweringSentMessages(clientHwnd, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(maximized)));
         if (active)
             return active;
         if (const HWND newest = newestChild)

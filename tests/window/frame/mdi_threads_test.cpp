@@ -1376,9 +1376,9 @@ bool TiledHorizontally(HWND client, HWND child)
 }
 
 // What an MDI window's thread tells the frame or asks its client and waits for, its activation, its close, whether it
-// is still the active child and the standard actions on the client, it tells as a thread that may hold the program's
-// thread lock: it lets the lock go while it waits, so a frame's thread that has to take the lock before it answers
-// takes it at once, and then carries the request out.
+// is still the active child (also as it shows a field's status, hides or maximizes) and the standard actions on the
+// client, it tells as a thread that may hold the program's thread lock: it lets the lock go while it waits, so a
+// frame's thread that has to take the lock before it answers takes it at once, and then carries the request out.
 TEST(MdiThreads, AnMdiWindowThatWaitsForTheFrameLetsTheProgramsThreadLockGo)
 {
     const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
@@ -1387,7 +1387,9 @@ TEST(MdiThreads, AnMdiWindowThatWaitsForTheFrameLetsTheProgramsThreadLockGo)
     MdiThread reporting{Window("Reporting", At(0, 0, 150, 80))};
     MdiThread closing{Window("Closing", At(20, 20, 150, 80))};
     MdiThread other{Window("Other", At(40, 40, 150, 80), Resize)};
-    ASSERT_TRUE(PumpUntil([&] { return reporting.Settled() && closing.Settled() && other.Settled(); }));
+    MdiThread hiding{Window("Hiding", At(60, 60, 150, 80))};
+    ASSERT_TRUE(
+        PumpUntil([&] { return reporting.Settled() && closing.Settled() && other.Settled() && hiding.Settled(); }));
     SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(other.Hwnd()), 0);
     ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == other.Hwnd(); }));
     struct Step {
@@ -1405,11 +1407,19 @@ TEST(MdiThreads, AnMdiWindowThatWaitsForTheFrameLetsTheProgramsThreadLockGo)
              SendMessageA(window->hwnd, QUERY_REPORTACTIVATION, static_cast<WPARAM>(ActivationReport::Activated), 0);
          },
          [client](HWND window) { return ActiveChild(client) != window; }},
+        // An MDI window's status is shown only while it is the client's active child, which it asks.
+        {"shows a field's status", reporting, [](screen* window) { window->ShowFieldStatus(nullptr, false); },
+         [client](HWND window) { return ActiveChild(client) == window; }},
+        // A hidden window is left out of the tile below.
+        {"hides itself", hiding, [](screen* window) { Set(window, Prop::Hide, 1); },
+         [](HWND window) { return !IsWindowVisible(window); }},
         {"tiles the client's windows", other, [](screen* window) { window->DoStdAction(StdAction::TileHorizontal); },
          [client](HWND window) { return TiledHorizontally(client, window); }},
         // As the run-time closes a window that the program's close hook left open: CLOSE itself lets the lock go.
         {"closes", closing, [](screen* window) { window->Close(); },
          [client](HWND window) { return !IsWindow(window) && ActiveChild(client) != window; }},
+        {"maximizes", other, [](screen* window) { window->Maximize(true); },
+         [](HWND window) { return IsZoomed(window) != FALSE; }},
     };
     const Owned<HANDLE> holding{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
     const Owned<HANDLE> frameWaits{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
