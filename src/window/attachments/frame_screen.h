@@ -32,13 +32,18 @@ public:
 MOR_DATA reportscreen* (*makeApplicationFrame)();
 MOR_DATA reportscreen* (*makeMdiWindow)();
 
-// How the windows' activation and closing, below the frame's code, ask for an MDI window's activation: the frame code
-// installs MdiActivation's requests (window/frame/mdi_activation.h) at start-up. Until then there is no MDI window to
-// activate, and they do nothing.
+// How the windows' activation, closing and standard actions, below the frame's code, ask for an MDI window's activation
+// or for the windows' layout: the frame code installs MdiActivation's requests (window/frame/mdi_activation.h) at
+// start-up. Until then there is no MDI window to activate or lay out, and they do nothing.
 struct MdiActivationRequests {
     // Activates the child now; another thread than the frame's waits until it has been carried out.
     void (*activateNow)(HWND child);
     // Asks for the activation without waiting for it.
     void (*askToActivate)(HWND child);
+    // Tiles, cascades or arranges the MDI windows (WM_MDITILE, WM_MDICASCADE, WM_MDIICONARRANGE and their wParam) as a
+    // call handed to the frame's thread, so that it never runs inside another thread's call there; another thread than
+    // the frame's waits until it has been carried out.
+    void (*arrangeChildren)(UINT id, WPARAM how);
 };
-inline MdiActivationRequests mdiActivationRequests{.activateNow = [](HWND) {}, .askToActivate = [](HWND) {}};
+inline MdiActivationRequests mdiActivationRequests{
+    .activateNow = [](HWND) {}, .askToActivate = [](HWND) {}, .arrangeChildren = [](UINT, WPARAM) {}};

@@ -227,7 +227,9 @@ void AskClient(std::function<LRESULT()> request)
 
 void InstallRequests()
 {
-    mdiActivationRequests = {.activateNow = MdiActivation::ActivateNow, .askToActivate = MdiActivation::AskToActivate};
+    mdiActivationRequests = {.activateNow = MdiActivation::ActivateNow,
+                             .askToActivate = MdiActivation::AskToActivate,
+                             .arrangeChildren = MdiActivation::AskClientNow};
 }
 
 const LibraryInit init{{.priority = InitPriority::Default, .processInit = InstallRequests}};
@@ -238,10 +240,10 @@ const LibraryInit init{{.priority = InitPriority::Default, .processInit = Instal
 // and changing the frame's bar, and another window's activation, maximize, restore or destroying must not run between
 // them: a request runs on the frame's thread as a handed call does, in order with the others (see docs/threads.md,
 // "Calls handed to the frame").
-void MdiActivation::AskClientNow(UINT id, HWND child)
+void MdiActivation::AskClientNow(UINT id, WPARAM wParam)
 {
     if (const HWND client = systemSettings.mdiClientWindow)
-        AskClient([client, id, child] { return SendMessageA(client, id, reinterpret_cast<WPARAM>(child), 0); });
+        AskClient([client, id, wParam] { return SendMessageA(client, id, wParam, 0); });
 }
 
 void MdiActivation::ActivateNow(HWND child)

@@ -46,10 +46,11 @@ public:
     // has gone: carried out as ActivateNow, but no request. It counts as an activation only where the client's active
     // child is another one by the time it is carried out.
     static void ActivateAgain(HWND child);
-    // Sends the MDI client a request of the system's MDI code for the child (WM_MDIACTIVATE, WM_MDIMAXIMIZE,
-    // WM_MDIRESTORE) as a call handed to the frame's thread, or run as one there, so that it never runs between the
-    // steps of another window's: the caller waits for it, answering what is sent to it meanwhile.
-    static void AskClientNow(UINT id, HWND child);
+    // Sends the MDI client a request of the system's MDI code (WM_MDIACTIVATE, WM_MDIMAXIMIZE or WM_MDIRESTORE for
+    // the child in wParam; WM_MDITILE, WM_MDICASCADE or WM_MDIICONARRANGE with their own wParam) as a call handed to
+    // the frame's thread, or run as one there, so that it never runs between the steps of another window's: the
+    // caller waits for it, answering what is sent to it meanwhile.
+    static void AskClientNow(UINT id, WPARAM wParam);
     // Asks for the activation without waiting for it: on the frame's thread it is carried out before the call returns;
     // from another thread the caller goes on at once, and the request is posted, so that the frame carries it out in
     // its loop, never in the middle of a handed call or of the system's MDI code. The language's rule sends it without

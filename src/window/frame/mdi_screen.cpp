@@ -582,7 +582,7 @@ LRESULT mdiscreen::MaximizeChild(bool show)
     {
         const Raised moving{internalMove};
         if (!frame->ChildrenMaximized() && frame->ActiveChildHwnd() == hwnd && IsWindowVisible(hwnd)) {
-            MdiActivation::AskClientNow(WM_MDIMAXIMIZE, hwnd);
+            MdiActivation::AskClientNow(WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(hwnd));
         } else if (waits) {
             // Disabled and not the active child: it fills the client as the children that are not active do while one
             // is maximized, and its activation, once it is enabled, maximizes it (Activate).
@@ -629,7 +629,7 @@ bool mdiscreen::RestoreChild()
             // again for ever, so it restores itself, without taking the activation, which would maximize it again.
             QuietRestore();
         } else if (frame->ChildrenMaximized() && !IsIconic(hwnd) && IsWindowVisible(hwnd)) {
-            MdiActivation::AskClientNow(WM_MDIRESTORE, hwnd);
+            MdiActivation::AskClientNow(WM_MDIRESTORE, reinterpret_cast<WPARAM>(hwnd));
         } else {
             const Raised frozen{frame->moveFreeze};
             DefaultChild(WM_SYSCOMMAND, SC_RESTORE, 0);

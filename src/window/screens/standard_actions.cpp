@@ -1,5 +1,6 @@
 // What a button or menu item with the STD attribute does.
 #include "foundation/threads/cross_thread_wait.h"
+#include "window/attachments/frame_screen.h"
 #include "window/attachments/window_services.h"
 #include "window/screens/window_module.h"
 
@@ -9,10 +10,11 @@
 
 namespace {
 
+// The system's MDI code that lays the windows out runs on the frame's thread, never inside another thread's call there.
 void TellMdiClient(UINT id, WPARAM how = 0)
 {
-    if (const HWND client = systemSettings.mdiClientWindow)
-        SendAnsweringSentMessages(client, id, how);
+    if (systemSettings.mdiClientWindow)
+        mdiActivationRequests.arrangeChildren(id, how);
 }
 
 void TellFocusedControl(UINT id)

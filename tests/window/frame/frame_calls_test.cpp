@@ -19,6 +19,7 @@
 
 #include <morvane/events.h>
 #include <morvane/exceptions.h>
+#include <morvane/field.h>
 #include <morvane/field_statements.h>
 
 #include <gtest/gtest.h>
@@ -691,10 +692,10 @@ TEST(MdiThreads, TheFrameRunsTheWorkHeldBackInACallLeftByUnwinding)
 }
 
 // The system's MDI code that another thread asks of the frame, an activation, a window's maximize or restore through
-// the client, or the destroying of a closing window, runs on the frame's thread in order with the calls handed to it:
-// never in the middle of a running one, whose own MDI code it would interleave with. A frame's thread that waits inside
-// a running call for the turn to destroy windows still runs the destroying of the thread that holds the turn, or
-// neither would go on.
+// the client, a tile of the windows, or the destroying of a closing window, runs on the frame's thread in order with
+// the calls handed to it: never in the middle of a running one, whose own MDI code it would interleave with. A frame's
+// thread that waits inside a running call for the turn to destroy windows still runs the destroying of the thread that
+// holds the turn, or neither would go on.
 struct MdiRequestRow {
     const char* name;
     // On a thread of its own, while the frame's thread runs another thread's call.
@@ -715,6 +716,25 @@ class MdiRequestsFromOtherThreads : public testing::TestWithParam<MdiRequestRow>
 HWND ClientActiveChild()
 {
     return reinterpret_cast<HWND>(SendMessageA(systemSettings.mdiClientWindow, WM_MDIGETACTIVE, 0, 0));
+}
+
+// Tiled, the windows of the fixture, which overlap as they open and keep their size, lie side by side.
+bool NoWindowsOverlap()
+{
+    std::vector<RECT> places;
+    for (HWND child = GetWindow(systemSettings.mdiClientWindow, GW_CHILD); child;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child))
+            continue;
+        RECT place{};
+        GetWindowRect(child, &place);
+        for (const RECT& other : places) {
+            if (RECT both{}; IntersectRect(&both, &place, &other))
+                return false;
+        }
+        places.push_back(place);
+    }
+    return places.size() > 1;
 }
 
 // Makes the window the client's active child, and maximizes it too when asked to.
@@ -787,6 +807,12 @@ INSTANTIATE_TEST_SUITE_P(
                       [](MdiThread& first) { first.RunOnThread([&first] { Set(first.Window(), Prop::Maximize, 0); }); },
                       [](MdiThread& first) { return !IsZoomed(first.Hwnd()); }, false,
                       [](MdiThread& first) { ActivateAndMaximize(first, true); }},
+        // A standard action of a window's own, as its STD:TileHorizontal button does.
+        MdiRequestRow{"Tile",
+                      [](MdiThread& first) {
+                          first.RunOnThread([&first] { first.Window()->DoStdAction(StdAction::TileHorizontal); });
+                      },
+                      [](MdiThread&) { return NoWindowsOverlap(); }, false},
         MdiRequestRow{"Destroying", [](MdiThread& first) { first.Finish(); },
                       [](MdiThread& first) { return first.Ended(); }, false, nullptr, MdiRequestRow::Shown::ByNothing},
         MdiRequestRow{"DestroyingWhileTheFrameWaitsForTheTurn", [](MdiThread& first) { first.Finish(); },
