@@ -1,6 +1,8 @@
 #include "window/services/help/help_state.h"
 
 #include "foundation/system/system_settings.h"
+#include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/thread_lock.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/frame_screen.h"
 #include "window/screens/window_module.h"
@@ -19,17 +21,23 @@ constexpr std::string_view kFileSeparator = "@@";
 // A key that goes down, rather than up, has bit 31 of its key data clear.
 constexpr LPARAM kKeyUp = LPARAM(1) << 31;
 
-// The window object that help for this window belongs to; an MDI frame gives way to its active child.
+// The window object that help for this window belongs to; an MDI frame gives way to its active child. Asked from the
+// thread with the keyboard, whose active window is the frame when the focus is in an MDI window, so the questions may
+// go to other threads' windows.
 screen* HelpWindowFor(HWND active)
 {
-    screen* window = reinterpret_cast<screen*>(SendMessageA(active, QueryScreenMessage(), 0, 0));
+    ThreadLockLetGo letOthersIn;
+    screen* window =
+        reinterpret_cast<screen*>(SendAnsweringSentMessages(active, QueryScreenMessage(), 0, 0, &letOthersIn));
     if (!window)
         window = ThreadActiveWindow();
     FrameScreen* frame = application.frame;
     if (window && window == frame && systemSettings.mdiClientWindow) {
-        const HWND child = reinterpret_cast<HWND>(SendMessageA(systemSettings.mdiClientWindow, WM_MDIGETACTIVE, 0, 0));
-        if (screen* active =
-                child ? reinterpret_cast<screen*>(SendMessageA(child, QueryScreenMessage(), 0, 0)) : nullptr)
+        const HWND child = reinterpret_cast<HWND>(
+            SendAnsweringSentMessages(systemSettings.mdiClientWindow, WM_MDIGETACTIVE, 0, 0, &letOthersIn));
+        if (screen* active = child ? reinterpret_cast<screen*>(
+                                         SendAnsweringSentMessages(child, QueryScreenMessage(), 0, 0, &letOthersIn))
+                                   : nullptr)
             window = active;
     }
     return window;
