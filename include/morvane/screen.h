@@ -88,6 +88,9 @@ struct ScreenVariables {
     bool helpShown = false;
     bool deferredClose = false; // CLOSE waits for the end of the loop
     bool wakeWaiting = false;   // a QUERY_WAKE is known to be in the message queue
+    // An MDI child: the MDI client's active child, as the last WM_MDIACTIVATE that it was sent says. Only the window's
+    // own thread, which answers that message, sets and reads it.
+    bool activeChild = false;
 
     // For a companion library with in-place active objects; the library itself never sets them.
     EmbeddedSite* embeddedSite = nullptr;

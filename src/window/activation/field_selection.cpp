@@ -117,8 +117,10 @@ void screen::SetFocusToClient()
 
 bool KeepFocusMoveUntilActivated(screen* window, const WINMSG& msg)
 {
-    if (msg.msg != WM_NEXTDLGCTL || LOWORD(msg.lParam) != TRUE || HIWORD(msg.lParam) != postedFocusMove ||
-        GetActiveWindow() == GetAncestor(window->hwnd, GA_ROOT))
+    if (msg.msg != WM_NEXTDLGCTL || LOWORD(msg.lParam) != TRUE || HIWORD(msg.lParam) != postedFocusMove)
+        return false;
+    // The frame stays the active window while another of its MDI windows takes the MDI activation.
+    if (GetActiveWindow() == GetAncestor(window->hwnd, GA_ROOT) && (!window->IsMDIChild() || window->activeChild))
         return false;
     if (control* target = WslObjectFromHwnd(reinterpret_cast<HWND>(msg.wParam));
         target && target->window == window && !target->destroying)

@@ -29,10 +29,12 @@ void ReleaseCaptureOnFocusLoss(screen* window, HWND newFocus);
 
 // A move of the focus that the window posted to its client (screen::RestoreFocus, screen::SetFocusToClient) waits
 // behind whatever the thread does first, and the window may have lost the activation by then, to the program's or the
-// user's choice or another thread's. The system's focus change would activate the window's top-level window again (the
-// frame, for an MDI window), and so undo that later choice. Such a move is not carried out: its control is kept as the
-// one that takes the focus when the window is activated again, and the answer is true. Any other WM_NEXTDLGCTL, or one
-// that comes while the top-level window is still the thread's active window, answers false and is carried out.
+// user's choice or another thread's: its top-level window is no longer the thread's active window, or, for an MDI
+// window, another MDI window has become the client's active child while the frame stays active. The system's focus
+// change would activate the window's top-level window again (the frame, for an MDI window), or put the focus into a
+// window that is not the active one, and so undo that later choice. Such a move is not carried out: its control is
+// kept as the one that takes the focus when the window is activated again, and the answer is true. Any other
+// WM_NEXTDLGCTL, or one that comes while the window still holds the activation, answers false and is carried out.
 bool KeepFocusMoveUntilActivated(screen* window, const WINMSG& msg);
 // A field has gained the focus: runs EVENT:Selecting and posts EVENT:Selected if that is news to the program.
 void SetFocusedField(screen* window, field* focused);

@@ -50,6 +50,8 @@ void mdiscreen::HandleMessage(WINMSG& msg)
             return msg.Answer();
         break;
     case WM_MDIACTIVATE:
+        // The client has made its choice whatever this window answers.
+        activeChild = reinterpret_cast<HWND>(msg.lParam) == msg.hwnd;
         if (!OnMdiActivate(msg))
             return msg.Answer();
         break;

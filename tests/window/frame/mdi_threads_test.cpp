@@ -2362,70 +2362,112 @@ TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysA
 
 // An MDI window that gains the focus while another thread destroys a window holds its move of the focus to its field
 // back until that window is gone, and then posts the move to its client. The move comes after whatever its thread
-// does first, and by then the program may have let the frame's activation go. The system's focus change would take
-// the activation back for the frame; the move waits instead until the frame is activated again. The window's thread is
-// held inside a run of the test's until the activation has gone, answering what is sent to it meanwhile, so that the
-// move comes last.
+// does first, and by then the activation may have left the window: the program let the frame's activation go, or
+// another MDI window took the MDI activation while the frame stayed active. The system's focus change would take the
+// activation back for the frame, or put the focus into a window that is not the active one; the move waits instead
+// until the window is activated again. The window's thread is held inside a run of the test's until the activation
+// has gone, answering what is sent to it meanwhile, so that the move comes last.
 TEST(MdiThreads, AFocusMoveHeldBackWhileAnotherThreadDestroysAWindowTakesNoActivationBack)
 {
-    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
-    Play({});
-    const HWND client = MdiClientOf(frame->hwnd);
-    MdiThread going{Window("Going", At(40, 40, 120, 80))};
-    ASSERT_TRUE(PumpUntil([&] { return going.Settled(); }));
-    MdiThread staying{Window("Staying", At(0, 0, 120, 80), Probe(Feq(1), At(10, 10, 60, 24)))};
-    ASSERT_TRUE(PumpUntil([&] { return staying.Settled() && ActiveChild(client) == staying.Hwnd(); }));
-    const HWND probe = GetControlByEquate(staying.Window(), 1)->hwnd;
-    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == probe; }));
-
-    ASSERT_TRUE(going.RunAndWait([window = going.Hwnd()] { HeldInLastMessage::Watch(window); }));
-    going.Finish();
-    ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
-    const Owned<HANDLE> release{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    reportscreen* frameObject = nullptr;
     HWND cover = nullptr;
-    // Whatever fails below, the window's thread and the held one go on, and the cover goes.
-    const struct LetAllGo {
-        HANDLE release;
-        HWND& cover;
-        ~LetAllGo()
-        {
-            SetEvent(release);
-            HeldInLastMessage::LetGo();
-            if (cover)
-                DestroyWindow(std::exchange(cover, nullptr));
-        }
-    } letAllGo{release.get(), cover};
-    // The activation leaves the frame and comes back, and the window's focus with it.
-    cover = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_EQ(GetActiveWindow(), cover);
-    SetActiveWindow(frame->hwnd);
-    ASSERT_EQ(GetActiveWindow(), frame->hwnd);
-    ASSERT_NE(staying.Window()->hotControl, nullptr) << "the focus move was not held back";
+    struct Case {
+        const char* name;
+        // Takes the activation from the window, once its move is posted.
+        std::function<void(MdiThread& other, HWND client)> leave;
+        // The activation stayed where `leave` put it, and the focus with it.
+        std::function<bool(MdiThread& other, HWND client, HWND otherProbe)> kept;
+        std::function<void(MdiThread& staying, HWND client)> activateAgain;
+    };
+    const Case cases[] = {
+        {"frame's activation let go",
+         [&](MdiThread&, HWND) {
+             Set(frameObject, Prop::Active, 0);
+             ASSERT_EQ(GetActiveWindow(), cover);
+         },
+         [&](MdiThread&, HWND, HWND) { return GetActiveWindow() == cover && IsAbove(cover, frameObject->hwnd); },
+         [&](MdiThread&, HWND) { SetActiveWindow(frameObject->hwnd); }},
+        {"another MDI window activated",
+         [&](MdiThread& other, HWND client) {
+             SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(other.Hwnd()), 0);
+             const HWND otherProbe = GetControlByEquate(other.Window(), 2)->hwnd;
+             ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == other.Hwnd() && GetFocus() == otherProbe; }));
+             ASSERT_EQ(GetActiveWindow(), frameObject->hwnd);
+         },
+         [&](MdiThread& other, HWND client, HWND otherProbe) {
+             // Whatever the other window's thread does with the focus, it has done.
+             return other.RunAndWait([] {}) && ActiveChild(client) == other.Hwnd() && GetFocus() == otherProbe;
+         },
+         [&](MdiThread& staying, HWND client) {
+             SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(staying.Hwnd()), 0);
+         }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+        Play({});
+        frameObject = frame.get();
+        const HWND client = MdiClientOf(frame->hwnd);
+        MdiThread other{Window("Other", At(200, 0, 120, 80), Probe(Feq(2), At(10, 10, 60, 24)))};
+        ASSERT_TRUE(PumpUntil([&] { return other.Settled(); }));
+        MdiThread going{Window("Going", At(40, 40, 120, 80))};
+        ASSERT_TRUE(PumpUntil([&] { return going.Settled(); }));
+        MdiThread staying{Window("Staying", At(0, 0, 120, 80), Probe(Feq(1), At(10, 10, 60, 24)))};
+        ASSERT_TRUE(PumpUntil([&] { return staying.Settled() && ActiveChild(client) == staying.Hwnd(); }));
+        const HWND probe = GetControlByEquate(staying.Window(), 1)->hwnd;
+        const HWND otherProbe = GetControlByEquate(other.Window(), 2)->hwnd;
+        ASSERT_TRUE(PumpUntil([&] { return GetFocus() == probe; }));
 
-    std::atomic<bool> holding = false;
-    std::atomic<bool> moveWaits = false;
-    staying.RunOnThread([&, handle = release.get(), dialog = staying.Window()->clientHwnd] {
-        holding = true;
-        MSG queued;
-        while (MsgWaitForMultipleObjects(1, &handle, FALSE, hangBound, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
-            // The peek answers what was sent; a move that that posts stays in the queue.
-            if (PeekMessageA(&queued, dialog, WM_NEXTDLGCTL, WM_NEXTDLGCTL, PM_NOREMOVE))
-                moveWaits = true;
-        }
-    });
-    ASSERT_TRUE(PumpUntil([&] { return holding.load(); }));
-    HeldInLastMessage::LetGo();
-    ASSERT_TRUE(PumpUntil([&] { return going.Ended() && moveWaits; })) << "the held move was not posted";
-    Set(frame.get(), Prop::Active, 0);
-    ASSERT_EQ(GetActiveWindow(), cover);
+        ASSERT_TRUE(going.RunAndWait([window = going.Hwnd()] { HeldInLastMessage::Watch(window); }));
+        going.Finish();
+        ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
+        const Owned<HANDLE> release{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        // Whatever fails below, the window's thread and the held one go on, and the cover goes.
+        const struct LetAllGo {
+            HANDLE release;
+            HWND& cover;
+            ~LetAllGo()
+            {
+                SetEvent(release);
+                HeldInLastMessage::LetGo();
+                if (cover)
+                    DestroyWindow(std::exchange(cover, nullptr));
+            }
+        } letAllGo{release.get(), cover};
+        // The activation leaves the frame and comes back, and the window's focus with it.
+        cover =
+            CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_EQ(GetActiveWindow(), cover);
+        SetActiveWindow(frame->hwnd);
+        ASSERT_EQ(GetActiveWindow(), frame->hwnd);
+        ASSERT_NE(staying.Window()->hotControl, nullptr) << "the focus move was not held back";
 
-    SetEvent(release.get());
-    ASSERT_TRUE(staying.RunAndWait([] {}));
-    EXPECT_TRUE(GetActiveWindow() == cover && IsAbove(cover, frame->hwnd))
-        << "the window's focus move took the activation back for the frame";
+        std::atomic<bool> holding = false;
+        std::atomic<bool> moveWaits = false;
+        staying.RunOnThread([&, handle = release.get(), dialog = staying.Window()->clientHwnd] {
+            holding = true;
+            MSG queued;
+            while (MsgWaitForMultipleObjects(1, &handle, FALSE, hangBound, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+                // The peek answers what was sent; a move that that posts stays in the queue.
+                if (PeekMessageA(&queued, dialog, WM_NEXTDLGCTL, WM_NEXTDLGCTL, PM_NOREMOVE))
+                    moveWaits = true;
+            }
+        });
+        ASSERT_TRUE(PumpUntil([&] { return holding.load(); }));
+        HeldInLastMessage::LetGo();
+        ASSERT_TRUE(PumpUntil([&] { return going.Ended() && moveWaits; })) << "the held move was not posted";
+        row.leave(other, client);
+        if (HasFatalFailure())
+            return;
 
-    SetActiveWindow(frame->hwnd);
-    EXPECT_TRUE(PumpUntil([&] { return GetFocus() == probe; })) << "the focus did not come back to the field";
+        SetEvent(release.get());
+        ASSERT_TRUE(staying.RunAndWait([] {}));
+        EXPECT_TRUE(row.kept(other, client, otherProbe)) << "the window's focus move undid the later activation; focus "
+                                                         << GetFocus() << ", active child " << ActiveChild(client);
+
+        row.activateAgain(staying, client);
+        EXPECT_TRUE(PumpUntil([&] { return GetFocus() == probe; })) << "the focus did not come back to the field";
+    }
 }
 
 // A thread that scrolls a window of another while it answers a message cannot list the window's controls while a third
