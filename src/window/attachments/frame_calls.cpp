@@ -15,6 +15,7 @@
 #include <limits>
 #include <list>
 #include <mutex>
+#include <span>
 #include <vector>
 
 namespace {
@@ -66,6 +67,13 @@ struct ChangesHeld {
 
     const void* changes[room];
     int depth;
+    // The messages put off until the outermost change ends (PutOffUntilChangesEnd), each once.
+    struct PutOff {
+        HWND window;
+        UINT message;
+    };
+    PutOff putOff[room];
+    int putOffCount;
 };
 thread_local ChangesHeld changesHeld{};
 // How many waits for the turn to destroy windows the frame's thread is in, and the changes that its waits wait for,
@@ -359,11 +367,34 @@ void NoteChangeHeld(const void* change, bool held)
 {
     if (!held) {
         changesHeld.depth = std::max(changesHeld.depth - 1, 0);
+        // Posted, not run: the change's holder goes on from here, with whatever the change belongs to still in use.
+        if (changesHeld.depth == 0) {
+            for (int index = 0; index < changesHeld.putOffCount; ++index)
+                PostMessageA(changesHeld.putOff[index].window, changesHeld.putOff[index].message, 0, 0);
+            changesHeld.putOffCount = 0;
+        }
         return;
     }
     if (changesHeld.depth < ChangesHeld::room)
         changesHeld.changes[changesHeld.depth] = change;
     ++changesHeld.depth;
+}
+
+bool PutOffUntilChangesEnd(HWND window, UINT message)
+{
+    if (changesHeld.depth == 0)
+        return false;
+    const std::span noted{changesHeld.putOff, static_cast<std::size_t>(changesHeld.putOffCount)};
+    if (std::ranges::any_of(noted,
+                            [&](const auto& putOff) { return putOff.window == window && putOff.message == message; }))
+        return true;
+    // Past the room it goes at once: this thread's queue keeps it, since the change's waits take no posted message, and
+    // should another loop take it before the change ends, it is put off again.
+    if (changesHeld.putOffCount < ChangesHeld::room)
+        changesHeld.putOff[changesHeld.putOffCount++] = {window, message};
+    else
+        PostMessageA(window, message, 0, 0);
+    return true;
 }
 
 void RunFrameCall(LPARAM number)

@@ -50,6 +50,11 @@ FrameCall HandChangeToFrameThread(HWND frame, std::function<LRESULT()> call);
 // and each end ends the innermost. The calls that the thread hands over meanwhile with HandChangeToFrameThread carry
 // every change that it holds.
 void NoteChangeHeld(const void* change, bool held);
+// When this thread holds a change (NoteChangeHeld), notes the message, to be posted to the window, one of this
+// thread's, as the outermost change ends, and answers true; a message noted already for the window is noted once.
+// False when it holds none: the caller goes on at once. For what must not run in the change's waits, which answer
+// sent messages, because it waits for the frame's thread (WaitForWorkSentFor).
+bool PutOffUntilChangesEnd(HWND window, UINT message);
 
 // Sends work for `window` to the frame's thread without waiting for it, for a caller that must not wait: a frame that
 // is busy, or that waits for the program's thread lock which the caller holds, would otherwise hold it up. The work
@@ -66,10 +71,10 @@ bool SendToFrameThread(HWND frame, HWND window, std::function<void()> work);
 // and waits on; only a frame whose window has gone ends the wait.
 // Never while the thread holds a change (NoteChangeHeld): a frame's thread that waits for the change inside a running
 // call runs none of this thread's work held back there, so the wait would wait for the change, which waits for it. A
-// closing window can come to it so all the same: a thread that changes a menu answers messages in the change's waits,
-// and one of them may be the QUERY_QUIT by which its owner's closing, or the frame's client, asks its MDI window to
-// close, which a window outside its accept loop does there and then. The checked build stops a thread that waits so,
-// whether or not the frame waits for the change at that moment.
+// thread that changes a menu answers messages in the change's waits, and one of them may be the QUERY_QUIT by which
+// its owner's closing, or the frame's client, asks its MDI window to close, which a window outside its accept loop
+// would do there and then: the MDI window puts that request off until the change is over (PutOffUntilChangesEnd). The
+// checked build stops a thread that waits so, whether or not the frame waits for the change at that moment.
 void WaitForWorkSentFor(HWND window);
 // QUERY_MDIDEFAULT, on the frame's thread: runs the work numbered `number`, or with 0, the work that was held back and
 // may run now.

@@ -5,6 +5,7 @@
 #include "window/activation/window_state.h"
 #include "window/attachments/bars_lock.h"
 #include "window/attachments/docking.h"
+#include "window/attachments/frame_calls.h"
 #include "window/attachments/frame_screen.h"
 #include "window/attachments/menu_support.h"
 #include "window/attachments/window_services.h"
@@ -56,9 +57,13 @@ void ShowContextHelp(screen* window)
 // the window under the bars lock. A window of any other kind holds no bar of its owner's. The owner and its bars are
 // read under the window list, where the owner's thread lets its dependents go; the window's own pointers change under
 // the bars lock after the list is let go, since that lock's wait answers sent messages, which must not run inside the
-// list's hold. The owner's bars are only compared with the window's, never used.
+// list's hold. The owner's bars are only compared with the window's, never used. A thread that changes a menu answers
+// this in the change's waits, where an MDI window must not close: its closing waits for the frame's thread, which may
+// be waiting for that change. It closes once the change is over; the owner waits for it as it waits for any dependent.
 void QuitWithOwner(screen* window)
 {
+    if (window->IsMDIChild() && PutOffUntilChangesEnd(window->hwnd, QUERY_QUIT))
+        return;
     struct Lent {
         const void* menuBar;
         const void* toolbar;

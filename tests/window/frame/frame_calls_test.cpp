@@ -1416,11 +1416,50 @@ TEST(MdiThreads, AThreadThatHoldsTheChangeOfAMenuHandsTheFrameACallFromInsideAMe
     ASSERT_TRUE(PumpUntil([&] { return bar.child.Ended(); }));
 }
 
+// An MDI window outside its accept loop whose thread answers the owner's request to close (QUERY_QUIT, sent without
+// waiting, as the owner's closing and the frame's client send it) in the wait of a change of its menu closes once the
+// change is over, not in the wait: its closing waits for the frame's thread, which may be waiting for that change. It
+// closed there once, which the checked build stops.
+TEST(MdiThreads, AWindowAskedToCloseUnderTheChangeOfItsMenuClosesOnceTheChangeIsOver)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    const Owned<HANDLE> endChange{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<HWND> hwnd = nullptr;
+    std::atomic<bool> changeOver = false;
+    std::atomic<bool> stayedThrough = false;
+    const LanguageThread thread{[&] {
+        const Opened child{
+            Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Feq(20), Item("&Copy", Feq(21))))),
+            Mor$pmopen};
+        const HMENU bar = static_cast<screen*>(child.get())->menuBar->winmenu();
+        MenuHandle* const edit = MenuRegistry::Find(GetSubMenu(bar, 0));
+        if (edit) {
+            const MenuChange change{edit};
+            hwnd = child->hwnd;
+            WaitAnsweringSentMessages(endChange.get(), {.limit = 3 * hangBound});
+            stayedThrough = IsWindow(child->hwnd) != FALSE;
+        }
+        changeOver = true;
+        // The window's thread takes its posted messages, as a loop would.
+        PumpUntil([&] { return !IsWindow(child->hwnd); }, 3 * hangBound);
+    }};
+    ASSERT_TRUE(PumpUntil([&] { return hwnd.load() || thread.ended.load(); }));
+    const HWND window = hwnd.load();
+    ASSERT_NE(window, nullptr) << "the window's Edit menu was not found";
+    ASSERT_TRUE(SendNotifyMessageA(window, QUERY_QUIT, 0, 0));
+    // Sent messages are taken in order: once this one is answered, the request to close has been taken too.
+    DWORD_PTR answer = 0;
+    EXPECT_NE(SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 3 * hangBound, &answer), 0);
+    SetEvent(endChange.get());
+    ASSERT_TRUE(PumpUntil([&] { return changeOver.load(); }, 3 * hangBound));
+    EXPECT_TRUE(stayedThrough) << "the window closed inside the change of its menu";
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }, 3 * hangBound))
+        << "the window did not close after the change";
+    EXPECT_TRUE(PumpUntil([&] { return thread.ended.load(); }, 3 * hangBound));
+}
+
 #ifdef MORVANE_CHECKED
-// A thread that holds the change of a menu hands the frame no call but those that carry the change, and those from
-// inside a message that it answers: a frame's thread that waits for the change, inside another thread's running call,
-// runs none of its other calls until that call is over, which waits for the change, which waits for the call. The
-// checked build stops the thread that hands one over, whether or not the frame waits at that moment.
 // The child of a frame that shows its bar does `act` on its own thread while it holds the change of its Edit menu.
 void UnderAChangeOfTheShownMenu(void (*act)(FrameShowingAChildsBar& bar))
 {
@@ -1439,6 +1478,10 @@ void UnderAChangeOfTheShownMenu(void (*act)(FrameShowingAChildsBar& bar))
     PumpUntil([&] { return bar.child.Ended(); });
 }
 
+// A thread that holds the change of a menu hands the frame no call but those that carry the change, and those from
+// inside a message that it answers: a frame's thread that waits for the change, inside another thread's running call,
+// runs none of its other calls until that call is over, which waits for the change, which waits for the call. The
+// checked build stops the thread that hands one over, whether or not the frame waits at that moment.
 TEST(FrameCallsDeathTest, ACallHandedUnderTheChangeOfAMenuThatDoesNotCarryItStopsTheCheckedBuild)
 {
     const auto handUnderAChange = [] {
