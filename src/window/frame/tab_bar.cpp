@@ -416,6 +416,8 @@ LRESULT TabBar::HandleMessage(UINT id, WPARAM wParam, LPARAM lParam)
         hwnd = nullptr;
         break;
     case WM_PAINT: {
+        // Before anything of the bar is read: the wait for the window list may rebuild the tabs, or place the bar.
+        const TabLooks looks = LookUpTabs();
         PAINTSTRUCT paint;
         const HDC dc = BeginPaint(window, &paint);
         if (redrawSuspension == 0) {
@@ -423,7 +425,7 @@ LRESULT TabBar::HandleMessage(UINT id, WPARAM wParam, LPARAM lParam)
             const Owned<HBITMAP> bitmap{
                 CreateCompatibleBitmap(dc, std::max<LONG>(bar.right, 1), std::max<LONG>(bar.bottom, 1))};
             const Selected selected{memory.get(), bitmap.get()};
-            Paint(memory.get());
+            Paint(memory.get(), looks);
             BitBlt(dc, 0, 0, bar.right, bar.bottom, memory.get(), 0, 0, SRCCOPY);
         }
         EndPaint(window, &paint);

@@ -80,15 +80,23 @@ private:
     void OnLeftButtonUp();
     void OnTimer();
 
-    // Painting.
-    void Paint(HDC dc) const;
+    // Painting. What it needs of the tabs' windows is looked up in the window list before it begins, one look for each
+    // tab in order: the wait for the list answers the messages sent to the frame's thread, and those can rebuild the
+    // tabs, so nothing that paints them may wait.
+    struct TabLook {
+        bool open = false; // closing or gone: the tab is drawn without its icon and title
+        HICON icon = nullptr;
+    };
+    using TabLooks = std::vector<TabLook>;
+    TabLooks LookUpTabs() const;
+    void Paint(HDC dc, const TabLooks& looks) const;
     void PaintBackground(HDC dc) const;
     void PaintButtons(HDC dc) const;
-    void PaintTabs(HDC dc) const;
-    void PaintPathTabs(HDC dc, HFONT bold, HPEN black, HPEN grey) const;
-    void Paint3DTabs(HDC dc, HFONT bold) const;
-    void PaintFlatTabs(HDC dc, HFONT bold) const;
-    void DrawTabContent(const TabEntry& tab, HDC dc, RECT rect) const;
+    void PaintTabs(HDC dc, const TabLooks& looks) const;
+    void PaintPathTabs(HDC dc, const TabLooks& looks, HFONT bold, HPEN black, HPEN grey) const;
+    void Paint3DTabs(HDC dc, const TabLooks& looks, HFONT bold) const;
+    void PaintFlatTabs(HDC dc, const TabLooks& looks, HFONT bold) const;
+    void DrawTabContent(const TabEntry& tab, const TabLook& look, HDC dc, RECT rect) const;
     COLORREF Background() const;
     COLORREF PaletteColour(int index) const;
 

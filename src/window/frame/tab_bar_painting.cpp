@@ -63,12 +63,28 @@ COLORREF TabBar::PaletteColour(int index) const
     return ResolveColour(static_cast<ColourValue>(colours[static_cast<std::size_t>(1 + index % 7)]));
 }
 
-void TabBar::Paint(HDC dc) const
+TabBar::TabLooks TabBar::LookUpTabs() const
+{
+    // The tabs' windows are of other threads and may have closed since the tabs were made: they are looked up again.
+    // The tabs are read only once the list is held, after the wait that may have rebuilt them.
+    const std::scoped_lock held{WindowListMutex()};
+    TabLooks looks(tabs.size());
+    for (std::size_t index = 0; index < tabs.size(); ++index) {
+        const HWND tabWindow = tabs[index].hwnd;
+        const screen* window = OwnClassObject(tabWindow);
+        if (!window || window->closing || window->hwnd != tabWindow)
+            continue;
+        looks[index] = {true, window->smallIcon ? window->smallIcon : window->largeIcon};
+    }
+    return looks;
+}
+
+void TabBar::Paint(HDC dc, const TabLooks& looks) const
 {
     const int saved = SaveDC(dc);
     PaintBackground(dc);
     PaintButtons(dc);
-    PaintTabs(dc);
+    PaintTabs(dc, looks);
     RestoreDC(dc, saved);
 }
 
@@ -130,7 +146,7 @@ void TabBar::PaintButtons(HDC dc) const
     }
 }
 
-void TabBar::PaintTabs(HDC dc) const
+void TabBar::PaintTabs(HDC dc, const TabLooks& looks) const
 {
     if (tabs.empty())
         return;
@@ -147,14 +163,14 @@ void TabBar::PaintTabs(HDC dc) const
     SetTextColor(dc, grey);
     SetBkMode(dc, TRANSPARENT);
     switch (style) {
-    case 3: Paint3DTabs(dc, bold.get()); break;
-    case 4: PaintFlatTabs(dc, bold.get()); break;
-    default: PaintPathTabs(dc, bold.get(), blackPen.get(), greyPen.get()); break;
+    case 3: Paint3DTabs(dc, looks, bold.get()); break;
+    case 4: PaintFlatTabs(dc, looks, bold.get()); break;
+    default: PaintPathTabs(dc, looks, bold.get(), blackPen.get(), greyPen.get()); break;
     }
 }
 
 // The tabs are drawn from the right to the left, the active one last; `next` is the left neighbour.
-void TabBar::PaintPathTabs(HDC dc, HFONT bold, HPEN black, HPEN grey) const
+void TabBar::PaintPathTabs(HDC dc, const TabLooks& looks, HFONT bold, HPEN black, HPEN grey) const
 {
     const bool plain = style == 0 || style == 1;
     const int count = static_cast<int>(tabs.size());
@@ -189,7 +205,7 @@ void TabBar::PaintPathTabs(HDC dc, HFONT bold, HPEN black, HPEN grey) const
                          {r.right + 2, r.bottom + 2},
                          {r.right + 4, r.bottom},
                          {r.right + 4, r.top}});
-        DrawTabContent(tabs[static_cast<std::size_t>(index)], dc, r);
+        DrawTabContent(tabs[static_cast<std::size_t>(index)], looks[static_cast<std::size_t>(index)], dc, r);
     }
     if (active < 0)
         return;
@@ -226,10 +242,10 @@ void TabBar::PaintPathTabs(HDC dc, HFONT bold, HPEN black, HPEN grey) const
                      {-1, r.top}});
     SetTextColor(dc, ::black);
     const Chosen withFont{dc, bold};
-    DrawTabContent(tabs[static_cast<std::size_t>(active)], dc, r);
+    DrawTabContent(tabs[static_cast<std::size_t>(active)], looks[static_cast<std::size_t>(active)], dc, r);
 }
 
-void TabBar::Paint3DTabs(HDC dc, HFONT bold) const
+void TabBar::Paint3DTabs(HDC dc, const TabLooks& looks, HFONT bold) const
 {
     const Owned<HPEN> pen{CreatePen(PS_SOLID, 1, Background())};
     const Chosen withPen{dc, pen.get()};
@@ -244,7 +260,7 @@ void TabBar::Paint3DTabs(HDC dc, HFONT bold) const
             DrawEdge(dc, &edge, EDGE_ETCHED, BF_LEFT);
         }
         SetTextColor(dc, index == hot ? black : grey);
-        DrawTabContent(tabs[static_cast<std::size_t>(index)], dc, r);
+        DrawTabContent(tabs[static_cast<std::size_t>(index)], looks[static_cast<std::size_t>(index)], dc, r);
     }
     if (active < 0)
         return;
@@ -265,10 +281,10 @@ void TabBar::Paint3DTabs(HDC dc, HFONT bold) const
     DrawEdge(dc, &frameRect, BDR_RAISEDINNER, BF_RIGHT);
     SetTextColor(dc, black);
     const Chosen withFont{dc, bold};
-    DrawTabContent(tabs[static_cast<std::size_t>(active)], dc, r);
+    DrawTabContent(tabs[static_cast<std::size_t>(active)], looks[static_cast<std::size_t>(active)], dc, r);
 }
 
-void TabBar::PaintFlatTabs(HDC dc, HFONT bold) const
+void TabBar::PaintFlatTabs(HDC dc, const TabLooks& looks, HFONT bold) const
 {
     const Owned<HPEN> pen{CreatePen(PS_SOLID, 1, Lighten(GetSysColor(COLOR_HIGHLIGHT), 50))};
     const Chosen withPen{dc, pen.get()};
@@ -291,7 +307,7 @@ void TabBar::PaintFlatTabs(HDC dc, HFONT bold) const
                 DrawEdge(dc, &edge, EDGE_ETCHED, BF_LEFT);
             }
         }
-        DrawTabContent(tabs[static_cast<std::size_t>(index)], dc, r);
+        DrawTabContent(tabs[static_cast<std::size_t>(index)], looks[static_cast<std::size_t>(index)], dc, r);
     }
     if (active < 0)
         return;
@@ -302,24 +318,17 @@ void TabBar::PaintFlatTabs(HDC dc, HFONT bold) const
     SetTextColor(dc, black);
     const RECT box = Inflated(r, 3, 3);
     Rectangle(dc, box.left, box.top, box.right, box.bottom);
-    DrawTabContent(tabs[static_cast<std::size_t>(active)], dc, r);
+    DrawTabContent(tabs[static_cast<std::size_t>(active)], looks[static_cast<std::size_t>(active)], dc, r);
 }
 
-void TabBar::DrawTabContent(const TabEntry& tab, HDC dc, RECT rect) const
+void TabBar::DrawTabContent(const TabEntry& tab, const TabLook& look, HDC dc, RECT rect) const
 {
-    // The tab's window is of another thread and may have closed since the tabs were made: it is looked up again.
-    HICON icon = nullptr;
-    {
-        const std::scoped_lock held{WindowListMutex()};
-        const screen* window = OwnClassObject(tab.hwnd);
-        if (!window || window->closing || window->hwnd != tab.hwnd)
-            return;
-        icon = window->smallIcon ? window->smallIcon : window->largeIcon;
-    }
+    if (!look.open)
+        return;
     const int cx = TabGeometry::IconWidth();
     const int cy = TabGeometry::IconHeight();
-    if (icon)
-        DrawIconEx(dc, rect.left, rect.top, icon, cx, cy, 0, nullptr, DI_NORMAL | DI_COMPAT);
+    if (look.icon)
+        DrawIconEx(dc, rect.left, rect.top, look.icon, cx, cy, 0, nullptr, DI_NORMAL | DI_COMPAT);
     rect.left += cx + 1;
     DrawTextA(dc, tab.title.c_str(), static_cast<int>(tab.title.size()), &rect, titleFlags);
 }

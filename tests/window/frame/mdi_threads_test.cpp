@@ -4,6 +4,7 @@
 #include "support/description/probe_control.h"
 #include "support/call_hold.h"
 #include "support/caught_diagnostics.h"
+#include "support/dialog_driver.h"
 #include "support/import_diversion.h"
 #include "support/program_thread_lock.h"
 #include "support/window/frame_bar.h"
@@ -31,6 +32,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -38,6 +40,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
@@ -1512,6 +1515,8 @@ public:
     {
         frame = frameWindow;
         answered = false;
+        ResetEvent(holding.get());
+        ResetEvent(goOn.get());
         diversion.emplace("user32.dll", "PostMessageA", reinterpret_cast<void*>(&Post));
     }
     ListHolderWaitingForTheFrame(const ListHolderWaitingForTheFrame&) = delete;
@@ -1665,6 +1670,101 @@ TEST(MdiThreads, ChildrenThatCloseAsTheyAskForTheirBarsLeaveTheFrameSound)
         })) << "round "
             << round;
     }
+}
+
+// Counts the reports of closing MDI windows that the library sends the frame's thread, and sets an event once the
+// wanted number has gone out.
+class ClosingReports {
+public:
+    explicit ClosingReports(int wanted)
+        : diversion{"user32.dll", "SendNotifyMessageA", reinterpret_cast<void*>(&Notify)}
+    {
+        left = wanted;
+        ResetEvent(all.get());
+    }
+    ClosingReports(const ClosingReports&) = delete;
+
+    bool Diverted() const { return diversion.Diverted(); }
+    static bool AllSent() { return WaitForSingleObject(all.get(), hangBound) == WAIT_OBJECT_0; }
+
+private:
+    static BOOL WINAPI Notify(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        const BOOL sent = SendNotifyMessageA(window, id, wParam, lParam);
+        if (id == QUERY_TABBARCHANGE && wParam == static_cast<WPARAM>(-1) && --left == 0)
+            SetEvent(all.get());
+        return sent;
+    }
+
+    static inline std::atomic<int> left = 0;
+    static inline const Owned<HANDLE> all{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    LibraryImportDiversion diversion;
+};
+
+// The tab bar paints while another thread holds the list of windows, in which it looks for its tabs' icons, and the
+// reports of three MDI windows that have begun to close wait for the frame's thread. Its wait for the list answers
+// them, and they rebuild the tabs: the bar paints the two tabs that they leave, not the five it found before.
+TEST(MdiThreads, TheTabBarPaintsTheTabsThatClosingWindowsLeaveWhileAnotherThreadHoldsTheListOfWindows)
+{
+    const Opened frame{Application("Frame", At(0, 0, 600, 450)), Mor$paopen};
+    Play({});
+    ScreenOf(frame).SetProperty(Prop::TabBarVisible, "1");
+    const HWND bar = FindWindowExA(frame->hwnd, nullptr, "MorMDITabsClass", nullptr);
+    const auto* tabs = static_cast<const TabBar*>(GetPropA(bar, "TABBAR"));
+    ASSERT_TRUE(tabs);
+    std::vector<std::unique_ptr<MdiThread>> closing;
+    for (const char* title : {"One", "Two", "Three"})
+        closing.push_back(std::make_unique<MdiThread>(Window(title, At(0, 0, 150, 80))));
+    MdiThread holder{Window("Holder", At(40, 40, 150, 80))};
+    MdiThread other{Window("Other", At(80, 80, 150, 80))};
+    const auto allClosed = [&] {
+        return std::ranges::all_of(closing, [](const auto& child) { return child->Ended(); });
+    };
+    ASSERT_TRUE(PumpUntil([&] {
+        return holder.Settled() && other.Settled() && tabs->Tabs().size() == 5 &&
+               std::ranges::all_of(closing, [](const auto& child) { return child->Settled(); });
+    }));
+    std::atomic<int> otherNumber = 0;
+    ASSERT_TRUE(other.RunAndWait([&] { otherNumber = Mor$THREAD(); }));
+    const ListHolderWaitingForTheFrame stand{frame->hwnd};
+    ASSERT_TRUE(stand.Diverted());
+    const ClosingReports reports{static_cast<int>(closing.size())};
+    ASSERT_TRUE(reports.Diverted());
+
+    // From here until it paints, this thread answers nothing: the reports wait for it, and so does the holder's
+    // message, sent after them.
+    for (const auto& child : closing)
+        child->RunOnThread([&going = *child] { going.Finish(); });
+    ASSERT_TRUE(ClosingReports::AllSent());
+    holder.RunOnThread([&] {
+        ListHolderWaitingForTheFrame::Watch(GetCurrentThreadId());
+        Mor$NOTIFY(1, otherNumber, 0);
+    });
+    ASSERT_TRUE(ListHolderWaitingForTheFrame::Holding(hangBound));
+    ListHolderWaitingForTheFrame::GoOn();
+    InvalidateRect(bar, nullptr, FALSE);
+    UpdateWindow(bar);
+    EXPECT_TRUE(ListHolderWaitingForTheFrame::answered.load()) << "the frame answered the holder as it painted";
+
+    ASSERT_TRUE(PumpUntil([&] { return allClosed() && tabs->Tabs().size() == 2; }));
+    EXPECT_TRUE(std::ranges::is_permutation(std::array{holder.Hwnd(), other.Hwnd()},
+                                            tabs->Tabs() | std::views::transform(&TabBar::TabEntry::hwnd)));
+    InvalidateRect(bar, nullptr, FALSE);
+    UpdateWindow(bar);
+    if (const char* folder = std::getenv("TAB_SHOTS")) {
+        Play({});
+        SaveScreen(std::string(folder) + "\\tabsleft.bmp");
+    }
+    // Each tab left shows its title, the active one in black on the window colour.
+    const HDC dc = GetDC(bar);
+    int onWindowColour = 0;
+    for (const TabBar::TabEntry& tab : tabs->Tabs())
+        for (LONG y = tab.rect.top; y < tab.rect.bottom; ++y)
+            for (LONG x = tab.rect.left; x < tab.rect.right; ++x)
+                onWindowColour += GetPixel(dc, x - tabs->ScrollOffset(), y) == GetSysColor(COLOR_WINDOW) ? 1 : 0;
+    ReleaseDC(bar, dc);
+    EXPECT_GT(onWindowColour, 20);
+    ASSERT_TRUE(holder.RunAndWait([] {}));
 }
 
 // Windows that open on their own threads while the frame closes: each either opens, and is closed with the frame, or
