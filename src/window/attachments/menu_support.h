@@ -36,10 +36,13 @@ public:
     virtual bool MatchHotKey(HWND owner, const MSG& message) = 0;
 
     // A frozen bar is not rebuilt. Any thread may freeze it; when the last lets go, with `rebuild` the bar is due a
-    // refresh, which is posted to `window` if that shows it, and without it the window's loop is woken, or without a
-    // window the frame's if a refresh is due (see `refreshDue`).
+    // refresh, which is posted to `window` if that shows it, and without it the window's loop is to be woken, or
+    // without a window the frame's if a refresh is due (see `refreshDue`). Unfreeze only posts, so that it may run
+    // under the bars lock: it answers true when `window`'s loop is to be woken, which the caller does with
+    // WakeAcceptLoop once it holds that lock no more, since on the window's own thread the wake looks at the thread's
+    // messages, and so answers what other threads send.
     virtual void Freeze() = 0;
-    virtual void Unfreeze(screen* window, bool rebuild) = 0;
+    virtual bool Unfreeze(screen* window, bool rebuild) = 0;
     virtual bool IsFrozen() const = 0;
     // Frozen, or in a pass of some thread: a rebuild is skipped meanwhile.
     virtual bool IsHeld() const = 0;

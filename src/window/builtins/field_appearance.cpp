@@ -217,7 +217,7 @@ void Mor$UNFREEZEcontrol(int equate, int state)
         return;
     if (equate == MenuBarEquate) {
         if (WindowMenuBar* bar = ShownMenuBar(*window); bar && state == reinterpret_cast<std::intptr_t>(bar))
-            bar->Unfreeze(window->IsMDIChild() ? application.frame.load() : window, true);
+            bar->Unfreeze(window->IsMDIChild() ? application.frame.load() : window, true); // a rebuild is only posted
     } else if (control* frozen = GetControlByEquate(window, equate); frozen && frozen->IsRedrawLocked()) {
         frozen->EnableRedraw(state != 0);
         frozen->redraw();

@@ -383,13 +383,20 @@ void ApplicationFrame::UnfreezeMenu(const MenuFreeze& freeze, bool rebuild)
 {
     if (!freeze.bar)
         return;
-    // Under the lock, so that the bar's window cannot forget and destroy it in between. Unfreeze only posts.
-    const BarsLock held;
-    const auto given = std::ranges::find(menuFreezes, freeze.serial, &MenuFreeze::serial);
-    if (given == menuFreezes.end())
-        return;
-    menuFreezes.erase(given);
-    freeze.bar->Unfreeze(this, rebuild);
+    bool wake = false;
+    {
+        // Under the lock, so that the bar's window cannot forget and destroy it in between. Unfreeze only posts.
+        const BarsLock held;
+        const auto given = std::ranges::find(menuFreezes, freeze.serial, &MenuFreeze::serial);
+        if (given == menuFreezes.end())
+            return;
+        menuFreezes.erase(given);
+        wake = freeze.bar->Unfreeze(this, rebuild);
+    }
+    // On this thread the wake looks at its messages, which answers what other threads send; their handlers take the
+    // window list, which comes before the bars.
+    if (wake)
+        WakeAcceptLoop(this);
 }
 
 void ApplicationFrame::DropMenu()

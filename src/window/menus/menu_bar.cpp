@@ -5,7 +5,6 @@
 #include "window/activation/window_state.h"
 #include "window/attachments/frame_calls.h"
 #include "window/attachments/frame_screen.h"
-#include "window/events/event_posting.h"
 #include "window/menus/menu_owner.h"
 #include "window/screens/menu_refresh.h"
 #include "window/screens/window_module.h"
@@ -158,25 +157,26 @@ void menubar::Freeze()
     ++freezeCount_;
 }
 
-void menubar::Unfreeze(screen* shower, bool rebuild)
+bool menubar::Unfreeze(screen* shower, bool rebuild)
 {
     // Windows of other threads lower the count too: it never goes below 0.
     int count = freezeCount_.load();
     do {
         if (count == 0)
-            return;
+            return false;
     } while (!freezeCount_.compare_exchange_weak(count, count - 1));
     if (count != 1)
-        return;
+        return false;
     if (rebuild) {
         refreshDue = true;
         if (shower && shower->MenuBarToShow() == this)
             PostRefreshMenu(shower, true);
-    } else if (shower) {
-        WakeAcceptLoop(shower);
-    } else {
-        WakeFrameIfDue();
+        return false;
     }
+    if (shower)
+        return true;
+    WakeFrameIfDue();
+    return false;
 }
 
 void menubar::PassLetGo()
@@ -208,7 +208,7 @@ bool menubar::BeginPass()
 
 void menubar::EndPass()
 {
-    Unfreeze(nullptr, false);
+    Unfreeze(nullptr, false); // without a window, wakes the frame itself: it only posts
     // The frame's loop runs the pass that takes out what this one left.
     if (std::exchange(tidyLeft_, false))
         PostMessageA(systemSettings.frameWindow, QUERY_REFRESHMENU, TRUE, 0);

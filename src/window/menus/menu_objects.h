@@ -173,7 +173,7 @@ public:
     void LeaveMenuTo(HWND heir) override { menuHeir_ = heir; }
     bool MatchHotKey(HWND owner, const MSG& message) override { return hotKeys_.Match(owner, message); }
     void Freeze() override;
-    void Unfreeze(screen* window, bool rebuild) override;
+    bool Unfreeze(screen* window, bool rebuild) override;
     bool IsFrozen() const override { return freezeCount_ != 0; }
     bool IsHeld() const override { return IsFrozen() || InPass(); }
     bool NeedsRebuild() const override;

@@ -582,6 +582,37 @@ TEST(MdiThreads, AChangeOfTheShownBarThatComesInsideAWalkRunsOnceTheWalkIsOverWh
     ASSERT_TRUE(use.bar.Finished());
 }
 
+// The last freeze of the frame's shown bar given back on the frame's thread without a rebuild wakes the frame's loop,
+// and on that thread the wake looks at its messages, which answers what other threads have sent meanwhile: here a
+// report of an MDI window, whose handler takes the window list, which comes before the frame's bars. The wake comes
+// once the bars lock is let go. No program reaches this through the language, since the frame's thread opens no MDI
+// window, so the freeze is taken and given back here directly. The report names the frame, no MDI window, so that it
+// does nothing beyond looking the window up, and no other thread sends to the frame meanwhile.
+TEST(MdiThreads, TheLastFreezeOfTheShownBarGivenBackOnTheFramesThreadAnswersReportsOutsideTheBarsLock)
+{
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))), Mor$paopen};
+    Play({});
+    ApplicationFrame* const shower = ApplicationFrame::Current();
+    ASSERT_NE(shower, nullptr);
+    const MenuFreeze frozen = shower->FreezeMenu();
+    ASSERT_NE(frozen.bar, nullptr);
+    ASSERT_TRUE(frozen.bar->IsFrozen());
+
+    std::atomic<bool> answered = false;
+    const TestThread reporter{[&] {
+        DWORD_PTR result = 0;
+        answered =
+            SendMessageTimeoutA(frame->hwnd, QUERY_CHILDACTIVATE, static_cast<WPARAM>(ActivationReport::BarsChanged),
+                                reinterpret_cast<LPARAM>(frame->hwnd), SMTO_NORMAL, hangBound, &result) != 0;
+    }};
+    // Waits until the report is there, without answering it (the limit is a bound against a hang only).
+    ASSERT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, hangBound, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE), WAIT_OBJECT_0);
+    shower->UnfreezeMenu(frozen, false);
+    EXPECT_FALSE(frozen.bar->IsFrozen());
+    EXPECT_TRUE(WaitServingSentMessages([&] { return answered.load(); }));
+}
+
 // Inside a walk of its own, as it runs a piece of work sent to it, the frame's thread holds back the work that comes
 // meanwhile, that of a closing window's thread too, which holds the turn to destroy windows while it waits for that
 // work. So the frame's thread, as it lists another thread's windows there, does not wait for the turn: it finds none,
