@@ -45,5 +45,4 @@ struct MdiActivationRequests {
     // the frame's waits until it has been carried out.
     void (*arrangeChildren)(UINT id, WPARAM how);
 };
-inline MdiActivationRequests mdiActivationRequests{
-    .activateNow = [](HWND) {}, .askToActivate = [](HWND) {}, .arrangeChildren = [](UINT, WPARAM) {}};
+extern MdiActivationRequests mdiActivationRequests;

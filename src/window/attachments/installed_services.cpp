@@ -9,3 +9,7 @@ unsigned (*showRunTimeBox)(const char* text, unsigned defaultButton, const char*
                            unsigned style) = nullptr;
 reportscreen* (*makeApplicationFrame)() = nullptr;
 reportscreen* (*makeMdiWindow)() = nullptr;
+
+// Defined here, once: each unit that stores to it may align an inline definition of its own differently.
+constinit MdiActivationRequests mdiActivationRequests{
+    .activateNow = [](HWND) {}, .askToActivate = [](HWND) {}, .arrangeChildren = [](UINT, WPARAM) {}};
