@@ -25,9 +25,11 @@ namespace {
 
 using namespace decl;
 
-// Makes the page that holds a freed object fault on any access, so that a read of the object shows. The first fault
-// in the page ends the watch, whoever made it, and a read of the object itself is counted; a thread that faults there
-// at the same time goes on once the page is open again.
+// Makes the pages that hold a freed object fault on any access, so that a read of the object shows. The first fault
+// in them ends the watch, whoever made it, and a read of the object itself is counted; a thread that faults there
+// at the same time goes on once the pages are open again. The heap itself writes its own records into a freed block
+// when it joins it with a neighbour or hands it out again: that is no read of the object, and whatever touches the
+// block after it is another object, so such a fault ends the watch without being counted.
 class FreedObjectWatch {
 public:
     FreedObjectWatch(const void* object, std::size_t size)
@@ -35,7 +37,12 @@ public:
         begin = reinterpret_cast<std::uintptr_t>(object);
         end = begin + size;
         page = begin & ~static_cast<std::uintptr_t>(pageSize - 1);
+        pagesEnd = (end + pageSize - 1) & ~static_cast<std::uintptr_t>(pageSize - 1);
         reads = 0;
+        const auto heap = reinterpret_cast<std::uintptr_t>(GetModuleHandleA("ntdll.dll"));
+        const auto& dos = *reinterpret_cast<const IMAGE_DOS_HEADER*>(heap);
+        heapBegin = heap;
+        heapEnd = heap + reinterpret_cast<const IMAGE_NT_HEADERS*>(heap + dos.e_lfanew)->OptionalHeader.SizeOfImage;
         handler = AddVectoredExceptionHandler(TRUE, &Faulted);
     }
     ~FreedObjectWatch()
@@ -48,7 +55,7 @@ public:
     void Arm()
     {
         const Exclusive held;
-        armed = everArmed = VirtualProtect(reinterpret_cast<void*>(page), 1, PAGE_NOACCESS, &before) != 0;
+        armed = everArmed = VirtualProtect(reinterpret_cast<void*>(page), pagesEnd - page, PAGE_NOACCESS, &before) != 0;
     }
     static int Reads() { return reads.load(); }
 
@@ -67,7 +74,7 @@ private:
         const Exclusive held;
         DWORD ignored = 0;
         if (std::exchange(armed, false))
-            VirtualProtect(reinterpret_cast<void*>(page), 1, before, &ignored);
+            VirtualProtect(reinterpret_cast<void*>(page), pagesEnd - page, before, &ignored);
     }
     static LONG CALLBACK Faulted(EXCEPTION_POINTERS* fault)
     {
@@ -75,13 +82,15 @@ private:
         if (record.ExceptionCode != EXCEPTION_ACCESS_VIOLATION || record.NumberParameters < 2)
             return EXCEPTION_CONTINUE_SEARCH;
         const std::uintptr_t address = record.ExceptionInformation[1];
-        if ((address & ~(pageSize - 1)) != page)
+        if (address < page || address >= pagesEnd)
             return EXCEPTION_CONTINUE_SEARCH;
         {
             const Exclusive held;
             if (!armed && !everArmed)
                 return EXCEPTION_CONTINUE_SEARCH;
-            if (armed && address >= begin && address < end)
+            const auto code = reinterpret_cast<std::uintptr_t>(record.ExceptionAddress);
+            const bool byTheHeap = code >= heapBegin && code < heapEnd;
+            if (armed && !byTheHeap && address >= begin && address < end)
                 ++reads;
         }
         Disarm();
@@ -91,6 +100,9 @@ private:
     static inline std::uintptr_t begin = 0;
     static inline std::uintptr_t end = 0;
     static inline std::uintptr_t page = 0;
+    static inline std::uintptr_t pagesEnd = 0;
+    static inline std::uintptr_t heapBegin = 0;
+    static inline std::uintptr_t heapEnd = 0;
     static inline DWORD before = 0;
     static inline SRWLOCK lock = SRWLOCK_INIT;
     static inline bool armed = false;
