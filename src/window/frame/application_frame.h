@@ -68,6 +68,9 @@ public:
     // On the frame's thread, or on a child's thread that holds the MDI lock: records a maximize that did not pass the
     // frame's protocol (see docs/threads.md for the byte's owner).
     void NoteChildrenMaximized() { childrenMaximized = true; }
+    // On the frame's thread, for a child that restored itself outside the frame's protocol (one maximized without
+    // being the active child): once no child is maximized, the group ends as the protocol's restore ends it.
+    void RestoredQuietly(HWND child);
     WindowMenuBar* GetFrameMenuBar() const override { return frameMenuBar; }
     WindowStatusBar* ShownStatusBar() const override { return shownStatusBar; }
     void ShowZoneMessage(const std::string& message, bool hover) const override;
@@ -197,6 +200,9 @@ private:
     void BroadcastPreMax() const;
     void BroadcastSafeMaximize(HWND excluded) const;
     void BroadcastSafeRestore(HWND excluded) const;
+    // No child is maximized any more: the children are no longer counted maximized, and the bars of the window named,
+    // when it is an open MDI window, are shown without a maximized child's.
+    void EndChildrenMaximized(HWND shown);
     LRESULT OnTabBarThread(const std::function<LRESULT()>& call, LRESULT none = 0) const;
     // PROP:TabBarVisible, PROP:TabBarPosition or PROP:TabBarStyle, on the frame's thread.
     void SetTabProperty(int prop, int value);

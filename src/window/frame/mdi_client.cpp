@@ -565,11 +565,26 @@ void ApplicationFrame::OnRestoreChild(WINMSG& msg)
         RestorePlain(child);
     else
         SendMessageA(child, QUERY_SAFERESTORE, 0, 0);
-    if (!IsZoomed(child)) {
-        childrenMaximized = false;
-        if (screen* window = OpenMdiWindow(child))
-            SetBars(window);
-    }
+    if (!IsZoomed(child))
+        EndChildrenMaximized(child);
+}
+
+void ApplicationFrame::EndChildrenMaximized(HWND shown)
+{
+    childrenMaximized = false;
+    if (screen* window = OpenMdiWindow(shown))
+        SetBars(window);
+}
+
+void ApplicationFrame::RestoredQuietly(HWND child)
+{
+    if (closing || !childrenMaximized || IsZoomed(child))
+        return;
+    const HWND active = ActiveChildHwnd();
+    if ((active && IsZoomed(active)) || std::ranges::any_of(OpenMdiChildren(clientHwnd), IsZoomed))
+        return;
+    BroadcastSafeRestore(child);
+    EndChildrenMaximized(active);
 }
 
 // The system frees the MDI client's data when the client is destroyed, before its children hear of it: a child on

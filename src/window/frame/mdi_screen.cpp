@@ -627,7 +627,13 @@ bool mdiscreen::RestoreChild()
             // Maximized without being the active child, as in the place of another that went while the MDI lock was
             // held: the frame hands the restore of a child that is not the active one back to it, which would ask
             // again for ever, so it restores itself, without taking the activation, which would maximize it again.
+            // The frame then ends the maximized group, as its own restore does, if no child is maximized any more.
             QuietRestore();
+            const HWND window = hwnd;
+            SendToFrameThread(frame->hwnd, window, [window] {
+                if (ApplicationFrame* current = ApplicationFrame::Current())
+                    current->RestoredQuietly(window);
+            });
         } else if (frame->ChildrenMaximized() && !IsIconic(hwnd) && IsWindowVisible(hwnd)) {
             MdiActivation::AskClientNow(WM_MDIRESTORE, reinterpret_cast<WPARAM>(hwnd));
         } else {

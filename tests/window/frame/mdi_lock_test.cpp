@@ -587,6 +587,15 @@ TEST(MdiLock, AChildMaximizedInAnothersPlaceWhileItIsHeldIsRestoredByItsOwnResto
     EXPECT_EQ(reported, 0);
     std::string fault;
     EXPECT_TRUE(PumpUntil([&] { return (fault = FrameBarFault(frame->hwnd, client, own, "Frame")).empty(); })) << fault;
+    // No child is maximized any more, so activating the restored window, as a click does, leaves it restored.
+    DispatchPosted();
+    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(second.Hwnd()), 0);
+    ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == second.Hwnd(); }));
+    ASSERT_TRUE(second.RunAndWait([] {}));
+    DispatchPosted();
+    EXPECT_FALSE(IsZoomed(second.Hwnd())) << "the restored window was maximized again by its activation";
+    EXPECT_FALSE(ApplicationFrame::Current()->ChildrenMaximized());
+    EXPECT_TRUE(PumpUntil([&] { return (fault = FrameBarFault(frame->hwnd, client, own, "Frame")).empty(); })) << fault;
     second.Finish();
     ASSERT_TRUE(PumpUntil([&] { return second.Ended(); }));
 }
