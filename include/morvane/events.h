@@ -161,4 +161,5 @@ enum : unsigned {
                                    // scrolls in the window, and the surface's layout is made
     QUERY_MDIGETACTIVE = 0xB03B,   // to the MDI client: answers its active child, as WM_MDIGETACTIVE does, to a
                                    // thread that asks it without waiting in the system's send
+    QUERY_CLOSE = 0xB03C,          // the window's CLOSE or free, put off until its thread's change of a menu was over
 };

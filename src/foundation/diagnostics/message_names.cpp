@@ -143,6 +143,7 @@ constexpr MessageName unsortedNames[] = {
     {0xB039, "QUERY_MDIACTIVATE"},
     {0xB03A, "QUERY_FOLLOWSCROLL"},
     {0xB03B, "QUERY_MDIGETACTIVE"},
+    {0xB03C, "QUERY_CLOSE"},
     NAMED(WM_DDE_INITIATE),
     NAMED(WM_DDE_TERMINATE),
     NAMED(WM_DDE_ADVISE),

@@ -14,8 +14,9 @@
 #include <deque>
 #include <limits>
 #include <list>
+#include <memory>
 #include <mutex>
-#include <span>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -58,6 +59,13 @@ int callsRunning = 0;
 // is set first and cleared last, so this copy trails it: see NoteDestroyTurnHeld.
 thread_local bool destroyTurnHeld = false;
 std::atomic<DWORD> turnHolder = 0;
+// A message put off until the outermost change of its window's thread ends (PutOffUntilChangesEnd).
+struct PutOffMessage {
+    HWND window;
+    UINT message;
+
+    bool operator==(const PutOffMessage&) const = default;
+};
 // The changes that this thread holds (NoteChangeHeld), outermost first, which the calls that carry them are marked
 // with. Plain data: the compiler's emulated thread_local objects are not destroyed soundly on threads that the C
 // run-time did not start, which most of the library's are. Changes nested deeper than `room` are counted but carried
@@ -67,13 +75,10 @@ struct ChangesHeld {
 
     const void* changes[room];
     int depth;
-    // The messages put off until the outermost change ends (PutOffUntilChangesEnd), each once.
-    struct PutOff {
-        HWND window;
-        UINT message;
-    };
-    PutOff putOff[room];
-    int putOffCount;
+    // The messages put off until the outermost change ends (PutOffUntilChangesEnd), each once, in the order in which
+    // they came. Made with the first and freed as the outermost change ends, which it does also when it is unwound, so
+    // that nothing of it outlives the change, however many windows the thread has.
+    std::vector<PutOffMessage>* putOff;
 };
 thread_local ChangesHeld changesHeld{};
 // How many waits for the turn to destroy windows the frame's thread is in, and the changes that its waits wait for,
@@ -368,10 +373,10 @@ void NoteChangeHeld(const void* change, bool held)
     if (!held) {
         changesHeld.depth = std::max(changesHeld.depth - 1, 0);
         // Posted, not run: the change's holder goes on from here, with whatever the change belongs to still in use.
-        if (changesHeld.depth == 0) {
-            for (int index = 0; index < changesHeld.putOffCount; ++index)
-                PostMessageA(changesHeld.putOff[index].window, changesHeld.putOff[index].message, 0, 0);
-            changesHeld.putOffCount = 0;
+        if (changesHeld.depth == 0 && changesHeld.putOff) {
+            const std::unique_ptr<std::vector<PutOffMessage>> putOff{std::exchange(changesHeld.putOff, nullptr)};
+            for (const auto& [window, message] : *putOff)
+                PostMessageA(window, message, 0, 0);
         }
         return;
     }
@@ -384,16 +389,13 @@ bool PutOffUntilChangesEnd(HWND window, UINT message)
 {
     if (changesHeld.depth == 0)
         return false;
-    const std::span noted{changesHeld.putOff, static_cast<std::size_t>(changesHeld.putOffCount)};
-    if (std::ranges::any_of(noted,
-                            [&](const auto& putOff) { return putOff.window == window && putOff.message == message; }))
-        return true;
-    // Past the room it goes at once: this thread's queue keeps it, since the change's waits take no posted message, and
-    // should another loop take it before the change ends, it is put off again.
-    if (changesHeld.putOffCount < ChangesHeld::room)
-        changesHeld.putOff[changesHeld.putOffCount++] = {window, message};
-    else
-        PostMessageA(window, message, 0, 0);
+    if (!changesHeld.putOff)
+        changesHeld.putOff = new std::vector<PutOffMessage>;
+    const PutOffMessage putOff{window, message};
+    // Kept, never posted now: a loop that takes posted messages inside the change, a modal one that the program's code
+    // runs in one of its waits, would take it and put it off again, over and over.
+    if (std::ranges::find(*changesHeld.putOff, putOff) == changesHeld.putOff->end())
+        changesHeld.putOff->push_back(putOff);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "foundation/process/close_down.h"
 #include "foundation/system/system_settings.h"
 #include "foundation/threads/thread_lock.h"
+#include "window/attachments/frame_calls.h"
 #include "window/attachments/frame_screen.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/menu_support.h"
@@ -8,6 +9,7 @@
 #include "window/screens/window_lifetime.h"
 
 #include <morvane/errors.h>
+#include <morvane/events.h>
 #include <morvane/exceptions.h>
 #include <morvane/open_close.h>
 
@@ -93,6 +95,34 @@ void PaintWhatWasUncovered()
             return PostQuitMessage(static_cast<int>(message.wParam));
         DispatchMessageA(&message);
     }
+}
+
+// The CLOSE's own work, once the close hook has left it to the run-time.
+void CloseNow(reportscreen* window)
+{
+    const WindowPin pin{window};
+    const ThreadLockReleased letOthersIn;
+    WindowLockStub();
+    if (window->IsScreen()) {
+        auto* closed = static_cast<screen*>(window);
+        CloseWithThoseAbove(closed);
+        if (!closed->IsToolbox())
+            PaintWhatWasUncovered();
+    } else {
+        window->Close();
+    }
+    WindowLockStub2();
+}
+
+// No window of a thread closes while the thread changes a menu. The change's waits answer messages sent to the thread,
+// and the program's code that runs in them may close the window whose menu the change is using; an MDI window's
+// closing also waits for the frame's thread, which may be waiting for the change. The close is carried out
+// once the outermost change is over, when the window takes the message posted to it then (QUERY_CLOSE), as a CLOSE or
+// a free of the window; true when it is put off so.
+bool PutOffClose(reportscreen* window)
+{
+    return window->IsScreen() && window->hwnd && window->state && window->state->IsCallingThread() &&
+           PutOffUntilChangesEnd(window->hwnd, QUERY_CLOSE);
 }
 
 } // namespace
@@ -181,19 +211,8 @@ void Mor$CLOSEwindow(reportscreen* window)
     const Hook which = window->IsReport() ? Hook::CloseReport : Hook::CloseWindow;
     if (WindowHook* hook = systemSettings.HookAs<WindowHook>(which))
         return hook(window);
-
-    const WindowPin pin{window};
-    const ThreadLockReleased letOthersIn;
-    WindowLockStub();
-    if (window->IsScreen()) {
-        auto* closed = static_cast<screen*>(window);
-        CloseWithThoseAbove(closed);
-        if (!closed->IsToolbox())
-            PaintWhatWasUncovered();
-    } else {
-        window->Close();
-    }
-    WindowLockStub2();
+    if (!PutOffClose(window))
+        CloseNow(window);
 }
 
 void Mor$freewindow(reportscreen* window)
@@ -203,7 +222,23 @@ void Mor$freewindow(reportscreen* window)
     const WindowPin pin{window};
     window->freeOnClose = true;
     Mor$CLOSEwindow(window);
-    // Whatever a close hook has done, the object cannot go while its window is open.
+    // Whatever a close hook has done, the object cannot go while its window is open; one whose close is put off goes
+    // when the close is carried out.
+    if (window->state && PutOffClose(window))
+        return;
+    if (window->state)
+        window->Close();
+    window->freed = true;
+}
+
+void CarryOutPutOffClose(screen* window)
+{
+    if (PutOffClose(window))
+        return;
+    const WindowPin pin{window};
+    CloseNow(window);
+    if (!window->freeOnClose)
+        return;
     if (window->state)
         window->Close();
     window->freed = true;

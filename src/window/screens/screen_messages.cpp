@@ -15,6 +15,7 @@
 #include "window/screens/menu_refresh.h"
 #include "window/screens/placement.h"
 #include "window/screens/system_look.h"
+#include "window/screens/window_lifetime.h"
 #include "window/screens/window_module.h"
 
 #include <morvane/control.h>
@@ -58,11 +59,12 @@ void ShowContextHelp(screen* window)
 // read under the window list, where the owner's thread lets its dependents go; the window's own pointers change under
 // the bars lock after the list is let go, since that lock's wait answers sent messages, which must not run inside the
 // list's hold. The owner's bars are only compared with the window's, never used. A thread that changes a menu answers
-// this in the change's waits, where an MDI window must not close: its closing waits for the frame's thread, which may
-// be waiting for that change. It closes once the change is over; the owner waits for it as it waits for any dependent.
+// this in the change's waits, where none of its windows closes: the change may be using the window's menu, and an MDI
+// window's closing waits for the frame's thread, which may be waiting for that change. It closes once the change is
+// over; the owner waits for it as it waits for any dependent.
 void QuitWithOwner(screen* window)
 {
-    if (window->IsMDIChild() && PutOffUntilChangesEnd(window->hwnd, QUERY_QUIT))
+    if (PutOffUntilChangesEnd(window->hwnd, QUERY_QUIT))
         return;
     struct Lent {
         const void* menuBar;
@@ -346,6 +348,7 @@ void screen::HandleQueryMessage(WINMSG& msg)
     case QUERY_MERGE: ReceiveMergeRequest(state); break;
     case QUERY_REFRESHMENU: RefreshMenuBar(this, msg.wParam != 0); break;
     case QUERY_QUIT: QuitWithOwner(this); break;
+    case QUERY_CLOSE: CarryOutPutOffClose(this); break;
     case QUERY_GRAYCHILDREN: GrayChildren(this); break;
     case QUERY_REALISEPALETTE: RealisePutOffPalettes(this); break;
     case QUERY_ACTIVATE: ActivateIfNotOvertaken(this, msg.wParam, msg.lParam); break;

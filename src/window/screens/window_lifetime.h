@@ -9,6 +9,12 @@
 void DeclareStructure(reportscreen* object, reportscreen** reference, const char* name, const char* key,
                       std::va_list ids);
 
+class screen;
+
+// QUERY_CLOSE: the CLOSE, or the free, of the window that its thread put off while it changed a menu, carried out now,
+// or put off again should the thread be inside another change. The close hook has run already.
+void CarryOutPutOffClose(screen* window);
+
 // Keeps the object of a window alive across a call into the program, which may close and free it meanwhile.
 class WindowPin {
 public:

@@ -1447,46 +1447,153 @@ TEST(MdiThreads, AThreadThatHoldsTheChangeOfAMenuHandsTheFrameACallFromInsideAMe
     ASSERT_TRUE(PumpUntil([&] { return bar.child.Ended(); }));
 }
 
-// An MDI window outside its accept loop whose thread answers the owner's request to close (QUERY_QUIT, sent without
-// waiting, as the owner's closing and the frame's client send it) in the wait of a change of its menu closes once the
-// change is over, not in the wait: its closing waits for the frame's thread, which may be waiting for that change. It
-// closed there once, which the checked build stops.
+// A window procedure of the program's own, on the thread that makes it, which runs `onAsked` for each WM_APP sent to
+// it.
+class ProgramWindow {
+public:
+    explicit ProgramWindow(std::function<void()> onAsked)
+        : hwnd{CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)},
+          onAsked_{std::move(onAsked)}
+    {
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Procedure));
+    }
+    ~ProgramWindow() { DestroyWindow(hwnd); }
+    ProgramWindow(const ProgramWindow&) = delete;
+
+    const HWND hwnd;
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (id != WM_APP)
+            return DefWindowProcA(window, id, wParam, lParam);
+        reinterpret_cast<ProgramWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA))->onAsked_();
+        return 1;
+    }
+
+    std::function<void()> onAsked_;
+};
+
+// An MDI window outside its accept loop whose thread is asked to close it in the wait of a change of its menu closes
+// once the change is over, when its thread next takes its posted messages, not in the wait: the change may be using
+// the window's menu, and its closing waits for the frame's thread, which may be waiting for that change. It is asked
+// by the owner's request to close (QUERY_QUIT, sent without waiting, as the owner's closing and the frame's client send
+// it), or by the program's code that runs in the wait (here a window procedure of the program's own answering a
+// message sent to the thread), which may CLOSE or free the window. Each of them closed the window there once, which
+// the checked build stops.
 TEST(MdiThreads, AWindowAskedToCloseUnderTheChangeOfItsMenuClosesOnceTheChangeIsOver)
 {
+    enum class Asker { Owner, ProgramsClose, ProgramsFree };
+    static constexpr std::pair<Asker, const char*> rows[] = {
+        {Asker::Owner, "QUERY_QUIT"}, {Asker::ProgramsClose, "CLOSE"}, {Asker::ProgramsFree, "free"}};
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    for (const auto& [asker, name] : rows) {
+        SCOPED_TRACE(name);
+        const Owned<HANDLE> endChange{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        std::atomic<HWND> hwnd = nullptr;
+        std::atomic<HWND> programWindow = nullptr;
+        std::atomic<bool> changeOver = false;
+        std::atomic<bool> stayedThrough = false;
+        const LanguageThread thread{[&] {
+            const Description description{
+                Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Feq(20), Item("&Copy", Feq(21)))))};
+            reportscreen* const child = description.Declare(Mor$pmopen);
+            Mor$OPENwindow(child);
+            const HWND childHwnd = child->hwnd;
+            bool freed = false;
+            const ProgramWindow own{[&] {
+                if (asker == Asker::ProgramsClose)
+                    Mor$CLOSEwindow(child);
+                else if (!std::exchange(freed, true))
+                    Mor$freewindow(child);
+            }};
+            const HMENU bar = static_cast<screen*>(child)->menuBar->winmenu();
+            if (MenuHandle* const edit = MenuRegistry::Find(GetSubMenu(bar, 0))) {
+                const MenuChange change{edit};
+                programWindow = own.hwnd;
+                hwnd = childHwnd;
+                WaitAnsweringSentMessages(endChange.get(), {.limit = 3 * hangBound});
+                stayedThrough = IsWindow(childHwnd) != FALSE;
+            }
+            changeOver = true;
+            // The window's thread takes its posted messages, as a loop would.
+            PumpUntil([&] { return !IsWindow(childHwnd); }, 3 * hangBound);
+            if (!freed)
+                Mor$freewindow(child);
+        }};
+        ASSERT_TRUE(PumpUntil([&] { return hwnd.load() || thread.ended.load(); }));
+        const HWND window = hwnd.load();
+        ASSERT_NE(window, nullptr) << "the window's Edit menu was not found";
+        DWORD_PTR answer = 0;
+        if (asker == Asker::Owner) {
+            ASSERT_TRUE(SendNotifyMessageA(window, QUERY_QUIT, 0, 0));
+            // Sent messages are taken in order: once this one is answered, the request to close has been taken too.
+            EXPECT_NE(SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 3 * hangBound, &answer), 0);
+        } else {
+            EXPECT_NE(SendMessageTimeoutA(programWindow, WM_APP, 0, 0, SMTO_NORMAL, 3 * hangBound, &answer), 0);
+        }
+        SetEvent(endChange.get());
+        ASSERT_TRUE(PumpUntil([&] { return changeOver.load(); }, 3 * hangBound));
+        EXPECT_TRUE(stayedThrough) << "the window closed inside the change of its menu";
+        EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }, 3 * hangBound))
+            << "the window did not close after the change";
+        EXPECT_TRUE(PumpUntil([&] { return thread.ended.load(); }, 3 * hangBound));
+    }
+}
+
+// However many windows of a thread are asked to close under a change of its menu, each request waits for the end of
+// the change and is carried out then. A loop that takes the thread's posted messages inside the change, as a modal
+// one that the program's code runs there would, finds none of them: past sixteen requests, each further one was posted
+// at once and put off again as that loop took it, over and over, so that the loop never ran out of messages.
+TEST(MdiThreads, EveryWindowAskedToCloseUnderAChangeOfItsThreadsMenuClosesOnceTheChangeIsOver)
+{
+    constexpr int windows = 20;
     const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
     Play({});
     const Owned<HANDLE> endChange{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    std::atomic<HWND> hwnd = nullptr;
+    std::vector<HWND> hwnds;
+    std::atomic<bool> changing = false;
     std::atomic<bool> changeOver = false;
-    std::atomic<bool> stayedThrough = false;
+    std::atomic<int> stayedThrough = 0;
+    std::atomic<bool> queueRanOut = false;
     const LanguageThread thread{[&] {
-        const Opened child{
+        std::vector<std::unique_ptr<Opened>> children;
+        children.push_back(std::make_unique<Opened>(
             Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Feq(20), Item("&Copy", Feq(21))))),
-            Mor$pmopen};
-        const HMENU bar = static_cast<screen*>(child.get())->menuBar->winmenu();
-        MenuHandle* const edit = MenuRegistry::Find(GetSubMenu(bar, 0));
-        if (edit) {
+            Mor$pmopen));
+        while (children.size() < windows)
+            children.push_back(std::make_unique<Opened>(Window("Child", At(10, 10, 200, 120)), Mor$pmopen));
+        for (const auto& child : children)
+            hwnds.push_back(child->get()->hwnd);
+        const HMENU bar = static_cast<screen*>(children.front()->get())->menuBar->winmenu();
+        if (MenuHandle* const edit = MenuRegistry::Find(GetSubMenu(bar, 0))) {
             const MenuChange change{edit};
-            hwnd = child->hwnd;
+            changing = true;
             WaitAnsweringSentMessages(endChange.get(), {.limit = 3 * hangBound});
-            stayedThrough = IsWindow(child->hwnd) != FALSE;
+            // The requests have all been answered: take whatever they left in the queue.
+            DispatchPosted(1000);
+            MSG left;
+            queueRanOut = !PeekMessageA(&left, nullptr, QUERY_QUIT, QUERY_QUIT, PM_NOREMOVE);
+            stayedThrough = static_cast<int>(std::ranges::count_if(hwnds, IsWindow));
         }
         changeOver = true;
-        // The window's thread takes its posted messages, as a loop would.
-        PumpUntil([&] { return !IsWindow(child->hwnd); }, 3 * hangBound);
+        PumpUntil([&] { return std::ranges::none_of(hwnds, IsWindow); }, 3 * hangBound);
     }};
-    ASSERT_TRUE(PumpUntil([&] { return hwnd.load() || thread.ended.load(); }));
-    const HWND window = hwnd.load();
-    ASSERT_NE(window, nullptr) << "the window's Edit menu was not found";
-    ASSERT_TRUE(SendNotifyMessageA(window, QUERY_QUIT, 0, 0));
-    // Sent messages are taken in order: once this one is answered, the request to close has been taken too.
+    ASSERT_TRUE(PumpUntil([&] { return changing.load() || thread.ended.load(); }));
+    ASSERT_TRUE(changing.load()) << "the window's Edit menu was not found";
+    for (const HWND window : hwnds)
+        ASSERT_TRUE(SendNotifyMessageA(window, QUERY_QUIT, 0, 0));
+    // Sent messages are taken in order: once this one is answered, every request to close has been taken too.
     DWORD_PTR answer = 0;
-    EXPECT_NE(SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 3 * hangBound, &answer), 0);
+    EXPECT_NE(SendMessageTimeoutA(hwnds.front(), WM_NULL, 0, 0, SMTO_NORMAL, 3 * hangBound, &answer), 0);
     SetEvent(endChange.get());
     ASSERT_TRUE(PumpUntil([&] { return changeOver.load(); }, 3 * hangBound));
-    EXPECT_TRUE(stayedThrough) << "the window closed inside the change of its menu";
-    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }, 3 * hangBound))
-        << "the window did not close after the change";
+    EXPECT_TRUE(queueRanOut) << "a request to close came back to the queue inside the change";
+    EXPECT_EQ(stayedThrough.load(), windows) << "windows closed inside the change of the menu";
+    EXPECT_TRUE(PumpUntil([&] { return std::ranges::none_of(hwnds, IsWindow); }, 3 * hangBound))
+        << "not every window closed after the change";
     EXPECT_TRUE(PumpUntil([&] { return thread.ended.load(); }, 3 * hangBound));
 }
 
