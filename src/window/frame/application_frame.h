@@ -78,7 +78,8 @@ public:
 
     // ---- Bars ----
 
-    // Shows the window's bars. On the frame's thread only; true when the layout changed.
+    // Shows the window's bars: the frame's own, or an MDI window's that the caller found open and has answered no sent
+    // message since. On the frame's thread only; true when the layout changed, false too when the window has closed.
     bool SetBars(screen* window);
     // The window goes away: the frame stops showing its bars, and it stops holding the frame's own.
     void ForgetBars(screen* window);
@@ -183,6 +184,14 @@ private:
     screen* OpenMdiWindow(HWND child) const;
     // A window whose bars the frame may show, named by its handle: the frame itself or an open MDI window.
     screen* BarsWindow(HWND window) const;
+    // What SetBars reads of its window, under the window list, as it finds the window still the frame or open: null
+    // when it is not. Under the lock after the wait, `forgotten` unchanged says that the window has not gone since.
+    struct BarsWindowLook {
+        bool keepsMaximizeBox = false;
+        bool maximizedChild = false;
+        unsigned forgotten = 0;
+    };
+    std::optional<BarsWindowLook> LookAtBarsWindow(const screen* window, HWND named) const;
     // For a request to show a window's bars, under WindowListMutex: the handle that names the window to the frame's
     // thread, or null when its bars are not to be shown (no window, a closing one or a closing frame).
     HWND BarsRequestHandle(const screen* window) const;
@@ -227,6 +236,9 @@ private:
     std::atomic<WindowStatusBar*> shownStatusBar = nullptr;
     std::vector<MenuFreeze> menuFreezes; // not given back yet, under the bars lock
     unsigned lastFreeze = 0;             // under the bars lock
+    // How many times a window has had its bars forgotten, raised under the bars lock: SetBars reads it as it finds its
+    // window open and again once it has the lock, to see whether a window may have gone while it waited.
+    std::atomic<unsigned> barsForgotten = 0;
     std::atomic<HWND> newestChild = nullptr;
     std::atomic<bool> childrenMaximized = false;
     // The reports name the child by its window, which may have gone by the time the frame reads them.

@@ -44,22 +44,31 @@ bool ApplicationFrame::SetBars(screen* window)
 {
     if (!window)
         return false;
-    // What is sent below lets other threads' messages in, and a child's window may close and its object go meanwhile:
-    // the object is read only before.
+    // The wait for the bars lock answers sent messages, and what is sent after it lets other threads' messages in:
+    // meanwhile an MDI window's thread can close the window and free its object. The thread forgets the window's bars
+    // under the lock before it frees it, and counts that. So the window is found open under the window list and the
+    // count read there, before the wait; once the lock is held, the count unchanged says that the window is still
+    // there and stays until the lock is let go. Otherwise a window closed meanwhile, perhaps this one, which is looked
+    // for again by its handle. After the lock the window is not read at all.
     const HWND windowHwnd = window->hwnd;
-    const bool keepsMaximizeBox = window->HasExtendedFlag(WindowAttr::Max);
-    const bool maximizedChild = window->IsMDIChild() && IsZoomed(windowHwnd);
+    std::optional<BarsWindowLook> look;
     unsigned changes = 0;
     bool menuRebuild = false;
     bool menuReplaced = false;
     bool menuShown = false;
     HWND toHide = nullptr;
     HWND toShow = nullptr;
-    {
+    for (;;) {
+        look = LookAtBarsWindow(window, windowHwnd);
+        if (!look)
+            return false;
         const BarsLock held;
+        if (window != this && barsForgotten != look->forgotten)
+            continue;
         // A closing window has had its bars forgotten, or will have under this lock: they must not be shown again.
         if (window != this && window->closing)
             return false;
+        const bool maximizedChild = look->maximizedChild;
         if (displayed) {
             if (WindowMenuBar* const shown = shownMenuBar; shown != window->menuBar) {
                 shownMenuBar = window->menuBar;
@@ -106,6 +115,7 @@ bool ApplicationFrame::SetBars(screen* window)
             if (newHeight != oldHeight)
                 changes |= heightChanged;
         }
+        break;
     }
     // Nothing is sent to another thread under the lock: that thread may be waiting for it. Meanwhile a closing window
     // on its own thread can take its bar away from the shown ones, so they are read again under the lock.
@@ -122,7 +132,7 @@ bool ApplicationFrame::SetBars(screen* window)
         if (WindowMenuBar* bar = shownMenuBar)
             bar->WindowListChanged();
     }
-    if (keepsMaximizeBox && (maximizedChild || childrenMaximized)) {
+    if (look->keepsMaximizeBox && (look->maximizedChild || childrenMaximized)) {
         if (const DWORD style = StyleOf(windowHwnd); !(style & WS_MAXIMIZEBOX))
             SetWindowLongA(windowHwnd, GWL_STYLE, static_cast<LONG>(style | WS_MAXIMIZEBOX));
     }
@@ -133,6 +143,17 @@ bool ApplicationFrame::SetBars(screen* window)
     if (toShow)
         ShowWindow(toShow, SW_SHOWNORMAL);
     return changes != 0;
+}
+
+std::optional<ApplicationFrame::BarsWindowLook> ApplicationFrame::LookAtBarsWindow(const screen* window,
+                                                                                   HWND named) const
+{
+    const std::scoped_lock held{WindowListMutex()};
+    if (window != this && OpenMdiWindow(named) != window)
+        return std::nullopt;
+    return BarsWindowLook{.keepsMaximizeBox = window->HasExtendedFlag(WindowAttr::Max),
+                          .maximizedChild = window->IsMDIChild() && IsZoomed(named),
+                          .forgotten = barsForgotten};
 }
 
 void ApplicationFrame::RequestSetBars(screen* window, bool post)
@@ -172,6 +193,7 @@ void ApplicationFrame::ForgetBars(screen* window)
     bool menuGone = false;
     {
         const BarsLock held;
+        ++barsForgotten;
         if (window->menuBar && window->menuBar == frameMenuBar && window != this) {
             window->menuBar = nullptr;
         } else if (WindowMenuBar* bar = window->menuBar) {

@@ -302,7 +302,9 @@ screen* ApplicationFrame::BarsWindow(HWND window) const
 }
 
 // Sent by the closing window's thread, which waits, so the object of the window that goes stays; the one offered in
-// its place is of another thread and is named by its handle.
+// its place is of another thread and is named by its handle. That one stays too while the bars lock is waited for
+// below: the closing thread holds the turn to destroy windows until it has the answer, and the offered window's close
+// waits for the turn before its window and its object go.
 void ApplicationFrame::OnQueryDestroy(WINMSG& msg)
 {
     auto* going = reinterpret_cast<screen*>(msg.lParam);

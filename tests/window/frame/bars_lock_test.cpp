@@ -9,6 +9,7 @@
 #include "foundation/threads/ranked_lock.h"
 #include "window/attachments/bars_lock.h"
 #include "window/attachments/window_toolbar.h"
+#include "window/frame/application_frame.h"
 #include "window/screens/window_module.h"
 
 #include <morvane/threads.h>
@@ -160,6 +161,61 @@ private:
     HWND hwnd = nullptr;
 };
 
+// What came of a wait of the frame's thread for the bars lock, inside which an MDI window was closed and freed.
+struct FreedInWait {
+    bool waited = false; // the frame's thread came to its wait for the lock
+    bool freed = false;  // and inside it the window's thread ended, having freed the window
+};
+
+// Holds the bars lock on a thread of its own while this thread, the frame's, runs `waitOnFrame`, which waits for the
+// lock, answering what is sent to it. Inside that wait the child's window is closed and freed, and only then is the
+// freed object watched, before the frame's thread can have the lock.
+FreedInWait FreeWhileTheFrameWaitsForTheBars(MdiThread& child, FreedObjectWatch& watch,
+                                             const std::function<void()>& waitOnFrame)
+{
+    // What the window's thread and the holder do as they end may use the freed memory again: watched once they have.
+    const Owned<HANDLE> childThread{OpenThread(SYNCHRONIZE, FALSE, GetWindowThreadProcessId(child.Hwnd(), nullptr))};
+    std::atomic<HANDLE> holderThread = nullptr;
+    const auto ended = [](HANDLE thread) { return thread && WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; };
+
+    SentWork work;
+    const Owned<HANDLE> holding{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> waiting = false;
+    std::atomic<bool> freed = false;
+    {
+        const TestThread holder{[&] {
+            holderThread = OpenThread(SYNCHRONIZE, FALSE, GetCurrentThreadId());
+            const BarsLock bars;
+            SetEvent(holding.get());
+            // The frame's thread answers nothing that is sent to it until it waits for the lock.
+            if (!work.Run([&] { waiting = true; }))
+                return;
+            // Still in that wait, the frame's thread has the window closed and freed, which takes the bars lock on both
+            // threads, and then watches the freed object.
+            work.Send([&] {
+                SetEvent(letGo.get());
+                child.Finish();
+                freed = WaitServingSentMessages([&] { return ended(childThread.get()) && ended(holderThread); });
+                if (freed)
+                    watch.Arm();
+            });
+            WaitForSingleObject(letGo.get(), hangBound);
+        }};
+        if (WaitForSingleObject(holding.get(), hangBound) == WAIT_OBJECT_0)
+            waitOnFrame();
+    }
+    CloseHandle(holderThread);
+    return {waiting, freed};
+}
+
+// An MDI window of another thread, open and active, whose reports of its activation the frame has carried out.
+bool ActiveAndSettled(MdiThread& child)
+{
+    return PumpUntil([&] { return child.Settled() && application.activeWindow == child.Window(); }) &&
+           child.RunAndWait([] {});
+}
+
 // A button on the frame's toolbar, pressed while an MDI window of another thread is active, waits on the frame's
 // thread for the bars lock, answering what is sent to it: the active window may close and be freed meanwhile. Here it
 // does, before the frame gets the lock, and the frame looks at it no more once it has the lock.
@@ -172,46 +228,79 @@ TEST(FrameToolbar, ACommandThatWaitsForTheBarsWhileTheActiveWindowIsFreedReadsNo
     ASSERT_TRUE(ScreenOf(frame).toolbar);
     const HWND frameToolbar = ScreenOf(frame).toolbar->ToolbarHwnd();
     MdiThread child{Window("Child", At(10, 10, 200, 120))};
-    ASSERT_TRUE(PumpUntil([&] { return child.Settled() && application.activeWindow == child.Window(); }));
-    // The window's reports of its activation are over, which the frame carries out on its thread.
-    ASSERT_TRUE(child.RunAndWait([] {}));
+    ASSERT_TRUE(ActiveAndSettled(child));
     FreedObjectWatch watch{child.Window(), sizeof(screen)};
-    // What the window's thread and the holder do as they end may use the freed memory again: watched once they have.
-    const Owned<HANDLE> childThread{OpenThread(SYNCHRONIZE, FALSE, GetWindowThreadProcessId(child.Hwnd(), nullptr))};
-    std::atomic<HANDLE> holderThread = nullptr;
-    const auto ended = [](HANDLE thread) { return thread && WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; };
 
-    SentWork work;
-    const Owned<HANDLE> holding{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    std::atomic<bool> waiting = false;
-    std::atomic<bool> freed = false;
-    const TestThread holder{[&] {
-        holderThread = OpenThread(SYNCHRONIZE, FALSE, GetCurrentThreadId());
-        const BarsLock bars;
-        SetEvent(holding.get());
-        // The frame's thread answers nothing that is sent to it until it waits for the lock.
-        if (!work.Run([&] { waiting = true; }))
-            return;
-        // Still in that wait, the frame's thread has the window closed and freed, which takes the bars lock on both
-        // threads, and then watches the freed object.
-        work.Send([&] {
-            SetEvent(letGo.get());
-            child.Finish();
-            freed = WaitServingSentMessages([&] { return ended(childThread.get()) && ended(holderThread); });
-            if (freed)
-                watch.Arm();
-        });
-        WaitForSingleObject(letGo.get(), hangBound);
-    }};
-    ASSERT_EQ(WaitForSingleObject(holding.get(), hangBound), WAIT_OBJECT_0);
-    SendMessageA(frameToolbar, WM_COMMAND, 0, 0);
+    const FreedInWait seen =
+        FreeWhileTheFrameWaitsForTheBars(child, watch, [&] { SendMessageA(frameToolbar, WM_COMMAND, 0, 0); });
 
-    EXPECT_TRUE(waiting);
-    EXPECT_TRUE(freed) << "the window was not freed while the frame waited for the bars";
+    EXPECT_TRUE(seen.waited);
+    EXPECT_TRUE(seen.freed) << "the window was not freed while the frame waited for the bars";
     EXPECT_EQ(FreedObjectWatch::Reads(), 0) << "the frame read the freed window";
     EXPECT_EQ(application.activeWindow, &ScreenOf(frame));
-    CloseHandle(holderThread);
+}
+
+// The frame's thread is handed an MDI window that it found open and waits for the bars lock to show its bars,
+// answering what is sent to it: the window closes and is freed in that wait. Once the frame has the lock it reads
+// nothing of the window, shows none of its bars and, the window being gone, changes nothing.
+TEST(FrameBars, ShowingTheBarsOfAWindowFreedWhileTheFrameWaitsForTheLockReadsNothingOfIt)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400), Status(-1)), Mor$paopen};
+    Play({});
+    auto& applicationFrame = static_cast<ApplicationFrame&>(ScreenOf(frame));
+    MdiThread child{Window("Child", At(10, 10, 200, 120), Status(80, -1),
+                           ToolBar(At(0, 0, 180, 20), Button("Go", Feq(11), At(2, 2, 40, 14))))};
+    ASSERT_TRUE(ActiveAndSettled(child));
+    screen* const window = child.Window();
+    ASSERT_TRUE(window->toolbar && window->statusBar);
+    ASSERT_EQ(applicationFrame.ShownToolbar(), window->toolbar);
+    ASSERT_EQ(applicationFrame.ShownStatusBar(), window->statusBar);
+    FreedObjectWatch watch{window, sizeof(screen)};
+
+    bool changed = true;
+    const FreedInWait seen =
+        FreeWhileTheFrameWaitsForTheBars(child, watch, [&] { changed = applicationFrame.SetBars(window); });
+
+    EXPECT_TRUE(seen.waited);
+    EXPECT_TRUE(seen.freed) << "the window was not freed while the frame waited for the bars";
+    EXPECT_EQ(FreedObjectWatch::Reads(), 0) << "the frame read the freed window";
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(applicationFrame.ShownToolbar(), nullptr);
+    EXPECT_EQ(applicationFrame.ShownStatusBar(), applicationFrame.statusBar);
+}
+
+// The same wait, for the bars of a window that stays open while another one closes and is freed in it: the frame
+// cannot tell at once which window went, looks for its own again, and shows its bars. The window that closes hands
+// the activation to a third one, which the frame carries out in the wait, showing that one's bars; the one asked for
+// comes after.
+TEST(FrameBars, ShowingTheBarsOfAWindowWhileAnotherIsFreedInTheWaitShowsThem)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    auto& applicationFrame = static_cast<ApplicationFrame&>(ScreenOf(frame));
+    const auto withToolbar = [](const char* name, int x) {
+        return Window(name, At(x, 10, 200, 120), ToolBar(At(0, 0, 180, 20), Button("Go", Feq(11), At(2, 2, 40, 14))));
+    };
+    MdiThread shown{withToolbar("Shown", 10)};
+    ASSERT_TRUE(ActiveAndSettled(shown));
+    MdiThread next{withToolbar("Next", 60)};
+    ASSERT_TRUE(ActiveAndSettled(next));
+    MdiThread going{withToolbar("Going", 110)};
+    ASSERT_TRUE(ActiveAndSettled(going));
+    screen* const window = shown.Window();
+    ASSERT_EQ(applicationFrame.ShownToolbar(), going.Window()->toolbar);
+    FreedObjectWatch watch{going.Window(), sizeof(screen)};
+
+    bool changed = false;
+    const FreedInWait seen =
+        FreeWhileTheFrameWaitsForTheBars(going, watch, [&] { changed = applicationFrame.SetBars(window); });
+
+    EXPECT_TRUE(seen.waited);
+    EXPECT_TRUE(seen.freed) << "the other window was not freed while the frame waited for the bars";
+    EXPECT_EQ(FreedObjectWatch::Reads(), 0) << "the frame read the freed window";
+    EXPECT_EQ(application.activeWindow, next.Window());
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(applicationFrame.ShownToolbar(), window->toolbar);
 }
 
 #ifdef MORVANE_CHECKED
