@@ -119,6 +119,9 @@ public:
     // Before the frame goes: restores a maximized child, asks every child's thread to close its window and waits,
     // answering the messages that they send meanwhile, until the MDI client has none left.
     void CloseChildren();
+    // How long CloseChildren waits before it writes an error to the diagnostic log, and then between its further
+    // looks; it never ends the wait. Process-wide.
+    static inline std::atomic<DWORD> childrenCloseReportBound = otherThreadHangBound;
     // Under the window-list lock, so that the frame cannot begin to close between the check and the count: false
     // when the frame is closing. A child admitted is counted as opening, and the frame waits for it, until
     // `ChildOpened` (on every way out of the open, an error's unwinding too).

@@ -635,11 +635,14 @@ void ApplicationFrame::CloseChildren()
     // the next on the closing child's thread, so a child that answers may be waiting for one that does not, which the
     // frame cannot see. The system's destroying of the client then waits for each child's thread to answer before that
     // child goes.
-    WaitForWindowsToGo(mayGoOn, [&] {
-        reported = true;
-        WslDebug$Diagnostic("Error: %d MDI windows did not close with the APPLICATION in %lu ms\r\n", left,
-                            otherThreadHangBound);
-    });
+    const DWORD bound = childrenCloseReportBound;
+    WaitForWindowsToGo(
+        mayGoOn,
+        [&] {
+            reported = true;
+            WslDebug$Diagnostic("Error: %d MDI windows did not close with the APPLICATION in %lu ms\r\n", left, bound);
+        },
+        bound);
 }
 
 bool ApplicationFrame::AdmitOpeningChild()

@@ -160,11 +160,11 @@ WakeSignal& WindowsMayHaveGone()
     return windowsMayHaveGone;
 }
 
-void WaitForWindowsToGo(const std::function<bool()>& gone, const std::function<void()>& report)
+void WaitForWindowsToGo(const std::function<bool()>& gone, const std::function<void()>& report, DWORD bound)
 {
     bool reported = false;
     ThreadLockLetGo letOthersIn;
-    const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false, .threadLockLetGo = &letOthersIn};
+    const WaitOptions options{.limit = bound, .reportLimit = false, .threadLockLetGo = &letOthersIn};
     while (WaitAnsweringSentMessages(windowsMayHaveGone, gone, options) == WaitEnd::LimitReached) {
         if (!std::exchange(reported, true))
             report();

@@ -50,8 +50,8 @@ WakeSignal& WindowsMayHaveGone();
 
 // Waits, answering sent messages and letting the program's thread lock go, until `gone` answers true; `gone` is asked
 // at once and again at each telling of WindowsMayHaveGone. Windows of other threads go only when their threads let
-// them, so no time ends the wait: once it has lasted otherThreadHangBound, `report` writes an error to the diagnostic
-// log, once, and the wait goes on. A window can also go without anyone hearing of it (its thread destroys a plain child
-// outside its answer to the request to close, or ends or is suspended meanwhile), so the wait looks again at each
-// further otherThreadHangBound.
-void WaitForWindowsToGo(const std::function<bool()>& gone, const std::function<void()>& report);
+// them, so no time ends the wait: once it has lasted `bound`, `report` writes an error to the diagnostic log, once, and
+// the wait goes on. A window can also go without anyone hearing of it (its thread destroys a plain child outside its
+// answer to the request to close, or ends or is suspended meanwhile), so the wait looks again at each further `bound`.
+void WaitForWindowsToGo(const std::function<bool()>& gone, const std::function<void()>& report,
+                        DWORD bound = otherThreadHangBound);
