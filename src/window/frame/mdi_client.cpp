@@ -151,17 +151,14 @@ int OtherThreadsChildren(const std::vector<HWND>& children)
     return static_cast<int>(std::ranges::count_if(children, IsOtherLiveThreadsChild));
 }
 
-// Whether one of the windows, a child of the client on another thread that still runs, will not go by itself: its
-// thread does not answer, or it is a plain child that stayed when the program's procedure answered the request to
-// close. The system takes a thread that has taken no message for some seconds, and is not waiting for one, to hang;
-// asking it sends nothing to the child's thread. A send bounded by a time (SMTO_ABORTIFHUNG) would run inside whatever
-// a thread that answers is doing, would hold the frame for its whole time whenever that thread waits where it takes no
-// sent message, and would let that time, not the thread, decide.
-bool OneWillNotGo(HWND client, const std::vector<HWND>& children)
+// Whether one of the windows, a plain child of the client on another thread that still runs, stayed when the program's
+// procedure answered the request to close: it will not go by itself. A library window always goes once its thread
+// takes the request; however long that thread takes, it is waited for.
+bool OneKeptByItsProcedure(HWND client, const std::vector<HWND>& children)
 {
     return std::ranges::any_of(children, [client](HWND child) {
         return IsWindow(child) && GetParent(child) == client && IsOtherLiveThreadsChild(child) &&
-               (IsHungAppWindow(child) || (!OwnClassObject(child) && RefusedToClose(child)));
+               !OwnClassObject(child) && RefusedToClose(child);
     });
 }
 
@@ -618,7 +615,7 @@ void ApplicationFrame::CloseChildren()
         // The children are listed only while no other thread destroys a window; the ones asked are known anyway.
         const auto children = ClientChildren(clientHwnd);
         if (!children)
-            return reported && OneWillNotGo(clientHwnd, asked);
+            return reported && OneKeptByItsProcedure(clientHwnd, asked);
         AskThoseNotAsked(*children, asked);
         int opening = 0;
         {
@@ -626,15 +623,15 @@ void ApplicationFrame::CloseChildren()
             opening = openingChildren;
         }
         left = OtherThreadsChildren(*children) + opening;
-        return left == 0 || (reported && OneWillNotGo(clientHwnd, asked));
+        return left == 0 || (reported && OneKeptByItsProcedure(clientHwnd, asked));
     };
-    // The client stays until the children have gone. A child's thread may take long to let its window go and still
-    // answer: its code may be asking the user whether to save, and the window must stand until that code is done. So a
-    // wait that lasts as long as only a hang would is reported, once, and goes on while every child left may still go.
-    // Once one will not, the frame goes on closing without them all: the system's closing of one MDI child activates
-    // the next on the closing child's thread, so a child that answers may be waiting for one that does not, which the
-    // frame cannot see. The system's destroying of the client then waits for each child's thread to answer before that
-    // child goes.
+    // The client stays until the children have gone. A child's thread may take long to let its window go: its code
+    // may be asking the user whether to save, or be busy with a long report on a busy machine, and the window must
+    // stand until that code is done. No time tells such a thread from one that will never answer, so the frame waits
+    // for every child, and a wait that lasts as long as only a hang would is reported, once, and goes on. Only a plain
+    // child that its program's procedure kept when it was asked to close will not go by itself: once the wait has been
+    // reported and such a child is seen, the frame goes on closing without the children left, and the system's
+    // destroying of the client takes each of them, on its own thread.
     const DWORD bound = childrenCloseReportBound;
     WaitForWindowsToGo(
         mayGoOn,
