@@ -159,7 +159,5 @@ enum : unsigned {
                                    // if no activation has come since)
     QUERY_FOLLOWSCROLL = 0xB03A,   // put off as those above: the controls follow the scrolls of the surface that
                                    // scrolls in the window, and the surface's layout is made
-    QUERY_MDIGETACTIVE = 0xB03B,   // to the MDI client: answers its active child, as WM_MDIGETACTIVE does, to a
-                                   // thread that asks it without waiting in the system's send
     QUERY_CLOSE = 0xB03C,          // the window's CLOSE or free, put off until its thread's change of a menu was over
 };

@@ -142,7 +142,6 @@ constexpr MessageName unsortedNames[] = {
     {0xB038, "QUERY_FRAMECALL"},
     {0xB039, "QUERY_MDIACTIVATE"},
     {0xB03A, "QUERY_FOLLOWSCROLL"},
-    {0xB03B, "QUERY_MDIGETACTIVE"},
     {0xB03C, "QUERY_CLOSE"},
     NAMED(WM_DDE_INITIATE),
     NAMED(WM_DDE_TERMINATE),

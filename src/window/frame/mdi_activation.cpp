@@ -4,7 +4,6 @@
 #include "foundation/errors/unwinding.h"
 #include "foundation/process/library_init.h"
 #include "foundation/threads/cross_thread_wait.h"
-#include "foundation/threads/thread_lock.h"
 #include "window/activation/focus.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/frame_calls.h"
@@ -21,7 +20,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -159,51 +157,14 @@ bool AnotherChildMayBeMaximized(HWND client, HWND child)
            std::ranges::any_of(*children, [child](HWND other) { return other != child && IsZoomed(other); });
 }
 
-// The client's answer to a child's thread, which the system hands to that thread as it answers sent messages. The
-// answer is shared with the system's delivery of it, which may come after the asker has been unwound out of its wait.
-struct ActiveAnswer {
-    std::atomic<bool> given = false;
-    HWND active = nullptr;
-};
-WakeSignal activeAnswered;
-
-void CALLBACK TakeActiveAnswer(HWND, UINT, ULONG_PTR data, LRESULT result)
-{
-    const std::unique_ptr<std::shared_ptr<ActiveAnswer>> answer{reinterpret_cast<std::shared_ptr<ActiveAnswer>*>(data)};
-    (*answer)->active = reinterpret_cast<HWND>(result);
-    (*answer)->given = true;
-    activeAnswered.Notify();
-}
-
-// The client's active child, asked of the frame's thread by a child's thread that holds the MDI lock. Its holder lets
-// the program's thread lock go while it waits for another thread, so this wait does too: the frame's thread may be
-// waiting to take that lock back before it can answer. Whether the child is maximized is read here once the answer has
-// come: that is all the client would say of it.
+// The client's active child, asked of the frame's thread by a child's thread that holds the MDI lock, through the one
+// wait's send: its holder lets the program's thread lock go while it waits for another thread, so this send does too,
+// since the frame's thread may be waiting to take that lock back before it can answer. A client whose thread ended took
+// its window with it, and answers no child. Whether the child is maximized is read here once the answer has come: that
+// is all the client would say of it.
 HWND AskActiveChild(HWND client)
 {
-    if (GetWindowThreadProcessId(client, nullptr) == GetCurrentThreadId())
-        return ClientActiveChild(client);
-    const auto answer = std::make_shared<ActiveAnswer>();
-    auto* delivered = new std::shared_ptr<ActiveAnswer>(answer);
-    if (!SendMessageCallbackA(client, QUERY_MDIGETACTIVE, 0, 0, TakeActiveAnswer,
-                              reinterpret_cast<ULONG_PTR>(delivered))) {
-        delete delivered;
-        return nullptr;
-    }
-    ThreadLockLetGo letOthersIn;
-    const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false, .threadLockLetGo = &letOthersIn};
-    bool reported = false;
-    while (WaitAnsweringSentMessages(
-               activeAnswered, [&answer] { return answer->given.load(); }, options) == WaitEnd::LimitReached) {
-        // A client whose thread ended took its window with it, and answers nothing.
-        if (!IsWindow(client))
-            return nullptr;
-        if (!std::exchange(reported, true))
-            WslDebug$Diagnostic("Error: the frame's thread has not said which MDI window is active in %lu ms; the "
-                                "window waits on\r\n",
-                                otherThreadHangBound);
-    }
-    return answer->active;
+    return reinterpret_cast<HWND>(SendAnsweringSentMessages(client, WM_MDIGETACTIVE));
 }
 
 // The activation of the child as it begins: the client's active child is restored in its place when it is maximized.

@@ -300,7 +300,6 @@ LRESULT ApplicationFrame::ClientMessage(HWND hwnd, UINT id, WPARAM wParam, LPARA
         scroller->FollowPutOff();
         msg.Answer();
         break;
-    case QUERY_MDIGETACTIVE: msg.Answer(CallClient({hwnd, WM_MDIGETACTIVE, 0, 0})); break;
     case WM_MDIMAXIMIZE: OnMaximizeChild(msg); break;
     case WM_MDIRESTORE: OnRestoreChild(msg); break;
     case WM_MDITILE:
