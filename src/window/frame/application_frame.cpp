@@ -189,6 +189,7 @@ void ApplicationFrame::Close()
         menuFreezes.clear();
     }
     DestroyHwnd();
+    MdiActivation::OnClientGone();
     frameMenuBar = nullptr;
     frameToolbar = nullptr;
     systemSettings.frameWindow = nullptr;

@@ -32,11 +32,27 @@ namespace {
 // later one wins. An activation that is a step of a call the frame's thread runs gets no number of its own.
 std::atomic<std::uint32_t> latestAsked = 0;
 std::atomic<std::uint32_t> latestCarriedOut = 0;
+// A request can also be lost: its hand-over or its post failed, or it was posted to a client that went before reading
+// it. `latestLost` is the latest number of a request that can no longer be carried out; a posted or kept request older
+// than it could only have been carried out as the latest one, and so can no longer be either. A request whose caller
+// waits for it may still be carried out after a later one is lost, so those are counted while they wait.
+std::atomic<std::uint32_t> latestLost = 0;
+std::atomic<int> handedWaiting = 0;
+
+void RaiseTo(std::atomic<std::uint32_t>& latest, std::uint32_t number)
+{
+    for (std::uint32_t seen = latest; seen < number && !latest.compare_exchange_weak(seen, number);)
+        ;
+}
 
 void NoteCarriedOut(std::uint32_t number)
 {
-    for (std::uint32_t seen = latestCarriedOut; seen < number && !latestCarriedOut.compare_exchange_weak(seen, number);)
-        ;
+    RaiseTo(latestCarriedOut, number);
+}
+
+void NoteLost(std::uint32_t number)
+{
+    RaiseTo(latestLost, number);
 }
 
 // An activation that no request asked for, or one asked of the client by a message of its own: it comes after every
@@ -128,6 +144,14 @@ LRESULT CarryOutRequest(HWND client, HWND child, std::uint32_t number)
     return SendActivation(client, child, Sent::Request);
 }
 
+// A request that cannot be posted, the client having gone, is lost.
+void PostRequest(HWND client, HWND child, std::uint32_t number)
+{
+    if (!client ||
+        !PostMessageA(client, QUERY_MDIACTIVATE, reinterpret_cast<WPARAM>(child), static_cast<LPARAM>(number)))
+        NoteLost(number);
+}
+
 HWND FrameWindow()
 {
     const ApplicationFrame* frame = ApplicationFrame::Current();
@@ -140,12 +164,12 @@ HWND ClientActiveChild(HWND client, BOOL* maximized = nullptr)
 }
 
 // Whether a request asked so far may still be carried out: none may once an activation numbered as late as the latest
-// number given has been. A request asked after the first look is taken for one asked after whatever the caller
-// does next.
+// number given has been, nor once the latest request is lost while no caller waits for an older one. A request asked
+// after the first look is taken for one asked after whatever the caller does next.
 bool RequestWaiting()
 {
     const std::uint32_t asked = latestAsked;
-    return latestCarriedOut < asked;
+    return latestCarriedOut < asked && (latestLost < asked || handedWaiting > 0);
 }
 
 // Whether the client may hold a maximized child other than this one. Its children are listed only while no thread
@@ -173,17 +197,21 @@ Running Beginning(HWND child, HWND active, BOOL maximized)
     return {child, maximized && active != child ? active : nullptr};
 }
 
-// Runs the request of the system's MDI code on the frame's thread, as a handed call or as one there.
-void AskClient(std::function<LRESULT()> request)
+// Runs the request of the system's MDI code on the frame's thread, as a handed call or as one there. False when it
+// never ran: the frame had gone, or the call could not be handed to its thread.
+bool AskClient(std::function<LRESULT()> request)
 {
     const HWND frame = FrameWindow();
     if (!frame)
-        return;
-    if (GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId())
+        return false;
+    if (GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId()) {
         RunAsFrameCall(request);
-    else if (const FrameCall handed = HandToFrameThread(frame, std::move(request));
-             handed.end == FrameCallEnd::NotBegun)
+        return true;
+    }
+    const FrameCall handed = HandToFrameThread(frame, std::move(request));
+    if (handed.end == FrameCallEnd::NotBegun)
         WslDebug$Diagnostic("Error: the frame's thread could not be asked to change an MDI window\r\n");
+    return handed.end == FrameCallEnd::Ran;
 }
 
 void InstallRequests()
@@ -207,10 +235,17 @@ void MdiActivation::AskClientNow(UINT id, WPARAM wParam)
         AskClient([client, id, wParam] { return SendMessageA(client, id, wParam, 0); });
 }
 
+// The caller waits while its request is handed over, by unwinding too: until then a later request lost does not settle
+// it.
 void MdiActivation::ActivateNow(HWND child)
 {
-    if (const HWND client = systemSettings.mdiClientWindow; client && FrameWindow())
-        AskClient([client, child, number = ++latestAsked] { return CarryOutRequest(client, child, number); });
+    const HWND client = systemSettings.mdiClientWindow;
+    if (!client || !FrameWindow())
+        return;
+    const std::uint32_t number = ++latestAsked;
+    const Raised waiting{handedWaiting};
+    if (!AskClient([client, child, number] { return CarryOutRequest(client, child, number); }))
+        NoteLost(number);
 }
 
 void MdiActivation::ActivateAgain(HWND child)
@@ -228,7 +263,7 @@ void MdiActivation::AskToActivate(HWND child)
     if (client && GetWindowThreadProcessId(client, nullptr) == GetCurrentThreadId())
         ActivateNow(child);
     else if (client)
-        PostMessageA(client, QUERY_MDIACTIVATE, reinterpret_cast<WPARAM>(child), static_cast<LPARAM>(++latestAsked));
+        PostRequest(client, child, ++latestAsked);
 }
 
 // The holder may let go between the child's failed try and the keeping of its request, and then finds nothing kept; so
@@ -247,8 +282,7 @@ void MdiActivation::ActivateLater(HWND child)
 void MdiActivation::OnMdiLockReleased()
 {
     if (const KeptRequest request = TakeKept(); request.child)
-        PostMessageA(systemSettings.mdiClientWindow, QUERY_MDIACTIVATE, reinterpret_cast<WPARAM>(request.child),
-                     static_cast<LPARAM>(request.number));
+        PostRequest(systemSettings.mdiClientWindow, request.child, request.number);
 }
 
 // A request of the library's own was numbered as it was asked. The frame's making its active child active again comes
@@ -290,8 +324,17 @@ void MdiActivation::TakenByChild(HWND child, const std::function<void()>& system
 
 void MdiActivation::OnLaterRequest(HWND child, std::uint32_t number)
 {
-    if (const HWND client = systemSettings.mdiClientWindow; client && number == latestAsked)
-        AskClient([client, child, number] { return CarryOutRequest(client, child, number); });
+    if (number != latestAsked)
+        return;
+    const HWND client = systemSettings.mdiClientWindow;
+    if (!client || !AskClient([client, child, number] { return CarryOutRequest(client, child, number); }))
+        NoteLost(number);
+}
+
+// What was posted to the client and not read yet went with its window.
+void MdiActivation::OnClientGone()
+{
+    NoteLost(latestAsked);
 }
 
 // The window's thread waits for the frame as a handed call's caller does: answering what is sent to it, and letting the

@@ -445,6 +445,36 @@ TEST(MdiLock, AChildTakingTheActivationUnderItAsksTheFrameOnlyWhereItMattersAndL
     }
 }
 
+// A request that can no longer be carried out leaves none waiting: one posted to a client that closed before it read it
+// goes with the client. A child that takes the activation itself under the lock then has no request to drop, and asks
+// the next frame's thread nothing, as when no request was asked at all.
+TEST(MdiLock, ARequestLostWithItsClientLeavesNoneWaitingForTheNextFrame)
+{
+    using namespace decl;
+    {
+        const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+        Play({});
+        const HWND client = ApplicationFrame::Current()->clientHwnd;
+        // Asked from another thread, the request is posted; the frame's loop has not read it when the frame closes.
+        TestThread{[] { MdiActivation::AskToActivate(nullptr); }};
+        MSG queued;
+        ASSERT_TRUE(PeekMessageA(&queued, client, QUERY_MDIACTIVATE, QUERY_MDIACTIVATE, PM_NOREMOVE));
+    }
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    const SentToClient questions{ApplicationFrame::Current()->clientHwnd};
+    const Owned<HANDLE> done{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const TestThread child{[&done, taking = ApplicationFrame::Current()->hwnd] {
+        {
+            const MdiLock lock;
+            MdiActivation::TakenByChild(taking, [] {});
+        }
+        SetEvent(done.get());
+    }};
+    EXPECT_TRUE(WaitServingSentMessages([&] { return WaitForSingleObject(done.get(), 0) == WAIT_OBJECT_0; }));
+    EXPECT_EQ(SentToClient::Count(), 0) << "the child asked the frame's thread for a request that was lost";
+}
+
 // A child that is no window of the library keeps the rectangle of the first look until it is forgotten; one that is
 // minimized at the first look has none.
 TEST(PlacementTable, KeepsAChildsFirstRectangleUntilItIsForgotten)
