@@ -11,6 +11,11 @@
 #include <morvane/keyboard.h>
 #include <morvane/screen.h>
 #include <morvane/window_utilities.h>
+#include <morvane/winmsg.h>
+
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -39,16 +44,31 @@ HWND FirstToTakeFocus(HWND parent, HWND candidate)
     return candidate;
 }
 
+// Marks, in the high word of lParam, a focus move that a window posts to its client; the system's dialog code takes any
+// WM_NEXTDLGCTL whose low word is TRUE as naming the control in wParam, whatever the high word holds.
+constexpr WORD postedFocusMove = 0x504D;
+
+// The focus moves kept until what they need is let go, in the order they came, each for its window's client. A leaf
+// lock: it is held over the list and the posts of it alone, so that a window that drops its moves finds each either
+// here or in its queue.
+struct KeptFocusMove {
+    HWND dialog;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+std::mutex keptMovesLock;
+std::vector<KeptFocusMove> keptMoves;
+
 void DropFocusMoves(HWND dialog)
 {
+    {
+        const std::lock_guard held{keptMovesLock};
+        std::erase_if(keptMoves, [dialog](const KeptFocusMove& move) { return move.dialog == dialog; });
+    }
     MSG message;
     while (TakeMessage(message, dialog, WM_NEXTDLGCTL)) {
     }
 }
-
-// Marks, in the high word of lParam, a focus move that a window posts to its client; the system's dialog code takes any
-// WM_NEXTDLGCTL whose low word is TRUE as naming the control in wParam, whatever the high word holds.
-constexpr WORD postedFocusMove = 0x504D;
 
 void PostFocusMove(HWND dialog, HWND target)
 {
@@ -126,6 +146,20 @@ bool KeepFocusMoveUntilActivated(screen* window, const WINMSG& msg)
         target && target->window == window && !target->destroying)
         window->focusedField = target;
     return true;
+}
+
+void KeepFocusMoveForLater(const WINMSG& msg)
+{
+    const LPARAM lParam = LOWORD(msg.lParam) == TRUE ? MAKELPARAM(TRUE, postedFocusMove) : msg.lParam;
+    const std::lock_guard held{keptMovesLock};
+    keptMoves.push_back({msg.hwnd, msg.wParam, lParam});
+}
+
+void PostKeptFocusMoves()
+{
+    const std::lock_guard held{keptMovesLock};
+    for (const KeptFocusMove& move : std::exchange(keptMoves, {}))
+        PostMessageA(move.dialog, WM_NEXTDLGCTL, move.wParam, move.lParam);
 }
 
 field* SelectedField(const screen* window)

@@ -36,6 +36,15 @@ void ReleaseCaptureOnFocusLoss(screen* window, HWND newFocus);
 // kept as the one that takes the focus when the window is activated again, and the answer is true. Any other
 // WM_NEXTDLGCTL, or one that comes while the window still holds the activation, answers false and is carried out.
 bool KeepFocusMoveUntilActivated(screen* window, const WINMSG& msg);
+// A move of the focus in a window's client (WM_NEXTDLGCTL) that cannot be made now, because another thread holds what
+// it needs (an MDI window's move meets another child's hold on the MDI lock), is kept rather than lost, behind the
+// moves kept before it, until PostKeptFocusMoves posts each back to its client. A move to a named control comes back
+// marked as one that the window posted, so that it waits for the window's next activation if the window has lost the
+// activation by then (KeepFocusMoveUntilActivated). A move that the window makes later drops those kept for its
+// client, as it drops those still in its queue.
+void KeepFocusMoveForLater(const WINMSG& msg);
+// From the thread that lets go what the kept moves needed, on any thread: posts them back to their clients.
+void PostKeptFocusMoves();
 // A field has gained the focus: runs EVENT:Selecting and posts EVENT:Selected if that is news to the program.
 void SetFocusedField(screen* window, field* focused);
 // The field that the program knows as the selected one.

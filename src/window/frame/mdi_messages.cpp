@@ -3,6 +3,7 @@
 #include "foundation/support/scopes.h"
 #include "foundation/threads/cross_thread_wait.h"
 #include "window/activation/activation_sync.h"
+#include "window/activation/focus.h"
 #include "window/attachments/frame_calls.h"
 #include "window/attachments/menu_support.h"
 #include "window/attachments/window_services.h"
@@ -131,8 +132,13 @@ void mdiscreen::ClientMessage(WINMSG& msg)
         if (closing)
             return msg.Answer();
         const MdiLock lock{mdiActivationTry};
-        if (!lock.Held())
+        if (!lock.Held()) {
+            // The move waits for the holder to let go, which posts it back. The holder may have let go between the
+            // try and the keeping, and found nothing kept: so the lock is tried once more, and its release posts it.
+            KeepFocusMoveForLater(msg);
+            const MdiLock again{0};
             return msg.Answer();
+        }
         const MdiPass pass;
         return winscreen::ClientMessage(msg);
     }

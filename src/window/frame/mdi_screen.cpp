@@ -182,15 +182,18 @@ bool MdiLock::HeldByThisThread()
     return mdiLockDepth > 0;
 }
 
-// Only the outermost release lets the lock go: the activation kept for that moment is asked for then.
+// Only the outermost release lets the lock go: the activation and the moves of the focus kept for that moment are asked
+// for then.
 void MdiLock::Release()
 {
     if (!std::exchange(held, false))
         return;
     NoteLockReleased(mutex);
     ReleaseMutex(mutex);
-    if (--mdiLockDepth == 0)
+    if (--mdiLockDepth == 0) {
         MdiActivation::OnMdiLockReleased();
+        PostKeptFocusMoves();
+    }
 }
 
 EXCEPTION_DISPOSITION MdiLock::OnException(EXCEPTION_RECORD* record, ExceptionFrame* frame, CONTEXT*, void*)

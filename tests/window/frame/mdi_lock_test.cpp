@@ -5,6 +5,7 @@
 #include "window/frame/mdi_screen.h"
 #include "window/screens/destroy_turn.h"
 
+#include "support/description/probe_control.h"
 #include "support/program_thread_lock.h"
 #include "support/test_thread.h"
 #include "support/window/frame_bar.h"
@@ -473,6 +474,48 @@ TEST(MdiLock, ARequestLostWithItsClientLeavesNoneWaitingForTheNextFrame)
     }};
     EXPECT_TRUE(WaitServingSentMessages([&] { return WaitForSingleObject(done.get(), 0) == WAIT_OBJECT_0; }));
     EXPECT_EQ(SentToClient::Count(), 0) << "the child asked the frame's thread for a request that was lost";
+}
+
+// A move of the focus in a child's client takes the lock, since the system's change of the focus may activate the
+// child. One that meets another thread's hold on the lock is not lost: it is made once the holder lets go. Should the
+// frame have lost the activation by then, the move waits for the frame's next activation rather than take it back.
+TEST(MdiLock, AFocusMoveThatMeetsItHeldIsMadeOnceTheHolderLetsGo)
+{
+    using namespace decl;
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread window{
+        Window("Fields", At(0, 0, 160, 100), Probe(Feq(1), At(10, 10, 60, 24)), Probe(Feq(2), At(10, 40, 60, 24)))};
+    ASSERT_TRUE(PumpUntil([&] { return window.Settled(); }));
+    const HWND first = GetControlByEquate(window.Window(), 1)->hwnd;
+    const HWND second = GetControlByEquate(window.Window(), 2)->hwnd;
+    // Sent on the window's own thread, as the tab key and a control that takes the focus do.
+    const auto moveTo = [&window, dialog = window.Window()->clientHwnd](HWND target) {
+        return window.RunAndWait(
+            [dialog, target] { SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE); });
+    };
+
+    for (const bool activationLeaves : {false, true}) {
+        SCOPED_TRACE(activationLeaves ? "the frame lost the activation meanwhile" : "the frame stays active");
+        ASSERT_TRUE(moveTo(first));
+        ASSERT_TRUE(PumpUntil([&] { return GetFocus() == first; }));
+
+        const LockingThread holder;
+        ASSERT_TRUE(holder.Took());
+        ASSERT_TRUE(moveTo(second));
+        EXPECT_EQ(GetFocus(), first) << "the focus moved while another thread held the lock";
+        const Owned<HWND> cover{activationLeaves ? CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 100,
+                                                                   100, nullptr, nullptr, nullptr, nullptr)
+                                                 : nullptr};
+        ASSERT_TRUE(holder.Release());
+        // The window's thread runs this only once it has taken the move that the release posted.
+        ASSERT_TRUE(window.RunAndWait([] {}));
+        if (activationLeaves) {
+            EXPECT_EQ(GetActiveWindow(), cover.get()) << "the kept move took the activation back for the frame";
+            SetActiveWindow(frame->hwnd);
+        }
+        EXPECT_TRUE(PumpUntil([&] { return GetFocus() == second; })) << "the focus move was lost";
+    }
 }
 
 // A child that is no window of the library keeps the rectangle of the first look until it is forgotten; one that is
