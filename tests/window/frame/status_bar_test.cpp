@@ -5,6 +5,7 @@
 
 #include "window/attachments/frame_screen.h"
 #include "window/attachments/window_status_bar.h"
+#include "window/frame/mdi_activation.h"
 #include "window/frame/status_bar.h"
 
 #include <morvane/open_close.h>
@@ -263,8 +264,10 @@ TEST(StatusBar, AnMdiWindowsBarIsShownByTheFrameWhileItHasZones)
 
 // The frame lays out and marks for painting the status bar of the active MDI window, which that window's thread deletes
 // as it closes. The window closes while the frame is in the midst of that: the bar goes only once the frame has done
-// with it. The window's thread closes in a few milliseconds when nothing holds it, so two seconds without the bar freed
-// show that it waits; a busy machine can only make that check weaker.
+// with it. The window's thread is seen to wait, and closes in a few milliseconds when nothing holds it, so two seconds
+// more without the bar freed show that it waits for the frame; a busy machine can only make that check weaker. The
+// window's thread reports its bars to the frame meanwhile, and the frame answers nothing, as it answers nothing while
+// it holds its bars: the report's handler looks the window up in the window list, which comes before the bars.
 TEST(StatusBar, AnMdiWindowsBarThatTheFrameIsUsingGoesOnlyOnceTheFrameHasDoneWithIt)
 {
     constexpr DWORD notWhileUsed = 2000;
@@ -297,13 +300,23 @@ TEST(StatusBar, AnMdiWindowsBarThatTheFrameIsUsingGoesOnlyOnceTheFrameHasDoneWit
         const int height = lent->Height();
         const FreeWatch watch{dynamic_cast<const void*>(lent), FreeWatch::Block::Kept};
         ASSERT_TRUE(watch.Diverted());
+        const WaitWatch waits;
+        ASSERT_TRUE(waits.Diverted());
+        ASSERT_TRUE(child.RunAndWait([&] { waits.Arm(); }));
 
         // Checked inside the hold: a frame that goes on with a bar freed under it may fault before the test ends.
+        bool waitedForTheFrame = false;
         const CallHold<BOOL WINAPI(HWND, const RECT*, BOOL)> hold{
             "InvalidateRect",
             [&] {
                 child.Finish();
-                EXPECT_FALSE(WaitServingSentMessages([&] { return watch.Freed(); }, notWhileUsed))
+                EXPECT_TRUE(Eventually([&] { return waits.Waited() || watch.Freed(); }));
+                waitedForTheFrame = waits.Waited();
+                // Answered in that wait, it has the window's thread ask the frame's client for its active child and
+                // then report the window's bars to the frame.
+                SendNotifyMessageA(child.Hwnd(), QUERY_REPORTACTIVATION,
+                                   static_cast<WPARAM>(ActivationReport::BarsChanged), 0);
+                EXPECT_FALSE(Eventually([&] { return watch.Freed(); }, notWhileUsed))
                     << "the bar was freed while the frame used it";
             },
             [&](HWND window, const RECT* area, BOOL) {
@@ -314,6 +327,7 @@ TEST(StatusBar, AnMdiWindowsBarThatTheFrameIsUsingGoesOnlyOnceTheFrameHasDoneWit
         ASSERT_TRUE(hold.Diverted());
         row.use();
         ASSERT_TRUE(hold.Held()) << "the frame did not mark the bar";
+        EXPECT_TRUE(waitedForTheFrame);
         EXPECT_TRUE(PumpUntil([&] { return child.Ended(); }));
         EXPECT_TRUE(watch.Freed()) << "the bar never went";
         EXPECT_EQ(frameScreen->ShownStatusBar(), frameScreen->statusBar);
