@@ -114,3 +114,81 @@ private:
     static inline std::atomic<bool> keeping = false;
     std::optional<LibraryImportDiversion> diversion;
 };
+
+// Gives the first block of one size that the library allocates on this thread a page of its own, and makes the page
+// fault on any access once the library frees the block, which the heap then never gets: each fault there counts as a
+// read of the freed block and opens the page again, so that the code goes on as it would have. Made before whatever
+// owns the block, so that it outlives it: a block still held when the watch ends would later be freed into a heap
+// that never had it.
+class FreedBlockReads {
+public:
+    explicit FreedBlockReads(std::size_t size)
+    {
+        wanted = size;
+        thread = GetCurrentThreadId();
+        page = VirtualAlloc(nullptr, pageSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+        handedOut = false;
+        freed = false;
+        reads = 0;
+        handler = AddVectoredExceptionHandler(TRUE, &Faulted);
+        allocation.emplace("msvcrt.dll", "malloc", reinterpret_cast<void*>(&Allocating));
+        release.emplace("msvcrt.dll", "free", reinterpret_cast<void*>(&Freeing));
+    }
+    ~FreedBlockReads()
+    {
+        release.reset();
+        allocation.reset();
+        RemoveVectoredExceptionHandler(handler);
+        if (!handedOut || freed)
+            VirtualFree(page, 0, MEM_RELEASE);
+    }
+    FreedBlockReads(const FreedBlockReads&) = delete;
+    bool Diverted() const { return allocation->Diverted() && release->Diverted(); }
+    // The block, once the library has it.
+    const void* Block() const { return handedOut ? page : nullptr; }
+    bool Freed() const { return freed.load(); }
+    int Reads() const { return reads.load(); }
+
+private:
+    static constexpr std::size_t pageSize = 0x1000;
+
+    static void* __cdecl Allocating(std::size_t size)
+    {
+        if (size == wanted && GetCurrentThreadId() == thread && page && !handedOut.exchange(true))
+            return page;
+        return std::malloc(size);
+    }
+    static void __cdecl Freeing(void* block)
+    {
+        if (!block || block != page) {
+            std::free(block);
+            return;
+        }
+        DWORD before = 0;
+        freed = VirtualProtect(page, pageSize, PAGE_NOACCESS, &before) != 0;
+    }
+    static LONG CALLBACK Faulted(EXCEPTION_POINTERS* fault)
+    {
+        const EXCEPTION_RECORD& record = *fault->ExceptionRecord;
+        if (record.ExceptionCode != EXCEPTION_ACCESS_VIOLATION || record.NumberParameters < 2 || !freed)
+            return EXCEPTION_CONTINUE_SEARCH;
+        const auto address = record.ExceptionInformation[1];
+        const auto begin = reinterpret_cast<ULONG_PTR>(page);
+        if (address < begin || address >= begin + pageSize)
+            return EXCEPTION_CONTINUE_SEARCH;
+        ++reads;
+        DWORD before = 0;
+        VirtualProtect(page, pageSize, PAGE_READWRITE, &before);
+        return EXCEPTION_CONTINUE_EXECUTION;
+    }
+
+    static inline std::size_t wanted = 0;
+    static inline DWORD thread = 0;
+    static inline void* page = nullptr;
+    static inline std::atomic<bool> handedOut = false;
+    static inline std::atomic<bool> freed = false;
+    static inline std::atomic<int> reads = 0;
+    void* handler = nullptr;
+    std::optional<LibraryImportDiversion> allocation;
+    std::optional<LibraryImportDiversion> release;
+};

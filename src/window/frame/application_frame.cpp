@@ -172,13 +172,11 @@ void ApplicationFrame::Close()
         ModalDisable(below, true);
     CloseChildren();
     LetChildMenusGo();
-    std::unique_ptr<TabBar> tabs;
+    TabBar::Held tabs;
     {
         const BarsLock held;
         tabs = std::move(tabBar);
     }
-    if (tabs)
-        tabs->Destroy();
     tabs.reset();
     {
         const BarsLock held;
@@ -245,15 +243,14 @@ bool ApplicationFrame::TabBarOn() const
 void ApplicationFrame::SetTabBar(bool shown)
 {
     if (!shown) {
-        std::unique_ptr<TabBar> gone;
+        TabBar::Held gone;
         {
             const BarsLock held;
             gone = std::move(tabBar);
         }
-        if (gone)
-            gone->Destroy();
+        gone.reset();
     } else if (!tabBar) {
-        auto made = std::make_unique<TabBar>(*this);
+        TabBar::Held made{new TabBar(*this)};
         made->SetStyle(tabStyle);
         made->SetOrientation(tabPosition);
         made->Create();

@@ -6,6 +6,7 @@
 #include "window/attachments/bars_lock.h"
 #include "window/attachments/frame_screen.h"
 #include "window/frame/mdi_activation.h"
+#include "window/frame/tab_bar.h"
 #include "window/screens/destroy_turn.h"
 
 #include <morvane/child_list.h>
@@ -17,8 +18,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-class TabBar;
 
 // A freeze of the frame's shown menu bar, given back to UnfreezeMenu. The bar may belong to an MDI window of another
 // thread, which can close and destroy it meanwhile: the frame then forgets the freeze, and giving it back does nothing.
@@ -262,7 +261,7 @@ private:
     WindowToolbar* frameToolbar = nullptr;
     // Put in place, taken away and placed above or below under the bars lock, since the layout of the client area
     // reads them on any thread; the rest of the tab bar is this thread's.
-    std::unique_ptr<TabBar> tabBar;
+    TabBar::Held tabBar;
     int tabPosition = 0;
     int tabStyle = 0;
     InputRouting inputRouter{*this};

@@ -111,6 +111,21 @@ TabBar::~TabBar()
     Destroy();
 }
 
+void TabBar::Discard::operator()(TabBar* bar) const
+{
+    bar->Destroy();
+    if (bar->busy > 0)
+        bar->discarded = true;
+    else
+        delete bar;
+}
+
+void TabBar::Busy::End::operator()() const
+{
+    if (--bar.busy == 0 && std::exchange(bar.discarded, false))
+        delete &bar;
+}
+
 int TabBar::Height() const
 {
     return GetSystemMetrics(SM_CYSMICON) + 14;
@@ -124,6 +139,7 @@ const char* TabBar::RegisterClass()
 
 void TabBar::Create()
 {
+    const Busy running{*this};
     const char* className = RegisterClass();
     if (!className)
         return;
@@ -139,6 +155,7 @@ void TabBar::Create()
 
 void TabBar::Destroy()
 {
+    const Busy running{*this};
     Enable(false);
     if (hwnd)
         DestroyWindow(hwnd);
@@ -151,6 +168,7 @@ void TabBar::Enable(bool on)
         on = false;
     if (enabled == on || !hwnd)
         return;
+    const Busy running{*this};
     {
         // The frame's layout reads it on other threads.
         const BarsLock held;
@@ -174,6 +192,7 @@ void TabBar::SetStyle(int newStyle)
 void TabBar::SetOrientation(int newOrientation)
 {
     if (std::exchange(orientation, newOrientation) != newOrientation && enabled) {
+        const Busy running{*this};
         RebuildTabs();
         Relayout();
     }
@@ -197,6 +216,7 @@ void TabBar::Position()
 {
     if (!enabled || !hwnd)
         return;
+    const Busy running{*this};
     RECT area;
     ::GetClientRect(frame.hwnd, &area);
     frame.ClientArea(&area, false);
@@ -241,6 +261,7 @@ void TabBar::Rebuild(HWND select)
 {
     if (!hwnd || !enabled)
         return;
+    const Busy running{*this};
     RebuildTabs();
     if (select)
         SelectActive(select);
@@ -403,7 +424,10 @@ int TabBar::HitTestTab(POINT point) const
 LRESULT CALLBACK TabBar::WindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam)
 {
     auto* self = static_cast<TabBar*>(GetPropA(hwnd, propertyName));
-    return self ? self->HandleMessage(id, wParam, lParam) : DefWindowProcA(hwnd, id, wParam, lParam);
+    if (!self)
+        return DefWindowProcA(hwnd, id, wParam, lParam);
+    const Busy running{*self};
+    return self->HandleMessage(id, wParam, lParam);
 }
 
 LRESULT TabBar::HandleMessage(UINT id, WPARAM wParam, LPARAM lParam)
@@ -418,6 +442,8 @@ LRESULT TabBar::HandleMessage(UINT id, WPARAM wParam, LPARAM lParam)
     case WM_PAINT: {
         // Before anything of the bar is read: the wait for the window list may rebuild the tabs, or place the bar.
         const TabLooks looks = LookUpTabs();
+        if (!hwnd)
+            return 0; // destroyed in the wait
         PAINTSTRUCT paint;
         const HDC dc = BeginPaint(window, &paint);
         if (redrawSuspension == 0) {

@@ -2,9 +2,12 @@
 // two scroll buttons. It lives on the frame's thread.
 #pragma once
 
+#include "foundation/errors/unwinding.h"
+
 #include <windows.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,14 @@ public:
         std::string title;
         RECT rect; // in strip coordinates
     };
+
+    // What the frame holds the bar with. Letting go of it destroys the bar's window at once, but frees the bar only
+    // once none of the bar's operations runs: the waits in them answer the messages sent to the frame's thread, and one
+    // of those may switch the bar off, under a paint or a rebuild that goes on reading the bar after its wait.
+    struct Discard {
+        void operator()(TabBar* bar) const;
+    };
+    using Held = std::unique_ptr<TabBar, Discard>;
 
     explicit TabBar(ApplicationFrame& frame);
     ~TabBar();
@@ -58,6 +69,20 @@ public:
 
 private:
     struct MeasuringContext;
+
+    // Keeps the bar for as long as an operation of it runs, unwound or not; the last to end frees a discarded bar.
+    class Busy {
+    public:
+        explicit Busy(TabBar& bar) : ended{End{bar}} { ++bar.busy; }
+
+    private:
+        struct End {
+            void operator()() const;
+            TabBar& bar;
+        };
+
+        Finally<End> ended;
+    };
 
     // The name of the bar's window class, registered on first use; null when that fails.
     static const char* RegisterClass();
@@ -109,6 +134,8 @@ private:
     int stripWidth = 0;
     int offset = 0;
     int redrawSuspension = 0;
+    int busy = 0;           // operations of the bar running now, nested in each other's waits
+    bool discarded = false; // let go of by the frame while busy: freed when the last operation ends
     bool enabled = false;
     bool rebuilding = false;
     std::array<COLORREF, colourCount> colours;

@@ -1508,12 +1508,17 @@ TEST(MdiThreads, TwoMdiWindowsMaximizedByThreadsThatTakeTheProgramsThreadLockInT
 
 // Stands in for a system call that a thread makes while it holds the list of every thread's windows, and that waits
 // for the frame's thread: the first event that the watched thread posts to another thread's window (under that list)
-// waits for the frame's thread to answer once that thread has been told to go on.
+// waits for the frame's thread to answer once that thread has been told to go on. What it asks of the frame is a
+// message that does nothing unless `ask` says otherwise, and answers whether the frame answered.
 class ListHolderWaitingForTheFrame {
 public:
-    explicit ListHolderWaitingForTheFrame(HWND frameWindow)
+    explicit ListHolderWaitingForTheFrame(HWND frameWindow, std::function<bool()> ask = {})
     {
         frame = frameWindow;
+        asked = ask ? std::move(ask) : [] {
+            DWORD_PTR ignored = 0;
+            return SendMessageTimeoutA(frame, WM_NULL, 0, 0, SMTO_NORMAL, hangBound, &ignored) != 0;
+        };
         answered = false;
         ResetEvent(holding.get());
         ResetEvent(goOn.get());
@@ -1536,13 +1541,13 @@ private:
         if (id == QUERY_EVENT && watched.compare_exchange_strong(expected, 0)) {
             SetEvent(holding.get());
             WaitAnsweringSent(goOn.get());
-            DWORD_PTR ignored = 0;
-            answered = SendMessageTimeoutA(frame, WM_NULL, 0, 0, SMTO_NORMAL, hangBound, &ignored) != 0;
+            answered = asked();
         }
         return posted;
     }
 
     static inline HWND frame = nullptr;
+    static inline std::function<bool()> asked;
     static inline std::atomic<DWORD> watched = 0;
     static inline const Owned<HANDLE> holding{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     static inline const Owned<HANDLE> goOn{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
@@ -1765,6 +1770,90 @@ TEST(MdiThreads, TheTabBarPaintsTheTabsThatClosingWindowsLeaveWhileAnotherThread
     ReleaseDC(bar, dc);
     EXPECT_GT(onWindowColour, 20);
     ASSERT_TRUE(holder.RunAndWait([] {}));
+}
+
+// The frame's tab bar, switched on, and then two MDI windows on threads of their own, one of which holds the list of
+// windows later.
+struct TabBarBeside {
+    explicit TabBarBeside(const Opened& frame)
+        : bar{SwitchedOn(frame)}, tabs{static_cast<const TabBar*>(GetPropA(bar, "TABBAR"))}
+    {
+    }
+
+    // With the two tabs made, and the other window's thread numbered for the holder's event.
+    bool Settled()
+    {
+        return tabs && PumpUntil([&] { return holder.Settled() && other.Settled() && tabs->Tabs().size() == 2; }) &&
+               other.RunAndWait([&] { otherNumber = Mor$THREAD(); });
+    }
+    // The holder takes the list and waits there for the frame's thread, which answers it once it waits for the list.
+    bool Holding()
+    {
+        holder.RunOnThread([&] {
+            ListHolderWaitingForTheFrame::Watch(GetCurrentThreadId());
+            Mor$NOTIFY(1, otherNumber, 0);
+        });
+        if (!ListHolderWaitingForTheFrame::Holding(hangBound))
+            return false;
+        ListHolderWaitingForTheFrame::GoOn();
+        return true;
+    }
+
+    static HWND SwitchedOn(const Opened& frame)
+    {
+        ScreenOf(frame).SetProperty(Prop::TabBarVisible, "1");
+        return FindWindowExA(frame->hwnd, nullptr, "MorMDITabsClass", nullptr);
+    }
+
+    const HWND bar;
+    const TabBar* const tabs;
+    MdiThread holder{Window("Holder", At(0, 0, 150, 80))};
+    MdiThread other{Window("Other", At(40, 40, 150, 80))};
+    std::atomic<int> otherNumber = 0;
+};
+
+// The frame answers another thread that switches the tab bar off while the bar waits for the list of windows, as it
+// paints or rebuilds its tabs; either goes on after the wait, and the bar is freed only once it is over: nothing reads
+// the freed bar.
+void SwitchTheTabBarOffWhileItWaitsForTheListOfWindows(const std::function<void(HWND frame, HWND bar)>& waitForTheList)
+{
+    const FreedBlockReads freedReads{sizeof(TabBar)};
+    ASSERT_TRUE(freedReads.Diverted());
+    const Opened frame{Application("Frame", At(0, 0, 600, 450)), Mor$paopen};
+    Play({});
+    TabBarBeside windows{frame};
+    ASSERT_EQ(windows.tabs, freedReads.Block()) << "the bar is not the block watched";
+    ASSERT_TRUE(windows.Settled());
+    const ListHolderWaitingForTheFrame stand{frame->hwnd, [&] {
+                                                 ScreenOf(frame).SetProperty(Prop::TabBarVisible, "0");
+                                                 return !FindWindowExA(frame->hwnd, nullptr, "MorMDITabsClass",
+                                                                       nullptr);
+                                             }};
+    ASSERT_TRUE(stand.Diverted());
+
+    // From here until the bar waits for the list, this thread answers nothing: the holder's request waits for it.
+    ASSERT_TRUE(windows.Holding());
+    waitForTheList(frame->hwnd, windows.bar);
+    EXPECT_TRUE(ListHolderWaitingForTheFrame::answered.load()) << "the bar was not switched off in the wait";
+    EXPECT_TRUE(freedReads.Freed());
+    EXPECT_EQ(freedReads.Reads(), 0) << "the bar was read after it was freed";
+    ASSERT_TRUE(windows.holder.RunAndWait([] {}));
+}
+
+TEST(MdiThreads, TheTabBarSwitchedOffWhileItWaitsForTheListOfWindowsIsFreedOnceItsPaintOrRebuildIsOver)
+{
+    {
+        SCOPED_TRACE("painting");
+        SwitchTheTabBarOffWhileItWaitsForTheListOfWindows([](HWND, HWND bar) {
+            InvalidateRect(bar, nullptr, FALSE);
+            UpdateWindow(bar);
+        });
+    }
+    {
+        SCOPED_TRACE("rebuilding, as a window's title changed");
+        SwitchTheTabBarOffWhileItWaitsForTheListOfWindows(
+            [](HWND frame, HWND) { SendMessageA(frame, QUERY_TABBARCHANGE, 0, 0); });
+    }
 }
 
 // Windows that open on their own threads while the frame closes: each either opens, and is closed with the frame, or
