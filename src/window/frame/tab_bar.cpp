@@ -262,22 +262,20 @@ void TabBar::Rebuild(HWND select)
     if (!hwnd || !enabled)
         return;
     const Busy running{*this};
+    selection = select;
     RebuildTabs();
-    if (select)
-        SelectActive(select);
-    else
-        SelectActive(frame.ActiveChildHwnd());
     Invalidate();
 }
 
+// The wait for the window list answers the messages sent to the frame's thread, among them the reports of windows that
+// opened, closed or were renamed. One answered there finds this rebuild running and leaves the tabs to it, which reads
+// the list and the titles after the wait; only the tab that the report asks to select is kept for it, to be selected
+// once the tabs are made. Until then the old tabs stand, for whatever else is answered in the wait.
 void TabBar::RebuildTabs()
 {
     if (!hwnd || std::exchange(rebuilding, true))
         return;
-    const HWND remembered =
-        active >= 0 && active < static_cast<int>(tabs.size()) ? tabs[static_cast<std::size_t>(active)].hwnd : nullptr;
-    tabs.clear();
-    active = -1;
+    std::vector<TabEntry> found;
     {
         const std::scoped_lock held{WindowListMutex()};
         ForEachRunningThread([&](WindowState& state) {
@@ -285,9 +283,19 @@ void TabBar::RebuildTabs()
             while (window && window->closing)
                 window = window->below;
             if (window && window->IsMDIChild() && window->hwnd)
-                tabs.push_back({window->hwnd, {}, {}});
+                found.push_back({window->hwnd, {}, {}});
         });
     }
+    if (!hwnd) {
+        // Switched off in the wait.
+        rebuilding = false;
+        selection.reset();
+        return;
+    }
+    const HWND remembered =
+        active >= 0 && active < static_cast<int>(tabs.size()) ? tabs[static_cast<std::size_t>(active)].hwnd : nullptr;
+    tabs = std::move(found);
+    active = -1;
     MeasuringContext context{hwnd};
     int x = TabGeometry::firstTab;
     for (std::size_t index = 0; index < tabs.size(); ++index) {
@@ -308,6 +316,8 @@ void TabBar::RebuildTabs()
         hot = HitTestTab(cursor);
     }
     rebuilding = false;
+    if (const std::optional<HWND> wanted = std::exchange(selection, std::nullopt))
+        SelectActive(*wanted ? *wanted : frame.ActiveChildHwnd());
 }
 
 void TabBar::MakeTab(MeasuringContext& context, TabEntry& tab, int& x) const

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,8 @@ public:
     bool SetColour(int index, COLORREF colour);
     COLORREF GetColour(int index) const;
 
-    // Rebuilds the tabs and selects the frame's active child, or the given window when there is one.
+    // Rebuilds the tabs and selects the frame's active child, or the given window when there is one. Asked again while
+    // a rebuild waits for the window list, it leaves the tabs to that rebuild, which then selects what was asked last.
     void Update();
     void Rebuild(HWND select);
     void SelectActive(HWND child);
@@ -138,6 +140,9 @@ private:
     bool discarded = false; // let go of by the frame while busy: freed when the last operation ends
     bool enabled = false;
     bool rebuilding = false;
+    // The tab that the latest request for a rebuild asked to select, until the running rebuild has ended: a null window
+    // stands for the frame's active child.
+    std::optional<HWND> selection;
     std::array<COLORREF, colourCount> colours;
     int hot = -1;
     int active = -1;

@@ -1,5 +1,6 @@
 #include "window/frame/frame_support.h"
 
+#include "foundation/errors/unwinding.h"
 #include "foundation/system/system_settings.h"
 #include "support/description/probe_control.h"
 #include "support/call_hold.h"
@@ -1854,6 +1855,65 @@ TEST(MdiThreads, TheTabBarSwitchedOffWhileItWaitsForTheListOfWindowsIsFreedOnceI
         SwitchTheTabBarOffWhileItWaitsForTheListOfWindows(
             [](HWND frame, HWND) { SendMessageA(frame, QUERY_TABBARCHANGE, 0, 0); });
     }
+}
+
+// A report asks the tab bar to select a window that is not the active one while the bar rebuilds its tabs and waits for
+// the list of windows: the rebuild selects that window's tab, asked for after the rebuild's own selection.
+TEST(MdiThreads, TheTabBarSelectsTheTabThatAReportAnsweredWhileItsRebuildWaitsForTheListOfWindowsAsksFor)
+{
+    const Owned<HANDLE> parked{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> unpark{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Opened frame{Application("Frame", At(0, 0, 600, 450)), Mor$paopen};
+    Play({});
+    TabBarBeside windows{frame};
+    ASSERT_TRUE(windows.Settled());
+    const auto selected = [&] {
+        const int active = windows.tabs->ActiveTab();
+        return active >= 0 ? windows.tabs->Tabs()[static_cast<std::size_t>(active)].hwnd : nullptr;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return selected() == windows.other.Hwnd(); })) << "the last window opened is active";
+    // The active window's thread answers only what is sent to it until the rebuild is over. The notice that the holder
+    // posts it would have it report its bars, and the frame, setting them in the rebuild's wait too, would ask the bar,
+    // after the report, to select the active window's tab.
+    const Finally goOn{[&] { SetEvent(unpark.get()); }};
+    windows.other.RunOnThread([&] {
+        SetEvent(parked.get());
+        WaitAnsweringSent(unpark.get());
+    });
+    ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(parked.get(), 0) == WAIT_OBJECT_0; }));
+    const HWND asked = windows.holder.Hwnd();
+    const ListHolderWaitingForTheFrame stand{
+        frame->hwnd, [&] {
+            // Sent without waiting, as a window's thread reports; the message after it is answered once it has been.
+            SendNotifyMessageA(frame->hwnd, QUERY_TABBARCHANGE, 1, reinterpret_cast<LPARAM>(asked));
+            DWORD_PTR ignored = 0;
+            return SendMessageTimeoutA(frame->hwnd, WM_NULL, 0, 0, SMTO_NORMAL, hangBound, &ignored) != 0;
+        }};
+    ASSERT_TRUE(stand.Diverted());
+
+    // From here until it rebuilds the tabs, this thread answers nothing: the report waits for it.
+    ASSERT_TRUE(windows.Holding());
+    SendMessageA(frame->hwnd, QUERY_TABBARCHANGE, 0, 0);
+    EXPECT_TRUE(ListHolderWaitingForTheFrame::answered.load()) << "the report was not answered in the rebuild";
+    ASSERT_EQ(windows.tabs->Tabs().size(), 2U);
+    EXPECT_EQ(selected(), asked);
+    InvalidateRect(windows.bar, nullptr, FALSE);
+    UpdateWindow(windows.bar);
+    if (const char* folder = std::getenv("TAB_SHOTS")) {
+        Play({});
+        SaveScreen(std::string(folder) + "\\tabselected.bmp");
+    }
+    // The tab selected is drawn on the window colour, as the active one is.
+    const auto found = std::ranges::find(windows.tabs->Tabs(), asked, &TabBar::TabEntry::hwnd);
+    ASSERT_NE(found, windows.tabs->Tabs().end());
+    const HDC dc = GetDC(windows.bar);
+    int onWindowColour = 0;
+    for (LONG y = found->rect.top; y < found->rect.bottom; ++y)
+        for (LONG x = found->rect.left; x < found->rect.right; ++x)
+            onWindowColour += GetPixel(dc, x - windows.tabs->ScrollOffset(), y) == GetSysColor(COLOR_WINDOW) ? 1 : 0;
+    ReleaseDC(windows.bar, dc);
+    EXPECT_GT(onWindowColour, 20);
+    ASSERT_TRUE(windows.holder.RunAndWait([] {}));
 }
 
 // Windows that open on their own threads while the frame closes: each either opens, and is closed with the frame, or
