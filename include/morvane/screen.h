@@ -233,7 +233,8 @@ public:
     // Gives the focus back to the control that had it. False when there is none to give it to.
     bool RestoreFocus(control* leaving, bool post);
     void SetFocusToClient();
-    // The window that counts as active in place of a toolbox or the frame.
+    // The window that counts as active in place of a toolbox or the frame. It may be another thread's, which only the
+    // window list keeps: FindActivationTarget reads it there and tells the two apart.
     screen* ActivationTarget();
     // The field is being destroyed: whatever member names it is cleared.
     void ForgetField(const field* gone);

@@ -3,6 +3,8 @@
 // On WM_LBUTTONUP the capture is released before the system class sees the message. The system class then lets the
 // button up with BM_SETSTATE, and makes no click of its own; if the button was still down, that is the click.
 #include "controls/buttons/button_base_control.h"
+#include "foundation/threads/cross_thread_wait.h"
+#include "window/activation/focus.h"
 #include "window/events/event_posting.h"
 
 #include <morvane/events.h>
@@ -248,16 +250,19 @@ void ButtonBaseControl::FocusTo(HWND dialog, HWND target)
     control::TakeFocus(dialog, target);
 }
 
-// The control that keeps the focus is never left, so it is made to store its value before the button's event.
+// The focus stays with the window that the button acts for, whose thread has its control store the value: the window
+// of a toolbox or of the frame's toolbar may be another thread's, which waits for that before the button's event.
 void ButtonBaseControl::KeepFocusElsewhere()
 {
     screen* owner = static_cast<screen*>(window);
-    if (InNoFocusState())
-        owner = owner->ActivationTarget();
-    control* keeper = owner && !owner->closing ? owner->ChooseFocusControl(nullptr) : nullptr;
-    if (!keeper || keeper->RefusesFocus())
-        return;
-    owner->focusedField = keeper;
-    if (GetFocus() == keeper->hwnd && keeper->type != ObjectType::RichText)
-        keeper->update();
+    if (InNoFocusState()) {
+        const ActivationTargetFound target = FindActivationTarget(owner);
+        if (target.otherThreads) {
+            SendAnsweringSentMessages(target.otherThreads, QUERY_KEEPFOCUS);
+            return;
+        }
+        owner = target.own;
+    }
+    if (owner)
+        KeepFocusForButton(owner);
 }

@@ -183,6 +183,27 @@ screen* screen::ActivationTarget()
     return target && !target->closing ? target : nullptr;
 }
 
+ActivationTargetFound FindActivationTarget(screen* window)
+{
+    const std::scoped_lock held{WindowListMutex()};
+    screen* target = window->ActivationTarget();
+    if (!target || !target->state)
+        return {};
+    if (target->state->IsCallingThread())
+        return {.own = target};
+    return {.otherThreads = target->hwnd};
+}
+
+void KeepFocusForButton(screen* window)
+{
+    control* keeper = !window->closing ? window->ChooseFocusControl(nullptr) : nullptr;
+    if (!keeper || keeper->RefusesFocus())
+        return;
+    window->focusedField = keeper;
+    if (GetFocus() == keeper->hwnd && keeper->type != ObjectType::RichText)
+        keeper->update();
+}
+
 void CloseGuardEnter(screen* window)
 {
     const std::scoped_lock held{WindowListMutex()};

@@ -27,6 +27,19 @@ bool ActivateNextWindow(HWND leaving, DestroyTurn::Wait wait);
 void ModalDisable(screen* window, bool enable, bool noActivate = false);
 void ReleaseCaptureOnFocusLoss(screen* window, HWND newFocus);
 
+// The window that counts as active in place of a toolbox or the frame (screen::ActivationTarget), found under the
+// window list, where no window of another thread is freed. The calling thread uses the object only when the window is
+// its own; another thread's window is named by its handle, and whatever is to be done with it is asked of its thread.
+// Both are null when no window counts.
+struct ActivationTargetFound {
+    screen* own = nullptr;
+    HWND otherThreads = nullptr;
+};
+ActivationTargetFound FindActivationTarget(screen* window);
+// A button that takes no focus has been pressed for the window, on its thread: the control that keeps the focus is
+// never left, so it is made to store its value before the button's event, and it is the window's focused field.
+void KeepFocusForButton(screen* window);
+
 // A move of the focus that the window posted to its client (screen::RestoreFocus, screen::SetFocusToClient) waits
 // behind whatever the thread does first, and the window may have lost the activation by then, to the program's or the
 // user's choice or another thread's: its top-level window is no longer the thread's active window, or, for an MDI

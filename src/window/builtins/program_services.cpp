@@ -4,6 +4,7 @@
 #include "foundation/process/close_down.h"
 #include "foundation/support/byte_reader.h"
 #include "foundation/support/clipboard.h"
+#include "foundation/threads/cross_thread_wait.h"
 #include "foundation/threads/thread_lock.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/menu_support.h"
@@ -13,6 +14,7 @@
 #include "window/screens/window_module.h"
 
 #include <morvane/close_down.h>
+#include <morvane/events.h>
 #include <morvane/screen.h>
 #include <morvane/standard_library.h>
 #include <morvane/threads.h>
@@ -163,13 +165,18 @@ void Mor$HELP(int keywordOmitted)
 
     screen* window = QueryWindow(Prefer::MdiChild);
     const HWND owner = window ? window->hwnd : nullptr;
+    // The frame's active child may be another thread's, which notes the help itself. Showing it may answer sent
+    // messages, in which such a window can go.
+    const bool ownWindow = window && (!window->state || window->state->IsCallingThread());
     bool shown = false;
     if (!keywordOmitted && !keyword.empty())
         shown = helpService->ShowHelpKey(owner, keyword);
     else if (file.empty())
         shown = helpService->ShowHelpForId(owner, {}); // the contents
-    if (shown && window)
+    if (shown && ownWindow)
         window->helpShown = true;
+    else if (shown && owner)
+        SendAnsweringSentMessages(owner, QUERY_HELPSHOWN);
 }
 
 void Mor$BEEP(int sound, int enable)

@@ -81,8 +81,12 @@ void OnCaptureChanged(screen* window, WINMSG& msg)
     if (!window->IsToolbox() || window->inSizeMove || GetFocus() != window->hwnd)
         return;
     window->DefaultMessage(msg);
-    if (screen* target = window->ActivationTarget())
-        ActivateWindow(target, true);
+    // Another thread's window is activated by its own thread, in order with the other requests for its activation.
+    const ActivationTargetFound target = FindActivationTarget(window);
+    if (target.own)
+        ActivateWindow(target.own, true);
+    else if (target.otherThreads)
+        PutOffActivation(target.otherThreads, true);
 }
 
 // Leaves in the system menu only what the window's style allows.

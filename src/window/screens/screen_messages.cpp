@@ -32,13 +32,11 @@ namespace {
 
 void GiveFocusBack(screen* window, const WINMSG& msg)
 {
-    screen* target = window->ActivationTarget();
-    if (!target || !target->state)
-        return;
-    if (!target->state->IsCallingThread())
-        SendAnsweringSentMessages(target->hwnd, msg.msg, msg.wParam, msg.lParam);
-    else if (!target->RestoreFocus(reinterpret_cast<control*>(msg.lParam), false))
-        target->SetFocusToClient();
+    const ActivationTargetFound target = FindActivationTarget(window);
+    if (target.otherThreads)
+        SendAnsweringSentMessages(target.otherThreads, msg.msg, msg.wParam, msg.lParam);
+    else if (target.own && !target.own->RestoreFocus(reinterpret_cast<control*>(msg.lParam), false))
+        target.own->SetFocusToClient();
 }
 
 void ShowContextHelp(screen* window)
@@ -352,6 +350,12 @@ void screen::HandleQueryMessage(WINMSG& msg)
     case QUERY_GRAYCHILDREN: GrayChildren(this); break;
     case QUERY_REALISEPALETTE: RealisePutOffPalettes(this); break;
     case QUERY_ACTIVATE: ActivateIfNotOvertaken(this, msg.wParam, msg.lParam); break;
+    case QUERY_KEEPFOCUS: KeepFocusForButton(this); break;
+    case QUERY_STDHELP:
+        if (!closing)
+            DoStdAction(static_cast<int>(msg.wParam));
+        break;
+    case QUERY_HELPSHOWN: helpShown = true; break;
     default: return;
     }
     msg.Answer();

@@ -1,10 +1,12 @@
 // What a button or menu item with the STD attribute does.
 #include "foundation/threads/cross_thread_wait.h"
+#include "window/activation/window_state.h"
 #include "window/attachments/frame_screen.h"
 #include "window/attachments/window_services.h"
 #include "window/screens/window_module.h"
 
 #include <morvane/control.h>
+#include <morvane/events.h>
 #include <morvane/screen.h>
 #include <morvane/window_utilities.h>
 
@@ -48,7 +50,13 @@ bool screen::DoStdAction(int action)
     case StdAction::HelpIndex:
     case StdAction::HelpOnHelp:
     case StdAction::HelpSearch:
-    case StdAction::Help: helpShown |= helpService && ShowHelp(*this, action); break;
+    case StdAction::Help:
+        // Help reads the window's fields and notes that it was shown, on the window's own thread.
+        if (state && !state->IsCallingThread())
+            SendAnsweringSentMessages(hwnd, QUERY_STDHELP, action);
+        else
+            helpShown |= helpService && ShowHelp(*this, action);
+        break;
     case StdAction::Cut: TellFocusedControl(WM_CUT); break;
     case StdAction::Copy: TellFocusedControl(WM_COPY); break;
     case StdAction::Paste: TellFocusedControl(WM_PASTE); break;

@@ -3,8 +3,10 @@
 #include "support/call_hold.h"
 #include "support/canvas.h"
 #include "support/pictures/picture_files.h"
+#include "support/import_diversion.h"
 #include "support/values.h"
 #include "support/window/properties.h"
+#include "support/window/user_input.h"
 #include "window/attachments/window_toolbar.h"
 #include "foundation/support/owned.h"
 #include "foundation/system/system_settings.h"
@@ -17,10 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -232,6 +237,78 @@ char RightEndOf(HWND bar)
 
 // An MDI window's copy of the frame's toolbar shows the frame's picture without taking it over: when the window has
 // closed, the frame's toolbar still paints it.
+// Notes the thread on which the library tells an ENTRY that its text is no longer modified, as it does once it has
+// stored the text in the USE variable.
+class EntryStores {
+public:
+    explicit EntryStores(HWND entry)
+    {
+        watched = entry;
+        storer = 0;
+    }
+    bool Diverted() const { return diversion.Diverted(); }
+    static DWORD Storer() { return storer; }
+
+private:
+    static LRESULT WINAPI Sending(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (window == watched && id == EM_SETMODIFY && !wParam)
+            storer = GetCurrentThreadId();
+        return SendMessageA(window, id, wParam, lParam); // this program's own import, which is not diverted
+    }
+
+    static inline std::atomic<HWND> watched = nullptr;
+    static inline std::atomic<DWORD> storer = 0;
+    LibraryImportDiversion diversion{"user32.dll", "SendMessageA", reinterpret_cast<void*>(&Sending)};
+};
+
+// A button of the frame's toolbar takes no focus, which stays in the active MDI window: pressed by its key, it has the
+// ENTRY that keeps the focus store what was typed into it before the button's event, and it is the window's own thread
+// that does so, since the window and its control are that thread's.
+TEST(Toolbar, AFrameButtonHasTheActiveWindowsOwnThreadStoreTheEntryThatKeepsTheFocus)
+{
+    std::array<char, 10> name{};
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(0, 0, 200, 120), Entry("@s10", Feq(1), At(4, 4, 60, 12), Use(name)))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    // Windows joins the input of a child window's thread with its parent's, so that the frame's thread sees the focus
+    // in the MDI window too; Wine does not, and the test joins them itself.
+    const DWORD childThread = GetWindowThreadProcessId(child.Hwnd(), nullptr);
+    ASSERT_TRUE(AttachThreadInput(childThread, GetCurrentThreadId(), TRUE));
+    const struct Joined {
+        DWORD thread;
+        ~Joined() { AttachThreadInput(thread, GetCurrentThreadId(), FALSE); }
+    } joined{childThread};
+    const HWND client = FindWindowExA(frame->hwnd, nullptr, "MDICLIENT", nullptr);
+    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child.Hwnd()), 0);
+    ASSERT_TRUE(
+        PumpUntil([&] { return reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) == child.Hwnd(); }));
+    control* entry = nullptr;
+    ASSERT_TRUE(child.RunAndWait([&] {
+        entry = GetControlByEquate(child.Window(), 1);
+        SetFocus(entry->hwnd);
+    }));
+    user::Type("Ann");
+    ASSERT_TRUE(PumpUntil([&] {
+        std::array<char, 8> shown{};
+        GetWindowTextA(entry->hwnd, shown.data(), shown.size());
+        return std::string_view{shown.data()} == "Ann";
+    }));
+    ASSERT_EQ(GetFocus(), entry->hwnd);
+    ASSERT_EQ(std::string_view(name.data(), name.size()), std::string(10, '\0')) << "stored before the key";
+
+    const EntryStores stores{entry->hwnd};
+    ASSERT_TRUE(stores.Diverted());
+    // What the frame is told of an accelerator of its button.
+    SendMessageA(frame->hwnd, WM_COMMAND, MAKEWPARAM(ControlIdBase + 10, FromAccelerator), 0);
+    EXPECT_EQ(std::string_view(name.data(), name.size()), "Ann       ") << "stored before the button's event";
+    EXPECT_EQ(EntryStores::Storer(), childThread);
+    const field* focused = nullptr;
+    ASSERT_TRUE(child.RunAndWait([&] { focused = child.Window()->focusedField; }));
+    EXPECT_EQ(focused, entry);
+}
+
 TEST(Toolbar, AnMdiWindowsCopyBorrowsTheFramesWallpaper)
 {
     std::ofstream{"stripes.bmp", std::ios::binary} << BmpFile("BB/BB", 24);

@@ -10,6 +10,7 @@
 #include "support/caught_diagnostics.h"
 #include "window/attachments/frame_screen.h"
 #include "window/attachments/menu_support.h"
+#include "window/attachments/window_services.h"
 
 #include <morvane/diagnostics.h>
 #include <morvane/events.h>
@@ -35,6 +36,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -119,6 +121,56 @@ TEST(MdiMenus, AChildsMenusMergeWithTheFramesWhileItIsActive)
 }
 
 // What the program does to the frame's menus reaches the merged menus of the MDI windows of other threads.
+// Notes the thread that shows the help for a window, and the window whose help is closed.
+class HelpThreads final : public HelpService {
+public:
+    HelpThreads() : previous{std::exchange(helpService, this)} {}
+    ~HelpThreads() { helpService = previous; }
+
+    void EnsureHelpHook() override {}
+    bool ShowHelpForId(HWND owner, const std::string&) override
+    {
+        shownFor = owner;
+        shownOn = GetCurrentThreadId();
+        return true;
+    }
+    bool ShowHelpKey(HWND, const std::string&) override { return false; }
+    bool ShowHelpIndex(HWND) override { return false; }
+    bool ShowHelpOnHelp(HWND) override { return false; }
+    void CloseHelpForWindow(HWND owner) override { closedFor = owner; }
+    bool GetEngineProperty(int) override { return false; }
+    bool SetEngineProperty(int, const char*) override { return false; }
+    void SetHelpFile(const std::string&) override {}
+
+    std::atomic<HWND> shownFor = nullptr;
+    std::atomic<DWORD> shownOn = 0;
+    std::atomic<HWND> closedFor = nullptr;
+
+private:
+    HelpService* const previous;
+};
+
+// The STD help entry of an MDI window's own menu, chosen in the frame's bar on the frame's thread, shows the window's
+// help from the window's own thread, which reads the window's fields for it; the window closes that help as it goes.
+TEST(MdiMenus, AChildsHelpEntryChosenInTheFramesBarShowsTheHelpOnTheChildsThread)
+{
+    const Opened frame{FrameOfFile(), Mor$paopen};
+    Play({});
+    HelpThreads help;
+    MdiThread child{Window("Child", At(10, 10, 200, 120),
+                           MenuBar(SubMenu("&Help", Item("&Contents", Feq(21), Std(StdAction::Help)))))};
+    ASSERT_NE(BarShownByFrame(frame->hwnd, child), nullptr);
+    const HWND window = child.Hwnd();
+
+    SendMessageA(frame->hwnd, WM_COMMAND, Command(21), 0);
+    EXPECT_EQ(help.shownFor, window);
+    EXPECT_EQ(help.shownOn, GetWindowThreadProcessId(window, nullptr));
+
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    EXPECT_EQ(help.closedFor, window);
+}
+
 TEST(MdiMenus, EntriesThatTheFrameMakesHidesAndDestroysChangeTheMergedMenus)
 {
     const Opened frame{FrameOfFile(), Mor$paopen};
