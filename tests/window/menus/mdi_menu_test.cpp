@@ -4,6 +4,7 @@
 #include "support/call_hold.h"
 #include "support/description/probe_control.h"
 #include "support/import_diversion.h"
+#include "support/values.h"
 #include "support/window/menu_style.h"
 #include "support/window/message_listener.h"
 #include "support/window/properties.h"
@@ -16,6 +17,7 @@
 #include <morvane/events.h>
 #include <morvane/field.h>
 #include <morvane/field_statements.h>
+#include <morvane/program_services.h>
 #include <morvane/open_close.h>
 #include <morvane/properties.h>
 
@@ -134,7 +136,7 @@ public:
         shownOn = GetCurrentThreadId();
         return true;
     }
-    bool ShowHelpKey(HWND, const std::string&) override { return false; }
+    bool ShowHelpKey(HWND owner, const std::string& key) override { return ShowHelpForId(owner, key); }
     bool ShowHelpIndex(HWND) override { return false; }
     bool ShowHelpOnHelp(HWND) override { return false; }
     void CloseHelpForWindow(HWND owner) override { closedFor = owner; }
@@ -165,6 +167,26 @@ TEST(MdiMenus, AChildsHelpEntryChosenInTheFramesBarShowsTheHelpOnTheChildsThread
     SendMessageA(frame->hwnd, WM_COMMAND, Command(21), 0);
     EXPECT_EQ(help.shownFor, window);
     EXPECT_EQ(help.shownOn, GetWindowThreadProcessId(window, nullptr));
+
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    EXPECT_EQ(help.closedFor, window);
+}
+
+// HELP on the frame's thread shows the help of the active MDI window, which is another thread's: the window notes it on
+// its own thread and closes it as it goes.
+TEST(MdiMenus, HelpThatTheFramesThreadShowsForAnotherThreadsActiveChildGoesWithTheChild)
+{
+    const Opened frame{FrameOfFile(), Mor$paopen};
+    Play({});
+    HelpThreads help;
+    MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))))};
+    ASSERT_NE(BarShownByFrame(frame->hwnd, child), nullptr);
+    const HWND window = child.Hwnd();
+
+    Push("Totals", "");
+    Mor$HELP(false);
+    EXPECT_EQ(help.shownFor, window);
 
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
