@@ -2045,25 +2045,44 @@ TEST(MdiThreads, TheFrameAnswersACascadeThatAThreadDestroyingAWindowSends)
     EXPECT_TRUE(cascadeAnswered.load()) << "the frame waited for the turn of the thread that sent it";
 }
 
+// A plain child's procedure that answers the request to close only once it may, answering what other threads send
+// meanwhile, and then leaves the close to the system, whose MDI client has the frame destroy the child by the child's
+// own thread.
+const HANDLE plainMayClose = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+
+LRESULT CALLBACK ClosingWhenAllowedProcedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    if (id == WM_CLOSE)
+        WaitServingSentMessages([] { return WaitForSingleObject(plainMayClose, 0) == WAIT_OBJECT_0; });
+    return DefMDIChildProcA(window, id, wParam, lParam);
+}
+
 // The frame has a plain child of another thread destroyed by that thread, which, as every thread that destroys
-// windows, waits while another thread destroys one.
+// windows, waits while another thread destroys one. The frame asks both windows to close while none is destroyed, since
+// it lists its children only then; the plain child answers once the other window is held in its last message.
 TEST(MdiThreads, APlainChildThatTheFrameHasDestroyedWaitsWhileAnotherThreadDestroysAWindow)
 {
-    constexpr DWORD heldFor = 500;
     auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
     Play({});
     const HWND client = MdiClientOf((*frame)->hwnd);
-    const PlainChildOnItsThread plain{client, "WaitingThreadChild", DefMDIChildProcA};
+    ResetEvent(plainMayClose);
+    const PlainChildOnItsThread plain{client, "WaitingThreadChild", ClosingWhenAllowedProcedure};
     MdiThread going{Window("Going", At(40, 40, 120, 80), Resize)};
     ASSERT_TRUE(PumpUntil([&] { return plain.Hwnd() != nullptr && going.Settled(); }));
     ASSERT_TRUE(going.RunAndWait([window = going.Hwnd()] { HeldInLastMessage::Watch(window); }));
-    going.Finish();
-    ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
+    const WaitsOnThread plainWaits{GetWindowThreadProcessId(plain.Hwnd(), nullptr)};
+    ASSERT_TRUE(plainWaits.Diverted());
 
     std::atomic<bool> plainWhileHeld = false;
     std::thread letter{[&] {
-        Sleep(heldFor);
-        plainWhileHeld = IsWindow(plain.Hwnd()) != FALSE;
+        if (HeldInLastMessage::Reached(hangBound)) {
+            SetEvent(plainMayClose);
+            // Told by the frame to destroy the child, its thread begins to wait for the turn; one that destroys it
+            // without the turn ends this wait too. The bound only ends a hang.
+            Eventually([&] { return WaitsOnThread::Begun() > 0 || !IsWindow(plain.Hwnd()); });
+            plainWhileHeld = IsWindow(plain.Hwnd()) != FALSE;
+        }
+        SetEvent(plainMayClose);
         HeldInLastMessage::LetGo();
     }};
     frame.reset();
@@ -2071,6 +2090,7 @@ TEST(MdiThreads, APlainChildThatTheFrameHasDestroyedWaitsWhileAnotherThreadDestr
     EXPECT_TRUE(plainWhileHeld.load()) << "destroyed while another thread destroyed a window";
     EXPECT_FALSE(IsWindow(plain.Hwnd()));
     EXPECT_TRUE(PumpUntil([&] { return plain.Ended() && going.Ended(); }));
+    EXPECT_FALSE(plain.GaveIn()) << "the frame did not have the plain child destroyed";
 }
 
 // Counts the lists of the MDI client's children that the library makes on any thread, while a window of another
@@ -2121,7 +2141,6 @@ private:
 // again and again; it lists them only while no other thread destroys a window (see the scroll bars above).
 TEST(MdiThreads, TheClosingFrameListsItsChildrenOnlyWhileNoOtherThreadDestroysAWindow)
 {
-    constexpr DWORD heldFor = 500;
     auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
     Play({});
     const HWND client = MdiClientOf((*frame)->hwnd);
@@ -2134,8 +2153,11 @@ TEST(MdiThreads, TheClosingFrameListsItsChildrenOnlyWhileNoOtherThreadDestroysAW
 
     const ClientListings listings{client};
     ASSERT_TRUE(listings.Diverted());
+    const WaitsOnThread frameWaits{GetCurrentThreadId()};
+    ASSERT_TRUE(frameWaits.Diverted());
     std::thread letter{[] {
-        Sleep(heldFor);
+        // The frame looks at its children before it waits for them to go. The bound only ends a hang.
+        Eventually([] { return WaitsOnThread::Begun() > 0; });
         ClientListings::held = false;
         HeldInLastMessage::LetGo();
     }};
@@ -2150,7 +2172,6 @@ TEST(MdiThreads, TheClosingFrameListsItsChildrenOnlyWhileNoOtherThreadDestroysAW
 // while another thread destroys a window; the active child, the one in front, is still told first.
 TEST(MdiThreads, TheFrameTellsTheActiveChildOfAMaximizeFirstWhileAnotherThreadDestroysAWindow)
 {
-    constexpr DWORD heldFor = 500;
     const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
     Play({});
     const HWND client = MdiClientOf(frame->hwnd);
@@ -2173,13 +2194,21 @@ TEST(MdiThreads, TheFrameTellsTheActiveChildOfAMaximizeFirstWhileAnotherThreadDe
     ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
     const ClientListings listings{client};
     ASSERT_TRUE(listings.Diverted());
-    std::thread letter{[] {
-        Sleep(heldFor);
+    std::atomic<bool> maximized = false;
+    bool maximizedWhileHeld = false;
+    std::thread letter{[&] {
+        // The frame does not wait for the thread that destroys a window, so the maximize ends while that window is
+        // held. The bound only ends a hang.
+        maximizedWhileHeld = Eventually([&] { return maximized.load(); });
         ClientListings::held = false;
         HeldInLastMessage::LetGo();
     }};
-    ASSERT_TRUE(last.RunAndWait([&last] { Set(last.Window(), Prop::Maximize, 1); }));
+    EXPECT_TRUE(last.RunAndWait([&] {
+        Set(last.Window(), Prop::Maximize, 1);
+        maximized = true;
+    }));
     letter.join();
+    EXPECT_TRUE(maximizedWhileHeld) << "the maximize waited for the thread that destroys a window";
     EXPECT_EQ(ClientListings::whileHeld.load(), 0) << "listed while another thread destroyed a window";
     EXPECT_TRUE(IsZoomed(last.Hwnd()));
     const std::vector<HWND> told = ReceivedOrder::Take(QUERY_MDIPREMAX);

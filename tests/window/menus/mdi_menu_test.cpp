@@ -1748,23 +1748,23 @@ TEST(MdiMenus, AStyleThatAnotherThreadReplacesWhileTheFrameDrawsWithItGoesOnlyOn
 TEST(MdiMenus, ASettingChangedWhileAnotherThreadRebuildsTheStyleReachesTheNewStyle)
 {
     constexpr std::int32_t normalText = 1;
-    // The time that the setter has to run into the rebuild; the setting must arrive whether it does or not.
-    constexpr DWORD whileRebuilt = 300;
     MenuStyle& style = Style();
     const bool custom = style.IsCustom() != 0;
     const std::int32_t colour = style.TextColour(normalText);
     const std::int32_t wanted = colour ^ 0x010101;
     std::thread setter;
     std::atomic<bool> set = false;
-    // The style object asks which thread owns its window as it takes in what it copied.
+    const WaitWatch setterWaits;
+    ASSERT_TRUE(setterWaits.Diverted());
+    // The style object asks which thread owns its window as it takes in what it copied. The setter either makes its
+    // setting at once or waits for the rebuild; the bound only ends a hang.
     const CallHold<DWORD WINAPI(HWND, LPDWORD)> hold{"GetWindowThreadProcessId", [&] {
                                                          setter = std::thread{[&] {
+                                                             setterWaits.Arm();
                                                              style.SetTextColour(normalText, wanted);
                                                              set = true;
                                                          }};
-                                                         for (const DWORD start = GetTickCount();
-                                                              !set && GetTickCount() - start < whileRebuilt;)
-                                                             Sleep(1);
+                                                         Eventually([&] { return set || setterWaits.Waited(); });
                                                      }};
     ASSERT_TRUE(hold.Diverted());
     style.SetCustom(custom ? 0 : 1);
@@ -1781,8 +1781,6 @@ TEST(MdiMenus, ASettingChangedWhileAnotherThreadRebuildsTheStyleReachesTheNewSty
 // the style that was changed.
 TEST(MdiMenus, AStyleThatOneThreadChangesIsRebuiltByAnotherOnlyOnceTheChangeIsMade)
 {
-    // The time that the rebuilder has to run into the change; the check holds whether it does or not.
-    constexpr DWORD whileChanged = 300;
     MenuStyle& style = Style();
     const bool custom = style.IsCustom() != 0;
     const std::int32_t flatMode = style.FlatMode();
@@ -1797,15 +1795,17 @@ TEST(MdiMenus, AStyleThatOneThreadChangesIsRebuiltByAnotherOnlyOnceTheChangeIsMa
     std::thread rebuilder;
     std::atomic<bool> rebuilt = false;
     bool freedWhileChanged = true;
-    // The style asks for the system's brushes as it takes in the colours of the new flat mode.
+    const WaitWatch rebuilderWaits;
+    ASSERT_TRUE(rebuilderWaits.Diverted());
+    // The style asks for the system's brushes as it takes in the colours of the new flat mode. The rebuilder either
+    // rebuilds at once or waits for the change; the bound only ends a hang.
     const CallHold<HBRUSH WINAPI(int)> hold{"GetSysColorBrush", [&] {
                                                 rebuilder = std::thread{[&] {
+                                                    rebuilderWaits.Arm();
                                                     style.SetCustom(custom ? 0 : 1);
                                                     rebuilt = true;
                                                 }};
-                                                for (const DWORD start = GetTickCount();
-                                                     !rebuilt && GetTickCount() - start < whileChanged;)
-                                                    Sleep(1);
+                                                Eventually([&] { return rebuilt || rebuilderWaits.Waited(); });
                                                 freedWhileChanged = watch.Freed();
                                             }};
     ASSERT_TRUE(hold.Diverted());
@@ -2073,8 +2073,8 @@ TEST(MdiMenus, AWindowsPassTakesOutOnlyTheDecorationThoughTheFramePutAnEntryBefo
 // the walk to end either way, and does not make the change itself meanwhile.
 TEST(MdiMenus, AWindowsChangeOfTheBarThatTheFrameDrawsWaitsForTheDrawingHoweverLong)
 {
-    // How long the frame's thread draws, or is not run. A pause, since no event shows that something is not done: a
-    // busy machine can only make the check weaker.
+    // How long the frame's thread goes on drawing, or is not run, once the window's thread has begun to wait for it.
+    // A pause, since no event shows that something is not done: a busy machine can only make the check weaker.
     constexpr DWORD drawingFor = 1500;
     const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
@@ -2099,16 +2099,24 @@ TEST(MdiMenus, AWindowsChangeOfTheBarThatTheFrameDrawsWaitsForTheDrawingHoweverL
         std::atomic<bool> done = false;
         bool doneWhileDrawn = true;
         std::vector<std::string> offThreadWhileDrawn;
+        const WaitWatch childWaits;
+        ASSERT_TRUE(childWaits.Diverted());
         const TextDrawingHold hold{
             "&Edit",
             [&] {
                 child.RunOnThread([&] {
+                    childWaits.Arm();
                     row.act();
                     done = true;
                 });
+                // The pause begins once the change has come to its wait, or has been made without one; the bound only
+                // ends a hang.
+                const auto waitingOrDone = [&] { return childWaits.Waited() || done.load(); };
                 if (row.answering) {
+                    WaitServingSentMessages(waitingOrDone);
                     doneWhileDrawn = WaitServingSentMessages([&] { return done.load(); }, drawingFor);
                 } else {
+                    Eventually(waitingOrDone);
                     for (const DWORD start = GetTickCount(); !done.load() && GetTickCount() - start < drawingFor;)
                         Sleep(10);
                     doneWhileDrawn = done.load();
@@ -2729,8 +2737,8 @@ private:
 // of the bar and the next, answers nothing: a window's change of that bar waits for the painting to end all the same.
 TEST(MdiMenus, AWindowsChangeOfTheBarWaitsForTheFrameThatPaintsItsFrameAnsweringNothing)
 {
-    // How long the frame's thread is not run. A pause, since no event shows that something is not done: a busy machine
-    // can only make the check weaker.
+    // How long the frame's thread is not run once the window's thread has begun to wait for it. A pause, since no
+    // event shows that something is not done: a busy machine can only make the check weaker.
     constexpr DWORD paintingFor = 1500;
     const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
@@ -2741,9 +2749,12 @@ TEST(MdiMenus, AWindowsChangeOfTheBarWaitsForTheFrameThatPaintsItsFrameAnswering
     ASSERT_TRUE(changes.Diverted());
     std::atomic<bool> started = false, done = false;
     const Owned<HANDLE> painting{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const WaitWatch childWaits;
+    ASSERT_TRUE(childWaits.Diverted());
     child.RunOnThread([&] {
         started = true;
         WaitForSingleObject(painting.get(), hangBound);
+        childWaits.Arm();
         Mor$DISABLE(22, 22);
         done = true;
     });
@@ -2752,6 +2763,9 @@ TEST(MdiMenus, AWindowsChangeOfTheBarWaitsForTheFrameThatPaintsItsFrameAnswering
     std::vector<std::string> offThreadWhilePainted;
     const FramePaintHold hold{[&] {
         SetEvent(painting.get());
+        // The pause begins once the change has come to its wait, or has been made without one; the bound only ends a
+        // hang.
+        Eventually([&] { return childWaits.Waited() || done.load(); });
         for (const DWORD start = GetTickCount(); !done.load() && GetTickCount() - start < paintingFor;)
             Sleep(10);
         doneWhilePainted = done.load();
