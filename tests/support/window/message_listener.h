@@ -1,4 +1,4 @@
-// Counts the messages of one kind that reach a window, then lets its own procedure have them.
+// Procedures of the test put in front of a window's own, to count or hold the messages that reach it.
 #pragma once
 
 #include <windows.h>
@@ -34,4 +34,32 @@ private:
     HWND window;
     UINT watched;
     WNDPROC original = nullptr;
+};
+
+// For a window of another thread, whose thread calls the procedure: the watch keeps what it sees in statics. `Watcher`
+// derives from it and gives `static LRESULT Watched(HWND, UINT, WPARAM, LPARAM)`, which hands each message on to the
+// window's own procedure through `Previous`.
+template <typename Watcher>
+class StaticWatch {
+public:
+    // Runs on the window's own thread.
+    static void Watch(HWND window)
+    {
+        previous = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StaticWatch::Procedure)));
+    }
+
+protected:
+    static LRESULT Previous(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        return CallWindowProcA(previous, window, id, wParam, lParam);
+    }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        return Watcher::Watched(window, id, wParam, lParam);
+    }
+
+    static inline WNDPROC previous = nullptr;
 };

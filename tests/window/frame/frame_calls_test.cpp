@@ -1149,17 +1149,24 @@ TEST(MdiThreads, TheFramesRestoreAsItClosesRunsNoCallHandedMeanwhile)
     EXPECT_EQ(noted.Order().front(), "the child restored") << "the handed call ran inside the restore";
 }
 
+// A frame past its first events, whose program's thread lock is taken through hooks that count the waits for it that
+// gave up and the threads that ended holding it, from naught.
+struct FrameWithTimedThreadLock {
+    FrameWithTimedThreadLock() { TimedThreadLock::ResetCounts(); }
+
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    const HWND frameWindow = (Play({}), frame->hwnd);
+    const TimedThreadLock programLock;
+};
+
 // A thread that hands the frame a call lets the program's thread lock go for the whole hand-over, and takes it back
 // once, at its end. The frame puts the call off while it runs another, and the caller, woken as that one ends, hands it
 // again without taking the lock: a thread that took the lock meanwhile and sends to the caller is answered, and the
 // call runs.
 TEST(MdiThreads, AThreadThatHandsTheFrameACallTakesTheProgramsThreadLockBackOnlyAtTheEnd)
 {
-    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
-    Play({});
-    const HWND frameWindow = frame->hwnd;
-    const TimedThreadLock programLock;
-    TimedThreadLock::ResetCounts();
+    const FrameWithTimedThreadLock locked;
+    const HWND frameWindow = locked.frameWindow;
     std::atomic<bool> handing = false;
     std::atomic<bool> answered = false;
     std::atomic<bool> callerDone = false;
@@ -1207,11 +1214,8 @@ TEST(MdiThreads, AThreadThatHandsTheFrameACallTakesTheProgramsThreadLockBackOnly
 // nothing, until that wait gave up. The caller holds the lock again once, at the end.
 TEST(MdiThreads, AThreadUnwoundOutOfAHandOverTakesTheThreadLockBackOnlyOnceItsCallHasRun)
 {
-    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
-    Play({});
-    const HWND frameWindow = frame->hwnd;
-    const TimedThreadLock programLock;
-    TimedThreadLock::ResetCounts();
+    const FrameWithTimedThreadLock locked;
+    const HWND frameWindow = locked.frameWindow;
     constexpr int programFault = 0x0F3C;
     static std::atomic<DWORD> unwoundThread = 0;
     static HANDLE callHasTheLock = nullptr;

@@ -2,6 +2,7 @@
 
 #include "support/import_diversion.h"
 #include "support/protected_call.h"
+#include "support/window/message_listener.h"
 #include "support/window/properties.h"
 #include "support/window/user_input.h"
 
@@ -284,30 +285,28 @@ UINT WINAPI LongDoubleClickTime()
 
 // Counts the presses on the non-client area and the double clicks of the left button that reach a window, which its
 // thread dispatches to it.
-class LeftButtonWatch {
+class LeftButtonWatch : public StaticWatch<LeftButtonWatch> {
 public:
     // On the window's thread.
     static void Watch(HWND window)
     {
         nonClientPresses = doubleClicks = 0;
-        previous = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LeftButtonWatch::Procedure)));
+        StaticWatch::Watch(window);
     }
 
     static inline std::atomic<int> nonClientPresses = 0;
     static inline std::atomic<int> doubleClicks = 0;
 
 private:
-    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    friend StaticWatch;
+    static LRESULT Watched(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
     {
         if (id == WM_NCLBUTTONDOWN)
             ++nonClientPresses;
         else if (id == WM_LBUTTONDBLCLK)
             ++doubleClicks;
-        return CallWindowProcA(previous, window, id, wParam, lParam);
+        return Previous(window, id, wParam, lParam);
     }
-
-    static inline WNDPROC previous = nullptr;
 };
 
 // What the window answers to a press on its system-menu icon, which arms the double click there.

@@ -567,31 +567,60 @@ TEST(MdiLockDeathTest, TakenUnderTheTurnToDestroyWindowsStopsTheCheckedBuild)
 }
 #endif
 
+// An APPLICATION with a File and a Help menu and two MDI windows that may be maximized, each on a thread of its own:
+// First at (0, 0) and Second at (20, 20), 150 by 80.
+struct TwoMaximizableWindows {
+    TwoMaximizableWindows()
+        : frame{decl::Application(
+                    "Frame", decl::At(0, 0, 500, 400), decl::Resize,
+                    decl::MenuBar(decl::SubMenu("&File", decl::Feq(1), decl::Item("&Open", decl::Feq(2))),
+                                  decl::SubMenu("&Help", decl::Feq(3), decl::Item("&About", decl::Feq(4))))),
+                Mor$paopen},
+          own{PlayedAndItsMenus(frame)}, client{ApplicationFrame::Current()->clientHwnd},
+          first{decl::Window("First", decl::At(0, 0, 150, 80), decl::Max, decl::Resize)},
+          second{decl::Window("Second", decl::At(20, 20, 150, 80), decl::Max, decl::Resize)}
+    {
+    }
+
+    // Waits until both have settled, has First maximize and activate itself, and waits until it is the client's active
+    // child, maximized, and `also` holds.
+    [[nodiscard]] bool FirstMaximized(const std::function<bool()>& also = [] { return true; })
+    {
+        EXPECT_EQ(own.menus.size(), 2u);
+        return own.menus.size() == 2 && PumpUntil([&] { return first.Settled() && second.Settled(); }) &&
+               first.RunAndWait([&] {
+                   Set(first.Window(), Prop::Maximize, 1);
+                   Set(first.Window(), Prop::Active, 1);
+               }) &&
+               PumpUntil([&] { return ActiveChild(client) == first.Hwnd() && IsZoomed(first.Hwnd()) && also(); });
+    }
+
+    const Opened frame;
+    const FrameMenus own;
+    const HWND client;
+    MdiThread first;
+    MdiThread second;
+
+private:
+    // The frame's own menus, taken once its first events have been played.
+    static FrameMenus PlayedAndItsMenus(const Opened& frame)
+    {
+        Play({});
+        return FrameMenus::Of(frame->hwnd, {"File", "Help"});
+    }
+};
+
 // When the system destroys the maximized child it maximizes the next one in its place, which gives up the activation
 // while another child holds the lock: maximized, it is not the client's active child. Once it has gone too, the bar
 // holds the frame's menus alone and the caption is the frame's.
 TEST(MdiLock, AChildMaximizedInAnothersPlaceWhileItIsHeldLeavesTheBarAndCaptionAsItGoes)
 {
-    using namespace decl;
-    const Opened frame{Application("Frame", At(0, 0, 500, 400), Resize,
-                                   MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))),
-                                           SubMenu("&Help", Feq(3), Item("&About", Feq(4))))),
-                       Mor$paopen};
-    Play({});
-    const FrameMenus own = FrameMenus::Of(frame->hwnd, {"File", "Help"});
-    ASSERT_EQ(own.menus.size(), 2u);
-    const HWND client = ApplicationFrame::Current()->clientHwnd;
-    MdiThread first{Window("First", At(0, 0, 150, 80), Max, Resize)};
-    MdiThread second{Window("Second", At(20, 20, 150, 80), Max, Resize)};
-    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && second.Settled(); }));
-    ASSERT_TRUE(first.RunAndWait([&] {
-        Set(first.Window(), Prop::Maximize, 1);
-        Set(first.Window(), Prop::Active, 1);
-    }));
+    TwoMaximizableWindows windows;
+    auto& [frame, own, client, first, second] = windows;
     std::string fault;
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(windows.FirstMaximized([&] {
         fault = FrameBarFault(frame->hwnd, client, own, "Frame");
-        return ActiveChild(client) == first.Hwnd() && IsZoomed(first.Hwnd()) && fault.empty();
+        return fault.empty();
     })) << fault;
 
     LockingThread holder;
@@ -612,23 +641,9 @@ TEST(MdiLock, AChildMaximizedInAnothersPlaceWhileItIsHeldLeavesTheBarAndCaptionA
 // not the active one, which must then restore itself rather than ask the frame again.
 TEST(MdiLock, AChildMaximizedInAnothersPlaceWhileItIsHeldIsRestoredByItsOwnRestore)
 {
-    using namespace decl;
-    const Opened frame{Application("Frame", At(0, 0, 500, 400), Resize,
-                                   MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))),
-                                           SubMenu("&Help", Feq(3), Item("&About", Feq(4))))),
-                       Mor$paopen};
-    Play({});
-    const FrameMenus own = FrameMenus::Of(frame->hwnd, {"File", "Help"});
-    ASSERT_EQ(own.menus.size(), 2u);
-    const HWND client = ApplicationFrame::Current()->clientHwnd;
-    MdiThread first{Window("First", At(0, 0, 150, 80), Max, Resize)};
-    MdiThread second{Window("Second", At(20, 20, 150, 80), Max, Resize)};
-    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && second.Settled(); }));
-    ASSERT_TRUE(first.RunAndWait([&] {
-        Set(first.Window(), Prop::Maximize, 1);
-        Set(first.Window(), Prop::Active, 1);
-    }));
-    ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == first.Hwnd() && IsZoomed(first.Hwnd()); }));
+    TwoMaximizableWindows windows;
+    auto& [frame, own, client, first, second] = windows;
+    ASSERT_TRUE(windows.FirstMaximized());
 
     {
         LockingThread holder;

@@ -9,6 +9,7 @@
 #include "support/import_diversion.h"
 #include "support/program_thread_lock.h"
 #include "support/window/frame_bar.h"
+#include "support/window/message_listener.h"
 #include "support/window/properties.h"
 #include "support/window/user_input.h"
 #include "window/attachments/frame_screen.h"
@@ -3097,29 +3098,23 @@ TEST(MdiThreads, AHitTestAskedWhileAnotherThreadDestroysAWindowSeesTheWindowsInF
 }
 
 // Counts the hit tests that a window's procedure is given, and how deep they nest.
-class HitTests {
+class HitTests : public StaticWatch<HitTests> {
 public:
-    // Runs on the window's own thread.
-    static void Watch(HWND window)
-    {
-        previous = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HitTests::Procedure)));
-    }
     static inline std::atomic<int> count = 0;
     static inline std::atomic<int> deepest = 0;
 
 private:
-    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    friend StaticWatch;
+    static LRESULT Watched(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
     {
         if (id != WM_NCHITTEST)
-            return CallWindowProcA(previous, window, id, wParam, lParam);
+            return Previous(window, id, wParam, lParam);
         ++count;
         deepest = std::max(deepest.load(), ++depth);
-        const LRESULT result = CallWindowProcA(previous, window, id, wParam, lParam);
+        const LRESULT result = Previous(window, id, wParam, lParam);
         --depth;
         return result;
     }
-    static inline WNDPROC previous = nullptr;
     static inline int depth = 0;
 };
 
