@@ -16,6 +16,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -67,13 +68,14 @@ struct PutOffMessage {
     bool operator==(const PutOffMessage&) const = default;
 };
 // The changes that this thread holds (NoteChangeHeld), outermost first, which the calls that carry them are marked
-// with. Plain data: the compiler's emulated thread_local objects are not destroyed soundly on threads that the C
-// run-time did not start, which most of the library's are. Changes nested deeper than `room` are counted but carried
-// by no call.
+// with, and the windows whose menus they are using. Plain data: the compiler's emulated thread_local objects are not
+// destroyed soundly on threads that the C run-time did not start, which most of the library's are. Changes nested
+// deeper than `room` are counted but carried by no call, and may be using any window's menu.
 struct ChangesHeld {
     static constexpr int room = 16;
 
     const void* changes[room];
+    HWND windows[room];
     int depth;
     // The messages put off until the outermost change ends (PutOffUntilChangesEnd), each once, in the order in which
     // they came. Made with the first and freed as the outermost change ends, which it does also when it is unwound, so
@@ -368,7 +370,7 @@ FrameCall HandChangeToFrameThread(HWND frame, std::function<LRESULT()> call)
     return HandOver(frame, std::move(call), true);
 }
 
-void NoteChangeHeld(const void* change, bool held)
+void NoteChangeHeld(const void* change, bool held, HWND window)
 {
     if (!held) {
         changesHeld.depth = std::max(changesHeld.depth - 1, 0);
@@ -380,9 +382,19 @@ void NoteChangeHeld(const void* change, bool held)
         }
         return;
     }
-    if (changesHeld.depth < ChangesHeld::room)
+    if (changesHeld.depth < ChangesHeld::room) {
         changesHeld.changes[changesHeld.depth] = change;
+        changesHeld.windows[changesHeld.depth] = window;
+    }
     ++changesHeld.depth;
+}
+
+bool ChangeUsesMenuOf(HWND window)
+{
+    if (changesHeld.depth > ChangesHeld::room)
+        return true;
+    const std::span windows{changesHeld.windows, static_cast<std::size_t>(changesHeld.depth)};
+    return window && std::ranges::find(windows, window) != windows.end();
 }
 
 bool PutOffUntilChangesEnd(HWND window, UINT message)

@@ -46,10 +46,13 @@ FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call);
 // that it answers: a frame's thread that waits for the change would come to such a call only once the change is over,
 // which waits for the call. The checked build stops a thread that does.
 FrameCall HandChangeToFrameThread(HWND frame, std::function<LRESULT()> call);
-// Told by a change that other threads may wait for, as this thread begins it (`held`) and as it ends it; changes nest,
-// and each end ends the innermost. The calls that the thread hands over meanwhile with HandChangeToFrameThread carry
-// every change that it holds.
-void NoteChangeHeld(const void* change, bool held);
+// Told by a change that other threads may wait for, as this thread begins it (`held`), with the window whose menu it
+// is using (null for none), and as it ends it; changes nest, and each end ends the innermost. The calls that the
+// thread hands over meanwhile with HandChangeToFrameThread carry every change that it holds.
+void NoteChangeHeld(const void* change, bool held, HWND window = nullptr);
+// Whether a change that this thread holds (NoteChangeHeld) is using the menu of that window: the window must not close
+// until the change is over.
+bool ChangeUsesMenuOf(HWND window);
 // When this thread holds a change (NoteChangeHeld), notes the message, to be posted to the window, one of this
 // thread's, as the outermost change ends, and answers true; a message noted already for the window is noted once, and
 // every other is kept, however many, in the order in which they came. False when it holds none: the caller goes on at
@@ -73,11 +76,10 @@ bool SendToFrameThread(HWND frame, HWND window, std::function<void()> work);
 // Never while the thread holds a change (NoteChangeHeld): a frame's thread that waits for the change inside a running
 // call runs none of this thread's work held back there, so the wait would wait for the change, which waits for it. A
 // thread that changes a menu answers messages in the change's waits, and one of them may be the QUERY_QUIT by which
-// its owner's closing, or the frame's client, asks its MDI window to close, or one that runs the program's code, which
-// may CLOSE or free the window; a window outside its accept loop would close there and then. So no window closes
-// inside a change of its thread's: the request, or the CLOSE, is put off until the change is over
-// (PutOffUntilChangesEnd). The checked build stops a thread that waits so, whether or not the frame waits for the
-// change at that moment.
+// its owner's closing, or the frame's client, asks its MDI window to close, which a window outside its accept loop
+// would do there and then: the MDI window puts that request off until the change is over (PutOffUntilChangesEnd), as
+// the window whose menu the change is using does with any close. The checked build stops a thread that waits so,
+// whether or not the frame waits for the change at that moment.
 void WaitForWorkSentFor(HWND window);
 // QUERY_MDIDEFAULT, on the frame's thread: runs the work numbered `number`, or with 0, the work that was held back and
 // may run now.

@@ -115,6 +115,12 @@ void MenuHandle::ChangeEntries(const std::function<void()>& change) const
     change();
 }
 
+HWND MenuHandle::BarWindow() const
+{
+    const menubar* bar = OwningBar();
+    return bar && bar->window ? bar->window->hwnd : nullptr;
+}
+
 bool menubar::ChangeHereWhileUnshown(const std::function<void()>& change)
 {
     if (window && window == application.frame)

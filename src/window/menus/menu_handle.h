@@ -122,6 +122,8 @@ public:
     // to show it, and of their menus. Any other runs on this thread. A change made from inside another one runs where
     // that one runs.
     void ChangeEntries(const std::function<void()>& change) const;
+    // The window of the bar that the menu stands in, or is, which closes with the menu; null for none.
+    HWND BarWindow() const;
 
     MenuOwner& StyleOwner() const { return *owner_; }
     FontInstance* Font() const;

@@ -290,7 +290,7 @@ MenuChange::MenuChange(const MenuHandle* menu) : ExceptionFrame{OnException}, me
     ThreadLockLetGo letOthersIn;
     std::unique_lock held{table.lock};
     const DWORD self = GetCurrentThreadId();
-    NoteChangeHeld(menu, true);
+    NoteChangeHeld(menu, true, menu->BarWindow());
     table.changes.push_back({menu, self});
     held_ = true;
     WaitWhileOthersUse(held, letOthersIn, Waiting::Change, [&](const Use& use) { return use.menu == menu; });

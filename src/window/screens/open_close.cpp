@@ -13,6 +13,11 @@
 #include <morvane/exceptions.h>
 #include <morvane/open_close.h>
 
+#include <algorithm>
+#include <mutex>
+#include <utility>
+#include <vector>
+
 namespace {
 
 using WindowHook = void(reportscreen* window);
@@ -70,14 +75,28 @@ void Open(reportscreen* window, reportscreen* owner)
         RunTimeError(guard.failure, "System resources exceeded");
 }
 
-void CloseWithThoseAbove(screen* window)
+// A window as it was opened: the same object opened again later is another opening.
+struct Opening {
+    const screen* window;
+    HWND hwnd;
+
+    bool operator==(const Opening&) const = default;
+};
+
+// Closes the window together with every window that its thread opened after it, or, given `only`, with those of them
+// that it names and that are still open as they were.
+void CloseWithThoseAbove(screen* window, const std::vector<Opening>* only = nullptr)
 {
+    const auto named = [&](const screen* next) {
+        return !only || std::ranges::find(*only, Opening{next, next->hwnd}) != only->end();
+    };
     WindowState* state = window->state;
-    // Each close may take others with it, so the chain is followed from the top every time.
+    // Each close may take others with it, so the chain is followed from the top every time, past the windows that
+    // stay open until their loops end and those that the close leaves open.
     for (int waiting = 0; state && state->HasWindow(window);) {
         screen* next = state->current;
-        for (int skipped = 0; skipped < waiting && next != window; ++skipped)
-            next = next->below;
+        for (int skipped = 0; next != window && (skipped < waiting || !named(next)); next = next->below)
+            skipped += named(next);
         next->RequestClose();
         if (next == window)
             break;
@@ -114,15 +133,63 @@ void CloseNow(reportscreen* window)
     WindowLockStub2();
 }
 
-// No window of a thread closes while the thread changes a menu. The change's waits answer messages sent to the thread,
-// and the program's code that runs in them may close the window whose menu the change is using; an MDI window's
-// closing also waits for the frame's thread, which may be waiting for the change. The close is carried out
-// once the outermost change is over, when the window takes the message posted to it then (QUERY_CLOSE), as a CLOSE or
-// a free of the window; true when it is put off so.
-bool PutOffClose(reportscreen* window)
+// The windows that a CLOSE put off closes once it is carried out, by the window closed: those that it would have closed
+// when it was asked, and no window opened since. Only the windows' own threads use them, each its own windows'.
+std::mutex putOffLock;
+std::vector<std::pair<Opening, std::vector<Opening>>> putOffCloses;
+
+// The windows that a CLOSE of the window closes now: the window and those above it.
+std::vector<Opening> ClosedWith(screen* window)
 {
-    return window->IsScreen() && window->hwnd && window->state && window->state->IsCallingThread() &&
-           PutOffUntilChangesEnd(window->hwnd, QUERY_CLOSE);
+    std::vector<Opening> closed;
+    for (screen* next = window->state->current; next; next = next->below) {
+        closed.push_back({next, next->hwnd});
+        if (next == window)
+            return closed;
+    }
+    return {{window, window->hwnd}};
+}
+
+// While the thread changes a menu, no window whose menu the change is using closes: the change's waits answer messages
+// sent to the thread, and the program's code that runs in them may close that window, or one below it, which takes
+// it too. Such a close is carried out once the outermost change is over, when the window takes the message posted to
+// it then (QUERY_CLOSE), as a CLOSE or a free of the windows that it would have closed now; true when it is put off
+// so. Any other close runs at once, the window's loop ending as it would.
+bool PutOffClose(reportscreen* object)
+{
+    if (!object->IsScreen() || !object->hwnd || !object->state || !object->state->IsCallingThread())
+        return false;
+    auto* window = static_cast<screen*>(object);
+    std::vector<Opening> closed = ClosedWith(window);
+    if (std::ranges::none_of(closed, [](const Opening& opening) { return ChangeUsesMenuOf(opening.hwnd); }) ||
+        !PutOffUntilChangesEnd(window->hwnd, QUERY_CLOSE))
+        return false;
+    const Opening asked{window, window->hwnd};
+    const std::scoped_lock held{putOffLock};
+    // Records of windows that have closed since are of no use: their messages went with them.
+    std::erase_if(putOffCloses, [](const auto& putOff) { return !IsWindow(putOff.first.hwnd); });
+    const auto found = std::ranges::find(putOffCloses, asked, &std::pair<Opening, std::vector<Opening>>::first);
+    if (found == putOffCloses.end()) {
+        putOffCloses.emplace_back(asked, std::move(closed));
+        return true;
+    }
+    for (const Opening& opening : closed)
+        if (std::ranges::find(found->second, opening) == found->second.end())
+            found->second.push_back(opening);
+    return true;
+}
+
+// The windows that the put-off CLOSE of the window closes, as recorded; the window alone when none was recorded.
+std::vector<Opening> TakePutOffClose(screen* window)
+{
+    const Opening asked{window, window->hwnd};
+    const std::scoped_lock held{putOffLock};
+    const auto found = std::ranges::find(putOffCloses, asked, &std::pair<Opening, std::vector<Opening>>::first);
+    if (found == putOffCloses.end())
+        return {asked};
+    std::vector<Opening> closed = std::move(found->second);
+    putOffCloses.erase(found);
+    return closed;
 }
 
 } // namespace
@@ -233,10 +300,25 @@ void Mor$freewindow(reportscreen* window)
 
 void CarryOutPutOffClose(screen* window)
 {
-    if (PutOffClose(window))
+    if (!window->hwnd || !window->state)
         return;
+    const std::vector<Opening> closed = TakePutOffClose(window);
+    // Inside another change that uses one of their menus, it waits for that one to end.
+    if (std::ranges::any_of(closed, [](const Opening& opening) { return ChangeUsesMenuOf(opening.hwnd); }) &&
+        PutOffUntilChangesEnd(window->hwnd, QUERY_CLOSE)) {
+        const std::scoped_lock held{putOffLock};
+        putOffCloses.emplace_back(Opening{window, window->hwnd}, closed);
+        return;
+    }
     const WindowPin pin{window};
-    CloseNow(window);
+    {
+        const ThreadLockReleased letOthersIn;
+        WindowLockStub();
+        CloseWithThoseAbove(window, &closed);
+        if (!window->IsToolbox())
+            PaintWhatWasUncovered();
+        WindowLockStub2();
+    }
     if (!window->freeOnClose)
         return;
     if (window->state)

@@ -4,6 +4,7 @@
 #include "support/caught_diagnostics.h"
 #include "support/program_thread_lock.h"
 #include "support/protected_call.h"
+#include "support/window/accept_loop.h"
 #include "support/window/properties.h"
 
 #include "foundation/errors/unwinding.h"
@@ -1484,23 +1485,34 @@ private:
 // the window's menu, and its closing waits for the frame's thread, which may be waiting for that change. It is asked
 // by the owner's request to close (QUERY_QUIT, sent without waiting, as the owner's closing and the frame's client send
 // it), or by the program's code that runs in the wait (here a window procedure of the program's own answering a
-// message sent to the thread), which may CLOSE or free the window. Each of them closed the window there once, which
-// the checked build stops.
+// message sent to the thread), which may CLOSE or free the window, or CLOSE the window below it, which takes it too.
+// Each of them closed the window there once, which the checked build stops. Carried out later, the CLOSE closes the
+// windows that it would have closed when it was asked, and none that the thread opened since: it closed those too. A
+// window below one opened since closes as any lower window does, once that one has closed.
 TEST(MdiThreads, AWindowAskedToCloseUnderTheChangeOfItsMenuClosesOnceTheChangeIsOver)
 {
-    enum class Asker { Owner, ProgramsClose, ProgramsFree };
-    static constexpr std::pair<Asker, const char*> rows[] = {
-        {Asker::Owner, "QUERY_QUIT"}, {Asker::ProgramsClose, "CLOSE"}, {Asker::ProgramsFree, "free"}};
+    enum class Asker { Owner, ProgramsClose, ProgramsFree, ProgramsCloseBelow };
+    static constexpr std::pair<Asker, const char*> rows[] = {{Asker::Owner, "QUERY_QUIT"},
+                                                             {Asker::ProgramsClose, "CLOSE"},
+                                                             {Asker::ProgramsFree, "free"},
+                                                             {Asker::ProgramsCloseBelow, "CLOSE of the window below"}};
     const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
     Play({});
     for (const auto& [asker, name] : rows) {
         SCOPED_TRACE(name);
         const Owned<HANDLE> endChange{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
         std::atomic<HWND> hwnd = nullptr;
+        std::atomic<HWND> belowHwnd = nullptr;
         std::atomic<HWND> programWindow = nullptr;
         std::atomic<bool> changeOver = false;
         std::atomic<bool> stayedThrough = false;
+        std::atomic<bool> laterOpen = false;
+        std::atomic<bool> laterMarked = false;
         const LanguageThread thread{[&] {
+            const Description belowDescription{Window("Below", At(0, 0, 200, 120))};
+            reportscreen* const below = belowDescription.Declare(Mor$pmopen);
+            Mor$OPENwindow(below);
+            belowHwnd = below->hwnd;
             const Description description{
                 Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Feq(20), Item("&Copy", Feq(21)))))};
             reportscreen* const child = description.Declare(Mor$pmopen);
@@ -1510,6 +1522,8 @@ TEST(MdiThreads, AWindowAskedToCloseUnderTheChangeOfItsMenuClosesOnceTheChangeIs
             const ProgramWindow own{[&] {
                 if (asker == Asker::ProgramsClose)
                     Mor$CLOSEwindow(child);
+                else if (asker == Asker::ProgramsCloseBelow)
+                    Mor$CLOSEwindow(below);
                 else if (!std::exchange(freed, true))
                     Mor$freewindow(child);
             }};
@@ -1522,10 +1536,21 @@ TEST(MdiThreads, AWindowAskedToCloseUnderTheChangeOfItsMenuClosesOnceTheChangeIs
                 stayedThrough = IsWindow(childHwnd) != FALSE;
             }
             changeOver = true;
-            // The window's thread takes its posted messages, as a loop would.
+            // The program goes on as though the window were closed, and opens another one before its thread takes its
+            // posted messages, as a loop would.
+            const Description laterDescription{Window("Later", At(40, 40, 200, 120))};
+            reportscreen* const later = laterDescription.Declare(Mor$pmopen);
+            Mor$OPENwindow(later);
+            const HWND laterHwnd = later->hwnd;
+            DispatchPosted(100);
+            laterOpen = IsWindow(laterHwnd) && later->hwnd == laterHwnd;
+            laterMarked = static_cast<screen*>(later)->deferredClose;
+            // A window below another one closes once those above it have: the closed window goes with this one.
+            Mor$freewindow(later);
             PumpUntil([&] { return !IsWindow(childHwnd); }, 3 * hangBound);
             if (!freed)
                 Mor$freewindow(child);
+            Mor$freewindow(below);
         }};
         ASSERT_TRUE(PumpUntil([&] { return hwnd.load() || thread.ended.load(); }));
         const HWND window = hwnd.load();
@@ -1538,12 +1563,96 @@ TEST(MdiThreads, AWindowAskedToCloseUnderTheChangeOfItsMenuClosesOnceTheChangeIs
         } else {
             EXPECT_NE(SendMessageTimeoutA(programWindow, WM_APP, 0, 0, SMTO_NORMAL, 3 * hangBound, &answer), 0);
         }
+        const bool belowStayedThrough = IsWindow(belowHwnd) != FALSE;
         SetEvent(endChange.get());
         ASSERT_TRUE(PumpUntil([&] { return changeOver.load(); }, 3 * hangBound));
         EXPECT_TRUE(stayedThrough) << "the window closed inside the change of its menu";
+        EXPECT_TRUE(belowStayedThrough) << "the window below closed inside the change of the menu above it";
         EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }, 3 * hangBound))
             << "the window did not close after the change";
         EXPECT_TRUE(PumpUntil([&] { return thread.ended.load(); }, 3 * hangBound));
+        EXPECT_TRUE(laterOpen) << "the window opened after the close was closed by it";
+        EXPECT_FALSE(laterMarked) << "the window opened after the close was marked to close by it";
+    }
+}
+
+// Under a change of one window's menu, a window that the program's code opens and closes there, as a modal window's
+// procedure does, closes at once, whether it is closed straight away or from the body of its own accept loop, whose
+// loop then ends: the change uses nothing of it. Its close was put off until the change was over, so that the window
+// outlived the code that opened it, an OPEN of it again failed, and a CLOSE from its loop's body never ended the loop,
+// which ran on under a change that could not end before it.
+TEST(MdiThreads, AWindowOpenedAndClosedUnderAChangeOfAnotherWindowsMenuClosesAtOnce)
+{
+    enum class Closer { Straight, ItsLoop };
+    static constexpr std::pair<Closer, const char*> rows[] = {{Closer::Straight, "CLOSE after OPEN"},
+                                                              {Closer::ItsLoop, "CLOSE in its accept loop"}};
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    for (const auto& [closer, name] : rows) {
+        SCOPED_TRACE(name);
+        const Owned<HANDLE> endChange{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        std::atomic<HWND> programWindow = nullptr;
+        std::atomic<HWND> dialogHwnd = nullptr;
+        std::atomic<bool> answered = false;
+        std::atomic<bool> closedAtOnce = false;
+        std::atomic<bool> openedAgain = false;
+        std::atomic<int> passes = 0;
+        const LanguageThread thread{[&] {
+            const Description description{
+                Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Feq(20), Item("&Copy", Feq(21)))))};
+            reportscreen* const child = description.Declare(Mor$pmopen);
+            Mor$OPENwindow(child);
+            const Description dialogDescription{Window("Dialog", At(40, 40, 200, 120))};
+            reportscreen* const dialog = dialogDescription.Declare(Mor$pwopen);
+            const ProgramWindow own{[&] {
+                Mor$OPENwindow(dialog);
+                const HWND opened = dialog->hwnd;
+                dialogHwnd = opened;
+                if (closer == Closer::Straight) {
+                    Mor$CLOSEwindow(dialog);
+                } else {
+                    Accept([&] {
+                        if (passes++ == 0) {
+                            Mor$CLOSEwindow(dialog);
+                            return 0;
+                        }
+                        return static_cast<int>(Delivery::Break);
+                    });
+                }
+                closedAtOnce = !IsWindow(opened) && dialog->hwnd == nullptr;
+                if (closedAtOnce) {
+                    Mor$OPENwindow(dialog);
+                    openedAgain = dialog->hwnd != nullptr;
+                    Mor$CLOSEwindow(dialog);
+                }
+                answered = true;
+            }};
+            const HMENU bar = static_cast<screen*>(child)->menuBar->winmenu();
+            if (MenuHandle* const edit = MenuRegistry::Find(GetSubMenu(bar, 0))) {
+                const MenuChange change{edit};
+                programWindow = own.hwnd;
+                WaitAnsweringSentMessages(endChange.get(), {.limit = 3 * hangBound});
+            }
+            DispatchPosted(100);
+            Mor$freewindow(dialog);
+            Mor$freewindow(child);
+        }};
+        ASSERT_TRUE(PumpUntil([&] { return programWindow.load() || thread.ended.load(); }));
+        ASSERT_NE(programWindow.load(), nullptr) << "the window's Edit menu was not found";
+        ASSERT_TRUE(SendNotifyMessageA(programWindow, WM_APP, 0, 0));
+        // Bounded against the hang that the fault makes: the loop that the CLOSE leaves running is then ended from
+        // here, so that the thread and the change can end.
+        EXPECT_TRUE(PumpUntil([&] { return answered.load(); })) << "the CLOSE did not end the window's loop";
+        if (!answered && dialogHwnd.load())
+            PostMessageA(dialogHwnd, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(PumpUntil([&] { return answered.load(); }));
+        SetEvent(endChange.get());
+        ASSERT_TRUE(PumpUntil([&] { return thread.ended.load(); }, 3 * hangBound));
+        EXPECT_TRUE(closedAtOnce) << "the window was still open after its CLOSE";
+        EXPECT_TRUE(openedAgain) << "the window could not be opened again after its CLOSE";
+        if (closer == Closer::ItsLoop) {
+            EXPECT_EQ(passes.load(), 1) << "the loop ran on after the CLOSE in its body";
+        }
     }
 }
 
