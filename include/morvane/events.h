@@ -99,13 +99,14 @@ enum : int {
 // The private window messages.
 enum : unsigned {
     QUERY_SETUSE = 0xB001,   // fields should look at their USE variables again
-    QUERY_SELECTED = 0xB002, // lParam: the field that gained the focus
+    QUERY_SELECTED = 0xB002, // wParam: the control that gained the focus; lParam: the field, from its own thread, or
+                             // 0, and to the frame the number of the frame's field that it copies or 0
     QUERY_COMMAND = 0xB003,  // a WM_COMMAND, reflected to its control
     QUERY_HOTCHANGE = 0xB004,
     QUERY_HELP = 0xB005,
     QUERY_QUIT = 0xB006, // the window's owner is closing
     QUERY_REPLY = 0xB007,
-    QUERY_LOSEFOCUS = 0xB008, // a toolbox gives the focus back
+    QUERY_LOSEFOCUS = 0xB008, // a toolbox gives the focus back; lParam: the handle of the control leaving it, or 0
     QUERY_CHILDACTIVATE = 0xB009,
     QUERY_REFRESHMENU = 0xB00A, // wParam: rebuild even when nothing changed
     QUERY_DOCKQUERY = 0xB00B,   // wParam: the command, lParam: the request

@@ -104,8 +104,9 @@ bool control::PostLoseFocus()
 {
     if (!RefusesFocus())
         return false;
+    // Named by its handle: the control may be destroyed before its window takes the message.
     if (!inReport)
-        PostMessageA(static_cast<screen*>(window)->clientHwnd, QUERY_LOSEFOCUS, 0, reinterpret_cast<LPARAM>(this));
+        PostMessageA(static_cast<screen*>(window)->clientHwnd, QUERY_LOSEFOCUS, 0, reinterpret_cast<LPARAM>(hwnd));
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "window/screens/placement.h"
 #include "window/screens/system_look.h"
 #include "window/screens/window_module.h"
+#include "window/support/window_objects.h"
 
 #include <morvane/control.h>
 #include <morvane/palette.h>
@@ -129,16 +130,23 @@ void ApplicationFrame::OnQueryNewPalette(WINMSG& msg)
 }
 
 // A field of the frame, or one of a window's that lives on the frame, shows its status here; any other goes to the
-// active window.
+// active window. The control is read only when it is this thread's: one on the toolbar of an MDI window of another
+// thread may be freed before this runs, and its toolbar names instead the frame's field that it copies, by number.
 void ApplicationFrame::OnFieldSelected(WINMSG& msg)
 {
-    auto* selected = reinterpret_cast<field*>(msg.lParam);
+    const auto focused = reinterpret_cast<HWND>(msg.wParam);
+    field* selected = OwnThreadControl(focused);
+    bool frames = selected && selected->HasMode(Mode::FromFrame);
+    if (!selected && msg.lParam && GetWindowThreadProcessId(focused, nullptr) != GetCurrentThreadId()) {
+        selected = GetControlByEquate(this, static_cast<int>(msg.lParam), true);
+        frames = true;
+    }
     screen* active = application.activeWindow;
-    if (active == this || (selected && selected->HasMode(Mode::FromFrame))) {
+    if (active == this || frames) {
         ShowFieldStatus(selected, false);
         SetFocusedField(this, selected);
     } else if (active) {
-        SendNotifyMessageA(active->hwnd, QUERY_SELECTED, msg.wParam, msg.lParam);
+        SendNotifyMessageA(active->hwnd, QUERY_SELECTED, msg.wParam, 0);
     }
     msg.Answer();
 }

@@ -496,6 +496,14 @@ LRESULT ToolbarObject::HandleMessage(UINT id, WPARAM wParam, LPARAM lParam)
             SetActiveWindow(GetParent(window));
         return MA_NOACTIVATE;
     case QUERY_SELECTED:
+        // The control is named by its handle, which its window looks up on its own thread: the frame's thread may
+        // not be this one, and the control may be gone by the time it looks. The frame is told instead the number of
+        // the frame's field that the control copies, if it does.
+        if (const auto* selected = reinterpret_cast<const field*>(lParam))
+            lParam = GetParent(window) == systemSettings.frameWindow && selected->HasMode(Mode::FromFrame)
+                         ? selected->feq
+                         : 0;
+        [[fallthrough]];
     case WM_COMMAND:
         if (screen* owner = OwnerWindow(); owner && owner->IsFrame()) {
             application.activeWindow.compare_exchange_strong(owner, owner);

@@ -14,6 +14,7 @@
 #include "window/screens/menu_refresh.h"
 #include "window/screens/system_look.h"
 #include "window/screens/window_module.h"
+#include "window/support/window_objects.h"
 
 #include <morvane/control.h>
 #include <morvane/window_utilities.h>
@@ -283,7 +284,10 @@ void winscreen::HandleFieldMessage(WINMSG& msg)
 {
     switch (msg.msg) {
     case QUERY_SELECTED:
-        if (auto* selected = reinterpret_cast<field*>(msg.lParam); selected && selected->window == this)
+        // Passed on by the frame, the control is named by its handle only, and read only if it is this thread's.
+        if (field* selected = msg.lParam ? reinterpret_cast<field*>(msg.lParam)
+                                         : OwnThreadControl(reinterpret_cast<HWND>(msg.wParam));
+            selected && selected->window == this)
             SetFocusedField(this, selected);
         ShowFieldStatus(nullptr, false);
         msg.Answer();

@@ -17,6 +17,7 @@
 #include "window/screens/system_look.h"
 #include "window/screens/window_lifetime.h"
 #include "window/screens/window_module.h"
+#include "window/support/window_objects.h"
 
 #include <morvane/control.h>
 #include <morvane/files.h>
@@ -30,12 +31,14 @@
 
 namespace {
 
+// The control that gives the focus back is named by its handle and looked up on its own thread only. The window of
+// another thread that is to take the focus is not the control's, so it would pass over it anyway: it is not named.
 void GiveFocusBack(screen* window, const WINMSG& msg)
 {
     const ActivationTargetFound target = FindActivationTarget(window);
     if (target.otherThreads)
-        SendAnsweringSentMessages(target.otherThreads, msg.msg, msg.wParam, msg.lParam);
-    else if (target.own && !target.own->RestoreFocus(reinterpret_cast<control*>(msg.lParam), false))
+        SendAnsweringSentMessages(target.otherThreads, msg.msg, msg.wParam, 0);
+    else if (target.own && !target.own->RestoreFocus(OwnThreadControl(reinterpret_cast<HWND>(msg.lParam)), false))
         target.own->SetFocusToClient();
 }
 

@@ -94,6 +94,12 @@ control* WslObjectFromHwnd(HWND window)
     return answer && !IsBadReadPtr(answer, sizeof(control)) ? answer : nullptr;
 }
 
+control* OwnThreadControl(HWND window)
+{
+    return window && GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId() ? WslObjectFromHwnd(window)
+                                                                                       : nullptr;
+}
+
 bool IsOwnProcessWindow(HWND window)
 {
     DWORD process = 0;

@@ -12,6 +12,9 @@
 #include "window/frame/application_frame.h"
 #include "window/screens/window_module.h"
 
+#include <morvane/control.h>
+#include <morvane/field_statements.h>
+#include <morvane/reportscreen.h>
 #include <morvane/threads.h>
 
 #include <gtest/gtest.h>
@@ -238,6 +241,115 @@ TEST(FrameToolbar, ACommandThatWaitsForTheBarsWhileTheActiveWindowIsFreedReadsNo
     EXPECT_TRUE(seen.freed) << "the window was not freed while the frame waited for the bars";
     EXPECT_EQ(FreedObjectWatch::Reads(), 0) << "the frame read the freed window";
     EXPECT_EQ(application.activeWindow, &ScreenOf(frame));
+}
+
+// A frame whose toolbar holds button 10, and an MDI window of another thread whose own toolbar holds button 20 after
+// its copy of button 10.
+auto FrameWithANewButton()
+{
+    return Application("Frame", At(0, 0, 500, 400),
+                       ToolBar(At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14))));
+}
+
+auto WindowWithAPrintButton()
+{
+    return Window("Own", At(60, 60, 150, 80), ToolBar(At(0, 0, 100, 20), Button("Print", Feq(20), At(60, 2, 40, 14))));
+}
+
+// A control on the toolbar of an MDI window of another thread tells the frame that it took the focus and goes on
+// without waiting: the frame's thread comes to the notice only once the control has been destroyed and freed, and
+// reads nothing of it.
+TEST(FrameToolbar, AFocusNoticeThatTheFrameTakesAfterTheControlWasFreedReadsNothingOfIt)
+{
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
+    Play({});
+    MdiThread child{WindowWithAPrintButton()};
+    ASSERT_TRUE(ActiveAndSettled(child));
+    std::atomic<control*> button = nullptr;
+    ASSERT_TRUE(child.RunAndWait([&] { button = GetControlByEquate(child.Window(), 20, true); }));
+    ASSERT_TRUE(button.load());
+    FreedObjectWatch watch{button.load(), sizeof(control)};
+
+    // This thread, the frame's, answers nothing sent to it until the control is freed and watched; the window's thread
+    // waits meanwhile, so that nothing of its own takes the freed block.
+    const Owned<HANDLE> freed{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> goOn{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    child.RunOnThread([&] {
+        button.load()->NotifyFocus();
+        Mor$DESTROY(20, 20);
+        SetEvent(freed.get());
+        WaitForSingleObject(goOn.get(), hangBound);
+    });
+    ASSERT_EQ(WaitForSingleObject(freed.get(), hangBound), WAIT_OBJECT_0);
+    watch.Arm();
+    MSG message;
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+    const int reads = FreedObjectWatch::Reads();
+    SetEvent(goOn.get());
+
+    EXPECT_EQ(reads, 0) << "the frame read the freed control";
+    EXPECT_TRUE(child.RunAndWait([] {})) << "the window's thread did not go on";
+}
+
+// The notice of the MDI window's copy of a field of the frame's names the frame's own field, which the frame selects,
+// holding nothing of another thread's.
+TEST(FrameToolbar, AFocusNoticeOfAnMdiWindowsCopyOfAFrameButtonSelectsTheFramesOwn)
+{
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
+    Play({});
+    screen& shown = ScreenOf(frame);
+    const control* own = GetControlByEquate(&shown, 10, true);
+    ASSERT_TRUE(own);
+    MdiThread child{WindowWithAPrintButton()};
+    ASSERT_TRUE(ActiveAndSettled(child));
+    std::atomic<const control*> copy = nullptr;
+    ASSERT_TRUE(child.RunAndWait([&] {
+        control* found = GetControlByEquate(child.Window(), 10, true);
+        copy = found;
+        if (found)
+            found->NotifyFocus();
+    }));
+    ASSERT_TRUE(copy.load());
+    ASSERT_NE(copy.load(), own);
+
+    EXPECT_TRUE(PumpUntil([&] { return shown.focusedField == own; }))
+        << "the frame holds " << static_cast<const void*>(shown.focusedField) << ", the copy is "
+        << static_cast<const void*>(copy.load());
+    EXPECT_EQ(shown.statusField, own);
+}
+
+// A button on a toolbar takes no focus and posts its window a request to give it back: the button is destroyed and
+// freed before the window takes the request, which then reads nothing of it.
+TEST(FrameToolbar, AControlThatGivesTheFocusBackAndIsFreedBeforeItsWindowTakesTheRequestIsNotRead)
+{
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
+    Play({});
+    MdiThread child{WindowWithAPrintButton()};
+    ASSERT_TRUE(ActiveAndSettled(child));
+    bool posted = false;
+    bool destroyed = false;
+    bool taken = false;
+    int reads = -1;
+    ASSERT_TRUE(child.RunAndWait([&] {
+        control* button = GetControlByEquate(child.Window(), 20, true);
+        if (!button || !(posted = button->PostLoseFocus()))
+            return;
+        FreedObjectWatch watch{button, sizeof(control)};
+        Mor$DESTROY(20, 20);
+        destroyed = !GetControlByEquate(child.Window(), 20, true);
+        // The request alone is taken, so that little else runs on this thread while the pages are watched.
+        MSG message;
+        taken = PeekMessageA(&message, nullptr, QUERY_LOSEFOCUS, QUERY_LOSEFOCUS, PM_REMOVE);
+        watch.Arm();
+        if (taken)
+            DispatchMessageA(&message);
+        reads = FreedObjectWatch::Reads();
+    }));
+
+    ASSERT_TRUE(posted);
+    ASSERT_TRUE(destroyed);
+    ASSERT_TRUE(taken) << "the request was not in the queue";
+    EXPECT_EQ(reads, 0) << "the window read the freed button";
 }
 
 // The frame's thread is handed an MDI window that it found open and waits for the bars lock to show its bars,
