@@ -165,4 +165,8 @@ enum : unsigned {
     QUERY_KEEPFOCUS = 0xB03D, // a button that takes no focus was pressed: the focus control stores its value
     QUERY_STDHELP = 0xB03E,   // wParam: the STD help action to run for the window
     QUERY_HELPSHOWN = 0xB03F, // help was shown for the window, which closes it as it goes
+    // What a built-in on another thread asks of the window that it works on (QueryWindow), answered by its own thread:
+    QUERY_INCOMPLETE = 0xB040, // selects the first required field left empty and answers its number, or 0
+    QUERY_CHOICE = 0xB041,     // wParam: the field's number; answers the field's choice, or 0 without the field
+    QUERY_FRAMEHELP = 0xB042,  // to the frame; lParam: the std::string that the frame's thread copies its help into
 };

@@ -15,6 +15,9 @@ public:
 
     virtual int ChildCount() const = 0;
     virtual screen* ActiveChild() const = 0;
+    // The handle of the window that ActiveChild answers, which may be another thread's: only the handle is safe to keep
+    // past the look. From any thread.
+    virtual HWND ActiveChildHwnd(BOOL* maximized = nullptr) const = 0;
     virtual bool ChildrenMaximized() const = 0;
     // The frame's own bar unless that has NOMERGE: MDI windows share it or merge theirs with it.
     virtual WindowMenuBar* GetFrameMenuBar() const = 0;

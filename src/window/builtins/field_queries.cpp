@@ -1,23 +1,28 @@
 // What a program asks about its fields, and how it steers the keyboard among them.
 #include <morvane/field_statements.h>
 
+#include "foundation/threads/cross_thread_wait.h"
 #include "window/activation/focus.h"
 #include "window/builtins/targets.h"
 
 #include <morvane/control.h>
 #include <morvane/event_builtins.h>
+#include <morvane/events.h>
 #include <morvane/screen.h>
 #include <morvane/use_binding.h>
 #include <morvane/value_stack.h>
 
 int Mor$CHOICE(int equate)
 {
-    const field* subject = nullptr;
-    if (equate == 0 && CurrentEvent())
-        subject = CurrentEvent()->subject;
-    else if (const screen* window = QueryWindow(Prefer::MdiChild); window && equate != 0)
-        subject = window->GetFieldData(equate);
-    return subject ? subject->choice() : 0;
+    if (equate == 0) {
+        const EventRecord* event = CurrentEvent();
+        return event && event->subject ? event->subject->choice() : 0;
+    }
+    // Another thread's window answers for its field on its own thread, where the field cannot go meanwhile.
+    const QueryWindowFound window = FindQueryWindow(Prefer::MdiChild);
+    if (window.otherThreads)
+        return static_cast<int>(SendAnsweringSentMessages(window.otherThreads, QUERY_CHOICE, equate));
+    return window.own ? ChoiceOfField(window.own, equate) : 0;
 }
 
 int Mor$FOCUS()
@@ -54,11 +59,11 @@ void Mor$StackCONTENTS(int equate)
 
 int Mor$INCOMPLETE()
 {
-    screen* window = QueryWindow(Prefer::MdiChild);
-    const int equate = window ? window->FindIncomplete() : 0;
-    if (equate != 0)
-        window->SelectField(equate, 0, 0, true);
-    return equate;
+    // Another thread's window looks through its controls and moves its focus on its own thread.
+    const QueryWindowFound window = FindQueryWindow(Prefer::MdiChild);
+    if (window.otherThreads)
+        return static_cast<int>(SendAnsweringSentMessages(window.otherThreads, QUERY_INCOMPLETE));
+    return window.own ? SelectIncomplete(window.own) : 0;
 }
 
 void Mor$SELECT(int equate, int start, int end)

@@ -163,18 +163,17 @@ void Mor$HELP(int keywordOmitted)
     if (!file.empty())
         helpService->SetHelpFile(file);
 
-    screen* window = QueryWindow(Prefer::MdiChild);
-    const HWND owner = window ? window->hwnd : nullptr;
     // The frame's active child may be another thread's, which notes the help itself. Showing it may answer sent
     // messages, in which such a window can go.
-    const bool ownWindow = window && (!window->state || window->state->IsCallingThread());
+    const QueryWindowFound window = FindQueryWindow(Prefer::MdiChild);
+    const HWND owner = window.own ? window.own->hwnd : window.otherThreads;
     bool shown = false;
     if (!keywordOmitted && !keyword.empty())
         shown = helpService->ShowHelpKey(owner, keyword);
     else if (file.empty())
         shown = helpService->ShowHelpForId(owner, {}); // the contents
-    if (shown && ownWindow)
-        window->helpShown = true;
+    if (shown && window.own)
+        window.own->helpShown = true;
     else if (shown && owner)
         SendAnsweringSentMessages(owner, QUERY_HELPSHOWN);
 }

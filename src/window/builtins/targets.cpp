@@ -6,6 +6,9 @@
 #include <morvane/event_builtins.h>
 #include <morvane/field.h>
 #include <morvane/field_creator.h>
+#include <morvane/window_utilities.h>
+
+#include <mutex>
 
 screen* QueryWindow(Prefer prefer)
 {
@@ -15,6 +18,38 @@ screen* QueryWindow(Prefer prefer)
         return current;
     screen* child = frame && prefer == Prefer::MdiChild ? frame->ActiveChild() : nullptr;
     return child && child->IsMDIChild() ? child : frame;
+}
+
+QueryWindowFound FindQueryWindow(Prefer prefer)
+{
+    FrameScreen* frame = application.frame;
+    if (screen* current = ThreadActiveWindow(); current && current != frame)
+        return {.own = current};
+    if (!frame)
+        return {};
+    // Asked outside the window list, since the frame's thread answers it.
+    const HWND child = prefer == Prefer::MdiChild ? frame->ActiveChildHwnd() : nullptr;
+    const std::scoped_lock held{WindowListMutex()};
+    screen* window = child ? OwnClassObject(child) : nullptr;
+    if (!window || !window->IsMDIChild())
+        window = frame;
+    if (!window->state || window->state->IsCallingThread())
+        return {.own = window};
+    return {.otherThreads = window->hwnd};
+}
+
+int SelectIncomplete(screen* window)
+{
+    const int equate = window->FindIncomplete();
+    if (equate != 0)
+        window->SelectField(equate, 0, 0, true);
+    return equate;
+}
+
+int ChoiceOfField(const screen* window, int equate)
+{
+    const field* subject = window->GetFieldData(equate);
+    return subject ? subject->choice() : 0;
 }
 
 HWND TargetWindowHandle()

@@ -12,6 +12,21 @@ enum class Prefer { Frame, MdiChild };
 // The thread's current window, else the application frame or its active child.
 screen* QueryWindow(Prefer prefer);
 
+// The query window, found under the window list, where no window of another thread is freed. The calling thread uses
+// the object only when the window is its own; another thread's window (the frame's active child, asked for on the
+// frame's thread or on a thread with no window of its own) is named by its handle, and what a built-in wants of it
+// is asked of its thread. Both are null when there is no window.
+struct QueryWindowFound {
+    screen* own = nullptr;
+    HWND otherThreads = nullptr;
+};
+QueryWindowFound FindQueryWindow(Prefer prefer);
+
+// INCOMPLETE on the window's own thread: selects the lowest required field left empty and answers its number, or 0.
+int SelectIncomplete(screen* window);
+// CHOICE of a field of the window, on the window's own thread; 0 without the field.
+int ChoiceOfField(const screen* window, int equate);
+
 // The owner for a dialog box; a TOOLBOX never is one.
 HWND TargetWindowHandle();
 

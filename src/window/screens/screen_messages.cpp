@@ -9,6 +9,7 @@
 #include "window/attachments/frame_screen.h"
 #include "window/attachments/menu_support.h"
 #include "window/attachments/window_services.h"
+#include "window/builtins/targets.h"
 #include "window/events/event_posting.h"
 #include "window/fields/std_listeners.h"
 #include "window/screens/caption_icon.h"
@@ -49,8 +50,9 @@ void ShowContextHelp(screen* window)
         id = window->statusField->help;
     else if (const char* deepest = window->DeepestHelp(); deepest && *deepest)
         id = deepest;
-    if (const FrameScreen* frame = application.frame; frame && id.empty() && window->IsMDIChild())
-        id = frame->help;
+    // The frame's help is its thread's, which the program may change at any time: that thread copies it.
+    if (const HWND frame = systemSettings.frameWindow; frame && application.frame && id.empty() && window->IsMDIChild())
+        SendAnsweringSentMessages(frame, QUERY_FRAMEHELP, 0, reinterpret_cast<LPARAM>(&id));
     if (helpService && helpService->ShowHelpForId(window->hwnd, id))
         window->helpShown = true;
 }
@@ -359,6 +361,9 @@ void screen::HandleQueryMessage(WINMSG& msg)
             DoStdAction(static_cast<int>(msg.wParam));
         break;
     case QUERY_HELPSHOWN: helpShown = true; break;
+    case QUERY_INCOMPLETE: return msg.Answer(!closing ? SelectIncomplete(this) : 0);
+    case QUERY_CHOICE: return msg.Answer(!closing ? ChoiceOfField(this, static_cast<int>(msg.wParam)) : 0);
+    case QUERY_FRAMEHELP: *reinterpret_cast<std::string*>(msg.lParam) = help; break;
     default: return;
     }
     msg.Answer();

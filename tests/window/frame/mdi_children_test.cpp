@@ -2,12 +2,17 @@
 // that a companion library attaches to it as the children are activated.
 #include "window/frame/frame_support.h"
 
+#include "support/import_diversion.h"
 #include "window/attachments/window_services.h"
 
+#include <morvane/control.h>
+#include <morvane/field_statements.h>
 #include <morvane/system.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -176,6 +181,64 @@ TEST(MdiWindows, AskTheFramesEmbeddedSiteToDeactivateAndReactivateAroundTheirAct
     first.Finish();
     second.Finish();
     ASSERT_TRUE(PumpUntil([&] { return first.Ended() && second.Ended(); }));
+}
+
+// Notes the thread on which the library has the system's edit of a control select its text.
+class SelectionsOf {
+public:
+    explicit SelectionsOf(HWND edit)
+    {
+        watched = edit;
+        selector = 0;
+    }
+    bool Diverted() const { return diversion.Diverted(); }
+    static DWORD Selector() { return selector; }
+
+private:
+    static LRESULT WINAPI Calling(WNDPROC procedure, HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (window == watched && id == EM_SETSEL)
+            selector = GetCurrentThreadId();
+        return CallWindowProcA(procedure, window, id, wParam, lParam); // this program's own import
+    }
+
+    static inline std::atomic<HWND> watched = nullptr;
+    static inline std::atomic<DWORD> selector = 0;
+    LibraryImportDiversion diversion{"user32.dll", "CallWindowProcA", reinterpret_cast<void*>(&Calling)};
+};
+
+// INCOMPLETE and CHOICE on the frame's thread work on the active MDI window, which is another thread's: that thread
+// looks through its controls and selects the required field left empty, or reads the choice, and the answer comes back.
+TEST(MdiWindows, IncompleteOnTheFramesThreadHasTheActiveChildsThreadSelectTheEmptyRequiredField)
+{
+    std::array<char, 10> name{}, town{};
+    std::array<char, 8> colour{'G', 'r', 'e', 'e', 'n', ' ', ' ', ' '};
+    const Opened frame{Application("Frame", At(0, 0, 250, 200)), Mor$paopen};
+    Play({});
+    MdiThread child{
+        Window("Child", At(0, 0, 200, 140), Entry("@s10", Feq(1), At(4, 4, 60, 12), Use(name)),
+               Entry("@s10", Feq(2), At(4, 20, 60, 12), Use(town), Req),
+               Option("Colour", Feq(3), At(4, 36, 120, 60), Use(colour), Boxed,
+                      Radio("&Red", Feq(4), At(10, 46, 80, 14)), Radio("&Green", Feq(5), At(10, 62, 80, 14))))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    Activate(child.Hwnd());
+    const DWORD childThread = GetWindowThreadProcessId(child.Hwnd(), nullptr);
+    control* required = nullptr;
+    ASSERT_TRUE(child.RunAndWait([&] { required = GetControlByEquate(child.Window(), 2); }));
+    ASSERT_NE(required, nullptr);
+
+    const SelectionsOf selections{required->hwnd};
+    ASSERT_TRUE(selections.Diverted());
+    EXPECT_EQ(Mor$INCOMPLETE(), 2);
+    EXPECT_EQ(SelectionsOf::Selector(), childThread);
+    const field* focused = nullptr;
+    ASSERT_TRUE(child.RunAndWait([&] { focused = child.Window()->focusedField; }));
+    EXPECT_EQ(focused, required);
+    EXPECT_EQ(Mor$CHOICE(3), 2);
+    EXPECT_EQ(Mor$CHOICE(99), 0) << "no such field";
+
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
 } // namespace
