@@ -115,9 +115,9 @@ private:
     std::optional<LibraryImportDiversion> diversion;
 };
 
-// Gives the first block of one size that the library allocates on this thread a page of its own, and makes the page
+// Gives the first block of one size that the library allocates on this thread pages of its own, and makes the pages
 // fault on any access once the library frees the block, which the heap then never gets: each fault there counts as a
-// read of the freed block and opens the page again, so that the code goes on as it would have. Made before whatever
+// read of the freed block and opens the pages again, so that the code goes on as it would have. Made before whatever
 // owns the block, so that it outlives it: a block still held when the watch ends would later be freed into a heap
 // that never had it.
 class FreedBlockReads {
@@ -126,7 +126,12 @@ public:
     {
         wanted = size;
         thread = GetCurrentThreadId();
-        page = VirtualAlloc(nullptr, pageSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+        pagesSize = (size + pageSize - 1) & ~(pageSize - 1);
+        // Called by address: where the library is linked into the program, std::malloc is the diverted import too.
+        const HMODULE runtime = GetModuleHandleA("msvcrt.dll");
+        allocate = reinterpret_cast<decltype(allocate)>(reinterpret_cast<void*>(GetProcAddress(runtime, "malloc")));
+        deallocate = reinterpret_cast<decltype(deallocate)>(reinterpret_cast<void*>(GetProcAddress(runtime, "free")));
+        page = VirtualAlloc(nullptr, pagesSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
         handedOut = false;
         freed = false;
         reads = 0;
@@ -144,6 +149,9 @@ public:
     }
     FreedBlockReads(const FreedBlockReads&) = delete;
     bool Diverted() const { return allocation->Diverted() && release->Diverted(); }
+    // Watches the block that the calling thread allocates in place of the thread that made the watch: for an object
+    // made on a thread that starts after the watch, which calls this before it makes the object.
+    void OnThisThread() const { thread = GetCurrentThreadId(); }
     // The block, once the library has it.
     const void* Block() const { return handedOut ? page : nullptr; }
     bool Freed() const { return freed.load(); }
@@ -156,16 +164,16 @@ private:
     {
         if (size == wanted && GetCurrentThreadId() == thread && page && !handedOut.exchange(true))
             return page;
-        return std::malloc(size);
+        return allocate(size);
     }
     static void __cdecl Freeing(void* block)
     {
         if (!block || block != page) {
-            std::free(block);
+            deallocate(block);
             return;
         }
         DWORD before = 0;
-        freed = VirtualProtect(page, pageSize, PAGE_NOACCESS, &before) != 0;
+        freed = VirtualProtect(page, pagesSize, PAGE_NOACCESS, &before) != 0;
     }
     static LONG CALLBACK Faulted(EXCEPTION_POINTERS* fault)
     {
@@ -174,16 +182,19 @@ private:
             return EXCEPTION_CONTINUE_SEARCH;
         const auto address = record.ExceptionInformation[1];
         const auto begin = reinterpret_cast<ULONG_PTR>(page);
-        if (address < begin || address >= begin + pageSize)
+        if (address < begin || address >= begin + pagesSize)
             return EXCEPTION_CONTINUE_SEARCH;
         ++reads;
         DWORD before = 0;
-        VirtualProtect(page, pageSize, PAGE_READWRITE, &before);
+        VirtualProtect(page, pagesSize, PAGE_READWRITE, &before);
         return EXCEPTION_CONTINUE_EXECUTION;
     }
 
     static inline std::size_t wanted = 0;
-    static inline DWORD thread = 0;
+    static inline std::size_t pagesSize = 0;
+    static inline void*(__cdecl* allocate)(std::size_t) = nullptr;
+    static inline void(__cdecl* deallocate)(void*) = nullptr;
+    static inline std::atomic<DWORD> thread = 0;
     static inline void* page = nullptr;
     static inline std::atomic<bool> handedOut = false;
     static inline std::atomic<bool> freed = false;

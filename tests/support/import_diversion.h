@@ -38,7 +38,12 @@ public:
     bool Diverted() const { return diverted; }
 
 private:
-    static HMODULE Module() { return GetModuleHandleA("MorRUN.dll"); }
+    // The DLL, or the test program itself where the library's code is linked into it.
+    static HMODULE Module()
+    {
+        const HMODULE library = GetModuleHandleA("MorRUN.dll");
+        return library ? library : GetModuleHandleA(nullptr);
+    }
 
     const char* library;
     const char* function;

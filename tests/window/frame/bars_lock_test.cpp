@@ -1,6 +1,7 @@
 // The lock over the frame's shown bars, which threads wait for keeping the program's thread lock.
 #include "window/frame/frame_support.h"
 
+#include "support/call_hold.h"
 #include "support/program_thread_lock.h"
 #include "support/test_thread.h"
 
@@ -10,6 +11,7 @@
 #include "window/attachments/bars_lock.h"
 #include "window/attachments/window_toolbar.h"
 #include "window/frame/application_frame.h"
+#include "window/frame/mdi_screen.h"
 #include "window/screens/window_module.h"
 
 #include <morvane/control.h>
@@ -171,15 +173,11 @@ struct FreedInWait {
 };
 
 // Holds the bars lock on a thread of its own while this thread, the frame's, runs `waitOnFrame`, which waits for the
-// lock, answering what is sent to it. Inside that wait the child's window is closed and freed, and only then is the
-// freed object watched, before the frame's thread can have the lock.
-FreedInWait FreeWhileTheFrameWaitsForTheBars(MdiThread& child, FreedObjectWatch& watch,
-                                             const std::function<void()>& waitOnFrame)
+// lock, answering what is sent to it. Inside that wait the child's window is closed and freed, and its thread ends,
+// before the frame's thread can have the lock.
+FreedInWait FreeWhileTheFrameWaitsForTheBars(MdiThread& child, const std::function<void()>& waitOnFrame)
 {
-    // What the window's thread and the holder do as they end may use the freed memory again: watched once they have.
     const Owned<HANDLE> childThread{OpenThread(SYNCHRONIZE, FALSE, GetWindowThreadProcessId(child.Hwnd(), nullptr))};
-    std::atomic<HANDLE> holderThread = nullptr;
-    const auto ended = [](HANDLE thread) { return thread && WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; };
 
     SentWork work;
     const Owned<HANDLE> holding{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
@@ -188,27 +186,24 @@ FreedInWait FreeWhileTheFrameWaitsForTheBars(MdiThread& child, FreedObjectWatch&
     std::atomic<bool> freed = false;
     {
         const TestThread holder{[&] {
-            holderThread = OpenThread(SYNCHRONIZE, FALSE, GetCurrentThreadId());
             const BarsLock bars;
             SetEvent(holding.get());
             // The frame's thread answers nothing that is sent to it until it waits for the lock.
             if (!work.Run([&] { waiting = true; }))
                 return;
             // Still in that wait, the frame's thread has the window closed and freed, which takes the bars lock on both
-            // threads, and then watches the freed object.
+            // threads.
             work.Send([&] {
                 SetEvent(letGo.get());
                 child.Finish();
-                freed = WaitServingSentMessages([&] { return ended(childThread.get()) && ended(holderThread); });
-                if (freed)
-                    watch.Arm();
+                freed = childThread && WaitServingSentMessages(
+                                           [&] { return WaitForSingleObject(childThread.get(), 0) == WAIT_OBJECT_0; });
             });
             WaitForSingleObject(letGo.get(), hangBound);
         }};
         if (WaitForSingleObject(holding.get(), hangBound) == WAIT_OBJECT_0)
             waitOnFrame();
     }
-    CloseHandle(holderThread);
     return {waiting, freed};
 }
 
@@ -224,22 +219,24 @@ bool ActiveAndSettled(MdiThread& child)
 // does, before the frame gets the lock, and the frame looks at it no more once it has the lock.
 TEST(FrameToolbar, ACommandThatWaitsForTheBarsWhileTheActiveWindowIsFreedReadsNothingOfIt)
 {
+    const FreedBlockReads freedReads{sizeof(mdiscreen)};
+    ASSERT_TRUE(freedReads.Diverted());
     const Opened frame{
         Application("Frame", At(0, 0, 500, 400), ToolBar(At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14)))),
         Mor$paopen};
     Play({});
     ASSERT_TRUE(ScreenOf(frame).toolbar);
     const HWND frameToolbar = ScreenOf(frame).toolbar->ToolbarHwnd();
-    MdiThread child{Window("Child", At(10, 10, 200, 120))};
+    MdiThread child{Window("Child", At(10, 10, 200, 120)), [&] { freedReads.OnThisThread(); }};
     ASSERT_TRUE(ActiveAndSettled(child));
-    FreedObjectWatch watch{child.Window(), sizeof(screen)};
+    ASSERT_EQ(freedReads.Block(), child.Window()) << "the window is not the block watched";
 
     const FreedInWait seen =
-        FreeWhileTheFrameWaitsForTheBars(child, watch, [&] { SendMessageA(frameToolbar, WM_COMMAND, 0, 0); });
+        FreeWhileTheFrameWaitsForTheBars(child, [&] { SendMessageA(frameToolbar, WM_COMMAND, 0, 0); });
 
     EXPECT_TRUE(seen.waited);
-    EXPECT_TRUE(seen.freed) << "the window was not freed while the frame waited for the bars";
-    EXPECT_EQ(FreedObjectWatch::Reads(), 0) << "the frame read the freed window";
+    EXPECT_TRUE(seen.freed && freedReads.Freed()) << "the window was not freed while the frame waited for the bars";
+    EXPECT_EQ(freedReads.Reads(), 0) << "the frame read the freed window";
     EXPECT_EQ(application.activeWindow, &ScreenOf(frame));
 }
 
@@ -357,25 +354,28 @@ TEST(FrameToolbar, AControlThatGivesTheFocusBackAndIsFreedBeforeItsWindowTakesTh
 // nothing of the window, shows none of its bars and, the window being gone, changes nothing.
 TEST(FrameBars, ShowingTheBarsOfAWindowFreedWhileTheFrameWaitsForTheLockReadsNothingOfIt)
 {
+    const FreedBlockReads freedReads{sizeof(mdiscreen)};
+    ASSERT_TRUE(freedReads.Diverted());
     const Opened frame{Application("Frame", At(0, 0, 500, 400), Status(-1)), Mor$paopen};
     Play({});
     auto& applicationFrame = static_cast<ApplicationFrame&>(ScreenOf(frame));
     MdiThread child{Window("Child", At(10, 10, 200, 120), Status(80, -1),
-                           ToolBar(At(0, 0, 180, 20), Button("Go", Feq(11), At(2, 2, 40, 14))))};
+                           ToolBar(At(0, 0, 180, 20), Button("Go", Feq(11), At(2, 2, 40, 14)))),
+                    [&] { freedReads.OnThisThread(); }};
     ASSERT_TRUE(ActiveAndSettled(child));
     screen* const window = child.Window();
+    ASSERT_EQ(freedReads.Block(), window) << "the window is not the block watched";
     ASSERT_TRUE(window->toolbar && window->statusBar);
     ASSERT_EQ(applicationFrame.ShownToolbar(), window->toolbar);
     ASSERT_EQ(applicationFrame.ShownStatusBar(), window->statusBar);
-    FreedObjectWatch watch{window, sizeof(screen)};
 
     bool changed = true;
     const FreedInWait seen =
-        FreeWhileTheFrameWaitsForTheBars(child, watch, [&] { changed = applicationFrame.SetBars(window); });
+        FreeWhileTheFrameWaitsForTheBars(child, [&] { changed = applicationFrame.SetBars(window); });
 
     EXPECT_TRUE(seen.waited);
-    EXPECT_TRUE(seen.freed) << "the window was not freed while the frame waited for the bars";
-    EXPECT_EQ(FreedObjectWatch::Reads(), 0) << "the frame read the freed window";
+    EXPECT_TRUE(seen.freed && freedReads.Freed()) << "the window was not freed while the frame waited for the bars";
+    EXPECT_EQ(freedReads.Reads(), 0) << "the frame read the freed window";
     EXPECT_FALSE(changed);
     EXPECT_EQ(applicationFrame.ShownToolbar(), nullptr);
     EXPECT_EQ(applicationFrame.ShownStatusBar(), applicationFrame.statusBar);
@@ -387,6 +387,8 @@ TEST(FrameBars, ShowingTheBarsOfAWindowFreedWhileTheFrameWaitsForTheLockReadsNot
 // comes after.
 TEST(FrameBars, ShowingTheBarsOfAWindowWhileAnotherIsFreedInTheWaitShowsThem)
 {
+    const FreedBlockReads freedReads{sizeof(mdiscreen)};
+    ASSERT_TRUE(freedReads.Diverted());
     const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
     Play({});
     auto& applicationFrame = static_cast<ApplicationFrame&>(ScreenOf(frame));
@@ -397,19 +399,20 @@ TEST(FrameBars, ShowingTheBarsOfAWindowWhileAnotherIsFreedInTheWaitShowsThem)
     ASSERT_TRUE(ActiveAndSettled(shown));
     MdiThread next{withToolbar("Next", 60)};
     ASSERT_TRUE(ActiveAndSettled(next));
-    MdiThread going{withToolbar("Going", 110)};
+    MdiThread going{withToolbar("Going", 110), [&] { freedReads.OnThisThread(); }};
     ASSERT_TRUE(ActiveAndSettled(going));
+    ASSERT_EQ(freedReads.Block(), going.Window()) << "the closing window is not the block watched";
     screen* const window = shown.Window();
     ASSERT_EQ(applicationFrame.ShownToolbar(), going.Window()->toolbar);
-    FreedObjectWatch watch{going.Window(), sizeof(screen)};
 
     bool changed = false;
     const FreedInWait seen =
-        FreeWhileTheFrameWaitsForTheBars(going, watch, [&] { changed = applicationFrame.SetBars(window); });
+        FreeWhileTheFrameWaitsForTheBars(going, [&] { changed = applicationFrame.SetBars(window); });
 
     EXPECT_TRUE(seen.waited);
-    EXPECT_TRUE(seen.freed) << "the other window was not freed while the frame waited for the bars";
-    EXPECT_EQ(FreedObjectWatch::Reads(), 0) << "the frame read the freed window";
+    EXPECT_TRUE(seen.freed && freedReads.Freed())
+        << "the other window was not freed while the frame waited for the bars";
+    EXPECT_EQ(freedReads.Reads(), 0) << "the frame read the freed window";
     EXPECT_EQ(application.activeWindow, next.Window());
     EXPECT_TRUE(changed);
     EXPECT_EQ(applicationFrame.ShownToolbar(), window->toolbar);

@@ -235,8 +235,6 @@ char RightEndOf(HWND bar)
     return letters[(client.bottom / 2) * (client.right + 1) + client.right - fromTheEnd];
 }
 
-// An MDI window's copy of the frame's toolbar shows the frame's picture without taking it over: when the window has
-// closed, the frame's toolbar still paints it.
 // Notes the thread on which the library tells an ENTRY that its text is no longer modified, as it does once it has
 // stored the text in the USE variable.
 class EntryStores {
@@ -309,6 +307,8 @@ TEST(Toolbar, AFrameButtonHasTheActiveWindowsOwnThreadStoreTheEntryThatKeepsTheF
     EXPECT_EQ(focused, entry);
 }
 
+// An MDI window's copy of the frame's toolbar shows the frame's picture without taking it over: when the window has
+// closed, the frame's toolbar still paints it.
 TEST(Toolbar, AnMdiWindowsCopyBorrowsTheFramesWallpaper)
 {
     std::ofstream{"stripes.bmp", std::ios::binary} << BmpFile("BB/BB", 24);
