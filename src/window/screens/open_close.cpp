@@ -150,19 +150,28 @@ std::vector<Opening> ClosedWith(screen* window)
     return {{window, window->hwnd}};
 }
 
-// While the thread changes a menu, no window whose menu the change is using closes: the change's waits answer messages
-// sent to the thread, and the program's code that runs in them may close that window, or one below it, which takes
-// it too. Such a close is carried out once the outermost change is over, when the window takes the message posted to
-// it then (QUERY_CLOSE), as a CLOSE or a free of the windows that it would have closed now; true when it is put off
-// so. Any other close runs at once, the window's loop ending as it would.
+// Whether one of those windows must not close while the thread holds a change of a menu: an MDI window, whose closing
+// waits for the frame's thread, which may be waiting for that change, or the window whose menu the change is using.
+// Read from the handles, since a window noted for a close put off may have been freed since.
+bool CloseWaitsForChanges(const std::vector<Opening>& closed)
+{
+    return std::ranges::any_of(closed, [](const Opening& opening) {
+        return ChangeUsesMenuOf(opening.hwnd) || (GetWindowLongA(opening.hwnd, GWL_EXSTYLE) & WS_EX_MDICHILD) != 0;
+    });
+}
+
+// While the thread changes a menu, neither an MDI window nor the window whose menu the change is using closes: the
+// change's waits answer messages sent to the thread, and the program's code that runs in them may close such a window,
+// or one below it, which takes it too. Such a close is carried out once the outermost change is over, when the window
+// takes the message posted to it then (QUERY_CLOSE), as a CLOSE or a free of the windows that it would have closed now;
+// true when it is put off so. Any other close runs at once, the window's loop ending as it would.
 bool PutOffClose(reportscreen* object)
 {
     if (!object->IsScreen() || !object->hwnd || !object->state || !object->state->IsCallingThread())
         return false;
     auto* window = static_cast<screen*>(object);
     std::vector<Opening> closed = ClosedWith(window);
-    if (std::ranges::none_of(closed, [](const Opening& opening) { return ChangeUsesMenuOf(opening.hwnd); }) ||
-        !PutOffUntilChangesEnd(window->hwnd, QUERY_CLOSE))
+    if (!CloseWaitsForChanges(closed) || !PutOffUntilChangesEnd(window->hwnd, QUERY_CLOSE))
         return false;
     const Opening asked{window, window->hwnd};
     const std::scoped_lock held{putOffLock};
@@ -303,9 +312,8 @@ void CarryOutPutOffClose(screen* window)
     if (!window->hwnd || !window->state)
         return;
     const std::vector<Opening> closed = TakePutOffClose(window);
-    // Inside another change that uses one of their menus, it waits for that one to end.
-    if (std::ranges::any_of(closed, [](const Opening& opening) { return ChangeUsesMenuOf(opening.hwnd); }) &&
-        PutOffUntilChangesEnd(window->hwnd, QUERY_CLOSE)) {
+    // Inside another change, where one of them must not close, it waits for that one to end.
+    if (CloseWaitsForChanges(closed) && PutOffUntilChangesEnd(window->hwnd, QUERY_CLOSE)) {
         const std::scoped_lock held{putOffLock};
         putOffCloses.emplace_back(Opening{window, window->hwnd}, closed);
         return;

@@ -1656,6 +1656,70 @@ TEST(MdiThreads, AWindowOpenedAndClosedUnderAChangeOfAnotherWindowsMenuClosesAtO
     }
 }
 
+// Under a change of one MDI window's menu, another MDI window of the thread that the program's code CLOSEs or frees
+// there, one whose menu the change does not use, closes only once the change is over: its closing waits for the work
+// sent to the frame's thread, which a frame that waits for the change runs only after it. It closed inside the change,
+// which the checked build stops.
+TEST(MdiThreads, AnotherMdiWindowClosedUnderAChangeClosesOnceTheChangeIsOver)
+{
+    enum class Closer { Close, Free };
+    static constexpr std::pair<Closer, const char*> rows[] = {{Closer::Close, "CLOSE"}, {Closer::Free, "free"}};
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    for (const auto& [closer, name] : rows) {
+        SCOPED_TRACE(name);
+        const Owned<HANDLE> endChange{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        std::atomic<HWND> programWindow = nullptr;
+        std::atomic<HWND> otherHwnd = nullptr;
+        std::atomic<bool> answered = false;
+        std::atomic<bool> closedInTheChange = false;
+        std::atomic<bool> changedStayed = false;
+        std::atomic<bool> closedAfter = false;
+        const LanguageThread thread{[&] {
+            const Description changedDescription{
+                Window("Changed", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Feq(20), Item("&Copy", Feq(21)))))};
+            reportscreen* const changed = changedDescription.Declare(Mor$pmopen);
+            Mor$OPENwindow(changed);
+            const Description otherDescription{Window("Other", At(40, 40, 200, 120))};
+            reportscreen* const other = otherDescription.Declare(Mor$pmopen);
+            Mor$OPENwindow(other);
+            const HWND opened = other->hwnd;
+            otherHwnd = opened;
+            const ProgramWindow own{[&] {
+                if (closer == Closer::Close)
+                    Mor$CLOSEwindow(other);
+                else
+                    Mor$freewindow(other);
+                closedInTheChange = !IsWindow(opened);
+                answered = true;
+            }};
+            const HMENU bar = static_cast<screen*>(changed)->menuBar->winmenu();
+            if (MenuHandle* const edit = MenuRegistry::Find(GetSubMenu(bar, 0))) {
+                const MenuChange change{edit};
+                programWindow = own.hwnd;
+                WaitAnsweringSentMessages(endChange.get(), {.limit = 3 * hangBound});
+            }
+            closedAfter = PumpUntil([&] { return !IsWindow(opened); }, 3 * hangBound);
+            changedStayed = IsWindow(changed->hwnd) != FALSE;
+            if (closer == Closer::Close)
+                Mor$freewindow(other);
+            Mor$freewindow(changed);
+        }};
+        ASSERT_TRUE(PumpUntil([&] { return programWindow.load() || thread.ended.load(); }));
+        ASSERT_NE(programWindow.load(), nullptr) << "the window's Edit menu was not found";
+        DWORD_PTR answer = 0;
+        EXPECT_NE(SendMessageTimeoutA(programWindow, WM_APP, 0, 0, SMTO_NORMAL, 3 * hangBound, &answer), 0);
+        EXPECT_TRUE(answered.load());
+        const bool stayedThrough = IsWindow(otherHwnd) != FALSE;
+        SetEvent(endChange.get());
+        ASSERT_TRUE(PumpUntil([&] { return thread.ended.load(); }, 3 * hangBound));
+        EXPECT_FALSE(closedInTheChange) << "the MDI window closed inside the change, waiting for the frame there";
+        EXPECT_TRUE(stayedThrough) << "the MDI window closed inside the change";
+        EXPECT_TRUE(closedAfter) << "the MDI window did not close after the change";
+        EXPECT_TRUE(changedStayed) << "the window below the closed one closed too";
+    }
+}
+
 // However many windows of a thread are asked to close under a change of its menu, each request waits for the end of
 // the change and is carried out then. A loop that takes the thread's posted messages inside the change, as a modal
 // one that the program's code runs there would, finds none of them: past sixteen requests, each further one was posted
