@@ -13,6 +13,7 @@
 #include <morvane/window_utilities.h>
 #include <morvane/winmsg.h>
 
+#include <atomic>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -48,23 +49,31 @@ HWND FirstToTakeFocus(HWND parent, HWND candidate)
 // WM_NEXTDLGCTL whose low word is TRUE as naming the control in wParam, whatever the high word holds.
 constexpr WORD postedFocusMove = 0x504D;
 
-// The focus moves kept until what they need is let go, in the order they came, each for its window's client. A leaf
-// lock: it is held over the list and the posts of it alone, so that a window that drops its moves finds each either
-// here or in its queue.
+// The focus moves kept until what they need is let go, in the order they came, each for its window's client, with the
+// window that had the focus when it was kept. A leaf lock: it is held over the list and the posts of it alone, so that
+// a window that drops its moves finds each either here or in its queue. The count lets a gain of the focus see without
+// the lock that nothing is kept.
 struct KeptFocusMove {
     HWND dialog;
     WPARAM wParam;
     LPARAM lParam;
+    HWND focused;
 };
 std::mutex keptMovesLock;
 std::vector<KeptFocusMove> keptMoves;
+std::atomic<size_t> keptMoveCount{0};
+
+void EraseKeptMoves(auto&& dropped)
+{
+    const std::lock_guard held{keptMovesLock};
+    std::erase_if(keptMoves, dropped);
+    keptMoveCount.store(keptMoves.size());
+}
 
 void DropFocusMoves(HWND dialog)
 {
-    {
-        const std::lock_guard held{keptMovesLock};
-        std::erase_if(keptMoves, [dialog](const KeptFocusMove& move) { return move.dialog == dialog; });
-    }
+    if (keptMoveCount.load() != 0)
+        EraseKeptMoves([dialog](const KeptFocusMove& move) { return move.dialog == dialog; });
     MSG message;
     while (TakeMessage(message, dialog, WM_NEXTDLGCTL)) {
     }
@@ -135,24 +144,38 @@ void screen::SetFocusToClient()
         SetFocus(clientHwnd);
 }
 
-bool KeepFocusMoveUntilActivated(screen* window, const WINMSG& msg)
+bool KeepFocusMoveUntilActivated(screen* window, WINMSG& msg)
 {
-    if (msg.msg != WM_NEXTDLGCTL || LOWORD(msg.lParam) != TRUE || HIWORD(msg.lParam) != postedFocusMove)
+    if (msg.msg != WM_NEXTDLGCTL || HIWORD(msg.lParam) != postedFocusMove)
         return false;
+    const bool named = LOWORD(msg.lParam) == TRUE;
     // The frame stays the active window while another of its MDI windows takes the MDI activation.
-    if (GetActiveWindow() == GetAncestor(window->hwnd, GA_ROOT) && (!window->IsMDIChild() || window->activeChild))
+    if (GetActiveWindow() == GetAncestor(window->hwnd, GA_ROOT) && (!window->IsMDIChild() || window->activeChild)) {
+        // The system's dialog code takes a move with anything in lParam as naming its control.
+        if (!named)
+            msg.lParam = 0;
         return false;
-    if (control* target = WslObjectFromHwnd(reinterpret_cast<HWND>(msg.wParam));
-        target && target->window == window && !target->destroying)
+    }
+    HWND wanted = reinterpret_cast<HWND>(msg.wParam);
+    if (!named) {
+        // A move to the next or previous tab stop is made from the field that had the focus.
+        const control* from = AsControl(window->focusedField);
+        const HWND focus = GetFocus();
+        const HWND start = from && !from->destroying ? from->hwnd : IsChild(msg.hwnd, focus) ? focus : nullptr;
+        wanted = GetNextDlgTabItem(msg.hwnd, start, msg.wParam != 0);
+    }
+    if (control* target = WslObjectFromHwnd(wanted); target && target->window == window && !target->destroying)
         window->focusedField = target;
     return true;
 }
 
 void KeepFocusMoveForLater(const WINMSG& msg)
 {
-    const LPARAM lParam = LOWORD(msg.lParam) == TRUE ? MAKELPARAM(TRUE, postedFocusMove) : msg.lParam;
+    const LPARAM lParam = MAKELPARAM(LOWORD(msg.lParam) == TRUE ? TRUE : FALSE, postedFocusMove);
+    const HWND focused = GetFocus();
     const std::lock_guard held{keptMovesLock};
-    keptMoves.push_back({msg.hwnd, msg.wParam, lParam});
+    keptMoves.push_back({msg.hwnd, msg.wParam, lParam, focused});
+    keptMoveCount.store(keptMoves.size());
 }
 
 void PostKeptFocusMoves()
@@ -160,6 +183,17 @@ void PostKeptFocusMoves()
     const std::lock_guard held{keptMovesLock};
     for (const KeptFocusMove& move : std::exchange(keptMoves, {}))
         PostMessageA(move.dialog, WM_NEXTDLGCTL, move.wParam, move.lParam);
+    keptMoveCount.store(0);
+}
+
+void DropFocusMovesOnFocusChange(HWND focused)
+{
+    if (keptMoveCount.load() == 0)
+        return;
+    // A control that holds the focus it had, as a COMBO holds its edit's, has not changed it.
+    EraseKeptMoves([focused](const KeptFocusMove& move) {
+        return move.focused != focused && !IsChild(focused, move.focused) && IsChild(move.dialog, focused);
+    });
 }
 
 field* SelectedField(const screen* window)

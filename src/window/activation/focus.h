@@ -47,15 +47,22 @@ void KeepFocusForButton(screen* window);
 // change would activate the window's top-level window again (the frame, for an MDI window), or put the focus into a
 // window that is not the active one, and so undo that later choice. Such a move is not carried out: its control is
 // kept as the one that takes the focus when the window is activated again, and the answer is true. Any other
-// WM_NEXTDLGCTL, or one that comes while the window still holds the activation, answers false and is carried out.
-bool KeepFocusMoveUntilActivated(screen* window, const WINMSG& msg);
+// WM_NEXTDLGCTL, or one that comes while the window still holds the activation, answers false and is carried out (a
+// kept move to the next or previous tab stop with its mark taken off lParam).
+bool KeepFocusMoveUntilActivated(screen* window, WINMSG& msg);
 // A move of the focus in a window's client (WM_NEXTDLGCTL) that cannot be made now, because another thread holds what
 // it needs (an MDI window's move meets another child's hold on the MDI lock), is kept rather than lost, behind the
-// moves kept before it, until PostKeptFocusMoves posts each back to its client. A move to a named control comes back
-// marked as one that the window posted, so that it waits for the window's next activation if the window has lost the
-// activation by then (KeepFocusMoveUntilActivated). A move that the window makes later drops those kept for its
-// client, as it drops those still in its queue.
+// moves kept before it, until PostKeptFocusMoves posts each back to its client. Each comes back marked as one that the
+// window posted, a move to the next or previous tab stop as well as one to a named control, so that it waits for the
+// window's next activation if the window has lost the activation by then (KeepFocusMoveUntilActivated). A move that
+// the window makes later (screen::RestoreFocus, screen::SelectField) drops those kept for its client, as it drops
+// those still in its queue, and so does any control of the client that gains the focus meanwhile in place of the one
+// that had it when the move was kept (DropFocusMovesOnFocusChange).
 void KeepFocusMoveForLater(const WINMSG& msg);
+// A control has gained the focus, on its thread: the moves kept for a client that holds it, and that had the focus
+// elsewhere when they were kept, are dropped, so that they do not take the focus from the control chosen after them.
+// A look at a count when nothing is kept.
+void DropFocusMovesOnFocusChange(HWND focused);
 // From the thread that lets go what the kept moves needed, on any thread: posts them back to their clients.
 void PostKeptFocusMoves();
 // A field has gained the focus: runs EVENT:Selecting and posts EVENT:Selected if that is news to the program.

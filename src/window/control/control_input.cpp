@@ -2,6 +2,7 @@
 #include <morvane/control.h>
 
 #include "foundation/system/system_settings.h"
+#include "window/activation/focus.h"
 #include "window/events/event_posting.h"
 #include "window/fields/std_listeners.h"
 #include "window/input/input_state.h"
@@ -83,6 +84,7 @@ bool control::NotifyFocus()
 {
     // Telling the window runs EVENT:Selecting, after which the control may be gone.
     const HWND focused = hwnd;
+    DropFocusMovesOnFocusChange(focused);
     if (!RefusesFocus())
         NotifyListeners(focused);
     SendNotifyMessageA(GetParent(focused), QUERY_SELECTED, reinterpret_cast<WPARAM>(focused),

@@ -35,7 +35,8 @@ LRESULT CALLBACK ClientWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lPar
         if (!InputState::Instance().HandleMessage(msg, window, window))
             window->ClientMessage(msg);
     }
-    return msg.handled ? msg.result : DefDlgProcA(hwnd, id, wParam, lParam);
+    // The client's handling may have changed the message it passes on (a kept move of the focus loses its mark).
+    return msg.handled ? msg.result : DefDlgProcA(hwnd, id, msg.wParam, msg.lParam);
 }
 
 class ChildClientClass final : public wndclassinfo {

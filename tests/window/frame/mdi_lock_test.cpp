@@ -477,44 +477,72 @@ TEST(MdiLock, ARequestLostWithItsClientLeavesNoneWaitingForTheNextFrame)
 }
 
 // A move of the focus in a child's client takes the lock, since the system's change of the focus may activate the
-// child. One that meets another thread's hold on the lock is not lost: it is made once the holder lets go. Should the
-// frame have lost the activation by then, the move waits for the frame's next activation rather than take it back.
+// child. One that meets another thread's hold on the lock is not lost: it is made once the holder lets go, a move to
+// the next tab stop (as a COMBO or DROP list posts on a Tab) as well as one to a named field. Should the frame have
+// lost the activation by then, the move waits for the frame's next activation rather than take it back; should the
+// window have put the focus in another field meanwhile, not by a move (as an edit does on a click), that field keeps
+// it.
 TEST(MdiLock, AFocusMoveThatMeetsItHeldIsMadeOnceTheHolderLetsGo)
 {
     using namespace decl;
     const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
     Play({});
-    MdiThread window{
-        Window("Fields", At(0, 0, 160, 100), Probe(Feq(1), At(10, 10, 60, 24)), Probe(Feq(2), At(10, 40, 60, 24)))};
+    MdiThread window{Window("Fields", At(0, 0, 160, 130), Probe(Feq(1), At(10, 10, 60, 24)),
+                            Probe(Feq(2), At(10, 40, 60, 24)), Probe(Feq(3), At(10, 70, 60, 24)))};
     ASSERT_TRUE(PumpUntil([&] { return window.Settled(); }));
     const HWND first = GetControlByEquate(window.Window(), 1)->hwnd;
     const HWND second = GetControlByEquate(window.Window(), 2)->hwnd;
+    const HWND third = GetControlByEquate(window.Window(), 3)->hwnd;
     // Sent on the window's own thread, as the tab key and a control that takes the focus do.
-    const auto moveTo = [&window, dialog = window.Window()->clientHwnd](HWND target) {
-        return window.RunAndWait(
-            [dialog, target] { SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE); });
+    const auto move = [&window, dialog = window.Window()->clientHwnd](WPARAM wParam, LPARAM lParam) {
+        return window.RunAndWait([dialog, wParam, lParam] { SendMessageA(dialog, WM_NEXTDLGCTL, wParam, lParam); });
     };
+    const auto moveTo = [&move](HWND target) { return move(reinterpret_cast<WPARAM>(target), TRUE); };
+    // The tab stop after the first field, in the system's order.
+    const HWND next = GetNextDlgTabItem(window.Window()->clientHwnd, first, FALSE);
+    ASSERT_TRUE(next && next != first && next != third);
 
-    for (const bool activationLeaves : {false, true}) {
-        SCOPED_TRACE(activationLeaves ? "the frame lost the activation meanwhile" : "the frame stays active");
+    const struct {
+        const char* name;
+        bool toNextTabStop;
+        bool activationLeaves;
+        bool focusChangedMeanwhile;
+    } rows[] = {
+        {"to a named field, the frame stays active", false, false, false},
+        {"to a named field, the frame lost the activation meanwhile", false, true, false},
+        {"to the next tab stop, the frame stays active", true, false, false},
+        {"to the next tab stop, the frame lost the activation meanwhile", true, true, false},
+        {"to a named field, the window set the focus in another meanwhile", false, false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
         ASSERT_TRUE(moveTo(first));
         ASSERT_TRUE(PumpUntil([&] { return GetFocus() == first; }));
 
         const LockingThread holder;
         ASSERT_TRUE(holder.Took());
-        ASSERT_TRUE(moveTo(second));
+        ASSERT_TRUE(row.toNextTabStop ? move(FALSE, FALSE) : moveTo(second));
         EXPECT_EQ(GetFocus(), first) << "the focus moved while another thread held the lock";
-        const Owned<HWND> cover{activationLeaves ? CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 100,
-                                                                   100, nullptr, nullptr, nullptr, nullptr)
-                                                 : nullptr};
+        if (row.focusChangedMeanwhile) {
+            ASSERT_TRUE(window.RunAndWait([third] { SetFocus(third); }));
+            ASSERT_EQ(GetFocus(), third);
+        }
+        const Owned<HWND> cover{row.activationLeaves ? CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0,
+                                                                       100, 100, nullptr, nullptr, nullptr, nullptr)
+                                                     : nullptr};
         ASSERT_TRUE(holder.Release());
         // The window's thread runs this only once it has taken the move that the release posted.
         ASSERT_TRUE(window.RunAndWait([] {}));
-        if (activationLeaves) {
+        if (row.focusChangedMeanwhile) {
+            EXPECT_EQ(GetFocus(), third) << "the kept move took the focus from the field chosen after it";
+            continue;
+        }
+        if (row.activationLeaves) {
             EXPECT_EQ(GetActiveWindow(), cover.get()) << "the kept move took the activation back for the frame";
             SetActiveWindow(frame->hwnd);
         }
-        EXPECT_TRUE(PumpUntil([&] { return GetFocus() == second; })) << "the focus move was lost";
+        const HWND target = row.toNextTabStop ? next : second;
+        EXPECT_TRUE(PumpUntil([&] { return GetFocus() == target; })) << "the focus move was lost";
     }
 }
 
