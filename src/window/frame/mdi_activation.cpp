@@ -242,8 +242,9 @@ void MdiActivation::ActivateNow(HWND child)
     const HWND client = systemSettings.mdiClientWindow;
     if (!client || !FrameWindow())
         return;
-    const std::uint32_t number = ++latestAsked;
+    // Counted as waiting before it is numbered: a later request lost in between must not settle this one.
     const Raised waiting{handedWaiting};
+    const std::uint32_t number = ++latestAsked;
     if (!AskClient([client, child, number] { return CarryOutRequest(client, child, number); }))
         NoteLost(number);
 }
