@@ -212,6 +212,8 @@ public:
 
     // CLOSE: at once, or when the window's loop has ended.
     void RequestClose();
+    // Ends the window's loop after the present event; the CLOSE that waited for it follows as the loop ends.
+    void EndLoopToClose();
     // Asks the dependent windows to close, destroys the Windows windows and activates another.
     void DestroyHwnd();
     WindowCondition CloseStatus() const;

@@ -5,6 +5,7 @@
 #include "window/attachments/frame_screen.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/menu_support.h"
+#include "window/events/accept_state.h"
 #include "window/procedures/sdiscreen.h"
 #include "window/screens/window_lifetime.h"
 
@@ -77,7 +78,7 @@ void Open(reportscreen* window, reportscreen* owner)
 
 // A window as it was opened: the same object opened again later is another opening.
 struct Opening {
-    const screen* window;
+    screen* window;
     HWND hwnd;
 
     bool operator==(const Opening&) const = default;
@@ -87,7 +88,7 @@ struct Opening {
 // that it names and that are still open as they were.
 void CloseWithThoseAbove(screen* window, const std::vector<Opening>* only = nullptr)
 {
-    const auto named = [&](const screen* next) {
+    const auto named = [&](screen* next) {
         return !only || std::ranges::find(*only, Opening{next, next->hwnd}) != only->end();
     };
     WindowState* state = window->state;
@@ -164,7 +165,10 @@ bool CloseWaitsForChanges(const std::vector<Opening>& closed)
 // change's waits answer messages sent to the thread, and the program's code that runs in them may close such a window,
 // or one below it, which takes it too. Such a close is carried out once the outermost change is over, when the window
 // takes the message posted to it then (QUERY_CLOSE), as a CLOSE or a free of the windows that it would have closed now;
-// true when it is put off so. Any other close runs at once, the window's loop ending as it would.
+// true when it is put off so. The loops of those windows end at once all the same, as they do for any close: that code
+// may have opened the window and run its loop, which must return before the change can end. The CLOSE that each loop's
+// end then makes is put off in its turn, and the windows stay open, their objects kept, until it is carried out. Any
+// other close runs at once.
 bool PutOffClose(reportscreen* object)
 {
     if (!object->IsScreen() || !object->hwnd || !object->state || !object->state->IsCallingThread())
@@ -173,6 +177,10 @@ bool PutOffClose(reportscreen* object)
     std::vector<Opening> closed = ClosedWith(window);
     if (!CloseWaitsForChanges(closed) || !PutOffUntilChangesEnd(window->hwnd, QUERY_CLOSE))
         return false;
+    for (const Opening& opening : closed) {
+        if (opening.window->accept->IsActive())
+            opening.window->EndLoopToClose();
+    }
     const Opening asked{window, window->hwnd};
     const std::scoped_lock held{putOffLock};
     // Records of windows that have closed since are of no use: their messages went with them.

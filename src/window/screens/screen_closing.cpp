@@ -169,6 +169,11 @@ void screen::RequestClose()
             WakeAcceptLoop(lower);
         return;
     }
+    EndLoopToClose();
+}
+
+void screen::EndLoopToClose()
+{
     accept->Finish();
     deferredClose = true;
     WakeAcceptLoop(this);

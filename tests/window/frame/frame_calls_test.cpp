@@ -1580,15 +1580,23 @@ TEST(MdiThreads, AWindowAskedToCloseUnderTheChangeOfItsMenuClosesOnceTheChangeIs
 // procedure does, closes at once, whether it is closed straight away or from the body of its own accept loop, whose
 // loop then ends: the change uses nothing of it. Its close was put off until the change was over, so that the window
 // outlived the code that opened it, an OPEN of it again failed, and a CLOSE from its loop's body never ended the loop,
-// which ran on under a change that could not end before it.
+// which ran on under a change that could not end before it. An MDI window closes only once the change is over, since
+// its closing waits for the frame's thread, which may be waiting for the change; but its loop ends at the CLOSE all the
+// same, which it did not, so that the change never ended.
 TEST(MdiThreads, AWindowOpenedAndClosedUnderAChangeOfAnotherWindowsMenuClosesAtOnce)
 {
     enum class Closer { Straight, ItsLoop };
-    static constexpr std::pair<Closer, const char*> rows[] = {{Closer::Straight, "CLOSE after OPEN"},
-                                                              {Closer::ItsLoop, "CLOSE in its accept loop"}};
+    struct Row {
+        Closer closer;
+        bool mdi;
+        const char* name;
+    };
+    static constexpr Row rows[] = {{Closer::Straight, false, "CLOSE after OPEN"},
+                                   {Closer::ItsLoop, false, "CLOSE in its accept loop"},
+                                   {Closer::ItsLoop, true, "an MDI window, CLOSE in its accept loop"}};
     const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
     Play({});
-    for (const auto& [closer, name] : rows) {
+    for (const auto& [closer, mdi, name] : rows) {
         SCOPED_TRACE(name);
         const Owned<HANDLE> endChange{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
         std::atomic<HWND> programWindow = nullptr;
@@ -1596,6 +1604,7 @@ TEST(MdiThreads, AWindowOpenedAndClosedUnderAChangeOfAnotherWindowsMenuClosesAtO
         std::atomic<bool> answered = false;
         std::atomic<bool> closedAtOnce = false;
         std::atomic<bool> openedAgain = false;
+        std::atomic<bool> closedAfter = false;
         std::atomic<int> passes = 0;
         const LanguageThread thread{[&] {
             const Description description{
@@ -1603,7 +1612,7 @@ TEST(MdiThreads, AWindowOpenedAndClosedUnderAChangeOfAnotherWindowsMenuClosesAtO
             reportscreen* const child = description.Declare(Mor$pmopen);
             Mor$OPENwindow(child);
             const Description dialogDescription{Window("Dialog", At(40, 40, 200, 120))};
-            reportscreen* const dialog = dialogDescription.Declare(Mor$pwopen);
+            reportscreen* const dialog = dialogDescription.Declare(mdi ? Mor$pmopen : Mor$pwopen);
             const ProgramWindow own{[&] {
                 Mor$OPENwindow(dialog);
                 const HWND opened = dialog->hwnd;
@@ -1634,6 +1643,7 @@ TEST(MdiThreads, AWindowOpenedAndClosedUnderAChangeOfAnotherWindowsMenuClosesAtO
                 WaitAnsweringSentMessages(endChange.get(), {.limit = 3 * hangBound});
             }
             DispatchPosted(100);
+            closedAfter = PumpUntil([&] { return !IsWindow(dialogHwnd.load()); }, 3 * hangBound);
             Mor$freewindow(dialog);
             Mor$freewindow(child);
         }};
@@ -1646,10 +1656,16 @@ TEST(MdiThreads, AWindowOpenedAndClosedUnderAChangeOfAnotherWindowsMenuClosesAtO
         if (!answered && dialogHwnd.load())
             PostMessageA(dialogHwnd, WM_CLOSE, 0, 0);
         EXPECT_TRUE(PumpUntil([&] { return answered.load(); }));
+        const bool stayedThrough = IsWindow(dialogHwnd.load()) != FALSE;
         SetEvent(endChange.get());
         ASSERT_TRUE(PumpUntil([&] { return thread.ended.load(); }, 3 * hangBound));
-        EXPECT_TRUE(closedAtOnce) << "the window was still open after its CLOSE";
-        EXPECT_TRUE(openedAgain) << "the window could not be opened again after its CLOSE";
+        if (mdi) {
+            EXPECT_TRUE(stayedThrough) << "the MDI window closed inside the change, waiting for the frame there";
+            EXPECT_TRUE(closedAfter) << "the MDI window did not close after the change";
+        } else {
+            EXPECT_TRUE(closedAtOnce) << "the window was still open after its CLOSE";
+            EXPECT_TRUE(openedAgain) << "the window could not be opened again after its CLOSE";
+        }
         if (closer == Closer::ItsLoop) {
             EXPECT_EQ(passes.load(), 1) << "the loop ran on after the CLOSE in its body";
         }
