@@ -17,6 +17,7 @@
 #include "window/input/input_state.h"
 #include "window/screens/destroy_turn.h"
 #include "window/screens/paint_buffer.h"
+#include "window/screens/window_lifetime.h"
 #include "window/screens/window_module.h"
 
 #include <morvane/diagnostics.h>
@@ -159,8 +160,13 @@ bool screen::Alive() const
 void screen::RequestClose()
 {
     if (freeOnClose || IsClosing() || (!accept->IsActive() && IsThreadActiveWindow(this))) {
+        // A window still open to be freed is one whose free was put off until a change of a menu was over (see
+        // PutOffClose). Closed another way first, it takes the message that would have freed it along: the object goes
+        // with it here, once nothing uses it.
+        const WindowPin pin{this};
         WindowState* const thread = state;
         Close();
+        freed = freed || freeOnClose;
         // A window without a loop has no other occasion for the CLOSE that had to wait for this one.
         screen* lower = thread ? thread->current : nullptr;
         if (lower && lower->deferredClose && !lower->accept->IsActive())

@@ -1,6 +1,7 @@
 // The order in which the frame's thread runs the calls that other threads hand to it.
 #include "window/frame/frame_support.h"
 
+#include "support/call_hold.h"
 #include "support/caught_diagnostics.h"
 #include "support/program_thread_lock.h"
 #include "support/protected_call.h"
@@ -13,6 +14,7 @@
 #include "window/attachments/menu_support.h"
 #include "window/frame/application_frame.h"
 #include "window/frame/mdi_activation.h"
+#include "window/frame/mdi_screen.h"
 #include "window/menus/menu_handle.h"
 #include "window/menus/menu_uses.h"
 #include "window/screens/destroy_turn.h"
@@ -1675,18 +1677,26 @@ TEST(MdiThreads, AWindowOpenedAndClosedUnderAChangeOfAnotherWindowsMenuClosesAtO
 // Under a change of one MDI window's menu, another MDI window of the thread that the program's code CLOSEs or frees
 // there, one whose menu the change does not use, closes only once the change is over: its closing waits for the work
 // sent to the frame's thread, which a frame that waits for the change runs only after it. It closed inside the change,
-// which the checked build stops.
+// which the checked build stops. A window whose free is put off so and that closes another way first, with the window
+// below it, before its thread takes the message that carries the free out, is freed as it closes: the message went
+// with the window, and the object was never freed.
 TEST(MdiThreads, AnotherMdiWindowClosedUnderAChangeClosesOnceTheChangeIsOver)
 {
-    enum class Closer { Close, Free };
-    static constexpr std::pair<Closer, const char*> rows[] = {{Closer::Close, "CLOSE"}, {Closer::Free, "free"}};
+    enum class Closer { Close, Free, FreeThenCloseBelow };
+    static constexpr std::pair<Closer, const char*> rows[] = {
+        {Closer::Close, "CLOSE"},
+        {Closer::Free, "free"},
+        {Closer::FreeThenCloseBelow, "free, then a CLOSE of the window below once the change is over"}};
     const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
     Play({});
     for (const auto& [closer, name] : rows) {
         SCOPED_TRACE(name);
+        const FreedBlockReads freedReads{sizeof(mdiscreen)};
+        ASSERT_TRUE(freedReads.Diverted());
         const Owned<HANDLE> endChange{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
         std::atomic<HWND> programWindow = nullptr;
         std::atomic<HWND> otherHwnd = nullptr;
+        std::atomic<const void*> otherObject = nullptr;
         std::atomic<bool> answered = false;
         std::atomic<bool> closedInTheChange = false;
         std::atomic<bool> changedStayed = false;
@@ -1696,9 +1706,11 @@ TEST(MdiThreads, AnotherMdiWindowClosedUnderAChangeClosesOnceTheChangeIsOver)
                 Window("Changed", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Feq(20), Item("&Copy", Feq(21)))))};
             reportscreen* const changed = changedDescription.Declare(Mor$pmopen);
             Mor$OPENwindow(changed);
+            freedReads.OnThisThread();
             const Description otherDescription{Window("Other", At(40, 40, 200, 120))};
             reportscreen* const other = otherDescription.Declare(Mor$pmopen);
             Mor$OPENwindow(other);
+            otherObject = other;
             const HWND opened = other->hwnd;
             otherHwnd = opened;
             const ProgramWindow own{[&] {
@@ -1715,6 +1727,8 @@ TEST(MdiThreads, AnotherMdiWindowClosedUnderAChangeClosesOnceTheChangeIsOver)
                 programWindow = own.hwnd;
                 WaitAnsweringSentMessages(endChange.get(), {.limit = 3 * hangBound});
             }
+            if (closer == Closer::FreeThenCloseBelow)
+                Mor$CLOSEwindow(changed);
             closedAfter = PumpUntil([&] { return !IsWindow(opened); }, 3 * hangBound);
             changedStayed = IsWindow(changed->hwnd) != FALSE;
             if (closer == Closer::Close)
@@ -1723,6 +1737,7 @@ TEST(MdiThreads, AnotherMdiWindowClosedUnderAChangeClosesOnceTheChangeIsOver)
         }};
         ASSERT_TRUE(PumpUntil([&] { return programWindow.load() || thread.ended.load(); }));
         ASSERT_NE(programWindow.load(), nullptr) << "the window's Edit menu was not found";
+        ASSERT_EQ(freedReads.Block(), otherObject.load()) << "the window is not the block watched";
         DWORD_PTR answer = 0;
         EXPECT_NE(SendMessageTimeoutA(programWindow, WM_APP, 0, 0, SMTO_NORMAL, 3 * hangBound, &answer), 0);
         EXPECT_TRUE(answered.load());
@@ -1732,7 +1747,10 @@ TEST(MdiThreads, AnotherMdiWindowClosedUnderAChangeClosesOnceTheChangeIsOver)
         EXPECT_FALSE(closedInTheChange) << "the MDI window closed inside the change, waiting for the frame there";
         EXPECT_TRUE(stayedThrough) << "the MDI window closed inside the change";
         EXPECT_TRUE(closedAfter) << "the MDI window did not close after the change";
-        EXPECT_TRUE(changedStayed) << "the window below the closed one closed too";
+        if (closer != Closer::FreeThenCloseBelow) {
+            EXPECT_TRUE(changedStayed) << "the window below the closed one closed too";
+        }
+        EXPECT_TRUE(freedReads.Freed()) << "the window's object was never freed";
     }
 }
 
