@@ -397,6 +397,11 @@ bool ChangeUsesMenuOf(HWND window)
     return window && std::ranges::find(windows, window) != windows.end();
 }
 
+bool ClosingWaitsForChanges(HWND window)
+{
+    return ChangeUsesMenuOf(window) || (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_MDICHILD) != 0;
+}
+
 bool PutOffUntilChangesEnd(HWND window, UINT message)
 {
     if (changesHeld.depth == 0)

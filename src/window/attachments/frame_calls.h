@@ -53,6 +53,10 @@ void NoteChangeHeld(const void* change, bool held, HWND window = nullptr);
 // Whether a change that this thread holds (NoteChangeHeld) is using the menu of that window: the window must not close
 // until the change is over.
 bool ChangeUsesMenuOf(HWND window);
+// Whether the window must not close while this thread holds a change (NoteChangeHeld): the window whose menu the change
+// is using, or an MDI window, whose closing waits for the frame's thread (WaitForWorkSentFor), which may be waiting for
+// that change. Read from the handle, since a window noted earlier may have been freed since.
+bool ClosingWaitsForChanges(HWND window);
 // When this thread holds a change (NoteChangeHeld), notes the message, to be posted to the window, one of this
 // thread's, as the outermost change ends, and answers true; a message noted already for the window is noted once, and
 // every other is kept, however many, in the order in which they came. False when it holds none: the caller goes on at

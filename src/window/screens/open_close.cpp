@@ -151,14 +151,10 @@ std::vector<Opening> ClosedWith(screen* window)
     return {{window, window->hwnd}};
 }
 
-// Whether one of those windows must not close while the thread holds a change of a menu: an MDI window, whose closing
-// waits for the frame's thread, which may be waiting for that change, or the window whose menu the change is using.
-// Read from the handles, since a window noted for a close put off may have been freed since.
+// Whether one of those windows must not close while the thread holds a change of a menu (ClosingWaitsForChanges).
 bool CloseWaitsForChanges(const std::vector<Opening>& closed)
 {
-    return std::ranges::any_of(closed, [](const Opening& opening) {
-        return ChangeUsesMenuOf(opening.hwnd) || (GetWindowLongA(opening.hwnd, GWL_EXSTYLE) & WS_EX_MDICHILD) != 0;
-    });
+    return std::ranges::any_of(closed, [](const Opening& opening) { return ClosingWaitsForChanges(opening.hwnd); });
 }
 
 // While the thread changes a menu, neither an MDI window nor the window whose menu the change is using closes: the

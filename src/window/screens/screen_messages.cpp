@@ -62,12 +62,11 @@ void ShowContextHelp(screen* window)
 // read under the window list, where the owner's thread lets its dependents go; the window's own pointers change under
 // the bars lock after the list is let go, since that lock's wait answers sent messages, which must not run inside the
 // list's hold. The owner's bars are only compared with the window's, never used. A thread that changes a menu answers
-// this in the change's waits, where two kinds of window must not close: an MDI window, whose closing waits for the
-// frame's thread, which may be waiting for that change, and the window whose menu the change is using. Either closes
-// once the change is over; the owner waits for it as it waits for any dependent. Any other closes at once.
+// this in the change's waits, where two kinds of window must not close (ClosingWaitsForChanges): either closes once the
+// change is over; the owner waits for it as it waits for any dependent. Any other closes at once.
 void QuitWithOwner(screen* window)
 {
-    if ((window->IsMDIChild() || ChangeUsesMenuOf(window->hwnd)) && PutOffUntilChangesEnd(window->hwnd, QUERY_QUIT))
+    if (ClosingWaitsForChanges(window->hwnd) && PutOffUntilChangesEnd(window->hwnd, QUERY_QUIT))
         return;
     struct Lent {
         const void* menuBar;
