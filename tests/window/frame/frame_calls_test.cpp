@@ -1482,6 +1482,35 @@ private:
     std::function<void()> onAsked_;
 };
 
+// The set-up of the tests of windows closed under a change of a menu: a thread holds a change of the Edit menu of one
+// of its MDI windows, described by Described, while it waits, answering sent messages, until the test ends the change.
+class EditMenuChange {
+public:
+    static Node Described(const char* name)
+    {
+        return Window(name, At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Feq(20), Item("&Copy", Feq(21)))));
+    }
+
+    // On the window's thread: holds the change, runs `held` in it, waits until End and runs `after`, still in it. Runs
+    // neither when the window's Edit menu is not found.
+    void Hold(reportscreen* window, const std::function<void()>& held, const std::function<void()>& after = {}) const
+    {
+        const HMENU bar = static_cast<screen*>(window)->menuBar->winmenu();
+        MenuHandle* const edit = MenuRegistry::Find(GetSubMenu(bar, 0));
+        if (!edit)
+            return;
+        const MenuChange change{edit};
+        held();
+        WaitAnsweringSentMessages(ended.get(), {.limit = 3 * hangBound});
+        if (after)
+            after();
+    }
+    void End() const { SetEvent(ended.get()); }
+
+private:
+    const Owned<HANDLE> ended{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+};
+
 // An MDI window outside its accept loop whose thread is asked to close it in the wait of a change of its menu closes
 // once the change is over, when its thread next takes its posted messages, not in the wait: the change may be using
 // the window's menu, and its closing waits for the frame's thread, which may be waiting for that change. It is asked
@@ -1502,7 +1531,7 @@ TEST(MdiThreads, AWindowAskedToCloseUnderTheChangeOfItsMenuClosesOnceTheChangeIs
     Play({});
     for (const auto& [asker, name] : rows) {
         SCOPED_TRACE(name);
-        const Owned<HANDLE> endChange{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        const EditMenuChange change;
         std::atomic<HWND> hwnd = nullptr;
         std::atomic<HWND> belowHwnd = nullptr;
         std::atomic<HWND> programWindow = nullptr;
@@ -1515,8 +1544,7 @@ TEST(MdiThreads, AWindowAskedToCloseUnderTheChangeOfItsMenuClosesOnceTheChangeIs
             reportscreen* const below = belowDescription.Declare(Mor$pmopen);
             Mor$OPENwindow(below);
             belowHwnd = below->hwnd;
-            const Description description{
-                Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Feq(20), Item("&Copy", Feq(21)))))};
+            const Description description{EditMenuChange::Described("Child")};
             reportscreen* const child = description.Declare(Mor$pmopen);
             Mor$OPENwindow(child);
             const HWND childHwnd = child->hwnd;
@@ -1529,14 +1557,13 @@ TEST(MdiThreads, AWindowAskedToCloseUnderTheChangeOfItsMenuClosesOnceTheChangeIs
                 else if (!std::exchange(freed, true))
                     Mor$freewindow(child);
             }};
-            const HMENU bar = static_cast<screen*>(child)->menuBar->winmenu();
-            if (MenuHandle* const edit = MenuRegistry::Find(GetSubMenu(bar, 0))) {
-                const MenuChange change{edit};
-                programWindow = own.hwnd;
-                hwnd = childHwnd;
-                WaitAnsweringSentMessages(endChange.get(), {.limit = 3 * hangBound});
-                stayedThrough = IsWindow(childHwnd) != FALSE;
-            }
+            change.Hold(
+                child,
+                [&] {
+                    programWindow = own.hwnd;
+                    hwnd = childHwnd;
+                },
+                [&] { stayedThrough = IsWindow(childHwnd) != FALSE; });
             changeOver = true;
             // The program goes on as though the window were closed, and opens another one before its thread takes its
             // posted messages, as a loop would.
@@ -1566,7 +1593,7 @@ TEST(MdiThreads, AWindowAskedToCloseUnderTheChangeOfItsMenuClosesOnceTheChangeIs
             EXPECT_NE(SendMessageTimeoutA(programWindow, WM_APP, 0, 0, SMTO_NORMAL, 3 * hangBound, &answer), 0);
         }
         const bool belowStayedThrough = IsWindow(belowHwnd) != FALSE;
-        SetEvent(endChange.get());
+        change.End();
         ASSERT_TRUE(PumpUntil([&] { return changeOver.load(); }, 3 * hangBound));
         EXPECT_TRUE(stayedThrough) << "the window closed inside the change of its menu";
         EXPECT_TRUE(belowStayedThrough) << "the window below closed inside the change of the menu above it";
@@ -1600,7 +1627,7 @@ TEST(MdiThreads, AWindowOpenedAndClosedUnderAChangeOfAnotherWindowsMenuClosesAtO
     Play({});
     for (const auto& [closer, mdi, name] : rows) {
         SCOPED_TRACE(name);
-        const Owned<HANDLE> endChange{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        const EditMenuChange change;
         std::atomic<HWND> programWindow = nullptr;
         std::atomic<HWND> dialogHwnd = nullptr;
         std::atomic<bool> answered = false;
@@ -1609,8 +1636,7 @@ TEST(MdiThreads, AWindowOpenedAndClosedUnderAChangeOfAnotherWindowsMenuClosesAtO
         std::atomic<bool> closedAfter = false;
         std::atomic<int> passes = 0;
         const LanguageThread thread{[&] {
-            const Description description{
-                Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Feq(20), Item("&Copy", Feq(21)))))};
+            const Description description{EditMenuChange::Described("Child")};
             reportscreen* const child = description.Declare(Mor$pmopen);
             Mor$OPENwindow(child);
             const Description dialogDescription{Window("Dialog", At(40, 40, 200, 120))};
@@ -1638,12 +1664,7 @@ TEST(MdiThreads, AWindowOpenedAndClosedUnderAChangeOfAnotherWindowsMenuClosesAtO
                 }
                 answered = true;
             }};
-            const HMENU bar = static_cast<screen*>(child)->menuBar->winmenu();
-            if (MenuHandle* const edit = MenuRegistry::Find(GetSubMenu(bar, 0))) {
-                const MenuChange change{edit};
-                programWindow = own.hwnd;
-                WaitAnsweringSentMessages(endChange.get(), {.limit = 3 * hangBound});
-            }
+            change.Hold(child, [&] { programWindow = own.hwnd; });
             DispatchPosted(100);
             closedAfter = PumpUntil([&] { return !IsWindow(dialogHwnd.load()); }, 3 * hangBound);
             Mor$freewindow(dialog);
@@ -1659,7 +1680,7 @@ TEST(MdiThreads, AWindowOpenedAndClosedUnderAChangeOfAnotherWindowsMenuClosesAtO
             PostMessageA(dialogHwnd, WM_CLOSE, 0, 0);
         EXPECT_TRUE(PumpUntil([&] { return answered.load(); }));
         const bool stayedThrough = IsWindow(dialogHwnd.load()) != FALSE;
-        SetEvent(endChange.get());
+        change.End();
         ASSERT_TRUE(PumpUntil([&] { return thread.ended.load(); }, 3 * hangBound));
         if (mdi) {
             EXPECT_TRUE(stayedThrough) << "the MDI window closed inside the change, waiting for the frame there";
@@ -1693,7 +1714,7 @@ TEST(MdiThreads, AnotherMdiWindowClosedUnderAChangeClosesOnceTheChangeIsOver)
         SCOPED_TRACE(name);
         const FreedBlockReads freedReads{sizeof(mdiscreen)};
         ASSERT_TRUE(freedReads.Diverted());
-        const Owned<HANDLE> endChange{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        const EditMenuChange change;
         std::atomic<HWND> programWindow = nullptr;
         std::atomic<HWND> otherHwnd = nullptr;
         std::atomic<const void*> otherObject = nullptr;
@@ -1702,8 +1723,7 @@ TEST(MdiThreads, AnotherMdiWindowClosedUnderAChangeClosesOnceTheChangeIsOver)
         std::atomic<bool> changedStayed = false;
         std::atomic<bool> closedAfter = false;
         const LanguageThread thread{[&] {
-            const Description changedDescription{
-                Window("Changed", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Feq(20), Item("&Copy", Feq(21)))))};
+            const Description changedDescription{EditMenuChange::Described("Changed")};
             reportscreen* const changed = changedDescription.Declare(Mor$pmopen);
             Mor$OPENwindow(changed);
             freedReads.OnThisThread();
@@ -1721,12 +1741,7 @@ TEST(MdiThreads, AnotherMdiWindowClosedUnderAChangeClosesOnceTheChangeIsOver)
                 closedInTheChange = !IsWindow(opened);
                 answered = true;
             }};
-            const HMENU bar = static_cast<screen*>(changed)->menuBar->winmenu();
-            if (MenuHandle* const edit = MenuRegistry::Find(GetSubMenu(bar, 0))) {
-                const MenuChange change{edit};
-                programWindow = own.hwnd;
-                WaitAnsweringSentMessages(endChange.get(), {.limit = 3 * hangBound});
-            }
+            change.Hold(changed, [&] { programWindow = own.hwnd; });
             if (closer == Closer::FreeThenCloseBelow)
                 Mor$CLOSEwindow(changed);
             closedAfter = PumpUntil([&] { return !IsWindow(opened); }, 3 * hangBound);
@@ -1742,7 +1757,7 @@ TEST(MdiThreads, AnotherMdiWindowClosedUnderAChangeClosesOnceTheChangeIsOver)
         EXPECT_NE(SendMessageTimeoutA(programWindow, WM_APP, 0, 0, SMTO_NORMAL, 3 * hangBound, &answer), 0);
         EXPECT_TRUE(answered.load());
         const bool stayedThrough = IsWindow(otherHwnd) != FALSE;
-        SetEvent(endChange.get());
+        change.End();
         ASSERT_TRUE(PumpUntil([&] { return thread.ended.load(); }, 3 * hangBound));
         EXPECT_FALSE(closedInTheChange) << "the MDI window closed inside the change, waiting for the frame there";
         EXPECT_TRUE(stayedThrough) << "the MDI window closed inside the change";
@@ -1763,7 +1778,7 @@ TEST(MdiThreads, EveryWindowAskedToCloseUnderAChangeOfItsThreadsMenuClosesOnceTh
     constexpr int windows = 20;
     const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
     Play({});
-    const Owned<HANDLE> endChange{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const EditMenuChange change;
     std::vector<HWND> hwnds;
     std::atomic<bool> changing = false;
     std::atomic<bool> changeOver = false;
@@ -1771,24 +1786,20 @@ TEST(MdiThreads, EveryWindowAskedToCloseUnderAChangeOfItsThreadsMenuClosesOnceTh
     std::atomic<bool> queueRanOut = false;
     const LanguageThread thread{[&] {
         std::vector<std::unique_ptr<Opened>> children;
-        children.push_back(std::make_unique<Opened>(
-            Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Feq(20), Item("&Copy", Feq(21))))),
-            Mor$pmopen));
+        children.push_back(std::make_unique<Opened>(EditMenuChange::Described("Child"), Mor$pmopen));
         while (children.size() < windows)
             children.push_back(std::make_unique<Opened>(Window("Child", At(10, 10, 200, 120)), Mor$pmopen));
         for (const auto& child : children)
             hwnds.push_back(child->get()->hwnd);
-        const HMENU bar = static_cast<screen*>(children.front()->get())->menuBar->winmenu();
-        if (MenuHandle* const edit = MenuRegistry::Find(GetSubMenu(bar, 0))) {
-            const MenuChange change{edit};
-            changing = true;
-            WaitAnsweringSentMessages(endChange.get(), {.limit = 3 * hangBound});
-            // The requests have all been answered: take whatever they left in the queue.
-            DispatchPosted(1000);
-            MSG left;
-            queueRanOut = !PeekMessageA(&left, nullptr, QUERY_QUIT, QUERY_QUIT, PM_NOREMOVE);
-            stayedThrough = static_cast<int>(std::ranges::count_if(hwnds, IsWindow));
-        }
+        change.Hold(
+            children.front()->get(), [&] { changing = true; },
+            [&] {
+                // The requests have all been answered: take whatever they left in the queue.
+                DispatchPosted(1000);
+                MSG left;
+                queueRanOut = !PeekMessageA(&left, nullptr, QUERY_QUIT, QUERY_QUIT, PM_NOREMOVE);
+                stayedThrough = static_cast<int>(std::ranges::count_if(hwnds, IsWindow));
+            });
         changeOver = true;
         PumpUntil([&] { return std::ranges::none_of(hwnds, IsWindow); }, 3 * hangBound);
     }};
@@ -1799,7 +1810,7 @@ TEST(MdiThreads, EveryWindowAskedToCloseUnderAChangeOfItsThreadsMenuClosesOnceTh
     // Sent messages are taken in order: once this one is answered, every request to close has been taken too.
     DWORD_PTR answer = 0;
     EXPECT_NE(SendMessageTimeoutA(hwnds.front(), WM_NULL, 0, 0, SMTO_NORMAL, 3 * hangBound, &answer), 0);
-    SetEvent(endChange.get());
+    change.End();
     ASSERT_TRUE(PumpUntil([&] { return changeOver.load(); }, 3 * hangBound));
     EXPECT_TRUE(queueRanOut) << "a request to close came back to the queue inside the change";
     EXPECT_EQ(stayedThrough.load(), windows) << "windows closed inside the change of the menu";
