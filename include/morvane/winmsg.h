@@ -5,8 +5,9 @@
 
 #include <windows.h>
 
-// A handler that processes the message answers it; otherwise it leaves the record alone, and the next handler or the
-// default window procedure gets it.
+// A handler that processes the message answers it. One that does not passes the record on as it leaves it: the next
+// handler, and the default window procedure at the end of the chain, get its wParam and lParam, so a handler that does
+// not answer changes them only to change what those get.
 struct MOR_CLASS WINMSG {
     WINMSG(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 

@@ -150,12 +150,8 @@ bool KeepFocusMoveUntilActivated(screen* window, WINMSG& msg)
         return false;
     const bool named = LOWORD(msg.lParam) == TRUE;
     // The frame stays the active window while another of its MDI windows takes the MDI activation.
-    if (GetActiveWindow() == GetAncestor(window->hwnd, GA_ROOT) && (!window->IsMDIChild() || window->activeChild)) {
-        // The system's dialog code takes a move with anything in lParam as naming its control.
-        if (!named)
-            msg.lParam = 0;
+    if (GetActiveWindow() == GetAncestor(window->hwnd, GA_ROOT) && (!window->IsMDIChild() || window->activeChild))
         return false;
-    }
     HWND wanted = reinterpret_cast<HWND>(msg.wParam);
     if (!named) {
         // A move to the next or previous tab stop is made from the field that had the focus.
@@ -184,6 +180,14 @@ void PostKeptFocusMoves()
     for (const KeptFocusMove& move : std::exchange(keptMoves, {}))
         PostMessageA(move.dialog, WM_NEXTDLGCTL, move.wParam, move.lParam);
     keptMoveCount.store(0);
+}
+
+LRESULT DialogDefault(const WINMSG& msg)
+{
+    // The system's dialog code takes a move with anything in lParam as naming its control, so the mark goes: a move to
+    // the next or previous tab stop is left with 0, one to a named control with TRUE.
+    const bool marked = msg.msg == WM_NEXTDLGCTL && HIWORD(msg.lParam) == postedFocusMove;
+    return DefDlgProcA(msg.hwnd, msg.msg, msg.wParam, marked ? LOWORD(msg.lParam) : msg.lParam);
 }
 
 void DropFocusMovesOnFocusChange(HWND focused)

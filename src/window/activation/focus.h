@@ -47,8 +47,8 @@ void KeepFocusForButton(screen* window);
 // change would activate the window's top-level window again (the frame, for an MDI window), or put the focus into a
 // window that is not the active one, and so undo that later choice. Such a move is not carried out: its control is
 // kept as the one that takes the focus when the window is activated again, and the answer is true. Any other
-// WM_NEXTDLGCTL, or one that comes while the window still holds the activation, answers false and is carried out (a
-// kept move to the next or previous tab stop with its mark taken off lParam).
+// WM_NEXTDLGCTL, or one that comes while the window still holds the activation, answers false and is carried out by
+// DialogDefault.
 bool KeepFocusMoveUntilActivated(screen* window, WINMSG& msg);
 // A move of the focus in a window's client (WM_NEXTDLGCTL) that cannot be made now, because another thread holds what
 // it needs (an MDI window's move meets another child's hold on the MDI lock), is kept rather than lost, behind the
@@ -65,6 +65,9 @@ void KeepFocusMoveForLater(const WINMSG& msg);
 void DropFocusMovesOnFocusChange(HWND focused);
 // From the thread that lets go what the kept moves needed, on any thread: posts them back to their clients.
 void PostKeptFocusMoves();
+// A message of a window's client that nothing answered, to the system's dialog procedure as the client's handlers
+// left it, with the mark of a posted move of the focus taken off lParam; the one way such a message reaches it.
+LRESULT DialogDefault(const WINMSG& msg);
 // A field has gained the focus: runs EVENT:Selecting and posts EVENT:Selected if that is news to the program.
 void SetFocusedField(screen* window, field* focused);
 // The field that the program knows as the selected one.

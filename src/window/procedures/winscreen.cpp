@@ -35,8 +35,7 @@ LRESULT CALLBACK ClientWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lPar
         if (!InputState::Instance().HandleMessage(msg, window, window))
             window->ClientMessage(msg);
     }
-    // The client's handling may have changed the message it passes on (a kept move of the focus loses its mark).
-    return msg.handled ? msg.result : DefDlgProcA(hwnd, id, msg.wParam, msg.lParam);
+    return msg.handled ? msg.result : DialogDefault(msg);
 }
 
 class ChildClientClass final : public wndclassinfo {
