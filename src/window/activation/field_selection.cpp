@@ -13,9 +13,9 @@
 #include <morvane/window_utilities.h>
 #include <morvane/winmsg.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -48,20 +48,26 @@ HWND FirstToTakeFocus(HWND parent, HWND candidate)
 // Marks, in the high word of lParam, a focus move that a window posts to its client; the system's dialog code takes any
 // WM_NEXTDLGCTL whose low word is TRUE as naming the control in wParam, whatever the high word holds.
 constexpr WORD postedFocusMove = 0x504D;
+// Marks a kept focus move posted back to its client: wParam is the number of its entry in the list, which holds the
+// move itself until the client takes it.
+constexpr WORD keptFocusMove = 0x504B;
 
 // The focus moves kept until what they need is let go, in the order they came, each for its window's client, with the
-// window that had the focus when it was kept. A leaf lock: it is held over the list and the posts of it alone, so that
-// a window that drops its moves finds each either here or in its queue. The count lets a gain of the focus see without
-// the lock that nothing is kept.
+// window that had the focus when it was kept. Each stays here until its client takes the message that posts it back,
+// so that a change of the focus drops it whether or not it has been posted. A leaf lock: it is held over the list and
+// the posts of it alone. The count lets a gain of the focus see without the lock that nothing is kept.
 struct KeptFocusMove {
+    unsigned number;
     HWND dialog;
     WPARAM wParam;
     LPARAM lParam;
     HWND focused;
+    bool posted;
 };
 std::mutex keptMovesLock;
 std::vector<KeptFocusMove> keptMoves;
 std::atomic<size_t> keptMoveCount{0};
+unsigned lastKeptMove = 0;
 
 void EraseKeptMoves(auto&& dropped)
 {
@@ -72,8 +78,7 @@ void EraseKeptMoves(auto&& dropped)
 
 void DropFocusMoves(HWND dialog)
 {
-    if (keptMoveCount.load() != 0)
-        EraseKeptMoves([dialog](const KeptFocusMove& move) { return move.dialog == dialog; });
+    ForgetKeptFocusMoves(dialog);
     MSG message;
     while (TakeMessage(message, dialog, WM_NEXTDLGCTL)) {
     }
@@ -170,22 +175,50 @@ void KeepFocusMoveForLater(const WINMSG& msg)
     const LPARAM lParam = MAKELPARAM(LOWORD(msg.lParam) == TRUE ? TRUE : FALSE, postedFocusMove);
     const HWND focused = GetFocus();
     const std::lock_guard held{keptMovesLock};
-    keptMoves.push_back({msg.hwnd, msg.wParam, lParam, focused});
+    keptMoves.push_back({++lastKeptMove, msg.hwnd, msg.wParam, lParam, focused, false});
     keptMoveCount.store(keptMoves.size());
 }
 
 void PostKeptFocusMoves()
 {
     const std::lock_guard held{keptMovesLock};
-    for (const KeptFocusMove& move : std::exchange(keptMoves, {}))
-        PostMessageA(move.dialog, WM_NEXTDLGCTL, move.wParam, move.lParam);
-    keptMoveCount.store(0);
+    std::erase_if(keptMoves, [](KeptFocusMove& move) {
+        if (move.posted)
+            return false;
+        move.posted = PostMessageA(move.dialog, WM_NEXTDLGCTL, move.number, MAKELPARAM(FALSE, keptFocusMove));
+        return !move.posted;
+    });
+    keptMoveCount.store(keptMoves.size());
+}
+
+bool TakeKeptFocusMove(WINMSG& msg)
+{
+    if (HIWORD(msg.lParam) != keptFocusMove)
+        return true;
+    const std::lock_guard held{keptMovesLock};
+    const auto kept = std::ranges::find_if(keptMoves, [&msg](const KeptFocusMove& move) {
+        return move.posted && move.number == msg.wParam && move.dialog == msg.hwnd;
+    });
+    if (kept == keptMoves.end())
+        return false;
+    msg.wParam = kept->wParam;
+    msg.lParam = kept->lParam;
+    keptMoves.erase(kept);
+    keptMoveCount.store(keptMoves.size());
+    return true;
+}
+
+void ForgetKeptFocusMoves(HWND dialog)
+{
+    if (keptMoveCount.load() != 0)
+        EraseKeptMoves([dialog](const KeptFocusMove& move) { return move.dialog == dialog; });
 }
 
 LRESULT DialogDefault(const WINMSG& msg)
 {
     // The system's dialog code takes a move with anything in lParam as naming its control, so the mark goes: a move to
-    // the next or previous tab stop is left with 0, one to a named control with TRUE.
+    // the next or previous tab stop is left with 0, one to a named control with TRUE. A kept move never comes here as
+    // its number (TakeKeptFocusMove).
     const bool marked = msg.msg == WM_NEXTDLGCTL && HIWORD(msg.lParam) == postedFocusMove;
     return DefDlgProcA(msg.hwnd, msg.msg, msg.wParam, marked ? LOWORD(msg.lParam) : msg.lParam);
 }

@@ -57,14 +57,22 @@ bool KeepFocusMoveUntilActivated(screen* window, WINMSG& msg);
 // window's next activation if the window has lost the activation by then (KeepFocusMoveUntilActivated). A move that
 // the window makes later (screen::RestoreFocus, screen::SelectField) drops those kept for its client, as it drops
 // those still in its queue, and so does any control of the client that gains the focus meanwhile in place of the one
-// that had it when the move was kept (DropFocusMovesOnFocusChange).
+// that had it when the move was kept (DropFocusMovesOnFocusChange), also once the move has been posted back, until the
+// client takes it (TakeKeptFocusMove).
 void KeepFocusMoveForLater(const WINMSG& msg);
 // A control has gained the focus, on its thread: the moves kept for a client that holds it, and that had the focus
 // elsewhere when they were kept, are dropped, so that they do not take the focus from the control chosen after them.
 // A look at a count when nothing is kept.
 void DropFocusMovesOnFocusChange(HWND focused);
-// From the thread that lets go what the kept moves needed, on any thread: posts them back to their clients.
+// From the thread that lets go what the kept moves needed, on any thread: posts them back to their clients, each as a
+// number that TakeKeptFocusMove turns back into the move.
 void PostKeptFocusMoves();
+// A client's WM_NEXTDLGCTL, before anything else handles it, on the client's thread: a kept move posted back is given
+// its wParam and lParam again, the mark of a posted move in lParam, and is no longer kept. The answer is false when
+// the move was dropped meanwhile: the message is then answered and not carried out. Any other message is left alone.
+bool TakeKeptFocusMove(WINMSG& msg);
+// The client is destroyed: the moves kept for it, posted or not, go.
+void ForgetKeptFocusMoves(HWND dialog);
 // A message of a window's client that nothing answered, to the system's dialog procedure as the client's handlers
 // left it, with the mark of a posted move of the focus taken off lParam; the one way such a message reaches it.
 LRESULT DialogDefault(const WINMSG& msg);

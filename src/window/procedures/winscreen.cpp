@@ -30,6 +30,10 @@ LRESULT CALLBACK ClientWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lPar
         created->clientHwnd = hwnd;
     }
     WINMSG msg{hwnd, id, wParam, lParam};
+    if (id == WM_NEXTDLGCTL && !TakeKeptFocusMove(msg))
+        return 0;
+    if (id == WM_NCDESTROY)
+        ForgetKeptFocusMoves(hwnd);
     if (auto* window = static_cast<winscreen*>(GetExtraObject(hwnd))) {
         const WindowPin pin{window};
         if (!InputState::Instance().HandleMessage(msg, window, window))

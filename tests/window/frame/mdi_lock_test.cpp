@@ -481,7 +481,7 @@ TEST(MdiLock, ARequestLostWithItsClientLeavesNoneWaitingForTheNextFrame)
 // the next tab stop (as a COMBO or DROP list posts on a Tab) as well as one to a named field. Should the frame have
 // lost the activation by then, the move waits for the frame's next activation rather than take it back; should the
 // window have put the focus in another field meanwhile, not by a move (as an edit does on a click), that field keeps
-// it.
+// it, also when the release has already posted the move back and the window's thread has not yet read it.
 TEST(MdiLock, AFocusMoveThatMeetsItHeldIsMadeOnceTheHolderLetsGo)
 {
     using namespace decl;
@@ -502,17 +502,22 @@ TEST(MdiLock, AFocusMoveThatMeetsItHeldIsMadeOnceTheHolderLetsGo)
     const HWND next = GetNextDlgTabItem(window.Window()->clientHwnd, first, FALSE);
     ASSERT_TRUE(next && next != first && next != third);
 
+    enum class FocusSet { NotMeanwhile, BeforeTheRelease, AfterTheReleasePosted };
     const struct {
         const char* name;
         bool toNextTabStop;
         bool activationLeaves;
-        bool focusChangedMeanwhile;
+        FocusSet focusSet;
     } rows[] = {
-        {"to a named field, the frame stays active", false, false, false},
-        {"to a named field, the frame lost the activation meanwhile", false, true, false},
-        {"to the next tab stop, the frame stays active", true, false, false},
-        {"to the next tab stop, the frame lost the activation meanwhile", true, true, false},
-        {"to a named field, the window set the focus in another meanwhile", false, false, true},
+        {"to a named field, the frame stays active", false, false, FocusSet::NotMeanwhile},
+        {"to a named field, the frame lost the activation meanwhile", false, true, FocusSet::NotMeanwhile},
+        {"to the next tab stop, the frame stays active", true, false, FocusSet::NotMeanwhile},
+        {"to the next tab stop, the frame lost the activation meanwhile", true, true, FocusSet::NotMeanwhile},
+        {"to a named field, the window set the focus in another meanwhile", false, false, FocusSet::BeforeTheRelease},
+        {"to a named field, the window set the focus in another once the move was posted back", false, false,
+         FocusSet::AfterTheReleasePosted},
+        {"to the next tab stop, the window set the focus in another once the move was posted back", true, false,
+         FocusSet::AfterTheReleasePosted},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -523,17 +528,31 @@ TEST(MdiLock, AFocusMoveThatMeetsItHeldIsMadeOnceTheHolderLetsGo)
         ASSERT_TRUE(holder.Took());
         ASSERT_TRUE(row.toNextTabStop ? move(FALSE, FALSE) : moveTo(second));
         EXPECT_EQ(GetFocus(), first) << "the focus moved while another thread held the lock";
-        if (row.focusChangedMeanwhile) {
+        if (row.focusSet == FocusSet::BeforeTheRelease) {
             ASSERT_TRUE(window.RunAndWait([third] { SetFocus(third); }));
             ASSERT_EQ(GetFocus(), third);
+        }
+        // The window's thread reads no message until the release has posted the move back into its queue; then it sets
+        // the focus, before it reads the move.
+        const Owned<HANDLE> posted{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        std::atomic<bool> holding = false;
+        if (row.focusSet == FocusSet::AfterTheReleasePosted) {
+            window.RunOnThread([&holding, third, released = posted.get()] {
+                holding = true;
+                WaitServingSentMessages([released] { return WaitForSingleObject(released, 0) == WAIT_OBJECT_0; });
+                SetFocus(third);
+            });
+            ASSERT_TRUE(PumpUntil([&] { return holding.load(); }));
         }
         const Owned<HWND> cover{row.activationLeaves ? CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0,
                                                                        100, 100, nullptr, nullptr, nullptr, nullptr)
                                                      : nullptr};
-        ASSERT_TRUE(holder.Release());
+        const bool released = holder.Release();
+        SetEvent(posted.get());
+        ASSERT_TRUE(released);
         // The window's thread runs this only once it has taken the move that the release posted.
         ASSERT_TRUE(window.RunAndWait([] {}));
-        if (row.focusChangedMeanwhile) {
+        if (row.focusSet != FocusSet::NotMeanwhile) {
             EXPECT_EQ(GetFocus(), third) << "the kept move took the focus from the field chosen after it";
             continue;
         }
