@@ -273,8 +273,26 @@ void TabBar::Rebuild(HWND select)
 // once the tabs are made. Until then the old tabs stand, for whatever else is answered in the wait.
 void TabBar::RebuildTabs()
 {
-    if (!hwnd || std::exchange(rebuilding, true))
+    if (!hwnd || rebuilding)
         return;
+    std::optional<HWND> wanted;
+    {
+        // Ended however the rebuild is left: a message answered in the wait may unwind out of it, and a flag left set
+        // would keep every later rebuild out. The selection asked for meanwhile ends with it.
+        rebuilding = true;
+        const Finally over{[&] {
+            rebuilding = false;
+            wanted = std::exchange(selection, std::nullopt);
+        }};
+        if (!MakeTabs())
+            return; // switched off in the wait
+    }
+    if (wanted)
+        SelectActive(*wanted ? *wanted : frame.ActiveChildHwnd());
+}
+
+bool TabBar::MakeTabs()
+{
     std::vector<TabEntry> found;
     {
         const std::scoped_lock held{WindowListMutex()};
@@ -286,12 +304,8 @@ void TabBar::RebuildTabs()
                 found.push_back({window->hwnd, {}, {}});
         });
     }
-    if (!hwnd) {
-        // Switched off in the wait.
-        rebuilding = false;
-        selection.reset();
-        return;
-    }
+    if (!hwnd)
+        return false;
     const HWND remembered =
         active >= 0 && active < static_cast<int>(tabs.size()) ? tabs[static_cast<std::size_t>(active)].hwnd : nullptr;
     tabs = std::move(found);
@@ -315,9 +329,7 @@ void TabBar::RebuildTabs()
         ScreenToClient(hwnd, &cursor);
         hot = HitTestTab(cursor);
     }
-    rebuilding = false;
-    if (const std::optional<HWND> wanted = std::exchange(selection, std::nullopt))
-        SelectActive(*wanted ? *wanted : frame.ActiveChildHwnd());
+    return true;
 }
 
 void TabBar::MakeTab(MeasuringContext& context, TabEntry& tab, int& x) const

@@ -92,6 +92,9 @@ private:
     LRESULT HandleMessage(UINT id, WPARAM wParam, LPARAM lParam);
     void Relayout();
     void RebuildTabs();
+    // The part of a rebuild that reads the list of windows and makes the tabs; false when the bar was destroyed while
+    // it waited for the list.
+    bool MakeTabs();
     // Measures the tab's title and places it at x, which moves on past it.
     void MakeTab(MeasuringContext& context, TabEntry& tab, int& x) const;
     // While updates are open the bar is not redrawn.
@@ -139,7 +142,7 @@ private:
     int busy = 0;           // operations of the bar running now, nested in each other's waits
     bool discarded = false; // let go of by the frame while busy: freed when the last operation ends
     bool enabled = false;
-    bool rebuilding = false;
+    bool rebuilding = false; // a rebuild is under way: one asked meanwhile leaves the tabs to it
     // The tab that the latest request for a rebuild asked to select, until the running rebuild has ended: a null window
     // stands for the frame's active child.
     std::optional<HWND> selection;

@@ -1,0 +1,94 @@
+// The tab bar's waits for the list of windows, in which the frame's thread answers what other threads send it, and the
+// program's code that unwinds out of one.
+#include "window/frame/frame_support.h"
+
+#include "support/call_hold.h"
+#include "support/protected_call.h"
+#include "support/test_thread.h"
+#include "support/window/properties.h"
+
+#include "foundation/support/owned.h"
+#include "window/activation/window_state.h"
+#include "window/frame/tab_bar.h"
+
+#include <morvane/events.h>
+#include <morvane/exceptions.h>
+#include <morvane/properties.h>
+#include <morvane/value_stack.h>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <optional>
+
+namespace {
+
+using namespace decl;
+
+// Holds the list of every thread's windows on a thread of its own, which waits for nothing but to be told to let it go,
+// so that the frame's thread, wanting the list, has to wait for it.
+class ListHeldElsewhere {
+public:
+    ListHeldElsewhere()
+        : holder{[this] {
+              const std::scoped_lock held{WindowListMutex()};
+              SetEvent(holding.get());
+              WaitForSingleObject(letGo.get(), hangBound);
+          }}
+    {
+        WaitForSingleObject(holding.get(), hangBound);
+    }
+    ListHeldElsewhere(const ListHeldElsewhere&) = delete;
+    ~ListHeldElsewhere() { LetGo(); }
+
+    void LetGo() const { SetEvent(letGo.get()); }
+
+private:
+    const Owned<HANDLE> holding{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    TestThread holder;
+};
+
+// Runs an action on this thread, the frame's, in its next wait for another thread: where the frame answers what other
+// threads send it, a call handed to it among them. Each action here lets the list go first, so that what it waits for
+// itself is not held up by it.
+using FrameWaitHold = CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)>;
+
+const TabBar* TabBarOf(HWND frame)
+{
+    const HWND bar = FindWindowExA(frame, nullptr, "MorMDITabsClass", nullptr);
+    return bar ? static_cast<const TabBar*>(GetPropA(bar, "TABBAR")) : nullptr;
+}
+
+// The program's code that answers a message in the tab bar's wait for the list of windows, as it rebuilds its tabs,
+// leaves by unwinding: the rebuild is over all the same, and a window opened after it has its tab. Wine swallows what a
+// window procedure raises while the system calls it back, so the stand-in raises where that code would have run.
+TEST(TabBarWaits, TheTabBarRebuildsItsTabsAgainAfterARebuildWasUnwoundOutOfItsWait)
+{
+    constexpr int programFault = 0x0F3B;
+    const Opened frame{Application("Frame", At(0, 0, 600, 450)), Mor$paopen};
+    Play({});
+    ScreenOf(frame).SetProperty(Prop::TabBarVisible, "1");
+    const TabBar* tabs = TabBarOf(frame->hwnd);
+    ASSERT_TRUE(tabs);
+    MdiThread first{Window("First", At(0, 0, 150, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && tabs->Tabs().size() == 1; }));
+
+    std::optional<int> raised;
+    {
+        const ListHeldElsewhere list;
+        const FrameWaitHold unwinding{"MsgWaitForMultipleObjectsEx", [&] {
+                                          list.LetGo();
+                                          RaiseLong(programFault);
+                                      }};
+        ASSERT_TRUE(unwinding.Diverted());
+        raised = RaisedLong([&] { SendMessageA(frame->hwnd, QUERY_TABBARCHANGE, 1, 0); });
+    }
+    ASSERT_EQ(raised, programFault) << "the rebuild did not wait for the list";
+
+    MdiThread second{Window("Second", At(40, 40, 150, 80))};
+    EXPECT_TRUE(PumpUntil([&] { return second.Settled() && tabs->Tabs().size() == 2; }))
+        << tabs->Tabs().size() << " tabs";
+}
+
+} // namespace
