@@ -173,6 +173,7 @@ void ApplicationFrame::Close()
     CloseChildren();
     LetChildMenusGo();
     TabBar::Held tabs;
+    tabBarWanted = false;
     {
         const BarsLock held;
         tabs = std::move(tabBar);
@@ -239,27 +240,44 @@ bool ApplicationFrame::TabBarOn() const
 }
 
 // The layout of the frame's client area reads the tab bar on any thread, under the bars lock: the bar is made before it
-// is put in place, and taken away before it is destroyed.
+// is put in place, and taken away before it is destroyed. Making it and placing it wait for the list of windows, where
+// the frame answers what other threads send it, another switch among them: that one only notes what it asks for, and
+// the switch under way goes on until the bar is as the last one asked, so that there is never a second bar, nor one
+// left shown after a switch off.
 void ApplicationFrame::SetTabBar(bool shown)
 {
-    if (!shown) {
-        TabBar::Held gone;
-        {
-            const BarsLock held;
-            gone = std::move(tabBar);
+    tabBarWanted = shown;
+    if (tabBarSwitching)
+        return;
+    {
+        tabBarSwitching = true;
+        const Finally over{[this] { tabBarSwitching = false; }};
+        while (static_cast<bool>(tabBar) != tabBarWanted) {
+            if (!tabBarWanted) {
+                TabBar::Held gone;
+                {
+                    const BarsLock held;
+                    gone = std::move(tabBar);
+                }
+                continue;
+            }
+            // Freed also when a message answered in a wait of the making unwinds out of it.
+            Unwound<TabBar::Held> made{new TabBar(*this)};
+            (*made)->SetStyle(tabStyle);
+            (*made)->SetOrientation(tabPosition);
+            (*made)->Create();
+            if (!tabBarWanted)
+                continue; // switched off meanwhile: the bar, never placed, goes
+            // The style and the position, as a call answered while the bar was made may have set them.
+            (*made)->SetStyle(tabStyle);
+            (*made)->SetOrientation(tabPosition);
+            TabBar* const placed = made->get();
+            {
+                const BarsLock held;
+                tabBar = std::move(*made);
+            }
+            placed->Enable(true);
         }
-        gone.reset();
-    } else if (!tabBar) {
-        TabBar::Held made{new TabBar(*this)};
-        made->SetStyle(tabStyle);
-        made->SetOrientation(tabPosition);
-        made->Create();
-        TabBar* const placed = made.get();
-        {
-            const BarsLock held;
-            tabBar = std::move(made);
-        }
-        placed->Enable(true);
     }
     Relayout();
     RefreshBars(Bars::All);

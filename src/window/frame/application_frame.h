@@ -262,6 +262,11 @@ private:
     // Put in place, taken away and placed above or below under the bars lock, since the layout of the client area
     // reads them on any thread; the rest of the tab bar is this thread's.
     TabBar::Held tabBar;
+    // Whether the tab bar is to be shown, as the latest switch asked, and whether a switch is under way: a bar being
+    // made waits for the list of windows, and a switch answered in that wait leaves the bar to the one under way,
+    // which makes or drops it until it is as the last switch asked.
+    bool tabBarWanted = false;
+    bool tabBarSwitching = false;
     int tabPosition = 0;
     int tabStyle = 0;
     InputRouting inputRouter{*this};

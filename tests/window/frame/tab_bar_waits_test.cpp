@@ -1,5 +1,5 @@
-// The tab bar's waits for the list of windows, in which the frame's thread answers what other threads send it, and the
-// program's code that unwinds out of one.
+// The tab bar's waits for the list of windows, in which the frame's thread answers what other threads send it: a switch
+// of the bar answered there, and the program's code that unwinds out of one.
 #include "window/frame/frame_support.h"
 
 #include "support/call_hold.h"
@@ -60,6 +60,14 @@ const TabBar* TabBarOf(HWND frame)
     return bar ? static_cast<const TabBar*>(GetPropA(bar, "TABBAR")) : nullptr;
 }
 
+int TabBarWindows(HWND frame)
+{
+    int count = 0;
+    for (HWND bar = nullptr; (bar = FindWindowExA(frame, bar, "MorMDITabsClass", nullptr)) != nullptr;)
+        ++count;
+    return count;
+}
+
 // The program's code that answers a message in the tab bar's wait for the list of windows, as it rebuilds its tabs,
 // leaves by unwinding: the rebuild is over all the same, and a window opened after it has its tab. Wine swallows what a
 // window procedure raises while the system calls it back, so the stand-in raises where that code would have run.
@@ -89,6 +97,43 @@ TEST(TabBarWaits, TheTabBarRebuildsItsTabsAgainAfterARebuildWasUnwoundOutOfItsWa
     MdiThread second{Window("Second", At(40, 40, 150, 80))};
     EXPECT_TRUE(PumpUntil([&] { return second.Settled() && tabs->Tabs().size() == 2; }))
         << tabs->Tabs().size() << " tabs";
+}
+
+// The tab bar is switched on, and while the bar being made waits for the list of windows the frame answers a second
+// switch, on or off: there is never a second bar, and the last switch holds.
+TEST(TabBarWaits, ASecondSwitchOfTheTabBarAnsweredWhileTheBarIsMadeIsTheOneThatHolds)
+{
+    for (const bool second : {false, true}) {
+        SCOPED_TRACE(second ? "switched on again" : "switched off");
+        const Opened frame{Application("Frame", At(0, 0, 600, 450)), Mor$paopen};
+        Play({});
+        MdiThread child{Window("Child", At(0, 0, 150, 80))};
+        ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+
+        int barsAfterSecond = -1;
+        bool secondAnswered = false;
+        {
+            const ListHeldElsewhere list;
+            const FrameWaitHold switching{"MsgWaitForMultipleObjectsEx", [&] {
+                                              list.LetGo();
+                                              ScreenOf(frame).SetProperty(Prop::TabBarVisible, second ? "1" : "0");
+                                              barsAfterSecond = TabBarWindows(frame->hwnd);
+                                              secondAnswered = true;
+                                          }};
+            ASSERT_TRUE(switching.Diverted());
+            ScreenOf(frame).SetProperty(Prop::TabBarVisible, "1");
+        }
+        ASSERT_TRUE(secondAnswered) << "the bar was made without waiting for the list";
+        EXPECT_EQ(barsAfterSecond, 1) << "bars once the second switch was answered";
+        EXPECT_EQ(TabBarWindows(frame->hwnd), second ? 1 : 0);
+        if (second) {
+            const TabBar* tabs = TabBarOf(frame->hwnd);
+            ASSERT_TRUE(tabs);
+            EXPECT_TRUE(tabs->Enabled());
+            EXPECT_TRUE(PumpUntil([&] { return tabs->Tabs().size() == 1; }));
+        }
+        EXPECT_EQ(ScreenOf(frame).GetProperty(Prop::TabBarVisible) ? Mor$PopLong() : -1, second ? 1 : 0);
+    }
 }
 
 } // namespace
