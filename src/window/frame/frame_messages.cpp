@@ -132,6 +132,7 @@ void ApplicationFrame::OnQueryNewPalette(WINMSG& msg)
 // A field of the frame, or one of a window's that lives on the frame, shows its status here; any other goes to the
 // active window. The control is read only when it is this thread's: one on the toolbar of an MDI window of another
 // thread may be freed before this runs, and its toolbar names instead the frame's field that it copies, by number.
+// A number that names no field of the frame (the field has gone since) leaves the frame's choice alone.
 void ApplicationFrame::OnFieldSelected(WINMSG& msg)
 {
     const auto focused = reinterpret_cast<HWND>(msg.wParam);
@@ -139,7 +140,7 @@ void ApplicationFrame::OnFieldSelected(WINMSG& msg)
     bool frames = selected && selected->HasMode(Mode::FromFrame);
     if (!selected && msg.lParam && GetWindowThreadProcessId(focused, nullptr) != GetCurrentThreadId()) {
         selected = GetControlByEquate(this, static_cast<int>(msg.lParam), true);
-        frames = true;
+        frames = selected != nullptr;
     }
     screen* active = application.activeWindow;
     if (active == this || frames) {

@@ -283,15 +283,20 @@ void winscreen::HandleFrameMessage(WINMSG& msg)
 void winscreen::HandleFieldMessage(WINMSG& msg)
 {
     switch (msg.msg) {
-    case QUERY_SELECTED:
-        // Passed on by the frame, the control is named by its handle only, and read only if it is this thread's.
-        if (field* selected = msg.lParam ? reinterpret_cast<field*>(msg.lParam)
-                                         : OwnThreadControl(reinterpret_cast<HWND>(msg.wParam));
+    case QUERY_SELECTED: {
+        // Passed on by the frame, the control is named by its handle only, and read only if it is this thread's. The
+        // field itself comes only from a control telling its own parent, on the control's thread; a pointer that came
+        // with the handle of another thread's control would have crossed threads, and is not read.
+        const auto focused = reinterpret_cast<HWND>(msg.wParam);
+        if (field* selected = msg.lParam && GetWindowThreadProcessId(focused, nullptr) == GetCurrentThreadId()
+                                  ? reinterpret_cast<field*>(msg.lParam)
+                                  : OwnThreadControl(focused);
             selected && selected->window == this)
             SetFocusedField(this, selected);
         ShowFieldStatus(nullptr, false);
         msg.Answer();
         break;
+    }
     case WM_MENUSELECT: HandleMenuSelect(this, msg.wParam, reinterpret_cast<HMENU>(msg.lParam)); break;
     case WM_COMMAND: OnCommand(this, msg); break;
     case WM_NOTIFY:

@@ -289,7 +289,8 @@ TEST(FrameToolbar, AFocusNoticeThatTheFrameTakesAfterTheControlWasFreedReadsNoth
 }
 
 // The notice of the MDI window's copy of a field of the frame's names the frame's own field, which the frame selects,
-// holding nothing of another thread's.
+// holding nothing of another thread's. A later notice that names a field of the frame by a number that none of its
+// fields has (one gone since, say) leaves that choice alone, and the active window, whose the control is, is told.
 TEST(FrameToolbar, AFocusNoticeOfAnMdiWindowsCopyOfAFrameButtonSelectsTheFramesOwn)
 {
     const Opened frame{FrameWithANewButton(), Mor$paopen};
@@ -300,7 +301,9 @@ TEST(FrameToolbar, AFocusNoticeOfAnMdiWindowsCopyOfAFrameButtonSelectsTheFramesO
     MdiThread child{WindowWithAPrintButton()};
     ASSERT_TRUE(ActiveAndSettled(child));
     std::atomic<const control*> copy = nullptr;
+    std::atomic<const control*> print = nullptr;
     ASSERT_TRUE(child.RunAndWait([&] {
+        print = GetControlByEquate(child.Window(), 20, true);
         control* found = GetControlByEquate(child.Window(), 10, true);
         copy = found;
         if (found)
@@ -313,6 +316,16 @@ TEST(FrameToolbar, AFocusNoticeOfAnMdiWindowsCopyOfAFrameButtonSelectsTheFramesO
         << "the frame holds " << static_cast<const void*>(shown.focusedField) << ", the copy is "
         << static_cast<const void*>(copy.load());
     EXPECT_EQ(shown.statusField, own);
+
+    ASSERT_TRUE(print.load());
+    constexpr int noFieldOfTheFrame = 99;
+    SendMessageA(frame->hwnd, QUERY_SELECTED, reinterpret_cast<WPARAM>(print.load()->hwnd), noFieldOfTheFrame);
+    EXPECT_EQ(shown.focusedField, own) << "the frame let go of its field for a number it could not match";
+    const auto windowHoldsIt = [&] {
+        bool holds = false;
+        return child.RunAndWait([&] { holds = child.Window()->focusedField == print.load(); }) && holds;
+    };
+    EXPECT_TRUE(PumpUntil(windowHoldsIt)) << "the window was not told";
 }
 
 // A button on a toolbar takes no focus and posts its window a request to give it back: the button is destroyed and
