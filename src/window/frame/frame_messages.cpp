@@ -1,5 +1,6 @@
 // The messages of the application frame's own window.
 #include "foundation/errors/unwinding.h"
+#include "foundation/threads/cross_thread_wait.h"
 #include "window/activation/activation_sync.h"
 #include "window/activation/focus.h"
 #include "window/activation/window_state.h"
@@ -368,7 +369,8 @@ void ApplicationFrame::RouteCommand(WINMSG& msg)
     }
     msg.Answer();
     if (target && target != this) {
-        msg.Answer(SendMessageA(target->hwnd, WM_COMMAND, msg.wParam, msg.lParam));
+        // The field's window is another thread's, as an MDI window's is: its thread may be waiting for this one.
+        msg.Answer(SendAnsweringSentMessages(target->hwnd, WM_COMMAND, msg.wParam, msg.lParam));
     } else if (item->HasMode(Mode::MenuElement)) {
         if (item->STDID() != 0 && DoStdAction(item->STDID()))
             return;

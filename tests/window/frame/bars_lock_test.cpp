@@ -328,6 +328,32 @@ TEST(FrameToolbar, AFocusNoticeOfAnMdiWindowsCopyOfAFrameButtonSelectsTheFramesO
     EXPECT_TRUE(PumpUntil(windowHoldsIt)) << "the window was not told";
 }
 
+// The frame routes the command of an MDI window's own button to the window's thread while it holds the program's
+// thread lock, as it does in its ACCEPT loop, and the window's thread is waiting to take that lock before it answers:
+// the frame lets the lock go while it waits for the answer.
+TEST(FrameCommands, ACommandRoutedToAnMdiWindowLetsTheProgramsThreadLockGoWhileTheFrameWaits)
+{
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Own", At(60, 60, 150, 80), Button("Go", Feq(30), At(4, 4, 40, 14)))};
+    ASSERT_TRUE(ActiveAndSettled(child));
+    const TimedThreadLock programLock;
+    TimedThreadLock::ResetCounts();
+    Mor$LOCKTHREAD();
+    std::atomic<bool> tookTheLock = false;
+    child.RunOnThread([&] {
+        Mor$LOCKTHREAD();
+        Mor$UNLOCKTHREAD();
+        tookTheLock = true;
+    });
+    ASSERT_TRUE(Eventually([] { return TimedThreadLock::waiting.load() > 0; }));
+    SendMessageA(frame->hwnd, WM_COMMAND, MAKEWPARAM(ControlIdBase + 30, BN_CLICKED), 0);
+    EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "the frame kept the lock while it waited for the window";
+    EXPECT_TRUE(tookTheLock.load());
+    Mor$UNLOCKTHREAD();
+    EXPECT_TRUE(child.RunAndWait([] {}));
+}
+
 // A button on a toolbar takes no focus and posts its window a request to give it back: the button is destroyed and
 // freed before the window takes the request, which then reads nothing of it.
 TEST(FrameToolbar, AControlThatGivesTheFocusBackAndIsFreedBeforeItsWindowTakesTheRequestIsNotRead)
