@@ -1,9 +1,11 @@
 #include "window/builtins/targets.h"
 
+#include "foundation/threads/cross_thread_wait.h"
 #include "window/attachments/frame_screen.h"
 #include "window/screens/window_module.h"
 
 #include <morvane/event_builtins.h>
+#include <morvane/events.h>
 #include <morvane/field.h>
 #include <morvane/field_creator.h>
 #include <morvane/window_utilities.h>
@@ -36,6 +38,25 @@ QueryWindowFound FindQueryWindow(Prefer prefer)
     if (!window->state || window->state->IsCallingThread())
         return {.own = window};
     return {.otherThreads = window->hwnd};
+}
+
+void MakeOnWindowsThread(screen* window, WindowChange& change)
+{
+    HWND handle = nullptr;
+    {
+        // Under the window list the window is not freed, and it is the one that its handle leads to while it is open.
+        const std::scoped_lock held{WindowListMutex()};
+        if (window->hwnd && OwnClassObject(window->hwnd) == window)
+            handle = window->hwnd;
+    }
+    if (handle)
+        SendAnsweringSentMessages(handle, QUERY_SETPROPERTY, 0, reinterpret_cast<LPARAM>(&change));
+}
+
+void MakeHandedChange(screen* window, WindowChange& change)
+{
+    if (WindowStatus(window) == WindowCondition::Open)
+        change.Make(window);
 }
 
 int SelectIncomplete(screen* window)

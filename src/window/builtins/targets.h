@@ -22,6 +22,30 @@ struct QueryWindowFound {
 };
 QueryWindowFound FindQueryWindow(Prefer prefer);
 
+// A change of a window that the window's own thread makes. A thread that is not the window's hands it over
+// (`MakeOnWindowsThread`), and waits until it is made, so that the change and what it refers to may live on the
+// waiting thread's stack.
+class WindowChange {
+public:
+    virtual void Make(reportscreen* window) = 0;
+
+protected:
+    ~WindowChange() = default;
+};
+
+// Whether an open window is another thread's. This is the one compare that a change of the caller's own window costs.
+inline bool IsOtherThreadsWindow(const reportscreen* window)
+{
+    return window->state && !window->state->IsCallingThread();
+}
+
+// Has the window's thread make the change, through the one wait (QUERY_SETPROPERTY), and waits for it. The window is
+// looked up under the window list first; a window that has gone, or that is closing once its thread comes to the
+// change, is left alone.
+void MakeOnWindowsThread(screen* window, WindowChange& change);
+// The window's thread's side of it.
+void MakeHandedChange(screen* window, WindowChange& change);
+
 // INCOMPLETE on the window's own thread: selects the lowest required field left empty and answers its number, or 0.
 int SelectIncomplete(screen* window);
 // CHOICE of a field of the window, on the window's own thread; 0 without the field.

@@ -28,14 +28,16 @@ property* FindTarget(reportscreen* window, int feq, const PropertyDesignator& de
     return FindFieldByEquate(window, feq, designator.prop == Prop::Target);
 }
 
-// One write, of whichever kind of value.
-class PropertyAccess : public CopiedRequest<PropertyAccess> {
+// One write, of whichever kind of value. The caller's designator, text, variable and QUEUE stay on its stack while
+// another thread's window makes the write.
+class PropertyAccess : public CopiedRequest<PropertyAccess>, public WindowChange {
 public:
     explicit PropertyAccess(int feq) : feq{feq} {}
 
     PropertyAccess(const PropertyAccess& other)
-        : CopiedRequest{other}, text{other.text}, queue{other.queue}, fieldNumber{other.fieldNumber},
-          isMethodCall{other.isMethodCall}, feq{other.feq}, designator{other.designator},
+        : CopiedRequest{other}, WindowChange{other}, text{other.text}, queue{other.queue},
+          fieldNumber{other.fieldNumber}, isMethodCall{other.isMethodCall}, feq{other.feq},
+          designator{other.designator},
           clonedValue{Mor$CloneUfo(other.value, CloneView)}, snapshot{Mor$CloneUfo(other.value, CloneSnapshot)}
     {
         value = clonedValue.get();
@@ -43,6 +45,7 @@ public:
 
     // Pops the designator and writes.
     void Run(int index, reportscreen* window);
+    void Make(reportscreen* window) override;
     void Apply(reportscreen* window) override;
 
     DynStr text;
@@ -71,10 +74,18 @@ void PropertyAccess::Run(int index, reportscreen* window)
     reportscreen* target = window == PrinterTarget ? nullptr : Prop$ResolveWindow(window);
     if (!target)
         return;
-    if (target->IsScreen() && feq != 0)
-        SendRequest(target, {feq, feq}, std::move(*this));
+    // Another thread's window, its controls and its lists change on that thread, which may be using them meanwhile.
+    if (IsOtherThreadsWindow(target) && target->IsScreen())
+        return MakeOnWindowsThread(static_cast<screen*>(target), *this);
+    Make(target);
+}
+
+void PropertyAccess::Make(reportscreen* window)
+{
+    if (window->IsScreen() && feq != 0)
+        SendRequest(window, {feq, feq}, std::move(*this));
     else
-        Apply(target);
+        Apply(window);
 }
 
 void PropertyAccess::Apply(reportscreen* window)
@@ -113,8 +124,10 @@ void PropertyAccess::PropertyApply(oldproperty& object, PropertyDesignator named
     named.Write(object, given);
 }
 
-struct ClassPropertyAccess : CopiedRequest<ClassPropertyAccess> {
+struct ClassPropertyAccess : CopiedRequest<ClassPropertyAccess>, WindowChange {
     ClassPropertyAccess(int feq, int prop, void* object) : feq{feq}, prop{prop}, object{object} {}
+
+    void Make(reportscreen* window) override { SendRequest(window, {feq, feq}, std::move(*this)); }
 
     void Apply(reportscreen* window) override
     {
@@ -232,6 +245,11 @@ void Wsl$SetFieldUse(int feq, Ufo* variable)
 
 void Wsl$SetClassProperty(int feq, int prop, void* object)
 {
-    if (screen* window = WindowStateOf() && feq != 0 ? QueryWindow(Prefer::Frame) : nullptr)
-        SendRequest(window, {feq, feq}, ClassPropertyAccess{feq, prop, object});
+    screen* window = WindowStateOf() && feq != 0 ? QueryWindow(Prefer::Frame) : nullptr;
+    if (!window)
+        return;
+    ClassPropertyAccess access{feq, prop, object};
+    if (IsOtherThreadsWindow(window))
+        return MakeOnWindowsThread(window, access);
+    access.Make(window);
 }

@@ -3,6 +3,7 @@
 #include "window/frame/frame_support.h"
 
 #include "support/import_diversion.h"
+#include "support/window/properties.h"
 #include "window/attachments/window_services.h"
 
 #include <morvane/control.h>
@@ -14,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -236,6 +238,80 @@ TEST(MdiWindows, IncompleteOnTheFramesThreadHasTheActiveChildsThreadSelectTheEmp
     EXPECT_EQ(focused, required);
     EXPECT_EQ(Mor$CHOICE(3), 2);
     EXPECT_EQ(Mor$CHOICE(99), 0) << "no such field";
+
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
+// Notes the first thread on which the library sets a window's text: a caption through the system, or a control's
+// text through the system's own procedure of the control. The system's own sends to the window's thread come after.
+class TextSetterOf {
+public:
+    explicit TextSetterOf(HWND window)
+    {
+        watched = window;
+        setter = 0;
+    }
+    bool Diverted() const { return captions.Diverted() && procedures.Diverted(); }
+    static DWORD Setter() { return setter; }
+
+private:
+    static void Note(HWND window)
+    {
+        DWORD none = 0;
+        if (window == watched)
+            setter.compare_exchange_strong(none, GetCurrentThreadId());
+    }
+    static BOOL WINAPI SettingCaption(HWND window, LPCSTR text)
+    {
+        Note(window);
+        return SetWindowTextA(window, text); // this program's own import
+    }
+    static LRESULT WINAPI Calling(WNDPROC procedure, HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (id == WM_SETTEXT)
+            Note(window);
+        return CallWindowProcA(procedure, window, id, wParam, lParam);
+    }
+
+    static inline std::atomic<HWND> watched = nullptr;
+    static inline std::atomic<DWORD> setter = 0;
+    LibraryImportDiversion captions{"user32.dll", "SetWindowTextA", reinterpret_cast<void*>(&SettingCaption)};
+    LibraryImportDiversion procedures{"user32.dll", "CallWindowProcA", reinterpret_cast<void*>(&Calling)};
+};
+
+// A property of another thread's window, or of one of its controls, set on the frame's thread through a reference to
+// the window, is set by the window's own thread, and is in place once the write returns.
+TEST(MdiWindows, PropertiesSetOnTheFramesThreadAreSetByTheirWindowsThread)
+{
+    std::array<char, 10> name{};
+    const Opened frame{Application("Frame", At(0, 0, 250, 200)), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(0, 0, 200, 140), Entry("@s10", Feq(1), At(4, 4, 60, 12), Use(name)))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    const DWORD childThread = GetWindowThreadProcessId(child.Hwnd(), nullptr);
+    HWND entry = nullptr;
+    ASSERT_TRUE(child.RunAndWait([&] { entry = GetControlByEquate(child.Window(), 1)->hwnd; }));
+
+    const struct {
+        int feq;
+        int prop;
+        const char* value;
+        HWND watched;
+    } rows[] = {
+        {0, Prop::Text, "Orders", child.Hwnd()},
+        {1, Prop::ScreenText, "typed", entry},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.value);
+        const TextSetterOf setters{row.watched};
+        ASSERT_TRUE(setters.Diverted());
+        Set({row.feq, child.Window()}, row.prop, row.value);
+        EXPECT_EQ(TextSetterOf::Setter(), childThread);
+        std::string read;
+        ASSERT_TRUE(child.RunAndWait([&] { read = Get({row.feq, child.Window()}, row.prop); }));
+        EXPECT_EQ(read, row.value);
+    }
 
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));

@@ -2749,11 +2749,11 @@ TEST(MdiThreads, AFocusMoveHeldBackWhileAnotherThreadDestroysAWindowTakesNoActiv
     }
 }
 
-// A thread that scrolls a window of another while it answers a message cannot list the window's controls while a third
-// thread destroys a window. The scroll, or the layout of the area that the controls cover, is done at once as far as
-// it can be, and the controls take their part once that window is gone; meanwhile the program sees each control where
-// it put it.
-TEST(MdiThreads, ControlsFollowAScrollOrLayoutOfAnotherThreadOnceAWindowThatAThirdOneDestroysIsGone)
+// A thread that scrolls a window of another while it answers a message could not list the window's controls while a
+// third thread destroys a window. The scroll, or the layout of the area that the controls cover, is made by the
+// window's own thread, which lists its own controls whatever other threads destroy: they follow at once, and the
+// program sees each control where it put it.
+TEST(MdiThreads, ControlsFollowAScrollOrLayoutThatAnotherThreadAsksForWhileAThirdOneDestroysAWindow)
 {
     static constexpr int origin = 50;
     struct Case {
@@ -2802,12 +2802,12 @@ TEST(MdiThreads, ControlsFollowAScrollOrLayoutOfAnotherThreadOnceAWindowThatAThi
         ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
 
         ASSERT_TRUE(RunWhileAnswering([&] { row.change(window); }));
-        EXPECT_FALSE(row.followed(window)) << "the controls were listed while another thread destroyed a window";
+        EXPECT_TRUE(row.followed(window)) << "the controls waited for the window that another thread destroys";
         EXPECT_EQ(Get({1, &window}, Prop::Ypos), row.place);
 
         HeldInLastMessage::LetGo();
         EXPECT_TRUE(PumpUntil([&] { return going.Ended(); }));
-        EXPECT_TRUE(PumpUntil([&] { return row.followed(window); })) << "the controls did not follow";
+        EXPECT_TRUE(row.followed(window)) << "the controls moved again once the window had gone";
         EXPECT_EQ(Get({1, &window}, Prop::Ypos), row.place);
     }
 }
