@@ -1,7 +1,9 @@
 #include "support/child_process.h"
 #include "support/faults.h"
 #include "support/run_files.h"
+#include "support/settled_threads.h"
 #include "support/test_failure.h"
+#include "support/test_thread.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,18 @@ void GiveTheRunALogOfItsOwn()
     const HMODULE library = GetModuleHandleA("MorRUN.dll");
     if (const FARPROC entry = library ? GetProcAddress(library, "WslDebug$SetLogFile") : nullptr)
         reinterpret_cast<void (*)(const char*)>(reinterpret_cast<void*>(entry))(name.c_str());
+}
+
+// Wine can kill a process that ends while it is still setting up one of its threads, with a fault of its own on the
+// way out (exit code 139 after every test passed). The test framework's watcher of a thread is the one most often
+// caught: it is started when a test first uses a thread's own value, and nothing waits for it.
+int EndOnceThreadsSettle(const char* program, int result)
+{
+    if (!WaitUntilThreadsSettle())
+        std::fprintf(stderr,
+                     "%s: a thread of the program was still starting or ending after %lu s; it ends regardless\n",
+                     program, hangBound / 1000);
+    return result;
 }
 
 } // namespace
@@ -67,9 +81,9 @@ int main(int argc, char** argv)
         AttachEmbeddedLibrary();
     GiveTheRunALogOfItsOwn();
     if (RunSecondProgram && argc == 2 && std::strcmp(argv[1], secondProgramArgument) == 0)
-        return RunSecondProgram();
+        return EndOnceThreadsSettle(argv[0], RunSecondProgram());
     testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
+    const int result = EndOnceThreadsSettle(argv[0], RUN_ALL_TESTS());
     // A process that dies of its own stack's overflow under Wine may still exit with 0. A test that sets this line
     // as the pass expression of CTest passes only when the program printed it.
     if (result == 0) {
