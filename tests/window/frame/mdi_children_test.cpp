@@ -239,6 +239,21 @@ TEST(MdiWindows, IncompleteOnTheFramesThreadHasTheActiveChildsThreadSelectTheEmp
     EXPECT_EQ(Mor$CHOICE(3), 2);
     EXPECT_EQ(Mor$CHOICE(99), 0) << "no such field";
 
+    // The child's thread chooses Red and, once another thread sends to it, Green again, in one step between its
+    // events. Asked of that thread, the choice is read after the step; read on the frame's thread, it would be Red.
+    std::atomic<bool> redChosen = false;
+    const Owned<HANDLE> read{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    child.RunOnThread([&] {
+        Set(3, Prop::Selected, 1);
+        redChosen = true;
+        const HANDLE readWithoutAsking = read.get();
+        MsgWaitForMultipleObjects(1, &readWithoutAsking, FALSE, hangBound, QS_SENDMESSAGE);
+        Set(3, Prop::Selected, 2);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return redChosen.load(); }));
+    EXPECT_EQ(Mor$CHOICE(3), 2) << "read midway through the child's step";
+    SetEvent(read.get());
+
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }

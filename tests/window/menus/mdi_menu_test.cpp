@@ -123,15 +123,16 @@ TEST(MdiMenus, AChildsMenusMergeWithTheFramesWhileItIsActive)
 }
 
 // What the program does to the frame's menus reaches the merged menus of the MDI windows of other threads.
-// Notes the thread that shows the help for a window, and the window whose help is closed.
+// Notes the thread that shows the help for a window and what it shows, and the window whose help is closed.
 class HelpThreads final : public HelpService {
 public:
     HelpThreads() : previous{std::exchange(helpService, this)} {}
     ~HelpThreads() { helpService = previous; }
 
     void EnsureHelpHook() override {}
-    bool ShowHelpForId(HWND owner, const std::string&) override
+    bool ShowHelpForId(HWND owner, const std::string& id) override
     {
+        shownId = id;
         shownFor = owner;
         shownOn = GetCurrentThreadId();
         return true;
@@ -144,6 +145,7 @@ public:
     bool SetEngineProperty(int, const char*) override { return false; }
     void SetHelpFile(const std::string&) override {}
 
+    std::string shownId; // set before shownOn
     std::atomic<HWND> shownFor = nullptr;
     std::atomic<DWORD> shownOn = 0;
     std::atomic<HWND> closedFor = nullptr;
@@ -191,6 +193,41 @@ TEST(MdiMenus, HelpThatTheFramesThreadShowsForAnotherThreadsActiveChildGoesWithT
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
     EXPECT_EQ(help.closedFor, window);
+}
+
+// F1 in an MDI window with no help of its own shows the frame's help as the frame's thread has it when the window asks:
+// that thread copies it. The window asks while the frame's thread takes no messages, and that thread changes its help
+// once it is asked, before it answers.
+TEST(MdiMenus, F1InAnMdiWindowWithoutHelpShowsTheFramesHelpAsTheFramesThreadHasIt)
+{
+    const Opened frame{FrameOfFile(), Mor$paopen};
+    Play({});
+    Set(frame.get(), Prop::Hlp, "~before");
+    HelpThreads help;
+    const Owned<HANDLE> frameWaits{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> answered{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    MdiThread child{Window("Child", At(10, 10, 200, 120))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+
+    std::atomic<bool> ready = false;
+    child.RunOnThread([&] {
+        ready = true;
+        WaitForSingleObject(frameWaits.get(), hangBound);
+        SendMessageA(child.Hwnd(), QUERY_HELP, 0, 0); // what F1 asks of the window
+        SetEvent(answered.get());
+    });
+    ASSERT_TRUE(PumpUntil([&] { return ready.load(); }));
+    SetEvent(frameWaits.get());
+    // Until the window's thread sends to this one, or has shown the help without asking.
+    const HANDLE shownWithoutAsking = answered.get();
+    ASSERT_NE(MsgWaitForMultipleObjects(1, &shownWithoutAsking, FALSE, hangBound, QS_SENDMESSAGE), WAIT_TIMEOUT);
+    Set(frame.get(), Prop::Hlp, "~after");
+    ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(answered.get(), 0) == WAIT_OBJECT_0; }));
+    EXPECT_EQ(help.shownFor, child.Hwnd());
+    EXPECT_EQ(help.shownId, "~after");
+
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
 TEST(MdiMenus, EntriesThatTheFrameMakesHidesAndDestroysChangeTheMergedMenus)
