@@ -122,10 +122,14 @@ private:
 // that never had it.
 class FreedBlockReads {
 public:
-    explicit FreedBlockReads(std::size_t size)
+    // With Later, no block is watched until a thread names itself (OnThisThread): for a block whose size is shared by
+    // objects that this thread makes meanwhile.
+    enum class Thread { This, Later };
+
+    explicit FreedBlockReads(std::size_t size, Thread watched = Thread::This)
     {
         wanted = size;
-        thread = GetCurrentThreadId();
+        thread = watched == Thread::This ? GetCurrentThreadId() : 0;
         pagesSize = (size + pageSize - 1) & ~(pageSize - 1);
         // Called by address: where the library is linked into the program, std::malloc is the diverted import too.
         const HMODULE runtime = GetModuleHandleA("msvcrt.dll");

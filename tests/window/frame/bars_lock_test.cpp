@@ -15,14 +15,16 @@
 #include "window/screens/window_module.h"
 
 #include <morvane/control.h>
+#include <morvane/description.h>
 #include <morvane/field_statements.h>
 #include <morvane/reportscreen.h>
 #include <morvane/threads.h>
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <atomic>
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -30,92 +32,6 @@
 namespace {
 
 using namespace decl;
-
-// Makes the pages that hold a freed object fault on any access, so that a read of the object shows. The first fault
-// in them ends the watch, whoever made it, and a read of the object itself is counted; a thread that faults there
-// at the same time goes on once the pages are open again. The heap itself writes its own records into a freed block
-// when it joins it with a neighbour or hands it out again: that is no read of the object, and whatever touches the
-// block after it is another object, so such a fault ends the watch without being counted.
-class FreedObjectWatch {
-public:
-    FreedObjectWatch(const void* object, std::size_t size)
-    {
-        begin = reinterpret_cast<std::uintptr_t>(object);
-        end = begin + size;
-        page = begin & ~static_cast<std::uintptr_t>(pageSize - 1);
-        pagesEnd = (end + pageSize - 1) & ~static_cast<std::uintptr_t>(pageSize - 1);
-        reads = 0;
-        const auto heap = reinterpret_cast<std::uintptr_t>(GetModuleHandleA("ntdll.dll"));
-        const auto& dos = *reinterpret_cast<const IMAGE_DOS_HEADER*>(heap);
-        heapBegin = heap;
-        heapEnd = heap + reinterpret_cast<const IMAGE_NT_HEADERS*>(heap + dos.e_lfanew)->OptionalHeader.SizeOfImage;
-        handler = AddVectoredExceptionHandler(TRUE, &Faulted);
-    }
-    ~FreedObjectWatch()
-    {
-        Disarm();
-        RemoveVectoredExceptionHandler(handler);
-    }
-    FreedObjectWatch(const FreedObjectWatch&) = delete;
-
-    void Arm()
-    {
-        const Exclusive held;
-        armed = everArmed = VirtualProtect(reinterpret_cast<void*>(page), pagesEnd - page, PAGE_NOACCESS, &before) != 0;
-    }
-    static int Reads() { return reads.load(); }
-
-private:
-    static constexpr std::uintptr_t pageSize = 0x1000;
-
-    // A lock that allocates nothing, as the heap may be what faulted.
-    struct Exclusive {
-        Exclusive() { AcquireSRWLockExclusive(&lock); }
-        ~Exclusive() { ReleaseSRWLockExclusive(&lock); }
-        Exclusive(const Exclusive&) = delete;
-    };
-
-    static void Disarm()
-    {
-        const Exclusive held;
-        DWORD ignored = 0;
-        if (std::exchange(armed, false))
-            VirtualProtect(reinterpret_cast<void*>(page), pagesEnd - page, before, &ignored);
-    }
-    static LONG CALLBACK Faulted(EXCEPTION_POINTERS* fault)
-    {
-        const EXCEPTION_RECORD& record = *fault->ExceptionRecord;
-        if (record.ExceptionCode != EXCEPTION_ACCESS_VIOLATION || record.NumberParameters < 2)
-            return EXCEPTION_CONTINUE_SEARCH;
-        const std::uintptr_t address = record.ExceptionInformation[1];
-        if (address < page || address >= pagesEnd)
-            return EXCEPTION_CONTINUE_SEARCH;
-        {
-            const Exclusive held;
-            if (!armed && !everArmed)
-                return EXCEPTION_CONTINUE_SEARCH;
-            const auto code = reinterpret_cast<std::uintptr_t>(record.ExceptionAddress);
-            const bool byTheHeap = code >= heapBegin && code < heapEnd;
-            if (armed && !byTheHeap && address >= begin && address < end)
-                ++reads;
-        }
-        Disarm();
-        return EXCEPTION_CONTINUE_EXECUTION;
-    }
-
-    static inline std::uintptr_t begin = 0;
-    static inline std::uintptr_t end = 0;
-    static inline std::uintptr_t page = 0;
-    static inline std::uintptr_t pagesEnd = 0;
-    static inline std::uintptr_t heapBegin = 0;
-    static inline std::uintptr_t heapEnd = 0;
-    static inline DWORD before = 0;
-    static inline SRWLOCK lock = SRWLOCK_INIT;
-    static inline bool armed = false;
-    static inline bool everArmed = false;
-    static inline std::atomic<int> reads = 0;
-    void* handler = nullptr;
-};
 
 // A window of this thread whose procedure runs what it is sent.
 class SentWork {
@@ -250,7 +166,27 @@ auto FrameWithANewButton()
 
 auto WindowWithAPrintButton()
 {
-    return Window("Own", At(60, 60, 150, 80), ToolBar(At(0, 0, 100, 20), Button("Print", Feq(20), At(60, 2, 40, 14))));
+    return Window("Own", At(60, 60, 150, 80),
+                  ToolBar(Feq(5), At(0, 0, 100, 20), Button("Print", Feq(20), At(60, 2, 40, 14))));
+}
+
+// The size of a button's block, as the heap has it: the frame's own button 10's.
+std::size_t ButtonBlockSize(const Opened& frame)
+{
+    return _msize(GetControlByEquate(&ScreenOf(frame), 10, true));
+}
+
+// Button 30 on the toolbar of the window, made on the window's thread in the block that the watch gives pages of its
+// own; null when it is not that block.
+control* WatchedButton(MdiThread& child, const FreedBlockReads& freedReads)
+{
+    control* made = nullptr;
+    const bool ran = child.RunAndWait([&] {
+        freedReads.OnThisThread();
+        if (Mor$CREATE(30, static_cast<int>(ObjectType::Button), 5, 0) == 30)
+            made = GetControlByEquate(child.Window(), 30, true);
+    });
+    return ran && made && made == freedReads.Block() ? made : nullptr;
 }
 
 // A control on the toolbar of an MDI window of another thread tells the frame that it took the focus and goes on
@@ -260,30 +196,32 @@ TEST(FrameToolbar, AFocusNoticeThatTheFrameTakesAfterTheControlWasFreedReadsNoth
 {
     const Opened frame{FrameWithANewButton(), Mor$paopen};
     Play({});
+    const FreedBlockReads freedReads{ButtonBlockSize(frame), FreedBlockReads::Thread::Later};
+    ASSERT_TRUE(freedReads.Diverted());
     MdiThread child{WindowWithAPrintButton()};
     ASSERT_TRUE(ActiveAndSettled(child));
-    std::atomic<control*> button = nullptr;
-    ASSERT_TRUE(child.RunAndWait([&] { button = GetControlByEquate(child.Window(), 20, true); }));
-    ASSERT_TRUE(button.load());
-    FreedObjectWatch watch{button.load(), sizeof(control)};
+    control* const button = WatchedButton(child, freedReads);
+    ASSERT_TRUE(button) << "no button in the block watched";
 
-    // This thread, the frame's, answers nothing sent to it until the control is freed and watched; the window's thread
-    // waits meanwhile, so that nothing of its own takes the freed block.
+    // This thread, the frame's, answers nothing sent to it until the control is freed; the window's thread waits
+    // meanwhile, so that the frame's thread alone takes the notice.
     const Owned<HANDLE> freed{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     const Owned<HANDLE> goOn{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     child.RunOnThread([&] {
-        button.load()->NotifyFocus();
-        Mor$DESTROY(20, 20);
+        button->NotifyFocus();
+        Mor$DESTROY(30, 30);
         SetEvent(freed.get());
         WaitForSingleObject(goOn.get(), hangBound);
     });
     ASSERT_EQ(WaitForSingleObject(freed.get(), hangBound), WAIT_OBJECT_0);
-    watch.Arm();
+    const int readsBefore = freedReads.Reads();
     MSG message;
     PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
-    const int reads = FreedObjectWatch::Reads();
+    const int reads = freedReads.Reads() - readsBefore;
     SetEvent(goOn.get());
 
+    EXPECT_TRUE(freedReads.Freed());
+    EXPECT_EQ(readsBefore, 0) << "the window's thread read the freed control";
     EXPECT_EQ(reads, 0) << "the frame read the freed control";
     EXPECT_TRUE(child.RunAndWait([] {})) << "the window's thread did not go on";
 }
@@ -360,32 +298,31 @@ TEST(FrameToolbar, AControlThatGivesTheFocusBackAndIsFreedBeforeItsWindowTakesTh
 {
     const Opened frame{FrameWithANewButton(), Mor$paopen};
     Play({});
+    const FreedBlockReads freedReads{ButtonBlockSize(frame), FreedBlockReads::Thread::Later};
+    ASSERT_TRUE(freedReads.Diverted());
     MdiThread child{WindowWithAPrintButton()};
     ASSERT_TRUE(ActiveAndSettled(child));
+    control* const button = WatchedButton(child, freedReads);
+    ASSERT_TRUE(button) << "no button in the block watched";
     bool posted = false;
     bool destroyed = false;
     bool taken = false;
-    int reads = -1;
     ASSERT_TRUE(child.RunAndWait([&] {
-        control* button = GetControlByEquate(child.Window(), 20, true);
-        if (!button || !(posted = button->PostLoseFocus()))
+        if (!(posted = button->PostLoseFocus()))
             return;
-        FreedObjectWatch watch{button, sizeof(control)};
-        Mor$DESTROY(20, 20);
-        destroyed = !GetControlByEquate(child.Window(), 20, true);
-        // The request alone is taken, so that little else runs on this thread while the pages are watched.
+        Mor$DESTROY(30, 30);
+        destroyed = !GetControlByEquate(child.Window(), 30, true);
+        // The request alone is taken, so that little else runs on this thread once the button is freed.
         MSG message;
         taken = PeekMessageA(&message, nullptr, QUERY_LOSEFOCUS, QUERY_LOSEFOCUS, PM_REMOVE);
-        watch.Arm();
         if (taken)
             DispatchMessageA(&message);
-        reads = FreedObjectWatch::Reads();
     }));
 
     ASSERT_TRUE(posted);
-    ASSERT_TRUE(destroyed);
+    ASSERT_TRUE(destroyed && freedReads.Freed());
     ASSERT_TRUE(taken) << "the request was not in the queue";
-    EXPECT_EQ(reads, 0) << "the window read the freed button";
+    EXPECT_EQ(freedReads.Reads(), 0) << "the window read the freed button";
 }
 
 // The frame's thread is handed an MDI window that it found open and waits for the bars lock to show its bars,
