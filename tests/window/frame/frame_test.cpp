@@ -1,5 +1,6 @@
 #include "window/frame/frame_support.h"
 
+#include "support/caught_diagnostics.h"
 #include "support/import_diversion.h"
 #include "support/protected_call.h"
 #include "support/window/message_listener.h"
@@ -13,8 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -77,8 +76,7 @@ private:
 
 TEST(ApplicationFrame, AWindowThatTheSystemFailsToDestroyIsReported)
 {
-    const std::filesystem::path log = std::filesystem::temp_directory_path() / "destroy_failure.log";
-    WslDebug$SetLogFile(log.string().c_str());
+    CaughtDiagnostics log{"destroy_failure.log"};
     const struct {
         const char* what;
         Node structure;
@@ -99,15 +97,12 @@ TEST(ApplicationFrame, AWindowThatTheSystemFailsToDestroyIsReported)
             EXPECT_TRUE(refusing.Done()) << what;
         }
         Mor$freewindow(window);
-        std::ifstream in{log, std::ios::binary};
-        const std::string written{std::istreambuf_iterator<char>{in}, {}};
+        const std::string written = log.SoFar();
         char expected[64];
         wsprintfA(expected, "Error: window %p stays", static_cast<void*>(hwnd));
         EXPECT_NE(written.find(expected), std::string::npos) << what << ": " << written;
         DestroyWindow(hwnd);
     }
-    WslDebug$SetLogFile("");
-    std::filesystem::remove(log);
 }
 
 TEST(MdiWindow, NeedsAnApplicationAndAThreadOfItsOwn)

@@ -3,6 +3,7 @@
 #include "support/call_hold.h"
 #include "support/canvas.h"
 #include "support/pictures/picture_files.h"
+#include "support/run_files.h"
 #include "support/import_diversion.h"
 #include "support/values.h"
 #include "support/window/properties.h"
@@ -21,7 +22,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,10 +81,10 @@ TEST(Toolbar, HoldsButtonsThatRaiseTheirEventsInTheWindow)
 
 TEST(Toolbar, ShowsTheCursorThatItNamesAndTheArrowForANameThatDoesNotLoad)
 {
-    std::ofstream{"hand.cur", std::ios::binary} << CursorFile("RG/BY", 3, 5);
+    const PictureFile hand{RunOwnFile("hand.cur"), CursorFile("RG/BY", 3, 5)};
     const Opened window{
         Window("Tools", At(0, 0, 200, 120),
-               ToolBar(At(0, 0, 200, 20), Cursor("hand.cur"), Button("Go", Feq(1), At(60, 2, 40, 14))))};
+               ToolBar(At(0, 0, 200, 20), Cursor(hand.name()), Button("Go", Feq(1), At(60, 2, 40, 14))))};
     const HWND bar = ToolbarOf(window->hwnd);
     ASSERT_TRUE(bar);
     const auto shown = [&] {
@@ -99,14 +99,13 @@ TEST(Toolbar, ShowsTheCursorThatItNamesAndTheArrowForANameThatDoesNotLoad)
         toolbar.GetProperty(Prop::Cursor);
         return Pop();
     };
-    EXPECT_EQ(cursorName(), "hand.cur");
+    EXPECT_EQ(cursorName(), hand.name());
     toolbar.SetProperty(Prop::Cursor, "missing.cur");
     EXPECT_EQ(shown(), LoadCursorA(nullptr, IDC_ARROW));
     EXPECT_EQ(cursorName(), "missing.cur");
     toolbar.SetProperty(Prop::Cursor, "");
     EXPECT_EQ(shown(), reinterpret_cast<HCURSOR>(GetClassLongA(window->hwnd, GCL_HCURSOR)));
     EXPECT_EQ(cursorName(), "");
-    DeleteFileA("hand.cur");
 }
 
 // A change of the toolbar's font measures the controls again: the strip grows to hold one that has grown beyond it,
@@ -311,13 +310,13 @@ TEST(Toolbar, AFrameButtonHasTheActiveWindowsOwnThreadStoreTheEntryThatKeepsTheF
 // closed, the frame's toolbar still paints it.
 TEST(Toolbar, AnMdiWindowsCopyBorrowsTheFramesWallpaper)
 {
-    std::ofstream{"stripes.bmp", std::ios::binary} << BmpFile("BB/BB", 24);
+    std::optional<PictureFile> stripes{std::in_place, RunOwnFile("stripes.bmp"), BmpFile("BB/BB", 24)};
     const Opened frame{
         Application("Frame", At(0, 0, 500, 400),
-                    ToolBar(At(0, 0, 400, 20), WallPaper("stripes.bmp"), Button("New", Feq(10), At(2, 2, 40, 14)))),
+                    ToolBar(At(0, 0, 400, 20), WallPaper(stripes->name()), Button("New", Feq(10), At(2, 2, 40, 14)))),
         Mor$paopen};
     Play({});
-    DeleteFileA("stripes.bmp");
+    stripes.reset(); // from here on, only the picture that the frame read can be shown
     const screen& frameScreen = ScreenOf(frame);
     EXPECT_EQ(RightEndOf(frameScreen.toolbar->ToolbarHwnd()), 'B');
     {
