@@ -2458,6 +2458,10 @@ TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysA
     };
     // A frame that grows does so too: AFrameResizedWhileAnotherThreadDestroysAWindowGrowsItsWindowsAtOnce.
     constexpr std::string_view doneAtOnce[] = {"maximized", "restored"};
+    // Changes that wait for the destroying to end, each arming the watch on the thread that waits.
+    constexpr std::string_view waitingForTheTurn[] = {"activation let go", "frame grayed",
+                                                      "frame asked for its first tab stop"};
+    const WaitWatch* turnWait = nullptr;
     const Case cases[] = {
         {"maximized", [](MdiThread&, MdiThread&, HWND) {}, maximize,
          [&](MdiThread&, MdiThread& other, HWND client) { return width(other.Hwnd()) >= clientWidth(client); }},
@@ -2489,22 +2493,33 @@ TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysA
              ASSERT_TRUE(PumpUntil([&] { return (GetWindowLongA(client, GWL_STYLE) & WS_VSCROLL) != 0; }));
              lowerStart = top(other.Hwnd(), client);
          },
-         [](MdiThread&, MdiThread&, HWND client) {
+         [&](MdiThread&, MdiThread& other, HWND client) {
              RECT area;
              GetClientRect(client, &area);
              user::Wheel(user::PointIn(client, area.right - 20, area.bottom / 2), -1);
+             // The scroll is made at once; the repaint of what it brings into view is put off.
+             ASSERT_TRUE(PumpUntil([&] { return top(other.Hwnd(), client) < lowerStart; }));
          },
          [&](MdiThread&, MdiThread& other, HWND client) { return top(other.Hwnd(), client) < lowerStart; }},
         {"activation let go", [](MdiThread&, MdiThread&, HWND) {},
-         [](MdiThread& staying, MdiThread&, HWND) {
-             staying.RunOnThread([&staying] { Set(staying.Window(), Prop::Active, 0); });
+         [&](MdiThread& staying, MdiThread&, HWND) {
+             staying.RunOnThread([&staying, &turnWait] {
+                 turnWait->Arm();
+                 Set(staying.Window(), Prop::Active, 0);
+             });
          },
          [](MdiThread&, MdiThread& other, HWND client) { return ActiveChild(client) == other.Hwnd(); }},
         {"frame grayed", [](MdiThread&, MdiThread&, HWND) {},
-         [&](MdiThread&, MdiThread&, HWND) { Set(frameObject, Prop::Gray, 1); },
+         [&](MdiThread&, MdiThread&, HWND) {
+             turnWait->Arm();
+             Set(frameObject, Prop::Gray, 1);
+         },
          [](MdiThread& staying, MdiThread&, HWND) { return probeOf(staying).HasMode(Mode::Look3D); }},
         {"frame asked for its first tab stop", [](MdiThread&, MdiThread&, HWND) {},
-         [&](MdiThread&, MdiThread&, HWND) { firstTabStop = Get(frameObject, Prop::NextTabStop); },
+         [&](MdiThread&, MdiThread&, HWND) {
+             turnWait->Arm();
+             firstTabStop = Get(frameObject, Prop::NextTabStop);
+         },
          // The MDI windows in its client are none of its controls.
          [&](MdiThread&, MdiThread&, HWND) { return firstTabStop == "0"; }},
         {"dragged over the frame",
@@ -2611,13 +2626,27 @@ TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysA
         const ClientListings listings{client};
         ASSERT_TRUE(listings.Diverted());
         // A change that must go on at once is let go only once it is done: one that waits for the destroying goes on
-        // only once the bound against a hang has let it go. The others are let go while they are under way, after a
-        // pause in which nothing may list the children; a busy machine can only make that check weaker.
-        const bool atOnce = std::ranges::find(doneAtOnce, std::string_view{row.name}) != std::end(doneAtOnce);
+        // only once the bound against a hang has let it go. One that waits for the turn is let go once its thread is
+        // seen waiting. What is put off cannot show that it is not done meanwhile: the rest are let go after a pause
+        // in which nothing may list the children, begun once the change has returned, having made what it makes at
+        // once. A busy machine can only make that check weaker.
+        const std::string_view name{row.name};
+        const bool atOnce = std::ranges::find(doneAtOnce, name) != std::end(doneAtOnce);
+        const bool waits = std::ranges::find(waitingForTheTurn, name) != std::end(waitingForTheTurn);
+        const WaitWatch watch;
+        ASSERT_TRUE(watch.Diverted());
+        turnWait = &watch;
         const Owned<HANDLE> changed{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
         std::atomic<bool> letGo = false;
         std::thread letter{[&] {
-            WaitForSingleObject(changed.get(), atOnce ? hangBound : heldFor);
+            // The bounds only end a hang.
+            if (waits) {
+                Eventually([&] { return watch.Waited(); });
+            } else {
+                WaitForSingleObject(changed.get(), hangBound);
+                if (!atOnce)
+                    Sleep(heldFor);
+            }
             ClientListings::held = false;
             HeldInLastMessage::LetGo();
             letGo = true;
@@ -2626,8 +2655,7 @@ TEST(MdiThreads, TheFrameAndItsChildrenListNoChildrenWhileAnotherThreadDestroysA
         // The destroying thread may itself wait for the frame's thread, so the frame's own maximizing and restoring of
         // its children go on at once, with no list of the client's children.
         const bool doneWhileHeld = !letGo.load();
-        if (atOnce)
-            SetEvent(changed.get());
+        SetEvent(changed.get());
         PumpUntil([&] { return letGo.load(); });
         letter.join();
         if (atOnce) {
