@@ -7,6 +7,7 @@
 #include "window/attachments/window_services.h"
 #include "window/events/event_posting.h"
 #include "window/screens/destroy_turn.h"
+#include "window/screens/window_lifetime.h"
 #include "window/screens/window_module.h"
 
 #include <morvane/child_list.h>
@@ -84,8 +85,13 @@ WindowState::~WindowState()
 
 void WindowState::CloseWindows()
 {
-    while (current)
-        current->Close();
+    // A window whose free was put off until a change of a menu was over may still be open when its thread ends, the
+    // message that would have freed it never taken: the object goes with the window here.
+    while (screen* window = current) {
+        const WindowPin pin{window};
+        window->Close();
+        window->freed = window->freed || window->freeOnClose;
+    }
 }
 
 bool WindowState::CanSuspend()

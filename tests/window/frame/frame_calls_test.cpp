@@ -1698,16 +1698,17 @@ TEST(MdiThreads, AWindowOpenedAndClosedUnderAChangeOfAnotherWindowsMenuClosesAtO
 // Under a change of one MDI window's menu, another MDI window of the thread that the program's code CLOSEs or frees
 // there, one whose menu the change does not use, closes only once the change is over: its closing waits for the work
 // sent to the frame's thread, which a frame that waits for the change runs only after it. It closed inside the change,
-// which the checked build stops. A window whose free is put off so and that closes another way first, with the window
-// below it, before its thread takes the message that carries the free out, is freed as it closes: the message went
-// with the window, and the object was never freed.
+// which the checked build stops. A window whose free is put off so and that closes another way first, before its thread
+// takes the message that carries the free out, is freed as it closes: with the window below it, or with its thread,
+// which ends as soon as the change is over. The message went with the window, and the object was never freed.
 TEST(MdiThreads, AnotherMdiWindowClosedUnderAChangeClosesOnceTheChangeIsOver)
 {
-    enum class Closer { Close, Free, FreeThenCloseBelow };
+    enum class Closer { Close, Free, FreeThenCloseBelow, FreeThenThreadEnds };
     static constexpr std::pair<Closer, const char*> rows[] = {
         {Closer::Close, "CLOSE"},
         {Closer::Free, "free"},
-        {Closer::FreeThenCloseBelow, "free, then a CLOSE of the window below once the change is over"}};
+        {Closer::FreeThenCloseBelow, "free, then a CLOSE of the window below once the change is over"},
+        {Closer::FreeThenThreadEnds, "free, then the thread ends once the change is over"}};
     const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
     Play({});
     for (const auto& [closer, name] : rows) {
@@ -1742,6 +1743,8 @@ TEST(MdiThreads, AnotherMdiWindowClosedUnderAChangeClosesOnceTheChangeIsOver)
                 answered = true;
             }};
             change.Hold(changed, [&] { programWindow = own.hwnd; });
+            if (closer == Closer::FreeThenThreadEnds)
+                return;
             if (closer == Closer::FreeThenCloseBelow)
                 Mor$CLOSEwindow(changed);
             closedAfter = PumpUntil([&] { return !IsWindow(opened); }, 3 * hangBound);
@@ -1759,13 +1762,17 @@ TEST(MdiThreads, AnotherMdiWindowClosedUnderAChangeClosesOnceTheChangeIsOver)
         const bool stayedThrough = IsWindow(otherHwnd) != FALSE;
         change.End();
         ASSERT_TRUE(PumpUntil([&] { return thread.ended.load(); }, 3 * hangBound));
+        if (closer == Closer::FreeThenThreadEnds)
+            closedAfter = PumpUntil([&] { return !IsWindow(otherHwnd.load()); });
         EXPECT_FALSE(closedInTheChange) << "the MDI window closed inside the change, waiting for the frame there";
         EXPECT_TRUE(stayedThrough) << "the MDI window closed inside the change";
         EXPECT_TRUE(closedAfter) << "the MDI window did not close after the change";
-        if (closer != Closer::FreeThenCloseBelow) {
+        if (closer == Closer::Close || closer == Closer::Free) {
             EXPECT_TRUE(changedStayed) << "the window below the closed one closed too";
         }
-        EXPECT_TRUE(freedReads.Freed()) << "the window's object was never freed";
+        // The thread's windows close as its services are released, which is after it is seen to have ended.
+        EXPECT_TRUE(PumpUntil([&] { return freedReads.Freed(); }, 3 * hangBound))
+            << "the window's object was never freed";
     }
 }
 
