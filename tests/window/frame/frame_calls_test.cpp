@@ -1773,6 +1773,7 @@ TEST(MdiThreads, AnotherMdiWindowClosedUnderAChangeClosesOnceTheChangeIsOver)
         // The thread's windows close as its services are released, which is after it is seen to have ended.
         EXPECT_TRUE(PumpUntil([&] { return freedReads.Freed(); }, 3 * hangBound))
             << "the window's object was never freed";
+        EXPECT_EQ(freedReads.Reads(), 0) << "the window's object was read after it was freed";
     }
 }
 
