@@ -169,7 +169,7 @@ public:
     const std::unique_ptr<HandlerList> handlers;
 
     bool freeOnClose = false; // CLOSE does not wait for the end of a loop
-    int pins = 0;             // see WindowPin
+    int pins = 0;             // see WindowPin; every pin is taken on the window's own thread, so no lock guards it
     bool freed = false;       // the object goes with its last pin
 
 protected:

@@ -163,8 +163,9 @@ bool CloseWaitsForChanges(const std::vector<Opening>& closed)
 // takes the message posted to it then (QUERY_CLOSE), as a CLOSE or a free of the windows that it would have closed now;
 // true when it is put off so. The loops of those windows end at once all the same, as they do for any close: that code
 // may have opened the window and run its loop, which must return before the change can end. The CLOSE that each loop's
-// end then makes is put off in its turn, and the windows stay open, their objects kept, until it is carried out. Any
-// other close runs at once.
+// end then makes comes here in its turn: put off where it would close a window of those kinds, which stays open, its
+// object kept, until it is carried out; a window of another kind whose loop it ended closes at once. Any other close
+// runs at once.
 bool PutOffClose(reportscreen* object)
 {
     if (!object->IsScreen() || !object->hwnd || !object->state || !object->state->IsCallingThread())
@@ -303,7 +304,8 @@ void Mor$freewindow(reportscreen* window)
     window->freeOnClose = true;
     Mor$CLOSEwindow(window);
     // Whatever a close hook has done, the object cannot go while its window is open; one whose close is put off goes
-    // when the close is carried out.
+    // when the close is carried out. Without a hook the CLOSE above has put it off already, and asking again finds that
+    // record and ends the same loops again, which changes nothing; this asks for a close hook that left it open.
     if (window->state && PutOffClose(window))
         return;
     if (window->state)

@@ -160,9 +160,9 @@ bool screen::Alive() const
 void screen::RequestClose()
 {
     if (freeOnClose || IsClosing() || (!accept->IsActive() && IsThreadActiveWindow(this))) {
-        // A window still open to be freed is one whose free was put off until a change of a menu was over (see
-        // PutOffClose). Closed another way first, it takes the message that would have freed it along: the object goes
-        // with it here, once nothing uses it.
+        // The object of a window being freed goes with its close, once nothing uses it. One whose free was put off
+        // until a change of a menu was over (see PutOffClose) may close another way first, taking along the message
+        // that would have freed it: this is where its object goes then.
         const WindowPin pin{this};
         WindowState* const thread = state;
         Close();
