@@ -68,6 +68,9 @@ std::mutex keptMovesLock;
 std::vector<KeptFocusMove> keptMoves;
 std::atomic<size_t> keptMoveCount{0};
 unsigned lastKeptMove = 0;
+// The client whose kept move this thread is carrying out, if any: the focus change that the move makes is no change by
+// other means, and leaves the moves kept after it for that client.
+thread_local HWND carryingKeptMoveFor = nullptr;
 
 void EraseKeptMoves(auto&& dropped)
 {
@@ -191,21 +194,62 @@ void PostKeptFocusMoves()
     keptMoveCount.store(keptMoves.size());
 }
 
-bool TakeKeptFocusMove(WINMSG& msg)
+KeptFocusMoveTaking::KeptFocusMoveTaking(WINMSG& msg)
 {
-    if (HIWORD(msg.lParam) != keptFocusMove)
-        return true;
+    if (msg.msg != WM_NEXTDLGCTL || HIWORD(msg.lParam) != keptFocusMove)
+        return;
     const std::lock_guard held{keptMovesLock};
     const auto kept = std::ranges::find_if(keptMoves, [&msg](const KeptFocusMove& move) {
         return move.posted && move.number == msg.wParam && move.dialog == msg.hwnd;
     });
-    if (kept == keptMoves.end())
-        return false;
+    if (kept == keptMoves.end()) {
+        dropped = true;
+        return;
+    }
     msg.wParam = kept->wParam;
     msg.lParam = kept->lParam;
     keptMoves.erase(kept);
     keptMoveCount.store(keptMoves.size());
-    return true;
+    dialog = msg.hwnd;
+    focusBefore = GetFocus();
+    outerCarrying = carryingKeptMoveFor;
+    carryingKeptMoveFor = dialog;
+}
+
+KeptFocusMoveTaking::~KeptFocusMoveTaking()
+{
+    if (!dialog)
+        return;
+    carryingKeptMoveFor = outerCarrying;
+    const HWND focusAfter = GetFocus();
+    if (focusAfter == focusBefore || keptMoveCount.load() == 0)
+        return;
+    // The moves kept after this one counted on the focus that this one has moved on.
+    const std::lock_guard held{keptMovesLock};
+    for (KeptFocusMove& move : keptMoves) {
+        if (move.dialog == dialog && move.focused == focusBefore)
+            move.focused = focusAfter;
+    }
+}
+
+bool FocusMoveWaits(HWND dialog)
+{
+    MSG waiting;
+    while (PeekMessageA(&waiting, dialog, WM_NEXTDLGCTL, WM_NEXTDLGCTL, PM_NOREMOVE)) {
+        if (HIWORD(waiting.lParam) != keptFocusMove)
+            return true;
+        {
+            const std::lock_guard held{keptMovesLock};
+            if (std::ranges::any_of(keptMoves, [&waiting](const KeptFocusMove& move) {
+                    return move.posted && move.number == waiting.wParam && move.dialog == waiting.hwnd;
+                }))
+                return true;
+        }
+        // A kept move dropped once it was posted back, which the client would answer and not carry out: it goes now.
+        // Posted messages keep their order, so the one taken is the one looked at.
+        TakeMessage(waiting, dialog, WM_NEXTDLGCTL);
+    }
+    return false;
 }
 
 void ForgetKeptFocusMoves(HWND dialog)
@@ -218,7 +262,7 @@ LRESULT DialogDefault(const WINMSG& msg)
 {
     // The system's dialog code takes a move with anything in lParam as naming its control, so the mark goes: a move to
     // the next or previous tab stop is left with 0, one to a named control with TRUE. A kept move never comes here as
-    // its number (TakeKeptFocusMove).
+    // its number (KeptFocusMoveTaking).
     const bool marked = msg.msg == WM_NEXTDLGCTL && HIWORD(msg.lParam) == postedFocusMove;
     return DefDlgProcA(msg.hwnd, msg.msg, msg.wParam, marked ? LOWORD(msg.lParam) : msg.lParam);
 }
@@ -227,9 +271,12 @@ void DropFocusMovesOnFocusChange(HWND focused)
 {
     if (keptMoveCount.load() == 0)
         return;
-    // A control that holds the focus it had, as a COMBO holds its edit's, has not changed it.
-    EraseKeptMoves([focused](const KeptFocusMove& move) {
-        return move.focused != focused && !IsChild(focused, move.focused) && IsChild(move.dialog, focused);
+    // A control that holds the focus it had, as a COMBO holds its edit's, has not changed it; nor has a kept move of
+    // the same client, which leaves those kept after it (KeptFocusMoveTaking).
+    const HWND carrying = carryingKeptMoveFor;
+    EraseKeptMoves([focused, carrying](const KeptFocusMove& move) {
+        return move.dialog != carrying && move.focused != focused && !IsChild(focused, move.focused) &&
+               IsChild(move.dialog, focused);
     });
 }
 

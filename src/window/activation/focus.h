@@ -58,19 +58,39 @@ bool KeepFocusMoveUntilActivated(screen* window, WINMSG& msg);
 // the window makes later (screen::RestoreFocus, screen::SelectField) drops those kept for its client, as it drops
 // those still in its queue, and so does any control of the client that gains the focus meanwhile in place of the one
 // that had it when the move was kept (DropFocusMovesOnFocusChange), also once the move has been posted back, until the
-// client takes it (TakeKeptFocusMove).
+// client takes it (KeptFocusMoveTaking). The change that a kept move makes as it is carried out drops none of them.
 void KeepFocusMoveForLater(const WINMSG& msg);
 // A control has gained the focus, on its thread: the moves kept for a client that holds it, and that had the focus
-// elsewhere when they were kept, are dropped, so that they do not take the focus from the control chosen after them.
-// A look at a count when nothing is kept.
+// elsewhere when they were kept, are dropped, so that they do not take the focus from the control chosen after them;
+// not when the gain is the work of a kept move of that client that the thread is carrying out. A look at a count when
+// nothing is kept.
 void DropFocusMovesOnFocusChange(HWND focused);
 // From the thread that lets go what the kept moves needed, on any thread: posts them back to their clients, each as a
-// number that TakeKeptFocusMove turns back into the move.
+// number that KeptFocusMoveTaking turns back into the move.
 void PostKeptFocusMoves();
-// A client's WM_NEXTDLGCTL, before anything else handles it, on the client's thread: a kept move posted back is given
-// its wParam and lParam again, the mark of a posted move in lParam, and is no longer kept. The answer is false when
-// the move was dropped meanwhile: the message is then answered and not carried out. Any other message is left alone.
-bool TakeKeptFocusMove(WINMSG& msg);
+// Made for each message of a client before anything else handles it, on the client's thread, and kept while the
+// message is handled: a kept move posted back is given its wParam and lParam again, the mark of a posted move in
+// lParam, and is no longer kept. While it is carried out the focus it gains drops no move kept after it for the client,
+// and once it is done those that counted on the focus it had count on the focus it has left. Dropped() tells that the
+// move was dropped meanwhile: the message is then answered and not carried out. Any other message is left alone.
+class KeptFocusMoveTaking {
+public:
+    explicit KeptFocusMoveTaking(WINMSG& msg);
+    ~KeptFocusMoveTaking();
+    KeptFocusMoveTaking(const KeptFocusMoveTaking&) = delete;
+    KeptFocusMoveTaking& operator=(const KeptFocusMoveTaking&) = delete;
+
+    bool Dropped() const { return dropped; }
+
+private:
+    HWND dialog = nullptr;
+    HWND focusBefore = nullptr;
+    HWND outerCarrying = nullptr;
+    bool dropped = false;
+};
+// Whether a move of the focus waits in the client's queue that will be made; a kept move in it that was dropped after
+// it was posted back is taken out, since it would only be answered.
+bool FocusMoveWaits(HWND dialog);
 // The client is destroyed: the moves kept for it, posted or not, go.
 void ForgetKeptFocusMoves(HWND dialog);
 // A message of a window's client that nothing answered, to the system's dialog procedure as the client's handlers

@@ -3,6 +3,7 @@
 
 #include "foundation/os/system_message.h"
 #include "images/fonts/display_copy.h"
+#include "window/activation/focus.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/frame_screen.h"
 #include "window/input/input_state.h"
@@ -349,13 +350,11 @@ void control::MoveFocusOn(screen& owner)
         return;
     const HWND dialog = owner.clientHwnd;
     const HWND next = NextTabStopChild(dialog, hwnd, 0);
-    MSG waiting;
     if (next && next != hwnd)
         SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
     else if (!destroying)
         SetFocus(dialog);
-    else if (!PeekMessageA(&waiting, dialog, WM_NEXTDLGCTL, WM_NEXTDLGCTL, PM_NOREMOVE) &&
-             !owner.RestoreFocus(this, false))
+    else if (!FocusMoveWaits(dialog) && !owner.RestoreFocus(this, false))
         owner.SetFocusToClient();
 }
 

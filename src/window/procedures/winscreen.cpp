@@ -30,7 +30,8 @@ LRESULT CALLBACK ClientWindowProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lPar
         created->clientHwnd = hwnd;
     }
     WINMSG msg{hwnd, id, wParam, lParam};
-    if (id == WM_NEXTDLGCTL && !TakeKeptFocusMove(msg))
+    const KeptFocusMoveTaking kept{msg};
+    if (kept.Dropped())
         return 0;
     if (id == WM_NCDESTROY)
         ForgetKeptFocusMoves(hwnd);

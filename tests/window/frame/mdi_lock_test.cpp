@@ -481,7 +481,8 @@ TEST(MdiLock, ARequestLostWithItsClientLeavesNoneWaitingForTheNextFrame)
 // the next tab stop (as a COMBO or DROP list posts on a Tab) as well as one to a named field. Should the frame have
 // lost the activation by then, the move waits for the frame's next activation rather than take it back; should the
 // window have put the focus in another field meanwhile, not by a move (as an edit does on a click), that field keeps
-// it, also when the release has already posted the move back and the window's thread has not yet read it.
+// it, also when the release has already posted the move back and the window's thread has not yet read it. Two moves
+// kept under one hold are both made, in order: the focus that the first gives does not drop the second.
 TEST(MdiLock, AFocusMoveThatMeetsItHeldIsMadeOnceTheHolderLetsGo)
 {
     using namespace decl;
@@ -501,6 +502,8 @@ TEST(MdiLock, AFocusMoveThatMeetsItHeldIsMadeOnceTheHolderLetsGo)
     // The tab stop after the first field, in the system's order.
     const HWND next = GetNextDlgTabItem(window.Window()->clientHwnd, first, FALSE);
     ASSERT_TRUE(next && next != first && next != third);
+    const HWND afterNext = GetNextDlgTabItem(window.Window()->clientHwnd, next, FALSE);
+    ASSERT_TRUE(afterNext && afterNext != first && afterNext != next);
 
     enum class FocusSet { NotMeanwhile, BeforeTheRelease, AfterTheReleasePosted };
     const struct {
@@ -508,6 +511,7 @@ TEST(MdiLock, AFocusMoveThatMeetsItHeldIsMadeOnceTheHolderLetsGo)
         bool toNextTabStop;
         bool activationLeaves;
         FocusSet focusSet;
+        bool twoMoves = false;
     } rows[] = {
         {"to a named field, the frame stays active", false, false, FocusSet::NotMeanwhile},
         {"to a named field, the frame lost the activation meanwhile", false, true, FocusSet::NotMeanwhile},
@@ -518,6 +522,8 @@ TEST(MdiLock, AFocusMoveThatMeetsItHeldIsMadeOnceTheHolderLetsGo)
          FocusSet::AfterTheReleasePosted},
         {"to the next tab stop, the window set the focus in another once the move was posted back", true, false,
          FocusSet::AfterTheReleasePosted},
+        {"two to named fields, the frame stays active", false, false, FocusSet::NotMeanwhile, true},
+        {"two to the next tab stop, the frame stays active", true, false, FocusSet::NotMeanwhile, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -527,6 +533,9 @@ TEST(MdiLock, AFocusMoveThatMeetsItHeldIsMadeOnceTheHolderLetsGo)
         const LockingThread holder;
         ASSERT_TRUE(holder.Took());
         ASSERT_TRUE(row.toNextTabStop ? move(FALSE, FALSE) : moveTo(second));
+        if (row.twoMoves) {
+            ASSERT_TRUE(row.toNextTabStop ? move(FALSE, FALSE) : moveTo(third));
+        }
         EXPECT_EQ(GetFocus(), first) << "the focus moved while another thread held the lock";
         if (row.focusSet == FocusSet::BeforeTheRelease) {
             ASSERT_TRUE(window.RunAndWait([third] { SetFocus(third); }));
@@ -560,7 +569,7 @@ TEST(MdiLock, AFocusMoveThatMeetsItHeldIsMadeOnceTheHolderLetsGo)
             EXPECT_EQ(GetActiveWindow(), cover.get()) << "the kept move took the activation back for the frame";
             SetActiveWindow(frame->hwnd);
         }
-        const HWND target = row.toNextTabStop ? next : second;
+        const HWND target = row.twoMoves ? (row.toNextTabStop ? afterNext : third) : row.toNextTabStop ? next : second;
         EXPECT_TRUE(PumpUntil([&] { return GetFocus() == target; })) << "the focus move was lost";
     }
 }
