@@ -103,6 +103,17 @@ HICON SolidIcon(COLORREF colour)
     return icon;
 }
 
+HWND TabBarWindow(HWND frame)
+{
+    return FindWindowExA(frame, nullptr, "MorMDITabsClass", nullptr);
+}
+
+const TabBar* TabBarOf(HWND frame)
+{
+    const HWND bar = TabBarWindow(frame);
+    return bar ? static_cast<const TabBar*>(GetPropA(bar, "TABBAR")) : nullptr;
+}
+
 PlainChildClass::PlainChildClass(const char* name, WNDPROC procedure, HICON icon) : name{name}
 {
     WNDCLASSA plainClass{};

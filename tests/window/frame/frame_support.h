@@ -44,6 +44,11 @@ std::vector<COLORREF> CaptionStart(HWND window);
 // An icon of one colour all over, at the size of a caption's icon.
 HICON SolidIcon(COLORREF colour);
 
+class TabBar;
+// The frame's tab bar window, and the bar that it shows; null while the frame has none.
+HWND TabBarWindow(HWND frame);
+const TabBar* TabBarOf(HWND frame);
+
 // A window class of the program's own for plain MDI children, with the procedure, the window colour for background and
 // the icon if one is given, registered while the object lives.
 class PlainChildClass {

@@ -1661,8 +1661,7 @@ TEST(MdiThreads, ChildrenThatCloseAsTheyAskForTheirBarsLeaveTheFrameSound)
     Play({});
     const auto* frameScreen = static_cast<const FrameScreen*>(&ScreenOf(frame));
     ScreenOf(frame).SetProperty(Prop::TabBarVisible, "1");
-    const auto* tabs =
-        static_cast<const TabBar*>(GetPropA(FindWindowExA(frame->hwnd, nullptr, "MorMDITabsClass", nullptr), "TABBAR"));
+    const TabBar* tabs = TabBarOf(frame->hwnd);
     ASSERT_TRUE(tabs);
     const HWND client = MdiClientOf(frame->hwnd);
     std::mt19937 random{7};
@@ -1716,8 +1715,8 @@ TEST(MdiThreads, TheTabBarPaintsTheTabsThatClosingWindowsLeaveWhileAnotherThread
     const Opened frame{Application("Frame", At(0, 0, 600, 450)), Mor$paopen};
     Play({});
     ScreenOf(frame).SetProperty(Prop::TabBarVisible, "1");
-    const HWND bar = FindWindowExA(frame->hwnd, nullptr, "MorMDITabsClass", nullptr);
-    const auto* tabs = static_cast<const TabBar*>(GetPropA(bar, "TABBAR"));
+    const HWND bar = TabBarWindow(frame->hwnd);
+    const TabBar* tabs = TabBarOf(frame->hwnd);
     ASSERT_TRUE(tabs);
     std::vector<std::unique_ptr<MdiThread>> closing;
     for (const char* title : {"One", "Two", "Three"})
@@ -1777,10 +1776,7 @@ TEST(MdiThreads, TheTabBarPaintsTheTabsThatClosingWindowsLeaveWhileAnotherThread
 // The frame's tab bar, switched on, and then two MDI windows on threads of their own, one of which holds the list of
 // windows later.
 struct TabBarBeside {
-    explicit TabBarBeside(const Opened& frame)
-        : bar{SwitchedOn(frame)}, tabs{static_cast<const TabBar*>(GetPropA(bar, "TABBAR"))}
-    {
-    }
+    explicit TabBarBeside(const Opened& frame) : bar{SwitchedOn(frame)}, tabs{TabBarOf(frame->hwnd)} {}
 
     // With the two tabs made, and the other window's thread numbered for the holder's event.
     bool Settled()
@@ -1804,7 +1800,7 @@ struct TabBarBeside {
     static HWND SwitchedOn(const Opened& frame)
     {
         ScreenOf(frame).SetProperty(Prop::TabBarVisible, "1");
-        return FindWindowExA(frame->hwnd, nullptr, "MorMDITabsClass", nullptr);
+        return TabBarWindow(frame->hwnd);
     }
 
     const HWND bar;
@@ -1828,8 +1824,7 @@ void SwitchTheTabBarOffWhileItWaitsForTheListOfWindows(const std::function<void(
     ASSERT_TRUE(windows.Settled());
     const ListHolderWaitingForTheFrame stand{frame->hwnd, [&] {
                                                  ScreenOf(frame).SetProperty(Prop::TabBarVisible, "0");
-                                                 return !FindWindowExA(frame->hwnd, nullptr, "MorMDITabsClass",
-                                                                       nullptr);
+                                                 return !TabBarWindow(frame->hwnd);
                                              }};
     ASSERT_TRUE(stand.Diverted());
 

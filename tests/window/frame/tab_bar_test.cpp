@@ -20,17 +20,11 @@ namespace {
 
 using namespace decl;
 
-HWND TabBarOf(HWND frame)
-{
-    return FindWindowExA(frame, nullptr, "MorMDITabsClass", nullptr);
-}
-
 // Switches the frame's tab bar on, and answers it, or null when the frame made none.
 const TabBar* SwitchTabBarOn(screen& frame)
 {
     frame.SetProperty(Prop::TabBarVisible, "1");
-    const HWND bar = TabBarOf(frame.hwnd);
-    return bar ? static_cast<const TabBar*>(GetPropA(bar, "TABBAR")) : nullptr;
+    return TabBarOf(frame.hwnd);
 }
 
 HWND ActiveChild(HWND client)
@@ -75,7 +69,7 @@ TEST(TabBar, ColoursAnswerMinusOneWithoutABarAndOnlyEightAreKept)
     }
     EXPECT_EQ(Get(frame.get(), Prop::TabBarColor, 9), "-1") << "the language counts from 1";
     window.SetProperty(Prop::TabBarVisible, "0");
-    EXPECT_FALSE(TabBarOf(frame->hwnd));
+    EXPECT_FALSE(TabBarWindow(frame->hwnd));
 }
 
 // The tab bar is the frame's thread's also when an MDI window's thread switches it on, styles and colours it through
@@ -99,7 +93,7 @@ TEST(TabBar, SwitchedOnAndSetFromAnMdiWindowsThreadStaysTheFramesThreads)
             style = Get(&window, Prop::TabBarStyle);
             colour = Get(&window, Prop::TabBarColor, 8);
         }));
-        bar = TabBarOf(frame->hwnd);
+        bar = TabBarWindow(frame->hwnd);
         ASSERT_TRUE(bar);
         EXPECT_EQ(GetWindowThreadProcessId(bar, nullptr), GetCurrentThreadId()) << "the frame's thread made it";
         child.Finish();
@@ -113,7 +107,7 @@ TEST(TabBar, SwitchedOnAndSetFromAnMdiWindowsThreadStaysTheFramesThreads)
     EXPECT_EQ(Mor$PopLong(), 1);
     EXPECT_EQ(PropertyOf(window, Prop::TabBarColor, 7), 255);
     window.SetProperty(Prop::TabBarVisible, "0");
-    EXPECT_FALSE(TabBarOf(frame->hwnd));
+    EXPECT_FALSE(TabBarWindow(frame->hwnd));
 }
 
 TEST(TabBar, TakesItsRoomAndFollowsActivatesAndClosesChildren)
@@ -123,7 +117,7 @@ TEST(TabBar, TakesItsRoomAndFollowsActivatesAndClosesChildren)
     screen& window = ScreenOf(frame);
     const HWND client = window.clientHwnd;
     window.SetProperty(Prop::TabBarVisible, "1");
-    const HWND bar = TabBarOf(frame->hwnd);
+    const HWND bar = TabBarWindow(frame->hwnd);
     ASSERT_TRUE(bar);
     EXPECT_TRUE(IsWindowVisible(bar));
     RECT barRect;
@@ -172,7 +166,7 @@ TEST(TabBar, SwitchedOnBeforeTheFrameShowsItTakesItsRoom)
     EXPECT_TRUE(window.GetProperty(Prop::TabBarVisible));
     EXPECT_EQ(Mor$PopLong(), 1);
     Play({});
-    const HWND bar = TabBarOf(frame->hwnd);
+    const HWND bar = TabBarWindow(frame->hwnd);
     ASSERT_TRUE(bar);
     RECT barRect;
     GetWindowRect(bar, &barRect);
@@ -238,9 +232,9 @@ TEST(TabBar, HoldingAScrollButtonScrollsToTheStripsEndAndLetsTheMouseGo)
     Play({});
     screen& window = ScreenOf(frame);
     window.SetProperty(Prop::TabBarVisible, "1");
-    const HWND barWindow = TabBarOf(frame->hwnd);
+    const HWND barWindow = TabBarWindow(frame->hwnd);
     ASSERT_TRUE(barWindow);
-    const auto* bar = static_cast<const TabBar*>(GetPropA(barWindow, "TABBAR"));
+    const TabBar* bar = TabBarOf(frame->hwnd);
     MdiThread first{Window("The first window of several", At(0, 0, 100, 60))};
     MdiThread second{Window("The second window of several", At(10, 10, 100, 60))};
     // Titles whose strip need not end on a multiple of the 4-pixel step.
@@ -318,7 +312,7 @@ TEST(TabBar, PaintsItsStylesInTheColoursOfItsSlots)
     screen& window = ScreenOf(frame);
     const HWND client = window.clientHwnd;
     window.SetProperty(Prop::TabBarVisible, "1");
-    const HWND bar = TabBarOf(frame->hwnd);
+    const HWND bar = TabBarWindow(frame->hwnd);
     ASSERT_TRUE(bar);
     MdiThread first{Window("One", At(0, 0, 150, 80))};
     MdiThread second{Window("Two", At(30, 30, 150, 80))};
@@ -427,7 +421,7 @@ TEST(TabBar, GoesOnlyOnceAnotherThreadsLayoutOfTheFramesClientAreaHasDoneWithIt)
     EXPECT_TRUE(frameWaited);
     EXPECT_FALSE(freedWhileMeasured) << "the bar was freed while another thread measured it";
     EXPECT_TRUE(watch.Freed()) << "the bar never went";
-    EXPECT_FALSE(TabBarOf(frame->hwnd));
+    EXPECT_FALSE(TabBarWindow(frame->hwnd));
 }
 
 } // namespace

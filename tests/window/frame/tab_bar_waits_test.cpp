@@ -54,12 +54,6 @@ private:
 // itself is not held up by it.
 using FrameWaitHold = CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)>;
 
-const TabBar* TabBarOf(HWND frame)
-{
-    const HWND bar = FindWindowExA(frame, nullptr, "MorMDITabsClass", nullptr);
-    return bar ? static_cast<const TabBar*>(GetPropA(bar, "TABBAR")) : nullptr;
-}
-
 int TabBarWindows(HWND frame)
 {
     int count = 0;
