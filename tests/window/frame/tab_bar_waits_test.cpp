@@ -130,4 +130,30 @@ TEST(TabBarWaits, ASecondSwitchOfTheTabBarAnsweredWhileTheBarIsMadeIsTheOneThatH
     }
 }
 
+// The program's code answered in the making's wait for the list of windows, as the tab bar is switched on, leaves by
+// unwinding: the bar being made goes with it, and the next switch on makes the one bar.
+TEST(TabBarWaits, ASwitchOnUnwoundOutOfTheMakingOfTheBarLeavesNoBarWindow)
+{
+    constexpr int programFault = 0x0F3C;
+    const Opened frame{Application("Frame", At(0, 0, 600, 450)), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(0, 0, 150, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    std::optional<int> raised;
+    {
+        const ListHeldElsewhere list;
+        const FrameWaitHold unwinding{"MsgWaitForMultipleObjectsEx", [&] {
+                                          list.LetGo();
+                                          RaiseLong(programFault);
+                                      }};
+        ASSERT_TRUE(unwinding.Diverted());
+        raised = RaisedLong([&] { ScreenOf(frame).SetProperty(Prop::TabBarVisible, "1"); });
+    }
+    ASSERT_EQ(raised, programFault) << "the making did not wait for the list";
+    EXPECT_EQ(TabBarWindows(frame->hwnd), 0) << "a bar window was left behind by the unwound making";
+    ScreenOf(frame).SetProperty(Prop::TabBarVisible, "1");
+    EXPECT_EQ(TabBarWindows(frame->hwnd), 1);
+    EXPECT_EQ(ScreenOf(frame).GetProperty(Prop::TabBarVisible) ? Mor$PopLong() : -1, 1);
+}
+
 } // namespace
