@@ -238,11 +238,15 @@ void TabBar::EndUpdate()
 
 void TabBar::Relayout()
 {
-    BeginUpdate();
-    Position();
-    frame.Relayout();
-    RebuildTabs();
-    EndUpdate();
+    {
+        // Ended however it is left: a message answered in the rebuild's wait may unwind out of it, and an update left
+        // open would keep the bar from painting for good.
+        BeginUpdate();
+        const Finally ended{[this] { EndUpdate(); }};
+        Position();
+        frame.Relayout();
+        RebuildTabs();
+    }
     Invalidate();
 }
 

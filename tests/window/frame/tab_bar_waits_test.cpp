@@ -20,6 +20,7 @@
 
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -154,6 +155,57 @@ TEST(TabBarWaits, ASwitchOnUnwoundOutOfTheMakingOfTheBarLeavesNoBarWindow)
     ScreenOf(frame).SetProperty(Prop::TabBarVisible, "1");
     EXPECT_EQ(TabBarWindows(frame->hwnd), 1);
     EXPECT_EQ(ScreenOf(frame).GetProperty(Prop::TabBarVisible) ? Mor$PopLong() : -1, 1);
+}
+
+// Holds the frame's thread where it shows the tab bar's window, the first step of placing the bar, and runs an action
+// there.
+using ShowingHold = CallHold<BOOL WINAPI(HWND, HWND, int, int, int, int, UINT)>;
+
+bool ShowsTheTabBar(HWND window, HWND, int, int, int, int, UINT flags)
+{
+    char name[32] = {};
+    GetClassNameA(window, name, sizeof name);
+    return (flags & SWP_SHOWWINDOW) && std::string_view{name} == "MorMDITabsClass";
+}
+
+// The program's code answered in the wait for the list of windows while the switched-on bar is placed, where its tabs
+// are made again, leaves by unwinding: the bar stays, and it paints. The list is taken on another thread only once
+// the bar is shown, so that the making of the bar before does not wait.
+TEST(TabBarWaits, TheTabBarPaintsAfterItsPlacingWasUnwoundOutOfItsWait)
+{
+    constexpr int programFault = 0x0F3D;
+    const Opened frame{Application("Frame", At(0, 0, 600, 450)), Mor$paopen};
+    Play({});
+    std::optional<ListHeldElsewhere> list;
+    std::optional<FrameWaitHold> unwinding;
+    std::optional<int> raised;
+    {
+        const ShowingHold showing{"SetWindowPos",
+                                  [&] {
+                                      list.emplace();
+                                      unwinding.emplace("MsgWaitForMultipleObjectsEx", [&] {
+                                          list->LetGo();
+                                          RaiseLong(programFault);
+                                      });
+                                  },
+                                  ShowsTheTabBar};
+        ASSERT_TRUE(showing.Diverted());
+        raised = RaisedLong([&] { ScreenOf(frame).SetProperty(Prop::TabBarVisible, "1"); });
+    }
+    ASSERT_TRUE(unwinding && unwinding->Diverted());
+    unwinding.reset();
+    list.reset();
+    ASSERT_EQ(raised, programFault) << "the placing did not wait for the list";
+
+    const HWND bar = TabBarWindow(frame->hwnd);
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(IsWindowVisible(bar));
+    ASSERT_TRUE(ScreenOf(frame).SetIndexProperty(Prop::TabBarColor, 0, "13107200")); // RGB(0, 0, 200)
+    UpdateWindow(bar);
+    const HDC dc = GetDC(bar);
+    const COLORREF corner = GetPixel(dc, 2, 2);
+    ReleaseDC(bar, dc);
+    EXPECT_EQ(corner, RGB(0, 0, 200)) << "the bar's background was not painted";
 }
 
 } // namespace
