@@ -133,7 +133,9 @@ void ApplicationFrame::OnQueryNewPalette(WINMSG& msg)
 // A field of the frame, or one of a window's that lives on the frame, shows its status here; any other goes to the
 // active window. The control is read only when it is this thread's: one on the toolbar of an MDI window of another
 // thread may be freed before this runs, and its toolbar names instead the frame's field that it copies, by number.
-// A number that names no field of the frame (the field has gone since) leaves the frame's choice alone.
+// A number that names no field of the frame (the field has gone since) selects none of them: the notice goes on to the
+// active window, and when that is the frame itself, the frame is left with no focused field, as for any control that
+// is not its own.
 void ApplicationFrame::OnFieldSelected(WINMSG& msg)
 {
     const auto focused = reinterpret_cast<HWND>(msg.wParam);
