@@ -169,6 +169,7 @@ enum : unsigned {
     QUERY_INCOMPLETE = 0xB040, // selects the first required field left empty and answers its number, or 0
     QUERY_CHOICE = 0xB041,     // wParam: the field's number; answers the field's choice, or 0 without the field
     QUERY_FRAMEHELP = 0xB042,  // to the frame; lParam: the std::string that the frame's thread copies its help into
-    // lParam: a property write (WindowChange) on another thread's stack, which waits while the window's thread makes it
-    QUERY_SETPROPERTY = 0xB043,
+    // lParam: a property read or write (WindowAccess) on another thread's stack, which waits while the window's thread
+    // makes it
+    QUERY_PROPERTY = 0xB043,
 };

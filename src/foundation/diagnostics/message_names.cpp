@@ -149,7 +149,7 @@ constexpr MessageName unsortedNames[] = {
     {0xB040, "QUERY_INCOMPLETE"},
     {0xB041, "QUERY_CHOICE"},
     {0xB042, "QUERY_FRAMEHELP"},
-    {0xB043, "QUERY_SETPROPERTY"},
+    {0xB043, "QUERY_PROPERTY"},
     NAMED(WM_DDE_INITIATE),
     NAMED(WM_DDE_TERMINATE),
     NAMED(WM_DDE_ADVISE),

@@ -40,7 +40,7 @@ QueryWindowFound FindQueryWindow(Prefer prefer)
     return {.otherThreads = window->hwnd};
 }
 
-void MakeOnWindowsThread(screen* window, WindowChange& change)
+void RunOnWindowsThread(screen* window, WindowAccess& access)
 {
     HWND handle = nullptr;
     {
@@ -50,13 +50,30 @@ void MakeOnWindowsThread(screen* window, WindowChange& change)
             handle = window->hwnd;
     }
     if (handle)
-        SendAnsweringSentMessages(handle, QUERY_SETPROPERTY, 0, reinterpret_cast<LPARAM>(&change));
+        SendAnsweringSentMessages(handle, QUERY_PROPERTY, 0, reinterpret_cast<LPARAM>(&access));
 }
 
-void MakeHandedChange(screen* window, WindowChange& change)
+screen* OtherThreadsWindowOfControl(HWND control)
+{
+    const DWORD threadId = GetWindowThreadProcessId(control, nullptr);
+    if (!threadId || threadId == GetCurrentThreadId())
+        return nullptr;
+    // The thread's chain of windows is walked only under the window list, and none of them is freed meanwhile.
+    const std::scoped_lock held{WindowListMutex()};
+    const WindowState* state = WindowContextOfThread(threadId);
+    if (!state)
+        return nullptr;
+    for (HWND above = control; above; above = GetAncestor(above, GA_PARENT))
+        for (screen* window = state->current; window; window = window->below)
+            if (window->hwnd == above)
+                return window;
+    return nullptr;
+}
+
+void RunHandedAccess(screen* window, WindowAccess& access)
 {
     if (WindowStatus(window) == WindowCondition::Open)
-        change.Make(window);
+        access.RunOn(window);
 }
 
 int SelectIncomplete(screen* window)

@@ -22,29 +22,32 @@ struct QueryWindowFound {
 };
 QueryWindowFound FindQueryWindow(Prefer prefer);
 
-// A change of a window that the window's own thread makes. A thread that is not the window's hands it over
-// (`MakeOnWindowsThread`), and waits until it is made, so that the change and what it refers to may live on the
-// waiting thread's stack.
-class WindowChange {
+// A read or a change of a window that the window's own thread makes. A thread that is not the window's hands it over
+// (`RunOnWindowsThread`), and waits until it is made, so that the access, what it refers to and what it answers may
+// live on the waiting thread's stack.
+class WindowAccess {
 public:
-    virtual void Make(reportscreen* window) = 0;
+    virtual void RunOn(reportscreen* window) = 0;
 
 protected:
-    ~WindowChange() = default;
+    ~WindowAccess() = default;
 };
 
-// Whether an open window is another thread's. This is the one compare that a change of the caller's own window costs.
+// Whether an open window is another thread's. This is the one compare that a property of the caller's own window costs.
 inline bool IsOtherThreadsWindow(const reportscreen* window)
 {
     return window->state && !window->state->IsCallingThread();
 }
 
-// Has the window's thread make the change, through the one wait (QUERY_SETPROPERTY), and waits for it. The window is
+// Has the window's thread make the access, through the one wait (QUERY_PROPERTY), and waits for it. The window is
 // looked up under the window list first; a window that has gone, or that is closing once its thread comes to the
-// change, is left alone.
-void MakeOnWindowsThread(screen* window, WindowChange& change);
+// access, is left alone.
+void RunOnWindowsThread(screen* window, WindowAccess& access);
+// The open window of another thread that holds the control with this handle, nearest first, looked up by handle under
+// the window list. Null for a control of the calling thread, or of no window of the library.
+screen* OtherThreadsWindowOfControl(HWND control);
 // The window's thread's side of it.
-void MakeHandedChange(screen* window, WindowChange& change);
+void RunHandedAccess(screen* window, WindowAccess& access);
 
 // INCOMPLETE on the window's own thread: selects the lowest required field left empty and answers its number, or 0.
 int SelectIncomplete(screen* window);

@@ -1,5 +1,6 @@
 #include <morvane/property_access.h>
 
+#include "core/stack/str_stack.h"
 #include "window/attachments/frame_screen.h"
 #include "window/attachments/window_services.h"
 #include "window/builtins/targets.h"
@@ -30,12 +31,12 @@ property* FindTarget(reportscreen* window, int feq, const PropertyDesignator& de
 
 // One write, of whichever kind of value. The caller's designator, text, variable and QUEUE stay on its stack while
 // another thread's window makes the write.
-class PropertyAccess : public CopiedRequest<PropertyAccess>, public WindowChange {
+class PropertyAccess : public CopiedRequest<PropertyAccess>, public WindowAccess {
 public:
     explicit PropertyAccess(int feq) : feq{feq} {}
 
     PropertyAccess(const PropertyAccess& other)
-        : CopiedRequest{other}, WindowChange{other}, text{other.text}, queue{other.queue},
+        : CopiedRequest{other}, WindowAccess{other}, text{other.text}, queue{other.queue},
           fieldNumber{other.fieldNumber}, isMethodCall{other.isMethodCall}, feq{other.feq},
           designator{other.designator},
           clonedValue{Mor$CloneUfo(other.value, CloneView)}, snapshot{Mor$CloneUfo(other.value, CloneSnapshot)}
@@ -45,7 +46,7 @@ public:
 
     // Pops the designator and writes.
     void Run(int index, reportscreen* window);
-    void Make(reportscreen* window) override;
+    void RunOn(reportscreen* window) override;
     void Apply(reportscreen* window) override;
 
     DynStr text;
@@ -76,11 +77,11 @@ void PropertyAccess::Run(int index, reportscreen* window)
         return;
     // Another thread's window, its controls and its lists change on that thread, which may be using them meanwhile.
     if (IsOtherThreadsWindow(target) && target->IsScreen())
-        return MakeOnWindowsThread(static_cast<screen*>(target), *this);
-    Make(target);
+        return RunOnWindowsThread(static_cast<screen*>(target), *this);
+    RunOn(target);
 }
 
-void PropertyAccess::Make(reportscreen* window)
+void PropertyAccess::RunOn(reportscreen* window)
 {
     if (window->IsScreen() && feq != 0)
         SendRequest(window, {feq, feq}, std::move(*this));
@@ -124,10 +125,10 @@ void PropertyAccess::PropertyApply(oldproperty& object, PropertyDesignator named
     named.Write(object, given);
 }
 
-struct ClassPropertyAccess : CopiedRequest<ClassPropertyAccess>, WindowChange {
+struct ClassPropertyAccess : CopiedRequest<ClassPropertyAccess>, WindowAccess {
     ClassPropertyAccess(int feq, int prop, void* object) : feq{feq}, prop{prop}, object{object} {}
 
-    void Make(reportscreen* window) override { SendRequest(window, {feq, feq}, std::move(*this)); }
+    void RunOn(reportscreen* window) override { SendRequest(window, {feq, feq}, std::move(*this)); }
 
     void Apply(reportscreen* window) override
     {
@@ -146,6 +147,77 @@ void SetPlainProperty(property* object, int prop, const char* text)
         object->SetProperty(prop, text);
 }
 
+// True when the object pushed a value.
+bool ReadProperty(reportscreen* window, int feq, const PropertyDesignator& designator)
+{
+    const property* object = FindTarget(window, feq, designator);
+    return object && designator.For(*object).Read(*object);
+}
+
+// A read that another thread's window makes. What its thread pushes on its own value stack moves onto the read's, and
+// from there, once the window's thread has answered, onto the reader's: the value then owns its text, so that nothing
+// the window's thread frees or changes afterwards reaches the reader.
+class HandedRead : public WindowAccess {
+public:
+    // Moves the value onto the calling thread's stack; false when the window's thread read none.
+    bool Deliver()
+    {
+        StrStack* const own = result.Depth() ? ThreadStringStack() : nullptr;
+        if (own)
+            result.MoveTo(*own, 1);
+        return own != nullptr;
+    }
+
+protected:
+    ~HandedRead() = default;
+
+    void Keep(bool pushed)
+    {
+        if (StrStack* const windows = pushed ? ThreadStringStack() : nullptr)
+            windows->MoveTo(result, 1);
+    }
+
+private:
+    StrStack result;
+};
+
+class PropertyRead final : public HandedRead {
+public:
+    PropertyRead(int feq, const PropertyDesignator& designator) : feq{feq}, designator{designator} {}
+
+    void RunOn(reportscreen* window) override { Keep(ReadProperty(window, feq, designator)); }
+
+private:
+    int feq;
+    const PropertyDesignator& designator;
+};
+
+// A companion library names a control by its handle.
+class ControlRead final : public HandedRead {
+public:
+    ControlRead(HWND handle, int prop) : handle{handle}, prop{prop} {}
+
+    void RunOn(reportscreen*) override
+    {
+        const control* object = WslObjectFromHwnd(handle);
+        Keep(object && object->GetProperty(prop));
+    }
+
+private:
+    HWND handle;
+    int prop;
+};
+
+struct ControlWrite final : WindowAccess {
+    ControlWrite(HWND handle, int prop, const char* text) : handle{handle}, prop{prop}, text{text} {}
+
+    void RunOn(reportscreen*) override { SetPlainProperty(WslObjectFromHwnd(handle), prop, text); }
+
+    HWND handle;
+    int prop;
+    const char* text;
+};
+
 } // namespace
 
 void Mor$GetPropS(int feq, int index, reportscreen* window)
@@ -154,9 +226,16 @@ void Mor$GetPropS(int feq, int index, reportscreen* window)
     bool handled = false;
     if (const oldproperty* special = PropertySpecialTarget(window))
         handled = designator.Read(*special);
-    else if (reportscreen* target = window == PrinterTarget ? nullptr : Prop$ResolveWindow(window))
-        if (const property* object = FindTarget(target, feq, designator))
-            handled = designator.For(*object).Read(*object);
+    else if (reportscreen* target = window == PrinterTarget ? nullptr : Prop$ResolveWindow(window)) {
+        // Another thread's window, its controls and its lists are read on that thread, which may be changing them.
+        if (IsOtherThreadsWindow(target) && target->IsScreen()) {
+            PropertyRead read{feq, designator};
+            RunOnWindowsThread(static_cast<screen*>(target), read);
+            handled = read.Deliver();
+        } else {
+            handled = ReadProperty(target, feq, designator);
+        }
+    }
     if (!handled)
         Mor$PushNull();
 }
@@ -202,8 +281,16 @@ int Mor$STATUSwindow(reportscreen* window)
 
 void Wsl$GetControlProperty(HWND window, int prop, DynStr& out)
 {
-    if (const control* object = window ? WslObjectFromHwnd(window) : nullptr; object && object->GetProperty(prop))
+    if (!window)
+        return;
+    if (screen* owner = OtherThreadsWindowOfControl(window)) {
+        ControlRead read{window, prop};
+        RunOnWindowsThread(owner, read);
+        if (read.Deliver())
+            out.PopString();
+    } else if (const control* object = WslObjectFromHwnd(window); object && object->GetProperty(prop)) {
         out.PopString();
+    }
 }
 
 void Wsl$GetFieldProperty(int feq, int prop, char* buffer, unsigned size)
@@ -232,8 +319,14 @@ void Wsl$SetFieldProperty(int feq, int prop, const char* text)
 
 void Wsl$SetControlProperty(HWND window, int prop, const char* text)
 {
-    if (window)
+    if (!window)
+        return;
+    if (screen* owner = OtherThreadsWindowOfControl(window)) {
+        ControlWrite write{window, prop, text};
+        RunOnWindowsThread(owner, write);
+    } else {
         SetPlainProperty(WslObjectFromHwnd(window), prop, text);
+    }
 }
 
 void Wsl$SetFieldUse(int feq, Ufo* variable)
@@ -250,6 +343,6 @@ void Wsl$SetClassProperty(int feq, int prop, void* object)
         return;
     ClassPropertyAccess access{feq, prop, object};
     if (IsOtherThreadsWindow(window))
-        return MakeOnWindowsThread(window, access);
-    access.Make(window);
+        return RunOnWindowsThread(window, access);
+    access.RunOn(window);
 }

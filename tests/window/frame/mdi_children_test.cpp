@@ -7,7 +7,9 @@
 #include "window/attachments/window_services.h"
 
 #include <morvane/control.h>
+#include <morvane/dynstr.h>
 #include <morvane/field_statements.h>
+#include <morvane/property_access.h>
 #include <morvane/system.h>
 
 #include <gtest/gtest.h>
@@ -327,6 +329,101 @@ TEST(MdiWindows, PropertiesSetOnTheFramesThreadAreSetByTheirWindowsThread)
         ASSERT_TRUE(child.RunAndWait([&] { read = Get({row.feq, child.Window()}, row.prop); }));
         EXPECT_EQ(read, row.value);
     }
+
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
+// Notes the first thread on which the library asks the system about a window: a message that it sends there itself, or
+// one of the window's values that it reads. The system's own sends to the window's thread come after.
+class AskerOf {
+public:
+    AskerOf(HWND window, int what)
+    {
+        watched = window;
+        asked = what;
+        asker = 0;
+    }
+    bool Diverted() const { return sends.Diverted() && values.Diverted(); }
+    static DWORD Asker() { return asker; }
+
+private:
+    static void Note(HWND window, int what)
+    {
+        DWORD none = 0;
+        if (window == watched && what == asked)
+            asker.compare_exchange_strong(none, GetCurrentThreadId());
+    }
+    static LRESULT WINAPI Sending(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        Note(window, static_cast<int>(id));
+        return SendMessageA(window, id, wParam, lParam); // this program's own import
+    }
+    static LONG WINAPI Reading(HWND window, int index)
+    {
+        Note(window, index);
+        return GetWindowLongA(window, index);
+    }
+
+    static inline std::atomic<HWND> watched = nullptr;
+    static inline std::atomic<int> asked = 0;
+    static inline std::atomic<DWORD> asker = 0;
+    LibraryImportDiversion sends{"user32.dll", "SendMessageA", reinterpret_cast<void*>(&Sending)};
+    LibraryImportDiversion values{"user32.dll", "GetWindowLongA", reinterpret_cast<void*>(&Reading)};
+};
+
+// A property of another thread's window, or of one of its controls, read on the frame's thread through a reference to
+// the window or through the control's handle, is read by the window's own thread, and the value reaches the reader.
+// A write through the control's handle is made there too.
+TEST(MdiWindows, PropertiesReadOnTheFramesThreadAreReadByTheirWindowsThread)
+{
+    std::array<char, 20> note{"one"};
+    const Opened frame{Application("Frame", At(0, 0, 250, 200)), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(0, 0, 200, 140), Text(Feq(2), At(4, 4, 120, 60), Use(note)))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    const DWORD childThread = GetWindowThreadProcessId(child.Hwnd(), nullptr);
+    HWND text = nullptr;
+    ASSERT_TRUE(child.RunAndWait([&] { text = GetControlByEquate(child.Window(), 2)->hwnd; }));
+    const std::string procedure = std::to_string(GetWindowLongA(child.Hwnd(), GWL_WNDPROC));
+
+    constexpr int byHandle = -1;
+    const auto read = [&](int feq, int prop) {
+        if (feq != byHandle)
+            return Get({feq, child.Window()}, prop);
+        DynStr out;
+        Wsl$GetControlProperty(text, prop, out);
+        return std::string{out.view()};
+    };
+    const struct {
+        const char* name;
+        HWND watched;
+        int asked;
+        int feq;
+        int prop;
+        std::string expected;
+    } rows[] = {
+        {"the window's", child.Hwnd(), GWL_WNDPROC, 0, Prop::WNDProc, procedure},
+        {"a field's", text, EM_GETLINECOUNT, 2, Prop::LineCount, "1"},
+        {"a control's by handle", text, EM_GETLINECOUNT, byHandle, Prop::LineCount, "1"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const AskerOf askers{row.watched, row.asked};
+        ASSERT_TRUE(askers.Diverted());
+        EXPECT_EQ(read(row.feq, row.prop), row.expected);
+        EXPECT_EQ(AskerOf::Asker(), childThread);
+    }
+
+    {
+        const AskerOf askers{text, EM_SETMODIFY};
+        ASSERT_TRUE(askers.Diverted());
+        Wsl$SetControlProperty(text, Prop::Touched, "1");
+        EXPECT_EQ(AskerOf::Asker(), childThread) << "set by handle";
+    }
+    std::string touched;
+    ASSERT_TRUE(child.RunAndWait([&] { touched = Get({2, child.Window()}, Prop::Touched); }));
+    EXPECT_EQ(touched, "1");
 
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
