@@ -2,28 +2,57 @@
 
 #include "foundation/process/close_down.h"
 
+namespace {
+
+constexpr char inputLockName[] = "the input lock";
+
+} // namespace
+
+bool InputLock::TakeFree(DWORD thread)
+{
+    DWORD nobody = 0;
+    return owner.compare_exchange_strong(nobody, thread);
+}
+
 bool InputLock::TryLock(DWORD milliseconds)
 {
-    const DWORD start = GetTickCount();
-    while (!IsOwned()) {
-        DWORD nobody = 0;
-        if (owner.compare_exchange_strong(nobody, GetCurrentThreadId()))
-            break;
-        // The close-down may have stopped the holder for good.
-        if (IsClosing() || (milliseconds != INFINITE && GetTickCount() - start >= milliseconds))
-            return false;
-        MSG unused;
-        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE) == WAIT_OBJECT_0)
-            PeekMessageA(&unused, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
+    const DWORD self = GetCurrentThreadId();
+    if (!IsOwned() && !TakeFree(self) && !WaitForTurn(self, milliseconds))
+        return false;
     ++depth;
     return true;
+}
+
+// The waiter counts itself before it tries the lock, and the holder looks for waiters after it has let the lock go, so
+// either the waiter finds the lock free or the holder wakes it. The close-down is looked at whenever the wait wakes.
+bool InputLock::WaitForTurn(DWORD thread, DWORD milliseconds)
+{
+    ++waiting;
+    const Finally counted{[this] { --waiting; }};
+    bool taken = false;
+    // Asked again after it has answered true, by which time this thread may hold the lock.
+    const auto over = [&] { return (taken = taken || TakeFree(thread)) || IsClosing(); };
+    // Without an event to wait on, the lock is looked at again once other threads have had the processor; a timed
+    // try then gives up.
+    while (WaitAnsweringSentMessages(freed, over,
+                                     {.limit = milliseconds, .waitingFor = inputLockName, .reportLimit = false}) ==
+               WaitEnd::Failed &&
+           milliseconds == INFINITE)
+        SwitchToThread();
+    return taken;
+}
+
+void InputLock::LetGo()
+{
+    owner = 0;
+    if (waiting > 0)
+        freed.Notify();
 }
 
 void InputLock::Unlock()
 {
     if (IsOwned() && --depth == 0)
-        owner = 0;
+        LetGo();
 }
 
 int InputLock::UnlockAll()
@@ -31,7 +60,7 @@ int InputLock::UnlockAll()
     if (!IsOwned())
         return 0;
     const int levels = std::exchange(depth, 0);
-    owner = 0;
+    LetGo();
     return levels;
 }
 

@@ -1,7 +1,10 @@
 #include "support/description/probe_control.h"
+#include "support/test_thread.h"
 #include "support/window/window_script.h"
 
 #include "foundation/platform/optional_functions.h"
+#include "foundation/support/owned.h"
+#include "foundation/threads/cross_thread_wait.h"
 #include "window/input/input_state.h"
 
 #include <morvane/screen.h>
@@ -9,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 
 namespace {
@@ -254,6 +258,65 @@ TEST_F(InputTracker, OffersEachNewStateOfAFingerToThePointerFilter)
     touch(3, 0);
     touch(4, down);
     EXPECT_EQ(listener.seen, (decltype(listener.seen){{1, 0}, {2, 10}, {3, 10}, {4, 0}}));
+}
+
+// The holder sends to a thread that waits for the lock before it lets go, as a drag does: a wait that answered nothing
+// would hang both. The waiter has the lock only once the holder has let every level go, and a timed try gives up while
+// another thread holds it.
+TEST(InputLock, AWaiterAnswersTheHoldersSendsAndHasTheLockOnceEveryLevelIsLetGo)
+{
+    InputLock lock;
+    const Owned<HWND> window{CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)};
+    const Owned<HANDLE> holding{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> tried{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> letGo = false;
+    const TestThread holder{[&] {
+        lock.Lock();
+        lock.Lock();
+        SetEvent(holding.get());
+        WaitForSingleObject(tried.get(), hangBound);
+        SendMessageA(window.get(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("answered"));
+        lock.Unlock();
+        letGo = true;
+        lock.Unlock();
+    }};
+    ASSERT_EQ(WaitAnsweringSentMessages(holding.get(), {.limit = hangBound}), WaitEnd::Done);
+    EXPECT_FALSE(lock.TryLock(10));
+    SetEvent(tried.get());
+    lock.Lock();
+    EXPECT_TRUE(letGo);
+    char text[16] = "";
+    GetWindowTextA(window.get(), text, sizeof text);
+    EXPECT_STREQ(text, "answered");
+    lock.Unlock();
+}
+
+// While its holder runs the program's code, another thread may take the lock; every level comes back afterwards.
+TEST(InputLock, SuspendLetsOthersInAndTakesEveryLevelBack)
+{
+    InputLock lock;
+    const auto takenElsewhere = [&](DWORD milliseconds) {
+        bool taken = false;
+        {
+            const TestThread other{[&] {
+                taken = lock.TryLock(milliseconds);
+                if (taken)
+                    lock.Unlock();
+            }};
+        }
+        return taken;
+    };
+    lock.Lock();
+    lock.Lock();
+    {
+        const auto suspended = lock.Suspend();
+        EXPECT_TRUE(takenElsewhere(hangBound));
+    }
+    EXPECT_FALSE(takenElsewhere(0));
+    lock.Unlock();
+    EXPECT_FALSE(takenElsewhere(0));
+    lock.Unlock();
+    EXPECT_TRUE(takenElsewhere(0));
 }
 
 TEST(OptionalFunctions, FollowTheVersionOfWindows)
