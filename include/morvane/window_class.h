@@ -42,6 +42,9 @@ public:
 protected:
     enum class State { Registering = -1, None, Registered, BaseClass };
 
+    // Ends a registration, waking the threads that wait to claim a class.
+    void Settle(State settled);
+
     std::atomic<State> state = State::None;
     HINSTANCE instance = nullptr;
 

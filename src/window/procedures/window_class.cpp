@@ -1,5 +1,6 @@
 #include "window/input/input_state.h"
 #include "foundation/support/owned.h"
+#include "foundation/threads/cross_thread_wait.h"
 #include "window/screens/system_look.h"
 #include "window/support/window_objects.h"
 
@@ -25,6 +26,13 @@ namespace {
 constexpr char moduleName[] = "WSLCLASS";
 
 std::atomic<unsigned> screenClasses = 0;
+
+// Told whenever a class's registration ends, whichever way, for the threads that wait to claim one.
+WakeSignal& RegistrationsSettled()
+{
+    static WakeSignal signal;
+    return signal;
+}
 
 // Keeps the classes of several copies of the library apart.
 std::string InstanceLiteral()
@@ -94,20 +102,34 @@ HINSTANCE classbase::Instance()
 
 bool classbase::Claim()
 {
-    for (;; SleepEx(0, FALSE)) {
-        State seen = State::None;
-        if (state.compare_exchange_strong(seen, State::Registering))
+    bool claimed = false;
+    // Asked again after it has answered true, by which time this thread may be registering the class.
+    const auto settled = [&] {
+        if (claimed)
             return true;
-        if (seen != State::Registering)
-            return false;
-    }
+        State seen = State::None;
+        claimed = state.compare_exchange_strong(seen, State::Registering);
+        return claimed || seen != State::Registering;
+    };
+    // The registering thread waits for no other thread, so this wait lasts only as long as its calls to the system.
+    // Without an event to wait on, the class is looked at again once other threads have had the processor.
+    while (WaitAnsweringSentMessages(RegistrationsSettled(), settled,
+                                     {.waitingFor = "the registration of a window class"}) == WaitEnd::Failed)
+        SwitchToThread();
+    return claimed;
+}
+
+void classbase::Settle(State settled)
+{
+    state = settled;
+    RegistrationsSettled().Notify();
 }
 
 bool classbase::Register(const WNDCLASSEXA& description)
 {
     instance = description.hInstance;
     atom = RegisterClassExA(&description);
-    state = atom ? State::Registered : State::None;
+    Settle(atom ? State::Registered : State::None);
     if (!atom)
         RunTimeError(Error::InternalError01, moduleName);
     return atom != 0;
@@ -156,14 +178,14 @@ bool classinfo::init(const char* prefix, WNDPROC procedure, const char* baseClas
         return false;
     WNDCLASSEXA description = EmptyDescription();
     if (baseClass && !GetClassInfoExA(nullptr, baseClass, &description)) {
-        state = State::None;
+        Settle(State::None);
         RunTimeError(Error::InternalError02, moduleName);
         return false;
     }
     baseProcedure = description.lpfnWndProc;
     ownProcedure = procedure ? procedure : baseProcedure;
     if (!procedure) {
-        state = State::BaseClass;
+        Settle(State::BaseClass);
         return false;
     }
 

@@ -1,5 +1,6 @@
 #include "support/in_parallel.h"
 #include "support/protected_call.h"
+#include "support/test_thread.h"
 #include "support/window/window_script.h"
 
 #include <morvane/screen.h>
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -127,6 +129,26 @@ TEST(WindowClass, OfThreadsThatRegisterAtOnceOneDoesIt)
     EXPECT_NE(raced.atom, 0);
     WNDCLASSEXA own;
     EXPECT_TRUE(raced.GetInfo(own));
+}
+
+// A claim made while another thread registers the class waits until that registration ends: it takes over a class
+// whose registration failed, and leaves one that was registered.
+TEST(WindowClass, AClaimWaitsForTheRegistrationUnderWay)
+{
+    struct BeingRegistered : classbase {
+        BeingRegistered() { state = State::Registering; }
+        void End(bool registered) { Settle(registered ? State::Registered : State::None); }
+    };
+    for (const bool registered : {false, true}) {
+        SCOPED_TRACE(registered ? "registered" : "failed");
+        BeingRegistered registering;
+        std::atomic<int> claimed = -1;
+        const TestThread claimer{[&] { claimed = registering.Claim(); }};
+        EXPECT_FALSE(claimer.EndsWithin(50)) << "the claim did not wait";
+        registering.End(registered);
+        EXPECT_TRUE(claimer.EndsWithin(hangBound));
+        EXPECT_EQ(claimed, registered ? 0 : 1);
+    }
 }
 
 } // namespace
