@@ -151,15 +151,13 @@ int OtherThreadsChildren(const std::vector<HWND>& children)
     return static_cast<int>(std::ranges::count_if(children, IsOtherLiveThreadsChild));
 }
 
-// Whether one of the windows, a plain child of the client on another thread that still runs, stayed when the program's
-// procedure answered the request to close: it will not go by itself. A library window always goes once its thread
-// takes the request; however long that thread takes, it is waited for.
-bool OneKeptByItsProcedure(HWND client, const std::vector<HWND>& children)
+// Whether the window, a plain child of the client on another thread that still runs, stayed when the program's
+// procedure answered the latest request to close: it will not go by itself. A library window always goes once its
+// thread takes the request; however long that thread takes, it is waited for.
+bool KeptByItsProcedure(HWND client, HWND child)
 {
-    return std::ranges::any_of(children, [client](HWND child) {
-        return IsWindow(child) && GetParent(child) == client && IsOtherLiveThreadsChild(child) &&
-               !OwnClassObject(child) && RefusedToClose(child);
-    });
+    return IsWindow(child) && GetParent(child) == client && IsOtherLiveThreadsChild(child) && !OwnClassObject(child) &&
+           RefusedToClose(child);
 }
 
 // A library window closes through its own loop; a plain MDI child of another thread that the program made itself, as
@@ -609,12 +607,12 @@ void ApplicationFrame::CloseChildren()
     // A child that was opening as the frame began to close is asked when it appears.
     std::vector<HWND> asked;
     int left = 0;
-    bool reported = false;
     const auto mayGoOn = [&] {
-        // The children are listed only while no other thread destroys a window; the ones asked are known anyway.
+        // The children are listed only while no other thread destroys a window; the wait looks again once the
+        // destroying is over.
         const auto children = ClientChildren(clientHwnd);
         if (!children)
-            return reported && OneKeptByItsProcedure(clientHwnd, asked);
+            return false;
         AskThoseNotAsked(*children, asked);
         int opening = 0;
         {
@@ -622,20 +620,21 @@ void ApplicationFrame::CloseChildren()
             opening = openingChildren;
         }
         left = OtherThreadsChildren(*children) + opening;
-        return left == 0 || (reported && OneKeptByItsProcedure(clientHwnd, asked));
+        return opening == 0 && std::ranges::all_of(*children, [this](HWND child) {
+                   return !IsOtherLiveThreadsChild(child) || KeptByItsProcedure(clientHwnd, child);
+               });
     };
     // The client stays until the children have gone. A child's thread may take long to let its window go: its code
     // may be asking the user whether to save, or be busy with a long report on a busy machine, and the window must
     // stand until that code is done. No time tells such a thread from one that will never answer, so the frame waits
     // for every child, and a wait that lasts as long as only a hang would is reported, once, and goes on. Only a plain
-    // child that its program's procedure kept when it was asked to close will not go by itself: once the wait has been
-    // reported and such a child is seen, the frame goes on closing without the children left, and the system's
-    // destroying of the client takes each of them, on its own thread.
+    // child that its program's procedure kept when it was asked to close will not go by itself: once every child left
+    // is such a one, the frame goes on closing without them, and the system's destroying of the client takes each of
+    // them, on its own thread.
     const DWORD bound = childrenCloseReportBound;
     WaitForWindowsToGo(
         mayGoOn,
         [&] {
-            reported = true;
             WslDebug$Diagnostic("Error: %d MDI windows did not close with the APPLICATION in %lu ms\r\n", left, bound);
         },
         bound);

@@ -59,6 +59,8 @@ void DestroyOnItsOwnThread(HWND child)
 void AskToCloseOnItsOwnThread(HWND child)
 {
     StandInFor(child);
+    // A refusal of an earlier request says nothing of the program's answer to this one.
+    RemovePropA(child, closeRefused);
     PostMessageA(child, WM_CLOSE, 0, 0);
 }
 

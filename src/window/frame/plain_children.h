@@ -10,6 +10,6 @@ void DestroyOnItsOwnThread(HWND child);
 // Asks the thread of a plain child of the client to close it, as the user's close would (WM_CLOSE), and tells the
 // waits for windows to go once the program's procedure has answered.
 void AskToCloseOnItsOwnThread(HWND child);
-// Whether the window was still there once the program's procedure had answered that request; it may yet go through
-// the system's MDI code, as DefMDIChildProc's answer has it go.
+// Whether the window was still there once the program's procedure had answered the latest request; it may yet go
+// through the system's MDI code, as DefMDIChildProc's answer has it go.
 bool RefusedToClose(HWND child);

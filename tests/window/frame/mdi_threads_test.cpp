@@ -2962,52 +2962,68 @@ TEST(MdiThreads, ARequestForTheActivationThatWaitedGivesWayToALaterOne)
     }
 }
 
+LRESULT CALLBACK KeepsItsWindowProcedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam);
+
 // A child whose thread is busy past the frame's bound but answers, as a MESSAGE box asking whether to save does while
-// the user thinks, keeps its window until that code ends: the frame says once that the wait lasts, and waits on. The
-// bound is fixed, so this takes a little over 30 s.
+// the user thinks, keeps its window until that code ends: the frame says once that the wait lasts, and waits on, also
+// beside a plain child that kept its window, which will not go by itself. The bound is fixed, so each row takes a
+// little over 30 s.
 TEST(MdiThreads, TheFrameWaitsPastItsBoundForAChildThatIsBusyButAnswers)
 {
-    CaughtDiagnostics log{"mdi_close_wait.log"};
-    auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
-    Play({});
-    MdiThread busy{Window("Busy", At(0, 0, 120, 80), Resize)};
-    ASSERT_TRUE(PumpUntil([&] { return busy.Settled(); }));
-    const HWND busyWindow = busy.Hwnd();
-    const Owned<HANDLE> answered{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    std::atomic<bool> inCode = false, goneInCode = false;
-    busy.RunOnThread([&] {
-        inCode = true;
-        // Takes what is sent and posted to the thread, as a modal box's loop does, until the user answers.
-        const HANDLE answer = answered.get();
-        while (MsgWaitForMultipleObjects(1, &answer, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
-            for (MSG message; PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);) {
-                TranslateMessage(&message);
-                DispatchMessageA(&message);
+    for (const bool besideAKeptPlainChild : {false, true}) {
+        SCOPED_TRACE(besideAKeptPlainChild ? "beside a plain child that kept its window" : "alone");
+        CaughtDiagnostics log{"mdi_close_wait.log"};
+        auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
+        Play({});
+        std::optional<PlainChildOnItsThread> plain;
+        if (besideAKeptPlainChild) {
+            plain.emplace(MdiClientOf((*frame)->hwnd), "KeptBesideBusyChild", KeepsItsWindowProcedure, 4 * hangBound);
+            ASSERT_TRUE(PumpUntil([&] { return plain->Hwnd() != nullptr; }));
+        }
+        MdiThread busy{Window("Busy", At(0, 0, 120, 80), Resize)};
+        ASSERT_TRUE(PumpUntil([&] { return busy.Settled(); }));
+        const HWND busyWindow = busy.Hwnd();
+        const Owned<HANDLE> answered{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        std::atomic<bool> inCode = false, goneInCode = false;
+        busy.RunOnThread([&] {
+            inCode = true;
+            // Takes what is sent and posted to the thread, as a modal box's loop does, until the user answers.
+            const HANDLE answer = answered.get();
+            while (MsgWaitForMultipleObjects(1, &answer, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+                for (MSG message; PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);) {
+                    TranslateMessage(&message);
+                    DispatchMessageA(&message);
+                }
+                goneInCode = goneInCode || !IsWindow(busyWindow);
             }
             goneInCode = goneInCode || !IsWindow(busyWindow);
-        }
-        goneInCode = goneInCode || !IsWindow(busyWindow);
-    });
-    ASSERT_TRUE(PumpUntil([&] { return inCode.load(); }));
+        });
+        ASSERT_TRUE(PumpUntil([&] { return inCode.load(); }));
 
-    // The user answers once the frame has said that the wait lasts, and the child's window must still be there then.
-    constexpr char report[] = " MDI windows did not close with the APPLICATION in 30000 ms";
-    std::atomic<bool> reportSeen = false, standsAfterTheReport = false;
-    std::thread user{[&] {
-        reportSeen = Eventually([&] { return log.SoFar().find(report) != std::string::npos; }, 3 * hangBound);
-        standsAfterTheReport = IsWindow(busyWindow) != 0;
-        SetEvent(answered.get());
-    }};
-    frame.reset();
-    user.join();
-    EXPECT_TRUE(reportSeen.load());
-    EXPECT_TRUE(standsAfterTheReport.load()) << "the frame gave up a child that answered";
-    EXPECT_FALSE(goneInCode.load()) << "the child's window went while its code still ran";
-    EXPECT_TRUE(PumpUntil([&] { return busy.Ended() && !IsWindow(busyWindow); }));
-    const std::string content = log.Text();
-    const auto first = content.find(report);
-    ASSERT_NE(first, std::string::npos) << content;
-    EXPECT_EQ(content.find(report, first + 1), std::string::npos) << content;
+        // The user answers once the frame has said that the wait lasts, and the child's window must still be there
+        // then.
+        constexpr char report[] = " MDI windows did not close with the APPLICATION in 30000 ms";
+        std::atomic<bool> reportSeen = false, standsAfterTheReport = false;
+        std::thread user{[&] {
+            reportSeen = Eventually([&] { return log.SoFar().find(report) != std::string::npos; }, 3 * hangBound);
+            standsAfterTheReport = IsWindow(busyWindow) != 0;
+            SetEvent(answered.get());
+        }};
+        frame.reset();
+        user.join();
+        EXPECT_TRUE(reportSeen.load());
+        EXPECT_TRUE(standsAfterTheReport.load()) << "the frame gave up a child that answered";
+        EXPECT_FALSE(goneInCode.load()) << "the child's window went while its code still ran";
+        EXPECT_TRUE(PumpUntil([&] { return busy.Ended() && !IsWindow(busyWindow); }));
+        if (plain) {
+            ASSERT_TRUE(PumpUntil([&] { return plain->Ended(); }, 4 * hangBound));
+            EXPECT_FALSE(plain->GaveIn()) << "the kept window stayed after the frame had closed";
+        }
+        const std::string content = log.Text();
+        const auto first = content.find(report);
+        ASSERT_NE(first, std::string::npos) << content;
+        EXPECT_EQ(content.find(report, first + 1), std::string::npos) << content;
+    }
 }
 
 LRESULT CALLBACK KeepsItsWindowProcedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
@@ -3016,9 +3032,9 @@ LRESULT CALLBACK KeepsItsWindowProcedure(HWND window, UINT id, WPARAM wParam, LP
 }
 
 // A plain child whose procedure keeps its window when it is asked to close, on a thread that answers, will not go by
-// itself: the frame says so once it has waited as long as only a hang lasts, and goes on closing without it; the window
-// goes with the client, on its own thread. This takes a little over 30 s.
-TEST(MdiThreads, TheFrameGoesOnPastItsBoundWithoutAPlainChildThatKeptItsWindow)
+// itself: once it is the only child left, the frame goes on closing without it, at once and without a report of a
+// wait that lasted; the window goes with the client, on its own thread.
+TEST(MdiThreads, TheFrameGoesOnWithoutAPlainChildThatKeptItsWindow)
 {
     auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
     Play({});
@@ -3034,10 +3050,8 @@ TEST(MdiThreads, TheFrameGoesOnPastItsBoundWithoutAPlainChildThatKeptItsWindow)
     ASSERT_TRUE(PumpUntil([&] { return plain.Ended(); }, 4 * hangBound));
     EXPECT_FALSE(plain.GaveIn()) << "the window stayed, or the frame waited for it";
     EXPECT_FALSE(IsWindow(plain.Hwnd()));
-    constexpr char report[] = "Error: 1 MDI windows did not close with the APPLICATION in 30000 ms";
-    const auto first = text.find(report);
-    ASSERT_NE(first, std::string::npos) << text;
-    EXPECT_EQ(text.find(report, first + 1), std::string::npos) << text;
+    EXPECT_EQ(text.find("did not close with the APPLICATION"), std::string::npos)
+        << "the frame waited for a window that will not go by itself: " << text;
 }
 
 } // namespace
