@@ -194,6 +194,8 @@ private:
         unsigned forgotten = 0;
     };
     std::optional<BarsWindowLook> LookAtBarsWindow(const screen* window, HWND named) const;
+    // Whether the toolbar that the frame shows now, read under the bars lock, is the one of this window handle.
+    bool ShowsToolbar(HWND bar) const;
     // For a request to show a window's bars, under WindowListMutex: the handle that names the window to the frame's
     // thread, or null when its bars are not to be shown (no window, a closing one or a closing frame).
     HWND BarsRequestHandle(const screen* window) const;

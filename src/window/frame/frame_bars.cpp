@@ -122,7 +122,10 @@ bool ApplicationFrame::SetBars(screen* window)
     if (menuReplaced)
         ApplyMenu();
     UpdateTabBar();
-    if (toHide && toHide != toShow)
+    // The sends above answer other threads' messages, so the bars of another window, the active one, may have been
+    // shown since the lock was let go, and have hidden or shown toolbars of their own: this call then hides no toolbar
+    // that the frame now shows and shows none that it has put aside.
+    if (toHide && toHide != toShow && !ShowsToolbar(toHide))
         ShowWindow(toHide, SW_HIDE);
     if (menuShown && menuRebuild) {
         PostRefreshMenu(this, true);
@@ -140,9 +143,16 @@ bool ApplicationFrame::SetBars(screen* window)
         Relayout();
         RefreshBars(changes);
     }
-    if (toShow)
+    if (toShow && ShowsToolbar(toShow))
         ShowWindow(toShow, SW_SHOWNORMAL);
     return changes != 0;
+}
+
+bool ApplicationFrame::ShowsToolbar(HWND bar) const
+{
+    const BarsLock held;
+    const WindowToolbar* const shown = shownToolbar;
+    return shown && shown->ToolbarHwnd() == bar;
 }
 
 std::optional<ApplicationFrame::BarsWindowLook> ApplicationFrame::LookAtBarsWindow(const screen* window,

@@ -359,8 +359,9 @@ TEST(FrameBars, ShowingTheBarsOfAWindowFreedWhileTheFrameWaitsForTheLockReadsNot
 
 // The same wait, for the bars of a window that stays open while another one closes and is freed in it: the frame
 // cannot tell at once which window went, looks for its own again, and shows its bars. The window that closes hands
-// the activation to a third one, which the frame carries out in the wait, showing that one's bars; the one asked for
-// comes after.
+// the activation to a third one, whose bars the frame shows when it carries that out: in the wait, or in what the
+// frame sends once it has shown the bars asked for. Either way, once all is settled the frame shows the active
+// window's toolbar and that one alone is in sight; the one asked for, shown first, is not left in sight beside it.
 TEST(FrameBars, ShowingTheBarsOfAWindowWhileAnotherIsFreedInTheWaitShowsThem)
 {
     const FreedBlockReads freedReads{sizeof(mdiscreen)};
@@ -389,9 +390,11 @@ TEST(FrameBars, ShowingTheBarsOfAWindowWhileAnotherIsFreedInTheWaitShowsThem)
     EXPECT_TRUE(seen.freed && freedReads.Freed())
         << "the other window was not freed while the frame waited for the bars";
     EXPECT_EQ(freedReads.Reads(), 0) << "the frame read the freed window";
-    EXPECT_EQ(application.activeWindow, next.Window());
-    EXPECT_TRUE(changed);
-    EXPECT_EQ(applicationFrame.ShownToolbar(), window->toolbar);
+    EXPECT_TRUE(changed) << "the bars asked for were not shown";
+    ASSERT_TRUE(ActiveAndSettled(next));
+    EXPECT_EQ(applicationFrame.ShownToolbar(), next.Window()->toolbar);
+    EXPECT_TRUE(IsWindowVisible(next.Window()->toolbar->ToolbarHwnd()));
+    EXPECT_FALSE(IsWindowVisible(window->toolbar->ToolbarHwnd())) << "the toolbar asked for is left in sight";
 }
 
 #ifdef MORVANE_CHECKED
