@@ -170,6 +170,7 @@ enum : unsigned {
     QUERY_CHOICE = 0xB041,     // wParam: the field's number; answers the field's choice, or 0 without the field
     QUERY_FRAMEHELP = 0xB042,  // to the frame; lParam: the std::string that the frame's thread copies its help into
     // lParam: a property read or write (WindowAccess) on another thread's stack, which waits while the window's thread
-    // makes it
+    // makes it; with wParam 1, a copy of a write posted by a thread that may not wait, which the window's thread makes
+    // and frees
     QUERY_PROPERTY = 0xB043,
 };

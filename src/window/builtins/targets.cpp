@@ -2,6 +2,8 @@
 
 #include "foundation/threads/cross_thread_wait.h"
 #include "window/attachments/frame_screen.h"
+#include "foundation/threads/ranked_lock.h"
+#include "window/frame/mdi_screen.h"
 #include "window/screens/window_module.h"
 
 #include <morvane/event_builtins.h>
@@ -10,7 +12,10 @@
 #include <morvane/field_creator.h>
 #include <morvane/window_utilities.h>
 
+#include <algorithm>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 screen* QueryWindow(Prefer prefer)
 {
@@ -40,6 +45,66 @@ QueryWindowFound FindQueryWindow(Prefer prefer)
     return {.otherThreads = window->hwnd};
 }
 
+namespace {
+
+// The copies posted and not yet made, each with the window that it is posted to. Held only over the list and the post,
+// which waits for no one.
+struct PostedChanges {
+    std::mutex mutex;
+    std::vector<std::pair<HWND, std::unique_ptr<WindowAccess>>> changes;
+};
+
+PostedChanges& Posted()
+{
+    static PostedChanges* const posted = new PostedChanges;
+    return *posted;
+}
+
+void PostChange(HWND handle, std::unique_ptr<WindowAccess> copy)
+{
+    PostedChanges& posted = Posted();
+    const std::scoped_lock held{posted.mutex};
+    // Listed and posted at once, so that a window destroyed meanwhile frees it either way.
+    if (PostMessageA(handle, QUERY_PROPERTY, 1, reinterpret_cast<LPARAM>(copy.get())))
+        posted.changes.emplace_back(handle, std::move(copy));
+}
+
+std::unique_ptr<WindowAccess> TakePostedChange(HWND handle, const WindowAccess* change)
+{
+    PostedChanges& posted = Posted();
+    const std::scoped_lock held{posted.mutex};
+    const auto found = std::ranges::find_if(
+        posted.changes, [&](const auto& entry) { return entry.first == handle && entry.second.get() == change; });
+    if (found == posted.changes.end())
+        return nullptr;
+    std::unique_ptr<WindowAccess> taken = std::move(found->second);
+    posted.changes.erase(found);
+    return taken;
+}
+
+// A change sent that the window's thread may not be able to answer, since it may be waiting for a lock that the
+// sender holds.
+void CheckNoLockHeldForSend([[maybe_unused]] const WindowAccess& access)
+{
+#ifdef MORVANE_CHECKED
+    if (!access.IsRead() && MdiLock::HeldByThisThread())
+        StopForBrokenThreadRule("QUERY_PROPERTY is sent with a change of another thread's window while this thread "
+                                "holds the MDI lock, which the window's thread may wait for");
+#endif
+}
+
+void RunInOwnErrorState(screen* window, WindowAccess& access)
+{
+    ErrorState own;
+    ErrorBlock::save(&own);
+    ErrorBlock::restore(&access.error);
+    access.RunOn(window);
+    ErrorBlock::save(&access.error);
+    ErrorBlock::restore(&own);
+}
+
+} // namespace
+
 void RunOnWindowsThread(screen* window, WindowAccess& access)
 {
     HWND handle = nullptr;
@@ -49,8 +114,16 @@ void RunOnWindowsThread(screen* window, WindowAccess& access)
         if (window->hwnd && OwnClassObject(window->hwnd) == window)
             handle = window->hwnd;
     }
-    if (handle)
-        SendAnsweringSentMessages(handle, QUERY_PROPERTY, 0, reinterpret_cast<LPARAM>(&access));
+    if (!handle)
+        return;
+    ErrorBlock::save(&access.error);
+    if (!access.IsRead() && MdiLock::HeldByThisThread()) {
+        if (std::unique_ptr<WindowAccess> copy = access.Copy())
+            return PostChange(handle, std::move(copy));
+    }
+    CheckNoLockHeldForSend(access);
+    SendAnsweringSentMessages(handle, QUERY_PROPERTY, 0, reinterpret_cast<LPARAM>(&access));
+    ErrorBlock::restore(&access.error);
 }
 
 screen* OtherThreadsWindowOfControl(HWND control)
@@ -70,10 +143,31 @@ screen* OtherThreadsWindowOfControl(HWND control)
     return nullptr;
 }
 
-void RunHandedAccess(screen* window, WindowAccess& access)
+void RunHandedAccess(screen* window, WPARAM posted, LPARAM access)
 {
+    WindowAccess* handed = reinterpret_cast<WindowAccess*>(access);
+    std::unique_ptr<WindowAccess> copy;
+    if (posted) {
+        copy = TakePostedChange(window->hwnd, handed);
+        if (!copy)
+            return;
+    }
     if (WindowStatus(window) == WindowCondition::Open)
-        access.RunOn(window);
+        RunInOwnErrorState(window, *handed);
+}
+
+void DropPostedChanges(HWND window)
+{
+    std::vector<std::unique_ptr<WindowAccess>> dropped;
+    {
+        PostedChanges& posted = Posted();
+        const std::scoped_lock held{posted.mutex};
+        for (auto& [handle, change] : posted.changes) {
+            if (handle == window)
+                dropped.push_back(std::move(change));
+        }
+        std::erase_if(posted.changes, [](const auto& entry) { return !entry.second; });
+    }
 }
 
 int SelectIncomplete(screen* window)

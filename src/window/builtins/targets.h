@@ -3,8 +3,10 @@
 
 #include "window/activation/window_state.h"
 
+#include <morvane/errors.h>
 #include <morvane/reportscreen.h>
 
+#include <memory>
 #include <optional>
 
 enum class Prefer { Frame, MdiChild };
@@ -24,13 +26,22 @@ QueryWindowFound FindQueryWindow(Prefer prefer);
 
 // A read or a change of a window that the window's own thread makes. A thread that is not the window's hands it over
 // (`RunOnWindowsThread`), and waits until it is made, so that the access, what it refers to and what it answers may
-// live on the waiting thread's stack.
+// live on the waiting thread's stack. A thread that may not wait for the window's thread posts a copy of a change
+// instead (`Copy`).
 class WindowAccess {
 public:
-    virtual void RunOn(reportscreen* window) = 0;
+    virtual ~WindowAccess() = default;
 
-protected:
-    ~WindowAccess() = default;
+    virtual void RunOn(reportscreen* window) = 0;
+    // A copy of a change that stands on its own, for the window's thread to make later; null for one that cannot be
+    // posted, and for a read.
+    virtual std::unique_ptr<WindowAccess> Copy() const { return nullptr; }
+    // A read takes no lock that its caller may hold, and so may be sent whatever the caller holds.
+    virtual bool IsRead() const { return false; }
+
+    // The error state in which the access is made, and in which it leaves the caller: the window's thread makes it in
+    // the caller's state and hands back the state that it ends in, keeping its own as it was.
+    ErrorState error{};
 };
 
 // Whether an open window is another thread's. This is the one compare that a property of the caller's own window costs.
@@ -39,15 +50,21 @@ inline bool IsOtherThreadsWindow(const reportscreen* window)
     return window->state && !window->state->IsCallingThread();
 }
 
-// Has the window's thread make the access, through the one wait (QUERY_PROPERTY), and waits for it. The window is
-// looked up under the window list first; a window that has gone, or that is closing once its thread comes to the
-// access, is left alone.
+// Has the window's thread make the access, through the one wait (QUERY_PROPERTY), and waits for it; the caller then
+// has the error state that the access left. The window is looked up under the window list first; a window that has
+// gone, or that is closing once its thread comes to the access, is left alone.
+//
+// A caller that holds the MDI lock does not wait for a change: the window's thread may be waiting for that lock, so it
+// is posted a copy of the change, which it makes in its own time. The caller's error state is then left as it was,
+// and the copy is freed unmade if the window goes first.
 void RunOnWindowsThread(screen* window, WindowAccess& access);
 // The open window of another thread that holds the control with this handle, nearest first, looked up by handle under
 // the window list. Null for a control of the calling thread, or of no window of the library.
 screen* OtherThreadsWindowOfControl(HWND control);
-// The window's thread's side of it.
-void RunHandedAccess(screen* window, WindowAccess& access);
+// The window's thread's side of it: for a posted change (wParam not 0) it takes the copy back from those posted.
+void RunHandedAccess(screen* window, WPARAM posted, LPARAM access);
+// Frees what was posted to a window that is being destroyed, unmade.
+void DropPostedChanges(HWND window);
 
 // INCOMPLETE on the window's own thread: selects the lowest required field left empty and answers its number, or 0.
 int SelectIncomplete(screen* window);

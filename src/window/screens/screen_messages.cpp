@@ -363,7 +363,7 @@ void screen::HandleQueryMessage(WINMSG& msg)
     case QUERY_INCOMPLETE: return msg.Answer(!closing ? SelectIncomplete(this) : 0);
     case QUERY_CHOICE: return msg.Answer(!closing ? ChoiceOfField(this, static_cast<int>(msg.wParam)) : 0);
     case QUERY_FRAMEHELP: *reinterpret_cast<std::string*>(msg.lParam) = help; break;
-    case QUERY_PROPERTY: RunHandedAccess(this, *reinterpret_cast<WindowAccess*>(msg.lParam)); break;
+    case QUERY_PROPERTY: RunHandedAccess(this, msg.wParam, msg.lParam); break;
     default: return;
     }
     msg.Answer();
@@ -393,6 +393,7 @@ void screen::HandleCommonMessage(WINMSG& msg)
         closing = true; // also when Windows itself destroys the window
         if (IsMDIChild())
             DrainMergeRequests(this);
+        DropPostedChanges(hwnd);
         ReceiveWindowEvents(this);
         break;
     default:

@@ -14,6 +14,8 @@
 #include <morvane/value_stack.h>
 #include <morvane/window_utilities.h>
 
+#include <string>
+
 namespace {
 
 oldproperty* PropertySpecialTarget(const reportscreen* window)
@@ -48,6 +50,7 @@ public:
     void Run(int index, reportscreen* window);
     void RunOn(reportscreen* window) override;
     void Apply(reportscreen* window) override;
+    std::unique_ptr<WindowAccess> Copy() const override { return std::make_unique<PropertyAccess>(*this); }
 
     DynStr text;
     Ufo* value = nullptr;
@@ -129,6 +132,7 @@ struct ClassPropertyAccess : CopiedRequest<ClassPropertyAccess>, WindowAccess {
     ClassPropertyAccess(int feq, int prop, void* object) : feq{feq}, prop{prop}, object{object} {}
 
     void RunOn(reportscreen* window) override { SendRequest(window, {feq, feq}, std::move(*this)); }
+    std::unique_ptr<WindowAccess> Copy() const override { return std::make_unique<ClassPropertyAccess>(*this); }
 
     void Apply(reportscreen* window) override
     {
@@ -167,6 +171,8 @@ public:
             result.MoveTo(*own, 1);
         return own != nullptr;
     }
+
+    bool IsRead() const final { return true; }
 
 protected:
     ~HandedRead() = default;
@@ -212,10 +218,18 @@ struct ControlWrite final : WindowAccess {
     ControlWrite(HWND handle, int prop, const char* text) : handle{handle}, prop{prop}, text{text} {}
 
     void RunOn(reportscreen*) override { SetPlainProperty(WslObjectFromHwnd(handle), prop, text); }
+    std::unique_ptr<WindowAccess> Copy() const override
+    {
+        auto copy = std::make_unique<ControlWrite>(*this);
+        copy->kept = text;
+        copy->text = copy->kept.c_str();
+        return copy;
+    }
 
     HWND handle;
     int prop;
     const char* text;
+    std::string kept; // a copy's own text
 };
 
 } // namespace

@@ -39,30 +39,6 @@ LRESULT CALLBACK SeeMergeWake(int code, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-// A hang here would take the whole program with it: past the bound, name it and end the process.
-class HangWatch {
-public:
-    explicit HangWatch(const char* what)
-        : watch{[this, what] {
-              if (WaitForSingleObject(done.get(), 2 * hangBound) == WAIT_OBJECT_0)
-                  return;
-              std::fprintf(stderr, "hang: %s\n", what);
-              std::fflush(stderr);
-              TerminateProcess(GetCurrentProcess(), 3);
-          }}
-    {
-    }
-    ~HangWatch()
-    {
-        SetEvent(done.get());
-        watch.join();
-    }
-
-private:
-    const Owned<HANDLE> done{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    std::thread watch;
-};
-
 // The frame's DESTROY wakes an MDI window's thread while that copies the frame's fields, which puts the DESTROY off
 // until its copy ends; the thread then waits for the numbering of fields, which the frame holds through its DESTROY,
 // as a program does that opens an MDI window and creates controls on it before ACCEPT. The thread applies the

@@ -6,6 +6,7 @@
 #include <morvane/open_close.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <memory>
 
@@ -219,4 +220,22 @@ bool MdiThread::RunAndWait(std::function<void()> action)
         *done = true;
     });
     return PumpUntil([&] { return done->load(); });
+}
+
+HangWatch::HangWatch(const char* what)
+    : watch{[this, what] {
+          if (WaitForSingleObject(done, 2 * hangBound) == WAIT_OBJECT_0)
+              return;
+          std::fprintf(stderr, "hang: %s\n", what);
+          std::fflush(stderr);
+          TerminateProcess(GetCurrentProcess(), 3);
+      }}
+{
+}
+
+HangWatch::~HangWatch()
+{
+    SetEvent(done);
+    watch.join();
+    CloseHandle(done);
 }

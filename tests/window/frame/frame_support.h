@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 // A thread of the language that runs the procedure, started at once.
@@ -158,6 +159,18 @@ private:
     static inline std::atomic<int> begun = 0;
     LibraryImportDiversion diversion;
     LibraryImportDiversion extendedDiversion;
+};
+
+// A hang would take the whole program with it: past twice the bound, this names it and ends the process.
+class HangWatch {
+public:
+    explicit HangWatch(const char* what);
+    ~HangWatch();
+    HangWatch(const HangWatch&) = delete;
+
+private:
+    const HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread watch;
 };
 
 // Holds a window of another thread inside its last message, WM_NCDESTROY, until it is let go: by then the window is

@@ -6,8 +6,11 @@
 #include "support/window/properties.h"
 #include "window/attachments/window_services.h"
 
+#include <morvane/any.h>
 #include <morvane/control.h>
 #include <morvane/dynstr.h>
+#include <morvane/errors.h>
+#include <morvane/type_codes.h>
 #include <morvane/field_statements.h>
 #include <morvane/property_access.h>
 #include <morvane/system.h>
@@ -424,6 +427,42 @@ TEST(MdiWindows, PropertiesReadOnTheFramesThreadAreReadByTheirWindowsThread)
     std::string touched;
     ASSERT_TRUE(child.RunAndWait([&] { touched = Get({2, child.Window()}, Prop::Touched); }));
     EXPECT_EQ(touched, "1");
+
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
+// ERRORCODE is the calling thread's: a write that another thread's window makes on its own thread sets the error on
+// the writer's thread, as the same write on the window's thread sets it there, and leaves the window's thread's alone.
+TEST(MdiWindows, TheErrorOfAPropertySetOnAnotherThreadsWindowIsTheWriters)
+{
+    char document[200] = "plain";
+    char broken[200] = "{\\rtf1 {\\b half";
+    const Opened frame{Application("Frame", At(0, 0, 250, 200)), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(0, 0, 200, 140), RichText(Feq(2), At(4, 4, 150, 60), Use(document)))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    const UfoPtr variable{Mor$Mem2Ufo(broken, TypeCode::Cstring, 0, sizeof broken, 0)};
+    const auto writeBroken = [&] {
+        Push(std::to_string(Prop::Use));
+        Mor$SetPropV(2, variable.get(), 0, child.Window());
+        return Mor$ERRORCODE();
+    };
+
+    int own = -1;
+    ASSERT_TRUE(child.RunAndWait([&] {
+        Mor$clearerror();
+        own = writeBroken();
+        Mor$clearerror();
+    }));
+    EXPECT_EQ(own, int(Error::StreamError)) << "the write on the window's own thread";
+
+    Mor$clearerror();
+    const int writer = writeBroken();
+    int owner = -1;
+    ASSERT_TRUE(child.RunAndWait([&] { owner = Mor$ERRORCODE(); }));
+    EXPECT_EQ(writer, int(Error::StreamError)) << "the writer's ERRORCODE";
+    EXPECT_EQ(owner, 0) << "the window's thread's ERRORCODE";
 
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));

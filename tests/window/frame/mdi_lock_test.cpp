@@ -1,5 +1,6 @@
 #include "window/frame/frame_support.h"
 
+#include "window/builtins/targets.h"
 #include "window/frame/application_frame.h"
 #include "window/frame/mdi_activation.h"
 #include "window/frame/mdi_screen.h"
@@ -574,6 +575,36 @@ TEST(MdiLock, AFocusMoveThatMeetsItHeldIsMadeOnceTheHolderLetsGo)
     }
 }
 
+// The program's code in EVENT:Maximize runs under the lock and may set a property of another thread's window, whose
+// thread may be waiting for the lock meanwhile (PROP:Maximize itself takes it): the write cannot wait for that thread,
+// and is made once the holder lets the lock go.
+TEST(MdiLock, ItsHolderSetsAPropertyOfAnotherThreadsWindowWithoutWaitingForThatThread)
+{
+    using namespace decl;
+    // Outlives the windows, whose threads would not end either.
+    const HangWatch watch{"the holder of the MDI lock and the window whose property it sets wait for each other"};
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread other{Window("Other", At(0, 0, 160, 130), Resize, Probe(Feq(1), At(10, 10, 60, 24)))};
+    MdiThread holding{Window("Holder", At(20, 20, 160, 130), Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return other.Settled() && holding.Settled(); }));
+    screen* target = other.Window();
+    std::atomic<bool> written = false;
+    std::atomic<bool> zoomedUnderTheLock = true;
+    holding.RunOnThread([&] {
+        const MdiLock lock;
+        Set(target, Prop::Maximize, 1);
+        zoomedUnderTheLock = IsZoomed(target->hwnd) != FALSE;
+        written = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return written.load(); }, hangBound)) << "the write waited for the other thread";
+    EXPECT_FALSE(zoomedUnderTheLock.load()) << "made on the writer's thread, under the lock";
+    EXPECT_TRUE(PumpUntil([&] { return IsZoomed(other.Hwnd()) != FALSE; })) << "the write was not made after the lock";
+    holding.Finish();
+    other.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return other.Ended() && holding.Ended(); }));
+}
+
 // A child that is no window of the library keeps the rectangle of the first look until it is forgotten; one that is
 // minimized at the first look has none.
 TEST(PlacementTable, KeepsAChildsFirstRectangleUntilItIsForgotten)
@@ -620,6 +651,27 @@ TEST(MdiLockDeathTest, TakenUnderTheTurnToDestroyWindowsStopsTheCheckedBuild)
             const MdiLock lock;
         },
         "Lock order broken: taking .the MDI lock");
+}
+
+// A change that cannot be posted is sent, and its holder would wait for a thread that may wait for the lock.
+void SendAChangeOfAnotherThreadsWindowUnderTheLock()
+{
+    struct SentOnly : WindowAccess {
+        void RunOn(reportscreen*) override {}
+    };
+    const Opened frame{decl::Application("Frame", decl::At(0, 0, 300, 200)), Mor$paopen};
+    Play({});
+    MdiThread other{decl::Window("Other", decl::At(0, 0, 160, 130))};
+    if (!PumpUntil([&] { return other.Settled(); }))
+        return;
+    SentOnly change;
+    const MdiLock lock;
+    RunOnWindowsThread(other.Window(), change);
+}
+
+TEST(MdiLockDeathTest, SendingAChangeOfAnotherThreadsWindowUnderItStopsTheCheckedBuild)
+{
+    EXPECT_DEATH(SendAChangeOfAnotherThreadsWindowUnderTheLock(), "QUERY_PROPERTY is sent .* holds the MDI lock");
 }
 #endif
 
