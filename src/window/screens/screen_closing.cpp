@@ -17,6 +17,7 @@
 #include "window/input/input_state.h"
 #include "window/screens/destroy_turn.h"
 #include "window/screens/paint_buffer.h"
+#include "window/screens/placement.h"
 #include "window/screens/window_lifetime.h"
 #include "window/screens/window_module.h"
 
@@ -125,7 +126,13 @@ void DestroyInClient(HWND child)
 void DestroyWindows(screen* window)
 {
     const HWND hwnd = window->hwnd;
-    ShowWindow(hwnd, SW_HIDE);
+    // An MDI window hides without waiting for the frame's thread to erase its client (see WindowSetPos): this thread
+    // may hold the turn to destroy windows here, which the frame's thread may be waiting for.
+    if (window->IsMDIChild())
+        WindowSetPos(hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    else
+        ShowWindow(hwnd, SW_HIDE);
     HideMenuIfInvisible(window); // or Windows would destroy the menu too
     if (window->IsMDIChild()) {
         // The frame's part of what the window did before, its restore on the way out among them, comes first: the

@@ -400,6 +400,68 @@ TEST(MdiThreads, TheFrameHasItsChildrenClosedBeforeItsClientGoes)
     }
 }
 
+// Counts the erases of the MDI client that another thread sent and waits for: a thread that hides its MDI window
+// must not wait for the frame's thread to erase what the window uncovers.
+class ErasesSentToTheClient {
+public:
+    explicit ErasesSentToTheClient(HWND client) : client_{client}
+    {
+        sent = 0;
+        previous = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(client, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ErasesSentToTheClient::Procedure)));
+    }
+    ~ErasesSentToTheClient() { SetWindowLongPtrA(client_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous)); }
+    ErasesSentToTheClient(const ErasesSentToTheClient&) = delete;
+    static int Sent() { return sent; }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (id == WM_ERASEBKGND && (InSendMessageEx(nullptr) & (ISMEX_SEND | ISMEX_NOTIFY)) == ISMEX_SEND)
+            ++sent;
+        return CallWindowProcA(previous, window, id, wParam, lParam);
+    }
+
+    HWND client_;
+    static inline WNDPROC previous = nullptr;
+    static inline std::atomic<int> sent = 0;
+};
+
+TEST(MdiThreads, AnMdiWindowThatClosesDoesNotWaitForTheFrameToEraseWhatItUncovers)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    const HWND client = MdiClientOf(frame->hwnd);
+    MdiThread staying{Window("Staying", At(0, 0, 120, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return staying.Settled(); }));
+    MdiThread closing{Window("Closing", At(60, 60, 200, 150))};
+    ASSERT_TRUE(PumpUntil([&] { return closing.Settled() && ActiveChild(client) == closing.Hwnd(); }));
+    RECT covered;
+    GetWindowRect(closing.Hwnd(), &covered);
+    MapWindowPoints(nullptr, client, reinterpret_cast<POINT*>(&covered), 2);
+    RECT area;
+    GetClientRect(client, &area);
+    {
+        const ErasesSentToTheClient erases{client};
+        closing.Finish();
+        ASSERT_TRUE(PumpUntil([&] { return closing.Ended(); }));
+        EXPECT_EQ(ErasesSentToTheClient::Sent(), 0);
+    }
+    // The client erases what the window uncovered as it paints.
+    const auto shown = [client](int x, int y) {
+        const HDC dc = GetDC(client);
+        const COLORREF colour = GetPixel(dc, x, y);
+        ReleaseDC(client, dc);
+        return colour;
+    };
+    ASSERT_LT(covered.bottom, area.bottom - 2);
+    EXPECT_TRUE(PumpUntil([&] {
+        return shown((covered.left + covered.right) / 2, covered.bottom - 4) == shown(area.right - 2, area.bottom - 2);
+    }));
+    staying.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return staying.Ended(); }));
+}
+
 LRESULT CALLBACK PlainChildProcedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
 {
     return DefMDIChildProcA(window, id, wParam, lParam);
