@@ -505,12 +505,12 @@ LRESULT ToolbarObject::HandleMessage(UINT id, WPARAM wParam, LPARAM lParam)
                          : 0;
         [[fallthrough]];
     case WM_COMMAND:
+        // A frame that is the active window and has no toolbar of its own takes this one. Only the frame's: an MDI
+        // window's toolbar is its own thread's to change. The wait for the lock answers sent messages, so the active
+        // window is compared with the frame only once the lock is held; another thread's is never read.
         if (screen* owner = OwnerWindow(); owner && owner->IsFrame()) {
-            application.activeWindow.compare_exchange_strong(owner, owner);
-            // The wait answers sent messages, so the active window, another thread's, may close and go meanwhile:
-            // it is looked at only while it is still the active one, which under the lock it stays on this thread.
             const BarsLock held;
-            if (owner && application.activeWindow == owner && !owner->toolbar)
+            if (application.activeWindow == owner && !owner->toolbar)
                 owner->toolbar = this;
         }
         SendNotifyMessageA(GetParent(window), id, wParam, lParam);

@@ -647,4 +647,31 @@ TEST(Toolbar, AnMdiWindowChangesTheKeysOfTheToolbarThatTheFrameShowsOnlyOnceTheF
     EXPECT_TRUE(PumpUntil([&] { return changed.load(); }));
 }
 
+// A button of the frame's toolbar, pressed while an MDI window of another thread without a toolbar of its own is
+// active, leaves that window's toolbar alone: only the window's own thread changes it. The frame makes its toolbar
+// only after the window opened, so the window has none to share.
+TEST(Toolbar, ACommandOfTheFramesToolbarLeavesTheToolbarOfTheActiveMdiWindowToItsOwnThread)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(0, 0, 200, 120))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    const HWND client = FindWindowExA(frame->hwnd, nullptr, "MDICLIENT", nullptr);
+    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child.Hwnd()), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        return reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) == child.Hwnd() && child.Settled();
+    }));
+    ASSERT_NE(Mor$CREATE(0, static_cast<int>(ObjectType::ToolBar), 0, 0), 0);
+    const int button = Mor$CREATE(0, static_cast<int>(ObjectType::Button) | CreateOnToolbar, 0, 0);
+    ASSERT_NE(button, 0);
+    WindowToolbar* before = nullptr;
+    ASSERT_TRUE(child.RunAndWait([&] { before = child.Window()->toolbar; }));
+    const HWND bar = ToolbarOf(frame->hwnd);
+    ASSERT_NE(bar, nullptr);
+    SendMessageA(bar, WM_COMMAND, MAKEWPARAM(ControlIdBase + button, BN_CLICKED), 0);
+    WindowToolbar* after = nullptr;
+    ASSERT_TRUE(child.RunAndWait([&] { after = child.Window()->toolbar; }));
+    EXPECT_EQ(after, before);
+}
+
 } // namespace
