@@ -173,4 +173,6 @@ enum : unsigned {
     // makes it; with wParam 1, a copy of a write posted by a thread that may not wait, which the window's thread makes
     // and frees
     QUERY_PROPERTY = 0xB043,
+    // What the frame asks of an MDI window, done by the window's own thread:
+    QUERY_KEEPMAXBOX = 0xB044, // a window with MAX gets its maximize box back while it or the others are maximized
 };

@@ -210,14 +210,16 @@ void ApplicationFrame::PlacementRect(RECT* area) const
 
 void ApplicationFrame::Update()
 {
-    // UpdateWindow sends to the toolbar's thread.
+    // UpdateWindow waits for the toolbar's thread, so it is not called under the lock, nor for the toolbar of an MDI
+    // window, made on that window's thread: that thread paints what is due in it in its own loop, and may be waiting
+    // for something that this one holds.
     HWND toolbarWindow = nullptr;
     {
         const BarsLock held;
         if (const WindowToolbar* bar = shownToolbar)
             toolbarWindow = bar->ToolbarHwnd();
     }
-    if (toolbarWindow)
+    if (toolbarWindow && GetWindowThreadProcessId(toolbarWindow, nullptr) == GetCurrentThreadId())
         UpdateWindow(toolbarWindow);
     RedrawWindow(clientHwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_NOFRAME);
     RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_NOERASE | RDW_NOCHILDREN | RDW_FRAME);

@@ -124,9 +124,12 @@ bool ApplicationFrame::SetBars(screen* window)
     UpdateTabBar();
     // The sends above answer other threads' messages, so the bars of another window, the active one, may have been
     // shown since the lock was let go, and have hidden or shown toolbars of their own: this call then hides no toolbar
-    // that the frame now shows and shows none that it has put aside.
+    // that the frame now shows and shows none that it has put aside. The toolbars may be MDI windows' own, made on
+    // their threads: the frame does not wait for those threads to hide or show them, as a thread may be waiting for
+    // something this one holds and answer nothing (a toolbar of this thread changes at once). The layout below goes by
+    // the bars' own flags, not by whether their windows are visible.
     if (toHide && toHide != toShow && !ShowsToolbar(toHide))
-        ShowWindow(toHide, SW_HIDE);
+        ShowWindowAsync(toHide, SW_HIDE);
     if (menuShown && menuRebuild) {
         PostRefreshMenu(this, true);
     } else if (menuShown && displayed) {
@@ -136,15 +139,21 @@ bool ApplicationFrame::SetBars(screen* window)
             bar->WindowListChanged();
     }
     if (look->keepsMaximizeBox && (look->maximizedChild || childrenMaximized)) {
-        if (const DWORD style = StyleOf(windowHwnd); !(style & WS_MAXIMIZEBOX))
-            SetWindowLongA(windowHwnd, GWL_STYLE, static_cast<LONG>(style | WS_MAXIMIZEBOX));
+        // A change of the style waits for the window's thread: an MDI window's thread makes it itself, as it is
+        // told without this thread waiting (at once, when the window is this thread's).
+        if (const DWORD style = StyleOf(windowHwnd); !(style & WS_MAXIMIZEBOX)) {
+            if (window == this)
+                SetWindowLongA(windowHwnd, GWL_STYLE, static_cast<LONG>(style | WS_MAXIMIZEBOX));
+            else
+                SendNotifyMessageA(windowHwnd, QUERY_KEEPMAXBOX, 0, 0);
+        }
     }
     if (changes) {
         Relayout();
         RefreshBars(changes);
     }
     if (toShow && ShowsToolbar(toShow))
-        ShowWindow(toShow, SW_SHOWNORMAL);
+        ShowWindowAsync(toShow, SW_SHOWNORMAL);
     return changes != 0;
 }
 

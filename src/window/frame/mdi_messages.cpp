@@ -89,6 +89,7 @@ void mdiscreen::HandleMessage(WINMSG& msg)
     case QUERY_MDIMAXIMIZE: MaximizeRequest(true); return msg.Answer(1);
     case QUERY_MDIRESTORE: RestoreRequest(false); return msg.Answer(1);
     case QUERY_REPORTACTIVATION: ReportActivationAgain(static_cast<ActivationReport>(msg.wParam)); return msg.Answer();
+    case QUERY_KEEPMAXBOX: KeepMaximizeBox(); return msg.Answer();
     case QUERY_MDIRESIZEMAX: {
         const auto* change = reinterpret_cast<const int*>(msg.lParam);
         if ((maxState == MaxState::SafeMaximized || maxState == MaxState::Maximized) && !minimizePending) {

@@ -527,6 +527,15 @@ void mdiscreen::RestoreRequest(bool now)
         RestoreChild();
 }
 
+void mdiscreen::KeepMaximizeBox()
+{
+    const ApplicationFrame* frame = ApplicationFrame::Current();
+    if (closing || !frame || !HasExtendedFlag(WindowAttr::Max) || !(IsZoomed(hwnd) || frame->ChildrenMaximized()))
+        return;
+    if (const DWORD style = StyleOf(hwnd); !(style & WS_MAXIMIZEBOX))
+        SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(style | WS_MAXIMIZEBOX));
+}
+
 bool mdiscreen::MaximizesOnlyWhenActivated() const
 {
     const ApplicationFrame* frame = ApplicationFrame::Current();

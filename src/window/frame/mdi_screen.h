@@ -44,6 +44,9 @@ public:
     // its client window too.
     void MaximizeRequest(bool now);
     void RestoreRequest(bool now);
+    // A window with MAX that has lost its maximize box while it or the other children are maximized gets it back.
+    // The frame asks for this as it shows the window's bars; only the window's own thread changes its style.
+    void KeepMaximizeBox();
 
     // The program's or the user's requests. A restore answers false when an event handler refused the change. A
     // maximize answers what the system's maximize of the window answered, the answer of its WM_SYSCOMMAND, and 0 where

@@ -1,5 +1,6 @@
 #include "window/frame/frame_support.h"
 
+#include "foundation/support/owned.h"
 #include "support/protected_call.h"
 #include "support/test_failure.h"
 
@@ -210,6 +211,29 @@ void MdiThread::RunOnThread(std::function<void()> action)
 {
     const std::scoped_lock held{actionsLock};
     actions.push_back(std::move(action));
+}
+
+bool MdiThread::StepDoesNotWaitForIt(const std::function<void()>& step, std::function<void()> first)
+{
+    struct Hold {
+        Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        std::atomic<bool> held = false;
+        std::atomic<bool> over = false;
+        std::atomic<bool> letGoInTime = false;
+    };
+    auto hold = std::make_shared<Hold>();
+    RunOnThread([hold, first = std::move(first)] {
+        if (first)
+            first();
+        hold->held = true;
+        hold->letGoInTime = WaitForSingleObject(hold->letGo.get(), hangBound) == WAIT_OBJECT_0;
+        hold->over = true;
+    });
+    if (!PumpUntil([&] { return hold->held.load(); }))
+        return false;
+    step();
+    SetEvent(hold->letGo.get());
+    return PumpUntil([&] { return hold->over.load(); }) && hold->letGoInTime;
 }
 
 bool MdiThread::RunAndWait(std::function<void()> action)

@@ -90,6 +90,10 @@ public:
     void RunOnThread(std::function<void()> action);
     // The same, and waits until the action has run; false when it has not run in time.
     bool RunAndWait(std::function<void()> action);
+    // Holds the window's thread in a wait that answers nothing, as a thread does that waits in the program's hook for
+    // its thread lock, while `step` runs on this thread; `first` runs on the window's thread as the hold begins. True
+    // when the step let the thread go before the wait's bound, that is, when it did not wait for the thread.
+    bool StepDoesNotWaitForIt(const std::function<void()>& step, std::function<void()> first = {});
 
 private:
     Description description;

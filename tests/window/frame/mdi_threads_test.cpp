@@ -462,6 +462,33 @@ TEST(MdiThreads, AnMdiWindowThatClosesDoesNotWaitForTheFrameToEraseWhatItUncover
     ASSERT_TRUE(PumpUntil([&] { return staying.Ended(); }));
 }
 
+// A maximized window with MAX whose maximize box is gone has its own thread put it back when the frame shows its bars:
+// the frame does not change another thread's style itself, which would wait for that thread.
+TEST(MdiThreads, TheFrameHasAMaximizedWindowPutItsMaximizeBoxBackWithoutWaitingForItsThread)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    const HWND client = MdiClientOf(frame->hwnd);
+    MdiThread boxed{Window("Boxed", At(0, 0, 120, 80), Max, Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return boxed.Settled(); }));
+    SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(boxed.Hwnd()), 0);
+    ASSERT_TRUE(PumpUntil([&] { return IsZoomed(boxed.Hwnd()) && boxed.Settled(); }));
+    const HWND hwnd = boxed.Hwnd();
+    const auto hasBox = [hwnd] { return (GetWindowLongA(hwnd, GWL_STYLE) & WS_MAXIMIZEBOX) != 0; };
+    // The box goes on the window's thread, which is then held: a request for the bars that the maximize left behind
+    // may come to the frame at any time, and only the window's thread may give the box back.
+    const auto dropBox = [hwnd] { SetWindowLongA(hwnd, GWL_STYLE, GetWindowLongA(hwnd, GWL_STYLE) & ~WS_MAXIMIZEBOX); };
+    bool droppedWhileHeld = false;
+    EXPECT_TRUE(boxed.StepDoesNotWaitForIt(
+        [&] {
+            droppedWhileHeld = !hasBox();
+            SendMessageA(frame->hwnd, QUERY_SETBARS, 0, reinterpret_cast<LPARAM>(hwnd));
+        },
+        dropBox));
+    EXPECT_TRUE(droppedWhileHeld);
+    EXPECT_TRUE(PumpUntil(hasBox));
+}
+
 LRESULT CALLBACK PlainChildProcedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
 {
     return DefMDIChildProcA(window, id, wParam, lParam);

@@ -159,8 +159,10 @@ TEST(Toolbar, AnMdiWindowMergesItsOwnWithTheFramesAndTheFrameShowsItWhileItIsAct
     EXPECT_FALSE(IsWindowVisible(frameScreen.toolbar->ToolbarHwnd()));
 
     SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(plain.Hwnd()), 0);
-    EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(frameScreen.toolbar->ToolbarHwnd()); }));
-    EXPECT_FALSE(IsWindowVisible(merged->ToolbarHwnd()));
+    // The window's own thread hides its toolbar, in its own time.
+    EXPECT_TRUE(PumpUntil([&] {
+        return IsWindowVisible(frameScreen.toolbar->ToolbarHwnd()) && !IsWindowVisible(merged->ToolbarHwnd());
+    }));
 }
 
 // A toolbar that the frame has put away for an MDI window's stays out of sight when the program hides and unhides it
@@ -672,6 +674,39 @@ TEST(Toolbar, ACommandOfTheFramesToolbarLeavesTheToolbarOfTheActiveMdiWindowToIt
     WindowToolbar* after = nullptr;
     ASSERT_TRUE(child.RunAndWait([&] { after = child.Window()->toolbar; }));
     EXPECT_EQ(after, before);
+}
+
+// The frame hides, shows and paints the toolbar of an MDI window without waiting for the window's thread, which may be
+// waiting for something that the frame's thread holds and answer nothing meanwhile.
+TEST(Toolbar, TheFrameHidesAndShowsTheToolbarOfAnMdiWindowWithoutWaitingForItsThread)
+{
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
+    Play({});
+    const screen& frameScreen = ScreenOf(frame);
+    MdiThread own{OwnWindowWithAPrintButton()};
+    ASSERT_TRUE(PumpUntil([&] { return own.Settled(); }));
+    WindowToolbar* merged = own.Window()->toolbar;
+    ASSERT_TRUE(merged);
+    const HWND client = FindWindowExA(frame->hwnd, nullptr, "MDICLIENT", nullptr);
+    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(own.Hwnd()), 0);
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(merged->ToolbarHwnd()) && own.Settled(); }));
+
+    for (const screen* shown : {&frameScreen, static_cast<const screen*>(own.Window())}) {
+        const bool frameShown = shown == &frameScreen;
+        EXPECT_TRUE(own.StepDoesNotWaitForIt([&] {
+            SendMessageA(frame->hwnd, QUERY_SETBARS, 0, reinterpret_cast<LPARAM>(shown->hwnd));
+        })) << (frameShown ? "the frame's" : "the window's");
+        EXPECT_TRUE(PumpUntil([&] {
+            return IsWindowVisible(merged->ToolbarHwnd()) != frameShown &&
+                   IsWindowVisible(frameScreen.toolbar->ToolbarHwnd()) == frameShown;
+        })) << (frameShown ? "the frame's" : "the window's");
+    }
+    // The frame's loop, as it begins, paints what is due in the frame's own toolbar but leaves the window's to the
+    // window's thread.
+    EXPECT_TRUE(own.StepDoesNotWaitForIt([&] {
+        InvalidateRect(merged->ToolbarHwnd(), nullptr, TRUE);
+        Play({});
+    })) << "the frame's loop";
 }
 
 } // namespace
