@@ -65,8 +65,22 @@ void PostChange(HWND handle, std::unique_ptr<WindowAccess> copy)
     PostedChanges& posted = Posted();
     const std::scoped_lock held{posted.mutex};
     // Listed and posted at once, so that a window destroyed meanwhile frees it either way.
-    if (PostMessageA(handle, QUERY_PROPERTY, 1, reinterpret_cast<LPARAM>(copy.get())))
+    if (PostMessageA(handle, QUERY_PROPERTY, HandedPosted, reinterpret_cast<LPARAM>(copy.get())))
         posted.changes.emplace_back(handle, std::move(copy));
+}
+
+// The copies posted to the window and not yet made, in the order that they were posted, taken from the list.
+std::vector<std::unique_ptr<WindowAccess>> TakePostedChanges(HWND window)
+{
+    std::vector<std::unique_ptr<WindowAccess>> taken;
+    PostedChanges& posted = Posted();
+    const std::scoped_lock held{posted.mutex};
+    for (auto& [handle, change] : posted.changes) {
+        if (handle == window)
+            taken.push_back(std::move(change));
+    }
+    std::erase_if(posted.changes, [](const auto& entry) { return !entry.second; });
+    return taken;
 }
 
 std::unique_ptr<WindowAccess> TakePostedChange(HWND handle, const WindowAccess* change)
@@ -117,12 +131,14 @@ void RunOnWindowsThread(screen* window, WindowAccess& access)
     if (!handle)
         return;
     ErrorBlock::save(&access.error);
-    if (!access.IsRead() && MdiLock::HeldByThisThread()) {
+    const bool holdsTheLock = MdiLock::HeldByThisThread();
+    if (!access.IsRead() && holdsTheLock) {
         if (std::unique_ptr<WindowAccess> copy = access.Copy())
             return PostChange(handle, std::move(copy));
     }
     CheckNoLockHeldForSend(access);
-    SendAnsweringSentMessages(handle, QUERY_PROPERTY, 0, reinterpret_cast<LPARAM>(&access));
+    SendAnsweringSentMessages(handle, QUERY_PROPERTY, holdsTheLock ? HandedUnderTheLock : HandedAfterPosted,
+                              reinterpret_cast<LPARAM>(&access));
     ErrorBlock::restore(&access.error);
 }
 
@@ -143,14 +159,20 @@ screen* OtherThreadsWindowOfControl(HWND control)
     return nullptr;
 }
 
-void RunHandedAccess(screen* window, WPARAM posted, LPARAM access)
+void RunHandedAccess(screen* window, WPARAM how, LPARAM access)
 {
     WindowAccess* handed = reinterpret_cast<WindowAccess*>(access);
     std::unique_ptr<WindowAccess> copy;
-    if (posted) {
+    if (how == HandedPosted) {
         copy = TakePostedChange(window->hwnd, handed);
         if (!copy)
             return;
+    } else if (how == HandedAfterPosted) {
+        // Asked for after the copies posted to the window, so made after them: their messages, still queued, then
+        // find nothing. A caller under the MDI lock is not held to that, since the copies may wait for the lock.
+        for (const std::unique_ptr<WindowAccess>& earlier : TakePostedChanges(window->hwnd))
+            if (WindowStatus(window) == WindowCondition::Open)
+                RunInOwnErrorState(window, *earlier);
     }
     if (WindowStatus(window) == WindowCondition::Open)
         RunInOwnErrorState(window, *handed);
@@ -158,16 +180,8 @@ void RunHandedAccess(screen* window, WPARAM posted, LPARAM access)
 
 void DropPostedChanges(HWND window)
 {
-    std::vector<std::unique_ptr<WindowAccess>> dropped;
-    {
-        PostedChanges& posted = Posted();
-        const std::scoped_lock held{posted.mutex};
-        for (auto& [handle, change] : posted.changes) {
-            if (handle == window)
-                dropped.push_back(std::move(change));
-        }
-        std::erase_if(posted.changes, [](const auto& entry) { return !entry.second; });
-    }
+    // Freed unmade as they are let go.
+    TakePostedChanges(window);
 }
 
 int SelectIncomplete(screen* window)

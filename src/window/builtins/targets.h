@@ -61,8 +61,12 @@ void RunOnWindowsThread(screen* window, WindowAccess& access);
 // The open window of another thread that holds the control with this handle, nearest first, looked up by handle under
 // the window list. Null for a control of the calling thread, or of no window of the library.
 screen* OtherThreadsWindowOfControl(HWND control);
-// The window's thread's side of it: for a posted change (wParam not 0) it takes the copy back from those posted.
-void RunHandedAccess(screen* window, WPARAM posted, LPARAM access);
+// How an access reaches the window's thread (QUERY_PROPERTY's wParam): sent by a caller that holds the MDI lock, a
+// copy posted, or sent by a caller that holds no MDI lock, which the window's thread makes after the copies posted to
+// the window before it.
+enum HandedAccess : WPARAM { HandedUnderTheLock = 0, HandedPosted = 1, HandedAfterPosted = 2 };
+// The window's thread's side of it: for a posted change it takes the copy back from those posted.
+void RunHandedAccess(screen* window, WPARAM how, LPARAM access);
 // Frees what was posted to a window that is being destroyed, unmade.
 void DropPostedChanges(HWND window);
 

@@ -1,5 +1,6 @@
 #include "window/frame/frame_support.h"
 
+#include "foundation/threads/cross_thread_wait.h"
 #include "window/builtins/targets.h"
 #include "window/frame/application_frame.h"
 #include "window/frame/mdi_activation.h"
@@ -600,6 +601,51 @@ TEST(MdiLock, ItsHolderSetsAPropertyOfAnotherThreadsWindowWithoutWaitingForThatT
     ASSERT_TRUE(PumpUntil([&] { return written.load(); }, hangBound)) << "the write waited for the other thread";
     EXPECT_FALSE(zoomedUnderTheLock.load()) << "made on the writer's thread, under the lock";
     EXPECT_TRUE(PumpUntil([&] { return IsZoomed(other.Hwnd()) != FALSE; })) << "the write was not made after the lock";
+    holding.Finish();
+    other.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return other.Ended() && holding.Ended(); }));
+}
+
+// A write posted under the lock, then a later write of the same property by the same thread, sent once it has let the
+// lock go, while the window's thread waits answering sent messages (as it does for the lock): the later write stands,
+// and a read after the lock sees it.
+TEST(MdiLock, AWriteSentAfterTheLockIsMadeAfterTheOnePostedUnderIt)
+{
+    using namespace decl;
+    const HangWatch watch{"the holder of the MDI lock and the window whose property it sets wait for each other"};
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread other{Window("Other", At(0, 0, 160, 130), Resize)};
+    MdiThread holding{Window("Holder", At(20, 20, 160, 130), Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return other.Settled() && holding.Settled(); }));
+    screen* target = other.Window();
+    const Owned<HANDLE> goOn{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> busy = false;
+    std::atomic<bool> letGo = false;
+    std::atomic<bool> written = false;
+    other.RunOnThread([&] {
+        busy = true;
+        WaitAnsweringSentMessages(goOn.get());
+        letGo = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return busy.load(); }));
+    std::string readAfter;
+    holding.RunOnThread([&] {
+        {
+            const MdiLock lock;
+            Set(target, Prop::Text, "first");
+        }
+        Set(target, Prop::Text, "second");
+        readAfter = Get(target, Prop::Text);
+        written = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return written.load(); }, hangBound));
+    SetEvent(goOn.get());
+    ASSERT_TRUE(PumpUntil([&] { return letGo.load(); }));
+    std::string after;
+    ASSERT_TRUE(other.RunAndWait([&] { after = Get(target, Prop::Text); }));
+    EXPECT_EQ(readAfter, "second") << "a read after the lock did not see the writes made before it";
+    EXPECT_EQ(after, "second") << "the write posted under the lock was made after the later one";
     holding.Finish();
     other.Finish();
     ASSERT_TRUE(PumpUntil([&] { return other.Ended() && holding.Ended(); }));
