@@ -529,6 +529,14 @@ LRESULT ToolbarObject::HandleMessage(UINT id, WPARAM wParam, LPARAM lParam)
         }
         break;
     case QUERY_HOTCHANGE: OnHotChange(reinterpret_cast<control*>(lParam)); return 0;
+    case WM_WINDOWPOSCHANGING:
+        // The frame shows an MDI window's toolbar without waiting for its thread, from the flags as they stood a moment
+        // before: a show that reaches this thread after its program hid the toolbar, or after another toolbar took its
+        // place, leaves it out of sight, as the frame's layout, which goes by the flags, has it.
+        if (auto* const position = reinterpret_cast<WINDOWPOS*>(lParam);
+            (position->flags & SWP_SHOWWINDOW) && (!IsShown() || hiddenByFrame))
+            position->flags &= ~SWP_SHOWWINDOW;
+        break;
     case WM_SIZE:
         if (wallpaper.CoverKind() != Wallpaper::IndependentOfSize)
             Redraw();

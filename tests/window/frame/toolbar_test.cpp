@@ -709,4 +709,41 @@ TEST(Toolbar, TheFrameHidesAndShowsTheToolbarOfAnMdiWindowWithoutWaitingForItsTh
     })) << "the frame's loop";
 }
 
+// The program of an MDI window hides its toolbar on its own thread while the frame's show of that toolbar, decided
+// from the toolbar's flags a moment before, is on its way to the thread: the toolbar stays out of sight.
+TEST(Toolbar, AToolbarThatItsProgramHidesWhileTheFrameShowsItStaysHidden)
+{
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
+    Play({});
+    const screen& frameScreen = ScreenOf(frame);
+    MdiThread own{Window("Own", At(60, 60, 150, 80),
+                         ToolBar(Feq(7), At(0, 0, 100, 20), Button("Print", Feq(20), At(60, 2, 40, 14))))};
+    ASSERT_TRUE(PumpUntil([&] { return own.Settled(); }));
+    WindowToolbar* merged = own.Window()->toolbar;
+    ASSERT_TRUE(merged && merged != frameScreen.toolbar);
+    const HWND bar = merged->ToolbarHwnd();
+    SendMessageA(frame->hwnd, QUERY_SETBARS, 0, reinterpret_cast<LPARAM>(frame->hwnd));
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(bar) && own.Settled(); }));
+
+    const Owned<HANDLE> go{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> waiting = false;
+    std::atomic<bool> hidden = false;
+    own.RunOnThread([&] {
+        waiting = true;
+        // Answers nothing until the frame has decided to show the toolbar.
+        WaitForSingleObject(go.get(), hangBound);
+        Set({7, own.Window()}, Prop::Hide, 1);
+        hidden = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return waiting.load(); }));
+    SendMessageA(frame->hwnd, QUERY_SETBARS, 0, reinterpret_cast<LPARAM>(own.Hwnd()));
+    SetEvent(go.get());
+    ASSERT_TRUE(PumpUntil([&] { return hidden.load(); }));
+    // The frame's show, posted before the hide, has been taken once the thread has run a step after it.
+    ASSERT_TRUE(own.RunAndWait([] {}));
+    Play({});
+    EXPECT_FALSE(merged->IsShown());
+    EXPECT_FALSE(IsWindowVisible(bar)) << "a toolbar that its program hid is in sight";
+}
+
 } // namespace
