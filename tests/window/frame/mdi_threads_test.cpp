@@ -475,8 +475,14 @@ TEST(MdiThreads, TheFrameHasAMaximizedWindowPutItsMaximizeBoxBackWithoutWaitingF
     ASSERT_TRUE(PumpUntil([&] { return IsZoomed(boxed.Hwnd()) && boxed.Settled(); }));
     const HWND hwnd = boxed.Hwnd();
     const auto hasBox = [hwnd] { return (GetWindowLongA(hwnd, GWL_STYLE) & WS_MAXIMIZEBOX) != 0; };
-    // The box goes on the window's thread, which is then held: a request for the bars that the maximize left behind
-    // may come to the frame at any time, and only the window's thread may give the box back.
+    // The frame shows the window's bars first: the request for them that the maximize left behind would otherwise lay
+    // the frame out again while the window's thread is held below, and moving the client of maximized windows waits
+    // for their threads.
+    SendMessageA(frame->hwnd, QUERY_SETBARS, 0, reinterpret_cast<LPARAM>(hwnd));
+    Play({});
+    ASSERT_TRUE(PumpUntil([&] { return boxed.Settled(); }));
+    // The box goes on the window's thread, which is then held: a request for the bars may still come to the frame at
+    // any time, and only the window's thread may give the box back.
     const auto dropBox = [hwnd] { SetWindowLongA(hwnd, GWL_STYLE, GetWindowLongA(hwnd, GWL_STYLE) & ~WS_MAXIMIZEBOX); };
     bool droppedWhileHeld = false;
     EXPECT_TRUE(boxed.StepDoesNotWaitForIt(
