@@ -170,8 +170,9 @@ enum : unsigned {
     QUERY_CHOICE = 0xB041,     // wParam: the field's number; answers the field's choice, or 0 without the field
     QUERY_FRAMEHELP = 0xB042,  // to the frame; lParam: the std::string that the frame's thread copies its help into
     // lParam: a property read or write (WindowAccess) on another thread's stack, which waits while the window's thread
-    // makes it; with wParam 1, a copy of a write posted by a thread that may not wait, which the window's thread makes
-    // and frees; with wParam 2, sent by a thread that holds no MDI lock, made after the copies posted before it
+    // makes it; with wParam 1, lParam numbers a copy of a write posted by a thread that may not wait, which the
+    // window's thread makes and frees; with wParam 2, sent by a thread that holds no MDI lock, made after the copies
+    // posted before it
     QUERY_PROPERTY = 0xB043,
     // What the frame asks of an MDI window, done by the window's own thread:
     QUERY_KEEPMAXBOX = 0xB044, // a window with MAX gets its maximize box back while it or the others are maximized

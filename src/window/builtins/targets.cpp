@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -47,11 +48,18 @@ QueryWindowFound FindQueryWindow(Prefer prefer)
 
 namespace {
 
-// The copies posted and not yet made, each with the window that it is posted to. Held only over the list and the post,
-// which waits for no one.
+// The copies posted and not yet made, oldest first, each with the window that it is posted to and its number, which
+// its message carries: a number is never given twice, whereas a copy made early leaves its address free for a later
+// one while its message is still queued. Held only over the list and the post, which waits for no one.
 struct PostedChanges {
+    struct Change {
+        HWND window;
+        LPARAM number;
+        std::unique_ptr<WindowAccess> copy;
+    };
     std::mutex mutex;
-    std::vector<std::pair<HWND, std::unique_ptr<WindowAccess>>> changes;
+    LPARAM lastNumber = 0;
+    std::vector<Change> changes;
 };
 
 PostedChanges& Posted()
@@ -64,34 +72,24 @@ void PostChange(HWND handle, std::unique_ptr<WindowAccess> copy)
 {
     PostedChanges& posted = Posted();
     const std::scoped_lock held{posted.mutex};
+    const LPARAM number = ++posted.lastNumber;
     // Listed and posted at once, so that a window destroyed meanwhile frees it either way.
-    if (PostMessageA(handle, QUERY_PROPERTY, HandedPosted, reinterpret_cast<LPARAM>(copy.get())))
-        posted.changes.emplace_back(handle, std::move(copy));
+    if (PostMessageA(handle, QUERY_PROPERTY, HandedPosted, number))
+        posted.changes.push_back({handle, number, std::move(copy)});
 }
 
-// The copies posted to the window and not yet made, in the order that they were posted, taken from the list.
-std::vector<std::unique_ptr<WindowAccess>> TakePostedChanges(HWND window)
-{
-    std::vector<std::unique_ptr<WindowAccess>> taken;
-    PostedChanges& posted = Posted();
-    const std::scoped_lock held{posted.mutex};
-    for (auto& [handle, change] : posted.changes) {
-        if (handle == window)
-            taken.push_back(std::move(change));
-    }
-    std::erase_if(posted.changes, [](const auto& entry) { return !entry.second; });
-    return taken;
-}
-
-std::unique_ptr<WindowAccess> TakePostedChange(HWND handle, const WindowAccess* change)
+// The copy posted to the window under this number, or with none the oldest posted to it, taken from the list; null
+// when there is none.
+std::unique_ptr<WindowAccess> TakePostedChange(HWND window, std::optional<LPARAM> number = std::nullopt)
 {
     PostedChanges& posted = Posted();
     const std::scoped_lock held{posted.mutex};
-    const auto found = std::ranges::find_if(
-        posted.changes, [&](const auto& entry) { return entry.first == handle && entry.second.get() == change; });
+    const auto found = std::ranges::find_if(posted.changes, [&](const PostedChanges::Change& change) {
+        return change.window == window && (!number || change.number == *number);
+    });
     if (found == posted.changes.end())
         return nullptr;
-    std::unique_ptr<WindowAccess> taken = std::move(found->second);
+    std::unique_ptr<WindowAccess> taken = std::move(found->copy);
     posted.changes.erase(found);
     return taken;
 }
@@ -164,13 +162,15 @@ void RunHandedAccess(screen* window, WPARAM how, LPARAM access)
     WindowAccess* handed = reinterpret_cast<WindowAccess*>(access);
     std::unique_ptr<WindowAccess> copy;
     if (how == HandedPosted) {
-        copy = TakePostedChange(window->hwnd, handed);
+        copy = TakePostedChange(window->hwnd, access);
         if (!copy)
             return;
+        handed = copy.get();
     } else if (how == HandedAfterPosted) {
-        // Asked for after the copies posted to the window, so made after them: their messages, still queued, then
-        // find nothing. A caller under the MDI lock is not held to that, since the copies may wait for the lock.
-        for (const std::unique_ptr<WindowAccess>& earlier : TakePostedChanges(window->hwnd))
+        // Asked for after the copies posted to the window, so made after them, oldest first, one at a time, since
+        // making one may answer another such access: their messages, still queued, then find nothing. A caller under
+        // the MDI lock is not held to that, since the copies may wait for the lock.
+        while (const std::unique_ptr<WindowAccess> earlier = TakePostedChange(window->hwnd))
             if (WindowStatus(window) == WindowCondition::Open)
                 RunInOwnErrorState(window, *earlier);
     }
@@ -180,8 +180,9 @@ void RunHandedAccess(screen* window, WPARAM how, LPARAM access)
 
 void DropPostedChanges(HWND window)
 {
-    // Freed unmade as they are let go.
-    TakePostedChanges(window);
+    // Each is freed unmade as it is let go.
+    while (TakePostedChange(window)) {
+    }
 }
 
 int SelectIncomplete(screen* window)
