@@ -8,8 +8,9 @@
 // thread next takes its messages.
 void DestroyOnItsOwnThread(HWND child);
 // Asks the thread of a plain child of the client to close it, as the user's close would (WM_CLOSE), and tells the
-// waits for windows to go once the program's procedure has answered.
+// waits for windows to go once the program's procedure has answered. Each request is numbered.
 void AskToCloseOnItsOwnThread(HWND child);
-// Whether the window was still there once the program's procedure had answered the latest request; it may yet go
-// through the system's MDI code, as DefMDIChildProc's answer has it go.
+// Whether the window was still there once the program's procedure had answered the latest request of the frame's; the
+// answer to a WM_CLOSE that the frame did not ask for never counts. It may yet go through the system's MDI code, as
+// DefMDIChildProc's answer has it go.
 bool RefusedToClose(HWND child);

@@ -133,4 +133,67 @@ TEST(ChildrenClose, TheFrameWaitsForAChildWhoseThreadTookNoMessagePastTheHungTim
     EXPECT_EQ(content.find(report, first + 1), std::string::npos) << content;
 }
 
+// The procedure of a plain MDI child that keeps its window at the first WM_CLOSE that it is asked, as a user's Cancel
+// does, and destroys it at any later one.
+std::atomic<int> closesAnswered = 0;
+
+LRESULT CALLBACK KeepsItsWindowOnceProcedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    if (id == WM_CLOSE) {
+        if (closesAnswered++ > 0)
+            DestroyWindow(window);
+        return 0;
+    }
+    return DefMDIChildProcA(window, id, wParam, lParam);
+}
+
+// The frame asks a plain MDI child of another thread to close it and goes on without the window only once the
+// program's procedure has answered that request by keeping it. Another WM_CLOSE that the procedure answers so
+// meanwhile, as the user's close of the child that its thread comes to before the frame's, says nothing of the answer
+// to the frame's: the frame took that refusal for its own and went on closing while its request still waited, and the
+// window went with the client instead of with its procedure's answer. The child's thread takes the frame's request
+// once the frame has reported its wait, at its bound lowered here, or has gone on; each is bounded against a hang.
+TEST(ChildrenClose, TheFrameWaitsForThePlainChildsAnswerToItsOwnRequestNotToAnotherOne)
+{
+    constexpr DWORD bound = 500;
+    const ChildrenCloseBound lowered{bound};
+    CaughtDiagnostics log{"children_close_request.log"};
+    auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
+    Play({});
+    const HWND client = static_cast<screen*>(frame->get())->clientHwnd;
+    closesAnswered = 0;
+    const PlainChildClass plainClass{"KeptOnceThreadChild", KeepsItsWindowOnceProcedure};
+    std::atomic<HWND> plain = nullptr;
+    std::atomic<bool> asked = false, keptAtTheOther = false, frameWentOnFirst = true;
+    const LanguageThread thread{[&] {
+        const HWND window = CreateMDIWindowA(plainClass.name, "Plain", WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 10, 10,
+                                             150, 100, client, GetModuleHandleA(nullptr), 0);
+        plain = window;
+        // The frame's request waits in the queue once the frame has asked.
+        MSG request;
+        asked = WaitServingSentMessages(
+            [&] { return PeekMessageA(&request, window, WM_CLOSE, WM_CLOSE, PM_NOREMOVE | PM_NOYIELD) != 0; });
+        if (asked) {
+            SendMessageA(window, WM_CLOSE, 0, 0);
+            keptAtTheOther = IsWindow(window) != FALSE;
+            WaitServingSentMessages(
+                [&] {
+                    return !IsWindow(client) ||
+                           log.SoFar().find("did not close with the APPLICATION") != std::string::npos;
+                },
+                3 * hangBound);
+            frameWentOnFirst = !IsWindow(client);
+        }
+        if (!PumpUntil([&] { return !IsWindow(window); }, 3 * hangBound))
+            DestroyWindow(window);
+    }};
+    ASSERT_TRUE(PumpUntil([&] { return plain.load() != nullptr; }));
+    frame.reset();
+    ASSERT_TRUE(PumpUntil([&] { return thread.ended.load(); }, 4 * hangBound));
+    ASSERT_TRUE(asked.load()) << "the frame did not ask the plain child to close";
+    EXPECT_TRUE(keptAtTheOther.load());
+    EXPECT_FALSE(frameWentOnFirst.load()) << "the frame took the answer to another WM_CLOSE for the answer to its own";
+    EXPECT_EQ(closesAnswered.load(), 2) << "the window went before its procedure had answered the frame's request";
+}
+
 } // namespace
