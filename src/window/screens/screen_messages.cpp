@@ -10,6 +10,7 @@
 #include "window/attachments/menu_support.h"
 #include "window/attachments/window_services.h"
 #include "window/builtins/targets.h"
+#include "window/events/accept_state.h"
 #include "window/events/event_posting.h"
 #include "window/fields/std_listeners.h"
 #include "window/screens/caption_icon.h"
@@ -63,11 +64,16 @@ void ShowContextHelp(screen* window)
 // the bars lock after the list is let go, since that lock's wait answers sent messages, which must not run inside the
 // list's hold. The owner's bars are only compared with the window's, never used. A thread that changes a menu answers
 // this in the change's waits, where two kinds of window must not close (ClosingWaitsForChanges): either closes once the
-// change is over; the owner waits for it as it waits for any dependent. Any other closes at once.
+// change is over; the owner waits for it as it waits for any dependent. Its loop ends at once all the same, as a CLOSE
+// put off so ends it: the program's code in those waits may have opened the window and run its loop, which must
+// return before the change can end. Any other closes at once.
 void QuitWithOwner(screen* window)
 {
-    if (ClosingWaitsForChanges(window->hwnd) && PutOffUntilChangesEnd(window->hwnd, QUERY_QUIT))
+    if (ClosingWaitsForChanges(window->hwnd) && PutOffUntilChangesEnd(window->hwnd, QUERY_QUIT)) {
+        if (window->accept->IsActive())
+            window->EndLoopToClose();
         return;
+    }
     struct Lent {
         const void* menuBar;
         const void* toolbar;

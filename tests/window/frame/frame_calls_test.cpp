@@ -1611,18 +1611,21 @@ TEST(MdiThreads, AWindowAskedToCloseUnderTheChangeOfItsMenuClosesOnceTheChangeIs
 // outlived the code that opened it, an OPEN of it again failed, and a CLOSE from its loop's body never ended the loop,
 // which ran on under a change that could not end before it. An MDI window closes only once the change is over, since
 // its closing waits for the frame's thread, which may be waiting for the change; but its loop ends at the CLOSE all the
-// same, which it did not, so that the change never ended.
+// same, which it did not, so that the change never ended. So it does at its owner's request to close (QUERY_QUIT, sent
+// from another thread as the frame's client sends it), which was put off with the loop left running.
 TEST(MdiThreads, AWindowOpenedAndClosedUnderAChangeOfAnotherWindowsMenuClosesAtOnce)
 {
-    enum class Closer { Straight, ItsLoop };
+    enum class Closer { Straight, ItsLoop, Owner };
     struct Row {
         Closer closer;
         bool mdi;
         const char* name;
     };
-    static constexpr Row rows[] = {{Closer::Straight, false, "CLOSE after OPEN"},
-                                   {Closer::ItsLoop, false, "CLOSE in its accept loop"},
-                                   {Closer::ItsLoop, true, "an MDI window, CLOSE in its accept loop"}};
+    static constexpr Row rows[] = {
+        {Closer::Straight, false, "CLOSE after OPEN"},
+        {Closer::ItsLoop, false, "CLOSE in its accept loop"},
+        {Closer::ItsLoop, true, "an MDI window, CLOSE in its accept loop"},
+        {Closer::Owner, true, "an MDI window, asked to close by its owner in its accept loop"}};
     const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
     Play({});
     for (const auto& [closer, mdi, name] : rows) {
@@ -1631,6 +1634,7 @@ TEST(MdiThreads, AWindowOpenedAndClosedUnderAChangeOfAnotherWindowsMenuClosesAtO
         std::atomic<HWND> programWindow = nullptr;
         std::atomic<HWND> dialogHwnd = nullptr;
         std::atomic<bool> answered = false;
+        std::atomic<bool> looping = false;
         std::atomic<bool> closedAtOnce = false;
         std::atomic<bool> openedAgain = false;
         std::atomic<bool> closedAfter = false;
@@ -1650,10 +1654,13 @@ TEST(MdiThreads, AWindowOpenedAndClosedUnderAChangeOfAnotherWindowsMenuClosesAtO
                 } else {
                     Accept([&] {
                         if (passes++ == 0) {
-                            Mor$CLOSEwindow(dialog);
+                            if (closer == Closer::ItsLoop)
+                                Mor$CLOSEwindow(dialog);
+                            else
+                                looping = true;
                             return 0;
                         }
-                        return static_cast<int>(Delivery::Break);
+                        return closer == Closer::Owner ? 0 : static_cast<int>(Delivery::Break);
                     });
                 }
                 closedAtOnce = !IsWindow(opened) && dialog->hwnd == nullptr;
@@ -1673,9 +1680,13 @@ TEST(MdiThreads, AWindowOpenedAndClosedUnderAChangeOfAnotherWindowsMenuClosesAtO
         ASSERT_TRUE(PumpUntil([&] { return programWindow.load() || thread.ended.load(); }));
         ASSERT_NE(programWindow.load(), nullptr) << "the window's Edit menu was not found";
         ASSERT_TRUE(SendNotifyMessageA(programWindow, WM_APP, 0, 0));
+        if (closer == Closer::Owner) {
+            EXPECT_TRUE(PumpUntil([&] { return looping.load(); })) << "the window's loop did not run";
+            EXPECT_TRUE(SendNotifyMessageA(dialogHwnd, QUERY_QUIT, 0, 0));
+        }
         // Bounded against the hang that the fault makes: the loop that the CLOSE leaves running is then ended from
         // here, so that the thread and the change can end.
-        EXPECT_TRUE(PumpUntil([&] { return answered.load(); })) << "the CLOSE did not end the window's loop";
+        EXPECT_TRUE(PumpUntil([&] { return answered.load(); })) << "the request to close did not end the window's loop";
         if (!answered && dialogHwnd.load())
             PostMessageA(dialogHwnd, WM_CLOSE, 0, 0);
         EXPECT_TRUE(PumpUntil([&] { return answered.load(); }));
