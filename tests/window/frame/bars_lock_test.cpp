@@ -33,55 +33,6 @@ namespace {
 
 using namespace decl;
 
-// A window of this thread whose procedure runs what it is sent.
-class SentWork {
-public:
-    SentWork()
-    {
-        WNDCLASSA kind{};
-        kind.lpfnWndProc = &Answer;
-        kind.hInstance = GetModuleHandleA(nullptr);
-        kind.lpszClassName = "MorBarsLockTestWork";
-        RegisterClassA(&kind);
-        hwnd =
-            CreateWindowExA(0, kind.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, kind.hInstance, nullptr);
-    }
-    ~SentWork()
-    {
-        DestroyWindow(hwnd);
-        UnregisterClassA("MorBarsLockTestWork", GetModuleHandleA(nullptr));
-    }
-    SentWork(const SentWork&) = delete;
-
-    // Has this thread run the work when it next answers what is sent to it, and waits until it has; false when it has
-    // not in time.
-    bool Run(std::function<void()> work)
-    {
-        pending = std::move(work);
-        DWORD_PTR ignored = 0;
-        return SendMessageTimeoutA(hwnd, WM_APP, 0, 0, SMTO_NORMAL, hangBound, &ignored) != 0;
-    }
-    // The same, without waiting.
-    void Send(std::function<void()> work)
-    {
-        pending = std::move(work);
-        SendNotifyMessageA(hwnd, WM_APP, 0, 0);
-    }
-
-private:
-    static LRESULT CALLBACK Answer(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
-    {
-        if (id != WM_APP)
-            return DefWindowProcA(window, id, wParam, lParam);
-        if (pending)
-            std::exchange(pending, {})();
-        return 0;
-    }
-
-    static inline std::function<void()> pending;
-    HWND hwnd = nullptr;
-};
-
 // What came of a wait of the frame's thread for the bars lock, inside which an MDI window was closed and freed.
 struct FreedInWait {
     bool waited = false; // the frame's thread came to its wait for the lock

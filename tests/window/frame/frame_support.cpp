@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <atomic>
 #include <memory>
+#include <utility>
 
 LanguageThread::LanguageThread(std::function<void()> procedure) : work{std::move(procedure)}
 {
@@ -65,6 +66,50 @@ void DispatchPosted(int bound)
         TranslateMessage(&posted);
         DispatchMessageA(&posted);
     }
+}
+
+namespace {
+
+constexpr const char* sentWorkClass = "MorTestSentWork";
+
+} // namespace
+
+SentWork::SentWork()
+{
+    WNDCLASSA kind{};
+    kind.lpfnWndProc = &Answer;
+    kind.hInstance = GetModuleHandleA(nullptr);
+    kind.lpszClassName = sentWorkClass;
+    RegisterClassA(&kind);
+    hwnd = CreateWindowExA(0, sentWorkClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, kind.hInstance, nullptr);
+}
+
+SentWork::~SentWork()
+{
+    DestroyWindow(hwnd);
+    UnregisterClassA(sentWorkClass, GetModuleHandleA(nullptr));
+}
+
+bool SentWork::Run(std::function<void()> work) const
+{
+    pending = std::move(work);
+    DWORD_PTR ignored = 0;
+    return SendMessageTimeoutA(hwnd, WM_APP, 0, 0, SMTO_NORMAL, hangBound, &ignored) != 0;
+}
+
+void SentWork::Send(std::function<void()> work) const
+{
+    pending = std::move(work);
+    SendNotifyMessageA(hwnd, WM_APP, 0, 0);
+}
+
+LRESULT CALLBACK SentWork::Answer(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    if (id != WM_APP)
+        return DefWindowProcA(window, id, wParam, lParam);
+    if (pending)
+        std::exchange(pending, {})();
+    return 0;
 }
 
 std::vector<COLORREF> CaptionStart(HWND window)

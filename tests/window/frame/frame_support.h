@@ -40,6 +40,27 @@ bool WaitServingSentMessages(const std::function<bool()>& condition, DWORD limit
 // anew as it is carried out would never let the queue run empty.
 void DispatchPosted(int bound = std::numeric_limits<int>::max());
 
+// A window of this thread whose procedure runs what another thread sends it: the work runs wherever this thread
+// answers sent messages, in its own loop as in a wait of the library's.
+class SentWork {
+public:
+    SentWork();
+    ~SentWork();
+    SentWork(const SentWork&) = delete;
+
+    // Has this thread run the work when it next answers what is sent to it, and waits until it has; false when it has
+    // not in time.
+    bool Run(std::function<void()> work) const;
+    // The same, without waiting.
+    void Send(std::function<void()> work) const;
+
+private:
+    static LRESULT CALLBACK Answer(HWND window, UINT id, WPARAM wParam, LPARAM lParam);
+
+    static inline std::function<void()> pending;
+    HWND hwnd = nullptr;
+};
+
 // The caption's left end, where its small icon is: what the window DC shows there.
 std::vector<COLORREF> CaptionStart(HWND window);
 // An icon of one colour all over, at the size of a caption's icon.

@@ -1966,16 +1966,21 @@ TEST(MdiMenus, AnEntryThatAWindowMovesWhileTheFramesPassAddsToItsBarMovesFromWhe
 
 // Runs `act` on the window's thread and holds that thread as it hands its first change to the frame's thread (this
 // one), until this thread has run `first`: as the frame's thread may run other threads' calls, or the system's MDI
-// code, before it comes to the window's. False when the act ended without handing a change over, or did not end.
-bool ActFirstOnTheFramesThread(MdiThread& child, const std::function<void()>& act, const std::function<void()>& first)
+// code, before it comes to the window's. `first` is sent to this thread, as those calls are, so that it runs wherever
+// this thread answers what is sent to it: in its loop, or in a wait of the library's in which the window's change
+// keeps it, as a use of the bar waits for the change to end. `whileHeld` runs on the window's thread, holding the
+// change, before `first` is sent. False when the act ended without handing a change over, or did not end.
+bool ActFirstOnTheFramesThread(MdiThread& child, const std::function<void()>& act, const std::function<void()>& first,
+                               const std::function<void()>& whileHeld = {})
 {
-    enum Stage { Waiting, WindowHeld, FirstDone };
-    std::atomic<Stage> stage = Waiting;
+    const SentWork onFramesThread;
+    std::atomic<bool> firstRan = false;
     const CallHold<BOOL WINAPI(HWND, UINT, WPARAM, LPARAM)> hold{
         "SendNotifyMessageA",
         [&] {
-            stage = WindowHeld;
-            WaitServingSentMessages([&] { return stage.load() == FirstDone; });
+            if (whileHeld)
+                whileHeld();
+            firstRan = onFramesThread.Run(first);
         },
         [](HWND, UINT id, WPARAM, LPARAM) { return id == QUERY_FRAMECALL; }};
     hold.Arm(0);
@@ -1985,19 +1990,15 @@ bool ActFirstOnTheFramesThread(MdiThread& child, const std::function<void()>& ac
         act();
         done = true;
     });
-    const bool ended = PumpUntil([&] {
-        if (stage.load() == WindowHeld) {
-            first();
-            stage = FirstDone;
-        }
-        return done.load();
-    });
-    return ended && hold.Diverted() && stage.load() == FirstDone;
+    const bool ended = PumpUntil([&] { return done.load(); });
+    return ended && hold.Diverted() && firstRan.load();
 }
 
 // Before the frame's thread comes to a change that an MDI window's thread hands to it, it may run others that reached
 // it first: the system's MDI code for another window puts a maximized window's system menu in front of the entries of
-// the bar that the frame shows. Each change finds its entry where it stands when the change is made.
+// the bar that the frame shows. Each change finds its entry where it stands when the change is made, also when the
+// frame's thread comes to it, and to the others, inside its wait for the change: a refresh of the frame's menu bar
+// that reaches the frame meanwhile waits for the change of the entries to end.
 TEST(MdiMenus, AWindowsChangeOfTheShownBarFindsItsEntryWhereTheFrameLeftIt)
 {
     const Opened frame{FrameOfFile(), Mor$paopen};
@@ -2035,6 +2036,7 @@ TEST(MdiMenus, AWindowsChangeOfTheShownBarFindsItsEntryWhereTheFrameLeftIt)
         std::function<void()> act;
         std::function<void(std::vector<UINT>&)> expect;
         std::vector<UINT> checked;
+        bool frameWaits = false;
     } rows[] = {
         {"CHECKED", [] { Set(22, Prop::Checked, 1); }, [](std::vector<UINT>&) {}, {Command(22)}},
         {"a new text", [] { Set(22, Prop::Text, "T&wo again"); }, [](std::vector<UINT>&) {}, {Command(22)}},
@@ -2053,6 +2055,19 @@ TEST(MdiMenus, AWindowsChangeOfTheShownBarFindsItsEntryWhereTheFrameLeftIt)
          [] { Mor$DESTROY(23, 23); },
          [](std::vector<UINT>& bar) { std::erase(bar, Command(23)); },
          {Command(22)}},
+        {"FOLLOWS while the frame waits for the change",
+         [] { Set(22, Prop::Follows, 21); },
+         [](std::vector<UINT>& bar) {
+             std::erase(bar, Command(22));
+             bar.insert(std::ranges::find(bar, Command(21)) + 1, Command(22));
+         },
+         {Command(22)},
+         true},
+        {"DESTROY while the frame waits for the change",
+         [] { Mor$DESTROY(21, 21); },
+         [](std::vector<UINT>& bar) { std::erase(bar, Command(21)); },
+         {Command(22)},
+         true},
     };
     UINT added = firstAdded - 1;
     for (const auto& row : rows) {
@@ -2060,9 +2075,25 @@ TEST(MdiMenus, AWindowsChangeOfTheShownBarFindsItsEntryWhereTheFrameLeftIt)
         std::vector<UINT> expected = CommandsOf(menu);
         row.expect(expected);
         expected.insert(expected.begin(), ++added);
-        ASSERT_TRUE(ActFirstOnTheFramesThread(child, row.act, [&] {
-            InsertMenuA(menu, 0, MF_BYPOSITION | MF_BITMAP, added, reinterpret_cast<LPCSTR>(HBMMENU_MBAR_RESTORE));
-        })) << "the change was not handed to the frame";
+        std::optional<WaitsOnThread> framesWaits;
+        std::atomic<bool> frameWaited = false;
+        std::function<void()> whileHeld;
+        if (row.frameWaits) {
+            framesWaits.emplace(GetCurrentThreadId());
+            ASSERT_TRUE(framesWaits->Diverted());
+            whileHeld = [&] {
+                PostMessageA(frame->hwnd, QUERY_REFRESHMENU, FALSE, 0);
+                frameWaited = WaitServingSentMessages([] { return WaitsOnThread::Begun() > 0; });
+            };
+        }
+        ASSERT_TRUE(ActFirstOnTheFramesThread(
+            child, row.act,
+            [&] {
+                InsertMenuA(menu, 0, MF_BYPOSITION | MF_BITMAP, added, reinterpret_cast<LPCSTR>(HBMMENU_MBAR_RESTORE));
+            },
+            whileHeld))
+            << "the change was not handed to the frame";
+        EXPECT_EQ(frameWaited.load(), row.frameWaits) << "the frame's thread did not wait for the change";
         EXPECT_EQ(CommandsOf(menu), expected);
         EXPECT_EQ(checkedOf(), row.checked);
         EXPECT_EQ(picturesPutFirst(), std::vector<HBITMAP>(added - firstAdded + 1, HBMMENU_MBAR_RESTORE));
