@@ -55,6 +55,25 @@ private:
 // itself is not held up by it.
 using FrameWaitHold = CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)>;
 
+// The list held elsewhere, and the program's code answered in the frame's next wait, which lets the list go and leaves
+// by unwinding with the given fault. Made on the frame's thread, as it is to hold that one.
+class UnwoundOutOfTheListWait {
+public:
+    explicit UnwoundOutOfTheListWait(int fault)
+        : unwinding{"MsgWaitForMultipleObjectsEx", [this, fault] {
+                        list.LetGo();
+                        RaiseLong(fault);
+                    }}
+    {
+    }
+    UnwoundOutOfTheListWait(const UnwoundOutOfTheListWait&) = delete;
+    bool Diverted() const { return unwinding.Diverted(); }
+
+private:
+    const ListHeldElsewhere list;
+    const FrameWaitHold unwinding;
+};
+
 int TabBarWindows(HWND frame)
 {
     int count = 0;
@@ -79,11 +98,7 @@ TEST(TabBarWaits, TheTabBarRebuildsItsTabsAgainAfterARebuildWasUnwoundOutOfItsWa
 
     std::optional<int> raised;
     {
-        const ListHeldElsewhere list;
-        const FrameWaitHold unwinding{"MsgWaitForMultipleObjectsEx", [&] {
-                                          list.LetGo();
-                                          RaiseLong(programFault);
-                                      }};
+        const UnwoundOutOfTheListWait unwinding{programFault};
         ASSERT_TRUE(unwinding.Diverted());
         raised = RaisedLong([&] { SendMessageA(frame->hwnd, QUERY_TABBARCHANGE, 1, 0); });
     }
@@ -142,11 +157,7 @@ TEST(TabBarWaits, ASwitchOnUnwoundOutOfTheMakingOfTheBarLeavesNoBarWindow)
     ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
     std::optional<int> raised;
     {
-        const ListHeldElsewhere list;
-        const FrameWaitHold unwinding{"MsgWaitForMultipleObjectsEx", [&] {
-                                          list.LetGo();
-                                          RaiseLong(programFault);
-                                      }};
+        const UnwoundOutOfTheListWait unwinding{programFault};
         ASSERT_TRUE(unwinding.Diverted());
         raised = RaisedLong([&] { ScreenOf(frame).SetProperty(Prop::TabBarVisible, "1"); });
     }
@@ -176,25 +187,15 @@ TEST(TabBarWaits, TheTabBarPaintsAfterItsPlacingWasUnwoundOutOfItsWait)
     constexpr int programFault = 0x0F3D;
     const Opened frame{Application("Frame", At(0, 0, 600, 450)), Mor$paopen};
     Play({});
-    std::optional<ListHeldElsewhere> list;
-    std::optional<FrameWaitHold> unwinding;
+    std::optional<UnwoundOutOfTheListWait> unwinding;
     std::optional<int> raised;
     {
-        const ShowingHold showing{"SetWindowPos",
-                                  [&] {
-                                      list.emplace();
-                                      unwinding.emplace("MsgWaitForMultipleObjectsEx", [&] {
-                                          list->LetGo();
-                                          RaiseLong(programFault);
-                                      });
-                                  },
-                                  ShowsTheTabBar};
+        const ShowingHold showing{"SetWindowPos", [&] { unwinding.emplace(programFault); }, ShowsTheTabBar};
         ASSERT_TRUE(showing.Diverted());
         raised = RaisedLong([&] { ScreenOf(frame).SetProperty(Prop::TabBarVisible, "1"); });
     }
     ASSERT_TRUE(unwinding && unwinding->Diverted());
     unwinding.reset();
-    list.reset();
     ASSERT_EQ(raised, programFault) << "the placing did not wait for the list";
 
     const HWND bar = TabBarWindow(frame->hwnd);
