@@ -4,6 +4,7 @@
 #include "support/canvas.h"
 #include "support/pictures/picture_files.h"
 #include "support/queues.h"
+#include "support/run_files.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
@@ -521,7 +522,7 @@ TEST(Painting, AButtonShowsItsIconAndDropsItWhenTheIconIsMissing)
     for (int row = 0; row < 16; ++row)
         rows += std::string(16, 'R') + (row < 15 ? "/" : "");
     // The classic and the styled test programs run side by side in one folder, so each writes an icon of its own.
-    const std::string icon = "red-" + std::to_string(GetCurrentProcessId()) + ".ico";
+    const std::string icon = RunOwnFile("red.ico");
     std::ofstream{icon, std::ios::binary} << IconFile(Sketch{rows.c_str()});
     const Opened window{Dialog(Button("&Go", Feq(1), At(10, 10, 120, 40)), Check("Ok", Feq(2), At(10, 60, 120, 40)))};
     constexpr int Width = 150, Height = 110;

@@ -1,6 +1,7 @@
 #include "support/canvas.h"
 #include "support/description/object_properties.h"
 #include "support/pictures/picture_files.h"
+#include "support/run_files.h"
 #include "support/window/properties.h"
 #include "controls/entry/entry_windows.h"
 #include "support/window/window_script.h"
@@ -232,12 +233,13 @@ std::string PaintedLetters(HWND field, RECT& client)
 TEST(SingleLine, ATransparentFieldShowsWhatLiesBeneathBehindItsText)
 {
     char plain[20] = "Wide", clear[20] = "Wide";
-    std::ofstream{"stripes.bmp", std::ios::binary} << BmpFile("BB/BB", 24);
+    const std::string stripes = RunOwnFile("stripes.bmp");
+    std::ofstream{stripes, std::ios::binary} << BmpFile("BB/BB", 24);
     const Opened window{Window("T", Pixels, At(20, 20, 320, 120), SingleLine(Feq(1), At(4, 4, 200, 24), Use(plain)),
                                SingleLine(Feq(2), At(4, 40, 200, 24), Use(clear), Trn))};
-    Write(ScreenOf(window), Prop::WallPaper, "stripes.bmp");
+    Write(ScreenOf(window), Prop::WallPaper, stripes.c_str());
     Play({});
-    DeleteFileA("stripes.bmp");
+    DeleteFileA(stripes.c_str());
     RECT client{};
     const std::string opaque = PaintedLetters(HwndOf(window, 1), client);
     const auto at = [&](const std::string& letters, int x, int y) { return letters[y * (client.right + 1) + x]; };

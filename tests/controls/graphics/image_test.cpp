@@ -4,6 +4,7 @@
 #include "support/canvas.h"
 #include "support/pictures/picture_files.h"
 #include "support/queues.h"
+#include "support/run_files.h"
 #include "support/window/properties.h"
 #include "support/window/painted_letters.h"
 #include "support/window/window_script.h"
@@ -56,13 +57,13 @@ const Sketch halves{8, 4, "RRRRBBBBRRRRBBBBRRRRBBBBRRRRBBBB"};
 
 TEST(Image, TakesThePicturesSizeOrKeepsItsProportions)
 {
-    const PictureFile file{"halves.bmp", BmpFile(halves, 24)};
+    const PictureFile file{RunOwnFile("halves.bmp"), BmpFile(halves, 24)};
     const Opened window{White(Image(file.name(), Feq(1), At(10, 10)), Image(file.name(), Feq(2), At(40, 10, 16)))};
     EXPECT_EQ(SizeOf(HwndOf(window, 1)), (std::pair{8L, 4L}));
     EXPECT_EQ(SizeOf(HwndOf(window, 2)), (std::pair{16L, 8L}));
     EXPECT_FALSE(IsWindowVisible(HwndOf(window, 1)));
     EXPECT_EQ(Painted(window, {{10, 10}, {17, 13}, {41, 11}, {55, 17}, {9, 9}}), "RBRBW");
-    EXPECT_EQ(Get(1, Prop::Text), "halves.bmp");
+    EXPECT_EQ(Get(1, Prop::Text), file.name());
     EXPECT_EQ(Get(1, Prop::MaxWidth), "8");
 }
 
@@ -77,14 +78,14 @@ TEST(Image, ShowsEveryFormatFromAFile)
         {"red.wmf", WmfFile(red)},        {"red.emf", EmfFile(red)},
     };
     for (const auto& [name, bytes] : files) {
-        const PictureFile file{name, bytes};
-        Set(Picture, Prop::Text, name);
-        EXPECT_EQ(Get(Picture, Prop::Text), name);
+        const PictureFile file{RunOwnFile(name), bytes};
+        Set(Picture, Prop::Text, file.name());
+        EXPECT_EQ(Get(Picture, Prop::Text), file.name());
         // An icon keeps its own size in the corner; every other format fills the control.
         const bool icon = name.ends_with(".ico");
         EXPECT_EQ(Painted(window, {{11, 11}, icon ? POINT{12, 12} : POINT{40, 40}}), "RR") << name;
     }
-    const PictureFile jpeg{"red.jpg", JpegFile(red)};
+    const PictureFile jpeg{RunOwnFile("red.jpg"), JpegFile(red)};
     Set(Picture, Prop::Text, jpeg.name());
     RECT client;
     GetClientRect(HwndOf(window), &client);
@@ -121,8 +122,8 @@ TEST(Image, FromAResourceAndFromAGlobalBlock)
 
 TEST(Image, ABrokenPictureDoesNoHarmAndShowsAFrame)
 {
-    const PictureFile broken{"broken.png", "\x89PNG\r\n\x1a\n this is not the rest of one"};
-    const PictureFile shortBmp{"short.bmp", BmpFile(halves, 24).substr(0, 60)};
+    const PictureFile broken{RunOwnFile("broken.png"), "\x89PNG\r\n\x1a\n this is not the rest of one"};
+    const PictureFile shortBmp{RunOwnFile("short.bmp"), BmpFile(halves, 24).substr(0, 60)};
     const Opened window{White(Image(broken.name(), Feq(Picture), At(10, 10, 20, 20)))};
     EXPECT_EQ(Get(Picture, Prop::Text), "");
     EXPECT_EQ(Painted(window, {{10, 10}, {29, 29}, {20, 20}}), "KKW");
@@ -145,7 +146,7 @@ TEST(Image, ABrokenPictureDoesNoHarmAndShowsAFrame)
 
 TEST(Image, DrawingAimedAtItLiesOverThePicture)
 {
-    const PictureFile file{"halves.bmp", BmpFile(halves, 24)};
+    const PictureFile file{RunOwnFile("halves.bmp"), BmpFile(halves, 24)};
     const Opened window{White(Image(file.name(), Feq(Picture), At(10, 10, 40, 20)))};
     Mor$SETTARGET(window.get(), Picture);
     Mor$SETPENCOLOR(NoColour);
@@ -157,7 +158,7 @@ TEST(Image, DrawingAimedAtItLiesOverThePicture)
 
 TEST(Image, ScrollBarsShowItsWindowAndScrollALargerPicture)
 {
-    const PictureFile file{"halves.bmp", BmpFile(halves, 24)};
+    const PictureFile file{RunOwnFile("halves.bmp"), BmpFile(halves, 24)};
     const Opened window{White(Image(file.name(), Feq(Picture), At(10, 10, 40, 30)))};
     const HWND image = HwndOf(window, Picture);
     Play({});
@@ -194,7 +195,7 @@ TEST(Image, ScrollBarsShowItsWindowAndScrollALargerPicture)
 
 TEST(Image, TiledAndCenteredTakeTurns)
 {
-    const PictureFile file{"halves.bmp", BmpFile(halves, 24)};
+    const PictureFile file{RunOwnFile("halves.bmp"), BmpFile(halves, 24)};
     const Opened window{White(Image(file.name(), Feq(Picture), At(10, 10, 40, 20), Centered))};
     Set(Picture, Prop::Tiled, 0);
     EXPECT_EQ(Get(Picture, Prop::Centered), "1");
@@ -210,7 +211,7 @@ TEST(Image, TiledAndCenteredTakeTurns)
 TEST(Image, AnAnimatedPictureRepaintsItsArea)
 {
     const std::vector<GifFrameSketch> frames{{.pixels = "R", .delay = 5}, {.pixels = "G", .delay = 5}};
-    const PictureFile file{"blink.gif", GifFile(1, 1, frames, 0)};
+    const PictureFile file{RunOwnFile("blink.gif"), GifFile(1, 1, frames, 0)};
     const Opened window{White(Image(file.name(), Feq(Picture), At(10, 10, 20, 20)))};
     std::string seen;
     Play({Until([&] {
@@ -224,7 +225,7 @@ TEST(Image, AnAnimatedPictureRepaintsItsArea)
 
 TEST(Image, CopiesItsPictureToTheClipboard)
 {
-    const PictureFile file{"halves.bmp", BmpFile(halves, 24)};
+    const PictureFile file{RunOwnFile("halves.bmp"), BmpFile(halves, 24)};
     const Opened window{White(Image(file.name(), Feq(Picture), At(10, 10, 40, 20)))};
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();
@@ -255,7 +256,7 @@ TEST(Image, CopiesItsPictureToTheClipboard)
 
 TEST(Image, InAReportThePrintModeChoosesDrawingAFileOrBoth)
 {
-    const PictureFile file{"halves.bmp", BmpFile(halves, 24)};
+    const PictureFile file{RunOwnFile("halves.bmp"), BmpFile(halves, 24)};
     DeclaredQueue pages{Declare::String("Name", MAX_PATH)};
     const Description description{
         Report(At(0, 0, 300, 300), Points, Use(QueueField(pages, 1)),
@@ -299,7 +300,7 @@ TEST(Image, TakesItsBitsFromAVariableAndIsGreyedWhenDisabled)
 
 TEST(Image, WhenWindowedItTellsOfTheMouseComingAndGoing)
 {
-    const PictureFile file{"halves.bmp", BmpFile(halves, 24)};
+    const PictureFile file{RunOwnFile("halves.bmp"), BmpFile(halves, 24)};
     const Opened window{
         White(Image(file.name(), Feq(Picture), At(10, 10, 80, 60)), Button("OK", Feq(2), At(150, 150, 80, 24)))};
     const HWND image = HwndOf(window, Picture);
@@ -316,7 +317,7 @@ TEST(Image, WhenWindowedItTellsOfTheMouseComingAndGoing)
 
 TEST(Image, ACloneSharesThePictureAndBoxesCloneTheirColours)
 {
-    const PictureFile file{"halves.bmp", BmpFile(halves, 24)};
+    const PictureFile file{RunOwnFile("halves.bmp"), BmpFile(halves, 24)};
     const Opened window{White(Image(file.name(), Feq(Picture), At(10, 10, 40, 20)),
                               Box(Feq(2), At(100, 10, 20, 20), Color(NoColour, ColourOfLetter('G'))))};
     ASSERT_EQ(Mor$CLONE(8, Picture, 0, 0, nullptr), 8);
@@ -336,7 +337,7 @@ namespace {
 // What a program draws into an IMAGE of a report is printed over the picture, and without one.
 TEST(Image, InAReportItPrintsTheDrawingAimedAtIt)
 {
-    const PictureFile file{"halves.bmp", BmpFile(halves, 24)};
+    const PictureFile file{RunOwnFile("halves.bmp"), BmpFile(halves, 24)};
     constexpr int Empty = 2;
     DeclaredQueue pages{Declare::String("Name", MAX_PATH)};
     const Description description{

@@ -2,6 +2,7 @@
 // column edges dragged with the mouse, and the VCR buttons.
 #include "support/pictures/picture_files.h"
 #include "support/queues.h"
+#include "support/run_files.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
@@ -282,7 +283,7 @@ TEST(ListColumns, IconColumnsDrawTheIconsOfTheirRows)
     std::string rows;
     for (int row = 0; row < 16; ++row)
         rows += std::string(16, 'R') + (row < 15 ? "/" : "");
-    const std::string icon = "list-red-" + std::to_string(GetCurrentProcessId()) + ".ico";
+    const std::string icon = RunOwnFile("list-red.ico");
     std::ofstream{icon, std::ios::binary} << IconFile(Sketch{rows.c_str()});
     DeclaredQueue entries{Declare::String("Name", 8), Declare::Long("Icon")};
     entries.Add({"one", "1"});

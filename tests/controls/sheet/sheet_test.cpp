@@ -1,5 +1,6 @@
 // SHEET and TAB, driven by real mouse and keyboard input. The same tests run with and without visual styles.
 #include "support/pictures/picture_files.h"
+#include "support/run_files.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
@@ -805,7 +806,7 @@ TEST(Sheet, AnIconWidensItsTabAndShowsInIt)
     std::string rows;
     for (int row = 0; row < 16; ++row)
         rows += std::string(16, 'R') + (row < 15 ? "/" : "");
-    const std::string icon = "tab-" + std::to_string(GetCurrentProcessId()) + ".ico";
+    const std::string icon = RunOwnFile("tab.ico");
     std::ofstream{icon, std::ios::binary} << IconFile(Sketch{rows.c_str()});
     ThreePageWindow form;
     const HWND sheet = HwndOf(form.window, Pages);

@@ -4,6 +4,7 @@
 #include "support/faults.h"
 #include "support/in_parallel.h"
 #include "support/protected_call.h"
+#include "support/run_files.h"
 
 #include <morvane/diagnostics.h>
 #include <morvane/dynstr.h>
@@ -212,9 +213,17 @@ TEST(DiagnosticAssertions, WriteToTheDefaultFileInTheCurrentFolder)
     SetEnvironmentVariableA(libraryLogPlace, nullptr);
 }
 
-// Runs of the test program in one folder, one after the other, each keep the log that they wrote.
+// Runs of the test program in one folder, one after the other, each keep the log that they wrote. Runs side by side
+// there see each other's logs as well, so each child writes a mark of the run that started it. A child runs the test
+// again from its start, and finds the mark in the environment that it inherits.
 TEST(DiagnosticLogOfATestRun, IsTheRunsOwn)
 {
+    constexpr char markVariable[] = "MORVANE_LOG_TEST_RUN";
+    char inherited[64] = "";
+    const bool child = GetEnvironmentVariableA(markVariable, inherited, sizeof inherited) != 0;
+    const std::string mark = child ? inherited : RunOwnFile("run");
+    if (!child)
+        SetEnvironmentVariableA(markVariable, mark.c_str());
     const auto logFiles = [] {
         std::set<fs::path> found;
         for (const fs::directory_entry& entry : fs::directory_iterator{"."}) {
@@ -223,8 +232,8 @@ TEST(DiagnosticLogOfATestRun, IsTheRunsOwn)
         }
         return found;
     };
-    const auto runWriting = [](const char* line) {
-        WslDebug$Diagnostic("%s\r\n", line);
+    const auto runWriting = [&](const char* line) {
+        WslDebug$Diagnostic("%s %s\r\n", line, mark.c_str());
         ExitProcess(0);
     };
     const std::set<fs::path> before = logFiles();
@@ -233,13 +242,14 @@ TEST(DiagnosticLogOfATestRun, IsTheRunsOwn)
     std::vector<std::string> logs;
     for (const fs::path& file : logFiles()) {
         const std::string content = ContentOf(file);
-        if (before.contains(file) || content.find(" run\r\n") == std::string::npos)
+        if (before.contains(file) || !content.ends_with(" " + mark + "\r\n"))
             continue;
         logs.push_back(content);
         fs::remove(file);
     }
+    SetEnvironmentVariableA(markVariable, nullptr);
     std::ranges::sort(logs);
-    EXPECT_EQ(logs, (std::vector<std::string>{"the first run\r\n", "the second run\r\n"}));
+    EXPECT_EQ(logs, (std::vector<std::string>{"the first run " + mark + "\r\n", "the second run " + mark + "\r\n"}));
 }
 
 // The first section of a module, as its file's headers give it.

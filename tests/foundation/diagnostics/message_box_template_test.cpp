@@ -1,6 +1,7 @@
 // The dialog template of the run-time's message box, read back item by item.
 #include "support/pictures/picture_files.h"
 #include "support/protected_call.h"
+#include "support/run_files.h"
 #include "window/message_boxes/message_box_dialog.h"
 
 #include <morvane/message_boxes.h>
@@ -162,15 +163,14 @@ TEST(MessageBoxTemplates, LayTheItemsOut)
 
 TEST(MessageBoxTemplates, ANamedIconIsLoadedFromItsFile)
 {
-    std::ofstream{"note.ico", std::ios::binary} << IconFile("RG/BY");
-    for (const auto& [name, items] : {std::pair{"note.ico", 3u}, {"missing.ico", 2u}}) {
+    const PictureFile note{RunOwnFile("note.ico"), IconFile("RG/BY")};
+    for (const auto& [name, items] : {std::pair{note.name().c_str(), 3u}, {"missing.ico", 2u}}) {
         MsgBoxDialog box;
         MsgBox$BuildTemplate(&box, "Text", "Box", name, 0, 1, "OK");
         EXPECT_EQ(box.icon != nullptr, items == 3) << name;
         EXPECT_EQ(Read(box).items.size(), items) << name;
         MsgBox$FreeTemplate(&box);
     }
-    DeleteFileA("note.ico");
 }
 
 TEST(MessageBoxTemplates, SelectableTextIsAReadOnlyEdit)

@@ -1,5 +1,6 @@
 #include "support/canvas.h"
 #include "support/pictures/picture_files.h"
+#include "support/run_files.h"
 #include "support/slots.h"
 #include "support/values.h"
 
@@ -157,11 +158,12 @@ TEST(BackgroundBrush, GradientsRunInTheirDirections)
 
 TEST(BackgroundBrush, TilesAnImage)
 {
-    std::ofstream{"tile.bmp", std::ios::binary} << BmpFile("RG/BY", 24);
+    const std::string tile = RunOwnFile("tile.bmp");
+    std::ofstream{tile, std::ios::binary} << BmpFile("RG/BY", 24);
     BackgroundBrush background;
-    background.SetImage("tile.bmp");
-    DeleteFileA("tile.bmp");
-    EXPECT_STREQ(background.GetImageName(), "tile.bmp");
+    background.SetImage(tile.c_str());
+    DeleteFileA(tile.c_str());
+    EXPECT_STREQ(background.GetImageName(), tile.c_str());
 
     const Canvas canvas{4, 3};
     background.Frame(canvas.dc(), &canvas.area);

@@ -1,6 +1,7 @@
 #include "support/description/description.h"
 #include "support/pictures/picture_files.h"
 #include "support/program_thread_lock.h"
+#include "support/run_files.h"
 #include "support/test_thread.h"
 
 #include "foundation/system/system_settings.h"
@@ -44,8 +45,8 @@ TEST(NamedResources, AreFoundByTheirFileNames)
 
 TEST(NamedResources, IconsLoadInTheSizeThatSuits)
 {
-    std::ofstream{"small.ico", std::ios::binary} << IconFile("RG/BY");
-    std::ofstream{"cut.ico", std::ios::binary} << IconFile("RG/BY").substr(0, 12);
+    const PictureFile small{RunOwnFile("small.ico"), IconFile("RG/BY")};
+    const PictureFile cut{RunOwnFile("cut.ico"), IconFile("RG/BY").substr(0, 12)};
     const std::string library = [] {
         char path[MAX_PATH];
         GetModuleFileNameA(Wsl$GetLibInstance(), path, sizeof path);
@@ -62,8 +63,8 @@ TEST(NamedResources, IconsLoadInTheSizeThatSuits)
         {"~logo.ico", 10, 10, 16},
         {"~logo.ico", 0, 20, 32},
         {"logo.ico", 16, 16, 0},
-        {"small.ico", 40, 40, 16},
-        {"cut.ico", 16, 16, 0},
+        {small.name(), 40, 40, 16},
+        {cut.name(), 16, 16, 0},
         {library + "[0]", 16, 16, 16},
         {library + "[-32640]", 16, 16, 32},
         {library + "[8]", 16, 16, 0},
@@ -76,8 +77,6 @@ TEST(NamedResources, IconsLoadInTheSizeThatSuits)
     };
     for (const auto& [name, width, height, side] : cases)
         EXPECT_EQ(LoadedSide(name, width, height), side) << name << " at " << width;
-    DeleteFileA("small.ico");
-    DeleteFileA("cut.ico");
 }
 
 TEST(NamedResources, UnequalSidesAreMadeEqual)
@@ -179,10 +178,11 @@ TEST(DescriptionImage, AThreadThatWaitsForItLetsTheProgramsThreadLockGo)
 
 TEST(ImageFileCache, ReusesEqualFilesAndNumbersDifferentOnes)
 {
-    std::filesystem::create_directories("cache_a");
-    std::filesystem::create_directories("cache_b");
-    std::ofstream{"cache_b/photo.png"} << "12345";
-    const std::string usual = std::exchange(systemSettings.tempImagePath, "cache_a\\;cache_b\\");
+    const std::string cacheA = RunOwnFile("cache_a"), cacheB = RunOwnFile("cache_b");
+    std::filesystem::create_directories(cacheA);
+    std::filesystem::create_directories(cacheB);
+    std::ofstream{cacheB + "/photo.png"} << "12345";
+    const std::string usual = std::exchange(systemSettings.tempImagePath, cacheA + "\\;" + cacheB + "\\");
     const auto cache = [](std::string_view data, std::uint32_t date = 0) {
         DynStr name;
         name.cat("C:\\somewhere\\photo.png");
@@ -190,15 +190,15 @@ TEST(ImageFileCache, ReusesEqualFilesAndNumbersDifferentOnes)
         return (isNew ? "new " : "") + std::string{name.view()};
     };
     constexpr std::uint32_t date = 0x2A216000;
-    EXPECT_EQ(cache("12345"), "cache_b\\photo.png");
-    EXPECT_EQ(cache("1234x"), "new cache_a\\photo.png");
-    EXPECT_EQ(cache("1234y"), "new cache_a\\phot0005.png");
-    EXPECT_EQ(cache("1234y"), "cache_a\\phot0005.png");
-    EXPECT_EQ(cache("1234y", date), "new cache_a\\phot0006.png");
-    EXPECT_EQ(cache("1234y", date), "cache_a\\phot0006.png");
+    EXPECT_EQ(cache("12345"), cacheB + "\\photo.png");
+    EXPECT_EQ(cache("1234x"), "new " + cacheA + "\\photo.png");
+    EXPECT_EQ(cache("1234y"), "new " + cacheA + "\\phot0005.png");
+    EXPECT_EQ(cache("1234y"), cacheA + "\\phot0005.png");
+    EXPECT_EQ(cache("1234y", date), "new " + cacheA + "\\phot0006.png");
+    EXPECT_EQ(cache("1234y", date), cacheA + "\\phot0006.png");
 
-    std::filesystem::remove_all("cache_a");
-    std::filesystem::remove_all("cache_b");
+    std::filesystem::remove_all(cacheA);
+    std::filesystem::remove_all(cacheB);
     EXPECT_EQ(cache("nowhere to go"), "");
     systemSettings.tempImagePath = usual;
 }

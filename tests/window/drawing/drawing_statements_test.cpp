@@ -3,6 +3,7 @@
 #include "support/canvas.h"
 #include "support/pictures/picture_files.h"
 #include "support/queues.h"
+#include "support/run_files.h"
 #include "support/window/painted_letters.h"
 #include "support/window/window_script.h"
 
@@ -273,16 +274,16 @@ TEST(DrawingStatements, TypeGoesOnAfterShowAndWrapsAtTheRightEdge)
 
 TEST(DrawingStatements, AnImageTakesItsOwnSizeAndABrokenOneDrawsNothing)
 {
-    std::ofstream{"drawn.bmp", std::ios::binary} << BmpFile("RG/BY", 24);
-    std::ofstream{"broken.bmp", std::ios::binary} << "BM this is no bitmap";
+    const PictureFile drawn{RunOwnFile("drawn.bmp"), BmpFile("RG/BY", 24)};
+    const PictureFile broken{RunOwnFile("broken.bmp"), "BM this is no bitmap"};
     const Opened window{White()};
     GraphicObject& drawing = DrawingOf(window);
     Annotated();
-    Mor$PushCString("drawn.bmp");
+    Mor$PushCString(drawn.name().c_str());
     Mor$IMAGE(10, 20, 0, 0, 0);
     EXPECT_EQ(MarkerBounds(drawing), (std::vector<Bounds>{{10, 20, 12, 22}}));
     EXPECT_EQ(Painted(window, {{10, 20}, {11, 20}, {10, 21}, {11, 21}}), "RGBY");
-    for (const char* name : {"broken.bmp", "missing.bmp"}) {
+    for (const char* name : {broken.name().c_str(), "missing.bmp"}) {
         Mor$PushCString("beneath");
         Annotated();
         Mor$PushCString(name);
@@ -292,15 +293,13 @@ TEST(DrawingStatements, AnImageTakesItsOwnSizeAndABrokenOneDrawsNothing)
     EXPECT_EQ(MarkerBounds(drawing).size(), 1u);
     // Stretched to a given size.
     Annotated();
-    Mor$PushCString("drawn.bmp");
+    Mor$PushCString(drawn.name().c_str());
     Mor$IMAGE(50, 50, 20, 20, 0);
     EXPECT_EQ(Painted(window, {{51, 51}, {68, 68}}), "RY");
 
     const Canvas copy{100, 100, ColourOfLetter('W')};
     EXPECT_NE(Wsl$DrawCopy(copy.dc()), 0);
     EXPECT_EQ(copy.At(11, 21), ColourOfLetter('Y'));
-    DeleteFileA("drawn.bmp");
-    DeleteFileA("broken.bmp");
 }
 
 constexpr int detailFeq = 10;
@@ -312,7 +311,7 @@ TEST(DrawingStatements, EveryStatementDrawsIntoAReportBand)
         Report(At(0, 0, 300, 300), Points, Use(QueueField(pages, 1)), Detail(Feq(detailFeq), At(0, 0, 300, 200)))};
     reportscreen* report = description.Declare(Mor$propen);
     Mor$OPENwindow(report);
-    std::ofstream{"drawn.bmp", std::ios::binary} << BmpFile("RG/BY", 24);
+    const PictureFile drawn{RunOwnFile("drawn.bmp"), BmpFile("RG/BY", 24)};
 
     Mor$SETTARGET(report, detailFeq);
     Mor$SETPENWIDTH(2);
@@ -329,7 +328,7 @@ TEST(DrawingStatements, EveryStatementDrawsIntoAReportBand)
         {"CHORD", [] { Mor$CHORD(100, 0, 10, 10, 0, 900, Red, 0); }},
         {"POLYGON", [&] { Mor$POLYGON(6, points, Blue, 0); }},
         {"PIE", [&] { Mor$PIE(120, 0, 20, 20, 2, values, 2, colours, 0, 0, 0, 0); }},
-        {"IMAGE", [] { Mor$PushCString("drawn.bmp"), Mor$IMAGE(150, 0, 0, 0, 0); }},
+        {"IMAGE", [&] { Mor$PushCString(drawn.name().c_str()), Mor$IMAGE(150, 0, 0, 0, 0); }},
         {"STRING", [] { Mor$PushCString("shown"), Mor$SHOW(0, 50); }},
     };
     std::vector<std::string> expected;
@@ -367,7 +366,6 @@ TEST(DrawingStatements, EveryStatementDrawsIntoAReportBand)
     EXPECT_NE(std::find(texts.begin(), texts.end(), "shown"), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "typed"), texts.end());
     Mor$freewindow(report);
-    DeleteFileA("drawn.bmp");
 }
 
 // Aimed at the report itself, not at one of its bands, the drawing reaches the page too.

@@ -3,6 +3,7 @@
 #include "support/canvas.h"
 #include "support/not_here.h"
 #include "support/pictures/picture_files.h"
+#include "support/run_files.h"
 #include "support/window/menu_style.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
@@ -275,8 +276,7 @@ TEST(MenuStyles, APictureFillsItsCellAndIsGreyedWhileItsEntryIsDisabled)
     std::string rows;
     for (int row = 0; row < 16; ++row)
         rows += std::string(8, 'R') + std::string(8, row < 8 ? '.' : 'R') + (row < 15 ? "/" : "");
-    const std::string own = std::to_string(GetCurrentProcessId());
-    const std::string bitmap = "red-" + own + ".bmp", icon = "cornered-" + own + ".ico";
+    const std::string bitmap = RunOwnFile("red.bmp"), icon = RunOwnFile("cornered.ico");
     std::ofstream{bitmap, std::ios::binary} << BmpFile("RR/RR", 24);
     std::ofstream{icon, std::ios::binary} << IconFile(Sketch{rows.c_str()});
     constexpr int IconItem = 15, DimItem = 16;

@@ -3,6 +3,7 @@
 #include "support/description/object_properties.h"
 #include "support/description/probe_control.h"
 #include "support/pictures/picture_files.h"
+#include "support/run_files.h"
 #include "support/window/window_script.h"
 
 #include <morvane/clip_info.h>
@@ -60,7 +61,8 @@ void RecordBox(GraphicObject& drawing, const RECT& box, char colour)
 
 TEST(ClientPainting, LaysWallpaperAndDrawingOverTheBackground)
 {
-    std::ofstream{"paper.bmp", std::ios::binary} << BmpFile("RG/RG", 24);
+    const std::string paper = RunOwnFile("paper.bmp");
+    std::ofstream{paper, std::ios::binary} << BmpFile("RG/RG", 24);
     const Opened window{Window("Paper", At(0, 0, 100, 60), Color(ColourOfLetter('B')))};
     Play({});
     RECT client;
@@ -70,16 +72,16 @@ TEST(ClientPainting, LaysWallpaperAndDrawingOverTheBackground)
     RecordBox(*ScreenOf(window).scroller, {10, 10, 20, 20}, 'Y');
     EXPECT_EQ(sample(), "BBBBY");
 
-    Write(ScreenOf(window), Prop::WallPaper, "paper.bmp");
+    Write(ScreenOf(window), Prop::WallPaper, paper.c_str());
     EXPECT_EQ(sample(), "RRRGY");
     Write(ScreenOf(window), Prop::Centered, 1);
     EXPECT_EQ(sample(), "BBRBY");
     Write(ScreenOf(window), Prop::Tiled, 1);
     Write(ScreenOf(window), Prop::Centered, 0);
     EXPECT_EQ(sample().substr(0, 2), "RG");
-    EXPECT_EQ(Read(ScreenOf(window), Prop::WallPaper), "paper.bmp");
+    EXPECT_EQ(Read(ScreenOf(window), Prop::WallPaper), paper);
 
-    DeleteFileA("paper.bmp");
+    DeleteFileA(paper.c_str());
     Write(ScreenOf(window), Prop::WallPaper, "missing.bmp");
     EXPECT_EQ(sample(), "BBBBY");
     EXPECT_EQ(Read(ScreenOf(window), Prop::WallPaper), "");
@@ -116,8 +118,8 @@ TEST(ClientPainting, ASystemColourValueFillsWithThatColour)
 
 TEST(Wallpaper, ReportsWhatItCoversOpaquely)
 {
-    std::ofstream{"solid.bmp", std::ios::binary} << BmpFile(Sketch{4, 2, "RGRGRGRG"}, 24);
-    std::ofstream{"holey.png", std::ios::binary} << PngFile(Sketch{4, 2, "R.RGRGRG"}, false);
+    const PictureFile solid{RunOwnFile("solid.bmp"), BmpFile(Sketch{4, 2, "RGRGRGRG"}, 24)};
+    const PictureFile holey{RunOwnFile("holey.png"), PngFile(Sketch{4, 2, "R.RGRGRG"}, false)};
     const Opened window{Window("Paper", At(0, 0, 40, 20))};
     Wallpaper paper;
     const RECT area{0, 0, 10, 6};
@@ -130,7 +132,7 @@ TEST(Wallpaper, ReportsWhatItCoversOpaquely)
     EXPECT_EQ(opaque({0, 0, 10, 6}), "0:0,0,0,0");
     EXPECT_EQ(paper.CoverKind(), Wallpaper::IndependentOfSize);
 
-    paper.SetProperty(Prop::WallPaper, "solid.bmp", nullptr, &ScreenOf(window));
+    paper.SetProperty(Prop::WallPaper, solid.name().c_str(), nullptr, &ScreenOf(window));
     EXPECT_EQ(opaque({2, 1, 9, 5}), "1:2,1,9,5");
     EXPECT_EQ(paper.CoverKind(), Wallpaper::StretchedOpaque);
     paper.SetProperty(Prop::Centered, "1", nullptr, &ScreenOf(window));
@@ -145,13 +147,11 @@ TEST(Wallpaper, ReportsWhatItCoversOpaquely)
     paper.SetProperty(Prop::Tiled, "1", nullptr, &ScreenOf(window));
     EXPECT_EQ(paper.CoverKind(), Wallpaper::IndependentOfSize);
 
-    paper.SetProperty(Prop::WallPaper, "holey.png", nullptr, &ScreenOf(window));
+    paper.SetProperty(Prop::WallPaper, holey.name().c_str(), nullptr, &ScreenOf(window));
     paper.SetProperty(Prop::Tiled, "0", nullptr, &ScreenOf(window));
     EXPECT_EQ(opaque({0, 0, 10, 6}), "0:0,0,0,0");
     EXPECT_EQ(paper.CoverKind(), Wallpaper::Partial);
     paper.Clear();
-    DeleteFileA("solid.bmp");
-    DeleteFileA("holey.png");
 }
 
 TEST(ClientPainting, APaletteTakesTheColoursOfTheDrawing)

@@ -1,5 +1,6 @@
 #include "support/description/probe_control.h"
 #include "support/pictures/picture_files.h"
+#include "support/run_files.h"
 #include "support/test_thread.h"
 #include "support/values.h"
 #include "support/window/properties.h"
@@ -265,13 +266,12 @@ TEST_F(DragAndDrop, AProgramCursorStaysUntilItIsWithdrawn)
     EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW));
 
     // A plain name is a cursor file.
-    std::ofstream{"hand.cur", std::ios::binary} << CursorFile("RG/BY", 3, 5);
-    Push("hand.cur");
+    const PictureFile hand{RunOwnFile("hand.cur"), CursorFile("RG/BY", 3, 5)};
+    Push(hand.name());
     Mor$SETCURSOR(0);
     EXPECT_EQ(HotSpotOf(GetCursor()), LoadedHotSpot(3, 5));
     Push("");
     Mor$SETCURSOR(1);
-    DeleteFileA("hand.cur");
 }
 
 } // namespace
