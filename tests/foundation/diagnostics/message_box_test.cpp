@@ -2,6 +2,7 @@
 #include "foundation/system/system_settings.h"
 #include "support/child_process.h"
 #include "support/dialog_driver.h"
+#include "support/test_thread.h"
 
 #include <morvane/errors.h>
 #include <morvane/international.h>
@@ -125,6 +126,7 @@ HWND OuterBox()
     return FindWindowA("#32770", "Outer");
 }
 
+// Ends the outer box should the press never reach it: a bound against a hang only.
 void CALLBACK GiveUpOnTheOuterBox(HWND, UINT, UINT_PTR timer, DWORD)
 {
     KillTimer(nullptr, timer);
@@ -135,7 +137,7 @@ void CALLBACK ShowTheInnerBox(HWND, UINT, UINT_PTR timer, DWORD)
 {
     KillTimer(nullptr, timer);
     innerAnswer = Wsl$MsgBox("Inner text", 1, "Inner", 0x01, 0);
-    giveUp = SetTimer(nullptr, 0, 5000, GiveUpOnTheOuterBox);
+    giveUp = SetTimer(nullptr, 0, hangBound, GiveUpOnTheOuterBox);
     PressButton(OuterBox(), "Two");
 }
 
@@ -178,6 +180,7 @@ TEST(MessageBoxes, KeepTheirOwnIconWhileAnotherIsShownOverThem)
     EXPECT_TRUE(outerIconAnswers);
 }
 
+// Ends the box should it have no button to press: a bound against a hang only.
 void CALLBACK GiveUpOnTheBox(HWND, UINT, UINT_PTR timer, DWORD)
 {
     KillTimer(nullptr, timer);
@@ -188,7 +191,7 @@ void CALLBACK GiveUpOnTheBox(HWND, UINT, UINT_PTR timer, DWORD)
 TEST(MessageBoxes, OfAMaskWithoutKnownButtonsShowOK)
 {
     for (const unsigned mask : {0x100u, 0x8000u, 0x80000000u}) {
-        const UINT_PTR timer = SetTimer(nullptr, 0, 5000, GiveUpOnTheBox);
+        const UINT_PTR timer = SetTimer(nullptr, 0, hangBound, GiveUpOnTheBox);
         const Outcome outcome = Show([&] { return Wsl$MsgBox("Text", 0x100, "Box", mask, 0); }, "OK");
         KillTimer(nullptr, timer);
         EXPECT_EQ(outcome.answer, 0x01) << std::hex << mask;

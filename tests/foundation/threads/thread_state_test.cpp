@@ -85,7 +85,11 @@ TEST(ThreadState, AThreadWithWindowsRefusesSuspensionAndAnswersWhileItSleeps)
             })));
         sleeping = true;
         window = own;
-        THREAD$Sleep(CurrentThreadRecord(), 2000);
+        // Short sleeps, one after another, until the test's message has been answered: however long the test's thread
+        // takes to send it, it comes while the thread sleeps. Between them the thread takes no message. The bound only
+        // ends a hang.
+        for (const DWORD start = GetTickCount(); !answeredAsleep && GetTickCount() - start < hangBound;)
+            THREAD$Sleep(CurrentThreadRecord(), 100);
         sleeping = false;
     };
     Mor$RESUME(Mor$START(procedure, 0));

@@ -4,6 +4,8 @@
 //   dde_partner client APP TOPIC a client that runs a fixed conversation and prints what it saw
 //
 // Everything it prints goes to standard output, one line each.
+#include "support/test_thread.h"
+
 #include <windows.h>
 
 #include <dde.h>
@@ -144,16 +146,17 @@ HDDEDATA CALLBACK ClientCallback(UINT type, UINT, HCONV, HSZ, HSZ item, HDDEDATA
     return nullptr;
 }
 
-// Runs the transactions and pumps messages, so that the advises come in between.
+// Runs the transactions and pumps messages, so that the advises come in between. The library's side answers from the
+// test program's loop, which a busy machine can hold up for a while: a limit only ends a hang, unless it is given.
 class Client {
 public:
     explicit Client(HCONV conversation) : conversation{conversation} {}
 
-    void Request(const char* item)
+    void Request(const char* item, DWORD limit = hangBound)
     {
         const HSZ name = DdeCreateStringHandleA(instance, item, CP_WINANSI);
         const HDDEDATA data =
-            DdeClientTransaction(nullptr, 0, conversation, name, CF_TEXT, XTYP_REQUEST, 2000, nullptr);
+            DdeClientTransaction(nullptr, 0, conversation, name, CF_TEXT, XTYP_REQUEST, limit, nullptr);
         Say(std::string{"request "} + item + (data ? "=" + Text(data) : " refused"));
         if (data)
             DdeFreeDataHandle(data);
@@ -166,7 +169,7 @@ public:
         DWORD result = 0;
         const HDDEDATA done =
             DdeClientTransaction(reinterpret_cast<BYTE*>(const_cast<char*>(value.c_str())), value.size() + 1,
-                                 conversation, name, CF_TEXT, XTYP_POKE, 5000, &result);
+                                 conversation, name, CF_TEXT, XTYP_POKE, hangBound, &result);
         // The status of the acknowledgement tells; the system reports success for any answer.
         Say(std::string{"poke "} + item + (done && (result & DDE_FACK) ? " taken" : " refused"));
         DdeFreeStringHandle(instance, name);
@@ -176,7 +179,7 @@ public:
     {
         const HSZ name = DdeCreateStringHandleA(instance, item, CP_WINANSI);
         const HDDEDATA done =
-            DdeClientTransaction(nullptr, 0, conversation, name, CF_TEXT, XTYP_ADVSTART, 5000, nullptr);
+            DdeClientTransaction(nullptr, 0, conversation, name, CF_TEXT, XTYP_ADVSTART, hangBound, nullptr);
         Say(std::string{"hot "} + item + (done ? " linked" : " refused"));
         DdeFreeStringHandle(instance, name);
     }
@@ -184,7 +187,7 @@ public:
     void WaitForAdvises(int count)
     {
         const DWORD start = GetTickCount();
-        for (MSG message; advisesSeen < count && GetTickCount() - start < 10000;) {
+        for (MSG message; advisesSeen < count && GetTickCount() - start < hangBound;) {
             if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
                 DispatchMessageA(&message);
             else
@@ -209,7 +212,9 @@ int RunClient(const char* application, const char* topic)
     }
     Client client{conversation};
     client.Request("Name");
-    client.Request("Unknown");
+    // The library's side gives no answer to a request for an item that the program does not write, so the limit ends
+    // the request however busy the machine is.
+    client.Request("Unknown", 2000);
     client.Advise("Count");
     client.WaitForAdvises(1);
     client.Poke("Order", "42 pens");
