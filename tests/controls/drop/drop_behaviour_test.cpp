@@ -4,6 +4,7 @@
 
 #include "support/pictures/picture_files.h"
 #include "support/queues.h"
+#include "support/run_files.h"
 #include "support/window/painted_letters.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
@@ -381,7 +382,7 @@ TEST(DropList, AnAnimatedIconPlaysOnTheButton)
 {
     const std::vector<GifFrameSketch> frames{{.pixels = "RRR/RRR/RRR", .delay = 5},
                                              {.pixels = "GGG/GGG/GGG", .delay = 5}};
-    const PictureFile file{"drop blink.gif", GifFile(3, 3, frames, 0)};
+    const PictureFile file{RunOwnFile("drop blink.gif"), GifFile(3, 3, frames, 0)};
     const Opened window{Dialog(DropList(Feq(1), At(10, 10, 120, 22), Drop(4), FromText("a|b")))};
     Set(1, Prop::Icon, file.name().c_str());
     ASSERT_EQ(Get(1, Prop::Icon), file.name());
@@ -404,7 +405,7 @@ TEST(Combo, AnAnimatedIconPlaysOnTheButtonInTheFrame)
 {
     const std::vector<GifFrameSketch> frames{{.pixels = "RRR/RRR/RRR", .delay = 5},
                                              {.pixels = "GGG/GGG/GGG", .delay = 5}};
-    const PictureFile file{"combo blink.gif", GifFile(3, 3, frames, 0)};
+    const PictureFile file{RunOwnFile("combo blink.gif"), GifFile(3, 3, frames, 0)};
     const Opened window{Dialog(DropCombo("@s8", Feq(1), At(10, 10, 140, 22), Drop(4), FromText("a|b")))};
     Set(1, Prop::Icon, file.name().c_str());
     ASSERT_EQ(Get(1, Prop::Icon), file.name());
