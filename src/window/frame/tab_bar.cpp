@@ -111,13 +111,14 @@ TabBar::~TabBar()
     Destroy();
 }
 
+// The bar is marked discarded before its window goes, and the drop runs as one of its operations: the last operation
+// to end, this one unless another is under way, frees it, also when the program's code answered in a wait of the
+// drop unwinds out of it.
 void TabBar::Discard::operator()(TabBar* bar) const
 {
+    const Busy dropping{*bar};
+    bar->discarded = true;
     bar->Destroy();
-    if (bar->busy > 0)
-        bar->discarded = true;
-    else
-        delete bar;
 }
 
 void TabBar::Busy::End::operator()() const

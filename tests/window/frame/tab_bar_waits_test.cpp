@@ -9,6 +9,7 @@
 
 #include "foundation/support/owned.h"
 #include "window/activation/window_state.h"
+#include "window/attachments/bars_lock.h"
 #include "window/frame/tab_bar.h"
 
 #include <morvane/events.h>
@@ -26,21 +27,22 @@ namespace {
 
 using namespace decl;
 
-// Holds the list of every thread's windows on a thread of its own, which waits for nothing but to be told to let it go,
-// so that the frame's thread, wanting the list, has to wait for it.
-class ListHeldElsewhere {
+// Holds a lock on a thread of its own, which waits for nothing but to be told to let it go, so that the frame's
+// thread, wanting the lock, has to wait for it.
+template <typename Held>
+class HeldElsewhere {
 public:
-    ListHeldElsewhere()
+    HeldElsewhere()
         : holder{[this] {
-              const std::scoped_lock held{WindowListMutex()};
+              const Held held;
               SetEvent(holding.get());
               WaitForSingleObject(letGo.get(), hangBound);
           }}
     {
         WaitForSingleObject(holding.get(), hangBound);
     }
-    ListHeldElsewhere(const ListHeldElsewhere&) = delete;
-    ~ListHeldElsewhere() { LetGo(); }
+    HeldElsewhere(const HeldElsewhere&) = delete;
+    ~HeldElsewhere() { LetGo(); }
 
     void LetGo() const { SetEvent(letGo.get()); }
 
@@ -49,6 +51,13 @@ private:
     const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     TestThread holder;
 };
+
+// The list of every thread's windows.
+struct WindowListHeld {
+    const std::scoped_lock<RankedLock> held{WindowListMutex()};
+};
+using ListHeldElsewhere = HeldElsewhere<WindowListHeld>;
+using BarsHeldElsewhere = HeldElsewhere<BarsLock>;
 
 // Runs an action on this thread, the frame's, in its next wait for another thread: where the frame answers what other
 // threads send it, a call handed to it among them. Each action here lets the list go first, so that what it waits for
@@ -177,6 +186,50 @@ bool ShowsTheTabBar(HWND window, HWND, int, int, int, int, UINT flags)
     char name[32] = {};
     GetClassNameA(window, name, sizeof name);
     return (flags & SWP_SHOWWINDOW) && std::string_view{name} == "MorMDITabsClass";
+}
+
+bool HidesTheTabBar(HWND window, HWND, int, int, int, int, UINT flags)
+{
+    char name[32] = {};
+    GetClassNameA(window, name, sizeof name);
+    return (flags & SWP_HIDEWINDOW) && std::string_view{name} == "MorMDITabsClass";
+}
+
+// The program's code answered in the frame's wait for the bars as the tab bar is switched off, where the frame is laid
+// out again without the dropped bar, leaves by unwinding: the bar goes all the same, with its window, and the next
+// switch on makes the one bar. The bars are taken on another thread only once the bar is hidden, so that taking the
+// bar out of the frame before does not wait.
+TEST(TabBarWaits, ASwitchOffUnwoundOutOfTheDropOfTheBarLeavesNoBarWindow)
+{
+    constexpr int programFault = 0x0F3E;
+    const Opened frame{Application("Frame", At(0, 0, 600, 450)), Mor$paopen};
+    Play({});
+    ScreenOf(frame).SetProperty(Prop::TabBarVisible, "1");
+    ASSERT_EQ(TabBarWindows(frame->hwnd), 1);
+    std::optional<BarsHeldElsewhere> bars;
+    std::optional<FrameWaitHold> unwinding;
+    std::optional<int> raised;
+    {
+        const ShowingHold hiding{"SetWindowPos",
+                                 [&] {
+                                     bars.emplace();
+                                     unwinding.emplace("MsgWaitForMultipleObjectsEx", [&] {
+                                         bars->LetGo();
+                                         RaiseLong(programFault);
+                                     });
+                                 },
+                                 HidesTheTabBar};
+        ASSERT_TRUE(hiding.Diverted());
+        raised = RaisedLong([&] { ScreenOf(frame).SetProperty(Prop::TabBarVisible, "0"); });
+    }
+    ASSERT_TRUE(unwinding && unwinding->Diverted());
+    unwinding.reset();
+    bars.reset();
+    ASSERT_EQ(raised, programFault) << "the drop did not wait for the bars";
+    EXPECT_EQ(TabBarWindows(frame->hwnd), 0) << "the dropped bar was left behind with its window";
+    EXPECT_EQ(ScreenOf(frame).GetProperty(Prop::TabBarVisible) ? Mor$PopLong() : -1, 0);
+    ScreenOf(frame).SetProperty(Prop::TabBarVisible, "1");
+    EXPECT_EQ(TabBarWindows(frame->hwnd), 1);
 }
 
 // The program's code answered in the wait for the list of windows while the switched-on bar is placed, where its tabs
