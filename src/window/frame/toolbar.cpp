@@ -505,11 +505,15 @@ LRESULT ToolbarObject::HandleMessage(UINT id, WPARAM wParam, LPARAM lParam)
                          : 0;
         [[fallthrough]];
     case WM_COMMAND:
-        // A frame that is the active window and has no toolbar of its own takes this one. Only the frame's: an MDI
-        // window's toolbar is its own thread's to change. The wait for the lock answers sent messages, so the active
-        // window is compared with the frame only once the lock is held; another thread's is never read.
+        // With no active window the frame becomes it, so that the command is routed to the frame's fields. A frame
+        // that is the active window and has no toolbar of its own takes this one. Only the frame's: an MDI window's
+        // toolbar is its own thread's to change. The wait for the lock answers sent messages, so the active window is
+        // compared with the frame only once the lock is held; another thread's is never read. The frame clears the
+        // active window as it closes, once it is no longer the frame published, and is not made it again then.
         if (screen* owner = OwnerWindow(); owner && owner->IsFrame()) {
             const BarsLock held;
+            if (screen* none = nullptr; application.frame == owner)
+                application.activeWindow.compare_exchange_strong(none, owner);
             if (application.activeWindow == owner && !owner->toolbar)
                 owner->toolbar = this;
         }

@@ -16,6 +16,7 @@
 
 #include <morvane/control.h>
 #include <morvane/description.h>
+#include <morvane/events.h>
 #include <morvane/field_statements.h>
 #include <morvane/reportscreen.h>
 #include <morvane/threads.h>
@@ -105,6 +106,22 @@ TEST(FrameToolbar, ACommandThatWaitsForTheBarsWhileTheActiveWindowIsFreedReadsNo
     EXPECT_TRUE(seen.freed && freedReads.Freed()) << "the window was not freed while the frame waited for the bars";
     EXPECT_EQ(freedReads.Reads(), 0) << "the frame read the freed window";
     EXPECT_EQ(application.activeWindow, &ScreenOf(frame));
+}
+
+// A button of the frame's toolbar pressed while no window is the active one: the frame
+// becomes the active window, so that the button's command is routed to the frame and raises its event.
+TEST(FrameToolbar, AButtonPressedWhileNoWindowIsActiveMakesTheFrameTheActiveWindow)
+{
+    const Opened frame{
+        Application("Frame", At(0, 0, 500, 400), ToolBar(At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14)))),
+        Mor$paopen};
+    Play({});
+    ASSERT_TRUE(ScreenOf(frame).toolbar);
+    const HWND bar = ScreenOf(frame).toolbar->ToolbarHwnd();
+    application.activeWindow = nullptr;
+    const Events seen = Play({[&] { SendMessageA(bar, WM_COMMAND, MAKEWPARAM(ControlIdBase + 10, BN_CLICKED), 0); }});
+    EXPECT_EQ(application.activeWindow, &ScreenOf(frame));
+    EXPECT_EQ(Only(seen, {Event::Accepted}), (Events{{Event::Accepted, 10}}));
 }
 
 // A frame whose toolbar holds button 10, and an MDI window of another thread whose own toolbar holds button 20 after
