@@ -105,7 +105,10 @@ public:
     void DropMenu();
     // Shows the frame's own menu bar, if it has one, in place of whatever the frame shows now.
     void AttachOwnMenu();
+    // From any thread: an MDI window's thread looks for it as the window opens.
     WindowToolbar* GetFrameToolbar() const { return frameToolbar; }
+    // A toolbar that the frame makes at run time, which MDI windows are to share or merge theirs with from then on.
+    void TakeFrameToolbar(WindowToolbar* bar) { frameToolbar = bar; }
     // Only to compare with, as MenuBarToShow.
     WindowToolbar* ShownToolbar() const { return shownToolbar; }
 
@@ -260,7 +263,7 @@ private:
     // changes record, is another.
     SIZE clientSize{};
     WindowMenuBar* frameMenuBar = nullptr;
-    WindowToolbar* frameToolbar = nullptr;
+    std::atomic<WindowToolbar*> frameToolbar = nullptr;
     // Put in place, taken away and placed above or below under the bars lock, since the layout of the client area
     // reads them on any thread; the rest of the tab bar is this thread's.
     TabBar::Held tabBar;

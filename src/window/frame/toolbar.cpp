@@ -1,6 +1,7 @@
 // The TOOLBAR: its window, its controls and its properties.
 #include "window/frame/toolbar.h"
 
+#include "foundation/errors/unwinding.h"
 #include "foundation/process/library_init.h"
 #include "foundation/support/owned.h"
 #include "foundation/support/scopes.h"
@@ -22,6 +23,8 @@
 #include <morvane/window_class.h>
 #include <morvane/window_utilities.h>
 #include <morvane/winmsg.h>
+
+#include <utility>
 
 namespace {
 
@@ -660,6 +663,15 @@ BarMode ModeFor(const screen& window)
     return window.IsFrame() ? BarMode::Frame : window.IsMDIChild() ? BarMode::MdiChild : BarMode::Window;
 }
 
+// A toolbar that the frame makes at run time, handed to each thread with MDI windows: a window of it that has no
+// toolbar shares the frame's from then on, as one that opens later does, and the frame shows it while that window is
+// active. Applied on the window's own thread, whose toolbar pointer it is.
+class ShareFrameToolbar final : public WindowRequest {
+public:
+    std::unique_ptr<WindowRequest> Clone() const override { return std::make_unique<ShareFrameToolbar>(); }
+    void Apply(reportscreen* target) override;
+};
+
 class Toolbars final : public ToolbarBuilder, public ToolbarFactory {
 public:
     void AttachToolbar(screen& window, const Dwindow* record) override
@@ -683,15 +695,24 @@ public:
             return false;
         if (window.toolbar)
             window.toolbar->Object().copyfeq(&window, false);
-        Place(window, creator.maketoolbar(nullptr, &window, ModeFor(window), creator.numberingOffset));
+        {
+            // The CREATE's number is the toolbar's own, given as its record's: counted again as the offset that numbers
+            // a control made without a record, it would number the toolbar twice over, and the frame's buttons that
+            // an MDI window's toolbar copies would lose their numbers.
+            const int equate = std::exchange(creator.numberingOffset, 0);
+            const Finally restored{[&] { creator.numberingOffset = equate; }};
+            Place(window, creator.maketoolbar(nullptr, &window, ModeFor(window), equate));
+        }
         if (!window.toolbar)
             return false;
         RegisterField(&window, &window.toolbar->Object());
         window.Relayout();
-        // The frame shows the toolbar of its active MDI window.
-        if (ApplicationFrame* frame = window.IsMDIChild() ? ApplicationFrame::Current() : nullptr;
-            frame && frame->ActiveChild() == &window)
+        if (ApplicationFrame* frame = ApplicationFrame::Current(); frame == &window) {
+            ShowNewFrameToolbar(*frame);
+        } else if (frame && window.IsMDIChild() && frame->ActiveChild() == &window) {
+            // The frame shows the toolbar of its active MDI window.
             frame->RequestSetBars(&window, true);
+        }
         return true;
     }
 
@@ -713,9 +734,39 @@ public:
     {
         return new ToolbarObject(static_cast<ToolbarObject*>(base), record, creator);
     }
+
+private:
+    // Made without a record, the frame's new toolbar has no NOMERGE: it is the frame toolbar, which MDI windows share
+    // or merge theirs with. Those open already are handed it on their threads; the frame shows it at once only while it
+    // is the active window itself. A window that opens meanwhile is listed with its thread before it looks for the
+    // frame toolbar, so it either finds this one or is handed it.
+    static void ShowNewFrameToolbar(ApplicationFrame& frame)
+    {
+        frame.TakeFrameToolbar(frame.toolbar);
+        MergeIntoAllThreads(ShareFrameToolbar{});
+        if (application.activeWindow == &frame)
+            frame.RequestSetBars(&frame, false);
+    }
 };
 
 Toolbars toolbars;
+
+void ShareFrameToolbar::Apply(reportscreen* target)
+{
+    if (!target->IsScreen())
+        return;
+    auto& window = static_cast<screen&>(*target);
+    if (!window.IsMDIChild() || window.toolbar)
+        return;
+    const CopyingFrameFields copying;
+    WindowToolbar* const shared = toolbars.FrameBar();
+    if (!shared)
+        return;
+    Place(window, shared);
+    shared->Object().copyfeq(&window, true);
+    if (ApplicationFrame* frame = ApplicationFrame::Current(); frame && frame->ActiveChildHwnd() == window.hwnd)
+        frame->RequestSetBars(&window, true);
+}
 
 void InstallToolbars()
 {

@@ -557,8 +557,76 @@ TEST(Toolbar, OneThatAnMdiWindowCreatesInPlaceOfTheFramesIsShown)
     EXPECT_NE(button, 0);
     WindowToolbar* own = plain.Window()->toolbar;
     ASSERT_NE(own, ScreenOf(frame).toolbar);
+    EXPECT_EQ(own->Object().feq, bar) << "the toolbar answers to another number than its CREATE's";
+    EXPECT_EQ(ButtonsOn(own), (std::vector<int>{10, button})) << "the copy of the frame's button lost its number";
     EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(own->ToolbarHwnd()); }));
     EXPECT_FALSE(IsWindowVisible(ScreenOf(frame).toolbar->ToolbarHwnd()));
+}
+
+// The MDI client lies below the toolbar, which is in sight with the height it was given.
+bool ShownAboveTheClient(HWND frame, const WindowToolbar& bar)
+{
+    const auto placed = [frame](HWND window) {
+        RECT rect{};
+        GetWindowRect(window, &rect);
+        MapWindowPoints(nullptr, frame, reinterpret_cast<POINT*>(&rect), 2);
+        return rect;
+    };
+    const RECT strip = placed(bar.ToolbarHwnd());
+    return IsWindowVisible(bar.ToolbarHwnd()) && strip.bottom - strip.top == bar.Height() && bar.Height() > 1 &&
+           placed(FindWindowExA(frame, nullptr, "MDICLIENT", nullptr)).top >= strip.bottom;
+}
+
+bool MadeActive(HWND frame, const MdiThread& child)
+{
+    const HWND client = FindWindowExA(frame, nullptr, "MDICLIENT", nullptr);
+    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child.Hwnd()), 0);
+    return PumpUntil([&] {
+        return reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) == child.Hwnd() && child.Settled();
+    });
+}
+
+// A toolbar that the frame makes while it runs is the frame's, as a declared one is: the frame shows it while it is the
+// active window itself, and while an MDI window without a toolbar of its own is, which shares it and holds its buttons,
+// whether the window opened before the toolbar was made or after.
+TEST(Toolbar, OneThatTheFrameMakesWhileItRunsIsSharedByMdiWindowsWithoutTheirOwnAndShown)
+{
+    for (const bool windowBefore : {false, true}) {
+        SCOPED_TRACE(windowBefore ? "made while an MDI window opened before is active" : "made while the frame is");
+        const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+        Play({});
+        std::optional<MdiThread> before;
+        if (windowBefore) {
+            before.emplace(Window("Before", At(0, 0, 200, 120)));
+            ASSERT_TRUE(MadeActive(frame->hwnd, *before));
+        }
+        const int bar = Mor$CREATE(0, static_cast<int>(ObjectType::ToolBar), 0, 0);
+        ASSERT_NE(bar, 0);
+        Mor$SETPOSITION(bar, 0, 0, 0, 20);
+        const int button = Mor$CREATE(0, static_cast<int>(ObjectType::Button) | CreateOnToolbar, 0, 0);
+        ASSERT_NE(button, 0);
+        Mor$SETPOSITION(button, 2, 2, 40, 14);
+        const WindowToolbar* const made = ScreenOf(frame).toolbar;
+        ASSERT_TRUE(made);
+        EXPECT_TRUE(PumpUntil([&] { return ShownAboveTheClient(frame->hwnd, *made); }));
+
+        MdiThread after{Window("After", At(40, 40, 200, 120))};
+        for (MdiThread* child : {before ? &*before : nullptr, &after}) {
+            if (!child)
+                continue;
+            SCOPED_TRACE(child == &after ? "the window opened after" : "the window opened before");
+            ASSERT_TRUE(MadeActive(frame->hwnd, *child));
+            const WindowToolbar* shared = nullptr;
+            bool holdsButton = false;
+            ASSERT_TRUE(child->RunAndWait([&] {
+                shared = child->Window()->toolbar;
+                holdsButton = child->Window()->GetFieldData(button) != nullptr;
+            }));
+            EXPECT_EQ(shared, made);
+            EXPECT_TRUE(holdsButton);
+            EXPECT_TRUE(PumpUntil([&] { return ShownAboveTheClient(frame->hwnd, *made); }));
+        }
+    }
 }
 
 // A toolbar takes its window's reading order when it is made, and keeps a layout that it is given.
@@ -650,11 +718,13 @@ TEST(Toolbar, AnMdiWindowChangesTheKeysOfTheToolbarThatTheFrameShowsOnlyOnceTheF
 }
 
 // A button of the frame's toolbar, pressed while an MDI window of another thread without a toolbar of its own is
-// active, leaves that window's toolbar alone: only the window's own thread changes it. The frame makes its toolbar
-// only after the window opened, so the window has none to share.
+// active, leaves that window's toolbar alone: only the window's own thread changes it. The frame's toolbar has NOMERGE,
+// so the window has none to share.
 TEST(Toolbar, ACommandOfTheFramesToolbarLeavesTheToolbarOfTheActiveMdiWindowToItsOwnThread)
 {
-    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    const Opened frame{Application("Frame", At(0, 0, 500, 400),
+                                   ToolBar(NoMerge, At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14)))),
+                       Mor$paopen};
     Play({});
     MdiThread child{Window("Child", At(0, 0, 200, 120))};
     ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
@@ -663,14 +733,12 @@ TEST(Toolbar, ACommandOfTheFramesToolbarLeavesTheToolbarOfTheActiveMdiWindowToIt
     ASSERT_TRUE(PumpUntil([&] {
         return reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) == child.Hwnd() && child.Settled();
     }));
-    ASSERT_NE(Mor$CREATE(0, static_cast<int>(ObjectType::ToolBar), 0, 0), 0);
-    const int button = Mor$CREATE(0, static_cast<int>(ObjectType::Button) | CreateOnToolbar, 0, 0);
-    ASSERT_NE(button, 0);
     WindowToolbar* before = nullptr;
     ASSERT_TRUE(child.RunAndWait([&] { before = child.Window()->toolbar; }));
+    ASSERT_EQ(before, nullptr);
     const HWND bar = ToolbarOf(frame->hwnd);
     ASSERT_NE(bar, nullptr);
-    SendMessageA(bar, WM_COMMAND, MAKEWPARAM(ControlIdBase + button, BN_CLICKED), 0);
+    SendMessageA(bar, WM_COMMAND, MAKEWPARAM(ControlIdBase + 10, BN_CLICKED), 0);
     WindowToolbar* after = nullptr;
     ASSERT_TRUE(child.RunAndWait([&] { after = child.Window()->toolbar; }));
     EXPECT_EQ(after, before);
