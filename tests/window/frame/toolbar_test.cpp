@@ -790,8 +790,15 @@ TEST(Toolbar, AToolbarThatItsProgramHidesWhileTheFrameShowsItStaysHidden)
     WindowToolbar* merged = own.Window()->toolbar;
     ASSERT_TRUE(merged && merged != frameScreen.toolbar);
     const HWND bar = merged->ToolbarHwnd();
-    SendMessageA(frame->hwnd, QUERY_SETBARS, 0, reinterpret_cast<LPARAM>(frame->hwnd));
-    ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(bar) && own.Settled(); }));
+    // The frame shows its own bars in place of the window's. A report of the window's activation that the frame put
+    // off while it carried out another, and that the window's thread makes again as it settles, can reach the frame
+    // after that and show the window's bars again, as it should for the active window: the frame is asked again until
+    // the window's toolbar is out of sight.
+    ASSERT_TRUE(PumpUntil([&] {
+        if (IsWindowVisible(bar))
+            SendMessageA(frame->hwnd, QUERY_SETBARS, 0, reinterpret_cast<LPARAM>(frame->hwnd));
+        return !IsWindowVisible(bar) && own.Settled();
+    }));
 
     const Owned<HANDLE> go{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     std::atomic<bool> waiting = false;
