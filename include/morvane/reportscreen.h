@@ -30,6 +30,18 @@ public:
     void Clear();
 
     property* Find(int equate) const;
+    // Calls `read` with the object under the number, if there is one, and answers whether there was. The object stays
+    // in the table until `read` returns, and so in memory, since an object leaves every table that holds it before its
+    // memory goes. That lets a thread copy what it needs of an object that another thread owns and may be destroying
+    // meanwhile: `read` copies only what no destructor changes, takes no other lock and sends nothing.
+    bool Read(int equate, auto read) const
+    {
+        const std::scoped_lock held{lock};
+        property* object = FindHeld(equate);
+        if (object)
+            read(*object);
+        return object != nullptr;
+    }
     // The lowest number, and the neighbours of a number that need not itself be in use.
     std::optional<int> First() const;
     std::optional<int> After(int equate) const;
@@ -52,6 +64,8 @@ private:
     };
 
     std::vector<Entry> Snapshot(unsigned& changesSoFar) const;
+    // The lock held.
+    property* FindHeld(int equate) const;
 
     mutable std::mutex lock;
     std::vector<Entry> entries;

@@ -24,6 +24,8 @@
 #include <morvane/window_utilities.h>
 #include <morvane/winmsg.h>
 
+#include <optional>
+
 namespace {
 
 constexpr UINT clientId = 0xA000;
@@ -36,6 +38,39 @@ LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam)
         return DefWindowProcA(hwnd, id, wParam, lParam);
     return frame->ClientMessage(hwnd, id, wParam, lParam);
 }
+
+// What the routing of a command reads of the field that the command names, copied while the field's window holds it
+// in its table. The field may be an MDI window's, whose thread may change it or destroy it once the table lets it go.
+struct RoutedField {
+    bool fromFrame = false;
+    bool menuElement = false;
+    int stdAction = 0;
+    ObjectType type{};
+    screen* window = nullptr;
+    HWND windowHwnd = nullptr;
+    // The field itself, which only its window's thread may use once the table has let it go.
+    field* object = nullptr;
+
+    static std::optional<RoutedField> Find(const reportscreen& window, int equate)
+    {
+        std::optional<RoutedField> found;
+        window.fieldTable.Read(equate, [&found](property& object) {
+            if (!object.IsField())
+                return;
+            auto& item = static_cast<field&>(object);
+            auto* owner = static_cast<screen*>(item.window);
+            // Not through the virtual call: the table may hold the field while its thread is destroying it.
+            found = RoutedField{.fromFrame = item.HasMode(Mode::FromFrame),
+                                .menuElement = item.HasMode(Mode::MenuElement),
+                                .stdAction = item.field::STDID(),
+                                .type = item.type,
+                                .window = owner,
+                                .windowHwnd = owner ? owner->hwnd : nullptr,
+                                .object = &item};
+        });
+        return found;
+    }
+};
 
 } // namespace
 
@@ -349,9 +384,9 @@ void ApplicationFrame::RouteCommand(WINMSG& msg)
     constexpr int lastControlCommand = 0x9FFF;
     const int id = LOWORD(msg.wParam);
     screen* active = application.activeWindow;
-    field* item = (active ? active : this)->GetFieldData(id - ControlIdBase, true);
+    std::optional<RoutedField> item = RoutedField::Find(active ? *active : *this, id - ControlIdBase);
     if (!item && active != this)
-        item = GetFieldData(id - ControlIdBase, true);
+        item = RoutedField::Find(*this, id - ControlIdBase);
     if (!item) {
         if (msg.lParam == 0 && id >= firstControlCommand && id <= lastControlCommand) {
             if (const control* receiver = AsControl(focusedField); receiver && IsWindow(receiver->hwnd)) {
@@ -361,11 +396,9 @@ void ApplicationFrame::RouteCommand(WINMSG& msg)
         }
         return DefaultMessage(msg);
     }
-    screen* target = item->HasMode(Mode::FromFrame) ? nullptr
-                     : item->window                 ? static_cast<screen*>(item->window)
-                                                    : active;
-    if (item->STDID() != 0 && item->type != ObjectType::Button) {
-        if ((target ? target : this)->DoStdAction(item->STDID()))
+    screen* target = item->fromFrame ? nullptr : item->window ? item->window : active;
+    if (item->stdAction != 0 && item->type != ObjectType::Button) {
+        if ((target ? target : this)->DoStdAction(item->stdAction))
             return msg.Answer();
         return DefaultMessage(msg);
     }
@@ -373,12 +406,18 @@ void ApplicationFrame::RouteCommand(WINMSG& msg)
     if (target && target != this) {
         // The field's window is another thread's, as an MDI window's is: its thread may be waiting for this one.
         msg.Answer(SendAnsweringSentMessages(target->hwnd, WM_COMMAND, msg.wParam, msg.lParam));
-    } else if (item->HasMode(Mode::MenuElement)) {
-        if (item->STDID() != 0 && DoStdAction(item->STDID()))
+    } else if (item->menuElement) {
+        if (item->stdAction != 0 && DoStdAction(item->stdAction))
             return;
+        if (item->window && item->window != this) {
+            // The window's copy of the frame's entry, in the bar that the frame shows for it: the entry is its
+            // thread's, which accepts it for the frame as this thread would, posting the event to the frame.
+            SendAnsweringSentMessages(item->windowHwnd, WM_COMMAND, msg.wParam, msg.lParam);
+            return;
+        }
         if (menuSupport)
-            menuSupport->ToggleItem(*item);
-        PostEventIfEnabled(this, Event::Accepted, item);
+            menuSupport->ToggleItem(*item->object);
+        PostEventIfEnabled(this, Event::Accepted, item->object);
     } else if (toolbar) {
         msg.Answer(SendDlgItemMessageA(toolbar->ToolbarHwnd(), id, QUERY_COMMAND, msg.wParam, msg.lParam));
     }

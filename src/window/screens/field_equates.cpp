@@ -64,6 +64,11 @@ void FieldTable::Clear()
 property* FieldTable::Find(int equate) const
 {
     const std::scoped_lock held{lock};
+    return FindHeld(equate);
+}
+
+property* FieldTable::FindHeld(int equate) const
+{
     const auto place = FirstNotBelow(entries, equate);
     return place != entries.end() && place->equate == equate ? place->object : nullptr;
 }

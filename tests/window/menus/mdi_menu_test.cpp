@@ -122,6 +122,57 @@ TEST(MdiMenus, AChildsMenusMergeWithTheFramesWhileItIsActive)
     EXPECT_EQ(CommandsOf(GetSubMenu(own, 0)), (std::vector<UINT>{Command(2)}));
 }
 
+// Notes the thread that reads the check mark of an entry of one menu, as the library does before it checks or
+// unchecks it.
+class CheckReader {
+public:
+    explicit CheckReader(HMENU menu)
+    {
+        watched = menu;
+        reader = 0;
+    }
+    bool Diverted() const { return diversion.Diverted(); }
+    static DWORD Reader() { return reader; }
+
+private:
+    static UINT WINAPI Reading(HMENU menu, UINT item, UINT flags)
+    {
+        if (menu == watched)
+            reader = GetCurrentThreadId();
+        return GetMenuState(menu, item, flags); // this program's own import, which is not diverted
+    }
+
+    static inline std::atomic<HMENU> watched = nullptr;
+    static inline std::atomic<DWORD> reader = 0;
+    LibraryImportDiversion diversion{"user32.dll", "GetMenuState", reinterpret_cast<void*>(&Reading)};
+};
+
+// An entry of the frame's menu, chosen in the bar that the frame shows for an MDI window with a bar of its own, is the
+// window's copy of the entry, which is the window's thread's: that thread checks it, and the frame has its event.
+TEST(MdiMenus, AFramesEntryChosenInAWindowsMergedBarIsCheckedByTheWindowsThreadAndAcceptedByTheFrame)
+{
+    const Opened frame{
+        Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&View", Feq(1), Item("&Wrap", Feq(2), Checkable)))),
+        Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))))};
+    const HMENU merged = BarShownByFrame(frame->hwnd, child);
+    ASSERT_NE(merged, nullptr);
+    const HMENU view = GetSubMenu(merged, 0);
+    ASSERT_EQ(CommandsOf(view), std::vector<UINT>{Command(2)});
+    ASSERT_NE(view, GetSubMenu(ScreenOf(frame).menuBar->winmenu(), 0)) << "the window's own copy of the frame's menu";
+
+    const CheckReader reader{view};
+    ASSERT_TRUE(reader.Diverted());
+    const Events events = Play({[&] { SendMessageA(frame->hwnd, WM_COMMAND, Command(2), 0); }});
+    EXPECT_EQ(Only(events, {Event::Accepted}), (Events{{Event::Accepted, 2}}));
+    EXPECT_TRUE(GetMenuState(view, 0, MF_BYPOSITION) & MF_CHECKED);
+    EXPECT_EQ(CheckReader::Reader(), GetWindowThreadProcessId(child.Hwnd(), nullptr));
+
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
 // What the program does to the frame's menus reaches the merged menus of the MDI windows of other threads.
 // Notes the thread that shows the help for a window and what it shows, and the window whose help is closed.
 class HelpThreads final : public HelpService {
