@@ -176,4 +176,7 @@ enum : unsigned {
     QUERY_PROPERTY = 0xB043,
     // What the frame asks of an MDI window, done by the window's own thread:
     QUERY_KEEPMAXBOX = 0xB044, // a window with MAX gets its maximize box back while it or the others are maximized
+    // To a button that takes no focus, from its own thread: wParam, the number of its question QUERY_KEEPFOCUS, which
+    // another thread's window has answered; the clicks held for it make their events
+    QUERY_FOCUSKEPT = 0xB045,
 };

@@ -126,6 +126,8 @@ private:
     void Click();
     void ReadPressState();
     void KeepFocusElsewhere();
+    // The answer of the window of another thread that was asked to keep the focus; `ask` numbers the question.
+    void FocusKept(unsigned ask);
 
     const ButtonLayout& Layout();
     ButtonLayout FaceLayout(const char* text);
@@ -157,4 +159,10 @@ private:
     bool doubleClick_ = false;
     bool mouseReleased_ = false; // within the WM_LBUTTONUP that ends a press
     int updateHold = 0;          // a container is changing all its children, which need not paint one by one
+    // The questions to other threads' windows to keep the focus: the number of the button's first, those not answered
+    // yet, and the clicks whose events wait for their answers, since the control that keeps the focus stores its value
+    // before the button's event.
+    unsigned firstFocusAsk_ = 0;
+    int focusAsksOpen_ = 0;
+    int clicksHeld_ = 0;
 };

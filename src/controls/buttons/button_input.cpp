@@ -3,7 +3,6 @@
 // On WM_LBUTTONUP the capture is released before the system class sees the message. The system class then lets the
 // button up with BM_SETSTATE, and makes no click of its own; if the button was still down, that is the click.
 #include "controls/buttons/button_base_control.h"
-#include "foundation/threads/cross_thread_wait.h"
 #include "window/activation/focus.h"
 #include "window/events/event_posting.h"
 
@@ -13,6 +12,9 @@
 #include <morvane/winmsg.h>
 
 #include <commctrl.h>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -26,6 +28,23 @@ constexpr int SimpleBeep = -1;
 bool IsLeftClick(UINT code)
 {
     return code == BN_CLICKED || code == BN_DOUBLECLICKED || code == NM_CLICK || code == NM_DBLCLK;
+}
+
+// A question to another thread's window to keep the focus, numbered across the process in the order asked, so that a
+// button that the system gave the handle of one gone takes no answer meant for that one.
+struct FocusAsk {
+    HWND button;
+    unsigned number;
+};
+
+std::atomic<unsigned> lastFocusAsk = 0;
+
+// Runs on the button's thread as it takes its messages, also inside the library's waits; the answer is posted to the
+// button, which acts on it in the order of its other messages.
+void CALLBACK OnFocusKept(HWND, UINT, ULONG_PTR data, LRESULT)
+{
+    const std::unique_ptr<FocusAsk> ask{reinterpret_cast<FocusAsk*>(data)};
+    PostMessageA(ask->button, QUERY_FOCUSKEPT, ask->number, 0);
 }
 
 } // namespace
@@ -76,6 +95,10 @@ void ButtonBaseControl::ButtonProc(WINMSG& event)
         event.Answer();
         Mor$BEEP(SimpleBeep, TRUE);
         Screen()->SelectField(event.wParam, 0, 0, false);
+        break;
+    case QUERY_FOCUSKEPT:
+        event.Answer();
+        FocusKept(static_cast<unsigned>(event.wParam));
         break;
     }
 }
@@ -232,7 +255,11 @@ LRESULT ButtonBaseControl::notification(NMHDR* header, bool& mayHandle)
 
     if (const int incomplete = required ? Screen()->FindIncomplete() : 0)
         PostMessageA(hwnd, QUERY_SETFOCUS, incomplete, 0);
-    else if (!HasFlag(Attr::Imm))
+    else if (HasFlag(Attr::Imm))
+        return 0;
+    else if (focusAsksOpen_ != 0)
+        ++clicksHeld_;
+    else
         Fire();
     return 0;
 }
@@ -251,18 +278,39 @@ void ButtonBaseControl::FocusTo(HWND dialog, HWND target)
 }
 
 // The focus stays with the window that the button acts for, whose thread has its control store the value: the window
-// of a toolbox or of the frame's toolbar may be another thread's, which waits for that before the button's event.
+// of a toolbox or of the frame's toolbar may be another thread's. That one is asked without waiting, since its thread
+// may be busy for as long as its program likes, and the button's event waits for its answer instead.
 void ButtonBaseControl::KeepFocusElsewhere()
 {
     screen* owner = static_cast<screen*>(window);
     if (InNoFocusState()) {
         const ActivationTargetFound target = FindActivationTarget(owner);
         if (target.otherThreads) {
-            SendAnsweringSentMessages(target.otherThreads, QUERY_KEEPFOCUS);
+            auto ask = std::make_unique<FocusAsk>(FocusAsk{.button = hwnd, .number = ++lastFocusAsk});
+            const unsigned number = ask->number;
+            if (SendMessageCallbackA(target.otherThreads, QUERY_KEEPFOCUS, 0, 0, &OnFocusKept,
+                                     reinterpret_cast<ULONG_PTR>(ask.get()))) {
+                ask.release();
+                if (firstFocusAsk_ == 0)
+                    firstFocusAsk_ = number;
+                ++focusAsksOpen_;
+            }
             return;
         }
         owner = target.own;
     }
     if (owner)
         KeepFocusForButton(owner);
+}
+
+// The questions may have gone to several windows, which answer in their own time: the clicks wait for every answer.
+void ButtonBaseControl::FocusKept(unsigned ask)
+{
+    if (firstFocusAsk_ == 0 || ask < firstFocusAsk_ || focusAsksOpen_ == 0 || --focusAsksOpen_ != 0)
+        return;
+    const LifeWatch watch{*this};
+    while (clicksHeld_ > 0 && watch.alive()) {
+        --clicksHeld_;
+        Fire();
+    }
 }

@@ -151,6 +151,7 @@ constexpr MessageName unsortedNames[] = {
     {0xB042, "QUERY_FRAMEHELP"},
     {0xB043, "QUERY_PROPERTY"},
     {0xB044, "QUERY_KEEPMAXBOX"},
+    {0xB045, "QUERY_FOCUSKEPT"},
     NAMED(WM_DDE_INITIATE),
     NAMED(WM_DDE_TERMINATE),
     NAMED(WM_DDE_ADVISE),

@@ -261,51 +261,110 @@ private:
     LibraryImportDiversion diversion{"user32.dll", "SendMessageA", reinterpret_cast<void*>(&Sending)};
 };
 
+// An active MDI window whose ENTRY 1 has the focus and shows "Ann", which it has not stored yet in its USE variable.
+class TypedChild {
+public:
+    explicit TypedChild(const Opened& frame)
+        : child{Window("Child", At(0, 0, 200, 120), Entry("@s10", Feq(1), At(4, 4, 60, 12), Use(name)))}
+    {
+        EXPECT_TRUE(PumpUntil([&] { return child.Settled(); }));
+        // Windows joins the input of a child window's thread with its parent's, so that the frame's thread sees the
+        // focus in the MDI window too; Wine does not, and the test joins them itself.
+        thread = GetWindowThreadProcessId(child.Hwnd(), nullptr);
+        joined = AttachThreadInput(thread, GetCurrentThreadId(), TRUE);
+        EXPECT_TRUE(joined);
+        const HWND client = FindWindowExA(frame->hwnd, nullptr, "MDICLIENT", nullptr);
+        SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child.Hwnd()), 0);
+        EXPECT_TRUE(PumpUntil(
+            [&] { return reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) == child.Hwnd(); }));
+        EXPECT_TRUE(child.RunAndWait([&] {
+            entry = GetControlByEquate(child.Window(), 1);
+            SetFocus(entry->hwnd);
+        }));
+        user::Type("Ann");
+        EXPECT_TRUE(PumpUntil([&] {
+            std::array<char, 8> shown{};
+            GetWindowTextA(entry->hwnd, shown.data(), shown.size());
+            return std::string_view{shown.data()} == "Ann";
+        }));
+        EXPECT_EQ(GetFocus(), entry->hwnd);
+        EXPECT_EQ(Stored(), std::string(10, '\0')) << "stored before the key";
+    }
+    ~TypedChild()
+    {
+        if (joined)
+            AttachThreadInput(thread, GetCurrentThreadId(), FALSE);
+    }
+
+    std::string Stored() const { return std::string(name.data(), name.size()); }
+
+    std::array<char, 10> name{};
+    MdiThread child;
+    DWORD thread = 0;
+    bool joined = false;
+    control* entry = nullptr;
+};
+
+// What the frame is told of an accelerator of its button 10.
+void PressFrameButton(const Opened& frame)
+{
+    SendMessageA(frame->hwnd, WM_COMMAND, MAKEWPARAM(ControlIdBase + 10, FromAccelerator), 0);
+}
+
+// The frame's loop until the event of button 10, and what the ENTRY had stored by then.
+std::string StoredAtTheButtonsEvent(const TypedChild& typed, std::vector<ScriptStep> steps)
+{
+    std::optional<std::string> stored;
+    steps.push_back(Until([&] { return stored.has_value(); }));
+    Play(steps, [&] {
+        if (CurrentEventCode() == Event::Accepted && Mor$FIELD() == 10 && !stored)
+            stored = typed.Stored();
+        return 0;
+    });
+    return stored.value_or("no event");
+}
+
 // A button of the frame's toolbar takes no focus, which stays in the active MDI window: pressed by its key, it has the
 // ENTRY that keeps the focus store what was typed into it before the button's event, and it is the window's own thread
 // that does so, since the window and its control are that thread's.
 TEST(Toolbar, AFrameButtonHasTheActiveWindowsOwnThreadStoreTheEntryThatKeepsTheFocus)
 {
-    std::array<char, 10> name{};
     const Opened frame{FrameWithANewButton(), Mor$paopen};
     Play({});
-    MdiThread child{Window("Child", At(0, 0, 200, 120), Entry("@s10", Feq(1), At(4, 4, 60, 12), Use(name)))};
-    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
-    // Windows joins the input of a child window's thread with its parent's, so that the frame's thread sees the focus
-    // in the MDI window too; Wine does not, and the test joins them itself.
-    const DWORD childThread = GetWindowThreadProcessId(child.Hwnd(), nullptr);
-    ASSERT_TRUE(AttachThreadInput(childThread, GetCurrentThreadId(), TRUE));
-    const struct Joined {
-        DWORD thread;
-        ~Joined() { AttachThreadInput(thread, GetCurrentThreadId(), FALSE); }
-    } joined{childThread};
-    const HWND client = FindWindowExA(frame->hwnd, nullptr, "MDICLIENT", nullptr);
-    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child.Hwnd()), 0);
-    ASSERT_TRUE(
-        PumpUntil([&] { return reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) == child.Hwnd(); }));
-    control* entry = nullptr;
-    ASSERT_TRUE(child.RunAndWait([&] {
-        entry = GetControlByEquate(child.Window(), 1);
-        SetFocus(entry->hwnd);
-    }));
-    user::Type("Ann");
-    ASSERT_TRUE(PumpUntil([&] {
-        std::array<char, 8> shown{};
-        GetWindowTextA(entry->hwnd, shown.data(), shown.size());
-        return std::string_view{shown.data()} == "Ann";
-    }));
-    ASSERT_EQ(GetFocus(), entry->hwnd);
-    ASSERT_EQ(std::string_view(name.data(), name.size()), std::string(10, '\0')) << "stored before the key";
+    TypedChild typed{frame};
+    ASSERT_FALSE(HasFailure());
 
-    const EntryStores stores{entry->hwnd};
+    const EntryStores stores{typed.entry->hwnd};
     ASSERT_TRUE(stores.Diverted());
-    // What the frame is told of an accelerator of its button.
-    SendMessageA(frame->hwnd, WM_COMMAND, MAKEWPARAM(ControlIdBase + 10, FromAccelerator), 0);
-    EXPECT_EQ(std::string_view(name.data(), name.size()), "Ann       ") << "stored before the button's event";
-    EXPECT_EQ(EntryStores::Storer(), childThread);
+    EXPECT_EQ(StoredAtTheButtonsEvent(typed, {[&] { PressFrameButton(frame); }}), "Ann       ")
+        << "stored before the button's event";
+    EXPECT_EQ(EntryStores::Storer(), typed.thread);
     const field* focused = nullptr;
-    ASSERT_TRUE(child.RunAndWait([&] { focused = child.Window()->focusedField; }));
-    EXPECT_EQ(focused, entry);
+    ASSERT_TRUE(typed.child.RunAndWait([&] { focused = typed.child.Window()->focusedField; }));
+    EXPECT_EQ(focused, typed.entry);
+}
+
+// The frame's thread does not wait for a busy MDI window's thread to keep the focus for the frame's button: the
+// button's event waits instead, until that thread has stored the ENTRY.
+TEST(Toolbar, AFrameButtonPressedWhileTheActiveWindowsThreadIsBusyLeavesTheFrameAnswering)
+{
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
+    Play({});
+    TypedChild typed{frame};
+    ASSERT_FALSE(HasFailure());
+    const Owned<HANDLE> go{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> busy = false, done = false;
+    typed.child.RunOnThread([&] {
+        busy = true;
+        WaitForSingleObject(go.get(), hangBound);
+        done = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return busy.load(); }));
+
+    PressFrameButton(frame);
+    EXPECT_FALSE(done) << "the frame's thread waited for the window's";
+    EXPECT_EQ(StoredAtTheButtonsEvent(typed, {[&] { SetEvent(go.get()); }}), "Ann       ")
+        << "stored before the button's event";
 }
 
 // An MDI window's copy of the frame's toolbar shows the frame's picture without taking it over: when the window has
