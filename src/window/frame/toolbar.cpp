@@ -9,6 +9,7 @@
 #include "window/activation/window_state.h"
 #include "window/attachments/bars_lock.h"
 #include "window/frame/application_frame.h"
+#include "window/screens/placement.h"
 #include "window/screens/system_look.h"
 #include "window/screens/window_module.h"
 
@@ -198,9 +199,19 @@ ToolbarObject::Extent ToolbarObject::Measure() const
 
 void ToolbarObject::Resize(int width)
 {
-    MoveWindow(hwnd, 0, 0, width, height, FALSE);
+    PlaceWindow(width, false);
     if (IsWindowVisible(hwnd))
         Redraw();
+}
+
+// MoveWindow to the top left corner. An MDI window's toolbar is a child of the frame's window: what a smaller toolbar
+// uncovers there is left to the frame's paint, rather than have this thread wait for the frame's to erase it.
+void ToolbarObject::PlaceWindow(int width, bool repaint)
+{
+    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW);
+    if (ChildOfAnotherThreadsWindow(hwnd))
+        flags |= SWP_DEFERERASE;
+    SetWindowPos(hwnd, nullptr, 0, 0, width, height, flags);
 }
 
 void ToolbarObject::Redraw() const
@@ -235,7 +246,7 @@ void ToolbarObject::TakeHeight(int pixels)
     }
     RECT rect{};
     ::GetClientRect(hwnd, &rect);
-    MoveWindow(hwnd, 0, 0, rect.right, height, TRUE);
+    PlaceWindow(rect.right, true);
     if (screen* owner = OwnerWindow())
         SendNotifyMessageA(owner->IsMDIChild() ? systemSettings.frameWindow : owner->hwnd, QUERY_SIZEMOVE, 0, 0);
 }
@@ -254,16 +265,16 @@ void ToolbarObject::hide(bool on, bool own)
         const BarsLock held{Shared()};
         SetFlag(Attr::Hide, on);
     }
+    // An MDI window's toolbar is a child of the frame's window: hidden without the erase that would wait for the
+    // frame's thread, and the frame's client is moved to fit by the frame's thread, which may be busy meanwhile.
     if (!hiddenByFrame)
-        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+        WindowSetPos(hwnd, nullptr, 0, 0, 0, 0,
                      SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | (on ? SWP_HIDEWINDOW : SWP_SHOWWINDOW));
     if (screen* owner = OwnerWindow()) {
-        if (owner->IsMDIChild()) {
-            if (FrameScreen* frame = application.frame)
-                frame->Relayout();
-        } else {
+        if (owner->IsMDIChild())
+            SendNotifyMessageA(systemSettings.frameWindow, QUERY_SIZEMOVE, 0, 0);
+        else
             owner->Relayout();
-        }
     }
 }
 

@@ -114,6 +114,8 @@ private:
     void AddRecordContent(const Dtoolbar& record, FieldCreator& creator);
     // Gives the window the height and has the window that holds the toolbar lay itself out again.
     void TakeHeight(int pixels);
+    // Gives the window the width and the height, in the top left corner of its parent.
+    void PlaceWindow(int width, bool repaint);
     void OnHotChange(control* changed);
     COLORREF FillColour() const;
 

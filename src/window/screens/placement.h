@@ -63,6 +63,10 @@ void MaximizeWindow(screen* window);
 void RestoreFromIconized(screen* window);
 void RestoreFromMaximized(screen* window);
 
+// A child window whose parent is another thread's: a hide, move or size of it has the system erase what it uncovers
+// in the parent at once, by a send to the parent's thread that waits for the answer, unless SWP_DEFERERASE leaves
+// that to the parent's paint.
+bool ChildOfAnotherThreadsWindow(HWND window);
 // SetWindowPos, except that under SYSTEM{PROP:Hide} it neither shows nor activates.
 void WindowSetPos(HWND window, HWND after, int x, int y, int width, int height, UINT flags);
 // Changes the options of a move so that it neither shows nor activates.

@@ -201,6 +201,11 @@ void KeepHidden(UINT& options)
         options |= SWP_NOZORDER;
 }
 
+bool ChildOfAnotherThreadsWindow(HWND window)
+{
+    return (StyleOf(window) & WS_CHILD) && GetWindowThreadProcessId(GetParent(window), nullptr) != GetCurrentThreadId();
+}
+
 void WindowSetPos(HWND window, HWND after, int x, int y, int width, int height, UINT flags)
 {
     if (systemSettings.hide)
@@ -208,8 +213,7 @@ void WindowSetPos(HWND window, HWND after, int x, int y, int width, int height, 
     // Where a child is hidden, the system erases its parent at once, by a send to the parent's thread that waits for
     // the answer: from an MDI window's thread, a wait for the frame's, which may be waiting for the program's thread
     // lock that this thread holds. A parent of another thread erases what was uncovered as it paints.
-    if ((flags & SWP_HIDEWINDOW) && (StyleOf(window) & WS_CHILD) &&
-        GetWindowThreadProcessId(GetParent(window), nullptr) != GetCurrentThreadId())
+    if ((flags & SWP_HIDEWINDOW) && ChildOfAnotherThreadsWindow(window))
         flags |= SWP_DEFERERASE;
     SetWindowPos(window, after, x, y, width, height, flags);
 }

@@ -836,6 +836,73 @@ TEST(Toolbar, TheFrameHidesAndShowsTheToolbarOfAnMdiWindowWithoutWaitingForItsTh
     })) << "the frame's loop";
 }
 
+// The frame's MDI client, as its top edge stands in the frame's client area.
+int ClientTop(HWND frame)
+{
+    const HWND client = FindWindowExA(frame, nullptr, "MDICLIENT", nullptr);
+    RECT rect{};
+    GetWindowRect(client, &rect);
+    MapWindowPoints(nullptr, frame, reinterpret_cast<POINT*>(&rect), 2);
+    return rect.top;
+}
+
+// The program of an MDI window hides, unhides and shrinks the toolbar that the frame shows while the frame's thread is
+// busy and answers nothing: none of it waits for the frame, which moves its client to fit once it is free.
+TEST(Toolbar, AnMdiWindowHidesAndSizesTheToolbarThatTheFrameShowsWithoutWaitingForTheFrame)
+{
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
+    Play({});
+    MdiThread own{Window("Own", At(60, 60, 150, 80),
+                         ToolBar(Feq(7), At(0, 0, 100, 20), Button("Print", Feq(20), At(60, 2, 40, 14))))};
+    ASSERT_TRUE(PumpUntil([&] { return own.Settled(); }));
+    const HWND bar = own.Window()->toolbar->ToolbarHwnd();
+    SendMessageA(frame->hwnd, QUERY_SETBARS, 0, reinterpret_cast<LPARAM>(own.Hwnd()));
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(bar) && own.Settled(); }));
+    const auto barHeight = [bar] {
+        RECT rect{};
+        GetWindowRect(bar, &rect);
+        return static_cast<int>(rect.bottom - rect.top);
+    };
+    const int tall = barHeight();
+    ASSERT_GT(tall, 0);
+    ASSERT_TRUE(PumpUntil([&] { return ClientTop(frame->hwnd) == tall; }));
+
+    const struct {
+        const char* step;
+        int prop;
+        int value;
+        bool shown;
+    } steps[] = {
+        {"the hide", Prop::Hide, 1, false},
+        {"the unhide", Prop::Hide, 0, true},
+        {"a lower height", Prop::Height, 10, true},
+    };
+    for (const auto& step : steps) {
+        const Owned<HANDLE> held{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        std::atomic<bool> begun = false;
+        std::atomic<bool> done = false;
+        own.RunOnThread([&] {
+            begun = true;
+            WaitForSingleObject(held.get(), hangBound);
+            Set({7, own.Window()}, step.prop, step.value);
+            done = true;
+            SetEvent(letGo.get());
+        });
+        // Whatever the window's thread had to ask the frame before the step, the frame answers first.
+        ASSERT_TRUE(PumpUntil([&] { return begun.load(); }));
+        // This thread, the frame's, answers nothing until the window's thread lets it go once its step is over.
+        EXPECT_EQ(SignalObjectAndWait(held.get(), letGo.get(), hangBound, FALSE), WAIT_OBJECT_0)
+            << step.step << " waited for the frame";
+        ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+        EXPECT_EQ(IsWindowVisible(bar) != FALSE, step.shown) << step.step;
+        const int top = step.shown ? barHeight() : 0;
+        EXPECT_TRUE(PumpUntil([&] { return ClientTop(frame->hwnd) == top; }))
+            << "the client's top is at " << ClientTop(frame->hwnd) << ", not " << top << ", after " << step.step;
+    }
+    EXPECT_LT(barHeight(), tall);
+}
+
 // The program of an MDI window hides its toolbar on its own thread while the frame's show of that toolbar, decided
 // from the toolbar's flags a moment before, is on its way to the thread: the toolbar stays out of sight.
 TEST(Toolbar, AToolbarThatItsProgramHidesWhileTheFrameShowsItStaysHidden)
