@@ -524,7 +524,7 @@ enum class Stopping { Stopped, AtTheLock, Ended };
 // waiting in the system's queue for it, or just past letting it go. Left stopped there, it would take a wake meant for
 // a thread behind it, or hold the system's own list of those who wait, which whoever lets the lock go next would wait
 // for with no end. So a thread found at the lock is let run again before the turn is let go.
-Stopping TryToStop(const THREAD& thread, HANDLE left)
+Stopping TryToStop(const THREAD& thread)
 {
     LayoutTurn turn;
     if (SuspendThread(thread.handle) == static_cast<DWORD>(-1))
@@ -536,22 +536,29 @@ Stopping TryToStop(const THREAD& thread, HANDLE left)
     if (!IsInLayout(thread))
         return Stopping::Stopped;
     // Told before the thread runs again, so that its leaving cannot come before it.
-    ResetEvent(left);
-    awaitedLeaver.store(&thread);
+    ListenForLayoutLeaving(thread);
     ResumeThread(thread.handle);
     return Stopping::AtTheLock;
 }
 
-// Not the one wait, which answers sent messages: the caller holds the thread table, and the thread needs nothing to
-// leave the lock but the layouts of those ahead of it, which send and wait for nothing. A thread at another copy's
-// lock, whose leaving this copy does not hear, is looked at again once the bound has passed.
-bool AwaitLeaving(const THREAD& thread, HANDLE left)
+} // namespace
+
+void ListenForLayoutLeaving(const THREAD& thread)
 {
+    if (const HANDLE left = LeftLayout())
+        ResetEvent(left);
+    awaitedLeaver.store(&thread);
+}
+
+// Not the one wait, which answers sent messages: the caller holds the thread table (see the header).
+bool AwaitLayoutLeft(const THREAD& thread)
+{
+    const HANDLE left = LeftLayout();
     const HANDLE handles[] = {thread.handle, left};
     const DWORD waited = WaitForMultipleObjects(left ? 2 : 1, handles, FALSE, otherThreadHangBound);
     awaitedLeaver.store(nullptr);
     if (waited == WAIT_TIMEOUT)
-        WslDebug$Diagnostic("Error: thread %lu has not left the text layout lock within %lu ms; it is to be suspended "
+        WslDebug$Diagnostic("Error: thread %lu has not left the text layout lock within %lu ms; it is to be stopped "
                             "once it has\r\n",
                             thread.id, otherThreadHangBound);
     else if (waited == WAIT_FAILED)
@@ -560,17 +567,14 @@ bool AwaitLeaving(const THREAD& thread, HANDLE left)
     return waited == WAIT_OBJECT_0 + 1 || waited == WAIT_TIMEOUT;
 }
 
-} // namespace
-
 bool SuspendOutsideLayout(const THREAD& thread)
 {
-    const HANDLE left = LeftLayout();
     for (;;) {
-        switch (TryToStop(thread, left)) {
+        switch (TryToStop(thread)) {
         case Stopping::Stopped: return true;
         case Stopping::Ended: return false;
         case Stopping::AtTheLock:
-            if (!AwaitLeaving(thread, left))
+            if (!AwaitLayoutLeft(thread))
                 return false;
         }
     }

@@ -25,6 +25,17 @@ struct THREAD;
 // changed, or the lock held for ever.
 bool IsInLayout(const THREAD& thread);
 
+// For a stop that has suspended the thread and found it in a layout (IsInLayout), before it lets the thread run on:
+// from now on the thread's leaving the lock is heard by AwaitLayoutLeft. The caller holds the thread table, which keeps
+// two stops apart, until that wait is over.
+void ListenForLayoutLeaving(const THREAD& thread);
+
+// Waits, answering nothing, until the thread that the stop listens for has left the lock or ended; false when it ended
+// or could not be waited for (the diagnostic log says so). Nothing keeps a thread at the lock but the layouts of those
+// queued ahead of it, which send and wait for nothing. Past `otherThreadHangBound` the log says so and the wait answers
+// true, so that the caller looks at the thread again: a thread at another copy's lock is not heard leaving.
+bool AwaitLayoutLeft(const THREAD& thread);
+
 // Suspends another thread of the run-time where it neither holds a layout lock nor waits for one: a thread stopped
 // inside a layout would keep every other thread's layouts waiting until it was resumed, and one stopped in the lock's
 // queue could keep those queued behind it waiting, or hang the next thread to let the lock go. A thread found at the

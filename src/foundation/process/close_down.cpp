@@ -3,7 +3,7 @@
 #include "foundation/process/module_registry.h"
 #include "foundation/process/shared_block.h"
 #include "foundation/stdlib/exit_list.h"
-#include "foundation/sync/pumping_wait.h"
+#include "foundation/threads/cross_thread_wait.h"
 #include "foundation/system/system_settings.h"
 #include "foundation/threads/thread_life.h"
 #include "foundation/threads/thread_table.h"
@@ -88,7 +88,7 @@ bool HandOverToMainThread(CloseDownMode mode)
         return false;
     if (mode != CloseDownMode::CloseDown) {
         // The caller asked for the end of the process and must not go on with the program meanwhile.
-        WaitAnsweringMessages(main->handle);
+        WaitAnsweringSentMessages(main->handle);
         ExitProcess(storedExitCode);
     }
     return true;

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr DWORD messageArrived = WAIT_OBJECT_0 + 1;
-
 // The time a bounded wait has left, counted from its start rather than from the last message answered.
 class Deadline {
 public:
@@ -40,22 +38,25 @@ WaitEnd ReportLimit(const WaitOptions& options)
     return WaitEnd::LimitReached;
 }
 
-WaitEnd EndOf(DWORD result)
+// Any of `count` handles.
+WaitEnd EndOf(DWORD result, DWORD count = 1)
 {
-    switch (result) {
-    case WAIT_OBJECT_0: return WaitEnd::Done;
-    case WAIT_ABANDONED_0: return WaitEnd::Abandoned;
-    default: return WaitEnd::Failed;
-    }
+    if (result - WAIT_OBJECT_0 < count)
+        return WaitEnd::Done;
+    if (result - WAIT_ABANDONED_0 < count)
+        return WaitEnd::Abandoned;
+    return WaitEnd::Failed;
 }
 
-// Waits for the handle until it is signalled or the deadline passes, answering sent messages; `answered` runs
+// Waits for one of the handles until it is signalled or the deadline passes, answering sent messages; `answered` runs
 // after each message, and a true answer from it ends the wait as done. The program's thread lock is let go, once for
 // the whole wait, by `own` or by the caller's holder.
 template <typename Answered>
-WaitEnd WaitFor(HANDLE handle, const WaitOptions& options, const Deadline& deadline, Answered answered,
-                ThreadLockLetGo& own)
+WaitEnd WaitFor(std::span<const HANDLE> handles, const WaitOptions& options, const Deadline& deadline,
+                Answered answered, ThreadLockLetGo& own)
 {
+    const auto count = static_cast<DWORD>(handles.size());
+    const DWORD messageArrived = WAIT_OBJECT_0 + count;
     if (options.threadLockLetGo)
         options.threadLockLetGo->LetGo();
     else if (options.letThreadLockGo)
@@ -63,7 +64,7 @@ WaitEnd WaitFor(HANDLE handle, const WaitOptions& options, const Deadline& deadl
     for (;;) {
         // Also a message that came before the wait began and is not answered yet ends the wait for it.
         const DWORD result =
-            MsgWaitForMultipleObjectsEx(1, &handle, deadline.Left(), QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
+            MsgWaitForMultipleObjectsEx(count, handles.data(), deadline.Left(), QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
         // The system's time-out runs on a clock of its own, which the tick count may lag behind on a busy machine;
         // the limit is in ticks.
         if (result == WAIT_TIMEOUT && deadline.Left() > 0)
@@ -71,7 +72,7 @@ WaitEnd WaitFor(HANDLE handle, const WaitOptions& options, const Deadline& deadl
         if (result == WAIT_TIMEOUT)
             return ReportLimit(options);
         if (result != messageArrived)
-            return EndOf(result);
+            return EndOf(result, count);
         AnswerSentMessages();
         if (answered())
             return WaitEnd::Done;
@@ -82,14 +83,20 @@ WaitEnd WaitFor(HANDLE handle, const WaitOptions& options, const Deadline& deadl
 
 WaitEnd WaitAnsweringSentMessages(HANDLE handle, const WaitOptions& options)
 {
+    return WaitAnsweringSentMessages(std::span<const HANDLE>{&handle, 1}, options);
+}
+
+WaitEnd WaitAnsweringSentMessages(std::span<const HANDLE> handles, const WaitOptions& options)
+{
+    const auto count = static_cast<DWORD>(handles.size());
     // Most waits find their object free, and the plain look is far cheaper.
-    if (const DWORD result = WaitForSingleObject(handle, 0); result != WAIT_TIMEOUT)
-        return EndOf(result);
+    if (const DWORD result = WaitForMultipleObjects(count, handles.data(), FALSE, 0); result != WAIT_TIMEOUT)
+        return EndOf(result, count);
     if (options.limit == 0)
         return ReportLimit(options);
     ThreadLockLetGo letOthersIn;
     return WaitFor(
-        handle, options, Deadline{options.limit}, [] { return false; }, letOthersIn);
+        handles, options, Deadline{options.limit}, [] { return false; }, letOthersIn);
 }
 
 void WakeSignal::Notify()
@@ -137,7 +144,8 @@ WaitEnd WaitAnsweringSentMessages(WakeSignal& signal, const std::function<bool()
     // Listening began before this look, so a change made after it is notified to this waiter.
     const Deadline deadline{options.limit};
     while (!condition()) {
-        if (const WaitEnd end = WaitFor(waiter->Event(), options, deadline, condition, letOthersIn);
+        const HANDLE event = waiter->Event();
+        if (const WaitEnd end = WaitFor(std::span<const HANDLE>{&event, 1}, options, deadline, condition, letOthersIn);
             end != WaitEnd::Done)
             return end;
     }

@@ -9,6 +9,7 @@ class ThreadLockLetGo;
 
 #include <functional>
 #include <mutex>
+#include <span>
 #include <vector>
 
 // What a wait may do besides waiting. A limit only ends the wait: the wait writes an error naming `waitingFor` to
@@ -42,6 +43,10 @@ enum class WaitEnd {
 
 // Waits until the handle is signalled.
 WaitEnd WaitAnsweringSentMessages(HANDLE handle, const WaitOptions& options = {});
+
+// Waits until any of the handles (at most MAXIMUM_WAIT_OBJECTS - 1) is signalled; Done or Abandoned says nothing of
+// which.
+WaitEnd WaitAnsweringSentMessages(std::span<const HANDLE> handles, const WaitOptions& options = {});
 
 // Wakes the threads that wait for a condition on it. The thread that changes what such a condition reads calls
 // Notify after the change; a waiter looks at its condition after it has begun to listen, so no change is missed. It

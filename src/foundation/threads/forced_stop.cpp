@@ -1,6 +1,7 @@
 // Making another thread abandon its body.
 #include "foundation/os/text_layout_lock.h"
 #include "foundation/sync/locked.h"
+#include "foundation/threads/cross_thread_wait.h"
 #include "foundation/threads/thread_life.h"
 #include "foundation/threads/thread_table.h"
 
@@ -10,6 +11,7 @@
 
 namespace {
 
+// How long a halt leaves a thread that it caught outside its own code before it looks again.
 constexpr DWORD retryDelay = 30;
 
 bool IsInUserMode(const CONTEXT& context)
@@ -18,20 +20,28 @@ bool IsInUserMode(const CONTEXT& context)
     return (context.SegCs & context.SegSs & userPrivilege) == userPrivilege;
 }
 
+enum class Attempt { Redirected, InLayout, TryAgain, Impossible };
+
 // The thread goes on as if it had called RaiseAbort(mode) at the interrupted instruction, if it may be redirected
 // where it stands (asked once its registers have been read, when it has surely stopped).
-template <class MayRedirect>
-bool RedirectToAbort(HANDLE thread, CloseDownMode mode, MayRedirect mayRedirect)
+Attempt RedirectToAbort(const THREAD& record, HANDLE thread, CloseDownMode mode)
 {
     CONTEXT context{};
     context.ContextFlags = CONTEXT_CONTROL;
-    if (!GetThreadContext(thread, &context) || !IsInUserMode(context) || !mayRedirect())
-        return false;
+    if (!GetThreadContext(thread, &context) || !IsInUserMode(context))
+        return Attempt::TryAgain;
+    if (IsInLayout(record)) {
+        // Heard from before the thread runs on, so that its leaving cannot come first.
+        ListenForLayoutLeaving(record);
+        return Attempt::InLayout;
+    }
     const DWORD call[] = {context.Eip, static_cast<DWORD>(mode)};
     context.Esp -= sizeof call;
     context.Eip = reinterpret_cast<DWORD>(&RaiseAbort);
-    return WriteProcessMemory(GetCurrentProcess(), reinterpret_cast<void*>(context.Esp), call, sizeof call, nullptr) &&
-           SetThreadContext(thread, &context);
+    const bool redirected =
+        WriteProcessMemory(GetCurrentProcess(), reinterpret_cast<void*>(context.Esp), call, sizeof call, nullptr) &&
+        SetThreadContext(thread, &context);
+    return redirected ? Attempt::Redirected : Attempt::TryAgain;
 }
 
 // Holds the process heap, so that a thread is not stopped half-way through changing it.
@@ -40,10 +50,26 @@ struct ProcessHeapLock {
     void unlock() { HeapUnlock(GetProcessHeap()); }
 };
 
-enum class Attempt { Redirected, TryAgain, Impossible };
+// One try, holding the heap while the thread stands still.
+Attempt TryOnce(THREAD& thread, CloseDownMode mode, HANDLE stopped, HANDLE ended)
+{
+    ProcessHeapLock heap;
+    const Locked lockedHeap{heap};
+    if (!stopped || !ended || SuspendThread(ended) == static_cast<DWORD>(-1))
+        return Attempt::Impossible;
+    const Finally resume{[&] { ResumeThread(ended); }};
+    if (!thread.currentReport)
+        return Attempt::Impossible;
+    const Attempt attempt = RedirectToAbort(thread, ended, mode);
+    if (attempt == Attempt::Redirected)
+        ResetEvent(stopped);
+    return attempt;
+}
 
 // The lock of the thread table keeps two stops apart, and the thread from being caught with that lock. A thread in
-// the system's text layout is tried again later: stopped there, it would leave the layout lock held for ever.
+// the system's text layout is let run on until it has left the layout lock, which tells of it, and tried again then,
+// still under the table: stopped there, it would leave the layout lock held for ever. One caught outside its own code
+// (in the system's, or where its registers cannot be read) is tried again later.
 Attempt TryToStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stopped, Owned<HANDLE>& ended)
 {
     const auto lockedList = LockedThreadList();
@@ -51,18 +77,14 @@ Attempt TryToStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stopped, Ow
         ThreadSetup(&thread); // a close-down has closed the event already
     stopped = DuplicateOf(thread.event);
     ended = DuplicateOf(thread.handle);
-
-    ProcessHeapLock heap;
-    const Locked lockedHeap{heap};
-    if (!stopped || !ended || SuspendThread(ended.get()) == static_cast<DWORD>(-1))
-        return Attempt::Impossible;
-    const Finally resume{[&] { ResumeThread(ended.get()); }};
-    if (!thread.currentReport)
-        return Attempt::Impossible;
-    if (!RedirectToAbort(ended.get(), mode, [&] { return !IsInLayout(thread); }))
-        return Attempt::TryAgain;
-    ResetEvent(stopped.get());
-    return Attempt::Redirected;
+    for (;;) {
+        const Attempt attempt = TryOnce(thread, mode, stopped.get(), ended.get());
+        if (attempt != Attempt::InLayout)
+            return attempt;
+        // The heap is let go: the thread may need it to finish its layout.
+        if (!AwaitLayoutLeft(thread))
+            return Attempt::Impossible;
+    }
 }
 
 } // namespace
@@ -80,13 +102,17 @@ int StopThreadSafely(THREAD* thread, CloseDownMode mode)
     Owned<HANDLE> stopped;
     Owned<HANDLE> ended;
     Attempt attempt;
+    // No event tells when a thread comes back from the system's code to its own, so this looks again after a while;
+    // the thread table is let go meanwhile.
     while ((attempt = TryToStop(*thread, mode, stopped, ended)) == Attempt::TryAgain)
         Sleep(retryDelay);
     if (attempt == Attempt::Impossible)
         return 0;
 
     PostThreadMessageA(id, WM_NULL, 0, 0); // a thread that waits for messages must come back to notice
+    // The thread comes back to its own code, where it leaves its body, only as what it waits for ends: that may be the
+    // answer of this thread to a message it sent, or of a thread that waits for this one.
     const HANDLE handles[] = {stopped.get(), ended.get()};
-    WaitForMultipleObjects(std::size(handles), handles, FALSE, INFINITE);
+    WaitAnsweringSentMessages(handles);
     return 1;
 }

@@ -104,7 +104,9 @@ THREAD* CreateLanguageThread(THREAD& creator, Procedure procedure, int stackSize
     ThreadRegisterId(thread);
     InheritServices(creator, *thread);
 
-    // The start message can be posted only when the thread has its queue.
+    // The start message can be posted only when the thread has its queue. Waited for answering nothing: START returns
+    // as soon as the thread has begun, which needs only the loader's lock, whatever other threads' requests would make
+    // this one wait for.
     ResetEvent(thread->event);
     ResumeThread(thread->handle);
     WaitForSingleObject(thread->event, INFINITE);

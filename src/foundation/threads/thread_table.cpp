@@ -2,7 +2,7 @@
 
 #include "foundation/process/shared_block.h"
 #include "foundation/support/owned.h"
-#include "foundation/sync/pumping_wait.h"
+#include "foundation/threads/cross_thread_wait.h"
 #include "foundation/threads/ranked_lock.h"
 #include "foundation/threads/thread_life.h"
 
@@ -97,7 +97,7 @@ void ThreadListLock()
 {
     if (const SharedBlock* block = TheSharedBlock(); block && block->threadListMutex) {
         NoteLockTaking(block->threadListMutex, LockRank::ThreadTable, threadTableName, &threadTableKept);
-        WaitAnsweringMessages(block->threadListMutex);
+        WaitAnsweringSentMessages(block->threadListMutex);
         NoteLockTaken(block->threadListMutex, LockRank::ThreadTable, threadTableName, &threadTableKept);
     }
 }

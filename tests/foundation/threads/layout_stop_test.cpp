@@ -1,6 +1,6 @@
 // A thread of the language that is suspended, or made to leave its body, while it lays out text through the library:
 // the system lays text out one thread at a time, so a thread stopped inside a layout would keep every other thread's
-// text waiting.
+// text waiting. And a thread made to leave its body while it waits for the thread that stops it.
 #include "support/canvas.h"
 #include "support/faults.h"
 #include "support/import_diversion.h"
@@ -142,6 +142,52 @@ TEST(LayoutFault, LetsOtherThreadsLayOutTextWhileItIsReportedAndAfter)
     EXPECT_EQ(guard.code, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
     EXPECT_TRUE(guard.othersLaidOutMeanwhile);
     EXPECT_TRUE(AnotherThreadLaysOutText());
+}
+
+// A thread that waits for its stopper's answer to a message it sent comes back to its own code, where the stop takes
+// it, only once the stopper has answered: the stop waits answering what is sent to it meanwhile.
+std::atomic<HWND> stoppersWindow;
+std::atomic<THREAD*> sender;
+std::atomic<int> stopped;
+const Owned<HANDLE> stopperDone{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+
+void SendToTheStopper()
+{
+    sender = CurrentThreadRecord();
+    SendMessageA(stoppersWindow, WM_NULL, 0, 0);
+    // Should the stopper answer before its stop, the stop finds the thread here, where the message it posts wakes it.
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0)
+        DispatchMessageA(&message);
+}
+
+void StopTheSender()
+{
+    const HWND window = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    stoppersWindow = window;
+    // The sender's message waits in this thread's queue: the sender is inside its send.
+    if (Eventually([] { return sender && HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE; }))
+        stopped = StopThreadSafely(sender, CloseDownMode::StopThread);
+    DestroyWindow(window);
+    SetEvent(stopperDone.get());
+}
+
+TEST(MadeToLeaveItsBody, WhileItWaitsForTheAnswerOfTheThreadThatStopsIt)
+{
+    stopped = -1;
+    sender = nullptr;
+    stoppersWindow = nullptr;
+    ResetEvent(stopperDone.get());
+    const int stopper = Mor$START(StopTheSender, 0);
+    Mor$RESUME(stopper);
+    ASSERT_TRUE(Eventually([] { return stoppersWindow != nullptr; }));
+    const int number = Mor$START(SendToTheStopper, 0);
+    Mor$RESUME(number);
+    // Waited for by its event: the stop takes the thread table, which a look at the threads would take too. On a hang
+    // both threads are left where they are.
+    ASSERT_EQ(WaitForSingleObject(stopperDone.get(), hangBound), WAIT_OBJECT_0) << "the stop did not come back";
+    EXPECT_EQ(stopped, 1);
+    EXPECT_TRUE(Eventually([=] { return !Exists(number) && !Exists(stopper); }));
 }
 
 } // namespace
