@@ -11,13 +11,22 @@ namespace {
 
 // The program's own procedure, kept on the window while the library's stands in front of it.
 constexpr char programProcedure[] = "MorProgramProcedure";
-// The number of the latest request to close that the frame made of the window, and the number of a request of the
-// frame's that the program's procedure answered keeping the window. Each request is numbered, so that the answer to
-// another WM_CLOSE, one that the user or the program asked for and that is answered after the frame has asked, is never
-// taken for the answer to the frame's.
+// The number of the frame's latest request to close the window.
 constexpr char closeAsked[] = "MorCloseAsked";
+// The number of a request of the frame's that the program's procedure answered by keeping the window.
 constexpr char closeRefused[] = "MorCloseRefused";
+// The frame numbers its requests from 1 up; 0 is never a request's number, so a WM_CLOSE whose lParam is 0 is never
+// taken for the frame's.
 std::atomic<ULONG_PTR> lastCloseAsked = 0;
+
+// Whether the WM_CLOSE that the window takes is the frame's latest request: its lParam is the number that the frame
+// gave the window as it asked. Any other WM_CLOSE, the user's, the program's own with whatever lParam it chose, or an
+// earlier request of the frame's, is not.
+bool IsFramesRequest(HWND window, LPARAM lParam)
+{
+    const auto asked = reinterpret_cast<LPARAM>(GetPropA(window, closeAsked));
+    return lParam != 0 && lParam == asked;
+}
 
 LRESULT CALLBACK SelfDestroyingProcedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
 {
@@ -27,15 +36,24 @@ LRESULT CALLBACK SelfDestroyingProcedure(HWND window, UINT id, WPARAM wParam, LP
         DestroyWindow(window);
         return 0;
     }
-    if (id == WM_CLOSE) {
-        // The frame's request carries its number, which the program's procedure is not shown: it sees the message as
-        // the user's close would send it. The procedure may destroy the window in its answer, and nothing else would
-        // tell the frame.
-        const ULONG_PTR request = static_cast<ULONG_PTR>(lParam);
+    if (id == WM_CLOSE && IsFramesRequest(window, lParam)) {
+        // The program's procedure is handed the frame's request as the user's close would send it, with lParam 0.
+        // The request's number is not hidden from the rest of the program: the system gives no way to keep a posted
+        // message's lParam from the thread's own loop (GetMessage, PeekMessage), from its hooks (WH_GETMESSAGE,
+        // WH_CALLWNDPROC) or from a subclass that the program puts in front of this procedure; they all see it.
+        // Once the procedure has answered, the window is either gone or kept; nothing else would tell the frame.
         const LRESULT result =
             previous ? CallWindowProcA(previous, window, id, wParam, 0) : DefMDIChildProcA(window, id, wParam, 0);
-        if (request != 0 && IsWindow(window))
-            SetPropA(window, closeRefused, reinterpret_cast<HANDLE>(request));
+        if (IsWindow(window))
+            SetPropA(window, closeRefused, reinterpret_cast<HANDLE>(lParam));
+        WindowsMayHaveGone().Notify();
+        return result;
+    }
+    if (id == WM_CLOSE) {
+        // Another WM_CLOSE goes to the program's procedure as it was sent, and leaves the answer to the frame's
+        // request as it was. The procedure may still destroy the window in its answer.
+        const LRESULT result = previous ? CallWindowProcA(previous, window, id, wParam, lParam)
+                                        : DefMDIChildProcA(window, id, wParam, lParam);
         WindowsMayHaveGone().Notify();
         return result;
     }

@@ -8,7 +8,10 @@
 // thread next takes its messages.
 void DestroyOnItsOwnThread(HWND child);
 // Asks the thread of a plain child of the client to close it, as the user's close would (WM_CLOSE), and tells the
-// waits for windows to go once the program's procedure has answered. Each request is numbered.
+// waits for windows to go once the program's procedure has answered. Each request is numbered, and carries its number
+// in lParam: the program's procedure is handed lParam 0, as the user's close has it, but the thread's own loop, its
+// hooks and a subclass put in front of the library's procedure see the number. A WM_CLOSE whose lParam is not the
+// number of the frame's latest request reaches the program's procedure as it was sent.
 void AskToCloseOnItsOwnThread(HWND child);
 // Whether the window was still there once the program's procedure had answered the latest request of the frame's; the
 // answer to a WM_CLOSE that the frame did not ask for never counts. It may yet go through the system's MDI code, as

@@ -196,4 +196,79 @@ TEST(ChildrenClose, TheFrameWaitsForThePlainChildsAnswerToItsOwnRequestNotToAnot
     EXPECT_EQ(closesAnswered.load(), 2) << "the window went before its procedure had answered the frame's request";
 }
 
+// The lParam of each WM_CLOSE that the procedure of a plain MDI child was handed, in turn; it keeps the window at each.
+constexpr int closesSeenMost = 4;
+std::atomic<int> closesSeen = 0;
+std::atomic<LPARAM> closeValues[closesSeenMost]{};
+
+LRESULT CALLBACK AlwaysKeepsItsWindowProcedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    if (id == WM_CLOSE) {
+        const int seen = closesSeen++;
+        if (seen < closesSeenMost)
+            closeValues[seen] = lParam;
+        return 0;
+    }
+    return DefMDIChildProcA(window, id, wParam, lParam);
+}
+
+// A WM_CLOSE that the program sends its plain MDI child of another thread itself, with a value of its own, reaches the
+// program's procedure with that value, whether it comes between the frame's request to close and its answer or after
+// the answer, and leaves the answer to the frame's request as it was. The frame's own request is handed to the
+// procedure with lParam 0. The stand-in in front of the program's procedure handed 0 for every WM_CLOSE, and took
+// any other value for the number of the frame's request, so that the program's WM_CLOSE kept after the frame's put
+// the frame's answer out of sight: the frame waited for a window that its procedure had kept. The frame's thread is
+// held in a message of the test's from before the frame's request is answered until after the program's own, so that
+// it looks at the answer only then; the child destroys its window itself if the frame has not gone on within the
+// bound against a hang.
+TEST(ChildrenClose, AWmCloseOfTheProgramsOwnKeepsItsValueAndLeavesTheAnswerToTheFramesRequest)
+{
+    CaughtDiagnostics log{"children_close_own.log"};
+    auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
+    Play({});
+    const HWND client = static_cast<screen*>(frame->get())->clientHwnd;
+    closesSeen = 0;
+    const PlainChildClass plainClass{"KeptThreadChild", AlwaysKeepsItsWindowProcedure};
+    const SentWork frameThread;
+    const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    // The frame numbers its requests from 1 up, so the program's value is one that it does not come to.
+    constexpr LPARAM own = -1;
+    std::atomic<HWND> plain = nullptr;
+    std::atomic<bool> asked = false, frameHeld = false, frameWentOn = false;
+    const LanguageThread thread{[&] {
+        const HWND window = CreateMDIWindowA(plainClass.name, "Plain", WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 10, 10,
+                                             150, 100, client, GetModuleHandleA(nullptr), 0);
+        plain = window;
+        MSG request;
+        asked = WaitServingSentMessages(
+            [&] { return PeekMessageA(&request, window, WM_CLOSE, WM_CLOSE, PM_NOREMOVE | PM_NOYIELD) != 0; });
+        if (asked) {
+            SendMessageA(window, WM_CLOSE, 0, own);
+            frameThread.Send([&] {
+                frameHeld = true;
+                WaitForSingleObject(letGo.get(), hangBound);
+            });
+            if (WaitServingSentMessages([&] { return frameHeld.load(); })) {
+                PeekMessageA(&request, window, WM_CLOSE, WM_CLOSE, PM_REMOVE);
+                DispatchMessageA(&request);
+                SendMessageA(window, WM_CLOSE, 0, own);
+            }
+            SetEvent(letGo.get());
+            frameWentOn = PumpUntil([&] { return !IsWindow(client); });
+        }
+        if (IsWindow(window))
+            DestroyWindow(window);
+    }};
+    ASSERT_TRUE(PumpUntil([&] { return plain.load() != nullptr; }));
+    frame.reset();
+    ASSERT_TRUE(PumpUntil([&] { return thread.ended.load(); }, 3 * hangBound));
+    ASSERT_TRUE(asked.load()) << "the frame did not ask the plain child to close";
+    ASSERT_TRUE(frameHeld.load());
+    ASSERT_EQ(closesSeen.load(), 3);
+    EXPECT_EQ(closeValues[0].load(), own) << "the program's own WM_CLOSE before the frame's request";
+    EXPECT_EQ(closeValues[1].load(), 0) << "the frame's request";
+    EXPECT_EQ(closeValues[2].load(), own) << "the program's own WM_CLOSE after the frame's request";
+    EXPECT_TRUE(frameWentOn.load()) << "the frame did not take the answer to its request for the window's kept";
+}
+
 } // namespace
