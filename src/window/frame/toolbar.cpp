@@ -693,7 +693,7 @@ public:
             if (window.toolbar)
                 RegisterField(&window, &window.toolbar->Object());
         } else if (window.IsMDIChild()) {
-            if (WindowToolbar* shared = FrameBar()) {
+            if (WindowToolbar* shared = FrameBarForOpening()) {
                 Place(window, shared);
                 shared->Object().copyfeq(&window, true);
             }
@@ -747,10 +747,21 @@ public:
     }
 
 private:
+    // The frame toolbar as an MDI window that opens, listed with its thread and its handle written, finds it. It is
+    // read under the window list's lock, under which the frame, once it has set a toolbar that it makes at run time,
+    // reads each thread's windows and their handles to hand it to them: if the frame reads the lists first, this
+    // window finds the toolbar set; if this read comes first, the frame finds the window's handle. Read without the
+    // lock, each could miss what the other wrote, and the window would open without the toolbar and never be handed it.
+    WindowToolbar* FrameBarForOpening()
+    {
+        const std::scoped_lock held{WindowListMutex()};
+        return FrameBar();
+    }
+
     // Made without a record, the frame's new toolbar has no NOMERGE: it is the frame toolbar, which MDI windows share
     // or merge theirs with. Those open already are handed it on their threads; the frame shows it at once only while it
-    // is the active window itself. A window that opens meanwhile is listed with its thread before it looks for the
-    // frame toolbar, so it either finds this one or is handed it.
+    // is the active window itself. A window that opens meanwhile either finds it or is handed it
+    // (`FrameBarForOpening`).
     static void ShowNewFrameToolbar(ApplicationFrame& frame)
     {
         frame.TakeFrameToolbar(frame.toolbar);
@@ -769,12 +780,16 @@ void ShareFrameToolbar::Apply(reportscreen* target)
     auto& window = static_cast<screen&>(*target);
     if (!window.IsMDIChild() || window.toolbar)
         return;
-    const CopyingFrameFields copying;
-    WindowToolbar* const shared = toolbars.FrameBar();
-    if (!shared)
-        return;
-    Place(window, shared);
-    shared->Object().copyfeq(&window, true);
+    {
+        // The copy ends once the window holds its own copies of the toolbar's fields, before the waits for the frame's
+        // thread below: a DESTROY of the frame's fields waits for it, and nothing after reads those fields.
+        const CopyingFrameFields copying;
+        WindowToolbar* const shared = toolbars.FrameBar();
+        if (!shared)
+            return;
+        Place(window, shared);
+        shared->Object().copyfeq(&window, true);
+    }
     if (ApplicationFrame* frame = ApplicationFrame::Current(); frame && frame->ActiveChildHwnd() == window.hwnd)
         frame->RequestSetBars(&window, true);
 }
