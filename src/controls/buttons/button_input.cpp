@@ -40,7 +40,9 @@ struct FocusAsk {
 std::atomic<unsigned> lastFocusAsk = 0;
 
 // Runs on the button's thread as it takes its messages, also inside the library's waits; the answer is posted to the
-// button, which acts on it in the order of its other messages.
+// button, which acts on it in the order of its other messages. The system runs it for every question sent, also for
+// one that the asked thread never takes because the window or the thread went first (answered 0 then), and the button
+// counts on that: a question left without it would hold the button's clicks for good.
 void CALLBACK OnFocusKept(HWND, UINT, ULONG_PTR data, LRESULT)
 {
     const std::unique_ptr<FocusAsk> ask{reinterpret_cast<FocusAsk*>(data)};

@@ -344,6 +344,19 @@ TEST(Toolbar, AFrameButtonHasTheActiveWindowsOwnThreadStoreTheEntryThatKeepsTheF
     EXPECT_EQ(focused, typed.entry);
 }
 
+// Keeps the window's thread busy in its program, taking no message, until `go` is set; `then` runs on it after that.
+// True once the thread is busy.
+bool KeepBusy(MdiThread& child, HANDLE go, std::function<void()> then)
+{
+    const auto busy = std::make_shared<std::atomic<bool>>(false);
+    child.RunOnThread([busy, go, then = std::move(then)] {
+        *busy = true;
+        WaitForSingleObject(go, hangBound);
+        then();
+    });
+    return PumpUntil([&] { return busy->load(); });
+}
+
 // The frame's thread does not wait for a busy MDI window's thread to keep the focus for the frame's button: the
 // button's event waits instead, until that thread has stored the ENTRY.
 TEST(Toolbar, AFrameButtonPressedWhileTheActiveWindowsThreadIsBusyLeavesTheFrameAnswering)
@@ -353,18 +366,131 @@ TEST(Toolbar, AFrameButtonPressedWhileTheActiveWindowsThreadIsBusyLeavesTheFrame
     TypedChild typed{frame};
     ASSERT_FALSE(HasFailure());
     const Owned<HANDLE> go{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    std::atomic<bool> busy = false, done = false;
-    typed.child.RunOnThread([&] {
-        busy = true;
-        WaitForSingleObject(go.get(), hangBound);
-        done = true;
-    });
-    ASSERT_TRUE(PumpUntil([&] { return busy.load(); }));
+    std::atomic<bool> done = false;
+    ASSERT_TRUE(KeepBusy(typed.child, go.get(), [&] { done = true; }));
 
     PressFrameButton(frame);
     EXPECT_FALSE(done) << "the frame's thread waited for the window's";
     EXPECT_EQ(StoredAtTheButtonsEvent(typed, {[&] { SetEvent(go.get()); }}), "Ann       ")
         << "stored before the button's event";
+}
+
+// Counts in `events` the events of the frame's button 10 while the frame's loop runs the steps.
+void CountButtonEvents(int& events, std::vector<ScriptStep> steps)
+{
+    Play(steps, [&] {
+        if (CurrentEventCode() == Event::Accepted && Mor$FIELD() == 10)
+            ++events;
+        return 0;
+    });
+}
+
+// The frame's button pressed just as the active MDI window closes: the window's thread takes the question on its way
+// out, and the button has its event; the next press, with no MDI window left, has its own.
+TEST(Toolbar, AFrameButtonPressedAsTheActiveWindowClosesHasItsEventAndSoHasTheNextPress)
+{
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
+    Play({});
+    TypedChild typed{frame};
+    ASSERT_FALSE(HasFailure());
+    const Owned<HANDLE> go{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    ASSERT_TRUE(KeepBusy(typed.child, go.get(), [&] { typed.child.Finish(); }));
+
+    PressFrameButton(frame);
+    int events = 0;
+    const auto counted = [&](int count) { return [&, count] { return events == count; }; };
+    CountButtonEvents(events, {[&] { SetEvent(go.get()); }, Until([&] { return typed.child.Ended() && events == 1; }),
+                               [&] { PressFrameButton(frame); }, Until(counted(2))});
+    EXPECT_TRUE(typed.child.Ended());
+    EXPECT_EQ(events, 2) << "events of the two presses";
+}
+
+// Sends the library's first question to keep the focus to a window of a thread of this test's own instead, which takes
+// no message until it is let go, and then destroys its window before it takes the question, or ends without taking it.
+class QuestionNeverTaken {
+public:
+    enum class Fate { WindowDestroyedFirst, ThreadEnds };
+
+    explicit QuestionNeverTaken(Fate fate)
+        : fate{fate}, ready{CreateEventA(nullptr, TRUE, FALSE, nullptr)}, go{CreateEventA(nullptr, TRUE, FALSE,
+                                                                                          nullptr)}
+    {
+        asked = false;
+        thread.reset(CreateThread(nullptr, 0, &Run, this, 0, nullptr));
+        WaitForSingleObject(ready.get(), hangBound);
+    }
+    ~QuestionNeverTaken() { LetGo(); }
+
+    bool Diverted() const { return diversion.Diverted() && doomed; }
+    static bool Asked() { return asked; }
+    // Lets the thread go on to its fate, and waits until it has ended.
+    void LetGo()
+    {
+        SetEvent(go.get());
+        if (thread)
+            WaitForSingleObject(thread.get(), hangBound);
+    }
+
+private:
+    static DWORD WINAPI Run(void* data)
+    {
+        auto& self = *static_cast<QuestionNeverTaken*>(data);
+        const HWND window = CreateWindowA("STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        self.doomed = window;
+        SetEvent(self.ready.get());
+        WaitForSingleObject(self.go.get(), hangBound);
+        if (self.fate == Fate::WindowDestroyedFirst) {
+            DestroyWindow(window);
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+        }
+        return 0;
+    }
+    static BOOL WINAPI Sending(HWND window, UINT id, WPARAM wParam, LPARAM lParam, SENDASYNCPROC callback,
+                               ULONG_PTR data)
+    {
+        if (id == QUERY_KEEPFOCUS && !asked.exchange(true))
+            window = doomed;
+        return SendMessageCallbackA(window, id, wParam, lParam, callback, data); // this program's own import
+    }
+
+    const Fate fate;
+    const Owned<HANDLE> ready, go;
+    Owned<HANDLE> thread;
+    static inline std::atomic<HWND> doomed = nullptr;
+    static inline std::atomic<bool> asked = false;
+    LibraryImportDiversion diversion{"user32.dll", "SendMessageCallbackA", reinterpret_cast<void*>(&Sending)};
+};
+
+// A question to keep the focus that the asked window's thread never takes, since its window or the thread itself went
+// first, is answered by the system all the same: the button has its event then, and is not held on its next press.
+TEST(Toolbar, AFrameButtonWhoseQuestionIsNeverTakenHasItsEventAndSoHasTheNextPress)
+{
+    const struct {
+        QuestionNeverTaken::Fate fate;
+        const char* name;
+    } rows[] = {
+        {QuestionNeverTaken::Fate::WindowDestroyedFirst, "the window destroyed before its thread takes the question"},
+        {QuestionNeverTaken::Fate::ThreadEnds, "the thread ended without taking the question"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Opened frame{FrameWithANewButton(), Mor$paopen};
+        Play({});
+        TypedChild typed{frame};
+        ASSERT_FALSE(HasFailure());
+        QuestionNeverTaken astray{row.fate};
+        ASSERT_TRUE(astray.Diverted());
+
+        int events = 0;
+        const auto counted = [&](int count) { return [&, count] { return events == count; }; };
+        CountButtonEvents(events, {[&] { PressFrameButton(frame); }, [&] { astray.LetGo(); }, Until(counted(1)),
+                                   [&] { PressFrameButton(frame); }, Until(counted(2))});
+        EXPECT_TRUE(QuestionNeverTaken::Asked());
+        EXPECT_EQ(events, 2) << "events of the two presses";
+        EXPECT_EQ(typed.Stored(), "Ann       ") << "stored for the second press";
+    }
 }
 
 // An MDI window's copy of the frame's toolbar shows the frame's picture without taking it over: when the window has
