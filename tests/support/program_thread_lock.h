@@ -115,7 +115,14 @@ public:
 
     enum class IsLockedHook { Installed, Missing };
 
+    // The lock is made free: the installing thread does not hold it. Without an is-locked hook the run-time's own count
+    // decides whether a thread holds the lock, and takes a thread that it did not start (the main one, this test's) to
+    // hold it from the beginning, as a program's main thread does. So the installing thread lets go through the
+    // run-time here what it does not hold, as a program's thread lets its lock go in its event loop, and the count
+    // says what the lock says. Without that, a wait of the run-time on this thread would let go a lock that the
+    // thread does not hold, take it at the end and keep it. The count is put back as the installation ends.
     explicit TimedThreadLock(IsLockedHook isLocked = IsLockedHook::Installed)
+        : installer{isLocked == IsLockedHook::Missing ? GetCurrentThreadId() : 0}
     {
         owner = 0;
         depth = 0;
@@ -124,12 +131,17 @@ public:
         systemSettings.SetHook(Hook::UnlockThread, reinterpret_cast<void*>(&Unlock));
         systemSettings.SetHook(Hook::ThreadLocked,
                                isLocked == IsLockedHook::Installed ? reinterpret_cast<void*>(&Held) : nullptr);
+        if (installer)
+            Mor$UNLOCKTHREAD();
     }
     ~TimedThreadLock()
     {
         systemSettings.SetHook(Hook::LockThread, nullptr);
         systemSettings.SetHook(Hook::UnlockThread, nullptr);
         systemSettings.SetHook(Hook::ThreadLocked, nullptr);
+        // With no hook left this only moves the count back.
+        if (installer == GetCurrentThreadId())
+            Mor$LOCKTHREAD();
         mutex = nullptr;
         afterLetGo = nullptr;
     }
@@ -196,6 +208,8 @@ private:
     static inline std::atomic<HANDLE> mutex = nullptr;
     static inline std::atomic<DWORD> owner = 0;
     static inline int depth = 0;
+    // The thread whose count the installation moved, or 0.
+    const DWORD installer;
 };
 
 // A holder of a lock that lets the program's thread lock go in a wait and takes it back before it lets the lock go, and

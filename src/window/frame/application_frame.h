@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+class ThreadLockLetGo;
+
 // A freeze of the frame's shown menu bar, given back to UnfreezeMenu. The bar may belong to an MDI window of another
 // thread, which can close and destroy it meanwhile: the frame then forgets the freeze, and giving it back does nothing.
 struct MenuFreeze {
@@ -213,9 +215,11 @@ private:
     // The maximize protocol's messages, sent to the library's open MDI windows that have a maximize box, front first:
     // QUERY_MDIPREMAX to each that is neither minimized nor maximized, QUERY_SAFEMAXIMIZE to each but the excluded one
     // that is neither, QUERY_SAFERESTORE to each but the excluded one that is not minimized.
-    void BroadcastPreMax() const;
-    void BroadcastSafeMaximize(HWND excluded) const;
-    void BroadcastSafeRestore(HWND excluded) const;
+    // Each waits for the children's threads through the one send, letting the program's thread lock go through the
+    // holder of the caller's step.
+    void BroadcastPreMax(ThreadLockLetGo& letOthersIn) const;
+    void BroadcastSafeMaximize(HWND excluded, ThreadLockLetGo& letOthersIn) const;
+    void BroadcastSafeRestore(HWND excluded, ThreadLockLetGo& letOthersIn) const;
     // No child is maximized any more: the children are no longer counted maximized, and the bars of the window named,
     // when it is an open MDI window, are shown without a maximized child's.
     void EndChildrenMaximized(HWND shown);

@@ -1,6 +1,7 @@
 // The messages of the application frame's own window.
 #include "foundation/errors/unwinding.h"
 #include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/thread_lock.h"
 #include "window/activation/activation_sync.h"
 #include "window/activation/focus.h"
 #include "window/activation/window_state.h"
@@ -273,9 +274,11 @@ void ApplicationFrame::OnPaletteChanged(WINMSG& msg)
     }
     screen* active = application.activeWindow;
     const HWND skip = changer == hwnd && active && active->PaletteRecord() ? active->hwnd : nullptr;
+    // The children are other threads' windows: one holder lets the program's thread lock go for all the sends.
+    ThreadLockLetGo letOthersIn;
     for (const HWND child : *children) {
         if (child != skip && IsLiveThreadWindow(child))
-            SendMessageA(child, WM_PALETTECHANGED, msg.wParam, msg.lParam);
+            SendAnsweringSentMessages(child, WM_PALETTECHANGED, msg.wParam, msg.lParam, &letOthersIn);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/errors/unwinding.h"
 #include "foundation/support/scopes.h"
 #include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/thread_lock.h"
 #include "window/activation/activation_sync.h"
 #include "window/activation/focus.h"
 #include "window/activation/window_state.h"
@@ -79,13 +80,15 @@ std::vector<HWND> OpenMdiChildren(HWND client)
     return children;
 }
 
-// Sends the message to each eligible child but one that passes the test.
+// Sends the message to each eligible child but one that passes the test, and waits for each. The children are other
+// threads' windows, whose threads may be waiting for the program's thread lock that the frame's thread holds: the
+// sends let it go by the one rule, through the holder of the whole step of the protocol, which takes it back once.
 template <typename Test>
-void Broadcast(HWND client, HWND excluded, UINT message, Test test)
+void Broadcast(HWND client, HWND excluded, UINT message, Test test, ThreadLockLetGo& letOthersIn)
 {
     for (const HWND child : OpenMdiChildren(client)) {
         if (child != excluded && IsEligible(child) && test(child))
-            SendMessageA(child, message, 0, 0);
+            SendAnsweringSentMessages(child, message, 0, 0, &letOthersIn);
     }
 }
 
@@ -116,12 +119,12 @@ std::vector<HWND> PlainChildren(HWND client, HWND excluded)
 
 // QUERY_SAFEMAXIMIZE: fills the client as the system would maximize it, without the system's maximize, whose caption
 // buttons go with the active child alone.
-void SafeMaximizePlain(HWND child)
+void SafeMaximizePlain(HWND child, ThreadLockLetGo& letOthersIn)
 {
     if (!NormalRect(nullptr, child))
         return;
     MINMAXINFO limits{};
-    SendMessageA(child, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    SendAnsweringSentMessages(child, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits), &letOthersIn);
     SetWindowPos(child, nullptr, limits.ptMaxPosition.x, limits.ptMaxPosition.y, limits.ptMaxSize.x, limits.ptMaxSize.y,
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -369,12 +372,18 @@ void ApplicationFrame::OnClientPositionChanged(WINMSG& msg)
             BOOL maximized = FALSE;
             const HWND active = ActiveChildHwnd(&maximized);
             ResizeChange change{now.cx - clientSize.cx, now.cy - clientSize.cy, active};
+            // The change stays on this stack until every child has answered.
+            ThreadLockLetGo letOthersIn;
+            const auto tell = [&](HWND child) {
+                SendAnsweringSentMessages(child, QUERY_MDIRESIZEMAX, 0, reinterpret_cast<LPARAM>(&change),
+                                          &letOthersIn);
+            };
             for (const HWND child : OpenMdiChildren(clientHwnd)) {
                 if (child != active && IsEligible(child))
-                    SendMessageA(child, QUERY_MDIRESIZEMAX, 0, reinterpret_cast<LPARAM>(&change));
+                    tell(child);
             }
             if (active && active != hwnd && !IsIconic(active) && (StyleOf(active) & WS_MAXIMIZEBOX))
-                SendMessageA(active, QUERY_MDIRESIZEMAX, 0, reinterpret_cast<LPARAM>(&change));
+                tell(active);
             // The system sizes a maximized plain child itself; the others grow as the library's windows do.
             for (const HWND child : PlainChildren(clientHwnd, active)) {
                 if (NeitherMinimizedNorMaximized(child)) {
@@ -484,27 +493,28 @@ void ApplicationFrame::OnClientErase(WINMSG& msg)
     msg.Answer(1);
 }
 
-void ApplicationFrame::BroadcastPreMax() const
+void ApplicationFrame::BroadcastPreMax(ThreadLockLetGo& letOthersIn) const
 {
-    Broadcast(clientHwnd, nullptr, QUERY_MDIPREMAX, NeitherMinimizedNorMaximized);
+    Broadcast(clientHwnd, nullptr, QUERY_MDIPREMAX, NeitherMinimizedNorMaximized, letOthersIn);
     for (const HWND child : PlainChildren(clientHwnd, nullptr)) {
         if (NeitherMinimizedNorMaximized(child))
             NormalRect(nullptr, child);
     }
 }
 
-void ApplicationFrame::BroadcastSafeMaximize(HWND excluded) const
+void ApplicationFrame::BroadcastSafeMaximize(HWND excluded, ThreadLockLetGo& letOthersIn) const
 {
-    Broadcast(clientHwnd, excluded, QUERY_SAFEMAXIMIZE, NeitherMinimizedNorMaximized);
+    Broadcast(clientHwnd, excluded, QUERY_SAFEMAXIMIZE, NeitherMinimizedNorMaximized, letOthersIn);
     for (const HWND child : PlainChildren(clientHwnd, excluded)) {
         if (NeitherMinimizedNorMaximized(child))
-            SafeMaximizePlain(child);
+            SafeMaximizePlain(child, letOthersIn);
     }
 }
 
-void ApplicationFrame::BroadcastSafeRestore(HWND excluded) const
+void ApplicationFrame::BroadcastSafeRestore(HWND excluded, ThreadLockLetGo& letOthersIn) const
 {
-    Broadcast(clientHwnd, excluded, QUERY_SAFERESTORE, [](HWND other) { return !IsIconic(other); });
+    const auto notMinimized = [](HWND other) { return !IsIconic(other); };
+    Broadcast(clientHwnd, excluded, QUERY_SAFERESTORE, notMinimized, letOthersIn);
     for (const HWND child : PlainChildren(clientHwnd, excluded)) {
         if (!IsIconic(child))
             RestorePlain(child);
@@ -527,14 +537,17 @@ void ApplicationFrame::OnMaximizeChild(WINMSG& msg)
         PostMessageA(child, QUERY_MDIMAXIMIZE, 0, 0);
         return msg.Answer();
     }
-    BroadcastPreMax();
+    // Let go, when the frame's thread holds the program's thread lock, from the first send to another thread's window
+    // to the end of the step, the system's maximize between them included, which waits for the children's threads too.
+    ThreadLockLetGo letOthersIn;
+    BroadcastPreMax(letOthersIn);
     childrenMaximized = true;
     msg.Answer(CallClient(msg));
     if (!IsZoomed(child)) {
         childrenMaximized = false;
         return;
     }
-    BroadcastSafeMaximize(child);
+    BroadcastSafeMaximize(child, letOthersIn);
     childrenMaximized = true;
     if (screen* window = child == ActiveChildHwnd() ? OpenMdiWindow(child) : nullptr)
         SetBars(window);
@@ -554,11 +567,12 @@ void ApplicationFrame::OnRestoreChild(WINMSG& msg)
             PostMessageA(child, QUERY_MDIRESTORE, 0, 0);
         return;
     }
-    BroadcastSafeRestore(child);
+    ThreadLockLetGo letOthersIn;
+    BroadcastSafeRestore(child, letOthersIn);
     if (plain)
         RestorePlain(child);
     else
-        SendMessageA(child, QUERY_SAFERESTORE, 0, 0);
+        SendAnsweringSentMessages(child, QUERY_SAFERESTORE, 0, 0, &letOthersIn);
     if (!IsZoomed(child))
         EndChildrenMaximized(child);
 }
@@ -577,7 +591,8 @@ void ApplicationFrame::RestoredQuietly(HWND child)
     const HWND active = ActiveChildHwnd();
     if ((active && IsZoomed(active)) || std::ranges::any_of(OpenMdiChildren(clientHwnd), IsZoomed))
         return;
-    BroadcastSafeRestore(child);
+    ThreadLockLetGo letOthersIn;
+    BroadcastSafeRestore(child, letOthersIn);
     EndChildrenMaximized(active);
 }
 

@@ -1603,6 +1603,72 @@ TEST(MdiThreads, TwoMdiWindowsMaximizedByThreadsThatTakeTheProgramsThreadLockInT
     }
 }
 
+// The frame's thread holds the program's thread lock and answers what other threads send it, as its program's code
+// does in a DELAY, while an MDI window's thread waits for that lock in the program's hook, where it answers nothing.
+// Another window's maximize and restore, and a change of the system's palette, have the frame tell every MDI window
+// and wait for each: it must let the lock go while it waits, or it waits for the waiter until the hook gives up.
+TEST(MdiThreads, TheFrameHoldingTheProgramsThreadLockTellsAWindowWhoseThreadWaitsForIt)
+{
+    using enum TimedThreadLock::IsLockedHook;
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    const HWND client = MdiClientOf(frame->hwnd);
+    MdiThread acting{Window("Acting", At(0, 0, 150, 80), Max)};
+    MdiThread waiting{Window("Waiting", At(40, 40, 150, 80), Max)};
+    ASSERT_TRUE(PumpUntil([&] { return acting.Settled() && waiting.Settled(); }));
+    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(acting.Hwnd()), 0);
+    ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == acting.Hwnd(); }));
+    const HWND frameWindow = frame->hwnd;
+    const HWND actingWindow = acting.Hwnd();
+    struct Step {
+        const char* what;
+        // Runs on the acting window's thread, or on the frame's when that thread is not given.
+        MdiThread* on;
+        std::function<void()> act;
+        std::function<bool()> followed;
+    };
+    const Step steps[] = {
+        {"another window's thread maximizes it", &acting, [&] { Set(acting.Window(), Prop::Maximize, 1); },
+         [&] { return IsZoomed(actingWindow) != FALSE; }},
+        {"another window's thread restores it", &acting, [&] { Set(acting.Window(), Prop::Maximize, 0); },
+         [&] { return !IsZoomed(actingWindow); }},
+        {"the system's palette changes", nullptr,
+         [&] { SendMessageA(frameWindow, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(actingWindow), 0); },
+         [] { return true; }},
+    };
+    for (const TimedThreadLock::IsLockedHook isLocked : {Installed, Missing}) {
+        SCOPED_TRACE(isLocked == Installed ? "with an is-locked hook" : "with only the lock and unlock hooks");
+        const TimedThreadLock programLock{isLocked};
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            TimedThreadLock::ResetCounts();
+            std::atomic<bool> acted = false;
+            std::atomic<bool> waited = false;
+            Mor$LOCKTHREAD();
+            waiting.RunOnThread([&] {
+                Mor$LOCKTHREAD();
+                Mor$UNLOCKTHREAD();
+                waited = true;
+            });
+            ASSERT_TRUE(Eventually([] { return TimedThreadLock::waiting > 0; }));
+            if (step.on) {
+                step.on->RunOnThread([&] {
+                    step.act();
+                    acted = true;
+                });
+            } else {
+                step.act();
+                acted = true;
+            }
+            // Past the bound at which a thread gives up waiting for the program's lock, which ends a hang.
+            EXPECT_TRUE(PumpUntil([&] { return acted && waited && step.followed(); }, 3 * hangBound));
+            Mor$UNLOCKTHREAD();
+            EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "the frame's thread kept the lock while it waited";
+            EXPECT_EQ(TimedThreadLock::abandoned.load(), 0) << "a thread ended holding the program's thread lock";
+        }
+    }
+}
+
 // Stands in for a system call that a thread makes while it holds the list of every thread's windows, and that waits
 // for the frame's thread: the first event that the watched thread posts to another thread's window (under that list)
 // waits for the frame's thread to answer once that thread has been told to go on. What it asks of the frame is a
