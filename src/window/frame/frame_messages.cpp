@@ -49,7 +49,8 @@ struct RoutedField {
     ObjectType type{};
     screen* window = nullptr;
     HWND windowHwnd = nullptr;
-    // The field itself, which only its window's thread may use once the table has let it go.
+    // The field itself, which the frame's thread uses after the table has let it go only when the field is the frame's
+    // own; a field of another thread's window is looked up again by that thread.
     field* object = nullptr;
 
     static std::optional<RoutedField> Find(const reportscreen& window, int equate)
@@ -381,12 +382,16 @@ void ApplicationFrame::OnQueryDestroy(WINMSG& msg)
     msg.Answer();
 }
 
+// The active window, read here on the frame's thread, stays until this thread next answers sent messages (see the
+// threading document, "The frame's active window"): its table and its handle are read before anything that does. After
+// that only the copies are read: the field's, and the handle of its window or of the active one.
 void ApplicationFrame::RouteCommand(WINMSG& msg)
 {
     constexpr int firstControlCommand = 0x8001;
     constexpr int lastControlCommand = 0x9FFF;
     const int id = LOWORD(msg.wParam);
     screen* active = application.activeWindow;
+    const HWND activeHwnd = active ? active->hwnd : nullptr;
     std::optional<RoutedField> item = RoutedField::Find(active ? *active : *this, id - ControlIdBase);
     if (!item && active != this)
         item = RoutedField::Find(*this, id - ControlIdBase);
@@ -400,22 +405,28 @@ void ApplicationFrame::RouteCommand(WINMSG& msg)
         return DefaultMessage(msg);
     }
     screen* target = item->fromFrame ? nullptr : item->window ? item->window : active;
+    const HWND targetHwnd = item->window ? item->windowHwnd : activeHwnd;
+    // The frame's own MDI windows are this thread's, and their object is used as the frame's is.
+    const bool othersTarget =
+        target && target != this && GetWindowThreadProcessId(targetHwnd, nullptr) != GetCurrentThreadId();
     if (item->stdAction != 0 && item->type != ObjectType::Button) {
-        if ((target ? target : this)->DoStdAction(item->stdAction))
+        if (othersTarget ? DoStdActionByHandle(targetHwnd, item->stdAction)
+                         : (target ? target : this)->DoStdAction(item->stdAction))
             return msg.Answer();
         return DefaultMessage(msg);
     }
     msg.Answer();
     if (target && target != this) {
         // The field's window is another thread's, as an MDI window's is: its thread may be waiting for this one.
-        msg.Answer(SendAnsweringSentMessages(target->hwnd, WM_COMMAND, msg.wParam, msg.lParam));
+        msg.Answer(SendAnsweringSentMessages(targetHwnd, WM_COMMAND, msg.wParam, msg.lParam));
     } else if (item->menuElement) {
         if (item->stdAction != 0 && DoStdAction(item->stdAction))
             return;
         if (item->window && item->window != this) {
             // The window's copy of the frame's entry, in the bar that the frame shows for it: the entry is its
-            // thread's, which accepts it for the frame as this thread would, posting the event to the frame.
-            SendAnsweringSentMessages(item->windowHwnd, WM_COMMAND, msg.wParam, msg.lParam);
+            // thread's, which accepts it for the frame as this thread would, posting the event to the frame. The
+            // frame's own command waits for no other thread, which may be suspended or busy in long code.
+            PostMessageA(item->windowHwnd, WM_COMMAND, msg.wParam, msg.lParam);
             return;
         }
         if (menuSupport)

@@ -37,9 +37,9 @@ bool ShowHelp(screen& window, int action)
     }
 }
 
-} // namespace
-
-bool screen::DoStdAction(int action)
+// `own` is the window when it is the calling thread's; another thread's window is named by its handle alone, and what
+// needs its object, its help and its close, is sent to its thread.
+bool DoStdActionFor(HWND window, screen* own, int action)
 {
     switch (action) {
     case StdAction::TileWindow:
@@ -52,17 +52,17 @@ bool screen::DoStdAction(int action)
     case StdAction::HelpSearch:
     case StdAction::Help:
         // Help reads the window's fields and notes that it was shown, on the window's own thread.
-        if (state && !state->IsCallingThread())
-            SendAnsweringSentMessages(hwnd, QUERY_STDHELP, action);
+        if (!own)
+            SendAnsweringSentMessages(window, QUERY_STDHELP, action);
         else
-            helpShown |= helpService && ShowHelp(*this, action);
+            own->helpShown |= helpService && ShowHelp(*own, action);
         break;
     case StdAction::Cut: TellFocusedControl(WM_CUT); break;
     case StdAction::Copy: TellFocusedControl(WM_COPY); break;
     case StdAction::Paste: TellFocusedControl(WM_PASTE); break;
     case StdAction::Clear: TellFocusedControl(WM_CLEAR); break;
     case StdAction::Undo: TellFocusedControl(WM_UNDO); break;
-    case StdAction::Close: SendAnsweringSentMessages(hwnd, WM_CLOSE); break;
+    case StdAction::Close: SendAnsweringSentMessages(window, WM_CLOSE); break;
     case StdAction::PrintSetup:
         if (showPrinterSetup)
             showPrinterSetup();
@@ -70,4 +70,16 @@ bool screen::DoStdAction(int action)
     default: return false;
     }
     return true;
+}
+
+} // namespace
+
+bool screen::DoStdAction(int action)
+{
+    return DoStdActionFor(hwnd, state && !state->IsCallingThread() ? nullptr : this, action);
+}
+
+bool DoStdActionByHandle(HWND window, int action)
+{
+    return DoStdActionFor(window, nullptr, action);
 }

@@ -67,6 +67,11 @@ inline HWND StdActionTarget()
     return HeldActionTarget{}.get();
 }
 
+// screen::DoStdAction for a window of another thread, named by its handle, whose object the caller does not read: its
+// help and its close are sent to its thread and waited for through the one wait, which answers sent messages; the
+// other actions run on the calling thread. False when the number is no standard action.
+bool DoStdActionByHandle(HWND window, int action);
+
 // HeldActionTarget::Replace, with the lock taken only when the window is the target. A window that goes away is
 // seldom the target, and the lock is a mutex of the system's, which costs a request to it for each window.
 void ReplaceActionTarget(HWND window, HWND replacement);

@@ -148,8 +148,9 @@ private:
 };
 
 // An entry of the frame's menu, chosen in the bar that the frame shows for an MDI window with a bar of its own, is the
-// window's copy of the entry, which is the window's thread's: that thread checks it, and the frame has its event.
-TEST(MdiMenus, AFramesEntryChosenInAWindowsMergedBarIsCheckedByTheWindowsThreadAndAcceptedByTheFrame)
+// window's copy of the entry, which is the window's thread's: that thread checks it, and the frame has its event. The
+// frame does not wait for it: the window's thread may answer nothing for a long time (suspended, or in long code).
+TEST(MdiMenus, AFramesEntryChosenInAWindowsMergedBarIsCheckedByTheWindowsThreadAndAcceptedByTheFrameWithoutAWait)
 {
     const Opened frame{
         Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&View", Feq(1), Item("&Wrap", Feq(2), Checkable)))),
@@ -164,7 +165,13 @@ TEST(MdiMenus, AFramesEntryChosenInAWindowsMergedBarIsCheckedByTheWindowsThreadA
 
     const CheckReader reader{view};
     ASSERT_TRUE(reader.Diverted());
-    const Events events = Play({[&] { SendMessageA(frame->hwnd, WM_COMMAND, Command(2), 0); }});
+    EXPECT_TRUE(child.StepDoesNotWaitForIt([&] { SendMessageA(frame->hwnd, WM_COMMAND, Command(2), 0); }))
+        << "the frame waited for the window's thread";
+    bool accepted = false;
+    const Events events = PlayFromStart({Until([&] { return accepted; })}, [&] {
+        accepted |= CurrentEventCode() == Event::Accepted;
+        return Delivery::NotTaken;
+    });
     EXPECT_EQ(Only(events, {Event::Accepted}), (Events{{Event::Accepted, 2}}));
     EXPECT_TRUE(GetMenuState(view, 0, MF_BYPOSITION) & MF_CHECKED);
     EXPECT_EQ(CheckReader::Reader(), GetWindowThreadProcessId(child.Hwnd(), nullptr));
