@@ -2223,9 +2223,12 @@ TEST(MdiThreads, APlainChildThatTheFrameHasDestroyedWaitsWhileAnotherThreadDestr
     Play({});
     const HWND client = MdiClientOf((*frame)->hwnd);
     ResetEvent(plainMayClose);
+    // The windows open one after the other: the system can deadlock when two threads create MDI children of one
+    // client at once, and what this test looks at begins only once both are open.
     const PlainChildOnItsThread plain{client, "WaitingThreadChild", ClosingWhenAllowedProcedure};
+    ASSERT_TRUE(PumpUntil([&] { return plain.Hwnd() != nullptr; }));
     MdiThread going{Window("Going", At(40, 40, 120, 80), Resize)};
-    ASSERT_TRUE(PumpUntil([&] { return plain.Hwnd() != nullptr && going.Settled(); }));
+    ASSERT_TRUE(PumpUntil([&] { return going.Settled(); }));
     ASSERT_TRUE(going.RunAndWait([window = going.Hwnd()] { HeldInLastMessage::Watch(window); }));
     const WaitsOnThread plainWaits{GetWindowThreadProcessId(plain.Hwnd(), nullptr)};
     ASSERT_TRUE(plainWaits.Diverted());
