@@ -55,9 +55,13 @@ ControlFactory FactoryFor(ObjectType type, const reportscreen* window)
 }
 
 // Makes a bar once the creator holds its record. An MDI child's starts as a copy of the frame's, under the same number.
+// The bar's number is `feq` or its record's: CREATE gives the same number as the offset that numbers a control made
+// without a record, which counted again would number the bar twice over, and the frame's entries that an MDI window's
+// bar copies would lose theirs.
 template <class Factory, class Record>
 auto* NewBar(Factory& factory, const Record* record, BarMode barMode, int feq, FieldCreator& creator)
 {
+    const Temporarily ownNumbers{creator.numberingOffset, 0};
     const bool merges = barMode == BarMode::MdiChild && !(record && (record->flags & Attr::NoMerge));
     auto* base = merges ? factory.FrameBar() : nullptr;
     if (creator.recordFeq == 0)

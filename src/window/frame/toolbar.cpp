@@ -1,7 +1,6 @@
 // The TOOLBAR: its window, its controls and its properties.
 #include "window/frame/toolbar.h"
 
-#include "foundation/errors/unwinding.h"
 #include "foundation/process/library_init.h"
 #include "foundation/support/owned.h"
 #include "foundation/support/scopes.h"
@@ -24,8 +23,6 @@
 #include <morvane/window_class.h>
 #include <morvane/window_utilities.h>
 #include <morvane/winmsg.h>
-
-#include <utility>
 
 namespace {
 
@@ -706,14 +703,7 @@ public:
             return false;
         if (window.toolbar)
             window.toolbar->Object().copyfeq(&window, false);
-        {
-            // The CREATE's number is the toolbar's own, given as its record's: counted again as the offset that numbers
-            // a control made without a record, it would number the toolbar twice over, and the frame's buttons that
-            // an MDI window's toolbar copies would lose their numbers.
-            const int equate = std::exchange(creator.numberingOffset, 0);
-            const Finally restored{[&] { creator.numberingOffset = equate; }};
-            Place(window, creator.maketoolbar(nullptr, &window, ModeFor(window), equate));
-        }
+        Place(window, creator.maketoolbar(nullptr, &window, ModeFor(window), creator.numberingOffset));
         if (!window.toolbar)
             return false;
         RegisterField(&window, &window.toolbar->Object());

@@ -352,6 +352,10 @@ TEST(MdiMenus, AMenuBarThatAnMdiWindowCreatesMergesWithTheFramesInPlaceOfSharing
     EXPECT_TRUE(PumpUntil([&] {
         return CommandsOf(GetMenu(frame->hwnd)) == std::vector<UINT>{0, Command(40)};
     })) << CommandsOf(GetMenu(frame->hwnd)).size();
+    // The bar answers to the number that its CREATE answered.
+    int under = 0;
+    ASSERT_TRUE(child.RunAndWait([&] { under = Mor$CREATE(41, static_cast<int>(ObjectType::Item), bar, 0); }));
+    EXPECT_EQ(under, 41);
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }

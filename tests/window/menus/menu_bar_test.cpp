@@ -313,6 +313,29 @@ TEST(MenuBar, AMenuMadeAtRunTimeInAWindowWithoutABarBringsOne)
     EXPECT_EQ(GetMenuItemID(tools, 0), static_cast<UINT>(0x4000 + Options));
 }
 
+// A menu bar made at run time answers to the number that its CREATE answered, given or chosen, and so takes the entries
+// made under that number.
+TEST(MenuBar, OneMadeAtRunTimeAnswersToItsCreatesNumber)
+{
+    for (const int given : {0, 30}) {
+        SCOPED_TRACE(given);
+        const Opened window{Window("Bare", Pixels, At(40, 40, 320, 200))};
+        PlayFromStart();
+        const int bar = Mor$CREATE(given, static_cast<int>(ObjectType::MenuBar), 0, 0);
+        ASSERT_NE(bar, 0);
+        if (given != 0) {
+            EXPECT_EQ(bar, given);
+        }
+        constexpr int About = 52;
+        EXPECT_EQ(Mor$CREATE(About, static_cast<int>(ObjectType::Item), bar, 0), About);
+        Play({});
+        const HMENU shown = BarOf(window);
+        ASSERT_NE(shown, nullptr);
+        ASSERT_EQ(GetMenuItemCount(shown), 1);
+        EXPECT_EQ(GetMenuItemID(shown, 0), static_cast<UINT>(0x4000 + About));
+    }
+}
+
 TEST(MenuBar, ItemsMadeAtRunTimeTakeTheirPlaceAndMove)
 {
     const Opened window{Editor()};
