@@ -19,8 +19,13 @@ public:
     // past the look. From any thread.
     virtual HWND ActiveChildHwnd(BOOL* maximized = nullptr) const = 0;
     virtual bool ChildrenMaximized() const = 0;
-    // The frame's own bar unless that has NOMERGE: MDI windows share it or merge theirs with it.
+    // The frame's own bar unless that has NOMERGE: MDI windows share it or merge theirs with it. From any thread: an
+    // MDI window's thread looks for it as the window opens.
     virtual WindowMenuBar* GetFrameMenuBar() const = 0;
+    // On the frame's thread, for a bar that the frame has made at run time and holds as its own: it becomes the frame's
+    // bar, which the MDI windows without a bar of their own share from then on, and the frame shows it at once while
+    // no MDI window is active.
+    virtual void TakeFrameMenuBar(WindowMenuBar* bar) = 0;
     // The status bar that the frame shows, only to compare with: it may be an MDI window's, which that window's thread
     // deletes the moment after.
     virtual WindowStatusBar* ShownStatusBar() const = 0;

@@ -73,6 +73,7 @@ public:
     // being the active child): once no child is maximized, the group ends as the protocol's restore ends it.
     void RestoredQuietly(HWND child);
     WindowMenuBar* GetFrameMenuBar() const override { return frameMenuBar; }
+    void TakeFrameMenuBar(WindowMenuBar* bar) override;
     WindowStatusBar* ShownStatusBar() const override { return shownStatusBar; }
     void ShowZoneMessage(const std::string& message, bool hover) const override;
     void RequestSetBars(screen* window, bool post) override;
@@ -266,7 +267,7 @@ private:
     // The MDI client's size when its children were last resized with it; the frame's own size, which its position
     // changes record, is another.
     SIZE clientSize{};
-    WindowMenuBar* frameMenuBar = nullptr;
+    std::atomic<WindowMenuBar*> frameMenuBar = nullptr;
     std::atomic<WindowToolbar*> frameToolbar = nullptr;
     // Put in place, taken away and placed above or below under the bars lock, since the layout of the client area
     // reads them on any thread; the rest of the tab bar is this thread's.

@@ -7,6 +7,7 @@
 #include "window/attachments/window_toolbar.h"
 #include "window/events/event_posting.h"
 #include "window/frame/application_frame.h"
+#include "window/frame/mdi_screen.h"
 #include "window/frame/tab_bar.h"
 #include "window/screens/menu_refresh.h"
 #include "window/screens/placement.h"
@@ -37,6 +38,24 @@ bool UseMenuBar(WindowMenuBar* bar, const std::function<void(WindowMenuBar&)>& a
 {
     return bar && menuSupport && menuSupport->UseBar(bar, action);
 }
+
+// A menu bar that the frame makes at run time, handed to each thread with MDI windows: a window of it that has no bar
+// shares the frame's from then on, as one that opens later does, and the frame shows it while that window is active.
+// Applied on the window's own thread, whose bar pointer it is.
+class ShareFrameMenuBar final : public WindowRequest {
+public:
+    std::unique_ptr<WindowRequest> Clone() const override { return std::make_unique<ShareFrameMenuBar>(); }
+    void Apply(reportscreen* target) override
+    {
+        if (!target->IsScreen() || !static_cast<screen*>(target)->IsMDIChild())
+            return;
+        auto& window = static_cast<mdiscreen&>(*target);
+        if (!window.ShareFrameMenuBar(true))
+            return;
+        if (ApplicationFrame* frame = ApplicationFrame::Current(); frame && frame->ActiveChildHwnd() == window.hwnd)
+            frame->RequestSetBars(&window, true);
+    }
+};
 
 } // namespace
 
@@ -542,6 +561,16 @@ bool ApplicationFrame::AlertKeys(MSG& input)
         return true;
     }
     return TranslateMDISysAccel(clientHwnd, &input);
+}
+
+// Made without a record, the bar has no NOMERGE. A window that opens meanwhile either finds it or is handed it (see
+// mdiscreen::Create). An active MDI window shows its own bar, or the frame's once it has taken it.
+void ApplicationFrame::TakeFrameMenuBar(WindowMenuBar* bar)
+{
+    frameMenuBar = bar;
+    MergeIntoAllThreads(ShareFrameMenuBar{});
+    if (ActiveChild() == this)
+        AttachOwnMenu();
 }
 
 void ApplicationFrame::AttachOwnMenu()

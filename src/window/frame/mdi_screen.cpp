@@ -365,12 +365,8 @@ void mdiscreen::Create(const Dwindow* record)
         WindowMenuBar* made = creator.makemenubar(record->menuBar.get(), this, BarMode::MdiChild, 0);
         const BarsLock held;
         menuBar = made;
-    } else if (WindowMenuBar* shared = frame->GetFrameMenuBar()) {
-        {
-            const BarsLock held;
-            menuBar = shared;
-        }
-        shared->Object().copyfeq(this, true);
+    } else {
+        ShareFrameMenuBar(false);
     }
     if (record)
         MakeStatusBarAndPalette(*record);
@@ -394,6 +390,39 @@ void mdiscreen::Create(const Dwindow* record)
     minimizePending = (StyleOf(hwnd) & WS_MINIMIZE) != 0;
     SendNotifyMessageA(systemSettings.frameWindow, QUERY_TABBARCHANGE, 1, reinterpret_cast<LPARAM>(hwnd));
     frame->UnfreezeMenu(frozen, true);
+    // The frame hands a bar that it makes at run time only to windows whose handles it finds: one made before this
+    // window had its handle is taken here, and the window, active already perhaps, has the frame show it.
+    if (!menuBar && !(record && record->menuBar) && ShareFrameMenuBar(true) && frame->ActiveChildHwnd() == hwnd)
+        frame->RequestSetBars(this, true);
+}
+
+bool mdiscreen::ShareFrameMenuBar(bool opened)
+{
+    const FrameScreen* frame = application.frame;
+    if (!frame || menuBar)
+        return false;
+    // The copy ends as the function does, before the caller's waits for the frame's thread: a DESTROY of the frame's
+    // fields waits for it.
+    std::optional<CopyingFrameFields> copying;
+    WindowMenuBar* shared = nullptr;
+    if (opened) {
+        copying.emplace();
+        // Under the lock under which the frame, once it has set a bar that it makes at run time, reads the threads'
+        // windows and their handles to hand the bar on: the side that takes it second sees what the other wrote.
+        const std::scoped_lock held{WindowListMutex()};
+        shared = frame->GetFrameMenuBar();
+    } else {
+        shared = frame->GetFrameMenuBar();
+    }
+    if (!shared)
+        return false;
+    {
+        // The frame compares the window's bars with those it shows, under the bars lock.
+        const BarsLock held;
+        menuBar = shared;
+    }
+    shared->Object().copyfeq(this, true);
+    return true;
 }
 
 void mdiscreen::Close()

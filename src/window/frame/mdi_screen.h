@@ -47,6 +47,10 @@ public:
     // A window with MAX that has lost its maximize box while it or the other children are maximized gets it back.
     // The frame asks for this as it shows the window's bars; only the window's own thread changes its style.
     void KeepMaximizeBox();
+    // On the window's thread: a window without a menu bar shares the frame's, if the frame has one, and holds its
+    // entries. True when it took it. `opened`: the window has its handle, and the frame may be handing it a bar that it
+    // has just made, which the window then copies as a copy of the frame's fields.
+    bool ShareFrameMenuBar(bool opened);
 
     // The program's or the user's requests. A restore answers false when an event handler refused the change. A
     // maximize answers what the system's maximize of the window answered, the answer of its WM_SYSCOMMAND, and 0 where

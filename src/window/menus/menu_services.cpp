@@ -146,6 +146,18 @@ void PlaceMenuBar(screen& window, WindowMenuBar* bar)
     window.menuBar = bar;
 }
 
+// A bar that a window makes at run time is attached to it; the frame's is the frame's bar from then on, which the MDI
+// windows share or merge theirs with.
+void AttachNewBar(screen& window)
+{
+    if (!window.menuBar)
+        return;
+    if (FrameScreen* frame = application.frame; frame == &window)
+        frame->TakeFrameMenuBar(window.menuBar);
+    else
+        window.MenuAttach();
+}
+
 // The window's menu bar, which a window that has none gets for its first entry. An MDI window shows the frame's.
 WindowMenuBar* BarForNewEntry(screen& window, BarMode mode)
 {
@@ -153,8 +165,7 @@ WindowMenuBar* BarForNewEntry(screen& window, BarMode mode)
         return window.menuBar;
     FieldCreator creator;
     PlaceMenuBar(window, creator.makemenubar(nullptr, &window, mode, 0));
-    if (window.menuBar)
-        window.MenuAttach();
+    AttachNewBar(window);
     return window.menuBar;
 }
 
@@ -176,7 +187,7 @@ bool MenuServices::CreateAtRunTime(screen& window, const CreateRequest& request,
             window.menuBar->Object().copyfeq(&window, false);
         PlaceMenuBar(window, creator.makemenubar(nullptr, &window, window.IsMDIChild() ? BarMode::MdiChild : mode,
                                                  request.equate));
-        window.MenuAttach();
+        AttachNewBar(window);
         showBars();
         return window.menuBar != nullptr;
     }

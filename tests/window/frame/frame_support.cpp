@@ -211,6 +211,24 @@ MdiThread::~MdiThread()
     Finish();
 }
 
+bool MadeActive(HWND frame, const MdiThread& child)
+{
+    const HWND client = FindWindowExA(frame, nullptr, "MDICLIENT", nullptr);
+    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child.Hwnd()), 0);
+    return PumpUntil([&] {
+        return reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) == child.Hwnd() && child.Settled();
+    });
+}
+
+std::optional<HeldOfFrame> ActiveAndHolding(HWND frame, MdiThread& child, int equate)
+{
+    HeldOfFrame held;
+    const bool answered = MadeActive(frame, child) && child.RunAndWait([&] {
+        held = {child.Window()->menuBar, child.Window()->toolbar, child.Window()->GetFieldData(equate) != nullptr};
+    });
+    return answered ? std::optional{held} : std::nullopt;
+}
+
 FrameWithMdiWindows::FrameWithMdiWindows(const decl::Node& frame, int count, Opening opening,
                                          const decl::Attribute& style)
     : frame_{frame, Mor$paopen}, opening_{opening}

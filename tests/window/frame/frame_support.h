@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -128,6 +129,19 @@ private:
     std::vector<std::function<void()>> actions;
     LanguageThread thread;
 };
+
+// Has the frame's MDI client activate the window, and waits until it is the active child and has settled.
+bool MadeActive(HWND frame, const MdiThread& child);
+
+// What an MDI window holds of the frame's, read on its own thread: its bars, and whether it knows a field of the frame.
+struct HeldOfFrame {
+    const WindowMenuBar* menuBar = nullptr;
+    const WindowToolbar* toolbar = nullptr;
+    bool knowsField = false;
+};
+// Makes the window active and reads what it holds, with `equate` the frame's field asked about; none when it did not
+// become active or its thread did not answer.
+std::optional<HeldOfFrame> ActiveAndHolding(HWND frame, MdiThread& child, int equate);
 
 // An APPLICATION frame, open and past its first events, with two or three MDI windows on threads of their own, each
 // given `style` too: First, Second and Third, 120 by 80 at (0, 0), (40, 40) and (80, 80). Threads started at once open

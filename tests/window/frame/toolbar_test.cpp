@@ -762,15 +762,6 @@ bool ShownAboveTheClient(HWND frame, const WindowToolbar& bar)
            placed(FindWindowExA(frame, nullptr, "MDICLIENT", nullptr)).top >= strip.bottom;
 }
 
-bool MadeActive(HWND frame, const MdiThread& child)
-{
-    const HWND client = FindWindowExA(frame, nullptr, "MDICLIENT", nullptr);
-    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child.Hwnd()), 0);
-    return PumpUntil([&] {
-        return reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) == child.Hwnd() && child.Settled();
-    });
-}
-
 // A toolbar that the frame makes while it runs is the frame's, as a declared one is: the frame shows it while it is the
 // active window itself, and while an MDI window without a toolbar of its own is, which shares it and holds its buttons,
 // whether the window opened before the toolbar was made or after.
@@ -800,15 +791,10 @@ TEST(Toolbar, OneThatTheFrameMakesWhileItRunsIsSharedByMdiWindowsWithoutTheirOwn
             if (!child)
                 continue;
             SCOPED_TRACE(child == &after ? "the window opened after" : "the window opened before");
-            ASSERT_TRUE(MadeActive(frame->hwnd, *child));
-            const WindowToolbar* shared = nullptr;
-            bool holdsButton = false;
-            ASSERT_TRUE(child->RunAndWait([&] {
-                shared = child->Window()->toolbar;
-                holdsButton = child->Window()->GetFieldData(button) != nullptr;
-            }));
-            EXPECT_EQ(shared, made);
-            EXPECT_TRUE(holdsButton);
+            const std::optional held = ActiveAndHolding(frame->hwnd, *child, button);
+            ASSERT_TRUE(held);
+            EXPECT_EQ(held->toolbar, made);
+            EXPECT_TRUE(held->knowsField);
             EXPECT_TRUE(PumpUntil([&] { return ShownAboveTheClient(frame->hwnd, *made); }));
         }
     }

@@ -360,6 +360,60 @@ TEST(MdiMenus, AMenuBarThatAnMdiWindowCreatesMergesWithTheFramesInPlaceOfSharing
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
+// A menu bar that the frame makes while it runs, by CREATE or for its first entry, is the frame's, as a declared one
+// is: the frame shows it while it is active itself, and while an MDI window without a bar of its own is, which shares
+// it and holds its entries, whether the window opened before the bar was made or after.
+TEST(MdiMenus, OneThatTheFrameMakesWhileItRunsIsSharedByMdiWindowsWithoutTheirOwnAndShown)
+{
+    struct Row {
+        const char* name;
+        bool byCreate;
+        bool windowBefore;
+    };
+    for (const Row& row : {Row{"made by CREATE while an MDI window opened before is active", true, true},
+                           Row{"made for the frame's first entry while the frame is active", false, false}}) {
+        SCOPED_TRACE(row.name);
+        const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+        Play({});
+        std::optional<MdiThread> before;
+        if (row.windowBefore) {
+            before.emplace(Window("Before", At(10, 10, 200, 120)));
+            ASSERT_TRUE(MadeActive(frame->hwnd, *before));
+        }
+        const int bar = row.byCreate ? Mor$CREATE(0, static_cast<int>(ObjectType::MenuBar), 0, 0) : 0;
+        if (row.byCreate) {
+            ASSERT_NE(bar, 0);
+        }
+        const int entry = Mor$CREATE(0, static_cast<int>(ObjectType::Item), bar, 0);
+        ASSERT_NE(entry, 0);
+        WindowMenuBar* const made = ScreenOf(frame).menuBar;
+        ASSERT_TRUE(made);
+        const HMENU shown = made->winmenu();
+        const auto showsIt = [&] {
+            return GetMenu(frame->hwnd) == shown && CommandsOf(shown) == std::vector<UINT>{Command(entry)};
+        };
+        if (!row.windowBefore) {
+            EXPECT_TRUE(PumpUntil(showsIt));
+        }
+
+        MdiThread after{Window("After", At(40, 40, 200, 120))};
+        for (MdiThread* child : {before ? &*before : nullptr, &after}) {
+            if (!child)
+                continue;
+            SCOPED_TRACE(child == &after ? "the window opened after" : "the window opened before");
+            const std::optional held = ActiveAndHolding(frame->hwnd, *child, entry);
+            ASSERT_TRUE(held);
+            EXPECT_EQ(held->menuBar, made);
+            EXPECT_TRUE(held->knowsField);
+            EXPECT_TRUE(PumpUntil(showsIt));
+        }
+        after.Finish();
+        if (before)
+            before->Finish();
+        ASSERT_TRUE(PumpUntil([&] { return after.Ended() && (!before || before->Ended()); }));
+    }
+}
+
 // Notes the changes that the library makes to the Windows menus that stand on the frame (the bar that the frame shows,
 // and its menus), with the thread that makes each.
 class FrameMenuChanges {
