@@ -120,7 +120,10 @@ public:
     // hold it from the beginning, as a program's main thread does. So the installing thread lets go through the
     // run-time here what it does not hold, as a program's thread lets its lock go in its event loop, and the count
     // says what the lock says. Without that, a wait of the run-time on this thread would let go a lock that the
-    // thread does not hold, take it at the end and keep it. The count is put back as the installation ends.
+    // thread does not hold, take it at the end and keep it. Only the installing thread's count is corrected: another
+    // thread that the run-time did not start (a TestThread) is still counted as holding the lock while it is free,
+    // and must not wait in the run-time with the lock let go. The count is put back only when the same thread ends
+    // the installation.
     explicit TimedThreadLock(IsLockedHook isLocked = IsLockedHook::Installed)
         : installer{isLocked == IsLockedHook::Missing ? GetCurrentThreadId() : 0}
     {

@@ -88,7 +88,7 @@ bool HandOverToMainThread(CloseDownMode mode)
         return false;
     if (mode != CloseDownMode::CloseDown) {
         // The caller asked for the end of the process and must not go on with the program meanwhile.
-        WaitAnsweringSentMessages(main->handle);
+        AwaitStoppedThread({&main->handle, 1}, "the main thread to close the program down");
         ExitProcess(storedExitCode);
     }
     return true;

@@ -3,11 +3,15 @@
 #include "foundation/sync/locked.h"
 #include "foundation/threads/cross_thread_wait.h"
 #include "foundation/threads/thread_life.h"
+#include "foundation/threads/thread_lock.h"
 #include "foundation/threads/thread_table.h"
 
 #include <morvane/close_down.h>
+#include <morvane/diagnostics.h>
 #include <morvane/exceptions.h>
 #include <morvane/windows_version.h>
+
+#include <utility>
 
 namespace {
 
@@ -89,6 +93,18 @@ Attempt TryToStop(THREAD& thread, CloseDownMode mode, Owned<HANDLE>& stopped, Ow
 
 } // namespace
 
+void AwaitStoppedThread(std::span<const HANDLE> handles, const char* waitingFor)
+{
+    ThreadLockLetGo letOthersIn;
+    const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false, .threadLockLetGo = &letOthersIn};
+    bool reported = false;
+    while (WaitAnsweringSentMessages(handles, options) == WaitEnd::LimitReached) {
+        if (!std::exchange(reported, true))
+            WslDebug$Diagnostic("Error: thread %lu has waited %lu ms for %s; it waits on\r\n", GetCurrentThreadId(),
+                                otherThreadHangBound, waitingFor);
+    }
+}
+
 int StopThreadSafely(THREAD* thread, CloseDownMode mode)
 {
     if (!thread || !thread->currentReport)
@@ -113,6 +129,6 @@ int StopThreadSafely(THREAD* thread, CloseDownMode mode)
     // The thread comes back to its own code, where it leaves its body, only as what it waits for ends: that may be the
     // answer of this thread to a message it sent, or of a thread that waits for this one.
     const HANDLE handles[] = {stopped.get(), ended.get()};
-    WaitAnsweringSentMessages(handles);
+    AwaitStoppedThread(handles, "a halted thread to leave its body");
     return 1;
 }

@@ -4,6 +4,8 @@
 #include "foundation/support/owned.h"
 #include "foundation/threads/thread_record.h"
 
+#include <span>
+
 // Makes a thread that waits for the start message, as a pending child of its creator. Null when that fails.
 THREAD* CreateLanguageThread(THREAD& creator, Procedure procedure, int stackSize);
 
@@ -30,3 +32,9 @@ NT_TIB* ThreadInformationBlock();
 
 // A handle of one's own to an object whose handle another thread may close.
 Owned<HANDLE> DuplicateOf(HANDLE handle);
+
+// For a halt, until one of the handles of the thread that it stopped (or of what tells that the thread left its body)
+// is signalled. That thread comes back to its own code only as what it waits for ends, which may be the program's
+// thread lock that the caller holds, so the lock is let go for the whole wait and taken back at its end. Past
+// otherThreadHangBound the diagnostic log says so once, naming `waitingFor`, and the wait goes on.
+void AwaitStoppedThread(std::span<const HANDLE> handles, const char* waitingFor);

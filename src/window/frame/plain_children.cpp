@@ -51,7 +51,9 @@ LRESULT CALLBACK SelfDestroyingProcedure(HWND window, UINT id, WPARAM wParam, LP
     }
     if (id == WM_CLOSE) {
         // Another WM_CLOSE goes to the program's procedure as it was sent, and leaves the answer to the frame's
-        // request as it was. The procedure may still destroy the window in its answer.
+        // request as it was. The procedure may still destroy the window in its answer. That includes a request of the
+        // frame's that a later one replaced before the window took it: the procedure sees it with its number as
+        // lParam, not 0, and is asked to close twice in a row.
         const LRESULT result = previous ? CallWindowProcA(previous, window, id, wParam, lParam)
                                         : DefMDIChildProcA(window, id, wParam, lParam);
         WindowsMayHaveGone().Notify();

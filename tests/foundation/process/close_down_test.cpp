@@ -83,6 +83,62 @@ void NeedTooMuchStack()
     __a_chkstk(0xFFFFFFFF);
 }
 
+// The program's thread lock as its hooks take it, free of any limit of its own, held by the main thread from the
+// start. The main thread tells when it is about to wait for it.
+struct ProgramLock {
+    static inline HANDLE mutex;
+    static inline HANDLE mainWaits;
+    static inline HANDLE startedHoldsIt;
+    static inline DWORD mainThread;
+
+    static void Install()
+    {
+        mutex = CreateMutexA(nullptr, TRUE, nullptr);
+        mainWaits = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        startedHoldsIt = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        mainThread = GetCurrentThreadId();
+        systemSettings.SetHook(Hook::LockThread, reinterpret_cast<void*>(+[] {
+                                   if (GetCurrentThreadId() == mainThread)
+                                       SetEvent(mainWaits);
+                                   WaitForSingleObject(mutex, INFINITE);
+                               }));
+        systemSettings.SetHook(Hook::UnlockThread, reinterpret_cast<void*>(+[] { ReleaseMutex(mutex); }));
+    }
+};
+
+// Ends the process with its own code if it has not ended within the bound against a hang.
+DWORD WINAPI EndAfterTheBound(void*)
+{
+    Sleep(2 * hangBound);
+    Trace("hung");
+    ExitProcess(99);
+}
+
+void EndIfHung()
+{
+    CloseHandle(CreateThread(nullptr, 0, EndAfterTheBound, nullptr, 0, nullptr));
+}
+
+// A started thread that holds the thread lock ends the program while the main thread waits for that lock in the hook.
+template <Procedure end>
+void EndHoldingTheLockWhileTheMainThreadWaitsForIt()
+{
+    EndIfHung();
+    ProgramLock::Install();
+    Mor$UNLOCKTHREAD(); // as the main thread's event loop lets it go
+    Mor$RESUME(Mor$START(
+        [] {
+            SetEvent(ProgramLock::startedHoldsIt);
+            WaitForSingleObject(ProgramLock::mainWaits, INFINITE);
+            end();
+        },
+        0));
+    WaitForSingleObject(ProgramLock::startedHoldsIt, INFINITE);
+    Mor$LOCKTHREAD();
+    for (MSG message; GetMessageA(&message, nullptr, 0, 0);) {
+    }
+}
+
 TEST(CloseDown, EveryPathGivesItsExitCodeAndRunsEachProcedureOnce)
 {
     const struct {
@@ -100,6 +156,8 @@ TEST(CloseDown, EveryPathGivesItsExitCodeAndRunsEachProcedureOnce)
         {StartAndStay<CloseDown, true>, 4, "shutdown newer older module returned "},
         {StartAndStay<Exit, false>, 5, "newer older module "},
         {StartAndStay<ExitJump, true>, 6, "shutdown newer older "},
+        {EndHoldingTheLockWhileTheMainThreadWaitsForIt<Exit>, 5, "newer older module "},
+        {EndHoldingTheLockWhileTheMainThreadWaitsForIt<ExitJump>, 6, "shutdown newer older "},
     };
     for (const auto& [main, exitCode, trace] : cases)
         EXPECT_CHILD(RunProgram(main), exitCode, trace);
