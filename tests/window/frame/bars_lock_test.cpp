@@ -75,6 +75,13 @@ FreedInWait FreeWhileTheFrameWaitsForTheBars(MdiThread& child, const std::functi
     return {waiting, freed};
 }
 
+// A frame whose toolbar holds button 10.
+auto FrameWithANewButton()
+{
+    return Application("Frame", At(0, 0, 500, 400),
+                       ToolBar(At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14))));
+}
+
 // An MDI window of another thread, open and active, whose reports of its activation the frame has carried out.
 bool ActiveAndSettled(MdiThread& child)
 {
@@ -89,9 +96,7 @@ TEST(FrameToolbar, ACommandThatWaitsForTheBarsWhileTheActiveWindowIsFreedReadsNo
 {
     const FreedBlockReads freedReads{sizeof(mdiscreen)};
     ASSERT_TRUE(freedReads.Diverted());
-    const Opened frame{
-        Application("Frame", At(0, 0, 500, 400), ToolBar(At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14)))),
-        Mor$paopen};
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
     Play({});
     ASSERT_TRUE(ScreenOf(frame).toolbar);
     const HWND frameToolbar = ScreenOf(frame).toolbar->ToolbarHwnd();
@@ -112,9 +117,7 @@ TEST(FrameToolbar, ACommandThatWaitsForTheBarsWhileTheActiveWindowIsFreedReadsNo
 // becomes the active window, so that the button's command is routed to the frame and raises its event.
 TEST(FrameToolbar, AButtonPressedWhileNoWindowIsActiveMakesTheFrameTheActiveWindow)
 {
-    const Opened frame{
-        Application("Frame", At(0, 0, 500, 400), ToolBar(At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14)))),
-        Mor$paopen};
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
     Play({});
     ASSERT_TRUE(ScreenOf(frame).toolbar);
     const HWND bar = ScreenOf(frame).toolbar->ToolbarHwnd();
@@ -124,14 +127,7 @@ TEST(FrameToolbar, AButtonPressedWhileNoWindowIsActiveMakesTheFrameTheActiveWind
     EXPECT_EQ(Only(seen, {Event::Accepted}), (Events{{Event::Accepted, 10}}));
 }
 
-// A frame whose toolbar holds button 10, and an MDI window of another thread whose own toolbar holds button 20 after
-// its copy of button 10.
-auto FrameWithANewButton()
-{
-    return Application("Frame", At(0, 0, 500, 400),
-                       ToolBar(At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14))));
-}
-
+// An MDI window of another thread whose own toolbar holds button 20 after its copy of the frame's button 10.
 auto WindowWithAPrintButton()
 {
     return Window("Own", At(60, 60, 150, 80),

@@ -133,6 +133,48 @@ TEST(ChildrenClose, TheFrameWaitsForAChildWhoseThreadTookNoMessagePastTheHungTim
     EXPECT_EQ(content.find(report, first + 1), std::string::npos) << content;
 }
 
+// An APPLICATION frame of this thread, open and past its first events, whose close asks a plain MDI child that another
+// thread opens in its client to close: what the tests of the frame's request to such a child share.
+class FrameOfAPlainChild {
+public:
+    FrameOfAPlainChild() : frame{std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen)}
+    {
+        Play({});
+        client = static_cast<screen*>(frame->get())->clientHwnd;
+    }
+
+    // On the child's thread: opens the child, of the class given, and waits, answering what is sent to the thread,
+    // until the frame's request to close it waits in the queue. Asked says whether it came.
+    HWND OpenChildAndAwaitTheRequest(const PlainChildClass& plainClass)
+    {
+        const HWND window = CreateMDIWindowA(plainClass.name, "Plain", WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 10, 10,
+                                             150, 100, client, GetModuleHandleA(nullptr), 0);
+        plain = window;
+        MSG request;
+        asked = WaitServingSentMessages(
+            [&] { return PeekMessageA(&request, window, WM_CLOSE, WM_CLOSE, PM_NOREMOVE | PM_NOYIELD) != 0; });
+        return window;
+    }
+    bool Asked() const { return asked; }
+
+    // Once the child's thread has opened its window, closes the frame and waits for that thread to end, the limit
+    // bounding a hang; fails unless the frame asked the child to close.
+    void Close(const LanguageThread& thread, DWORD limit)
+    {
+        ASSERT_TRUE(PumpUntil([&] { return plain.load() != nullptr; }));
+        frame.reset();
+        ASSERT_TRUE(PumpUntil([&] { return thread.ended.load(); }, limit));
+        ASSERT_TRUE(asked.load()) << "the frame did not ask the plain child to close";
+    }
+
+    HWND client;
+
+private:
+    std::unique_ptr<Opened> frame;
+    std::atomic<HWND> plain = nullptr;
+    std::atomic<bool> asked = false;
+};
+
 // The procedure of a plain MDI child that keeps its window at the first WM_CLOSE that it is asked, as a user's Cancel
 // does, and destroys it at any later one.
 std::atomic<int> closesAnswered = 0;
@@ -158,39 +200,27 @@ TEST(ChildrenClose, TheFrameWaitsForThePlainChildsAnswerToItsOwnRequestNotToAnot
     constexpr DWORD bound = 500;
     const ChildrenCloseBound lowered{bound};
     CaughtDiagnostics log{"children_close_request.log"};
-    auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
-    Play({});
-    const HWND client = static_cast<screen*>(frame->get())->clientHwnd;
+    FrameOfAPlainChild frame;
     closesAnswered = 0;
     const PlainChildClass plainClass{"KeptOnceThreadChild", KeepsItsWindowOnceProcedure};
-    std::atomic<HWND> plain = nullptr;
-    std::atomic<bool> asked = false, keptAtTheOther = false, frameWentOnFirst = true;
+    std::atomic<bool> keptAtTheOther = false, frameWentOnFirst = true;
     const LanguageThread thread{[&] {
-        const HWND window = CreateMDIWindowA(plainClass.name, "Plain", WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 10, 10,
-                                             150, 100, client, GetModuleHandleA(nullptr), 0);
-        plain = window;
-        // The frame's request waits in the queue once the frame has asked.
-        MSG request;
-        asked = WaitServingSentMessages(
-            [&] { return PeekMessageA(&request, window, WM_CLOSE, WM_CLOSE, PM_NOREMOVE | PM_NOYIELD) != 0; });
-        if (asked) {
+        const HWND window = frame.OpenChildAndAwaitTheRequest(plainClass);
+        if (frame.Asked()) {
             SendMessageA(window, WM_CLOSE, 0, 0);
             keptAtTheOther = IsWindow(window) != FALSE;
             WaitServingSentMessages(
                 [&] {
-                    return !IsWindow(client) ||
+                    return !IsWindow(frame.client) ||
                            log.SoFar().find("did not close with the APPLICATION") != std::string::npos;
                 },
                 3 * hangBound);
-            frameWentOnFirst = !IsWindow(client);
+            frameWentOnFirst = !IsWindow(frame.client);
         }
         if (!PumpUntil([&] { return !IsWindow(window); }, 3 * hangBound))
             DestroyWindow(window);
     }};
-    ASSERT_TRUE(PumpUntil([&] { return plain.load() != nullptr; }));
-    frame.reset();
-    ASSERT_TRUE(PumpUntil([&] { return thread.ended.load(); }, 4 * hangBound));
-    ASSERT_TRUE(asked.load()) << "the frame did not ask the plain child to close";
+    ASSERT_NO_FATAL_FAILURE(frame.Close(thread, 4 * hangBound));
     EXPECT_TRUE(keptAtTheOther.load());
     EXPECT_FALSE(frameWentOnFirst.load()) << "the frame took the answer to another WM_CLOSE for the answer to its own";
     EXPECT_EQ(closesAnswered.load(), 2) << "the window went before its procedure had answered the frame's request";
@@ -224,45 +254,35 @@ LRESULT CALLBACK AlwaysKeepsItsWindowProcedure(HWND window, UINT id, WPARAM wPar
 TEST(ChildrenClose, AWmCloseOfTheProgramsOwnKeepsItsValueAndLeavesTheAnswerToTheFramesRequest)
 {
     CaughtDiagnostics log{"children_close_own.log"};
-    auto frame = std::make_unique<Opened>(Application("Frame", At(0, 0, 500, 400)), Mor$paopen);
-    Play({});
-    const HWND client = static_cast<screen*>(frame->get())->clientHwnd;
+    FrameOfAPlainChild frame;
     closesSeen = 0;
     const PlainChildClass plainClass{"KeptThreadChild", AlwaysKeepsItsWindowProcedure};
     const SentWork frameThread;
     const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     // The frame numbers its requests from 1 up, so the program's value is one that it does not come to.
     constexpr LPARAM own = -1;
-    std::atomic<HWND> plain = nullptr;
-    std::atomic<bool> asked = false, frameHeld = false, frameWentOn = false;
+    std::atomic<bool> frameHeld = false, frameWentOn = false;
     const LanguageThread thread{[&] {
-        const HWND window = CreateMDIWindowA(plainClass.name, "Plain", WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 10, 10,
-                                             150, 100, client, GetModuleHandleA(nullptr), 0);
-        plain = window;
-        MSG request;
-        asked = WaitServingSentMessages(
-            [&] { return PeekMessageA(&request, window, WM_CLOSE, WM_CLOSE, PM_NOREMOVE | PM_NOYIELD) != 0; });
-        if (asked) {
+        const HWND window = frame.OpenChildAndAwaitTheRequest(plainClass);
+        if (frame.Asked()) {
             SendMessageA(window, WM_CLOSE, 0, own);
             frameThread.Send([&] {
                 frameHeld = true;
                 WaitForSingleObject(letGo.get(), hangBound);
             });
             if (WaitServingSentMessages([&] { return frameHeld.load(); })) {
+                MSG request;
                 PeekMessageA(&request, window, WM_CLOSE, WM_CLOSE, PM_REMOVE);
                 DispatchMessageA(&request);
                 SendMessageA(window, WM_CLOSE, 0, own);
             }
             SetEvent(letGo.get());
-            frameWentOn = PumpUntil([&] { return !IsWindow(client); });
+            frameWentOn = PumpUntil([&] { return !IsWindow(frame.client); });
         }
         if (IsWindow(window))
             DestroyWindow(window);
     }};
-    ASSERT_TRUE(PumpUntil([&] { return plain.load() != nullptr; }));
-    frame.reset();
-    ASSERT_TRUE(PumpUntil([&] { return thread.ended.load(); }, 3 * hangBound));
-    ASSERT_TRUE(asked.load()) << "the frame did not ask the plain child to close";
+    ASSERT_NO_FATAL_FAILURE(frame.Close(thread, 3 * hangBound));
     ASSERT_TRUE(frameHeld.load());
     ASSERT_EQ(closesSeen.load(), 3);
     EXPECT_EQ(closeValues[0].load(), own) << "the program's own WM_CLOSE before the frame's request";
