@@ -158,6 +158,7 @@ TEST(CloseDown, EveryPathGivesItsExitCodeAndRunsEachProcedureOnce)
         {StartAndStay<ExitJump, true>, 6, "shutdown newer older "},
         {EndHoldingTheLockWhileTheMainThreadWaitsForIt<Exit>, 5, "newer older module "},
         {EndHoldingTheLockWhileTheMainThreadWaitsForIt<ExitJump>, 6, "shutdown newer older "},
+        {EndHoldingTheLockWhileTheMainThreadWaitsForIt<CloseDown>, 4, "shutdown newer older module returned "},
     };
     for (const auto& [main, exitCode, trace] : cases)
         EXPECT_CHILD(RunProgram(main), exitCode, trace);
