@@ -2,6 +2,7 @@
 
 #include "support/child_process.h"
 #include "support/program_thread_lock.h"
+#include "support/run_files.h"
 #include "support/values.h"
 
 #include <morvane/errors.h>
@@ -110,10 +111,20 @@ TEST_F(Programs, ADocumentGoesToTheShell)
     EXPECT_EQ(Run("\"" + script.string() + "\""), std::pair(6, 0));
 }
 
+// Runs side by side share the programs' folder, so the chained program writes into a folder of this run's own. The
+// child runs the test again from its start, and takes that folder from the environment that it inherits: a name made
+// in the child would be the child's own.
 TEST(Chain, StartsTheProgramAndEndsThisOne)
 {
-    const fs::path out = ThisProgramsFolder() / "chained.txt";
-    fs::remove(out);
+    constexpr char folderVariable[] = "MORVANE_CHAIN_TEST_FOLDER";
+    char inherited[MAX_PATH] = "";
+    const bool child = GetEnvironmentVariableA(folderVariable, inherited, sizeof inherited) != 0;
+    const fs::path folder = child ? fs::path{inherited} : fs::temp_directory_path() / RunOwnFile("Mor Chain");
+    if (!child) {
+        fs::create_directories(folder);
+        SetEnvironmentVariableA(folderVariable, folder.string().c_str());
+    }
+    const fs::path out = folder / "chained.txt";
     const std::string command =
         "\"" + (ThisProgramsFolder() / "exit_with").string() + "\" 0 \"" + out.string() + "\" chained";
     EXPECT_CHILD(
@@ -123,9 +134,10 @@ TEST(Chain, StartsTheProgramAndEndsThisOne)
             Trace("went on");
         },
         0, "");
+    SetEnvironmentVariableA(folderVariable, nullptr);
     EXPECT_TRUE(AppearsSoon(out));
     EXPECT_EQ(ReadFile(out), "chained");
-    fs::remove(out);
+    fs::remove_all(folder);
 }
 
 bool IsLoaded()
