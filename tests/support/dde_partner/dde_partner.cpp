@@ -1,6 +1,7 @@
 // A DDE partner for the tests, in a process of its own, written with the system's DDE management library.
 //
-//   dde_partner serve            a server "PARTNER" with the topics DATA and SILENT (which never answers a poke)
+//   dde_partner serve [EVENT]    a server "PARTNER" with the topics DATA and SILENT, which answers a poke or an
+//                                execute only once the named event is set
 //   dde_partner client APP TOPIC a client that runs a fixed conversation and prints what it saw
 //
 // Everything it prints goes to standard output, one line each.
@@ -21,6 +22,7 @@ HSZ partnerName = nullptr;
 HSZ dataTopic = nullptr;
 HSZ silentTopic = nullptr;
 HSZ clockItem = nullptr;
+HANDLE silenceEnds = nullptr;
 int clock = 0;
 std::string journal;
 
@@ -84,12 +86,12 @@ HDDEDATA CALLBACK ServeRequests(UINT type, UINT format, HCONV, HSZ topic, HSZ it
         return nullptr;
     case XTYP_POKE:
         if (silent)
-            return Sleep(3000), nullptr;
+            return WaitForSingleObject(silenceEnds, hangBound), nullptr;
         journal += "poke " + Text(item) + "=" + Text(data) + ";";
         return reinterpret_cast<HDDEDATA>(Is(item, "Good") ? DDE_FACK : DDE_FNOTPROCESSED);
     case XTYP_EXECUTE: {
         if (silent)
-            return Sleep(3000), nullptr;
+            return WaitForSingleObject(silenceEnds, hangBound), nullptr;
         const std::string command = Text(data);
         journal += "execute " + command + ";";
         if (command == "tick") {
@@ -113,8 +115,10 @@ void CALLBACK GiveUp(HWND, UINT, UINT_PTR, DWORD)
     PostQuitMessage(3);
 }
 
-int Serve()
+int Serve(const char* silenceName)
 {
+    if (silenceName)
+        silenceEnds = OpenEventA(SYNCHRONIZE, FALSE, silenceName);
     if (DdeInitializeA(&instance, ServeRequests, APPCLASS_STANDARD, 0) != DMLERR_NO_ERROR)
         return 2;
     partnerName = DdeCreateStringHandleA(instance, "PARTNER", CP_WINANSI);
@@ -233,7 +237,7 @@ int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "serve")
-        return Serve();
+        return Serve(argc > 2 ? argv[2] : nullptr);
     if (mode == "client" && argc > 3)
         return RunClient(argv[2], argv[3]);
     return 1;

@@ -1,5 +1,6 @@
 #include "support/description/probe_control.h"
 #include "support/import_diversion.h"
+#include "support/run_files.h"
 #include "support/test_thread.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -134,6 +136,7 @@ protected:
     }
     ~DdeAsClient() override
     {
+        SetEvent(silenceEnds.get());
         Push("quit");
         Mor$DDEexecute(channel);
         Mor$DDEclose(channel);
@@ -162,7 +165,10 @@ protected:
     }
 
     const Opened window{TestWindow()};
-    Partner partner{"serve"};
+    // The partner answers on the topic SILENT only once this is set.
+    const std::string silenceName = RunOwnFile("dde silence");
+    const Owned<HANDLE> silenceEnds{CreateEventA(nullptr, TRUE, FALSE, silenceName.c_str())};
+    Partner partner{"serve \"" + silenceName + "\""};
     unsigned channel = 0;
     StackMark mark;
 };
@@ -235,12 +241,19 @@ TEST_F(DdeAsClient, ASilentServerTimesOut)
 {
     const unsigned silent = Client("PARTNER", "SILENT");
     ASSERT_NE(silent, 0u);
-    Set(SystemTarget, Prop::DDETimeOut, 50);
-    const DWORD start = GetTickCount();
-    EXPECT_EQ(Poke("Good", "abc", silent), 605);
-    EXPECT_EQ(Execute("ok", silent), 605);
-    EXPECT_LT(GetTickCount() - start, 4000u);
-    Set(SystemTarget, Prop::DDETimeOut, 500);
+    // In hundredths of a second. The limit that the program sets is kept to, and no wait ends before it; a longer one
+    // than the system's own shows that it is not the system's own.
+    const auto timesOut = [&](int limit, const std::function<int()>& call) {
+        Set(SystemTarget, Prop::DDETimeOut, limit);
+        const DWORD start = GetTickCount();
+        EXPECT_EQ(call(), 605) << limit;
+        EXPECT_GE(GetTickCount() - start, limit * 10u) << limit;
+    };
+    constexpr int systemsOwn = 500;
+    timesOut(systemsOwn + 20, [&] { return Poke("Good", "abc", silent); });
+    timesOut(50, [&] { return Execute("ok", silent); });
+    SetEvent(silenceEnds.get());
+    Set(SystemTarget, Prop::DDETimeOut, systemsOwn);
     Mor$DDEclose(silent);
 }
 
@@ -566,11 +579,15 @@ TEST_F(DdeAsServer, ATimedItemIsSentAgainWhenItChanged)
     Write("Once", &once, -1);
     std::unique_ptr<RawPartner> partner;
     const std::string textOptions = DataHeader(0) + DataHeader(CF_TEXT);
-    DWORD changed = 0, arrived = 0;
+    // The item is looked at every second, the first time a second after it is written; when it arrives after that
+    // depends on how busy the machine is, so only the earliest time is checked.
+    constexpr int checkSeconds = 1;
+    DWORD written = 0, arrived = 0;
     Play({[&] { partner = std::make_unique<RawPartner>("MORTEST", "ORDERS", Record, true); },
           Until([&] { return partner->ready && partner->peer; }),
           [&] {
-              Write("Timed", &timed, 1);
+              written = GetTickCount();
+              Write("Timed", &timed, checkSeconds);
               partner->Post(WM_DDE_ADVISE, reinterpret_cast<UINT_PTR>(Block(textOptions)), "Timed");
               partner->Post(WM_DDE_REQUEST, CF_TEXT, "Once");
           },
@@ -579,16 +596,12 @@ TEST_F(DdeAsServer, ATimedItemIsSentAgainWhenItChanged)
               // A snapshot answers the request that waits for it, with fResponse, and goes.
               Write("Once", &once, -1);
           },
-          Until([&] { return partner->answers.size() >= 3; }),
-          [&] {
-              timed.Set("two");
-              changed = GetTickCount();
-          },
+          Until([&] { return partner->answers.size() >= 3; }), [&] { timed.Set("two"); },
           Until([&] { return partner->answers.size() >= 4 && (arrived = GetTickCount()); }),
           // Unchanged, it is not sent again: a pause, since no event shows that nothing is sent.
           [] { Sleep(2500); }, [] {}});
     EXPECT_EQ(partner->answers, "+ddd");
-    EXPECT_LT(arrived - changed, 3000u);
+    EXPECT_GE(arrived - written, checkSeconds * 1000u) << "sent before its first check";
     partner->Stop();
 }
 
