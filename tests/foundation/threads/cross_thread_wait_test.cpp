@@ -169,11 +169,10 @@ TEST(CrossThreadWait, EndsAtItsLimitAndReportsWhatItWaitedFor)
             SendMessageA(sentTo.window.get(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("again"));
         SetEvent(senderDone.get());
     }};
-    const DWORD start = GetTickCount();
     EXPECT_EQ(WaitAnsweringSentMessages(never.get(), {.limit = 100, .waitingFor = "the test's event"}),
               WaitEnd::LimitReached);
+    EXPECT_EQ(WaitForSingleObject(senderDone.get(), 0), WAIT_TIMEOUT) << "the wait ended only when the sender gave up";
     ended = true;
-    EXPECT_LT(GetTickCount() - start, hangBound / 2);
     // The sender may be in the middle of a message to this thread.
     EXPECT_EQ(WaitAnsweringSentMessages(senderDone.get(), {.limit = hangBound}), WaitEnd::Done);
     EXPECT_EQ(sentTo.Text(), "again");
