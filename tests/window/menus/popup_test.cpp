@@ -45,21 +45,30 @@ HWND ShownMenu()
     return IsWindowVisible(menu) ? menu : nullptr;
 }
 
-// Runs POPUP with the text; once the menu shows, `user` runs on another thread with the menu's handle, and then,
-// unless it has closed the menu itself, Escape closes it.
-int Popup(const std::string& text, const std::function<void(HMENU)>& user)
+// Whether what the user does closes the menu, or leaves it open for Escape to close after it.
+enum class Leaves { Closed, Open };
+
+// Runs POPUP with the text; once the menu shows, `user` runs on another thread with the menu's handle. The keys that
+// close a menu left open come after the user's own input, so the menu sees that first.
+int Popup(const std::string& text, Leaves leaves, const std::function<void(HMENU)>& user)
 {
     const TestThread driver{[&] {
         if (!Eventually(ShownMenu))
             return;
         const auto menu = reinterpret_cast<HMENU>(SendMessageA(ShownMenu(), MN_GETHMENU, 0, 0));
         user(menu);
-        // A menu still shown after a while is taken as one that the user left open.
-        for (int tries = 0; tries < 3 && !Eventually([] { return !ShownMenu(); }, 2000); ++tries)
+        // A menu that the user should have closed and did not is closed after the bound against a hang, so that the
+        // test fails instead of hanging.
+        if (leaves == Leaves::Open || !Eventually([] { return !ShownMenu(); }))
             user::Press(VK_ESCAPE);
     }};
     Push(text);
     return Mor$POPUP(NotGiven, NotGiven, 0);
+}
+
+int Popup(const std::string& text, const std::function<void(HMENU)>& user)
+{
+    return Popup(text, Leaves::Closed, user);
 }
 
 bool IsEntry(const MenuEntry& entry, UINT id, bool grayed = false, bool checked = false)
@@ -94,7 +103,7 @@ TEST(Popup, TheUserPicksByMnemonicByKeysAndByMouse)
     EXPECT_EQ(Popup("&Red|&Green|&Blue", [](HMENU) { user::Press('G'); }), 2);
     // A disabled entry's mnemonic is passed over for the next entry with the letter.
     EXPECT_EQ(Popup("~&Gone|&Green", [](HMENU) { user::Press('G'); }), 2);
-    EXPECT_EQ(Popup("~&Gone|&Red", [](HMENU) { user::Press('G'); }), 0);
+    EXPECT_EQ(Popup("~&Gone|&Red", Leaves::Open, [](HMENU) { user::Press('G'); }), 0);
     EXPECT_EQ(Popup("One|Two|Three", [](HMENU) { user::Press(VK_DOWN), user::Press(VK_DOWN), user::Press(VK_RETURN); }),
               2);
     EXPECT_EQ(Popup("One|Two|Three",
@@ -127,7 +136,7 @@ TEST(Popup, MarkersAndBarsFollowTheGrammar)
     };
     for (const auto& row : cases) {
         std::vector<MenuEntry> entries;
-        Popup(row.text, [&](HMENU menu) { entries = EntriesOf(menu); });
+        Popup(row.text, Leaves::Open, [&](HMENU menu) { entries = EntriesOf(menu); });
         std::vector<UINT> ids;
         for (const MenuEntry& entry : entries)
             ids.push_back(entry.id);
@@ -138,7 +147,7 @@ TEST(Popup, MarkersAndBarsFollowTheGrammar)
 TEST(Popup, CheckMarksAndDisabledEntriesShow)
 {
     std::vector<MenuEntry> entries;
-    Popup("~Gone|+On|-Off", [&](HMENU menu) { entries = EntriesOf(menu); });
+    Popup("~Gone|+On|-Off", Leaves::Open, [&](HMENU menu) { entries = EntriesOf(menu); });
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_TRUE(IsEntry(entries[0], 1, true, false));
     EXPECT_TRUE(IsEntry(entries[1], 2, false, true));
@@ -151,7 +160,7 @@ TEST(Popup, AMenuTallerThanTheScreenBreaksIntoColumns)
     for (int n = 1; n <= 150; ++n)
         text += "Entry " + std::to_string(n) + "|";
     std::vector<MenuEntry> entries;
-    Popup(text, [&](HMENU menu) { entries = EntriesOf(menu); });
+    Popup(text, Leaves::Open, [&](HMENU menu) { entries = EntriesOf(menu); });
     ASSERT_EQ(entries.size(), 150u);
     int breaks = 0;
     for (const MenuEntry& entry : entries)
