@@ -217,31 +217,35 @@ TEST(Delay, AnswersSentMessagesAndLastsItsTime)
 {
     const Opened window{Window("Waiting")};
     const HWND target = window->hwnd;
-    // The time is taken where the message is answered, on this thread.
-    static DWORD start, answered;
-    static bool wasAnswered;
+    // Whether the message is answered while the delay runs is seen where it is answered, on this thread.
+    static bool delaying, answeredDelaying, wasAnswered;
     static WNDPROC previous;
-    start = answered = 0;
-    wasAnswered = false;
+    delaying = answeredDelaying = wasAnswered = false;
     previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
         target, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam) {
             if (id == WM_NULL && InSendMessage()) {
-                answered = GetTickCount() - start;
+                answeredDelaying = delaying;
                 wasAnswered = true;
             }
             return CallWindowProcA(previous, hwnd, id, wParam, lParam);
         })));
     {
-        const TestThread sender{[&] { SendMessageA(target, WM_NULL, 0, 0); }};
+        // The bound only ends a hang of a delay that never answers.
+        const TestThread sender{[&] {
+            DWORD_PTR answer = 0;
+            SendMessageTimeoutA(target, WM_NULL, 0, 0, SMTO_NORMAL, hangBound, &answer);
+        }};
         // The delay begins once the message waits for this thread, so that no time is spent waiting for the sender.
         EXPECT_TRUE(Eventually([] { return (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0; }));
-        start = GetTickCount();
+        const DWORD start = GetTickCount();
+        delaying = true;
         Mor$DELAY(400);
+        delaying = false;
         EXPECT_GE(GetTickCount() - start, 390u);
     }
     SetWindowLongPtrA(target, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
     EXPECT_TRUE(wasAnswered);
-    EXPECT_LT(answered, 390u);
+    EXPECT_TRUE(answeredDelaying) << "answered only after the delay";
 }
 
 // A program that installs only the lock and unlock hooks has its lock let go around every wait of the run-time, so
