@@ -1,3 +1,4 @@
+#include "support/call_hold.h"
 #include "support/slots.h"
 #include "support/test_thread.h"
 #include "support/values.h"
@@ -11,8 +12,8 @@ namespace {
 template <typename Object>
 using SyncPtr = std::unique_ptr<Object, DestroySyncObject>;
 
-// A pause that checks that a thread stays held, and gives a thread that has just started its time to come to its wait:
-// no event shows either.
+// A pause that checks that a thread stays held, since no event shows that it does: a busy machine can make the check
+// weaker, never make it fail.
 constexpr DWORD aMoment = 150;
 
 TEST(Semaphores, HaveTheirCountsNormalised)
@@ -96,8 +97,15 @@ TEST(ReaderWriterLocks, WithWritersFirstQueueReadersBehindAWaitingWriter)
 {
     const SyncPtr<IReaderWriterLock> lock{NewReaderWriterLock(true)};
     lock->ReadLock()->Wait();
-    const TestThread writer{[&] { lock->WriteLock()->Wait(); }};
-    EXPECT_FALSE(writer.EndsWithin(3 * aMoment));
+    // The readers come only once the writer waits: before, they would go in ahead of it by right.
+    const WaitWatch writerWaits;
+    ASSERT_TRUE(writerWaits.Diverted());
+    const TestThread writer{[&] {
+        writerWaits.Arm();
+        lock->WriteLock()->Wait();
+    }};
+    EXPECT_TRUE(Eventually([&] { return writerWaits.Waited(); }));
+    EXPECT_FALSE(writer.EndsWithin(aMoment));
     const TestThread first{[&] { lock->ReadLock()->Wait(); }};
     const TestThread second{[&] { lock->ReadLock()->Wait(); }};
     EXPECT_FALSE(first.EndsWithin(aMoment));
