@@ -48,10 +48,13 @@ public:
     }
 
     // Starts another thread that waits for the lock, notes "other;" in the trace once it has it, and lets it go.
-    // Answers once that thread is about to wait.
+    // Answers once that thread is about to wait. A thread that takes the lock back after letting it go waits until the
+    // contender has had it: however late the contender comes to its wait, a wait that lets the lock go gives it its
+    // turn, and one that does not let it go leaves it waiting.
     void StartContender()
     {
         const Owned<HANDLE> waiting{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        contenderStarted = true;
         contender.emplace([this, signal = waiting.get()] {
             SetEvent(signal);
             WaitForSingleObject(mutex.get(), INFINITE);
@@ -88,6 +91,8 @@ public:
 private:
     void Lock()
     {
+        if (contenderStarted)
+            Eventually([this] { return contenderHadIt.load(); });
         WaitForSingleObject(mutex.get(), INFINITE);
         trace += "lock;";
     }
@@ -100,6 +105,7 @@ private:
     static inline ProgramThreadLock* installed = nullptr;
     const Owned<HANDLE> mutex{CreateMutexA(nullptr, FALSE, nullptr)};
     std::string trace;
+    std::atomic<bool> contenderStarted = false;
     std::optional<TestThread> contender;
 };
 
