@@ -416,8 +416,13 @@ void ApplicationFrame::RouteCommand(WINMSG& msg)
         return DefaultMessage(msg);
     }
     msg.Answer();
-    if (target && target != this) {
-        // The field's window is another thread's, as an MDI window's is: its thread may be waiting for this one.
+    if (othersTarget) {
+        // A field of the window's own, whose thread looks it up again and runs it in order with the window's other
+        // messages, as it does the copies of the frame's entries below. The frame waits for no answer: nothing that
+        // sends it a command reads one, and what the field does, its thread does. That thread may be suspended, or
+        // waiting for this one, or for the program's thread lock that this one holds.
+        PostMessageA(targetHwnd, WM_COMMAND, msg.wParam, msg.lParam);
+    } else if (target && target != this) {
         msg.Answer(SendAnsweringSentMessages(targetHwnd, WM_COMMAND, msg.wParam, msg.lParam));
     } else if (item->menuElement) {
         if (item->stdAction != 0 && DoStdAction(item->stdAction))

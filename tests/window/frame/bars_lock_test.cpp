@@ -231,9 +231,10 @@ TEST(FrameToolbar, AFocusNoticeOfAnMdiWindowsCopyOfAFrameButtonSelectsTheFramesO
 }
 
 // The frame routes the command of an MDI window's own button to the window's thread while it holds the program's
-// thread lock, as it does in its ACCEPT loop, and the window's thread is waiting to take that lock before it answers:
-// the frame lets the lock go while it waits for the answer.
-TEST(FrameCommands, ACommandRoutedToAnMdiWindowLetsTheProgramsThreadLockGoWhileTheFrameWaits)
+// thread lock, as it does in its ACCEPT loop, and the window's thread is waiting in the program's hook to take that
+// lock, where it answers nothing: the frame posts the command and goes on holding the lock, and the window runs the
+// command, once, when it has the lock.
+TEST(FrameCommands, ACommandRoutedToAnMdiWindowWaitingForTheProgramsThreadLockRunsOnceItHasTheLock)
 {
     const Opened frame{FrameWithANewButton(), Mor$paopen};
     Play({});
@@ -250,10 +251,15 @@ TEST(FrameCommands, ACommandRoutedToAnMdiWindowLetsTheProgramsThreadLockGoWhileT
     });
     ASSERT_TRUE(Eventually([] { return TimedThreadLock::waiting.load() > 0; }));
     SendMessageA(frame->hwnd, WM_COMMAND, MAKEWPARAM(ControlIdBase + 30, BN_CLICKED), 0);
-    EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "the frame kept the lock while it waited for the window";
-    EXPECT_TRUE(tookTheLock.load());
+    EXPECT_FALSE(tookTheLock.load()) << "the frame let the lock go to wait for the window";
     Mor$UNLOCKTHREAD();
+    const auto accepted = [&] { return Only(child.Heard(), {Event::Accepted}); };
+    EXPECT_TRUE(PumpUntil([&] { return !accepted().empty(); }));
+    // The window's loop has dealt with everything that it was posted by the time it next runs an action.
     EXPECT_TRUE(child.RunAndWait([] {}));
+    EXPECT_TRUE(tookTheLock.load());
+    EXPECT_EQ(accepted(), (Events{{Event::Accepted, 30}}));
+    EXPECT_EQ(TimedThreadLock::givenUp.load(), 0);
 }
 
 // A button on a toolbar takes no focus and posts its window a request to give it back: the button is destroyed and

@@ -187,7 +187,12 @@ MdiThread::MdiThread(const decl::Node& structure, std::function<void()> beforeOp
               window = static_cast<screen*>(object);
               hwnd = object->hwnd;
               opened = true;
-              Play({UntilTold([this] {
+              const AcceptBody hear = [this] {
+                  const std::scoped_lock held{heardLock};
+                  heard.push_back({CurrentEventCode(), Mor$FIELD()});
+                  return Delivery::NotTaken;
+              };
+              const auto runActions = [this] {
                   std::vector<std::function<void()>> now;
                   {
                       const std::scoped_lock held{actionsLock};
@@ -196,7 +201,8 @@ MdiThread::MdiThread(const decl::Node& structure, std::function<void()> beforeOp
                   for (auto& action : now)
                       action();
                   return finish.load() || !IsWindow(hwnd.load());
-              })});
+              };
+              Play({UntilTold(runActions)}, hear);
           } else {
               opened = true;
           }
@@ -297,6 +303,12 @@ bool MdiThread::StepDoesNotWaitForIt(const std::function<void()>& step, std::fun
     step();
     SetEvent(hold->letGo.get());
     return PumpUntil([&] { return hold->over.load(); }) && hold->letGoInTime;
+}
+
+Events MdiThread::Heard() const
+{
+    const std::scoped_lock held{heardLock};
+    return heard;
 }
 
 bool MdiThread::RunAndWait(std::function<void()> action)

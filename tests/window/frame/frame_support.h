@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -107,6 +108,8 @@ public:
     }
     // What the thread saw when it opened the window: the run-time error, or 0.
     int OpenError() const { return openError.load(); }
+    // The events that the window's loop has had so far, in their order.
+    Events Heard() const;
 
     // Runs on the window's thread, between its events.
     void RunOnThread(std::function<void()> action);
@@ -127,6 +130,8 @@ private:
     std::atomic<screen*> window = nullptr;
     std::mutex actionsLock;
     std::vector<std::function<void()>> actions;
+    mutable std::mutex heardLock;
+    Events heard;
     LanguageThread thread;
 };
 

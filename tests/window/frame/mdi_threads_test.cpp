@@ -13,6 +13,7 @@
 #include "support/window/properties.h"
 #include "support/window/user_input.h"
 #include "window/attachments/frame_screen.h"
+#include "window/attachments/menu_support.h"
 #include "window/frame/mdi_activation.h"
 #include "window/frame/tab_bar.h"
 
@@ -493,6 +494,45 @@ TEST(MdiThreads, TheFrameHasAMaximizedWindowPutItsMaximizeBoxBackWithoutWaitingF
         dropBox));
     EXPECT_TRUE(droppedWhileHeld);
     EXPECT_TRUE(PumpUntil(hasBox));
+}
+
+// The frame routes a command for a field of an MDI window's own (an entry of the window's bar that the frame shows, a
+// button of the window's toolbar that the frame shows, a button in the window) to the window's thread without waiting
+// for it: that thread may answer nothing for a long time, held in a wait of the program's, suspended or in long code,
+// and the frame's thread goes on with its next command meanwhile. Once free, the window runs the commands in the order
+// routed, and its loop has each field's event once.
+TEST(MdiThreads, TheFrameRoutesCommandsForAnMdiWindowsOwnFieldsWithoutWaitingForItsThread)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Own", At(10, 10, 220, 150), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))),
+                           ToolBar(At(0, 0, 100, 20), Button("Print", Feq(22), At(2, 2, 40, 14))),
+                           Button("Go", Feq(23), At(4, 30, 40, 14)))};
+    ASSERT_TRUE(MadeActive(frame->hwnd, child));
+    HMENU bar = nullptr;
+    ASSERT_TRUE(child.RunAndWait([&] { bar = child.Window()->menuBar->winmenu(); }));
+    ASSERT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == bar; })) << "the frame does not show the window's bar";
+    ASSERT_TRUE(child.RunAndWait([] {}));
+    const auto accepted = [&] { return Only(child.Heard(), {Event::Accepted}); };
+    ASSERT_EQ(accepted(), Events{});
+
+    const struct {
+        int equate;
+        WORD code;
+    } commands[] = {
+        {21, 0},          // the entry of the window's bar
+        {22, BN_CLICKED}, // the button of the window's toolbar
+        {23, BN_CLICKED}, // the button in the window
+    };
+    EXPECT_TRUE(child.StepDoesNotWaitForIt([&] {
+        for (const auto& command : commands)
+            SendMessageA(frame->hwnd, WM_COMMAND, MAKEWPARAM(ControlIdBase + command.equate, command.code), 0);
+    })) << "the frame waited for the window's thread";
+    const Events expected{{Event::Accepted, 21}, {Event::Accepted, 22}, {Event::Accepted, 23}};
+    EXPECT_TRUE(PumpUntil([&] { return accepted().size() >= expected.size(); }));
+    // The window's loop has dealt with everything that it was posted by the time it next runs an action.
+    ASSERT_TRUE(child.RunAndWait([] {}));
+    EXPECT_EQ(accepted(), expected);
 }
 
 LRESULT CALLBACK PlainChildProcedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
