@@ -8,6 +8,7 @@
 #include "support/values.h"
 #include "support/window/properties.h"
 #include "support/window/user_input.h"
+#include "window/attachments/menu_support.h"
 #include "window/attachments/window_toolbar.h"
 #include "foundation/support/owned.h"
 #include "foundation/system/system_settings.h"
@@ -796,6 +797,49 @@ TEST(Toolbar, OneThatTheFrameMakesWhileItRunsIsSharedByMdiWindowsWithoutTheirOwn
             EXPECT_EQ(held->toolbar, made);
             EXPECT_TRUE(held->knowsField);
             EXPECT_TRUE(PumpUntil([&] { return ShownAboveTheClient(frame->hwnd, *made); }));
+        }
+    }
+}
+
+// The frame's menu bar and toolbar are no fields, which DESTROY takes: neither their numbers nor a DESTROY of all the
+// frame's fields take them from the frame, whose own bars they stay, declared or made at run time, for the MDI
+// windows open before and opened after to share and the frame to show.
+TEST(Toolbar, DestroyLeavesTheFramesBarsToTheMdiWindowsThatShareThem)
+{
+    for (const bool declared : {true, false}) {
+        SCOPED_TRACE(declared ? "declared" : "made at run time");
+        const Opened frame{declared ? Application("Frame", At(0, 0, 500, 400),
+                                                  MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2)))),
+                                                  ToolBar(At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14))))
+                                    : Application("Frame", At(0, 0, 500, 400)),
+                           Mor$paopen};
+        Play({});
+        MdiThread before{Window("Before", At(0, 0, 200, 120))};
+        ASSERT_TRUE(MadeActive(frame->hwnd, before));
+        if (!declared) {
+            ASSERT_NE(Mor$CREATE(0, static_cast<int>(ObjectType::Item), 0, 0), 0);
+            const int bar = Mor$CREATE(0, static_cast<int>(ObjectType::ToolBar), 0, 0);
+            ASSERT_NE(bar, 0);
+            Mor$SETPOSITION(bar, 0, 0, 0, 20);
+        }
+        WindowMenuBar* const menu = ScreenOf(frame).menuBar;
+        WindowToolbar* const tools = ScreenOf(frame).toolbar;
+        ASSERT_TRUE(menu && tools);
+        Mor$DESTROY(menu->Object().feq, 0);
+        Mor$DESTROY(tools->Object().feq, 0);
+        Mor$DESTROY(0, 0);
+        EXPECT_EQ(ScreenOf(frame).menuBar, menu);
+        EXPECT_EQ(ScreenOf(frame).toolbar, tools);
+
+        MdiThread after{Window("After", At(40, 40, 200, 120))};
+        for (MdiThread* child : {&before, &after}) {
+            SCOPED_TRACE(child == &after ? "the window opened after" : "the window opened before");
+            const std::optional held = ActiveAndHolding(frame->hwnd, *child, 0);
+            ASSERT_TRUE(held);
+            EXPECT_EQ(held->menuBar, menu);
+            EXPECT_EQ(held->toolbar, tools);
+            EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == menu->winmenu(); }));
+            EXPECT_TRUE(PumpUntil([&] { return ShownAboveTheClient(frame->hwnd, *tools); }));
         }
     }
 }
