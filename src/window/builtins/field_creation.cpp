@@ -194,7 +194,9 @@ bool CreateRequest::CreateOnWindowToolbar(screen& window, FieldCreator& creator)
     }
     creator.parentHwnd = window.toolbar->ToolbarHwnd();
     creator.mode |= Mode::InToolBar;
-    property* container = FindFieldByEquate(&window, parent);
+    WindowToolbar* const frameBar = toolbarFactory->FrameBar();
+    property* container = NamesFrameBar(frameBar ? &frameBar->Object() : nullptr) ? &window.toolbar->Object()
+                                                                                  : FindFieldByEquate(&window, parent);
     if (!container)
         return false;
     if (container->IsField() && static_cast<field*>(container)->HasMode(Mode::InToolBar))

@@ -207,7 +207,8 @@ bool MenuServices::CreateAtRunTime(screen& window, const CreateRequest& request,
     }
 
     MenuContainer* container = nullptr;
-    if (request.parent != 0) {
+    WindowMenuBar* const frameBar = FrameBar();
+    if (request.parent != 0 && !request.NamesFrameBar(frameBar ? &frameBar->Object() : nullptr)) {
         property* parent = FindFieldByEquate(&window, request.parent);
         if (parent && parent->type == ObjectType::Menu)
             container = static_cast<Menu*>(static_cast<field*>(parent));

@@ -12,6 +12,7 @@
 #include "window/attachments/frame_screen.h"
 #include "window/attachments/menu_support.h"
 #include "window/attachments/window_services.h"
+#include "window/attachments/window_toolbar.h"
 
 #include <morvane/diagnostics.h>
 #include <morvane/events.h>
@@ -411,6 +412,52 @@ TEST(MdiMenus, OneThatTheFrameMakesWhileItRunsIsSharedByMdiWindowsWithoutTheirOw
         if (before)
             before->Finish();
         ASSERT_TRUE(PumpUntil([&] { return after.Ended() && (!before || before->Ended()); }));
+    }
+}
+
+// An MDI window with a bar and a toolbar of its own, opened while the frame had neither, takes the entries and the
+// buttons that the frame makes later under its bars' numbers into its own bars, where it has them itself: at the top of
+// its menu bar and on its toolbar, whatever those numbers name among its own fields. The frame's bars are then what it
+// shows while the window is active, the window's own bars with the frame's in them.
+TEST(MdiMenus, AWindowWithBarsOfItsOwnTakesInWhatTheFrameMakesLaterUnderItsBarsNumbers)
+{
+    struct Row {
+        const char* name;
+        int ownMenu;
+        int ownButton;
+    };
+    for (const Row& row : {Row{"the window's own fields numbered apart from the frame's bars", 20, 22},
+                           Row{"the window's own menu and button numbered as the frame's bars", 1, 2}}) {
+        SCOPED_TRACE(row.name);
+        const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+        Play({});
+        MdiThread child{Window("Own", At(10, 10, 200, 120),
+                               MenuBar(SubMenu("&Edit", Feq(row.ownMenu), Item("&Copy", Feq(21)))),
+                               ToolBar(At(0, 0, 100, 20), Button("Print", Feq(row.ownButton), At(60, 2, 40, 14))))};
+        ASSERT_TRUE(MadeActive(frame->hwnd, child));
+        const int bar = Mor$CREATE(0, static_cast<int>(ObjectType::MenuBar), 0, 0);
+        const int menu = Mor$CREATE(0, static_cast<int>(ObjectType::Menu), bar, 0);
+        const int item = Mor$CREATE(0, static_cast<int>(ObjectType::Item), menu, 0);
+        const int tools = Mor$CREATE(0, static_cast<int>(ObjectType::ToolBar), 0, 0);
+        const int button = Mor$CREATE(0, static_cast<int>(ObjectType::Button), tools, 0);
+        ASSERT_EQ(std::vector({bar, tools}), std::vector({1, 2})) << "the numbers that the second row shares";
+        ASSERT_NE(item, 0);
+        ASSERT_NE(button, 0);
+
+        HMENU own = nullptr;
+        std::vector<int> buttons;
+        ASSERT_TRUE(child.RunAndWait([&] {
+            own = child.Window()->menuBar->winmenu();
+            for (const field* made : child.Window()->toolbar->Controls().children())
+                buttons.push_back(made->feq);
+        }));
+        EXPECT_EQ(buttons, (std::vector{row.ownButton, button}));
+        ASSERT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own && CommandsOf(own).size() == 2; }))
+            << CommandsOf(own).size();
+        EXPECT_EQ(CommandsOf(GetSubMenu(own, 0)), std::vector<UINT>{Command(21)});
+        EXPECT_EQ(CommandsOf(GetSubMenu(own, 1)), std::vector<UINT>{Command(item)});
+        child.Finish();
+        ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
     }
 }
 
