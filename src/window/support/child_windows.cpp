@@ -31,14 +31,21 @@ bool HoldsOnlyOwnWindows(HWND parent)
 
 // Lists windows below the parent. Windows of other threads may be among them, and a list made while another thread
 // destroys one of them may never end, so the list is made under the turn to destroy windows (see DestroyTurn), which
-// is let go before any of them is looked at. A thread that answers another thread's message cannot wait for the turn;
-// it still lists the children of a window of its own outside the frame, which holds only its own, and else finds none.
+// is let go before any of them is looked at. A thread that answers another thread's message cannot wait for the turn,
+// and finds none. The children of a window of this thread's own outside the frame are listed without the turn: no
+// other thread destroys any of them. Waiting for it there, a thread that opens a window, and lists the new window's
+// controls holding the description image, would wait for a holder whose own window's procedure, answering a message
+// of its destroying, opens a window too and waits for that image.
 template <typename List>
 std::vector<HWND> ListWhileNoneDestroys(HWND parent, List list)
 {
-    const DestroyTurn turn{WaitUnlessAnswering()};
     std::vector<HWND> found;
-    if (turn.Held() || HoldsOnlyOwnWindows(parent))
+    if (HoldsOnlyOwnWindows(parent)) {
+        list(found);
+        return found;
+    }
+    const DestroyTurn turn{WaitUnlessAnswering()};
+    if (turn.Held())
         list(found);
     return found;
 }
@@ -52,11 +59,10 @@ std::vector<HWND> ChildWindows(HWND parent)
     });
 }
 
-// The child after `child` in the walk from one end of the parent's children, or the one at that end for null. Each
-// step is taken under the turn as a list is, and the child it finds is looked at after the turn is let go.
+// The child after `child` in the walk from one end of the children of a window of this thread's own outside the frame,
+// or the one at that end for null. It needs no turn, as a list of those children does not.
 HWND StepThroughChildren(HWND parent, HWND child, bool backward)
 {
-    const DestroyTurn turn{WaitUnlessAnswering()};
     if (child)
         return GetWindow(child, backward ? GW_HWNDPREV : GW_HWNDNEXT);
     const HWND first = GetWindow(parent, GW_CHILD);
@@ -118,8 +124,12 @@ std::optional<std::vector<HWND>> DescendantWindows(HWND parent)
     if (!parent)
         return found;
     // Made as ListWhileNoneDestroys makes its lists, but telling a list that could not be made from an empty one.
+    if (HoldsOnlyOwnWindows(parent)) {
+        EnumChildWindows(parent, add, reinterpret_cast<LPARAM>(&found));
+        return found;
+    }
     const DestroyTurn turn{WaitUnlessAnswering()};
-    if (!turn.Held() && !HoldsOnlyOwnWindows(parent))
+    if (!turn.Held())
         return std::nullopt;
     EnumChildWindows(parent, add, reinterpret_cast<LPARAM>(&found));
     return found;
