@@ -5,6 +5,7 @@
 #include "window/screens/caption_icon.h"
 
 #include "window/screens/window_module.h"
+#include "window/support/window_objects.h"
 
 #include "images/backgrounds/buffered_drawing.h"
 #include "images/image/effects.h"
@@ -13,12 +14,25 @@
 
 #include <morvane/fonts.h>
 #include <morvane/resources.h>
+#include <morvane/window_utilities.h>
 
 #include <algorithm>
 
 #include <vssym32.h>
 
 namespace {
+
+// The small icon that the maximized child answers to WM_GETICON. This runs inside the system's walk of the frame's bar,
+// where the frame's thread lets no other thread in, and the child's thread may be waiting for this one meanwhile (in
+// the program's hook for its thread lock, say): a window of the library on another thread is not asked, its icon is
+// read from the copy that it keeps on its handle. A window of this thread, and a plain child, which the program made
+// with a class of its own and which keeps no copy, are asked.
+HICON MaximizedChildIcon(HWND child)
+{
+    if (GetWindowThreadProcessId(child, nullptr) != GetCurrentThreadId() && OwnClassObject(child))
+        return KeptCaptionIcon(child);
+    return reinterpret_cast<HICON>(SendMessageA(child, WM_GETICON, ICON_SMALL, 0));
+}
 
 struct LineRequest {
     int width;
@@ -218,7 +232,7 @@ void MenuStylePainter::PaintSystemPicture(HDC dc, const RECT& cell) const
         reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximised)));
     if (!child || !maximised)
         return;
-    const auto icon = reinterpret_cast<HICON>(SendMessageA(child, WM_GETICON, ICON_SMALL, 0));
+    const HICON icon = MaximizedChildIcon(child);
     if (!icon)
         return;
     int width = 0, height = 0;

@@ -163,7 +163,7 @@ bool classbase::RegisterScreenClass(WNDPROC procedure, const char* iconName, con
     WNDCLASSEXA description = EmptyDescription();
     description.style = CS_DBLCLKS;
     description.lpfnWndProc = procedure;
-    description.cbWndExtra = sizeof(screen*);
+    description.cbWndExtra = screenWindowExtraBytes;
     description.hInstance = Instance();
     description.hIcon = icons.largeIcon;
     description.hIconSm = icons.smallIcon;

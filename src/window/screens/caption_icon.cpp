@@ -8,6 +8,7 @@
 #include "foundation/support/owned.h"
 #include "foundation/support/scopes.h"
 #include "window/screens/placement.h"
+#include "window/support/window_objects.h"
 
 #include <morvane/screen.h>
 #include <morvane/window_utilities.h>
@@ -86,6 +87,7 @@ HICON screen::CaptionIcon() const
 
 void GiveCaptionStandIn(screen& window)
 {
+    KeepCaptionIcon(window.hwnd, window.CaptionIcon());
     WINMSG small{window.hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(CaptionIconStandIn())};
     window.DefaultMessage(small);
     // The display driver shows the icons of a top-level window in the task switcher, and it takes the small one from

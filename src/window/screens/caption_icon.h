@@ -13,7 +13,9 @@ struct WINMSG;
 // icon's room, its system-menu area and the title's place while the system leaves the drawing to the library.
 HICON CaptionIconStandIn();
 
-// Gives the system the stand-in as the window's small icon, through the window's default procedure; for WM_CREATE.
+// Gives the system the stand-in as the window's small icon, through the window's default procedure, and keeps the
+// window's CaptionIcon on its handle for other threads (KeptCaptionIcon); for WM_CREATE, and whenever that icon
+// changes.
 void GiveCaptionStandIn(screen& window);
 // WM_SETICON for the small icon, which the window keeps while the system gets the stand-in, and WM_GETICON for the
 // small icons, answered with the window's CaptionIcon; leaves other messages unhandled.

@@ -18,6 +18,8 @@ namespace {
 
 constexpr std::string_view classPrefix = "Mor";
 constexpr int ownObjectOffset = 0;
+constexpr int captionIconOffset = sizeof(screen*);
+static_assert(captionIconOffset + static_cast<int>(sizeof(HICON)) == screenWindowExtraBytes);
 constexpr int extraObjectOffset = DLGWINDOWEXTRA;
 
 // Registered classes have atoms from MAXINTATOM up. Each entry is the object slot of a control class plus one, or 0.
@@ -127,6 +129,16 @@ void SetOwnClassObject(HWND window, screen* object)
 void ClearOwnClassObject(HWND window)
 {
     StoreObject(window, ownObjectOffset, nullptr);
+}
+
+void KeepCaptionIcon(HWND window, HICON icon)
+{
+    SetWindowLongA(window, captionIconOffset, reinterpret_cast<LONG>(icon));
+}
+
+HICON KeptCaptionIcon(HWND window)
+{
+    return OwnClassObject(window) ? reinterpret_cast<HICON>(GetWindowLongA(window, captionIconOffset)) : nullptr;
 }
 
 screen* GetExtraObject(HWND window)

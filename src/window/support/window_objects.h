@@ -10,5 +10,13 @@ void ForgetControlClass(ATOM atom);
 
 class control;
 
+// A screen's window keeps two values in its extra bytes: its object (OwnClassObject), and a copy of the small icon that
+// it answers to WM_GETICON (screen::CaptionIcon), which its thread keeps there whenever that icon changes. Any thread
+// reads the copy from the handle without a message, which a thread that may not let other threads in needs.
+constexpr int screenWindowExtraBytes = 2 * sizeof(void*);
+void KeepCaptionIcon(HWND window, HICON icon);
+// Null for a window of another kind and for one that is gone.
+HICON KeptCaptionIcon(HWND window);
+
 // The control of a window that this thread owns, or null: another thread's control may be freed while it is read.
 control* OwnThreadControl(HWND window);

@@ -1,5 +1,6 @@
 // The lock over the frame's shown bars, which threads wait for keeping the program's thread lock.
 #include "window/frame/frame_support.h"
+#include "window/frame/thread_lock_waiting.h"
 
 #include "support/call_hold.h"
 #include "support/program_thread_lock.h"
@@ -242,22 +243,16 @@ TEST(FrameCommands, ACommandRoutedToAnMdiWindowWaitingForTheProgramsThreadLockRu
     ASSERT_TRUE(ActiveAndSettled(child));
     const TimedThreadLock programLock;
     TimedThreadLock::ResetCounts();
-    Mor$LOCKTHREAD();
-    std::atomic<bool> tookTheLock = false;
-    child.RunOnThread([&] {
-        Mor$LOCKTHREAD();
-        Mor$UNLOCKTHREAD();
-        tookTheLock = true;
-    });
-    ASSERT_TRUE(Eventually([] { return TimedThreadLock::waiting.load() > 0; }));
+    WaitingForTheThreadLock waiting{child};
+    ASSERT_TRUE(waiting.Began());
     SendMessageA(frame->hwnd, WM_COMMAND, MAKEWPARAM(ControlIdBase + 30, BN_CLICKED), 0);
-    EXPECT_FALSE(tookTheLock.load()) << "the frame let the lock go to wait for the window";
-    Mor$UNLOCKTHREAD();
+    EXPECT_FALSE(waiting.HadIt()) << "the frame let the lock go to wait for the window";
+    EXPECT_TRUE(waiting.LetGo());
     const auto accepted = [&] { return Only(child.Heard(), {Event::Accepted}); };
     EXPECT_TRUE(PumpUntil([&] { return !accepted().empty(); }));
     // The window's loop has dealt with everything that it was posted by the time it next runs an action.
     EXPECT_TRUE(child.RunAndWait([] {}));
-    EXPECT_TRUE(tookTheLock.load());
+    EXPECT_TRUE(waiting.HadIt());
     EXPECT_EQ(accepted(), (Events{{Event::Accepted, 30}}));
     EXPECT_EQ(TimedThreadLock::givenUp.load(), 0);
 }

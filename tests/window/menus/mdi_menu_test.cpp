@@ -1,9 +1,12 @@
 #include "window/frame/frame_support.h"
+#include "window/frame/thread_lock_waiting.h"
 
 #include "foundation/support/owned.h"
 #include "support/call_hold.h"
 #include "support/description/probe_control.h"
 #include "support/import_diversion.h"
+#include "support/pictures/picture_files.h"
+#include "support/run_files.h"
 #include "support/values.h"
 #include "support/window/menu_style.h"
 #include "support/window/message_listener.h"
@@ -1167,6 +1170,105 @@ TEST(MdiMenus, TheSystemMenuThatAGoneChildLeftIsNotDrawnOnceThePassDueHasTakenIt
     DeleteObject(picture);
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
+// A maximized child's system menu, where Windows puts it in the frame's bar: an entry that the system would draw as the
+// child's icon and that the library draws itself. Wine puts a bitmap that it made of the icon as the child maximized.
+void PutWindowsSystemMenuFirst(HMENU bar)
+{
+    MENUITEMINFOA entry{};
+    entry.cbSize = sizeof entry;
+    entry.fMask = MIIM_SUBMENU;
+    GetMenuItemInfoA(bar, 0, TRUE, &entry);
+    RemoveMenu(bar, 0, MF_BYPOSITION);
+    InsertMenuA(bar, 0, MF_BYPOSITION | MF_BITMAP | MF_POPUP, reinterpret_cast<UINT_PTR>(entry.hSubMenu),
+                reinterpret_cast<LPCSTR>(HBMMENU_SYSTEM));
+}
+
+// The first entry of the frame's bar, in the coordinates of its window DC.
+RECT FirstBarEntryRect(HWND frame)
+{
+    RECT entry{}, outer{};
+    GetMenuItemRect(frame, GetMenu(frame), 0, &entry);
+    GetWindowRect(frame, &outer);
+    OffsetRect(&entry, -outer.left, -outer.top);
+    return entry;
+}
+
+// What the frame's window DC shows in the first entry of its bar.
+std::vector<COLORREF> FirstBarEntry(HWND frame)
+{
+    const RECT entry = FirstBarEntryRect(frame);
+    std::vector<COLORREF> pixels;
+    const HDC dc = GetWindowDC(frame);
+    for (int y = entry.top; y < entry.bottom; ++y) {
+        for (int x = entry.left; x < entry.right; ++x)
+            pixels.push_back(GetPixel(dc, x, y));
+    }
+    ReleaseDC(frame, dc);
+    return pixels;
+}
+
+// The frame's thread draws a maximized child's icon in its bar while the child's thread waits in the program's hook
+// for the thread lock that the frame's thread holds, answering nothing: the frame does not wait for it, and draws the
+// icon that the child answers, one given with WM_SETICON or one set through its ICON property.
+TEST(MdiMenus, TheFrameDrawsAMaximizedChildsIconInItsBarWithoutWaitingForTheChildsThread)
+{
+    const Opened frame{FrameOfFileAndHelp(), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(10, 10, 200, 120), Max, Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    const HWND window = child.Hwnd();
+    SendMessageA(FindWindowExA(frame->hwnd, nullptr, "MDICLIENT", nullptr), WM_MDIMAXIMIZE,
+                 reinterpret_cast<WPARAM>(window), 0);
+    ASSERT_TRUE(PumpUntil([&] { return IsZoomed(window) && child.Settled(); }));
+    Play({});
+    const HMENU bar = GetMenu(frame->hwnd);
+    PutWindowsSystemMenuFirst(bar);
+    // A changed entry makes a pass over the bar, which takes the system menu over.
+    Set(3, Prop::Text, "H&elp");
+    Play({});
+    MENUITEMINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_DATA;
+    ASSERT_TRUE(GetMenuItemInfoA(bar, 0, TRUE, &info));
+    ASSERT_TRUE((info.fType & MFT_OWNERDRAW) && info.dwItemData == reinterpret_cast<ULONG_PTR>(HBMMENU_SYSTEM))
+        << "the library did not take the system menu over";
+
+    const TimedThreadLock programLock;
+    // Blackens the entry, then has the frame's thread draw the bar while it holds the thread lock and the child's
+    // thread waits for it.
+    const auto drawnWhileHeld = [&] {
+        const RECT entry = FirstBarEntryRect(frame->hwnd);
+        const HDC dc = GetWindowDC(frame->hwnd);
+        FillRect(dc, &entry, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        ReleaseDC(frame->hwnd, dc);
+        TimedThreadLock::ResetCounts();
+        WaitingForTheThreadLock waiting{child};
+        EXPECT_TRUE(waiting.Began());
+        RedrawWindow(frame->hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+        const bool stillWaiting = !waiting.HadIt() && TimedThreadLock::waiting.load() > 0;
+        const std::vector<COLORREF> drawn = FirstBarEntry(frame->hwnd);
+        EXPECT_TRUE(waiting.LetGo());
+        EXPECT_TRUE(stillWaiting) << "the frame waited for the child's thread";
+        EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "the frame kept the lock while it waited for the child";
+        return drawn;
+    };
+
+    const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255);
+    const HICON given = SolidIcon(red);
+    SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(given));
+    EXPECT_GT(std::ranges::count(drawnWhileHeld(), red), 0) << "the icon given with WM_SETICON";
+
+    const PictureFile file{RunOwnFile("blue.ico"), IconFile(Sketch{16, 16, std::string(16 * 16, 'B')})};
+    ASSERT_TRUE(child.RunAndWait([&] { child.Window()->SetProperty(Prop::Icon, file.name().c_str()); }));
+    const std::vector<COLORREF> drawn = drawnWhileHeld();
+    EXPECT_GT(std::ranges::count(drawn, blue), 0) << "the icon of the ICON property";
+    EXPECT_EQ(std::ranges::count(drawn, red), 0) << "the icon that the ICON property replaced";
+
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    DestroyIcon(given);
 }
 
 // Notes each entry that the library inserts into or removes from the frame's bar while Windows asks the frame to
