@@ -67,6 +67,9 @@ void RestoreFromMaximized(screen* window);
 // in the parent at once, by a send to the parent's thread that waits for the answer, unless SWP_DEFERERASE leaves
 // that to the parent's paint.
 bool ChildOfAnotherThreadsWindow(HWND window);
+// The options of a move, size or new frame of the window, with SWP_DEFERERASE added where it is an MDI window of
+// another thread than its client's: its thread never waits for the frame's to erase what the window uncovers.
+UINT ParentErasedAsItPaints(const screen* window, UINT flags);
 // SetWindowPos, except that under SYSTEM{PROP:Hide} it neither shows nor activates.
 void WindowSetPos(HWND window, HWND after, int x, int y, int width, int height, UINT flags);
 // Changes the options of a move so that it neither shows nor activates.

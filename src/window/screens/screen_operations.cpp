@@ -91,7 +91,7 @@ void screen::SetPosition(int x, int y, int width, int height)
     const SIZE size = SnapSize(this, {place.width, place.height}, 0, SnapOf::OuterWindow);
     const auto move = [&](int outerHeight) {
         return THREAD$DeferWindowPos(state->thread, nullptr, hwnd, nullptr, place.x, place.y, size.cx, outerHeight,
-                                     SWP_NOZORDER | SWP_NOACTIVATE);
+                                     ParentErasedAsItPaints(this, SWP_NOZORDER | SWP_NOACTIVATE));
     };
     if (!move(size.cy) || !menuBar || IsMDIChild() || height == NotGiven || size.cy != place.height)
         return;

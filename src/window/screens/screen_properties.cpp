@@ -96,7 +96,8 @@ void SetCentred(screen* window, bool on)
     const RECT now = OuterRect(window);
     const WindowPlace place = DefaultPlacement(window, {NotGiven, NotGiven, Width(now), Height(now)});
     if (place.x != NotGiven)
-        WindowSetPos(window->hwnd, nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        WindowSetPos(window->hwnd, nullptr, place.x, place.y, 0, 0,
+                     ParentErasedAsItPaints(window, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
 }
 
 void SetModalToFrame(screen* window, bool on)

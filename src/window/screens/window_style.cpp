@@ -34,7 +34,7 @@ void RestoreNormalPlacement(screen* window, DWORD style)
     SetWindowLongA(window->hwnd, GWL_STYLE, style);
     const RECT& normal = placement.rcNormalPosition;
     WindowSetPos(window->hwnd, nullptr, normal.left, normal.top, Width(normal), Height(normal),
-                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+                 ParentErasedAsItPaints(window, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED));
 }
 
 // Takes one of the two states away; when the window also has the other, it is brought into that.
@@ -93,8 +93,9 @@ void SetStyleAndFrame(screen* window, DWORD oldStyle, DWORD newStyle)
         return;
     SetWindowLongA(window->hwnd, GWL_STYLE, newStyle);
     RedrawFrame(window, false);
-    WindowSetPos(window->hwnd, nullptr, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    WindowSetPos(
+        window->hwnd, nullptr, 0, 0, 0, 0,
+        ParentErasedAsItPaints(window, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED));
 }
 
 void RedrawFrame(screen* window, bool keepCaption)
@@ -216,6 +217,16 @@ void WindowSetPos(HWND window, HWND after, int x, int y, int width, int height, 
     if ((flags & SWP_HIDEWINDOW) && ChildOfAnotherThreadsWindow(window))
         flags |= SWP_DEFERERASE;
     SetWindowPos(window, after, x, y, width, height, flags);
+}
+
+UINT ParentErasedAsItPaints(const screen* window, UINT flags)
+{
+    // A move, a size or a new frame erases the parent at once as a hide does (see WindowSetPos). The frame's thread
+    // may be waiting for the program's thread lock as it takes it back at the end of a step that let it go, and this
+    // thread may hold it, having taken it in that step.
+    if (window->IsMDIChild() && ChildOfAnotherThreadsWindow(window->hwnd))
+        flags |= SWP_DEFERERASE;
+    return flags;
 }
 
 void HideMenuIfInvisible(screen* window)

@@ -1643,6 +1643,44 @@ TEST(MdiThreads, TwoMdiWindowsMaximizedByThreadsThatTakeTheProgramsThreadLockInT
     }
 }
 
+// A step that has the frame tell every MDI window and wait for each, and what shows that it has been taken.
+struct FrameTellingStep {
+    const char* what;
+    // Runs on the acting window's thread, or on the frame's when that thread is not given.
+    MdiThread* on;
+    std::function<void()> act;
+    std::function<bool()> followed;
+};
+
+// The acting window's thread maximizes it and then restores it, and the system's palette changes, in that order.
+std::vector<FrameTellingStep> StepsTellingEveryWindow(HWND frame, MdiThread& acting)
+{
+    const HWND actingWindow = acting.Hwnd();
+    return {
+        {"another window's thread maximizes it", &acting, [&acting] { Set(acting.Window(), Prop::Maximize, 1); },
+         [actingWindow] { return IsZoomed(actingWindow) != FALSE; }},
+        {"another window's thread restores it", &acting, [&acting] { Set(acting.Window(), Prop::Maximize, 0); },
+         [actingWindow] { return !IsZoomed(actingWindow); }},
+        {"the system's palette changes", nullptr,
+         [frame, actingWindow] { SendMessageA(frame, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(actingWindow), 0); },
+         [] { return true; }},
+    };
+}
+
+// Runs the step where it belongs; `acted` comes true once it has run.
+void TakeStep(const FrameTellingStep& step, std::atomic<bool>& acted)
+{
+    if (!step.on) {
+        step.act();
+        acted = true;
+        return;
+    }
+    step.on->RunOnThread([&step, &acted] {
+        step.act();
+        acted = true;
+    });
+}
+
 // The frame's thread holds the program's thread lock and answers what other threads send it, as its program's code
 // does in a DELAY, while an MDI window's thread waits for that lock in the program's hook, where it answers nothing.
 // Another window's maximize and restore, and a change of the system's palette, have the frame tell every MDI window
@@ -1652,34 +1690,14 @@ TEST(MdiThreads, TheFrameHoldingTheProgramsThreadLockTellsAWindowWhoseThreadWait
     using enum TimedThreadLock::IsLockedHook;
     const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
     Play({});
-    const HWND client = MdiClientOf(frame->hwnd);
     MdiThread acting{Window("Acting", At(0, 0, 150, 80), Max)};
     MdiThread waiting{Window("Waiting", At(40, 40, 150, 80), Max)};
     ASSERT_TRUE(PumpUntil([&] { return acting.Settled() && waiting.Settled(); }));
-    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(acting.Hwnd()), 0);
-    ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == acting.Hwnd(); }));
-    const HWND frameWindow = frame->hwnd;
-    const HWND actingWindow = acting.Hwnd();
-    struct Step {
-        const char* what;
-        // Runs on the acting window's thread, or on the frame's when that thread is not given.
-        MdiThread* on;
-        std::function<void()> act;
-        std::function<bool()> followed;
-    };
-    const Step steps[] = {
-        {"another window's thread maximizes it", &acting, [&] { Set(acting.Window(), Prop::Maximize, 1); },
-         [&] { return IsZoomed(actingWindow) != FALSE; }},
-        {"another window's thread restores it", &acting, [&] { Set(acting.Window(), Prop::Maximize, 0); },
-         [&] { return !IsZoomed(actingWindow); }},
-        {"the system's palette changes", nullptr,
-         [&] { SendMessageA(frameWindow, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(actingWindow), 0); },
-         [] { return true; }},
-    };
+    ASSERT_TRUE(MadeActive(frame->hwnd, acting));
     for (const TimedThreadLock::IsLockedHook isLocked : {Installed, Missing}) {
         SCOPED_TRACE(isLocked == Installed ? "with an is-locked hook" : "with only the lock and unlock hooks");
         const TimedThreadLock programLock{isLocked};
-        for (const Step& step : steps) {
+        for (const FrameTellingStep& step : StepsTellingEveryWindow(frame->hwnd, acting)) {
             SCOPED_TRACE(step.what);
             TimedThreadLock::ResetCounts();
             std::atomic<bool> acted = false;
@@ -1691,15 +1709,7 @@ TEST(MdiThreads, TheFrameHoldingTheProgramsThreadLockTellsAWindowWhoseThreadWait
                 waited = true;
             });
             ASSERT_TRUE(Eventually([] { return TimedThreadLock::waiting > 0; }));
-            if (step.on) {
-                step.on->RunOnThread([&] {
-                    step.act();
-                    acted = true;
-                });
-            } else {
-                step.act();
-                acted = true;
-            }
+            TakeStep(step, acted);
             // Past the bound at which a thread gives up waiting for the program's lock, which ends a hang.
             EXPECT_TRUE(PumpUntil([&] { return acted && waited && step.followed(); }, 3 * hangBound));
             Mor$UNLOCKTHREAD();
@@ -1707,6 +1717,80 @@ TEST(MdiThreads, TheFrameHoldingTheProgramsThreadLockTellsAWindowWhoseThreadWait
             EXPECT_EQ(TimedThreadLock::abandoned.load(), 0) << "a thread ended holding the program's thread lock";
         }
     }
+}
+
+// As above, but the window's thread that takes the lock in the frame's step moves and sizes its own window before it
+// lets the lock go, as a handler of EVENT:Sized may, after the frame has come to the end of its step and waits in the
+// program's hook to take the lock back, where it answers nothing. The move must not wait for the frame's thread to
+// erase what it uncovers of the client, or each waits for the other until the hook gives up; the client erases that as
+// it paints. Behind the maximized window nothing is uncovered.
+TEST(MdiThreads, AWindowMovedByAThreadHoldingTheLockThatTheFrameTakesBackAfterItsStepDoesNotWaitForTheFrame)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    const HWND client = MdiClientOf(frame->hwnd);
+    MdiThread acting{Window("Acting", At(0, 0, 150, 80), Max)};
+    MdiThread moving{Window("Moving", At(40, 40, 150, 80), Max)};
+    ASSERT_TRUE(PumpUntil([&] { return acting.Settled() && moving.Settled(); }));
+    ASSERT_TRUE(MadeActive(frame->hwnd, acting));
+    const HWND movingWindow = moving.Hwnd();
+    const auto inClient = [client](HWND window) {
+        RECT place;
+        GetWindowRect(window, &place);
+        MapWindowPoints(nullptr, client, reinterpret_cast<POINT*>(&place), 2);
+        return place;
+    };
+    const auto shown = [client](POINT at) {
+        const HDC dc = GetDC(client);
+        const COLORREF colour = GetPixel(dc, at.x, at.y);
+        ReleaseDC(client, dc);
+        return colour;
+    };
+    const TimedThreadLock programLock;
+    for (const FrameTellingStep& step : StepsTellingEveryWindow(frame->hwnd, acting)) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(moving.RunAndWait([] { Mor$SETPOSITION(0, 40, 40, 150, 80); }));
+        TimedThreadLock::ResetCounts();
+        std::atomic<bool> acted = false;
+        std::atomic<bool> moved = false;
+        std::atomic<bool> tookItBack = false;
+        RECT before{};
+        RECT after{};
+        Mor$LOCKTHREAD();
+        moving.RunOnThread([&] {
+            Mor$LOCKTHREAD();
+            // The frame's step sends to this thread; at its end the frame's thread waits for the lock.
+            tookItBack = WaitServingSentMessages([] { return TimedThreadLock::waiting > 0; });
+            before = inClient(movingWindow);
+            Mor$SETPOSITION(0, 250, 200, 100, 60);
+            after = inClient(movingWindow);
+            Mor$UNLOCKTHREAD();
+            moved = true;
+        });
+        ASSERT_TRUE(Eventually([] { return TimedThreadLock::waiting > 0; }));
+        TakeStep(step, acted);
+        // Past the bound at which a thread gives up waiting for the program's lock, which ends a hang.
+        EXPECT_TRUE(PumpUntil([&] { return acted && moved && step.followed(); }, 3 * hangBound));
+        Mor$UNLOCKTHREAD();
+        EXPECT_TRUE(tookItBack) << "the frame's thread did not come to take the lock back";
+        EXPECT_EQ(TimedThreadLock::givenUp.load(), 0)
+            << "the frame and the moving window's thread waited for each other";
+        EXPECT_EQ(TimedThreadLock::abandoned.load(), 0) << "a thread ended holding the program's thread lock";
+        EXPECT_GT(after.left, before.left) << "the window did not move";
+        if (IsZoomed(acting.Hwnd()))
+            continue;
+        // A point of its old place, clear of the acting window and of its new place, and one that nothing covered.
+        RECT area;
+        GetClientRect(client, &area);
+        ASSERT_LT(before.bottom, after.top);
+        const POINT uncovered{before.right - 4, before.bottom - 4};
+        const POINT bare{2, area.bottom - 2};
+        EXPECT_TRUE(PumpUntil([&] { return shown(uncovered) == shown(bare); }))
+            << "the uncovered client was not erased";
+    }
+    acting.Finish();
+    moving.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return acting.Ended() && moving.Ended(); }));
 }
 
 // Stands in for a system call that a thread makes while it holds the list of every thread's windows, and that waits
