@@ -2,6 +2,7 @@
 #include "foundation/support/owned.h"
 #include "window/activation/window_state.h"
 #include "window/frame/tab_bar.h"
+#include "window/support/window_objects.h"
 
 #include <morvane/colours.h>
 #include <morvane/screen.h>
@@ -66,7 +67,9 @@ COLORREF TabBar::PaletteColour(int index) const
 TabBar::TabLooks TabBar::LookUpTabs() const
 {
     // The tabs' windows are of other threads and may have closed since the tabs were made: they are looked up again.
-    // The tabs are read only once the list is held, after the wait that may have rebuilt them.
+    // The tabs are read only once the list is held, after the wait that may have rebuilt them. A window's icons are
+    // its thread's to change, so the icon is the copy that the window keeps on its handle: the one that its caption
+    // shows and that it answers to WM_GETICON, an icon given by WM_SETICON included.
     const std::scoped_lock held{WindowListMutex()};
     TabLooks looks(tabs.size());
     for (std::size_t index = 0; index < tabs.size(); ++index) {
@@ -74,7 +77,7 @@ TabBar::TabLooks TabBar::LookUpTabs() const
         const screen* window = OwnClassObject(tabWindow);
         if (!window || window->closing || window->hwnd != tabWindow)
             continue;
-        looks[index] = {true, window->smallIcon ? window->smallIcon : window->largeIcon};
+        looks[index] = {true, KeptCaptionIcon(tabWindow)};
     }
     return looks;
 }

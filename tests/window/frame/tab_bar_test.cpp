@@ -2,6 +2,8 @@
 
 #include "support/call_hold.h"
 #include "support/dialog_driver.h"
+#include "support/pictures/picture_files.h"
+#include "support/run_files.h"
 #include "support/window/properties.h"
 #include "window/frame/tab_bar.h"
 
@@ -372,6 +374,55 @@ TEST(TabBar, PaintsItsStylesInTheColoursOfItsSlots)
         Play({});
         SaveScreen(std::string(folder) + "\\tabs.bmp");
     }
+}
+
+// A tab shows the icon that its MDI window shows in its caption and answers to WM_GETICON: one that its ICON property
+// set, one that WM_SETICON gave it over that, and the window's own again once WM_SETICON takes the given one back.
+TEST(TabBar, ATabShowsTheIconThatItsWindowShowsInItsCaption)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 300)), Mor$paopen};
+    Play({});
+    screen& window = ScreenOf(frame);
+    window.SetProperty(Prop::TabBarVisible, "1");
+    const HWND bar = TabBarWindow(frame->hwnd);
+    ASSERT_TRUE(bar);
+    MdiThread child{Window("Iconed", At(0, 0, 150, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    RECT area;
+    GetClientRect(bar, &area);
+    const RECT tabs{0, 0, area.right - 60, area.bottom};
+    // An icon is side - 2 pixels square in its tab; a third of that shown is far more than the tab's own drawing
+    // could match by chance in those colours.
+    const int side = GetSystemMetrics(SM_CXSMICON) - 2;
+    const int shown = side * side / 3;
+    // The bar is drawn again for each look, since nothing tells it that an icon changed.
+    const auto showing = [&](COLORREF colour) {
+        InvalidateRect(bar, nullptr, FALSE);
+        UpdateWindow(bar);
+        return CountOf(bar, tabs, colour, 3);
+    };
+
+    const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255);
+    const PictureFile file{RunOwnFile("blue.ico"), IconFile(Sketch{16, 16, std::string(16 * 16, 'B')})};
+    ASSERT_TRUE(child.RunAndWait([&] { child.Window()->SetProperty(Prop::Icon, file.name().c_str()); }));
+    EXPECT_TRUE(PumpUntil([&] { return showing(blue) >= shown; })) << "the icon of the ICON property";
+
+    const HICON given = SolidIcon(red);
+    SendMessageA(child.Hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(given));
+    EXPECT_TRUE(PumpUntil([&] { return showing(red) >= shown; })) << "the icon given with WM_SETICON";
+    EXPECT_LT(showing(blue), shown) << "the icon that WM_SETICON replaced";
+    if (const char* folder = std::getenv("TAB_SHOTS")) {
+        Play({});
+        SaveScreen(std::string(folder) + "\\tabicon.bmp");
+    }
+
+    SendMessageA(child.Hwnd(), WM_SETICON, ICON_SMALL, 0);
+    EXPECT_TRUE(PumpUntil([&] { return showing(blue) >= shown; })) << "the window's own icon again";
+    EXPECT_EQ(showing(red), 0) << "the icon taken back";
+
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    DestroyIcon(given);
 }
 
 // Another thread lays the frame's client area out, which takes the tab bar's room, while the frame's thread switches
