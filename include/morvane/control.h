@@ -74,6 +74,9 @@ public:
     void create(const Dcontrolfield* record, FieldCreator& creator, DWORD style, const char* text, DWORD exStyle);
     // Makes the window of a clone.
     virtual void createcopy(const control& source, FieldCreator& creator);
+    // PROP:Follows: puts the control behind the one with that number in its list (0: first), in the list and in the
+    // order of the windows.
+    void Follow(int previousFeq);
     // Makes a window without child id, for the parts of a composite control.
     void CreateWithStyles(HWND parent, const Dcontrolfield* record, FieldCreator& creator, const RECT& rect,
                           DWORD exStyle, DWORD style);
@@ -385,7 +388,6 @@ private:
 
     void SetFontColour(std::int32_t colour);
     void Reparent(int parentFeq);
-    void Follow(int previousFeq);
     void AdoptWindow(HWND adopted);
     void SetThemesOff(bool off);
     int TabStopNeighbour(bool backwards) const;

@@ -65,6 +65,18 @@ field* LastDescendant(ChildList& list)
     return nullptr;
 }
 
+// The number of the last of the frame's controls that lead a window's toolbar, other than the one given; 0 for none.
+int LastFrameControl(const ChildList& controls, const field& made)
+{
+    int last = 0;
+    for (const field* child : controls.children()) {
+        if (child == &made || !child->HasMode(Mode::FromFrame))
+            break;
+        last = child->feq;
+    }
+    return last;
+}
+
 int CreateControl(int equate, int type, int parent, int position, const field* source)
 {
     CreateRequest request;
@@ -201,7 +213,15 @@ bool CreateRequest::CreateOnWindowToolbar(screen& window, FieldCreator& creator)
         return false;
     if (container->IsField() && static_cast<field*>(container)->HasMode(Mode::InToolBar))
         return CreateUnder(*container, ChildrenOf(*container), creator);
-    return CreateUnder(window.toolbar->Object(), &window.toolbar->Controls(), creator);
+    ChildList& controls = window.toolbar->Controls();
+    if (!CreateUnder(window.toolbar->Object(), &controls, creator))
+        return false;
+    // The frame's controls stand first on the window's toolbar, as its copy of the frame's toolbar put them when it
+    // opened, and one that the frame makes later joins them there, ahead of the window's own. It keeps the frame's
+    // position, as those do.
+    if (control* made = isCopy && type != ObjectType::Region ? GetControlByEquate(&window, equate) : nullptr)
+        made->Follow(LastFrameControl(controls, *made));
+    return true;
 }
 
 bool CreateRequest::CreateUnder(property& parentObject, ChildList* list, FieldCreator& creator) const

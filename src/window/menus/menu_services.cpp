@@ -231,7 +231,12 @@ bool MenuServices::CreateAtRunTime(screen& window, const CreateRequest& request,
     if (!made)
         return false;
     auto* item = static_cast<MenuItem*>(made);
-    container->InsertAt(*item, request.position > 0 ? request.position - 1 : container->count());
+    // An entry of the frame's that comes with no position of its own goes where the merge of the window's bar with
+    // the frame's puts the frame's entries, ahead of the window's own.
+    if (request.isCopy && request.position <= 0)
+        container->InsertMerged(*item);
+    else
+        container->InsertAt(*item, request.position > 0 ? request.position - 1 : container->count());
     item->Refresh(false);
     showBars();
     return true;

@@ -420,7 +420,9 @@ TEST(MdiMenus, OneThatTheFrameMakesWhileItRunsIsSharedByMdiWindowsWithoutTheirOw
 
 // An MDI window with a bar and a toolbar of its own, opened while the frame had neither, takes the entries and the
 // buttons that the frame makes later under its bars' numbers into its own bars, where it has them itself: at the top of
-// its menu bar and on its toolbar, whatever those numbers name among its own fields. The frame's bars are then what it
+// its menu bar and on its toolbar, whatever those numbers name among its own fields. They go where a merge at open puts
+// the frame's, ahead of the window's own, in the bar, on the toolbar and in the order of the toolbar's windows; the
+// button stands where it stands on the frame's toolbar, clear of the window's own. The frame's bars are then what it
 // shows while the window is active, the window's own bars with the frame's in them.
 TEST(MdiMenus, AWindowWithBarsOfItsOwnTakesInWhatTheFrameMakesLaterUnderItsBarsNumbers)
 {
@@ -447,18 +449,38 @@ TEST(MdiMenus, AWindowWithBarsOfItsOwnTakesInWhatTheFrameMakesLaterUnderItsBarsN
         ASSERT_NE(item, 0);
         ASSERT_NE(button, 0);
 
+        // Each button's rectangle on its toolbar, in the order of the list and in that of the toolbar's windows.
+        const auto placeOn = [](HWND toolbar, HWND button) {
+            RECT place{};
+            GetWindowRect(button, &place);
+            MapWindowPoints(nullptr, toolbar, reinterpret_cast<POINT*>(&place), 2);
+            return place;
+        };
         HMENU own = nullptr;
-        std::vector<int> buttons;
+        std::vector<int> buttons, windows;
+        std::vector<RECT> places;
         ASSERT_TRUE(child.RunAndWait([&] {
             own = child.Window()->menuBar->winmenu();
-            for (const field* made : child.Window()->toolbar->Controls().children())
+            const HWND toolbar = child.Window()->toolbar->ToolbarHwnd();
+            for (const field* made : child.Window()->toolbar->Controls().children()) {
                 buttons.push_back(made->feq);
+                places.push_back(placeOn(toolbar, AsControl(const_cast<field*>(made))->hwnd));
+            }
+            for (HWND shown = GetWindow(toolbar, GW_CHILD); shown; shown = GetWindow(shown, GW_HWNDNEXT))
+                windows.push_back(GetDlgCtrlID(shown) - ControlIdBase);
         }));
-        EXPECT_EQ(buttons, (std::vector{row.ownButton, button}));
+        EXPECT_EQ(buttons, (std::vector{button, row.ownButton}));
+        EXPECT_EQ(windows, buttons) << "the order of the toolbar's windows";
+        ASSERT_EQ(places.size(), 2u);
+        const HWND frameButton = GetControlByEquate(frame.get(), button)->hwnd;
+        const RECT onFrame = placeOn(GetParent(frameButton), frameButton);
+        EXPECT_TRUE(EqualRect(&places[0], &onFrame)) << places[0].left << "," << places[0].right;
+        RECT both{};
+        EXPECT_FALSE(IntersectRect(&both, &places[0], &places[1])) << places[0].right << " > " << places[1].left;
         ASSERT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own && CommandsOf(own).size() == 2; }))
             << CommandsOf(own).size();
-        EXPECT_EQ(CommandsOf(GetSubMenu(own, 0)), std::vector<UINT>{Command(21)});
-        EXPECT_EQ(CommandsOf(GetSubMenu(own, 1)), std::vector<UINT>{Command(item)});
+        EXPECT_EQ(CommandsOf(GetSubMenu(own, 0)), std::vector<UINT>{Command(item)});
+        EXPECT_EQ(CommandsOf(GetSubMenu(own, 1)), std::vector<UINT>{Command(21)});
         child.Finish();
         ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
     }
