@@ -372,6 +372,9 @@ void ApplicationFrame::OnClientPositionChanged(WINMSG& msg)
             BOOL maximized = FALSE;
             const HWND active = ActiveChildHwnd(&maximized);
             ResizeChange change{now.cx - clientSize.cx, now.cy - clientSize.cy, active};
+            // Kept before the children are told: a child may resize the frame in its answer, and the change of the
+            // client handled inside that answer is reckoned from this size and stores its own.
+            clientSize = now;
             // The change stays on this stack until every child has answered.
             ThreadLockLetGo letOthersIn;
             const auto tell = [&](HWND child) {
@@ -392,7 +395,6 @@ void ApplicationFrame::OnClientPositionChanged(WINMSG& msg)
                                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
                 }
             }
-            clientSize = now;
         }
     } else if (!IsIconic(hwnd)) {
         ::GetClientRect(clientHwnd, &client);
