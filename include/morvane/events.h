@@ -183,4 +183,7 @@ enum : unsigned {
     // or that is asked to decide, since its control has the focus; carries nothing: the states wait in the listeners'
     // list, where the latest decision overwrites those not yet applied
     QUERY_STDSTATES = 0xB046,
+    // To a plain MDI child of another thread, from the frame: wParam, the step of the maximize protocol that its own
+    // thread carries out (window/frame/plain_children.h); lParam, what the step needs
+    QUERY_PLAINSTEP = 0xB047,
 };

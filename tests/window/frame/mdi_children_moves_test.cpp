@@ -2,12 +2,18 @@
 // maximized, and that the frame goes on while a child's thread answers nothing.
 #include "window/frame/frame_support.h"
 
+#include "foundation/support/owned.h"
+
 #include <morvane/events.h>
 #include <morvane/system.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -94,6 +100,140 @@ TEST(MdiChildrenMoves, BehindAMaximizedChildGrowAsTheClientWhenAChildResizesTheF
     front.Finish();
     back.Finish();
     ASSERT_TRUE(PumpUntil([&] { return front.Ended() && back.Ended(); }));
+}
+
+RECT InClient(HWND window)
+{
+    RECT rect;
+    GetWindowRect(window, &rect);
+    MapWindowPoints(nullptr, Wsl$GetHClient(), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// The whole client lies inside the window, as inside a maximized one.
+bool FillsClient(HWND window)
+{
+    RECT area;
+    GetClientRect(Wsl$GetHClient(), &area);
+    const RECT rect = InClient(window);
+    return rect.left <= 0 && rect.top <= 0 && rect.right >= area.right && rect.bottom >= area.bottom;
+}
+
+LRESULT CALLBACK PlainProcedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    return DefMDIChildProcA(window, id, wParam, lParam);
+}
+
+// An MDI child that the program makes with a class of its own on a thread of the language that has no window of the
+// library, kept in that thread's own loop until the object goes.
+class PlainChildThread {
+public:
+    explicit PlainChildThread(RECT place) : thread{[this, place] { Run(place); }} {}
+    ~PlainChildThread()
+    {
+        finish = true;
+        PostThreadMessageA(threadId, WM_NULL, 0, 0);
+    }
+    PlainChildThread(const PlainChildThread&) = delete;
+
+    // The window, once the thread has made it; null until then.
+    HWND Hwnd() const { return hwnd.load(); }
+    // Holds the thread in a wait that answers nothing, as a thread does that waits in the program's hook for its thread
+    // lock, while `step` runs on this thread. True when the step let the thread go before the wait's bound, that is,
+    // when it did not wait for the thread.
+    bool StepDoesNotWaitForIt(const std::function<void()>& step)
+    {
+        auto hold = std::make_shared<Hold>();
+        {
+            const std::scoped_lock kept{lock};
+            pending = hold;
+        }
+        PostThreadMessageA(threadId, WM_NULL, 0, 0);
+        if (!PumpUntil([&] { return hold->held.load(); }))
+            return false;
+        step();
+        SetEvent(hold->letGo.get());
+        return PumpUntil([&] { return hold->over.load(); }) && hold->letGoInTime;
+    }
+
+private:
+    struct Hold {
+        Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        std::atomic<bool> held = false;
+        std::atomic<bool> over = false;
+        std::atomic<bool> letGoInTime = false;
+    };
+
+    void Run(RECT place)
+    {
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+        threadId = GetCurrentThreadId();
+        const HWND window = CreateMDIWindowA(plainClass.name, "Plain", WS_VISIBLE | WS_OVERLAPPEDWINDOW, place.left,
+                                             place.top, place.right - place.left, place.bottom - place.top,
+                                             Wsl$GetHClient(), GetModuleHandleA(nullptr), 0);
+        hwnd = window;
+        while (!finish && GetMessageA(&message, nullptr, 0, 0) > 0) {
+            std::shared_ptr<Hold> hold;
+            {
+                const std::scoped_lock kept{lock};
+                hold = std::exchange(pending, nullptr);
+            }
+            if (hold) {
+                hold->held = true;
+                hold->letGoInTime = WaitForSingleObject(hold->letGo.get(), hangBound) == WAIT_OBJECT_0;
+                hold->over = true;
+            }
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        DestroyWindow(window);
+    }
+
+    const PlainChildClass plainClass{"MovedPlainChild", PlainProcedure};
+    std::mutex lock;
+    std::shared_ptr<Hold> pending;
+    std::atomic<bool> finish = false;
+    std::atomic<DWORD> threadId = 0;
+    std::atomic<HWND> hwnd = nullptr;
+    LanguageThread thread;
+};
+
+// The frame maximizes a plain child of another thread whose thread answers nothing meanwhile without waiting for it:
+// the thread fills the client once it reads again. The frame waited for the thread to give the child's limits, and
+// with it the frame's part of the maximize of the other child. As the client grows and the other child is restored,
+// the thread grows the child and puts it back where it stood, in turn. (Those two are not made while the thread
+// answers nothing: the system's move of the client and its restore of the other child repaint what they uncover of
+// the plain child at once, which waits for its thread.)
+TEST(MdiChildrenMoves, APlainChildOfAThreadThatAnswersNothingIsMaximizedOnceItReadsAndGrownAndRestoredInTurn)
+{
+    const Opened frame{Application("Frame", At(0, 0, 250, 200)), Mor$paopen};
+    Play({});
+    const HWND client = Wsl$GetHClient();
+    SetWindowPos(frame->hwnd, nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER);
+    MdiThread own{Window("Own", At(0, 0, 60, 40), Max, Resize)};
+    ASSERT_TRUE(PumpUntil([&] { return own.Settled(); }));
+    PlainChildThread plain{{30, 40, 180, 140}};
+    ASSERT_TRUE(PumpUntil([&] { return plain.Hwnd() != nullptr; }));
+    const HWND plainWindow = plain.Hwnd();
+    const RECT place = InClient(plainWindow);
+    ASSERT_TRUE(MadeActive(frame->hwnd, own));
+
+    EXPECT_TRUE(plain.StepDoesNotWaitForIt(
+        [&] { SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(own.Hwnd()), 0); }));
+    EXPECT_TRUE(PumpUntil([&] { return IsZoomed(own.Hwnd()) && !IsZoomed(plainWindow) && FillsClient(plainWindow); }))
+        << "behind the maximized child";
+    SetWindowPos(frame->hwnd, nullptr, 0, 0, 640, 480, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_TRUE(PumpUntil([&] { return FillsClient(own.Hwnd()) && FillsClient(plainWindow); }))
+        << "as the client grows";
+    SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(own.Hwnd()), 0);
+    EXPECT_TRUE(PumpUntil([&] {
+        const RECT now = InClient(plainWindow);
+        return !IsZoomed(own.Hwnd()) && EqualRect(&now, &place);
+    })) << "restored with the other child";
+
+    own.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return own.Ended(); }));
 }
 
 } // namespace
