@@ -15,6 +15,11 @@ namespace {
 // RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME
 constexpr UINT repaintUncovered = 0x585;
 
+bool OfAnotherThread(HWND window)
+{
+    return GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId();
+}
+
 // The part of the area that a scroll by dx, dy brings into view; all of it when the scroll is larger.
 RECT UncoveredStrip(RECT area, int dx, int dy)
 {
@@ -60,8 +65,13 @@ void ApplicationFrame::ScrollBy(ScrollAxis* axis, int amount, ScrollMode mode)
                        SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
         block.SyncFromBar(clientHwnd);
     }
-    if (active && !maximized)
-        SetWindowPos(active, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    // Another thread's child recomputes its frame in its own loop: nothing here reads it, and that thread may answer
+    // nothing for a while.
+    if (active && !maximized) {
+        SetWindowPos(active, nullptr, 0, 0, 0, 0,
+                     SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED |
+                         (OfAnotherThread(active) ? SWP_ASYNCWINDOWPOS : 0));
+    }
 
     RECT area{};
     ::GetClientRect(hwnd, &area);
@@ -84,7 +94,9 @@ void ApplicationFrame::RepaintUncovered(const RECT& strip)
         if (!GetWindowRect(child, &place) || !IntersectRect(&met, &place, &due))
             continue;
         MapWindowPoints(nullptr, child, reinterpret_cast<POINT*>(&met), 2);
-        RedrawWindow(child, &met, nullptr, repaintUncovered);
+        // Painted at once only on this thread: another thread's child paints what is due in its own loop.
+        RedrawWindow(child, &met, nullptr,
+                     OfAnotherThread(child) ? repaintUncovered & ~RDW_UPDATENOW : repaintUncovered);
     }
 }
 

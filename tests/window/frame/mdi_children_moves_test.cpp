@@ -3,6 +3,8 @@
 #include "window/frame/frame_support.h"
 
 #include "foundation/support/owned.h"
+#include "support/import_diversion.h"
+#include "support/window/user_input.h"
 
 #include <morvane/events.h>
 #include <morvane/system.h>
@@ -234,6 +236,95 @@ TEST(MdiChildrenMoves, APlainChildOfAThreadThatAnswersNothingIsMaximizedOnceItRe
 
     own.Finish();
     ASSERT_TRUE(PumpUntil([&] { return own.Ended(); }));
+}
+
+// Holds a thread in a wait that answers nothing from the moment that the frame's thread recomputes the frame of the
+// thread's window (SWP_FRAMECHANGED), after the client's own scroll, which moves every child and waits for each.
+class HeldFromItsFrameChange {
+public:
+    explicit HeldFromItsFrameChange(HWND window)
+    {
+        watched = window;
+        frameThread = GetCurrentThreadId();
+    }
+    HeldFromItsFrameChange(const HeldFromItsFrameChange&) = delete;
+
+    // On the window's thread: answers what is sent to it until the frame's thread comes to the frame change, and then
+    // holds it until it is let go. True when it was let go before the wait's bound.
+    bool Hold() const
+    {
+        const HANDLE now = holdNow.get();
+        while (WaitForSingleObject(now, 0) != WAIT_OBJECT_0) {
+            MsgWaitForMultipleObjects(1, &now, FALSE, hangBound, QS_SENDMESSAGE);
+            MSG sent;
+            PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+        SetEvent(held.get());
+        return WaitForSingleObject(letGo.get(), hangBound) == WAIT_OBJECT_0;
+    }
+    bool Reached() const { return reached; }
+    void LetGo() const { SetEvent(letGo.get()); }
+
+private:
+    static BOOL WINAPI Diverted(HWND window, HWND after, int x, int y, int width, int height, UINT flags)
+    {
+        if (window == watched && GetCurrentThreadId() == frameThread && (flags & SWP_FRAMECHANGED) && !reached) {
+            SetEvent(holdNow.get());
+            WaitForSingleObject(held.get(), hangBound);
+            reached = true;
+        }
+        return SetWindowPos(window, after, x, y, width, height, flags);
+    }
+
+    static inline HWND watched = nullptr;
+    static inline DWORD frameThread = 0;
+    static inline std::atomic<bool> reached = false;
+    static inline const Owned<HANDLE> holdNow{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    static inline const Owned<HANDLE> held{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    static inline const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const LibraryImportDiversion diversion{"user32.dll", "SetWindowPos", reinterpret_cast<void*>(&Diverted)};
+};
+
+// The wheel over the client scrolls the children, and the frame recomputes the frame of the active child and
+// repaints the children that come into view without waiting for their threads: a child's thread that answers nothing
+// from then on has its window do it in its own loop once it reads again. The frame waited for the thread, once to
+// recompute the active child's frame and once to paint it.
+TEST(MdiChildrenMoves, TheWheelScrollsTheChildrenWithoutWaitingForAThreadThatAnswersNothingToRepaintItsOwn)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300), HScroll, VScroll), Mor$paopen};
+    Play({});
+    const HWND client = Wsl$GetHClient();
+    MdiThread upper{Window("Upper", At(0, 0, 100, 60))};
+    MdiThread lower{Window("Lower", At(0, 0, 100, 60))};
+    ASSERT_TRUE(PumpUntil([&] { return upper.Settled() && lower.Settled(); }));
+    ASSERT_TRUE(MadeActive(frame->hwnd, lower));
+    RECT area;
+    GetClientRect(client, &area);
+    SetWindowPos(upper.Hwnd(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(lower.Hwnd(), nullptr, 10, area.bottom - 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(PumpUntil([&] { return (GetWindowLongA(client, GWL_STYLE) & WS_VSCROLL) != 0; }));
+    GetClientRect(client, &area);
+    const int lowerStart = InClient(lower.Hwnd()).top;
+
+    const HeldFromItsFrameChange hold{lower.Hwnd()};
+    std::atomic<bool> letGoInTime = false, over = false;
+    lower.RunOnThread([&] {
+        letGoInTime = hold.Hold();
+        over = true;
+    });
+    user::Wheel(user::PointIn(client, area.right - 20, area.bottom / 2), -1);
+    EXPECT_TRUE(PumpUntil([&] { return hold.Reached(); }))
+        << "the frame's scroll never ended, or never recomputed the active child's frame";
+    hold.LetGo();
+    ASSERT_TRUE(PumpUntil([&] { return over.load(); }));
+    EXPECT_TRUE(letGoInTime.load()) << "the frame waited for the child's thread";
+    EXPECT_LT(InClient(lower.Hwnd()).top, lowerStart) << "nothing scrolled";
+    EXPECT_TRUE(PumpUntil([&] { return !GetUpdateRect(lower.Hwnd(), nullptr, FALSE); }))
+        << "the child was not repainted in its loop";
+
+    upper.Finish();
+    lower.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return upper.Ended() && lower.Ended(); }));
 }
 
 } // namespace
