@@ -270,7 +270,14 @@ void MenuItemData::ApplyToMenu(int at, bool force)
 {
     if (!menu || !menu->handle)
         return;
-    if ((force || !Has(ItemFlag::Fresh)) && !Rewrite(at))
+    if (!force && Has(ItemFlag::Fresh)) {
+        Set(ItemFlag::Changed, false);
+        return;
+    }
+    // Windows asks for the entry's size again as soon as it is rewritten: the answer is to be measured from what the
+    // entry holds now, not the size kept from before the change.
+    Set(ItemFlag::NeedsMeasuring, true);
+    if (!Rewrite(at))
         return; // still changed, for the next pass
     Set(ItemFlag::Changed, false);
 }

@@ -70,7 +70,7 @@ public:
 
     // Reads what Windows knows of the entry at its position.
     void RefreshInfo();
-    // Writes a changed entry back, so that Windows measures it again.
+    // Writes a changed entry back, so that Windows measures it again, from what it holds now.
     void ApplyToMenu(int at, bool force);
 
     // The entry's own font, made from the menu's on first use.

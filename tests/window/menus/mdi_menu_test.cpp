@@ -3191,3 +3191,110 @@ TEST(MdiMenus, AWindowsChangeOfTheBarWaitsForTheFrameThatPaintsItsFrameAnswering
 }
 
 } // namespace
+
+// The width that the system's menu font gives a text, with its mnemonic marker taken out.
+int MenuTextWidth(const char* text)
+{
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    const Owned<HFONT> font{CreateFontIndirectA(&metrics.lfMenuFont)};
+    const HDC dc = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, font.get());
+    RECT bounds{};
+    DrawTextA(dc, text, -1, &bounds, DT_CALCRECT | DT_SINGLELINE);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return bounds.right - bounds.left;
+}
+
+// The width of the entry of the bar that the frame shows, or of the entry of that bar's drop-down, opened for the
+// reading with the mouse.
+int ShownEntryWidth(HWND frame, int inBar, int inDropDown)
+{
+    RECT entry{};
+    if (inDropDown < 0) {
+        GetMenuItemRect(frame, GetMenu(frame), inBar, &entry);
+        return entry.right - entry.left;
+    }
+    Play({[&] {
+              GetMenuItemRect(frame, GetMenu(frame), inBar, &entry);
+              user::Click({(entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2});
+          },
+          Until([] { return ShownMenu() != nullptr; }),
+          [&] {
+              const auto popup = reinterpret_cast<HMENU>(SendMessageA(ShownMenu(), MN_GETHMENU, 0, 0));
+              if (!GetMenuItemRect(nullptr, popup, inDropDown, &entry))
+                  entry = {};
+              user::Press(VK_ESCAPE);
+              user::Press(VK_ESCAPE);
+          },
+          Until([] { return ShownMenu() == nullptr; })});
+    return entry.right - entry.left;
+}
+
+// A new text of a menu or an entry is measured for the bar or drop-down that shows it, at once: the frame's own bar,
+// the copy of the frame's menus in an MDI window's merged bar, and the window's own menus there.
+TEST(MdiMenus, ANewTextIsMeasuredInTheBarThatShowsIt)
+{
+    const struct {
+        const char* what;
+        bool inWindow;       // an MDI window with a bar of its own is open, and the frame shows its merged bar
+        bool onWindowThread; // the window's thread sets the text, else the frame's
+        int feq;
+        int inBar;      // where the frame shows the menu, or the menu of the entry
+        int inDropDown; // the entry's place in that menu's drop-down; -1 for the bar's own entry
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"the frame's menu in its own bar", false, false, 1, 0, -1, "&File", "&File and more"},
+        {"the frame's entry in its own bar", false, false, 3, 1, -1, "&Help", "&Help me now"},
+        {"an entry of the frame's drop-down", false, false, 2, 0, 0, "&Open", "&Open another file"},
+        {"the frame's menu in a merged bar", true, false, 1, 0, -1, "&File", "&File and more"},
+        {"the frame's entry in a merged bar", true, false, 3, 1, -1, "&Help", "&Help me now"},
+        {"an entry of the frame's drop-down in a merged bar", true, false, 2, 0, 0, "&Open", "&Open another file"},
+        {"the window's menu in its merged bar", true, true, 20, 2, -1, "&Edit", "&Edit and more"},
+        {"an entry of the window's drop-down", true, true, 21, 2, 0, "&Copy", "&Copy all of it"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        const Opened frame{FrameOfFileAndHelp(), Mor$paopen};
+        Play({});
+        std::optional<MdiThread> child;
+        if (row.inWindow) {
+            child.emplace(
+                Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Feq(20), Item("&Copy", Feq(21))))));
+            ASSERT_NE(BarShownByFrame(frame->hwnd, *child), nullptr);
+        }
+        const HWND shower = frame->hwnd;
+        const int before = ShownEntryWidth(shower, row.inBar, row.inDropDown);
+        ASSERT_GT(before, 0);
+        const auto setText = [&row] { Set(row.feq, Prop::Text, row.after); };
+        if (row.onWindowThread) {
+            ASSERT_TRUE(child->RunAndWait(setText));
+        } else {
+            setText();
+        }
+        if (child) {
+            ASSERT_TRUE(child->RunAndWait([] {})); // the frame's change has reached the window's copy
+        }
+        // The frame's loop runs the pass over the bar that the change made due.
+        const int grown = MenuTextWidth(row.after) - MenuTextWidth(row.before);
+        int after = 0;
+        const auto measured = [&] {
+            after = ShownEntryWidth(shower, row.inBar, row.inDropDown);
+            return std::abs(after - before - grown) <= 1;
+        };
+        if (row.inDropDown < 0) {
+            Play({Until(measured)});
+        } else {
+            Play({});
+            measured();
+        }
+        EXPECT_NEAR(after - before, grown, 1) << "from " << before << " to " << after;
+        if (child) {
+            child->Finish();
+            ASSERT_TRUE(PumpUntil([&] { return child->Ended(); }));
+        }
+    }
+}
