@@ -13,6 +13,7 @@
 #include "window/screens/placement.h"
 #include "window/screens/system_look.h"
 #include "window/screens/window_module.h"
+#include "window/support/window_objects.h"
 
 #include <morvane/palette.h>
 #include <morvane/winmsg.h>
@@ -40,12 +41,18 @@ void mdiscreen::HandleMessage(WINMSG& msg)
         GiveCaptionStandIn(*this);
         break;
     case WM_SETICON:
-    case WM_GETICON:
+    case WM_GETICON: {
         // Also without a frame, where the other messages go to the system.
+        const HICON kept = KeptCaptionIcon(hwnd);
         HandleCaptionIconMessage(*this, msg);
+        // The frame's tab bar draws the icon from the copy on the handle, so a new one has it drawn again, as a new
+        // title does; the frame is not waited for.
+        if (KeptCaptionIcon(hwnd) != kept)
+            SendNotifyMessageA(systemSettings.frameWindow, QUERY_TABBARCHANGE, 0, 0);
         if (msg.handled)
             return;
         break;
+    }
     case WM_CHILDACTIVATE:
         if (!OnChildActivate(msg))
             return msg.Answer();

@@ -378,6 +378,7 @@ TEST(TabBar, PaintsItsStylesInTheColoursOfItsSlots)
 
 // A tab shows the icon that its MDI window shows in its caption and answers to WM_GETICON: one that its ICON property
 // set, one that WM_SETICON gave it over that, and the window's own again once WM_SETICON takes the given one back.
+// Each change has the bar drawn again by itself: nothing else here draws it.
 TEST(TabBar, ATabShowsTheIconThatItsWindowShowsInItsCaption)
 {
     const Opened frame{Application("Frame", At(0, 0, 500, 300)), Mor$paopen};
@@ -395,12 +396,7 @@ TEST(TabBar, ATabShowsTheIconThatItsWindowShowsInItsCaption)
     // could match by chance in those colours.
     const int side = GetSystemMetrics(SM_CXSMICON) - 2;
     const int shown = side * side / 3;
-    // The bar is drawn again for each look, since nothing tells it that an icon changed.
-    const auto showing = [&](COLORREF colour) {
-        InvalidateRect(bar, nullptr, FALSE);
-        UpdateWindow(bar);
-        return CountOf(bar, tabs, colour, 3);
-    };
+    const auto showing = [&](COLORREF colour) { return CountOf(bar, tabs, colour, 3); };
 
     const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255);
     const PictureFile file{RunOwnFile("blue.ico"), IconFile(Sketch{16, 16, std::string(16 * 16, 'B')})};
