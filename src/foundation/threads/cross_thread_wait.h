@@ -81,7 +81,7 @@ WaitEnd WaitAnsweringSentMessages(WakeSignal& signal, const std::function<bool()
 // controls, the frame's MDI client and tab bar sent to from the frame's thread (its window procedures, and the calls
 // and work handed to it), and the menus' hidden window from the thread that made it. A send from an MDI window's
 // thread to the frame or its client, or to a window found through the process's records or another window's fields
-// (the standard actions' target, a dropped list, a parent) goes through here. A lock held across it becomes one whose
+// (a dropped list, a parent) goes through here. A lock held across it becomes one whose
 // holder may let the thread lock go, which those who wait for it must let go too (docs/threads.md, "Locks and their
 // ranks").
 LRESULT SendAnsweringSentMessages(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0,

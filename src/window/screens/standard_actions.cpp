@@ -1,5 +1,4 @@
 // What a button or menu item with the STD attribute does.
-#include "foundation/threads/cross_thread_wait.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/frame_screen.h"
 #include "window/attachments/window_services.h"
@@ -19,10 +18,23 @@ void TellMdiClient(UINT id, WPARAM how = 0)
         mdiActivationRequests.arrangeChildren(id, how);
 }
 
+// A window of this thread has the action at once. Another thread's window has it posted, and its thread runs it in
+// order with that window's other messages: the thread may be suspended, or waiting for this one or in the program's
+// hook for the thread lock that this one holds, where it answers nothing. No caller reads the answer.
+void TellWindow(HWND window, UINT id, WPARAM wParam = 0)
+{
+    if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId())
+        SendMessageA(window, id, wParam, 0);
+    else
+        PostMessageA(window, id, wParam, 0);
+}
+
+// The target may be a control of another thread's window: the focus stays in an MDI window while the frame's thread
+// routes the frame's entries.
 void TellFocusedControl(UINT id)
 {
     if (const HWND focused = StdActionTarget(); WslObjectFromHwnd(focused))
-        SendAnsweringSentMessages(focused, id);
+        TellWindow(focused, id);
 }
 
 bool ShowHelp(screen& window, int action)
@@ -38,7 +50,7 @@ bool ShowHelp(screen& window, int action)
 }
 
 // `own` is the window when it is the calling thread's; another thread's window is named by its handle alone, and what
-// needs its object, its help and its close, is sent to its thread.
+// needs its object, its help and its close, is posted to its thread.
 bool DoStdActionFor(HWND window, screen* own, int action)
 {
     switch (action) {
@@ -53,7 +65,7 @@ bool DoStdActionFor(HWND window, screen* own, int action)
     case StdAction::Help:
         // Help reads the window's fields and notes that it was shown, on the window's own thread.
         if (!own)
-            SendAnsweringSentMessages(window, QUERY_STDHELP, action);
+            TellWindow(window, QUERY_STDHELP, static_cast<WPARAM>(action));
         else
             own->helpShown |= helpService && ShowHelp(*own, action);
         break;
@@ -62,7 +74,7 @@ bool DoStdActionFor(HWND window, screen* own, int action)
     case StdAction::Paste: TellFocusedControl(WM_PASTE); break;
     case StdAction::Clear: TellFocusedControl(WM_CLEAR); break;
     case StdAction::Undo: TellFocusedControl(WM_UNDO); break;
-    case StdAction::Close: SendAnsweringSentMessages(window, WM_CLOSE); break;
+    case StdAction::Close: TellWindow(window, WM_CLOSE); break;
     case StdAction::PrintSetup:
         if (showPrinterSetup)
             showPrinterSetup();

@@ -68,8 +68,9 @@ inline HWND StdActionTarget()
 }
 
 // screen::DoStdAction for a window of another thread, named by its handle, whose object the caller does not read: its
-// help and its close are sent to its thread and waited for through the one wait, which answers sent messages; the
-// other actions run on the calling thread. False when the number is no standard action.
+// help and its close are posted to its thread, which runs them in order with the window's other messages, and the
+// caller waits for nothing; the other actions run on the calling thread, and a cut, copy, paste, clear or undo for a
+// control of another thread is posted to that control alike. False when the number is no standard action.
 bool DoStdActionByHandle(HWND window, int action);
 
 // HeldActionTarget::Replace, with the lock taken only when the window is the target. A window that goes away is

@@ -30,6 +30,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdio>
@@ -229,12 +230,52 @@ TEST(MdiMenus, AChildsHelpEntryChosenInTheFramesBarShowsTheHelpOnTheChildsThread
     const HWND window = child.Hwnd();
 
     SendMessageA(frame->hwnd, WM_COMMAND, Command(21), 0);
+    // The window's loop has dealt with everything that it was posted by the time it next runs an action.
+    ASSERT_TRUE(child.RunAndWait([] {}));
     EXPECT_EQ(help.shownFor, window);
     EXPECT_EQ(help.shownOn, GetWindowThreadProcessId(window, nullptr));
 
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
     EXPECT_EQ(help.closedFor, window);
+}
+
+// The STD entries of an MDI window's own bar that need the window (its help, its close) or its focused control (a cut
+// from its ENTRY), chosen in the frame's bar, go to the window's thread without the frame waiting for that thread,
+// which may answer nothing for a long time: held in the program's hook for the thread lock, suspended or in long code.
+// Once free, the window's thread runs them in the order chosen: the help shows, the cut takes the text, and the close
+// updates the ENTRY's variable and ends the window.
+TEST(MdiMenus, AChildsStandardEntriesChosenInTheFramesBarDoNotWaitForTheChildsThread)
+{
+    const Opened frame{FrameOfFile(), Mor$paopen};
+    Play({});
+    HelpThreads help;
+    std::array<char, 10> name{'A', 'n', 'n', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    MdiThread child{Window(
+        "Child", At(10, 10, 200, 120),
+        MenuBar(SubMenu("&Edit", Item("Cu&t", Feq(21), Std(StdAction::Cut)),
+                        Item("&Help", Feq(22), Std(StdAction::Help)), Item("&Close", Feq(23), Std(StdAction::Close)))),
+        Entry("@s10", Feq(1), At(4, 4, 60, 12), Use(name)))};
+    ASSERT_NE(BarShownByFrame(frame->hwnd, child), nullptr);
+    const HWND window = child.Hwnd();
+    const DWORD windowThread = GetWindowThreadProcessId(window, nullptr);
+    std::array<char, 16> shown{};
+    ASSERT_TRUE(child.RunAndWait([&] {
+        const HWND entry = GetControlByEquate(child.Window(), 1)->hwnd;
+        SetFocus(entry);
+        SendMessageA(entry, EM_SETSEL, 0, -1);
+        GetWindowTextA(entry, shown.data(), static_cast<int>(shown.size()));
+    }));
+    ASSERT_STREQ(shown.data(), "Ann");
+
+    EXPECT_TRUE(child.StepDoesNotWaitForIt([&] {
+        for (const int equate : {21, 22, 23})
+            SendMessageA(frame->hwnd, WM_COMMAND, Command(equate), 0);
+    })) << "the frame waited for the window's thread";
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    EXPECT_EQ(help.shownFor, window);
+    EXPECT_EQ(help.shownOn, windowThread);
+    EXPECT_EQ(std::string(name.data(), name.size()), std::string(10, ' ')) << "the cut did not take the text";
 }
 
 // HELP on the frame's thread shows the help of the active MDI window, which is another thread's: the window notes it on
@@ -1494,6 +1535,8 @@ TEST(MdiMenus, AStandardActionGoesToTheLastFocusedControlAndToTheFrameOnceItsWin
     ASSERT_TRUE(PumpUntil([&] { return pasteItem.enabled(); }));
     Listener firstHeard{firstProbe.hwnd, WM_PASTE};
     choosePaste();
+    // The action is posted to another thread's control, which has it by the time its thread next runs an action.
+    ASSERT_TRUE(first.RunAndWait([] {}));
     EXPECT_EQ(firstHeard.heard.size(), 1u);
 
     {
@@ -1501,6 +1544,8 @@ TEST(MdiMenus, AStandardActionGoesToTheLastFocusedControlAndToTheFrameOnceItsWin
         ASSERT_TRUE(PumpUntil([&] { return second.Settled() && !pasteItem.enabled(); }));
         const Listener secondHeard{probeOf(second, 10).hwnd, WM_PASTE};
         choosePaste();
+        ASSERT_TRUE(second.RunAndWait([] {}));
+        ASSERT_TRUE(first.RunAndWait([] {}));
         EXPECT_EQ(secondHeard.heard.size(), 1u);
         EXPECT_EQ(firstHeard.heard.size(), 1u);
         second.Finish();
@@ -1509,6 +1554,7 @@ TEST(MdiMenus, AStandardActionGoesToTheLastFocusedControlAndToTheFrameOnceItsWin
     // The first window takes the focus back, and with it the target.
     ASSERT_TRUE(PumpUntil([&] { return pasteItem.enabled(); }));
     choosePaste();
+    ASSERT_TRUE(first.RunAndWait([] {}));
     EXPECT_EQ(firstHeard.heard.size(), 2u);
 
     first.Finish();
