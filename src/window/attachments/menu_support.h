@@ -34,6 +34,9 @@ public:
 
     // Turns the KEY of an item into a WM_COMMAND for `owner`, and tells whether there was one.
     virtual bool MatchHotKey(HWND owner, const MSG& message) = 0;
+    // The item whose command MatchHotKey would send, as the window numbers it, or 0; it sends nothing, so that a holder
+    // of a use of the bar can look the key up and send the command once the use has ended.
+    virtual int HotKeyTarget(const screen& window, const MSG& message) const = 0;
 
     // A frozen bar is not rebuilt. Any thread may freeze it; when the last lets go, with `rebuild` the bar is due a
     // refresh, which is posted to `window` if that shows it, and without it the window's loop is to be woken, or

@@ -545,13 +545,12 @@ bool ApplicationFrame::AlertKeys(MSG& input)
         return false;
     if (application.activeWindow == this && screen::AlertKeys(input))
         return true;
-    bool matched = false;
-    UseShownBar([&](WindowMenuBar& bar) { matched = bar.MatchHotKey(hwnd, input); });
-    if (matched)
-        return true;
-    // The toolbar's key is looked up under the lock, and its command sent after: it runs the program's code.
+    // The shown menu bar's key is looked up under a use of the bar, and the toolbar's under the bars lock, and the
+    // command sent once both have ended: it runs the program's code, which may send to the bar's thread, an MDI
+    // window's, whose answer changes or deletes the bar.
     int target = 0;
-    {
+    UseShownBar([&](WindowMenuBar& bar) { target = bar.HotKeyTarget(*this, input); });
+    if (target == 0) {
         const BarsLock held;
         if (WindowToolbar* bar = shownToolbar)
             target = bar->HotKeyTarget(*this, input);

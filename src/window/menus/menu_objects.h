@@ -172,6 +172,10 @@ public:
     void Release() override;
     void LeaveMenuTo(HWND heir) override { menuHeir_ = heir; }
     bool MatchHotKey(HWND owner, const MSG& message) override { return hotKeys_.Match(owner, message); }
+    int HotKeyTarget(const screen& window, const MSG& message) const override
+    {
+        return hotKeys_.Target(&window, message);
+    }
     void Freeze() override;
     bool Unfreeze(screen* window, bool rebuild) override;
     bool IsFrozen() const override { return freezeCount_ != 0; }

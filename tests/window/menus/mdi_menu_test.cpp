@@ -278,6 +278,48 @@ TEST(MdiMenus, AChildsStandardEntriesChosenInTheFramesBarDoNotWaitForTheChildsTh
     EXPECT_EQ(std::string(name.data(), name.size()), std::string(10, ' ')) << "the cut did not take the text";
 }
 
+// On the frame's thread, as the frame runs the command of entry 22: has the bar's thread move entry 21 after entry 23,
+// and waits for it, as the program's code that a command runs may wait for an MDI window's thread.
+class MovesTheBarInItsCommand final : public StaticWatch<MovesTheBarInItsCommand> {
+public:
+    static LRESULT Watched(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (id == WM_COMMAND && LOWORD(wParam) == Command(22) && mover) {
+            MoveOneAfterThree(*std::exchange(mover, nullptr), moved);
+            movedInCommand = PumpUntil([] { return moved.load(); });
+        }
+        return Previous(window, id, wParam, lParam);
+    }
+
+    static inline MdiThread* mover = nullptr;
+    static inline std::atomic<bool> moved = false;
+    static inline bool movedInCommand = false;
+};
+
+// The hot key of an entry of the bar that the frame shows, an MDI window's, reaches the frame's loop (the focus is in
+// the frame): the frame looks the key up under a use of the bar and sends the command once the use has ended, so the
+// program's code in the command may wait for the window's thread to change the bar. Under the use the change would
+// wait for the frame, and the frame for the change.
+TEST(MdiMenus, TheFramesHotKeyOfAnMdiWindowsBarRunsItsCommandWithoutHoldingTheBar)
+{
+    const Opened frame{FrameOfFile(), Mor$paopen};
+    Play({});
+    MdiThread child{
+        Window("Child", At(10, 10, 200, 120),
+               MenuBar(SubMenu("&Edit", Feq(21), Item("&Find", Feq(22), HotKey(VK_F2))), SubMenu("&View", Feq(23))))};
+    ASSERT_NE(BarShownByFrame(frame->hwnd, child), nullptr);
+    MovesTheBarInItsCommand::mover = &child;
+    MovesTheBarInItsCommand::Watch(frame->hwnd);
+
+    MSG key{frame->hwnd, WM_KEYDOWN, VK_F2, 0, 0, {}};
+    EXPECT_TRUE(ScreenOf(frame).AlertKeys(key));
+    EXPECT_EQ(MovesTheBarInItsCommand::mover, nullptr) << "the key sent no command";
+    EXPECT_TRUE(MovesTheBarInItsCommand::movedInCommand) << "the frame held the bar while it ran the command";
+    // The window's loop has dealt with everything that it was posted by the time it next runs an action.
+    ASSERT_TRUE(child.RunAndWait([] {}));
+    EXPECT_EQ(Only(child.Heard(), {Event::Accepted}), (Events{{Event::Accepted, 22}}));
+}
+
 // HELP on the frame's thread shows the help of the active MDI window, which is another thread's: the window notes it on
 // its own thread and closes it as it goes.
 TEST(MdiMenus, HelpThatTheFramesThreadShowsForAnotherThreadsActiveChildGoesWithTheChild)
