@@ -140,6 +140,16 @@ bool menubar::ChangeHereWhileUnshown(const std::function<void()>& change)
     return true;
 }
 
+bool menubar::MayBeUsedByOtherThreads() const
+{
+    const HWND frame = systemSettings.frameWindow;
+    if (!frame || !window)
+        return false;
+    if (window == application.frame)
+        return !systemSettings.singleThreaded;
+    return window->IsMDIChild() && GetWindowThreadProcessId(frame, nullptr) != GetCurrentThreadId();
+}
+
 void menubar::StartShowingOnFrame()
 {
     const Locked held{showingLock_};

@@ -143,6 +143,13 @@ void MenuItem::InsertIntoMenu(int at)
         usechanged();
 }
 
+const MenuHandle* MenuItem::SharedContainer() const
+{
+    const MenuContainer* container = Container();
+    const menubar* bar = container ? container->TopBar() : nullptr;
+    return bar && bar->MayBeUsedByOtherThreads() ? container : nullptr;
+}
+
 void MenuItem::Refresh(bool deferred)
 {
     MenuContainer* container = Container();
@@ -158,13 +165,18 @@ void MenuItem::Refresh(bool deferred)
 
 void MenuItem::settext(const char* text)
 {
-    data.SetText(text);
-    if (Shown()) {
-        ChangeEntry([&] {
-            const int at = PositionInMenu();
-            Rewrite(at);
-            data.ApplyToMenu(at, true);
-        });
+    {
+        // The frame's thread may be measuring or drawing the entry, or an MDI window's thread copying it: neither
+        // reads the text while it is replaced, nor the new text before the Windows menu has it.
+        const MenuChange changing{SharedContainer()};
+        data.SetText(text);
+        if (Shown()) {
+            ChangeEntry([&] {
+                const int at = PositionInMenu();
+                Rewrite(at);
+                data.ApplyToMenu(at, true);
+            });
+        }
     }
     Refresh(false);
 }
@@ -176,7 +188,10 @@ void MenuItem::gettext(DynStr& out) const
 
 void MenuItem::SetPosition(int, int, int width, int height)
 {
-    data.SetPosition(window, width, height);
+    {
+        const MenuChange changing{SharedContainer()};
+        data.SetPosition(window, width, height);
+    }
     Refresh(false);
 }
 
@@ -189,6 +204,7 @@ void MenuItem::GetPosition(int& x, int& y, int& width, int& height) const
 void MenuItem::SetMenuFlagBits(UINT mask, bool on)
 {
     if (((data.menuFlags & mask) == mask) != on) {
+        const MenuChange changing{SharedContainer()};
         data.menuFlags ^= mask;
         data.Set(ItemFlag::Changed, true);
         if (Shown())
@@ -221,6 +237,7 @@ void MenuItem::SetInheritedHidden(bool hidden)
 void MenuItem::ApplyHidden(bool on, bool own)
 {
     property::hide(on, own);
+    const MenuChange changing{SharedContainer()};
     data.SetFlagsFromMask(flags);
     data.SetHidden(!Shown());
     if (parentList)
@@ -268,14 +285,17 @@ void MenuItem::SetInheritedDisabled(bool disabled)
 void MenuItem::ApplyDisabled(bool on, bool own)
 {
     field::dim(on, own);
-    if (own)
-        data.SetMenuFlag(MF_GRAYED, on);
-    data.Set(ItemFlag::Changed, true);
-    if (Shown()) {
-        ChangeEntry([&] {
-            if (const int at = PositionInMenu(); at >= 0)
-                EnableMenuItem(ParentMenuHandle(), at, MF_BYPOSITION | (Enabled() ? MF_ENABLED : MF_GRAYED));
-        });
+    {
+        const MenuChange changing{SharedContainer()};
+        if (own)
+            data.SetMenuFlag(MF_GRAYED, on);
+        data.Set(ItemFlag::Changed, true);
+        if (Shown()) {
+            ChangeEntry([&] {
+                if (const int at = PositionInMenu(); at >= 0)
+                    EnableMenuItem(ParentMenuHandle(), at, MF_BYPOSITION | (Enabled() ? MF_ENABLED : MF_GRAYED));
+            });
+        }
     }
     Refresh(false);
 }
@@ -285,8 +305,13 @@ void MenuItem::usechanged()
     if (!use)
         return;
     const bool checked = !use->binding().IsNull();
-    data.SetMenuFlag(MF_CHECKED, checked);
-    if (CheckEntry(checked))
+    bool found = false;
+    {
+        const MenuChange changing{SharedContainer()};
+        data.SetMenuFlag(MF_CHECKED, checked);
+        found = CheckEntry(checked);
+    }
+    if (found)
         Refresh(false);
 }
 
@@ -304,8 +329,11 @@ bool MenuItem::CheckEntry(bool checked)
 
 void MenuItem::ChangeCheck(bool checked)
 {
-    data.SetMenuFlag(MF_CHECKED, checked);
-    CheckEntry(checked);
+    {
+        const MenuChange changing{SharedContainer()};
+        data.SetMenuFlag(MF_CHECKED, checked);
+        CheckEntry(checked);
+    }
     if (use) {
         use->binding().SetBool(checked);
         use->UpdateCopy();
@@ -384,26 +412,39 @@ bool MenuItem::SetProperty(int prop, const char* value)
     switch (prop) {
     case Prop::Max: SetFlag(Attr::ColumnBreak, number != 0); return true;
     case Prop::Right: SetMenuFlagBits(MF_RIGHTJUSTIFY, number != 0); return true;
-    case Prop::Separate:
+    case Prop::Separate: {
         SetFlag(Attr::Separator, number != 0);
-        data.Set(ItemFlag::Separator, number != 0);
+        {
+            const MenuChange changing{SharedContainer()};
+            data.Set(ItemFlag::Separator, number != 0);
+        }
         SetMenuFlagBits(MF_SEPARATOR, number != 0);
         return true;
+    }
     case Prop::First: SetFlag(Attr::First, number != 0); return true;
     case Prop::Last: SetFlag(Attr::Last, number != 0); return true;
-    case Prop::Check:
+    case Prop::Check: {
         SetFlag(Attr::Check, number != 0);
+        const MenuChange changing{SharedContainer()};
         data.Set(ItemFlag::Checkable, number != 0);
         return true;
+    }
     case Prop::Checked: SetChecked(number != 0); return true;
     case Prop::Follows: MoveAfter(number); return true;
-    default:
-        if (data.SetProperty(window, prop, value)) {
-            if (Shown())
+    default: {
+        bool set = false;
+        {
+            // The font, colours, picture and size that the frame's thread measures and draws the entry with.
+            const MenuChange changing{SharedContainer()};
+            set = data.SetProperty(window, prop, value);
+            if (set && Shown())
                 ChangeEntry([&] { data.ApplyToMenu(PositionInMenu(), true); });
+        }
+        if (set) {
             Refresh(false);
             return true;
         }
         return field::SetProperty(prop, value);
+    }
     }
 }

@@ -86,6 +86,9 @@ public:
     bool Shown() const { return !hiddenByParent && !ownHidden; }
     bool Enabled() const { return !disabledByParent && !ownDisabled; }
 
+    // The container, while another thread may read the entry (see menubar::MayBeUsedByOtherThreads); else null. A
+    // change of what the entry holds is made under a MenuChange of it, together with the change of the Windows menu.
+    const MenuHandle* SharedContainer() const;
     // Runs a change of the entry in the Windows menu of its parent where that menu's changes run (see ChangeEntries).
     void ChangeEntry(const std::function<void()>& change) const;
     // Tells the bar to be drawn again; `deferred` only marks it.
@@ -208,6 +211,10 @@ public:
     // bar; false, without the change, once the frame may show it. A bar of a window that is no MDI window, nor the
     // frame, never stands on the frame.
     bool ChangeHereWhileUnshown(const std::function<void()>& change);
+    // Whether a thread other than this one may read the bar's entries meanwhile: the frame's thread, which measures,
+    // draws and runs passes over the bar of an MDI window of another thread once it shows it, and the threads of MDI
+    // windows, which copy the frame's bar and menus.
+    bool MayBeUsedByOtherThreads() const;
     void StartShowingOnFrame() override;
     bool TryStartShowingOnFrame() override;
     // Whether the entry of the item data is an MDI decoration that a pass has left in the bar for a later pass to take

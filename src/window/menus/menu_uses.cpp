@@ -286,6 +286,8 @@ MenuItemData* LiveEntry(ULONG_PTR value)
 // unwinding takes both out again (OnException).
 MenuChange::MenuChange(const MenuHandle* menu) : ExceptionFrame{OnException}, menu_{menu}
 {
+    if (!menu)
+        return;
     MenuItemTable& table = Table();
     ThreadLockLetGo letOthersIn;
     std::unique_lock held{table.lock};

@@ -52,7 +52,8 @@ MenuItemData* LiveEntry(ULONG_PTR value);
 // those calls alone of the changing thread's run, also inside another thread's running call.
 // The holder waits while it holds it (for other threads' uses, for the frame's thread), and those waits answer sent
 // messages and call the program's hooks, whose code may unwind the holder: the change then ends as the unwinding passes
-// it, also when the unwinding comes out of its own wait as it is made. It must be a local variable.
+// it, also when the unwinding comes out of its own wait as it is made. It must be a local variable. Made for no menu,
+// it holds nothing: the change of a menu that no other thread can use needs none.
 class MenuChange : ExceptionFrame {
 public:
     explicit MenuChange(const MenuHandle* menu);

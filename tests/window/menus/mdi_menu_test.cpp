@@ -3336,3 +3336,62 @@ TEST(MdiMenus, ANewTextIsMeasuredInTheBarThatShowsIt)
         }
     }
 }
+
+// Every heap of the process is sound.
+bool HeapsAreSound()
+{
+    std::vector<HANDLE> heaps(GetProcessHeaps(0, nullptr) + 16);
+    heaps.resize(GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data()));
+    return std::ranges::all_of(heaps, [](HANDLE heap) { return HeapValidate(heap, 0, nullptr) != FALSE; });
+}
+
+// An MDI window's thread gives an entry of its bar new texts, short ones kept in place and long ones that need room
+// of their own, over and over, while the frame's thread measures and draws the bar it shows again and again: the
+// frame never reads a text while it is replaced, and the bar ends showing the last one, measured for it.
+TEST(MdiMenus, TextsThatAWindowsThreadSetsWhileTheFrameRedrawsItsBarStayWhole)
+{
+    const Opened frame{FrameOfFileAndHelp(), Mor$paopen};
+    Play({});
+    MdiThread child{Window("Child", At(10, 10, 200, 120), MenuBar(SubMenu("&Edit", Feq(20), Item("&Copy", Feq(21)))))};
+    ASSERT_NE(BarShownByFrame(frame->hwnd, child), nullptr);
+    const HWND shower = frame->hwnd;
+    const int before = ShownEntryWidth(shower, 2, -1);
+    ASSERT_GT(before, 0);
+
+    constexpr int rounds = 2000;
+    std::atomic<int> set = 0;
+    std::string last;
+    child.RunOnThread([&] {
+        for (int n = 0; n < rounds; ++n) {
+            // The long texts take more room than the short ones, and more than the text kept in place.
+            const std::string text = n % 2 ? "&Edit this entry " + std::to_string(n) : std::string("&E");
+            Set(20, Prop::Text, text.c_str());
+            if (n + 1 == rounds)
+                last = Get(20, Prop::Text);
+            ++set;
+        }
+    });
+    // The frame measures its bar again at each redraw, answering the changes that the window's thread hands it.
+    // A bound against a hang only: the rounds wait for each other, not for the clock.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            DrawMenuBar(shower);
+            RedrawWindow(shower, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+            return set.load() == rounds;
+        },
+        4 * hangBound))
+        << set.load() << " of " << rounds << " texts set";
+    const std::string expected = "&Edit this entry " + std::to_string(rounds - 1);
+    EXPECT_EQ(last, expected);
+    EXPECT_TRUE(HeapsAreSound());
+
+    const int grown = MenuTextWidth(expected.c_str()) - MenuTextWidth("&Edit");
+    int after = 0;
+    Play({Until([&] {
+        after = ShownEntryWidth(shower, 2, -1);
+        return std::abs(after - before - grown) <= 1;
+    })});
+    EXPECT_NEAR(after - before, grown, 1) << "from " << before << " to " << after;
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
