@@ -179,7 +179,4 @@ enum : unsigned {
     // To a button that takes no focus, from its own thread: wParam, the number of its question QUERY_KEEPFOCUS, which
     // another thread's window has answered; the clicks held for it make their events
     QUERY_FOCUSKEPT = 0xB045,
-    // To a plain MDI child of another thread, from the frame: wParam, the step of the maximize protocol that its own
-    // thread carries out (window/frame/plain_children.h); lParam, what the step needs
-    QUERY_PLAINSTEP = 0xB047,
 };

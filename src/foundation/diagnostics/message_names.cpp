@@ -152,7 +152,6 @@ constexpr MessageName unsortedNames[] = {
     {0xB043, "QUERY_PROPERTY"},
     {0xB044, "QUERY_KEEPMAXBOX"},
     {0xB045, "QUERY_FOCUSKEPT"},
-    {0xB047, "QUERY_PLAINSTEP"},
     NAMED(WM_DDE_INITIATE),
     NAMED(WM_DDE_TERMINATE),
     NAMED(WM_DDE_ADVISE),

@@ -119,12 +119,12 @@ std::vector<HWND> PlainChildren(HWND client, HWND excluded)
 
 // QUERY_SAFEMAXIMIZE: fills the client as the system would maximize it, without the system's maximize, whose caption
 // buttons go with the active child alone.
-void SafeMaximizePlain(HWND child)
+void SafeMaximizePlain(HWND child, ThreadLockLetGo& letOthersIn)
 {
     if (!NormalRect(nullptr, child))
         return;
     MINMAXINFO limits{};
-    SendMessageA(child, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    SendAnsweringSentMessages(child, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits), &letOthersIn);
     SetWindowPos(child, nullptr, limits.ptMaxPosition.x, limits.ptMaxPosition.y, limits.ptMaxSize.x, limits.ptMaxSize.y,
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -141,18 +141,6 @@ void RestorePlain(HWND child)
     }
     RestoreToNormal(child, *normal);
     ForgetPlacement(child);
-}
-
-// A plain child of the frame's own thread has the step done at once. One of another thread has it done by that
-// thread, and the frame does not wait: where it stands, what is kept of it in the placement table and what the
-// client's scroll bars reckon with change only once that thread has taken the step, and the frame reads none of them
-// meanwhile but through a later step, which that thread takes after this one.
-void ForPlainChild(HWND child, PlainStep step, LPARAM argument = 0)
-{
-    if (GetWindowThreadProcessId(child, nullptr) == GetCurrentThreadId())
-        CarryOutPlainStep(child, step, argument);
-    else
-        AskItsThread(child, step, argument);
 }
 
 bool IsOtherLiveThreadsChild(HWND child)
@@ -238,34 +226,6 @@ struct ResizeChange {
 };
 
 } // namespace
-
-void CarryOutPlainStep(HWND child, PlainStep step, LPARAM argument)
-{
-    switch (step) {
-    case PlainStep::KeepNormal:
-        if (NeitherMinimizedNorMaximized(child))
-            NormalRect(nullptr, child);
-        break;
-    case PlainStep::SafeMaximize:
-        if (NeitherMinimizedNorMaximized(child))
-            SafeMaximizePlain(child);
-        break;
-    case PlainStep::SafeRestore:
-        if (!IsIconic(child))
-            RestorePlain(child);
-        break;
-    case PlainStep::Restore: RestorePlain(child); break;
-    case PlainStep::Grow:
-        if (NeitherMinimizedNorMaximized(child)) {
-            const RECT rect = RectInMdiClient(child);
-            const int width = static_cast<short>(LOWORD(argument));
-            const int height = static_cast<short>(HIWORD(argument));
-            SetWindowPos(child, nullptr, 0, 0, Width(rect) + width, Height(rect) + height,
-                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        }
-        break;
-    }
-}
 
 std::optional<std::vector<HWND>> ClientChildren(HWND client, DestroyTurn::Wait wait)
 {
@@ -428,9 +388,13 @@ void ApplicationFrame::OnClientPositionChanged(WINMSG& msg)
             if (active && active != hwnd && !IsIconic(active) && (StyleOf(active) & WS_MAXIMIZEBOX))
                 tell(active);
             // The system sizes a maximized plain child itself; the others grow as the library's windows do.
-            const LPARAM grown = MAKELPARAM(static_cast<WORD>(change.width), static_cast<WORD>(change.height));
-            for (const HWND child : PlainChildren(clientHwnd, active))
-                ForPlainChild(child, PlainStep::Grow, grown);
+            for (const HWND child : PlainChildren(clientHwnd, active)) {
+                if (NeitherMinimizedNorMaximized(child)) {
+                    const RECT rect = RectInMdiClient(child);
+                    SetWindowPos(child, nullptr, 0, 0, Width(rect) + change.width, Height(rect) + change.height,
+                                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+                }
+            }
         }
     } else if (!IsIconic(hwnd)) {
         ::GetClientRect(clientHwnd, &client);
@@ -534,23 +498,29 @@ void ApplicationFrame::OnClientErase(WINMSG& msg)
 void ApplicationFrame::BroadcastPreMax(ThreadLockLetGo& letOthersIn) const
 {
     Broadcast(clientHwnd, nullptr, QUERY_MDIPREMAX, NeitherMinimizedNorMaximized, letOthersIn);
-    for (const HWND child : PlainChildren(clientHwnd, nullptr))
-        ForPlainChild(child, PlainStep::KeepNormal);
+    for (const HWND child : PlainChildren(clientHwnd, nullptr)) {
+        if (NeitherMinimizedNorMaximized(child))
+            NormalRect(nullptr, child);
+    }
 }
 
 void ApplicationFrame::BroadcastSafeMaximize(HWND excluded, ThreadLockLetGo& letOthersIn) const
 {
     Broadcast(clientHwnd, excluded, QUERY_SAFEMAXIMIZE, NeitherMinimizedNorMaximized, letOthersIn);
-    for (const HWND child : PlainChildren(clientHwnd, excluded))
-        ForPlainChild(child, PlainStep::SafeMaximize);
+    for (const HWND child : PlainChildren(clientHwnd, excluded)) {
+        if (NeitherMinimizedNorMaximized(child))
+            SafeMaximizePlain(child, letOthersIn);
+    }
 }
 
 void ApplicationFrame::BroadcastSafeRestore(HWND excluded, ThreadLockLetGo& letOthersIn) const
 {
     const auto notMinimized = [](HWND other) { return !IsIconic(other); };
     Broadcast(clientHwnd, excluded, QUERY_SAFERESTORE, notMinimized, letOthersIn);
-    for (const HWND child : PlainChildren(clientHwnd, excluded))
-        ForPlainChild(child, PlainStep::SafeRestore);
+    for (const HWND child : PlainChildren(clientHwnd, excluded)) {
+        if (!IsIconic(child))
+            RestorePlain(child);
+    }
 }
 
 void ApplicationFrame::OnMaximizeChild(WINMSG& msg)
@@ -560,7 +530,7 @@ void ApplicationFrame::OnMaximizeChild(WINMSG& msg)
         return msg.Answer();
     // A plain child does not answer QUERY_MDIMAXIMIZE: the system maximizes it, from the rectangle kept for it.
     if (childrenMaximized && IsPlainChild(child)) {
-        ForPlainChild(child, PlainStep::KeepNormal);
+        NormalRect(nullptr, child);
         return msg.Answer(CallClient(msg));
     }
     // The child runs these in its own loop: delivered as sent messages, they could reach it while it answers another
@@ -594,15 +564,13 @@ void ApplicationFrame::OnRestoreChild(WINMSG& msg)
     const bool plain = IsPlainChild(child);
     if (child != ActiveChildHwnd()) {
         if (plain)
-            ForPlainChild(child, PlainStep::Restore);
+            RestorePlain(child);
         else
             PostMessageA(child, QUERY_MDIRESTORE, 0, 0);
         return;
     }
     ThreadLockLetGo letOthersIn;
     BroadcastSafeRestore(child, letOthersIn);
-    // Whether the active child is still maximized is read at once: a plain one of another thread is restored from
-    // here, waiting for its thread.
     if (plain)
         RestorePlain(child);
     else

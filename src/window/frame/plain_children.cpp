@@ -1,7 +1,6 @@
 #include "window/frame/plain_children.h"
 
 #include "foundation/threads/cross_thread_wait.h"
-#include "window/frame/mdi_screen.h"
 #include "window/screens/destroy_turn.h"
 
 #include <morvane/events.h>
@@ -16,8 +15,6 @@ constexpr char programProcedure[] = "MorProgramProcedure";
 constexpr char closeAsked[] = "MorCloseAsked";
 // The number of a request of the frame's that the program's procedure answered by keeping the window.
 constexpr char closeRefused[] = "MorCloseRefused";
-// How many of the frame's steps wait in the window's queue, posted there to be taken when its thread reads again.
-constexpr char stepsKept[] = "MorPlainStepsKept";
 // The frame numbers its requests from 1 up; 0 is never a request's number, so a WM_CLOSE whose lParam is 0 is never
 // taken for the frame's.
 std::atomic<ULONG_PTR> lastCloseAsked = 0;
@@ -31,35 +28,9 @@ bool IsFramesRequest(HWND window, LPARAM lParam)
     return lParam != 0 && lParam == asked;
 }
 
-// A step that comes while the thread holds the MDI lock is put in the window's queue, and so is every step after it
-// until those before it have been taken, so that they are carried out in the order asked. Taken from the queue while
-// the thread holds the lock again, it goes back to the end.
-void TakeStep(HWND window, WPARAM step, LPARAM argument)
-{
-    auto kept = reinterpret_cast<INT_PTR>(GetPropA(window, stepsKept));
-    const bool fromQueue = InSendMessageEx(nullptr) == ISMEX_NOSEND;
-    if (MdiLock::HeldByThisThread() || (!fromQueue && kept > 0)) {
-        if (!fromQueue)
-            SetPropA(window, stepsKept, reinterpret_cast<HANDLE>(kept + 1));
-        PostMessageA(window, QUERY_PLAINSTEP, step, argument);
-        return;
-    }
-    if (fromQueue) {
-        if (--kept > 0)
-            SetPropA(window, stepsKept, reinterpret_cast<HANDLE>(kept));
-        else
-            RemovePropA(window, stepsKept);
-    }
-    CarryOutPlainStep(window, static_cast<PlainStep>(step), argument);
-}
-
 LRESULT CALLBACK SelfDestroyingProcedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
 {
     const auto previous = reinterpret_cast<WNDPROC>(GetPropA(window, programProcedure));
-    if (id == QUERY_PLAINSTEP) {
-        TakeStep(window, wParam, lParam);
-        return 0;
-    }
     if (id == QUERY_DESTROYSELF) {
         const DestroyTurn turn;
         DestroyWindow(window);
@@ -93,10 +64,6 @@ LRESULT CALLBACK SelfDestroyingProcedure(HWND window, UINT id, WPARAM wParam, LP
         RemovePropA(window, programProcedure);
         RemovePropA(window, closeAsked);
         RemovePropA(window, closeRefused);
-        RemovePropA(window, stepsKept);
-        // A step taken as the window was being destroyed, once the frame had forgotten it, may have kept its
-        // rectangle again.
-        ForgetPlacement(window);
     }
     return previous ? CallWindowProcA(previous, window, id, wParam, lParam)
                     : DefMDIChildProcA(window, id, wParam, lParam);
@@ -136,10 +103,4 @@ bool RefusedToClose(HWND child)
 {
     const HANDLE refused = GetPropA(child, closeRefused);
     return refused != nullptr && refused == GetPropA(child, closeAsked);
-}
-
-void AskItsThread(HWND child, PlainStep step, LPARAM argument)
-{
-    StandInFor(child);
-    SendNotifyMessageA(child, QUERY_PLAINSTEP, static_cast<WPARAM>(step), argument);
 }

@@ -15,8 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <morvane/events.h>
-#include <morvane/system.h>
 #include <morvane/threads.h>
 
 #include <windows.h>
@@ -842,77 +840,6 @@ TEST(MdiLock, AChildMaximizedInAnothersPlaceWhileItIsHeldIsRestoredByItsOwnResto
     EXPECT_TRUE(PumpUntil([&] { return (fault = FrameBarFault(frame->hwnd, client, own, "Frame")).empty(); })) << fault;
     second.Finish();
     ASSERT_TRUE(PumpUntil([&] { return second.Ended(); }));
-}
-
-LRESULT CALLBACK PlainProcedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
-{
-    return DefMDIChildProcA(window, id, wParam, lParam);
-}
-
-// Whether the whole client lies inside the window, as inside a maximized one.
-bool FillsClient(HWND window)
-{
-    RECT area;
-    GetClientRect(Wsl$GetHClient(), &area);
-    RECT rect;
-    GetWindowRect(window, &rect);
-    MapWindowPoints(nullptr, Wsl$GetHClient(), reinterpret_cast<POINT*>(&rect), 2);
-    return rect.left <= 0 && rect.top <= 0 && rect.right >= area.right && rect.bottom >= area.bottom;
-}
-
-// The steps that the frame asks of a plain child of another thread come to that thread as sent messages, which it may
-// take in a wait while it holds the MDI lock, with which the placement table is never locked: such a step waits in the
-// window's queue until the thread reads it, holding the lock no more, and the steps after it come in turn. (The checked
-// build stops the process at a step taken with the lock held.)
-TEST(MdiLock, APlainChildsThreadThatHoldsItTakesTheFramesStepsOnceItLetsGo)
-{
-    using namespace decl;
-    const Opened frame{Application("Frame", At(0, 0, 250, 200)), Mor$paopen};
-    Play({});
-    const HWND client = Wsl$GetHClient();
-    SetWindowPos(frame->hwnd, nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER);
-    MdiThread own{Window("Own", At(0, 0, 60, 40), Max, Resize)};
-    ASSERT_TRUE(PumpUntil([&] { return own.Settled(); }));
-    ASSERT_TRUE(MadeActive(frame->hwnd, own));
-
-    const PlainChildClass plainClass{"LockingPlainChild", PlainProcedure};
-    std::atomic<HWND> plain = nullptr;
-    std::atomic<bool> kept = false, takenMeanwhile = true, finish = false;
-    LanguageThread thread{[&] {
-        const HWND window = CreateMDIWindowA(plainClass.name, "Plain", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 30, 40, 150,
-                                             100, client, GetModuleHandleA(nullptr), 0);
-        {
-            const MdiLock lock{hangBound};
-            plain = window;
-            MSG step;
-            kept = WaitServingSentMessages([&] {
-                return PeekMessageA(&step, window, QUERY_PLAINSTEP, QUERY_PLAINSTEP, PM_NOREMOVE | PM_NOYIELD) != 0;
-            });
-            takenMeanwhile = FillsClient(window);
-        }
-        for (MSG message; !finish && GetMessageA(&message, nullptr, 0, 0) > 0;)
-            DispatchMessageA(&message);
-        DestroyWindow(window);
-    }};
-    ASSERT_TRUE(PumpUntil([&] { return plain.load() != nullptr; }));
-    RECT place;
-    GetWindowRect(plain, &place);
-
-    SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(own.Hwnd()), 0);
-    EXPECT_TRUE(kept.load()) << "no step waited in the queue";
-    EXPECT_FALSE(takenMeanwhile.load());
-    EXPECT_TRUE(PumpUntil([&] { return IsZoomed(own.Hwnd()) && FillsClient(plain); }));
-    SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(own.Hwnd()), 0);
-    EXPECT_TRUE(PumpUntil([&] {
-        RECT now;
-        GetWindowRect(plain, &now);
-        return !IsZoomed(own.Hwnd()) && EqualRect(&now, &place);
-    })) << "not back at its place";
-
-    finish = true;
-    PostMessageA(plain, WM_NULL, 0, 0);
-    own.Finish();
-    ASSERT_TRUE(PumpUntil([&] { return own.Ended(); }));
 }
 
 } // namespace
