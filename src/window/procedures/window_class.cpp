@@ -157,7 +157,7 @@ void classbase::Unregister()
 bool classbase::RegisterScreenClass(WNDPROC procedure, const char* iconName, const char* cursorName)
 {
     char name[40];
-    wsprintfA(name, "MorWin%s_%u", InstanceLiteral().c_str(), ++screenClasses);
+    wsprintfA(name, "%s%s_%u", screenClassPrefix, InstanceLiteral().c_str(), ++screenClasses);
     const ClassIcons icons = ClassIcons::Load(iconName);
 
     WNDCLASSEXA description = EmptyDescription();

@@ -2,13 +2,16 @@
 #include "window/support/child_windows.h"
 
 #include "foundation/system/system_settings.h"
+#include "window/docking/dock_window.h"
 #include "window/screens/destroy_turn.h"
+#include "window/support/window_objects.h"
 
 #include <morvane/control.h>
 #include <morvane/screen.h>
 #include <morvane/window_utilities.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -17,25 +20,36 @@ bool HasStyle(HWND window, LONG bits)
     return (GetWindowLongA(window, GWL_STYLE) & bits) == bits;
 }
 
-// The frame's windows hold those of other threads: the MDI windows in its client, the windows docked at its edges.
-bool IsFrameWindow(HWND window)
+// The windows that take in windows of other threads: the frame and its client, which hold the MDI windows and the
+// TOOLBOX windows docked at the frame's edges; any other window that TOOLBOX windows dock into, once it has a dock
+// site; and the dock bars and floating dock frames that hold such windows, docked or floating.
+bool MayHoldOtherThreadsWindows(HWND window)
 {
-    return window == systemSettings.frameWindow || window == systemSettings.mdiClientWindow;
+    if (window == systemSettings.frameWindow || window == systemSettings.mdiClientWindow)
+        return true;
+    char name[40] = {};
+    GetClassNameA(window, name, sizeof name);
+    const std::string_view className{name};
+    if (className == DockBarClass || className == MiniFrameClass)
+        return true;
+    // Only a screen's outer window keeps its object where OwnClassObject reads; a control's keeps something else there.
+    const screen* object = className.starts_with(screenClassPrefix) ? OwnClassObject(window) : nullptr;
+    return object && object->dockSite;
 }
 
-// A window of this thread's own outside the frame holds only this thread's windows.
+// Any other window of this thread's own holds only this thread's windows. A window of another thread comes below one
+// of this thread only as an MDI window or as a docked or floating TOOLBOX, which stand in the windows above, and
+// docking runs on the thread of the window docked into: what is asked here does not change while this thread lists.
 bool HoldsOnlyOwnWindows(HWND parent)
 {
-    return GetWindowThreadProcessId(parent, nullptr) == GetCurrentThreadId() && !IsFrameWindow(parent);
+    return GetWindowThreadProcessId(parent, nullptr) == GetCurrentThreadId() && !MayHoldOtherThreadsWindows(parent);
 }
 
-// Lists windows below the parent. Windows of other threads may be among them, and a list made while another thread
-// destroys one of them may never end, so the list is made under the turn to destroy windows (see DestroyTurn), which
-// is let go before any of them is looked at. A thread that answers another thread's message cannot wait for the turn,
-// and finds none. The children of a window of this thread's own outside the frame are listed without the turn: no
-// other thread destroys any of them. Waiting for it there, a thread that opens a window, and lists the new window's
-// controls holding the description image, would wait for a holder whose own window's procedure, answering a message
-// of its destroying, opens a window too and waits for that image.
+// Lists windows below the parent. A list made while another thread destroys one of the windows in it may never end,
+// so a list that may hold another thread's windows is made under the turn to destroy windows (see DestroyTurn), which
+// is let go before any of them is looked at; a thread that answers another thread's message cannot wait for the turn,
+// and finds none. A list of windows that are all this thread's own needs no turn, since none of them is destroyed
+// while this thread lists, and is made without it.
 template <typename List>
 std::vector<HWND> ListWhileNoneDestroys(HWND parent, List list)
 {
@@ -59,8 +73,8 @@ std::vector<HWND> ChildWindows(HWND parent)
     });
 }
 
-// The child after `child` in the walk from one end of the children of a window of this thread's own outside the frame,
-// or the one at that end for null. It needs no turn, as a list of those children does not.
+// The child after `child` in the walk from one end of the children of a window that holds only this thread's own, or
+// the one at that end for null. It needs no turn, as a list of those children does not.
 HWND StepThroughChildren(HWND parent, HWND child, bool backward)
 {
     if (child)

@@ -9,8 +9,9 @@
 
 // The children of a window, their children and so on, in Windows' order; none for a null window. Nothing at all while
 // another thread destroys a window and this one, answering a message of another thread, cannot wait for that (see
-// DestroyTurn), unless the window is one of this thread's own outside the frame: the caller then comes back to it once
-// no thread destroys a window (PostWhenNoneDestroys), or does without.
+// DestroyTurn), unless the window is one of this thread's own that no window of another thread can come below (one
+// with no dock site, and not the frame's): the caller then comes back to it once no thread destroys a window
+// (PostWhenNoneDestroys), or does without.
 std::optional<std::vector<HWND>> DescendantWindows(HWND parent);
 // The window's siblings on one side of it in the Z order, nearest first: `step` is GW_HWNDNEXT for those below it,
 // GW_HWNDPREV for those above. Other threads' windows may be among them, so they are listed only while no other thread

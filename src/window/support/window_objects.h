@@ -14,6 +14,8 @@ class control;
 // it answers to WM_GETICON (screen::CaptionIcon), which its thread keeps there whenever that icon changes. Any thread
 // reads the copy from the handle without a message, which a thread that may not let other threads in needs.
 constexpr int screenWindowExtraBytes = 2 * sizeof(void*);
+// The start of the names of the screens' window classes, which no control class's name starts with.
+inline constexpr char screenClassPrefix[] = "MorWin";
 void KeepCaptionIcon(HWND window, HICON icon);
 // Null for a window of another kind and for one that is gone.
 HICON KeptCaptionIcon(HWND window);

@@ -9,10 +9,11 @@
 
 #include <ostream>
 
-ToolThread::ToolThread(const decl::Node& structure)
-    : description{structure}, thread{[this] {
+ToolThread::ToolThread(const decl::Node& structure, screen* owner)
+    : description{structure}, thread{[this, owner] {
           reportscreen* object = description.Declare(Mor$pwopen);
-          const int error = ReportedRuntimeError([&] { Mor$OPENwindow(object); }).number;
+          const int error =
+              ReportedRuntimeError([&] { owner ? Mor$OPENowned(object, owner) : Mor$OPENwindow(object); }).number;
           EXPECT_EQ(error, 0);
           if (error == 0 && object->hwnd) {
               window = static_cast<screen*>(object);

@@ -6,11 +6,11 @@
 #include <mutex>
 #include <vector>
 
-// A window opened with Mor$pwopen as the first window of a new thread, which makes the frame its owner. It stays in
-// its loop until Finish, or until it is closed, and keeps the events that its loop saw.
+// A window opened with Mor$pwopen as the first window of a new thread, which makes the frame its owner unless another
+// owner is given. It stays in its loop until Finish, or until it is closed, and keeps the events that its loop saw.
 class ToolThread {
 public:
-    explicit ToolThread(const decl::Node& structure);
+    explicit ToolThread(const decl::Node& structure, screen* owner = nullptr);
     ~ToolThread();
 
     void Finish() { finish = true; }

@@ -873,6 +873,71 @@ TEST(DockingLifetime, TheFrameListsItsChildrenForALayoutOnlyWhileNoOtherThreadDe
     EXPECT_GT(FrameWalks::afterwards.load(), 0);
 }
 
+// Counts the lists of a window's descendants that the library makes on this thread once a window of another thread
+// is held in its last message: while it is held, and after it has been let go.
+class DescendantLists {
+public:
+    explicit DescendantLists(HWND parent)
+    {
+        watched = parent;
+        listingThread = GetCurrentThreadId();
+        whileHeld = afterwards = 0;
+        diversion.emplace("user32.dll", "EnumChildWindows", reinterpret_cast<void*>(&Recorded));
+    }
+    DescendantLists(const DescendantLists&) = delete;
+    bool Diverted() const { return diversion->Diverted(); }
+
+    static inline std::atomic<bool> held = true;
+    static inline std::atomic<int> whileHeld = 0;
+    static inline std::atomic<int> afterwards = 0;
+
+private:
+    static BOOL WINAPI Recorded(HWND parent, WNDENUMPROC each, LPARAM data)
+    {
+        if (parent == watched && GetCurrentThreadId() == listingThread && HeldInLastMessage::Reached(0))
+            ++(held ? whileHeld : afterwards);
+        return EnumChildWindows(parent, each, data);
+    }
+    static inline HWND watched = nullptr;
+    static inline DWORD listingThread = 0;
+    std::optional<LibraryImportDiversion> diversion;
+};
+
+// A window outside the frame holds the windows of other threads too, once a TOOLBOX of another thread docks into it:
+// graying its controls lists them only while no other thread destroys a window, as a list of the frame's does.
+TEST(DockingLifetime, AWindowThatAToolboxDocksIntoListsItsControlsOnlyWhileNoOtherThreadDestroysAWindow)
+{
+    const Opened frame{Application("Frame", At(0, 0, 300, 200)), Mor$paopen};
+    Play({});
+    const Opened owner{Window("Owner", At(20, 20, 200, 120), Entry("@s8", Feq(1), At(4, 4, 60, 12)))};
+    const HWND ownerHwnd = owner->hwnd;
+    ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2)), &ScreenOf(owner)};
+    ASSERT_TRUE(PumpUntil([&] { return tool.Opened() && HolderId(tool) == topBar; }));
+    ASSERT_EQ(GetAncestor(tool.Client(), GA_ROOT), ownerHwnd);
+    tool.RunOnThread([content = tool.Client()] { HeldInLastMessage::Watch(content); });
+
+    const DescendantLists lists{ownerHwnd};
+    ASSERT_TRUE(lists.Diverted());
+    DescendantLists::held = true;
+    tool.Finish();
+    ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
+    // Let go once this thread has come to a wait for the turn, or at once if the list is made without it.
+    const WaitsOnThread waits{GetCurrentThreadId()};
+    ASSERT_TRUE(waits.Diverted());
+    std::atomic<bool> grayed = false;
+    std::jthread letter{[&] {
+        Eventually([&] { return WaitsOnThread::Begun() > 0 || grayed.load(); });
+        DescendantLists::held = false;
+        HeldInLastMessage::LetGo();
+    }};
+    Set(owner.get(), Prop::Gray, 1);
+    grayed = true;
+    letter.join();
+    ASSERT_TRUE(PumpUntil([&] { return tool.Ended(); }));
+    EXPECT_EQ(DescendantLists::whileHeld.load(), 0) << "listed while another thread destroyed a window";
+    EXPECT_GT(DescendantLists::afterwards.load(), 0);
+}
+
 // Has the frame's thread resize the frame as it answers the message that another thread sends it.
 class ResizeWhenAsked {
 public:
