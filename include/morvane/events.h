@@ -179,4 +179,8 @@ enum : unsigned {
     // To a button that takes no focus, from its own thread: wParam, the number of its question QUERY_KEEPFOCUS, which
     // another thread's window has answered; the clicks held for it make their events
     QUERY_FOCUSKEPT = 0xB045,
+    // To a window of the thread whose fields with a standard action (STD) another thread has decided to enable or dim,
+    // or that is asked to decide, since its control has the focus; carries nothing: the states wait in the listeners'
+    // list, where the latest decision overwrites those not yet applied
+    QUERY_STDSTATES = 0xB046,
 };

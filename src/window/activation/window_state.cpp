@@ -198,6 +198,20 @@ bool IsLiveThreadWindow(HWND window)
     return IsRunning(THREAD::Find(GetWindowThreadProcessId(window, nullptr)));
 }
 
+HWND PostableWindowOfThread(DWORD threadId)
+{
+    const std::scoped_lock held{WindowListMutex()};
+    for (const WindowState* state : allStates) {
+        if (state->thread->id != threadId || state->thread->state == ThreadState::Ending)
+            continue;
+        for (const screen* window = state->current; window; window = window->below) {
+            if (window->hwnd && !window->closing)
+                return window->hwnd;
+        }
+    }
+    return nullptr;
+}
+
 screen* ThreadActiveWindow(THREAD* thread)
 {
     const WindowState* state = WindowStateOf(thread);

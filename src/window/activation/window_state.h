@@ -108,6 +108,10 @@ WindowState* WindowStateOf(THREAD* thread = nullptr);
 WindowState* WindowContextOfThread(DWORD threadId);
 // Whether the window belongs to a thread of the language that is neither ending nor suspended.
 bool IsLiveThreadWindow(HWND window);
+// A window of the thread, by Windows' thread id, that takes what is posted to it in its own procedure: the topmost of
+// the thread's open windows that has a handle, suspended or not. Null when the thread has none, or is no thread of the
+// language. Taken under WindowListMutex; the window may go the moment after.
+HWND PostableWindowOfThread(DWORD threadId);
 
 // The window that ACCEPT works on.
 screen* ThreadActiveWindow(THREAD* thread = nullptr);

@@ -354,6 +354,7 @@ void screen::HandleQueryMessage(WINMSG& msg)
             PostEvent(Event::Drop);
         break;
     case QUERY_MERGE: ReceiveMergeRequest(state); break;
+    case QUERY_STDSTATES: ApplyListenerStates(); break;
     case QUERY_REFRESHMENU: RefreshMenuBar(this, msg.wParam != 0); break;
     case QUERY_QUIT: QuitWithOwner(this); break;
     case QUERY_CLOSE: CarryOutPutOffClose(this); break;

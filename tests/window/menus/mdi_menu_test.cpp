@@ -1609,6 +1609,56 @@ TEST(MdiMenus, AStandardActionGoesToTheLastFocusedControlAndToTheFrameOnceItsWin
     EXPECT_EQ(frameHeard.heard.size(), 1u);
 }
 
+// The frame's fields with a standard action follow what the focused control of an MDI window on another thread can
+// do, but only the frame's thread changes them: the window's thread goes on while the frame answers nothing, and the
+// frame's entry and button take the state that the window's last change decided once the frame takes its messages.
+TEST(MdiMenus, TheFramesStandardActionFieldsFollowAnotherThreadsControlWithoutHoldingItUp)
+{
+    constexpr int cut = 2;
+    constexpr int cutButton = 3;
+    constexpr int text = 10;
+    // Bars that MDI windows neither share nor merge: the fields are the frame's alone.
+    const Opened frame{
+        Application(
+            "Frame", At(0, 0, 400, 300),
+            MenuBar(NoMerge, SubMenu("&Edit", Feq(1), Item("Cu&t", Feq(cut), Std(StdAction::Cut)))),
+            ToolBar(NoMerge, At(0, 0, 400, 20), Button("Cut", Feq(cutButton), At(2, 2, 40, 14), Std(StdAction::Cut)))),
+        Mor$paopen};
+    Play({});
+    const field& cutItem = *frame->GetFieldData(cut);
+    const field& button = *frame->GetFieldData(cutButton);
+    const auto frameFields = [&](bool enabled) { return cutItem.enabled() == enabled && button.enabled() == enabled; };
+    char value[20] = "some text";
+    MdiThread window{Window("Window", At(10, 10, 200, 120), Text(Feq(text), At(5, 5, 150, 60), Use(value)))};
+    ASSERT_TRUE(PumpUntil([&] { return window.Settled(); }));
+    const HWND edit = GetControlByEquate(window.Window(), text)->hwnd;
+    ASSERT_TRUE(window.RunAndWait([&] {
+        SetFocus(edit);
+        SendMessageA(edit, EM_SETSEL, 0, 4);
+        Set(text, Prop::ReadOnly, 0);
+    }));
+    ASSERT_TRUE(PumpUntil([&] { return frameFields(true); }));
+
+    // The frame's thread waits answering nothing while the window's thread changes what its TEXT can do three times.
+    const Owned<HANDLE> changed{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    window.RunOnThread([&, signal = changed.get()] {
+        for (const int readOnly : {1, 0, 1})
+            Set(text, Prop::ReadOnly, readOnly);
+        SetEvent(signal);
+    });
+    ASSERT_EQ(WaitForSingleObject(changed.get(), hangBound), WAIT_OBJECT_0)
+        << "the window's thread waited for the frame";
+    EXPECT_TRUE(frameFields(true)) << "another thread changed the frame's fields";
+    EXPECT_TRUE(PumpUntil([&] { return frameFields(false); }));
+
+    // And back, with the frame answering.
+    EXPECT_TRUE(window.RunAndWait([&] { Set(text, Prop::ReadOnly, 0); }));
+    EXPECT_TRUE(PumpUntil([&] { return frameFields(true); }));
+
+    window.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return window.Ended(); }));
+}
+
 // The frame shows the bar of the active MDI window, and a window that opens or activates keeps it frozen meanwhile.
 // Round after round a window with a bar of its own, on a thread of its own, activates itself and closes, destroying
 // its bar, while the next one opens on another thread, having frozen that bar; with `activating` a third window
