@@ -7,13 +7,12 @@ set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
 set(CMAKE_SHARED_LIBRARY_PREFIX_C "")
 set(CMAKE_SHARED_LIBRARY_PREFIX_CXX "")
 
-# Include paths stay on the command line, where ccache can make them relative and so serve every checkout.
-set(CMAKE_C_USE_RESPONSE_FILE_FOR_INCLUDES OFF)
-set(CMAKE_CXX_USE_RESPONSE_FILE_FOR_INCLUDES OFF)
+# Each checkout keeps its own entries in ccache: a precompiled header made in one checkout holds that checkout's
+# headers, so an entry shared with another checkout could hand it objects built from headers it does not have.
 find_program(CCACHE ccache)
 if(CCACHE)
-    set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1
-        CCACHE_INODECACHE=1 CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE})
+    set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_DEPEND=1 CCACHE_INODECACHE=1
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE})
 endif()
 
 add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00)
