@@ -15,6 +15,9 @@
 
 namespace {
 
+// The longest name that Windows lets a window class have, and its end.
+constexpr int classNameRoom = 257;
+
 bool HasStyle(HWND window, LONG bits)
 {
     return (GetWindowLongA(window, GWL_STYLE) & bits) == bits;
@@ -27,7 +30,7 @@ bool MayHoldOtherThreadsWindows(HWND window)
 {
     if (window == systemSettings.frameWindow || window == systemSettings.mdiClientWindow)
         return true;
-    char name[40] = {};
+    char name[classNameRoom] = {};
     GetClassNameA(window, name, sizeof name);
     const std::string_view className{name};
     if (className == DockBarClass || className == MiniFrameClass)
