@@ -389,6 +389,11 @@ void NoteChangeHeld(const void* change, bool held, HWND window)
     ++changesHeld.depth;
 }
 
+bool HoldsChanges()
+{
+    return changesHeld.depth > 0;
+}
+
 bool ChangeUsesMenuOf(HWND window)
 {
     if (changesHeld.depth > ChangesHeld::room)

@@ -50,6 +50,8 @@ FrameCall HandChangeToFrameThread(HWND frame, std::function<LRESULT()> call);
 // is using (null for none), and as it ends it; changes nest, and each end ends the innermost. The calls that the
 // thread hands over meanwhile with HandChangeToFrameThread carry every change that it holds.
 void NoteChangeHeld(const void* change, bool held, HWND window = nullptr);
+// Whether this thread holds a change (NoteChangeHeld), however deep.
+bool HoldsChanges();
 // Whether a change that this thread holds (NoteChangeHeld) is using the menu of that window: the window must not close
 // until the change is over.
 bool ChangeUsesMenuOf(HWND window);

@@ -65,8 +65,12 @@ private:
     reportscreen* const owner;
 };
 
+void CarryOutPutOffClosesOf(screen* window);
+
 void Open(reportscreen* window, reportscreen* owner)
 {
+    if (window->IsScreen() && window->hwnd)
+        CarryOutPutOffClosesOf(static_cast<screen*>(window));
     OpenGuard guard{window, owner};
     _ProtectedRun(&guard);
     if (guard.failure == Error::None)
@@ -160,12 +164,12 @@ bool CloseWaitsForChanges(const std::vector<Opening>& closed)
 // While the thread changes a menu, neither an MDI window nor the window whose menu the change is using closes: the
 // change's waits answer messages sent to the thread, and the program's code that runs in them may close such a window,
 // or one below it, which takes it too. Such a close is carried out once the outermost change is over, when the window
-// takes the message posted to it then (QUERY_CLOSE), as a CLOSE or a free of the windows that it would have closed now;
-// true when it is put off so. The loops of those windows end at once all the same, as they do for any close: that code
-// may have opened the window and run its loop, which must return before the change can end. The CLOSE that each loop's
-// end then makes comes here in its turn: put off where it would close a window of those kinds, which stays open, its
-// object kept, until it is carried out; a window of another kind whose loop it ended closes at once. Any other close
-// runs at once.
+// takes the message posted to it then (QUERY_CLOSE), or at an OPEN of one of them before then where it may run
+// (CarryOutPutOffClosesOf), as a CLOSE or a free of the windows that it would have closed now; true when it is put off
+// so. The loops of those windows end at once all the same, as they do for any close: that code may have opened the
+// window and run its loop, which must return before the change can end. The CLOSE that each loop's end then makes comes
+// here in its turn: put off where it would close a window of those kinds, which stays open, its object kept, until it
+// is carried out; a window of another kind whose loop it ended closes at once. Any other close runs at once.
 bool PutOffClose(reportscreen* object)
 {
     if (!object->IsScreen() || !object->hwnd || !object->state || !object->state->IsCallingThread())
@@ -204,6 +208,47 @@ std::vector<Opening> TakePutOffClose(screen* window)
     std::vector<Opening> closed = std::move(found->second);
     putOffCloses.erase(found);
     return closed;
+}
+
+// The window whose put-off CLOSE closes this window, opened as it is now, when that CLOSE may be carried out here: on
+// the windows' own thread, outside every change that one of the windows that it closes must wait for. Null for none.
+screen* PutOffCloseToCarryOut(screen* window)
+{
+    if (!window->state || !window->state->IsCallingThread())
+        return nullptr;
+    const Opening opened{window, window->hwnd};
+    const std::scoped_lock held{putOffLock};
+    std::erase_if(putOffCloses, [](const auto& putOff) { return !IsWindow(putOff.first.hwnd); });
+    for (const auto& [asked, closed] : putOffCloses) {
+        if (std::ranges::find(closed, opened) != closed.end())
+            return HoldsChanges() && CloseWaitsForChanges(closed) ? nullptr : asked.window;
+    }
+    return nullptr;
+}
+
+// An OPEN of a window that a CLOSE put off under a change still leaves open: the program closed the window before it
+// opens it again, and expects a new one. Once the change that the CLOSE waited for is over, its message may still wait
+// in the thread's queue, or an outer change that uses none of the windows' menus may be all that is left: the CLOSE is
+// carried out first, here, for the windows that it would have closed when it was asked, as the message would have
+// carried it out, and the message, which goes to the old window, goes with it. Inside that change it may not run, for
+// the reasons that put it off, and the window is still open. A window freed already is left alone: its object goes as
+// the close is carried out.
+void CarryOutPutOffClosesOf(screen* window)
+{
+    if (window->freeOnClose || window->freed)
+        return;
+    // Each close carried out takes its record; the bound holds should one be put off again all the same.
+    std::size_t records = 0;
+    {
+        const std::scoped_lock held{putOffLock};
+        records = putOffCloses.size();
+    }
+    for (; records > 0 && window->hwnd; --records) {
+        screen* const asked = PutOffCloseToCarryOut(window);
+        if (!asked)
+            return;
+        CarryOutPutOffClose(asked);
+    }
 }
 
 } // namespace

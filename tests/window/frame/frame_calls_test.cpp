@@ -20,6 +20,7 @@
 #include "window/screens/destroy_turn.h"
 #include "window/support/child_windows.h"
 
+#include <morvane/errors.h>
 #include <morvane/events.h>
 #include <morvane/exceptions.h>
 #include <morvane/field.h>
@@ -1785,6 +1786,115 @@ TEST(MdiThreads, AnotherMdiWindowClosedUnderAChangeClosesOnceTheChangeIsOver)
         EXPECT_TRUE(PumpUntil([&] { return freedReads.Freed(); }, 3 * hangBound))
             << "the window's object was never freed";
         EXPECT_EQ(freedReads.Reads(), 0) << "the window's object was read after it was freed";
+    }
+}
+
+// A window that the program's code CLOSEs under a change of a menu, where the CLOSE is put off, and then OPENs again is
+// opened anew wherever the CLOSE may be carried out first: once the change is over, before the thread takes the
+// message that carries the CLOSE out, and inside an outer change once the inner one that used the window's menu is
+// over. The old window closes first, with those that the CLOSE would have closed when it was asked (here the window
+// above the one closed), and the message that would have carried the CLOSE out goes with it, leaving the new window
+// open. The OPEN raised "Window is already open" there. Inside the change that the CLOSE waits for, an MDI window still
+// may not close: there the window is still open, and stays so until the change is over.
+TEST(MdiThreads, AWindowClosedUnderAChangeAndOpenedAgainIsANewWindowWhereTheCloseMayBeCarriedOut)
+{
+    enum class Reopen { AfterTheChange, AfterTheChangeClosedBelow, AfterAnInnerChange, InTheChange };
+    static constexpr std::pair<Reopen, const char*> rows[] = {
+        {Reopen::AfterTheChange, "CLOSE in the change, OPEN once it is over"},
+        {Reopen::AfterTheChangeClosedBelow, "CLOSE of the window below in the change, OPEN once it is over"},
+        {Reopen::AfterAnInnerChange, "CLOSE in an inner change of its own menu, OPEN in the outer one"},
+        {Reopen::InTheChange, "CLOSE and OPEN in the change"}};
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    for (const auto& [reopen, name] : rows) {
+        SCOPED_TRACE(name);
+        const EditMenuChange change;
+        std::atomic<HWND> programWindow = nullptr;
+        std::atomic<HWND> oldHwnd = nullptr;
+        std::atomic<HWND> newHwnd = nullptr;
+        std::atomic<HWND> belowHwnd = nullptr;
+        std::atomic<bool> answered = false;
+        std::atomic<bool> oldStayedInTheChange = false;
+        std::atomic<int> openError = -1;
+        std::atomic<bool> oldGone = false;
+        std::atomic<bool> newStayed = false;
+        std::atomic<bool> belowStayed = false;
+        std::atomic<bool> oldClosedAfter = false;
+        const LanguageThread thread{[&] {
+            const Description changedDescription{EditMenuChange::Described("Changed")};
+            reportscreen* const changed = changedDescription.Declare(Mor$pmopen);
+            Mor$OPENwindow(changed);
+            const Description belowDescription{Window("Below", At(20, 20, 200, 120))};
+            reportscreen* const below = belowDescription.Declare(Mor$pmopen);
+            Mor$OPENwindow(below);
+            belowHwnd = below->hwnd;
+            const bool ownMenu = reopen == Reopen::AfterAnInnerChange;
+            const Description otherDescription{ownMenu ? EditMenuChange::Described("Other")
+                                                       : Window("Other", At(40, 40, 200, 120))};
+            reportscreen* const other = otherDescription.Declare(ownMenu ? Mor$pwopen : Mor$pmopen);
+            Mor$OPENwindow(other);
+            const HWND opened = other->hwnd;
+            oldHwnd = opened;
+            const auto openAgain = [&] {
+                openError = ReportedRuntimeError([&] { Mor$OPENwindow(other); }).number;
+                newHwnd = other->hwnd;
+                oldGone = !IsWindow(opened);
+            };
+            const ProgramWindow own{[&] {
+                if (reopen == Reopen::AfterAnInnerChange) {
+                    const HMENU bar = static_cast<screen*>(other)->menuBar->winmenu();
+                    {
+                        const MenuChange inner{MenuRegistry::Find(GetSubMenu(bar, 0))};
+                        Mor$CLOSEwindow(other);
+                        oldStayedInTheChange = IsWindow(opened) != FALSE;
+                    }
+                    openAgain();
+                } else {
+                    Mor$CLOSEwindow(reopen == Reopen::AfterTheChangeClosedBelow ? below : other);
+                    oldStayedInTheChange = IsWindow(opened) != FALSE;
+                    if (reopen == Reopen::InTheChange)
+                        openAgain();
+                }
+                answered = true;
+            }};
+            change.Hold(changed, [&] { programWindow = own.hwnd; });
+            if (reopen == Reopen::AfterTheChange || reopen == Reopen::AfterTheChangeClosedBelow)
+                openAgain();
+            DispatchPosted(100);
+            if (reopen == Reopen::InTheChange) {
+                oldClosedAfter = PumpUntil([&] { return !IsWindow(opened); }, 3 * hangBound);
+            } else {
+                newStayed = newHwnd.load() && IsWindow(newHwnd.load()) && other->hwnd == newHwnd.load();
+            }
+            belowStayed = IsWindow(belowHwnd.load()) != FALSE;
+            Mor$freewindow(other);
+            Mor$freewindow(below);
+            Mor$freewindow(changed);
+        }};
+        ASSERT_TRUE(PumpUntil([&] { return programWindow.load() || thread.ended.load(); }));
+        ASSERT_NE(programWindow.load(), nullptr) << "the window's Edit menu was not found";
+        DWORD_PTR answer = 0;
+        EXPECT_NE(SendMessageTimeoutA(programWindow, WM_APP, 0, 0, SMTO_NORMAL, 3 * hangBound, &answer), 0);
+        EXPECT_TRUE(answered.load());
+        change.End();
+        ASSERT_TRUE(PumpUntil([&] { return thread.ended.load(); }, 3 * hangBound));
+        EXPECT_TRUE(oldStayedInTheChange) << "the window closed inside the change that put its CLOSE off";
+        if (reopen == Reopen::InTheChange) {
+            EXPECT_EQ(openError.load(), static_cast<int>(Error::WindowAlreadyOpen));
+            EXPECT_FALSE(oldGone) << "the MDI window closed inside the change, waiting for the frame there";
+            EXPECT_TRUE(oldClosedAfter) << "the MDI window did not close after the change";
+        } else {
+            EXPECT_EQ(openError.load(), 0) << "the OPEN after the CLOSE failed";
+            EXPECT_TRUE(oldGone) << "the old window was still there after the OPEN";
+            EXPECT_NE(newHwnd.load(), nullptr);
+            EXPECT_NE(newHwnd.load(), oldHwnd.load()) << "the OPEN did not make a new window";
+            EXPECT_TRUE(newStayed) << "the new window was closed by the CLOSE of the old one";
+        }
+        if (reopen == Reopen::AfterTheChangeClosedBelow) {
+            EXPECT_FALSE(belowStayed) << "the window closed was left open";
+        } else {
+            EXPECT_TRUE(belowStayed) << "the window below the one closed closed too";
+        }
     }
 }
 
