@@ -228,11 +228,11 @@ screen* PutOffCloseToCarryOut(screen* window)
 
 // An OPEN of a window that a CLOSE put off under a change still leaves open: the program closed the window before it
 // opens it again, and expects a new one. Once the change that the CLOSE waited for is over, its message may still wait
-// in the thread's queue, or an outer change that uses none of the windows' menus may be all that is left: the CLOSE is
-// carried out first, here, for the windows that it would have closed when it was asked, as the message would have
-// carried it out, and the message, which goes to the old window, goes with it. Inside that change it may not run, for
-// the reasons that put it off, and the window is still open. A window freed already is left alone: its object goes as
-// the close is carried out.
+// in the thread's queue, and the thread may be inside an outer change, or one begun since, that uses none of the
+// windows' menus: the CLOSE is carried out first, here, for the windows that it would have closed when it was asked, as
+// the message would have carried it out, and the message, which goes to the old window, goes with it. Inside a change
+// that it must wait for it may not run, for the reasons that put it off, and the window is still open. A window freed
+// already is left alone: its object goes as the close is carried out.
 void CarryOutPutOffClosesOf(screen* window)
 {
     if (window->freeOnClose || window->freed)

@@ -1791,18 +1791,20 @@ TEST(MdiThreads, AnotherMdiWindowClosedUnderAChangeClosesOnceTheChangeIsOver)
 
 // A window that the program's code CLOSEs under a change of a menu, where the CLOSE is put off, and then OPENs again is
 // opened anew wherever the CLOSE may be carried out first: once the change is over, before the thread takes the
-// message that carries the CLOSE out, and inside an outer change once the inner one that used the window's menu is
-// over. The old window closes first, with those that the CLOSE would have closed when it was asked (here the window
-// above the one closed), and the message that would have carried the CLOSE out goes with it, leaving the new window
-// open. The OPEN raised "Window is already open" there. Inside the change that the CLOSE waits for, an MDI window still
-// may not close: there the window is still open, and stays so until the change is over.
+// message that carries the CLOSE out, and, once the inner change that used the window's menu is over, inside the outer
+// one or inside one begun after it that uses another menu. The old window closes first, with those that the CLOSE would
+// have closed when it was asked (here the window above the one closed), and the message that would have carried the
+// CLOSE out goes with it, leaving the new window open. The OPEN raised "Window is already open" there. Inside the
+// change that the CLOSE waits for, an MDI window still may not close: there the window is still open, and stays so
+// until the change is over.
 TEST(MdiThreads, AWindowClosedUnderAChangeAndOpenedAgainIsANewWindowWhereTheCloseMayBeCarriedOut)
 {
-    enum class Reopen { AfterTheChange, AfterTheChangeClosedBelow, AfterAnInnerChange, InTheChange };
+    enum class Reopen { AfterTheChange, AfterTheChangeClosedBelow, AfterAnInnerChange, InALaterChange, InTheChange };
     static constexpr std::pair<Reopen, const char*> rows[] = {
         {Reopen::AfterTheChange, "CLOSE in the change, OPEN once it is over"},
         {Reopen::AfterTheChangeClosedBelow, "CLOSE of the window below in the change, OPEN once it is over"},
         {Reopen::AfterAnInnerChange, "CLOSE in an inner change of its own menu, OPEN in the outer one"},
+        {Reopen::InALaterChange, "CLOSE in an inner change of its own menu, OPEN in a later change of another menu"},
         {Reopen::InTheChange, "CLOSE and OPEN in the change"}};
     const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
     Play({});
@@ -1828,7 +1830,7 @@ TEST(MdiThreads, AWindowClosedUnderAChangeAndOpenedAgainIsANewWindowWhereTheClos
             reportscreen* const below = belowDescription.Declare(Mor$pmopen);
             Mor$OPENwindow(below);
             belowHwnd = below->hwnd;
-            const bool ownMenu = reopen == Reopen::AfterAnInnerChange;
+            const bool ownMenu = reopen == Reopen::AfterAnInnerChange || reopen == Reopen::InALaterChange;
             const Description otherDescription{ownMenu ? EditMenuChange::Described("Other")
                                                        : Window("Other", At(40, 40, 200, 120))};
             reportscreen* const other = otherDescription.Declare(ownMenu ? Mor$pwopen : Mor$pmopen);
@@ -1841,14 +1843,15 @@ TEST(MdiThreads, AWindowClosedUnderAChangeAndOpenedAgainIsANewWindowWhereTheClos
                 oldGone = !IsWindow(opened);
             };
             const ProgramWindow own{[&] {
-                if (reopen == Reopen::AfterAnInnerChange) {
+                if (ownMenu) {
                     const HMENU bar = static_cast<screen*>(other)->menuBar->winmenu();
                     {
                         const MenuChange inner{MenuRegistry::Find(GetSubMenu(bar, 0))};
                         Mor$CLOSEwindow(other);
                         oldStayedInTheChange = IsWindow(opened) != FALSE;
                     }
-                    openAgain();
+                    if (reopen == Reopen::AfterAnInnerChange)
+                        openAgain();
                 } else {
                     Mor$CLOSEwindow(reopen == Reopen::AfterTheChangeClosedBelow ? below : other);
                     oldStayedInTheChange = IsWindow(opened) != FALSE;
@@ -1860,6 +1863,11 @@ TEST(MdiThreads, AWindowClosedUnderAChangeAndOpenedAgainIsANewWindowWhereTheClos
             change.Hold(changed, [&] { programWindow = own.hwnd; });
             if (reopen == Reopen::AfterTheChange || reopen == Reopen::AfterTheChangeClosedBelow)
                 openAgain();
+            if (reopen == Reopen::InALaterChange) {
+                const HMENU bar = static_cast<screen*>(changed)->menuBar->winmenu();
+                const MenuChange later{MenuRegistry::Find(GetSubMenu(bar, 0))};
+                openAgain();
+            }
             DispatchPosted(100);
             if (reopen == Reopen::InTheChange) {
                 oldClosedAfter = PumpUntil([&] { return !IsWindow(opened); }, 3 * hangBound);
