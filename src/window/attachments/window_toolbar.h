@@ -24,6 +24,9 @@ public:
     virtual bool IsShown() const = 0;
     virtual int Height() const = 0;
     virtual const Wallpaper& Background() const = 0;
+    // False for one whose record has NOMERGE: the frame's controls stay out of it, as the frame's stays out of every
+    // MDI window's.
+    virtual bool Merges() const = 0;
 
     // The windowless control under the mouse, if any.
     virtual control* GraphicAtCursor() = 0;

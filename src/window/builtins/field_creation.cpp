@@ -204,9 +204,13 @@ bool CreateRequest::CreateOnWindowToolbar(screen& window, FieldCreator& creator)
         }
         toolbarBuilder->TakeOwnCopy(window);
     }
+    WindowToolbar* const frameBar = toolbarFactory->FrameBar();
+    // As when the window opened: a toolbar of the frame's that does not merge is copied into no MDI window's, and one
+    // of the window's that does not merge holds its own controls alone.
+    if (isCopy && (!frameBar || !window.toolbar->Merges()))
+        return false;
     creator.parentHwnd = window.toolbar->ToolbarHwnd();
     creator.mode |= Mode::InToolBar;
-    WindowToolbar* const frameBar = toolbarFactory->FrameBar();
     property* container = NamesFrameBar(frameBar ? &frameBar->Object() : nullptr) ? &window.toolbar->Object()
                                                                                   : FindFieldByEquate(&window, parent);
     if (!container)

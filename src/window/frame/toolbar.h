@@ -28,6 +28,7 @@ public:
     void SetHiddenByFrame(bool hidden) override { hiddenByFrame = hidden; }
     int Height() const override { return height; }
     const Wallpaper& Background() const override { return wallpaper; }
+    bool Merges() const override { return !noMerge; }
     control* GraphicAtCursor() override { return children.GraphicAtCursor(); }
     bool MatchHotKey(HWND owner, const MSG& message) override;
     int HotKeyTarget(const screen& window, const MSG& message) const override;

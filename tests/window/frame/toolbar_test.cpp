@@ -2,6 +2,7 @@
 
 #include "support/call_hold.h"
 #include "support/canvas.h"
+#include "support/dialog_driver.h"
 #include "support/pictures/picture_files.h"
 #include "support/run_files.h"
 #include "support/import_diversion.h"
@@ -17,12 +18,14 @@
 #include <morvane/events.h>
 #include <morvane/field_statements.h>
 #include <morvane/open_close.h>
+#include <morvane/program_services.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -539,6 +542,76 @@ TEST(Toolbar, ButtonsThatTheFrameMakesAndDestroysReachTheCopiesOfOtherThreads)
     Mor$DESTROY(added, 0);
     EXPECT_EQ(ButtonsOn(ScreenOf(frame).toolbar), std::vector<int>{10});
     EXPECT_EQ(onCopy(), (std::vector<int>{10, 20}));
+}
+
+// The texts of the buttons that the user sees on the frame: those on its toolbars that are shown.
+std::vector<std::string> ShownToolButtons(HWND frame)
+{
+    std::vector<std::string> texts;
+    for (HWND bar = ToolbarOf(frame); bar; bar = FindWindowExA(frame, bar, "MorToolBar", nullptr)) {
+        if (!IsWindowVisible(bar))
+            continue;
+        for (HWND button = GetWindow(bar, GW_CHILD); button; button = GetWindow(button, GW_HWNDNEXT)) {
+            char text[40] = "";
+            GetWindowTextA(button, text, sizeof text);
+            if (IsWindowVisible(button))
+                texts.emplace_back(text);
+        }
+    }
+    return texts;
+}
+
+// A button that the frame makes once an MDI window is open stays out of that window's toolbar when either toolbar does
+// not merge, as the frame's buttons did when the window opened: a toolbar with NOMERGE of the window's is its own, and
+// one of the frame's is copied into no window's. While the window is active, the frame shows its toolbar with its own
+// button alone. A menu entry that the frame makes after the button, which reaches the window through the frame's menu
+// bar that it shares, shows that the window's thread has come to the button's copy.
+TEST(Toolbar, AButtonThatTheFrameMakesLaterStaysOutOfAnMdiWindowsToolbarWhenEitherDoesNotMerge)
+{
+    constexpr int print = 20;
+    for (const bool framesDoesNotMerge : {false, true}) {
+        SCOPED_TRACE(framesDoesNotMerge ? "the frame's does not merge" : "the window's does not merge");
+        const Opened frame{Application("Frame", At(0, 0, 500, 400),
+                                       MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2)))),
+                                       ToolBar(Flags{framesDoesNotMerge ? NoMerge.bits : 0}, At(0, 0, 400, 20),
+                                               Button("New", Feq(10), At(2, 2, 40, 14)))),
+                           Mor$paopen};
+        Play({});
+        MdiThread window{Window("Own", At(60, 60, 150, 80),
+                                ToolBar(Flags{framesDoesNotMerge ? 0 : NoMerge.bits}, At(0, 0, 100, 20),
+                                        Button("Print", Feq(print), At(60, 2, 40, 14))))};
+        ASSERT_TRUE(PumpUntil([&] { return window.Settled(); }));
+        ASSERT_TRUE(MadeActive(frame->hwnd, window));
+        const HWND shownBar = window.Window()->toolbar->ToolbarHwnd();
+        ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(shownBar); }));
+
+        const int added = Mor$CREATE(0, static_cast<int>(ObjectType::Button), 0, 0);
+        ASSERT_NE(added, 0);
+        Set({added, frame.get()}, Prop::Text, "Later");
+        Mor$UNHIDE(added, 0);
+        const int entry = Mor$CREATE(0, static_cast<int>(ObjectType::Item), 0, 0);
+        ASSERT_NE(entry, 0);
+        EXPECT_EQ(ButtonsOn(ScreenOf(frame).toolbar), (std::vector<int>{10, added}));
+
+        // The window's thread may run the look before it has come to the frame's changes: it looks again until the
+        // entry is there.
+        std::vector<int> onWindow;
+        bool reached = false;
+        ASSERT_TRUE(PumpUntil([&] {
+            return window.RunAndWait([&] {
+                onWindow = ButtonsOn(window.Window()->toolbar);
+                reached = window.Window()->GetFieldData(entry) != nullptr;
+            }) && reached;
+        }));
+        EXPECT_EQ(onWindow, std::vector<int>{print});
+        Play({});
+        if (const char* folder = std::getenv("TOOLBAR_SHOTS"))
+            SaveScreen(std::string(folder) + "\\nomerge" + std::to_string(framesDoesNotMerge) + ".bmp");
+        EXPECT_EQ(ShownToolButtons(frame->hwnd), std::vector<std::string>{"Print"});
+
+        window.Finish();
+        ASSERT_TRUE(PumpUntil([&] { return window.Ended(); }));
+    }
 }
 
 // A field that the frame makes and at once destroys leaves no copy in an MDI window of another thread with bars of its
