@@ -14,6 +14,7 @@
 #include "support/window/user_input.h"
 #include "window/attachments/frame_screen.h"
 #include "window/attachments/menu_support.h"
+#include "window/attachments/window_status_bar.h"
 #include "window/frame/mdi_activation.h"
 #include "window/frame/tab_bar.h"
 
@@ -23,6 +24,7 @@
 #include <morvane/events.h>
 #include <morvane/error_codes.h>
 #include <morvane/field_statements.h>
+#include <morvane/key_codes.h>
 #include <morvane/open_close.h>
 #include <morvane/palette.h>
 #include <morvane/reportscreen.h>
@@ -533,6 +535,174 @@ TEST(MdiThreads, TheFrameRoutesCommandsForAnMdiWindowsOwnFieldsWithoutWaitingFor
     // The window's loop has dealt with everything that it was posted by the time it next runs an action.
     ASSERT_TRUE(child.RunAndWait([] {}));
     EXPECT_EQ(accepted(), expected);
+}
+
+// The steps of a user moving the focus between the fields of a window, each run once the window's loop has dealt with
+// what the one before caused: SELECT, typing into an entry and leaving it with TAB, back with Shift+TAB, SELECT of the
+// first entry, and TAB on to the second.
+const std::vector<std::function<void()>> focusMoves = {
+    [] { Mor$SELECT(2, 0, 0); }, [] { user::Type("ab"); },
+    [] { user::Press(VK_TAB); }, [] { user::Press(Key::Shift | VK_TAB); },
+    [] { Mor$SELECT(1, 0, 0); }, [] { user::Press(VK_TAB); },
+};
+
+decl::Node FieldsWindow(std::array<char, 10>& first, std::array<char, 10>& second)
+{
+    return Window("Fields", At(10, 10, 220, 150),
+                  Entry("@s8", Feq(1), At(4, 4, 60, 12), Use(first), Msg("The first entry")),
+                  Entry("@s8", Feq(2), At(4, 24, 60, 12), Use(second), Msg("The second entry, longer")),
+                  Button("Go", Feq(3), At(4, 44, 40, 14)));
+}
+
+// Zone 0 of the frame's status bar, as the frame paints it.
+std::vector<COLORREF> FrameZoneZero(HWND frame, const WindowStatusBar& bar)
+{
+    UpdateWindow(frame);
+    RECT client;
+    GetClientRect(frame, &client);
+    std::vector<COLORREF> pixels;
+    const HDC dc = GetDC(frame);
+    for (int y = client.bottom - bar.Height(); y < client.bottom; ++y)
+        for (int x = 0; x < 160; ++x)
+            pixels.push_back(GetPixel(dc, x, y));
+    ReleaseDC(frame, dc);
+    return pixels;
+}
+
+// The events that a program sees as the focus moves.
+Events FocusEvents(const Events& heard)
+{
+    return Only(heard, {Event::Selecting, Event::Selected, Event::Accepted, Event::NewSelection, Event::Rejected});
+}
+
+// An MDI window's thread moves the focus between its own controls while the frame's thread answers nothing: the focus
+// moves, and the window's loop has the same events as a window alone on one thread has for the same moves. The frame
+// shows the MSG of the entry that has the focus once it answers again.
+TEST(MdiThreads, AnMdiWindowMovesTheFocusBetweenItsControlsWithoutWaitingForTheFrame)
+{
+    std::array<char, 10> first{};
+    std::array<char, 10> second{};
+    Events onOneThread;
+    {
+        const Opened alone{FieldsWindow(first, second)};
+        Play({});
+        const std::vector<ScriptStep> steps(focusMoves.begin(), focusMoves.end());
+        onOneThread = FocusEvents(Play(steps));
+        EXPECT_EQ(GetFocus(), HwndOf(alone, 2));
+    }
+    ASSERT_FALSE(onOneThread.empty());
+    first = {};
+    second = {};
+
+    const Opened frame{Application("Frame", At(0, 0, 500, 400), Status(160)), Mor$paopen};
+    Play({});
+    const WindowStatusBar* frameBar = ScreenOf(frame).statusBar;
+    ASSERT_TRUE(frameBar);
+    const auto zoneShown = [&] { return FrameZoneZero(frame->hwnd, *frameBar); };
+    MdiThread child{FieldsWindow(first, second)};
+    ASSERT_TRUE(MadeActive(frame->hwnd, child));
+    HWND secondEntry = nullptr;
+    ASSERT_TRUE(child.RunAndWait([&] { secondEntry = GetControlByEquate(child.Window(), 2)->hwnd; }));
+    // What the frame shows for each entry, with the frame answering.
+    const auto shownFor = [&](int equate) {
+        EXPECT_TRUE(child.RunAndWait([equate] { Mor$SELECT(equate, 0, 0); }));
+        EXPECT_TRUE(child.RunAndWait([] {}));
+        Play({});
+        return zoneShown();
+    };
+    const std::vector<COLORREF> shownForSecond = shownFor(2);
+    ASSERT_NE(shownFor(1), shownForSecond);
+    const std::size_t before = child.Heard().size();
+
+    // Each step runs on the window's thread once the window's loop has been idle since the one before, and the last
+    // tells this thread, which meanwhile waits answering nothing, with a bound of 30 s against a hang.
+    const Owned<HANDLE> moved{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    HWND focusedAtEnd = nullptr;
+    std::function<void(std::size_t)> runFrom = [&](std::size_t step) {
+        if (step == focusMoves.size()) {
+            focusedAtEnd = GetFocus();
+            SetEvent(moved.get());
+            return;
+        }
+        focusMoves[step]();
+        child.RunOnThread([&runFrom, step] { runFrom(step + 1); });
+    };
+    child.RunOnThread([&] { runFrom(0); });
+    const bool inTime = WaitForSingleObject(moved.get(), hangBound) == WAIT_OBJECT_0;
+    EXPECT_TRUE(inTime) << "the window's thread waited for the frame";
+    if (!inTime) {
+        ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(moved.get(), 0) == WAIT_OBJECT_0; }));
+    }
+    EXPECT_EQ(focusedAtEnd, secondEntry);
+    const Events heard = child.Heard();
+    EXPECT_EQ(FocusEvents({heard.begin() + static_cast<std::ptrdiff_t>(before), heard.end()}), onOneThread);
+    EXPECT_EQ(std::string_view(second.data(), second.size()), "ab        ");
+
+    EXPECT_TRUE(PumpUntil([&] { return zoneShown() == shownForSecond; }));
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
+// The mouse goes over an entry that the focus skips, which shows its MSG while the mouse is over it, as the frame's
+// thread answers nothing: the window's thread deals with the move at once, and the frame shows that MSG once it
+// answers again, as it shows it for the same move while it answers.
+TEST(MdiThreads, AnMdiWindowShowsTheMessageOfTheControlUnderTheMouseWithoutWaitingForTheFrame)
+{
+    std::array<char, 10> first{};
+    std::array<char, 10> skipped{};
+    const Opened frame{Application("Frame", At(0, 0, 500, 400), Status(160)), Mor$paopen};
+    Play({});
+    const WindowStatusBar* frameBar = ScreenOf(frame).statusBar;
+    ASSERT_TRUE(frameBar);
+    const auto zoneShown = [&] { return FrameZoneZero(frame->hwnd, *frameBar); };
+    MdiThread child{Window("Hover", At(10, 10, 220, 150),
+                           Entry("@s8", Feq(1), At(4, 4, 60, 12), Use(first), Msg("The first entry")),
+                           Entry("@s8", Feq(2), At(4, 24, 60, 12), Use(skipped), Skip, Msg("WWWWWWWWWWWW")))};
+    ASSERT_TRUE(MadeActive(frame->hwnd, child));
+    HWND skippedEntry = nullptr;
+    HWND client = nullptr;
+    ASSERT_TRUE(child.RunAndWait([&] {
+        skippedEntry = GetControlByEquate(child.Window(), 2)->hwnd;
+        client = child.Window()->clientHwnd;
+    }));
+    const POINT over = user::CentreOf(skippedEntry);
+    const POINT away = user::PointIn(client, 200, 150);
+    ASSERT_EQ(WindowFromPoint(away), client);
+
+    // With the frame answering: the first entry's MSG, for the focus, and the skipped entry's over it.
+    user::MoveTo(away);
+    ASSERT_TRUE(child.RunAndWait([] {}));
+    Play({});
+    const std::vector<COLORREF> focusShown = zoneShown();
+    user::MoveTo(over);
+    ASSERT_TRUE(PumpUntil([&] { return zoneShown() != focusShown; }));
+    const std::vector<COLORREF> hoverShown = zoneShown();
+    user::MoveTo(away);
+    ASSERT_TRUE(PumpUntil([&] { return zoneShown() == focusShown; }));
+
+    // The window's thread tells this one, which meanwhile waits answering nothing, once the entry has had the move
+    // and the window's loop has dealt with it; with a bound of 30 s against a hang.
+    std::unique_ptr<Listener> moves;
+    ASSERT_TRUE(child.RunAndWait([&] { moves = std::make_unique<Listener>(skippedEntry, WM_MOUSEMOVE); }));
+    const Owned<HANDLE> moved{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::function<void()> untilMoved = [&] {
+        if (moves->heard.empty())
+            child.RunOnThread([&untilMoved] { untilMoved(); });
+        else
+            SetEvent(moved.get());
+    };
+    user::MoveTo(over);
+    child.RunOnThread([&untilMoved] { untilMoved(); });
+    const bool inTime = WaitForSingleObject(moved.get(), hangBound) == WAIT_OBJECT_0;
+    EXPECT_TRUE(inTime) << "the window's thread waited for the frame";
+    if (!inTime) {
+        ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(moved.get(), 0) == WAIT_OBJECT_0; }));
+    }
+    EXPECT_TRUE(child.RunAndWait([&] { moves.reset(); }));
+
+    EXPECT_TRUE(PumpUntil([&] { return zoneShown() == hoverShown; }));
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
 LRESULT CALLBACK PlainChildProcedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
