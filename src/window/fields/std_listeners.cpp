@@ -50,8 +50,10 @@ std::vector<Wake> wakes;
 std::atomic<std::size_t> listenerCount = 0;
 // Counts the looks at the target, taken under the target's lock, so that of two decisions the later look wins.
 std::atomic<std::uint64_t> targetLooks = 0;
-// A listener's dimming runs the program's code, which may move the focus again; that move is told once this ends.
+// A listener's dimming runs the program's code, and may move the focus itself: dimming the focused control hands the
+// focus on. Such a move takes the target at once, and what it asks for is decided once that dimming is over.
 thread_local bool notifying = false;
+thread_local bool toldMeanwhile = false;
 
 constexpr std::array editActions{StdAction::Cut, StdAction::Copy, StdAction::Paste, StdAction::Clear, StdAction::Undo};
 
@@ -201,6 +203,14 @@ void Notify(HWND focused)
     ApplyOwnStates();
 }
 
+// Decides again for as long as something was told or asked while this thread's listeners ran the program's code:
+// the focus moved, or the focused control changed, or another thread asked.
+void DecideWhatCameMeanwhile()
+{
+    while (std::exchange(toldMeanwhile, false) || AskedToDecide())
+        Notify(nullptr);
+}
+
 } // namespace
 
 void AddListener(StdActionListener* listener)
@@ -225,14 +235,16 @@ void NotifyListeners(HWND focused)
 {
     if (!focused && listenerCount == 0)
         return;
-    if (notifying)
+    if (notifying) {
+        if (focused)
+            HeldActionTarget{}.set(focused);
+        toldMeanwhile = true;
         return;
+    }
     notifying = true;
     const Finally over{[] { notifying = false; }};
     Notify(focused);
-    // Asked meanwhile, while this thread's listeners ran the program's code.
-    while (AskedToDecide())
-        Notify(nullptr);
+    DecideWhatCameMeanwhile();
 }
 
 void ApplyListenerStates()
@@ -253,9 +265,8 @@ void ApplyListenerStates()
     if (decide) {
         notifying = true;
         const Finally over{[] { notifying = false; }};
-        do
-            Notify(nullptr);
-        while (AskedToDecide());
+        Notify(nullptr);
+        DecideWhatCameMeanwhile();
     }
     ApplyOwnStates();
 }

@@ -2,6 +2,7 @@
 #include "support/description/object_properties.h"
 #include "support/pictures/picture_files.h"
 #include "support/run_files.h"
+#include "support/window/message_listener.h"
 #include "support/window/properties.h"
 #include "controls/entry/entry_windows.h"
 #include "support/window/window_script.h"
@@ -163,6 +164,42 @@ TEST(Text, EmptyingTheUndoBufferDimsUndoWhileTheTextIsTheTargetOfStandardActions
     SetFocus(nullptr);
     SendMessageA(text, EM_EMPTYUNDOBUFFER, 0, 0);
     EXPECT_FALSE(IsWindowEnabled(undo));
+}
+
+// An entry with Paste for its standard action that can no longer paste dims itself and so hands the focus on while
+// the fields are being dimmed. The entry that takes the focus is the one a Paste goes to, and the Paste button
+// follows what that entry can do.
+TEST(Text, TheControlThatTakesTheFocusAsAFieldIsDimmedIsTheTargetOfStandardActions)
+{
+    auto first = Blanked<20>("first");
+    auto second = Blanked<20>("second");
+    const Opened window{Dialog(Entry("@S20", Feq(1), At(4, 4, 120, 20), Use(first)),
+                               Entry("@S20", Feq(2), At(4, 30, 120, 20), Use(second)),
+                               Button("Paste", Feq(3), At(4, 60, 60, 20), Std(StdAction::Paste)))};
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, 7);
+    std::memcpy(GlobalLock(memory), "pasted", 7);
+    GlobalUnlock(memory);
+    SetClipboardData(CF_TEXT, memory);
+    CloseClipboard();
+    const HWND firstEntry = HwndOf(window, 1);
+    const HWND secondEntry = HwndOf(window, 2);
+    const HWND pasteButton = HwndOf(window, 3);
+    Play({[&] { SetFocus(firstEntry); }});
+    Set(1, Prop::Std, StdAction::Paste);
+    ASSERT_EQ(GetFocus(), firstEntry);
+    ASSERT_TRUE(IsWindowEnabled(pasteButton));
+
+    Set(1, Prop::ReadOnly, 1);
+    ASSERT_EQ(GetFocus(), secondEntry) << "the dimmed entry kept the focus";
+    EXPECT_TRUE(IsWindowEnabled(pasteButton)) << "the button follows the entry that had the focus before";
+
+    SendMessageA(secondEntry, EM_SETSEL, 0, -1);
+    const Listener heard{secondEntry, WM_PASTE};
+    EXPECT_TRUE(static_cast<screen*>(window.get())->DoStdAction(StdAction::Paste));
+    EXPECT_EQ(heard.heard.size(), 1u);
+    EXPECT_EQ(WindowText(secondEntry), "pasted");
 }
 
 TEST(Text, AlignmentRebuildsTheWindowAndKeepsTheText)
