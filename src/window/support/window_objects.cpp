@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -138,7 +139,13 @@ void KeepCaptionIcon(HWND window, HICON icon)
 
 HICON KeptCaptionIcon(HWND window)
 {
-    return OwnClassObject(window) ? reinterpret_cast<HICON>(GetWindowLongA(window, captionIconOffset)) : nullptr;
+    // Only a screen's outer window keeps the copy there; a control of the library's, or a screen's client, keeps
+    // something else at that offset.
+    char start[std::size(screenClassPrefix)] = {};
+    GetClassNameA(window, start, sizeof start);
+    const bool screenWindow = std::string_view{start} == screenClassPrefix;
+    return screenWindow && OwnClassObject(window) ? reinterpret_cast<HICON>(GetWindowLongA(window, captionIconOffset))
+                                                  : nullptr;
 }
 
 screen* GetExtraObject(HWND window)
