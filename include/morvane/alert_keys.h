@@ -14,6 +14,8 @@ public:
     enum Kind { PreAlert, Routing };
 
     explicit AlertKeyList(Kind kind = PreAlert) : kind{kind} {}
+    // A list of the same keys, to look keys up in while the original may be replaced.
+    AlertKeyList(const AlertKeyList& other);
     AlertKeyList(AlertKeyList&& other) noexcept;
     AlertKeyList& operator=(AlertKeyList&& other) noexcept;
     ~AlertKeyList();

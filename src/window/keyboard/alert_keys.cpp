@@ -43,6 +43,11 @@ struct AlertKeyLayout {
     static_assert(offsetof(AlertKeyList, kind) == 8 && sizeof(AlertKeyList) == 12);
 };
 
+AlertKeyList::AlertKeyList(const AlertKeyList& other) : kind{other.kind}
+{
+    Replace(other.entries, other.count);
+}
+
 AlertKeyList::AlertKeyList(AlertKeyList&& other) noexcept
     : entries{std::exchange(other.entries, nullptr)}, count{std::exchange(other.count, 0)}, kind{other.kind}
 {

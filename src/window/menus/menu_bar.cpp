@@ -281,10 +281,19 @@ bool menubar::IsLeaving(ULONG_PTR itemData) const
 
 void menubar::ChildChanged(field* child)
 {
-    hotKeys_.RemoveTarget(child->feq);
     const auto* item = static_cast<const MenuItem*>(child);
-    if (child->hotKey && item->Enabled() && item->Shown())
+    const bool keyed = child->hotKey && item->Enabled() && item->Shown();
+    // The key goes and comes back in one step for whoever reads the list.
+    const std::scoped_lock held{hotKeysLock_};
+    hotKeys_.RemoveTarget(child->feq);
+    if (keyed)
         hotKeys_.Add(child->feq, child->hotKey);
+}
+
+AlertKeyList menubar::HotKeys() const
+{
+    const std::scoped_lock held{hotKeysLock_};
+    return hotKeys_;
 }
 
 void menubar::RegisterMenu(Menu& menu)

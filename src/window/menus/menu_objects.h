@@ -174,10 +174,10 @@ public:
     HMENU winmenu() override { return handle; }
     void Release() override;
     void LeaveMenuTo(HWND heir) override { menuHeir_ = heir; }
-    bool MatchHotKey(HWND owner, const MSG& message) override { return hotKeys_.Match(owner, message); }
+    bool MatchHotKey(HWND owner, const MSG& message) override { return HotKeys().Match(owner, message); }
     int HotKeyTarget(const screen& window, const MSG& message) const override
     {
-        return hotKeys_.Target(&window, message);
+        return HotKeys().Target(&window, message);
     }
     void Freeze() override;
     bool Unfreeze(screen* window, bool rebuild) override;
@@ -235,6 +235,13 @@ private:
     // the bar; true when it went. False too when the entry there is no longer one.
     bool RemoveDecoration(int at, bool leading);
 
+    // The keys as they stand, to look up without the lock: the look-up asks the window for its fields and sends the
+    // command, whose answer may change the keys.
+    AlertKeyList HotKeys() const;
+
+    // Replaced on the thread that changes an entry, which is not always the one that shows the bar, and read by the
+    // frame's thread for the bar it shows and by the bar's window for its own; held only over the list itself.
+    mutable std::mutex hotKeysLock_;
     AlertKeyList hotKeys_{AlertKeyList::Routing};
     HMENU windowList_ = nullptr;
     std::atomic<int> freezeCount_ = 0;

@@ -3445,3 +3445,47 @@ TEST(MdiMenus, TextsThatAWindowsThreadSetsWhileTheFrameRedrawsItsBarStayWhole)
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
+
+// An MDI window's thread takes the only KEY of its bar, an entry's in one of its menus, away and gives it back, over
+// and over, while the frame's thread looks up a key that reaches it in that bar, which it shows, again and again: the
+// frame never reads the bar's keys while they are replaced (a list whose entries have gone while its count is not yet
+// written is read as a crash), and the bar ends answering the key that it was given last.
+TEST(MdiMenus, AKeyThatAWindowsThreadTakesAwayWhileTheFrameLooksUpKeysInItsBarLeavesTheKeysWhole)
+{
+    const Opened frame{FrameOfFile(), Mor$paopen};
+    Play({});
+    MdiThread child{
+        Window("Child", At(10, 10, 200, 120),
+               MenuBar(SubMenu("&Edit", Feq(21), Item("&Copy", Feq(22), HotKey(VK_F2))), SubMenu("&View", Feq(23))))};
+    ASSERT_NE(BarShownByFrame(frame->hwnd, child), nullptr);
+
+    constexpr int rounds = 20000;
+    std::atomic<int> set = 0;
+    child.RunOnThread([&] {
+        for (int n = 0; n < rounds; ++n) {
+            Set(22, Prop::Key, n % 2 ? VK_F2 : 0);
+            ++set;
+        }
+    });
+    // A key of no entry: each look-up reads all of the bar's keys and sends nothing. A bound against a hang only.
+    MSG other{frame->hwnd, WM_KEYDOWN, VK_F3, 0, 0, {}};
+    int matched = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            for (int n = 0; n < 200; ++n)
+                matched += ScreenOf(frame).AlertKeys(other) ? 1 : 0;
+            return set.load() == rounds;
+        },
+        4 * hangBound))
+        << set.load() << " of " << rounds << " keys set";
+    EXPECT_EQ(matched, 0);
+    EXPECT_TRUE(HeapsAreSound());
+
+    // The last round gave the key back: F2 reaches the entry through the frame.
+    MSG key{frame->hwnd, WM_KEYDOWN, VK_F2, 0, 0, {}};
+    EXPECT_TRUE(ScreenOf(frame).AlertKeys(key));
+    ASSERT_TRUE(child.RunAndWait([] {}));
+    EXPECT_EQ(Only(child.Heard(), {Event::Accepted}), (Events{{Event::Accepted, 22}}));
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
