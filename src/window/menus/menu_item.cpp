@@ -31,6 +31,21 @@ bool KeepsHiddenEntries()
     return (systemSettings.windowsMenuSetting & 1) != 0;
 }
 
+// The field's own settings that a copy of the entry takes with it: its texts for the status bar and help, its KEY,
+// cursor, standard action and variable.
+bool CopiedWithTheEntry(int prop)
+{
+    switch (prop) {
+    case Prop::Msg:
+    case Prop::Hlp:
+    case Prop::Key:
+    case Prop::Cursor:
+    case Prop::Std:
+    case Prop::UseAddress: return true;
+    default: return false;
+    }
+}
+
 } // namespace
 
 MenuItem::MenuItem(const Dmenuitem* record, FieldCreator& creator) : field(record, creator), data{ContainerOf(creator)}
@@ -444,6 +459,10 @@ bool MenuItem::SetProperty(int prop, const char* value)
             Refresh(false);
             return true;
         }
+        if (!CopiedWithTheEntry(prop))
+            return field::SetProperty(prop, value);
+        // An MDI window's thread may be copying the entry meanwhile (CloneItems).
+        const MenuChange changing{SharedContainer()};
         return field::SetProperty(prop, value);
     }
     }
