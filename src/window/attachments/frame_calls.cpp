@@ -101,6 +101,11 @@ struct SentWork {
     DWORD sender = 0;
 };
 std::list<SentWork> sentWork;
+// The frame's running calls as other threads see them, under the same lock: how deep the frame's thread is in them, and
+// the messages put off until the outermost ends (PutOffUntilFrameCallsEnd), each once, in the order in which they came.
+int callsRunningSeen = 0;
+DWORD callsThread = 0;
+std::vector<PutOffMessage> putOffUntilCallsEnd;
 LPARAM lastSent = 0;
 // Told when sent work has run or never will.
 WakeSignal sentWorkDone;
@@ -421,6 +426,48 @@ bool PutOffUntilChangesEnd(HWND window, UINT message)
     return true;
 }
 
+namespace {
+
+// On the frame's thread, as a running call begins and as it ends (also by unwinding): the outermost end posts the
+// messages put off until then.
+void FrameCallBegins()
+{
+    ++callsRunning;
+    const std::scoped_lock held{handedLock};
+    ++callsRunningSeen;
+    callsThread = GetCurrentThreadId();
+}
+
+void FrameCallEnds()
+{
+    --callsRunning;
+    std::vector<PutOffMessage> due;
+    {
+        const std::scoped_lock held{handedLock};
+        if (--callsRunningSeen == 0)
+            due = std::exchange(putOffUntilCallsEnd, {});
+    }
+    for (const auto& [window, message] : due)
+        PostMessageA(window, message, 0, 0);
+}
+
+} // namespace
+
+bool PutOffUntilFrameCallsEnd(HWND window, UINT message)
+{
+    if (!InSendMessage())
+        return false;
+    const PutOffMessage putOff{window, message};
+    const std::scoped_lock held{handedLock};
+    if (callsRunningSeen == 0 || callsThread == GetCurrentThreadId())
+        return false;
+    // Kept, never posted now: a loop that takes posted messages inside the answer, a modal one of the program's, would
+    // take it and put it off again, over and over, for as long as the call runs.
+    if (std::ranges::find(putOffUntilCallsEnd, putOff) == putOffUntilCallsEnd.end())
+        putOffUntilCallsEnd.push_back(putOff);
+    return true;
+}
+
 void RunFrameCall(LPARAM number)
 {
     HandedCall* handed = nullptr;
@@ -477,7 +524,7 @@ void RunFrameCall(LPARAM number)
         handed = &*found;
     }
     {
-        ++callsRunning;
+        FrameCallBegins();
         // Also when the call is left by unwinding: its thread waits for the outcome, and the entry stays in the list,
         // where nobody else takes it out, while it runs.
         LRESULT result = 0;
@@ -488,7 +535,8 @@ void RunFrameCall(LPARAM number)
                 handed->state = CallState::Done;
             }
             handedChanged.Notify();
-            if (--callsRunning == 0 && !SystemMenuWalk::Active()) {
+            FrameCallEnds();
+            if (callsRunning == 0 && !SystemMenuWalk::Active()) {
                 PutOffEnded();
                 RemindOfPutOff();
             }
@@ -502,9 +550,10 @@ LRESULT RunAsFrameCall(const std::function<LRESULT()>& call)
 {
     LRESULT result = 0;
     {
-        ++callsRunning;
+        FrameCallBegins();
         const Finally finished{[] {
-            if (--callsRunning == 0 && !SystemMenuWalk::Active()) {
+            FrameCallEnds();
+            if (callsRunning == 0 && !SystemMenuWalk::Active()) {
                 PutOffEnded();
                 RemindOfPutOff();
             }

@@ -65,6 +65,13 @@ bool ClosingWaitsForChanges(HWND window);
 // once. For what must not run in the change's waits, which answer sent messages, because it waits for the frame's
 // thread (WaitForWorkSentFor) or takes away what the change is using, as the closing of a window does.
 bool PutOffUntilChangesEnd(HWND window, UINT message);
+// When this thread, another than the frame's, answers a message sent to it while the frame's thread runs a call (a
+// handed one, or the system's MDI code for a request of the frame's own), notes the message, to be posted to the
+// window, one of this thread's, as the frame's outermost running call ends, and answers true; a message noted already
+// for the window is noted once. False otherwise: the caller goes on at once. For a destroying, which waits for the turn
+// to destroy windows: the sender may be that call (the system's MDI code sizes the window whose maximize it carries
+// out), and the turn's holder may be waiting for the frame to run a call of its own, which waits for the running one.
+bool PutOffUntilFrameCallsEnd(HWND window, UINT message);
 
 // Sends work for `window` to the frame's thread without waiting for it, for a caller that must not wait: a frame that
 // is busy, or that waits for the program's thread lock which the caller holds, would otherwise hold it up. The work

@@ -161,22 +161,35 @@ bool CloseWaitsForChanges(const std::vector<Opening>& closed)
     return std::ranges::any_of(closed, [](const Opening& opening) { return ClosingWaitsForChanges(opening.hwnd); });
 }
 
+// Notes a QUERY_CLOSE for the window, to be posted once the close may be carried out, when it may not be now: while the
+// thread holds a change of a menu that one of the windows must not close under (PutOffUntilChangesEnd), or while it
+// answers a message sent to it as the frame's thread runs a call, where destroying a window would wait for the turn to
+// destroy windows, whose holder may wait for the frame (PutOffUntilFrameCallsEnd). True when it is put off so.
+bool CloseMustWait(const std::vector<Opening>& closed, HWND window)
+{
+    return (CloseWaitsForChanges(closed) && PutOffUntilChangesEnd(window, QUERY_CLOSE)) ||
+           PutOffUntilFrameCallsEnd(window, QUERY_CLOSE);
+}
+
 // While the thread changes a menu, neither an MDI window nor the window whose menu the change is using closes: the
 // change's waits answer messages sent to the thread, and the program's code that runs in them may close such a window,
 // or one below it, which takes it too. Such a close is carried out once the outermost change is over, when the window
 // takes the message posted to it then (QUERY_CLOSE), or at an OPEN of one of them before then where it may run
 // (CarryOutPutOffClosesOf), as a CLOSE or a free of the windows that it would have closed now; true when it is put off
-// so. The loops of those windows end at once all the same, as they do for any close: that code may have opened the
-// window and run its loop, which must return before the change can end. The CLOSE that each loop's end then makes comes
-// here in its turn: put off where it would close a window of those kinds, which stays open, its object kept, until it
-// is carried out; a window of another kind whose loop it ended closes at once. Any other close runs at once.
+// so. No window closes either while the thread answers a message sent to it as the frame's thread runs a call (the
+// program's own procedure answering the size that the frame's maximize of its window gives it): that close is carried
+// out so once the frame's outermost call is over. The loops of those windows end at once all the same, as they do for
+// any close: that code may have opened the window and run its loop, which must return before the change can end. The
+// CLOSE that each loop's end then makes comes here in its turn: put off where it would close a window of those kinds,
+// which stays open, its object kept, until it is carried out; a window of another kind whose loop it ended closes at
+// once. Any other close runs at once.
 bool PutOffClose(reportscreen* object)
 {
     if (!object->IsScreen() || !object->hwnd || !object->state || !object->state->IsCallingThread())
         return false;
     auto* window = static_cast<screen*>(object);
     std::vector<Opening> closed = ClosedWith(window);
-    if (!CloseWaitsForChanges(closed) || !PutOffUntilChangesEnd(window->hwnd, QUERY_CLOSE))
+    if (!CloseMustWait(closed, window->hwnd))
         return false;
     for (const Opening& opening : closed) {
         if (opening.window->accept->IsActive())
@@ -363,8 +376,9 @@ void CarryOutPutOffClose(screen* window)
     if (!window->hwnd || !window->state)
         return;
     const std::vector<Opening> closed = TakePutOffClose(window);
-    // Inside another change, where one of them must not close, it waits for that one to end.
-    if (CloseWaitsForChanges(closed) && PutOffUntilChangesEnd(window->hwnd, QUERY_CLOSE)) {
+    // Inside another change, where one of them must not close, it waits for that one to end; inside a message that
+    // another of the frame's calls sent, for that call.
+    if (CloseMustWait(closed, window->hwnd)) {
         const std::scoped_lock held{putOffLock};
         putOffCloses.emplace_back(Opening{window, window->hwnd}, closed);
         return;

@@ -1,4 +1,4 @@
-// Windows that other threads open while an MDI window's thread destroys its window.
+// Windows that other threads open, or close, while an MDI window's thread destroys its window.
 #include "window/frame/frame_support.h"
 
 #include "support/window/properties.h"
@@ -13,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -83,6 +84,90 @@ TEST(MdiThreads, AWindowWithFieldsOpensWhileAnotherThreadDestroysAWindow)
         EXPECT_TRUE(WaitingAsItIsDestroyed::told.load()) << "the open waited for the other thread's destroying";
         EXPECT_TRUE(open.load());
     }
+}
+
+// A procedure of the program's own in front of an MDI window's (PROP:WNDProc) that, as the frame's thread sizes the
+// window in its maximize, tells `sizing` and waits, answering what is sent meanwhile, until `closeNow` is told, and
+// then CLOSEs `closed`, a window of its own thread, there.
+struct ClosingAsItIsMaximized {
+    static inline std::atomic<WNDPROC> original = nullptr;
+    static inline std::atomic<HANDLE> sizing = nullptr;
+    static inline std::atomic<HANDLE> closeNow = nullptr;
+    static inline std::atomic<reportscreen*> closed = nullptr;
+    static inline std::atomic<bool> armed = false;
+    static inline std::atomic<bool> answered = false;
+
+    static LRESULT CALLBACK Procedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (id == WM_SIZE && wParam == SIZE_MAXIMIZED && InSendMessage() && armed.exchange(false)) {
+            SetEvent(sizing.load());
+            WaitServingSentMessages([] { return WaitForSingleObject(closeNow.load(), 0) == WAIT_OBJECT_0; });
+            Mor$CLOSEwindow(closed.load());
+            answered = true;
+        }
+        return CallWindowProcA(original.load(), window, id, wParam, lParam);
+    }
+
+    // On the window's thread.
+    static void Install(reportscreen* window)
+    {
+        original = reinterpret_cast<WNDPROC>(GetWindowLongA(window->hwnd, GWL_WNDPROC));
+        answered = false;
+        armed = true;
+        Set(window, Prop::WNDProc, reinterpret_cast<long>(&Procedure));
+    }
+};
+
+// The frame's thread carries out an MDI window's maximize for its thread and sizes the window there; the program's
+// procedure that answers that size CLOSEs another window of its thread, while a third thread closes its own MDI window
+// and waits for the frame to hear of it, holding the turn to destroy windows. That CLOSE waited for the turn, whose
+// holder waited for the frame, which waited for the answer: all three hung. The CLOSE is carried out once the frame's
+// maximize is over.
+TEST(MdiThreads, AWindowClosedWhileItsThreadAnswersTheFramesMaximizeClosesOnceTheMaximizeIsOver)
+{
+    const HangWatch watch{"a CLOSE answering the frame's maximize, a thread destroying its MDI window and the frame"};
+    const Opened frame{Application("Frame", At(0, 0, 500, 400), Resize), Mor$paopen};
+    Play({});
+    MdiThread sized{Window("Sized", At(0, 0, 200, 140), Max, Resize)};
+    MdiThread closing{Window("Closing", At(40, 40, 200, 140))};
+    ASSERT_TRUE(PumpUntil([&] { return sized.Settled() && closing.Settled(); }));
+    // The client carries out the maximize of its active child on the frame's thread.
+    ASSERT_TRUE(MadeActive(frame->hwnd, sized));
+    const Owned<HANDLE> sizing{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> closeNow{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    ClosingAsItIsMaximized::sizing = sizing.get();
+    ClosingAsItIsMaximized::closeNow = closeNow.get();
+    const Description other{Window("Other", At(300, 200, 120, 60))};
+    reportscreen* otherWindow = nullptr;
+    HWND otherHwnd = nullptr;
+    ASSERT_TRUE(sized.RunAndWait([&] {
+        otherWindow = other.Declare(Mor$pwopen);
+        Mor$OPENwindow(otherWindow);
+        otherHwnd = otherWindow->hwnd;
+        ClosingAsItIsMaximized::closed = otherWindow;
+        ClosingAsItIsMaximized::Install(sized.Window());
+    }));
+    ASSERT_TRUE(IsWindow(otherHwnd));
+    const WaitsOnThread closingWaits{GetWindowThreadProcessId(closing.Hwnd(), nullptr)};
+    ASSERT_TRUE(closingWaits.Diverted());
+    // Lets the other thread close its window once the frame's thread is inside the maximize, and lets the program's
+    // procedure go on once that thread waits for the frame.
+    std::thread conductor{[&] {
+        if (WaitForSingleObject(sizing.get(), hangBound) != WAIT_OBJECT_0)
+            return;
+        closing.Finish();
+        WaitServingSentMessages([] { return WaitsOnThread::Begun() > 0; });
+        SetEvent(closeNow.get());
+    }};
+    sized.RunOnThread([&] { Set(sized.Window(), Prop::Maximize, 1); });
+    const bool over = PumpUntil([&] { return closing.Ended() && !IsWindow(otherHwnd); });
+    conductor.join();
+    EXPECT_TRUE(over) << "the frame, the closing thread and the window's thread waited for one another";
+    EXPECT_TRUE(ClosingAsItIsMaximized::answered.load()) << "the program's procedure was not asked to size the window";
+    EXPECT_TRUE(IsZoomed(sized.Hwnd()));
+    ASSERT_TRUE(sized.RunAndWait([&] { Mor$freewindow(otherWindow); }));
+    sized.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return sized.Ended(); }));
 }
 
 } // namespace
