@@ -453,13 +453,32 @@ void FrameCallEnds()
 
 } // namespace
 
+namespace {
+
+// Under the lock of the handed calls, for a thread that answers a message sent to it: whether the frame's thread, not
+// this one, runs a call.
+bool FrameCallRunsElsewhere()
+{
+    return callsRunningSeen > 0 && callsThread != GetCurrentThreadId();
+}
+
+} // namespace
+
+bool CloseWaitsForFrameCalls()
+{
+    if (!InSendMessage())
+        return false;
+    const std::scoped_lock held{handedLock};
+    return FrameCallRunsElsewhere();
+}
+
 bool PutOffUntilFrameCallsEnd(HWND window, UINT message)
 {
     if (!InSendMessage())
         return false;
     const PutOffMessage putOff{window, message};
     const std::scoped_lock held{handedLock};
-    if (callsRunningSeen == 0 || callsThread == GetCurrentThreadId())
+    if (!FrameCallRunsElsewhere())
         return false;
     // Kept, never posted now: a loop that takes posted messages inside the answer, a modal one of the program's, would
     // take it and put it off again, over and over, for as long as the call runs.

@@ -72,6 +72,8 @@ bool PutOffUntilChangesEnd(HWND window, UINT message);
 // to destroy windows: the sender may be that call (the system's MDI code sizes the window whose maximize it carries
 // out), and the turn's holder may be waiting for the frame to run a call of its own, which waits for the running one.
 bool PutOffUntilFrameCallsEnd(HWND window, UINT message);
+// Whether a close that this thread asked for now would wait so (PutOffUntilFrameCallsEnd), without noting anything.
+bool CloseWaitsForFrameCalls();
 
 // Sends work for `window` to the frame's thread without waiting for it, for a caller that must not wait: a frame that
 // is busy, or that waits for the program's thread lock which the caller holds, would otherwise hold it up. The work

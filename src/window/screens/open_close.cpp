@@ -224,17 +224,19 @@ std::vector<Opening> TakePutOffClose(screen* window)
 }
 
 // The window whose put-off CLOSE closes this window, opened as it is now, when that CLOSE may be carried out here: on
-// the windows' own thread, outside every change that one of the windows that it closes must wait for. Null for none.
+// the windows' own thread, outside every change that one of the windows that it closes must wait for, and outside a
+// message sent to the thread while the frame's thread runs a call. Null for none.
 screen* PutOffCloseToCarryOut(screen* window)
 {
     if (!window->state || !window->state->IsCallingThread())
         return nullptr;
     const Opening opened{window, window->hwnd};
+    const bool answeringFrameCall = CloseWaitsForFrameCalls();
     const std::scoped_lock held{putOffLock};
     std::erase_if(putOffCloses, [](const auto& putOff) { return !IsWindow(putOff.first.hwnd); });
     for (const auto& [asked, closed] : putOffCloses) {
         if (std::ranges::find(closed, opened) != closed.end())
-            return HoldsChanges() && CloseWaitsForChanges(closed) ? nullptr : asked.window;
+            return answeringFrameCall || (HoldsChanges() && CloseWaitsForChanges(closed)) ? nullptr : asked.window;
     }
     return nullptr;
 }
