@@ -71,15 +71,23 @@ void ForceForeground(HWND window)
     SetForegroundWindow(window);
 }
 
+bool IsClientsActiveChild(const screen* window)
+{
+    const FrameScreen* frame = application.frame;
+    if (!frame || !window->hwnd)
+        return false;
+    if (GetWindowThreadProcessId(window->hwnd, nullptr) == GetCurrentThreadId())
+        return window->activeChild;
+    return frame->ActiveChild() == window;
+}
+
 bool IsActiveInForeground(const screen* window)
 {
     HWND active = GetForegroundWindow();
     if (!IsOwnProcessWindow(active))
         active = systemSettings.frameWindow;
-    if (const FrameScreen* frame = application.frame; frame && window->IsMDIChild() && active == frame->hwnd) {
-        const screen* child = frame->ActiveChild();
-        active = child ? child->hwnd : nullptr;
-    }
+    if (const FrameScreen* frame = application.frame; frame && window->IsMDIChild() && active == frame->hwnd)
+        return IsClientsActiveChild(window);
     return active && window->hwnd && (active == window->hwnd || IsChild(window->hwnd, active));
 }
 

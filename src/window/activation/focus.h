@@ -11,6 +11,13 @@ class screen;
 struct WINMSG;
 
 void ForceForeground(HWND window);
+// Whether an MDI window is the active child of the frame's MDI client. The window's own thread reads its note of the
+// last WM_MDIACTIVATE that the client sent it (screen::activeChild), which comes before anything posted to the window
+// afterwards, and waits for nothing; another thread asks the frame's thread, which answers for the client.
+bool IsClientsActiveChild(const screen* window);
+// Whether the window holds the activation: it, or a window inside it, is the foreground window (the frame, when the
+// foreground window is another process's); an MDI window, when the frame is and the window is the client's active
+// child (IsClientsActiveChild, which asks nothing of the frame's thread on the window's own).
 bool IsActiveInForeground(const screen* window);
 // Activates the window, or passes the activation on from it. What cannot be done now, while another thread destroys a
 // window, the window's own thread does once none does, unless a later request has overtaken it (PutOffActivation).

@@ -202,13 +202,9 @@ void winscreen::ShowFieldStatus(field* shown, bool hover)
 {
     const FrameScreen* frame = application.frame;
     // An MDI window shows its messages in the frame's bar only while it is the client's active child. Its own thread
-    // knows that from the last WM_MDIACTIVATE that the client sent it, and asks the frame's thread nothing, which may
-    // answer nothing for as long as the program keeps it busy; another thread (the frame's, in its menus) asks.
-    const auto activeInClient = [&] {
-        return GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId() ? activeChild
-                                                                               : frame->ActiveChild() == this;
-    };
-    if (IsMDIChild() && (!frame || !activeInClient()))
+    // asks the frame's nothing, which may answer nothing for as long as the program keeps it busy; the frame's thread,
+    // in its menus, asks its client.
+    if (IsMDIChild() && !IsClientsActiveChild(this))
         return;
     if (!hover) {
         shown = shown ? shown : focusedField;

@@ -705,6 +705,55 @@ TEST(MdiThreads, AnMdiWindowShowsTheMessageOfTheControlUnderTheMouseWithoutWaiti
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
+// Each MDI window's thread asks whether its window is active, as a program reads PROP:Active, first with the frame's
+// thread answering and then while it answers nothing: each answers at once, the client's active child 1 and the other
+// 0, both times alike.
+TEST(MdiThreads, AnMdiWindowTellsWhetherItIsActiveWithoutWaitingForTheFrame)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread active{Window("Active", At(0, 0, 120, 80))};
+    MdiThread other{Window("Other", At(40, 40, 120, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return active.Settled() && other.Settled(); }));
+    ASSERT_TRUE(MadeActive(frame->hwnd, active));
+    ASSERT_EQ(ActiveChild(MdiClientOf(frame->hwnd)), active.Hwnd());
+
+    struct Asked {
+        MdiThread& window;
+        long expected;
+    };
+    const std::array<Asked, 2> asked{{{active, 1}, {other, 0}}};
+    for (const Asked& each : asked) {
+        long answer = -1;
+        EXPECT_TRUE(each.window.RunAndWait([&] { answer = GetNumber(each.window.Window(), Prop::Active); }));
+        EXPECT_EQ(answer, each.expected) << "with the frame answering";
+    }
+
+    // Each thread tells this one by an event once it has its answer, while this one waits answering nothing; with a
+    // bound of 30 s against a hang.
+    std::array<long, 2> answers{-1, -1};
+    const std::array<Owned<HANDLE>, 2> told{Owned<HANDLE>{CreateEventA(nullptr, TRUE, FALSE, nullptr)},
+                                            Owned<HANDLE>{CreateEventA(nullptr, TRUE, FALSE, nullptr)}};
+    for (std::size_t index = 0; index < asked.size(); ++index) {
+        asked[index].window.RunOnThread([&, index] {
+            answers[index] = GetNumber(asked[index].window.Window(), Prop::Active);
+            SetEvent(told[index].get());
+        });
+    }
+    const std::array<HANDLE, 2> events{told[0].get(), told[1].get()};
+    const bool inTime = WaitForMultipleObjects(2, events.data(), TRUE, hangBound) == WAIT_OBJECT_0;
+    EXPECT_TRUE(inTime) << "a window's thread waited for the frame";
+    if (!inTime) {
+        ASSERT_TRUE(PumpUntil([&] { return WaitForMultipleObjects(2, events.data(), TRUE, 0) == WAIT_OBJECT_0; }));
+    }
+    for (std::size_t index = 0; index < asked.size(); ++index)
+        EXPECT_EQ(answers[index], asked[index].expected) << "while the frame answers nothing";
+
+    other.Finish();
+    active.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return active.Ended() && other.Ended(); }));
+}
+
 LRESULT CALLBACK PlainChildProcedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
 {
     return DefMDIChildProcA(window, id, wParam, lParam);
