@@ -117,7 +117,7 @@ struct DestroyRequest : CopiedRequest<DestroyRequest> {
     void Apply(reportscreen* window) override
     {
         field* doomed = window->GetFieldData(equate, true);
-        if (!doomed)
+        if (!doomed || (isCopy && IsOwnField(*doomed)))
             return;
         ShrinkFieldRange(window, equate);
         if (!Concerns(window, doomed))

@@ -226,6 +226,11 @@ bool IsMergedFrameItem(reportscreen* window, property* object)
            holder->toolbar == toolbarFactory->FrameBar();
 }
 
+bool IsOwnField(const property& object)
+{
+    return object.IsField() && !static_cast<const field&>(object).HasMode(Mode::FromFrame);
+}
+
 bool NormaliseRange(int& first, int& last)
 {
     if (first == 0 || last == 0)

@@ -86,6 +86,8 @@ screen* AsScreen(reportscreen* window);
 
 // Whether the object is on a bar that the window shares with the application frame.
 bool IsMergedFrameItem(reportscreen* window, property* object);
+// Whether the object is a field that an MDI window holds of its own, not its copy of one of the frame's.
+bool IsOwnField(const property& object);
 
 // Orders a range as the statements take it; a first of 0 stands for all. False when the range is to be ignored.
 bool NormaliseRange(int& first, int& last);
@@ -116,10 +118,11 @@ public:
         return copy;
     }
 
-    // A copy leaves alone what the frame itself has already changed.
+    // A copy leaves alone what the frame itself has already changed, and a field of the window's own that answers to
+    // the number of one of the frame's: numbers that CREATE hands out are counted in each window apart.
     bool Concerns(reportscreen* window, property* object) const
     {
-        return object && !(isCopy && IsMergedFrameItem(window, object));
+        return object && !(isCopy && (IsMergedFrameItem(window, object) || IsOwnField(*object)));
     }
 
     bool isCopy = false;

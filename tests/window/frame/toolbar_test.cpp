@@ -614,6 +614,95 @@ TEST(Toolbar, AButtonThatTheFrameMakesLaterStaysOutOfAnMdiWindowsToolbarWhenEith
     }
 }
 
+// A button made with no number on a toolbar takes the number below the lowest that its window holds, counted in each
+// window apart, so that one that the frame makes and one of an MDI window's own may answer to one number. The frame's
+// HIDE, DISABLE, change of text and DESTROY of its button reach the window's copy of it, and none of them the window's
+// own button: the window keeps it, shown, enabled and with its text, whether it holds no copy beside it (its toolbar
+// does not merge, or it had made its own button first) or made its own once it held the copy, which then goes.
+TEST(Toolbar, TheFramesChangesOfItsButtonLeaveAnMdiWindowsOwnButtonThatAnswersToItsNumber)
+{
+    // Whether it is hidden, whether it is disabled, and its text.
+    using Looks = std::array<std::string, 3>;
+    const Looks untouched{"", "", "Mine"}, changed{"1", "1", "Frame's"};
+    const struct {
+        const char* name;
+        bool windowMerges;
+        bool ownFirst;
+        int own;
+        std::vector<int> before, after;
+        Looks atFramesNumber;
+    } rows[] = {
+        {"the window's toolbar does not merge", false, true, -1, {20, -1}, {20, -1}, untouched},
+        {"the window made its own before the frame", true, true, -1, {10, 20, -1}, {10, 20, -1}, untouched},
+        {"the window made its own after the frame's copy", true, false, -2, {10, -1, 20, -2}, {10, 20, -2}, changed},
+    };
+    // Below the frame's menu, numbered 1.
+    constexpr int frames = -1;
+    constexpr int openItem = 2;
+    const auto button = static_cast<int>(ObjectType::Button) | CreateOnToolbar;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Opened frame{Application("Frame", At(0, 0, 500, 400),
+                                       MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(openItem)))),
+                                       ToolBar(At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14)))),
+                           Mor$paopen};
+        Play({});
+        MdiThread window{Window("Own", At(60, 60, 150, 80),
+                                ToolBar(Flags{row.windowMerges ? 0 : NoMerge.bits}, At(0, 0, 100, 20),
+                                        Button("Print", Feq(20), At(60, 2, 40, 14))))};
+        ASSERT_TRUE(PumpUntil([&] { return window.Settled(); }));
+        // Read on the window's own thread, which changes its fields.
+        const auto onWindow = [&] {
+            std::vector<int> held;
+            window.RunAndWait([&] { held = ButtonsOn(window.Window()->toolbar); });
+            return held;
+        };
+        const auto looksOf = [&](int equate) {
+            Looks looks;
+            window.RunAndWait([&] {
+                looks = {Get({equate, window.Window()}, Prop::Hide), Get({equate, window.Window()}, Prop::Disable),
+                         Get({equate, window.Window()}, Prop::Text)};
+            });
+            return looks;
+        };
+        int own = 0;
+        const auto makeOwn = [&] {
+            ASSERT_TRUE(window.RunAndWait([&] {
+                own = Mor$CREATE(0, button, 0, 0);
+                Set({own, window.Window()}, Prop::Text, "Mine");
+                Mor$UNHIDE(own, 0);
+            }));
+            ASSERT_EQ(own, row.own);
+        };
+        if (row.ownFirst)
+            makeOwn();
+        ASSERT_EQ(Mor$CREATE(0, button, 0, 0), frames);
+        if (!row.ownFirst) {
+            ASSERT_TRUE(PumpUntil([&] { return onWindow().size() == 3; })) << "the copy of the frame's button";
+            makeOwn();
+        }
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(onWindow(), row.before);
+
+        Mor$HIDE(frames, 0);
+        Mor$DISABLE(frames, 0);
+        Set({frames, frame.get()}, Prop::Text, "Frame's");
+        // A DESTROY of the frame's waits for every MDI window's thread to apply it, and each applies the frame's
+        // changes in the order the frame made them: that of the menu entry follows those of the button.
+        Mor$DESTROY(openItem, 0);
+        EXPECT_EQ(looksOf(frames), row.atFramesNumber);
+        EXPECT_EQ(looksOf(own), untouched);
+
+        Mor$DESTROY(frames, 0);
+        EXPECT_EQ(ButtonsOn(ScreenOf(frame).toolbar), std::vector<int>{10});
+        EXPECT_EQ(onWindow(), row.after);
+        EXPECT_EQ(looksOf(own), untouched);
+
+        window.Finish();
+        ASSERT_TRUE(PumpUntil([&] { return window.Ended(); }));
+    }
+}
+
 // A field that the frame makes and at once destroys leaves no copy in an MDI window of another thread with bars of its
 // own, which it copies the frame's fields into, even when that thread comes to its messages only once the frame waits
 // for the DESTROY: the thread takes the frame's changes in the order the frame made them. A later CREATE shows that
