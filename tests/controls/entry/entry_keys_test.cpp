@@ -1,5 +1,6 @@
 // ENTRY editing with real keys: a table of keystrokes for each kind of picture, the clipboard, undo, PASSWORD, UPR,
 // CAP and a right-to-left field, and random keys that must never break the variable.
+#include "support/window/clipboard.h"
 #include "support/window/properties.h"
 #include "controls/entry/entry_windows.h"
 #include "support/window/window_script.h"
@@ -49,17 +50,6 @@ void PlayKeys(const std::string& keys)
         steps.emplace_back([code] { user::Press(code); });
     }
     Play(steps);
-}
-
-void PutOnClipboard(const char* text)
-{
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, std::strlen(text) + 1);
-    std::strcpy(static_cast<char*>(GlobalLock(memory)), text);
-    GlobalUnlock(memory);
-    SetClipboardData(CF_TEXT, memory);
-    CloseClipboard();
 }
 
 std::string ClipboardText()

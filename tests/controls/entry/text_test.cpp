@@ -2,6 +2,7 @@
 #include "support/description/object_properties.h"
 #include "support/pictures/picture_files.h"
 #include "support/run_files.h"
+#include "support/window/clipboard.h"
 #include "support/window/message_listener.h"
 #include "support/window/properties.h"
 #include "controls/entry/entry_windows.h"
@@ -132,13 +133,7 @@ TEST(Text, ReadOnlyRefusesPasteButCopies)
     char a[20] = "text";
     const Opened window{Dialog(Text(Feq(1), At(4, 4, 200, 60), Use(a), ReadOnly))};
     control& text = ControlOf(window, 1);
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, 6);
-    std::memcpy(GlobalLock(memory), "paste", 6);
-    GlobalUnlock(memory);
-    SetClipboardData(CF_TEXT, memory);
-    CloseClipboard();
+    PutOnClipboard("paste");
     SendMessageA(text.hwnd, EM_SETSEL, 0, 2);
     EXPECT_FALSE(text.enableSTD(StdAction::Paste));
     EXPECT_FALSE(text.enableSTD(StdAction::Cut));
@@ -176,13 +171,7 @@ TEST(Text, TheControlThatTakesTheFocusAsAFieldIsDimmedIsTheTargetOfStandardActio
     const Opened window{Dialog(Entry("@S20", Feq(1), At(4, 4, 120, 20), Use(first)),
                                Entry("@S20", Feq(2), At(4, 30, 120, 20), Use(second)),
                                Button("Paste", Feq(3), At(4, 60, 60, 20), Std(StdAction::Paste)))};
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, 7);
-    std::memcpy(GlobalLock(memory), "pasted", 7);
-    GlobalUnlock(memory);
-    SetClipboardData(CF_TEXT, memory);
-    CloseClipboard();
+    PutOnClipboard("pasted");
     const HWND firstEntry = HwndOf(window, 1);
     const HWND secondEntry = HwndOf(window, 2);
     const HWND pasteButton = HwndOf(window, 3);

@@ -1,5 +1,6 @@
 #include "controls/richtext/rich_text_windows.h"
 #include "support/dialog_driver.h"
+#include "support/window/clipboard.h"
 
 #include <morvane/control.h>
 #include <morvane/reportscreen.h>
@@ -199,23 +200,12 @@ TEST(RichTextOle, AnEmbeddedObjectIsHeldAndItsVerbRunsFromTheMenu)
     site->Release();
 }
 
-void PutTextOnClipboard(const char* text)
-{
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, std::strlen(text) + 1);
-    std::memcpy(GlobalLock(block), text, std::strlen(text) + 1);
-    GlobalUnlock(block);
-    SetClipboardData(CF_TEXT, block);
-    CloseClipboard();
-}
-
 TEST(RichTextOle, PasteSpecialPastesWhatTheDialogChoosesAndNothingWhenCancelled)
 {
     char text[100] = "";
     const Opened window{Dialog(RichText(Feq(1), At(4, 4, 300, 100), Use(text)))};
     RtfHost& host = HostOf(1);
-    PutTextOnClipboard("clipped");
+    PutOnClipboard("clipped");
     {
         DialogDriver driver{1, [](const ShownDialog&) { return std::string("Cancel"); }};
         host.Editor()->PasteSpecial();
