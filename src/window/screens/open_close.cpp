@@ -65,12 +65,12 @@ private:
     reportscreen* const owner;
 };
 
-void CarryOutPutOffClosesOf(screen* window);
+void CarryOutPutOffCloses(screen* opened);
 
 void Open(reportscreen* window, reportscreen* owner)
 {
-    if (window->IsScreen() && window->hwnd)
-        CarryOutPutOffClosesOf(static_cast<screen*>(window));
+    if (window->IsScreen())
+        CarryOutPutOffCloses(static_cast<screen*>(window));
     OpenGuard guard{window, owner};
     _ProtectedRun(&guard);
     if (guard.failure == Error::None)
@@ -174,8 +174,8 @@ bool CloseMustWait(const std::vector<Opening>& closed, HWND window)
 // While the thread changes a menu, neither an MDI window nor the window whose menu the change is using closes: the
 // change's waits answer messages sent to the thread, and the program's code that runs in them may close such a window,
 // or one below it, which takes it too. Such a close is carried out once the outermost change is over, when the window
-// takes the message posted to it then (QUERY_CLOSE), or at an OPEN of one of them before then where it may run
-// (CarryOutPutOffClosesOf), as a CLOSE or a free of the windows that it would have closed now; true when it is put off
+// takes the message posted to it then (QUERY_CLOSE), or at an OPEN on the thread before then where it may run
+// (CarryOutPutOffCloses), as a CLOSE or a free of the windows that it would have closed now; true when it is put off
 // so. No window closes either while the thread answers a message sent to it as the frame's thread runs a call (the
 // program's own procedure answering the size that the frame's maximize of its window gives it): that close is carried
 // out so once the frame's outermost call is over. The loops of those windows end at once all the same, as they do for
@@ -223,34 +223,37 @@ std::vector<Opening> TakePutOffClose(screen* window)
     return closed;
 }
 
-// The window whose put-off CLOSE closes this window, opened as it is now, when that CLOSE may be carried out here: on
-// the windows' own thread, outside every change that one of the windows that it closes must wait for, and outside a
-// message sent to the thread while the frame's thread runs a call. Null for none.
-screen* PutOffCloseToCarryOut(screen* window)
+// The window whose put-off CLOSE this thread may carry out here: one of the thread's own, outside every change that
+// one of the windows that it closes must wait for, and outside a message sent to the thread while the frame's thread
+// runs a call. Null for none.
+screen* PutOffCloseToCarryOut()
 {
-    if (!window->state || !window->state->IsCallingThread())
+    if (CloseWaitsForFrameCalls())
         return nullptr;
-    const Opening opened{window, window->hwnd};
-    const bool answeringFrameCall = CloseWaitsForFrameCalls();
+    const DWORD self = GetCurrentThreadId();
     const std::scoped_lock held{putOffLock};
     std::erase_if(putOffCloses, [](const auto& putOff) { return !IsWindow(putOff.first.hwnd); });
     for (const auto& [asked, closed] : putOffCloses) {
-        if (std::ranges::find(closed, opened) != closed.end())
-            return answeringFrameCall || (HoldsChanges() && CloseWaitsForChanges(closed)) ? nullptr : asked.window;
+        if (GetWindowThreadProcessId(asked.hwnd, nullptr) == self && !(HoldsChanges() && CloseWaitsForChanges(closed)))
+            return asked.window;
     }
     return nullptr;
 }
 
-// An OPEN of a window that a CLOSE put off under a change still leaves open: the program closed the window before it
-// opens it again, and expects a new one. Once the change that the CLOSE waited for is over, its message may still wait
-// in the thread's queue, and the thread may be inside an outer change, or one begun since, that uses none of the
-// windows' menus: the CLOSE is carried out first, here, for the windows that it would have closed when it was asked, as
-// the message would have carried it out, and the message, which goes to the old window, goes with it. Inside a change
-// that it must wait for it may not run, for the reasons that put it off, and the window is still open. A window freed
-// already is left alone: its object goes as the close is carried out.
-void CarryOutPutOffClosesOf(screen* window)
+// An OPEN on a thread with a put-off CLOSE that the window's message has yet to carry out: the program closed a window
+// before it opens this one, and expects to find it closed. The CLOSE was put off under a change of a menu, or inside a
+// message sent to the thread while the frame's thread ran a call. Once what it waited for is over, its message may
+// still wait in the thread's queue (for the frame's call, it may not even be posted yet), and the thread may be inside
+// an outer change, or one begun since, that uses none of the windows' menus: the CLOSE is carried out first, here, for
+// the windows that it would have closed when it was asked, as the message would have carried it out, and the message,
+// which goes to the old window, goes with it. An OPEN of one of those windows so makes a new window, and a window that
+// opens above them no longer keeps them open below it until it closes itself. Inside a change that the CLOSE must wait
+// for, or inside a message sent while the frame's thread still runs a call, it may not run, for the reasons that put
+// it off, and the windows are still open. An OPEN of a window freed already carries nothing out: its object goes as
+// the close is carried out.
+void CarryOutPutOffCloses(screen* opened)
 {
-    if (window->freeOnClose || window->freed)
+    if (opened->freeOnClose || opened->freed)
         return;
     // Each close carried out takes its record; the bound holds should one be put off again all the same.
     std::size_t records = 0;
@@ -258,8 +261,8 @@ void CarryOutPutOffClosesOf(screen* window)
         const std::scoped_lock held{putOffLock};
         records = putOffCloses.size();
     }
-    for (; records > 0 && window->hwnd; --records) {
-        screen* const asked = PutOffCloseToCarryOut(window);
+    for (; records > 0; --records) {
+        screen* const asked = PutOffCloseToCarryOut();
         if (!asked)
             return;
         CarryOutPutOffClose(asked);

@@ -14,8 +14,8 @@ class screen;
 // QUERY_CLOSE: the CLOSE, or the free, of the window that its thread put off while it changed the menu of that window,
 // or of one that the CLOSE closes with it, or while it answered a message sent as the frame's thread ran a call,
 // carried out now for the windows that it would have closed then, or put off again should the thread be inside another
-// change that uses one of their menus, or answer such a message again. The close hook has run already. An OPEN of one
-// of those windows before the message comes carries it out too, where it may run there.
+// change that uses one of their menus, or answer such a message again. The close hook has run already. An OPEN on the
+// thread before the message comes carries it out too, where it may run there.
 void CarryOutPutOffClose(screen* window);
 
 // Keeps the object of a window alive across a call into the program, which may close and free it meanwhile.

@@ -1794,15 +1794,24 @@ TEST(MdiThreads, AnotherMdiWindowClosedUnderAChangeClosesOnceTheChangeIsOver)
 // message that carries the CLOSE out, and, once the inner change that used the window's menu is over, inside the outer
 // one or inside one begun after it that uses another menu. The old window closes first, with those that the CLOSE would
 // have closed when it was asked (here the window above the one closed), and the message that would have carried the
-// CLOSE out goes with it, leaving the new window open. The OPEN raised "Window is already open" there. Inside the
-// change that the CLOSE waits for, an MDI window still may not close: there the window is still open, and stays so
-// until the change is over.
+// CLOSE out goes with it, leaving the new window open. The OPEN raised "Window is already open" there. So it did after
+// the OPEN of another window, which came above the old one and kept it open below it: that OPEN carries the CLOSE out
+// first too, and the other window stays open. Inside the change that the CLOSE waits for, an MDI window still may not
+// close: there the window is still open, and stays so until the change is over.
 TEST(MdiThreads, AWindowClosedUnderAChangeAndOpenedAgainIsANewWindowWhereTheCloseMayBeCarriedOut)
 {
-    enum class Reopen { AfterTheChange, AfterTheChangeClosedBelow, AfterAnInnerChange, InALaterChange, InTheChange };
+    enum class Reopen {
+        AfterTheChange,
+        AfterTheChangeClosedBelow,
+        AfterAnotherOpens,
+        AfterAnInnerChange,
+        InALaterChange,
+        InTheChange
+    };
     static constexpr std::pair<Reopen, const char*> rows[] = {
         {Reopen::AfterTheChange, "CLOSE in the change, OPEN once it is over"},
         {Reopen::AfterTheChangeClosedBelow, "CLOSE of the window below in the change, OPEN once it is over"},
+        {Reopen::AfterAnotherOpens, "CLOSE in the change, OPEN of another window and then of it once it is over"},
         {Reopen::AfterAnInnerChange, "CLOSE in an inner change of its own menu, OPEN in the outer one"},
         {Reopen::InALaterChange, "CLOSE in an inner change of its own menu, OPEN in a later change of another menu"},
         {Reopen::InTheChange, "CLOSE and OPEN in the change"}};
@@ -1822,6 +1831,7 @@ TEST(MdiThreads, AWindowClosedUnderAChangeAndOpenedAgainIsANewWindowWhereTheClos
         std::atomic<bool> newStayed = false;
         std::atomic<bool> belowStayed = false;
         std::atomic<bool> oldClosedAfter = false;
+        std::atomic<bool> laterStayed = false;
         const LanguageThread thread{[&] {
             const Description changedDescription{EditMenuChange::Described("Changed")};
             reportscreen* const changed = changedDescription.Declare(Mor$pmopen);
@@ -1861,7 +1871,12 @@ TEST(MdiThreads, AWindowClosedUnderAChangeAndOpenedAgainIsANewWindowWhereTheClos
                 answered = true;
             }};
             change.Hold(changed, [&] { programWindow = own.hwnd; });
-            if (reopen == Reopen::AfterTheChange || reopen == Reopen::AfterTheChangeClosedBelow)
+            const Description laterDescription{Window("Later", At(60, 60, 200, 120))};
+            reportscreen* const later = laterDescription.Declare(Mor$pmopen);
+            if (reopen == Reopen::AfterAnotherOpens)
+                Mor$OPENwindow(later);
+            if (reopen == Reopen::AfterTheChange || reopen == Reopen::AfterTheChangeClosedBelow ||
+                reopen == Reopen::AfterAnotherOpens)
                 openAgain();
             if (reopen == Reopen::InALaterChange) {
                 const HMENU bar = static_cast<screen*>(changed)->menuBar->winmenu();
@@ -1875,6 +1890,8 @@ TEST(MdiThreads, AWindowClosedUnderAChangeAndOpenedAgainIsANewWindowWhereTheClos
                 newStayed = newHwnd.load() && IsWindow(newHwnd.load()) && other->hwnd == newHwnd.load();
             }
             belowStayed = IsWindow(belowHwnd.load()) != FALSE;
+            laterStayed = later->hwnd && IsWindow(later->hwnd);
+            Mor$freewindow(later);
             Mor$freewindow(other);
             Mor$freewindow(below);
             Mor$freewindow(changed);
@@ -1897,6 +1914,9 @@ TEST(MdiThreads, AWindowClosedUnderAChangeAndOpenedAgainIsANewWindowWhereTheClos
             EXPECT_NE(newHwnd.load(), nullptr);
             EXPECT_NE(newHwnd.load(), oldHwnd.load()) << "the OPEN did not make a new window";
             EXPECT_TRUE(newStayed) << "the new window was closed by the CLOSE of the old one";
+        }
+        if (reopen == Reopen::AfterAnotherOpens) {
+            EXPECT_TRUE(laterStayed) << "the window opened after the CLOSE was closed by it";
         }
         if (reopen == Reopen::AfterTheChangeClosedBelow) {
             EXPECT_FALSE(belowStayed) << "the window closed was left open";
