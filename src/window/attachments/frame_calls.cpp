@@ -54,7 +54,9 @@ WakeSignal handedChanged;
 std::atomic<unsigned> walksEnded = 0;
 // Set by the frame's thread when it puts a call off; only that thread reads it.
 bool callPutOff = false;
-// How deep the frame's thread is in handed calls; only that thread uses it.
+// How deep the frame's thread is in running calls, handed ones and its own requests of the system's MDI code
+// (RunAsFrameCall); only that thread uses it. `callsRunningSeen` below is the same depth for other threads, under the
+// lock of the handed calls: both change together, in FrameCallBegins and FrameCallEnds alone.
 int callsRunning = 0;
 // Whether this thread holds the turn to destroy windows, and which thread does. The turn's own record of its holder
 // is set first and cleared last, so this copy trails it: see NoteDestroyTurnHeld.
@@ -101,8 +103,9 @@ struct SentWork {
     DWORD sender = 0;
 };
 std::list<SentWork> sentWork;
-// The frame's running calls as other threads see them, under the same lock: how deep the frame's thread is in them, and
-// the messages put off until the outermost ends (PutOffUntilFrameCallsEnd), each once, in the order in which they came.
+// The frame's running calls as other threads see them, under the same lock: how deep the frame's thread is in them (as
+// `callsRunning`), which thread that is, and the messages put off until the outermost ends (PutOffUntilFrameCallsEnd),
+// each once, in the order in which they came.
 int callsRunningSeen = 0;
 DWORD callsThread = 0;
 std::vector<PutOffMessage> putOffUntilCallsEnd;
