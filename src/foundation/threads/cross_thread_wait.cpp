@@ -3,6 +3,7 @@
 #include "foundation/errors/unwinding.h"
 #include "foundation/support/owned.h"
 #include "foundation/sync/pumping_wait.h"
+#include "foundation/threads/ranked_lock.h"
 #include "foundation/threads/thread_lock.h"
 
 #include <morvane/diagnostics.h>
@@ -88,6 +89,7 @@ WaitEnd WaitAnsweringSentMessages(HANDLE handle, const WaitOptions& options)
 
 WaitEnd WaitAnsweringSentMessages(std::span<const HANDLE> handles, const WaitOptions& options)
 {
+    NoteWaitingForAnotherThread(options.waitingFor);
     const auto count = static_cast<DWORD>(handles.size());
     // Most waits find their object free, and the plain look is far cheaper.
     if (const DWORD result = WaitForMultipleObjects(count, handles.data(), FALSE, 0); result != WAIT_TIMEOUT)
@@ -134,6 +136,7 @@ private:
 WaitEnd WaitAnsweringSentMessages(WakeSignal& signal, const std::function<bool()>& condition,
                                   const WaitOptions& options)
 {
+    NoteWaitingForAnotherThread(options.waitingFor);
     if (condition())
         return WaitEnd::Done;
     // A wake whose condition is still false goes on waiting without the lock: it is taken back once, at the end.
@@ -158,6 +161,7 @@ LRESULT SendAnsweringSentMessages(HWND window, UINT message, WPARAM wParam, LPAR
     // A window that has gone has no thread, and the send fails at once.
     if (const DWORD owner = GetWindowThreadProcessId(window, nullptr); owner == 0 || owner == GetCurrentThreadId())
         return SendMessageA(window, message, wParam, lParam);
+    NoteWaitingForAnotherThread("the answer of another thread's window");
     if (threadLockLetGo) {
         threadLockLetGo->LetGo();
         return SendMessageA(window, message, wParam, lParam);

@@ -176,6 +176,22 @@ void NoteLockReleased([[maybe_unused]] const void* lock)
 #endif
 }
 
+void NoteWaitingForAnotherThread([[maybe_unused]] const char* waitingFor)
+{
+#ifdef MORVANE_CHECKED
+    const HeldLocks* const held = HeldLocksOf().Find();
+    for (int at = 0; held && at < held->count; ++at) {
+        if (const HeldLock& plain = held->locks[at]; plain.rank == LockRank::PlainData) {
+            char text[512];
+            std::snprintf(text, sizeof text,
+                          "Lock held over plain data broken: waiting for %s while holding \"%s\"\r\n",
+                          waitingFor ? waitingFor : "another thread", plain.name ? plain.name : "");
+            StopForBrokenThreadRule(text);
+        }
+    }
+#endif
+}
+
 void NoteLockKeptApart([[maybe_unused]] LockRank apart, [[maybe_unused]] const RankedLock& lock)
 {
 #ifdef MORVANE_CHECKED

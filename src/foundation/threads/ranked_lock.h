@@ -24,6 +24,9 @@ enum class LockRank : int {
     MenuStyle = 900,       // the menu style in force, copied or replaced under it
     ThreadTable = 950,     // the table of thread records, looked in from anywhere; SUSPEND suspends under it
     TextLayout = 1000,     // the system's text layout, around one call that takes nothing (foundation/os)
+    // A lock held only over plain data that the checked build watches: whoever holds it takes no other lock and waits
+    // for no other thread (NoteWaitingForAnotherThread), so it comes after every other.
+    PlainData = 2000,
 };
 
 // What the checked build keeps of a lock that is waited for keeping the program's thread lock, whose holder must
@@ -47,6 +50,11 @@ struct ThreadLockKept {
 void NoteLockTaking(const void* lock, LockRank rank, const char* name, const ThreadLockKept* kept = nullptr);
 void NoteLockTaken(const void* lock, LockRank rank, const char* name, ThreadLockKept* kept = nullptr);
 void NoteLockReleased(const void* lock);
+
+// For the one wait and the one send to another thread (foundation/threads/cross_thread_wait.h): that this thread is
+// about to wait for another. The checked build stops the process at once, naming the lock, when the thread holds a
+// lock of LockRank::PlainData. The release build checks nothing.
+void NoteWaitingForAnotherThread(const char* waitingFor);
 
 class RankedLock;
 // For a lock that is never to be held together with the locks of another rank, in whichever order: the checked build

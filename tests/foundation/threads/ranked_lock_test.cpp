@@ -223,6 +223,50 @@ TEST_F(RankedLockDeathTest, StopsAWaiterThatKeepsTheThreadLockFromTheLocksHolder
     }
 }
 
+// A lock over plain data comes after every other, and its holder waits for no other thread: the checked build stops a
+// holder that takes another lock or waits through the one wait, naming the lock it holds.
+TEST_F(RankedLockDeathTest, StopsTheHolderOfALockOverPlainDataThatTakesALockOrWaits)
+{
+    static const int plain = 0;
+    const Owned<HANDLE> set{CreateEventA(nullptr, TRUE, TRUE, nullptr)};
+    WakeSignal signal;
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        std::string stop;
+    } rows[] = {
+        {"a ranked lock",
+         [] {
+             RankedLock later{LockRank::TextLayout, "the layout"};
+             const Locked taking{later};
+         },
+         "taking \"the layout\" \\(rank " + RankText(LockRank::TextLayout) +
+             "\\) while holding \"the plain lock\" \\(rank " + RankText(LockRank::PlainData) + "\\)"},
+        {"a wait for a handle, though it is set",
+         [&] { WaitAnsweringSentMessages(set.get(), {.waitingFor = "the event"}); },
+         "waiting for the event while holding \"the plain lock\""},
+        {"a wait for a condition, though it holds",
+         [&] { WaitAnsweringSentMessages(signal, [] { return true; }, {.waitingFor = "the condition"}); },
+         "waiting for the condition while holding \"the plain lock\""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto actHoldingIt = [&row] {
+            NoteLockTaken(&plain, LockRank::PlainData, "the plain lock");
+            row.act();
+            NoteLockReleased(&plain);
+        };
+        EXPECT_DEATH(actHoldingIt(), row.stop);
+    }
+    // Taken under any other lock, it is in order, and once it is let go its former holder may wait.
+    RankedLock layout{LockRank::TextLayout, "the layout"};
+    const Locked outer{layout};
+    NoteLockTaking(&plain, LockRank::PlainData, "the plain lock");
+    NoteLockTaken(&plain, LockRank::PlainData, "the plain lock");
+    NoteLockReleased(&plain);
+    EXPECT_EQ(WaitAnsweringSentMessages(set.get()), WaitEnd::Done);
+}
+
 #else
 
 TEST(RankedLock, ChecksNoOrderInTheReleaseBuild)
