@@ -174,7 +174,12 @@ void ModalDisable(screen* window, bool enable, bool noActivate)
 
 void ReleaseCaptureOnFocusLoss(screen* window, HWND newFocus)
 {
-    const InputOwner captor = InputState::Instance().drag.Captor();
+    InputState& input = InputState::Instance();
+    InputOwner captor;
+    {
+        const auto held = input.lock.Hold();
+        captor = input.drag.Captor();
+    }
     if (captor.window != window || !captor.target || captor.target->Handle() == newFocus)
         return;
     if (control* holder = captor.target->Control())

@@ -18,6 +18,7 @@ bool DragState::Capture(screen* window, InputTarget* target)
     else if (holder != target->Handle())
         return false;
     captor = {window, target};
+    ++captures;
     buttons = 0;
     phase = Phase::Captured;
     underCursor = nullptr;
@@ -40,6 +41,7 @@ void DragState::EndCaptureIfOwner(screen* window, InputTarget* target)
     if (phase == Phase::DragPending || phase == Phase::Dragging)
         follower->ResetDrop();
     captor = {};
+    ++captures;
     buttons = 0;
     phase = Phase::Idle;
 }
@@ -72,7 +74,15 @@ void DragState::BeginDrag(POINT point)
     if (phase != Phase::Captured)
         return;
     phase = Phase::Pressed;
-    if (captor.target->StartDragging(point) && phase == Phase::Pressed && captor.target->DragHost() && follower) {
+    const unsigned capture = captures;
+    InputTarget* const pressed = captor.target;
+    bool starts = false;
+    {
+        // The press may move the focus, which other threads' windows hear of.
+        const auto suspended = input.lock.Suspend();
+        starts = pressed->StartDragging(point);
+    }
+    if (starts && captures == capture && phase == Phase::Pressed && captor.target->DragHost() && follower) {
         start = point;
         phase = Phase::DragPending;
         follower->ResetDrop();
@@ -90,7 +100,16 @@ bool DragState::Move(POINT point)
     if (phase == Phase::Idle)
         return false;
     const InputOwner source = captor;
-    underCursor = follower ? follower->Follow(source, point, phase == Phase::Dragging) : WindowFromPoint(point);
+    const bool dragging = phase == Phase::Dragging;
+    const unsigned capture = captures;
+    DragFollower* const following = follower;
+    HWND found = nullptr;
+    {
+        const auto suspended = input.lock.Suspend();
+        found = following ? following->Follow(source, point, dragging) : WindowFromPoint(point);
+    }
+    if (captures == capture)
+        underCursor = found;
     return phase == Phase::Dragging;
 }
 

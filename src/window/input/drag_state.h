@@ -5,13 +5,14 @@
 
 class InputState;
 
-// The side of a drag that knows about drag ids and drop targets. It is called with the input lock held.
+// The side of a drag that knows about drag ids and drop targets. It is called with the input lock held, but for Follow.
 class DragFollower {
 public:
     // The cursor has left the neighbourhood of the press.
     virtual void DragBegan() = 0;
 
     // For each move during the capture: answers the window under the cursor and, while `dragging`, negotiates with it.
+    // Called with the lock free, since it lists windows and sends to them; it takes the lock over its own data.
     virtual HWND Follow(const InputOwner& source, POINT point, bool dragging) = 0;
 
     // The last button was released during a drag.
@@ -25,7 +26,9 @@ protected:
     ~DragFollower() = default;
 };
 
-// Only BeginCapture and ReleaseCapture take the input lock itself. Points are in screen coordinates.
+// Only BeginCapture and ReleaseCapture take the input lock itself; the others are called with it held, and let it go
+// around what may send or run the program's code (the press's StartDragging, the follower's Follow), looking again
+// after whether the capture is still the one they began with. Points are in screen coordinates.
 class DragState {
 public:
     explicit DragState(InputState& input) : input{input} {}
@@ -69,4 +72,5 @@ private:
     Phase phase = Phase::Idle;
     POINT start{};
     HWND underCursor = nullptr;
+    unsigned captures = 0; // counts each capture begun or ended, to tell whether one lasted while the lock was free
 };

@@ -1,6 +1,7 @@
 #include "window/input/input_lock.h"
 
 #include "foundation/process/close_down.h"
+#include "foundation/threads/ranked_lock.h"
 
 namespace {
 
@@ -17,9 +18,17 @@ bool InputLock::TakeFree(DWORD thread)
 bool InputLock::TryLock(DWORD milliseconds)
 {
     const DWORD self = GetCurrentThreadId();
-    if (!IsOwned() && !TakeFree(self) && !WaitForTurn(self, milliseconds))
+    if (IsOwned()) {
+        ++depth;
+        return true;
+    }
+    // A try gives up rather than wait, and is held to no order.
+    if (milliseconds == INFINITE)
+        NoteLockTaking(this, LockRank::PlainData, inputLockName);
+    if (!TakeFree(self) && !WaitForTurn(self, milliseconds))
         return false;
     ++depth;
+    NoteLockTaken(this, LockRank::PlainData, inputLockName);
     return true;
 }
 
@@ -44,6 +53,7 @@ bool InputLock::WaitForTurn(DWORD thread, DWORD milliseconds)
 
 void InputLock::LetGo()
 {
+    NoteLockReleased(this);
     owner = 0;
     if (waiting > 0)
         freed.Notify();

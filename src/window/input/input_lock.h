@@ -1,4 +1,5 @@
-// The lock around the input tracker's state.
+// The lock around the input tracker's state: the capture and the drag with what it has found, the hover, the gestures
+// and the pointers.
 #pragma once
 
 #include "foundation/errors/unwinding.h"
@@ -6,9 +7,12 @@
 
 #include <atomic>
 
-// Its holder may take it again. A drag sends messages to other threads while it holds the lock, so whoever waits for
-// it answers sent messages meanwhile, through the one wait, keeping the program's thread lock: the holder lets this
-// lock go (Suspend) around the program's code that input runs. It has no rank (docs/threads.md says why).
+// One for the process, held over plain data only: its holder reads or changes the tracker's state and copies what it
+// needs, and nothing more. It sends to no other thread's window, lists no windows, takes no other lock of the library
+// and waits for no other thread while it holds the lock; it lets the lock go (Suspend) around whatever does, and
+// around the program's code that input runs, and looks again afterwards whether what it decided still holds. The
+// checked build stops a holder that takes another lock or waits for another thread. Its holder may take it again, and
+// whoever waits for it answers sent messages meanwhile, through the one wait, keeping the program's thread lock.
 class InputLock {
 public:
     void Lock() { TryLock(INFINITE); }

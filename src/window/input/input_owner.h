@@ -1,5 +1,6 @@
 #pragma once
 
+#include <morvane/events.h>
 #include <morvane/input.h>
 
 // An input target together with the window it belongs to; both null for nobody.
@@ -28,6 +29,12 @@ struct InputOwner {
 inline bool IsOnCallingThread(const InputTarget& target)
 {
     return GetWindowThreadProcessId(target.Handle(), nullptr) == GetCurrentThreadId();
+}
+
+// Tells another thread's window that the cursor has entered or left it, without waiting for that thread.
+inline void NotifyHover(HWND window, bool enters)
+{
+    SendNotifyMessageA(window, enters ? UINT{QUERY_HOT} : WM_MOUSELEAVE, enters, 0);
 }
 
 inline InputPoint PointOn(InputTarget& target, POINT screenPoint)

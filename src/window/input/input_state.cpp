@@ -28,7 +28,7 @@ bool DeliverHover(InputTarget& target, bool enters)
 {
     if (IsOnCallingThread(target))
         return enters ? target.Enter() : target.Leave();
-    SendNotifyMessageA(target.Handle(), enters ? UINT{QUERY_HOT} : WM_MOUSELEAVE, enters, 0);
+    NotifyHover(target.Handle(), enters);
     return false;
 }
 

@@ -98,8 +98,11 @@ bool MouseTracker::Handle(WINMSG& message, const InputOwner& owner)
     // The program may have destroyed the control meanwhile, which must then see no more of the message.
     if (subject && !life.alive())
         return true;
-    if (subject)
+    if (subject) {
+        // The relay sends to the tip window, whose notices the control answers.
+        const auto suspended = input.lock.Suspend();
         subject->RelayTipEvent(message);
+    }
     return consumed;
 }
 
@@ -179,12 +182,18 @@ void MouseTracker::EndHover()
     StopHoverTimer();
     if (!left.target)
         return;
-    const InputData leave = left.MakeInput(InputCode::Leave);
-    // Only the lock keeps another thread's window from closing, and Dispatch would free it.
-    if (IsOnCallingThread(*left.target))
+    if (IsOnCallingThread(*left.target)) {
+        const InputData leave = left.MakeInput(InputCode::Leave);
         input.Dispatch(&leave);
-    else
-        InputState::Deliver(left.target, leave);
+        return;
+    }
+    // Only the lock keeps another thread's window from closing: its handle is read under it, and the window is told
+    // once the lock is free.
+    if (!left.target->Alive())
+        return;
+    const HWND window = left.target->Handle();
+    const auto suspended = input.lock.Suspend();
+    NotifyHover(window, false);
 }
 
 void MouseTracker::StopHoverTimer()

@@ -6,6 +6,8 @@
 #include "foundation/support/owned.h"
 #include "foundation/threads/cross_thread_wait.h"
 #include "window/input/input_state.h"
+#include "window/screens/destroy_turn.h"
+#include "window/support/child_windows.h"
 
 #include <morvane/screen.h>
 #include <morvane/windows_version.h>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -112,42 +115,100 @@ TEST_F(InputTracker, ForgetsADestroyedControl)
     EXPECT_EQ(TakeCodes(), (Codes{Enter, MouseMove}));
 }
 
-TEST_F(InputTracker, APressBecomesADragBeyondTheThreshold)
+// A control that can be dragged from, which is its drag's follower too and tells what the drag asked of it.
+struct DragSource : InputTarget, DragFollower {
+    bool Alive() const override { return true; }
+    HWND Handle() const override { return hwnd; }
+    void PostEvent(unsigned, bool) override {}
+    int ModalEvent(unsigned, bool) override { return 0; }
+    DropIdList* DragHost() override { return &ids; }
+
+    void DragBegan() override { story += "began "; }
+    HWND Follow(const InputOwner&, POINT, bool) override
+    {
+        if (following)
+            following();
+        return nullptr;
+    }
+    void Drop(const InputOwner&) override { story += "dropped"; }
+    void ResetDrop() override { story += "reset "; }
+    void ForgetDrop(const InputOwner&) override {}
+
+    HWND hwnd = nullptr;
+    DropIdList ids;
+    std::string story;
+    std::function<void()> following;
+};
+
+// Presses the source, drags it beyond the threshold and lets it go, with the source as the drag's follower.
+class Drags : public InputTracker {
+protected:
+    Drags()
+    {
+        source.hwnd = probe.hwnd;
+        usual = input.drag.SetFollower(&source);
+    }
+
+    ~Drags() override { input.drag.SetFollower(usual); }
+
+    void DragAndDrop()
+    {
+        const auto send = [&](UINT id, WPARAM keys, int x) {
+            WINMSG message{source.hwnd, id, keys, MAKELPARAM(x, 0)};
+            input.HandleMessage(message, owner.window, &source);
+        };
+        const int threshold = GetSystemMetrics(SM_CXDRAG);
+        consumes = true;
+        send(WM_LBUTTONDOWN, MK_LBUTTON, 0);
+        send(WM_MOUSEMOVE, MK_LBUTTON, threshold);
+        send(WM_MOUSEMOVE, MK_LBUTTON, threshold + 1);
+        send(WM_LBUTTONUP, 0, threshold + 1);
+        send(WM_CAPTURECHANGED, 0, 0);
+    }
+
+    DragSource source;
+    DragFollower* usual = nullptr;
+};
+
+TEST_F(Drags, APressBecomesADragBeyondTheThreshold)
 {
-    struct Source : InputTarget, DragFollower {
-        bool Alive() const override { return true; }
-        HWND Handle() const override { return hwnd; }
-        void PostEvent(unsigned, bool) override {}
-        int ModalEvent(unsigned, bool) override { return 0; }
-        DropIdList* DragHost() override { return &ids; }
-
-        void DragBegan() override { story += "began "; }
-        HWND Follow(const InputOwner&, POINT, bool) override { return nullptr; }
-        void Drop(const InputOwner&) override { story += "dropped"; }
-        void ResetDrop() override { story += "reset "; }
-        void ForgetDrop(const InputOwner&) override {}
-
-        HWND hwnd;
-        DropIdList ids;
-        std::string story;
-    } source;
-    source.hwnd = probe.hwnd;
-    DragState& drag = input.drag;
-    DragFollower* usual = drag.SetFollower(&source);
-    const auto send = [&](UINT id, WPARAM keys, int x) {
-        WINMSG message{source.hwnd, id, keys, MAKELPARAM(x, 0)};
-        input.HandleMessage(message, owner.window, &source);
-    };
-    const int threshold = GetSystemMetrics(SM_CXDRAG);
-    consumes = true;
-    send(WM_LBUTTONDOWN, MK_LBUTTON, 0);
-    send(WM_MOUSEMOVE, MK_LBUTTON, threshold);
-    send(WM_MOUSEMOVE, MK_LBUTTON, threshold + 1);
-    send(WM_LBUTTONUP, 0, threshold + 1);
-    send(WM_CAPTURECHANGED, 0, 0);
-    drag.SetFollower(usual);
+    DragAndDrop();
     EXPECT_EQ(TakeCodes(), (Codes{MouseDown, MouseMove, DraggingStarted, Dragging, EndDragging, MouseUp}));
     EXPECT_EQ(source.story, "reset began dropped");
+}
+
+// A drag's follower lists the windows under the pointer, which for another thread's windows it does under the turn to
+// destroy windows, while a thread that destroys its windows under that turn takes the input lock as its controls answer
+// their last messages. The drag follows with the lock free; held across the follow, each would wait for the other.
+TEST_F(Drags, FollowsWithTheLockFreeWhileAnotherThreadDestroysUnderTheTurn)
+{
+    const Owned<HANDLE> turnHeld{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> followed{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<HWND> other = nullptr;
+    std::atomic<bool> taken = false;
+    bool listed = false;
+    source.following = [&] {
+        SetEvent(followed.get());
+        listed = listed || DescendantWindows(other).has_value();
+    };
+    {
+        const TestThread destroying{[&] {
+            const Owned<HWND> window{
+                CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr)};
+            other = window.get();
+            const DestroyTurn turn;
+            SetEvent(turnHeld.get());
+            WaitForSingleObject(followed.get(), hangBound);
+            taken = input.lock.TryLock(hangBound);
+            if (taken)
+                input.lock.Unlock();
+        }};
+        ASSERT_EQ(WaitAnsweringSentMessages(turnHeld.get(), {.limit = hangBound}), WaitEnd::Done);
+        DragAndDrop();
+    }
+    EXPECT_TRUE(taken) << "the destroying thread waited for the lock that the drag held";
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(TakeCodes(), (Codes{MouseDown, MouseMove, DraggingStarted, Dragging, EndDragging, MouseUp}));
 }
 
 TEST_F(InputTracker, APressedItemRepeatsUntilTheCaptureEnds)
@@ -260,9 +321,9 @@ TEST_F(InputTracker, OffersEachNewStateOfAFingerToThePointerFilter)
     EXPECT_EQ(listener.seen, (decltype(listener.seen){{1, 0}, {2, 10}, {3, 10}, {4, 0}}));
 }
 
-// The holder sends to a thread that waits for the lock before it lets go, as a drag does: a wait that answered nothing
-// would hang both. The waiter has the lock only once the holder has let every level go, and a timed try gives up while
-// another thread holds it.
+// The holder sends to a thread that waits for the lock before it lets go: a wait that answered nothing would hang both.
+// The waiter has the lock only once the holder has let every level go, and a timed try gives up while another thread
+// holds it.
 TEST(InputLock, AWaiterAnswersTheHoldersSendsAndHasTheLockOnceEveryLevelIsLetGo)
 {
     InputLock lock;

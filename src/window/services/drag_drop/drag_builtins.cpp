@@ -34,22 +34,38 @@ void AssignIfGiven(Ufo* variable, long value)
 void Mor$DRAGID(Ufo* thread, Ufo* control)
 {
     InputState& input = InputState::Instance();
-    const auto held = input.lock.Hold();
-    const InputOwner& source = input.drag.Captor();
-    AssignIfGiven(thread, ThreadNumberOf(source.window));
-    AssignIfGiven(control, source.target ? source.target->ID() : 0);
-    PushText(CurrentDrop().dragId);
+    long number = 0;
+    long field = 0;
+    std::string id;
+    {
+        const auto held = input.lock.Hold();
+        const InputOwner& source = input.drag.Captor();
+        number = ThreadNumberOf(source.window);
+        field = source.target ? source.target->ID() : 0;
+        id = CurrentDrop().dragId;
+    }
+    AssignIfGiven(thread, number);
+    AssignIfGiven(control, field);
+    PushText(id);
 }
 
 void Mor$DROPID(Ufo* thread, Ufo* control)
 {
-    const auto held = InputState::Instance().lock.Hold();
-    DropData& drop = CurrentDrop();
-    AssignIfGiven(thread, ThreadNumberOf(drop.targetWindow));
-    AssignIfGiven(control, drop.targetOwner ? drop.targetOwner->ID() : 0);
-    if (drop.dropText.empty())
-        drop.dropText = drop.dragId;
-    PushText(drop.dropText);
+    long number = 0;
+    long field = 0;
+    std::string text;
+    {
+        const auto held = InputState::Instance().lock.Hold();
+        DropData& drop = CurrentDrop();
+        number = ThreadNumberOf(drop.targetWindow);
+        field = drop.targetOwner ? drop.targetOwner->ID() : 0;
+        if (drop.dropText.empty())
+            drop.dropText = drop.dragId;
+        text = drop.dropText;
+    }
+    AssignIfGiven(thread, number);
+    AssignIfGiven(control, field);
+    PushText(text);
 }
 
 void Mor$SETDROPID()

@@ -167,33 +167,51 @@ public:
         drop.foreignDropWindow = nullptr;
     }
 
+    // Runs with the input lock free: it lists the windows under the cursor and sends to them, some of which may be
+    // other threads' windows, and takes the lock only to read or change what the drag has found.
     HWND Follow(const InputOwner& source, POINT point, bool dragging) override
     {
-        const HWND previous = underCursor;
-        underCursor = FindDropWindow(source, point);
-        if (!dragging)
-            return underCursor;
-        if (underCursor != previous) {
-            if (drop.dropWindow)
-                SendMessageA(drop.dropWindow, QUERY_DRAGOVER, 0, 0);
-            const HWND found = underCursor;
-            ResetDrop();
+        InputLock& lock = InputState::Instance().lock;
+        const HWND found = FindDropWindow(source, point);
+        HWND left = nullptr;
+        bool entered = false;
+        {
+            const auto held = lock.Hold();
+            entered = dragging && found != underCursor;
+            left = drop.dropWindow;
             underCursor = found;
-            Match(source, found);
-            source.target->ModalEvent(Event::Dragging, true);
-            ShowDropCursor(!drop.dragId.empty());
         }
-        if (drop.dropWindow)
-            SendMessageA(drop.dropWindow, QUERY_DRAGMOVE, 0, MAKELPARAM(point.x, point.y));
-        return underCursor;
+        if (!dragging)
+            return found;
+        if (entered) {
+            if (left)
+                SendMessageA(left, QUERY_DRAGOVER, 0, 0);
+            unsigned resets = 0;
+            {
+                const auto held = lock.Hold();
+                ResetDrop();
+                underCursor = found;
+                resets = drop.resets;
+            }
+            Match(source, found, resets);
+            source.target->ModalEvent(Event::Dragging, true);
+            ShowDropCursor(!Found().dragId.empty());
+        }
+        if (const HWND over = Found().dropWindow)
+            SendMessageA(over, QUERY_DRAGMOVE, 0, MAKELPARAM(point.x, point.y));
+        return found;
     }
 
+    // The event and the cursor wait until the lock is free.
     void Drop(const InputOwner& source) override
     {
-        if (!drop.dragId.empty())
-            PostDragEvent(source, drop.dropWindow);
+        const bool matched = !drop.dragId.empty();
+        const HWND target = drop.dropWindow;
         underCursor = nullptr;
         drop.dropWindow = nullptr;
+        const auto suspended = InputState::Instance().lock.Suspend();
+        if (matched)
+            PostDragEvent(source, target);
         RestoreCursor();
     }
 
@@ -210,8 +228,16 @@ public:
     }
 
 private:
-    // Walks up from the window until one of its ancestors takes one of the source's ids.
-    static void Match(const InputOwner& source, HWND window)
+    // A copy of what the drag has found, taken under the lock.
+    static DropData Found()
+    {
+        const auto held = InputState::Instance().lock.Hold();
+        return drop;
+    }
+
+    // Walks up from the window until one of its ancestors takes one of the source's ids. The ancestors are asked with
+    // the lock free; the match is kept unless the drop has been forgotten since `resets`.
+    static void Match(const InputOwner& source, HWND window, unsigned resets)
     {
         const DropIdList* ids = source.target->DragHost();
         for (bool foreign = false; window && ids;
@@ -221,6 +247,9 @@ private:
             if (!AnswersProbe(window))
                 continue;
             if (const char* matched = OfferIds(*ids, window, foreign)) {
+                const auto held = InputState::Instance().lock.Hold();
+                if (drop.resets != resets)
+                    return;
                 drop.dragId = matched;
                 drop.dropWindow = window;
                 if (foreign)

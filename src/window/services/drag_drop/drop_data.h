@@ -18,6 +18,7 @@ struct DropData {
         targetOwner = nullptr;
         cookie = 0;
         dropText.clear();
+        ++resets;
     }
 
     std::string dragId;               // the matched id, empty for none
@@ -27,6 +28,9 @@ struct DropData {
     InputTarget* targetOwner = nullptr;
     std::string dropText;
     unsigned cookie = 0; // 0 within the process; 1 from another process and for files and text
+    // How often the drop has been forgotten. A drag asks the windows under the cursor with the lock free, and keeps
+    // the match it found only when no reset came meanwhile.
+    unsigned resets = 0;
 };
 
 DropData& CurrentDrop();

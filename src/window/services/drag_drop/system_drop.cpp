@@ -236,18 +236,19 @@ private:
         STGMEDIUM medium{};
         if (data->GetData(&wanted, &medium) != S_OK)
             return;
-        const auto held = InputState::Instance().lock.Hold();
-        DropData& drop = CurrentDrop();
-        if (format == CF_TEXT) {
-            drop.dropText = BoundedGlobalText(medium.hGlobal);
-            drop.dragId = TextDropId;
-        } else {
-            drop.dropText = JoinDroppedFiles(static_cast<HDROP>(medium.hGlobal));
-            drop.dragId = FileDropId;
+        const bool isText = format == CF_TEXT;
+        std::string text =
+            isText ? BoundedGlobalText(medium.hGlobal) : JoinDroppedFiles(static_cast<HDROP>(medium.hGlobal));
+        screen* const window = WindowOfOwner(*owner);
+        {
+            const auto held = InputState::Instance().lock.Hold();
+            DropData& drop = CurrentDrop();
+            drop.dropText = std::move(text);
+            drop.dragId = isText ? TextDropId : FileDropId;
+            drop.targetWindow = window;
+            drop.targetOwner = owner;
+            drop.cookie = kOutsideDrop;
         }
-        drop.targetWindow = WindowOfOwner(*owner);
-        drop.targetOwner = owner;
-        drop.cookie = kOutsideDrop;
         owner->PostEvent(Event::Drop, false);
         ReleaseStgMedium(&medium);
     }
@@ -292,7 +293,7 @@ public:
         return std::make_unique<ShellFileDrop>(*target.owner);
     }
 
-    // The source's thread holds the input lock and waits in SendMessage for this answer.
+    // The source's thread waits in SendMessage for this answer, with the input lock free.
     void QueryDrag(droptarget& target, WINMSG& message, screen* window) override
     {
         if (target.empty())
@@ -304,6 +305,7 @@ public:
         const char* matched = target.FindId(text, message.wParam != 0);
         if (!matched)
             return message.Answer(0);
+        const auto held = InputState::Instance().lock.Hold();
         DropData& drop = CurrentDrop();
         drop.targetWindow = window;
         drop.targetOwner = target.owner;
@@ -315,25 +317,30 @@ public:
 
     void TakeDropText(droptarget& target, WINMSG& message, screen* window) override
     {
-        DropData& drop = CurrentDrop();
-        if (drop.targetWindow == window && drop.targetOwner == target.owner && drop.cookie == message.wParam) {
-            char text[256] = "";
-            const UINT length = GlobalGetAtomNameA(LOWORD(message.lParam), text, sizeof text);
-            drop.dropText.assign(text, length);
+        char text[256] = "";
+        const UINT length = GlobalGetAtomNameA(LOWORD(message.lParam), text, sizeof text);
+        {
+            const auto held = InputState::Instance().lock.Hold();
+            DropData& drop = CurrentDrop();
+            if (drop.targetWindow == window && drop.targetOwner == target.owner && drop.cookie == message.wParam)
+                drop.dropText.assign(text, length);
         }
         message.Answer(0);
     }
 
     void DropFiles(droptarget& target, WINMSG& message, screen* window) override
     {
-        const auto held = InputState::Instance().lock.Hold();
-        DropData& drop = CurrentDrop();
         const auto files = reinterpret_cast<HDROP>(message.wParam);
-        drop.dropText = JoinDroppedFiles(files);
+        std::string names = JoinDroppedFiles(files);
         DragFinish(files);
-        drop.targetWindow = window;
-        drop.targetOwner = target.owner;
-        drop.cookie = kOutsideDrop;
+        {
+            const auto held = InputState::Instance().lock.Hold();
+            DropData& drop = CurrentDrop();
+            drop.dropText = std::move(names);
+            drop.targetWindow = window;
+            drop.targetOwner = target.owner;
+            drop.cookie = kOutsideDrop;
+        }
         if (target.owner)
             target.owner->PostEvent(Event::Drop, false);
         message.Answer(0);
