@@ -17,6 +17,7 @@
 #include "window/frame/mdi_screen.h"
 #include "window/screens/caption_icon.h"
 #include "window/screens/menu_refresh.h"
+#include "window/screens/placement.h"
 #include "window/screens/window_module.h"
 
 #include <morvane/diagnostics.h>
@@ -699,7 +700,11 @@ void mdiscreen::Minimize()
     minimizePending = true;
     if (!(StyleOf(hwnd) & WS_MAXIMIZE) && !IsZoomed(hwnd) && maxState == MaxState::Normal)
         SaveNormalRect();
-    DefaultChild(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    {
+        ThreadLockLetGo letOthersIn;
+        LetGoForTheFramesAnswer(this, letOthersIn);
+        DefaultChild(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    }
     if (!IsIconic(hwnd)) {
         minimizePending = false;
     } else if (frame->ActiveChildHwnd() == hwnd) {

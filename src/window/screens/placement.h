@@ -5,6 +5,8 @@
 
 #include <morvane/reportscreen.h>
 
+class ThreadLockLetGo;
+
 // A position and size in which each value may be NotGiven.
 struct WindowPlace {
     int x = NotGiven;
@@ -70,6 +72,11 @@ bool ChildOfAnotherThreadsWindow(HWND window);
 // The options of a move, size or new frame of the window, with SWP_DEFERERASE added where it is an MDI window of
 // another thread than its client's: its thread never waits for the frame's to erase what the window uncovers.
 UINT ParentErasedAsItPaints(const screen* window, UINT flags);
+// Asks `letOthersIn` to let the program's thread lock go where the window is an MDI window of another thread than its
+// client's, for a change of its state whose system processing sends to the frame's thread and waits for the answer,
+// as an iconize does when it hands the focus to the client, and a restore from iconized too. The frame's thread may
+// be waiting for that lock in the program's hook, where it answers nothing.
+void LetGoForTheFramesAnswer(const screen* window, ThreadLockLetGo& letOthersIn);
 // SetWindowPos, except that under SYSTEM{PROP:Hide} it neither shows nor activates.
 void WindowSetPos(HWND window, HWND after, int x, int y, int width, int height, UINT flags);
 // Changes the options of a move so that it neither shows nor activates.

@@ -1,5 +1,6 @@
 // The properties of a window as a whole.
 #include "foundation/support/owned.h"
+#include "foundation/threads/thread_lock.h"
 #include "window/activation/focus.h"
 #include "window/attachments/bars_lock.h"
 #include "window/attachments/docking.h"
@@ -85,6 +86,8 @@ void SetIconized(screen* window, bool on)
     if (!IsWindowVisible(window->hwnd))
         return on ? MinimizeWindow(window) : RestoreFromIconized(window);
     ShowClientWindow(window, true);
+    ThreadLockLetGo letOthersIn;
+    LetGoForTheFramesAnswer(window, letOthersIn);
     ShowWindow(window->hwnd, on ? SW_SHOWMINNOACTIVE : SW_SHOWNOACTIVATE);
 }
 

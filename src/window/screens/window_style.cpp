@@ -1,6 +1,7 @@
 // The Windows styles and states of a window, and the place of its client window.
 #include "foundation/system/system_settings.h"
 #include "foundation/support/owned.h"
+#include "foundation/threads/thread_lock.h"
 #include "window/attachments/window_services.h"
 #include "window/screens/destroy_turn.h"
 #include "window/screens/placement.h"
@@ -227,6 +228,12 @@ UINT ParentErasedAsItPaints(const screen* window, UINT flags)
     if (window->IsMDIChild() && ChildOfAnotherThreadsWindow(window->hwnd))
         flags |= SWP_DEFERERASE;
     return flags;
+}
+
+void LetGoForTheFramesAnswer(const screen* window, ThreadLockLetGo& letOthersIn)
+{
+    if (window->IsMDIChild() && ChildOfAnotherThreadsWindow(window->hwnd))
+        letOthersIn.LetGo();
 }
 
 void HideMenuIfInvisible(screen* window)

@@ -2012,6 +2012,71 @@ TEST(MdiThreads, AWindowMovedByAThreadHoldingTheLockThatTheFrameTakesBackAfterIt
     ASSERT_TRUE(PumpUntil([&] { return acting.Ended() && moving.Ended(); }));
 }
 
+// As above, but the window's thread that takes the lock in the frame's palette step iconizes its own window, the
+// client's active child, before it lets the lock go (ICONIZE, or the system's command to minimize), or restores it
+// from iconized: the system hands the focus to the client, and the window's return sends to the frame's thread too,
+// by sends that wait for the answer while that thread waits in the program's hook to take the lock back. The window's
+// thread must let the lock go around that call, or each waits for the other until the hook gives up.
+TEST(MdiThreads, AWindowIconizedOrRestoredByAThreadHoldingTheLockThatTheFrameTakesBackDoesNotWaitForTheFrame)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread other{Window("Other", At(0, 0, 150, 80))};
+    MdiThread changing{Window("Changing", At(40, 40, 150, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return other.Settled() && changing.Settled(); }));
+    const HWND changingWindow = changing.Hwnd();
+    struct Change {
+        const char* what;
+        bool iconizedBefore;
+        bool iconizedAfter;
+        std::function<void(screen*)> act;
+    };
+    const Change changes[] = {
+        {"iconizes its window", false, true, [](screen* window) { Set(window, Prop::Iconize, 1); }},
+        {"restores its window from iconized", true, false, [](screen* window) { Set(window, Prop::Iconize, 0); }},
+        // As the program's own code may ask it of the window.
+        {"minimizes its window by the system's command", false, true,
+         [](screen* window) { SendMessageA(window->hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0); }},
+    };
+    const TimedThreadLock programLock;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        ASSERT_TRUE(MadeActive(frame->hwnd, changing));
+        if (change.iconizedBefore) {
+            ASSERT_TRUE(changing.RunAndWait([&] { Set(changing.Window(), Prop::Iconize, 1); }));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return bool(IsIconic(changingWindow)) == change.iconizedBefore; }));
+        // What the activation left the window's thread to do, its report to the frame among it, is done.
+        ASSERT_TRUE(changing.RunAndWait([] {}));
+        TimedThreadLock::ResetCounts();
+        std::atomic<bool> changed = false;
+        std::atomic<bool> tookItBack = false;
+        Mor$LOCKTHREAD();
+        changing.RunOnThread([&] {
+            Mor$LOCKTHREAD();
+            // The palette's round sends to this thread; at its end the frame's thread waits for the lock.
+            tookItBack = WaitServingSentMessages([] { return TimedThreadLock::waiting > 0; });
+            change.act(changing.Window());
+            Mor$UNLOCKTHREAD();
+            changed = true;
+        });
+        ASSERT_TRUE(PumpUntil([] { return TimedThreadLock::waiting > 0; }));
+        SendMessageA(frame->hwnd, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(other.Hwnd()), 0);
+        // Past the bound at which a thread gives up waiting for the program's lock, which ends a hang. The window's
+        // thread takes the lock back only once this thread lets it go.
+        EXPECT_TRUE(PumpUntil([&] { return bool(IsIconic(changingWindow)) == change.iconizedAfter; }, 3 * hangBound));
+        Mor$UNLOCKTHREAD();
+        EXPECT_TRUE(PumpUntil([&] { return changed.load(); }, 3 * hangBound));
+        EXPECT_TRUE(tookItBack) << "the frame's thread did not come to take the lock back";
+        EXPECT_EQ(TimedThreadLock::givenUp.load(), 0)
+            << "the frame and the changing window's thread waited for each other";
+        EXPECT_EQ(TimedThreadLock::abandoned.load(), 0) << "a thread ended holding the program's thread lock";
+    }
+    other.Finish();
+    changing.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return other.Ended() && changing.Ended(); }));
+}
+
 // Stands in for a system call that a thread makes while it holds the list of every thread's windows, and that waits
 // for the frame's thread: the first event that the watched thread posts to another thread's window (under that list)
 // waits for the frame's thread to answer once that thread has been told to go on. What it asks of the frame is a
