@@ -5,6 +5,7 @@
 #include "support/pictures/picture_files.h"
 #include "support/queues.h"
 #include "support/run_files.h"
+#include "support/themed/styled.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
@@ -28,11 +29,6 @@
 namespace {
 
 using namespace decl;
-
-bool Styled()
-{
-    return FindResourceA(nullptr, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24)) != nullptr;
-}
 
 Node Dialog(const auto&... parts)
 {

@@ -1,5 +1,6 @@
 // The tips, borders and text margins that controls share, with real windows and input. The same tests run with and
 // without visual styles.
+#include "support/themed/styled.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
@@ -16,11 +17,6 @@
 namespace {
 
 using namespace decl;
-
-bool Styled()
-{
-    return FindResourceA(nullptr, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24)) != nullptr;
-}
 
 Node Dialog(const auto&... parts)
 {

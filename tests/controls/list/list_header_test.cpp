@@ -1,5 +1,6 @@
 // The LIST's header through the DLL, in the classic look and, built as the styled program, with visual styles.
 #include "support/dialog_driver.h"
+#include "support/themed/styled.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
@@ -14,11 +15,6 @@
 namespace {
 
 using namespace decl;
-
-bool Styled()
-{
-    return FindResourceA(nullptr, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24)) != nullptr;
-}
 
 COLORREF PixelAt(HWND list, int x, int y)
 {

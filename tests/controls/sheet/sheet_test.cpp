@@ -1,6 +1,7 @@
 // SHEET and TAB, driven by real mouse and keyboard input. The same tests run with and without visual styles.
 #include "support/pictures/picture_files.h"
 #include "support/run_files.h"
+#include "support/themed/styled.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
@@ -22,11 +23,6 @@
 namespace {
 
 using namespace decl;
-
-bool Styled()
-{
-    return FindResourceA(nullptr, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24)) != nullptr;
-}
 
 constexpr int Pages = 1, General = 2, Details = 3, Extra = 4, Name = 11, Street = 12, Note = 13, Okay = 20;
 

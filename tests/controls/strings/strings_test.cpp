@@ -3,6 +3,7 @@
 #include "../../reports/report_files.h"
 #include "support/canvas.h"
 #include "support/queues.h"
+#include "support/themed/styled.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
@@ -25,11 +26,6 @@
 namespace {
 
 using namespace decl;
-
-bool Styled()
-{
-    return FindResourceA(nullptr, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24)) != nullptr;
-}
 
 Node Dialog(const auto&... parts)
 {
