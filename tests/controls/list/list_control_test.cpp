@@ -1,6 +1,7 @@
 // The LIST's scrolling, locators, cell mode, hit tests, painting and properties, through real input.
 #include "support/queues.h"
 #include "support/window/properties.h"
+#include "support/window/repainted_pixel.h"
 #include "support/window/window_script.h"
 
 #include <morvane/events.h>
@@ -50,16 +51,6 @@ int RowHeightOf(HWND list)
     GetTextMetricsA(dc, &metrics);
     ReleaseDC(list, dc);
     return metrics.tmHeight + 2;
-}
-
-COLORREF PixelAt(HWND list, int x, int y)
-{
-    Play({[] {}});
-    RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    const HDC dc = GetDC(list);
-    const COLORREF colour = GetPixel(dc, x, y);
-    ReleaseDC(list, dc);
-    return colour;
 }
 
 struct Numbers {

@@ -2,6 +2,7 @@
 #include "support/dialog_driver.h"
 #include "support/themed/styled.h"
 #include "support/window/properties.h"
+#include "support/window/repainted_pixel.h"
 #include "support/window/window_script.h"
 
 #include <morvane/control.h>
@@ -15,16 +16,6 @@
 namespace {
 
 using namespace decl;
-
-COLORREF PixelAt(HWND list, int x, int y)
-{
-    Play({[] {}});
-    RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    const HDC dc = GetDC(list);
-    const COLORREF colour = GetPixel(dc, x, y);
-    ReleaseDC(list, dc);
-    return colour;
-}
 
 // A group's caption is parted from its columns' captions by a line across the group, the last pixel row of the
 // group's caption. A group without a caption, whose columns' captions fill the header's height, has none.
