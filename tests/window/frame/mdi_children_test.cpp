@@ -3,6 +3,7 @@
 #include "window/frame/frame_support.h"
 
 #include "support/import_diversion.h"
+#include "support/window/mdi_client.h"
 #include "support/window/properties.h"
 #include "window/attachments/window_services.h"
 
@@ -50,15 +51,10 @@ bool FillsClient(HWND window)
     return rect.left <= 0 && rect.top <= 0 && rect.right >= area.right && rect.bottom >= area.bottom;
 }
 
-HWND ActiveChild()
-{
-    return reinterpret_cast<HWND>(SendMessageA(Wsl$GetHClient(), WM_MDIGETACTIVE, 0, 0));
-}
-
 void Activate(HWND child)
 {
     SendMessageA(Wsl$GetHClient(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
-    ASSERT_TRUE(PumpUntil([child] { return ActiveChild() == child; }));
+    ASSERT_TRUE(PumpUntil([child] { return ActiveChild(Wsl$GetHClient()) == child; }));
 }
 
 LRESULT CALLBACK PlainProcedure(HWND window, UINT id, WPARAM wParam, LPARAM lParam)

@@ -11,6 +11,7 @@
 #include "support/program_thread_lock.h"
 #include "support/test_thread.h"
 #include "support/window/frame_bar.h"
+#include "support/window/mdi_client.h"
 #include "support/window/properties.h"
 
 #include <gtest/gtest.h>
@@ -118,11 +119,6 @@ TEST(MdiLock, AThreadThatWaitsForItAnswersMessagesSentBeforeTheWait)
         EXPECT_NE(SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, hangBound, &answer), 0);
         ASSERT_TRUE(holder.Release());
     }
-}
-
-HWND ActiveChild(HWND client)
-{
-    return reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
 }
 
 // The client activates a child only in that child's own answer to WM_CHILDACTIVATE, which it gives up when another

@@ -4,6 +4,7 @@
 #include "window/frame/frame_support.h"
 
 #include "support/test_failure.h"
+#include "support/window/mdi_client.h"
 
 #include <algorithm>
 #include <string>
@@ -19,11 +20,6 @@ void Expect(bool holds, std::string_view what, std::source_location where = std:
 {
     if (!holds)
         FailTest(what, where);
-}
-
-HWND ActiveChild(HWND client)
-{
-    return reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
 }
 
 // The calling thread, to wait for until it has left the library altogether, its loader's notifications included.

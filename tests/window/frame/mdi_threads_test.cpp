@@ -9,6 +9,7 @@
 #include "support/import_diversion.h"
 #include "support/program_thread_lock.h"
 #include "support/window/frame_bar.h"
+#include "support/window/mdi_client.h"
 #include "support/window/message_listener.h"
 #include "support/window/properties.h"
 #include "support/window/user_input.h"
@@ -59,11 +60,6 @@ using namespace decl;
 HWND MdiClientOf(HWND frame)
 {
     return FindWindowExA(frame, nullptr, "MDICLIENT", nullptr);
-}
-
-HWND ActiveChild(HWND client)
-{
-    return reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
 }
 
 int ChildCount(HWND client)

@@ -4,6 +4,7 @@
 #include "support/dialog_driver.h"
 #include "support/pictures/picture_files.h"
 #include "support/run_files.h"
+#include "support/window/mdi_client.h"
 #include "support/window/properties.h"
 #include "window/frame/tab_bar.h"
 
@@ -27,11 +28,6 @@ const TabBar* SwitchTabBarOn(screen& frame)
 {
     frame.SetProperty(Prop::TabBarVisible, "1");
     return TabBarOf(frame.hwnd);
-}
-
-HWND ActiveChild(HWND client)
-{
-    return reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
 }
 
 // Clicks a point of the bar's client area.
