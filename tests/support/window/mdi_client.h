@@ -3,6 +3,12 @@
 
 #include <windows.h>
 
+// The frame's MDI client window.
+inline HWND MdiClientOf(HWND frame)
+{
+    return FindWindowExA(frame, nullptr, "MDICLIENT", nullptr);
+}
+
 // The child that the client holds as its active one, or null.
 inline HWND ActiveChild(HWND client)
 {

@@ -133,8 +133,3 @@ HWND DockBarOf(HWND frame, UINT id)
     GetClassNameA(bar, name, sizeof name);
     return std::string_view{name} == "WCMorDockBar" ? bar : nullptr;
 }
-
-HWND MdiClientOf(HWND frame)
-{
-    return FindWindowExA(frame, nullptr, "MDICLIENT", nullptr);
-}

@@ -56,4 +56,3 @@ POINT CentreOf(const RECT& rect);
 HWND CaptureOnThreadOf(HWND window);
 // The frame's dock bar with that control id.
 HWND DockBarOf(HWND frame, UINT id);
-HWND MdiClientOf(HWND frame);

@@ -4,6 +4,7 @@
 #include "support/import_diversion.h"
 #include "support/program_thread_lock.h"
 #include "support/protected_call.h"
+#include "support/window/mdi_client.h"
 #include "support/window/properties.h"
 
 #include <morvane/events.h>

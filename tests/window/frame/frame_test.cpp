@@ -3,6 +3,7 @@
 #include "support/caught_diagnostics.h"
 #include "support/import_diversion.h"
 #include "support/protected_call.h"
+#include "support/window/mdi_client.h"
 #include "support/window/message_listener.h"
 #include "support/window/properties.h"
 #include "support/window/user_input.h"
@@ -18,11 +19,6 @@
 namespace {
 
 using namespace decl;
-
-HWND MdiClientOf(HWND frame)
-{
-    return FindWindowExA(frame, nullptr, "MDICLIENT", nullptr);
-}
 
 TEST(ApplicationFrame, OpensWithAnMdiClientAndRefusesASecondOne)
 {

@@ -57,11 +57,6 @@ namespace {
 
 using namespace decl;
 
-HWND MdiClientOf(HWND frame)
-{
-    return FindWindowExA(frame, nullptr, "MDICLIENT", nullptr);
-}
-
 int ChildCount(HWND client)
 {
     int count = 0;
