@@ -1,5 +1,7 @@
-// What a frame's MDI client window holds, asked of the client itself.
+// A frame's MDI client window: where it is, which child it holds as active and where a window lies in it.
 #pragma once
+
+#include <morvane/system.h>
 
 #include <windows.h>
 
@@ -13,4 +15,13 @@ inline HWND MdiClientOf(HWND frame)
 inline HWND ActiveChild(HWND client)
 {
     return reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
+}
+
+// Where a window lies in the APPLICATION's MDI client, in the client's coordinates.
+inline RECT InClient(HWND window)
+{
+    RECT rect;
+    GetWindowRect(window, &rect);
+    MapWindowPoints(nullptr, Wsl$GetHClient(), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
 }

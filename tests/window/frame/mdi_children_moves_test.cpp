@@ -4,6 +4,7 @@
 
 #include "foundation/support/owned.h"
 #include "support/import_diversion.h"
+#include "support/window/mdi_client.h"
 #include "support/window/user_input.h"
 
 #include <morvane/events.h>
@@ -98,14 +99,6 @@ TEST(MdiChildrenMoves, BehindAMaximizedChildGrowAsTheClientWhenAChildResizesTheF
     front.Finish();
     back.Finish();
     ASSERT_TRUE(PumpUntil([&] { return front.Ended() && back.Ended(); }));
-}
-
-RECT InClient(HWND window)
-{
-    RECT rect;
-    GetWindowRect(window, &rect);
-    MapWindowPoints(nullptr, Wsl$GetHClient(), reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
 }
 
 // Holds a thread in a wait that answers nothing from the moment that the frame's thread recomputes the frame of the

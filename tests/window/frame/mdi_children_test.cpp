@@ -29,14 +29,6 @@ namespace {
 
 using namespace decl;
 
-RECT InClient(HWND window)
-{
-    RECT rect;
-    GetWindowRect(window, &rect);
-    MapWindowPoints(nullptr, Wsl$GetHClient(), reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
-}
-
 bool SameRect(const RECT& one, const RECT& other)
 {
     return EqualRect(&one, &other) != FALSE;
