@@ -76,13 +76,6 @@ FreedInWait FreeWhileTheFrameWaitsForTheBars(MdiThread& child, const std::functi
     return {waiting, freed};
 }
 
-// A frame whose toolbar holds button 10.
-auto FrameWithANewButton()
-{
-    return Application("Frame", At(0, 0, 500, 400),
-                       ToolBar(At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14))));
-}
-
 // An MDI window of another thread, open and active, whose reports of its activation the frame has carried out.
 bool ActiveAndSettled(MdiThread& child)
 {

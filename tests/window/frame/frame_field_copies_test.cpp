@@ -24,12 +24,6 @@ namespace {
 
 using namespace decl;
 
-auto FrameWithANewButton()
-{
-    return Application("Frame", At(0, 0, 500, 400),
-                       ToolBar(At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14))));
-}
-
 std::atomic<bool> mergeWakeSeen = false;
 
 LRESULT CALLBACK SeeMergeWake(int code, WPARAM wParam, LPARAM lParam)

@@ -148,6 +148,14 @@ struct HeldOfFrame {
 // become active or its thread did not answer.
 std::optional<HeldOfFrame> ActiveAndHolding(HWND frame, MdiThread& child, int equate);
 
+// An APPLICATION frame whose toolbar holds button 10.
+inline auto FrameWithANewButton()
+{
+    using namespace decl;
+    return Application("Frame", At(0, 0, 500, 400),
+                       ToolBar(At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14))));
+}
+
 // An APPLICATION frame, open and past its first events, with two or three MDI windows on threads of their own, each
 // given `style` too: First, Second and Third, 120 by 80 at (0, 0), (40, 40) and (80, 80). Threads started at once open
 // their windows in whatever order they come to it; opened in turn, each once the one before has settled, the window

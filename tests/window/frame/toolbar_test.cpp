@@ -35,14 +35,8 @@ namespace {
 
 using namespace decl;
 
-// The frame whose toolbar holds button 10, and an MDI window whose own toolbar holds button 20, which its copy of the
-// frame's toolbar then holds after button 10.
-auto FrameWithANewButton()
-{
-    return Application("Frame", At(0, 0, 500, 400),
-                       ToolBar(At(0, 0, 400, 20), Button("New", Feq(10), At(2, 2, 40, 14))));
-}
-
+// An MDI window whose own toolbar holds button 20, which its copy of the toolbar of FrameWithANewButton then holds
+// after button 10.
 auto OwnWindowWithAPrintButton()
 {
     return Window("Own", At(60, 60, 150, 80), ToolBar(At(0, 0, 100, 20), Button("Print", Feq(20), At(60, 2, 40, 14))));
