@@ -12,6 +12,7 @@
 #include "support/window/message_listener.h"
 #include "support/window/properties.h"
 #include "support/caught_diagnostics.h"
+#include "support/window/shown_menu.h"
 #include "window/attachments/frame_screen.h"
 #include "window/attachments/menu_support.h"
 #include "window/attachments/window_services.h"
@@ -1016,12 +1017,6 @@ TEST(MdiMenus, TheWindowListCanBeGivenToAMenuAndTakenAway)
     EXPECT_EQ(CommandsOf(entry(0)), (std::vector<UINT>{Command(2)}));
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
-}
-
-HWND ShownMenu()
-{
-    const HWND menu = FindWindowA("#32768", nullptr);
-    return IsWindowVisible(menu) ? menu : nullptr;
 }
 
 // The texts of the entries that the MDI client lists, from its first child's command on.

@@ -2,6 +2,7 @@
 #include "support/protected_call.h"
 #include "support/test_thread.h"
 #include "support/values.h"
+#include "support/window/shown_menu.h"
 #include "support/window/user_input.h"
 #include "support/window/window_script.h"
 
@@ -37,12 +38,6 @@ std::vector<MenuEntry> EntriesOf(HMENU menu)
                            (info.fType & MFT_MENUBARBREAK) != 0});
     }
     return entries;
-}
-
-HWND ShownMenu()
-{
-    const HWND menu = FindWindowA("#32768", nullptr);
-    return IsWindowVisible(menu) ? menu : nullptr;
 }
 
 // Whether what the user does closes the menu, or leaves it open for Escape to close after it.

@@ -6,6 +6,7 @@
 #include "support/run_files.h"
 #include "support/window/menu_style.h"
 #include "support/window/properties.h"
+#include "support/window/shown_menu.h"
 #include "support/window/window_script.h"
 
 #include <morvane/background_brush.h>
@@ -112,12 +113,6 @@ void Save(const Shot& shot, const std::string& name)
         std::fwrite(row.data(), 1, row.size(), file);
     }
     std::fclose(file);
-}
-
-HWND ShownMenu()
-{
-    const HWND menu = FindWindowA("#32768", nullptr);
-    return IsWindowVisible(menu) ? menu : nullptr;
 }
 
 HMENU ShownPopup()
