@@ -7,6 +7,7 @@
 #include "support/run_files.h"
 #include "support/themed/styled.h"
 #include "support/window/properties.h"
+#include "support/window/tips.h"
 #include "support/window/window_script.h"
 
 #include <morvane/field_statements.h>
@@ -447,24 +448,6 @@ TEST(Painting, EveryControlPaintsAndAMarkShowsWhenChecked)
     EXPECT_GT(Drawn(before, Width, radioGreen), Drawn(before, Width, radioRed));
     EXPECT_EQ(on, 1);
     EXPECT_EQ(state, 1);
-}
-
-// The thread's tip window, once it shows.
-BOOL CALLBACK NoteTip(HWND window, LPARAM found)
-{
-    char name[64]{};
-    GetClassNameA(window, name, sizeof name);
-    if (!IsWindowVisible(window) || !std::string(name).starts_with("MorToolTip"))
-        return TRUE;
-    *reinterpret_cast<HWND*>(found) = window;
-    return FALSE;
-}
-
-HWND ShownTip()
-{
-    HWND shown = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), NoteTip, reinterpret_cast<LPARAM>(&shown));
-    return shown;
 }
 
 std::string TipText(HWND tips, HWND tool)

@@ -2,6 +2,7 @@
 // without visual styles.
 #include "support/themed/styled.h"
 #include "support/window/properties.h"
+#include "support/window/tips.h"
 #include "support/window/window_script.h"
 
 #include <morvane/field_statements.h>
@@ -21,35 +22,6 @@ using namespace decl;
 Node Dialog(const auto&... parts)
 {
     return Window("T", Pixels, At(20, 20, 420, 260), parts...);
-}
-
-struct TipSearch {
-    bool shownOnly;
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK NoteTip(HWND window, LPARAM search)
-{
-    auto& wanted = *reinterpret_cast<TipSearch*>(search);
-    char name[64]{};
-    GetClassNameA(window, name, sizeof name);
-    if ((wanted.shownOnly && !IsWindowVisible(window)) || !std::string(name).starts_with("MorToolTip"))
-        return TRUE;
-    wanted.found = window;
-    return FALSE;
-}
-
-// The thread's tip window, once it exists or once it shows.
-HWND FindTip(bool shownOnly)
-{
-    TipSearch search{shownOnly};
-    EnumThreadWindows(GetCurrentThreadId(), NoteTip, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-HWND ShownTip()
-{
-    return FindTip(true);
 }
 
 // The width that the tip allows its text, once the tip of the control shows.

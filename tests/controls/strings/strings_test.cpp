@@ -5,6 +5,7 @@
 #include "support/queues.h"
 #include "support/themed/styled.h"
 #include "support/window/properties.h"
+#include "support/window/tips.h"
 #include "support/window/window_script.h"
 
 #include <morvane/field_statements.h>
@@ -131,17 +132,6 @@ TEST(Prompt, TheLastInTabOrderPassesTheFocusToTheFirst)
     EXPECT_EQ(focus, HwndOf(window, 1));
 }
 
-// The thread's tip window while it shows.
-BOOL CALLBACK NoteShownTip(HWND window, LPARAM found)
-{
-    char name[64]{};
-    GetClassNameA(window, name, sizeof name);
-    if (!IsWindowVisible(window) || !std::string_view(name).starts_with("MorToolTip"))
-        return TRUE;
-    *reinterpret_cast<HWND*>(found) = window;
-    return FALSE;
-}
-
 TEST(Prompt, ItsTipShowsWithoutMovingTheFocus)
 {
     std::array<char, 6> name{};
@@ -152,9 +142,8 @@ TEST(Prompt, ItsTipShowsWithoutMovingTheFocus)
     Set(2, Prop::Tip, "Who it is");
     HWND tip = nullptr;
     Play({[&] { SetFocus(HwndOf(window, 1)); }, [&] { user::MoveTo(user::PointIn(HwndOf(window, 2), 3, 3)); },
-          [&] { user::MoveTo(user::CentreOf(HwndOf(window, 2))); }, Until([&] {
-              return EnumThreadWindows(GetCurrentThreadId(), NoteShownTip, reinterpret_cast<LPARAM>(&tip)), tip;
-          })});
+          [&] { user::MoveTo(user::CentreOf(HwndOf(window, 2))); },
+          Until([&] { return (tip = ShownTip()) != nullptr; })});
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(GetFocus(), HwndOf(window, 1));
 }
