@@ -5,6 +5,7 @@
 #include "support/pictures/picture_files.h"
 #include "support/queues.h"
 #include "support/run_files.h"
+#include "support/window/key_step.h"
 #include "support/window/painted_letters.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
@@ -50,11 +51,6 @@ std::array<char, N> Blank()
     std::array<char, N> value{};
     value.fill(' ');
     return value;
-}
-
-auto Press(unsigned key)
-{
-    return [key] { user::Press(key); };
 }
 
 auto Opens()

@@ -1,4 +1,5 @@
 #include "support/queues.h"
+#include "support/window/key_step.h"
 #include "support/window/properties.h"
 #include "controls/entry/entry_windows.h"
 #include "support/window/window_script.h"
@@ -24,11 +25,6 @@ using namespace entry_tests;
 Node SpinField(const char* picture, int equate, const auto&... parts)
 {
     return Spin(picture, Feq(equate), At(10, equate * 30, 120, 22), parts...);
-}
-
-auto Press(unsigned key)
-{
-    return [key] { user::Press(key); };
 }
 
 Events NewSelections(const Events& events)

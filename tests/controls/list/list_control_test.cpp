@@ -1,5 +1,6 @@
 // The LIST's scrolling, locators, cell mode, hit tests, painting and properties, through real input.
 #include "support/queues.h"
+#include "support/window/key_step.h"
 #include "support/window/properties.h"
 #include "support/window/repainted_pixel.h"
 #include "support/window/window_script.h"
@@ -30,11 +31,6 @@ using namespace decl;
 Node Dialog(const auto&... parts)
 {
     return Window("T", Pixels, At(20, 20, 320, 260), parts...);
-}
-
-auto Press(unsigned key)
-{
-    return [key] { user::Press(key); };
 }
 
 Events Choices(const Events& events)

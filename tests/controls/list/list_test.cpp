@@ -2,6 +2,7 @@
 #include "support/held_handles.h"
 #include "support/protected_call.h"
 #include "support/queues.h"
+#include "support/window/key_step.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
@@ -28,11 +29,6 @@ using namespace decl;
 Node Dialog(const auto&... parts)
 {
     return Window("T", Pixels, At(20, 20, 320, 260), parts...);
-}
-
-auto Press(unsigned key)
-{
-    return [key] { user::Press(key); };
 }
 
 Events Choices(const Events& events)

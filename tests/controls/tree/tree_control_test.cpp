@@ -1,6 +1,7 @@
 // The tree control and its locator over a real LIST: keys, the events the program forwards, and the LIST's rows.
 #include "tree_fixture.h"
 
+#include "support/window/key_step.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
@@ -27,11 +28,6 @@ constexpr EventCode SelectionMoved = Event::Base + 273;
 Node Dialog(const auto&... parts)
 {
     return Window("T", Pixels, At(20, 20, 360, 300), parts...);
-}
-
-auto Press(unsigned key)
-{
-    return [key] { user::Press(key); };
 }
 
 // A program's procedure: a tree shown in a LIST, with every event forwarded as the kit asks.
