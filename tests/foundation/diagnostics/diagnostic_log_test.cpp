@@ -2,6 +2,7 @@
 #include "support/child_process.h"
 #include "support/debug_record.h"
 #include "support/faults.h"
+#include "support/file_content.h"
 #include "support/in_parallel.h"
 #include "support/protected_call.h"
 #include "support/run_files.h"
@@ -22,12 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ContentOf(const fs::path& file)
-{
-    std::ifstream in{file, std::ios::binary};
-    return {std::istreambuf_iterator<char>{in}, {}};
-}
 
 // A child's trace loses its carriage returns on the way to the parent.
 std::string OneLine(std::string text)

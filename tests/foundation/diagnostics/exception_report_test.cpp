@@ -7,6 +7,7 @@
 #include "support/debug_record.h"
 #include "support/dialog_driver.h"
 #include "support/faults.h"
+#include "support/file_content.h"
 #include "support/test_thread.h"
 #include "support/window/properties.h"
 
@@ -32,12 +33,6 @@ constexpr char aeDebugKey[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\
 fs::path Folder()
 {
     return fs::temp_directory_path() / "exception_reports";
-}
-
-std::string ContentOf(const fs::path& file)
-{
-    std::ifstream in{file, std::ios::binary};
-    return {std::istreambuf_iterator<char>{in}, {}};
 }
 
 // The logs that the choices wrote, by kind: EXCEPTION or RT_ERROR, named after the date and time.
