@@ -1,4 +1,5 @@
 // The process printer's properties and real print jobs, on a PostScript printer that writes to files.
+#include "support/file_content.h"
 #include "support/printer/postscript_printer.h"
 #include "support/description/description.h"
 #include "support/dialog_driver.h"

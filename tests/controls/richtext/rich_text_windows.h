@@ -2,6 +2,7 @@
 // it is told.
 #pragma once
 
+#include "support/file_content.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
@@ -45,18 +46,6 @@ inline std::uint32_t EffectsAt(RtfHost& host, std::int32_t start, std::int32_t e
 {
     host.Editor()->Selection()->Set(start, end);
     return host.Editor()->CharFormat(false)->GetEffects();
-}
-
-inline std::string FileText(const std::string& path)
-{
-    std::string text;
-    if (FILE* file = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-            text.append(buffer, read);
-        std::fclose(file);
-    }
-    return text;
 }
 
 // Writes the bytes as the whole file; false when it cannot be made.

@@ -1,5 +1,6 @@
 #include <morvane/ini_files.h>
 
+#include "support/file_content.h"
 #include "support/records.h"
 #include "support/values.h"
 
@@ -9,12 +10,6 @@
 #include <fstream>
 
 namespace {
-
-std::string FileText(const std::string& path)
-{
-    std::ifstream in{path, std::ios::binary};
-    return {std::istreambuf_iterator<char>{in}, {}};
-}
 
 // Another program puts a file in its place that bears the time of the one before, as a copy or a restore does.
 void ReplaceKeepingItsTime(const std::string& path, const std::string& text)

@@ -125,12 +125,6 @@ std::string InstallPostScriptPrinter()
     return installed;
 }
 
-std::string FileText(const std::string& name)
-{
-    std::ifstream file{name, std::ios::binary};
-    return {std::istreambuf_iterator<char>{file}, {}};
-}
-
 std::string TemporaryName(const std::string& prefix)
 {
     char directory[MAX_PATH] = {};

@@ -7,8 +7,5 @@
 // Installs the printer once in the process and makes it the default. Answers its name, or empty when that failed.
 std::string InstallPostScriptPrinter();
 
-// The text of a file, empty when there is none.
-std::string FileText(const std::string& name);
-
 // A new name in the temporary folder.
 std::string TemporaryName(const std::string& prefix);
