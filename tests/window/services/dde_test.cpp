@@ -1,5 +1,6 @@
 #include "support/description/probe_control.h"
 #include "support/import_diversion.h"
+#include "support/program_folder.h"
 #include "support/run_files.h"
 #include "support/test_thread.h"
 #include "support/window/properties.h"
@@ -51,13 +52,6 @@ private:
 
 using Variable = BasicVariable<>;
 using CVariable = BasicVariable<CstringUfo>;
-
-fs::path ThisProgramsFolder()
-{
-    char name[MAX_PATH];
-    GetModuleFileNameA(nullptr, name, sizeof name);
-    return fs::path{name}.parent_path();
-}
 
 // The partner process, whose standard output goes to a file that the test reads when it has ended.
 class Partner {

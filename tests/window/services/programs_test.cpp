@@ -1,6 +1,7 @@
 #include <morvane/running_programs.h>
 
 #include "support/child_process.h"
+#include "support/program_folder.h"
 #include "support/program_thread_lock.h"
 #include "support/run_files.h"
 #include "support/values.h"
@@ -15,13 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path ThisProgramsFolder()
-{
-    char name[MAX_PATH];
-    GetModuleFileNameA(nullptr, name, sizeof name);
-    return fs::path{name}.parent_path();
-}
 
 std::string ReadFile(const fs::path& file)
 {
