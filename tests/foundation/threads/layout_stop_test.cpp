@@ -4,6 +4,7 @@
 #include "support/canvas.h"
 #include "support/faults.h"
 #include "support/import_diversion.h"
+#include "support/language_threads.h"
 #include "support/test_thread.h"
 
 #include <morvane/close_down.h>
@@ -61,12 +62,6 @@ bool AnotherThreadLaysOutText()
 {
     const Owned<HANDLE> thread{CreateThread(nullptr, 0, DrawOnce, nullptr, 0, nullptr)};
     return WaitForSingleObject(thread.get(), hangBound) == WAIT_OBJECT_0;
-}
-
-bool Exists(int threadNumber)
-{
-    static int anything;
-    return Mor$INSTANCE(&anything, threadNumber) != nullptr;
 }
 
 struct Stop {

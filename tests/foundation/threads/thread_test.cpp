@@ -2,6 +2,7 @@
 #include "foundation/system/system_settings.h"
 #include "support/compiled_module.h"
 #include "support/heap_blocks.h"
+#include "support/language_threads.h"
 #include "support/system_message_box.h"
 #include "support/test_thread.h"
 #include "support/values.h"
@@ -14,12 +15,6 @@ namespace {
 
 std::string happened;
 std::atomic<bool> mayEnd;
-
-bool Exists(int threadNumber)
-{
-    static int anything;
-    return Mor$INSTANCE(&anything, threadNumber) != nullptr;
-}
 
 bool Ends(int threadNumber)
 {
