@@ -7,6 +7,7 @@
 #include "support/run_files.h"
 #include "support/themed/styled.h"
 #include "support/window/properties.h"
+#include "support/window/screen_shot.h"
 #include "support/window/tips.h"
 #include "support/window/window_script.h"
 
@@ -355,65 +356,21 @@ TEST(Button, CreatedClonedMovedAndDestroyedAtRunTime)
               (Events{{Event::Accepted, 1}}));
 }
 
-// The pixels of a window's client area, top row first, as the screen shows them.
-std::vector<COLORREF> Capture(HWND window, int width, int height)
+// What a window's client area shows, from its top left corner.
+Shot Capture(HWND window, int width, int height)
 {
     POINT origin{};
     ClientToScreen(window, &origin);
-    std::vector<COLORREF> pixels(static_cast<std::size_t>(width * height));
-    ShowDrawingOnTheScreen();
-    const HDC screen = GetDC(nullptr);
-    const HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof info.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    const HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
-    GdiFlush();
-    const auto* quads = static_cast<const RGBQUAD*>(bits);
-    for (std::size_t n = 0; n < pixels.size(); ++n)
-        pixels[n] = RGB(quads[n].rgbRed, quads[n].rgbGreen, quads[n].rgbBlue);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return pixels;
-}
-
-void Save(const std::vector<COLORREF>& pixels, int width, int height, const std::string& name)
-{
-    const char* folder = std::getenv("BUTTON_SHOTS");
-    if (!folder)
-        return;
-    std::FILE* file = std::fopen((std::string(folder) + "/" + name + ".bmp").c_str(), "wb");
-    if (!file)
-        return;
-    const int rowBytes = (width * 3 + 3) & ~3;
-    const BITMAPFILEHEADER header{0x4D42, static_cast<DWORD>(54 + rowBytes * height), 0, 0, 54};
-    const BITMAPINFOHEADER info{sizeof info, width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    std::fwrite(&header, sizeof header, 1, file);
-    std::fwrite(&info, sizeof info, 1, file);
-    std::vector<unsigned char> row(rowBytes);
-    for (int y = height - 1; y >= 0; --y) {
-        for (int x = 0; x < width; ++x) {
-            const COLORREF pixel = pixels[y * width + x];
-            row[x * 3] = GetBValue(pixel);
-            row[x * 3 + 1] = GetGValue(pixel);
-            row[x * 3 + 2] = GetRValue(pixel);
-        }
-        std::fwrite(row.data(), 1, row.size(), file);
-    }
-    std::fclose(file);
+    return ::Capture(RECT{origin.x, origin.y, origin.x + width, origin.y + height});
 }
 
 // Counts the pixels of a part of the window that differ from the window's background at its top left corner.
-int Drawn(const std::vector<COLORREF>& pixels, int width, RECT part)
+int Drawn(const Shot& shot, RECT part)
 {
     int found = 0;
     for (int y = part.top; y < part.bottom; ++y)
         for (int x = part.left; x < part.right; ++x)
-            found += pixels[y * width + x] != pixels[0];
+            found += shot.At(x, y) != shot.pixels[0];
     return found;
 }
 
@@ -430,22 +387,22 @@ TEST(Painting, EveryControlPaintsAndAMarkShowsWhenChecked)
                      String("A string", Feq(9), At(90, 135, 100, 20))))};
     constexpr int Width = 300, Height = 180;
     Play({[] {}});
-    const std::vector<COLORREF> before = Capture(HwndOf(window), Width, Height);
+    const Shot before = Capture(HwndOf(window), Width, Height);
     Play({[&] { user::Click(user::CentreOf(HwndOf(window, 2))); },
           [&] { user::Click(user::CentreOf(HwndOf(window, 3))); }, [] {}});
-    const std::vector<COLORREF> after = Capture(HwndOf(window), Width, Height);
+    const Shot after = Capture(HwndOf(window), Width, Height);
     const std::string look = Styled() ? "styled" : "classic";
-    Save(before, Width, Height, look + "_before");
-    Save(after, Width, Height, look + "_after");
+    Save(before, "BUTTON_SHOTS", look + "_before");
+    Save(after, "BUTTON_SHOTS", look + "_after");
     // The button's face and frame, the group's frame and each caption are drawn.
-    EXPECT_GT(Drawn(before, Width, {10, 10, 100, 36}), 200);
-    EXPECT_GT(Drawn(before, Width, {10, 110, 280, 114}) + Drawn(before, Width, {10, 166, 280, 170}), 100);
-    EXPECT_GT(Drawn(before, Width, {20, 135, 80, 155}), 10);
-    EXPECT_GT(Drawn(before, Width, {90, 135, 190, 155}), 10);
+    EXPECT_GT(Drawn(before, {10, 10, 100, 36}), 200);
+    EXPECT_GT(Drawn(before, {10, 110, 280, 114}) + Drawn(before, {10, 166, 280, 170}), 100);
+    EXPECT_GT(Drawn(before, {20, 135, 80, 155}), 10);
+    EXPECT_GT(Drawn(before, {90, 135, 190, 155}), 10);
     // The box of a check is at its left; the mark changes its pixels. The chosen radio shows its dot.
     const RECT checkBox{10, 50, 26, 70}, radioRed{140, 30, 156, 50}, radioGreen{140, 60, 156, 80};
-    EXPECT_GT(Drawn(after, Width, checkBox), Drawn(before, Width, checkBox) + 4);
-    EXPECT_GT(Drawn(before, Width, radioGreen), Drawn(before, Width, radioRed));
+    EXPECT_GT(Drawn(after, checkBox), Drawn(before, checkBox) + 4);
+    EXPECT_GT(Drawn(before, radioGreen), Drawn(before, radioRed));
     EXPECT_EQ(on, 1);
     EXPECT_EQ(state, 1);
 }
@@ -507,7 +464,7 @@ TEST(Painting, AButtonShowsItsIconAndDropsItWhenTheIconIsMissing)
     constexpr int Width = 150, Height = 110;
     const auto reds = [&] {
         Play({[] {}});
-        const std::vector<COLORREF> pixels = Capture(HwndOf(window), Width, Height);
+        const std::vector<COLORREF> pixels = Capture(HwndOf(window), Width, Height).pixels;
         return static_cast<int>(std::count(pixels.begin(), pixels.end(), RGB(255, 0, 0)));
     };
     EXPECT_EQ(reds(), 0);

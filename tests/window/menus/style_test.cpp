@@ -6,6 +6,7 @@
 #include "support/run_files.h"
 #include "support/window/menu_style.h"
 #include "support/window/properties.h"
+#include "support/window/screen_shot.h"
 #include "support/window/shown_menu.h"
 #include "support/window/window_script.h"
 
@@ -35,84 +36,6 @@ Node Editor()
         MenuBar(SubMenu("&File", Item("&Open\tCtrl+O", Feq(OpenItem)), Item("&Save", Feq(SaveItem)), Item(Separator),
                         Item("&Gone", Feq(GoneItem), Disable), Item("&Wrap", Feq(WrapItem), Checkable)),
                 Item("&Help", Feq(HelpItem))));
-}
-
-// The pixels of a part of the screen, top row first.
-struct Shot {
-    RECT area{};
-    std::vector<COLORREF> pixels;
-
-    int Width() const { return area.right - area.left; }
-    int Height() const { return area.bottom - area.top; }
-    COLORREF At(int x, int y) const { return pixels[y * Width() + x]; }
-
-    int Count(COLORREF colour, const RECT& part) const
-    {
-        int found = 0;
-        for (int y = std::max<int>(part.top, 0); y < std::min<int>(part.bottom, Height()); ++y)
-            for (int x = std::max<int>(part.left, 0); x < std::min<int>(part.right, Width()); ++x)
-                found += At(x, y) == colour;
-        return found;
-    }
-};
-
-Shot Capture(const RECT& area)
-{
-    ShowDrawingOnTheScreen();
-    Shot shot{area,
-              std::vector<COLORREF>(static_cast<std::size_t>((area.right - area.left) * (area.bottom - area.top)))};
-    const HDC screen = GetDC(nullptr);
-    const HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = shot.Width();
-    info.bmiHeader.biHeight = -shot.Height();
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    const HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, shot.Width(), shot.Height(), screen, area.left, area.top, SRCCOPY);
-    GdiFlush();
-    const auto* quads = static_cast<const RGBQUAD*>(bits);
-    for (std::size_t n = 0; n < shot.pixels.size(); ++n)
-        shot.pixels[n] = RGB(quads[n].rgbRed, quads[n].rgbGreen, quads[n].rgbBlue);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return shot;
-}
-
-void Save(const Shot& shot, const std::string& name)
-{
-    const char* folder = std::getenv("MENU_SHOTS");
-    if (!folder)
-        return;
-    std::FILE* file = std::fopen((std::string(folder) + "/" + name + ".bmp").c_str(), "wb");
-    if (!file)
-        return;
-    const int rowBytes = (shot.Width() * 3 + 3) & ~3;
-    BITMAPFILEHEADER header{0x4D42, static_cast<DWORD>(54 + rowBytes * shot.Height()), 0, 0, 54};
-    BITMAPINFOHEADER info{};
-    info.biSize = sizeof info;
-    info.biWidth = shot.Width();
-    info.biHeight = shot.Height();
-    info.biPlanes = 1;
-    info.biBitCount = 24;
-    std::fwrite(&header, sizeof header, 1, file);
-    std::fwrite(&info, sizeof info, 1, file);
-    std::vector<unsigned char> row(rowBytes);
-    for (int y = shot.Height() - 1; y >= 0; --y) {
-        for (int x = 0; x < shot.Width(); ++x) {
-            const COLORREF pixel = shot.At(x, y);
-            row[x * 3] = GetBValue(pixel);
-            row[x * 3 + 1] = GetGValue(pixel);
-            row[x * 3 + 2] = GetRValue(pixel);
-        }
-        std::fwrite(row.data(), 1, row.size(), file);
-    }
-    std::fclose(file);
 }
 
 HMENU ShownPopup()
@@ -162,8 +85,8 @@ Looks Photograph(const Opened& window, const std::string& name)
                   looks.selected = looks.entries[1];
           },
           [] { user::Press(VK_ESCAPE); }, [] { user::Press(VK_ESCAPE); }});
-    Save(looks.bar, name + "_bar");
-    Save(looks.menu, name + "_menu");
+    Save(looks.bar, "MENU_SHOTS", name + "_bar");
+    Save(looks.menu, "MENU_SHOTS", name + "_menu");
     return looks;
 }
 
