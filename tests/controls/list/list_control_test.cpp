@@ -1,6 +1,7 @@
 // The LIST's scrolling, locators, cell mode, hit tests, painting and properties, through real input.
 #include "support/queues.h"
 #include "support/window/key_step.h"
+#include "support/window/list_rows.h"
 #include "support/window/properties.h"
 #include "support/window/repainted_pixel.h"
 #include "support/window/window_script.h"
@@ -36,17 +37,6 @@ Node Dialog(const auto&... parts)
 Events Choices(const Events& events)
 {
     return Only(events, {Event::NewSelection, Event::Accepted});
-}
-
-// The height of a row: a line of the window's font and two pixels.
-int RowHeightOf(HWND list)
-{
-    TEXTMETRICA metrics{};
-    const HDC dc = GetDC(list);
-    SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(GetParent(list), WM_GETFONT, 0, 0)));
-    GetTextMetricsA(dc, &metrics);
-    ReleaseDC(list, dc);
-    return metrics.tmHeight + 2;
 }
 
 struct Numbers {

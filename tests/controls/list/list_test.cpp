@@ -3,6 +3,7 @@
 #include "support/protected_call.h"
 #include "support/queues.h"
 #include "support/window/key_step.h"
+#include "support/window/list_rows.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
@@ -287,13 +288,8 @@ TEST(List, ClickingTheBoxContractsAndExpands)
     const Opened window{
         Dialog(List(Feq(1), At(10, 10, 150, 120), From(Variable{static_cast<QueueBlock*>(tree)}), Format("80L(2)T")))};
     const HWND list = HwndOf(window, 1);
-    TEXTMETRICA metrics{};
-    const HDC dc = GetDC(list);
-    SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(GetParent(list), WM_GETFONT, 0, 0)));
-    GetTextMetricsA(dc, &metrics);
-    ReleaseDC(list, dc);
     // The box of level 1 lies within the first indent, in the middle of the row.
-    const int rowHeight = metrics.tmHeight + 2;
+    const int rowHeight = RowHeightOf(list);
     const POINT box = user::PointIn(list, rowHeight * 5 / 8, rowHeight / 2);
     const Events contracted = Play({[&] { user::Click(box); }});
     EXPECT_EQ(Only(contracted, {Event::Contracting, Event::Contracted}),
@@ -342,12 +338,7 @@ TEST(List, ContractingAboveTheSelectionReportsItsNewRow)
     const HWND list = HwndOf(window, 1);
     Play({[&] { SetFocus(list); }, Press(VK_END)});
     ASSERT_EQ(Text(name), "d");
-    TEXTMETRICA metrics{};
-    const HDC dc = GetDC(list);
-    SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(GetParent(list), WM_GETFONT, 0, 0)));
-    GetTextMetricsA(dc, &metrics);
-    ReleaseDC(list, dc);
-    const int rowHeight = metrics.tmHeight + 2;
+    const int rowHeight = RowHeightOf(list);
     // d moves from the fourth row to the second: a new selection, stored and accepted like one made by a key.
     const Events seen = Play({[&] { user::Click(user::PointIn(list, rowHeight * 5 / 8, rowHeight / 2)); }});
     EXPECT_EQ(Only(seen, {Event::NewSelection, Event::Accepted, Event::Contracted}),

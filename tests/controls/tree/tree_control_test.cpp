@@ -2,6 +2,7 @@
 #include "tree_fixture.h"
 
 #include "support/window/key_step.h"
+#include "support/window/list_rows.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
@@ -132,13 +133,8 @@ TEST(TreeControl, TheMouseExpandsAndContractsAndADoubleClickEdits)
     program.Top("leaf");
     program.control->SetTree(program.tree);
     const HWND list = HwndOf(program.window, ListFeq);
-    TEXTMETRICA metrics{};
-    const HDC dc = GetDC(list);
-    SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(GetParent(list), WM_GETFONT, 0, 0)));
-    GetTextMetricsA(dc, &metrics);
-    ReleaseDC(list, dc);
     // The box of level 1 lies within the first indent, in the middle of the row.
-    const int rowHeight = metrics.tmHeight + 2;
+    const int rowHeight = RowHeightOf(list);
     const POINT box = user::PointIn(list, rowHeight * 5 / 8, rowHeight / 2);
     const Events contracted = program.Play({[&] { user::Click(box); }});
     EXPECT_EQ(Only(contracted, {Event::Contracting, Event::Contracted}),
@@ -172,12 +168,7 @@ TEST(TreeControl, ExpandingARowLoadsItsChildrenOrIsRefused)
     empty->loads = false;
     program.control->SetTree(program.tree);
     const HWND list = HwndOf(program.window, ListFeq);
-    TEXTMETRICA metrics{};
-    const HDC dc = GetDC(list);
-    SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(GetParent(list), WM_GETFONT, 0, 0)));
-    GetTextMetricsA(dc, &metrics);
-    ReleaseDC(list, dc);
-    const int rowHeight = metrics.tmHeight + 2;
+    const int rowHeight = RowHeightOf(list);
     const auto box = [&](int row) { return user::PointIn(list, rowHeight * 5 / 8, rowHeight * row + rowHeight / 2); };
 
     const Events refused = program.Play({[&] { user::Click(box(1)); }});
@@ -275,12 +266,7 @@ TEST(TreeControl, ClickingARowTellsTheRow)
     program.Play({[&] { user::Click(user::PointIn(list, 60, area.bottom / 2)); }});
     EXPECT_EQ(b->calls.clicks, 0) << "below the rows";
     EXPECT_FALSE(program.control->Modified());
-    TEXTMETRICA metrics{};
-    const HDC dc = GetDC(list);
-    SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(GetParent(list), WM_GETFONT, 0, 0)));
-    GetTextMetricsA(dc, &metrics);
-    ReleaseDC(list, dc);
-    const int rowHeight = metrics.tmHeight + 2;
+    const int rowHeight = RowHeightOf(list);
     program.Play({[&] { user::Click(user::PointIn(list, 60, rowHeight * 3 / 2)); }});
     EXPECT_EQ(program.SelectedName(), "b");
     EXPECT_EQ(b->calls.clicks, 1);
