@@ -1,3 +1,4 @@
+#include "support/window/client_pixels.h"
 #include "support/window/properties.h"
 #include "controls/entry/entry_windows.h"
 #include "support/held_handles.h"
@@ -221,14 +222,6 @@ TEST(Entry, AfterEachKeyTheCaretStandsAtOnceWhereThePaintPutsIt)
         // Else the row shows nothing.
         EXPECT_GT(std::set(placed.begin(), placed.end()).size(), 2u) << ::testing::PrintToString(placed);
     }
-}
-
-COLORREF ClientPixel(HWND window, int x, int y)
-{
-    const HDC dc = GetDC(window);
-    const COLORREF colour = GetPixel(dc, x, y);
-    ReleaseDC(window, dc);
-    return colour;
 }
 
 // The system's window places the caret by its own layout of the text, which is not the one that the control paints.

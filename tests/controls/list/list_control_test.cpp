@@ -3,7 +3,7 @@
 #include "support/window/key_step.h"
 #include "support/window/list_rows.h"
 #include "support/window/properties.h"
-#include "support/window/repainted_pixel.h"
+#include "support/window/client_pixels.h"
 #include "support/window/window_script.h"
 
 #include <morvane/events.h>

@@ -2,7 +2,7 @@
 #include "support/dialog_driver.h"
 #include "support/themed/styled.h"
 #include "support/window/properties.h"
-#include "support/window/repainted_pixel.h"
+#include "support/window/client_pixels.h"
 #include "support/window/window_script.h"
 
 #include <morvane/control.h>

@@ -1,6 +1,7 @@
 #include "window/frame/frame_support.h"
 
 #include "support/call_hold.h"
+#include "support/window/client_pixels.h"
 #include "support/window/properties.h"
 
 #include "window/attachments/frame_screen.h"
@@ -39,14 +40,6 @@ int PixelsOtherThan(HWND window, RECT area, COLORREF colour)
             count += GetPixel(dc, x, y) != colour ? 1 : 0;
     ReleaseDC(window, dc);
     return count;
-}
-
-COLORREF PixelAt(HWND window, int x, int y)
-{
-    const HDC dc = GetDC(window);
-    const COLORREF colour = GetPixel(dc, x, y);
-    ReleaseDC(window, dc);
-    return colour;
 }
 
 TEST(StatusBar, KeepsItsZonesAndAppendsOneAtATime)
@@ -129,11 +122,12 @@ TEST(StatusBar, PaintsItsFramesAndShowsTheMessageOfTheFocusedControl)
     UpdateWindow(shower);
     const BarPixels pixels = BarOf(shower, *bar);
     const int u = GetSystemMetrics(SM_CYBORDER);
-    EXPECT_EQ(PixelAt(shower, 20, pixels.top), GetSysColor(COLOR_WINDOWFRAME));
-    EXPECT_EQ(PixelAt(shower, 20, pixels.top + u), GetSysColor(COLOR_BTNHIGHLIGHT));
-    EXPECT_EQ(PixelAt(shower, 2 * u, pixels.top + 6 * u), GetSysColor(COLOR_BTNFACE)) << "the left margin";
-    EXPECT_EQ(PixelAt(shower, 8 * u, pixels.top + 6 * u), GetSysColor(COLOR_BTNSHADOW)) << "zone 0's left line";
-    EXPECT_EQ(PixelAt(shower, 20, pixels.bottom - 3 * u), GetSysColor(COLOR_BTNHIGHLIGHT)) << "zone 0's bottom line";
+    EXPECT_EQ(ClientPixel(shower, 20, pixels.top), GetSysColor(COLOR_WINDOWFRAME));
+    EXPECT_EQ(ClientPixel(shower, 20, pixels.top + u), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(ClientPixel(shower, 2 * u, pixels.top + 6 * u), GetSysColor(COLOR_BTNFACE)) << "the left margin";
+    EXPECT_EQ(ClientPixel(shower, 8 * u, pixels.top + 6 * u), GetSysColor(COLOR_BTNSHADOW)) << "zone 0's left line";
+    EXPECT_EQ(ClientPixel(shower, 20, pixels.bottom - 3 * u), GetSysColor(COLOR_BTNHIGHLIGHT))
+        << "zone 0's bottom line";
 
     const RECT text{11 * u, pixels.top + 5 * u, 11 * u + 40, pixels.bottom - 3 * u};
     EXPECT_GT(PixelsOtherThan(shower, text, GetSysColor(COLOR_BTNFACE)), 0) << "the entry has the focus";

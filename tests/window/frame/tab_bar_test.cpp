@@ -4,6 +4,7 @@
 #include "support/dialog_driver.h"
 #include "support/pictures/picture_files.h"
 #include "support/run_files.h"
+#include "support/window/client_pixels.h"
 #include "support/window/mdi_client.h"
 #include "support/window/properties.h"
 #include "window/frame/tab_bar.h"
@@ -288,14 +289,6 @@ int CountOf(HWND bar, const RECT& area, COLORREF colour, int tolerance = 0)
     return count;
 }
 
-COLORREF PixelOf(HWND bar, int x, int y)
-{
-    const HDC dc = GetDC(bar);
-    const COLORREF pixel = GetPixel(dc, x, y);
-    ReleaseDC(bar, dc);
-    return pixel;
-}
-
 void ExpectNear(COLORREF found, COLORREF wanted, const char* what)
 {
     EXPECT_NEAR(GetRValue(found), GetRValue(wanted), 3) << what;
@@ -356,16 +349,16 @@ TEST(TabBar, PaintsItsStylesInTheColoursOfItsSlots)
             Play({});
             SaveScreen(std::string(folder) + "\\tabs" + std::to_string(row.style) + ".bmp");
         }
-        ExpectNear(PixelOf(bar, 2, 2), row.corner, "the background");
+        ExpectNear(ClientPixel(bar, 2, 2), row.corner, "the background");
         if (row.firstTab != 0)
-            ExpectNear(PixelOf(bar, inFirst.x, inFirst.y), row.firstTab, "the active tab");
+            ExpectNear(ClientPixel(bar, inFirst.x, inFirst.y), row.firstTab, "the active tab");
         EXPECT_GT(CountOf(bar, tabs, row.otherTab, 3), 20);
         EXPECT_GT(CountOf(bar, tabs, row.anotherTab, 3), 20);
     }
     window.SetProperty(Prop::TabBarStyle, "0");
     InvalidateRect(bar, nullptr, FALSE);
     UpdateWindow(bar);
-    ExpectNear(PixelOf(bar, 2, area.bottom - 2), window_, "the active tab's strip spans the bar below the tabs");
+    ExpectNear(ClientPixel(bar, 2, area.bottom - 2), window_, "the active tab's strip spans the bar below the tabs");
     if (const char* folder = std::getenv("TAB_SHOTS")) {
         Play({});
         SaveScreen(std::string(folder) + "\\tabs.bmp");
