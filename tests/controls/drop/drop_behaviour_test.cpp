@@ -8,6 +8,7 @@
 #include "support/window/key_step.h"
 #include "support/window/painted_letters.h"
 #include "support/window/properties.h"
+#include "support/window/screen_rect.h"
 #include "support/window/window_script.h"
 
 #include <morvane/events.h>
@@ -30,13 +31,6 @@
 namespace {
 
 using namespace decl;
-
-RECT ScreenRect(HWND window)
-{
-    RECT rect{};
-    GetWindowRect(window, &rect);
-    return rect;
-}
 
 template <size_t N>
 std::string Text(const std::array<char, N>& value)

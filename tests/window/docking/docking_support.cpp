@@ -106,13 +106,6 @@ std::ostream& operator<<(std::ostream& out, const Resources& resources)
     return out << resources.windows << " windows, " << resources.gdiObjects << " GDI objects and DCs";
 }
 
-RECT ScreenRect(HWND window)
-{
-    RECT rect{};
-    GetWindowRect(window, &rect);
-    return rect;
-}
-
 POINT CentreOf(const RECT& rect)
 {
     return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};

@@ -50,7 +50,6 @@ struct Resources {
 std::ostream& operator<<(std::ostream& out, const Resources& resources);
 Resources CountResources();
 
-RECT ScreenRect(HWND window);
 POINT CentreOf(const RECT& rect);
 // The window that holds the mouse capture on the thread of the given window.
 HWND CaptureOnThreadOf(HWND window);

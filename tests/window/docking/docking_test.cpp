@@ -6,6 +6,7 @@
 #include "support/protected_call.h"
 #include "support/window/mdi_client.h"
 #include "support/window/properties.h"
+#include "support/window/screen_rect.h"
 
 #include <morvane/events.h>
 #include <morvane/exceptions.h>
