@@ -34,11 +34,6 @@ Node Dialog(const auto&... parts)
     return Window("T", Pixels, At(20, 20, 320, 260), parts...);
 }
 
-Events Choices(const Events& events)
-{
-    return Only(events, {Event::NewSelection, Event::Accepted});
-}
-
 struct Numbers {
     explicit Numbers(int count)
     {

@@ -32,11 +32,6 @@ Node Dialog(const auto&... parts)
     return Window("T", Pixels, At(20, 20, 320, 260), parts...);
 }
 
-Events Choices(const Events& events)
-{
-    return Only(events, {Event::NewSelection, Event::Accepted});
-}
-
 std::string Text(const std::array<char, 4>& value)
 {
     std::string text(value.data(), value.size());

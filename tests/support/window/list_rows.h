@@ -1,5 +1,9 @@
-// How a LIST lays out its rows.
+// A LIST's rows: how high the control lays them out, and the events that choosing one raises.
 #pragma once
+
+#include "support/window/window_script.h"
+
+#include <morvane/events.h>
 
 #include <windows.h>
 
@@ -12,4 +16,10 @@ inline int RowHeightOf(HWND list)
     GetTextMetricsA(dc, &metrics);
     ReleaseDC(list, dc);
     return metrics.tmHeight + 2;
+}
+
+// Of the events, those of a new choice and of its acceptance.
+inline Events Choices(const Events& events)
+{
+    return Only(events, {Event::NewSelection, Event::Accepted});
 }
