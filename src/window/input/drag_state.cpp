@@ -95,7 +95,7 @@ bool DragState::Move(POINT point)
                                         std::abs(point.y - start.y) > GetSystemMetrics(SM_CYDRAG))) {
         phase = Phase::Dragging;
         follower->DragBegan();
-        NotifyInput(InputCode::DraggingStarted, start);
+        NotifyInput(captor, InputCode::DraggingStarted, start);
     }
     if (phase == Phase::Idle)
         return false;
@@ -117,16 +117,19 @@ bool DragState::EndCapture()
 {
     if (phase == Phase::Idle)
         return false;
-    const HWND holder = captor.target->Handle();
+    // The follower lets the lock go for the drop's event and cursor, and meanwhile another thread's press may begin a
+    // capture of its own: the drop and the end of the drag still go to the control that was dragged from.
+    const InputOwner source = captor;
+    const HWND holder = source.target->Handle();
     const bool pressed = phase >= Phase::Pressed;
     if (phase >= Phase::Dragging) {
-        if (captor.target->DragHost()) {
+        if (source.target->DragHost()) {
             phase = Phase::Dropped;
-            follower->Drop(captor);
+            follower->Drop(source);
         }
         POINT cursor{};
         GetCursorPos(&cursor);
-        NotifyInput(InputCode::EndDragging, cursor);
+        NotifyInput(source, InputCode::EndDragging, cursor);
     }
     if (GetCapture() != holder)
         return false;
@@ -137,12 +140,12 @@ bool DragState::EndCapture()
     return true;
 }
 
-void DragState::NotifyInput(InputCode code, POINT point)
+void DragState::NotifyInput(const InputOwner& to, InputCode code, POINT point)
 {
-    if (!captor.target)
+    if (!to.target)
         return;
-    const InputPoint place = PointOn(*captor.target, point);
-    InputData data = captor.MakeInput(code);
+    const InputPoint place = PointOn(*to.target, point);
+    InputData data = to.MakeInput(code);
     data.point = &place;
     input.Dispatch(&data);
 }

@@ -15,7 +15,8 @@ public:
     // Called with the lock free, since it lists windows and sends to them; it takes the lock over its own data.
     virtual HWND Follow(const InputOwner& source, POINT point, bool dragging) = 0;
 
-    // The last button was released during a drag.
+    // The last button was released during a drag. It may let the lock go around the drop's event and cursor; `source`
+    // is the drag's own copy, which a capture begun meanwhile leaves as it is.
     virtual void Drop(const InputOwner& source) = 0;
 
     // Forgets the drop data: in any case, or when the drop target lies within `gone`.
@@ -27,8 +28,9 @@ protected:
 };
 
 // Only BeginCapture and ReleaseCapture take the input lock itself; the others are called with it held, and let it go
-// around what may send or run the program's code (the press's StartDragging, the follower's Follow), looking again
-// after whether the capture is still the one they began with. Points are in screen coordinates.
+// around what may send or run the program's code (the press's StartDragging, the follower's Follow and Drop, the
+// release of the capture), looking again after whether the capture is still the one they began with, or keeping a
+// copy of the captor for what they still owe it. Points are in screen coordinates.
 class DragState {
 public:
     explicit DragState(InputState& input) : input{input} {}
@@ -63,7 +65,7 @@ public:
 private:
     enum class Phase { Idle, Captured, Pressed, DragPending, Dragging, Dropped };
 
-    void NotifyInput(InputCode code, POINT point);
+    void NotifyInput(const InputOwner& to, InputCode code, POINT point);
 
     InputState& input;
     DragFollower* follower = nullptr;

@@ -130,7 +130,12 @@ struct DragSource : InputTarget, DragFollower {
             following();
         return nullptr;
     }
-    void Drop(const InputOwner&) override { story += "dropped"; }
+    void Drop(const InputOwner& from) override
+    {
+        if (dropping)
+            dropping();
+        story += from.target == this ? "dropped" : "dropped from another";
+    }
     void ResetDrop() override { story += "reset "; }
     void ForgetDrop(const InputOwner&) override {}
 
@@ -138,6 +143,7 @@ struct DragSource : InputTarget, DragFollower {
     DropIdList ids;
     std::string story;
     std::function<void()> following;
+    std::function<void()> dropping;
 };
 
 // Presses the source, drags it beyond the threshold and lets it go, with the source as the drag's follower.
@@ -209,6 +215,22 @@ TEST_F(Drags, FollowsWithTheLockFreeWhileAnotherThreadDestroysUnderTheTurn)
     EXPECT_TRUE(taken) << "the destroying thread waited for the lock that the drag held";
     EXPECT_TRUE(listed);
     EXPECT_EQ(TakeCodes(), (Codes{MouseDown, MouseMove, DraggingStarted, Dragging, EndDragging, MouseUp}));
+}
+
+// The follower lets the lock go for the drop's event and cursor, while a press on another thread's window may begin a
+// capture of its own. The drop and the end of the drag still belong to the control the drag came from.
+TEST_F(Drags, TheDropAndItsEndStayWithTheSourceWhileAnotherCaptureBeginsMeanwhile)
+{
+    ProbeControl& other = ProbeOf(window, 2);
+    source.dropping = [&] {
+        const auto suspended = input.lock.Suspend();
+        const TestThread pressing{[&] { input.drag.BeginCapture(owner.window, &other); }};
+    };
+    DragAndDrop();
+    WINMSG ended{other.hwnd, WM_CAPTURECHANGED, 0, 0};
+    input.HandleMessage(ended, owner.window, &other);
+    EXPECT_EQ(source.story, "reset began dropped");
+    EXPECT_EQ(TakeCodes(source.ID()), (Codes{MouseDown, MouseMove, DraggingStarted, Dragging, EndDragging, MouseUp}));
 }
 
 TEST_F(InputTracker, APressedItemRepeatsUntilTheCaptureEnds)
