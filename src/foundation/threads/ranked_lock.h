@@ -51,9 +51,10 @@ void NoteLockTaking(const void* lock, LockRank rank, const char* name, const Thr
 void NoteLockTaken(const void* lock, LockRank rank, const char* name, ThreadLockKept* kept = nullptr);
 void NoteLockReleased(const void* lock);
 
-// For the one wait and the one send to another thread (foundation/threads/cross_thread_wait.h): that this thread is
-// about to wait for another. The checked build stops the process at once, naming the lock, when the thread holds a
-// lock of LockRank::PlainData. The release build checks nothing.
+// For the one wait and the one send to another thread (foundation/threads/cross_thread_wait.h), and a letting go of
+// the program's thread lock, which is taken back at the end: that this thread is about to wait for another. The checked
+// build stops the process at once, naming the lock, when the thread holds a lock of LockRank::PlainData. The release
+// build checks nothing.
 void NoteWaitingForAnotherThread(const char* waitingFor);
 
 class RankedLock;

@@ -365,11 +365,17 @@ int Mor$THREADLOCKED()
     return isLocked && systemSettings.HookAs<void()>(Hook::LockThread) ? isLocked() : 0;
 }
 
+// The program's thread lock, once let go, is waited for at the end: its holder meanwhile may be one that waits for a
+// lock of this thread keeping it.
+constexpr char threadLockTakenBack[] = "the program's thread lock, let go and taken back,";
+
 ThreadLockReleased::ThreadLockReleased() : ExceptionFrame{OnException}, balanceBefore{lockBalance}
 {
     released = HoldsProgramThreadLock();
-    if (released)
+    if (released) {
+        NoteWaitingForAnotherThread(threadLockTakenBack);
         Mor$UNLOCKTHREAD();
+    }
 }
 
 ThreadLockReleased::~ThreadLockReleased()
@@ -419,6 +425,7 @@ void ThreadLockLetGo::LetGo()
 {
     if (std::exchange(asked, true) || !HoldsProgramThreadLock())
         return;
+    NoteWaitingForAnotherThread(threadLockTakenBack);
     balanceBefore = lockBalance;
     released = true;
     NoteThreadLockLetGo();

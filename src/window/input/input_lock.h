@@ -11,8 +11,10 @@
 // needs, and nothing more. It sends to no other thread's window, lists no windows, takes no other lock of the library
 // and waits for no other thread while it holds the lock; it lets the lock go (Suspend) around whatever does, and
 // around the program's code that input runs, and looks again afterwards whether what it decided still holds. The
-// checked build stops a holder that takes another lock or waits for another thread. Its holder may take it again, and
-// whoever waits for it answers sent messages meanwhile, through the one wait, keeping the program's thread lock.
+// checked build stops a holder that takes another lock with a rank, waits or sends through the one wait or send, or
+// lets the program's thread lock go; a plain send and a lock without a rank it does not see. Its holder may take it
+// again, and whoever waits for it answers sent messages meanwhile, through the one wait, keeping the program's thread
+// lock.
 class InputLock {
 public:
     void Lock() { TryLock(INFINITE); }

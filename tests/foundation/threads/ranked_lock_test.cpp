@@ -3,6 +3,7 @@
 #include "foundation/sync/locked.h"
 #include "foundation/threads/cross_thread_wait.h"
 #include "foundation/threads/ranked_lock.h"
+#include "foundation/threads/thread_lock.h"
 #include "foundation/threads/thread_table.h"
 #include "support/program_thread_lock.h"
 #include "support/test_thread.h"
@@ -248,6 +249,22 @@ TEST_F(RankedLockDeathTest, StopsTheHolderOfALockOverPlainDataThatTakesALockOrWa
         {"a wait for a condition, though it holds",
          [&] { WaitAnsweringSentMessages(signal, [] { return true; }, {.waitingFor = "the condition"}); },
          "waiting for the condition while holding \"the plain lock\""},
+        // Whoever waits for such a lock keeps the program's thread lock, which the holder would wait for to take back.
+        {"a let-go of the program's thread lock",
+         [] {
+             const TimedThreadLock programLock;
+             Mor$LOCKTHREAD();
+             ThreadLockLetGo letGo;
+             letGo.LetGo();
+         },
+         "waiting for the program's thread lock, let go and taken back, while holding \"the plain lock\""},
+        {"a release of the program's thread lock",
+         [] {
+             const TimedThreadLock programLock;
+             Mor$LOCKTHREAD();
+             const ThreadLockReleased released;
+         },
+         "waiting for the program's thread lock, let go and taken back, while holding \"the plain lock\""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
