@@ -187,13 +187,10 @@ void MouseTracker::EndHover()
         input.Dispatch(&leave);
         return;
     }
-    // Only the lock keeps another thread's window from closing: its handle is read under it, and the window is told
-    // once the lock is free.
-    if (!left.target->Alive())
-        return;
-    const HWND window = left.target->Handle();
-    const auto suspended = input.lock.Suspend();
-    NotifyHover(window, false);
+    // Only the lock keeps another thread's window from closing, so the window is told under it: the notice waits for
+    // no one, and letting the lock go here would let another thread begin a hover that HoverChange then overwrites.
+    if (left.target->Alive())
+        NotifyHover(left.target->Handle(), false);
 }
 
 void MouseTracker::StopHoverTimer()
