@@ -7,6 +7,7 @@
 #include "foundation/threads/cross_thread_wait.h"
 #include "window/input/input_state.h"
 #include "window/screens/destroy_turn.h"
+#include "window/services/drag_drop/drop_data.h"
 #include "window/support/child_windows.h"
 
 #include <morvane/screen.h>
@@ -400,6 +401,35 @@ TEST(InputLock, SuspendLetsOthersInAndTakesEveryLevelBack)
     EXPECT_FALSE(takenElsewhere(0));
     lock.Unlock();
     EXPECT_TRUE(takenElsewhere(0));
+}
+
+// A closing window is forgotten by the tracker before it goes, which resets a drop that names it. A drag's ask that
+// reaches the window or one of its controls after that must not make it the drop's target again: nothing forgets the
+// drop later, and DROPID would read the window once it is freed.
+TEST(DropTargets, AClosingWindowThatTheTrackerForgotIsMatchedNoMore)
+{
+    const Opened window{Window("Drop", Pixels, At(20, 20, 300, 150), DropId("rows"),
+                               Probe(Feq(1), At(10, 10, 40, 20), DropId("rows")))};
+    screen& shown = ScreenOf(window);
+    InputState& input = InputState::Instance();
+    const ATOM atom = GlobalAddAtomA("rows");
+    const auto ask = [&](HWND asked) {
+        const LRESULT matched = SendMessageA(asked, QUERY_DRAG, 0, atom);
+        const auto held = input.lock.Hold();
+        const bool named = CurrentDrop().targetWindow == &shown;
+        CurrentDrop().Reset();
+        return matched != 0 && named;
+    };
+    for (const HWND asked : {shown.clientHwnd, HwndOf(window, 1)}) {
+        SCOPED_TRACE(asked == shown.clientHwnd ? "the window's own area" : "a control");
+        shown.closing = false;
+        EXPECT_TRUE(ask(asked)) << "an open window did not match";
+        shown.closing = true;
+        input.ForgetWindow(&shown, nullptr);
+        EXPECT_FALSE(ask(asked)) << "a window forgotten as it closes became the drop's target";
+    }
+    shown.closing = false;
+    GlobalDeleteAtom(atom);
 }
 
 TEST(OptionalFunctions, FollowTheVersionOfWindows)

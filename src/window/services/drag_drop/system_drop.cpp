@@ -12,6 +12,7 @@
 #include <morvane/drop_target.h>
 #include <morvane/events.h>
 #include <morvane/input_target.h>
+#include <morvane/screen.h>
 #include <morvane/window_utilities.h>
 #include <morvane/winmsg.h>
 
@@ -19,6 +20,14 @@
 #include <shellapi.h>
 
 namespace {
+
+// Under the input lock: whether the target may still become the drop's. A window that closes, and a control that goes,
+// is marked so before the tracker forgets it (InputState::ForgetWindow), which resets a drop that names it under this
+// lock: a drop that it took after that would name it once it is freed.
+bool StillTakesDrops(const InputTarget* owner, const screen* window)
+{
+    return (!owner || owner->Alive()) && (!window || !window->closing);
+}
 
 constexpr int kOleDropVersion = 8;
 constexpr unsigned kDataOver = 0x1;
@@ -242,6 +251,10 @@ private:
         screen* const window = WindowOfOwner(*owner);
         {
             const auto held = InputState::Instance().lock.Hold();
+            if (!StillTakesDrops(owner, window)) {
+                ReleaseStgMedium(&medium);
+                return;
+            }
             DropData& drop = CurrentDrop();
             drop.dropText = std::move(text);
             drop.dragId = isText ? TextDropId : FileDropId;
@@ -306,6 +319,8 @@ public:
         if (!matched)
             return message.Answer(0);
         const auto held = InputState::Instance().lock.Hold();
+        if (!StillTakesDrops(target.owner, window))
+            return message.Answer(0);
         DropData& drop = CurrentDrop();
         drop.targetWindow = window;
         drop.targetOwner = target.owner;
@@ -335,6 +350,8 @@ public:
         DragFinish(files);
         {
             const auto held = InputState::Instance().lock.Hold();
+            if (!StillTakesDrops(target.owner, window))
+                return message.Answer(0);
             DropData& drop = CurrentDrop();
             drop.dropText = std::move(names);
             drop.targetWindow = window;
