@@ -106,7 +106,7 @@ bool DragState::Move(POINT point)
     HWND found = nullptr;
     {
         const auto suspended = input.lock.Suspend();
-        found = following ? following->Follow(source, point, dragging) : WindowFromPoint(point);
+        found = following ? following->Follow(source, point, dragging, capture) : WindowFromPoint(point);
     }
     if (captures == capture)
         underCursor = found;

@@ -13,7 +13,9 @@ public:
 
     // For each move during the capture: answers the window under the cursor and, while `dragging`, negotiates with it.
     // Called with the lock free, since it lists windows and sends to them; it takes the lock over its own data.
-    virtual HWND Follow(const InputOwner& source, POINT point, bool dragging) = 0;
+    // `capture` is the count of captures (DragState::Captures) as the lock was let go: once it differs, the capture
+    // that the follower follows is over.
+    virtual HWND Follow(const InputOwner& source, POINT point, bool dragging, unsigned capture) = 0;
 
     // The last button was released during a drag. It may let the lock go around the drop's event and cursor; `source`
     // is the drag's own copy, which a capture begun meanwhile leaves as it is.
@@ -49,6 +51,7 @@ public:
     void ForgetDrop(screen* window, InputTarget* target);
 
     const InputOwner& Captor() const { return captor; }
+    unsigned Captures() const { return captures; }
     HWND WindowUnderCursor() const { return underCursor; }
 
     // The capture lasts while one of the recorded buttons is down. KeepButtons answers whether it ended.

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <vector>
 
 class Listener {
@@ -21,13 +22,18 @@ public:
     Listener(const Listener&) = delete;
 
     std::vector<WPARAM> heard; // their wParam
+    // Runs as each of them arrives, before the window's own procedure answers it.
+    std::function<void(WPARAM, LPARAM)> answering;
 
 private:
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam)
     {
         auto* self = static_cast<Listener*>(GetPropA(hwnd, "test_listener"));
-        if (id == self->watched)
+        if (id == self->watched) {
             self->heard.push_back(wParam);
+            if (self->answering)
+                self->answering(wParam, lParam);
+        }
         return CallWindowProcA(self->original, hwnd, id, wParam, lParam);
     }
 

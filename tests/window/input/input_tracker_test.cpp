@@ -1,5 +1,6 @@
 #include "support/description/probe_control.h"
 #include "support/test_thread.h"
+#include "support/window/message_listener.h"
 #include "support/window/window_script.h"
 
 #include "foundation/platform/optional_functions.h"
@@ -61,8 +62,9 @@ protected:
 
     void Send(UINT id, WPARAM keys, int x, int y) { SendMessageA(probe.hwnd, id, keys, MAKELPARAM(x, y)); }
 
-    const Opened window{
-        Window("Input", At(30, 30, 100, 60), Probe(Feq(1), At(10, 10, 40, 20)), Probe(Feq(2), At(60, 10, 20, 20)))};
+    const Opened window{Window("Input", At(30, 30, 100, 60), Probe(Feq(1), At(10, 10, 40, 20)),
+                               Probe(Feq(2), At(60, 10, 20, 20), DropId("orders")),
+                               Probe(Feq(3), At(60, 32, 20, 12), DropId("orders")))};
     ProbeControl& probe = ProbeOf(window, 1);
     const InputOwner owner{&ScreenOf(window), &probe};
     InputState& input = InputState::Instance();
@@ -125,7 +127,7 @@ struct DragSource : InputTarget, DragFollower {
     DropIdList* DragHost() override { return &ids; }
 
     void DragBegan() override { story += "began "; }
-    HWND Follow(const InputOwner&, POINT, bool) override
+    HWND Follow(const InputOwner&, POINT, bool, unsigned) override
     {
         if (following)
             following();
@@ -232,6 +234,74 @@ TEST_F(Drags, TheDropAndItsEndStayWithTheSourceWhileAnotherCaptureBeginsMeanwhil
     input.HandleMessage(ended, owner.window, &other);
     EXPECT_EQ(source.story, "reset began dropped");
     EXPECT_EQ(TakeCodes(source.ID()), (Codes{MouseDown, MouseMove, DraggingStarted, Dragging, EndDragging, MouseUp}));
+}
+
+// The first probe may be dragged from and the others take what it offers; the library's own follower follows the drag.
+class DragsOverTargets : public InputTracker {
+protected:
+    DragsOverTargets()
+    {
+        probe.dragIds.SetId(-1, "orders");
+        consumes = true;
+    }
+
+    void Press() { Send(WM_LBUTTONDOWN, MK_LBUTTON, 0, 0); }
+
+    void DragOver(const ProbeControl& target)
+    {
+        POINT centre = user::CentreOf(target.hwnd);
+        ASSERT_EQ(WindowFromPoint(centre), target.hwnd) << "the target lies uncovered on the screen";
+        ScreenToClient(probe.hwnd, &centre);
+        Send(WM_MOUSEMOVE, MK_LBUTTON, centre.x, centre.y);
+    }
+
+    // As the system tells a control that it no longer has the capture.
+    void EndCapture(ProbeControl& captor)
+    {
+        WINMSG ended{captor.hwnd, WM_CAPTURECHANGED, 0, 0};
+        input.HandleMessage(ended, owner.window, &captor);
+    }
+
+    void EndAll()
+    {
+        for (const int feq : {1, 3})
+            EndCapture(ProbeOf(window, feq));
+        ReleaseCapture();
+    }
+};
+
+// As the drag enters another window, the follower tells the window it leaves, with the lock free; that window's answer,
+// or another thread meanwhile, may end the drag or begin another capture. The drag that is over then asks no window
+// under the pointer and moves over none.
+TEST_F(DragsOverTargets, TheFollowerGoesOnOnlyWithTheDragThatItFollows)
+{
+    ProbeControl& left = ProbeOf(window, 2);
+    ProbeControl& entered = ProbeOf(window, 3);
+    const struct {
+        const char* meanwhile;
+        std::function<void()> act;
+        bool goesOn;
+    } cases[] = {
+        {"nothing", nullptr, true},
+        {"the drag ends", [&] { EndCapture(probe); }, false},
+        {"another capture begins",
+         [&] { const TestThread pressing{[&] { input.drag.BeginCapture(owner.window, &entered); }}; }, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.meanwhile);
+        Listener leaving{left.hwnd, QUERY_DRAGOVER};
+        leaving.answering = [&](WPARAM dropped, LPARAM) {
+            if (!dropped && row.act)
+                row.act();
+        };
+        Listener moved{entered.hwnd, QUERY_DRAGMOVE};
+        Press();
+        DragOver(left);
+        DragOver(entered);
+        EXPECT_EQ(leaving.heard, std::vector<WPARAM>{0});
+        EXPECT_EQ(moved.heard.size(), row.goesOn ? 1u : 0u);
+        EndAll();
+    }
 }
 
 TEST_F(InputTracker, APressedItemRepeatsUntilTheCaptureEnds)

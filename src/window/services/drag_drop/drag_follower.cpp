@@ -168,36 +168,44 @@ public:
     }
 
     // Runs with the input lock free: it lists the windows under the cursor and sends to them, some of which may be
-    // other threads' windows, and takes the lock only to read or change what the drag has found.
-    HWND Follow(const InputOwner& source, POINT point, bool dragging) override
+    // other threads' windows, and takes the lock only to read or change what the drag has found. After each send it
+    // goes on only while the capture and the drop are those it began with: a window's answer, or another thread
+    // meanwhile, may have ended the drag, begun another or forgotten the drop.
+    HWND Follow(const InputOwner& source, POINT point, bool dragging, unsigned capture) override
     {
         InputLock& lock = InputState::Instance().lock;
         const HWND found = FindDropWindow(source, point);
         HWND left = nullptr;
         bool entered = false;
+        unsigned resets = 0;
         {
             const auto held = lock.Hold();
+            if (InputState::Instance().drag.Captures() != capture)
+                return found;
             entered = dragging && found != underCursor;
             left = drop.dropWindow;
             underCursor = found;
+            resets = drop.resets;
         }
         if (!dragging)
             return found;
         if (entered) {
             if (left)
                 SendMessageA(left, QUERY_DRAGOVER, 0, 0);
-            unsigned resets = 0;
             {
                 const auto held = lock.Hold();
+                if (!Unchanged(capture, resets))
+                    return found;
                 ResetDrop();
                 underCursor = found;
                 resets = drop.resets;
             }
-            Match(source, found, resets);
+            if (!Match(source, found, capture, resets))
+                return found;
             source.target->ModalEvent(Event::Dragging, true);
             ShowDropCursor(!Found().dragId.empty());
         }
-        if (const HWND over = Found().dropWindow)
+        if (const HWND over = DropWindow(capture, resets))
             SendMessageA(over, QUERY_DRAGMOVE, 0, MAKELPARAM(point.x, point.y));
         return found;
     }
@@ -228,6 +236,12 @@ public:
     }
 
 private:
+    // Under the lock: whether the capture and the drop are still those that the follower saw before it let the lock go.
+    static bool Unchanged(unsigned capture, unsigned resets)
+    {
+        return InputState::Instance().drag.Captures() == capture && drop.resets == resets;
+    }
+
     // A copy of what the drag has found, taken under the lock.
     static DropData Found()
     {
@@ -235,9 +249,17 @@ private:
         return drop;
     }
 
+    // The window that took the drag, while the capture and the drop are still those of `capture` and `resets`.
+    static HWND DropWindow(unsigned capture, unsigned resets)
+    {
+        const auto held = InputState::Instance().lock.Hold();
+        return Unchanged(capture, resets) ? drop.dropWindow : nullptr;
+    }
+
     // Walks up from the window until one of its ancestors takes one of the source's ids. The ancestors are asked with
-    // the lock free; the match is kept unless the drop has been forgotten since `resets`.
-    static void Match(const InputOwner& source, HWND window, unsigned resets)
+    // the lock free; the match is kept only while the capture and the drop are still those of `capture` and `resets`,
+    // which is what it answers.
+    static bool Match(const InputOwner& source, HWND window, unsigned capture, unsigned resets)
     {
         const DropIdList* ids = source.target->DragHost();
         for (bool foreign = false; window && ids;
@@ -248,15 +270,17 @@ private:
                 continue;
             if (const char* matched = OfferIds(*ids, window, foreign)) {
                 const auto held = InputState::Instance().lock.Hold();
-                if (drop.resets != resets)
-                    return;
+                if (!Unchanged(capture, resets))
+                    return false;
                 drop.dragId = matched;
                 drop.dropWindow = window;
                 if (foreign)
                     drop.foreignDropWindow = window;
-                return;
+                return true;
             }
         }
+        const auto held = InputState::Instance().lock.Hold();
+        return Unchanged(capture, resets);
     }
 
     HWND underCursor = nullptr;
