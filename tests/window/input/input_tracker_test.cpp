@@ -1,5 +1,6 @@
 #include "support/description/probe_control.h"
 #include "support/test_thread.h"
+#include "support/values.h"
 #include "support/window/message_listener.h"
 #include "support/window/window_script.h"
 
@@ -11,7 +12,9 @@
 #include "window/services/drag_drop/drop_data.h"
 #include "window/support/child_windows.h"
 
+#include <morvane/drag_drop.h>
 #include <morvane/screen.h>
+#include <morvane/ufo_values.h>
 #include <morvane/windows_version.h>
 
 #include <gtest/gtest.h>
@@ -304,6 +307,28 @@ TEST_F(DragsOverTargets, TheFollowerGoesOnOnlyWithTheDragThatItFollows)
     }
 }
 
+// A target notes itself in the drop as it answers the follower's offer, while the follower waits with the lock free and
+// the drag may end meanwhile. A drop forgotten before the target noted itself names no target.
+TEST_F(DragsOverTargets, ATargetNotesItselfOnlyInTheDropThatItWasOffered)
+{
+    ProbeControl& target = ProbeOf(window, 2);
+    Listener offered{target.hwnd, QUERY_DRAG};
+    for (const bool ends : {false, true}) {
+        SCOPED_TRACE(ends ? "the drag ends as the target answers" : "the drag goes on");
+        offered.answering = [&](WPARAM, LPARAM offer) {
+            if (ends && LOWORD(offer) != 0)
+                EndCapture(probe);
+        };
+        Press();
+        DragOver(target);
+        ValueUfo thread{9L}, control{9L};
+        Mor$DROPID(&thread, &control);
+        Pop();
+        EXPECT_EQ(std::pair(thread.Long(), control.Long()), ends ? std::pair(0l, 0l) : std::pair(1l, 2l));
+        EndAll();
+    }
+}
+
 TEST_F(InputTracker, APressedItemRepeatsUntilTheCaptureEnds)
 {
     struct Item : PressableItem {
@@ -483,8 +508,14 @@ TEST(DropTargets, AClosingWindowThatTheTrackerForgotIsMatchedNoMore)
     screen& shown = ScreenOf(window);
     InputState& input = InputState::Instance();
     const ATOM atom = GlobalAddAtomA("rows");
+    // An ask from within the process names the drop it is made for by its count of resets.
     const auto ask = [&](HWND asked) {
-        const LRESULT matched = SendMessageA(asked, QUERY_DRAG, 0, atom);
+        unsigned resets = 0;
+        {
+            const auto held = input.lock.Hold();
+            resets = CurrentDrop().resets;
+        }
+        const LRESULT matched = SendMessageA(asked, QUERY_DRAG, 0, MAKELPARAM(atom, resets));
         const auto held = input.lock.Hold();
         const bool named = CurrentDrop().targetWindow == &shown;
         CurrentDrop().Reset();

@@ -113,15 +113,16 @@ HWND FindDropWindow(const InputOwner& source, POINT point)
     return search.answering ? search.answering : search.first ? search.first : root;
 }
 
-// Offers each id in turn; another program sees only the public ones.
-const char* OfferIds(const DropIdList& ids, HWND window, bool foreign)
+// Offers each id in turn; another program sees only the public ones. A window of this process is told the low word
+// of the drop's reset count too, so that it notes its match only in the drop it was asked for.
+const char* OfferIds(const DropIdList& ids, HWND window, bool foreign, unsigned resets)
 {
     for (std::size_t position = 0; position < ids.size(); ++position) {
         const char* id = ids.IdText(position);
         if (foreign && *id != kPublicMark)
             continue;
         const ATOM atom = GlobalAddAtomA(id);
-        const LRESULT taken = SendMessageA(window, QUERY_DRAG, foreign, atom);
+        const LRESULT taken = SendMessageA(window, QUERY_DRAG, foreign, foreign ? atom : MAKELPARAM(atom, resets));
         GlobalDeleteAtom(atom);
         if (taken)
             return id;
@@ -268,7 +269,7 @@ private:
                 foreign = !IsOwnProcessWindow(window);
             if (!AnswersProbe(window))
                 continue;
-            if (const char* matched = OfferIds(*ids, window, foreign)) {
+            if (const char* matched = OfferIds(*ids, window, foreign, resets)) {
                 const auto held = InputState::Instance().lock.Hold();
                 if (!Unchanged(capture, resets))
                     return false;

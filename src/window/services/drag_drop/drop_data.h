@@ -29,7 +29,8 @@ struct DropData {
     std::string dropText;
     unsigned cookie = 0; // 0 within the process; 1 from another process and for files and text
     // How often the drop has been forgotten. A drag asks the windows under the cursor with the lock free, and keeps
-    // the match it found only when no reset came meanwhile.
+    // the match it found only when no reset came meanwhile; a window of the process that it asks is told the count's
+    // low word, and notes itself as the target only while the drop still has it.
     unsigned resets = 0;
 };
 

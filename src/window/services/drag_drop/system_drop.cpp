@@ -306,15 +306,18 @@ public:
         return std::make_unique<ShellFileDrop>(*target.owner);
     }
 
-    // The source's thread waits in SendMessage for this answer, with the input lock free.
+    // The source's thread waits in SendMessage for this answer, with the input lock free, and meanwhile the drag may
+    // end or another begin: an ask from within the process carries the low word of the reset count of the drop it was
+    // made for, and the match is noted only in that drop. Another program's target notes it in a drop of its own.
     void QueryDrag(droptarget& target, WINMSG& message, screen* window) override
     {
         if (target.empty())
             return message.Answer(0);
-        if (message.lParam == 0)
+        const ATOM atom = LOWORD(message.lParam);
+        if (atom == 0)
             return message.Answer(1);
         char text[256] = "";
-        GlobalGetAtomNameA(static_cast<ATOM>(message.lParam), text, sizeof text);
+        GlobalGetAtomNameA(atom, text, sizeof text);
         const char* matched = target.FindId(text, message.wParam != 0);
         if (!matched)
             return message.Answer(0);
@@ -322,11 +325,13 @@ public:
         if (!StillTakesDrops(target.owner, window))
             return message.Answer(0);
         DropData& drop = CurrentDrop();
-        drop.targetWindow = window;
-        drop.targetOwner = target.owner;
-        drop.cookie = static_cast<unsigned>(message.wParam);
-        if (message.wParam)
-            drop.dragId = matched;
+        if (message.wParam || HIWORD(message.lParam) == LOWORD(drop.resets)) {
+            drop.targetWindow = window;
+            drop.targetOwner = target.owner;
+            drop.cookie = static_cast<unsigned>(message.wParam);
+            if (message.wParam)
+                drop.dragId = matched;
+        }
         message.Answer(1);
     }
 
