@@ -508,14 +508,8 @@ TEST(DropTargets, AClosingWindowThatTheTrackerForgotIsMatchedNoMore)
     screen& shown = ScreenOf(window);
     InputState& input = InputState::Instance();
     const ATOM atom = GlobalAddAtomA("rows");
-    // An ask from within the process names the drop it is made for by its count of resets.
     const auto ask = [&](HWND asked) {
-        unsigned resets = 0;
-        {
-            const auto held = input.lock.Hold();
-            resets = CurrentDrop().resets;
-        }
-        const LRESULT matched = SendMessageA(asked, QUERY_DRAG, 0, MAKELPARAM(atom, resets));
+        const LRESULT matched = SendMessageA(asked, QUERY_DRAG, 0, atom);
         const auto held = input.lock.Hold();
         const bool named = CurrentDrop().targetWindow == &shown;
         CurrentDrop().Reset();

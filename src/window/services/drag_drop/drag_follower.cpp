@@ -122,7 +122,8 @@ const char* OfferIds(const DropIdList& ids, HWND window, bool foreign, unsigned 
         if (foreign && *id != kPublicMark)
             continue;
         const ATOM atom = GlobalAddAtomA(id);
-        const LRESULT taken = SendMessageA(window, QUERY_DRAG, foreign, foreign ? atom : MAKELPARAM(atom, resets));
+        const LRESULT taken =
+            SendMessageA(window, QUERY_DRAG, foreign, foreign ? atom : MAKELPARAM(atom, ResetsMark(resets)));
         GlobalDeleteAtom(atom);
         if (taken)
             return id;

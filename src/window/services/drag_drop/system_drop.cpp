@@ -307,8 +307,9 @@ public:
     }
 
     // The source's thread waits in SendMessage for this answer, with the input lock free, and meanwhile the drag may
-    // end or another begin: an ask from within the process carries the low word of the reset count of the drop it was
-    // made for, and the match is noted only in that drop. Another program's target notes it in a drop of its own.
+    // end or another begin: a drag's ask from within the process carries the mark of the drop it was made for
+    // (ResetsMark), and the match is noted only in that drop. An ask without one is noted in the drop as it stands;
+    // another program's target notes it in a drop of its own.
     void QueryDrag(droptarget& target, WINMSG& message, screen* window) override
     {
         if (target.empty())
@@ -325,7 +326,7 @@ public:
         if (!StillTakesDrops(target.owner, window))
             return message.Answer(0);
         DropData& drop = CurrentDrop();
-        if (message.wParam || HIWORD(message.lParam) == LOWORD(drop.resets)) {
+        if (const WORD mark = HIWORD(message.lParam); message.wParam || mark == 0 || mark == ResetsMark(drop.resets)) {
             drop.targetWindow = window;
             drop.targetOwner = target.owner;
             drop.cookie = static_cast<unsigned>(message.wParam);
