@@ -113,8 +113,8 @@ HWND FindDropWindow(const InputOwner& source, POINT point)
     return search.answering ? search.answering : search.first ? search.first : root;
 }
 
-// Offers each id in turn; another program sees only the public ones. A window of this process is told the low word
-// of the drop's reset count too, so that it notes its match only in the drop it was asked for.
+// Offers each id in turn; another program sees only the public ones. A window of this process is told the mark of the
+// drop's count of resets too (ResetsMark), so that it notes its match only in the drop it was asked for.
 const char* OfferIds(const DropIdList& ids, HWND window, bool foreign, unsigned resets)
 {
     for (std::size_t position = 0; position < ids.size(); ++position) {
