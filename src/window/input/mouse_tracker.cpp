@@ -165,13 +165,16 @@ void MouseTracker::HoverChange(const InputOwner& owner)
     if (!entered)
         return EndHover();
     const LifeWatch life{*entered};
-    EndHover();
-    if (!life.alive())
-        return;
-    hover = owner;
+    // The new hover is in place before the old one is told: a leave on this thread runs the target's code with the
+    // lock let go, and a hover that another thread begins meanwhile replaces this one rather than being overwritten.
+    const InputOwner left = std::exchange(hover, owner);
+    StopHoverTimer();
     contactTick = GetTickCount();
     timerWindow = owner.target->Handle();
     SetTimer(timerWindow, hoverTimer, hoverInterval, OnHoverTimer);
+    TellLeft(left);
+    if (!life.alive() || hover != owner)
+        return;
     const InputData enter = owner.MakeInput(InputCode::Enter);
     input.Dispatch(&enter);
 }
@@ -180,6 +183,11 @@ void MouseTracker::EndHover()
 {
     const InputOwner left = std::exchange(hover, {});
     StopHoverTimer();
+    TellLeft(left);
+}
+
+void MouseTracker::TellLeft(const InputOwner& left)
+{
     if (!left.target)
         return;
     if (IsOnCallingThread(*left.target)) {
@@ -188,7 +196,7 @@ void MouseTracker::EndHover()
         return;
     }
     // Only the lock keeps another thread's window from closing, so the window is told under it: the notice waits for
-    // no one, and letting the lock go here would let another thread begin a hover that HoverChange then overwrites.
+    // no one.
     if (left.target->Alive())
         NotifyHover(left.target->Handle(), false);
 }

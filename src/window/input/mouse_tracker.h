@@ -28,6 +28,8 @@ private:
     bool FollowDrag(POINT point);
     bool DeliverFiltered(InputData& data, const InputPoint& point);
     void EndHover();
+    // Gives Leave to a hover that has already been replaced.
+    void TellLeft(const InputOwner& left);
     void StopHoverTimer();
 
     InputState& input;

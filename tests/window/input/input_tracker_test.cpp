@@ -49,7 +49,16 @@ protected:
         seen.push_back(*data);
         if (data->point)
             clientPoint = data->point->clientPoint;
+        if (meanwhile && data->code == meanwhileCode)
+            std::exchange(meanwhile, nullptr)();
         return consumes;
+    }
+
+    // Runs the action the first time that input of the code is dispatched, where the tracker has let the lock go.
+    void Meanwhile(InputCode code, std::function<void()> action)
+    {
+        meanwhileCode = code;
+        meanwhile = std::move(action);
     }
 
     // Those of one field only, when one is named.
@@ -74,7 +83,16 @@ protected:
     std::vector<InputData> seen;
     POINT clientPoint{};
     bool consumes = false;
+    InputCode meanwhileCode{};
+    std::function<void()> meanwhile;
 };
+
+// Answers what other threads have sent to this one, and nothing that it was posted.
+void AnswerSentMessages()
+{
+    for (MSG message; HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE;)
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+}
 
 TEST_F(InputTracker, DropsRepeatedMovesAndCapturesWhileAButtonIsDown)
 {
@@ -108,6 +126,30 @@ TEST_F(InputTracker, NoticesThatTheCursorHasLeftWithoutAMessage)
     EXPECT_TRUE(probe.hot);
     Play({[] { user::MoveTo({0, 0}); }, Until([&] { return !probe.hot; })});
     EXPECT_FALSE(probe.hot);
+}
+
+// The leave of a control on this thread runs its code with the lock let go, and another thread may begin a hover of its
+// own meanwhile. That hover is the one that stands: the control that this thread's move entered gets no Enter, and the
+// other hover's control gets its Leave once the cursor moves on.
+TEST_F(InputTracker, AHoverBegunByAnotherThreadDuringALeaveIsTheOneLeftNext)
+{
+    ProbeControl& entered = ProbeOf(window, 2);
+    ProbeControl& elsewhere = ProbeOf(window, 3);
+    Send(WM_MOUSEMOVE, 0, 3, 4);
+    ASSERT_TRUE(probe.hot);
+    Meanwhile(Leave, [&] {
+        const TestThread other{[&] {
+            const auto held = input.lock.Hold();
+            input.mouse.HoverChange({owner.window, &elsewhere});
+        }};
+    });
+    SendMessageA(entered.hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(3, 4));
+    AnswerSentMessages();
+    EXPECT_FALSE(entered.hot) << "the move's control entered after another thread's hover had replaced it";
+    SendMessageA(HwndOf(window), WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
+    AnswerSentMessages();
+    for (const ProbeControl* control : {&probe, &entered, &elsewhere})
+        EXPECT_FALSE(control->hot) << "field " << control->ID() << " is left hot";
 }
 
 TEST_F(InputTracker, ForgetsADestroyedControl)
