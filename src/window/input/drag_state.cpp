@@ -91,17 +91,19 @@ void DragState::BeginDrag(POINT point)
 
 bool DragState::Move(POINT point)
 {
+    // DraggingStarted runs with the lock let go, and a capture that another thread begins or ends meanwhile is not the
+    // one that this move follows.
+    const unsigned capture = captures;
     if (phase == Phase::DragPending && (std::abs(point.x - start.x) > GetSystemMetrics(SM_CXDRAG) ||
                                         std::abs(point.y - start.y) > GetSystemMetrics(SM_CYDRAG))) {
         phase = Phase::Dragging;
         follower->DragBegan();
         NotifyInput(captor, InputCode::DraggingStarted, start);
     }
-    if (phase == Phase::Idle)
+    if (phase == Phase::Idle || captures != capture)
         return false;
     const InputOwner source = captor;
     const bool dragging = phase == Phase::Dragging;
-    const unsigned capture = captures;
     DragFollower* const following = follower;
     HWND found = nullptr;
     {

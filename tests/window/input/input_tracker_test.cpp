@@ -172,8 +172,9 @@ struct DragSource : InputTarget, DragFollower {
     DropIdList* DragHost() override { return &ids; }
 
     void DragBegan() override { story += "began "; }
-    HWND Follow(const InputOwner&, POINT, bool, unsigned) override
+    HWND Follow(const InputOwner& from, POINT, bool, unsigned) override
     {
+        followedFrom.push_back(from.target);
         if (following)
             following();
         return nullptr;
@@ -190,6 +191,7 @@ struct DragSource : InputTarget, DragFollower {
     HWND hwnd = nullptr;
     DropIdList ids;
     std::string story;
+    std::vector<const InputTarget*> followedFrom;
     std::function<void()> following;
     std::function<void()> dropping;
 };
@@ -369,6 +371,21 @@ TEST_F(DragsOverTargets, ATargetNotesItselfOnlyInTheDropThatItWasOffered)
         EXPECT_EQ(std::pair(thread.Long(), control.Long()), ends ? std::pair(0l, 0l) : std::pair(1l, 2l));
         EndAll();
     }
+}
+
+// DraggingStarted runs with the lock let go, while a press on another thread's window may begin a capture of its own.
+// The move that started the drag follows no capture but the one that it began with.
+TEST_F(Drags, AMoveFollowsNoCaptureThatAnotherThreadBeginsAsTheDragStarts)
+{
+    ProbeControl& other = ProbeOf(window, 2);
+    Meanwhile(DraggingStarted,
+              [&] { const TestThread pressing{[&] { input.drag.BeginCapture(owner.window, &other); }}; });
+    DragAndDrop();
+    WINMSG ended{other.hwnd, WM_CAPTURECHANGED, 0, 0};
+    input.HandleMessage(ended, owner.window, &other);
+    ReleaseCapture();
+    EXPECT_EQ(source.followedFrom, (std::vector<const InputTarget*>{&source}))
+        << "the follower was given another thread's capture as the drag's source";
 }
 
 TEST_F(InputTracker, APressedItemRepeatsUntilTheCaptureEnds)
