@@ -126,7 +126,10 @@ bool control::HasCapture(bool askWindows) const
 {
     if (const HWND captor = askWindows ? GetCapture() : nullptr)
         return captor == hwnd;
-    return InputState::Instance().drag.IsCapturedBy(Screen(), const_cast<control*>(this));
+    // Another thread's press may be changing the capture meanwhile.
+    InputState& input = InputState::Instance();
+    const auto held = input.lock.Hold();
+    return input.drag.IsCapturedBy(Screen(), const_cast<control*>(this));
 }
 
 void control::NotifyHotChange()

@@ -388,6 +388,46 @@ TEST_F(Drags, AMoveFollowsNoCaptureThatAnotherThreadBeginsAsTheDragStarts)
         << "the follower was given another thread's capture as the drag's source";
 }
 
+// A control asks on its own thread whether it has the capture, while another thread may be changing the capture under
+// the lock. The answer is what stands once that thread has let the lock go, never what it holds meanwhile: here a
+// capture that it begins and ends again.
+TEST_F(InputTracker, AControlAsksAboutTheCaptureOnceAnotherThreadsChangeIsOver)
+{
+    // 0 before this thread asks, 1 while it asks and 2 once it has been answered: what another thread's send is told.
+    static std::atomic<int> asking;
+    asking = 0;
+    const Owned<HWND> told{CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)};
+    SetWindowLongPtrA(told.get(), GWLP_WNDPROC,
+                      reinterpret_cast<LONG_PTR>(+[](HWND window, UINT id, WPARAM wParam, LPARAM lParam) WINAPI {
+                          return id == WM_USER ? LRESULT{asking.load()} : DefWindowProcA(window, id, wParam, lParam);
+                      }));
+    const Owned<HANDLE> held{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> done{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    LRESULT seenAsking = 0;
+    bool captured = false;
+    {
+        const TestThread changing{[&] {
+            {
+                const auto locked = input.lock.Hold();
+                input.drag.Capture(owner.window, &probe);
+                SetEvent(held.get());
+                // Told anything but 0, the asker has either been answered or is waiting, answering sent messages.
+                while ((seenAsking = SendMessageA(told.get(), WM_USER, 0, 0)) == 0) {
+                }
+                input.drag.EndCaptureIfOwner(owner.window, &probe);
+            }
+            SetEvent(done.get());
+        }};
+        EXPECT_EQ(WaitAnsweringSentMessages(held.get(), {.limit = hangBound}), WaitEnd::Done);
+        asking = 1;
+        captured = probe.HasCapture(false);
+        asking = 2;
+        EXPECT_EQ(WaitAnsweringSentMessages(done.get(), {.limit = hangBound}), WaitEnd::Done);
+    }
+    EXPECT_FALSE(captured) << "answered with a capture that another thread held only while it had the lock";
+    EXPECT_EQ(seenAsking, 1) << "answered without waiting for the thread that held the lock";
+}
+
 TEST_F(InputTracker, APressedItemRepeatsUntilTheCaptureEnds)
 {
     struct Item : PressableItem {
