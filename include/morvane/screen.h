@@ -201,8 +201,12 @@ public:
     // A derived class's Load runs LoadDescription, RegisterWindowClass, and AttachToOwnerAndCreate.
     const Dwindow* LoadDescription(const FontBlock* font = nullptr);
     void RegisterWindowClass(WNDPROC procedure);
-    // The owner may be null, and a report is taken as none. Runs Create, then releases the description.
+    // The owner may be null, and a report is taken as none. Runs Create, releases the description, then runs
+    // FinishOpening.
     void AttachToOwnerAndCreate(reportscreen* newOwner, const Dwindow* record);
+    // What opening asks of another thread, run once the description has been let go: that thread may be waiting for
+    // the description meanwhile, and then answers only what is sent to it.
+    virtual void FinishOpening() {}
     // For WM_NCCREATE: links the HWND and the object, posts EVENT:OpenWindow and builds the toolbar.
     void WindowNcCreate(const Dwindow* record, HWND created);
     // For Create: the status bar and the palette that the record asks for.

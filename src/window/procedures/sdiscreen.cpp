@@ -16,6 +16,8 @@
 #include <morvane/error_codes.h>
 #include <morvane/scrolling.h>
 
+#include <utility>
+
 namespace {
 
 // A docked window's client covers the border that its dock frame has taken away.
@@ -66,8 +68,13 @@ HWND sdiscreen::OwnerHwnd() const
 
 void sdiscreen::Create(const Dwindow* record)
 {
+    // The layout is held until FinishOpening has docked the window and set its bars, unless the window is not made.
     scroller->HoldLayout();
-    const Finally dropHold{[this] { scroller->DropLayoutHold(); }};
+    bool made = false;
+    const Finally dropHold{[&] {
+        if (!made)
+            scroller->DropLayoutHold();
+    }};
     if (record) {
         menuBar = menuSupport ? menuSupport->MakeMenuBar(*this, *record) : nullptr;
         MakeStatusBarAndPalette(*record);
@@ -94,9 +101,19 @@ void sdiscreen::Create(const Dwindow* record)
     }
     if (record) {
         SetTimerInterval(record->timer);
-        if (record->dock != 0 || record->docked != 0)
-            SetDocking(0, record->dock, record->docked);
+        dockOnOpen = record->dock;
+        dockedOnOpen = record->docked;
     }
+    made = true;
+}
+
+void sdiscreen::FinishOpening()
+{
+    const Finally dropHold{[this] { scroller->DropLayoutHold(); }};
+    const int dock = std::exchange(dockOnOpen, 0);
+    const int docked = std::exchange(dockedOnOpen, 0);
+    if (dock != 0 || docked != 0)
+        SetDocking(0, dock, docked);
     scroller->SetBars(flags & (Attr::HScroll | Attr::VScroll));
 }
 

@@ -14,6 +14,8 @@ public:
 
     void Load(reportscreen* newOwner) override;
     void Create(const Dwindow* record) override;
+    // Docks the window as its record asks, which the owner's thread does, and sets its scroll bars.
+    void FinishOpening() override;
     void Close() override;
     void UpdateMenu() override { MenuAttach(); }
     ReadingOrder LayoutFromRecord(const Dwindow& record) const override;
@@ -34,6 +36,10 @@ public:
     DockableFrame* dockFrame = nullptr; // set once the window is dockable
 
 private:
+    // The record's PROP:Dock and PROP:Docked, kept from Create for FinishOpening.
+    int dockOnOpen = 0;
+    int dockedOnOpen = 0;
+
     // `source` is Prop::Dock or Prop::Docked, or 0 for the compiled record.
     void SetDocking(int source, int dock, int docked);
     bool IsDocked() const;

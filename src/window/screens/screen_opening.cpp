@@ -114,6 +114,7 @@ void screen::AttachToOwnerAndCreate(reportscreen* newOwner, const Dwindow* recor
     }
     Create(record);
     ReleaseStructure();
+    FinishOpening();
 }
 
 void screen::WindowNcCreate(const Dwindow* record, HWND created)

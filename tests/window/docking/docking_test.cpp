@@ -13,6 +13,7 @@
 #include <morvane/field_statements.h>
 #include <morvane/open_close.h>
 #include <morvane/reportscreen.h>
+#include <morvane/resources.h>
 #include <morvane/screen.h>
 
 #include <gtest/gtest.h>
@@ -1060,6 +1061,29 @@ TEST_F(DockingTest, ADockChangeWhoseThreadIsUnwoundOutOfItsWaitStillRunsOnTheFra
     std::string answer;
     tool.RunOnThread([&] { answer = Get(tool.Window(), Prop::Docked); });
     EXPECT_EQ(answer, "1");
+}
+
+// A TOOLBOX that docks as it opens asks its owner's thread to dock it only once it has let the description go. That
+// thread takes the request from its queue, and may meanwhile be waiting for the description, as an OPEN of its own
+// does, answering only what other threads send it: it would wait for the toolbox, and the toolbox for it.
+TEST_F(DockingTest, AToolboxThatDocksAsItOpensHasLetTheDescriptionGoWhenItAsksItsOwner)
+{
+    ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+    // From here until another thread has had the description, the frame's thread answers only sent messages.
+    MSG request;
+    ASSERT_TRUE(AnswerOnlySentMessagesUntil(nullptr, [&] {
+        return PeekMessageA(&request, frame->hwnd, QUERY_DOCKQUERY, QUERY_DOCKQUERY, PM_NOREMOVE) != 0;
+    }));
+    std::atomic<bool> taken = false;
+    std::jthread opener{[&] {
+        LockDescriptionImage();
+        taken = true;
+        ReleaseDescriptionImage();
+    }};
+    EXPECT_TRUE(AnswerOnlySentMessagesUntil(nullptr, [&] { return taken.load(); }))
+        << "the toolbox's thread held the description while it waited for the frame's thread to dock it";
+    // The frame's loop takes the request now, and the toolbox docks as it did.
+    EXPECT_TRUE(WaitUntilPlaced(tool, topBar));
 }
 
 } // namespace
