@@ -3,6 +3,7 @@
 #include "foundation/errors/unwinding.h"
 #include "foundation/support/owned.h"
 #include "foundation/system/system_settings.h"
+#include "foundation/threads/cross_thread_wait.h"
 #include "foundation/threads/thread_record.h"
 #include "window/docking/bar_frame.h"
 #include "window/docking/dock_bar.h"
@@ -321,7 +322,7 @@ void DragTracker::EndDragDock()
     // The dock site, its dock bars and their rows belong to the frame's thread, which lays them out whenever it likes;
     // the bar's own thread changing them meanwhile would have that layout move the bar by rows it no longer holds.
     if (dockSite)
-        SendMessageA(dockSite->hwnd, DropBarMsg, 0, reinterpret_cast<LPARAM>(this));
+        SendAnsweringSentMessages(dockSite->hwnd, DropBarMsg, 0, reinterpret_cast<LPARAM>(this));
 }
 
 void DragTracker::Drop()
