@@ -631,6 +631,8 @@ LRESULT mdiscreen::MaximizeChild(bool show)
             SafeMaximize();
         } else {
             const Raised frozen{frame->moveFreeze};
+            ThreadLockLetGo letOthersIn;
+            LetGoForTheFramesAnswer(this, letOthersIn);
             result = DefaultChild(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
         }
     }

@@ -2068,6 +2068,77 @@ TEST(MdiThreads, AWindowIconizedOrRestoredByAThreadHoldingTheLockThatTheFrameTak
     ASSERT_TRUE(PumpUntil([&] { return other.Ended() && changing.Ended(); }));
 }
 
+// As above, but the window's thread maximizes its window, which is not the active child: the window without a maximize
+// box that the client made active in its place keeps the other children maximized. The frame's protocol leaves that
+// maximize to the system, and nothing on the way to it lets the lock go: the MDI lock is free, the group that stands
+// spares the question which child is active, and with no child zoomed the activation asks the frame nothing either.
+// The system activates the window as it maximizes it and moves the focus to the client, by sends to the frame's thread
+// that wait for the answer while that thread waits in the program's hook to take the lock back. The window's thread
+// must let the lock go around that call, or each waits for the other until the hook gives up.
+TEST(MdiThreads, AWindowThatTheSystemMaximizesOnAThreadHoldingTheLockThatTheFrameTakesBackDoesNotWaitForTheFrame)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    const HWND client = MdiClientOf(frame->hwnd);
+    MdiThread boxless{Window("Boxless", At(0, 0, 150, 80))};
+    MdiThread changing{Window("Changing", At(40, 40, 150, 80), Max)};
+    ASSERT_TRUE(PumpUntil([&] { return boxless.Settled() && changing.Settled(); }));
+    const HWND changingWindow = changing.Hwnd();
+    struct Change {
+        const char* what;
+        std::function<void(screen*)> act;
+    };
+    const Change changes[] = {
+        {"maximizes its window", [](screen* window) { Set(window, Prop::Maximize, 1); }},
+        // As the program's own code may ask it of the window.
+        {"maximizes its window by the system's command",
+         [](screen* window) { SendMessageA(window->hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0); }},
+    };
+    const TimedThreadLock programLock;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        ASSERT_TRUE(MadeActive(frame->hwnd, changing));
+        SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(changingWindow), 0);
+        ASSERT_TRUE(PumpUntil([&] { return IsZoomed(changingWindow) != FALSE; }));
+        // The window without a maximize box has the maximized one restored as it takes the activation, and the other
+        // children stay maximized: the maximized one's activation maximizes it again.
+        ASSERT_TRUE(MadeActive(frame->hwnd, boxless));
+        ASSERT_TRUE(PumpUntil([&] { return !IsZoomed(changingWindow); }));
+        // What the activation left the windows' threads to do, their reports to the frame among it, is done.
+        ASSERT_TRUE(boxless.RunAndWait([] {}));
+        ASSERT_TRUE(changing.RunAndWait([] {}));
+        TimedThreadLock::ResetCounts();
+        std::atomic<bool> changed = false;
+        std::atomic<bool> tookItBack = false;
+        Mor$LOCKTHREAD();
+        changing.RunOnThread([&] {
+            Mor$LOCKTHREAD();
+            // The palette's round sends to this thread; at its end the frame's thread waits for the lock.
+            tookItBack = WaitServingSentMessages([] { return TimedThreadLock::waiting > 0; });
+            change.act(changing.Window());
+            Mor$UNLOCKTHREAD();
+            changed = true;
+        });
+        ASSERT_TRUE(PumpUntil([] { return TimedThreadLock::waiting > 0; }));
+        SendMessageA(frame->hwnd, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(boxless.Hwnd()), 0);
+        // Past the bound at which a thread gives up waiting for the program's lock, which ends a hang. The window's
+        // thread takes the lock back only once this thread lets it go.
+        EXPECT_TRUE(PumpUntil([&] { return IsZoomed(changingWindow) != FALSE; }, 3 * hangBound));
+        Mor$UNLOCKTHREAD();
+        EXPECT_TRUE(PumpUntil([&] { return changed.load(); }, 3 * hangBound));
+        EXPECT_TRUE(tookItBack) << "the frame's thread did not come to take the lock back";
+        EXPECT_EQ(TimedThreadLock::givenUp.load(), 0)
+            << "the frame and the changing window's thread waited for each other";
+        EXPECT_EQ(TimedThreadLock::abandoned.load(), 0) << "a thread ended holding the program's thread lock";
+        EXPECT_TRUE(PumpUntil([&] { return ActiveChild(client) == changingWindow; }));
+        SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(changingWindow), 0);
+        ASSERT_TRUE(PumpUntil([&] { return !IsZoomed(changingWindow); }));
+    }
+    boxless.Finish();
+    changing.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return boxless.Ended() && changing.Ended(); }));
+}
+
 // Stands in for a system call that a thread makes while it holds the list of every thread's windows, and that waits
 // for the frame's thread: the first event that the watched thread posts to another thread's window (under that list)
 // waits for the frame's thread to answer once that thread has been told to go on. What it asks of the frame is a
