@@ -229,6 +229,8 @@ void ApplicationFrame::SendBarsRequest(screen* window, HWND named, bool post)
 void ApplicationFrame::ForgetBars(screen* window)
 {
     bool menuGone = false;
+    bool roomChanged = false;
+    bool statusReplaced = false;
     {
         const BarsLock held;
         ++barsForgotten;
@@ -243,12 +245,18 @@ void ApplicationFrame::ForgetBars(screen* window)
         if (window->toolbar && window->toolbar == frameToolbar && window != this)
             window->toolbar = nullptr;
         else if (window->toolbar && window->toolbar == shownToolbar)
-            shownToolbar = nullptr;
+            roomChanged = (shownToolbar = nullptr, true);
         if (window->statusBar && window->statusBar == statusBar && window != this)
             window->statusBar = nullptr;
         else if (window->statusBar && window->statusBar == shownStatusBar)
-            shownStatusBar = statusBar;
+            statusReplaced = roomChanged = (shownStatusBar = statusBar, true);
     }
+    // Nothing else tells the frame: the bars that it chooses next for the active window are those it shows now. The
+    // client takes back the room of the bars that went, and the frame's own status bar, now shown, is drawn.
+    if (statusReplaced)
+        RepaintStatusBar();
+    if (roomChanged)
+        SendNotifyMessageA(hwnd, QUERY_SIZEMOVE, 0, 0);
     if (menuGone) {
         // Another thread may not change the frame's menu; the frame's own thread puts its bar back.
         if (state && state->IsCallingThread())

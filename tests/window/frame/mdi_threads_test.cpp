@@ -2309,6 +2309,77 @@ TEST(MdiThreads, ChildrenThatCloseAsTheyAskForTheirBarsLeaveTheFrameSound)
     }
 }
 
+// What the frame's client shows of the frame's bars: where its MDI client lies, and the pixels of the strip along the
+// bottom of its client area, where a status bar is drawn.
+struct FrameBarsLook {
+    RECT client;
+    std::vector<COLORREF> bottom;
+
+    bool operator==(const FrameBarsLook& other) const
+    {
+        return EqualRect(&client, &other.client) && bottom == other.bottom;
+    }
+};
+
+FrameBarsLook LookOfFrameBars(HWND frame)
+{
+    FrameBarsLook look{};
+    UpdateWindow(frame);
+    GetWindowRect(MdiClientOf(frame), &look.client);
+    MapWindowPoints(nullptr, frame, reinterpret_cast<POINT*>(&look.client), 2);
+    RECT area{};
+    GetClientRect(frame, &area);
+    constexpr int strip = 16;
+    const HDC dc = GetDC(frame);
+    for (int y = area.bottom - strip; y < area.bottom; ++y)
+        for (int x = 0; x < 160; ++x)
+            look.bottom.push_back(GetPixel(dc, x, y));
+    ReleaseDC(frame, dc);
+    return look;
+}
+
+// The frame shows the toolbar and the status bar of its active MDI window, and lays its client out around them. Once
+// that window has closed, the frame looks as it did before the window opened: its client takes back the room of a bar
+// that the frame has none of its own for, and the frame's own status bar is drawn again where the window's was.
+TEST(MdiThreads, TheFrameLooksAsItDidOnceTheWindowWhoseBarsItShowedHasClosed)
+{
+    const struct {
+        const char* name;
+        decl::Node (*frame)();
+        decl::Node (*window)();
+    } rows[] = {
+        {"the window's toolbar", [] { return Application("Frame", At(0, 0, 400, 300)); },
+         [] {
+             return Window("Own", At(10, 10, 150, 80),
+                           ToolBar(At(0, 0, 300, 20), Button("Go", Feq(30), At(2, 2, 40, 14))));
+         }},
+        {"the window's status bar", [] { return Application("Frame", At(0, 0, 400, 300)); },
+         [] { return Window("Own", At(10, 10, 150, 80), Status(20, 20)); }},
+        {"the window's status bar in place of the frame's",
+         [] { return Application("Frame", At(0, 0, 400, 300), Status(160)); },
+         [] { return Window("Own", At(10, 10, 150, 80), Status(20, 20)); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Opened frame{row.frame(), Mor$paopen};
+        Play({});
+        const FrameBarsLook before = LookOfFrameBars(frame->hwnd);
+        {
+            MdiThread child{row.window()};
+            ASSERT_TRUE(MadeActive(frame->hwnd, child));
+            ASSERT_TRUE(PumpUntil([&] { return !(LookOfFrameBars(frame->hwnd) == before); }))
+                << "the frame does not show the window's bar";
+            child.Finish();
+            ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+        }
+        const bool restored = PumpUntil([&] { return LookOfFrameBars(frame->hwnd) == before; });
+        const FrameBarsLook after = LookOfFrameBars(frame->hwnd);
+        EXPECT_TRUE(restored) << "the frame's MDI client lies at " << after.client.top << " to " << after.client.bottom
+                              << ", and lay at " << before.client.top << " to " << before.client.bottom
+                              << (after.bottom == before.bottom ? "" : "; the bottom strip is drawn otherwise");
+    }
+}
+
 // Counts the reports of closing MDI windows that the library sends the frame's thread, and sets an event once the
 // wanted number has gone out.
 class ClosingReports {
