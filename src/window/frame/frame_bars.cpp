@@ -422,6 +422,10 @@ void ApplicationFrame::ChooseStatusBar(screen* window)
     if (window && window != this && window != active)
         return;
     window = window ? window : active;
+    // An active window that closes stays the active one until it has gone, but its bars are forgotten, or will be
+    // under the lock held here, and then deleted: the frame shows its own in its place.
+    if (window && window != this && window->closing)
+        window = nullptr;
     WindowStatusBar* wanted = window && HasZones(window->statusBar) ? window->statusBar : statusBar;
     if (wanted != shownStatusBar.load()) {
         shownStatusBar = wanted;

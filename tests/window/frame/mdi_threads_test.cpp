@@ -2380,6 +2380,78 @@ TEST(MdiThreads, TheFrameLooksAsItDidOnceTheWindowWhoseBarsItShowedHasClosed)
     }
 }
 
+// Once a closing window has forgotten its bars and told the frame to lay out its client again, has the frame take a
+// change of another window's bars, and notes the status bar that it shows then. The closing window is still the
+// frame's active window at that moment.
+class BarsChangeAsAWindowForgetsItsBars {
+public:
+    BarsChangeAsAWindowForgetsItsBars(const screen* closing, HWND other, const FrameScreen& frame)
+        : diversion{"user32.dll", "SendNotifyMessageA", reinterpret_cast<void*>(&Notify)}
+    {
+        BarsChangeAsAWindowForgetsItsBars::closing = closing;
+        closingThread = GetWindowThreadProcessId(closing->hwnd, nullptr);
+        BarsChangeAsAWindowForgetsItsBars::other = other;
+        BarsChangeAsAWindowForgetsItsBars::frame = &frame;
+        taken = false;
+        shown = nullptr;
+    }
+    BarsChangeAsAWindowForgetsItsBars(const BarsChangeAsAWindowForgetsItsBars&) = delete;
+
+    bool Diverted() const { return diversion.Diverted(); }
+    static bool Taken() { return taken.load(); }
+    static const WindowStatusBar* Shown() { return shown.load(); }
+
+private:
+    static BOOL WINAPI Notify(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        const BOOL sent = SendNotifyMessageA(window, id, wParam, lParam);
+        // The closing window's object is read on its own thread, before the close has freed it.
+        if (id == QUERY_SIZEMOVE && window == frame.load()->hwnd && GetCurrentThreadId() == closingThread &&
+            !taken.load() && closing.load()->closing) {
+            taken = true;
+            SendMessageA(window, QUERY_SETBARS, 0, reinterpret_cast<LPARAM>(other.load()));
+            shown = frame.load()->ShownStatusBar();
+        }
+        return sent;
+    }
+
+    static inline std::atomic<const screen*> closing = nullptr;
+    static inline std::atomic<DWORD> closingThread = 0;
+    static inline std::atomic<HWND> other = nullptr;
+    static inline std::atomic<const FrameScreen*> frame = nullptr;
+    static inline std::atomic<bool> taken = false;
+    static inline std::atomic<const WindowStatusBar*> shown = nullptr;
+    LibraryImportDiversion diversion;
+};
+
+// An MDI window that closes stays the frame's active window for a moment after it has forgotten its bars, which go
+// with it. A change of another window's bars that the frame takes in that moment shows the frame's own status bar in
+// place of the closing window's.
+TEST(MdiThreads, TheFrameShowsItsOwnStatusBarForAnActiveWindowThatIsClosing)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400), Status(160)), Mor$paopen};
+    Play({});
+    const auto& frameScreen = static_cast<const FrameScreen&>(ScreenOf(frame));
+    MdiThread other{Window("Other", At(100, 100, 150, 80))};
+    ASSERT_TRUE(PumpUntil([&] { return other.Settled(); }));
+    MdiThread going{Window("Going", At(10, 10, 150, 80), Status(20, 20))};
+    ASSERT_TRUE(MadeActive(frame->hwnd, going));
+    const WindowStatusBar* goingBar = nullptr;
+    const screen* goingWindow = going.Window();
+    ASSERT_TRUE(going.RunAndWait([&] { goingBar = goingWindow->statusBar; }));
+    ASSERT_TRUE(goingBar);
+    ASSERT_TRUE(PumpUntil([&] { return frameScreen.ShownStatusBar() == goingBar; }));
+    {
+        const BarsChangeAsAWindowForgetsItsBars watch{goingWindow, other.Hwnd(), frameScreen};
+        ASSERT_TRUE(watch.Diverted());
+        going.Finish();
+        ASSERT_TRUE(PumpUntil([&] { return going.Ended(); }));
+        ASSERT_TRUE(BarsChangeAsAWindowForgetsItsBars::Taken());
+    }
+    EXPECT_EQ(BarsChangeAsAWindowForgetsItsBars::Shown(), frameScreen.statusBar);
+    EXPECT_TRUE(PumpUntil([&] { return frameScreen.ShownStatusBar() == frameScreen.statusBar; }));
+}
+
 // Counts the reports of closing MDI windows that the library sends the frame's thread, and sets an event once the
 // wanted number has gone out.
 class ClosingReports {
