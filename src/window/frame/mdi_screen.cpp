@@ -64,17 +64,54 @@ bool ChangesTheFrame(HWND window, UINT id)
     return id == WM_SIZE || (id == WM_SETTEXT && IsZoomed(window));
 }
 
+// The number of the latest title that the window's thread gave the window while the frame is another thread's, kept on
+// the window's handle, where the frame's thread reads it without sending. The thread numbers a title before it sets it,
+// from 1 up; 0 is no title's number.
+constexpr char latestTitle[] = "MorLatestTitle";
+std::atomic<ULONG_PTR> lastTitle = 0;
+
+ULONG_PTR NumberNewTitle(HWND window)
+{
+    ULONG_PTR number = ++lastTitle;
+    while (number == 0)
+        number = ++lastTitle;
+    SetPropA(window, latestTitle, reinterpret_cast<HANDLE>(number));
+    return number;
+}
+
+bool IsLatestTitle(HWND window, ULONG_PTR number)
+{
+    return reinterpret_cast<ULONG_PTR>(GetPropA(window, latestTitle)) == number;
+}
+
+// Read without sending to the window's thread, which may be waiting for the frame's.
+bool HasTitle(HWND window, const std::optional<std::string>& title)
+{
+    const std::string& given = title ? *title : std::string{};
+    std::wstring wide(given.size(), L'\0');
+    wide.resize(
+        static_cast<std::size_t>(std::max(MultiByteToWideChar(CP_ACP, 0, given.data(), static_cast<int>(given.size()),
+                                                              wide.data(), static_cast<int>(wide.size())),
+                                          0)));
+    // Room for one character more than the title has, so that a longer text is not cut down to look like it.
+    std::wstring shown(wide.size() + 2, L'\0');
+    shown.resize(static_cast<std::size_t>(
+        std::max(InternalGetWindowText(window, shown.data(), static_cast<int>(shown.size())), 0)));
+    return shown == wide;
+}
+
 // The frame's part of a message whose thread did not wait for it: what the system does for the window's size, and for
-// the text of a window that is maximized, with the arguments that the window's thread gave it, the text copied. The
-// library gives the system's MDI code sizes of its own choosing (a restore of a window that is still maximized, a
-// minimize rewritten as a maximize or restore), so they are not to be read back from the window. The window's thread
-// sends the frame its part of each change in order, so the last one to run is the window's latest.
+// the window's title, with the arguments that the window's thread gave it, the text copied. The library gives the
+// system's MDI code sizes of its own choosing (a restore of a window that is still maximized, a minimize rewritten as a
+// maximize or restore), so they are not to be read back from the window. The window's thread sends the frame its part
+// of each change in order, so the last one to run is the window's latest.
 struct MdiDefaultLater {
     HWND window;
     UINT id;
     WPARAM wParam;
     LPARAM sizes;
     std::optional<std::string> text;
+    ULONG_PTR title = 0;
 
     void operator()() const
     {
@@ -85,17 +122,32 @@ struct MdiDefaultLater {
             return;
         if (id == WM_SIZE)
             DefMDIChildProcA(window, WM_SIZE, wParam, sizes);
-        // A window restored since has a later piece of its own for its size, and its later titles are its own part.
-        else if (id == WM_SETTEXT && IsZoomed(window))
+        else if (id == WM_SETTEXT)
+            SetTitle();
+    }
+
+    // The system's part sets the title again, and shows it in the frame's caption while the window is maximized. A
+    // later title, which the window's thread has set or is setting, has a later piece: this one sets nothing, since
+    // the window may have been restored and maximized again in between, so that whether it is maximized now says
+    // nothing of when its thread set this title. A window that is not maximized needs the frame for nothing, unless the
+    // latest piece finds a text other than its own there: the piece before it set its earlier title just after the
+    // window's thread had set this one.
+    void SetTitle() const
+    {
+        if (IsLatestTitle(window, title) && (IsZoomed(window) || !HasTitle(window, text)))
             DefMDIChildProcA(window, WM_SETTEXT, wParam, text ? reinterpret_cast<LPARAM>(text->c_str()) : 0);
     }
 };
 
-MdiDefaultLater MdiDefaultFor(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+MdiDefaultLater MdiDefaultFor(HWND window, UINT id, WPARAM wParam, LPARAM lParam, ULONG_PTR title = 0)
 {
     if (id == WM_SETTEXT)
-        return {window, id, wParam, 0,
-                lParam ? std::optional<std::string>{reinterpret_cast<const char*>(lParam)} : std::nullopt};
+        return {window,
+                id,
+                wParam,
+                0,
+                lParam ? std::optional<std::string>{reinterpret_cast<const char*>(lParam)} : std::nullopt,
+                title};
     return {window, id, wParam, lParam, std::nullopt};
 }
 
@@ -206,17 +258,29 @@ EXCEPTION_DISPOSITION MdiLock::OnException(EXCEPTION_RECORD* record, ExceptionFr
 
 // The window's thread never waits for the frame here: the frame's thread may be busy, or wait for the program's thread
 // lock that this thread holds. It does the window's own part, its text, at once, and sends the frame its part with the
-// message's own arguments. Should the frame be gone, no other thread draws its bar any more, and the window's own
-// thread does the work.
+// message's own arguments. A new title of a window that is not maximized changes nothing of the frame's, and the
+// window's thread runs the system's code for it, but sends the frame a piece for it all the same. Should the frame be
+// gone, no other thread draws its bar any more, and the window's own thread does the work.
 LRESULT CALLBACK MdiChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
 {
+    if (id == WM_NCDESTROY)
+        RemovePropA(window, latestTitle);
     const HWND frame = systemSettings.frameWindow;
-    if (frame && ChangesTheFrame(window, id) && GetWindowThreadProcessId(frame, nullptr) != GetCurrentThreadId()) {
+    if (!frame || (id != WM_SIZE && id != WM_SETTEXT) ||
+        GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId())
+        return DefMDIChildProcA(window, id, wParam, lParam);
+    // Every title has a piece of the frame's, whether the window is maximized or not: one that the frame runs late
+    // must not leave an earlier title in place of this one.
+    const ULONG_PTR title = id == WM_SETTEXT ? NumberNewTitle(window) : 0;
+    if (ChangesTheFrame(window, id)) {
         const LRESULT own = DefWindowProcA(window, id, wParam, lParam);
-        if (SendToFrameThread(frame, window, MdiDefaultFor(window, id, wParam, lParam)) || IsWindow(frame))
+        if (SendToFrameThread(frame, window, MdiDefaultFor(window, id, wParam, lParam, title)) || IsWindow(frame))
             return own;
+        return DefMDIChildProcA(window, id, wParam, lParam);
     }
-    return DefMDIChildProcA(window, id, wParam, lParam);
+    const LRESULT result = DefMDIChildProcA(window, id, wParam, lParam);
+    SendToFrameThread(frame, window, MdiDefaultFor(window, id, wParam, lParam, title));
+    return result;
 }
 
 mdiscreen* MdiObject(HWND window)

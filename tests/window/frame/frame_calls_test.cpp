@@ -726,6 +726,80 @@ TEST(MdiThreads, TheFrameRunsTheWorkHeldBackInACallLeftByUnwinding)
         EndFrameCalls(frameWindow);
 }
 
+// The window's title as it stands, of any length.
+std::string TitleOf(HWND window)
+{
+    std::string title(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
+    title.resize(static_cast<std::size_t>(GetWindowTextA(window, title.data(), static_cast<int>(title.size()))));
+    return title;
+}
+
+// The frame's part of a maximized MDI window's new title waits while the frame's thread runs another thread's call.
+// Meanwhile the window is restored, given another title, and maybe maximized again: once the frame has run its part,
+// the window's title is the one that it was given last, however long, and it is as maximized as it was left.
+TEST(MdiThreads, AWindowsTitleIsTheLastOneGivenOnceTheFrameHasRunItsPartOfAnEarlierOne)
+{
+    const struct {
+        const char* name;
+        std::string first;
+        std::string last;
+        bool maximizedAgain;
+    } rows[] = {
+        {"maximized again", "Given first", "Given last", true},
+        {"left restored", "Given first", "Given last", false},
+        {"maximized again, with long titles", std::string(700, 'F'), std::string(900, 'L'), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+        Play({});
+        const HWND frameWindow = frame->hwnd;
+        MdiThread child{Window("Child", At(0, 0, 120, 80), Resize, Max)};
+        ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+        ASSERT_TRUE(child.RunAndWait([&] { Set(child.Window(), Prop::Maximize, 1); }));
+        ASSERT_TRUE(PumpUntil([&] { return IsZoomed(child.Hwnd()) != FALSE; }));
+        const HWND window = child.Hwnd();
+        const Owned<HANDLE> inside{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        std::atomic<bool> release = false;
+        std::atomic<bool> stepsRan = false;
+        std::atomic<bool> over = false;
+        TestThread holder{[&] {
+            HandToFrameThread(frameWindow, [&] {
+                SetEvent(inside.get());
+                WaitServingSentMessages([&] { return release.load(); });
+                return LRESULT{0};
+            });
+            over = true;
+        }};
+        TestThread steps{[&] {
+            WaitForSingleObject(inside.get(), hangBound);
+            stepsRan = child.RunAndWait([&] {
+                SetWindowTextA(window, row.first.c_str());
+                ShowWindow(window, SW_RESTORE);
+                SetWindowTextA(window, row.last.c_str());
+                if (row.maximizedAgain)
+                    ShowWindow(window, SW_MAXIMIZE);
+            });
+            release = true;
+        }};
+        ASSERT_TRUE(PumpUntil([&] { return over.load(); }));
+        ASSERT_TRUE(stepsRan.load());
+        std::atomic<bool> workRan = false;
+        TestThread waiter{[&] {
+            WaitForWorkSentFor(window);
+            workRan = true;
+        }};
+        ASSERT_TRUE(PumpUntil([&] { return workRan.load(); }));
+        EXPECT_EQ(IsZoomed(window) != FALSE, row.maximizedAgain);
+        std::string title;
+        ASSERT_TRUE(child.RunAndWait([&] { title = TitleOf(window); }));
+        EXPECT_TRUE(title == row.last) << "the title has " << title.size() << " characters and begins "
+                                       << title.substr(0, 12);
+        child.Finish();
+        ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    }
+}
+
 // The system's MDI code that another thread asks of the frame, an activation, a window's maximize or restore through
 // the client, a tile of the windows, or the destroying of a closing window, runs on the frame's thread in order with
 // the calls handed to it: never in the middle of a running one, whose own MDI code it would interleave with. A frame's
