@@ -650,11 +650,6 @@ void FrameWalkEnded()
     RunPutOff();
 }
 
-void RunOutsideWalks(std::function<void()> work)
-{
-    PutOffOrRun(std::move(work), true, 0, nullptr);
-}
-
 bool SendToFrameThread(HWND frame, HWND window, std::function<void()> work)
 {
     const bool answering = InSendMessage();

@@ -78,12 +78,12 @@ bool CloseWaitsForFrameCalls();
 // Sends work for `window` to the frame's thread without waiting for it, for a caller that must not wait: a frame that
 // is busy, or that waits for the program's thread lock which the caller holds, would otherwise hold it up. The work
 // goes as a sent message (QUERY_MDIDEFAULT), so it keeps its place among the other reports that the caller's thread
-// sends the frame, and the frame's thread runs it outside the system's walks of a menu, in order with the other work
-// put off until then (RunOutsideWalks). Inside a call that the frame's thread runs it waits too, until no call runs,
-// also when that call is left by unwinding, unless the caller is answering a message sent to it, as the window that
-// the running call restores or maximizes answers it, or holds the turn to destroy windows while the frame's thread
-// waits for the turn. The work is copied and must refer to nothing on the caller's stack. False when the frame's
-// window is gone: the work never runs.
+// sends the frame, and the frame's thread runs it outside the system's walks of a menu, each piece inside a walk of its
+// own (SystemMenuWalk), in order with the other work put off until then. Inside a call that the frame's thread runs it
+// waits too, until no call runs, also when that call is left by unwinding, unless the caller is answering a message
+// sent to it, as the window that the running call restores or maximizes answers it, or holds the turn to destroy
+// windows while the frame's thread waits for the turn. The work is copied and must refer to nothing on the caller's
+// stack. False when the frame's window is gone: the work never runs.
 bool SendToFrameThread(HWND frame, HWND window, std::function<void()> work);
 // Waits, answering sent messages and letting the program's thread lock go, until the frame's thread has run all the
 // work sent for the window, or can no longer run it. Past otherThreadHangBound it reports once in the diagnostic log
@@ -99,10 +99,6 @@ void WaitForWorkSentFor(HWND window);
 // QUERY_MDIDEFAULT, on the frame's thread: runs the work numbered `number`, or with 0, the work that was held back and
 // may run now.
 void RunSentWork(LPARAM number);
-// On the frame's thread: runs the work now, or once the system's walk of a menu on this thread is over, after the work
-// put off before it. The work runs inside a walk of its own (SystemMenuWalk), since it may change the frame's bar, as
-// the system's MDI code does, and what the frame's thread answers meanwhile must not change it too.
-void RunOutsideWalks(std::function<void()> work);
 
 // Told by the turn to destroy windows as the calling thread takes it first and lets it go last, just after it has
 // taken it and just before it lets it go. A frame's thread that begins to wait for the turn in between does not see

@@ -280,6 +280,8 @@ TEST(MdiThreads, TheFrameRunsAThreadsWorkInTheOrderItWasSentWhenARunningCallWait
 // The work that a closing window's thread sent the frame stands for a window whose thread holds the turn to destroy
 // windows while it waits for that work; only its window's handle is looked at.
 const HWND closingWindow = reinterpret_cast<HWND>(0x5A5A0);
+// The window of another thread's piece of work, which nothing waits for.
+const HWND sendingWindow = reinterpret_cast<HWND>(0x5A5B0);
 
 // A closing window's thread: once told to begin, it sends the frame a piece of work, takes the turn to destroy windows
 // and, holding it, waits for that work.
@@ -631,13 +633,15 @@ TEST(MdiThreads, TheFrameListsNoWindowsInsideAWalkWhileAClosingWindowHoldsTheTur
     const auto note = [&](const char* what) { notes.Note(what); };
     const TurnHolderWaitingForItsWork closing{frameWindow, notes};
     const FrameCallsEndedOnAHang watch{frameWindow, closing.Done()};
-    RunOutsideWalks([&] {
-        note("the frame's piece begins");
-        closing.Begin();
-        WaitServingSentMessages([&] { return closing.Holding(); });
-        if (!DescendantWindows(frameWindow))
-            note("the frame's piece lists no windows");
-    });
+    const TestThread sender{[&] {
+        SendToFrameThread(frameWindow, sendingWindow, [&] {
+            note("the frame's piece begins");
+            closing.Begin();
+            WaitServingSentMessages([&] { return closing.Holding(); });
+            if (!DescendantWindows(frameWindow))
+                note("the frame's piece lists no windows");
+        });
+    }};
     ASSERT_TRUE(watch.PumpUntil([&] { return WaitForSingleObject(closing.Done(), 0) == WAIT_OBJECT_0; }));
     EXPECT_FALSE(watch.Stuck());
     EXPECT_EQ(notes.Order(), (std::vector<std::string>{"the frame's piece begins", "the frame's piece lists no windows",
