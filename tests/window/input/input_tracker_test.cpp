@@ -1,6 +1,5 @@
 #include "support/description/probe_control.h"
 #include "support/test_thread.h"
-#include "support/values.h"
 #include "support/window/message_listener.h"
 #include "support/window/window_script.h"
 
@@ -12,9 +11,7 @@
 #include "window/services/drag_drop/drop_data.h"
 #include "window/support/child_windows.h"
 
-#include <morvane/drag_drop.h>
 #include <morvane/screen.h>
-#include <morvane/ufo_values.h>
 #include <morvane/windows_version.h>
 
 #include <gtest/gtest.h>
@@ -347,28 +344,6 @@ TEST_F(DragsOverTargets, TheFollowerGoesOnOnlyWithTheDragThatItFollows)
         DragOver(entered);
         EXPECT_EQ(leaving.heard, std::vector<WPARAM>{0});
         EXPECT_EQ(moved.heard.size(), row.goesOn ? 1u : 0u);
-        EndAll();
-    }
-}
-
-// A target notes itself in the drop as it answers the follower's offer, while the follower waits with the lock free and
-// the drag may end meanwhile. A drop forgotten before the target noted itself names no target.
-TEST_F(DragsOverTargets, ATargetNotesItselfOnlyInTheDropThatItWasOffered)
-{
-    ProbeControl& target = ProbeOf(window, 2);
-    Listener offered{target.hwnd, QUERY_DRAG};
-    for (const bool ends : {false, true}) {
-        SCOPED_TRACE(ends ? "the drag ends as the target answers" : "the drag goes on");
-        offered.answering = [&](WPARAM, LPARAM offer) {
-            if (ends && LOWORD(offer) != 0)
-                EndCapture(probe);
-        };
-        Press();
-        DragOver(target);
-        ValueUfo thread{9L}, control{9L};
-        Mor$DROPID(&thread, &control);
-        Pop();
-        EXPECT_EQ(std::pair(thread.Long(), control.Long()), ends ? std::pair(0l, 0l) : std::pair(1l, 2l));
         EndAll();
     }
 }

@@ -113,17 +113,15 @@ HWND FindDropWindow(const InputOwner& source, POINT point)
     return search.answering ? search.answering : search.first ? search.first : root;
 }
 
-// Offers each id in turn; another program sees only the public ones. A window of this process is told the mark of the
-// drop's count of resets too (ResetsMark), so that it notes its match only in the drop it was asked for.
-const char* OfferIds(const DropIdList& ids, HWND window, bool foreign, unsigned resets)
+// Offers each id in turn; another program sees only the public ones.
+const char* OfferIds(const DropIdList& ids, HWND window, bool foreign)
 {
     for (std::size_t position = 0; position < ids.size(); ++position) {
         const char* id = ids.IdText(position);
         if (foreign && *id != kPublicMark)
             continue;
         const ATOM atom = GlobalAddAtomA(id);
-        const LRESULT taken =
-            SendMessageA(window, QUERY_DRAG, foreign, foreign ? atom : MAKELPARAM(atom, ResetsMark(resets)));
+        const LRESULT taken = SendMessageA(window, QUERY_DRAG, foreign, atom);
         GlobalDeleteAtom(atom);
         if (taken)
             return id;
@@ -270,7 +268,7 @@ private:
                 foreign = !IsOwnProcessWindow(window);
             if (!AnswersProbe(window))
                 continue;
-            if (const char* matched = OfferIds(*ids, window, foreign, resets)) {
+            if (const char* matched = OfferIds(*ids, window, foreign)) {
                 const auto held = InputState::Instance().lock.Hold();
                 if (!Unchanged(capture, resets))
                     return false;

@@ -29,17 +29,9 @@ struct DropData {
     std::string dropText;
     unsigned cookie = 0; // 0 within the process; 1 from another process and for files and text
     // How often the drop has been forgotten. A drag asks the windows under the cursor with the lock free, and keeps
-    // the match it found only when no reset came meanwhile; a window of the process that it asks is told the count
-    // (ResetsMark), and notes itself as the target only while the drop still has it.
+    // the match it found only when no reset came meanwhile.
     unsigned resets = 0;
 };
-
-// The count of resets as a drag's ask within the process carries it, in the high word of QUERY_DRAG's lParam: never
-// 0, which an ask that names no drop carries, and which the target notes in the drop as it stands.
-constexpr WORD ResetsMark(unsigned resets)
-{
-    return static_cast<WORD>(resets % 0xFFFF + 1);
-}
 
 DropData& CurrentDrop();
 

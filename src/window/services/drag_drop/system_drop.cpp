@@ -306,19 +306,15 @@ public:
         return std::make_unique<ShellFileDrop>(*target.owner);
     }
 
-    // The source's thread waits in SendMessage for this answer, with the input lock free, and meanwhile the drag may
-    // end or another begin: a drag's ask from within the process carries the mark of the drop it was made for
-    // (ResetsMark), and the match is noted only in that drop. An ask without one is noted in the drop as it stands;
-    // another program's target notes it in a drop of its own.
+    // The source's thread waits in SendMessage for this answer, with the input lock free.
     void QueryDrag(droptarget& target, WINMSG& message, screen* window) override
     {
         if (target.empty())
             return message.Answer(0);
-        const ATOM atom = LOWORD(message.lParam);
-        if (atom == 0)
+        if (message.lParam == 0)
             return message.Answer(1);
         char text[256] = "";
-        GlobalGetAtomNameA(atom, text, sizeof text);
+        GlobalGetAtomNameA(static_cast<ATOM>(message.lParam), text, sizeof text);
         const char* matched = target.FindId(text, message.wParam != 0);
         if (!matched)
             return message.Answer(0);
@@ -326,13 +322,11 @@ public:
         if (!StillTakesDrops(target.owner, window))
             return message.Answer(0);
         DropData& drop = CurrentDrop();
-        if (const WORD mark = HIWORD(message.lParam); message.wParam || mark == 0 || mark == ResetsMark(drop.resets)) {
-            drop.targetWindow = window;
-            drop.targetOwner = target.owner;
-            drop.cookie = static_cast<unsigned>(message.wParam);
-            if (message.wParam)
-                drop.dragId = matched;
-        }
+        drop.targetWindow = window;
+        drop.targetOwner = target.owner;
+        drop.cookie = static_cast<unsigned>(message.wParam);
+        if (message.wParam)
+            drop.dragId = matched;
         message.Answer(1);
     }
 
