@@ -694,9 +694,11 @@ LRESULT mdiscreen::MaximizeChild(bool show)
             // is maximized, and its activation, once it is enabled, maximizes it (Activate).
             SafeMaximize();
         } else {
-            const Raised frozen{frame->moveFreeze};
+            // The freeze ends with the command, before the thread lock is taken back: that wait may last as long as
+            // another thread's code, and every other child's move would be dropped meanwhile.
             ThreadLockLetGo letOthersIn;
             LetGoForTheFramesAnswer(this, letOthersIn);
+            const Raised frozen{frame->moveFreeze};
             result = DefaultChild(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
         }
     }
