@@ -70,9 +70,9 @@ void sdiscreen::Create(const Dwindow* record)
 {
     // The layout is held until FinishOpening has docked the window and set its bars, unless the window is not made.
     scroller->HoldLayout();
-    bool made = false;
+    bool created = false;
     const Finally dropHold{[&] {
-        if (!made)
+        if (!created)
             scroller->DropLayoutHold();
     }};
     if (record) {
@@ -104,7 +104,7 @@ void sdiscreen::Create(const Dwindow* record)
         dockOnOpen = record->dock;
         dockedOnOpen = record->docked;
     }
-    made = true;
+    created = true;
 }
 
 void sdiscreen::FinishOpening()
