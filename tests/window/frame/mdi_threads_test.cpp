@@ -2003,6 +2003,37 @@ TEST(MdiThreads, AWindowMovedByAThreadHoldingTheLockThatTheFrameTakesBackAfterIt
     ASSERT_TRUE(PumpUntil([&] { return acting.Ended() && moving.Ended(); }));
 }
 
+// The window's thread takes the program's thread lock, waits until the frame's thread, at the end of the palette round
+// that this thread starts for `roundFor`, waits in the program's hook to take the lock back, and then makes the change
+// of its own window before it lets the lock go. This thread holds the lock until `done` answers true, past the bound at
+// which a thread gives up waiting for the lock, which ends a hang: the window's thread takes the lock back only once
+// this thread lets it go.
+void ChangeHoldingTheLockThatTheFrameTakesBack(HWND frameWindow, HWND roundFor, MdiThread& changing,
+                                               const std::function<void(screen*)>& act,
+                                               const std::function<bool()>& done)
+{
+    TimedThreadLock::ResetCounts();
+    std::atomic<bool> changed = false;
+    std::atomic<bool> tookItBack = false;
+    Mor$LOCKTHREAD();
+    changing.RunOnThread([&] {
+        Mor$LOCKTHREAD();
+        // The palette's round sends to this thread; at its end the frame's thread waits for the lock.
+        tookItBack = WaitServingSentMessages([] { return TimedThreadLock::waiting > 0; });
+        act(changing.Window());
+        Mor$UNLOCKTHREAD();
+        changed = true;
+    });
+    ASSERT_TRUE(PumpUntil([] { return TimedThreadLock::waiting > 0; }));
+    SendMessageA(frameWindow, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(roundFor), 0);
+    EXPECT_TRUE(PumpUntil(done, 3 * hangBound));
+    Mor$UNLOCKTHREAD();
+    EXPECT_TRUE(PumpUntil([&] { return changed.load(); }, 3 * hangBound));
+    EXPECT_TRUE(tookItBack) << "the frame's thread did not come to take the lock back";
+    EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "the frame and the changing window's thread waited for each other";
+    EXPECT_EQ(TimedThreadLock::abandoned.load(), 0) << "a thread ended holding the program's thread lock";
+}
+
 // As above, but the window's thread that takes the lock in the frame's palette step iconizes its own window, the
 // client's active child, before it lets the lock go (ICONIZE, or the system's command to minimize), or restores it
 // from iconized: the system hands the focus to the client, and the window's return sends to the frame's thread too,
@@ -2039,29 +2070,9 @@ TEST(MdiThreads, AWindowIconizedOrRestoredByAThreadHoldingTheLockThatTheFrameTak
         ASSERT_TRUE(PumpUntil([&] { return bool(IsIconic(changingWindow)) == change.iconizedBefore; }));
         // What the activation left the window's thread to do, its report to the frame among it, is done.
         ASSERT_TRUE(changing.RunAndWait([] {}));
-        TimedThreadLock::ResetCounts();
-        std::atomic<bool> changed = false;
-        std::atomic<bool> tookItBack = false;
-        Mor$LOCKTHREAD();
-        changing.RunOnThread([&] {
-            Mor$LOCKTHREAD();
-            // The palette's round sends to this thread; at its end the frame's thread waits for the lock.
-            tookItBack = WaitServingSentMessages([] { return TimedThreadLock::waiting > 0; });
-            change.act(changing.Window());
-            Mor$UNLOCKTHREAD();
-            changed = true;
+        ChangeHoldingTheLockThatTheFrameTakesBack(frame->hwnd, other.Hwnd(), changing, change.act, [&] {
+            return bool(IsIconic(changingWindow)) == change.iconizedAfter;
         });
-        ASSERT_TRUE(PumpUntil([] { return TimedThreadLock::waiting > 0; }));
-        SendMessageA(frame->hwnd, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(other.Hwnd()), 0);
-        // Past the bound at which a thread gives up waiting for the program's lock, which ends a hang. The window's
-        // thread takes the lock back only once this thread lets it go.
-        EXPECT_TRUE(PumpUntil([&] { return bool(IsIconic(changingWindow)) == change.iconizedAfter; }, 3 * hangBound));
-        Mor$UNLOCKTHREAD();
-        EXPECT_TRUE(PumpUntil([&] { return changed.load(); }, 3 * hangBound));
-        EXPECT_TRUE(tookItBack) << "the frame's thread did not come to take the lock back";
-        EXPECT_EQ(TimedThreadLock::givenUp.load(), 0)
-            << "the frame and the changing window's thread waited for each other";
-        EXPECT_EQ(TimedThreadLock::abandoned.load(), 0) << "a thread ended holding the program's thread lock";
     }
     other.Finish();
     changing.Finish();
@@ -2107,29 +2118,8 @@ TEST(MdiThreads, AWindowThatTheSystemMaximizesOnAThreadHoldingTheLockThatTheFram
         // What the activation left the windows' threads to do, their reports to the frame among it, is done.
         ASSERT_TRUE(boxless.RunAndWait([] {}));
         ASSERT_TRUE(changing.RunAndWait([] {}));
-        TimedThreadLock::ResetCounts();
-        std::atomic<bool> changed = false;
-        std::atomic<bool> tookItBack = false;
-        Mor$LOCKTHREAD();
-        changing.RunOnThread([&] {
-            Mor$LOCKTHREAD();
-            // The palette's round sends to this thread; at its end the frame's thread waits for the lock.
-            tookItBack = WaitServingSentMessages([] { return TimedThreadLock::waiting > 0; });
-            change.act(changing.Window());
-            Mor$UNLOCKTHREAD();
-            changed = true;
-        });
-        ASSERT_TRUE(PumpUntil([] { return TimedThreadLock::waiting > 0; }));
-        SendMessageA(frame->hwnd, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(boxless.Hwnd()), 0);
-        // Past the bound at which a thread gives up waiting for the program's lock, which ends a hang. The window's
-        // thread takes the lock back only once this thread lets it go.
-        EXPECT_TRUE(PumpUntil([&] { return IsZoomed(changingWindow) != FALSE; }, 3 * hangBound));
-        Mor$UNLOCKTHREAD();
-        EXPECT_TRUE(PumpUntil([&] { return changed.load(); }, 3 * hangBound));
-        EXPECT_TRUE(tookItBack) << "the frame's thread did not come to take the lock back";
-        EXPECT_EQ(TimedThreadLock::givenUp.load(), 0)
-            << "the frame and the changing window's thread waited for each other";
-        EXPECT_EQ(TimedThreadLock::abandoned.load(), 0) << "a thread ended holding the program's thread lock";
+        ChangeHoldingTheLockThatTheFrameTakesBack(frame->hwnd, boxless.Hwnd(), changing, change.act,
+                                                  [&] { return IsZoomed(changingWindow) != FALSE; });
         EXPECT_TRUE(PumpUntil([&] { return ActiveChild(client) == changingWindow; }));
         SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(changingWindow), 0);
         ASSERT_TRUE(PumpUntil([&] { return !IsZoomed(changingWindow); }));
