@@ -1,5 +1,6 @@
 #include "support/description/probe_control.h"
 #include "support/test_thread.h"
+#include "support/values.h"
 #include "support/window/message_listener.h"
 #include "support/window/window_script.h"
 
@@ -11,7 +12,9 @@
 #include "window/services/drag_drop/drop_data.h"
 #include "window/support/child_windows.h"
 
+#include <morvane/drag_drop.h>
 #include <morvane/screen.h>
+#include <morvane/ufo_values.h>
 #include <morvane/windows_version.h>
 
 #include <gtest/gtest.h>
@@ -348,6 +351,42 @@ TEST_F(DragsOverTargets, TheFollowerGoesOnOnlyWithTheDragThatItFollows)
     }
 }
 
+// A target answers the follower's offer while the follower waits with the lock free, and meanwhile the target's own
+// code, or another thread, may end the drag, forget it or begin another capture. Only the answer to an offer of the
+// drag that still stands names the target of the drop that DROPID reads.
+TEST_F(DragsOverTargets, OnlyTheAnswerToTheDragThatStillStandsNamesTheDropsTarget)
+{
+    ProbeControl& target = ProbeOf(window, 2);
+    ProbeControl& other = ProbeOf(window, 3);
+    const struct {
+        const char* meanwhile;
+        std::function<void()> act;
+        bool named;
+    } cases[] = {
+        {"nothing", nullptr, true},
+        {"the target's answer ends the drag", [&] { EndCapture(probe); }, false},
+        {"another thread forgets the drag's source",
+         [&] { const TestThread forgetting{[&] { input.ForgetWindow(owner.window, &probe); }}; }, false},
+        {"another thread begins another capture",
+         [&] { const TestThread pressing{[&] { input.drag.BeginCapture(owner.window, &other); }}; }, false},
+    };
+    Listener offered{target.hwnd, QUERY_DRAG};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.meanwhile);
+        offered.answering = [&](WPARAM, LPARAM offer) {
+            if (offer != 0 && row.act)
+                row.act();
+        };
+        Press();
+        DragOver(target);
+        ValueUfo thread{9L}, control{9L};
+        Mor$DROPID(&thread, &control);
+        Pop();
+        EXPECT_EQ(std::pair(thread.Long(), control.Long()), row.named ? std::pair(1l, 2l) : std::pair(0l, 0l));
+        EndAll();
+    }
+}
+
 // DraggingStarted runs with the lock let go, while a press on another thread's window may begin a capture of its own.
 // The move that started the drag follows no capture but the one that it began with.
 TEST_F(Drags, AMoveFollowsNoCaptureThatAnotherThreadBeginsAsTheDragStarts)
@@ -585,7 +624,7 @@ TEST(DropTargets, AClosingWindowThatTheTrackerForgotIsMatchedNoMore)
     const auto ask = [&](HWND asked) {
         const LRESULT matched = SendMessageA(asked, QUERY_DRAG, 0, atom);
         const auto held = input.lock.Hold();
-        const bool named = CurrentDrop().targetWindow == &shown;
+        const bool named = CurrentDrop().proposal.targetWindow == &shown;
         CurrentDrop().Reset();
         return matched != 0 && named;
     };
@@ -598,6 +637,40 @@ TEST(DropTargets, AClosingWindowThatTheTrackerForgotIsMatchedNoMore)
         EXPECT_FALSE(ask(asked)) << "a window forgotten as it closes became the drop's target";
     }
     shown.closing = false;
+    GlobalDeleteAtom(atom);
+}
+
+// A target's answer to the follower's offer waits, as its proposal, for the follower to write it into the drop. A
+// window or control that the tracker forgets meanwhile takes a proposal that names it along: the follower would write
+// it into the drop once it is freed. A proposal of another target stays.
+TEST(DropTargets, AForgottenTargetTakesItsProposalAlong)
+{
+    const Opened window{Window("Drop", Pixels, At(20, 20, 300, 150), DropId("rows"),
+                               Probe(Feq(1), At(10, 10, 40, 20), DropId("rows")),
+                               Probe(Feq(2), At(60, 10, 40, 20), DropId("rows")))};
+    screen& shown = ScreenOf(window);
+    InputState& input = InputState::Instance();
+    const ATOM atom = GlobalAddAtomA("rows");
+    const struct {
+        const char* gone;
+        HWND asked;
+        InputTarget* forgotten;
+        bool kept;
+    } cases[] = {
+        {"the control that proposed", HwndOf(window, 1), &ProbeOf(window, 1), false},
+        {"another control", HwndOf(window, 1), &ProbeOf(window, 2), true},
+        {"the window of the control that proposed", HwndOf(window, 1), nullptr, false},
+        {"the window that proposed", shown.clientHwnd, nullptr, false},
+        {"a control of the window that proposed", shown.clientHwnd, &ProbeOf(window, 1), true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.gone);
+        ASSERT_NE(SendMessageA(row.asked, QUERY_DRAG, 0, atom), 0);
+        input.ForgetWindow(&shown, row.forgotten);
+        const auto held = input.lock.Hold();
+        EXPECT_EQ(CurrentDrop().proposal.asked, row.kept ? row.asked : nullptr);
+        CurrentDrop().Reset();
+    }
     GlobalDeleteAtom(atom);
 }
 

@@ -113,13 +113,18 @@ HWND FindDropWindow(const InputOwner& source, POINT point)
     return search.answering ? search.answering : search.first ? search.first : root;
 }
 
-// Offers each id in turn; another program sees only the public ones.
-const char* OfferIds(const DropIdList& ids, HWND window, bool foreign)
+// Offers each id in turn; another program sees only the public ones. Each offer is numbered under the lock before it
+// is sent, and `offer` keeps the number of the last.
+const char* OfferIds(const DropIdList& ids, HWND window, bool foreign, unsigned& offer)
 {
     for (std::size_t position = 0; position < ids.size(); ++position) {
         const char* id = ids.IdText(position);
         if (foreign && *id != kPublicMark)
             continue;
+        {
+            const auto held = InputState::Instance().lock.Hold();
+            offer = ++drop.offers;
+        }
         const ATOM atom = GlobalAddAtomA(id);
         const LRESULT taken = SendMessageA(window, QUERY_DRAG, foreign, atom);
         GlobalDeleteAtom(atom);
@@ -229,9 +234,16 @@ public:
         drop.Reset();
     }
 
+    // A proposal that names what goes is forgotten too: the follower that waits for its answer would write it into the
+    // drop once it is freed.
     void ForgetDrop(const InputOwner& gone) override
     {
-        if (drop.targetWindow == gone.window && (!gone.target || gone.target == drop.targetOwner))
+        const auto names = [&](const screen* window, const InputTarget* owner) {
+            return window == gone.window && (!gone.target || gone.target == owner);
+        };
+        if (names(drop.proposal.targetWindow, drop.proposal.targetOwner))
+            drop.proposal = {};
+        if (names(drop.targetWindow, drop.targetOwner))
             ResetDrop();
     }
 
@@ -240,6 +252,18 @@ private:
     static bool Unchanged(unsigned capture, unsigned resets)
     {
         return InputState::Instance().drag.Captures() == capture && drop.resets == resets;
+    }
+
+    // Under the lock: the target that the window proposed in answer to the offer numbered `offer`, if any, becomes the
+    // drop's.
+    static void TakeProposal(HWND asked, unsigned offer)
+    {
+        const DropProposal& proposal = drop.proposal;
+        if (proposal.offer != offer || proposal.asked != asked)
+            return;
+        drop.targetWindow = proposal.targetWindow;
+        drop.targetOwner = proposal.targetOwner;
+        drop.cookie = 0;
     }
 
     // A copy of what the drag has found, taken under the lock.
@@ -258,7 +282,9 @@ private:
 
     // Walks up from the window until one of its ancestors takes one of the source's ids. The ancestors are asked with
     // the lock free; the match is kept only while the capture and the drop are still those of `capture` and `resets`,
-    // which is what it answers.
+    // which is what it answers. The drop's target is the one that the window proposed in answer to the offer it took;
+    // a window that answers without a proposal (a program's own answer, or a target that went meanwhile) takes the
+    // drag with no target named.
     static bool Match(const InputOwner& source, HWND window, unsigned capture, unsigned resets)
     {
         const DropIdList* ids = source.target->DragHost();
@@ -268,7 +294,8 @@ private:
                 foreign = !IsOwnProcessWindow(window);
             if (!AnswersProbe(window))
                 continue;
-            if (const char* matched = OfferIds(*ids, window, foreign)) {
+            unsigned offer = 0;
+            if (const char* matched = OfferIds(*ids, window, foreign, offer)) {
                 const auto held = InputState::Instance().lock.Hold();
                 if (!Unchanged(capture, resets))
                     return false;
@@ -276,6 +303,8 @@ private:
                 drop.dropWindow = window;
                 if (foreign)
                     drop.foreignDropWindow = window;
+                else
+                    TakeProposal(window, offer);
                 return true;
             }
         }

@@ -306,7 +306,10 @@ public:
         return std::make_unique<ShellFileDrop>(*target.owner);
     }
 
-    // The source's thread waits in SendMessage for this answer, with the input lock free.
+    // The source's thread waits in SendMessage for this answer, with the input lock free, and meanwhile the drag may
+    // end, or be forgotten, and another begin. An offer from within the process leaves the target's proposal, stamped
+    // with the offer's number and the window asked, for the follower to write into the drop if its drag still stands.
+    // Another program's drag has no follower here: its target notes itself in this process's drop.
     void QueryDrag(droptarget& target, WINMSG& message, screen* window) override
     {
         if (target.empty())
@@ -322,11 +325,15 @@ public:
         if (!StillTakesDrops(target.owner, window))
             return message.Answer(0);
         DropData& drop = CurrentDrop();
-        drop.targetWindow = window;
-        drop.targetOwner = target.owner;
-        drop.cookie = static_cast<unsigned>(message.wParam);
-        if (message.wParam)
+        if (message.wParam) {
+            drop.targetWindow = window;
+            drop.targetOwner = target.owner;
+            drop.cookie = static_cast<unsigned>(message.wParam);
             drop.dragId = matched;
+        } else {
+            drop.proposal = {
+                .offer = drop.offers, .asked = message.hwnd, .targetWindow = window, .targetOwner = target.owner};
+        }
         message.Answer(1);
     }
 
