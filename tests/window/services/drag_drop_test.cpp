@@ -143,6 +143,35 @@ TEST(WindowDrop, RowsDroppedOnAWindowsEmptyAreaGiveTheWindowItsDrop)
     EXPECT_EQ(seen, (std::vector<std::string>{"drag", "drop rows on 0"}));
 }
 
+// A SHEET answers a drag's offer with the drop ids of its current TAB, and the drop names that TAB as its target.
+TEST(SheetDrop, RowsDroppedOnASheetGoToItsCurrentTab)
+{
+    const Opened window{Window("Drop", Pixels, At(20, 20, 300, 150),
+                               List(Feq(1), At(10, 10, 120, 100), FromText("a|b|c|d"), DragId("rows")),
+                               Sheet(Feq(2), At(150, 10, 140, 120), Tab("&One", Feq(3), DropId("rows"))))};
+    PlayFromStart();
+    const HWND source = HwndOf(window, 1);
+    const int line = static_cast<int>(GetNumber(1, Prop::LineHeight));
+    ASSERT_GT(line, 4);
+    const POINT from = user::PointIn(source, 30, line / 2);
+    const POINT page = user::CentreOf(HwndOf(window, 2));
+    std::vector<std::string> seen;
+    const auto body = [&] {
+        if (CurrentEventCode() == Event::Drop) {
+            ValueUfo thread{0L}, control{0L};
+            const std::string text = Pushed(Mor$DROPID, &thread, &control);
+            seen.push_back("drop " + text + " on " + std::to_string(thread.Long()) + "/" +
+                           std::to_string(control.Long()));
+        }
+        return Delivery::NotTaken;
+    };
+    const Events events = Play({[&] { user::MoveTo(from); }, [] { user::ButtonDown(); }, MoveInSteps(from, page),
+                                [] { user::ButtonUp(); }, Until([&] { return !seen.empty(); })},
+                               body);
+    EXPECT_EQ(Only(events, {Event::Drag, Event::Drop}), (Events{{Event::Drag, 1}, {Event::Drop, 2}}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"drop rows on 1/3"}));
+}
+
 TEST_F(DragAndDrop, BetweenProgramsOnlyPublicIdsCountAndTheTextTravels)
 {
     char name[MAX_PATH];
