@@ -113,15 +113,15 @@ LPARAM lastSent = 0;
 // Told when sent work has run or never will.
 WakeSignal sentWorkDone;
 
-// The frame's thread's own: the work put off until no walk of a menu runs on it, in the order in which it came. Work
-// that the running calls do not wait for also waits until no call runs.
+// The frame's thread's own: the work that other threads sent it, put off until no walk of a menu runs on it, in the
+// order in which it came. Work that the running calls do not wait for also waits until no call runs.
 struct PutOffWork {
     std::function<void()> work;
     bool awaited;
-    // The thread that sent it, 0 for the frame's own.
+    // The thread that sent it.
     DWORD sender;
-    // The frame that it was sent to, null for the frame's own.
-    HWND frame = nullptr;
+    // The frame that it was sent to.
+    HWND frame;
 };
 std::deque<PutOffWork> putOff;
 bool runningPutOff = false;
@@ -247,9 +247,8 @@ void RunPutOffOnceNoCallRuns()
 // work at once; the frame's loop then finds nothing left.
 void RemindOfPutOff()
 {
-    const auto sent = std::ranges::find_if(putOff, [](const PutOffWork& piece) { return piece.frame != nullptr; });
-    if (sent != putOff.end())
-        PostMessageA(sent->frame, QUERY_MDIDEFAULT, 0, 0);
+    if (!putOff.empty())
+        PostMessageA(putOff.front().frame, QUERY_MDIDEFAULT, 0, 0);
 }
 
 // Before a call of a thread whose earlier pieces of work are held back: they run first, since the thread sent them
@@ -273,7 +272,7 @@ bool RunEarlierWorkOf(DWORD caller)
 // work that a running call waits for takes the same thread's earlier pieces with it.
 void PutOffOrRun(std::function<void()> work, bool awaited, DWORD sender, HWND frame)
 {
-    if (awaited && sender != 0) {
+    if (awaited) {
         for (PutOffWork& earlier : putOff)
             earlier.awaited = earlier.awaited || earlier.sender == sender;
     }
@@ -685,11 +684,14 @@ void RunSentWork(LPARAM number)
     HWND frame = nullptr;
     {
         const std::scoped_lock held{handedLock};
-        if (const auto found = std::ranges::find(sentWork, number, &SentWork::number); found != sentWork.end()) {
-            answering = found->answering;
-            sender = found->sender;
-            frame = found->frame;
-        }
+        const auto found = std::ranges::find(sentWork, number, &SentWork::number);
+        // Gone with the frame's window (EndFrameCalls), which the frame's thread may be answering messages in as it
+        // goes: nothing is left to run, and its number never comes back.
+        if (found == sentWork.end())
+            return;
+        answering = found->answering;
+        sender = found->sender;
+        frame = found->frame;
     }
     // Like a call handed over, the work runs inside a running call only for a sender that the call may wait for: it is
     // the system's MDI code, which must not run in the middle of another window's.
