@@ -3945,11 +3945,15 @@ TEST(MdiThreads, AWindowHitTestedWhileAnotherThreadDestroysAWindowAnswersWhatItI
         user::MoveTo({outer.left + 40 + step % 20, outer.top + 10});
         PumpUntil([] { return false; }, 5);
     }
+    // The window's thread hit-tests the moves only as it takes them up, which a busy machine may put off past the moves
+    // and past the other window's end: the test waits for its first hit test, while the other thread still destroys,
+    // with a bound of 30 s against a hang.
+    const bool reached = PumpUntil([] { return HitTests::count.load() > 0; }, hangBound);
     DWORD_PTR length = 0;
     const bool answered = SendMessageTimeoutA(plain.Hwnd(), WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, hangBound, &length);
     HeldInLastMessage::LetGo();
     EXPECT_TRUE(PumpUntil([&] { return going.Ended(); }));
-    ASSERT_GT(HitTests::count.load(), 0) << "the mouse never reached the window";
+    ASSERT_TRUE(reached) << "the mouse never reached the window";
     EXPECT_TRUE(answered);
     EXPECT_EQ(length, std::strlen("Plain"));
     EXPECT_EQ(HitTests::deepest.load(), 1) << "hit-tested again inside its own hit test";
