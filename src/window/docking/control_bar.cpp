@@ -1,5 +1,6 @@
 #include "window/docking/control_bar.h"
 
+#include "foundation/errors/unwinding.h"
 #include "foundation/process/close_down.h"
 #include "foundation/support/scopes.h"
 #include "foundation/threads/cross_thread_wait.h"
@@ -44,9 +45,9 @@ void DrawLine(HDC dc, int x, int y, int cx, int cy, COLORREF colour)
     FillWithColour(dc, {std::min(x, x + cx), std::min(y, y + cy), std::max(x, x + cx), std::max(y, y + cy)}, colour);
 }
 
-// A bar of another thread asks the frame's thread to take it out of the frame's lists. The request is listed here until
-// the bar's thread lets it go; the frame's thread touches only a request that it finds listed, so a message that comes
-// after its bar has given up finds nothing to run.
+// A bar of another thread asks the frame's thread to take it out of the frame's lists. The request is listed here for
+// as long as the bar's thread waits for it, however that wait ends; the frame's thread touches only a request that it
+// finds listed, so a message that comes after its bar has stopped waiting finds nothing to run.
 struct LeaveRequest {
     enum State { Waiting, Serving, Served, Unreachable };
     HWND site;
@@ -84,17 +85,37 @@ std::optional<bool> Unlist(LeaveRequest& request)
     return served;
 }
 
-// Answers whether the frame's thread has taken the bar out; a thread that cannot be reached has not.
-bool LeaveOnThreadOf(HWND site, ControlBar& bar)
+// Takes the request out of the list once the frame's thread no longer serves it; answers whether it was served. A
+// request that is being served is waited for to its end, also as the waiter is unwound: the serving reaches more than
+// the bar (a floating bar's frame, which goes with a window of the bar's thread and which the serving hides with a
+// message sent to that thread), and the bar's thread, going on, could free that under it, so keeping the bar's memory
+// alone would not do. The wait answers sent messages, since the serving may wait for this thread's answer, which a
+// wait that answered nothing would never give.
+bool Settle(LeaveRequest& request)
+{
+    for (;;) {
+        if (const std::optional<bool> served = Unlist(request))
+            return *served;
+        WaitAnsweringSentMessages(leavesChanged, [&request] { return StateOf(request) != LeaveRequest::Serving; });
+    }
+}
+
+// Sets whether the bar must be kept because the frame's thread never took it out of its lists; a thread that cannot
+// be reached has not.
+void LeaveOnThreadOf(HWND site, ControlBar& bar)
 {
     LeaveRequest* request = nullptr;
     {
         const std::scoped_lock held{leavesLock};
         request = leaves.emplace_back(std::make_unique<LeaveRequest>(site, &bar)).get();
     }
+    // No request outlives the wait, however it is left: the messages that the wait answers may run the program's code,
+    // which may unwind this thread out of it, and a bar whose window goes is freed. A bar unwound out of its wait
+    // before it was served is kept, as a refused one is, since the frame's lists still lead to it.
+    const Finally settled{[request, &bar] { bar.leftInFrame = !Settle(*request); }};
     // Sent rather than posted: a frame thread that waits for this one still takes sent messages.
     if (!SendNotifyMessageA(site, LeaveFrameMsg, 0, reinterpret_cast<LPARAM>(request)))
-        return Unlist(*request).value_or(false);
+        return;
     const auto ended = [request] {
         const LeaveRequest::State state = StateOf(*request);
         return state == LeaveRequest::Served || state == LeaveRequest::Unreachable;
@@ -110,12 +131,6 @@ bool LeaveOnThreadOf(HWND site, ControlBar& bar)
             WslDebug$Diagnostic("Error: a bar has waited %lu ms for its frame's thread to let it go; it waits on\r\n",
                                 otherThreadHangBound);
     }
-    std::optional<bool> served = Unlist(*request);
-    if (!served) {
-        WaitAnsweringSentMessages(leavesChanged, [request] { return StateOf(*request) == LeaveRequest::Served; });
-        served = Unlist(*request);
-    }
-    return served.value_or(false);
 }
 
 } // namespace
@@ -349,7 +364,7 @@ void ControlBar::LeaveFrame()
     const HWND site = dockSite ? dockSite->hwnd : nullptr;
     if (!site || GetWindowThreadProcessId(site, nullptr) == GetCurrentThreadId())
         return LeaveFrameHere();
-    leftInFrame = !LeaveOnThreadOf(site, *this);
+    LeaveOnThreadOf(site, *this);
 }
 
 void ControlBar::LeaveFrameHere()

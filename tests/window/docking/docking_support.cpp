@@ -2,6 +2,7 @@
 
 #include "support/held_handles.h"
 #include "support/protected_call.h"
+#include "window/docking/docked_window_bar.h"
 
 #include <morvane/open_close.h>
 
@@ -125,4 +126,14 @@ HWND DockBarOf(HWND frame, UINT id)
     char name[32]{};
     GetClassNameA(bar, name, sizeof name);
     return std::string_view{name} == "WCMorDockBar" ? bar : nullptr;
+}
+
+std::size_t DockedBarSize()
+{
+    return sizeof(DockedWindowBar);
+}
+
+UINT LeaveFrameMessage()
+{
+    return LeaveFrameMsg;
 }

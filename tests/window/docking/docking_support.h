@@ -55,3 +55,7 @@ POINT CentreOf(const RECT& rect);
 HWND CaptureOnThreadOf(HWND window);
 // The frame's dock bar with that control id.
 HWND DockBarOf(HWND frame, UINT id);
+// The size of the object of a docked window's bar, which its thread allocates.
+std::size_t DockedBarSize();
+// The message in which a bar of another thread asks the frame's thread to take it out of the frame's lists.
+UINT LeaveFrameMessage();

@@ -1,6 +1,7 @@
 #include "window/docking/docking_support.h"
 
 #include "foundation/system/system_settings.h"
+#include "support/call_hold.h"
 #include "support/import_diversion.h"
 #include "support/program_thread_lock.h"
 #include "support/protected_call.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -1061,6 +1063,127 @@ TEST_F(DockingTest, ADockChangeWhoseThreadIsUnwoundOutOfItsWaitStillRunsOnTheFra
     std::string answer;
     tool.RunOnThread([&] { answer = Get(tool.Window(), Prop::Docked); });
     EXPECT_EQ(answer, "1");
+}
+
+// Shuts the pages that hold an object for as long as it lives, and counts the accesses made to them meanwhile, each of
+// which opens them again so that the code goes on as it would have: code that must not reach the object then.
+class ShutPages {
+public:
+    ShutPages(const void* start, std::size_t size)
+    {
+        begin = reinterpret_cast<ULONG_PTR>(start);
+        length = (size + pageSize - 1) & ~(pageSize - 1);
+        touches = 0;
+        handler = AddVectoredExceptionHandler(TRUE, &Faulted);
+        DWORD before = 0;
+        VirtualProtect(const_cast<void*>(start), length, PAGE_NOACCESS, &before);
+    }
+    ~ShutPages()
+    {
+        Open();
+        RemoveVectoredExceptionHandler(handler);
+    }
+    ShutPages(const ShutPages&) = delete;
+    int Touches() const { return touches.load(); }
+
+private:
+    static constexpr std::size_t pageSize = 0x1000;
+
+    static void Open()
+    {
+        DWORD before = 0;
+        VirtualProtect(reinterpret_cast<void*>(begin), length, PAGE_READWRITE, &before);
+    }
+    static LONG CALLBACK Faulted(EXCEPTION_POINTERS* fault)
+    {
+        const EXCEPTION_RECORD& record = *fault->ExceptionRecord;
+        if (record.ExceptionCode != EXCEPTION_ACCESS_VIOLATION || record.NumberParameters < 2)
+            return EXCEPTION_CONTINUE_SEARCH;
+        const ULONG_PTR address = record.ExceptionInformation[1];
+        if (address < begin || address >= begin + length)
+            return EXCEPTION_CONTINUE_SEARCH;
+        ++touches;
+        Open();
+        return EXCEPTION_CONTINUE_EXECUTION;
+    }
+
+    static inline ULONG_PTR begin = 0;
+    static inline std::size_t length = 0;
+    static inline std::atomic<int> touches = 0;
+    void* handler = nullptr;
+};
+
+// A docked TOOLBOX of another thread that closes waits for the frame's thread to take its bar out of the frame's lists,
+// answering what other threads send meanwhile, and the program's code that answers one of those messages may unwind
+// the close. The bar's request must go with the wait: the bar is freed once its window has gone, and the frame's
+// thread, here slow to come to the request, must then find nothing that leads to the bar. Wine swallows what a window
+// procedure raises while the system calls it back, so the stand-in raises where that code would have run, as the wait
+// answers; and the unwinding ends where the system called the bar's window back to tell it that it goes.
+TEST(DockingLifetime, ABarWhoseCloseIsUnwoundOutOfItsWaitToLeaveTheFrameLeavesTheFrameNothingThatLeadsToIt)
+{
+    constexpr int programFault = 0x0D0E;
+    const Opened frame{Application("Frame", At(0, 0, 300, 200)), Mor$paopen};
+    Play({});
+    const FreedBlockReads freedReads{DockedBarSize(), FreedBlockReads::Thread::Later};
+    ASSERT_TRUE(freedReads.Diverted());
+    const Description description{Window("Tools", At(0, 0, 60, 30), ToolBox)};
+    std::atomic<DWORD> toolThread = 0;
+    std::atomic<bool> docked = false, closing = false, closed = false, finish = false;
+    std::optional<int> raised;
+    LanguageThread tool{[&] {
+        reportscreen* object = description.Declare(Mor$pwopen);
+        Mor$OPENwindow(object);
+        toolThread = GetCurrentThreadId();
+        freedReads.OnThisThread();
+        Set(object, Prop::Docked, 4);
+        docked = true;
+        WaitServingSentMessages([&] { return closing.load(); });
+        raised = RaisedLong([&] { Mor$CLOSEwindow(object); });
+        closed = true;
+        WaitServingSentMessages([&] { return finish.load(); });
+        Mor$freewindow(object);
+    }};
+    ASSERT_TRUE(PumpUntil([&] { return docked.load(); }));
+    ASSERT_NE(freedReads.Block(), nullptr) << "the bar was not made on the toolbox's thread";
+
+    // The toolbox's thread is held as it is about to ask the frame's thread, until this thread answers nothing more;
+    // the wait that follows raises.
+    const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> unwinding{"MsgWaitForMultipleObjectsEx",
+                                                                                      [] { RaiseLong(programFault); }};
+    ASSERT_TRUE(unwinding.Diverted());
+    unwinding.Arm(0);
+    std::atomic<bool> asking = false;
+    const Owned<HANDLE> frameHeld{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const CallHold<BOOL WINAPI(HWND, UINT, WPARAM, LPARAM)> ask{
+        "SendNotifyMessageA",
+        [&] {
+            unwinding.Arm(GetCurrentThreadId());
+            asking = true;
+            WaitForSingleObject(frameHeld.get(), hangBound);
+        },
+        [](HWND, UINT message, WPARAM, LPARAM) { return message == LeaveFrameMessage(); }};
+    ASSERT_TRUE(ask.Diverted());
+    ask.Arm(toolThread);
+    closing = true;
+    ASSERT_TRUE(PumpUntil([&] { return asking.load(); }));
+    SetEvent(frameHeld.get());
+    // Until the toolbox's thread is out of its close, this thread answers nothing, and so not the request.
+    EXPECT_TRUE(Eventually([&] { return closed.load(); }))
+        << "the toolbox's close, unwound out of its wait, waited for the frame's thread again";
+    EXPECT_TRUE(unwinding.Held());
+    // Where the system lets it through, the exception reaches the caller of the close.
+    EXPECT_TRUE(!raised || *raised == programFault);
+    {
+        // The bar's object stays, since the frame's lists still lead to it; nothing else of this thread's reaches it.
+        const ShutPages shut{freedReads.Block(), DockedBarSize()};
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+        EXPECT_EQ(shut.Touches(), 0) << "the frame's thread served a request whose wait was over";
+    }
+    EXPECT_TRUE(PumpUntil([&] { return closed.load(); }));
+    EXPECT_EQ(freedReads.Reads(), 0) << "the frame's thread reached the bar after it was freed";
+    finish = true;
+    EXPECT_TRUE(PumpUntil([&] { return tool.ended.load(); }));
 }
 
 // A TOOLBOX that docks as it opens asks its owner's thread to dock it only once it has let the description go. That
