@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -52,14 +53,48 @@ struct PostedDockRequest {
 
     DockRequest request;
     std::atomic<bool> answered = false;
+    // The owner's window that it was posted to.
+    HWND receiver = nullptr;
+    // Under the lock of the posted requests.
+    bool running = false;
+    // Its frame has been let go: the owner answers it without running it.
+    bool forgotten = false;
 };
 using DockShare = std::shared_ptr<PostedDockRequest>;
+
+// The requests posted and not answered yet, under a lock held over the list alone. A caller unwound out of its wait
+// leaves its request to run later, when its frame may have gone with its window: a frame that is let go forgets its
+// requests first (ForgetDockRequests).
+std::mutex postedLock;
+std::vector<PostedDockRequest*> postedRequests;
 
 // Told each time an owner's thread has answered a request.
 WakeSignal dockRequestsAnswered;
 
+void List(PostedDockRequest& posted)
+{
+    const std::scoped_lock held{postedLock};
+    postedRequests.push_back(&posted);
+}
+
+void Unlist(PostedDockRequest& posted)
+{
+    const std::scoped_lock held{postedLock};
+    posted.running = false;
+    std::erase(postedRequests, &posted);
+}
+
+// Whether the request may run: its frame has not been let go. It runs until it is answered.
+bool BeginRunning(PostedDockRequest& posted)
+{
+    const std::scoped_lock held{postedLock};
+    posted.running = !posted.forgotten;
+    return posted.running;
+}
+
 void Answer(DockShare& posted)
 {
+    Unlist(*posted);
     posted->answered = true;
     dockRequestsAnswered.Notify();
 }
@@ -75,9 +110,15 @@ void PostDockCommand(DockRequest& request, screen* owner, DockOperation operatio
         const std::scoped_lock held{WindowListMutex()};
         receiver = owner->closing ? nullptr : owner->hwnd;
         auto share = std::make_unique<DockShare>(*posted);
-        if (!receiver || !PostMessageA(receiver, QUERY_DOCKQUERY, static_cast<WPARAM>(operation),
-                                       reinterpret_cast<LPARAM>(share.get())))
+        if (!receiver)
             return;
+        (*posted)->receiver = receiver;
+        List(**posted);
+        if (!PostMessageA(receiver, QUERY_DOCKQUERY, static_cast<WPARAM>(operation),
+                          reinterpret_cast<LPARAM>(share.get()))) {
+            Unlist(**posted);
+            return;
+        }
         share.release();
     }
     const auto answered = [&] { return (*posted)->answered.load(); };
@@ -110,11 +151,42 @@ void DockCommand(DockRequest& request, screen* owner, DockOperation operation)
 
 void ForwardDockCommand(screen* owner, WPARAM operation, LPARAM request)
 {
-    const std::unique_ptr<DockShare> posted{reinterpret_cast<DockShare*>(request)};
+    const Unwound<std::unique_ptr<DockShare>> posted{reinterpret_cast<DockShare*>(request)};
+    // Answered however the command is left, by unwinding too: its caller, and a frame that is let go, wait for it.
+    const Finally answered{[&posted] { Answer(**posted); }};
     // Nothing docks to an MDI child, but whoever asks must not be left waiting.
-    if (!owner->IsMDIChild())
-        RunDockCommand((*posted)->request, owner, static_cast<DockOperation>(operation));
-    Answer(*posted);
+    if (!owner->IsMDIChild() && BeginRunning(***posted))
+        RunDockCommand((**posted)->request, owner, static_cast<DockOperation>(operation));
+}
+
+void ForgetDockRequests(const DockableFrame& frame)
+{
+    const auto running = [&frame] {
+        const std::scoped_lock held{postedLock};
+        bool found = false;
+        for (PostedDockRequest* posted : postedRequests) {
+            if (posted->request.frame != &frame)
+                continue;
+            posted->forgotten = true;
+            // An owner whose window went without a word (its thread ended) runs it no more.
+            found = found || (posted->running && IsWindow(posted->receiver));
+        }
+        return found;
+    };
+    if (!running())
+        return;
+    // One that the owner's thread runs now is waited for to its end, answering sent messages, since it may send to this
+    // thread's windows; the program's thread lock, which the owner may need, is let go meanwhile.
+    ThreadLockLetGo letOthersIn;
+    const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false, .threadLockLetGo = &letOthersIn};
+    bool reported = false;
+    while (WaitAnsweringSentMessages(
+               dockRequestsAnswered, [&] { return !running(); }, options) == WaitEnd::LimitReached) {
+        if (!std::exchange(reported, true))
+            WslDebug$Diagnostic("Error: a docked window has waited %lu ms for its owner's thread to end a request; it "
+                                "waits on\r\n",
+                                otherThreadHangBound);
+    }
 }
 
 void RefuseDockRequests(screen* owner)

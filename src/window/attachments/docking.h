@@ -79,6 +79,9 @@ struct DockRequest {
 void DockCommand(DockRequest& request, screen* owner, DockOperation operation);
 // QUERY_DOCKQUERY.
 void ForwardDockCommand(screen* owner, WPARAM operation, LPARAM request);
+// On the frame's own thread, before its window lets it go: the requests for it that a caller unwound out of its wait
+// left to the owner will not run, and one that runs now has ended when this returns.
+void ForgetDockRequests(const DockableFrame& frame);
 // On the owner's thread, once it has begun to close (no request is posted to it after that): answers the requests
 // that wait in its queue, without running them, as for an owner that has gone.
 void RefuseDockRequests(screen* owner);

@@ -65,6 +65,7 @@ void DockedWindowBar::PostNcDestroy()
 
 void DockedWindowBar::Release()
 {
+    ForgetDockRequests(*this);
     released = true;
     ownerWindow = nullptr;
     if (hwnd)

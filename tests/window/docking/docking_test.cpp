@@ -22,8 +22,10 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -117,6 +119,15 @@ void DispatchOnlyPostedMessages()
     MSG message;
     while (HIWORD(GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE &&
            PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE))
+        DispatchMessageA(&message);
+}
+
+// Dispatches what this thread has been posted, but for the dock requests, which stay queued.
+void DispatchAllButDockRequests()
+{
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, QUERY_DOCKQUERY - 1, PM_REMOVE) ||
+           PeekMessageA(&message, nullptr, QUERY_DOCKQUERY + 1, 0xFFFFFFFF, PM_REMOVE))
         DispatchMessageA(&message);
 }
 
@@ -1113,6 +1124,69 @@ private:
     void* handler = nullptr;
 };
 
+// A TOOLBOX docked on the given edge, on a language thread of its own that runs the steps handed to it outside any
+// loop, answering only what other threads send it between them. The block of its bar is watched from the start.
+class ToolboxOnItsThread {
+public:
+    explicit ToolboxOnItsThread(int docked) : docked{docked} {}
+    ~ToolboxOnItsThread() { finish = true; }
+    ToolboxOnItsThread(const ToolboxOnItsThread&) = delete;
+
+    // Waits until the toolbox stands docked, with its bar made on its thread.
+    bool Placed() const
+    {
+        return PumpUntil([&] { return placed.load(); }) && freedReads.Block();
+    }
+    DWORD Thread() const { return toolThread.load(); }
+    // The content window, which docks.
+    HWND Client() const { return client.load(); }
+    // Runs the step on the toolbox's thread after those handed to it before, without waiting for it.
+    void Queue(std::function<void(reportscreen*)> step)
+    {
+        const std::scoped_lock held{lock};
+        steps.push_back(std::move(step));
+    }
+    void Finish() { finish = true; }
+    bool Ended() const { return thread.ended.load(); }
+
+    const FreedBlockReads freedReads{DockedBarSize(), FreedBlockReads::Thread::Later};
+
+private:
+    void Body()
+    {
+        reportscreen* object = description.Declare(Mor$pwopen);
+        Mor$OPENwindow(object);
+        toolThread = GetCurrentThreadId();
+        client = static_cast<screen*>(object)->clientHwnd;
+        freedReads.OnThisThread();
+        Set(object, Prop::Docked, docked);
+        placed = true;
+        std::vector<std::function<void(reportscreen*)>> now;
+        const auto handed = [&] {
+            const std::scoped_lock held{lock};
+            now.swap(steps);
+            return !now.empty() || finish.load();
+        };
+        // Past the bound of a test's own waits, for as long as the test wants the window.
+        while (WaitServingSentMessages(handed, 3 * hangBound) && !now.empty()) {
+            for (const auto& step : now)
+                step(object);
+            now.clear();
+        }
+        Mor$freewindow(object);
+    }
+
+    const int docked;
+    const Description description{Window("Tools", At(0, 0, 60, 30), ToolBox)};
+    std::atomic<DWORD> toolThread = 0;
+    std::atomic<HWND> client = nullptr;
+    std::atomic<bool> placed = false;
+    std::atomic<bool> finish = false;
+    std::mutex lock;
+    std::vector<std::function<void(reportscreen*)>> steps;
+    LanguageThread thread{[this] { Body(); }};
+};
+
 // A docked TOOLBOX of another thread that closes waits for the frame's thread to take its bar out of the frame's lists,
 // answering what other threads send meanwhile, and the program's code that answers one of those messages may unwind
 // the close. The bar's request must go with the wait: the bar is freed once its window has gone, and the frame's
@@ -1124,27 +1198,9 @@ TEST(DockingLifetime, ABarWhoseCloseIsUnwoundOutOfItsWaitToLeaveTheFrameLeavesTh
     constexpr int programFault = 0x0D0E;
     const Opened frame{Application("Frame", At(0, 0, 300, 200)), Mor$paopen};
     Play({});
-    const FreedBlockReads freedReads{DockedBarSize(), FreedBlockReads::Thread::Later};
-    ASSERT_TRUE(freedReads.Diverted());
-    const Description description{Window("Tools", At(0, 0, 60, 30), ToolBox)};
-    std::atomic<DWORD> toolThread = 0;
-    std::atomic<bool> docked = false, closing = false, closed = false, finish = false;
-    std::optional<int> raised;
-    LanguageThread tool{[&] {
-        reportscreen* object = description.Declare(Mor$pwopen);
-        Mor$OPENwindow(object);
-        toolThread = GetCurrentThreadId();
-        freedReads.OnThisThread();
-        Set(object, Prop::Docked, 4);
-        docked = true;
-        WaitServingSentMessages([&] { return closing.load(); });
-        raised = RaisedLong([&] { Mor$CLOSEwindow(object); });
-        closed = true;
-        WaitServingSentMessages([&] { return finish.load(); });
-        Mor$freewindow(object);
-    }};
-    ASSERT_TRUE(PumpUntil([&] { return docked.load(); }));
-    ASSERT_NE(freedReads.Block(), nullptr) << "the bar was not made on the toolbox's thread";
+    ToolboxOnItsThread tool{4};
+    ASSERT_TRUE(tool.Placed()) << "the bar was not made on the toolbox's thread";
+    const FreedBlockReads& freedReads = tool.freedReads;
 
     // The toolbox's thread is held as it is about to ask the frame's thread, until this thread answers nothing more;
     // the wait that follows raises.
@@ -1163,8 +1219,13 @@ TEST(DockingLifetime, ABarWhoseCloseIsUnwoundOutOfItsWaitToLeaveTheFrameLeavesTh
         },
         [](HWND, UINT message, WPARAM, LPARAM) { return message == LeaveFrameMessage(); }};
     ASSERT_TRUE(ask.Diverted());
-    ask.Arm(toolThread);
-    closing = true;
+    ask.Arm(tool.Thread());
+    std::atomic<bool> closed = false;
+    std::optional<int> raised;
+    tool.Queue([&](reportscreen* window) {
+        raised = RaisedLong([&] { Mor$CLOSEwindow(window); });
+        closed = true;
+    });
     ASSERT_TRUE(PumpUntil([&] { return asking.load(); }));
     SetEvent(frameHeld.get());
     // Until the toolbox's thread is out of its close, this thread answers nothing, and so not the request.
@@ -1182,8 +1243,48 @@ TEST(DockingLifetime, ABarWhoseCloseIsUnwoundOutOfItsWaitToLeaveTheFrameLeavesTh
     }
     EXPECT_TRUE(PumpUntil([&] { return closed.load(); }));
     EXPECT_EQ(freedReads.Reads(), 0) << "the frame's thread reached the bar after it was freed";
-    finish = true;
-    EXPECT_TRUE(PumpUntil([&] { return tool.ended.load(); }));
+    tool.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return tool.Ended(); }));
+}
+
+// A change of docking that a thread unwound out of its wait for it leaves in the frame's queue runs once the TOOLBOX
+// may have closed since: the bar that it would change went with the window, and the change must not reach it then.
+TEST_F(DockingTest, ADockChangeLeftByAnUnwoundThreadReachesNoBarThatItsWindowFreedSince)
+{
+    ToolboxOnItsThread tool{2};
+    ASSERT_TRUE(tool.Placed()) << "the bar was not made on the toolbox's thread";
+    ASSERT_TRUE(Wait([&] { return GetDlgCtrlID(GetParent(tool.Client())) == static_cast<int>(topBar); }));
+    RaisingThreadLockHooks::Install(unwoundCode);
+    std::atomic<bool> done = false;
+    std::optional<int> raised;
+    tool.Queue([&](reportscreen* window) {
+        RaisingThreadLockHooks::Arm();
+        raised = RaisedLong([&] { Set(window, Prop::Docked, 1); });
+        done = true;
+    });
+    // Meanwhile the frame's thread takes no posted message, and so not the change.
+    const bool ran = AnswerOnlySentMessagesUntil(nullptr, [&] { return done.load(); });
+    RaisingThreadLockHooks::Remove();
+    ASSERT_TRUE(ran);
+    ASSERT_EQ(raised, unwoundCode);
+    std::atomic<bool> closed = false;
+    tool.Queue([&](reportscreen* window) {
+        Mor$CLOSEwindow(window);
+        closed = true;
+    });
+    // The close needs what it posts the frame, which meanwhile takes everything but the dock requests.
+    ASSERT_TRUE(Eventually([&] {
+        DispatchAllButDockRequests();
+        return closed.load();
+    }));
+    MSG waiting;
+    ASSERT_TRUE(PeekMessageA(&waiting, frame->hwnd, QUERY_DOCKQUERY, QUERY_DOCKQUERY, PM_NOREMOVE))
+        << "the change ran before the toolbox closed";
+    EXPECT_TRUE(tool.freedReads.Freed()) << "the bar outlived its window";
+    DispatchOnlyPostedMessages();
+    EXPECT_EQ(tool.freedReads.Reads(), 0) << "the change reached the bar after it was freed";
+    tool.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return tool.Ended(); }));
 }
 
 // A TOOLBOX that docks as it opens asks its owner's thread to dock it only once it has let the description go. That
