@@ -244,6 +244,13 @@ void mdiscreen::ReplacePressByDoubleClick()
     }
 }
 
+// The program's HIDE counts as well as the frame's: the system's own restore and maximize of the window, which the
+// library runs as the window gives the activation up or joins the maximized children, would show it again otherwise.
+bool mdiscreen::KeptOutOfSight() const
+{
+    return frameHidden || !displayed || HasFlag(Attr::Hide) || HasExtendedFlag(WindowAttr::ToolBox);
+}
+
 void mdiscreen::OnWindowPosChanging(WINDOWPOS& position)
 {
     ApplicationFrame* frame = ApplicationFrame::Current();
@@ -259,7 +266,7 @@ void mdiscreen::OnWindowPosChanging(WINDOWPOS& position)
     }
     if (!guard && frame && (frame->activationFreeze != 0 || safeSize != 0))
         position.flags |= SWP_NOZORDER | SWP_NOACTIVATE;
-    if (frameHidden || !displayed || HasExtendedFlag(WindowAttr::ToolBox)) {
+    if (KeptOutOfSight()) {
         position.flags &= ~SWP_SHOWWINDOW;
         position.flags |= SWP_NOACTIVATE;
     } else if (!IsWindowEnabled(hwnd)) {
@@ -271,7 +278,7 @@ void mdiscreen::OnWindowPosChanged(WINMSG& msg)
 {
     ApplicationFrame* frame = ApplicationFrame::Current();
     auto& position = *reinterpret_cast<WINDOWPOS*>(msg.lParam);
-    if (frameHidden || !displayed || HasExtendedFlag(WindowAttr::ToolBox)) {
+    if (KeptOutOfSight()) {
         position.flags &= ~SWP_SHOWWINDOW;
         position.flags |= SWP_NOACTIVATE;
     }

@@ -732,12 +732,13 @@ bool mdiscreen::RestoreChild()
         const Raised moving{internalMove};
         if (FillsTheClientAlone()) {
             SafeRestore();
-        } else if (frame->ChildrenMaximized() && !IsIconic(hwnd) && IsWindowVisible(hwnd) && IsZoomed(hwnd) &&
-                   frame->ActiveChildHwnd() != hwnd) {
+        } else if (frame->ChildrenMaximized() && !IsIconic(hwnd) && IsZoomed(hwnd) &&
+                   (!IsWindowVisible(hwnd) || frame->ActiveChildHwnd() != hwnd)) {
             // Maximized without being the active child, as in the place of another that went while the MDI lock was
-            // held: the frame hands the restore of a child that is not the active one back to it, which would ask
-            // again for ever, so it restores itself, without taking the activation, which would maximize it again.
-            // The frame then ends the maximized group, as its own restore does, if no child is maximized any more.
+            // held, or maximized while hidden, which leaves it out of sight and not active: the frame hands the
+            // restore of a child that is not the active one back to it, which would ask again for ever, so it
+            // restores itself, without taking the activation, which would maximize it again. The frame then ends the
+            // maximized group, as its own restore does, if no child is maximized any more.
             QuietRestore();
             const HWND window = hwnd;
             SendToFrameThread(frame->hwnd, window, [window] {

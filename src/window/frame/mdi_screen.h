@@ -66,6 +66,9 @@ public:
     bool frameHidden = false; // the MDI client has seen the window go
 
 private:
+    // Not to be shown, nor activated, by any change of its place: the frame or the program has hidden it, or it has
+    // not been shown yet, or it is a TOOLBOX.
+    bool KeptOutOfSight() const;
     void OnWindowPosChanging(WINDOWPOS& position);
     void OnWindowPosChanged(WINMSG& msg);
     bool CheckSize(WINMSG& msg);

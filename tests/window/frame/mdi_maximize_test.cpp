@@ -21,7 +21,8 @@ namespace {
 using namespace decl;
 
 // A program's maximize of an MDI window that is not the active one, or that is hidden, takes the system's own way;
-// the frame still counts its children as maximized, as the rules for sizing, scroll bars and activation ask.
+// the frame still counts its children as maximized, as the rules for sizing, scroll bars and activation ask. A hidden
+// window stays hidden through its maximize and its restore, and its restore still ends the maximized group.
 TEST(MdiMaximize, OfAWindowThatIsNotTheActiveOneOrHiddenCountsTheChildrenAsMaximized)
 {
     for (const bool hidden : {false, true}) {
@@ -40,10 +41,12 @@ TEST(MdiMaximize, OfAWindowThatIsNotTheActiveOneOrHiddenCountsTheChildrenAsMaxim
         }));
         ASSERT_TRUE(IsZoomed(maximized.Hwnd()));
         EXPECT_TRUE(ApplicationFrame::Current()->ChildrenMaximized());
+        EXPECT_NE(IsWindowVisible(maximized.Hwnd()) != FALSE, hidden) << "the maximize";
 
         ASSERT_TRUE(maximized.RunAndWait([&] { Set(maximized.Window(), Prop::Maximize, 0); }));
         EXPECT_TRUE(PumpUntil([&] { return !IsZoomed(maximized.Hwnd()); }));
         EXPECT_TRUE(PumpUntil([&] { return !ApplicationFrame::Current()->ChildrenMaximized(); }));
+        EXPECT_NE(IsWindowVisible(maximized.Hwnd()) != FALSE, hidden) << "the restore";
     }
 }
 

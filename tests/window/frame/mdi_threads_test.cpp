@@ -3960,4 +3960,119 @@ TEST(MdiThreads, AWindowHitTestedWhileAnotherThreadDestroysAWindowAnswersWhatItI
     EXPECT_TRUE(plain.RunAndWait([] {}));
 }
 
+// A window's thread sets the window's PROP:Hide, and notes when the set has returned and what PROP:Hide reads then.
+struct HiddenOnItsThread {
+    HiddenOnItsThread(MdiThread& window, bool hide)
+    {
+        window.RunOnThread([this, &window, hide] {
+            Set(window.Window(), Prop::Hide, hide ? 1 : 0);
+            hidden = GetNumber(window.Window(), Prop::Hide);
+            returned = true;
+        });
+    }
+
+    std::atomic<bool> returned = false;
+    std::atomic<long> hidden = -1;
+};
+
+// An MDI window that its own thread hides goes out of sight at once and stays out, maximized and active, maximized
+// behind the active one, or minimized; when it was the active one, the other window takes the activation, maximized in
+// its place where it can be, and the frame's bar and caption follow. Its thread's unhide brings it back, as it was and
+// as the client's active child again. The system's restore of the hidden window, which the library runs as the window
+// gives up the activation while it is maximized, showed it again for good. Neither step waits for another thread past
+// a bound, which the library would report in its log: the test waits only for the set to return, and then looks.
+TEST(MdiThreads, AWindowHiddenByItsOwnThreadStaysHiddenAndTheOtherTakesTheActivation)
+{
+    enum class Before { MaximizedAndActive, MaximizedBehind, Minimized };
+    struct Row {
+        const char* what;
+        Before before;
+        bool otherHasMax;
+    };
+    const Row rows[] = {
+        {"maximized and active", Before::MaximizedAndActive, true},
+        {"maximized and active, the other without a maximize box", Before::MaximizedAndActive, false},
+        {"maximized behind the active one", Before::MaximizedBehind, true},
+        {"minimized", Before::Minimized, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CaughtDiagnostics log{"mdi_hide.log"};
+        const Opened frame{Application("Frame", At(0, 0, 500, 400), MenuBar(SubMenu("&File", Item("&Open", Feq(1))))),
+                           Mor$paopen};
+        Play({});
+        const HWND client = MdiClientOf(frame->hwnd);
+        const FrameMenus own = FrameMenus::Of(frame->hwnd, {"File"});
+        const auto barFollows = [&] {
+            std::string fault;
+            const bool follows = PumpUntil([&] {
+                fault = FrameBarFault(frame->hwnd, client, own, "Frame");
+                return fault.empty();
+            });
+            return follows ? testing::AssertionSuccess() : testing::AssertionFailure() << fault;
+        };
+        Node otherWindow = Window("Other", At(0, 0, 120, 80));
+        if (row.otherHasMax)
+            Max(otherWindow);
+        MdiThread other{otherWindow};
+        ASSERT_TRUE(PumpUntil([&] { return other.Settled(); }));
+        MdiThread hiding{Window("Hiding", At(40, 40, 120, 80), Max)};
+        ASSERT_TRUE(PumpUntil([&] { return hiding.Settled() && ActiveChild(client) == hiding.Hwnd(); }));
+        const auto active = [&](MdiThread& window) {
+            long answer = -1;
+            return window.RunAndWait([&] { answer = GetNumber(window.Window(), Prop::Active); }) && answer == 1;
+        };
+        switch (row.before) {
+        case Before::MaximizedAndActive:
+        case Before::MaximizedBehind:
+            ASSERT_TRUE(hiding.RunAndWait([&] { Set(hiding.Window(), Prop::Maximize, 1); }));
+            ASSERT_TRUE(PumpUntil([&] { return IsZoomed(hiding.Hwnd()) && ActiveChild(client) == hiding.Hwnd(); }));
+            if (row.before == Before::MaximizedBehind) {
+                ASSERT_TRUE(MadeActive(frame->hwnd, other));
+                ASSERT_TRUE(PumpUntil([&] { return IsZoomed(other.Hwnd()); }));
+            }
+            break;
+        case Before::Minimized:
+            ASSERT_TRUE(hiding.RunAndWait([&] { Set(hiding.Window(), Prop::Iconize, 1); }));
+            // The library leaves a window that the program iconizes the client's active child.
+            ASSERT_TRUE(PumpUntil([&] { return IsIconic(hiding.Hwnd()) != FALSE; }));
+            break;
+        }
+
+        const HiddenOnItsThread hide{hiding, true};
+        ASSERT_TRUE(PumpUntil([&] { return hide.returned.load(); }));
+        EXPECT_EQ(hide.hidden.load(), 1);
+        EXPECT_FALSE(IsWindowVisible(hiding.Hwnd())) << "shown as the hide returned";
+        EXPECT_TRUE(PumpUntil([&] { return ActiveChild(client) == other.Hwnd(); }));
+        EXPECT_TRUE(active(other));
+        if (row.before != Before::Minimized) {
+            EXPECT_EQ(IsZoomed(other.Hwnd()) != FALSE, row.otherHasMax)
+                << "the window that took the activation is maximized only where it can be";
+        }
+        // Once the other window's thread has answered what the activation asked of it, and the hidden window's thread
+        // too, nothing is left that could show the hidden window again.
+        ASSERT_TRUE(other.RunAndWait([] {}));
+        ASSERT_TRUE(hiding.RunAndWait([] {}));
+        EXPECT_FALSE(IsWindowVisible(hiding.Hwnd())) << "shown again after the hide";
+        EXPECT_TRUE(barFollows());
+
+        const HiddenOnItsThread unhide{hiding, false};
+        ASSERT_TRUE(PumpUntil([&] { return unhide.returned.load(); }));
+        EXPECT_EQ(unhide.hidden.load(), 0);
+        EXPECT_TRUE(IsWindowVisible(hiding.Hwnd()));
+        EXPECT_TRUE(PumpUntil([&] { return ActiveChild(client) == hiding.Hwnd(); }));
+        EXPECT_TRUE(active(hiding));
+        // It comes back as it went: iconized, or among the maximized children.
+        EXPECT_TRUE(PumpUntil([&] {
+            return row.before == Before::Minimized ? IsIconic(hiding.Hwnd()) != FALSE
+                                                   : IsZoomed(hiding.Hwnd()) != FALSE;
+        }));
+        EXPECT_TRUE(barFollows());
+        EXPECT_EQ(log.Text(), "");
+        other.Finish();
+        hiding.Finish();
+        EXPECT_TRUE(PumpUntil([&] { return other.Ended() && hiding.Ended(); }));
+    }
+}
+
 } // namespace
