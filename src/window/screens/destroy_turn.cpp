@@ -113,15 +113,15 @@ void PostWaitingMessages()
 
 } // namespace
 
-DestroyTurn::DestroyTurn(Wait wait) : held{Take(wait)}
+DestroyTurn::DestroyTurn(Wait wait) : ExceptionFrame{OnException}, held{Take(wait)}
 {
     if (held && ++heldHere == 1)
         NoteDestroyTurnHeld(true);
 }
 
-DestroyTurn::~DestroyTurn()
+void DestroyTurn::LetGo()
 {
-    if (!held || --heldHere != 0)
+    if (!std::exchange(held, false) || --heldHere != 0)
         return;
     NoteDestroyTurnHeld(false);
     holder = 0;
@@ -131,6 +131,13 @@ DestroyTurn::~DestroyTurn()
     PostWaitingMessages();
     if (refusedMeanwhile.exchange(false) || std::exchange(tellWhenLetGo, false))
         windowsMayHaveGone.Notify();
+}
+
+EXCEPTION_DISPOSITION DestroyTurn::OnException(EXCEPTION_RECORD* record, ExceptionFrame* frame, CONTEXT*, void*)
+{
+    if (IsUnwinding(*record))
+        static_cast<DestroyTurn*>(frame)->LetGo();
+    return ExceptionContinueSearch;
 }
 
 // Another thread's walk holds nothing back: the holder sends, and waits, only for the frame's thread.

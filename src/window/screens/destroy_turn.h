@@ -5,25 +5,33 @@
 // then serve no thread of the process any more.
 #pragma once
 
-#include "foundation/support/scopes.h"
+#include "foundation/errors/unwinding.h"
 #include "foundation/threads/cross_thread_wait.h"
 
 #include <windows.h>
 
 #include <functional>
 
-class DestroyTurn : Pinned {
+// The program's code runs under the turn: a plain MDI child's own procedure, or one that a window was given, answering
+// its window's WM_DESTROY, and what the holder's waits for the frame's thread answer. That code may leave by unwinding
+// (a run-time error reported there, an exit jump, a fault handled further out), which runs no destructors: the turn is
+// let go then too, as the unwinding passes it, once. It must be a local variable.
+class DestroyTurn : ExceptionFrame {
 public:
     enum class Wait { Yes, No };
 
     // Waits for the turn, serving the messages sent to the thread, unless the process is closing; with Wait::No, takes
     // it only when no other thread holds it. A thread may hold it more than once.
     explicit DestroyTurn(Wait wait = Wait::Yes);
-    ~DestroyTurn();
+    ~DestroyTurn() { LetGo(); }
+    DestroyTurn(const DestroyTurn&) = delete;
 
     bool Held() const { return held; }
 
 private:
+    static EXCEPTION_DISPOSITION OnException(EXCEPTION_RECORD* record, ExceptionFrame* frame, CONTEXT*, void*);
+    void LetGo();
+
     bool held = false;
 };
 

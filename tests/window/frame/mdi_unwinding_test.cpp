@@ -1,6 +1,7 @@
 // What an MDI window holds while the system's MDI code runs for it, and so while the program's code answers what that
-// code sends the window: the MDI lock and the frame's counts that keep the other children still. The program's code
-// may leave by unwinding, a run-time error reported there or an exit jump, and all of it is let go then too.
+// code sends the window: the MDI lock and the frame's counts that keep the other children still; and what its thread
+// holds while it destroys the window, the turn to destroy windows. The program's code may leave by unwinding, a
+// run-time error reported there or an exit jump, and all of it is let go then too.
 #include "window/frame/frame_support.h"
 
 #include "support/import_diversion.h"
@@ -10,6 +11,7 @@
 #include "foundation/errors/unwinding.h"
 #include "window/frame/application_frame.h"
 #include "window/frame/mdi_screen.h"
+#include "window/screens/destroy_turn.h"
 
 #include <morvane/exceptions.h>
 
@@ -38,6 +40,21 @@ LRESULT WINAPI RaisingChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM l
     const LRESULT answer = childDefault(window, id, wParam, lParam);
     DWORD self = GetCurrentThreadId();
     if (id == WM_SYSCOMMAND && (wParam & 0xFFF0) == raisingCommand && raisingThread.compare_exchange_strong(self, 0))
+        RaiseLong(programFault);
+    return answer;
+}
+
+std::atomic<HWND> raisingWindow = nullptr;
+
+// The system's destroying of a window, which sends it WM_DESTROY: the program's code that answers it raises, once, for
+// the armed window, where that code would have run.
+BOOL WINAPI RaisingDestroyWindow(HWND window)
+{
+    static const auto destroy = reinterpret_cast<decltype(&DestroyWindow)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "DestroyWindow")));
+    const BOOL answer = destroy(window);
+    HWND armed = window;
+    if (raisingWindow.compare_exchange_strong(armed, nullptr))
         RaiseLong(programFault);
     return answer;
 }
@@ -98,6 +115,36 @@ TEST(MdiUnwinding, LetsGoOfTheMdiLockAndTheFramesFreezesWhenTheProgramsCodeUnwin
         EXPECT_TRUE(MdiLockFree());
         raisingThread = 0;
     }
+}
+
+// The program's code that answers the WM_DESTROY of a window that its thread closes runs holding the turn to destroy
+// windows; when it unwinds the close, the turn goes with it, and another thread's window closes after it.
+TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClose)
+{
+    const LibraryImportDiversion diversion{"user32.dll", "DestroyWindow",
+                                           reinterpret_cast<void*>(&RaisingDestroyWindow)};
+    ASSERT_TRUE(diversion.Diverted());
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    MdiThread window{Window("Window", At(0, 0, 100, 60))};
+    ASSERT_TRUE(PumpUntil([&] { return window.Settled(); }));
+    MdiThread other{Window("Other", At(30, 30, 100, 60))};
+    ASSERT_TRUE(PumpUntil([&] { return other.Settled(); }));
+
+    std::optional<int> raised;
+    ASSERT_TRUE(window.RunAndWait([&] {
+        raisingWindow = window.Hwnd();
+        raised = RaisedLong([&] { window.Window()->Close(); });
+    }));
+    raisingWindow = nullptr;
+    ASSERT_EQ(raised, programFault) << "the program's code did not run inside the window's destroying";
+    EXPECT_FALSE(IsWindow(window.Hwnd()));
+
+    other.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return other.Ended(); })) << "the other window's close waits for the turn";
+    EXPECT_FALSE(IsWindow(other.Hwnd()));
+    const DestroyTurn turn{DestroyTurn::Wait::No};
+    EXPECT_TRUE(turn.Held());
 }
 
 } // namespace
