@@ -270,7 +270,8 @@ public:
     HICON CaptionIcon() const;
 
     // Other threads read these.
-    std::atomic<bool> closing = false; // destruction has begun; it stays set until the next OPEN
+    std::atomic<bool> closing = false; // destruction has begun; it stays set until the next OPEN, unless the
+                                       // program's code unwinds the close before the window has gone
     std::atomic<CloseState> closeState = CloseState::None;
     std::atomic<bool> setUsePosted = false; // a QUERY_SETUSE is on its way
     std::vector<screen*> dependents;        // under WindowListMutex

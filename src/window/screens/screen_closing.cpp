@@ -251,6 +251,16 @@ void screen::DestroyHwnd()
         const std::scoped_lock held{WindowListMutex()};
         closing = true;
     }
+    // The program's code that runs below may unwind the close before the window has gone (a procedure of its own
+    // answering what the window's hide sends it, or a message answered in a wait for the frame): the window is then
+    // open still, and takes its events, the activation and a later close as any open window does. A close that ends
+    // has let the window's handle go.
+    const Finally unwound{[this] {
+        if (!IsWindow(hwnd))
+            return;
+        const std::scoped_lock held{WindowListMutex()};
+        closing = false;
+    }};
     RefuseDockRequests(this);
     InputState::Instance().ForgetWindow(this, nullptr);
     if (hwnd) {

@@ -46,16 +46,32 @@ LRESULT WINAPI RaisingChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM l
 
 std::atomic<HWND> raisingWindow = nullptr;
 
-// The system's destroying of a window, which sends it WM_DESTROY: the program's code that answers it raises, once, for
-// the armed window, where that code would have run.
+// The program's code that answers what the system sends the armed window raises, once, where that code would have run.
+void RaiseOnceFor(HWND window)
+{
+    HWND armed = window;
+    if (raisingWindow.compare_exchange_strong(armed, nullptr))
+        RaiseLong(programFault);
+}
+
+// The system's destroying of a window, which sends it WM_DESTROY.
 BOOL WINAPI RaisingDestroyWindow(HWND window)
 {
     static const auto destroy = reinterpret_cast<decltype(&DestroyWindow)>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "DestroyWindow")));
     const BOOL answer = destroy(window);
-    HWND armed = window;
-    if (raisingWindow.compare_exchange_strong(armed, nullptr))
-        RaiseLong(programFault);
+    RaiseOnceFor(window);
+    return answer;
+}
+
+// The system's hiding of a window, which sends it WM_SHOWWINDOW and WM_WINDOWPOSCHANGED.
+BOOL WINAPI RaisingSetWindowPos(HWND window, HWND after, int x, int y, int width, int height, UINT flags)
+{
+    static const auto place = reinterpret_cast<decltype(&SetWindowPos)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "SetWindowPos")));
+    const BOOL answer = place(window, after, x, y, width, height, flags);
+    if (flags & SWP_HIDEWINDOW)
+        RaiseOnceFor(window);
     return answer;
 }
 
@@ -117,34 +133,51 @@ TEST(MdiUnwinding, LetsGoOfTheMdiLockAndTheFramesFreezesWhenTheProgramsCodeUnwin
     }
 }
 
-// The program's code that answers the WM_DESTROY of a window that its thread closes runs holding the turn to destroy
-// windows; when it unwinds the close, the turn goes with it, and another thread's window closes after it.
+// A thread that closes its window holds the turn to destroy windows while the program's code answers what the system
+// sends the window as it is hidden and destroyed. Each row unwinds the close there, before the window goes and after;
+// the turn goes with the unwinding, another thread's window closes after it, and so does the window itself, closed
+// again once its loop ends.
 TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClose)
 {
-    const LibraryImportDiversion diversion{"user32.dll", "DestroyWindow",
-                                           reinterpret_cast<void*>(&RaisingDestroyWindow)};
-    ASSERT_TRUE(diversion.Diverted());
-    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
-    Play({});
-    MdiThread window{Window("Window", At(0, 0, 100, 60))};
-    ASSERT_TRUE(PumpUntil([&] { return window.Settled(); }));
-    MdiThread other{Window("Other", At(30, 30, 100, 60))};
-    ASSERT_TRUE(PumpUntil([&] { return other.Settled(); }));
+    struct Row {
+        const char* what;
+        const char* function;
+        void* standIn;
+        bool windowGone;
+    };
+    const Row rows[] = {
+        {"hide before the window is destroyed", "SetWindowPos", reinterpret_cast<void*>(&RaisingSetWindowPos), false},
+        {"WM_DESTROY of the window", "DestroyWindow", reinterpret_cast<void*>(&RaisingDestroyWindow), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const LibraryImportDiversion diversion{"user32.dll", row.function, row.standIn};
+        ASSERT_TRUE(diversion.Diverted());
+        const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+        Play({});
+        MdiThread window{Window("Window", At(0, 0, 100, 60))};
+        ASSERT_TRUE(PumpUntil([&] { return window.Settled(); }));
+        MdiThread other{Window("Other", At(30, 30, 100, 60))};
+        ASSERT_TRUE(PumpUntil([&] { return other.Settled(); }));
 
-    std::optional<int> raised;
-    ASSERT_TRUE(window.RunAndWait([&] {
-        raisingWindow = window.Hwnd();
-        raised = RaisedLong([&] { window.Window()->Close(); });
-    }));
-    raisingWindow = nullptr;
-    ASSERT_EQ(raised, programFault) << "the program's code did not run inside the window's destroying";
-    EXPECT_FALSE(IsWindow(window.Hwnd()));
+        std::optional<int> raised;
+        ASSERT_TRUE(window.RunAndWait([&] {
+            raisingWindow = window.Hwnd();
+            raised = RaisedLong([&] { window.Window()->Close(); });
+        }));
+        raisingWindow = nullptr;
+        ASSERT_EQ(raised, programFault) << "the program's code did not run inside the window's close";
+        EXPECT_EQ(IsWindow(window.Hwnd()) == FALSE, row.windowGone);
 
-    other.Finish();
-    EXPECT_TRUE(PumpUntil([&] { return other.Ended(); })) << "the other window's close waits for the turn";
-    EXPECT_FALSE(IsWindow(other.Hwnd()));
-    const DestroyTurn turn{DestroyTurn::Wait::No};
-    EXPECT_TRUE(turn.Held());
+        other.Finish();
+        EXPECT_TRUE(PumpUntil([&] { return other.Ended(); })) << "the other window's close waits for the turn";
+        EXPECT_FALSE(IsWindow(other.Hwnd()));
+        window.Finish();
+        EXPECT_TRUE(PumpUntil([&] { return window.Ended(); }));
+        EXPECT_FALSE(IsWindow(window.Hwnd()));
+        const DestroyTurn turn{DestroyTurn::Wait::No};
+        EXPECT_TRUE(turn.Held());
+    }
 }
 
 } // namespace
