@@ -54,9 +54,9 @@ BarFrame::~BarFrame()
         auto* bar = static_cast<ControlBar*>(element);
         if (!bar)
             continue;
+        if (bar->tracker && bar->dockSite == this)
+            bar->tracker->site = nullptr;
         bar->dockSite = nullptr;
-        if (bar->tracker && bar->tracker->dockSite == this)
-            bar->tracker->dockSite = nullptr;
         if (bar->IsDockBar() && bar->autoDelete)
             owned.push_back(bar);
     }
@@ -258,9 +258,15 @@ void BarFrame::OnEnableDocking(WINMSG& msg)
     msg.Answer(0);
 }
 
+void BarFrame::OnDragStart(WINMSG& msg)
+{
+    reinterpret_cast<DragTracker*>(msg.lParam)->TakeDockBars(*this);
+    msg.Answer(0);
+}
+
 void BarFrame::OnDropBar(WINMSG& msg)
 {
-    reinterpret_cast<DragTracker*>(msg.lParam)->Drop();
+    reinterpret_cast<DragTracker*>(msg.lParam)->Drop(*this);
     msg.Answer(0);
 }
 

@@ -65,6 +65,7 @@ protected:
     void OnIdleLayout(WINMSG& msg) override;
     void OnRecalcFrame(WINMSG& msg) override;
     void OnEnableDocking(WINMSG& msg) override;
+    void OnDragStart(WINMSG& msg) override;
     void OnDropBar(WINMSG& msg) override;
     void OnLeaveFrame(WINMSG& msg) override;
 };

@@ -329,7 +329,13 @@ bool ControlBar::IsFloating() const
 {
     if (IsDockBar())
         return static_cast<const DockBar*>(this)->floating;
-    return dockBar && dockBar->floating;
+    return PlacedSide() & BarFloat;
+}
+
+void ControlBar::SetDockBar(DockBar* holder)
+{
+    dockBar = holder;
+    placedSide = !holder ? 0 : holder->floating ? BarFloat : holder->style & BarAlignAny;
 }
 
 BarFrame* ControlBar::GetDockingFrame() const

@@ -6,6 +6,8 @@
 
 #include <morvane/exp_array.h>
 
+#include <atomic>
+
 class BarFrame;
 class DockBar;
 class DragTracker;
@@ -65,7 +67,12 @@ public:
     // DrawBorders over the whole window, for WM_NCPAINT.
     void PaintBorders();
     void FixBorders();
+    // Read on any thread: the bar's own thread asks while its owner's thread docks and floats it.
     bool IsFloating() const;
+    // The side of the dock bar that holds the bar, or BarFloat in a floating one, or 0 in none; read on any thread.
+    DWORD PlacedSide() const { return placedSide.load(); }
+    // On the thread of the dock site: the bar is now in the dock bar, or in none.
+    void SetDockBar(DockBar* holder);
     BarFrame* GetDockingFrame() const;
     void EnableDocking(DWORD sides);
 
@@ -75,8 +82,10 @@ public:
     int topBorder = 1;
     int bottomBorder = 1;
     DWORD style = 0;
-    DWORD allowedSides = 0;
+    // Written on the thread of the dock site, read also on the bar's own.
+    std::atomic<DWORD> allowedSides = 0;
     BarFrame* dockSite = nullptr;
+    // Only on the thread of the dock site, which frees dock bars; other threads read PlacedSide.
     DockBar* dockBar = nullptr;
     DragTracker* tracker = nullptr;
     // The frame's thread never took the bar out of its lists, which still lead to the object: it must not be freed.
@@ -93,6 +102,7 @@ protected:
 
 private:
     friend void ServeLeaveFrame(LPARAM request);
+    std::atomic<DWORD> placedSide = 0;
     void LeaveFrameHere();
 };
 

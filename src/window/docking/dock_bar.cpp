@@ -24,7 +24,7 @@ DockBar::~DockBar()
 {
     for (int index = 0; index < EntryCount(); ++index)
         if (ControlBar* bar = BarAt(index); bar && bar->dockBar == this)
-            bar->dockBar = nullptr;
+            bar->SetDockBar(nullptr);
 }
 
 bool DockBar::Create(DockWindow* parent, DWORD barStyle, UINT id)
@@ -184,7 +184,7 @@ void DockBar::DockControlBar(ControlBar& bar, const RECT* drop)
         RemoveControlBar(bar, pos);
     else if (bar.dockBar)
         bar.dockBar->RemoveControlBar(bar, -1);
-    bar.dockBar = this;
+    bar.SetDockBar(this);
 
     SetWindowPos(bar.hwnd, nullptr, rect.left, rect.top, Width(rect), Height(rect), flags);
     if (frame)
@@ -199,7 +199,7 @@ void DockBar::RemoveControlBar(ControlBar& bar, int skip)
         return;
     bars.RemoveAt(pos);
     if (bar.dockBar == this)
-        bar.dockBar = nullptr;
+        bar.SetDockBar(nullptr);
     if (pos > 0 && pos < EntryCount() && !BarAt(pos - 1) && !BarAt(pos))
         bars.RemoveAt(pos);
 

@@ -255,6 +255,7 @@ void DockWindow::Dispatch(WINMSG& msg)
     case IdleLayoutMsg: return OnIdleLayout(msg);
     case RecalcFrameMsg: return OnRecalcFrame(msg);
     case EnableDockingMsg: return OnEnableDocking(msg);
+    case DragStartMsg: return OnDragStart(msg);
     case DropBarMsg: return OnDropBar(msg);
     case LeaveFrameMsg: return OnLeaveFrame(msg);
     }

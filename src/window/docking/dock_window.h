@@ -17,6 +17,7 @@ constexpr UINT RecalcFrameMsg = 0x368;   // lay the frame out again
 constexpr UINT EnableDockingMsg = 0x36B; // lParam: the sides that get dock bars
 constexpr UINT DropBarMsg = 0x36C;       // lParam: the DragTracker whose drag has ended with the button let go
 constexpr UINT LeaveFrameMsg = 0x36D;    // lParam: the request of a bar of another thread to leave the frame
+constexpr UINT DragStartMsg = 0x36E;     // lParam: the DragTracker whose drag begins, which copies the dock bars
 
 // The window classes of the framework.
 inline constexpr const char* MiniFrameClass = "MiniToolbar";
@@ -102,6 +103,7 @@ protected:
     virtual void OnIdleLayout(WINMSG&) {}
     virtual void OnEnableDocking(WINMSG&) {}
     virtual void OnRecalcFrame(WINMSG&) {}
+    virtual void OnDragStart(WINMSG&) {}
     virtual void OnDropBar(WINMSG&) {}
     virtual void OnLeaveFrame(WINMSG&) {}
 

@@ -2,6 +2,7 @@
 
 #include "window/docking/dock_bar.h"
 #include "window/docking/dock_site.h"
+#include "window/docking/drag_tracker.h"
 #include "window/docking/mini_frame.h"
 #include "window/support/rectangles.h"
 
@@ -124,6 +125,7 @@ void DockedWindowBar::AttachToDockSite(DockSiteRecord* record)
     record->site->AddControlBar(*this);
     owner = record->site->hwnd;
     EnableDocking(allowedSides);
+    tracker->site = owner;
 }
 
 void DockedWindowBar::AttachToDockSite(WindowDockSite& site)
@@ -140,9 +142,8 @@ int DockedWindowBar::GetProperty(int prop) const
         return static_cast<int>(allowedSides & BarSides);
     if (prop != Prop::Docked)
         return 0;
-    if (IsFloating())
-        return BarFloat;
-    return dockBar ? static_cast<int>(dockBar->style & BarAlignAny) : 0;
+    // Asked on the window's own thread too, while the owner's thread docks the bar and frees dock bars.
+    return static_cast<int>(PlacedSide());
 }
 
 void DockedWindowBar::SetProperty(int prop, int value)

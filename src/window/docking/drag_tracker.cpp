@@ -62,7 +62,7 @@ void AdjustRectToPoint(RECT& rect, POINT point)
         OffsetRect(&rect, 0, point.y - centre.y);
 }
 
-DragTracker::DragTracker(ControlBar& bar) : bar{bar}, dockSite{bar.dockSite} {}
+DragTracker::DragTracker(ControlBar& bar) : bar{bar}, site{bar.dockSite ? bar.dockSite->hwnd : nullptr} {}
 
 HWND DragTracker::DragInProgress()
 {
@@ -81,8 +81,10 @@ void DragTracker::StartDrag(HWND window, POINT point)
     lastSize = {};
     lastDithered = false;
     forceFloat = false;
-    if (!dockSite)
-        dockSite = bar.dockSite;
+    dockBars.clear();
+    // A site that has gone, or whose thread does not answer, leaves the drag no dock bar to dock in.
+    if (const HWND frame = site.load())
+        SendAnsweringSentMessages(frame, DragStartMsg, 0, reinterpret_cast<LPARAM>(this));
 
     RECT bounds{};
     GetWindowRect(bar.hwnd, &bounds);
@@ -120,8 +122,8 @@ void DragTracker::StartDrag(HWND window, POINT point)
     // owns; this thread and, once it has dealt with the activation, the frame's own thread put that right.
     if (const BarFrame* floating = bar.GetFloatingFrame(); floating && bar.IsFloating()) {
         SetWindowPos(floating->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        if (dockSite)
-            PostMessageA(dockSite->hwnd, RecalcFrameMsg, 0, 0);
+        if (const HWND frame = site.load())
+            PostMessageA(frame, RecalcFrameMsg, 0, 0);
     }
 }
 
@@ -220,36 +222,43 @@ bool DragTracker::IsPassedOnFocusLoss(const MSG& cancel, HWND window) const
     // moving the focus between the frame and the floating frame, and names itself in it. While the frame is enabled
     // and the activation stays with one of the two, the drag goes on; a frame being disabled, or another window
     // activated, stops it. A cancel sent to the window being dragged always stops it.
-    if (!cancel.lParam || !dockSite || !IsWindowEnabled(dockSite->hwnd))
+    const HWND frame = site.load();
+    if (!cancel.lParam || !frame || !IsWindowEnabled(frame))
         return false;
     // The frame and the window being dragged may belong to two threads, so the activation is asked of the system.
     const HWND active = GetForegroundWindow();
-    return active == dockSite->hwnd || active == GetAncestor(window, GA_ROOT);
+    return active == frame || active == GetAncestor(window, GA_ROOT);
 }
 
 DWORD DragTracker::CanDock() const
 {
-    if (!dockSite)
+    if (dockBars.empty())
         return 0;
+    const auto sideOf = [this](const RECT& rect, DWORD sides) {
+        for (const DockBarPlace& place : dockBars)
+            if (const DWORD side = DockBarSideMet(place.hwnd, place.style, rect, sides))
+                return side;
+        return DWORD{0};
+    };
     const bool horizontal = startAlignment & BarHorizontal;
     const DWORD withoutVertical = allowed & ~BarVertical;
     const DWORD withoutHorizontal = allowed & ~BarHorizontal;
     DWORD side = 0;
     if (horizontal && (allowed & BarHorizontal))
-        side = dockSite->CanDockBar(horizontalRect, withoutVertical, nullptr);
+        side = sideOf(horizontalRect, withoutVertical);
     else if (allowed & BarVertical)
-        side = dockSite->CanDockBar(verticalRect, withoutHorizontal, nullptr);
+        side = sideOf(verticalRect, withoutHorizontal);
     if (side)
         return side;
     if (allowed & BarHorizontal) {
-        const DWORD a = dockSite->CanDockBar(verticalRect, withoutVertical, nullptr);
-        const DWORD b = dockSite->CanDockBar(horizontalRect, withoutVertical, nullptr);
+        const DWORD a = sideOf(verticalRect, withoutVertical);
+        const DWORD b = sideOf(horizontalRect, withoutVertical);
         if (a == b && b)
             return b;
     }
     if (allowed & BarVertical) {
-        const DWORD a = dockSite->CanDockBar(horizontalRect, withoutHorizontal, nullptr);
-        const DWORD b = dockSite->CanDockBar(verticalRect, withoutHorizontal, nullptr);
+        const DWORD a = sideOf(horizontalRect, withoutHorizontal);
+        const DWORD b = sideOf(verticalRect, withoutHorizontal);
         if (a == b && b)
             return b;
     }
@@ -293,13 +302,13 @@ void DragTracker::EndDrag()
     screenDC.reset();
 }
 
-DockBar* DragTracker::GetDockBar() const
+DockBar* DragTracker::GetDockBar(const BarFrame& frame) const
 {
     DockBar* found = nullptr;
     if (dockSide & BarHorizontal)
-        dockSite->CanDockBar(horizontalRect, dockSide & ~BarVertical, &found);
+        frame.CanDockBar(horizontalRect, dockSide & ~BarVertical, &found);
     else if (dockSide & BarVertical)
-        dockSite->CanDockBar(verticalRect, dockSide & ~BarHorizontal, &found);
+        frame.CanDockBar(verticalRect, dockSide & ~BarHorizontal, &found);
     return found;
 }
 
@@ -321,24 +330,50 @@ void DragTracker::EndDragDock()
     GiveFocusBack();
     // The dock site, its dock bars and their rows belong to the frame's thread, which lays them out whenever it likes;
     // the bar's own thread changing them meanwhile would have that layout move the bar by rows it no longer holds.
-    if (dockSite)
-        SendAnsweringSentMessages(dockSite->hwnd, DropBarMsg, 0, reinterpret_cast<LPARAM>(this));
+    if (const HWND frame = site.load())
+        SendAnsweringSentMessages(frame, DropBarMsg, 0, reinterpret_cast<LPARAM>(this));
 }
 
-void DragTracker::Drop()
+void DragTracker::TakeDockBars(const BarFrame& frame)
+{
+    allowed = bar.allowedSides;
+    startAlignment = bar.style & BarAlignAny;
+    for (selement* element : frame.bars) {
+        auto* candidate = static_cast<ControlBar*>(element);
+        if (candidate && candidate->IsDockBar() && !static_cast<DockBar*>(candidate)->floating)
+            dockBars.push_back({candidate->hwnd, candidate->style});
+    }
+}
+
+void DragTracker::Drop(BarFrame& frame)
 {
     if (dockSide) {
         const RECT& drop = (dockSide & BarVertical) ? verticalRect : horizontalRect;
-        dockSite->DockControlBar(bar, GetDockBar(), &drop);
-        PostMessageA(dockSite->hwnd, RecalcFrameMsg, 0, 0);
+        frame.DockControlBar(bar, GetDockBar(frame), &drop);
+        PostMessageA(frame.hwnd, RecalcFrameMsg, 0, 0);
     } else if (allowed & BarFloat) {
-        dockSite->FloatControlBarAt(bar, true, {floatingRect.left, floatingRect.top});
+        frame.FloatControlBarAt(bar, true, {floatingRect.left, floatingRect.top});
     }
+}
+
+DWORD DockBarSideMet(HWND dockBar, DWORD style, const RECT& rect, DWORD sides)
+{
+    sides &= BarAlignAny;
+    if (!(style & sides))
+        return 0;
+    RECT area{};
+    if (!GetWindowRect(dockBar, &area))
+        return 0;
+    if (area.right == area.left)
+        ++area.right;
+    if (area.bottom == area.top)
+        ++area.bottom;
+    RECT common{};
+    return IntersectRect(&common, &area, &rect) ? style & sides : 0;
 }
 
 DWORD BarFrame::CanDockBar(const RECT& rect, DWORD sides, DockBar** found) const
 {
-    sides &= BarAlignAny;
     if (found)
         *found = nullptr;
     for (selement* element : bars) {
@@ -346,18 +381,12 @@ DWORD BarFrame::CanDockBar(const RECT& rect, DWORD sides, DockBar** found) const
         if (!candidate || !candidate->IsDockBar())
             continue;
         auto* dockBar = static_cast<DockBar*>(candidate);
-        if (dockBar->floating || !(dockBar->style & sides))
+        if (dockBar->floating)
             continue;
-        RECT area{};
-        GetWindowRect(dockBar->hwnd, &area);
-        if (area.right == area.left)
-            ++area.right;
-        if (area.bottom == area.top)
-            ++area.bottom;
-        if (RECT common; IntersectRect(&common, &area, &rect)) {
+        if (const DWORD side = DockBarSideMet(dockBar->hwnd, dockBar->style, rect, sides)) {
             if (found)
                 *found = dockBar;
-            return dockBar->style & sides;
+            return side;
         }
     }
     return 0;

@@ -6,9 +6,18 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <vector>
+
 class BarFrame;
 class ControlBar;
 class DockBar;
+
+// A dock bar of the site as the drag found it when it began.
+struct DockBarPlace {
+    HWND hwnd;
+    DWORD style;
+};
 
 class DragTracker {
 public:
@@ -21,8 +30,10 @@ public:
 
     // The window of the drag in progress anywhere in the process, or null.
     static HWND DragInProgress();
+    // On the thread of the dock site, as the drag begins: what the drag may read of the site and the bar.
+    void TakeDockBars(const BarFrame& site);
     // Docks or floats the bar where its drag ended. Runs on the thread of the dock site.
-    void Drop();
+    void Drop(BarFrame& site);
 
     POINT lastPoint{};
     RECT lastRect{};
@@ -32,7 +43,11 @@ public:
     RECT verticalRect{};
     RECT floatingRect{};
     ControlBar& bar;
-    BarFrame* dockSite;
+    // The dock site's window. The site, its list and its dock bars belong to its thread, which grows, frees and
+    // replaces them while the drag runs on the bar's: the drag reads only its copy of the dock bars, and a dock bar
+    // that has gone since is a window whose rectangle cannot be had.
+    std::atomic<HWND> site = nullptr;
+    std::vector<DockBarPlace> dockBars;
     DWORD allowed = 0;
     DWORD dockSide = 0;
     DWORD startAlignment = 0;
@@ -56,8 +71,12 @@ private:
     void EndDrag();
     void EndDragDock();
     void GiveFocusBack();
-    DockBar* GetDockBar() const;
+    DockBar* GetDockBar(const BarFrame& frame) const;
 };
+
+// The side bits of the dock bar, among the sides given, when its window meets the rectangle; 0 for a window that has
+// gone.
+DWORD DockBarSideMet(HWND dockBar, DWORD style, const RECT& rect, DWORD sides);
 
 // Moves the rectangle so that its centre comes under the point, along each axis on which the point lies outside it.
 void AdjustRectToPoint(RECT& rect, POINT point);

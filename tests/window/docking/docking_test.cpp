@@ -761,6 +761,41 @@ TEST(DockingLifetime, ClosingTheFrameUnderAToolboxOfItsOwnThreadLeavesNothingBeh
     EXPECT_EQ(CountResources(), start);
 }
 
+// The frame closes while a TOOLBOX of another thread is being dragged: its window, its dock bars and its lists go
+// before it waits for the toolbox, whose drag goes on until the button comes up. The moves after the frame has gone and
+// the drop find nothing to dock in, and the toolbox then closes as its owner asked.
+TEST(DockingLifetime, TheFrameClosingDuringADragOfAToolboxOfAnotherThreadLeavesTheDragNothingToReach)
+{
+    std::optional<Opened> frame{std::in_place, Application("Frame", At(0, 0, 300, 200)), Mor$paopen};
+    const HWND frameHwnd = static_cast<screen*>(frame->get())->hwnd;
+    Play({});
+    ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+    ASSERT_TRUE(PumpUntil([&] { return tool.Opened() && HolderId(tool) == topBar; }));
+    const POINT from = CentreOf(ScreenRect(tool.Client()));
+    const RECT frameClient = ClientOnScreen(frameHwnd);
+    const POINT middle = CentreOf(frameClient);
+    const POINT leftEdge{frameClient.left + 5, middle.y};
+    Play({[&] { user::MoveTo(from); }, [&] { user::ButtonDown(from); },
+          Until([&] { return CaptureOnThreadOf(tool.Client()) == tool.Client(); }), [&] { user::MoveTo(middle); },
+          [&] { user::MoveTo(leftEdge); }});
+    // The mouse goes on over where the dock bars were, and the button comes up there, once the frame's window has
+    // gone: its thread waits for the toolbox meanwhile.
+    std::atomic<bool> released = false;
+    std::jthread mouse{[&] {
+        for (const DWORD start = GetTickCount(); IsWindow(frameHwnd) && GetTickCount() - start < 3 * hangBound;)
+            Sleep(1);
+        for (int step = 0; step < 6; ++step) {
+            user::MoveTo(step % 2 ? middle : leftEdge);
+            Sleep(20);
+        }
+        user::ButtonUp(leftEdge);
+        released = true;
+    }};
+    frame.reset();
+    EXPECT_TRUE(PumpUntil([&] { return released.load() && tool.Ended(); }, 3 * hangBound));
+    EXPECT_FALSE(IsWindow(frameHwnd));
+}
+
 // The frame's thread lays the dock bars out again and again while a docked TOOLBOX closes on its own thread.
 TEST(DockingLifetime, ADockedToolboxClosingWhileTheFrameLaysOutLeavesItsRowAndNothingElse)
 {
@@ -1285,6 +1320,43 @@ TEST_F(DockingTest, ADockChangeLeftByAnUnwoundThreadReachesNoBarThatItsWindowFre
     EXPECT_EQ(tool.freedReads.Reads(), 0) << "the change reached the bar after it was freed";
     tool.Finish();
     EXPECT_TRUE(PumpUntil([&] { return tool.Ended(); }));
+}
+
+// While one TOOLBOX is dragged on its thread, others open docked and close on theirs: the frame's thread adds them to
+// its lists and takes them out, and lays its dock bars out, while every move of the drag asks where it could dock. The
+// drag goes on until the button comes up, and the window then answers PROP:Docked for the dock bar that holds it.
+TEST_F(DockingTest, ADragGoesOnWhileOtherToolboxesJoinAndLeaveTheFrame)
+{
+    ToolThread dragged{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+    ASSERT_TRUE(WaitUntilPlaced(dragged, topBar));
+    const RECT frameClient = ClientOnScreen(frame->hwnd);
+    const POINT from = CentreOf(ScreenRect(dragged.Client()));
+    const POINT middle = CentreOf(ScreenRect(MdiClientOf(frame->hwnd)));
+    const POINT leftEdge{frameClient.left + 5, middle.y};
+    Play({[&] { user::MoveTo(from); }, [&] { user::ButtonDown(from); },
+          Until([&] { return CaptureOnThreadOf(dragged.Client()) == dragged.Client(); })});
+    constexpr int rounds = 6;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        // Each joins a side that the drag passes over, and then goes.
+        ToolThread other{Window("Other", At(0, 0, 40, 20), ToolBox, Dock(0x1F), Docked(round % 2 ? 1 : 8))};
+        for (int step = 0; step < 8 && !other.Opened(); ++step)
+            Play({[&] { user::MoveTo(step % 2 ? middle : leftEdge); }});
+        ASSERT_TRUE(WaitUntilPlaced(other, round % 2 ? leftBar : bottomBar));
+        Play({[&] { user::MoveTo(leftEdge); }, [&] { user::MoveTo(middle); }});
+        other.Finish();
+        for (int step = 0; step < 8 && !other.Ended(); ++step)
+            Play({[&] { user::MoveTo(step % 2 ? middle : leftEdge); }});
+        ASSERT_TRUE(PumpUntil([&] { return other.Ended(); }));
+        EXPECT_EQ(CaptureOnThreadOf(dragged.Client()), dragged.Client()) << "the drag ended before the button came up";
+    }
+    Play({[&] { user::MoveTo(leftEdge); }, [&] { user::ButtonUp(leftEdge); },
+          Until([&] { return !CaptureOnThreadOf(dragged.Client()); })});
+    ASSERT_TRUE(Wait([&] { return HolderId(dragged) == leftBar || HolderId(dragged) == topBar; }));
+    const UINT holder = HolderId(dragged);
+    std::string answer;
+    dragged.RunOnThread([&] { answer = Get(dragged.Window(), Prop::Docked); });
+    EXPECT_EQ(answer, holder == leftBar ? "1" : "2");
 }
 
 // A TOOLBOX that docks as it opens asks its owner's thread to dock it only once it has let the description go. That
