@@ -3,9 +3,11 @@
 #include "foundation/system/system_settings.h"
 #include "foundation/errors/unwinding.h"
 #include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/ranked_lock.h"
 #include "foundation/threads/thread_lock.h"
 #include "window/activation/window_state.h"
 #include "window/events/event_posting.h"
+#include "window/frame/mdi_screen.h"
 
 #include <morvane/diagnostics.h>
 #include <morvane/screen.h>
@@ -22,16 +24,12 @@ void RunDockCommand(DockRequest& request, screen* owner, DockOperation operation
 {
     DockableFrame& frame = *request.frame;
     switch (operation) {
-    case DockOperation::GetSite:
+    case DockOperation::Attach:
         if (!owner->dockSite) {
             owner->dockSite = dockingBuilder->MakeDockSite(*owner);
             owner->dockSite->SetLazyDisplay(systemSettings.lazyDisplay);
         }
-        request.site = owner->dockSite.get();
-        break;
-    case DockOperation::Attach:
-        if (request.site)
-            frame.AttachToDockSite(*request.site);
+        frame.AttachToDockSite(*owner->dockSite);
         break;
     case DockOperation::SetSides:
         if (request.onlyProperty != Prop::Docked)
@@ -99,9 +97,24 @@ void Answer(DockShare& posted)
     dockRequestsAnswered.Notify();
 }
 
-// The owner's thread runs it from its message loop; the caller waits until it has, or the owner is gone.
+// Operations that answer nothing: the caller need not wait for them.
+bool IsChange(DockOperation operation)
+{
+    return operation != DockOperation::GetPosition;
+}
+
+// The owner's thread runs it from its message loop; the caller waits until it has, or the owner is gone. A change made
+// holding the MDI lock is only posted: the owner's thread may be waiting for that lock, or for a pass under it to end,
+// answering only sent messages meanwhile, and would never take the request while the caller waited for it. It runs
+// in order with the caller's other requests once the owner's thread takes its queue again.
 void PostDockCommand(DockRequest& request, screen* owner, DockOperation operation)
 {
+    const bool holdsMdiLock = MdiLock::HeldByThisThread();
+#ifdef MORVANE_CHECKED
+    if (holdsMdiLock && !IsChange(operation))
+        StopForBrokenThreadRule("a dock request that waits for its answer is posted to the owner's thread while this "
+                                "thread holds the MDI lock, which the owner's thread may wait for");
+#endif
     const Unwound<DockShare> posted{std::make_shared<PostedDockRequest>(request)};
     HWND receiver = nullptr;
     {
@@ -121,6 +134,8 @@ void PostDockCommand(DockRequest& request, screen* owner, DockOperation operatio
         }
         share.release();
     }
+    if (holdsMdiLock && IsChange(operation))
+        return;
     const auto answered = [&] { return (*posted)->answered.load(); };
     // After the bound, a caller whose owner's window is still there has waited for a thread that does not take its
     // messages, which is reported; it goes on waiting. An owner's window that went without its thread closing it (the

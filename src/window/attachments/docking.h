@@ -62,12 +62,12 @@ protected:
 
 inline DockingBuilder* dockingBuilder = nullptr;
 
-enum class DockOperation : WPARAM { GetSite, Attach, SetSides, SetPosition, GetPosition, Show, Hide };
+// Attach makes the owner's dock site first if it has none. Only GetPosition answers anything.
+enum class DockOperation : WPARAM { Attach, SetSides, SetPosition, GetPosition, Show, Hide };
 
 struct DockRequest {
     DockableFrame* frame = nullptr;
-    WindowDockSite* site = nullptr; // answered by GetSite, used by Attach
-    int onlyProperty = 0;           // Prop::Dock or Prop::Docked, or 0 for SetSides to set both
+    int onlyProperty = 0; // Prop::Dock or Prop::Docked, or 0 for SetSides to set both
     int dock = 0;
     int docked = 0;
     WindowPlace place{};

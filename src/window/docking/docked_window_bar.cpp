@@ -163,7 +163,9 @@ void DockedWindowBar::SetProperty(int prop, int value)
 
 bool DockedWindowBar::IsDocked() const
 {
-    return !IsFloating();
+    // Until the owner's thread has attached the bar, which a request made holding the MDI lock leaves to it, the bar
+    // is in no dock bar and the window is placed as its own.
+    return PlacedSide() & BarAlignAny;
 }
 
 int DockedWindowBar::AllowedSides() const

@@ -140,7 +140,6 @@ void sdiscreen::SetDocking(int source, int dock, int docked)
         dockFrame = request.frame;
         if (snapSizes)
             dockFrame->SetSizes(*snapSizes);
-        DockCommand(request, owner, DockOperation::GetSite);
         DockCommand(request, owner, DockOperation::Attach);
     }
     if (dockFrame) {

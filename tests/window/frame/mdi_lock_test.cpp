@@ -602,6 +602,40 @@ TEST(MdiLock, ItsHolderSetsAPropertyOfAnotherThreadsWindowWithoutWaitingForThatT
     ASSERT_TRUE(PumpUntil([&] { return other.Ended() && holding.Ended(); }));
 }
 
+// The program's code in EVENT:Maximize may dock or float a TOOLBOX that the frame owns. Docking runs on the frame's
+// thread, which may meanwhile wait for the lock, or for a pass under it to end, answering only sent messages: the
+// change cannot wait for the frame's thread, and is made once that thread takes its queue again.
+TEST(MdiLock, ItsHolderDocksAToolboxOfTheFrameWithoutWaitingForTheFramesThread)
+{
+    using namespace decl;
+    const HangWatch watch{"the holder of the MDI lock and the frame's thread wait for each other over a dock request"};
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2)), {}, Mor$pwopen};
+    const auto holder = [&] {
+        const screen* window = tool.Window();
+        return window && window->clientHwnd ? GetDlgCtrlID(GetParent(window->clientHwnd)) : 0;
+    };
+    constexpr int topBar = 0xE81B, leftBar = 0xE81C;
+    ASSERT_TRUE(PumpUntil([&] { return tool.Opened() && holder() == topBar; }));
+    // What the opening asked of the frame's thread is done.
+    ASSERT_TRUE(tool.RunAndWait([] {}));
+    std::atomic<bool> written = false;
+    tool.RunOnThread([&] {
+        const MdiLock lock;
+        Set(tool.Window(), Prop::Docked, 1);
+        written = true;
+    });
+    ASSERT_TRUE(WaitServingSentMessages([&] { return written.load(); })) << "the change waited for the frame's thread";
+    EXPECT_EQ(holder(), topBar) << "docked before the frame's thread took its queue";
+    EXPECT_TRUE(PumpUntil([&] { return holder() == leftBar; })) << "the change was not made after the lock";
+    std::string answer;
+    ASSERT_TRUE(tool.RunAndWait([&] { answer = Get(tool.Window(), Prop::Docked); }));
+    EXPECT_EQ(answer, "1");
+    tool.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return tool.Ended(); }));
+}
+
 // A write posted under the lock, then a later write of the same property by the same thread, sent once it has let the
 // lock go, while the window's thread waits answering sent messages (as it does for the lock): the later write stands,
 // and a read after the lock sees it.
