@@ -2,6 +2,7 @@
 
 #include "support/held_handles.h"
 #include "support/protected_call.h"
+#include "window/docking/dock_site.h"
 #include "window/docking/docked_window_bar.h"
 
 #include <morvane/open_close.h>
@@ -131,6 +132,11 @@ HWND DockBarOf(HWND frame, UINT id)
 std::size_t DockedBarSize()
 {
     return sizeof(DockedWindowBar);
+}
+
+std::size_t DockSiteSize()
+{
+    return sizeof(AppDockSite);
 }
 
 UINT LeaveFrameMessage()

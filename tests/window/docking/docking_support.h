@@ -57,5 +57,7 @@ HWND CaptureOnThreadOf(HWND window);
 HWND DockBarOf(HWND frame, UINT id);
 // The size of the object of a docked window's bar, which its thread allocates.
 std::size_t DockedBarSize();
+// The size of the object of the frame's dock site, which goes with the frame's window.
+std::size_t DockSiteSize();
 // The message in which a bar of another thread asks the frame's thread to take it out of the frame's lists.
 UINT LeaveFrameMessage();

@@ -761,39 +761,48 @@ TEST(DockingLifetime, ClosingTheFrameUnderAToolboxOfItsOwnThreadLeavesNothingBeh
     EXPECT_EQ(CountResources(), start);
 }
 
-// The frame closes while a TOOLBOX of another thread is being dragged: its window, its dock bars and its lists go
-// before it waits for the toolbox, whose drag goes on until the button comes up. The moves after the frame has gone and
-// the drop find nothing to dock in, and the toolbox then closes as its owner asked.
+// The frame closes while a TOOLBOX of another thread is being dragged, docked or floating: its window, its dock bars
+// and its dock site go before it waits for the toolbox, whose drag goes on until the button comes up. The moves after
+// the frame has gone and the drop reach nothing of the site, and find nothing to dock in; the toolbox then closes as
+// its owner asked.
 TEST(DockingLifetime, TheFrameClosingDuringADragOfAToolboxOfAnotherThreadLeavesTheDragNothingToReach)
 {
-    std::optional<Opened> frame{std::in_place, Application("Frame", At(0, 0, 300, 200)), Mor$paopen};
-    const HWND frameHwnd = static_cast<screen*>(frame->get())->hwnd;
-    Play({});
-    ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
-    ASSERT_TRUE(PumpUntil([&] { return tool.Opened() && HolderId(tool) == topBar; }));
-    const POINT from = CentreOf(ScreenRect(tool.Client()));
-    const RECT frameClient = ClientOnScreen(frameHwnd);
-    const POINT middle = CentreOf(frameClient);
-    const POINT leftEdge{frameClient.left + 5, middle.y};
-    Play({[&] { user::MoveTo(from); }, [&] { user::ButtonDown(from); },
-          Until([&] { return CaptureOnThreadOf(tool.Client()) == tool.Client(); }), [&] { user::MoveTo(middle); },
-          [&] { user::MoveTo(leftEdge); }});
-    // The mouse goes on over where the dock bars were, and the button comes up there, once the frame's window has
-    // gone: its thread waits for the toolbox meanwhile.
-    std::atomic<bool> released = false;
-    std::jthread mouse{[&] {
-        for (const DWORD start = GetTickCount(); IsWindow(frameHwnd) && GetTickCount() - start < 3 * hangBound;)
-            Sleep(1);
-        for (int step = 0; step < 6; ++step) {
-            user::MoveTo(step % 2 ? middle : leftEdge);
-            Sleep(20);
-        }
-        user::ButtonUp(leftEdge);
-        released = true;
-    }};
-    frame.reset();
-    EXPECT_TRUE(PumpUntil([&] { return released.load() && tool.Ended(); }, 3 * hangBound));
-    EXPECT_FALSE(IsWindow(frameHwnd));
+    for (const int docked : {2, 16}) {
+        SCOPED_TRACE(docked);
+        const FreedBlockReads freedReads{DockSiteSize()};
+        ASSERT_TRUE(freedReads.Diverted());
+        std::optional<Opened> frame{std::in_place, Application("Frame", At(0, 0, 300, 200)), Mor$paopen};
+        const HWND frameHwnd = static_cast<screen*>(frame->get())->hwnd;
+        Play({});
+        ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(docked))};
+        ASSERT_TRUE(PumpUntil([&] { return tool.Opened() && HolderId(tool) == HolderFor(docked); }));
+        ASSERT_TRUE(freedReads.Block()) << "the frame's dock site was not made on this thread";
+        const POINT from = CentreOf(ScreenRect(tool.Client()));
+        const RECT frameClient = ClientOnScreen(frameHwnd);
+        const POINT middle = CentreOf(frameClient);
+        const POINT leftEdge{frameClient.left + 5, middle.y};
+        Play({[&] { user::MoveTo(from); }, [&] { user::ButtonDown(from); },
+              Until([&] { return CaptureOnThreadOf(tool.Client()) == tool.Client(); }), [&] { user::MoveTo(middle); },
+              [&] { user::MoveTo(leftEdge); }});
+        // The mouse goes on over where the dock bars were, and the button comes up there, once the frame's window has
+        // gone: its thread waits for the toolbox meanwhile.
+        std::atomic<bool> released = false;
+        std::jthread mouse{[&] {
+            for (const DWORD start = GetTickCount(); IsWindow(frameHwnd) && GetTickCount() - start < 3 * hangBound;)
+                Sleep(1);
+            for (int step = 0; step < 6; ++step) {
+                user::MoveTo(step % 2 ? middle : leftEdge);
+                Sleep(20);
+            }
+            user::ButtonUp(leftEdge);
+            released = true;
+        }};
+        frame.reset();
+        EXPECT_TRUE(PumpUntil([&] { return released.load() && tool.Ended(); }, 3 * hangBound));
+        EXPECT_FALSE(IsWindow(frameHwnd));
+        EXPECT_TRUE(freedReads.Freed()) << "the dock site outlived the frame's window";
+        EXPECT_EQ(freedReads.Reads(), 0) << "the drag reached the dock site after it was freed";
+    }
 }
 
 // The frame's thread lays the dock bars out again and again while a docked TOOLBOX closes on its own thread.
