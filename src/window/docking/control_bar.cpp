@@ -390,7 +390,8 @@ void ControlBar::OnDestroy(WINMSG& msg)
 void ControlBar::OnLButtonDown(WINMSG& msg, POINT point)
 {
     Default(msg);
-    if (dockBar && tracker) {
+    // The bar's own thread: where the bar is docked is read as the site's thread publishes it.
+    if (PlacedSide() && tracker) {
         ClientToScreen(hwnd, &point);
         tracker->StartDrag(hwnd, point);
     }
