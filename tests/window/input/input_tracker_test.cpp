@@ -22,6 +22,8 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -385,6 +387,36 @@ TEST_F(DragsOverTargets, OnlyTheAnswerToTheDragThatStillStandsNamesTheDropsTarge
         EXPECT_EQ(std::pair(thread.Long(), control.Long()), row.named ? std::pair(1l, 2l) : std::pair(0l, 0l));
         EndAll();
     }
+}
+
+// While the follower waits for a target's answer to its offer, the source's thread answers what is sent to it: the
+// target's own code, or a request of another thread's for the source's drag ids, may change them and so free the text
+// of the id on offer. The drop names the id that the target took.
+TEST_F(DragsOverTargets, TheDropNamesTheIdTakenThoughTheSourcesIdsChangeDuringTheOffer)
+{
+    ProbeControl& target = ProbeOf(window, 2);
+    // An id of the source's alone, whose text goes with it.
+    probe.dragIds.SetId(0, nullptr);
+    probe.dragIds.SetId(-1, "~ORDERS");
+    Listener offered{target.hwnd, QUERY_DRAG};
+    offered.answering = [&](WPARAM, LPARAM offer) {
+        if (offer == 0 || probe.dragIds.ids() != std::vector<std::string>{"~ORDERS"})
+            return;
+        probe.dragIds.SetId(0, nullptr);
+        probe.dragIds.SetId(-1, "~REFUND");
+    };
+    Press();
+    DragOver(target);
+    std::string matched;
+    {
+        const auto held = input.lock.Hold();
+        matched = CurrentDrop().dragId;
+    }
+    EXPECT_EQ(matched, "~ORDERS");
+    EXPECT_EQ(offered.heard.size(), 2u) << "the target was not offered the id";
+    EndAll();
+    probe.dragIds.SetId(0, nullptr);
+    probe.dragIds.SetId(-1, "orders");
 }
 
 // DraggingStarted runs with the lock let go, while a press on another thread's window may begin a capture of its own.

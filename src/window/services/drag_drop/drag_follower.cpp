@@ -16,6 +16,9 @@
 #include <morvane/screen.h>
 #include <morvane/window_utilities.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 constexpr char kPublicMark = '~';
@@ -114,22 +117,21 @@ HWND FindDropWindow(const InputOwner& source, POINT point)
 }
 
 // Offers each id in turn; another program sees only the public ones. Each offer is numbered under the lock before it
-// is sent, and `offer` keeps the number of the last.
-const char* OfferIds(const DropIdList& ids, HWND window, bool foreign, unsigned& offer)
+// is sent, and `offer` keeps the number of the last. Answers the id taken, or null.
+const std::string* OfferIds(const std::vector<std::string>& ids, HWND window, bool foreign, unsigned& offer)
 {
-    for (std::size_t position = 0; position < ids.size(); ++position) {
-        const char* id = ids.IdText(position);
-        if (foreign && *id != kPublicMark)
+    for (const std::string& id : ids) {
+        if (foreign && !id.starts_with(kPublicMark))
             continue;
         {
             const auto held = InputState::Instance().lock.Hold();
             offer = ++drop.offers;
         }
-        const ATOM atom = GlobalAddAtomA(id);
+        const ATOM atom = GlobalAddAtomA(id.c_str());
         const LRESULT taken = SendMessageA(window, QUERY_DRAG, foreign, atom);
         GlobalDeleteAtom(atom);
         if (taken)
-            return id;
+            return &id;
     }
     return nullptr;
 }
@@ -284,22 +286,25 @@ private:
     // the lock free; the match is kept only while the capture and the drop are still those of `capture` and `resets`,
     // which is what it answers. The drop's target is the one that the window proposed in answer to the offer it took;
     // a window that answers without a proposal (a program's own answer, or a target that went meanwhile) takes the
-    // drag with no target named.
+    // drag with no target named. The source's ids are copied before the first send: what this thread answers while it
+    // waits (a change of the source's drag ids that another thread asks for, the program's own procedure destroying the
+    // source) may take an id away, its text with it, or the list itself.
     static bool Match(const InputOwner& source, HWND window, unsigned capture, unsigned resets)
     {
-        const DropIdList* ids = source.target->DragHost();
-        for (bool foreign = false; window && ids;
+        const DropIdList* host = source.target->DragHost();
+        const std::vector<std::string> ids = host ? host->ids() : std::vector<std::string>{};
+        for (bool foreign = false; window && host;
              window = (GetWindowLongA(window, GWL_STYLE) & WS_CHILD) ? GetParent(window) : nullptr) {
             if (IsMorClassWindow(window))
                 foreign = !IsOwnProcessWindow(window);
             if (!AnswersProbe(window))
                 continue;
             unsigned offer = 0;
-            if (const char* matched = OfferIds(*ids, window, foreign, offer)) {
+            if (const std::string* matched = OfferIds(ids, window, foreign, offer)) {
                 const auto held = InputState::Instance().lock.Hold();
                 if (!Unchanged(capture, resets))
                     return false;
-                drop.dragId = matched;
+                drop.dragId = *matched;
                 drop.dropWindow = window;
                 if (foreign)
                     drop.foreignDropWindow = window;
