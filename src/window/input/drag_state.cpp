@@ -1,5 +1,6 @@
 #include "window/input/drag_state.h"
 
+#include "foundation/errors/unwinding.h"
 #include "window/input/input_state.h"
 
 #include <cstdlib>
@@ -48,6 +49,10 @@ void DragState::EndCaptureIfOwner(screen* window, InputTarget* target)
 
 void DragState::ForgetDrop(screen* window, InputTarget* target)
 {
+    for (Dropping* dropping : droppings) {
+        if (dropping->source.IsWithin({window, target}))
+            dropping->gone = true;
+    }
     if (follower)
         follower->ForgetDrop({window, target});
 }
@@ -120,18 +125,25 @@ bool DragState::EndCapture()
     if (phase == Phase::Idle)
         return false;
     // The follower lets the lock go for the drop's event and cursor, and meanwhile another thread's press may begin a
-    // capture of its own: the drop and the end of the drag still go to the control that was dragged from.
+    // capture of its own: the drop and the end of the drag still go to the control that was dragged from. What this
+    // thread answers while it takes the lock back may destroy that control, which the tracker forgets then: its end
+    // of the drag is owed to nobody.
     const InputOwner source = captor;
     const HWND holder = source.target->Handle();
     const bool pressed = phase >= Phase::Pressed;
     if (phase >= Phase::Dragging) {
+        Dropping dropping{source};
         if (source.target->DragHost()) {
             phase = Phase::Dropped;
+            droppings.push_back(&dropping);
+            const Finally noted{[&] { std::erase(droppings, &dropping); }};
             follower->Drop(source);
         }
-        POINT cursor{};
-        GetCursorPos(&cursor);
-        NotifyInput(source, InputCode::EndDragging, cursor);
+        if (!dropping.gone) {
+            POINT cursor{};
+            GetCursorPos(&cursor);
+            NotifyInput(source, InputCode::EndDragging, cursor);
+        }
     }
     if (GetCapture() != holder)
         return false;

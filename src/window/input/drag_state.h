@@ -3,6 +3,8 @@
 
 #include "window/input/input_owner.h"
 
+#include <vector>
+
 class InputState;
 
 // The side of a drag that knows about drag ids and drop targets. It is called with the input lock held, but for Follow.
@@ -68,6 +70,12 @@ public:
 private:
     enum class Phase { Idle, Captured, Pressed, DragPending, Dragging, Dropped };
 
+    // A drag's source whose drop is under way, with the lock let go; `gone` once the tracker forgot it meanwhile.
+    struct Dropping {
+        InputOwner source;
+        bool gone = false;
+    };
+
     void NotifyInput(const InputOwner& to, InputCode code, POINT point);
 
     InputState& input;
@@ -78,4 +86,5 @@ private:
     POINT start{};
     HWND underCursor = nullptr;
     unsigned captures = 0; // counts each capture begun or ended, to tell whether one lasted while the lock was free
+    std::vector<Dropping*> droppings; // one for each drop under way, on whichever thread
 };

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -283,6 +284,20 @@ TEST_F(Drags, TheDropAndItsEndStayWithTheSourceWhileAnotherCaptureBeginsMeanwhil
     input.HandleMessage(ended, owner.window, &other);
     EXPECT_EQ(source.story, "reset began dropped");
     EXPECT_EQ(TakeCodes(source.ID()), (Codes{MouseDown, MouseMove, DraggingStarted, Dragging, EndDragging, MouseUp}));
+}
+
+// What the source's thread answers as the drop lets the lock go and takes it back may destroy the source, which the
+// tracker forgets then. The end of the drag goes to nobody: the source would be used once it is freed.
+TEST_F(Drags, NoEndOfTheDragGoesToASourceForgottenDuringItsDrop)
+{
+    source.dropping = [&] {
+        const auto suspended = input.lock.Suspend();
+        input.ForgetWindow(owner.window, &source);
+    };
+    DragAndDrop();
+    const Codes codes = TakeCodes();
+    EXPECT_EQ(std::ranges::count(codes, EndDragging), 0) << "the forgotten source heard the end of the drag";
+    EXPECT_EQ(source.story, "reset began dropped");
 }
 
 // The first probe may be dragged from and the others take what it offers; the library's own follower follows the drag.
