@@ -1,7 +1,9 @@
 #include "support/description/probe_control.h"
+#include "support/program_thread_lock.h"
 #include "support/test_thread.h"
 #include "support/values.h"
 #include "support/window/message_listener.h"
+#include "support/window/other_thread_window.h"
 #include "support/window/window_script.h"
 
 #include "foundation/platform/optional_functions.h"
@@ -432,6 +434,38 @@ TEST_F(DragsOverTargets, TheDropNamesTheIdTakenThoughTheSourcesIdsChangeDuringTh
     EndAll();
     probe.dragIds.SetId(0, nullptr);
     probe.dragIds.SetId(-1, "orders");
+}
+
+std::atomic<int> dragAsks = 0;
+
+// A window of another thread's that counts the drag's asks that reach it.
+LRESULT CALLBACK CountingDragAsks(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    if (id == QUERY_DRAG)
+        ++dragAsks;
+    return DefWindowProcA(window, id, wParam, lParam);
+}
+
+// The window under the cursor may be another thread's, which may be waiting for the program's thread lock that the
+// dragging thread holds, and answers nothing meanwhile. The follower lets the lock go while it waits for the answer.
+TEST_F(DragsOverTargets, TheFollowerLetsTheThreadLockGoWhileAnotherThreadsWindowAnswers)
+{
+    dragAsks = 0;
+    const OtherThreadWindow popup{"CountingDragAsks", &CountingDragAsks, {400, 300, 480, 380}};
+    const HWND other = popup.Handle();
+    ASSERT_TRUE(other);
+    {
+        ProgramThreadLock threadLock;
+        ProgramThreadLock::AnswerHeld(true);
+        threadLock.StartContender();
+        Press();
+        POINT centre = user::CentreOf(other);
+        ScreenToClient(probe.hwnd, &centre);
+        Send(WM_MOUSEMOVE, MK_LBUTTON, centre.x, centre.y);
+        EXPECT_GT(dragAsks.load(), 0) << "the other thread's window was not asked";
+        EXPECT_TRUE(threadLock.contenderHadIt) << "the follower kept the thread lock while another thread answered";
+        EndAll();
+    }
 }
 
 // DraggingStarted runs with the lock let go, while a press on another thread's window may begin a capture of its own.

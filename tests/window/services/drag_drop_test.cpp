@@ -1,8 +1,10 @@
 #include "support/description/probe_control.h"
+#include "support/program_thread_lock.h"
 #include "support/pictures/picture_files.h"
 #include "support/run_files.h"
 #include "support/test_thread.h"
 #include "support/values.h"
+#include "support/window/other_thread_window.h"
 #include "support/window/properties.h"
 #include "support/window/window_script.h"
 
@@ -13,6 +15,7 @@
 
 #include <shlobj.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -284,6 +287,60 @@ TEST_F(DragAndDrop, AFieldThatTakesFilesLetsTheSystemGoBeforeItsWindowIsGone)
     EXPECT_FALSE(IsWindow(closingTarget));
     EXPECT_FALSE(registeredAtItsEnd);
     closingTarget = nullptr;
+}
+
+std::atomic<bool> toldOfTheDrop = false;
+std::atomic<bool> hadTheThreadLock = false;
+
+// A window of another thread's that takes every drag, and whose code takes the program's thread lock as it hears of
+// the drop.
+LRESULT CALLBACK TakingDrags(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    if (id == QUERY_DRAG)
+        return 1;
+    if (id == QUERY_DRAGOVER && wParam == 1) {
+        Mor$LOCKTHREAD();
+        hadTheThreadLock = Mor$THREADLOCKED() != 0;
+        Mor$UNLOCKTHREAD();
+        toldOfTheDrop = true;
+    }
+    return DefWindowProcA(window, id, wParam, lParam);
+}
+
+// The end of EVENT:Drag tells the window that took the drop, which may be another thread's whose code waits for the
+// program's thread lock. The source's thread, which may hold that lock as the event ends, lets it go while it waits.
+TEST_F(DragAndDrop, TheEndOfTheDragLetsTheThreadLockGoWhileAnotherThreadsWindowHearsOfTheDrop)
+{
+    const Opened window{Dialog(DropId("orders"))};
+    ProbeOf(window, 1).dragIds.SetId(-1, "~ORDERS");
+    toldOfTheDrop = false;
+    hadTheThreadLock = false;
+    const OtherThreadWindow popup{"TakingDrags", &TakingDrags, {500, 400, 580, 480}};
+    const HWND target = popup.Handle();
+    ASSERT_TRUE(target);
+    const TimedThreadLock programLock;
+    TimedThreadLock::ResetCounts();
+    bool holding = false;
+    // The event's code keeps the lock past its end, as the code of an event holds it while a window opened there
+    // runs its own.
+    const auto body = [&] {
+        if (CurrentEventCode() == Event::Drag && !holding) {
+            Mor$LOCKTHREAD();
+            holding = true;
+        }
+        return Delivery::NotTaken;
+    };
+    const POINT from = user::CentreOf(HwndOf(window, 1));
+    const POINT over = user::CentreOf(target);
+    Play({[&] { user::MoveTo(from); }, [] { user::ButtonDown(); }, MoveInSteps(from, over), [] { user::ButtonUp(); },
+          Until([&] { return toldOfTheDrop.load(); })},
+         body);
+    if (holding)
+        Mor$UNLOCKTHREAD();
+    EXPECT_TRUE(holding) << "the source had no EVENT:Drag";
+    EXPECT_TRUE(toldOfTheDrop);
+    EXPECT_TRUE(hadTheThreadLock) << "the source's thread kept the thread lock while it told the window of the drop";
+    EXPECT_EQ(TimedThreadLock::givenUp.load(), 0);
 }
 
 TEST_F(DragAndDrop, AProgramCursorStaysUntilItIsWithdrawn)

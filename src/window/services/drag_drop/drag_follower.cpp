@@ -2,6 +2,8 @@
 #include "window/services/drag_drop/drop_data.h"
 
 #include "foundation/process/library_init.h"
+#include "foundation/threads/cross_thread_wait.h"
+#include "foundation/threads/thread_lock.h"
 #include "window/events/event_posting.h"
 #include "window/input/drag_state.h"
 #include "window/input/input_state.h"
@@ -42,8 +44,9 @@ public:
         if (activationCount == 0)
             return;
         activationCount = 0;
+        // The window that took the drop may be another thread's.
         if (dropWindow)
-            SendMessageA(dropWindow, QUERY_DRAGOVER, 1, 0);
+            SendAnsweringSentMessages(dropWindow, QUERY_DRAGOVER, 1, 0);
     }
 
     EventPtr Clone(screen* target, EventCode newCode, field* newSubject) const override
@@ -57,9 +60,12 @@ private:
     mutable HWND dropWindow;
 };
 
-bool AnswersProbe(HWND window)
+// The windows under the cursor may be other threads' and other programs': every send of the follower goes through the
+// one send, which lets the program's thread lock go while it waits. A search or a match that sends several times
+// gives one holder, which takes the lock back as the search or the match ends, before any of the program's code runs.
+bool AnswersProbe(HWND window, ThreadLockLetGo& letGo)
 {
-    return SendMessageA(window, QUERY_DRAG, 0, 0) != 0;
+    return SendAnsweringSentMessages(window, QUERY_DRAG, 0, 0, &letGo) != 0;
 }
 
 bool Contains(HWND window, POINT point)
@@ -70,6 +76,7 @@ bool Contains(HWND window, POINT point)
 
 struct ChildSearch {
     POINT point;
+    ThreadLockLetGo& letGo;
     HWND answering = nullptr;
     HWND first = nullptr;
 };
@@ -81,7 +88,7 @@ bool ConsiderChild(HWND child, ChildSearch& search)
         return true;
     if (!search.first)
         search.first = child;
-    if (!AnswersProbe(child))
+    if (!AnswersProbe(child, search.letGo))
         return true;
     search.answering = child;
     return false;
@@ -108,7 +115,8 @@ HWND FindDropWindow(const InputOwner& source, POINT point)
         return nullptr;
     // The root may be the frame, and the windows below it those of other threads, some of which may be destroying
     // theirs: they are listed first, while none does, and asked only then. Without the list the root itself answers.
-    ChildSearch search{point};
+    ThreadLockLetGo letGo;
+    ChildSearch search{point, letGo};
     for (const HWND child : DescendantWindows(root).value_or(std::vector<HWND>{})) {
         if (!ConsiderChild(child, search))
             break;
@@ -118,7 +126,8 @@ HWND FindDropWindow(const InputOwner& source, POINT point)
 
 // Offers each id in turn; another program sees only the public ones. Each offer is numbered under the lock before it
 // is sent, and `offer` keeps the number of the last. Answers the id taken, or null.
-const std::string* OfferIds(const std::vector<std::string>& ids, HWND window, bool foreign, unsigned& offer)
+const std::string* OfferIds(const std::vector<std::string>& ids, HWND window, bool foreign, unsigned& offer,
+                            ThreadLockLetGo& letGo)
 {
     for (const std::string& id : ids) {
         if (foreign && !id.starts_with(kPublicMark))
@@ -128,7 +137,7 @@ const std::string* OfferIds(const std::vector<std::string>& ids, HWND window, bo
             offer = ++drop.offers;
         }
         const ATOM atom = GlobalAddAtomA(id.c_str());
-        const LRESULT taken = SendMessageA(window, QUERY_DRAG, foreign, atom);
+        const LRESULT taken = SendAnsweringSentMessages(window, QUERY_DRAG, foreign, atom, &letGo);
         GlobalDeleteAtom(atom);
         if (taken)
             return &id;
@@ -198,7 +207,7 @@ public:
             return found;
         if (entered) {
             if (left)
-                SendMessageA(left, QUERY_DRAGOVER, 0, 0);
+                SendAnsweringSentMessages(left, QUERY_DRAGOVER, 0, 0);
             {
                 const auto held = lock.Hold();
                 if (!Unchanged(capture, resets))
@@ -213,7 +222,7 @@ public:
             ShowDropCursor(!Found().dragId.empty());
         }
         if (const HWND over = DropWindow(capture, resets))
-            SendMessageA(over, QUERY_DRAGMOVE, 0, MAKELPARAM(point.x, point.y));
+            SendAnsweringSentMessages(over, QUERY_DRAGMOVE, 0, MAKELPARAM(point.x, point.y));
         return found;
     }
 
@@ -291,16 +300,17 @@ private:
     // source) may take an id away, its text with it, or the list itself.
     static bool Match(const InputOwner& source, HWND window, unsigned capture, unsigned resets)
     {
+        ThreadLockLetGo letGo;
         const DropIdList* host = source.target->DragHost();
         const std::vector<std::string> ids = host ? host->ids() : std::vector<std::string>{};
         for (bool foreign = false; window && host;
              window = (GetWindowLongA(window, GWL_STYLE) & WS_CHILD) ? GetParent(window) : nullptr) {
             if (IsMorClassWindow(window))
                 foreign = !IsOwnProcessWindow(window);
-            if (!AnswersProbe(window))
+            if (!AnswersProbe(window, letGo))
                 continue;
             unsigned offer = 0;
-            if (const std::string* matched = OfferIds(ids, window, foreign, offer)) {
+            if (const std::string* matched = OfferIds(ids, window, foreign, offer, letGo)) {
                 const auto held = InputState::Instance().lock.Hold();
                 if (!Unchanged(capture, resets))
                     return false;
