@@ -178,7 +178,10 @@ void mdiscreen::OnSysCommand(WINMSG& msg)
     case SC_RESTORE: {
         restoring = true;
         const Finally restored{[this] { restoring = false; }};
-        Restore(false);
+        if (IsIconic(hwnd))
+            RestoreIconized();
+        else
+            Restore(false);
         return msg.Answer();
     }
     case SC_MAXIMIZE: return msg.Answer(MaximizeChild(true));

@@ -782,6 +782,22 @@ void mdiscreen::Minimize()
     }
 }
 
+void mdiscreen::RestoreIconized()
+{
+    if (!ApplicationFrame::Current() || !IsIconic(hwnd))
+        return;
+    const MdiLock lock;
+    if (HasFlag(Attr::Imm) && RunEventIfWanted(this, Event::Restore) == Delivery::Taken)
+        return;
+    minimizePending = false;
+    ShowClientWindow(this, true);
+    // The system hands the focus back and the window's return sends to the frame's thread, which may be waiting for
+    // the program's thread lock meanwhile.
+    ThreadLockLetGo letOthersIn;
+    LetGoForTheFramesAnswer(this, letOthersIn);
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+}
+
 void mdiscreen::SafeMaximize()
 {
     const Raised safely{safeSize};

@@ -58,6 +58,10 @@ public:
     LRESULT MaximizeChild(bool show);
     bool RestoreChild();
     void Minimize();
+    // The user's restore of the window from iconized, by its system menu or a double click on its icon: the window
+    // comes back as when the program sets its iconized state off: to its size before the minimize, or in the place of
+    // a maximized sibling as the maximized group's active child.
+    void RestoreIconized();
 
     enum class MaxState { Normal, Saving, SafeMaximized, Maximized };
 

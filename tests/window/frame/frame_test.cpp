@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -376,6 +377,80 @@ TEST(MdiWindow, TheMaximizeCommandAnswersAsTheSystemDoes)
         EXPECT_TRUE(IsZoomed(maximized.Hwnd()));
         EXPECT_EQ(answer.load(), 0);
     }
+}
+
+// The user's restore of an iconized MDI window, by the system menu's command or by a double click on its icon, brings
+// it back to where it stood before the minimize, and its program hears EVENT:Restore and EVENT:Restored. Beside a
+// maximized sibling it comes back maximized in the sibling's place, as the client's restore of an iconized child does
+// while its children are maximized, and as when the program sets the window's iconized state off.
+TEST(MdiWindow, TheUsersRestoreOfAnIconizedWindowBringsItBackToItsNormalPlace)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    const HWND client = MdiClientOf(frame->hwnd);
+    MdiThread sibling{Window("Sibling", At(0, 0, 150, 80), Resize, Max)};
+    MdiThread child{Window("Iconized", At(40, 40, 150, 80), System, Resize, Max, Imm)};
+    ASSERT_TRUE(PumpUntil([&] { return sibling.Settled() && child.Settled(); }));
+    const HWND window = child.Hwnd();
+    RECT normal;
+    GetWindowRect(window, &normal);
+    const auto icon = [window] {
+        RECT outer;
+        GetWindowRect(window, &outer);
+        return POINT{outer.left + GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXSMICON) / 2,
+                     outer.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2};
+    };
+    struct Way {
+        const char* what;
+        bool siblingMaximized;
+        std::function<void()> restore;
+    };
+    const Way ways[] = {
+        {"the system menu's command", false, [&] { PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0); }},
+        {"a double click on its icon", false, [&] { Play({[&] { user::DoubleClick(icon()); }}); }},
+        {"the system menu's command beside a maximized sibling", true,
+         [&] { PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        if (way.siblingMaximized) {
+            ASSERT_TRUE(MadeActive(frame->hwnd, sibling));
+            SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(sibling.Hwnd()), 0);
+            ASSERT_TRUE(PumpUntil([&] { return IsZoomed(sibling.Hwnd()) != FALSE; }));
+        }
+        ASSERT_TRUE(child.RunAndWait([&] { Set(child.Window(), Prop::Iconize, 1); }));
+        ASSERT_TRUE(PumpUntil([&] { return IsIconic(window) != FALSE; }));
+        ASSERT_TRUE(child.RunAndWait([] {}));
+        const std::size_t before = child.Heard().size();
+        way.restore();
+        ASSERT_TRUE(PumpUntil([&] { return !IsIconic(window); })) << "the window stayed iconized";
+        const auto heard = [&](EventCode code) {
+            const Events events = child.Heard();
+            return std::find(events.begin() + static_cast<std::ptrdiff_t>(before), events.end(), SeenEvent{code}) !=
+                   events.end();
+        };
+        EXPECT_TRUE(PumpUntil([&] { return heard(Event::Restore); })) << "no EVENT:Restore";
+        EXPECT_TRUE(PumpUntil([&] { return heard(Event::Restored); })) << "no EVENT:Restored";
+        if (!way.siblingMaximized) {
+            RECT now;
+            GetWindowRect(window, &now);
+            EXPECT_TRUE(EqualRect(&now, &normal))
+                << now.left << "," << now.top << " " << now.right - now.left << "x" << now.bottom - now.top;
+            EXPECT_FALSE(IsZoomed(window));
+            continue;
+        }
+        // The window comes back as the maximized group's active child, and the sibling leaves the group as a
+        // maximized child does that loses the activation.
+        EXPECT_TRUE(PumpUntil([&] {
+            return IsZoomed(window) && !IsZoomed(sibling.Hwnd()) && ActiveChild(client) == window;
+        })) << "zoomed "
+            << IsZoomed(window) << ", sibling zoomed " << IsZoomed(sibling.Hwnd());
+        SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(window), 0);
+        ASSERT_TRUE(PumpUntil([&] { return !IsZoomed(window); }));
+    }
+    sibling.Finish();
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return sibling.Ended() && child.Ended(); }));
 }
 
 // The wheel moves the children as the client's scroll bar would: a notch towards the user brings the lower ones into

@@ -2036,9 +2036,10 @@ void ChangeHoldingTheLockThatTheFrameTakesBack(HWND frameWindow, HWND roundFor, 
 
 // As above, but the window's thread that takes the lock in the frame's palette step iconizes its own window, the
 // client's active child, before it lets the lock go (ICONIZE, or the system's command to minimize), or restores it
-// from iconized: the system hands the focus to the client, and the window's return sends to the frame's thread too,
-// by sends that wait for the answer while that thread waits in the program's hook to take the lock back. The window's
-// thread must let the lock go around that call, or each waits for the other until the hook gives up.
+// from iconized (ICONIZE, or the system's command to restore): the system hands the focus to the client, and the
+// window's return sends to the frame's thread too, by sends that wait for the answer while that thread waits in the
+// program's hook to take the lock back. The window's thread must let the lock go around that call, or each waits for
+// the other until the hook gives up.
 TEST(MdiThreads, AWindowIconizedOrRestoredByAThreadHoldingTheLockThatTheFrameTakesBackDoesNotWaitForTheFrame)
 {
     const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
@@ -2059,6 +2060,8 @@ TEST(MdiThreads, AWindowIconizedOrRestoredByAThreadHoldingTheLockThatTheFrameTak
         // As the program's own code may ask it of the window.
         {"minimizes its window by the system's command", false, true,
          [](screen* window) { SendMessageA(window->hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0); }},
+        {"restores its window from iconized by the system's command", true, false,
+         [](screen* window) { SendMessageA(window->hwnd, WM_SYSCOMMAND, SC_RESTORE, 0); }},
     };
     const TimedThreadLock programLock;
     for (const Change& change : changes) {
