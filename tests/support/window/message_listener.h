@@ -24,6 +24,8 @@ public:
     std::vector<WPARAM> heard; // their wParam
     // Runs as each of them arrives, before the window's own procedure answers it.
     std::function<void(WPARAM, LPARAM)> answering;
+    // Runs as each of them has been answered by the window's own procedure.
+    std::function<void(WPARAM, LPARAM)> answered;
 
 private:
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam)
@@ -34,7 +36,10 @@ private:
             if (self->answering)
                 self->answering(wParam, lParam);
         }
-        return CallWindowProcA(self->original, hwnd, id, wParam, lParam);
+        const LRESULT result = CallWindowProcA(self->original, hwnd, id, wParam, lParam);
+        if (id == self->watched && self->answered)
+            self->answered(wParam, lParam);
+        return result;
     }
 
     HWND window;

@@ -371,8 +371,9 @@ TEST_F(DragsOverTargets, TheFollowerGoesOnOnlyWithTheDragThatItFollows)
 }
 
 // A target answers the follower's offer while the follower waits with the lock free, and meanwhile the target's own
-// code, or another thread, may end the drag, forget it or begin another capture. Only the answer to an offer of the
-// drag that still stands names the target of the drop that DROPID reads.
+// code, or another thread, may end the drag, forget it or begin another capture, or forget the target once it has
+// answered. Only the answer to an offer of the drag that still stands, from a target that stays, matches the drag, so
+// that its release posts the source EVENT:Drag, and names the target of the drop that DROPID reads.
 TEST_F(DragsOverTargets, OnlyTheAnswerToTheDragThatStillStandsNamesTheDropsTarget)
 {
     ProbeControl& target = ProbeOf(window, 2);
@@ -380,27 +381,38 @@ TEST_F(DragsOverTargets, OnlyTheAnswerToTheDragThatStillStandsNamesTheDropsTarge
     const struct {
         const char* meanwhile;
         std::function<void()> act;
+        bool afterTheAnswer;
         bool named;
     } cases[] = {
-        {"nothing", nullptr, true},
-        {"the target's answer ends the drag", [&] { EndCapture(probe); }, false},
+        {"nothing", nullptr, false, true},
+        {"the target's answer ends the drag", [&] { EndCapture(probe); }, false, false},
         {"another thread forgets the drag's source",
-         [&] { const TestThread forgetting{[&] { input.ForgetWindow(owner.window, &probe); }}; }, false},
+         [&] { const TestThread forgetting{[&] { input.ForgetWindow(owner.window, &probe); }}; }, false, false},
         {"another thread begins another capture",
-         [&] { const TestThread pressing{[&] { input.drag.BeginCapture(owner.window, &other); }}; }, false},
+         [&] { const TestThread pressing{[&] { input.drag.BeginCapture(owner.window, &other); }}; }, false, false},
+        {"another thread forgets the target once it has answered",
+         [&] { const TestThread forgetting{[&] { input.ForgetWindow(owner.window, &target); }}; }, true, false},
     };
     Listener offered{target.hwnd, QUERY_DRAG};
     for (const auto& row : cases) {
         SCOPED_TRACE(row.meanwhile);
-        offered.answering = [&](WPARAM, LPARAM offer) {
+        const auto act = [&](WPARAM, LPARAM offer) {
             if (offer != 0 && row.act)
                 row.act();
         };
+        offered.answering = row.afterTheAnswer ? nullptr : std::function<void(WPARAM, LPARAM)>{act};
+        offered.answered = row.afterTheAnswer ? std::function<void(WPARAM, LPARAM)>{act} : nullptr;
         Press();
         DragOver(target);
+        bool matched = false;
+        {
+            const auto held = input.lock.Hold();
+            matched = !CurrentDrop().dragId.empty();
+        }
         ValueUfo thread{9L}, control{9L};
         Mor$DROPID(&thread, &control);
         Pop();
+        EXPECT_EQ(matched, row.named) << "the release would post the source EVENT:Drag";
         EXPECT_EQ(std::pair(thread.Long(), control.Long()), row.named ? std::pair(1l, 2l) : std::pair(0l, 0l));
         EndAll();
     }
@@ -723,7 +735,8 @@ TEST(DropTargets, AClosingWindowThatTheTrackerForgotIsMatchedNoMore)
 
 // A target's answer to the follower's offer waits, as its proposal, for the follower to write it into the drop. A
 // window or control that the tracker forgets meanwhile takes a proposal that names it along: the follower would write
-// it into the drop once it is freed. A proposal of another target stays.
+// it into the drop once it is freed. It resets the drop too, so that the follower, once the answer is back, keeps no
+// match with no target named. A proposal of another target stays, and so does the drop.
 TEST(DropTargets, AForgottenTargetTakesItsProposalAlong)
 {
     const Opened window{Window("Drop", Pixels, At(20, 20, 300, 150), DropId("rows"),
@@ -747,9 +760,15 @@ TEST(DropTargets, AForgottenTargetTakesItsProposalAlong)
     for (const auto& row : cases) {
         SCOPED_TRACE(row.gone);
         ASSERT_NE(SendMessageA(row.asked, QUERY_DRAG, 0, atom), 0);
+        unsigned resets = 0;
+        {
+            const auto held = input.lock.Hold();
+            resets = CurrentDrop().resets;
+        }
         input.ForgetWindow(&shown, row.forgotten);
         const auto held = input.lock.Hold();
         EXPECT_EQ(CurrentDrop().proposal.asked, row.kept ? row.asked : nullptr);
+        EXPECT_EQ(CurrentDrop().resets == resets, row.kept) << "the follower would keep its match after the forget";
         CurrentDrop().Reset();
     }
     GlobalDeleteAtom(atom);

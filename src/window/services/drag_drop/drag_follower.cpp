@@ -245,16 +245,15 @@ public:
         drop.Reset();
     }
 
-    // A proposal that names what goes is forgotten too: the follower that waits for its answer would write it into the
-    // drop once it is freed.
+    // A drop whose target or whose proposal names what goes is reset, which takes the proposal along: the follower
+    // that waits for the answer would otherwise write the proposal into the drop once it is freed, or keep a match
+    // with no target that posts the source EVENT:Drag for a window that went.
     void ForgetDrop(const InputOwner& gone) override
     {
         const auto names = [&](const screen* window, const InputTarget* owner) {
             return window == gone.window && (!gone.target || gone.target == owner);
         };
-        if (names(drop.proposal.targetWindow, drop.proposal.targetOwner))
-            drop.proposal = {};
-        if (names(drop.targetWindow, drop.targetOwner))
+        if (names(drop.proposal.targetWindow, drop.proposal.targetOwner) || names(drop.targetWindow, drop.targetOwner))
             ResetDrop();
     }
 
@@ -294,10 +293,11 @@ private:
     // Walks up from the window until one of its ancestors takes one of the source's ids. The ancestors are asked with
     // the lock free; the match is kept only while the capture and the drop are still those of `capture` and `resets`,
     // which is what it answers. The drop's target is the one that the window proposed in answer to the offer it took;
-    // a window that answers without a proposal (a program's own answer, or a target that went meanwhile) takes the
-    // drag with no target named. The source's ids are copied before the first send: what this thread answers while it
-    // waits (a change of the source's drag ids that another thread asks for, the program's own procedure destroying the
-    // source) may take an id away, its text with it, or the list itself.
+    // a window that answers without a proposal (a program's own answer) takes the drag with no target named. A target
+    // that went meanwhile reset the drop as it was forgotten, so its answer is not kept. The source's ids are copied
+    // before the first send: what this thread answers while it waits (a change of the source's drag ids that another
+    // thread asks for, the program's own procedure destroying the source) may take an id away, its text with it, or
+    // the list itself.
     static bool Match(const InputOwner& source, HWND window, unsigned capture, unsigned resets)
     {
         ThreadLockLetGo letGo;
