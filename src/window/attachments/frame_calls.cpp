@@ -769,6 +769,9 @@ void EndFrameCalls(HWND frame)
         }
         sentWork.clear();
     }
+    // The pieces held back for this frame have nothing left to run; left in the list, they would have the reminders of
+    // a frame made later posted to this one's window.
+    std::erase_if(putOff, [frame](const PutOffWork& piece) { return piece.frame == frame; });
     handedChanged.Notify();
     sentWorkDone.Notify();
 }

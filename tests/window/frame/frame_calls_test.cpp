@@ -730,6 +730,38 @@ TEST(MdiThreads, TheFrameRunsTheWorkHeldBackInACallLeftByUnwinding)
         EndFrameCalls(frameWindow);
 }
 
+// Work that another thread sends while the frame's thread runs a call is held back until the call ends. When the
+// frame's calls end meanwhile, as its window is destroyed, that work never runs, and the call's end reminds the window
+// of nothing: the pieces held back would otherwise stay at the front of the list and have every later reminder posted
+// to a frame that went.
+TEST(MdiThreads, TheWorkHeldBackForAFrameWhoseWindowGoesLeavesNoReminderBehind)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    const HWND frameWindow = frame->hwnd;
+    std::atomic<bool> sent = false;
+    bool ran = false;
+    const Owned<HANDLE> inside{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    TestThread sender{[&] {
+        WaitForSingleObject(inside.get(), hangBound);
+        SendToFrameThread(frameWindow, sendingWindow, [&] { ran = true; });
+        sent = true;
+    }};
+    RunAsFrameCall([&] {
+        SetEvent(inside.get());
+        WaitServingSentMessages([&] { return sent.load(); });
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        EndFrameCalls(frameWindow);
+        return LRESULT{0};
+    });
+    BeginFrameCalls(frameWindow);
+    MSG reminder;
+    EXPECT_FALSE(PeekMessageA(&reminder, frameWindow, QUERY_MDIDEFAULT, QUERY_MDIDEFAULT, PM_REMOVE))
+        << "a frame whose window went was reminded of the work held back for it";
+    EXPECT_FALSE(ran);
+}
+
 // The window's title as it stands, of any length.
 std::string TitleOf(HWND window)
 {
