@@ -90,13 +90,26 @@ std::optional<bool> Unlist(LeaveRequest& request)
 // the bar (a floating bar's frame, which goes with a window of the bar's thread and which the serving hides with a
 // message sent to that thread), and the bar's thread, going on, could free that under it, so keeping the bar's memory
 // alone would not do. The wait answers sent messages, since the serving may wait for this thread's answer, which a
-// wait that answered nothing would never give.
+// wait that answered nothing would never give. It ends with no regard to the thread's closing, which would not end the
+// serving. After the bound, a frame whose window is still there has a thread that does not go on, which is reported,
+// and the bar waits on; one whose window went without a word (its thread ended in the middle) never ends the serving:
+// the request is left listed, where nothing frees it, and the bar is kept.
 bool Settle(LeaveRequest& request)
 {
+    const auto notServing = [&request] { return StateOf(request) != LeaveRequest::Serving; };
+    const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false};
+    bool reported = false;
     for (;;) {
         if (const std::optional<bool> served = Unlist(request))
             return *served;
-        WaitAnsweringSentMessages(leavesChanged, [&request] { return StateOf(request) != LeaveRequest::Serving; });
+        if (WaitAnsweringSentMessages(leavesChanged, notServing, options) != WaitEnd::LimitReached)
+            continue;
+        if (!IsWindow(request.site))
+            return false;
+        if (!std::exchange(reported, true))
+            WslDebug$Diagnostic("Error: a bar has waited %lu ms for its frame's thread to end letting it go; it waits "
+                                "on\r\n",
+                                otherThreadHangBound);
     }
 }
 
@@ -145,12 +158,20 @@ void ServeLeaveFrame(LPARAM lParam)
             return;
         request->state = LeaveRequest::Serving;
     }
+    // The serving sends to the bar's thread, and this thread answers other sends meanwhile, whose program code may
+    // unwind it. However it is left, the bar's thread must hear that it is over: it waits for that before it goes on,
+    // and frees the bar only for a serving that came to its end. One left by unwinding may have left the frame's lists
+    // leading to the bar, which is then kept.
+    bool finished = false;
+    const Finally over{[request, &finished] {
+        {
+            const std::scoped_lock held{leavesLock};
+            request->state = finished ? LeaveRequest::Served : LeaveRequest::Unreachable;
+        }
+        leavesChanged.Notify();
+    }};
     request->bar->LeaveFrameHere();
-    {
-        const std::scoped_lock held{leavesLock};
-        request->state = LeaveRequest::Served;
-    }
-    leavesChanged.Notify();
+    finished = true;
 }
 
 void RefuseLeaveRequests(HWND site)
