@@ -1237,7 +1237,7 @@ private:
 // thread, here slow to come to the request, must then find nothing that leads to the bar. Wine swallows what a window
 // procedure raises while the system calls it back, so the stand-in raises where that code would have run, as the wait
 // answers; and the unwinding ends where the system called the bar's window back to tell it that it goes.
-TEST(DockingLifetime, ABarWhoseCloseIsUnwoundOutOfItsWaitToLeaveTheFrameLeavesTheFrameNothingThatLeadsToIt)
+TEST(DockingLifetime, ABarWhoseCloseIsUnwoundOutOfItsWaitToLeaveTheFrameLeavesNoRequestThatLeadsToIt)
 {
     constexpr int programFault = 0x0D0E;
     const Opened frame{Application("Frame", At(0, 0, 300, 200)), Mor$paopen};
@@ -1275,11 +1275,14 @@ TEST(DockingLifetime, ABarWhoseCloseIsUnwoundOutOfItsWaitToLeaveTheFrameLeavesTh
     // Until the toolbox's thread is out of its close, this thread answers nothing, and so not the request.
     EXPECT_TRUE(Eventually([&] { return closed.load(); }))
         << "the toolbox's close, unwound out of its wait, waited for the frame's thread again";
+    // The hold that raised is what shows the unwinding: Wine swallows the exception where the system called the bar's
+    // window back, so that there the close returns and `raised` stays empty. Where the system lets it through, the
+    // exception reaches the caller of the close.
     EXPECT_TRUE(unwinding.Held());
-    // Where the system lets it through, the exception reaches the caller of the close.
     EXPECT_TRUE(!raised || *raised == programFault);
     {
-        // The bar's object stays, since the frame's lists still lead to it; nothing else of this thread's reaches it.
+        // The bar's object stays, since the frame's lists still lead to it, though no request does; nothing else of
+        // this thread's reaches it.
         const ShutPages shut{freedReads.Block(), DockedBarSize()};
         MSG message;
         PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
