@@ -1172,7 +1172,11 @@ private:
 // loop, answering only what other threads send it between them. The block of its bar is watched from the start.
 class ToolboxOnItsThread {
 public:
-    explicit ToolboxOnItsThread(int docked) : docked{docked} {}
+    // `beforeDocking` runs on the toolbox's thread once the window is open, before it is docked.
+    explicit ToolboxOnItsThread(int docked, std::function<void(reportscreen*)> beforeDocking = {})
+        : docked{docked}, beforeDocking{std::move(beforeDocking)}
+    {
+    }
     ~ToolboxOnItsThread() { finish = true; }
     ToolboxOnItsThread(const ToolboxOnItsThread&) = delete;
 
@@ -1203,6 +1207,8 @@ private:
         toolThread = GetCurrentThreadId();
         client = static_cast<screen*>(object)->clientHwnd;
         freedReads.OnThisThread();
+        if (beforeDocking)
+            beforeDocking(object);
         Set(object, Prop::Docked, docked);
         placed = true;
         std::vector<std::function<void(reportscreen*)>> now;
@@ -1221,6 +1227,7 @@ private:
     }
 
     const int docked;
+    const std::function<void(reportscreen*)> beforeDocking;
     const Description description{Window("Tools", At(0, 0, 60, 30), ToolBox)};
     std::atomic<DWORD> toolThread = 0;
     std::atomic<HWND> client = nullptr;
@@ -1290,6 +1297,40 @@ TEST(DockingLifetime, ABarWhoseCloseIsUnwoundOutOfItsWaitToLeaveTheFrameLeavesNo
     }
     EXPECT_TRUE(PumpUntil([&] { return closed.load(); }));
     EXPECT_EQ(freedReads.Reads(), 0) << "the frame's thread reached the bar after it was freed";
+    tool.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return tool.Ended(); }));
+}
+
+// A TOOLBOX of another thread that docks waits for the frame's thread to attach its frame, answering what other
+// threads send it meanwhile, and the program's code that answers one of those may close the window, which frees its
+// dock frame. The docking then goes no further: the frame's thread reaches no frame that went. The stand-in closes the
+// window where that code would run, as the wait for the request begins; this thread takes up no posted request until
+// then.
+TEST(DockingLifetime, AToolboxClosedWhileItWaitsForItsAttachLeavesTheFrameNothingThatWent)
+{
+    const Opened frame{Application("Frame", At(0, 0, 300, 200)), Mor$paopen};
+    Play({});
+    std::atomic<reportscreen*> toolWindow = nullptr;
+    const CallHold<DWORD WINAPI(DWORD, const HANDLE*, DWORD, DWORD, DWORD)> closing{
+        "MsgWaitForMultipleObjectsEx", [&] { Mor$CLOSEwindow(toolWindow.load()); }};
+    ASSERT_TRUE(closing.Diverted());
+    closing.Arm(0);
+    const CallHold<BOOL WINAPI(HWND, UINT, WPARAM, LPARAM)> asking{
+        "PostMessageA", [&] { closing.Arm(GetCurrentThreadId()); },
+        [](HWND, UINT message, WPARAM, LPARAM) { return message == QUERY_DOCKQUERY; }};
+    ASSERT_TRUE(asking.Diverted());
+    asking.Arm(0);
+    ToolboxOnItsThread tool{4, [&](reportscreen* window) {
+                                toolWindow = window;
+                                asking.Arm(GetCurrentThreadId());
+                            }};
+    EXPECT_TRUE(WaitServingSentMessages([&] { return closing.Held(); }, hangBound))
+        << "the toolbox's thread did not wait for its dock site";
+    ASSERT_TRUE(tool.Placed()) << "the bar was not made on the toolbox's thread";
+    EXPECT_TRUE(tool.freedReads.Freed()) << "the close kept the toolbox's dock frame";
+    // The frame's thread takes up what was posted to it.
+    Play({});
+    EXPECT_EQ(tool.freedReads.Reads(), 0) << "the frame's thread reached the toolbox's dock frame after it was freed";
     tool.Finish();
     EXPECT_TRUE(PumpUntil([&] { return tool.Ended(); }));
 }
