@@ -144,15 +144,24 @@ bool DragTracker::Track(HWND window)
     bool firstCheck = true;
     DWORD lastCheck = GetTickCount();
     while (GetCapture() == window && !escapePressed) {
-        // The button may have come up where this loop could not see it. Timers can keep the queue from ever being
-        // empty for long, so the button is looked at whenever a wake-up interval has passed. Its state is read before
-        // the queue: a release that the state already shows is then in the queue too, unless the loop has lost it.
+        // The button may have come up where this loop could not see it: the system may hand the mouse's messages to
+        // the thread that has the activation, which another thread's window may have taken during the drag, rather
+        // than to this window's capture. Timers can keep the queue from ever being empty for long, so the button is
+        // looked at whenever a wake-up interval has passed. Its state is read before the queue: a release that the
+        // state already shows is then in the queue too, unless it went elsewhere. The bar then goes where the cursor
+        // is, as it would for the release itself.
         if (GetTickCount() - lastCheck >= wakeInterval) {
             lastCheck = GetTickCount();
             const SHORT state = GetAsyncKeyState(button);
             if (!HIWORD(GetQueueStatus(QS_INPUT))) {
-                if (state >= 0 || ((state & 1) && !firstCheck))
-                    break;
+                if (state >= 0 || ((state & 1) && !firstCheck)) {
+                    POINT cursor{};
+                    if (!GetCursorPos(&cursor))
+                        break;
+                    Move(cursor);
+                    EndDragDock();
+                    return true;
+                }
                 firstCheck = false;
                 PostMessageA(window, QUERY_WAKE, 0, 0);
             }

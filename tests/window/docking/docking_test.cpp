@@ -1377,39 +1377,51 @@ TEST_F(DockingTest, ADockChangeLeftByAnUnwoundThreadReachesNoBarThatItsWindowFre
 
 // While one TOOLBOX is dragged on its thread, others open docked and close on theirs: the frame's thread adds them to
 // its lists and takes them out, and lays its dock bars out, while every move of the drag asks where it could dock. The
-// drag goes on until the button comes up, and the window then answers PROP:Docked for the dock bar that holds it.
+// drag goes on until the button comes up, and the window then goes where it was dropped, also when the other windows
+// took the activation and with it the mouse's messages from the dragging thread: docked on the left edge, floating in
+// the middle, and answers PROP:Docked for that place.
 TEST_F(DockingTest, ADragGoesOnWhileOtherToolboxesJoinAndLeaveTheFrame)
 {
-    ToolThread dragged{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
-    ASSERT_TRUE(WaitUntilPlaced(dragged, topBar));
-    const RECT frameClient = ClientOnScreen(frame->hwnd);
-    const POINT from = CentreOf(ScreenRect(dragged.Client()));
-    const POINT middle = CentreOf(ScreenRect(MdiClientOf(frame->hwnd)));
-    const POINT leftEdge{frameClient.left + 5, middle.y};
-    Play({[&] { user::MoveTo(from); }, [&] { user::ButtonDown(from); },
-          Until([&] { return CaptureOnThreadOf(dragged.Client()) == dragged.Client(); })});
-    constexpr int rounds = 6;
-    for (int round = 0; round < rounds; ++round) {
-        SCOPED_TRACE(round);
-        // Each joins a side that the drag passes over, and then goes.
-        ToolThread other{Window("Other", At(0, 0, 40, 20), ToolBox, Dock(0x1F), Docked(round % 2 ? 1 : 8))};
-        for (int step = 0; step < 8 && !other.Opened(); ++step)
-            Play({[&] { user::MoveTo(step % 2 ? middle : leftEdge); }});
-        ASSERT_TRUE(WaitUntilPlaced(other, round % 2 ? leftBar : bottomBar));
-        Play({[&] { user::MoveTo(leftEdge); }, [&] { user::MoveTo(middle); }});
-        other.Finish();
-        for (int step = 0; step < 8 && !other.Ended(); ++step)
-            Play({[&] { user::MoveTo(step % 2 ? middle : leftEdge); }});
-        ASSERT_TRUE(PumpUntil([&] { return other.Ended(); }));
-        EXPECT_EQ(CaptureOnThreadOf(dragged.Client()), dragged.Client()) << "the drag ended before the button came up";
+    struct Drop {
+        const char* name;
+        bool onLeftEdge;
+        UINT holder;
+        const char* docked;
+    };
+    for (const Drop& drop : {Drop{"left edge", true, leftBar, "1"}, Drop{"middle", false, floatBar, "16"}}) {
+        SCOPED_TRACE(drop.name);
+        ToolThread dragged{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+        ASSERT_TRUE(WaitUntilPlaced(dragged, topBar));
+        const RECT frameClient = ClientOnScreen(frame->hwnd);
+        const POINT from = CentreOf(ScreenRect(dragged.Client()));
+        const POINT middle = CentreOf(ScreenRect(MdiClientOf(frame->hwnd)));
+        const POINT leftEdge{frameClient.left + 5, middle.y};
+        Play({[&] { user::MoveTo(from); }, [&] { user::ButtonDown(from); },
+              Until([&] { return CaptureOnThreadOf(dragged.Client()) == dragged.Client(); })});
+        constexpr int rounds = 6;
+        for (int round = 0; round < rounds; ++round) {
+            SCOPED_TRACE(round);
+            // Each joins a side that the drag passes over, and then goes.
+            ToolThread other{Window("Other", At(0, 0, 40, 20), ToolBox, Dock(0x1F), Docked(round % 2 ? 1 : 8))};
+            for (int step = 0; step < 8 && !other.Opened(); ++step)
+                Play({[&] { user::MoveTo(step % 2 ? middle : leftEdge); }});
+            ASSERT_TRUE(WaitUntilPlaced(other, round % 2 ? leftBar : bottomBar));
+            Play({[&] { user::MoveTo(leftEdge); }, [&] { user::MoveTo(middle); }});
+            other.Finish();
+            for (int step = 0; step < 8 && !other.Ended(); ++step)
+                Play({[&] { user::MoveTo(step % 2 ? middle : leftEdge); }});
+            ASSERT_TRUE(PumpUntil([&] { return other.Ended(); }));
+            EXPECT_EQ(CaptureOnThreadOf(dragged.Client()), dragged.Client())
+                << "the drag ended before the button came up";
+        }
+        const POINT at = drop.onLeftEdge ? leftEdge : middle;
+        Play({[&] { user::MoveTo(at); }, [&] { user::ButtonUp(at); },
+              Until([&] { return !CaptureOnThreadOf(dragged.Client()); })});
+        ASSERT_TRUE(Wait([&] { return HolderId(dragged) == drop.holder; })) << "held by " << HolderId(dragged);
+        std::string answer;
+        dragged.RunOnThread([&] { answer = Get(dragged.Window(), Prop::Docked); });
+        EXPECT_EQ(answer, drop.docked);
     }
-    Play({[&] { user::MoveTo(leftEdge); }, [&] { user::ButtonUp(leftEdge); },
-          Until([&] { return !CaptureOnThreadOf(dragged.Client()); })});
-    ASSERT_TRUE(Wait([&] { return HolderId(dragged) == leftBar || HolderId(dragged) == topBar; }));
-    const UINT holder = HolderId(dragged);
-    std::string answer;
-    dragged.RunOnThread([&] { answer = Get(dragged.Window(), Prop::Docked); });
-    EXPECT_EQ(answer, holder == leftBar ? "1" : "2");
 }
 
 // A TOOLBOX that docks as it opens asks its owner's thread to dock it only once it has let the description go. That
