@@ -242,12 +242,15 @@ void WinActivationSync::WindowDeactivated(screen* window)
         else if (active == window->state)
             active = nullptr;
 
+        // The frame's thread points the pointer elsewhere without this lock: only a pointer still at this window is
+        // taken off it, in one step, so that a newer window that the frame made active stays.
         if (application.activeWindow == window) {
             const screen* latest = FindWindow(nullptr, false, false);
+            screen* expected = window;
             if (window->IsFrame())
-                application.activeWindow = nullptr;
+                application.activeWindow.compare_exchange_strong(expected, nullptr);
             else if (!latest || !latest->IsMDIChild())
-                application.activeWindow = application.frame;
+                application.activeWindow.compare_exchange_strong(expected, application.frame);
         }
     }
     Step();

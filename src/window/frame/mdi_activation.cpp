@@ -374,7 +374,6 @@ void MdiActivation::OnReport(ActivationReport report, HWND child)
     screen* window = frame.OpenMdiWindow(child);
     if (!window)
         return;
-    application.activeWindow = window;
     if (carryingOut) {
         // Reported while another child's activation is carried out, whose placements let the message in: it follows
         // that one, or the window would wait for its activation for ever.
@@ -425,11 +424,14 @@ void MdiActivation::ActivateInClient(HWND child)
 }
 
 // The placements let other threads' messages in, and with them perhaps the child's close, so the child is looked up
-// again after each.
+// again after each. Only the window whose activation is carried out becomes the frame's active window: one whose bars
+// changed while another child is active leaves it alone, or the frame would route that one's commands and keys to it.
 void MdiActivation::CarryOut(ActivationReport report, HWND child)
 {
     switch (report) {
     case ActivationReport::Activated:
+        if (screen* window = frame.OpenMdiWindow(child))
+            application.activeWindow = window;
         ActivateInClient(child);
         ActivateWindow(&frame, true);
         if (screen* window = frame.OpenMdiWindow(child))
@@ -439,8 +441,10 @@ void MdiActivation::CarryOut(ActivationReport report, HWND child)
         break;
     case ActivationReport::BarsChanged:
         if (screen* window = frame.OpenMdiWindow(child);
-            window && !window->activationPending && ClientActiveChild(frame.clientHwnd) == child)
+            window && !window->activationPending && ClientActiveChild(frame.clientHwnd) == child) {
+            application.activeWindow = window;
             frame.SetBars(window);
+        }
         break;
     }
 }

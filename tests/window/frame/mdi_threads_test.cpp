@@ -528,6 +528,45 @@ TEST(MdiThreads, TheFrameRoutesCommandsForAnMdiWindowsOwnFieldsWithoutWaitingFor
     EXPECT_EQ(accepted(), expected);
 }
 
+// Two windows of one procedure, with the same equates, and the first one active: the second one's code changes its
+// copy of the frame's toolbar, and the frame is told that its bars changed. That leaves the frame's active window, and
+// with it the window whose fields its commands reach, where it was: the entry of the active window's bar, picked
+// in the frame, is the active window's event, and neither window's bars are shown for the other.
+TEST(MdiThreads, AWindowWhoseBarsChangeWhileAnotherIsActiveTakesNoneOfThatOnesCommands)
+{
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
+    Play({});
+    const auto structure = [](const char* name, int at) {
+        return Window(name, At(at, at, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))));
+    };
+    MdiThread active{structure("Active", 10)};
+    MdiThread other{structure("Other", 40)};
+    ASSERT_TRUE(PumpUntil([&] { return active.Settled() && other.Settled(); }));
+    ASSERT_TRUE(MadeActive(frame->hwnd, active));
+    HMENU activeBar = nullptr;
+    ASSERT_TRUE(active.RunAndWait([&] { activeBar = active.Window()->menuBar->winmenu(); }));
+    ASSERT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == activeBar; }));
+
+    // The report is told to the frame before the window's thread sends it the next message, which is answered after it.
+    ASSERT_TRUE(other.RunAndWait([&] {
+        Mor$DISABLE(10, 10);
+        SendMessageA(frame->hwnd, WM_NULL, 0, 0);
+    }));
+    EXPECT_EQ(GetMenu(frame->hwnd), activeBar);
+
+    SendMessageA(frame->hwnd, WM_COMMAND, MAKEWPARAM(ControlIdBase + 21, 0), 0);
+    const auto accepted = [](const MdiThread& window) { return Only(window.Heard(), {Event::Accepted}); };
+    EXPECT_TRUE(PumpUntil([&] { return !accepted(active).empty() || !accepted(other).empty(); }));
+    // Each window's loop has dealt with everything that it was posted by the time it next runs an action.
+    ASSERT_TRUE(active.RunAndWait([] {}));
+    ASSERT_TRUE(other.RunAndWait([] {}));
+    EXPECT_EQ(accepted(active), (Events{{Event::Accepted, 21}}));
+    EXPECT_EQ(accepted(other), Events{});
+    other.Finish();
+    active.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return other.Ended() && active.Ended(); }));
+}
+
 // The steps of a user moving the focus between the fields of a window, each run once the window's loop has dealt with
 // what the one before caused: SELECT, typing into an entry and leaving it with TAB, back with Shift+TAB, SELECT of the
 // first entry, and TAB on to the second.
