@@ -380,15 +380,16 @@ void MdiActivation::OnReport(ActivationReport report, HWND child)
         putOff.push_back({report, child});
         return;
     }
-    {
-        carryingOut = true;
-        const Finally done{[this] { carryingOut = false; }};
-        CarryOut(report, child);
-    }
+    carryingOut = true;
     // Each child put off asks again from its own thread, where it cannot close meanwhile, unless another child has
-    // been activated since; a window that has gone takes no message.
-    for (const auto& [putOffReport, putOffChild] : std::exchange(putOff, {}))
-        PostMessageA(putOffChild, QUERY_REPORTACTIVATION, static_cast<WPARAM>(putOffReport), 0);
+    // been activated since; a window that has gone takes no message. It is asked also when the program's code unwinds
+    // out of the waits below, or it would never report again.
+    const Finally done{[this] {
+        carryingOut = false;
+        for (const auto& [putOffReport, putOffChild] : std::exchange(putOff, {}))
+            PostMessageA(putOffChild, QUERY_REPORTACTIVATION, static_cast<WPARAM>(putOffReport), 0);
+    }};
+    CarryOut(report, child);
 }
 
 // The first child that can take the activation is chosen once no other thread destroys a window.

@@ -1,7 +1,8 @@
 // What an MDI window holds while the system's MDI code runs for it, and so while the program's code answers what that
 // code sends the window: the MDI lock and the frame's counts that keep the other children still; and what its thread
 // holds while it destroys the window, the turn to destroy windows. The program's code may leave by unwinding, a
-// run-time error reported there or an exit jump, and all of it is let go then too.
+// run-time error reported there or an exit jump, and all of it is let go then too; so are the reports that the frame
+// put off while it carried another one out.
 #include "window/frame/frame_support.h"
 
 #include "support/import_diversion.h"
@@ -10,16 +11,21 @@
 
 #include "foundation/errors/unwinding.h"
 #include "window/frame/application_frame.h"
+#include "window/frame/mdi_activation.h"
 #include "window/frame/mdi_screen.h"
 #include "window/screens/destroy_turn.h"
 
+#include <morvane/events.h>
 #include <morvane/exceptions.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -178,6 +184,76 @@ TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClo
         const DestroyTurn turn{DestroyTurn::Wait::No};
         EXPECT_TRUE(turn.Held());
     }
+}
+
+// The frame carries out one window's activation report while another window's report comes in, which it puts off for
+// that window to ask again; then the program's code unwinds out of the carrying-out. The window put off is asked all
+// the same, or it would never report again.
+struct UnwoundReport {
+    static inline std::atomic<HWND> raisingFor = nullptr;
+    static inline DWORD frameThread = 0;
+    static inline HWND frame = nullptr;
+    static inline HWND putOffChild = nullptr;
+    static inline std::atomic<bool> raised = false;
+    static inline std::mutex askedLock;
+    static inline std::vector<HWND> asked;
+
+    // The carrying-out looks whether the window to activate is shown before it places it: the other report comes in
+    // there, and the program's code raises.
+    static BOOL WINAPI Visible(HWND window)
+    {
+        static const auto visible = reinterpret_cast<decltype(&IsWindowVisible)>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "IsWindowVisible")));
+        HWND expected = window;
+        if (window && GetCurrentThreadId() == frameThread && raisingFor.compare_exchange_strong(expected, nullptr)) {
+            SendMessageA(frame, QUERY_CHILDACTIVATE, static_cast<WPARAM>(ActivationReport::BarsChanged),
+                         reinterpret_cast<LPARAM>(putOffChild));
+            raised = true;
+            RaiseLong(programFault);
+        }
+        return visible(window);
+    }
+    static BOOL WINAPI Post(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        static const auto post = reinterpret_cast<decltype(&PostMessageA)>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "PostMessageA")));
+        if (id == QUERY_REPORTACTIVATION) {
+            const std::lock_guard held{askedLock};
+            asked.push_back(window);
+        }
+        return post(window, id, wParam, lParam);
+    }
+    static bool Asked(HWND window)
+    {
+        const std::lock_guard held{askedLock};
+        return std::ranges::find(asked, window) != asked.end();
+    }
+};
+
+TEST(MdiUnwinding, AReportPutOffIsAskedAgainWhenTheProgramsCodeUnwindsOutOfAnotherOnesCarryingOut)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    MdiThread reported{Window("Reported", At(0, 0, 100, 60))};
+    ASSERT_TRUE(PumpUntil([&] { return reported.Settled(); }));
+    MdiThread putOff{Window("PutOff", At(30, 30, 100, 60))};
+    ASSERT_TRUE(PumpUntil([&] { return putOff.Settled(); }));
+
+    const LibraryImportDiversion visible{"user32.dll", "IsWindowVisible",
+                                         reinterpret_cast<void*>(&UnwoundReport::Visible)};
+    const LibraryImportDiversion post{"user32.dll", "PostMessageA", reinterpret_cast<void*>(&UnwoundReport::Post)};
+    ASSERT_TRUE(visible.Diverted() && post.Diverted());
+    UnwoundReport::frame = frame->hwnd;
+    UnwoundReport::frameThread = GetCurrentThreadId();
+    UnwoundReport::putOffChild = putOff.Hwnd();
+    UnwoundReport::raisingFor = reported.Hwnd();
+    RaisedLong([&] {
+        SendMessageA(frame->hwnd, QUERY_CHILDACTIVATE, static_cast<WPARAM>(ActivationReport::Activated),
+                     reinterpret_cast<LPARAM>(reported.Hwnd()));
+    });
+    UnwoundReport::raisingFor = nullptr;
+    ASSERT_TRUE(UnwoundReport::raised) << "the frame did not carry the report out";
+    EXPECT_TRUE(UnwoundReport::Asked(putOff.Hwnd())) << "the window put off was never asked to report again";
 }
 
 } // namespace
