@@ -189,14 +189,15 @@ void AskThoseNotAsked(const std::vector<HWND>& children, std::vector<HWND>& aske
 constexpr UINT WM_MDICALCCHILDSCROLL = 0x003F;
 
 // Whether the system's handling of the client's message lists the client's children: what recomputes the scroll bars,
-// activates the next child, tiles or cascades.
+// activates the next child, tiles, cascades or arranges the icons.
 bool ListsChildren(UINT id, WPARAM wParam)
 {
     switch (id) {
     case WM_MDICALCCHILDSCROLL:
     case WM_MDINEXT:
     case WM_MDITILE:
-    case WM_MDICASCADE: return true;
+    case WM_MDICASCADE:
+    case WM_MDIICONARRANGE: return true;
     case WM_HSCROLL:
     case WM_VSCROLL: return LOWORD(wParam) == SB_ENDSCROLL;
     default: return false;
@@ -332,13 +333,15 @@ LRESULT ApplicationFrame::ClientMessage(HWND hwnd, UINT id, WPARAM wParam, LPARA
 // A window that another thread is destroying may be out of the client's list of children and not yet freed, and on
 // some window servers a list of the children made then never ends; so such a message waits until no thread destroys
 // windows. The scroll bars' messages come again once the turn is free. What the frame's own thread asks for, the next
-// child, tile or cascade, waits for the turn here, so that its answer and its effect are there when the call returns.
+// child, tile, cascade or arrangement of the icons, waits for the turn here, so that its answer and its effect are
+// there when the call returns.
 // Sent from another thread, that may hold the turn (a plain child's procedure, say, that cascades the others as its
 // window is destroyed) and waits for this answer: it only tries the turn, and what it asks for comes once the turn is
 // free.
 LRESULT ApplicationFrame::ListChildren(const WINMSG& msg)
 {
-    const bool askedByProgram = msg.msg == WM_MDINEXT || msg.msg == WM_MDITILE || msg.msg == WM_MDICASCADE;
+    const bool askedByProgram =
+        msg.msg == WM_MDINEXT || msg.msg == WM_MDITILE || msg.msg == WM_MDICASCADE || msg.msg == WM_MDIICONARRANGE;
     const DestroyTurn::Wait wait = askedByProgram ? WaitUnlessAnswering() : DestroyTurn::Wait::No;
     const DestroyTurn turn{wait};
     if (!turn.Held() && wait == DestroyTurn::Wait::No) {
@@ -402,6 +405,9 @@ void ApplicationFrame::OnClientPositionChanged(WINMSG& msg)
     }
 }
 
+// The icons are arranged along the new bottom edge. That lists the children, and this runs inside the system's placing
+// of the client, where the frame's thread must not wait for the turn to destroy windows: it only tries the turn, and
+// the arrangement comes once the turn is free when another thread holds it.
 void ApplicationFrame::OnClientSize(WINMSG& msg)
 {
     if (childCount > 0)
@@ -409,8 +415,13 @@ void ApplicationFrame::OnClientSize(WINMSG& msg)
     SizeChanged();
     RefreshBars(Bars::All);
     msg.Answer(CallClient(msg));
-    if (childCount > 0)
-        SendMessageA(clientHwnd, WM_MDIICONARRANGE, 0, 0);
+    if (childCount > 0) {
+        const DestroyTurn turn{DestroyTurn::Wait::No};
+        if (turn.Held())
+            SendMessageA(clientHwnd, WM_MDIICONARRANGE, 0, 0);
+        else
+            PostWhenNoneDestroys(clientHwnd, WM_MDIICONARRANGE, 0, 0);
+    }
 }
 
 void ApplicationFrame::OnParentNotify(WINMSG& msg)

@@ -947,19 +947,24 @@ POINT PlaceInParent(HWND window)
     return {place.left, place.top};
 }
 
-// Tiling and cascading list the client's children too. Asked for on the frame's thread while another thread destroys a
-// window, they wait until it is gone, and are done when the call returns. Asked for from another thread, which may be
-// the one that destroys a window (see TheFrameAnswersACascadeThatAThreadDestroyingAWindowSends), they are answered
-// without waiting, as done, and done once no thread destroys a window.
+// Tiling, cascading and arranging the icons list the client's children too. Asked for on the frame's thread while
+// another thread destroys a window, they wait until it is gone, and are done when the call returns. Asked for from
+// another thread, which may be the one that destroys a window (see
+// TheFrameAnswersACascadeThatAThreadDestroyingAWindowSends), they are answered without waiting, tile and cascade as
+// done, and done once no thread destroys a window. For the arrangement of the icons the window that stays is iconized
+// and its icon moved off its place, which the arrangement gives it back.
 TEST(MdiThreads, ATileOrCascadeAskedForWhileAnotherThreadDestroysAWindowIsDoneOnceItIsGone)
 {
     struct Row {
         UINT asked;
         bool fromFrameThread;
     };
-    for (const Row row :
-         {Row{WM_MDITILE, true}, Row{WM_MDICASCADE, true}, Row{WM_MDITILE, false}, Row{WM_MDICASCADE, false}}) {
-        SCOPED_TRACE(std::string{row.asked == WM_MDITILE ? "tile" : "cascade"} +
+    const auto named = [](UINT asked) {
+        return asked == WM_MDITILE ? "tile" : asked == WM_MDICASCADE ? "cascade" : "arrangement of the icons";
+    };
+    for (const Row row : {Row{WM_MDITILE, true}, Row{WM_MDICASCADE, true}, Row{WM_MDIICONARRANGE, true},
+                          Row{WM_MDITILE, false}, Row{WM_MDICASCADE, false}, Row{WM_MDIICONARRANGE, false}}) {
+        SCOPED_TRACE(std::string{named(row.asked)} +
                      (row.fromFrameThread ? " from the frame's thread" : " from another thread"));
         const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
         Play({});
@@ -967,7 +972,18 @@ TEST(MdiThreads, ATileOrCascadeAskedForWhileAnotherThreadDestroysAWindowIsDoneOn
         MdiThread staying{Window("Staying", At(60, 50, 120, 80), Resize)};
         MdiThread going{Window("Going", At(20, 20, 120, 80), Resize)};
         ASSERT_TRUE(PumpUntil([&] { return staying.Settled() && going.Settled(); }));
-        ASSERT_NE(PlaceInParent(staying.Hwnd()).x, 0);
+        POINT expected{0, 0};
+        if (row.asked == WM_MDIICONARRANGE) {
+            ASSERT_TRUE(staying.RunAndWait([&] { Set(staying.Window(), Prop::Iconize, 1); }));
+            ASSERT_TRUE(IsIconic(staying.Hwnd()));
+            expected = PlaceInParent(staying.Hwnd());
+            ASSERT_TRUE(staying.RunAndWait([window = staying.Hwnd(), expected] {
+                SetWindowPos(window, nullptr, expected.x + 150, expected.y - 120, 0, 0,
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            }));
+        }
+        const POINT before = PlaceInParent(staying.Hwnd());
+        ASSERT_TRUE(before.x != expected.x || before.y != expected.y);
         ASSERT_TRUE(going.RunAndWait([window = going.Hwnd()] { HeldInLastMessage::Watch(window); }));
         going.Finish();
         ASSERT_TRUE(PumpUntil([] { return HeldInLastMessage::Reached(0); }));
@@ -983,8 +999,8 @@ TEST(MdiThreads, ATileOrCascadeAskedForWhileAnotherThreadDestroysAWindowIsDoneOn
             }};
             SendMessageA(client, row.asked, 0, 0);
             const POINT placeOnReturn = PlaceInParent(staying.Hwnd());
-            EXPECT_EQ(placeOnReturn.x, 0);
-            EXPECT_EQ(placeOnReturn.y, 0);
+            EXPECT_EQ(placeOnReturn.x, expected.x);
+            EXPECT_EQ(placeOnReturn.y, expected.y);
             letter.join();
             EXPECT_TRUE(seenWaiting.load()) << "the frame did not wait for the turn";
         } else {
@@ -996,12 +1012,18 @@ TEST(MdiThreads, ATileOrCascadeAskedForWhileAnotherThreadDestroysAWindowIsDoneOn
             }};
             EXPECT_TRUE(PumpUntil([&] { return answered.load(); }));
             asker.join();
-            EXPECT_EQ(answer, TRUE) << "answered as failed";
+            if (row.asked != WM_MDIICONARRANGE) {
+                EXPECT_EQ(answer, TRUE) << "answered as failed";
+            }
+            // Nothing was listed while the window was being destroyed.
+            const POINT placeOnAnswer = PlaceInParent(staying.Hwnd());
+            EXPECT_EQ(placeOnAnswer.x, before.x);
+            EXPECT_EQ(placeOnAnswer.y, before.y);
             // Let go only once answered, so that the answer is the one given while the window was being destroyed.
             HeldInLastMessage::LetGo();
             EXPECT_TRUE(PumpUntil([&] {
                 const POINT place = PlaceInParent(staying.Hwnd());
-                return place.x == 0 && place.y == 0;
+                return place.x == expected.x && place.y == expected.y;
             }));
         }
         EXPECT_TRUE(PumpUntil([&] { return going.Ended(); }));
