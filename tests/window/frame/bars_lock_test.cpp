@@ -1,4 +1,5 @@
-// The lock over the frame's shown bars, which threads wait for keeping the program's thread lock.
+// The lock over the frame's shown bars, which threads wait for keeping the program's thread lock, and the frame's
+// active window beside it, which no lock guards.
 #include "window/frame/frame_support.h"
 #include "window/frame/thread_lock_waiting.h"
 
@@ -7,8 +8,10 @@
 #include "support/test_thread.h"
 
 #include "foundation/support/owned.h"
+#include "foundation/system/system_settings.h"
 #include "foundation/threads/cross_thread_wait.h"
 #include "foundation/threads/ranked_lock.h"
+#include "window/activation/activation_sync.h"
 #include "window/attachments/bars_lock.h"
 #include "window/attachments/window_toolbar.h"
 #include "window/frame/application_frame.h"
@@ -388,5 +391,49 @@ TEST(BarsLockDeathTest, AWaiterThatKeepsTheThreadLockFromAHolderThatLetItGoStops
                                       "\\) keeping the program's thread lock");
 }
 #endif
+
+// A deactivated MDI window's thread takes the frame's active window off its window while the frame's thread, which
+// holds no lock for it, points it at a newer window: the newer one stays. The frame's store comes as the window's
+// thread looks for the latest window of the activation order, which sees every MDI window hidden and finds none.
+struct StoreInTheLook {
+    static inline std::atomic<DWORD> armedThread = 0;
+    static inline std::atomic<screen*> newer = nullptr;
+
+    static BOOL WINAPI Visible(HWND window)
+    {
+        static const auto visible = reinterpret_cast<decltype(&IsWindowVisible)>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "IsWindowVisible")));
+        if (GetCurrentThreadId() != armedThread || GetParent(window) != systemSettings.mdiClientWindow)
+            return visible(window);
+        if (screen* store = newer.exchange(nullptr))
+            application.activeWindow = store;
+        return FALSE;
+    }
+};
+
+TEST(FrameActiveWindow, AWindowDeactivatedAsTheFramePointsItAtANewerOneLeavesTheNewerOne)
+{
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
+    Play({});
+    MdiThread older{Window("Older", At(10, 10, 200, 120))};
+    MdiThread newer{Window("Newer", At(40, 40, 200, 120))};
+    ASSERT_TRUE(PumpUntil([&] { return older.Settled() && newer.Settled(); }));
+    ASSERT_TRUE(MadeActive(frame->hwnd, older));
+    ASSERT_TRUE(PumpUntil([&] { return application.activeWindow == older.Window(); }));
+
+    const LibraryImportDiversion visible{"user32.dll", "IsWindowVisible",
+                                         reinterpret_cast<void*>(&StoreInTheLook::Visible)};
+    ASSERT_TRUE(visible.Diverted());
+    StoreInTheLook::newer = newer.Window();
+    ASSERT_TRUE(older.RunAndWait([&] {
+        StoreInTheLook::armedThread = GetCurrentThreadId();
+        WinActivationSync::Instance().WindowDeactivated(older.Window());
+        StoreInTheLook::armedThread = 0;
+    }));
+    ASSERT_EQ(StoreInTheLook::newer.load(), nullptr) << "the window's thread did not look for the latest window";
+    EXPECT_EQ(application.activeWindow, newer.Window()) << "the newer window was overwritten";
+    // Back to the window that the client still has active, as the frame would point it.
+    application.activeWindow = older.Window();
+}
 
 } // namespace
