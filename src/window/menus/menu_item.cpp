@@ -54,7 +54,7 @@ MenuItem::MenuItem(const Dmenuitem* record, FieldCreator& creator) : field(recor
     if (MenuContainer* container = Container()) {
         hiddenByParent = container->IsHidden();
         disabledByParent = container->IsDisabled();
-        container->items.Attach(&data);
+        AttachToContainer(*container);
     }
     ownHidden = HasFlag(Attr::Hide);
     if (!record)
@@ -78,13 +78,21 @@ MenuItem::MenuItem(const MenuItem& source, FieldCreator& creator)
 {
     data.menu = nullptr;
     if (MenuContainer* container = Container()) {
-        container->items.Attach(&data);
+        AttachToContainer(*container);
         hiddenByParent = container->IsHidden();
         disabledByParent = container->IsDisabled();
     }
 }
 
 MenuItem::~MenuItem() = default;
+
+void MenuItem::AttachToContainer(MenuContainer& container)
+{
+    // The frame's thread may be running a pass over the container, which deletes the data it made for entries that
+    // Windows removed from the same lists that this walks and writes.
+    const MenuChange changing{&container};
+    container.items.Attach(&data);
+}
 
 field* MenuItem::Clone(FieldCreator& creator) const
 {

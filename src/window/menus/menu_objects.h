@@ -117,6 +117,8 @@ protected:
     void Rewrite(int at);
 
 private:
+    // Puts the entry's data on the container's list, under a change of the container.
+    void AttachToContainer(MenuContainer& container);
     void ChangeCheck(bool checked);
     // Sets the check mark of the entry; false when the entry stands in no menu.
     bool CheckEntry(bool checked);
