@@ -1424,6 +1424,36 @@ TEST_F(DockingTest, ADragGoesOnWhileOtherToolboxesJoinAndLeaveTheFrame)
     }
 }
 
+// A dock request that the owner's thread is unwound out of while it runs it, by the program's code that the request
+// reaches (a WNDProc that the program installed on the toolbox, which the move of the window calls), is answered all
+// the same: the toolbox's thread, which waits for the answer, goes on, though the owner's window stays.
+TEST_F(DockingTest, ADockRequestWhoseOwnersThreadIsUnwoundWhileRunningItIsAnsweredAllTheSame)
+{
+    constexpr int raisedInTheRequest = 0x0D0D;
+    ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+    ASSERT_TRUE(WaitUntilPlaced(tool, topBar));
+    std::atomic<bool> returned = false;
+    tool.Queue([&] {
+        Set(tool.Window(), Prop::Docked, 1);
+        returned = true;
+    });
+    MSG request;
+    ASSERT_TRUE(AnswerOnlySentMessagesUntil(tool.Hwnd(), [&] {
+        return PeekMessageA(&request, frame->hwnd, QUERY_DOCKQUERY, QUERY_DOCKQUERY, PM_REMOVE) != 0;
+    }));
+    std::optional<int> raised;
+    {
+        const CallHold<BOOL WINAPI(HWND, HWND, int, int, int, int, UINT)> hold{"SetWindowPos",
+                                                                               [] { RaiseLong(raisedInTheRequest); }};
+        ASSERT_TRUE(hold.Diverted());
+        raised = RaisedLong([&] { DispatchMessageA(&request); });
+        ASSERT_TRUE(hold.Held()) << "the request moved no window";
+    }
+    EXPECT_EQ(raised, raisedInTheRequest);
+    EXPECT_TRUE(AnswerOnlySentMessagesUntil(tool.Hwnd(), [&] { return returned.load(); }))
+        << "the toolbox's thread was left waiting for the answer";
+}
+
 // A TOOLBOX that docks as it opens asks its owner's thread to dock it only once it has let the description go. That
 // thread takes the request from its queue, and may meanwhile be waiting for the description, as an OPEN of its own
 // does, answering only what other threads send it: it would wait for the toolbox, and the toolbox for it.
