@@ -22,16 +22,21 @@
 
 namespace {
 
-// The small icon that the maximized child answers to WM_GETICON. This runs inside the system's walk of the frame's bar,
-// where the frame's thread lets no other thread in, and the child's thread may be waiting for this one meanwhile (in
-// the program's hook for its thread lock, say): a window of the library on another thread is not asked, its icon is
-// read from the copy that it keeps on its handle. A window of this thread, and a plain child, which the program made
-// with a class of its own and which keeps no copy, are asked.
+// The small icon of the maximized child. This runs inside the system's walk of the frame's bar, where the frame's
+// thread lets no other thread in: a send to another thread's window would answer what other threads send meanwhile,
+// which may change the bar that the system walks, and the child's thread may be waiting for this one (in the program's
+// hook for its thread lock, say). So only a window of this thread is asked. A window of the library on another thread
+// is read from the copy of the icon that it keeps on its handle; a plain child of another thread, which the program
+// made with a class of its own and which keeps no copy, shows its class's icon.
 HICON MaximizedChildIcon(HWND child)
 {
-    if (GetWindowThreadProcessId(child, nullptr) != GetCurrentThreadId() && OwnClassObject(child))
+    if (GetWindowThreadProcessId(child, nullptr) == GetCurrentThreadId())
+        return reinterpret_cast<HICON>(SendMessageA(child, WM_GETICON, ICON_SMALL, 0));
+    if (OwnClassObject(child))
         return KeptCaptionIcon(child);
-    return reinterpret_cast<HICON>(SendMessageA(child, WM_GETICON, ICON_SMALL, 0));
+    if (const auto small = reinterpret_cast<HICON>(GetClassLongA(child, GCL_HICONSM)))
+        return small;
+    return reinterpret_cast<HICON>(GetClassLongA(child, GCL_HICON));
 }
 
 struct LineRequest {

@@ -8,6 +8,7 @@
 #include "support/pictures/picture_files.h"
 #include "support/run_files.h"
 #include "support/values.h"
+#include "support/window/mdi_client.h"
 #include "support/window/menu_style.h"
 #include "support/window/message_listener.h"
 #include "support/window/properties.h"
@@ -1369,6 +1370,75 @@ TEST(MdiMenus, TheFrameDrawsAMaximizedChildsIconInItsBarWithoutWaitingForTheChil
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
     DestroyIcon(given);
+}
+
+// A plain MDI child that the program made on a thread of its own with a class of its own is maximized, and its thread
+// answers nothing while the frame's thread draws its bar. The frame draws the child's icon there without asking the
+// child: it draws inside the system's walk of the bar, where a send to another thread would answer what other
+// threads send meanwhile, which may change the bar that the system walks. It draws the class's small icon. The
+// child's thread is let go once the drawing is done, or after the bound against a hang.
+TEST(MdiMenus, TheFrameDrawsTheIconOfAMaximizedPlainChildOfAnotherThreadWithoutAskingTheChild)
+{
+    const Opened frame{FrameOfFileAndHelp(), Mor$paopen};
+    Play({});
+    const HWND client = FindWindowExA(frame->hwnd, nullptr, "MDICLIENT", nullptr);
+    const COLORREF red = RGB(255, 0, 0);
+    const HICON icon = SolidIcon(red);
+    const PlainChildClass plainClass{"PlainMdiChild", DefMDIChildProcA, icon};
+    const Owned<HANDLE> answerNothing{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> answering{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> drawn{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<HWND> plain = nullptr;
+    std::atomic<bool> ended = false;
+    std::atomic<bool> gone = false;
+    std::atomic<bool> letGoByTheDrawing = false;
+    std::thread owner{[&] {
+        plain = CreateWindowExA(WS_EX_MDICHILD, plainClass.name, "Plain", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 150,
+                                80, client, nullptr, GetModuleHandleA(nullptr), nullptr);
+        const auto pump = [] {
+            MSG message;
+            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&message);
+        };
+        while (!ended) {
+            pump();
+            if (WaitForSingleObject(answerNothing.get(), 0) == WAIT_OBJECT_0) {
+                SetEvent(answering.get());
+                letGoByTheDrawing = WaitForSingleObject(drawn.get(), hangBound) == WAIT_OBJECT_0;
+                ResetEvent(answerNothing.get());
+            }
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+        DestroyWindow(plain);
+        pump();
+        gone = true;
+    }};
+    ASSERT_TRUE(PumpUntil([&] { return plain.load() != nullptr; }));
+    SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(plain.load()), 0);
+    ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == plain.load() && IsZoomed(plain.load()); }));
+    Play({});
+    // The frame keeps no decorations of a plain child in its bar. Put back as the system puts them while the bar waits
+    // for a pass, they are taken over by the pass that the walk of the bar makes, and drawn in that walk.
+    const HMENU bar = GetMenu(frame->hwnd);
+    Set(3, Prop::Text, "H&elp");
+    Decorate(bar);
+    const RECT entry = FirstBarEntryRect(frame->hwnd);
+    const HDC dc = GetWindowDC(frame->hwnd);
+    FillRect(dc, &entry, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ReleaseDC(frame->hwnd, dc);
+    SetEvent(answerNothing.get());
+    ASSERT_EQ(WaitForSingleObject(answering.get(), hangBound), WAIT_OBJECT_0);
+    RedrawWindow(frame->hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    const std::vector<COLORREF> shown = FirstBarEntry(frame->hwnd);
+    SetEvent(drawn.get());
+    ended = true;
+    // The child's destroying of itself asks the frame's thread.
+    EXPECT_TRUE(PumpUntil([&] { return gone.load(); }));
+    owner.join();
+    EXPECT_TRUE(letGoByTheDrawing) << "the frame waited for the child's thread as it drew its bar";
+    EXPECT_GT(std::ranges::count(shown, red), 0) << "the class's icon";
+    EXPECT_FALSE(IsWindow(plain.load()));
+    DestroyIcon(icon);
 }
 
 // Notes each entry that the library inserts into or removes from the frame's bar while Windows asks the frame to
