@@ -113,8 +113,11 @@ void PostWaitingMessages()
 
 } // namespace
 
-DestroyTurn::DestroyTurn(Wait wait) : ExceptionFrame{OnException}, held{Take(wait)}
+// The frame is linked before the wait, in which an unwinding may pass it: `held` is false until the turn is this
+// thread's, so that such an unwinding lets nothing go.
+DestroyTurn::DestroyTurn(Wait wait) : ExceptionFrame{OnException}
 {
+    held = Take(wait);
     if (held && ++heldHere == 1)
         NoteDestroyTurnHeld(true);
 }

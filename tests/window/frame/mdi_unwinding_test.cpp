@@ -81,6 +81,20 @@ BOOL WINAPI RaisingSetWindowPos(HWND window, HWND after, int x, int y, int width
     return answer;
 }
 
+std::atomic<DWORD> raisingWaiter = 0;
+
+// The system's wait that answers what other threads send the thread as it waits: the program's code that answers them
+// raises, once, on the armed thread.
+DWORD WINAPI RaisingMsgWait(DWORD count, const HANDLE* handles, DWORD limit, DWORD wakeMask, DWORD flags)
+{
+    static const auto wait = reinterpret_cast<decltype(&MsgWaitForMultipleObjectsEx)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "MsgWaitForMultipleObjectsEx")));
+    DWORD self = GetCurrentThreadId();
+    if (raisingWaiter.compare_exchange_strong(self, 0))
+        RaiseLong(programFault);
+    return wait(count, handles, limit, wakeMask, flags);
+}
+
 bool MdiLockFree()
 {
     const MdiLock lock{hangBound};
@@ -140,9 +154,10 @@ TEST(MdiUnwinding, LetsGoOfTheMdiLockAndTheFramesFreezesWhenTheProgramsCodeUnwin
 }
 
 // A thread that closes its window holds the turn to destroy windows while the program's code answers what the system
-// sends the window as it is hidden and destroyed. Each row unwinds the close there, before the window goes and after;
-// the turn goes with the unwinding, another thread's window closes after it, and so does the window itself, closed
-// again once its loop ends.
+// sends the window as it is hidden and destroyed, and what other threads send it while it waits for the turn. Each row
+// unwinds the close there: while another thread holds the turn, before the window goes and after; the turn goes with
+// the unwinding, another thread's window closes after it, and so does the window itself, closed again once its loop
+// ends.
 TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClose)
 {
     struct Row {
@@ -150,8 +165,11 @@ TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClo
         const char* function;
         void* standIn;
         bool windowGone;
+        bool turnHeldElsewhere = false;
     };
     const Row rows[] = {
+        {"wait for the turn that another thread holds", "MsgWaitForMultipleObjectsEx",
+         reinterpret_cast<void*>(&RaisingMsgWait), false, true},
         {"hide before the window is destroyed", "SetWindowPos", reinterpret_cast<void*>(&RaisingSetWindowPos), false},
         {"WM_DESTROY of the window", "DestroyWindow", reinterpret_cast<void*>(&RaisingDestroyWindow), true},
     };
@@ -167,11 +185,19 @@ TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClo
         ASSERT_TRUE(PumpUntil([&] { return other.Settled(); }));
 
         std::optional<int> raised;
-        ASSERT_TRUE(window.RunAndWait([&] {
-            raisingWindow = window.Hwnd();
-            raised = RaisedLong([&] { window.Window()->Close(); });
-        }));
+        {
+            std::optional<DestroyTurn> elsewhere;
+            if (row.turnHeldElsewhere)
+                elsewhere.emplace();
+            ASSERT_TRUE(window.RunAndWait([&] {
+                raisingWindow = window.Hwnd();
+                if (row.turnHeldElsewhere)
+                    raisingWaiter = GetCurrentThreadId();
+                raised = RaisedLong([&] { window.Window()->Close(); });
+            }));
+        }
         raisingWindow = nullptr;
+        raisingWaiter = 0;
         ASSERT_EQ(raised, programFault) << "the program's code did not run inside the window's close";
         EXPECT_EQ(IsWindow(window.Hwnd()) == FALSE, row.windowGone);
 
