@@ -4034,6 +4034,12 @@ struct HiddenOnItsThread {
             returned = true;
         });
     }
+    // The window's thread writes here until the set returns, also after a test that stopped early has stopped waiting.
+    ~HiddenOnItsThread()
+    {
+        PumpUntil([this] { return returned.load(); });
+    }
+    HiddenOnItsThread(const HiddenOnItsThread&) = delete;
 
     std::atomic<bool> returned = false;
     std::atomic<long> hidden = -1;
@@ -4103,7 +4109,7 @@ TEST(MdiThreads, AWindowHiddenByItsOwnThreadStaysHiddenAndTheOtherTakesTheActiva
             break;
         }
 
-        const HiddenOnItsThread hide{hiding, true};
+        HiddenOnItsThread hide{hiding, true};
         ASSERT_TRUE(PumpUntil([&] { return hide.returned.load(); }));
         EXPECT_EQ(hide.hidden.load(), 1);
         EXPECT_FALSE(IsWindowVisible(hiding.Hwnd())) << "shown as the hide returned";
@@ -4120,7 +4126,7 @@ TEST(MdiThreads, AWindowHiddenByItsOwnThreadStaysHiddenAndTheOtherTakesTheActiva
         EXPECT_FALSE(IsWindowVisible(hiding.Hwnd())) << "shown again after the hide";
         EXPECT_TRUE(barFollows());
 
-        const HiddenOnItsThread unhide{hiding, false};
+        HiddenOnItsThread unhide{hiding, false};
         ASSERT_TRUE(PumpUntil([&] { return unhide.returned.load(); }));
         EXPECT_EQ(unhide.hidden.load(), 0);
         EXPECT_TRUE(IsWindowVisible(hiding.Hwnd()));
