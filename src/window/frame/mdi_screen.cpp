@@ -733,9 +733,10 @@ bool mdiscreen::RestoreChild()
         if (FillsTheClientAlone()) {
             SafeRestore();
         } else if (frame->ChildrenMaximized() && !IsIconic(hwnd) && IsZoomed(hwnd) &&
-                   (!IsWindowVisible(hwnd) || frame->ActiveChildHwnd() != hwnd)) {
+                   ((IsWindowVisible(hwnd) && frame->ActiveChildHwnd() != hwnd) || !(StyleOf(hwnd) & WS_VISIBLE))) {
             // Maximized without being the active child, as in the place of another that went while the MDI lock was
-            // held, or maximized while hidden, which leaves it out of sight and not active: the frame hands the
+            // held, or maximized while hidden itself (not only inside a hidden frame, whose active child the system
+            // restores as ever), which leaves it out of sight and not active: the frame hands the
             // restore of a child that is not the active one back to it, which would ask again for ever, so it
             // restores itself, without taking the activation, which would maximize it again. The frame then ends the
             // maximized group, as its own restore does, if no child is maximized any more.
