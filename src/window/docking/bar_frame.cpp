@@ -275,7 +275,7 @@ void BarFrame::OnLeaveFrame(WINMSG& msg)
     // The bar's thread waits until it is served, and may hold the turn to destroy windows that a layout waits for: the
     // layout that the leaving asks for is done once that thread has been let go.
     const bool wasInLayout = std::exchange(inLayout, true);
-    ServeLeaveFrame(msg.lParam);
+    ServeLeaveFrame(hwnd, msg.lParam);
     inLayout = wasInLayout;
     if (!inLayout && (layoutFlags & LayoutFlags::Pending))
         DelayRecalcLayout();

@@ -148,13 +148,15 @@ void LeaveOnThreadOf(HWND site, ControlBar& bar)
 
 } // namespace
 
-void ServeLeaveFrame(LPARAM lParam)
+void ServeLeaveFrame(HWND site, LPARAM lParam)
 {
     LeaveRequest* request = nullptr;
     {
         const std::scoped_lock held{leavesLock};
+        // A message that comes after its bar stopped waiting may find another bar's request at the same address: only
+        // one made for this frame is this thread's to serve.
         request = Listed(lParam);
-        if (!request || request->state != LeaveRequest::Waiting)
+        if (!request || request->site != site || request->state != LeaveRequest::Waiting)
             return;
         request->state = LeaveRequest::Serving;
     }

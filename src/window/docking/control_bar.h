@@ -101,13 +101,13 @@ protected:
     void LeaveFrame();
 
 private:
-    friend void ServeLeaveFrame(LPARAM request);
+    friend void ServeLeaveFrame(HWND site, LPARAM request);
     std::atomic<DWORD> placedSide = 0;
     void LeaveFrameHere();
 };
 
-// Runs a bar's LeaveFrameMsg on the thread of its frame.
-void ServeLeaveFrame(LPARAM request);
+// Runs a bar's LeaveFrameMsg on the thread of its frame, whose window `site` took the message.
+void ServeLeaveFrame(HWND site, LPARAM request);
 // On the frame's thread as its window goes: the requests to leave it that have not been served never will be, and the
 // bars that wait for them are told so. A bar that is refused keeps its object, which the frame's lists may still hold.
 void RefuseLeaveRequests(HWND site);
