@@ -178,7 +178,8 @@ void mdiscreen::OnSysCommand(WINMSG& msg)
     case SC_RESTORE: {
         restoring = true;
         const Finally restored{[this] { restoring = false; }};
-        if (IsIconic(hwnd))
+        // The return of an icon goes through the frame; without one the window is restored on its own.
+        if (frame && IsIconic(hwnd))
             RestoreIconized();
         else
             Restore(false);
