@@ -2,6 +2,7 @@
 
 #include "foundation/errors/unwinding.h"
 #include "foundation/process/close_down.h"
+#include "foundation/support/owned.h"
 #include "foundation/support/scopes.h"
 #include "foundation/threads/cross_thread_wait.h"
 #include "window/docking/bar_frame.h"
@@ -52,6 +53,8 @@ struct LeaveRequest {
     enum State { Waiting, Serving, Served, Unreachable };
     HWND site;
     ControlBar* bar;
+    // The thread of the frame's window, as the request was made: the one that serves it.
+    DWORD siteThread = GetWindowThreadProcessId(site, nullptr);
     State state = Waiting;
 };
 
@@ -85,15 +88,23 @@ std::optional<bool> Unlist(LeaveRequest& request)
     return served;
 }
 
+// Whether the thread has ended; one that cannot be found any more has.
+bool ThreadHasEnded(DWORD threadId)
+{
+    const Owned<HANDLE> thread{OpenThread(SYNCHRONIZE, FALSE, threadId)};
+    return !thread || WaitForSingleObject(thread.get(), 0) == WAIT_OBJECT_0;
+}
+
 // Takes the request out of the list once the frame's thread no longer serves it; answers whether it was served. A
 // request that is being served is waited for to its end, also as the waiter is unwound: the serving reaches more than
 // the bar (a floating bar's frame, which goes with a window of the bar's thread and which the serving hides with a
 // message sent to that thread), and the bar's thread, going on, could free that under it, so keeping the bar's memory
 // alone would not do. The wait answers sent messages, since the serving may wait for this thread's answer, which a
 // wait that answered nothing would never give. It ends with no regard to the thread's closing, which would not end the
-// serving. After the bound, a frame whose window is still there has a thread that does not go on, which is reported,
-// and the bar waits on; one whose window went without a word (its thread ended in the middle) never ends the serving:
-// the request is left listed, where nothing frees it, and the bar is kept.
+// serving. After the bound, a frame's thread that still lives may still be serving, whether its window is there or
+// not, which is reported, and the bar waits on; one that ended in the middle never ends the serving: the request is
+// left listed, where nothing frees it, and the bar is kept. The thread is the one that had the frame's window as the
+// request was made: a window can go while its thread lives on.
 bool Settle(LeaveRequest& request)
 {
     const auto notServing = [&request] { return StateOf(request) != LeaveRequest::Serving; };
@@ -104,7 +115,7 @@ bool Settle(LeaveRequest& request)
             return *served;
         if (WaitAnsweringSentMessages(leavesChanged, notServing, options) != WaitEnd::LimitReached)
             continue;
-        if (!IsWindow(request.site))
+        if (ThreadHasEnded(request.siteThread))
             return false;
         if (!std::exchange(reported, true))
             WslDebug$Diagnostic("Error: a bar has waited %lu ms for its frame's thread to end letting it go; it waits "
