@@ -18,6 +18,7 @@
 #include <morvane/screen.h>
 #include <morvane/window_utilities.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -300,31 +301,42 @@ private:
     // the list itself.
     static bool Match(const InputOwner& source, HWND window, unsigned capture, unsigned resets)
     {
-        ThreadLockLetGo letGo;
-        const DropIdList* host = source.target->DragHost();
-        const std::vector<std::string> ids = host ? host->ids() : std::vector<std::string>{};
-        for (bool foreign = false; window && host;
-             window = (GetWindowLongA(window, GWL_STYLE) & WS_CHILD) ? GetParent(window) : nullptr) {
-            if (IsMorClassWindow(window))
-                foreign = !IsOwnProcessWindow(window);
-            if (!AnswersProbe(window, letGo))
-                continue;
-            unsigned offer = 0;
-            if (const std::string* matched = OfferIds(ids, window, foreign, offer, letGo)) {
-                const auto held = InputState::Instance().lock.Hold();
-                if (!Unchanged(capture, resets))
-                    return false;
-                drop.dragId = *matched;
-                drop.dropWindow = window;
-                if (foreign)
-                    drop.foreignDropWindow = window;
-                else
-                    TakeProposal(window, offer);
-                return true;
+        struct Offered {
+            std::string id;
+            HWND window;
+            bool foreign;
+            unsigned offer;
+        };
+        std::optional<Offered> found;
+        {
+            // The probes and offers send to other windows, with the program's thread lock let go; it is taken back
+            // before the drag's state is looked at again.
+            ThreadLockLetGo letGo;
+            const DropIdList* host = source.target->DragHost();
+            const std::vector<std::string> ids = host ? host->ids() : std::vector<std::string>{};
+            for (bool foreign = false; window && host && !found;
+                 window = (GetWindowLongA(window, GWL_STYLE) & WS_CHILD) ? GetParent(window) : nullptr) {
+                if (IsMorClassWindow(window))
+                    foreign = !IsOwnProcessWindow(window);
+                if (!AnswersProbe(window, letGo))
+                    continue;
+                unsigned offer = 0;
+                if (const std::string* matched = OfferIds(ids, window, foreign, offer, letGo))
+                    found = Offered{*matched, window, foreign, offer};
             }
         }
         const auto held = InputState::Instance().lock.Hold();
-        return Unchanged(capture, resets);
+        if (!Unchanged(capture, resets))
+            return false;
+        if (!found)
+            return true;
+        drop.dragId = found->id;
+        drop.dropWindow = found->window;
+        if (found->foreign)
+            drop.foreignDropWindow = found->window;
+        else
+            TakeProposal(found->window, found->offer);
+        return true;
     }
 
     HWND underCursor = nullptr;
