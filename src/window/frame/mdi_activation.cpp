@@ -383,13 +383,20 @@ void MdiActivation::OnReport(ActivationReport report, HWND child)
     carryingOut = true;
     // Each child put off asks again from its own thread, where it cannot close meanwhile, unless another child has
     // been activated since; a window that has gone takes no message. It is asked also when the program's code unwinds
-    // out of the waits below, or it would never report again.
-    const Finally done{[this] {
+    // out of the waits below, or it would never report again. So is the child whose report was being carried out then:
+    // the frame may already name it its active window while showing another one's bars, and its activation is still
+    // pending, which drops its later reports of changed bars. Asked again, it reports once more if it is still the
+    // active child, and otherwise stops waiting for the activation.
+    bool finished = false;
+    const Finally done{[this, &finished, report, child] {
         carryingOut = false;
         for (const auto& [putOffReport, putOffChild] : std::exchange(putOff, {}))
             PostMessageA(putOffChild, QUERY_REPORTACTIVATION, static_cast<WPARAM>(putOffReport), 0);
+        if (!finished)
+            PostMessageA(child, QUERY_REPORTACTIVATION, static_cast<WPARAM>(report), 0);
     }};
     CarryOut(report, child);
+    finished = true;
 }
 
 // The first child that can take the activation is chosen once no other thread destroys a window.

@@ -13,6 +13,8 @@
 #include "window/frame/application_frame.h"
 #include "window/frame/mdi_activation.h"
 #include "window/frame/mdi_screen.h"
+#include "window/screens/window_module.h"
+#include "foundation/system/system_settings.h"
 #include "window/screens/destroy_turn.h"
 
 #include <morvane/events.h>
@@ -214,7 +216,8 @@ TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClo
 
 // The frame carries out one window's activation report while another window's report comes in, which it puts off for
 // that window to ask again; then the program's code unwinds out of the carrying-out. The window put off is asked all
-// the same, or it would never report again.
+// the same, or it would never report again, and so is the window whose report was being carried out, which the frame
+// already names its active window while its activation is still pending.
 struct UnwoundReport {
     static inline std::atomic<HWND> raisingFor = nullptr;
     static inline DWORD frameThread = 0;
@@ -280,6 +283,17 @@ TEST(MdiUnwinding, AReportPutOffIsAskedAgainWhenTheProgramsCodeUnwindsOutOfAnoth
     UnwoundReport::raisingFor = nullptr;
     ASSERT_TRUE(UnwoundReport::raised) << "the frame did not carry the report out";
     EXPECT_TRUE(UnwoundReport::Asked(putOff.Hwnd())) << "the window put off was never asked to report again";
+    EXPECT_TRUE(UnwoundReport::Asked(reported.Hwnd()))
+        << "the window whose report was being carried out was never asked to report again";
+    // Once both have reported again, the frame names the client's active child, whose bars it shows.
+    const auto activeChild = [&] {
+        return reinterpret_cast<HWND>(SendMessageA(systemSettings.mdiClientWindow, WM_MDIGETACTIVE, 0, 0));
+    };
+    EXPECT_TRUE(PumpUntil([&] {
+        const screen* active = application.activeWindow;
+        const ApplicationFrame* shown = ApplicationFrame::Current();
+        return active && shown && active->hwnd == activeChild() && shown->MenuBarToShow() == active->menuBar;
+    })) << "the frame's active window and the bars it shows are not the client's active child";
 }
 
 } // namespace
