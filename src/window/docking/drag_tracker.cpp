@@ -148,13 +148,14 @@ bool DragTracker::Track(HWND window)
         // the thread that has the activation, which another thread's window may have taken during the drag, rather
         // than to this window's capture. Timers can keep the queue from ever being empty for long, so the button is
         // looked at whenever a wake-up interval has passed. Its state is read before the queue: a release that the
-        // state already shows is then in the queue too, unless it went elsewhere. The bar then goes where the cursor
-        // is, as it would for the release itself.
+        // state already shows is then in the queue too, unless it went elsewhere. With the button up, the bar goes
+        // where the cursor is as the loop looks. A button that was released and pressed again meanwhile was pressed
+        // where the user meant to act, perhaps in another window: the drag ends as if cancelled, and the bar stays.
         if (GetTickCount() - lastCheck >= wakeInterval) {
             lastCheck = GetTickCount();
             const SHORT state = GetAsyncKeyState(button);
             if (!HIWORD(GetQueueStatus(QS_INPUT))) {
-                if (state >= 0 || ((state & 1) && !firstCheck)) {
+                if (state >= 0) {
                     POINT cursor{};
                     if (!GetCursorPos(&cursor))
                         break;
@@ -162,6 +163,8 @@ bool DragTracker::Track(HWND window)
                     EndDragDock();
                     return true;
                 }
+                if ((state & 1) && !firstCheck)
+                    break;
                 firstCheck = false;
                 PostMessageA(window, QUERY_WAKE, 0, 0);
             }

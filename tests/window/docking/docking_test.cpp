@@ -1379,16 +1379,39 @@ TEST_F(DockingTest, ADockChangeLeftByAnUnwoundThreadReachesNoBarThatItsWindowFre
 // its lists and takes them out, and lays its dock bars out, while every move of the drag asks where it could dock. The
 // drag goes on until the button comes up, and the window then goes where it was dropped, also when the other windows
 // took the activation and with it the mouse's messages from the dragging thread: docked on the left edge, floating in
-// the middle, and answers PROP:Docked for that place.
+// the middle, and answers PROP:Docked for that place. A button that the drag's loop finds released and pressed again,
+// where another thread's window had the mouse's messages, was pressed where the user meant to act: the drag ends as
+// if cancelled, and the window stays where it was, though the cursor is on the left edge.
+struct PressedAgain {
+    static inline std::atomic<bool> armed = false;
+    static inline std::atomic<bool> seen = false;
+
+    // The system's answer, but for the drag's button while armed: down, and pressed since the last look.
+    static SHORT WINAPI State(int key)
+    {
+        static const auto state = reinterpret_cast<decltype(&GetAsyncKeyState)>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetAsyncKeyState")));
+        const SHORT answer = state(key);
+        if (!armed || key != (GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON))
+            return answer;
+        seen = true;
+        return static_cast<SHORT>(0x8001);
+    }
+};
+
 TEST_F(DockingTest, ADragGoesOnWhileOtherToolboxesJoinAndLeaveTheFrame)
 {
     struct Drop {
         const char* name;
         bool onLeftEdge;
+        bool pressedAgain;
         UINT holder;
         const char* docked;
     };
-    for (const Drop& drop : {Drop{"left edge", true, leftBar, "1"}, Drop{"middle", false, floatBar, "16"}}) {
+    const LibraryImportDiversion state{"user32.dll", "GetAsyncKeyState", reinterpret_cast<void*>(&PressedAgain::State)};
+    ASSERT_TRUE(state.Diverted());
+    for (const Drop& drop : {Drop{"left edge", true, false, leftBar, "1"}, Drop{"middle", false, false, floatBar, "16"},
+                             Drop{"pressed again on the left edge", true, true, topBar, "2"}}) {
         SCOPED_TRACE(drop.name);
         ToolThread dragged{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
         ASSERT_TRUE(WaitUntilPlaced(dragged, topBar));
@@ -1415,8 +1438,18 @@ TEST_F(DockingTest, ADragGoesOnWhileOtherToolboxesJoinAndLeaveTheFrame)
                 << "the drag ended before the button came up";
         }
         const POINT at = drop.onLeftEdge ? leftEdge : middle;
-        Play({[&] { user::MoveTo(at); }, [&] { user::ButtonUp(at); },
-              Until([&] { return !CaptureOnThreadOf(dragged.Client()); })});
+        if (drop.pressedAgain) {
+            Play({[&] { user::MoveTo(at); }});
+            PressedAgain::seen = false;
+            PressedAgain::armed = true;
+            Play({Until([&] { return !CaptureOnThreadOf(dragged.Client()); })});
+            PressedAgain::armed = false;
+            EXPECT_TRUE(PressedAgain::seen) << "the drag's loop did not look at the button";
+            Play({[&] { user::ButtonUp(at); }});
+        } else {
+            Play({[&] { user::MoveTo(at); }, [&] { user::ButtonUp(at); },
+                  Until([&] { return !CaptureOnThreadOf(dragged.Client()); })});
+        }
         ASSERT_TRUE(Wait([&] { return HolderId(dragged) == drop.holder; })) << "held by " << HolderId(dragged);
         std::string answer;
         dragged.RunOnThread([&] { answer = Get(dragged.Window(), Prop::Docked); });
