@@ -2602,14 +2602,16 @@ TEST(MdiThreads, TheTabBarPaintsTheTabsThatClosingWindowsLeaveWhileAnotherThread
 }
 
 // The frame's tab bar, switched on, and then two MDI windows on threads of their own, one of which holds the list of
-// windows later.
+// windows later. The other opens once the holder has settled, so that it is the window opened last and the active one:
+// opened at once, the threads would open their windows in whatever order they came to it.
 struct TabBarBeside {
     explicit TabBarBeside(const Opened& frame) : bar{SwitchedOn(frame)}, tabs{TabBarOf(frame->hwnd)} {}
 
     // With the two tabs made, and the other window's thread numbered for the holder's event.
     bool Settled()
     {
-        return tabs && PumpUntil([&] { return holder.Settled() && other.Settled() && tabs->Tabs().size() == 2; }) &&
+        return tabs && holderSettled &&
+               PumpUntil([&] { return holder.Settled() && other.Settled() && tabs->Tabs().size() == 2; }) &&
                other.RunAndWait([&] { otherNumber = Mor$THREAD(); });
     }
     // The holder takes the list and waits there for the frame's thread, which answers it once it waits for the list.
@@ -2634,6 +2636,7 @@ struct TabBarBeside {
     const HWND bar;
     const TabBar* const tabs;
     MdiThread holder{Window("Holder", At(0, 0, 150, 80))};
+    const bool holderSettled = PumpUntil([&] { return holder.Settled(); });
     MdiThread other{Window("Other", At(40, 40, 150, 80))};
     std::atomic<int> otherNumber = 0;
 };
