@@ -15,6 +15,8 @@ constexpr char programProcedure[] = "MorProgramProcedure";
 constexpr char closeAsked[] = "MorCloseAsked";
 // The number of a request of the frame's that the program's procedure answered by keeping the window.
 constexpr char closeRefused[] = "MorCloseRefused";
+// Set once the window's thread has been asked to destroy it; the window stays until the thread takes that request.
+constexpr char destroyAsked[] = "MorDestroyAsked";
 // The frame numbers its requests from 1 up; 0 is never a request's number, so a WM_CLOSE whose lParam is 0 is never
 // taken for the frame's.
 std::atomic<ULONG_PTR> lastCloseAsked = 0;
@@ -41,10 +43,13 @@ LRESULT CALLBACK SelfDestroyingProcedure(HWND window, UINT id, WPARAM wParam, LP
         // The request's number is not hidden from the rest of the program: the system gives no way to keep a posted
         // message's lParam from the thread's own loop (GetMessage, PeekMessage), from its hooks (WH_GETMESSAGE,
         // WH_CALLWNDPROC) or from a subclass that the program puts in front of this procedure; they all see it.
-        // Once the procedure has answered, the window is either gone or kept; nothing else would tell the frame.
+        // Once the procedure has answered, the window is gone, or its thread has been asked to destroy it (the
+        // system's answer, through the closing client's WM_MDIDESTROY, has it destroyed so), or it is kept; nothing
+        // else would tell the frame. A window whose destroying is asked for is not kept: it goes as this thread takes
+        // its messages again, and the frame waits for it.
         const LRESULT result =
             previous ? CallWindowProcA(previous, window, id, wParam, 0) : DefMDIChildProcA(window, id, wParam, 0);
-        if (IsWindow(window))
+        if (IsWindow(window) && GetPropA(window, destroyAsked) == nullptr)
             SetPropA(window, closeRefused, reinterpret_cast<HANDLE>(lParam));
         WindowsMayHaveGone().Notify();
         return result;
@@ -64,6 +69,7 @@ LRESULT CALLBACK SelfDestroyingProcedure(HWND window, UINT id, WPARAM wParam, LP
         RemovePropA(window, programProcedure);
         RemovePropA(window, closeAsked);
         RemovePropA(window, closeRefused);
+        RemovePropA(window, destroyAsked);
     }
     return previous ? CallWindowProcA(previous, window, id, wParam, lParam)
                     : DefMDIChildProcA(window, id, wParam, lParam);
@@ -84,6 +90,7 @@ void StandInFor(HWND child)
 void DestroyOnItsOwnThread(HWND child)
 {
     StandInFor(child);
+    SetPropA(child, destroyAsked, reinterpret_cast<HANDLE>(1));
     PostMessageA(child, QUERY_DESTROYSELF, 0, 0);
 }
 

@@ -14,6 +14,7 @@ void DestroyOnItsOwnThread(HWND child);
 // number of the frame's latest request reaches the program's procedure as it was sent.
 void AskToCloseOnItsOwnThread(HWND child);
 // Whether the window was still there once the program's procedure had answered the latest request of the frame's; the
-// answer to a WM_CLOSE that the frame did not ask for never counts. It may yet go through the system's MDI code, as
-// DefMDIChildProc's answer has it go.
+// answer to a WM_CLOSE that the frame did not ask for never counts, and neither does a window whose thread was asked to
+// destroy it in that answer (DefMDIChildProc's answer has the closing client ask so): that one goes once its thread
+// takes its messages again.
 bool RefusedToClose(HWND child);
