@@ -5,6 +5,7 @@
 #include "support/caught_diagnostics.h"
 
 #include "window/frame/application_frame.h"
+#include "window/screens/destroy_turn.h"
 
 #include <gtest/gtest.h>
 
@@ -289,6 +290,44 @@ TEST(ChildrenClose, AWmCloseOfTheProgramsOwnKeepsItsValueAndLeavesTheAnswerToThe
     EXPECT_EQ(closeValues[1].load(), 0) << "the frame's request";
     EXPECT_EQ(closeValues[2].load(), own) << "the program's own WM_CLOSE after the frame's request";
     EXPECT_TRUE(frameWentOn.load()) << "the frame did not take the answer to its request for the window's kept";
+}
+
+// The system's answer to the frame's request to close a plain MDI child of another thread (the default procedure's)
+// sends the closing client WM_MDIDESTROY, which the client answers by posting the child's thread a request to destroy
+// the window; the window is still there as the procedure returns, and goes only as its thread takes that request. The
+// frame waits for it. Here the child's thread is held from its answer on, taking no posted message and answering what
+// is sent to it, until the frame has begun to wait twice after that answer, each wait ended by telling that windows may
+// have gone: a look at the children begun before the answer may lead to one wait, but only a look made after it leads
+// to the second. The frame took the window for one that its procedure kept and went on closing, and destroyed the
+// client while the child's thread had still to run the system's MDI code for the window's destroying.
+TEST(ChildrenClose, TheFrameWaitsForAPlainChildWhoseThreadWasAskedToDestroyItInTheSystemsAnswer)
+{
+    FrameOfAPlainChild frame;
+    const PlainChildClass plainClass{"DefaultClosingThreadChild", DefMDIChildProcA};
+    const WaitsOnThread frameWaits{GetCurrentThreadId()};
+    ASSERT_TRUE(frameWaits.Diverted());
+    std::atomic<bool> stayedAfterTheAnswer = false, clientStayed = false;
+    const LanguageThread thread{[&] {
+        const HWND window = frame.OpenChildAndAwaitTheRequest(plainClass);
+        if (frame.Asked()) {
+            MSG request;
+            PeekMessageA(&request, window, WM_CLOSE, WM_CLOSE, PM_REMOVE);
+            DispatchMessageA(&request);
+            const int waitsBefore = WaitsOnThread::Begun();
+            stayedAfterTheAnswer = IsWindow(window) != FALSE;
+            for (int waits = 1; waits <= 2; ++waits) {
+                WindowsMayHaveGone().Notify();
+                WaitServingSentMessages(
+                    [&] { return WaitsOnThread::Begun() - waitsBefore >= waits || !IsWindow(frame.client); });
+            }
+            clientStayed = IsWindow(frame.client) != FALSE;
+        }
+        if (!PumpUntil([&] { return !IsWindow(window); }, 3 * hangBound))
+            DestroyWindow(window);
+    }};
+    ASSERT_NO_FATAL_FAILURE(frame.Close(thread, 4 * hangBound));
+    ASSERT_TRUE(stayedAfterTheAnswer.load()) << "the window went in its procedure's answer, not on its thread after it";
+    EXPECT_TRUE(clientStayed.load()) << "the frame went on closing before the child's thread destroyed the window";
 }
 
 } // namespace

@@ -195,17 +195,27 @@ public:
     static int Begun() { return begun; }
 
 private:
+    // The system's own, past the diversion, which this program's imports share with the library's where the library
+    // is linked into it.
+    template <typename Function>
+    static Function System(const char* name)
+    {
+        return reinterpret_cast<Function>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), name)));
+    }
     static DWORD WINAPI Waiting(DWORD count, const HANDLE* handles, BOOL all, DWORD limit, DWORD wake)
     {
+        static const auto wait = System<decltype(&MsgWaitForMultipleObjects)>("MsgWaitForMultipleObjects");
         if (GetCurrentThreadId() == watched)
             ++begun;
-        return MsgWaitForMultipleObjects(count, handles, all, limit, wake);
+        return wait(count, handles, all, limit, wake);
     }
     static DWORD WINAPI WaitingEx(DWORD count, const HANDLE* handles, DWORD limit, DWORD wake, DWORD flags)
     {
+        static const auto wait = System<decltype(&MsgWaitForMultipleObjectsEx)>("MsgWaitForMultipleObjectsEx");
         if (GetCurrentThreadId() == watched)
             ++begun;
-        return MsgWaitForMultipleObjectsEx(count, handles, limit, wake, flags);
+        return wait(count, handles, limit, wake, flags);
     }
     static inline DWORD watched = 0;
     static inline std::atomic<int> begun = 0;
