@@ -4,6 +4,7 @@
 #include "support/protected_call.h"
 #include "window/docking/dock_site.h"
 #include "window/docking/docked_window_bar.h"
+#include "window/docking/mini_frame.h"
 
 #include <morvane/open_close.h>
 
@@ -137,6 +138,11 @@ std::size_t DockedBarSize()
 std::size_t DockSiteSize()
 {
     return sizeof(AppDockSite);
+}
+
+std::size_t FloatingFrameSize()
+{
+    return sizeof(FloatingDockFrame);
 }
 
 UINT LeaveFrameMessage()

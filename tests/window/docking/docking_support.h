@@ -59,5 +59,7 @@ HWND DockBarOf(HWND frame, UINT id);
 std::size_t DockedBarSize();
 // The size of the object of the frame's dock site, which goes with the frame's window.
 std::size_t DockSiteSize();
+// The size of the object of a floating frame with its dock bar, which goes with the last of their windows.
+std::size_t FloatingFrameSize();
 // The message in which a bar of another thread asks the frame's thread to take it out of the frame's lists.
 UINT LeaveFrameMessage();

@@ -805,6 +805,57 @@ TEST(DockingLifetime, TheFrameClosingDuringADragOfAToolboxOfAnotherThreadLeavesT
     }
 }
 
+// A floating TOOLBOX of another thread is dragged while a floating TOOLBOX of the frame's own thread closes: the
+// frame's thread takes that one's floating dock bar out of the dock site's list and frees it, with the drag's thread
+// held in the midst of its look at where its bar could dock, inside the system's answer for the rectangle of one of the
+// frame's dock bars. The held thread answers what the frame's thread sends its windows as the toolbox goes, as its
+// drag's loop would have before the look began. Taken up again, the look reaches nothing that went, and the drag ends
+// where the button comes up.
+TEST(DockingLifetime, ADragHeldInItsLookAtTheDockBarsWhileAFloatingToolboxOfTheFramesThreadClosesReachesNothingThatWent)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    const HWND frameHwnd = static_cast<screen*>(frame.get())->hwnd;
+    Play({});
+    ToolThread dragged{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(16))};
+    ASSERT_TRUE(PumpUntil([&] { return dragged.Opened() && HolderId(dragged) == floatBar; }));
+    std::optional<FreedBlockReads> freedReads{std::in_place, FloatingFrameSize()};
+    ASSERT_TRUE(freedReads->Diverted());
+    std::optional<Opened> closing{std::in_place, Window("Own", At(200, 150, 60, 30), ToolBox, Dock(0x1F), Docked(16)),
+                                  Mor$pwopen};
+    const HWND closingContent = static_cast<screen*>(closing->get())->clientHwnd;
+    Play({Until([&] { return GetDlgCtrlID(GetParent(closingContent)) == static_cast<int>(floatBar); })});
+    ASSERT_TRUE(freedReads->Block()) << "the floating frame was not made on this thread";
+
+    const HWND dockBar = DockBarOf(frameHwnd, topBar);
+    ASSERT_TRUE(dockBar);
+    const Owned<HANDLE> reached{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> letGo{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const CallHold<BOOL WINAPI(HWND, RECT*)> look{
+        "GetWindowRect",
+        [&] {
+            SetEvent(reached.get());
+            WaitServingSentMessages([&] { return WaitForSingleObject(letGo.get(), 0) == WAIT_OBJECT_0; },
+                                    3 * hangBound);
+        },
+        [dockBar](HWND window, RECT*) { return window == dockBar; }};
+    ASSERT_TRUE(look.Diverted());
+    look.Arm(GetWindowThreadProcessId(dragged.Client(), nullptr));
+    const POINT from = CentreOf(ScreenRect(dragged.Client()));
+    const POINT middle = CentreOf(ClientOnScreen(frameHwnd));
+    Play({[&] { user::MoveTo(from); }, [&] { user::ButtonDown(from); }, [&] { user::MoveTo(middle); }});
+    const bool held = PumpUntil([&] { return WaitForSingleObject(reached.get(), 0) == WAIT_OBJECT_0; });
+    if (held) {
+        closing.reset();
+        EXPECT_TRUE(freedReads->Freed()) << "the floating frame outlived its toolbox";
+    }
+    SetEvent(letGo.get());
+    ASSERT_TRUE(held) << "the drag did not look at the frame's dock bars";
+    Play({[&] { user::ButtonUp(middle); }, Until([&] { return !CaptureOnThreadOf(dragged.Client()); })});
+    EXPECT_EQ(freedReads->Reads(), 0) << "the drag reached a floating dock bar after it was freed";
+    dragged.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return dragged.Ended(); }));
+}
+
 // The frame's thread lays the dock bars out again and again while a docked TOOLBOX closes on its own thread.
 TEST(DockingLifetime, ADockedToolboxClosingWhileTheFrameLaysOutLeavesItsRowAndNothingElse)
 {
