@@ -1352,6 +1352,67 @@ TEST(DockingLifetime, ABarWhoseCloseIsUnwoundOutOfItsWaitToLeaveTheFrameLeavesNo
     EXPECT_TRUE(PumpUntil([&] { return tool.Ended(); }));
 }
 
+// A floating TOOLBOX of another thread that closes asks the frame's thread to take its bar out of the frame's lists,
+// and the serving hides the bar's floating frame, a window of the toolbox's thread: the frame's thread answers what
+// other threads send it while it waits for that one, and the program's code that answers one of those may unwind the
+// serving in the middle. The toolbox's thread must hear all the same that the serving is over: its close ends, and the
+// bar is kept, since the frame's lists may still lead to it; the request goes with the wait, so that the message that
+// carried it, come again, serves nothing. The stand-in raises on the frame's thread where that code would run, as the
+// floating frame is hidden.
+TEST(DockingLifetime, ABarWhoseLeaveIsUnwoundInTheMiddleOfItsServingHearsThatItIsOverAndIsKept)
+{
+    constexpr int programFault = 0x0D0F;
+    const HangWatch watch{"the close of a bar whose leave's serving was unwound"};
+    const Opened frame{Application("Frame", At(0, 0, 300, 200)), Mor$paopen};
+    const HWND frameHwnd = static_cast<screen*>(frame.get())->hwnd;
+    Play({});
+    ToolboxOnItsThread tool{16};
+    ASSERT_TRUE(tool.Placed()) << "the bar was not made on the toolbox's thread";
+    const FreedBlockReads& freedReads = tool.freedReads;
+
+    std::atomic<LPARAM> request = 0;
+    const CallHold<BOOL WINAPI(HWND, UINT, WPARAM, LPARAM)> ask{"SendNotifyMessageA", [] {},
+                                                                [&request](HWND, UINT message, WPARAM, LPARAM lParam) {
+                                                                    if (message == LeaveFrameMessage() && !request)
+                                                                        request = lParam;
+                                                                    return false;
+                                                                }};
+    ASSERT_TRUE(ask.Diverted());
+    ask.Arm(tool.Thread());
+    std::atomic<bool> unwound = false;
+    const CallHold<BOOL WINAPI(HWND, int)> hide{"ShowWindow",
+                                                [&] {
+                                                    unwound = true;
+                                                    RaiseLong(programFault);
+                                                },
+                                                [&tool](HWND window, int command) {
+                                                    return command == SW_HIDE &&
+                                                           GetWindowThreadProcessId(window, nullptr) == tool.Thread();
+                                                }};
+    ASSERT_TRUE(hide.Diverted());
+    std::atomic<bool> closed = false;
+    tool.Queue([&](reportscreen* window) {
+        Mor$CLOSEwindow(window);
+        closed = true;
+    });
+    // Wine swallows the exception where the system called the frame's window back with the request; where the system
+    // lets it through, it reaches this thread's loop.
+    const std::optional<int> raised = RaisedLong([&] { PumpUntil([&] { return unwound.load(); }); });
+    ASSERT_TRUE(unwound.load()) << "the frame's thread did not hide the floating frame as it served the bar's leave";
+    EXPECT_TRUE(!raised || *raised == programFault);
+    EXPECT_TRUE(PumpUntil([&] { return closed.load(); })) << "the toolbox's close waited for a serving that was over";
+    EXPECT_FALSE(freedReads.Freed()) << "the bar was freed though the frame's lists may still lead to it";
+    ASSERT_NE(request.load(), 0) << "the bar did not ask the frame's thread to take it out";
+    {
+        const ShutPages shut{freedReads.Block(), DockedBarSize()};
+        SendMessageA(frameHwnd, LeaveFrameMessage(), 0, request);
+        EXPECT_EQ(shut.Touches(), 0) << "the frame's thread served a request whose wait was over";
+    }
+    tool.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return tool.Ended(); }));
+    EXPECT_EQ(freedReads.Reads(), 0) << "the frame's thread reached the bar after it was freed";
+}
+
 // A TOOLBOX of another thread that docks waits for the frame's thread to attach its frame, answering what other
 // threads send it meanwhile, and the program's code that answers one of those may close the window, which frees its
 // dock frame. The docking then goes no further: the frame's thread reaches no frame that went. The stand-in closes the
