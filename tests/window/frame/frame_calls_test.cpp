@@ -689,6 +689,36 @@ TEST(MdiThreads, AWindowsThreadInsideAWalkOfItsOwnWaitsForTheTurnToListWindows)
     EXPECT_TRUE(listed) << "listed nothing, without waiting for the turn";
 }
 
+// Another thread that sends the frame's thread a piece of work for the window while that thread runs a call, which
+// holds the work back until the call is over.
+class WorkSentInACall {
+public:
+    WorkSentInACall(HWND frame, HWND window, std::function<void()> work)
+        : sender{[this, frame, window, work = std::move(work)] {
+              WaitForSingleObject(inside.get(), hangBound);
+              SendToFrameThread(frame, window, work);
+              sent = true;
+          }}
+    {
+    }
+    WorkSentInACall(const WorkSentInACall&) = delete;
+
+    // On the frame's thread, inside the call: has the other thread send the work, and answers what it sent.
+    void SendAndTakeIt() const
+    {
+        SetEvent(inside.get());
+        WaitServingSentMessages([&] { return sent.load(); });
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+
+private:
+    std::atomic<bool> sent = false;
+    const Owned<HANDLE> inside{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    // Last, so that it starts once the rest is there.
+    const TestThread sender;
+};
+
 // Work held back inside a call runs once the call is over, also when the program's code leaves the call by unwinding,
 // with nothing else coming to the frame afterwards: a closing window waits for that work.
 TEST(MdiThreads, TheFrameRunsTheWorkHeldBackInACallLeftByUnwinding)
@@ -697,20 +727,11 @@ TEST(MdiThreads, TheFrameRunsTheWorkHeldBackInACallLeftByUnwinding)
     Play({});
     const HWND frameWindow = frame->hwnd;
     constexpr int programFault = 0x0F3B;
-    std::atomic<bool> sent = false;
     std::atomic<bool> ran = false;
-    const Owned<HANDLE> inside{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    TestThread sender{[&] {
-        WaitForSingleObject(inside.get(), hangBound);
-        SendToFrameThread(frameWindow, closingWindow, [&] { ran = true; });
-        sent = true;
-    }};
+    const WorkSentInACall sender{frameWindow, closingWindow, [&] { ran = true; }};
     const std::optional<int> raised = RaisedLong([&] {
         RunAsFrameCall([&] {
-            SetEvent(inside.get());
-            WaitServingSentMessages([&] { return sent.load(); });
-            MSG message;
-            PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            sender.SendAndTakeIt();
             EXPECT_FALSE(ran);
             RaiseLong(programFault);
             return LRESULT{0};
@@ -739,19 +760,10 @@ TEST(MdiThreads, TheWorkHeldBackForAFrameWhoseWindowGoesLeavesNoReminderBehind)
     const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
     Play({});
     const HWND frameWindow = frame->hwnd;
-    std::atomic<bool> sent = false;
     bool ran = false;
-    const Owned<HANDLE> inside{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    TestThread sender{[&] {
-        WaitForSingleObject(inside.get(), hangBound);
-        SendToFrameThread(frameWindow, sendingWindow, [&] { ran = true; });
-        sent = true;
-    }};
+    const WorkSentInACall sender{frameWindow, sendingWindow, [&] { ran = true; }};
     RunAsFrameCall([&] {
-        SetEvent(inside.get());
-        WaitServingSentMessages([&] { return sent.load(); });
-        MSG message;
-        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        sender.SendAndTakeIt();
         EndFrameCalls(frameWindow);
         return LRESULT{0};
     });
