@@ -374,16 +374,18 @@ EXCEPTION_DISPOSITION MdiPass::OnException(EXCEPTION_RECORD* record, ExceptionFr
 }
 
 // A pass ends only when its thread ends it, so no time ends the wait: a pass that lasts otherThreadHangBound is taken
-// to hang, which is reported once, and the frame waits on.
+// to hang, which is reported once, and the frame waits on. A pass runs under the MDI lock, whose holder may need the
+// program's thread lock, so the frame lets it go for the whole wait, as every wait for that lock's holder does.
 void MdiPass::WaitUntilNoneRuns()
 {
-    const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false};
+    ThreadLockLetGo letOthersIn;
+    const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false, .threadLockLetGo = &letOthersIn};
     if (WaitAnsweringSentMessages(NoPassRuns(), options) != WaitEnd::LimitReached)
         return;
     WslDebug$Diagnostic(
         "Error: the frame has waited %lu ms for an MDI window's pass under the MDI lock; it waits on\r\n",
         otherThreadHangBound);
-    WaitAnsweringSentMessages(NoPassRuns());
+    WaitAnsweringSentMessages(NoPassRuns(), {.threadLockLetGo = &letOthersIn});
 }
 
 void mdiscreen::Load(reportscreen* newOwner)

@@ -466,6 +466,37 @@ TEST(MdiLock, AChildTakingTheActivationUnderItAsksTheFrameOnlyWhereItMattersAndL
     }
 }
 
+// A pass of an MDI window runs under the lock, whose holder may need the program's thread lock. The frame's system
+// command, which waits for the passes to end, lets that lock go meanwhile, as every wait for the lock's holder does.
+TEST(MdiLock, TheFramesSystemCommandLetsTheProgramsThreadLockGoWhileItWaitsForAPass)
+{
+    using namespace decl;
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    const HWND frameWindow = ApplicationFrame::Current()->hwnd;
+    ASSERT_TRUE(IsWindowVisible(frameWindow));
+    const TimedThreadLock programLock;
+    TimedThreadLock::ResetCounts();
+    Mor$LOCKTHREAD();
+    const Owned<HANDLE> inPass{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const Owned<HANDLE> done{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const TestThread child{[&] {
+        {
+            const MdiPass pass;
+            SetEvent(inPass.get());
+            // The program's code of the pass, waiting for the program's thread lock that the frame's thread holds.
+            Mor$LOCKTHREAD();
+            Mor$UNLOCKTHREAD();
+        }
+        SetEvent(done.get());
+    }};
+    ASSERT_EQ(WaitForSingleObject(inPass.get(), hangBound), WAIT_OBJECT_0);
+    SendMessageA(frameWindow, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_EQ(WaitForSingleObject(done.get(), hangBound), WAIT_OBJECT_0);
+    EXPECT_EQ(TimedThreadLock::givenUp.load(), 0) << "the pass waited for the thread lock until it gave up";
+    Mor$UNLOCKTHREAD();
+}
+
 // A request that can no longer be carried out leaves none waiting: one posted to a client that closed before it read it
 // goes with the client. A child that takes the activation itself under the lock then has no request to drop, and asks
 // the next frame's thread nothing, as when no request was asked at all.
