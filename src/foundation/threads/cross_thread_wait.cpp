@@ -12,7 +12,9 @@
 
 namespace {
 
-// The time a bounded wait has left, counted from its start rather than from the last message answered.
+// The time a bounded wait has left, counted from its start rather than from the last message answered. A wait with no
+// limit has a moment instead, once it has lasted otherThreadHangBound, when it says in the diagnostic log what it
+// waits for, once, and waits on: a thread that hangs there names what it waits for.
 class Deadline {
 public:
     explicit Deadline(DWORD limit) : limit_{limit}, start_{GetTickCount()} {}
@@ -25,9 +27,31 @@ public:
         return spent < limit_ ? limit_ - spent : 0;
     }
 
+    // How long the system's wait may last before this one looks at the time again.
+    DWORD NextLook() const
+    {
+        if (limit_ != INFINITE)
+            return Left();
+        if (hangReported_)
+            return INFINITE;
+        const DWORD spent = GetTickCount() - start_;
+        return spent < otherThreadHangBound ? otherThreadHangBound - spent : 0;
+    }
+
+    // After a time-out of a wait with no limit: reports, once it has lasted the bound.
+    void ReportHangOnce(const WaitOptions& options)
+    {
+        if (hangReported_ || GetTickCount() - start_ < otherThreadHangBound)
+            return;
+        hangReported_ = true;
+        WslDebug$Diagnostic("Error: thread %lu has waited %lu ms for %s; it waits on\r\n", GetCurrentThreadId(),
+                            otherThreadHangBound, options.waitingFor ? options.waitingFor : "another thread");
+    }
+
 private:
     DWORD limit_;
     DWORD start_;
+    bool hangReported_ = false;
 };
 
 WaitEnd ReportLimit(const WaitOptions& options)
@@ -53,8 +77,8 @@ WaitEnd EndOf(DWORD result, DWORD count = 1)
 // after each message, and a true answer from it ends the wait as done. The program's thread lock is let go, once for
 // the whole wait, by `own` or by the caller's holder.
 template <typename Answered>
-WaitEnd WaitFor(std::span<const HANDLE> handles, const WaitOptions& options, const Deadline& deadline,
-                Answered answered, ThreadLockLetGo& own)
+WaitEnd WaitFor(std::span<const HANDLE> handles, const WaitOptions& options, Deadline& deadline, Answered answered,
+                ThreadLockLetGo& own)
 {
     const auto count = static_cast<DWORD>(handles.size());
     const DWORD messageArrived = WAIT_OBJECT_0 + count;
@@ -64,8 +88,10 @@ WaitEnd WaitFor(std::span<const HANDLE> handles, const WaitOptions& options, con
         own.LetGo();
     for (;;) {
         // Also a message that came before the wait began and is not answered yet ends the wait for it.
-        const DWORD result =
-            MsgWaitForMultipleObjectsEx(count, handles.data(), deadline.Left(), QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
+        const DWORD result = MsgWaitForMultipleObjectsEx(count, handles.data(), deadline.NextLook(), QS_SENDMESSAGE,
+                                                         MWMO_INPUTAVAILABLE);
+        if (result == WAIT_TIMEOUT)
+            deadline.ReportHangOnce(options);
         // The system's time-out runs on a clock of its own, which the tick count may lag behind on a busy machine;
         // the limit is in ticks.
         if (result == WAIT_TIMEOUT && deadline.Left() > 0)
@@ -97,8 +123,9 @@ WaitEnd WaitAnsweringSentMessages(std::span<const HANDLE> handles, const WaitOpt
     if (options.limit == 0)
         return ReportLimit(options);
     ThreadLockLetGo letOthersIn;
+    Deadline deadline{options.limit};
     return WaitFor(
-        handles, options, Deadline{options.limit}, [] { return false; }, letOthersIn);
+        handles, options, deadline, [] { return false; }, letOthersIn);
 }
 
 void WakeSignal::Notify()
@@ -145,7 +172,7 @@ WaitEnd WaitAnsweringSentMessages(WakeSignal& signal, const std::function<bool()
     if (!waiter->Event())
         return WaitEnd::Failed;
     // Listening began before this look, so a change made after it is notified to this waiter.
-    const Deadline deadline{options.limit};
+    Deadline deadline{options.limit};
     while (!condition()) {
         const HANDLE event = waiter->Event();
         if (const WaitEnd end = WaitFor(std::span<const HANDLE>{&event, 1}, options, deadline, condition, letOthersIn);

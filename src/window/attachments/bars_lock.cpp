@@ -28,7 +28,7 @@ BarsLock::BarsLock(bool needed) : held{needed}
         return;
     const HANDLE mutex = Mutex();
     NoteLockTaking(mutex, LockRank::FrameBars, "the frame's bars", &kept);
-    WaitAnsweringSentMessages(mutex);
+    WaitAnsweringSentMessages(mutex, {.waitingFor = "the frame's bars"});
     NoteLockTaken(mutex, LockRank::FrameBars, "the frame's bars", &kept);
     ++holds;
 }

@@ -183,9 +183,13 @@ void LeaveHanded(LPARAM number)
 // of its waits.
 WaitEnd WaitForFrame(LPARAM number, CallState seen, unsigned walksSeen, DWORD limit, ThreadLockLetGo* letOthersIn)
 {
-    return WaitAnsweringSentMessages(
-        handedChanged, [=] { return StateOf(number) != seen || walksEnded.load() != walksSeen; },
-        {.limit = limit, .reportLimit = false, .letThreadLockGo = true, .threadLockLetGo = letOthersIn});
+    return WaitAnsweringSentMessages(handedChanged,
+                                     [=] { return StateOf(number) != seen || walksEnded.load() != walksSeen; },
+                                     {.limit = limit,
+                                      .waitingFor = "a call handed to the frame's thread",
+                                      .reportLimit = false,
+                                      .letThreadLockGo = true,
+                                      .threadLockLetGo = letOthersIn});
 }
 
 // Whether the frame's thread waits for the turn to destroy windows and the thread holds it: the holder may keep the

@@ -181,6 +181,42 @@ TEST(CrossThreadWait, EndsAtItsLimitAndReportsWhatItWaitedFor)
     EXPECT_NE(text.find("the test's event after 100 ms"), std::string::npos) << text;
 }
 
+// A wait with no limit that lasts the bound against a hang says what it waits for, so that a hang names it, and goes
+// on waiting until the thing comes: a handle's wait and a condition's alike. (The test lasts that bound.)
+TEST(CrossThreadWait, ANeverEndingWaitNamesWhatItWaitsForOnceItHasLastedTheHangBoundAndWaitsOn)
+{
+    CaughtDiagnostics log{"hang.log"};
+    const Owned<HANDLE> event = NewEvent();
+    WakeSignal signal;
+    std::atomic<bool> ready = false;
+    std::atomic<int> done = 0;
+    {
+        const TestThread handleWaiter{[&] {
+            if (WaitAnsweringSentMessages(event.get(), {.waitingFor = "the test's event"}) == WaitEnd::Done)
+                ++done;
+        }};
+        const TestThread conditionWaiter{[&] {
+            if (WaitAnsweringSentMessages(signal, [&] { return ready.load(); },
+                                          {.waitingFor = "the test's condition"}) == WaitEnd::Done)
+                ++done;
+        }};
+        const auto reported = [&log](const char* what) {
+            return log.SoFar().find(std::string{"has waited 30000 ms for "} + what + "; it waits on") !=
+                   std::string::npos;
+        };
+        for (const DWORD start = GetTickCount(); !(reported("the test's event") && reported("the test's condition")) &&
+                                                 GetTickCount() - start < 3 * hangBound;)
+            Sleep(100);
+        EXPECT_TRUE(reported("the test's event")) << log.SoFar();
+        EXPECT_TRUE(reported("the test's condition")) << log.SoFar();
+        EXPECT_EQ(done.load(), 0) << "a wait with no limit ended at the bound";
+        SetEvent(event.get());
+        ready = true;
+        signal.Notify();
+    }
+    EXPECT_EQ(done.load(), 2);
+}
+
 TEST(CrossThreadWait, AnswersHowTheHandleEnded)
 {
     const Owned<HANDLE> set = NewEvent();
