@@ -14,6 +14,7 @@
 #include <morvane/threads.h>
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -141,20 +142,27 @@ bool DragTracker::Track(HWND window)
     const THREAD* record = CurrentThreadRecord();
     const HANDLE thread = record ? record->handle : nullptr;
     const int button = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
-    bool firstCheck = true;
+    bool firstRead = true;
+    bool pressedAgain = false;
     DWORD lastCheck = GetTickCount();
     while (GetCapture() == window && !escapePressed) {
         // The button may have come up where this loop could not see it: the system may hand the mouse's messages to
         // the thread that has the activation, which another thread's window may have taken during the drag, rather
         // than to this window's capture. Timers can keep the queue from ever being empty for long, so the button is
         // looked at whenever a wake-up interval has passed. Its state is read before the queue: a release that the
-        // state already shows is then in the queue too, unless it went elsewhere. With the button up, the bar goes
-        // where the cursor is as the loop looks. A button that was released and pressed again meanwhile was pressed
-        // where the user meant to act, perhaps in another window: the drag ends as if cancelled, and the bar stays.
+        // state already shows is then in the queue too, unless it went elsewhere, and the loop acts on the state only
+        // once the queue is empty. A button that was released and pressed again during the drag was pressed where the
+        // user meant to act, perhaps in another window: the drag ends as if cancelled, and the bar stays, whether the
+        // button is still down or up again. Every read of the state forgets the press that it reports, so each read
+        // keeps it until the loop acts; only the first read's press may be the one that began the drag. Otherwise,
+        // with the button up, the bar goes where the cursor is as the loop looks.
         if (GetTickCount() - lastCheck >= wakeInterval) {
             lastCheck = GetTickCount();
             const SHORT state = GetAsyncKeyState(button);
+            pressedAgain |= (state & 1) && !std::exchange(firstRead, false);
             if (!HIWORD(GetQueueStatus(QS_INPUT))) {
+                if (pressedAgain)
+                    break;
                 if (state >= 0) {
                     POINT cursor{};
                     if (!GetCursorPos(&cursor))
@@ -163,9 +171,6 @@ bool DragTracker::Track(HWND window)
                     EndDragDock();
                     return true;
                 }
-                if ((state & 1) && !firstCheck)
-                    break;
-                firstCheck = false;
                 PostMessageA(window, QUERY_WAKE, 0, 0);
             }
         }

@@ -25,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -1493,21 +1494,68 @@ TEST_F(DockingTest, ADockChangeLeftByAnUnwoundThreadReachesNoBarThatItsWindowFre
 // took the activation and with it the mouse's messages from the dragging thread: docked on the left edge, floating in
 // the middle, and answers PROP:Docked for that place. A button that the drag's loop finds released and pressed again,
 // where another thread's window had the mouse's messages, was pressed where the user meant to act: the drag ends as
-// if cancelled, and the window stays where it was, though the cursor is on the left edge.
+// if cancelled, and the window stays where it was, though the cursor is on the left edge. So it does when the button
+// is up again by the look, when the look that found the press found input queued too, and when every look before it
+// did, the drag's first among them: the state forgets a press once it has reported it, so the loop may act on it only
+// at a later look.
 struct PressedAgain {
+    enum Press { AtEveryLook, Once, OnceWithInputQueued, OnceAndReleased };
     static inline std::atomic<bool> armed = false;
-    static inline std::atomic<bool> seen = false;
+    static inline std::atomic<Press> press = AtEveryLook;
+    // Before the press, every look finds input queued.
+    static inline std::atomic<bool> inputQueuedBefore = false;
+    static inline std::atomic<int> looks = 0;
+    // A look that found the queue empty after the press, and a look after that one.
+    static inline std::atomic<bool> emptyAfterThePress = false;
+    static inline std::atomic<bool> lookedOn = false;
+    // Set by a look at the drag's button on this thread, for the look at the queue that follows it.
+    static inline thread_local bool looking = false;
 
-    // The system's answer, but for the drag's button while armed: down, and pressed since the last look.
+    static void Arm(Press how)
+    {
+        press = how;
+        looks = 0;
+        emptyAfterThePress = false;
+        lookedOn = false;
+        armed = true;
+    }
+
+    // The system's answer, but for the drag's button while armed: down, and pressed since the last look at the first
+    // look or at every one; or, at the first, up again after that press.
     static SHORT WINAPI State(int key)
     {
         static const auto state = reinterpret_cast<decltype(&GetAsyncKeyState)>(
             reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetAsyncKeyState")));
         const SHORT answer = state(key);
-        if (!armed || key != (GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON))
+        if (key != (GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON))
             return answer;
-        seen = true;
-        return static_cast<SHORT>(0x8001);
+        looking = true;
+        if (!armed)
+            return answer;
+        if (emptyAfterThePress)
+            lookedOn = true;
+        if (++looks == 1 && press == OnceAndReleased)
+            return 0x0001;
+        return static_cast<SHORT>(looks == 1 || press == AtEveryLook ? 0x8001 : 0x8000);
+    }
+
+    // The system's answer, but for the drag loop's look at its queue: input queued at every look before the press
+    // while so asked, and at the look that finds the press while so asked.
+    static DWORD WINAPI QueueStatus(UINT flags)
+    {
+        static const auto status = reinterpret_cast<decltype(&GetQueueStatus)>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetQueueStatus")));
+        const DWORD answer = status(flags);
+        if (!std::exchange(looking, false))
+            return answer;
+        constexpr DWORD queued = MAKELONG(QS_MOUSEMOVE, QS_MOUSEMOVE);
+        if (!armed)
+            return inputQueuedBefore ? queued : answer;
+        if (press == OnceWithInputQueued && looks == 1)
+            return queued;
+        if (!HIWORD(answer))
+            emptyAfterThePress = true;
+        return answer;
     }
 };
 
@@ -1519,12 +1567,23 @@ TEST_F(DockingTest, ADragGoesOnWhileOtherToolboxesJoinAndLeaveTheFrame)
         bool pressedAgain;
         UINT holder;
         const char* docked;
+        PressedAgain::Press press = PressedAgain::AtEveryLook;
+        bool inputQueuedBefore = false;
     };
     const LibraryImportDiversion state{"user32.dll", "GetAsyncKeyState", reinterpret_cast<void*>(&PressedAgain::State)};
+    const LibraryImportDiversion queue{"user32.dll", "GetQueueStatus",
+                                       reinterpret_cast<void*>(&PressedAgain::QueueStatus)};
     ASSERT_TRUE(state.Diverted());
-    for (const Drop& drop : {Drop{"left edge", true, false, leftBar, "1"}, Drop{"middle", false, false, floatBar, "16"},
-                             Drop{"pressed again on the left edge", true, true, topBar, "2"}}) {
+    ASSERT_TRUE(queue.Diverted());
+    for (const Drop& drop :
+         {Drop{"left edge", true, false, leftBar, "1"}, Drop{"middle", false, false, floatBar, "16"},
+          Drop{"pressed again on the left edge", true, true, topBar, "2"},
+          Drop{"pressed and released again", true, true, topBar, "2", PressedAgain::OnceAndReleased},
+          Drop{"pressed again with input queued", true, true, topBar, "2", PressedAgain::OnceWithInputQueued},
+          Drop{"pressed again after looks that found input queued", true, true, topBar, "2", PressedAgain::Once,
+               true}}) {
         SCOPED_TRACE(drop.name);
+        PressedAgain::inputQueuedBefore = drop.inputQueuedBefore;
         ToolThread dragged{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
         ASSERT_TRUE(WaitUntilPlaced(dragged, topBar));
         const RECT frameClient = ClientOnScreen(frame->hwnd);
@@ -1552,11 +1611,13 @@ TEST_F(DockingTest, ADragGoesOnWhileOtherToolboxesJoinAndLeaveTheFrame)
         const POINT at = drop.onLeftEdge ? leftEdge : middle;
         if (drop.pressedAgain) {
             Play({[&] { user::MoveTo(at); }});
-            PressedAgain::seen = false;
-            PressedAgain::armed = true;
-            Play({Until([&] { return !CaptureOnThreadOf(dragged.Client()); })});
+            PressedAgain::Arm(drop.press);
+            // Until the drag ends, or its loop looks at the button again after a look at which it should have.
+            Play({Until([&] { return !CaptureOnThreadOf(dragged.Client()) || PressedAgain::lookedOn.load(); })});
             PressedAgain::armed = false;
-            EXPECT_TRUE(PressedAgain::seen) << "the drag's loop did not look at the button";
+            PressedAgain::inputQueuedBefore = false;
+            EXPECT_GT(PressedAgain::looks.load(), 0) << "the drag's loop did not look at the button";
+            EXPECT_FALSE(CaptureOnThreadOf(dragged.Client())) << "the drag went on after the button was pressed again";
             Play({[&] { user::ButtonUp(at); }});
         } else {
             Play({[&] { user::MoveTo(at); }, [&] { user::ButtonUp(at); },
