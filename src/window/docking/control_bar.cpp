@@ -53,8 +53,11 @@ struct LeaveRequest {
     enum State { Waiting, Serving, Served, Unreachable };
     HWND site;
     ControlBar* bar;
-    // The thread of the frame's window, as the request was made: the one that serves it.
-    DWORD siteThread = GetWindowThreadProcessId(site, nullptr);
+    // The thread of the frame's window, as the request was made: the one that serves it. It is held by a handle from
+    // the start, since once it ends its id may be given to a new thread, which would pass for it. Only the bar's thread
+    // reads them.
+    DWORD siteThreadId = GetWindowThreadProcessId(site, nullptr);
+    Owned<HANDLE> siteThread{OpenThread(SYNCHRONIZE, FALSE, siteThreadId)};
     State state = Waiting;
 };
 
@@ -88,10 +91,13 @@ std::optional<bool> Unlist(LeaveRequest& request)
     return served;
 }
 
-// Whether the thread has ended; one that cannot be found any more has.
-bool ThreadHasEnded(DWORD threadId)
+// Whether the frame's thread has ended. Where it could not be held as the request was made, it is looked for by its
+// id, and one that cannot be found any more has ended.
+bool SiteThreadHasEnded(const LeaveRequest& request)
 {
-    const Owned<HANDLE> thread{OpenThread(SYNCHRONIZE, FALSE, threadId)};
+    if (request.siteThread)
+        return WaitForSingleObject(request.siteThread.get(), 0) == WAIT_OBJECT_0;
+    const Owned<HANDLE> thread{OpenThread(SYNCHRONIZE, FALSE, request.siteThreadId)};
     return !thread || WaitForSingleObject(thread.get(), 0) == WAIT_OBJECT_0;
 }
 
@@ -115,8 +121,11 @@ bool Settle(LeaveRequest& request)
             return *served;
         if (WaitAnsweringSentMessages(leavesChanged, notServing, options) != WaitEnd::LimitReached)
             continue;
-        if (ThreadHasEnded(request.siteThread))
+        if (SiteThreadHasEnded(request)) {
+            // The request stays listed, but nothing looks at its thread again.
+            request.siteThread.reset();
             return false;
+        }
         if (!std::exchange(reported, true))
             WslDebug$Diagnostic("Error: a bar has waited %lu ms for its frame's thread to end letting it go; it waits "
                                 "on\r\n",
