@@ -1,6 +1,7 @@
 #include "window/frame/frame_support.h"
 #include "window/frame/thread_lock_waiting.h"
 
+#include "foundation/errors/unwinding.h"
 #include "foundation/support/owned.h"
 #include "support/call_hold.h"
 #include "support/description/probe_control.h"
@@ -1392,7 +1393,7 @@ TEST(MdiMenus, TheFrameDrawsTheIconOfAMaximizedPlainChildOfAnotherThreadWithoutA
     std::atomic<bool> ended = false;
     std::atomic<bool> gone = false;
     std::atomic<bool> letGoByTheDrawing = false;
-    std::thread owner{[&] {
+    std::jthread owner{[&] {
         plain = CreateWindowExA(WS_EX_MDICHILD, plainClass.name, "Plain", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 150,
                                 80, client, nullptr, GetModuleHandleA(nullptr), nullptr);
         const auto pump = [] {
@@ -1412,6 +1413,12 @@ TEST(MdiMenus, TheFrameDrawsTheIconOfAMaximizedPlainChildOfAnotherThreadWithoutA
         DestroyWindow(plain);
         pump();
         gone = true;
+    }};
+    // A test left early lets the thread go as its end does, and answers its window's going, before it is joined.
+    const Finally letGo{[&] {
+        SetEvent(drawn.get());
+        ended = true;
+        PumpUntil([&] { return gone.load(); });
     }};
     ASSERT_TRUE(PumpUntil([&] { return plain.load() != nullptr; }));
     SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(plain.load()), 0);
