@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <memory>
@@ -762,12 +763,34 @@ TEST(DockingLifetime, ClosingTheFrameUnderAToolboxOfItsOwnThreadLeavesNothingBeh
     EXPECT_EQ(CountResources(), start);
 }
 
+// Counts the library's asks for the rectangle of one of the watched windows, made on the watched thread: a drag asks
+// for its dock bars' at each move.
+struct RectangleAsks {
+    // The windows are set before the thread is, and read only on it.
+    static inline std::array<HWND, 4> windows{};
+    static inline std::atomic<DWORD> thread = 0;
+    static inline std::atomic<int> asks = 0;
+
+    static BOOL WINAPI Ask(HWND window, RECT* rect)
+    {
+        static const auto real = reinterpret_cast<decltype(&GetWindowRect)>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetWindowRect")));
+        if (GetCurrentThreadId() == thread && std::ranges::find(windows, window) != windows.end())
+            ++asks;
+        return real(window, rect);
+    }
+};
+
 // The frame closes while a TOOLBOX of another thread is being dragged, docked or floating: its window, its dock bars
-// and its dock site go before it waits for the toolbox, whose drag goes on until the button comes up. The moves after
-// the frame has gone and the drop reach nothing of the site, and find nothing to dock in; the toolbox then closes as
-// its owner asked.
+// and its dock site go before it waits for the toolbox. The dock bar that holds the toolbox's bar goes with them, and
+// the bar's window in it, which ends the drag. The drag takes every move until then, each before the next is made; the
+// moves after the frame has gone and the drop reach nothing of the site, whether they find the drag going on or over,
+// and find nothing to dock in; the toolbox then closes as its owner asked.
 TEST(DockingLifetime, TheFrameClosingDuringADragOfAToolboxOfAnotherThreadLeavesTheDragNothingToReach)
 {
+    const LibraryImportDiversion rectangles{"user32.dll", "GetWindowRect",
+                                            reinterpret_cast<void*>(&RectangleAsks::Ask)};
+    ASSERT_TRUE(rectangles.Diverted());
     for (const int docked : {2, 16}) {
         SCOPED_TRACE(docked);
         const FreedBlockReads freedReads{DockSiteSize()};
@@ -778,28 +801,48 @@ TEST(DockingLifetime, TheFrameClosingDuringADragOfAToolboxOfAnotherThreadLeavesT
         ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(docked))};
         ASSERT_TRUE(PumpUntil([&] { return tool.Opened() && HolderId(tool) == HolderFor(docked); }));
         ASSERT_TRUE(freedReads.Block()) << "the frame's dock site was not made on this thread";
-        const POINT from = CentreOf(ScreenRect(tool.Client()));
+        const HWND dragged = tool.Client();
+        const POINT from = CentreOf(ScreenRect(dragged));
         const RECT frameClient = ClientOnScreen(frameHwnd);
         const POINT middle = CentreOf(frameClient);
         const POINT leftEdge{frameClient.left + 5, middle.y};
         Play({[&] { user::MoveTo(from); }, [&] { user::ButtonDown(from); },
-              Until([&] { return CaptureOnThreadOf(tool.Client()) == tool.Client(); }), [&] { user::MoveTo(middle); },
+              Until([&] { return CaptureOnThreadOf(dragged) == dragged; }), [&] { user::MoveTo(middle); },
               [&] { user::MoveTo(leftEdge); }});
+        // The moves are posted to the dragged window: the system hands the mouse's messages to the window under the
+        // cursor once the window that had the activation has gone. Each is made once the drag has taken the one
+        // before, or has ended.
+        for (std::size_t side = 0; side < RectangleAsks::windows.size(); ++side)
+            RectangleAsks::windows[side] = DockBarOf(frameHwnd, topBar + static_cast<UINT>(side));
+        RectangleAsks::thread = GetWindowThreadProcessId(dragged, nullptr);
+        const auto dragOver = [dragged] { return CaptureOnThreadOf(dragged) != dragged; };
+        const auto moved = [&](POINT at) {
+            const int before = RectangleAsks::asks;
+            user::MoveTo(at);
+            ScreenToClient(dragged, &at);
+            PostMessageA(dragged, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+            return Eventually([&] { return RectangleAsks::asks > before || dragOver(); }) && !dragOver();
+        };
+        ASSERT_TRUE(moved(middle)) << "the drag did not take a move";
+        ASSERT_TRUE(moved(leftEdge)) << "the drag did not take a move";
         // The mouse goes on over where the dock bars were, and the button comes up there, once the frame's window has
         // gone: its thread waits for the toolbox meanwhile.
         std::atomic<bool> released = false;
+        std::atomic<int> lost = 0;
         std::jthread mouse{[&] {
             for (const DWORD start = GetTickCount(); IsWindow(frameHwnd) && GetTickCount() - start < 3 * hangBound;)
                 Sleep(1);
-            for (int step = 0; step < 6; ++step) {
-                user::MoveTo(step % 2 ? middle : leftEdge);
-                Sleep(20);
+            for (int step = 0; step < 6 && !dragOver(); ++step) {
+                if (!moved(step % 2 ? leftEdge : middle) && !dragOver())
+                    ++lost;
             }
             user::ButtonUp(leftEdge);
             released = true;
         }};
         frame.reset();
         EXPECT_TRUE(PumpUntil([&] { return released.load() && tool.Ended(); }, 3 * hangBound));
+        RectangleAsks::thread = 0;
+        EXPECT_EQ(lost.load(), 0) << "the drag went on without taking the moves made after the frame had gone";
         EXPECT_FALSE(IsWindow(frameHwnd));
         EXPECT_TRUE(freedReads.Freed()) << "the dock site outlived the frame's window";
         EXPECT_EQ(freedReads.Reads(), 0) << "the drag reached the dock site after it was freed";
