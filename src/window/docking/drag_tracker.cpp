@@ -159,7 +159,8 @@ bool DragTracker::Track(HWND window)
         if (GetTickCount() - lastCheck >= wakeInterval) {
             lastCheck = GetTickCount();
             const SHORT state = GetAsyncKeyState(button);
-            pressedAgain |= (state & 1) && !std::exchange(firstRead, false);
+            const bool first = std::exchange(firstRead, false);
+            pressedAgain = pressedAgain || ((state & 1) && !first);
             if (!HIWORD(GetQueueStatus(QS_INPUT))) {
                 if (pressedAgain)
                     break;
