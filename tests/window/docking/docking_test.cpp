@@ -1547,6 +1547,9 @@ struct PressedAgain {
     static inline std::atomic<Press> press = AtEveryLook;
     // Before the press, every look finds input queued.
     static inline std::atomic<bool> inputQueuedBefore = false;
+    // Before the press, no look finds the button pressed since the last one, the first one neither, as when something
+    // else looked at the button after the press that began the drag.
+    static inline std::atomic<bool> noPressBefore = false;
     static inline std::atomic<int> looks = 0;
     // A look that found the queue empty after the press, and a look after that one.
     static inline std::atomic<bool> emptyAfterThePress = false;
@@ -1574,7 +1577,7 @@ struct PressedAgain {
             return answer;
         looking = true;
         if (!armed)
-            return answer;
+            return noPressBefore ? static_cast<SHORT>(answer & ~1) : answer;
         if (emptyAfterThePress)
             lookedOn = true;
         if (++looks == 1 && press == OnceAndReleased)
@@ -1612,6 +1615,7 @@ TEST_F(DockingTest, ADragGoesOnWhileOtherToolboxesJoinAndLeaveTheFrame)
         const char* docked;
         PressedAgain::Press press = PressedAgain::AtEveryLook;
         bool inputQueuedBefore = false;
+        bool noPressBefore = false;
     };
     const LibraryImportDiversion state{"user32.dll", "GetAsyncKeyState", reinterpret_cast<void*>(&PressedAgain::State)};
     const LibraryImportDiversion queue{"user32.dll", "GetQueueStatus",
@@ -1623,10 +1627,12 @@ TEST_F(DockingTest, ADragGoesOnWhileOtherToolboxesJoinAndLeaveTheFrame)
           Drop{"pressed again on the left edge", true, true, topBar, "2"},
           Drop{"pressed and released again", true, true, topBar, "2", PressedAgain::OnceAndReleased},
           Drop{"pressed again with input queued", true, true, topBar, "2", PressedAgain::OnceWithInputQueued},
-          Drop{"pressed again after looks that found input queued", true, true, topBar, "2", PressedAgain::Once,
-               true}}) {
+          Drop{"pressed again after looks that found input queued", true, true, topBar, "2", PressedAgain::Once, true},
+          Drop{"pressed again after a first look that found no press", true, true, topBar, "2", PressedAgain::Once,
+               false, true}}) {
         SCOPED_TRACE(drop.name);
         PressedAgain::inputQueuedBefore = drop.inputQueuedBefore;
+        PressedAgain::noPressBefore = drop.noPressBefore;
         ToolThread dragged{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
         ASSERT_TRUE(WaitUntilPlaced(dragged, topBar));
         const RECT frameClient = ClientOnScreen(frame->hwnd);
@@ -1659,6 +1665,7 @@ TEST_F(DockingTest, ADragGoesOnWhileOtherToolboxesJoinAndLeaveTheFrame)
             Play({Until([&] { return !CaptureOnThreadOf(dragged.Client()) || PressedAgain::lookedOn.load(); })});
             PressedAgain::armed = false;
             PressedAgain::inputQueuedBefore = false;
+            PressedAgain::noPressBefore = false;
             EXPECT_GT(PressedAgain::looks.load(), 0) << "the drag's loop did not look at the button";
             EXPECT_FALSE(CaptureOnThreadOf(dragged.Client())) << "the drag went on after the button was pressed again";
             Play({[&] { user::ButtonUp(at); }});
