@@ -384,19 +384,39 @@ void MdiActivation::OnReport(ActivationReport report, HWND child)
     // Each child put off asks again from its own thread, where it cannot close meanwhile, unless another child has
     // been activated since; a window that has gone takes no message. It is asked also when the program's code unwinds
     // out of the waits below, or it would never report again. So is the child whose report was being carried out then:
-    // the frame may already name it its active window while showing another one's bars, and its activation is still
-    // pending, which drops its later reports of changed bars. Asked again, it reports once more if it is still the
-    // active child, and otherwise stops waiting for the activation.
+    // its activation is still pending, which drops its later reports of changed bars. Asked again, it reports once more
+    // if it is still the active child, and otherwise stops waiting for the activation. The frame may already name it
+    // its active window while the client has kept another child active, whose bars it still shows, and nothing else
+    // would name that one again: the frame names the client's active child at once.
     bool finished = false;
     const Finally done{[this, &finished, report, child] {
         carryingOut = false;
         for (const auto& [putOffReport, putOffChild] : std::exchange(putOff, {}))
             PostMessageA(putOffChild, QUERY_REPORTACTIVATION, static_cast<WPARAM>(putOffReport), 0);
-        if (!finished)
+        if (!finished) {
             PostMessageA(child, QUERY_REPORTACTIVATION, static_cast<WPARAM>(report), 0);
+            NameClientsActiveChild(child);
+        }
     }};
     CarryOut(report, child);
     finished = true;
+}
+
+// Only the frame's thread points the frame's active window at an MDI window, and the child's own thread only takes it
+// off its own window, to the frame: the compare-exchange leaves it where such a store or a close put it meanwhile. A
+// child that is closing is left to its close, which takes the pointer off it. The active child's bars are shown once
+// the frame's loop comes to them, after the unwinding: showing them waits for the bars lock.
+void MdiActivation::NameClientsActiveChild(HWND child)
+{
+    const HWND active = ClientActiveChild(frame.clientHwnd);
+    screen* named = frame.OpenMdiWindow(child);
+    if (!named || active == child)
+        return;
+    screen* replacement = frame.OpenMdiWindow(active);
+    if (!replacement)
+        replacement = &frame;
+    if (application.activeWindow.compare_exchange_strong(named, replacement))
+        PostMessageA(frame.hwnd, QUERY_SETBARS, 1, 0);
 }
 
 // The first child that can take the activation is chosen once no other thread destroys a window.

@@ -108,6 +108,9 @@ private:
     void ActivateFirstChild(ActivationReport report);
     void ActivateInClient(HWND child);
     void CarryOut(ActivationReport report, HWND child);
+    // After the program's code unwound out of the carrying-out of the child's report: the frame names the client's
+    // active child, or itself when none is open, where it still names this child and the client has kept another one.
+    void NameClientsActiveChild(HWND child);
 
     ApplicationFrame& frame;
     bool carryingOut = false;

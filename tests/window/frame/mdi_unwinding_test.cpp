@@ -214,10 +214,11 @@ TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClo
     }
 }
 
-// The frame carries out one window's activation report while another window's report comes in, which it puts off for
-// that window to ask again; then the program's code unwinds out of the carrying-out. The window put off is asked all
-// the same, or it would never report again, and so is the window whose report was being carried out, which the frame
-// already names its active window while its activation is still pending.
+// The frame carries out one window's activation report, and the program's code unwinds out of the carrying-out before
+// the client has made the window its active child; another window's report may have come in meanwhile, which the
+// frame put off for that window to ask again. Each is asked all the same, or it would never report again; and the
+// frame, which already named the window whose report it carried out its active window, names the client's active child
+// again, whose bars it still shows, or it would route that one's commands and keys to the other.
 struct UnwoundReport {
     static inline std::atomic<HWND> raisingFor = nullptr;
     static inline DWORD frameThread = 0;
@@ -227,16 +228,17 @@ struct UnwoundReport {
     static inline std::mutex askedLock;
     static inline std::vector<HWND> asked;
 
-    // The carrying-out looks whether the window to activate is shown before it places it: the other report comes in
-    // there, and the program's code raises.
+    // The carrying-out looks whether the window to activate is shown before it places it: the other report, if any,
+    // comes in there, and the program's code raises.
     static BOOL WINAPI Visible(HWND window)
     {
         static const auto visible = reinterpret_cast<decltype(&IsWindowVisible)>(
             reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "IsWindowVisible")));
         HWND expected = window;
         if (window && GetCurrentThreadId() == frameThread && raisingFor.compare_exchange_strong(expected, nullptr)) {
-            SendMessageA(frame, QUERY_CHILDACTIVATE, static_cast<WPARAM>(ActivationReport::BarsChanged),
-                         reinterpret_cast<LPARAM>(putOffChild));
+            if (putOffChild)
+                SendMessageA(frame, QUERY_CHILDACTIVATE, static_cast<WPARAM>(ActivationReport::BarsChanged),
+                             reinterpret_cast<LPARAM>(putOffChild));
             raised = true;
             RaiseLong(programFault);
         }
@@ -259,41 +261,69 @@ struct UnwoundReport {
     }
 };
 
-TEST(MdiUnwinding, AReportPutOffIsAskedAgainWhenTheProgramsCodeUnwindsOutOfAnotherOnesCarryingOut)
+TEST(MdiUnwinding, TheFrameNamesTheActiveChildAndAsksForTheReportsAgainWhenTheProgramsCodeUnwindsOutOfACarryingOut)
 {
-    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
-    Play({});
-    MdiThread reported{Window("Reported", At(0, 0, 100, 60))};
-    ASSERT_TRUE(PumpUntil([&] { return reported.Settled(); }));
-    MdiThread putOff{Window("PutOff", At(30, 30, 100, 60))};
-    ASSERT_TRUE(PumpUntil([&] { return putOff.Settled(); }));
-
-    const LibraryImportDiversion visible{"user32.dll", "IsWindowVisible",
-                                         reinterpret_cast<void*>(&UnwoundReport::Visible)};
-    const LibraryImportDiversion post{"user32.dll", "PostMessageA", reinterpret_cast<void*>(&UnwoundReport::Post)};
-    ASSERT_TRUE(visible.Diverted() && post.Diverted());
-    UnwoundReport::frame = frame->hwnd;
-    UnwoundReport::frameThread = GetCurrentThreadId();
-    UnwoundReport::putOffChild = putOff.Hwnd();
-    UnwoundReport::raisingFor = reported.Hwnd();
-    RaisedLong([&] {
-        SendMessageA(frame->hwnd, QUERY_CHILDACTIVATE, static_cast<WPARAM>(ActivationReport::Activated),
-                     reinterpret_cast<LPARAM>(reported.Hwnd()));
-    });
-    UnwoundReport::raisingFor = nullptr;
-    ASSERT_TRUE(UnwoundReport::raised) << "the frame did not carry the report out";
-    EXPECT_TRUE(UnwoundReport::Asked(putOff.Hwnd())) << "the window put off was never asked to report again";
-    EXPECT_TRUE(UnwoundReport::Asked(reported.Hwnd()))
-        << "the window whose report was being carried out was never asked to report again";
-    // Once both have reported again, the frame names the client's active child, whose bars it shows.
-    const auto activeChild = [&] {
-        return reinterpret_cast<HWND>(SendMessageA(systemSettings.mdiClientWindow, WM_MDIGETACTIVE, 0, 0));
+    struct Row {
+        const char* what;
+        bool reportPutOff;
     };
-    EXPECT_TRUE(PumpUntil([&] {
-        const screen* active = application.activeWindow;
-        const ApplicationFrame* shown = ApplicationFrame::Current();
-        return active && shown && active->hwnd == activeChild() && shown->MenuBarToShow() == active->menuBar;
-    })) << "the frame's active window and the bars it shows are not the client's active child";
+    const Row rows[] = {
+        {"the client's active child reports changed bars meanwhile, which the frame puts off", true},
+        {"no other report comes in", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+        Play({});
+        MdiThread reported{Window("Reported", At(0, 0, 100, 60))};
+        ASSERT_TRUE(PumpUntil([&] { return reported.Settled(); }));
+        MdiThread active{Window("Active", At(30, 30, 100, 60))};
+        ASSERT_TRUE(PumpUntil([&] { return active.Settled(); }));
+        const auto activeChild = [&] {
+            return reinterpret_cast<HWND>(SendMessageA(systemSettings.mdiClientWindow, WM_MDIGETACTIVE, 0, 0));
+        };
+        ASSERT_EQ(activeChild(), active.Hwnd());
+        // The frame names the client's active child, whose bars it shows.
+        const auto namesActiveChild = [&] {
+            const screen* named = application.activeWindow;
+            const ApplicationFrame* shown = ApplicationFrame::Current();
+            return named && shown && named->hwnd == activeChild() && shown->MenuBarToShow() == named->menuBar;
+        };
+        ASSERT_TRUE(PumpUntil(namesActiveChild));
+
+        const LibraryImportDiversion visible{"user32.dll", "IsWindowVisible",
+                                             reinterpret_cast<void*>(&UnwoundReport::Visible)};
+        const LibraryImportDiversion post{"user32.dll", "PostMessageA", reinterpret_cast<void*>(&UnwoundReport::Post)};
+        ASSERT_TRUE(visible.Diverted() && post.Diverted());
+        UnwoundReport::frame = frame->hwnd;
+        UnwoundReport::frameThread = GetCurrentThreadId();
+        UnwoundReport::putOffChild = row.reportPutOff ? active.Hwnd() : nullptr;
+        UnwoundReport::raised = false;
+        {
+            const std::lock_guard held{UnwoundReport::askedLock};
+            UnwoundReport::asked.clear();
+        }
+        UnwoundReport::raisingFor = reported.Hwnd();
+        RaisedLong([&] {
+            SendMessageA(frame->hwnd, QUERY_CHILDACTIVATE, static_cast<WPARAM>(ActivationReport::Activated),
+                         reinterpret_cast<LPARAM>(reported.Hwnd()));
+        });
+        UnwoundReport::raisingFor = nullptr;
+        ASSERT_TRUE(UnwoundReport::raised) << "the frame did not carry the report out";
+        if (row.reportPutOff) {
+            EXPECT_TRUE(UnwoundReport::Asked(active.Hwnd())) << "the window put off was never asked to report again";
+        }
+        EXPECT_TRUE(UnwoundReport::Asked(reported.Hwnd()))
+            << "the window whose report was being carried out was never asked to report again";
+        EXPECT_EQ(activeChild(), active.Hwnd()) << "the client changed its active child";
+        // At once: the frame's commands and keys go to the window it names.
+        const screen* named = application.activeWindow;
+        EXPECT_EQ(named ? named->hwnd : nullptr, active.Hwnd()) << "the frame names a window that is not active";
+        EXPECT_TRUE(PumpUntil(namesActiveChild))
+            << "the frame's active window and the bars it shows are not the client's active child";
+        // The window whose report was carried out waits for its activation no more.
+        EXPECT_TRUE(PumpUntil([&] { return reported.Settled(); }));
+    }
 }
 
 } // namespace
