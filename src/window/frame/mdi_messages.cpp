@@ -178,8 +178,9 @@ void mdiscreen::OnSysCommand(WINMSG& msg)
     case SC_RESTORE: {
         restoring = true;
         const Finally restored{[this] { restoring = false; }};
-        // The return of an icon goes through the frame; without one the window is restored on its own.
-        if (frame && IsIconic(hwnd))
+        // The return of an icon goes through the frame: an MDI window opens only while a frame is published, and its
+        // window procedure hands its messages to the system's own handling once none is.
+        if (IsIconic(hwnd))
             RestoreIconized();
         else
             Restore(false);
