@@ -3,7 +3,6 @@
 #include "foundation/system/system_settings.h"
 #include "foundation/errors/unwinding.h"
 #include "foundation/threads/cross_thread_wait.h"
-#include "foundation/threads/ranked_lock.h"
 #include "foundation/threads/thread_lock.h"
 #include "window/activation/window_state.h"
 #include "window/events/event_posting.h"
@@ -20,7 +19,7 @@
 
 namespace {
 
-void RunDockCommand(DockRequest& request, screen* owner, DockOperation operation)
+void RunDockCommand(const DockRequest& request, screen* owner, DockOperation operation)
 {
     DockableFrame& frame = *request.frame;
     switch (operation) {
@@ -38,7 +37,6 @@ void RunDockCommand(DockRequest& request, screen* owner, DockOperation operation
             frame.SetDockedSide(request.docked);
         break;
     case DockOperation::SetPosition: frame.SetPosition(request.place); break;
-    case DockOperation::GetPosition: request.place = frame.GetPosition(); break;
     case DockOperation::Show: frame.Show(true); break;
     case DockOperation::Hide: frame.Show(false); break;
     }
@@ -97,24 +95,18 @@ void Answer(DockShare& posted)
     dockRequestsAnswered.Notify();
 }
 
-// Operations that answer nothing: the caller need not wait for them.
-bool IsChange(DockOperation operation)
+bool OnOwnersThread(const screen* owner)
 {
-    return operation != DockOperation::GetPosition;
+    return owner->state && owner->state->IsCallingThread();
 }
 
-// The owner's thread runs it from its message loop; the caller waits until it has, or the owner is gone. A change made
-// holding the MDI lock is only posted: the owner's thread may be waiting for that lock, or for a pass under it to end,
-// answering only sent messages meanwhile, and would never take the request while the caller waited for it. It runs
-// in order with the caller's other requests once the owner's thread takes its queue again.
-void PostDockCommand(DockRequest& request, screen* owner, DockOperation operation)
+// The owner's thread runs it from its message loop; the caller waits until it has, or the owner is gone. A request
+// made holding the MDI lock is only posted: the owner's thread may be waiting for that lock, or for a pass under it to
+// end, answering only sent messages meanwhile, and would never take the request while the caller waited for it. It
+// runs in order with the caller's other requests once the owner's thread takes its queue again.
+void PostDockCommand(const DockRequest& request, screen* owner, DockOperation operation)
 {
     const bool holdsMdiLock = MdiLock::HeldByThisThread();
-#ifdef MORVANE_CHECKED
-    if (holdsMdiLock && !IsChange(operation))
-        StopForBrokenThreadRule("a dock request that waits for its answer is posted to the owner's thread while this "
-                                "thread holds the MDI lock, which the owner's thread may wait for");
-#endif
     const Unwound<DockShare> posted{std::make_shared<PostedDockRequest>(request)};
     HWND receiver = nullptr;
     {
@@ -134,7 +126,7 @@ void PostDockCommand(DockRequest& request, screen* owner, DockOperation operatio
         }
         share.release();
     }
-    if (holdsMdiLock && IsChange(operation))
+    if (holdsMdiLock)
         return;
     const auto answered = [&] { return (*posted)->answered.load(); };
     // After the bound, a caller whose owner's window is still there has waited for a thread that does not take its
@@ -151,17 +143,22 @@ void PostDockCommand(DockRequest& request, screen* owner, DockOperation operatio
             WslDebug$Diagnostic("Error: a dock request has waited %lu ms for the thread of its owner; it waits on\r\n",
                                 otherThreadHangBound);
     }
-    if (answered())
-        request = (*posted)->request;
 }
 
 } // namespace
 
-void DockCommand(DockRequest& request, screen* owner, DockOperation operation)
+void DockCommand(const DockRequest& request, screen* owner, DockOperation operation)
 {
-    if (owner->state && owner->state->IsCallingThread())
+    if (OnOwnersThread(owner))
         return RunDockCommand(request, owner, operation);
     PostDockCommand(request, owner, operation);
+}
+
+WindowPlace DockedPosition(const DockableFrame& frame, const screen* owner)
+{
+    // Another thread reads where the owner's thread has put the window, which that thread lays out before it answers
+    // a request: a window that waited for its own change finds what the change led to.
+    return OnOwnersThread(owner) ? frame.GetPosition() : frame.PlacedPosition();
 }
 
 void ForwardDockCommand(screen* owner, WPARAM operation, LPARAM request)
@@ -170,8 +167,14 @@ void ForwardDockCommand(screen* owner, WPARAM operation, LPARAM request)
     // Answered however the command is left, by unwinding too: its caller, and a frame that is let go, wait for it.
     const Finally answered{[&posted] { Answer(**posted); }};
     // Nothing docks to an MDI child, but whoever asks must not be left waiting.
-    if (!owner->IsMDIChild() && BeginRunning(***posted))
-        RunDockCommand((**posted)->request, owner, static_cast<DockOperation>(operation));
+    if (owner->IsMDIChild() || !BeginRunning(***posted))
+        return;
+    RunDockCommand((**posted)->request, owner, static_cast<DockOperation>(operation));
+    // What the request changed is laid out before it is answered: its caller, once woken, reads the window's place
+    // without asking this thread. The caller may hold the turn to destroy windows and wait here for the request to
+    // end, so the layout does not wait for the turn.
+    if (owner->dockSite)
+        owner->dockSite->Settle();
 }
 
 void ForgetDockRequests(const DockableFrame& frame)

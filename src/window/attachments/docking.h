@@ -16,6 +16,9 @@ public:
 
     virtual void SetLazyDisplay(bool lazy) = 0;
     virtual void Idle() = 0;
+    // Makes at once a layout that was put off, unless another thread destroys windows now: it is then made once none
+    // does. Waits for no thread.
+    virtual void Settle() = 0;
     // Moves the docked windows to the edges of the area.
     virtual void Place(const RECT& area) = 0;
     // Shrinks the area to what they leave for the client window. False when that cannot be told now (their layout is
@@ -37,7 +40,11 @@ public:
     virtual void SetDockedSide(int side) = 0;
 
     virtual void SetPosition(const WindowPlace& place) = 0;
+    // On the thread of the owner, which lays out first what it has put off.
     virtual WindowPlace GetPosition() const = 0;
+    // On the window's own thread: where the owner's thread has placed the window, as the system keeps it. Asks that
+    // thread nothing.
+    virtual WindowPlace PlacedPosition() const = 0;
     virtual void Show(bool show) = 0;
     // From a client rectangle to the outer one.
     virtual void AdjustRect(RECT& rect) const = 0;
@@ -62,8 +69,8 @@ protected:
 
 inline DockingBuilder* dockingBuilder = nullptr;
 
-// Attach makes the owner's dock site first if it has none. Only GetPosition answers anything.
-enum class DockOperation : WPARAM { Attach, SetSides, SetPosition, GetPosition, Show, Hide };
+// Attach makes the owner's dock site first if it has none. None answers anything.
+enum class DockOperation : WPARAM { Attach, SetSides, SetPosition, Show, Hide };
 
 struct DockRequest {
     DockableFrame* frame = nullptr;
@@ -74,9 +81,12 @@ struct DockRequest {
 };
 
 // Runs the operation on the owner's thread, and returns when it has run or the owner is gone. From another thread the
-// owner gets a copy of the request, shared by the caller and the message, and the answer is copied back: a caller that
-// is unwound out of its wait leaves nothing behind that the owner could write to.
-void DockCommand(DockRequest& request, screen* owner, DockOperation operation);
+// owner gets a copy of the request, shared by the caller and the message, and lays out what the request leads to before
+// it answers, so that the caller finds the window where the request put it; a caller that holds the MDI lock does not
+// wait for that.
+void DockCommand(const DockRequest& request, screen* owner, DockOperation operation);
+// GETPOSITION of a docked window, in its units: asks nothing of the owner's thread.
+WindowPlace DockedPosition(const DockableFrame& frame, const screen* owner);
 // QUERY_DOCKQUERY.
 void ForwardDockCommand(screen* owner, WPARAM operation, LPARAM request);
 // On the frame's own thread, before its window lets it go: the requests for it that a caller unwound out of its wait

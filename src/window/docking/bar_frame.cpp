@@ -1,5 +1,6 @@
 #include "window/docking/bar_frame.h"
 
+#include "foundation/errors/unwinding.h"
 #include "foundation/system/system_settings.h"
 #include "window/docking/dock_bar.h"
 #include "window/docking/drag_tracker.h"
@@ -17,15 +18,18 @@ namespace {
 // Bars are moved in one batch per layout.
 constexpr int batchSize = 8;
 
+// Raised while this thread lays out a frame that must not wait for the turn to destroy windows (SettleLayout).
+thread_local int layoutsWithoutWaiting = 0;
+
 // The frame's children, top first. They are listed only while no other thread destroys a window: a docked window that
 // its own thread destroys is out of its parent's list but not yet freed, and a list of siblings made then may never
 // end. The turn is let go before any child is asked anything, so that a child's thread is never kept waiting for it.
 // Waiting for the turn serves the messages sent to this thread, so a holder that asks something of the frame is
 // answered; but a thread that answers another thread's message, or runs inside the system's walk of a menu, does not
-// wait for it (WaitUnlessAnswering), and then lists nothing.
+// wait for it (WaitUnlessAnswering), and then lists nothing; nor does a layout that may not wait.
 std::optional<std::vector<HWND>> ChildrenOf(HWND frame)
 {
-    const DestroyTurn turn{WaitUnlessAnswering()};
+    const DestroyTurn turn{layoutsWithoutWaiting != 0 ? DestroyTurn::Wait::No : WaitUnlessAnswering()};
     if (!turn.Held())
         return std::nullopt;
     std::vector<HWND> children;
@@ -193,6 +197,14 @@ bool BarFrame::IdleLayout()
     return ran;
 }
 
+void BarFrame::SettleLayout()
+{
+    if (!(layoutFlags & LayoutFlags::Pending))
+        return;
+    const Raised withoutWaiting{layoutsWithoutWaiting};
+    RecalcLayout(nullptr, false);
+}
+
 void BarFrame::DestroyDockBars()
 {
     std::vector<ControlBar*> dockBars;
@@ -267,6 +279,9 @@ void BarFrame::OnDragStart(WINMSG& msg)
 void BarFrame::OnDropBar(WINMSG& msg)
 {
     reinterpret_cast<DragTracker*>(msg.lParam)->Drop(*this);
+    // The bar's window reads its place once the drop is answered (its EVENT:Docked comes after it), without asking this
+    // thread: what the drop changed is laid out first.
+    SettleLayout();
     msg.Answer(0);
 }
 

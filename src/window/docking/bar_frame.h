@@ -38,6 +38,10 @@ public:
     ControlBar* GetControlBar(UINT id) const;
     void DelayRecalcLayout();
     bool IdleLayout();
+    // Makes a pending layout at once, whether the frame lays out lazily or not, and leaves it lazy or not. It lists the
+    // children only if no other thread holds the turn to destroy windows, and otherwise leaves the layout for when none
+    // does.
+    void SettleLayout();
     // False when the children could not be listed now: nothing is laid out or answered, and the layout is made once no
     // thread destroys a window.
     bool RepositionBars(UINT firstId, UINT lastId, UINT clientPaneId, bool stretch, const RECT* area, RECT* result,

@@ -85,6 +85,12 @@ void IdleLayout(DockSiteRecord& record)
         record.site->IdleLayout();
 }
 
+void Settle(DockSiteRecord& record)
+{
+    if (record.site)
+        record.site->SettleLayout();
+}
+
 bool LayoutInRect(DockSiteRecord& record, const RECT* area, bool leaveClientPane)
 {
     if (!record.site || !area)

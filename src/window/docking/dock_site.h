@@ -36,6 +36,8 @@ void Init(DockSiteRecord& record);
 void Enable(DockSiteRecord& record, HWND frame, HWND client);
 void SetLazy(DockSiteRecord& record, bool lazy);
 void IdleLayout(DockSiteRecord& record);
+// The site's SettleLayout.
+void Settle(DockSiteRecord& record);
 bool LayoutInRect(DockSiteRecord& record, const RECT* area, bool leaveClientPane);
 // Takes the room of the bars out of the area. False when that cannot be told now, while their layout is put off: the
 // area is left alone.

@@ -188,12 +188,23 @@ void DockedWindowBar::SetDockedSide(int side)
     SetProperty(Prop::Docked, side);
 }
 
-RECT DockedWindowBar::InnerRect() const
+RECT DockedWindowBar::InnerRect(HWND holder) const
 {
     RECT rect{};
     GetWindowRect(hwnd, &rect);
     InflateRect(&rect, -frameBorder, -frameBorder);
-    return Mapped(rect, nullptr, dockBar ? dockBar->hwnd : GetParent(hwnd));
+    return Mapped(rect, nullptr, holder);
+}
+
+RECT DockedWindowBar::InnerRect() const
+{
+    return InnerRect(dockBar ? dockBar->hwnd : GetParent(hwnd));
+}
+
+WindowPlace DockedWindowBar::InUnits(const RECT& rect) const
+{
+    return {UnscaleX(ownerWindow, rect.left), UnscaleY(ownerWindow, rect.top), UnscaleX(ownerWindow, Width(rect)),
+            UnscaleY(ownerWindow, Height(rect))};
 }
 
 WindowPlace DockedWindowBar::GetPosition() const
@@ -202,9 +213,17 @@ WindowPlace DockedWindowBar::GetPosition() const
         return {0, 0, 0, 0};
     if (dockSite)
         dockSite->IdleLayout();
-    const RECT rect = InnerRect();
-    return {UnscaleX(ownerWindow, rect.left), UnscaleY(ownerWindow, rect.top), UnscaleX(ownerWindow, Width(rect)),
-            UnscaleY(ownerWindow, Height(rect))};
+    return InUnits(InnerRect());
+}
+
+WindowPlace DockedWindowBar::PlacedPosition() const
+{
+    if (!ownerWindow)
+        return {0, 0, 0, 0};
+    // The bar is the window's own content window, and a docked one is a child of the dock bar that holds it, so the
+    // system tells where it lies there without a word to the dock bar's thread: the site's thread changes that place
+    // only through the system, which has made the change once the call that asked for it returns.
+    return InUnits(InnerRect(GetParent(hwnd)));
 }
 
 void DockedWindowBar::SetPosition(const WindowPlace& place)

@@ -38,6 +38,7 @@ public:
     void SetDockedSide(int side) override;
     void SetPosition(const WindowPlace& place) override;
     WindowPlace GetPosition() const override;
+    WindowPlace PlacedPosition() const override;
     void Show(bool show) override;
     void AdjustRect(RECT& rect) const override;
     void Release() override;
@@ -55,8 +56,12 @@ protected:
     void OnSize(WINMSG& msg) override;
 
 private:
-    // The bar's window rectangle inside its frame, in its dock bar's client coordinates.
+    // The bar's window rectangle inside its frame, in the client coordinates of the window that holds it; on the
+    // site's thread, its dock bar's.
+    RECT InnerRect(HWND holder) const;
     RECT InnerRect() const;
+    // From pixels to the owner window's units.
+    WindowPlace InUnits(const RECT& rect) const;
     bool released = false;
 };
 

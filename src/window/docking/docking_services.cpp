@@ -18,6 +18,7 @@ public:
 
     void SetLazyDisplay(bool lazy) override { DockSite::SetLazy(record, lazy); }
     void Idle() override { DockSite::IdleLayout(record); }
+    void Settle() override { DockSite::Settle(record); }
     void Place(const RECT& area) override { DockSite::LayoutInRect(record, &area, true); }
     bool LeaveClientArea(RECT& area) override { return DockSite::GetClientRect(record, &area); }
 

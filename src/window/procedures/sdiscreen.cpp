@@ -181,12 +181,11 @@ void sdiscreen::GetPosition(int& x, int& y, int& width, int& height) const
 {
     if (!IsDocked())
         return screen::GetPosition(x, y, width, height);
-    DockRequest request{.frame = dockFrame, .place = {0, 0, 0, 0}};
-    DockCommand(request, owner, DockOperation::GetPosition);
-    x = request.place.x;
-    y = request.place.y;
-    width = request.place.width;
-    height = request.place.height;
+    const WindowPlace place = DockedPosition(*dockFrame, owner);
+    x = place.x;
+    y = place.y;
+    width = place.width;
+    height = place.height;
 }
 
 void sdiscreen::RefreshBars(unsigned bars)

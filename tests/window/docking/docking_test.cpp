@@ -440,6 +440,57 @@ TEST_F(DockingTest, WindowsShareARowOrWrapToANewOne)
     EXPECT_TRUE(Wait([&] { return ScreenRect(mdi).top == ScreenRect(dockBar).bottom; }));
 }
 
+// A window dropped off the top of its row, while the frame's thread only answers what other threads send it, as it does
+// while it waits for another thread: its position, asked on its own thread at once, is the one that the rows' layout
+// gives it, which the drop has made before it was answered, and asking waits for nothing.
+TEST_F(DockingTest, AWindowDroppedWhileTheFramesThreadOnlyAnswersMessagesReadsThePlaceItsRowGivesIt)
+{
+    ToolThread first{Window("First", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+    ToolThread second{Window("Second", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2))};
+    ASSERT_TRUE(WaitUntilPlaced(first, topBar) && WaitUntilPlaced(second, topBar));
+    const int height = Height(ScreenRect(first.Client()));
+    ASSERT_TRUE(Wait([&] { return Height(ScreenRect(DockBarOf(frame->hwnd, topBar))) == 2 * height - 4; }));
+    const auto position = [](const ToolThread& tool) {
+        std::array<int, 4> place{};
+        Mor$GETPOSITIONw(tool.Window(), &place[0], &place[1], &place[2], &place[3]);
+        return place;
+    };
+    std::array<int, 4> before{};
+    second.RunOnThread([&] { before = position(second); });
+
+    // Along its row and a little up, still in the row's own band.
+    const RECT placed = ScreenRect(second.Client());
+    const POINT from = CentreOf(placed);
+    const POINT to{from.x + 40, from.y - 6};
+    Play({[&] { user::MoveTo(from); }, [&] { user::ButtonDown(from); },
+          Until([&] { return CaptureOnThreadOf(second.Client()) == second.Client(); }),
+          [&] {
+              user::MoveTo({from.x + 20, from.y - 3});
+          },
+          [&] { user::MoveTo(to); }});
+    struct Read {
+        std::array<int, 4> place{};
+        std::atomic<bool> done = false;
+    };
+    // Runs on the window's thread once its drag is over, the drop answered.
+    const auto atDrop = std::make_shared<Read>();
+    second.Queue([&second, position, atDrop] {
+        atDrop->place = position(second);
+        atDrop->done = true;
+    });
+    user::ButtonUp(to);
+    ASSERT_TRUE(AnswerOnlySentMessagesUntil(second.Client(), [&] { return atDrop->done.load(); }))
+        << "the position waited for the frame's thread";
+    Play({});
+    EXPECT_TRUE(Wait([&] { return ScreenRect(second.Client()).left == placed.left + 40; }));
+    EXPECT_EQ(ScreenRect(second.Client()).top, placed.top);
+    std::array<int, 4> laidOut{};
+    second.RunOnThread([&] { laidOut = position(second); });
+    EXPECT_EQ(atDrop->place, laidOut);
+    EXPECT_EQ(laidOut[1], before[1]);
+    EXPECT_GT(laidOut[0], before[0]);
+}
+
 TEST_F(DockingTest, EscapeAndTheRightButtonCancelAndCtrlFloats)
 {
     ToolThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(8))};
@@ -609,6 +660,11 @@ TEST_F(DockingTest, PositionsOfADockedWindowAreInItsUnitsAndANewSizeIsKeptForIts
     const RECT moved = ScreenRect(tool.Client());
     EXPECT_EQ(moved.left, before.left + ScaleX(tool.Window(), 50));
     EXPECT_EQ(moved.top, before.top);
+
+    // Only y given, below its row: the window goes to a row of its own, the only one, which lays it out at the top.
+    tool.RunOnThread([&] { Mor$SETPOSITIONw(tool.Window(), NotGiven, 10, NotGiven, NotGiven); });
+    EXPECT_EQ(position(), (std::array<int, 4>{50, 0, start[2], start[3]}));
+    EXPECT_EQ(ScreenRect(tool.Client()).top, before.top);
 
     // A new width is what the window has whenever it docks on a horizontal side again.
     tool.RunOnThread([&] { Mor$SETPOSITIONw(tool.Window(), NotGiven, NotGiven, 40, NotGiven); });

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <morvane/field_statements.h>
 #include <morvane/threads.h>
 
 #include <windows.h>
@@ -687,6 +688,73 @@ TEST(MdiLock, ItsHolderDocksAToolboxOfTheFrameWithoutWaitingForTheFramesThread)
     EXPECT_EQ(answer, "1");
     tool.Finish();
     ASSERT_TRUE(PumpUntil([&] { return tool.Ended(); }));
+}
+
+// The program's code in EVENT:Maximize may ask where a TOOLBOX that the frame owns is docked while the frame's thread
+// waits for the lock, answering only sent messages: the answer is the place that the frame's thread gave the window,
+// read without asking that thread, on the toolbox's own thread as on another MDI window's.
+TEST(MdiLock, ItsHolderReadsThePositionOfADockedToolboxOfTheFrameWhileTheFramesThreadWaitsForIt)
+{
+    using namespace decl;
+    const HangWatch watch{"the holder of the MDI lock and the frame's thread wait for each other over a docked "
+                          "window's position"};
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2)), {}, Mor$pwopen};
+    MdiThread other{Window("Other", At(0, 0, 160, 130), Resize)};
+    constexpr int topBar = 0xE81B;
+    ASSERT_TRUE(PumpUntil([&] {
+        const screen* window = tool.Window();
+        return other.Settled() && tool.Opened() && window && window->clientHwnd &&
+               GetDlgCtrlID(GetParent(window->clientHwnd)) == topBar;
+    }));
+    using Place = std::array<int, 4>;
+    const auto position = [&] {
+        Place place{};
+        Mor$GETPOSITIONw(tool.Window(), &place[0], &place[1], &place[2], &place[3]);
+        return place;
+    };
+    // Moved along its row by a change that the frame's thread has made.
+    Place moved{};
+    ASSERT_TRUE(tool.RunAndWait([&] {
+        Mor$SETPOSITIONw(tool.Window(), 40, NotGiven, NotGiven, NotGiven);
+        moved = position();
+    }));
+    EXPECT_EQ(moved[0], 40);
+    EXPECT_EQ(moved[1], 0);
+
+    const struct {
+        const char* name;
+        MdiThread& asker;
+    } askers[] = {{"the toolbox's own thread", tool}, {"another MDI window's thread", other}};
+    for (const auto& row : askers) {
+        SCOPED_TRACE(row.name);
+        const Owned<HANDLE> ask{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        std::atomic<bool> holding = false;
+        std::atomic<bool> answered = false;
+        Place underTheLock{};
+        row.asker.RunOnThread([&] {
+            const MdiLock lock;
+            holding = true;
+            WaitForSingleObject(ask.get(), hangBound);
+            underTheLock = position();
+            answered = true;
+        });
+        ASSERT_TRUE(PumpUntil([&] { return holding.load(); }));
+        SetEvent(ask.get());
+        bool taken = false;
+        {
+            // As the frame's thread does before a system command: it waits for the lock, answering only sent messages.
+            const MdiLock lock{hangBound};
+            taken = lock.Held();
+        }
+        EXPECT_TRUE(taken) << "the holder waited for the frame's thread to answer";
+        ASSERT_TRUE(PumpUntil([&] { return answered.load(); }));
+        EXPECT_EQ(underTheLock, moved);
+    }
+    tool.Finish();
+    other.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return tool.Ended() && other.Ended(); }));
 }
 
 // A write posted under the lock, then a later write of the same property by the same thread, sent once it has let the
