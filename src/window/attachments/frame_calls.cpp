@@ -502,11 +502,13 @@ void RunFrameCall(LPARAM number)
         const std::scoped_lock held{handedLock};
         const auto found = FindHanded(number);
         const bool known = found != handedCalls.end();
-        // The holder of the turn to destroy windows runs its call inside the system's walk too, as its destroying of an
-        // MDI window always has: every thread that waits for the turn waits for it, and the frame's thread may be among
-        // them, or wait inside the walk for that window's thread. Work sent to the frame is the system's MDI code,
-        // which the call must not run in the middle of, unless the frame's thread waits for the turn there.
-        const bool holderEnters = known && found->holdsTurn && (!runningPutOff || TurnAwaited(found->caller));
+        // Inside a walk, of a menu by the system or of a piece of work sent to the frame (the system's MDI code), the
+        // holder of the turn to destroy windows runs its call only while the frame's thread waits for the turn, which
+        // the holder lets go only once its calls have run: nothing else that the frame's thread waits for inside a
+        // walk can wait for the holder. Any other time the call waits for the walk to end like every other: it runs the
+        // system's MDI code (the taking out of an MDI window, the activation of the next one), which changes the
+        // frame's bar while the system goes on walking it as it found it.
+        const bool holderEnters = known && found->holdsTurn && TurnAwaited(found->caller);
         if (SystemMenuWalk::Active() && !holderEnters) {
             callPutOff = true;
             return;
@@ -532,9 +534,10 @@ void RunFrameCall(LPARAM number)
     }
     // Its thread's reports keep their order: a call that runs at once inside another one, for a caller that the call
     // waits for, comes after the work that its thread sent before it and that was held back. Inside a walk, where only
-    // the turn's holder enters, that work cannot run, and the call does not wait for it: the holder may keep the turn
-    // until the call has run. The change of a menu is no report of the system's MDI code: it reads the positions in
-    // the Windows menu as it runs, and the work held back waits for the running call as it would have without it.
+    // the turn's holder enters, while the frame's thread waits for the turn, that work cannot run, and the call does
+    // not wait for it: the holder may keep the turn until the call has run. The change of a menu is no report of the
+    // system's MDI code: it reads the positions in the Windows menu as it runs, and the work held back waits for the
+    // running call as it would have without it.
     if (earlierWorkFirst && !RunEarlierWorkOf(caller)) {
         callPutOff = true;
         return;

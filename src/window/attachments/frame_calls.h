@@ -37,7 +37,8 @@ struct FrameCall {
 // caller past otherThreadHangBound (foundation/threads/cross_thread_wait.h): the caller then reports it once in the
 // diagnostic log and waits on. Only a frame whose window has gone ends the wait.
 // The call of a thread that holds the turn to destroy windows runs while the frame's thread waits for the turn, also
-// inside a running call, and inside a walk: the holder lets the turn go only once its calls have run.
+// inside a running call and inside a walk: the holder lets the turn go only once its calls have run. Any other time it
+// waits for a walk to end like every other call, since the system's MDI code that it runs changes the frame's bar.
 FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call);
 // The same, for the call that carries a change that this thread holds (NoteChangeHeld), as the change of a menu's
 // entries that its MenuChange holds: while the frame's thread waits for that change (FrameWaitForChange) the call runs
@@ -140,8 +141,8 @@ bool BeginFrameTurnWait(HWND frame);
 void EndFrameTurnWait();
 
 // QUERY_FRAMECALL, on the frame's thread: runs the call numbered `number` if its thread still waits for it. Inside the
-// system's walk of a menu on this thread it runs none but a holder's of the turn to destroy windows, and the waiting
-// thread hands it again once the walk is over.
+// system's walk of a menu on this thread it runs none but a holder's of the turn to destroy windows while this thread
+// waits for the turn, and the waiting thread hands it again once the walk is over.
 void RunFrameCall(LPARAM number);
 // On the frame's thread: how many calls handed to it it is running, one inside another.
 int FrameCallDepth();

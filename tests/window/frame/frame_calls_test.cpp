@@ -588,6 +588,50 @@ TEST(MdiThreads, AChangeOfTheShownBarThatComesInsideAWalkRunsOnceTheWalkIsOverWh
     ASSERT_TRUE(use.bar.Finished());
 }
 
+// The thread that holds the turn to destroy windows hands the frame's thread a call, as its destroying of an MDI window
+// does, which reaches the frame inside the system's walk of its bar. Where the frame's thread does not wait for the
+// turn there, the call runs once the walk is over, since the system's MDI code that it runs changes the bar that the
+// system walks; where it waits for the turn inside the walk, the call runs there, or neither thread would go on. On a
+// hang the frame's calls are ended from outside, which lets both go and fails the test.
+TEST(MdiThreads, TheTurnsHoldersCallThatComesInsideAWalkRunsThereOnlyWhileTheFrameWaitsThereForTheTurn)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    const HWND frameWindow = frame->hwnd;
+    for (const bool frameWaitsForTheTurn : {false, true}) {
+        SCOPED_TRACE(frameWaitsForTheTurn ? "the frame waits for the turn in the walk" : "the frame does not wait");
+        const Owned<HANDLE> inTheWalk{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        const Owned<HANDLE> done{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        std::atomic<bool> holding = false;
+        std::atomic<int> ranInAWalk = -1;
+        const auto hand = [&] { HandCall(frameWindow, [&] { ranInAWalk = SystemMenuWalk::Active() ? 1 : 0; }); };
+        const FrameCallComingInAWalk comingInAWalk{frameWindow};
+        if (!frameWaitsForTheTurn)
+            FrameCallComingInAWalk::Arm();
+        const TestThread holder{[&] {
+            {
+                const DestroyTurn turn;
+                holding = true;
+                if (frameWaitsForTheTurn)
+                    WaitForSingleObject(inTheWalk.get(), hangBound);
+                hand();
+            }
+            SetEvent(done.get());
+        }};
+        const FrameCallsEndedOnAHang watch{frameWindow, done.get()};
+        if (frameWaitsForTheTurn) {
+            ASSERT_TRUE(PumpUntil([&] { return holding.load(); }));
+            const Unwound<SystemMenuWalk> walk;
+            SetEvent(inTheWalk.get());
+            const DestroyTurn turn;
+            EXPECT_TRUE(turn.Held());
+        }
+        ASSERT_TRUE(watch.PumpUntil([&] { return WaitForSingleObject(done.get(), 0) == WAIT_OBJECT_0; }));
+        EXPECT_FALSE(watch.Stuck());
+        EXPECT_EQ(ranInAWalk, frameWaitsForTheTurn ? 1 : 0);
+    }
+}
+
 // The last freeze of the frame's shown bar given back on the frame's thread without a rebuild wakes the frame's loop,
 // and on that thread the wake looks at its messages, which answers what other threads have sent meanwhile: here a
 // report of an MDI window, whose handler takes the window list, which comes before the frame's bars. The wake comes

@@ -3218,14 +3218,18 @@ TEST(MdiMenus, AWindowsMenuThatTheUserReachesIsDeletedOnlyOnceTheFrameHasLaidItO
 }
 
 // The frame shows the bar of an MDI window on another thread, and the system draws a menu bar without holding the
-// menu; so while the frame still shows that bar, or draws it, the window closes on its own thread and its bar goes,
-// but the bar's Windows menu stays until the frame shows another. Then it goes too.
+// menu; so once the frame has drawn that bar, while it still shows it, the window closes on its own thread and its bar
+// goes, but the bar's Windows menu stays until the frame shows another. Then it goes too. A close that begins while the
+// frame draws the bar waits for the drawing to end: taking the window out of the MDI client changes the bar that the
+// system walks, and so does the frame's showing of another bar.
 enum class FrameMeanwhile { TakesNoPostedMessage, DrawsTheBar };
 
 class ClosingWhileTheFrameShowsTheBar : public testing::TestWithParam<FrameMeanwhile> {};
 
 TEST_P(ClosingWhileTheFrameShowsTheBar, LeavesTheMenuUntilTheFrameShowsAnother)
 {
+    // A pause, since no event shows that something is not done: a busy machine can only make the check weaker.
+    constexpr DWORD notWhileDrawn = 2000;
     const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
     const HMENU own = GetMenu(frame->hwnd);
@@ -3237,24 +3241,24 @@ TEST_P(ClosingWhileTheFrameShowsTheBar, LeavesTheMenuUntilTheFrameShowsAnother)
     const HMENU popup = GetSubMenu(shown, entries - 1);
     ASSERT_TRUE(IsMenu(popup));
 
-    bool ended = false;
-    const auto closeTheWindow = [&] {
-        child.Finish();
-        ended = WaitServingSentMessages([&] { return child.Ended(); });
-    };
-    if (GetParam() == FrameMeanwhile::TakesNoPostedMessage) {
-        closeTheWindow();
-    } else {
-        const MessageHold hold{frame->hwnd,
-                               [](UINT id, LPARAM lParam) {
-                                   return id == WM_DRAWITEM &&
-                                          reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->CtlType == ODT_MENU;
-                               },
-                               closeTheWindow};
+    if (GetParam() == FrameMeanwhile::DrawsTheBar) {
+        bool closedWhileDrawn = false;
+        const MessageHold hold{
+            frame->hwnd,
+            [](UINT id, LPARAM lParam) {
+                return id == WM_DRAWITEM && reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->CtlType == ODT_MENU;
+            },
+            [&] {
+                child.Finish();
+                closedWhileDrawn = WaitServingSentMessages([&] { return child.Ended(); }, notWhileDrawn);
+            }};
         RedrawWindow(frame->hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
         ASSERT_TRUE(hold.Held());
+        EXPECT_FALSE(closedWhileDrawn) << "the window was taken out of the client while the system drew the bar";
+    } else {
+        child.Finish();
     }
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(WaitServingSentMessages([&] { return child.Ended(); }));
     EXPECT_TRUE(IsMenu(shown));
     EXPECT_TRUE(IsMenu(popup));
     EXPECT_EQ(GetMenuItemCount(shown), entries);
