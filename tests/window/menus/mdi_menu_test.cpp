@@ -3273,6 +3273,48 @@ INSTANTIATE_TEST_SUITE_P(MdiMenus, ClosingWhileTheFrameShowsTheBar,
                              return row.param == FrameMeanwhile::DrawsTheBar ? "DrawsTheBar" : "TakesNoPostedMessage";
                          });
 
+// A maximized MDI window closes on its own thread while the system draws the frame's bar, which shows the window's
+// icon and buttons: the system's MDI code that takes the window out of the client takes them out of that bar, whose
+// entries the system walks as it found them. So the close waits for the drawing to end, and the bar keeps its entries
+// until then.
+TEST(MdiMenus, AMaximizedWindowThatClosesWhileTheFrameDrawsTheBarLeavesTheBarWholeUntilTheDrawingEnds)
+{
+    // A pause, since no event shows that something is not done: a busy machine can only make the check weaker.
+    constexpr DWORD notWhileDrawn = 2000;
+    const Opened frame{FrameOfFile(), Mor$paopen};
+    Play({});
+    const HMENU own = GetMenu(frame->hwnd);
+    MdiThread child{
+        Window("Child", At(10, 10, 200, 120), Max, Resize, MenuBar(SubMenu("&Edit", Item("&Copy", Feq(21)))))};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled() && GetMenu(frame->hwnd) != own; }));
+    const HWND window = child.Hwnd();
+    SendMessageA(FindWindowExA(frame->hwnd, nullptr, "MDICLIENT", nullptr), WM_MDIMAXIMIZE,
+                 reinterpret_cast<WPARAM>(window), 0);
+    ASSERT_TRUE(PumpUntil([&] { return IsZoomed(window) && child.Settled(); }));
+    Play({});
+    const HMENU shown = GetMenu(frame->hwnd);
+    const int entries = GetMenuItemCount(shown);
+
+    bool closedWhileDrawn = false;
+    int entriesWhileDrawn = -1;
+    const MessageHold hold{frame->hwnd,
+                           [](UINT id, LPARAM lParam) {
+                               return id == WM_DRAWITEM &&
+                                      reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->CtlType == ODT_MENU;
+                           },
+                           [&] {
+                               child.Finish();
+                               closedWhileDrawn = WaitServingSentMessages([&] { return child.Ended(); }, notWhileDrawn);
+                               entriesWhileDrawn = GetMenuItemCount(shown);
+                           }};
+    RedrawWindow(frame->hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    ASSERT_TRUE(hold.Held());
+    EXPECT_FALSE(closedWhileDrawn) << "the window was taken out of the client while the system drew the bar";
+    EXPECT_EQ(entriesWhileDrawn, entries) << "the bar changed while the system drew it";
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+    EXPECT_TRUE(PumpUntil([&] { return GetMenu(frame->hwnd) == own; }));
+}
+
 // Holds the frame's thread, once, in the system's painting of the frame's non-client area, where it draws the bar
 // between the library's callbacks for its entries, and runs an action meanwhile.
 class FramePaintHold {
