@@ -88,6 +88,9 @@ struct ScreenVariables {
     bool helpShown = false;
     bool deferredClose = false; // CLOSE waits for the end of the loop
     bool wakeWaiting = false;   // a QUERY_WAKE is known to be in the message queue
+    // A close has begun destroying the window's windows: from there on, the close counts as ended however it is left.
+    // Only the window's own thread reads and sets it.
+    bool destroyBegun = false;
     // An MDI child: the MDI client's active child, as the last WM_MDIACTIVATE that it was sent says. Only the window's
     // own thread, which answers that message, sets and reads it.
     bool activeChild = false;
@@ -271,7 +274,7 @@ public:
 
     // Other threads read these.
     std::atomic<bool> closing = false; // destruction has begun; it stays set until the next OPEN, unless the
-                                       // program's code unwinds the close before the window has gone
+                                       // program's code unwinds the close before its destroying has begun
     std::atomic<CloseState> closeState = CloseState::None;
     std::atomic<bool> setUsePosted = false; // a QUERY_SETUSE is on its way
     std::vector<screen*> dependents;        // under WindowListMutex

@@ -98,6 +98,16 @@ void DestroyOwnWindow(HWND window)
                             static_cast<void*>(window), static_cast<unsigned long>(answer));
 }
 
+// The window's own windows go; those of another thread survive, and must not lead to the object any more.
+void DestroyOwnWindows(const screen* window)
+{
+    DestroyOwnWindow(window->hwnd);
+    DestroyOwnWindow(window->clientHwnd);
+    ClearOwnClassObject(window->hwnd);
+    if (!window->IsFrame())
+        ClearExtraObject(window->clientHwnd);
+}
+
 // The system's MDI code runs on the frame's thread, one request at a time (see docs/threads.md, "Calls handed to the
 // frame"): its destroying of the maximized child restores it and changes the frame's bar in several steps, which
 // another window's maximize or activation must not run between. This thread holds the turn to destroy windows while
@@ -139,15 +149,13 @@ void DestroyWindows(screen* window)
         // system's MDI code must not take the window's buttons out of the frame's bar while the frame's thread is still
         // putting them there, nor leave them there for a window that is gone.
         WaitForWorkSentFor(hwnd);
-        DestroyInClient(hwnd);
     }
-    DestroyOwnWindow(hwnd);
-    DestroyOwnWindow(window->clientHwnd);
-
-    // Those of another thread survive, and must not lead to the object any more.
-    ClearOwnClassObject(hwnd);
-    if (!window->IsFrame())
-        ClearExtraObject(window->clientHwnd);
+    // From here on the windows go, or have begun to go, however the program's code that answers their destroying leaves
+    // it: the client forgets an MDI window before its thread destroys it.
+    window->destroyBegun = true;
+    if (window->IsMDIChild())
+        DestroyInClient(hwnd);
+    DestroyOwnWindows(window);
 }
 
 } // namespace
@@ -247,19 +255,30 @@ void screen::LeaveOwner()
 
 void screen::DestroyHwnd()
 {
+    CloseState before = CloseState::None;
     {
         const std::scoped_lock held{WindowListMutex()};
         closing = true;
+        before = closeState;
     }
-    // The program's code that runs below may unwind the close before the window has gone (a procedure of its own
-    // answering what the window's hide sends it, or a message answered in a wait for the frame): the window is then
-    // open still, and takes its events, the activation and a later close as any open window does. A close that ends
-    // has let the window's handle go.
-    const Finally unwound{[this] {
-        if (!IsWindow(hwnd))
+    destroyBegun = false;
+    // The program's code that runs below may unwind the close before the windows are destroyed (a procedure of its own
+    // answering what the window's hide sends it, or a message answered in a wait for the turn or for the frame): the
+    // window is then open still, and takes its events, property changes, the activation and a later close as any open
+    // window does, in the close state that it had. Once their destroying has begun the close has ended, also when the
+    // program's code answering it unwinds it. A close that ends has let the window's handle go.
+    const Finally unwound{[this, before] {
+        if (!hwnd)
             return;
+        if (destroyBegun || !IsWindow(hwnd)) {
+            // The system may have left them half destroyed: what is left goes as in a close that ends.
+            DestroyOwnWindows(this);
+            hwnd = clientHwnd = nullptr;
+            return;
+        }
         const std::scoped_lock held{WindowListMutex()};
         closing = false;
+        closeState = before;
     }};
     RefuseDockRequests(this);
     InputState::Instance().ForgetWindow(this, nullptr);

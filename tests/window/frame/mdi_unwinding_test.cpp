@@ -19,6 +19,7 @@
 
 #include <morvane/events.h>
 #include <morvane/exceptions.h>
+#include <morvane/reportscreen.h>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -72,6 +74,16 @@ BOOL WINAPI RaisingDestroyWindow(HWND window)
     return answer;
 }
 
+// The same, where the program's code answers WM_DESTROY before the system has finished with the window: it is still
+// there, half destroyed, as the unwinding leaves the close.
+BOOL WINAPI RaisingInDestroyWindow(HWND window)
+{
+    static const auto destroy = reinterpret_cast<decltype(&DestroyWindow)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "DestroyWindow")));
+    RaiseOnceFor(window);
+    return destroy(window);
+}
+
 // The system's hiding of a window, which sends it WM_SHOWWINDOW and WM_WINDOWPOSCHANGED.
 BOOL WINAPI RaisingSetWindowPos(HWND window, HWND after, int x, int y, int width, int height, UINT flags)
 {
@@ -79,6 +91,17 @@ BOOL WINAPI RaisingSetWindowPos(HWND window, HWND after, int x, int y, int width
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "SetWindowPos")));
     const BOOL answer = place(window, after, x, y, width, height, flags);
     if (flags & SWP_HIDEWINDOW)
+        RaiseOnceFor(window);
+    return answer;
+}
+
+// The system's hiding of a window that it shows or hides by a command, which sends it WM_SHOWWINDOW.
+BOOL WINAPI RaisingShowWindow(HWND window, int command)
+{
+    static const auto show = reinterpret_cast<decltype(&ShowWindow)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "ShowWindow")));
+    const BOOL answer = show(window, command);
+    if (command == SW_HIDE)
         RaiseOnceFor(window);
     return answer;
 }
@@ -156,10 +179,12 @@ TEST(MdiUnwinding, LetsGoOfTheMdiLockAndTheFramesFreezesWhenTheProgramsCodeUnwin
 }
 
 // A thread that closes its window holds the turn to destroy windows while the program's code answers what the system
-// sends the window as it is hidden and destroyed, and what other threads send it while it waits for the turn. Each row
-// unwinds the close there: while another thread holds the turn, before the window goes and after; the turn goes with
-// the unwinding, another thread's window closes after it, and so does the window itself, closed again once its loop
-// ends.
+// sends the window as it is hidden and destroyed, and what other threads send it while it waits for the turn or for
+// the frame. Each row unwinds the close there: while another thread holds the turn, while the frame is told, before
+// the window is destroyed, inside its destroying and after it; the turn goes with the unwinding, and another thread's
+// window closes after it. A close unwound before the destroying leaves the window open, as it was before the close: it
+// takes property changes and closes again once its loop ends. One unwound once the destroying has begun has ended:
+// the window is gone, and the object no longer counts as open.
 TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClose)
 {
     struct Row {
@@ -168,12 +193,18 @@ TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClo
         void* standIn;
         bool windowGone;
         bool turnHeldElsewhere = false;
+        bool raiseInWait = false;
     };
     const Row rows[] = {
         {"wait for the turn that another thread holds", "MsgWaitForMultipleObjectsEx",
-         reinterpret_cast<void*>(&RaisingMsgWait), false, true},
+         reinterpret_cast<void*>(&RaisingMsgWait), false, true, true},
+        {"wait for the frame, told that the window closes", "MsgWaitForMultipleObjectsEx",
+         reinterpret_cast<void*>(&RaisingMsgWait), false, false, true},
         {"hide before the window is destroyed", "SetWindowPos", reinterpret_cast<void*>(&RaisingSetWindowPos), false},
-        {"WM_DESTROY of the window", "DestroyWindow", reinterpret_cast<void*>(&RaisingDestroyWindow), true},
+        {"WM_DESTROY of the window, which is still there", "DestroyWindow",
+         reinterpret_cast<void*>(&RaisingInDestroyWindow), true},
+        {"WM_DESTROY of the window, once it has gone", "DestroyWindow", reinterpret_cast<void*>(&RaisingDestroyWindow),
+         true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -187,21 +218,50 @@ TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClo
         ASSERT_TRUE(PumpUntil([&] { return other.Settled(); }));
 
         std::optional<int> raised;
+        WindowCondition afterwards = WindowCondition::BadReference;
+        WindowCondition statusAfterwards = WindowCondition::BadReference;
+        std::string title;
+        long width = 0;
+        std::size_t heardBefore = 0;
         {
             std::optional<DestroyTurn> elsewhere;
             if (row.turnHeldElsewhere)
                 elsewhere.emplace();
             ASSERT_TRUE(window.RunAndWait([&] {
+                screen* const closed = window.Window();
                 raisingWindow = window.Hwnd();
-                if (row.turnHeldElsewhere)
+                if (row.raiseInWait)
                     raisingWaiter = GetCurrentThreadId();
-                raised = RaisedLong([&] { window.Window()->Close(); });
+                raised = RaisedLong([&] { closed->Close(); });
+                raisingWindow = nullptr;
+                raisingWaiter = 0;
+                afterwards = closed->CloseStatus();
+                statusAfterwards = WindowStatus(closed);
+                if (row.windowGone) {
+                    // What the window's handle is sent from now on must not reach its object.
+                    heardBefore = window.Heard().size();
+                    PostMessageA(window.Hwnd(), WM_CLOSE, 0, 0);
+                } else {
+                    Set(closed, Prop::Text, "Still open");
+                    Set(closed, Prop::Width, 150);
+                    char text[32] = {};
+                    GetWindowTextA(closed->hwnd, text, sizeof text);
+                    title = text;
+                    width = GetNumber(closed, Prop::Width);
+                }
             }));
         }
-        raisingWindow = nullptr;
-        raisingWaiter = 0;
         ASSERT_EQ(raised, programFault) << "the program's code did not run inside the window's close";
         EXPECT_EQ(IsWindow(window.Hwnd()) == FALSE, row.windowGone);
+        if (row.windowGone) {
+            EXPECT_EQ(afterwards, WindowCondition::Closing);
+            EXPECT_EQ(statusAfterwards, WindowCondition::NotOpen);
+        } else {
+            EXPECT_EQ(afterwards, WindowCondition::Open);
+            EXPECT_EQ(statusAfterwards, WindowCondition::Open);
+            EXPECT_EQ(title, "Still open") << "the window open again does not take a property change";
+            EXPECT_EQ(width, 150) << "the window open again does not take a new size";
+        }
 
         other.Finish();
         EXPECT_TRUE(PumpUntil([&] { return other.Ended(); })) << "the other window's close waits for the turn";
@@ -209,9 +269,42 @@ TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClo
         window.Finish();
         EXPECT_TRUE(PumpUntil([&] { return window.Ended(); }));
         EXPECT_FALSE(IsWindow(window.Hwnd()));
+        if (row.windowGone) {
+            const Events heard = window.Heard();
+            EXPECT_TRUE(std::none_of(heard.begin() + static_cast<std::ptrdiff_t>(heardBefore), heard.end(),
+                                     [](const SeenEvent& seen) { return seen.code == Event::CloseWindow; }))
+                << "the window closed took an event";
+        }
         const DestroyTurn turn{DestroyTurn::Wait::No};
         EXPECT_TRUE(turn.Held());
     }
+}
+
+// The frame's own close, unwound as the frame is hidden once its MDI windows have closed: the frame is open again, in
+// the close state that it had, and admits a new MDI window, which it closes with itself later.
+TEST(MdiUnwinding, AFramesCloseUnwoundBeforeItsDestroyingLeavesItOpenForNewMdiWindows)
+{
+    const LibraryImportDiversion diversion{"user32.dll", "ShowWindow", reinterpret_cast<void*>(&RaisingShowWindow)};
+    ASSERT_TRUE(diversion.Diverted());
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    {
+        MdiThread earlier{Window("Earlier", At(0, 0, 100, 60))};
+        ASSERT_TRUE(PumpUntil([&] { return earlier.Settled(); }));
+        auto* const closed = static_cast<screen*>(frame.get());
+        raisingWindow = closed->hwnd;
+        const std::optional<int> raised = RaisedLong([&] { closed->Close(); });
+        raisingWindow = nullptr;
+        ASSERT_EQ(raised, programFault) << "the program's code did not run inside the frame's close";
+        EXPECT_TRUE(PumpUntil([&] { return earlier.Ended(); }));
+        EXPECT_TRUE(IsWindow(closed->hwnd));
+        EXPECT_EQ(closed->CloseStatus(), WindowCondition::Open);
+    }
+    MdiThread later{Window("Later", At(30, 30, 100, 60))};
+    ASSERT_TRUE(PumpUntil([&] { return later.Opened(); }));
+    EXPECT_EQ(later.OpenError(), 0);
+    EXPECT_TRUE(IsWindow(later.Hwnd())) << "the frame open again admits no new MDI window";
+    EXPECT_EQ(GetParent(later.Hwnd()), systemSettings.mdiClientWindow);
 }
 
 // The frame carries out one window's activation report, and the program's code unwinds out of the carrying-out before
