@@ -223,6 +223,10 @@ public:
     void EndLoopToClose();
     // Asks the dependent windows to close, destroys the Windows windows and activates another.
     void DestroyHwnd();
+    // Run as a close that marks the window as closing before DestroyHwnd is left: when the program's code has unwound
+    // it before the window's destroying began, the window is open again (see DestroyHwnd). `closingBefore` is the mark
+    // as the close began.
+    void ReopenIfCloseUnwound(bool closingBefore);
     WindowCondition CloseStatus() const;
 
     // ---- Events and focus ----

@@ -170,6 +170,10 @@ void ApplicationFrame::Close()
         return;
     if (std::exchange(shownOnce, false) && below)
         ModalDisable(below, true);
+    // The children's close marks the frame as closing, and the program's code that answers what this thread is sent as
+    // it waits for them may unwind the close: the frame is then open still, as when its own destroying is unwound
+    // before it begins (see DestroyHwnd).
+    const Finally unwound{[this, closingBefore = closing.load()] { ReopenIfCloseUnwound(closingBefore); }};
     CloseChildren();
     LetChildMenusGo();
     TabBar::Held tabs;

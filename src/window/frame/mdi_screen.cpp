@@ -498,8 +498,17 @@ void mdiscreen::Close()
         return;
     ApplicationFrame* frame = ApplicationFrame::Current();
     const MenuFreeze frozen = frame ? frame->FreezeMenu() : MenuFreeze{};
+    // Given back however the close is left: a freeze kept would hold every later change of the frame's bar.
+    const Finally unfrozen{[frame, frozen] {
+        if (frame && application.frame == frame)
+            frame->UnfreezeMenu(frozen, true);
+    }};
     if (std::exchange(shownOnce, false) && below && below != frame)
         ModalDisable(below, true);
+    // The frame stops using the window as it closes. The program's code that answers what this thread is sent while it
+    // waits for the frame's bars, for the frame or for the turn to destroy windows may unwind the close before the
+    // window is destroyed: the window is open again then.
+    const Finally unwound{[this, closingBefore = closing.load()] { ReopenIfCloseUnwound(closingBefore); }};
     {
         const std::scoped_lock held{WindowListMutex()};
         closing = true;
@@ -512,8 +521,6 @@ void mdiscreen::Close()
     }
     ReleaseDoubleClick();
     winscreen::Close();
-    if (frame && application.frame == frame)
-        frame->UnfreezeMenu(frozen, true);
 }
 
 void mdiscreen::UpdateMenu()

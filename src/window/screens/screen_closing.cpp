@@ -301,6 +301,14 @@ void screen::DestroyHwnd()
         WindowSetPos(next, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_ASYNCWINDOWPOS);
 }
 
+void screen::ReopenIfCloseUnwound(bool closingBefore)
+{
+    if (closingBefore || !hwnd || destroyBegun || !IsWindow(hwnd))
+        return;
+    const std::scoped_lock held{WindowListMutex()};
+    closing = false;
+}
+
 void screen::Close()
 {
     if (!state)

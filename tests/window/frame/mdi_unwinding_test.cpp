@@ -13,6 +13,7 @@
 #include "window/frame/application_frame.h"
 #include "window/frame/mdi_activation.h"
 #include "window/frame/mdi_screen.h"
+#include "window/attachments/menu_support.h"
 #include "window/screens/window_module.h"
 #include "foundation/system/system_settings.h"
 #include "window/screens/destroy_turn.h"
@@ -60,7 +61,7 @@ std::atomic<HWND> raisingWindow = nullptr;
 void RaiseOnceFor(HWND window)
 {
     HWND armed = window;
-    if (raisingWindow.compare_exchange_strong(armed, nullptr))
+    if (window && raisingWindow.compare_exchange_strong(armed, nullptr))
         RaiseLong(programFault);
 }
 
@@ -106,6 +107,18 @@ BOOL WINAPI RaisingShowWindow(HWND window, int command)
     return answer;
 }
 
+// The MDI window's note to the frame that its tab goes, as its close begins: the program's code raises right after
+// it, where the wait for the bars lock that follows answers what other threads send.
+BOOL WINAPI RaisingSendNotify(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    static const auto notify = reinterpret_cast<decltype(&SendNotifyMessageA)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "SendNotifyMessageA")));
+    const BOOL answer = notify(window, id, wParam, lParam);
+    if (id == QUERY_TABBARCHANGE)
+        RaiseOnceFor(reinterpret_cast<HWND>(lParam));
+    return answer;
+}
+
 std::atomic<DWORD> raisingWaiter = 0;
 
 // The system's wait that answers what other threads send the thread as it waits: the program's code that answers them
@@ -119,6 +132,22 @@ DWORD WINAPI RaisingMsgWait(DWORD count, const HANDLE* handles, DWORD limit, DWO
         RaiseLong(programFault);
     return wait(count, handles, limit, wakeMask, flags);
 }
+
+// A frame with a menu bar, open while the library's import of a function of the system goes to a stand-in.
+struct DivertedFrame {
+    DivertedFrame(const char* function, void* standIn) : diversion{"user32.dll", function, standIn} { Play({}); }
+
+    // Whether the bar that the frame shows is frozen, as it is while an MDI window closes.
+    static bool ShownBarFrozen()
+    {
+        const WindowMenuBar* shown = ApplicationFrame::Current()->MenuBarToShow();
+        return shown && shown->IsFrozen();
+    }
+
+    LibraryImportDiversion diversion;
+    Opened frame{Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2))))),
+                 Mor$paopen};
+};
 
 bool MdiLockFree()
 {
@@ -200,6 +229,8 @@ TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClo
          reinterpret_cast<void*>(&RaisingMsgWait), false, true, true},
         {"wait for the frame, told that the window closes", "MsgWaitForMultipleObjectsEx",
          reinterpret_cast<void*>(&RaisingMsgWait), false, false, true},
+        {"wait for the frame's bars as the close begins", "SendNotifyMessageA",
+         reinterpret_cast<void*>(&RaisingSendNotify), false},
         {"hide before the window is destroyed", "SetWindowPos", reinterpret_cast<void*>(&RaisingSetWindowPos), false},
         {"WM_DESTROY of the window, which is still there", "DestroyWindow",
          reinterpret_cast<void*>(&RaisingInDestroyWindow), true},
@@ -208,10 +239,8 @@ TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClo
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const LibraryImportDiversion diversion{"user32.dll", row.function, row.standIn};
-        ASSERT_TRUE(diversion.Diverted());
-        const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
-        Play({});
+        const DivertedFrame diverted{row.function, row.standIn};
+        ASSERT_TRUE(diverted.diversion.Diverted());
         MdiThread window{Window("Window", At(0, 0, 100, 60))};
         ASSERT_TRUE(PumpUntil([&] { return window.Settled(); }));
         MdiThread other{Window("Other", At(30, 30, 100, 60))};
@@ -223,6 +252,7 @@ TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClo
         std::string title;
         long width = 0;
         std::size_t heardBefore = 0;
+        bool barFrozen = true;
         {
             std::optional<DestroyTurn> elsewhere;
             if (row.turnHeldElsewhere)
@@ -235,6 +265,8 @@ TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClo
                 raised = RaisedLong([&] { closed->Close(); });
                 raisingWindow = nullptr;
                 raisingWaiter = 0;
+                // Before the window's loop ends: the close that follows then freezes the bar again.
+                barFrozen = DivertedFrame::ShownBarFrozen();
                 afterwards = closed->CloseStatus();
                 statusAfterwards = WindowStatus(closed);
                 if (row.windowGone) {
@@ -253,6 +285,7 @@ TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClo
         }
         ASSERT_EQ(raised, programFault) << "the program's code did not run inside the window's close";
         EXPECT_EQ(IsWindow(window.Hwnd()) == FALSE, row.windowGone);
+        EXPECT_FALSE(barFrozen) << "the close kept the frame's bar frozen";
         if (row.windowGone) {
             EXPECT_EQ(afterwards, WindowCondition::Closing);
             EXPECT_EQ(statusAfterwards, WindowCondition::NotOpen);
@@ -280,31 +313,46 @@ TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClo
     }
 }
 
-// The frame's own close, unwound as the frame is hidden once its MDI windows have closed: the frame is open again, in
-// the close state that it had, and admits a new MDI window, which it closes with itself later.
+// The frame's own close, unwound in a wait for its MDI windows to close, or as the frame is hidden once they have: the
+// frame is open again, in the close state that it had, and admits a new MDI window, which it closes with itself later.
 TEST(MdiUnwinding, AFramesCloseUnwoundBeforeItsDestroyingLeavesItOpenForNewMdiWindows)
 {
-    const LibraryImportDiversion diversion{"user32.dll", "ShowWindow", reinterpret_cast<void*>(&RaisingShowWindow)};
-    ASSERT_TRUE(diversion.Diverted());
-    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
-    Play({});
-    {
-        MdiThread earlier{Window("Earlier", At(0, 0, 100, 60))};
-        ASSERT_TRUE(PumpUntil([&] { return earlier.Settled(); }));
-        auto* const closed = static_cast<screen*>(frame.get());
-        raisingWindow = closed->hwnd;
-        const std::optional<int> raised = RaisedLong([&] { closed->Close(); });
-        raisingWindow = nullptr;
-        ASSERT_EQ(raised, programFault) << "the program's code did not run inside the frame's close";
-        EXPECT_TRUE(PumpUntil([&] { return earlier.Ended(); }));
-        EXPECT_TRUE(IsWindow(closed->hwnd));
-        EXPECT_EQ(closed->CloseStatus(), WindowCondition::Open);
+    struct Row {
+        const char* what;
+        const char* function;
+        void* standIn;
+        bool raiseInWait;
+    };
+    const Row rows[] = {
+        {"wait for the MDI windows to close", "MsgWaitForMultipleObjectsEx", reinterpret_cast<void*>(&RaisingMsgWait),
+         true},
+        {"hide of the frame", "ShowWindow", reinterpret_cast<void*>(&RaisingShowWindow), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const DivertedFrame diverted{row.function, row.standIn};
+        ASSERT_TRUE(diverted.diversion.Diverted());
+        {
+            MdiThread earlier{Window("Earlier", At(0, 0, 100, 60))};
+            ASSERT_TRUE(PumpUntil([&] { return earlier.Settled(); }));
+            auto* const closed = static_cast<screen*>(diverted.frame.get());
+            raisingWindow = closed->hwnd;
+            if (row.raiseInWait)
+                raisingWaiter = GetCurrentThreadId();
+            const std::optional<int> raised = RaisedLong([&] { closed->Close(); });
+            raisingWindow = nullptr;
+            raisingWaiter = 0;
+            ASSERT_EQ(raised, programFault) << "the program's code did not run inside the frame's close";
+            EXPECT_TRUE(PumpUntil([&] { return earlier.Ended(); }));
+            EXPECT_TRUE(IsWindow(closed->hwnd));
+            EXPECT_EQ(closed->CloseStatus(), WindowCondition::Open);
+        }
+        MdiThread later{Window("Later", At(30, 30, 100, 60))};
+        ASSERT_TRUE(PumpUntil([&] { return later.Opened(); }));
+        EXPECT_EQ(later.OpenError(), 0);
+        EXPECT_TRUE(IsWindow(later.Hwnd())) << "the frame open again admits no new MDI window";
+        EXPECT_EQ(GetParent(later.Hwnd()), systemSettings.mdiClientWindow);
     }
-    MdiThread later{Window("Later", At(30, 30, 100, 60))};
-    ASSERT_TRUE(PumpUntil([&] { return later.Opened(); }));
-    EXPECT_EQ(later.OpenError(), 0);
-    EXPECT_TRUE(IsWindow(later.Hwnd())) << "the frame open again admits no new MDI window";
-    EXPECT_EQ(GetParent(later.Hwnd()), systemSettings.mdiClientWindow);
 }
 
 // The frame carries out one window's activation report, and the program's code unwinds out of the carrying-out before
