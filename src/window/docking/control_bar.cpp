@@ -144,8 +144,13 @@ void LeaveOnThreadOf(HWND site, ControlBar& bar)
     }
     // No request outlives the wait, however it is left: the messages that the wait answers may run the program's code,
     // which may unwind this thread out of it, and a bar whose window goes is freed. A bar unwound out of its wait
-    // before it was served is kept, as a refused one is, since the frame's lists still lead to it.
-    const Finally settled{[request, &bar] { bar.leftInFrame = !Settle(*request); }};
+    // before it was served is kept, as a refused one is, since the frame's lists still lead to it. The bar is marked
+    // kept before the wait to settle, whose messages may unwind this thread too: it is let go only once the frame's
+    // thread is known to have served the request.
+    const Finally settled{[request, &bar] {
+        bar.leftInFrame = true;
+        bar.leftInFrame = !Settle(*request);
+    }};
     // Sent rather than posted: a frame thread that waits for this one still takes sent messages.
     if (!SendNotifyMessageA(site, LeaveFrameMsg, 0, reinterpret_cast<LPARAM>(request)))
         return;
