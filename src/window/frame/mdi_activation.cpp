@@ -406,16 +406,23 @@ void MdiActivation::OnReport(ActivationReport report, HWND child)
 // off its own window, to the frame: the compare-exchange leaves it where such a store or a close put it meanwhile. A
 // child that is closing is left to its close, which takes the pointer off it. The active child's bars are shown once
 // the frame's loop comes to them, after the unwinding: showing them waits for the bars lock.
+// The look-up and the store are made under one hold of the window list's lock, under which a window marks itself
+// closing before it takes the pointer off itself: a window stored here while it is still open is taken off later.
 void MdiActivation::NameClientsActiveChild(HWND child)
 {
     const HWND active = ClientActiveChild(frame.clientHwnd);
-    screen* named = frame.OpenMdiWindow(child);
-    if (!named || active == child)
-        return;
-    screen* replacement = frame.OpenMdiWindow(active);
-    if (!replacement)
-        replacement = &frame;
-    if (application.activeWindow.compare_exchange_strong(named, replacement))
+    bool renamed = false;
+    {
+        const std::scoped_lock held{WindowListMutex()};
+        screen* named = frame.OpenMdiWindow(child);
+        if (!named || active == child)
+            return;
+        screen* replacement = frame.OpenMdiWindow(active);
+        if (!replacement)
+            replacement = &frame;
+        renamed = application.activeWindow.compare_exchange_strong(named, replacement);
+    }
+    if (renamed)
         PostMessageA(frame.hwnd, QUERY_SETBARS, 1, 0);
 }
 
@@ -458,8 +465,7 @@ void MdiActivation::CarryOut(ActivationReport report, HWND child)
 {
     switch (report) {
     case ActivationReport::Activated:
-        if (screen* window = frame.OpenMdiWindow(child))
-            application.activeWindow = window;
+        NameIfOpen(child);
         ActivateInClient(child);
         ActivateWindow(&frame, true);
         if (screen* window = frame.OpenMdiWindow(child))
@@ -468,11 +474,23 @@ void MdiActivation::CarryOut(ActivationReport report, HWND child)
             frame.SetBars(window);
         break;
     case ActivationReport::BarsChanged:
-        if (screen* window = frame.OpenMdiWindow(child);
-            window && !window->activationPending && ClientActiveChild(frame.clientHwnd) == child) {
-            application.activeWindow = window;
-            frame.SetBars(window);
+        if (ClientActiveChild(frame.clientHwnd) == child) {
+            if (screen* window = NameIfOpen(child, [](const screen& open) { return !open.activationPending; }))
+                frame.SetBars(window);
         }
         break;
     }
+}
+
+// The look-up and the store are made under one hold of the window list's lock, under which a window marks itself
+// closing before it takes the pointer off itself: a window stored here while it is still open is taken off later by
+// its close. Answers the window stored, which the frame's thread may go on using: it serves the window's destroying.
+screen* MdiActivation::NameIfOpen(HWND child, const std::function<bool(const screen&)>& also)
+{
+    const std::scoped_lock held{WindowListMutex()};
+    screen* window = frame.OpenMdiWindow(child);
+    if (!window || (also && !also(*window)))
+        return nullptr;
+    application.activeWindow = window;
+    return window;
 }

@@ -111,6 +111,8 @@ private:
     // After the program's code unwound out of the carrying-out of the child's report: the frame names the client's
     // active child, or itself when none is open, where it still names this child and the client has kept another one.
     void NameClientsActiveChild(HWND child);
+    // Points the frame's active window at the child if it is open (and passes `also`), and answers it, or null.
+    screen* NameIfOpen(HWND child, const std::function<bool(const screen&)>& also = {});
 
     ApplicationFrame& frame;
     bool carryingOut = false;
