@@ -41,7 +41,7 @@ public:
     // After a time-out of a wait with no limit: reports, once it has lasted the bound.
     void ReportHangOnce(const WaitOptions& options)
     {
-        if (hangReported_ || GetTickCount() - start_ < otherThreadHangBound)
+        if (!options.reportHang || hangReported_ || GetTickCount() - start_ < otherThreadHangBound)
             return;
         hangReported_ = true;
         WslDebug$Diagnostic("Error: thread %lu has waited %lu ms for %s; it waits on\r\n", GetCurrentThreadId(),

@@ -21,6 +21,9 @@ struct WaitOptions {
     // Off only for a try whose failing is itself an answer that the caller acts on, as a try-lock's is: the wait then
     // answers LimitReached without writing to the log.
     bool reportLimit = true;
+    // Off only for a wait with no limit that follows a report of its own, naming what it waits for more closely: the
+    // wait then writes nothing once it has lasted otherThreadHangBound.
+    bool reportHang = true;
     // Lets other threads take the program's thread lock during the wait when this thread holds it, for a thread
     // that waits for one that may need it first. It is let go once, when the wait has to wait, and taken back at its
     // end, never at a wake in its middle.

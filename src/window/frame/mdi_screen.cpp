@@ -385,7 +385,7 @@ void MdiPass::WaitUntilNoneRuns()
     WslDebug$Diagnostic(
         "Error: the frame has waited %lu ms for an MDI window's pass under the MDI lock; it waits on\r\n",
         otherThreadHangBound);
-    WaitAnsweringSentMessages(NoPassRuns(), {.threadLockLetGo = &letOthersIn});
+    WaitAnsweringSentMessages(NoPassRuns(), {.reportHang = false, .threadLockLetGo = &letOthersIn});
 }
 
 void mdiscreen::Load(reportscreen* newOwner)
@@ -592,10 +592,14 @@ void mdiscreen::MdiActivate()
         MdiActivation::AskToActivate(hwnd);
         return;
     }
-    if (const MdiLock lock{mdiActivationTry}; lock.Held())
-        MdiActivation::ActivateNow(hwnd);
-    else
+    const MdiLock lock{mdiActivationTry};
+    if (!lock.Held()) {
+        // The frame is not brought to the front before the activation is carried out: it would give the focus to the
+        // child that is active now first.
         MdiActivation::AskToActivate(hwnd);
+        return;
+    }
+    MdiActivation::ActivateNow(hwnd);
     if (const HWND frameWindow = systemSettings.frameWindow; GetForegroundWindow() != frameWindow)
         SetForegroundWindow(frameWindow);
 }

@@ -92,12 +92,13 @@ void WaitForAnEnd(std::unique_lock<std::mutex>& held, DWORD milliseconds, Thread
     const unsigned seen = table.ended;
     held.unlock();
     beforeWait();
-    WaitAnsweringSentMessages(table.endings,
-                              [&] {
-                                  const std::scoped_lock looking{table.lock};
-                                  return table.ended != seen;
-                              },
-                              {.limit = milliseconds, .reportLimit = false, .threadLockLetGo = &letOthersIn});
+    WaitAnsweringSentMessages(
+        table.endings,
+        [&] {
+            const std::scoped_lock looking{table.lock};
+            return table.ended != seen;
+        },
+        {.limit = milliseconds, .reportLimit = false, .reportHang = false, .threadLockLetGo = &letOthersIn});
     held.lock();
 }
 

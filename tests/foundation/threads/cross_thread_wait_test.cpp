@@ -200,6 +200,11 @@ TEST(CrossThreadWait, ANeverEndingWaitNamesWhatItWaitsForOnceItHasLastedTheHangB
                                           {.waitingFor = "the test's condition"}) == WaitEnd::Done)
                 ++done;
         }};
+        const TestThread quietWaiter{[&] {
+            if (WaitAnsweringSentMessages(event.get(), {.waitingFor = "the quiet wait", .reportHang = false}) ==
+                WaitEnd::Done)
+                ++done;
+        }};
         const auto reported = [&log](const char* what) {
             return log.SoFar().find(std::string{"has waited 30000 ms for "} + what + "; it waits on") !=
                    std::string::npos;
@@ -209,12 +214,13 @@ TEST(CrossThreadWait, ANeverEndingWaitNamesWhatItWaitsForOnceItHasLastedTheHangB
             Sleep(100);
         EXPECT_TRUE(reported("the test's event")) << log.SoFar();
         EXPECT_TRUE(reported("the test's condition")) << log.SoFar();
+        EXPECT_FALSE(reported("the quiet wait")) << "a wait that follows a report of its own reported again";
         EXPECT_EQ(done.load(), 0) << "a wait with no limit ended at the bound";
         SetEvent(event.get());
         ready = true;
         signal.Notify();
     }
-    EXPECT_EQ(done.load(), 2);
+    EXPECT_EQ(done.load(), 3);
 }
 
 TEST(CrossThreadWait, AnswersHowTheHandleEnded)
