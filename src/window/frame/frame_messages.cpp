@@ -230,14 +230,14 @@ void ApplicationFrame::OnNextMenu(WINMSG& msg)
     msg.Answer();
 }
 
+// A window opened (wParam 1), is closing (-1) or has a new title or icon (0). Whichever it was, the bar selects the
+// client's active child: a window that opened on its thread may have been passed over by one that opened on another
+// thread after it, whose report came first.
 void ApplicationFrame::OnTabBarChange(WINMSG& msg)
 {
     if (!tabBar)
         return DefaultMessage(msg);
-    if (static_cast<int>(msg.wParam) == 0)
-        UpdateTabBar();
-    else
-        tabBar->Rebuild(static_cast<int>(msg.wParam) > 0 ? reinterpret_cast<HWND>(msg.lParam) : nullptr);
+    UpdateTabBar();
     msg.Answer();
 }
 

@@ -259,41 +259,39 @@ void TabBar::Invalidate() const
 
 void TabBar::Update()
 {
-    Rebuild(nullptr);
-}
-
-void TabBar::Rebuild(HWND select)
-{
     if (!hwnd || !enabled)
         return;
     const Busy running{*this};
-    selection = select;
+    selectionDue = true;
     RebuildTabs();
     Invalidate();
 }
 
 // The wait for the window list answers the messages sent to the frame's thread, among them the reports of windows that
 // opened, closed or were renamed. One answered there finds this rebuild running and leaves the tabs to it, which reads
-// the list and the titles after the wait; only the tab that the report asks to select is kept for it, to be selected
-// once the tabs are made. Until then the old tabs stand, for whatever else is answered in the wait.
+// the list and the titles after the wait; only the selection that the report asks for is kept for it, made once the
+// tabs are made. Until then the old tabs stand, for whatever else is answered in the wait.
 void TabBar::RebuildTabs()
 {
     if (!hwnd || rebuilding)
         return;
-    std::optional<HWND> wanted;
+    bool select = false;
     {
         // Ended however the rebuild is left: a message answered in the wait may unwind out of it, and a flag left set
         // would keep every later rebuild out. The selection asked for meanwhile ends with it.
         rebuilding = true;
         const Finally over{[&] {
             rebuilding = false;
-            wanted = std::exchange(selection, std::nullopt);
+            select = std::exchange(selectionDue, false);
         }};
         if (!MakeTabs())
             return; // switched off in the wait
     }
-    if (wanted)
-        SelectActive(*wanted ? *wanted : frame.ActiveChildHwnd());
+    // The client's active child, asked now: the reports of windows on other threads come in whatever order their
+    // threads sent them, and a window that opened may no longer be the active one, or not be it yet, when its report
+    // is answered.
+    if (select)
+        SelectActive(frame.ActiveChildHwnd());
 }
 
 bool TabBar::MakeTabs()

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,10 +44,10 @@ public:
     bool SetColour(int index, COLORREF colour);
     COLORREF GetColour(int index) const;
 
-    // Rebuilds the tabs and selects the frame's active child, or the given window when there is one. Asked again while
-    // a rebuild waits for the window list, it leaves the tabs to that rebuild, which then selects what was asked last.
+    // Rebuilds the tabs and selects the client's active child, whichever window's report asked for the rebuild. Asked
+    // again while a rebuild waits for the window list, it leaves the tabs to that rebuild, which then selects the
+    // active child as it is after the wait.
     void Update();
-    void Rebuild(HWND select);
     void SelectActive(HWND child);
     void Position();
     void Invalidate() const;
@@ -143,9 +142,8 @@ private:
     bool discarded = false; // let go of by the frame while busy: freed when the last operation ends
     bool enabled = false;
     bool rebuilding = false; // a rebuild is under way: one asked meanwhile leaves the tabs to it
-    // The tab that the latest request for a rebuild asked to select, until the running rebuild has ended: a null window
-    // stands for the frame's active child.
-    std::optional<HWND> selection;
+    // A request for a rebuild has asked to select the active child's tab, which the running rebuild does as it ends.
+    bool selectionDue = false;
     std::array<COLORREF, colourCount> colours;
     int hot = -1;
     int active = -1;

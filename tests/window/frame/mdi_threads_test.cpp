@@ -2684,9 +2684,10 @@ TEST(MdiThreads, TheTabBarSwitchedOffWhileItWaitsForTheListOfWindowsIsFreedOnceI
     }
 }
 
-// A report asks the tab bar to select a window that is not the active one while the bar rebuilds its tabs and waits for
-// the list of windows: the rebuild selects that window's tab, asked for after the rebuild's own selection.
-TEST(MdiThreads, TheTabBarSelectsTheTabThatAReportAnsweredWhileItsRebuildWaitsForTheListOfWindowsAsksFor)
+// The report that a window which is not the active one has opened comes while the bar rebuilds its tabs and waits for
+// the list of windows, as a report of another thread's window may come late: the rebuild, asked for again there, still
+// selects the active window's tab, and draws it as the selected one.
+TEST(MdiThreads, TheTabBarSelectsTheActiveWindowAfterAReportOfAnotherWindowAnsweredWhileItsRebuildWaits)
 {
     const Owned<HANDLE> parked{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     const Owned<HANDLE> unpark{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
@@ -2708,11 +2709,12 @@ TEST(MdiThreads, TheTabBarSelectsTheTabThatAReportAnsweredWhileItsRebuildWaitsFo
         WaitAnsweringSent(unpark.get());
     });
     ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(parked.get(), 0) == WAIT_OBJECT_0; }));
-    const HWND asked = windows.holder.Hwnd();
+    const HWND reported = windows.holder.Hwnd();
+    const HWND activeWindow = windows.other.Hwnd();
     const ListHolderWaitingForTheFrame stand{
         frame->hwnd, [&] {
             // Sent without waiting, as a window's thread reports; the message after it is answered once it has been.
-            SendNotifyMessageA(frame->hwnd, QUERY_TABBARCHANGE, 1, reinterpret_cast<LPARAM>(asked));
+            SendNotifyMessageA(frame->hwnd, QUERY_TABBARCHANGE, 1, reinterpret_cast<LPARAM>(reported));
             DWORD_PTR ignored = 0;
             return SendMessageTimeoutA(frame->hwnd, WM_NULL, 0, 0, SMTO_NORMAL, hangBound, &ignored) != 0;
         }};
@@ -2723,15 +2725,15 @@ TEST(MdiThreads, TheTabBarSelectsTheTabThatAReportAnsweredWhileItsRebuildWaitsFo
     SendMessageA(frame->hwnd, QUERY_TABBARCHANGE, 0, 0);
     EXPECT_TRUE(ListHolderWaitingForTheFrame::answered.load()) << "the report was not answered in the rebuild";
     ASSERT_EQ(windows.tabs->Tabs().size(), 2U);
-    EXPECT_EQ(selected(), asked);
+    EXPECT_EQ(selected(), activeWindow);
     InvalidateRect(windows.bar, nullptr, FALSE);
     UpdateWindow(windows.bar);
     if (const char* folder = std::getenv("TAB_SHOTS")) {
         Play({});
         SaveScreen(std::string(folder) + "\\tabselected.bmp");
     }
-    // The tab selected is drawn on the window colour, as the active one is.
-    const auto found = std::ranges::find(windows.tabs->Tabs(), asked, &TabBar::TabEntry::hwnd);
+    // The active tab is drawn on the window colour.
+    const auto found = std::ranges::find(windows.tabs->Tabs(), activeWindow, &TabBar::TabEntry::hwnd);
     ASSERT_NE(found, windows.tabs->Tabs().end());
     const HDC dc = GetDC(windows.bar);
     int onWindowColour = 0;
@@ -2741,6 +2743,78 @@ TEST(MdiThreads, TheTabBarSelectsTheTabThatAReportAnsweredWhileItsRebuildWaitsFo
     ReleaseDC(windows.bar, dc);
     EXPECT_GT(onWindowColour, 20);
     ASSERT_TRUE(windows.holder.RunAndWait([] {}));
+}
+
+// Holds back the report that a watched thread's window has opened, which the library sends the frame's thread without
+// waiting, as though the frame's thread came to it late; the test hands it on.
+class OpenedReportHeldBack {
+public:
+    OpenedReportHeldBack() : diversion{"user32.dll", "SendNotifyMessageA", reinterpret_cast<void*>(&Notify)}
+    {
+        watched = 0;
+        held = nullptr;
+    }
+    OpenedReportHeldBack(const OpenedReportHeldBack&) = delete;
+
+    bool Diverted() const { return diversion.Diverted(); }
+    // On the thread whose window's report is held, before it opens the window.
+    static void Watch() { watched = GetCurrentThreadId(); }
+    static HWND Held() { return held.load(); }
+
+private:
+    static BOOL WINAPI Notify(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (id == QUERY_TABBARCHANGE && wParam == 1 && GetCurrentThreadId() == watched) {
+            held = reinterpret_cast<HWND>(lParam);
+            return TRUE;
+        }
+        return SendNotifyMessageA(window, id, wParam, lParam);
+    }
+
+    static inline std::atomic<DWORD> watched = 0;
+    static inline std::atomic<HWND> held = nullptr;
+    LibraryImportDiversion diversion;
+};
+
+// Two windows open on threads of their own, the second once the first has settled, and the first one's report that it
+// opened reaches the frame only after the second has become the client's active child and has its tab selected, as the
+// reports of two threads may come in the other order. The tab bar still selects the active window's tab.
+TEST(MdiThreads, TheTabBarSelectsTheActiveWindowWhicheverWindowsReportOfItsOpeningComesLast)
+{
+    const Opened frame{Application("Frame", At(0, 0, 600, 450)), Mor$paopen};
+    Play({});
+    const HWND client = MdiClientOf(frame->hwnd);
+    ScreenOf(frame).SetProperty(Prop::TabBarVisible, "1");
+    const TabBar* tabs = TabBarOf(frame->hwnd);
+    ASSERT_TRUE(tabs);
+    const auto selected = [&] {
+        const int active = tabs->ActiveTab();
+        return active >= 0 ? tabs->Tabs()[static_cast<std::size_t>(active)].hwnd : nullptr;
+    };
+    const OpenedReportHeldBack held;
+    ASSERT_TRUE(held.Diverted());
+    MdiThread first{Window("First", At(0, 0, 150, 80)), [] { OpenedReportHeldBack::Watch(); }};
+    ASSERT_TRUE(PumpUntil([&] { return first.Settled() && OpenedReportHeldBack::Held() == first.Hwnd(); }));
+    MdiThread second{Window("Second", At(40, 40, 150, 80))};
+    ASSERT_TRUE(PumpUntil([&] {
+        return second.Settled() && ActiveChild(client) == second.Hwnd() && tabs->Tabs().size() == 2 &&
+               selected() == second.Hwnd();
+    }));
+
+    // The held report comes from the first window's thread, and the message sent after it is answered once it has been.
+    std::atomic<bool> answered = false;
+    first.RunOnThread([&] {
+        SendNotifyMessageA(frame->hwnd, QUERY_TABBARCHANGE, 1, reinterpret_cast<LPARAM>(OpenedReportHeldBack::Held()));
+        DWORD_PTR ignored = 0;
+        answered = SendMessageTimeoutA(frame->hwnd, WM_NULL, 0, 0, SMTO_NORMAL, hangBound, &ignored) != 0;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return answered.load(); }));
+    EXPECT_EQ(ActiveChild(client), second.Hwnd());
+    ASSERT_EQ(tabs->Tabs().size(), 2U);
+    EXPECT_EQ(selected(), second.Hwnd()) << "the tab of the window whose report came last is selected";
+    first.Finish();
+    second.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return first.Ended() && second.Ended(); }));
 }
 
 // Windows that open on their own threads while the frame closes: each either opens, and is closed with the frame, or
