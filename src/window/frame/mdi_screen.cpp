@@ -788,6 +788,12 @@ void mdiscreen::Minimize()
     const MdiLock lock;
     if (HasFlag(Attr::Imm) && RunEventIfWanted(this, Event::Iconize) == Delivery::Taken)
         return;
+    MinimizeHoldingTheLock();
+}
+
+void mdiscreen::MinimizeHoldingTheLock()
+{
+    ApplicationFrame* frame = ApplicationFrame::Current();
     minimizePending = true;
     if (!(StyleOf(hwnd) & WS_MAXIMIZE) && !IsZoomed(hwnd) && maxState == MaxState::Normal)
         SaveNormalRect();
@@ -802,6 +808,19 @@ void mdiscreen::Minimize()
         MdiActivation::Report(ActivationReport::Activated, nullptr);
         PostMessageA(frame->hwnd, QUERY_DIRTYBARS, 1, 1);
     }
+}
+
+// The program asked for the change itself, so it is not asked to allow it (EVENT:Iconize); the rest is the user's
+// minimize.
+void mdiscreen::Iconize()
+{
+    if (!ApplicationFrame::Current())
+        return winscreen::Iconize();
+    ShowClientWindow(this, true);
+    if (IsIconic(hwnd))
+        return;
+    const MdiLock lock;
+    MinimizeHoldingTheLock();
 }
 
 void mdiscreen::RestoreIconized()

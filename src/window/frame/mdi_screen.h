@@ -32,6 +32,8 @@ public:
     void Activated() override;
     void Maximize(bool now) override { MaximizeRequest(now); }
     void Restore(bool now) override { RestoreRequest(now); }
+    // As the user's minimize, under the MDI lock: the active child hands the activation on to the next one.
+    void Iconize() override;
     bool IsImm() const override { return resizeDepth == 0 && screen::IsImm(); }
     void DefaultMessage(WINMSG& msg) override;
     void HandleMessage(WINMSG& msg) override;
@@ -70,6 +72,8 @@ public:
     bool frameHidden = false; // the MDI client has seen the window go
 
 private:
+    // The minimize itself, under the MDI lock: the client's active child hands the activation on to the next one.
+    void MinimizeHoldingTheLock();
     // Not to be shown, nor activated, by any change of its place: the frame or the program has hidden it, or it has
     // not been shown yet, or it is a TOOLBOX.
     bool KeptOutOfSight() const;

@@ -1,5 +1,6 @@
 // Showing, placing and titling a window.
 #include "foundation/system/system_settings.h"
+#include "foundation/threads/thread_lock.h"
 #include "window/activation/focus.h"
 #include "window/activation/window_state.h"
 #include "window/attachments/docking.h"
@@ -243,6 +244,14 @@ void screen::Restore(bool now)
     ShowClientWindow(this, true);
     if (IsIconic(hwnd) || IsZoomed(hwnd))
         ShowWindow(hwnd, SW_RESTORE);
+}
+
+void screen::Iconize()
+{
+    ShowClientWindow(this, true);
+    ThreadLockLetGo letOthersIn;
+    LetGoForTheFramesAnswer(this, letOthersIn);
+    ShowWindow(hwnd, SW_SHOWMINNOACTIVE);
 }
 
 bool screen::AdjustRect(RECT* area, DWORD style) const

@@ -85,10 +85,12 @@ void SetIconized(screen* window, bool on)
         return;
     if (!IsWindowVisible(window->hwnd))
         return on ? MinimizeWindow(window) : RestoreFromIconized(window);
+    if (on)
+        return window->Iconize();
     ShowClientWindow(window, true);
     ThreadLockLetGo letOthersIn;
     LetGoForTheFramesAnswer(window, letOthersIn);
-    ShowWindow(window->hwnd, on ? SW_SHOWMINNOACTIVE : SW_SHOWNOACTIVATE);
+    ShowWindow(window->hwnd, SW_SHOWNOACTIVATE);
 }
 
 void SetCentred(screen* window, bool on)

@@ -6,6 +6,7 @@
 #include "window/frame/mdi_activation.h"
 #include "window/frame/mdi_screen.h"
 #include "window/screens/destroy_turn.h"
+#include "window/screens/window_module.h"
 
 #include "support/description/probe_control.h"
 #include "support/program_thread_lock.h"
@@ -991,6 +992,70 @@ TEST(MdiLock, AChildMaximizedInAnothersPlaceWhileItIsHeldIsRestoredByItsOwnResto
     EXPECT_TRUE(PumpUntil([&] { return (fault = FrameBarFault(frame->hwnd, client, own, "Frame")).empty(); })) << fault;
     second.Finish();
     ASSERT_TRUE(PumpUntil([&] { return second.Ended(); }));
+}
+
+// Two MDI windows on threads of their own for an iconize: the one iconized, made the client's active child, and the
+// other one.
+class IconizedBeside {
+public:
+    // Until the iconized window is the client's active child, and both windows' threads are idle.
+    bool Settled()
+    {
+        return otherSettled && PumpUntil([&] { return iconized.Settled(); }) &&
+               MadeActive(ApplicationFrame::Current()->hwnd, iconized) && other.RunAndWait([] {}) &&
+               iconized.RunAndWait([] {});
+    }
+    // What PROP:Active answers on the window's thread, or -1 when the thread did not answer.
+    static long Active(MdiThread& window)
+    {
+        long answer = -1;
+        return window.RunAndWait([&] { answer = GetNumber(window.Window(), Prop::Active); }) ? answer : -1;
+    }
+
+    MdiThread other{decl::Window("Other", decl::At(0, 0, 150, 80))};
+    const bool otherSettled = PumpUntil([&] { return other.Settled(); });
+    MdiThread iconized{decl::Window("Iconized", decl::At(40, 40, 150, 80))};
+};
+
+// The active MDI window is iconized, by the program's PROP:Iconize or by the command that its minimize box gives:
+// either way it hands the activation on, under the MDI lock, to the other window, which becomes the client's active
+// child and the frame's active window and reads itself active, while the icon reads itself not active. The property
+// once left the icon the client's active child, whose bars the frame went on showing, until a later hide of it passed
+// the activation on.
+TEST(MdiLock, AnActiveWindowThatTheProgramIconizesHandsTheActivationOnAsTheUsersMinimizeDoes)
+{
+    struct Way {
+        const char* what;
+        std::function<bool(MdiThread&)> iconize;
+    };
+    const Way ways[] = {
+        {"PROP:Iconize",
+         [](MdiThread& window) { return window.RunAndWait([&window] { Set(window.Window(), Prop::Iconize, 1); }); }},
+        {"the minimize box's command",
+         [](MdiThread& window) { return PostMessageA(window.Hwnd(), WM_SYSCOMMAND, SC_MINIMIZE, 0) != FALSE; }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        using namespace decl;
+        const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+        Play({});
+        const HWND client = MdiClientOf(frame->hwnd);
+        IconizedBeside windows;
+        ASSERT_TRUE(windows.Settled());
+        ASSERT_EQ(IconizedBeside::Active(windows.iconized), 1);
+
+        ASSERT_TRUE(way.iconize(windows.iconized));
+        EXPECT_TRUE(PumpUntil([&] { return IsIconic(windows.iconized.Hwnd()) != FALSE; }));
+        EXPECT_TRUE(PumpUntil([&] { return ActiveChild(client) == windows.other.Hwnd(); }))
+            << "the icon stayed the client's active child";
+        EXPECT_TRUE(PumpUntil([&] { return application.activeWindow == windows.other.Window(); }))
+            << "the frame's active window is not the other one";
+        // Once both threads have answered what the activation asked of them.
+        EXPECT_EQ(IconizedBeside::Active(windows.other), 1);
+        EXPECT_EQ(IconizedBeside::Active(windows.iconized), 0);
+        EXPECT_EQ(ActiveChild(client), windows.other.Hwnd());
+        EXPECT_TRUE(IsIconic(windows.iconized.Hwnd()));
+    }
 }
 
 } // namespace

@@ -4181,7 +4181,7 @@ TEST(MdiThreads, AWindowHiddenByItsOwnThreadStaysHiddenAndTheOtherTakesTheActiva
             break;
         case Before::Minimized:
             ASSERT_TRUE(hiding.RunAndWait([&] { Set(hiding.Window(), Prop::Iconize, 1); }));
-            // The library leaves a window that the program iconizes the client's active child.
+            // The other window takes the activation as this one goes to an icon, as with the user's minimize.
             ASSERT_TRUE(PumpUntil([&] { return IsIconic(hiding.Hwnd()) != FALSE; }));
             break;
         }
