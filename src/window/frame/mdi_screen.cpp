@@ -576,9 +576,8 @@ void mdiscreen::RefreshBarFields(int first, int last)
 
 // The child is activated through the client; what comes to the front, when the program is not there yet, is the
 // frame. The system hands the foreground to another thread's window by a message, without waiting for that thread.
-// On the child's own thread the request is carried out at once when the MDI lock is free; when another thread holds
-// it (its maximize waiting for the frame, or its program's code under the lock), the request is posted to the frame
-// in order with the others rather than dropped: no wait's length decides whether the program's activation happens.
+// On the child's own thread the lock is only tried: while another child holds it, nothing happens, so that two
+// children's threads never wait for each other.
 void mdiscreen::MdiActivate()
 {
     if (closing)
@@ -586,22 +585,13 @@ void mdiscreen::MdiActivate()
     const FrameScreen* frame = application.frame;
     if (frame && frame->state && frame->state->IsCallingThread()) {
         MdiActivation::ActivateNow(hwnd);
-        return;
-    }
-    if (!state || !state->IsCallingThread()) {
+    } else if (!state || !state->IsCallingThread()) {
         MdiActivation::AskToActivate(hwnd);
-        return;
+    } else if (const MdiLock lock{mdiActivationTry}; lock.Held()) {
+        MdiActivation::ActivateNow(hwnd);
+        if (const HWND frameWindow = systemSettings.frameWindow; GetForegroundWindow() != frameWindow)
+            SetForegroundWindow(frameWindow);
     }
-    const MdiLock lock{mdiActivationTry};
-    if (!lock.Held()) {
-        // The frame is not brought to the front before the activation is carried out: it would give the focus to the
-        // child that is active now first.
-        MdiActivation::AskToActivate(hwnd);
-        return;
-    }
-    MdiActivation::ActivateNow(hwnd);
-    if (const HWND frameWindow = systemSettings.frameWindow; GetForegroundWindow() != frameWindow)
-        SetForegroundWindow(frameWindow);
 }
 
 void mdiscreen::Show()

@@ -229,28 +229,6 @@ TEST(MdiLock, AnActivationThatMeetsItHeldIsAskedForOnceTheHolderLetsGo)
     EXPECT_TRUE(PumpUntil([&] { return ActiveChild(client) == second.Hwnd(); }));
 }
 
-// A window's own thread that activates it while another thread holds the lock (its maximize waiting for the frame, say)
-// has its request carried out in order once the frame takes it, not dropped because the lock was not free at once.
-TEST(MdiLock, AWindowThatActivatesItselfWhileAnotherThreadHoldsItIsActivated)
-{
-    using namespace decl;
-    FrameWithMdiWindows windows{Application("Frame", At(0, 0, 500, 400)), 2, FrameWithMdiWindows::AtOnce};
-    MdiThread &first = windows[0], &second = windows[1];
-    ASSERT_TRUE(windows.Settled());
-    const HWND client = ApplicationFrame::Current()->clientHwnd;
-    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(first.Hwnd()), 0);
-    ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == first.Hwnd(); }));
-    DispatchPosted();
-
-    {
-        LockingThread holder;
-        ASSERT_TRUE(holder.Took());
-        ASSERT_TRUE(second.RunAndWait([&second] { second.Window()->BringToFront(); }));
-        ASSERT_TRUE(holder.Release());
-    }
-    EXPECT_TRUE(PumpUntil([&] { return ActiveChild(client) == second.Hwnd(); }));
-}
-
 // Dispatches this thread's messages until the condition holds, one at a time, but no more than a bound of them, and
 // sleeps until the next one comes: two children that take the activation from each other never let the queue rest.
 bool DispatchUntil(const std::function<bool()>& condition, int bound)
