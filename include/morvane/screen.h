@@ -144,7 +144,8 @@ public:
     // With `now`, even a window that is not yet visible appears.
     virtual void Maximize(bool now);
     virtual void Restore(bool now);
-    // The program's iconize of a window that is shown: minimized where it is, and left the active window if it was.
+    // The program's iconize of a window that is shown: minimized where it is, without taking the activation. An MDI
+    // window that is the active child hands the activation on, as the user's minimize does.
     virtual void Iconize();
     virtual bool IsImm() const { return HasFlag(Attr::Imm); }
     // From a client rectangle to the outer one; tells whether that includes a menu bar.

@@ -800,17 +800,24 @@ void mdiscreen::MinimizeHoldingTheLock()
     }
 }
 
-// The program asked for the change itself, so it is not asked to allow it (EVENT:Iconize); the rest is the user's
-// minimize.
+// The active child, iconized where it is, would keep the frame's bars and the keyboard as an icon: it is minimized as
+// the user's minimize does, which hands the activation on. The program asked for the change itself, so it is not asked
+// to allow it (EVENT:Iconize). Any other child is iconized where it is, without a word to the activation: the
+// system's minimize would activate the child after it, taking the activation from the active one.
 void mdiscreen::Iconize()
 {
-    if (!ApplicationFrame::Current())
+    ApplicationFrame* frame = ApplicationFrame::Current();
+    if (!frame)
         return winscreen::Iconize();
     ShowClientWindow(this, true);
     if (IsIconic(hwnd))
         return;
-    const MdiLock lock;
-    MinimizeHoldingTheLock();
+    {
+        const MdiLock lock;
+        if (frame->ActiveChildHwnd() == hwnd)
+            return MinimizeHoldingTheLock();
+    }
+    winscreen::Iconize();
 }
 
 void mdiscreen::RestoreIconized()

@@ -1036,4 +1036,31 @@ TEST(MdiLock, AnActiveWindowThatTheProgramIconizesHandsTheActivationOnAsTheUsers
     }
 }
 
+// A window that is not the active child, iconized by its program, takes nothing from the active one: it is iconized
+// where it is, as any window is.
+TEST(MdiLock, AWindowThatTheProgramIconizesWhileAnotherIsActiveLeavesThatOneActive)
+{
+    using namespace decl;
+    FrameWithMdiWindows windows{Application("Frame", At(0, 0, 500, 400)), 3, FrameWithMdiWindows::AtOnce};
+    ASSERT_TRUE(windows.Settled());
+    const HWND client = ApplicationFrame::Current()->clientHwnd;
+    MdiThread &first = windows[0], &second = windows[1], &third = windows[2];
+    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(first.Hwnd()), 0);
+    ASSERT_TRUE(PumpUntil([&] { return ActiveChild(client) == first.Hwnd(); }));
+    ASSERT_TRUE(PumpUntil([&] { return application.activeWindow == first.Window(); }));
+    DispatchPosted();
+
+    for (MdiThread* iconized : {&second, &third}) {
+        ASSERT_TRUE(iconized->RunAndWait([iconized] { Set(iconized->Window(), Prop::Iconize, 1); }));
+        ASSERT_TRUE(PumpUntil([&] { return IsIconic(iconized->Hwnd()) != FALSE; }));
+        // Whatever the iconize asked of the threads and of this one has been answered.
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(RoundTrip(first) && RoundTrip(second) && RoundTrip(third));
+            DispatchPosted(100);
+        }
+        EXPECT_EQ(ActiveChild(client), first.Hwnd()) << "the iconize moved the activation";
+        EXPECT_EQ(application.activeWindow.load(), first.Window());
+    }
+}
+
 } // namespace
