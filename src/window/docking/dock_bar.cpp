@@ -180,10 +180,11 @@ void DockBar::DockControlBar(ControlBar& bar, const RECT* drop)
         flags |= SWP_NOSIZE;
     }
 
+    // The bar's side is read on other threads: it goes from the old to the new without none in between.
     if (bar.dockBar == this)
-        RemoveControlBar(bar, pos);
+        RemoveControlBar(bar, pos, this);
     else if (bar.dockBar)
-        bar.dockBar->RemoveControlBar(bar, -1);
+        bar.dockBar->RemoveControlBar(bar, -1, this);
     bar.SetDockBar(this);
 
     SetWindowPos(bar.hwnd, nullptr, rect.left, rect.top, Width(rect), Height(rect), flags);
@@ -192,14 +193,14 @@ void DockBar::DockControlBar(ControlBar& bar, const RECT* drop)
     bar.OnDocked();
 }
 
-void DockBar::RemoveControlBar(ControlBar& bar, int skip)
+void DockBar::RemoveControlBar(ControlBar& bar, int skip, DockBar* next)
 {
     const int pos = FindBar(&bar, skip);
     if (pos < 0)
         return;
     bars.RemoveAt(pos);
     if (bar.dockBar == this)
-        bar.SetDockBar(nullptr);
+        bar.SetDockBar(next);
     if (pos > 0 && pos < EntryCount() && !BarAt(pos - 1) && !BarAt(pos))
         bars.RemoveAt(pos);
 

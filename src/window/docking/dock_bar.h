@@ -37,7 +37,8 @@ public:
 
     bool Create(DockWindow* parent, DWORD barStyle, UINT id);
     void DockControlBar(ControlBar& bar, const RECT* drop);
-    void RemoveControlBar(ControlBar& bar, int skip);
+    // `next`: the dock bar that the bar moves to, which takes the bar's side at once, before the layout that follows.
+    void RemoveControlBar(ControlBar& bar, int skip, DockBar* next = nullptr);
     int Insert(ControlBar& bar, const RECT& rect, POINT middle);
     int FindBar(const ControlBar* bar, int skip = -1) const;
 

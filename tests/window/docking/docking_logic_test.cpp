@@ -366,6 +366,47 @@ TEST(DockBarRows, AHiddenBarTakesNoRoomInADockedDockBarButDoesInAFloatingOne)
     docked.query = false;
 }
 
+// The side that the bar has published, as another thread would read it, each time a layout takes its size.
+class SideWatchingBar : public FixedBar {
+public:
+    using FixedBar::FixedBar;
+    SIZE CalcFixedLayout(bool stretch, bool horizontal) override
+    {
+        sides.push_back(PlacedSide());
+        return FixedBar::CalcFixedLayout(stretch, horizontal);
+    }
+    std::vector<DWORD> sides;
+};
+
+TEST(DockBarRows, ABarMovedWithinOrBetweenDockBarsNeverShowsNoSideToTheLayoutsOnTheWay)
+{
+    const TopFrame top;
+    DockBar& upper = *top.Side(DockBarTopId);
+    DockBar& left = *top.Side(DockBarLeftId);
+    SideWatchingBar bar{{100, 28}};
+    MakeBar(bar, top);
+    top.frame->DockControlBar(bar, &upper, nullptr);
+    ASSERT_EQ(bar.PlacedSide(), static_cast<DWORD>(BarAlignTop));
+    const struct {
+        const char* name;
+        DockBar& to;
+        RECT drop;
+        DWORD side;
+    } moves[] = {
+        {"along its own dock bar", upper, {300, -2, 400, 26}, BarAlignTop},
+        {"to another dock bar", left, {-2, 40, 26, 140}, BarAlignLeft},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.name);
+        bar.sides.clear();
+        move.to.DockControlBar(bar, std::array{OnScreen(move.to, move.drop)}.data());
+        EXPECT_EQ(bar.PlacedSide(), move.side);
+        EXPECT_FALSE(bar.sides.empty()) << "no layout ran while the bar moved";
+        EXPECT_TRUE(std::ranges::all_of(bar.sides, [&](DWORD side) { return side == move.side; }))
+            << "a layout on the way saw the bar in no dock bar";
+    }
+}
+
 // ---- Frames ----
 
 TEST(BarFrameLayout, TheDockBarsAreMadeOnlyForTheSidesAskedFor)
