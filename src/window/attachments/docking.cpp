@@ -11,6 +11,7 @@
 #include <morvane/diagnostics.h>
 #include <morvane/screen.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,7 @@ void RunDockCommand(const DockRequest& request, screen* owner, DockOperation ope
     case DockOperation::SetPosition: frame.SetPosition(request.place); break;
     case DockOperation::Show: frame.Show(true); break;
     case DockOperation::Hide: frame.Show(false); break;
+    case DockOperation::SetSizes: frame.SetSizes(request.sizes); break;
     }
 }
 
@@ -152,6 +154,14 @@ void DockCommand(const DockRequest& request, screen* owner, DockOperation operat
     if (OnOwnersThread(owner))
         return RunDockCommand(request, owner, operation);
     PostDockCommand(request, owner, operation);
+}
+
+bool DockRequestsOutstanding(const DockableFrame& frame)
+{
+    const std::scoped_lock held{postedLock};
+    return std::ranges::any_of(postedRequests, [&frame](const PostedDockRequest* posted) {
+        return posted->request.frame == &frame && !posted->forgotten;
+    });
 }
 
 WindowPlace DockedPosition(const DockableFrame& frame, const screen* owner)

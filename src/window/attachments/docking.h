@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <span>
+#include <vector>
 
 class screen;
 
@@ -39,7 +40,13 @@ public:
     virtual void SetAllowedSides(int sides) = 0;
     virtual void SetDockedSide(int side) = 0;
 
+    // On the thread of the owner. A window that is in no dock bar by then places itself: the move is handed back to
+    // its own thread, which makes it as it takes its queue, or at once in TakeHandedBackMoves.
     virtual void SetPosition(const WindowPlace& place) = 0;
+    // On the window's own thread: whether a move handed back to it waits to be made.
+    virtual bool MovesHandedBack() const = 0;
+    // On the window's own thread: makes, in order, the moves handed back to it that wait.
+    virtual void TakeHandedBackMoves() = 0;
     // On the thread of the owner, which lays out first what it has put off.
     virtual WindowPlace GetPosition() const = 0;
     // On the window's own thread: where the owner's thread has placed the window, as the system keeps it. Asks that
@@ -70,7 +77,7 @@ protected:
 inline DockingBuilder* dockingBuilder = nullptr;
 
 // Attach makes the owner's dock site first if it has none. None answers anything.
-enum class DockOperation : WPARAM { Attach, SetSides, SetPosition, Show, Hide };
+enum class DockOperation : WPARAM { Attach, SetSides, SetPosition, Show, Hide, SetSizes };
 
 struct DockRequest {
     DockableFrame* frame = nullptr;
@@ -78,6 +85,7 @@ struct DockRequest {
     int dock = 0;
     int docked = 0;
     WindowPlace place{};
+    std::vector<SIZE> sizes{}; // for SetSizes: the window's snap sizes
 };
 
 // Runs the operation on the owner's thread, and returns when it has run or the owner is gone. From another thread the
@@ -85,6 +93,9 @@ struct DockRequest {
 // it answers, so that the caller finds the window where the request put it; a caller that holds the MDI lock does not
 // wait for that.
 void DockCommand(const DockRequest& request, screen* owner, DockOperation operation);
+// Whether a request for the frame has been posted to its owner's thread and not answered yet (one made holding the MDI
+// lock, or left by a caller unwound out of its wait): what the window's thread asked of its docking is still to come.
+bool DockRequestsOutstanding(const DockableFrame& frame);
 // GETPOSITION of a docked window, in its units: asks nothing of the owner's thread.
 WindowPlace DockedPosition(const DockableFrame& frame, const screen* owner);
 // QUERY_DOCKQUERY.

@@ -258,5 +258,6 @@ void DockWindow::Dispatch(WINMSG& msg)
     case DragStartMsg: return OnDragStart(msg);
     case DropBarMsg: return OnDropBar(msg);
     case LeaveFrameMsg: return OnLeaveFrame(msg);
+    case HandBackMsg: return OnMovesHandedBack(msg);
     }
 }

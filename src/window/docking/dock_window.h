@@ -18,6 +18,7 @@ constexpr UINT EnableDockingMsg = 0x36B; // lParam: the sides that get dock bars
 constexpr UINT DropBarMsg = 0x36C;       // lParam: the DragTracker whose drag has ended with the button let go
 constexpr UINT LeaveFrameMsg = 0x36D;    // lParam: the request of a bar of another thread to leave the frame
 constexpr UINT DragStartMsg = 0x36E;     // lParam: the DragTracker whose drag begins, which copies the dock bars
+constexpr UINT HandBackMsg = 0x36F;      // a docked window's bar: moves that its owner's thread handed back wait
 
 // The window classes of the framework.
 inline constexpr const char* MiniFrameClass = "MiniToolbar";
@@ -106,6 +107,7 @@ protected:
     virtual void OnDragStart(WINMSG&) {}
     virtual void OnDropBar(WINMSG&) {}
     virtual void OnLeaveFrame(WINMSG&) {}
+    virtual void OnMovesHandedBack(WINMSG&) {}
 
 private:
     void Dispatch(WINMSG& msg);

@@ -228,8 +228,12 @@ WindowPlace DockedWindowBar::PlacedPosition() const
 
 void DockedWindowBar::SetPosition(const WindowPlace& place)
 {
-    if (!ownerWindow || !dockBar)
+    if (!ownerWindow)
         return;
+    // The window's thread may have asked for the move before a change of the docking that it had asked for, or a
+    // drag, left the bar floating or in no dock bar: the window then places itself.
+    if (!dockBar || !(PlacedSide() & BarAlignAny))
+        return HandBack(place);
     RECT rect = InnerRect();
     const SIZE given{place.width != NotGiven ? ScaleX(ownerWindow, place.width) : Width(rect),
                      place.height != NotGiven ? ScaleY(ownerWindow, place.height) : Height(rect)};
@@ -245,6 +249,45 @@ void DockedWindowBar::SetPosition(const WindowPlace& place)
     InflateRect(&rect, frameBorder, frameBorder);
     rect = Mapped(rect, dockBar->hwnd, nullptr);
     dockBar->DockControlBar(*this, &rect);
+}
+
+void DockedWindowBar::HandBack(const WindowPlace& place)
+{
+    const std::scoped_lock held{handedBackLock};
+    handedBack.push_back(place);
+    // A window that has gone takes no move; none would be left waiting for it.
+    if (!hwnd || !PostMessageA(hwnd, HandBackMsg, 0, 0))
+        handedBack.pop_back();
+}
+
+bool DockedWindowBar::MovesHandedBack() const
+{
+    const std::scoped_lock held{handedBackLock};
+    return !handedBack.empty();
+}
+
+void DockedWindowBar::TakeHandedBackMoves()
+{
+    if (!hwnd || GetWindowThreadProcessId(hwnd, nullptr) != GetCurrentThreadId())
+        return;
+    for (;;) {
+        WindowPlace place{};
+        {
+            const std::scoped_lock held{handedBackLock};
+            if (handedBack.empty())
+                return;
+            place = handedBack.front();
+            handedBack.pop_front();
+        }
+        if (ownerWindow)
+            ownerWindow->screen::SetPosition(place.x, place.y, place.width, place.height);
+    }
+}
+
+void DockedWindowBar::OnMovesHandedBack(WINMSG& msg)
+{
+    TakeHandedBackMoves();
+    msg.Answer(0);
 }
 
 void DockedWindowBar::Show(bool show)

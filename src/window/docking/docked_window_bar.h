@@ -5,6 +5,9 @@
 #include "window/attachments/docking.h"
 #include "window/docking/control_bar.h"
 
+#include <deque>
+#include <mutex>
+
 class FloatingDockFrame;
 struct DockSiteRecord;
 
@@ -37,6 +40,8 @@ public:
     void SetAllowedSides(int sides) override;
     void SetDockedSide(int side) override;
     void SetPosition(const WindowPlace& place) override;
+    bool MovesHandedBack() const override;
+    void TakeHandedBackMoves() override;
     WindowPlace GetPosition() const override;
     WindowPlace PlacedPosition() const override;
     void Show(bool show) override;
@@ -54,6 +59,7 @@ protected:
     void OnNcCalcSize(WINMSG& msg) override;
     void OnNcPaint(WINMSG& msg) override;
     void OnSize(WINMSG& msg) override;
+    void OnMovesHandedBack(WINMSG& msg) override;
 
 private:
     // The bar's window rectangle inside its frame, in the client coordinates of the window that holds it; on the
@@ -62,7 +68,12 @@ private:
     RECT InnerRect() const;
     // From pixels to the owner window's units.
     WindowPlace InUnits(const RECT& rect) const;
+    // On the owner's thread: the window is in no dock bar and places itself, on its own thread.
+    void HandBack(const WindowPlace& place);
     bool released = false;
+    // The moves handed back, oldest first, under their lock: the owner's thread adds to them, the window's takes them.
+    mutable std::mutex handedBackLock;
+    std::deque<WindowPlace> handedBack;
 };
 
 // From the window layer's object of a frame's dock site to its record.

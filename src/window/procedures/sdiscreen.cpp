@@ -171,10 +171,17 @@ bool sdiscreen::GetProperty(int prop) const
 
 void sdiscreen::SetPosition(int x, int y, int width, int height)
 {
-    if (!IsDocked())
+    // Where the bar is docked now says nothing of where it will be once the owner's thread has made the changes of
+    // the docking that this window asked for and that wait: the move then follows them, and the owner's thread hands
+    // it back if they leave the window placing itself.
+    const bool changing = dockFrame && owner && (DockRequestsOutstanding(*dockFrame) || dockFrame->MovesHandedBack());
+    if (!changing && !IsDocked())
         return screen::SetPosition(x, y, width, height);
     DockRequest request{.frame = dockFrame, .place = {x, y, width, height}};
     DockCommand(request, owner, DockOperation::SetPosition);
+    // Those handed back by now came before anything that still waits.
+    if (dockFrame)
+        dockFrame->TakeHandedBackMoves();
 }
 
 void sdiscreen::GetPosition(int& x, int& y, int& width, int& height) const
@@ -243,8 +250,11 @@ void sdiscreen::AdjustClientRect(RECT* area) const
 void sdiscreen::SetSnap(int index, int width, int height)
 {
     screen::SetSnap(index, width, height);
-    if (dockFrame && snapSizes)
-        dockFrame->SetSizes(*snapSizes);
+    // The owner's thread lays out the docked bar from these sizes: they change there, in order with the requests.
+    if (dockFrame && owner && snapSizes) {
+        DockRequest request{.frame = dockFrame, .sizes = {snapSizes->begin(), snapSizes->end()}};
+        DockCommand(request, owner, DockOperation::SetSizes);
+    }
 }
 
 void sdiscreen::MenuAttach()

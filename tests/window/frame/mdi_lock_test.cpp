@@ -2,6 +2,7 @@
 
 #include "foundation/threads/cross_thread_wait.h"
 #include "window/builtins/targets.h"
+#include "window/docking/docked_window_bar.h"
 #include "window/frame/application_frame.h"
 #include "window/frame/mdi_activation.h"
 #include "window/frame/mdi_screen.h"
@@ -665,6 +666,107 @@ TEST(MdiLock, ItsHolderDocksAToolboxOfTheFrameWithoutWaitingForTheFramesThread)
     std::string answer;
     ASSERT_TRUE(tool.RunAndWait([&] { answer = Get(tool.Window(), Prop::Docked); }));
     EXPECT_EQ(answer, "1");
+    tool.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return tool.Ended(); }));
+}
+
+// The program's code in EVENT:Maximize may change where a TOOLBOX that the frame owns is docked and then move it. Both
+// wait for the frame's thread, and the move follows the change: it is made where the change leaves the window, docked
+// or floating, and not by where the window was when the move was asked for.
+TEST(MdiLock, ItsHolderMovesAToolboxOfTheFrameWhereTheDockChangeBeforeTheMoveLeavesIt)
+{
+    using namespace decl;
+    const HangWatch watch{"the holder of the MDI lock and the frame's thread wait for each other over a docked move"};
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    constexpr int topBar = 0xE81B, leftBar = 0xE81C, floatingBar = 0xE81F;
+    using Place = std::array<int, 4>;
+    const struct {
+        const char* name;
+        int docked;
+        int from;
+        int side;
+        int to;
+        Place move;
+    } rows[] = {
+        {"floated from the top", 2, topBar, 0, floatingBar, {70, 50, NotGiven, NotGiven}},
+        {"docked on the left from floating", 0, floatingBar, 1, leftBar, {NotGiven, 120, NotGiven, NotGiven}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        MdiThread tool{row.docked ? Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(row.docked))
+                                  : Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F)),
+                       {},
+                       Mor$pwopen};
+        const auto holder = [&] {
+            const screen* window = tool.Window();
+            return window && window->clientHwnd ? GetDlgCtrlID(GetParent(window->clientHwnd)) : 0;
+        };
+        const auto position = [&] {
+            Place place{};
+            Mor$GETPOSITIONw(tool.Window(), &place[0], &place[1], &place[2], &place[3]);
+            return place;
+        };
+        ASSERT_TRUE(PumpUntil([&] { return tool.Opened() && holder() == row.from; }));
+        ASSERT_TRUE(tool.RunAndWait([] {}));
+        Place before{};
+        ASSERT_TRUE(tool.RunAndWait([&] { before = position(); }));
+        Place expected = before;
+        for (std::size_t index = 0; index < expected.size(); ++index)
+            if (row.move[index] != NotGiven)
+                expected[index] = row.move[index];
+        std::atomic<bool> written = false;
+        tool.RunOnThread([&] {
+            const MdiLock lock;
+            Set(tool.Window(), Prop::Docked, row.side);
+            Mor$SETPOSITIONw(tool.Window(), row.move[0], row.move[1], row.move[2], row.move[3]);
+            written = true;
+        });
+        // The frame's thread takes no posted message until both have been asked for.
+        ASSERT_TRUE(WaitServingSentMessages([&] { return written.load(); })) << "a request waited for the frame";
+        EXPECT_EQ(holder(), row.from) << "changed before the frame's thread took its queue";
+        EXPECT_TRUE(PumpUntil([&] { return holder() == row.to && position() == expected; }))
+            << "the move was not made where the change left the window";
+        Place seen{};
+        ASSERT_TRUE(tool.RunAndWait([&] { seen = position(); }));
+        EXPECT_EQ(seen, expected) << "the window's own thread reads another place";
+        EXPECT_EQ(holder(), row.to);
+        tool.Finish();
+        ASSERT_TRUE(PumpUntil([&] { return tool.Ended(); }));
+    }
+}
+
+// The sizes that a docked TOOLBOX snaps to are what the frame's thread lays its bar out from: a change of them on the
+// window's thread reaches the bar only on the frame's thread, in order with the window's other dock requests, and not
+// while the frame's thread may be laying the bar out.
+TEST(MdiLock, ItsHolderChangesTheSnapSizesOfADockedToolboxOnlyThroughTheFramesThread)
+{
+    using namespace decl;
+    const HangWatch watch{"the holder of the MDI lock and the frame's thread wait for each other over snap sizes"};
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    MdiThread tool{Window("Tools", At(0, 0, 60, 30), ToolBox, Dock(0x1F), Docked(2)), {}, Mor$pwopen};
+    constexpr int topBar = 0xE81B;
+    ASSERT_TRUE(PumpUntil([&] {
+        const screen* window = tool.Window();
+        return tool.Opened() && window && window->clientHwnd && GetDlgCtrlID(GetParent(window->clientHwnd)) == topBar;
+    }));
+    ASSERT_TRUE(tool.RunAndWait([] {}));
+    auto* bar = dynamic_cast<DockedWindowBar*>(DockWindow::FromHandle(tool.Window()->clientHwnd));
+    ASSERT_NE(bar, nullptr);
+    const SIZE before = bar->horizontalSize;
+    std::atomic<bool> written = false;
+    tool.RunOnThread([&] {
+        const MdiLock lock;
+        Set(tool.Window(), Prop::SnapWidth, 50, 1);
+        Set(tool.Window(), Prop::SnapHeight, 24, 1);
+        written = true;
+    });
+    ASSERT_TRUE(WaitServingSentMessages([&] { return written.load(); })) << "a request waited for the frame";
+    EXPECT_EQ(bar->horizontalSize.cx, before.cx) << "the window's thread wrote the docked sizes itself";
+    EXPECT_EQ(bar->horizontalSize.cy, before.cy);
+    EXPECT_TRUE(PumpUntil([&] { return bar->horizontalSize.cx != before.cx && bar->horizontalSize.cy != 0; }))
+        << "the frame's thread never took the new sizes";
     tool.Finish();
     ASSERT_TRUE(PumpUntil([&] { return tool.Ended(); }));
 }
