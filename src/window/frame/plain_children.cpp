@@ -1,5 +1,6 @@
 #include "window/frame/plain_children.h"
 
+#include "foundation/errors/unwinding.h"
 #include "foundation/threads/cross_thread_wait.h"
 #include "window/screens/destroy_turn.h"
 
@@ -34,6 +35,17 @@ LRESULT CALLBACK SelfDestroyingProcedure(HWND window, UINT id, WPARAM wParam, LP
 {
     const auto previous = reinterpret_cast<WNDPROC>(GetPropA(window, programProcedure));
     if (id == QUERY_DESTROYSELF) {
+        // The program's code that answers the window's WM_DESTROY may unwind this thread out of the destroying. The
+        // window then stays and will not go by itself: it counts as kept at the frame's latest request, as if the
+        // program's procedure had refused it, and the frame goes on without it.
+        const Finally kept{[window] {
+            if (!IsWindow(window))
+                return;
+            RemovePropA(window, destroyAsked);
+            if (const HANDLE asked = GetPropA(window, closeAsked))
+                SetPropA(window, closeRefused, asked);
+            WindowsMayHaveGone().Notify();
+        }};
         const DestroyTurn turn;
         DestroyWindow(window);
         return 0;
@@ -90,8 +102,12 @@ void StandInFor(HWND child)
 void DestroyOnItsOwnThread(HWND child)
 {
     StandInFor(child);
+    // Marked before the request is posted, so that its thread never takes the request before the mark; one that
+    // cannot be posted (the thread's queue is full) leaves no mark, and the window counts as kept once its procedure
+    // has answered.
     SetPropA(child, destroyAsked, reinterpret_cast<HANDLE>(1));
-    PostMessageA(child, QUERY_DESTROYSELF, 0, 0);
+    if (!PostMessageA(child, QUERY_DESTROYSELF, 0, 0))
+        RemovePropA(child, destroyAsked);
 }
 
 void AskToCloseOnItsOwnThread(HWND child)

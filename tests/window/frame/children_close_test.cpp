@@ -3,9 +3,14 @@
 #include "window/frame/frame_support.h"
 
 #include "support/caught_diagnostics.h"
+#include "support/import_diversion.h"
+#include "support/protected_call.h"
 
 #include "window/frame/application_frame.h"
 #include "window/screens/destroy_turn.h"
+
+#include <morvane/events.h>
+#include <morvane/exceptions.h>
 
 #include <gtest/gtest.h>
 
@@ -328,6 +333,94 @@ TEST(ChildrenClose, TheFrameWaitsForAPlainChildWhoseThreadWasAskedToDestroyItInT
     ASSERT_NO_FATAL_FAILURE(frame.Close(thread, 4 * hangBound));
     ASSERT_TRUE(stayedAfterTheAnswer.load()) << "the window went in its procedure's answer, not on its thread after it";
     EXPECT_TRUE(clientStayed.load()) << "the frame went on closing before the child's thread destroyed the window";
+}
+
+// The plain child that its thread is to destroy for the frame's request; each stand-in acts once, for it alone.
+std::atomic<HWND> armedChild = nullptr;
+std::atomic<bool> standInActed = false;
+constexpr int programFault = 0x0F3C;
+
+bool TakeArmed(HWND window)
+{
+    HWND armed = window;
+    if (window == nullptr || !armedChild.compare_exchange_strong(armed, nullptr))
+        return false;
+    standInActed = true;
+    return true;
+}
+
+// The system's destroying of the window, which sends it WM_DESTROY first: the program's code that answers it raises,
+// and the window stays. Wine would swallow what a window procedure raises while the system calls it back, so the
+// stand-in raises where that code would have run.
+BOOL WINAPI DestroyRaisingInWmDestroy(HWND window)
+{
+    static const auto destroy = reinterpret_cast<decltype(&DestroyWindow)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "DestroyWindow")));
+    if (TakeArmed(window))
+        RaiseLong(programFault);
+    return destroy(window);
+}
+
+// The request to the window's thread to destroy it cannot be posted, as when the thread's queue is full.
+BOOL WINAPI PostFailingForDestroySelf(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+{
+    static const auto post = reinterpret_cast<decltype(&PostMessageA)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "PostMessageA")));
+    if (id == QUERY_DESTROYSELF && TakeArmed(window)) {
+        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+        return FALSE;
+    }
+    return post(window, id, wParam, lParam);
+}
+
+// The system's answer to the frame's request to close a plain MDI child of another thread has the closing client ask
+// the child's thread to destroy the window, and the frame waits for that. Each row keeps the window there after all:
+// the program's code that answers its WM_DESTROY unwinds the thread out of the destroying, or the request cannot be
+// posted. The window is then one that its thread kept, and the frame goes on closing without it, as without any other
+// such child, and the system's destroying of the client takes it. The frame waited for it for good instead; the child's
+// thread destroys its window itself once the frame has not gone on within the bound against a hang.
+TEST(ChildrenClose, TheFrameGoesOnWithoutAPlainChildWhoseDestroyingForItsRequestDidNotHappen)
+{
+    struct Row {
+        const char* what;
+        const char* function;
+        void* standIn;
+    };
+    const Row rows[] = {
+        {"the program's code unwinds out of WM_DESTROY", "DestroyWindow",
+         reinterpret_cast<void*>(&DestroyRaisingInWmDestroy)},
+        {"the request to destroy cannot be posted", "PostMessageA",
+         reinterpret_cast<void*>(&PostFailingForDestroySelf)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const LibraryImportDiversion diversion{"user32.dll", row.function, row.standIn};
+        ASSERT_TRUE(diversion.Diverted());
+        standInActed = false;
+        FrameOfAPlainChild frame;
+        const PlainChildClass plainClass{"DefaultThreadChild", DefMDIChildProcA};
+        std::atomic<bool> frameWentOn = false, wentWithTheClient = false;
+        const LanguageThread thread{[&] {
+            const HWND window = frame.OpenChildAndAwaitTheRequest(plainClass);
+            armedChild = window;
+            if (frame.Asked()) {
+                const auto clientGone = [&] { return !IsWindow(frame.client); };
+                // Caught here, unless the system swallows it where it called the window back.
+                RaisedLong([&] { PumpUntil([&] { return clientGone() || standInActed; }); });
+                frameWentOn = PumpUntil(clientGone);
+                // The system's destroying of the client has the window's thread destroy it as it next takes its
+                // messages.
+                wentWithTheClient = frameWentOn && PumpUntil([&] { return !IsWindow(window); });
+            }
+            armedChild = nullptr;
+            if (IsWindow(window))
+                DestroyWindow(window);
+        }};
+        ASSERT_NO_FATAL_FAILURE(frame.Close(thread, 3 * hangBound));
+        EXPECT_TRUE(standInActed.load()) << "the child's thread was not asked to destroy the window";
+        EXPECT_TRUE(frameWentOn.load()) << "the frame waited for a child that its thread had kept";
+        EXPECT_TRUE(wentWithTheClient.load());
+    }
 }
 
 } // namespace
