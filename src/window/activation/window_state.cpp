@@ -271,19 +271,30 @@ std::shared_ptr<HandedRequest> TakeFirstHanded(WindowState& state)
     return first;
 }
 
+// Applies the copy, off its thread's list already, to the thread's windows, and settles it however the applying is
+// left: the program's code that runs inside it (a window procedure of its own answering the WM_DESTROY of a copied
+// control, or a message answered in a wait to delete a copied menu entry) may unwind this thread out of it, and no
+// other thread would ever settle a copy that is no longer listed.
+void ApplyHanded(WindowState* state, HandedRequest& handed)
+{
+    const Finally settle{[&handed] {
+        handed.copy.reset();
+        handed.settled = true;
+        WindowsMayHaveGone().Notify();
+    }};
+    ApplyToThread(state, handed.copy);
+}
+
 // On the thread itself: applies what was handed to it, in order, and tells the threads that wait for it. Each copy
 // leaves the list as it is begun, so that one applied in a wait inside another begins after it, as handed.
 void ApplyHandedRequests(WindowState* state)
 {
-    bool applied = false;
-    while (const std::shared_ptr<HandedRequest> handed = TakeFirstHanded(*state)) {
-        ApplyToThread(state, handed->copy);
-        handed->copy.reset();
-        handed->settled = true;
-        applied = true;
+    for (;;) {
+        const Unwound<std::shared_ptr<HandedRequest>> handed{TakeFirstHanded(*state)};
+        if (!*handed)
+            return;
+        ApplyHanded(state, **handed);
     }
-    if (applied)
-        WindowsMayHaveGone().Notify();
 }
 
 struct Handed {

@@ -2,7 +2,9 @@
 // for a thread that waits for it.
 #include "window/frame/frame_support.h"
 
+#include "support/import_diversion.h"
 #include "support/program_thread_lock.h"
+#include "support/protected_call.h"
 #include "support/window/properties.h"
 
 #include "foundation/support/owned.h"
@@ -12,6 +14,8 @@
 #include "window/screens/window_module.h"
 
 #include <morvane/child_list.h>
+#include <morvane/events.h>
+#include <morvane/exceptions.h>
 #include <morvane/field_statements.h>
 
 #include <gtest/gtest.h>
@@ -141,6 +145,72 @@ TEST(FrameFieldCopies, TheFramesDestroyDoesNotWaitForAThreadCopyingAListOfItsOwn
     EXPECT_FALSE(copyEnded) << "the frame waited for the thread's copy of its own list";
     letGo = true;
     EXPECT_TRUE(PumpUntil([&] { return copyEnded.load(); }));
+    EXPECT_EQ(ScreenOf(frame).toolbar->Controls().count(), 0u);
+}
+
+constexpr int programFault = 0x0F3B;
+std::atomic<DWORD> raisingThread = 0;
+std::atomic<bool> destroyRaised = false;
+
+// The system's destroying of a window, which sends it WM_DESTROY: the program's code that answers that raises, once, on
+// the armed thread. Wine would swallow what a window procedure raises while the system calls it back, so the stand-in
+// raises where that code would have run.
+BOOL WINAPI RaisingDestroyOnThread(HWND window)
+{
+    static const auto destroy = reinterpret_cast<decltype(&DestroyWindow)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "DestroyWindow")));
+    const BOOL answer = destroy(window);
+    DWORD self = GetCurrentThreadId();
+    if (raisingThread.compare_exchange_strong(self, 0)) {
+        destroyRaised = true;
+        RaiseLong(programFault);
+    }
+    return answer;
+}
+
+// An MDI window of another thread applies the frame's DESTROY of button 10 to its copy of the button on its own
+// toolbar, and the program's code that answers the copy's WM_DESTROY unwinds the thread out of that. The copy was off
+// the thread's list already and never marked as applied, so the frame's DESTROY waited for it for good, holding the
+// numbering of fields that every CREATE and DESTROY takes. Should it wait past the bound against a hang, the window
+// is closed, which ends the wait, and the test fails.
+TEST(FrameFieldCopies, TheFramesDestroyEndsWhenTheProgramsCodeUnwindsAThreadOutOfItsApplying)
+{
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
+    Play({});
+    MdiThread own{
+        Window("Own", At(60, 60, 150, 80), ToolBar(At(0, 0, 100, 20), Button("Print", Feq(20), At(60, 2, 40, 14))))};
+    ASSERT_TRUE(PumpUntil([&] { return own.Settled(); }));
+    ASSERT_NE(own.Window()->toolbar, ScreenOf(frame).toolbar);
+    const LibraryImportDiversion diversion{"user32.dll", "DestroyWindow",
+                                           reinterpret_cast<void*>(&RaisingDestroyOnThread)};
+    ASSERT_TRUE(diversion.Diverted());
+
+    destroyRaised = false;
+    std::atomic<bool> waiting = false, destroyed = false;
+    own.RunOnThread([&] {
+        raisingThread = GetCurrentThreadId();
+        // Caught here, unless the system swallows it where it called the window back with the frame's wake.
+        RaisedLong([&] {
+            waiting = true;
+            WaitServingSentMessages([&] { return destroyRaised || destroyed; });
+        });
+    });
+    ASSERT_TRUE(WaitServingSentMessages([&] { return waiting.load(); }));
+    const Owned<HANDLE> returned{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> stuck = false;
+    std::thread watch{[&] {
+        if (WaitForSingleObject(returned.get(), hangBound) == WAIT_OBJECT_0)
+            return;
+        stuck = true;
+        SendNotifyMessageA(own.Hwnd(), QUERY_QUIT, 0, 0);
+    }};
+    Mor$DESTROY(10, 0);
+    SetEvent(returned.get());
+    watch.join();
+    destroyed = true;
+    raisingThread = 0;
+    EXPECT_TRUE(destroyRaised.load()) << "the thread did not destroy its copy of the button";
+    EXPECT_FALSE(stuck.load()) << "the frame's DESTROY waited for a copy whose applying had unwound";
     EXPECT_EQ(ScreenOf(frame).toolbar->Controls().count(), 0u);
 }
 
