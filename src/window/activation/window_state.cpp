@@ -15,13 +15,20 @@
 #include <morvane/keyboard.h>
 #include <morvane/screen.h>
 
-// A copy handed to a thread. It is settled once its thread has applied it, or has no MDI window left to apply it to,
-// which is what a DESTROY waits for; the copy itself goes as soon as it has been applied or dropped.
+// A copy handed to a thread. It is settled once its thread has applied it to each of its MDI windows, or has no MDI
+// window left to apply it to, which is what a DESTROY waits for; the copy itself goes as soon as it has been applied or
+// dropped.
 struct HandedRequest {
-    explicit HandedRequest(std::unique_ptr<WindowRequest> copy) : copy{std::move(copy)} {}
+    HandedRequest(std::unique_ptr<WindowRequest> copy, HWND receiver) : copy{std::move(copy)}, receiver{receiver} {}
 
     std::unique_ptr<WindowRequest> copy;
     std::atomic<bool> settled = false;
+    // The thread's window that a waiting frame wakes for the copy: the one it was handed to, or, once the copy's
+    // applying has unwound, the one that was to take it then.
+    std::atomic<HWND> receiver;
+    // Read and written on the copy's thread alone: the windows the copy has been applied to, the one whose applying
+    // unwound among them, so that an applying left half done goes on later at the windows it had not come to.
+    std::vector<HWND> appliedTo;
 };
 
 namespace {
@@ -251,12 +258,16 @@ screen* MergeReceiverOf(const WindowState& state)
     return window;
 }
 
-void ApplyToThread(WindowState* state, const std::unique_ptr<WindowRequest>& request)
+// Applies the copy to each MDI window of the thread that it has not been applied to yet. Each counts as applied as its
+// applying begins: the program's code that runs inside it is not run again should it unwind the thread.
+void ApplyToThread(WindowState* state, HandedRequest& handed)
 {
     for (screen* window = state && IsRunning(state->thread) ? state->current : nullptr; window;
          window = window->below) {
-        if (MergesFrameBars(window))
-            request->Apply(window);
+        if (!MergesFrameBars(window) || std::ranges::find(handed.appliedTo, window->hwnd) != handed.appliedTo.end())
+            continue;
+        handed.appliedTo.push_back(window->hwnd);
+        handed.copy->Apply(window);
     }
 }
 
@@ -271,18 +282,39 @@ std::shared_ptr<HandedRequest> TakeFirstHanded(WindowState& state)
     return first;
 }
 
-// Applies the copy, off its thread's list already, to the thread's windows, and settles it however the applying is
-// left: the program's code that runs inside it (a window procedure of its own answering the WM_DESTROY of a copied
-// control, or a message answered in a wait to delete a copied menu entry) may unwind this thread out of it, and no
-// other thread would ever settle a copy that is no longer listed.
-void ApplyHanded(WindowState* state, HandedRequest& handed)
+// Lists a copy whose applying unwound at the front of its thread's list again, before what was handed after it, with
+// the thread's window that is to take it now; none when the thread has no MDI window left to apply it to.
+HWND PutBack(WindowState& state, const std::shared_ptr<HandedRequest>& handed)
 {
-    const Finally settle{[&handed] {
-        handed.copy.reset();
-        handed.settled = true;
+    const std::scoped_lock held{WindowListMutex()};
+    const screen* receiver = IsRunning(state.thread) ? MergeReceiverOf(state) : nullptr;
+    if (!receiver)
+        return nullptr;
+    handed->receiver = receiver->hwnd;
+    state.handedRequests.insert(state.handedRequests.begin(), handed);
+    return receiver->hwnd;
+}
+
+// Applies the copy, off its thread's list already, to the thread's windows. The program's code that runs inside the
+// applying (a window procedure of its own answering the WM_DESTROY of a copied control, or a message answered in a
+// wait to delete a copied menu entry) may unwind this thread out of it, and no other thread would ever settle a copy
+// that is no longer listed: so one left half done is listed again, to go on at the windows it had not come to, and the
+// thread is woken for it; one applied to every window, or with no window left to apply it to, is settled.
+void ApplyHanded(WindowState* state, const std::shared_ptr<HandedRequest>& handed)
+{
+    bool over = false;
+    const Finally settle{[&] {
+        if (const HWND receiver = over ? nullptr : PutBack(*state, handed)) {
+            // Posted for a copy that no frame waits for; a waiting frame wakes the thread itself when it is told.
+            PostMessageA(receiver, QUERY_MERGE, 0, 0);
+        } else {
+            handed->copy.reset();
+            handed->settled = true;
+        }
         WindowsMayHaveGone().Notify();
     }};
-    ApplyToThread(state, handed.copy);
+    ApplyToThread(state, *handed);
+    over = true;
 }
 
 // On the thread itself: applies what was handed to it, in order, and tells the threads that wait for it. Each copy
@@ -293,7 +325,7 @@ void ApplyHandedRequests(WindowState* state)
         const Unwound<std::shared_ptr<HandedRequest>> handed{TakeFirstHanded(*state)};
         if (!*handed)
             return;
-        ApplyHanded(state, **handed);
+        ApplyHanded(state, *handed);
     }
 }
 
@@ -314,7 +346,7 @@ std::vector<Handed> HandToEachThread(const WindowRequest& request)
     });
     std::vector<std::shared_ptr<HandedRequest>> copies;
     for (std::size_t each = 0; each < receiving.size(); ++each)
-        copies.push_back(std::make_shared<HandedRequest>(request.Clone()));
+        copies.push_back(std::make_shared<HandedRequest>(request.Clone(), nullptr));
 
     std::vector<Handed> handed;
     // Listed under the same lock under which a window that goes marks itself closing and then takes what was handed
@@ -325,6 +357,7 @@ std::vector<Handed> HandToEachThread(const WindowRequest& request)
         const screen* receiver = MergeReceiverOf(state);
         if (found == receiving.end() || !receiver)
             return;
+        copies[found - receiving.begin()]->receiver = receiver->hwnd;
         handed.push_back({receiver->hwnd, std::move(copies[found - receiving.begin()])});
         state.handedRequests.push_back(handed.back().request);
     });
@@ -344,7 +377,7 @@ void MergeIntoAllThreadsAndWait(const WindowRequest& request)
 {
     const std::vector<Handed> handed = HandToEachThread(request);
     // Sent rather than posted, so that a thread answers it in its waits too; on this thread it is applied at once.
-    const auto wake = [](const Handed& each) { SendNotifyMessageA(each.receiver, QUERY_MERGE, 0, 0); };
+    const auto wake = [](const Handed& each) { SendNotifyMessageA(each.request->receiver, QUERY_MERGE, 0, 0); };
     std::ranges::for_each(handed, wake);
     int left = 0;
     bool first = true;
@@ -354,7 +387,9 @@ void MergeIntoAllThreadsAndWait(const WindowRequest& request)
     // fields): so each look after the first, which follows the end of a copy among other things, wakes the threads
     // that have not applied their copy again, and the one whose copy has ended applies it in the wait it is in.
     const auto applied = [&] {
-        const auto pending = [](const Handed& each) { return !each.request->settled && IsWindow(each.receiver); };
+        const auto pending = [](const Handed& each) {
+            return !each.request->settled && IsWindow(each.request->receiver);
+        };
         left = static_cast<int>(std::ranges::count_if(handed, pending));
         if (left != 0 && !std::exchange(first, false)) {
             for (const Handed& each : handed) {

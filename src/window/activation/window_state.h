@@ -86,8 +86,8 @@ public:
     Owned<HDC> paintDC;
     SIZE paintBufferSize{};
     bool paintBufferInUse = false;
-    // Under WindowListMutex: the copies of requests handed to the thread that it has not begun to apply, in the order
-    // in which they were handed.
+    // Under WindowListMutex: the copies of requests handed to the thread that it has not begun to apply, or whose
+    // applying unwound before it came to each of its windows, in the order in which they were handed.
     std::vector<std::shared_ptr<HandedRequest>> handedRequests;
     // The thread's copies of the frame's fields under way (CopyingFrameFields); only the thread itself counts them.
     int frameFieldCopies = 0;

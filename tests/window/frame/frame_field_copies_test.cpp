@@ -214,4 +214,61 @@ TEST(FrameFieldCopies, TheFramesDestroyEndsWhenTheProgramsCodeUnwindsAThreadOutO
     EXPECT_EQ(ScreenOf(frame).toolbar->Controls().count(), 0u);
 }
 
+// The same unwinding, at the first of two MDI windows on one thread: the second, which the applying had not come to,
+// shares the frame's toolbar and so holds the frame's own button in its table, which the DESTROY takes out. The copy
+// was dropped as the applying unwound, and the frame then deleted the button, which that window still held.
+TEST(FrameFieldCopies, AnApplyingThatTheProgramsCodeUnwindsGoesOnAtTheThreadsWindowsItHadNotComeTo)
+{
+    const Opened frame{FrameWithANewButton(), Mor$paopen};
+    Play({});
+    const Description shared{Window("Shared", At(0, 0, 150, 80))};
+    std::atomic<reportscreen*> second = nullptr;
+    // Opened first, the shared window is below the other on their thread, and comes second in its walk.
+    MdiThread own{
+        Window("Own", At(60, 60, 150, 80), ToolBar(At(0, 0, 100, 20), Button("Print", Feq(20), At(60, 2, 40, 14)))),
+        [&] {
+            reportscreen* window = shared.Declare(Mor$pmopen);
+            Mor$OPENwindow(window);
+            second = window;
+        }};
+    ASSERT_TRUE(PumpUntil([&] { return own.Settled(); }));
+    ASSERT_NE(second.load(), nullptr);
+    ASSERT_NE(own.Window()->toolbar, ScreenOf(frame).toolbar);
+    bool sharesBar = false, holdsBefore = false;
+    ASSERT_TRUE(own.RunAndWait([&] {
+        const screen* window = static_cast<screen*>(second.load());
+        sharesBar = window->toolbar == ScreenOf(frame).toolbar;
+        holdsBefore = window->GetFieldData(10) != nullptr;
+    }));
+    ASSERT_TRUE(sharesBar);
+    ASSERT_TRUE(holdsBefore);
+    const LibraryImportDiversion diversion{"user32.dll", "DestroyWindow",
+                                           reinterpret_cast<void*>(&RaisingDestroyOnThread)};
+    ASSERT_TRUE(diversion.Diverted());
+
+    destroyRaised = false;
+    std::atomic<bool> waiting = false;
+    own.RunOnThread([&] {
+        raisingThread = GetCurrentThreadId();
+        RaisedLong([&] {
+            waiting = true;
+            WaitServingSentMessages([&] { return destroyRaised.load(); });
+        });
+    });
+    ASSERT_TRUE(WaitServingSentMessages([&] { return waiting.load(); }));
+    {
+        const HangWatch watch{"the frame's DESTROY waited for a thread whose applying had unwound"};
+        Mor$DESTROY(10, 0);
+    }
+    raisingThread = 0;
+    EXPECT_TRUE(destroyRaised.load()) << "the thread did not destroy its copy of the button";
+    bool holdsAfter = true;
+    ASSERT_TRUE(own.RunAndWait([&] {
+        holdsAfter = static_cast<screen*>(second.load())->GetFieldData(10) != nullptr;
+        Mor$freewindow(second.load());
+    }));
+    EXPECT_FALSE(holdsAfter) << "the window the applying had not come to still holds the frame's button";
+    EXPECT_EQ(ScreenOf(frame).toolbar->Controls().count(), 0u);
+}
+
 } // namespace
