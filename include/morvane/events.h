@@ -96,6 +96,15 @@ enum : int {
 };
 } // namespace Delivery
 
+// What an MDI window's thread reports to the frame's tab bar in QUERY_TABBARCHANGE's wParam.
+namespace TabBarChange {
+enum : int {
+    Closed = -1, // the window is closing
+    Changed = 0, // a window's title or icon changed
+    Opened = 1,  // the window opened
+};
+} // namespace TabBarChange
+
 // The private window messages.
 enum : unsigned {
     QUERY_SETUSE = 0xB001,   // fields should look at their USE variables again
@@ -144,7 +153,7 @@ enum : unsigned {
     QUERY_MDIRESTORE = 0xB02C,
     QUERY_HOT = 0xB02D,
     QUERY_SIZEMOVE = 0xB02E,         // lay the client area out again
-    QUERY_TABBARCHANGE = 0xB02F,     // wParam > 0: lParam is the handle of the MDI window to select
+    QUERY_TABBARCHANGE = 0xB02F,     // wParam: a TabBarChange; lParam: the handle of the MDI window it names
     QUERY_DESTROYSELF = 0xB030,      // a plain MDI child of another thread destroys itself on its own thread
     QUERY_REPORTACTIVATION = 0xB031, // wParam: the mode of a child's activation that the frame put off
     QUERY_DESTROYMENU = 0xB032,      // wParam: the Windows menu of a closed MDI window's bar, for the frame to destroy

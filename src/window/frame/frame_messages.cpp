@@ -230,8 +230,8 @@ void ApplicationFrame::OnNextMenu(WINMSG& msg)
     msg.Answer();
 }
 
-// A window opened (wParam 1), is closing (-1) or has a new title or icon (0). Whichever it was, the bar selects the
-// client's active child: a window that opened on its thread may have been passed over by one that opened on another
+// A window opened, is closing or has a new title or icon (a TabBarChange in wParam). Whichever it was, the bar selects
+// the client's active child: a window that opened on its thread may have been passed over by one that opened on another
 // thread after it, whose report came first.
 void ApplicationFrame::OnTabBarChange(WINMSG& msg)
 {

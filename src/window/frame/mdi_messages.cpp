@@ -48,7 +48,7 @@ void mdiscreen::HandleMessage(WINMSG& msg)
         // The frame's tab bar draws the icon from the copy on the handle, so a new one has it drawn again, as a new
         // title does; the frame is not waited for.
         if (KeptCaptionIcon(hwnd) != kept)
-            SendNotifyMessageA(systemSettings.frameWindow, QUERY_TABBARCHANGE, 0, 0);
+            SendNotifyMessageA(systemSettings.frameWindow, QUERY_TABBARCHANGE, TabBarChange::Changed, 0);
         if (msg.handled)
             return;
         break;

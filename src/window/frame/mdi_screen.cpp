@@ -455,7 +455,8 @@ void mdiscreen::Create(const Dwindow* record)
     if (!IsZoomed(hwnd))
         SaveNormalRect();
     minimizePending = (StyleOf(hwnd) & WS_MINIMIZE) != 0;
-    SendNotifyMessageA(systemSettings.frameWindow, QUERY_TABBARCHANGE, 1, reinterpret_cast<LPARAM>(hwnd));
+    SendNotifyMessageA(systemSettings.frameWindow, QUERY_TABBARCHANGE, TabBarChange::Opened,
+                       reinterpret_cast<LPARAM>(hwnd));
     frame->UnfreezeMenu(frozen, true);
     // The frame hands a bar that it makes at run time only to windows whose handles it finds: one made before this
     // window had its handle is taken here, and the window, active already perhaps, has the frame show it.
@@ -514,7 +515,8 @@ void mdiscreen::Close()
         closing = true;
     }
     if (frame) {
-        SendNotifyMessageA(frame->hwnd, QUERY_TABBARCHANGE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(hwnd));
+        SendNotifyMessageA(frame->hwnd, QUERY_TABBARCHANGE, static_cast<WPARAM>(TabBarChange::Closed),
+                           reinterpret_cast<LPARAM>(hwnd));
         frame->ForgetBars(this);
         if (menuBar)
             menuBar->LeaveMenuTo(frame->hwnd);
@@ -539,7 +541,7 @@ bool mdiscreen::GetProperty(int prop) const
 void mdiscreen::settext(const char* text)
 {
     winscreen::settext(text);
-    SendNotifyMessageA(systemSettings.frameWindow, QUERY_TABBARCHANGE, 0, 0);
+    SendNotifyMessageA(systemSettings.frameWindow, QUERY_TABBARCHANGE, TabBarChange::Changed, 0);
 }
 
 void mdiscreen::RefreshBarFields(int first, int last)
