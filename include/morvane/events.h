@@ -144,7 +144,8 @@ enum : unsigned {
     QUERY_MDIPREMAX = 0xB022,
     QUERY_DESTROY = 0xB023, // sent by a closing MDI window; wParam: the handle of the one offered in its place
     QUERY_UPDATE = 0xB024,
-    QUERY_SETBARS = 0xB026, // lParam: the handle of the window whose bars to show, or null for the active one
+    QUERY_SETBARS = 0xB026, // show the active window's bars again; lParam: the handle of the MDI window whose bars
+                            // changed, or null, or the frame's for the frame's own bars
     QUERY_DIRTYBARS = 0xB027,
     QUERY_MERGE = 0xB028, // wakes a thread for the changes of the frame's fields handed to it; carries nothing
     QUERY_SAFEMAXIMIZE = 0xB029,

@@ -80,8 +80,9 @@ public:
 
     // ---- Bars ----
 
-    // Shows the window's bars: the frame's own, or an MDI window's that the caller found open and has answered no sent
-    // message since. On the frame's thread only; true when the layout changed, false too when the window has closed.
+    // Shows the window's bars: the frame's own, or an MDI window's that the caller, deciding on this thread, found
+    // open and has answered no sent message since; with none, the active window's (see QUERY_SETBARS). On the frame's
+    // thread only; true when the layout changed, false too when the window has closed or no window is active.
     bool SetBars(screen* window);
     // The window goes away: the frame stops showing its bars, and it stops holding the frame's own.
     void ForgetBars(screen* window);
@@ -190,16 +191,17 @@ private:
     void RepaintStatusBar();
     // The object of the library's MDI window with the handle, while it is open; null once it is closing or gone.
     screen* OpenMdiWindow(HWND child) const;
-    // A window whose bars the frame may show, named by its handle: the frame itself or an open MDI window.
-    screen* BarsWindow(HWND window) const;
-    // What SetBars reads of its window, under the window list, as it finds the window still the frame or open: null
-    // when it is not. Under the lock after the wait, `forgotten` unchanged says that the window has not gone since.
+    // What SetBars reads, under the window list, of the window whose bars it shows, the one asked for or else the
+    // active one, as it finds the window still the frame or open: null when it is not. Under the lock after the wait,
+    // `forgotten` unchanged says that the window has not gone since.
     struct BarsWindowLook {
+        screen* window = nullptr;
+        HWND windowHwnd = nullptr;
         bool keepsMaximizeBox = false;
         bool maximizedChild = false;
         unsigned forgotten = 0;
     };
-    std::optional<BarsWindowLook> LookAtBarsWindow(const screen* window, HWND named) const;
+    std::optional<BarsWindowLook> LookAtBarsWindow(const screen* asked, HWND named) const;
     // Whether the toolbar that the frame shows now, read under the bars lock, is the one of this window handle.
     bool ShowsToolbar(HWND bar) const;
     // For a request to show a window's bars, under WindowListMutex: the handle that names the window to the frame's

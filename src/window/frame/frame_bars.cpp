@@ -61,16 +61,17 @@ public:
 
 bool ApplicationFrame::SetBars(screen* window)
 {
-    if (!window)
-        return false;
     // The wait for the bars lock answers sent messages, and what is sent after it lets other threads' messages in:
-    // meanwhile an MDI window's thread can close the window and free its object. The thread forgets the window's bars
-    // under the lock before it frees it, and counts that. So the window is found open under the window list and the
-    // count read there, before the wait; once the lock is held, the count unchanged says that the window is still
-    // there and stays until the lock is let go. Otherwise a window closed meanwhile, perhaps this one, which is looked
-    // for again by its handle. After the lock the window is not read at all.
-    const HWND windowHwnd = window->hwnd;
+    // meanwhile an MDI window's thread can close the window and free its object, and this thread can make another
+    // window active. The thread forgets the window's bars under the lock before it frees it, and counts that. So the
+    // window is found open under the window list and the count read there, before the wait; once the lock is held,
+    // the count unchanged says that the window is still there and stays until the lock is let go. Otherwise a window
+    // closed meanwhile, perhaps this one, which is looked for again by its handle. The active window, when that is the
+    // one asked for, is looked for again too once this thread has pointed it elsewhere in the wait. After the lock the
+    // window is not read at all.
+    const HWND askedHwnd = window ? window->hwnd : nullptr;
     std::optional<BarsWindowLook> look;
+    HWND windowHwnd = nullptr;
     unsigned changes = 0;
     bool menuRebuild = false;
     bool menuReplaced = false;
@@ -78,15 +79,18 @@ bool ApplicationFrame::SetBars(screen* window)
     HWND toHide = nullptr;
     HWND toShow = nullptr;
     for (;;) {
-        look = LookAtBarsWindow(window, windowHwnd);
+        look = LookAtBarsWindow(window, askedHwnd);
         if (!look)
             return false;
+        screen* const chosen = look->window;
+        windowHwnd = look->windowHwnd;
         const BarsLock held;
-        if (window != this && barsForgotten != look->forgotten)
+        if (chosen != this && (barsForgotten != look->forgotten || (!window && application.activeWindow != chosen)))
             continue;
         // A closing window has had its bars forgotten, or will have under this lock: they must not be shown again.
-        if (window != this && window->closing)
+        if (chosen != this && chosen->closing)
             return false;
+        window = chosen;
         const bool maximizedChild = look->maximizedChild;
         if (displayed) {
             if (WindowMenuBar* const shown = shownMenuBar; shown != window->menuBar) {
@@ -183,14 +187,20 @@ bool ApplicationFrame::ShowsToolbar(HWND bar) const
     return shown && shown->ToolbarHwnd() == bar;
 }
 
-std::optional<ApplicationFrame::BarsWindowLook> ApplicationFrame::LookAtBarsWindow(const screen* window,
+std::optional<ApplicationFrame::BarsWindowLook> ApplicationFrame::LookAtBarsWindow(const screen* asked,
                                                                                    HWND named) const
 {
     const std::scoped_lock held{WindowListMutex()};
-    if (window != this && OpenMdiWindow(named) != window)
+    screen* const window = asked ? const_cast<screen*>(asked) : application.activeWindow.load();
+    if (!window)
         return std::nullopt;
-    return BarsWindowLook{.keepsMaximizeBox = window->HasExtendedFlag(WindowAttr::Max),
-                          .maximizedChild = window->IsMDIChild() && IsZoomed(named),
+    const HWND windowHwnd = asked ? named : window->hwnd;
+    if (window != this && OpenMdiWindow(windowHwnd) != window)
+        return std::nullopt;
+    return BarsWindowLook{.window = window,
+                          .windowHwnd = windowHwnd,
+                          .keepsMaximizeBox = window->HasExtendedFlag(WindowAttr::Max),
+                          .maximizedChild = window->IsMDIChild() && IsZoomed(windowHwnd),
                           .forgotten = barsForgotten};
 }
 
@@ -221,7 +231,7 @@ void ApplicationFrame::SendBarsRequest(screen* window, HWND named, bool post)
     }
     // The window may close before the frame's thread reads the message: it is named by its handle.
     if (post)
-        PostMessageA(hwnd, QUERY_SETBARS, 1, reinterpret_cast<LPARAM>(named));
+        PostMessageA(hwnd, QUERY_SETBARS, 0, reinterpret_cast<LPARAM>(named));
     else
         SendNotifyMessageA(hwnd, QUERY_SETBARS, 0, reinterpret_cast<LPARAM>(named));
 }
@@ -262,7 +272,7 @@ void ApplicationFrame::ForgetBars(screen* window)
         if (state && state->IsCallingThread())
             ApplyMenu();
         else
-            PostMessageA(hwnd, QUERY_SETBARS, 1, 0); // for the window active when the frame reads it
+            PostMessageA(hwnd, QUERY_SETBARS, 0, 0); // for the window active when the frame reads it
     }
 }
 
@@ -299,7 +309,7 @@ void ApplicationFrame::ApplyMenu()
                 dropped = (shownMenuBar = nullptr, true);
         }
         if (dropped) {
-            PostMessageA(hwnd, QUERY_SETBARS, 1, 0);
+            PostMessageA(hwnd, QUERY_SETBARS, 0, 0);
             return;
         }
     }

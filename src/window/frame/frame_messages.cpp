@@ -327,29 +327,18 @@ void ApplicationFrame::OnActivate(WINMSG& msg)
     DefaultMessage(msg);
 }
 
-// The window is named by its handle, or by none for the active window: it may have closed since it was posted, and
-// what is peeked below lets other threads' messages in.
+// A window's thread asks once its bars changed while it found its window the active one, and by the time the frame's
+// thread reads the request it may have made another window active, whose bars must stay shown. So the window named
+// (by its handle: it may have closed since) is no more than a hint: the frame shows its active window's bars again,
+// or its own when the frame is named. The requests queued behind this one, which what is peeked below answers along
+// with other threads' sent messages, are served with it, and the latest of them says which.
 void ApplicationFrame::OnSetBarsMessage(WINMSG& msg)
 {
-    auto named = reinterpret_cast<HWND>(msg.lParam);
+    bool namesFrame = reinterpret_cast<HWND>(msg.lParam) == hwnd;
     MSG queued;
-    while (PeekMessageA(&queued, hwnd, QUERY_SETBARS, QUERY_SETBARS, PM_REMOVE)) {
-        if (msg.wParam && queued.lParam)
-            named = reinterpret_cast<HWND>(queued.lParam);
-    }
-    if (!named) {
-        const screen* active = application.activeWindow;
-        named = active ? active->hwnd : nullptr;
-    }
-    screen* window = BarsWindow(named);
-    msg.Answer(window && SetBars(window));
-}
-
-screen* ApplicationFrame::BarsWindow(HWND window) const
-{
-    if (window && window == hwnd)
-        return const_cast<ApplicationFrame*>(this);
-    return OpenMdiWindow(window);
+    while (PeekMessageA(&queued, hwnd, QUERY_SETBARS, QUERY_SETBARS, PM_REMOVE))
+        namesFrame = reinterpret_cast<HWND>(queued.lParam) == hwnd;
+    msg.Answer(SetBars(namesFrame ? this : nullptr));
 }
 
 // Sent by the closing window's thread, which waits, so the object of the window that goes stays; the one offered in
@@ -378,7 +367,7 @@ void ApplicationFrame::OnQueryDestroy(WINMSG& msg)
     }
     if (showsGoing)
         return msg.Answer(SetBars(replacement));
-    PostMessageA(hwnd, QUERY_SETBARS, 1, reinterpret_cast<LPARAM>(replacement->hwnd));
+    PostMessageA(hwnd, QUERY_SETBARS, 0, reinterpret_cast<LPARAM>(replacement->hwnd));
     msg.Answer();
 }
 

@@ -13,6 +13,7 @@
 #include "foundation/threads/ranked_lock.h"
 #include "window/activation/activation_sync.h"
 #include "window/attachments/bars_lock.h"
+#include "window/attachments/menu_support.h"
 #include "window/attachments/window_toolbar.h"
 #include "window/frame/application_frame.h"
 #include "window/frame/mdi_screen.h"
@@ -356,6 +357,89 @@ TEST(FrameBars, ShowingTheBarsOfAWindowWhileAnotherIsFreedInTheWaitShowsThem)
     EXPECT_EQ(applicationFrame.ShownToolbar(), next.Window()->toolbar);
     EXPECT_TRUE(IsWindowVisible(next.Window()->toolbar->ToolbarHwnd()));
     EXPECT_FALSE(IsWindowVisible(window->toolbar->ToolbarHwnd())) << "the toolbar asked for is left in sight";
+}
+
+// Two MDI windows of other threads, each with a menu bar and a toolbar of its own, whose entry and button have other
+// numbers than the other window's, and the second one active. The first one's thread asks the frame to show its bars,
+// as it does once its bars changed while it found its window the active one, a moment before the frame made the other
+// active. The frame goes on showing the active window's bars, however the request reaches it, and the entry and the
+// button that it shows are the active window's events.
+TEST(FrameBars, ARequestForTheBarsOfAWindowNoLongerActiveLeavesTheActiveOnesShown)
+{
+    const Opened frame{Application("Frame", At(0, 0, 500, 400)), Mor$paopen};
+    Play({});
+    auto& applicationFrame = static_cast<ApplicationFrame&>(ScreenOf(frame));
+    const auto withBars = [](const char* name, int at, int entry, int button) {
+        return Window(name, At(at, at, 200, 120), MenuBar(SubMenu("&Edit", Item("&Copy", Feq(entry)))),
+                      ToolBar(At(0, 0, 180, 20), Button("Go", Feq(button), At(2, 2, 40, 14))));
+    };
+    MdiThread former{withBars("Former", 10, 31, 32)};
+    ASSERT_TRUE(ActiveAndSettled(former));
+    MdiThread active{withBars("Active", 60, 21, 22)};
+    ASSERT_TRUE(ActiveAndSettled(active));
+    HMENU activeMenu = nullptr;
+    const WindowToolbar* activeToolbar = nullptr;
+    ASSERT_TRUE(active.RunAndWait([&] {
+        activeMenu = active.Window()->menuBar->winmenu();
+        activeToolbar = active.Window()->toolbar;
+    }));
+    const HWND formerToolbar = former.Window()->toolbar->ToolbarHwnd();
+    ASSERT_TRUE(PumpUntil([&] {
+        return GetMenu(frame->hwnd) == activeMenu && applicationFrame.ShownToolbar() == activeToolbar &&
+               !IsWindowVisible(formerToolbar);
+    }));
+
+    const HWND named = former.Hwnd();
+    const auto lParam = reinterpret_cast<LPARAM>(named);
+    const struct {
+        const char* how;
+        std::function<void()> ask;
+    } requests[] = {
+        {"sent without waiting", [&] { SendNotifyMessageA(frame->hwnd, QUERY_SETBARS, 0, lParam); }},
+        {"posted", [&] { PostMessageA(frame->hwnd, QUERY_SETBARS, 0, lParam); }},
+        {"sent", [&] { SendMessageA(frame->hwnd, QUERY_SETBARS, 0, lParam); }},
+    };
+    const auto accepted = [](const MdiThread& window) { return Only(window.Heard(), {Event::Accepted}); };
+    Events expected;
+    for (const auto& request : requests) {
+        // What the window's thread sends after its request is answered after it.
+        ASSERT_TRUE(former.RunAndWait([&] {
+            request.ask();
+            SendMessageA(frame->hwnd, WM_NULL, 0, 0);
+        })) << request.how;
+        MSG queued;
+        while (PeekMessageA(&queued, frame->hwnd, QUERY_SETBARS, QUERY_SETBARS, PM_REMOVE))
+            DispatchMessageA(&queued);
+        // A toolbar that the frame shows or hides, its own thread shows or hides once it runs again.
+        ASSERT_TRUE(former.RunAndWait([] {}));
+        ASSERT_TRUE(active.RunAndWait([] {}));
+        EXPECT_EQ(GetMenu(frame->hwnd), activeMenu) << request.how;
+        EXPECT_EQ(applicationFrame.ShownToolbar(), activeToolbar) << request.how;
+        EXPECT_FALSE(IsWindowVisible(formerToolbar)) << request.how;
+
+        // The entry of the menu bar that the frame shows, and the button of its toolbar, as the user picks them.
+        const HMENU shownMenu = GetMenu(frame->hwnd);
+        const UINT entry = shownMenu ? GetMenuItemID(GetSubMenu(shownMenu, 0), 0) : 0;
+        HWND button = nullptr;
+        {
+            const BarsLock held;
+            if (const WindowToolbar* shown = applicationFrame.ShownToolbar())
+                button = GetWindow(shown->ToolbarHwnd(), GW_CHILD);
+        }
+        SendMessageA(frame->hwnd, WM_COMMAND, MAKEWPARAM(entry, 0), 0);
+        SendMessageA(frame->hwnd, WM_COMMAND, MAKEWPARAM(button ? GetDlgCtrlID(button) : 0, BN_CLICKED), 0);
+        expected.push_back({Event::Accepted, 21});
+        expected.push_back({Event::Accepted, 22});
+        EXPECT_TRUE(PumpUntil([&] { return accepted(active).size() >= expected.size(); })) << request.how;
+        // Each window's loop has dealt with everything that it was posted by the time it next runs an action.
+        ASSERT_TRUE(active.RunAndWait([] {}));
+        ASSERT_TRUE(former.RunAndWait([] {}));
+        EXPECT_EQ(accepted(active), expected) << request.how;
+        EXPECT_EQ(accepted(former), Events{}) << request.how;
+    }
+    former.Finish();
+    active.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return former.Ended() && active.Ended(); }));
 }
 
 #ifdef MORVANE_CHECKED
