@@ -423,7 +423,7 @@ void MdiActivation::NameClientsActiveChild(HWND child)
         renamed = application.activeWindow.compare_exchange_strong(named, replacement);
     }
     if (renamed)
-        PostMessageA(frame.hwnd, QUERY_SETBARS, 1, 0);
+        PostMessageA(frame.hwnd, QUERY_SETBARS, 0, 0);
 }
 
 // The first child that can take the activation is chosen once no other thread destroys a window.
