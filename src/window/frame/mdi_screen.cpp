@@ -814,10 +814,11 @@ void mdiscreen::Iconize()
     ShowClientWindow(this, true);
     if (IsIconic(hwnd))
         return;
-    {
+    // Whether it is the active child, as the client last told this thread: asking the client would send to the frame's
+    // thread, letting the program's thread lock go and taking it back before the iconize.
+    if (activeChild) {
         const MdiLock lock;
-        if (frame->ActiveChildHwnd() == hwnd)
-            return MinimizeHoldingTheLock();
+        return MinimizeHoldingTheLock();
     }
     winscreen::Iconize();
 }
