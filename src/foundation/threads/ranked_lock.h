@@ -15,6 +15,7 @@ enum class LockRank : int {
     FieldNumbers = 50,     // the numbering of new fields, and DESTROY's walk of a range of them
     Mdi = 100,             // activation, maximize, restore and minimize of MDI children; they lay out windows
     DestroyTurn = 200,     // the turn to destroy windows, under which windows are listed
+    MdiTitles = 250,       // an MDI window's new title and the frame's late write of it, which draws the frame's bar
     WindowList = 300,      // the list of open windows and their activation order
     FrameBars = 400,       // the bars that the frame shows
     MenuBarShowing = 450,  // a menu bar's passing from its window's thread to the frame's

@@ -1,6 +1,7 @@
 // Opening and closing an MDI window, and its group operations: maximize, restore, minimize and activation.
 #include "foundation/errors/unwinding.h"
 #include "foundation/process/library_init.h"
+#include "foundation/sync/locked.h"
 #include "foundation/threads/cross_thread_wait.h"
 #include "foundation/threads/ranked_lock.h"
 #include "foundation/threads/thread_lock.h"
@@ -79,6 +80,12 @@ ULONG_PTR NumberNewTitle(HWND window)
     return number;
 }
 
+// Held by the window's thread while it numbers and sets a new title, and by the frame's thread from its decision to
+// write a title to its write, so that no title is numbered between the two: a piece found to be the latest writes
+// before the window's next title is set, never after. The frame's write asks the window's thread for its text and
+// answers what is sent to the frame meanwhile, so a thread waits for it answering too, with the thread lock let go.
+RankedLock titlesLock{LockRank::MdiTitles, "the MDI windows' titles", WaitersThreadLock::LetGo};
+
 bool IsLatestTitle(HWND window, ULONG_PTR number)
 {
     return reinterpret_cast<ULONG_PTR>(GetPropA(window, latestTitle)) == number;
@@ -130,10 +137,11 @@ struct MdiDefaultLater {
     // later title, which the window's thread has set or is setting, has a later piece: this one sets nothing, since
     // the window may have been restored and maximized again in between, so that whether it is maximized now says
     // nothing of when its thread set this title. A window that is not maximized needs the frame for nothing, unless the
-    // latest piece finds a text other than its own there: the piece before it set its earlier title just after the
-    // window's thread had set this one.
+    // latest piece finds a text other than its own there. The decision and the write are made under the titles lock, so
+    // that the window's thread sets no newer title between them, which the write would put an older one over.
     void SetTitle() const
     {
+        const Locked held{titlesLock};
         if (IsLatestTitle(window, title) && (IsZoomed(window) || !HasTitle(window, text)))
             DefMDIChildProcA(window, WM_SETTEXT, wParam, text ? reinterpret_cast<LPARAM>(text->c_str()) : 0);
     }
@@ -256,8 +264,9 @@ EXCEPTION_DISPOSITION MdiLock::OnException(EXCEPTION_RECORD* record, ExceptionFr
     return ExceptionContinueSearch;
 }
 
-// The window's thread never waits for the frame here: the frame's thread may be busy, or wait for the program's thread
-// lock that this thread holds. It does the window's own part, its text, at once, and sends the frame its part with the
+// The window's thread never waits for the frame here, but for the end of a write of its late title that the frame's
+// thread is making (see titlesLock): the frame's thread may be busy, or wait for the program's thread lock that this
+// thread holds. It does the window's own part, its text, at once, and sends the frame its part with the
 // message's own arguments. A new title of a window that is not maximized changes nothing of the frame's, and the
 // window's thread runs the system's code for it, but sends the frame a piece for it all the same. Should the frame be
 // gone, no other thread draws its bar any more, and the window's own thread does the work.
@@ -270,17 +279,23 @@ LRESULT CALLBACK MdiChildDefault(HWND window, UINT id, WPARAM wParam, LPARAM lPa
         GetWindowThreadProcessId(frame, nullptr) == GetCurrentThreadId())
         return DefMDIChildProcA(window, id, wParam, lParam);
     // Every title has a piece of the frame's, whether the window is maximized or not: one that the frame runs late
-    // must not leave an earlier title in place of this one.
-    const ULONG_PTR title = id == WM_SETTEXT ? NumberNewTitle(window) : 0;
-    if (ChangesTheFrame(window, id)) {
-        const LRESULT own = DefWindowProcA(window, id, wParam, lParam);
-        if (SendToFrameThread(frame, window, MdiDefaultFor(window, id, wParam, lParam, title)) || IsWindow(frame))
-            return own;
-        return DefMDIChildProcA(window, id, wParam, lParam);
+    // must not leave an earlier title in place of this one. The piece is sent once the lock is let go.
+    const bool changesTheFrame = ChangesTheFrame(window, id);
+    ULONG_PTR title = 0;
+    LRESULT result = 0;
+    {
+        std::optional<Locked<RankedLock>> held;
+        if (id == WM_SETTEXT) {
+            held.emplace(titlesLock);
+            title = NumberNewTitle(window);
+        }
+        result =
+            changesTheFrame ? DefWindowProcA(window, id, wParam, lParam) : DefMDIChildProcA(window, id, wParam, lParam);
     }
-    const LRESULT result = DefMDIChildProcA(window, id, wParam, lParam);
-    SendToFrameThread(frame, window, MdiDefaultFor(window, id, wParam, lParam, title));
-    return result;
+    if (SendToFrameThread(frame, window, MdiDefaultFor(window, id, wParam, lParam, title)) || !changesTheFrame ||
+        IsWindow(frame))
+        return result;
+    return DefMDIChildProcA(window, id, wParam, lParam);
 }
 
 mdiscreen* MdiObject(HWND window)

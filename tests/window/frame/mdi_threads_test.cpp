@@ -1116,6 +1116,7 @@ public:
         const std::scoped_lock held{lock};
         calls.clear();
         holdUntil = {};
+        thenRun = {};
     }
     FrameChangingDefaults(const FrameChangingDefaults&) = delete;
 
@@ -1145,11 +1146,13 @@ public:
     }
     // Holds the next call for a maximized window's new text that comes on `thread`, before the system's handling,
     // until `letGo` answers true, answering what other threads send meanwhile.
-    void HoldNextText(DWORD thread, std::function<bool()> letGo) const
+    // `afterwards` runs on that thread once the system's handling of the held call has returned.
+    void HoldNextText(DWORD thread, std::function<bool()> letGo, std::function<void()> afterwards = {}) const
     {
         const std::scoped_lock held{lock};
         holdOn = thread;
         holdUntil = std::move(letGo);
+        thenRun = std::move(afterwards);
     }
 
 private:
@@ -1163,22 +1166,29 @@ private:
     static LRESULT CALLBACK Default(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
     {
         std::function<bool()> letGo;
+        std::function<void()> afterwards;
         if (id == WM_SIZE || (id == WM_SETTEXT && IsZoomed(window))) {
             const std::scoped_lock held{lock};
             calls.push_back({id, GetCurrentThreadId(), window, wParam});
-            if (id == WM_SETTEXT && holdUntil && holdOn == GetCurrentThreadId())
+            if (id == WM_SETTEXT && holdUntil && holdOn == GetCurrentThreadId()) {
                 letGo = std::exchange(holdUntil, {});
+                afterwards = std::exchange(thenRun, {});
+            }
         }
         if (letGo) {
             EXPECT_TRUE(WaitServingSentMessages(letGo)) << "the held call was never let go";
         }
-        return DefMDIChildProcA(window, id, wParam, lParam);
+        const LRESULT result = DefMDIChildProcA(window, id, wParam, lParam);
+        if (afterwards)
+            afterwards();
+        return result;
     }
 
     static inline std::mutex lock;
     static inline std::vector<Call> calls;
     static inline DWORD holdOn = 0;
     static inline std::function<bool()> holdUntil;
+    static inline std::function<void()> thenRun;
     LibraryImportDiversion diversion;
 };
 
@@ -1281,8 +1291,61 @@ TEST(MdiThreads, AMaximizedWindowOnAnotherThreadThatTheSystemMinimizesStaysMaxim
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
+// Watches a window's thread setting one title: whether its WM_SETTEXT has begun, and whether it has ended.
+class TitleSetting {
+public:
+    TitleSetting(HWND window, const char* title)
+    {
+        watched = window;
+        text = title;
+        begun = false;
+        ended = false;
+        const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+        hooks[0] = SetWindowsHookExA(WH_CALLWNDPROC, Before, nullptr, thread);
+        hooks[1] = SetWindowsHookExA(WH_CALLWNDPROCRET, After, nullptr, thread);
+    }
+    ~TitleSetting()
+    {
+        for (const HHOOK hook : hooks)
+            UnhookWindowsHookEx(hook);
+        watched = nullptr;
+    }
+    TitleSetting(const TitleSetting&) = delete;
+
+    static bool Begun() { return begun.load(); }
+    static bool Ended() { return ended.load(); }
+
+private:
+    static bool IsWatched(HWND window, UINT id, LPARAM lParam)
+    {
+        return window == watched.load() && id == WM_SETTEXT && lParam &&
+               std::string{reinterpret_cast<const char*>(lParam)} == text;
+    }
+    static LRESULT CALLBACK Before(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && IsWatched(sent->hwnd, sent->message, sent->lParam))
+            begun = true;
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static LRESULT CALLBACK After(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto* sent = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+        if (code == HC_ACTION && IsWatched(sent->hwnd, sent->message, sent->lParam))
+            ended = true;
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    HHOOK hooks[2] = {};
+    static inline std::atomic<HWND> watched = nullptr;
+    static inline std::string text;
+    static inline std::atomic<bool> begun = false;
+    static inline std::atomic<bool> ended = false;
+};
+
 // A maximized window on its own thread is renamed again and again while the frame is still busy with the first new
-// title: the frame's caption and the window's own text end at the last title, not at one that the frame came to late.
+// title, which holds the second back until the frame's write of the first is made: the frame's caption and the
+// window's own text end at the last title, not at one that the frame came to late.
 TEST(MdiThreads, AMaximizedWindowRenamedOverAndOverEndsAtItsLastTitle)
 {
     const Opened frame{FrameWithAMenuBar(), Mor$paopen};
@@ -1294,8 +1357,9 @@ TEST(MdiThreads, AMaximizedWindowRenamedOverAndOverEndsAtItsLastTitle)
     ASSERT_TRUE(child.RunAndWait([&] { Set(child.Window(), Prop::Maximize, 1); }));
     ASSERT_TRUE(PumpUntil([&] { return CaptionOf(frame->hwnd) == "Frame - [Child]"; })) << CaptionOf(frame->hwnd);
 
+    const TitleSetting second{child.Hwnd(), "Title 2"};
     std::atomic<bool> allSet = false;
-    defaults.HoldNextText(GetCurrentThreadId(), [&] { return allSet.load(); });
+    defaults.HoldNextText(GetCurrentThreadId(), [] { return TitleSetting::Begun(); });
     ASSERT_TRUE(child.RunAndWait([&] {
         for (int title = 1; title <= 8; ++title)
             Set(child.Window(), Prop::Text, "Title " + std::to_string(title));
@@ -1303,6 +1367,55 @@ TEST(MdiThreads, AMaximizedWindowRenamedOverAndOverEndsAtItsLastTitle)
     }));
     EXPECT_TRUE(PumpUntil([&] { return CaptionOf(frame->hwnd) == "Frame - [Title 8]"; })) << CaptionOf(frame->hwnd);
     EXPECT_EQ(CaptionOf(child.Hwnd()), "Title 8");
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
+// The frame decides to write a maximized window's late title while that title is the window's latest, and the window's
+// thread sets a newer one before the write is made: the newer one is set only after that write, so that no title whose
+// setting has ended is ever written over by an older one, and the window and the frame's caption end with the newer.
+TEST(MdiThreads, TheFramesLateWriteOfATitleIsNeverMadeOverANewerOne)
+{
+    const Opened frame{Application("Frame", At(0, 0, 400, 300)), Mor$paopen};
+    Play({});
+    const FrameChangingDefaults defaults;
+    ASSERT_TRUE(defaults.Diverted());
+    MdiThread child{Window("Child", At(0, 0, 120, 80), Resize, Max)};
+    ASSERT_TRUE(PumpUntil([&] { return child.Settled(); }));
+    ASSERT_TRUE(child.RunAndWait([&] { Set(child.Window(), Prop::Maximize, 1); }));
+    ASSERT_TRUE(PumpUntil([&] { return IsZoomed(child.Hwnd()) != FALSE; }));
+    const HWND window = child.Hwnd();
+    const TitleSetting newer{window, "Newer"};
+    bool asked = false;
+    bool newerEndedBeforeTheWrite = false;
+    std::string shownAfterTheWrite;
+    std::atomic<bool> written = false;
+    defaults.HoldNextText(
+        GetCurrentThreadId(),
+        [&] {
+            if (!std::exchange(asked, true))
+                child.RunOnThread([window] { SetWindowTextA(window, "Newer"); });
+            if (!TitleSetting::Begun())
+                return false;
+            // Answered once the window's thread has set the newer title, or while it waits to.
+            DWORD_PTR answer = 0;
+            EXPECT_NE(SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, hangBound, &answer), 0);
+            newerEndedBeforeTheWrite = TitleSetting::Ended();
+            return true;
+        },
+        [&] {
+            shownAfterTheWrite = CaptionOf(window);
+            written = true;
+        });
+    child.RunOnThread([window] { SetWindowTextA(window, "Older"); });
+    ASSERT_TRUE(PumpUntil([&] { return written.load(); }));
+    EXPECT_FALSE(newerEndedBeforeTheWrite && shownAfterTheWrite != "Newer")
+        << "the frame wrote " << shownAfterTheWrite << " over a newer title that had been set";
+    EXPECT_TRUE(PumpUntil([&] { return TitleSetting::Ended() && CaptionOf(frame->hwnd) == "Frame - [Newer]"; }))
+        << CaptionOf(frame->hwnd);
+    std::string title;
+    ASSERT_TRUE(child.RunAndWait([&] { title = CaptionOf(window); }));
+    EXPECT_EQ(title, "Newer");
     child.Finish();
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
