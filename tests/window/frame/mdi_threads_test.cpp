@@ -4335,4 +4335,52 @@ TEST(MdiThreads, AWindowHiddenByItsOwnThreadStaysHiddenAndTheOtherTakesTheActiva
     }
 }
 
+// The active maximized MDI window of a hidden frame, restored by its own thread, is restored as the active child is in
+// a frame that is shown: the other window is not maximized in its place, neither window is hidden by the restore (in a
+// hidden frame no child is visible, though only a window that is hidden itself is to stay so), and once the frame is
+// shown again both are in sight, the restored one still the client's active child, and the frame's bar and caption
+// carry nothing of a maximized child. The restore of the other window that ends the maximized group hid it for good.
+TEST(MdiThreads, TheActiveMaximizedWindowOfAHiddenFrameIsRestoredAsTheActiveChild)
+{
+    CaughtDiagnostics log{"mdi_hidden_frame.log"};
+    const Opened frame{Application("Frame", At(0, 0, 500, 400), MenuBar(SubMenu("&File", Item("&Open", Feq(1))))),
+                       Mor$paopen};
+    Play({});
+    const HWND client = MdiClientOf(frame->hwnd);
+    const FrameMenus own = FrameMenus::Of(frame->hwnd, {"File"});
+    MdiThread other{Window("Other", At(0, 0, 120, 80), Max)};
+    ASSERT_TRUE(PumpUntil([&] { return other.Settled(); }));
+    MdiThread restored{Window("Restored", At(40, 40, 120, 80), Max)};
+    ASSERT_TRUE(PumpUntil([&] { return restored.Settled() && ActiveChild(client) == restored.Hwnd(); }));
+    ASSERT_TRUE(restored.RunAndWait([&] { Set(restored.Window(), Prop::Maximize, 1); }));
+    ASSERT_TRUE(PumpUntil([&] { return IsZoomed(restored.Hwnd()) && ActiveChild(client) == restored.Hwnd(); }));
+
+    Set(frame.get(), Prop::Hide, 1);
+    ASSERT_FALSE(IsWindowVisible(frame->hwnd));
+    ASSERT_TRUE(restored.RunAndWait([&] { Set(restored.Window(), Prop::Maximize, 0); }));
+    EXPECT_TRUE(PumpUntil([&] { return !IsZoomed(restored.Hwnd()); })) << "left maximized";
+    EXPECT_FALSE(IsZoomed(other.Hwnd())) << "the other window maximized in its place";
+    EXPECT_EQ(ActiveChild(client), restored.Hwnd());
+    EXPECT_NE(GetWindowLongA(restored.Hwnd(), GWL_STYLE) & WS_VISIBLE, 0) << "hidden by its restore";
+    EXPECT_NE(GetWindowLongA(other.Hwnd(), GWL_STYLE) & WS_VISIBLE, 0) << "the other window hidden by the restore";
+    EXPECT_FALSE(IsWindowVisible(frame->hwnd)) << "the frame shown by the restore";
+    ASSERT_TRUE(other.RunAndWait([] {}));
+    ASSERT_TRUE(restored.RunAndWait([] {}));
+
+    Set(frame.get(), Prop::Hide, 0);
+    EXPECT_TRUE(IsWindowVisible(restored.Hwnd()));
+    EXPECT_TRUE(IsWindowVisible(other.Hwnd()));
+    EXPECT_FALSE(IsZoomed(restored.Hwnd()));
+    EXPECT_EQ(ActiveChild(client), restored.Hwnd());
+    std::string fault;
+    EXPECT_TRUE(PumpUntil([&] {
+        fault = FrameBarFault(frame->hwnd, client, own, "Frame");
+        return fault.empty();
+    })) << fault;
+    EXPECT_EQ(log.Text(), "");
+    other.Finish();
+    restored.Finish();
+    EXPECT_TRUE(PumpUntil([&] { return other.Ended() && restored.Ended(); }));
+}
+
 } // namespace
