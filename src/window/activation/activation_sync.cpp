@@ -242,14 +242,14 @@ void WinActivationSync::WindowDeactivated(screen* window)
         else if (active == window->state)
             active = nullptr;
 
-        // The frame's thread points the pointer elsewhere without this lock: only a pointer still at this window is
-        // taken off it, in one step, so that a newer window that the frame made active stays.
-        if (application.activeWindow == window) {
+        // An MDI window that gives the activation to no other MDI window hands the frame's active window to the frame,
+        // whose bars then show, and for which a toolbox of the frame acts. The frame's thread points the pointer
+        // elsewhere without this lock: only a pointer still at this window is taken off it, in one step, so that a
+        // newer window that the frame made active stays.
+        if (window->IsMDIChild() && application.activeWindow == window) {
             const screen* latest = FindWindow(nullptr, false, false);
             screen* expected = window;
-            if (window->IsFrame())
-                application.activeWindow.compare_exchange_strong(expected, nullptr);
-            else if (!latest || !latest->IsMDIChild())
+            if (!latest || !latest->IsMDIChild())
                 application.activeWindow.compare_exchange_strong(expected, application.frame);
         }
     }

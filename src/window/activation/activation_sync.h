@@ -16,6 +16,7 @@ public:
     // From the window procedures, on the window's own thread. `partner` is the state of the thread that the activation
     // comes from or goes to, if that is one of the language.
     void WindowActivated(screen* window);
+    // Of an MDI window: the frame's own deactivation leaves the frame its active window.
     void WindowDeactivated(screen* window);
     void ActivationRequest(screen* window, WindowState* partner, bool activating);
 
