@@ -331,6 +331,7 @@ FrameCall HandOver(HWND frame, std::function<LRESULT()> call, bool carriesChange
     }};
     const DWORD start = GetTickCount();
     bool reported = false;
+    bool refusalReported = false;
     for (;;) {
         const unsigned walksSeen = walksEnded.load();
         const CallState state = StateOf(number);
@@ -339,6 +340,21 @@ FrameCall HandOver(HWND frame, std::function<LRESULT()> call, bool carriesChange
         // Delivered as a sent message, which the frame's thread answers in its waits as well as in its loops. A call
         // that the frame's thread put off inside a walk is handed again once the walk is over.
         if (state == CallState::Waiting && !SendNotifyMessageA(frame, QUERY_FRAMECALL, 0, number)) {
+            if (carriesChanges && IsWindow(frame)) {
+                // The change of a menu that the frame shows is made on the frame's thread or not at all, and a change
+                // left out would leave the shown bar apart from its model for good. So the call stays, and is also
+                // posted, for the frame's loop to run as it takes its queue; it is handed again once the frame's
+                // thread has ended a walk or the bound has passed, as every call is.
+                if (!std::exchange(refusalReported, true))
+                    WslDebug$Diagnostic("Error: a change of a menu could not be handed to the frame's thread; it is "
+                                        "handed again\r\n");
+                PostMessageA(frame, QUERY_FRAMECALL, 0, number);
+                if (WaitForFrame(number, state, walksSeen, otherThreadHangBound, &letOthersIn) ==
+                        WaitEnd::LimitReached &&
+                    !IsWindow(frame))
+                    SettleHanded(number);
+                continue;
+            }
             if (IsWindow(frame))
                 WslDebug$Diagnostic("Error: a call could not be handed to the frame's thread\r\n");
             SettleHanded(number);

@@ -11,7 +11,8 @@
 enum class FrameCallEnd {
     Ran,       // on the frame's thread, which answered its result
     FrameGone, // no frame any more, so no thread draws its bar: the caller may do the work itself
-    NotBegun,  // the call could not be handed to the frame's thread; it never runs
+    NotBegun,  // the call could not be handed to the frame's thread; it never runs (never for a change of a menu,
+               // which is handed again until it runs or the frame has gone)
 };
 
 struct FrameCall {
@@ -45,7 +46,9 @@ FrameCall HandToFrameThread(HWND frame, std::function<LRESULT()> call);
 // at once, also inside a running call, and before none of this thread's work held back there. A call handed with no
 // change held is an ordinary one. While a thread holds a change it hands over no other call but from inside a message
 // that it answers: a frame's thread that waits for the change would come to such a call only once the change is over,
-// which waits for the call. The checked build stops a thread that does.
+// which waits for the call. The checked build stops a thread that does. A change that the system refuses to deliver
+// while the frame's window is there is not dropped: it is posted to the frame's queue as well, and handed again, until
+// it has run or the frame has gone.
 FrameCall HandChangeToFrameThread(HWND frame, std::function<LRESULT()> call);
 // Told by a change that other threads may wait for, as this thread begins it (`held`), with the window whose menu it
 // is using (null for none), and as it ends it; changes nest, and each end ends the innermost. The calls that the

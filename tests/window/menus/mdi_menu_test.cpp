@@ -948,6 +948,92 @@ TEST(MdiMenus, AChangeOfTheShownBarWaitsOnForTheFramePastTheBoundAgainstAHang)
     ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
 }
 
+// Stands in for the system's delivery of the calls handed to the frame's thread, and refuses the first that another
+// thread hands over once armed, as the system may refuse to deliver a message.
+class FrameCallRefused {
+public:
+    FrameCallRefused() : diversion{"user32.dll", "SendNotifyMessageA", reinterpret_cast<void*>(&Sending)}
+    {
+        frameThread = GetCurrentThreadId();
+        armed = false;
+        refusals = 0;
+    }
+    FrameCallRefused(const FrameCallRefused&) = delete;
+    bool Diverted() const { return diversion.Diverted(); }
+    void Arm() const { armed = true; }
+    int Refusals() const { return refusals.load(); }
+
+private:
+    static BOOL WINAPI Sending(HWND window, UINT id, WPARAM wParam, LPARAM lParam)
+    {
+        if (id == QUERY_FRAMECALL && GetCurrentThreadId() != frameThread && armed.exchange(false)) {
+            ++refusals;
+            SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+            return FALSE;
+        }
+        return SendNotifyMessageA(window, id, wParam, lParam);
+    }
+    static inline std::atomic<bool> armed = false;
+    static inline std::atomic<int> refusals = 0;
+    static inline DWORD frameThread = 0;
+    LibraryImportDiversion diversion;
+};
+
+// The system refuses the message that hands an MDI window's change of the bar that the frame shows to the frame's
+// thread. The change is neither dropped nor made on the window's thread: the frame's thread makes it all the same, by
+// the time the change returns, and the bar that the frame shows ends as the window's model has it. Dropped, an entry
+// made, hidden, shown again, dimmed or destroyed stayed as it was in the shown bar, and the frame's later passes over
+// the bar did not mend it.
+TEST(MdiMenus, AChangeOfTheShownBarThatTheSystemRefusesToHandOverIsMadeOnTheFramesThreadAllTheSame)
+{
+    CaughtDiagnostics log{"mdi_menu_refused.log"};
+    const Opened frame{FrameOfFile(), Mor$paopen};
+    Play({});
+    MdiThread child{Window(
+        "Child", At(10, 10, 200, 120),
+        MenuBar(SubMenu("&Edit", Feq(20), Item("&Copy", Feq(21)), Item("&Paste", Feq(22))), Item("&Go", Feq(23))))};
+    const HMENU shown = BarShownByFrame(frame->hwnd, child);
+    ASSERT_NE(shown, nullptr);
+    const HMENU edit = GetSubMenu(shown, 1);
+    ASSERT_EQ(CommandsOf(edit), (std::vector<UINT>{Command(21), Command(22)}));
+    const FrameCallRefused refused;
+    ASSERT_TRUE(refused.Diverted());
+    const auto dimmed = [&](int equate) {
+        return (GetMenuState(edit, Command(equate), MF_BYCOMMAND) & MF_GRAYED) != 0;
+    };
+    const auto inBar = [&](int equate) { return std::ranges::count(CommandsOf(shown), Command(equate)) == 1; };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        std::function<bool()> shows;
+    } steps[] = {
+        {"an item made in a menu", [] { Mor$CREATE(41, static_cast<int>(ObjectType::Item), 20, 0); },
+         [&] {
+             return CommandsOf(edit) == std::vector<UINT>{Command(21), Command(22), Command(41)};
+         }},
+        {"DISABLE", [] { Mor$DISABLE(22, 22); }, [&] { return dimmed(22); }},
+        {"ENABLE", [] { Mor$ENABLE(22, 22); }, [&] { return !dimmed(22); }},
+        {"HIDE", [] { Mor$HIDE(23, 23); }, [&] { return !inBar(23); }},
+        {"UNHIDE", [] { Mor$UNHIDE(23, 23); }, [&] { return inBar(23); }},
+        {"DESTROY", [] { Mor$DESTROY(41, 41); },
+         [&] {
+             return CommandsOf(edit) == std::vector<UINT>{Command(21), Command(22)};
+         }},
+    };
+    int refusals = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        refused.Arm();
+        ASSERT_TRUE(child.RunAndWait(step.act));
+        EXPECT_EQ(refused.Refusals(), ++refusals) << "the system was not asked to hand the change over";
+        EXPECT_TRUE(step.shows()) << "the shown bar does not have the change once it has returned";
+        EXPECT_EQ(GetMenu(frame->hwnd), shown);
+    }
+    EXPECT_NE(log.Text().find("could not be handed to the frame's thread"), std::string::npos);
+    child.Finish();
+    ASSERT_TRUE(PumpUntil([&] { return child.Ended(); }));
+}
+
 TEST(MdiMenus, AnEntryThatTheFrameMakesStaysOutOfAWindowsBarThatDoesNotMerge)
 {
     const Opened frame{FrameOfFile(), Mor$paopen};
