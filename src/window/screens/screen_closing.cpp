@@ -214,7 +214,10 @@ void screen::AskDependentsToQuit()
 }
 
 // A dependent of this thread closes inside the wait too: QUERY_QUIT is sent, and the wait answers sent messages. A
-// close-down ends the wait, since the threads of the dependents may have died holding their windows.
+// close-down ends the wait, since the threads of the dependents may have died holding their windows. A dependent that
+// is still there may then be docked, or leaving the dock site on its own thread: its bar reads the site and the site's
+// lists lead to the bar, and the site's end would write to the bar and free what the bar reads. The site is then kept,
+// never freed, since the process is ending.
 void screen::WaitForDependents()
 {
     std::size_t left = 0;
@@ -234,6 +237,8 @@ void screen::WaitForDependents()
                                 static_cast<unsigned>(left), otherThreadHangBound);
         });
     const std::scoped_lock held{WindowListMutex()};
+    if (!dependents.empty())
+        static_cast<void>(dockSite.release());
     for (screen* dependent : std::exchange(dependents, {}))
         dependent->owner = nullptr;
 }
