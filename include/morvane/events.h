@@ -155,7 +155,7 @@ enum : unsigned {
     QUERY_HOT = 0xB02D,
     QUERY_SIZEMOVE = 0xB02E,         // lay the client area out again
     QUERY_TABBARCHANGE = 0xB02F,     // wParam: a TabBarChange; lParam: the handle of the MDI window it names
-    QUERY_DESTROYSELF = 0xB030,      // a plain MDI child of another thread destroys itself on its own thread
+    QUERY_DESTROYSELF = 0xB030,      // a plain MDI child, or a window whose close was unwound, goes on its own thread
     QUERY_REPORTACTIVATION = 0xB031, // wParam: the mode of a child's activation that the frame put off
     QUERY_DESTROYMENU = 0xB032,      // wParam: the Windows menu of a closed MDI window's bar, for the frame to destroy
     QUERY_REPAINTUNCOVERED = 0xB033, // the frame repaints the children that its last scrolls brought into view

@@ -91,6 +91,10 @@ struct ScreenVariables {
     // A close has begun destroying the window's windows: from there on, the close counts as ended however it is left.
     // Only the window's own thread reads and sets it.
     bool destroyBegun = false;
+    // A close has told the frame and the activation that the window goes: from there on the close counts as ended,
+    // also when it is unwound before the windows are destroyed; the window's thread then finishes it from its loop.
+    // Only the window's own thread reads and sets it.
+    bool goneForOthers = false;
     // An MDI child: the MDI client's active child, as the last WM_MDIACTIVATE that it was sent says. Only the window's
     // own thread, which answers that message, sets and reads it.
     bool activeChild = false;

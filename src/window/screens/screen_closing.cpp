@@ -267,11 +267,14 @@ void screen::DestroyHwnd()
         before = closeState;
     }
     destroyBegun = false;
-    // The program's code that runs below may unwind the close before the windows are destroyed (a procedure of its own
-    // answering what the window's hide sends it, or a message answered in a wait for the turn or for the frame): the
-    // window is then open still, and takes its events, property changes, the activation and a later close as any open
-    // window does, in the close state that it had. Once their destroying has begun the close has ended, also when the
-    // program's code answering it unwinds it. A close that ends has let the window's handle go.
+    // The program's code that runs below may unwind the close (a message answered in a wait for the turn or for the
+    // frame, a procedure of its own answering what the window's hide or destroying sends it). Unwound before the frame
+    // and the activation are told that the window goes, the window is open still, and takes its events, property
+    // changes, the activation and a later close as any open window does, in the close state that it had. From there on
+    // the close has ended, however it is left: the frame has let the window go and activated another, and the window
+    // is hidden. One unwound before the windows are destroyed stays closing, and the window's thread destroys them
+    // from its loop, running the close again, where no unwinding is under way that the program's code answering the
+    // destroying could unwind once more. A close that ends has let the window's handle go.
     const Finally unwound{[this, before] {
         if (!hwnd)
             return;
@@ -279,6 +282,10 @@ void screen::DestroyHwnd()
             // The system may have left them half destroyed: what is left goes as in a close that ends.
             DestroyOwnWindows(this);
             hwnd = clientHwnd = nullptr;
+            return;
+        }
+        if (goneForOthers) {
+            PostMessageA(hwnd, QUERY_DESTROYSELF, 0, 0);
             return;
         }
         const std::scoped_lock held{WindowListMutex()};
@@ -295,7 +302,9 @@ void screen::DestroyHwnd()
     const DestroyTurn turn;
     AskDependentsToQuit();
     const bool exists = IsWindow(hwnd);
-    const HWND next = exists ? PassActivationOn(this) : nullptr;
+    // A close that runs again to finish one unwound past this point has passed the activation on already.
+    const bool passOn = exists && !std::exchange(goneForOthers, true);
+    const HWND next = passOn ? PassActivationOn(this) : nullptr;
     WinActivationSync::Instance().WindowGone(this);
     if (exists)
         DestroyWindows(this);
@@ -308,7 +317,7 @@ void screen::DestroyHwnd()
 
 void screen::ReopenIfCloseUnwound(bool closingBefore)
 {
-    if (closingBefore || !hwnd || destroyBegun || !IsWindow(hwnd))
+    if (closingBefore || !hwnd || destroyBegun || goneForOthers || !IsWindow(hwnd))
         return;
     const std::scoped_lock held{WindowListMutex()};
     closing = false;

@@ -357,6 +357,11 @@ void screen::HandleQueryMessage(WINMSG& msg)
     case QUERY_STDSTATES: ApplyListenerStates(); break;
     case QUERY_REFRESHMENU: RefreshMenuBar(this, msg.wParam != 0); break;
     case QUERY_QUIT: QuitWithOwner(this); break;
+    case QUERY_DESTROYSELF:
+        // Posted by a close unwound once the window had gone for the frame and the activation: the close ends now.
+        if (goneForOthers && closing && hwnd)
+            RequestClose();
+        break;
     case QUERY_CLOSE: CarryOutPutOffClose(this); break;
     case QUERY_GRAYCHILDREN: GrayChildren(this); break;
     case QUERY_REALISEPALETTE: RealisePutOffPalettes(this); break;

@@ -209,11 +209,12 @@ TEST(MdiUnwinding, LetsGoOfTheMdiLockAndTheFramesFreezesWhenTheProgramsCodeUnwin
 
 // A thread that closes its window holds the turn to destroy windows while the program's code answers what the system
 // sends the window as it is hidden and destroyed, and what other threads send it while it waits for the turn or for
-// the frame. Each row unwinds the close there: while another thread holds the turn, while the frame is told, before
-// the window is destroyed, inside its destroying and after it; the turn goes with the unwinding, and another thread's
-// window closes after it. A close unwound before the destroying leaves the window open, as it was before the close: it
-// takes property changes and closes again once its loop ends. One unwound once the destroying has begun has ended:
-// the window is gone, and the object no longer counts as open.
+// the frame. Each row unwinds the close there: while another thread holds the turn, as the close begins, while the
+// frame is told, as the window is hidden, inside its destroying and after it; the turn goes with the unwinding, and
+// another thread's window closes after it. A close unwound before the frame is told leaves the window open, as it was
+// before the close: it takes property changes and closes again once its loop ends. One unwound once the frame has been
+// told has ended, as the frame has let the window go and activated another: the window goes, also when it was still
+// there as the close was unwound, no event reaches it, and the object no longer counts as open.
 TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClose)
 {
     struct Row {
@@ -223,15 +224,18 @@ TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClo
         bool windowGone;
         bool turnHeldElsewhere = false;
         bool raiseInWait = false;
+        // Its windows are still there as the close is unwound, for its thread to destroy.
+        bool windowsLeft = false;
     };
     const Row rows[] = {
         {"wait for the turn that another thread holds", "MsgWaitForMultipleObjectsEx",
          reinterpret_cast<void*>(&RaisingMsgWait), false, true, true},
         {"wait for the frame, told that the window closes", "MsgWaitForMultipleObjectsEx",
-         reinterpret_cast<void*>(&RaisingMsgWait), false, false, true},
+         reinterpret_cast<void*>(&RaisingMsgWait), true, false, true, true},
         {"wait for the frame's bars as the close begins", "SendNotifyMessageA",
          reinterpret_cast<void*>(&RaisingSendNotify), false},
-        {"hide before the window is destroyed", "SetWindowPos", reinterpret_cast<void*>(&RaisingSetWindowPos), false},
+        {"hide before the window is destroyed", "SetWindowPos", reinterpret_cast<void*>(&RaisingSetWindowPos), true,
+         false, false, true},
         {"WM_DESTROY of the window, which is still there", "DestroyWindow",
          reinterpret_cast<void*>(&RaisingInDestroyWindow), true},
         {"WM_DESTROY of the window, once it has gone", "DestroyWindow", reinterpret_cast<void*>(&RaisingDestroyWindow),
@@ -284,12 +288,18 @@ TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClo
             }));
         }
         ASSERT_EQ(raised, programFault) << "the program's code did not run inside the window's close";
-        EXPECT_EQ(IsWindow(window.Hwnd()) == FALSE, row.windowGone);
         EXPECT_FALSE(barFrozen) << "the close kept the frame's bar frozen";
         if (row.windowGone) {
             EXPECT_EQ(afterwards, WindowCondition::Closing);
-            EXPECT_EQ(statusAfterwards, WindowCondition::NotOpen);
+            EXPECT_EQ(statusAfterwards, row.windowsLeft ? WindowCondition::Closing : WindowCondition::NotOpen);
+            EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window.Hwnd()); })) << "the window closed stays there";
+            EXPECT_TRUE(PumpUntil([&] {
+                const screen* named = application.activeWindow;
+                return named && named->hwnd == other.Hwnd();
+            })) << "the frame's active window is not the other window";
         } else {
+            EXPECT_TRUE(IsWindow(window.Hwnd()));
+            EXPECT_TRUE(IsWindowVisible(window.Hwnd())) << "the window open again is hidden";
             EXPECT_EQ(afterwards, WindowCondition::Open);
             EXPECT_EQ(statusAfterwards, WindowCondition::Open);
             EXPECT_EQ(title, "Still open") << "the window open again does not take a property change";
@@ -313,8 +323,9 @@ TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClo
     }
 }
 
-// The frame's own close, unwound in a wait for its MDI windows to close, or as the frame is hidden once they have: the
-// frame is open again, in the close state that it had, and admits a new MDI window, which it closes with itself later.
+// The frame's own close, unwound in a wait for its MDI windows to close: the frame is open again, in the close state
+// that it had, and admits a new MDI window, which it closes with itself later. Unwound as the frame is hidden, once the
+// activation has let it go, the close has ended: the frame goes all the same.
 TEST(MdiUnwinding, AFramesCloseUnwoundBeforeItsDestroyingLeavesItOpenForNewMdiWindows)
 {
     struct Row {
@@ -322,11 +333,12 @@ TEST(MdiUnwinding, AFramesCloseUnwoundBeforeItsDestroyingLeavesItOpenForNewMdiWi
         const char* function;
         void* standIn;
         bool raiseInWait;
+        bool frameGone;
     };
     const Row rows[] = {
         {"wait for the MDI windows to close", "MsgWaitForMultipleObjectsEx", reinterpret_cast<void*>(&RaisingMsgWait),
-         true},
-        {"hide of the frame", "ShowWindow", reinterpret_cast<void*>(&RaisingShowWindow), false},
+         true, false},
+        {"hide of the frame", "ShowWindow", reinterpret_cast<void*>(&RaisingShowWindow), false, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -336,6 +348,7 @@ TEST(MdiUnwinding, AFramesCloseUnwoundBeforeItsDestroyingLeavesItOpenForNewMdiWi
             MdiThread earlier{Window("Earlier", At(0, 0, 100, 60))};
             ASSERT_TRUE(PumpUntil([&] { return earlier.Settled(); }));
             auto* const closed = static_cast<screen*>(diverted.frame.get());
+            const HWND frameHwnd = closed->hwnd;
             raisingWindow = closed->hwnd;
             if (row.raiseInWait)
                 raisingWaiter = GetCurrentThreadId();
@@ -344,7 +357,14 @@ TEST(MdiUnwinding, AFramesCloseUnwoundBeforeItsDestroyingLeavesItOpenForNewMdiWi
             raisingWaiter = 0;
             ASSERT_EQ(raised, programFault) << "the program's code did not run inside the frame's close";
             EXPECT_TRUE(PumpUntil([&] { return earlier.Ended(); }));
+            if (row.frameGone) {
+                EXPECT_TRUE(PumpUntil([&] { return !IsWindow(frameHwnd); })) << "the frame closed stays there";
+                EXPECT_EQ(closed->CloseStatus(), WindowCondition::Closing);
+                EXPECT_EQ(application.frame, nullptr);
+                continue;
+            }
             EXPECT_TRUE(IsWindow(closed->hwnd));
+            EXPECT_TRUE(IsWindowVisible(closed->hwnd)) << "the frame open again is hidden";
             EXPECT_EQ(closed->CloseStatus(), WindowCondition::Open);
         }
         MdiThread later{Window("Later", At(30, 30, 100, 60))};
