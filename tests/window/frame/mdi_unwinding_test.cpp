@@ -120,6 +120,7 @@ BOOL WINAPI RaisingSendNotify(HWND window, UINT id, WPARAM wParam, LPARAM lParam
 }
 
 std::atomic<DWORD> raisingWaiter = 0;
+std::atomic<bool> waiterRaised = false;
 
 // The system's wait that answers what other threads send the thread as it waits: the program's code that answers them
 // raises, once, on the armed thread.
@@ -128,8 +129,10 @@ DWORD WINAPI RaisingMsgWait(DWORD count, const HANDLE* handles, DWORD limit, DWO
     static const auto wait = reinterpret_cast<decltype(&MsgWaitForMultipleObjectsEx)>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "MsgWaitForMultipleObjectsEx")));
     DWORD self = GetCurrentThreadId();
-    if (raisingWaiter.compare_exchange_strong(self, 0))
+    if (raisingWaiter.compare_exchange_strong(self, 0)) {
+        waiterRaised = true;
         RaiseLong(programFault);
+    }
     return wait(count, handles, limit, wakeMask, flags);
 }
 
@@ -261,11 +264,17 @@ TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClo
             std::optional<DestroyTurn> elsewhere;
             if (row.turnHeldElsewhere)
                 elsewhere.emplace();
-            ASSERT_TRUE(window.RunAndWait([&] {
+            // A wait for the frame's thread that the frame answers before the window's thread looks would not wait:
+            // this thread answers nothing until the window's thread has come to its wait for the frame.
+            const bool frameHeld = row.raiseInWait && !row.turnHeldElsewhere;
+            std::atomic<bool> armed = false;
+            waiterRaised = false;
+            const auto close = [&] {
                 screen* const closed = window.Window();
                 raisingWindow = window.Hwnd();
                 if (row.raiseInWait)
                     raisingWaiter = GetCurrentThreadId();
+                armed = true;
                 raised = RaisedLong([&] { closed->Close(); });
                 raisingWindow = nullptr;
                 raisingWaiter = 0;
@@ -285,7 +294,20 @@ TEST(MdiUnwinding, LetsGoOfTheTurnToDestroyWindowsWhenTheProgramsCodeUnwindsAClo
                     title = text;
                     width = GetNumber(closed, Prop::Width);
                 }
-            }));
+            };
+            if (frameHeld) {
+                const auto done = std::make_shared<std::atomic<bool>>(false);
+                window.RunOnThread([close, done] {
+                    close();
+                    *done = true;
+                });
+                ASSERT_TRUE(Eventually([&] { return armed.load(); }));
+                ASSERT_TRUE(Eventually([] { return waiterRaised.load(); }))
+                    << "the window's thread did not wait for the frame";
+                ASSERT_TRUE(PumpUntil([&] { return done->load(); }));
+            } else {
+                ASSERT_TRUE(window.RunAndWait(close));
+            }
         }
         ASSERT_EQ(raised, programFault) << "the program's code did not run inside the window's close";
         EXPECT_FALSE(barFrozen) << "the close kept the frame's bar frozen";
