@@ -82,6 +82,14 @@ Node FrameOfFile()
     return Application("Frame", At(0, 0, 400, 300), MenuBar(SubMenu("&File", Feq(1), Item("&Open", Feq(2)))));
 }
 
+// An MDI window whose own bar holds an Edit menu of two entries (21, 22) and a Go entry (23).
+Node WindowWithEditBar()
+{
+    return Window(
+        "Child", At(10, 10, 200, 120),
+        MenuBar(SubMenu("&Edit", Feq(20), Item("&Copy", Feq(21)), Item("&Paste", Feq(22))), Item("&Go", Feq(23))));
+}
+
 // The Windows menu of the window's own bar once the window has settled and the frame shows that bar; null when the
 // frame does not come to show it.
 HMENU BarShownByFrame(HWND frame, MdiThread& child)
@@ -669,9 +677,7 @@ TEST(MdiMenus, AWindowsThreadChangesTheBarThatTheFrameShowsOnlyOnTheFramesThread
 {
     const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
-    MdiThread child{Window(
-        "Child", At(10, 10, 200, 120),
-        MenuBar(SubMenu("&Edit", Feq(20), Item("&Copy", Feq(21)), Item("&Paste", Feq(22))), Item("&Go", Feq(23))))};
+    MdiThread child{WindowWithEditBar()};
     const HMENU shown = BarShownByFrame(frame->hwnd, child);
     ASSERT_NE(shown, nullptr);
     FrameMenuChanges changes{frame->hwnd};
@@ -989,9 +995,7 @@ TEST(MdiMenus, AChangeOfTheShownBarThatTheSystemRefusesToHandOverIsMadeOnTheFram
     CaughtDiagnostics log{"mdi_menu_refused.log"};
     const Opened frame{FrameOfFile(), Mor$paopen};
     Play({});
-    MdiThread child{Window(
-        "Child", At(10, 10, 200, 120),
-        MenuBar(SubMenu("&Edit", Feq(20), Item("&Copy", Feq(21)), Item("&Paste", Feq(22))), Item("&Go", Feq(23))))};
+    MdiThread child{WindowWithEditBar()};
     const HMENU shown = BarShownByFrame(frame->hwnd, child);
     ASSERT_NE(shown, nullptr);
     const HMENU edit = GetSubMenu(shown, 1);
