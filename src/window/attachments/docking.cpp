@@ -6,7 +6,7 @@
 #include "foundation/threads/thread_lock.h"
 #include "window/activation/window_state.h"
 #include "window/events/event_posting.h"
-#include "window/frame/mdi_screen.h"
+#include "window/frame/mdi_lock.h"
 
 #include <morvane/diagnostics.h>
 #include <morvane/screen.h>

@@ -3,7 +3,7 @@
 #include "foundation/threads/cross_thread_wait.h"
 #include "window/attachments/frame_screen.h"
 #include "foundation/threads/ranked_lock.h"
-#include "window/frame/mdi_screen.h"
+#include "window/frame/mdi_lock.h"
 #include "window/screens/window_module.h"
 
 #include <morvane/event_builtins.h>

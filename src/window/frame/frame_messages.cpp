@@ -10,7 +10,7 @@
 #include "window/attachments/window_toolbar.h"
 #include "window/events/event_posting.h"
 #include "window/frame/application_frame.h"
-#include "window/frame/mdi_screen.h"
+#include "window/frame/mdi_lock.h"
 #include "window/frame/tab_bar.h"
 #include "window/screens/caption_icon.h"
 #include "window/screens/menu_refresh.h"

@@ -9,7 +9,7 @@
 #include "window/attachments/frame_calls.h"
 #include "window/attachments/frame_screen.h"
 #include "window/frame/application_frame.h"
-#include "window/frame/mdi_screen.h"
+#include "window/frame/mdi_lock.h"
 #include "window/screens/destroy_turn.h"
 #include "window/screens/window_module.h"
 

@@ -8,6 +8,7 @@
 #include "window/attachments/menu_support.h"
 #include "window/attachments/window_services.h"
 #include "window/frame/application_frame.h"
+#include "window/frame/mdi_lock.h"
 #include "window/frame/mdi_screen.h"
 #include "window/screens/caption_icon.h"
 #include "window/screens/placement.h"

@@ -1,10 +1,9 @@
-// Opening and closing an MDI window, and its group operations: maximize, restore, minimize and activation.
+// The life of an MDI window: its class and window procedure, its opening and closing, its bars and its title, of
+// which the frame's thread writes its own part late, and what it does when asked to come to the front or shown.
 #include "foundation/errors/unwinding.h"
 #include "foundation/process/library_init.h"
 #include "foundation/sync/locked.h"
-#include "foundation/threads/cross_thread_wait.h"
 #include "foundation/threads/ranked_lock.h"
-#include "foundation/threads/thread_lock.h"
 #include "window/activation/activation_sync.h"
 #include "window/activation/focus.h"
 #include "window/activation/window_state.h"
@@ -12,16 +11,15 @@
 #include "window/attachments/frame_calls.h"
 #include "window/attachments/menu_support.h"
 #include "window/attachments/window_toolbar.h"
-#include "window/events/event_posting.h"
 #include "window/frame/application_frame.h"
 #include "window/frame/mdi_activation.h"
+#include "window/frame/mdi_lock.h"
 #include "window/frame/mdi_screen.h"
 #include "window/screens/caption_icon.h"
 #include "window/screens/menu_refresh.h"
 #include "window/screens/placement.h"
 #include "window/screens/window_module.h"
 
-#include <morvane/diagnostics.h>
 #include <morvane/errors.h>
 #include <morvane/exceptions.h>
 #include <morvane/field.h>
@@ -33,28 +31,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 
 namespace {
-
-// The MDI lock's mutex, from the module's start to its end. A window that closes after the end (at the process's end
-// the system destroys what is left after the library's end routines) finds none: its lock answers at once that it is
-// not held, so a try gives up and a group operation runs without the lock. By then only the thread that lets the
-// library go runs its code. A lock keeps the handle that it found as it was made and lets that go, so none may be held
-// across the end: it would release a handle that the end has closed, and that the system may have given out again.
-// None is: the thread that lets the library go does not do so from inside a group operation, and no other thread runs
-// the library's code meanwhile.
-std::atomic<HANDLE> mdiMutex = nullptr;
-// How many of this thread's MdiLocks hold the lock, which is taken again by the thread that holds it.
-thread_local int mdiLockDepth = 0;
-
-// The normal rectangles of the MDI client's children that are no windows of the library, from the module's start to
-// its end. Its lock is held over the table alone.
-RankedLock placementLock{LockRank::PlacementTable, "the placement table"};
-std::optional<std::map<HWND, RECT>> MdiPlacementTable;
 
 // The system's MDI handling of a window's new size, and of a maximized window's new text, changes the frame's menu
 // bar, and draws the frame's caption and bar on the thread that calls it. The system keeps a menu's entries with no
@@ -196,73 +177,21 @@ constexpr int windowProcsPriority = InitPriority::Threads + 2;
 void WindowProcsInit()
 {
     MakeClientClassRecord();
-    mdiMutex = Owned<HANDLE>{CreateMutexA(nullptr, FALSE, nullptr)}.release();
-    const std::scoped_lock held{placementLock};
-    MdiPlacementTable.emplace();
+    MakeMdiMutex();
+    MakePlacementTable();
 }
 
 void WindowProcsTerm()
 {
     ReleaseClientClassRecord();
-    {
-        const std::scoped_lock held{placementLock};
-        MdiPlacementTable.reset();
-    }
-    const Owned<HANDLE> closed{mdiMutex.exchange(nullptr)};
+    ReleasePlacementTable();
+    ReleaseMdiMutex();
 }
 
 const LibraryInit procsInit{
     {.priority = windowProcsPriority, .processInit = WindowProcsInit, .processTerm = WindowProcsTerm}};
 
 } // namespace
-
-// Other threads' MDI windows may send to this one meanwhile, and wait for it while they hold the lock. A try that does
-// not get the lock in time is an answer, not an error. The holder lets the program's thread lock go while it waits for
-// the frame's thread, and takes it back before it lets this lock go; so a thread that waits for this lock lets the
-// thread lock go too, and takes it back only once it holds this one. A try keeps it: it cannot hang, and a taking back
-// could.
-MdiLock::MdiLock(DWORD wait) : ExceptionFrame{OnException}, mutex{mdiMutex.load()}
-{
-    if (!mutex)
-        return;
-    // A try cannot hang, and so is held to no order; what it takes is.
-    const bool waits = wait == INFINITE;
-    if (waits)
-        NoteLockTaking(mutex, LockRank::Mdi, "the MDI lock");
-    const WaitEnd end = WaitAnsweringSentMessages(
-        mutex, {.limit = wait, .waitingFor = "the MDI lock", .reportLimit = waits, .letThreadLockGo = waits});
-    held = end == WaitEnd::Done || end == WaitEnd::Abandoned;
-    if (held) {
-        NoteLockTaken(mutex, LockRank::Mdi, "the MDI lock");
-        ++mdiLockDepth;
-    }
-}
-
-bool MdiLock::HeldByThisThread()
-{
-    return mdiLockDepth > 0;
-}
-
-// Only the outermost release lets the lock go: the activation and the moves of the focus kept for that moment are asked
-// for then.
-void MdiLock::Release()
-{
-    if (!std::exchange(held, false))
-        return;
-    NoteLockReleased(mutex);
-    ReleaseMutex(mutex);
-    if (--mdiLockDepth == 0) {
-        MdiActivation::OnMdiLockReleased();
-        PostKeptFocusMoves();
-    }
-}
-
-EXCEPTION_DISPOSITION MdiLock::OnException(EXCEPTION_RECORD* record, ExceptionFrame* frame, CONTEXT*, void*)
-{
-    if (IsUnwinding(*record))
-        static_cast<MdiLock*>(frame)->Release();
-    return ExceptionContinueSearch;
-}
 
 // The window's thread never waits for the frame here, but for the end of a write of its late title that the frame's
 // thread is making (see titlesLock): the frame's thread may be busy, or wait for the program's thread lock that this
@@ -302,105 +231,6 @@ mdiscreen* MdiObject(HWND window)
 {
     screen* object = OwnClassObject(window);
     return object && object->IsMDIChild() ? static_cast<mdiscreen*>(object) : nullptr;
-}
-
-RECT RectInMdiClient(HWND child)
-{
-    RECT rect{};
-    GetWindowRect(child, &rect);
-    MapWindowPoints(nullptr, systemSettings.mdiClientWindow, reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
-}
-
-std::optional<RECT> NormalRect(const mdiscreen* window, HWND child)
-{
-    if (!window) {
-        const std::scoped_lock held{WindowListMutex()};
-        if (const screen* object = OwnClassObject(child); object && object->IsMDIChild())
-            return static_cast<const mdiscreen*>(object)->normalRect;
-    } else {
-        return window->normalRect;
-    }
-    // Read before the lock, which is held over the table alone.
-    const bool normal = !IsZoomed(child) && !IsIconic(child);
-    const RECT now = normal ? RectInMdiClient(child) : RECT{};
-    NoteLockKeptApart(LockRank::Mdi, placementLock);
-    const std::scoped_lock held{placementLock};
-    if (!MdiPlacementTable)
-        return normal ? std::optional{now} : std::nullopt;
-    if (const auto kept = MdiPlacementTable->find(child); kept != MdiPlacementTable->end())
-        return kept->second;
-    if (!normal)
-        return std::nullopt;
-    MdiPlacementTable->emplace(child, now);
-    return now;
-}
-
-void RestoreToNormal(HWND child, const RECT& normal)
-{
-    WINDOWPLACEMENT placement{};
-    placement.length = sizeof placement;
-    GetWindowPlacement(child, &placement);
-    placement.rcNormalPosition = normal;
-    placement.showCmd = IsWindowVisible(child) ? SW_RESTORE : SW_HIDE;
-    placement.flags &= ~WPF_RESTORETOMAXIMIZED;
-    SetWindowPlacement(child, &placement);
-}
-
-void ForgetPlacement(HWND child)
-{
-    NoteLockKeptApart(LockRank::Mdi, placementLock);
-    const std::scoped_lock held{placementLock};
-    if (MdiPlacementTable)
-        MdiPlacementTable->erase(child);
-}
-
-namespace {
-
-// The passes that run now. Changed only under the MDI lock; the frame waits for the event below, which the last sets.
-int MdiBusyCount = 0;
-
-// Set while no pass runs.
-HANDLE NoPassRuns()
-{
-    static const HANDLE none = CreateEventA(nullptr, TRUE, TRUE, nullptr);
-    return none;
-}
-
-} // namespace
-
-MdiPass::MdiPass() : ExceptionFrame{OnException}
-{
-    if (MdiBusyCount++ == 0)
-        ResetEvent(NoPassRuns());
-}
-
-void MdiPass::End()
-{
-    if (std::exchange(running, false) && --MdiBusyCount == 0)
-        SetEvent(NoPassRuns());
-}
-
-EXCEPTION_DISPOSITION MdiPass::OnException(EXCEPTION_RECORD* record, ExceptionFrame* frame, CONTEXT*, void*)
-{
-    if (IsUnwinding(*record))
-        static_cast<MdiPass*>(frame)->End();
-    return ExceptionContinueSearch;
-}
-
-// A pass ends only when its thread ends it, so no time ends the wait: a pass that lasts otherThreadHangBound is taken
-// to hang, which is reported once, and the frame waits on. A pass runs under the MDI lock, whose holder may need the
-// program's thread lock, so the frame lets it go for the whole wait, as every wait for that lock's holder does.
-void MdiPass::WaitUntilNoneRuns()
-{
-    ThreadLockLetGo letOthersIn;
-    const WaitOptions options{.limit = otherThreadHangBound, .reportLimit = false, .threadLockLetGo = &letOthersIn};
-    if (WaitAnsweringSentMessages(NoPassRuns(), options) != WaitEnd::LimitReached)
-        return;
-    WslDebug$Diagnostic(
-        "Error: the frame has waited %lu ms for an MDI window's pass under the MDI lock; it waits on\r\n",
-        otherThreadHangBound);
-    WaitAnsweringSentMessages(NoPassRuns(), {.reportHang = false, .threadLockLetGo = &letOthersIn});
 }
 
 void mdiscreen::Load(reportscreen* newOwner)
@@ -629,61 +459,6 @@ void mdiscreen::Activated()
     MdiActivation::ChildActivated(*this);
 }
 
-void mdiscreen::MaximizeRequest(bool now)
-{
-    const bool show = now || IsWindowVisible(hwnd);
-    if (!IsZoomed(hwnd)) {
-        MaximizeChild(show);
-        if (!IsZoomed(hwnd) && show && !MaximizesOnlyWhenActivated())
-            ShowWindow(hwnd, SW_MAXIMIZE);
-    }
-    if (show)
-        ShowClientWindow(this, true);
-}
-
-void mdiscreen::RestoreRequest(bool now)
-{
-    if (now || IsWindowVisible(hwnd))
-        ShowClientWindow(this, true);
-    if (IsZoomed(hwnd) || FillsTheClientAlone())
-        RestoreChild();
-}
-
-void mdiscreen::KeepMaximizeBox()
-{
-    const ApplicationFrame* frame = ApplicationFrame::Current();
-    if (closing || !frame || !HasExtendedFlag(WindowAttr::Max) || !(IsZoomed(hwnd) || frame->ChildrenMaximized()))
-        return;
-    if (const DWORD style = StyleOf(hwnd); !(style & WS_MAXIMIZEBOX))
-        SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(style | WS_MAXIMIZEBOX));
-}
-
-bool mdiscreen::MaximizesOnlyWhenActivated() const
-{
-    const ApplicationFrame* frame = ApplicationFrame::Current();
-    return frame && !IsWindowEnabled(hwnd) && frame->ActiveChildHwnd() != hwnd;
-}
-
-// Sized to fill the client without the system's maximize while the other children are not maximized: the maximize of
-// a window that waits for its activation, which a restore takes back.
-bool mdiscreen::FillsTheClientAlone() const
-{
-    const ApplicationFrame* frame = ApplicationFrame::Current();
-    return frame && maxState == MaxState::SafeMaximized && !IsZoomed(hwnd) && !frame->ChildrenMaximized();
-}
-
-void mdiscreen::SaveNormalRect()
-{
-    normalRect = RectInMdiClient(hwnd);
-}
-
-SIZE mdiscreen::MaximumSize() const
-{
-    MINMAXINFO limits{};
-    SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
-    return {limits.ptMaxSize.x, limits.ptMaxSize.y};
-}
-
 LRESULT mdiscreen::DefaultChild(UINT id, WPARAM wParam, LPARAM lParam)
 {
     return MdiChildDefault(hwnd, id, wParam, lParam);
@@ -692,212 +467,6 @@ LRESULT mdiscreen::DefaultChild(UINT id, WPARAM wParam, LPARAM lParam)
 void mdiscreen::DefaultMessage(WINMSG& msg)
 {
     msg.Answer(MdiChildDefault(msg.hwnd, msg.msg, msg.wParam, msg.lParam));
-}
-
-LRESULT mdiscreen::MaximizeChild(bool show)
-{
-    ApplicationFrame* frame = ApplicationFrame::Current();
-    if (!frame)
-        return 0;
-    const MdiLock lock;
-    if (HasFlag(Attr::Imm) && RunEventIfWanted(this, Event::Maximize) == Delivery::Taken)
-        return 0;
-    const MaxState before = maxState;
-    if (minimizePending) {
-        minimizePending = false;
-    } else if (maxState == MaxState::Normal) {
-        SaveNormalRect();
-        maxState = MaxState::Saving;
-    }
-    if (maximizeBoxAdded)
-        SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(StyleOf(hwnd) | WS_MAXIMIZEBOX));
-    const bool waits = MaximizesOnlyWhenActivated();
-    LRESULT result = 0;
-    {
-        const Raised moving{internalMove};
-        if (!frame->ChildrenMaximized() && frame->ActiveChildHwnd() == hwnd && IsWindowVisible(hwnd)) {
-            MdiActivation::AskClientNow(WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(hwnd));
-        } else if (waits) {
-            // Disabled and not the active child: it fills the client as the children that are not active do while one
-            // is maximized, and its activation, once it is enabled, maximizes it (Activate).
-            SafeMaximize();
-        } else {
-            // The freeze ends with the command, before the thread lock is taken back: that wait may last as long as
-            // another thread's code, and every other child's move would be dropped meanwhile.
-            ThreadLockLetGo letOthersIn;
-            LetGoForTheFramesAnswer(this, letOthersIn);
-            const Raised frozen{frame->moveFreeze};
-            result = DefaultChild(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-        }
-    }
-    if (show && shownOnce && !waits)
-        ShowWindow(hwnd, SW_MAXIMIZE);
-    PostMessageA(frame->hwnd, QUERY_DIRTYBARS, 1, 1);
-    Relayout();
-    // The system's own maximize, taken by a window that is not the active one or is hidden, bypasses the frame's
-    // protocol: the frame learns of it here.
-    if (IsZoomed(hwnd)) {
-        maxState = MaxState::Maximized;
-        frame->NoteChildrenMaximized();
-    } else if (maxState != MaxState::SafeMaximized) {
-        maxState = before;
-    }
-    return result;
-}
-
-bool mdiscreen::RestoreChild()
-{
-    ApplicationFrame* frame = ApplicationFrame::Current();
-    if (!frame)
-        return false;
-    const MdiLock lock;
-    if (HasFlag(Attr::Imm) && RunEventIfWanted(this, Event::Restore) == Delivery::Taken)
-        return false;
-    minimizePending = false;
-    if (maximizeBoxAdded)
-        SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(StyleOf(hwnd) & ~WS_MAXIMIZEBOX));
-    {
-        const Raised moving{internalMove};
-        if (FillsTheClientAlone()) {
-            SafeRestore();
-        } else if (frame->ChildrenMaximized() && !IsIconic(hwnd) && IsZoomed(hwnd) &&
-                   ((IsWindowVisible(hwnd) && frame->ActiveChildHwnd() != hwnd) || !(StyleOf(hwnd) & WS_VISIBLE))) {
-            // Maximized without being the active child, as in the place of another that went while the MDI lock was
-            // held, or maximized while hidden itself (not only inside a hidden frame, whose active child the system
-            // restores as ever), which leaves it out of sight and not active: the frame hands the
-            // restore of a child that is not the active one back to it, which would ask again for ever, so it
-            // restores itself, without taking the activation, which would maximize it again. The frame then ends the
-            // maximized group, as its own restore does, if no child is maximized any more.
-            QuietRestore();
-            const HWND window = hwnd;
-            SendToFrameThread(frame->hwnd, window, [window] {
-                if (ApplicationFrame* current = ApplicationFrame::Current())
-                    current->RestoredQuietly(window);
-            });
-        } else if (frame->ChildrenMaximized() && !IsIconic(hwnd) && IsWindowVisible(hwnd)) {
-            MdiActivation::AskClientNow(WM_MDIRESTORE, reinterpret_cast<WPARAM>(hwnd));
-        } else {
-            const Raised frozen{frame->moveFreeze};
-            DefaultChild(WM_SYSCOMMAND, SC_RESTORE, 0);
-        }
-    }
-    PostMessageA(frame->hwnd, QUERY_DIRTYBARS, 1, 1);
-    Relayout();
-    maxState = IsZoomed(hwnd) ? MaxState::Maximized : MaxState::Normal;
-    return true;
-}
-
-void mdiscreen::Minimize()
-{
-    ApplicationFrame* frame = ApplicationFrame::Current();
-    if (!frame || IsIconic(hwnd))
-        return;
-    const MdiLock lock;
-    if (HasFlag(Attr::Imm) && RunEventIfWanted(this, Event::Iconize) == Delivery::Taken)
-        return;
-    MinimizeHoldingTheLock();
-}
-
-void mdiscreen::MinimizeHoldingTheLock()
-{
-    ApplicationFrame* frame = ApplicationFrame::Current();
-    minimizePending = true;
-    if (!(StyleOf(hwnd) & WS_MAXIMIZE) && !IsZoomed(hwnd) && maxState == MaxState::Normal)
-        SaveNormalRect();
-    {
-        ThreadLockLetGo letOthersIn;
-        LetGoForTheFramesAnswer(this, letOthersIn);
-        DefaultChild(WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    }
-    if (!IsIconic(hwnd)) {
-        minimizePending = false;
-    } else if (frame->ActiveChildHwnd() == hwnd) {
-        MdiActivation::Report(ActivationReport::Activated, nullptr);
-        PostMessageA(frame->hwnd, QUERY_DIRTYBARS, 1, 1);
-    }
-}
-
-// The active child, iconized where it is, would keep the frame's bars and the keyboard as an icon: it is minimized as
-// the user's minimize does, which hands the activation on. The program asked for the change itself, so it is not asked
-// to allow it (EVENT:Iconize). Any other child is iconized where it is, without a word to the activation: the
-// system's minimize would activate the child after it, taking the activation from the active one.
-void mdiscreen::Iconize()
-{
-    ApplicationFrame* frame = ApplicationFrame::Current();
-    if (!frame)
-        return winscreen::Iconize();
-    ShowClientWindow(this, true);
-    if (IsIconic(hwnd))
-        return;
-    // Whether it is the active child, as the client last told this thread: asking the client would send to the frame's
-    // thread, letting the program's thread lock go and taking it back before the iconize.
-    if (activeChild) {
-        const MdiLock lock;
-        return MinimizeHoldingTheLock();
-    }
-    winscreen::Iconize();
-}
-
-void mdiscreen::RestoreIconized()
-{
-    if (!ApplicationFrame::Current() || !IsIconic(hwnd))
-        return;
-    const MdiLock lock;
-    if (HasFlag(Attr::Imm) && RunEventIfWanted(this, Event::Restore) == Delivery::Taken)
-        return;
-    minimizePending = false;
-    ShowClientWindow(this, true);
-    // The system hands the focus back and the window's return sends to the frame's thread, which may be waiting for
-    // the program's thread lock meanwhile.
-    ThreadLockLetGo letOthersIn;
-    LetGoForTheFramesAnswer(this, letOthersIn);
-    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
-}
-
-void mdiscreen::SafeMaximize()
-{
-    const Raised safely{safeSize};
-    const MINMAXINFO limits = [this] {
-        MINMAXINFO info{};
-        SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
-        return info;
-    }();
-    const bool visible = IsWindowVisible(hwnd);
-    {
-        if (visible)
-            LockRedraw();
-        const Finally unlock{[this, visible] {
-            if (visible)
-                UnlockRedraw();
-        }};
-        SetWindowPos(hwnd, nullptr, limits.ptMaxPosition.x, limits.ptMaxPosition.y, limits.ptMaxSize.x,
-                     limits.ptMaxSize.y, SWP_NOZORDER | SWP_NOACTIVATE | (visible ? 0 : SWP_HIDEWINDOW));
-    }
-    Relayout();
-    if (maxState != MaxState::Maximized)
-        maxState = MaxState::SafeMaximized;
-}
-
-void mdiscreen::SafeRestore()
-{
-    const Raised moving{internalMove};
-    const Raised safely{safeSize};
-    RestoreToNormal(hwnd, *NormalRect(this, hwnd));
-    Relayout();
-    maxState = MaxState::Normal;
-}
-
-void mdiscreen::QuietRestore()
-{
-    ApplicationFrame* frame = ApplicationFrame::Current();
-    {
-        const Raised frozen{frame->activationFreeze};
-        LockRedraw();
-        const Finally unlock{[this] { UnlockRedraw(); }};
-        const Raised frozenMoves{frame->moveFreeze};
-        DefaultChild(WM_SYSCOMMAND, SC_RESTORE, 0);
-    }
-    minimizePending = false;
 }
 
 void mdiscreen::ReleaseDoubleClick()

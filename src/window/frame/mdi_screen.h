@@ -1,8 +1,7 @@
 // An MDI WINDOW: a child of the application frame's MDI client, on a thread of its own. Activation, maximizing,
-// restoring and minimizing run under one lock across all those threads.
+// restoring and minimizing run under one lock across all those threads (mdi_lock.h).
 #pragma once
 
-#include "foundation/errors/unwinding.h"
 #include "window/frame/mdi_activation.h"
 #include "window/procedures/winscreen.h"
 
@@ -121,60 +120,6 @@ private:
     bool guard = false;
 };
 
-// How long the activation paths of an MDI window try the MDI lock, in milliseconds. The language's rules fix this try:
-// an activation that finds another child holding the lock does not wait for it but answers its message without the
-// default processing, so that two children's threads never wait for each other (see docs/threads.md for the one that
-// asks again later).
-constexpr DWORD mdiActivationTry = 1;
-
-// Serializes the group operations of MDI windows across their threads. The program's code runs under it (a maximize's
-// EVENT:Maximize, what the window answers meanwhile), so it is let go also when that code unwinds the holder, and it
-// must be a local variable. It is also held across a wait for the frame's thread: an MDI window's maximize or restore
-// is a call handed to the frame (MdiActivation::AskClientNow), which waits until the frame's running call of another
-// thread, or the system's walk of a menu on the frame's thread, is over; so whatever those wait for comes before it.
-// And it is held while sending to the frame's thread and to other children's threads: the system's MDI code does, and
-// a child's own activation asks the client which child is active. The holder lets the program's thread lock go while
-// it waits for the frame, so a thread waits for this lock with the thread lock let go too, and takes it back once it
-// holds this one.
-class MdiLock : ExceptionFrame {
-public:
-    // With a time-out the lock may not be taken; see Held.
-    explicit MdiLock(DWORD wait = INFINITE);
-    ~MdiLock() { Release(); }
-    MdiLock(const MdiLock&) = delete;
-
-    bool Held() const { return held; }
-    // Whether one of this thread's MdiLocks holds the lock.
-    static bool HeldByThisThread();
-
-private:
-    static EXCEPTION_DISPOSITION OnException(EXCEPTION_RECORD* record, ExceptionFrame* frame, CONTEXT*, void*);
-    void Release();
-
-    HANDLE mutex = nullptr; // the one of the module's start, or none after its end; a lock is never held across the end
-    bool held = false;
-};
-
-// A pass of an MDI window that runs under the lock: its WM_ACTIVATE, or its client's WM_NEXTDLGCTL. A pass may send to
-// the frame, whose system commands wait, answering sent messages, until none runs. A pass that the program's code
-// unwinds ends all the same; it must be a local variable.
-class MdiPass : ExceptionFrame {
-public:
-    MdiPass();
-    ~MdiPass() { End(); }
-    MdiPass(const MdiPass&) = delete;
-
-    // On the frame's thread. Waits for as long as a pass runs; one that runs past the bound against a hang is
-    // reported in the diagnostic log.
-    static void WaitUntilNoneRuns();
-
-private:
-    static EXCEPTION_DISPOSITION OnException(EXCEPTION_RECORD* record, ExceptionFrame* frame, CONTEXT*, void*);
-    void End();
-
-    bool running = true;
-};
-
 // The system's default handling of an MDI window's message. What changes the frame's menu bar runs on the frame's
 // thread, which alone draws that bar: the window's thread does the window's own part and sends the frame's part there
 // without waiting for it (SendToFrameThread), in order with its other reports to the frame.
@@ -196,3 +141,6 @@ std::optional<RECT> NormalRect(const mdiscreen* window, HWND child);
 void RestoreToNormal(HWND child, const RECT& normal);
 // Forgets what the table keeps for a child that is no window of the library: it has been restored, or it goes.
 void ForgetPlacement(HWND child);
+// The start and end of the placement table, with those of the MDI windows' procedures.
+void MakePlacementTable();
+void ReleasePlacementTable();

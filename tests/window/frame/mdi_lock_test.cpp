@@ -5,6 +5,7 @@
 #include "window/docking/docked_window_bar.h"
 #include "window/frame/application_frame.h"
 #include "window/frame/mdi_activation.h"
+#include "window/frame/mdi_lock.h"
 #include "window/frame/mdi_screen.h"
 #include "window/screens/destroy_turn.h"
 #include "window/screens/window_module.h"

@@ -12,7 +12,7 @@
 #include "foundation/errors/unwinding.h"
 #include "window/frame/application_frame.h"
 #include "window/frame/mdi_activation.h"
-#include "window/frame/mdi_screen.h"
+#include "window/frame/mdi_lock.h"
 #include "window/attachments/menu_support.h"
 #include "window/screens/window_module.h"
 #include "foundation/system/system_settings.h"
